@@ -1,0 +1,69 @@
+#include "scene/core/zev_status.h"
+
+#include <clocale>
+#include <cstdarg>
+#include <cstdio>
+#include <locale.h>
+
+namespace {
+
+const char* const kDefaultMessages[] = {
+    "Unknown error",
+    "Insufficient memory",
+    "Invalid parameter",
+    "Index out of range",
+    "Invalid password",
+    "Unsupported file version",
+    "Invalid file",
+    "Malformed scene",
+};
+
+// Numbers in messages read the same whatever locale the host has set.
+locale_t ClassicLocale()
+{
+    static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return classic;
+}
+
+}  // namespace
+
+const char* ZevStatus::DefaultMessage(int code)
+{
+    if (code < 1 || code > 8)
+        return nullptr;
+    return kDefaultMessages[code - 1];
+}
+
+void ZevStatus::Clear()
+{
+    mCode = kSuccess;
+    mMessage.Clear();
+}
+
+void ZevStatus::SetCode(int code)
+{
+    Clear();
+    if (const char* text = DefaultMessage(code)) {
+        mCode = code;
+        mMessage = text;
+    }
+}
+
+void ZevStatus::SetCode(int code, const char* format, ...)
+{
+    if (!format || format[0] == '\0') {
+        SetCode(code);
+        return;
+    }
+    char buffer[kMaxMessageLength + 1];
+    const locale_t previous = uselocale(ClassicLocale());
+    va_list args;
+    va_start(args, format);
+    const int written = std::vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    uselocale(previous);
+    if (written < 0)
+        buffer[0] = '\0';
+    mCode = code;
+    mMessage = buffer;
+}
