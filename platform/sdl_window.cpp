@@ -1,0 +1,134 @@
+#include "platform/sdl_window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/sdl_x11_class.h"
+
+namespace platform {
+
+namespace {
+
+[[noreturn]] void ThrowOpenFailure() {
+  throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
+}
+
+// The pixel format is fixed when an OpenGL window is created, so the
+// surface the renderer needs is asked for here.
+void RequestGlSurface() {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+}
+
+}  // namespace
+
+SdlWindow::SdlWindow(const WindowDesc& desc) {
+  // Closing the window is the program's decision (Close -> Destroy -> Quit),
+  // not SDL's.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // SDL takes the class from the environment when video starts; on X11 it is
+  // also set directly below, in case video was started before.
+  setenv("SDL_VIDEO_X11_WMCLASS", desc.className.c_str(), 1);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", desc.className.c_str(), 1);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) ThrowOpenFailure();
+  RequestGlSurface();
+  window_ = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                             std::max(1, desc.clientWidth), std::max(1, desc.clientHeight),
+                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  if (!window_) {
+    const std::string reason = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw std::runtime_error("cannot open the window: " + reason);
+  }
+  SetX11ClassHint(window_, desc.className);
+  // A new window asks for its size limits first.
+  queue_.Post(Message{MessageKind::GetMinMaxInfo});
+}
+
+SdlWindow::~SdlWindow() {
+  SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlWindow::PeekMessage(Message& out) {
+  if (queue_.Take(out)) return true;
+  SDL_Event event;
+  std::vector<Message> produced;
+  while (produced.empty() && SDL_PollEvent(&event)) translator_.Translate(event, Facts(), produced);
+  for (const Message& message : produced) queue_.Post(message);
+  return queue_.Take(out);
+}
+
+void SdlWindow::PostQuitMessage(int exitCode) { queue_.PostQuit(exitCode); }
+
+void SdlWindow::DefaultProc(const Message& message) {
+  if (message.kind != MessageKind::Close || destroyed_) return;
+  // The SDL window itself lives until this object goes, since a renderer may
+  // still hold it; to the user it is gone.
+  destroyed_ = true;
+  if (relativeMouse_) SDL_SetRelativeMouseMode(SDL_FALSE);
+  SDL_HideWindow(window_);
+  queue_.Post(Message{MessageKind::Destroy});
+}
+
+void SdlWindow::Show(ShowCommand command) {
+  if (destroyed_) return;
+  SDL_ShowWindow(window_);
+  switch (command) {
+    case ShowCommand::Normal: SDL_RestoreWindow(window_); break;
+    case ShowCommand::Maximized: SDL_MaximizeWindow(window_); break;
+    case ShowCommand::Minimized: SDL_MinimizeWindow(window_); break;
+  }
+}
+
+void SdlWindow::GetClientSize(int& width, int& height) const { SDL_GetWindowSize(window_, &width, &height); }
+
+void SdlWindow::SetStyle(WindowStyle style) {
+  const bool overlapped = style == WindowStyle::Overlapped;
+  SDL_SetWindowBordered(window_, overlapped ? SDL_TRUE : SDL_FALSE);
+  SDL_SetWindowAlwaysOnTop(window_, overlapped ? SDL_FALSE : SDL_TRUE);
+}
+
+void SdlWindow::SetOuterSize(int width, int height) {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  // Without a window manager (or before it framed us) there is no frame to subtract.
+  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+  SDL_SetWindowSize(window_, std::max(1, width - left - right), std::max(1, height - top - bottom));
+}
+
+void SdlWindow::SetMinimumTrackingSize(int width, int height) {
+  SDL_SetWindowMinimumSize(window_, std::max(1, width), std::max(1, height));
+}
+
+void SdlWindow::SetRelativeMouseMode(bool enabled) {
+  relativeMouse_ = enabled;
+  // Where relative mode is refused, motion still arrives as Input from SDL's deltas.
+  SDL_SetRelativeMouseMode(enabled ? SDL_TRUE : SDL_FALSE);
+}
+
+SdlWindowFacts SdlWindow::Facts() const {
+  SdlWindowFacts facts;
+  facts.windowId = SDL_GetWindowID(window_);
+  const Uint32 flags = SDL_GetWindowFlags(window_);
+  facts.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+  facts.minimized = (flags & SDL_WINDOW_MINIMIZED) != 0;
+  facts.relativeMouse = relativeMouse_;
+  SDL_GetWindowSize(window_, &facts.clientWidth, &facts.clientHeight);
+  return facts;
+}
+
+std::unique_ptr<Window> CreateSdlWindow(const WindowDesc& desc) { return std::make_unique<SdlWindow>(desc); }
+
+}  // namespace platform

@@ -1,0 +1,186 @@
+#include "platform/sdl_window.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/virtual_keys.h"
+
+// Last: the X11 headers behind it define macros that clash with the test framework.
+#include <SDL_syswm.h>
+
+namespace platform {
+namespace {
+
+const WindowDesc kDesc{"Platform window test", "PlatformTestClass", 320, 240};
+
+// Holds SDL's video subsystem for a test, or says why it cannot.
+class SdlVideo {
+ public:
+  SdlVideo() : ok_(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {}
+  ~SdlVideo() {
+    if (ok_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_;
+};
+
+// Takes messages until one of the kind arrives; SDL may deliver others first.
+std::optional<Message> WaitFor(Window& window, MessageKind kind) {
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    Message m{};
+    while (window.PeekMessage(m)) {
+      if (m.kind == kind) return m;
+    }
+    SDL_Delay(2);
+  }
+  return std::nullopt;
+}
+
+// The X11 class hint as the display server holds it; nullopt when not on X11.
+std::optional<std::string> X11ClassOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!x11) return std::nullopt;
+  struct ClassHint {
+    char* name;
+    char* className;
+  };
+  using GetClassHint = int (*)(Display*, ::Window, ClassHint*);
+  using Free = int (*)(void*);
+  auto getClassHint = reinterpret_cast<GetClassHint>(dlsym(x11, "XGetClassHint"));
+  auto xFree = reinterpret_cast<Free>(dlsym(x11, "XFree"));
+  std::optional<std::string> result;
+  ClassHint hint{nullptr, nullptr};
+  if (getClassHint && xFree && getClassHint(info.info.x11.display, info.info.x11.window, &hint)) {
+    if (hint.className) result = hint.className;
+    if (hint.name) xFree(hint.name);
+    if (hint.className) xFree(hint.className);
+  }
+  dlclose(x11);
+  return result;
+}
+
+TEST(SdlWindowTest, FailureToStartVideoIsReportedWithTheReason) {
+  const char* previous = std::getenv("SDL_VIDEODRIVER");
+  const std::string saved = previous ? previous : "";
+  setenv("SDL_VIDEODRIVER", "no-such-video-driver", 1);
+  try {
+    CreateSdlWindow(kDesc);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& e) {
+    const std::string what = e.what();
+    EXPECT_EQ(what.rfind("cannot open the window: ", 0), 0u) << what;
+    EXPECT_GT(what.size(), std::string("cannot open the window: ").size()) << "reason missing";
+  }
+  if (previous) {
+    setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+  } else {
+    unsetenv("SDL_VIDEODRIVER");
+  }
+}
+
+TEST(SdlWindowTest, OpensHiddenGlWindowWithTitleClassAndSize) {
+  SdlVideo video;
+  if (!video.ok()) GTEST_SKIP() << "no video display: " << SDL_GetError();
+  std::unique_ptr<Window> window = CreateSdlWindow(kDesc);
+  auto* sdl = static_cast<SDL_Window*>(window->NativeHandle());
+  ASSERT_NE(sdl, nullptr);
+  EXPECT_STREQ(SDL_GetWindowTitle(sdl), "Platform window test");
+  const Uint32 flags = SDL_GetWindowFlags(sdl);
+  EXPECT_TRUE(flags & SDL_WINDOW_OPENGL);
+  EXPECT_TRUE(flags & SDL_WINDOW_RESIZABLE);
+  EXPECT_TRUE(flags & SDL_WINDOW_HIDDEN);
+  int w = 0, h = 0;
+  window->GetClientSize(w, h);
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 240);
+  if (const auto cls = X11ClassOf(sdl)) {
+    EXPECT_EQ(*cls, "PlatformTestClass");
+  }
+
+  // A new window first asks for its size limits.
+  Message first{};
+  ASSERT_TRUE(window->PeekMessage(first));
+  EXPECT_EQ(first.kind, MessageKind::GetMinMaxInfo);
+  window->SetMinimumTrackingSize(320, 200);
+  SDL_GetWindowMinimumSize(sdl, &w, &h);
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 200);
+}
+
+TEST(SdlWindowTest, StyleSwitchesBetweenFramedAndBorderlessTopmost) {
+  SdlVideo video;
+  if (!video.ok()) GTEST_SKIP() << "no video display: " << SDL_GetError();
+  // Headless drivers keep no frame or stacking to observe.
+  if (std::string(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "needs X11";
+  std::unique_ptr<Window> window = CreateSdlWindow(kDesc);
+  auto* sdl = static_cast<SDL_Window*>(window->NativeHandle());
+  window->Show(ShowCommand::Normal);
+  window->SetStyle(WindowStyle::BorderlessTopmost);
+  EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_BORDERLESS);
+  EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_ALWAYS_ON_TOP);
+  window->SetStyle(WindowStyle::Overlapped);
+  EXPECT_FALSE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_BORDERLESS);
+  EXPECT_FALSE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_ALWAYS_ON_TOP);
+}
+
+TEST(SdlWindowTest, ShownWindowReportsItsSizeAndPushedKeysArrive) {
+  SdlVideo video;
+  if (!video.ok()) GTEST_SKIP() << "no video display: " << SDL_GetError();
+  std::unique_ptr<Window> window = CreateSdlWindow(kDesc);
+  window->Show(ShowCommand::Normal);
+  const auto size = WaitFor(*window, MessageKind::Size);
+  ASSERT_TRUE(size.has_value());
+  EXPECT_EQ(size->wParam, kSizeRestored);
+  EXPECT_EQ(LowWord(size->lParam), 320u);
+  EXPECT_EQ(HighWord(size->lParam), 240u);
+
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window->NativeHandle()));
+  key.key.state = SDL_PRESSED;
+  key.key.keysym.scancode = SDL_SCANCODE_F5;
+  ASSERT_EQ(SDL_PushEvent(&key), 1);
+  const auto down = WaitFor(*window, MessageKind::KeyDown);
+  ASSERT_TRUE(down.has_value());
+  EXPECT_EQ(down->wParam, static_cast<uint64_t>(vk::F5));
+}
+
+TEST(SdlWindowTest, CloseRequestEndsAsDestroyThenQuit) {
+  SdlVideo video;
+  if (!video.ok()) GTEST_SKIP() << "no video display: " << SDL_GetError();
+  std::unique_ptr<Window> window = CreateSdlWindow(kDesc);
+  auto* sdl = static_cast<SDL_Window*>(window->NativeHandle());
+  window->Show(ShowCommand::Normal);
+
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  close.window.windowID = SDL_GetWindowID(sdl);
+  ASSERT_EQ(SDL_PushEvent(&close), 1);
+
+  const auto closeMessage = WaitFor(*window, MessageKind::Close);
+  ASSERT_TRUE(closeMessage.has_value());
+  window->DefaultProc(*closeMessage);
+  const auto destroy = WaitFor(*window, MessageKind::Destroy);
+  ASSERT_TRUE(destroy.has_value());
+  EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_HIDDEN);
+
+  window->PostQuitMessage(0);
+  const auto quit = WaitFor(*window, MessageKind::Quit);
+  ASSERT_TRUE(quit.has_value());
+  EXPECT_EQ(quit->wParam, 0u);
+}
+
+}  // namespace
+}  // namespace platform
