@@ -1,0 +1,41 @@
+#include "platform/gfx/device.h"
+
+namespace platform::gfx {
+
+Texture2D::~Texture2D() = default;
+RenderTargetView::~RenderTargetView() = default;
+DepthStencilView::~DepthStencilView() = default;
+DeviceContext::~DeviceContext() = default;
+SwapChain::~SwapChain() = default;
+Device::~Device() = default;
+
+const char* ToString(Result result) {
+  switch (result) {
+    case Result::Ok: return "Ok";
+    case Result::DeviceLost: return "DeviceLost";
+    case Result::Failed: return "Failed";
+  }
+  return "?";
+}
+
+const char* ToString(Format format) {
+  switch (format) {
+    case Format::Unknown: return "Unknown";
+    case Format::B8G8R8A8_UNORM: return "B8G8R8A8_UNORM";
+    case Format::R8G8B8A8_UNORM: return "R8G8B8A8_UNORM";
+    case Format::D24_UNORM_S8_UINT: return "D24_UNORM_S8_UINT";
+  }
+  return "?";
+}
+
+const char* ToString(FeatureLevel level) {
+  switch (level) {
+    case FeatureLevel::Level_10_0: return "10.0";
+    case FeatureLevel::Level_10_1: return "10.1";
+    case FeatureLevel::Level_11_0: return "11.0";
+    case FeatureLevel::Level_11_1: return "11.1";
+  }
+  return "?";
+}
+
+}  // namespace platform::gfx

@@ -1,0 +1,98 @@
+#include "platform/gfx/gl_objects.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "platform/gfx/validation.h"
+
+namespace platform::gfx {
+namespace {
+
+struct GlFormat {
+  GLenum internalFormat, format, type;
+};
+
+GlFormat GlFormatOf(Format format) {
+  switch (format) {
+    case Format::D24_UNORM_S8_UINT: return {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8};
+    // Both colour orders are stored as RGBA; the order only matters for uploads.
+    case Format::B8G8R8A8_UNORM:
+    case Format::R8G8B8A8_UNORM:
+    case Format::Unknown: break;
+  }
+  return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+}
+
+void SpecifyStorage(const Texture2DDesc& desc) {
+  GlFormat format = GlFormatOf(desc.format);
+  int width = StorageExtent(desc.width), height = StorageExtent(desc.height);
+  for (int level = 0; level < desc.mipLevels; ++level) {
+    glTexImage2D(GL_TEXTURE_2D, level, format.internalFormat, width, height, 0, format.format, format.type, nullptr);
+    width = std::max(1, width / 2);
+    height = std::max(1, height / 2);
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, desc.mipLevels - 1);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, desc.mipLevels > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+
+[[noreturn]] void RejectForeign(const char* call) {
+  throw std::runtime_error(std::string(call) + ": the object is not from this OpenGL device");
+}
+
+}  // namespace
+
+GlTexture::GlTexture(std::shared_ptr<GlContext> context, const Texture2DDesc& desc)
+    : context_(std::move(context)), desc_(desc) {
+  context_->MakeCurrent();
+  DiscardGlErrors();
+  glGenTextures(1, &name_);
+  glBindTexture(GL_TEXTURE_2D, name_);
+  SpecifyStorage(desc_);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  GLenum error = glGetError();
+  if (error != GL_NO_ERROR) {
+    glDeleteTextures(1, &name_);
+    throw std::runtime_error(std::string("cannot create the texture: ") + GlErrorName(error));
+  }
+}
+
+GlTexture::~GlTexture() {
+  // On a foreign thread the name is leaked rather than deleted in the wrong context.
+  if (context_->TryMakeCurrent()) glDeleteTextures(1, &name_);
+}
+
+void GlTexture::Reallocate(const Texture2DDesc& desc) {
+  context_->MakeCurrent();
+  DiscardGlErrors();
+  glBindTexture(GL_TEXTURE_2D, name_);
+  SpecifyStorage(desc);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  ThrowOnGlError("cannot resize the texture");
+  desc_ = desc;
+}
+
+int GlTexture::StorageWidth() const { return StorageExtent(desc_.width); }
+int GlTexture::StorageHeight() const { return StorageExtent(desc_.height); }
+
+GlTexture& GlTextureOf(Texture2D& texture, const GlContext& context, const char* call) {
+  auto* concrete = dynamic_cast<GlTexture*>(&texture);
+  if (!concrete || concrete->Context().get() != &context) RejectForeign(call);
+  return *concrete;
+}
+
+GlRenderTargetView& GlViewOf(RenderTargetView& view, const GlContext& context, const char* call) {
+  auto* concrete = dynamic_cast<GlRenderTargetView*>(&view);
+  if (!concrete || concrete->Texture()->Context().get() != &context) RejectForeign(call);
+  return *concrete;
+}
+
+GlDepthStencilView& GlViewOf(DepthStencilView& view, const GlContext& context, const char* call) {
+  auto* concrete = dynamic_cast<GlDepthStencilView*>(&view);
+  if (!concrete || concrete->Texture()->Context().get() != &context) RejectForeign(call);
+  return *concrete;
+}
+
+}  // namespace platform::gfx
