@@ -8,6 +8,8 @@
 #include <X11/Xutil.h>
 
 #include <array>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <cstdint>
 #include <functional>
@@ -101,6 +103,22 @@ void ExpectNear(const Rgba& actual, const Rgba& expected) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(actual[i], expected[i], 1) << "channel " << i;
 }
 
+bool Near(const Rgba& a, const Rgba& b) {
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(a[i] - b[i]) > 1) return false;
+  return true;
+}
+
+// A loaded X server may show a swapped frame a little late: poll for up to two seconds.
+void ExpectWindowPixel(const Window& window, int x, int y, const Rgba& expected) {
+  Rgba actual = ReadWindowPixel(window, x, y);
+  for (int i = 0; i < 100 && !Near(actual, expected); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    actual = ReadWindowPixel(window, x, y);
+  }
+  ExpectNear(actual, expected);
+}
+
 class OpenGLDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -160,9 +178,9 @@ TEST_F(OpenGLDeviceTest, ClearedBufferAppearsOnTheWindowAfterPresent) {
 
   ExpectNear(ReadTexturePixel(*swapChain->GetBuffer(0), kWidth / 2, kHeight / 2), {100, 149, 237, 255});
   ASSERT_EQ(swapChain->Present(1), Result::Ok);
-  ExpectNear(ReadWindowPixel(*window, kWidth / 2, kHeight / 2), {100, 149, 237, 255});
-  ExpectNear(ReadWindowPixel(*window, 0, 0), {100, 149, 237, 255});
-  ExpectNear(ReadWindowPixel(*window, kWidth - 1, kHeight - 1), {100, 149, 237, 255});
+  ExpectWindowPixel(*window, kWidth / 2, kHeight / 2, {100, 149, 237, 255});
+  ExpectWindowPixel(*window, 0, 0, {100, 149, 237, 255});
+  ExpectWindowPixel(*window, kWidth - 1, kHeight - 1, {100, 149, 237, 255});
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -193,7 +211,7 @@ TEST_F(OpenGLDeviceTest, ResizeReallocatesBufferAndZeroSizeKeepsOnePixelOfStorag
     context->OMSetRenderTargets(rtv.get(), dsv.get());
     ASSERT_EQ(swapChain->Present(1), Result::Ok);
     // The buffer is stretched over the whole window.
-    ExpectNear(ReadWindowPixel(*window, kWidth - 1, kHeight - 1), {0, 255, 0, 255});
+    ExpectWindowPixel(*window, kWidth - 1, kHeight - 1, {0, 255, 0, 255});
     context->OMSetRenderTargets(nullptr, nullptr);
   }
   EXPECT_EQ(swapChain->ResizeBuffers(2, -4, 4, Format::B8G8R8A8_UNORM), Result::Failed);
