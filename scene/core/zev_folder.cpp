@@ -1,0 +1,142 @@
+#include "scene/core/zev_path.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool IsDotEntry(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// The platform form of a folder path; "." for a relative path that
+// normalizes to nothing ("./").
+ZevString FolderPlatformPath(const char* path)
+{
+    if (!path || !*path)
+        return ZevString();
+    ZevString normalized = ZevPathUtils::Normalize(path);
+    if (normalized.IsEmpty()) {
+        if (!ZevPathUtils::IsRelative(path))
+            return ZevString();
+        normalized = ".";
+    }
+    return ZevPathUtils::ToPlatformPath(normalized);
+}
+
+// Deletes everything below the open folder. Entries are examined without
+// following links, and folders are entered through their descriptors, so a
+// link swapped in meanwhile cannot redirect the walk. The folder descriptor
+// is consumed.
+void DeleteContents(int folderFd, size_t pathLength)
+{
+    DIR* listing = fdopendir(folderFd);
+    if (!listing) {
+        close(folderFd);
+        return;
+    }
+    while (const dirent* entry = readdir(listing)) {
+        if (IsDotEntry(entry->d_name))
+            continue;
+        struct stat status;
+        if (fstatat(folderFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISDIR(status.st_mode)) {
+            unlinkat(folderFd, entry->d_name, 0);
+            continue;
+        }
+        const size_t childLength = pathLength + 1 + std::strlen(entry->d_name);
+        if (childLength > ZevPathUtils::kMaxDeletePathLength)
+            continue;
+        const int childFd = openat(folderFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (childFd < 0)
+            continue;
+        DeleteContents(childFd, childLength);
+        unlinkat(folderFd, entry->d_name, AT_REMOVEDIR);
+    }
+    closedir(listing);
+}
+
+} // namespace
+
+bool ZevPathUtils::FolderExists(const char* path)
+{
+    const ZevString platformPath = FolderPlatformPath(path);
+    struct stat status;
+    return !platformPath.IsEmpty() && stat(platformPath, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool ZevPathUtils::CreateFolder(const char* path)
+{
+    if (!path || !*path)
+        return false;
+    // Absolute paths only, so nothing depends on changing the working folder.
+    ZevString full = ToPlatformPath(GetFullPath(path));
+    if (full.IsEmpty() || full[0] != '/')
+        return false;
+    struct stat status;
+    if (lstat(full, &status) == 0)
+        return true;
+
+    char* text = full.Buffer();
+    const size_t length = full.GetLength();
+    for (size_t i = 1; i < length; ++i) {
+        if (text[i] != '/')
+            continue;
+        text[i] = '\0';
+        const bool levelReady =
+            lstat(text, &status) == 0 || mkdir(text, 0777) == 0 || errno == EEXIST;
+        text[i] = '/';
+        if (!levelReady)
+            return false;
+    }
+    if (mkdir(text, 0777) == 0)
+        return true;
+    // Someone else may have made it meanwhile.
+    return errno == EEXIST && stat(text, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool ZevPathUtils::DeleteFolder(const char* path)
+{
+    if (!path)
+        return false;
+    const size_t length = std::strlen(path);
+    if (length < 2 || length > kMaxDeletePathLength)
+        return false;
+    // Neither the working folder ("./") nor a root ("/") is ever emptied.
+    const ZevString normalized = Normalize(path);
+    if (normalized.IsEmpty() || normalized == GetRoot(normalized))
+        return false;
+    const ZevString platformPath = ToPlatformPath(normalized);
+    if (platformPath.IsEmpty())
+        return false;
+    // A link named as the folder is refused rather than followed.
+    const int folderFd = open(platformPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0)
+        return false;
+    DeleteContents(folderFd, platformPath.GetLength());
+    return rmdir(platformPath) == 0;
+}
+
+bool ZevPathUtils::IsFolderEmpty(const char* path)
+{
+    const ZevString platformPath = FolderPlatformPath(path);
+    DIR* listing = platformPath.IsEmpty() ? nullptr : opendir(platformPath);
+    if (!listing)
+        return true;
+    // Every entry counts: listings need not begin with "." and "..".
+    bool empty = true;
+    while (const dirent* entry = readdir(listing)) {
+        if (!IsDotEntry(entry->d_name)) {
+            empty = false;
+            break;
+        }
+    }
+    closedir(listing);
+    return empty;
+}
