@@ -1,0 +1,99 @@
+#include "app/entry.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "app/display_check.h"
+#include "app/game.h"
+#include "app/window_procedure.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::uint64_t QuitAfterFramesFromEnvironment() {
+  const char* text = std::getenv("GAME_QUIT_AFTER_FRAMES");
+  if (text == nullptr) return 0;
+  const std::string value(text);
+  std::uint64_t frames = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), frames);
+  if (error != std::errc() || end != value.data() + value.size()) return 0;
+  return frames;
+}
+
+bool EnterWorkingFolder(int argc, char** argv) {
+  if (argc < 2) return true;
+  const fs::path folder = argv[1];
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) {
+    std::fprintf(stderr, "working folder not found: %s\n", fs::absolute(folder, error).string().c_str());
+    return false;
+  }
+  fs::current_path(folder, error);
+  if (error) {
+    std::fprintf(stderr, "cannot enter the working folder %s: %s\n", folder.string().c_str(),
+                 error.message().c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunMessageLoop(platform::Window& window, WindowProcedure& procedure, Game& game, std::uint64_t quitAfterFrames) {
+  platform::Message message{platform::MessageKind::Paint};
+  std::uint64_t frames = 0;
+  for (;;) {
+    if (window.PeekMessage(message)) {
+      if (message.kind == platform::MessageKind::Quit) return static_cast<int>(message.wParam);
+      procedure.Handle(window, message);
+    } else {
+      game.Tick();
+      if (quitAfterFrames > 0 && ++frames == quitAfterFrames) {
+        procedure.Handle(window, platform::Message{platform::MessageKind::Close});
+      }
+    }
+  }
+}
+
+int RunGame(int argc, char** argv) {
+  if (argc > 2) {
+    std::fprintf(stderr, "usage: %s [working-folder]\n", argv[0]);
+    return 1;
+  }
+  if (!EnterWorkingFolder(argc, argv)) return 1;
+
+  // Asked before anything else starts, so a machine without a display gets
+  // one clear line instead of a failure deep inside device creation.
+  std::string reason;
+  if (!CanOpenWindow(reason)) {
+    std::fprintf(stderr, "cannot open the window: %s\n", reason.c_str());
+    return 1;
+  }
+
+  try {
+    Game& game = Game::Instance();
+    int width = 0, height = 0;
+    game.GetDefaultSize(width, height);
+    std::unique_ptr<platform::Window> window =
+        platform::CreateSdlWindow(platform::WindowDesc{kWindowTitle, kWindowClassName, width, height});
+    WindowProcedure procedure(game);
+    window->Show(platform::ShowCommand::Maximized);
+
+    int clientWidth = 0, clientHeight = 0;
+    window->GetClientSize(clientWidth, clientHeight);
+    game.Initialize(*window, clientWidth, clientHeight);
+
+    const int exitCode = RunMessageLoop(*window, procedure, game, QuitAfterFramesFromEnvironment());
+    game.Shutdown();
+    return exitCode;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
+}

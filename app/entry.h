@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/window.h"
+
+class Game;
+class WindowProcedure;
+
+inline constexpr const char* kWindowTitle = "Kirel Zerore Project";
+inline constexpr const char* kWindowClassName = "HearthwildWindowClass";
+
+// The program: `game [working-folder]`. Runs the game in the working folder
+// (default: the current directory) until its window is closed and returns the
+// exit code. Start-up failures (no display, missing folder, no graphics
+// device) print one line to stderr and return 1.
+//
+// Test hook: when the environment variable GAME_QUIT_AFTER_FRAMES holds a
+// positive number N, the window is closed after N frames, exactly as if the
+// player had closed it, so scripted runs end normally.
+int RunGame(int argc, char** argv);
+
+// Drains the window's messages through the procedure and ticks the game
+// whenever none is waiting, until Quit; returns Quit's code. quitAfterFrames
+// > 0 closes the window after that many ticks.
+int RunMessageLoop(platform::Window& window, WindowProcedure& procedure, Game& game, std::uint64_t quitAfterFrames);

@@ -1,0 +1,332 @@
+#include "app/game.h"
+
+#include <atomic>
+#include <stdexcept>
+#include <utility>
+
+#include "app/game_config.h"
+#include "assets/asset_manager.h"
+#include "core/debug_log.h"
+#include "core/event_bus.h"
+#include "core/event_ids.h"
+#include "core/system_manager.h"
+#include "core/task_manager.h"
+#include "gui/gui_system.h"
+#include "gui/script_host.h"
+#include "platform/virtual_keys.h"
+#include "world/world.h"
+
+namespace gfx = platform::gfx;
+
+platform::Keyboard::State Game::keyboardState;
+platform::Mouse::State Game::mouseState;
+platform::KeyboardStateTracker Game::keyTracker;
+platform::MouseButtonStateTracker Game::mouseButtonTracker;
+MouseMovement Game::mouseMovement;
+
+namespace {
+
+// The game that Instance() hands out while one built from injected services
+// exists; also set while the process's own game is being constructed, so a
+// script that reaches for the game during start-up gets it, half built,
+// instead of re-entering its construction.
+std::atomic<Game*> currentGame{nullptr};
+
+constexpr int kSwapChainBuffers = 2;
+
+}  // namespace
+
+Game& Game::Instance() {
+  if (Game* game = currentGame.load()) return *game;
+  static Game game(GameServices{platform::SteadyClock(), [] { return gfx::CreateOpenGLDevice(); }, {}});
+  return game;
+}
+
+Game::Game(GameServices services)
+    : root_(std::move(services.workingFolder)),
+      createDevice_(std::move(services.createDevice)),
+      self_(std::make_shared<Game*>(this)) {
+  Game* none = nullptr;
+  currentGame.compare_exchange_strong(none, this);
+  try {
+    // First use registers this thread as the main thread, and a manager made
+    // before the game outlives it.
+    TaskManager::Instance();
+    ResetInputState();
+
+    configFile_ = GetConfigPath() / "Game" / "game.json";
+    GameConfigFile loaded = LoadGameConfig(configFile_);
+    config_ = std::move(loaded.value);
+    writeConfigBack_ = loaded.writeBack;
+
+    frameTimer_.emplace(std::move(services.clock));
+
+    ScriptHost::Start(scriptState_, root_ / ReadConfigText(config_, "luaDirectory"));
+
+    ReadKeyBindings();
+    ReadMouseBindings();
+
+    AssetManager::Instance()->LoadGameAssets(root_ / "Assets");
+    CreateDevice();
+    RegisterEventHandlers();
+
+    if (config_.Get<bool>("profile")) TaskManager::Instance().EnableProfiling();
+    timeScale_ = config_.Get<double>("timeScale");
+    maxElapsed_ = config_.Get<double>("maxElapsed");
+  } catch (...) {
+    *self_ = nullptr;
+    ScriptHost::Stop(scriptState_);
+    Game* self = this;
+    currentGame.compare_exchange_strong(self, nullptr);
+    throw;
+  }
+}
+
+Game::~Game() {
+  *self_ = nullptr;
+  WriteConfig();
+  depthStencilView_.reset();
+  renderTargetView_.reset();
+  swapChain_.reset();
+  context_.reset();
+  device_.reset();
+  ScriptHost::Stop(scriptState_);
+  mouse_.reset();
+  keyboard_.reset();
+  world_.reset();
+  mouseBindings_.clear();
+  keyBindings_.clear();
+  systemManager_.reset();
+  Game* self = this;
+  currentGame.compare_exchange_strong(self, nullptr);
+}
+
+void Game::ResetInputState() {
+  keyboardState = {};
+  mouseState = {};
+  keyTracker.Reset();
+  mouseButtonTracker.Reset();
+  mouseMovement = {};
+}
+
+void Game::GetDefaultSize(int& width, int& height) const {
+  width = kDefaultWidth;
+  height = kDefaultHeight;
+}
+
+std::filesystem::path Game::GetConfigPath() const { return root_ / "Config"; }
+
+std::filesystem::path Game::GetRootDirectory() const { return root_.empty() ? "./" : root_ / ""; }
+
+GUI::GuiSystem* Game::GetGuiSystem() const {
+  if (!systemManager_) return nullptr;
+  return systemManager_->GetSystem<GUI::GuiSystem>("GuiSystem").get();
+}
+
+void Game::ReplaceWorld(std::unique_ptr<World> next) {
+  std::unique_ptr<World> previous = std::move(world_);
+  world_ = std::move(next);
+  previous.reset();
+}
+
+void Game::ReadKeyBindings() { keyBindings_ = ReadBindings(config_.Get("keyBindings"), "key"); }
+
+void Game::ReadMouseBindings() { mouseBindings_ = ReadBindings(config_.Get("mouseBindings"), "button"); }
+
+void Game::WriteConfig() {
+  config_.Set<JsonParser>("keyBindings", WriteKeyBindings(keyBindings_));
+  // A file that could not be parsed at start-up stays as the player left it;
+  // the reason was logged then.
+  if (!writeConfigBack_) return;
+  SaveGameConfig(configFile_, config_);
+}
+
+void Game::CreateDevice() {
+  context_.reset();
+  device_.reset();
+  device_ = createDevice_ ? createDevice_() : nullptr;
+  if (!device_) throw std::runtime_error("no graphics device could be created");
+  featureLevel_ = device_->GetFeatureLevel();
+  context_ = device_->GetImmediateContext();
+  AssetManager::Instance()->SetDevice(device_);
+  AssetManager::Instance()->LoadEffects(context_);
+}
+
+void Game::Initialize(platform::Window& window, int width, int height) {
+  window_ = &window;
+  systemManager_ = std::make_unique<SystemManager>();
+  auto gui = std::make_shared<GUI::GuiSystem>(GetConfigPath() / "Game" / "System" / "GuiSystem.json", device_,
+                                              context_);
+  systemManager_->AddSystem("GuiSystem", gui);
+
+  // Only one keyboard and one mouse may exist at a time.
+  mouse_.reset();
+  keyboard_.reset();
+  keyboard_ = std::make_shared<platform::Keyboard>();
+  mouse_ = std::make_shared<platform::Mouse>();
+  mouse_->SetWindow(window);
+
+  outputWidth_ = width;
+  outputHeight_ = height;
+  CreateResources(window, width, height);
+  EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, width, height);
+  EventBus::Raise<std::string>(event_id::OpenMenu, "main");
+  EventBus::Raise<>(event_id::AfterResume);
+}
+
+void Game::CreateResources(platform::Window& window, int width, int height) {
+  window_ = &window;
+  context_->OMSetRenderTargets(nullptr, nullptr);
+  renderTargetView_.reset();
+  depthStencilView_.reset();
+  context_->Flush();
+
+  // A minimised window reports a zero size: there is nothing to draw into
+  // until a real size arrives, and no zero-sized buffer is ever made.
+  if (width <= 0 || height <= 0) return;
+
+  if (swapChain_) {
+    const gfx::Result result =
+        swapChain_->ResizeBuffers(kSwapChainBuffers, width, height, gfx::Format::B8G8R8A8_UNORM);
+    if (result == gfx::Result::DeviceLost) {
+      OnDeviceLost();
+      return;
+    }
+    if (result != gfx::Result::Ok) {
+      throw std::runtime_error("cannot resize the swap chain to " + std::to_string(width) + "x" +
+                               std::to_string(height));
+    }
+  } else {
+    swapChain_ = device_->CreateSwapChain(window, width, height, gfx::Format::B8G8R8A8_UNORM, kSwapChainBuffers);
+  }
+
+  std::shared_ptr<gfx::Texture2D> backBuffer = swapChain_->GetBuffer(0);
+  renderTargetView_ = device_->CreateRenderTargetView(*backBuffer);
+
+  gfx::Texture2DDesc depthDesc;
+  depthDesc.width = width;
+  depthDesc.height = height;
+  depthDesc.format = gfx::Format::D24_UNORM_S8_UINT;
+  depthDesc.depthStencil = true;
+  std::shared_ptr<gfx::Texture2D> depthBuffer = device_->CreateTexture2D(depthDesc);
+  depthStencilView_ = device_->CreateDepthStencilView(*depthBuffer);
+}
+
+void Game::OnDeviceLost() {
+  // Drop the lost device whole. Unbinding first lets the views go now even
+  // while something else still holds the old device.
+  if (context_) context_->OMSetRenderTargets(nullptr, nullptr);
+  depthStencilView_.reset();
+  renderTargetView_.reset();
+  swapChain_.reset();
+  context_.reset();
+  device_.reset();
+  DebugLog("the graphics device was lost; creating a new one");
+
+  // CreateDevice hands the new device to the asset manager; the GUI system
+  // keeps its own references and gets them here. (A loaded world's render
+  // system will need the same once worlds are loaded.)
+  CreateDevice();
+  if (GUI::GuiSystem* gui = GetGuiSystem()) gui->SetDevice(device_, context_);
+  if (window_ != nullptr) CreateResources(*window_, outputWidth_, outputHeight_);
+}
+
+void Game::Tick() {
+  frameTimer_->Tick();
+  Update();
+}
+
+void Game::Update() {
+  const double elapsed = ScaledElapsedSeconds(frameTimer_->ElapsedTicks(), maxElapsed_, timeScale_);
+
+  if (keyboard_) keyboardState = keyboard_->GetState();
+  mouseButtonTracker.Update(mouseState);
+  keyTracker.Update(keyboardState);
+
+  // The handlers run inside the raise, so a world paused here is not updated below.
+  if (keyTracker.IsKeyPressed(platform::vk::Escape) && world_) {
+    EventBus::Raise<>(world_->IsRunning() ? event_id::Pause : event_id::Resume);
+  }
+
+  const bool canDraw = renderTargetView_ && depthStencilView_;
+  if (canDraw) {
+    context_->ClearRenderTargetView(*renderTargetView_, kClearColor);
+    context_->ClearDepthStencilView(*depthStencilView_, 1.0f, 0);
+    context_->OMSetRenderTargets(renderTargetView_.get(), depthStencilView_.get());
+    gfx::Viewport viewport;
+    viewport.width = static_cast<float>(outputWidth_);
+    viewport.height = static_cast<float>(outputHeight_);
+    context_->RSSetViewports(viewport);
+  }
+
+  if (world_ && world_->IsRunning()) world_->Update(elapsed);
+  if (systemManager_) systemManager_->UpdateAll(elapsed);
+
+  if (canDraw && swapChain_) {
+    const gfx::Result result = swapChain_->Present(1);
+    if (result == gfx::Result::DeviceLost) {
+      OnDeviceLost();
+    } else if (result != gfx::Result::Ok) {
+      throw std::runtime_error("presenting the frame failed");
+    }
+  }
+}
+
+void Game::OnWindowSizeChanged(platform::Window& window, int width, int height) {
+  outputWidth_ = width;
+  outputHeight_ = height;
+  CreateResources(window, width, height);
+  EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, width, height);
+}
+
+void Game::OnSuspending() { EventBus::Raise<>(event_id::Pause); }
+
+void Game::OnResuming() {
+  frameTimer_->Restart();
+  EventBus::Raise<>(event_id::Resume);
+}
+
+void Game::Shutdown() {
+  if (generationThreadId_ != 0) {
+    if (std::shared_ptr<WorkerThread> generation = TaskManager::Instance().FindThread(generationThreadId_)) {
+      generation->RequestStop();
+      generation->Join();
+    }
+  }
+  world_.reset();
+  AssetManager::Instance()->UnloadWorldAssets();
+}
+
+void Game::RegisterEventHandlers() {
+  // Loading (6) and creating (8) worlds register here, ahead of pause, once
+  // the world model can create and load worlds.
+  const std::int32_t key = EventBus::worldGeneration.load();
+  EventBus::AddListener<>(
+      event_id::Pause, [self = self_] { if (Game* game = *self) game->OnPause(); }, key, true);
+  EventBus::AddListener<>(
+      event_id::Resume, [self = self_] { if (Game* game = *self) game->OnResume(); }, key, true);
+  EventBus::AddListener<>(
+      event_id::CloseWorld, [self = self_] { if (Game* game = *self) game->OnCloseWorld(); }, key, true);
+}
+
+// Pausing and resuming act on a world; at the menus (no world) they do nothing.
+void Game::OnPause() {
+  if (!world_) return;
+  if (mouse_) mouse_->SetMode(platform::Mouse::Mode::Absolute);
+  EventBus::Raise<std::string>(event_id::OpenMenu, "game_paused");
+  EventBus::Raise<>(event_id::AfterPause);
+  world_->Pause();
+}
+
+void Game::OnResume() {
+  if (!world_) return;
+  if (mouse_) mouse_->SetMode(platform::Mouse::Mode::Relative);
+  EventBus::Raise<std::string>(event_id::OpenMenu, "HUD");
+  EventBus::Raise<>(event_id::AfterResume);
+  world_->Resume();
+}
+
+void Game::OnCloseWorld() {
+  ReplaceWorld(nullptr);
+  AssetManager::Instance()->UnloadWorldAssets();
+}

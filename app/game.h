@@ -1,0 +1,151 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/frame_timer.h"
+#include "app/input_bindings.h"
+#include "app/window_procedure.h"
+#include "core/json_parser.h"
+#include "platform/clock.h"
+#include "platform/gfx/device.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/window.h"
+
+struct lua_State;
+class SystemManager;
+class World;
+namespace GUI {
+class GuiSystem;
+}
+
+// What the game is built on. Game::Instance() uses the steady clock, the
+// OpenGL device and the process's working directory; tests inject their own.
+struct GameServices {
+  std::shared_ptr<platform::Clock> clock;
+  std::function<std::shared_ptr<platform::gfx::Device>()> createDevice;
+  // Root of "Config", "Assets", "Saves" and the script folder; empty means
+  // the working directory.
+  std::filesystem::path workingFolder;
+};
+
+// Mouse motion gathered by the window procedure until the player system reads it.
+struct MouseMovement {
+  float x = 0;
+  float y = 0;
+};
+
+// The one object that owns the running program: configuration and bindings,
+// frame timer, device and window-size resources, game-level systems (the
+// GUI), the current world and the script state.
+class Game : public WindowTarget {
+ public:
+  static constexpr int kDefaultWidth = 1920;
+  static constexpr int kDefaultHeight = 1080;
+  static constexpr float kClearColor[4] = {100.0f / 255.0f, 149.0f / 255.0f, 237.0f / 255.0f, 1.0f};
+
+  // The process's game, constructed on first use. While a game built from
+  // injected services exists, that one is returned instead.
+  static Game& Instance();
+
+  // Reads the configuration, starts the script host, reads the bindings,
+  // loads the game assets, creates the device and registers the event handlers.
+  explicit Game(GameServices services);
+  // Writes the configuration back, then releases everything.
+  ~Game() override;
+
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  void GetDefaultSize(int& width, int& height) const override;
+  void Initialize(platform::Window& window, int width, int height);
+  // Measures the elapsed time and runs exactly one frame.
+  void Tick();
+  void Shutdown() override;
+  void OnWindowSizeChanged(platform::Window& window, int width, int height) override;
+  void OnSuspending() override;
+  void OnResuming() override;
+
+  // Null before Initialize.
+  GUI::GuiSystem* GetGuiSystem() const;
+  SystemManager* GetSystemManager() const { return systemManager_.get(); }
+
+  std::filesystem::path GetConfigPath() const;
+  std::filesystem::path GetRootDirectory() const;
+  BindingMap& GetKeyBindings() { return keyBindings_; }
+  BindingMap& GetMouseBindings() { return mouseBindings_; }
+
+  // The current world (null while none exists). ReplaceWorld makes `next`
+  // current and only then deletes the previous one, which saves it.
+  World* GetWorld() const { return world_.get(); }
+  void ReplaceWorld(std::unique_ptr<World> next);
+
+  const std::shared_ptr<platform::gfx::Device>& GetDevice() const { return device_; }
+  const std::shared_ptr<platform::gfx::DeviceContext>& GetContext() const { return context_; }
+  platform::gfx::FeatureLevel GetFeatureLevel() const { return featureLevel_; }
+  int GetOutputWidth() const { return outputWidth_; }
+  int GetOutputHeight() const { return outputHeight_; }
+
+  // Process-wide input state, shared with the player and GUI systems.
+  static platform::Keyboard::State keyboardState;
+  static platform::Mouse::State mouseState;
+  static platform::KeyboardStateTracker keyTracker;
+  static platform::MouseButtonStateTracker mouseButtonTracker;
+  static MouseMovement mouseMovement;
+
+ private:
+  void Update();
+  void CreateDevice();
+  void CreateResources(platform::Window& window, int width, int height);
+  void OnDeviceLost();
+  void RegisterEventHandlers();
+  void ReadKeyBindings();
+  void ReadMouseBindings();
+  void WriteConfig();
+
+  void ResetInputState();
+  void OnPause();
+  void OnResume();
+  void OnCloseWorld();
+
+  std::filesystem::path root_;
+  std::filesystem::path configFile_;
+  bool writeConfigBack_ = true;
+  std::function<std::shared_ptr<platform::gfx::Device>()> createDevice_;
+
+  JsonParser config_;
+  std::unique_ptr<SystemManager> systemManager_;
+  BindingMap keyBindings_;
+  BindingMap mouseBindings_;
+  std::unique_ptr<World> world_;
+  std::uint32_t generationThreadId_ = 0;
+  std::shared_ptr<platform::Keyboard> keyboard_;
+  std::shared_ptr<platform::Mouse> mouse_;
+  std::optional<FrameTimer> frameTimer_;  // built once the configuration is read
+  double timeScale_ = 0;
+  double maxElapsed_ = 0;
+  lua_State* scriptState_ = nullptr;
+  platform::gfx::FeatureLevel featureLevel_ = platform::gfx::FeatureLevel::Level_11_0;
+
+  std::shared_ptr<platform::gfx::Device> device_;
+  std::shared_ptr<platform::gfx::DeviceContext> context_;
+  std::shared_ptr<platform::gfx::SwapChain> swapChain_;
+  std::shared_ptr<platform::gfx::RenderTargetView> renderTargetView_;
+  std::shared_ptr<platform::gfx::DepthStencilView> depthStencilView_;
+
+  // Last window given to Initialize or a size change; a lost device rebuilds
+  // its swap chain on it.
+  platform::Window* window_ = nullptr;
+  int outputWidth_ = 0;
+  int outputHeight_ = 0;
+
+  // The event handlers are persistent and never removed; they reach the game
+  // through this slot, which the destructor empties.
+  std::shared_ptr<Game*> self_;
+};

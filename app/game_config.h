@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "core/json_parser.h"
+
+// "game.json": read whole when the game starts, written back whole at exit.
+struct GameConfigFile {
+  JsonParser value;  // what the game runs with; empty (all defaults) on any problem
+  // False when the file exists but could not be read or parsed: it is then
+  // left as it is at exit, so a typo never costs the player their settings.
+  bool writeBack = true;
+};
+
+// Never throws; a missing, unreadable or broken file gives the defaults and
+// one log line naming the file and the reason.
+GameConfigFile LoadGameConfig(const std::filesystem::path& file);
+
+// Replaces the file atomically (temporary file beside it, then rename), so an
+// interrupted write keeps the old settings. Does not create folders. Returns
+// false (and logs why) when the file could not be written.
+bool SaveGameConfig(const std::filesystem::path& file, const JsonParser& value);
+
+// A member's text without its quotes ("luaDirectory", "CurrentWorld").
+std::string ReadConfigText(const JsonParser& config, const std::string& key);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+// Structural check of a configuration text before the lenient reader sees it.
+// The reader never fails, it silently drops what it cannot place; this check
+// tells a file that holds one JSON object apart from one that would lose data
+// if it were read and written back. It accepts the reader's dialect: line
+// comments starting with '/', trailing commas, bare words with inner spaces,
+// backslash escapes inside strings.
+struct JsonShape {
+  enum class Kind { Object, Blank, Broken };
+  Kind kind = Kind::Blank;
+  std::string problem;  // for Broken: what is wrong and on which line
+};
+
+JsonShape CheckJsonShape(const std::string& text);

@@ -1,0 +1,217 @@
+// Runs the built game binary in a scratch working folder made from data/.
+// Needs a display (xvfb-run is enough); skipped without one.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/entry.h"
+#include "tests/app/game_harness.h"
+
+#ifdef HAVE_X11
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* const kAcceptanceConfig =
+    R"({"keyBindings":[{"key":87,"action":1},{"key":"38","action":1}],"profile":"True","timeScale":"fast"})";
+
+bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0'; }
+
+// The game process, killed if a test leaves it running.
+class GameProcess {
+ public:
+  // extraEnvironment entries ("NAME=value") come first; inherited variables
+  // named in `drop` are left out. stderr goes to stderrFile when one is given.
+  GameProcess(const fs::path& workingFolder, std::vector<std::string> extraEnvironment,
+              const std::vector<std::string>& drop = {}, const fs::path& stderrFile = {}) {
+    std::vector<std::string> environment = std::move(extraEnvironment);
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string variable(*entry);
+      bool dropped = false;
+      for (const std::string& name : drop) dropped = dropped || variable.rfind(name + "=", 0) == 0;
+      if (!dropped) environment.push_back(variable);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string binary = GAME_BINARY;
+    std::string folder = workingFolder.string();
+    char* argv[] = {binary.data(), folder.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!stderrFile.empty()) {
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  ~GameProcess() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  bool started() const { return pid_ > 0; }
+
+  // The exit code, or none when it did not exit normally in time.
+  std::optional<int> WaitForExit(std::chrono::seconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = status;
+        if (WIFEXITED(status)) return WEXITSTATUS(status);
+        return std::nullopt;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+void PrepareWorkingFolder(const TempFolder& folder) {
+  fs::copy(PROJECT_DATA_DIR, folder.path(), fs::copy_options::recursive);
+  folder.Write("Config/Game/game.json", kAcceptanceConfig);
+}
+
+TEST(EndToEnd, ARunClosedByTheQuitHookExitsWithZeroAndRewritesTheSettings) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no display";
+  TempFolder folder;
+  PrepareWorkingFolder(folder);
+  GameProcess game(folder.path(), {"GAME_QUIT_AFTER_FRAMES=10"});
+  ASSERT_TRUE(game.started());
+  EXPECT_EQ(game.WaitForExit(120s), 0);
+  EXPECT_EQ(folder.Read("Config/Game/game.json"), R"({"keyBindings":[{"action":1,"key":38}],"profile":"True","timeScale":"fast"})");
+}
+
+TEST(EndToEnd, StartUpFailuresPrintOneLineAndExitWithOne) {
+  TempFolder scratch;
+  const fs::path log = scratch.path() / "stderr.txt";
+  {
+    const fs::path missing = scratch.path() / "missing";
+    GameProcess game(missing, {}, {}, log);
+    ASSERT_TRUE(game.started());
+    EXPECT_EQ(game.WaitForExit(60s), 1);
+    EXPECT_EQ(scratch.Read("stderr.txt"), "working folder not found: " + missing.string() + "\n");
+  }
+  {
+    TempFolder folder;
+    PrepareWorkingFolder(folder);
+    GameProcess game(folder.path(), {}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"}, log);
+    ASSERT_TRUE(game.started());
+    EXPECT_EQ(game.WaitForExit(60s), 1);
+    const std::string printed = scratch.Read("stderr.txt");
+    EXPECT_EQ(printed.rfind("cannot open the window: ", 0), 0u) << printed;
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+    // Nothing started, so the player's file is untouched.
+    EXPECT_EQ(folder.Read("Config/Game/game.json"), kAcceptanceConfig);
+  }
+}
+
+#ifdef HAVE_X11
+
+// Depth-first search for a window with the given title.
+Window FindWindowByTitle(Display* display, Window parent, const std::string& title) {
+  char* name = nullptr;
+  if (XFetchName(display, parent, &name) != 0 && name != nullptr) {
+    const bool match = title == name;
+    XFree(name);
+    if (match) return parent;
+  }
+  Window root = 0, ignored = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, parent, &root, &ignored, &children, &count) == 0) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && found == 0; ++i) found = FindWindowByTitle(display, children[i], title);
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// RGB of the pixel at the window's centre, or none when it cannot be read.
+std::optional<unsigned long> CentrePixel(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable) return {};
+  XImage* image = XGetImage(display, window, attributes.width / 2, attributes.height / 2, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return {};
+  const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+  XDestroyImage(image);
+  return pixel;
+}
+
+TEST(EndToEnd, TheWindowShowsTheClearColourAndClosingItExitsWithZero) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no display";
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) GTEST_SKIP() << "cannot connect to the display";
+  TempFolder folder;
+  PrepareWorkingFolder(folder);
+  GameProcess game(folder.path(), {});
+  ASSERT_TRUE(game.started());
+
+  Window window = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  std::optional<unsigned long> pixel;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (window == 0) window = FindWindowByTitle(display, DefaultRootWindow(display), kWindowTitle);
+    if (window != 0) {
+      pixel = CentrePixel(display, window);
+      if (pixel == 0x6495EDu) break;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_NE(window, 0u) << "no window titled " << kWindowTitle;
+  ASSERT_TRUE(pixel.has_value()) << "the window's pixels could not be read";
+  EXPECT_EQ(*pixel, 0x6495EDu) << std::hex << *pixel;
+
+  XClassHint hint{};
+  if (XGetClassHint(display, window, &hint) != 0) {
+    EXPECT_STREQ(hint.res_class, kWindowClassName);
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+  }
+
+  // Close it the way a window manager does.
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = window;
+  close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &close);
+  XFlush(display);
+  XCloseDisplay(display);
+
+  EXPECT_EQ(game.WaitForExit(60s), 0);
+  EXPECT_EQ(folder.Read("Config/Game/game.json"),
+            R"({"keyBindings":[{"action":1,"key":38}],"profile":"True","timeScale":"fast"})");
+}
+
+#endif
+
+}  // namespace

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include "core/system.h"
+#include "core/system_manager.h"
+
+class World;
+class RegionManager;
+
+namespace world {
+
+class Region;
+using RegionSet = std::unordered_set<std::shared_ptr<Region>>;
+
+// Base of the world's systems: a System that reads
+// <world>/Config/System/<name>.json, owns the folder <world>/System/<name>
+// and is ticked with the set of regions it should work on.
+class WorldSystem : public System {
+ public:
+  // Throws std::filesystem::filesystem_error ("create_directories") when the
+  // system's folder cannot be made.
+  WorldSystem(std::string name, World* world);
+
+  std::string GetName() override { return name; }
+  // The work over the region manager's loaded regions.
+  void Update(const double& elapsed) override;
+  virtual void UpdateRegions(const double& elapsed, RegionSet regions) = 0;
+  // Populates a new world; progress takes a fraction and a text.
+  virtual void Generate(std::function<void(float, std::string)> progress);
+  // System::Tick's countdown, handing the given regions to UpdateRegions.
+  virtual void Tick(const double& elapsed, RegionSet regions);
+  using System::Tick;
+
+  const std::filesystem::path& GetFolder() const { return folder; }
+  World* GetWorld() const { return world; }
+
+ protected:
+  // Not owned. The links to the world's region manager and registry are set
+  // once the World provides them; until then they stay null.
+  RegionManager* regionManager = nullptr;
+  SystemManager* systemManager = nullptr;
+  World* world;
+  std::filesystem::path folder;
+  std::string name;
+};
+
+}  // namespace world
