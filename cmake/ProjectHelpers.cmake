@@ -15,9 +15,15 @@ endfunction()
 
 # One GoogleTest executable per tests/ folder; each test's ctest name starts
 # with the source folder written with dots ("core.", "scene.core.").
-#   project_tests(<dotted.prefix> DEPS <targets...> [LABELS <labels...>])
+# DISPLAY marks suites that open windows: they share one virtual display, so
+# they never run at the same time as each other (windows would overlap).
+#   project_tests(<dotted.prefix> DEPS <targets...> [LABELS <labels...>] [DISPLAY])
 function(project_tests prefix)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY" "" "DEPS;LABELS" ${ARGN})
+  set(lock_property "")
+  if(ARG_DISPLAY)
+    set(lock_property RESOURCE_LOCK display)
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -32,7 +38,7 @@ function(project_tests prefix)
     TEST_PREFIX "${prefix}."
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${prefix};${ARG_LABELS}")
+    PROPERTIES LABELS "${prefix};${ARG_LABELS}" ${lock_property})
 endfunction()
 
 # Benchmarks build with everything else and run outside the test command.

@@ -168,6 +168,9 @@ TEST(EndToEnd, TheWindowShowsTheClearColourAndClosingItExitsWithZero) {
   if (!HaveDisplay()) GTEST_SKIP() << "no display";
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) GTEST_SKIP() << "cannot connect to the display";
+  // Xlib's default handler ends the process on an error (a window gone
+  // between two calls), which would leave the game running.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   TempFolder folder;
   PrepareWorkingFolder(folder);
   GameProcess game(folder.path(), {});

@@ -85,6 +85,8 @@ Rgba ReadWindowPixel(const Window& window, int x, int y) {
     ADD_FAILURE() << "not an X11 window";
     return {};
   }
+  // Xlib's default handler would end the test process on an error.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   XSync(info.info.x11.display, False);
   XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, x, y, 1, 1, AllPlanes, ZPixmap);
   if (!image) {

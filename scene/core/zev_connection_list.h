@@ -1,0 +1,104 @@
+#pragma once
+
+// Ordered lists behind a connection point. Entries keep the order they were
+// inserted in; lookups of a point are by identity. Large lists keep a hash
+// index of each point's first entry and free space at both ends, so that
+// connecting and disconnecting many points at either end stays linear
+// overall. Memory comes from the allocation hooks and running out of it is
+// reported, never fatal.
+
+class ZevConnectionPoint;
+
+struct ZevConnectionEntry {
+    ZevConnectionPoint* point;
+    int type;
+};
+
+class ZevConnectionList {
+public:
+    ZevConnectionList() = default;
+    ~ZevConnectionList() { Clear(); }
+    ZevConnectionList(const ZevConnectionList&) = delete;
+    ZevConnectionList& operator=(const ZevConnectionList&) = delete;
+
+    int GetCount() const { return mCount; }
+    // Unchecked.
+    const ZevConnectionEntry& operator[](int index) const { return mSlots[mHead + index]; }
+    // Null outside 0..count-1.
+    const ZevConnectionEntry* GetAt(int index) const;
+    // First index holding the point, -1 when absent.
+    int Find(const ZevConnectionPoint* point) const;
+
+    // Room for extra more entries; false, with the list unchanged, when
+    // memory runs out.
+    bool Reserve(int extra);
+    // Inserts before index (past the end appends); the position used, or -1
+    // for a negative index, a null point or when memory runs out.
+    int InsertAt(int index, ZevConnectionPoint* point, int type);
+    int Add(ZevConnectionPoint* point, int type) { return InsertAt(mCount, point, type); }
+    bool RemoveAt(int index);
+    // Frees all storage.
+    void Clear();
+
+private:
+    struct IndexCell {
+        ZevConnectionPoint* point; // null marks a free cell
+        int firstSlot;
+        int occurrences;
+    };
+
+    bool Resize(int capacity);
+    // A free slot just before the first entry or just after the last one.
+    // Needs at least one free slot in all.
+    void MakeRoom(bool atFront);
+    void MoveTo(int head);
+    IndexCell* FindCell(const ZevConnectionPoint* point) const;
+    IndexCell* InsertCell(ZevConnectionPoint* point);
+    void EraseCell(IndexCell* cell);
+    int HomeOf(const ZevConnectionPoint* point) const;
+    // Builds or widens the index for count entries; drops it when memory
+    // runs out (lookups then scan).
+    void PrepareIndex(int count);
+    void RebuildIndex();
+    void DropIndex();
+    // Entries from..to (slots, inclusive) moved by delta; keeps first slots.
+    void ReindexMoved(int fromSlot, int toSlot, int delta);
+
+    ZevConnectionEntry* mSlots = nullptr;
+    int mHead = 0;
+    int mCount = 0;
+    int mCapacity = 0;
+
+    // One block: this header, then the cells. Kept apart so that the many
+    // small lists carry only a pointer.
+    struct Index {
+        int capacity; // a power of two
+        int shift;    // 64 - log2(capacity)
+        int count;
+        int unused;
+        IndexCell* Cells() { return reinterpret_cast<IndexCell*>(this + 1); }
+    };
+
+    Index* mIndex = nullptr;
+};
+
+// Small ordered array of points whose growth may fail without harm.
+class ZevConnectionPointArray {
+public:
+    ZevConnectionPointArray() = default;
+    ~ZevConnectionPointArray() { Clear(); }
+    ZevConnectionPointArray(const ZevConnectionPointArray&) = delete;
+    ZevConnectionPointArray& operator=(const ZevConnectionPointArray&) = delete;
+
+    int GetCount() const { return mCount; }
+    ZevConnectionPoint* operator[](int index) const { return mItems[index]; }
+    int Find(const ZevConnectionPoint* point) const;
+    bool Add(ZevConnectionPoint* point);
+    bool RemoveAt(int index);
+    void Clear();
+
+private:
+    ZevConnectionPoint** mItems = nullptr;
+    int mCount = 0;
+    int mCapacity = 0;
+};

@@ -1,0 +1,100 @@
+#pragma once
+
+// Sorted array maps from a key to a pointer-size value, looked up by binary
+// search. Items live in one block that grows by a fixed number of items;
+// duplicate keys are allowed. When the block cannot grow, Add refuses and
+// the map stays as it was.
+
+#include <cstdint>
+
+class ZevSortedNameMap {
+public:
+    struct Item {
+        char* name; // owned copy
+        void* value;
+    };
+
+    // Case-insensitive (ASCII letters folded) until told otherwise.
+    explicit ZevSortedNameMap(int itemsPerBlock = 20);
+    ~ZevSortedNameMap() { Clear(); }
+    ZevSortedNameMap(const ZevSortedNameMap&) = delete;
+    ZevSortedNameMap& operator=(const ZevSortedNameMap&) = delete;
+
+    // Changing the mode re-sorts before the next lookup.
+    void SetCaseSensitive(bool caseSensitive);
+    bool IsCaseSensitive() const { return mCaseSensitive; }
+    int GetCount() const { return mCount; }
+
+    // A null name counts as "".
+    bool Add(const char* name, void* value);
+    // The value of a matching item and its index; null and -1 when none.
+    void* Find(const char* name, int* index = nullptr);
+    // False when no item matches or its value is null.
+    bool Remove(const char* name);
+    // Null outside 0..count-1.
+    void* GetAt(int index, const char** name = nullptr);
+    // index must be valid.
+    void*& GetValueRef(int index);
+    // False outside 0..count-1.
+    bool RemoveAt(int index);
+    void Sort();
+    // Binary search without sorting first.
+    Item* FindItem(const char* name) const;
+    void Clear();
+
+private:
+    int Compare(const char* a, const char* b) const;
+    bool GrowForOne();
+
+    Item* mItems = nullptr;
+    int mCount = 0;
+    int mBlocks = 0;
+    int mItemsPerBlock;
+    bool mNeedsSort = false;
+    bool mCaseSensitive = false;
+};
+
+class ZevSortedPointerMap {
+public:
+    struct Item {
+        uint64_t key;
+        void* value;
+    };
+
+    // Values below 2 give 1.
+    explicit ZevSortedPointerMap(int itemsPerBlock = 20);
+    // A copy that cannot get its memory stays empty.
+    ZevSortedPointerMap(const ZevSortedPointerMap& other);
+    ZevSortedPointerMap& operator=(const ZevSortedPointerMap& other);
+    ~ZevSortedPointerMap() { Clear(); }
+
+    int GetCount() const { return mCount; }
+
+    bool Add(uint64_t key, void* value);
+    bool Add(const void* key, void* value) { return Add(KeyOf(key), value); }
+    void* Find(uint64_t key, int* index = nullptr);
+    bool Remove(uint64_t key);
+    // Removes every item holding the value; true when one was removed.
+    bool RemoveValue(void* value);
+    // False when no item has the key.
+    bool SetValue(uint64_t key, void* value);
+    void* GetAt(int index, uint64_t* key = nullptr);
+    bool RemoveAt(int index);
+    // Keys become values and values keys, then the items are re-sorted.
+    void SwapKeysAndValues();
+    void Sort();
+    Item* FindItem(uint64_t key) const;
+    void Clear();
+
+    static uint64_t KeyOf(const void* pointer) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer)); }
+
+private:
+    void CopyFrom(const ZevSortedPointerMap& other);
+    bool GrowForOne();
+
+    Item* mItems = nullptr;
+    int mCount = 0;
+    int mBlocks = 0;
+    int mItemsPerBlock;
+    bool mNeedsSort = false;
+};

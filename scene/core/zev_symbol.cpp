@@ -1,0 +1,84 @@
+#include "scene/core/zev_symbol.h"
+
+#include "scene/core/zev_alloc.h"
+#include "scene/core/zev_map.h"
+
+#include <new>
+
+namespace {
+
+// The interned text is the node's key; the value carries nothing.
+using NameTable = ZevRedBlackTree<ZevString, char>;
+
+NameTable* gNameTable = nullptr;
+
+struct SymbolKey {
+    ZevString name;
+    ZevString realm;
+};
+
+struct SymbolKeyLess {
+    // Realm first, then name, both byte-wise.
+    bool operator()(const SymbolKey& a, const SymbolKey& b) const
+    {
+        if (a.realm != b.realm)
+            return a.realm < b.realm;
+        return a.name < b.name;
+    }
+};
+
+struct SymbolIdTable {
+    ZevRedBlackTree<SymbolKey, int, SymbolKeyLess> ids;
+    int nextId = 1;
+};
+
+SymbolIdTable& SymbolIds()
+{
+    // Lives for the whole process and is emptied at exit.
+    static SymbolIdTable table;
+    return table;
+}
+
+}  // namespace
+
+void ZevNameSymbolTable::Create()
+{
+    if (!gNameTable)
+        gNameTable = new (ZevMalloc(sizeof(NameTable))) NameTable();
+}
+
+void ZevNameSymbolTable::Destroy()
+{
+    if (!gNameTable)
+        return;
+    gNameTable->~NameTable();
+    ZevFree(gNameTable);
+    gNameTable = nullptr;
+}
+
+bool ZevNameSymbolTable::Exists() { return gNameTable != nullptr; }
+
+ZevNameSymbolRef ZevNameSymbolTable::Intern(const char* name)
+{
+    if (!name)
+        return ZevNameSymbolRef();
+    return InternOrNull(name);
+}
+
+ZevNameSymbolRef ZevNameSymbolTable::InternOrNull(const char* name)
+{
+    if (!gNameTable)
+        return ZevNameSymbolRef();
+    return ZevNameSymbolRef(&gNameTable->Insert(ZevString(name), 0).node->key);
+}
+
+int ZevNameSymbolTable::GetCount() { return gNameTable ? gNameTable->GetCount() : 0; }
+
+ZevSymbolId::ZevSymbolId(const char* name, const char* realm)
+{
+    SymbolIdTable& table = SymbolIds();
+    auto result = table.ids.Insert(SymbolKey{ZevString(name), ZevString(realm)}, table.nextId);
+    if (result.inserted)
+        ++table.nextId;
+    mId = result.node->value;
+}

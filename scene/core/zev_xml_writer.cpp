@@ -1,0 +1,124 @@
+#include "scene/core/zev_xml_writer.h"
+
+#include "scene/core/zev_string.h"
+
+#include <libxml/xmlsave.h>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+
+bool WriteAll(int fd, const char* bytes, size_t length)
+{
+    while (length > 0) {
+        const ssize_t written = write(fd, bytes, length);
+        if (written < 0)
+            return false;
+        bytes += written;
+        length -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Writes a temporary file beside the target, then renames it over.
+bool ReplaceFile(const char* path, const char* bytes, size_t length)
+{
+    ZevString temporary(path);
+    temporary += ".XXXXXX";
+    const int fd = mkstemp(temporary.Buffer());
+    if (fd < 0)
+        return false;
+    bool ok = fchmod(fd, 0644) == 0 && WriteAll(fd, bytes, length) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok)
+        ok = std::rename(temporary.Buffer(), path) == 0;
+    if (!ok)
+        unlink(temporary.Buffer());
+    return ok;
+}
+
+}  // namespace
+
+ZevXmlWriter::ZevXmlWriter() : mDocument(xmlNewDoc(X("1.0"))), mValid(mDocument != nullptr) {}
+
+ZevXmlWriter::~ZevXmlWriter()
+{
+    if (mDocument)
+        xmlFreeDoc(mDocument);
+}
+
+bool ZevXmlWriter::Fail()
+{
+    mValid = false;
+    return false;
+}
+
+bool ZevXmlWriter::BeginElement(const char* name)
+{
+    if (!mDocument || !name)
+        return Fail();
+    xmlNode* element;
+    if (mOpen.IsEmpty()) {
+        if (xmlDocGetRootElement(mDocument))
+            return Fail();
+        element = xmlNewDocNode(mDocument, nullptr, X(name), nullptr);
+        if (!element)
+            return Fail();
+        xmlDocSetRootElement(mDocument, element);
+    } else {
+        element = xmlNewChild(mOpen[mOpen.GetCount() - 1], nullptr, X(name), nullptr);
+        if (!element)
+            return Fail();
+    }
+    if (mOpen.Add(element) < 0)
+        return Fail();
+    return true;
+}
+
+bool ZevXmlWriter::AddAttribute(const char* name, const char* value)
+{
+    if (mOpen.IsEmpty() || !name || !value)
+        return Fail();
+    if (!xmlSetProp(mOpen[mOpen.GetCount() - 1], X(name), X(value)))
+        return Fail();
+    return true;
+}
+
+bool ZevXmlWriter::AddElement(const char* name, const char* text)
+{
+    if (mOpen.IsEmpty() || !name)
+        return Fail();
+    if (!xmlNewTextChild(mOpen[mOpen.GetCount() - 1], nullptr, X(name), X(text)))
+        return Fail();
+    return true;
+}
+
+bool ZevXmlWriter::EndElement()
+{
+    if (!mOpen.RemoveLast())
+        return Fail();
+    return true;
+}
+
+bool ZevXmlWriter::Save(const char* path)
+{
+    if (!mDocument || !path || !*path)
+        return false;
+    xmlBuffer* buffer = xmlBufferCreate();
+    if (!buffer)
+        return false;
+    bool ok = false;
+    if (xmlSaveCtxt* context = xmlSaveToBuffer(buffer, "utf-8", XML_SAVE_FORMAT)) {
+        const bool saved = xmlSaveDoc(context, mDocument) >= 0;
+        const bool closed = xmlSaveClose(context) >= 0;
+        const int length = xmlBufferLength(buffer);
+        ok = saved && closed && length > 0 &&
+             ReplaceFile(path, reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<size_t>(length));
+    }
+    xmlBufferFree(buffer);
+    return ok;
+}
