@@ -1,17 +1,21 @@
 #include "core/worker_thread.h"
 
 #include <pthread.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
+#include <atomic>
+#include <exception>
 #include <system_error>
 #include <utility>
 
+#include "core/debug_log.h"
 #include "core/task.h"
 #include "core/task_manager.h"
 
 uint32_t CallingThreadId() {
-  static thread_local const uint32_t id = static_cast<uint32_t>(::syscall(SYS_gettid));
+  // Our own counter, not the system's thread id: system ids are reused once a
+  // thread ends, and a stored id must never come to name another thread.
+  static std::atomic<uint32_t> nextId{1};
+  static thread_local const uint32_t id = nextId.fetch_add(1);
   return id;
 }
 
@@ -46,7 +50,14 @@ void WorkerThread::ThreadProcedure(TaskManager* manager, std::function<void()> f
   int64_t frequency = 0;
   int64_t start = 0;
   const bool timed = manager->IsProfiling() && manager->ReadCounter(frequency, start);
-  fn();
+  // An exception escaping the work ends this thread, never the process.
+  try {
+    fn();
+  } catch (const std::exception& error) {
+    DebugLog("thread " + name + " ended by an exception: " + error.what());
+  } catch (...) {
+    DebugLog("thread " + name + " ended by an unknown exception");
+  }
   // Whatever the function captured is released while the thread still counts
   // as running, so that work done by those destructors can still run tasks.
   fn = nullptr;

@@ -13,8 +13,8 @@
 class Task;
 class TaskManager;
 
-// The operating system's id of the calling thread (the id the task manager
-// registers threads under and writes to the profile).
+// A process-unique id of the calling thread, never reused (the id the task
+// manager registers threads under and writes to the profile).
 uint32_t CallingThreadId();
 
 // The task manager's record of one thread: its name, its stop flag and the

@@ -4,11 +4,14 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <set>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <system_error>
 
 #include "core/json_parser.h"
+#include "core/task.h"
 #include "core/task_manager.h"
 #include "tests/core/tasks_test_support.h"
 
@@ -121,6 +124,29 @@ TEST_F(WorkerThreadTest, ManagerStopsAndJoinsRunningThreadsBeforeWritingTheProfi
   const JsonParser threads = profile.Get("threads");
   ASSERT_EQ(threads.Size(), 1u);
   EXPECT_EQ(JsonParser::Unquote(threads.At(0).Get("details").text), "Terrain_LOD_Updater");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorkerThreadTest, AnExceptionEscapingTheThreadEndsOnlyThatThread) {
+  const uint32_t id = manager->CreateThread("Thrower", [] { throw std::runtime_error("boom"); });
+  std::shared_ptr<WorkerThread> thread = manager->FindThread(id);
+  ASSERT_NE(thread, nullptr);
+  thread->Join();
+  thread.reset();
+  // The finished thread leaves the registry; the process and the manager go on.
+  EXPECT_TRUE(WaitUntil([&] { manager->RunTask(Task("After", LockSet(1, 0, {1}), [] {})); return manager->FindThread(id) == nullptr; }));
+}
+
+TEST_F(WorkerThreadTest, ThreadIdsAreNeverReused) {
+  std::set<uint32_t> seen;
+  for (int i = 0; i < 50; ++i) {
+    const uint32_t id = manager->CreateThread("Short", [] {});
+    EXPECT_TRUE(seen.insert(id).second) << "id " << id << " given twice";
+    if (std::shared_ptr<WorkerThread> thread = manager->FindThread(id)) thread->Join();
+  }
 }
 
 }  // namespace
