@@ -1,0 +1,199 @@
+// An object's place in the connection graph: its document, scene and
+// library, the implementations attached to it, and content kept by the
+// document's peripheral.
+
+#include "scene/core/zev_connect_event.h"
+#include "scene/core/zev_core_class_ids.h"
+#include "scene/core/zev_object.h"
+#include "scene/core/zev_object_filter.h"
+#include "scene/core/zev_property_table.h"
+
+namespace {
+
+const ZevClassId& CoreClass(ZevCoreClass which) { return ZevGetCoreClassId(which); }
+
+bool IsDocument(const ZevObject* object) { return object && object->IsRuntime(CoreClass(ZevCoreClass::Document)); }
+
+} // namespace
+
+ZevObject* ZevObject::FirstDestinationOf(const ZevClassId& classId) const
+{
+    if (classId.IsNull())
+        return nullptr;
+    return mRootProperty.GetDstObject(ZevCriteria::ObjectType(classId), 0);
+}
+
+ZevObject* ZevObject::GetDocument() const { return FirstDestinationOf(CoreClass(ZevCoreClass::Document)); }
+
+ZevObject* ZevObject::GetRootDocument() const
+{
+    ZevObject* document = GetDocument();
+    if (!document)
+        return IsDocument(this) ? const_cast<ZevObject*>(this) : nullptr;
+    // Documents nest: climb to the outermost one.
+    for (ZevObject* outer = document->GetDocument(); outer && outer != document; outer = document->GetDocument())
+        document = outer;
+    return document;
+}
+
+ZevObject* ZevObject::GetScene() const { return FirstDestinationOf(CoreClass(ZevCoreClass::Scene)); }
+
+ZevObject* ZevObject::GetLibrary() const { return FirstDestinationOf(CoreClass(ZevCoreClass::Library)); }
+
+ZevPeripheral* ZevObject::GetPeripheral()
+{
+    ZevObject* document = GetDocument();
+    return document && document != this ? document->GetPeripheral() : nullptr;
+}
+
+void ZevObject::SetDocument(ZevObject* document)
+{
+    ZevObject* current = GetDocument();
+    if (!document) {
+        if (current)
+            mRootProperty.DisconnectDstObject(current);
+        return;
+    }
+    if (current && current != document)
+        return;
+    if (!mRootProperty.IsConnectedDstObject(document))
+        mRootProperty.ConnectDstObject(document, 0);
+
+    const int sourceCount = mRootProperty.GetSrcObjectCount();
+    for (int i = 0; i < sourceCount; ++i) {
+        ZevObject* source = mRootProperty.GetSrcObject(i);
+        if (source && !source->GetDocument())
+            source->SetDocument(document);
+    }
+    for (ZevProperty property = GetFirstProperty(); property.IsValid(); property = GetNextProperty(property)) {
+        const int count = property.GetSrcObjectCount();
+        for (int i = 0; i < count; ++i) {
+            ZevObject* source = property.GetSrcObject(i);
+            if (source && !source->GetDocument())
+                source->SetDocument(document);
+        }
+    }
+}
+
+bool ZevObject::ConnectNotify(const ZevConnectEvent& event)
+{
+    // A default implementation that is no longer attached must not be kept:
+    // it may be destroyed next.
+    if (event.type == eZevDisconnected && mDefaultImplementation && event.source && *event.source == mRootProperty &&
+        event.destination && *event.destination == mDefaultImplementation->GetRootProperty())
+        mDefaultImplementation = nullptr;
+
+    // Only this object joining another as a source, asked from that side.
+    if (event.direction != eZevConnectEventSrc || !event.source || *event.source != mRootProperty)
+        return true;
+    if (event.type != eZevConnected || !event.destination || !event.destination->IsRoot())
+        return true;
+    ZevObject* other = event.destination->GetZevObject();
+    if (!other)
+        return true;
+    ZevObject* document = IsDocument(other) ? other : other->GetDocument();
+    if (document)
+        SetDocument(document);
+    return true;
+}
+
+void ZevObject::WipeAllConnections()
+{
+    const ZevPropertyHandle& root = mRootProperty.GetHandle();
+    if (!root.IsValid())
+        return;
+    if (ZevPropertyConnection* record = root.GetTable()->GetOwnConnection(root.GetId()))
+        record->point.ClearConnectionLists();
+}
+
+// ---- content
+
+int ZevObject::LoadContent()
+{
+    ZevPeripheral* peripheral = GetPeripheral();
+    if (!peripheral)
+        return 0;
+    if (IsContentLoaded()) {
+        IncrementContentLoadCount();
+        return 2;
+    }
+    if (!peripheral->LoadContentOf(this))
+        return 0;
+    SetObjectFlags(eZevObjectContentLoaded, true);
+    IncrementContentLoadCount();
+    return 1;
+}
+
+int ZevObject::UnloadContent()
+{
+    ZevPeripheral* peripheral = GetPeripheral();
+    if (!peripheral)
+        return 0;
+    if (!IsContentLoaded())
+        return 2;
+    DecrementContentLoadCount();
+    if (IsContentInUse())
+        return 0;
+    if (!peripheral->UnloadContentOf(this))
+        return 0;
+    ClearContent();
+    SetObjectFlags(eZevObjectContentLoaded, false);
+    return 1;
+}
+
+int ZevObject::DecrementContentLoadCount()
+{
+    if (mContentLoadCount > 0)
+        --mContentLoadCount;
+    return mContentLoadCount;
+}
+
+// ---- implementations
+
+bool ZevObject::AddImplementation(ZevObject* implementation)
+{
+    return mRootProperty.ConnectDstObject(implementation, 0);
+}
+
+bool ZevObject::RemoveImplementation(ZevObject* implementation)
+{
+    if (implementation && implementation == mDefaultImplementation)
+        mDefaultImplementation = nullptr;
+    return mRootProperty.DisconnectDstObject(implementation);
+}
+
+bool ZevObject::SetDefaultImplementation(ZevObject* implementation)
+{
+    if (!mRootProperty.IsConnectedDstObject(implementation))
+        return false;
+    mDefaultImplementation = implementation;
+    return true;
+}
+
+int ZevObject::GetImplementationCount(const ZevObjectFilter* filter) const
+{
+    const ZevCriteria criteria = ZevCriteria::ObjectType(CoreClass(ZevCoreClass::Implementation));
+    const int count = mRootProperty.GetDstObjectCount(criteria);
+    if (!filter)
+        return count;
+    int accepted = 0;
+    for (int i = 0; i < count; ++i) {
+        if (filter->Match(mRootProperty.GetDstObject(criteria, i)))
+            ++accepted;
+    }
+    return accepted;
+}
+
+ZevObject* ZevObject::GetImplementation(int index, const ZevObjectFilter* filter) const
+{
+    const ZevCriteria criteria = ZevCriteria::ObjectType(CoreClass(ZevCoreClass::Implementation));
+    if (!filter)
+        return mRootProperty.GetDstObject(criteria, index);
+    const int count = mRootProperty.GetDstObjectCount(criteria);
+    for (int i = 0, accepted = 0; i < count; ++i) {
+        ZevObject* implementation = mRootProperty.GetDstObject(criteria, i);
+        if (filter->Match(implementation) && accepted++ == index)
+            return implementation;
+    }
+    return nullptr;
+}

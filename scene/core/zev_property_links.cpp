@@ -1,0 +1,322 @@
+// The links between properties and objects, and the approval protocol that
+// lets both owners refuse a change and hear of it.
+
+#include "scene/core/zev_connect_event.h"
+#include "scene/core/zev_connection_criteria.h"
+#include "scene/core/zev_connection_query.h"
+#include "scene/core/zev_object.h"
+#include "scene/core/zev_property.h"
+
+#include <cstring>
+
+namespace {
+
+// Kind in bits 0-1, second field in bits 2-4; the defaults fill empty ones.
+int CompleteConnectionType(int type)
+{
+    if ((type & 0x3) == 0)
+        type |= 0x2;
+    if ((type & 0x1c) == 0)
+        type |= 0x4;
+    return type;
+}
+
+// Source owner first; a refusal ends the question there.
+bool AskBoth(ZevObject* sourceOwner, ZevObject* destinationOwner, const ZevConnectEvent& event)
+{
+    return sourceOwner->ConnectNotify(event) && destinationOwner->ConnectNotify(event);
+}
+
+// Source owner first; answers do not count.
+void TellBoth(ZevObject* sourceOwner, ZevObject* destinationOwner, const ZevConnectEvent& event)
+{
+    sourceOwner->ConnectNotify(event);
+    destinationOwner->ConnectNotify(event);
+}
+
+ZevConnectionPointFilter* FilterOf(const ZevCriteria* criteria)
+{
+    ZevQuery* query = criteria ? criteria->GetQuery() : nullptr;
+    return query ? query->GetFilter() : nullptr;
+}
+
+ZevCriteria AnyObject() { return ZevCriteria::ObjectType(ZevObject::ClassId); }
+
+ZevCriteria AnyObjectAnd(const ZevCriteria& criteria) { return AnyObject() && criteria; }
+
+// Runs the request, before, change and after steps of one link change.
+// `self` is the property the operation was called on.
+bool ChangeLink(const ZevProperty& self, const ZevProperty& other, bool otherIsSource, bool connect, int type)
+{
+    ZevProperty source = otherIsSource ? other : self;
+    ZevProperty destination = otherIsSource ? self : other;
+    ZevObject* sourceOwner = source.GetZevObject();
+    ZevObject* destinationOwner = destination.GetZevObject();
+    // Links are made only between properties of objects: both must be asked.
+    if (!source.IsValid() || !destination.IsValid() || !sourceOwner || !destinationOwner)
+        return false;
+
+    const int firstType = connect ? eZevConnectRequest : eZevDisconnectRequest;
+    ZevConnectEvent event{firstType, otherIsSource ? eZevConnectEventSrc : eZevConnectEventDst, &source, &destination};
+    if (!AskBoth(sourceOwner, destinationOwner, event))
+        return false;
+    event.type = firstType + 1;
+    TellBoth(sourceOwner, destinationOwner, event);
+
+    const ZevPropertyHandle& selfHandle = self.GetHandle();
+    const ZevPropertyHandle& otherHandle = other.GetHandle();
+    bool changed = false;
+    if (connect) {
+        const int completed = CompleteConnectionType(type);
+        changed = otherIsSource ? selfHandle.ConnectSrc(otherHandle, completed)
+                                : selfHandle.ConnectDst(otherHandle, completed);
+    } else {
+        changed = otherIsSource ? selfHandle.DisconnectSrc(otherHandle) : selfHandle.DisconnectDst(otherHandle);
+    }
+
+    event.type = firstType + 2;
+    TellBoth(sourceOwner, destinationOwner, event);
+    return changed;
+}
+
+bool SameName(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+
+} // namespace
+
+// ---- cores
+
+bool ZevProperty::ConnectSrc(const ZevProperty& source, int type) { return ChangeLink(*this, source, true, true, type); }
+
+bool ZevProperty::DisconnectSrc(const ZevProperty& source) { return ChangeLink(*this, source, true, false, 0); }
+
+bool ZevProperty::ConnectDst(const ZevProperty& destination, int type)
+{
+    return ChangeLink(*this, destination, false, true, type);
+}
+
+bool ZevProperty::DisconnectDst(const ZevProperty& destination) { return ChangeLink(*this, destination, false, false, 0); }
+
+// ---- sides, filtered or not
+
+int ZevProperty::CountSide(bool sources, const ZevCriteria* criteria) const
+{
+    ZevConnectionPointFilter* filter = FilterOf(criteria);
+    return sources ? mHandle.GetSrcCount(filter) : mHandle.GetDstCount(filter);
+}
+
+ZevProperty ZevProperty::GetSide(bool sources, const ZevCriteria* criteria, int index) const
+{
+    if (index < 0)
+        return ZevProperty();
+    ZevConnectionPointFilter* filter = FilterOf(criteria);
+    return ZevProperty(sources ? mHandle.GetSrc(filter, index) : mHandle.GetDst(filter, index));
+}
+
+// Last to first, so the indexes still to visit stay put; a refused link
+// stays and the walk goes on.
+bool ZevProperty::DisconnectAllOf(bool sources, const ZevCriteria* criteria)
+{
+    bool all = true;
+    for (int i = CountSide(sources, criteria) - 1; i >= 0; --i) {
+        const ZevProperty other = GetSide(sources, criteria, i);
+        if (!(sources ? DisconnectSrc(other) : DisconnectDst(other)))
+            all = false;
+    }
+    return all;
+}
+
+// The count is taken once; a root property's name is its object's name.
+ZevProperty ZevProperty::FindOnSide(bool sources, const ZevCriteria* criteria, const char* name, int startIndex) const
+{
+    const int count = CountSide(sources, criteria);
+    for (int i = startIndex < 0 ? 0 : startIndex; i < count; ++i) {
+        const ZevProperty property = GetSide(sources, criteria, i);
+        if (SameName(property.GetNameAsCStr(), name))
+            return property;
+    }
+    return ZevProperty();
+}
+
+int ZevProperty::GetSrcCount() const { return CountSide(true, nullptr); }
+
+ZevProperty ZevProperty::GetSrc(int index) const { return GetSide(true, nullptr, index); }
+
+int ZevProperty::GetDstCount() const { return CountSide(false, nullptr); }
+
+ZevProperty ZevProperty::GetDst(int index) const { return GetSide(false, nullptr, index); }
+
+bool ZevProperty::ClearConnectCache() { return mHandle.ClearDynamicSubPoints(); }
+
+// ---- objects
+
+bool ZevProperty::ConnectSrcObject(ZevObject* object, int type)
+{
+    return object && ConnectSrc(object->GetRootProperty(), type);
+}
+
+bool ZevProperty::DisconnectSrcObject(ZevObject* object) { return object && DisconnectSrc(object->GetRootProperty()); }
+
+bool ZevProperty::ConnectDstObject(ZevObject* object, int type)
+{
+    return object && ConnectDst(object->GetRootProperty(), type);
+}
+
+bool ZevProperty::DisconnectDstObject(ZevObject* object) { return object && DisconnectDst(object->GetRootProperty()); }
+
+bool ZevProperty::IsConnectedSrcObject(const ZevObject* object) const
+{
+    return object && mHandle.IsConnectedSrc(object->GetRootProperty().GetHandle());
+}
+
+bool ZevProperty::IsConnectedDstObject(const ZevObject* object) const
+{
+    return object && mHandle.IsConnectedDst(object->GetRootProperty().GetHandle());
+}
+
+int ZevProperty::GetSrcObjectCount() const
+{
+    const ZevCriteria criteria = AnyObject();
+    return CountSide(true, &criteria);
+}
+
+int ZevProperty::GetSrcObjectCount(const ZevCriteria& criteria) const
+{
+    const ZevCriteria combined = AnyObjectAnd(criteria);
+    return CountSide(true, &combined);
+}
+
+ZevObject* ZevProperty::GetSrcObject(int index) const
+{
+    const ZevCriteria criteria = AnyObject();
+    return GetSide(true, &criteria, index).GetZevObject();
+}
+
+ZevObject* ZevProperty::GetSrcObject(const ZevCriteria& criteria, int index) const
+{
+    const ZevCriteria combined = AnyObjectAnd(criteria);
+    return GetSide(true, &combined, index).GetZevObject();
+}
+
+ZevObject* ZevProperty::FindSrcObject(const char* name, int startIndex) const
+{
+    const ZevCriteria criteria = AnyObject();
+    return FindOnSide(true, &criteria, name, startIndex).GetZevObject();
+}
+
+ZevObject* ZevProperty::FindSrcObject(const ZevCriteria& criteria, const char* name, int startIndex) const
+{
+    const ZevCriteria combined = AnyObjectAnd(criteria);
+    return FindOnSide(true, &combined, name, startIndex).GetZevObject();
+}
+
+bool ZevProperty::DisconnectAllSrcObject()
+{
+    const ZevCriteria criteria = AnyObject();
+    return DisconnectAllOf(true, &criteria);
+}
+
+bool ZevProperty::DisconnectAllSrcObject(const ZevCriteria& criteria)
+{
+    const ZevCriteria combined = AnyObjectAnd(criteria);
+    return DisconnectAllOf(true, &combined);
+}
+
+int ZevProperty::GetDstObjectCount() const
+{
+    const ZevCriteria criteria = AnyObject();
+    return CountSide(false, &criteria);
+}
+
+int ZevProperty::GetDstObjectCount(const ZevCriteria& criteria) const
+{
+    const ZevCriteria combined = AnyObjectAnd(criteria);
+    return CountSide(false, &combined);
+}
+
+ZevObject* ZevProperty::GetDstObject(int index) const
+{
+    const ZevCriteria criteria = AnyObject();
+    return GetSide(false, &criteria, index).GetZevObject();
+}
+
+ZevObject* ZevProperty::GetDstObject(const ZevCriteria& criteria, int index) const
+{
+    const ZevCriteria combined = AnyObjectAnd(criteria);
+    return GetSide(false, &combined, index).GetZevObject();
+}
+
+ZevObject* ZevProperty::FindDstObject(const char* name, int startIndex) const
+{
+    const ZevCriteria criteria = AnyObject();
+    return FindOnSide(false, &criteria, name, startIndex).GetZevObject();
+}
+
+ZevObject* ZevProperty::FindDstObject(const ZevCriteria& criteria, const char* name, int startIndex) const
+{
+    const ZevCriteria combined = AnyObjectAnd(criteria);
+    return FindOnSide(false, &combined, name, startIndex).GetZevObject();
+}
+
+bool ZevProperty::DisconnectAllDstObject()
+{
+    const ZevCriteria criteria = AnyObject();
+    return DisconnectAllOf(false, &criteria);
+}
+
+bool ZevProperty::DisconnectAllDstObject(const ZevCriteria& criteria)
+{
+    const ZevCriteria combined = AnyObjectAnd(criteria);
+    return DisconnectAllOf(false, &combined);
+}
+
+// ---- properties
+
+bool ZevProperty::IsConnectedSrcProperty(const ZevProperty& property) const
+{
+    return mHandle.IsConnectedSrc(property.mHandle);
+}
+
+bool ZevProperty::IsConnectedDstProperty(const ZevProperty& property) const
+{
+    return mHandle.IsConnectedDst(property.mHandle);
+}
+
+int ZevProperty::GetSrcPropertyCount() const
+{
+    const ZevCriteria criteria = ZevCriteria::IsProperty();
+    return CountSide(true, &criteria);
+}
+
+ZevProperty ZevProperty::GetSrcProperty(int index) const
+{
+    const ZevCriteria criteria = ZevCriteria::IsProperty();
+    return GetSide(true, &criteria, index);
+}
+
+ZevProperty ZevProperty::FindSrcProperty(const char* name, int startIndex) const
+{
+    const ZevCriteria criteria = ZevCriteria::IsProperty();
+    return FindOnSide(true, &criteria, name, startIndex);
+}
+
+int ZevProperty::GetDstPropertyCount() const
+{
+    const ZevCriteria criteria = ZevCriteria::IsProperty();
+    return CountSide(false, &criteria);
+}
+
+ZevProperty ZevProperty::GetDstProperty(int index) const
+{
+    const ZevCriteria criteria = ZevCriteria::IsProperty();
+    return GetSide(false, &criteria, index);
+}
+
+ZevProperty ZevProperty::FindDstProperty(const char* name, int startIndex) const
+{
+    const ZevCriteria criteria = ZevCriteria::IsProperty();
+    return FindOnSide(false, &criteria, name, startIndex);
+}
+
+bool ZevProperty::DisconnectAllSrcProperty() { return DisconnectAllOf(true, nullptr); }
+
+bool ZevProperty::DisconnectAllDstProperty() { return DisconnectAllOf(false, nullptr); }

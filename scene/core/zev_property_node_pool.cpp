@@ -1,0 +1,75 @@
+#include "scene/core/zev_alloc.h"
+#include "scene/core/zev_property_table.h"
+
+#include <cstddef>
+
+namespace {
+
+constexpr size_t kAlign = alignof(std::max_align_t);
+constexpr size_t kFirstBlockRecords = 32;
+
+size_t RoundUp(size_t size) { return (size + kAlign - 1) / kAlign * kAlign; }
+
+}  // namespace
+
+struct ZevPropertyNodePool::Block {
+    Block* older;
+    size_t records;
+    size_t used;
+};
+
+ZevPropertyNodePool::ZevPropertyNodePool(size_t recordSize) : mRecordSize(RoundUp(recordSize))
+{
+    AddBlock(kFirstBlockRecords);
+}
+
+ZevPropertyNodePool::~ZevPropertyNodePool()
+{
+    while (mNewest) {
+        Block* older = mNewest->older;
+        ZevFree(mNewest);
+        mNewest = older;
+    }
+}
+
+bool ZevPropertyNodePool::AddBlock(size_t records)
+{
+    auto* block = static_cast<Block*>(ZevMalloc(RoundUp(sizeof(Block)) + records * mRecordSize));
+    block->older = mNewest;
+    block->records = records;
+    block->used = 0;
+    mNewest = block;
+    mTotalRecords += records;
+    return true;
+}
+
+void* ZevPropertyNodePool::Allocate()
+{
+    // Reusing removed nodes keeps a table that is written back and forth
+    // from growing without bound.
+    if (mFreeList) {
+        void* record = mFreeList;
+        mFreeList = *static_cast<void**>(record);
+        return record;
+    }
+    Block* block = mNewest;
+    while (block && block->used == block->records)
+        block = block->older;
+    if (!block) {
+        size_t records = mTotalRecords / 8;
+        if (records == 0)
+            records = 2;
+        AddBlock(records);
+        block = mNewest;
+    }
+    char* base = reinterpret_cast<char*>(block) + RoundUp(sizeof(Block));
+    return base + mRecordSize * block->used++;
+}
+
+void ZevPropertyNodePool::Release(void* record)
+{
+    if (!record)
+        return;
+    *static_cast<void**>(record) = mFreeList;
+    mFreeList = record;
+}

@@ -1,0 +1,236 @@
+#include "scene/core/zev_property_table.h"
+
+#include "scene/core/zev_property_types.h"
+
+namespace {
+
+// True when the value, read in the caller's type, equals the caller's buffer.
+bool ValueEquals(const ZevPropertyValue* value, const void* buffer, int valueType)
+{
+    const auto type = static_cast<ZevValueType>(valueType);
+    void* scratch = ZevValueTypeNew(type);
+    if (!scratch)
+        return false;
+    const bool equal = value->Get(scratch, type) && ZevValueTypeEqual(scratch, buffer, type);
+    ZevValueTypeDelete(type, scratch);
+    return equal;
+}
+
+}  // namespace
+
+// ---- values -------------------------------------------------------------------
+
+bool ZevPropertyTable::Get(int id, void* value, int valueType) const
+{
+    const ZevPropertyValue* found = FindValue(id);
+    return found && found->Get(value, static_cast<ZevValueType>(valueType));
+}
+
+bool ZevPropertyTable::GetDefaultValue(int id, void* value, int valueType) const
+{
+    ZevPropertyTable* origin = nullptr;
+    if (!FindValue(id, &origin))
+        return false;
+    // The farthest table of the chain holding a value is where it came from.
+    for (ZevPropertyTable* holder = nullptr; origin->mParent && origin->mParent->FindValue(id, &holder);)
+        origin = holder;
+    return origin->GetOwnEntry(id)->value->Get(value, static_cast<ZevValueType>(valueType));
+}
+
+bool ZevPropertyTable::Set(int id, const void* value, int valueType, bool checkValueEquality)
+{
+    if (!value)
+        return false;
+    ZevPropertyTableEntry* own = GetOwnEntry(id);
+    if (checkValueEquality) {
+        const ZevPropertyValue* inherited = mParent ? mParent->FindValue(id) : nullptr;
+        const bool ownsValue = own && own->value;
+        if (ownsValue || !FindValue(id)) {
+            // Writing back what the parent chain supplies drops the copy.
+            if (inherited && ValueEquals(inherited, value, valueType)) {
+                SetValueInheritType(id, eZevInherit);
+                return true;
+            }
+        } else if (inherited && ValueEquals(inherited, value, valueType)) {
+            return false;
+        }
+    }
+    if (!own || !own->value) {
+        const ZevPropertyValue* inherited = FindValue(id);
+        if (!inherited)
+            return false;
+        own = GetOrCreateOwnEntry(id);
+        own->value = inherited->Clone();
+        own->value->IncRef();
+    }
+    return own->value->Set(value, static_cast<ZevValueType>(valueType));
+}
+
+int ZevPropertyTable::GetValueInheritType(int id, bool deep) const
+{
+    const ZevPropertyTableEntry* own = GetOwnEntry(id);
+    if (own && own->value)
+        return eZevOverride;
+    if (!deep)
+        return eZevInherit;
+    ZevPropertyTable* origin = nullptr;
+    if (!FindValue(id, &origin))
+        return eZevInherit;
+    if (!origin->mParent || !origin->mParent->FindValue(id))
+        return eZevInherit;
+    return eZevOverride;
+}
+
+bool ZevPropertyTable::SetValueInheritType(int id, int state)
+{
+    ZevPropertyTableEntry* own = GetOwnEntry(id);
+    if (state == eZevOverride) {
+        if (own && own->value)
+            return true;
+        const ZevPropertyValue* found = FindValue(id);
+        if (!found)
+            return false;
+        own = GetOrCreateOwnEntry(id);
+        own->value = found->Clone();
+        own->value->IncRef();
+        return true;
+    }
+    if (state != eZevInherit)
+        return false;
+    if (!mParent || !mParent->FindValue(id))
+        return !(own && own->value);
+    if (own && own->value) {
+        own->value->DecRef();
+        own->value = nullptr;
+        RemoveIfEmpty(id);
+    }
+    return true;
+}
+
+bool ZevPropertyTable::SetDefinitionInheritType(int id, int state)
+{
+    ZevPropertyTableEntry* own = GetOwnEntry(id);
+    if (state == eZevOverride) {
+        if (own && own->definition)
+            return true;
+        const ZevPropertyDefinition* found = FindDefinition(id);
+        if (!found)
+            return false;
+        own = GetOrCreateOwnEntry(id);
+        own->definition = found->Clone();
+        own->definition->IncRef();
+        return true;
+    }
+    if (state == eZevInherit && (!mParent || !mParent->FindDefinition(id)))
+        return !(own && own->definition);
+    if (state != eZevInherit && state != eZevDeleted)
+        return false;
+    if (own && own->definition) {
+        const int parentId = own->parentId;
+        const ZevNameSymbolRef name = own->definition->name;
+        own->definition->DecRef();
+        own->definition = nullptr;
+        RemoveIfEmpty(id);
+        DropNameKey(id, parentId, name.GetText());
+    }
+    return true;
+}
+
+// ---- flags ----------------------------------------------------------------------
+
+uint32_t ZevPropertyTable::GetFlags(int id) const
+{
+    const uint32_t inherited = mParent ? mParent->GetFlags(id) : 0;
+    const ZevPropertyTableEntry* own = GetOwnEntry(id);
+    if (!own)
+        return inherited;
+    return mParent ? own->flags.GetMergedFlags(inherited) : own->flags.GetFlags();
+}
+
+void ZevPropertyTable::ResetOwnFlags(int id)
+{
+    ZevPropertyTableEntry* own = GetOwnEntry(id);
+    if (!own)
+        return;
+    own->flags = ZevPropertyFlags();
+    RemoveIfEmpty(id);
+}
+
+void ZevPropertyTable::UnmaskOwnFlags(ZevPropertyTableEntry* entry, uint32_t bits, int id)
+{
+    // Value bits are cleared with their mask bits so that a stale local value
+    // can never show through once the parent changes.
+    entry->flags.UnsetMask(bits);
+    const uint32_t mask = entry->flags.GetMask();
+    ZevPropertyFlags kept;
+    kept.SetFlags(mask, entry->flags.GetFlags() & mask);
+    entry->flags = kept;
+    if (mask == 0)
+        ResetOwnFlags(id);
+}
+
+bool ZevPropertyTable::SetFlag(int id, uint32_t bits, bool value)
+{
+    bits &= kAllFlags;
+    if (ZevPropertyTableEntry* own = GetOwnEntry(id)) {
+        own->flags.ModifyFlag(bits, value);
+        if (mParent && mParent->FindEntry(id)) {
+            const uint32_t inherited = mParent->GetFlags(id);
+            const uint32_t agreeing = bits & ~(inherited ^ own->flags.GetFlags());
+            if (agreeing)
+                UnmaskOwnFlags(own, agreeing, id);
+        }
+        return true;
+    }
+    if (!FindEntry(id))
+        return false;
+    const uint32_t wanted = value ? bits : 0;
+    if ((GetFlags(id) & bits) == wanted)
+        return true;
+    ZevPropertyTableEntry* own = GetOrCreateOwnEntry(id);
+    if (!own)
+        return false;
+    own->flags.ModifyFlag(bits, value);
+    return true;
+}
+
+bool ZevPropertyTable::SetFlagsInheritType(int id, uint32_t bits, int state)
+{
+    bits &= kAllFlags;
+    if (state == eZevOverride) {
+        ZevPropertyTableEntry* own = GetOrCreateOwnEntry(id);
+        if (!own)
+            return false;
+        if (!mParent || !mParent->FindEntry(id))
+            return false;
+        own->flags.SetFlags(bits, mParent->GetFlags(id) & bits);
+        return true;
+    }
+    if (state != eZevInherit)
+        return false;
+    if (ZevPropertyTableEntry* own = GetOwnEntry(id))
+        UnmaskOwnFlags(own, bits, id);
+    return FindEntry(id) != nullptr;
+}
+
+int ZevPropertyTable::GetFlagsInheritType(int id, uint32_t bits, bool checkReferences) const
+{
+    if (!checkReferences) {
+        const ZevPropertyTableEntry* own = GetOwnEntry(id);
+        return own && (own->flags.GetMask() & bits) ? eZevOverride : eZevInherit;
+    }
+    // A level that overrides the bits counts as a change when it is this
+    // table or when another overriding level lies below it.
+    bool overriddenBelow = false;
+    ZevPropertyTable* level = nullptr;
+    const ZevPropertyTableEntry* entry = FindEntry(id, &level);
+    while (entry) {
+        if (entry->flags.GetMask() & bits) {
+            if (level == this || overriddenBelow)
+                return eZevOverride;
+            overriddenBelow = true;
+        }
+        entry = level->mParent ? level->mParent->FindEntry(id, &level) : nullptr;
+    }
+    return eZevInherit;
+}

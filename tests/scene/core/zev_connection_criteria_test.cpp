@@ -1,0 +1,118 @@
+#include "scene/core/zev_connection_criteria.h"
+
+#include "scene/core/zev_connection_query.h"
+
+#include "object_test_world.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using CriteriaTest = ObjectTestWorld;
+
+TEST_F(CriteriaTest, EqualCriteriaShareOneInternedQuery)
+{
+    const ZevCriteria thing = ZevCriteria::ObjectType(TestThing::ClassId);
+    const ZevCriteria again = ZevCriteria::ObjectType(TestThing::ClassId);
+    const ZevCriteria strict = ZevCriteria::ObjectTypeStrict(TestThing::ClassId);
+    const ZevCriteria object = ZevCriteria::ObjectType(ZevObject::ClassId);
+    ASSERT_NE(thing.GetQuery(), nullptr);
+    EXPECT_EQ(thing.GetQuery(), again.GetQuery());
+    EXPECT_NE(thing.GetQuery(), strict.GetQuery());
+    EXPECT_NE(thing.GetQuery(), object.GetQuery());
+    EXPECT_EQ(ZevCriteria::IsProperty().GetQuery(), ZevCriteria::IsProperty().GetQuery());
+
+    // One reference held by the registry, one by each live criteria.
+    EXPECT_EQ(thing.GetQuery()->GetRefCount(), 3);
+
+    const ZevCriteria both = thing && object;
+    EXPECT_EQ(both.GetQuery(), (again && object).GetQuery());
+    EXPECT_NE(both.GetQuery(), (object && thing).GetQuery());
+    EXPECT_NE(both.GetQuery(), (thing || object).GetQuery());
+
+    const ZevCriteria twice = !(!thing);
+    EXPECT_NE(twice.GetQuery(), thing.GetQuery());
+    EXPECT_EQ(twice.GetQuery(), (!(!again)).GetQuery());
+}
+
+TEST_F(CriteriaTest, QueriesJudgeRootsAndPlainProperties)
+{
+    ZevObject* plain = Make<ZevObject>("plain");
+    TestThing* thing = Make<TestThing>("thing");
+    const ZevProperty properties[] = {plain->GetRootProperty(), thing->GetRootProperty(), thing->size,
+                                      ZevProperty()};
+    enum { kPlainRoot, kThingRoot, kChild, kInvalid };
+
+    const ZevCriteria anyObject = ZevCriteria::ObjectType(ZevObject::ClassId);
+    const ZevCriteria exactObject = ZevCriteria::ObjectTypeStrict(ZevObject::ClassId);
+    const ZevCriteria things = ZevCriteria::ObjectType(TestThing::ClassId);
+    const ZevCriteria property = ZevCriteria::IsProperty();
+    struct Case {
+        const char* what;
+        ZevCriteria criteria;
+        bool expected[4];
+    };
+    const Case cases[] = {
+        {"object type", anyObject, {true, true, false, false}},
+        {"strict object type", exactObject, {true, false, false, false}},
+        {"derived type", things, {false, true, false, false}},
+        {"is property", property, {false, false, true, true}},
+        {"not property", !property, {true, true, false, false}},
+        {"things and property", things && property, {false, false, false, false}},
+        {"property and things", property && things, {false, false, false, false}},
+        {"things or property", things || property, {false, true, true, true}},
+        {"not not things", !(!things), {false, true, false, false}},
+    };
+    for (const Case& c : cases) {
+        for (int i = kPlainRoot; i <= kInvalid; ++i)
+            EXPECT_EQ(c.criteria.GetQuery()->IsValid(properties[i]), c.expected[i]) << c.what << " on " << i;
+    }
+}
+
+TEST_F(CriteriaTest, FiltersOfEqualQueriesAreEqual)
+{
+    const ZevCriteria thing = ZevCriteria::ObjectType(TestThing::ClassId);
+    const ZevCriteria strict = ZevCriteria::ObjectTypeStrict(TestThing::ClassId);
+    ZevConnectionPointFilter* filter = thing.GetQuery()->GetFilter();
+    EXPECT_TRUE(filter->IsEqual(ZevCriteria::ObjectType(TestThing::ClassId).GetQuery()->GetFilter()));
+    EXPECT_FALSE(filter->IsEqual(strict.GetQuery()->GetFilter()));
+    EXPECT_FALSE(filter->IsEqual(ZevCriteria::ObjectType(ZevObject::ClassId).GetQuery()->GetFilter()));
+    ZevConnectionPointFilter plain;
+    EXPECT_FALSE(filter->IsEqual(&plain));
+}
+
+TEST_F(CriteriaTest, CombinatorOutlivesTheRegistryAndFreesItsOperands)
+{
+    TestThing* thing = Make<TestThing>("thing");
+    ZevCriteria combined;
+    {
+        const ZevCriteria things = ZevCriteria::ObjectType(TestThing::ClassId);
+        combined = things || ZevCriteria::IsProperty();
+    }
+    ZevQueryRegistry::Destroy();
+    EXPECT_FALSE(ZevQueryRegistry::Exists());
+    EXPECT_EQ(combined.GetQuery()->GetRefCount(), 1);
+    // The operands are still alive through the combinator.
+    EXPECT_TRUE(combined.GetQuery()->IsValid(thing->GetRootProperty()));
+    EXPECT_TRUE(combined.GetQuery()->IsValid(thing->size));
+
+    // A later factory call builds a new registry with new queries.
+    const ZevCriteria rebuilt = ZevCriteria::ObjectType(TestThing::ClassId) || ZevCriteria::IsProperty();
+    EXPECT_TRUE(ZevQueryRegistry::Exists());
+    EXPECT_NE(rebuilt.GetQuery(), combined.GetQuery());
+    // Releasing the last criteria frees the combinator and its operands;
+    // the world's leak check sees any query left behind.
+    combined = ZevCriteria();
+}
+
+TEST_F(CriteriaTest, SelfAssignmentKeepsTheReference)
+{
+    ZevCriteria criteria = ZevCriteria::ObjectType(TestThing::ClassId);
+    ZevQuery* query = criteria.GetQuery();
+    const int before = query->GetRefCount();
+    criteria = criteria;
+    EXPECT_EQ(criteria.GetQuery(), query);
+    EXPECT_EQ(query->GetRefCount(), before);
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+#include "scene/core/zev_property.h"
+
+#include "scene/core/zev_property_table.h"
+
+#include "object_test_world.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using LinksTest = ObjectTestWorld;
+using Seen = Recorder::Seen;
+
+// The type stored with the index-th source link of a property.
+int StoredSourceType(const ZevProperty& property, int index)
+{
+    const ZevPropertyHandle& handle = property.GetHandle();
+    const ZevPropertyConnection* record = handle.GetTable()->GetOwnConnection(handle.GetId());
+    return record ? record->point.GetSrcType(index) : -1;
+}
+
+TEST_F(LinksTest, ConnectionTypesGetTheirDefaults)
+{
+    struct Case {
+        int given;
+        int stored;
+    };
+    const Case cases[] = {{0, 6}, {1, 5}, {0x10, 0x12}, {0x3, 0x7}, {0x1c, 0x1e}};
+    TestThing* target = Make<TestThing>("target");
+    for (const Case& c : cases) {
+        ZevObject* source = Make<ZevObject>("source");
+        ASSERT_TRUE(target->GetRootProperty().ConnectSrcObject(source, c.given));
+        const int index = target->GetRootProperty().GetSrcCount() - 1;
+        EXPECT_EQ(StoredSourceType(target->GetRootProperty(), index), c.stored) << c.given;
+    }
+}
+
+TEST_F(LinksTest, BothOwnersHearEveryStepSourceFirst)
+{
+    Recorder* source = Make<Recorder>("source");
+    Recorder* destination = Make<Recorder>("destination");
+
+    ASSERT_TRUE(destination->GetRootProperty().ConnectSrcObject(source));
+    const std::vector<Seen> fromDestination = {{0, 0}, {1, 0}, {2, 0}};
+    EXPECT_EQ(source->events, fromDestination);
+    EXPECT_EQ(destination->events, fromDestination);
+    EXPECT_TRUE(destination->GetRootProperty().IsConnectedSrcObject(source));
+    EXPECT_TRUE(source->GetRootProperty().IsConnectedDstObject(destination));
+
+    source->events.clear();
+    destination->events.clear();
+    ASSERT_TRUE(source->GetRootProperty().DisconnectDstObject(destination));
+    const std::vector<Seen> fromSource = {{3, 1}, {4, 1}, {5, 1}};
+    EXPECT_EQ(source->events, fromSource);
+    EXPECT_EQ(destination->events, fromSource);
+    EXPECT_EQ(destination->GetRootProperty().GetSrcObjectCount(), 0);
+}
+
+TEST_F(LinksTest, EventsReachTheSourceOwnerBeforeTheDestinationOwner)
+{
+    // Both owners log into one shared list.
+    struct Logger : Recorder {
+        using Recorder::Recorder;
+        bool ConnectNotify(const ZevConnectEvent& event) override
+        {
+            if (order)
+                order->push_back(this);
+            return Recorder::ConnectNotify(event);
+        }
+        std::vector<ZevObject*>* order = nullptr;
+    };
+    std::vector<ZevObject*> order;
+    Logger* source = ZevNewObject<Logger>(&manager, "source", nullptr);
+    Logger* destination = ZevNewObject<Logger>(&manager, "destination", nullptr);
+    manager.objects.push_back(source);
+    manager.objects.push_back(destination);
+    source->order = &order;
+    destination->order = &order;
+
+    ASSERT_TRUE(destination->GetRootProperty().ConnectSrcObject(source));
+    EXPECT_EQ(order, (std::vector<ZevObject*>{source, destination, source, destination, source, destination}));
+    // The list dies with this scope; the objects live until the world ends.
+    source->order = nullptr;
+    destination->order = nullptr;
+}
+
+TEST_F(LinksTest, ARefusedRequestChangesNothingAndSendsNothingMore)
+{
+    struct Case {
+        const char* what;
+        bool sourceRefuses;
+        std::vector<Seen> sourceSees;
+        std::vector<Seen> destinationSees;
+    };
+    const Case cases[] = {
+        {"source refuses", true, {{0, 1}}, {}},
+        {"destination refuses", false, {{0, 1}}, {{0, 1}}},
+    };
+    for (const Case& c : cases) {
+        Recorder* source = Make<Recorder>("source");
+        Recorder* destination = Make<Recorder>("destination");
+        (c.sourceRefuses ? source : destination)->refuseRequests = true;
+        EXPECT_FALSE(source->GetRootProperty().ConnectDstObject(destination)) << c.what;
+        EXPECT_EQ(source->events, c.sourceSees) << c.what;
+        EXPECT_EQ(destination->events, c.destinationSees) << c.what;
+        EXPECT_EQ(source->GetRootProperty().GetDstObjectCount(), 0) << c.what;
+        EXPECT_EQ(destination->GetRootProperty().GetSrcObjectCount(), 0) << c.what;
+    }
+}
+
+TEST_F(LinksTest, NullObjectsAreRefusedWithoutEvents)
+{
+    Recorder* recorder = Make<Recorder>("recorder");
+    ZevProperty& root = recorder->GetRootProperty();
+    EXPECT_FALSE(root.ConnectSrcObject(nullptr));
+    EXPECT_FALSE(root.ConnectDstObject(nullptr));
+    EXPECT_FALSE(root.DisconnectSrcObject(nullptr));
+    EXPECT_FALSE(root.DisconnectDstObject(nullptr));
+    EXPECT_FALSE(root.IsConnectedSrcObject(nullptr));
+    EXPECT_FALSE(root.ConnectSrc(ZevProperty()));
+    EXPECT_TRUE(recorder->events.empty());
+}
+
+TEST_F(LinksTest, ObjectAndPropertyReadsSeeOnlyTheirKind)
+{
+    TestThing* target = Make<TestThing>("target");
+    TestThing* other = Make<TestThing>("other");
+    ZevObject* plain = Make<ZevObject>("plain");
+    ZevProperty& root = target->GetRootProperty();
+    ASSERT_TRUE(root.ConnectSrcObject(other));
+    ASSERT_TRUE(root.ConnectSrcProperty(other->size));
+    ASSERT_TRUE(root.ConnectSrcObject(plain));
+
+    EXPECT_EQ(root.GetSrcCount(), 3);
+    EXPECT_EQ(root.GetSrcObjectCount(), 2);
+    EXPECT_EQ(root.GetSrcObject(0), other);
+    EXPECT_EQ(root.GetSrcObject(1), plain);
+    EXPECT_EQ(root.GetSrcObject(2), nullptr);
+    EXPECT_EQ(root.GetSrcObject(-1), nullptr);
+    EXPECT_EQ(root.GetSrcPropertyCount(), 1);
+    EXPECT_EQ(root.GetSrcProperty(0), other->size);
+    EXPECT_FALSE(root.GetSrcProperty(1).IsValid());
+    EXPECT_EQ(root.FindSrcProperty("Size"), other->size);
+
+    EXPECT_EQ(root.GetSrcObjectCount(ZevCriteria::ObjectType(TestThing::ClassId)), 1);
+    EXPECT_EQ(root.GetSrcObject(ZevCriteria::ObjectType(TestThing::ClassId), 0), other);
+    EXPECT_EQ(root.GetSrcObjectCount(ZevCriteria::ObjectTypeStrict(ZevObject::ClassId)), 1);
+
+    // The other ends see the links from their side.
+    EXPECT_EQ(other->size.GetDstObjectCount(), 1);
+    EXPECT_EQ(other->size.GetDstObject(0), target);
+    EXPECT_EQ(plain->GetRootProperty().GetDstObject(0), target);
+}
+
+TEST_F(LinksTest, FindSkipsEntriesBeforeTheStartIndex)
+{
+    TestThing* target = Make<TestThing>("target");
+    const char* names[] = {"Cube", "Sphere", "Cone", "Cube"};
+    std::vector<ZevObject*> sources;
+    for (const char* name : names) {
+        sources.push_back(Make<ZevObject>(name));
+        target->GetRootProperty().ConnectSrcObject(sources.back());
+    }
+    const ZevProperty& root = target->GetRootProperty();
+    EXPECT_EQ(root.FindSrcObject("Cube", 0), sources[0]);
+    EXPECT_EQ(root.FindSrcObject("Cube", 2), sources[3]);
+    EXPECT_EQ(root.FindSrcObject("cube", 0), nullptr);
+    EXPECT_EQ(root.FindSrcObject("Cone", 3), nullptr);
+    EXPECT_EQ(root.FindSrcObject(nullptr, 0), nullptr);
+    EXPECT_EQ(root.FindSrcObject(ZevCriteria::ObjectType(TestThing::ClassId), "Cube", 0), nullptr);
+    EXPECT_EQ(sources[1]->GetRootProperty().FindDstObject("target"), target);
+}
+
+TEST_F(LinksTest, DisconnectAllKeepsRefusedLinksAndGoesOn)
+{
+    TestThing* target = Make<TestThing>("target");
+    Recorder* first = Make<Recorder>("first");
+    Recorder* stubborn = Make<Recorder>("stubborn");
+    Recorder* last = Make<Recorder>("last");
+    for (ZevObject* source : {static_cast<ZevObject*>(first), static_cast<ZevObject*>(stubborn),
+                              static_cast<ZevObject*>(last)})
+        ASSERT_TRUE(target->GetRootProperty().ConnectSrcObject(source));
+    stubborn->refuseRequests = true;
+
+    EXPECT_FALSE(target->GetRootProperty().DisconnectAllSrcObject());
+    EXPECT_EQ(target->GetRootProperty().GetSrcObjectCount(), 1);
+    EXPECT_EQ(target->GetRootProperty().GetSrcObject(0), stubborn);
+    // Walked from the last link to the first.
+    EXPECT_EQ(last->events.back(), (Seen{5, 0}));
+    EXPECT_EQ(first->events.back(), (Seen{5, 0}));
+
+    stubborn->refuseRequests = false;
+    EXPECT_TRUE(target->GetRootProperty().DisconnectAllSrcObject());
+    EXPECT_EQ(target->GetRootProperty().GetSrcCount(), 0);
+}
+
+TEST_F(LinksTest, DisconnectAllWithCriteriaTouchesOnlyMatches)
+{
+    TestThing* target = Make<TestThing>("target");
+    TestThing* thing = Make<TestThing>("thing");
+    ZevObject* plain = Make<ZevObject>("plain");
+    ZevProperty& root = target->GetRootProperty();
+    root.ConnectSrcObject(thing);
+    root.ConnectSrcObject(plain);
+    root.ConnectSrcProperty(thing->label);
+
+    EXPECT_TRUE(root.DisconnectAllSrcObject(ZevCriteria::ObjectType(TestThing::ClassId)));
+    EXPECT_EQ(root.GetSrcObjectCount(), 1);
+    EXPECT_EQ(root.GetSrcObject(0), plain);
+    EXPECT_EQ(root.GetSrcPropertyCount(), 1);
+
+    EXPECT_TRUE(root.DisconnectAllSrcProperty());
+    EXPECT_EQ(root.GetSrcCount(), 0);
+}
+
+TEST_F(LinksTest, PropertyLinksAndDestroyUndoThem)
+{
+    TestThing* a = Make<TestThing>("a");
+    TestThing* b = Make<TestThing>("b");
+    ASSERT_TRUE(a->size.ConnectDstProperty(b->size));
+    EXPECT_TRUE(b->size.IsConnectedSrcProperty(a->size));
+    EXPECT_TRUE(a->size.IsConnectedDstProperty(b->size));
+    EXPECT_EQ(b->size.GetSrcObjectCount(), 0);
+    EXPECT_EQ(a->size.GetDstProperty(0), b->size);
+
+    ZevProperty extra = ZevProperty::Create(a, TestTypes::number, "Extra");
+    ASSERT_TRUE(extra.ConnectDstProperty(b->label));
+    ASSERT_TRUE(extra.Destroy());
+    EXPECT_EQ(b->label.GetSrcCount(), 0);
+    EXPECT_FALSE(a->FindProperty("Extra").IsValid());
+}
+
+} // namespace
