@@ -22,7 +22,9 @@ ZevPropertyTable::ZevPropertyTable(ZevPropertyTable* parent)
     if (parent) {
         mCounter = parent->mCounter;
         ++mCounter->refCount;
-        parent->mInstances.Add(this);
+        mIndexInParent = parent->mInstances.GetCount();
+        if (parent->mInstances.Add(this) < 0)
+            mIndexInParent = -1;
     } else {
         mCounter = static_cast<IdCounter*>(ZevMalloc(sizeof(IdCounter)));
         mCounter->refCount = 1;
@@ -36,9 +38,13 @@ ZevPropertyTable::~ZevPropertyTable()
         ZevPropertyTableEntry::Destroy(node.value);
     mEntries.Clear();
     if (mParent) {
-        const int at = mParent->mInstances.Find(this);
-        if (at != -1)
-            mParent->mInstances.RemoveAtSwapLast(at);
+        // The remembered slot keeps teardown of many instances linear.
+        ZevArray<ZevPropertyTable*>& siblings = mParent->mInstances;
+        int at = mIndexInParent;
+        if (at < 0 || at >= siblings.GetCount() || siblings[at] != this)
+            at = siblings.Find(this);
+        if (at != -1 && siblings.RemoveAtSwapLast(at) && at < siblings.GetCount())
+            siblings[at]->mIndexInParent = at;
     }
     if (--mCounter->refCount == 0)
         ZevFree(mCounter);

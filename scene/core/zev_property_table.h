@@ -264,6 +264,7 @@ private:
     EntryMap mEntries;
     ZevPropertyTable* mParent;
     ZevArray<ZevPropertyTable*> mInstances;
+    int mIndexInParent = -1;  // this table's slot in mParent->mInstances
     ZevObject* mOwner = nullptr;
     int mNameIndexCount = 0;
     NameIndex* mNameIndex = nullptr;
