@@ -1,0 +1,469 @@
+#include "scene/core/zev_manager.h"
+
+#include "scene/core/zev_class_registry.h"
+#include "scene/core/zev_connection_criteria.h"
+#include "scene/core/zev_core_class_ids.h"
+#include "scene/core/zev_data_type_registry.h"
+#include "scene/core/zev_localization.h"
+#include "scene/core/zev_message_emitter.h"
+#include "scene/core/zev_object.h"
+#include "scene/core/zev_peripheral.h"
+#include "scene/core/zev_symbol.h"
+#include "scene/core/zev_time.h"
+#include "scene/core/zev_translation_table.h"
+
+#include <libxml/parser.h>
+
+#include <algorithm>
+#include <functional>
+#include <new>
+
+namespace {
+
+// Process-wide; managers live on one thread at a time.
+int gManagerCount = 0;
+ZevManager* gFirstManager = nullptr;
+ZevLibraryShutdownHook gHdf5Shutdown = nullptr;
+
+constexpr int kFileFormatVersion = 7500;
+
+bool IsDocument(const ZevObject* object) { return object->GetClassId().Is(ZevGetCoreClassId(ZevCoreClass::Document)); }
+
+// An object that did not leave the list when destroyed (made by another
+// manager) must not be visited again.
+void DropIfStillAt(ZevArray<ZevObject*>& list, int index, const ZevObject* object)
+{
+    if (index < list.GetCount() && list[index] == object)
+        list.RemoveAt(index);
+}
+
+ZevMessageEmitterList* NewEmitterList()
+{
+    return new (ZevMalloc(sizeof(ZevMessageEmitterList))) ZevMessageEmitterList();
+}
+
+void DeleteEmitterList(ZevMessageEmitterList* list)
+{
+    list->~ZevMessageEmitterList();
+    ZevFree(list);
+}
+
+// Takes one occurrence out of the list for each pending element, keeping
+// the order of what stays.
+void RemovePending(ZevArray<ZevObject*>& list, ZevArray<ZevObject*>& pending)
+{
+    const int pendingCount = pending.GetCount();
+    if (pendingCount == 0)
+        return;
+    ZevObject** sorted = pending.GetArray();
+    std::sort(sorted, sorted + pendingCount, std::less<ZevObject*>());
+    ZevArray<bool> used;
+    used.Resize(pendingCount);
+
+    int kept = 0;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        ZevObject* object = list[i];
+        bool removed = false;
+        const auto range = std::equal_range(sorted, sorted + pendingCount, object, std::less<ZevObject*>());
+        for (ZevObject** match = range.first; match != range.second; ++match) {
+            const int at = static_cast<int>(match - sorted);
+            if (!used[at]) {
+                used[at] = true;
+                removed = true;
+                break;
+            }
+        }
+        if (!removed)
+            list[kept++] = object;
+    }
+    while (list.GetCount() > kept)
+        list.RemoveLast();
+    pending.Clear();
+}
+
+} // namespace
+
+void ZevSetHdf5ShutdownHook(ZevLibraryShutdownHook hook) { gHdf5Shutdown = hook; }
+
+// ---- creation and identity
+
+ZevManager* ZevManager::Create()
+{
+    void* block = ZevMalloc(sizeof(ZevManager));
+    return block ? new (block) ZevManager() : nullptr;
+}
+
+ZevManager::ZevManager()
+{
+    const bool first = gManagerCount == 0;
+    if (first) {
+        SetUpProcessState();
+        gFirstManager = this;
+        RegisterClasses();
+        RegisterDataTypes();
+    }
+    CreateLibraries();
+    ++gManagerCount;
+}
+
+void ZevManager::Destroy()
+{
+    this->~ZevManager();
+    ZevFree(this);
+}
+
+ZevManager::~ZevManager()
+{
+    // Objects destroyed during an open batch are still listed: they must
+    // leave the lists before the loops below visit them.
+    FlushPendingRemovals();
+    mBatchDepth = 0;
+
+    for (ZevObject** library : {&mUserLibrary, &mSystemLibrary, &mRootLibrary}) {
+        // The caller may have destroyed a library already.
+        if (*library && mDocuments.Find(*library) >= 0)
+            (*library)->Destroy(false);
+        *library = nullptr;
+    }
+    DestroyListed(mDocuments, false);
+    DestroyListed(mObjects, false);
+    mDefaultEvaluator = nullptr;
+
+    const bool last = gManagerCount == 1;
+    if (last) {
+        UnregisterDataTypes();
+        UnregisterAllClasses();
+    }
+    if (mMessageEmitter) {
+        DeleteEmitterList(mMessageEmitter);
+        mMessageEmitter = nullptr;
+    }
+    // Never left pointing at a destroyed manager, even while others live.
+    if (gFirstManager == this)
+        gFirstManager = nullptr;
+    if (last)
+        TearDownProcessState();
+    --gManagerCount;
+}
+
+void ZevManager::SetUpProcessState()
+{
+    ZevTime::InitGlobalTimeMode();
+    ZevNameSymbolTable::Create();
+    ZevCreateGlobalPeripherals();
+}
+
+void ZevManager::TearDownProcessState()
+{
+    ZevNameSymbolTable::Destroy();
+    ZevDestroyGlobalPeripherals();
+    ZevQueryRegistry::Destroy();
+    CleanupLibraries();
+}
+
+void ZevManager::CleanupLibraries()
+{
+    // libxml2 sets itself up again on its next use.
+    xmlCleanupParser();
+    if (gHdf5Shutdown)
+        gHdf5Shutdown();
+}
+
+const char* ZevManager::GetVersion(bool full) { return full ? "2019.0 Release (b92b15b23)" : "2019.0"; }
+
+void ZevManager::GetFileFormatVersion(int& major, int& minor, int& revision)
+{
+    major = kFileFormatVersion / 1000;
+    minor = kFileFormatVersion % 1000 / 100;
+    revision = kFileFormatVersion % 100;
+}
+
+ZevManager* ZevManager::GetFirstManager() { return gFirstManager; }
+
+int ZevManager::GetManagerCount() { return gManagerCount; }
+
+void ZevManager::CreateLibraries()
+{
+    const ZevClassId& library = ZevGetManagerKnownClasses().library;
+    mRootLibrary = CreateNewObjectFromClassId(library, "Zev Libraries");
+    if (!mRootLibrary)
+        return;
+    mRootLibrary->SetObjectFlags(kSystemObjectFlag, true);
+    mSystemLibrary = CreateNewObjectFromClassId(library, "Zev System Libraries", mRootLibrary);
+    if (mSystemLibrary)
+        mSystemLibrary->SetObjectFlags(kSystemObjectFlag, true);
+    mUserLibrary = CreateNewObjectFromClassId(library, "Zev User   Libraries", mRootLibrary);
+    if (mUserLibrary)
+        mUserLibrary->SetObjectFlags(kSystemObjectFlag, true);
+}
+
+// ---- object factory and lists
+
+ZevObject* ZevManager::CreateNewObjectFromClassId(const ZevClassId& classId, const char* name, ZevObject* container,
+                                                  const ZevObject* cloneSource)
+{
+    ZevObject* object = classId.Create(*this, name, cloneSource);
+    if (!object)
+        return nullptr;
+    object->SetRuntimeClassId(cloneSource ? cloneSource->GetRuntimeClassId() : classId);
+    if (container)
+        container->GetRootProperty().ConnectSrcObject(object, 0);
+    AddObject(object);
+    return object;
+}
+
+ZevArray<ZevObject*>& ZevManager::ListOf(const ZevObject* object)
+{
+    return IsDocument(object) ? mDocuments : mObjects;
+}
+
+void ZevManager::AddObject(ZevObject* object)
+{
+    if (object)
+        ListOf(object).Add(object);
+}
+
+void ZevManager::RemoveObject(ZevObject* object)
+{
+    if (!object)
+        return;
+    if (mBatchDepth > 0) {
+        (IsDocument(object) ? mPendingDocumentRemovals : mPendingObjectRemovals).Add(object);
+        return;
+    }
+    ZevArray<ZevObject*>& list = ListOf(object);
+    const int at = list.Find(object);
+    if (at >= 0)
+        list.RemoveAt(at);
+}
+
+void ZevManager::AddObjects(const ZevArray<ZevObject*>& objects)
+{
+    for (ZevObject* object : objects)
+        AddObject(object);
+}
+
+void ZevManager::RemoveObjects(const ZevArray<ZevObject*>& objects)
+{
+    for (ZevObject* object : objects)
+        RemoveObject(object);
+}
+
+ZevObject* ZevManager::GetObject(int index) const
+{
+    ZevObject* const* object = mObjects.GetAt(index);
+    return object ? *object : nullptr;
+}
+
+ZevObject* ZevManager::GetDocument(int index) const
+{
+    ZevObject* const* document = mDocuments.GetAt(index);
+    return document ? *document : nullptr;
+}
+
+void ZevManager::EndBatchRemove()
+{
+    if (mBatchDepth <= 0)
+        return;
+    FlushPendingRemovals();
+    --mBatchDepth;
+}
+
+void ZevManager::FlushPendingRemovals()
+{
+    RemovePending(mDocuments, mPendingDocumentRemovals);
+    RemovePending(mObjects, mPendingObjectRemovals);
+}
+
+void ZevManager::DestroyListed(ZevArray<ZevObject*>& list, bool spareSystemObjects)
+{
+    const ZevClassId& characterPose = ZevGetManagerKnownClasses().characterPose;
+    const bool teardown = ZevObject::GetTeardownMode();
+    int index = 0;
+    while (index < list.GetCount()) {
+        ZevObject* object = list[index];
+        if (spareSystemObjects && object->GetObjectFlags(kSystemObjectFlag)) {
+            ++index;
+            continue;
+        }
+        // A character pose goes without undoing its links.
+        const bool isCharacterPose = object->GetClassId().Is(characterPose);
+        if (isCharacterPose)
+            ZevObject::SetTeardownMode(true);
+        object->Destroy(false);
+        if (isCharacterPose)
+            ZevObject::SetTeardownMode(teardown);
+        DropIfStillAt(list, index, object);
+        // Sources destroyed with it may have stood before the index.
+        index = 0;
+    }
+}
+
+void ZevManager::Clear()
+{
+    // Pending objects are already destroyed: they leave first. The loops
+    // then remove at once, whatever batch is open.
+    FlushPendingRemovals();
+    const int depth = mBatchDepth;
+    mBatchDepth = 0;
+    // Kept objects stay in the lists, so one destroyed as a source of
+    // another still leaves them, and their order is kept.
+    DestroyListed(mDocuments, true);
+    DestroyListed(mObjects, true);
+    mBatchDepth = depth;
+}
+
+bool ZevManager::ShouldDestroySource(ZevObject* object, ZevObject* source, bool recursive)
+{
+    if (!object || !source)
+        return false;
+    const ZevManagerKnownClasses& known = ZevGetManagerKnownClasses();
+    const ZevClassId objectClass = object->GetClassId();
+    const ZevClassId sourceClass = source->GetClassId();
+    if (objectClass.Is(known.scene))
+        return true;
+    if (objectClass.Is(known.node)) {
+        if (sourceClass.Is(known.nodeAttribute))
+            return source->GetRootProperty().GetDstObjectCount(ZevCriteria::ObjectType(known.node)) <= 1;
+        if (sourceClass.Is(known.constraint) || sourceClass.Is(known.deformer))
+            return true;
+        return recursive;
+    }
+    if (objectClass.Is(known.geometry))
+        return sourceClass.Is(known.deformer) || sourceClass.Is(known.geometryWeightedMap) || recursive;
+    if (objectClass.Is(known.skin))
+        return sourceClass.Is(known.cluster) || recursive;
+    return recursive;
+}
+
+// ---- references
+
+int ZevManager::AddReference(ZevObject* object)
+{
+    if (object)
+        object->SetObjectFlags(kSystemObjectFlag, true);
+    return mReferences.Add(object);
+}
+
+bool ZevManager::RemoveReference(ZevObject* object)
+{
+    const int at = mReferences.Find(object);
+    if (at < 0)
+        return false;
+    mReferences.RemoveAt(at);
+    return true;
+}
+
+bool ZevManager::ClearReferenceFlag(ZevObject* object)
+{
+    if (!object)
+        return false;
+    object->SetObjectFlags(kSystemObjectFlag, false);
+    return true;
+}
+
+// ---- services
+
+ZevMessageEmitterList& ZevManager::GetMessageEmitter()
+{
+    if (!mMessageEmitter)
+        mMessageEmitter = NewEmitterList();
+    return *mMessageEmitter;
+}
+
+bool ZevManager::SetMessageEmitter(ZevMessageEmitterList* list)
+{
+    if (list == mMessageEmitter)
+        return true;
+    ZevArray<ZevMessageEmitter*> emitters;
+    if (mMessageEmitter) {
+        for (int i = 0; i < mMessageEmitter->GetCount(); ++i)
+            emitters.Add(mMessageEmitter->GetAt(i));
+        DeleteEmitterList(mMessageEmitter);
+        mMessageEmitter = nullptr;
+    }
+    mMessageEmitter = list ? list : NewEmitterList();
+    for (ZevMessageEmitter* emitter : emitters)
+        mMessageEmitter->Add(emitter);
+    return true;
+}
+
+void ZevManager::EmitMessage(ZevMessage* message)
+{
+    if (message)
+        GetMessageEmitter().Emit(message);
+}
+
+ZevObject* ZevManager::GetDefaultAnimationEvaluator()
+{
+    if (!mDefaultEvaluator) {
+        mDefaultEvaluator = CreateNewObjectFromClassId(ZevGetManagerKnownClasses().animEvalClassic,
+                                                       "ZidAdeDefaultEvaluator");
+        if (mDefaultEvaluator)
+            mDefaultEvaluator->SetObjectFlags(kSystemObjectFlag, true);
+    }
+    return mDefaultEvaluator;
+}
+
+// ---- localization
+
+void ZevManager::AddLocalization(ZevLocalization* localization) { mLocalizations.Add(localization); }
+
+void ZevManager::RemoveLocalization(ZevLocalization* localization)
+{
+    const int at = mLocalizations.Find(localization);
+    if (at >= 0)
+        mLocalizations.RemoveAt(at);
+}
+
+bool ZevManager::SelectLanguage(const char* language)
+{
+    if (mLocalizations.IsEmpty())
+        return false;
+    bool all = true;
+    for (ZevLocalization* localization : mLocalizations) {
+        if (localization && !localization->SetCurrentLanguage(language))
+            all = false;
+    }
+    return all;
+}
+
+const char* ZevManager::Localize(const char* id, const char* defaultText)
+{
+    if (id) {
+        for (ZevLocalization* localization : mLocalizations) {
+            if (!localization)
+                continue;
+            const ZevTranslationTable* table = localization->GetCurrentTable();
+            if (table && table->Has(id))
+                return table->Translate(id, defaultText);
+        }
+    }
+    return defaultText ? defaultText : id;
+}
+
+// ---- names
+
+ZevString ZevManager::PrefixName(const char* prefix, const char* name)
+{
+    const ZevString whole(name);
+    const int at = whole.Find("::");
+    const ZevString rest = at < 0 ? whole : whole.Mid(static_cast<size_t>(at) + 2);
+    if (rest.IsEmpty() || !prefix || !*prefix)
+        return rest;
+    return ZevString(prefix) + rest;
+}
+
+// ---- data types: the registry lives with the data types
+
+bool ZevManager::RegisterDataTypes() { return ZevRegisterDataTypes(); }
+
+void ZevManager::UnregisterDataTypes() { ZevUnregisterDataTypes(); }
+
+ZevDataType ZevManager::CreateDataType(const char* name, int valueType) { return ZevCreateDataType(name, valueType); }
+
+const ZevDataType& ZevManager::GetDataTypeFromName(const char* name) { return ZevGetDataTypeFromName(name); }
+
+int ZevManager::GetDataTypeCount() { return ZevGetDataTypeCount(); }
+
+const ZevDataType& ZevManager::GetDataType(int index) { return ZevGetDataType(index); }

@@ -1,0 +1,22 @@
+#pragma once
+
+// Binding tables map shader parameters to properties; binding operators
+// compute values for them. The shared base cannot be created.
+
+#include "scene/core/zev_object.h"
+#include "scene/core/zev_registered_class.h"
+
+class ZevBindingTableBase : public ZevRegisteredClass<ZevBindingTableBase, ZevObject> {
+public:
+    using ZevRegisteredClass::ZevRegisteredClass;
+};
+
+class ZevBindingTable : public ZevRegisteredClass<ZevBindingTable, ZevBindingTableBase> {
+public:
+    using ZevRegisteredClass::ZevRegisteredClass;
+};
+
+class ZevBindingOperator : public ZevRegisteredClass<ZevBindingOperator, ZevBindingTableBase> {
+public:
+    using ZevRegisteredClass::ZevRegisteredClass;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+// Subdivision surfaces.
+
+#include "scene/core/zev_registered_class.h"
+#include "scene/geometry/zev_geometry.h"
+
+class ZevSubDiv : public ZevRegisteredClass<ZevSubDiv, ZevGeometry> {
+public:
+    using ZevRegisteredClass::ZevRegisteredClass;
+};

@@ -1,0 +1,348 @@
+#include "scene/io/zev_default_io_options.h"
+
+#include "scene/core/zev_data_type_registry.h"
+#include "scene/io/zev_io_settings.h"
+
+#include <cstdint>
+
+namespace {
+
+enum class Kind { RootGroup, Group, Option, OptionWithLimits };
+enum class ValueKind { None, Bool, Int, Double, String };
+
+struct Default {
+    ValueKind kind = ValueKind::None;
+    bool boolean = false;
+    int integer = 0;
+    double number = 0.0;
+    const char* text = nullptr;
+};
+
+constexpr Default None() { return {}; }
+constexpr Default Bool(bool value) { return {ValueKind::Bool, value, 0, 0.0, nullptr}; }
+constexpr Default Int(int value) { return {ValueKind::Int, false, value, 0.0, nullptr}; }
+constexpr Default Double(double value) { return {ValueKind::Double, false, 0, value, nullptr}; }
+constexpr Default Text(const char* value) { return {ValueKind::String, false, 0, 0.0, value}; }
+
+constexpr bool Y = true;
+constexpr bool N = false;
+
+constexpr const char* kMergeModes[] = {"Add", "Add and update animation", "Update animation", nullptr};
+constexpr const char* kLanguages[] = {"ENU", "DEU", "FRA", "JPN", "KOR", "CHS", "PTB", nullptr};
+constexpr const char* kUnitNames[] = {"Millimeters", "Centimeters", "Decimeters", "Meters", "Kilometers",
+                                      "Inches",      "Feet",        "Yards",      "Miles",  nullptr};
+constexpr const char* kSamplingSources[] = {"Scene", "File", "Custom", nullptr};
+
+constexpr const char kWelcome[] = "*** Welcome! ***";
+constexpr const char kSdkWarning[] = "Add your custom properties here.";
+
+// Nothing in this program fetches the plug-in version list, so the
+// address stays empty.
+constexpr const char kPluginVersionsUrl[] = "";
+
+// One option or group. The parent path is relative to the settings root; a
+// row whose parent is missing is skipped, which is how optional blocks stay
+// out when the group they belong to was not created.
+struct Row {
+    const char* parent;
+    const char* name;
+    Kind kind;
+    const char* dataType;
+    const char* label;
+    Default value = None();
+    bool shown = true;
+    bool saved = true;
+    bool enabled = true;
+    uint32_t extraFlags = 0;
+    const char* const* items = nullptr;
+    const char* textAfter = nullptr;
+};
+
+constexpr Row Group(const char* parent, const char* name, const char* label, bool shown, bool saved, bool enabled,
+                    uint32_t extraFlags = 0)
+{
+    return {parent, name, Kind::Group, "KString", label, None(), shown, saved, enabled, extraFlags};
+}
+
+constexpr Row Option(const char* parent, const char* name, const char* dataType, const char* label, Default value,
+                     bool shown, bool saved, bool enabled, uint32_t extraFlags = 0,
+                     const char* const* items = nullptr, const char* textAfter = nullptr)
+{
+    return {parent, name, Kind::Option, dataType, label, value, shown, saved, enabled, extraFlags, items, textAfter};
+}
+
+constexpr Row Limited(const char* parent, const char* name, const char* label, double value)
+{
+    return {parent, name, Kind::OptionWithLimits, "Number", label, Double(value), Y, Y, Y};
+}
+
+// Flags set after a row's builder, never cleared.
+constexpr uint32_t kRootGroupFlag = 0x80000;
+constexpr uint32_t kNotSavableFlag = 0x40;
+constexpr uint32_t kUiStateFlag = 0x40000;
+constexpr uint32_t kUiPresentationFlag = 0x100000;
+constexpr uint32_t kHiddenFlag = 0x400000;
+constexpr uint32_t kBoolGroupFlag = 0x20000;
+constexpr uint32_t kAutomaticFlag = 0x200000;
+constexpr uint32_t kDisabledFlag = 0x8000;
+
+// clang-format off
+constexpr Row kImportRows[] = {
+    {nullptr, "Import", Kind::RootGroup, "KString", "Import", None(), Y, Y, Y, kRootGroupFlag},
+
+    Group("Import", "FirstTimeRunNotice", "Welcome!", Y, Y, Y, kNotSavableFlag | kUiStateFlag),
+    Group("Import", "PlugInGrp", "Plugin Information", N, Y, Y),
+    Group("Import", "PresetsGrp", "Presets", Y, Y, Y, kUiPresentationFlag),
+    Group("Import", "StatisticsGrp", "Statistics", Y, Y, Y, kUiStateFlag),
+    Group("Import", "IncludeGrp", "Include", Y, Y, Y, kUiStateFlag),
+    Group("Import", "AdvOptGrp", "Advanced Options", Y, Y, Y),
+    Group("Import", "ZEVExtentionsSDK", "ZEV Extensions SDK", N, Y, Y),
+
+    Option("Import|FirstTimeRunNotice", "FirstTimeRunNotice", "Warning", "FirstTimeRunNotice", None(), Y, Y, Y, 0,
+           nullptr, kWelcome),
+    Option("Import|PresetsGrp", "Presets", "Presets", "Current Preset", None(), Y, Y, Y),
+    Option("Import|StatisticsGrp", "Statistics", "Statistics", "Statistics", None(), Y, Y, Y),
+
+    Option("Import|IncludeGrp", "MergeMode", "Enum", "File content", Int(1), Y, Y, Y, 0, kMergeModes),
+    Option("Import|IncludeGrp", "MergeModeDescription", "TextLine", "MergeModeDescription", Text("---"), Y, N, Y),
+    Option("Import|IncludeGrp", "OneClickMerge", "Bool", "One Click Merge", Bool(false), N, N, Y),
+    Option("Import|IncludeGrp", "OneClickMergeTexture", "Bool", "One Click Merge for Texture only", Bool(false), N, N, Y),
+    Group("Import|IncludeGrp", "Geometry", "Geometry", Y, Y, Y),
+    Option("Import|IncludeGrp", "Animation", "Bool", "Animation", Bool(true), Y, Y, Y, kBoolGroupFlag),
+    Group("Import|IncludeGrp", "CameraGrp", "Cameras", Y, Y, Y),
+    Group("Import|IncludeGrp", "LightGrp", "Lights", Y, Y, Y),
+    Option("Import|IncludeGrp", "Audio", "Bool", "Audio", Bool(true), Y, Y, Y, kBoolGroupFlag),
+    Group("Import|IncludeGrp", "EmbedTexture", "Embed Media", N, N, Y),
+
+    Group("Import|IncludeGrp|Animation", "ExtraGrp", "Extra Options", Y, Y, Y),
+    Option("Import|IncludeGrp|Animation", "Deformation", "Bool", "Deformations", Bool(true), Y, Y, Y, kBoolGroupFlag),
+    Group("Import|IncludeGrp|Animation", "SamplingPanel", "Sampling Rate", N, N, Y),
+    Option("Import|IncludeGrp|Animation", "CurveFilter", "Bool", "Curve Filters", Bool(false), N, Y, Y, kBoolGroupFlag),
+
+    Option("Import|IncludeGrp|EmbedTexture", "ExtractFolder", "KString", "Extract Folder", Text(""), Y, Y, Y),
+
+    Option("Import|ZEVExtentionsSDK", "ZEVExtentionsSDKWarning", "Warning", "ZEV Extensions SDK Warning", None(),
+           Y, Y, Y, 0, nullptr, kSdkWarning),
+
+    Group("Import|AdvOptGrp", "UnitsGrp", "Units", Y, Y, Y),
+    Group("Import|AdvOptGrp", "AxisConvGrp", "Axis Conversion", N, N, Y),
+    Group("Import|AdvOptGrp", "UI", "UI", Y, Y, Y),
+    Group("Import|AdvOptGrp", "Cache", "Cache", N, N, Y),
+
+    Option("Import|PlugInGrp", "PlugInUIWidth", "Integer", "Plugin UI Width", Int(500), N, Y, Y),
+    Option("Import|PlugInGrp", "PlugInUIHeight", "Integer", "Plugin UI Height", Int(500), N, Y, Y),
+    Option("Import|PlugInGrp", "PlugInUIXpos", "Integer", "Plugin UI X Position", Int(100), N, Y, Y),
+    Option("Import|PlugInGrp", "PlugInUIYpos", "Integer", "Plugin UI Y Position", Int(100), N, Y, Y),
+    Option("Import|PlugInGrp", "PresetSelected", "KString", "Preset Selected", Text(""), N, Y, Y),
+    Option("Import|PlugInGrp", "UILIndex", "Enum", "UI language", Int(0), N, Y, Y, 0, kLanguages),
+    Option("Import|PlugInGrp", "PluginProductFamily", "KString", "Plugin product family", Text(""), Y, Y, Y),
+
+    Option("Import|AdvOptGrp|UnitsGrp", "ScaleConversion", "Bool", "Use Scale Conversion", Bool(true), N, N, Y),
+    Option("Import|AdvOptGrp|UnitsGrp", "TotalUnitsScale", "TextLine", "Total Units Scale", None(), Y, Y, Y),
+    Option("Import|AdvOptGrp|UnitsGrp", "DynamicScaleConversion", "Bool", "Automatic", Bool(true), Y, Y, Y,
+           kAutomaticFlag),
+    Option("Import|AdvOptGrp|UnitsGrp", "UnitsSelector", "Enum", "File units converted to", Int(0), Y, Y, Y,
+           kDisabledFlag, kUnitNames),
+    Option("Import|AdvOptGrp|UnitsGrp", "MasterScale", "Number", "Additional Scale Factor", Double(1.0), N, N, Y),
+    Option("Import|AdvOptGrp|UnitsGrp", "UnitsScale", "Number", "Units Conversion Factor", Double(1.0), N, N, Y),
+
+    Option("Import|IncludeGrp|Animation|SamplingPanel", "SamplingRateSelector", "Enum", "Use sampling rate from",
+           Int(0), Y, Y, Y, 0, kSamplingSources),
+    Option("Import|IncludeGrp|Animation|SamplingPanel", "CurveFilterSamplingRate", "Number",
+           "Convert Animation Curves At: (fps)", Double(30.0), Y, Y, Y),
+
+    Option("Import|IncludeGrp|Animation|ExtraGrp", "Take", "Enum", "Animation Take", Int(-1), Y, Y, Y),
+    Option("Import|IncludeGrp|Animation|ExtraGrp", "KeepFrameRate", "Bool", "Keep file frame", Bool(false), N, N, Y),
+    Option("Import|IncludeGrp|Animation|ExtraGrp", "TimeLine", "Bool", "Fill Timeline", Bool(false), Y, Y, Y),
+    Option("Import|IncludeGrp|Animation|ExtraGrp", "TimeLineSpan", "Bool", "Fill Timeline Span", Bool(false), N, N, Y),
+    Option("Import|IncludeGrp|Animation|ExtraGrp", "BakeAnimationLayers", "Bool", "Bake Animation Layers", Bool(true),
+           Y, Y, Y),
+    Option("Import|IncludeGrp|Animation|ExtraGrp", "Markers", "Bool", "Optical Markers", Bool(false), Y, Y, Y),
+
+    Option("Import|IncludeGrp|CameraGrp", "Camera", "Bool", "Cameras", Bool(true), Y, Y, Y),
+    Option("Import|IncludeGrp|LightGrp", "Light", "Bool", "Lights", Bool(true), Y, Y, Y),
+
+    Option("Import|AdvOptGrp|UI", "ShowWarningsManager", "Bool", "Show Warning Manager", Bool(true), Y, Y, Y),
+    Option("Import|AdvOptGrp|UI", "GenerateLogData", "Bool", "Generate Log Data", Bool(true), Y, Y, Y),
+    Option("Import|AdvOptGrp|UI", "PluginVersionsURL", "KString", "Plugin Versions URL", Text(kPluginVersionsUrl),
+           N, Y, Y),
+    Option("Import|AdvOptGrp|UI", "ShowUIMode", "Bool", "Show UI", Bool(true), N, N, Y),
+
+    Option("Import|IncludeGrp|Animation|Deformation", "Skins", "Bool", "Skins", Bool(true), Y, Y, Y),
+    Option("Import|IncludeGrp|Animation|Deformation", "UseMatrixFromPose", "Bool", "Use Matrix From Pose",
+           Bool(false), N, N, Y),
+
+    Option("Import|AdvOptGrp|AxisConvGrp", "AxisConversion", "Bool", "Axis Conversion", Bool(true), Y, Y, Y),
+    Option("Import|AdvOptGrp|AxisConvGrp", "AutoAxis", "Bool", "Auto Axis Conversion", Bool(true), N, N, Y),
+
+    Option("Import|AdvOptGrp|Cache", "CacheSize", "Integer", "Cache size", Int(8), N, N, Y),
+
+    Group("Import|AdvOptGrp", "FileFormat", "File Format", N, N, Y),
+};
+
+constexpr Row kExportRows[] = {
+    {nullptr, "Export", Kind::RootGroup, "KString", "Export", None(), Y, Y, Y, kRootGroupFlag},
+
+    Group("Export", "FirstTimeRunNotice", "Welcome!", Y, Y, Y, kNotSavableFlag | kUiStateFlag),
+    Group("Export", "PlugInGrp", "Plugin Information", N, Y, Y),
+    Group("Export", "PresetsGrp", "Presets", Y, Y, Y, kUiPresentationFlag),
+    Group("Export", "StatisticsGrp", "Statistics", Y, Y, Y, kUiStateFlag | kHiddenFlag),
+    Group("Export", "IncludeGrp", "Include", Y, Y, Y, kUiStateFlag),
+    Group("Export", "AdvOptGrp", "Advanced Options", Y, Y, Y),
+    Group("Export", "ZEVExtentionsSDK", "ZEV Extensions SDK", N, Y, Y),
+
+    Option("Export|FirstTimeRunNotice", "FirstTimeRunNotice", "Warning", "FirstTimeRunNotice", None(), Y, Y, Y, 0,
+           nullptr, kWelcome),
+    Option("Export|PresetsGrp", "Presets", "Presets", "Current Preset", None(), Y, Y, Y),
+    Option("Export|StatisticsGrp", "Statistics", "Statistics", "Statistics", None(), Y, Y, Y),
+
+    Group("Export|IncludeGrp", "Geometry", "Geometry", Y, Y, Y),
+    Option("Export|IncludeGrp", "Animation", "Bool", "Animation", Bool(true), Y, Y, Y, kBoolGroupFlag),
+    Group("Export|IncludeGrp", "CameraGrp", "Cameras", Y, Y, Y),
+    Group("Export|IncludeGrp", "LightGrp", "Lights", Y, Y, Y),
+    Option("Export|IncludeGrp", "Audio", "Bool", "Audio", Bool(true), Y, Y, Y, kBoolGroupFlag),
+    Group("Export|IncludeGrp", "EmbedTextureGrp", "Embed Media", Y, Y, Y),
+    Option("Export|IncludeGrp", "BindPose", "Bool", "Bind Pose", Bool(true), N, Y, Y),
+    Option("Export|IncludeGrp", "PivotToNulls", "Bool", "Pivot To Null", Bool(false), N, Y, Y),
+
+    Group("Export|IncludeGrp|Animation", "ExtraGrp", "Extra Options", Y, Y, Y),
+    Option("Export|IncludeGrp|Animation", "BakeComplexAnimation", "Bool", "Bake Animation", Bool(false), Y, Y, Y,
+           kBoolGroupFlag),
+    Option("Export|IncludeGrp|Animation", "Deformation", "Bool", "Deformations", Bool(true), Y, Y, Y, kBoolGroupFlag),
+    Option("Export|IncludeGrp|Animation", "CurveFilter", "Bool", "Curve Filters", Bool(false), Y, Y, Y, kBoolGroupFlag),
+
+    Option("Export|ZEVExtentionsSDK", "ZEVExtentionsSDKWarning", "Warning", "ZEV Extensions SDK Warning", None(),
+           Y, Y, Y, 0, nullptr, kSdkWarning),
+
+    Group("Export|AdvOptGrp", "UnitsGrp", "Units", Y, Y, Y),
+    Group("Export|AdvOptGrp", "AxisConvGrp", "Axis Conversion", Y, Y, Y),
+    Group("Export|AdvOptGrp", "UI", "UI", Y, Y, Y),
+    Group("Export|AdvOptGrp", "Cache", "Cache", N, N, Y),
+
+    Option("Export|PlugInGrp", "PlugInUIWidth", "Integer", "Plugin UI Width", Int(500), N, Y, Y),
+    Option("Export|PlugInGrp", "PlugInUIHeight", "Integer", "Plugin UI Height", Int(500), N, Y, Y),
+    Option("Export|PlugInGrp", "PlugInUIXpos", "Integer", "Plugin UI X Position", Int(100), N, Y, Y),
+    Option("Export|PlugInGrp", "PlugInUIYpos", "Integer", "Plugin UI Y Position", Int(100), N, Y, Y),
+    Option("Export|PlugInGrp", "UILIndex", "Enum", "UI language", Int(0), N, Y, Y, 0, kLanguages),
+    Option("Export|PlugInGrp", "PluginProductFamily", "KString", "Plugin product family", Text(""), Y, Y, Y),
+    Option("Export|PlugInGrp", "PresetSelected", "KString", "Preset Selected", Text(""), N, Y, Y),
+    Option("Export|PlugInGrp", "UseTmpFilePeripheral", "Bool", "Use Offload Peripheral", Bool(false), N, N, Y),
+
+    Option("Export|AdvOptGrp|UnitsGrp", "TotalUnitsScale", "TextLine", "Total Units Scale", None(), Y, Y, Y),
+    Option("Export|AdvOptGrp|UnitsGrp", "DynamicScaleConversion", "Bool", "Automatic", Bool(true), Y, Y, Y,
+           kAutomaticFlag),
+    Option("Export|AdvOptGrp|UnitsGrp", "UnitsSelector", "Enum", "Scene units converted to", Int(0), Y, Y, Y,
+           kDisabledFlag),
+    Option("Export|AdvOptGrp|UnitsGrp", "UnitsScale", "Number", "Unit Scale Factor", Double(1.0), N, N, Y),
+    Option("Export|AdvOptGrp|UnitsGrp", "MasterScale", "Number", "Additional Scale Factor", Double(1.0), N, N, Y),
+
+    Option("Export|IncludeGrp|Animation|BakeComplexAnimation", "BakeFrameStart", "Integer", "Start", Int(1), Y, Y, Y),
+    Option("Export|IncludeGrp|Animation|BakeComplexAnimation", "BakeFrameEnd", "Integer", "End", Int(200), Y, Y, Y),
+    Option("Export|IncludeGrp|Animation|BakeComplexAnimation", "BakeFrameStep", "Integer", "Step", Int(1), Y, Y, Y),
+    Option("Export|IncludeGrp|Animation|BakeComplexAnimation", "ResampleAnimationCurves", "Bool", "Resample All",
+           Bool(false), Y, Y, Y),
+    Option("Export|IncludeGrp|Animation|BakeComplexAnimation", "BakeFrameStartNoReset", "Bool",
+           "Bake Frame Start No Reset", Bool(false), N, N, Y),
+    Option("Export|IncludeGrp|Animation|BakeComplexAnimation", "BakeFrameEndNoReset", "Bool",
+           "Bake Frame End No Reset", Bool(false), N, N, Y),
+    Option("Export|IncludeGrp|Animation|BakeComplexAnimation", "BakeFrameStepNoReset", "Bool",
+           "Bake Frame Step No Reset", Bool(false), N, N, Y),
+
+    Option("Export|IncludeGrp|Animation|CurveFilter", "CurveFilterApplyCstKeyRed", "Bool", "Constant Key Reducer",
+           Bool(false), Y, Y, Y, kBoolGroupFlag),
+
+    Option("Export|IncludeGrp|Animation|CurveFilter|CurveFilterApplyCstKeyRed", "CurveFilterSamplingRate", "Number",
+           "Resampling Rate (fps)", Double(30.0), N, N, Y),
+    Limited("Export|IncludeGrp|Animation|CurveFilter|CurveFilterApplyCstKeyRed", "CurveFilterCstKeyRedTPrec",
+            "Translation Precision", 0.00009),
+    Limited("Export|IncludeGrp|Animation|CurveFilter|CurveFilterApplyCstKeyRed", "CurveFilterCstKeyRedRPrec",
+            "Rotation Precision", 0.009),
+    Limited("Export|IncludeGrp|Animation|CurveFilter|CurveFilterApplyCstKeyRed", "CurveFilterCstKeyRedSPrec",
+            "Scaling Precision", 0.004),
+    Limited("Export|IncludeGrp|Animation|CurveFilter|CurveFilterApplyCstKeyRed", "CurveFilterCstKeyRedOPrec",
+            "Other Precision", 0.009),
+    Option("Export|IncludeGrp|Animation|CurveFilter|CurveFilterApplyCstKeyRed", "AutoTangentsOnly", "Bool",
+           "Auto tangents only", Bool(true), Y, Y, Y),
+
+    Option("Export|IncludeGrp|Animation|ExtraGrp", "UseSceneName", "Bool", "Use scene name", Bool(false), Y, Y, Y),
+    Option("Export|IncludeGrp|Animation|ExtraGrp", "RemoveSingleKey", "Bool", "Remove single key", Bool(false),
+           Y, Y, Y),
+
+    Option("Export|IncludeGrp|EmbedTextureGrp", "EmbedTexture", "Bool", "Embed Media", Bool(false), Y, Y, Y),
+    Option("Export|IncludeGrp|CameraGrp", "Camera", "Bool", "Cameras", Bool(true), Y, Y, Y),
+    Option("Export|IncludeGrp|LightGrp", "Light", "Bool", "Lights", Bool(true), Y, Y, Y),
+    Option("Export|IncludeGrp|Animation|Deformation", "Skins", "Bool", "Skins", Bool(true), Y, Y, Y),
+
+    Option("Export|AdvOptGrp|UI", "ShowWarningsManager", "Bool", "Show Warning Manager", Bool(true), Y, Y, Y),
+    Option("Export|AdvOptGrp|UI", "GenerateLogData", "Bool", "Generate Log Data", Bool(true), Y, Y, Y),
+    Option("Export|AdvOptGrp|UI", "PluginVersionsURL", "KString", "Plugin Versions URL", Text(kPluginVersionsUrl),
+           N, Y, Y),
+    Option("Export|AdvOptGrp|UI", "ShowUIMode", "Bool", "Show UI", Bool(true), N, N, Y),
+
+    Option("Export|AdvOptGrp|Cache", "CacheSize", "Integer", "Cache size", Int(8), N, N, Y),
+
+    Group("Export|AdvOptGrp", "FileFormat", "File Format", N, N, Y),
+};
+// clang-format on
+
+ZevProperty AddRow(ZevIOSettings& settings, const Row& row)
+{
+    const ZevDataType& type = ZevGetDataTypeFromName(row.dataType);
+    if (row.kind == Kind::RootGroup)
+        return settings.AddGroup(row.name, type, row.label);
+
+    const ZevProperty parent = settings.GetProperty(row.parent);
+    if (!parent.IsValid())
+        return ZevProperty();
+    if (row.kind == Kind::Group)
+        return settings.AddSubGroup(parent, row.name, type, row.label, row.shown, row.saved, row.enabled);
+
+    // Storage matching each value type the rows use.
+    const bool boolean = row.value.boolean;
+    const int32_t integer = row.value.integer;
+    const double number = row.value.number;
+    const ZevString text(row.value.text);
+    const void* value = nullptr;
+    switch (row.value.kind) {
+    case ValueKind::None: break;
+    case ValueKind::Bool: value = &boolean; break;
+    case ValueKind::Int: value = &integer; break;
+    case ValueKind::Double: value = &number; break;
+    case ValueKind::String: value = &text; break;
+    }
+    if (row.kind == Kind::OptionWithLimits) {
+        const double minimum = 0.0;
+        const double maximum = 1.0;
+        return settings.AddOptionWithLimits(parent, row.name, type, row.label, value, &minimum, &maximum, row.shown,
+                                            row.saved, row.enabled);
+    }
+    return settings.AddOption(parent, row.name, type, row.label, value, row.shown, row.saved, row.enabled);
+}
+
+template <size_t Count>
+void AddRows(ZevIOSettings& settings, const Row (&rows)[Count])
+{
+    for (const Row& row : rows) {
+        ZevProperty property = AddRow(settings, row);
+        if (!property.IsValid())
+            continue;
+        if (row.extraFlags)
+            property.ModifyFlag(row.extraFlags, true);
+        if (row.items) {
+            for (const char* const* item = row.items; *item; ++item)
+                property.AddEnumValue(*item);
+        }
+        if (row.textAfter)
+            property.Set(ZevString(row.textAfter));
+    }
+}
+
+} // namespace
+
+void ZevAddCommonIOSettings(ZevIOSettings& settings, bool import)
+{
+    if (import)
+        AddRows(settings, kImportRows);
+    else
+        AddRows(settings, kExportRows);
+}

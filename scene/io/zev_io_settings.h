@@ -1,0 +1,79 @@
+#pragma once
+
+// Import and export options as a tree of typed properties under the
+// object's root, addressed by "|"-separated paths such as
+// "Import|AdvOptGrp|UnitsGrp|UnitsScale". Construction fills in the common
+// import and export groups; readers and writers add their own options.
+
+#include "scene/core/zev_object.h"
+#include "scene/core/zev_string_list.h"
+
+// UI record attached to every option the builders create: one label per UI
+// language, slot 0 the English one.
+struct ZevIOOptionInfo {
+    static constexpr int kLanguageCount = 7;
+
+    void* reserved[3] = {nullptr, nullptr, nullptr};
+    ZevStringList labels;
+};
+
+class ZevIOSettings : public ZevObject {
+public:
+    static ZevClassId ClassId;
+
+    // Through the manager's factory; null without a manager or container.
+    static ZevIOSettings* Create(ZevManagerInterface* manager, const char* name);
+    static ZevIOSettings* Create(ZevObject* container, const char* name);
+
+    ZevIOSettings(ZevManagerInterface* manager, const char* name);
+    ZevClassId GetClassId() const override { return ClassId; }
+
+    void Construct(const ZevObject* cloneSource) override;
+    void ConstructProperties(bool forceSet) override;
+    void Destruct(bool recursive) override;
+
+    // ---- builders: each returns the existing child of that name unchanged
+    // in type, applies the flags and attaches a fresh info record.
+    ZevProperty AddGroup(const char* name, const ZevDataType& type, const char* label);
+    ZevProperty AddSubGroup(const ZevProperty& parent, const char* name, const ZevDataType& type,
+                            const char* label, bool visible = true, bool savable = true, bool enabled = true);
+    // The default, when given, is stored with the data type's own value type.
+    ZevProperty AddOption(const ZevProperty& parent, const char* name, const ZevDataType& type, const char* label,
+                          const void* defaultValue = nullptr, bool visible = true, bool savable = true,
+                          bool enabled = true);
+    ZevProperty AddOptionWithLimits(const ZevProperty& parent, const char* name, const ZevDataType& type,
+                                    const char* label, const void* defaultValue, const double* minimum,
+                                    const double* maximum, bool visible = true, bool savable = true,
+                                    bool enabled = true);
+
+    // ---- lookup: "IOSRoot" is the root; a leading "IOSRoot|" is dropped;
+    // names are case-sensitive. Invalid when absent.
+    ZevProperty GetProperty(const char* path) const;
+    ZevProperty GetProperty(const ZevProperty& parent, const char* path) const;
+
+    // ---- typed access by path: getters give the default for a missing
+    // option, setters false.
+    bool GetBoolProp(const char* path, bool defaultValue) const;
+    bool SetBoolProp(const char* path, bool value);
+    int GetIntProp(const char* path, int defaultValue) const;
+    bool SetIntProp(const char* path, int value);
+    double GetDoubleProp(const char* path, double defaultValue) const;
+    bool SetDoubleProp(const char* path, double value);
+    ZevString GetStringProp(const char* path, const char* defaultValue) const;
+    void SetStringProp(const char* path, const char* value);
+    int GetEnumSelectedIndex(const char* path, int defaultValue) const;
+    // The default for a missing option or a selection of -1.
+    ZevString GetEnumSelectedText(const char* path, const char* defaultValue) const;
+
+    // Null when the property has none.
+    ZevIOOptionInfo* GetOptionInfo(const ZevProperty& property) const;
+
+private:
+    void AttachOptionInfo(ZevProperty& property);
+    void ReleaseOptionInfos();
+    bool OwnsInfo(const ZevIOOptionInfo* info) const;
+
+    // Records this object made. Property user data lives on definitions a
+    // class table may share, so ownership is tracked here, not there.
+    ZevArray<ZevIOOptionInfo*> mInfos;
+};

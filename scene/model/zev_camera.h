@@ -1,0 +1,21 @@
+#pragma once
+
+// Cameras, stereo camera pairs and the switcher that picks the active one.
+
+#include "scene/core/zev_registered_class.h"
+#include "scene/model/zev_node_attribute.h"
+
+class ZevCamera : public ZevRegisteredClass<ZevCamera, ZevNodeAttribute> {
+public:
+    using ZevRegisteredClass::ZevRegisteredClass;
+};
+
+class ZevCameraStereo : public ZevRegisteredClass<ZevCameraStereo, ZevCamera> {
+public:
+    using ZevRegisteredClass::ZevRegisteredClass;
+};
+
+class ZevCameraSwitcher : public ZevRegisteredClass<ZevCameraSwitcher, ZevNodeAttribute> {
+public:
+    using ZevRegisteredClass::ZevRegisteredClass;
+};
