@@ -1,0 +1,1 @@
+project_benchmark(store SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/store/store_bench.cpp DEPS world)

@@ -1,0 +1,99 @@
+#include "world/global_store.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "tests/world/store_test_support.h"
+
+namespace {
+
+using store_test::ReadBytes;
+using store_test::U32;
+using store_test::U64;
+
+// A global component whose stored form is its text, unframed.
+class TextComponent : public ISerialization {
+ public:
+  explicit TextComponent(std::string text = "") : text(std::move(text)) {}
+  void Read(std::istream& in) override {
+    ++reads;
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  void Write(std::ostream& out) const override { out << text; }
+
+  std::string text;
+  int reads = 0;
+};
+
+std::string Chunk(uint32_t offset, uint32_t size, uint32_t spare) { return U32(offset) + U32(size) + U32(spare); }
+
+TEST(GlobalStore, NewWorldSavesKeysWithBytesInKeyOrder) {
+  store_test::ScratchFolder folder;
+  {
+    TextComponent deferred, atmosphere("air"), aiState("brains");
+    GlobalStore store(folder.path);
+    // Bound out of order: saving still follows the keys.
+    store.Bind(GlobalStore::kAiStateKey, aiState);
+    store.Bind(GlobalStore::kDeferredTasksKey, deferred);
+    store.Bind(GlobalStore::kAtmosphereKey, atmosphere);
+    EXPECT_EQ(atmosphere.text, "air");  // nothing stored yet: left as it was
+    ASSERT_TRUE(store.Save());
+  }
+  // Key 1 wrote nothing, so the index never shows it.
+  EXPECT_EQ(ReadBytes(folder.path / "global.index"),
+            U64(18) + U64(2) + U64(1) + Chunk(0, 3, 3) + U64(4) + U64(1) + Chunk(6, 6, 6));
+  EXPECT_EQ(ReadBytes(folder.path / "global.dat"), "airairbrainsbrains");
+
+  TextComponent deferred("queued"), atmosphere, aiState;
+  GlobalStore store(folder.path);
+  store.Bind(GlobalStore::kDeferredTasksKey, deferred);
+  store.Bind(GlobalStore::kAtmosphereKey, atmosphere);
+  store.Bind(GlobalStore::kAiStateKey, aiState);
+  EXPECT_EQ(deferred.reads, 0);
+  EXPECT_EQ(deferred.text, "queued");
+  EXPECT_EQ(atmosphere.text, "air");
+  EXPECT_EQ(aiState.text, "brains");
+}
+
+TEST(GlobalStore, SavingEqualLengthsAgainRewritesInPlace) {
+  store_test::ScratchFolder folder;
+  TextComponent atmosphere("12345");
+  {
+    GlobalStore store(folder.path);
+    store.Bind(GlobalStore::kAtmosphereKey, atmosphere);
+    ASSERT_TRUE(store.Save());
+  }
+  auto sizeBefore = std::filesystem::file_size(folder.path / "global.dat");
+  GlobalStore store(folder.path);
+  store.Bind(GlobalStore::kAtmosphereKey, atmosphere);
+  atmosphere.text = "54321";
+  ASSERT_TRUE(store.Save());
+  EXPECT_EQ(std::filesystem::file_size(folder.path / "global.dat"), sizeBefore);
+
+  TextComponent reloaded;
+  GlobalStore again(folder.path);
+  again.Bind(GlobalStore::kAtmosphereKey, reloaded);
+  EXPECT_EQ(reloaded.text, "54321");
+}
+
+TEST(GlobalStore, AKeyCanBeBoundOnce) {
+  store_test::ScratchFolder folder;
+  TextComponent first, second;
+  GlobalStore store(folder.path);
+  store.Bind(GlobalStore::kAtmosphereKey, first);
+  EXPECT_THROW(store.Bind(GlobalStore::kAtmosphereKey, second), std::invalid_argument);
+}
+
+TEST(GlobalStore, FolderWithoutStoreFilesWritesNothingUntilSaved) {
+  store_test::ScratchFolder folder;
+  TextComponent atmosphere("x");
+  {
+    GlobalStore store(folder.path);
+    store.Bind(GlobalStore::kAtmosphereKey, atmosphere);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path));
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "world/store_file.h"
+
+namespace store_test {
+
+// A fresh folder under the temporary directory, removed afterwards.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "world_store_XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  std::filesystem::path path;
+};
+
+inline std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Little-endian pieces for building expected files.
+inline std::string U32(uint32_t value) {
+  std::string bytes(4, '\0');
+  std::memcpy(bytes.data(), &value, 4);
+  return bytes;
+}
+
+inline std::string U64(uint64_t value) {
+  std::string bytes(8, '\0');
+  std::memcpy(bytes.data(), &value, 8);
+  return bytes;
+}
+
+inline std::string F32(float value) {
+  std::string bytes(4, '\0');
+  std::memcpy(bytes.data(), &value, 4);
+  return bytes;
+}
+
+// Counts file changes and fails the n-th and every later one, as a process
+// that died at that point would. `tornBytes` of a failed write still land.
+class CrashAfter {
+ public:
+  CrashAfter(int failingStep, size_t tornBytes = 0) {
+    SetStoreFileFaultHook([this, failingStep, tornBytes](StoreFileOperation, const std::filesystem::path&) {
+      ++steps;
+      if (steps < failingStep) return StoreFileFault{};
+      fired = true;
+      return StoreFileFault{true, steps == failingStep ? tornBytes : 0};
+    });
+  }
+  ~CrashAfter() { SetStoreFileFaultHook(nullptr); }
+  CrashAfter(const CrashAfter&) = delete;
+  CrashAfter& operator=(const CrashAfter&) = delete;
+
+  int steps = 0;
+  bool fired = false;
+};
+
+}  // namespace store_test

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "world/persistence_entity_manager.h"
+
+// The entity manager of an asset folder: registers the nine asset component
+// kinds (their order fixes the type ids: ModelAsset 1 ... MaterialAsset 256)
+// and finds assets by their PathID path, remembering what it found.
+class AssetEntityManager : public PersistenceEntityManager {
+ public:
+  explicit AssetEntityManager(std::filesystem::path folder);
+
+  // The asset whose PathID path equals `path` byte for byte; `out` is left
+  // as it was when there is none.
+  bool FindByPath(std::string path, std::shared_ptr<Entity>& out);
+
+  // Also forgets the remembered paths, so that assets only they held go too.
+  void ReleaseUnusedEntities() override;
+
+ private:
+  static bool HoldsPath(Entity& entity, std::uint32_t pathTypeId, const std::string& path);
+
+  std::map<std::string, std::shared_ptr<Entity>> pathCache;  // guarded by `lock`
+};

@@ -1,0 +1,537 @@
+#include "world/component_store.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "core/debug_log.h"
+#include "world/little_endian.h"
+#include "world/store_file.h"
+
+namespace {
+
+constexpr std::string_view kJournalMagic = "CSJOURN1";
+constexpr uint64_t kChunkSize = 12;
+constexpr uint64_t kJournalFooter = 24;  // u64 index length, u64 record count, u64 checksum
+
+// FNV-1a over 8-byte words (then the last few bytes), fed in pieces: the
+// result does not depend on where the pieces split.
+class JournalHash {
+ public:
+  void Update(std::string_view bytes) {
+    while (!bytes.empty() && carried > 0 && carried < 8) {
+      carry[carried++] = bytes.front();
+      bytes.remove_prefix(1);
+    }
+    if (carried == 8) {
+      Mix(carry);
+      carried = 0;
+    }
+    while (bytes.size() >= 8) {
+      Mix(bytes.data());
+      bytes.remove_prefix(8);
+    }
+    for (char byte : bytes) carry[carried++] = byte;
+  }
+  uint64_t Final() const {
+    uint64_t result = hash;
+    for (size_t i = 0; i < carried; ++i) {
+      result ^= static_cast<unsigned char>(carry[i]);
+      result *= kPrime;
+    }
+    return result;
+  }
+
+ private:
+  static constexpr uint64_t kPrime = 1099511628211ull;
+  void Mix(const char* word) {
+    hash ^= world::FromLittleEndian<uint64_t>(word);
+    hash *= kPrime;
+  }
+
+  uint64_t hash = 14695981039346656037ull;
+  char carry[8] = {};
+  size_t carried = 0;
+};
+
+// Reads little-endian values out of a byte string, refusing to run past it.
+class ByteReader {
+ public:
+  explicit ByteReader(std::string_view bytes) : bytes(bytes) {}
+  uint64_t Position() const { return position; }
+  uint64_t Remaining() const { return bytes.size() - position; }
+  template <class T>
+  bool Take(T& value) {
+    if (Remaining() < sizeof(T)) return false;
+    value = world::FromLittleEndian<T>(bytes.data() + position);
+    position += sizeof(T);
+    return true;
+  }
+  bool Take(uint64_t length, std::string_view& out) {
+    if (Remaining() < length) return false;
+    out = bytes.substr(position, length);
+    position += length;
+    return true;
+  }
+
+ private:
+  std::string_view bytes;
+  uint64_t position = 0;
+};
+
+std::runtime_error Damaged(const std::filesystem::path& path, const std::string& what) {
+  return std::runtime_error("component store file \"" + path.string() + "\" is damaged: " + what);
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+void LogFileError(const std::string& action, const std::filesystem::path& path, int error) {
+  DebugLog("component store: cannot " + action + " \"" + path.string() + "\": " + DescribeFileError(error));
+}
+
+}  // namespace
+
+// A journal of in-place rewrites. Layout: magic, then per rewrite its chunk
+// offset (u32), length (u64) and bytes, then the index, its length (u64),
+// the rewrite count (u64) and a checksum (u64) of everything before it.
+// Written under a temporary name while the save goes on; renaming it to
+// the journal path commits the save.
+struct ComponentStore::Journal {
+  struct Record {
+    uint32_t chunkOffset;
+    uint64_t at;  // where its bytes lie in the journal file
+    uint64_t length;
+  };
+
+  ~Journal() {
+    std::error_code ignored;
+    if (!committed) std::filesystem::remove(path, ignored);
+  }
+
+  std::filesystem::path path;
+  StoreFile file;
+  uint64_t size = 0;  // magic and records written so far
+  JournalHash hash;   // over those bytes
+  std::vector<Record> records;
+  bool committed = false;
+  std::string index;  // the committed index, for finishing later
+};
+
+ComponentStore::ComponentStore(std::filesystem::path indexPath, std::filesystem::path dataPath)
+    : indexPath(std::move(indexPath)), dataPath(std::move(dataPath)) {
+  RecoverFromJournal();
+  LoadIndex();
+}
+
+ComponentStore::~ComponentStore() = default;
+ComponentStore::ComponentStore(ComponentStore&&) noexcept = default;
+ComponentStore& ComponentStore::operator=(ComponentStore&&) noexcept = default;
+
+std::filesystem::path ComponentStore::GetJournalPath() const {
+  std::filesystem::path journalPath = indexPath;
+  journalPath += ".journal";
+  return journalPath;
+}
+
+void ComponentStore::LoadIndex() {
+  std::string bytes;
+  int error = 0;
+  switch (ReadWholeFile(indexPath, bytes, &error)) {
+    case ReadFileResult::kMissing:
+      return;
+    case ReadFileResult::kFailed:
+      // Loading it as empty would let the next save wipe its masks.
+      throw std::runtime_error("component store: cannot read \"" + indexPath.string() +
+                               "\": " + DescribeFileError(error));
+    case ReadFileResult::kRead:
+      break;
+  }
+  ParseIndex(bytes, indexPath.string());
+}
+
+void ComponentStore::ParseIndex(const std::string& bytes, const std::string& source) {
+  chunks.clear();
+  dataEnd = 0;
+  if (bytes.empty()) return;
+  ByteReader reader(bytes);
+  if (!reader.Take(dataEnd))
+    throw Damaged(source, "it holds " + std::to_string(bytes.size()) + " bytes, fewer than the 8 of its header");
+  if (dataEnd > kMaxDataFileSize)
+    throw Damaged(source, "its data end " + std::to_string(dataEnd) + " lies past 4 GiB");
+  while (reader.Remaining() > 0) {
+    uint64_t at = reader.Position();
+    uint64_t mask = 0, count = 0;
+    if (!reader.Take(mask) || !reader.Take(count))
+      throw Damaged(source, "the record at byte " + std::to_string(at) + " is cut short");
+    if (count == 0) continue;
+    if (count > reader.Remaining() / kChunkSize)
+      throw Damaged(source, "the record at byte " + std::to_string(at) + " promises " + std::to_string(count) +
+                                " chunks but only " + std::to_string(reader.Remaining()) + " bytes follow");
+    std::vector<StoreChunk> list(count);
+    for (StoreChunk& chunk : list) {
+      reader.Take(chunk.offset);
+      reader.Take(chunk.size);
+      reader.Take(chunk.spare);
+      if (uint64_t(chunk.offset) + chunk.size + chunk.spare > dataEnd)
+        throw Damaged(source, "a chunk of mask " + std::to_string(mask) + " lies past the data end");
+    }
+    chunks.emplace(mask, std::move(list));  // the first record of a mask wins
+  }
+  // Chunks never share bytes, so together they fit below the data end;
+  // more would let a small index claim far more data than exists.
+  uint64_t claimed = 0;
+  for (const auto& [mask, list] : chunks)
+    for (const StoreChunk& chunk : list) claimed += uint64_t(chunk.size) + chunk.spare;
+  if (claimed > dataEnd)
+    throw Damaged(source, "its chunks claim " + std::to_string(claimed) + " bytes of a " + std::to_string(dataEnd) +
+                              "-byte data file");
+}
+
+std::vector<StoreChunk>& ComponentStore::GetChunks(uint64_t mask) { return chunks[mask]; }
+
+uint64_t ComponentStore::GetDataSize(uint64_t mask) const {
+  auto found = chunks.find(mask);
+  if (found == chunks.end()) return 0;
+  uint64_t size = 0;
+  for (const StoreChunk& chunk : found->second) size += chunk.size;
+  return size;
+}
+
+std::vector<uint64_t> ComponentStore::GetStoredMasks() const {
+  std::vector<uint64_t> masks;
+  for (const auto& [mask, list] : chunks)
+    if (GetDataSize(mask) != 0) masks.push_back(mask);
+  return masks;
+}
+
+bool ComponentStore::ReadChunk(StoreFile& file, const StoreChunk& chunk, char* out) {
+  // Rewrites of this chunk not committed yet, oldest first; each covers a
+  // prefix, so start from the newest one that covers the whole chunk.
+  std::vector<const Journal::Record*> rewrites;
+  if (journal)
+    for (const Journal::Record& record : journal->records)
+      if (record.chunkOffset == chunk.offset) rewrites.push_back(&record);
+  size_t first = rewrites.size();
+  while (first > 0 && rewrites[first - 1]->length < chunk.size) --first;
+  bool covered = first > 0;
+  if (covered) --first;
+
+  if (!covered) {
+    if (!file.IsOpen()) file = StoreFile(dataPath, StoreFile::Mode::kRead);
+    if (!file.IsOpen() || !file.ReadAt(chunk.offset, out, chunk.size)) {
+      LogFileError("read " + std::to_string(chunk.size) + " bytes at offset " + std::to_string(chunk.offset) + " of",
+                   dataPath, file.LastError());
+      return false;
+    }
+  }
+  for (size_t i = first; i < rewrites.size(); ++i) {
+    size_t length = static_cast<size_t>(std::min<uint64_t>(rewrites[i]->length, chunk.size));
+    if (!journal->file.ReadAt(rewrites[i]->at, out, length)) {
+      LogFileError("read", journal->path, journal->file.LastError());
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ComponentStore::Read(uint64_t mask, void* buffer, uint64_t& size) {
+  size = 0;
+  uint64_t total = GetDataSize(mask);
+  if (total == 0) return true;
+  StoreFile file;
+  char* out = static_cast<char*>(buffer);
+  for (const StoreChunk& chunk : chunks[mask]) {
+    if (chunk.size == 0) break;
+    if (!ReadChunk(file, chunk, out)) return false;
+    out += chunk.size;
+  }
+  size = total;
+  return true;
+}
+
+bool ComponentStore::DataFileHolds(uint64_t mask) const {
+  uint64_t needed = GetDataSize(mask);
+  if (needed == 0) return true;
+  std::error_code error;
+  uint64_t present = std::filesystem::file_size(dataPath, error);
+  if (!error && needed <= present) return true;
+  DebugLog("component store \"" + dataPath.string() + "\": mask " + std::to_string(mask) + " needs " +
+           std::to_string(needed) + " bytes but the data file holds " + (error ? "none" : std::to_string(present)));
+  return false;
+}
+
+bool ComponentStore::Read(uint64_t mask, std::string& bytes) {
+  bytes.clear();
+  if (!DataFileHolds(mask)) return false;
+  std::string buffer(GetDataSize(mask), '\0');
+  uint64_t size = 0;
+  bool read = Read(mask, buffer.data(), size);
+  buffer.resize(size);
+  bytes = std::move(buffer);
+  return read;
+}
+
+bool ComponentStore::Write(uint64_t mask, const void* data, uint64_t length, float spareFactor) {
+  if (journal && journal->committed) {
+    DebugLog("component store \"" + dataPath.string() + "\": an earlier save is unfinished; nothing written");
+    return false;
+  }
+  const char* bytes = static_cast<const char*>(data);
+  auto existing = chunks.find(mask);
+  std::vector<StoreChunk> list = existing != chunks.end() ? existing->second : std::vector<StoreChunk>{};
+
+  // Fill the existing chunks from the front; later chunks keep their room.
+  std::vector<Overwrite> overwrites;
+  uint64_t written = 0;
+  for (StoreChunk& chunk : list) {
+    uint64_t capacity = uint64_t(chunk.size) + chunk.spare;
+    uint64_t n = std::min({length - written, capacity, uint64_t{std::numeric_limits<uint32_t>::max()}});
+    if (n > 0) overwrites.push_back({chunk.offset, written, n});
+    chunk.size = static_cast<uint32_t>(n);
+    chunk.spare = static_cast<uint32_t>(capacity - n);
+    written += n;
+  }
+
+  uint64_t rest = length - written;
+  uint64_t spare = 0;
+  if (rest > 0) {
+    double wanted = double(rest) * double(spareFactor);
+    spare = std::isfinite(wanted) && wanted > 0 ? uint64_t(std::min(wanted, double(kMaxDataFileSize))) : 0;
+    if (rest > std::numeric_limits<uint32_t>::max() || spare > std::numeric_limits<uint32_t>::max() ||
+        dataEnd + rest + spare > kMaxDataFileSize) {
+      ShowError("component store \"" + dataPath.string() + "\": storing " + std::to_string(length) +
+                " bytes for mask " + std::to_string(mask) +
+                " would take the data file past 4 GiB, beyond its 32-bit offsets; nothing was written");
+      return false;
+    }
+    StoreFile file(dataPath, StoreFile::Mode::kReadWriteCreate);
+    // Placed at the known end, not the file's: bytes past it belong to no
+    // committed index (an interrupted save) and may be overwritten.
+    const char* from = bytes + written;
+    bool appended = file.IsOpen() && file.WriteAt(dataEnd, from, rest) &&
+                    file.WriteAt(dataEnd + rest, from, std::min(spare, rest));
+    if (appended && spare > rest) {
+      std::string zeros(spare - rest, '\0');
+      appended = file.WriteAt(dataEnd + 2 * rest, zeros.data(), zeros.size());
+    }
+    if (!appended) {
+      LogFileError("append to", dataPath, file.LastError());
+      return false;
+    }
+  }
+
+  if (!overwrites.empty() && !AddToJournal(overwrites, bytes)) return false;
+
+  if (rest > 0) {
+    list.push_back({static_cast<uint32_t>(dataEnd), static_cast<uint32_t>(rest), static_cast<uint32_t>(spare)});
+    dataEnd += rest + spare;
+    appendsUnsynced = true;
+  }
+  chunks[mask] = std::move(list);
+  dirty = true;
+  return true;
+}
+
+bool ComponentStore::Write(uint64_t mask, std::string bytes, float spareFactor) {
+  return Write(mask, bytes.data(), bytes.size(), spareFactor);
+}
+
+void ComponentStore::Erase(uint64_t mask) {
+  if (chunks.erase(mask) != 0) dirty = true;
+}
+
+bool ComponentStore::AddToJournal(const std::vector<Overwrite>& overwrites, const char* data) {
+  if (!journal) {
+    auto started = std::make_unique<Journal>();
+    started->path = GetJournalPath();
+    started->path += ".new";
+    started->file = StoreFile(started->path, StoreFile::Mode::kReadWriteCreate);
+    if (!started->file.IsOpen() || !started->file.Truncate(0) ||
+        !started->file.WriteAt(0, kJournalMagic.data(), kJournalMagic.size())) {
+      LogFileError("start", started->path, started->file.LastError());
+      return false;
+    }
+    started->size = kJournalMagic.size();
+    started->hash.Update(kJournalMagic);
+    journal = std::move(started);
+  }
+
+  // All of this write's rewrites or none of them.
+  uint64_t size = journal->size;
+  JournalHash hash = journal->hash;
+  std::vector<Journal::Record> added;
+  for (const Overwrite& overwrite : overwrites) {
+    std::string header;
+    world::AppendLittleEndian(header, overwrite.chunkOffset);
+    world::AppendLittleEndian(header, overwrite.length);
+    std::string_view bytes(data + overwrite.from, overwrite.length);
+    if (!journal->file.WriteAt(size, header.data(), header.size()) ||
+        !journal->file.WriteAt(size + header.size(), bytes.data(), bytes.size())) {
+      LogFileError("write", journal->path, journal->file.LastError());
+      return false;
+    }
+    hash.Update(header);
+    hash.Update(bytes);
+    added.push_back({overwrite.chunkOffset, size + header.size(), overwrite.length});
+    size += header.size() + bytes.size();
+  }
+  journal->size = size;
+  journal->hash = hash;
+  journal->records.insert(journal->records.end(), added.begin(), added.end());
+  return true;
+}
+
+std::string ComponentStore::BuildIndex() const {
+  std::string index;
+  world::AppendLittleEndian(index, dataEnd);
+  for (const auto& [mask, list] : chunks) {
+    if (list.empty()) continue;
+    world::AppendLittleEndian(index, mask);
+    world::AppendLittleEndian(index, uint64_t(list.size()));
+    for (const StoreChunk& chunk : list) {
+      world::AppendLittleEndian(index, chunk.offset);
+      world::AppendLittleEndian(index, chunk.size);
+      world::AppendLittleEndian(index, chunk.spare);
+    }
+  }
+  return index;
+}
+
+bool ComponentStore::WriteIndex() {
+  if (!dirty) return true;
+  if (journal && journal->committed) return FinishCommittedJournal();
+  std::string index = BuildIndex();
+
+  if (appendsUnsynced) {
+    StoreFile file(dataPath, StoreFile::Mode::kReadWriteCreate);
+    if (!file.IsOpen() || !file.Sync()) {
+      LogFileError("flush", dataPath, file.LastError());
+      return false;
+    }
+    appendsUnsynced = false;
+  }
+
+  if (!journal) {
+    int error = 0;
+    if (!ReplaceFileAtomically(indexPath, index, &error)) {
+      LogFileError("replace", indexPath, error);
+      return false;
+    }
+    return true;
+  }
+  return CommitJournal(index) && FinishCommittedJournal();
+}
+
+bool ComponentStore::CommitJournal(const std::string& index) {
+  std::string footer;
+  world::AppendLittleEndian(footer, uint64_t(index.size()));
+  world::AppendLittleEndian(footer, uint64_t(journal->records.size()));
+  JournalHash hash = journal->hash;
+  hash.Update(index);
+  hash.Update(footer);
+  world::AppendLittleEndian(footer, hash.Final());
+
+  StoreFile& file = journal->file;
+  uint64_t end = journal->size + index.size() + footer.size();
+  // Written at the records' end each time, so a failed try is simply redone.
+  if (!file.WriteAt(journal->size, index.data(), index.size()) ||
+      !file.WriteAt(journal->size + index.size(), footer.data(), footer.size()) || !file.Truncate(end) ||
+      !file.Sync()) {
+    LogFileError("write", journal->path, file.LastError());
+    return false;
+  }
+  int error = 0;
+  if (!RenameFile(journal->path, GetJournalPath(), &error)) {
+    LogFileError("commit", GetJournalPath(), error);
+    return false;
+  }
+  journal->committed = true;
+  journal->path = GetJournalPath();
+  journal->index = index;
+  return true;
+}
+
+// Everything after the commit point; each step may be redone.
+bool ComponentStore::FinishCommittedJournal() {
+  int error = 0;
+  if (!SyncFolder(FolderOf(indexPath), &error)) {
+    LogFileError("flush the folder of", indexPath, error);
+    return false;
+  }
+  StoreFile data(dataPath, StoreFile::Mode::kReadWriteCreate);
+  bool applied = data.IsOpen();
+  for (const Journal::Record& record : journal->records) {
+    if (!applied) break;
+    applied = data.CopyFrom(journal->file, record.at, record.chunkOffset, record.length);
+  }
+  if (!applied || !data.Sync()) {
+    LogFileError("rewrite chunks of", dataPath, data.LastError());
+    return false;
+  }
+  if (!ReplaceFileAtomically(indexPath, journal->index, &error)) {
+    LogFileError("replace", indexPath, error);
+    return false;
+  }
+  if (!RemoveFileDurably(journal->path, &error)) {
+    LogFileError("remove", journal->path, error);
+    return false;
+  }
+  journal.reset();
+  return true;
+}
+
+void ComponentStore::RecoverFromJournal() {
+  std::filesystem::path journalPath = GetJournalPath();
+  std::string bytes;
+  int error = 0;
+  switch (ReadWholeFile(journalPath, bytes, &error)) {
+    case ReadFileResult::kMissing:
+      return;
+    case ReadFileResult::kFailed:
+      throw std::runtime_error("component store: cannot read the journal of an interrupted save \"" +
+                               journalPath.string() + "\": " + DescribeFileError(error));
+    case ReadFileResult::kRead:
+      break;
+  }
+
+  auto damaged = [&] { return Damaged(journalPath, "the journal of an interrupted save is incomplete"); };
+  std::string_view all(bytes);
+  if (all.size() < kJournalMagic.size() + kJournalFooter || all.substr(0, kJournalMagic.size()) != kJournalMagic)
+    throw damaged();
+  std::string_view footer = all.substr(all.size() - kJournalFooter);
+  uint64_t indexLength = world::FromLittleEndian<uint64_t>(footer.data());
+  uint64_t count = world::FromLittleEndian<uint64_t>(footer.data() + 8);
+  JournalHash hash;
+  hash.Update(all.substr(0, all.size() - 8));
+  if (world::FromLittleEndian<uint64_t>(footer.data() + 16) != hash.Final()) throw damaged();
+  if (indexLength > all.size() - kJournalMagic.size() - kJournalFooter) throw damaged();
+  std::string_view records = all.substr(kJournalMagic.size(), all.size() - kJournalMagic.size() - kJournalFooter -
+                                                                  indexLength);
+  std::string index(all.substr(records.size() + kJournalMagic.size(), indexLength));
+  ParseIndex(index, journalPath.string());
+
+  // Finish the save: the rewrites, then the index, then drop the journal.
+  StoreFile data(dataPath, StoreFile::Mode::kReadWriteCreate);
+  bool finished = data.IsOpen();
+  ByteReader reader(records);
+  for (uint64_t i = 0; i < count && finished; ++i) {
+    uint32_t offset = 0;
+    uint64_t length = 0;
+    std::string_view rewrite;
+    if (!reader.Take(offset) || !reader.Take(length) || !reader.Take(length, rewrite)) throw damaged();
+    finished = data.WriteAt(offset, rewrite.data(), rewrite.size());
+  }
+  if (finished && reader.Remaining() != 0) throw damaged();
+  finished = finished && data.Sync() && ReplaceFileAtomically(indexPath, index, &error) &&
+             RemoveFileDurably(journalPath, &error);
+  if (!finished)
+    throw std::runtime_error("component store: cannot finish the interrupted save of \"" + indexPath.string() +
+                             "\"");
+}

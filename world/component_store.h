@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class StoreFile;
+
+// One chunk of a mask's bytes in a store's data file; also its 12-byte
+// form in the index file.
+struct StoreChunk {
+  uint32_t offset = 0;
+  uint32_t size = 0;   // bytes of the mask's data held here
+  uint32_t spare = 0;  // reserved room right after them
+};
+
+static_assert(sizeof(StoreChunk) == 12);
+
+// The stored bytes of every component mask of one component type in one
+// region (or of the global components): a data file with the bytes and an
+// index file saying where each mask's bytes lie. Bytes are rewritten in
+// place while they fit and appended otherwise; the data file only grows.
+//
+// Saving is crash-safe. Write appends new chunks beyond the end that the
+// index on disk knows, and records in-place rewrites in a journal file
+// instead of the data file. WriteIndex commits: it flushes the appended
+// bytes, completes the journal with the new index and renames it into
+// place (the commit point), copies the rewrites into the data file,
+// replaces the index atomically and removes the journal. Opening a store
+// whose journal is still there finishes that save first. An interrupted
+// save therefore leaves either the old or the new content.
+//
+// File errors are not thrown by Write, Read and WriteIndex: they return
+// false and log. When a commit fails after its commit point, the store
+// refuses further writes until a WriteIndex finishes it (or the next
+// opening does). The constructor throws std::runtime_error for a damaged
+// or unreadable index or journal, since saving over it would lose the
+// masks it holds.
+class ComponentStore {
+ public:
+  // Chunk offsets are 32 bits: no data file grows past this.
+  static constexpr uint64_t kMaxDataFileSize = uint64_t{1} << 32;
+
+  ComponentStore(std::filesystem::path indexPath, std::filesystem::path dataPath);
+  // Drops rewrites that were never committed.
+  ~ComponentStore();
+  ComponentStore(ComponentStore&&) noexcept;
+  ComponentStore& operator=(ComponentStore&&) noexcept;
+  ComponentStore(const ComponentStore&) = delete;
+  ComponentStore& operator=(const ComponentStore&) = delete;
+
+  // The mask's chunk list; an empty one is inserted for a new mask.
+  std::vector<StoreChunk>& GetChunks(uint64_t mask);
+  // Sum of the sizes of the mask's chunks; 0 for an unknown mask.
+  uint64_t GetDataSize(uint64_t mask) const;
+  // Ascending; only masks with at least one stored byte.
+  std::vector<uint64_t> GetStoredMasks() const;
+
+  // Reads the mask's data into `buffer` (at least GetDataSize bytes) and
+  // sets `size` to the bytes read. On failure `size` is 0 and the result
+  // false; what the buffer holds then is undefined.
+  bool Read(uint64_t mask, void* buffer, uint64_t& size);
+  // The mask's data as bytes; false (and empty) when it cannot be read.
+  // Nothing is allocated for data that the data file does not hold.
+  bool Read(uint64_t mask, std::string& bytes);
+  // Whether the data file is long enough for the mask's data, checked
+  // before a caller allocates for it; logs when it is not.
+  bool DataFileHolds(uint64_t mask) const;
+
+  // Makes the first `length` bytes at `data` the mask's data. False, with
+  // the store unchanged, when the bytes cannot be placed (the data file
+  // would pass 4 GiB, or a file could not be written).
+  bool Write(uint64_t mask, const void* data, uint64_t length, float spareFactor);
+  bool Write(uint64_t mask, std::string bytes, float spareFactor);
+  // Forgets the mask's chunks; their bytes stay in the data file.
+  void Erase(uint64_t mask);
+
+  // Commits everything written since the last commit (see above); does
+  // nothing unless the store is dirty. Once dirty, always rewrites.
+  bool WriteIndex();
+
+  bool IsDirty() const { return dirty; }
+  uint64_t GetDataEnd() const { return dataEnd; }
+  const std::filesystem::path& GetIndexPath() const { return indexPath; }
+  const std::filesystem::path& GetDataPath() const { return dataPath; }
+  std::filesystem::path GetJournalPath() const;
+
+ private:
+  struct Journal;
+  struct Overwrite {
+    uint32_t chunkOffset;
+    uint64_t from;  // position in the written data
+    uint64_t length;
+  };
+
+  void LoadIndex();
+  void ParseIndex(const std::string& bytes, const std::string& source);
+  void RecoverFromJournal();
+  std::string BuildIndex() const;
+  bool AddToJournal(const std::vector<Overwrite>& overwrites, const char* data);
+  bool CommitJournal(const std::string& index);
+  bool FinishCommittedJournal();
+  bool ReadChunk(StoreFile& file, const StoreChunk& chunk, char* out);
+
+  std::filesystem::path indexPath;
+  std::filesystem::path dataPath;
+  std::map<uint64_t, std::vector<StoreChunk>> chunks;
+  bool dirty = false;
+  uint64_t dataEnd = 0;
+  // Appended bytes not flushed yet.
+  bool appendsUnsynced = false;
+  // In-place rewrites since the last commit; empty when there are none.
+  std::unique_ptr<Journal> journal;
+};

@@ -1,0 +1,121 @@
+#include "world/entity_id_table.h"
+
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+#include "core/debug_log.h"
+#include "world/little_endian.h"
+#include "world/store_file.h"
+
+namespace {
+
+constexpr size_t kCountSize = 4;
+constexpr size_t kEntrySize = sizeof(EntityIdTableEntry);
+
+}  // namespace
+
+EntityIdTable::EntityIdTable(std::filesystem::path folder) : folder(std::move(folder)) { Load(); }
+
+EntityIdTable::~EntityIdTable() { Save(); }
+
+void EntityIdTable::CheckRegionsPerSide(uint32_t regionsPerSide) {
+  if (regionsPerSide > kMaxRegionsPerSide)
+    throw std::length_error("a world of " + std::to_string(regionsPerSide) +
+                            " regions per side cannot be recorded: the entity id table keeps region cells "
+                            "in single bytes, so at most " +
+                            std::to_string(kMaxRegionsPerSide) + " regions per side are possible");
+}
+
+EntityIdTableEntry EntityIdTable::MakeEntry(uint64_t mask, uint32_t regionX, uint32_t regionZ) {
+  if (regionX >= kMaxRegionsPerSide || regionZ >= kMaxRegionsPerSide)
+    throw std::out_of_range("region cell (" + std::to_string(regionX) + ", " + std::to_string(regionZ) +
+                            ") does not fit the entity id table's single-byte cell coordinates");
+  EntityIdTableEntry entry;
+  entry.mask = mask;
+  entry.regionX = static_cast<uint8_t>(regionX);
+  entry.regionZ = static_cast<uint8_t>(regionZ);
+  return entry;
+}
+
+void EntityIdTable::Load() {
+  std::filesystem::path path = GetPath();
+  std::string bytes;
+  int error = 0;
+  switch (ReadWholeFile(path, bytes, &error)) {
+    case ReadFileResult::kMissing: {
+      std::unique_lock lock(mutex);
+      entries.clear();
+      return;
+    }
+    case ReadFileResult::kFailed:
+      // Starting empty would hand out ids that are in use.
+      throw std::runtime_error("entity id table: cannot read \"" + path.string() + "\": " + DescribeFileError(error));
+    case ReadFileResult::kRead:
+      break;
+  }
+  if (bytes.size() < kCountSize)
+    throw std::runtime_error("entity id table \"" + path.string() + "\" is damaged: it holds " +
+                             std::to_string(bytes.size()) + " bytes, fewer than its 4-byte count");
+  uint32_t count = world::FromLittleEndian<uint32_t>(bytes.data());
+  if (count > (bytes.size() - kCountSize) / kEntrySize)
+    throw std::runtime_error("entity id table \"" + path.string() + "\" is damaged: its count promises " +
+                             std::to_string(count) + " entries but it holds " + std::to_string(bytes.size()) +
+                             " bytes");
+
+  std::deque<EntityIdTableEntry> loaded;
+  const char* at = bytes.data() + kCountSize;
+  for (uint32_t i = 0; i < count; ++i, at += kEntrySize) {
+    EntityIdTableEntry entry;
+    entry.mask = world::FromLittleEndian<uint64_t>(at);
+    entry.regionX = static_cast<uint8_t>(at[8]);
+    entry.regionZ = static_cast<uint8_t>(at[9]);
+    loaded.push_back(entry);  // padding is ignored and kept zero
+  }
+  std::unique_lock lock(mutex);
+  entries = std::move(loaded);
+}
+
+bool EntityIdTable::Save() {
+  std::string bytes;
+  {
+    std::shared_lock lock(mutex);
+    bytes.reserve(kCountSize + entries.size() * kEntrySize);
+    world::AppendLittleEndian(bytes, static_cast<uint32_t>(entries.size()));
+    for (const EntityIdTableEntry& entry : entries) {
+      world::AppendLittleEndian(bytes, entry.mask);
+      bytes.push_back(static_cast<char>(entry.regionX));
+      bytes.push_back(static_cast<char>(entry.regionZ));
+      bytes.append(6, '\0');
+    }
+  }
+  int error = 0;
+  if (!ReplaceFileAtomically(GetPath(), bytes, &error)) {
+    DebugLog("entity id table: cannot save \"" + GetPath().string() + "\": " + DescribeFileError(error));
+    return false;
+  }
+  return true;
+}
+
+bool EntityIdTable::Find(uint32_t id, EntityIdTableEntry*& entry) {
+  std::shared_lock lock(mutex);
+  uint32_t index = id - 1;  // id 0 wraps and fails the range test
+  if (index >= entries.size()) return false;
+  entry = &entries[index];
+  return entry->mask != 0;
+}
+
+uint32_t EntityIdTable::Add(const EntityIdTableEntry& entry) {
+  std::unique_lock lock(mutex);
+  if (entries.size() >= std::numeric_limits<uint32_t>::max())
+    throw std::overflow_error("entity id table: all 32-bit entity ids are taken");
+  entries.push_back(entry);
+  return static_cast<uint32_t>(entries.size());
+}
+
+uint32_t EntityIdTable::Count() const {
+  std::shared_lock lock(mutex);
+  return static_cast<uint32_t>(entries.size());
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <shared_mutex>
+
+// An entity's component mask and the grid cell of the region holding its
+// components; also the 16-byte form in "entity.index".
+struct EntityIdTableEntry {
+  uint64_t mask = 0;  // 0: no live entity under this id
+  uint8_t regionX = 0;
+  uint8_t regionZ = 0;
+  uint8_t padding[6] = {};
+};
+
+static_assert(sizeof(EntityIdTableEntry) == 16);
+
+// The world's register of region entities: the entry of id n is the n-th
+// entry; ids are handed out by appending and never reused. The file
+// "entity.index" holds a u32 count and the entries in id order.
+//
+// Add and Find may run on several threads at once. Entries never move, so
+// a pointer from Find stays valid for the table's life (callers still
+// change an entry only inside a task that owns that entity).
+class EntityIdTable {
+ public:
+  // The cell coordinates are single bytes.
+  static constexpr uint32_t kMaxRegionsPerSide = 256;
+
+  // Loads "entity.index" from `folder`. A missing file is an empty table;
+  // a damaged or unreadable one throws std::runtime_error.
+  explicit EntityIdTable(std::filesystem::path folder);
+  // Saves the table.
+  ~EntityIdTable();
+  EntityIdTable(const EntityIdTable&) = delete;
+  EntityIdTable& operator=(const EntityIdTable&) = delete;
+
+  // Throws std::length_error when a grid of that many regions per side
+  // cannot be recorded.
+  static void CheckRegionsPerSide(uint32_t regionsPerSide);
+  // An entry for that cell; throws std::out_of_range when a coordinate does
+  // not fit its byte.
+  static EntityIdTableEntry MakeEntry(uint64_t mask, uint32_t regionX, uint32_t regionZ);
+
+  void Load();
+  // Replaces the file atomically; false (logged) when it cannot be written.
+  bool Save();
+
+  // For 1 <= id <= count points `entry` at the id's entry and returns
+  // whether its mask is non-zero; otherwise returns false and leaves
+  // `entry` as it was.
+  bool Find(uint32_t id, EntityIdTableEntry*& entry);
+  // Appends a copy and returns its id, the new count.
+  uint32_t Add(const EntityIdTableEntry& entry);
+  uint32_t Count() const;
+
+  const std::filesystem::path& GetFolder() const { return folder; }
+  std::filesystem::path GetPath() const { return folder / "entity.index"; }
+
+ private:
+  std::filesystem::path folder;
+  std::deque<EntityIdTableEntry> entries;
+  mutable std::shared_mutex mutex;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "world/component_store.h"
+#include "world/serialization.h"
+
+// The world's once-per-world components, kept in a ComponentStore over
+// "global.index" and "global.dat" under a fixed key each, with no framing.
+//
+// The components themselves belong to their systems; they are bound here by
+// reference, in key order, and live as long as the store.
+class GlobalStore {
+ public:
+  static constexpr uint64_t kDeferredTasksKey = 1;
+  static constexpr uint64_t kAtmosphereKey = 2;
+  static constexpr uint64_t kAiStateKey = 4;
+
+  // Opens the store in `folder`; throws as ComponentStore does for damaged
+  // files.
+  explicit GlobalStore(const std::filesystem::path& folder);
+
+  // Keeps the component under the key and loads it from the store: a key
+  // without bytes leaves it as it is. Throws std::invalid_argument for a
+  // key bound already.
+  void Bind(uint64_t key, ISerialization& component);
+
+  // Reads every bound component again, in key order.
+  void Load();
+  // Writes every bound component, in key order, then commits the index.
+  // False when a file could not be written (the old content then stays).
+  bool Save();
+
+  ComponentStore store;
+
+ private:
+  bool LoadComponent(uint64_t key, ISerialization& component);
+
+  // Ascending keys.
+  std::vector<std::pair<uint64_t, ISerialization*>> keyTable;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "world/base_entity_manager.h"
+
+// An entity manager kept in a folder: one file per component of an entity,
+// <component name>/<id>.dat holding the bytes of the component's Write, and
+// "Next_Entity.txt" with the next id. Entities and components are read only
+// when asked for; Save writes the loaded ones back.
+class PersistenceEntityManager : public BaseEntityManager {
+ public:
+  // Creates the folder (one level) and reads the next id. Throws
+  // std::filesystem::filesystem_error when the folder cannot be created.
+  explicit PersistenceEntityManager(std::filesystem::path folder);
+
+  // OR of the type ids of the component folders holding <id>.dat.
+  std::uint32_t GetComponentMask(const int& id) override;
+  // Removes <id>.dat from every component folder, then forgets the entity.
+  void DestroyEntity(const std::shared_ptr<Entity>& entity) override;
+  // A loaded entity, or else the stored one, loaded without components.
+  bool GetEntity(const int& id, std::shared_ptr<Entity>& out) override;
+
+  // Writes every loaded component and the next id, each file replaced
+  // atomically. False, with the reasons in the debug log, when any file
+  // could not be written; the rest is still written.
+  bool Save();
+
+  const std::filesystem::path& GetFolder() const { return folder; }
+
+ protected:
+  std::shared_ptr<Components::Component> ReadComponent(const std::uint32_t& typeId, Entity& entity) override;
+  std::vector<std::shared_ptr<Entity>> FindStoredEntities(const std::uint32_t& typeMask) override;
+
+  std::filesystem::path folder;
+
+ private:
+  void ReadNextEntityId();
+  std::filesystem::path ComponentFile(const std::string& componentName, int id) const;
+};
+
+// The file name of `p` (after the last "/" or "\", ignoring trailing ones)
+// cut before its first "."; the whole name when it has no dot.
+std::string FileNameUpToFirstDot(const std::filesystem::path& p);
+
+// True for a name that stays inside the folder it is joined to: one
+// non-empty path component, not "." or "..", without separators or NUL.
+bool IsPlainEntryName(std::string_view name);

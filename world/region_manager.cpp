@@ -1,0 +1,247 @@
+#include "world/region_manager.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "world/region_saver.h"
+
+// What the manager's event listeners reach. Listeners are never removed,
+// so they hold this (weakly) rather than the manager: once the manager is
+// gone they do nothing, even when no world teardown silenced them.
+struct RegionManager::Listening {
+  std::atomic<RegionManager*> manager{nullptr};
+  // Compared, never followed: tells this manager's regions from others'.
+  const ComponentTypeTable* typeTable = nullptr;
+
+  // "Region_Saver" threads started for regions that left the loaded set.
+  std::mutex saversMutex;
+  std::condition_variable saversDone;
+  int pendingSavers = 0;
+
+  void SaverStarted() {
+    std::lock_guard lock(saversMutex);
+    ++pendingSavers;
+  }
+  void SaverFinished() {
+    {
+      std::lock_guard lock(saversMutex);
+      --pendingSavers;
+    }
+    saversDone.notify_all();
+  }
+  void WaitForSavers() {
+    std::unique_lock lock(saversMutex);
+    saversDone.wait(lock, [this] { return pendingSavers == 0; });
+  }
+};
+
+namespace {
+
+uint32_t CheckedRegionsPerSide(uint32_t width, uint32_t regionWidth) {
+  if (regionWidth == 0) throw std::invalid_argument("world configuration: \"regionWidth\" must be at least 1");
+  const uint32_t regionsPerSide = width / regionWidth;
+  if (regionsPerSide == 0) {
+    throw std::invalid_argument("world configuration: \"width\" " + std::to_string(width) +
+                                " is smaller than \"regionWidth\" " + std::to_string(regionWidth) +
+                                ", so the world holds no region");
+  }
+  EntityIdTable::CheckRegionsPerSide(regionsPerSide);
+  return regionsPerSide;
+}
+
+// Toward zero, as a 32-bit conversion would, but defined for every float:
+// NaN counts as 0 and values beyond the range stop at its ends.
+int64_t Truncate(float value) {
+  if (std::isnan(value)) return 0;
+  const double clamped = std::clamp(static_cast<double>(value),
+                                    static_cast<double>(std::numeric_limits<int32_t>::min()),
+                                    static_cast<double>(std::numeric_limits<int32_t>::max()));
+  return static_cast<int64_t>(clamped);
+}
+
+}  // namespace
+
+RegionManager::RegionManager(std::filesystem::path folder, uint32_t worldWidth, uint32_t regionSide, float range)
+    : width(worldWidth),
+      regionWidth(regionSide),
+      regionsPerSide(CheckedRegionsPerSide(worldWidth, regionSide)),
+      loadRange(range),
+      globalStore(folder),
+      entityIds(folder),
+      listening(std::make_shared<Listening>()) {
+  globalStore.Bind(GlobalStore::kDeferredTasksKey, deferredTasks);
+  typeTable.SetStandardBits();
+
+  grid.assign(regionsPerSide, std::vector<RegionPtr>(regionsPerSide));
+  const auto side = static_cast<int32_t>(regionWidth);
+  for (uint32_t i = 0; i < regionsPerSide; ++i) {
+    for (uint32_t j = 0; j < regionsPerSide; ++j) {
+      const world::RegionRectangle square{static_cast<int32_t>(i) * side, static_cast<int32_t>(j) * side, side,
+                                          side};
+      grid[i][j] = std::make_shared<world::Region>(folder / (std::to_string(i) + "," + std::to_string(j)),
+                                                   &typeTable, square, i * regionsPerSide + j, i, j);
+    }
+  }
+
+  listening->manager = this;
+  listening->typeTable = &typeTable;
+  const std::int32_t generation = EventBus::worldGeneration.load();
+  std::weak_ptr<Listening> weak = listening;
+  EventBus::AddListener<float, float>(
+      event_id::PlayerPosition,
+      [weak](float x, float z) {
+        const auto alive = weak.lock();
+        if (RegionManager* manager = alive ? alive->manager.load() : nullptr) {
+          manager->UpdateLoadedRegions(x, z, manager->loadRange);
+        }
+      },
+      generation, false);
+  EventBus::AddListener<RegionPtr>(
+      event_id::RegionUnloaded,
+      [weak](RegionPtr region) {
+        const auto alive = weak.lock();
+        if (!alive || !region || region->typeTable != alive->typeTable) return;
+        alive->SaverStarted();
+        world::StartRegionSaver(std::move(region), [alive] { alive->SaverFinished(); });
+      },
+      generation, false);
+}
+
+RegionManager::~RegionManager() {
+  listening->manager = nullptr;
+  for (const RegionPtr& region : GetLoadedRegions()) EventBus::Raise<RegionPtr>(event_id::RegionUnloaded, region);
+  globalStore.Save();
+  entityIds.Save();
+  {
+    std::lock_guard lock(mutex);
+    loadedRegions.clear();
+  }
+  // Row by row; each region whose last reference this is saves as it goes.
+  for (auto& row : grid) {
+    for (auto& cell : row) cell.reset();
+  }
+  grid.clear();
+  listening->WaitForSavers();
+}
+
+void RegionManager::UpdateLoadedRegions(float x, float z, float range) {
+  const float inverse = 1.0f / static_cast<float>(regionWidth);
+  const int64_t last = static_cast<int64_t>(regionsPerSide) - 1;
+  const auto clamp = [last](float v) { return std::clamp<int64_t>(Truncate(v), 0, last); };
+  const int64_t iMin = clamp(std::floor((x - range) * inverse));
+  const int64_t iMax = clamp(std::ceil((x + range) * inverse));
+  const int64_t jMin = clamp(std::floor((z - range) * inverse));
+  const int64_t jMax = clamp(std::ceil((z + range) * inverse));
+
+  RegionSet next;
+  for (int64_t i = iMin; i <= iMax; ++i) {
+    for (int64_t j = jMin; j <= jMax; ++j) next.insert(grid[i][j]);
+  }
+  RegionSet previous;
+  {
+    std::lock_guard lock(mutex);
+    previous = loadedRegions;
+    loadedRegions = next;
+  }
+  for (const RegionPtr& region : previous) {
+    if (!next.contains(region)) EventBus::Raise<RegionPtr>(event_id::RegionUnloaded, region);
+  }
+  for (const RegionPtr& region : next) {
+    if (!previous.contains(region)) EventBus::Raise<RegionPtr>(event_id::RegionLoaded, region);
+  }
+  EventBus::Raise<>(event_id::LoadedSetUpdated);
+}
+
+RegionManager::RegionSet RegionManager::GetLoadedRegions() {
+  std::lock_guard lock(mutex);
+  return loadedRegions;
+}
+
+RegionManager::RegionSet RegionManager::GetAllRegions() const {
+  RegionSet all;
+  for (const auto& row : grid) all.insert(row.begin(), row.end());
+  return all;
+}
+
+std::unordered_set<uint32_t> RegionManager::GetRegionIds(RegionSet regions) {
+  std::unordered_set<uint32_t> ids;
+  for (const RegionPtr& region : regions) ids.insert(region->id);
+  return ids;
+}
+
+std::unordered_set<uint32_t> RegionManager::GetEntityRegionIds(uint32_t entityId) {
+  EntityIdTableEntry* entry = nullptr;
+  if (!entityIds.Find(entityId, entry)) return {};
+  const RegionPtr region = RegionOf(*entry);
+  if (!region) return {};
+  return {region->id};
+}
+
+std::unordered_set<uint32_t> RegionManager::GetRegionIdsAt(const platform::math::float3& position) const {
+  const auto [i, j] = CellOf(position.x, position.z);
+  return {grid[i][j]->id};
+}
+
+std::pair<uint32_t, uint32_t> RegionManager::CellOf(float x, float z) const {
+  const int64_t last = static_cast<int64_t>(regionsPerSide) - 1;
+  const auto cell = [&](float v) {
+    return static_cast<uint32_t>(std::clamp<int64_t>(Truncate(v) / static_cast<int64_t>(regionWidth), 0, last));
+  };
+  return {cell(x), cell(z)};
+}
+
+bool RegionManager::SetComponentMask(uint32_t entityId, uint64_t newMask) {
+  RegionPtr region;
+  {
+    // The collection below inserts into the region's cache maps, which views
+    // and proxies of other tasks may be collecting from under this mutex.
+    std::lock_guard lock(mutex);
+    EntityIdTableEntry* entry = nullptr;
+    if (!entityIds.Find(entityId, entry)) return false;
+    region = RegionOf(*entry);
+    if (!region) return false;
+    const uint64_t oldMask = entry->mask;
+    world::AllRegionCaches sources;
+    region->CollectAllCaches(sources, world::MaskEquals(oldMask));
+    world::AllRegionCaches::Tuple& oldCaches = sources.Entries()[oldMask];
+    region->MoveEntity(oldCaches, entityId, oldMask, newMask);
+    entry->mask = newMask;
+  }
+  EventBus::RaiseEntityMaskChanged(event_id::EntityMaskChanged, region, entityId, newMask);
+  return true;
+}
+
+bool RegionManager::ChangeRegion(uint32_t entityId, const platform::math::float3& position) {
+  RegionPtr oldRegion;
+  RegionPtr newRegion;
+  uint64_t mask = 0;
+  {
+    std::lock_guard lock(mutex);
+    EntityIdTableEntry* entry = nullptr;
+    if (!entityIds.Find(entityId, entry)) return false;
+    const auto [i, j] = CellOf(position.x, position.z);
+    if (i == entry->regionX && j == entry->regionZ) return false;
+    oldRegion = RegionOf(*entry);
+    if (!oldRegion) return false;
+    newRegion = grid[i][j];
+    mask = entry->mask;
+    world::AllRegionCaches sources;
+    oldRegion->CollectAllCaches(sources, world::MaskEquals(mask));
+    newRegion->MoveEntity(sources.Entries()[mask], entityId, mask, mask);
+    entry->regionX = static_cast<uint8_t>(i);
+    entry->regionZ = static_cast<uint8_t>(j);
+  }
+  EventBus::RaiseEntityMaskChanged(event_id::EntityMaskChanged, oldRegion, entityId, 0);
+  EventBus::RaiseEntityMaskChanged(event_id::EntityMaskChanged, newRegion, entityId, mask);
+  return true;
+}
+
+RegionManager::RegionPtr RegionManager::RegionOf(const EntityIdTableEntry& entry) const {
+  if (entry.regionX >= regionsPerSide || entry.regionZ >= regionsPerSide) return nullptr;
+  return grid[entry.regionX][entry.regionZ];
+}
