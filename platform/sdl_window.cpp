@@ -1,5 +1,7 @@
 #include "platform/sdl_window.h"
 
+#include "platform/gfx/gl_pixel_format.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -18,20 +20,6 @@ namespace {
   throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
 }
 
-// The pixel format is fixed when an OpenGL window is created, so the
-// surface the renderer needs is asked for here.
-void RequestGlSurface() {
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-}
-
 }  // namespace
 
 SdlWindow::SdlWindow(const WindowDesc& desc) {
@@ -43,7 +31,7 @@ SdlWindow::SdlWindow(const WindowDesc& desc) {
   setenv("SDL_VIDEO_X11_WMCLASS", desc.className.c_str(), 1);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", desc.className.c_str(), 1);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) ThrowOpenFailure();
-  RequestGlSurface();
+  gfx::RequestGlPixelFormat();
   window_ = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                              std::max(1, desc.clientWidth), std::max(1, desc.clientHeight),
                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);

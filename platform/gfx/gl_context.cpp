@@ -1,5 +1,7 @@
 #include "platform/gfx/gl_context.h"
 
+#include "platform/gfx/gl_pixel_format.h"
+
 #include <SDL.h>
 
 #include <stdexcept>
@@ -10,20 +12,6 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& reason) {
   throw std::runtime_error("cannot create the OpenGL device: " + reason);
-}
-
-// The game's window is made with the same pixel format (see the window
-// backend); a context can only be current on windows of a matching format.
-void SetPixelFormatAttributes() {
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 }
 
 SDL_GLContext CreateContext(SDL_Window* window, bool robust) {
@@ -71,7 +59,7 @@ void DiscardGlErrors() {
 
 GlContext::GlContext() : owner_(std::this_thread::get_id()) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) Fail(std::string("SDL video: ") + SDL_GetError());
-  SetPixelFormatAttributes();
+  RequestGlPixelFormat();
   hidden_ = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (!hidden_) {
