@@ -9,6 +9,7 @@
 #include "core/debug_log.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"
+#include "core/main_thread_queue.h"
 #include "core/system_manager.h"
 #include "core/task_manager.h"
 #include "gui/gui_system.h"
@@ -83,6 +84,7 @@ Game::Game(GameServices services)
 }
 
 Game::~Game() {
+  StopWorldGeneration();
   *self_ = nullptr;
   WriteConfig();
   depthStencilView_.reset();
@@ -237,6 +239,9 @@ void Game::Tick() {
 }
 
 void Game::Update() {
+  // What worker threads handed over (a generated world, loading-screen
+  // events) runs here, before the frame reads the world.
+  MainThreadQueue::Instance().RunPending();
   const double elapsed = ScaledElapsedSeconds(frameTimer_->ElapsedTicks(), maxElapsed_, timeScale_);
 
   if (keyboard_) keyboardState = keyboard_->GetState();
@@ -287,20 +292,24 @@ void Game::OnResuming() {
 }
 
 void Game::Shutdown() {
-  if (generationThreadId_ != 0) {
-    if (std::shared_ptr<WorkerThread> generation = TaskManager::Instance().FindThread(generationThreadId_)) {
-      generation->RequestStop();
-      generation->Join();
-    }
-  }
+  StopWorldGeneration();
   world_.reset();
   AssetManager::Instance()->UnloadWorldAssets();
 }
 
 void Game::RegisterEventHandlers() {
-  // Loading (6) and creating (8) worlds register here, ahead of pause, once
-  // the world model can create and load worlds.
   const std::int32_t key = EventBus::worldGeneration.load();
+  EventBus::AddListener<std::string>(
+      event_id::LoadWorld, [self = self_](std::string name) { if (Game* game = *self) game->LoadWorld(name); }, key,
+      true);
+  EventBus::AddListener<>(
+      event_id::LoadWorld, [self = self_] { if (Game* game = *self) game->LoadWorld(""); }, key, true);
+  EventBus::AddListener<std::string, std::string, JsonParser>(
+      event_id::NewWorld,
+      [self = self_](std::string name, std::string seed, JsonParser settings) {
+        if (Game* game = *self) game->OnNewWorldEvent(name, seed, settings);
+      },
+      key, true);
   EventBus::AddListener<>(
       event_id::Pause, [self = self_] { if (Game* game = *self) game->OnPause(); }, key, true);
   EventBus::AddListener<>(
@@ -327,6 +336,13 @@ void Game::OnResume() {
 }
 
 void Game::OnCloseWorld() {
+  // Closing during generation cancels it: the partial world is saved when
+  // handed back and not loaded.
+  if (generating_) {
+    generationCancelled_ = true;
+    if (auto generation = TaskManager::Instance().FindThread(generationThreadId_)) generation->RequestStop();
+    return;
+  }
   ReplaceWorld(nullptr);
   AssetManager::Instance()->UnloadWorldAssets();
 }

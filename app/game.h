@@ -86,6 +86,19 @@ class Game : public WindowTarget {
   World* GetWorld() const { return world_.get(); }
   void ReplaceWorld(std::unique_ptr<World> next);
 
+  // World control (app/world_control.cpp). Worlds live in GetSavesFolder() / name.
+  // Loads the saved world `name` (empty: the one named by "CurrentWorld");
+  // false, with the reason shown, when nothing was loaded.
+  bool LoadWorld(const std::string& name);
+  // Closes the current world, then generates, saves and loads a new one;
+  // generation runs on the "World_Generation" thread.
+  void NewWorld(const std::string& name, std::int32_t seed, std::map<std::string, JsonParser> settings);
+  void OnNewWorldEvent(const std::string& name, const std::string& seedText, const JsonParser& settings);
+  // True from NewWorld until the generated world has been handed back.
+  bool IsGeneratingWorld() const { return generating_; }
+  std::filesystem::path GetSavesFolder() const;
+  const JsonParser& GetConfig() const { return config_; }
+
   const std::shared_ptr<platform::gfx::Device>& GetDevice() const { return device_; }
   const std::shared_ptr<platform::gfx::DeviceContext>& GetContext() const { return context_; }
   platform::gfx::FeatureLevel GetFeatureLevel() const { return featureLevel_; }
@@ -113,6 +126,15 @@ class Game : public WindowTarget {
   void OnPause();
   void OnResume();
   void OnCloseWorld();
+  // Asks the generation thread to stop, waits for it and takes back what it made.
+  void StopWorldGeneration();
+  // Body of the "World_Generation" thread; reaches the game only through
+  // work posted to the main thread.
+  static void GenerateWorld(std::shared_ptr<Game*> self, std::filesystem::path savesFolder,
+                            std::filesystem::path templateFolder, std::string name, std::int32_t seed,
+                            std::map<std::string, JsonParser> settings);
+  // The generation thread hands its finished world (and whether to load it) to the main thread.
+  void OnWorldGenerated(std::shared_ptr<World> generated, const std::string& name, bool load);
 
   std::filesystem::path root_;
   std::filesystem::path configFile_;
@@ -125,6 +147,10 @@ class Game : public WindowTarget {
   BindingMap mouseBindings_;
   std::unique_ptr<World> world_;
   std::uint32_t generationThreadId_ = 0;
+  // Main thread only. generating_: a generation runs or its hand-over is
+  // pending; generationCancelled_: the world it makes is not to be loaded.
+  bool generating_ = false;
+  bool generationCancelled_ = false;
   std::shared_ptr<platform::Keyboard> keyboard_;
   std::shared_ptr<platform::Mouse> mouse_;
   std::optional<FrameTimer> frameTimer_;  // built once the configuration is read

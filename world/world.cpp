@@ -1,12 +1,152 @@
 #include "world/world.h"
 
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
 #include <utility>
 
-World::World(std::filesystem::path savesFolder, std::string name)
-    : name_(std::move(name)), folder_(std::move(savesFolder) / name_) {}
+#include "render/render_system.h"
+#include "world/entity_id_table.h"
+#include "world/region_manager.h"
+#include "world/world_name.h"
+#include "world/world_system_factory.h"
 
-World::~World() = default;
+namespace {
+
+struct WorldSettings {
+  JsonParser config;
+  int32_t width = 0;
+  int32_t regionWidth = 0;
+  float loadRange = 0;
+  bool preSimulation = false;
+};
+
+float ReadLoadRange(const JsonParser& config) {
+  std::istringstream in(JsonParser::Unquote(config.Get("loadRange").text));
+  float value = 0;
+  in >> std::boolalpha >> value;
+  return in.fail() ? 0.0f : value;
+}
+
+// Reads and checks "world.json" so that a configuration without a usable
+// grid is refused before anything on disk changes.
+WorldSettings ReadWorldSettings(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    throw std::invalid_argument("world configuration \"" + file.string() + "\" is missing or cannot be read");
+  }
+  WorldSettings settings;
+  settings.config = JsonParser(in);
+  settings.width = settings.config.Get("width").Get<int32_t>();
+  settings.regionWidth = settings.config.Get("regionWidth").Get<int32_t>();
+  settings.preSimulation = settings.config.Get("preSimulation").Get<bool>();
+  settings.loadRange = ReadLoadRange(settings.config);
+
+  const std::string where = " in \"" + file.string() + "\"";
+  if (settings.width <= 0) {
+    throw std::invalid_argument("\"width\" must be a positive number of world units" + where + ", not " +
+                                std::to_string(settings.width));
+  }
+  if (settings.regionWidth <= 0) {
+    throw std::invalid_argument("\"regionWidth\" must be a positive number of world units" + where + ", not " +
+                                std::to_string(settings.regionWidth));
+  }
+  if (settings.regionWidth > settings.width) {
+    throw std::invalid_argument("\"regionWidth\" " + std::to_string(settings.regionWidth) +
+                                " is larger than \"width\" " + std::to_string(settings.width) + where +
+                                ", so the world holds no region");
+  }
+  EntityIdTable::CheckRegionsPerSide(static_cast<uint32_t>(settings.width / settings.regionWidth));
+  return settings;
+}
+
+void CreateFolder(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  if (error) throw std::filesystem::filesystem_error("create_directories", path, error);
+}
+
+// Copies into a scratch folder beside the target and renames it into place,
+// so an interrupted copy never leaves a partial "Config" that later reads
+// would take for the world's own.
+void CopyTemplate(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const std::filesystem::path partial = to.parent_path() / (to.filename().string() + ".partial");
+  std::error_code error;
+  std::filesystem::remove_all(partial, error);
+  if (!error) std::filesystem::copy(from, partial, std::filesystem::copy_options::recursive, error);
+  if (!error) std::filesystem::rename(partial, to, error);
+  if (error) {
+    std::error_code ignored;
+    std::filesystem::remove_all(partial, ignored);
+    throw std::filesystem::filesystem_error("copy", from, to, error);
+  }
+}
+
+}  // namespace
+
+World::World(std::filesystem::path baseFolder, std::string worldName, std::filesystem::path templateConfig)
+    : templateFolder(std::move(templateConfig)), name(std::move(worldName)) {
+  world::CheckWorldName(name);
+  folder = std::move(baseFolder) / name;
+}
+
+void World::ReadConfig() {
+  const std::filesystem::path configFolder = GetConfigFolder();
+  std::error_code error;
+  const auto configState = std::filesystem::status(configFolder, error);
+  if (error && error != std::errc::no_such_file_or_directory) {
+    throw std::filesystem::filesystem_error("exists", configFolder, error);
+  }
+  const bool hasConfig = std::filesystem::exists(configState);
+  // Refuse an unusable configuration before touching the disk.
+  ReadWorldSettings((hasConfig ? configFolder : templateFolder) / "world.json");
+
+  CreateFolder(folder / "Assets");
+  CreateFolder(folder / "Component");
+  CreateFolder(folder / "System");
+  if (!hasConfig) CopyTemplate(templateFolder, configFolder);
+
+  WorldSettings settings = ReadWorldSettings(configFolder / "world.json");
+  config = std::move(settings.config);
+  width = settings.width;
+  regionWidth = settings.regionWidth;
+  loadRange = settings.loadRange;
+  preSimulation = settings.preSimulation;
+
+  // The new manager reads the stored files first; the old one saves as it goes.
+  auto fresh = std::make_unique<RegionManager>(folder / "Component", static_cast<uint32_t>(width),
+                                               static_cast<uint32_t>(regionWidth), loadRange);
+  allRegions.clear();
+  regionManager.swap(fresh);
+  fresh.reset();
+  allRegions = regionManager->GetAllRegions();
+  for (const auto& system : worldSystems) system->AttachRegionManager(regionManager.get());
+  if (renderSystem) renderSystem->AttachRegionManager(regionManager.get());
+}
+
+void World::CreateSystems() {
+  for (const world::WorldSystemEntry& entry : world::kWorldSystemTable) {
+    AddWorldSystem(entry.registrationName, entry.create(entry.registrationName, this));
+  }
+  InitializeAll();
+}
+
+void World::AddWorldSystem(const std::string& registrationName, std::shared_ptr<world::WorldSystem> system) {
+  if (!system) return;
+  AddSystem(registrationName, system);
+  worldSystems.insert(std::move(system));
+}
+
+void World::AttachRenderSystem(std::shared_ptr<world::RenderSystem> system) {
+  if (!system) return;
+  AddSystem<world::RenderSystem>("RenderSystem", system);
+  renderSystem = std::move(system);
+}
 
 void World::Update(const double& elapsed) {
-  (void)elapsed;  // no world systems yet
+  for (const auto& system : worldSystems) system->TickOver(elapsed, allRegions);
+  if (renderSystem) {
+    renderSystem->Tick(elapsed, regionManager ? regionManager->GetLoadedRegions() : world::RegionSet{});
+  }
 }

@@ -1,35 +1,121 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
-// A world in its save folder: for now only what the game's frame and its
-// pause/resume handling use. Creation, loading, the world systems and saving
-// arrive with the world model.
-class World {
+#include "core/json_parser.h"
+#include "core/system_manager.h"
+#include "world/world_system.h"
+
+class RegionManager;
+
+namespace platform::gfx {
+class Device;
+class DeviceContext;
+}  // namespace platform::gfx
+
+namespace world {
+class RenderSystem;
+}
+
+// One open world: its folder under the saves folder, its configuration
+// ("Config/world.json"), the region manager holding its grid, the seventeen
+// world systems that simulate it and, once loaded, the render system.
+// Systems find each other through the registry (SystemManager) by
+// registration name. Deleting the World closes and saves it.
+class World : public SystemManager {
  public:
-  // The world called `name` in `savesFolder` (its folder is savesFolder / name).
-  World(std::filesystem::path savesFolder, std::string name);
+  // Ordered by address: no order among world systems is promised.
+  using WorldSystemSet = std::set<std::shared_ptr<world::WorldSystem>>;
+
+  // The world `name` in baseFolder (its folder is baseFolder / name); a new
+  // world's "Config" is copied from templateFolder. Touches no files.
+  // Throws std::invalid_argument for a name that is not one plain folder
+  // name (see world/world_name.h).
+  World(std::filesystem::path baseFolder, std::string name,
+        std::filesystem::path templateFolder = std::filesystem::path("Config") / "World");
+  // Closes the world and saves it (world/world_teardown.cpp).
   virtual ~World();
 
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  const std::string& GetName() const { return name_; }
-  const std::filesystem::path& GetFolder() const { return folder_; }
+  // Validates "world.json" (the world's own, or the template's for a world
+  // without "Config") before anything on disk changes, then makes the
+  // folders, copies the template when "Config" is absent, reads the keys and
+  // builds the region manager. Throws std::invalid_argument for a missing
+  // "world.json" or unusable widths, std::length_error for more regions per
+  // side than the entity id table records, std::filesystem::filesystem_error
+  // ("create_directories", "exists", "copy") for folder failures.
+  void ReadConfig();
+  // Creates and registers the seventeen world systems in their fixed order,
+  // then initialises every registered system (in name order).
+  void CreateSystems();
+  // Registers a world system under its registration name and adds it to the
+  // systems that Update ticks. Null is ignored.
+  void AddWorldSystem(const std::string& registrationName, std::shared_ptr<world::WorldSystem> system);
+  // Registers the render system under "RenderSystem"; Update ticks it after
+  // the world systems with the loaded regions only.
+  void AttachRenderSystem(std::shared_ptr<world::RenderSystem> system);
 
-  // The frame updates the world's systems only while it runs.
-  bool IsRunning() const { return running_.load(); }
-  void Pause() { running_.store(false); }
-  void Resume() { running_.store(true); }
+  // Generates (and pre-simulates) a new world; only the seed is used.
+  void Create(int32_t seed, std::map<std::string, JsonParser> settings);
+  // Opens the saved world for play; returns true.
+  bool Load(std::shared_ptr<platform::gfx::Device> device, std::shared_ptr<platform::gfx::DeviceContext> context);
+  // Ticks the given systems block by block on worker threads (pre-simulation).
+  void GlobalTick(const double& elapsed, int blockSize, const WorldSystemSet& systems);
 
-  // One frame of the world's systems with the scaled elapsed seconds.
+  // One frame: every world system over all regions of the grid, then the
+  // render system over the loaded ones. Virtual so the game's tests can
+  // count frames.
   virtual void Update(const double& elapsed);
 
+  bool IsRunning() const { return running.load(); }
+  void Pause() { running.exchange(false); }
+  void Resume() { running.exchange(true); }
+
+  // Null until ReadConfig has run.
+  RegionManager* GetRegionManager() const { return regionManager.get(); }
+  std::filesystem::path GetFolder() const { return folder; }
+  std::filesystem::path GetConfigFolder() const { return folder / "Config"; }
+  const std::filesystem::path& GetTemplateFolder() const { return templateFolder; }
+  const std::string& GetName() const { return name; }
+  const JsonParser& GetConfig() const { return config; }
+  int32_t GetWidth() const { return width; }
+  int32_t GetRegionWidth() const { return regionWidth; }
+  float GetLoadRange() const { return loadRange; }
+  bool GetPreSimulation() const { return preSimulation; }
+  const WorldSystemSet& GetWorldSystems() const { return worldSystems; }
+  // Every registered system, world systems and render system, in
+  // registration order.
+  const std::vector<std::shared_ptr<System>>& GetRegisteredSystems() const { return updateList; }
+  const std::shared_ptr<world::RenderSystem>& GetRenderSystem() const { return renderSystem; }
+
  private:
-  std::string name_;
-  std::filesystem::path folder_;
-  // Atomic: a generation thread may start the world while the frame reads it.
-  std::atomic<bool> running_{false};
+  // The teardown's steps before the members go (world/world_teardown.cpp).
+  void Close() noexcept;
+
+  // Declared in the reverse of the order in which teardown releases them:
+  // the systems go last, after the region manager has saved the regions.
+  WorldSystemSet worldSystems;
+  std::shared_ptr<world::RenderSystem> renderSystem;
+  std::unique_ptr<RegionManager> regionManager;
+  // Every region of the grid, built once per region manager; emptied before
+  // the manager goes so that its release saves the regions.
+  world::RegionSet allRegions;
+  std::filesystem::path templateFolder;
+  std::filesystem::path folder;
+  std::string name;
+  int32_t width = 0;
+  int32_t regionWidth = 0;
+  float loadRange = 0;
+  JsonParser config;
+  std::atomic<bool> running{false};
+  bool preSimulation = false;
 };

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <utility>
 
+#include "world/region_manager.h"
 #include "world/world.h"
 
 namespace world {
@@ -17,6 +18,8 @@ std::filesystem::path ConfigPath(const World& world, const std::string& name) {
 
 WorldSystem::WorldSystem(std::string systemName, World* owner)
     : System(ConfigPath(*owner, systemName)),
+      regionManager(owner->GetRegionManager()),
+      systemManager(owner),
       world(owner),
       folder(owner->GetFolder() / "System" / systemName),
       name(std::move(systemName)) {
@@ -26,9 +29,7 @@ WorldSystem::WorldSystem(std::string systemName, World* owner)
 }
 
 void WorldSystem::Update(const double& elapsed) {
-  // The loaded set belongs to the region manager, which the World does not
-  // own yet; until it does, no region is loaded.
-  UpdateRegions(elapsed, RegionSet{});
+  UpdateRegions(elapsed, regionManager != nullptr ? regionManager->GetLoadedRegions() : RegionSet{});
 }
 
 void WorldSystem::Generate(std::function<void(float, std::string)>) {}
@@ -36,6 +37,11 @@ void WorldSystem::Generate(std::function<void(float, std::string)>) {}
 void WorldSystem::Tick(const double& elapsed, RegionSet regions) {
   double due = 0;
   if (CountTick(elapsed, due)) UpdateRegions(due, std::move(regions));
+}
+
+void WorldSystem::TickOver(const double& elapsed, const RegionSet& regions) {
+  double due = 0;
+  if (CountTick(elapsed, due)) UpdateRegions(due, regions);
 }
 
 }  // namespace world

@@ -35,13 +35,21 @@ class WorldSystem : public System {
   // System::Tick's countdown, handing the given regions to UpdateRegions.
   virtual void Tick(const double& elapsed, RegionSet regions);
   using System::Tick;
+  // The same countdown, but the regions are copied only when an update is
+  // due: the World hands every system the whole grid each frame. Overrides
+  // of Tick are not consulted.
+  void TickOver(const double& elapsed, const RegionSet& regions);
+
+  // Links the system to its world's region manager (replaced only when the
+  // World reads its configuration again).
+  void AttachRegionManager(RegionManager* manager) { regionManager = manager; }
 
   const std::filesystem::path& GetFolder() const { return folder; }
   World* GetWorld() const { return world; }
 
  protected:
-  // Not owned. The links to the world's region manager and registry are set
-  // once the World provides them; until then they stay null.
+  // Not owned: the World's region manager (null while the World has none)
+  // and the World itself as the registry of its systems.
   RegionManager* regionManager = nullptr;
   SystemManager* systemManager = nullptr;
   World* world;

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/event_bus.h"
+#include "core/event_ids.h"
+#include "core/main_thread_queue.h"
+#include "core/task_manager.h"
+#include "platform/gfx/null_device.h"
+#include "platform/random.h"
+#include "render/render_system.h"
+#include "tests/world/world_test_support.h"
+#include "world/player_component.h"
+#include "world/position.h"
+#include "world/region_manager.h"
+#include "world/world.h"
+#include "world/world_loading.h"
+
+namespace {
+
+using world_test::WorldTest;
+
+// A world system that records what creation does with it.
+class ProbeSystem : public world::WorldSystem {
+ public:
+  using WorldSystem::WorldSystem;
+
+  void UpdateRegions(const double&, world::RegionSet) override {}
+  void Generate(std::function<void(float, std::string)> progress) override {
+    ++generated;
+    firstDraw = platform::Rand();
+    progress(0.25f, "ignored");
+  }
+  void Tick(const double& elapsed, world::RegionSet regions) override {
+    std::lock_guard lock(mutex);
+    ++ticks;
+    threads.insert(TaskManager::Instance().CurrentThread()->GetName());
+    elapsedSeen.insert(elapsed);
+    regionCounts.insert(regions.size());
+  }
+
+  int generated = 0;
+  int firstDraw = -1;
+  std::mutex mutex;
+  int ticks = 0;
+  std::set<std::string> threads;
+  std::set<double> elapsedSeen;
+  std::set<std::size_t> regionCounts;
+};
+
+class WorldCreationTest : public WorldTest {
+ protected:
+  WorldCreationTest() { Listen(); }
+
+  // Records the events of the current world generation from now on.
+  void Listen() {
+    const std::int32_t key = EventBus::worldGeneration.load();
+    EventBus::AddListener<std::string>(
+        event_id::OpenMenu, [this](std::string menu) { Record("16 " + menu); }, key, false);
+    EventBus::AddListener<const char*, std::vector<std::string>>(
+        event_id::CallScript,
+        [this](const char* function, std::vector<std::string> texts) {
+          std::string line = std::string("21 ") + function;
+          for (const auto& text : texts) line += " " + text;
+          Record(line);
+        },
+        key, false);
+    EventBus::AddListener<>(event_id::WorldLoaded, [this] { Record("10"); }, key, false);
+    EventBus::AddListener<float, float>(
+        event_id::PlayerPosition,
+        [this](float x, float z) { Record("33 " + std::to_string(int(x)) + " " + std::to_string(int(z))); }, key,
+        false);
+  }
+
+  // The world's own configuration, so that systems built before Create
+  // already read theirs.
+  void WriteConfig(const std::string& worldJson, const std::map<std::string, std::string>& systems = {}) {
+    const auto config = saves / "Valley" / "Config";
+    std::filesystem::create_directories(config / "System");
+    world_test::WriteBytes(config / "world.json", worldJson);
+    for (const auto& [name, json] : systems) world_test::WriteBytes(config / "System" / (name + ".json"), json);
+  }
+
+  void Record(const std::string& line) {
+    std::lock_guard lock(eventsMutex);
+    events.push_back(line);
+  }
+  std::vector<std::string> Events() {
+    std::lock_guard lock(eventsMutex);
+    return events;
+  }
+  std::vector<std::string> EventsStartingWith(const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const auto& line : Events()) {
+      if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    }
+    return found;
+  }
+
+  const std::filesystem::path saves = scratch.path / "Saves";
+  const std::filesystem::path templateFolder = scratch.path / "Template";
+  std::mutex eventsMutex;
+  std::vector<std::string> events;
+};
+
+constexpr const char* kEnabled = R"({"enabled":true,"updatePeriod":1})";
+
+TEST_F(WorldCreationTest, WithoutPreSimulationOnlyEnabledSystemsGenerateAndTheLastReportIsDone) {
+  WriteConfig(R"({"width":128,"regionWidth":64,"preSimulation":false})", {{"ProbeOn", kEnabled}});
+  World world(saves, "Valley", templateFolder);
+  auto enabled = std::make_shared<ProbeSystem>("ProbeOn", &world);
+  auto disabled = std::make_shared<ProbeSystem>("ProbeOff", &world);  // no configuration: disabled
+  world.AddWorldSystem("ProbeOn", enabled);
+  world.AddWorldSystem("ProbeOff", disabled);
+
+  world.Create(294, {{"ignored", JsonParser("1")}});
+
+  EXPECT_EQ(enabled->generated, 1);
+  EXPECT_EQ(disabled->generated, 0);
+  const std::vector<std::string> seen = Events();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), "16 loading");
+  EXPECT_EQ(seen.back(), "21 LoadingProgress Done 1");
+  EXPECT_EQ(EventsStartingWith("21 LoadingProgress World Simulation"), std::vector<std::string>{});
+  const auto generating = EventsStartingWith("21 LoadingProgress Generating Terrain");
+  EXPECT_NE(std::find(generating.begin(), generating.end(), "21 LoadingProgress Generating Terrain 0.250000"),
+            generating.end());
+}
+
+TEST_F(WorldCreationTest, GeneratorsDrawFromTheSeededSequence) {
+  for (const std::int32_t seed : {0, 294, -23, 2147483647}) {
+    SCOPED_TRACE(seed);
+    const std::string name = "Seed" + std::to_string(seed);
+    const auto config = saves / name / "Config";
+    std::filesystem::create_directories(config / "System");
+    world_test::WriteBytes(config / "world.json", R"({"width":64,"regionWidth":64})");
+    world_test::WriteBytes(config / "System" / "ProbeOn.json", kEnabled);
+    World world(saves, name, templateFolder);
+    auto probe = std::make_shared<ProbeSystem>("ProbeOn", &world);
+    world.AddWorldSystem("ProbeOn", probe);
+    world.Create(seed, {});
+
+    platform::Srand(static_cast<unsigned int>(seed));
+    EXPECT_EQ(probe->firstDraw, platform::Rand());
+  }
+}
+
+TEST_F(WorldCreationTest, PreSimulationTicksOnlyThePlantAndDeferredTaskSystemsAndReportsEachStep) {
+  WriteConfig(R"({"width":256,"regionWidth":64,"preSimulation":true})",
+              {{"PlantSystem", kEnabled}, {"DeferredTaskSystem", kEnabled}, {"Bystander", kEnabled}});
+  World world(saves, "Valley", templateFolder);
+  // Registered first, these take the names that pre-simulation looks up.
+  auto plant = std::make_shared<ProbeSystem>("PlantSystem", &world);
+  auto deferred = std::make_shared<ProbeSystem>("DeferredTaskSystem", &world);
+  auto bystander = std::make_shared<ProbeSystem>("Bystander", &world);
+  world.AddWorldSystem("PlantSystem", plant);
+  world.AddWorldSystem("DeferredTaskSystem", deferred);
+  world.AddWorldSystem("Bystander", bystander);
+
+  world.Create(1, {});
+
+  // 4 x 4 regions: 16 one-region blocks per step, 3600 steps of 1/60 s.
+  for (ProbeSystem* system : {plant.get(), deferred.get()}) {
+    EXPECT_EQ(system->ticks, 3600 * 16);
+    EXPECT_EQ(system->threads,
+              (std::set<std::string>{"GlobalTick_(0,0)", "GlobalTick_(0,2)", "GlobalTick_(2,0)", "GlobalTick_(2,2)"}));
+    EXPECT_EQ(system->elapsedSeen, std::set<double>{1.0 / 60.0});
+    EXPECT_EQ(system->regionCounts, std::set<std::size_t>{1});
+  }
+  EXPECT_EQ(bystander->ticks, 0);
+
+  const auto simulation = EventsStartingWith("21 LoadingProgress World Simulation");
+  ASSERT_EQ(simulation.size(), 3601u);
+  EXPECT_EQ(simulation[0], "21 LoadingProgress World Simulation 0");
+  EXPECT_EQ(simulation[1], "21 LoadingProgress World Simulation 0.000000");
+  EXPECT_EQ(simulation[1801], "21 LoadingProgress World Simulation 0.500000");
+  EXPECT_EQ(simulation[3600], "21 LoadingProgress World Simulation 0.999722");
+  EXPECT_EQ(Events().back(), "21 LoadingProgress Done 1");
+}
+
+TEST_F(WorldCreationTest, OnAWorkerThreadTheLoadingScreenEventsWaitForTheMainThread) {
+  WriteConfig(R"({"width":128,"regionWidth":64})");
+  World world(saves, "Valley", templateFolder);
+  std::atomic<bool> mainThreadRaised{false};
+  EventBus::AddListener<std::string>(
+      event_id::OpenMenu, [&](std::string) { mainThreadRaised = mainThreadRaised || !IsMainThread(); },
+      EventBus::worldGeneration.load(), false);
+
+  world_test::RunWithin(std::chrono::seconds(30), "World::Create", [&] { world.Create(7, {}); });
+  EXPECT_TRUE(Events().empty());
+
+  MainThreadQueue::Instance().RunPending();
+  const std::vector<std::string> seen = Events();
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen.front(), "16 loading");
+  EXPECT_EQ(seen.back(), "21 LoadingProgress Done 1");
+  EXPECT_FALSE(mainThreadRaised) << "a menu event reached its listener off the main thread";
+}
+
+TEST_F(WorldCreationTest, LoadingAnnouncesThePlayerPositionBeforeTheWorldIsLoaded) {
+  WriteConfig(R"({"width":512,"regionWidth":64,"loadRange":64})");
+  {
+    World saved(saves, "Valley", templateFolder);
+    saved.ReadConfig();
+    world::Position position({100.0f, 0.0f, 250.0f}, {0, 0, 0, 1}, {1, 1, 1});
+    world::Player player;
+    saved.GetRegionManager()->CreateEntity(position, player);
+  }
+  ASSERT_TRUE(world::IsSavedWorld(saves / "Valley"));
+  // The teardown above moved the generation on.
+  {
+    std::lock_guard lock(eventsMutex);
+    events.clear();
+  }
+  Listen();
+
+  auto device = platform::gfx::CreateNullDevice();
+  World loaded(saves, "Valley", templateFolder);
+  EXPECT_TRUE(loaded.Load(device, device->GetImmediateContext()));
+
+  EXPECT_EQ(Events(), (std::vector<std::string>{"16 loading", "21 LoadingProgress Loading 0", "33 100 250", "10"}));
+  ASSERT_NE(loaded.GetRenderSystem(), nullptr);
+  EXPECT_EQ(loaded.GetWorldSystems().count(std::shared_ptr<world::WorldSystem>(loaded.GetRenderSystem())), 0u);
+  // The announced position loaded the regions around the player.
+  EXPECT_FALSE(loaded.GetRegionManager()->GetLoadedRegions().empty());
+}
+
+TEST_F(WorldCreationTest, OnlyAFolderWithASavedEntityTableIsASavedWorld) {
+  EXPECT_FALSE(world::IsSavedWorld(saves / "Nowhere"));
+  std::filesystem::create_directories(saves / "Empty" / "Config");
+  EXPECT_FALSE(world::IsSavedWorld(saves / "Empty"));
+  std::filesystem::create_directories(saves / "Odd" / "Component" / "entity.index");
+  EXPECT_FALSE(world::IsSavedWorld(saves / "Odd"));
+}
+
+}  // namespace

@@ -1,0 +1,8 @@
+#include "world/agents/agent_food_system.h"
+
+namespace world {
+
+// Filled in by its own subsystem.
+void AgentFoodSystem::UpdateRegions(const double&, RegionSet) {}
+
+}  // namespace world

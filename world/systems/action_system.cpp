@@ -1,0 +1,8 @@
+#include "world/systems/action_system.h"
+
+namespace world {
+
+// Filled in by its own subsystem.
+void ActionSystem::UpdateRegions(const double&, RegionSet) {}
+
+}  // namespace world

@@ -1,0 +1,8 @@
+#include "world/systems/building_system.h"
+
+namespace world {
+
+// Filled in by its own subsystem.
+void BuildingSystem::UpdateRegions(const double&, RegionSet) {}
+
+}  // namespace world

@@ -1,0 +1,8 @@
+#include "world/systems/food_system.h"
+
+namespace world {
+
+// Filled in by its own subsystem.
+void FoodSystem::UpdateRegions(const double&, RegionSet) {}
+
+}  // namespace world

@@ -1,0 +1,8 @@
+#include "world/systems/resource_system.h"
+
+namespace world {
+
+// Filled in by its own subsystem.
+void ResourceSystem::UpdateRegions(const double&, RegionSet) {}
+
+}  // namespace world

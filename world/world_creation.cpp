@@ -1,0 +1,111 @@
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/event_bus.h"
+#include "core/event_ids.h"
+#include "core/main_thread_queue.h"
+#include "platform/random.h"
+#include "render/render_system.h"
+#include "world/component_view.h"
+#include "world/player_component.h"
+#include "world/position.h"
+#include "world/pre_simulation.h"
+#include "world/region_manager.h"
+#include "world/terrain/terrain_system.h"
+#include "world/world.h"
+#include "world/world_loading.h"
+
+namespace world {
+
+namespace {
+
+std::string Fraction(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%f", value);
+  return text;
+}
+
+// The loading screen's script runs on the main thread only; these may be
+// reached from the world-generation thread.
+void OpenLoadingMenu() { RaiseOnMainThread<std::string>(event_id::OpenMenu, "loading"); }
+
+void ReportProgress(const std::string& step, const std::string& progress) {
+  RaiseOnMainThread<const char*, std::vector<std::string>>(event_id::CallScript, "LoadingProgress",
+                                                           std::vector<std::string>{step, progress});
+}
+
+}  // namespace
+
+bool IsSavedWorld(const std::filesystem::path& worldFolder) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(worldFolder / "Component" / "entity.index", error);
+}
+
+}  // namespace world
+
+void World::Create(int32_t seed, std::map<std::string, JsonParser> settings) {
+  (void)settings;  // the new-world menu's settings are not used by generation
+  ReadConfig();
+  CreateSystems();
+  // Every system's Initialize runs twice on creation; they tolerate it.
+  InitializeAll();
+
+  platform::Srand(static_cast<unsigned int>(seed));
+  world::OpenLoadingMenu();
+
+  const auto progress = [](float fraction, std::string) {
+    world::ReportProgress("Generating Terrain", world::Fraction(fraction));
+  };
+  for (const auto& system : worldSystems) {
+    if (system->IsEnabled()) system->Generate(progress);
+  }
+
+  if (auto terrain = GetSystem<world::TerrainSystem>("TerrainSystem")) terrain->SaveTerrainAsset();
+
+  if (preSimulation) {
+    world::ReportProgress("World Simulation", "0");
+    world::WorldSystemSet simulated;
+    for (const char* systemName : world::kPreSimulatedSystems) {
+      if (auto system = GetSystem<world::WorldSystem>(systemName)) simulated.insert(std::move(system));
+    }
+    const double steps = world::PreSimulationSteps();
+    world::PreSimulate(regionManager->grid, simulated, [steps](int step) {
+      world::ReportProgress("World Simulation", world::Fraction(step / steps));
+    });
+  }
+
+  world::ReportProgress("Done", "1");
+}
+
+void World::GlobalTick(const double& elapsed, int blockSize, const WorldSystemSet& systems) {
+  if (!regionManager) return;
+  world::GlobalTick(regionManager->grid, elapsed, blockSize, systems);
+}
+
+bool World::Load(std::shared_ptr<platform::gfx::Device> device, std::shared_ptr<platform::gfx::DeviceContext> context) {
+  ReadConfig();
+  world::OpenLoadingMenu();
+  world::ReportProgress("Loading", "0");
+  CreateSystems();
+
+  // Registered and ticked, but not one of the world systems and not
+  // initialised with them.
+  AttachRenderSystem(std::make_shared<world::RenderSystem>("RenderSystem", this, std::move(device), std::move(context)));
+
+  // The player's position makes the region manager load the regions around it.
+  RegionManager& regions = *regionManager;
+  const uint64_t mask = regions.typeTable.Bit<world::Position>() | regions.typeTable.Bit<world::Player>();
+  ComponentView<world::Position, world::Player> players(mask, regions.GetAllRegions());
+  regions.CollectView(players, 0, false);
+  std::vector<std::pair<float, float>> positions;
+  for (const auto& player : players) {
+    const auto& at = player.Get<world::Position>().position;
+    positions.emplace_back(at.x, at.z);
+  }
+  for (const auto& [x, z] : positions) EventBus::Raise<float, float>(event_id::PlayerPosition, x, z);
+
+  EventBus::Raise<>(event_id::WorldLoaded);
+  return true;
+}

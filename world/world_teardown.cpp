@@ -1,0 +1,76 @@
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/debug_log.h"
+#include "core/event_bus.h"
+#include "core/event_ids.h"
+#include "core/main_thread_queue.h"
+#include "world/deferred_tasks.h"
+#include "world/region_manager.h"
+#include "world/world.h"
+
+namespace {
+
+// Runs of the deferred queue before giving up on tasks that keep queueing
+// more tasks.
+constexpr int kMaxDeferredRuns = 16;
+
+// Teardown must reach the save whatever a listener or a task throws.
+void Step(const char* what, const std::function<void()>& step) noexcept {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    ShowError(std::string("World teardown: ") + what + " failed: " + e.what());
+  } catch (...) {
+    ShowError(std::string("World teardown: ") + what + " failed");
+  }
+}
+
+// The loading screen's script runs on the main thread only; a world torn
+// down on the world-generation thread reaches it through the queue.
+void RaiseProgress(const std::string& caption, const std::string& value) {
+  RaiseOnMainThread<const char*, std::vector<std::string>>(event_id::CallScript, "LoadingProgress",
+                                                           std::vector<std::string>{caption, value});
+}
+
+// Entity creations and removals still queued belong in the saved world.
+void RunQueuedDeferredTasks(world::DeferredTasks& queue) {
+  for (int run = 0; run < kMaxDeferredRuns && queue.Size() > 0; ++run) world::RunDeferredTasks(queue);
+  if (const size_t left = queue.Size(); left > 0) {
+    ShowError("World teardown: " + std::to_string(left) + " deferred tasks kept queueing more and were dropped");
+  }
+}
+
+}  // namespace
+
+World::~World() { Close(); }
+
+void World::Close() noexcept {
+  running.exchange(false);
+  if (regionManager) {
+    Step("running the deferred tasks", [this] { RunQueuedDeferredTasks(regionManager->deferredTasks); });
+  }
+  Step("event 11", [] { EventBus::Raise<>(event_id::WorldTeardown); });
+  EventBus::NextWorldGeneration();
+  Step("opening the loading menu", [] { RaiseOnMainThread<std::string>(event_id::OpenMenu, "loading"); });
+  Step("progress report", [] { RaiseProgress("Saving Entities", "0.75"); });
+
+  if (regionManager) {
+    // Saved here as well so that a failure is reported; the manager's own
+    // save on destruction cannot say whether it worked.
+    Step("saving the global components", [this] {
+      if (!regionManager->globalStore.Save()) ShowError("World teardown: the global components were not saved");
+    });
+    Step("saving the entity id table", [this] {
+      if (!regionManager->entityIds.Save()) ShowError("World teardown: the entity id table was not saved");
+    });
+    // The manager must hold the last references: releasing them saves the regions.
+    allRegions.clear();
+    regionManager.reset();
+  }
+
+  Step("event 24", [] { EventBus::Raise<>(event_id::AfterPause); });
+  Step("progress report", [] { RaiseProgress("Done", "1"); });
+}
