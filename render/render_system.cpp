@@ -29,7 +29,7 @@ RenderSystem::RenderSystem(std::string registrationName, World* world,
 }
 
 // Filled in by its own subsystem.
-void RenderSystem::UpdateRegions(const double&, RegionSet) {}
+void RenderSystem::UpdateRegions(const double& , const RegionSet&) {}
 
 int RenderSystem::GetOutputWidth() const {
   std::lock_guard lock(output->mutex);

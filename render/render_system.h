@@ -22,7 +22,7 @@ class RenderSystem : public WorldSystem {
                std::shared_ptr<platform::gfx::DeviceContext> context);
 
   std::string GetName() override { return "Render"; }
-  void UpdateRegions(const double& elapsed, RegionSet regions) override;
+  void UpdateRegions(const double& elapsed, const RegionSet& regions) override;
 
   // The last output size, each at least 1; 1 x 1 before the first.
   int GetOutputWidth() const;

@@ -5,7 +5,7 @@
 
 namespace world {
 
-void DeferredTaskSystem::UpdateRegions(const double&, RegionSet) {
+void DeferredTaskSystem::UpdateRegions(const double& , const RegionSet&) {
   // Without a region manager the world has no queue yet.
   if (regionManager != nullptr) RunDeferredTasks(regionManager->deferredTasks);
 }

@@ -14,7 +14,7 @@ class DeferredTaskSystem : public WorldSystem {
 
   std::string GetName() override { return "DeferredTask"; }
   // Neither argument is used: the queue names its own regions.
-  void UpdateRegions(const double& elapsed, RegionSet regions) override;
+  void UpdateRegions(const double& elapsed, const RegionSet& regions) override;
 };
 
 }  // namespace world

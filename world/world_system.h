@@ -29,7 +29,7 @@ class WorldSystem : public System {
   std::string GetName() override { return name; }
   // The work over the region manager's loaded regions.
   void Update(const double& elapsed) override;
-  virtual void UpdateRegions(const double& elapsed, RegionSet regions) = 0;
+  virtual void UpdateRegions(const double& elapsed, const RegionSet& regions) = 0;
   // Populates a new world; progress takes a fraction and a text.
   virtual void Generate(std::function<void(float, std::string)> progress);
   // System::Tick's countdown, handing the given regions to UpdateRegions.

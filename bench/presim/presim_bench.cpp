@@ -24,7 +24,7 @@ constexpr int kRegionWidth = 64;
 class NoOpSystem : public world::WorldSystem {
  public:
   using WorldSystem::WorldSystem;
-  void UpdateRegions(const double&, world::RegionSet) override {}
+  void UpdateRegions(const double& , const world::RegionSet&) override {}
 };
 
 // A grid and two systems in a temporary folder, removed afterwards.

@@ -42,7 +42,7 @@ class RecordingSystem : public world::WorldSystem {
                   std::mutex& logMutex, std::vector<BlockTick>& log)
       : WorldSystem(std::move(name), world), cells(std::move(cells)), logMutex(logMutex), log(log) {}
 
-  void UpdateRegions(const double&, world::RegionSet) override {}
+  void UpdateRegions(const double& , const world::RegionSet&) override {}
   void Tick(const double& elapsed, world::RegionSet regions) override {
     BlockTick tick{GetName(), TaskManager::Instance().CurrentThread()->GetName(), {}, elapsed};
     for (const auto& region : regions) tick.cells.insert(cells.at(region.get()));

@@ -32,7 +32,7 @@ class ProbeSystem : public world::WorldSystem {
  public:
   using WorldSystem::WorldSystem;
 
-  void UpdateRegions(const double&, world::RegionSet) override {}
+  void UpdateRegions(const double& , const world::RegionSet&) override {}
   void Generate(std::function<void(float, std::string)> progress) override {
     ++generated;
     firstDraw = platform::Rand();

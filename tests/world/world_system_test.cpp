@@ -27,7 +27,7 @@ class ScratchFolder {
 class RegionCountingSystem : public world::WorldSystem {
  public:
   using WorldSystem::WorldSystem;
-  void UpdateRegions(const double& elapsed, world::RegionSet regions) override {
+  void UpdateRegions(const double& elapsed, const world::RegionSet& regions) override {
     updates.push_back({elapsed, regions.size()});
   }
   std::vector<std::pair<double, size_t>> updates;

@@ -110,7 +110,7 @@ class RecordingSystem : public world::WorldSystem {
  public:
   RecordingSystem(std::string name, World* world, std::vector<TickRecord>& log, const int& frame)
       : WorldSystem(std::move(name), world), log(log), frame(frame) {}
-  void UpdateRegions(const double& elapsed, world::RegionSet regions) override {
+  void UpdateRegions(const double& elapsed, const world::RegionSet& regions) override {
     log.push_back({frame, GetName(), elapsed, std::move(regions)});
   }
 
@@ -123,7 +123,7 @@ class RecordingRender : public world::RenderSystem {
  public:
   RecordingRender(World* world, std::vector<TickRecord>& log, const int& frame)
       : RenderSystem("RenderSystem", world, nullptr, nullptr), log(log), frame(frame) {}
-  void UpdateRegions(const double& elapsed, world::RegionSet regions) override {
+  void UpdateRegions(const double& elapsed, const world::RegionSet& regions) override {
     log.push_back({frame, "RenderSystem", elapsed, std::move(regions)});
   }
 

@@ -3,6 +3,6 @@
 namespace world {
 
 // Filled in by its own subsystem.
-void AgentFoodSystem::UpdateRegions(const double&, RegionSet) {}
+void AgentFoodSystem::UpdateRegions(const double& , const RegionSet&) {}
 
 }  // namespace world

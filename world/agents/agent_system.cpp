@@ -3,6 +3,6 @@
 namespace world {
 
 // Filled in by its own subsystem.
-void AgentSystem::UpdateRegions(const double&, RegionSet) {}
+void AgentSystem::UpdateRegions(const double& , const RegionSet&) {}
 
 }  // namespace world

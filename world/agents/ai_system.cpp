@@ -3,6 +3,6 @@
 namespace world {
 
 // Filled in by its own subsystem.
-void AiSystem::UpdateRegions(const double&, RegionSet) {}
+void AiSystem::UpdateRegions(const double& , const RegionSet&) {}
 
 }  // namespace world

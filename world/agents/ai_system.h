@@ -12,7 +12,7 @@ class AiSystem : public WorldSystem {
   using WorldSystem::WorldSystem;
 
   std::string GetName() override { return "AI"; }
-  void UpdateRegions(const double& elapsed, RegionSet regions) override;
+  void UpdateRegions(const double& elapsed, const RegionSet& regions) override;
 };
 
 }  // namespace world

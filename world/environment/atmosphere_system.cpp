@@ -3,6 +3,6 @@
 namespace world {
 
 // Filled in by its own subsystem.
-void AtmosphereSystem::UpdateRegions(const double&, RegionSet) {}
+void AtmosphereSystem::UpdateRegions(const double& , const RegionSet&) {}
 
 }  // namespace world

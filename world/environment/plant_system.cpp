@@ -11,6 +11,6 @@ void PlantSystem::Initialize() {
 }
 
 // Filled in by its own subsystem.
-void PlantSystem::UpdateRegions(const double&, RegionSet) {}
+void PlantSystem::UpdateRegions(const double& , const RegionSet&) {}
 
 }  // namespace world

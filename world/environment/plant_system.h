@@ -19,7 +19,7 @@ class PlantSystem : public WorldSystem {
   std::string GetName() override { return "Plant"; }
   // May run more than once: a new world initialises its systems twice.
   void Initialize() override;
-  void UpdateRegions(const double& elapsed, RegionSet regions) override;
+  void UpdateRegions(const double& elapsed, const RegionSet& regions) override;
 
   const std::shared_ptr<TerrainSystem>& GetTerrain() const { return terrain; }
   const std::shared_ptr<AtmosphereSystem>& GetAtmosphere() const { return atmosphere; }

@@ -3,6 +3,6 @@
 namespace world {
 
 // Filled in by its own subsystem.
-void ActionSystem::UpdateRegions(const double&, RegionSet) {}
+void ActionSystem::UpdateRegions(const double& , const RegionSet&) {}
 
 }  // namespace world

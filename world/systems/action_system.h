@@ -12,7 +12,7 @@ class ActionSystem : public WorldSystem {
   using WorldSystem::WorldSystem;
 
   std::string GetName() override { return "Action"; }
-  void UpdateRegions(const double& elapsed, RegionSet regions) override;
+  void UpdateRegions(const double& elapsed, const RegionSet& regions) override;
 };
 
 }  // namespace world

@@ -3,6 +3,6 @@
 namespace world {
 
 // Filled in by its own subsystem.
-void BuildingSystem::UpdateRegions(const double&, RegionSet) {}
+void BuildingSystem::UpdateRegions(const double& , const RegionSet&) {}
 
 }  // namespace world

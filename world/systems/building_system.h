@@ -12,7 +12,7 @@ class BuildingSystem : public WorldSystem {
   using WorldSystem::WorldSystem;
 
   std::string GetName() override { return "Building"; }
-  void UpdateRegions(const double& elapsed, RegionSet regions) override;
+  void UpdateRegions(const double& elapsed, const RegionSet& regions) override;
 };
 
 }  // namespace world

@@ -3,6 +3,6 @@
 namespace world {
 
 // Filled in by its own subsystem.
-void CollisionSystem::UpdateRegions(const double&, RegionSet) {}
+void CollisionSystem::UpdateRegions(const double& , const RegionSet&) {}
 
 }  // namespace world

@@ -3,6 +3,6 @@
 namespace world {
 
 // Filled in by its own subsystem.
-void ConstructSystem::UpdateRegions(const double&, RegionSet) {}
+void ConstructSystem::UpdateRegions(const double& , const RegionSet&) {}
 
 }  // namespace world

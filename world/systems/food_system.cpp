@@ -3,6 +3,6 @@
 namespace world {
 
 // Filled in by its own subsystem.
-void FoodSystem::UpdateRegions(const double&, RegionSet) {}
+void FoodSystem::UpdateRegions(const double& , const RegionSet&) {}
 
 }  // namespace world

@@ -21,6 +21,6 @@ ItemSystem::ItemSystem(std::string registrationName, World* world)
 }
 
 // Filled in by its own subsystem.
-void ItemSystem::UpdateRegions(const double&, RegionSet) {}
+void ItemSystem::UpdateRegions(const double& , const RegionSet&) {}
 
 }  // namespace world

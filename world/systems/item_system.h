@@ -14,7 +14,7 @@ class ItemSystem : public WorldSystem {
   ItemSystem(std::string registrationName, World* world);
 
   std::string GetName() override { return "Item"; }
-  void UpdateRegions(const double& elapsed, RegionSet regions) override;
+  void UpdateRegions(const double& elapsed, const RegionSet& regions) override;
 };
 
 }  // namespace world

@@ -3,6 +3,6 @@
 namespace world {
 
 // Filled in by its own subsystem.
-void MovementSystem::UpdateRegions(const double&, RegionSet) {}
+void MovementSystem::UpdateRegions(const double& , const RegionSet&) {}
 
 }  // namespace world

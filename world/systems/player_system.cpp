@@ -32,6 +32,6 @@ PlayerSystem::PlayerSystem(std::string registrationName, World* world)
 }
 
 // Filled in by its own subsystem.
-void PlayerSystem::UpdateRegions(const double&, RegionSet) {}
+void PlayerSystem::UpdateRegions(const double& , const RegionSet&) {}
 
 }  // namespace world

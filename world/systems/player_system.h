@@ -15,7 +15,7 @@ class PlayerSystem : public WorldSystem {
   PlayerSystem(std::string registrationName, World* world);
 
   std::string GetName() override { return "Player"; }
-  void UpdateRegions(const double& elapsed, RegionSet regions) override;
+  void UpdateRegions(const double& elapsed, const RegionSet& regions) override;
 };
 
 }  // namespace world

@@ -3,6 +3,6 @@
 namespace world {
 
 // Filled in by its own subsystem.
-void ResourceSystem::UpdateRegions(const double&, RegionSet) {}
+void ResourceSystem::UpdateRegions(const double& , const RegionSet&) {}
 
 }  // namespace world

@@ -3,6 +3,6 @@
 namespace world {
 
 // Filled in by its own subsystem.
-void TestSystem::UpdateRegions(const double&, RegionSet) {}
+void TestSystem::UpdateRegions(const double& , const RegionSet&) {}
 
 }  // namespace world

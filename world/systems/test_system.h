@@ -10,7 +10,7 @@ class TestSystem : public WorldSystem {
   using WorldSystem::WorldSystem;
 
   // GetName: its registration name.
-  void UpdateRegions(const double& elapsed, RegionSet regions) override;
+  void UpdateRegions(const double& elapsed, const RegionSet& regions) override;
 };
 
 }  // namespace world

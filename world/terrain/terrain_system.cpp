@@ -50,7 +50,7 @@ TerrainSystem::TerrainSystem(std::string registrationName, World* world)
 TerrainSystem::~TerrainSystem() { lodUpdater->StopAndJoin(); }
 
 // Filled in by its own subsystem.
-void TerrainSystem::UpdateRegions(const double&, RegionSet) {}
+void TerrainSystem::UpdateRegions(const double& , const RegionSet&) {}
 
 // Nothing is generated yet, so there is no height map to hand over.
 void TerrainSystem::SaveTerrainAsset() {}

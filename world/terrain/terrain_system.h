@@ -21,7 +21,7 @@ class TerrainSystem : public WorldSystem {
   ~TerrainSystem() override;
 
   std::string GetName() override { return "Terrain"; }
-  void UpdateRegions(const double& elapsed, RegionSet regions) override;
+  void UpdateRegions(const double& elapsed, const RegionSet& regions) override;
   // Hands the generated height map to the asset manager as "terrain".
   void SaveTerrainAsset();
 
