@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/json_parser.h"
-#include "world/serialization.h"
+#include "core/serialization.h"
 
 class Entity;
 

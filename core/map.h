@@ -8,13 +8,15 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/serialization.h"
+
 // A grid of samples at the corners of cellsX x cellsY cells, that is
 // (cellsX + 1) x (cellsY + 1) samples, indexed samples[x][y].
 //
 // The stored form is only the four header ints (a placement rectangle
 // x0, y0, width, height); the samples themselves live in files of their own.
 template <class T>
-class Map {
+class Map : public ISerialization {
  public:
   T defaultValue{};
   std::vector<std::vector<T>> samples;
@@ -37,9 +39,9 @@ class Map {
   // Reads the 16-byte header. A short stream or a negative size throws
   // std::runtime_error and leaves the map unchanged. The samples and the
   // cell counts are not touched.
-  virtual void Read(std::istream& in);
+  void Read(std::istream& in) override;
   // Writes the 16-byte header, little-endian; throws when the stream fails.
-  virtual void Write(std::ostream& out) const;
+  void Write(std::ostream& out) const override;
   // Keeps the samples that stay in range; new ones are value-initialised.
   // The header is not changed. Negative counts throw std::invalid_argument.
   virtual void Resize(std::int32_t cellsAlongX, std::int32_t cellsAlongY);

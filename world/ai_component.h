@@ -5,7 +5,7 @@
 #include <memory>
 #include <ostream>
 
-#include "world/serialization.h"
+#include "core/serialization.h"
 #include "world/world_component.h"
 
 class NeuralNet;

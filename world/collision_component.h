@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "world/serialization.h"
+#include "core/serialization.h"
 #include "world/world_component.h"
 
 namespace world {

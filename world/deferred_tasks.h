@@ -8,7 +8,7 @@
 
 #include "core/lock_set.h"
 #include "core/task.h"
-#include "world/serialization.h"
+#include "core/serialization.h"
 #include "world/world_component.h"
 
 namespace world {

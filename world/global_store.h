@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "world/component_store.h"
-#include "world/serialization.h"
+#include "core/serialization.h"
 
 // The world's once-per-world components, kept in a ComponentStore over
 // "global.index" and "global.dat" under a fixed key each, with no framing.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "world/serialization.h"
+#include "core/serialization.h"
 #include "world/world_component.h"
 
 namespace world {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "world/serialization.h"
+#include "core/serialization.h"
 #include "world/world_component.h"
 
 namespace world {
