@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wait_until.h"
 
 #include <stdlib.h>
 
@@ -28,16 +29,7 @@ inline std::string ReadText(const std::filesystem::path& path) {
   return text.str();
 }
 
-// Polls until the condition holds; false when it did not within the time.
-inline bool WaitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using test_support::WaitUntil;
 
 // Long enough for a thread that wrongly skips a wait to get through it.
 inline void GiveOtherThreadsTime() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/scratch_folder.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -44,15 +45,7 @@ inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& 
   return files;
 }
 
-inline bool WaitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using test_support::WaitUntil;
 
 // Runs fn on a task-manager thread and waits for it; a hang (a deadlock)
 // becomes a failure that ends the process instead of a test that never ends.
