@@ -8,4 +8,5 @@
 class ZevLight : public ZevRegisteredClass<ZevLight, ZevNodeAttribute> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    int GetAttributeType() const override { return 10; }
 };

@@ -8,14 +8,17 @@
 class ZevCamera : public ZevRegisteredClass<ZevCamera, ZevNodeAttribute> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    int GetAttributeType() const override { return eCamera; }
 };
 
 class ZevCameraStereo : public ZevRegisteredClass<ZevCameraStereo, ZevCamera> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    int GetAttributeType() const override { return eCameraStereo; }
 };
 
 class ZevCameraSwitcher : public ZevRegisteredClass<ZevCameraSwitcher, ZevNodeAttribute> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    int GetAttributeType() const override { return eCameraSwitcher; }
 };

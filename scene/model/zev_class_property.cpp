@@ -1,0 +1,28 @@
+#include "scene/model/zev_class_property.h"
+
+ZevProperty ZevCreateClassProperty(ZevObject& object, ZevBuiltInDataType type, const char* name, bool force,
+                                   bool& defaultsDue, uint32_t extraFlags)
+{
+    bool found = false;
+    ZevProperty property = ZevProperty::Create(&object, ZevGetBuiltInDataType(type), name, "", true, &found);
+    defaultsDue = property.IsValid() && (force || !found);
+    if (defaultsDue && extraFlags != 0)
+        property.ModifyFlag(extraFlags, true);
+    return property;
+}
+
+ZevProperty ZevInitClassReferenceProperty(ZevObject& object, const char* name, bool force)
+{
+    bool defaultsDue = false;
+    ZevProperty property = ZevCreateClassProperty(object, ZevBuiltInDataType::Object, name, force, defaultsDue, 0);
+    if (defaultsDue && property.NotifySetRequest())
+        property.DisconnectAllSrcObject();
+    property.ModifyFlag(ZevPropertyFlags::kStatic, true);
+    return property;
+}
+
+void ZevAddEnumValues(ZevProperty& property, const char* const* names, int count)
+{
+    for (int i = 0; i < count; ++i)
+        property.AddEnumValue(names[i]);
+}

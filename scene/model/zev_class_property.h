@@ -1,0 +1,37 @@
+#pragma once
+
+// How a class creates its properties in ConstructProperties: below the
+// object's root with an empty label, finding an existing property of that
+// name instead of making a second one; the extra flags and the default are
+// written only when construction is forced (the class table is new) or the
+// property is new; every class property then gets the static flag.
+
+#include "scene/core/zev_data_type.h"
+#include "scene/core/zev_object.h"
+#include "scene/core/zev_property.h"
+#include "scene/core/zev_property_flags.h"
+
+#include <cstdint>
+
+// Creates or finds the property; wasNew tells whether defaults are due.
+ZevProperty ZevCreateClassProperty(ZevObject& object, ZevBuiltInDataType type, const char* name, bool force,
+                                   bool& defaultsDue, uint32_t extraFlags);
+
+template <typename T>
+ZevProperty ZevInitClassProperty(ZevObject& object, ZevBuiltInDataType type, const char* name, bool force,
+                                 const T& value, uint32_t extraFlags = 0)
+{
+    bool defaultsDue = false;
+    ZevProperty property = ZevCreateClassProperty(object, type, name, force, defaultsDue, extraFlags);
+    if (defaultsDue)
+        property.Set(value);
+    property.ModifyFlag(ZevPropertyFlags::kStatic, true);
+    return property;
+}
+
+// A reference ("object") property: its default is no source object, taken
+// only when the owner grants the set request.
+ZevProperty ZevInitClassReferenceProperty(ZevObject& object, const char* name, bool force);
+
+// Appends the names in order; a plain enum refuses names it already has.
+void ZevAddEnumValues(ZevProperty& property, const char* const* names, int count);
