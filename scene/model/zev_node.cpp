@@ -5,6 +5,7 @@
 #include "scene/core/zev_string_list.h"
 #include "scene/model/zev_class_property.h"
 #include "scene/model/zev_node_attribute.h"
+#include "scene/model/zev_owned_strings.h"
 
 namespace {
 
@@ -188,8 +189,7 @@ void ZevNode::Destruct(bool recursive)
 
 void ZevNode::ReleaseChildNames()
 {
-    ZevArrayDeleteAll(mChildNames);
-    mChildNames.Resize(0);
+    ZevReleaseOwnedStrings(mChildNames);
 }
 
 void ZevNode::ClearCharacterSlots()

@@ -8,6 +8,8 @@
 #include "scene/geometry/zev_patch.h"
 #include "scene/geometry/zev_subdiv.h"
 #include "scene/model/zev_camera.h"
+#include "scene/model/zev_camera_stereo.h"
+#include "scene/model/zev_camera_switcher.h"
 #include "scene/model/zev_class_property.h"
 #include "scene/model/zev_node.h"
 

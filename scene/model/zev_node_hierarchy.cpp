@@ -4,12 +4,11 @@
 
 #include "scene/model/zev_node.h"
 
-#include "scene/core/zev_string_list.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/model/zev_node_attribute.h"
+#include "scene/model/zev_owned_strings.h"
 
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -253,22 +252,6 @@ ZevNode* ZevNode::CloneWithTargetsAndAttributes() const
 
 // ---- child names
 
-int ZevNode::AddChildName(const char* name)
-{
-    void* block = ZevMalloc(sizeof(ZevString));
-    if (!block)
-        return -1;
-    ZevString* text = new (block) ZevString(name ? name : "");
-    const int position = mChildNames.Add(text);
-    if (position < 0) {
-        text->~ZevString();
-        ZevFree(text);
-    }
-    return position;
-}
+int ZevNode::AddChildName(const char* name) { return ZevAppendOwnedString(mChildNames, name); }
 
-const char* ZevNode::GetChildName(int index) const
-{
-    ZevString* const* text = mChildNames.GetAt(index);
-    return text && *text ? (*text)->Buffer() : nullptr;
-}
+const char* ZevNode::GetChildName(int index) const { return ZevOwnedStringAt(mChildNames, index); }

@@ -5,6 +5,7 @@
 
 #include "tests/scene/startup/manager_test_support.h"
 
+#include "scene/core/zev_property_flags.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_node_attribute.h"
 
