@@ -1,20 +1,30 @@
 #include "scene/model/zev_class_property.h"
 
-ZevProperty ZevCreateClassProperty(ZevObject& object, ZevBuiltInDataType type, const char* name, bool force,
+ZevProperty ZevCreateClassProperty(const ZevProperty& parent, ZevBuiltInDataType type, const char* name, bool force,
                                    bool& defaultsDue, uint32_t extraFlags)
 {
     bool found = false;
-    ZevProperty property = ZevProperty::Create(&object, ZevGetBuiltInDataType(type), name, "", true, &found);
+    ZevProperty property = ZevProperty::Create(parent, ZevGetBuiltInDataType(type), name, "", true, &found);
     defaultsDue = property.IsValid() && (force || !found);
     if (defaultsDue && extraFlags != 0)
         property.ModifyFlag(extraFlags, true);
     return property;
 }
 
-ZevProperty ZevInitClassReferenceProperty(ZevObject& object, const char* name, bool force)
+ZevProperty ZevInitClassCompound(ZevObject& object, const char* name, bool force)
 {
     bool defaultsDue = false;
-    ZevProperty property = ZevCreateClassProperty(object, ZevBuiltInDataType::Object, name, force, defaultsDue, 0);
+    ZevProperty property =
+        ZevCreateClassProperty(object.GetRootProperty(), ZevBuiltInDataType::Compound, name, force, defaultsDue, 0);
+    property.ModifyFlag(ZevPropertyFlags::kStatic, true);
+    return property;
+}
+
+ZevProperty ZevInitClassReferenceProperty(ZevObject& object, const char* name, bool force, uint32_t extraFlags)
+{
+    bool defaultsDue = false;
+    ZevProperty property = ZevCreateClassProperty(object.GetRootProperty(), ZevBuiltInDataType::Object, name, force,
+                                                  defaultsDue, extraFlags);
     if (defaultsDue && property.NotifySetRequest())
         property.DisconnectAllSrcObject();
     property.ModifyFlag(ZevPropertyFlags::kStatic, true);

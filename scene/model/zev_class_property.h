@@ -13,25 +13,36 @@
 
 #include <cstdint>
 
-// Creates or finds the property; wasNew tells whether defaults are due.
-ZevProperty ZevCreateClassProperty(ZevObject& object, ZevBuiltInDataType type, const char* name, bool force,
+// Creates or finds the property below the parent (a compound, or the
+// object's root); defaultsDue tells whether the default must be written.
+ZevProperty ZevCreateClassProperty(const ZevProperty& parent, ZevBuiltInDataType type, const char* name, bool force,
                                    bool& defaultsDue, uint32_t extraFlags);
 
 template <typename T>
-ZevProperty ZevInitClassProperty(ZevObject& object, ZevBuiltInDataType type, const char* name, bool force,
+ZevProperty ZevInitClassProperty(const ZevProperty& parent, ZevBuiltInDataType type, const char* name, bool force,
                                  const T& value, uint32_t extraFlags = 0)
 {
     bool defaultsDue = false;
-    ZevProperty property = ZevCreateClassProperty(object, type, name, force, defaultsDue, extraFlags);
+    ZevProperty property = ZevCreateClassProperty(parent, type, name, force, defaultsDue, extraFlags);
     if (defaultsDue)
         property.Set(value);
     property.ModifyFlag(ZevPropertyFlags::kStatic, true);
     return property;
 }
 
+template <typename T>
+ZevProperty ZevInitClassProperty(ZevObject& object, ZevBuiltInDataType type, const char* name, bool force,
+                                 const T& value, uint32_t extraFlags = 0)
+{
+    return ZevInitClassProperty(object.GetRootProperty(), type, name, force, value, extraFlags);
+}
+
+// A compound: no value, only the static flag.
+ZevProperty ZevInitClassCompound(ZevObject& object, const char* name, bool force);
+
 // A reference ("object") property: its default is no source object, taken
 // only when the owner grants the set request.
-ZevProperty ZevInitClassReferenceProperty(ZevObject& object, const char* name, bool force);
+ZevProperty ZevInitClassReferenceProperty(ZevObject& object, const char* name, bool force, uint32_t extraFlags = 0);
 
 // Appends the names in order; a plain enum refuses names it already has.
 void ZevAddEnumValues(ZevProperty& property, const char* const* names, int count);
