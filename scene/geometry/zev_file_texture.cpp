@@ -6,30 +6,29 @@
 
 namespace {
 
-// The first video source of the texture, when there is one.
-ZevVideo* SourceVideo(const ZevFileTexture& texture) { return texture.GetSrcObject<ZevVideo>(0); }
+// Stores the name first, so that the video's hand-back finds equal names
+// and stops; then gives the first video source the name when it differs.
+bool StoreAndSync(ZevFileTexture& texture, ZevString& slot, const char* name,
+                  ZevString (ZevMediaClip::*current)() const, bool (ZevMediaClip::*update)(const char*))
+{
+    if (!name || !*name)
+        return false;
+    slot = name;
+    ZevVideo* video = texture.GetSrcObject<ZevVideo>(0);
+    if (video && std::strcmp((video->*current)().Buffer(), name) != 0)
+        (video->*update)(name);
+    return true;
+}
 
 } // namespace
 
 bool ZevFileTexture::SetFileName(const char* name)
 {
-    if (!name || !*name)
-        return false;
-    mFileName = name;
-    // Stored first, so the video's hand-back finds equal names and stops.
-    ZevVideo* video = SourceVideo(*this);
-    if (video && std::strcmp(video->GetFileName().Buffer(), name) != 0)
-        video->SetFileName(name);
-    return true;
+    return StoreAndSync(*this, mFileName, name, &ZevMediaClip::GetFileName, &ZevMediaClip::SetFileName);
 }
 
 bool ZevFileTexture::SetRelativeFileName(const char* name)
 {
-    if (!name || !*name)
-        return false;
-    mRelativeFileName = name;
-    ZevVideo* video = SourceVideo(*this);
-    if (video && std::strcmp(video->GetRelativeFileName().Buffer(), name) != 0)
-        video->SetRelativeFileName(name);
-    return true;
+    return StoreAndSync(*this, mRelativeFileName, name, &ZevMediaClip::GetRelativeFileName,
+                        &ZevMediaClip::SetRelativeFileName);
 }

@@ -330,29 +330,19 @@ void ZevCamera::SetApertureFormat(int format)
     FilmAspectRatio.Set(FilmWidth.Get() / FilmHeight.Get());
 }
 
-void ZevCamera::SetApertureWidth(double width)
+void ZevCamera::SetFilmSize(ZevTypedProperty<double>& property, double value)
 {
-    if (width == FilmWidth.Get())
+    if (value == property.Get())
         return;
-    FilmWidth.Set(AtLeast(width, kSmallestFilmSize));
+    property.Set(AtLeast(value, kSmallestFilmSize));
     SetApertureFormat(0);
 }
 
-void ZevCamera::SetApertureHeight(double height)
-{
-    if (height == FilmHeight.Get())
-        return;
-    FilmHeight.Set(AtLeast(height, kSmallestFilmSize));
-    SetApertureFormat(0);
-}
+void ZevCamera::SetApertureWidth(double width) { SetFilmSize(FilmWidth, width); }
 
-void ZevCamera::SetSqueezeRatio(double ratio)
-{
-    if (ratio == FilmSqueezeRatio.Get())
-        return;
-    FilmSqueezeRatio.Set(AtLeast(ratio, kSmallestFilmSize));
-    SetApertureFormat(0);
-}
+void ZevCamera::SetApertureHeight(double height) { SetFilmSize(FilmHeight, height); }
+
+void ZevCamera::SetSqueezeRatio(double ratio) { SetFilmSize(FilmSqueezeRatio, ratio); }
 
 namespace {
 
@@ -401,19 +391,10 @@ void ZevCamera::SetFarPlane(double distance)
 
 bool ZevCamera::SetForegroundTexture(ZevTexture* texture)
 {
-    if (!ForegroundTexture.NotifySetRequest())
-        return false;
-    ForegroundTexture.DisconnectAllSrcObject();
-    if (!texture || !ForegroundTexture.ConnectSrcObject(texture))
-        return false;
-    ForegroundTexture.SetValueInheritType(0);
-    return ForegroundTexture.NotifySet();
+    return ZevSetReferencedObject(ForegroundTexture, texture);
 }
 
 ZevTexture* ZevCamera::GetForegroundTexture() const
 {
-    if (!ForegroundTexture.NotifyGet())
-        return nullptr;
-    ZevObject* object = ForegroundTexture.GetSrcObject(0);
-    return object && object->GetClassId().Is(ZevTexture::ClassId) ? static_cast<ZevTexture*>(object) : nullptr;
+    return static_cast<ZevTexture*>(ZevGetReferencedObject(ForegroundTexture, ZevTexture::ClassId));
 }

@@ -224,6 +224,8 @@ public:
     ZevTypedProperty<int> FrameSamplingType;
 
 private:
+    // A film-back value kept away from zero; a change makes the film custom.
+    void SetFilmSize(ZevTypedProperty<double>& property, double value);
     static const char* TextOrNull(const ZevString& text) { return text.IsEmpty() ? nullptr : text.Buffer(); }
 
     ZevString mBackgroundMediaName;

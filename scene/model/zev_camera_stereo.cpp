@@ -15,22 +15,15 @@ const char* const kStereoModes[] = {"None", "Converged", "Off-axis", "Parallel"}
 
 ZevCamera* CameraOf(const ZevProperty& property)
 {
-    if (!property.NotifyGet())
-        return nullptr;
-    ZevObject* object = property.GetSrcObject(0);
-    return object && object->GetClassId().Is(ZevCamera::ClassId) ? static_cast<ZevCamera*>(object) : nullptr;
+    return static_cast<ZevCamera*>(ZevGetReferencedObject(property, ZevCamera::ClassId));
 }
 
+// Emptying the reference is what a null camera asks for.
 bool SetCamera(ZevProperty& property, ZevCamera* camera)
 {
-    if (!property.NotifySetRequest())
-        return false;
-    property.DisconnectAllSrcObject();
-    if (!camera || !property.ConnectSrcObject(camera))
-        return camera == nullptr; // emptying the reference is what was asked
-    property.SetValueInheritType(0);
-    property.NotifySet();
-    return true;
+    bool refused = false;
+    const bool linked = ZevSetReferencedObject(property, camera, &refused);
+    return linked || (!refused && camera == nullptr);
 }
 
 } // namespace

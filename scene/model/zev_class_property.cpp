@@ -36,3 +36,25 @@ void ZevAddEnumValues(ZevProperty& property, const char* const* names, int count
     for (int i = 0; i < count; ++i)
         property.AddEnumValue(names[i]);
 }
+
+ZevObject* ZevGetReferencedObject(const ZevProperty& property, const ZevClassId& classId)
+{
+    if (!property.NotifyGet())
+        return nullptr;
+    ZevObject* object = property.GetSrcObject(0);
+    return object && object->GetClassId().Is(classId) ? object : nullptr;
+}
+
+bool ZevSetReferencedObject(ZevProperty& property, ZevObject* object, bool* refused)
+{
+    const bool granted = property.NotifySetRequest();
+    if (refused)
+        *refused = !granted;
+    if (!granted)
+        return false;
+    property.DisconnectAllSrcObject();
+    if (!object || !property.ConnectSrcObject(object))
+        return false;
+    property.SetValueInheritType(0);
+    return property.NotifySet();
+}

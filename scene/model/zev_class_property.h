@@ -44,5 +44,13 @@ ZevProperty ZevInitClassCompound(ZevObject& object, const char* name, bool force
 // only when the owner grants the set request.
 ZevProperty ZevInitClassReferenceProperty(ZevObject& object, const char* name, bool force, uint32_t extraFlags = 0);
 
+// Reference properties: the first source object when it is of the class
+// (or derived), after the owner has been told of the read; else null.
+ZevObject* ZevGetReferencedObject(const ZevProperty& property, const ZevClassId& classId);
+// Asks the owner, drops every source and connects the object; only a link
+// made makes the value local and is announced. False when the owner
+// refuses (refused is then set), for null, or when the link fails.
+bool ZevSetReferencedObject(ZevProperty& property, ZevObject* object, bool* refused = nullptr);
+
 // Appends the names in order; a plain enum refuses names it already has.
 void ZevAddEnumValues(ZevProperty& property, const char* const* names, int count);

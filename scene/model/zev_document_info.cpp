@@ -61,22 +61,10 @@ void ZevDocumentInfo::Destruct(bool recursive)
 
 ZevThumbnail* ZevDocumentInfo::GetSceneThumbnail() const
 {
-    if (!SceneThumbnail.NotifyGet())
-        return nullptr;
-    ZevObject* object = SceneThumbnail.GetSrcObject(0);
-    return object && object->GetClassId().Is(ZevThumbnail::ClassId) ? static_cast<ZevThumbnail*>(object) : nullptr;
+    return static_cast<ZevThumbnail*>(ZevGetReferencedObject(SceneThumbnail, ZevThumbnail::ClassId));
 }
 
-void ZevDocumentInfo::SetSceneThumbnail(ZevThumbnail* thumbnail)
-{
-    if (!SceneThumbnail.NotifySetRequest())
-        return;
-    SceneThumbnail.DisconnectAllSrcObject();
-    if (thumbnail && SceneThumbnail.ConnectSrcObject(thumbnail)) {
-        SceneThumbnail.SetValueInheritType(0);
-        SceneThumbnail.NotifySet();
-    }
-}
+void ZevDocumentInfo::SetSceneThumbnail(ZevThumbnail* thumbnail) { ZevSetReferencedObject(SceneThumbnail, thumbnail); }
 
 void ZevDocumentInfo::Clear()
 {

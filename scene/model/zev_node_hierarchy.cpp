@@ -5,6 +5,7 @@
 #include "scene/model/zev_node.h"
 
 #include "scene/geometry/zev_surface_material.h"
+#include "scene/model/zev_class_property.h"
 #include "scene/model/zev_node_attribute.h"
 #include "scene/model/zev_owned_strings.h"
 
@@ -98,22 +99,10 @@ ZevNode* ZevNode::FindChild(const char* name, bool recursive, bool initialName)
 
 ZevNode* ZevNode::GetReferencedNode(const ZevProperty& property) const
 {
-    if (!property.NotifyGet())
-        return nullptr;
-    ZevObject* object = property.GetSrcObject(0);
-    return IsNodeObject(object) ? static_cast<ZevNode*>(object) : nullptr;
+    return static_cast<ZevNode*>(ZevGetReferencedObject(property, ZevNode::ClassId));
 }
 
-bool ZevNode::SetReferencedNode(ZevProperty& property, ZevNode* node)
-{
-    if (!property.NotifySetRequest())
-        return false;
-    property.DisconnectAllSrcObject();
-    if (!node || !property.ConnectSrcObject(node))
-        return false;
-    property.SetValueInheritType(0);
-    return property.NotifySet();
-}
+bool ZevNode::SetReferencedNode(ZevProperty& property, ZevNode* node) { return ZevSetReferencedObject(property, node); }
 
 bool ZevNode::SetTarget(ZevNode* node) { return SetReferencedNode(LookAtProperty, node); }
 

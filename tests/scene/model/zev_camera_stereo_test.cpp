@@ -33,6 +33,7 @@ TEST_F(StereoTest, DefaultsAndTypeFlags)
     const ZevStringList flags = stereo->GetTypeFlags();
     ASSERT_EQ(flags.GetCount(), 1);
     EXPECT_STREQ(flags.GetStringAt(0), "CameraStereo");
+    EXPECT_STREQ(stereo->GetTypeName(), "CameraStereo");
     EXPECT_EQ(stereo->GetPropertyCount(), 116);
 }
 
@@ -142,6 +143,8 @@ TEST_F(NodeTest, SwitcherNamesAndCopy)
 {
     ZevCameraSwitcher* switcher = Make<ZevCameraSwitcher>("switcher");
     EXPECT_EQ(switcher->GetAttributeType(), 9);
+    EXPECT_STREQ(switcher->GetTypeName(), "CameraSwitcher");
+    EXPECT_EQ(switcher->GetTypeFlags().GetCount(), 0);
     EXPECT_EQ(switcher->GetDefaultCameraIndex(), 1);
     EXPECT_TRUE(switcher->CameraIndex.GetFlag(ZevPropertyFlags::kAnimatable));
     EXPECT_EQ(switcher->GetCameraNameCount(), 0);

@@ -32,6 +32,7 @@ TEST_F(CameraTest, ClassDefaultsOfTheLens)
     EXPECT_FALSE(camera->AutoComputeClipPanes.Get());
     EXPECT_EQ(camera->GetPropertyCount(), 106); // with the attribute's "Color"
     EXPECT_STREQ(camera->GetTypeFlags().GetStringAt(0), "Camera");
+    EXPECT_STREQ(camera->GetTypeName(), "Camera");
     EXPECT_TRUE(camera->Roll.GetFlag(ZevPropertyFlags::kAnimatable));
     EXPECT_FALSE(camera->AspectWidth.GetFlag(ZevPropertyFlags::kAnimatable));
     // A second camera reads the same through the class table.
