@@ -9,6 +9,7 @@
 #include "core/main_thread_queue.h"
 #include "world/deferred_tasks.h"
 #include "world/region_manager.h"
+#include "world/world_assets.h"
 #include "world/world.h"
 
 namespace {
@@ -73,4 +74,7 @@ void World::Close() noexcept {
 
   Step("event 24", [] { EventBus::Raise<>(event_id::AfterPause); });
   Step("progress report", [] { RaiseProgress("Done", "1"); });
+  Step("saving the world's assets", [] {
+    if (WorldAssetSet* assets = world::GetWorldAssetSet()) assets->SaveWorldAssets();
+  });
 }
