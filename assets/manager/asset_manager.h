@@ -136,7 +136,7 @@ class AssetManager : public WorldAssetSet {
   // file (or a name that is no plain file name) is logged and answered with
   // the "default" entry, which may be empty. A malformed file throws.
   std::shared_ptr<geometry::Material> GetMaterial(const std::string& name);
-  // Caches the material under its own name unless that name is taken.
+  // Caches the material under its own name unless a material holds that name.
   void AddMaterial(std::shared_ptr<geometry::Material> material);
 
   static MeshVertex MakeVertex(platform::math::float3 position, platform::math::float3 normal,

@@ -87,7 +87,9 @@ std::shared_ptr<geometry::Material> AssetManager::GetMaterial(const std::string&
 void AssetManager::AddMaterial(std::shared_ptr<geometry::Material> material) {
   if (!material) return;
   std::lock_guard<std::mutex> guard(cacheMutex_);
-  materials_.emplace(material->name, std::move(material));
+  // An empty entry (left by a lookup of a missing "default") holds no material.
+  std::shared_ptr<geometry::Material>& entry = materials_[material->name];
+  if (!entry) entry = std::move(material);
 }
 
 std::shared_ptr<Entity> AssetManager::GetItem(const std::string& name) {
