@@ -31,6 +31,8 @@ TEST(PathIdComponent, StoresOnlyItsPath) {
 TEST(FloatMembers, KeepSixSignificantDigits) {
   HeightMapAsset map(1, 2, 3.14159265f, 2);
   EXPECT_EQ(map.Export().Get("ScaleFactor").text, "3.14159");
+  map.scaleFactor = 100000000;
+  EXPECT_EQ(map.Export().Get("ScaleFactor").text, "1e+08");
   MaterialAsset material;
   material.density = 100000000;
   EXPECT_EQ(material.Export().Get("density").text, "1e+08");

@@ -26,18 +26,19 @@ class AssetGraphicsTest : public ::testing::Test {
 };
 
 TEST_F(AssetGraphicsTest, FontFallsBackToImpact16AndIsCachedUnderItsKey) {
-  std::ofstream(scratch.path / "Arial_12.spritefont") << "font";
+  std::ofstream(scratch.path / "Impact_-3.spritefont") << "font";
   auto impact = manager.GetFont("Impact", 24);
   EXPECT_EQ(manager.GetFont("Impact", 24), impact);
-  manager.GetFont("Impact", -3);
+  auto small = manager.GetFont("Impact", -3);
   manager.GetFont("Arial", 12);
   EXPECT_EQ(factory->calls, (std::vector<std::string>{
                                 "CreateEffectFactory Assets",
                                 "LoadFont " + Game("impact_16.spritefont"),
+                                "LoadFont " + Game("Impact_-3.spritefont"),
                                 "LoadFont " + Game("impact_16.spritefont"),
-                                "LoadFont " + Game("Arial_12.spritefont"),
                             }));
-  EXPECT_NE(manager.GetFont("Impact", -3), impact);
+  EXPECT_NE(small, impact);
+  EXPECT_THROW(manager.GetFont("../Impact", 16), std::invalid_argument);
 }
 
 TEST_F(AssetGraphicsTest, TextureOfOneSourceServesTheOther) {
