@@ -19,9 +19,17 @@
 // Construct 128, MaterialAsset 256. Each is stored in its own file as its
 // JSON text.
 
+// A kind whose stored record is its JSON text (Import of the parsed file,
+// Write of Export).
+class JsonStoredComponent : public Components::Component {
+ public:
+  void Read(std::istream& in) override { ReadJsonText(in); }
+  void Write(std::ostream& out) const override { WriteJsonText(out); }
+};
+
 // An asset's path relative to its asset folder, without extension; stored
 // as {"Path": "..."}.
-class PathID : public Components::Component {
+class PathID : public JsonStoredComponent {
  public:
   static constexpr const char* kName = "PathID";
 
@@ -29,8 +37,6 @@ class PathID : public Components::Component {
   explicit PathID(std::string path) : path(std::move(path)) {}
 
   std::string GetName() const override { return kName; }
-  void Read(std::istream& in) override { ReadJsonText(in); }
-  void Write(std::ostream& out) const override { WriteJsonText(out); }
   void Import(const JsonParser& json) override;
   JsonParser Export() const override;
 
@@ -38,7 +44,7 @@ class PathID : public Components::Component {
 };
 
 // A model asset's rendering settings: "LodSpacing", "LodCount", "Effect".
-class ModelAsset : public Components::Component {
+class ModelAsset : public JsonStoredComponent {
  public:
   static constexpr const char* kName = "ModelAsset";
   using LodModel = std::pair<int, std::shared_ptr<platform::gfx::Model>>;
@@ -46,8 +52,6 @@ class ModelAsset : public Components::Component {
   ModelAsset(int lodSpacing, int lodCount, std::string effect);
 
   std::string GetName() const override { return kName; }
-  void Read(std::istream& in) override { ReadJsonText(in); }
-  void Write(std::ostream& out) const override { WriteJsonText(out); }
   void Import(const JsonParser& json) override;
   JsonParser Export() const override;
 
@@ -60,13 +64,11 @@ class ModelAsset : public Components::Component {
 };
 
 // Physical properties of a material; the density gives collision volumes their mass.
-class MaterialAsset : public Components::Component {
+class MaterialAsset : public JsonStoredComponent {
  public:
   static constexpr const char* kName = "MaterialAsset";
 
   std::string GetName() const override { return kName; }
-  void Read(std::istream& in) override { ReadJsonText(in); }
-  void Write(std::ostream& out) const override { WriteJsonText(out); }
   void Import(const JsonParser& json) override;
   JsonParser Export() const override;
 
@@ -78,7 +80,7 @@ class MaterialAsset : public Components::Component {
 };
 
 // A stored height map's dimensions (the ".map" file belongs to the terrain).
-class HeightMapAsset : public Components::Component {
+class HeightMapAsset : public JsonStoredComponent {
  public:
   static constexpr const char* kName = "HeightMapAsset";
 
@@ -87,8 +89,6 @@ class HeightMapAsset : public Components::Component {
       : xSize(xSize), ySize(ySize), scaleFactor(scaleFactor), vertexSize(vertexSize) {}
 
   std::string GetName() const override { return kName; }
-  void Read(std::istream& in) override { ReadJsonText(in); }
-  void Write(std::ostream& out) const override { WriteJsonText(out); }
   void Import(const JsonParser& json) override;
   JsonParser Export() const override;
 
@@ -100,13 +100,11 @@ class HeightMapAsset : public Components::Component {
 
 // A normal map's dimensions, stored as its JSON text like the other kinds
 // (an empty stored file, as older saves hold, reads as 0 x 0).
-class NormalMapAsset : public Components::Component {
+class NormalMapAsset : public JsonStoredComponent {
  public:
   static constexpr const char* kName = "NormalMapAsset";
 
   std::string GetName() const override { return kName; }
-  void Read(std::istream& in) override { ReadJsonText(in); }
-  void Write(std::ostream& out) const override { WriteJsonText(out); }
   void Import(const JsonParser& json) override;
   JsonParser Export() const override;
 
@@ -115,13 +113,11 @@ class NormalMapAsset : public Components::Component {
 };
 
 // An item type that agents and the player carry; found by name.
-class Item : public Components::Component {
+class Item : public JsonStoredComponent {
  public:
   static constexpr const char* kName = "Item";
 
   std::string GetName() const override { return kName; }
-  void Read(std::istream& in) override { ReadJsonText(in); }
-  void Write(std::ostream& out) const override { WriteJsonText(out); }
   void Import(const JsonParser& json) override;
   JsonParser Export() const override;
 
@@ -132,13 +128,11 @@ class Item : public Components::Component {
 };
 
 // Simple collision shapes of an asset. Import appends to the lists.
-class CollisionAsset : public Components::Component {
+class CollisionAsset : public JsonStoredComponent {
  public:
   static constexpr const char* kName = "CollisionAsset";
 
   std::string GetName() const override { return kName; }
-  void Read(std::istream& in) override { ReadJsonText(in); }
-  void Write(std::ostream& out) const override { WriteJsonText(out); }
   void Import(const JsonParser& json) override;
   JsonParser Export() const override;
 
