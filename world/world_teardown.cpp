@@ -49,6 +49,8 @@ void RunQueuedDeferredTasks(world::DeferredTasks& queue) {
 World::~World() { Close(); }
 
 void World::Close() noexcept {
+  // Only a world that set up its folders loaded the asset set it saves.
+  const bool setUp = regionManager != nullptr;
   running.exchange(false);
   if (regionManager) {
     Step("running the deferred tasks", [this] { RunQueuedDeferredTasks(regionManager->deferredTasks); });
@@ -74,7 +76,8 @@ void World::Close() noexcept {
 
   Step("event 24", [] { EventBus::Raise<>(event_id::AfterPause); });
   Step("progress report", [] { RaiseProgress("Done", "1"); });
-  Step("saving the world's assets", [] {
-    if (WorldAssetSet* assets = world::GetWorldAssetSet()) assets->SaveWorldAssets();
+  Step("saving the world's assets", [setUp] {
+    WorldAssetSet* assets = world::GetWorldAssetSet();
+    if (setUp && assets != nullptr) assets->SaveWorldAssets();
   });
 }

@@ -31,6 +31,18 @@ TEST(WorldAssets, WorldLoadsItsAssetSetAndSavesItAtTeardown) {
   assets->UnloadWorldAssets();
 }
 
+// A world that never set up its folders leaves the loaded asset set alone.
+TEST(WorldAssets, WorldNeverSetUpSavesNothing) {
+  TaskManager::Instance();
+  test_support::ScratchFolder scratch;
+  AssetManager* assets = AssetManager::Instance();
+  assets->LoadWorldAssets(scratch.path / "Loaded");
+  const int id = assets->AddModel(asset_test::Model("tree"), AssetManager::kWorldSource);
+  { World unused(scratch.path / "Saves", "never", scratch.path / "Template"); }
+  EXPECT_FALSE(std::filesystem::exists(scratch.path / "Loaded" / "PathID" / (std::to_string(id) + ".dat")));
+  assets->UnloadWorldAssets();
+}
+
 // Models look their materials up through the process-wide manager.
 TEST(WorldAssets, ModelsFindMaterialsThroughTheManager) {
   AssetManager* assets = AssetManager::Instance();
