@@ -47,3 +47,17 @@ TEST(SampleAssets, WritingTwiceKeepsOneEntityPerModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped asset folder holds what the writer writes today.
+TEST(SampleAssets, ShippedFilesAreTheWritersOutput) {
+  test_support::ScratchFolder scratch;
+  asset_writer::WriteSampleAssets(scratch.path);
+  const std::filesystem::path shipped = std::filesystem::path(PROJECT_DATA_DIR) / "Assets";
+  for (const char* file : {"rock.cmf", "stone.mat", "PathID/1.dat", "ModelAsset/1.dat"}) {
+    EXPECT_EQ(test_support::ReadFileBytes(shipped / file), test_support::ReadFileBytes(scratch.path / file)) << file;
+  }
+}
+
+}  // namespace
