@@ -73,13 +73,16 @@ std::shared_ptr<geometry::Material> AssetManager::GetMaterial(const std::string&
     file = gameFolder_ / (name + ".mat");
   }
   std::error_code error;
-  if (IsPlainEntryName(name) && std::filesystem::exists(file, error)) {
+  if (!IsPlainEntryName(name)) {
+    DebugLog("Material name \"" + name + "\" is not a plain file name; not looked for");
+  } else if (std::filesystem::exists(file, error)) {
     auto material = std::make_shared<geometry::Material>("material");
     ReadRecordFile(file, *material, "material");
     AddMaterial(material);
     return material;
+  } else {
+    DebugLog("Material " + name + " could not be found");
   }
-  DebugLog("Material " + name + " could not be found");
   std::lock_guard<std::mutex> guard(cacheMutex_);
   return materials_["default"];
 }
