@@ -55,10 +55,7 @@ public:
     ZevDouble3 Apply(const ZevDouble3& value) const;
 
 private:
-    void SetBit(unsigned bit, bool value)
-    {
-        mMask = static_cast<uint8_t>(value ? (mMask | bit) : (mMask & ~bit));
-    }
+    void SetBit(unsigned bit, bool value) { mMask = static_cast<uint8_t>(value ? (mMask | bit) : (mMask & ~bit)); }
 
     uint8_t mMask = 0;
     ZevDouble3 mMin;

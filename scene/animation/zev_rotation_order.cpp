@@ -18,10 +18,9 @@ void SphericToMatrix(ZevAffineMatrix& matrix, const ZevVector4& angles)
     const double hx = angles[0] * kHalfRadiansPerDegree;
     const double hy = angles[1] * kHalfRadiansPerDegree;
     const double hz = angles[2] * kHalfRadiansPerDegree;
-    const ZevQuaternion q(std::cos(hy) * std::sin(hx) * std::cos(hz),
-                          std::sin(hy) * std::cos(hx) + std::sin(hz) * std::sin(hx),
-                          std::sin(hz) * std::cos(hx) - std::sin(hy) * std::sin(hx),
-                          std::cos(hy) * std::cos(hx) * std::cos(hz));
+    const ZevQuaternion q(
+        std::cos(hy) * std::sin(hx) * std::cos(hz), std::sin(hy) * std::cos(hx) + std::sin(hz) * std::sin(hx),
+        std::sin(hz) * std::cos(hx) - std::sin(hy) * std::sin(hx), std::cos(hy) * std::cos(hx) * std::cos(hz));
     matrix.SetQuaternion(q);
 }
 
@@ -40,8 +39,8 @@ void MatrixToSpheric(ZevVector4& angles, const ZevAffineMatrix& matrix)
     const double y = std::asin(f * q[1]) * kDoubledDegreesPerRadian;
     ZevQuaternion p = q.Conjugated() * matrix.GetQuaternion();
     p.Normalize();
-    const double x = std::atan2(2.0 * (p[1] * p[2] + p[0] * p[3]), 2.0 * (0.5 - p[0] * p[0] - p[2] * p[2])) *
-                     kDegreesPerRadian;
+    const double x =
+        std::atan2(2.0 * (p[1] * p[2] + p[0] * p[3]), 2.0 * (0.5 - p[0] * p[0] - p[2] * p[2])) * kDegreesPerRadian;
     angles.Set(x, y, z, angles[3]);
 }
 

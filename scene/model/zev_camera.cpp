@@ -16,10 +16,10 @@ using Type = ZevBuiltInDataType;
 constexpr uint32_t kAnimatable = ZevPropertyFlags::kAnimatable;
 
 const char* const kAspectModes[] = {"Window Size", "Fixed Ratio", "Fixed Resolution", "Fixed Width", "Fixed Height"};
-const char* const kFilmFormats[] = {"Aperture Format",    "16mm Theatrical",    "Super 16mm",
-                                    "35mm Academy",       "35mm TV Projection", "35mm Full Aperture",
-                                    "35mm 185 Projection", "35mm Anamorphic",   "70mm Projection",
-                                    "VistaVision",        "DynaVision",         "IMax"};
+const char* const kFilmFormats[] = {"Aperture Format",     "16mm Theatrical",    "Super 16mm",
+                                    "35mm Academy",        "35mm TV Projection", "35mm Full Aperture",
+                                    "35mm 185 Projection", "35mm Anamorphic",    "70mm Projection",
+                                    "VistaVision",         "DynaVision",         "IMax"};
 const char* const kFilmRollOrders[] = {"Rotate-Translate", "Translate-Rotate"};
 const char* const kApertureModes[] = {"Horizontal And Vertical", "Horizontal", "Vertical", "Focal Length"};
 const char* const kGateFits[] = {"No Fit", "Vertical Fit", "Horizontal Fit", "Fill Fit", "Overscan Fit", "Stretch Fit"};
@@ -39,9 +39,9 @@ struct OutputFormat {
 };
 // Indexed by "CameraFormat" 1..10.
 const OutputFormat kOutputFormats[] = {
-    {720, 486, 0.8999999999775},  {640, 480, 0.999999999975},     {570, 486, 1.1368421052347366},
-    {720, 576, 1.06666666664},    {1920, 1080, 0.99999999995625}, {640, 480, 0.999999999975},
-    {320, 200, 0.8333333333124999}, {320, 240, 0.999999999975},   {128, 128, 1.3333333333},
+    {720, 486, 0.8999999999775},    {640, 480, 0.999999999975},     {570, 486, 1.1368421052347366},
+    {720, 576, 1.06666666664},      {1920, 1080, 0.99999999995625}, {640, 480, 0.999999999975},
+    {320, 200, 0.8333333333124999}, {320, 240, 0.999999999975},     {128, 128, 1.3333333333},
     {1280, 1024, 1.06666666664},
 };
 
@@ -81,16 +81,19 @@ void ZevCamera::ConstructProperties(bool forceSet)
     ZevNodeAttribute::ConstructProperties(forceSet);
     Position = ZevInitClassProperty(*this, Type::Vector, "Position", forceSet, ZevDouble3(0, 0, 0), kAnimatable);
     UpVector = ZevInitClassProperty(*this, Type::Vector, "UpVector", forceSet, ZevDouble3(0, 1, 0), kAnimatable);
-    InterestPosition = ZevInitClassProperty(*this, Type::Vector, "InterestPosition", forceSet, ZevDouble3(0, 0, 0), kAnimatable);
+    InterestPosition =
+        ZevInitClassProperty(*this, Type::Vector, "InterestPosition", forceSet, ZevDouble3(0, 0, 0), kAnimatable);
     Roll = ZevInitClassProperty(*this, Type::Roll, "Roll", forceSet, 0.0, kAnimatable);
     OpticalCenterX = ZevInitClassProperty(*this, Type::OpticalCenterX, "OpticalCenterX", forceSet, 0.0, kAnimatable);
     OpticalCenterY = ZevInitClassProperty(*this, Type::OpticalCenterY, "OpticalCenterY", forceSet, 0.0, kAnimatable);
-    BackgroundColor = ZevInitClassProperty(*this, Type::Color, "BackgroundColor", forceSet, ZevDouble3(0.63, 0.63, 0.63), kAnimatable);
+    BackgroundColor = ZevInitClassProperty(*this, Type::Color, "BackgroundColor", forceSet,
+                                           ZevDouble3(0.63, 0.63, 0.63), kAnimatable);
     TurnTable = ZevInitClassProperty(*this, Type::Number, "TurnTable", forceSet, 0.0, kAnimatable);
     DisplayTurnTableIcon = ZevInitClassProperty(*this, Type::Bool, "DisplayTurnTableIcon", forceSet, false);
     UseMotionBlur = ZevInitClassProperty(*this, Type::Bool, "UseMotionBlur", forceSet, false);
     UseRealTimeMotionBlur = ZevInitClassProperty(*this, Type::Bool, "UseRealTimeMotionBlur", forceSet, true);
-    MotionBlurIntensity = ZevInitClassProperty(*this, Type::Number, "Motion Blur Intensity", forceSet, 1.0, kAnimatable);
+    MotionBlurIntensity =
+        ZevInitClassProperty(*this, Type::Number, "Motion Blur Intensity", forceSet, 1.0, kAnimatable);
     AspectRatioMode = ZevInitClassProperty(*this, Type::Enum, "AspectRatioMode", forceSet, 0);
     ZevAddEnumValues(AspectRatioMode, kAspectModes, static_cast<int>(std::size(kAspectModes)));
     AspectWidth = ZevInitClassProperty(*this, Type::Number, "AspectWidth", forceSet, 320.0);
@@ -100,7 +103,8 @@ void ZevCamera::ConstructProperties(bool forceSet)
     FilmOffsetY = ZevInitClassProperty(*this, Type::Number, "FilmOffsetY", forceSet, 0.0, kAnimatable);
     FilmWidth = ZevInitClassProperty(*this, Type::Number, "FilmWidth", forceSet, 0.816);
     FilmHeight = ZevInitClassProperty(*this, Type::Number, "FilmHeight", forceSet, 0.612);
-    FilmAspectRatio = ZevInitClassProperty(*this, Type::Number, "FilmAspectRatio", forceSet, FilmWidth.Get() / FilmHeight.Get());
+    FilmAspectRatio =
+        ZevInitClassProperty(*this, Type::Number, "FilmAspectRatio", forceSet, FilmWidth.Get() / FilmHeight.Get());
     FilmSqueezeRatio = ZevInitClassProperty(*this, Type::Number, "FilmSqueezeRatio", forceSet, 1.0);
     FilmFormatIndex = ZevInitClassProperty(*this, Type::Enum, "FilmFormatIndex", forceSet, 0);
     ZevAddEnumValues(FilmFormatIndex, kFilmFormats, static_cast<int>(std::size(kFilmFormats)));
@@ -119,7 +123,8 @@ void ZevCamera::ConstructProperties(bool forceSet)
     FieldOfView = ZevInitClassProperty(*this, Type::FieldOfView, "FieldOfView", forceSet, 40.0, kAnimatable);
     FieldOfViewX = ZevInitClassProperty(*this, Type::FieldOfViewX, "FieldOfViewX", forceSet, 1.0, kAnimatable);
     FieldOfViewY = ZevInitClassProperty(*this, Type::FieldOfViewY, "FieldOfViewY", forceSet, 1.0, kAnimatable);
-    FocalLength = ZevInitClassProperty(*this, Type::Number, "FocalLength", forceSet, ComputeFocalLength(40.0), kAnimatable);
+    FocalLength =
+        ZevInitClassProperty(*this, Type::Number, "FocalLength", forceSet, ComputeFocalLength(40.0), kAnimatable);
     CameraFormat = ZevInitClassProperty(*this, Type::Enum, "CameraFormat", forceSet, 0);
     ZevAddEnumValues(CameraFormat, kCameraFormats, static_cast<int>(std::size(kCameraFormats)));
     UseFrameColor = ZevInitClassProperty(*this, Type::Bool, "UseFrameColor", forceSet, false);
@@ -389,10 +394,7 @@ void ZevCamera::SetFarPlane(double distance)
 
 // ---- foreground texture
 
-bool ZevCamera::SetForegroundTexture(ZevTexture* texture)
-{
-    return ZevSetReferencedObject(ForegroundTexture, texture);
-}
+bool ZevCamera::SetForegroundTexture(ZevTexture* texture) { return ZevSetReferencedObject(ForegroundTexture, texture); }
 
 ZevTexture* ZevCamera::GetForegroundTexture() const
 {

@@ -33,7 +33,8 @@ void ZevCameraStereo::ConstructProperties(bool forceSet)
     ZevCamera::ConstructProperties(forceSet);
     Stereo = ZevInitClassProperty(*this, Type::Enum, "Stereo", forceSet, 0);
     ZevAddEnumValues(Stereo, kStereoModes, 4);
-    InteraxialSeparation = ZevInitClassProperty(*this, Type::Number, "InteraxialSeparation", forceSet, 0.0, kAnimatable);
+    InteraxialSeparation =
+        ZevInitClassProperty(*this, Type::Number, "InteraxialSeparation", forceSet, 0.0, kAnimatable);
     ZeroParallax = ZevInitClassProperty(*this, Type::Number, "ZeroParallax", forceSet, 0.0, kAnimatable);
     ToeInAdjust = ZevInitClassProperty(*this, Type::Number, "ToeInAdjust", forceSet, 0.0, kAnimatable);
     FilmOffsetRightCam = ZevInitClassProperty(*this, Type::Number, "FilmOffsetRightCam", forceSet, 0.0, kAnimatable);
@@ -102,8 +103,7 @@ double ZevCameraStereo::EyeFilmOffsetX(const ZevCamera* eye, double ownOffset, d
         break;
     case eOffAxis: {
         const double parallax = ZeroParallax.Get();
-        const double shift =
-            parallax != 0.0 ? FocalLength.Get() * InteraxialSeparation.Get() / (parallax * 50.8) : 0.0;
+        const double shift = parallax != 0.0 ? FocalLength.Get() * InteraxialSeparation.Get() / (parallax * 50.8) : 0.0;
         value = ownOffset + shift * side;
         break;
     }

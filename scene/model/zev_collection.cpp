@@ -11,10 +11,7 @@ bool ZevCollection::ConnectMember(ZevObject* member)
 
 bool ZevCollection::DisconnectMember(ZevObject* member) { return GetRootProperty().DisconnectSrcObject(member); }
 
-bool ZevCollection::HasMember(const ZevObject* member) const
-{
-    return GetRootProperty().IsConnectedSrcObject(member);
-}
+bool ZevCollection::HasMember(const ZevObject* member) const { return GetRootProperty().IsConnectedSrcObject(member); }
 
 void ZevCollection::SetMembersFlag0x8(bool value)
 {

@@ -200,7 +200,7 @@ bool ZevVideo::SetRelativeFileName(const char* name)
 bool ZevVideo::ConnectNotify(const ZevConnectEvent& event)
 {
     const bool connectedAsSource = event.direction == eZevConnectEventSrc && event.type == eZevConnected &&
-                                   event.source && *event.source == GetRootProperty();
+        event.source && *event.source == GetRootProperty();
     if (connectedAsSource && event.destination) {
         const ZevString path = Path.Get();
         const ZevString relativePath = RelPath.Get();

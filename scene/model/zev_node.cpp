@@ -16,7 +16,7 @@ const ZevDouble3 kZero3(0.0, 0.0, 0.0);
 const ZevDouble3 kOne3(1.0, 1.0, 1.0);
 
 const char* const kQuaternionModes[] = {"OFF", "Classic", "Auto", "Slerp", "Squad"};
-const char* const kRotationOrders[] = {"Euler XYZ", "Euler XZY", "Euler YZX", "Euler YXZ",
+const char* const kRotationOrders[] = {"Euler XYZ", "Euler XZY", "Euler YZX",  "Euler YXZ",
                                        "Euler ZXY", "Euler ZYX", "Spheric XYZ"};
 const char* const kInheritTypes[] = {"RrSs", "RSrs", "Rrs"};
 
@@ -38,8 +38,7 @@ void BindBool(ZevTypedProperty<bool>& member, ZevObject& node, const char* name,
     Bind(member, node, Type::Bool, name, force, value);
 }
 
-void BindNumber(ZevTypedProperty<double>& member, ZevObject& node, const char* name, bool force,
-                double value = 0.0)
+void BindNumber(ZevTypedProperty<double>& member, ZevObject& node, const char* name, bool force, double value = 0.0)
 {
     Bind(member, node, Type::Number, name, force, value);
 }
@@ -187,10 +186,7 @@ void ZevNode::Destruct(bool recursive)
     ZevObject::Destruct(recursive);
 }
 
-void ZevNode::ReleaseChildNames()
-{
-    ZevReleaseOwnedStrings(mChildNames);
-}
+void ZevNode::ReleaseChildNames() { ZevReleaseOwnedStrings(mChildNames); }
 
 void ZevNode::ClearCharacterSlots()
 {

@@ -34,13 +34,13 @@ ZevNode* ZevNodeAttribute::GetNode(int index) const
 ZevClassId ZevNodeAttribute::GetClassIdOfType(int type)
 {
     const ZevClassId* const kClasses[] = {
-        &ZevNodeAttribute::ClassId, &ZevNull::ClassId,          &ZevMarker::ClassId,
-        &ZevSkeleton::ClassId,      &ZevMesh::ClassId,          &ZevNurbs::ClassId,
-        &ZevPatch::ClassId,         &ZevCamera::ClassId,        &ZevCameraStereo::ClassId,
+        &ZevNodeAttribute::ClassId,  &ZevNull::ClassId,         &ZevMarker::ClassId,
+        &ZevSkeleton::ClassId,       &ZevMesh::ClassId,         &ZevNurbs::ClassId,
+        &ZevPatch::ClassId,          &ZevCamera::ClassId,       &ZevCameraStereo::ClassId,
         &ZevCameraSwitcher::ClassId, &ZevLight::ClassId,        &ZevOpticalReference::ClassId,
-        &ZevMarker::ClassId,        &ZevNurbsCurve::ClassId,    &ZevTrimNurbsSurface::ClassId,
-        &ZevBoundary::ClassId,      &ZevNurbsSurface::ClassId,  &ZevShape::ClassId,
-        &ZevLODGroup::ClassId,      &ZevSubDiv::ClassId,        &ZevCachedEffect::ClassId,
+        &ZevMarker::ClassId,         &ZevNurbsCurve::ClassId,   &ZevTrimNurbsSurface::ClassId,
+        &ZevBoundary::ClassId,       &ZevNurbsSurface::ClassId, &ZevShape::ClassId,
+        &ZevLODGroup::ClassId,       &ZevSubDiv::ClassId,       &ZevCachedEffect::ClassId,
         &ZevLine::ClassId,
     };
     if (type < 0 || type >= static_cast<int>(sizeof(kClasses) / sizeof(kClasses[0])))

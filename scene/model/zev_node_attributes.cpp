@@ -243,11 +243,20 @@ ZevNurbs* ZevNode::GetNurbs() { return static_cast<ZevNurbs*>(SearchAttributeOfT
 
 ZevPatch* ZevNode::GetPatch() { return static_cast<ZevPatch*>(SearchAttributeOfType(6, ZevPatch::ClassId)); }
 
-ZevNurbsCurve* ZevNode::GetNurbsCurve() { return static_cast<ZevNurbsCurve*>(SearchAttributeOfType(13, ZevNurbsCurve::ClassId)); }
+ZevNurbsCurve* ZevNode::GetNurbsCurve()
+{
+    return static_cast<ZevNurbsCurve*>(SearchAttributeOfType(13, ZevNurbsCurve::ClassId));
+}
 
-ZevTrimNurbsSurface* ZevNode::GetTrimNurbsSurface() { return static_cast<ZevTrimNurbsSurface*>(SearchAttributeOfType(14, ZevTrimNurbsSurface::ClassId)); }
+ZevTrimNurbsSurface* ZevNode::GetTrimNurbsSurface()
+{
+    return static_cast<ZevTrimNurbsSurface*>(SearchAttributeOfType(14, ZevTrimNurbsSurface::ClassId));
+}
 
-ZevNurbsSurface* ZevNode::GetNurbsSurface() { return static_cast<ZevNurbsSurface*>(SearchAttributeOfType(16, ZevNurbsSurface::ClassId)); }
+ZevNurbsSurface* ZevNode::GetNurbsSurface()
+{
+    return static_cast<ZevNurbsSurface*>(SearchAttributeOfType(16, ZevNurbsSurface::ClassId));
+}
 
 ZevSubDiv* ZevNode::GetSubdiv() { return static_cast<ZevSubDiv*>(SearchAttributeOfType(19, ZevSubDiv::ClassId)); }
 

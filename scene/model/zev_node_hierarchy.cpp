@@ -198,8 +198,7 @@ int ZevNode::RemoveCharacterLink(ZevObject* character, int linkType, int index, 
     return position;
 }
 
-bool ZevNode::GetCharacterLink(int index, ZevObject** character, int* linkType, int* linkIndex,
-                               int* subIndex) const
+bool ZevNode::GetCharacterLink(int index, ZevObject** character, int* linkType, int* linkIndex, int* subIndex) const
 {
     const ZevNodeCharacterLink* link = mCharacterLinks.GetAt(index);
     if (!link || !character || !linkType || !linkIndex || !subIndex)

@@ -183,27 +183,78 @@ const ZevVector4& ZevNode::GetPivotVector(int set, Slot slot) const
     return record ? record->GetVector(slot) : ZevNodePivotRecord::DefaultVector(slot);
 }
 
-void ZevNode::SetRotationOffset(int set, const ZevVector4& v) { SetPivotVector(set, ZevNodePivotRecord::eRotationOffset, v); }
-void ZevNode::SetRotationPivot(int set, const ZevVector4& v) { SetPivotVector(set, ZevNodePivotRecord::eRotationPivot, v); }
+void ZevNode::SetRotationOffset(int set, const ZevVector4& v)
+{
+    SetPivotVector(set, ZevNodePivotRecord::eRotationOffset, v);
+}
+void ZevNode::SetRotationPivot(int set, const ZevVector4& v)
+{
+    SetPivotVector(set, ZevNodePivotRecord::eRotationPivot, v);
+}
 void ZevNode::SetPreRotation(int set, const ZevVector4& v) { SetPivotVector(set, ZevNodePivotRecord::ePreRotation, v); }
-void ZevNode::SetPostRotation(int set, const ZevVector4& v) { SetPivotVector(set, ZevNodePivotRecord::ePostRotation, v); }
-void ZevNode::SetScalingOffset(int set, const ZevVector4& v) { SetPivotVector(set, ZevNodePivotRecord::eScalingOffset, v); }
-void ZevNode::SetScalingPivot(int set, const ZevVector4& v) { SetPivotVector(set, ZevNodePivotRecord::eScalingPivot, v); }
+void ZevNode::SetPostRotation(int set, const ZevVector4& v)
+{
+    SetPivotVector(set, ZevNodePivotRecord::ePostRotation, v);
+}
+void ZevNode::SetScalingOffset(int set, const ZevVector4& v)
+{
+    SetPivotVector(set, ZevNodePivotRecord::eScalingOffset, v);
+}
+void ZevNode::SetScalingPivot(int set, const ZevVector4& v)
+{
+    SetPivotVector(set, ZevNodePivotRecord::eScalingPivot, v);
+}
 
-const ZevVector4& ZevNode::GetRotationOffset(int set) const { return GetPivotVector(set, ZevNodePivotRecord::eRotationOffset); }
-const ZevVector4& ZevNode::GetRotationPivot(int set) const { return GetPivotVector(set, ZevNodePivotRecord::eRotationPivot); }
-const ZevVector4& ZevNode::GetPreRotation(int set) const { return GetPivotVector(set, ZevNodePivotRecord::ePreRotation); }
-const ZevVector4& ZevNode::GetPostRotation(int set) const { return GetPivotVector(set, ZevNodePivotRecord::ePostRotation); }
-const ZevVector4& ZevNode::GetScalingOffset(int set) const { return GetPivotVector(set, ZevNodePivotRecord::eScalingOffset); }
-const ZevVector4& ZevNode::GetScalingPivot(int set) const { return GetPivotVector(set, ZevNodePivotRecord::eScalingPivot); }
+const ZevVector4& ZevNode::GetRotationOffset(int set) const
+{
+    return GetPivotVector(set, ZevNodePivotRecord::eRotationOffset);
+}
+const ZevVector4& ZevNode::GetRotationPivot(int set) const
+{
+    return GetPivotVector(set, ZevNodePivotRecord::eRotationPivot);
+}
+const ZevVector4& ZevNode::GetPreRotation(int set) const
+{
+    return GetPivotVector(set, ZevNodePivotRecord::ePreRotation);
+}
+const ZevVector4& ZevNode::GetPostRotation(int set) const
+{
+    return GetPivotVector(set, ZevNodePivotRecord::ePostRotation);
+}
+const ZevVector4& ZevNode::GetScalingOffset(int set) const
+{
+    return GetPivotVector(set, ZevNodePivotRecord::eScalingOffset);
+}
+const ZevVector4& ZevNode::GetScalingPivot(int set) const
+{
+    return GetPivotVector(set, ZevNodePivotRecord::eScalingPivot);
+}
 
-void ZevNode::SetGeometricTranslation(int set, const ZevVector4& v) { StoreVector(set, ZevNodePivotRecord::eGeometricTranslation, v); }
-void ZevNode::SetGeometricRotation(int set, const ZevVector4& v) { StoreVector(set, ZevNodePivotRecord::eGeometricRotation, v); }
-void ZevNode::SetGeometricScaling(int set, const ZevVector4& v) { StoreVector(set, ZevNodePivotRecord::eGeometricScaling, v); }
+void ZevNode::SetGeometricTranslation(int set, const ZevVector4& v)
+{
+    StoreVector(set, ZevNodePivotRecord::eGeometricTranslation, v);
+}
+void ZevNode::SetGeometricRotation(int set, const ZevVector4& v)
+{
+    StoreVector(set, ZevNodePivotRecord::eGeometricRotation, v);
+}
+void ZevNode::SetGeometricScaling(int set, const ZevVector4& v)
+{
+    StoreVector(set, ZevNodePivotRecord::eGeometricScaling, v);
+}
 
-ZevVector4 ZevNode::GetGeometricTranslation(int set) const { return GetPivotVector(set, ZevNodePivotRecord::eGeometricTranslation); }
-ZevVector4 ZevNode::GetGeometricRotation(int set) const { return GetPivotVector(set, ZevNodePivotRecord::eGeometricRotation); }
-ZevVector4 ZevNode::GetGeometricScaling(int set) const { return GetPivotVector(set, ZevNodePivotRecord::eGeometricScaling); }
+ZevVector4 ZevNode::GetGeometricTranslation(int set) const
+{
+    return GetPivotVector(set, ZevNodePivotRecord::eGeometricTranslation);
+}
+ZevVector4 ZevNode::GetGeometricRotation(int set) const
+{
+    return GetPivotVector(set, ZevNodePivotRecord::eGeometricRotation);
+}
+ZevVector4 ZevNode::GetGeometricScaling(int set) const
+{
+    return GetPivotVector(set, ZevNodePivotRecord::eGeometricScaling);
+}
 
 // ---- inherit type and limits
 
@@ -231,15 +282,27 @@ bool ZevNode::GetRotationActive() const { return RotationActive.Get(); }
 
 // ---- stored-only families
 
-void ZevNode::SetRotationStiffness(const ZevVector4& v) { SetXYZ(RotationStiffnessX, RotationStiffnessY, RotationStiffnessZ, v); }
-ZevVector4 ZevNode::GetRotationStiffness() const { return GetXYZ(RotationStiffnessX, RotationStiffnessY, RotationStiffnessZ); }
+void ZevNode::SetRotationStiffness(const ZevVector4& v)
+{
+    SetXYZ(RotationStiffnessX, RotationStiffnessY, RotationStiffnessZ, v);
+}
+ZevVector4 ZevNode::GetRotationStiffness() const
+{
+    return GetXYZ(RotationStiffnessX, RotationStiffnessY, RotationStiffnessZ);
+}
 void ZevNode::SetMinDampRange(const ZevVector4& v) { SetXYZ(MinDampRangeX, MinDampRangeY, MinDampRangeZ, v); }
 ZevVector4 ZevNode::GetMinDampRange() const { return GetXYZ(MinDampRangeX, MinDampRangeY, MinDampRangeZ); }
 void ZevNode::SetMaxDampRange(const ZevVector4& v) { SetXYZ(MaxDampRangeX, MaxDampRangeY, MaxDampRangeZ, v); }
 ZevVector4 ZevNode::GetMaxDampRange() const { return GetXYZ(MaxDampRangeX, MaxDampRangeY, MaxDampRangeZ); }
-void ZevNode::SetMinDampStrength(const ZevVector4& v) { SetXYZ(MinDampStrengthX, MinDampStrengthY, MinDampStrengthZ, v); }
+void ZevNode::SetMinDampStrength(const ZevVector4& v)
+{
+    SetXYZ(MinDampStrengthX, MinDampStrengthY, MinDampStrengthZ, v);
+}
 ZevVector4 ZevNode::GetMinDampStrength() const { return GetXYZ(MinDampStrengthX, MinDampStrengthY, MinDampStrengthZ); }
-void ZevNode::SetMaxDampStrength(const ZevVector4& v) { SetXYZ(MaxDampStrengthX, MaxDampStrengthY, MaxDampStrengthZ, v); }
+void ZevNode::SetMaxDampStrength(const ZevVector4& v)
+{
+    SetXYZ(MaxDampStrengthX, MaxDampStrengthY, MaxDampStrengthZ, v);
+}
 ZevVector4 ZevNode::GetMaxDampStrength() const { return GetXYZ(MaxDampStrengthX, MaxDampStrengthY, MaxDampStrengthZ); }
 void ZevNode::SetPreferedAngle(const ZevVector4& v) { SetXYZ(PreferedAngleX, PreferedAngleY, PreferedAngleZ, v); }
 ZevVector4 ZevNode::GetPreferedAngle() const { return GetXYZ(PreferedAngleX, PreferedAngleY, PreferedAngleZ); }
@@ -262,14 +325,23 @@ void ZevNode::UpdatePropertiesFromPivotsAndLimits()
     RotationSpaceForLimitOnly.Set(source.mRotationSpaceForLimitOnly);
     QuaternionInterpolate.Set(source.mQuaternionInterpolation);
 
-    WriteLimitProperties({&TranslationActive, {&TranslationMinX, &TranslationMinY, &TranslationMinZ}, &TranslationMin,
-                          {&TranslationMaxX, &TranslationMaxY, &TranslationMaxZ}, &TranslationMax},
+    WriteLimitProperties({&TranslationActive,
+                          {&TranslationMinX, &TranslationMinY, &TranslationMinZ},
+                          &TranslationMin,
+                          {&TranslationMaxX, &TranslationMaxY, &TranslationMaxZ},
+                          &TranslationMax},
                          mTransformData.GetTranslationLimits());
-    WriteLimitProperties({&RotationActive, {&RotationMinX, &RotationMinY, &RotationMinZ}, &RotationMin,
-                          {&RotationMaxX, &RotationMaxY, &RotationMaxZ}, &RotationMax},
+    WriteLimitProperties({&RotationActive,
+                          {&RotationMinX, &RotationMinY, &RotationMinZ},
+                          &RotationMin,
+                          {&RotationMaxX, &RotationMaxY, &RotationMaxZ},
+                          &RotationMax},
                          mTransformData.GetRotationLimits());
-    WriteLimitProperties({&ScalingActive, {&ScalingMinX, &ScalingMinY, &ScalingMinZ}, &ScalingMin,
-                          {&ScalingMaxX, &ScalingMaxY, &ScalingMaxZ}, &ScalingMax},
+    WriteLimitProperties({&ScalingActive,
+                          {&ScalingMinX, &ScalingMinY, &ScalingMinZ},
+                          &ScalingMin,
+                          {&ScalingMaxX, &ScalingMaxY, &ScalingMaxZ},
+                          &ScalingMax},
                          mTransformData.GetScalingLimits());
 }
 
@@ -278,11 +350,10 @@ bool ZevNode::UpdatePivotsFromProperties()
     const ZevDouble3 zero(0.0, 0.0, 0.0);
     const ZevDouble3 one(1.0, 1.0, 1.0);
     const bool defaults = SameXYZ(RotationOffset.Get(), zero) && SameXYZ(RotationPivot.Get(), zero) &&
-                          SameXYZ(ScalingOffset.Get(), zero) && SameXYZ(ScalingPivot.Get(), zero) &&
-                          SameXYZ(PreRotation.Get(), zero) && SameXYZ(PostRotation.Get(), zero) &&
-                          SameXYZ(GeometricTranslation.Get(), zero) && SameXYZ(GeometricRotation.Get(), zero) &&
-                          SameXYZ(GeometricScaling.Get(), one) && RotationOrder.Get() == 0 &&
-                          QuaternionInterpolate.Get() == 0;
+        SameXYZ(ScalingOffset.Get(), zero) && SameXYZ(ScalingPivot.Get(), zero) && SameXYZ(PreRotation.Get(), zero) &&
+        SameXYZ(PostRotation.Get(), zero) && SameXYZ(GeometricTranslation.Get(), zero) &&
+        SameXYZ(GeometricRotation.Get(), zero) && SameXYZ(GeometricScaling.Get(), one) && RotationOrder.Get() == 0 &&
+        QuaternionInterpolate.Get() == 0;
     if (defaults)
         return false;
     SetRotationOrder(kSourcePivot, RotationOrder.Get());
@@ -308,12 +379,21 @@ bool ZevNode::UpdatePivotsFromProperties()
 bool ZevNode::UpdateLimitsFromProperties()
 {
     const LimitProperties rows[3] = {
-        {&TranslationActive, {&TranslationMinX, &TranslationMinY, &TranslationMinZ}, &TranslationMin,
-         {&TranslationMaxX, &TranslationMaxY, &TranslationMaxZ}, &TranslationMax},
-        {&RotationActive, {&RotationMinX, &RotationMinY, &RotationMinZ}, &RotationMin,
-         {&RotationMaxX, &RotationMaxY, &RotationMaxZ}, &RotationMax},
-        {&ScalingActive, {&ScalingMinX, &ScalingMinY, &ScalingMinZ}, &ScalingMin,
-         {&ScalingMaxX, &ScalingMaxY, &ScalingMaxZ}, &ScalingMax},
+        {&TranslationActive,
+         {&TranslationMinX, &TranslationMinY, &TranslationMinZ},
+         &TranslationMin,
+         {&TranslationMaxX, &TranslationMaxY, &TranslationMaxZ},
+         &TranslationMax},
+        {&RotationActive,
+         {&RotationMinX, &RotationMinY, &RotationMinZ},
+         &RotationMin,
+         {&RotationMaxX, &RotationMaxY, &RotationMaxZ},
+         &RotationMax},
+        {&ScalingActive,
+         {&ScalingMinX, &ScalingMinY, &ScalingMinZ},
+         &ScalingMin,
+         {&ScalingMaxX, &ScalingMaxY, &ScalingMaxZ},
+         &ScalingMax},
     };
     ZevLimits* targets[3] = {&mTransformData.GetTranslationLimits(), &mTransformData.GetRotationLimits(),
                              &mTransformData.GetScalingLimits()};
@@ -384,11 +464,10 @@ void ZevNode::ResetPivotSets() { mPivotSets.ResetAll(); }
 void ZevNode::ResetLimitsOfThisNode()
 {
     ZevTypedProperty<bool>* flags[] = {
-        &TranslationActive, &TranslationMinX, &TranslationMinY, &TranslationMinZ, &TranslationMaxX,
-        &TranslationMaxY,   &TranslationMaxZ, &RotationActive,  &RotationMinX,    &RotationMinY,
-        &RotationMinZ,      &RotationMaxX,    &RotationMaxY,    &RotationMaxZ,    &ScalingActive,
-        &ScalingMinX,       &ScalingMinY,     &ScalingMinZ,     &ScalingMaxX,     &ScalingMaxY,
-        &ScalingMaxZ,
+        &TranslationActive, &TranslationMinX, &TranslationMinY, &TranslationMinZ, &TranslationMaxX, &TranslationMaxY,
+        &TranslationMaxZ,   &RotationActive,  &RotationMinX,    &RotationMinY,    &RotationMinZ,    &RotationMaxX,
+        &RotationMaxY,      &RotationMaxZ,    &ScalingActive,   &ScalingMinX,     &ScalingMinY,     &ScalingMinZ,
+        &ScalingMaxX,       &ScalingMaxY,     &ScalingMaxZ,
     };
     for (ZevTypedProperty<bool>* flag : flags)
         flag->Set(false);

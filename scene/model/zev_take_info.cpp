@@ -5,8 +5,8 @@
 #include <new>
 
 ZevTakeInfo::ZevTakeInfo(const ZevTakeInfo& other)
-    : mName(other.mName), mImportName(other.mImportName), mDescription(other.mDescription),
-      mSelect(other.mSelect), mLocalTimeSpan(other.mLocalTimeSpan), mReferenceTimeSpan(other.mReferenceTimeSpan),
+    : mName(other.mName), mImportName(other.mImportName), mDescription(other.mDescription), mSelect(other.mSelect),
+      mLocalTimeSpan(other.mLocalTimeSpan), mReferenceTimeSpan(other.mReferenceTimeSpan),
       mImportOffset(other.mImportOffset), mImportOffsetType(other.mImportOffsetType)
 {
     CopyLayerInfos(other);

@@ -20,12 +20,6 @@ protected:
     }
 };
 
-inline bool SameXYZ(const ZevVector4& a, double x, double y, double z)
-{
-    return a[0] == x && a[1] == y && a[2] == z;
-}
+inline bool SameXYZ(const ZevVector4& a, double x, double y, double z) { return a[0] == x && a[1] == y && a[2] == z; }
 
-inline bool SameXYZ(const ZevDouble3& a, double x, double y, double z)
-{
-    return a[0] == x && a[1] == y && a[2] == z;
-}
+inline bool SameXYZ(const ZevDouble3& a, double x, double y, double z) { return a[0] == x && a[1] == y && a[2] == z; }

@@ -88,8 +88,8 @@ TEST_F(CameraTest, AspectModesClampTheirSizes)
         double expectedWidth, expectedHeight;
     };
     const Case cases[] = {
-        {2, 0.5, 0.5, 1.0, 1.0},      {1, 0.0, 9.0, 0.001, 1.0},     {3, 0.0, 0.0, 1.0, 0.001},
-        {4, 0.0, 0.0, 0.001, 1.0},    {0, -5.0, 0.0, -5.0, 0.0},     {2, NAN, 3.0, 1.0, 3.0},
+        {2, 0.5, 0.5, 1.0, 1.0},   {1, 0.0, 9.0, 0.001, 1.0}, {3, 0.0, 0.0, 1.0, 0.001},
+        {4, 0.0, 0.0, 0.001, 1.0}, {0, -5.0, 0.0, -5.0, 0.0}, {2, NAN, 3.0, 1.0, 3.0},
     };
     for (const Case& c : cases) {
         ZevCamera* camera = Camera();

@@ -29,9 +29,8 @@ TEST_F(DocumentInfoTest, ByteCountsFollowFormatAndSize)
         int height, width;
         int64_t bytes;
     };
-    const Case cases[] = {{1, 64, 0, 0, 16384}, {0, 128, 0, 0, 49152}, {1, -1, 10, 20, 800},
-                          {0, 32, 0, 0, 0},     {1, -1, 0, 20, 0},     {1, -1, -3, 20, 0},
-                          {1, -1, 40000, 40000, 0}};
+    const Case cases[] = {{1, 64, 0, 0, 16384}, {0, 128, 0, 0, 49152}, {1, -1, 10, 20, 800},    {0, 32, 0, 0, 0},
+                          {1, -1, 0, 20, 0},    {1, -1, -3, 20, 0},    {1, -1, 40000, 40000, 0}};
     for (const Case& c : cases) {
         ZevThumbnail* thumbnail = Make<ZevThumbnail>("t");
         thumbnail->CustomHeight.Set(c.height);
@@ -60,7 +59,7 @@ TEST_F(DocumentInfoTest, AFormatChangeAfterSizingNeverCopiesPastTheBlock)
 {
     ZevThumbnail* thumbnail = Make<ZevThumbnail>("t");
     thumbnail->SetImageSize(64); // RGB: 12288 bytes
-    thumbnail->SetFormat(1);     // would ask for 16384
+    thumbnail->SetFormat(1); // would ask for 16384
     EXPECT_EQ(thumbnail->GetImageByteCount(), 16384);
     EXPECT_EQ(thumbnail->GetAllocatedByteCount(), 12288);
     const std::vector<uint8_t> pixels(16384, 7);
