@@ -255,7 +255,7 @@ ZevObject* ZevManager::GetObject(int index) const
     return object ? *object : nullptr;
 }
 
-ZevObject* ZevManager::GetDocument(int index) const
+ZevObject* ZevManager::GetDocumentObject(int index) const
 {
     ZevObject* const* document = mDocuments.GetAt(index);
     return document ? *document : nullptr;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+class ZevDocument;
 class ZevLocalization;
 class ZevMessage;
 class ZevMessageEmitterList;
@@ -70,7 +71,10 @@ public:
     // Null outside 0 .. count-1.
     ZevObject* GetObject(int index) const;
     int GetDocumentCount() const { return mDocuments.GetCount(); }
-    ZevObject* GetDocument(int index) const;
+    // Null outside 0 .. count-1. Defined with the document class
+    // (scene/model), which this library does not know.
+    ZevDocument* GetDocument(int index) const;
+    ZevObject* GetDocumentObject(int index) const;
 
     // Removals after a begin wait for the next end, then leave the lists
     // at once; the remaining elements keep their order.
@@ -113,6 +117,8 @@ public:
     // be made (the next call tries again).
     ZevObject* GetDefaultAnimationEvaluator();
     ZevObject* GetDefaultEvaluator() { return GetDefaultAnimationEvaluator(); }
+    // The default evaluator when one was made; never makes one.
+    ZevObject* PeekDefaultAnimationEvaluator() const { return mDefaultEvaluator; }
 
     // ---- localization (localizations are not owned)
     void AddLocalization(ZevLocalization* localization);
