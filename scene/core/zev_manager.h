@@ -17,6 +17,7 @@
 #include <cstdint>
 
 class ZevDocument;
+class ZevExternalRefResolver;
 class ZevLocalization;
 class ZevMessage;
 class ZevMessageEmitterList;
@@ -120,6 +121,9 @@ public:
     // The default evaluator when one was made; never makes one.
     ZevObject* PeekDefaultAnimationEvaluator() const { return mDefaultEvaluator; }
 
+    // Made on first use; owned.
+    ZevExternalRefResolver& GetExternalRefResolver();
+
     // ---- localization (localizations are not owned)
     void AddLocalization(ZevLocalization* localization);
     void RemoveLocalization(ZevLocalization* localization);
@@ -188,6 +192,7 @@ private:
     ZevArray<ZevLocalization*> mLocalizations;
     ZevArray<ZevObject*> mReferences;
     ZevObject* mDefaultEvaluator = nullptr;
+    ZevExternalRefResolver* mExternalRefResolver = nullptr;
     ZevArray<ZevObject*> mPendingObjectRemovals;
     ZevArray<ZevObject*> mPendingDocumentRemovals;
     int mBatchDepth = 0;
