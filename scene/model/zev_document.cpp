@@ -284,23 +284,48 @@ ZevTakeInfo* ZevDocument::GetTakeInfo(const ZevString& name) const
 
 // ---- referencing queries
 
+namespace {
+
+template <typename T>
+void AddAll(ZevArray<T*>& array, const ZevArray<T*>& more)
+{
+    for (T* item : more)
+        AddOnce(array, item);
+}
+
+// Visits every member; a member that is a document is also handed to the
+// nested query, whose results join the array.
+template <typename T, typename Visit, typename Nested>
+int CollectOverMembers(const ZevDocument& document, ZevArray<T*>& array, Visit visit, Nested nested)
+{
+    const ZevProperty& root = document.GetRootProperty();
+    const int count = root.GetSrcObjectCount();
+    for (int i = 0; i < count; ++i) {
+        ZevObject* member = root.GetSrcObject(i);
+        if (!member)
+            continue;
+        visit(member);
+        if (ZevDocument* inner = AsDocument(member)) {
+            ZevArray<T*> found;
+            nested(*inner, found);
+            AddAll(array, found);
+        }
+    }
+    return array.GetCount();
+}
+
+} // namespace
+
 int ZevDocument::GetReferencingDocuments(ZevArray<ZevDocument*>& documents) const
 {
     documents.Clear();
-    const int count = GetRootProperty().GetSrcObjectCount();
-    for (int i = 0; i < count; ++i) {
-        ZevObject* member = GetRootProperty().GetSrcObject(i);
-        if (!member)
-            continue;
-        for (int j = 0; j < member->GetReferencedByCount(); ++j)
-            AddOnce(documents, DocumentOf(member->GetReferencedBy(j)));
-        if (ZevDocument* inner = AsDocument(member)) {
-            ZevArray<ZevDocument*> nested;
-            inner->GetReferencingDocuments(nested);
-            for (ZevDocument* document : nested)
-                AddOnce(documents, document);
-        }
-    }
+    CollectOverMembers(
+        *this, documents,
+        [&](ZevObject* member) {
+            for (int j = 0; j < member->GetReferencedByCount(); ++j)
+                AddOnce(documents, DocumentOf(member->GetReferencedBy(j)));
+        },
+        [](const ZevDocument& inner, ZevArray<ZevDocument*>& found) { inner.GetReferencingDocuments(found); });
     for (int j = 0; j < GetReferencedByCount(); ++j) {
         ZevDocument* document = DocumentOf(GetReferencedBy(j));
         if (document != this)
@@ -314,20 +339,13 @@ int ZevDocument::GetReferencingObjects(const ZevDocument* document, ZevArray<Zev
     objects.Clear();
     if (!document)
         return 0;
-    const int count = document->GetRootProperty().GetSrcObjectCount();
-    for (int i = 0; i < count; ++i) {
-        ZevObject* member = document->GetRootProperty().GetSrcObject(i);
-        if (!member)
-            continue;
-        if (DocumentOf(member->GetPropertyTemplateObject()) == this)
-            AddOnce(objects, member);
-        if (ZevDocument* inner = AsDocument(member)) {
-            ZevArray<ZevObject*> nested;
-            GetReferencingObjects(inner, nested);
-            for (ZevObject* object : nested)
-                AddOnce(objects, object);
-        }
-    }
+    CollectOverMembers(
+        *document, objects,
+        [&](ZevObject* member) {
+            if (DocumentOf(member->GetPropertyTemplateObject()) == this)
+                AddOnce(objects, member);
+        },
+        [&](const ZevDocument& inner, ZevArray<ZevObject*>& found) { GetReferencingObjects(&inner, found); });
     for (int j = 0; j < GetReferencedByCount(); ++j) {
         ZevObject* instance = GetReferencedBy(j);
         if (DocumentOf(instance) == document)
@@ -339,19 +357,10 @@ int ZevDocument::GetReferencingObjects(const ZevDocument* document, ZevArray<Zev
 int ZevDocument::GetReferencedDocuments(ZevArray<ZevDocument*>& documents) const
 {
     documents.Clear();
-    const int count = GetRootProperty().GetSrcObjectCount();
-    for (int i = 0; i < count; ++i) {
-        ZevObject* member = GetRootProperty().GetSrcObject(i);
-        if (!member)
-            continue;
-        AddOnce(documents, DocumentOf(member->GetPropertyTemplateObject()));
-        if (ZevDocument* inner = AsDocument(member)) {
-            ZevArray<ZevDocument*> nested;
-            inner->GetReferencedDocuments(nested);
-            for (ZevDocument* document : nested)
-                AddOnce(documents, document);
-        }
-    }
+    CollectOverMembers(
+        *this, documents,
+        [&](ZevObject* member) { AddOnce(documents, DocumentOf(member->GetPropertyTemplateObject())); },
+        [](const ZevDocument& inner, ZevArray<ZevDocument*>& found) { inner.GetReferencedDocuments(found); });
     AddOnce(documents, DocumentOf(GetPropertyTemplateObject()));
     return documents.GetCount();
 }
@@ -361,24 +370,15 @@ int ZevDocument::GetReferencedObjects(const ZevDocument* document, ZevArray<ZevO
     objects.Clear();
     if (!document)
         return 0;
-    const int count = GetRootProperty().GetSrcObjectCount();
-    for (int i = 0; i < count; ++i) {
-        ZevObject* member = GetRootProperty().GetSrcObject(i);
-        if (!member)
-            continue;
-        ZevObject* source = member->GetPropertyTemplateObject();
+    auto addTemplateOf = [&](const ZevObject* object) {
+        ZevObject* source = object->GetPropertyTemplateObject();
         if (source && DocumentOf(source) == document)
             AddOnce(objects, source);
-        if (ZevDocument* inner = AsDocument(member)) {
-            ZevArray<ZevObject*> nested;
-            inner->GetReferencedObjects(document, nested);
-            for (ZevObject* object : nested)
-                AddOnce(objects, object);
-        }
-    }
-    ZevObject* own = GetPropertyTemplateObject();
-    if (own && DocumentOf(own) == document)
-        AddOnce(objects, own);
+    };
+    CollectOverMembers(*this, objects, addTemplateOf, [&](const ZevDocument& inner, ZevArray<ZevObject*>& found) {
+        inner.GetReferencedObjects(document, found);
+    });
+    addTemplateOf(this);
     return objects.GetCount();
 }
 

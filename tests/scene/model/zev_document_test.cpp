@@ -151,3 +151,26 @@ TEST_F(DocumentTest, ConnectVideosGivesATextureOneVideo)
     ZevVideo* video = static_cast<ZevVideo*>(texture->GetRootProperty().GetSrcObject(videos, 0));
     EXPECT_STREQ(video->GetName(), "wood");
 }
+
+TEST_F(DocumentTest, ReferencingQueriesFollowPropertyTemplates)
+{
+    ZevDocument* library = ZevDocument::Create(manager, "library");
+    ZevDocument* scene = ZevDocument::Create(manager, "scene");
+    ZevDocument* nested = ZevDocument::Create(scene, "nested");
+    ZevObject* original = ZevObject::Create(library, "original");
+    ZevObject* instance = original->Clone(1, nested);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_EQ(instance->GetPropertyTemplateObject(), original);
+
+    ZevArray<ZevDocument*> documents;
+    EXPECT_EQ(library->GetReferencingDocuments(documents), 1);
+    EXPECT_EQ(documents[0], nested);
+    EXPECT_EQ(scene->GetReferencedDocuments(documents), 1);
+    EXPECT_EQ(documents[0], library);
+    ZevArray<ZevObject*> objects;
+    EXPECT_EQ(library->GetReferencingObjects(scene, objects), 1) << "found through the nested document";
+    EXPECT_EQ(objects[0], instance);
+    EXPECT_EQ(scene->GetReferencedObjects(library, objects), 1);
+    EXPECT_EQ(objects[0], original);
+    EXPECT_EQ(scene->GetReferencedObjects(nullptr, objects), 0);
+}
