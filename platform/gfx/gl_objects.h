@@ -9,7 +9,9 @@ namespace platform::gfx {
 
 class GlTexture final : public Texture2D, public std::enable_shared_from_this<GlTexture> {
  public:
-  GlTexture(std::shared_ptr<GlContext> context, const Texture2DDesc& desc);  // throws std::runtime_error
+  // Throws std::runtime_error. initialData, when given, has one entry per mip level.
+  GlTexture(std::shared_ptr<GlContext> context, const Texture2DDesc& desc,
+            const SubresourceData* initialData = nullptr);
   ~GlTexture() override;
   GlTexture(const GlTexture&) = delete;
   GlTexture& operator=(const GlTexture&) = delete;

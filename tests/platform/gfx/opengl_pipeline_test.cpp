@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <epoxy/gl.h>
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/device.h"
+#include "platform/gfx/opengl_device.h"
+
+namespace platform::gfx {
+namespace {
+
+using Rgba = std::array<int, 4>;
+
+constexpr const char* kVertexStage = R"(#version 330 core
+layout(location = 0) in vec3 Position;
+layout(location = 1) in vec4 Color;
+layout(location = 2) in vec2 TexCoord;
+out vec4 color;
+out vec2 texCoord;
+void main() {
+  gl_Position = vec4(Position, 1.0);
+  color = Color;
+  texCoord = TexCoord;
+}
+)";
+
+constexpr const char* kColourStage = R"(#version 330 core
+in vec4 color;
+out vec4 FragColor;
+void main() { FragColor = color; }
+)";
+
+constexpr const char* kTextureStage = R"(#version 330 core
+in vec2 texCoord;
+uniform sampler2D Texture0;
+out vec4 FragColor;
+void main() { FragColor = texture(Texture0, texCoord); }
+)";
+
+constexpr const char* kConstantStage = R"(#version 330 core
+layout(std140) uniform Constants { vec4 Tint; };
+out vec4 FragColor;
+void main() { FragColor = Tint; }
+)";
+
+struct Vertex {
+  float x, y, z;
+  std::uint8_t r, g, b, a;
+  float u, v;
+};
+
+const InputElement kElements[] = {{"SV_Position", VertexFormat::R32G32B32_FLOAT},
+                                  {"COLOR", VertexFormat::R8G8B8A8_UNORM},
+                                  {"TEXCOORD", VertexFormat::R32G32_FLOAT}};
+
+// Corners in game order: top-left, top-right, bottom-left, bottom-right (y up in clip space).
+std::vector<Vertex> Quad(float left, float top, float right, float bottom, float z, Rgba c) {
+  auto at = [&](float x, float y, float u, float v) {
+    return Vertex{x, y, z, std::uint8_t(c[0]), std::uint8_t(c[1]), std::uint8_t(c[2]), std::uint8_t(c[3]), u, v};
+  };
+  return {at(left, top, 0, 0), at(right, top, 1, 0), at(left, bottom, 0, 1), at(right, bottom, 1, 1)};
+}
+
+class OpenGLPipelineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+    videoStarted_ = true;
+    if (SDL_GL_LoadLibrary(nullptr) != 0) GTEST_SKIP() << "no OpenGL in this video driver: " << SDL_GetError();
+    SDL_GL_UnloadLibrary();
+    device = CreateOpenGLDevice();
+    context = device->GetImmediateContext();
+    Texture2DDesc colourDesc;
+    colourDesc.width = kSize;
+    colourDesc.height = kSize;
+    colourDesc.format = Format::R8G8B8A8_UNORM;
+    colourDesc.renderTarget = true;
+    target = device->CreateTexture2D(colourDesc);
+    rtv = device->CreateRenderTargetView(*target);
+    Texture2DDesc depthDesc = colourDesc;
+    depthDesc.format = Format::D24_UNORM_S8_UINT;
+    depthDesc.renderTarget = false;
+    depthDesc.depthStencil = true;
+    depth = device->CreateTexture2D(depthDesc);
+    dsv = device->CreateDepthStencilView(*depth);
+    context->OMSetRenderTargets(rtv.get(), dsv.get());
+    context->RSSetViewports(Viewport{0, 0, float(kSize), float(kSize), 0, 1});
+    const float black[4] = {0, 0, 0, 1};
+    context->ClearRenderTargetView(*rtv, black);
+    context->ClearDepthStencilView(*dsv, 1, 0);
+    vertexStage = device->CreateShader(ShaderStage::Vertex, kVertexStage, "test.vert");
+    layout = device->CreateInputLayout(kElements, 3, *vertexStage);
+    UseProgram(kColourStage);
+    std::uint16_t indices[] = {0, 1, 2, 2, 1, 3};
+    indexBuffer = device->CreateBuffer({sizeof indices, BufferKind::Index, false}, indices);
+  }
+
+  void TearDown() override {
+    indexBuffer.reset();
+    program.reset();
+    layout.reset();
+    vertexStage.reset();
+    rtv.reset();
+    dsv.reset();
+    target.reset();
+    depth.reset();
+    context.reset();
+    device.reset();
+    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  void UseProgram(const char* pixelSource) {
+    auto pixel = device->CreateShader(ShaderStage::Pixel, pixelSource, "test.frag");
+    program = device->CreateShaderProgram(*vertexStage, *pixel);
+  }
+
+  // Draws the vertices as triangles (0,1,2) and (2,1,3) with whatever states are bound.
+  void DrawQuad(const std::vector<Vertex>& vertices) {
+    auto buffer = device->CreateBuffer({vertices.size() * sizeof(Vertex), BufferKind::Vertex, false}, vertices.data());
+    context->IASetInputLayout(layout.get());
+    context->IASetVertexBuffer(buffer.get(), sizeof(Vertex), 0);
+    context->IASetIndexBuffer(indexBuffer.get(), IndexFormat::R16_UINT, 0);
+    context->IASetPrimitiveTopology(PrimitiveTopology::TriangleList);
+    context->SetShaderProgram(program.get());
+    context->DrawIndexed(6, 0, 0);
+  }
+
+  void DrawTriangle(const std::vector<Vertex>& vertices) {
+    auto buffer = device->CreateBuffer({vertices.size() * sizeof(Vertex), BufferKind::Vertex, false}, vertices.data());
+    context->IASetInputLayout(layout.get());
+    context->IASetVertexBuffer(buffer.get(), sizeof(Vertex), 0);
+    context->SetShaderProgram(program.get());
+    context->Draw(3, 0);
+  }
+
+  // (x, y) measured from the top-left corner, as the game measures.
+  Rgba Pixel(int x, int y) {
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, OpenGLTextureName(*target), 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    std::uint8_t pixel[4] = {};
+    glReadPixels(x, kSize - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    return {pixel[0], pixel[1], pixel[2], pixel[3]};
+  }
+
+  static constexpr int kSize = 32;
+  std::shared_ptr<Device> device;
+  std::shared_ptr<DeviceContext> context;
+  std::shared_ptr<Texture2D> target, depth;
+  std::shared_ptr<RenderTargetView> rtv;
+  std::shared_ptr<DepthStencilView> dsv;
+  std::shared_ptr<Shader> vertexStage;
+  std::shared_ptr<ShaderProgram> program;
+  std::shared_ptr<InputLayout> layout;
+  std::shared_ptr<Buffer> indexBuffer;
+
+ private:
+  bool videoStarted_ = false;
+};
+
+const Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlack{0, 0, 0, 255};
+
+TEST_F(OpenGLPipelineTest, ClockwiseOnScreenIsTheFrontFace) {
+  // Top-left, top-right, bottom-left runs clockwise on screen: drawn with back faces culled.
+  DrawTriangle({{-1, 1, 0.5f, 255, 0, 0, 255, 0, 0}, {1, 1, 0.5f, 255, 0, 0, 255, 0, 0}, {-1, -1, 0.5f, 255, 0, 0, 255, 0, 0}});
+  EXPECT_EQ(Pixel(2, 2), kRed);
+  // The same corners the other way round are culled.
+  DrawTriangle({{1, -1, 0.5f, 0, 255, 0, 255, 0, 0}, {1, 1, 0.5f, 0, 255, 0, 255, 0, 0}, {-1, -1, 0.5f, 0, 255, 0, 255, 0, 0}});
+  EXPECT_EQ(Pixel(kSize - 3, kSize - 3), kBlack);
+
+  auto frontCounterClockwise = device->CreateRasterizerState({FillMode::Solid, CullMode::Back, true});
+  context->RSSetState(frontCounterClockwise.get());
+  DrawTriangle({{1, -1, 0.5f, 0, 255, 0, 255, 0, 0}, {1, 1, 0.5f, 0, 255, 0, 255, 0, 0}, {-1, -1, 0.5f, 0, 255, 0, 255, 0, 0}});
+  EXPECT_EQ(Pixel(kSize - 3, kSize - 3), kGreen);
+}
+
+TEST_F(OpenGLPipelineTest, DepthRunsFromZeroToOneAndNegativeDepthIsClipped) {
+  DrawQuad(Quad(-1, 1, 1, -1, 0.8f, kGreen));
+  DrawQuad(Quad(-1, 1, 1, -1, 0.2f, kRed));
+  EXPECT_EQ(Pixel(16, 16), kRed);
+  DrawQuad(Quad(-1, 1, 1, -1, 0.5f, kGreen));
+  EXPECT_EQ(Pixel(16, 16), kRed);
+
+  auto always = device->CreateDepthStencilState({true, true, Comparison::AlwaysPass});
+  context->OMSetDepthStencilState(always.get(), 0);
+  // In front of the near plane: outside the volume in the game's convention.
+  DrawQuad(Quad(-1, 1, 1, -1, -0.5f, kGreen));
+  EXPECT_EQ(Pixel(16, 16), kRed);
+  DrawQuad(Quad(-1, 1, 1, -1, 0.01f, kGreen));
+  EXPECT_EQ(Pixel(16, 16), kGreen);
+}
+
+TEST_F(OpenGLPipelineTest, ScissorRectangleIsMeasuredFromTheTopLeft) {
+  RasterizerDesc desc;
+  desc.scissor = true;
+  auto scissored = device->CreateRasterizerState(desc);
+  context->RSSetState(scissored.get());
+  Rect rect{0, 0, kSize / 2, kSize / 4};
+  context->RSSetScissorRects(1, &rect);
+  DrawQuad(Quad(-1, 1, 1, -1, 0.5f, kRed));
+  EXPECT_EQ(Pixel(2, 2), kRed);
+  EXPECT_EQ(Pixel(2, kSize / 4 + 2), kBlack);
+  EXPECT_EQ(Pixel(kSize / 2 + 2, 2), kBlack);
+}
+
+TEST_F(OpenGLPipelineTest, TextureRowZeroIsTheTopAndBlendingMixes) {
+  // Top row red, bottom row green.
+  std::uint8_t pixels[] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
+  Texture2DDesc desc;
+  desc.width = desc.height = 2;
+  desc.format = Format::R8G8B8A8_UNORM;
+  desc.shaderResource = true;
+  SubresourceData data{pixels, 8};
+  auto texture = device->CreateTexture2D(desc, &data);
+  auto view = device->CreateShaderResourceView(*texture);
+  auto point = device->CreateSamplerState({Filter::Point});
+  ShaderResourceView* views[] = {view.get()};
+  SamplerState* samplers[] = {point.get()};
+  context->PSSetShaderResources(0, 1, views);
+  context->PSSetSamplers(0, 1, samplers);
+  UseProgram(kTextureStage);
+  DrawQuad(Quad(-1, 1, 1, -1, 0.5f, kBlack));
+  EXPECT_EQ(Pixel(4, 4), kRed);
+  EXPECT_EQ(Pixel(4, kSize - 4), kGreen);
+
+  BlendDesc blendDesc;
+  blendDesc.enable = true;
+  blendDesc.src = Blend::SrcAlpha;
+  blendDesc.dest = Blend::InvSrcAlpha;
+  auto blend = device->CreateBlendState(blendDesc);
+  context->OMSetBlendState(blend.get(), nullptr, 0xFFFFFFFF);
+  auto noDepth = device->CreateDepthStencilState({false, false});
+  context->OMSetDepthStencilState(noDepth.get(), 0);
+  UseProgram(kColourStage);
+  DrawQuad(Quad(-1, 1, 1, -1, 0.5f, {0, 0, 255, 128}));
+  Rgba mixed = Pixel(4, 4);
+  EXPECT_NEAR(mixed[0], 127, 2);
+  EXPECT_NEAR(mixed[2], 128, 2);
+}
+
+TEST_F(OpenGLPipelineTest, ConstantsReachTheUniformBlock) {
+  float tint[4] = {0, 0, 1, 1};
+  auto constants = device->CreateBuffer({sizeof tint, BufferKind::Constant, true}, nullptr);
+  context->UpdateBuffer(*constants, tint, sizeof tint);
+  context->SetConstantBuffer(constants.get());
+  UseProgram(kConstantStage);
+  DrawQuad(Quad(-1, 1, 1, -1, 0.5f, kBlack));
+  EXPECT_EQ(Pixel(16, 16), (Rgba{0, 0, 255, 255}));
+}
+
+TEST_F(OpenGLPipelineTest, CompileAndLinkErrorsNameTheFilesWithTheLog) {
+  try {
+    device->CreateShader(ShaderStage::Pixel, "void main() { undeclared = 1.0; }", "Broken.frag");
+    FAIL() << "no error";
+  } catch (const std::runtime_error& error) {
+    std::string message = error.what();
+    EXPECT_EQ(message.rfind("Broken.frag: ", 0), 0u) << message;
+    EXPECT_NE(message.find("undeclared"), std::string::npos) << message;
+  }
+  // Declared but never defined: only the linker notices.
+  auto pixel = device->CreateShader(ShaderStage::Pixel, "vec4 Helper(); out vec4 c; void main() { c = Helper(); }",
+                                    "Odd.frag");
+  try {
+    device->CreateShaderProgram(*vertexStage, *pixel);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("test.vert with Odd.frag: "), std::string::npos) << error.what();
+  }
+}
+
+}  // namespace
+}  // namespace platform::gfx
