@@ -81,6 +81,10 @@ std::shared_ptr<ShaderResourceView> FolderEffectFactory::CreateTexture(const std
   return textures_.emplace(name, view).first->second;
 }
 
+std::shared_ptr<MaterialEffect> FolderEffectFactory::CreateShaderEffect(const std::string& shaderName) {
+  return std::make_shared<MaterialEffect>(*device_, VertexStage(), PixelStage(InsideFolder(shaderName, "shader")));
+}
+
 std::shared_ptr<Effect> FolderEffectFactory::CreateMaterialEffect(const MaterialEffectDesc& desc) {
   {
     std::lock_guard lock(mutex_);

@@ -55,6 +55,9 @@ class FolderEffectFactory final : public MaterialEffectFactory {
   const std::filesystem::path& GetDirectory() const { return folder_; }
 
   std::shared_ptr<Effect> CreateMaterialEffect(const MaterialEffectDesc& desc) override;
+  // A new effect over the folder's pixel stage "<shaderName>.frag" with
+  // default material values (white, opaque) and no textures.
+  std::shared_ptr<MaterialEffect> CreateShaderEffect(const std::string& shaderName);
   // The shader file a material's shader name stands for.
   static std::filesystem::path PixelStageFile(const std::string& shaderName);
   std::shared_ptr<ShaderResourceView> CreateTexture(const std::string& name);

@@ -93,5 +93,15 @@ TEST_F(EffectFactoryTest, MissingFilesAndNamesLeavingTheFolderAreErrorsNamingThe
   EXPECT_EQ(FolderEffectFactory::PixelStageFile(""), "Lambert.frag");
 }
 
+TEST_F(EffectFactoryTest, ShaderEffectsAreNewEffectsOverTheNamedStage) {
+  auto first = factory.CreateShaderEffect("Water");
+  auto second = factory.CreateShaderEffect("Water");
+  EXPECT_NE(first, second);
+  EXPECT_EQ(&first->GetVertexShaderBytecode(), &second->GetVertexShaderBytecode());
+  EXPECT_NE(first->Program().Name().find("Water.frag"), std::string::npos);
+  EXPECT_EQ(first->Constants().diffuseColor.w, 1);
+  EXPECT_THROW(factory.CreateShaderEffect("Nothing"), std::runtime_error);
+}
+
 }  // namespace
 }  // namespace platform::gfx
