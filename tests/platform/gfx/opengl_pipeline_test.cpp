@@ -13,11 +13,12 @@
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/opengl_device.h"
+#include "tests/support/offscreen_gl.h"
 
 namespace platform::gfx {
 namespace {
 
-using Rgba = std::array<int, 4>;
+using test_support::Rgba;
 
 constexpr const char* kVertexStage = R"(#version 330 core
 layout(location = 0) in vec3 Position;
@@ -72,49 +73,16 @@ std::vector<Vertex> Quad(float left, float top, float right, float bottom, float
 class OpenGLPipelineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
-    videoStarted_ = true;
-    if (SDL_GL_LoadLibrary(nullptr) != 0) GTEST_SKIP() << "no OpenGL in this video driver: " << SDL_GetError();
-    SDL_GL_UnloadLibrary();
-    device = CreateOpenGLDevice();
-    context = device->GetImmediateContext();
-    Texture2DDesc colourDesc;
-    colourDesc.width = kSize;
-    colourDesc.height = kSize;
-    colourDesc.format = Format::R8G8B8A8_UNORM;
-    colourDesc.renderTarget = true;
-    target = device->CreateTexture2D(colourDesc);
-    rtv = device->CreateRenderTargetView(*target);
-    Texture2DDesc depthDesc = colourDesc;
-    depthDesc.format = Format::D24_UNORM_S8_UINT;
-    depthDesc.renderTarget = false;
-    depthDesc.depthStencil = true;
-    depth = device->CreateTexture2D(depthDesc);
-    dsv = device->CreateDepthStencilView(*depth);
-    context->OMSetRenderTargets(rtv.get(), dsv.get());
-    context->RSSetViewports(Viewport{0, 0, float(kSize), float(kSize), 0, 1});
-    const float black[4] = {0, 0, 0, 1};
-    context->ClearRenderTargetView(*rtv, black);
-    context->ClearDepthStencilView(*dsv, 1, 0);
+    std::string unavailable = video.Start();
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    screen = std::make_unique<test_support::OffscreenTarget>(kSize, kSize);
+    device = screen->device;
+    context = screen->context;
     vertexStage = device->CreateShader(ShaderStage::Vertex, kVertexStage, "test.vert");
     layout = device->CreateInputLayout(kElements, 3, *vertexStage);
     UseProgram(kColourStage);
     std::uint16_t indices[] = {0, 1, 2, 2, 1, 3};
     indexBuffer = device->CreateBuffer({sizeof indices, BufferKind::Index, false}, indices);
-  }
-
-  void TearDown() override {
-    indexBuffer.reset();
-    program.reset();
-    layout.reset();
-    vertexStage.reset();
-    rtv.reset();
-    dsv.reset();
-    target.reset();
-    depth.reset();
-    context.reset();
-    device.reset();
-    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
   void UseProgram(const char* pixelSource) {
@@ -141,33 +109,18 @@ class OpenGLPipelineTest : public ::testing::Test {
     context->Draw(3, 0);
   }
 
-  // (x, y) measured from the top-left corner, as the game measures.
-  Rgba Pixel(int x, int y) {
-    GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, OpenGLTextureName(*target), 0);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    std::uint8_t pixel[4] = {};
-    glReadPixels(x, kSize - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &framebuffer);
-    return {pixel[0], pixel[1], pixel[2], pixel[3]};
-  }
+  Rgba Pixel(int x, int y) { return screen->Pixel(x, y); }
 
   static constexpr int kSize = 32;
+  // Declared first, so the device goes before the video subsystem.
+  test_support::SdlVideo video;
+  std::unique_ptr<test_support::OffscreenTarget> screen;
   std::shared_ptr<Device> device;
   std::shared_ptr<DeviceContext> context;
-  std::shared_ptr<Texture2D> target, depth;
-  std::shared_ptr<RenderTargetView> rtv;
-  std::shared_ptr<DepthStencilView> dsv;
   std::shared_ptr<Shader> vertexStage;
   std::shared_ptr<ShaderProgram> program;
   std::shared_ptr<InputLayout> layout;
   std::shared_ptr<Buffer> indexBuffer;
-
- private:
-  bool videoStarted_ = false;
 };
 
 const Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlack{0, 0, 0, 255};

@@ -19,73 +19,31 @@
 #include "platform/gfxkit/shader_sources.h"
 #include "platform/gfxkit/sprite_batch.h"
 #include "platform/gfxkit/sprite_font.h"
+#include "tests/support/offscreen_gl.h"
 
 namespace platform::gfx {
 namespace {
 
-using Rgba = std::array<int, 4>;
+using test_support::Rgba;
 const std::filesystem::path kAssets = std::filesystem::path(PROJECT_DATA_DIR) / "Assets";
 
 class OpenGLToolkitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
-    videoStarted_ = true;
-    if (SDL_GL_LoadLibrary(nullptr) != 0) GTEST_SKIP() << "no OpenGL in this video driver: " << SDL_GetError();
-    SDL_GL_UnloadLibrary();
-    device = CreateOpenGLDevice();
-    context = device->GetImmediateContext();
-    Texture2DDesc desc;
-    desc.width = kWidth;
-    desc.height = kHeight;
-    desc.format = Format::R8G8B8A8_UNORM;
-    desc.renderTarget = true;
-    target = device->CreateTexture2D(desc);
-    rtv = device->CreateRenderTargetView(*target);
-    desc.format = Format::D24_UNORM_S8_UINT;
-    desc.renderTarget = false;
-    desc.depthStencil = true;
-    depth = device->CreateTexture2D(desc);
-    dsv = device->CreateDepthStencilView(*depth);
-    context->OMSetRenderTargets(rtv.get(), dsv.get());
-    context->RSSetViewports(Viewport{0, 0, float(kWidth), float(kHeight), 0, 1});
-    const float black[4] = {0, 0, 0, 1};
-    context->ClearRenderTargetView(*rtv, black);
-    context->ClearDepthStencilView(*dsv, 1, 0);
+    std::string unavailable = video.Start();
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    screen = std::make_unique<test_support::OffscreenTarget>(kWidth, kHeight);
+    device = screen->device;
+    context = screen->context;
   }
 
-  void TearDown() override {
-    rtv.reset();
-    dsv.reset();
-    target.reset();
-    depth.reset();
-    context.reset();
-    device.reset();
-    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  }
-
-  // (x, y) from the top-left corner.
-  Rgba Pixel(int x, int y) {
-    GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, OpenGLTextureName(*target), 0);
-    std::uint8_t pixel[4] = {};
-    glReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &framebuffer);
-    return {pixel[0], pixel[1], pixel[2], pixel[3]};
-  }
+  Rgba Pixel(int x, int y) { return screen->Pixel(x, y); }
 
   static constexpr int kWidth = 64, kHeight = 48;
+  test_support::SdlVideo video;
+  std::unique_ptr<test_support::OffscreenTarget> screen;
   std::shared_ptr<Device> device;
   std::shared_ptr<DeviceContext> context;
-  std::shared_ptr<Texture2D> target, depth;
-  std::shared_ptr<RenderTargetView> rtv;
-  std::shared_ptr<DepthStencilView> dsv;
-
- private:
-  bool videoStarted_ = false;
 };
 
 TEST_F(OpenGLToolkitTest, EveryShippedShaderCompilesAndLinks) {
@@ -178,8 +136,7 @@ TEST_F(OpenGLToolkitTest, MaterialEffectLightsAQuadFacingTheCamera) {
   EXPECT_EQ(Pixel(1, 1), (Rgba{0, 0, 0, 255}));
 
   // From behind, the quad's back faces are culled.
-  context->ClearRenderTargetView(*rtv, std::array<float, 4>{0, 0, 0, 1}.data());
-  context->ClearDepthStencilView(*dsv, 1, 0);
+  screen->Clear();
   auto behind = math::float4x4::LookAtRH({0, 0, -3}, {0, 0, 0}, {0, 1, 0});
   model.Draw(*context, states, math::float4x4::Identity(), behind, projection);
   EXPECT_EQ(Pixel(kWidth / 2, kHeight / 2), (Rgba{0, 0, 0, 255}));
