@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/device.h"
+#include "platform/gfxkit/dds_reader.h"
+#include "platform/gfxkit/effect_factory.h"
+#include "platform/gfxkit/sprite_font.h"
+
+namespace platform::gfx {
+
+// The asset objects of one device: DDS textures, sprite fonts, effects over
+// the pixel stages of `shaderFolder`, their input layouts and material effect
+// factories. Errors are std::runtime_error naming the file.
+class DeviceAssetFactory {
+ public:
+  explicit DeviceAssetFactory(std::shared_ptr<Device> device, std::filesystem::path shaderFolder = "Assets");
+
+  LoadedTexture LoadTexture(const std::filesystem::path& file);
+  std::shared_ptr<SpriteFont> LoadFont(const std::filesystem::path& file);
+  std::shared_ptr<Effect> CreateShaderEffect(const std::string& shaderName);
+  std::shared_ptr<InputLayout> CreateInputLayout(Effect& effect, const std::vector<InputElement>& elements);
+  std::shared_ptr<EffectFactory> CreateEffectFactory(const std::filesystem::path& folder);
+
+ private:
+  std::shared_ptr<Device> device_;
+  std::shared_ptr<FolderEffectFactory> shaders_;
+};
+
+}  // namespace platform::gfx
