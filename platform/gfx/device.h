@@ -168,7 +168,11 @@ class Device {
   virtual ~Device();
   virtual FeatureLevel GetFeatureLevel() const = 0;
   virtual std::shared_ptr<DeviceContext> GetImmediateContext() = 0;
-  // All creation functions throw std::runtime_error naming what failed.
+  // All creation functions throw std::runtime_error naming what failed. Any
+  // thread may create objects (worker threads build models); the immediate
+  // context belongs to the device's thread. On OpenGL an object made on another
+  // thread becomes a GL object at its first use on the device's thread, which
+  // is where its errors (a shader's compiler log) then show.
   virtual std::shared_ptr<SwapChain> CreateSwapChain(platform::Window& window, int width, int height, Format,
                                                      int bufferCount) = 0;
   // initialData, when given, holds one entry per mip level.

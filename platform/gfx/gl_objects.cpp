@@ -1,6 +1,8 @@
 #include "platform/gfx/gl_objects.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 #include <stdexcept>
 #include <string>
 
@@ -53,6 +55,22 @@ void SpecifyStorage(const Texture2DDesc& desc, const SubresourceData* initialDat
 GlTexture::GlTexture(std::shared_ptr<GlContext> context, const Texture2DDesc& desc,
                      const SubresourceData* initialData)
     : context_(std::move(context)), desc_(desc) {
+  if (context_->OnOwnerThread()) {
+    Realise(initialData);
+    return;
+  }
+  // Made on another thread: the pixels wait for the owning thread's first use.
+  if (!initialData) return;
+  int height = StorageExtent(desc.height);
+  for (int level = 0; level < desc.mipLevels; ++level) {
+    const auto* bytes = static_cast<const std::uint8_t*>(initialData[level].data);
+    pendingLevels_.emplace_back(bytes, bytes + std::size_t(initialData[level].rowPitch) * height);
+    pendingPitches_.push_back(initialData[level].rowPitch);
+    height = std::max(1, height / 2);
+  }
+}
+
+void GlTexture::Realise(const SubresourceData* initialData) const {
   context_->MakeCurrent();
   DiscardGlErrors();
   glGenTextures(1, &name_);
@@ -62,19 +80,32 @@ GlTexture::GlTexture(std::shared_ptr<GlContext> context, const Texture2DDesc& de
   GLenum error = glGetError();
   if (error != GL_NO_ERROR) {
     glDeleteTextures(1, &name_);
+    name_ = 0;
     throw std::runtime_error(std::string("cannot create the texture: ") + GlErrorName(error));
   }
+  realised_ = true;
+}
+
+GLuint GlTexture::Name() const {
+  if (!realised_) {
+    std::vector<SubresourceData> levels;
+    for (std::size_t i = 0; i < pendingLevels_.size(); ++i) levels.push_back({pendingLevels_[i].data(), pendingPitches_[i]});
+    Realise(levels.empty() ? nullptr : levels.data());
+    pendingLevels_.clear();
+    pendingPitches_.clear();
+  }
+  return name_;
 }
 
 GlTexture::~GlTexture() {
-  // On a foreign thread the name is leaked rather than deleted in the wrong context.
-  if (context_->TryMakeCurrent()) glDeleteTextures(1, &name_);
+  if (name_ != 0) context_->RunOnOwner([name = name_] { glDeleteTextures(1, &name); });
 }
 
 void GlTexture::Reallocate(const Texture2DDesc& desc) {
   context_->MakeCurrent();
+  GLuint name = Name();
   DiscardGlErrors();
-  glBindTexture(GL_TEXTURE_2D, name_);
+  glBindTexture(GL_TEXTURE_2D, name);
   SpecifyStorage(desc);
   glBindTexture(GL_TEXTURE_2D, 0);
   ThrowOnGlError("cannot resize the texture");

@@ -60,98 +60,149 @@ std::string PrepareGlsl(ShaderStage stage, std::string_view source) {
 
 GlBuffer::GlBuffer(std::shared_ptr<GlContext> context, const BufferDesc& desc, const void* initialData)
     : GlOwned(std::move(context)), desc_(desc) {
+  if (context_->OnOwnerThread()) {
+    Realise(initialData);
+  } else if (initialData) {
+    const auto* bytes = static_cast<const std::uint8_t*>(initialData);
+    pendingData_.assign(bytes, bytes + desc.byteWidth);
+  }
+}
+
+void GlBuffer::Realise(const void* initialData) const {
   context_->MakeCurrent();
   DiscardGlErrors();
   glGenBuffers(1, &name_);
   // The copy target leaves the vertex array's index binding alone.
   glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
-  glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(desc.byteWidth), initialData,
-               desc.dynamic || desc.kind == BufferKind::Constant ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+  glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(desc_.byteWidth), initialData,
+               desc_.dynamic || desc_.kind == BufferKind::Constant ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
   glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
   GLenum error = glGetError();
   if (error != GL_NO_ERROR) {
     glDeleteBuffers(1, &name_);
+    name_ = 0;
     throw std::runtime_error(std::string("cannot create the buffer: ") + GlErrorName(error));
   }
+  realised_ = true;
+}
+
+GLuint GlBuffer::Name() const {
+  if (!realised_) {
+    Realise(pendingData_.empty() ? nullptr : pendingData_.data());
+    pendingData_ = {};
+  }
+  return name_;
 }
 
 GlBuffer::~GlBuffer() {
-  if (context_->TryMakeCurrent()) glDeleteBuffers(1, &name_);
+  if (name_ != 0) context_->RunOnOwner([name = name_] { glDeleteBuffers(1, &name); });
 }
 
 GlShader::GlShader(std::shared_ptr<GlContext> context, ShaderStage stage, std::string_view source, std::string name)
-    : GlOwned(std::move(context)), stage_(stage), name_(std::move(name)) {
+    : GlOwned(std::move(context)), stage_(stage), name_(std::move(name)), source_(PrepareGlsl(stage, source)) {
+  if (context_->OnOwnerThread()) Compile();
+}
+
+void GlShader::Compile() const {
   context_->MakeCurrent();
-  std::string text = PrepareGlsl(stage, source);
-  handle_ = glCreateShader(stage == ShaderStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-  const char* pointer = text.c_str();
-  glShaderSource(handle_, 1, &pointer, nullptr);
-  glCompileShader(handle_);
+  GLuint handle = glCreateShader(stage_ == ShaderStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+  const char* pointer = source_.c_str();
+  glShaderSource(handle, 1, &pointer, nullptr);
+  glCompileShader(handle);
   GLint compiled = GL_FALSE;
-  glGetShaderiv(handle_, GL_COMPILE_STATUS, &compiled);
+  glGetShaderiv(handle, GL_COMPILE_STATUS, &compiled);
   if (compiled != GL_TRUE) {
-    std::string log = InfoLog(handle_, false);
-    glDeleteShader(handle_);
+    std::string log = InfoLog(handle, false);
+    glDeleteShader(handle);
     throw std::runtime_error(name_ + ": " + log);
   }
+  handle_ = handle;
+  source_ = {};
+}
+
+GLuint GlShader::Handle() const {
+  if (handle_ == 0) Compile();
+  return handle_;
 }
 
 GlShader::~GlShader() {
-  if (context_->TryMakeCurrent()) glDeleteShader(handle_);
+  if (handle_ != 0) context_->RunOnOwner([handle = handle_] { glDeleteShader(handle); });
 }
 
 GlShaderProgram::GlShaderProgram(std::shared_ptr<GlContext> context, GlShader& vertexStage, GlShader& pixelStage)
-    : GlOwned(std::move(context)), name_(vertexStage.Name() + "+" + pixelStage.Name()) {
+    : GlOwned(std::move(context)),
+      name_(vertexStage.Name() + "+" + pixelStage.Name()),
+      vertexStage_(vertexStage.shared_from_this()),
+      pixelStage_(pixelStage.shared_from_this()) {
+  if (context_->OnOwnerThread()) Link();
+}
+
+void GlShaderProgram::Link() const {
+  GLuint vertex = vertexStage_->Handle(), pixel = pixelStage_->Handle();
   context_->MakeCurrent();
-  handle_ = glCreateProgram();
-  glAttachShader(handle_, vertexStage.Handle());
-  glAttachShader(handle_, pixelStage.Handle());
-  glLinkProgram(handle_);
-  glDetachShader(handle_, vertexStage.Handle());
-  glDetachShader(handle_, pixelStage.Handle());
+  GLuint handle = glCreateProgram();
+  glAttachShader(handle, vertex);
+  glAttachShader(handle, pixel);
+  glLinkProgram(handle);
+  glDetachShader(handle, vertex);
+  glDetachShader(handle, pixel);
   GLint linked = GL_FALSE;
-  glGetProgramiv(handle_, GL_LINK_STATUS, &linked);
+  glGetProgramiv(handle, GL_LINK_STATUS, &linked);
   if (linked != GL_TRUE) {
-    std::string log = InfoLog(handle_, true);
-    glDeleteProgram(handle_);
-    throw std::runtime_error(vertexStage.Name() + " with " + pixelStage.Name() + ": " + log);
+    std::string log = InfoLog(handle, true);
+    glDeleteProgram(handle);
+    throw std::runtime_error(vertexStage_->Name() + " with " + pixelStage_->Name() + ": " + log);
   }
-  GLuint block = glGetUniformBlockIndex(handle_, "Constants");
-  if (block != GL_INVALID_INDEX) glUniformBlockBinding(handle_, block, 0);
+  GLuint block = glGetUniformBlockIndex(handle, "Constants");
+  if (block != GL_INVALID_INDEX) glUniformBlockBinding(handle, block, 0);
   GLint previous = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
-  glUseProgram(handle_);
+  glUseProgram(handle);
   for (int unit = 0; unit < kShaderSlots; ++unit) {
-    GLint location = glGetUniformLocation(handle_, ("Texture" + std::to_string(unit)).c_str());
+    GLint location = glGetUniformLocation(handle, ("Texture" + std::to_string(unit)).c_str());
     if (location >= 0) glUniform1i(location, unit);
   }
   glUseProgram(static_cast<GLuint>(previous));
+  handle_ = handle;
+  vertexStage_.reset();
+  pixelStage_.reset();
+}
+
+GLuint GlShaderProgram::Handle() const {
+  if (handle_ == 0) Link();
+  return handle_;
 }
 
 GlShaderProgram::~GlShaderProgram() {
-  if (context_->TryMakeCurrent()) glDeleteProgram(handle_);
+  if (handle_ != 0) context_->RunOnOwner([handle = handle_] { glDeleteProgram(handle); });
 }
 
 GlSamplerState::GlSamplerState(std::shared_ptr<GlContext> context, const SamplerDesc& desc)
     : GlOwned(std::move(context)), desc_(desc) {
+  if (context_->OnOwnerThread()) Handle();
+}
+
+GLuint GlSamplerState::Handle() const {
+  if (handle_ != 0) return handle_;
   context_->MakeCurrent();
   glGenSamplers(1, &handle_);
-  bool point = desc.filter == Filter::Point;
+  bool point = desc_.filter == Filter::Point;
   glSamplerParameteri(handle_, GL_TEXTURE_MIN_FILTER, point ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
   glSamplerParameteri(handle_, GL_TEXTURE_MAG_FILTER, point ? GL_NEAREST : GL_LINEAR);
-  glSamplerParameteri(handle_, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressOf(desc.addressU)));
-  glSamplerParameteri(handle_, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressOf(desc.addressV)));
-  glSamplerParameteri(handle_, GL_TEXTURE_WRAP_R, static_cast<GLint>(AddressOf(desc.addressW)));
-  glSamplerParameterf(handle_, GL_TEXTURE_MIN_LOD, desc.minLod);
-  glSamplerParameterf(handle_, GL_TEXTURE_MAX_LOD, desc.maxLod);
-  if (desc.filter == Filter::Anisotropic &&
+  glSamplerParameteri(handle_, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressOf(desc_.addressU)));
+  glSamplerParameteri(handle_, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressOf(desc_.addressV)));
+  glSamplerParameteri(handle_, GL_TEXTURE_WRAP_R, static_cast<GLint>(AddressOf(desc_.addressW)));
+  glSamplerParameterf(handle_, GL_TEXTURE_MIN_LOD, desc_.minLod);
+  glSamplerParameterf(handle_, GL_TEXTURE_MAX_LOD, desc_.maxLod);
+  if (desc_.filter == Filter::Anisotropic &&
       (epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))) {
-    glSamplerParameterf(handle_, GL_TEXTURE_MAX_ANISOTROPY_EXT, static_cast<float>(desc.maxAnisotropy));
+    glSamplerParameterf(handle_, GL_TEXTURE_MAX_ANISOTROPY_EXT, static_cast<float>(desc_.maxAnisotropy));
   }
+  return handle_;
 }
 
 GlSamplerState::~GlSamplerState() {
-  if (context_->TryMakeCurrent()) glDeleteSamplers(1, &handle_);
+  if (handle_ != 0) context_->RunOnOwner([handle = handle_] { glDeleteSamplers(1, &handle); });
 }
 
 }  // namespace platform::gfx

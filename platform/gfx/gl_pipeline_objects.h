@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,8 +13,10 @@
 // The OpenGL objects behind buffers, views, shaders, programs, layouts and states.
 namespace platform::gfx {
 
-// Deletes its GL object on the creating thread; on another it is leaked rather
-// than deleted in the wrong context.
+// Objects may be made on any thread. Made on the context's thread, the GL
+// object is made at once and errors are thrown there; made on another, it is
+// made at its first use on the context's thread, which then throws any error.
+// GL objects released on another thread are deleted by the context's thread.
 class GlOwned {
  public:
   explicit GlOwned(std::shared_ptr<GlContext> context) : context_(std::move(context)) {}
@@ -30,11 +33,15 @@ class GlBuffer final : public Buffer, public GlOwned, public std::enable_shared_
   GlBuffer(std::shared_ptr<GlContext> context, const BufferDesc& desc, const void* initialData);
   ~GlBuffer() override;
   const BufferDesc& Desc() const override { return desc_; }
-  GLuint Name() const { return name_; }
+  GLuint Name() const;
 
  private:
+  void Realise(const void* initialData) const;
+
   BufferDesc desc_;
-  GLuint name_ = 0;
+  mutable GLuint name_ = 0;
+  mutable bool realised_ = false;
+  mutable std::vector<std::uint8_t> pendingData_;
 };
 
 class GlShaderResourceView final : public ShaderResourceView,
@@ -55,12 +62,15 @@ class GlShader final : public Shader, public GlOwned, public std::enable_shared_
   ~GlShader() override;
   ShaderStage Stage() const override { return stage_; }
   const std::string& Name() const override { return name_; }
-  GLuint Handle() const { return handle_; }
+  GLuint Handle() const;
 
  private:
+  void Compile() const;
+
   ShaderStage stage_;
   std::string name_;
-  GLuint handle_ = 0;
+  mutable std::string source_;  // kept until compiled
+  mutable GLuint handle_ = 0;
 };
 
 class GlShaderProgram final : public ShaderProgram,
@@ -71,11 +81,14 @@ class GlShaderProgram final : public ShaderProgram,
   GlShaderProgram(std::shared_ptr<GlContext> context, GlShader& vertexStage, GlShader& pixelStage);
   ~GlShaderProgram() override;
   const std::string& Name() const override { return name_; }
-  GLuint Handle() const { return handle_; }
+  GLuint Handle() const;
 
  private:
+  void Link() const;
+
   std::string name_;
-  GLuint handle_ = 0;
+  mutable std::shared_ptr<GlShader> vertexStage_, pixelStage_;  // kept until linked
+  mutable GLuint handle_ = 0;
 };
 
 class GlInputLayout final : public InputLayout, public std::enable_shared_from_this<GlInputLayout> {
@@ -107,11 +120,11 @@ class GlSamplerState final : public SamplerState, public GlOwned, public std::en
   GlSamplerState(std::shared_ptr<GlContext> context, const SamplerDesc& desc);
   ~GlSamplerState() override;
   const SamplerDesc& Desc() const override { return desc_; }
-  GLuint Handle() const { return handle_; }
+  GLuint Handle() const;
 
  private:
   SamplerDesc desc_;
-  GLuint handle_ = 0;
+  mutable GLuint handle_ = 0;
 };
 
 // The GLSL the driver compiles: version 330 core first, and for vertex stages a

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gfx/device.h"
@@ -231,6 +232,52 @@ TEST_F(OpenGLPipelineTest, CompileAndLinkErrorsNameTheFilesWithTheLog) {
   } catch (const std::runtime_error& error) {
     EXPECT_NE(std::string(error.what()).find("test.vert with Odd.frag: "), std::string::npos) << error.what();
   }
+}
+
+TEST_F(OpenGLPipelineTest, ObjectsMadeOnAnotherThreadAreUsableOnTheContextsThread) {
+  std::shared_ptr<Buffer> vertices;
+  std::shared_ptr<ShaderProgram> textured;
+  std::shared_ptr<ShaderResourceView> view;
+  std::shared_ptr<SamplerState> sampler;
+  std::shared_ptr<Shader> broken;
+  std::thread worker([&] {
+    auto quad = Quad(-1, 1, 1, -1, 0.5f, kBlack);
+    vertices = device->CreateBuffer({quad.size() * sizeof(Vertex), BufferKind::Vertex, false}, quad.data());
+    auto pixel = device->CreateShader(ShaderStage::Pixel, kTextureStage, "worker.frag");
+    auto vertex = device->CreateShader(ShaderStage::Vertex, kVertexStage, "worker.vert");
+    textured = device->CreateShaderProgram(*vertex, *pixel);
+    std::uint8_t green[] = {0, 255, 0, 255};
+    Texture2DDesc desc;
+    desc.width = desc.height = 1;
+    desc.format = Format::R8G8B8A8_UNORM;
+    desc.shaderResource = true;
+    SubresourceData data{green, 4};
+    view = device->CreateShaderResourceView(*device->CreateTexture2D(desc, &data));
+    sampler = device->CreateSamplerState({Filter::Point});
+    broken = device->CreateShader(ShaderStage::Pixel, "void main() { nonsense; }", "late.frag");
+  });
+  worker.join();
+  ShaderResourceView* views[] = {view.get()};
+  SamplerState* samplers[] = {sampler.get()};
+  context->PSSetShaderResources(0, 1, views);
+  context->PSSetSamplers(0, 1, samplers);
+  context->IASetInputLayout(layout.get());
+  context->IASetVertexBuffer(vertices.get(), sizeof(Vertex), 0);
+  context->IASetIndexBuffer(indexBuffer.get(), IndexFormat::R16_UINT, 0);
+  context->SetShaderProgram(textured.get());
+  context->DrawIndexed(6, 0, 0);
+  EXPECT_EQ(Pixel(16, 16), kGreen);
+
+  // A compile error of a stage made elsewhere shows at its first use here.
+  try {
+    device->CreateShaderProgram(*vertexStage, *broken);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()).rfind("late.frag: ", 0), 0u) << error.what();
+  }
+  // Released on another thread, deleted here without harm.
+  std::thread([released = std::move(vertices)]() mutable { released.reset(); }).join();
+  context->Flush();
 }
 
 }  // namespace
