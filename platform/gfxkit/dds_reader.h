@@ -31,8 +31,8 @@ void DecodeBC2Block(const std::uint8_t* block, std::uint8_t* rgba);
 void DecodeBC3Block(const std::uint8_t* block, std::uint8_t* rgba);
 
 struct LoadedTexture {
-  std::shared_ptr<Texture2D> resource;
   std::shared_ptr<ShaderResourceView> view;
+  std::shared_ptr<Texture2D> resource;
 };
 
 // The texture of an image, for shaders.

@@ -12,7 +12,7 @@ DeviceAssetFactory::DeviceAssetFactory(std::shared_ptr<Device> device, std::file
   shaders_->SetDirectory(std::move(shaderFolder));
 }
 
-LoadedTexture DeviceAssetFactory::LoadTexture(const std::filesystem::path& file) {
+AssetFactory::Texture DeviceAssetFactory::LoadTexture(const std::filesystem::path& file) {
   return CreateDDSTextureFromFile(*device_, file);
 }
 

@@ -6,24 +6,22 @@
 #include <vector>
 
 #include "platform/gfx/device.h"
-#include "platform/gfxkit/dds_reader.h"
-#include "platform/gfxkit/effect_factory.h"
-#include "platform/gfxkit/sprite_font.h"
+#include "platform/gfxkit/asset_objects.h"
 
 namespace platform::gfx {
 
 // The asset objects of one device: DDS textures, sprite fonts, effects over
 // the pixel stages of `shaderFolder`, their input layouts and material effect
 // factories. Errors are std::runtime_error naming the file.
-class DeviceAssetFactory {
+class DeviceAssetFactory final : public AssetFactory {
  public:
   explicit DeviceAssetFactory(std::shared_ptr<Device> device, std::filesystem::path shaderFolder = "Assets");
 
-  LoadedTexture LoadTexture(const std::filesystem::path& file);
-  std::shared_ptr<SpriteFont> LoadFont(const std::filesystem::path& file);
-  std::shared_ptr<Effect> CreateShaderEffect(const std::string& shaderName);
-  std::shared_ptr<InputLayout> CreateInputLayout(Effect& effect, const std::vector<InputElement>& elements);
-  std::shared_ptr<EffectFactory> CreateEffectFactory(const std::filesystem::path& folder);
+  Texture LoadTexture(const std::filesystem::path& file) override;
+  std::shared_ptr<SpriteFont> LoadFont(const std::filesystem::path& file) override;
+  std::shared_ptr<Effect> CreateShaderEffect(const std::string& shaderName) override;
+  std::shared_ptr<InputLayout> CreateInputLayout(Effect& effect, const std::vector<InputElement>& elements) override;
+  std::shared_ptr<EffectFactory> CreateEffectFactory(const std::filesystem::path& folder) override;
 
  private:
   std::shared_ptr<Device> device_;
