@@ -28,9 +28,20 @@ std::vector<std::uint16_t> QuadIndices() {
   return indices;
 }
 
-math::float2 TextureSize(const ShaderResourceView& view) {
+// The texels a sprite shows: their size and their texture coordinates
+// (left, top, right, bottom); no source rectangle means the whole texture.
+struct SourceArea {
+  math::float2 size;
+  math::float4 uv;
+};
+
+SourceArea SourceOf(const ShaderResourceView& view, const Rect* source) {
   const Texture2DDesc& desc = view.Texture()->Desc();
-  return {static_cast<float>(std::max(desc.width, 1)), static_cast<float>(std::max(desc.height, 1))};
+  math::float2 texture{static_cast<float>(std::max(desc.width, 1)), static_cast<float>(std::max(desc.height, 1))};
+  Rect whole{0, 0, static_cast<int>(texture.x), static_cast<int>(texture.y)};
+  const Rect& from = source ? *source : whole;
+  return {{static_cast<float>(from.right - from.left), static_cast<float>(from.bottom - from.top)},
+          {from.left / texture.x, from.top / texture.y, from.right / texture.x, from.bottom / texture.y}};
 }
 
 }  // namespace
@@ -71,16 +82,12 @@ void SpriteBatch::Draw(const std::shared_ptr<ShaderResourceView>& texture, math:
                        math::float4 color, float rotation, math::float2 origin, math::float2 scale,
                        SpriteEffects effects, float layerDepth) {
   if (!texture) throw std::invalid_argument("SpriteBatch::Draw: no texture");
-  math::float2 textureSize = TextureSize(*texture);
-  Rect whole{0, 0, static_cast<int>(textureSize.x), static_cast<int>(textureSize.y)};
-  const Rect& from = source ? *source : whole;
-  math::float2 sourceSize{static_cast<float>(from.right - from.left), static_cast<float>(from.bottom - from.top)};
+  SourceArea area = SourceOf(*texture, source);
   Sprite sprite;
   sprite.texture = texture;
   sprite.position = position;
-  sprite.size = {sourceSize.x * scale.x, sourceSize.y * scale.y};
-  sprite.sourceUv = {from.left / textureSize.x, from.top / textureSize.y, from.right / textureSize.x,
-                     from.bottom / textureSize.y};
+  sprite.size = {area.size.x * scale.x, area.size.y * scale.y};
+  sprite.sourceUv = area.uv;
   sprite.origin = {origin.x * scale.x, origin.y * scale.y};
   sprite.color = color;
   sprite.rotation = rotation;
@@ -93,18 +100,15 @@ void SpriteBatch::Draw(const std::shared_ptr<ShaderResourceView>& texture, const
                        math::float4 color, float rotation, math::float2 origin, SpriteEffects effects,
                        float layerDepth) {
   if (!texture) throw std::invalid_argument("SpriteBatch::Draw: no texture");
-  math::float2 textureSize = TextureSize(*texture);
-  Rect whole{0, 0, static_cast<int>(textureSize.x), static_cast<int>(textureSize.y)};
-  const Rect& from = source ? *source : whole;
-  math::float2 sourceSize{static_cast<float>(from.right - from.left), static_cast<float>(from.bottom - from.top)};
+  SourceArea area = SourceOf(*texture, source);
+  math::float2 sourceSize = area.size;
   math::float2 size{static_cast<float>(destination.right - destination.left),
                     static_cast<float>(destination.bottom - destination.top)};
   Sprite sprite;
   sprite.texture = texture;
   sprite.position = {static_cast<float>(destination.left), static_cast<float>(destination.top)};
   sprite.size = size;
-  sprite.sourceUv = {from.left / textureSize.x, from.top / textureSize.y, from.right / textureSize.x,
-                     from.bottom / textureSize.y};
+  sprite.sourceUv = area.uv;
   // The origin is given in source texels; the sprite is stretched to the destination.
   sprite.origin = {sourceSize.x != 0 ? origin.x * size.x / sourceSize.x : 0,
                    sourceSize.y != 0 ? origin.y * size.y / sourceSize.y : 0};
