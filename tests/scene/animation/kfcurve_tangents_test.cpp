@@ -194,9 +194,14 @@ TEST_F(KFCurveTangentsTest, MultTangentScalesUserSlopes)
     AddUserKey(curve, 1, 1.0f, -1.0f);
     curve.KeyMultTangent(0, 3.0f);
     EXPECT_EQ(curve.KeyGetRightDerivative(0), 6.0f);
-    EXPECT_EQ(curve.KeyGetLeftDerivative(1), 6.0f);
+    EXPECT_EQ(curve.KeyGetLeftDerivative(1), -3.0f);
     curve.KeyMultDerivative(1, 2.0f);
-    EXPECT_EQ(curve.KeyGetLeftDerivative(1), 12.0f);
+    EXPECT_EQ(curve.KeyGetLeftDerivative(1), -6.0f);
+    // Auto keys keep their auto values.
+    curve.KeySetTangentMode(0, Flag::TangeantAuto);
+    curve.KeySetDataWord(0, 0, 30.0f);
+    curve.KeyMultTangent(0, 2.0f);
+    EXPECT_EQ(curve.KeyGetDataFloat(0, 0), 30.0f);
 }
 
 TEST_F(KFCurveTangentsTest, OutOfRangeIndicesChangeNothing)

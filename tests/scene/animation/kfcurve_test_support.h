@@ -34,10 +34,13 @@ inline int AddKey(KFCurve& curve, double seconds, float value, uint32_t interpol
     return curve.KeyAdd(Sec(seconds), MakeKey(seconds, value, interpolation, mode, data0, data1));
 }
 
-// Cubic user key with one slope on both sides.
+// Cubic user key with one slope on both sides, added after the last key.
 inline int AddUserKey(KFCurve& curve, double seconds, float value, float slope)
 {
-    return AddKey(curve, seconds, value, KFCurveKeyFlag::Cubic, KFCurveKeyFlag::TangeantUser, slope, slope);
+    const int index = AddKey(curve, seconds, value, KFCurveKeyFlag::Cubic, KFCurveKeyFlag::TangeantUser, slope, slope);
+    if (index > 0)
+        curve.KeySetLeftDerivative(index, slope);
+    return index;
 }
 
 // Records every callback the curve fires.
