@@ -166,13 +166,18 @@ bool KFCurve::KeySetInterpolationAll(bool selectedOnly, uint32_t interpolation)
 {
     KFCurveBracket bracket(*this);
     const uint32_t interp = interpolation & Flag::InterpolationMask;
+    // Read every derivative before any key changes: a key already switched
+    // would make its neighbour's words read in the new mode.
+    ZevArray<float> right, nextLeft;
+    for (int i = 0; i < mKeyCount; ++i) {
+        right.Add(i < mKeyCount - 1 ? KeyGetRightDerivative(i) : 0.0f);
+        nextLeft.Add(i < mKeyCount - 1 ? KeyGetLeftDerivative(i + 1) : 0.0f);
+    }
     for (int i = mKeyCount - 1; i >= 0; --i) {
         const uint32_t flags = Flags(i);
         if ((selectedOnly && !IsSelected(flags)) || (flags & Flag::InterpolationMask) == interp)
             continue;
         const bool last = i == mKeyCount - 1;
-        const float right = last ? 0.0f : KeyGetRightDerivative(i);
-        const float left = last ? 0.0f : KeyGetLeftDerivative(i + 1);
         KFCurveKeyAttr* attr = Writable(i);
         if (!attr)
             continue;
@@ -184,8 +189,8 @@ bool KFCurve::KeySetInterpolationAll(bool selectedOnly, uint32_t interpolation)
         RecordChange(KFCurveChange::KeyAttribute, i);
         if (!last) {
             KeySetTangentVisibility(i + 1, 0);
-            KeySetRightDerivative(i, right);
-            KeySetLeftDerivative(i + 1, left);
+            KeySetRightDerivative(i, right[i]);
+            KeySetLeftDerivative(i + 1, nextLeft[i]);
         }
     }
     return true;
@@ -195,13 +200,16 @@ bool KFCurve::KeySetTangentModeAll(bool selectedOnly, uint32_t tangentMode)
 {
     KFCurveBracket bracket(*this);
     const uint32_t mode = tangentMode & Flag::TangentModeMask;
+    ZevArray<float> right, nextLeft;
+    for (int i = 0; i < mKeyCount; ++i) {
+        right.Add(KeyGetRightDerivative(i));
+        nextLeft.Add(i < mKeyCount - 1 ? KeyGetLeftDerivative(i + 1) : 0.0f);
+    }
     for (int i = mKeyCount - 1; i >= 0; --i) {
         const uint32_t flags = Flags(i);
         if ((selectedOnly && !IsSelected(flags)) || (flags & Flag::TangentModeMask) == mode)
             continue;
         const bool last = i == mKeyCount - 1;
-        const float right = KeyGetRightDerivative(i);
-        const float left = last ? 0.0f : KeyGetLeftDerivative(i + 1);
         KFCurveKeyAttr* attr = Writable(i);
         if (!attr)
             continue;
@@ -212,12 +220,10 @@ bool KFCurve::KeySetTangentModeAll(bool selectedOnly, uint32_t tangentMode)
             bits |= Flag::GenericTimeIndependent;
         attr->flags = (attr->flags & ~(Flag::TangentModeOverridesMask | Flag::TangentVisibilityMask)) | bits;
         RecordChange(KFCurveChange::KeyAttribute, i);
+        KeySetRightDerivative(i, right[i]);
         if (!last) {
             KeySetTangentVisibility(i + 1, 0);
-            KeySetRightDerivative(i, right);
-            KeySetLeftDerivative(i + 1, left);
-        } else {
-            KeySetRightDerivative(i, right);
+            KeySetLeftDerivative(i + 1, nextLeft[i]);
         }
     }
     return true;
