@@ -11,6 +11,7 @@
 #include "scene/core/zev_array.h"
 #include "scene/core/zev_time.h"
 
+#include <atomic>
 #include <cstdint>
 
 class KFCurve;
@@ -58,8 +59,12 @@ struct KFCurveContinuity {
     static constexpr int Insert = 0x400000;
 };
 
-// The process-wide flag: the left derivative of a TCB key equals its right one.
-bool KFCurveTCBLeftFromRight();
+// The process-wide flag: the left derivative of a TCB key equals its right
+// one. Read on every evaluation, so the read is inline.
+namespace KFCurveProcessFlags {
+extern std::atomic<bool> tcbLeftFromRight;
+}
+inline bool KFCurveTCBLeftFromRight() { return KFCurveProcessFlags::tcbLeftFromRight.load(std::memory_order_relaxed); }
 void KFCurveSetTCBLeftFromRight(bool on);
 
 void KFCurveFlagSet(uint32_t& flags, uint32_t mask, bool set);
@@ -306,7 +311,16 @@ private:
     bool IsKeyIndex(int index) const { return index >= 0 && index < mKeyCount; }
     uint32_t Flags(int index) const { return Key(index).attr->flags; }
     float Word(int index, int word) const { return KFCurveWordFloat(Key(index).attr->data[word]); }
-    double SecondsBetween(int from, int to) const;
+    static double TicksToSeconds(int64_t ticks)
+    {
+        return static_cast<double>(ticks) / static_cast<double>(ZevTime::kTicksPerSecond);
+    }
+    double SecondsBetween(int from, int to) const { return TicksToSeconds(Key(to).time.Get() - Key(from).time.Get()); }
+    // First index in [low, high) whose time is above t (or at least t when
+    // !upper); keys far from any cache are found by interpolation.
+    int FindBound(int64_t t, bool upper, int low, int high) const;
+    // Room for one more key, the pointer array growing geometrically.
+    bool ReserveForOneMore();
     // Slope words of the neighbouring keys (sL at the first key is sR and so on).
     double LeftSlope(int index) const;
     double RightSlope(int index) const;
@@ -328,8 +342,25 @@ private:
     float AutoToLeftDerivative(int index, double autoValue, uint32_t ownFlags) const;
     float AutoToRightDerivative(int index, double autoValue, uint32_t ownFlags) const;
     float TCBLeft(int index, int tcbKey) const;
-    // Evaluation
+    // Evaluation. A cubic segment's control values, kept for the last
+    // segment evaluated: sequential evaluation meets each segment several
+    // times. Any change to the keys moves mShapeVersion on.
+    struct SegmentShape {
+        int index = -1;
+        uint32_t version = 0;
+        bool tcbLeftFromRight = false;
+        bool weighted = false;
+        float p0 = 0, p1 = 0, p2 = 0, p3 = 0;
+        float c1 = 0, c2 = 0;
+        int64_t start = 0;
+        int64_t stop = 0;
+        double inverseSpan = 0.0;
+    };
+    bool ShapeIsCurrent(int d) const;
+    void CubicShape(int d, SegmentShape& shape) const;
+    static float EvaluateShape(const SegmentShape& shape, float u);
     float EvaluateSegment(int d, int e, double u) const;
+    float EvaluateIndexCached(double index);
     float SegmentDerivative(int d, int e, double u) const;
     // Candidate
     bool CandidateKeyBody(int* lastIndex, uint32_t interpolation, uint32_t tangentMode, int continuity,
@@ -376,6 +407,8 @@ private:
     ZevTime mCandidateTime{kNoTime};
     float mCandidateValue = 0.0f;
     KFCurveEvent mPending;
+    uint32_t mShapeVersion = 0;
+    SegmentShape mShape;
     ZevArray<KFCurveCallback> mCallbacks;
     ZevArray<void*> mCallbackData;
 };

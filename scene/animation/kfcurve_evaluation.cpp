@@ -20,13 +20,38 @@ uint32_t Unsigned(int32_t count) { return static_cast<uint32_t>(count); }
 float KFCurve::Evaluate(ZevTime time, int* cache)
 {
     const int n = mKeyCount;
+    // Still in the cubic segment evaluated last: skip the search, leaving the
+    // cache as the search would have left it.
+    int d = mShape.index;
+    if (d >= 0 && d + 1 < n && time.Get() >= mShape.start && ShapeIsCurrent(d)) {
+        const int64_t t = time.Get();
+        int& slot = cache ? *cache : mLastIndex;
+        if (t == mShape.stop) {
+            slot = d + 1;
+            return mShape.p3;
+        }
+        // Walking forwards, the next segment is the likely one.
+        bool found = t < mShape.stop;
+        if (!found && d + 2 < n && t < Key(d + 2).time.Get() && (Flags(d + 1) & Flag::InterpolationMask) == Flag::Cubic) {
+            CubicShape(++d, mShape);
+            found = true;
+        }
+        if (found) {
+            const int c = std::clamp(slot, 0, n - 1);
+            slot = (c > d || (c == d && t == mShape.start)) ? d : d + 1;
+            return EvaluateShape(mShape, static_cast<float>(static_cast<double>(t - mShape.start) * mShape.inverseSpan));
+        }
+    }
     if (n >= 2) {
         const int64_t t = time.Get();
         const int64_t first = Key(0).time.Get();
         const int64_t last = Key(n - 1).time.Get();
+        // Inside the keys no extrapolation applies.
+        if (t >= first && t <= last)
+            return EvaluateIndexCached(KeyFind(time, cache));
         const double period = static_cast<double>(last - first);
         if (t < first && mPreExtrapolation == KFCurveExtrapolation::KeepSlope) {
-            double seconds = ZevTime(t - first).GetSeconds();
+            double seconds = TicksToSeconds(t - first);
             if (mPreRepetition != -1) {
                 const double span = Unsigned(mPreRepetition) * period;
                 if (static_cast<double>(t) < first - span)
@@ -35,7 +60,7 @@ float KFCurve::Evaluate(ZevTime time, int* cache)
             return Key(0).value + static_cast<float>(KeyGetRightDerivative(0) * seconds);
         }
         if (t > last && mPostExtrapolation == KFCurveExtrapolation::KeepSlope) {
-            double seconds = ZevTime(t - last).GetSeconds();
+            double seconds = TicksToSeconds(t - last);
             if (mPostRepetition != -1) {
                 const double span = Unsigned(mPostRepetition) * period;
                 if (static_cast<double>(t) > last + span)
@@ -44,7 +69,7 @@ float KFCurve::Evaluate(ZevTime time, int* cache)
             return Key(n - 1).value + static_cast<float>(KeyGetLeftDerivative(n - 1) * seconds);
         }
     }
-    float v = EvaluateIndex(KeyFindExtrapolated(time, cache));
+    float v = EvaluateIndexCached(KeyFindExtrapolated(time, cache));
     if (n >= 2) {
         const int64_t t = time.Get();
         const int64_t first = Key(0).time.Get();
@@ -107,6 +132,69 @@ double KFCurve::KeyFindExtrapolated(ZevTime time, int* cache)
     return KeyFind(time, cache);
 }
 
+void KFCurve::CubicShape(int d, SegmentShape& shape) const
+{
+    const KFCurveKey& a = Key(d);
+    const KFCurveKey& b = Key(d + 1);
+    const float seconds = static_cast<float>(TicksToSeconds(b.time.Get() - a.time.Get()));
+    const float right = KeyGetRightDerivative(d);
+    const float left = KeyGetLeftDerivative(d + 1);
+    shape.index = d;
+    shape.version = mShapeVersion;
+    shape.start = a.time.Get();
+    shape.stop = b.time.Get();
+    shape.inverseSpan = shape.stop > shape.start ? 1.0 / static_cast<double>(shape.stop - shape.start) : 0.0;
+    shape.tcbLeftFromRight = KFCurveTCBLeftFromRight();
+    shape.weighted = (a.attr->flags & Flag::WeightedMask) != 0;
+    shape.p0 = a.value;
+    shape.p3 = b.value;
+    if (!shape.weighted) {
+        const float third = seconds / 3.0f;
+        shape.p1 = a.value + right * third;
+        shape.p2 = b.value - left * third;
+        return;
+    }
+    const float wR = KeyGetRightTangentWeight(d);
+    const float wL = KeyGetLeftTangentWeight(d + 1);
+    shape.p1 = a.value + right * seconds * wR;
+    shape.p2 = b.value - left * seconds * wL;
+    shape.c1 = wR;
+    shape.c2 = 1.0f - wL;
+}
+
+float KFCurve::EvaluateShape(const SegmentShape& shape, float u)
+{
+    const float s = shape.weighted ? KFCurveSolveBezierParameter(0.0f, shape.c1, shape.c2, 1.0f, u) : u;
+    return KFCurveBezier(shape.p0, shape.p1, shape.p2, shape.p3, s);
+}
+
+bool KFCurve::ShapeIsCurrent(int d) const
+{
+    return mShape.index == d && mShape.version == mShapeVersion && mShape.tcbLeftFromRight == KFCurveTCBLeftFromRight();
+}
+
+float KFCurve::EvaluateIndexCached(double index)
+{
+    const int n = mKeyCount;
+    if (n < 2)
+        return EvaluateIndex(index);
+    const double clamped = index > 0.0 ? (index < n - 1 ? index : n - 1) : 0.0;
+    const int d = static_cast<int>(clamped);
+    if (clamped == d)
+        return Key(d).value;
+    const float u = static_cast<float>(clamped - d);
+    if (ShapeIsCurrent(d))
+        return EvaluateShape(mShape, u);
+    // Both attributes are read below; on long curves they are often out of
+    // the cache, so ask for them together.
+    __builtin_prefetch(Key(d).attr);
+    __builtin_prefetch(Key(d + 1).attr);
+    if ((Flags(d) & Flag::InterpolationMask) != Flag::Cubic)
+        return EvaluateSegment(d, d + 1, clamped - d);
+    CubicShape(d, mShape);
+    return EvaluateShape(mShape, u);
+}
+
 float KFCurve::EvaluateSegment(int d, int e, double x) const
 {
     const KFCurveKey& a = Key(d);
@@ -123,16 +211,9 @@ float KFCurve::EvaluateSegment(int d, int e, double x) const
     default:
         return 0.0f;
     }
-    const float seconds = static_cast<float>((b.time - a.time).GetSeconds());
-    const float right = KeyGetRightDerivative(d);
-    const float left = KeyGetLeftDerivative(e);
-    if (!(flags & Flag::WeightedMask)) {
-        return KFCurveBezier(a.value, a.value + right * seconds / 3.0f, b.value - left * seconds / 3.0f, b.value, u);
-    }
-    const float wR = KeyGetRightTangentWeight(d);
-    const float wL = KeyGetLeftTangentWeight(e);
-    const float s = KFCurveSolveBezierParameter(0.0f, wR, 1.0f - wL, 1.0f, u);
-    return KFCurveBezier(a.value, a.value + right * seconds * wR, b.value - left * seconds * wL, b.value, s);
+    SegmentShape shape;
+    CubicShape(d, shape);
+    return EvaluateShape(shape, u);
 }
 
 float KFCurve::EvaluateIndex(double index) const
@@ -142,12 +223,12 @@ float KFCurve::EvaluateIndex(double index) const
         return mDefaultValue;
     if (n == 1)
         return Key(0).value;
-    const double clamped = std::clamp(index, 0.0, static_cast<double>(n - 1));
-    const int d = static_cast<int>(std::floor(clamped));
-    const int e = static_cast<int>(std::ceil(clamped));
-    if (d == e)
+    const double clamped = index > 0.0 ? (index < n - 1 ? index : n - 1) : 0.0;
+    // floor and ceil of a non-negative index.
+    const int d = static_cast<int>(clamped);
+    if (clamped == d)
         return Key(d).value;
-    return EvaluateSegment(d, e, clamped - d);
+    return EvaluateSegment(d, d + 1, clamped - d);
 }
 
 // ---- derivatives
@@ -157,7 +238,7 @@ float KFCurve::SegmentDerivative(int d, int e, double x) const
     const KFCurveKey& a = Key(d);
     const KFCurveKey& b = Key(e);
     const uint32_t flags = a.attr->flags;
-    const double seconds = (b.time - a.time).GetSeconds();
+    const double seconds = TicksToSeconds(b.time.Get() - a.time.Get());
     if (seconds == 0.0)
         return 0.0f;
     switch (flags & Flag::InterpolationMask) {

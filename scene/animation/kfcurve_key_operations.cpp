@@ -21,6 +21,41 @@ bool IsWhole(double x) { return x == std::floor(x); }
 
 // ---- search
 
+int KFCurve::FindBound(int64_t t, bool upper, int low, int high) const
+{
+    auto right = [&](int i) { return upper ? Key(i).time.Get() <= t : Key(i).time.Get() < t; };
+    while (high - low > 8) {
+        const int width = high - low;
+        // Keys are usually spread evenly in time: guess where t falls.
+        const int64_t first = Key(low).time.Get();
+        const int64_t last = Key(high - 1).time.Get();
+        int guess = low;
+        if (last > first && t > first)
+            guess = low + static_cast<int>(std::min(static_cast<double>(t - first) / static_cast<double>(last - first), 1.0) *
+                                           (high - 1 - low));
+        if (right(guess)) {
+            low = guess + 1;
+            if (low < high && !right(low))
+                return low;
+        } else {
+            high = guess;
+            if (low < high && right(high - 1))
+                return high;
+        }
+        // A poor guess: halve the range once so the search stays logarithmic.
+        if (high - low > width / 2) {
+            const int mid = low + (high - low) / 2;
+            if (right(mid))
+                low = mid + 1;
+            else
+                high = mid;
+        }
+    }
+    while (low < high && right(low))
+        ++low;
+    return low;
+}
+
 double KFCurve::KeyFind(ZevTime time, int* cache)
 {
     const int n = mKeyCount;
@@ -31,28 +66,19 @@ double KFCurve::KeyFind(ZevTime time, int* cache)
     const int64_t t = time.Get();
     const int64_t tc = Key(c).time.Get();
     auto fraction = [&](int j) {
-        const double span = SecondsBetween(j, j + 1);
-        return span != 0.0 ? ZevTime(t - Key(j).time.Get()).GetSeconds() / span : 0.0;
+        const int64_t span = Key(j + 1).time.Get() - Key(j).time.Get();
+        return span != 0 ? static_cast<double>(t - Key(j).time.Get()) / static_cast<double>(span) : 0.0;
     };
     if (t < tc) {
         // The last key at or before t, below c: the next one or two keys,
-        // else a binary search.
-        int j = -1;
-        if (c >= 1 && Key(c - 1).time.Get() <= t) {
+        // else a search.
+        int j;
+        if (c >= 1 && Key(c - 1).time.Get() <= t)
             j = c - 1;
-        } else if (c >= 2 && Key(c - 2).time.Get() <= t) {
+        else if (c >= 2 && Key(c - 2).time.Get() <= t)
             j = c - 2;
-        } else {
-            int low = 0, high = std::max(c - 2, 0);
-            while (low < high) {
-                const int mid = low + (high - low) / 2;
-                if (Key(mid).time.Get() <= t)
-                    low = mid + 1;
-                else
-                    high = mid;
-            }
-            j = low - 1;
-        }
+        else
+            j = FindBound(t, true, 0, std::max(c - 2, 0)) - 1;
         if (j < 0) {
             slot = 0;
             return -0.5;
@@ -65,22 +91,13 @@ double KFCurve::KeyFind(ZevTime time, int* cache)
         return c;
     }
     // The first key at or after t, above c.
-    int j = n;
-    if (c + 1 < n && Key(c + 1).time.Get() >= t) {
+    int j;
+    if (c + 1 < n && Key(c + 1).time.Get() >= t)
         j = c + 1;
-    } else if (c + 2 < n && Key(c + 2).time.Get() >= t) {
+    else if (c + 2 < n && Key(c + 2).time.Get() >= t)
         j = c + 2;
-    } else {
-        int low = std::min(c + 3, n), high = n;
-        while (low < high) {
-            const int mid = low + (high - low) / 2;
-            if (Key(mid).time.Get() < t)
-                low = mid + 1;
-            else
-                high = mid;
-        }
-        j = low;
-    }
+    else
+        j = FindBound(t, false, std::min(c + 3, n), n);
     if (j >= n) {
         slot = n;
         return n - 0.5;
@@ -234,9 +251,18 @@ void KFCurve::ShiftUpFrom(int r)
     std::memmove(block + slot + 1, block + slot, sizeof(KFCurveKey) * (kKeysPerBlock - 1 - slot));
 }
 
+bool KFCurve::ReserveForOneMore()
+{
+    // Growing the pointer array one chunk at a time would copy it for every
+    // 1344 keys added; double it instead.
+    if (mKeyCapacity <= mKeyCount && mKeyCapacity > 0 && !SizeArray(std::max(mKeyCount + 1, 2 * mKeyCapacity)))
+        return false;
+    return ReserveKeyBlocks(mKeyCount + 1, false);
+}
+
 int KFCurve::KeyAdd(ZevTime time, const KFCurveKeyData& data, int* cache)
 {
-    if (!ReserveKeyBlocks(mKeyCount + 1, false))
+    if (!ReserveForOneMore())
         return -1;
     ClearCandidate();
     int r = 0;
@@ -266,7 +292,7 @@ int KFCurve::KeyAdd(ZevTime time, const KFCurveKeyData& data, int* cache)
 
 int KFCurve::KeyAddFrom(ZevTime time, const KFCurve& source, int sourceIndex, int* cache)
 {
-    if (!source.IsKeyIndex(sourceIndex) || !ReserveKeyBlocks(mKeyCount + 1, false))
+    if (!source.IsKeyIndex(sourceIndex) || !ReserveForOneMore())
         return -1;
     ClearCandidate();
     const KFCurveKey& from = source.Key(sourceIndex);
@@ -277,6 +303,7 @@ int KFCurve::KeyAddFrom(ZevTime time, const KFCurve& source, int sourceIndex, in
         const double x = KeyFind(time, cache);
         r = static_cast<int>(std::ceil(x));
         if (IsWhole(x)) {
+            ++mShapeVersion;
             AttrAddRef(attr);
             AttrRelease(Key(r).attr);
             Key(r).attr = attr;
@@ -306,7 +333,7 @@ bool KFCurve::BeginAppend(ZevTime time)
         return false;
     if (mKeyCount < (mLastBlock + 1) * kKeysPerBlock && mKeyCount < mKeyCapacity)
         return true;
-    return ReserveKeyBlocks(mKeyCount + 1, false);
+    return ReserveForOneMore();
 }
 
 int KFCurve::KeyAppendFrom(ZevTime time, const KFCurve& source, int sourceIndex)
@@ -340,6 +367,7 @@ int KFCurve::KeyAppendFast(ZevTime time, float value)
     key.value = value;
     key.attr = defaultAttr;
     ++mChangeCounter;
+    ++mShapeVersion;
     return index;
 }
 

@@ -3,6 +3,7 @@
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_block_pool.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -13,6 +14,8 @@ std::recursive_mutex gLock;
 KFCurveBlockPool* gBlockPool = nullptr;
 KFCurveAttrPool* gAttrPool = nullptr;
 int gByteCount = 0;
+// Read on every append, so it is published without the lock.
+std::atomic<KFCurveKeyAttr*> gDefaultAttr{nullptr};
 
 constexpr int kBlockSize = 1024;
 
@@ -141,11 +144,7 @@ namespace KFCurvePools {
 KFCurveBlockPool* GetBlockPool() { return gBlockPool; }
 KFCurveAttrPool* GetAttrPool() { return gAttrPool; }
 
-KFCurveKeyAttr* DefaultAttr()
-{
-    std::lock_guard<std::recursive_mutex> guard(gLock);
-    return gAttrPool ? gAttrPool->GetDefault() : nullptr;
-}
+KFCurveKeyAttr* DefaultAttr() { return gDefaultAttr.load(std::memory_order_acquire); }
 
 KFCurveKeyAttr* AllocateAttr()
 {
@@ -233,6 +232,7 @@ void Init()
     if (!gAttrPool) {
         void* place = ZevMalloc(sizeof(KFCurveAttrPool));
         gAttrPool = new (place) KFCurveAttrPool();
+        gDefaultAttr.store(gAttrPool->GetDefault(), std::memory_order_release);
     }
     gByteCount = 0;
     if (!gBlockPool) {
@@ -245,6 +245,7 @@ void Release()
 {
     std::lock_guard<std::recursive_mutex> guard(gLock);
     if (gAttrPool) {
+        gDefaultAttr.store(nullptr, std::memory_order_release);
         gAttrPool->~KFCurveAttrPool();
         ZevFree(gAttrPool);
         gAttrPool = nullptr;

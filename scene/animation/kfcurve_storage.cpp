@@ -166,6 +166,7 @@ bool KFCurve::ReserveKeyBlocks(int count, bool clearKeys)
         }
     }
     if (clearKeys) {
+        ++mShapeVersion;
         for (int i = 0; i < mKeyCount; ++i) {
             AttrRelease(Key(i).attr);
             Key(i).attr = nullptr;
@@ -184,6 +185,7 @@ void KFCurve::ResizeKeyBuffer(int count, bool clearKeys)
 
 void KFCurve::FreeBlocksAndArray()
 {
+    ++mShapeVersion;
     if (mBlocks) {
         for (int i = 0; i < mKeyCapacity / kKeysPerBlock; ++i)
             KFCurvePools::FreeStorage(mBlocks[i], kBlockBytes);
@@ -268,6 +270,7 @@ void KFCurve::FireCallbacks()
 
 void KFCurve::RecordChange(uint32_t bits, int index)
 {
+    ++mShapeVersion;
     mPending.changeFlags |= bits;
     ++mPending.changeCount;
     if (index < mPending.firstIndex || mPending.firstIndex == -1)

@@ -7,9 +7,9 @@
 #include <atomic>
 #include <cmath>
 
-namespace {
+std::atomic<bool> KFCurveProcessFlags::tcbLeftFromRight{false};
 
-std::atomic<bool> gTCBLeftFromRight{false};
+namespace {
 
 constexpr double kZero = 1e-5;
 constexpr double kEpsilon = 2.220446049250313e-16; // 2^-52
@@ -96,13 +96,7 @@ double AutoFromDerivative(double derivative, double l, double r, bool left, Forw
 
 } // namespace
 
-bool KFCurveTCBLeftFromRight() { return gTCBLeftFromRight.load(std::memory_order_relaxed); }
-void KFCurveSetTCBLeftFromRight(bool on) { gTCBLeftFromRight.store(on, std::memory_order_relaxed); }
-
-double KFCurve::SecondsBetween(int from, int to) const
-{
-    return (Key(to).time - Key(from).time).GetSeconds();
-}
+void KFCurveSetTCBLeftFromRight(bool on) { KFCurveProcessFlags::tcbLeftFromRight.store(on, std::memory_order_relaxed); }
 
 double KFCurve::RightSlope(int index) const
 {

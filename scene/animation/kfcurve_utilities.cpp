@@ -25,6 +25,7 @@ void KFCurve::KeySetAll(KFCurveKey* const* blocks, int count)
 {
     if (mKeyCount > 0)
         KeyClear();
+    ++mShapeVersion;
     if (count <= 0 || !blocks)
         return;
     if (!IsHeld() && !ReserveKeyBlocks(count, false))

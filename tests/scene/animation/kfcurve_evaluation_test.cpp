@@ -1,6 +1,7 @@
 #include "tests/scene/animation/kfcurve_test_support.h"
 
 #include <cmath>
+#include <random>
 
 using Flag = KFCurveKeyFlag;
 using KFCurveEvaluationTest = KFCurveTest;
@@ -165,4 +166,38 @@ TEST_F(KFCurveEvaluationTest, IntervalStatisticsAndRepetitionCount)
     curve.SetPreRepetition(1);
     curve.SetPostRepetition(2);
     EXPECT_EQ(curve.KeyGetCountWithRepetitions(), 3 + 3 * 2);
+}
+
+// Evaluation remembers the last cubic segment; it must leave the caller's
+// cache where a search would, and forget the segment when keys change.
+TEST_F(KFCurveEvaluationTest, RememberedSegmentKeepsCacheAndFollowsChanges)
+{
+    KFCurve curve;
+    for (int i = 0; i < 30; ++i) {
+        if (i % 7 == 3)
+            AddKey(curve, i, static_cast<float>(i % 5));
+        else
+            AddUserKey(curve, i, static_cast<float>(i % 5), static_cast<float>(i % 3) - 1.0f);
+    }
+    std::mt19937 random(3);
+    int evaluationCache = 0, searchCache = 0;
+    double seconds = 0.0;
+    for (int step = 0; step < 2000; ++step) {
+        seconds = (random() % 10 == 0) ? (random() % 3100) / 100.0 - 0.5 : seconds + 0.05;
+        const ZevTime time = Sec(seconds);
+        const float value = curve.Evaluate(time, &evaluationCache);
+        const double index = curve.KeyFindExtrapolated(time, &searchCache);
+        ASSERT_EQ(evaluationCache, searchCache) << seconds;
+        ASSERT_NEAR(value, curve.EvaluateIndex(index), 1e-5f) << seconds;
+        if (seconds > 31.0)
+            seconds = 0.0;
+    }
+    const float before = curve.Evaluate(Sec(4.5));
+    curve.KeySetValueRaw(5, 20.0f);
+    EXPECT_NE(curve.Evaluate(Sec(4.5)), before);
+    curve.KeySetRightDerivative(4, 9.0f);
+    EXPECT_NEAR(curve.Evaluate(Sec(4.5)), curve.EvaluateIndex(4.5), 1e-6f);
+    KFCurveSetTCBLeftFromRight(true);
+    EXPECT_NEAR(curve.Evaluate(Sec(4.25)), curve.EvaluateIndex(4.25), 1e-6f);
+    KFCurveSetTCBLeftFromRight(false);
 }
