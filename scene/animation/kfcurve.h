@@ -331,6 +331,21 @@ private:
     static void AttrRelease(KFCurveKeyAttr* attr);
     static bool AttrIsDefault(const KFCurveKeyAttr* attr);
     KFCurveKeyAttr* Writable(int index);
+    // Replaces a key's flags word, copy on write; records the change when
+    // the word changes. False when nothing changed.
+    bool WriteFlags(int index, uint32_t flags, uint32_t change);
+    void SetExtrapolationField(int32_t& field, int value);
+    // A flag of a tangent side: the left side of key index lives on cubic
+    // key index - 1, the right side on cubic key index (not the last).
+    void SetLeftSideFlag(int index, uint32_t bit, bool on);
+    void SetRightSideFlag(int index, uint32_t bit, bool on);
+    void WriteSideWeight(int owner, uint32_t weightedBit, int column, float weight, bool adjustTangent);
+    // Finds where a key at time goes: an existing key's index (existing
+    // set), or a free slot made for it with the time written.
+    int MakeRoomForKey(ZevTime time, int* cache, bool& existing);
+    float EvaluateDerivative(ZevTime time, int* cache, bool left);
+    bool SetModeAll(bool selectedOnly, uint32_t mode, bool tangentMode);
+    bool ScaleKeys(bool selectedOnly, float factor, bool values, bool tangents);
     void FireCallbacks();
     void MergeAttributes(int first, int last);
     void FreeBlocksAndArray();
@@ -339,8 +354,7 @@ private:
     void ShiftDownFrom(int index);
     bool BeginAppend(ZevTime time);
     // Tangents
-    float AutoToLeftDerivative(int index, double autoValue, uint32_t ownFlags) const;
-    float AutoToRightDerivative(int index, double autoValue, uint32_t ownFlags) const;
+    float AutoToDerivative(int index, double autoValue, uint32_t ownFlags, bool left) const;
     float TCBLeft(int index, int tcbKey) const;
     // Evaluation. A cubic segment's control values, kept for the last
     // segment evaluated: sequential evaluation meets each segment several

@@ -222,38 +222,32 @@ bool KFCurve::CandidateKeyBody(int* lastIndex, uint32_t interpolation, uint32_t 
             split = true;
         }
     }
-    const bool kAuto = cubic && (Flags(k) & Flag::TangeantAuto);
-    if (kAuto) {
-        double left, right;
-        AutosFromDerivatives(left, right, *this, k, kl.derivative, kr.derivative);
-        kl.autoValue = static_cast<float>(left);
-        kr.autoValue = static_cast<float>(right);
-    }
-    // The new key's records also carry the split weights, whatever its mode.
-    if (kAuto || split) {
+    // Auto keys keep their derivatives by new auto values, since their
+    // neighbour slopes changed.
+    auto keepAutoDerivatives = [&](int index, KFCurveTangentInfo& left, KFCurveTangentInfo& right) {
+        double leftAuto, rightAuto;
+        AutosFromDerivatives(leftAuto, rightAuto, *this, index, left.derivative, right.derivative);
+        left.autoValue = static_cast<float>(leftAuto);
+        right.autoValue = static_cast<float>(rightAuto);
+        KeySetLeftDerivativeInfo(index, left, false);
+        KeySetRightDerivativeInfo(index, right, false);
+    };
+    auto isCubicAuto = [&](int index) { return IsCubic(Flags(index)) && (Flags(index) & Flag::TangeantAuto); };
+    if (cubic && (Flags(k) & Flag::TangeantAuto)) {
+        keepAutoDerivatives(k, kl, kr);
+    } else if (split) {
+        // The new key's records also carry the split weights, whatever its mode.
         KeySetLeftDerivativeInfo(k, kl, false);
         KeySetRightDerivativeInfo(k, kr, false);
     }
-    if (before && IsCubic(Flags(g)) && (Flags(g) & Flag::TangeantAuto)) {
-        double left, right;
-        AutosFromDerivatives(left, right, *this, g, lg.derivative, rg.derivative);
-        lg.autoValue = static_cast<float>(left);
-        rg.autoValue = static_cast<float>(right);
-        KeySetLeftDerivativeInfo(g, lg, false);
+    if (before && isCubicAuto(g))
+        keepAutoDerivatives(g, lg, rg);
+    else if (split)
         KeySetRightDerivativeInfo(g, rg, false);
-    } else if (split) {
-        KeySetRightDerivativeInfo(g, rg, false);
-    }
-    if (after && IsCubic(Flags(h)) && (Flags(h) & Flag::TangeantAuto)) {
-        double left, right;
-        AutosFromDerivatives(left, right, *this, h, lh.derivative, rh.derivative);
-        lh.autoValue = static_cast<float>(left);
-        rh.autoValue = static_cast<float>(right);
+    if (after && isCubicAuto(h))
+        keepAutoDerivatives(h, lh, rh);
+    else if (split)
         KeySetLeftDerivativeInfo(h, lh, false);
-        KeySetRightDerivativeInfo(h, rh, false);
-    } else if (split) {
-        KeySetLeftDerivativeInfo(h, lh, false);
-    }
     auto refreshTCB = [&](int index, const KFCurveTangentInfo& left, const KFCurveTangentInfo& right) {
         if (!IsCubic(Flags(index)) || !(Flags(index) & Flag::TangeantTCB))
             return;

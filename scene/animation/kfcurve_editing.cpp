@@ -114,38 +114,11 @@ bool KFCurve::KeyAssignValue(bool selectedOnly, float value)
     return true;
 }
 
-bool KFCurve::KeyScaleValue(bool selectedOnly, float factor)
+bool KFCurve::ScaleKeys(bool selectedOnly, float factor, bool values, bool tangents)
 {
-    KFCurveBracket bracket(*this);
-    if (!selectedOnly) {
-        mDefaultValue *= factor;
-        RecordChange(KFCurveChange::DefaultValue, -1);
-    }
-    for (int i = 0; i < mKeyCount; ++i) {
-        if (!selectedOnly || IsSelected(Flags(i)))
-            KeySetValueRaw(i, Key(i).value * factor);
-    }
-    return true;
-}
-
-bool KFCurve::KeyScaleTangent(bool selectedOnly, float factor)
-{
-    if (mKeyCount == 0)
+    // Scaling tangents alone leaves a curve without keys as it is.
+    if (!values && mKeyCount == 0)
         return true;
-    KFCurveBracket bracket(*this);
-    if (!selectedOnly) {
-        mDefaultValue *= factor;
-        RecordChange(KFCurveChange::DefaultValue, -1);
-    }
-    for (int i = 0; i < mKeyCount; ++i) {
-        if (!selectedOnly || IsSelected(Flags(i)))
-            KeyMultTangent(i, factor);
-    }
-    return true;
-}
-
-bool KFCurve::KeyScaleValueAndTangent(bool selectedOnly, float factor)
-{
     KFCurveBracket bracket(*this);
     if (!selectedOnly) {
         mDefaultValue *= factor;
@@ -154,28 +127,41 @@ bool KFCurve::KeyScaleValueAndTangent(bool selectedOnly, float factor)
     for (int i = 0; i < mKeyCount; ++i) {
         if (selectedOnly && !IsSelected(Flags(i)))
             continue;
-        KeySetValueRaw(i, Key(i).value * factor);
-        KeyMultTangent(i, factor);
+        if (values)
+            KeySetValueRaw(i, Key(i).value * factor);
+        if (tangents)
+            KeyMultTangent(i, factor);
     }
     return true;
+}
+
+bool KFCurve::KeyScaleValue(bool selectedOnly, float factor) { return ScaleKeys(selectedOnly, factor, true, false); }
+
+bool KFCurve::KeyScaleTangent(bool selectedOnly, float factor) { return ScaleKeys(selectedOnly, factor, false, true); }
+
+bool KFCurve::KeyScaleValueAndTangent(bool selectedOnly, float factor)
+{
+    return ScaleKeys(selectedOnly, factor, true, true);
 }
 
 // ---- mass mode changes
 
-bool KFCurve::KeySetInterpolationAll(bool selectedOnly, uint32_t interpolation)
+bool KFCurve::SetModeAll(bool selectedOnly, uint32_t mode, bool tangentMode)
 {
     KFCurveBracket bracket(*this);
-    const uint32_t interp = interpolation & Flag::InterpolationMask;
+    const uint32_t mask = tangentMode ? Flag::TangentModeMask : Flag::InterpolationMask;
+    const uint32_t wanted = mode & mask;
     // Read every derivative before any key changes: a key already switched
     // would make its neighbour's words read in the new mode.
     ZevArray<float> right, nextLeft;
     for (int i = 0; i < mKeyCount; ++i) {
-        right.Add(i < mKeyCount - 1 ? KeyGetRightDerivative(i) : 0.0f);
-        nextLeft.Add(i < mKeyCount - 1 ? KeyGetLeftDerivative(i + 1) : 0.0f);
+        const bool last = i == mKeyCount - 1;
+        right.Add(!last || tangentMode ? KeyGetRightDerivative(i) : 0.0f);
+        nextLeft.Add(last ? 0.0f : KeyGetLeftDerivative(i + 1));
     }
     for (int i = mKeyCount - 1; i >= 0; --i) {
         const uint32_t flags = Flags(i);
-        if ((selectedOnly && !IsSelected(flags)) || (flags & Flag::InterpolationMask) == interp)
+        if ((selectedOnly && !IsSelected(flags)) || (flags & mask) == wanted)
             continue;
         const bool last = i == mKeyCount - 1;
         KFCurveKeyAttr* attr = Writable(i);
@@ -183,50 +169,35 @@ bool KFCurve::KeySetInterpolationAll(bool selectedOnly, uint32_t interpolation)
             continue;
         attr->data[0] = KFCurveFloatWord(0.0f);
         attr->data[1] = KFCurveFloatWord(0.0f);
-        if (interp == Flag::Cubic)
-            KFCurveNotCubicReset(attr->flags, attr->data);
-        attr->flags = (attr->flags & ~(Flag::InterpolationMask | Flag::TangentVisibilityMask)) | interp;
+        if (tangentMode) {
+            uint32_t bits = mode & Flag::TangentModeOverridesMask;
+            if ((attr->flags & Flag::InterpolationMask) == Flag::Cubic && (bits & Flag::TangeantAuto))
+                bits |= Flag::GenericTimeIndependent;
+            attr->flags = (attr->flags & ~(Flag::TangentModeOverridesMask | Flag::TangentVisibilityMask)) | bits;
+        } else {
+            if (wanted == Flag::Cubic)
+                KFCurveNotCubicReset(attr->flags, attr->data);
+            attr->flags = (attr->flags & ~(Flag::InterpolationMask | Flag::TangentVisibilityMask)) | wanted;
+        }
         RecordChange(KFCurveChange::KeyAttribute, i);
+        if (!last || tangentMode)
+            KeySetRightDerivative(i, right[i]);
         if (!last) {
             KeySetTangentVisibility(i + 1, 0);
-            KeySetRightDerivative(i, right[i]);
             KeySetLeftDerivative(i + 1, nextLeft[i]);
         }
     }
     return true;
 }
 
+bool KFCurve::KeySetInterpolationAll(bool selectedOnly, uint32_t interpolation)
+{
+    return SetModeAll(selectedOnly, interpolation, false);
+}
+
 bool KFCurve::KeySetTangentModeAll(bool selectedOnly, uint32_t tangentMode)
 {
-    KFCurveBracket bracket(*this);
-    const uint32_t mode = tangentMode & Flag::TangentModeMask;
-    ZevArray<float> right, nextLeft;
-    for (int i = 0; i < mKeyCount; ++i) {
-        right.Add(KeyGetRightDerivative(i));
-        nextLeft.Add(i < mKeyCount - 1 ? KeyGetLeftDerivative(i + 1) : 0.0f);
-    }
-    for (int i = mKeyCount - 1; i >= 0; --i) {
-        const uint32_t flags = Flags(i);
-        if ((selectedOnly && !IsSelected(flags)) || (flags & Flag::TangentModeMask) == mode)
-            continue;
-        const bool last = i == mKeyCount - 1;
-        KFCurveKeyAttr* attr = Writable(i);
-        if (!attr)
-            continue;
-        attr->data[0] = KFCurveFloatWord(0.0f);
-        attr->data[1] = KFCurveFloatWord(0.0f);
-        uint32_t bits = tangentMode & Flag::TangentModeOverridesMask;
-        if ((attr->flags & Flag::InterpolationMask) == Flag::Cubic && (bits & Flag::TangeantAuto))
-            bits |= Flag::GenericTimeIndependent;
-        attr->flags = (attr->flags & ~(Flag::TangentModeOverridesMask | Flag::TangentVisibilityMask)) | bits;
-        RecordChange(KFCurveChange::KeyAttribute, i);
-        KeySetRightDerivative(i, right[i]);
-        if (!last) {
-            KeySetTangentVisibility(i + 1, 0);
-            KeySetLeftDerivative(i + 1, nextLeft[i]);
-        }
-    }
-    return true;
+    return SetModeAll(selectedOnly, tangentMode, true);
 }
 
 // ---- copies

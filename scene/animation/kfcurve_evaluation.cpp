@@ -272,7 +272,7 @@ float KFCurve::SegmentDerivative(int d, int e, double x) const
     return span != 0.0f ? (v123 - v012) / span : 0.0f;
 }
 
-float KFCurve::EvaluateLeftDerivative(ZevTime time, int* cache)
+float KFCurve::EvaluateDerivative(ZevTime time, int* cache, bool left)
 {
     if (mKeyCount < 2 || time < Key(0).time)
         return 0.0f;
@@ -280,25 +280,14 @@ float KFCurve::EvaluateLeftDerivative(ZevTime time, int* cache)
     const int d = static_cast<int>(std::floor(x));
     const int e = static_cast<int>(std::ceil(x));
     if (d == e)
-        return KeyGetLeftDerivative(d);
+        return left ? KeyGetLeftDerivative(d) : KeyGetRightDerivative(d);
     if (e >= mKeyCount)
         return 0.0f;
     return SegmentDerivative(d, e, x - d);
 }
 
-float KFCurve::EvaluateRightDerivative(ZevTime time, int* cache)
-{
-    if (mKeyCount < 2 || time < Key(0).time)
-        return 0.0f;
-    const double x = KeyFind(time, cache);
-    const int d = static_cast<int>(std::floor(x));
-    const int e = static_cast<int>(std::ceil(x));
-    if (d == e)
-        return KeyGetRightDerivative(d);
-    if (e >= mKeyCount)
-        return 0.0f;
-    return SegmentDerivative(d, e, x - d);
-}
+float KFCurve::EvaluateLeftDerivative(ZevTime time, int* cache) { return EvaluateDerivative(time, cache, true); }
+float KFCurve::EvaluateRightDerivative(ZevTime time, int* cache) { return EvaluateDerivative(time, cache, false); }
 
 // ---- extremes and statistics
 

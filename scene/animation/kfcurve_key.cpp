@@ -28,6 +28,18 @@ bool KFCurveWordsEqual(uint32_t flagsA, const uint32_t* dataA, uint32_t flagsB, 
     return true;
 }
 
+void KFCurveAdjustWeight(uint32_t* data, int column, double weight)
+{
+    const float w = std::min(static_cast<float>(weight), kKFCurveMaxWeight);
+    const int16_t stored = static_cast<int16_t>(std::max(1, static_cast<int>(w * 9999.0f)));
+    KFCurveSetHalfColumn(data, column, stored);
+    if (w < 0.010001f) {
+        uint32_t& slopeWord = data[column - 2];
+        const double slope = KFCurveWordFloat(slopeWord);
+        slopeWord = KFCurveFloatWord(static_cast<float>(slope * w * 9999.0 / stored));
+    }
+}
+
 void KFCurveSetDefaultWords(uint32_t& flags, uint32_t* data)
 {
     flags = kKFCurveDefaultFlags;

@@ -106,6 +106,11 @@ inline void KFCurveSetHalfColumn(uint32_t* data, int column, int16_t value)
 // Equal flags and the four words equal as floats.
 bool KFCurveWordsEqual(uint32_t flagsA, const uint32_t* dataA, uint32_t flagsB, const uint32_t* dataB);
 
+// Stores a weight in half column 2 or 3 (at least 1, at most 0.99 x 9999);
+// a weight below 0.010001 scales the slope of the same side (data[0] or
+// data[1]) so the handle keeps its length after truncation.
+void KFCurveAdjustWeight(uint32_t* data, int column, double weight);
+
 // Default words: cubic auto time-independent, data 0 and 0, weights
 // 3333/3333, velocities 0/0.
 void KFCurveSetDefaultWords(uint32_t& flags, uint32_t* data);

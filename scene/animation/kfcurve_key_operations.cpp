@@ -260,19 +260,16 @@ bool KFCurve::ReserveForOneMore()
     return ReserveKeyBlocks(mKeyCount + 1, false);
 }
 
-int KFCurve::KeyAdd(ZevTime time, const KFCurveKeyData& data, int* cache)
+int KFCurve::MakeRoomForKey(ZevTime time, int* cache, bool& existing)
 {
-    if (!ReserveForOneMore())
-        return -1;
+    existing = false;
     ClearCandidate();
     int r = 0;
     if (mKeyCount > 0) {
         const double x = KeyFind(time, cache);
         r = static_cast<int>(std::ceil(x));
         if (IsWhole(x)) {
-            KFCurveKeyData replacement = data;
-            replacement.time = time;
-            KeySet(r, replacement);
+            existing = true;
             return r;
         }
     }
@@ -281,8 +278,23 @@ int KFCurve::KeyAdd(ZevTime time, const KFCurveKeyData& data, int* cache)
     ++mKeyCount;
     KFCurveKey& key = Key(r);
     key.time = time;
-    key.value = data.value;
     key.attr = nullptr;
+    return r;
+}
+
+int KFCurve::KeyAdd(ZevTime time, const KFCurveKeyData& data, int* cache)
+{
+    if (!ReserveForOneMore())
+        return -1;
+    bool existing;
+    const int r = MakeRoomForKey(time, cache, existing);
+    if (existing) {
+        KFCurveKeyData replacement = data;
+        replacement.time = time;
+        KeySet(r, replacement);
+        return r;
+    }
+    Key(r).value = data.value;
     KeySetAttribute(r, data.flags, data.data);
     RecordChange(KFCurveChange::KeyAdded, r);
     if (cache)
@@ -294,31 +306,21 @@ int KFCurve::KeyAddFrom(ZevTime time, const KFCurve& source, int sourceIndex, in
 {
     if (!source.IsKeyIndex(sourceIndex) || !ReserveForOneMore())
         return -1;
-    ClearCandidate();
-    const KFCurveKey& from = source.Key(sourceIndex);
-    KFCurveKeyAttr* attr = from.attr;
-    const float value = from.value;
-    int r = 0;
-    if (mKeyCount > 0) {
-        const double x = KeyFind(time, cache);
-        r = static_cast<int>(std::ceil(x));
-        if (IsWhole(x)) {
-            ++mShapeVersion;
-            AttrAddRef(attr);
-            AttrRelease(Key(r).attr);
-            Key(r).attr = attr;
-            Key(r).value = value;
-            return r;
-        }
-    }
-    if (r < mKeyCount)
-        ShiftUpFrom(r);
-    ++mKeyCount;
-    KFCurveKey& key = Key(r);
-    key.time = time;
-    key.value = value;
-    key.attr = attr;
+    KFCurveKeyAttr* attr = source.Key(sourceIndex).attr;
+    const float value = source.Key(sourceIndex).value;
+    bool existing;
+    const int r = MakeRoomForKey(time, cache, existing);
     AttrAddRef(attr);
+    if (existing) {
+        // Replaced without a recorded change; the shape still changed.
+        ++mShapeVersion;
+        AttrRelease(Key(r).attr);
+        Key(r).attr = attr;
+        Key(r).value = value;
+        return r;
+    }
+    Key(r).value = value;
+    Key(r).attr = attr;
     RecordChange(KFCurveChange::KeyAdded, r);
     if (cache)
         *cache = r;

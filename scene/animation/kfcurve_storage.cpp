@@ -107,29 +107,16 @@ void KFCurve::SetValue(float value)
     RecordChange(KFCurveChange::DefaultValue, -1);
 }
 
-void KFCurve::SetPreExtrapolation(int mode)
+void KFCurve::SetExtrapolationField(int32_t& field, int value)
 {
-    mPreExtrapolation = mode;
+    field = value;
     RecordChange(KFCurveChange::KeyAttribute, -1);
 }
 
-void KFCurve::SetPostExtrapolation(int mode)
-{
-    mPostExtrapolation = mode;
-    RecordChange(KFCurveChange::KeyAttribute, -1);
-}
-
-void KFCurve::SetPreRepetition(int count)
-{
-    mPreRepetition = count;
-    RecordChange(KFCurveChange::KeyAttribute, -1);
-}
-
-void KFCurve::SetPostRepetition(int count)
-{
-    mPostRepetition = count;
-    RecordChange(KFCurveChange::KeyAttribute, -1);
-}
+void KFCurve::SetPreExtrapolation(int mode) { SetExtrapolationField(mPreExtrapolation, mode); }
+void KFCurve::SetPostExtrapolation(int mode) { SetExtrapolationField(mPostExtrapolation, mode); }
+void KFCurve::SetPreRepetition(int count) { SetExtrapolationField(mPreRepetition, count); }
+void KFCurve::SetPostRepetition(int count) { SetExtrapolationField(mPostRepetition, count); }
 
 // ---- storage
 
@@ -464,52 +451,40 @@ void KFCurve::KeySetDataFloat(int index, int word, float value)
     RecordChange(KFCurveChange::KeyAttribute, index);
 }
 
-void KFCurve::KeySetWeightedBits(int index, uint32_t bits, uint32_t mask)
+bool KFCurve::WriteFlags(int index, uint32_t flags, uint32_t change)
 {
     if (!IsKeyIndex(index))
-        return;
-    const uint32_t m = mask & KFCurveKeyFlag::WeightedMask;
-    const uint32_t old = Key(index).attr ? Key(index).attr->flags : 0;
-    const uint32_t flags = (old & ~m) | (bits & m);
-    if (flags == old && Key(index).attr)
-        return;
+        return false;
+    const KFCurveKeyAttr* attr = Key(index).attr;
+    if (attr && attr->flags == flags)
+        return false;
     KFCurveKeyAttr* target = Writable(index);
     if (!target)
-        return;
+        return false;
     target->flags = flags;
-    RecordChange(KFCurveChange::KeyAttribute, index);
+    RecordChange(change, index);
+    return true;
+}
+
+void KFCurve::KeySetWeightedBits(int index, uint32_t bits, uint32_t mask)
+{
+    const uint32_t m = mask & KFCurveKeyFlag::WeightedMask;
+    if (IsKeyIndex(index))
+        WriteFlags(index, (KeyGetFlags(index) & ~m) | (bits & m), KFCurveChange::KeyAttribute);
 }
 
 void KFCurve::KeySetVelocityBits(int index, uint32_t bits, uint32_t mask)
 {
-    if (!IsKeyIndex(index))
-        return;
     const uint32_t m = mask & KFCurveKeyFlag::VelocityMask;
-    const uint32_t old = Key(index).attr ? Key(index).attr->flags : 0;
-    const uint32_t flags = (old & ~m) | (bits & m);
-    if (flags == old && Key(index).attr)
-        return;
-    KFCurveKeyAttr* target = Writable(index);
-    if (!target)
-        return;
-    target->flags = flags;
-    RecordChange(KFCurveChange::KeyAttribute, index);
+    if (IsKeyIndex(index))
+        WriteFlags(index, (KeyGetFlags(index) & ~m) | (bits & m), KFCurveChange::KeyAttribute);
 }
 
 void KFCurve::KeySetTangentVisibility(int index, uint32_t visibility)
 {
-    if (!IsKeyIndex(index))
-        return;
     const uint32_t m = KFCurveKeyFlag::TangentVisibilityMask;
-    const uint32_t old = Key(index).attr ? Key(index).attr->flags : 0;
-    const uint32_t flags = (old & ~m) | (visibility & m);
-    if (flags == old && Key(index).attr)
-        return;
-    KFCurveKeyAttr* target = Writable(index);
-    if (!target)
-        return;
-    target->flags = flags;
-    RecordChange(KFCurveChange::Selection, index);
+    if (IsKeyIndex(index))
+        WriteFlags(index, (KeyGetFlags(index) & ~m) | (visibility & m), KFCurveChange::Selection);
 }
 
 void KFCurve::KeySetTimeRaw(int index, ZevTime time)

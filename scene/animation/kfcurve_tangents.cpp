@@ -25,7 +25,7 @@ bool IsTimeIndependent(uint32_t flags) { return (flags & Flag::GenericTimeIndepe
 
 // ---- derivatives
 
-float KFCurve::AutoToLeftDerivative(int index, double autoValue, uint32_t ownFlags) const
+float KFCurve::AutoToDerivative(int index, double autoValue, uint32_t ownFlags, bool left) const
 {
     if (IsProgressive(ownFlags)) {
         double slope, copy;
@@ -35,21 +35,10 @@ float KFCurve::AutoToLeftDerivative(int index, double autoValue, uint32_t ownFla
     if (IsTimeIndependent(ownFlags) && std::fabs(autoValue) < 0.01)
         return static_cast<float>(ChordSlope(index));
     double derivative;
-    LeftAutoToDerivative(derivative, autoValue, *this, index);
-    return static_cast<float>(derivative);
-}
-
-float KFCurve::AutoToRightDerivative(int index, double autoValue, uint32_t ownFlags) const
-{
-    if (IsProgressive(ownFlags)) {
-        double slope, copy;
-        GetProgressiveClampSlope(slope, copy, *this, index);
-        return static_cast<float>(slope);
-    }
-    if (IsTimeIndependent(ownFlags) && std::fabs(autoValue) < 0.01)
-        return static_cast<float>(ChordSlope(index));
-    double derivative;
-    RightAutoToDerivative(derivative, autoValue, *this, index);
+    if (left)
+        LeftAutoToDerivative(derivative, autoValue, *this, index);
+    else
+        RightAutoToDerivative(derivative, autoValue, *this, index);
     return static_cast<float>(derivative);
 }
 
@@ -95,7 +84,7 @@ float KFCurve::KeyGetLeftDerivative(int index) const
             double a = Word(p, 1);
             if (IsTCBMode(fp))
                 a = (fi & Flag::GenericBreak) ? 100.0 : (last ? 0.0 : -static_cast<double>(Word(index, 0)));
-            return AutoToLeftDerivative(index, a, fi);
+            return AutoToDerivative(index, a, fi, true);
         }
         switch (Mode(fi)) {
         case Flag::TangeantTCB:
@@ -116,7 +105,7 @@ float KFCurve::KeyGetLeftDerivative(int index) const
     }
     // Key index is linear or constant: the previous key's mode decides.
     if (IsAutoMode(fp))
-        return AutoToLeftDerivative(index, Word(p, 1), fp);
+        return AutoToDerivative(index, Word(p, 1), fp, true);
     if (IsTCBMode(fp)) {
         if (Interp(fi) == Flag::Constant || last)
             return 0.0f;
@@ -147,7 +136,7 @@ float KFCurve::KeyGetRightDerivative(int index) const
         KeyGetClampedSides(index, leftFlat, rightFlat);
         if (rightFlat)
             return 0.0f;
-        return AutoToRightDerivative(index, Word(index, 0), flags);
+        return AutoToDerivative(index, Word(index, 0), flags, false);
     }
     if (IsTCBMode(flags)) {
         const double t = Word(index, 0);
@@ -493,18 +482,32 @@ bool KFCurve::KeyIsRightTangentWeighted(int index) const
     return IsCubic(flags) && (flags & 0xD00) != 0 && (flags & Flag::WeightedRight) != 0;
 }
 
-void KFCurve::KeySetLeftTangentWeightedMode(int index, bool weighted)
+void KFCurve::SetLeftSideFlag(int index, uint32_t bit, bool on)
 {
     if (index < 1 || !IsKeyIndex(index) || !IsCubic(Flags(index - 1)))
         return;
-    KeySetWeightedBits(index - 1, weighted ? Flag::WeightedNextLeft : 0, Flag::WeightedNextLeft);
+    uint32_t flags = Flags(index - 1);
+    KFCurveFlagSet(flags, bit, on);
+    WriteFlags(index - 1, flags, KFCurveChange::KeyAttribute);
+}
+
+void KFCurve::SetRightSideFlag(int index, uint32_t bit, bool on)
+{
+    if (!IsKeyIndex(index) || index == mKeyCount - 1 || !IsCubic(Flags(index)))
+        return;
+    uint32_t flags = Flags(index);
+    KFCurveFlagSet(flags, bit, on);
+    WriteFlags(index, flags, KFCurveChange::KeyAttribute);
+}
+
+void KFCurve::KeySetLeftTangentWeightedMode(int index, bool weighted)
+{
+    SetLeftSideFlag(index, Flag::WeightedNextLeft, weighted);
 }
 
 void KFCurve::KeySetRightTangentWeightedMode(int index, bool weighted)
 {
-    if (!IsKeyIndex(index) || index == mKeyCount - 1 || !IsCubic(Flags(index)))
-        return;
-    KeySetWeightedBits(index, weighted ? Flag::WeightedRight : 0, Flag::WeightedRight);
+    SetRightSideFlag(index, Flag::WeightedRight, weighted);
 }
 
 float KFCurve::KeyGetLeftTangentWeight(int index) const
@@ -521,78 +524,38 @@ float KFCurve::KeyGetRightTangentWeight(int index) const
     return KFCurveDecodeHalf(KFCurveGetHalfColumn(Key(index).attr->data, 2));
 }
 
-namespace {
-
-// The weight with tangent adjustment: a small weight scales the slope of
-// the same side so the handle keeps its length after truncation.
-void AdjustWeight(KFCurveKeyAttr& attr, int column, float weight)
+void KFCurve::WriteSideWeight(int owner, uint32_t weightedBit, int column, float weight, bool adjustTangent)
 {
-    const float w = std::fmin(weight, kKFCurveMaxWeight);
-    int stored = static_cast<int>(w * 9999.0f);
-    if (stored < 1)
-        stored = 1;
-    KFCurveSetHalfColumn(attr.data, column, static_cast<int16_t>(stored));
-    if (w < 0.010001f) {
-        uint32_t& slopeWord = attr.data[column - 2];
-        const double slope = KFCurveWordFloat(slopeWord);
-        slopeWord = KFCurveFloatWord(static_cast<float>(slope * w * 9999.0 / stored));
+    KFCurveBracket bracket(*this);
+    KeySetWeightedBits(owner, weightedBit, weightedBit);
+    if (!adjustTangent) {
+        KeySetDataWord(owner, column, weight);
+        return;
     }
+    KFCurveKeyAttr* attr = Writable(owner);
+    if (!attr)
+        return;
+    KFCurveAdjustWeight(attr->data, column, weight);
+    RecordChange(KFCurveChange::KeyAttribute, owner);
 }
-
-} // namespace
 
 void KFCurve::KeySetLeftTangentWeight(int index, float weight, bool adjustTangent)
 {
-    if (index < 1 || !IsKeyIndex(index))
+    if (index < 1 || !IsKeyIndex(index) || !IsCubic(Flags(index - 1)) || IsTCBMode(Flags(index - 1)))
         return;
-    const int p = index - 1;
-    if (!IsCubic(Flags(p)) || IsTCBMode(Flags(p)))
-        return;
-    KFCurveBracket bracket(*this);
-    KeySetWeightedBits(p, Flag::WeightedNextLeft, Flag::WeightedNextLeft);
-    if (!adjustTangent) {
-        KeySetDataWord(p, 3, weight);
-        return;
-    }
-    KFCurveKeyAttr* attr = Writable(p);
-    if (!attr)
-        return;
-    AdjustWeight(*attr, 3, weight);
-    RecordChange(KFCurveChange::KeyAttribute, p);
+    WriteSideWeight(index - 1, Flag::WeightedNextLeft, 3, weight, adjustTangent);
 }
 
 void KFCurve::KeySetRightTangentWeight(int index, float weight, bool adjustTangent)
 {
-    if (!IsKeyIndex(index) || index == mKeyCount - 1)
+    if (!IsKeyIndex(index) || index == mKeyCount - 1 || !IsCubic(Flags(index)) || IsTCBMode(Flags(index)))
         return;
-    if (!IsCubic(Flags(index)) || IsTCBMode(Flags(index)))
-        return;
-    KFCurveBracket bracket(*this);
-    KeySetWeightedBits(index, Flag::WeightedRight, Flag::WeightedRight);
-    if (!adjustTangent) {
-        KeySetDataWord(index, 2, weight);
-        return;
-    }
-    KFCurveKeyAttr* attr = Writable(index);
-    if (!attr)
-        return;
-    AdjustWeight(*attr, 2, weight);
-    RecordChange(KFCurveChange::KeyAttribute, index);
+    WriteSideWeight(index, Flag::WeightedRight, 2, weight, adjustTangent);
 }
 
-void KFCurve::KeySetLeftTangentVelocityMode(int index, bool on)
-{
-    if (index < 1 || !IsKeyIndex(index) || !IsCubic(Flags(index - 1)))
-        return;
-    KeySetVelocityBits(index - 1, on ? Flag::VelocityNextLeft : 0, Flag::VelocityNextLeft);
-}
+void KFCurve::KeySetLeftTangentVelocityMode(int index, bool on) { SetLeftSideFlag(index, Flag::VelocityNextLeft, on); }
 
-void KFCurve::KeySetRightTangentVelocityMode(int index, bool on)
-{
-    if (!IsKeyIndex(index) || index == mKeyCount - 1 || !IsCubic(Flags(index)))
-        return;
-    KeySetVelocityBits(index, on ? Flag::VelocityRight : 0, Flag::VelocityRight);
-}
+void KFCurve::KeySetRightTangentVelocityMode(int index, bool on) { SetRightSideFlag(index, Flag::VelocityRight, on); }
 
 float KFCurve::KeyGetLeftTangentVelocity(int index) const
 {
@@ -660,46 +623,23 @@ void KFCurve::KeySetTangentMode(int index, uint32_t mode, bool keepAsGiven)
     uint32_t bits = mode & Flag::TangentModeOverridesMask;
     if (IsCubic(old) && (bits & Flag::TangeantAuto) && !keepAsGiven)
         bits |= Flag::GenericTimeIndependent;
-    const uint32_t flags = (old & ~Flag::TangentModeOverridesMask) | bits;
-    if (flags == old)
-        return;
-    KFCurveKeyAttr* attr = Writable(index);
-    if (!attr)
-        return;
-    ClearCandidate();
-    attr->flags = flags;
-    RecordChange(KFCurveChange::KeyAttribute, index);
+    if (WriteFlags(index, (old & ~Flag::TangentModeOverridesMask) | bits, KFCurveChange::KeyAttribute))
+        ClearCandidate();
 }
 
 void KFCurve::KeySetConstantMode(int index, uint32_t mode)
 {
-    if (!IsKeyIndex(index))
-        return;
-    const uint32_t old = Flags(index);
-    const uint32_t flags = (old & ~Flag::ConstantNext) | (mode & Flag::ConstantNext);
-    if (flags == old)
-        return;
-    KFCurveKeyAttr* attr = Writable(index);
-    if (!attr)
-        return;
-    attr->flags = flags;
-    RecordChange(KFCurveChange::KeyAttribute, index);
+    if (IsKeyIndex(index))
+        WriteFlags(index, (Flags(index) & ~Flag::ConstantNext) | (mode & Flag::ConstantNext), KFCurveChange::KeyAttribute);
 }
 
 void KFCurve::KeySetBreak(int index, bool isBreak)
 {
     if (!IsKeyIndex(index))
         return;
-    const uint32_t old = Flags(index);
-    uint32_t flags = old;
+    uint32_t flags = Flags(index);
     KFCurveFlagSet(flags, Flag::GenericBreak, isBreak);
-    if (flags == old)
-        return;
-    KFCurveKeyAttr* attr = Writable(index);
-    if (!attr)
-        return;
-    attr->flags = flags;
-    RecordChange(KFCurveChange::KeyAttribute, index);
+    WriteFlags(index, flags, KFCurveChange::KeyAttribute);
 }
 
 bool KFCurve::KeyIsAutoCentered(int index) const

@@ -92,14 +92,7 @@ void ZevAnimCurveKeyImpl::SetTangentWeightAndAdjustTangent(int index, double wei
 {
     if (index != 2 && index != 3)
         return;
-    const float w = std::min(static_cast<float>(weight), kKFCurveMaxWeight);
-    const int16_t stored = static_cast<int16_t>(std::max(1, static_cast<int>(w * 9999.0f)));
-    KFCurveSetHalfColumn(mData.data, index, stored);
-    if (w < 0.010001f) {
-        uint32_t& slopeWord = mData.data[index - 2];
-        const double slope = KFCurveWordFloat(slopeWord);
-        slopeWord = KFCurveFloatWord(static_cast<float>(slope * w * 9999.0 / stored));
-    }
+    KFCurveAdjustWeight(mData.data, index, weight);
 }
 
 void ZevAnimCurveKeyImpl::SetConstantMode(uint32_t mode)

@@ -33,8 +33,9 @@ TEST_F(KFCurveStorageTest, EqualAttributesMergeAboveTheThreshold)
         curve.KeyModifyEnd();
         const bool shared = curve.KeyGetAttribute(total - 2) == curve.KeyGetAttribute(total - 1);
         EXPECT_EQ(shared, total == 17) << total << " keys";
-        if (shared)
+        if (shared) {
             EXPECT_EQ(curve.KeyGetAttribute(total - 1)->refCount, 2);
+        }
     }
 }
 
