@@ -315,7 +315,18 @@ private:
     {
         return static_cast<double>(ticks) / static_cast<double>(ZevTime::kTicksPerSecond);
     }
-    double SecondsBetween(int from, int to) const { return TicksToSeconds(Key(to).time.Get() - Key(from).time.Get()); }
+    // a - b, saturated: times reach the infinite ends of the tick range.
+    static int64_t TickDifference(int64_t a, int64_t b)
+    {
+        int64_t difference;
+        if (__builtin_sub_overflow(a, b, &difference))
+            return a > b ? ZevTime::kInfinite : -ZevTime::kInfinite;
+        return difference;
+    }
+    double SecondsBetween(int from, int to) const
+    {
+        return TicksToSeconds(TickDifference(Key(to).time.Get(), Key(from).time.Get()));
+    }
     // First index in [low, high) whose time is above t (or at least t when
     // !upper); keys far from any cache are found by interpolation.
     int FindBound(int64_t t, bool upper, int low, int high) const;

@@ -39,7 +39,7 @@ float KFCurve::Evaluate(ZevTime time, int* cache)
         if (found) {
             const int c = std::clamp(slot, 0, n - 1);
             slot = (c > d || (c == d && t == mShape.start)) ? d : d + 1;
-            return EvaluateShape(mShape, static_cast<float>(static_cast<double>(t - mShape.start) * mShape.inverseSpan));
+            return EvaluateShape(mShape, static_cast<float>(static_cast<double>(TickDifference(t, mShape.start)) * mShape.inverseSpan));
         }
     }
     if (n >= 2) {
@@ -49,9 +49,9 @@ float KFCurve::Evaluate(ZevTime time, int* cache)
         // Inside the keys no extrapolation applies.
         if (t >= first && t <= last)
             return EvaluateIndexCached(KeyFind(time, cache));
-        const double period = static_cast<double>(last - first);
+        const double period = static_cast<double>(TickDifference(last, first));
         if (t < first && mPreExtrapolation == KFCurveExtrapolation::KeepSlope) {
-            double seconds = TicksToSeconds(t - first);
+            double seconds = TicksToSeconds(TickDifference(t, first));
             if (mPreRepetition != -1) {
                 const double span = Unsigned(mPreRepetition) * period;
                 if (static_cast<double>(t) < first - span)
@@ -60,7 +60,7 @@ float KFCurve::Evaluate(ZevTime time, int* cache)
             return Key(0).value + static_cast<float>(KeyGetRightDerivative(0) * seconds);
         }
         if (t > last && mPostExtrapolation == KFCurveExtrapolation::KeepSlope) {
-            double seconds = TicksToSeconds(t - last);
+            double seconds = TicksToSeconds(TickDifference(t, last));
             if (mPostRepetition != -1) {
                 const double span = Unsigned(mPostRepetition) * period;
                 if (static_cast<double>(t) > last + span)
@@ -74,14 +74,14 @@ float KFCurve::Evaluate(ZevTime time, int* cache)
         const int64_t t = time.Get();
         const int64_t first = Key(0).time.Get();
         const int64_t last = Key(n - 1).time.Get();
-        const int64_t period = last - first;
+        const int64_t period = TickDifference(last, first);
         const float rise = Key(n - 1).value - Key(0).value;
         if (period > 0 && t < first && mPreExtrapolation == KFCurveExtrapolation::RelativeRepetition) {
-            const uint64_t count = static_cast<uint64_t>((first - t) / period + 1);
+            const uint64_t count = static_cast<uint64_t>(TickDifference(first, t) / period) + 1;
             v -= static_cast<float>(std::min<uint64_t>(count, Unsigned(mPreRepetition))) * rise;
         }
         if (period > 0 && t > last && mPostExtrapolation == KFCurveExtrapolation::RelativeRepetition) {
-            const uint64_t count = static_cast<uint64_t>((t - last) / period + 1);
+            const uint64_t count = static_cast<uint64_t>(TickDifference(t, last) / period) + 1;
             v += static_cast<float>(std::min<uint64_t>(count, Unsigned(mPostRepetition))) * rise;
         }
     }
@@ -97,13 +97,15 @@ double KFCurve::KeyFindExtrapolated(ZevTime time, int* cache)
     const int64_t t = time.Get();
     const int64_t first = Key(0).time.Get();
     const int64_t last = Key(n - 1).time.Get();
-    const int64_t period = last - first;
+    const int64_t period = TickDifference(last, first);
     if (t < first) {
         const double start = static_cast<double>(first) - static_cast<double>(Unsigned(mPreRepetition)) * period;
         if (period > 0 && mPreExtrapolation != KFCurveExtrapolation::Constant && static_cast<double>(t) > start) {
-            const double whole = -std::trunc(static_cast<double>(t - first) / static_cast<double>(period));
-            const int64_t offset = (t - first) + static_cast<int64_t>(whole) * period;
-            const bool even = std::fmod(whole, 2.0) == 0.0;
+            // Whole periods back from the first key, and the rest (at most 0).
+            const int64_t before = TickDifference(first, t);
+            const int64_t whole = before / period;
+            const int64_t offset = -(before % period);
+            const bool even = whole % 2 == 0;
             int64_t folded = t;
             if (mPreExtrapolation == KFCurveExtrapolation::MirrorRepetition && even)
                 folded = first - offset;
@@ -120,8 +122,8 @@ double KFCurve::KeyFindExtrapolated(ZevTime time, int* cache)
             slot = n - 1;
             return n - 1;
         }
-        const int64_t whole = (t - last) / period;
-        const int64_t rest = (t - last) - whole * period;
+        const int64_t whole = TickDifference(t, last) / period;
+        const int64_t rest = TickDifference(t, last) % period;
         int64_t folded = t;
         if (mPostExtrapolation == KFCurveExtrapolation::MirrorRepetition && whole % 2 == 0)
             folded = last - rest;
@@ -143,7 +145,7 @@ void KFCurve::CubicShape(int d, SegmentShape& shape) const
     shape.version = mShapeVersion;
     shape.start = a.time.Get();
     shape.stop = b.time.Get();
-    shape.inverseSpan = shape.stop > shape.start ? 1.0 / static_cast<double>(shape.stop - shape.start) : 0.0;
+    shape.inverseSpan = shape.stop > shape.start ? 1.0 / static_cast<double>(TickDifference(shape.stop, shape.start)) : 0.0;
     shape.tcbLeftFromRight = KFCurveTCBLeftFromRight();
     shape.weighted = (a.attr->flags & Flag::WeightedMask) != 0;
     shape.p0 = a.value;

@@ -31,7 +31,7 @@ int KFCurve::FindBound(int64_t t, bool upper, int low, int high) const
         const int64_t last = Key(high - 1).time.Get();
         int guess = low;
         if (last > first && t > first)
-            guess = low + static_cast<int>(std::min(static_cast<double>(t - first) / static_cast<double>(last - first), 1.0) *
+            guess = low + static_cast<int>(std::min((static_cast<double>(t) - first) / (static_cast<double>(last) - first), 1.0) *
                                            (high - 1 - low));
         if (right(guess)) {
             low = guess + 1;
@@ -66,8 +66,8 @@ double KFCurve::KeyFind(ZevTime time, int* cache)
     const int64_t t = time.Get();
     const int64_t tc = Key(c).time.Get();
     auto fraction = [&](int j) {
-        const int64_t span = Key(j + 1).time.Get() - Key(j).time.Get();
-        return span != 0 ? static_cast<double>(t - Key(j).time.Get()) / static_cast<double>(span) : 0.0;
+        const int64_t span = TickDifference(Key(j + 1).time.Get(), Key(j).time.Get());
+        return span != 0 ? static_cast<double>(TickDifference(t, Key(j).time.Get())) / static_cast<double>(span) : 0.0;
     };
     if (t < tc) {
         // The last key at or before t, below c: the next one or two keys,

@@ -201,3 +201,31 @@ TEST_F(KFCurveEvaluationTest, RememberedSegmentKeepsCacheAndFollowsChanges)
     EXPECT_NEAR(curve.Evaluate(Sec(4.25)), curve.EvaluateIndex(4.25), 1e-6f);
     KFCurveSetTCBLeftFromRight(false);
 }
+
+// Times at the ends of the tick range fold and extrapolate without
+// overflowing tick differences.
+TEST_F(KFCurveEvaluationTest, ExtremeTimesStayFinite)
+{
+    for (int mode = KFCurveExtrapolation::Constant; mode <= KFCurveExtrapolation::RelativeRepetition; ++mode) {
+        KFCurve curve;
+        AddKey(curve, -3, 1.0f);
+        AddUserKey(curve, -1, 4.0f, 2.0f);
+        AddKey(curve, 2, 2.0f);
+        curve.SetPreExtrapolation(mode);
+        curve.SetPostExtrapolation(mode);
+        curve.SetPreRepetition(-1);
+        curve.SetPostRepetition(-1);
+        for (const int64_t t : {ZevTime::kInfinite, -ZevTime::kInfinite, INT64_MIN}) {
+            const float value = curve.Evaluate(ZevTime(t));
+            EXPECT_TRUE(std::isfinite(value) || mode == KFCurveExtrapolation::KeepSlope) << mode << " " << t;
+            const double index = curve.KeyFindExtrapolated(ZevTime(t));
+            EXPECT_GE(index, -0.5) << mode << " " << t;
+            EXPECT_LE(index, 2.5) << mode << " " << t;
+        }
+        if (mode == KFCurveExtrapolation::Repetition) {
+            // Whole periods of 5 s before the first key land on the last key.
+            EXPECT_FLOAT_EQ(curve.Evaluate(Sec(-8)), 2.0f);
+            EXPECT_FLOAT_EQ(curve.Evaluate(Sec(-9)), curve.Evaluate(Sec(1)));
+        }
+    }
+}
