@@ -1,0 +1,26 @@
+#include "geometry/model_voxel.h"
+
+#include "geometry/record_io.h"
+
+using namespace geometry::record_io;
+
+namespace {
+constexpr std::uint64_t kEntryBytes = 5;
+}
+
+void ModelVoxel::Read(std::istream& in) {
+  const std::uint64_t count = ReadCount(in, kEntryBytes, "voxel entry count");
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::int32_t key = ReadI32(in, "voxel entry");
+    const std::uint8_t value = ReadU8(in, "voxel entry");
+    entries.emplace(key, value);
+  }
+}
+
+void ModelVoxel::Write(std::ostream& out) const {
+  WriteU64(out, entries.size());
+  for (const auto& [key, value] : entries) {
+    WriteI32(out, key);
+    WriteU8(out, value);
+  }
+}

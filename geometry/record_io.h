@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+#include "platform/math/vector.h"
+
+// Little-endian fields of the collision and voxel records. Reads check what
+// they need against the bytes left in the stream and throw CorruptRecord for
+// a short or malformed record, before anything is allocated.
+namespace geometry::record_io {
+
+class CorruptRecord : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Bytes between the read position and the end; throws for a stream that
+// cannot tell (the readers need the bound).
+std::uint64_t RemainingBytes(std::istream& in);
+
+void WriteU8(std::ostream& out, std::uint8_t value);
+void WriteU32(std::ostream& out, std::uint32_t value);
+void WriteI32(std::ostream& out, std::int32_t value);
+void WriteU64(std::ostream& out, std::uint64_t value);
+void WriteF32(std::ostream& out, float value);
+void WriteFloat3(std::ostream& out, platform::math::float3 value);
+// The bytes and one NUL.
+void WriteString(std::ostream& out, const std::string& text);
+
+// `what` names the field in the error.
+std::uint8_t ReadU8(std::istream& in, const char* what);
+std::uint32_t ReadU32(std::istream& in, const char* what);
+std::int32_t ReadI32(std::istream& in, const char* what);
+std::uint64_t ReadU64(std::istream& in, const char* what);
+float ReadF32(std::istream& in, const char* what);
+platform::math::float3 ReadFloat3(std::istream& in, const char* what);
+// Up to the NUL, which must come before the end.
+std::string ReadString(std::istream& in, const char* what);
+// A count of elements of at least `minElementSize` bytes each, refused when
+// the bytes left cannot hold that many.
+std::uint64_t ReadCount(std::istream& in, std::uint64_t minElementSize, const char* what);
+
+}  // namespace geometry::record_io
