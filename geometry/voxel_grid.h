@@ -18,11 +18,12 @@ class VoxelGrid : public ISerialization {
   static_assert(std::is_base_of_v<Voxel, T>, "grid elements are voxels");
 
  public:
-  // Reading refuses grids beyond these, whatever the bytes left: a voxel
-  // type whose record is empty would otherwise let twelve bytes ask for
+  // Reading refuses grids beyond these, whatever the bytes left: planes
+  // and columns take memory even when they hold no voxel, and a voxel type
+  // whose record is empty would otherwise let twelve bytes ask for
   // billions of voxels.
   static constexpr std::uint64_t kMaxReadVoxels = std::uint64_t{1} << 24;
-  static constexpr std::uint64_t kMaxReadColumns = std::uint64_t{1} << 24;
+  static constexpr std::uint64_t kMaxReadColumns = std::uint64_t{1} << 24;  // planes too
 
   VoxelGrid() = default;
   VoxelGrid(std::uint32_t x, std::uint32_t y, std::uint32_t z) { Resize(x, y, z); }
@@ -84,7 +85,7 @@ class VoxelGrid : public ISerialization {
     const std::uint32_t y = ReadU32(in, "grid size y");
     const std::uint32_t z = ReadU32(in, "grid size z");
     const std::uint64_t columns = std::uint64_t{x} * y;  // cannot overflow: both below 2^32
-    if (columns > kMaxReadColumns || (z != 0 && columns > kMaxReadVoxels / z))
+    if (x > kMaxReadColumns || columns > kMaxReadColumns || (z != 0 && columns > kMaxReadVoxels / z))
       throw CorruptRecord("grid size too large");
     const std::uint64_t count = columns * z;
     if (T::kMinRecordBytes != 0 && count > RemainingBytes(in) / T::kMinRecordBytes)

@@ -108,6 +108,7 @@ TEST(VoxelGridRecord, SizesTheBytesCannotHoldFailWithoutAllocating) {
       {"more voxels than the bytes hold", U32(100000) + U32(100000) + U32(100000)},
       {"largest sizes", U32(0xFFFFFFFF) + U32(0xFFFFFFFF) + U32(0xFFFFFFFF)},
       {"endless empty columns", U32(0xFFFFFFFF) + U32(0xFFFFFFFF) + U32(0)},
+      {"endless empty planes", U32(0x5B000000) + U32(0) + U32(0)},
       {"second voxel missing", U32(1) + U32(1) + U32(2) + U64(0)},
       {"entry count beyond the bytes", U32(1) + U32(1) + U32(1) + U64(1ull << 62)},
       {"entry cut short", U32(1) + U32(1) + U32(1) + U64(1) + U32(3)},

@@ -1,0 +1,4 @@
+# One line per fuzz target: fuzz_target(<target> DEPS <libraries...>).
+# The source is fuzz/targets/<target>.cpp, the seeds fuzz/corpus/<target>/.
+fuzz_target(voxel_grid_record DEPS geometry)
+fuzz_target(collision_model_record DEPS geometry)
