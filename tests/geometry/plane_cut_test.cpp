@@ -29,6 +29,23 @@ std::vector<Triangle> UnitCube() {
   return triangles;
 }
 
+// A UV sphere of radius 1, wound like the cube.
+std::vector<Triangle> UnitSphere(int rings, int segments) {
+  auto at = [&](int ring, int segment) {
+    const float theta = 3.14159265f * static_cast<float>(ring) / static_cast<float>(rings);
+    const float phi = 6.28318531f * static_cast<float>(segment % segments) / static_cast<float>(segments);
+    return float3{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+  };
+  std::vector<Triangle> triangles;
+  for (int r = 0; r < rings; ++r)
+    for (int s = 0; s < segments; ++s) {
+      const float3 a = at(r, s), b = at(r, s + 1), c = at(r + 1, s + 1), d = at(r + 1, s);
+      if (r != 0) triangles.push_back({a, c, b});
+      if (r != rings - 1) triangles.push_back({a, d, c});
+    }
+  return triangles;
+}
+
 struct Halves {
   std::vector<Triangle> first, second;  // side +1, side -1
   std::vector<Triangle> caps;
@@ -98,6 +115,22 @@ TEST(PlaneCut, CubeSplitThroughItsMiddleGivesTwoClosedHalves) {
     EXPECT_NEAR(std::fabs(SignedVolume(halves.first)), firstVolume, 1e-4f);
     EXPECT_NEAR(std::fabs(SignedVolume(halves.second)), 1 - firstVolume, 1e-4f);
   }
+}
+
+TEST(PlaneCut, TiltedCutThroughASphereIsCappedExactlyOnce) {
+  const CutPlane plane{{0, 0.1f, 0}, platform::math::Normalize(float3{0.3f, 1, 0.2f})};
+  const Halves halves = Cut(UnitSphere(40, 64), plane);
+  // Overlapping caps (an ear clipped over another cut point) would cover
+  // more than the section; missing ones less.
+  float area = 0;
+  for (const Triangle& cap : halves.caps)
+    area += platform::math::Length(platform::math::Cross(cap[1] - cap[0], cap[2] - cap[0])) / 2;
+  const float distance = platform::math::Dot(plane.point, plane.normal);
+  const float disc = 3.14159265f * (1 - distance * distance);
+  EXPECT_LT(area, disc);
+  EXPECT_GT(area, 0.98f * disc);
+  EXPECT_TRUE(ClosedAndConsistent(halves.first));
+  EXPECT_TRUE(ClosedAndConsistent(halves.second));
 }
 
 TEST(PlaneCut, DistanceRoundsToTwoDecimals) {
