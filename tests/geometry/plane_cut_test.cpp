@@ -29,20 +29,27 @@ std::vector<Triangle> UnitCube() {
   return triangles;
 }
 
-// A UV sphere of radius 1, wound like the cube.
-std::vector<Triangle> UnitSphere(int rings, int segments) {
-  auto at = [&](int ring, int segment) {
-    const float theta = 3.14159265f * static_cast<float>(ring) / static_cast<float>(rings);
-    const float phi = 6.28318531f * static_cast<float>(segment % segments) / static_cast<float>(segments);
-    return float3{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
-  };
+// The cube's faces divided into steps x steps quads and pushed out onto
+// the unit sphere, wound like the cube.
+std::vector<Triangle> CubeSphere(int steps) {
+  const float3 p[8] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                       {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+  const int quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 4, 7, 3}, {1, 2, 6, 5}};
   std::vector<Triangle> triangles;
-  for (int r = 0; r < rings; ++r)
-    for (int s = 0; s < segments; ++s) {
-      const float3 a = at(r, s), b = at(r, s + 1), c = at(r + 1, s + 1), d = at(r + 1, s);
-      if (r != 0) triangles.push_back({a, c, b});
-      if (r != rings - 1) triangles.push_back({a, d, c});
-    }
+  for (const auto& q : quads) {
+    auto at = [&](int i, int j) {
+      const float u = static_cast<float>(i) / static_cast<float>(steps);
+      const float v = static_cast<float>(j) / static_cast<float>(steps);
+      const float3 side = p[q[0]] + (p[q[1]] - p[q[0]]) * u;
+      const float3 across = p[q[3]] + (p[q[2]] - p[q[3]]) * u;
+      return platform::math::Normalize(side + (across - side) * v);
+    };
+    for (int i = 0; i < steps; ++i)
+      for (int j = 0; j < steps; ++j) {
+        triangles.push_back({at(i, j), at(i + 1, j + 1), at(i + 1, j)});
+        triangles.push_back({at(i, j), at(i, j + 1), at(i + 1, j + 1)});
+      }
+  }
   return triangles;
 }
 
@@ -119,7 +126,7 @@ TEST(PlaneCut, CubeSplitThroughItsMiddleGivesTwoClosedHalves) {
 
 TEST(PlaneCut, TiltedCutThroughASphereIsCappedExactlyOnce) {
   const CutPlane plane{{0, 0.1f, 0}, platform::math::Normalize(float3{0.3f, 1, 0.2f})};
-  const Halves halves = Cut(UnitSphere(40, 64), plane);
+  const Halves halves = Cut(CubeSphere(24), plane);
   // Overlapping caps (an ear clipped over another cut point) would cover
   // more than the section; missing ones less.
   float area = 0;
