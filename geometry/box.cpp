@@ -1,11 +1,9 @@
 #include "geometry/box.h"
 
 #include "core/numeric.h"
-#include "geometry/record_io.h"
+#include "geometry/binary_io.h"
 
 namespace geometry {
-
-using namespace record_io;
 
 void Box::Read(std::istream& in) {
   centre = ReadFloat3(in, "box centre");

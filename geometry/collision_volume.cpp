@@ -6,7 +6,7 @@
 
 #include "geometry/convex_polyhedron_volume.h"
 #include "geometry/density_lookup.h"
-#include "geometry/record_io.h"
+#include "geometry/binary_io.h"
 
 namespace geometry {
 namespace {
@@ -32,9 +32,9 @@ std::array<float3, 12> VolumeDirections() {
 
 }  // namespace
 
-void CollisionVolume::Read(std::istream& in) { materialPath = record_io::ReadString(in, "material path"); }
+void CollisionVolume::Read(std::istream& in) { materialPath = ReadString(in, "material path"); }
 
-void CollisionVolume::Write(std::ostream& out) const { record_io::WriteString(out, materialPath); }
+void CollisionVolume::Write(std::ostream& out) const { WriteString(out, materialPath); }
 
 std::pair<float3, float3> CollisionVolume::GetExtremePoints(float3 direction) const {
   return {GetSupportPoint(-direction), GetSupportPoint(direction)};

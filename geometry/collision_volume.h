@@ -26,7 +26,7 @@ class CollisionVolume : public ISerialization {
   ~CollisionVolume() override = default;
 
   // The material path and its NUL. Read throws
-  // geometry::record_io::CorruptRecord for a short record.
+  // geometry::FormatError for a short record.
   void Read(std::istream& in) override;
   void Write(std::ostream& out) const override;
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include "geometry/record_io.h"
+#include "geometry/binary_io.h"
 
 namespace geometry {
 namespace {
@@ -70,16 +70,16 @@ void ConvexHull::RecomputeCorners() {
 }
 
 void ConvexHull::Read(std::istream& in) {
-  const std::uint64_t count = record_io::ReadCount(in, kPointBytes, "hull point count");
-  if (count == 0) throw record_io::CorruptRecord("stored convex hull has no points");
+  const std::uint64_t count = ReadCount(in, kPointBytes, "hull point count");
+  if (count == 0) throw FormatError("stored convex hull has no points");
   points.reserve(points.size() + count);
-  for (std::uint64_t i = 0; i < count; ++i) AddPoint(record_io::ReadFloat3(in, "hull point"));
+  for (std::uint64_t i = 0; i < count; ++i) AddPoint(ReadFloat3(in, "hull point"));
   CollisionVolume::Read(in);
 }
 
 void ConvexHull::Write(std::ostream& out) const {
-  record_io::WriteU64(out, points.size());
-  for (float3 p : points) record_io::WriteFloat3(out, p);
+  WriteU64(out, points.size());
+  for (float3 p : points) WriteFloat3(out, p);
   CollisionVolume::Write(out);
 }
 

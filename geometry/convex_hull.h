@@ -21,7 +21,7 @@ class ConvexHull : public CollisionVolume {
   void AddPoint(float3 point);
 
   // Read adds the stored points to this hull; it throws
-  // geometry::record_io::CorruptRecord for a short record or no points.
+  // geometry::FormatError for a short record or no points.
   void Read(std::istream& in) override;
   void Write(std::ostream& out) const override;
   // The first point with the largest dot product. A hull without points has

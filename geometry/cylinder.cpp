@@ -2,11 +2,10 @@
 
 #include <cmath>
 
-#include "geometry/record_io.h"
+#include "geometry/binary_io.h"
 
 namespace geometry {
 
-using namespace record_io;
 using platform::math::Cross;
 using platform::math::Dot;
 

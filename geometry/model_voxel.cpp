@@ -1,8 +1,13 @@
 #include "geometry/model_voxel.h"
 
-#include "geometry/record_io.h"
+#include "geometry/binary_io.h"
 
-using namespace geometry::record_io;
+using geometry::ReadCount;
+using geometry::ReadI32;
+using geometry::ReadU8;
+using geometry::WriteI32;
+using geometry::WriteU64;
+using geometry::WriteU8;
 
 namespace {
 constexpr std::uint64_t kEntryBytes = 5;

@@ -19,7 +19,7 @@ class ModelVoxel : public Voxel {
   ModelVoxel() = default;
 
   // Adds to the entries (a repeated entry is kept once). Throws
-  // geometry::record_io::CorruptRecord for a short record.
+  // geometry::FormatError for a short record.
   void Read(std::istream& in) override;
   void Write(std::ostream& out) const override;
 

@@ -1,10 +1,8 @@
 #include "geometry/sphere.h"
 
-#include "geometry/record_io.h"
+#include "geometry/binary_io.h"
 
 namespace geometry {
-
-using namespace record_io;
 
 void Sphere::Read(std::istream& in) {
   radius = ReadF32(in, "sphere radius");

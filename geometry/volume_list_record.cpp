@@ -6,7 +6,7 @@
 #include "geometry/box.h"
 #include "geometry/convex_hull.h"
 #include "geometry/cylinder.h"
-#include "geometry/record_io.h"
+#include "geometry/binary_io.h"
 #include "geometry/sphere.h"
 
 namespace geometry {
@@ -34,25 +34,25 @@ std::shared_ptr<CollisionVolume> MakeVolume(const std::string& tag) {
   if (tag == kBoxTag)
     return std::make_shared<Box>(platform::math::float3{}, platform::math::quaternion::Identity(),
                                  platform::math::float3{});
-  throw record_io::CorruptRecord("unknown collision volume type \"" + tag + "\"");
+  throw FormatError("unknown collision volume type \"" + tag + "\"");
 }
 
 }  // namespace
 
 void WriteVolumeList(std::ostream& out, const VolumeList& volumes) {
-  record_io::WriteU64(out, volumes.size());
+  WriteU64(out, volumes.size());
   for (const auto& volume : volumes) {
-    record_io::WriteString(out, TagOf(*volume));
+    WriteString(out, TagOf(*volume));
     volume->Write(out);
   }
 }
 
 void ReadVolumeList(std::istream& in, VolumeList& volumes) {
-  const std::uint64_t count = record_io::ReadCount(in, kMinEntryBytes, "collision volume count");
+  const std::uint64_t count = ReadCount(in, kMinEntryBytes, "collision volume count");
   VolumeList read;
   read.reserve(count);
   for (std::uint64_t i = 0; i < count; ++i) {
-    auto volume = MakeVolume(record_io::ReadString(in, "collision volume type"));
+    auto volume = MakeVolume(ReadString(in, "collision volume type"));
     volume->Read(in);
     read.push_back(std::move(volume));
   }

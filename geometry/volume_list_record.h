@@ -17,7 +17,7 @@ using VolumeList = std::vector<std::shared_ptr<CollisionVolume>>;
 // volume's own record.
 void WriteVolumeList(std::ostream& out, const VolumeList& volumes);
 // Appends the stored volumes. An unknown tag, a count the bytes cannot hold
-// or a short record throws geometry::record_io::CorruptRecord; `volumes`
+// or a short record throws geometry::FormatError; `volumes`
 // then keeps only what it held before.
 void ReadVolumeList(std::istream& in, VolumeList& volumes);
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/serialization.h"
-#include "geometry/record_io.h"
+#include "geometry/binary_io.h"
 #include "geometry/voxel.h"
 
 // A dense grid of voxels, voxel [x][y][z]; every voxel knows its indices.
@@ -54,16 +54,16 @@ class VoxelGrid : public ISerialization {
     *this = VoxelGrid();
     try {
       ReadVoxels(in);
-    } catch (const geometry::record_io::CorruptRecord&) {
+    } catch (const geometry::FormatError&) {
       in.setstate(std::ios::failbit);
     }
     if (in.fail()) *this = VoxelGrid();
   }
 
   void Write(std::ostream& out) const override {
-    geometry::record_io::WriteU32(out, sizeX);
-    geometry::record_io::WriteU32(out, sizeY);
-    geometry::record_io::WriteU32(out, sizeZ);
+    geometry::WriteU32(out, sizeX);
+    geometry::WriteU32(out, sizeY);
+    geometry::WriteU32(out, sizeZ);
     for (const auto& plane : voxels)
       for (const auto& column : plane)
         for (const T& voxel : column) voxel.Write(out);
@@ -80,16 +80,17 @@ class VoxelGrid : public ISerialization {
   }
 
   void ReadVoxels(std::istream& in) {
-    using namespace geometry::record_io;
+    using geometry::FormatError;
+    using geometry::ReadU32;
     const std::uint32_t x = ReadU32(in, "grid size x");
     const std::uint32_t y = ReadU32(in, "grid size y");
     const std::uint32_t z = ReadU32(in, "grid size z");
     const std::uint64_t columns = std::uint64_t{x} * y;  // cannot overflow: both below 2^32
     if (x > kMaxReadColumns || columns > kMaxReadColumns || (z != 0 && columns > kMaxReadVoxels / z))
-      throw CorruptRecord("grid size too large");
+      throw FormatError("grid size too large");
     const std::uint64_t count = columns * z;
-    if (T::kMinRecordBytes != 0 && count > RemainingBytes(in) / T::kMinRecordBytes)
-      throw CorruptRecord("grid size exceeds the bytes left");
+    if (T::kMinRecordBytes != 0 && count > geometry::RemainingBytes(in) / T::kMinRecordBytes)
+      throw FormatError("grid size exceeds the bytes left");
     Resize(x, y, z);
     for (std::uint32_t i = 0; i < sizeX; ++i)
       for (std::uint32_t j = 0; j < sizeY; ++j)

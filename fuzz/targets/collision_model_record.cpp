@@ -1,6 +1,6 @@
 // Collision volumes as stored in model files: a short or damaged record
 // (unknown tag, counts beyond the bytes, a hull without points) is refused
-// with CorruptRecord and adds nothing; accepted volumes answer every query
+// with FormatError and adds nothing; accepted volumes answer every query
 // and write back stably.
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/support/fuzz_input.h"
-#include "geometry/record_io.h"
+#include "geometry/binary_io.h"
 #include "geometry/volume_list_record.h"
 
 namespace {
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   geometry::VolumeList volumes;
   try {
     geometry::ReadVolumeList(in, volumes);
-  } catch (const geometry::record_io::CorruptRecord&) {
+  } catch (const geometry::FormatError&) {
     fuzz::Check(volumes.empty(), "a refused record added volumes");
     return 0;
   }

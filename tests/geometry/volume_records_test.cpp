@@ -8,7 +8,7 @@
 #include "geometry/box.h"
 #include "geometry/convex_hull.h"
 #include "geometry/cylinder.h"
-#include "geometry/record_io.h"
+#include "geometry/binary_io.h"
 #include "geometry/sphere.h"
 #include "geometry/volume_list_record.h"
 
@@ -19,7 +19,7 @@ using geometry::ConvexHull;
 using geometry::Cylinder;
 using geometry::Sphere;
 using geometry::VolumeList;
-using geometry::record_io::CorruptRecord;
+using geometry::FormatError;
 using platform::math::quaternion;
 
 std::string U64(std::uint64_t v) { return std::string(reinterpret_cast<const char*>(&v), 8); }
@@ -94,7 +94,7 @@ TEST(VolumeListRecord, StoredHullKeepsRepeatedPoints) {
   EXPECT_EQ(dynamic_cast<ConvexHull&>(*back[0]).GetPoints().size(), 2u);
 }
 
-TEST(VolumeListRecord, CorruptRecordsAreRefused) {
+TEST(VolumeListRecord, FormatErrorsAreRefused) {
   const std::string sphere = Text("class geometry::Sphere") + F32(1) + F32(0) + F32(0) + F32(0) + Text("");
   const struct {
     const char* what;
@@ -114,7 +114,7 @@ TEST(VolumeListRecord, CorruptRecordsAreRefused) {
     SCOPED_TRACE(c.what);
     std::istringstream in(c.bytes);
     VolumeList volumes{std::make_shared<Sphere>(platform::math::float3{}, 2.0f, "kept")};
-    EXPECT_THROW(geometry::ReadVolumeList(in, volumes), CorruptRecord);
+    EXPECT_THROW(geometry::ReadVolumeList(in, volumes), FormatError);
     ASSERT_EQ(volumes.size(), 1u);  // what was there before stays, nothing half-read is added
   }
 }
