@@ -39,6 +39,13 @@ void Grow(float3& lowest, float3& highest, float3 p) {
   if (p.z > highest.z) highest.z = p.z;
 }
 
+std::vector<float3> PositionsOf(const MeshPart& part) {
+  std::vector<float3> positions;
+  positions.reserve(part.vertices.size());
+  for (const MeshVertex& vertex : part.vertices) positions.push_back(vertex.position);
+  return positions;
+}
+
 void RequirePoints(const std::vector<float3>& points) {
   if (points.empty()) throw std::logic_error("a convex hull without points has no support point");
 }
@@ -52,6 +59,8 @@ ConvexHull::ConvexHull(std::string materialPath, const std::vector<float3>& posi
   for (float3 p : positions)
     if (added.insert(p).second) AddPoint(p);
 }
+
+ConvexHull::ConvexHull(const MeshPart& part) : ConvexHull(part.materialName, PositionsOf(part)) {}
 
 void ConvexHull::AddPoint(float3 point) {
   radius = std::max(radius, platform::math::Length(point));

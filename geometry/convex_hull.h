@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "geometry/collision_volume.h"
+#include "geometry/mesh_part.h"
 
 namespace geometry {
 
@@ -15,6 +16,9 @@ class ConvexHull : public CollisionVolume {
   ConvexHull() : CollisionVolume("") {}
   // Adds each position once, in order (exact comparison).
   ConvexHull(std::string materialPath, const std::vector<float3>& positions);
+  // The part's vertex positions, each once; the part's material name is the
+  // material path.
+  explicit ConvexHull(const MeshPart& part);
   ConvexHull(const ConvexHull&) = default;
 
   // Appends the point (duplicates stay) and brings radius and bounds up to date.
