@@ -22,8 +22,8 @@ class VoxelGrid : public ISerialization {
   // and columns take memory even when they hold no voxel, and a voxel type
   // whose record is empty would otherwise let twelve bytes ask for
   // billions of voxels.
-  static constexpr std::uint64_t kMaxReadVoxels = std::uint64_t{1} << 24;
-  static constexpr std::uint64_t kMaxReadColumns = std::uint64_t{1} << 24;  // planes too
+  static constexpr std::uint64_t kMaxReadVoxels = std::uint64_t{1} << 22;
+  static constexpr std::uint64_t kMaxReadColumns = std::uint64_t{1} << 22;  // planes too
 
   VoxelGrid() = default;
   VoxelGrid(std::uint32_t x, std::uint32_t y, std::uint32_t z) { Resize(x, y, z); }
@@ -33,11 +33,11 @@ class VoxelGrid : public ISerialization {
   // brought to the new y and z as well.
   void Resize(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
     if (x <= sizeX) return;
+    voxels.resize(x);
     for (auto& plane : voxels) {
       plane.resize(y);
       for (auto& column : plane) column.resize(z);
     }
-    voxels.resize(x, std::vector<std::vector<T>>(y, std::vector<T>(z)));
     sizeX = x;
     sizeY = y;
     sizeZ = z;

@@ -1,7 +1,7 @@
-// Collision volumes as stored in model files: a short or damaged record
-// (unknown tag, counts beyond the bytes, a hull without points) is refused
-// with FormatError and adds nothing; accepted volumes answer every query
-// and write back stably.
+// Collision models as stored in model files: a short or damaged record
+// (unknown class tag, counts beyond the bytes, a hull without points) is
+// refused with FormatError and adds nothing; accepted volumes answer every
+// query and write back stably.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -9,13 +9,13 @@
 
 #include "fuzz/support/fuzz_input.h"
 #include "geometry/binary_io.h"
-#include "geometry/volume_list_record.h"
+#include "geometry/collision_model.h"
 
 namespace {
 
-std::string Written(const geometry::VolumeList& volumes) {
+std::string Written(const geometry::CollisionModel& model) {
   std::ostringstream out;
-  geometry::WriteVolumeList(out, volumes);
+  model.Write(out);
   return out.str();
 }
 
@@ -23,24 +23,22 @@ std::string Written(const geometry::VolumeList& volumes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-  geometry::VolumeList volumes;
+  geometry::CollisionModel model;
   try {
-    geometry::ReadVolumeList(in, volumes);
+    model.Read(in);
   } catch (const geometry::FormatError&) {
-    fuzz::Check(volumes.empty(), "a refused record added volumes");
+    fuzz::Check(model.volumes.empty(), "a refused record added volumes");
     return 0;
   }
-  for (const auto& volume : volumes) {
-    (void)volume->GetBounds();
-    (void)volume->GetVolume();
-    (void)volume->Project({0.6f, 0.0f, 0.8f});
-  }
+  if (!model.volumes.empty()) (void)model.GetBounds();
+  (void)model.GetMass();
+  for (const auto& volume : model.volumes) (void)volume->Project({0.6f, 0.0f, 0.8f});
 
-  const std::string bytes = Written(volumes);
+  const std::string bytes = Written(model);
   std::istringstream again(bytes);
-  geometry::VolumeList back;
-  geometry::ReadVolumeList(again, back);
-  fuzz::Check(back.size() == volumes.size(), "written volumes do not all read back");
+  geometry::CollisionModel back;
+  back.Read(again);
+  fuzz::Check(back.volumes.size() == model.volumes.size(), "written volumes do not all read back");
   fuzz::Check(Written(back) == bytes, "volumes do not write back as read");
   return 0;
 }

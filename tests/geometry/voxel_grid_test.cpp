@@ -124,6 +124,18 @@ TEST(VoxelGridRecord, SizesTheBytesCannotHoldFailWithoutAllocating) {
   }
 }
 
+TEST(VoxelGridRecord, GridWithoutColumnsHoldsNoVoxelsWhateverItsDepth) {
+  // Eighteen planes of no columns, each "66 million" deep: nothing to allocate.
+  const std::string bytes = U32(18) + U32(0) + U32(0x03F60000);
+  VoxelGrid<ModelVoxel> grid;
+  std::istringstream in(bytes);
+  grid.Read(in);
+  EXPECT_FALSE(in.fail());
+  EXPECT_EQ(grid.Count(), 0u);
+  EXPECT_EQ(grid.voxels.size(), 18u);
+  EXPECT_EQ(Written(grid), bytes);
+}
+
 // A voxel type that stores nothing: only the size bound protects it.
 class EmptyVoxel : public Voxel {};
 
