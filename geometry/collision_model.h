@@ -15,7 +15,10 @@ namespace geometry {
 class LodGroup;
 
 // The collision volumes of a model. Copies share the volume objects.
-// Stored as a u64 volume count, then per volume its class tag and record.
+// Stored as a u64 volume count, then per volume its class tag
+// ("class geometry::Sphere", "class geometry::Cylinder",
+// "class geometry::ConvexHull" or "class geometry::Box") with a NUL and the
+// volume's own record.
 struct CollisionModel : public ISerialization {
   CollisionModel() = default;
   CollisionModel(const CollisionModel& other) = default;

@@ -23,7 +23,7 @@ class VoxelGrid : public ISerialization {
   // whose record is empty would otherwise let twelve bytes ask for
   // billions of voxels.
   static constexpr std::uint64_t kMaxReadVoxels = std::uint64_t{1} << 22;
-  static constexpr std::uint64_t kMaxReadColumns = std::uint64_t{1} << 22;  // planes too
+  static constexpr std::uint64_t kMaxReadColumns = std::uint64_t{1} << 20;  // planes too
 
   VoxelGrid() = default;
   VoxelGrid(std::uint32_t x, std::uint32_t y, std::uint32_t z) { Resize(x, y, z); }

@@ -10,7 +10,7 @@
 #include "geometry/cylinder.h"
 #include "geometry/binary_io.h"
 #include "geometry/sphere.h"
-#include "geometry/volume_list_record.h"
+#include "geometry/collision_model.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ using geometry::Box;
 using geometry::ConvexHull;
 using geometry::Cylinder;
 using geometry::Sphere;
-using geometry::VolumeList;
+using VolumeList = std::vector<std::shared_ptr<geometry::CollisionVolume>>;
 using geometry::FormatError;
 using platform::math::quaternion;
 
@@ -27,29 +27,31 @@ std::string F32(float v) { return std::string(reinterpret_cast<const char*>(&v),
 std::string Text(const char* text) { return std::string(text, std::strlen(text) + 1); }
 
 std::string Written(const VolumeList& volumes) {
+  geometry::CollisionModel model;
+  model.volumes = volumes;
   std::ostringstream out;
-  geometry::WriteVolumeList(out, volumes);
+  model.Write(out);
   return std::move(out).str();
 }
 
 VolumeList ReadBack(const std::string& bytes) {
   std::istringstream in(bytes);
-  VolumeList volumes;
-  geometry::ReadVolumeList(in, volumes);
-  return volumes;
+  geometry::CollisionModel model;
+  model.Read(in);
+  return model.volumes;
 }
 
-TEST(VolumeListRecord, EmptyListIsEightZeroBytes) {
+TEST(CollisionVolumeRecord, EmptyListIsEightZeroBytes) {
   EXPECT_EQ(Written({}), std::string(8, '\0'));
   EXPECT_TRUE(ReadBack(std::string(8, '\0')).empty());
 }
 
-TEST(VolumeListRecord, SphereRecordLayout) {
+TEST(CollisionVolumeRecord, SphereRecordLayout) {
   const std::string bytes = Written({std::make_shared<Sphere>(platform::math::float3{1, 2, 3}, 0.5f, "Mat/a")});
   EXPECT_EQ(bytes, U64(1) + Text("class geometry::Sphere") + F32(0.5f) + F32(1) + F32(2) + F32(3) + Text("Mat/a"));
 }
 
-TEST(VolumeListRecord, EveryShapeComesBack) {
+TEST(CollisionVolumeRecord, EveryShapeComesBack) {
   Box box({1, 2, 3}, quaternion{0, 0.6f, 0, 0.8f}, {4, 5, 6});
   box.materialPath = "Materials/wood";
   const VolumeList volumes{
@@ -86,7 +88,7 @@ TEST(VolumeListRecord, EveryShapeComesBack) {
   EXPECT_EQ(Written(back), bytes);
 }
 
-TEST(VolumeListRecord, StoredHullKeepsRepeatedPoints) {
+TEST(CollisionVolumeRecord, StoredHullKeepsRepeatedPoints) {
   const std::string bytes = U64(1) + Text("class geometry::ConvexHull") + U64(2) + F32(1) + F32(0) + F32(0) +
                             F32(1) + F32(0) + F32(0) + Text("");
   const VolumeList back = ReadBack(bytes);
@@ -94,7 +96,7 @@ TEST(VolumeListRecord, StoredHullKeepsRepeatedPoints) {
   EXPECT_EQ(dynamic_cast<ConvexHull&>(*back[0]).GetPoints().size(), 2u);
 }
 
-TEST(VolumeListRecord, FormatErrorsAreRefused) {
+TEST(CollisionVolumeRecord, FormatErrorsAreRefused) {
   const std::string sphere = Text("class geometry::Sphere") + F32(1) + F32(0) + F32(0) + F32(0) + Text("");
   const struct {
     const char* what;
@@ -113,9 +115,10 @@ TEST(VolumeListRecord, FormatErrorsAreRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::istringstream in(c.bytes);
-    VolumeList volumes{std::make_shared<Sphere>(platform::math::float3{}, 2.0f, "kept")};
-    EXPECT_THROW(geometry::ReadVolumeList(in, volumes), FormatError);
-    ASSERT_EQ(volumes.size(), 1u);  // what was there before stays, nothing half-read is added
+    geometry::CollisionModel model;
+    model.volumes.push_back(std::make_shared<Sphere>(platform::math::float3{}, 2.0f, "kept"));
+    EXPECT_THROW(model.Read(in), FormatError);
+    ASSERT_EQ(model.volumes.size(), 1u);  // what was there before stays, nothing half-read is added
   }
 }
 
