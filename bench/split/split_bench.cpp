@@ -1,7 +1,9 @@
 // Cutting a closed sphere through its middle and closing both cut faces:
 // 4x the triangles should cost well under 6x the time (the cut loop grows
 // with the square root of the triangles, so its filling must not grow with
-// the square of the loop).
+// the square of the loop). This is the work of a mesh part's split on the
+// positions alone: a part holds at most 65536 vertices, so half of a
+// 100k-triangle sphere could not be one output part.
 #include <benchmark/benchmark.h>
 
 #include <array>
