@@ -123,8 +123,14 @@ void ZevCloneManager::AddCharacterReferrers(ZevObject* object, CloneSet& set, Ob
         ZevObject* owner = root.GetDstProperty(i).GetZevObject();
         if (!owner || set.count(owner) || list.count(owner))
             continue;
-        if (Is(owner, ZevCharacter::ClassId))
-            list.insert(owner);
+        if (!Is(owner, ZevCharacter::ClassId))
+            continue;
+        // The character's source object is cloned with it.
+        const ZevProperty sourceProperty = owner->FindProperty("SourceObject");
+        ZevObject* source = sourceProperty.IsValid() ? sourceProperty.GetSrcObject(0) : nullptr;
+        if (source && !set.count(source))
+            list.insert(source);
+        list.insert(owner);
     }
 }
 

@@ -174,3 +174,18 @@ TEST_F(DocumentTest, ReferencingQueriesFollowPropertyTemplates)
     EXPECT_EQ(objects[0], original);
     EXPECT_EQ(scene->GetReferencedObjects(nullptr, objects), 0);
 }
+
+TEST_F(DocumentTest, AStackWhoseLayerCannotBeMadeIsNotLeftBehind)
+{
+    ZevDocument* document = ZevDocument::Create(manager, "doc");
+    const ZevClassId layerClass = ZevAnimLayer::ClassId;
+    // Without a class id the factory cannot make the layer.
+    ZevAnimLayer::ClassId = ZevClassId();
+    ZevStatus status;
+    const bool created = document->CreateAnimStack("Take 001", &status);
+    ZevAnimLayer::ClassId = layerClass;
+    EXPECT_FALSE(created);
+    EXPECT_STREQ(status.GetErrorText(), "Unable to create the the animation stack: Take 001");
+    EXPECT_EQ(document->GetSrcObjectCount<ZevAnimStack>(), 0);
+    EXPECT_TRUE(document->CreateAnimStack("Take 001", &status));
+}
