@@ -2,6 +2,7 @@
 
 #include "scene/core/zev_external_ref_resolver.h"
 #include "scene/core/zev_file_utils.h"
+#include "scene/core/zev_log_msg.h"
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_path.h"
 #include "scene/model/zev_class_property.h"
@@ -96,6 +97,43 @@ void ZevProcessorXRefCopy::ConstructProperties(bool force)
     TrackUpdatedProperties = ZevInitClassProperty(*this, Type::Bool, "TrackUpdatedProperties", force, false);
     ForceCopy = ZevInitClassProperty(*this, Type::Bool, "ForceCopy", force, true);
     CopyFileTimes = ZevInitClassProperty(*this, Type::Bool, "CopyFileTimes", force, true);
+}
+
+void ZevProcessorXRefCopy::Construct(const ZevObject* cloneSource)
+{
+    ZevProcessor::Construct(cloneSource);
+    mUnresolvedUrlCallback = nullptr;
+}
+
+void ZevProcessorXRefCopy::RevertTrackedProperties()
+{
+    for (auto& [owner, properties] : mTracked) {
+        for (auto& [name, value] : properties) {
+            ZevProperty property = owner->FindPropertyHierarchical(name.c_str());
+            if (property.IsValid())
+                property.Set(value);
+        }
+    }
+}
+
+void ZevProcessorXRefCopy::ReportFailedCopy(const ZevProperty& property, const ZevString& source,
+                                            const ZevString& target)
+{
+    ZevLogMsg* message = ZevLogMsg::Create("ZevLogMsg:Error");
+    if (!message)
+        return;
+    const ZevObject* owner = property.GetZevObject();
+    message->SetValue(ZevLogMsg::kRawMessageKey,
+                      "{object}.{property}: Unable to copy copy \"{source}\" to \"{dest}\".");
+    message->SetValue("object", owner ? owner->GetName() : "");
+    message->SetValue("property", property.GetHierarchicalName().Buffer());
+    message->SetValue("source", source.Buffer());
+    message->SetValue("dest", target.Buffer());
+    // Without a manager nobody hears it.
+    if (ZevManager* manager = GetZevManager())
+        manager->EmitMessage(message);
+    else
+        message->Destroy();
 }
 
 bool ZevProcessorXRefCopy::BeginCollection(ZevObject* /*collection*/)
@@ -193,19 +231,28 @@ void ZevProcessorXRefCopy::CopyPropertyFiles(ZevProperty& property)
         ZevString source;
         if (!name.IsEmpty() && name != ".." && resolver.ResolveUrl(url.Buffer(), document, source)) {
             const ZevString target = ZevPathUtils::Join(folder.Buffer(), name.Buffer(), true);
-            if (target != source && NeedsCopy(target.Buffer(), source.Buffer()) && CopyFile(target, source) &&
-                CopyFileTimes.Get())
-                ZevFileUtils::SetModificationTime(target.Buffer(), ZevFileUtils::GetModificationTime(source.Buffer()));
+            if (target != source && NeedsCopy(target.Buffer(), source.Buffer())) {
+                if (!CopyFile(target, source))
+                    ReportFailedCopy(property, source, target);
+                else if (CopyFileTimes.Get())
+                    ZevFileUtils::SetModificationTime(target.Buffer(),
+                                                      ZevFileUtils::GetModificationTime(source.Buffer()));
+            }
         } else {
             name = ZevPathUtils::Normalize(url.Buffer());
+            if (mUnresolvedUrlCallback)
+                (*mUnresolvedUrlCallback)(name, property);
         }
         if (i > 0)
             updated += "|";
         updated += name;
     }
     ZevArrayDeleteAll(urls);
-    if (UpdateProperties.Get())
-        property.Set(updated);
+    if (!UpdateProperties.Get())
+        return;
+    if (TrackUpdatedProperties.Get() && owner)
+        mTracked[owner].emplace(property.GetHierarchicalName().Buffer(), property.Get<ZevString>());
+    property.Set(updated);
 }
 
 // ---- user library copy

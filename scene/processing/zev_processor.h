@@ -9,6 +9,9 @@
 #include "scene/core/zev_registered_class.h"
 #include "scene/core/zev_string.h"
 
+#include <map>
+#include <string>
+
 class ZevProcessor : public ZevRegisteredClass<ZevProcessor, ZevObject> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
@@ -32,7 +35,19 @@ public:
 // link already standing there is replaced, never written through.
 class ZevProcessorXRefCopy : public ZevRegisteredClass<ZevProcessorXRefCopy, ZevProcessor> {
 public:
+    // Told of every URL that does not resolve; not owned.
+    class UnresolvedUrlCallback {
+    public:
+        virtual ~UnresolvedUrlCallback() = default;
+        virtual void operator()(const ZevString& url, const ZevProperty& property) = 0;
+    };
+    // Per owner object, per property name: the value before this processor
+    // first rewrote it.
+    using TrackedProperties = std::map<ZevObject*, std::map<std::string, ZevString>>;
+
     using ZevRegisteredClass::ZevRegisteredClass;
+
+    void Construct(const ZevObject* cloneSource) override;
 
     void ConstructProperties(bool forceSet) override;
     // Makes the output folder; false when it does not exist afterwards.
@@ -43,6 +58,11 @@ public:
 
     // Whether a copy is due: forced, missing, or different time or size.
     bool NeedsCopy(const char* target, const char* source);
+    const TrackedProperties& GetTrackedProperties() const { return mTracked; }
+    // Every tracked property back to its recorded value; the records stay.
+    void RevertTrackedProperties();
+
+    UnresolvedUrlCallback* mUnresolvedUrlCallback = nullptr;
 
     ZevTypedProperty<ZevString> OutputDirectory;
     ZevTypedProperty<bool> UpdateProperties;
@@ -55,6 +75,9 @@ private:
     // Copies one regular file (never a link) to the target by way of a
     // temporary file beside it.
     bool CopyFile(const ZevString& target, const ZevString& source);
+    void ReportFailedCopy(const ZevProperty& property, const ZevString& source, const ZevString& target);
+
+    TrackedProperties mTracked;
 };
 
 class ZevProcessorXRefCopyUserLibrary
