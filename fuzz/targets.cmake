@@ -1,0 +1,2 @@
+fuzz_target(cmf_read DEPS geometry)
+fuzz_target(mat_read DEPS geometry)
