@@ -13,7 +13,7 @@
 #include "geometry/lod_group.h"
 #include "geometry/material.h"
 #include "geometry/mesh.h"
-#include "platform/gfx/asset_objects.h"
+#include "platform/gfxkit/asset_objects.h"
 
 namespace geometry {
 

@@ -7,7 +7,7 @@
 
 #include "core/serialization.h"
 #include "geometry/mesh.h"
-#include "platform/gfx/asset_objects.h"
+#include "platform/gfxkit/asset_objects.h"
 
 namespace geometry {
 

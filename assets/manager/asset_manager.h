@@ -12,7 +12,7 @@
 #include "geometry/cmf.h"
 #include "geometry/material.h"
 #include "geometry/mesh_vertex.h"
-#include "platform/gfx/asset_objects.h"
+#include "platform/gfxkit/asset_objects.h"
 #include "platform/gfx/device.h"
 #include "platform/math/vector.h"
 #include "world/world_assets.h"
