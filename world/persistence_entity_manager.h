@@ -34,6 +34,9 @@ class PersistenceEntityManager : public BaseEntityManager {
   const std::filesystem::path& GetFolder() const { return folder; }
 
  protected:
+  // A component without a file yet comes back fresh (and is written on the
+  // next save); one whose file exists but cannot be read is null, and its
+  // file is kept.
   std::shared_ptr<Components::Component> ReadComponent(const std::uint32_t& typeId, Entity& entity) override;
   std::vector<std::shared_ptr<Entity>> FindStoredEntities(const std::uint32_t& typeMask) override;
 

@@ -114,12 +114,15 @@ void World::ReadConfig() {
   loadRange = settings.loadRange;
   preSimulation = settings.preSimulation;
 
-  // The new manager reads the stored files first; the old one saves as it goes.
-  auto fresh = std::make_unique<RegionManager>(folder / "Component", static_cast<uint32_t>(width),
-                                               static_cast<uint32_t>(regionWidth), loadRange);
+  // The old manager saves the stores before the new one reads them: the
+  // other way round the new one would hand out ids and read chunk lists
+  // that the old one's save then replaces.
+  for (const auto& system : worldSystems) system->AttachRegionManager(nullptr);
+  if (renderSystem) renderSystem->AttachRegionManager(nullptr);
   allRegions.clear();
-  regionManager.swap(fresh);
-  fresh.reset();
+  regionManager.reset();
+  regionManager = std::make_unique<RegionManager>(folder / "Component", static_cast<uint32_t>(width),
+                                                  static_cast<uint32_t>(regionWidth), loadRange);
   allRegions = regionManager->GetAllRegions();
   for (const auto& system : worldSystems) system->AttachRegionManager(regionManager.get());
   if (renderSystem) renderSystem->AttachRegionManager(regionManager.get());
