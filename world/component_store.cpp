@@ -532,19 +532,23 @@ bool ComponentStore::CommitJournal(const std::string& index) {
 // Everything after the commit point; each step may be redone.
 bool ComponentStore::FinishCommittedJournal() {
   int error = 0;
-  if (!SyncFolder(FolderOf(indexPath), &error)) {
+  // The commit's rename must survive a crash before the data file changes.
+  // A caller's commit point that names this journal makes it durable instead.
+  if (!journal->committedElsewhere && !SyncFolder(FolderOf(indexPath), &error)) {
     LogFileError("flush the folder of", indexPath, error);
     return false;
   }
-  StoreFile data(dataPath, StoreFile::Mode::kReadWriteCreate);
-  bool applied = data.IsOpen();
-  for (const Journal::Record& record : journal->records) {
-    if (!applied) break;
-    applied = data.CopyFrom(journal->file, record.at, record.chunkOffset, record.length);
-  }
-  if (!applied || !data.Sync()) {
-    LogFileError("rewrite chunks of", dataPath, data.LastError());
-    return false;
+  if (!journal->records.empty()) {
+    StoreFile data(dataPath, StoreFile::Mode::kReadWriteCreate);
+    bool applied = data.IsOpen();
+    for (const Journal::Record& record : journal->records) {
+      if (!applied) break;
+      applied = data.CopyFrom(journal->file, record.at, record.chunkOffset, record.length);
+    }
+    if (!applied || !data.Sync()) {
+      LogFileError("rewrite chunks of", dataPath, data.LastError());
+      return false;
+    }
   }
   if (!ReplaceFileAtomically(indexPath, journal->index, &error)) {
     LogFileError("replace", indexPath, error);
