@@ -249,7 +249,8 @@ bool PersistenceEntityManager::Save() {
       }
       fs::path dir = folder / name;
       std::error_code folderError;
-      fs::create_directory(dir, folderError);
+      // A new folder's entry is flushed before files are saved in it.
+      if (fs::create_directory(dir, folderError)) SyncFolder(folder);
       if (folderError) {
         fail(dir, folderError.message());
         continue;

@@ -112,6 +112,12 @@ bool CommitStores(const std::filesystem::path& folder, const std::vector<Compone
   partial += ".new";
   int error = 0;
   if (!WriteDurably(partial, Encode(names))) return false;
+  // The sealed journals and new data files must be found after a crash
+  // once the region journal names them.
+  if (!SyncFolder(folder, &error)) {
+    DebugLog("region journal: cannot flush \"" + folder.string() + "\": " + DescribeFileError(error));
+    return false;
+  }
   if (!RenameFile(partial, journal, &error)) {
     DebugLog("region journal: cannot commit \"" + journal.string() + "\": " + DescribeFileError(error));
     return false;

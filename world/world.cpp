@@ -5,10 +5,12 @@
 #include <stdexcept>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "render/render_system.h"
 #include "world/entity_id_table.h"
 #include "world/region_manager.h"
+#include "world/store_file.h"
 #include "world/world_name.h"
 #include "world/world_system_factory.h"
 
@@ -61,10 +63,22 @@ WorldSettings ReadWorldSettings(const std::filesystem::path& file) {
   return settings;
 }
 
+std::filesystem::path ParentOf(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+// Makes the folder and its missing parents; each new folder's entry is
+// flushed, so that files saved in it later cannot lose their way in a crash.
 void CreateFolder(const std::filesystem::path& path) {
+  std::vector<std::filesystem::path> missing;
   std::error_code error;
+  for (std::filesystem::path at = path; !at.empty() && !std::filesystem::exists(at, error); at = at.parent_path()) {
+    missing.push_back(at);
+    if (at == at.parent_path()) break;
+  }
   std::filesystem::create_directories(path, error);
   if (error) throw std::filesystem::filesystem_error("create_directories", path, error);
+  for (auto made = missing.rbegin(); made != missing.rend(); ++made) SyncFolder(ParentOf(*made));
 }
 
 // Copies into a scratch folder beside the target and renames it into place,
@@ -81,6 +95,7 @@ void CopyTemplate(const std::filesystem::path& from, const std::filesystem::path
     std::filesystem::remove_all(partial, ignored);
     throw std::filesystem::filesystem_error("copy", from, to, error);
   }
+  SyncFolder(ParentOf(to));
 }
 
 }  // namespace
