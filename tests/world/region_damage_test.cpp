@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/world/record_makers.h"
 #include "world/ai_component.h"
 #include "world/region.h"
 #include "world/region_manager.h"
@@ -22,17 +23,9 @@ using world_test::Snapshot;
 constexpr uint64_t kPosition = 1, kMovement = 2, kAi = 2048;
 constexpr uint64_t kWalker = kPosition | kMovement;
 
-Position PositionOf(uint32_t id, float x) {
-  Position p({x, 0, 0}, {0, 0, 0, 1}, {1, 1, 1});
-  p.id = id;
-  return p;
-}
+using world_test::PositionOf;
 
-Movement MovementOf(uint32_t id) {
-  Movement m({1, 0, 0}, {0, 0, 0});
-  m.id = id;
-  return m;
-}
+Movement MovementOf(uint32_t id) { return world_test::MovementOf(id, 1); }
 
 std::string RawBytes(const std::vector<Position>& records) {
   return std::string(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(Position));

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/world/record_makers.h"
 #include "tests/world/store_test_support.h"
 #include "world/region.h"
 #include "world/region_saver.h"
@@ -38,29 +39,10 @@ std::string Describe(const T& record) {
   return "other " + std::to_string(record.id);
 }
 
-Position PositionOf(uint32_t id, float x) {
-  Position p({x, 0, 0}, {0, 0, 0, 1}, {1, 1, 1});
-  p.id = id;
-  return p;
-}
-
-Movement MovementOf(uint32_t id, float speed) {
-  Movement m({speed, 0, 0}, {0, 0, 0});
-  m.id = id;
-  return m;
-}
-
-Model ModelOf(uint32_t id, int32_t asset) {
-  Model m(asset, 0);
-  m.id = id;
-  return m;
-}
-
-Collision CollisionOf(uint32_t id, int32_t model) {
-  Collision c(model, 0, 0.5f, true);
-  c.id = id;
-  return c;
-}
+using world_test::CollisionOf;
+using world_test::ModelOf;
+using world_test::MovementOf;
+using world_test::PositionOf;
 
 // The crashes are simulated by the fault hook, so real flushes add nothing
 // but time: the region lives in memory-backed storage where there is one.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/world/record_makers.h"
 #include "world/little_endian.h"
 #include "world/region_saver.h"
 #include "world_test_support.h"
@@ -26,17 +27,8 @@ Position At(uint32_t id, float x) {
   return p;
 }
 
-Model ModelOf(uint32_t id, int32_t asset) {
-  Model m(asset, 0);
-  m.id = id;
-  return m;
-}
-
-Collision CollisionOf(uint32_t id, int32_t model) {
-  Collision c(model, 0, 0.5f, true);
-  c.id = id;
-  return c;
-}
+using world_test::CollisionOf;
+using world_test::ModelOf;
 
 template <typename T>
 std::vector<uint32_t> Ids(const world::ComponentCache<T>& cache) {
