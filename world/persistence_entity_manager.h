@@ -33,12 +33,16 @@ class PersistenceEntityManager : public BaseEntityManager {
 
   const std::filesystem::path& GetFolder() const { return folder; }
 
+  // Stored entities with every type of the mask that are not loaded yet,
+  // made (not registered) with their stored masks. Takes no lock: runs
+  // under GetEntitiesWithComponent's, or while no other thread uses the manager.
+  std::vector<std::shared_ptr<Entity>> FindStoredEntities(const std::uint32_t& typeMask) override;
+
  protected:
   // A component without a file yet comes back fresh (and is written on the
   // next save); one whose file exists but cannot be read is null, and its
   // file is kept.
   std::shared_ptr<Components::Component> ReadComponent(const std::uint32_t& typeId, Entity& entity) override;
-  std::vector<std::shared_ptr<Entity>> FindStoredEntities(const std::uint32_t& typeMask) override;
 
   std::filesystem::path folder;
 
