@@ -29,8 +29,10 @@ class LodGroup : public ISerialization {
   void AddMesh(const Mesh& mesh);
   void AppendMeshes(const LodGroup& other);
 
-  // The cached device model, made on first use. Until models are built from
-  // their meshes this is one empty model per group.
+  // The cached device model, made on first use: one device mesh per mesh,
+  // one part per part with vertices, positions placed by the mesh
+  // transform, effects from the parts' materials. Throws what
+  // CreateModelFromVertexBlob throws; nothing is cached then.
   std::shared_ptr<platform::gfx::Model> CreateModel(platform::gfx::Device* device);
   // Drops the device model (its device went away).
   void ReleaseModel() { model.reset(); }

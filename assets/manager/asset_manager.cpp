@@ -12,6 +12,7 @@ AssetManager* AssetManager::Instance() {
     auto* created = new AssetManager();
     world::SetWorldAssetSet(created);
     geometry::SetMaterialLookup([created](const std::string& name) { return created->GetMaterial(name); });
+    geometry::SetEffectFactoryLookup([created] { return created->GetEffectFactory(); });
     return created;
   }();
   return instance;
