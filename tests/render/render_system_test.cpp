@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <thread>
+
+#include "core/task.h"
+#include "core/task_manager.h"
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -291,6 +298,43 @@ TEST_F(RenderSystemTest, ANewDeviceGetsNewStatesAndTheOldOneIsNoLongerUsed) {
   EXPECT_NE(render->GetStates(), firstStates);
   EXPECT_FALSE(replacement->CallsNamed("RSSetState").empty());
   EXPECT_TRUE(device->Calls().empty()) << "nothing touches the old device";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace render_test;
+
+class RenderLocksTest : public RenderWorldTest {};
+
+// The moving-model query reads Movement: a frame must wait for a task that writes it.
+TEST_F(RenderLocksTest, TheFrameWaitsForATaskWritingMovement) {
+  Build();
+  AddPlayer({10, 0, 10}, {1, 0, 0});
+  regions->UpdateLoadedRegions(0, 0, 100000);
+  const auto ids = RegionManager::GetRegionIds(regions->GetLoadedRegions());
+  const auto movement = static_cast<uint32_t>(regions->typeTable.Bit<world::Movement>());
+  std::promise<void> holding;
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  std::atomic<bool> writerDone{false};
+  TaskManager::Instance().CreateThread("Movement_Writer", [&, released] {
+    TaskManager::Instance().RunTask(Task("Writer", LockSet(0, movement, ids), [&] {
+      holding.set_value();
+      released.wait();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      writerDone = true;
+    }));
+  });
+  holding.get_future().wait();
+  std::thread releaser([&release] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    release.set_value();
+  });
+  render->UpdateRegions(0.016, regions->GetLoadedRegions());
+  EXPECT_TRUE(writerDone.load()) << "the frame ran while Movement was being written";
+  releaser.join();
 }
 
 }  // namespace
