@@ -69,7 +69,7 @@ inline math::float3 DrawnAt(const gfx::NullDraw& draw) {
 }
 
 // A world built in code (128 x 128 by default, regions of 64) with its
-// render system over a recording device, the output size 1920 x 1080 and
+// render system over a recording device (or drawDevice), the output size 1920 x 1080 and
 // the diagnostics (event 18) recorded.
 class RenderWorldTest : public world_test::WorldTest {
  protected:
@@ -89,7 +89,8 @@ class RenderWorldTest : public world_test::WorldTest {
   }
 
   void MakeRender() {
-    render = std::make_shared<world::RenderSystem>("RenderSystem", world.get(), device, device->GetImmediateContext());
+    std::shared_ptr<gfx::Device> drawing = drawDevice ? drawDevice : device;
+    render = std::make_shared<world::RenderSystem>("RenderSystem", world.get(), drawing, drawing->GetImmediateContext());
     EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, 1920, 1080);
   }
 
@@ -148,6 +149,8 @@ class RenderWorldTest : public world_test::WorldTest {
   }
 
   std::shared_ptr<gfx::NullDevice> device = gfx::CreateNullDevice();
+  // Set before Build to draw on another device than the recording one.
+  std::shared_ptr<gfx::Device> drawDevice;
   std::unique_ptr<World> world;
   RegionManager* regions = nullptr;
   std::shared_ptr<world::RenderSystem> render;
