@@ -42,11 +42,18 @@ void RenderSystem::CullRegions() {
   visibleRegions.clear();
   int culled = 0;
   if (regionManager != nullptr) {
-    for (const auto& region : regionManager->GetAllRegions()) {
-      if (frustum.Intersects(render::RegionCullingBox(region->rectangle))) {
-        visibleRegions.insert(region);
-      } else {
-        ++culled;
+    // Boxes apart from the frustum's bounds cannot meet it; only the others
+    // need the exact test.
+    const math::BoundingBox reach = math::BoundingBox::CreateFromPoints(frustum.GetCorners().data(), 8);
+    for (const auto& row : regionManager->grid) {
+      for (const auto& region : row) {
+        const math::BoundingOrientedBox box = render::RegionCullingBox(region->rectangle);
+        const math::BoundingBox bounds{box.center, box.extents};
+        if (bounds.Intersects(reach) && frustum.Intersects(box)) {
+          visibleRegions.insert(region);
+        } else {
+          ++culled;
+        }
       }
     }
   }
