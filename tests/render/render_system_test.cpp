@@ -230,21 +230,17 @@ TEST_F(RenderSystemTest, F2DrawsEveryMeshInWireframeUntilPressedAgain) {
                                                 {0, 1, 2, 0, 2, 3}, nullptr, true, true);
   render->SetTerrainModelSource([flat](const std::shared_ptr<world::Region>&) { return flat; });
 
-  platform::KeyboardStateTracker tracker;
-  world::RenderSystem::SetKeyTracker(&tracker);
-  platform::Keyboard::State f2;
-  f2.bits[platform::vk::F2 / 32] |= 1u << (platform::vk::F2 % 32);
-  tracker.Update(f2);
+  SetF2(true);
   Frame();
   EXPECT_TRUE(render->IsWireframe());
   const auto draws = device->Draws();
   ASSERT_GE(draws.size(), 2u) << "terrain and the crate";
   for (const auto& draw : draws) EXPECT_EQ(draw.rasterizer.fill, gfx::FillMode::Wireframe);
 
-  tracker.Update({});
+  SetF2(false);
   Frame();
   EXPECT_TRUE(render->IsWireframe()) << "held, not pressed again";
-  tracker.Update(f2);
+  SetF2(true);
   Frame();
   EXPECT_FALSE(render->IsWireframe());
   for (const auto& draw : device->Draws()) EXPECT_EQ(draw.rasterizer.fill, gfx::FillMode::Solid);

@@ -17,6 +17,8 @@
 #include "geometry/cmf.h"
 #include "geometry/device_model.h"
 #include "platform/gfx/null_device.h"
+#include "platform/keyboard.h"
+#include "platform/virtual_keys.h"
 #include "render/render_system.h"
 #include "tests/world/world_test_support.h"
 #include "world/agent.h"
@@ -140,6 +142,15 @@ class RenderWorldTest : public world_test::WorldTest {
     render->UpdateRegions(0.016, regions->GetLoadedRegions());
   }
 
+  // The keyboard as the render system reads it: F2 down (a press after a
+  // release) or every key up.
+  void SetF2(bool down) {
+    world::RenderSystem::SetKeyTracker(&keys);
+    platform::Keyboard::State state;
+    if (down) state.bits[platform::vk::F2 / 32] |= 1u << (platform::vk::F2 % 32);
+    keys.Update(state);
+  }
+
   std::vector<std::string> Diagnostic(const std::string& name) const {
     std::vector<std::string> values;
     for (const auto& [key, value] : diagnostics) {
@@ -155,6 +166,7 @@ class RenderWorldTest : public world_test::WorldTest {
   RegionManager* regions = nullptr;
   std::shared_ptr<world::RenderSystem> render;
   std::vector<std::pair<std::string, std::string>> diagnostics;
+  platform::KeyboardStateTracker keys;
 };
 
 }  // namespace render_test

@@ -78,11 +78,7 @@ TEST_F(WorldPixelsTest, APlayerSeesALitCubeOnFlatTerrainUnderAClearSkyAndItsEdge
   EXPECT_TRUE(IsClear(screen->Pixel(kWidth / 2, 4))) << "nothing above the horizon";
   EXPECT_FALSE(IsClear(screen->Pixel(kWidth / 2, kHeight - 4))) << "terrain below";
 
-  platform::KeyboardStateTracker tracker;
-  world::RenderSystem::SetKeyTracker(&tracker);
-  platform::Keyboard::State f2;
-  f2.bits[platform::vk::F2 / 32] |= 1u << (platform::vk::F2 % 32);
-  tracker.Update(f2);
+  SetF2(true);
   Draw();
   EXPECT_TRUE(IsClear(screen->Pixel(108, 90))) << "only edges are drawn";
   EXPECT_TRUE(IsClear(screen->Pixel(kWidth / 2, 4)));
