@@ -29,6 +29,10 @@ class LodGroup : public ISerialization {
   void AddMesh(const Mesh& mesh);
   void AppendMeshes(const LodGroup& other);
 
+  // Replaces both outputs with groups of this threshold holding the split
+  // meshes that kept a part; true when both got a mesh.
+  bool Split(LodGroup& first, LodGroup& second, platform::math::float3 point, platform::math::float3 normal) const;
+
   // The cached device model, made on first use: one device mesh per mesh,
   // one part per part with vertices, positions placed by the mesh
   // transform, effects from the parts' materials. Throws what
