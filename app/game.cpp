@@ -16,6 +16,7 @@
 #include "gui/script_host.h"
 #include "platform/gfxkit/device_asset_factory.h"
 #include "platform/virtual_keys.h"
+#include "render/render_system.h"
 #include "world/world.h"
 
 namespace gfx = platform::gfx;
@@ -61,6 +62,8 @@ Game::Game(GameServices services)
     // before the game outlives it.
     TaskManager::Instance();
     ResetInputState();
+    // F2 toggles the render system's wireframe.
+    world::RenderSystem::SetKeyTracker(&keyTracker);
 
     configFile_ = GetConfigPath() / "Game" / "game.json";
     GameConfigFile loaded = LoadGameConfig(configFile_);
@@ -235,10 +238,11 @@ void Game::OnDeviceLost() {
   DebugLog("the graphics device was lost; creating a new one");
 
   // CreateDevice hands the new device to the asset manager; the GUI system
-  // keeps its own references and gets them here. (A loaded world's render
-  // system will need the same once worlds are loaded.)
+  // and a loaded world's render system keep their own references and get
+  // them here.
   CreateDevice();
   if (GUI::GuiSystem* gui = GetGuiSystem()) gui->SetDevice(device_, context_);
+  if (world_ && world_->GetRenderSystem()) world_->GetRenderSystem()->SetDevice(device_, context_);
   if (window_ != nullptr) CreateResources(*window_, outputWidth_, outputHeight_);
 }
 
