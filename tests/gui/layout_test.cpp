@@ -52,12 +52,12 @@ TEST(Layout, OverflowingCentredColumnStartsAtTheTop) {
 }
 
 TEST(Layout, BoxesAndMeasureWithMarginsBordersPaddings) {
-  auto root = Box({{"margin", "20%"}, {"border", "2px"}, {"padding", "3px 1px"}});
-  root->slot = {0, 0, 200, 100};
+  auto root = Box({{"margin", "50% 10px 0px"}, {"border", "2px"}, {"padding", "3px 1px"}});
+  root->slot = {0, 0, 200, 40};
   GUI::LayoutElement(*root);
-  EXPECT_EQ(root->borderBox, (Rect{20, 20, 160, 60}));
-  EXPECT_EQ(root->paddingBox, (Rect{22, 22, 156, 56}));
-  EXPECT_EQ(root->contentBox, (Rect{23, 25, 154, 50}));
+  EXPECT_EQ(root->borderBox, (Rect{10, 20, 180, 20}));
+  EXPECT_EQ(root->paddingBox, (Rect{12, 22, 176, 16}));
+  EXPECT_EQ(root->contentBox, (Rect{13, 25, 174, 10}));
 
   const Rect container{0, 0, 200, 100};
   EXPECT_EQ(GUI::MeasureBox(GUI::Style::FromDeclarations({{"padding", "5px"}}), container), (Rect{0, 0, 10, 10}));
