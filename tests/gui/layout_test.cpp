@@ -52,7 +52,7 @@ TEST(Layout, OverflowingCentredColumnStartsAtTheTop) {
 }
 
 TEST(Layout, BoxesAndMeasureWithMarginsBordersPaddings) {
-  auto root = Box({{"margin", "50% 10px 0px"}, {"border", "2px"}, {"padding", "3px 1px"}});
+  auto root = Box({{"margin", "50% 10px 0px 10px"}, {"border", "2px"}, {"padding", "3px 1px"}});
   root->slot = {0, 0, 200, 40};
   GUI::LayoutElement(*root);
   EXPECT_EQ(root->borderBox, (Rect{10, 20, 180, 20}));
