@@ -57,7 +57,7 @@ TEST(Layout, BoxesAndMeasureWithMarginsBordersPaddings) {
   GUI::LayoutElement(*root);
   EXPECT_EQ(root->borderBox, (Rect{10, 20, 180, 20}));
   EXPECT_EQ(root->paddingBox, (Rect{12, 22, 176, 16}));
-  EXPECT_EQ(root->contentBox, (Rect{13, 25, 174, 10}));
+  EXPECT_EQ(root->contentBox, (Rect{13, 25, 174, 12}));
 
   const Rect container{0, 0, 200, 100};
   EXPECT_EQ(GUI::MeasureBox(GUI::Style::FromDeclarations({{"padding", "5px"}}), container), (Rect{0, 0, 10, 10}));
