@@ -90,7 +90,7 @@ int PushBindings(lua_State* state, const std::map<int, int>* bindings) {
   lua_newtable(state);
   if (bindings == nullptr) return 1;
   for (const auto& [action, input] : *bindings) {
-    lua_pushnumber(state, action);
+    lua_pushinteger(state, action);  // an integer, so scripts print it as "1", not "1.0"
     lua_rawseti(state, -2, input);
   }
   return 1;

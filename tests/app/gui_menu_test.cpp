@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "app/window_procedure.h"
+#include "gui/gui_system.h"
+#include "gui/style_values.h"
+#include "gui/sprite_batch_canvas.h"
+#include "platform/gfxkit/device_asset_factory.h"
+#include "platform/message.h"
+#include "platform/virtual_keys.h"
+#include "tests/app/game_harness.h"
+#include "world/world.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Passes every sprite on to the game's own canvas and keeps its colour and place.
+class TappedCanvas : public GUI::GuiCanvas {
+ public:
+  struct Sprite {
+    platform::gfx::Rect destination;
+    GUI::Color color;
+  };
+  explicit TappedCanvas(std::unique_ptr<GUI::GuiCanvas> inner) : inner_(std::move(inner)) {}
+  void Begin(const GUI::Rect& scissor) override {
+    sprites.clear();
+    inner_->Begin(scissor);
+  }
+  void DrawTexture(const std::shared_ptr<platform::gfx::ShaderResourceView>& texture,
+                   const platform::gfx::Rect& destination, const platform::gfx::Rect* source,
+                   const GUI::Color& color, float layerDepth) override {
+    sprites.push_back({destination, color});
+    inner_->DrawTexture(texture, destination, source, color, layerDepth);
+  }
+  void DrawString(const platform::gfx::SpriteFont& font, std::u16string_view text, float x, float y,
+                  const GUI::Color& color, float layerDepth) override {
+    ++strings;
+    inner_->DrawString(font, text, x, y, color, layerDepth);
+  }
+  void End() override { inner_->End(); }
+
+  std::vector<Sprite> sprites;
+  int strings = 0;
+
+ private:
+  std::unique_ptr<GUI::GuiCanvas> inner_;
+};
+
+class MainMenu : public ::testing::Test {
+ protected:
+  MainMenu() : harness(R"({"luaDirectory":"Lua","timeScale":1,"maxElapsed":0.1,)"
+                                R"("keyBindings":[{"action":1,"key":87},{"action":2,"key":83}]})") {
+    const fs::path data = PROJECT_DATA_DIR;
+    fs::copy(data / "Lua", harness.folder.path() / "Lua", fs::copy_options::recursive);
+    fs::copy(data / "Assets", harness.folder.path() / "Assets", fs::copy_options::recursive);
+    harness.folder.Write("Config/World/world.json", R"({"width":128,"regionWidth":64,"preSimulation":false})");
+    harness.createAssetFactory = [](std::shared_ptr<platform::gfx::Device> device, const fs::path& folder) {
+      return std::make_shared<platform::gfx::DeviceAssetFactory>(std::move(device), folder);
+    };
+    Game& game = harness.StartAndInitialize(800, 600);
+    auto tap = std::make_unique<TappedCanvas>(
+        std::make_unique<GUI::SpriteBatchCanvas>(game.GetDevice(), game.GetContext()));
+    canvas = tap.get();
+    game.GetGuiSystem()->SetDrawing(std::move(tap), std::make_shared<GUI::AssetManagerGuiAssets>());
+    procedure = std::make_unique<WindowProcedure>(game);
+    harness.Frame(1.0 / 60.0);
+    harness.Frame(1.0 / 60.0);
+  }
+
+  GUI::GuiSystem& Gui() { return *harness.game->GetGuiSystem(); }
+
+  std::shared_ptr<GUI::GuiElement> Element(const std::string& id) {
+    return GUI::FindByID(Gui().GetDocument(), id);
+  }
+
+  void Send(const platform::Message& message) { procedure->Handle(harness.window, message); }
+
+  void ClickOn(const std::string& id) {
+    auto element = Element(id);
+    ASSERT_TRUE(element) << id;
+    const GUI::Rect& box = element->borderBox;
+    const int x = box.x + box.width / 2, y = box.y + box.height / 2;
+    Send(platform::MakeMouseMessage(platform::MessageKind::MouseMove, x, y));
+    harness.Frame(1.0 / 60.0);
+    Send(platform::MakeMouseMessage(platform::MessageKind::LButtonDown, x, y));
+    harness.Frame(1.0 / 60.0);
+    Send(platform::MakeMouseMessage(platform::MessageKind::LButtonUp, x, y));
+    harness.Frame(1.0 / 60.0);
+    harness.Frame(1.0 / 60.0);
+  }
+
+  bool FramesUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      harness.Frame(1.0 / 60.0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  GameHarness harness;
+  TappedCanvas* canvas = nullptr;
+  std::unique_ptr<WindowProcedure> procedure;
+};
+
+TEST_F(MainMenu, IsDrawnAtStartWithTheNewWorldBackground) {
+  auto newWorld = Element("new_world");
+  ASSERT_TRUE(newWorld);
+  const GUI::Color background = GUI::ParseColor(newWorld->computedStyle.Get(GUI::Property::BackgroundColor));
+  ASSERT_GT(background[3], 0.0f);
+  const GUI::Rect& box = newWorld->paddingBox;
+  ASSERT_GT(box.width, 0);
+  const bool drawn = std::any_of(canvas->sprites.begin(), canvas->sprites.end(), [&](const auto& sprite) {
+    return sprite.color == background && sprite.destination.left == box.x && sprite.destination.top == box.y &&
+           sprite.destination.right == box.x + box.width;
+  });
+  EXPECT_TRUE(drawn);
+  EXPECT_GT(canvas->strings, 0);
+}
+
+TEST_F(MainMenu, NewWorldCreatesASaveAndOpensLoadingThenTheHud) {
+  RaisedEvents().clear();
+  ClickOn("new_world");
+  const fs::path saves = harness.folder.path() / "Saves";
+  ASSERT_TRUE(FramesUntil([&] {
+    return harness.game->GetWorld() && harness.game->GetWorld()->IsRunning();
+  }));
+  harness.Frame(1.0 / 60.0);
+  EXPECT_TRUE(fs::is_directory(saves / "World 1"));
+  const auto& events = RaisedEvents();
+  const auto loading = std::find(events.begin(), events.end(), "16 loading");
+  ASSERT_NE(loading, events.end());
+  EXPECT_NE(std::find(loading, events.end(), "16 HUD"), events.end());
+  EXPECT_TRUE(Element("energy"));
+}
+
+TEST_F(MainMenu, RebindingInControlsLandsInGameJson) {
+  ClickOn("controls");
+  // MoveForward (action 1) is bound to W in the shipped configuration.
+  ASSERT_TRUE(Element("binding:1"));
+  ClickOn("binding:1");
+  EXPECT_NE(Element("binding:1")->text.find("press a key"), std::string::npos);
+  Send(platform::MakeKeyMessage(platform::MessageKind::KeyDown, 'U', false, false));
+  harness.Frame(1.0 / 60.0);
+  Send(platform::MakeKeyMessage(platform::MessageKind::KeyUp, 'U', false, false));
+  harness.Frame(1.0 / 60.0);
+  harness.Frame(1.0 / 60.0);
+  EXPECT_EQ(harness.game->GetKeyBindings()[1], 'U');
+  harness.Stop();
+  const std::string saved = harness.ReadGameJson();
+  EXPECT_NE(saved.find(R"({"action":1,"key":85})"), std::string::npos) << saved;
+}
+
+}  // namespace
