@@ -11,6 +11,7 @@
 #include "core/lua_json.h"
 #include "core/script_invoke.h"
 #include "gui/gui_system.h"
+#include "gui/relative_path.h"
 #include "gui/script_api.h"
 #include "gui/script_host.h"
 #include "gui/script_ref.h"
@@ -152,12 +153,8 @@ int GlobalGetConfig(lua_State* state) {
 
 // A relative path below the game's root that does not climb out; empty otherwise.
 std::filesystem::path InsideRoot(const char* text) {
-  const std::filesystem::path path(text);
-  if (path.empty() || path.is_absolute() || path.has_root_path()) return {};
-  for (const auto& part : path) {
-    if (part == "..") return {};
-  }
-  return ScriptHost::Services().rootDirectory / path;
+  if (!GUI::IsInsideFolder(text)) return {};
+  return ScriptHost::Services().rootDirectory / text;
 }
 
 int FsEnumerateDirectories(lua_State* state) {

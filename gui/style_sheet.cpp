@@ -1,20 +1,7 @@
 #include "gui/style.h"
+#include "gui/white_space.h"
 
 namespace GUI {
-
-namespace {
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-std::string Trim(const std::string& text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && IsSpace(text[begin])) ++begin;
-  while (end > begin && IsSpace(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
-
-}  // namespace
 
 // Three states: selector, property name, value. White space vanishes from
 // selectors and names; every declaration must end with ";" (an unfinished
@@ -28,7 +15,7 @@ StyleSheet ParseStyleSheet(const std::string& text) {
     switch (state) {
       case State::Selector:
         if (c == '{') state = State::Property;
-        else if (!IsSpace(c)) selector.push_back(c);
+        else if (!IsWhiteSpace(c)) selector.push_back(c);
         break;
       case State::Property:
         if (c == ':') {
@@ -36,13 +23,13 @@ StyleSheet ParseStyleSheet(const std::string& text) {
         } else if (c == '}') {
           selector.clear();
           state = State::Selector;
-        } else if (!IsSpace(c)) {
+        } else if (!IsWhiteSpace(c)) {
           property.push_back(c);
         }
         break;
       case State::Value:
         if (c == ';') {
-          sheet[selector][property] = Trim(value);
+          sheet[selector][property] = TrimWhiteSpace(value);
           property.clear();
           value.clear();
           state = State::Property;

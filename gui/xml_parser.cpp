@@ -1,10 +1,9 @@
 #include "gui/xml_parser.h"
 
 #include "core/debug_log.h"
+#include "gui/white_space.h"
 
 namespace {
-
-bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Skips a nested element without building it, so an over-deep document still
 // leaves the stream after the dropped subtree.
@@ -40,7 +39,7 @@ XmlParser::XmlParser(std::istream& in, int depth) {
         if (c == '<') state = State::TagName;
         break;
       case State::TagName:
-        if (IsSpace(c)) state = State::AttributeName;
+        if (GUI::IsWhiteSpace(c)) state = State::AttributeName;
         else if (c == '>') state = State::Text;
         else name.push_back(static_cast<char>(c));
         break;
@@ -72,7 +71,7 @@ XmlParser::XmlParser(std::istream& in, int depth) {
       case State::AttributeName:
         if (c == '=') state = State::AttributeValue;
         else if (c == '>') state = State::Text;
-        else if (!IsSpace(c)) attributeName.push_back(static_cast<char>(c));
+        else if (!GUI::IsWhiteSpace(c)) attributeName.push_back(static_cast<char>(c));
         break;
       case State::AttributeValue:
         if (c == '"') {
@@ -82,7 +81,7 @@ XmlParser::XmlParser(std::istream& in, int depth) {
             attributeValue.clear();
             state = State::AttributeName;
           }
-        } else if (!(IsSpace(c) && attributeValue.empty())) {
+        } else if (!(GUI::IsWhiteSpace(c) && attributeValue.empty())) {
           attributeValue.push_back(static_cast<char>(c));
         }
         break;

@@ -95,16 +95,6 @@ class MainMenu : public ::testing::Test {
     harness.Frame(1.0 / 60.0);
   }
 
-  bool FramesUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      harness.Frame(1.0 / 60.0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
-
   GameHarness harness;
   TappedCanvas* canvas = nullptr;
   std::unique_ptr<WindowProcedure> procedure;
@@ -129,7 +119,7 @@ TEST_F(MainMenu, NewWorldCreatesASaveAndOpensLoadingThenTheHud) {
   RaisedEvents().clear();
   ClickOn("new_world");
   const fs::path saves = harness.folder.path() / "Saves";
-  ASSERT_TRUE(FramesUntil([&] {
+  ASSERT_TRUE(harness.FramesUntil([&] {
     return harness.game->GetWorld() && harness.game->GetWorld()->IsRunning();
   }));
   harness.Frame(1.0 / 60.0);
