@@ -7,10 +7,14 @@
 #include <thread>
 
 #include "app/window_procedure.h"
+#include "core/event_bus.h"
+#include "core/event_ids.h"
 #include "gui/gui_system.h"
+#include "gui/script_host.h"
 #include "gui/style_values.h"
 #include "gui/sprite_batch_canvas.h"
 #include "platform/gfxkit/device_asset_factory.h"
+#include "platform/debug_output.h"
 #include "platform/message.h"
 #include "platform/virtual_keys.h"
 #include "tests/app/game_harness.h"
@@ -146,6 +150,62 @@ TEST_F(MainMenu, RebindingInControlsLandsInGameJson) {
   harness.Stop();
   const std::string saved = harness.ReadGameJson();
   EXPECT_NE(saved.find(R"({"action":1,"key":85})"), std::string::npos) << saved;
+}
+
+}  // namespace
+
+namespace {
+
+// Live script functions in the registry (released references leave numbers).
+int RegistryFunctions() {
+  auto lock = ScriptHost::LockState();
+  lua_State* state = ScriptHost::CurrentState();
+  lua_gc(state, LUA_GCCOLLECT, 0);
+  lua_gc(state, LUA_GCCOLLECT, 0);
+  int functions = 0;
+  lua_pushnil(state);
+  while (lua_next(state, LUA_REGISTRYINDEX) != 0) {
+    functions += lua_type(state, -1) == LUA_TFUNCTION ? 1 : 0;
+    lua_pop(state, 1);
+  }
+  return functions;
+}
+
+TEST_F(MainMenu, OpeningItAThousandTimesKeepsElementsAndReferencesFlat) {
+  std::weak_ptr<GUI::GuiElement> first = Gui().GetDocument();
+  EventBus::Raise<std::string>(event_id::OpenMenu, "main");
+  harness.Frame(1.0 / 60.0);
+  const int before = RegistryFunctions();
+  for (int i = 0; i < 1000; ++i) EventBus::Raise<std::string>(event_id::OpenMenu, "main");
+  harness.Frame(1.0 / 60.0);
+  EXPECT_EQ(RegistryFunctions(), before);
+  EXPECT_TRUE(first.expired());
+  EXPECT_TRUE(Element("new_world"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainMenu, AnImageThatCannotLoadIsLoggedOnceAndTheFrameGoesOn) {
+  platform::SetDebugLogFile(harness.folder.path() / "debug.log");
+  {
+    auto lock = ScriptHost::LockState();
+    lua_State* state = ScriptHost::CurrentState();
+    ASSERT_EQ(luaL_dostring(state, R"(
+      Gui.GetDocument():GetElementByID("new_world"):SetStyle({ background = "no_such_image" }))"),
+              LUA_OK)
+        << lua_tostring(state, -1);
+  }
+  for (int i = 0; i < 3; ++i) harness.Frame(1.0 / 60.0);
+  platform::CloseDebugLogFile();
+  const std::string log = harness.folder.Read("debug.log");
+  const std::string line = "GUI: \"no_such_image\" could not be loaded";
+  const auto first = log.find(line);
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+  // The rest of the menu is still drawn.
+  EXPECT_GT(canvas->strings, 0);
 }
 
 }  // namespace
