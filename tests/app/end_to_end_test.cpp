@@ -180,14 +180,14 @@ bool NearColour(unsigned long pixel, int red, int green, int blue) {
 }
 
 // The shipped main menu: the column of buttons (340 wide) and the panel (20
-// + 420) centred in a row, the column's 324 pixels of content centred in
-// its height; New World is the first button under the 70-pixel title, 6
-// pixels of margin above it, 44 high, 300 wide and centred in the column.
-// The point is inside it, left of its centred caption.
+// + 420) centred in a row; the column's 340 pixels of content (title 70,
+// four buttons of 6 + 48 + 6, status 30) centred in its height. New World's
+// border box is 304 x 48, centred in the column, under the title and 6
+// pixels of margin. The point is inside it, left of its centred caption.
 std::pair<int, int> InsideNewWorld(int width, int height) {
   const int column = width / 2 - 780 / 2;
-  const int top = height / 2 - 324 / 2 + 70 + 6;
-  return {column + 20 + 12, top + 22};
+  const int top = height / 2 - 340 / 2 + 70 + 6;
+  return {column + 18 + 14, top + 24};
 }
 
 TEST(EndToEnd, TheMainMenuIsDrawnAtStart) {

@@ -209,3 +209,21 @@ TEST_F(MainMenu, AnImageThatCannotLoadIsLoggedOnceAndTheFrameGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainMenu, MeasuredTextCountsTrailingSpacesInTheDrawnFont) {
+  auto lock = ScriptHost::LockState();
+  lua_State* state = ScriptHost::CurrentState();
+  EXPECT_EQ(luaL_dostring(state, R"(
+    local e = Gui.GetDocument():GetElementByID("new_world")
+    local plain, spaced = e:MeasureText("ab"), e:MeasureText("ab  ")
+    assert(plain.X > 0 and plain.Y > 0, "nothing measured")
+    assert(spaced.X > plain.X, "trailing spaces ignored")
+    local r = e:GetInnerRect()
+    assert(r.Width == 300 and r.Height == 44, r.Width .. "x" .. r.Height))"),
+            LUA_OK)
+      << lua_tostring(state, -1);
+}
+
+}  // namespace
