@@ -132,10 +132,13 @@ TEST_F(GuiSystemTest, FramesDrawAndFollowTheOutputSize) {
 TEST_F(GuiSystemTest, LostDeviceRebuildsTheCanvasOnTheNewDevice) {
   auto device = std::make_shared<platform::gfx::NullDevice>();
   gui.SetDevice(device, device->GetImmediateContext());
-  EXPECT_EQ(gui.GetDevice(), device);
+  EXPECT_EQ(device->CallsNamed("CreateRasterizerState").size(), 1u);
   auto replacement = std::make_shared<platform::gfx::NullDevice>();
   gui.SetDevice(replacement, replacement->GetImmediateContext());
   EXPECT_EQ(gui.GetContext(), replacement->GetImmediateContext());
+  const auto states = replacement->CallsNamed("CreateRasterizerState");
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_TRUE(replacement->Misuses().empty());
 }
 
 }  // namespace
