@@ -18,6 +18,7 @@
 #include "platform/message.h"
 #include "platform/virtual_keys.h"
 #include "tests/app/game_harness.h"
+#include "tests/gui/live_script_functions.h"
 #include "world/world.h"
 
 namespace fs = std::filesystem;
@@ -156,19 +157,9 @@ TEST_F(MainMenu, RebindingInControlsLandsInGameJson) {
 
 namespace {
 
-// Live script functions in the registry (released references leave numbers).
 int RegistryFunctions() {
   auto lock = ScriptHost::LockState();
-  lua_State* state = ScriptHost::CurrentState();
-  lua_gc(state, LUA_GCCOLLECT, 0);
-  lua_gc(state, LUA_GCCOLLECT, 0);
-  int functions = 0;
-  lua_pushnil(state);
-  while (lua_next(state, LUA_REGISTRYINDEX) != 0) {
-    functions += lua_type(state, -1) == LUA_TFUNCTION ? 1 : 0;
-    lua_pop(state, 1);
-  }
-  return functions;
+  return LiveScriptFunctions(ScriptHost::CurrentState());
 }
 
 TEST_F(MainMenu, OpeningItAThousandTimesKeepsElementsAndReferencesFlat) {

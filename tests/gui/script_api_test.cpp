@@ -10,6 +10,7 @@
 #include "core/event_ids.h"
 #include "gui/gui_system.h"
 #include "gui/script_host.h"
+#include "tests/gui/live_script_functions.h"
 #include "tests/gui/recording_canvas.h"
 
 namespace {
@@ -175,16 +176,8 @@ TEST_F(ScriptApiTest, ReopeningAMenuKeepsElementsAndReferencesFlat) {
   std::weak_ptr<GUI::GuiElement> first = gui.GetDocument();
   auto registrySize = [&] {
     Run("OpenMenu() collectgarbage() collectgarbage()");
-    // Released references leave numbers (the free list) behind; live ones are functions.
     auto lock = ScriptHost::LockState();
-    lua_State* state = host.GetState();
-    int functions = 0;
-    lua_pushnil(state);
-    while (lua_next(state, LUA_REGISTRYINDEX) != 0) {
-      functions += lua_type(state, -1) == LUA_TFUNCTION ? 1 : 0;
-      lua_pop(state, 1);
-    }
-    return functions;
+    return LiveScriptFunctions(host.GetState());
   };
   const auto before = registrySize();
   ASSERT_EQ(Run("for i = 1, 1000 do OpenMenu() end"), "");
