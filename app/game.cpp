@@ -35,6 +35,19 @@ namespace {
 // instead of re-entering its construction.
 std::atomic<Game*> currentGame{nullptr};
 
+// The script API reaches the game through its slot, so a script running
+// after the game is gone finds no bindings and no GUI.
+ScriptServices ScriptServicesOf(const std::shared_ptr<Game*>& self, std::filesystem::path root,
+                                std::filesystem::path configFolder) {
+  ScriptServices services;
+  services.gui = [self]() -> GUI::GuiSystem* { return *self ? (*self)->GetGuiSystem() : nullptr; };
+  services.keyBindings = &(*self)->GetKeyBindings();
+  services.mouseBindings = &(*self)->GetMouseBindings();
+  services.rootDirectory = std::move(root);
+  services.configFolder = std::move(configFolder);
+  return services;
+}
+
 constexpr int kSwapChainBuffers = 2;
 
 }  // namespace
@@ -72,6 +85,7 @@ Game::Game(GameServices services)
 
     frameTimer_.emplace(std::move(services.clock));
 
+    ScriptHost::SetServices(ScriptServicesOf(self_, GetRootDirectory(), GetConfigPath()));
     ScriptHost::Start(scriptState_, root_ / ReadConfigText(config_, "luaDirectory"));
 
     ReadKeyBindings();
@@ -87,6 +101,7 @@ Game::Game(GameServices services)
   } catch (...) {
     *self_ = nullptr;
     ScriptHost::Stop(scriptState_);
+    ScriptHost::SetServices({});
     Game* self = this;
     currentGame.compare_exchange_strong(self, nullptr);
     throw;
@@ -103,6 +118,7 @@ Game::~Game() {
   context_.reset();
   device_.reset();
   ScriptHost::Stop(scriptState_);
+  ScriptHost::SetServices({});
   mouse_.reset();
   keyboard_.reset();
   world_.reset();
@@ -172,6 +188,10 @@ void Game::Initialize(platform::Window& window, int width, int height) {
   auto gui = std::make_shared<GUI::GuiSystem>(GetConfigPath() / "Game" / "System" / "GuiSystem.json", device_,
                                               context_);
   systemManager_->AddSystem("GuiSystem", gui);
+  gui->SetInput({&mouseState, &mouseButtonTracker, &keyTracker, [] {
+                   mouseState.scrollWheelValue = 0;
+                   if (platform::Mouse* mouse = platform::Mouse::Get()) mouse->ResetScrollWheelValue();
+                 }});
 
   // Only one keyboard and one mouse may exist at a time.
   mouse_.reset();
