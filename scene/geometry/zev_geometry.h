@@ -51,6 +51,11 @@ public:
 
     // ---- pivot: the identity until one is set
     ZevAffineMatrix& GetPivot(ZevAffineMatrix& pivot) const;
+    ZevAffineMatrix GetPivot() const
+    {
+        ZevAffineMatrix pivot;
+        return GetPivot(pivot);
+    }
     void SetPivot(const ZevAffineMatrix& pivot);
     bool HasPivot() const { return mPivot != nullptr; }
     // Takes the other's pivot; a geometry without one gets one only when

@@ -175,7 +175,10 @@ ZevLayerElement* ZevLayer::CreateLayerElementOfType(int type, bool isUV)
 void ZevLayer::ReleaseHeld(ZevLayerElement* element)
 {
     element->Clear();
-    if (ZevLayerContainer* owner = element->GetOwner())
+    // An element without owner may still be listed by this layer's
+    // container (direct materials are).
+    ZevLayerContainer* owner = element->GetOwner() ? element->GetOwner() : mOwner;
+    if (owner)
         owner->UnregisterLayerElement(element);
     if (element->DropReference())
         element->Destroy();

@@ -107,7 +107,7 @@ private:
     {
         return static_cast<Kind*>(mFixed[type - 1]);
     }
-    static void ReleaseHeld(ZevLayerElement* element);
+    void ReleaseHeld(ZevLayerElement* element);
     ZevLayerElement* CopyFixed(int type, const ZevLayerElement& source);
 
     ZevLayerContainer* mOwner;

@@ -269,9 +269,12 @@ int ZevLayerContainer::AddMaterial(ZevSurfaceMaterial* material, int layerIndex,
         return -1;
     ZevLayerElementMaterial* element = layer->GetMaterials();
     if (!element) {
+        // Without owner, so the node's materials do not fill it; listed all
+        // the same so that clearing the layers releases it.
         element = ZevLayerElementMaterial::Create(nullptr, "");
         if (!element)
             return -1;
+        RegisterLayerElement(element);
         layer->SetMaterials(element);
     }
     void* reference = material;
