@@ -1,6 +1,7 @@
 #include "tests/scene/geometry/geometry_test_world.h"
 
 #include "scene/geometry/zev_layer_container.h"
+#include "scene/model/zev_document.h"
 
 #include <gtest/gtest.h>
 
@@ -151,4 +152,37 @@ TEST_F(LayerContainerTest, ConnectingToANodeRebindsMaterialElements)
     EXPECT_EQ(element->GetDirectArray().GetStorage()->GetCount(), 0);
     EXPECT_EQ(element->GetDirectArray().GetCount(), 1);
     EXPECT_EQ(holder->GetMaterialCount(), 1);
+}
+
+TEST_F(LayerContainerTest, EnteringADocumentTakesTheLayerTexturesAlong)
+{
+    ZevMesh* mesh = ZevMesh::Create(manager, "mesh");
+    ZevTexture* texture = ZevTexture::Create(manager, "t");
+    mesh->AddTexture(texture, 0, LE::TextureDiffuse);
+    ZevLayerElementTexture* element = mesh->GetLayer(0)->GetTextures(LE::TextureDiffuse);
+    element->SetReferenceMode(LE::Index);
+
+    ZevScene* scene = ZevScene::Create(manager, "scene");
+    mesh->SetDocument(scene);
+    EXPECT_EQ(mesh->GetDocument(), scene);
+    EXPECT_EQ(texture->GetDocument(), scene);
+    EXPECT_EQ(element->GetReferenceMode(), LE::Index);
+
+    // Another document while one is set changes nothing.
+    ZevScene* other = ZevScene::Create(manager, "other");
+    mesh->SetDocument(other);
+    EXPECT_EQ(mesh->GetDocument(), scene);
+}
+
+TEST_F(LayerContainerTest, TexturesAndDirectMaterialsJoinTheScene)
+{
+    ZevScene* scene = ZevScene::Create(manager, "scene");
+    ZevMesh* mesh = ZevMesh::Create(manager, "mesh");
+    mesh->SetDocument(scene);
+    ZevTexture* texture = ZevTexture::Create(manager, "t");
+    ZevSurfaceMaterial* material = ZevSurfaceMaterial::Create(manager, "m");
+    mesh->AddTexture(texture, 0, LE::TextureDiffuse);
+    mesh->AddMaterial(material, 0, nullptr, true);
+    EXPECT_TRUE(scene->GetRootProperty().IsConnectedSrcObject(texture));
+    EXPECT_TRUE(scene->GetRootProperty().IsConnectedSrcObject(material));
 }
