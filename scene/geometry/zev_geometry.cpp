@@ -3,6 +3,7 @@
 #include "scene/core/zev_alloc.h"
 #include "scene/geometry/zev_deformer.h"
 #include "scene/geometry/zev_geometry_weighted_map.h"
+#include "scene/processing/zev_clone_manager.h"
 
 #include <cmath>
 #include <new>
@@ -228,10 +229,18 @@ ZevObject* ZevGeometry::Clone(int cloneType, ZevObject* container, void* cloneSe
     clone->Copy(*this);
     clone->SetObjectFlags(eZevObjectGeometryFlag, false);
     const int count = GetDeformerCount();
+    auto* set = static_cast<ZevCloneManager::CloneSet*>(cloneSet);
     for (int i = 0; i < count; ++i) {
-        ZevObject* deformerClone = GetSrcObject<ZevDeformer>(i)->Clone(0, container, cloneSet);
-        if (deformerClone && deformerClone->GetClassId().Is(ZevDeformer::ClassId))
-            clone->AddDeformer(static_cast<ZevDeformer*>(deformerClone));
+        ZevDeformer* deformer = GetSrcObject<ZevDeformer>(i);
+        ZevObject* deformerClone = deformer->Clone(0, container, cloneSet);
+        if (!deformerClone || !deformerClone->GetClassId().Is(ZevDeformer::ClassId))
+            continue;
+        clone->AddDeformer(static_cast<ZevDeformer*>(deformerClone));
+        if (set) {
+            ZevCloneManager::CloneSetElement element(2, 1, 0);
+            element.mObjectClone = deformerClone;
+            set->insert({deformer, element});
+        }
     }
     return clone;
 }

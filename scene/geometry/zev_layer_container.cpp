@@ -4,6 +4,7 @@
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
 
 #include <cstring>
 #include <new>
@@ -219,7 +220,8 @@ int ZevLayerContainer::AddTexture(ZevTexture* texture, int layerIndex, int chann
     const int existing = element->GetDirectArray().Find(reference);
     if (existing >= 0)
         return existing;
-    ConnectToScene(texture);
+    if (ZevScene* scene = GetOwningScene())
+        scene->AddTexture(texture);
     return element->GetDirectArray().Add(reference);
 }
 
@@ -283,7 +285,8 @@ int ZevLayerContainer::AddMaterial(ZevSurfaceMaterial* material, int layerIndex,
         return -1;
     if (element->GetMappingMode() == LE::AllSame && values.GetCount() > 0)
         element->SetMappingMode(LE::ByPolygon);
-    ConnectToScene(material);
+    if (ZevScene* scene = GetOwningScene())
+        scene->AddMaterial(material);
     return values.Add(reference);
 }
 
@@ -373,9 +376,8 @@ bool ZevLayerContainer::ConnectNotify(const ZevConnectEvent& event)
     return result;
 }
 
-void ZevLayerContainer::ConnectToScene(ZevObject* object)
+ZevScene* ZevLayerContainer::GetOwningScene() const
 {
     ZevObject* scene = GetScene();
-    if (scene && object && !scene->GetRootProperty().IsConnectedSrcObject(object))
-        scene->GetRootProperty().ConnectSrcObject(object);
+    return scene && scene->GetClassId().Is(ZevScene::ClassId) ? static_cast<ZevScene*>(scene) : nullptr;
 }

@@ -12,6 +12,7 @@
 #include "scene/model/zev_node_attribute.h"
 
 class ZevNode;
+class ZevScene;
 class ZevSurfaceMaterial;
 class ZevTexture;
 
@@ -71,9 +72,8 @@ protected:
     // Appends layers until the index exists; null for a negative index.
     ZevLayer* LayerUpTo(int index);
     ZevNode* NodeOrFirst(ZevNode* node) const { return node ? node : GetNode(0); }
-    // Lets the scene the container belongs to know of the object; a
-    // no-op until scenes can take textures and materials.
-    void ConnectToScene(ZevObject* object);
+    // The scene the container belongs to; null for none.
+    ZevScene* GetOwningScene() const;
 
     ZevArray<ZevLayer*> mLayers;
     ZevArray<ZevLayerElement*> mRegistered;

@@ -1,6 +1,7 @@
 #include "tests/scene/geometry/geometry_test_world.h"
 
 #include "scene/geometry/zev_geometry_weighted_map.h"
+#include "scene/processing/zev_clone_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -158,4 +159,34 @@ TEST_F(GeometryDeformerTest, ShapeNamesLeftInTheListsAreFreed)
     ZevString* name = new (memory) ZevString("Shape 01");
     mesh->GetShapeNames(0).Add(name);
     // The leak check of the fixture sees the name go with the mesh.
+}
+
+TEST_F(GeometryDeformerTest, CloneRecordsDeformerPairsInTheCloneSet)
+{
+    ZevMesh* source = MeshWithSkinAndBlendShape();
+    ZevCloneManager::CloneSet set;
+    ZevObject* clone = source->Clone(0, nullptr, &set);
+    ASSERT_NE(clone, nullptr);
+    auto* mesh = static_cast<ZevMesh*>(clone);
+    ASSERT_EQ(set.size(), 2u);
+    const ZevCloneManager::CloneSetElement& element = set.at(skin);
+    EXPECT_EQ(element.mSrcPolicy, 2);
+    EXPECT_EQ(element.mExternalDstPolicy, 1);
+    EXPECT_EQ(element.mType, 0);
+    EXPECT_EQ(element.mObjectClone, mesh->GetDeformer(0));
+    EXPECT_EQ(set.at(blendShape).mObjectClone, mesh->GetDeformer(1));
+}
+
+TEST_F(GeometryDeformerTest, SceneCloneManagerClonesAGeometryWithItsDeformers)
+{
+    ZevMesh* source = MeshWithSkinAndBlendShape();
+    source->InitControlPoints(3);
+    ZevObject* clone = ZevCloneManager::CloneObject(source);
+    ASSERT_NE(clone, nullptr);
+    ASSERT_NE(clone, source);
+    auto* mesh = static_cast<ZevMesh*>(clone);
+    EXPECT_EQ(mesh->GetControlPointsCount(), 3);
+    EXPECT_EQ(mesh->GetDeformerCount(), 2);
+    EXPECT_EQ(mesh->GetDeformerCount(ZevDeformer::eSkin), 1);
+    EXPECT_EQ(source->GetDeformerCount(), 2);
 }

@@ -1,7 +1,7 @@
 #include "tests/scene/geometry/geometry_test_world.h"
 
 #include "scene/geometry/zev_layer_container.h"
-#include "scene/model/zev_document.h"
+#include "scene/model/zev_scene.h"
 
 #include <gtest/gtest.h>
 
