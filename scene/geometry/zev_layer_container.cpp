@@ -271,12 +271,13 @@ int ZevLayerContainer::AddMaterial(ZevSurfaceMaterial* material, int layerIndex,
         return -1;
     ZevLayerElementMaterial* element = layer->GetMaterials();
     if (!element) {
-        // Without owner, so the node's materials do not fill it; listed all
-        // the same so that clearing the layers releases it.
+        // Its storage stays without owner, so the node's materials do not
+        // fill it; the element itself is listed here so that clearing the
+        // layers, or its own Release, accounts for it.
         element = ZevLayerElementMaterial::Create(nullptr, "");
         if (!element)
             return -1;
-        RegisterLayerElement(element);
+        element->ZevLayerElement::SetOwner(this, 0);
         layer->SetMaterials(element);
     }
     void* reference = material;

@@ -186,3 +186,20 @@ TEST_F(LayerContainerTest, TexturesAndDirectMaterialsJoinTheScene)
     EXPECT_TRUE(scene->GetRootProperty().IsConnectedSrcObject(texture));
     EXPECT_TRUE(scene->GetRootProperty().IsConnectedSrcObject(material));
 }
+
+TEST_F(LayerContainerTest, DirectMaterialsAreNotFilledFromTheNode)
+{
+    ZevMesh* mesh = MeshOnNode();
+    node->AddMaterial(ZevSurfaceMaterial::Create(manager, "on node"));
+    ZevSurfaceMaterial* direct = ZevSurfaceMaterial::Create(manager, "direct");
+    EXPECT_EQ(mesh->AddMaterial(direct, 0, nullptr, true), 0);
+    ZevLayerElementMaterial* element = mesh->GetLayer(0)->GetMaterials();
+    EXPECT_EQ(element->GetOwner(), mesh);
+    EXPECT_EQ(element->GetDirectArray().GetCount(), 1);
+    EXPECT_EQ(element->GetDirectArray().GetAt(0), direct);
+    EXPECT_EQ(node->GetMaterialCount(), 1);
+    // Released by hand, it leaves the container's list.
+    mesh->GetLayer(0)->SetMaterials(nullptr);
+    element->Release();
+    EXPECT_EQ(mesh->GetRegisteredElementCount(), 0);
+}
