@@ -229,16 +229,19 @@ void TerrainSystem::Generate(Progress progress) {
   }
   FillWaterAndNormals(erosion, progress);
 
-  // Snow on high, gentle slopes.
-  for (auto& row : wholeWorldMap->samples) {
+  CoverWithSnow(*wholeWorldMap);
+  CreateTerrainEntity();
+  PlaceStones(*wholeWorldMap);
+}
+
+void TerrainSystem::CoverWithSnow(Samples& samples) {
+  for (auto& row : samples.samples) {
     for (TerrainVertex& vertex : row) {
       if (vertex.height > 64 && vertex.normal.y > 0.5f && RandomChance((vertex.height - 64) / 16)) {
         vertex.AddMaterial(MaterialLayer(kSnow, 0.2f));
       }
     }
   }
-  CreateTerrainEntity();
-  PlaceStones(*wholeWorldMap);
 }
 
 void TerrainSystem::FillWaterAndNormals(bool erosion, const Progress& progress) {

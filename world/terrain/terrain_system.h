@@ -59,6 +59,9 @@ class TerrainSystem : public WorldSystem {
   // build from (spacing or widths not powers of two, spacing not below the
   // world width, "biomeWidth" 0); nothing is generated then.
   void Generate(Progress progress) override;
+  // 0.2 of snow, with chance (height - 64) / 16, on every sample above 64
+  // whose ground normal is steeper than 0.5 upward; one draw each.
+  static void CoverWithSnow(Samples& samples);
   // The mountain bump over the biome axis times the land ramp.
   float MountainFactor(float biome, float landHeight) const;
   // Writes `wholeWorldMap` as the world's height map "terrain"; false,
