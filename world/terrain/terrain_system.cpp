@@ -51,6 +51,7 @@ TerrainSystem::TerrainSystem(std::string registrationName, World* world)
     worldWidth = static_cast<int32_t>(regionManager->width);
     regionWidth = static_cast<int32_t>(regionManager->regionWidth);
     regionsPerSide = worldWidth / regionWidth;
+    if ((regionWidth & (regionWidth - 1)) == 0) regionShift = static_cast<int32_t>(std::log2(regionWidth));
   }
   records.reserve(static_cast<std::size_t>(regionsPerSide) * regionsPerSide);
   for (int32_t i = 0; i < regionsPerSide; ++i) {
@@ -119,25 +120,6 @@ uint32_t TerrainSystem::GetLodThreadId() const {
 }
 
 // --- queries ---
-
-const TerrainVertex* TerrainSystem::FindVertex(int x, int z) const {
-  if (wholeWorldMap) {
-    if (x < 0 || z < 0 || x > wholeWorldMap->cellsX || z > wholeWorldMap->cellsY) return nullptr;
-    return &wholeWorldMap->samples[static_cast<std::size_t>(x)][static_cast<std::size_t>(z)];
-  }
-  if (regionsPerSide == 0) return nullptr;
-  const int a = std::clamp(x / regionWidth, 0, regionsPerSide - 1);
-  const int b = std::clamp(z / regionWidth, 0, regionsPerSide - 1);
-  const Samples& held = GetRecord(a, b).GetSamples();
-  const int lx = x - held.header[0], lz = z - held.header[1];
-  if (lx < 0 || lz < 0 || lx > held.cellsX || lz > held.cellsY) return nullptr;
-  return &held.samples[static_cast<std::size_t>(lx)][static_cast<std::size_t>(lz)];
-}
-
-TerrainVertex TerrainSystem::GetVertex(int x, int z) const {
-  const TerrainVertex* vertex = FindVertex(x, z);
-  return vertex != nullptr ? *vertex : TerrainVertex();
-}
 
 float TerrainSystem::GetHeight(float x, float z) const {
   return SampleBilinear(x, z, [this](int i, int j) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -77,7 +78,10 @@ class TerrainSystem : public WorldSystem {
   // --- queries ---
 
   // A default vertex outside the held samples.
-  TerrainVertex GetVertex(int x, int z) const;
+  TerrainVertex GetVertex(int x, int z) const {
+    const TerrainVertex* vertex = FindVertex(x, z);
+    return vertex != nullptr ? *vertex : TerrainVertex();
+  }
   // Bilinear; exact at integer points.
   float GetHeight(float x, float z) const;
   float GetHeight(int x, int z) const;
@@ -157,7 +161,21 @@ class TerrainSystem : public WorldSystem {
   };
 
   void RegisterListeners();
-  const TerrainVertex* FindVertex(int x, int z) const;
+  // Inline: every terrain query of every system passes here.
+  const TerrainVertex* FindVertex(int x, int z) const {
+    if (wholeWorldMap) {
+      if (x < 0 || z < 0 || x > wholeWorldMap->cellsX || z > wholeWorldMap->cellsY) return nullptr;
+      return &wholeWorldMap->samples[static_cast<std::size_t>(x)][static_cast<std::size_t>(z)];
+    }
+    if (regionsPerSide == 0) return nullptr;
+    // A shift floors where the division truncates; both clamp to 0 below 0.
+    const int a = std::clamp(regionShift >= 0 ? x >> regionShift : x / regionWidth, 0, regionsPerSide - 1);
+    const int b = std::clamp(regionShift >= 0 ? z >> regionShift : z / regionWidth, 0, regionsPerSide - 1);
+    const Samples& held = GetRecord(a, b).GetSamples();
+    const int lx = x - held.header[0], lz = z - held.header[1];
+    if (lx < 0 || lz < 0 || lx > held.cellsX || lz > held.cellsY) return nullptr;
+    return &held.samples[static_cast<std::size_t>(lx)][static_cast<std::size_t>(lz)];
+  }
   // Stores into record (a, b) at local (lx, lz) when it holds that sample
   // at full resolution; refreshes the normals there.
   void SetRegionVertex(int a, int b, int lx, int lz, const TerrainVertex& vertex);
@@ -176,6 +194,9 @@ class TerrainSystem : public WorldSystem {
   int32_t worldWidth = 0;
   int32_t regionWidth = 0;
   int32_t regionsPerSide = 0;
+  // log2 of the region width when it is a power of two (the usual case),
+  // else -1: the record of a point is then found without a division.
+  int32_t regionShift = -1;
   // The "mountains" curve and the coarse spacing, kept for MountainFactor.
   float biomeAmplitude = 0, biomeShift = 0, biomeWidth = 0, continentShift = 0, continentWidth = 0;
   int32_t sampleSpacing = 0;
