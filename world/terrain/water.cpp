@@ -69,10 +69,13 @@ void SimulateWater(const Map<TerrainVertex>& vertices, Map<WaterCell>& waterMap,
                    const std::function<void(float)>& progress) {
   const int cellsX = std::min(waterMap.cellsX, vertices.cellsX);
   const int cellsZ = std::min(waterMap.cellsY, vertices.cellsY);
+  // Within one iteration a cell reads only what the other cells do not
+  // change in it (levels on even iterations, outflows on odd ones), so the
+  // sweep may run row by row, as the map is laid out.
   for (int i = 0; i < 300; ++i) {
     const float t = static_cast<float>(i) * 0.0033333334f;
-    for (int l = 0; l <= cellsZ; ++l) {
-      for (int k = 0; k <= cellsX; ++k) {
+    for (int k = 0; k <= cellsX; ++k) {
+      for (int l = 0; l <= cellsZ; ++l) {
         WaterCell& cell = waterMap.samples[k][l];
         if (vertices.samples[k][l].height > 0) {
           if (i % 2 == 1) {
@@ -89,8 +92,8 @@ void SimulateWater(const Map<TerrainVertex>& vertices, Map<WaterCell>& waterMap,
     ReportEvery(t, progress);
   }
   for (int sweep = 0; sweep < 50; ++sweep) {
-    for (int l = 0; l <= cellsZ; ++l) {
-      for (int k = 0; k <= cellsX; ++k) waterMap.samples[k][l].Evaporate();
+    for (int k = 0; k <= cellsX; ++k) {
+      for (int l = 0; l <= cellsZ; ++l) waterMap.samples[k][l].Evaporate();
     }
   }
 }
