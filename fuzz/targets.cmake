@@ -1,3 +1,9 @@
+# One line per fuzz target: fuzz_target(<target> DEPS <libraries...>).
+# The source is fuzz/targets/<target>.cpp, the seeds fuzz/corpus/<target>/.
 fuzz_target(cmf_read DEPS geometry)
 fuzz_target(mat_read DEPS geometry)
+fuzz_target(dds_reader DEPS platform_gfxkit)
+fuzz_target(sprite_font_reader DEPS platform_gfxkit)
+fuzz_target(voxel_grid_record DEPS geometry)
+fuzz_target(collision_model_record DEPS geometry)
 fuzz_target(height_map_read DEPS assets_manager)

@@ -26,6 +26,11 @@ class ZevObject;
 using ZevLibraryShutdownHook = void (*)();
 void ZevSetHdf5ShutdownHook(ZevLibraryShutdownHook hook);
 
+// The animation curves' key pools live above the core: the start-up library
+// installs their creation, run with the first manager, and their release,
+// run when the last manager goes.
+void ZevSetKeyPoolHooks(ZevLibraryShutdownHook create, ZevLibraryShutdownHook release);
+
 class ZevManager : public ZevManagerInterface {
 public:
     // Object flag of what the manager keeps for itself; Clear spares it.

@@ -4,6 +4,7 @@
 
 #include "scene/startup/zev_builtin_classes.h"
 
+#include "scene/animation/kfcurve.h"
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_anim_evaluator.h"
@@ -29,6 +30,8 @@
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_camera.h"
+#include "scene/model/zev_camera_stereo.h"
+#include "scene/model/zev_camera_switcher.h"
 #include "scene/model/zev_camera_manipulator.h"
 #include "scene/model/zev_character.h"
 #include "scene/model/zev_collection.h"
@@ -165,7 +168,11 @@ const ZevClassRow kRows[] = {
 const ZevClassTable kTable{kRows, static_cast<int>(sizeof(kRows) / sizeof(kRows[0]))};
 
 struct Installer {
-    Installer() { ZevSetBuiltInClassTable(&kTable); }
+    Installer()
+    {
+        ZevSetBuiltInClassTable(&kTable);
+        ZevSetKeyPoolHooks(&KFCurve::InitPools, &KFCurve::ReleasePools);
+    }
 };
 const Installer gInstaller;
 
