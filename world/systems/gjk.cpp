@@ -171,4 +171,17 @@ bool EpaPenetration(const SupportFunction& a, const SupportFunction& b, const Gj
   return false;
 }
 
+SupportFunction SupportOf(const geometry::CollisionVolume& volume) {
+  return [&volume](float3 direction) { return volume.GetSupportPoint(direction); };
+}
+
+bool GjkIntersect(const geometry::CollisionVolume& a, const geometry::CollisionVolume& b, GjkSimplex& simplex) {
+  return GjkIntersect(SupportOf(a), SupportOf(b), simplex);
+}
+
+bool EpaPenetration(const geometry::CollisionVolume& a, const geometry::CollisionVolume& b, const GjkSimplex& simplex,
+                    ContactInfo& contact) {
+  return EpaPenetration(SupportOf(a), SupportOf(b), simplex, contact);
+}
+
 }  // namespace world

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "geometry/collision_volume.h"
 #include "platform/math/vector.h"
 #include "world/contact_info.h"
 
@@ -59,6 +60,12 @@ struct EpaFace {
 // false when 50 expansions do not settle within 0.001 or no contact can be
 // given.
 bool EpaPenetration(const SupportFunction& a, const SupportFunction& b, const GjkSimplex& simplex,
+                    ContactInfo& contact);
+
+// The volume's own support mapping; the volume must outlive the function.
+SupportFunction SupportOf(const geometry::CollisionVolume& volume);
+bool GjkIntersect(const geometry::CollisionVolume& a, const geometry::CollisionVolume& b, GjkSimplex& simplex);
+bool EpaPenetration(const geometry::CollisionVolume& a, const geometry::CollisionVolume& b, const GjkSimplex& simplex,
                     ContactInfo& contact);
 
 }  // namespace world

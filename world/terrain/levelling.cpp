@@ -1,9 +1,10 @@
-#include <algorithm>
 #include <cmath>
-#include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "geometry/convex_hull.h"
+#include "world/systems/gjk.h"
 #include "world/terrain/terrain_system.h"
 
 namespace world {
@@ -14,50 +15,47 @@ constexpr float kDiscRadius = 6.0f;
 constexpr float kDiscAngleStep = 0.5235988f;
 constexpr float kDiscAngleLimit = 6.2831855f;
 
-struct Point2 {
-  float x, z;
+struct Span {
+  float xMin, xMax, zMin, zMax;
 };
 
-// The disc's outline: the accumulated angle stays just below the limit
-// after twelve steps, so the last of the 13 points repeats the first.
-std::vector<Point2> DiscOutline(int x, int z) {
-  std::vector<Point2> outline;
-  for (float a = 0; a < kDiscAngleLimit; a += kDiscAngleStep) {
-    outline.push_back({static_cast<float>(x) + kDiscRadius * std::cos(a), static_cast<float>(z) + kDiscRadius * std::sin(a)});
-  }
-  return outline;
-}
-
-// Inside or on the outline, which runs counter-clockwise in (x, z).
-bool InsideOutline(const std::vector<Point2>& outline, float px, float pz) {
-  for (std::size_t k = 0; k + 1 < outline.size(); ++k) {
-    const Point2 a = outline[k], b = outline[k + 1];
-    const float cross = (b.x - a.x) * (pz - a.z) - (b.z - a.z) * (px - a.x);
-    if (cross < -1e-5f) return false;
-  }
-  return true;
+Span SpanOf(const geometry::CollisionVolume& volume) {
+  const auto [left, right] = volume.GetExtremePoints({1, 0, 0});
+  const auto [back, front] = volume.GetExtremePoints({0, 0, 1});
+  return {left.x, right.x, back.z, front.z};
 }
 
 }  // namespace
 
 void TerrainSystem::LevelDisc(int x, int z, float) {
-  const std::vector<Point2> outline = DiscOutline(x, z);
-  float xMin = std::numeric_limits<float>::max(), xMax = -xMin, zMin = xMin, zMax = -xMin;
-  for (const Point2& p : outline) {
-    xMin = std::min(xMin, p.x);
-    xMax = std::max(xMax, p.x);
-    zMin = std::min(zMin, p.z);
-    zMax = std::max(zMax, p.z);
+  // The accumulated angle stays just below the limit after twelve steps,
+  // so the last of the 13 points repeats the first.
+  auto disc = std::make_shared<geometry::ConvexHull>();
+  for (float a = 0; a < kDiscAngleLimit; a += kDiscAngleStep) {
+    disc->AddPoint({static_cast<float>(x) + kDiscRadius * std::cos(a), 0, static_cast<float>(z) + kDiscRadius * std::sin(a)});
   }
+  const Span span = SpanOf(*disc);
+  EditTerrain("Terrain_LevelDisc",
+              RegionsForWrite(static_cast<int>(span.xMin), static_cast<int>(span.zMin), static_cast<int>(span.xMax),
+                              static_cast<int>(span.zMax)),
+              [&] { LevelUnderVolume(disc); });
+}
+
+void TerrainSystem::LevelUnderVolume(std::shared_ptr<geometry::CollisionVolume> volume) {
+  if (!volume) return;
+  const Span span = SpanOf(*volume);
+  // Grid points at y = 0 that the volume touches: for a flat volume in
+  // that plane, the points inside its outline.
   std::vector<std::pair<int, int>> footprint;
-  for (int i = static_cast<int>(xMin); static_cast<float>(i) < xMax; ++i) {
-    for (int j = static_cast<int>(zMin); static_cast<float>(j) < zMax; ++j) {
-      if (InsideOutline(outline, static_cast<float>(i), static_cast<float>(j))) footprint.emplace_back(i, j);
+  for (int i = static_cast<int>(span.xMin); static_cast<float>(i) < span.xMax; ++i) {
+    for (int j = static_cast<int>(span.zMin); static_cast<float>(j) < span.zMax; ++j) {
+      geometry::ConvexHull point;
+      point.AddPoint({static_cast<float>(i), 0, static_cast<float>(j)});
+      GjkSimplex simplex;
+      if (GjkIntersect(*volume, point, simplex)) footprint.emplace_back(i, j);
     }
   }
-  if (footprint.empty()) return;
-  EditTerrain("Terrain_LevelDisc", RegionsForWrite(static_cast<int>(xMin), static_cast<int>(zMin), static_cast<int>(xMax), static_cast<int>(zMax)),
-              [&] { LevelFootprint(footprint); });
+  LevelFootprint(footprint);
 }
 
 }  // namespace world

@@ -19,6 +19,10 @@
 #include "world/terrain_vertex.h"
 #include "world/world_system.h"
 
+namespace geometry {
+class CollisionVolume;
+}
+
 namespace world {
 
 // The world's terrain; registered as "TerrainSystem", reports "Terrain".
@@ -128,6 +132,10 @@ class TerrainSystem : public WorldSystem {
   // Event 36: levels the ground under the 12-sided disc of radius 6 around
   // (x, z) to its mean height.
   void LevelDisc(int x, int z, float unused);
+  // Levels the ground under the volume (world coordinates) to the mean
+  // height of the grid points it touches at y = 0. Writes through the
+  // write path: the caller has the regions acquired.
+  void LevelUnderVolume(std::shared_ptr<geometry::CollisionVolume> volume);
   // Levels the points (i, j) of the footprint to their mean height: dirt
   // where they are low, digging where they are high.
   void LevelFootprint(const std::vector<std::pair<int, int>>& footprint);

@@ -38,7 +38,8 @@ TEST_F(TerrainLevelling, TheDiscSelectsTheGridPointsInsideItsOutline) {
   }
   EXPECT_TRUE(footprint.count({10, 20}));
   EXPECT_TRUE(footprint.count({15, 20}));
-  EXPECT_TRUE(footprint.count({10, 14}));
+  EXPECT_TRUE(footprint.count({10, 15}));
+  EXPECT_TRUE(footprint.count({5, 20}));
   EXPECT_FALSE(footprint.count({15, 25})) << "outside the twelve-sided outline";
   for (auto [x, z] : footprint) {
     EXPECT_GE(x, 4);
