@@ -5,6 +5,7 @@
 
 #include "core/event_bus.h"
 #include "core/event_ids.h"
+#include "geometry/box.h"
 #include "tests/world/terrain/terrain_test_support.h"
 
 namespace {
@@ -51,6 +52,29 @@ TEST_F(TerrainLevelling, TheDiscSelectsTheGridPointsInsideItsOutline) {
   EXPECT_NEAR(terrain->GetVertex(12, 22).height, mean, 1e-3f);
   // Low points got dirt, the high one was dug.
   EXPECT_NEAR(terrain->GetVertex(12, 22).layers[world::kDirt].amount, mean, 1e-3f);
+}
+
+TEST_F(TerrainLevelling, AVolumeLevelsTheGridPointsItTouchesBelowItsLargestExtremes) {
+  auto valley = MakeWorld(64, 32);
+  auto terrain = FlatTerrain(*valley);
+  world::TerrainVertex peak = terrain->GetVertex(20, 20);
+  peak.height = 160;
+  terrain->SetVertex(20, 20, peak);
+  // A box around (20, 0, 20), 4 wide: x and z from 18 to 22, the scan
+  // stopping below 22.
+  terrain->LevelUnderVolume(std::make_shared<geometry::Box>(platform::math::float3{20, 0, 20},
+                                                            platform::math::quaternion{0, 0, 0, 1},
+                                                            platform::math::float3{4, 1, 4}));
+  int levelled = 0;
+  for (int x = 0; x <= 64; ++x) {
+    for (int z = 0; z <= 64; ++z) {
+      if (terrain->GetVertex(x, z).height == 0) continue;
+      ++levelled;
+      EXPECT_TRUE(x >= 18 && x <= 21 && z >= 18 && z <= 21) << x << "," << z;
+      EXPECT_FLOAT_EQ(terrain->GetVertex(x, z).height, 10.0f);
+    }
+  }
+  EXPECT_EQ(levelled, 16);
 }
 
 TEST_F(TerrainLevelling, HeightsOneAndThreeMeetAtTwo) {
