@@ -88,21 +88,15 @@ struct Fractal {
     if (i == 0) {
       At(c, cr, cc) = Base(c);
     } else {
-      At(c, cr, cc) = Diagonals(c, cr, cc, ch) + RandomFloat(-0.5f * Diamond(c), 0.5f * Diamond(c));
+      At(c, cr, cc) = Diagonals(c, cr, cc, ch) + Spread(Diamond(c));
     }
-    At(b, cr, cc) = Diagonals(b, cr, cc, ch) + RandomFloat(-0.5f * Diamond(b), 0.5f * Diamond(b));
+    At(b, cr, cc) = Diagonals(b, cr, cc, ch) + Spread(Diamond(b));
     const float a = Land(At(c, cr, cc));
     const float f = terrain.MountainFactor(At(b, cr, cc), a);
-    float& centre = At(h, r, col);
-    if (half >= s) {
-      centre = a + f;
-      if (i > 2) centre += RandomFloat(-0.5f * f, 0.5f * f) * Diamond(h) * biomeDeviationConst;
-    } else {
-      const float mean = 0.25f * (At(h, r - half, col + half) + At(h, r - half, col - half) +
-                                  At(h, r + half, col + half) + At(h, r + half, col - half));
-      centre = mean + RandomFloat(-0.5f * Diamond(h), 0.5f * Diamond(h));
-      centre += RandomFloat(-0.5f * f, 0.5f * f) * Diamond(h) * biomeDeviationConst;
-    }
+    SetHeight(At(h, r, col), i, half, a, f, Diamond(h), [&] {
+      return 0.25f * (At(h, r - half, col + half) + At(h, r - half, col - half) + At(h, r + half, col + half) +
+                      At(h, r + half, col - half));
+    });
     // Inner squares set their upper and left midpoints; the last row and
     // column of squares set all four.
     const int first = (r == n - half || col == n - half) ? 0 : 2;
@@ -122,27 +116,38 @@ struct Fractal {
     const int x = er / s, y = ec / s, ch = half / s;
     if (x > 0 && x < m && y > 0 && y < m) {
       At(c, x, y) = CoarseMean(c, x, y, ch);
-      At(c, x, y) += RandomFloat(-0.5f * Square(c), 0.5f * Square(c));
+      At(c, x, y) += Spread(Square(c));
     } else {
       At(c, x, y) = -Base(c);  // the continent map's border is ocean
     }
     At(b, x, y) = CoarseMean(b, x, y, ch);
-    At(b, x, y) += RandomFloat(-0.5f * Square(b), 0.5f * Square(b));
+    At(b, x, y) += Spread(Square(b));
     const float a = Land(At(c, x, y));
     const float f = terrain.MountainFactor(At(b, x, y), a);
     float& point = At(h, er, ec);
+    SetHeight(point, i, half, a, f, Square(h), [&] {
+      using Get = std::function<float()>;
+      return MeanOfAvailable<Get>(point, {{ec > 0, [&] { return At(h, er, ec - half); }},
+                                          {ec < n - 1, [&] { return At(h, er, ec + half); }},
+                                          {er > 0, [&] { return At(h, er - half, ec); }},
+                                          {er < n - 1, [&] { return At(h, er + half, ec); }}});
+    });
+  }
+
+  // One draw: uniform over width around 0.
+  static float Spread(float width) { return RandomFloat(-0.5f * width, 0.5f * width); }
+
+  // A height from the coarse maps while the half step spans coarse cells;
+  // below that, the mean of the fine neighbours with noise, and in both
+  // cases the mountain detail (from level 3 on while coarse).
+  void SetHeight(float& value, int i, int half, float a, float f, float deviation, const std::function<float()>& fineMean) {
     if (half >= s) {
-      point = a + f;
-      if (i > 2) point += RandomFloat(-0.5f * f, 0.5f * f) * Square(h) * biomeDeviationConst;
+      value = a + f;
+      if (i > 2) value += Spread(f) * deviation * biomeDeviationConst;
       return;
     }
-    using Get = std::function<float()>;
-    point = MeanOfAvailable<Get>(point, {{ec > 0, [&] { return At(h, er, ec - half); }},
-                                         {ec < n - 1, [&] { return At(h, er, ec + half); }},
-                                         {er > 0, [&] { return At(h, er - half, ec); }},
-                                         {er < n - 1, [&] { return At(h, er + half, ec); }}});
-    point += RandomFloat(-0.5f * Square(h), 0.5f * Square(h));
-    point += RandomFloat(-0.5f * f, 0.5f * f) * Square(h) * biomeDeviationConst;
+    value = fineMean() + Spread(deviation);
+    value += Spread(f) * deviation * biomeDeviationConst;
   }
 };
 
