@@ -4,7 +4,9 @@
 
 namespace world {
 
-TerrainRegion::TerrainRegion(std::array<int32_t, 4> rectangle) {
+TerrainRegion::TerrainRegion(std::array<int32_t, 4> rectangle) { PlaceAt(rectangle); }
+
+void TerrainRegion::PlaceAt(std::array<int32_t, 4> rectangle) {
   auto empty = std::make_shared<Samples>(0, 0);
   empty->header = rectangle;
   AdoptMap(std::move(empty));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,8 @@ class TerrainRegion {
   // count 0, both flags clear.
   explicit TerrainRegion(std::array<int32_t, 4> rectangle = {0, 0, 0, 0});
   TerrainRegion(const TerrainRegion&) = delete;
+  // Holds no samples, placed at the region's rectangle.
+  void PlaceAt(std::array<int32_t, 4> rectangle);
   TerrainRegion& operator=(const TerrainRegion&) = delete;
 
   const Samples& GetSamples() const { return *current.load(std::memory_order_acquire); }

@@ -53,10 +53,10 @@ TerrainSystem::TerrainSystem(std::string registrationName, World* world)
     regionsPerSide = worldWidth / regionWidth;
     if ((regionWidth & (regionWidth - 1)) == 0) regionShift = static_cast<int32_t>(std::log2(regionWidth));
   }
-  records.reserve(static_cast<std::size_t>(regionsPerSide) * regionsPerSide);
+  records = std::make_unique<TerrainRegion[]>(static_cast<std::size_t>(regionsPerSide) * regionsPerSide);
   for (int32_t i = 0; i < regionsPerSide; ++i) {
     for (int32_t j = 0; j < regionsPerSide; ++j) {
-      records.push_back(std::make_unique<TerrainRegion>(Rect{i * regionWidth, j * regionWidth, regionWidth, regionWidth}));
+      GetRecord(i, j).PlaceAt({i * regionWidth, j * regionWidth, regionWidth, regionWidth});
     }
   }
   handle->system = this;
@@ -219,11 +219,12 @@ std::shared_ptr<TerrainRegion> TerrainSystem::LoadRegion(int i, int j, int spaci
 void TerrainSystem::SaveModifiedRegions() {
   std::vector<const Samples*> modified;
   std::vector<TerrainRegion*> saved;
-  for (const auto& record : records) {
+  for (std::size_t r = 0; r < static_cast<std::size_t>(regionsPerSide) * regionsPerSide; ++r) {
+    TerrainRegion& record = records[r];
     // Only full-resolution samples land where they belong in the file.
-    if (!record->modified.load() || record->level.load() != 0) continue;
-    modified.push_back(&record->GetSamples());
-    saved.push_back(record.get());
+    if (!record.modified.load() || record.level.load() != 0) continue;
+    modified.push_back(&record.GetSamples());
+    saved.push_back(&record);
   }
   if (modified.empty()) return;
   if (!AssetManager::Instance()->UpdateHeightMap(kTerrainAsset, modified)) {

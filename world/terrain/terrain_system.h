@@ -104,9 +104,9 @@ class TerrainSystem : public WorldSystem {
 
   // --- records ---
 
-  TerrainRegion& GetRecord(int i, int j) { return *records[static_cast<std::size_t>(i * regionsPerSide + j)]; }
+  TerrainRegion& GetRecord(int i, int j) { return records[static_cast<std::size_t>(i * regionsPerSide + j)]; }
   const TerrainRegion& GetRecord(int i, int j) const {
-    return *records[static_cast<std::size_t>(i * regionsPerSide + j)];
+    return records[static_cast<std::size_t>(i * regionsPerSide + j)];
   }
   // Counts the use; a region's first acquisition loads its full-resolution
   // samples unless it holds them already.
@@ -198,7 +198,9 @@ class TerrainSystem : public WorldSystem {
 
   std::unique_ptr<Map<WaterCell>> waterMap;
   std::unique_ptr<Samples> wholeWorldMap;
-  std::vector<std::unique_ptr<TerrainRegion>> records;
+  // Row by row ([i][j] at i * regionsPerSide + j), in one block: every
+  // query passes here.
+  std::unique_ptr<TerrainRegion[]> records;
   int32_t worldWidth = 0;
   int32_t regionWidth = 0;
   int32_t regionsPerSide = 0;
