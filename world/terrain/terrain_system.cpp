@@ -73,7 +73,7 @@ void TerrainSystem::RegisterListeners() {
   EventBus::AddListener<int32_t, int32_t, float>(
       event_id::TerrainEdit,
       [h = handle](int32_t x, int32_t z, float value) {
-        std::lock_guard lock(h->mutex);
+        std::shared_lock lock(h->mutex);
         if (h->system != nullptr) h->system->LevelDisc(x, z, value);
       },
       key, false);
@@ -84,7 +84,7 @@ void TerrainSystem::RegisterListeners() {
     EventBus::AddListener<Position, Collision>(
         event_id::RemoveDirt,
         [h = handle](Position position, Collision collision) {
-          std::lock_guard lock(h->mutex);
+          std::shared_lock lock(h->mutex);
           if (h->system != nullptr) h->system->ReturnDirt(position, collision);
         },
         key, false);
@@ -95,7 +95,7 @@ void TerrainSystem::RegisterListeners() {
       event_id::WorldTeardown,
       [updater = lodUpdater, h = handle] {
         updater->StopAndJoin();
-        std::lock_guard lock(h->mutex);
+        std::shared_lock lock(h->mutex);
         if (h->system != nullptr) h->system->SaveModifiedRegions();
       },
       key, false);
@@ -103,7 +103,7 @@ void TerrainSystem::RegisterListeners() {
 
 TerrainSystem::~TerrainSystem() {
   {
-    std::lock_guard lock(handle->mutex);
+    std::unique_lock lock(handle->mutex);
     handle->system = nullptr;
   }
   lodUpdater->StopAndJoin();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -162,9 +163,11 @@ class TerrainSystem : public WorldSystem {
     void Restart(float x, float z);
     void StopAndJoin();
   };
-  // The listeners' way back to the system while it lives.
+  // The listeners' way back to the system while it lives. Listeners share
+  // it, so two of them running at once never wait for each other's locks;
+  // the destructor takes it alone.
   struct Handle {
-    std::mutex mutex;
+    std::shared_mutex mutex;
     TerrainSystem* system = nullptr;
   };
 
