@@ -125,6 +125,14 @@ TEST_F(TerrainGeneration, UnusableSettingsAreRefusedNamingTheKey) {
   }
 }
 
+TEST_F(TerrainGeneration, AWorldWithUnusableTerrainSettingsIsNotCreated) {
+  WriteTemplate(R"({"width": 64, "regionWidth": 32, "loadRange": 1})");
+  WriteSystemConfig("TerrainSystem", R"({"enabled": true, "mountains": {"biomeWidth": 0.5}, "sampleSpacing": 0})");
+  World broken(Saves(), "Broken", Template());
+  EXPECT_THROW(broken.Create(1, {}), std::invalid_argument);
+  EXPECT_FALSE(std::filesystem::exists(Saves() / "Broken" / "Assets" / "terrain.map"));
+}
+
 TEST(TerrainSnow, HighGentleSlopesOnly) {
   Map<world::TerrainVertex> samples(3, 0);
   const float heights[4] = {64, 80, 100, 100};

@@ -114,6 +114,30 @@ TEST_F(TerrainRecords, AWriteReachesEveryRecordHoldingThePointAndIsSavedAtTeardo
   EXPECT_EQ(file->samples[129][128].height, Mark(129, 128));
 }
 
+TEST_F(TerrainRecords, ACoarseRecordIsNeverWrittenBack) {
+  auto valley = MakeWorld(256, 64);
+  ASSERT_TRUE(AssetManager::Instance()->WriteHeightMap("terrain", terrain_test::MarkedMap(256)));
+  const std::string before = world_test::ReadBytes(Saves() / "Valley" / "Assets" / "terrain.map");
+  {
+    TerrainSystem terrain("TerrainSystem", valley.get());
+    auto coarse = terrain.LoadRegion(1, 1, 4, [] { return false; });
+    ASSERT_TRUE(coarse);
+    EXPECT_EQ(coarse->level.load(), 2u);
+    EXPECT_EQ(coarse->GetSamples().cellsX, 16);
+    EXPECT_EQ(coarse->GetSamples().samples[1][2].height, Mark(68, 72));
+    TerrainRegion& record = terrain.GetRecord(1, 1);
+    record.AdoptMap(coarse->ShareMap());
+    record.level.store(2);
+    // Its samples are 4 apart: a write would land in the wrong place.
+    terrain.SetVertex(65, 65, world::TerrainVertex());
+    EXPECT_FALSE(record.modified.load());
+    record.modified.store(true);
+  }
+  EXPECT_TRUE(world_test::ReadBytes(Saves() / "Valley" / "Assets" / "terrain.map") == before);
+  TerrainSystem again("TerrainSystem", valley.get());
+  EXPECT_FALSE(again.LoadRegion(1, 1, 1, [] { return true; })) << "cancelled";
+}
+
 TEST_F(TerrainRecords, QueriesOfANewWorldGoToTheWholeMap) {
   auto valley = MakeWorld(128, 32);
   TerrainSystem terrain("TerrainSystem", valley.get());
