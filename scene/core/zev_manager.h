@@ -152,8 +152,9 @@ public:
     // Into the name map only; false for the null id.
     static bool RegisterClassRecord(const ZevClassId& classId);
     static ZevClassId ReplaceAllocator(const ZevClassId& classId, ZevObjectAllocator allocator);
-    // Destroys this manager's objects of the class (and subclasses), drops
-    // the map entries that hold this record, and destroys the record.
+    // Unregisters the class's registered subclasses first, destroys this
+    // manager's objects of the class (and subclasses), drops the map entries
+    // that hold this record, and destroys the record.
     void UnregisterClass(ZevClassId classId);
 
     // ---- data-type registry (process-wide, filled by the first manager)
