@@ -15,6 +15,8 @@
 #include <cstdint>
 
 class KFCurve;
+class ZevFieldFile;
+struct KFCurveFileKey;
 
 // The pending change record callbacks receive.
 struct KFCurveEvent {
@@ -300,8 +302,33 @@ public:
     void InsertCurve(KFCurve& source, ZevTime time, float derivative, float weight, float velocity, float autoValue,
                      bool weighted, bool hasVelocity);
 
+    // ---- file form: the curve as fields of the current block. Key
+    // versions below 4007 store one "Key" field, later ones arrays.
+    static constexpr int kKeyVersion = 4009;
+    bool Store(ZevFieldFile* file, bool onlyDefault = false, bool withColor = true, int keyVersion = kKeyVersion);
+    // False when the block has no "Default" field.
+    bool Retrieve(ZevFieldFile* file, bool onlyDefault = false, bool withColor = true);
+    // "Default" already begun. Damage is reported in the file's status.
+    bool RetrieveFields(ZevFieldFile* file, bool onlyDefault = false, bool withColor = true);
+    // A new curve, or null when the block has no "Default" field.
+    static KFCurve* RetrieveNew(ZevFieldFile* file, bool onlyDefault = false, bool withColor = true);
+    // Reads into curve (a new one when null); null, curve untouched, when
+    // the block has no "Default" field.
+    static KFCurve* RetrieveInto(ZevFieldFile* file, KFCurve* curve, bool onlyDefault = false, bool withColor = true);
+    void StoreKeyArrays(ZevFieldFile* file, int keyVersion);
+    void RetrieveKeyArrays(ZevFieldFile* file, int keyVersion);
+    void RetrieveExtrapolation(ZevFieldFile* file);
+
 private:
     friend struct KFCurveAccess;
+    void StoreKeys(ZevFieldFile* file, int keyVersion);
+    void StoreKeyTangent(ZevFieldFile* file, int index, int keyVersion);
+    void StoreExtrapolation(ZevFieldFile* file, int keyVersion) const;
+    bool RetrievePerKey(ZevFieldFile* file, int keyVersion);
+    // Replaces the keys with the records given (all valid, times rising),
+    // neighbours with equal words sharing one attribute.
+    bool CommitFileKeys(const ZevArray<KFCurveFileKey>& keys);
+    void FixOldTangents();
 
     KFCurveKey& Key(int index) { return reinterpret_cast<KFCurveKey*>(mBlocks[index / kKeysPerBlock])[index % kKeysPerBlock]; }
     const KFCurveKey& Key(int index) const
