@@ -32,7 +32,7 @@ ZevMemoryFieldFile::~ZevMemoryFieldFile() = default;
 
 int ZevMemoryFieldFile::NewBlock(int parentField)
 {
-    Block block{-1, -1, parentField};
+    Block block{-1, -1, parentField, -1};
     return mBlocks.Add(block);
 }
 
@@ -41,7 +41,7 @@ int ZevMemoryFieldFile::NewBlock(int parentField)
 void ZevMemoryFieldFile::FieldWriteBegin(const char* name)
 {
     const int block = mWriteBlocks[mWriteBlocks.GetCount() - 1];
-    Field field{mNames.GetCount(), -1, -1, -1, -1, false};
+    Field field{mNames.GetCount(), -1, -1, 0, -1, -1, false};
     for (const char* c = name ? name : ""; *c; ++c)
         mNames.Add(*c);
     mNames.Add('\0');
@@ -50,6 +50,8 @@ void ZevMemoryFieldFile::FieldWriteBegin(const char* name)
         mFields[mBlocks[block].lastField].next = index;
     else
         mBlocks[block].firstField = index;
+    if (mBlocks[block].firstUnread < 0)
+        mBlocks[block].firstUnread = index;
     mBlocks[block].lastField = index;
     mWriteField = index;
 }
@@ -86,13 +88,38 @@ void ZevMemoryFieldFile::AddValue(const Value& value)
     else
         field.firstValue = index;
     field.lastValue = index;
+    ++field.valueCount;
 }
 
-void ZevMemoryFieldFile::FieldWriteCharacter(char value) { AddValue(Value{'C', value, 0.0, 0, 0, -1}); }
-void ZevMemoryFieldFile::FieldWriteInt(int32_t value) { AddValue(Value{'I', value, 0.0, 0, 0, -1}); }
-void ZevMemoryFieldFile::FieldWriteInt64(int64_t value) { AddValue(Value{'L', value, 0.0, 0, 0, -1}); }
-void ZevMemoryFieldFile::FieldWriteFloat(float value) { AddValue(Value{'F', 0, value, 0, 0, -1}); }
-void ZevMemoryFieldFile::FieldWriteDouble(double value) { AddValue(Value{'D', 0, value, 0, 0, -1}); }
+namespace {
+
+template <typename V>
+V IntegerValue(char type, int64_t integer)
+{
+    V value{};
+    value.integer = integer;
+    value.next = -1;
+    value.type = type;
+    return value;
+}
+
+template <typename V>
+V RealValue(char type, double real)
+{
+    V value{};
+    value.real = real;
+    value.next = -1;
+    value.type = type;
+    return value;
+}
+
+} // namespace
+
+void ZevMemoryFieldFile::FieldWriteCharacter(char value) { AddValue(IntegerValue<Value>('C', value)); }
+void ZevMemoryFieldFile::FieldWriteInt(int32_t value) { AddValue(IntegerValue<Value>('I', value)); }
+void ZevMemoryFieldFile::FieldWriteInt64(int64_t value) { AddValue(IntegerValue<Value>('L', value)); }
+void ZevMemoryFieldFile::FieldWriteFloat(float value) { AddValue(RealValue<Value>('F', value)); }
+void ZevMemoryFieldFile::FieldWriteDouble(double value) { AddValue(RealValue<Value>('D', value)); }
 void ZevMemoryFieldFile::FieldWriteTime(ZevTime time) { FieldWriteInt64(time.Get()); }
 
 void ZevMemoryFieldFile::FieldWriteNamedCharacter(const char* name, char value)
@@ -135,7 +162,12 @@ void ZevMemoryFieldFile::AddArray(char type, int count, const void* data, size_t
     for (int i = 0; i < count; ++i)
         std::memcpy(mArrayBytes.GetArray() + offset + static_cast<size_t>(i) * itemBytes, source + i * strideBytes,
                     itemBytes);
-    AddValue(Value{type, 0, 0.0, offset, total, -1});
+    Value value{};
+    value.array.offset = offset;
+    value.array.count = total;
+    value.next = -1;
+    value.type = type;
+    AddValue(value);
 }
 
 void ZevMemoryFieldFile::FieldWriteArrayInt64(int count, const int64_t* data, int components, int stride)
@@ -178,13 +210,15 @@ void ZevMemoryFieldFile::Rewind()
 {
     for (Field& field : mFields)
         field.read = false;
+    for (Block& block : mBlocks)
+        block.firstUnread = block.firstField;
     mReadStack.Clear();
-    mRead = Cursor{0, -1, -1};
+    mRead = Cursor{0, -1, -1, 0};
 }
 
 int ZevMemoryFieldFile::FindUnread(const char* name) const
 {
-    for (int f = mBlocks[mRead.block].firstField; f >= 0; f = mFields[f].next)
+    for (int f = mBlocks[mRead.block].firstUnread; f >= 0; f = mFields[f].next)
         if (!mFields[f].read && std::strcmp(FieldName(f), name ? name : "") == 0)
             return f;
     return -1;
@@ -206,15 +240,25 @@ bool ZevMemoryFieldFile::FieldReadBegin(const char* name)
         return false;
     mRead.field = field;
     mRead.value = mFields[field].firstValue;
+    mRead.remaining = mFields[field].valueCount;
     return true;
 }
 
 void ZevMemoryFieldFile::FieldReadEnd()
 {
     if (mRead.field >= 0)
-        mFields[mRead.field].read = true;
+        MarkRead(mRead.field);
     mRead.field = -1;
     mRead.value = -1;
+    mRead.remaining = 0;
+}
+
+void ZevMemoryFieldFile::MarkRead(int field)
+{
+    mFields[field].read = true;
+    Block& block = mBlocks[mRead.block];
+    while (block.firstUnread >= 0 && mFields[block.firstUnread].read)
+        block.firstUnread = mFields[block.firstUnread].next;
 }
 
 bool ZevMemoryFieldFile::FieldReadBlockBegin()
@@ -222,7 +266,7 @@ bool ZevMemoryFieldFile::FieldReadBlockBegin()
     if (mRead.field < 0 || mFields[mRead.field].child < 0)
         return false;
     mReadStack.Add(mRead);
-    mRead = Cursor{mFields[mRead.field].child, -1, -1};
+    mRead = Cursor{mFields[mRead.field].child, -1, -1, 0};
     return true;
 }
 
@@ -240,6 +284,7 @@ const ZevMemoryFieldFile::Value* ZevMemoryFieldFile::Next()
         return nullptr;
     const Value* value = &mValues[mRead.value];
     mRead.value = value->next;
+    --mRead.remaining;
     return value;
 }
 
@@ -309,22 +354,17 @@ char ZevMemoryFieldFile::FieldReadGetValueType()
 
 int ZevMemoryFieldFile::FieldReadGetRemainingCount()
 {
-    int count = 0;
-    if (mRead.field < 0)
-        return 0;
-    for (int v = mRead.value; v >= 0; v = mValues[v].next)
-        ++count;
-    return count;
+    return mRead.field < 0 ? 0 : mRead.remaining;
 }
 
 const void* ZevMemoryFieldFile::NextArray(char type, int& count)
 {
     count = 0;
     const Value* value = Next();
-    if (!value || value->type != type || ArrayElementSize(type) == 0 || value->arrayCount == 0)
+    if (!value || value->type != type || ArrayElementSize(type) == 0 || value->array.count == 0)
         return kEmptyArea;
-    count = value->arrayCount;
-    return mArrayBytes.GetArray() + value->arrayOffset;
+    count = value->array.count;
+    return mArrayBytes.GetArray() + value->array.offset;
 }
 
 const int64_t* ZevMemoryFieldFile::FieldReadArrayInt64(int& count)

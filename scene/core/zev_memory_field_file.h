@@ -65,18 +65,24 @@ public:
     int CountFields(const char* name) const;
 
 private:
+    // 16 bytes: trees of millions of values stay compact.
     struct Value {
+        union {
+            int64_t integer;
+            double real;
+            struct {
+                int32_t offset;
+                int32_t count;
+            } array;
+        };
+        int32_t next;
         char type;
-        int64_t integer;
-        double real;
-        int arrayOffset;
-        int arrayCount;
-        int next;
     };
     struct Field {
         int nameOffset;
         int firstValue;
         int lastValue;
+        int valueCount;
         int child;
         int next;
         bool read;
@@ -85,11 +91,14 @@ private:
         int firstField;
         int lastField;
         int parentField;
+        // Fields are mostly read in order: searches start here.
+        int firstUnread;
     };
     struct Cursor {
         int block;
         int field;
         int value;
+        int remaining;
     };
 
     int NewBlock(int parentField);
@@ -97,6 +106,7 @@ private:
     void AddArray(char type, int count, const void* data, size_t elementSize, int components, int stride);
     const char* FieldName(int field) const { return mNames.GetArray() + mFields[field].nameOffset; }
     int FindUnread(const char* name) const;
+    void MarkRead(int field);
     // The next value of the current field, moving past it; null at the end.
     const Value* Next();
     const void* NextArray(char type, int& count);
@@ -114,5 +124,5 @@ private:
     int mWriteField = -1;
     // Reading: the block path, current field and value cursor.
     ZevArray<Cursor> mReadStack;
-    Cursor mRead{0, -1, -1};
+    Cursor mRead{0, -1, -1, 0};
 };
