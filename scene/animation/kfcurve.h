@@ -328,6 +328,11 @@ private:
     // Replaces the keys with the records given (all valid, times rising),
     // neighbours with equal words sharing one attribute.
     bool CommitFileKeys(const ZevArray<KFCurveFileKey>& keys);
+    // The array form's keys: each takes its run's attribute (runOf -1:
+    // none). Keys without one or out of time order are dropped: false.
+    bool CommitArrayKeys(const ZevArray<int64_t>& times, const ZevArray<float>& values,
+                         const ZevArray<int32_t>& runOf, const ZevArray<uint32_t>& runFlags,
+                         const ZevArray<uint32_t>& words);
     void FixOldTangents();
 
     KFCurveKey& Key(int index) { return reinterpret_cast<KFCurveKey*>(mBlocks[index / kKeysPerBlock])[index % kKeysPerBlock]; }

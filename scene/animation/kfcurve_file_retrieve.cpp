@@ -116,65 +116,69 @@ void KFCurve::RetrieveKeyArrays(ZevFieldFile* file, int keyVersion)
 {
     if (!file)
         return;
+    // Keys are gathered as parallel arrays: times, values and the run
+    // (attribute) each key takes, -1 for none.
     int count = 0;
-    const int64_t* times = nullptr;
+    ZevArray<int64_t> times;
     if (file->FieldReadBegin("KeyTime")) {
-        times = file->FieldReadArrayInt64(count);
+        const int64_t* data = file->FieldReadArrayInt64(count);
         if (count < 0) {
             ReportCorrupt(file);
             count = 0;
         }
+        if (count > 0 && times.Resize(count))
+            std::memcpy(times.GetArray(), data, sizeof(int64_t) * static_cast<size_t>(count));
+        else if (count > 0) {
+            ReportCorrupt(file);
+            count = 0;
+        }
+        file->FieldReadEnd();
     }
-    ZevArray<KFCurveFileKey> keys;
-    if (count > 0 && !keys.Resize(count)) {
-        ReportCorrupt(file);
-        count = 0;
-    }
-    for (int i = 0; i < count; ++i)
-        keys[i] = KFCurveFileKey{times[i], 0.0f, 0, {0, 0, 0, 0}, 0};
-    file->FieldReadEnd();
     if (count == 0)
         return;
 
+    ZevArray<float> values;
+    ZevArray<int32_t> runOf;
+    if (!values.Resize(count) || !runOf.Resize(count)) {
+        ReportCorrupt(file);
+        return;
+    }
     int valueCount = 0;
     if (file->FieldReadBegin("KeyValueFloat")) {
-        const float* values = file->FieldReadArrayFloat(valueCount);
+        const float* data = file->FieldReadArrayFloat(valueCount);
         if (valueCount == count)
-            for (int i = 0; i < count; ++i)
-                keys[i].value = values[i];
+            std::memcpy(values.GetArray(), data, sizeof(float) * static_cast<size_t>(count));
         file->FieldReadEnd();
     } else if (file->FieldReadBegin("KeyValueDouble")) {
-        const double* values = file->FieldReadArrayDouble(valueCount);
+        const double* data = file->FieldReadArrayDouble(valueCount);
         if (valueCount == count)
             for (int i = 0; i < count; ++i)
-                keys[i].value = static_cast<float>(values[i]);
+                values[i] = static_cast<float>(data[i]);
         file->FieldReadEnd();
     }
     if (valueCount != count)
         ReportCorrupt(file);
+    std::fill(runOf.begin(), runOf.end(), -1);
 
     // Attribute runs: flags, four words each, and how many keys each covers.
     int runs = 0;
-    const int32_t* flags = nullptr;
+    ZevArray<uint32_t> runFlags;
     if (file->FieldReadBegin("KeyAttrFlags")) {
-        flags = file->FieldReadArrayInt(runs);
+        const int32_t* data = file->FieldReadArrayInt(runs);
+        if (runs > 0 && runFlags.Resize(runs))
+            std::copy(data, data + runs, runFlags.GetArray());
+        else
+            runs = 0;
         file->FieldReadEnd();
     }
     ZevArray<uint32_t> words;
-    bool wordsRead = false;
-    if (runs < 1) {
+    if (runs < 1 || !words.Resize(4 * runs)) {
         ReportCorrupt(file);
         runs = 0;
-    } else {
-        // The flags stay owned by the field just left; keep a copy.
-        ZevArray<uint32_t> runFlags;
-        if (!runFlags.Resize(runs) || !words.Resize(4 * runs)) {
-            ReportCorrupt(file);
-            runs = 0;
-        } else {
-            std::copy(flags, flags + runs, runFlags.GetArray());
-        }
-        if (runs > 0 && file->FieldReadBegin("KeyAttrDataFloat")) {
+    }
+    if (runs > 0) {
+        bool wordsRead = false;
+        if (file->FieldReadBegin("KeyAttrDataFloat")) {
             int wordCount = 0;
             const void* source;
             if (file->IsBinary() || keyVersion == 4007)
@@ -187,12 +191,12 @@ void KFCurve::RetrieveKeyArrays(ZevFieldFile* file, int keyVersion)
             }
             file->FieldReadEnd();
         }
-        if (runs > 0 && !wordsRead)
+        if (!wordsRead)
             ReportCorrupt(file);
 
         ZevArray<int32_t> refCounts;
         bool countsRead = false;
-        if (runs > 0 && file->FieldReadBegin("KeyAttrRefCount")) {
+        if (file->FieldReadBegin("KeyAttrRefCount")) {
             int countCount = 0;
             const int32_t* counts = file->FieldReadArrayInt(countCount);
             if (countCount == runs && refCounts.Resize(runs)) {
@@ -201,10 +205,10 @@ void KFCurve::RetrieveKeyArrays(ZevFieldFile* file, int keyVersion)
             }
             file->FieldReadEnd();
         }
-        if (runs > 0 && !countsRead)
+        if (!countsRead)
             ReportCorrupt(file);
 
-        // Assign each run to its keys; a key left over keeps letter 0 and is dropped.
+        // Only keys that exist are assigned; a negative count covers none.
         int next = 0;
         int64_t total = 0;
         for (int r = 0; r < runs; ++r) {
@@ -214,35 +218,67 @@ void KFCurve::RetrieveKeyArrays(ZevFieldFile* file, int keyVersion)
                 covered = 0;
             }
             total += covered;
-            for (int k = 0; k < covered && next < count; ++k, ++next) {
-                KFCurveFileKey& key = keys[next];
-                key.flags = runFlags[r];
-                std::copy(words.GetArray() + 4 * r, words.GetArray() + 4 * r + 4, key.data);
-                key.letter = 1;
-            }
+            const int end = static_cast<int>(std::min<int64_t>(count, static_cast<int64_t>(next) + covered));
+            for (; next < end; ++next)
+                runOf[next] = r;
         }
         if (countsRead && total != count)
             ReportCorrupt(file);
     }
 
-    // Keep keys with an attribute whose times rise strictly.
+    if (!CommitArrayKeys(times, values, runOf, runFlags, words))
+        ReportCorrupt(file);
+    RetrieveExtrapolation(file);
+}
+
+bool KFCurve::CommitArrayKeys(const ZevArray<int64_t>& times, const ZevArray<float>& values,
+                              const ZevArray<int32_t>& runOf, const ZevArray<uint32_t>& runFlags,
+                              const ZevArray<uint32_t>& words)
+{
+    // Keys without an attribute, or not later than the key before, are dropped.
+    const int count = times.GetCount();
     int kept = 0;
-    bool dropped = false;
+    int64_t last = 0;
     for (int i = 0; i < count; ++i) {
-        const bool timeRises = kept == 0 || keys[i].time > keys[kept - 1].time;
-        if (keys[i].letter == 0 || !timeRises) {
-            dropped = true;
+        if (runOf[i] < 0 || (kept > 0 && times[i] <= last))
             continue;
-        }
-        keys[kept++] = keys[i];
+        last = times[i];
+        ++kept;
     }
-    if (dropped)
-        ReportCorrupt(file);
-    keys.Resize(kept);
-    if (!CommitFileKeys(keys))
-        ReportCorrupt(file);
-    if (count > 0)
-        RetrieveExtrapolation(file);
+    if (kept > 0 && !ReserveKeyBlocks(kept, true))
+        return false;
+    KFCurveKeyAttr* defaultAttr = KFCurvePools::DefaultAttr();
+    KFCurveKeyAttr* attr = nullptr;
+    int attrRun = -1;
+    int n = 0;
+    for (int i = 0; i < count && n < kept; ++i) {
+        const int run = runOf[i];
+        if (run < 0 || (n > 0 && times[i] <= Key(n - 1).time.Get()))
+            continue;
+        if (run != attrRun) {
+            const uint32_t* data = words.GetArray() + 4 * run;
+            if (defaultAttr && KFCurveWordsEqual(defaultAttr->flags, defaultAttr->data, runFlags[run], data)) {
+                attr = defaultAttr;
+            } else {
+                attr = KFCurvePools::AllocateAttr();
+                if (!attr)
+                    return false;
+                attr->flags = runFlags[run];
+                std::copy(data, data + 4, attr->data);
+                attr->refCount = 0;
+            }
+            attrRun = run;
+        }
+        AttrAddRef(attr);
+        KFCurveKey& key = Key(n);
+        key.time = ZevTime(times[i]);
+        key.value = values[i];
+        key.attr = attr;
+        mKeyCount = ++n;
+    }
+    ++mShapeVersion;
+    ++mChangeCounter;
+    return kept == count;
 }
 
 bool KFCurve::CommitFileKeys(const ZevArray<KFCurveFileKey>& keys)
