@@ -51,6 +51,16 @@ T Bits(uint64_t word)
     return value;
 }
 
+// A count byte, then that many elements.
+template <typename T, typename Write>
+void WriteArray(Bytes& in, Write write)
+{
+    std::vector<T> values(in.Byte());
+    for (T& v : values)
+        v = Bits<T>(in.Word(sizeof(T)));
+    write(static_cast<int>(values.size()), values.data());
+}
+
 void WriteValue(ZevMemoryFieldFile& file, Bytes& in, int kind)
 {
     switch (kind) {
@@ -69,34 +79,18 @@ void WriteValue(ZevMemoryFieldFile& file, Bytes& in, int kind)
     case 4:
         file.FieldWriteFloat(Bits<float>(in.Word(4)));
         break;
-    case 5: {
-        std::vector<int64_t> values(in.Byte());
-        for (int64_t& v : values)
-            v = Bits<int64_t>(in.Word(8));
-        file.FieldWriteArrayInt64(static_cast<int>(values.size()), values.data());
+    case 5:
+        WriteArray<int64_t>(in, [&](int n, const int64_t* v) { file.FieldWriteArrayInt64(n, v); });
         break;
-    }
-    case 6: {
-        std::vector<float> values(in.Byte());
-        for (float& v : values)
-            v = Bits<float>(in.Word(4));
-        file.FieldWriteArrayFloat(static_cast<int>(values.size()), values.data());
+    case 6:
+        WriteArray<float>(in, [&](int n, const float* v) { file.FieldWriteArrayFloat(n, v); });
         break;
-    }
-    case 7: {
-        std::vector<int32_t> values(in.Byte());
-        for (int32_t& v : values)
-            v = Bits<int32_t>(in.Word(4));
-        file.FieldWriteArrayInt(static_cast<int>(values.size()), values.data());
+    case 7:
+        WriteArray<int32_t>(in, [&](int n, const int32_t* v) { file.FieldWriteArrayInt(n, v); });
         break;
-    }
-    case 8: {
-        std::vector<double> values(in.Byte());
-        for (double& v : values)
-            v = Bits<double>(in.Word(8));
-        file.FieldWriteArrayDouble(static_cast<int>(values.size()), values.data());
+    case 8:
+        WriteArray<double>(in, [&](int n, const double* v) { file.FieldWriteArrayDouble(n, v); });
         break;
-    }
     default:
         // Time as a small step count, so key runs stay plausible.
         file.FieldWriteTime(ZevTime(static_cast<int64_t>(in.Byte()) * 1000));

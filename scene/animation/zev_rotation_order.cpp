@@ -73,16 +73,27 @@ void ZevRotationOrder::M2V(ZevVector4& angles, const ZevAffineMatrix& matrix) co
     }
 }
 
-double ZevRotationOrder::ClosestAngle(double angle, double reference)
+namespace {
+
+// Whole turns from angle to reference: the integer part, one more when the
+// rest passes half (a rest of exactly half keeps the integer part).
+double WholeTurns(double angle, double reference, double half)
 {
     const double turns = (reference - angle) / 360.0;
     double k = std::trunc(turns);
     const double fraction = turns - k;
-    if (fraction > 0.5)
+    if (fraction > half)
         k += 1.0;
-    else if (fraction < -0.5)
+    else if (fraction < -half)
         k -= 1.0;
-    return angle + 360.0 * k;
+    return k;
+}
+
+} // namespace
+
+double ZevRotationOrder::ClosestAngle(double angle, double reference)
+{
+    return angle + 360.0 * WholeTurns(angle, reference, 0.5);
 }
 
 double ZevRotationOrder::WrapAngle360(double angle) { return std::fmod(std::fmod(angle, 360.0) + 360.0, 360.0); }
@@ -143,13 +154,7 @@ bool ZevRotationOrder::V2VRefOffset(ZevVector4& offsets, const ZevVector4& angle
                                  alternative ? 180.0 - angles[1] : angles[1],
                                  alternative ? angles[2] + 180.0 : angles[2]};
     for (int axis = 0; axis < 3; ++axis) {
-        const double turns = (reference[axis] - candidate[axis]) / 360.0;
-        double k = std::trunc(turns);
-        const double fraction = turns - k;
-        if (fraction > 0.5000000000000002)
-            k += 1.0;
-        else if (fraction < -0.5000000000000002)
-            k -= 1.0;
+        const double k = WholeTurns(candidate[axis], reference[axis], 0.5000000000000002);
         offsets[axis] = 360.0 * k + (alternative ? 180.0 : 0.0);
     }
     return alternative;

@@ -93,21 +93,15 @@ void ZevMemoryFieldFile::AddValue(const Value& value)
 
 namespace {
 
+// A single value: integers and characters in the integer, reals in the real.
 template <typename V>
-V IntegerValue(char type, int64_t integer)
+V SingleValue(char type, int64_t integer, double real)
 {
     V value{};
-    value.integer = integer;
-    value.next = -1;
-    value.type = type;
-    return value;
-}
-
-template <typename V>
-V RealValue(char type, double real)
-{
-    V value{};
-    value.real = real;
+    if (type == 'F' || type == 'D')
+        value.real = real;
+    else
+        value.integer = integer;
     value.next = -1;
     value.type = type;
     return value;
@@ -115,11 +109,11 @@ V RealValue(char type, double real)
 
 } // namespace
 
-void ZevMemoryFieldFile::FieldWriteCharacter(char value) { AddValue(IntegerValue<Value>('C', value)); }
-void ZevMemoryFieldFile::FieldWriteInt(int32_t value) { AddValue(IntegerValue<Value>('I', value)); }
-void ZevMemoryFieldFile::FieldWriteInt64(int64_t value) { AddValue(IntegerValue<Value>('L', value)); }
-void ZevMemoryFieldFile::FieldWriteFloat(float value) { AddValue(RealValue<Value>('F', value)); }
-void ZevMemoryFieldFile::FieldWriteDouble(double value) { AddValue(RealValue<Value>('D', value)); }
+void ZevMemoryFieldFile::FieldWriteCharacter(char value) { AddValue(SingleValue<Value>('C', value, 0.0)); }
+void ZevMemoryFieldFile::FieldWriteInt(int32_t value) { AddValue(SingleValue<Value>('I', value, 0.0)); }
+void ZevMemoryFieldFile::FieldWriteInt64(int64_t value) { AddValue(SingleValue<Value>('L', value, 0.0)); }
+void ZevMemoryFieldFile::FieldWriteFloat(float value) { AddValue(SingleValue<Value>('F', 0, value)); }
+void ZevMemoryFieldFile::FieldWriteDouble(double value) { AddValue(SingleValue<Value>('D', 0, value)); }
 void ZevMemoryFieldFile::FieldWriteTime(ZevTime time) { FieldWriteInt64(time.Get()); }
 
 void ZevMemoryFieldFile::FieldWriteNamedCharacter(const char* name, char value)

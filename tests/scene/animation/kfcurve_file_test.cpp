@@ -120,6 +120,26 @@ void WriteLinearArrays(ZevMemoryFieldFile& file, std::initializer_list<int64_t> 
     WriteArrayField<int32_t>(file, "KeyAttrRefCount", refCounts);
 }
 
+// Two linear keys of the array form, the values written by writeValues.
+template <typename WriteValues>
+void WriteTwoLinearKeys(ZevMemoryFieldFile& file, WriteValues writeValues)
+{
+    WriteHeader(file, 4009);
+    WriteArrayField<int64_t>(file, "KeyTime", {0, 1});
+    writeValues(file);
+    WriteArrayField<int32_t>(file, "KeyAttrFlags", {static_cast<int32_t>(Flag::Linear)});
+    WriteArrayField<float>(file, "KeyAttrDataFloat", {0, 0, 0, 0});
+    WriteArrayField<int32_t>(file, "KeyAttrRefCount", {2});
+}
+
+// One linear key of the per-key form.
+void WriteLinearKey(ZevMemoryFieldFile& file, ZevTime time, double value)
+{
+    file.FieldWriteTime(time);
+    file.FieldWriteDouble(value);
+    file.FieldWriteCharacter('L');
+}
+
 const std::string kCorrupt = "Corrupted animation data.";
 
 } // namespace
@@ -339,11 +359,8 @@ TEST_F(KFCurveFileTest, RepeatedTimeInPerKeyFormDropsTheKey)
     WriteHeader(file, 4005);
     file.FieldWriteNamedInt("KeyCount", 3);
     file.FieldWriteBegin("Key");
-    for (const auto& [ticks, value] : {std::pair<int64_t, double>{0, 1.0}, {0, 2.0}, {10, 3.0}}) {
-        file.FieldWriteTime(ZevTime(ticks));
-        file.FieldWriteDouble(value);
-        file.FieldWriteCharacter('L');
-    }
+    for (const auto& [ticks, value] : {std::pair<int64_t, double>{0, 1.0}, {0, 2.0}, {10, 3.0}})
+        WriteLinearKey(file, ZevTime(ticks), value);
     file.FieldWriteEnd();
     file.Rewind();
     KFCurve curve;
@@ -362,9 +379,7 @@ TEST_F(KFCurveFileTest, OversizedKeyCountReadsTheKeysPresent)
     WriteHeader(file, 4005);
     file.FieldWriteNamedInt("KeyCount", 0x7FFFFFFF);
     file.FieldWriteBegin("Key");
-    file.FieldWriteTime(ZevTime(5));
-    file.FieldWriteDouble(1.0);
-    file.FieldWriteCharacter('L');
+    WriteLinearKey(file, ZevTime(5), 1.0);
     file.FieldWriteEnd();
     file.Rewind();
     KFCurve curve;
@@ -382,9 +397,7 @@ TEST_F(KFCurveFileTest, WrongValueTypeInBinaryKeyFieldMakesTheKeyCorrupt)
     file.FieldWriteTime(ZevTime(5));
     file.FieldWriteCharacter('x');
     file.FieldWriteCharacter('L');
-    file.FieldWriteTime(ZevTime(9));
-    file.FieldWriteDouble(2.0);
-    file.FieldWriteCharacter('L');
+    WriteLinearKey(file, ZevTime(9), 2.0);
     file.FieldWriteEnd();
     file.Rewind();
     KFCurve curve;
@@ -424,12 +437,7 @@ TEST_F(KFCurveFileTest, DamagedArraysDropKeysAndReport)
 TEST_F(KFCurveFileTest, ValueArrayOfWrongLengthLeavesValuesUnset)
 {
     ZevMemoryFieldFile file;
-    WriteHeader(file, 4009);
-    WriteArrayField<int64_t>(file, "KeyTime", {0, 1});
-    WriteArrayField<float>(file, "KeyValueFloat", {7.0f});
-    WriteArrayField<int32_t>(file, "KeyAttrFlags", {static_cast<int32_t>(Flag::Linear)});
-    WriteArrayField<float>(file, "KeyAttrDataFloat", {0, 0, 0, 0});
-    WriteArrayField<int32_t>(file, "KeyAttrRefCount", {2});
+    WriteTwoLinearKeys(file, [](ZevMemoryFieldFile& f) { WriteArrayField<float>(f, "KeyValueFloat", {7.0f}); });
     file.Rewind();
     KFCurve curve;
     curve.Retrieve(&file);
@@ -441,12 +449,8 @@ TEST_F(KFCurveFileTest, ValueArrayOfWrongLengthLeavesValuesUnset)
 TEST_F(KFCurveFileTest, DoubleValuesAreReadNarrowed)
 {
     ZevMemoryFieldFile file;
-    WriteHeader(file, 4009);
-    WriteArrayField<int64_t>(file, "KeyTime", {0, 1});
-    WriteArrayField<double>(file, "KeyValueDouble", {0.1, 1e10});
-    WriteArrayField<int32_t>(file, "KeyAttrFlags", {static_cast<int32_t>(Flag::Linear)});
-    WriteArrayField<float>(file, "KeyAttrDataFloat", {0, 0, 0, 0});
-    WriteArrayField<int32_t>(file, "KeyAttrRefCount", {2});
+    WriteTwoLinearKeys(file,
+                       [](ZevMemoryFieldFile& f) { WriteArrayField<double>(f, "KeyValueDouble", {0.1, 1e10}); });
     file.Rewind();
     KFCurve curve;
     curve.Retrieve(&file);
@@ -484,11 +488,8 @@ TEST_F(KFCurveFileTest, OldFilesRebuildTheLastKeyAlone)
     file.FieldWriteNamedDouble("Default", 0.0);
     file.FieldWriteNamedInt("KeyCount", 3);
     file.FieldWriteBegin("Key");
-    for (int i = 0; i < 3; ++i) {
-        file.FieldWriteTime(Sec(i));
-        file.FieldWriteDouble(i);
-        file.FieldWriteCharacter('L');
-    }
+    for (int i = 0; i < 3; ++i)
+        WriteLinearKey(file, Sec(i), i);
     file.FieldWriteEnd();
     file.Rewind();
     KFCurve curve;
