@@ -325,9 +325,9 @@ private:
     void StoreKeyTangent(ZevFieldFile* file, int index, int keyVersion);
     void StoreExtrapolation(ZevFieldFile* file, int keyVersion) const;
     bool RetrievePerKey(ZevFieldFile* file, int keyVersion);
-    // Replaces the keys with the records given (all valid, times rising),
-    // neighbours with equal words sharing one attribute.
-    bool CommitFileKeys(const ZevArray<KFCurveFileKey>& keys);
+    // Appends a key read from a file (valid, later than the last key),
+    // sharing the last key's attribute when the words are equal.
+    bool AppendFileKey(const KFCurveFileKey& key);
     // The array form's keys: each takes its run's attribute (runOf -1:
     // none). Keys without one or out of time order are dropped: false.
     bool CommitArrayKeys(const ZevArray<int64_t>& times, const ZevArray<float>& values,

@@ -301,26 +301,34 @@ bool KFCurve::RetrievePerKey(ZevFieldFile* file, int keyVersion)
         return false;
     }
     // A key takes at least three values; never reserve past what is present.
-    ZevArray<KFCurveFileKey> keys;
-    keys.Reserve(std::min(declared, file->FieldReadGetRemainingCount() / 3 + 1));
+    // Each key is appended once the next one is read: until then a key
+    // may still change its predecessor.
+    bool stored = ReserveKeyBlocks(std::min(declared, file->FieldReadGetRemainingCount() / 3 + 1), true);
     PerKeyReader reader(file, keyVersion);
     bool damaged = false;
+    bool pending = false;
+    KFCurveFileKey previous;
     for (int n = 0; n < declared; ++n) {
         if (file->FieldReadGetRemainingCount() == 0) {
             damaged = true;
             break;
         }
         KFCurveFileKey key;
-        KFCurveFileKey* prev = keys.IsEmpty() ? nullptr : &keys[keys.GetCount() - 1];
-        if (reader.Read(key, prev))
-            keys.Add(key);
-        else
+        if (!reader.Read(key, pending ? &previous : nullptr)) {
             damaged = true;
+            continue;
+        }
+        if (pending)
+            stored = AppendFileKey(previous) && stored;
+        previous = key;
+        pending = true;
     }
+    if (pending)
+        stored = AppendFileKey(previous) && stored;
     file->FieldReadEnd();
-    if (damaged)
-        ReportCorrupt(file);
-    if (!CommitFileKeys(keys))
+    ++mShapeVersion;
+    ++mChangeCounter;
+    if (damaged || !stored)
         ReportCorrupt(file);
     RetrieveExtrapolation(file);
     return !damaged;

@@ -281,42 +281,32 @@ bool KFCurve::CommitArrayKeys(const ZevArray<int64_t>& times, const ZevArray<flo
     return kept == count;
 }
 
-bool KFCurve::CommitFileKeys(const ZevArray<KFCurveFileKey>& keys)
+bool KFCurve::AppendFileKey(const KFCurveFileKey& source)
 {
-    const int count = keys.GetCount();
-    if (count == 0)
-        return true;
-    if (!ReserveKeyBlocks(count, true))
+    if (mKeyCount >= (mLastBlock + 1) * kKeysPerBlock && !ReserveKeyBlocks(mKeyCount + 1, false))
         return false;
+    // The attribute is shared with the key before, or the default one, when equal.
     KFCurveKeyAttr* defaultAttr = KFCurvePools::DefaultAttr();
-    KFCurveKeyAttr* previous = defaultAttr;
-    for (int i = 0; i < count; ++i) {
-        const KFCurveFileKey& source = keys[i];
-        KFCurveKeyAttr* attr = nullptr;
-        if (previous && KFCurveWordsEqual(previous->flags, previous->data, source.flags, source.data))
-            attr = previous;
-        else if (defaultAttr && KFCurveWordsEqual(defaultAttr->flags, defaultAttr->data, source.flags, source.data))
-            attr = defaultAttr;
-        if (attr) {
-            AttrAddRef(attr);
-        } else {
-            attr = KFCurvePools::AllocateAttr();
-            if (!attr) {
-                mKeyCount = i;
-                return false;
-            }
-            attr->flags = source.flags;
-            std::copy(source.data, source.data + 4, attr->data);
-            attr->refCount = 1;
-        }
-        KFCurveKey& key = Key(i);
-        key.time = ZevTime(source.time);
-        key.value = source.value;
-        key.attr = attr;
-        previous = attr;
-        mKeyCount = i + 1;
+    KFCurveKeyAttr* previous = mKeyCount > 0 ? Key(mKeyCount - 1).attr : defaultAttr;
+    KFCurveKeyAttr* attr = nullptr;
+    if (previous && KFCurveWordsEqual(previous->flags, previous->data, source.flags, source.data))
+        attr = previous;
+    else if (defaultAttr && KFCurveWordsEqual(defaultAttr->flags, defaultAttr->data, source.flags, source.data))
+        attr = defaultAttr;
+    if (attr) {
+        AttrAddRef(attr);
+    } else {
+        attr = KFCurvePools::AllocateAttr();
+        if (!attr)
+            return false;
+        attr->flags = source.flags;
+        std::copy(source.data, source.data + 4, attr->data);
+        attr->refCount = 1;
     }
-    ++mShapeVersion;
-    ++mChangeCounter;
+    KFCurveKey& key = Key(mKeyCount);
+    key.time = ZevTime(source.time);
+    key.value = source.value;
+    key.attr = attr;
+    ++mKeyCount;
     return true;
 }
