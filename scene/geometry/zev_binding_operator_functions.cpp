@@ -8,6 +8,9 @@
 #include "scene/core/zev_symbol.h"
 #include "scene/core/zev_vector.h"
 #include "scene/geometry/zev_binding_operator.h"
+#include "scene/model/zev_axis_system.h"
+#include "scene/model/zev_global_settings.h"
+#include "scene/model/zev_scene.h"
 
 #include <cmath>
 #include <cstdio>
@@ -447,6 +450,25 @@ public:
     }
 };
 
+// True unless the object's scene has Z up; false (no value) outside a
+// scene.
+class IsSceneYUp : public NoInverse {
+public:
+    static constexpr const char* sName = "IsSceneYUp";
+    bool Evaluate(const Op* op, const ZevObject* object, int* outType, void** outValue) const override
+    {
+        if (!Usable(op, object, outType, outValue))
+            return false;
+        ZevScene* scene = object->GetDstObject<ZevScene>(0);
+        ZevGlobalSettings* settings = scene ? scene->GetGlobalSettings() : nullptr;
+        if (!settings)
+            return false;
+        int sign = 0;
+        const bool yUp = settings->GetAxisSystem().GetUpVector(sign) != 3;
+        return Output(eZevTypeBool, yUp, outType, outValue);
+    }
+};
+
 // ---- creators
 
 template <typename F>
@@ -476,7 +498,7 @@ struct FunctionList {
 // evaluation.
 using AllFunctions = FunctionList<AssignOp, ConditionalOperator, SwitchOperator, TRSToMatrix, AddOp, SubstractOp,
                                   MultiplyOp, MultiplyDistOp, OneOverXOp, PowerOp, DegreeToRadian,
-                                  VectorDegreeToVectorRadian, SphericalToCartesian, SymbolIDOp,
+                                  VectorDegreeToVectorRadian, SphericalToCartesian, IsSceneYUp, SymbolIDOp,
                                   SpotDistributionChooser>;
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_class_property.h"
+#include "scene/model/zev_scene_settings.h"
 
 #include <atomic>
 #include <cstring>
@@ -171,5 +172,5 @@ bool ZevIsShadingObject(const ZevObject* object)
 ZevCriteria ZevShadingObjectCriteria()
 {
     return ZevCriteria::ObjectType(ZevLight::ClassId) || ZevCriteria::ObjectType(ZevSurfaceMaterial::ClassId) ||
-        ZevCriteria::ObjectType(ZevTexture::ClassId);
+        ZevCriteria::ObjectType(ZevTexture::ClassId) || ZevCriteria::ObjectType(ZevEnvironment::ClassId);
 }

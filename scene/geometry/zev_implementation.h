@@ -74,5 +74,5 @@ public:
 
 // Lights, surface materials and textures (and what derives from them).
 bool ZevIsShadingObject(const ZevObject* object);
-// The same classes and environments.
+// The same classes and environments (which the predicate does not take).
 ZevCriteria ZevShadingObjectCriteria();

@@ -8,6 +8,9 @@
 #include "scene/geometry/zev_entry_view.h"
 #include "scene/geometry/zev_implementation.h"
 #include "scene/geometry/zev_surface_material.h"
+#include "scene/model/zev_axis_system.h"
+#include "scene/model/zev_global_settings.h"
+#include "scene/model/zev_scene.h"
 
 #include <cmath>
 
@@ -349,6 +352,33 @@ TEST_F(SymbolOperatorTest, SymbolIdsAreStableAndInvertible)
     ASSERT_TRUE(op->ReverseEvaluate(object, &channel, &back.value, &back.type, true, 0));
     EXPECT_EQ(back.As<int>(), first.As<int>());
     EXPECT_EQ(text.Get<ZevString>(), ZevString("UVChannel_") + ZevString(first.As<int>()));
+}
+
+TEST_F(BindingOperatorTest, SceneUpAxisDecidesIsSceneYUp)
+{
+    ZevBindingOperator* op = Operator("IsSceneYUp");
+    {
+        Result outside;
+        EXPECT_FALSE(op->Evaluate(object, &outside.type, &outside.value));
+    }
+    ZevScene* scene = ZevScene::Create(manager, "scene");
+    ASSERT_NE(scene, nullptr);
+    scene->GetRootProperty().ConnectSrcObject(object);
+    const struct {
+        int preset;
+        bool yUp;
+    } cases[] = {{ZevAxisSystem::eMayaZUp, false}, {ZevAxisSystem::eMayaYUp, true}, {ZevAxisSystem::eMax, false}};
+    for (const auto& c : cases) {
+        scene->GetGlobalSettings()->SetAxisSystem(ZevAxisSystem(c.preset));
+        Result result;
+        ASSERT_TRUE(op->Evaluate(object, &result.type, &result.value));
+        EXPECT_EQ(result.type, eZevTypeBool);
+        EXPECT_EQ(result.As<bool>(), c.yUp) << c.preset;
+    }
+    scene->GetGlobalSettings()->SetAxisSystem(ZevAxisSystem(1, 2, 0));
+    Result xUp;
+    ASSERT_TRUE(op->Evaluate(object, &xUp.type, &xUp.value));
+    EXPECT_TRUE(xUp.As<bool>());
 }
 
 TEST_F(BindingOperatorTest, RegisteringTwiceKeepsOneCreatorPerName)

@@ -6,6 +6,7 @@
 #include "scene/geometry/zev_light.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
+#include "scene/model/zev_scene_settings.h"
 
 #include <string>
 
@@ -117,6 +118,11 @@ TEST_F(ImplementationTest, ShadingObjectsAreLightsMaterialsAndTextures)
     EXPECT_FALSE(ZevIsShadingObject(implementation));
     EXPECT_FALSE(ZevIsShadingObject(nullptr));
     EXPECT_EQ(holder->GetRootProperty().GetSrcObjectCount(ZevShadingObjectCriteria()), 3);
+    // Environments pass the criteria only.
+    ZevEnvironment* environment = ZevEnvironment::Create(manager, "env");
+    holder->GetRootProperty().ConnectSrcObject(environment);
+    EXPECT_FALSE(ZevIsShadingObject(environment));
+    EXPECT_EQ(holder->GetRootProperty().GetSrcObjectCount(ZevShadingObjectCriteria()), 4);
 }
 
 } // namespace
