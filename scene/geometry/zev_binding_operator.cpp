@@ -18,6 +18,9 @@ constexpr int kMaxCreators = 32;
 ZevBindingOperator::FunctionCreator* gCreators[kMaxCreators];
 int gCreatorCount = 0;
 
+constexpr int kMaxOperatorChain = 64;
+constexpr int kMaxNestedEvaluations = 4096;
+
 int IndexOf(const char* name)
 {
     for (int i = 0; i < gCreatorCount; ++i) {
@@ -160,8 +163,23 @@ bool ZevBindingOperator::EvaluateEntry(const ZevObject* object, const char* entr
     if (!implementation)
         return false;
     if (isOperator) {
+        // Operators may name each other in cycles or in chains that fan
+        // out; one evaluation visits a bounded number of them.
+        struct Chain {
+            int depth = 0;
+            int budget = 0;
+        };
+        static thread_local Chain chain;
+        if (chain.depth == 0)
+            chain.budget = kMaxNestedEvaluations;
+        if (chain.depth >= kMaxOperatorChain || chain.budget <= 0)
+            return false;
+        --chain.budget;
         const ZevBindingOperator* other = implementation->GetOperatorByTargetName(entry->GetSource());
-        return other && other->Evaluate(object, outType, outValue);
+        ++chain.depth;
+        const bool evaluated = other && other->Evaluate(object, outType, outValue);
+        --chain.depth;
+        return evaluated;
     }
     return ReadProperty(implementation->GetConstants().FindHierarchical(entry->GetSource()), outType, outValue);
 }

@@ -125,6 +125,21 @@ TEST_F(BindingOperatorTest, InputsComeFromPropertiesConstantsAndOtherOperators)
     EXPECT_EQ(property, object->FindProperty("ten"));
 }
 
+TEST_F(BindingOperatorTest, OperatorsNamingEachOtherInACycleFail)
+{
+    ZevBindingOperator* self = Operator("AssignOp", "self");
+    Bind(self, "X", "self", ZevOperatorEntryView::sEntryType);
+    ZevBindingOperator* ping = Operator("AddOp", "ping");
+    ZevBindingOperator* pong = Operator("AssignOp", "pong");
+    Bind(ping, "X", "pong", ZevOperatorEntryView::sEntryType);
+    Bind(ping, "Y", "pong", ZevOperatorEntryView::sEntryType);
+    Bind(pong, "X", "ping", ZevOperatorEntryView::sEntryType);
+    for (ZevBindingOperator* op : {self, ping}) {
+        Result result;
+        EXPECT_FALSE(op->Evaluate(object, &result.type, &result.value));
+    }
+}
+
 TEST_F(BindingOperatorTest, ReferencePropertiesCannotBeRead)
 {
     ZevBindingOperator* op = Operator("AssignOp");
