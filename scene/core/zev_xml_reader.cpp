@@ -119,26 +119,31 @@ ZevString ZevXmlGetAttribute(const xmlNode* node, const char* name, const char* 
     return ZevString(text.Get() ? text.Get() : defaultText);
 }
 
-float ZevXmlGetAttributeFloat(const xmlNode* node, const char* name, float defaultValue)
+namespace {
+
+// A number as "%f" or "%d" reads it; the default when missing or unreadable.
+template <typename T>
+T NumberAttribute(const xmlNode* node, const char* name, T defaultValue)
 {
     const AttributeText text(node, name);
     if (!text.Get())
         return defaultValue;
     const char* start = SkipLead(text.Get());
-    float value = 0.0f;
+    T value{};
     const auto result = std::from_chars(start, start + std::strlen(start), value);
     return result.ec == std::errc() ? value : defaultValue;
 }
 
+} // namespace
+
+float ZevXmlGetAttributeFloat(const xmlNode* node, const char* name, float defaultValue)
+{
+    return NumberAttribute(node, name, defaultValue);
+}
+
 int ZevXmlGetAttributeInt(const xmlNode* node, const char* name, int defaultValue)
 {
-    const AttributeText text(node, name);
-    if (!text.Get())
-        return defaultValue;
-    const char* start = SkipLead(text.Get());
-    int value = 0;
-    const auto result = std::from_chars(start, start + std::strlen(start), value);
-    return result.ec == std::errc() ? value : defaultValue;
+    return NumberAttribute(node, name, defaultValue);
 }
 
 bool ZevXmlGetAttributeBool(const xmlNode* node, const char* name, bool defaultValue)

@@ -46,6 +46,14 @@ const char* ZevEntryView::Text() const
     return mAsSource ? mEntry->GetSource() : mEntry->GetDestination();
 }
 
+const char* ZevEntryView::ValidText() const { return IsValid() ? Text() : ""; }
+
+void ZevEntryView::SetValidText(const char* text)
+{
+    if (IsValid())
+        SetText(text);
+}
+
 void ZevEntryView::SetText(const char* text)
 {
     if (!mEntry)
@@ -61,48 +69,32 @@ ZevPropertyEntryView::ZevPropertyEntryView(ZevBindingTableEntry* entry, bool asS
 {
     CreateIfAsked(create);
 }
-const char* ZevPropertyEntryView::GetProperty() const { return IsValid() ? Text() : ""; }
-void ZevPropertyEntryView::SetProperty(const char* name)
-{
-    if (IsValid())
-        SetText(name);
-}
+const char* ZevPropertyEntryView::GetProperty() const { return ValidText(); }
+void ZevPropertyEntryView::SetProperty(const char* name) { SetValidText(name); }
 
 ZevConstantEntryView::ZevConstantEntryView(ZevBindingTableEntry* entry, bool asSource, bool create)
     : ZevEntryView(entry, asSource)
 {
     CreateIfAsked(create);
 }
-const char* ZevConstantEntryView::GetConstantName() const { return IsValid() ? Text() : ""; }
-void ZevConstantEntryView::SetConstantName(const char* name)
-{
-    if (IsValid())
-        SetText(name);
-}
+const char* ZevConstantEntryView::GetConstantName() const { return ValidText(); }
+void ZevConstantEntryView::SetConstantName(const char* name) { SetValidText(name); }
 
 ZevOperatorEntryView::ZevOperatorEntryView(ZevBindingTableEntry* entry, bool asSource, bool create)
     : ZevEntryView(entry, asSource)
 {
     CreateIfAsked(create);
 }
-const char* ZevOperatorEntryView::GetOperatorName() const { return IsValid() ? Text() : ""; }
-void ZevOperatorEntryView::SetOperatorName(const char* name)
-{
-    if (IsValid())
-        SetText(name);
-}
+const char* ZevOperatorEntryView::GetOperatorName() const { return ValidText(); }
+void ZevOperatorEntryView::SetOperatorName(const char* name) { SetValidText(name); }
 
 ZevBindingsEntryView::ZevBindingsEntryView(ZevBindingTableEntry* entry, bool asSource, bool create)
     : ZevEntryView(entry, asSource)
 {
     CreateIfAsked(create);
 }
-const char* ZevBindingsEntryView::GetBindingTableName() const { return IsValid() ? Text() : ""; }
-void ZevBindingsEntryView::SetBindingTableName(const char* name)
-{
-    if (IsValid())
-        SetText(name);
-}
+const char* ZevBindingsEntryView::GetBindingTableName() const { return ValidText(); }
+void ZevBindingsEntryView::SetBindingTableName(const char* name) { SetValidText(name); }
 
 ZevSemanticEntryView::ZevSemanticEntryView(ZevBindingTableEntry* entry, bool asSource, bool create)
     : ZevEntryView(entry, asSource)

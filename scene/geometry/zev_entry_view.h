@@ -27,6 +27,9 @@ protected:
     void CreateIfAsked(bool create);
     const char* Text() const;
     void SetText(const char* text);
+    // The typed views: "" and no write unless the side carries their type.
+    const char* ValidText() const;
+    void SetValidText(const char* text);
 
     bool mAsSource;
     ZevBindingTableEntry* mEntry;
