@@ -58,32 +58,8 @@ private:
     bool mMultiLayer = false;
 };
 
-class ZevSkin : public ZevRegisteredClass<ZevSkin, ZevDeformer> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetDeformerType() const override { return eSkin; }
-};
-
-class ZevBlendShape : public ZevRegisteredClass<ZevBlendShape, ZevDeformer> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetDeformerType() const override { return eBlendShape; }
-};
-
 class ZevVertexCacheDeformer : public ZevRegisteredClass<ZevVertexCacheDeformer, ZevDeformer> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
     int GetDeformerType() const override { return eVertexCache; }
-};
-
-class ZevCluster : public ZevRegisteredClass<ZevCluster, ZevSubDeformer> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetSubDeformerType() const override { return eCluster; }
-};
-
-class ZevBlendShapeChannel : public ZevRegisteredClass<ZevBlendShapeChannel, ZevSubDeformer> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetSubDeformerType() const override { return eBlendShapeChannel; }
 };

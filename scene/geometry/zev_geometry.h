@@ -11,15 +11,10 @@
 #include "scene/core/zev_status.h"
 #include "scene/core/zev_string.h"
 #include "scene/geometry/zev_geometry_base.h"
+#include "scene/geometry/zev_shape.h"
 
 class ZevDeformer;
 class ZevGeometryWeightedMap;
-
-class ZevShape : public ZevRegisteredClass<ZevShape, ZevGeometryBase> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetAttributeType() const override { return eShape; }
-};
 
 class ZevGeometry : public ZevRegisteredClass<ZevGeometry, ZevGeometryBase> {
 public:
