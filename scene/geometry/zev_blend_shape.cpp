@@ -4,13 +4,6 @@
 #include "scene/geometry/zev_deformer_links.h"
 #include "scene/geometry/zev_geometry.h"
 
-ZevStringList ZevBlendShape::GetTypeFlags() const
-{
-    ZevStringList flags;
-    flags.Add("Deformer");
-    return flags;
-}
-
 bool ZevBlendShape::SetGeometry(ZevGeometry* geometry)
 {
     return ZevReplaceDstObject(*this, ZevGeometry::ClassId, geometry);

@@ -12,7 +12,6 @@ class ZevBlendShape : public ZevRegisteredClass<ZevBlendShape, ZevDeformer> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
     int GetDeformerType() const override { return eBlendShape; }
-    ZevStringList GetTypeFlags() const override;
     // Replaces the channels by copies of the other's.
     ZevObject& Copy(const ZevObject& other) override;
     // Clone type 0 clones the channels into the same container and set.

@@ -6,13 +6,6 @@
 #include "scene/geometry/zev_shape.h"
 #include "scene/model/zev_class_property.h"
 
-ZevStringList ZevBlendShapeChannel::GetTypeFlags() const
-{
-    ZevStringList flags;
-    flags.Add("SubDeformer");
-    return flags;
-}
-
 void ZevBlendShapeChannel::ConstructProperties(bool forceSet)
 {
     ZevSubDeformer::ConstructProperties(forceSet);

@@ -15,7 +15,6 @@ class ZevBlendShapeChannel : public ZevRegisteredClass<ZevBlendShapeChannel, Zev
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
     int GetSubDeformerType() const override { return eBlendShapeChannel; }
-    ZevStringList GetTypeFlags() const override;
     // Copies the other's targets as new shapes, with its full weights.
     ZevObject& Copy(const ZevObject& other) override;
     ZevObject* Clone(int cloneType, ZevObject* container = nullptr, void* cloneSet = nullptr) const override;

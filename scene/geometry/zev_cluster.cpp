@@ -18,13 +18,6 @@ ZevAffineMatrix& RebuildAffine(const ZevMatrix& stored, ZevAffineMatrix& matrix)
 
 } // namespace
 
-ZevStringList ZevCluster::GetTypeFlags() const
-{
-    ZevStringList flags;
-    flags.Add("SubDeformer");
-    return flags;
-}
-
 void ZevCluster::ConstructProperties(bool forceSet)
 {
     ZevSubDeformer::ConstructProperties(forceSet);

@@ -18,7 +18,6 @@ public:
 
     using ZevRegisteredClass::ZevRegisteredClass;
     int GetSubDeformerType() const override { return eCluster; }
-    ZevStringList GetTypeFlags() const override;
     // Shares the other's link and associate model.
     ZevObject& Copy(const ZevObject& other) override;
     void Construct(const ZevObject* cloneSource) override;

@@ -4,13 +4,6 @@
 #include "scene/geometry/zev_deformer_links.h"
 #include "scene/geometry/zev_geometry.h"
 
-ZevStringList ZevSkin::GetTypeFlags() const
-{
-    ZevStringList flags;
-    flags.Add("Deformer");
-    return flags;
-}
-
 void ZevSkin::Construct(const ZevObject* cloneSource)
 {
     ZevDeformer::Construct(cloneSource);

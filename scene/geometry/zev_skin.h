@@ -16,7 +16,6 @@ public:
 
     using ZevRegisteredClass::ZevRegisteredClass;
     int GetDeformerType() const override { return eSkin; }
-    ZevStringList GetTypeFlags() const override;
     // Adds copies of the other's clusters after this skin's own.
     ZevObject& Copy(const ZevObject& other) override;
     ZevObject* Clone(int cloneType, ZevObject* container = nullptr, void* cloneSet = nullptr) const override;
