@@ -21,7 +21,11 @@ float GetFloat(const unsigned char* at)
     return value;
 }
 
+ZevPointCacheBackend* NewPointCacheFile() { return new PointCacheFile(); }
+
 } // namespace
+
+void PointCacheFile::Install() { ZevSetPointCacheFactory(&NewPointCacheFile); }
 
 bool PointCacheFile::Open(const char* path, bool write)
 {

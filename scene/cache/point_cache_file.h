@@ -5,37 +5,42 @@
 // then each sample's points as x, y, z floats (little-endian). Writing goes
 // to a file beside the target that replaces it on Close.
 
+#include "scene/geometry/zev_cache_backends.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-class PointCacheFile {
+class PointCacheFile : public ZevPointCacheBackend {
 public:
+    // Makes the point-cache object open PC2 files through this class.
+    static void Install();
+
     static constexpr int kHeaderSize = 32;
     // Samples larger than this are refused before any buffer is sized.
     static constexpr uint64_t kMaxSampleBytes = uint64_t(1) << 31;
 
     PointCacheFile() = default;
-    ~PointCacheFile() { Close(); }
+    ~PointCacheFile() override { Close(); }
     PointCacheFile(const PointCacheFile&) = delete;
     PointCacheFile& operator=(const PointCacheFile&) = delete;
 
     // Reading checks the header against the bytes the file holds.
-    bool Open(const char* path, bool write);
+    bool Open(const char* path, bool write) override;
     // Refuses negative counts and a rate not above 0.
-    bool WriteHeader(int pointCount, int sampleCount, float startFrame, float sampleRate);
+    bool WriteHeader(int pointCount, int sampleCount, float startFrame, float sampleRate) override;
     // pointCount must match the header's; it is set to it either way.
-    bool ReadSample(int index, float* buffer, int& pointCount);
+    bool ReadSample(int index, float* buffer, int& pointCount) override;
     // Only the next sample in order, below the sample count.
-    bool WriteSample(int index, const float* values);
+    bool WriteSample(int index, const float* values) override;
     // A written file replaces its target here; false when that failed.
-    bool Close();
+    bool Close() override;
 
     bool IsOpen() const { return mFile != nullptr; }
-    int GetPointCount() const { return mPointCount; }
-    float GetStartFrame() const { return mStartFrame; }
-    float GetSampleRate() const { return mSampleRate; }
-    int GetSampleCount() const { return mSampleCount; }
+    int GetPointCount() const override { return mPointCount; }
+    float GetStartFrame() const override { return mStartFrame; }
+    float GetSampleRate() const override { return mSampleRate; }
+    int GetSampleCount() const override { return mSampleCount; }
 
 private:
     bool ReadHeader();

@@ -15,6 +15,7 @@
 #include "scene/geometry/zev_binding_operator.h"
 #include "scene/geometry/zev_binding_table.h"
 #include "scene/geometry/zev_cache.h"
+#include "scene/cache/point_cache_file.h"
 #include "scene/geometry/zev_blend_shape.h"
 #include "scene/geometry/zev_blend_shape_channel.h"
 #include "scene/geometry/zev_cluster.h"
@@ -180,6 +181,7 @@ struct Installer {
     {
         ZevSetBuiltInClassTable(&kTable);
         ZevSetKeyPoolHooks(&KFCurve::InitPools, &KFCurve::ReleasePools);
+        PointCacheFile::Install();
     }
 };
 const Installer gInstaller;
