@@ -263,7 +263,7 @@ int ZevCache::GetChannelIndex(const char* name, ZevStatus* status) const
     return 0;
 }
 
-bool ZevCache::CanReadPC2Header(ZevStatus* status) const
+bool ZevCache::CanUsePC2(int mode, ZevStatus* status) const
 {
     Clear(status);
     if (GetCacheFileFormat() != ePC2) {
@@ -274,7 +274,7 @@ bool ZevCache::CanReadPC2Header(ZevStatus* status) const
         Fail(status, kNotOpened);
         return false;
     }
-    if (mOpenMode != eRead) {
+    if (mOpenMode != mode) {
         Fail(status, kInvalidOpenFlag);
         return false;
     }
@@ -283,27 +283,27 @@ bool ZevCache::CanReadPC2Header(ZevStatus* status) const
 
 double ZevCache::GetSamplingFrameRate(ZevStatus* status) const
 {
-    return CanReadPC2Header(status) ? double(mPC2File->GetSampleRate()) : 0.0;
+    return CanUsePC2(eRead, status) ? double(mPC2File->GetSampleRate()) : 0.0;
 }
 
 unsigned ZevCache::GetSampleCount(ZevStatus* status) const
 {
-    return CanReadPC2Header(status) ? unsigned(mPC2File->GetSampleCount()) : 0u;
+    return CanUsePC2(eRead, status) ? unsigned(mPC2File->GetSampleCount()) : 0u;
 }
 
 unsigned ZevCache::GetValuesPerSample(ZevStatus* status) const
 {
-    return CanReadPC2Header(status) ? unsigned(mPC2File->GetPointCount()) * 3u : 0u;
+    return CanUsePC2(eRead, status) ? unsigned(mPC2File->GetPointCount()) * 3u : 0u;
 }
 
 double ZevCache::GetStartFrame(ZevStatus* status) const
 {
-    return CanReadPC2Header(status) ? double(mPC2File->GetStartFrame()) : 0.0;
+    return CanUsePC2(eRead, status) ? double(mPC2File->GetStartFrame()) : 0.0;
 }
 
 bool ZevCache::Read(unsigned sampleIndex, double* buffer, unsigned pointCount, ZevStatus* status)
 {
-    if (!CanReadPC2Header(status))
+    if (!CanUsePC2(eRead, status))
         return false;
     if (!buffer || pointCount > unsigned(INT32_MAX / 3) || sampleIndex > unsigned(INT32_MAX) ||
         !GrowScratch(size_t(pointCount) * 3)) {
@@ -329,18 +329,8 @@ bool ZevCache::Write(unsigned sampleIndex, const double* data, ZevStatus* status
             status->SetCode(ZevStatus::kInvalidParameter);
         return false;
     }
-    if (GetCacheFileFormat() != ePC2) {
-        Fail(status, kInvalidFormat);
+    if (!CanUsePC2(eWrite, status))
         return false;
-    }
-    if (!mPC2File) {
-        Fail(status, kNotOpened);
-        return false;
-    }
-    if (mOpenMode != eWrite) {
-        Fail(status, kInvalidOpenFlag);
-        return false;
-    }
     const size_t values = size_t(mPC2File->GetPointCount()) * 3;
     if (!GrowScratch(values) || sampleIndex > unsigned(INT32_MAX)) {
         Fail(status, "Error writing sample data");

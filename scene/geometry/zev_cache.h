@@ -60,8 +60,8 @@ private:
     // The file to open, or "" after setting the not-found message.
     ZevString ResolveFileName(bool reading, const char* extension, ZevString& folder, ZevString& base,
                               ZevStatus* status) const;
-    // Status for the PC2 header queries; false when they cannot answer.
-    bool CanReadPC2Header(ZevStatus* status) const;
+    // A PC2 file open in the mode; otherwise false with the message.
+    bool CanUsePC2(int mode, ZevStatus* status) const;
     bool GrowScratch(size_t floats);
     void ReleaseFiles();
 

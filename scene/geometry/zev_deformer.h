@@ -70,9 +70,3 @@ public:
 private:
     bool mMultiLayer = false;
 };
-
-class ZevVertexCacheDeformer : public ZevRegisteredClass<ZevVertexCacheDeformer, ZevDeformer> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetDeformerType() const override { return eVertexCache; }
-};

@@ -9,6 +9,7 @@
 #include "scene/geometry/zev_cluster.h"
 #include "scene/geometry/zev_deformer.h"
 #include "scene/geometry/zev_skin.h"
+#include "scene/geometry/zev_vertex_cache_deformer.h"
 #include "scene/geometry/zev_geometry.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_surface_material.h"

@@ -2,6 +2,7 @@
 
 #include "scene/core/zev_path.h"
 #include "scene/geometry/zev_cache.h"
+#include "scene/geometry/zev_vertex_cache_deformer.h"
 
 #include <gtest/gtest.h>
 
@@ -133,4 +134,30 @@ TEST_F(CacheTest, PipeNamesAndFormatsWithoutBackEndFailCleanly)
     EXPECT_FALSE(cache->OpenFileForWrite(0.0, 24.0, 1, 1, &status));
     EXPECT_NE(status.GetCode(), 0);
     EXPECT_FALSE(cache->IsOpen());
+}
+
+TEST_F(CacheTest, VertexCacheDeformerSharesOneCache)
+{
+    ZevVertexCacheDeformer* deformer = ZevVertexCacheDeformer::Create(manager, "d");
+    EXPECT_TRUE(deformer->Active.Get());
+    EXPECT_STREQ(deformer->CacheSet.Get().Buffer(), "ZevCacheExport");
+    EXPECT_STREQ(deformer->ChannelName.Get().Buffer(), "");
+    EXPECT_EQ(deformer->ChannelType.Get(), 0);
+    EXPECT_EQ(deformer->ChannelType.GetEnumCount(), 4);
+    EXPECT_EQ(deformer->GetDeformerType(), 3);
+    EXPECT_EQ(deformer->GetCache(), nullptr);
+
+    ZevCache* other = ZevCache::Create(manager, "other");
+    deformer->SetCache(cache);
+    deformer->SetCache(other);
+    deformer->SetCache(nullptr);
+    EXPECT_EQ(deformer->GetCache(), other);
+    EXPECT_EQ(deformer->GetSrcObjectCount<ZevCache>(), 1);
+
+    ZevVertexCacheDeformer* bare = ZevVertexCacheDeformer::Create(manager, "bare");
+    deformer->Copy(*bare);
+    EXPECT_EQ(deformer->GetCache(), other);
+    auto* clone = static_cast<ZevVertexCacheDeformer*>(deformer->Clone(0));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->GetCache(), other);
 }
