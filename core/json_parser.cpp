@@ -37,16 +37,21 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
+// A string cut off by the end of the text is closed here (a dangling
+// backslash standing for itself), so that it writes back as a string that
+// reads as the same value wherever it is placed.
 void CopyString(Reader& in, std::string& out) {
   char c;
   while (in.Get(c)) {
     out += c;
     if (c == '\\') {
-      if (in.Get(c)) out += c;  // the escaped character never ends the string
+      if (!in.Get(c)) c = '\\';
+      out += c;  // the escaped character never ends the string
     } else if (c == '"') {
       return;
     }
   }
+  out += '"';
 }
 
 void CopyBareWord(Reader& in, std::string& out) {

@@ -55,7 +55,13 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"Nested", R"({"o":{"x":[1,{"y":"z"}],"e":{}}})", 0, R"({"o":{"e":{},"x":[1,{"y":"z"}]}})"},
         RoundTripCase{"SpacesInsideStringsKept", R"({"k":" a  b "})", 0, R"({"k":" a  b "})"},
         RoundTripCase{"EscapesKept", R"({"q":"say \"hi\" \\"})", 0, R"({"q":"say \"hi\" \\"})"},
-        RoundTripCase{"TextAfterFirstValueIgnored", "[1] [2]", 1, "[1]"}),
+        RoundTripCase{"TextAfterFirstValueIgnored", "[1] [2]", 1, "[1]"},
+        // A string cut off by the end of the text is closed, so the written
+        // text reads back as the same value instead of swallowing a bracket.
+        RoundTripCase{"UnterminatedStringInArray", R"(["abc)", 1, R"(["abc"])"},
+        RoundTripCase{"UnterminatedStringMember", R"({"k":"v)", 0, R"({"k":"v"})"},
+        RoundTripCase{"UnterminatedStringAfterBackslash", R"(["a\)", 1, R"(["a\\"])"},
+        RoundTripCase{"UnterminatedScalar", R"("abc)", 2, R"("abc")"}),
     [](const ::testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
 
 TEST(JsonParser, CommentsAndLayoutDoNotChangeTheValue) {
