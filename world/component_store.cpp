@@ -517,18 +517,28 @@ void ComponentStore::RecoverFromJournal() {
   std::string index(all.substr(records.size() + kJournalMagic.size(), indexLength));
   ParseIndex(index, journalPath.string());
 
-  // Finish the save: the rewrites, then the index, then drop the journal.
-  StoreFile data(dataPath, StoreFile::Mode::kReadWriteCreate);
-  bool finished = data.IsOpen();
+  // Every record is checked before the first rewrite, so a damaged journal
+  // leaves the data file as it was.
+  std::vector<std::pair<uint32_t, std::string_view>> rewrites;
   ByteReader reader(records);
-  for (uint64_t i = 0; i < count && finished; ++i) {
+  for (uint64_t i = 0; i < count; ++i) {
     uint32_t offset = 0;
     uint64_t length = 0;
     std::string_view rewrite;
     if (!reader.Take(offset) || !reader.Take(length) || !reader.Take(length, rewrite)) throw damaged();
+    // Rewrites stay inside the chunks, below the data end of the new index.
+    if (uint64_t(offset) + length > dataEnd) throw damaged();
+    rewrites.emplace_back(offset, rewrite);
+  }
+  if (reader.Remaining() != 0) throw damaged();
+
+  // Finish the save: the rewrites, then the index, then drop the journal.
+  StoreFile data(dataPath, StoreFile::Mode::kReadWriteCreate);
+  bool finished = data.IsOpen();
+  for (const auto& [offset, rewrite] : rewrites) {
+    if (!finished) break;
     finished = data.WriteAt(offset, rewrite.data(), rewrite.size());
   }
-  if (finished && reader.Remaining() != 0) throw damaged();
   finished = finished && data.Sync() && ReplaceFileAtomically(indexPath, index, &error) &&
              RemoveFileDurably(journalPath, &error);
   if (!finished)

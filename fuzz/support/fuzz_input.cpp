@@ -2,6 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+// Present under the sanitizers, which write it where their reports go (the
+// fuzzing engine may have closed standard error).
+extern "C" void __sanitizer_report_error_summary(const char* summary) __attribute__((weak));
 
 namespace fuzz {
 
@@ -21,7 +26,11 @@ std::vector<std::string> SplitParts(const uint8_t* data, size_t size, size_t cou
 
 void Check(bool condition, std::string_view message) {
   if (condition) return;
-  std::fprintf(stderr, "fuzz check failed: %.*s\n", static_cast<int>(message.size()), message.data());
+  const std::string text = "fuzz check failed: " + std::string(message);
+  if (__sanitizer_report_error_summary)
+    __sanitizer_report_error_summary(text.c_str());
+  else
+    std::fprintf(stderr, "%s\n", text.c_str());
   std::abort();
 }
 
