@@ -78,6 +78,11 @@ void ReadToken(Reader& in, std::string& out) {
       char c = 0;
       bool have = false;
       while ((have = in.GetSkippingSpace(c)) && c == '/') in.SkipLine();
+      if (have && (c == ']' || c == '}')) {
+        // A closing bracket never starts a value: it ends the one around.
+        in.Unget();
+        return;
+      }
       if (have) {
         out += c;
         switch (c) {
@@ -100,11 +105,18 @@ void ReadToken(Reader& in, std::string& out) {
       }
     }
     if (closers.empty()) return;
-    char c;
-    if (!in.Get(c)) return;  // the end of the input ends every open bracket
+    // White space and comments are dropped before looking for the closing
+    // bracket, as the dropped-out text is read again later: a bracket after
+    // them must close here too, or the two readings disagree.
+    char c = 0;
+    bool have = false;
+    while ((have = in.GetSkippingSpace(c)) && c == '/') in.SkipLine();
+    if (!have) return;  // the end of the input ends every open bracket
     if (c == closers.back()) {
       out += c;
       closers.pop_back();
+    } else if (c == ']' || c == '}') {
+      // A closing bracket of the other kind is a stray character: skipped.
     } else {
       in.Unget();
       readToken = true;
@@ -255,6 +267,8 @@ void JsonParser::Parse(std::string_view json, int depth) {
   if (json.empty()) return;
   Reader in(json);
   std::string canonical = ReadToken(in);
+  // Nothing but comments, space or stray brackets: missing, an empty object.
+  if (canonical.empty()) return;
   bool nested = !canonical.empty() && (canonical.front() == '[' || canonical.front() == '{');
   if (nested && depth >= kMaxDepth) {
     type = kScalar;

@@ -192,6 +192,16 @@ void ComponentStore::ParseIndex(const std::string& bytes, const std::string& sou
   if (claimed > dataEnd)
     throw Damaged(source, "its chunks claim " + std::to_string(claimed) + " bytes of a " + std::to_string(dataEnd) +
                               "-byte data file");
+  // Shared bytes would let saving one mask overwrite another's.
+  std::vector<std::pair<uint64_t, uint64_t>> spans;  // [begin, end) of every chunk with room
+  for (const auto& [mask, list] : chunks)
+    for (const StoreChunk& chunk : list)
+      if (uint64_t(chunk.size) + chunk.spare > 0)
+        spans.emplace_back(chunk.offset, uint64_t(chunk.offset) + chunk.size + chunk.spare);
+  std::sort(spans.begin(), spans.end());
+  for (size_t i = 1; i < spans.size(); ++i)
+    if (spans[i].first < spans[i - 1].second)
+      throw Damaged(source, "two chunks share the bytes at " + std::to_string(spans[i].first));
 }
 
 std::vector<StoreChunk>& ComponentStore::GetChunks(uint64_t mask) { return chunks[mask]; }

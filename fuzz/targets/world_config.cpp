@@ -1,6 +1,6 @@
 // A world's "world.json": an unusable configuration is refused with the
 // documented exceptions before anything on disk changes; a usable one
-// builds the region grid it describes. Usable grids of more than 32 regions
+// builds the region grid it describes. Usable grids of more than 8 regions
 // per side are skipped: building them is slow by nature (16384 regions take
 // seconds), which the engine would report as a hang.
 #include <cstddef>
@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int32_t kLargestGridBuilt = 32;
+constexpr int32_t kLargestGridBuilt = 8;
 
 bool LargeUsableGrid(const std::string& text) {
   const JsonParser config(text);

@@ -128,6 +128,8 @@ TEST_F(ComponentStoreTest, DamagedIndexIsRefusedAndLeftAlone) {
       {"chunk past the data end", U64(20) + U64(1) + U64(1) + Chunk(16, 4, 4)},
       {"data end past 4 GiB", U64((uint64_t{1} << 32) + 1)},
       {"chunks sharing bytes", U64(20) + U64(1) + U64(1) + Chunk(0, 10, 10) + U64(2) + U64(1) + Chunk(0, 10, 10)},
+      // Fewer bytes in all than the data end, yet two masks on the same bytes.
+      {"chunks overlapping", U64(20) + U64(1) + U64(1) + Chunk(0, 6, 0) + U64(2) + U64(1) + Chunk(4, 6, 0)},
   };
   for (const auto& c : cases) {
     WriteBytes(IndexPath(), c.index);
