@@ -59,6 +59,10 @@ bool ReadFrameCountText(const char* text, int mode, ZevTime& time)
         }
         if (percent != 0)
             result += ResidualTime(percent, mode);
+        // Past the tick range the time saturates to an infinity, which
+        // no text reads back as.
+        if (result.IsInfinite() || result.IsMinusInfinite())
+            return false;
         time = result;
         return true;
     }
@@ -119,6 +123,8 @@ bool ReadTimeCodeText(const char* text, int mode, ZevTime& time)
     }
     ZevTime result;
     result.SetTimeWithResidual(values[0], values[1], values[2], values[3], 0, residual, mode);
+    if (result.IsInfinite() || result.IsMinusInfinite())
+        return false; // past the tick range, as above
     time = result;
     return true;
 }
