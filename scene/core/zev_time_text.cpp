@@ -25,6 +25,23 @@ ZevTime ResidualTime(int percent, int mode)
     return time;
 }
 
+// "%lf", also taking the form the writer gives a negative frame count:
+// the minus sign, a space, the number ("- 2").
+bool ReadFrameNumber(ZevTimeScanner& scanner, double& frames)
+{
+    ZevTimeScanner spaced = scanner;
+    if (spaced.Match('-')) {
+        spaced.SkipSpace();
+        const char next = *spaced.Position();
+        if (((next >= '0' && next <= '9') || next == '.') && spaced.ReadDouble(frames)) {
+            frames = -frames;
+            scanner = spaced;
+            return true;
+        }
+    }
+    return scanner.ReadDouble(frames);
+}
+
 bool ReadFrameCountText(const char* text, int mode, ZevTime& time)
 {
     // "%lf (%d)": a frame number, optionally followed by "(residual)".
@@ -35,7 +52,7 @@ bool ReadFrameCountText(const char* text, int mode, ZevTime& time)
     scanner.SkipSpace();
     if (scanner.AtEnd()) {
         count = -1; // blanks only read as frame 0
-    } else if (scanner.ReadDouble(frames)) {
+    } else if (ReadFrameNumber(scanner, frames)) {
         count = 1;
         scanner.SkipSpace();
         if (scanner.Match('(') && scanner.ReadInt(residual))

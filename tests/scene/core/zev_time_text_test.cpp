@@ -155,6 +155,8 @@ TEST(ZevTimeText, ReadFrameCounts)
         // forms read back as -2.3 frames.
         {"-2 (70)", -3540938779},
         {"-2.3", -3540938779},
+        {"- 2 (70)", -3540938779}, // the written form, a space after the sign
+        {"- 2", -2 * kFrame30},
         {"-(30)", -1077677019},
         {"-(0)", 0},
     };
