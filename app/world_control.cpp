@@ -7,7 +7,7 @@
 
 #include "app/game.h"
 #include "app/game_config.h"
-#include "assets/asset_manager.h"
+#include "assets/manager/asset_manager.h"
 #include "core/debug_log.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"

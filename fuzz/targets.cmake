@@ -13,3 +13,6 @@ fuzz_target(time_string DEPS scene_core)
 fuzz_target(base64_message DEPS scene_core)
 fuzz_target(xliff_table DEPS scene_core)
 fuzz_target(temp_file_block DEPS scene_core)
+# Model and material files of the game's assets.
+fuzz_target(cmf_read DEPS geometry)
+fuzz_target(mat_read DEPS geometry)

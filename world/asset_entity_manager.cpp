@@ -51,6 +51,13 @@ bool AssetEntityManager::FindByPath(std::string path, std::shared_ptr<Entity>& o
   return false;
 }
 
+std::shared_ptr<Entity> AssetEntityManager::CreateAsset(std::string path) {
+  std::shared_ptr<Entity> entity = CreateEntity();
+  if (path.empty()) path = std::to_string(entity->GetId());
+  entity->AdoptComponent(new PathID(std::move(path)));
+  return entity;
+}
+
 void AssetEntityManager::ReleaseUnusedEntities() {
   std::map<std::string, std::shared_ptr<Entity>> dropped;
   {

@@ -18,6 +18,10 @@ class AssetEntityManager : public PersistenceEntityManager {
   // as it was when there is none.
   bool FindByPath(std::string path, std::shared_ptr<Entity>& out);
 
+  // A new entity (freed ids first) with a PathID of `path`, or of the new
+  // id's decimal text when `path` is empty.
+  std::shared_ptr<Entity> CreateAsset(std::string path);
+
   // Also forgets the remembered paths, so that assets only they held go too.
   void ReleaseUnusedEntities() override;
 

@@ -33,9 +33,13 @@ class PersistenceEntityManager : public BaseEntityManager {
 
   const std::filesystem::path& GetFolder() const { return folder; }
 
+  // Stored entities with every type of the mask that are not loaded yet,
+  // made (not registered) with their stored masks. Takes no lock: runs
+  // under GetEntitiesWithComponent's, or while no other thread uses the manager.
+  std::vector<std::shared_ptr<Entity>> FindStoredEntities(const std::uint32_t& typeMask) override;
+
  protected:
   std::shared_ptr<Components::Component> ReadComponent(const std::uint32_t& typeId, Entity& entity) override;
-  std::vector<std::shared_ptr<Entity>> FindStoredEntities(const std::uint32_t& typeMask) override;
 
   std::filesystem::path folder;
 

@@ -9,6 +9,7 @@
 #include "render/render_system.h"
 #include "world/entity_id_table.h"
 #include "world/region_manager.h"
+#include "world/world_assets.h"
 #include "world/world_name.h"
 #include "world/world_system_factory.h"
 
@@ -105,6 +106,7 @@ void World::ReadConfig() {
   CreateFolder(folder / "Assets");
   CreateFolder(folder / "Component");
   CreateFolder(folder / "System");
+  if (WorldAssetSet* assets = world::GetWorldAssetSet()) assets->LoadWorldAssets(folder / "Assets");
   if (!hasConfig) CopyTemplate(templateFolder, configFolder);
 
   WorldSettings settings = ReadWorldSettings(configFolder / "world.json");

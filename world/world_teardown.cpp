@@ -9,6 +9,7 @@
 #include "core/main_thread_queue.h"
 #include "world/deferred_tasks.h"
 #include "world/region_manager.h"
+#include "world/world_assets.h"
 #include "world/world.h"
 
 namespace {
@@ -48,6 +49,8 @@ void RunQueuedDeferredTasks(world::DeferredTasks& queue) {
 World::~World() { Close(); }
 
 void World::Close() noexcept {
+  // Only a world that set up its folders loaded the asset set it saves.
+  const bool setUp = regionManager != nullptr;
   running.exchange(false);
   if (regionManager) {
     Step("running the deferred tasks", [this] { RunQueuedDeferredTasks(regionManager->deferredTasks); });
@@ -73,4 +76,8 @@ void World::Close() noexcept {
 
   Step("event 24", [] { EventBus::Raise<>(event_id::AfterPause); });
   Step("progress report", [] { RaiseProgress("Done", "1"); });
+  Step("saving the world's assets", [setUp] {
+    WorldAssetSet* assets = world::GetWorldAssetSet();
+    if (setUp && assets != nullptr) assets->SaveWorldAssets();
+  });
 }

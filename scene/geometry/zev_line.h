@@ -8,4 +8,5 @@
 class ZevLine : public ZevRegisteredClass<ZevLine, ZevGeometry> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    int GetAttributeType() const override { return 21; }
 };

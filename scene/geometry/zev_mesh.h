@@ -8,4 +8,5 @@
 class ZevMesh : public ZevRegisteredClass<ZevMesh, ZevGeometry> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    int GetAttributeType() const override { return 4; }
 };

@@ -8,24 +8,29 @@
 class ZevNurbs : public ZevRegisteredClass<ZevNurbs, ZevGeometry> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    int GetAttributeType() const override { return 5; }
 };
 
 class ZevNurbsSurface : public ZevRegisteredClass<ZevNurbsSurface, ZevGeometry> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    int GetAttributeType() const override { return 16; }
 };
 
 class ZevNurbsCurve : public ZevRegisteredClass<ZevNurbsCurve, ZevGeometry> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    int GetAttributeType() const override { return 13; }
 };
 
 class ZevTrimNurbsSurface : public ZevRegisteredClass<ZevTrimNurbsSurface, ZevGeometry> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    int GetAttributeType() const override { return 14; }
 };
 
 class ZevBoundary : public ZevRegisteredClass<ZevBoundary, ZevGeometry> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    int GetAttributeType() const override { return 15; }
 };

@@ -8,4 +8,5 @@
 class ZevPatch : public ZevRegisteredClass<ZevPatch, ZevGeometry> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    int GetAttributeType() const override { return 6; }
 };

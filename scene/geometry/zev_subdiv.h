@@ -8,4 +8,5 @@
 class ZevSubDiv : public ZevRegisteredClass<ZevSubDiv, ZevGeometry> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    int GetAttributeType() const override { return 19; }
 };

@@ -1,42 +1,91 @@
 #pragma once
 
-// What a node is: the attribute classes that are neither cameras nor
-// geometry.
+// What a node carries as its content. Every attribute class answers its
+// attribute-type code; an attribute finds the nodes that hold it through
+// its destination connections, so several nodes may share one.
 
 #include "scene/core/zev_object.h"
+#include "scene/core/zev_property.h"
 #include "scene/core/zev_registered_class.h"
+
+class ZevNode;
 
 class ZevNodeAttribute : public ZevRegisteredClass<ZevNodeAttribute, ZevObject> {
 public:
+    // Attribute-type codes; 12 is a second marker kind no class reports.
+    enum AttributeType {
+        eUnknown = 0,
+        eNull = 1,
+        eMarker = 2,
+        eSkeleton = 3,
+        eMesh = 4,
+        eNurbs = 5,
+        ePatch = 6,
+        eCamera = 7,
+        eCameraStereo = 8,
+        eCameraSwitcher = 9,
+        eLight = 10,
+        eOpticalReference = 11,
+        eOpticalMarker = 12,
+        eNurbsCurve = 13,
+        eTrimNurbsSurface = 14,
+        eBoundary = 15,
+        eNurbsSurface = 16,
+        eShape = 17,
+        eLODGroup = 18,
+        eSubDiv = 19,
+        eCachedEffect = 20,
+        eLine = 21,
+    };
+
     using ZevRegisteredClass::ZevRegisteredClass;
+
+    void ConstructProperties(bool forceSet) override;
+    virtual int GetAttributeType() const { return eUnknown; }
+
+    // Destinations of class node (or derived), in connection order.
+    int GetNodeCount() const;
+    ZevNode* GetNode(int index = 0) const;
+
+    // The class standing for a code; the base class for unknown codes.
+    static ZevClassId GetClassIdOfType(int type);
+
+    // (0.8, 0.8, 0.8) by default.
+    ZevTypedProperty<ZevDouble3> Color;
 };
 
 class ZevCachedEffect : public ZevRegisteredClass<ZevCachedEffect, ZevNodeAttribute> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    int GetAttributeType() const override { return eCachedEffect; }
 };
 
 class ZevLODGroup : public ZevRegisteredClass<ZevLODGroup, ZevNodeAttribute> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    int GetAttributeType() const override { return eLODGroup; }
 };
 
 class ZevNull : public ZevRegisteredClass<ZevNull, ZevNodeAttribute> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    int GetAttributeType() const override { return eNull; }
 };
 
 class ZevMarker : public ZevRegisteredClass<ZevMarker, ZevNodeAttribute> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    int GetAttributeType() const override { return eMarker; }
 };
 
 class ZevSkeleton : public ZevRegisteredClass<ZevSkeleton, ZevNodeAttribute> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    int GetAttributeType() const override { return eSkeleton; }
 };
 
 class ZevOpticalReference : public ZevRegisteredClass<ZevOpticalReference, ZevNodeAttribute> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    int GetAttributeType() const override { return eOpticalReference; }
 };

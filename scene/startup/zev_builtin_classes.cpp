@@ -29,6 +29,8 @@
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_camera.h"
+#include "scene/model/zev_camera_stereo.h"
+#include "scene/model/zev_camera_switcher.h"
 #include "scene/model/zev_camera_manipulator.h"
 #include "scene/model/zev_character.h"
 #include "scene/model/zev_collection.h"

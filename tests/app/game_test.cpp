@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/entry.h"
-#include "assets/asset_manager.h"
+#include "assets/manager/asset_manager.h"
 #include "core/event_bus.h"
 #include "core/system_manager.h"
 #include "gui/gui_system.h"

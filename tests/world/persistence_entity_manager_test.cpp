@@ -211,7 +211,7 @@ TEST(PersistenceEntityManagerTest, ReleasedEntityIsReadBackAsLastSaved) {
   entity->AdoptComponent(new PathID("saved"));
   entity->AdoptComponent(new NormalMapAsset());
   ASSERT_TRUE(store.Save());
-  EXPECT_EQ(ReadText(scratch.path / "NormalMapAsset" / "1.dat"), "");
+  EXPECT_EQ(ReadText(scratch.path / "NormalMapAsset" / "1.dat"), R"({"Xsize":0,"Ysize":0})");
   entity->GetComponent<PathID>(kPathBit)->path = "changed, not saved";
   entity.reset();
 

@@ -14,6 +14,7 @@
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_camera.h"
+#include "scene/model/zev_camera_stereo.h"
 #include "scene/model/zev_constraint.h"
 #include "scene/model/zev_document.h"
 #include "scene/model/zev_media_clip.h"

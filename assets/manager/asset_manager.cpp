@@ -1,0 +1,98 @@
+#include "assets/manager/asset_manager.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "geometry/material_lookup.h"
+#include "tools/converter/model_converter.h"
+#include "world/asset_entity_manager.h"
+
+AssetManager* AssetManager::Instance() {
+  static AssetManager* const instance = [] {
+    auto* created = new AssetManager();
+    world::SetWorldAssetSet(created);
+    geometry::SetMaterialLookup([created](const std::string& name) { return created->GetMaterial(name); });
+    return created;
+  }();
+  return instance;
+}
+
+AssetManager::AssetManager() : converter_(std::make_shared<ModelConverter>()) {}
+
+AssetManager::~AssetManager() = default;
+
+void AssetManager::SetDevice(std::shared_ptr<platform::gfx::Device> device,
+                             std::shared_ptr<platform::gfx::AssetFactory> factory) {
+  // Made before anything changes, so a failure leaves the manager as it was.
+  std::shared_ptr<platform::gfx::EffectFactory> effectFactory =
+      factory ? factory->CreateEffectFactory(std::filesystem::path("Assets")) : nullptr;
+  std::lock_guard<std::mutex> guard(cacheMutex_);
+  if (device != device_) DropDeviceObjects();
+  device_ = std::move(device);
+  factory_ = std::move(factory);
+  effectFactory_ = std::move(effectFactory);
+}
+
+void AssetManager::DropDeviceObjects() {
+  textures_.clear();
+  textureResources_.clear();
+  effects_.clear();
+  inputLayouts_.clear();
+  fonts_.clear();
+  for (auto& [key, model] : models_) {
+    for (geometry::LodGroup& group : model->GetLodGroups()) group.ReleaseModel();
+  }
+}
+
+platform::gfx::EffectFactory* AssetManager::GetEffectFactory() const {
+  std::lock_guard<std::mutex> guard(cacheMutex_);
+  return effectFactory_.get();
+}
+
+AssetEntityManager* AssetManager::GetGameEntityManager() const { return SetManager(kGameSource).get(); }
+
+AssetEntityManager* AssetManager::GetWorldEntityManager() const { return SetManager(kWorldSource).get(); }
+
+std::shared_ptr<AssetEntityManager> AssetManager::SetManager(int source) const {
+  std::lock_guard<std::mutex> guard(cacheMutex_);
+  return source == kGameSource ? gameAssets_ : worldAssets_;
+}
+
+std::filesystem::path AssetManager::FolderOf(int source) const {
+  std::lock_guard<std::mutex> guard(cacheMutex_);
+  if (source == kGameSource) return gameFolder_;
+  if (source == kWorldSource) return worldFolder_;
+  return {};
+}
+
+std::filesystem::path AssetManager::GetAssetsFolder() const { return FolderOf(kGameSource); }
+
+std::filesystem::path AssetManager::GetAssetPath(const std::string& name, int source,
+                                                 const std::string& extension) const {
+  return FolderOf(source) / (name + extension);
+}
+
+bool AssetManager::FindAssetByPath(AssetEntityManager& manager, const std::string& path,
+                                   std::shared_ptr<Entity>& out) {
+  return manager.FindByPath(path, out);
+}
+
+bool AssetManager::GetEntity(const int& id, const int& source, std::shared_ptr<Entity>& out) {
+  std::shared_ptr<AssetEntityManager> manager = SetManager(source == kGameSource ? kGameSource : kWorldSource);
+  if (!manager) {
+    out.reset();
+    return false;
+  }
+  return manager->GetEntity(id, out);
+}
+
+MeshVertex AssetManager::MakeVertex(platform::math::float3 position, platform::math::float3 normal,
+                                    platform::math::float2 textureCoordinate) {
+  MeshVertex vertex;
+  vertex.position = position;
+  vertex.normal = normal;
+  vertex.tangent = {0, 0, 0, 0};
+  vertex.color = PackColor(0, 0, 0, 0);
+  vertex.textureCoordinate = textureCoordinate;
+  return vertex;
+}

@@ -1,0 +1,174 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assets/entity.h"
+#include "geometry/cmf.h"
+#include "geometry/material.h"
+#include "geometry/mesh_vertex.h"
+#include "platform/gfx/asset_objects.h"
+#include "platform/gfx/device.h"
+#include "platform/math/vector.h"
+#include "world/world_assets.h"
+
+class AssetEntityManager;
+class ModelConverter;
+
+// The process-wide owner of everything loaded from the asset folders: the
+// game's asset set (source 0) and the loaded world's (source 1), each an
+// asset folder with an AssetEntityManager over it; models and materials;
+// and the drawing objects made through the graphics asset factory.
+//
+// Thread-safe: caches are guarded, and a file is read outside the guard, so
+// two threads asking for the same new asset may both read it; the first one
+// cached is the one both get.
+class AssetManager : public WorldAssetSet {
+ public:
+  static constexpr int kGameSource = 0;
+  static constexpr int kWorldSource = 1;
+
+  // Created on first use and never destroyed. The first call installs it as
+  // the worlds' asset set and as the models' material lookup.
+  static AssetManager* Instance();
+
+  // An independent manager (tests); installs nothing.
+  AssetManager();
+  ~AssetManager();
+  AssetManager(const AssetManager&) = delete;
+  AssetManager& operator=(const AssetManager&) = delete;
+
+  // --- device and drawing objects ---
+
+  // Keeps the device and the factory that makes drawing objects for it
+  // (none until the drawing code provides one), and makes the effect
+  // factory over "Assets". A different device drops every object made for
+  // the old one (textures, fonts, effects, layouts, device models).
+  void SetDevice(std::shared_ptr<platform::gfx::Device> device,
+                 std::shared_ptr<platform::gfx::AssetFactory> factory = nullptr);
+  const std::shared_ptr<platform::gfx::Device>& GetDevice() const { return device_; }
+  // Empty without an asset factory.
+  platform::gfx::EffectFactory* GetEffectFactory() const;
+
+  // "<name>.DDS" of the source's folder; the first load of a name serves
+  // every source. Throws "AssetManager device not set" without a device (on
+  // a cache miss), std::invalid_argument for a name that is no plain file
+  // name, and the factory's error for a file it cannot load.
+  std::shared_ptr<platform::gfx::ShaderResourceView> GetTexture(const std::string& name, int source);
+  // The texture object behind a texture name, loading it from the game
+  // folder when needed.
+  std::shared_ptr<platform::gfx::TextureResource> GetTextureResource(const std::string& name);
+  // "<family>_<size>.spritefont" of the game folder, else "impact_16.spritefont",
+  // cached under "<family>_<size>" either way.
+  std::shared_ptr<platform::gfx::SpriteFont> GetFont(const std::string& family, int size);
+  // The effect over the named pixel shader with the textures in slots 0, 1 ...
+  // and its input layout; a name already loaded keeps its first effect.
+  void LoadEffect(const std::string& name, const std::vector<std::string>& textures,
+                  const std::vector<platform::gfx::InputElement>& elements);
+  // "Terrain", "Water", "Wood" and "Test"; skipped, with a log line, while
+  // there is no asset factory.
+  void LoadPresetEffects();
+  void LoadEffects(const std::shared_ptr<platform::gfx::DeviceContext>&) { LoadPresetEffects(); }
+  std::shared_ptr<platform::gfx::Effect> GetEffect(const std::string& name) const;
+  std::shared_ptr<platform::gfx::InputLayout> GetInputLayout(const std::string& name) const;
+
+  // --- asset sets ---
+
+  // Makes `folder` the game's asset folder with a new entity manager over it
+  // (creating the folder), then imports its model sources (ImportModels).
+  void LoadGameAssets(const std::filesystem::path& folder);
+  // Makes `folder` the world's asset folder with a new entity manager over
+  // it; models of the previous world set are dropped. No import runs.
+  void LoadWorldAssets(const std::filesystem::path& folder) override;
+  // Saves the world set's entities; nothing without a world set.
+  void SaveWorldAssets() override;
+  // Drops the world set and its models (the next world reuses their ids).
+  void UnloadWorldAssets();
+
+  // Converts every ".zev"/".ZEV" file directly in the game folder's
+  // "Models" ("materials.zev" first) and saves the game set. A source that
+  // fails is logged and the rest go on.
+  void ImportModels();
+  void ImportModel(const std::filesystem::path& file);
+  // The converter that ImportModel uses (a plain ModelConverter by default).
+  void SetModelConverter(std::shared_ptr<ModelConverter> converter);
+
+  // Registers a model made while the game runs: a new asset entity in the
+  // source's set whose path is the model's name (its id's text for an
+  // unnamed model, which is then named so), the model's files written into
+  // the source's folder, the model cached under the id. A game-set entity
+  // is saved at once. Throws std::invalid_argument for a source other than
+  // 0 and 1 or a name that is no plain file name, std::logic_error when the
+  // source's set is not loaded; nothing is registered then.
+  int AddModel(std::shared_ptr<geometry::CMF> model, int source);
+
+  AssetEntityManager* GetGameEntityManager() const;
+  AssetEntityManager* GetWorldEntityManager() const;
+  std::filesystem::path GetAssetsFolder() const;
+  // The source's folder joined with name + extension; name + extension
+  // alone for another source.
+  std::filesystem::path GetAssetPath(const std::string& name, int source, const std::string& extension) const;
+
+  // --- entities ---
+
+  bool FindAssetByPath(AssetEntityManager& manager, const std::string& path, std::shared_ptr<Entity>& out);
+  // Source 0 the game set, any other the world set.
+  bool GetEntity(const int& id, const int& source, std::shared_ptr<Entity>& out);
+  // The game asset whose Item is named `name`; empty (nothing cached) when none.
+  std::shared_ptr<Entity> GetItem(const std::string& name);
+
+  // --- models and materials ---
+
+  // Empty for an unknown id or path, or a source other than 0 and 1.
+  std::shared_ptr<geometry::CMF> GetModelById(int id, int source);
+  std::shared_ptr<geometry::CMF> GetModelByName(const std::string& path, int source);
+  // The entity's model, read from "<PathID path>.cmf" of the source's folder
+  // with its materials on first use. Throws, naming the entity or file, for
+  // an entity without a PathID, a path that leaves its folder, or a file
+  // that cannot be read or is malformed; nothing is cached then.
+  std::shared_ptr<geometry::CMF> LoadModel(const std::shared_ptr<Entity>& entity, int source);
+  // "<name>.mat" of the game folder, cached under its stored name. A missing
+  // file (or a name that is no plain file name) is logged and answered with
+  // the "default" entry, which may be empty. A malformed file throws.
+  std::shared_ptr<geometry::Material> GetMaterial(const std::string& name);
+  // Caches the material under its own name unless a material holds that name.
+  void AddMaterial(std::shared_ptr<geometry::Material> material);
+
+  static MeshVertex MakeVertex(platform::math::float3 position, platform::math::float3 normal,
+                               platform::math::float2 textureCoordinate);
+
+ private:
+  using ModelKey = std::pair<std::uint32_t, int>;
+
+  std::shared_ptr<AssetEntityManager> SetManager(int source) const;
+  std::filesystem::path FolderOf(int source) const;
+  std::shared_ptr<platform::gfx::AssetFactory> RequireFactory() const;
+  void DropWorldModels();
+  void DropDeviceObjects();
+
+  // Held for the whole of AddModel and GetFont.
+  std::mutex mutex_;
+  // Guards every field below.
+  mutable std::mutex cacheMutex_;
+  std::shared_ptr<platform::gfx::Device> device_;
+  std::shared_ptr<platform::gfx::AssetFactory> factory_;
+  std::shared_ptr<platform::gfx::EffectFactory> effectFactory_;
+  std::filesystem::path gameFolder_;
+  std::filesystem::path worldFolder_;
+  std::shared_ptr<AssetEntityManager> gameAssets_;
+  std::shared_ptr<AssetEntityManager> worldAssets_;
+  std::shared_ptr<ModelConverter> converter_;
+  std::map<std::string, std::shared_ptr<platform::gfx::ShaderResourceView>> textures_;
+  std::map<std::string, std::shared_ptr<platform::gfx::TextureResource>> textureResources_;
+  std::map<ModelKey, std::shared_ptr<geometry::CMF>> models_;
+  std::map<std::string, std::shared_ptr<platform::gfx::Effect>> effects_;
+  std::map<std::string, std::shared_ptr<geometry::Material>> materials_;
+  std::map<std::string, std::shared_ptr<platform::gfx::InputLayout>> inputLayouts_;
+  std::map<std::string, std::shared_ptr<platform::gfx::SpriteFont>> fonts_;
+  std::map<std::string, std::shared_ptr<Entity>> items_;
+};

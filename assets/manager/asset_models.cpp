@@ -1,0 +1,112 @@
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "assets/asset_components.h"
+#include "assets/manager/asset_manager.h"
+#include "assets/manager/asset_paths.h"
+#include "core/debug_log.h"
+#include "geometry/binary_io.h"
+#include "world/asset_entity_manager.h"
+#include "world/persistence_entity_manager.h"
+
+namespace {
+
+// Reads the record from the whole file; throws naming the file when it
+// cannot be opened or does not hold a whole record.
+template <class Record>
+void ReadRecordFile(const std::filesystem::path& file, Record& record, const char* what) {
+  std::ifstream in(file, std::ios::in | std::ios::binary);
+  if (!in.is_open()) throw std::runtime_error(std::string("cannot open the ") + what + " file " + file.string());
+  try {
+    record.Read(in);
+  } catch (const geometry::FormatError& error) {
+    throw std::runtime_error(std::string("the ") + what + " file " + file.string() + " is malformed: " + error.what());
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<geometry::CMF> AssetManager::GetModelById(int id, int source) {
+  if (source != kGameSource && source != kWorldSource) return nullptr;
+  std::shared_ptr<Entity> entity;
+  if (!GetEntity(id, source, entity)) return nullptr;
+  return LoadModel(entity, source);
+}
+
+std::shared_ptr<geometry::CMF> AssetManager::GetModelByName(const std::string& path, int source) {
+  if (source != kGameSource && source != kWorldSource) return nullptr;
+  std::shared_ptr<AssetEntityManager> manager = SetManager(source);
+  std::shared_ptr<Entity> entity;
+  if (!manager || !manager->FindByPath(path, entity)) return nullptr;
+  return LoadModel(entity, source);
+}
+
+std::shared_ptr<geometry::CMF> AssetManager::LoadModel(const std::shared_ptr<Entity>& entity, int source) {
+  if (!entity) throw std::invalid_argument("AssetManager::LoadModel: no entity");
+  const ModelKey key(static_cast<std::uint32_t>(entity->GetId()), source);
+  {
+    std::lock_guard<std::mutex> guard(cacheMutex_);
+    if (auto found = models_.find(key); found != models_.end()) return found->second;
+  }
+
+  std::shared_ptr<PathID> pathId = entity->GetComponent<PathID>(std::string(PathID::kName));
+  if (!pathId) throw std::runtime_error("model asset " + std::to_string(entity->GetId()) + " has no PathID");
+  if (!IsPathInsideFolder(pathId->path)) {
+    throw std::invalid_argument("model asset " + std::to_string(entity->GetId()) + ": path \"" + pathId->path +
+                                "\" leaves its asset folder");
+  }
+  auto model = std::make_shared<geometry::CMF>("");
+  ReadRecordFile(GetAssetPath(pathId->path, source, ".cmf"), *model, "model");
+  for (auto& [name, material] : model->GetMaterials()) material = GetMaterial(name);
+
+  std::lock_guard<std::mutex> guard(cacheMutex_);
+  return models_.emplace(key, std::move(model)).first->second;
+}
+
+std::shared_ptr<geometry::Material> AssetManager::GetMaterial(const std::string& name) {
+  std::filesystem::path file;
+  {
+    std::lock_guard<std::mutex> guard(cacheMutex_);
+    if (auto found = materials_.find(name); found != materials_.end()) return found->second;
+    file = gameFolder_ / (name + ".mat");
+  }
+  std::error_code error;
+  if (!IsPlainEntryName(name)) {
+    DebugLog("Material name \"" + name + "\" is not a plain file name; not looked for");
+  } else if (std::filesystem::exists(file, error)) {
+    auto material = std::make_shared<geometry::Material>("material");
+    ReadRecordFile(file, *material, "material");
+    AddMaterial(material);
+    return material;
+  } else {
+    DebugLog("Material " + name + " could not be found");
+  }
+  std::lock_guard<std::mutex> guard(cacheMutex_);
+  return materials_["default"];
+}
+
+void AssetManager::AddMaterial(std::shared_ptr<geometry::Material> material) {
+  if (!material) return;
+  std::lock_guard<std::mutex> guard(cacheMutex_);
+  // An empty entry (left by a lookup of a missing "default") holds no material.
+  std::shared_ptr<geometry::Material>& entry = materials_[material->name];
+  if (!entry) entry = std::move(material);
+}
+
+std::shared_ptr<Entity> AssetManager::GetItem(const std::string& name) {
+  {
+    std::lock_guard<std::mutex> guard(cacheMutex_);
+    if (auto found = items_.find(name); found != items_.end()) return found->second;
+  }
+  std::shared_ptr<AssetEntityManager> game = SetManager(kGameSource);
+  if (!game) return nullptr;
+  for (const std::shared_ptr<Entity>& entity : game->GetEntitiesWithComponent(std::string(Item::kName))) {
+    std::shared_ptr<Item> item = entity->GetComponent<Item>(std::string(Item::kName));
+    if (!item || item->name != name) continue;
+    std::lock_guard<std::mutex> guard(cacheMutex_);
+    return items_.emplace(name, entity).first->second;
+  }
+  return nullptr;
+}

@@ -1,0 +1,78 @@
+#include "geometry/binary_io.h"
+
+#include <bit>
+#include <cstring>
+
+namespace geometry {
+
+static_assert(std::endian::native == std::endian::little, "the stored fields are the host's little-endian bytes");
+
+std::uint64_t RemainingBytes(std::istream& in) {
+  const std::istream::pos_type here = in.tellg();
+  if (here == std::istream::pos_type(-1)) throw FormatError("model data: the stream cannot report its size");
+  in.seekg(0, std::ios::end);
+  const std::istream::pos_type end = in.tellg();
+  in.seekg(here);
+  if (end == std::istream::pos_type(-1) || end < here) throw FormatError("model data: the stream cannot report its size");
+  return static_cast<std::uint64_t>(end - here);
+}
+
+void WriteBytes(std::ostream& out, const void* data, std::uint64_t size) {
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+void WriteU8(std::ostream& out, std::uint8_t value) { WriteBytes(out, &value, 1); }
+
+void WriteU64(std::ostream& out, std::uint64_t value) { WriteBytes(out, &value, sizeof value); }
+
+void WriteF32(std::ostream& out, float value) { WriteBytes(out, &value, sizeof value); }
+
+void WriteString(std::ostream& out, const std::string& text) { WriteBytes(out, text.c_str(), text.size() + 1); }
+
+void ReadBytes(std::istream& in, void* data, std::uint64_t size, const char* what) {
+  if (size == 0) return;
+  in.read(static_cast<char*>(data), static_cast<std::streamsize>(size));
+  if (static_cast<std::uint64_t>(in.gcount()) != size) {
+    throw FormatError(std::string("model data ends inside the ") + what);
+  }
+}
+
+std::uint8_t ReadU8(std::istream& in, const char* what) {
+  std::uint8_t value = 0;
+  ReadBytes(in, &value, 1, what);
+  return value;
+}
+
+std::uint64_t ReadU64(std::istream& in, const char* what) {
+  std::uint64_t value = 0;
+  ReadBytes(in, &value, sizeof value, what);
+  return value;
+}
+
+float ReadF32(std::istream& in, const char* what) {
+  float value = 0;
+  ReadBytes(in, &value, sizeof value, what);
+  return value;
+}
+
+std::string ReadString(std::istream& in, const char* what) {
+  std::string text;
+  for (;;) {
+    const int c = in.get();
+    if (c == std::char_traits<char>::eof()) throw FormatError(std::string("model data ends inside the ") + what);
+    if (c == 0) return text;
+    text.push_back(static_cast<char>(c));
+  }
+}
+
+std::uint64_t ReadCount(std::istream& in, std::uint64_t minElementSize, const char* what) {
+  const std::uint64_t count = ReadU64(in, what);
+  const std::uint64_t left = RemainingBytes(in);
+  if (minElementSize > 0 && count > left / minElementSize) {
+    throw FormatError(std::string("model data: ") + what + " " + std::to_string(count) + " exceeds the " +
+                      std::to_string(left) + " bytes left");
+  }
+  return count;
+}
+
+}  // namespace geometry

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+// Little-endian fields of the model and material files. Every read checks
+// what it needs against the bytes left in the stream, so a short or corrupt
+// file is a FormatError before anything is allocated.
+namespace geometry {
+
+class FormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Bytes between the read position and the end; throws FormatError for a
+// stream that cannot tell (the readers need the bound).
+std::uint64_t RemainingBytes(std::istream& in);
+
+void WriteBytes(std::ostream& out, const void* data, std::uint64_t size);
+void WriteU8(std::ostream& out, std::uint8_t value);
+void WriteU64(std::ostream& out, std::uint64_t value);
+void WriteF32(std::ostream& out, float value);
+// The bytes and one NUL.
+void WriteString(std::ostream& out, const std::string& text);
+
+// `what` names the field in the error.
+void ReadBytes(std::istream& in, void* data, std::uint64_t size, const char* what);
+std::uint8_t ReadU8(std::istream& in, const char* what);
+std::uint64_t ReadU64(std::istream& in, const char* what);
+float ReadF32(std::istream& in, const char* what);
+// Up to the NUL, which must come before the end.
+std::string ReadString(std::istream& in, const char* what);
+// A count of elements of at least `minElementSize` bytes each, refused when
+// the bytes left cannot hold that many.
+std::uint64_t ReadCount(std::istream& in, std::uint64_t minElementSize, const char* what);
+
+}  // namespace geometry

@@ -1,0 +1,98 @@
+#include "geometry/cmf.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "geometry/binary_io.h"
+#include "geometry/material_lookup.h"
+
+namespace geometry {
+
+namespace {
+// Threshold and mesh count.
+constexpr std::uint64_t kSmallestGroup = 4 + 8;
+}  // namespace
+
+CMF::CMF(std::string name) : name(std::move(name)) {}
+
+CMF::CMF(const CMF& other)
+    : ISerialization(other),
+      name(other.name),
+      alpha(other.alpha),
+      groups(other.groups),
+      materials(other.materials),
+      collisionModel(other.collisionModel ? std::make_shared<CollisionModel>(*other.collisionModel) : nullptr) {}
+
+int CMF::AddLodGroup(float threshold) {
+  groups.emplace_back(threshold);
+  return static_cast<int>(groups.size()) - 1;
+}
+
+void CMF::AddMesh(Mesh mesh, int groupIndex) {
+  if (groupIndex < 0 || static_cast<std::size_t>(groupIndex) >= groups.size()) {
+    throw std::out_of_range("model \"" + name + "\": no level-of-detail group " + std::to_string(groupIndex));
+  }
+  groups[static_cast<std::size_t>(groupIndex)].AddMesh(mesh);
+  if (alpha) return;
+  for (const std::shared_ptr<MeshPart>& part : mesh.GetParts()) {
+    if (std::shared_ptr<Material> material = LookUpMaterial(part->materialName)) {
+      materials.emplace(material->name, material);
+    }
+    if (part->alpha) alpha = true;
+  }
+}
+
+LodGroup* CMF::GetLodGroup(int index) {
+  if (groups.empty()) throw std::out_of_range("model \"" + name + "\" has no level-of-detail group");
+  const int last = static_cast<int>(groups.size()) - 1;
+  return &groups[static_cast<std::size_t>(index < 0 ? 0 : (index > last ? last : index))];
+}
+
+std::shared_ptr<platform::gfx::Model> CMF::GetLodModel(platform::gfx::Device* device, float distance) {
+  if (groups.empty()) return nullptr;
+  if (groups.size() == 1) return groups.front().CreateModel(device);
+  for (LodGroup& group : groups) {
+    // A NaN distance takes the first group.
+    if (!(group.GetThreshold() < distance)) return group.CreateModel(device);
+  }
+  return nullptr;
+}
+
+void CMF::Read(std::istream& in) {
+  std::string readName = ReadString(in, "model name");
+  const bool readAlpha = ReadU8(in, "alpha flag") != 0;
+  const std::uint64_t count = ReadCount(in, kSmallestGroup, "group count");
+  std::vector<LodGroup> readGroups;
+  readGroups.reserve(count);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    LodGroup group(0);
+    group.Read(in);
+    readGroups.push_back(std::move(group));
+  }
+  std::shared_ptr<CollisionModel> readCollision = collisionModel;
+  if (ReadU8(in, "collision byte") != 0) {
+    readCollision = std::make_shared<CollisionModel>();
+    readCollision->Read(in);
+  }
+
+  name = std::move(readName);
+  alpha = readAlpha;
+  for (LodGroup& group : readGroups) {
+    for (const Mesh& mesh : group.GetMeshes()) {
+      for (const std::shared_ptr<MeshPart>& part : mesh.GetParts()) materials[part->materialName] = nullptr;
+    }
+    groups.push_back(std::move(group));
+  }
+  collisionModel = std::move(readCollision);
+}
+
+void CMF::Write(std::ostream& out) const {
+  WriteString(out, name);
+  WriteU8(out, alpha ? 1 : 0);
+  WriteU64(out, groups.size());
+  for (const LodGroup& group : groups) group.Write(out);
+  WriteU8(out, collisionModel ? 1 : 0);
+  if (collisionModel) collisionModel->Write(out);
+}
+
+}  // namespace geometry

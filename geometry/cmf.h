@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/serialization.h"
+#include "geometry/collision_model.h"
+#include "geometry/lod_group.h"
+#include "geometry/material.h"
+#include "geometry/mesh.h"
+#include "platform/gfx/asset_objects.h"
+
+namespace geometry {
+
+// The game's model: named level-of-detail groups of meshes, the materials
+// their parts use, and an optional collision model. Stored as ".cmf" files.
+class CMF : public ISerialization {
+ public:
+  explicit CMF(std::string name);
+  // Shares parts, materials and the collision model's volumes with `other`;
+  // the copy gets a collision model of its own only when `other` has one.
+  CMF(const CMF& other);
+  CMF& operator=(const CMF&) = delete;
+  ~CMF() override = default;
+
+  // Appends an empty group; returns its index.
+  int AddLodGroup(float threshold);
+  // Adds the mesh to the group at `groupIndex` (throws std::out_of_range for
+  // an index outside the groups). While the model has no transparent part
+  // yet, each part's material is registered and a transparent part marks the
+  // model transparent; afterwards materials are no longer registered.
+  void AddMesh(Mesh mesh, int groupIndex);
+  // The group at the index clamped to the groups; throws std::out_of_range
+  // when the model has none.
+  LodGroup* GetLodGroup(int index);
+  // The device model of the first group whose threshold is not below the
+  // distance; a single group serves every distance. Empty when no group fits.
+  std::shared_ptr<platform::gfx::Model> GetLodModel(platform::gfx::Device* device, float distance);
+
+  std::vector<LodGroup>& GetLodGroups() { return groups; }
+  const std::vector<LodGroup>& GetLodGroups() const { return groups; }
+  std::map<std::string, std::shared_ptr<Material>>& GetMaterials() { return materials; }
+  const std::map<std::string, std::shared_ptr<Material>>& GetMaterials() const { return materials; }
+
+  std::shared_ptr<CollisionModel> GetCollisionModel() const { return collisionModel; }
+  void SetCollisionModel(std::shared_ptr<CollisionModel> model) { collisionModel = std::move(model); }
+  const std::string& GetName() const { return name; }
+  void SetName(std::string newName) { name = std::move(newName); }
+  bool GetFlag() const { return alpha; }
+
+  // Appends the stored groups; afterwards the material map holds every part
+  // material name, each with no material yet. Throws FormatError for a short
+  // or corrupt record, leaving the model unchanged.
+  void Read(std::istream& in) override;
+  // Name, alpha flag, groups, collision byte and, when set, the collision model.
+  void Write(std::ostream& out) const override;
+
+ private:
+  std::string name;
+  bool alpha = false;
+  std::vector<LodGroup> groups;
+  std::map<std::string, std::shared_ptr<Material>> materials;
+  std::shared_ptr<CollisionModel> collisionModel;
+};
+
+}  // namespace geometry

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "core/serialization.h"
+#include "geometry/mesh.h"
+#include "platform/gfx/asset_objects.h"
+
+namespace geometry {
+
+// The meshes of one level of detail, used up to its threshold distance, and
+// the device model built from them on first use.
+class LodGroup : public ISerialization {
+ public:
+  explicit LodGroup(float threshold = 0) : threshold(threshold) {}
+  LodGroup(const std::vector<Mesh>& meshes, float threshold) : threshold(threshold), meshes(meshes) {}
+  // Copies threshold and meshes, not the device model.
+  LodGroup(const LodGroup& other) : ISerialization(other), threshold(other.threshold), meshes(other.meshes) {}
+  LodGroup& operator=(const LodGroup& other);
+
+  float GetThreshold() const { return threshold; }
+  std::vector<Mesh>& GetMeshes() { return meshes; }
+  const std::vector<Mesh>& GetMeshes() const { return meshes; }
+
+  // Both empty the device model.
+  void AddMesh(const Mesh& mesh);
+  void AppendMeshes(const LodGroup& other);
+
+  // The cached device model, made on first use. Until models are built from
+  // their meshes this is one empty model per group.
+  std::shared_ptr<platform::gfx::Model> CreateModel(platform::gfx::Device* device);
+  // Drops the device model (its device went away).
+  void ReleaseModel() { model.reset(); }
+
+  // Threshold, mesh count, meshes.
+  void Read(std::istream& in) override;
+  void Write(std::ostream& out) const override;
+
+ private:
+  float threshold;
+  std::vector<Mesh> meshes;
+  std::shared_ptr<platform::gfx::Model> model;
+};
+
+}  // namespace geometry

@@ -1,0 +1,30 @@
+#include "geometry/material_lookup.h"
+
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
+
+namespace geometry {
+
+namespace {
+
+std::shared_mutex lookupMutex;
+MaterialLookup installed;
+
+}  // namespace
+
+void SetMaterialLookup(MaterialLookup lookup) {
+  std::unique_lock<std::shared_mutex> guard(lookupMutex);
+  installed = std::move(lookup);
+}
+
+std::shared_ptr<Material> LookUpMaterial(const std::string& name) {
+  MaterialLookup lookup;
+  {
+    std::shared_lock<std::shared_mutex> guard(lookupMutex);
+    lookup = installed;
+  }
+  return lookup ? lookup(name) : nullptr;
+}
+
+}  // namespace geometry

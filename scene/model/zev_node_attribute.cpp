@@ -1,0 +1,49 @@
+#include "scene/model/zev_node_attribute.h"
+
+#include "scene/geometry/zev_geometry.h"
+#include "scene/geometry/zev_light.h"
+#include "scene/geometry/zev_line.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_nurbs.h"
+#include "scene/geometry/zev_patch.h"
+#include "scene/geometry/zev_subdiv.h"
+#include "scene/model/zev_camera.h"
+#include "scene/model/zev_camera_stereo.h"
+#include "scene/model/zev_camera_switcher.h"
+#include "scene/model/zev_class_property.h"
+#include "scene/model/zev_node.h"
+
+void ZevNodeAttribute::ConstructProperties(bool forceSet)
+{
+    ZevObject::ConstructProperties(forceSet);
+    Color = ZevInitClassProperty(*this, ZevBuiltInDataType::Color, "Color", forceSet, ZevDouble3(0.8, 0.8, 0.8));
+}
+
+int ZevNodeAttribute::GetNodeCount() const
+{
+    return GetRootProperty().GetDstObjectCount(ZevCriteria::ObjectType(ZevNode::ClassId));
+}
+
+ZevNode* ZevNodeAttribute::GetNode(int index) const
+{
+    if (index >= GetNodeCount())
+        return nullptr;
+    return static_cast<ZevNode*>(GetRootProperty().GetDstObject(ZevCriteria::ObjectType(ZevNode::ClassId), index));
+}
+
+ZevClassId ZevNodeAttribute::GetClassIdOfType(int type)
+{
+    const ZevClassId* const kClasses[] = {
+        &ZevNodeAttribute::ClassId,  &ZevNull::ClassId,         &ZevMarker::ClassId,
+        &ZevSkeleton::ClassId,       &ZevMesh::ClassId,         &ZevNurbs::ClassId,
+        &ZevPatch::ClassId,          &ZevCamera::ClassId,       &ZevCameraStereo::ClassId,
+        &ZevCameraSwitcher::ClassId, &ZevLight::ClassId,        &ZevOpticalReference::ClassId,
+        &ZevMarker::ClassId,         &ZevNurbsCurve::ClassId,   &ZevTrimNurbsSurface::ClassId,
+        &ZevBoundary::ClassId,       &ZevNurbsSurface::ClassId, &ZevShape::ClassId,
+        &ZevLODGroup::ClassId,       &ZevSubDiv::ClassId,       &ZevCachedEffect::ClassId,
+        &ZevLine::ClassId,
+    };
+    if (type < 0 || type >= static_cast<int>(sizeof(kClasses) / sizeof(kClasses[0])))
+        return ZevNodeAttribute::ClassId;
+    return *kClasses[type];
+}

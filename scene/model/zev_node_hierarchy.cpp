@@ -1,0 +1,245 @@
+// Parent and children, targets, visibility, materials, character links and
+// child names. The tree walks keep their own stack so that a very deep
+// chain cannot exhaust the call stack.
+
+#include "scene/model/zev_node.h"
+
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/model/zev_class_property.h"
+#include "scene/model/zev_node_attribute.h"
+#include "scene/model/zev_owned_strings.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsNodeObject(const ZevObject* object) { return object && object->GetClassId().Is(ZevNode::ClassId); }
+
+} // namespace
+
+// ---- hierarchy
+
+ZevNode* ZevNode::GetParent() { return GetDstObject<ZevNode>(0); }
+
+const ZevNode* ZevNode::GetParent() const { return GetDstObject<ZevNode>(0); }
+
+bool ZevNode::AddChild(ZevNode* child)
+{
+    if (!child)
+        return false;
+    // Refused before anything moves: the tree would become a cycle. Only a
+    // node with children can be an ancestor, which spares the walk up when
+    // a reader builds a long chain leaf by leaf.
+    if (child == this)
+        return false;
+    if (child->GetChildCount() > 0) {
+        for (const ZevNode* ancestor = GetParent(); ancestor; ancestor = ancestor->GetParent()) {
+            if (ancestor == child)
+                return false;
+        }
+    }
+    if (ZevNode* parent = child->GetParent())
+        parent->GetRootProperty().DisconnectSrcObject(child);
+    return GetRootProperty().ConnectSrcObject(child);
+}
+
+ZevNode* ZevNode::RemoveChild(ZevNode* child)
+{
+    if (child)
+        GetRootProperty().DisconnectSrcObject(child);
+    return child;
+}
+
+int ZevNode::GetChildCount(bool recursive) const
+{
+    const int direct = GetSrcObjectCount<ZevNode>();
+    if (!recursive)
+        return direct;
+    int total = -1; // the node itself is not counted
+    const_cast<ZevNode*>(this)->VisitSubtree([&total](ZevNode*) { ++total; });
+    return total;
+}
+
+ZevNode* ZevNode::GetChild(int index)
+{
+    if (index < 0 || index >= GetSrcObjectCount<ZevNode>())
+        return nullptr;
+    return GetSrcObject<ZevNode>(index);
+}
+
+const ZevNode* ZevNode::GetChild(int index) const { return const_cast<ZevNode*>(this)->GetChild(index); }
+
+ZevNode* ZevNode::FindChild(const char* name, bool recursive, bool initialName)
+{
+    if (!name)
+        return nullptr;
+    // Children pushed last to first, so they are visited in index order,
+    // each subtree before the next sibling.
+    ZevArray<ZevNode*> pending;
+    auto pushChildren = [&pending](ZevNode* node) {
+        for (int i = node->GetChildCount() - 1; i >= 0; --i)
+            pending.Add(node->GetChild(i));
+    };
+    pushChildren(this);
+    ZevNode* found = nullptr;
+    while (!found && !pending.IsEmpty()) {
+        ZevNode* node = pending[pending.GetCount() - 1];
+        pending.RemoveLast();
+        const char* current = initialName ? node->GetInitialName() : node->GetName();
+        if (current && std::strcmp(current, name) == 0)
+            found = node;
+        else if (recursive)
+            pushChildren(node);
+    }
+    pending.Clear();
+    return found;
+}
+
+// ---- targets
+
+ZevNode* ZevNode::GetReferencedNode(const ZevProperty& property) const
+{
+    return static_cast<ZevNode*>(ZevGetReferencedObject(property, ZevNode::ClassId));
+}
+
+bool ZevNode::SetReferencedNode(ZevProperty& property, ZevNode* node) { return ZevSetReferencedObject(property, node); }
+
+bool ZevNode::SetTarget(ZevNode* node) { return SetReferencedNode(LookAtProperty, node); }
+
+ZevNode* ZevNode::GetTarget() const { return GetReferencedNode(LookAtProperty); }
+
+bool ZevNode::SetTargetUp(ZevNode* node) { return SetReferencedNode(UpVectorProperty, node); }
+
+ZevNode* ZevNode::GetTargetUp() const { return GetReferencedNode(UpVectorProperty); }
+
+// ---- visibility
+
+bool ZevNode::SetVisibility(bool visible)
+{
+    if (!Visibility.IsValid())
+        return false;
+    return Visibility.Set(visible ? 1.0 : 0.0);
+}
+
+bool ZevNode::GetVisibility() const
+{
+    if (!Visibility.IsValid())
+        return false;
+    return !(Visibility.Get() == 0.0);
+}
+
+// ---- materials
+
+int ZevNode::AddMaterial(ZevSurfaceMaterial* material)
+{
+    GetRootProperty().ConnectSrcObject(material);
+    return GetMaterialCount() - 1;
+}
+
+bool ZevNode::RemoveMaterial(ZevSurfaceMaterial* material) { return GetRootProperty().DisconnectSrcObject(material); }
+
+int ZevNode::GetMaterialCount() const { return GetSrcObjectCount<ZevSurfaceMaterial>(); }
+
+ZevSurfaceMaterial* ZevNode::GetMaterial(int index) const
+{
+    if (index < 0 || index >= GetMaterialCount())
+        return nullptr;
+    return GetSrcObject<ZevSurfaceMaterial>(index);
+}
+
+void ZevNode::RemoveAllMaterials()
+{
+    GetRootProperty().DisconnectAllSrcObject(ZevCriteria::ObjectType(ZevSurfaceMaterial::ClassId));
+}
+
+int ZevNode::GetMaterialIndex(const char* name) const
+{
+    if (!name)
+        return -1;
+    const int count = GetMaterialCount();
+    for (int i = 0; i < count; ++i) {
+        const ZevSurfaceMaterial* material = GetMaterial(i);
+        if (material && std::strcmp(material->GetName(), name) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// ---- character links
+
+int ZevNode::AddCharacterLink(ZevObject* character, int linkType, int index, int subIndex)
+{
+    ZevNodeCharacterLink link;
+    link.character = character;
+    link.linkType = linkType;
+    link.index = index;
+    link.subIndex = subIndex;
+    return mCharacterLinks.Add(link);
+}
+
+int ZevNode::FindCharacterLink(ZevObject* character, int linkType, int index, int subIndex) const
+{
+    if (!character)
+        return -1;
+    for (int i = 0; i < mCharacterLinks.GetCount(); ++i) {
+        const ZevNodeCharacterLink& link = mCharacterLinks[i];
+        if (link.character == character && link.linkType == linkType && link.index == index &&
+            link.subIndex == subIndex)
+            return i;
+    }
+    return -1;
+}
+
+int ZevNode::RemoveCharacterLink(ZevObject* character, int linkType, int index, int subIndex)
+{
+    const int position = FindCharacterLink(character, linkType, index, subIndex);
+    if (position >= 0)
+        mCharacterLinks.RemoveAt(position);
+    return position;
+}
+
+bool ZevNode::GetCharacterLink(int index, ZevObject** character, int* linkType, int* linkIndex, int* subIndex) const
+{
+    const ZevNodeCharacterLink* link = mCharacterLinks.GetAt(index);
+    if (!link || !character || !linkType || !linkIndex || !subIndex)
+        return false;
+    *character = link->character;
+    *linkType = link->linkType;
+    *linkIndex = link->index;
+    *subIndex = link->subIndex;
+    return true;
+}
+
+// ---- cloning
+
+ZevNode* ZevNode::CloneWithTargetsAndAttributes() const
+{
+    ZevObject* object = Clone(0);
+    if (!object)
+        return nullptr;
+    if (!IsNodeObject(object))
+        return nullptr;
+    ZevNode* clone = static_cast<ZevNode*>(object);
+    if (ZevNode* target = GetTarget()) {
+        ZevObject* copy = target->Clone(0);
+        clone->SetTarget(IsNodeObject(copy) ? static_cast<ZevNode*>(copy) : nullptr);
+    }
+    if (ZevNode* up = GetTargetUp()) {
+        ZevObject* copy = up->Clone(0);
+        clone->SetTargetUp(IsNodeObject(copy) ? static_cast<ZevNode*>(copy) : nullptr);
+    }
+    const int count = GetNodeAttributeCount();
+    for (int i = 0; i < count; ++i) {
+        const ZevNodeAttribute* attribute = GetNodeAttributeByIndex(i);
+        ZevObject* copy = attribute ? attribute->Clone(0) : nullptr;
+        if (copy && copy->GetClassId().Is(ZevNodeAttribute::ClassId))
+            clone->AddNodeAttribute(static_cast<ZevNodeAttribute*>(copy));
+    }
+    return clone;
+}
+
+// ---- child names
+
+int ZevNode::AddChildName(const char* name) { return ZevAppendOwnedString(mChildNames, name); }
+
+const char* ZevNode::GetChildName(int index) const { return ZevOwnedStringAt(mChildNames, index); }

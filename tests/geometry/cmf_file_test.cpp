@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+
+#include "geometry/binary_io.h"
+#include "geometry/cmf.h"
+#include "tests/geometry/model_test_support.h"
+
+namespace {
+
+using geometry::CMF;
+using geometry::FormatError;
+using test_models::BytesOf;
+using test_models::MeshOf;
+using test_models::ReadFrom;
+using test_models::Triangle;
+
+// Two groups; the second holds two meshes, one translated, with parts of
+// two materials (one shared with the first group).
+CMF TwoGroupModel() {
+  CMF model("tree");
+  model.AddLodGroup(25);
+  model.AddLodGroup(100);
+  model.GetLodGroup(0)->AddMesh(MeshOf(Triangle("bark")));
+  geometry::Mesh moved = MeshOf(Triangle("leaf", true));
+  moved.ApplyTransform(platform::math::float4x4::Translation({10, 0, 0}));
+  model.GetLodGroup(1)->AddMesh(moved);
+  model.GetLodGroup(1)->AddMesh(MeshOf(Triangle("bark")));
+  return model;
+}
+
+void ExpectSameParts(const geometry::MeshPart& a, const geometry::MeshPart& b) {
+  EXPECT_EQ(a.materialName, b.materialName);
+  EXPECT_EQ(a.alpha, b.alpha);
+  EXPECT_EQ(a.vertices, b.vertices);
+  EXPECT_EQ(a.indices, b.indices);
+}
+
+TEST(CmfFile, RoundTripKeepsGroupsMeshesPartsAndTransforms) {
+  const CMF written = TwoGroupModel();
+  CMF read("");
+  ReadFrom(BytesOf(written), read);
+
+  EXPECT_EQ(read.GetName(), "tree");
+  ASSERT_EQ(read.GetLodGroups().size(), 2u);
+  for (std::size_t g = 0; g < 2; ++g) {
+    const auto& wantGroup = written.GetLodGroups()[g];
+    const auto& gotGroup = read.GetLodGroups()[g];
+    EXPECT_EQ(gotGroup.GetThreshold(), wantGroup.GetThreshold());
+    ASSERT_EQ(gotGroup.GetMeshes().size(), wantGroup.GetMeshes().size());
+    for (std::size_t m = 0; m < gotGroup.GetMeshes().size(); ++m) {
+      const geometry::Mesh& want = wantGroup.GetMeshes()[m];
+      const geometry::Mesh& got = gotGroup.GetMeshes()[m];
+      EXPECT_EQ(0, std::memcmp(got.GetTransform().m, want.GetTransform().m, sizeof want.GetTransform().m));
+      ASSERT_EQ(got.GetParts().size(), 1u);
+      ExpectSameParts(*got.GetParts()[0], *want.GetParts()[0]);
+    }
+  }
+  EXPECT_EQ(read.GetCollisionModel(), nullptr);
+  // Each part material once, none loaded yet.
+  ASSERT_EQ(read.GetMaterials().size(), 2u);
+  EXPECT_EQ(read.GetMaterials().count("bark"), 1u);
+  EXPECT_EQ(read.GetMaterials().at("leaf"), nullptr);
+  EXPECT_EQ(BytesOf(read), BytesOf(written));
+}
+
+TEST(CmfFile, FieldsAreLaidOutInOrder) {
+  CMF model("ab");
+  model.AddLodGroup(2.5f);
+  auto part = std::make_shared<geometry::MeshPart>();
+  part->materialName = "m";
+  part->vertices.resize(1);
+  model.GetLodGroup(0)->AddMesh(MeshOf(part));
+  const std::string bytes = BytesOf(model);
+
+  // name, alpha, group count, threshold, mesh count, transform, part count,
+  // material, part alpha, vertex count, vertex, index count, collision byte
+  ASSERT_EQ(bytes.size(), 3u + 1 + 8 + 4 + 8 + 64 + 8 + 2 + 1 + 8 + 52 + 8 + 1);
+  EXPECT_EQ(bytes.substr(0, 3), std::string("ab\0", 3));
+  std::uint64_t groups = 0;
+  std::memcpy(&groups, bytes.data() + 4, 8);
+  EXPECT_EQ(groups, 1u);
+  float threshold = 0;
+  std::memcpy(&threshold, bytes.data() + 12, 4);
+  EXPECT_EQ(threshold, 2.5f);
+  float identity[16];
+  std::memcpy(identity, bytes.data() + 24, 64);
+  EXPECT_EQ(identity[0], 1.0f);
+  EXPECT_EQ(identity[1], 0.0f);
+  EXPECT_EQ(identity[15], 1.0f);
+  EXPECT_EQ(bytes.back(), '\0');
+}
+
+TEST(CmfFile, EveryShortFileIsRefused) {
+  CMF model = TwoGroupModel();
+  model.SetCollisionModel(std::make_shared<geometry::CollisionModel>());
+  const std::string bytes = BytesOf(model);
+  for (std::size_t size = 0; size < bytes.size(); ++size) {
+    CMF read("");
+    EXPECT_THROW(ReadFrom(bytes.substr(0, size), read), FormatError) << "prefix of " << size << " bytes";
+    EXPECT_TRUE(read.GetLodGroups().empty());
+  }
+}
+
+TEST(CmfFile, HugeCountsAreRefusedBeforeAllocating) {
+  const std::string bytes = BytesOf(TwoGroupModel());
+  // Offsets of the group count, the first mesh count, part count and vertex count.
+  const std::size_t groupCount = 5 + 1;
+  const std::size_t meshCount = groupCount + 8 + 4;
+  const std::size_t partCount = meshCount + 8 + 64;
+  const std::size_t vertexCount = partCount + 8 + 5 + 1;
+  for (std::size_t offset : {groupCount, meshCount, partCount, vertexCount}) {
+    std::string corrupt = bytes;
+    const std::uint64_t huge = std::uint64_t{1} << 60;
+    std::memcpy(corrupt.data() + offset, &huge, 8);
+    CMF read("");
+    EXPECT_THROW(ReadFrom(corrupt, read), FormatError) << "count at " << offset;
+  }
+}
+
+TEST(CmfFile, IndexPastTheVerticesIsRefused) {
+  CMF model("m");
+  model.AddLodGroup(1);
+  auto part = Triangle("x");
+  part->indices[2] = 3;
+  model.GetLodGroup(0)->AddMesh(MeshOf(part));
+  CMF read("");
+  EXPECT_THROW(ReadFrom(BytesOf(model), read), FormatError);
+}
+
+TEST(CmfFile, EmptyCollisionModelIsStoredAndStoredVolumesAreRefused) {
+  CMF model("m");
+  model.SetCollisionModel(std::make_shared<geometry::CollisionModel>());
+  std::string bytes = BytesOf(model);
+  EXPECT_EQ(bytes.substr(bytes.size() - 9), std::string("\1\0\0\0\0\0\0\0\0", 9));
+  CMF read("");
+  ReadFrom(bytes, read);
+  EXPECT_NE(read.GetCollisionModel(), nullptr);
+
+  bytes[bytes.size() - 8] = 1;  // one volume
+  CMF withVolume("");
+  try {
+    ReadFrom(bytes, withVolume);
+    FAIL() << "a stored collision volume was accepted";
+  } catch (const FormatError& error) {
+    EXPECT_NE(std::string(error.what()).find("collision"), std::string::npos) << error.what();
+  }
+}
+
+TEST(CmfFile, PartWithoutIndicesWritesCountZeroAndNothingAfter) {
+  geometry::MeshPart part;
+  part.materialName = "m";
+  part.vertices.resize(2);
+  const std::string bytes = BytesOf(part);
+  EXPECT_EQ(bytes.size(), 2u + 1 + 8 + 2 * 52 + 8);
+  EXPECT_EQ(bytes.substr(bytes.size() - 8), std::string(8, '\0'));
+}
+
+TEST(CmfCopy, SharesPartsAndMaterialsAndCopiesTheCollisionModel) {
+  CMF source = TwoGroupModel();
+  source.GetMaterials()["bark"] = std::make_shared<geometry::Material>("bark");
+
+  const CMF plain(source);
+  EXPECT_EQ(plain.GetCollisionModel(), nullptr);
+  EXPECT_EQ(plain.GetLodGroups()[0].GetMeshes()[0].GetParts()[0], source.GetLodGroups()[0].GetMeshes()[0].GetParts()[0]);
+  EXPECT_EQ(plain.GetMaterials().at("bark"), source.GetMaterials().at("bark"));
+
+  source.SetCollisionModel(std::make_shared<geometry::CollisionModel>());
+  const CMF withCollision(source);
+  ASSERT_NE(withCollision.GetCollisionModel(), nullptr);
+  EXPECT_NE(withCollision.GetCollisionModel(), source.GetCollisionModel());
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include "tools/asset_writer/sample_assets.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "assets/asset_components.h"
+#include "tests/support/scratch_folder.h"
+#include "world/asset_entity_manager.h"
+
+namespace {
+
+TEST(SampleAssets, RockIs284BytesAndReadsBackEqual) {
+  test_support::ScratchFolder scratch;
+  asset_writer::WriteSampleAssets(scratch.path);
+  const std::string bytes = test_support::ReadFileBytes(scratch.path / "rock.cmf");
+  ASSERT_EQ(bytes.size(), 284u);
+  EXPECT_EQ(bytes.back(), '\0');
+
+  geometry::CMF read("");
+  std::ifstream in(scratch.path / "rock.cmf", std::ios::binary);
+  read.Read(in);
+  EXPECT_EQ(read.GetName(), "rock");
+  ASSERT_EQ(read.GetLodGroups().size(), 1u);
+  EXPECT_EQ(read.GetLodGroups()[0].GetThreshold(), 10.0f);
+  const auto& part = *read.GetLodGroups()[0].GetMeshes().at(0).GetParts().at(0);
+  EXPECT_EQ(part.materialName, "stone");
+  EXPECT_EQ(part.vertices.size(), 3u);
+  EXPECT_EQ(part.indices, (std::vector<std::uint16_t>{0, 1, 2}));
+  const auto rock = asset_writer::MakeRock();
+  EXPECT_EQ(part.vertices, rock->GetLodGroups()[0].GetMeshes()[0].GetParts()[0]->vertices);
+
+  geometry::Material stone("material");
+  std::ifstream mat(scratch.path / "stone.mat", std::ios::binary);
+  stone.Read(mat);
+  EXPECT_EQ(stone.name, "stone");
+}
+
+TEST(SampleAssets, WritingTwiceKeepsOneEntityPerModel) {
+  test_support::ScratchFolder scratch;
+  asset_writer::WriteSampleAssets(scratch.path);
+  asset_writer::WriteSampleAssets(scratch.path);
+  AssetEntityManager assets(scratch.path);
+  auto models = assets.GetEntitiesWithComponent(std::string(ModelAsset::kName));
+  ASSERT_EQ(models.size(), 1u);
+  EXPECT_EQ(models[0]->GetComponent<PathID>(std::string(PathID::kName))->path, "rock");
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped asset folder holds what the writer writes today.
+TEST(SampleAssets, ShippedFilesAreTheWritersOutput) {
+  test_support::ScratchFolder scratch;
+  asset_writer::WriteSampleAssets(scratch.path);
+  const std::filesystem::path shipped = std::filesystem::path(PROJECT_DATA_DIR) / "Assets";
+  for (const char* file : {"rock.cmf", "stone.mat", "PathID/1.dat", "ModelAsset/1.dat"}) {
+    EXPECT_EQ(test_support::ReadFileBytes(shipped / file), test_support::ReadFileBytes(scratch.path / file)) << file;
+  }
+}
+
+}  // namespace

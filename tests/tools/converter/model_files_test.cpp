@@ -1,0 +1,69 @@
+#include "tools/converter/model_converter.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+std::shared_ptr<geometry::CMF> Model(const std::string& name) {
+  auto model = std::make_shared<geometry::CMF>(name);
+  model->AddLodGroup(5);
+  return model;
+}
+
+std::set<std::string> FilesIn(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+template <class Record>
+std::string BytesOf(const Record& record) {
+  std::ostringstream out(std::ios::out | std::ios::binary);
+  record.Write(out);
+  return out.str();
+}
+
+TEST(ModelFiles, WritesTheModelAndItsLoadedMaterialsReplacingOldFiles) {
+  test_support::ScratchFolder scratch;
+  std::ofstream(scratch.path / "tree.cmf") << "old bytes";
+  auto model = Model("tree");
+  model->GetMaterials()["bark"] = std::make_shared<geometry::Material>("bark");
+  model->GetMaterials()["leaf"] = nullptr;  // named by a part, never loaded
+  ModelConverter::WriteModelFiles(*model, scratch.path);
+
+  EXPECT_EQ(FilesIn(scratch.path), (std::set<std::string>{"tree.cmf", "bark.mat"}));
+  EXPECT_EQ(test_support::ReadFileBytes(scratch.path / "tree.cmf"), BytesOf(*model));
+  EXPECT_EQ(test_support::ReadFileBytes(scratch.path / "bark.mat"), BytesOf(geometry::Material("bark")));
+}
+
+TEST(ModelFiles, NamesThatLeaveTheFolderWriteNothing) {
+  test_support::ScratchFolder scratch;
+  std::filesystem::create_directories(scratch.path / "Assets");
+  for (const char* name : {"../tree", "a/b", "", "..", "c\\d"}) {
+    EXPECT_THROW(ModelConverter::WriteModelFiles(*Model(name), scratch.path / "Assets"), std::invalid_argument) << name;
+  }
+  auto model = Model("tree");
+  model->GetMaterials()["x"] = std::make_shared<geometry::Material>("../x");
+  EXPECT_THROW(ModelConverter::WriteModelFiles(*model, scratch.path / "Assets"), std::invalid_argument);
+  EXPECT_TRUE(FilesIn(scratch.path / "Assets").empty());
+  EXPECT_EQ(FilesIn(scratch.path), (std::set<std::string>{"Assets"}));
+}
+
+TEST(ModelFiles, AFolderThatCannotBeWrittenIsAnError) {
+  test_support::ScratchFolder scratch;
+  EXPECT_THROW(ModelConverter::WriteModelFiles(*Model("tree"), scratch.path / "missing"), std::runtime_error);
+}
+
+TEST(ModelConverterImport, PlainConverterLeavesSourcesUnconverted) {
+  ModelConverter converter;
+  EXPECT_EQ(converter.ImportZev("Models/tree.zev", nullptr), nullptr);
+}
+
+}  // namespace

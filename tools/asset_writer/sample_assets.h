@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "geometry/cmf.h"
+
+// The sample models, built in code.
+namespace asset_writer {
+
+// "rock": one group (threshold 10), one mesh, one part "stone" holding one
+// triangle, with the material "stone" in its material map.
+std::shared_ptr<geometry::CMF> MakeRock();
+
+std::vector<std::shared_ptr<geometry::CMF>> SampleModels();
+
+// Writes each model's files into `folder` (created when missing) and gives
+// each a model asset entity there, unless one holds its path already.
+void WriteSampleAssets(const std::filesystem::path& folder);
+
+}  // namespace asset_writer

@@ -1,0 +1,55 @@
+#include "tools/converter/model_converter.h"
+
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/debug_log.h"
+#include "world/persistence_entity_manager.h"
+#include "world/store_file.h"
+
+namespace {
+
+std::mutex conversionMutex;
+
+void CheckFileName(const std::string& name, const char* what) {
+  if (!IsPlainEntryName(name)) {
+    throw std::invalid_argument(std::string(what) + " \"" + name + "\" is not a plain file name");
+  }
+}
+
+template <class Record>
+std::string Bytes(const Record& record) {
+  std::ostringstream out(std::ios::out | std::ios::binary);
+  record.Write(out);
+  return out.str();
+}
+
+void Replace(const std::filesystem::path& file, const std::string& bytes) {
+  int error = 0;
+  if (!ReplaceFileAtomically(file, bytes, &error)) {
+    throw std::runtime_error("could not write " + file.string() + ": " + DescribeFileError(error));
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<geometry::CMF> ModelConverter::ImportZev(const std::filesystem::path& file, AssetEntityManager*) {
+  std::lock_guard<std::mutex> guard(conversionMutex);
+  DebugLog("Model source " + file.string() + " left unconverted: ZEV files cannot be read yet");
+  return nullptr;
+}
+
+void ModelConverter::WriteModelFiles(const geometry::CMF& model, const std::filesystem::path& folder) {
+  CheckFileName(model.GetName(), "model name");
+  std::vector<const geometry::Material*> materials;
+  for (const auto& [key, material] : model.GetMaterials()) {
+    if (!material) continue;  // named by a part, never loaded: nothing to write
+    CheckFileName(material->name, "material name");
+    materials.push_back(material.get());
+  }
+  Replace(folder / (model.GetName() + ".cmf"), Bytes(model));
+  for (const geometry::Material* material : materials) Replace(folder / (material->name + ".mat"), Bytes(*material));
+}

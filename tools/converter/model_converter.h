@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "geometry/cmf.h"
+
+class AssetEntityManager;
+
+// Turns model sources into the game's model and material files. One
+// conversion runs at a time in the process.
+class ModelConverter {
+ public:
+  virtual ~ModelConverter() = default;
+
+  // Imports the ZEV file and returns its model; gives `assets` an entity
+  // with a ModelAsset (1, 1, "") and a PathID of the model's name unless one
+  // holds that path already. Until the scene toolkit can read ZEV files the
+  // source is only logged as unconverted, and the result is empty.
+  virtual std::shared_ptr<geometry::CMF> ImportZev(const std::filesystem::path& file, AssetEntityManager* assets);
+
+  // Writes `<name>.cmf` and each loaded material as `<material name>.mat`
+  // into `folder`, each file replaced atomically. Every name must be one
+  // plain file name (else std::invalid_argument, before anything is
+  // written); a file that cannot be written throws std::runtime_error.
+  static void WriteModelFiles(const geometry::CMF& model, const std::filesystem::path& folder);
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+
+// What a world asks of the asset set kept in its "Assets" folder: loaded when
+// the world sets up its folders, saved at the end of its teardown. The asset
+// manager lives above this library and installs itself here when created;
+// with nothing installed a world runs without a world asset set.
+class WorldAssetSet {
+ public:
+  virtual void LoadWorldAssets(const std::filesystem::path& folder) = 0;
+  virtual void SaveWorldAssets() = 0;
+
+ protected:
+  WorldAssetSet() = default;
+  ~WorldAssetSet() = default;
+};
+
+namespace world {
+
+// The installed set must outlive every world; null uninstalls.
+void SetWorldAssetSet(WorldAssetSet* assets);
+WorldAssetSet* GetWorldAssetSet();
+
+}  // namespace world
