@@ -23,6 +23,19 @@ std::string Written(const ISerialization& component) {
   return out.str();
 }
 
+// The components a world binds, and two that read records of their own.
+struct BoundComponents {
+  world::DeferredTasks tasks;
+  world::Inventory inventory;
+  world::VoxelGridModel model;
+
+  void BindTo(GlobalStore& store) {
+    store.Bind(GlobalStore::kDeferredTasksKey, tasks);
+    store.Bind(GlobalStore::kAtmosphereKey, inventory);
+    store.Bind(GlobalStore::kAiStateKey, model);
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -34,28 +47,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string inventoryBytes, modelBytes;
   try {
     GlobalStore store(folder);
-    world::DeferredTasks tasks;
-    world::Inventory inventory;
-    world::VoxelGridModel model;
-    store.Bind(GlobalStore::kDeferredTasksKey, tasks);
-    store.Bind(GlobalStore::kAtmosphereKey, inventory);
-    store.Bind(GlobalStore::kAiStateKey, model);
+    BoundComponents components;
+    components.BindTo(store);
     store.Load();
-    inventoryBytes = Written(inventory);
-    modelBytes = Written(model);
+    inventoryBytes = Written(components.inventory);
+    modelBytes = Written(components.model);
     if (!store.Save()) return 0;
   } catch (const std::runtime_error&) {
     return 0;
   }
 
   GlobalStore again(folder);
-  world::DeferredTasks tasks;
-  world::Inventory inventory;
-  world::VoxelGridModel model;
-  again.Bind(GlobalStore::kDeferredTasksKey, tasks);
-  again.Bind(GlobalStore::kAtmosphereKey, inventory);
-  again.Bind(GlobalStore::kAiStateKey, model);
-  fuzz::Check(Written(inventory) == inventoryBytes, "a saved component loads back differently");
-  fuzz::Check(Written(model) == modelBytes, "a saved voxel grid loads back differently");
+  BoundComponents reloaded;
+  reloaded.BindTo(again);
+  fuzz::Check(Written(reloaded.inventory) == inventoryBytes, "a saved component loads back differently");
+  fuzz::Check(Written(reloaded.model) == modelBytes, "a saved voxel grid loads back differently");
   return 0;
 }
