@@ -111,7 +111,12 @@ void ReadToken(Reader& in, std::string& out) {
     char c = 0;
     bool have = false;
     while ((have = in.GetSkippingSpace(c)) && c == '/') in.SkipLine();
-    if (!have) return;  // the end of the input ends every open bracket
+    if (!have) {
+      // The end of the input ends every open bracket; they are written out,
+      // so a value kept as text (past the depth limit) is whole.
+      out.append(closers.rbegin(), closers.rend());
+      return;
+    }
     if (c == closers.back()) {
       out += c;
       closers.pop_back();

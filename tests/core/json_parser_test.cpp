@@ -311,6 +311,9 @@ TEST(JsonParser, DeepNestingIsKeptWithoutExhaustingTheStack) {
   for (int i = 0; i < depth; ++i) objects += "{\"a\":";
   objects += "2" + std::string(depth, '}');
   EXPECT_EQ(JsonParser(objects).ToString(), objects);
+  // Missing closing brackets are supplied, also inside the part kept as
+  // text past the depth limit, so the written text reads back the same.
+  EXPECT_EQ(JsonParser(std::string(depth, '[') + "1").ToString(), text);
 }
 
 }  // namespace
