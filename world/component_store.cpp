@@ -296,6 +296,9 @@ bool ComponentStore::Write(uint64_t mask, const void* data, uint64_t length, flo
   const char* bytes = static_cast<const char*>(data);
   auto existing = chunks.find(mask);
   std::vector<StoreChunk> list = existing != chunks.end() ? existing->second : std::vector<StoreChunk>{};
+  // A chunk without room holds nothing; kept in front of an appended chunk
+  // it would end the mask's data for every later read.
+  std::erase_if(list, [](const StoreChunk& chunk) { return uint64_t(chunk.size) + chunk.spare == 0; });
 
   // Fill the existing chunks from the front; later chunks keep their room.
   std::vector<Overwrite> overwrites;

@@ -116,6 +116,21 @@ TEST_F(ComponentStoreTest, FirstRecordOfAMaskWinsAndEmptyRecordsAreSkipped) {
   EXPECT_EQ(ReadBytes(IndexPath()), U64(12));
 }
 
+// A chunk without room left in front of the appended one would end the
+// mask's data there: the read came back empty after the save.
+TEST_F(ComponentStoreTest, ChunksWithoutRoomAreDroppedWhenAMaskGrows) {
+  WriteBytes(DataPath(), "AAAA");
+  WriteBytes(IndexPath(), U64(4) + U64(1) + U64(1) + Chunk(0, 0, 0));
+  {
+    ComponentStore store = Open();
+    ASSERT_TRUE(store.Write(1, std::string("grown"), 1.0f));
+    EXPECT_EQ(ReadMask(store, 1), "grown");
+    ASSERT_TRUE(store.WriteIndex());
+  }
+  ComponentStore reopened = Open();
+  EXPECT_EQ(ReadMask(reopened, 1), "grown");
+}
+
 TEST_F(ComponentStoreTest, DamagedIndexIsRefusedAndLeftAlone) {
   const struct {
     const char* name;
