@@ -14,6 +14,7 @@
 #include "core/task_manager.h"
 #include "gui/gui_system.h"
 #include "gui/script_host.h"
+#include "platform/gfxkit/device_asset_factory.h"
 #include "platform/virtual_keys.h"
 #include "world/world.h"
 
@@ -39,13 +40,19 @@ constexpr int kSwapChainBuffers = 2;
 
 Game& Game::Instance() {
   if (Game* game = currentGame.load()) return *game;
-  static Game game(GameServices{platform::SteadyClock(), [] { return gfx::CreateOpenGLDevice(); }, {}});
+  static Game game(GameServices{
+      platform::SteadyClock(), [] { return gfx::CreateOpenGLDevice(); },
+      [](std::shared_ptr<gfx::Device> device, const std::filesystem::path& shaders) {
+        return std::make_shared<gfx::DeviceAssetFactory>(std::move(device), shaders);
+      },
+      {}});
   return game;
 }
 
 Game::Game(GameServices services)
     : root_(std::move(services.workingFolder)),
       createDevice_(std::move(services.createDevice)),
+      createAssetFactory_(std::move(services.createAssetFactory)),
       self_(std::make_shared<Game*>(this)) {
   Game* none = nullptr;
   currentGame.compare_exchange_strong(none, this);
@@ -150,7 +157,9 @@ void Game::CreateDevice() {
   if (!device_) throw std::runtime_error("no graphics device could be created");
   featureLevel_ = device_->GetFeatureLevel();
   context_ = device_->GetImmediateContext();
-  AssetManager::Instance()->SetDevice(device_);
+  // The preset shaders are read from "Assets" of the working folder.
+  AssetManager::Instance()->SetDevice(
+      device_, createAssetFactory_ ? createAssetFactory_(device_, root_ / "Assets") : nullptr);
   AssetManager::Instance()->LoadEffects(context_);
 }
 

@@ -14,6 +14,7 @@
 #include "core/json_parser.h"
 #include "platform/clock.h"
 #include "platform/gfx/device.h"
+#include "platform/gfxkit/asset_objects.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/window.h"
@@ -30,6 +31,11 @@ class GuiSystem;
 struct GameServices {
   std::shared_ptr<platform::Clock> clock;
   std::function<std::shared_ptr<platform::gfx::Device>()> createDevice;
+  // Makes the asset objects (textures, fonts, effects) for a new device, with
+  // the shader folder; without it the asset manager loads none.
+  std::function<std::shared_ptr<platform::gfx::AssetFactory>(std::shared_ptr<platform::gfx::Device>,
+                                                             const std::filesystem::path&)>
+      createAssetFactory;
   // Root of "Config", "Assets", "Saves" and the script folder; empty means
   // the working directory.
   std::filesystem::path workingFolder;
@@ -140,6 +146,7 @@ class Game : public WindowTarget {
   std::filesystem::path configFile_;
   bool writeConfigBack_ = true;
   std::function<std::shared_ptr<platform::gfx::Device>()> createDevice_;
+  decltype(GameServices::createAssetFactory) createAssetFactory_;
 
   JsonParser config_;
   std::unique_ptr<SystemManager> systemManager_;

@@ -10,7 +10,7 @@
 
 #include "assets/component.h"
 #include "core/map.h"
-#include "platform/gfx/asset_objects.h"
+#include "platform/gfxkit/asset_objects.h"
 #include "platform/math/bounding_volumes.h"
 
 // The nine asset component kinds. An asset entity manager registers them in

@@ -16,3 +16,8 @@ fuzz_target(temp_file_block DEPS scene_core)
 # Model and material files of the game's assets.
 fuzz_target(cmf_read DEPS geometry)
 fuzz_target(mat_read DEPS geometry)
+# Textures and fonts of the graphics kit; records of the geometry library.
+fuzz_target(dds_reader DEPS platform_gfxkit)
+fuzz_target(sprite_font_reader DEPS platform_gfxkit)
+fuzz_target(voxel_grid_record DEPS geometry)
+fuzz_target(collision_model_record DEPS geometry)

@@ -23,9 +23,19 @@ void WriteBytes(std::ostream& out, const void* data, std::uint64_t size) {
 
 void WriteU8(std::ostream& out, std::uint8_t value) { WriteBytes(out, &value, 1); }
 
+void WriteU32(std::ostream& out, std::uint32_t value) { WriteBytes(out, &value, sizeof value); }
+
+void WriteI32(std::ostream& out, std::int32_t value) { WriteBytes(out, &value, sizeof value); }
+
 void WriteU64(std::ostream& out, std::uint64_t value) { WriteBytes(out, &value, sizeof value); }
 
 void WriteF32(std::ostream& out, float value) { WriteBytes(out, &value, sizeof value); }
+
+void WriteFloat3(std::ostream& out, platform::math::float3 value) {
+  WriteF32(out, value.x);
+  WriteF32(out, value.y);
+  WriteF32(out, value.z);
+}
 
 void WriteString(std::ostream& out, const std::string& text) { WriteBytes(out, text.c_str(), text.size() + 1); }
 
@@ -43,6 +53,18 @@ std::uint8_t ReadU8(std::istream& in, const char* what) {
   return value;
 }
 
+std::uint32_t ReadU32(std::istream& in, const char* what) {
+  std::uint32_t value = 0;
+  ReadBytes(in, &value, sizeof value, what);
+  return value;
+}
+
+std::int32_t ReadI32(std::istream& in, const char* what) {
+  std::int32_t value = 0;
+  ReadBytes(in, &value, sizeof value, what);
+  return value;
+}
+
 std::uint64_t ReadU64(std::istream& in, const char* what) {
   std::uint64_t value = 0;
   ReadBytes(in, &value, sizeof value, what);
@@ -52,6 +74,14 @@ std::uint64_t ReadU64(std::istream& in, const char* what) {
 float ReadF32(std::istream& in, const char* what) {
   float value = 0;
   ReadBytes(in, &value, sizeof value, what);
+  return value;
+}
+
+platform::math::float3 ReadFloat3(std::istream& in, const char* what) {
+  platform::math::float3 value;
+  value.x = ReadF32(in, what);
+  value.y = ReadF32(in, what);
+  value.z = ReadF32(in, what);
   return value;
 }
 

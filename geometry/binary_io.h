@@ -6,7 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-// Little-endian fields of the model and material files. Every read checks
+#include "platform/math/vector.h"
+
+// Little-endian fields of the model, material, collision and voxel records. Every read checks
 // what it needs against the bytes left in the stream, so a short or corrupt
 // file is a FormatError before anything is allocated.
 namespace geometry {
@@ -22,16 +24,22 @@ std::uint64_t RemainingBytes(std::istream& in);
 
 void WriteBytes(std::ostream& out, const void* data, std::uint64_t size);
 void WriteU8(std::ostream& out, std::uint8_t value);
+void WriteU32(std::ostream& out, std::uint32_t value);
+void WriteI32(std::ostream& out, std::int32_t value);
 void WriteU64(std::ostream& out, std::uint64_t value);
 void WriteF32(std::ostream& out, float value);
+void WriteFloat3(std::ostream& out, platform::math::float3 value);
 // The bytes and one NUL.
 void WriteString(std::ostream& out, const std::string& text);
 
 // `what` names the field in the error.
 void ReadBytes(std::istream& in, void* data, std::uint64_t size, const char* what);
 std::uint8_t ReadU8(std::istream& in, const char* what);
+std::uint32_t ReadU32(std::istream& in, const char* what);
+std::int32_t ReadI32(std::istream& in, const char* what);
 std::uint64_t ReadU64(std::istream& in, const char* what);
 float ReadF32(std::istream& in, const char* what);
+platform::math::float3 ReadFloat3(std::istream& in, const char* what);
 // Up to the NUL, which must come before the end.
 std::string ReadString(std::istream& in, const char* what);
 // A count of elements of at least `minElementSize` bytes each, refused when

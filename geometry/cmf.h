@@ -13,7 +13,7 @@
 #include "geometry/lod_group.h"
 #include "geometry/material.h"
 #include "geometry/mesh.h"
-#include "platform/gfx/asset_objects.h"
+#include "platform/gfxkit/asset_objects.h"
 
 namespace geometry {
 
@@ -52,6 +52,20 @@ class CMF : public ISerialization {
   const std::string& GetName() const { return name; }
   void SetName(std::string newName) { name = std::move(newName); }
   bool GetFlag() const { return alpha; }
+
+  // Appends the other model's groups' meshes to the groups of the same
+  // index (groups this model lacks are copied), takes its transparency and
+  // the materials this model lacks, and shares its collision volumes.
+  void Merge(const CMF& other);
+  // Moves every mesh and the collision volumes by the matrix; the cached
+  // device models are dropped.
+  void Transform(const platform::math::float4x4& m);
+  // Cuts the model by the plane into the outputs: both get this model's
+  // materials, the normal's side goes to `first`. A group adds a group to
+  // an output only when a mesh of it lands there; an output with a group
+  // gets a collision model of one hull per part of its first group. True
+  // when both outputs got a group.
+  bool Split(CMF& first, CMF& second, platform::math::float3 point, platform::math::float3 normal) const;
 
   // Appends the stored groups; afterwards the material map holds every part
   // material name, each with no material yet. Throws FormatError for a short

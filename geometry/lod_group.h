@@ -7,7 +7,7 @@
 
 #include "core/serialization.h"
 #include "geometry/mesh.h"
-#include "platform/gfx/asset_objects.h"
+#include "platform/gfxkit/asset_objects.h"
 
 namespace geometry {
 
@@ -28,6 +28,10 @@ class LodGroup : public ISerialization {
   // Both empty the device model.
   void AddMesh(const Mesh& mesh);
   void AppendMeshes(const LodGroup& other);
+
+  // Replaces both outputs with groups of this threshold holding the split
+  // meshes that kept a part; true when both got a mesh.
+  bool Split(LodGroup& first, LodGroup& second, platform::math::float3 point, platform::math::float3 normal) const;
 
   // The cached device model, made on first use. Until models are built from
   // their meshes this is one empty model per group.

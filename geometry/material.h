@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/serialization.h"
-#include "platform/gfx/asset_objects.h"
+#include "platform/gfxkit/asset_objects.h"
 
 namespace geometry {
 

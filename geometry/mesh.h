@@ -22,8 +22,15 @@ class Mesh : public ISerialization {
   const std::vector<std::shared_ptr<MeshPart>>& GetParts() const { return parts; }
 
   platform::math::float4x4 GetTransform() const { return transform; }
+  void SetTransform(const platform::math::float4x4& m) { transform = m; }
   // `m` applies after the mesh's own transform.
   void ApplyTransform(const platform::math::float4x4& m);
+
+  // Splits every part by the plane, given in model space; the outputs take
+  // this mesh's transform and the parts that received vertices. True when
+  // both got a part; false, with nothing added, for a transform that
+  // cannot be inverted.
+  bool Split(Mesh& first, Mesh& second, platform::math::float3 point, platform::math::float3 normal) const;
 
   // Transform (16 floats, row by row), part count, parts; each part read is a new one.
   void Read(std::istream& in) override;

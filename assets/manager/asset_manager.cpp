@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "assets/asset_components.h"
+#include "geometry/density_lookup.h"
 #include "geometry/material_lookup.h"
 #include "tools/converter/model_converter.h"
 #include "world/asset_entity_manager.h"
@@ -12,6 +14,7 @@ AssetManager* AssetManager::Instance() {
     auto* created = new AssetManager();
     world::SetWorldAssetSet(created);
     geometry::SetMaterialLookup([created](const std::string& name) { return created->GetMaterial(name); });
+    geometry::SetDensityLookup([created](const std::string& path) { return created->GetMaterialDensity(path); });
     return created;
   }();
   return instance;
@@ -75,6 +78,15 @@ std::filesystem::path AssetManager::GetAssetPath(const std::string& name, int so
 bool AssetManager::FindAssetByPath(AssetEntityManager& manager, const std::string& path,
                                    std::shared_ptr<Entity>& out) {
   return manager.FindByPath(path, out);
+}
+
+std::optional<double> AssetManager::GetMaterialDensity(const std::string& path) {
+  AssetEntityManager* games = GetGameEntityManager();
+  std::shared_ptr<Entity> entity;
+  if (games == nullptr || !FindAssetByPath(*games, path, entity) || !entity) return std::nullopt;
+  std::shared_ptr<MaterialAsset> material = entity->GetComponent<MaterialAsset>(std::string(MaterialAsset::kName));
+  if (!material) return std::nullopt;
+  return material->density;
 }
 
 bool AssetManager::GetEntity(const int& id, const int& source, std::shared_ptr<Entity>& out) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,7 +13,7 @@
 #include "geometry/cmf.h"
 #include "geometry/material.h"
 #include "geometry/mesh_vertex.h"
-#include "platform/gfx/asset_objects.h"
+#include "platform/gfxkit/asset_objects.h"
 #include "platform/gfx/device.h"
 #include "platform/math/vector.h"
 #include "world/world_assets.h"
@@ -138,6 +139,10 @@ class AssetManager : public WorldAssetSet {
   std::shared_ptr<geometry::Material> GetMaterial(const std::string& name);
   // Caches the material under its own name unless a material holds that name.
   void AddMaterial(std::shared_ptr<geometry::Material> material);
+  // The "density" of the MaterialAsset of the game asset at the path; none
+  // when no game asset has that path or it has no MaterialAsset. Installed
+  // as the collision volumes' density lookup, so their mass follows it.
+  std::optional<double> GetMaterialDensity(const std::string& path);
 
   static MeshVertex MakeVertex(platform::math::float3 position, platform::math::float3 normal,
                                platform::math::float2 textureCoordinate);

@@ -8,6 +8,20 @@ DepthStencilView::~DepthStencilView() = default;
 DeviceContext::~DeviceContext() = default;
 SwapChain::~SwapChain() = default;
 Device::~Device() = default;
+ShaderResourceView::~ShaderResourceView() = default;
+Buffer::~Buffer() = default;
+InputLayout::~InputLayout() = default;
+Shader::~Shader() = default;
+ShaderProgram::~ShaderProgram() = default;
+BlendState::~BlendState() = default;
+DepthStencilState::~DepthStencilState() = default;
+RasterizerState::~RasterizerState() = default;
+SamplerState::~SamplerState() = default;
+
+std::size_t InputLayout::Stride() const {
+  const auto& elements = Elements();
+  return elements.empty() ? 0 : elements.back().offset + SizeOf(elements.back().format);
+}
 
 const char* ToString(Result result) {
   switch (result) {

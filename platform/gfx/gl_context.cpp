@@ -104,6 +104,7 @@ GlContext::GlContext() : owner_(std::this_thread::get_id()) {
 
 GlContext::~GlContext() {
   if (TryMakeCurrent()) {
+    RunQueued();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &scratchFramebuffer_);
     glDeleteFramebuffers(1, &drawFramebuffer_);
@@ -132,6 +133,32 @@ void GlContext::MakeCurrent() {
     throw std::runtime_error("the OpenGL device was used from a thread other than the one that created it");
   }
   if (!TryMakeCurrent()) throw std::runtime_error(std::string("cannot make the OpenGL context current: ") + SDL_GetError());
+  RunQueued();
+}
+
+void GlContext::RunOnOwner(std::function<void()> work) {
+  if (OnOwnerThread() && TryMakeCurrent()) {
+    work();
+    return;
+  }
+  std::lock_guard lock(queueMutex_);
+  queued_.push_back(std::move(work));
+}
+
+void GlContext::RunQueued() {
+  // Queued work may enter the context again; it then finds nothing new to run.
+  if (runningQueued_) return;
+  runningQueued_ = true;
+  for (;;) {
+    std::vector<std::function<void()>> work;
+    {
+      std::lock_guard lock(queueMutex_);
+      work.swap(queued_);
+    }
+    if (work.empty()) break;
+    for (auto& step : work) step();
+  }
+  runningQueued_ = false;
 }
 
 bool GlContext::MakeCurrentOn(SDL_Window* window) {

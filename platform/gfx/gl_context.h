@@ -4,7 +4,10 @@
 
 #include <SDL_video.h>
 
+#include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/gfx/device.h"
 
@@ -21,8 +24,14 @@ class GlContext {
   GlContext(const GlContext&) = delete;
   GlContext& operator=(const GlContext&) = delete;
 
-  // Ensures the context is current on this thread; throws on another thread.
+  // Ensures the context is current on this thread and runs the work queued by
+  // other threads; throws on another thread.
   void MakeCurrent();
+  bool OnOwnerThread() const { return std::this_thread::get_id() == owner_; }
+  // Runs `work` with the context current: at once on the owning thread,
+  // otherwise the next time that thread enters the context. For releasing GL
+  // objects that other threads let go of.
+  void RunOnOwner(std::function<void()> work);
   // Makes the context current on `window` for presenting; false if SDL refuses.
   bool MakeCurrentOn(SDL_Window* window);
   // For destructors: false (and nothing done) on a foreign thread.
@@ -41,6 +50,7 @@ class GlContext {
 
  private:
   SDL_Window* LivePresentWindow() const;
+  void RunQueued();
 
   SDL_Window* hidden_ = nullptr;
   SDL_GLContext context_ = nullptr;
@@ -51,6 +61,9 @@ class GlContext {
   FeatureLevel level_ = FeatureLevel::Level_10_0;
   GLuint scratchFramebuffer_ = 0;
   GLuint drawFramebuffer_ = 0;
+  std::mutex queueMutex_;
+  std::vector<std::function<void()>> queued_;
+  bool runningQueued_ = false;
 };
 
 const char* GlErrorName(GLenum error);

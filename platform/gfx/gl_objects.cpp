@@ -1,6 +1,8 @@
 #include "platform/gfx/gl_objects.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 #include <stdexcept>
 #include <string>
 
@@ -17,21 +19,27 @@ GlFormat GlFormatOf(Format format) {
   switch (format) {
     case Format::D24_UNORM_S8_UINT: return {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8};
     // Both colour orders are stored as RGBA; the order only matters for uploads.
-    case Format::B8G8R8A8_UNORM:
+    case Format::B8G8R8A8_UNORM: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
     case Format::R8G8B8A8_UNORM:
     case Format::Unknown: break;
   }
   return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
 }
 
-void SpecifyStorage(const Texture2DDesc& desc) {
+// Rows go up in the order given, so texture coordinate v = 0 reads the first
+// row, as the game expects of its top-left origin.
+void SpecifyStorage(const Texture2DDesc& desc, const SubresourceData* initialData = nullptr) {
   GlFormat format = GlFormatOf(desc.format);
   int width = StorageExtent(desc.width), height = StorageExtent(desc.height);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   for (int level = 0; level < desc.mipLevels; ++level) {
-    glTexImage2D(GL_TEXTURE_2D, level, format.internalFormat, width, height, 0, format.format, format.type, nullptr);
+    const void* pixels = initialData ? initialData[level].data : nullptr;
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, initialData ? initialData[level].rowPitch / 4 : 0);
+    glTexImage2D(GL_TEXTURE_2D, level, format.internalFormat, width, height, 0, format.format, format.type, pixels);
     width = std::max(1, width / 2);
     height = std::max(1, height / 2);
   }
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, desc.mipLevels - 1);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, desc.mipLevels > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
@@ -44,30 +52,60 @@ void SpecifyStorage(const Texture2DDesc& desc) {
 
 }  // namespace
 
-GlTexture::GlTexture(std::shared_ptr<GlContext> context, const Texture2DDesc& desc)
+GlTexture::GlTexture(std::shared_ptr<GlContext> context, const Texture2DDesc& desc,
+                     const SubresourceData* initialData)
     : context_(std::move(context)), desc_(desc) {
+  if (context_->OnOwnerThread()) {
+    Realise(initialData);
+    return;
+  }
+  // Made on another thread: the pixels wait for the owning thread's first use.
+  if (!initialData) return;
+  int height = StorageExtent(desc.height);
+  for (int level = 0; level < desc.mipLevels; ++level) {
+    const auto* bytes = static_cast<const std::uint8_t*>(initialData[level].data);
+    pendingLevels_.emplace_back(bytes, bytes + std::size_t(initialData[level].rowPitch) * height);
+    pendingPitches_.push_back(initialData[level].rowPitch);
+    height = std::max(1, height / 2);
+  }
+}
+
+void GlTexture::Realise(const SubresourceData* initialData) const {
   context_->MakeCurrent();
   DiscardGlErrors();
   glGenTextures(1, &name_);
   glBindTexture(GL_TEXTURE_2D, name_);
-  SpecifyStorage(desc_);
+  SpecifyStorage(desc_, initialData);
   glBindTexture(GL_TEXTURE_2D, 0);
   GLenum error = glGetError();
   if (error != GL_NO_ERROR) {
     glDeleteTextures(1, &name_);
+    name_ = 0;
     throw std::runtime_error(std::string("cannot create the texture: ") + GlErrorName(error));
   }
+  realised_ = true;
+}
+
+GLuint GlTexture::Name() const {
+  if (!realised_) {
+    std::vector<SubresourceData> levels;
+    for (std::size_t i = 0; i < pendingLevels_.size(); ++i) levels.push_back({pendingLevels_[i].data(), pendingPitches_[i]});
+    Realise(levels.empty() ? nullptr : levels.data());
+    pendingLevels_.clear();
+    pendingPitches_.clear();
+  }
+  return name_;
 }
 
 GlTexture::~GlTexture() {
-  // On a foreign thread the name is leaked rather than deleted in the wrong context.
-  if (context_->TryMakeCurrent()) glDeleteTextures(1, &name_);
+  if (name_ != 0) context_->RunOnOwner([name = name_] { glDeleteTextures(1, &name); });
 }
 
 void GlTexture::Reallocate(const Texture2DDesc& desc) {
   context_->MakeCurrent();
+  GLuint name = Name();
   DiscardGlErrors();
-  glBindTexture(GL_TEXTURE_2D, name_);
+  glBindTexture(GL_TEXTURE_2D, name);
   SpecifyStorage(desc);
   glBindTexture(GL_TEXTURE_2D, 0);
   ThrowOnGlError("cannot resize the texture");

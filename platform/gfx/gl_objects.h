@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/gl_context.h"
@@ -9,7 +11,11 @@ namespace platform::gfx {
 
 class GlTexture final : public Texture2D, public std::enable_shared_from_this<GlTexture> {
  public:
-  GlTexture(std::shared_ptr<GlContext> context, const Texture2DDesc& desc);  // throws std::runtime_error
+  // Throws std::runtime_error. initialData, when given, has one entry per mip
+  // level. Made on another thread than the context's, the GL texture is made
+  // (and its errors thrown) at the first use on the context's thread.
+  GlTexture(std::shared_ptr<GlContext> context, const Texture2DDesc& desc,
+            const SubresourceData* initialData = nullptr);
   ~GlTexture() override;
   GlTexture(const GlTexture&) = delete;
   GlTexture& operator=(const GlTexture&) = delete;
@@ -20,14 +26,19 @@ class GlTexture final : public Texture2D, public std::enable_shared_from_this<Gl
   void Reallocate(const Texture2DDesc& desc);
 
   const std::shared_ptr<GlContext>& Context() const { return context_; }
-  GLuint Name() const { return name_; }
+  GLuint Name() const;
   int StorageWidth() const;
   int StorageHeight() const;
 
  private:
   std::shared_ptr<GlContext> context_;
+  void Realise(const SubresourceData* initialData) const;
+
   Texture2DDesc desc_;
-  GLuint name_ = 0;
+  mutable GLuint name_ = 0;
+  mutable bool realised_ = false;
+  mutable std::vector<std::vector<std::uint8_t>> pendingLevels_;
+  mutable std::vector<int> pendingPitches_;
 };
 
 // Views keep their texture alive, as the desktop API's views do.

@@ -8,7 +8,7 @@
 namespace platform::gfx {
 namespace {
 
-Texture2DDesc BufferDesc(int width, int height, Format format) {
+Texture2DDesc SwapBufferDesc(int width, int height, Format format) {
   Texture2DDesc desc;
   desc.width = width;
   desc.height = height;
@@ -33,7 +33,7 @@ GlSwapChain::GlSwapChain(std::shared_ptr<GlContext> context, SDL_Window* window,
   }
   context_->SetPresentWindow(windowId_);
   try {
-    buffer_ = std::make_shared<GlTexture>(context_, BufferDesc(width, height, format));
+    buffer_ = std::make_shared<GlTexture>(context_, SwapBufferDesc(width, height, format));
   } catch (...) {
     context_->ReleasePresentWindow(windowId_);
     throw;
@@ -49,7 +49,7 @@ Result GlSwapChain::ResizeBuffers(int bufferCount, int width, int height, Format
   if (context_->IsLost()) return Result::DeviceLost;
   Format kept = format == Format::Unknown ? buffer_->Desc().format : format;
   try {
-    buffer_->Reallocate(BufferDesc(width, height, kept));
+    buffer_->Reallocate(SwapBufferDesc(width, height, kept));
   } catch (const std::runtime_error&) {
     return context_->IsLost() ? Result::DeviceLost : Result::Failed;
   }

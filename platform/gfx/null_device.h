@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "platform/gfx/device.h"
+#include "platform/gfx/null_objects.h"
 
 namespace platform::gfx {
 
-class NullRecorder;
-class NullContext;
 
 // A device that never touches a GPU: it records every call as a readable line,
 // tracks which of its objects are alive, and notes misuse (released, foreign or
@@ -25,7 +24,18 @@ class NullDevice : public Device {
   std::shared_ptr<DeviceContext> GetImmediateContext() override;
   std::shared_ptr<SwapChain> CreateSwapChain(platform::Window& window, int width, int height, Format,
                                              int bufferCount) override;
-  std::shared_ptr<Texture2D> CreateTexture2D(const Texture2DDesc&) override;
+  std::shared_ptr<Texture2D> CreateTexture2D(const Texture2DDesc&, const SubresourceData* initialData = nullptr) override;
+  std::shared_ptr<ShaderResourceView> CreateShaderResourceView(Texture2D&) override;
+  std::shared_ptr<Buffer> CreateBuffer(const BufferDesc&, const void* initialData) override;
+  // Nothing is compiled: a source without a main function is refused, as a compiler would.
+  std::shared_ptr<Shader> CreateShader(ShaderStage, std::string_view source, const std::string& name) override;
+  std::shared_ptr<ShaderProgram> CreateShaderProgram(Shader& vertexStage, Shader& pixelStage) override;
+  std::shared_ptr<InputLayout> CreateInputLayout(const InputElement* elements, std::size_t count,
+                                                 Shader& vertexStage) override;
+  std::shared_ptr<BlendState> CreateBlendState(const BlendDesc&) override;
+  std::shared_ptr<DepthStencilState> CreateDepthStencilState(const DepthStencilDesc&) override;
+  std::shared_ptr<RasterizerState> CreateRasterizerState(const RasterizerDesc&) override;
+  std::shared_ptr<SamplerState> CreateSamplerState(const SamplerDesc&) override;
   std::shared_ptr<RenderTargetView> CreateRenderTargetView(Texture2D&) override;
   std::shared_ptr<DepthStencilView> CreateDepthStencilView(Texture2D&) override;
 
@@ -54,6 +64,12 @@ class NullDevice : public Device {
   Viewport CurrentViewport() const;
   std::string BoundRenderTarget() const;  // object name or "null"
   std::string BoundDepthStencil() const;
+
+  // Every draw of the immediate context so far, with what was bound for it.
+  std::vector<NullDraw> Draws() const;
+  void ClearDraws();
+  // The current bytes of a buffer of this device.
+  std::vector<std::uint8_t> BufferContents(Buffer&) const;
 
  private:
   std::shared_ptr<NullRecorder> recorder_;

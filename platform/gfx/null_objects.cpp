@@ -1,6 +1,9 @@
 #include "platform/gfx/null_objects.h"
 
+#include <cstring>
 #include <stdexcept>
+
+#include "platform/gfx/validation.h"
 
 namespace platform::gfx {
 
@@ -30,6 +33,27 @@ NullDepthStencilView::NullDepthStencilView(std::shared_ptr<NullRecorder> recorde
                                            std::shared_ptr<NullTexture> texture)
     : NullObject(std::move(recorder), static_cast<const DepthStencilView*>(this), "DepthStencilView"),
       texture_(std::move(texture)) {}
+
+NullShaderResourceView::NullShaderResourceView(std::shared_ptr<NullRecorder> recorder,
+                                               std::shared_ptr<NullTexture> texture)
+    : NullObject(std::move(recorder), static_cast<const ShaderResourceView*>(this), "ShaderResourceView"),
+      texture_(std::move(texture)) {}
+
+NullBuffer::NullBuffer(std::shared_ptr<NullRecorder> recorder, const BufferDesc& desc, const void* initialData)
+    : NullObject(std::move(recorder), static_cast<const Buffer*>(this), "Buffer"), desc_(desc), bytes_(desc.byteWidth) {
+  if (initialData) std::memcpy(bytes_.data(), initialData, desc.byteWidth);
+}
+
+NullShader::NullShader(std::shared_ptr<NullRecorder> recorder, ShaderStage stage, std::string name)
+    : NullObject(std::move(recorder), static_cast<const Shader*>(this), "Shader"), stage_(stage), name_(std::move(name)) {}
+
+NullShaderProgram::NullShaderProgram(std::shared_ptr<NullRecorder> recorder, std::string name)
+    : NullObject(std::move(recorder), static_cast<const ShaderProgram*>(this), "ShaderProgram"),
+      name_(std::move(name)) {}
+
+NullInputLayout::NullInputLayout(std::shared_ptr<NullRecorder> recorder, std::vector<Element> elements)
+    : NullObject(std::move(recorder), static_cast<const InputLayout*>(this), "InputLayout"),
+      elements_(std::move(elements)) {}
 
 NullSwapChain::NullSwapChain(std::shared_ptr<NullRecorder> recorder, int width, int height, Format format,
                              int bufferCount)
@@ -139,6 +163,205 @@ void NullContext::RSSetViewports(const Viewport& viewport) {
 }
 
 void NullContext::Flush() { recorder_->Log("Flush()"); }
+
+template <typename Concrete, typename Interface>
+std::shared_ptr<Concrete> NullContext::Resolve(Interface* object, const char* kind, const char* call,
+                                               std::string& name) {
+  if (!object) {
+    name = "null";
+    return nullptr;
+  }
+  auto lookup = recorder_->Use(static_cast<const Interface*>(object), kind, call);
+  if (!lookup.live) {
+    name = "invalid";
+    return nullptr;
+  }
+  name = lookup.name;
+  return static_cast<Concrete*>(object)->shared_from_this();
+}
+
+void NullContext::IASetInputLayout(InputLayout* layout) {
+  std::string name;
+  inputLayout_ = Resolve<NullInputLayout>(layout, "InputLayout", "IASetInputLayout", name);
+  recorder_->Log("IASetInputLayout(" + name + ")");
+}
+
+void NullContext::IASetVertexBuffer(Buffer* buffer, std::uint32_t stride, std::uint32_t offset) {
+  std::string name;
+  vertexBuffer_ = Resolve<NullBuffer>(buffer, "Buffer", "IASetVertexBuffer", name);
+  if (vertexBuffer_ && vertexBuffer_->Desc().kind != BufferKind::Vertex) {
+    recorder_->Misuse("IASetVertexBuffer: " + name + " is not a vertex buffer");
+  }
+  stride_ = stride;
+  vertexOffset_ = offset;
+  recorder_->Log("IASetVertexBuffer(" + name + ", " + std::to_string(stride) + ", " + std::to_string(offset) + ")");
+}
+
+void NullContext::IASetIndexBuffer(Buffer* buffer, IndexFormat format, std::uint32_t offset) {
+  std::string name;
+  indexBuffer_ = Resolve<NullBuffer>(buffer, "Buffer", "IASetIndexBuffer", name);
+  if (indexBuffer_ && indexBuffer_->Desc().kind != BufferKind::Index) {
+    recorder_->Misuse("IASetIndexBuffer: " + name + " is not an index buffer");
+  }
+  indexFormat_ = format;
+  indexOffset_ = offset;
+  recorder_->Log("IASetIndexBuffer(" + name + ", " + ToString(format) + ", " + std::to_string(offset) + ")");
+}
+
+void NullContext::IASetPrimitiveTopology(PrimitiveTopology topology) {
+  topology_ = topology;
+  recorder_->Log(std::string("IASetPrimitiveTopology(") + ToString(topology) + ")");
+}
+
+void NullContext::SetShaderProgram(ShaderProgram* program) {
+  std::string name;
+  program_ = Resolve<NullShaderProgram>(program, "ShaderProgram", "SetShaderProgram", name);
+  recorder_->Log("SetShaderProgram(" + name + ")");
+}
+
+void NullContext::SetConstantBuffer(Buffer* buffer) {
+  std::string name;
+  constantBuffer_ = Resolve<NullBuffer>(buffer, "Buffer", "SetConstantBuffer", name);
+  if (constantBuffer_ && constantBuffer_->Desc().kind != BufferKind::Constant) {
+    recorder_->Misuse("SetConstantBuffer: " + name + " is not a constant buffer");
+  }
+  recorder_->Log("SetConstantBuffer(" + name + ")");
+}
+
+void NullContext::PSSetShaderResources(int startSlot, int count, ShaderResourceView* const* views) {
+  ValidateSlots("PSSetShaderResources", startSlot, count);
+  std::string line = "PSSetShaderResources(" + std::to_string(startSlot);
+  for (int i = 0; i < count; ++i) {
+    std::string name;
+    views_[startSlot + i] = Resolve<NullShaderResourceView>(views[i], "ShaderResourceView", "PSSetShaderResources", name);
+    line += ", " + name;
+  }
+  recorder_->Log(line + ")");
+}
+
+void NullContext::PSSetSamplers(int startSlot, int count, SamplerState* const* samplers) {
+  ValidateSlots("PSSetSamplers", startSlot, count);
+  std::string line = "PSSetSamplers(" + std::to_string(startSlot);
+  for (int i = 0; i < count; ++i) {
+    std::string name;
+    samplers_[startSlot + i] = Resolve<NullSamplerState>(samplers[i], "SamplerState", "PSSetSamplers", name);
+    line += ", " + name;
+  }
+  recorder_->Log(line + ")");
+}
+
+void NullContext::OMSetBlendState(BlendState* state, const float blendFactor[4], std::uint32_t sampleMask) {
+  std::string name;
+  blendState_ = Resolve<NullBlendState>(state, "BlendState", "OMSetBlendState", name);
+  std::string factor = blendFactor ? FormatFloat(blendFactor[0]) + ", " + FormatFloat(blendFactor[1]) + ", " +
+                                         FormatFloat(blendFactor[2]) + ", " + FormatFloat(blendFactor[3])
+                                   : std::string("1, 1, 1, 1");
+  recorder_->Log("OMSetBlendState(" + name + ", " + factor + ", " + std::to_string(sampleMask) + ")");
+}
+
+void NullContext::OMSetDepthStencilState(DepthStencilState* state, std::uint32_t stencilRef) {
+  std::string name;
+  depthState_ = Resolve<NullDepthStencilState>(state, "DepthStencilState", "OMSetDepthStencilState", name);
+  recorder_->Log("OMSetDepthStencilState(" + name + ", " + std::to_string(stencilRef) + ")");
+}
+
+void NullContext::RSSetState(RasterizerState* state) {
+  std::string name;
+  rasterizerState_ = Resolve<NullRasterizerState>(state, "RasterizerState", "RSSetState", name);
+  recorder_->Log("RSSetState(" + name + ")");
+}
+
+void NullContext::RSSetScissorRects(int count, const Rect* rects) {
+  ValidateScissorCount(count);
+  if (count == 0) {
+    scissor_.reset();
+    recorder_->Log("RSSetScissorRects(0)");
+    return;
+  }
+  scissor_ = rects[0];
+  recorder_->Log("RSSetScissorRects(1, " + std::to_string(rects[0].left) + ", " + std::to_string(rects[0].top) +
+                 ", " + std::to_string(rects[0].right) + ", " + std::to_string(rects[0].bottom) + ")");
+}
+
+void NullContext::UpdateBuffer(Buffer& buffer, const void* data, std::size_t bytes) {
+  std::string name;
+  auto concrete = Resolve<NullBuffer>(&buffer, "Buffer", "UpdateBuffer", name);
+  recorder_->Log("UpdateBuffer(" + name + ", " + std::to_string(bytes) + ")");
+  if (!concrete) return;
+  ValidateUpdate(concrete->Desc(), bytes);
+  std::memcpy(concrete->Bytes().data(), data, bytes);
+}
+
+NullDraw NullContext::Snapshot(std::string call) const {
+  NullDraw draw;
+  draw.call = std::move(call);
+  if (program_) draw.program = program_->Name();
+  if (inputLayout_) draw.inputLayout = inputLayout_->Name();
+  if (vertexBuffer_) {
+    draw.vertexBuffer = vertexBuffer_->Name();
+    if (vertexBuffer_->Desc().dynamic) draw.vertices = vertexBuffer_->Bytes();
+  }
+  if (indexBuffer_) draw.indexBuffer = indexBuffer_->Name();
+  if (constantBuffer_) {
+    draw.constantBuffer = constantBuffer_->Name();
+    draw.constants = constantBuffer_->Bytes();
+  }
+  if (blendState_) {
+    draw.blendState = blendState_->Name();
+    draw.blend = blendState_->Desc();
+  }
+  if (depthState_) {
+    draw.depthStencilState = depthState_->Name();
+    draw.depth = depthState_->Desc();
+  }
+  if (rasterizerState_) {
+    draw.rasterizerState = rasterizerState_->Name();
+    draw.rasterizer = rasterizerState_->Desc();
+  }
+  draw.stride = stride_;
+  draw.vertexOffset = vertexOffset_;
+  draw.indexOffset = indexOffset_;
+  draw.indexFormat = indexFormat_;
+  draw.topology = topology_;
+  for (int i = 0; i < kShaderSlots; ++i) {
+    draw.textures[i] = views_[i] ? views_[i]->Name() : "null";
+    draw.samplers[i] = samplers_[i] ? samplers_[i]->Name() : "null";
+  }
+  draw.scissor = scissor_;
+  draw.viewport = viewport_;
+  return draw;
+}
+
+void NullContext::DrawIndexed(std::uint32_t indexCount, std::uint32_t startIndex, std::int32_t baseVertex) {
+  std::string call = "DrawIndexed(" + std::to_string(indexCount) + ", " + std::to_string(startIndex) + ", " +
+                     std::to_string(baseVertex) + ")";
+  if (!program_) recorder_->Misuse(call + ": no shader program bound");
+  if (!inputLayout_ || !vertexBuffer_ || !indexBuffer_) recorder_->Misuse(call + ": input assembly incomplete");
+  std::size_t indexSize = indexFormat_ == IndexFormat::R16_UINT ? 2 : 4;
+  if (indexBuffer_ && indexOffset_ + (std::size_t(startIndex) + indexCount) * indexSize > indexBuffer_->Desc().byteWidth) {
+    recorder_->Misuse(call + ": reads past the end of " + indexBuffer_->Name());
+  }
+  NullDraw draw = Snapshot(call);
+  draw.count = indexCount;
+  draw.start = startIndex;
+  draw.baseVertex = baseVertex;
+  draws_.push_back(std::move(draw));
+  recorder_->Log(call);
+}
+
+void NullContext::Draw(std::uint32_t vertexCount, std::uint32_t startVertex) {
+  std::string call = "Draw(" + std::to_string(vertexCount) + ", " + std::to_string(startVertex) + ")";
+  if (!program_) recorder_->Misuse(call + ": no shader program bound");
+  NullDraw draw = Snapshot(call);
+  draw.count = vertexCount;
+  draw.start = startVertex;
+  draws_.push_back(std::move(draw));
+  recorder_->Log(call);
+}
+
+std::vector<NullDraw> NullContext::Draws() const { return draws_; }
+
+void NullContext::ClearDraws() { draws_.clear(); }
 
 Viewport NullContext::CurrentViewport() const { return viewport_; }
 

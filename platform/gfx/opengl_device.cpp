@@ -6,6 +6,7 @@
 #include "platform/gfx/gl_context.h"
 #include "platform/gfx/gl_device_context.h"
 #include "platform/gfx/gl_objects.h"
+#include "platform/gfx/gl_pipeline_objects.h"
 #include "platform/gfx/gl_swap_chain.h"
 #include "platform/gfx/validation.h"
 #include "platform/window.h"
@@ -33,9 +34,59 @@ class GlDevice final : public Device {
     return std::make_shared<GlSwapChain>(context_, sdlWindow, width, height, format, bufferCount);
   }
 
-  std::shared_ptr<Texture2D> CreateTexture2D(const Texture2DDesc& desc) override {
+  std::shared_ptr<Texture2D> CreateTexture2D(const Texture2DDesc& desc,
+                                             const SubresourceData* initialData = nullptr) override {
     ValidateTextureDesc(desc, "the texture");
-    return std::make_shared<GlTexture>(context_, desc);
+    ValidateTextureData(desc, initialData);
+    return std::make_shared<GlTexture>(context_, desc, initialData);
+  }
+
+  std::shared_ptr<ShaderResourceView> CreateShaderResourceView(Texture2D& texture) override {
+    GlTexture& glTexture = GlTextureOf(texture, *context_, "cannot create the shader resource view");
+    if (!glTexture.Desc().shaderResource) {
+      throw std::runtime_error("cannot create the shader resource view: the texture was not created for shaders");
+    }
+    return std::make_shared<GlShaderResourceView>(glTexture.shared_from_this());
+  }
+
+  std::shared_ptr<Buffer> CreateBuffer(const BufferDesc& desc, const void* initialData) override {
+    ValidateBufferRequest(desc, initialData);
+    return std::make_shared<GlBuffer>(context_, desc, initialData);
+  }
+
+  std::shared_ptr<Shader> CreateShader(ShaderStage stage, std::string_view source, const std::string& name) override {
+    ValidateShaderSource(stage, source, name);
+    return std::make_shared<GlShader>(context_, stage, source, name);
+  }
+
+  std::shared_ptr<ShaderProgram> CreateShaderProgram(Shader& vertexStage, Shader& pixelStage) override {
+    ValidateProgramStages(vertexStage, pixelStage);
+    return std::make_shared<GlShaderProgram>(context_, OwnShader(vertexStage, "cannot create the shader program"),
+                                             OwnShader(pixelStage, "cannot create the shader program"));
+  }
+
+  std::shared_ptr<InputLayout> CreateInputLayout(const InputElement* elements, std::size_t count,
+                                                 Shader& vertexStage) override {
+    OwnShader(vertexStage, "cannot create the input layout");
+    return std::make_shared<GlInputLayout>(LayoutElements(elements, count, vertexStage));
+  }
+
+  std::shared_ptr<BlendState> CreateBlendState(const BlendDesc& desc) override {
+    return std::make_shared<GlBlendState>(desc);
+  }
+
+  std::shared_ptr<DepthStencilState> CreateDepthStencilState(const DepthStencilDesc& desc) override {
+    ValidateDepthStencilDesc(desc);
+    return std::make_shared<GlDepthStencilState>(desc);
+  }
+
+  std::shared_ptr<RasterizerState> CreateRasterizerState(const RasterizerDesc& desc) override {
+    return std::make_shared<GlRasterizerState>(desc);
+  }
+
+  std::shared_ptr<SamplerState> CreateSamplerState(const SamplerDesc& desc) override {
+    ValidateSamplerDesc(desc);
+    return std::make_shared<GlSamplerState>(context_, desc);
   }
 
   std::shared_ptr<RenderTargetView> CreateRenderTargetView(Texture2D& texture) override {
@@ -51,6 +102,14 @@ class GlDevice final : public Device {
   }
 
  private:
+  GlShader& OwnShader(Shader& shader, const char* what) {
+    auto* concrete = dynamic_cast<GlShader*>(&shader);
+    if (!concrete || concrete->Context().get() != context_.get()) {
+      throw std::runtime_error(std::string(what) + ": the shader is not from this OpenGL device");
+    }
+    return *concrete;
+  }
+
   std::shared_ptr<GlContext> context_;
   std::shared_ptr<GlDeviceContext> immediate_;
 };

@@ -16,3 +16,22 @@ bool IsColourFormat(Format);
 int StorageExtent(int requested);
 
 }  // namespace platform::gfx
+
+namespace platform::gfx {
+
+// More shared checks; each throws std::runtime_error("cannot create <what>: <reason>")
+// or, for slots, std::out_of_range.
+void ValidateBufferRequest(const BufferDesc&, const void* initialData);
+void ValidateTextureData(const Texture2DDesc&, const SubresourceData* initialData);
+// Element offsets packed in order.
+std::vector<InputLayout::Element> LayoutElements(const InputElement* elements, std::size_t count,
+                                                 const Shader& vertexStage);
+void ValidateShaderSource(ShaderStage, std::string_view source, const std::string& name);
+void ValidateProgramStages(const Shader& vertexStage, const Shader& pixelStage);
+void ValidateDepthStencilDesc(const DepthStencilDesc&);
+void ValidateSamplerDesc(const SamplerDesc&);
+void ValidateSlots(const char* call, int startSlot, int count);
+void ValidateScissorCount(int count);
+void ValidateUpdate(const BufferDesc&, std::size_t bytes);
+
+}  // namespace platform::gfx

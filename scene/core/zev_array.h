@@ -5,6 +5,7 @@
 // comes from the allocation hooks.
 
 #include "scene/core/zev_alloc.h"
+#include "scene/core/zev_fallible_alloc.h"
 
 #include <climits>
 #include <cstddef>
@@ -168,7 +169,8 @@ private:
     {
         if (static_cast<size_t>(capacity) > SIZE_MAX / sizeof(T))
             return false;
-        void* storage = ZevRealloc(mData, sizeof(T) * static_cast<size_t>(capacity));
+        // A refusal is answered (-1 or false), never fatal.
+        void* storage = ZevTryRealloc(mData, sizeof(T) * static_cast<size_t>(capacity));
         if (!storage)
             return false;
         mData = static_cast<T*>(storage);

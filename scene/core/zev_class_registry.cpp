@@ -212,6 +212,19 @@ void ZevManager::UnregisterClass(ZevClassId classId)
 {
     if (classId.IsNull())
         return;
+    // Registered subclasses go first: their records name this one as parent,
+    // and asking them Is() afterwards would read a destroyed record.
+    // Each removal changes the list, so the search starts over after it.
+    const ZevArray<ZevClassIdInfo*>& records = State().owned;
+    for (int i = 0; i < records.GetCount();) {
+        ZevClassIdInfo* record = records[i];
+        if (record->parent == classId.GetInfo() && record != classId.GetInfo()) {
+            UnregisterClass(ZevClassId(record));
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
     // Documents too: an object must not outlive the record it points at.
     ZevArray<ZevObject*> doomed;
     for (const ZevArray<ZevObject*>* list : {&mObjects, &mDocuments}) {

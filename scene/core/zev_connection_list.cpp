@@ -303,18 +303,30 @@ int ZevConnectionPointArray::Find(const ZevConnectionPoint* point) const
     return -1;
 }
 
+bool ZevConnectionPointArray::Reserve(int extra)
+{
+    if (extra <= mCapacity - mCount)
+        return true;
+    if (extra > INT_MAX - mCount)
+        return false;
+    int capacity = mCapacity ? mCapacity : 4;
+    while (capacity < mCount + extra) {
+        if (capacity > INT_MAX / 2)
+            return false;
+        capacity *= 2;
+    }
+    void* grown = ZevTryRealloc(mItems, sizeof(ZevConnectionPoint*) * static_cast<size_t>(capacity));
+    if (!grown)
+        return false;
+    mItems = static_cast<ZevConnectionPoint**>(grown);
+    mCapacity = capacity;
+    return true;
+}
+
 bool ZevConnectionPointArray::Add(ZevConnectionPoint* point)
 {
-    if (mCount == mCapacity) {
-        if (mCapacity > INT_MAX / 2)
-            return false;
-        const int capacity = mCapacity ? mCapacity * 2 : 4;
-        void* grown = ZevTryRealloc(mItems, sizeof(ZevConnectionPoint*) * static_cast<size_t>(capacity));
-        if (!grown)
-            return false;
-        mItems = static_cast<ZevConnectionPoint**>(grown);
-        mCapacity = capacity;
-    }
+    if (!Reserve(1))
+        return false;
     mItems[mCount++] = point;
     return true;
 }

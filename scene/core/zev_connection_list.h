@@ -93,6 +93,9 @@ public:
     int GetCount() const { return mCount; }
     ZevConnectionPoint* operator[](int index) const { return mItems[index]; }
     int Find(const ZevConnectionPoint* point) const;
+    // Room for extra more points; false, with the array unchanged, when
+    // memory runs out.
+    bool Reserve(int extra);
     bool Add(ZevConnectionPoint* point);
     bool RemoveAt(int index);
     void Clear();

@@ -7,9 +7,10 @@
 
 namespace {
 
-// One int per sub point of a connection end, on the stack for the usual few
-// and from the allocation hooks beyond that, so no count of sub points
+// One slot per sub point of a connection end, on the stack for the usual
+// few and from the allocation hooks beyond that, so no count of sub points
 // overflows it.
+template <typename T>
 class SubPointTable {
 public:
     SubPointTable() = default;
@@ -26,7 +27,7 @@ public:
         mCount = count;
         if (count <= kInlineCount)
             return true;
-        mValues = static_cast<int*>(ZevTryMalloc(sizeof(int) * static_cast<size_t>(count)));
+        mValues = static_cast<T*>(ZevTryMalloc(sizeof(T) * static_cast<size_t>(count)));
         if (!mValues) {
             mValues = mInline;
             mCount = 0;
@@ -36,14 +37,102 @@ public:
     }
 
     int GetCount() const { return mCount; }
-    int& operator[](int index) { return mValues[index]; }
+    T& operator[](int index) { return mValues[index]; }
 
 private:
     static constexpr int kInlineCount = 16;
-    int mInline[kInlineCount] = {};
-    int* mValues = mInline;
+    T mInline[kInlineCount] = {};
+    T* mValues = mInline;
     int mCount = 0;
 };
+
+// A sub point taking part in a change, remembered by identity: handlers
+// called meanwhile may release views or reorder the list.
+struct ViewSlot {
+    ZevConnectionPoint* view;
+    int index;
+};
+
+bool SameEntry(const ZevConnectionEntry& a, const ZevConnectionEntry& b)
+{
+    return a.point == b.point && a.type == b.type;
+}
+
+// Pairs each entry of a view with the parent entry it shows: the first
+// entry with the same point and type after the previous pair. For a view
+// that shows what its filter accepts of the parent, this is exact even
+// when the parent holds the same source several times.
+class ViewWalk {
+public:
+    ViewWalk(const ZevConnectionList& view, const ZevConnectionList& parent) : mView(view), mParent(parent) {}
+
+    // False past the view's last entry.
+    bool Next()
+    {
+        if (++mViewIndex >= mView.GetCount())
+            return false;
+        while (mScan < mParent.GetCount() && !SameEntry(mParent[mScan], mView[mViewIndex]))
+            ++mScan;
+        mParentIndex = mScan < mParent.GetCount() ? mScan++ : -1;
+        return true;
+    }
+    int ViewIndex() const { return mViewIndex; }
+    // -1 when the view holds an entry the parent lacks.
+    int ParentIndex() const { return mParentIndex; }
+
+private:
+    const ZevConnectionList& mView;
+    const ZevConnectionList& mParent;
+    int mViewIndex = -1;
+    int mParentIndex = -1;
+    int mScan = 0;
+};
+
+// The view entry that shows the parent's entry at position, or -1.
+int ViewIndexOf(const ZevConnectionList& view, const ZevConnectionList& parent, int position)
+{
+    if (position < 0)
+        return -1;
+    ViewWalk walk(view, parent);
+    while (walk.Next()) {
+        if (walk.ParentIndex() < 0 || walk.ParentIndex() > position)
+            return -1;
+        if (walk.ParentIndex() == position)
+            return walk.ViewIndex();
+    }
+    return -1;
+}
+
+// The parent position of the view's entry at index, or -1.
+int ParentIndexOf(const ZevConnectionList& view, const ZevConnectionList& parent, int index)
+{
+    ViewWalk walk(view, parent);
+    while (walk.Next()) {
+        if (walk.ViewIndex() == index)
+            return walk.ParentIndex();
+    }
+    return -1;
+}
+
+// The view at index when it is still the one remembered.
+ZevConnectionPoint* StillListed(const ZevConnectionPointArray& views, int index, ZevConnectionPoint* view)
+{
+    return index < views.GetCount() && views[index] == view ? view : nullptr;
+}
+
+// The remembered view when it takes part and is still listed where it was.
+ZevConnectionPoint* TakingPart(const ZevConnectionPointArray& views, const ViewSlot& slot, int index)
+{
+    return slot.index >= 0 ? StillListed(views, index, slot.view) : nullptr;
+}
+
+void RemoveOne(ZevConnectionPointArray& array, const ZevConnectionPoint* point) { array.RemoveAt(array.Find(point)); }
+
+void RemoveEvery(ZevConnectionPointArray& array, const ZevConnectionPoint* point)
+{
+    for (int at = array.Find(point); at != -1; at = array.Find(point))
+        array.RemoveAt(at);
+}
 
 int Smaller(int a, int b) { return a < b ? a : b; }
 
@@ -58,14 +147,24 @@ ZevConnectionPoint::ZevConnectionPoint(void* owner) : mOwner(owner) {}
 ZevConnectionPoint::~ZevConnectionPoint()
 {
     DisconnectAll();
-    // A disconnection refused by a flag or a filter must not leave peers
-    // pointing at a point that is gone.
-    if (!IsSubPoint())
+    if (!IsSubPoint()) {
+        // One-sided destinations are not in the destination list, so they
+        // are found through the back-list.
+        for (int i = mOneSidedDestinations.GetCount() - 1; i >= 0;) {
+            if (i < mOneSidedDestinations.GetCount())
+                DisconnectPoints(this, mOneSidedDestinations[i]);
+            i = Smaller(i - 1, mOneSidedDestinations.GetCount() - 1);
+        }
+        // A disconnection refused by a flag or a filter must not leave peers
+        // pointing at a point that is gone.
         ForgetRemainingPeers();
-    // A view must not stay listed in a parent that outlives it.
-    if (mParent && IsSubPoint())
-        mParent->RemoveSubConnect(this);
-    mParent = nullptr;
+    }
+    // Points forwarding to this one must not follow it once it is gone.
+    for (int i = 0; i < mForwarders.GetCount(); ++i)
+        mForwarders[i]->mParent = nullptr;
+    mForwarders.Clear();
+    // Nor may this point stay listed in a parent that outlives it.
+    LeaveParent();
     if (mFilter)
         mFilter->Unref();
     mFilter = nullptr;
@@ -94,19 +193,25 @@ bool ZevConnectionPoint::SetParent(ZevConnectionPoint* parent)
 {
     if (parent == mParent)
         return false;
-    if (parent) {
-        SetParent(nullptr);
-        mParent = parent;
-        if (IsSubPoint() && !parent->AddSubConnect(this)) {
-            mParent = nullptr;
-            return false;
-        }
-    } else {
-        if (IsSubPoint() && mParent)
-            mParent->RemoveSubConnect(this);
+    LeaveParent();
+    if (!parent)
+        return true;
+    mParent = parent;
+    const bool joined = IsSubPoint() ? parent->AddSubConnect(this) : parent->mForwarders.Add(this);
+    if (!joined)
         mParent = nullptr;
-    }
-    return true;
+    return joined;
+}
+
+void ZevConnectionPoint::LeaveParent()
+{
+    if (!mParent)
+        return;
+    if (IsSubPoint())
+        mParent->RemoveSubConnect(this);
+    else
+        RemoveOne(mParent->mForwarders, this);
+    mParent = nullptr;
 }
 
 ZevConnectionPoint* ZevConnectionPoint::GetSrc(int index) const
@@ -221,7 +326,7 @@ bool ZevConnectionPoint::ReserveForConnection(ZevConnectionPoint* source, ZevCon
             return false;
     }
     if (oneSided)
-        return true;
+        return source->mOneSidedDestinations.Reserve(1);
     if (!source->mDestinations.Reserve(1))
         return false;
     for (int i = 0; i < source->mSubPoints.GetCount(); ++i) {
@@ -237,16 +342,10 @@ int ZevConnectionPoint::SubIndex(const ZevConnectionList& view, const ZevConnect
         return -1;
     if (position >= parent.GetCount())
         return view.GetCount();
+    ViewWalk walk(view, parent);
     int found = 0;
-    int scan = 0;
-    for (int i = 0; i < view.GetCount(); ++i) {
-        while (scan < parent.GetCount() && parent[scan].point != view[i].point)
-            ++scan;
-        if (scan >= position)
-            break;
+    while (walk.Next() && walk.ParentIndex() >= 0 && walk.ParentIndex() < position)
         ++found;
-        ++scan;
-    }
     return found;
 }
 
@@ -255,8 +354,8 @@ bool ZevConnectionPoint::InsertConnection(ZevConnectionPoint* source, ZevConnect
                                           int type)
 {
     const bool oneSided = (type & kOneSidedType) != 0;
-    SubPointTable destinationViews;
-    SubPointTable sourceViews;
+    SubPointTable<ViewSlot> destinationViews;
+    SubPointTable<ViewSlot> sourceViews;
     // Room for every list first: a connection is made at all its ends or not
     // at all, and a refusal is not announced.
     if (!destinationViews.Allocate(destination->mSubPoints.GetCount()) ||
@@ -275,36 +374,32 @@ bool ZevConnectionPoint::InsertConnection(ZevConnectionPoint* source, ZevConnect
     if (sourceIndex < 0)
         sourceIndex = source->mDestinations.GetCount();
 
-    // Handlers may change the sub point lists; only the views counted above
-    // take part.
+    // Handlers may change the sub point lists at any announcement; only the
+    // views counted above take part, and each only while it is still listed
+    // where it was.
     const int destinationViewCount = Smaller(destinationViews.GetCount(), destination->mSubPoints.GetCount());
     for (int i = 0; i < destinationViewCount; ++i) {
-        ZevConnectionPoint* view = destination->mSubPoints[i];
-        const bool takesPart = (view->mFlags & kAcceptsSources) &&
+        ZevConnectionPoint* view = i < destination->mSubPoints.GetCount() ? destination->mSubPoints[i] : nullptr;
+        const bool takesPart = view && (view->mFlags & kAcceptsSources) &&
                                (!view->mFilter || view->mFilter->IsValidConnection(source, type)) &&
                                view->Notify(kAcceptSource, view, -1, source, type, nullptr);
-        destinationViews[i] = takesPart ? SubIndex(view->mSources, destination->mSources, destinationIndex) : -1;
+        destinationViews[i] = {view, takesPart ? SubIndex(view->mSources, destination->mSources, destinationIndex) : -1};
     }
     const int sourceViewCount = Smaller(sourceViews.GetCount(), oneSided ? 0 : source->mSubPoints.GetCount());
     for (int i = 0; i < sourceViewCount; ++i) {
-        ZevConnectionPoint* view = source->mSubPoints[i];
-        const bool takesPart = (view->mFlags & kAcceptsDestinations) &&
+        ZevConnectionPoint* view = i < source->mSubPoints.GetCount() ? source->mSubPoints[i] : nullptr;
+        const bool takesPart = view && (view->mFlags & kAcceptsDestinations) &&
                                (!view->mFilter || view->mFilter->IsValidConnection(destination, type)) &&
                                view->Notify(kAcceptDestination, view, -1, destination, type, nullptr);
-        sourceViews[i] = takesPart ? SubIndex(view->mDestinations, source->mDestinations, sourceIndex) : -1;
+        sourceViews[i] = {view, takesPart ? SubIndex(view->mDestinations, source->mDestinations, sourceIndex) : -1};
     }
-
     for (int i = 0; i < destinationViewCount; ++i) {
-        if (destinationViews[i] >= 0) {
-            ZevConnectionPoint* view = destination->mSubPoints[i];
+        if (ZevConnectionPoint* view = TakingPart(destination->mSubPoints, destinationViews[i], i))
             view->Notify(kBeforeInsertSource, view, -1, source, type, nullptr);
-        }
     }
     for (int i = 0; i < sourceViewCount; ++i) {
-        if (sourceViews[i] >= 0) {
-            ZevConnectionPoint* view = source->mSubPoints[i];
+        if (ZevConnectionPoint* view = TakingPart(source->mSubPoints, sourceViews[i], i))
             view->Notify(kBeforeInsertDestination, view, -1, destination, type, nullptr);
-        }
     }
 
     // Handlers of the announcements above may have used the room taken.
@@ -312,31 +407,29 @@ bool ZevConnectionPoint::InsertConnection(ZevConnectionPoint* source, ZevConnect
         return false;
 
     destinationIndex = destination->mSources.InsertAt(destinationIndex, source, type);
-    if (!oneSided)
+    if (oneSided)
+        source->mOneSidedDestinations.Add(destination);
+    else
         sourceIndex = source->mDestinations.InsertAt(sourceIndex, destination, type);
     for (int i = 0; i < destinationViewCount; ++i) {
-        if (destinationViews[i] >= 0)
-            destinationViews[i] = destination->mSubPoints[i]->mSources.InsertAt(destinationViews[i], source, type);
+        if (ZevConnectionPoint* view = TakingPart(destination->mSubPoints, destinationViews[i], i))
+            destinationViews[i].index = view->mSources.InsertAt(destinationViews[i].index, source, type);
     }
     for (int i = 0; i < sourceViewCount; ++i) {
-        if (sourceViews[i] >= 0)
-            sourceViews[i] = source->mSubPoints[i]->mDestinations.InsertAt(sourceViews[i], destination, type);
+        if (ZevConnectionPoint* view = TakingPart(source->mSubPoints, sourceViews[i], i))
+            sourceViews[i].index = view->mDestinations.InsertAt(sourceViews[i].index, destination, type);
     }
 
     destination->Notify(kAfterInsertSource, destination, destinationIndex, source, type, nullptr);
     if (!oneSided)
         source->Notify(kAfterInsertDestination, source, sourceIndex, destination, type, nullptr);
     for (int i = 0; i < destinationViewCount; ++i) {
-        if (destinationViews[i] >= 0) {
-            ZevConnectionPoint* view = destination->mSubPoints[i];
-            view->Notify(kAfterInsertSource, view, destinationViews[i], source, type, nullptr);
-        }
+        if (ZevConnectionPoint* view = TakingPart(destination->mSubPoints, destinationViews[i], i))
+            view->Notify(kAfterInsertSource, view, destinationViews[i].index, source, type, nullptr);
     }
     for (int i = 0; i < sourceViewCount; ++i) {
-        if (sourceViews[i] >= 0) {
-            ZevConnectionPoint* view = source->mSubPoints[i];
-            view->Notify(kAfterInsertDestination, view, sourceViews[i], destination, type, nullptr);
-        }
+        if (ZevConnectionPoint* view = TakingPart(source->mSubPoints, sourceViews[i], i))
+            view->Notify(kAfterInsertDestination, view, sourceViews[i].index, destination, type, nullptr);
     }
     return true;
 }
@@ -386,8 +479,8 @@ bool ZevConnectionPoint::DisconnectPoints(ZevConnectionPoint* source, ZevConnect
     if (sourceEntry == -1 && destinationEntry == -1)
         return false;
 
-    SubPointTable destinationViews;
-    SubPointTable sourceViews;
+    SubPointTable<ViewSlot> destinationViews;
+    SubPointTable<ViewSlot> sourceViews;
     if (!destinationViews.Allocate(destination->mSubPoints.GetCount()) ||
         !sourceViews.Allocate(source->mSubPoints.GetCount()))
         return false;
@@ -397,65 +490,67 @@ bool ZevConnectionPoint::DisconnectPoints(ZevConnectionPoint* source, ZevConnect
     // Which views hear of the removal beforehand.
     for (int i = 0; i < destinationViewCount; ++i) {
         ZevConnectionPoint* view = destination->mSubPoints[i];
-        destinationViews[i] = sourceEntry != -1 && (view->mFlags & kAcceptsSources) &&
-                              (!view->mFilter || view->mFilter->IsValid(source));
+        const bool told = sourceEntry != -1 && (view->mFlags & kAcceptsSources) &&
+                          (!view->mFilter || view->mFilter->IsValid(source));
+        destinationViews[i] = {view, told ? 0 : -1};
     }
     for (int i = 0; i < sourceViewCount; ++i) {
         ZevConnectionPoint* view = source->mSubPoints[i];
-        sourceViews[i] = destinationEntry != -1 && (view->mFlags & kAcceptsDestinations) &&
-                         (!view->mFilter || view->mFilter->IsValid(destination));
+        const bool told = destinationEntry != -1 && (view->mFlags & kAcceptsDestinations) &&
+                          (!view->mFilter || view->mFilter->IsValid(destination));
+        sourceViews[i] = {view, told ? 0 : -1};
     }
 
     if (sourceEntry != -1)
         destination->Notify(kBeforeRemoveSource, destination, sourceEntry, source, 0, nullptr);
     if (destinationEntry != -1)
         source->Notify(kBeforeRemoveDestination, source, destinationEntry, destination, 0, nullptr);
-    for (int i = 0; i < destinationViewCount && i < destination->mSubPoints.GetCount(); ++i) {
-        if (destinationViews[i]) {
-            ZevConnectionPoint* view = destination->mSubPoints[i];
+    for (int i = 0; i < destinationViewCount; ++i) {
+        if (ZevConnectionPoint* view = TakingPart(destination->mSubPoints, destinationViews[i], i))
             view->Notify(kBeforeRemoveSource, view, -1, source, 0, nullptr);
-        }
     }
-    for (int i = 0; i < sourceViewCount && i < source->mSubPoints.GetCount(); ++i) {
-        if (sourceViews[i]) {
-            ZevConnectionPoint* view = source->mSubPoints[i];
+    for (int i = 0; i < sourceViewCount; ++i) {
+        if (ZevConnectionPoint* view = TakingPart(source->mSubPoints, sourceViews[i], i))
             view->Notify(kBeforeRemoveDestination, view, -1, destination, 0, nullptr);
-        }
     }
 
-    // Looked up afresh: the entry leaves every view that holds it, and the
-    // handlers above may have moved things.
-    const int destinationViewsNow = Smaller(destinationViewCount, destination->mSubPoints.GetCount());
-    const int sourceViewsNow = Smaller(sourceViewCount, source->mSubPoints.GetCount());
-    for (int i = 0; i < destinationViewsNow; ++i)
-        destinationViews[i] = destination->mSubPoints[i]->mSources.Find(source);
-    for (int i = 0; i < sourceViewsNow; ++i)
-        sourceViews[i] = source->mSubPoints[i]->mDestinations.Find(destination);
+    // Looked up afresh, since the handlers above may have moved things: the
+    // parent entry removed is the first of the pair, and every view that
+    // shows that very entry loses it, told or not.
     const int removedSource = destination->mSources.Find(source);
     const int removedDestination = source->mDestinations.Find(destination);
+    const int destinationViewsNow = Smaller(destinationViewCount, destination->mSubPoints.GetCount());
+    const int sourceViewsNow = Smaller(sourceViewCount, source->mSubPoints.GetCount());
+    for (int i = 0; i < destinationViewsNow; ++i) {
+        ZevConnectionPoint* view = destination->mSubPoints[i];
+        destinationViews[i] = {view, ViewIndexOf(view->mSources, destination->mSources, removedSource)};
+    }
+    for (int i = 0; i < sourceViewsNow; ++i) {
+        ZevConnectionPoint* view = source->mSubPoints[i];
+        sourceViews[i] = {view, ViewIndexOf(view->mDestinations, source->mDestinations, removedDestination)};
+    }
+    const bool removedOneSided = removedSource != -1 && (destination->mSources[removedSource].type & kOneSidedType);
 
     destination->mSources.RemoveAt(removedSource);
+    if (removedOneSided)
+        RemoveOne(source->mOneSidedDestinations, destination);
     source->mDestinations.RemoveAt(removedDestination);
     for (int i = 0; i < destinationViewsNow; ++i)
-        destination->mSubPoints[i]->mSources.RemoveAt(destinationViews[i]);
+        destinationViews[i].view->mSources.RemoveAt(destinationViews[i].index);
     for (int i = 0; i < sourceViewsNow; ++i)
-        source->mSubPoints[i]->mDestinations.RemoveAt(sourceViews[i]);
+        sourceViews[i].view->mDestinations.RemoveAt(sourceViews[i].index);
 
     if (removedSource != -1)
         destination->Notify(kAfterRemoveSource, destination, removedSource, source, 0, nullptr);
     if (removedDestination != -1)
         source->Notify(kAfterRemoveDestination, source, removedDestination, destination, 0, nullptr);
-    for (int i = 0; i < destinationViewsNow && i < destination->mSubPoints.GetCount(); ++i) {
-        if (destinationViews[i] != -1) {
-            ZevConnectionPoint* view = destination->mSubPoints[i];
-            view->Notify(kAfterRemoveSource, view, destinationViews[i], source, 0, nullptr);
-        }
+    for (int i = 0; i < destinationViewsNow; ++i) {
+        if (ZevConnectionPoint* view = TakingPart(destination->mSubPoints, destinationViews[i], i))
+            view->Notify(kAfterRemoveSource, view, destinationViews[i].index, source, 0, nullptr);
     }
-    for (int i = 0; i < sourceViewsNow && i < source->mSubPoints.GetCount(); ++i) {
-        if (sourceViews[i] != -1) {
-            ZevConnectionPoint* view = source->mSubPoints[i];
-            view->Notify(kAfterRemoveDestination, view, sourceViews[i], destination, 0, nullptr);
-        }
+    for (int i = 0; i < sourceViewsNow; ++i) {
+        if (ZevConnectionPoint* view = TakingPart(source->mSubPoints, sourceViews[i], i))
+            view->Notify(kAfterRemoveDestination, view, sourceViews[i].index, destination, 0, nullptr);
     }
 
     if (!source->IsReferenced(destination, source)) {
@@ -558,7 +653,7 @@ bool ZevConnectionPoint::ReplaceDstAt(int index, ZevConnectionPoint* newDestinat
 
 void ZevConnectionPoint::MoveEntry(ZevConnectionList& list, int from, int before)
 {
-    if (before == from || before == from + 1)
+    if (from < 0 || from >= list.GetCount() || before == from || before == from + 1)
         return;
     const ZevConnectionEntry entry = list[from];
     list.RemoveAt(from);
@@ -571,15 +666,22 @@ bool ZevConnectionPoint::MoveSrcAt(int from, int to)
     const int count = GetSrcCount();
     if (from < 0 || from >= count || to < 0 || to >= count || from == to)
         return false;
-    if (IsSubPoint() && mParent)
-        return mParent->MoveSrc(GetSrc(from), GetSrc(to));
+    // A view moves the parent's entries it shows, found by position: the
+    // parent may hold the same source more than once.
+    if (IsSubPoint() && mParent) {
+        const int parentFrom = ParentIndexOf(mSources, mParent->mSources, from);
+        const int parentTo = ParentIndexOf(mSources, mParent->mSources, to);
+        if (parentFrom < 0 || parentTo < 0)
+            return false;
+        return mParent->MoveSrcAt(parentFrom, parentTo);
+    }
     const int before = to > from ? to + 1 : to;
     if (before == from || before == from + 1)
         return false;
     const ZevConnectionEntry moved = mSources[from];
     for (int i = 0; i < mSubPoints.GetCount(); ++i) {
         ZevConnectionList& view = mSubPoints[i]->mSources;
-        const int at = view.Find(moved.point);
+        const int at = ViewIndexOf(view, mSources, from);
         if (at != -1)
             MoveEntry(view, at, SubIndex(view, mSources, before));
     }
@@ -606,14 +708,31 @@ bool ZevConnectionPoint::SwapSrc(int a, int b)
 
 // ---- raw edits -------------------------------------------------------------------
 
-bool ZevConnectionPoint::AddSrc(ZevConnectionPoint* point, int type) { return mSources.Add(point, type) >= 0; }
+bool ZevConnectionPoint::AddSrc(ZevConnectionPoint* point, int type) { return InsertSrcAt(GetSrcCount(), point, type); }
 
+// A one-sided entry keeps its source's back-list in step, so that the
+// source can still find this point when it is destroyed.
 bool ZevConnectionPoint::InsertSrcAt(int index, ZevConnectionPoint* point, int type)
 {
-    return mSources.InsertAt(index, point, type) >= 0;
+    const bool oneSided = point && (type & kOneSidedType);
+    if (oneSided && !point->mOneSidedDestinations.Reserve(1))
+        return false;
+    if (mSources.InsertAt(index, point, type) < 0)
+        return false;
+    if (oneSided)
+        point->mOneSidedDestinations.Add(this);
+    return true;
 }
 
-bool ZevConnectionPoint::RemoveSrcAt(int index) { return mSources.RemoveAt(index); }
+bool ZevConnectionPoint::RemoveSrcAt(int index)
+{
+    const ZevConnectionEntry* entry = mSources.GetAt(index);
+    if (!entry)
+        return false;
+    if (entry->type & kOneSidedType)
+        RemoveOne(entry->point->mOneSidedDestinations, this);
+    return mSources.RemoveAt(index);
+}
 
 bool ZevConnectionPoint::AddDst(ZevConnectionPoint* point, int type)
 {
@@ -656,7 +775,10 @@ ZevConnectionPoint* ZevConnectionPoint::GetSubConnect(ZevConnectionPointFilter* 
     if (!block)
         return nullptr;
     ZevConnectionPoint* view = new (block) ZevConnectionPoint(nullptr);
-    view->SetParent(this);
+    // Set directly rather than through SetParent: the new point joins this
+    // one's views as soon as it becomes a sub point just below, never its
+    // forwarders.
+    view->mParent = this;
     if (!view->SetFilter(filter, kSubPoint)) {
         view->Destroy();
         return nullptr;
@@ -672,13 +794,17 @@ bool ZevConnectionPoint::SetFilter(ZevConnectionPointFilter* filter, unsigned ki
     bool ok = true;
     if ((mFlags & kSubPoint) != (kind & kSubPoint)) {
         mFlags = (mFlags & ~kSubPoint) | (kind & kSubPoint);
+        // The point moves between its parent's views and forwarders.
         if (mParent) {
             if (!IsSubPoint()) {
                 mParent->RemoveSubConnect(this);
-            } else if (!mParent->AddSubConnect(this)) {
-                mParent = nullptr;
-                ok = false;
+                ok = mParent->mForwarders.Add(this);
+            } else {
+                RemoveOne(mParent->mForwarders, this);
+                ok = mParent->AddSubConnect(this);
             }
+            if (!ok)
+                mParent = nullptr;
         }
     } else if (IsSubPoint() && mParent && mFilter != previous && !FillFrom(*mParent)) {
         // A view that cannot show what its new filter accepts leaves its parent.
@@ -749,6 +875,12 @@ bool ZevConnectionPoint::AttachTo(ZevConnectionPoint* point) { return point ? po
 
 void ZevConnectionPoint::ClearConnectionLists()
 {
+    // The back-list of this point's own one-sided destinations stays: they
+    // still hold it. A view's entries are copies that no back-list counts.
+    for (int i = 0; i < mSources.GetCount() && !IsSubPoint(); ++i) {
+        if (mSources[i].type & kOneSidedType)
+            RemoveOne(mSources[i].point->mOneSidedDestinations, this);
+    }
     mSources.Clear();
     mDestinations.Clear();
     ReleaseSubConnects();
@@ -765,9 +897,17 @@ void ZevConnectionPoint::ForgetRemainingPeers()
     for (int i = 0; i < mSources.GetCount(); ++i) {
         ZevConnectionPoint* peer = mSources[i].point;
         RemoveEveryEntryOf(peer->mDestinations, this);
+        RemoveEvery(peer->mOneSidedDestinations, this);
         for (int v = 0; v < peer->mSubPoints.GetCount(); ++v)
             RemoveEveryEntryOf(peer->mSubPoints[v]->mDestinations, this);
     }
+    for (int i = 0; i < mOneSidedDestinations.GetCount(); ++i) {
+        ZevConnectionPoint* peer = mOneSidedDestinations[i];
+        RemoveEveryEntryOf(peer->mSources, this);
+        for (int v = 0; v < peer->mSubPoints.GetCount(); ++v)
+            RemoveEveryEntryOf(peer->mSubPoints[v]->mSources, this);
+    }
+    mOneSidedDestinations.Clear();
     for (int i = 0; i < mDestinations.GetCount(); ++i) {
         ZevConnectionPoint* peer = mDestinations[i].point;
         RemoveEveryEntryOf(peer->mSources, this);

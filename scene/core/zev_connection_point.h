@@ -130,7 +130,9 @@ public:
     int GetDstType(int index) const;
 
     // One list only, nothing announced (for owners); false when the point is
-    // null, the index negative or memory runs out.
+    // null, the index negative or memory runs out. A one-sided entry (type
+    // with kOneSidedType) is also noted in the source, which drops it when
+    // destroyed.
     bool AddSrc(ZevConnectionPoint* point, int type);
     bool InsertSrcAt(int index, ZevConnectionPoint* point, int type);
     bool RemoveSrcAt(int index);
@@ -176,6 +178,8 @@ private:
     static void RemoveEveryEntryOf(ZevConnectionList& list, const ZevConnectionPoint* point);
     // Drops, without announcing, what DisconnectAll could not remove.
     void ForgetRemainingPeers();
+    // Leaves the parent's views or forwarders; the parent becomes null.
+    void LeaveParent();
     void Destroy();
 
     void* mOwner;
@@ -185,4 +189,9 @@ private:
     ZevConnectionList mDestinations;
     ZevConnectionPointArray mSubPoints;
     ZevConnectionPointFilter* mFilter = nullptr;
+    // Back-links, so that no point is left naming one that is gone: the
+    // one-sided destinations that hold this point as a source (once per
+    // connection), and the points that are not views but forward to this one.
+    ZevConnectionPointArray mOneSidedDestinations;
+    ZevConnectionPointArray mForwarders;
 };

@@ -15,8 +15,8 @@ ZevEmitter::~ZevEmitter()
 {
     if (!mHead)
         return;
-    while (mHead->next != mHead)
-        DestroyHandler(mHead->next->owner);
+    while (ZevEventHandlerLink* link = FirstHandlerLink(mHead->next))
+        DestroyHandler(link->owner);
     ZevFree(mHead);
     mHead = nullptr;
 }
@@ -31,12 +31,8 @@ bool ZevEmitter::AddHandler(ZevEventHandler* handler)
             return false;
         *mHead = {mHead, mHead, nullptr};
     }
-    ZevEventHandlerLink& link = handler->mLink;
-    link.owner = handler;
-    link.next = mHead;
-    link.previous = mHead->previous;
-    mHead->previous->next = &link;
-    mHead->previous = &link;
+    LinkBefore(mHead, &handler->mLink);
+    handler->mLink.owner = handler;
     return true;
 }
 
@@ -44,7 +40,7 @@ void ZevEmitter::RemoveHandler(ZevEventHandler* handler)
 {
     if (!mHead || !handler)
         return;
-    for (ZevEventHandlerLink* link = mHead->next; link != mHead; link = link->next) {
+    for (ZevEventHandlerLink* link = FirstHandlerLink(mHead->next); link; link = FirstHandlerLink(link->next)) {
         if (link->owner == handler) {
             DestroyHandler(handler);
             return;
@@ -57,12 +53,16 @@ void ZevEmitter::Emit(const ZevEventBase& event) const
     if (!mHead)
         return;
     const int type = event.GetTypeId();
-    for (ZevEventHandlerLink* link = mHead->next; link != mHead;) {
-        // Read the successor first so that a handler may remove itself.
-        ZevEventHandlerLink* next = link->next;
+    // A cursor link rides in the ring just after the handler being called,
+    // so the walk goes on from the right place whatever the handler adds,
+    // removes or emits meanwhile (handlers unlink themselves when destroyed).
+    ZevEventHandlerLink cursor = {nullptr, nullptr, nullptr};
+    for (ZevEventHandlerLink* link = FirstHandlerLink(mHead->next); link;) {
+        LinkBefore(link->next, &cursor);
         if (link->owner->GetHandlerEventType() == type)
             link->owner->FunctionHandler(event);
-        link = next;
+        link = FirstHandlerLink(cursor.next);
+        Unlink(&cursor);
     }
 }
 
@@ -70,10 +70,33 @@ int ZevEmitter::GetHandlerCount() const
 {
     int count = 0;
     if (mHead) {
-        for (const ZevEventHandlerLink* link = mHead->next; link != mHead; link = link->next)
+        for (const ZevEventHandlerLink* link = FirstHandlerLink(mHead->next); link; link = FirstHandlerLink(link->next))
             ++count;
     }
     return count;
+}
+
+ZevEventHandlerLink* ZevEmitter::FirstHandlerLink(ZevEventHandlerLink* from) const
+{
+    // Cursors carry no owner, like the head; only the head is mHead.
+    while (from != mHead && !from->owner)
+        from = from->next;
+    return from == mHead ? nullptr : from;
+}
+
+void ZevEmitter::LinkBefore(ZevEventHandlerLink* next, ZevEventHandlerLink* link)
+{
+    link->next = next;
+    link->previous = next->previous;
+    next->previous->next = link;
+    next->previous = link;
+}
+
+void ZevEmitter::Unlink(ZevEventHandlerLink* link)
+{
+    link->previous->next = link->next;
+    link->next->previous = link->previous;
+    link->next = link->previous = nullptr;
 }
 
 void ZevEmitter::DestroyHandler(ZevEventHandler* handler)

@@ -50,12 +50,19 @@ public:
     // Destroys the handler when it is in this emitter's list.
     void RemoveHandler(ZevEventHandler* handler);
     // Every handler whose event type equals the event's, in list order. A
-    // handler may remove itself while it runs.
+    // handler may add or remove handlers (itself included) and emit again
+    // while it runs; removed handlers are not called afterwards, added ones
+    // are called when the walk reaches them.
     void Emit(const ZevEventBase& event) const;
 
     int GetHandlerCount() const;
 
 private:
+    // The first handler link at or after from, skipping the cursors of
+    // running walks; null at the head.
+    ZevEventHandlerLink* FirstHandlerLink(ZevEventHandlerLink* from) const;
+    static void LinkBefore(ZevEventHandlerLink* next, ZevEventHandlerLink* link);
+    static void Unlink(ZevEventHandlerLink* link);
     static void DestroyHandler(ZevEventHandler* handler);
 
     ZevEventHandlerLink* mHead = nullptr;

@@ -37,9 +37,9 @@ char AnsiFromCodePoint(char32_t cp)
 
 // Decodes UTF-8 up to its terminator. Each maximal ill-formed subsequence
 // (overlong forms, surrogates, values above U+10FFFF, stray or missing
-// continuation bytes) gives one U+FFFD.
+// continuation bytes) gives one U+FFFD, and clears *wellFormed when asked.
 template <typename Emit>
-void DecodeUtf8(const char* in, Emit&& emit)
+void DecodeUtf8(const char* in, Emit&& emit, bool* wellFormed = nullptr)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(in);
     while (*p) {
@@ -70,6 +70,8 @@ void DecodeUtf8(const char* in, Emit&& emit)
             else if (lead == 0xF4)
                 high = 0x8F;
         } else {
+            if (wellFormed)
+                *wellFormed = false;
             emit(kReplacement);
             continue;
         }
@@ -85,6 +87,8 @@ void DecodeUtf8(const char* in, Emit&& emit)
             low = 0x80;
             high = 0xBF;
         }
+        if (!complete && wellFormed)
+            *wellFormed = false;
         emit(complete ? cp : kReplacement);
     }
 }
@@ -253,4 +257,15 @@ void ZevUTF8ToAnsi(const char* in, char*& out, size_t* length)
     BlockWriter<char> writer(out, bytes);
     DecodeUtf8(in, [&](char32_t cp) { writer(AnsiFromCodePoint(cp)); });
     writer.Terminate();
+}
+
+bool ZevIsUTF8(const char* text, bool (*allowed)(char32_t cp))
+{
+    if (!text)
+        return false;
+    bool wellFormed = true;
+    bool accepted = true;
+    DecodeUtf8(
+        text, [&](char32_t cp) { accepted = accepted && (!allowed || allowed(cp)); }, &wellFormed);
+    return wellFormed && accepted;
 }

@@ -24,3 +24,7 @@ void ZevWideToUTF8(const char16_t* in, char*& out, size_t* length = nullptr);
 void ZevWideToAnsi(const char16_t* in, char*& out, size_t* length = nullptr);
 void ZevAnsiToUTF8(const char* in, char*& out, size_t* length = nullptr);
 void ZevUTF8ToAnsi(const char* in, char*& out, size_t* length = nullptr);
+
+// True when the text is well-formed UTF-8 and every code point passes the
+// test (when one is given); false for null.
+bool ZevIsUTF8(const char* text, bool (*allowed)(char32_t cp) = nullptr);

@@ -14,19 +14,31 @@ bool IsDotEntry(const char* name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// The platform form of a folder path; "." for a relative path that
-// normalizes to nothing ("./").
+// The platform form of the caller's path, ".." and all: the system resolves
+// ".." after following links, which folding it in the text would not match.
 ZevString FolderPlatformPath(const char* path)
 {
     if (!path || !*path)
         return ZevString();
-    ZevString normalized = ZevPathUtils::Normalize(path);
-    if (normalized.IsEmpty()) {
-        if (!ZevPathUtils::IsRelative(path))
-            return ZevString();
-        normalized = ".";
-    }
-    return ZevPathUtils::ToPlatformPath(normalized);
+    return ZevPathUtils::ToPlatformPath(path);
+}
+
+// The path without trailing separators (a lone "/" stays).
+ZevString WithoutTrailingSeparators(const ZevString& path)
+{
+    size_t length = path.GetLength();
+    while (length > 1 && path[static_cast<int>(length) - 1] == '/')
+        --length;
+    return path.Left(length);
+}
+
+// "." or ".." as the last name: such a path names a folder through another
+// one and cannot be removed as named.
+bool EndsInDots(const ZevString& path)
+{
+    const int slash = path.ReverseFind('/');
+    const char* name = path.Buffer() + (slash < 0 ? 0 : slash + 1);
+    return IsDotEntry(name);
 }
 
 // Deletes everything below the open folder. Entries are examined without
@@ -76,9 +88,19 @@ bool ZevPathUtils::CreateFolder(const char* path)
     if (!path || !*path)
         return false;
     // Absolute paths only, so nothing depends on changing the working folder.
-    ZevString full = ToPlatformPath(GetFullPath(path));
-    if (full.IsEmpty() || full[0] != '/')
+    // ".." stays for the system to resolve, as for every folder operation.
+    ZevString full = ToPlatformPath(path);
+    if (full.IsEmpty())
         return false;
+    if (full[0] != '/') {
+        ZevString base = GetCurrentFolder();
+        if (base.IsEmpty() || base[0] != '/')
+            return false;
+        if (base[static_cast<int>(base.GetLength()) - 1] != '/')
+            base += "/";
+        base += full;
+        full = base;
+    }
     struct stat status;
     if (lstat(full, &status) == 0)
         return true;
@@ -112,8 +134,12 @@ bool ZevPathUtils::DeleteFolder(const char* path)
     const ZevString normalized = Normalize(path);
     if (normalized.IsEmpty() || normalized == GetRoot(normalized))
         return false;
-    const ZevString platformPath = ToPlatformPath(normalized);
-    if (platformPath.IsEmpty())
+    // The system is handed the caller's path: folded, "link/../x" would name
+    // another folder than the one the system (and FolderExists) finds. A
+    // trailing separator would make the system follow a link named as the
+    // folder, so it goes.
+    const ZevString platformPath = WithoutTrailingSeparators(FolderPlatformPath(path));
+    if (platformPath.IsEmpty() || EndsInDots(platformPath))
         return false;
     // A link named as the folder is refused rather than followed.
     const int folderFd = open(platformPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

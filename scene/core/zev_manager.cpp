@@ -24,6 +24,8 @@ namespace {
 int gManagerCount = 0;
 ZevManager* gFirstManager = nullptr;
 ZevLibraryShutdownHook gHdf5Shutdown = nullptr;
+ZevLibraryShutdownHook gKeyPoolCreate = nullptr;
+ZevLibraryShutdownHook gKeyPoolRelease = nullptr;
 
 constexpr int kFileFormatVersion = 7500;
 
@@ -84,6 +86,12 @@ void RemovePending(ZevArray<ZevObject*>& list, ZevArray<ZevObject*>& pending)
 } // namespace
 
 void ZevSetHdf5ShutdownHook(ZevLibraryShutdownHook hook) { gHdf5Shutdown = hook; }
+
+void ZevSetKeyPoolHooks(ZevLibraryShutdownHook create, ZevLibraryShutdownHook release)
+{
+    gKeyPoolCreate = create;
+    gKeyPoolRelease = release;
+}
 
 // ---- creation and identity
 
@@ -151,10 +159,14 @@ void ZevManager::SetUpProcessState()
     ZevTime::InitGlobalTimeMode();
     ZevNameSymbolTable::Create();
     ZevCreateGlobalPeripherals();
+    if (gKeyPoolCreate)
+        gKeyPoolCreate();
 }
 
 void ZevManager::TearDownProcessState()
 {
+    if (gKeyPoolRelease)
+        gKeyPoolRelease();
     ZevNameSymbolTable::Destroy();
     ZevDestroyGlobalPeripherals();
     ZevQueryRegistry::Destroy();

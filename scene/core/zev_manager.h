@@ -26,6 +26,11 @@ class ZevObject;
 using ZevLibraryShutdownHook = void (*)();
 void ZevSetHdf5ShutdownHook(ZevLibraryShutdownHook hook);
 
+// The animation curves' key pools live above the core: the start-up library
+// installs their creation, run with the first manager, and their release,
+// run when the last manager goes.
+void ZevSetKeyPoolHooks(ZevLibraryShutdownHook create, ZevLibraryShutdownHook release);
+
 class ZevManager : public ZevManagerInterface {
 public:
     // Object flag of what the manager keeps for itself; Clear spares it.
@@ -147,8 +152,9 @@ public:
     // Into the name map only; false for the null id.
     static bool RegisterClassRecord(const ZevClassId& classId);
     static ZevClassId ReplaceAllocator(const ZevClassId& classId, ZevObjectAllocator allocator);
-    // Destroys this manager's objects of the class (and subclasses), drops
-    // the map entries that hold this record, and destroys the record.
+    // Unregisters the class's registered subclasses first, destroys this
+    // manager's objects of the class (and subclasses), drops the map entries
+    // that hold this record, and destroys the record.
     void UnregisterClass(ZevClassId classId);
 
     // ---- data-type registry (process-wide, filled by the first manager)

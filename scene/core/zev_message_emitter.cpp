@@ -149,6 +149,8 @@ void ZevMessageEmitterList::Emit(ZevMessage* message)
 
 void ZevMessageEmitterList::EmitToAll(ZevMessage* message)
 {
-    for (ZevMessageEmitter* emitter : mEmitters)
-        emitter->Emit(message);
+    // By index against the live count: an emitter may add or remove emitters,
+    // which can move the storage.
+    for (int i = 0; i < mEmitters.GetCount(); ++i)
+        mEmitters[i]->Emit(message);
 }

@@ -95,6 +95,7 @@ public:
     // Emits to all, then destroys the message: the list takes every message
     // passed here.
     virtual void Emit(ZevMessage* message);
+    // Emitters added while a message goes round hear it too.
     virtual void EmitToAll(ZevMessage* message);
 
 private:

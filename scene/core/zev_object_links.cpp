@@ -2,6 +2,7 @@
 // library, the implementations attached to it, and content kept by the
 // document's peripheral.
 
+#include "scene/core/zev_array.h"
 #include "scene/core/zev_connect_event.h"
 #include "scene/core/zev_core_class_ids.h"
 #include "scene/core/zev_object.h"
@@ -30,9 +31,14 @@ ZevObject* ZevObject::GetRootDocument() const
     ZevObject* document = GetDocument();
     if (!document)
         return IsDocument(this) ? const_cast<ZevObject*>(this) : nullptr;
-    // Documents nest: climb to the outermost one.
-    for (ZevObject* outer = document->GetDocument(); outer && outer != document; outer = document->GetDocument())
+    // Documents nest: climb to the outermost one. Documents that hold each
+    // other end the climb at the last one not seen before.
+    ZevArray<ZevObject*> seen;
+    for (ZevObject* outer = document->GetDocument(); outer && outer != document; outer = document->GetDocument()) {
+        if (seen.Add(document) < 0 || seen.Find(outer) >= 0)
+            break;
         document = outer;
+    }
     return document;
 }
 

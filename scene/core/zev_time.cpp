@@ -303,7 +303,8 @@ ZevTime ZevTime::operator-() const { return ZevTime(Saturate(-static_cast<Wide>(
 
 bool ZevTime::IsValidCustomFrameRate(double rate)
 {
-    if (!(rate >= 1.0))
+    // A frame lasts at least one tick; infinity would give frames of none.
+    if (!(rate >= 1.0) || !std::isfinite(rate) || rate > static_cast<double>(kTicksPerSecond))
         return false;
     const double ticks = 1000.0 / rate * 46186158.0;
     return ticks == std::floor(ticks);

@@ -107,7 +107,8 @@ public:
     static int GetGlobalTimeProtocol();
     static void SetGlobalTimeProtocol(int protocol);
 
-    // Rate of at least 1 whose frame is a whole number of ticks.
+    // Finite rate from 1 to one frame per tick whose frame is a whole number
+    // of ticks.
     static bool IsValidCustomFrameRate(double rate);
     // The rate itself or the first whole rate above it (below 6000) that is
     // valid.

@@ -3,7 +3,9 @@
 #include "scene/core/zev_time.h"
 #include "scene/core/zev_time_scan.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -68,6 +70,9 @@ bool ReadFrameCountText(const char* text, int mode, ZevTime& time)
         result.SetFrame(static_cast<int64_t>(whole), mode);
         int percent = static_cast<int>(std::floor((frames - whole) * 100.0 + 0.5));
         if (count == 2) {
+            // The one residual whose negation leaves an int is refused.
+            if (residual == INT_MIN)
+                return false;
             percent = text[0] == '-' ? -residual : residual;
             // A negative text shows the magnitude of its frame and the
             // residual counted up from the frame below it.
@@ -134,9 +139,13 @@ bool ReadTimeCodeText(const char* text, int mode, ZevTime& time)
     int residual = 0;
     if (count == 5) {
         residual = values[4];
-        // "hh:mm:ss:ff.5" means half a frame, not 5 percent.
-        if (decimal && residual < 10)
+        // "hh:mm:ss:ff.5" means half a frame, not 5 percent. A residual whose
+        // tenfold leaves an int is refused.
+        if (decimal && residual < 10) {
+            if (residual < INT_MIN / 10)
+                return false;
             residual *= 10;
+        }
     }
     ZevTime result;
     result.SetTimeWithResidual(values[0], values[1], values[2], values[3], 0, residual, mode);
@@ -262,12 +271,17 @@ ZevString ZevTime::GetTimeStringElements(int start, int end, int mode, int proto
             text += piece;
         }
     } else if (protocol == eZevTimeFrameCount) {
+        // Whole frames and the mark of a partial one, in integers: a quotient
+        // in doubles rounds near the end of the tick range and does not fit
+        // a 64-bit integer there.
         const int64_t frameLength = GetTicksPerFrame(mode);
-        const double quotient =
-            frameLength == 0 ? 0.0 : std::fabs(static_cast<double>(mTicks) / static_cast<double>(frameLength));
-        const double whole = std::floor(quotient);
+        const uint64_t magnitude =
+            mTicks < 0 ? 0 - static_cast<uint64_t>(mTicks) : static_cast<uint64_t>(mTicks);
+        const uint64_t length = frameLength > 0 ? static_cast<uint64_t>(frameLength) : 0;
+        const unsigned long long whole = length ? magnitude / length : 0;
+        const bool partial = length && magnitude % length != 0;
         char count[32];
-        snprintf(count, sizeof(count), "%lld%s", static_cast<long long>(whole), quotient != whole ? "*" : "");
+        snprintf(count, sizeof(count), "%llu%s", whole, partial ? "*" : "");
         text += count;
     } else {
         return text;

@@ -1,5 +1,6 @@
 #include "scene/core/zev_xml_writer.h"
 
+#include "scene/core/zev_encoding.h"
 #include "scene/core/zev_string.h"
 
 #include <libxml/xmlsave.h>
@@ -11,6 +12,16 @@
 namespace {
 
 const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+
+// The characters of XML 1.0; anything else cannot be written, not even as a
+// character reference, and would leave a file no parser reads back.
+bool IsXmlChar(char32_t cp)
+{
+    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
+           (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+bool IsXmlText(const char* text) { return ZevIsUTF8(text, IsXmlChar); }
 
 bool WriteAll(int fd, const char* bytes, size_t length)
 {
@@ -24,6 +35,35 @@ bool WriteAll(int fd, const char* bytes, size_t length)
     return true;
 }
 
+// The process umask, read without changing it (another thread may be
+// creating files meanwhile); the usual 022 when it cannot be read.
+mode_t CurrentUmask()
+{
+    mode_t mask = 022;
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof(line), status)) {
+            unsigned value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value & 0777);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return mask;
+}
+
+// A replaced file keeps its permissions; a new one gets what the umask
+// leaves of read and write for all, as a plain creation would.
+mode_t ModeForSave(const char* path)
+{
+    struct stat status;
+    if (stat(path, &status) == 0)
+        return status.st_mode & 07777;
+    return 0666 & ~CurrentUmask();
+}
+
 // Writes a temporary file beside the target, then renames it over.
 bool ReplaceFile(const char* path, const char* bytes, size_t length)
 {
@@ -32,7 +72,7 @@ bool ReplaceFile(const char* path, const char* bytes, size_t length)
     const int fd = mkstemp(temporary.Buffer());
     if (fd < 0)
         return false;
-    bool ok = fchmod(fd, 0644) == 0 && WriteAll(fd, bytes, length) && fsync(fd) == 0;
+    bool ok = fchmod(fd, ModeForSave(path)) == 0 && WriteAll(fd, bytes, length) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok)
         ok = std::rename(temporary.Buffer(), path) == 0;
@@ -81,7 +121,7 @@ bool ZevXmlWriter::BeginElement(const char* name)
 
 bool ZevXmlWriter::AddAttribute(const char* name, const char* value)
 {
-    if (mOpen.IsEmpty() || !name || !value)
+    if (mOpen.IsEmpty() || !name || !value || !IsXmlText(value))
         return Fail();
     if (!xmlSetProp(mOpen[mOpen.GetCount() - 1], X(name), X(value)))
         return Fail();
@@ -90,7 +130,7 @@ bool ZevXmlWriter::AddAttribute(const char* name, const char* value)
 
 bool ZevXmlWriter::AddElement(const char* name, const char* text)
 {
-    if (mOpen.IsEmpty() || !name)
+    if (mOpen.IsEmpty() || !name || (text && !IsXmlText(text)))
         return Fail();
     if (!xmlNewTextChild(mOpen[mOpen.GetCount() - 1], nullptr, X(name), X(text)))
         return Fail();

@@ -16,7 +16,10 @@ public:
 
     // Adds an element under the open one (or as the root) and opens it.
     bool BeginElement(const char* name);
-    // Sets an attribute of the open element.
+    // Sets an attribute of the open element. Texts must be UTF-8 of
+    // characters XML can hold (tab, line breaks and markup are escaped on
+    // output; other control characters are not allowed): anything else
+    // fails and marks the writer invalid, so nothing unreadable is saved.
     bool AddAttribute(const char* name, const char* value);
     // Adds a child element holding the text (escaped on output), left closed.
     bool AddElement(const char* name, const char* text);
@@ -25,7 +28,8 @@ public:
 
     // Writes the document indented in UTF-8. The file is replaced at once
     // (written beside it, then renamed over), so a failed save leaves the
-    // old one intact. True when bytes were written.
+    // old one intact; it keeps the old file's permissions, and a new file
+    // gets those the umask allows. True when bytes were written.
     bool Save(const char* path);
 
 private:

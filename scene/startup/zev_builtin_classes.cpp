@@ -4,6 +4,7 @@
 
 #include "scene/startup/zev_builtin_classes.h"
 
+#include "scene/animation/kfcurve.h"
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_anim_evaluator.h"
@@ -167,7 +168,11 @@ const ZevClassRow kRows[] = {
 const ZevClassTable kTable{kRows, static_cast<int>(sizeof(kRows) / sizeof(kRows[0]))};
 
 struct Installer {
-    Installer() { ZevSetBuiltInClassTable(&kTable); }
+    Installer()
+    {
+        ZevSetBuiltInClassTable(&kTable);
+        ZevSetKeyPoolHooks(&KFCurve::InitPools, &KFCurve::ReleasePools);
+    }
 };
 const Installer gInstaller;
 

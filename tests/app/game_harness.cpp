@@ -54,6 +54,7 @@ Game& GameHarness::Start() {
     devices.push_back(platform::gfx::CreateNullDevice());
     return devices.back();
   };
+  services.createAssetFactory = createAssetFactory;
   services.workingFolder = folder.path();
   game = std::make_unique<Game>(std::move(services));
   return *game;

@@ -50,6 +50,8 @@ class GameHarness {
   TempFolder folder;
   std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>(1'000'000'000);
   std::vector<std::shared_ptr<platform::gfx::NullDevice>> devices;
+  // Passed to the game when set before Start.
+  decltype(GameServices::createAssetFactory) createAssetFactory;
   platform::ScriptedWindow window;
   std::unique_ptr<Game> game;
 };

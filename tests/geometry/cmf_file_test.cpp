@@ -129,7 +129,7 @@ TEST(CmfFile, IndexPastTheVerticesIsRefused) {
   EXPECT_THROW(ReadFrom(BytesOf(model), read), FormatError);
 }
 
-TEST(CmfFile, EmptyCollisionModelIsStoredAndStoredVolumesAreRefused) {
+TEST(CmfFile, EmptyCollisionModelIsStoredAndACutShortOneIsRefused) {
   CMF model("m");
   model.SetCollisionModel(std::make_shared<geometry::CollisionModel>());
   std::string bytes = BytesOf(model);
@@ -138,11 +138,11 @@ TEST(CmfFile, EmptyCollisionModelIsStoredAndStoredVolumesAreRefused) {
   ReadFrom(bytes, read);
   EXPECT_NE(read.GetCollisionModel(), nullptr);
 
-  bytes[bytes.size() - 8] = 1;  // one volume
+  bytes[bytes.size() - 8] = 1;  // one volume, but no bytes for it
   CMF withVolume("");
   try {
     ReadFrom(bytes, withVolume);
-    FAIL() << "a stored collision volume was accepted";
+    FAIL() << "a collision volume without its record was accepted";
   } catch (const FormatError& error) {
     EXPECT_NE(std::string(error.what()).find("collision"), std::string::npos) << error.what();
   }

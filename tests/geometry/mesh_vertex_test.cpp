@@ -5,19 +5,9 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/gfx/asset_objects.h"
+#include "platform/gfxkit/asset_objects.h"
 
 namespace {
-
-std::size_t SizeOf(platform::gfx::VertexFormat format) {
-  switch (format) {
-    case platform::gfx::VertexFormat::R32G32_FLOAT: return 8;
-    case platform::gfx::VertexFormat::R32G32B32_FLOAT: return 12;
-    case platform::gfx::VertexFormat::R32G32B32A32_FLOAT: return 16;
-    case platform::gfx::VertexFormat::R8G8B8A8_UNORM: return 4;
-  }
-  return 0;
-}
 
 // The device layout packs its elements in order; they must land on the
 // vertex's fields.
@@ -32,7 +22,7 @@ TEST(MeshVertexLayout, InputElementsCoverTheFieldsInOrder) {
   for (std::size_t i = 0; i < elements.size(); ++i) {
     EXPECT_EQ(std::string(elements[i].semantic), semantics[i]);
     EXPECT_EQ(offset, offsets[i]) << semantics[i];
-    offset += SizeOf(elements[i].format);
+    offset += platform::gfx::SizeOf(elements[i].format);
   }
   EXPECT_EQ(offset, sizeof(MeshVertex));
 }

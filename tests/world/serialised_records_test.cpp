@@ -128,7 +128,7 @@ TEST(VoxelGridModelRecord, GridRoundTripsWithXOutermost) {
   world::VoxelGridModel back = ReadBack<world::VoxelGridModel>(bytes);
   EXPECT_EQ(back.grid.sizeX, 2u);
   EXPECT_EQ(back.grid.sizeZ, 3u);
-  ASSERT_EQ(back.grid.voxels.size(), 6u);
+  ASSERT_EQ(back.grid.Count(), 6u);
   EXPECT_EQ(back.grid.At(1, 0, 0).entries, model.grid.At(1, 0, 0).entries);
   EXPECT_EQ(Written(back), bytes);
 }

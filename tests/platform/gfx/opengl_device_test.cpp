@@ -21,6 +21,7 @@
 #include "platform/gfx/device.h"
 #include "platform/gfx/opengl_device.h"
 #include "platform/window.h"
+#include "tests/support/offscreen_gl.h"
 
 namespace platform::gfx {
 namespace {
@@ -124,11 +125,8 @@ void ExpectWindowPixel(const Window& window, int x, int y, const Rgba& expected)
 class OpenGLDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
-    videoStarted_ = true;
-    // Some drivers (dummy) have video but no OpenGL at all.
-    if (SDL_GL_LoadLibrary(nullptr) != 0) GTEST_SKIP() << "no OpenGL in this video driver: " << SDL_GetError();
-    SDL_GL_UnloadLibrary();
+    std::string unavailable = video.Start();
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
     device = CreateOpenGLDevice();
     context = device->GetImmediateContext();
     window = CreateSdlWindow(WindowDesc{"gfx test", "gfx-test", kWidth, kHeight});
@@ -141,7 +139,6 @@ class OpenGLDeviceTest : public ::testing::Test {
     context.reset();
     device.reset();
     window.reset();
-    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
   std::shared_ptr<RenderTargetView> BufferView() { return device->CreateRenderTargetView(*swapChain->GetBuffer(0)); }
@@ -156,13 +153,12 @@ class OpenGLDeviceTest : public ::testing::Test {
   }
 
   static constexpr int kWidth = 64, kHeight = 48;
+  // Declared first, so everything else goes before the video subsystem.
+  test_support::SdlVideo video;
   std::shared_ptr<Device> device;
   std::shared_ptr<DeviceContext> context;
   std::unique_ptr<Window> window;
   std::shared_ptr<SwapChain> swapChain;
-
- private:
-  bool videoStarted_ = false;
 };
 
 const float kCornflower[4] = {100 / 255.f, 149 / 255.f, 237 / 255.f, 1};

@@ -1,6 +1,7 @@
 #include "scene/core/zev_array.h"
 
 #include "counting_hooks.h"
+#include "failing_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,29 @@ TEST(ZevArrayTest, StorageComesFromTheHooksAndIsGivenBack)
     }
     EXPECT_EQ(hooks.LiveBlocks(), 0u);
     EXPECT_EQ(hooks.ForeignFrees(), 0u);
+}
+
+TEST(ZevArrayTest, GrowthRefusedByTheHooksAnswersMinusOneAndKeepsTheElements)
+{
+    ZevArray<int> array;
+    for (int i = 0; i < 4; ++i)
+        ASSERT_GE(array.Add(i), 0);
+    ASSERT_EQ(array.GetCapacity(), 4);
+    {
+        FailingHooks hooks(0);
+        const int value = 9;
+        EXPECT_EQ(array.InsertAt(0, &value), -1);
+        EXPECT_EQ(array.Add(value, true), -1);
+        EXPECT_FALSE(array.Reserve(100));
+        EXPECT_FALSE(array.Resize(10));
+        EXPECT_GT(hooks.Refused(), 0);
+        ZevArray<int> empty;
+        EXPECT_EQ(empty.Add(1), -1);
+        EXPECT_EQ(empty.GetArray(), nullptr);
+    }
+    EXPECT_EQ(Items(array), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(array.GetCapacity(), 4);
+    EXPECT_EQ(array.Add(4), 4); // memory is back
 }
 
 }  // namespace

@@ -104,6 +104,59 @@ TEST(ZevFolderTest, DeleteFolderRefusesALinkAndUnsafeTargets)
     EXPECT_EQ(ScratchFolder::ReadFile(target + "/kept.txt"), "keep");
 }
 
+// scratch/link -> scratch/real/sub, so "link/.." is scratch/real for the
+// system, while folding ".." in the text would give scratch itself.
+class LinkedFolders {
+public:
+    LinkedFolders()
+    {
+        fs::create_directories(scratch.Sub("real/sub"));
+        fs::create_directories(scratch.Sub("real/keep"));
+        ScratchFolder::WriteFile(scratch.Sub("real/keep/data.txt"), "behind the link");
+        fs::create_directory(scratch.Sub("keep"));
+        ScratchFolder::WriteFile(scratch.Sub("keep/data.txt"), "beside the link");
+        fs::create_directory_symlink(scratch.Sub("real/sub"), scratch.Sub("link"));
+    }
+    ScratchFolder scratch;
+};
+
+TEST(ZevFolderTest, FolderOperationsResolveDotDotAfterFollowingLinksAsTheSystemDoes)
+{
+    LinkedFolders folders;
+    const ScratchFolder& scratch = folders.scratch;
+
+    fs::remove_all(scratch.Sub("keep"));
+    EXPECT_TRUE(ZevPathUtils::FolderExists(scratch.Sub("link/../keep").c_str()));
+    EXPECT_FALSE(ZevPathUtils::FolderExists(scratch.Sub("link/../sub/../missing").c_str()));
+    fs::create_directory(scratch.Sub("keep"));
+    ScratchFolder::WriteFile(scratch.Sub("keep/data.txt"), "beside the link");
+
+    EXPECT_TRUE(ZevPathUtils::CreateFolder(scratch.Sub("link/../made/deeper").c_str()));
+    EXPECT_TRUE(fs::is_directory(scratch.Sub("real/made/deeper")));
+    EXPECT_FALSE(fs::exists(scratch.Sub("made")));
+
+    EXPECT_TRUE(ZevPathUtils::DeleteFolder(scratch.Sub("link/../keep").c_str()));
+    EXPECT_FALSE(fs::exists(scratch.Sub("real/keep")));
+    EXPECT_EQ(ScratchFolder::ReadFile(scratch.Sub("keep/data.txt")), "beside the link");
+}
+
+TEST(ZevFolderTest, DeleteFolderRefusesPathsEndingInDotsAndLinksWithATrailingSlash)
+{
+    LinkedFolders folders;
+    const ScratchFolder& scratch = folders.scratch;
+    ScratchFolder::WriteFile(scratch.Sub("real/sub/inside.txt"), "x");
+    for (const char* path : {"link/", "link//", "link/.", "link/./", "real/keep/..", "real/keep/../", "link/.."}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(ZevPathUtils::DeleteFolder(scratch.Sub(path).c_str()));
+        EXPECT_EQ(ScratchFolder::ReadFile(scratch.Sub("real/sub/inside.txt")), "x");
+        EXPECT_EQ(ScratchFolder::ReadFile(scratch.Sub("real/keep/data.txt")), "behind the link");
+        EXPECT_EQ(ScratchFolder::ReadFile(scratch.Sub("keep/data.txt")), "beside the link");
+    }
+    // A real folder named with a trailing separator is still deleted.
+    EXPECT_TRUE(ZevPathUtils::DeleteFolder(scratch.Sub("real/keep/").c_str()));
+    EXPECT_FALSE(fs::exists(scratch.Sub("real/keep")));
+}
+
 TEST(ZevFolderTest, IsFolderEmptyLooksAtEveryEntry)
 {
     ScratchFolder scratch;

@@ -1,6 +1,7 @@
 #include "scene/core/zev_time.h"
 #include "scene/core/zev_time_mode.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -135,6 +136,9 @@ TEST(ZevTimeMode, CustomRates)
         {12.5, true, true, 12.5}, {20.0, true, true, 20.0}, {17.5, false, true, 20.0},
         {0.5, false, true, 1.0},  {-3.0, false, true, 1.0}, {5999.5, false, false, 0.0},
         {7000.0, false, false, 0.0},
+        // The highest rate has frames of one tick; nothing faster, nothing infinite.
+        {46186158000.0, true, false, 0.0}, {92372316000.0, false, false, 0.0},
+        {INFINITY, false, false, 0.0},     {-INFINITY, false, true, 1.0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ZevTime::IsValidCustomFrameRate(c.rate), c.valid) << c.rate;

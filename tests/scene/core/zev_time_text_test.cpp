@@ -242,6 +242,57 @@ TEST(ZevTimeText, RejectedTextsLeaveTheTime)
     }
 }
 
+TEST(ZevTimeText, ResidualsBeyondAnIntAreRefused)
+{
+    struct Case {
+        const char* text;
+        int protocol;
+    };
+    const Case cases[] = {
+        {"0:0:0:0.-214748365", eZevTimeSmpte},  // ten times it leaves an int
+        {"0:0:0:0.-999999999", eZevTimeSmpte},
+        {"-1 (-2147483648)", eZevTimeFrameCount}, // its negation leaves an int
+    };
+    for (const Case& c : cases) {
+        ZevTime time(99);
+        EXPECT_FALSE(time.SetTimeString(c.text, eZevFrames30, c.protocol)) << c.text;
+        EXPECT_EQ(time.Get(), 99) << c.text;
+    }
+    // The largest magnitudes that still fit are read.
+    ZevTime time;
+    EXPECT_TRUE(time.SetTimeString("0:0:0:0.-214748364", eZevFrames30, eZevTimeSmpte));
+    EXPECT_TRUE(time.SetTimeString("-1 (-2147483647)", eZevFrames30, eZevTimeFrameCount));
+    EXPECT_TRUE(time.SetTimeString("0:0:0:0.5", eZevFrames30, eZevTimeSmpte));
+    EXPECT_EQ(time.Get(), kFrame30 / 2);
+}
+
+TEST(ZevTimeText, FrameCountsNearTheEndOfTheTickRangeKeepTheirSign)
+{
+    TimeSettingsGuard guard;
+    ZevTime::SetGlobalTimeMode(eZevCustom, 46186158000.0); // one tick per frame
+    ASSERT_EQ(ZevTime::GetTicksPerFrame(eZevCustom), 1);
+    struct Case {
+        int64_t ticks;
+        const char* text;
+    };
+    const Case cases[] = {
+        {INT64_MAX - 1, "9223372036854775806"},
+        {INT64_MAX - 512, "9223372036854775295"},
+        {INT64_MIN + 1, "-9223372036854775807"},
+        {-5, "-5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::string(ZevTime(c.ticks).GetTimeStringElements(0, 0, eZevCustom, eZevTimeFrameCount).Buffer()),
+                  c.text);
+    // A partial frame is still marked when the count is exact.
+    ZevTime::SetGlobalTimeMode(eZevCustom, 12.5);
+    const int64_t frame = ZevTime::GetTicksPerFrame(eZevCustom);
+    EXPECT_EQ(std::string(ZevTime(3 * frame + 1).GetTimeStringElements(0, 0, eZevCustom, eZevTimeFrameCount).Buffer()),
+              "3*");
+    EXPECT_EQ(std::string(ZevTime(-3 * frame).GetTimeStringElements(0, 0, eZevCustom, eZevTimeFrameCount).Buffer()),
+              "-3");
+}
+
 TEST(ZevTimeText, DefaultModeAndProtocolAreTheGlobalOnes)
 {
     TimeSettingsGuard guard;

@@ -197,4 +197,57 @@ TEST(ZevTranslationTable, SaveRefusesAnEmptyPathAndKeepsOldFileOnFailure)
     EXPECT_EQ(dir.EntryCount(), 0);
 }
 
+TEST(ZevTranslationTable, SavedTextsWithLineBreaksAndMarkupReadBackUnchanged)
+{
+    ScratchDir dir;
+    ZevTranslationTable table("de");
+    table.AddEntry("tab\tand\nbreak", "", "line one\r\nline two\ttabbed");
+    table.AddEntry("markup", "a < b & \"c\" 'd'", "  padded  ");
+    table.AddEntry("unicode", "", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80");
+    ASSERT_TRUE(table.SaveXliff(dir.File("out.xlf").c_str()));
+    ZevTranslationTable back("de");
+    ASSERT_TRUE(back.LoadXliff(dir.File("out.xlf").c_str()));
+    EXPECT_EQ(Entries(back), Entries(table));
+}
+
+TEST(ZevTranslationTable, TextsXmlCannotHoldAreRefusedAndLeaveTheFileAlone)
+{
+    const struct {
+        const char* name;
+        std::string key, source, target;
+    } cases[] = {
+        {"control character in a target", "k", "", std::string("bell\x07")},
+        {"escape in a key", std::string("k\x1b[0m"), "", "v"},
+        {"lone continuation byte", "k", std::string("caf\xe9"), "v"},
+        {"truncated sequence", "k", "", std::string("\xe2\x82")},
+        {"overlong slash", "k", "", std::string("\xc0\xaf")},
+        {"encoded surrogate", "k", "", std::string("\xed\xa0\x80")},
+        {"non-character", "k", "", std::string("\xef\xbf\xbe")},
+        {"beyond the last code point", "k", "", std::string("\xf4\x90\x80\x80")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        ZevTranslationTable good("fr");
+        good.AddEntry("a", "", "one");
+        good.AddEntry("b", "", "two");
+        ASSERT_TRUE(good.SaveXliff(dir.File("t.xlf").c_str()));
+        const std::string before = dir.Read("t.xlf");
+
+        ZevTranslationTable bad("fr");
+        bad.AddEntry("a", "", "one");
+        bad.AddEntry(c.key.c_str(), c.source.c_str(), c.target.c_str());
+        EXPECT_FALSE(bad.SaveXliff(dir.File("t.xlf").c_str()));
+        EXPECT_EQ(dir.Read("t.xlf"), before);
+        EXPECT_EQ(dir.EntryCount(), 1);
+        ZevTranslationTable back("fr");
+        ASSERT_TRUE(back.LoadXliff(dir.File("t.xlf").c_str()));
+        EXPECT_EQ(back.GetEntryCount(), 2);
+    }
+    ZevTranslationTable badLanguage("f\x01r");
+    ScratchDir dir;
+    EXPECT_FALSE(badLanguage.SaveXliff(dir.File("l.xlf").c_str()));
+    EXPECT_EQ(dir.EntryCount(), 0);
+}
+
 }  // namespace

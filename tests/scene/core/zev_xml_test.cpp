@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -80,6 +81,62 @@ TEST(ZevXmlWriter, SaveReplacesAnExistingFile)
     EXPECT_EQ(dir.Read("doc.xml"),
               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n  <text>a&lt;b</text>\n</root>\n");
     EXPECT_EQ(dir.EntryCount(), 1);
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+// Sets the process umask for one scope.
+class UmaskGuard {
+public:
+    explicit UmaskGuard(mode_t mask) : mOld(umask(mask)) {}
+    ~UmaskGuard() { umask(mOld); }
+    UmaskGuard(const UmaskGuard&) = delete;
+    UmaskGuard& operator=(const UmaskGuard&) = delete;
+
+private:
+    mode_t mOld;
+};
+
+bool SaveSmallDocument(const std::string& path)
+{
+    ZevXmlWriter writer;
+    return writer.BeginElement("root") && writer.EndElement() && writer.Save(path.c_str());
+}
+
+TEST(ZevXmlWriter, SaveKeepsTheReplacedFilesPermissionsOrFollowsTheUmask)
+{
+    ScratchDir dir;
+    for (mode_t kept : {mode_t{0600}, mode_t{0640}, mode_t{0664}, mode_t{0444}}) {
+        dir.Write("kept.xml", "old");
+        ASSERT_EQ(chmod(dir.File("kept.xml").c_str(), kept), 0);
+        ASSERT_TRUE(SaveSmallDocument(dir.File("kept.xml")));
+        EXPECT_EQ(ModeOf(dir.File("kept.xml")), kept) << std::oct << kept;
+    }
+    for (mode_t mask : {mode_t{077}, mode_t{022}, mode_t{002}}) {
+        UmaskGuard guard(mask);
+        const std::string path = dir.File("new" + std::to_string(mask) + ".xml");
+        ASSERT_TRUE(SaveSmallDocument(path));
+        EXPECT_EQ(ModeOf(path), 0666 & ~mask) << std::oct << mask;
+    }
+}
+
+TEST(ZevXmlWriter, TextsXmlCannotHoldMarkTheWriterInvalid)
+{
+    for (const char* text : {"a\x01", "\xff", "ok\xed\xbf\xbf"}) {
+        ZevXmlWriter element;
+        element.BeginElement("root");
+        EXPECT_FALSE(element.AddElement("text", text));
+        EXPECT_FALSE(element.IsValid());
+        ZevXmlWriter attribute;
+        attribute.BeginElement("root");
+        EXPECT_FALSE(attribute.AddAttribute("name", text));
+        EXPECT_FALSE(attribute.IsValid());
+    }
 }
 
 }  // namespace

@@ -227,12 +227,45 @@ TEST_F(ClassRegistryTest, UnregisteringABuiltInClassDestroysItsObjectsAndSubclas
     EXPECT_TRUE(ZevCamera::ClassId.IsNull()) << "the static id still points at the destroyed record";
     EXPECT_TRUE(ZevManager::FindClass("ZevCamera").IsNull());
     EXPECT_TRUE(manager->FindClassByZevType("NodeAttribute", "Camera").IsNull());
+    // The subclass goes first: its record named the camera's as parent.
+    EXPECT_TRUE(ZevCameraStereo::ClassId.IsNull());
+    EXPECT_TRUE(ZevManager::FindClass("ZevCameraStereo").IsNull());
     EXPECT_EQ(manager->FindClassByZevType("NodeAttribute", "Light"), ZevLight::ClassId);
-    EXPECT_EQ(ZevManager::GetClassCount(), 96);
+    EXPECT_EQ(ZevManager::GetClassCount(), 95);
     ASSERT_EQ(manager->GetObjectCount(), 2);
     EXPECT_EQ(manager->GetObject(0), light);
     EXPECT_EQ(manager->GetObject(1), node);
     EXPECT_EQ(node->GetRootProperty().GetSrcObjectCount(), 0);
+}
+
+TEST_F(ClassRegistryTest, UnregisteringAClassTakesItsRegisteredSubclassesWithIt)
+{
+    const ZevClassId base =
+        ZevManager::RegisterRuntimeClass("MyBase", ZevObject::ClassId, &ZevAllocateObject<ZevObject>, "MyBase");
+    const ZevClassId derived =
+        ZevManager::RegisterRuntimeClass("MyDerived", base, &ZevAllocateObject<ZevObject>, "MyDerived");
+    const ZevClassId leaf = ZevManager::RegisterRuntimeClass("MyLeaf", derived, &ZevAllocateObject<ZevObject>);
+    const ZevClassId sibling =
+        ZevManager::RegisterRuntimeClass("MySibling", ZevObject::ClassId, &ZevAllocateObject<ZevObject>);
+    // A second record under a taken name is owned by the registry all the same.
+    const ZevClassId shadow = ZevManager::RegisterRuntimeClass("MyLeaf", base, &ZevAllocateObject<ZevObject>);
+    ASSERT_EQ(ZevManager::GetClassCount(), 101);
+    ASSERT_NE(manager->CreateNewObjectFromClassId(leaf, "leaf"), nullptr);
+    ASSERT_NE(manager->CreateNewObjectFromClassId(sibling, "sibling"), nullptr);
+    ASSERT_NE(manager->CreateNewObjectFromClassId(shadow, "shadow"), nullptr);
+
+    manager->UnregisterClass(base);
+    for (const char* name : {"MyBase", "MyDerived", "MyLeaf"})
+        EXPECT_TRUE(ZevManager::FindClass(name).IsNull()) << name;
+    EXPECT_TRUE(manager->FindClassByZevType("MyDerived").IsNull());
+    ASSERT_EQ(ZevManager::FindClass("MySibling"), sibling);
+    EXPECT_TRUE(sibling.Is(ZevObject::ClassId));
+    EXPECT_EQ(ZevManager::GetClassCount(), 98);
+    ASSERT_EQ(manager->GetObjectCount(), 1);
+    EXPECT_EQ(manager->GetObject(0)->GetRuntimeClassId(), sibling);
+    // Every remaining record still leads up to the object class.
+    for (ZevClassId id = ZevManager::NextClass(ZevClassId()); !id.IsNull(); id = ZevManager::NextClass(id))
+        EXPECT_TRUE(id.Is(ZevObject::ClassId)) << id.GetName();
 }
 
 TEST_F(ClassRegistryTest, ClassRecordsHandedInAreRegisteredByNameOnly)

@@ -1,14 +1,7 @@
-#include "platform/gfx/asset_objects.h"
+#include "platform/gfxkit/asset_objects.h"
 
 namespace platform::gfx {
 
-ShaderResourceView::~ShaderResourceView() = default;
-TextureResource::~TextureResource() = default;
-SpriteFont::~SpriteFont() = default;
-InputLayout::~InputLayout() = default;
-Effect::~Effect() = default;
-ModelMeshPart::~ModelMeshPart() = default;
-EffectFactory::~EffectFactory() = default;
 AssetFactory::~AssetFactory() = default;
 
 const std::vector<InputElement>& MeshVertexInputElements() {

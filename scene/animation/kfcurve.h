@@ -1,0 +1,439 @@
+#pragma once
+
+// KFCurve: the float-valued function of time behind every animation curve.
+// Keys live 42 to a pooled 1024-byte block; key attributes are pooled
+// records shared by reference count and copied before they are written.
+// Changes are gathered in one pending event and handed to the registered
+// callbacks, at once or when the outermost modification bracket closes.
+// The curve knows no node, scene or property; it builds on scene/core alone.
+
+#include "scene/animation/kfcurve_key.h"
+#include "scene/core/zev_array.h"
+#include "scene/core/zev_time.h"
+
+#include <atomic>
+#include <cstdint>
+
+class KFCurve;
+
+// The pending change record callbacks receive.
+struct KFCurveEvent {
+    uint32_t changeFlags = 0;
+    int32_t firstIndex = -1;
+    int32_t lastIndex = -1;
+    int32_t changeCount = 0;
+
+    void Clear() { *this = KFCurveEvent(); }
+};
+
+// Change bits of KFCurveEvent.
+struct KFCurveChange {
+    static constexpr uint32_t DefaultValue = 0x1;
+    static constexpr uint32_t Keys = 0x10;
+    static constexpr uint32_t Selection = 0x100;
+    static constexpr uint32_t Destroyed = 0x200;
+    static constexpr uint32_t KeyAdded = 0x810;
+    static constexpr uint32_t KeyRemoved = 0x1010;
+    static constexpr uint32_t KeyValue = 0x2010;
+    static constexpr uint32_t KeyTime = 0x4010;
+    static constexpr uint32_t KeyAttribute = 0x8010;
+    static constexpr uint32_t KeyAll = 0xE010;
+};
+
+using KFCurveCallback = void (*)(KFCurve* curve, KFCurveEvent* event, void* userData);
+
+// Extrapolation modes.
+struct KFCurveExtrapolation {
+    static constexpr int Constant = 1;
+    static constexpr int Repetition = 2;
+    static constexpr int MirrorRepetition = 3;
+    static constexpr int KeepSlope = 4;
+    static constexpr int RelativeRepetition = 5;
+};
+
+// Continuity modes of CandidateKey.
+struct KFCurveContinuity {
+    static constexpr int Smooth = 0;
+    static constexpr int Flat = 0x100000;
+    static constexpr int Break = 0x200000;
+    static constexpr int Insert = 0x400000;
+};
+
+// The process-wide flag: the left derivative of a TCB key equals its right
+// one. Read on every evaluation, so the read is inline.
+namespace KFCurveProcessFlags {
+extern std::atomic<bool> tcbLeftFromRight;
+}
+inline bool KFCurveTCBLeftFromRight() { return KFCurveProcessFlags::tcbLeftFromRight.load(std::memory_order_relaxed); }
+void KFCurveSetTCBLeftFromRight(bool on);
+
+void KFCurveFlagSet(uint32_t& flags, uint32_t mask, bool set);
+bool KFCurveFlagTest(uint32_t flags, uint32_t mask);
+
+class KFCurve {
+public:
+    static constexpr int kKeysPerBlock = 42;
+    static constexpr int kPointersPerChunk = 32;
+    static constexpr int kKeysPerChunk = kKeysPerBlock * kPointersPerChunk;
+    static constexpr int64_t kNoTime = ZevTime::kInfinite;
+    static constexpr int64_t kMinusInfinity = -ZevTime::kInfinite;
+
+    KFCurve();
+    virtual ~KFCurve();
+    KFCurve(const KFCurve&) = delete;
+    KFCurve& operator=(const KFCurve&) = delete;
+
+    // ---- creation and process-wide pools
+    // Null when allocation fails; Destroy is its counterpart.
+    static KFCurve* Create();
+    void Destroy();
+    static void InitPools();
+    static void ReleasePools();
+    static void SetSpareBlockCount(int count);
+    static int GetBlockSize();
+    static void FreeSpareBlocks();
+    static int GetAllocatedBlockBytes();
+    // Attributes handed out by the pool (the default one not counted).
+    static int GetLiveAttributeCount();
+    static const KFCurveKeyAttr* GetDefaultAttribute();
+    // 1e-5 second.
+    static ZevTime GetMoveTolerance();
+
+    // ---- storage and notification
+    void GetColor(float* color) const;
+    void SetColor(const float* color);
+    float GetValue() const { return mDefaultValue; }
+    void SetValue(float value);
+    void ResizeKeyBuffer(int count, bool clearKeys);
+    bool ReserveKeyBlocks(int count, bool clearKeys);
+    void KeyModifyBegin();
+    void KeyModifyEnd();
+    int KeyGetCount() const { return mKeyCount; }
+    int KeyGetCapacity() const { return mKeyCapacity; }
+    void KeyClear();
+    void KeyShrink();
+    void AddCallback(KFCurveCallback callback, void* userData);
+    void RemoveCallback(KFCurveCallback callback, void* userData);
+    void SetNotificationsImmediate(bool on);
+    void DropPendingEvent();
+    const KFCurveEvent& GetPendingEvent() const { return mPending; }
+    void SetMergeAttributes(bool on);
+    void SetHoldFlag1(bool on);
+    void SetHoldFlag2(bool on);
+    bool GetHoldFlag1() const;
+    bool GetHoldFlag2() const;
+    bool IsHeld() const;
+    int GetTag() const { return mTag; }
+    void SetTag(int tag) { mTag = tag; }
+    void SetCandidate(ZevTime time, float value);
+    void ClearCandidate();
+    bool HasCandidate() const { return mCandidateTime.Get() != kNoTime; }
+    float GetCandidateValue() const { return mCandidateValue; }
+    ZevTime GetCandidateTime() const { return mCandidateTime; }
+
+    // Attribute write primitives. Indices are checked: out of range changes nothing.
+    void KeySetAttribute(int index, uint32_t flags, const uint32_t* data);
+    void KeyUnshareAttribute(int index);
+    void KeySetDataWord(int index, int column, float value);
+    void KeySetDataFloat(int index, int word, float value);
+    void KeySetWeightedBits(int index, uint32_t bits, uint32_t mask);
+    void KeySetVelocityBits(int index, uint32_t bits, uint32_t mask);
+    void KeySetTangentVisibility(int index, uint32_t visibility);
+    void KeySetTimeRaw(int index, ZevTime time);
+    void KeySetValueRaw(int index, float value);
+    void RecordChange(uint32_t bits, int index);
+    // Null out of range.
+    const KFCurveKeyAttr* KeyGetAttribute(int index) const;
+
+    // ---- utilities
+    static KFCurve* CreateCurve() { return Create(); }
+    void KeySetAll(KFCurveKey* const* blocks, int count);
+    int GetChangeCounter() const { return mChangeCounter; }
+    uint16_t GetKeyChangeCounter() const { return static_cast<uint16_t>(mChangeCounter & 0xFFFF); }
+    void AddToChangeCounter(int amount) { mChangeCounter += amount; }
+    void SetMergeThreshold(int threshold);
+    int GetMergeThreshold() const { return mMergeThreshold; }
+    void KeyUnshareIfShared(int index);
+    bool HasZeroAutoKey() const;
+    int GetSamplingInfo(ZevTime* firstTime, ZevTime* interval) const;
+    void KeyGetClampedSides(int index, bool& leftFlat, bool& rightFlat) const;
+    int GetExtrapolatedKeyIndex(int extendedIndex, int& region) const;
+    bool IsValid() const;
+
+    // ---- extrapolation settings
+    int GetPreExtrapolation() const { return mPreExtrapolation; }
+    int GetPostExtrapolation() const { return mPostExtrapolation; }
+    int GetPreRepetition() const { return mPreRepetition; }
+    int GetPostRepetition() const { return mPostRepetition; }
+    void SetPreExtrapolation(int mode);
+    void SetPostExtrapolation(int mode);
+    void SetPreRepetition(int count);
+    void SetPostRepetition(int count);
+
+    // ---- key access
+    ZevTime KeyGetTime(int index) const;
+    float KeyGetValue(int index) const;
+    uint32_t KeyGetFlags(int index) const;
+    uint32_t KeyGetInterpolation(int index) const;
+    uint32_t KeyGetTangentMode(int index, bool includeOverrides = false) const;
+    bool KeyGetBreak(int index) const;
+    uint32_t KeyGetConstantMode(int index) const;
+    float KeyGetDataFloat(int index, int word) const;
+
+    // ---- key operations
+    double KeyFind(ZevTime time, int* cache = nullptr);
+    KFCurveKeyData KeyGet(int index) const;
+    bool KeySet(int index, const KFCurveKeyData& data);
+    bool KeySetFrom(int index, const KFCurve& source, int sourceIndex);
+    bool KeySetFull(int index, ZevTime time, float value, uint32_t interpolation, uint32_t tangentMode, float data0,
+                    float data1, uint32_t weightedMode, float rightWeight, float nextLeftWeight, float rightVelocity,
+                    float nextLeftVelocity);
+    bool KeySetTCB(int index, ZevTime time, float value, float tension, float continuity, float bias);
+    int KeyAdd(ZevTime time, const KFCurveKeyData& data, int* cache = nullptr);
+    int KeyAddFrom(ZevTime time, const KFCurve& source, int sourceIndex, int* cache = nullptr);
+    int KeyAppendFrom(ZevTime time, const KFCurve& source, int sourceIndex);
+    int KeyAppendFast(ZevTime time, float value);
+    int KeyMoveTo(int index, ZevTime time);
+    bool KeyRemove(int index);
+    bool KeyRemoveRange(int first, int last);
+    bool KeyRemoveTimeSpan(ZevTime start, ZevTime stop, bool inclusive);
+    int KeyGetSelectionCount() const;
+    void KeySelectAll();
+    void KeyUnselectAll();
+    void KeyHideAllTangents();
+    void KeyFindByValue(ZevArray<int>& indices, int first, int last, double minimum, double maximum) const;
+
+    // ---- tangents
+    float KeyGetLeftDerivative(int index) const;
+    float KeyGetRightDerivative(int index) const;
+    void KeySetLeftDerivative(int index, float derivative);
+    void KeySetRightDerivative(int index, float derivative);
+    float KeyGetLeftAuto(int index, bool applyClamp) const;
+    float KeyGetRightAuto(int index, bool applyClamp) const;
+    void KeySetLeftAuto(int index, float autoValue);
+    void KeySetRightAuto(int index, float autoValue);
+    void KeyIncLeftDerivative(int index, float delta);
+    void KeyIncRightDerivative(int index, float delta);
+    KFCurveTangentInfo KeyGetLeftDerivativeInfo(int index) const;
+    KFCurveTangentInfo KeyGetRightDerivativeInfo(int index) const;
+    void KeySetLeftDerivativeInfo(int index, const KFCurveTangentInfo& info, bool forceDerivative);
+    void KeySetRightDerivativeInfo(int index, const KFCurveTangentInfo& info, bool forceDerivative);
+    float KeyGetLeftBezierTangent(int index) const;
+    float KeyGetRightBezierTangent(int index) const;
+    void KeySetLeftBezierTangent(int index, float handle);
+    void KeySetRightBezierTangent(int index, float handle);
+    void KeyMultDerivative(int index, float factor);
+    void KeyMultTangent(int index, float factor);
+    bool KeyIsLeftTangentWeighted(int index) const;
+    bool KeyIsRightTangentWeighted(int index) const;
+    void KeySetLeftTangentWeightedMode(int index, bool weighted);
+    void KeySetRightTangentWeightedMode(int index, bool weighted);
+    float KeyGetLeftTangentWeight(int index) const;
+    float KeyGetRightTangentWeight(int index) const;
+    void KeySetLeftTangentWeight(int index, float weight, bool adjustTangent);
+    void KeySetRightTangentWeight(int index, float weight, bool adjustTangent);
+    void KeySetLeftTangentVelocityMode(int index, bool on);
+    void KeySetRightTangentVelocityMode(int index, bool on);
+    float KeyGetLeftTangentVelocity(int index) const;
+    float KeyGetRightTangentVelocity(int index) const;
+    void KeySetLeftTangentVelocity(int index, float velocity);
+    void KeySetRightTangentVelocity(int index, float velocity);
+    void KeySetInterpolation(int index, uint32_t type);
+    void KeySetTangentMode(int index, uint32_t mode, bool keepAsGiven = false);
+    void KeySetConstantMode(int index, uint32_t mode);
+    void KeySetBreak(int index, bool isBreak);
+    bool KeyIsAutoCentered(int index) const;
+
+    // ---- tangent conversions (a curve without keys gives 0)
+    static void GetNeighbourSlopes(double& left, double& right, const KFCurve& curve, int index);
+    static void LeftAutoToDerivative(double& derivative, double autoValue, const KFCurve& curve, int index);
+    static void RightAutoToDerivative(double& derivative, double autoValue, const KFCurve& curve, int index);
+    static void LeftDerivativeToAuto(double& autoValue, double derivative, const KFCurve& curve, int index);
+    static void RightDerivativeToAuto(double& autoValue, double derivative, const KFCurve& curve, int index);
+    static void GetProgressiveClampSlope(double& slope, double& slopeCopy, const KFCurve& curve, int index);
+    static void AutosFromDerivatives(double& leftAuto, double& rightAuto, const KFCurve& curve, int index,
+                                     double leftDerivative, double rightDerivative);
+    static void TCBFromDerivatives(double& tension, double& continuity, double& bias, double leftDerivative,
+                                   double rightDerivative, const KFCurve& curve, int index);
+
+    // ---- evaluation
+    float Evaluate(ZevTime time, int* cache = nullptr);
+    float EvaluateIndex(double index) const;
+    double KeyFindExtrapolated(ZevTime time, int* cache = nullptr);
+    float EvaluateLeftDerivative(ZevTime time, int* cache = nullptr);
+    float EvaluateRightDerivative(ZevTime time, int* cache = nullptr);
+    int KeyGetExtremeTimes(int index, ZevTime& time1, ZevTime& time2) const;
+    int KeyGetExtremeValues(int index, float& value1, float& value2);
+    int KeyGetExtremes(int index, ZevTime& time1, float& value1, ZevTime& time2, float& value2);
+    void KeyGetIntervalStatistics(ZevTime& average, ZevTime& minimum, ZevTime& maximum) const;
+    int KeyGetCountWithRepetitions() const;
+
+    // ---- candidate keys
+    float CandidateEvaluate(ZevTime time, int* cache = nullptr);
+    bool CandidateKey(int* lastIndex, uint32_t interpolation, uint32_t tangentMode, int continuity,
+                      bool tangentOverride, ZevTime time = ZevTime(kNoTime), double tolerance = 0.0);
+    static void FillKeyData(KFCurveKeyData& data, ZevTime time, float value, uint32_t interpolation,
+                            uint32_t tangentMode, float data0, float data1, uint32_t weightedMode, float rightWeight,
+                            float nextLeftWeight, float rightVelocity, float nextLeftVelocity);
+    int KeyAddAtTime(ZevTime time, int* cache = nullptr);
+    int KeyInsert(ZevTime time, int* cache = nullptr);
+
+    // ---- editing
+    bool KeyOffset(bool selectedOnly, ZevTime timeOffset, float valueOffset);
+    bool KeyAssignValue(bool selectedOnly, float value);
+    bool KeyScaleValue(bool selectedOnly, float factor);
+    bool KeyScaleTangent(bool selectedOnly, float factor);
+    bool KeyScaleValueAndTangent(bool selectedOnly, float factor);
+    bool KeySetInterpolationAll(bool selectedOnly, uint32_t interpolation);
+    bool KeySetTangentModeAll(bool selectedOnly, uint32_t tangentMode);
+    // A new curve (Destroy it); null when allocation fails.
+    KFCurve* Copy(ZevTime start = ZevTime(kMinusInfinity), ZevTime stop = ZevTime(kNoTime));
+    void CopyFrom(const KFCurve& source, bool withKeys = true);
+    void Replace(KFCurve& source, ZevTime start, ZevTime stop, bool useExactGivenSpan, bool keyStartEndOnNoKey,
+                 ZevTime timeOffset);
+    void ReplaceScaled(KFCurve& source, ZevTime start, ZevTime stop, float scaleStart, float scaleStop,
+                       bool useExactGivenSpan, bool keyStartEndOnNoKey, ZevTime timeOffset);
+    void ReplaceOffset(KFCurve& source, ZevTime start, ZevTime stop, float valueOffset, float valueOffsetAfter,
+                       bool mirror, bool mirrorAfter, bool useExactGivenSpan, bool keyStartEndOnNoKey,
+                       ZevTime timeOffset);
+    void InsertCurve(KFCurve& source, ZevTime time, const KFCurveTangentInfo& firstLeft);
+    void InsertCurve(KFCurve& source, ZevTime time, float derivative, float weight, float velocity, float autoValue,
+                     bool weighted, bool hasVelocity);
+
+private:
+    friend struct KFCurveAccess;
+
+    KFCurveKey& Key(int index) { return reinterpret_cast<KFCurveKey*>(mBlocks[index / kKeysPerBlock])[index % kKeysPerBlock]; }
+    const KFCurveKey& Key(int index) const
+    {
+        return reinterpret_cast<const KFCurveKey*>(mBlocks[index / kKeysPerBlock])[index % kKeysPerBlock];
+    }
+    bool IsKeyIndex(int index) const { return index >= 0 && index < mKeyCount; }
+    uint32_t Flags(int index) const { return Key(index).attr->flags; }
+    float Word(int index, int word) const { return KFCurveWordFloat(Key(index).attr->data[word]); }
+    static double TicksToSeconds(int64_t ticks)
+    {
+        return static_cast<double>(ticks) / static_cast<double>(ZevTime::kTicksPerSecond);
+    }
+    // a - b, saturated: times reach the infinite ends of the tick range.
+    static int64_t TickDifference(int64_t a, int64_t b)
+    {
+        int64_t difference;
+        if (__builtin_sub_overflow(a, b, &difference))
+            return a > b ? ZevTime::kInfinite : -ZevTime::kInfinite;
+        return difference;
+    }
+    double SecondsBetween(int from, int to) const
+    {
+        return TicksToSeconds(TickDifference(Key(to).time.Get(), Key(from).time.Get()));
+    }
+    // First index in [low, high) whose time is above t (or at least t when
+    // !upper); keys far from any cache are found by interpolation.
+    int FindBound(int64_t t, bool upper, int low, int high) const;
+    // Room for one more key, the pointer array growing geometrically.
+    bool ReserveForOneMore();
+    // Slope words of the neighbouring keys (sL at the first key is sR and so on).
+    double LeftSlope(int index) const;
+    double RightSlope(int index) const;
+    double ChordSlope(int index) const;
+
+    // Storage
+    static void AttrAddRef(KFCurveKeyAttr* attr);
+    static void AttrRelease(KFCurveKeyAttr* attr);
+    static bool AttrIsDefault(const KFCurveKeyAttr* attr);
+    KFCurveKeyAttr* Writable(int index);
+    // Replaces a key's flags word, copy on write; records the change when
+    // the word changes. False when nothing changed.
+    bool WriteFlags(int index, uint32_t flags, uint32_t change);
+    void SetExtrapolationField(int32_t& field, int value);
+    // A flag of a tangent side: the left side of key index lives on cubic
+    // key index - 1, the right side on cubic key index (not the last).
+    void SetLeftSideFlag(int index, uint32_t bit, bool on);
+    void SetRightSideFlag(int index, uint32_t bit, bool on);
+    void WriteSideWeight(int owner, uint32_t weightedBit, int column, float weight, bool adjustTangent);
+    // Finds where a key at time goes: an existing key's index (existing
+    // set), or a free slot made for it with the time written.
+    int MakeRoomForKey(ZevTime time, int* cache, bool& existing);
+    float EvaluateDerivative(ZevTime time, int* cache, bool left);
+    bool SetModeAll(bool selectedOnly, uint32_t mode, bool tangentMode);
+    bool ScaleKeys(bool selectedOnly, float factor, bool values, bool tangents);
+    void FireCallbacks();
+    void MergeAttributes(int first, int last);
+    void FreeBlocksAndArray();
+    bool SizeArray(int count);
+    void ShiftUpFrom(int index);
+    void ShiftDownFrom(int index);
+    bool BeginAppend(ZevTime time);
+    // Tangents
+    float AutoToDerivative(int index, double autoValue, uint32_t ownFlags, bool left) const;
+    float TCBLeft(int index, int tcbKey) const;
+    // Evaluation. A cubic segment's control values, kept for the last
+    // segment evaluated: sequential evaluation meets each segment several
+    // times. Any change to the keys moves mShapeVersion on.
+    struct SegmentShape {
+        int index = -1;
+        uint32_t version = 0;
+        bool tcbLeftFromRight = false;
+        bool weighted = false;
+        float p0 = 0, p1 = 0, p2 = 0, p3 = 0;
+        float c1 = 0, c2 = 0;
+        int64_t start = 0;
+        int64_t stop = 0;
+        double inverseSpan = 0.0;
+    };
+    bool ShapeIsCurrent(int d) const;
+    void CubicShape(int d, SegmentShape& shape) const;
+    static float EvaluateShape(const SegmentShape& shape, float u);
+    float EvaluateSegment(int d, int e, double u) const;
+    float EvaluateIndexCached(double index);
+    float SegmentDerivative(int d, int e, double u) const;
+    // Candidate
+    bool CandidateKeyBody(int* lastIndex, uint32_t interpolation, uint32_t tangentMode, int continuity,
+                          bool tangentOverride, double tolerance);
+    // Editing
+    void OffsetSelected(ZevTime timeOffset, float valueOffset);
+    struct ReplaceResult {
+        bool done = false;
+        int firstAdded = -1;
+        int lastAdded = -1;
+    };
+    enum class ReplaceKind { Plain, Scaled, Offset };
+    struct ReplaceArgs {
+        ReplaceKind kind = ReplaceKind::Plain;
+        float scaleStart = 1.0f;
+        float scaleStop = 1.0f;
+        float valueOffset = 0.0f;
+        float valueOffsetAfter = 0.0f;
+        bool mirror = false;
+        bool mirrorAfter = false;
+    };
+    void ReplaceSpan(KFCurve& source, ZevTime start, ZevTime stop, bool useExactGivenSpan, bool keyStartEndOnNoKey,
+                     ZevTime timeOffset, const ReplaceArgs& args);
+    void AddNoKeyPlateau(const KFCurve& source, ZevTime destStart, ZevTime destStop, bool startGiven,
+                         bool stopGiven);
+    void NegateUserSlopes(int index, bool right, bool nextLeft);
+
+    float mColor[3] = {1.0f, 1.0f, 1.0f};
+    float mDefaultValue = 0.0f;
+    int32_t mChangeCounter = 0;
+    uint32_t mStateFlags = 3;
+    int32_t mMergeThreshold = 16;
+    int32_t mModifyNesting = 0;
+    void** mBlocks = nullptr;
+    int32_t mKeyCount = 0;
+    int32_t mKeyCapacity = 0;
+    int32_t mLastBlock = -1;
+    int32_t mPreExtrapolation = KFCurveExtrapolation::Constant;
+    int32_t mPreRepetition = 0;
+    int32_t mPostExtrapolation = KFCurveExtrapolation::Constant;
+    int32_t mPostRepetition = 0;
+    int32_t mTag = 0;
+    int32_t mLastIndex = 0;
+    ZevTime mCandidateTime{kNoTime};
+    float mCandidateValue = 0.0f;
+    KFCurveEvent mPending;
+    uint32_t mShapeVersion = 0;
+    SegmentShape mShape;
+    ZevArray<KFCurveCallback> mCallbacks;
+    ZevArray<void*> mCallbackData;
+};

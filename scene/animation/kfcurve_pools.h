@@ -1,0 +1,93 @@
+#pragma once
+
+// The two process-wide pools behind every KFCurve: zeroed 1024-byte key
+// blocks with a few spares kept, and key attributes with the shared default
+// attribute. Managers may live on several threads, so every pool operation
+// and the byte counter are guarded by one lock.
+
+#include "scene/animation/kfcurve_key.h"
+#include "scene/core/zev_array.h"
+
+class ZevBlockPool;
+
+class KFCurveBlockPool {
+public:
+    KFCurveBlockPool(int blockSize, int target);
+    // Blocks still handed out are left to their owners.
+    ~KFCurveBlockPool();
+    KFCurveBlockPool(const KFCurveBlockPool&) = delete;
+    KFCurveBlockPool& operator=(const KFCurveBlockPool&) = delete;
+
+    void Fill();
+    // A zeroed block: a spare one when there is one, else a new one.
+    void* Get();
+    // Zeroes the block and keeps it as a spare, or frees it when the spare
+    // count has reached the target.
+    void Put(void* block);
+    void SetSpareCount(int count);
+    void FreeAll();
+
+    int GetBlockSize() const { return mBlockSize; }
+    int GetSpareCount() const { return mSpares.GetCount(); }
+    int GetHandedOutCount() const { return mHandedOut; }
+
+private:
+    void* NewBlock();
+    void FreeBlock(void* block);
+
+    ZevArray<void*> mSpares;
+    int mHandedOut = 0;
+    int mTarget;
+    int mBlockSize;
+};
+
+class KFCurveAttrPool {
+public:
+    KFCurveAttrPool();
+    ~KFCurveAttrPool();
+    KFCurveAttrPool(const KFCurveAttrPool&) = delete;
+    KFCurveAttrPool& operator=(const KFCurveAttrPool&) = delete;
+
+    // A zeroed attribute.
+    KFCurveKeyAttr* Allocate();
+    void Release(KFCurveKeyAttr* attr);
+
+    KFCurveKeyAttr* GetDefault() const { return mDefault; }
+    int GetLiveCount() const { return mLiveCount; }
+
+private:
+    ZevBlockPool* mItems;
+    KFCurveKeyAttr* mDefault;
+    int mLiveCount = 0;
+};
+
+// The default attribute is shared by curves on every thread and lives as
+// long as the pools: its reference count is pinned at this value and never
+// changes, so it always counts as shared.
+constexpr int32_t kKFCurvePinnedRefCount = 0x40000000;
+
+// Process-wide access, each call under the pools' lock. The pools exist
+// between KFCurve::InitPools and KFCurve::ReleasePools.
+namespace KFCurvePools {
+KFCurveBlockPool* GetBlockPool();
+KFCurveAttrPool* GetAttrPool();
+KFCurveKeyAttr* DefaultAttr();
+KFCurveKeyAttr* AllocateAttr();
+void ReleaseAttr(KFCurveKeyAttr* attr);
+int GetLiveAttrCount();
+// Key storage: a request of the block size goes to the block pool, any
+// other size is allocated zero-filled from the heap and counted.
+void* AllocateStorage(size_t size);
+void FreeStorage(void* block, size_t size);
+int GetByteCount();
+void AddToByteCount(int delta);
+void SetByteCount(int value);
+// Pool operations for the pools' own tests.
+void* GetBlock();
+void PutBlock(void* block);
+int GetSpareCount();
+void Init();
+void Release();
+void SetSpareBlockCount(int count);
+void FreeSpareBlocks();
+} // namespace KFCurvePools

@@ -1,0 +1,76 @@
+#include "tests/scene/animation/kfcurve_test_support.h"
+
+#include "scene/animation/kfcurve_pools.h"
+
+#include <thread>
+#include <vector>
+
+using KFCurvePoolsTest = KFCurveTest;
+
+TEST_F(KFCurvePoolsTest, InitKeepsOneSpareBlockAndGetPutKeepsTheCount)
+{
+    EXPECT_EQ(KFCurve::GetAllocatedBlockBytes(), 1024);
+    EXPECT_EQ(KFCurvePools::GetSpareCount(), 1);
+    void* block = KFCurvePools::GetBlock();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(KFCurvePools::GetSpareCount(), 0);
+    KFCurvePools::PutBlock(block);
+    EXPECT_EQ(KFCurve::GetAllocatedBlockBytes(), 1024);
+    EXPECT_EQ(KFCurvePools::GetSpareCount(), 1);
+}
+
+TEST_F(KFCurvePoolsTest, BlocksBeyondTheTargetAreFreedAndReturnedZeroed)
+{
+    void* first = KFCurvePools::GetBlock();
+    void* second = KFCurvePools::GetBlock();
+    EXPECT_EQ(KFCurve::GetAllocatedBlockBytes(), 2048);
+    static_cast<unsigned char*>(first)[17] = 9;
+    KFCurvePools::PutBlock(first);
+    KFCurvePools::PutBlock(second);
+    EXPECT_EQ(KFCurve::GetAllocatedBlockBytes(), 1024);
+    auto* again = static_cast<unsigned char*>(KFCurvePools::GetBlock());
+    EXPECT_EQ(again[17], 0);
+    KFCurvePools::PutBlock(again);
+}
+
+TEST_F(KFCurvePoolsTest, SpareCountGrowsAndShrinks)
+{
+    KFCurve::SetSpareBlockCount(4);
+    EXPECT_EQ(KFCurve::GetAllocatedBlockBytes(), 4096);
+    KFCurve::SetSpareBlockCount(0);
+    EXPECT_EQ(KFCurve::GetAllocatedBlockBytes(), 0);
+    EXPECT_EQ(KFCurvePools::GetSpareCount(), 0);
+}
+
+TEST_F(KFCurvePoolsTest, DefaultAttributeIsCubicAutoTimeIndependent)
+{
+    const KFCurveKeyAttr* attr = KFCurve::GetDefaultAttribute();
+    ASSERT_NE(attr, nullptr);
+    EXPECT_EQ(attr->flags, 0x2108u);
+    EXPECT_EQ(KFCurveGetHalfColumn(attr->data, 2), 3333);
+    EXPECT_EQ(KFCurveGetHalfColumn(attr->data, 3), 3333);
+    EXPECT_EQ(attr->data[3], 0u);
+    EXPECT_EQ(KFCurve::GetLiveAttributeCount(), 0);
+}
+
+// Curves on several threads draw keys and attributes from the same pools.
+TEST_F(KFCurvePoolsTest, CurvesOnSeveralThreadsShareThePools)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int round = 0; round < 20; ++round) {
+                KFCurve* curve = KFCurve::Create();
+                for (int i = 0; i < 300; ++i)
+                    AddUserKey(*curve, i * 0.1, static_cast<float>(i + t), static_cast<float>(i));
+                for (int i = 0; i < 300; ++i)
+                    curve->KeyAppendFast(Sec(100.0 + i), 1.0f);
+                curve->Destroy();
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(KFCurve::GetLiveAttributeCount(), 0);
+    EXPECT_EQ(KFCurve::GetAllocatedBlockBytes(), 1024);
+}

@@ -1,0 +1,267 @@
+#include "tests/scene/animation/kfcurve_test_support.h"
+
+using Flag = KFCurveKeyFlag;
+using KFCurveStorageTest = KFCurveTest;
+
+TEST_F(KFCurveStorageTest, ReserveGrowsThePointerArrayIn1344KeySteps)
+{
+    KFCurve curve;
+    ASSERT_TRUE(curve.ReserveKeyBlocks(1, false));
+    EXPECT_EQ(curve.KeyGetCapacity(), 1344);
+    // 32 block pointers from the heap; the block itself was the spare one.
+    EXPECT_EQ(KFCurve::GetAllocatedBlockBytes(), 1024 + 256);
+    ASSERT_TRUE(curve.ReserveKeyBlocks(1345, false));
+    EXPECT_EQ(curve.KeyGetCapacity(), 2688);
+    EXPECT_TRUE(curve.IsValid());
+    curve.KeyClear();
+    EXPECT_EQ(curve.KeyGetCapacity(), 0);
+    EXPECT_TRUE(curve.IsValid());
+    EXPECT_EQ(KFCurve::GetAllocatedBlockBytes(), 1024);
+}
+
+// Equal neighbours merge when the bracket closes, but only on curves of
+// more keys than the threshold.
+TEST_F(KFCurveStorageTest, EqualAttributesMergeAboveTheThreshold)
+{
+    for (const int total : {16, 17}) {
+        KFCurve curve;
+        for (int i = 0; i < total - 2; ++i)
+            AddUserKey(curve, i, 0.0f, static_cast<float>(i + 1));
+        curve.KeyModifyBegin();
+        AddUserKey(curve, total - 2, 0.0f, 50.0f);
+        AddUserKey(curve, total - 1, 0.0f, 50.0f);
+        curve.KeyModifyEnd();
+        const bool shared = curve.KeyGetAttribute(total - 2) == curve.KeyGetAttribute(total - 1);
+        EXPECT_EQ(shared, total == 17) << total << " keys";
+        if (shared) {
+            EXPECT_EQ(curve.KeyGetAttribute(total - 1)->refCount, 2);
+        }
+    }
+}
+
+TEST_F(KFCurveStorageTest, MergeGivesDefaultContentTheDefaultAttribute)
+{
+    KFCurve curve;
+    for (int i = 0; i < 20; ++i)
+        AddUserKey(curve, i, 0.0f, static_cast<float>(i + 1));
+    const int live = KFCurve::GetLiveAttributeCount();
+    curve.KeyModifyBegin();
+    KFCurveKeyData data;
+    data.time = Sec(10);
+    curve.KeySet(10, data);
+    curve.KeyModifyEnd();
+    EXPECT_EQ(curve.KeyGetAttribute(10), KFCurve::GetDefaultAttribute());
+    EXPECT_EQ(KFCurve::GetLiveAttributeCount(), live - 1);
+}
+
+TEST_F(KFCurveStorageTest, NestedBracketsFireOnceWithTheGatheredEvent)
+{
+    KFCurve curve;
+    for (int i = 0; i < 8; ++i)
+        curve.KeyAppendFast(Sec(i), 0.0f);
+    EventLog log;
+    curve.AddCallback(&EventLog::Record, &log);
+    curve.KeyModifyBegin();
+    curve.KeyModifyBegin();
+    curve.KeySetValueRaw(5, 1.0f);
+    curve.KeyModifyEnd();
+    EXPECT_TRUE(log.entries.empty());
+    curve.KeySetTimeRaw(2, Sec(2.5));
+    curve.KeyModifyEnd();
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].flags, 0x6010u);
+    EXPECT_EQ(log.entries[0].count, 2);
+    EXPECT_EQ(log.entries[0].first, 2);
+    EXPECT_EQ(log.entries[0].last, 5);
+    // An unmatched end is ignored.
+    curve.KeyModifyEnd();
+    curve.SetValue(3.0f);
+    EXPECT_EQ(log.entries.size(), 2u);
+    curve.RemoveCallback(&EventLog::Record, &log);
+}
+
+TEST_F(KFCurveStorageTest, ClearAndDestructionNotify)
+{
+    EventLog log;
+    {
+        KFCurve curve;
+        for (int i = 0; i < 100; ++i)
+            curve.KeyAppendFast(Sec(i), 1.0f);
+        curve.AddCallback(&EventLog::Record, &log);
+        curve.KeyClear();
+        ASSERT_EQ(log.entries.size(), 1u);
+        EXPECT_EQ(log.entries[0].flags, 0x1010u);
+        EXPECT_EQ(log.entries[0].first, 0);
+        EXPECT_EQ(log.entries[0].last, 100);
+        curve.KeyAppendFast(Sec(0), 1.0f);
+        log.entries.clear();
+    }
+    ASSERT_EQ(log.entries.size(), 2u);
+    EXPECT_EQ(log.entries[0].flags, 0x1010u);
+    EXPECT_EQ(log.entries[1].flags, 0x200u);
+    EXPECT_EQ(log.entries[1].first, -1);
+    EXPECT_EQ(log.entries[1].last, -1);
+}
+
+TEST_F(KFCurveStorageTest, DataWordWritesCopyOnWriteAndSkipEqualValues)
+{
+    KFCurve curve;
+    AddUserKey(curve, 0, 0.0f, 1.0f);
+    AddUserKey(curve, 1, 0.0f, 1.0f);
+    KFCurve other;
+    other.KeySetFrom(0, curve, 0);
+    const KFCurveKeyAttr* shared = curve.KeyGetAttribute(0);
+    ASSERT_EQ(shared, other.KeyGetAttribute(0));
+    EXPECT_EQ(shared->refCount, 2);
+
+    curve.KeySetDataWord(0, 2, 0.5f);
+    EXPECT_NE(curve.KeyGetAttribute(0), shared);
+    EXPECT_EQ(shared->refCount, 1);
+    EXPECT_EQ(KFCurveGetHalfColumn(curve.KeyGetAttribute(0)->data, 2), 4999);
+
+    EventLog log;
+    curve.AddCallback(&EventLog::Record, &log);
+    const KFCurveKeyAttr* own = curve.KeyGetAttribute(0);
+    curve.KeySetDataWord(0, 2, 0.5f);
+    curve.KeySetDataWord(0, 0, 1.0f);
+    EXPECT_TRUE(log.entries.empty());
+    EXPECT_EQ(curve.KeyGetAttribute(0), own);
+    curve.KeySetDataWord(0, 0, 3.0f);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].flags, 0x8010u);
+    curve.RemoveCallback(&EventLog::Record, &log);
+}
+
+TEST_F(KFCurveStorageTest, ShrinkReleasesStorageAboveTheKeys)
+{
+    KFCurve curve;
+    for (int i = 0; i < 2000; ++i)
+        curve.KeyAppendFast(Sec(i), 0.0f);
+    ASSERT_TRUE(curve.KeyRemoveRange(10, 1999));
+    EXPECT_EQ(curve.KeyGetCount(), 10);
+    curve.KeyShrink();
+    EXPECT_EQ(curve.KeyGetCapacity(), 1344);
+    EXPECT_TRUE(curve.IsValid());
+    EXPECT_EQ(curve.Evaluate(Sec(9)), 0.0f);
+}
+
+TEST_F(KFCurveStorageTest, KeySetAllSharesOneCopyPerRunOfEqualContent)
+{
+    KFCurveKeyAttr first{0x408, {0, 0, KFCurveHalvesWord(3333, 3333), 0}, 1};
+    KFCurveKeyAttr second{0x404, {0, 0, KFCurveHalvesWord(3333, 3333), 0}, 1};
+    KFCurveKeyAttr asDefault{0x2108, {0, 0, KFCurveHalvesWord(3333, 3333), 0}, 1};
+    std::vector<KFCurveKey> storage(84);
+    KFCurveKey* blocks[2] = {storage.data(), storage.data() + 42};
+    for (int i = 0; i < 50; ++i)
+        storage[i] = KFCurveKey{ZevTime(i), (i % 2) ? &second : &first, static_cast<float>(i)};
+
+    KFCurve curve;
+    const int live = KFCurve::GetLiveAttributeCount();
+    curve.KeySetAll(blocks, 50);
+    EXPECT_EQ(curve.KeyGetCount(), 50);
+    EXPECT_EQ(KFCurve::GetLiveAttributeCount(), live + 50);
+    EXPECT_EQ(curve.KeyGetFlags(3), 0x404u);
+    EXPECT_EQ(curve.KeyGetAttribute(3)->refCount, 1);
+
+    for (int i = 0; i < 50; ++i)
+        storage[i].attr = &asDefault;
+    curve.KeySetAll(blocks, 50);
+    EXPECT_EQ(KFCurve::GetLiveAttributeCount(), live);
+    EXPECT_EQ(curve.KeyGetAttribute(49), KFCurve::GetDefaultAttribute());
+    EXPECT_TRUE(curve.IsValid());
+}
+
+TEST_F(KFCurveStorageTest, ValidityNoticesAKeyWithoutAttribute)
+{
+    KFCurve curve;
+    EXPECT_TRUE(curve.IsValid());
+    AddUserKey(curve, 0, 0.0f, 1.0f);
+    EXPECT_TRUE(curve.IsValid());
+    KFCurveKeyAttr* saved = KFCurveAccess::Attribute(curve, 0);
+    KFCurveAccess::Attribute(curve, 0) = nullptr;
+    EXPECT_FALSE(curve.IsValid());
+    KFCurveAccess::Attribute(curve, 0) = saved;
+}
+
+TEST_F(KFCurveStorageTest, UtilitiesFollowTheirRules)
+{
+    KFCurve curve;
+    curve.SetMergeThreshold(1);
+    EXPECT_EQ(curve.GetMergeThreshold(), 2);
+    curve.SetMergeThreshold(40);
+    EXPECT_EQ(curve.GetMergeThreshold(), 40);
+
+    // One tick of jitter is still regular sampling; two ticks are not.
+    for (const int64_t t : {0, 10, 20, 31})
+        curve.KeyAdd(ZevTime(t), MakeKey(0, 0.0f));
+    EXPECT_EQ(curve.GetSamplingInfo(nullptr, nullptr), 2);
+    curve.KeyClear();
+    for (const int64_t t : {0, 10, 20, 32})
+        curve.KeyAdd(ZevTime(t), MakeKey(0, 0.0f));
+    EXPECT_EQ(curve.GetSamplingInfo(nullptr, nullptr), 1);
+    curve.KeyClear();
+    for (const int64_t t : {0, 10, 20, 30})
+        curve.KeyAdd(ZevTime(t), MakeKey(0, 0.0f));
+    ZevTime first(99), interval;
+    EXPECT_EQ(curve.GetSamplingInfo(&first, &interval), 2);
+    EXPECT_EQ(first, ZevTime(0));
+    EXPECT_EQ(interval, ZevTime(10));
+    curve.KeySetInterpolation(3, Flag::Cubic);
+    curve.KeySetTangentMode(3, Flag::TangeantUser);
+    EXPECT_EQ(curve.GetSamplingInfo(nullptr, nullptr), 0);
+
+    uint32_t flags = 0;
+    KFCurveFlagSet(flags, 0x300, true);
+    EXPECT_TRUE(KFCurveFlagTest(flags, 0x100));
+    EXPECT_FALSE(KFCurveFlagTest(flags, 0x500));
+    KFCurveFlagSet(flags, 0x100, false);
+    EXPECT_EQ(flags, 0x200u);
+}
+
+TEST_F(KFCurveStorageTest, ClampedSidesFollowEqualNeighbours)
+{
+    struct Case {
+        uint32_t mode;
+        float next;
+        bool left;
+        bool right;
+    };
+    const Case cases[] = {
+        {Flag::TangeantAuto | Flag::GenericClamp, 9.0f, true, true},
+        {Flag::TangeantAutoBreak | Flag::GenericClamp, 9.0f, true, false},
+        {Flag::TangeantAutoBreak | Flag::GenericClamp, 2.0f, true, true},
+        {Flag::TangeantAuto, 2.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        KFCurve curve;
+        AddKey(curve, 0, 2.0f, Flag::Cubic, Flag::TangeantAuto);
+        AddKey(curve, 1, 2.00005f, Flag::Cubic, c.mode);
+        AddKey(curve, 2, c.next, Flag::Cubic, Flag::TangeantAuto);
+        bool left, right;
+        curve.KeyGetClampedSides(1, left, right);
+        EXPECT_EQ(left, c.left) << std::hex << c.mode;
+        EXPECT_EQ(right, c.right) << std::hex << c.mode;
+    }
+}
+
+TEST_F(KFCurveStorageTest, ExtrapolatedIndicesCountTheRepetitions)
+{
+    KFCurve curve;
+    for (int i = 0; i < 4; ++i)
+        AddKey(curve, i, 0.0f);
+    curve.SetPreExtrapolation(KFCurveExtrapolation::Repetition);
+    curve.SetPreRepetition(2);
+    curve.SetPostExtrapolation(KFCurveExtrapolation::Constant);
+    curve.SetPostRepetition(1);
+    int region = -1;
+    EXPECT_EQ(curve.GetExtrapolatedKeyIndex(-1, region), 0);
+    EXPECT_EQ(region, 0);
+    EXPECT_EQ(curve.GetExtrapolatedKeyIndex(4, region), 1);
+    EXPECT_EQ(region, 1);
+    EXPECT_EQ(curve.GetExtrapolatedKeyIndex(7, region), 1);
+    EXPECT_EQ(region, 2);
+    EXPECT_EQ(curve.GetExtrapolatedKeyIndex(11, region), 3);
+    EXPECT_EQ(region, 3);
+    EXPECT_EQ(curve.GetExtrapolatedKeyIndex(50, region), 3);
+    EXPECT_EQ(region, 4);
+}
