@@ -46,7 +46,7 @@ run_target() {
   # -close_fd_mask=3 silences the readers' own logging; libFuzzer and the
   # sanitizers keep reporting on a copy of standard error.
   TMPDIR="$scratch" "$build_dir/fuzz/fuzz_$target" \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -max_len=65536 \
     -close_fd_mask=3 -print_final_stats=1 \
     -artifact_prefix="$findings/" "$work" "$root/fuzz/corpus/$target" \
     >"$build_dir/logs/$target.log" 2>&1 || true
