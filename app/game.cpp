@@ -16,6 +16,7 @@
 #include "gui/script_host.h"
 #include "platform/gfxkit/device_asset_factory.h"
 #include "platform/virtual_keys.h"
+#include "render/render_system.h"
 #include "world/world.h"
 
 namespace gfx = platform::gfx;
@@ -33,6 +34,19 @@ namespace {
 // script that reaches for the game during start-up gets it, half built,
 // instead of re-entering its construction.
 std::atomic<Game*> currentGame{nullptr};
+
+// The script API reaches the game through its slot, so a script running
+// after the game is gone finds no bindings and no GUI.
+ScriptServices ScriptServicesOf(const std::shared_ptr<Game*>& self, std::filesystem::path root,
+                                std::filesystem::path configFolder) {
+  ScriptServices services;
+  services.gui = [self]() -> GUI::GuiSystem* { return *self ? (*self)->GetGuiSystem() : nullptr; };
+  services.keyBindings = &(*self)->GetKeyBindings();
+  services.mouseBindings = &(*self)->GetMouseBindings();
+  services.rootDirectory = std::move(root);
+  services.configFolder = std::move(configFolder);
+  return services;
+}
 
 constexpr int kSwapChainBuffers = 2;
 
@@ -61,6 +75,8 @@ Game::Game(GameServices services)
     // before the game outlives it.
     TaskManager::Instance();
     ResetInputState();
+    // F2 toggles the render system's wireframe.
+    world::RenderSystem::SetKeyTracker(&keyTracker);
 
     configFile_ = GetConfigPath() / "Game" / "game.json";
     GameConfigFile loaded = LoadGameConfig(configFile_);
@@ -69,6 +85,7 @@ Game::Game(GameServices services)
 
     frameTimer_.emplace(std::move(services.clock));
 
+    ScriptHost::SetServices(ScriptServicesOf(self_, GetRootDirectory(), GetConfigPath()));
     ScriptHost::Start(scriptState_, root_ / ReadConfigText(config_, "luaDirectory"));
 
     ReadKeyBindings();
@@ -84,6 +101,7 @@ Game::Game(GameServices services)
   } catch (...) {
     *self_ = nullptr;
     ScriptHost::Stop(scriptState_);
+    ScriptHost::SetServices({});
     Game* self = this;
     currentGame.compare_exchange_strong(self, nullptr);
     throw;
@@ -100,6 +118,7 @@ Game::~Game() {
   context_.reset();
   device_.reset();
   ScriptHost::Stop(scriptState_);
+  ScriptHost::SetServices({});
   mouse_.reset();
   keyboard_.reset();
   world_.reset();
@@ -169,6 +188,10 @@ void Game::Initialize(platform::Window& window, int width, int height) {
   auto gui = std::make_shared<GUI::GuiSystem>(GetConfigPath() / "Game" / "System" / "GuiSystem.json", device_,
                                               context_);
   systemManager_->AddSystem("GuiSystem", gui);
+  gui->SetInput({&mouseState, &mouseButtonTracker, &keyTracker, [] {
+                   mouseState.scrollWheelValue = 0;
+                   if (platform::Mouse* mouse = platform::Mouse::Get()) mouse->ResetScrollWheelValue();
+                 }});
 
   // Only one keyboard and one mouse may exist at a time.
   mouse_.reset();
@@ -235,10 +258,11 @@ void Game::OnDeviceLost() {
   DebugLog("the graphics device was lost; creating a new one");
 
   // CreateDevice hands the new device to the asset manager; the GUI system
-  // keeps its own references and gets them here. (A loaded world's render
-  // system will need the same once worlds are loaded.)
+  // and a loaded world's render system keep their own references and get
+  // them here.
   CreateDevice();
   if (GUI::GuiSystem* gui = GetGuiSystem()) gui->SetDevice(device_, context_);
+  if (world_ && world_->GetRenderSystem()) world_->GetRenderSystem()->SetDevice(device_, context_);
   if (window_ != nullptr) CreateResources(*window_, outputWidth_, outputHeight_);
 }
 

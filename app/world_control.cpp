@@ -88,12 +88,13 @@ void Game::NewWorld(const std::string& name, std::int32_t seed, std::map<std::st
   ReplaceWorld(nullptr);
   AssetManager::Instance()->UnloadWorldAssets();
 
-  try {
-    std::filesystem::remove_all(GetSavesFolder() / name);
-  } catch (const std::exception& error) {
-    ShowError(*error.what() != '\0' ? error.what() : "Unknown exception");
-  } catch (...) {
-    ShowError("Unknown exception");
+  // Generating into what is left of the old folder would mix the two worlds.
+  std::error_code removeError;
+  std::filesystem::remove_all(GetSavesFolder() / name, removeError);
+  if (removeError) {
+    ShowError("Cannot create the world \"" + name + "\": its old folder " + (GetSavesFolder() / name).string() +
+              " could not be removed: " + removeError.message());
+    return;
   }
 
   generating_ = true;

@@ -1,6 +1,8 @@
 #include "geometry/lod_group.h"
 
 #include "geometry/binary_io.h"
+#include "geometry/device_model.h"
+#include "geometry/material_lookup.h"
 
 namespace geometry {
 
@@ -29,8 +31,29 @@ void LodGroup::AppendMeshes(const LodGroup& other) {
   model.reset();
 }
 
-std::shared_ptr<platform::gfx::Model> LodGroup::CreateModel(platform::gfx::Device*) {
-  if (!model) model = std::make_shared<platform::gfx::Model>();
+std::shared_ptr<platform::gfx::Model> LodGroup::CreateModel(platform::gfx::Device* device) {
+  if (model) return model;
+  // Cached only once whole: a part that throws leaves no partial model behind.
+  auto built = std::make_shared<platform::gfx::Model>();
+  platform::gfx::EffectFactory* effects = LookUpEffectFactory();
+  for (const Mesh& mesh : meshes) {
+    auto deviceMesh = std::make_shared<platform::gfx::ModelMesh>();
+    const platform::math::float4x4 transform = mesh.GetTransform();
+    for (const std::shared_ptr<MeshPart>& part : mesh.GetParts()) {
+      if (!part || part->vertices.empty()) continue;
+      const std::shared_ptr<Material> material = LookUpMaterial(part->materialName);
+      std::shared_ptr<platform::gfx::Effect> effect = material ? material->CreateEffect(effects) : nullptr;
+      // Positions only: normals and tangents keep the part's directions.
+      std::vector<MeshVertex> placed = part->vertices;
+      for (MeshVertex& vertex : placed) vertex.position = platform::math::TransformPoint(vertex.position, transform);
+      const auto single = CreateModelFromVertices(device, placed, part->indices, std::move(effect), true, true);
+      auto devicePart = std::make_shared<platform::gfx::ModelMeshPart>(*single->meshes.front()->meshParts.front());
+      devicePart->isAlpha = part->alpha;
+      deviceMesh->meshParts.push_back(std::move(devicePart));
+    }
+    built->meshes.push_back(std::move(deviceMesh));
+  }
+  model = built;
   return model;
 }
 

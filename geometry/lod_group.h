@@ -33,8 +33,10 @@ class LodGroup : public ISerialization {
   // meshes that kept a part; true when both got a mesh.
   bool Split(LodGroup& first, LodGroup& second, platform::math::float3 point, platform::math::float3 normal) const;
 
-  // The cached device model, made on first use. Until models are built from
-  // their meshes this is one empty model per group.
+  // The cached device model, made on first use: one device mesh per mesh,
+  // one part per part with vertices, positions placed by the mesh
+  // transform, effects from the parts' materials. Throws what
+  // CreateModelFromVertexBlob throws; nothing is cached then.
   std::shared_ptr<platform::gfx::Model> CreateModel(platform::gfx::Device* device);
   // Drops the device model (its device went away).
   void ReleaseModel() { model.reset(); }

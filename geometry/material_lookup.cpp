@@ -10,6 +10,7 @@ namespace {
 
 std::shared_mutex lookupMutex;
 MaterialLookup installed;
+EffectFactoryLookup installedFactory;
 
 }  // namespace
 
@@ -25,6 +26,20 @@ std::shared_ptr<Material> LookUpMaterial(const std::string& name) {
     lookup = installed;
   }
   return lookup ? lookup(name) : nullptr;
+}
+
+void SetEffectFactoryLookup(EffectFactoryLookup lookup) {
+  std::unique_lock<std::shared_mutex> guard(lookupMutex);
+  installedFactory = std::move(lookup);
+}
+
+platform::gfx::EffectFactory* LookUpEffectFactory() {
+  EffectFactoryLookup lookup;
+  {
+    std::shared_lock<std::shared_mutex> guard(lookupMutex);
+    lookup = installedFactory;
+  }
+  return lookup ? lookup() : nullptr;
 }
 
 }  // namespace geometry

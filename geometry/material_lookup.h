@@ -17,4 +17,11 @@ void SetMaterialLookup(MaterialLookup lookup);
 // The installed lookup's material, or empty.
 std::shared_ptr<Material> LookUpMaterial(const std::string& name);
 
+// Where device models find the effect factory for their materials'
+// effects; installed by the asset manager like the material lookup.
+using EffectFactoryLookup = std::function<platform::gfx::EffectFactory*()>;
+void SetEffectFactoryLookup(EffectFactoryLookup lookup);
+// The installed lookup's factory, or null.
+platform::gfx::EffectFactory* LookUpEffectFactory();
+
 }  // namespace geometry

@@ -9,23 +9,26 @@
 #include "core/event_ids.h"
 #include "core/lua_json.h"
 #include "core/script_invoke.h"
+#include "gui/script_api.h"
 
 namespace {
 
 // The state the hooks call into; null while no host runs. Guarded by LockState().
 lua_State* hookedState = nullptr;
+// Counts Start calls, so a reference of a closed state is never released
+// into a later state that happens to get the same address.
+std::uint64_t stateSerial = 0;
+
+ScriptServices& ServicesSlot() {
+  static ScriptServices services;
+  return services;
+}
 
 std::string ErrorText(lua_State* state) {
   if (const char* text = lua_tostring(state, -1)) return text;
   return std::string("(error object is a ") + luaL_typename(state, -1) + " value)";
 }
 
-void RegisterGlobalTable(lua_State* state) {
-  lua_createtable(state, 0, 1);
-  lua_pushcclosure(state, GlobalInvoke, 0);
-  lua_setfield(state, -2, "Invoke");
-  lua_setglobal(state, "Global");
-}
 
 void RunMainScript(lua_State* state, const std::filesystem::path& file) {
   const int top = lua_gettop(state);
@@ -125,10 +128,13 @@ void ScriptHost::Start(lua_State*& state, const std::filesystem::path& folder) {
   state = luaL_newstate();
   if (state == nullptr) throw std::bad_alloc();
   luaL_openlibs(state);
-  RegisterGlobalTable(state);
+  ScriptApi::Register(state);
+  // The entry script already calls into the API, and its listeners and
+  // timeouts must be releasable: the state is current from here on.
+  hookedState = state;
+  ++stateSerial;
   RunMainScript(state, folder / "main.lua");
 
-  hookedState = state;
   static std::once_flag hooksRegistered;
   std::call_once(hooksRegistered, RegisterHooks);
 }
@@ -146,3 +152,33 @@ JsonParser ScriptHost::LuaTableToJson(lua_State* state, int index) {
 }
 
 void ScriptHost::PushJson(lua_State* state, const JsonParser& value) { ::PushJson(state, value); }
+
+void ScriptHost::SetServices(ScriptServices services) {
+  auto lock = LockState();
+  ServicesSlot() = std::move(services);
+}
+
+const ScriptServices& ScriptHost::Services() { return ServicesSlot(); }
+
+lua_State* ScriptHost::CurrentState() { return hookedState; }
+
+std::uint64_t ScriptHost::CurrentSerial() { return stateSerial; }
+
+void ScriptHost::PushEvent(lua_State* state, GUI::Event event) {
+  static const char* const kButtons[] = {"none", "left", "middle", "right"};
+  lua_createtable(state, 0, 6);
+  ScriptApi::PushElem(state, event.target);
+  lua_setfield(state, -2, "Target");
+  lua_pushnumber(state, event.x);
+  lua_setfield(state, -2, "X");
+  lua_pushnumber(state, event.y);
+  lua_setfield(state, -2, "Y");
+  lua_pushnumber(state, event.scrollDelta);
+  lua_setfield(state, -2, "ScrollDelta");
+  lua_pushstring(state, event.button >= 0 && event.button <= 3 ? kButtons[event.button] : "none");
+  lua_setfield(state, -2, "Button");
+  lua_pushnumber(state, event.key);
+  lua_setfield(state, -2, "Key");
+  lua_pushboolean(state, event.bubble);
+  lua_setfield(state, -2, "Bubble");
+}

@@ -1,49 +1,208 @@
 #include "render/render_system.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <atomic>
+#include <string>
 #include <utility>
 
+#include "assets/manager/asset_manager.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"
+#include "core/task.h"
+#include "core/task_manager.h"
+#include "platform/clock.h"
 #include "platform/gfx/device.h"
+#include "platform/keyboard.h"
+#include "platform/virtual_keys.h"
+#include "render/camera.h"
+#include "world/agent.h"
+#include "world/component_view.h"
+#include "world/model_component.h"
+#include "world/movement.h"
+#include "world/player_component.h"
+#include "world/position.h"
+#include "world/region_manager.h"
+#include "world/terrain/terrain_system.h"
+#include "world/world.h"
 
 namespace world {
 
-RenderSystem::RenderSystem(std::string registrationName, World* world,
-                           std::shared_ptr<platform::gfx::Device> graphicsDevice,
-                           std::shared_ptr<platform::gfx::DeviceContext> deviceContext)
+namespace math = platform::math;
+namespace gfx = platform::gfx;
+
+namespace {
+
+constexpr float kDegreesToRadians = 0.017453292f;
+
+std::atomic<const platform::KeyboardStateTracker*> keyTracker{nullptr};
+
+float ConfigFloat(const JsonParser& config, const char* key) { return config.Get(key).Get<float>(); }
+
+}  // namespace
+
+RenderSystem::RenderSystem(std::string registrationName, World* world, std::shared_ptr<gfx::Device> graphicsDevice,
+                           std::shared_ptr<gfx::DeviceContext> deviceContext)
     : WorldSystem(std::move(registrationName), world),
+      clock(platform::SteadyClock()),
       device(std::move(graphicsDevice)),
       context(std::move(deviceContext)) {
-  // A minimised window reports 0; the projection needs a positive size.
+  terrain = world->GetSystem<TerrainSystem>("TerrainSystem");
+  LoadOcean();
+
+  listenerTarget->system = this;
+  const std::int32_t generation = EventBus::worldGeneration.load();
+  EventBus::AddListener<std::shared_ptr<Region>>(
+      event_id::RegionUnloaded,
+      [target = listenerTarget](std::shared_ptr<Region> region) {
+        std::lock_guard lock(target->mutex);
+        if (target->system != nullptr) target->system->ClearRegionLists(region);
+      },
+      generation, false);
+  EventBus::AddListener<std::shared_ptr<Region>, std::uint32_t, std::uint64_t>(
+      event_id::EntityMaskChanged,
+      [target = listenerTarget](std::shared_ptr<Region> region, std::uint32_t, std::uint64_t mask) {
+        std::lock_guard lock(target->mutex);
+        if (target->system != nullptr && mask != 0) target->system->ClearRegionLists(region);
+      },
+      generation, false);
   EventBus::AddListener<std::int32_t, std::int32_t>(
       event_id::OutputSize,
-      [target = output](std::int32_t width, std::int32_t height) {
+      [target = listenerTarget](std::int32_t width, std::int32_t height) {
         std::lock_guard lock(target->mutex);
-        target->width = std::max(width, 1);
-        target->height = std::max(height, 1);
+        if (target->system != nullptr) target->system->SetViewport(width, height);
       },
-      EventBus::worldGeneration.load(), false);
+      generation, false);
+
+  InitRegionLists();
+  staticDrawDistance = ConfigFloat(config, "staticDrawDistance");
+  clipNear = ConfigFloat(config, "clipNear");
+  clipFar = ConfigFloat(config, "clipFar");
+  fovY = ConfigFloat(config, "fov") * kDegreesToRadians;
+  lastFrameMilliseconds = 0;
   EventBus::Raise<>(event_id::RenderSystemCreated);
 }
 
-// Filled in by its own subsystem.
-void RenderSystem::UpdateRegions(const double& , const RegionSet&) {}
-
-int RenderSystem::GetOutputWidth() const {
-  std::lock_guard lock(output->mutex);
-  return output->width;
+RenderSystem::~RenderSystem() {
+  std::lock_guard lock(listenerTarget->mutex);
+  listenerTarget->system = nullptr;
 }
 
-int RenderSystem::GetOutputHeight() const {
-  std::lock_guard lock(output->mutex);
-  return output->height;
+void RenderSystem::SetKeyTracker(const platform::KeyboardStateTracker* tracker) { keyTracker.store(tracker); }
+
+void RenderSystem::SetClock(std::shared_ptr<platform::Clock> newClock) { clock = std::move(newClock); }
+
+void RenderSystem::SetDevice(std::shared_ptr<gfx::Device> graphicsDevice,
+                             std::shared_ptr<gfx::DeviceContext> deviceContext) {
+  device = std::move(graphicsDevice);
+  context = std::move(deviceContext);
+  states.reset();
+  statesDevice.reset();
+  depthGreaterEqual.reset();
+  LoadOcean();
 }
 
-float RenderSystem::GetAspectRatio() const {
-  std::lock_guard lock(output->mutex);
-  return static_cast<float>(output->width) / static_cast<float>(output->height);
+void RenderSystem::LoadOcean() {
+  ocean.reset();
+  AssetManager* assets = AssetManager::Instance();
+  const std::shared_ptr<gfx::Device>& assetDevice = assets->GetDevice();
+  // Without a device no device model can be made; the ocean is then not drawn.
+  if (!assetDevice) return;
+  if (const std::shared_ptr<geometry::CMF> model = assets->GetModelByName("ocean", AssetManager::kGameSource)) {
+    ocean = model->GetLodModel(assetDevice.get(), 0.0f);
+  }
+}
+
+void RenderSystem::InitRegionLists() {
+  if (regionManager == nullptr) return;
+  for (const auto& region : regionManager->GetAllRegions()) regionLists.try_emplace(region);
+}
+
+void RenderSystem::SetViewport(std::int32_t width, std::int32_t height) {
+  // A minimised window reports 0; sizes below 1 count as 1.
+  aspect = static_cast<float>(std::max(width, 1)) / static_cast<float>(std::max(height, 1));
+  projection = math::float4x4::PerspectiveFovRH(fovY, aspect, clipNear, clipFar);
+}
+
+void RenderSystem::PrepareStates() {
+  if (!device || !context) return;
+  // Made once per device: every model draw sets its own states anyway.
+  if (!states || statesDevice != device) {
+    states = std::make_shared<gfx::CommonStates>(device);
+    statesDevice = device;
+    gfx::DepthStencilDesc depth;
+    depth.depthEnable = true;
+    depth.depthWrite = true;
+    depth.depthFunc = gfx::Comparison::GreaterEqual;
+    depth.stencilEnable = false;
+    depthGreaterEqual = device->CreateDepthStencilState(depth);
+  }
+  gfx::SamplerState* sampler = states->LinearWrap();
+  context->PSSetSamplers(0, 1, &sampler);
+  context->RSSetState(states->CullCounterClockwise());
+  const float blendFactor[4] = {0, 0, 0, 1};
+  context->OMSetBlendState(states->AlphaBlend(), blendFactor, 0xFFFFFFFF);
+  context->OMSetDepthStencilState(depthGreaterEqual.get(), 0);
+}
+
+void RenderSystem::UpdateRegions(const double&, const RegionSet& regions) {
+  PrepareStates();
+  if (const platform::KeyboardStateTracker* tracker = keyTracker.load()) {
+    if (tracker->IsKeyPressed(platform::vk::F2)) wireframe = !wireframe;
+  }
+  if (regionManager == nullptr) return;
+  const ComponentTypeTable& types = regionManager->typeTable;
+  const std::uint32_t written = static_cast<std::uint32_t>(types.Bit<Position>() | types.Bit<Player>() |
+                                                           types.Bit<Model>() | types.Bit<Agent>());
+  // The moving-model query reads (and may load) Movement as well.
+  const std::uint32_t read = written | static_cast<std::uint32_t>(types.Bit<Movement>());
+  taskRegions = regions;
+  TaskManager::Instance().RunTask(
+      Task("RenderSystem", LockSet(read, written, RegionManager::GetRegionIds(regions)), [this] { Render(); }));
+  taskRegions.clear();
+}
+
+void RenderSystem::Render() {
+  Position position;
+  Agent agent;
+  Player player;
+  if (regionManager != nullptr) {
+    const ComponentTypeTable& types = regionManager->typeTable;
+    EntityQuery<Position, Player, Agent> cameras(types.Bit<Position>() | types.Bit<Player>() | types.Bit<Agent>(),
+                                                 taskRegions);
+    regionManager->CollectView(cameras, 0, false);
+    for (const auto& entity : cameras) {
+      position = entity.Get<Position>();
+      player = entity.Get<Player>();
+      agent = entity.Get<Agent>();
+    }
+  }
+
+  const math::float3 zero{0, 0, 0};
+  if (!(agent.viewDirection == zero) && regionManager != nullptr) {
+    const render::CameraPlacement camera =
+        render::PlaceCamera(player.cameraMode, position.position, agent.eyeOffset, agent.viewDirection);
+    view = math::float4x4::LookAtRH(camera.eye, camera.focus, {0, 1, 0});
+    frustum = render::CullingFrustum(fovY, aspect, clipNear, clipFar, camera);
+
+    CullRegions();
+    std::vector<std::shared_ptr<Region>> regions(visibleRegions.begin(), visibleRegions.end());
+    regionLists.clear();
+    CollectMovingModels(camera.eye);
+    CollectStaticModels(camera.eye);
+    const RegionInstanceMap jobs = CollectVoxelJobs(camera.eye, frustum);
+    DrawPasses(std::move(regions), camera.eye, jobs);
+  }
+  ReportFrameRate();
+}
+
+void RenderSystem::ReportFrameRate() {
+  std::int64_t ticks = 0;
+  if (clock) clock->QueryCounter(ticks);
+  const std::int64_t now = ticks / 10000;
+  const auto frameTime = static_cast<std::int32_t>(now - lastFrameMilliseconds);
+  const std::int32_t rate = frameTimes.Add(frameTime);
+  EventBus::Raise<std::string, std::string>(event_id::DiagnosticValue, "Framerate", std::to_string(rate));
+  lastFrameMilliseconds = now;
 }
 
 }  // namespace world

@@ -1,45 +1,136 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "platform/gfxkit/common_states.h"
+#include "platform/gfxkit/model.h"
+#include "platform/math/bounding_volumes.h"
+#include "platform/math/matrix.h"
+#include "render/frame_rate.h"
+#include "render/render_instance.h"
 #include "world/world_system.h"
 
-namespace platform::gfx {
-class Device;
-class DeviceContext;
-}  // namespace platform::gfx
+namespace platform {
+class Clock;
+class KeyboardStateTracker;
+}  // namespace platform
 
 namespace world {
 
-// Draws the loaded regions; registered as "RenderSystem" when a world is
-// loaded and ticked after the world systems. Follows the output size
-// (event 9) and announces itself (event 34) once constructed.
+class TerrainSystem;
+
+// Draws the loaded regions each frame from the player's camera: culls the
+// regions against the view, lists the model instances within the draw
+// distance, draws terrain and models front to back, the ocean, then the
+// transparent parts back to front, and reports the frame rate (event 18).
+// Registered as "RenderSystem" when a world is loaded and ticked after the
+// other world systems with the loaded regions. Its lists and matrices are
+// used by the task and by its event listeners, all on the main thread.
 class RenderSystem : public WorldSystem {
  public:
+  // A region's terrain model; empty draws nothing.
+  using TerrainModelSource =
+      std::function<std::shared_ptr<platform::gfx::Model>(const std::shared_ptr<Region>& region)>;
+
+  // Reads "staticDrawDistance", "clipNear", "clipFar" and "fov" (degrees),
+  // holds the "TerrainSystem" and the game's "ocean" model, lists every
+  // region of the world, listens to events 2, 3 and 9 of this world and
+  // raises event 34.
   RenderSystem(std::string registrationName, World* world, std::shared_ptr<platform::gfx::Device> device,
                std::shared_ptr<platform::gfx::DeviceContext> context);
+  ~RenderSystem() override;
 
   std::string GetName() override { return "Render"; }
+  // Prepares the states, toggles wireframe on F2 and runs the task
+  // "RenderSystem" over the regions.
   void UpdateRegions(const double& elapsed, const RegionSet& regions) override;
 
-  // The last output size, each at least 1; 1 x 1 before the first.
-  int GetOutputWidth() const;
-  int GetOutputHeight() const;
-  float GetAspectRatio() const;
+  // After a device loss: the states and the ocean are made again for it.
+  void SetDevice(std::shared_ptr<platform::gfx::Device> device,
+                 std::shared_ptr<platform::gfx::DeviceContext> context);
+
+  // The game's keyboard tracker, read for F2; none by default.
+  static void SetKeyTracker(const platform::KeyboardStateTracker* tracker);
+  // Region terrain models; until the terrain system offers them none are drawn.
+  void SetTerrainModelSource(TerrainModelSource source) { terrainModels = std::move(source); }
+  // The clock of the frame-rate report (the steady clock by default).
+  void SetClock(std::shared_ptr<platform::Clock> clock);
+
+  // Frame pieces, in the order a frame runs them.
+  void PrepareStates();
+  void Render();
+  void CullRegions();
+  void CollectMovingModels(platform::math::float3 eye);
+  void CollectStaticModels(platform::math::float3 eye);
+  // Render-job grids are never filled, so this is always empty.
+  RegionInstanceMap CollectVoxelJobs(platform::math::float3 eye, const platform::math::BoundingFrustum& viewFrustum);
+  void DrawModel(const std::shared_ptr<platform::gfx::Model>& model, const platform::math::float4x4& world,
+                 bool alpha);
+  void DrawInstance(const RenderInstance& instance, platform::math::float3 eye, bool alpha);
+  void DrawInstancesBackToFront(std::vector<RenderInstance> list, platform::math::float3 eye);
+  void DrawTerrain(const std::shared_ptr<Region>& region, bool alpha);
+
+  // Listener actions: event 9 (sizes below 1 count as 1) and events 2 and 3.
+  void SetViewport(std::int32_t width, std::int32_t height);
+  void ClearRegionLists(const std::shared_ptr<Region>& region);
+
+  float GetFovY() const { return fovY; }
+  float GetClipNear() const { return clipNear; }
+  float GetClipFar() const { return clipFar; }
+  float GetStaticDrawDistance() const { return staticDrawDistance; }
+  float GetAspect() const { return aspect; }
+  bool IsWireframe() const { return wireframe; }
+  const platform::math::float4x4& GetView() const { return view; }
+  const platform::math::float4x4& GetProjection() const { return projection; }
+  const platform::math::BoundingFrustum& GetFrustum() const { return frustum; }
+  const RegionInstanceMap& GetRegionLists() const { return regionLists; }
+  const VisibleRegionSet& GetVisibleRegions() const { return visibleRegions; }
+  const std::shared_ptr<platform::gfx::Model>& GetOcean() const { return ocean; }
+  const std::shared_ptr<platform::gfx::CommonStates>& GetStates() const { return states; }
 
  private:
-  // Shared with the size listener, which outlives the system.
-  struct Output {
-    mutable std::mutex mutex;
-    int width = 1;
-    int height = 1;
+  // Lets the listeners, which outlive the system, reach it while it exists.
+  struct ListenerTarget {
+    std::mutex mutex;
+    RenderSystem* system = nullptr;
   };
 
+  void LoadOcean();
+  void InitRegionLists();
+  void DrawPasses(std::vector<std::shared_ptr<Region>> regions, platform::math::float3 eye,
+                  const RegionInstanceMap& jobs);
+  void ReportFrameRate();
+
+  RegionSet taskRegions;
+  std::shared_ptr<TerrainSystem> terrain;
+  TerrainModelSource terrainModels;
+  std::shared_ptr<platform::gfx::Model> ocean;
+  float fovY = 0;
+  float clipNear = 0;
+  float clipFar = 0;
+  float aspect = 1;
+  bool wireframe = false;
+  render::FrameRateWindow frameTimes;
+  std::shared_ptr<platform::Clock> clock;
+  std::int64_t lastFrameMilliseconds = 0;
   std::shared_ptr<platform::gfx::Device> device;
   std::shared_ptr<platform::gfx::DeviceContext> context;
-  std::shared_ptr<Output> output = std::make_shared<Output>();
+  std::shared_ptr<platform::gfx::CommonStates> states;
+  std::shared_ptr<platform::gfx::Device> statesDevice;
+  std::shared_ptr<platform::gfx::DepthStencilState> depthGreaterEqual;
+  platform::math::float4x4 oceanBase;
+  platform::math::float4x4 view;
+  platform::math::float4x4 projection;
+  platform::math::BoundingFrustum frustum;
+  float staticDrawDistance = 0;
+  RegionInstanceMap regionLists;
+  VisibleRegionSet visibleRegions;
+  std::shared_ptr<ListenerTarget> listenerTarget = std::make_shared<ListenerTarget>();
 };
 
 }  // namespace world

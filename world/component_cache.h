@@ -1,15 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
-#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "world/component_store.h"
 #include "world/component_types.h"
-#include "world/little_endian.h"
+#include "world/stored_form.h"
 
 namespace world {
 
@@ -28,8 +26,10 @@ class ComponentCache {
 
   // Fills the records from the store's bytes for the mask. Bytes after the
   // last whole raw record, and a serialised record that the data cut short,
-  // are dropped; a store that cannot be read leaves the cache unchanged.
-  void Load();
+  // are dropped. False, with the cache unchanged, when the store's bytes
+  // cannot be read: that is not the same as nothing stored, which loads
+  // no record and succeeds.
+  bool Load();
 
   uint64_t mask;
   // The owning region's store of T; not to be used once the region is gone.
@@ -38,31 +38,12 @@ class ComponentCache {
 };
 
 template <typename T>
-void ComponentCache<T>::Load() {
-  if (store->GetDataSize(mask) == 0) return;
+bool ComponentCache<T>::Load() {
+  if (store->GetDataSize(mask) == 0) return true;
   std::string bytes;
-  if (!store->Read(mask, bytes)) return;
-
-  if constexpr (kStoredRaw<T>) {
-    static_assert(std::is_trivially_copyable_v<T>, "raw records are copied byte for byte");
-    const auto count = static_cast<uint32_t>(bytes.size() / sizeof(T));
-    records.resize(count);
-    if (count > 0) std::memcpy(static_cast<void*>(records.data()), bytes.data(), size_t{count} * sizeof(T));
-  } else {
-    std::istringstream in(std::move(bytes));
-    uint64_t count = 0;
-    if (!ReadLittleEndian(in, count)) return;
-    // A record counts when its Read got every byte it asked for: a record
-    // that ends exactly at the end of the data is whole, even though the
-    // stream may report the end.
-    for (uint64_t n = 0; n < count; ++n) {
-      T record;
-      record.Read(in);
-      if (in.fail()) break;
-      records.push_back(std::move(record));
-      if (in.eof()) break;
-    }
-  }
+  if (!store->Read(mask, bytes)) return false;
+  records = DecodeStoredForm<T>(bytes);
+  return true;
 }
 
 }  // namespace world

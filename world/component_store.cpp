@@ -112,7 +112,8 @@ struct ComponentStore::Journal {
 
   ~Journal() {
     std::error_code ignored;
-    if (!committed) std::filesystem::remove(path, ignored);
+    // A sealed journal that a region save committed is needed by the next opening.
+    if (!committed && !committedElsewhere) std::filesystem::remove(path, ignored);
   }
 
   std::filesystem::path path;
@@ -121,7 +122,12 @@ struct ComponentStore::Journal {
   JournalHash hash;   // over those bytes
   std::vector<Record> records;
   bool committed = false;
-  std::string index;  // the committed index, for finishing later
+  // Completed with the index and footer; writing more records undoes it.
+  bool sealed = false;
+  // A region save's commit point covers this sealed journal, which is still
+  // under its temporary name: it may only be finished now.
+  bool committedElsewhere = false;
+  std::string index;  // the sealed or committed index, for finishing later
 };
 
 ComponentStore::ComponentStore(std::filesystem::path indexPath, std::filesystem::path dataPath)
@@ -137,6 +143,12 @@ ComponentStore& ComponentStore::operator=(ComponentStore&&) noexcept = default;
 std::filesystem::path ComponentStore::GetJournalPath() const {
   std::filesystem::path journalPath = indexPath;
   journalPath += ".journal";
+  return journalPath;
+}
+
+std::filesystem::path ComponentStore::GetPreparedJournalPath() const {
+  std::filesystem::path journalPath = GetJournalPath();
+  journalPath += ".new";
   return journalPath;
 }
 
@@ -175,12 +187,19 @@ void ComponentStore::ParseIndex(const std::string& bytes, const std::string& sou
       throw Damaged(source, "the record at byte " + std::to_string(at) + " promises " + std::to_string(count) +
                                 " chunks but only " + std::to_string(reader.Remaining()) + " bytes follow");
     std::vector<StoreChunk> list(count);
+    bool emptyChunkSeen = false;
     for (StoreChunk& chunk : list) {
       reader.Take(chunk.offset);
       reader.Take(chunk.size);
       reader.Take(chunk.spare);
       if (uint64_t(chunk.offset) + chunk.size + chunk.spare > dataEnd)
         throw Damaged(source, "a chunk of mask " + std::to_string(mask) + " lies past the data end");
+      // Writing fills chunks from the front, so bytes never follow an empty
+      // chunk; reading stops at the first one and would miss them.
+      if (chunk.size == 0)
+        emptyChunkSeen = true;
+      else if (emptyChunkSeen)
+        throw Damaged(source, "mask " + std::to_string(mask) + " has a chunk holding bytes after an empty one");
     }
     chunks.emplace(mask, std::move(list));  // the first record of a mask wins
   }
@@ -257,10 +276,17 @@ bool ComponentStore::Read(uint64_t mask, void* buffer, uint64_t& size) {
   if (total == 0) return true;
   StoreFile file;
   char* out = static_cast<char*>(buffer);
+  uint64_t read = 0;
   for (const StoreChunk& chunk : chunks[mask]) {
     if (chunk.size == 0) break;
     if (!ReadChunk(file, chunk, out)) return false;
     out += chunk.size;
+    read += chunk.size;
+  }
+  if (read != total) {
+    DebugLog("component store \"" + dataPath.string() + "\": mask " + std::to_string(mask) + " lists " +
+             std::to_string(total - read) + " bytes after an empty chunk");
+    return false;
   }
   size = total;
   return true;
@@ -289,7 +315,7 @@ bool ComponentStore::Read(uint64_t mask, std::string& bytes) {
 }
 
 bool ComponentStore::Write(uint64_t mask, const void* data, uint64_t length, float spareFactor) {
-  if (journal && journal->committed) {
+  if (journal && (journal->committed || journal->committedElsewhere)) {
     DebugLog("component store \"" + dataPath.string() + "\": an earlier save is unfinished; nothing written");
     return false;
   }
@@ -360,21 +386,24 @@ void ComponentStore::Erase(uint64_t mask) {
   if (chunks.erase(mask) != 0) dirty = true;
 }
 
-bool ComponentStore::AddToJournal(const std::vector<Overwrite>& overwrites, const char* data) {
-  if (!journal) {
-    auto started = std::make_unique<Journal>();
-    started->path = GetJournalPath();
-    started->path += ".new";
-    started->file = StoreFile(started->path, StoreFile::Mode::kReadWriteCreate);
-    if (!started->file.IsOpen() || !started->file.Truncate(0) ||
-        !started->file.WriteAt(0, kJournalMagic.data(), kJournalMagic.size())) {
-      LogFileError("start", started->path, started->file.LastError());
-      return false;
-    }
-    started->size = kJournalMagic.size();
-    started->hash.Update(kJournalMagic);
-    journal = std::move(started);
+bool ComponentStore::StartJournal() {
+  auto started = std::make_unique<Journal>();
+  started->path = GetPreparedJournalPath();
+  started->file = StoreFile(started->path, StoreFile::Mode::kReadWriteCreate);
+  if (!started->file.IsOpen() || !started->file.Truncate(0) ||
+      !started->file.WriteAt(0, kJournalMagic.data(), kJournalMagic.size())) {
+    LogFileError("start", started->path, started->file.LastError());
+    return false;
   }
+  started->size = kJournalMagic.size();
+  started->hash.Update(kJournalMagic);
+  journal = std::move(started);
+  return true;
+}
+
+bool ComponentStore::AddToJournal(const std::vector<Overwrite>& overwrites, const char* data) {
+  if (!journal && !StartJournal()) return false;
+  journal->sealed = false;
 
   // All of this write's rewrites or none of them.
   uint64_t size = journal->size;
@@ -417,19 +446,23 @@ std::string ComponentStore::BuildIndex() const {
   return index;
 }
 
+bool ComponentStore::SyncAppends() {
+  if (!appendsUnsynced) return true;
+  StoreFile file(dataPath, StoreFile::Mode::kReadWriteCreate);
+  if (!file.IsOpen() || !file.Sync()) {
+    LogFileError("flush", dataPath, file.LastError());
+    return false;
+  }
+  appendsUnsynced = false;
+  return true;
+}
+
 bool ComponentStore::WriteIndex() {
   if (!dirty) return true;
+  if (journal && journal->committedElsewhere && !journal->committed && !AdoptPreparedCommit()) return false;
   if (journal && journal->committed) return FinishCommittedJournal();
   std::string index = BuildIndex();
-
-  if (appendsUnsynced) {
-    StoreFile file(dataPath, StoreFile::Mode::kReadWriteCreate);
-    if (!file.IsOpen() || !file.Sync()) {
-      LogFileError("flush", dataPath, file.LastError());
-      return false;
-    }
-    appendsUnsynced = false;
-  }
+  if (!SyncAppends()) return false;
 
   if (!journal) {
     int error = 0;
@@ -442,7 +475,39 @@ bool ComponentStore::WriteIndex() {
   return CommitJournal(index) && FinishCommittedJournal();
 }
 
-bool ComponentStore::CommitJournal(const std::string& index) {
+bool ComponentStore::PrepareCommit() {
+  if (!dirty) return true;
+  if (journal && (journal->committed || journal->committedElsewhere)) {
+    DebugLog("component store \"" + dataPath.string() + "\": an earlier save is unfinished; nothing prepared");
+    return false;
+  }
+  if (!SyncAppends()) return false;
+  if (!journal && !StartJournal()) return false;
+  return SealJournal(BuildIndex());
+}
+
+bool ComponentStore::HasPreparedCommit() const {
+  return journal && journal->sealed && !journal->committed;
+}
+
+bool ComponentStore::HasUnfinishedCommit() const {
+  return journal && (journal->committed || journal->committedElsewhere);
+}
+
+bool ComponentStore::AdoptPreparedCommit() {
+  if (!HasPreparedCommit()) return true;
+  journal->committedElsewhere = true;
+  int error = 0;
+  if (!RenameFile(journal->path, GetJournalPath(), &error)) {
+    LogFileError("adopt", journal->path, error);
+    return false;
+  }
+  journal->committed = true;
+  journal->path = GetJournalPath();
+  return true;
+}
+
+bool ComponentStore::SealJournal(const std::string& index) {
   std::string footer;
   world::AppendLittleEndian(footer, uint64_t(index.size()));
   world::AppendLittleEndian(footer, uint64_t(journal->records.size()));
@@ -460,6 +525,13 @@ bool ComponentStore::CommitJournal(const std::string& index) {
     LogFileError("write", journal->path, file.LastError());
     return false;
   }
+  journal->sealed = true;
+  journal->index = index;
+  return true;
+}
+
+bool ComponentStore::CommitJournal(const std::string& index) {
+  if (!SealJournal(index)) return false;
   int error = 0;
   if (!RenameFile(journal->path, GetJournalPath(), &error)) {
     LogFileError("commit", GetJournalPath(), error);
@@ -467,26 +539,29 @@ bool ComponentStore::CommitJournal(const std::string& index) {
   }
   journal->committed = true;
   journal->path = GetJournalPath();
-  journal->index = index;
   return true;
 }
 
 // Everything after the commit point; each step may be redone.
 bool ComponentStore::FinishCommittedJournal() {
   int error = 0;
-  if (!SyncFolder(FolderOf(indexPath), &error)) {
+  // The commit's rename must survive a crash before the data file changes.
+  // A caller's commit point that names this journal makes it durable instead.
+  if (!journal->committedElsewhere && !SyncFolder(FolderOf(indexPath), &error)) {
     LogFileError("flush the folder of", indexPath, error);
     return false;
   }
-  StoreFile data(dataPath, StoreFile::Mode::kReadWriteCreate);
-  bool applied = data.IsOpen();
-  for (const Journal::Record& record : journal->records) {
-    if (!applied) break;
-    applied = data.CopyFrom(journal->file, record.at, record.chunkOffset, record.length);
-  }
-  if (!applied || !data.Sync()) {
-    LogFileError("rewrite chunks of", dataPath, data.LastError());
-    return false;
+  if (!journal->records.empty()) {
+    StoreFile data(dataPath, StoreFile::Mode::kReadWriteCreate);
+    bool applied = data.IsOpen();
+    for (const Journal::Record& record : journal->records) {
+      if (!applied) break;
+      applied = data.CopyFrom(journal->file, record.at, record.chunkOffset, record.length);
+    }
+    if (!applied || !data.Sync()) {
+      LogFileError("rewrite chunks of", dataPath, data.LastError());
+      return false;
+    }
   }
   if (!ReplaceFileAtomically(indexPath, journal->index, &error)) {
     LogFileError("replace", indexPath, error);

@@ -39,6 +39,12 @@ static_assert(sizeof(StoreChunk) == 12);
 // opening does). The constructor throws std::runtime_error for a damaged
 // or unreadable index or journal, since saving over it would lose the
 // masks it holds.
+//
+// Several stores can share one commit point (a region's save): each
+// PrepareCommit seals its journal under the temporary name, the caller then
+// makes its own single commit durable, and AdoptPreparedCommit plus
+// WriteIndex finish each store. A sealed journal left under the temporary
+// name is only taken up by an opening when the caller's commit says so.
 class ComponentStore {
  public:
   // Chunk offsets are 32 bits: no data file grows past this.
@@ -60,8 +66,8 @@ class ComponentStore {
   std::vector<uint64_t> GetStoredMasks() const;
 
   // Reads the mask's data into `buffer` (at least GetDataSize bytes) and
-  // sets `size` to the bytes read. On failure `size` is 0 and the result
-  // false; what the buffer holds then is undefined.
+  // sets `size` to the bytes read. False, with `size` 0, unless every byte
+  // was read; what the buffer holds then is undefined.
   bool Read(uint64_t mask, void* buffer, uint64_t& size);
   // The mask's data as bytes; false (and empty) when it cannot be read.
   // Nothing is allocated for data that the data file does not hold.
@@ -82,11 +88,27 @@ class ComponentStore {
   // nothing unless the store is dirty. Once dirty, always rewrites.
   bool WriteIndex();
 
+  // Seals everything written since the last commit (appends flushed, the
+  // journal completed with the new index) without committing it; true with
+  // nothing to do for a clean store. False when a file could not be
+  // written or an earlier commit is still unfinished.
+  bool PrepareCommit();
+  bool HasPreparedCommit() const;
+  // For a caller whose commit point covers the sealed journal: it becomes
+  // the store's committed journal (a rename); from now on the store only
+  // finishes it, through WriteIndex, which also retries a failed adoption.
+  bool AdoptPreparedCommit();
+  // A commit made (by WriteIndex or a caller's commit point) but not yet
+  // finished; WriteIndex finishes it.
+  bool HasUnfinishedCommit() const;
+
   bool IsDirty() const { return dirty; }
   uint64_t GetDataEnd() const { return dataEnd; }
   const std::filesystem::path& GetIndexPath() const { return indexPath; }
   const std::filesystem::path& GetDataPath() const { return dataPath; }
   std::filesystem::path GetJournalPath() const;
+  // Where a journal is written until its save commits.
+  std::filesystem::path GetPreparedJournalPath() const;
 
  private:
   struct Journal;
@@ -100,7 +122,10 @@ class ComponentStore {
   void ParseIndex(const std::string& bytes, const std::string& source);
   void RecoverFromJournal();
   std::string BuildIndex() const;
+  bool StartJournal();
   bool AddToJournal(const std::vector<Overwrite>& overwrites, const char* data);
+  bool SyncAppends();
+  bool SealJournal(const std::string& index);
   bool CommitJournal(const std::string& index);
   bool FinishCommittedJournal();
   bool ReadChunk(StoreFile& file, const StoreChunk& chunk, char* out);

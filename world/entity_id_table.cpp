@@ -46,8 +46,9 @@ void EntityIdTable::Load() {
   int error = 0;
   switch (ReadWholeFile(path, bytes, &error)) {
     case ReadFileResult::kMissing: {
-      std::unique_lock lock(mutex);
+      std::scoped_lock lock(saveMutex, mutex);
       entries.clear();
+      committedCount = 0;
       return;
     }
     case ReadFileResult::kFailed:
@@ -74,16 +75,20 @@ void EntityIdTable::Load() {
     entry.regionZ = static_cast<uint8_t>(at[9]);
     loaded.push_back(entry);  // padding is ignored and kept zero
   }
-  std::unique_lock lock(mutex);
+  std::scoped_lock lock(saveMutex, mutex);
   entries = std::move(loaded);
+  committedCount = count;
 }
 
 bool EntityIdTable::Save() {
+  std::lock_guard saving(saveMutex);
   std::string bytes;
+  uint32_t count = 0;
   {
     std::shared_lock lock(mutex);
     bytes.reserve(kCountSize + entries.size() * kEntrySize);
-    world::AppendLittleEndian(bytes, static_cast<uint32_t>(entries.size()));
+    count = static_cast<uint32_t>(entries.size());
+    world::AppendLittleEndian(bytes, count);
     for (const EntityIdTableEntry& entry : entries) {
       world::AppendLittleEndian(bytes, entry.mask);
       bytes.push_back(static_cast<char>(entry.regionX));
@@ -96,7 +101,16 @@ bool EntityIdTable::Save() {
     DebugLog("entity id table: cannot save \"" + GetPath().string() + "\": " + DescribeFileError(error));
     return false;
   }
+  committedCount = count;
   return true;
+}
+
+bool EntityIdTable::CommitIds() {
+  {
+    std::lock_guard saving(saveMutex);
+    if (Count() <= committedCount) return true;
+  }
+  return Save();
 }
 
 bool EntityIdTable::Find(uint32_t id, EntityIdTableEntry*& entry) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <mutex>
 #include <shared_mutex>
 
 // An entity's component mask and the grid cell of the region holding its
@@ -46,6 +47,10 @@ class EntityIdTable {
   void Load();
   // Replaces the file atomically; false (logged) when it cannot be written.
   bool Save();
+  // Saves unless the file holds every id handed out already. Region saves
+  // call it before their commit point, so that no store on disk ever holds
+  // an id that the table on disk would hand out again after a crash.
+  bool CommitIds();
 
   // For 1 <= id <= count points `entry` at the id's entry and returns
   // whether its mask is non-zero; otherwise returns false and leaves
@@ -62,4 +67,8 @@ class EntityIdTable {
   std::filesystem::path folder;
   std::deque<EntityIdTableEntry> entries;
   mutable std::shared_mutex mutex;
+  // Orders saves, so that a later save never loses to an earlier one.
+  std::mutex saveMutex;
+  // Entries in the file as last loaded or saved; guarded by saveMutex.
+  uint32_t committedCount = 0;
 };

@@ -156,7 +156,16 @@ std::shared_ptr<Components::Component> PersistenceEntityManager::ReadComponent(c
   // A component counts as read only when its whole file was there to read.
   fs::path file = ComponentFile(name, entity.GetId());
   std::error_code error;
-  if (!fs::is_regular_file(file, error)) return nullptr;
+  const fs::file_status status = fs::status(file, error);
+  if (status.type() == fs::file_type::not_found) {
+    // Not stored yet: a fresh component, which the next save writes.
+    component->ownerEntity = &entity;
+    return component;
+  }
+  if (!fs::is_regular_file(status)) {
+    DebugLog("Entity manager: " + file.string() + " is no readable file; not read");
+    return nullptr;
+  }
   std::uintmax_t size = fs::file_size(file, error);
   std::string bytes;
   int readError = 0;
@@ -240,7 +249,8 @@ bool PersistenceEntityManager::Save() {
       }
       fs::path dir = folder / name;
       std::error_code folderError;
-      fs::create_directory(dir, folderError);
+      // A new folder's entry is flushed before files are saved in it.
+      if (fs::create_directory(dir, folderError)) SyncFolder(folder);
       if (folderError) {
         fail(dir, folderError.message());
         continue;

@@ -39,6 +39,9 @@ class PersistenceEntityManager : public BaseEntityManager {
   std::vector<std::shared_ptr<Entity>> FindStoredEntities(const std::uint32_t& typeMask) override;
 
  protected:
+  // A component without a file yet comes back fresh (and is written on the
+  // next save); one whose file exists but cannot be read is null, and its
+  // file is kept.
   std::shared_ptr<Components::Component> ReadComponent(const std::uint32_t& typeId, Entity& entity) override;
 
   std::filesystem::path folder;

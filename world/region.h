@@ -5,11 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <utility>
 
+#include "core/debug_log.h"
 #include "world/component_cache.h"
 #include "world/component_store.h"
 #include "world/component_type_table.h"
@@ -51,14 +54,22 @@ struct RegionRectangle {
 // its own: callers change records inside tasks whose lock sets cover the
 // types and the region, and collections that may run beside each other
 // hold the region manager's mutex.
+//
+// A mask's caches are loaded together, all types at once, and only when
+// they agree (every type holds as many records). A mask whose stores cannot
+// be read or disagree is unreadable: it is reported once, left out of
+// collections, refuses additions and is never saved over. A region whose
+// stores cannot be opened at all is damaged: reported, and treated as one
+// where every mask is unreadable.
 class Region {
  public:
   template <typename T>
   using CacheMap = std::map<uint64_t, std::shared_ptr<ComponentCache<T>>>;
 
-  // Makes the folder (one level; an existing one is kept) and opens the
-  // twelve stores in it. Throws std::filesystem::filesystem_error
-  // ("create_directory") when the folder cannot be made.
+  // Makes the folder (one level; an existing one is kept), finishes or
+  // drops an interrupted save and opens the twelve stores in it. Throws
+  // std::filesystem::filesystem_error ("create_directory") when the folder
+  // cannot be made; damaged stores make a damaged region instead.
   Region(std::filesystem::path folder, ComponentTypeTable* typeTable, RegionRectangle rectangle, uint32_t id,
          uint32_t i, uint32_t j);
   // Saves every cache to its store first, on a "Region_Saver" thread that
@@ -82,9 +93,17 @@ class Region {
   void CollectAllCaches(AllRegionCaches& out, const MaskFilter& filter);
 
   // Appends a copy of the record to T's cache of the mask (loading the
-  // stored records of the mask first when they are not in memory).
+  // stored records of the mask first when they are not in memory). Refused
+  // (logged) for an unreadable mask; callers that must not lose records
+  // ask CanHold first.
   template <typename T>
   void AddComponent(const T& record, uint64_t mask);
+
+  // Whether records of the mask can be added and moved: its stored records
+  // are loaded (or there are none). Tries an unreadable mask once more.
+  bool CanHold(uint64_t mask);
+  bool IsDamaged() const { return !damage.empty(); }
+  bool IsUnreadable(uint64_t mask) const { return unreadableMasks.contains(mask); }
 
   // Moves the entity's records out of `sources` (a mask's twelve caches,
   // of this or another region) into this region's caches of `newMask`;
@@ -94,7 +113,9 @@ class Region {
                   const uint64_t& newMask);
 
   // Writes every in-memory cache to its store (an empty one erases its
-  // mask). False when some cache could not be written; the others are.
+  // mask). A mask saves all its types or none: one whose records cannot be
+  // encoded is reported and keeps its stored content. False when a store
+  // could not be written: the stores then must not be committed.
   bool WriteCaches();
 
   template <typename T>
@@ -114,14 +135,21 @@ class Region {
   // that outlives its manager can still be saved.
   ComponentTypeTable* const typeTable;
   std::atomic<uint32_t> saverThreadId{0};
+  // Run by every save before its commit point, after the caches are
+  // written; a false result stops the save. The region manager makes the
+  // entity table cover every id the save may hold. Set before the region
+  // is shared.
+  std::function<bool()> beforeSave;
 
  private:
+  // False for an unreadable mask; `cache` is empty when nothing is stored.
   template <typename T>
-  std::shared_ptr<ComponentCache<T>> LoadStored(uint64_t mask);
-  template <typename T>
-  std::shared_ptr<ComponentCache<T>> FindOrLoad(uint64_t mask);
-  template <typename T>
-  void RestoreIds(ComponentCache<T>& cache);
+  bool FindOrLoad(uint64_t mask, std::shared_ptr<ComponentCache<T>>& cache);
+  // Loads every type of the mask when none is in memory; false when the
+  // mask is unreadable.
+  bool LoadMask(uint64_t mask);
+  void ReportUnreadable(uint64_t mask, const std::string& problem);
+  void RestoreIds(AllRegionCaches::Tuple& loaded);
 
   // Calls f.template operator()<I, T>() for every type in type order.
   template <typename F>
@@ -132,23 +160,36 @@ class Region {
   }
 
   detail::OverAllTypes<RegionComponentTypes>::CacheMaps caches;
+  // Why the region's stores could not be opened; empty when they could.
+  std::string damage;
+  // Masks whose stored records could not be loaded, with the reason.
+  std::map<uint64_t, std::string> unreadableMasks;
 };
 
 template <typename T, typename... Ts>
 void Region::CollectCaches(RegionCaches<Ts...>& out, const MaskFilter& filter) {
+  if (IsDamaged()) return;
   CacheMap<T>& map = Caches<T>();
   for (const auto& [mask, cache] : map) {
     if (filter(mask)) out.template Set<T>(mask, cache);
   }
   for (uint64_t mask : Store(typeTable->Bit<T>()).GetStoredMasks()) {
-    if (!filter(mask) || map.contains(mask)) continue;
-    if (auto cache = LoadStored<T>(mask)) out.template Set<T>(mask, std::move(cache));
+    // An unreadable mask was reported already; only CanHold tries it again.
+    if (!filter(mask) || map.contains(mask) || IsUnreadable(mask)) continue;
+    std::shared_ptr<ComponentCache<T>> cache;
+    if (FindOrLoad<T>(mask, cache) && cache) out.template Set<T>(mask, std::move(cache));
   }
 }
 
 template <typename T>
 void Region::AddComponent(const T& record, uint64_t mask) {
-  auto cache = FindOrLoad<T>(mask);
+  std::shared_ptr<ComponentCache<T>> cache;
+  if (!FindOrLoad<T>(mask, cache)) {
+    // Starting the mask afresh would let the next save replace its stored records.
+    ShowError("Region " + std::to_string(id) + " (" + folder.string() + "): a record for mask " +
+              std::to_string(mask) + " was refused: the mask's stored records cannot be read");
+    return;
+  }
   if (!cache) {
     cache = std::make_shared<ComponentCache<T>>(mask, &Store(typeTable->Bit<T>()));
     Caches<T>().emplace(mask, cache);
@@ -157,43 +198,26 @@ void Region::AddComponent(const T& record, uint64_t mask) {
   cache->records.push_back(record);
 }
 
-// A cache loaded with records joins the region's map; one without records
-// is dropped, so the mask is read again the next time it is asked for.
+// A mask holding T's bit loads with its other types; a cache of T under a
+// mask without T's bit stands alone. A cache that loads without records is
+// not kept, so the mask is read again the next time it is asked for.
 template <typename T>
-std::shared_ptr<ComponentCache<T>> Region::LoadStored(uint64_t mask) {
-  auto cache = std::make_shared<ComponentCache<T>>(mask, &Store(typeTable->Bit<T>()));
-  cache->Load();
-  if (cache->records.empty()) return nullptr;
-  if constexpr (!kStoredFormHasId<T>) RestoreIds(*cache);
-  Caches<T>().emplace(mask, cache);
-  return cache;
-}
-
-template <typename T>
-std::shared_ptr<ComponentCache<T>> Region::FindOrLoad(uint64_t mask) {
+bool Region::FindOrLoad(uint64_t mask, std::shared_ptr<ComponentCache<T>>& cache) {
+  if (IsDamaged()) return false;
   CacheMap<T>& map = Caches<T>();
-  if (auto found = map.find(mask); found != map.end()) return found->second;
-  return LoadStored<T>(mask);
-}
-
-// By the archetype invariant the k-th record of every cache of a mask
-// belongs to the same entity, so the ids come from the first type of the
-// mask whose stored form keeps them. Records of that type are only ever
-// appended before the cache of T is loaded (erasing goes through a
-// collection of all twelve types), so index k still names entity k.
-template <typename T>
-void Region::RestoreIds(ComponentCache<T>& cache) {
-  bool restored = false;
-  ForEachType([&]<std::size_t I, typename U>() {
-    if constexpr (kStoredFormHasId<U>) {
-      if (restored || (cache.mask & typeTable->Bit<U>()) == 0) return;
-      auto sibling = FindOrLoad<U>(cache.mask);
-      if (!sibling || sibling->records.empty()) return;
-      const size_t count = std::min(cache.records.size(), sibling->records.size());
-      for (size_t k = 0; k < count; ++k) cache.records[k].id = sibling->records[k].id;
-      restored = true;
+  if (auto found = map.find(mask); found == map.end() && (mask & typeTable->Bit<T>()) != 0) {
+    if (!LoadMask(mask)) return false;
+  } else if (found == map.end()) {
+    auto alone = std::make_shared<ComponentCache<T>>(mask, &Store(typeTable->Bit<T>()));
+    if (!alone->Load()) {
+      ReportUnreadable(mask, "\"" + alone->store->GetDataPath().string() + "\" cannot be read");
+      return false;
     }
-  });
+    if (!alone->records.empty()) map.emplace(mask, std::move(alone));
+  }
+  auto found = map.find(mask);
+  cache = found != map.end() ? found->second : nullptr;
+  return true;
 }
 
 }  // namespace world

@@ -8,7 +8,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/debug_log.h"
 #include "world/region_saver.h"
+#include "world/store_file.h"
 
 // What the manager's event listeners reach. Listeners are never removed,
 // so they hold this (weakly) rather than the manager: once the manager is
@@ -17,6 +19,19 @@ struct RegionManager::Listening {
   std::atomic<RegionManager*> manager{nullptr};
   // Compared, never followed: tells this manager's regions from others'.
   const ComponentTypeTable* typeTable = nullptr;
+
+  // The table that region saves commit first; null once the manager is
+  // going (its destructor has saved the table by then).
+  std::mutex tableMutex;
+  EntityIdTable* entityIds = nullptr;
+
+  bool CommitEntityIds() {
+    std::lock_guard lock(tableMutex);
+    if (!entityIds || entityIds->CommitIds()) return true;
+    ShowError("The entity id table \"" + entityIds->GetPath().string() +
+              "\" could not be saved; regions are not saved before it is");
+    return false;
+  }
 
   // "Region_Saver" threads started for regions that left the loaded set.
   std::mutex saversMutex;
@@ -64,6 +79,13 @@ int64_t Truncate(float value) {
   return static_cast<int64_t>(clamped);
 }
 
+// Interrupted saves of the global store and the entity table leave
+// temporary files beside them; they are dropped before either opens.
+const std::filesystem::path& WithoutSaveLeftovers(const std::filesystem::path& folder) {
+  RemoveSaveLeftovers(folder);
+  return folder;
+}
+
 }  // namespace
 
 RegionManager::RegionManager(std::filesystem::path folder, uint32_t worldWidth, uint32_t regionSide, float range)
@@ -71,12 +93,18 @@ RegionManager::RegionManager(std::filesystem::path folder, uint32_t worldWidth, 
       regionWidth(regionSide),
       regionsPerSide(CheckedRegionsPerSide(worldWidth, regionSide)),
       loadRange(range),
-      globalStore(folder),
+      globalStore(WithoutSaveLeftovers(folder)),
       entityIds(folder),
       listening(std::make_shared<Listening>()) {
   globalStore.Bind(GlobalStore::kDeferredTasksKey, deferredTasks);
   typeTable.SetStandardBits();
 
+  listening->entityIds = &entityIds;
+  std::weak_ptr<Listening> weak = listening;
+  const auto commitEntityIds = [weak] {
+    const auto alive = weak.lock();
+    return !alive || alive->CommitEntityIds();
+  };
   grid.assign(regionsPerSide, std::vector<RegionPtr>(regionsPerSide));
   const auto side = static_cast<int32_t>(regionWidth);
   for (uint32_t i = 0; i < regionsPerSide; ++i) {
@@ -85,13 +113,13 @@ RegionManager::RegionManager(std::filesystem::path folder, uint32_t worldWidth, 
                                           side};
       grid[i][j] = std::make_shared<world::Region>(folder / (std::to_string(i) + "," + std::to_string(j)),
                                                    &typeTable, square, i * regionsPerSide + j, i, j);
+      grid[i][j]->beforeSave = commitEntityIds;
     }
   }
 
   listening->manager = this;
   listening->typeTable = &typeTable;
   const std::int32_t generation = EventBus::worldGeneration.load();
-  std::weak_ptr<Listening> weak = listening;
   EventBus::AddListener<float, float>(
       event_id::PlayerPosition,
       [weak](float x, float z) {
@@ -127,6 +155,8 @@ RegionManager::~RegionManager() {
   }
   grid.clear();
   listening->WaitForSavers();
+  std::lock_guard lock(listening->tableMutex);
+  listening->entityIds = nullptr;
 }
 
 void RegionManager::UpdateLoadedRegions(float x, float z, float range) {
@@ -206,6 +236,9 @@ bool RegionManager::SetComponentMask(uint32_t entityId, uint64_t newMask) {
     region = RegionOf(*entry);
     if (!region) return false;
     const uint64_t oldMask = entry->mask;
+    // Moving out of or into a mask whose stored records cannot be read
+    // would drop the entity's records or start the mask afresh.
+    if (!region->CanHold(oldMask) || (newMask != 0 && !region->CanHold(newMask))) return false;
     world::AllRegionCaches sources;
     region->CollectAllCaches(sources, world::MaskEquals(oldMask));
     world::AllRegionCaches::Tuple& oldCaches = sources.Entries()[oldMask];
@@ -230,6 +263,7 @@ bool RegionManager::ChangeRegion(uint32_t entityId, const platform::math::float3
     if (!oldRegion) return false;
     newRegion = grid[i][j];
     mask = entry->mask;
+    if (!oldRegion->CanHold(mask) || !newRegion->CanHold(mask)) return false;
     world::AllRegionCaches sources;
     oldRegion->CollectAllCaches(sources, world::MaskEquals(mask));
     newRegion->MoveEntity(sources.Entries()[mask], entityId, mask, mask);

@@ -63,16 +63,19 @@ class RegionManager {
 
   // Moves the entity's records to the caches of the new mask in its region
   // (records of cleared bits are dropped; the caller adds those of new
-  // bits), records the mask and raises event 3. False when not found.
+  // bits), records the mask and raises event 3. False when not found or
+  // when the old or new mask's stored records cannot be read.
   bool SetComponentMask(uint32_t entityId, uint64_t newMask);
   // Moves the entity into the region of the cell of (x, z) when that is not
   // its region; raises event 3 for the old region with mask 0, then for the
-  // new one. False when not found or not moved.
+  // new one. False when not found or not moved (also when either region
+  // cannot read the entity's mask).
   bool ChangeRegion(uint32_t entityId, const platform::math::float3& position);
 
   // A new entity with these records (their ids are set); the first is its
   // world::Position, whose x and z choose the region. Raises event 3 once
-  // all records are in.
+  // all records are in. Returns 0, creating nothing, when the region cannot
+  // read the mask's stored records (adding to them would replace them).
   template <typename... Ts>
   uint32_t CreateEntity(Ts&... components);
 
@@ -122,6 +125,7 @@ uint32_t RegionManager::CreateEntity(Ts&... components) {
   uint32_t id = 0;
   {
     std::lock_guard lock(mutex);
+    if (!region->CanHold(mask)) return 0;
     id = entityIds.Add(EntityIdTable::MakeEntry(mask, i, j));
     ((components.id = id, region->AddComponent(components, mask)), ...);
   }

@@ -15,8 +15,10 @@ class Region;
 LockSet SaveLocks(const Region& region);
 
 // Runs the task "Region_Save" on the calling thread, which the task manager
-// must know: every in-memory cache into its store, then every store's index
-// committed. False when something could not be written.
+// must know: every in-memory cache into its store, the region's beforeSave,
+// then all stores committed at one commit point (world/region_journal.h),
+// so that a reopened region holds the old or the new save, never a mix.
+// False when something could not be written.
 bool SaveRegion(Region& region);
 
 // Starts a "Region_Saver" thread that saves the region and records its id

@@ -83,3 +83,9 @@ bool RenameFile(const std::filesystem::path& from, const std::filesystem::path& 
 bool RemoveFileDurably(const std::filesystem::path& path, int* error = nullptr);
 
 bool SyncFolder(const std::filesystem::path& folder, int* error = nullptr);
+
+// Removes what interrupted saves leave in the folder: the temporary files
+// of ReplaceFileAtomically ("*.tmp.*") and journals that never committed
+// ("*.journal.new"); then flushes the folder. Call it only while no save
+// runs in the folder. False (logged) when something could not be removed.
+bool RemoveSaveLeftovers(const std::filesystem::path& folder);

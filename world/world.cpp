@@ -5,10 +5,12 @@
 #include <stdexcept>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "render/render_system.h"
 #include "world/entity_id_table.h"
 #include "world/region_manager.h"
+#include "world/store_file.h"
 #include "world/world_assets.h"
 #include "world/world_name.h"
 #include "world/world_system_factory.h"
@@ -62,10 +64,22 @@ WorldSettings ReadWorldSettings(const std::filesystem::path& file) {
   return settings;
 }
 
+std::filesystem::path ParentOf(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+// Makes the folder and its missing parents; each new folder's entry is
+// flushed, so that files saved in it later cannot lose their way in a crash.
 void CreateFolder(const std::filesystem::path& path) {
+  std::vector<std::filesystem::path> missing;
   std::error_code error;
+  for (std::filesystem::path at = path; !at.empty() && !std::filesystem::exists(at, error); at = at.parent_path()) {
+    missing.push_back(at);
+    if (at == at.parent_path()) break;
+  }
   std::filesystem::create_directories(path, error);
   if (error) throw std::filesystem::filesystem_error("create_directories", path, error);
+  for (auto made = missing.rbegin(); made != missing.rend(); ++made) SyncFolder(ParentOf(*made));
 }
 
 // Copies into a scratch folder beside the target and renames it into place,
@@ -82,6 +96,7 @@ void CopyTemplate(const std::filesystem::path& from, const std::filesystem::path
     std::filesystem::remove_all(partial, ignored);
     throw std::filesystem::filesystem_error("copy", from, to, error);
   }
+  SyncFolder(ParentOf(to));
 }
 
 }  // namespace
@@ -116,12 +131,15 @@ void World::ReadConfig() {
   loadRange = settings.loadRange;
   preSimulation = settings.preSimulation;
 
-  // The new manager reads the stored files first; the old one saves as it goes.
-  auto fresh = std::make_unique<RegionManager>(folder / "Component", static_cast<uint32_t>(width),
-                                               static_cast<uint32_t>(regionWidth), loadRange);
+  // The old manager saves the stores before the new one reads them: the
+  // other way round the new one would hand out ids and read chunk lists
+  // that the old one's save then replaces.
+  for (const auto& system : worldSystems) system->AttachRegionManager(nullptr);
+  if (renderSystem) renderSystem->AttachRegionManager(nullptr);
   allRegions.clear();
-  regionManager.swap(fresh);
-  fresh.reset();
+  regionManager.reset();
+  regionManager = std::make_unique<RegionManager>(folder / "Component", static_cast<uint32_t>(width),
+                                                  static_cast<uint32_t>(regionWidth), loadRange);
   allRegions = regionManager->GetAllRegions();
   for (const auto& system : worldSystems) system->AttachRegionManager(regionManager.get());
   if (renderSystem) renderSystem->AttachRegionManager(regionManager.get());

@@ -14,6 +14,7 @@ AssetManager* AssetManager::Instance() {
     auto* created = new AssetManager();
     world::SetWorldAssetSet(created);
     geometry::SetMaterialLookup([created](const std::string& name) { return created->GetMaterial(name); });
+    geometry::SetEffectFactoryLookup([created] { return created->GetEffectFactory(); });
     geometry::SetDensityLookup([created](const std::string& path) { return created->GetMaterialDensity(path); });
     return created;
   }();

@@ -1,38 +1,233 @@
--- Entry script of the user interface. The menus arrive with the GUI
--- documents; until then every callback the game makes only reports itself.
+-- Entry script of the user interface: the menus "main", "loading", "HUD"
+-- and "game_paused", and the callbacks the game makes while a world runs.
+--
+-- Listeners reach their elements through the event's Target or the open
+-- document, never through captured Elem values: an element that keeps a
+-- listener which keeps the element would never be released.
 
-local function report(...)
-  local parts = {}
-  for i = 1, select("#", ...) do
-    parts[#parts + 1] = tostring((select(i, ...)))
-  end
-  print("[gui] " .. table.concat(parts, " "))
+local ACTIONS = {
+  [0x1] = "MoveForward", [0x2] = "MoveBackward", [0x4] = "MoveRight", [0x8] = "MoveLeft",
+  [0x10] = "Sprint", [0x20] = "Crouch", [0x40] = "Jump", [0x80] = "PickUp", [0x100] = "Drop",
+  [0x200] = "ToggleCamera", [0x400] = "ToggleCameraAlt", [0x800] = "ToggleMovementState",
+  [0x4000] = "Ascend", [0x8000] = "Interact", [0x10000] = "RotateHeldItem",
+  [0x20000] = "TurnAllowed", [0x40000] = "PitchAllowed", [0x80000] = "Eat",
+}
+
+local KEY_NAMES = {
+  [8] = "Backspace", [9] = "Tab", [13] = "Enter", [16] = "Shift", [17] = "Ctrl", [18] = "Alt",
+  [27] = "Escape", [32] = "Space", [37] = "Left", [38] = "Up", [39] = "Right", [40] = "Down",
+  [160] = "Left Shift", [161] = "Right Shift", [162] = "Left Ctrl", [163] = "Right Ctrl",
+}
+
+local EVENT_RESUME, EVENT_LOAD_WORLD, EVENT_CLOSE_WORLD, EVENT_NEW_WORLD = 5, 6, 7, 8
+
+-- The action waiting for a key in the Controls list, nil when none.
+local waitingAction = nil
+
+local function KeyName(key)
+  if KEY_NAMES[key] then return KEY_NAMES[key] end
+  if (key >= 48 and key <= 57) or (key >= 65 and key <= 90) then return string.char(key) end
+  return string.format("Key %d", key)
 end
 
+local function ActionName(action)
+  return ACTIONS[action] or string.format("Action %d", action)
+end
+
+local function Find(id)
+  local element = Gui.GetDocument():GetElementByID(id)
+  if element == nil or element:IsNull() then return nil end
+  return element
+end
+
+local function SetStatus(text)
+  local status = Find("status")
+  if status then status:SetText(text) end
+end
+
+local function SavedWorlds()
+  local names = {}
+  local found = FS.EnumerateDirectories("Saves")
+  if found then
+    local i = 0
+    while found[i] ~= nil do
+      names[#names + 1] = found[i]
+      i = i + 1
+    end
+  end
+  table.sort(names)
+  return names
+end
+
+local function UnusedWorldName()
+  local taken = {}
+  for _, name in ipairs(SavedWorlds()) do taken[name] = true end
+  local n = 1
+  while taken["World " .. n] do n = n + 1 end
+  return "World " .. n
+end
+
+-- Replaces the panel's rows with one row per entry {text=..., id=..., onclick=...}.
+local function FillPanel(entries)
+  local panel = Find("panel")
+  if not panel then return end
+  panel:ClearChildren()
+  for _, entry in ipairs(entries) do
+    local row = Elem("GUI/row.xml")
+    row:SetText(entry.text)
+    row:SetID(entry.id)
+    row:AddEventListener("click", entry.onclick)
+    panel:Attach(row)
+  end
+end
+
+local function ShowWorlds()
+  waitingAction = nil
+  local entries = {}
+  for _, name in ipairs(SavedWorlds()) do
+    entries[#entries + 1] = {
+      text = name,
+      id = "world:" .. name,
+      onclick = function() Global.Invoke(EVENT_LOAD_WORLD, name) end,
+    }
+  end
+  FillPanel(entries)
+  SetStatus(#entries == 0 and "No saved worlds" or "")
+end
+
+local ShowControls
+
+local function BindingRows()
+  local byAction = {}
+  local actions = {}
+  for key, action in pairs(Global.GetKeyBindings()) do
+    byAction[action] = key
+    actions[#actions + 1] = action
+  end
+  table.sort(actions)
+  local entries = {}
+  for _, action in ipairs(actions) do
+    local text = ActionName(action) .. ": " .. KeyName(byAction[action])
+    if waitingAction == action then text = ActionName(action) .. ": press a key" end
+    entries[#entries + 1] = {
+      text = text,
+      id = string.format("binding:%d", action),
+      onclick = function()
+        waitingAction = action
+        ShowControls()
+      end,
+    }
+  end
+  return entries
+end
+
+ShowControls = function()
+  FillPanel(BindingRows())
+  SetStatus(waitingAction and "Press a key" or "Click a binding to change it")
+end
+
+local function OnKey(e)
+  if waitingAction == nil then return end
+  Global.SetKeyBinding(e.Key, waitingAction)
+  waitingAction = nil
+  ShowControls()
+end
+
+local function OpenMain()
+  waitingAction = nil
+  local menu = Elem("GUI/main.xml")
+  menu:GetElementByID("new_world"):AddEventListener("click", function()
+    Global.Invoke(EVENT_NEW_WORLD, UnusedWorldName(), tostring(math.random(1, 2147483646)), {})
+  end)
+  menu:GetElementByID("continue"):AddEventListener("click", function() Global.Invoke(EVENT_LOAD_WORLD) end)
+  menu:GetElementByID("load_world"):AddEventListener("click", ShowWorlds)
+  menu:GetElementByID("controls"):AddEventListener("click", function()
+    waitingAction = nil
+    ShowControls()
+  end)
+  menu:AddEventListener("keydown", OnKey)
+  menu:Open()
+end
+
+local function OpenLoading()
+  Elem("GUI/loading.xml"):Open()
+end
+
+local function OpenHud()
+  Elem("GUI/hud.xml"):Open()
+end
+
+local function OpenPaused()
+  local menu = Elem("GUI/game_paused.xml")
+  menu:GetElementByID("resume"):AddEventListener("click", function() Global.Invoke(EVENT_RESUME) end)
+  menu:GetElementByID("close_world"):AddEventListener("click", function()
+    Global.Invoke(EVENT_CLOSE_WORLD)
+    GUI_OpenMenu("main")
+  end)
+  menu:Open()
+end
+
+local MENUS = { main = OpenMain, loading = OpenLoading, HUD = OpenHud, game_paused = OpenPaused }
+
 function GUI_OpenMenu(name)
-  report("open menu", name)
+  local open = MENUS[name]
+  if open == nil then
+    print("[gui] no menu named " .. tostring(name))
+    return
+  end
+  open()
 end
 
 function GUI_ShowHint(text)
-  report("show hint", text)
+  local hint = Find("hint")
+  if hint then
+    hint:SetText(tostring(text))
+    hint:SetStyle({ visibility = "visible" })
+  end
 end
 
 function GUI_HideHint()
-  report("hide hint")
+  local hint = Find("hint")
+  if hint then hint:SetStyle({ visibility = "hidden" }) end
+  local bar = Find("hint_progress")
+  if bar then bar:SetStyle({ width = "0%" }) end
 end
 
 function GUI_HintProgress(progress)
-  report("hint progress", progress)
+  local bar = Find("hint_progress")
+  if bar then bar:SetStyle({ width = string.format("%d%%", math.floor((tonumber(progress) or 0) * 100)) }) end
 end
 
 function LoadingProgress(step, progress)
-  report("loading", step, progress)
+  local caption = Find("caption")
+  if caption then caption:SetText(tostring(step)) end
+  local bar = Find("bar")
+  local fraction = tonumber(progress) or 0
+  if fraction > 1 then fraction = fraction / 100 end
+  if bar then bar:SetStyle({ width = string.format("%d%%", math.floor(fraction * 100)) }) end
 end
 
 function UpdateEnergy(energy)
-  report("energy", energy)
+  local label = Find("energy")
+  if label then label:SetText(string.format("Energy %.0f", tonumber(energy) or 0)) end
 end
 
 function UpdateInventory(inventory)
-  report("inventory changed")
+  local label = Find("inventory")
+  if label == nil then return end
+  local parts = {}
+  if type(inventory) == "table" then
+    local items = inventory.items or inventory.Items or inventory
+    if type(items) == "table" then
+      for _, item in pairs(items) do
+        if type(item) == "table" then
+          parts[#parts + 1] = tostring(item.name or item.Name or item.type or "item") ..
+            (item.count and (" x" .. tostring(item.count)) or "")
+        end
+      end
+    end
+  end
+  label:SetText(#parts > 0 and table.concat(parts, "  ") or "Empty")
 end
+
+math.randomseed(os.time())

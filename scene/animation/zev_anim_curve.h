@@ -4,14 +4,12 @@
 // themselves: the registry gives the curve class the keyframe curve's
 // allocator, so both create keyframe curves under the curve's class id.
 
+#include "scene/animation/zev_anim_curve_base.h"
 #include "scene/core/zev_object.h"
 #include "scene/core/zev_registered_class.h"
 
-class ZevAnimCurveBase : public ZevRegisteredClass<ZevAnimCurveBase, ZevObject> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-};
-
+// Create(manager, name) connects the curve to nothing; Create(scene, name)
+// makes it a source of that object (null for a null object).
 class ZevAnimCurve : public ZevRegisteredClass<ZevAnimCurve, ZevAnimCurveBase> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;

@@ -1,13 +1,36 @@
 #pragma once
 
-// Animation stacks (takes) and the layers they blend.
+// Animation stacks (takes) and the layers they blend. A stack's members
+// are its layers in connection order; layer 0 is the base layer.
 
+#include "scene/core/zev_property.h"
 #include "scene/core/zev_registered_class.h"
+#include "scene/core/zev_time.h"
+#include "scene/core/zev_time_span.h"
 #include "scene/model/zev_collection.h"
+
+class ZevTakeInfo;
 
 class ZevAnimStack : public ZevRegisteredClass<ZevAnimStack, ZevCollection> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+
+    void ConstructProperties(bool forceSet) override;
+    // Leaves the scene without a current stack when this was it.
+    void Destruct(bool recursive) override;
+
+    ZevTimeSpan GetLocalTimeSpan() const;
+    void SetLocalTimeSpan(const ZevTimeSpan& span);
+    ZevTimeSpan GetReferenceTimeSpan() const;
+    void SetReferenceTimeSpan(const ZevTimeSpan& span);
+    // Description and both spans from the take; without one, empty and 0.
+    void Reset(const ZevTakeInfo* take = nullptr);
+
+    ZevTypedProperty<ZevString> Description;
+    ZevTypedProperty<ZevTime> LocalStart;
+    ZevTypedProperty<ZevTime> LocalStop;
+    ZevTypedProperty<ZevTime> ReferenceStart;
+    ZevTypedProperty<ZevTime> ReferenceStop;
 };
 
 class ZevAnimLayer : public ZevRegisteredClass<ZevAnimLayer, ZevCollection> {

@@ -4,6 +4,7 @@
 #include "scene/core/zev_connection_criteria.h"
 #include "scene/core/zev_core_class_ids.h"
 #include "scene/core/zev_data_type_registry.h"
+#include "scene/core/zev_external_ref_resolver.h"
 #include "scene/core/zev_localization.h"
 #include "scene/core/zev_message_emitter.h"
 #include "scene/core/zev_object.h"
@@ -136,6 +137,11 @@ ZevManager::~ZevManager()
     DestroyListed(mDocuments, false);
     DestroyListed(mObjects, false);
     mDefaultEvaluator = nullptr;
+    if (mExternalRefResolver) {
+        mExternalRefResolver->~ZevExternalRefResolver();
+        ZevFree(mExternalRefResolver);
+        mExternalRefResolver = nullptr;
+    }
 
     const bool last = gManagerCount == 1;
     if (last) {
@@ -267,7 +273,7 @@ ZevObject* ZevManager::GetObject(int index) const
     return object ? *object : nullptr;
 }
 
-ZevObject* ZevManager::GetDocument(int index) const
+ZevObject* ZevManager::GetDocumentObject(int index) const
 {
     ZevObject* const* document = mDocuments.GetAt(index);
     return document ? *document : nullptr;
@@ -415,6 +421,13 @@ ZevObject* ZevManager::GetDefaultAnimationEvaluator()
             mDefaultEvaluator->SetObjectFlags(kSystemObjectFlag, true);
     }
     return mDefaultEvaluator;
+}
+
+ZevExternalRefResolver& ZevManager::GetExternalRefResolver()
+{
+    if (!mExternalRefResolver)
+        mExternalRefResolver = new (ZevMalloc(sizeof(ZevExternalRefResolver))) ZevExternalRefResolver();
+    return *mExternalRefResolver;
 }
 
 // ---- localization

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+class ZevDocument;
+class ZevExternalRefResolver;
 class ZevLocalization;
 class ZevMessage;
 class ZevMessageEmitterList;
@@ -75,7 +77,10 @@ public:
     // Null outside 0 .. count-1.
     ZevObject* GetObject(int index) const;
     int GetDocumentCount() const { return mDocuments.GetCount(); }
-    ZevObject* GetDocument(int index) const;
+    // Null outside 0 .. count-1. Defined with the document class
+    // (scene/model), which this library does not know.
+    ZevDocument* GetDocument(int index) const;
+    ZevObject* GetDocumentObject(int index) const;
 
     // Removals after a begin wait for the next end, then leave the lists
     // at once; the remaining elements keep their order.
@@ -118,6 +123,11 @@ public:
     // be made (the next call tries again).
     ZevObject* GetDefaultAnimationEvaluator();
     ZevObject* GetDefaultEvaluator() { return GetDefaultAnimationEvaluator(); }
+    // The default evaluator when one was made; never makes one.
+    ZevObject* PeekDefaultAnimationEvaluator() const { return mDefaultEvaluator; }
+
+    // Made on first use; owned.
+    ZevExternalRefResolver& GetExternalRefResolver();
 
     // ---- localization (localizations are not owned)
     void AddLocalization(ZevLocalization* localization);
@@ -188,6 +198,7 @@ private:
     ZevArray<ZevLocalization*> mLocalizations;
     ZevArray<ZevObject*> mReferences;
     ZevObject* mDefaultEvaluator = nullptr;
+    ZevExternalRefResolver* mExternalRefResolver = nullptr;
     ZevArray<ZevObject*> mPendingObjectRemovals;
     ZevArray<ZevObject*> mPendingDocumentRemovals;
     int mBatchDepth = 0;

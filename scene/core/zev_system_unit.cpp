@@ -34,12 +34,25 @@ const NamedUnit* FindNamedUnit(const ZevSystemUnit& unit)
 
 double ClampScale(double scale)
 {
+    // Scales come from files; an infinite or NaN one must not spread.
+    if (!std::isfinite(scale))
+        return 1.0;
     if (std::fabs(scale) > kSmallestScale)
         return scale;
     return scale > 0.0 ? kSmallestScale : -kSmallestScale;
 }
 
 } // namespace
+
+const ZevSystemUnit ZevSystemUnit::mm(0.1, 1.0);
+const ZevSystemUnit ZevSystemUnit::cm(1.0, 1.0);
+const ZevSystemUnit ZevSystemUnit::m(100.0, 1.0);
+const ZevSystemUnit ZevSystemUnit::km(100000.0, 1.0);
+const ZevSystemUnit ZevSystemUnit::Inch(2.54, 1.0);
+const ZevSystemUnit ZevSystemUnit::Foot(30.48, 1.0);
+const ZevSystemUnit ZevSystemUnit::Yard(91.44, 1.0);
+const ZevSystemUnit ZevSystemUnit::Mile(160934.4, 1.0);
+const ZevSystemUnit ZevSystemUnit::dm(10.0, 1.0);
 
 ZevSystemUnit::ZevSystemUnit(double scaleFactor, double multiplier)
     : mScaleFactor(scaleFactor), mMultiplier(multiplier)
@@ -70,10 +83,10 @@ ZevString ZevSystemUnit::GetPluralUnitName() const
 
 double ZevSystemUnit::GetConversionFactorTo(const ZevSystemUnit& target) const
 {
-    return ClampScale(mScaleFactor) / target.mScaleFactor;
+    return ClampScale(mScaleFactor) / ClampScale(target.mScaleFactor);
 }
 
 double ZevSystemUnit::GetConversionFactorFrom(const ZevSystemUnit& source) const
 {
-    return ClampScale(source.mScaleFactor) / mScaleFactor;
+    return ClampScale(source.mScaleFactor) / ClampScale(mScaleFactor);
 }

@@ -8,6 +8,20 @@ class ZevSystemUnit {
 public:
     ZevSystemUnit() = default;
     ZevSystemUnit(double scaleFactor, double multiplier);
+    ZevSystemUnit(const ZevSystemUnit& other) = default;
+    ZevSystemUnit& operator=(const ZevSystemUnit& other) = default;
+    ~ZevSystemUnit() = default;
+
+    // The predefined units, all with multiplier 1.
+    static const ZevSystemUnit mm;
+    static const ZevSystemUnit cm;
+    static const ZevSystemUnit m;
+    static const ZevSystemUnit km;
+    static const ZevSystemUnit Inch;
+    static const ZevSystemUnit Foot;
+    static const ZevSystemUnit Yard;
+    static const ZevSystemUnit Mile;
+    static const ZevSystemUnit dm;
 
     double GetScaleFactor() const { return mScaleFactor; }
     double GetMultiplier() const { return mMultiplier; }
@@ -21,8 +35,9 @@ public:
     // "Meters" for the predefined units, "Custom unit" otherwise.
     ZevString GetPluralUnitName() const;
 
-    // Factor taking values in this unit to the target unit. A zero scale in
-    // the numerator becomes +-2^-52 so the factor is never 0.
+    // Factor taking values in this unit to the target unit. A zero scale
+    // becomes +-2^-52 on both sides of the division, and a scale that is
+    // not finite counts as 1, so the factor is always finite and non-zero.
     double GetConversionFactorTo(const ZevSystemUnit& target) const;
     double GetConversionFactorFrom(const ZevSystemUnit& source) const;
 

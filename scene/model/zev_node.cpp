@@ -2,6 +2,9 @@
 
 #include "scene/model/zev_node.h"
 
+#include "scene/animation/zev_anim_evaluator.h"
+#include "scene/model/zev_scene.h"
+
 #include "scene/core/zev_string_list.h"
 #include "scene/model/zev_class_property.h"
 #include "scene/model/zev_node_attribute.h"
@@ -210,4 +213,14 @@ ZevStringList ZevNode::GetTypeFlags() const
     return flags;
 }
 
-bool ZevNode::PropertyNotify(int type, ZevProperty& property) { return ZevObject::PropertyNotify(type, property); }
+bool ZevNode::PropertyNotify(int type, ZevProperty& property)
+{
+    // A changed value makes the scene's cached evaluation of the node stale.
+    if (type == eZevPropertySet) {
+        ZevObject* scene = GetScene();
+        ZevAnimEvaluator* evaluator = scene ? static_cast<ZevScene*>(scene)->GetAnimationEvaluator() : nullptr;
+        if (evaluator)
+            evaluator->Flush(this);
+    }
+    return ZevObject::PropertyNotify(type, property);
+}

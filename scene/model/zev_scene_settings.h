@@ -4,13 +4,13 @@
 
 #include "scene/core/zev_object.h"
 #include "scene/core/zev_registered_class.h"
+#include "scene/model/zev_global_settings.h"
 
-class ZevGlobalSettings : public ZevRegisteredClass<ZevGlobalSettings, ZevObject> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-};
-
+// An environment that may light the scene.
 class ZevEnvironment : public ZevRegisteredClass<ZevEnvironment, ZevObject> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+
+    // The dynamic property "ProvidesLighting"; false without it.
+    bool GetProvidesLighting() const;
 };

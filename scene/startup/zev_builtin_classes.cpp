@@ -40,6 +40,8 @@
 #include "scene/model/zev_control_set_plug.h"
 #include "scene/model/zev_document.h"
 #include "scene/model/zev_document_info.h"
+#include "scene/model/zev_library.h"
+#include "scene/model/zev_scene.h"
 #include "scene/model/zev_media_clip.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_node_attribute.h"

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -153,15 +155,67 @@ Window FindWindowByTitle(Display* display, Window parent, const std::string& tit
   return found;
 }
 
-// RGB of the pixel at the window's centre, or none when it cannot be read.
-std::optional<unsigned long> CentrePixel(Display* display, Window window) {
+// RGB of the pixel that `place` picks from the window's width and height,
+// or none when it cannot be read.
+template <typename Place>
+std::optional<unsigned long> PixelAt(Display* display, Window window, Place place) {
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable) return {};
-  XImage* image = XGetImage(display, window, attributes.width / 2, attributes.height / 2, 1, 1, AllPlanes, ZPixmap);
+  const auto [x, y] = place(attributes.width, attributes.height);
+  if (x < 0 || y < 0 || x >= attributes.width || y >= attributes.height) return {};
+  XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
   if (image == nullptr) return {};
   const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
   XDestroyImage(image);
   return pixel;
+}
+
+std::optional<unsigned long> CentrePixel(Display* display, Window window) {
+  return PixelAt(display, window, [](int width, int height) { return std::pair{width / 2, height / 2}; });
+}
+
+bool NearColour(unsigned long pixel, int red, int green, int blue) {
+  const auto near = [](unsigned long channel, int wanted) { return std::abs(static_cast<int>(channel) - wanted) <= 3; };
+  return near((pixel >> 16) & 0xFF, red) && near((pixel >> 8) & 0xFF, green) && near(pixel & 0xFF, blue);
+}
+
+// The shipped main menu: the column of buttons (340 wide) and the panel (20
+// + 420) centred in a row; the column's 340 pixels of content (title 70,
+// four buttons of 6 + 48 + 6, status 30) centred in its height. New World's
+// border box is 304 x 48, centred in the column, under the title and 6
+// pixels of margin. The point is inside it, left of its centred caption.
+std::pair<int, int> InsideNewWorld(int width, int height) {
+  const int column = width / 2 - 780 / 2;
+  const int top = height / 2 - 340 / 2 + 70 + 6;
+  return {column + 18 + 14, top + 24};
+}
+
+TEST(EndToEnd, TheMainMenuIsDrawnAtStart) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no display";
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) GTEST_SKIP() << "cannot connect to the display";
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  TempFolder folder;
+  fs::copy(PROJECT_DATA_DIR, folder.path(), fs::copy_options::recursive);
+  GameProcess game(folder.path(), {});
+  ASSERT_TRUE(game.started());
+
+  Window window = 0;
+  std::optional<unsigned long> pixel;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (window == 0) window = FindWindowByTitle(display, DefaultRootWindow(display), kWindowTitle);
+    if (window != 0) {
+      pixel = PixelAt(display, window, InsideNewWorld);
+      // The New World box's background colour, 0.2 0.3 0.5.
+      if (pixel && NearColour(*pixel, 51, 77, 128)) break;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  XCloseDisplay(display);
+  ASSERT_NE(window, 0u) << "no window titled " << kWindowTitle;
+  ASSERT_TRUE(pixel.has_value()) << "the window's pixels could not be read";
+  EXPECT_TRUE(NearColour(*pixel, 51, 77, 128)) << std::hex << *pixel;
 }
 
 TEST(EndToEnd, TheWindowShowsTheClearColourAndClosingItExitsWithZero) {

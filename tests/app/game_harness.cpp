@@ -2,11 +2,13 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "app/entry.h"
 #include "core/event_bus.h"
@@ -72,6 +74,16 @@ void GameHarness::Stop() { game.reset(); }
 void GameHarness::Frame(double seconds) {
   clock->Advance(std::llround(seconds * platform::Clock::kTicksPerSecond));
   game->Tick();
+}
+
+bool GameHarness::FramesUntil(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    Frame(1.0 / 60.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 std::vector<std::string>& RaisedEvents() {

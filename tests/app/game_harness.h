@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,8 @@ class GameHarness {
 
   // Advances the clock by `seconds` and ticks once.
   void Frame(double seconds);
+  // Runs 1/60 s frames until the condition holds; false after 60 s of real time.
+  bool FramesUntil(const std::function<bool()>& condition);
 
   std::string ReadGameJson() const { return folder.Read("Config/Game/game.json"); }
   platform::gfx::NullDevice& LastDevice() const { return *devices.back(); }

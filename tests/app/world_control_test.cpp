@@ -26,17 +26,6 @@ constexpr const char* kGameJson = R"({"timeScale":1,"maxElapsed":0.1})";
 constexpr const char* kSmallWorld = R"({"width":128,"regionWidth":64,"preSimulation":false})";
 constexpr const char* kPreSimulatedWorld = R"({"width":256,"regionWidth":64,"preSimulation":true})";
 
-// Runs frames until the condition holds; false after 60 s.
-bool FramesUntil(GameHarness& harness, const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    harness.Frame(1.0 / 60.0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 // Every folder and file under the root, with file contents.
 std::map<std::string, std::string> DiskState(const fs::path& root) {
   std::map<std::string, std::string> state;
@@ -80,7 +69,7 @@ TEST(WorldControl, CreatesSavesLoadsAndReloadsAWorldThroughTheEventBus) {
 
   RaiseNewWorld("Valley");
   EXPECT_TRUE(game.IsGeneratingWorld());
-  ASSERT_TRUE(FramesUntil(harness, [&] { return game.GetWorld() && game.GetWorld()->IsRunning(); }));
+  ASSERT_TRUE(harness.FramesUntil([&] { return game.GetWorld() && game.GetWorld()->IsRunning(); }));
 
   EXPECT_FALSE(game.IsGeneratingWorld());
   EXPECT_EQ(game.GetWorld()->GetName(), "Valley");
@@ -187,7 +176,7 @@ TEST(WorldControl, ClosingDuringGenerationCancelsTheLoadAndOtherRequestsWait) {
   RaiseNewWorld("Second");
   EventBus::Raise<std::string>(event_id::LoadWorld, "First");
   EventBus::Raise<>(event_id::CloseWorld);
-  ASSERT_TRUE(FramesUntil(harness, [&] { return !game.IsGeneratingWorld(); }));
+  ASSERT_TRUE(harness.FramesUntil([&] { return !game.IsGeneratingWorld(); }));
   for (int i = 0; i < 5; ++i) harness.Frame(1.0 / 60.0);
 
   EXPECT_EQ(game.GetWorld(), nullptr);
@@ -201,7 +190,7 @@ TEST(WorldControl, AFailedGenerationLeavesNoWorld) {
   Game& game = harness.StartAndInitialize();
 
   RaiseNewWorld("Broken");
-  ASSERT_TRUE(FramesUntil(harness, [&] { return !game.IsGeneratingWorld(); }));
+  ASSERT_TRUE(harness.FramesUntil([&] { return !game.IsGeneratingWorld(); }));
   EXPECT_EQ(game.GetWorld(), nullptr);
   EXPECT_EQ(CurrentWorld(game), "");
   EXPECT_FALSE(world::IsSavedWorld(harness.folder.path() / "Saves/Broken"));

@@ -7,6 +7,7 @@
 
 #include "geometry/cmf.h"
 #include "geometry/material_lookup.h"
+#include "platform/gfx/null_device.h"
 #include "tests/geometry/model_test_support.h"
 
 namespace {
@@ -44,18 +45,19 @@ TEST(CmfLod, OneGroupServesEveryDistanceAndNoGroupNothing) {
 }
 
 TEST(CmfLod, DeviceModelIsCachedUntilAMeshIsAdded) {
+  const auto device = platform::gfx::CreateNullDevice();
   CMF model = ModelWithThresholds({10});
-  auto built = model.GetLodModel(nullptr, 1);
-  EXPECT_EQ(model.GetLodModel(nullptr, 1), built);
+  auto built = model.GetLodModel(device.get(), 1);
+  EXPECT_EQ(model.GetLodModel(device.get(), 1), built);
   model.AddMesh(MeshOf(Triangle("a")), 0);
-  auto rebuilt = model.GetLodModel(nullptr, 1);
+  auto rebuilt = model.GetLodModel(device.get(), 1);
   EXPECT_NE(rebuilt, built);
   model.GetLodGroup(0)->AppendMeshes(*model.GetLodGroup(0));
   EXPECT_EQ(model.GetLodGroup(0)->GetMeshes().size(), 2u);
-  EXPECT_NE(model.GetLodModel(nullptr, 1), rebuilt);
+  EXPECT_NE(model.GetLodModel(device.get(), 1), rebuilt);
   // A copied group does not take the cached model along.
   geometry::LodGroup copy(*model.GetLodGroup(0));
-  EXPECT_NE(copy.CreateModel(nullptr), model.GetLodModel(nullptr, 1));
+  EXPECT_NE(copy.CreateModel(device.get()), model.GetLodModel(device.get(), 1));
 }
 
 TEST(CmfGroups, IndicesAreClampedAndCounted) {

@@ -11,6 +11,7 @@
 #include "geometry/cmf.h"
 #include "geometry/convex_hull.h"
 #include "geometry/sphere.h"
+#include "platform/gfx/null_device.h"
 #include "tests/geometry/model_test_support.h"
 
 namespace {
@@ -272,11 +273,12 @@ TEST(CmfMerge, GroupsMeshesMaterialsAndVolumes) {
 }
 
 TEST(CmfTransform, MovesMeshesAndVolumesAndDropsDeviceModels) {
+  const auto device = platform::gfx::CreateNullDevice();
   CMF model = TwoCubeModel();
-  auto cached = model.GetLodGroup(0)->CreateModel(nullptr);
+  auto cached = model.GetLodGroup(0)->CreateModel(device.get());
   model.Transform(float4x4::Translation({0, 3, 0}));  // no collision model: meshes only
   EXPECT_EQ(model.GetCollisionModel(), nullptr);
-  EXPECT_NE(model.GetLodGroup(0)->CreateModel(nullptr), cached);
+  EXPECT_NE(model.GetLodGroup(0)->CreateModel(device.get()), cached);
   EXPECT_EQ(model.GetLodGroups()[1].GetMeshes()[0].GetTransform().m[3][1], 3.0f);
 
   auto volumes = std::make_shared<geometry::CollisionModel>();

@@ -2,38 +2,335 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <thread>
 
-#include "core/event_bus.h"
-#include "core/event_ids.h"
-#include "tests/world/world_test_support.h"
-#include "world/world.h"
+#include "core/task.h"
+#include "core/task_manager.h"
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/virtual_keys.h"
+#include "render/camera.h"
+#include "render/frame_rate.h"
+#include "tests/render/render_world_fixture.h"
 
 namespace {
 
-class RenderSystemTest : public world_test::WorldTest {};
+using namespace render_test;
 
-TEST_F(RenderSystemTest, AnnouncesItselfAndFollowsTheOutputSize) {
-  auto created = std::make_shared<int>(0);
-  EventBus::AddListener<>(event_id::RenderSystemCreated, [created] { ++*created; }, EventBus::worldGeneration.load(),
+class RenderSystemTest : public RenderWorldTest {};
+
+TEST_F(RenderSystemTest, ReadsItsConfigurationAndAnnouncesItself) {
+  int created = 0;
+  EventBus::AddListener<>(event_id::RenderSystemCreated, [&created] { ++created; }, EventBus::worldGeneration.load(),
                           false);
-  World world(scratch.path, "Valley");
-  world::RenderSystem render("RenderSystem", &world, nullptr, nullptr);
-  EXPECT_EQ(*created, 1);
-  EXPECT_EQ(render.GetName(), "Render");
+  Build();
+  EXPECT_EQ(created, 1);
+  EXPECT_EQ(render->GetName(), "Render");
+  EXPECT_FLOAT_EQ(render->GetFovY(), 1.0471975f);
+  EXPECT_FLOAT_EQ(render->GetClipNear(), 0.1f);
+  EXPECT_FLOAT_EQ(render->GetClipFar(), 1000.0f);
+  EXPECT_FLOAT_EQ(render->GetStaticDrawDistance(), 50.0f);
+  EXPECT_EQ(render->GetRegionLists().size(), 4u) << "every region of the world starts with empty lists";
+  EXPECT_FALSE(render->IsWireframe());
+}
 
-  struct Size {
-    int32_t width, height;
-    int expectedWidth, expectedHeight;
+TEST_F(RenderSystemTest, TheOutputSizeSetsTheProjection) {
+  Build();
+  const math::float4x4& p = render->GetProjection();
+  EXPECT_FLOAT_EQ(p.m[1][1], 1.7320508f);
+  EXPECT_FLOAT_EQ(p.m[0][0], 0.9742786f);
+  EXPECT_FLOAT_EQ(p.m[2][2], -1.0001f);
+  EXPECT_FLOAT_EQ(p.m[2][3], -1.0f);
+  EXPECT_FLOAT_EQ(p.m[3][2], -1.0001f * 0.1f);
+
+  // A minimised window reports a height of 0: the aspect stays finite.
+  EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, 800, 0);
+  EXPECT_FLOAT_EQ(render->GetAspect(), 800.0f);
+  EXPECT_TRUE(std::isfinite(render->GetProjection().m[0][0]));
+
+  // Another world's raises do not reach it.
+  EventBus::NextWorldGeneration();
+  EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, 100, 100);
+  EXPECT_FLOAT_EQ(render->GetAspect(), 800.0f);
+}
+
+TEST(RenderCamera, ModesPlaceEyeAndFocus) {
+  const struct {
+    int32_t mode;
+    math::float3 eye, focus;
+  } cases[] = {
+      {0, {10, 1.5f, 10}, {10, 1.5f, 11}},
+      {1, {10, 1.5f, 7}, {10, 1.5f, 10}},
+      {2, {0, 0, 0}, {0, 0, 0}},
   };
-  // A minimised window reports zero; the projection still needs a positive size.
-  for (const Size& s : {Size{1920, 1080, 1920, 1080}, Size{0, 0, 1, 1}, Size{-5, 600, 1, 600}}) {
-    EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, s.width, s.height);
-    EXPECT_EQ(render.GetOutputWidth(), s.expectedWidth);
-    EXPECT_EQ(render.GetOutputHeight(), s.expectedHeight);
-    EXPECT_FLOAT_EQ(render.GetAspectRatio(), float(s.expectedWidth) / float(s.expectedHeight));
+  for (const auto& c : cases) {
+    const auto camera = render::PlaceCamera(c.mode, {10, 0, 10}, {0, 1.5f, 0}, {0, 0, 1});
+    EXPECT_EQ(camera.eye, c.eye) << c.mode;
+    EXPECT_EQ(camera.focus, c.focus) << c.mode;
   }
+}
+
+TEST_F(RenderSystemTest, ThirdPersonViewLooksFromBehindThePlayer) {
+  Build();
+  AddPlayer({10, 0, 10}, {0, 0, 1}, 1, {0, 1.5f, 0});
+  Frame();
+  EXPECT_EQ(render->GetView(), math::float4x4::LookAtRH({10, 1.5f, 7}, {10, 1.5f, 10}, {0, 1, 0}));
+}
+
+TEST_F(RenderSystemTest, AZeroViewDirectionDrawsNothingButReportsTheRate) {
+  Build();
+  AddPlayer({10, 0, 10}, {0, 0, 0});
+  AddStatic({12, 0, 12}, Register(SmallModel("crate", false)));
+  Frame();
+  EXPECT_TRUE(device->Draws().empty());
+  EXPECT_EQ(Diagnostic("Framerate").size(), 1u);
+  EXPECT_TRUE(Diagnostic("CullCount").empty());
+}
+
+TEST(RenderFrameRate, TwentyFramesOf16MsReport62AndInstantFramesCountAsOneMs) {
+  render::FrameRateWindow window;
+  int32_t rate = 0;
+  for (int i = 0; i < 20; ++i) rate = window.Add(16);
+  EXPECT_EQ(rate, 62);
+  render::FrameRateWindow instant;
+  EXPECT_EQ(instant.Add(0), 1000);
+}
+
+TEST_F(RenderSystemTest, ReportsTheFrameRateFromItsClock) {
+  Build();
+  auto clock = std::make_shared<platform::ManualClock>(0);
+  render->SetClock(clock);
+  for (int i = 0; i < 20; ++i) {
+    clock->Advance(16 * 10000);
+    Frame();
+  }
+  ASSERT_EQ(Diagnostic("Framerate").size(), 20u);
+  EXPECT_EQ(Diagnostic("Framerate").back(), "62");
+}
+
+TEST(RenderCulling, ARegionIsTestedAsABoxReachingHalfARegionPastEachSide) {
+  const auto box = render::RegionCullingBox(world::RegionRectangle{0, 0, 64, 64});
+  EXPECT_EQ(box.center, (math::float3{32, 0, 32}));
+  EXPECT_EQ(box.extents, (math::float3{64, 1000, 64}));
+  EXPECT_EQ(box.orientation, (math::quaternion{0, 0, 0, 1}));
+}
+
+TEST_F(RenderSystemTest, EveryRegionBehindTheCameraIsCulled) {
+  Build();
+  AddPlayer({-2000, 0, 64}, {-1, 0, 0});
+  AddStatic({10, 0, 10}, Register(SmallModel("crate", false)));
+  Frame();
+  ASSERT_EQ(Diagnostic("CullCount").size(), 1u);
+  EXPECT_EQ(Diagnostic("CullCount")[0], "4");
+  EXPECT_TRUE(render->GetVisibleRegions().empty());
+  for (const auto& [region, lists] : render->GetRegionLists()) EXPECT_TRUE(lists.all.empty());
+  EXPECT_TRUE(device->Draws().empty());
+}
+
+// Instances listed for drawing, over all regions.
+std::vector<RenderInstance> Listed(const world::RenderSystem& render, bool transparent = false) {
+  std::vector<RenderInstance> all;
+  for (const auto& [region, lists] : render.GetRegionLists()) {
+    const auto& list = transparent ? lists.transparent : lists.all;
+    all.insert(all.end(), list.begin(), list.end());
+  }
+  return all;
+}
+
+TEST_F(RenderSystemTest, ListsEntitiesUpToTheDrawDistance) {
+  Build();
+  AddPlayer({32, 0, 32}, {1, 0, 0});
+  const int32_t crate = Register(SmallModel("crate", false));
+  const uint32_t atTheEdge = AddStatic({82, 0, 32}, crate);
+  AddStatic({82.01f, 0, 32}, crate);
+  Frame();
+  const auto listed = Listed(*render);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].entityId, int32_t(atTheEdge));
+  EXPECT_EQ(listed[0].modelAssetId, crate);
+}
+
+TEST_F(RenderSystemTest, MovingAndStaticModelsAreListedOnceEachAndTransparentOnesTwice) {
+  Build();
+  AddPlayer({32, 0, 32}, {1, 0, 0});
+  const int32_t crate = Register(SmallModel("crate", false));
+  const int32_t glass = Register(SmallModel("glass", true));
+  const uint32_t moving = AddMoving({40, 0, 32}, crate);
+  const uint32_t still = AddStatic({41, 0, 32}, glass);
+  Frame();
+  const auto all = Listed(*render);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].entityId, int32_t(moving)) << "moving models first";
+  EXPECT_EQ(all[1].entityId, int32_t(still));
+  const auto transparent = Listed(*render, true);
+  ASSERT_EQ(transparent.size(), 1u);
+  EXPECT_EQ(transparent[0].entityId, int32_t(still));
+  EXPECT_EQ(all[0].world, math::float4x4::Translation({40, 0, 32}));
+}
+
+TEST_F(RenderSystemTest, TransparentInstancesAreDrawnFarthestFirst) {
+  Build();
+  AddPlayer({10, 0, 10}, {1, 0, 0});
+  const int32_t glass = Register(SmallModel("glass", true));
+  for (float distance : {5.0f, 1.0f, 3.0f}) AddStatic({10 + distance, 0, 10}, glass);
+  Frame();
+  std::vector<float> transparentOrder;
+  for (const auto& draw : device->Draws()) {
+    if (draw.depth.depthWrite) continue;  // opaque parts write depth
+    transparentOrder.push_back(DrawnAt(draw).x - 10);
+  }
+  EXPECT_EQ(transparentOrder, (std::vector<float>{5, 3, 1}));
+}
+
+TEST_F(RenderSystemTest, TheNearRegionIsDrawnFirstWhenOpaqueAndLastWhenTransparent) {
+  Build();
+  AddPlayer({10, 0, 10}, {1, 0, 1});
+  std::vector<std::shared_ptr<world::Region>> terrainOrder;
+  render->SetTerrainModelSource([&terrainOrder](const std::shared_ptr<world::Region>& region) {
+    terrainOrder.push_back(region);
+    return std::shared_ptr<gfx::Model>();
+  });
+  Frame();
+  const auto near = regions->grid[0][0];
+  const auto far = regions->grid[1][1];
+  const auto visible = render->GetVisibleRegions().size();
+  ASSERT_EQ(terrainOrder.size(), 2 * visible);
+  ASSERT_GE(visible, 2u);
+  EXPECT_EQ(terrainOrder.front(), near);
+  EXPECT_EQ(terrainOrder[visible - 1], far);
+  EXPECT_EQ(terrainOrder[visible], far);
+  EXPECT_EQ(terrainOrder.back(), near);
+}
+
+TEST_F(RenderSystemTest, AnInstanceBeyondEveryLevelOfDetailIsNotDrawn) {
+  Build();
+  AddPlayer({10, 0, 10}, {1, 0, 0});
+  auto model = SmallModel("far", false, 2);
+  model->AddLodGroup(3);
+  model->AddMesh(SmallModel("far", false)->GetLodGroups()[0].GetMeshes()[0], 1);
+  AddStatic({20, 0, 10}, Register(model));
+  Frame();
+  EXPECT_EQ(Listed(*render).size(), 1u);
+  EXPECT_TRUE(device->Draws().empty());
+}
+
+TEST_F(RenderSystemTest, F2DrawsEveryMeshInWireframeUntilPressedAgain) {
+  Build();
+  AddPlayer({10, 0, 10}, {1, 0, 0});
+  AddStatic({14, 0, 10}, Register(SmallModel("crate", false)));
+  auto flat = geometry::CreateModelFromVertices(device.get(), Quad({0, 0, 0}, {64, 0, 0}, {64, 0, 64}, {0, 0, 64},
+                                                                    {0, 1, 0})->vertices,
+                                                {0, 1, 2, 0, 2, 3}, nullptr, true, true);
+  render->SetTerrainModelSource([flat](const std::shared_ptr<world::Region>&) { return flat; });
+
+  SetF2(true);
+  Frame();
+  EXPECT_TRUE(render->IsWireframe());
+  const auto draws = device->Draws();
+  ASSERT_GE(draws.size(), 2u) << "terrain and the crate";
+  for (const auto& draw : draws) EXPECT_EQ(draw.rasterizer.fill, gfx::FillMode::Wireframe);
+
+  SetF2(false);
+  Frame();
+  EXPECT_TRUE(render->IsWireframe()) << "held, not pressed again";
+  SetF2(true);
+  Frame();
+  EXPECT_FALSE(render->IsWireframe());
+  for (const auto& draw : device->Draws()) EXPECT_EQ(draw.rasterizer.fill, gfx::FillMode::Solid);
+}
+
+TEST_F(RenderSystemTest, EntityChangesClearTheRegionsListsButLeavingEntitiesDoNot) {
+  Build();
+  AddPlayer({10, 0, 10}, {1, 0, 0});
+  AddStatic({14, 0, 10}, Register(SmallModel("crate", false)));
+  Frame();
+  const auto region = regions->grid[0][0];
+  ASSERT_EQ(render->GetRegionLists().at(region).all.size(), 1u);
+  EventBus::RaiseEntityMaskChanged(event_id::EntityMaskChanged, region, 99u, uint64_t{0});
+  EXPECT_EQ(render->GetRegionLists().at(region).all.size(), 1u);
+  EventBus::RaiseEntityMaskChanged(event_id::EntityMaskChanged, region, 99u, uint64_t{65});
+  EXPECT_TRUE(render->GetRegionLists().at(region).all.empty());
+
+  Frame();
+  ASSERT_EQ(render->GetRegionLists().at(region).all.size(), 1u);
+  EventBus::Raise<std::shared_ptr<world::Region>>(event_id::RegionUnloaded, region);
+  EXPECT_TRUE(render->GetRegionLists().at(region).all.empty());
+}
+
+TEST_F(RenderSystemTest, TheOceanIsCentredOnTheWorld) {
+  AssetManager::Instance()->LoadGameAssets(scratch.path / "Assets");
+  Register(SmallModel("ocean", false));
+  AssetManager::Instance()->SetDevice(device);
+  Build(257);  // halved in whole numbers
+  ASSERT_NE(render->GetOcean(), nullptr);
+  AddPlayer({10, 0, 10}, {1, 0, 0});
+  Frame();
+  bool oceanDrawn = false;
+  for (const auto& draw : device->Draws()) oceanDrawn |= DrawnAt(draw) == math::float3{128, 0.05f, 128};
+  EXPECT_TRUE(oceanDrawn);
+  AssetManager::Instance()->SetDevice(nullptr);
+}
+
+TEST_F(RenderSystemTest, ANewDeviceGetsNewStatesAndTheOldOneIsNoLongerUsed) {
+  Build();
+  AddPlayer({10, 0, 10}, {1, 0, 0});
+  Frame();
+  const auto firstStates = render->GetStates();
+  ASSERT_NE(firstStates, nullptr);
+  Frame();
+  EXPECT_EQ(render->GetStates(), firstStates) << "kept while the device stays";
+
+  auto replacement = gfx::CreateNullDevice();
+  render->SetDevice(replacement, replacement->GetImmediateContext());
+  device->ClearCalls();
+  render->UpdateRegions(0.016, regions->GetLoadedRegions());
+  EXPECT_NE(render->GetStates(), firstStates);
+  EXPECT_FALSE(replacement->CallsNamed("RSSetState").empty());
+  EXPECT_TRUE(device->Calls().empty()) << "nothing touches the old device";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace render_test;
+
+class RenderLocksTest : public RenderWorldTest {};
+
+// The moving-model query reads Movement: a frame must wait for a task that writes it.
+TEST_F(RenderLocksTest, TheFrameWaitsForATaskWritingMovement) {
+  Build();
+  AddPlayer({10, 0, 10}, {1, 0, 0});
+  regions->UpdateLoadedRegions(0, 0, 100000);
+  const auto ids = RegionManager::GetRegionIds(regions->GetLoadedRegions());
+  const auto movement = static_cast<uint32_t>(regions->typeTable.Bit<world::Movement>());
+  std::promise<void> holding;
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  std::atomic<bool> writerDone{false};
+  TaskManager::Instance().CreateThread("Movement_Writer", [&, released] {
+    TaskManager::Instance().RunTask(Task("Writer", LockSet(0, movement, ids), [&] {
+      holding.set_value();
+      released.wait();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      writerDone = true;
+    }));
+  });
+  holding.get_future().wait();
+  std::thread releaser([&release] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    release.set_value();
+  });
+  render->UpdateRegions(0.016, regions->GetLoadedRegions());
+  EXPECT_TRUE(writerDone.load()) << "the frame ran while Movement was being written";
+  releaser.join();
 }
 
 }  // namespace

@@ -14,8 +14,11 @@ namespace test_support {
 // in it when the test is done.
 class ScratchFolder {
  public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kz_test_XXXXXX").string();
+  ScratchFolder() : ScratchFolder(std::filesystem::temp_directory_path()) {}
+  // Under another folder, e.g. a memory-backed one for tests whose crashes
+  // are simulated, where real flushes only cost time.
+  explicit ScratchFolder(const std::filesystem::path& base) {
+    std::string pattern = (base / "kz_test_XXXXXX").string();
     if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
   }
   ~ScratchFolder() {

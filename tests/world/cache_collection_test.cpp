@@ -13,6 +13,7 @@ namespace {
 
 using world::ComponentCache;
 using world::Model;
+using world::Movement;
 using world::Position;
 
 constexpr uint64_t kPosition = 1, kMovement = 2, kModel = 64;
@@ -103,6 +104,13 @@ TEST_F(CollectionTest, FiltersChooseTheMasksAndStoredOnesAreLoadedOnce) {
     auto region = MakeRegion();
     for (uint64_t mask : {kPosition, kPosition | kMovement, kPosition | kModel, kPosition | kMovement | kModel}) {
       region->AddComponent(PositionOf(uint32_t(mask)), mask);
+      // Every type of the mask holds the entity's record.
+      Movement movement;
+      movement.id = uint32_t(mask);
+      if (mask & kMovement) region->AddComponent(movement, mask);
+      Model model;
+      model.id = uint32_t(mask);
+      if (mask & kModel) region->AddComponent(model, mask);
     }
   }
   struct Case {

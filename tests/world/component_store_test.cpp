@@ -145,12 +145,29 @@ TEST_F(ComponentStoreTest, DamagedIndexIsRefusedAndLeftAlone) {
       {"chunks sharing bytes", U64(20) + U64(1) + U64(1) + Chunk(0, 10, 10) + U64(2) + U64(1) + Chunk(0, 10, 10)},
       // Fewer bytes in all than the data end, yet two masks on the same bytes.
       {"chunks overlapping", U64(20) + U64(1) + U64(1) + Chunk(0, 6, 0) + U64(2) + U64(1) + Chunk(4, 6, 0)},
+      // Reading stops at the first empty chunk, so bytes after it would be
+      // counted in the mask's size but never read.
+      {"bytes after a zero-capacity chunk", U64(20) + U64(1) + U64(2) + Chunk(0, 0, 0) + Chunk(0, 8, 0)},
+      {"bytes after a zero-size chunk", U64(20) + U64(1) + U64(2) + Chunk(0, 0, 4) + Chunk(4, 8, 0)},
   };
   for (const auto& c : cases) {
     WriteBytes(IndexPath(), c.index);
     EXPECT_THROW(Open(), std::runtime_error) << c.name;
     EXPECT_EQ(ReadBytes(IndexPath()), c.index) << c.name;
   }
+}
+
+// A chunk list changed in memory the same way: the size counts bytes that
+// reading never reaches, so the read fails instead of reporting them.
+TEST_F(ComponentStoreTest, ReadSucceedsOnlyWhenEveryByteWasRead) {
+  ComponentStore store = Open();
+  ASSERT_TRUE(store.Write(1, std::string("01234567"), 1.0f));
+  store.GetChunks(1) = {StoreChunk{0, 0, 0}, StoreChunk{0, 8, 0}};
+  ASSERT_EQ(store.GetDataSize(1), 8u);
+  std::string buffer(8, '?');
+  uint64_t size = 99;
+  EXPECT_FALSE(store.Read(1, buffer.data(), size));
+  EXPECT_EQ(size, 0u);
 }
 
 TEST_F(ComponentStoreTest, FailedReadReportsNoBytes) {

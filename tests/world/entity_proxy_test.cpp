@@ -83,7 +83,8 @@ TEST_F(EntityProxyTest, AProxyOfAStoredEntityLoadsItsMaskAndTheRegionKeepsIt) {
   EXPECT_EQ(proxy->Get<Collision>().modelId, 2);
   EXPECT_EQ(proxy->Get<Position>().position.x, 131);
   EXPECT_EQ(std::get<0>(proxy->caches), region->Caches<Collision>().at(kPositionModelCollision));
-  EXPECT_FALSE(region->Caches<Model>().contains(kPositionModelCollision)) << "only the asked types load";
+  // A mask's types load together, so that their record counts can be compared.
+  EXPECT_TRUE(region->Caches<Model>().contains(kPositionModelCollision));
 }
 
 }  // namespace

@@ -222,15 +222,40 @@ TEST(PersistenceEntityManagerTest, ReleasedEntityIsReadBackAsLastSaved) {
   EXPECT_EQ(again->GetComponent<PathID>(kPathBit)->path, "saved");
 }
 
-TEST(PersistenceEntityManagerTest, ComponentFileThatCannotBeReadIsNotLoaded) {
+TEST(PersistenceEntityManagerTest, ComponentFileThatCannotBeReadIsNotLoadedAndIsKept) {
   ScratchFolder scratch;
   WriteText(scratch.path / "PathID" / "3.dat", R"({"Path":"gone"})");
   FolderStore store(scratch.path);
   std::shared_ptr<Entity> entity;
   ASSERT_TRUE(store.GetEntity(3, entity));
+  // Something that cannot be read as a file stands where the file was.
   fs::remove(scratch.path / "PathID" / "3.dat");
+  fs::create_directory(scratch.path / "PathID" / "3.dat");
   EXPECT_EQ(entity->GetComponent<PathID>(kPathBit), nullptr);
   EXPECT_TRUE(entity->GetLoadedComponents().empty());
+  store.Save();
+  EXPECT_TRUE(fs::is_directory(scratch.path / "PathID" / "3.dat")) << "nothing is written over it";
+}
+
+// An entity that gains a component type has no file for it yet: the
+// component comes back fresh, joins the entity and is written on save.
+TEST(PersistenceEntityManagerTest, ComponentWithoutAFileYetIsFreshAndSaved) {
+  ScratchFolder scratch;
+  WriteText(scratch.path / "PathID" / "3.dat", R"({"Path":"kept"})");
+  WriteText(scratch.path / "NormalMapAsset" / "3.dat", "");
+  {
+    FolderStore store(scratch.path);
+    std::shared_ptr<Entity> entity;
+    ASSERT_TRUE(store.GetEntity(3, entity));
+    ASSERT_EQ(entity->GetComponentMask(), kPathBit | kNormalMapBit);
+    fs::remove_all(scratch.path / "NormalMapAsset");
+    ASSERT_NE(entity->GetComponent<NormalMapAsset>(kNormalMapBit), nullptr);
+    EXPECT_TRUE(fs::is_directory(scratch.path / "NormalMapAsset")) << "its folder is made";
+    EXPECT_EQ(entity->GetLoadedComponents().size(), 1u);
+    ASSERT_TRUE(store.Save());
+  }
+  EXPECT_TRUE(fs::is_regular_file(scratch.path / "NormalMapAsset" / "3.dat"));
+  EXPECT_TRUE(fs::is_regular_file(scratch.path / "PathID" / "3.dat"));
 }
 
 TEST(PersistenceEntityManagerTest, SaveThatCannotWriteReportsFailureAndStillWritesTheRest) {

@@ -115,4 +115,63 @@ TEST_F(RegionSaverTest, ASaverKeepsItsRegionAliveUntilTheSaveIsDone) {
   EXPECT_EQ(StoredIds(), (std::vector<uint32_t>{8}));
 }
 
+// The releasing thread reads the region, and so does another thread that
+// waits for it. Saving inline must not ask to write the bits it reads: that
+// request would wait for the other reader, which waits for the release.
+TEST_F(RegionSaverTest, AnInlineReleaseSaveDoesNotWaitForAnotherReaderOfTheRegion) {
+  auto region = MakeRegion();
+  region->AddComponent(PositionAt(9, 130, 200), kPosition);
+  const uint32_t regionId = region->id;
+  std::atomic<bool> otherReads{false}, released{false}, sawRelease{false}, otherDone{false};
+  TaskManager::Instance().CreateThread("Other_Reader", [&] {
+    WhileHolding(LockSet(kPosition, 0, {regionId}), [&] {
+      otherReads = true;
+      sawRelease = world_test::WaitUntil([&] { return released.load(); }, 3s);
+    });
+    otherDone = true;
+  });
+  ASSERT_TRUE(world_test::WaitUntil([&] { return otherReads.load(); }));
+  world_test::RunWithin(20s, "releasing a region beside another reader", [&] {
+    WhileHolding(LockSet(kPosition, 0, {regionId}), [&] { region.reset(); });
+    released = true;
+  });
+  ASSERT_TRUE(world_test::WaitUntil([&] { return otherDone.load(); }));
+  EXPECT_TRUE(sawRelease.load()) << "the release waited for the other reader";
+  EXPECT_EQ(StoredIds(), (std::vector<uint32_t>{9}));
+}
+
+// A region saved during play holds ids that a crash must not hand out
+// again: the entity table is committed before the region's stores.
+TEST_F(RegionSaverTest, ACrashAfterARegionSaveDuringPlayNeverGivesAnIdTwice) {
+  const auto live = scratch.path / "live";
+  const auto image = scratch.path / "image";
+  std::filesystem::create_directories(live);
+  {
+    RegionManager manager(live, 256, 64, 10);
+    manager.UpdateLoadedRegions(10, 10, 10);
+    for (float x : {10.0f, 11.0f, 12.0f}) {
+      Position position = PositionAt(0, x, 10);
+      manager.CreateEntity(position);
+    }
+    const auto region = manager.grid[0][0];
+    std::shared_ptr<WorkerThread> saver;
+    WhileHolding(LockSet(0, kPosition, {region->id}), [&] {
+      manager.UpdateLoadedRegions(200, 200, 10);
+      saver = TaskManager::Instance().FindThread(region->saverThreadId);
+    });
+    ASSERT_TRUE(saver);
+    saver->Join();
+    // What the disk holds if the game dies now.
+    std::filesystem::copy(live, image, std::filesystem::copy_options::recursive);
+  }
+  RegionManager manager(image, 256, 64, 10);
+  Position position = PositionAt(0, 13, 10);
+  EXPECT_EQ(manager.CreateEntity(position), 4u);
+  for (uint32_t id = 1; id <= 3; ++id) {
+    auto proxy = manager.GetProxy<Position>(id);
+    ASSERT_TRUE(proxy) << id;
+    EXPECT_EQ(proxy->Get<Position>().position.x, float(id) + 9) << id;
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/world/record_makers.h"
 #include "world/little_endian.h"
 #include "world/region_saver.h"
 #include "world_test_support.h"
@@ -26,17 +27,8 @@ Position At(uint32_t id, float x) {
   return p;
 }
 
-Model ModelOf(uint32_t id, int32_t asset) {
-  Model m(asset, 0);
-  m.id = id;
-  return m;
-}
-
-Collision CollisionOf(uint32_t id, int32_t model) {
-  Collision c(model, 0, 0.5f, true);
-  c.id = id;
-  return c;
-}
+using world_test::CollisionOf;
+using world_test::ModelOf;
 
 template <typename T>
 std::vector<uint32_t> Ids(const world::ComponentCache<T>& cache) {
@@ -97,12 +89,15 @@ TEST_F(RegionTest, FolderThatCannotBeMadeThrows) {
 TEST_F(RegionTest, AddComponentAppendsAfterTheStoredRecordsOfTheMask) {
   {
     auto region = MakeRegion();
-    region->AddComponent(At(1, 10), kPosition | kModel);
-    region->AddComponent(At(2, 20), kPosition | kModel);
+    for (uint32_t id : {1u, 2u}) {
+      region->AddComponent(At(id, float(id) * 10), kPosition | kModel);
+      region->AddComponent(ModelOf(id, 0), kPosition | kModel);
+    }
   }
   auto region = MakeRegion();
   EXPECT_TRUE(region->Caches<Position>().empty()) << "nothing is loaded before it is asked for";
   region->AddComponent(At(3, 30), kPosition | kModel);
+  region->AddComponent(ModelOf(3, 0), kPosition | kModel);
   region->AddComponent(At(4, 40), kPosition);
   EXPECT_EQ(Ids(*region->Caches<Position>().at(kPosition | kModel)), (std::vector<uint32_t>{1, 2, 3}));
   EXPECT_EQ(Ids(*region->Caches<Position>().at(kPosition)), (std::vector<uint32_t>{4}));
@@ -182,14 +177,14 @@ TEST_F(RegionTest, RawLoadMakesOnlyWholeRecords) {
       bytes.replace(at, 4, id.data(), 4);
     }
     auto region = MakeRegion();
-    Store(*region, kMovement, kPosition | kMovement, bytes);
+    Store(*region, kMovement, kMovement, bytes);
     RegionCaches<Movement> found;
     region->CollectCaches<Movement>(found, [](uint64_t) { return true; });
     EXPECT_EQ(found.Count(), c.records);
-    EXPECT_EQ(region->Caches<Movement>().contains(kPosition | kMovement), c.records > 0)
+    EXPECT_EQ(region->Caches<Movement>().contains(kMovement), c.records > 0)
         << "a mask without a whole record is not kept";
     if (c.records > 0) {
-      const auto& cache = *region->Caches<Movement>().at(kPosition | kMovement);
+      const auto& cache = *region->Caches<Movement>().at(kMovement);
       EXPECT_EQ(cache.records.back().id, c.records);
       EXPECT_EQ(0, std::memcmp(cache.records.data(), bytes.data(), c.records * sizeof(Movement)));
     }
@@ -226,12 +221,12 @@ TEST_F(RegionTest, SerialisedLoadKeepsTheWholeRecordsThatTheDataHold) {
       bytes += extra.str().substr(0, c.extraBytes);
     }
     auto region = MakeRegion();
-    Store(*region, kCollision, kPosition | kCollision, bytes);
+    Store(*region, kCollision, kCollision, bytes);
     RegionCaches<Collision> found;
-    region->CollectCaches<Collision>(found, world::MaskEquals(kPosition | kCollision));
+    region->CollectCaches<Collision>(found, world::MaskEquals(kCollision));
     ASSERT_EQ(found.Count(), c.expected);
     if (c.expected > 0) {
-      const auto& records = std::get<0>(found.Entries().at(kPosition | kCollision))->records;
+      const auto& records = std::get<0>(found.Entries().at(kCollision))->records;
       EXPECT_EQ(records.back().id, c.expected);
       EXPECT_EQ(records.back().modelId, int32_t(c.expected) * 100);
     }

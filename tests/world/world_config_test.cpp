@@ -124,4 +124,21 @@ TEST(WorldName, RefusesNamesThatAreNotOnePlainFolderName) {
   }
 }
 
+// Reading the configuration again replaces the region manager: the old one
+// must have saved before the new one reads, or the new one would miss the
+// old one's entities and hand out their ids again.
+TEST_F(WorldConfigTest, ReadingTheConfigurationAgainKeepsTheEntities) {
+  WriteTemplate(R"({"width": 128, "regionWidth": 64})");
+  World world(Saves(), "Twice", Template());
+  world.ReadConfig();
+  world::Position position({5, 0, 5}, {0, 0, 0, 1}, {1, 1, 1});
+  const uint32_t first = world.GetRegionManager()->CreateEntity(position);
+  world.ReadConfig();
+  auto proxy = world.GetRegionManager()->GetProxy<world::Position>(first);
+  ASSERT_TRUE(proxy);
+  EXPECT_EQ(proxy->Get<world::Position>().position.x, 5);
+  world::Position second({6, 0, 6}, {0, 0, 0, 1}, {1, 1, 1});
+  EXPECT_EQ(world.GetRegionManager()->CreateEntity(second), first + 1);
+}
+
 }  // namespace

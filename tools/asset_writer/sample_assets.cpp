@@ -1,6 +1,7 @@
 #include "tools/asset_writer/sample_assets.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "assets/asset_components.h"
 #include "geometry/mesh_vertex.h"
@@ -41,7 +42,36 @@ std::shared_ptr<geometry::CMF> MakeRock() {
   return rock;
 }
 
-std::vector<std::shared_ptr<geometry::CMF>> SampleModels() { return {MakeRock()}; }
+std::shared_ptr<geometry::CMF> MakeOcean() {
+  constexpr float kHalf = 2048;
+  constexpr float kTile = 16;  // world units per texture repeat
+  auto part = std::make_shared<geometry::MeshPart>();
+  part->materialName = "water";
+  for (const auto& [x, z] : {std::pair{-kHalf, -kHalf}, {-kHalf, kHalf}, {kHalf, kHalf}, {kHalf, -kHalf}}) {
+    MeshVertex vertex = Vertex(x, 0, z, x / kTile, z / kTile);
+    vertex.normal = {0, 1, 0};
+    vertex.color = PackColor(255, 255, 255, 255);
+    part->vertices.push_back(vertex);
+  }
+  // Both windings: the surface shows from above and from below.
+  part->indices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+
+  geometry::Mesh mesh;
+  mesh.AddPart(part);
+  auto ocean = std::make_shared<geometry::CMF>("ocean");
+  ocean->GetLodGroup(ocean->AddLodGroup(100000))->AddMesh(mesh);
+
+  auto water = std::make_shared<geometry::Material>("water");
+  water->diffuseColor = {0.2f, 0.4f, 0.7f};
+  water->specularColor = {0.5f, 0.5f, 0.5f};
+  water->specularPower = 32;
+  water->textures = {"water"};
+  water->pixelShader = "Phong.cso";
+  ocean->GetMaterials().emplace(water->name, water);
+  return ocean;
+}
+
+std::vector<std::shared_ptr<geometry::CMF>> SampleModels() { return {MakeRock(), MakeOcean()}; }
 
 void WriteSampleAssets(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);

@@ -13,6 +13,11 @@ namespace asset_writer {
 // triangle, with the material "stone" in its material map.
 std::shared_ptr<geometry::CMF> MakeRock();
 
+// "ocean": one group, one mesh, one part "water" (Phong, texture "water"),
+// a square 4096 units wide at height 0 centred on the origin; the render
+// system places it at the middle of the world.
+std::shared_ptr<geometry::CMF> MakeOcean();
+
 std::vector<std::shared_ptr<geometry::CMF>> SampleModels();
 
 // Writes each model's files into `folder` (created when missing) and gives

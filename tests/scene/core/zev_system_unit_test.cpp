@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 TEST(ZevSystemUnit, Names)
@@ -50,3 +53,20 @@ TEST(ZevSystemUnit, EqualityTolerance)
 }
 
 } // namespace
+
+TEST(ZevSystemUnit, CentimetresToMetresAndFactorsStayFinite)
+{
+    EXPECT_DOUBLE_EQ(ZevSystemUnit::cm.GetConversionFactorTo(ZevSystemUnit::m), 0.01);
+    EXPECT_DOUBLE_EQ(ZevSystemUnit::m.GetConversionFactorFrom(ZevSystemUnit::cm), 0.01);
+    const double bad[] = {0.0, -0.0, std::numeric_limits<double>::infinity(), std::nan("")};
+    for (double scale : bad) {
+        const ZevSystemUnit unit(scale, 1.0);
+        for (double factor : {ZevSystemUnit::cm.GetConversionFactorTo(unit), unit.GetConversionFactorTo(
+                                                                               ZevSystemUnit::cm),
+                              unit.GetConversionFactorFrom(ZevSystemUnit::m)}) {
+            EXPECT_TRUE(std::isfinite(factor)) << scale;
+            EXPECT_NE(factor, 0.0) << scale;
+        }
+    }
+    EXPECT_EQ(ZevSystemUnit::m.GetUnitName(true), ZevString("m"));
+}

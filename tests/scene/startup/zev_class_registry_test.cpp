@@ -17,6 +17,8 @@
 #include "scene/model/zev_camera_stereo.h"
 #include "scene/model/zev_constraint.h"
 #include "scene/model/zev_document.h"
+#include "scene/model/zev_library.h"
+#include "scene/model/zev_scene.h"
 #include "scene/model/zev_media_clip.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_node_attribute.h"

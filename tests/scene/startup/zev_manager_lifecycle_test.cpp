@@ -10,6 +10,8 @@
 #include "scene/core/zev_translation_table.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/model/zev_document.h"
+#include "scene/model/zev_library.h"
+#include "scene/model/zev_scene.h"
 #include "scene/model/zev_node.h"
 
 #include <cstdio>

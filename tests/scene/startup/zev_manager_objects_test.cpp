@@ -11,6 +11,8 @@
 #include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_constraint.h"
 #include "scene/model/zev_document.h"
+#include "scene/model/zev_library.h"
+#include "scene/model/zev_scene.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_node_attribute.h"
 #include "scene/model/zev_scene_reference.h"
@@ -54,7 +56,8 @@ TEST_F(ManagerObjectsTest, BothCreationFunctionsListTheObjectOnce)
     ASSERT_NE(parent, nullptr);
     ZevNode* child = ZevNode::Create(parent, "child");
     ASSERT_NE(child, nullptr);
-    ZevScene* scene = ZevScene::Create(manager, "scene");
+    // A document lists nothing besides itself (a scene makes its parts).
+    ZevDocument* scene = ZevDocument::Create(manager, "scene");
     ASSERT_NE(scene, nullptr);
 
     EXPECT_EQ(ObjectList(*manager), (std::vector<ZevObject*>{parent, child}));
@@ -107,7 +110,7 @@ TEST_F(ManagerObjectsTest, ListedObjectsCanBeAddedAndRemovedByArray)
 {
     ZevNode* a = ZevNode::Create(manager, "a");
     ZevNode* b = ZevNode::Create(manager, "b");
-    ZevScene* scene = ZevScene::Create(manager, "scene");
+    ZevDocument* scene = ZevDocument::Create(manager, "scene");
     ZevArray<ZevObject*> taken;
     for (ZevObject* object : {static_cast<ZevObject*>(a), static_cast<ZevObject*>(scene), static_cast<ZevObject*>(b)})
         taken.Add(object);
@@ -129,9 +132,9 @@ TEST(ManagerBatchRemoval, RemainingObjectsKeepCreationOrder)
     std::vector<ZevObject*> nodes;
     for (int i = 0; i < 6; ++i)
         nodes.push_back(ZevNode::Create(manager, ("n" + std::to_string(i)).c_str()));
-    ZevScene* first = ZevScene::Create(manager, "first");
-    ZevScene* second = ZevScene::Create(manager, "second");
-    ZevScene* third = ZevScene::Create(manager, "third");
+    ZevDocument* first = ZevDocument::Create(manager, "first");
+    ZevDocument* second = ZevDocument::Create(manager, "second");
+    ZevDocument* third = ZevDocument::Create(manager, "third");
     // Later objects lie lower in memory: address order is the reverse.
     ASSERT_GT(nodes[0], nodes[5]);
 

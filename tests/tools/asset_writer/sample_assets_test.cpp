@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <set>
+#include <string>
 
 #include "assets/asset_components.h"
 #include "tests/support/scratch_folder.h"
@@ -36,14 +39,31 @@ TEST(SampleAssets, RockIs284BytesAndReadsBackEqual) {
   EXPECT_EQ(stone.name, "stone");
 }
 
+TEST(SampleAssets, TheOceanIsOneFlatWaterSquareAroundTheOrigin) {
+  const auto ocean = asset_writer::MakeOcean();
+  EXPECT_EQ(ocean->GetName(), "ocean");
+  EXPECT_FALSE(ocean->GetFlag());
+  ASSERT_EQ(ocean->GetLodGroups().size(), 1u);
+  const auto& part = *ocean->GetLodGroups()[0].GetMeshes().at(0).GetParts().at(0);
+  EXPECT_EQ(part.materialName, "water");
+  for (const MeshVertex& vertex : part.vertices) {
+    EXPECT_EQ(vertex.position.y, 0.0f);
+    EXPECT_EQ(std::abs(vertex.position.x), 2048.0f);
+    EXPECT_EQ(std::abs(vertex.position.z), 2048.0f);
+  }
+  EXPECT_EQ(ocean->GetMaterials().at("water")->pixelShader, "Phong.cso");
+}
+
 TEST(SampleAssets, WritingTwiceKeepsOneEntityPerModel) {
   test_support::ScratchFolder scratch;
   asset_writer::WriteSampleAssets(scratch.path);
   asset_writer::WriteSampleAssets(scratch.path);
   AssetEntityManager assets(scratch.path);
   auto models = assets.GetEntitiesWithComponent(std::string(ModelAsset::kName));
-  ASSERT_EQ(models.size(), 1u);
-  EXPECT_EQ(models[0]->GetComponent<PathID>(std::string(PathID::kName))->path, "rock");
+  ASSERT_EQ(models.size(), 2u);
+  std::set<std::string> paths;
+  for (const auto& model : models) paths.insert(model->GetComponent<PathID>(std::string(PathID::kName))->path);
+  EXPECT_EQ(paths, (std::set<std::string>{"rock", "ocean"}));
 }
 
 }  // namespace
@@ -55,7 +75,8 @@ TEST(SampleAssets, ShippedFilesAreTheWritersOutput) {
   test_support::ScratchFolder scratch;
   asset_writer::WriteSampleAssets(scratch.path);
   const std::filesystem::path shipped = std::filesystem::path(PROJECT_DATA_DIR) / "Assets";
-  for (const char* file : {"rock.cmf", "stone.mat", "PathID/1.dat", "ModelAsset/1.dat"}) {
+  for (const char* file : {"rock.cmf", "stone.mat", "PathID/1.dat", "ModelAsset/1.dat", "ocean.cmf", "water.mat",
+                           "PathID/2.dat", "ModelAsset/2.dat", "Next_Entity.txt"}) {
     EXPECT_EQ(test_support::ReadFileBytes(shipped / file), test_support::ReadFileBytes(scratch.path / file)) << file;
   }
 }

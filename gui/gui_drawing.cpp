@@ -1,0 +1,162 @@
+#include "gui/gui_drawing.h"
+
+#include <stdexcept>
+
+#include "core/text.h"
+#include "gui/style_values.h"
+
+namespace GUI {
+
+namespace {
+
+float Depth(int index) { return 1.0f / static_cast<float>(index); }
+
+platform::gfx::Rect Edges(int x, int y, int width, int height) { return {x, y, x + width, y + height}; }
+
+}  // namespace
+
+std::string FontFamily(const std::string& family) { return family.empty() ? "Impact" : family; }
+
+void GuiDrawing::Render(GuiElement& root) {
+  canvas_.Begin(root.slot);
+  DrawElement(root, 1);
+  canvas_.End();
+}
+
+void GuiDrawing::FillRect(int x, int y, int width, int height, const Color& color, int depthIndex) {
+  if (color[3] <= 0) return;
+  std::shared_ptr<platform::gfx::ShaderResourceView> mask = assets_.GetTexture("mask");
+  if (!mask) return;
+  canvas_.DrawTexture(mask, Edges(x, y, width, height), nullptr, color, Depth(depthIndex));
+}
+
+void GuiDrawing::DrawText(const std::string& text, const std::string& family, float x, float y, int size,
+                          const Color& color, float layerDepth) {
+  std::shared_ptr<platform::gfx::SpriteFont> font = assets_.GetFont(FontFamily(family), size);
+  if (font) canvas_.DrawString(*font, ToWide(text), x, y, color, layerDepth);
+}
+
+std::pair<float, float> GuiDrawing::MeasureTextSize(const std::string& text, const std::string& family, int size) {
+  std::shared_ptr<platform::gfx::SpriteFont> font = assets_.GetFont(FontFamily(family), size);
+  if (!font) return {0.0f, 0.0f};
+  const platform::math::float2 measured = font->MeasureString(ToWide(text));
+  return {measured.x, measured.y};
+}
+
+Rect GuiDrawing::LookupSprite(const std::string& atlas, const std::string& sprite) const {
+  auto sheet = atlases_.find(atlas);
+  if (sheet == atlases_.end()) return {};
+  auto found = sheet->second.find(sprite);
+  return found == sheet->second.end() ? Rect{} : found->second;
+}
+
+void GuiDrawing::DrawBackgroundImage(const GuiElement& element, int depthIndex) {
+  const std::string& background = element.computedStyle.Get(Property::Background);
+  const std::string name = ImageName(background);
+  std::shared_ptr<platform::gfx::ShaderResourceView> texture = assets_.GetTexture(name);
+  if (!texture) return;
+  std::shared_ptr<platform::gfx::Texture2D> resource = texture->Texture();
+  if (!resource) throw std::logic_error("background \"" + name + "\" is not a 2-D texture");
+  const auto& desc = resource->Desc();
+  if (desc.width <= 0 || desc.height <= 0) return;
+
+  platform::gfx::Rect source;
+  const bool hasSource = HasSprite(background);
+  if (hasSource) {
+    const Rect r = LookupSprite(name, SpriteName(background));
+    source = Edges(r.x, r.y, r.width, r.height);
+  }
+
+  const Rect& p = element.paddingBox;
+  const float aspect = static_cast<float>(desc.width) / static_cast<float>(desc.height);
+  int w = 0, h = 0;
+  if (IsCover(element.computedStyle.Get(Property::BackgroundSize))) {
+    w = p.width;
+    h = static_cast<int>(static_cast<float>(w) / aspect);
+    if (h < p.height) {
+      w = static_cast<int>(static_cast<float>(p.height) * aspect);
+      h = p.height;
+    }
+  } else {
+    w = static_cast<int>(static_cast<float>(p.height) * aspect);
+    if (p.width < w) {
+      h = static_cast<int>((1.0f / aspect) * static_cast<float>(p.width));
+      w = static_cast<int>(static_cast<float>(h) * aspect);
+    } else {
+      h = static_cast<int>((1.0f / aspect) * static_cast<float>(w));
+    }
+  }
+
+  int x = p.x + p.width / 2 - w / 2;
+  int y = p.y + p.height / 2 - h / 2;
+  switch (ParsePosition(element.computedStyle.Get(Property::BackgroundPosition))) {
+    case 0: x = p.x; y = p.y; break;
+    case 1: y = p.y; break;
+    case 2: x = p.x + p.width - w; y = p.y; break;
+    case 3: x = p.x + p.width - w; break;
+    case 4: x = p.x + p.width - w; y = p.y + p.height - h; break;
+    case 5: y = p.y + p.height - h; break;
+    case 6: x = p.x; y = p.y + p.height - h; break;
+    case 7: x = p.x; break;
+    default: break;
+  }
+  canvas_.DrawTexture(texture, Edges(x, y, w, h), hasSource ? &source : nullptr, {1, 1, 1, 1}, Depth(depthIndex));
+}
+
+void GuiDrawing::DrawElement(GuiElement& element, int depthIndex) {
+  const Style& style = element.computedStyle;
+  if (IsHidden(style.Get(Property::Visibility))) return;
+  const Rect& padding = element.paddingBox;
+  FillRect(padding.x, padding.y, padding.width, padding.height, ParseColor(style.Get(Property::BackgroundColor)),
+           depthIndex);
+
+  int k = depthIndex + 1;
+  if (!ImageName(style.Get(Property::Background)).empty()) {
+    DrawBackgroundImage(element, k);
+    k = depthIndex + 2;
+  }
+
+  if (!element.text.empty()) {
+    float length = 0;
+    const int unit = ParseLength(style.Get(Property::FontSize), length);
+    const float size = unit == kFraction ? length * static_cast<float>(element.slot.height) : length;
+    element.SetFontSize(static_cast<int>(size));
+    const auto [w, h] = MeasureTextSize(element.text, style.Get(Property::Font), element.fontSize);
+    const Rect& content = element.contentBox;
+    int x = content.x;
+    int y = content.y;
+    const int textAlign = ParseAlign(style.Get(Property::TextAlign));
+    if (textAlign == 1) x += static_cast<int>(static_cast<float>(content.width / 2) - w * 0.5f);
+    if (textAlign == 2) x += static_cast<int>(static_cast<float>(content.width) - w);
+    const int verticalAlign = ParseAlign(style.Get(Property::VerticalTextAlign));
+    if (verticalAlign == 1) y += static_cast<int>(static_cast<float>(content.height / 2) - h * 0.5f);
+    if (verticalAlign == 2) y += static_cast<int>(static_cast<float>(content.height) - h);
+    DrawText(element.text, style.Get(Property::Font), static_cast<float>(x), static_cast<float>(y), element.fontSize,
+             ParseColor(style.Get(Property::FontColor)), Depth(k));
+    k = k + 1;
+  }
+
+  const std::string& border = style.Get(Property::Border);
+  const Color borderColor = ParseColor(style.Get(Property::BorderColor));
+  const Rect& b = element.borderBox;
+  float widths[4] = {};
+  const float bases[4] = {static_cast<float>(element.slot.height), static_cast<float>(element.slot.width),
+                          static_cast<float>(element.slot.height), static_cast<float>(element.slot.width)};
+  for (int side = 0; side < 4; ++side) {
+    float length = 0;
+    widths[side] = ParseLengthList(border, side * 2 + 1, length) == kFraction ? length * bases[side] : length;
+  }
+  const int top = static_cast<int>(widths[0]), right = static_cast<int>(widths[1]);
+  const int bottom = static_cast<int>(widths[2]), left = static_cast<int>(widths[3]);
+  if (widths[0] != 0) FillRect(b.x, b.y, b.width, top, borderColor, k);
+  if (widths[1] != 0) FillRect(b.x + b.width - right, b.y, right, b.height, borderColor, k);
+  if (widths[2] != 0) FillRect(b.x, b.y + b.height - bottom, b.width, bottom, borderColor, k);
+  if (widths[3] != 0) FillRect(b.x, b.y, left, b.height, borderColor, k);
+
+  for (const auto& child : element.children) {
+    k = k + 1;
+    DrawElement(*child, k);
+  }
+}
+
+}  // namespace GUI

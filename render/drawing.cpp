@@ -1,0 +1,88 @@
+#include <algorithm>
+#include <cmath>
+
+#include "assets/manager/asset_manager.h"
+#include "render/render_system.h"
+#include "world/region.h"
+#include "world/region_manager.h"
+
+namespace world {
+
+namespace math = platform::math;
+
+namespace {
+
+float SquaredHorizontalDistanceToCentre(const Region& region, math::float3 eye) {
+  const RegionRectangle& r = region.rectangle;
+  const float dx = float(r.x) + 0.5f * float(r.width) - eye.x;
+  const float dz = float(r.z) + 0.5f * float(r.depth) - eye.z;
+  return dx * dx + dz * dz;
+}
+
+// A copy of one of the region's lists with the job map's list appended.
+std::vector<RenderInstance> ListOf(RegionInstanceMap& lists, const RegionInstanceMap& jobs,
+                                   const std::shared_ptr<Region>& region, bool transparent) {
+  const RenderInstanceLists& entry = lists[region];
+  std::vector<RenderInstance> list = transparent ? entry.transparent : entry.all;
+  if (const auto job = jobs.find(region); job != jobs.end()) {
+    const auto& extra = transparent ? job->second.transparent : job->second.all;
+    list.insert(list.end(), extra.begin(), extra.end());
+  }
+  return list;
+}
+
+}  // namespace
+
+void RenderSystem::DrawPasses(std::vector<std::shared_ptr<Region>> regions, math::float3 eye,
+                              const RegionInstanceMap& jobs) {
+  std::sort(regions.begin(), regions.end(), [eye](const auto& a, const auto& b) {
+    return SquaredHorizontalDistanceToCentre(*a, eye) < SquaredHorizontalDistanceToCentre(*b, eye);
+  });
+
+  for (const auto& region : regions) {
+    const std::vector<RenderInstance> list = ListOf(regionLists, jobs, region, false);
+    DrawTerrain(region, false);
+    for (const RenderInstance& instance : list) DrawInstance(instance, eye, false);
+  }
+
+  const float half = static_cast<float>(regionManager->width >> 1);
+  DrawModel(ocean, math::float4x4::Translation({half, 0.05f, half}) * oceanBase, false);
+
+  for (auto region = regions.rbegin(); region != regions.rend(); ++region) {
+    std::vector<RenderInstance> list = ListOf(regionLists, jobs, *region, true);
+    DrawTerrain(*region, true);
+    DrawInstancesBackToFront(std::move(list), eye);
+  }
+}
+
+void RenderSystem::DrawModel(const std::shared_ptr<platform::gfx::Model>& model, const math::float4x4& world,
+                             bool alpha) {
+  if (!model || !context || !states) return;
+  for (const auto& mesh : model->meshes) {
+    mesh->PrepareForRendering(*context, *states, alpha, wireframe);
+    mesh->Draw(*context, world, view, projection, alpha);
+  }
+}
+
+void RenderSystem::DrawInstance(const RenderInstance& instance, math::float3 eye, bool alpha) {
+  const auto cmf = AssetManager::Instance()->GetModelById(instance.modelAssetId, instance.source);
+  if (!cmf) return;
+  const float distance = math::Distance(eye, instance.position);
+  const auto model = cmf->GetLodModel(device.get(), distance);
+  if (!model) return;
+  DrawModel(model, instance.world, alpha);
+}
+
+void RenderSystem::DrawInstancesBackToFront(std::vector<RenderInstance> list, math::float3 eye) {
+  std::sort(list.begin(), list.end(), [eye](const RenderInstance& a, const RenderInstance& b) {
+    return math::LengthSquared(a.position - eye) < math::LengthSquared(b.position - eye);
+  });
+  for (auto instance = list.rbegin(); instance != list.rend(); ++instance) DrawInstance(*instance, eye, true);
+}
+
+void RenderSystem::DrawTerrain(const std::shared_ptr<Region>& region, bool alpha) {
+  if (!terrainModels) return;
+  DrawModel(terrainModels(region), math::float4x4::Identity(), alpha);
+}
+
+}  // namespace world

@@ -1,0 +1,104 @@
+#include <cmath>
+#include <exception>
+#include <mutex>
+#include <string>
+
+#include "assets/manager/asset_manager.h"
+#include "core/event_bus.h"
+#include "core/event_ids.h"
+#include "render/camera.h"
+#include "render/render_system.h"
+#include "world/component_view.h"
+#include "world/model_component.h"
+#include "world/movement.h"
+#include "world/position.h"
+#include "world/region_manager.h"
+
+namespace world {
+
+namespace math = platform::math;
+
+namespace {
+
+// Lists the entity when it is within the draw distance; in transparent too
+// when its model has transparent parts.
+void ListEntity(RenderInstanceLists& lists, const Position& position, const Model& model, math::float3 eye,
+                float drawDistance) {
+  if (math::Distance(position.position, eye) > drawDistance) return;
+  const RenderInstance instance(static_cast<std::int32_t>(position.id), position.position,
+                                render::WorldMatrixOf(position), model.modelAssetId, model.assetSource);
+  lists.all.push_back(instance);
+  try {
+    const auto cmf = AssetManager::Instance()->GetModelById(model.modelAssetId, model.assetSource);
+    if (cmf && cmf->GetFlag()) lists.transparent.push_back(instance);
+  } catch (const std::exception&) {
+    // A model that cannot be loaded counts as opaque; it will not draw either.
+  }
+}
+
+}  // namespace
+
+void RenderSystem::CullRegions() {
+  visibleRegions.clear();
+  int culled = 0;
+  if (regionManager != nullptr) {
+    // Boxes apart from the frustum's bounds cannot meet it; only the others
+    // need the exact test.
+    const math::BoundingBox reach = math::BoundingBox::CreateFromPoints(frustum.GetCorners().data(), 8);
+    for (const auto& row : regionManager->grid) {
+      for (const auto& region : row) {
+        const math::BoundingOrientedBox box = render::RegionCullingBox(region->rectangle);
+        const math::BoundingBox bounds{box.center, box.extents};
+        if (bounds.Intersects(reach) && frustum.Intersects(box)) {
+          visibleRegions.insert(region);
+        } else {
+          ++culled;
+        }
+      }
+    }
+  }
+  EventBus::Raise<std::string, std::string>(event_id::DiagnosticValue, "CullCount", std::to_string(culled));
+}
+
+void RenderSystem::CollectMovingModels(math::float3 eye) {
+  if (regionManager == nullptr) return;
+  const ComponentTypeTable& types = regionManager->typeTable;
+  EntityQuery<Position, Movement, Model> moving(types.Bit<Position>() | types.Bit<Movement>() | types.Bit<Model>(),
+                                                regionManager->GetLoadedRegions());
+  regionManager->CollectView(moving, 0, false);
+  for (auto& [region, caches] : moving.regions) {
+    if (!visibleRegions.contains(region)) continue;
+    RenderInstanceLists& lists = regionLists[region];
+    using Cursor = CacheCursor<Position, Movement, Model>;
+    for (auto at = Cursor::Begin(caches), end = Cursor::End(caches); !(at == end); ++at) {
+      ListEntity(lists, at.Get<Position>(), at.Get<Model>(), eye, staticDrawDistance);
+    }
+  }
+}
+
+void RenderSystem::CollectStaticModels(math::float3 eye) {
+  if (regionManager == nullptr) return;
+  const ComponentTypeTable& types = regionManager->typeTable;
+  const MaskFilter still = IncludeExclude(types.Bit<Position>() | types.Bit<Model>(), types.Bit<Movement>());
+  for (const auto& region : regionManager->GetLoadedRegions()) {
+    if (!visibleRegions.contains(region)) continue;
+    RegionCaches<Position, Model> caches;
+    {
+      // Collecting may load caches from the store, as the queries do under this lock.
+      std::lock_guard lock(regionManager->mutex);
+      region->CollectCaches<Position>(caches, still);
+      region->CollectCaches<Model>(caches, still);
+    }
+    RenderInstanceLists& lists = regionLists[region];
+    using Cursor = CacheCursor<Position, Model>;
+    for (auto at = Cursor::Begin(caches), end = Cursor::End(caches); !(at == end); ++at) {
+      ListEntity(lists, at.Get<Position>(), at.Get<Model>(), eye, staticDrawDistance);
+    }
+  }
+}
+
+RegionInstanceMap RenderSystem::CollectVoxelJobs(math::float3, const math::BoundingFrustum&) { return {}; }
+
+void RenderSystem::ClearRegionLists(const std::shared_ptr<Region>& region) { regionLists[region].Clear(); }
+
+}  // namespace world

@@ -1,0 +1,133 @@
+#include "scene/animation/zev_anim_evaluator.h"
+
+#include "scene/animation/zev_anim_stack.h"
+#include "scene/core/zev_alloc.h"
+#include "scene/core/zev_manager.h"
+#include "scene/model/zev_scene.h"
+#include "scene/model/zev_node.h"
+
+#include <new>
+
+// ---- state
+
+void ZevAnimEvalState::SetTime(const ZevTime& time)
+{
+    if (time == mTime)
+        return;
+    mTime = time;
+    for (auto& entry : mNodes)
+        entry.second.upToDate = false;
+}
+
+void ZevAnimEvalState::Reset()
+{
+    mTime = ZevTime(ZevTime::kInfinite);
+    mNodes.clear();
+}
+
+ZevNodeEvalState& ZevAnimEvalState::GetNodeTransform(ZevNode* node)
+{
+    auto found = mNodes.find(node);
+    if (found != mNodes.end())
+        return found->second;
+    ZevNodeEvalState& record = mNodes[node];
+    record.transformData = node ? &node->GetTransformData() : nullptr;
+    return record;
+}
+
+ZevNodeEvalState* ZevAnimEvalState::FindNodeTransform(const ZevNode* node)
+{
+    auto found = mNodes.find(node);
+    return found == mNodes.end() ? nullptr : &found->second;
+}
+
+// ---- evaluator
+
+void ZevAnimEvaluator::Construct(const ZevObject* cloneSource)
+{
+    ZevObject::Construct(cloneSource);
+    mState = new (ZevMalloc(sizeof(ZevAnimEvalState))) ZevAnimEvalState();
+}
+
+void ZevAnimEvaluator::Destruct(bool recursive)
+{
+    ZevObject* scene = GetScene();
+    if (scene && static_cast<ZevScene*>(scene)->GetAnimationEvaluator() == this)
+        static_cast<ZevScene*>(scene)->SetAnimationEvaluator(nullptr);
+    if (mState) {
+        mState->~ZevAnimEvalState();
+        ZevFree(mState);
+        mState = nullptr;
+    }
+    ZevObject::Destruct(recursive);
+}
+
+void ZevAnimEvaluator::EvaluateNodeTransform(ZevNodeEvalState& record, ZevNode* /*node*/, const ZevTime& /*time*/,
+                                             int /*pivotSet*/, bool /*applyTarget*/)
+{
+    // The arithmetic belongs to the concrete evaluator; the base only
+    // keeps the bookkeeping honest.
+    record.upToDate = true;
+}
+
+ZevAnimEvalState* ZevAnimEvaluator::GetEvalState(const ZevTime& time)
+{
+    if (mState)
+        mState->SetTime(time);
+    return mState;
+}
+
+ZevNodeEvalState& ZevAnimEvaluator::GetNodeEvalState(ZevNode* node, const ZevTime& time, int pivotSet,
+                                                     bool applyTarget, bool force)
+{
+    ZevNodeEvalState& record = GetEvalState(time)->GetNodeTransform(node);
+    if (!record.upToDate || force)
+        EvaluateNodeTransform(record, node, time, pivotSet, applyTarget);
+    return record;
+}
+
+const ZevAffineMatrix& ZevAnimEvaluator::GetNodeGlobalTransform(ZevNode* node, const ZevTime& time, int pivotSet,
+                                                                bool applyTarget, bool force)
+{
+    return GetNodeEvalState(node, time, pivotSet, applyTarget, force).globalMatrix;
+}
+
+const ZevAffineMatrix& ZevAnimEvaluator::GetNodeLocalTransform(ZevNode* node, const ZevTime& time, int pivotSet,
+                                                               bool applyTarget, bool force)
+{
+    return GetNodeEvalState(node, time, pivotSet, applyTarget, force).localMatrix;
+}
+
+void ZevAnimEvaluator::Reset()
+{
+    ResetState();
+    ZevManager* manager = GetZevManager();
+    if (!manager)
+        return;
+    // Only an evaluator already made: asking for it would create one.
+    ZevObject* fallback = manager->PeekDefaultAnimationEvaluator();
+    if (fallback && fallback != this)
+        static_cast<ZevAnimEvaluator*>(fallback)->ResetState();
+}
+
+void ZevAnimEvaluator::Flush(const ZevNode* node)
+{
+    if (!mState)
+        return;
+    if (ZevNodeEvalState* record = mState->FindNodeTransform(node))
+        record->upToDate = false;
+}
+
+ZevTime ZevAnimEvaluator::ValidateTime(const ZevTime& time) const
+{
+    ZevObject* scene = GetScene();
+    ZevAnimStack* stack = scene ? static_cast<ZevScene*>(scene)->GetCurrentAnimationStack() : nullptr;
+    if (!stack)
+        return ZevTime();
+    const ZevTimeSpan span = stack->GetLocalTimeSpan();
+    if (time < span.GetStart())
+        return span.GetStart();
+    if (time > span.GetStop())
+        return span.GetStop();
+    return time;
+}

@@ -1,0 +1,148 @@
+#pragma once
+
+// The document that holds a node hierarchy. From its construction on a
+// scene owns a root node "RootNode", one global settings object
+// "GlobalSettings", the global light and camera settings and an evaluator
+// "ZidAdeSceneEvaluator". It answers typed queries over its members, keeps
+// the current animation stack, and shares per-take time-warp sets with the
+// scenes copied from it.
+
+#include "scene/core/zev_array.h"
+#include "scene/core/zev_registered_class.h"
+#include "scene/core/zev_sorted_map.h"
+#include "scene/model/zev_document.h"
+
+class ZevAnimEvaluator;
+class ZevAnimStack;
+class ZevCharacter;
+class ZevCharacterPose;
+class ZevControlSetPlug;
+class ZevGenericNode;
+class ZevGeometry;
+class ZevGlobalCameraSettings;
+class ZevGlobalLightSettings;
+class ZevGlobalSettings;
+class ZevNode;
+class ZevPose;
+class ZevSurfaceMaterial;
+class ZevTexture;
+class ZevVideo;
+
+class ZevScene : public ZevRegisteredClass<ZevScene, ZevDocument> {
+public:
+    // Shared between scenes by reference count; the file code gives the
+    // keys and values their meaning.
+    struct TimeWarpSet {
+        ZevSortedPointerMap map{20};
+        int referenceCount = 1;
+    };
+
+    ZevScene(ZevManagerInterface* manager, const char* name);
+    ~ZevScene() override;
+
+    // ---- object operations
+    ZevObject& Copy(const ZevObject& other) override;
+    // A new scene whose members are clones of this one's.
+    ZevObject* Clone(int cloneType, ZevObject* container = nullptr, void* set = nullptr) const override;
+    void Construct(const ZevObject* cloneSource) override;
+    void Destruct(bool recursive) override;
+    // Back to the constructed state: same root node and evaluator, a new
+    // settings object, no document info.
+    bool DisconnectAllMembers() override;
+
+    // ---- owned parts
+    ZevNode* GetRootNode() const { return mRootNode; }
+    ZevGlobalSettings* GetGlobalSettings();
+    const ZevGlobalSettings* GetGlobalSettings() const;
+    ZevGlobalLightSettings& GlobalLightSettings() { return *mLightSettings; }
+    ZevGlobalCameraSettings& GlobalCameraSettings() { return *mCameraSettings; }
+    ZevAnimEvaluator* GetAnimationEvaluator() const { return mEvaluator; }
+    // Neither connects nor destroys.
+    void SetAnimationEvaluator(ZevAnimEvaluator* evaluator) { mEvaluator = evaluator; }
+
+    // ---- current animation stack (a cache)
+    ZevAnimStack* GetCurrentAnimationStack();
+    // The cache without computing it.
+    ZevAnimStack* PeekCurrentAnimationStack() const { return mCurrentStack; }
+    // A different stack resets the evaluator.
+    void SetCurrentAnimationStack(ZevAnimStack* stack);
+
+    // ---- time-warp sets
+    TimeWarpSet* AddTakeTimeWarpSet(const char* takeName);
+    TimeWarpSet* GetTakeTimeWarpSet(const char* takeName);
+
+    // ---- typed members
+    int GetGenericNodeCount() const;
+    ZevGenericNode* GetGenericNode(int index) const;
+    ZevGenericNode* GetGenericNode(const char* name) const;
+    bool AddGenericNode(ZevGenericNode* node);
+    bool RemoveGenericNode(ZevGenericNode* node);
+
+    int GetCharacterCount() const;
+    ZevCharacter* GetCharacter(int index) const;
+    int CreateCharacter(const char* name);
+    void DestroyCharacter(int index);
+
+    int GetControlSetPlugCount() const;
+    ZevControlSetPlug* GetControlSetPlug(int index) const;
+    int CreateControlSetPlug(const char* name);
+    void DestroyControlSetPlug(int index);
+
+    int GetCharacterPoseCount() const;
+    ZevCharacterPose* GetCharacterPose(int index) const;
+    int CreateCharacterPose(const char* name);
+    void DestroyCharacterPose(int index);
+
+    int GetPoseCount() const;
+    ZevPose* GetPose(int index) const;
+    bool AddPose(ZevPose* pose);
+    bool RemovePose(ZevPose* pose);
+    // Disconnects without destroying; false out of range.
+    bool RemovePose(int index);
+    void FillPoseArray(ZevArray<ZevPose*>& poses) const;
+
+    int GetMaterialCount() const;
+    ZevSurfaceMaterial* GetMaterial(int index) const;
+    ZevSurfaceMaterial* GetMaterial(const char* name) const;
+    bool AddMaterial(ZevSurfaceMaterial* material);
+    bool RemoveMaterial(ZevSurfaceMaterial* material);
+    void FillMaterialArray(ZevArray<ZevSurfaceMaterial*>& materials) const;
+
+    int GetTextureCount() const;
+    ZevTexture* GetTexture(int index) const;
+    ZevTexture* GetTexture(const char* name) const;
+    bool AddTexture(ZevTexture* texture);
+    bool RemoveTexture(ZevTexture* texture);
+    void FillTextureArray(ZevArray<ZevTexture*>& textures) const;
+
+    int GetNodeCount() const;
+    ZevNode* GetNode(int index) const;
+    // Case-sensitive; the first of equal names.
+    ZevNode* FindNodeByName(const char* name) const;
+    bool AddNode(ZevNode* node);
+    bool RemoveNode(ZevNode* node);
+
+    int GetGeometryCount() const;
+    ZevGeometry* GetGeometry(int index) const;
+    bool AddGeometry(ZevGeometry* geometry);
+    bool RemoveGeometry(ZevGeometry* geometry);
+
+    int GetVideoCount() const;
+    ZevVideo* GetVideo(int index) const;
+    bool AddVideo(ZevVideo* video);
+    bool RemoveVideo(ZevVideo* video);
+
+    // Nodes connected to the NURBS surfaces of the scene.
+    int GetCurveOnSurfaceCount() const;
+
+private:
+    void ReleaseTimeWarpSets();
+    void CopySharedParts(const ZevScene& source);
+
+    ZevNode* mRootNode = nullptr;
+    ZevGlobalLightSettings* mLightSettings = nullptr;
+    ZevGlobalCameraSettings* mCameraSettings = nullptr;
+    ZevAnimEvaluator* mEvaluator = nullptr;
+    ZevAnimStack* mCurrentStack = nullptr;
+    ZevSortedNameMap mTimeWarpSets{20};
+};

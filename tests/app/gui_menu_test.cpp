@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "app/window_procedure.h"
+#include "core/event_bus.h"
+#include "core/event_ids.h"
+#include "gui/gui_system.h"
+#include "gui/script_host.h"
+#include "gui/style_values.h"
+#include "gui/sprite_batch_canvas.h"
+#include "platform/gfxkit/device_asset_factory.h"
+#include "platform/debug_output.h"
+#include "platform/message.h"
+#include "platform/virtual_keys.h"
+#include "tests/app/game_harness.h"
+#include "tests/gui/live_script_functions.h"
+#include "world/world.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Passes every sprite on to the game's own canvas and keeps its colour and place.
+class TappedCanvas : public GUI::GuiCanvas {
+ public:
+  struct Sprite {
+    platform::gfx::Rect destination;
+    GUI::Color color;
+  };
+  explicit TappedCanvas(std::unique_ptr<GUI::GuiCanvas> inner) : inner_(std::move(inner)) {}
+  void Begin(const GUI::Rect& scissor) override {
+    sprites.clear();
+    inner_->Begin(scissor);
+  }
+  void DrawTexture(const std::shared_ptr<platform::gfx::ShaderResourceView>& texture,
+                   const platform::gfx::Rect& destination, const platform::gfx::Rect* source,
+                   const GUI::Color& color, float layerDepth) override {
+    sprites.push_back({destination, color});
+    inner_->DrawTexture(texture, destination, source, color, layerDepth);
+  }
+  void DrawString(const platform::gfx::SpriteFont& font, std::u16string_view text, float x, float y,
+                  const GUI::Color& color, float layerDepth) override {
+    ++strings;
+    inner_->DrawString(font, text, x, y, color, layerDepth);
+  }
+  void End() override { inner_->End(); }
+
+  std::vector<Sprite> sprites;
+  int strings = 0;
+
+ private:
+  std::unique_ptr<GUI::GuiCanvas> inner_;
+};
+
+class MainMenu : public ::testing::Test {
+ protected:
+  MainMenu() : harness(R"({"luaDirectory":"Lua","timeScale":1,"maxElapsed":0.1,)"
+                                R"("keyBindings":[{"action":1,"key":87},{"action":2,"key":83}]})") {
+    const fs::path data = PROJECT_DATA_DIR;
+    fs::copy(data / "Lua", harness.folder.path() / "Lua", fs::copy_options::recursive);
+    fs::copy(data / "Assets", harness.folder.path() / "Assets", fs::copy_options::recursive);
+    harness.folder.Write("Config/World/world.json", R"({"width":128,"regionWidth":64,"preSimulation":false})");
+    harness.createAssetFactory = [](std::shared_ptr<platform::gfx::Device> device, const fs::path& folder) {
+      return std::make_shared<platform::gfx::DeviceAssetFactory>(std::move(device), folder);
+    };
+    Game& game = harness.StartAndInitialize(800, 600);
+    auto tap = std::make_unique<TappedCanvas>(
+        std::make_unique<GUI::SpriteBatchCanvas>(game.GetDevice(), game.GetContext()));
+    canvas = tap.get();
+    game.GetGuiSystem()->SetDrawing(std::move(tap), std::make_shared<GUI::AssetManagerGuiAssets>());
+    procedure = std::make_unique<WindowProcedure>(game);
+    harness.Frame(1.0 / 60.0);
+    harness.Frame(1.0 / 60.0);
+  }
+
+  GUI::GuiSystem& Gui() { return *harness.game->GetGuiSystem(); }
+
+  std::shared_ptr<GUI::GuiElement> Element(const std::string& id) {
+    return GUI::FindByID(Gui().GetDocument(), id);
+  }
+
+  void Send(const platform::Message& message) { procedure->Handle(harness.window, message); }
+
+  void ClickOn(const std::string& id) {
+    auto element = Element(id);
+    ASSERT_TRUE(element) << id;
+    const GUI::Rect& box = element->borderBox;
+    const int x = box.x + box.width / 2, y = box.y + box.height / 2;
+    Send(platform::MakeMouseMessage(platform::MessageKind::MouseMove, x, y));
+    harness.Frame(1.0 / 60.0);
+    Send(platform::MakeMouseMessage(platform::MessageKind::LButtonDown, x, y));
+    harness.Frame(1.0 / 60.0);
+    Send(platform::MakeMouseMessage(platform::MessageKind::LButtonUp, x, y));
+    harness.Frame(1.0 / 60.0);
+    harness.Frame(1.0 / 60.0);
+  }
+
+  GameHarness harness;
+  TappedCanvas* canvas = nullptr;
+  std::unique_ptr<WindowProcedure> procedure;
+};
+
+TEST_F(MainMenu, IsDrawnAtStartWithTheNewWorldBackground) {
+  auto newWorld = Element("new_world");
+  ASSERT_TRUE(newWorld);
+  const GUI::Color background = GUI::ParseColor(newWorld->computedStyle.Get(GUI::Property::BackgroundColor));
+  ASSERT_GT(background[3], 0.0f);
+  const GUI::Rect& box = newWorld->paddingBox;
+  ASSERT_GT(box.width, 0);
+  const bool drawn = std::any_of(canvas->sprites.begin(), canvas->sprites.end(), [&](const auto& sprite) {
+    return sprite.color == background && sprite.destination.left == box.x && sprite.destination.top == box.y &&
+           sprite.destination.right == box.x + box.width;
+  });
+  EXPECT_TRUE(drawn);
+  EXPECT_GT(canvas->strings, 0);
+}
+
+TEST_F(MainMenu, NewWorldCreatesASaveAndOpensLoadingThenTheHud) {
+  RaisedEvents().clear();
+  ClickOn("new_world");
+  const fs::path saves = harness.folder.path() / "Saves";
+  ASSERT_TRUE(harness.FramesUntil([&] {
+    return harness.game->GetWorld() && harness.game->GetWorld()->IsRunning();
+  }));
+  harness.Frame(1.0 / 60.0);
+  EXPECT_TRUE(fs::is_directory(saves / "World 1"));
+  const auto& events = RaisedEvents();
+  const auto loading = std::find(events.begin(), events.end(), "16 loading");
+  ASSERT_NE(loading, events.end());
+  EXPECT_NE(std::find(loading, events.end(), "16 HUD"), events.end());
+  EXPECT_TRUE(Element("energy"));
+}
+
+TEST_F(MainMenu, RebindingInControlsLandsInGameJson) {
+  ClickOn("controls");
+  // MoveForward (action 1) is bound to W in the shipped configuration.
+  ASSERT_TRUE(Element("binding:1"));
+  ClickOn("binding:1");
+  EXPECT_NE(Element("binding:1")->text.find("press a key"), std::string::npos);
+  Send(platform::MakeKeyMessage(platform::MessageKind::KeyDown, 'U', false, false));
+  harness.Frame(1.0 / 60.0);
+  Send(platform::MakeKeyMessage(platform::MessageKind::KeyUp, 'U', false, false));
+  harness.Frame(1.0 / 60.0);
+  harness.Frame(1.0 / 60.0);
+  EXPECT_EQ(harness.game->GetKeyBindings()[1], 'U');
+  harness.Stop();
+  const std::string saved = harness.ReadGameJson();
+  EXPECT_NE(saved.find(R"({"action":1,"key":85})"), std::string::npos) << saved;
+}
+
+}  // namespace
+
+namespace {
+
+int RegistryFunctions() {
+  auto lock = ScriptHost::LockState();
+  return LiveScriptFunctions(ScriptHost::CurrentState());
+}
+
+TEST_F(MainMenu, OpeningItAThousandTimesKeepsElementsAndReferencesFlat) {
+  std::weak_ptr<GUI::GuiElement> first = Gui().GetDocument();
+  EventBus::Raise<std::string>(event_id::OpenMenu, "main");
+  harness.Frame(1.0 / 60.0);
+  const int before = RegistryFunctions();
+  for (int i = 0; i < 1000; ++i) EventBus::Raise<std::string>(event_id::OpenMenu, "main");
+  harness.Frame(1.0 / 60.0);
+  EXPECT_EQ(RegistryFunctions(), before);
+  EXPECT_TRUE(first.expired());
+  EXPECT_TRUE(Element("new_world"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainMenu, AnImageThatCannotLoadIsLoggedOnceAndTheFrameGoesOn) {
+  platform::SetDebugLogFile(harness.folder.path() / "debug.log");
+  {
+    auto lock = ScriptHost::LockState();
+    lua_State* state = ScriptHost::CurrentState();
+    ASSERT_EQ(luaL_dostring(state, R"(
+      Gui.GetDocument():GetElementByID("new_world"):SetStyle({ background = "no_such_image" }))"),
+              LUA_OK)
+        << lua_tostring(state, -1);
+  }
+  for (int i = 0; i < 3; ++i) harness.Frame(1.0 / 60.0);
+  platform::CloseDebugLogFile();
+  const std::string log = harness.folder.Read("debug.log");
+  const std::string line = "GUI: \"no_such_image\" could not be loaded";
+  const auto first = log.find(line);
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+  // The rest of the menu is still drawn.
+  EXPECT_GT(canvas->strings, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainMenu, MeasuredTextCountsTrailingSpacesInTheDrawnFont) {
+  auto lock = ScriptHost::LockState();
+  lua_State* state = ScriptHost::CurrentState();
+  EXPECT_EQ(luaL_dostring(state, R"(
+    local e = Gui.GetDocument():GetElementByID("new_world")
+    local plain, spaced = e:MeasureText("ab"), e:MeasureText("ab  ")
+    assert(plain.X > 0 and plain.Y > 0, "nothing measured")
+    assert(spaced.X > plain.X, "trailing spaces ignored")
+    local r = e:GetInnerRect()
+    assert(r.Width == 300 and r.Height == 44, r.Width .. "x" .. r.Height))"),
+            LUA_OK)
+      << lua_tostring(state, -1);
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+#include "world/region_journal.h"
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "core/debug_log.h"
+#include "world/component_store.h"
+#include "world/little_endian.h"
+#include "world/store_file.h"
+
+namespace world {
+
+namespace {
+
+constexpr std::string_view kMagic = "RGNJRNL1";
+
+uint64_t Checksum(std::string_view bytes) {
+  uint64_t hash = 14695981039346656037ull;
+  for (char byte : bytes) {
+    hash ^= static_cast<unsigned char>(byte);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+// An index file's name is a single plain path component.
+bool IsPlainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+std::string Encode(const std::vector<std::string>& names) {
+  std::string bytes(kMagic);
+  AppendLittleEndian(bytes, uint64_t(names.size()));
+  for (const std::string& name : names) {
+    AppendLittleEndian(bytes, uint32_t(name.size()));
+    bytes += name;
+  }
+  AppendLittleEndian(bytes, Checksum(bytes));
+  return bytes;
+}
+
+std::vector<std::string> Decode(const std::string& bytes, const std::filesystem::path& path) {
+  auto damaged = [&path](const std::string& what) {
+    return std::runtime_error("region journal \"" + path.string() + "\" is damaged: " + what);
+  };
+  const std::string_view all(bytes);
+  if (all.size() < kMagic.size() + 16 || all.substr(0, kMagic.size()) != kMagic) throw damaged("no journal header");
+  const std::string_view body = all.substr(0, all.size() - 8);
+  if (FromLittleEndian<uint64_t>(all.data() + body.size()) != Checksum(body)) throw damaged("its checksum differs");
+  size_t at = kMagic.size();
+  const uint64_t count = FromLittleEndian<uint64_t>(body.data() + at);
+  at += 8;
+  std::vector<std::string> names;
+  for (uint64_t n = 0; n < count; ++n) {
+    if (body.size() - at < 4) throw damaged("its list of stores is cut short");
+    const uint32_t length = FromLittleEndian<uint32_t>(body.data() + at);
+    at += 4;
+    if (body.size() - at < length) throw damaged("its list of stores is cut short");
+    std::string name(body.substr(at, length));
+    at += length;
+    if (!IsPlainName(name)) throw damaged("it names a store outside its folder");
+    names.push_back(std::move(name));
+  }
+  if (at != body.size()) throw damaged("bytes follow its list of stores");
+  return names;
+}
+
+bool WriteDurably(const std::filesystem::path& path, const std::string& bytes) {
+  StoreFile file(path, StoreFile::Mode::kReadWriteCreate);
+  if (file.IsOpen() && file.Truncate(0) && file.WriteAt(0, bytes.data(), bytes.size()) && file.Sync()) return true;
+  DebugLog("region journal: cannot write \"" + path.string() + "\": " + DescribeFileError(file.LastError()));
+  return false;
+}
+
+std::filesystem::path PreparedJournalOf(const std::filesystem::path& folder, const std::string& indexName) {
+  return folder / (indexName + ".journal.new");
+}
+
+}  // namespace
+
+bool FinishStoreCommit(const std::filesystem::path& folder, const std::vector<ComponentStore*>& stores) {
+  const std::filesystem::path journal = folder / kRegionJournalName;
+  std::error_code error;
+  if (!std::filesystem::exists(journal, error) && !error) return true;
+  int syncError = 0;
+  // The region journal's rename is made durable before any store acts on it.
+  bool finished = SyncFolder(folder, &syncError);
+  for (ComponentStore* store : stores) {
+    if (finished && store->HasUnfinishedCommit()) finished = store->WriteIndex();
+  }
+  if (!finished) return false;
+  return DropRegionJournal(folder);
+}
+
+bool CommitStores(const std::filesystem::path& folder, const std::vector<ComponentStore*>& stores) {
+  if (!FinishStoreCommit(folder, stores)) return false;
+  std::vector<ComponentStore*> sealed;
+  std::vector<std::string> names;
+  for (ComponentStore* store : stores) {
+    if (!store->PrepareCommit()) return false;
+    if (!store->HasPreparedCommit()) continue;
+    sealed.push_back(store);
+    names.push_back(store->GetIndexPath().filename().string());
+  }
+  if (sealed.empty()) return true;
+
+  const std::filesystem::path journal = folder / kRegionJournalName;
+  std::filesystem::path partial = journal;
+  partial += ".new";
+  int error = 0;
+  if (!WriteDurably(partial, Encode(names))) return false;
+  // The sealed journals and new data files must be found after a crash
+  // once the region journal names them.
+  if (!SyncFolder(folder, &error)) {
+    DebugLog("region journal: cannot flush \"" + folder.string() + "\": " + DescribeFileError(error));
+    return false;
+  }
+  if (!RenameFile(partial, journal, &error)) {
+    DebugLog("region journal: cannot commit \"" + journal.string() + "\": " + DescribeFileError(error));
+    return false;
+  }
+  // Committed: from here on the stores are only finished.
+  for (ComponentStore* store : sealed) store->AdoptPreparedCommit();
+  return FinishStoreCommit(folder, stores);
+}
+
+void RecoverStoreCommit(const std::filesystem::path& folder) {
+  const std::filesystem::path journal = folder / kRegionJournalName;
+  std::string bytes;
+  int error = 0;
+  switch (ReadWholeFile(journal, bytes, &error)) {
+    case ReadFileResult::kMissing:
+      RemoveSaveLeftovers(folder);
+      return;
+    case ReadFileResult::kFailed:
+      throw std::runtime_error("cannot read the region journal \"" + journal.string() +
+                               "\": " + DescribeFileError(error));
+    case ReadFileResult::kRead:
+      break;
+  }
+  bool moved = false;
+  for (const std::string& name : Decode(bytes, journal)) {
+    const std::filesystem::path sealed = PreparedJournalOf(folder, name);
+    std::error_code missing;
+    if (!std::filesystem::exists(sealed, missing)) continue;  // that store was finished already
+    std::filesystem::path committed = folder / name;
+    committed += ".journal";
+    if (!RenameFile(sealed, committed, &error))
+      throw std::runtime_error("cannot take up the committed save \"" + sealed.string() +
+                               "\": " + DescribeFileError(error));
+    moved = true;
+  }
+  if (moved && !SyncFolder(folder, &error))
+    throw std::runtime_error("cannot flush the region folder \"" + folder.string() + "\": " + DescribeFileError(error));
+  RemoveSaveLeftovers(folder);
+}
+
+bool DropRegionJournal(const std::filesystem::path& folder) {
+  const std::filesystem::path journal = folder / kRegionJournalName;
+  int error = 0;
+  if (RemoveFileDurably(journal, &error)) return true;
+  DebugLog("region journal: cannot remove \"" + journal.string() + "\": " + DescribeFileError(error));
+  return false;
+}
+
+}  // namespace world

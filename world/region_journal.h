@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+class ComponentStore;
+
+// One commit point for a save that spans several stores of one folder (a
+// region's twelve types). Each store seals its journal under a temporary
+// name; then "region.journal", listing the sealed stores, is renamed into
+// place: that rename commits all of them. Afterwards each store finishes
+// its own journal and the region journal is removed. An opening that finds
+// the region journal hands the sealed journals to their stores (which
+// finish them as they open); without it, sealed journals are leftovers of
+// a save that never committed and are removed.
+namespace world {
+
+inline constexpr const char* kRegionJournalName = "region.journal";
+
+// Commits everything written to the stores since their last commit. False
+// when something could not be written: before the commit point every store
+// keeps its old content; after it FinishStoreCommit (or the next opening)
+// completes the save. Finishes an earlier unfinished commit first.
+bool CommitStores(const std::filesystem::path& folder, const std::vector<ComponentStore*>& stores);
+
+// Completes a commit whose finishing failed; true when none is pending.
+bool FinishStoreCommit(const std::filesystem::path& folder, const std::vector<ComponentStore*>& stores);
+
+// Runs before the folder's stores are opened: takes up an interrupted
+// commit and removes files that interrupted saves left behind. Throws
+// std::runtime_error, naming the file, for a region journal that is
+// damaged or cannot be read or taken up (nothing is changed then).
+void RecoverStoreCommit(const std::filesystem::path& folder);
+
+// Runs once the stores have opened (finishing their journals): the region
+// journal has served.
+bool DropRegionJournal(const std::filesystem::path& folder);
+
+}  // namespace world
