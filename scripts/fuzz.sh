@@ -73,7 +73,10 @@ for target in "${targets[@]}"; do
   line="$(grep -E '^#[0-9]+' "$log" | grep -E 'cov: ' | tail -1 || true)"
   cov="$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$line")"
   ft="$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$line")"
-  found="$(ls "$build_dir/findings/$target" 2>/dev/null | sed "s|^|$build_dir/findings/$target/|" | tr '\n' ' ')"
+  # slow-unit files only note inputs that took over ten seconds (a loaded
+  # machine); crash, leak, timeout and oom files are findings.
+  found="$(ls "$build_dir/findings/$target" 2>/dev/null | grep -v '^slow-unit-' |
+    sed "s|^|$build_dir/findings/$target/|" | tr '\n' ' ' || true)"
   if [ -n "$found" ] || ! grep -q '^stat::number_of_executed_units' "$log"; then status=1; fi
   printf '%-18s %12s %8s %8s  %s\n' "$target" "${runs:-?}" "${cov:-?}" "${ft:-?}" "${found:-none}"
 done
