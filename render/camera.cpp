@@ -35,10 +35,5 @@ math::BoundingOrientedBox RegionCullingBox(const world::RegionRectangle& r) {
   return box;
 }
 
-math::float4x4 WorldMatrixOf(const world::Position& position) {
-  const math::quaternion rotation{position.rotation.x, position.rotation.y, position.rotation.z, position.rotation.w};
-  return math::float4x4::Scaling(position.scale) * math::float4x4::RotationQuaternion(rotation) *
-         math::float4x4::Translation(position.position);
-}
 
 }  // namespace render

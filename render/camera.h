@@ -34,7 +34,5 @@ platform::math::BoundingFrustum CullingFrustum(float fovY, float aspect, float c
 // it reaches half a region past every side.
 platform::math::BoundingOrientedBox RegionCullingBox(const world::RegionRectangle& rectangle);
 
-// Scale, then rotation, then translation of the entity.
-platform::math::float4x4 WorldMatrixOf(const world::Position& position);
 
 }  // namespace render

@@ -26,7 +26,7 @@ void ListEntity(RenderInstanceLists& lists, const Position& position, const Mode
                 float drawDistance) {
   if (math::Distance(position.position, eye) > drawDistance) return;
   const RenderInstance instance(static_cast<std::int32_t>(position.id), position.position,
-                                render::WorldMatrixOf(position), model.modelAssetId, model.assetSource);
+                                position.GetWorldMatrix(), model.modelAssetId, model.assetSource);
   lists.all.push_back(instance);
   try {
     const auto cmf = AssetManager::Instance()->GetModelById(model.modelAssetId, model.assetSource);

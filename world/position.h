@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "platform/math/matrix.h"
 #include "platform/math/vector.h"
 #include "world/world_component.h"
 
@@ -17,6 +18,12 @@ struct Position : WorldComponent {
   Position() = default;
   Position(platform::math::float3 position, platform::math::float4 rotation, platform::math::float3 scale)
       : position(position), rotation(rotation), scale(scale) {}
+
+  // Scale, then the rotation (the quaternion as stored, not normalised),
+  // then the translation; row vectors.
+  platform::math::float4x4 GetWorldMatrix() const;
+  platform::math::float4x4 GetInverseWorldMatrix() const;
+  platform::math::float2 GetXZ() const { return {position.x, position.z}; }
 };
 
 static_assert(sizeof(Position) == 44 && std::is_trivially_copyable_v<Position>);

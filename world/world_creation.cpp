@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,11 +59,17 @@ void World::Create(int32_t seed, std::map<std::string, JsonParser> settings) {
   const auto progress = [](float fraction, std::string) {
     world::ReportProgress("Generating Terrain", world::Fraction(fraction));
   };
-  for (const auto& system : worldSystems) {
-    if (system->IsEnabled()) system->Generate(progress);
+  // The terrain first, since the others read it; the rest in creation
+  // order, so that the draws of a seed always come in the same order.
+  const auto terrain = GetSystem<world::TerrainSystem>("TerrainSystem");
+  if (terrain && terrain->IsEnabled()) terrain->Generate(progress);
+  for (const auto& registered : GetRegisteredSystems()) {
+    auto system = std::dynamic_pointer_cast<world::WorldSystem>(registered);
+    if (system && system != terrain && system->IsEnabled()) system->Generate(progress);
   }
-
-  if (auto terrain = GetSystem<world::TerrainSystem>("TerrainSystem")) terrain->SaveTerrainAsset();
+  if (terrain && terrain->GetWholeWorldMap() != nullptr && !terrain->SaveTerrain()) {
+    throw std::runtime_error("the terrain of the world \"" + name + "\" could not be saved");
+  }
 
   if (preSimulation) {
     world::ReportProgress("World Simulation", "0");

@@ -28,8 +28,11 @@ AssetManager::~AssetManager() = default;
 void AssetManager::SetDevice(std::shared_ptr<platform::gfx::Device> device,
                              std::shared_ptr<platform::gfx::AssetFactory> factory) {
   // Made before anything changes, so a failure leaves the manager as it was.
+  // Shaders sit beside the game's assets; the working folder's "Assets" serves
+  // only before those are known, so a caller in another folder still finds them.
+  const std::filesystem::path shaderFolder = gameFolder_.empty() ? std::filesystem::path("Assets") : gameFolder_;
   std::shared_ptr<platform::gfx::EffectFactory> effectFactory =
-      factory ? factory->CreateEffectFactory(std::filesystem::path("Assets")) : nullptr;
+      factory ? factory->CreateEffectFactory(shaderFolder) : nullptr;
   std::lock_guard<std::mutex> guard(cacheMutex_);
   if (device != device_) DropDeviceObjects();
   device_ = std::move(device);

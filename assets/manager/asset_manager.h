@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,12 +13,14 @@
 #include <vector>
 
 #include "assets/entity.h"
+#include "core/map.h"
 #include "geometry/cmf.h"
 #include "geometry/material.h"
 #include "geometry/mesh_vertex.h"
 #include "platform/gfxkit/asset_objects.h"
 #include "platform/gfx/device.h"
 #include "platform/math/vector.h"
+#include "world/terrain_vertex.h"
 #include "world/world_assets.h"
 
 class AssetEntityManager;
@@ -143,6 +148,35 @@ class AssetManager : public WorldAssetSet {
   // when no game asset has that path or it has no MaterialAsset. Installed
   // as the collision volumes' density lookup, so their mass follows it.
   std::optional<double> GetMaterialDensity(const std::string& path);
+
+  // --- height maps (the world's set) ---
+
+  using HeightMap = Map<world::TerrainVertex>;
+  // Samples x0, z0, width, depth.
+  using SampleRect = std::array<std::int32_t, 4>;
+
+  // "<name>.map" in the world's folder: the map's samples, row by row (all
+  // of x = 0, then x = 1 ...), 64 bytes each, no header; its world asset
+  // "<name>" carries a HeightMapAsset with the cell counts (made, or updated
+  // when it exists). The file is replaced atomically. False, logged, when
+  // the name is no plain file name, there is no world set or the file could
+  // not be written (the old file is then intact).
+  bool WriteHeightMap(const std::string& name, const HeightMap& map);
+  // Every step-th sample of the rectangle: sample [i][k] of the result is
+  // the file's (x0 + i step, z0 + k step); the result has width / step by
+  // depth / step cells and the rectangle as its header. Empty when the asset
+  // or file is missing, the rectangle or step does not fit the stored sizes,
+  // the file's length does not match them (logged once per file), a read
+  // fails, or `cancel` answers true (asked before each row's seek, read
+  // and copy).
+  std::shared_ptr<HeightMap> ReadHeightMap(const std::string& name, SampleRect rect,
+                                           const std::function<bool()>& cancel, int step);
+  // Writes full-resolution maps back at their rectangles (row r of a map to
+  // x0 + r, its samples to z0 ...). The file is rewritten atomically once
+  // for all of them; maps that do not fit inside the stored sizes are
+  // skipped and logged. False, logged, when nothing could be written.
+  bool UpdateHeightMap(const std::string& name, const HeightMap& map);
+  bool UpdateHeightMap(const std::string& name, const std::vector<const HeightMap*>& maps);
 
   static MeshVertex MakeVertex(platform::math::float3 position, platform::math::float3 normal,
                                platform::math::float2 textureCoordinate);

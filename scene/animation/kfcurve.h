@@ -15,6 +15,8 @@
 #include <cstdint>
 
 class KFCurve;
+class ZevFieldFile;
+struct KFCurveFileKey;
 
 // The pending change record callbacks receive.
 struct KFCurveEvent {
@@ -300,8 +302,38 @@ public:
     void InsertCurve(KFCurve& source, ZevTime time, float derivative, float weight, float velocity, float autoValue,
                      bool weighted, bool hasVelocity);
 
+    // ---- file form: the curve as fields of the current block. Key
+    // versions below 4007 store one "Key" field, later ones arrays.
+    static constexpr int kKeyVersion = 4009;
+    bool Store(ZevFieldFile* file, bool onlyDefault = false, bool withColor = true, int keyVersion = kKeyVersion);
+    // False when the block has no "Default" field.
+    bool Retrieve(ZevFieldFile* file, bool onlyDefault = false, bool withColor = true);
+    // "Default" already begun. Damage is reported in the file's status.
+    bool RetrieveFields(ZevFieldFile* file, bool onlyDefault = false, bool withColor = true);
+    // A new curve, or null when the block has no "Default" field.
+    static KFCurve* RetrieveNew(ZevFieldFile* file, bool onlyDefault = false, bool withColor = true);
+    // Reads into curve (a new one when null); null, curve untouched, when
+    // the block has no "Default" field.
+    static KFCurve* RetrieveInto(ZevFieldFile* file, KFCurve* curve, bool onlyDefault = false, bool withColor = true);
+    void StoreKeyArrays(ZevFieldFile* file, int keyVersion);
+    void RetrieveKeyArrays(ZevFieldFile* file, int keyVersion);
+    void RetrieveExtrapolation(ZevFieldFile* file);
+
 private:
     friend struct KFCurveAccess;
+    void StoreKeys(ZevFieldFile* file, int keyVersion);
+    void StoreKeyTangent(ZevFieldFile* file, int index, int keyVersion);
+    void StoreExtrapolation(ZevFieldFile* file, int keyVersion) const;
+    bool RetrievePerKey(ZevFieldFile* file, int keyVersion);
+    // Appends a key read from a file (valid, later than the last key),
+    // sharing the last key's attribute when the words are equal.
+    bool AppendFileKey(const KFCurveFileKey& key);
+    // The array form's keys: each takes its run's attribute (runOf -1:
+    // none). Keys without one or out of time order are dropped: false.
+    bool CommitArrayKeys(const ZevArray<int64_t>& times, const ZevArray<float>& values,
+                         const ZevArray<int32_t>& runOf, const ZevArray<uint32_t>& runFlags,
+                         const ZevArray<uint32_t>& words);
+    void FixOldTangents();
 
     KFCurveKey& Key(int index) { return reinterpret_cast<KFCurveKey*>(mBlocks[index / kKeysPerBlock])[index % kKeysPerBlock]; }
     const KFCurveKey& Key(int index) const

@@ -72,3 +72,118 @@ void ZevRotationOrder::M2V(ZevVector4& angles, const ZevAffineMatrix& matrix) co
         angles.Set(r[0], r[1], r[2], angles[3]);
     }
 }
+
+namespace {
+
+// Whole turns from angle to reference: the integer part, one more when the
+// rest passes half (a rest of exactly half keeps the integer part).
+double WholeTurns(double angle, double reference, double half)
+{
+    const double turns = (reference - angle) / 360.0;
+    double k = std::trunc(turns);
+    const double fraction = turns - k;
+    if (fraction > half)
+        k += 1.0;
+    else if (fraction < -half)
+        k -= 1.0;
+    return k;
+}
+
+} // namespace
+
+double ZevRotationOrder::ClosestAngle(double angle, double reference)
+{
+    return angle + 360.0 * WholeTurns(angle, reference, 0.5);
+}
+
+double ZevRotationOrder::WrapAngle360(double angle) { return std::fmod(std::fmod(angle, 360.0) + 360.0, 360.0); }
+
+bool ZevRotationOrder::ClosestEulerTriple(ZevVector4& out, const ZevVector4& angles, const ZevVector4& reference,
+                                          const int* axes)
+{
+    const int i0 = axes[0], i1 = axes[1], i2 = axes[2];
+    const double direct[3] = {ClosestAngle(angles[i0], reference[i0]), ClosestAngle(angles[i1], reference[i1]),
+                              ClosestAngle(angles[i2], reference[i2])};
+    const double other[3] = {ClosestAngle(angles[i0] + 180.0, reference[i0]),
+                             ClosestAngle(180.0 - angles[i1], reference[i1]),
+                             ClosestAngle(angles[i2] + 180.0, reference[i2])};
+    auto distance = [&](const double* c) {
+        const double d0 = c[0] - reference[i0], d1 = c[1] - reference[i1], d2 = c[2] - reference[i2];
+        return d0 * d0 + d1 * d1 + d2 * d2;
+    };
+    const bool alternative = !(distance(other) > distance(direct));
+    const double* chosen = alternative ? other : direct;
+    out[i0] = chosen[0];
+    out[i1] = chosen[1];
+    out[i2] = chosen[2];
+    // At the gimbal the first and last axes turn together: share the way
+    // to the reference between them.
+    const double middle = WrapAngle360(out[i1]);
+    if (std::fabs(middle - 90.0) <= 1e-6) {
+        const double d = ((reference[i2] - out[i2]) + (reference[i0] - out[i0])) * 0.5;
+        out[i0] += d;
+        out[i2] += d;
+    } else if (std::fabs(middle - 270.0) <= 1e-6) {
+        const double d = ((reference[i0] - out[i0]) - (reference[i2] - out[i2])) * 0.5;
+        out[i0] += d;
+        out[i2] -= d;
+    }
+    return alternative;
+}
+
+bool ZevRotationOrder::ClosestEulerTripleXYZ(ZevVector4& out, const ZevVector4& angles, const ZevVector4& reference)
+{
+    return ClosestEulerTriple(out, angles, reference, kAxes[0]);
+}
+
+bool ZevRotationOrder::V2VRef(ZevVector4& out, const ZevVector4& angles, const ZevVector4& reference) const
+{
+    if (mOrder == kSphericXYZ) {
+        out = angles;
+        return false;
+    }
+    const int order = (mOrder >= 0 && mOrder <= 5) ? mOrder : 0;
+    return ClosestEulerTriple(out, angles, reference, kAxes[order]);
+}
+
+bool ZevRotationOrder::V2VRefOffset(ZevVector4& offsets, const ZevVector4& angles, const ZevVector4& reference) const
+{
+    ZevVector4 scratch;
+    const bool alternative = V2VRef(scratch, angles, reference);
+    const double candidate[3] = {alternative ? angles[0] + 180.0 : angles[0],
+                                 alternative ? 180.0 - angles[1] : angles[1],
+                                 alternative ? angles[2] + 180.0 : angles[2]};
+    for (int axis = 0; axis < 3; ++axis) {
+        const double k = WholeTurns(candidate[axis], reference[axis], 0.5000000000000002);
+        offsets[axis] = 360.0 * k + (alternative ? 180.0 : 0.0);
+    }
+    return alternative;
+}
+
+bool ZevRotationOrder::Inverse3x3(ZevDouble4x4& out, const ZevDouble4x4& m)
+{
+    const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+    const double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
+    const double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+    const double determinant = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
+    if (determinant == 0.0 || !std::isfinite(determinant))
+        return false;
+    const double inverse = 1.0 / determinant;
+    const double result[3][3] = {
+        {c00 * inverse, (m[0][2] * m[2][1] - m[0][1] * m[2][2]) * inverse,
+         (m[0][1] * m[1][2] - m[0][2] * m[1][1]) * inverse},
+        {c01 * inverse, (m[0][0] * m[2][2] - m[0][2] * m[2][0]) * inverse,
+         (m[0][2] * m[1][0] - m[0][0] * m[1][2]) * inverse},
+        {c02 * inverse, (m[0][1] * m[2][0] - m[0][0] * m[2][1]) * inverse,
+         (m[0][0] * m[1][1] - m[0][1] * m[1][0]) * inverse},
+    };
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            if (!std::isfinite(result[r][c]))
+                return false;
+        }
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            out[r][c] = result[r][c];
+    return true;
+}

@@ -1,42 +1,89 @@
 #pragma once
 
 // Deformers change a geometry's vertices: skins with their clusters,
-// blend shapes with their channels, and vertex caches.
+// blend shapes with their channels, and vertex caches. A geometry counts
+// and finds its deformers by type; sub-deformers carry the parts of one.
 
 #include "scene/core/zev_object.h"
 #include "scene/core/zev_registered_class.h"
 
 class ZevDeformer : public ZevRegisteredClass<ZevDeformer, ZevObject> {
 public:
+    enum EDeformerType {
+        eUnknown = 0,
+        eSkin = 1,
+        eBlendShape = 2,
+        eVertexCache = 3,
+    };
+
     using ZevRegisteredClass::ZevRegisteredClass;
+    // A clone starts without the flag too.
+    void Construct(const ZevObject* cloneSource) override
+    {
+        ZevObject::Construct(cloneSource);
+        mMultiLayer = false;
+    }
+
+    virtual int GetDeformerType() const { return eUnknown; }
+
+    // Older files' "MultiLayer" field, kept and not interpreted.
+    void SetMultiLayer(bool multiLayer) { mMultiLayer = multiLayer; }
+    bool GetMultiLayer() const { return mMultiLayer; }
+
+private:
+    bool mMultiLayer = false;
 };
 
 class ZevSubDeformer : public ZevRegisteredClass<ZevSubDeformer, ZevObject> {
 public:
+    enum ESubDeformerType {
+        eUnknown = 0,
+        eCluster = 1,
+        eBlendShapeChannel = 2,
+    };
+
     using ZevRegisteredClass::ZevRegisteredClass;
+    void Construct(const ZevObject* cloneSource) override
+    {
+        ZevObject::Construct(cloneSource);
+        mMultiLayer = false;
+    }
+
+    virtual int GetSubDeformerType() const { return eUnknown; }
+
+    void SetMultiLayer(bool multiLayer) { mMultiLayer = multiLayer; }
+    bool GetMultiLayer() const { return mMultiLayer; }
+
+private:
+    bool mMultiLayer = false;
 };
 
 class ZevSkin : public ZevRegisteredClass<ZevSkin, ZevDeformer> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    int GetDeformerType() const override { return eSkin; }
 };
 
 class ZevBlendShape : public ZevRegisteredClass<ZevBlendShape, ZevDeformer> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    int GetDeformerType() const override { return eBlendShape; }
 };
 
 class ZevVertexCacheDeformer : public ZevRegisteredClass<ZevVertexCacheDeformer, ZevDeformer> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    int GetDeformerType() const override { return eVertexCache; }
 };
 
 class ZevCluster : public ZevRegisteredClass<ZevCluster, ZevSubDeformer> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    int GetSubDeformerType() const override { return eCluster; }
 };
 
 class ZevBlendShapeChannel : public ZevRegisteredClass<ZevBlendShapeChannel, ZevSubDeformer> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    int GetSubDeformerType() const override { return eBlendShapeChannel; }
 };

@@ -65,7 +65,7 @@ std::shared_ptr<geometry::CMF> MakeOcean() {
   water->diffuseColor = {0.2f, 0.4f, 0.7f};
   water->specularColor = {0.5f, 0.5f, 0.5f};
   water->specularPower = 32;
-  water->textures = {"water"};
+  water->textures = {"water.DDS"};
   water->pixelShader = "Phong.cso";
   ocean->GetMaterials().emplace(water->name, water);
   return ocean;

@@ -1,29 +1,155 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
+#include <vector>
 
+#include "core/map.h"
+#include "platform/math/vector.h"
+#include "world/collision_component.h"
+#include "world/position.h"
+#include "world/terrain/erosion.h"
+#include "world/terrain/terrain_region.h"
+#include "world/terrain/water.h"
+#include "world/terrain_vertex.h"
 #include "world/world_system.h"
+
+namespace geometry {
+class CollisionVolume;
+}
 
 namespace world {
 
-// Generates and keeps the world's terrain; registered as "TerrainSystem".
-// Listens (under the world's generation) for regions entering and leaving
-// the loaded set, for the player's position (event 33), which restarts its
-// "Terrain_LOD_Updater" thread there, and for the world's teardown
-// (event 11), which stops and joins that thread.
+// The world's terrain; registered as "TerrainSystem", reports "Terrain".
+//
+// A new world's system generates the whole terrain into `wholeWorldMap`,
+// which then answers every query and takes every write until the object
+// dies; the world saves it as the height map "terrain". A loaded world's
+// system keeps one TerrainRegion per world region instead, filled from that
+// file: a system that reads terrain in its task holds the world::Terrain bit
+// (1024) for reading on the regions it touches and acquires them first,
+// which loads their full-resolution samples. Writes land only in records
+// held at full resolution; modified records are written back to the file
+// after the world's teardown event and when the system dies.
+//
+// Listens under the world's generation: events 1 and 2 (nothing), 33
+// (restarts the "Terrain_LOD_Updater" thread), 36 (levels a disc), 37 (a
+// Dirt item turns back into terrain; only when the game asset "Dirt"
+// exists) and 11 (stops and joins the updater).
 class TerrainSystem : public WorldSystem {
  public:
+  using Samples = Map<TerrainVertex>;
+  // x0, z0, width, depth.
+  using Rect = std::array<int32_t, 4>;
+  using Progress = std::function<void(float, std::string)>;
+
   TerrainSystem(std::string registrationName, World* world);
-  // Stops and joins an updater that no teardown has stopped.
+  // Stops an updater that no teardown has stopped and saves the modified
+  // records.
   ~TerrainSystem() override;
 
   std::string GetName() override { return "Terrain"; }
   void UpdateRegions(const double& elapsed, const RegionSet& regions) override;
-  // Hands the generated height map to the asset manager as "terrain".
-  void SaveTerrainAsset();
+
+  // --- generation (a new world) ---
+
+  // Builds `wholeWorldMap` and the water map from the configuration, makes
+  // the terrain entity and scatters stones and sticks. Throws
+  // std::invalid_argument naming the key for a configuration it cannot
+  // build from (spacing or widths not powers of two, spacing not below the
+  // world width, "biomeWidth" 0); nothing is generated then.
+  void Generate(Progress progress) override;
+  // 0.2 of snow, with chance (height - 64) / 16, on every sample above 64
+  // whose ground normal is steeper than 0.5 upward; one draw each.
+  static void CoverWithSnow(Samples& samples);
+  // The mountain bump over the biome axis times the land ramp.
+  float MountainFactor(float biome, float landHeight) const;
+  // Writes `wholeWorldMap` as the world's height map "terrain"; false,
+  // logged, when there is none or it could not be written.
+  bool SaveTerrain();
+  bool SaveTerrainAsset() { return SaveTerrain(); }
+  // Scatters stone nodes, stones and sticks over the samples.
+  void PlaceStones(const Samples& samples);
+  // A new entity drawing and colliding as the game asset at `path`;
+  // nothing when there is no such asset.
+  void PlaceModelEntity(platform::math::float3 position, platform::math::float4 rotation, const std::string& path);
+
+  // --- queries ---
+
+  // A default vertex outside the held samples.
+  TerrainVertex GetVertex(int x, int z) const {
+    const TerrainVertex* vertex = FindVertex(x, z);
+    return vertex != nullptr ? *vertex : TerrainVertex();
+  }
+  // Bilinear; exact at integer points.
+  float GetHeight(float x, float z) const;
+  float GetHeight(int x, int z) const;
+  float GetLowestNeighbourHeight(int x, int z) const;
+  Rect GetBounds() const { return {0, 0, worldWidth, worldWidth}; }
+  int32_t GetWorldWidth() const { return worldWidth; }
+  int32_t GetRegionWidth() const { return regionWidth; }
+  int32_t GetRegionsPerSide() const { return regionsPerSide; }
+  // Grows the rectangle of region indices (i, j, count i, count j) by one
+  // region on every side, in place, and returns the regions inside the grid.
+  RegionSet GetRegionsAround(Rect& rect) const;
+  // The regions around the smallest rectangle holding the set's regions.
+  RegionSet GetRegionsAround(RegionSet regions) const;
+  // Sum of the water depth at the vertices within `radius`.
+  float WaterInRadius(platform::math::float2 centre, float radius) const;
+
+  // --- records ---
+
+  TerrainRegion& GetRecord(int i, int j) { return records[static_cast<std::size_t>(i * regionsPerSide + j)]; }
+  const TerrainRegion& GetRecord(int i, int j) const {
+    return records[static_cast<std::size_t>(i * regionsPerSide + j)];
+  }
+  // Counts the use; a region's first acquisition loads its full-resolution
+  // samples unless it holds them already.
+  void AcquireRegions(RegionSet regions);
+  void ReleaseRegions(RegionSet regions);
+  // A new record with the region's samples `spacing` apart; empty when the
+  // map is missing, unreadable or the read was cancelled.
+  std::shared_ptr<TerrainRegion> LoadRegion(int i, int j, int spacing, std::function<bool()> cancel);
+  // Writes the modified full-resolution records back to "terrain.map";
+  // afterwards none is modified.
+  void SaveModifiedRegions();
+
+  // --- writes ---
+
+  // Stores the vertex in every full-resolution record holding the point
+  // (up to four) and refreshes the normals around it; skipped outside them.
+  void SetVertex(int x, int z, const TerrainVertex& vertex);
+  void AddMaterial(int x, int z, const MaterialLayer& layer);
+  std::vector<MaterialLayer> RemoveMaterial(int x, int z, float amount);
+  // Event 37: a resting Dirt game item becomes 0.1 of dirt at its rounded
+  // position and is removed by a deferred "Remove Dirt".
+  void ReturnDirt(Position position, Collision collision);
+  // Event 36: levels the ground under the 12-sided disc of radius 6 around
+  // (x, z) to its mean height.
+  void LevelDisc(int x, int z, float unused);
+  // Levels the ground under the volume (world coordinates) to the mean
+  // height of the grid points it touches at y = 0. Writes through the
+  // write path: the caller has the regions acquired.
+  void LevelUnderVolume(std::shared_ptr<geometry::CollisionVolume> volume);
+  // Levels the points (i, j) of the footprint to their mean height: dirt
+  // where they are low, digging where they are high.
+  void LevelFootprint(const std::vector<std::pair<int, int>>& footprint);
+
+  // --- whole-world maps of a new world ---
+
+  const Samples* GetWholeWorldMap() const { return wholeWorldMap.get(); }
+  Samples* GetWholeWorldMap() { return wholeWorldMap.get(); }
+  const Map<WaterCell>* GetWaterMap() const { return waterMap.get(); }
+  // Makes this system answer from `map` as a new world's system does.
+  void SetWholeWorldMap(std::unique_ptr<Samples> map) { wholeWorldMap = std::move(map); }
+
+  std::shared_ptr<std::vector<Droplet>> MakeDroplets() const { return world::MakeDroplets(worldWidth); }
 
   // Id of the last updater started; 0 before the first.
   uint32_t GetLodThreadId() const;
@@ -37,8 +163,61 @@ class TerrainSystem : public WorldSystem {
     void Restart(float x, float z);
     void StopAndJoin();
   };
+  // The listeners' way back to the system while it lives. Listeners share
+  // it, so two of them running at once never wait for each other's locks;
+  // the destructor takes it alone.
+  struct Handle {
+    std::shared_mutex mutex;
+    TerrainSystem* system = nullptr;
+  };
+
+  void RegisterListeners();
+  // Inline: every terrain query of every system passes here.
+  const TerrainVertex* FindVertex(int x, int z) const {
+    if (wholeWorldMap) {
+      if (x < 0 || z < 0 || x > wholeWorldMap->cellsX || z > wholeWorldMap->cellsY) return nullptr;
+      return &wholeWorldMap->samples[static_cast<std::size_t>(x)][static_cast<std::size_t>(z)];
+    }
+    if (regionsPerSide == 0) return nullptr;
+    // A shift floors where the division truncates; both clamp to 0 below 0.
+    const int a = std::clamp(regionShift >= 0 ? x >> regionShift : x / regionWidth, 0, regionsPerSide - 1);
+    const int b = std::clamp(regionShift >= 0 ? z >> regionShift : z / regionWidth, 0, regionsPerSide - 1);
+    const Samples& held = GetRecord(a, b).GetSamples();
+    const int lx = x - held.header[0], lz = z - held.header[1];
+    if (lx < 0 || lz < 0 || lx > held.cellsX || lz > held.cellsY) return nullptr;
+    return &held.samples[static_cast<std::size_t>(lx)][static_cast<std::size_t>(lz)];
+  }
+  // Stores into record (a, b) at local (lx, lz) when it holds that sample
+  // at full resolution; refreshes the normals there.
+  void SetRegionVertex(int a, int b, int lx, int lz, const TerrainVertex& vertex);
+  void RefreshNormals(TerrainRegion& record, int lx, int lz);
+  // The regions whose records a write at the world points of `rect` (x0, z0,
+  // x1, z1 inclusive) touches, with their neighbours.
+  RegionSet RegionsForWrite(int x0, int z0, int x1, int z1) const;
+  // Runs `edit` in a task writing terrain on the regions, with them acquired.
+  void EditTerrain(const std::string& taskName, const RegionSet& regions, const std::function<void()>& edit);
+  void FillWaterAndNormals(bool erosion, const Progress& progress);
+  void CreateTerrainEntity();
+
+  std::unique_ptr<Map<WaterCell>> waterMap;
+  std::unique_ptr<Samples> wholeWorldMap;
+  // Row by row ([i][j] at i * regionsPerSide + j), in one block: every
+  // query passes here.
+  std::unique_ptr<TerrainRegion[]> records;
+  int32_t worldWidth = 0;
+  int32_t regionWidth = 0;
+  int32_t regionsPerSide = 0;
+  // log2 of the region width when it is a power of two (the usual case),
+  // else -1: the record of a point is then found without a division.
+  int32_t regionShift = -1;
+  // The "mountains" curve and the coarse spacing, kept for MountainFactor.
+  float biomeAmplitude = 0, biomeShift = 0, biomeWidth = 0, continentShift = 0, continentWidth = 0;
+  int32_t sampleSpacing = 0;
+  // Entity id of the game asset "Dirt"; -1 without one.
+  int32_t dirtAssetId = -1;
 
   std::shared_ptr<LodUpdater> lodUpdater = std::make_shared<LodUpdater>();
+  std::shared_ptr<Handle> handle = std::make_shared<Handle>();
 };
 
 }  // namespace world

@@ -32,7 +32,7 @@ TEST_F(AssetGraphicsTest, FontFallsBackToImpact16AndIsCachedUnderItsKey) {
   auto small = manager.GetFont("Impact", -3);
   manager.GetFont("Arial", 12);
   EXPECT_EQ(factory->calls, (std::vector<std::string>{
-                                "CreateEffectFactory Assets",
+                                "CreateEffectFactory " + scratch.path.generic_string(),
                                 "LoadFont " + Game("impact_16.spritefont"),
                                 "LoadFont " + Game("Impact_-3.spritefont"),
                                 "LoadFont " + Game("impact_16.spritefont"),
@@ -46,7 +46,7 @@ TEST_F(AssetGraphicsTest, TextureOfOneSourceServesTheOther) {
   EXPECT_EQ(manager.GetTexture("water", AssetManager::kWorldSource), water);
   EXPECT_NE(manager.GetTextureResource("water"), nullptr);
   EXPECT_NE(manager.GetTextureResource("dirt"), nullptr);
-  EXPECT_EQ(factory->calls, (std::vector<std::string>{"CreateEffectFactory Assets", "LoadTexture " + Game("water.DDS"),
+  EXPECT_EQ(factory->calls, (std::vector<std::string>{"CreateEffectFactory " + scratch.path.generic_string(), "LoadTexture " + Game("water.DDS"),
                                                        "LoadTexture " + Game("dirt.DDS")}));
   EXPECT_THROW(manager.GetTexture("../water", 0), std::invalid_argument);
 }

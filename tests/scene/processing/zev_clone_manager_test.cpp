@@ -68,7 +68,11 @@ TEST_F(CloneManagerTest, CloneObjectRebuildsTheTreeAndLeavesBoundDeformersOut)
     ZevMesh* copiedMesh = copy->GetSrcObject<ZevMesh>(0);
     ASSERT_NE(copiedMesh, nullptr);
     EXPECT_NE(copiedMesh, mesh);
-    EXPECT_EQ(copiedMesh->GetSrcObject<ZevSkin>(0), nullptr) << "the bound skin stays with the original";
+    // The bound skin stays with the original; the geometry's own clone
+    // brings a copy of it.
+    EXPECT_EQ(mesh->GetSrcObject<ZevSkin>(0), skin);
+    ASSERT_EQ(copiedMesh->GetSrcObjectCount<ZevSkin>(), 1);
+    EXPECT_NE(copiedMesh->GetSrcObject<ZevSkin>(0), skin);
     EXPECT_NE(copy->GetSrcObject<ZevSurfaceMaterial>(0), material);
     EXPECT_TRUE(selection->HasMember(copy)) << "outside destinations are joined";
     EXPECT_EQ(copy->GetParent(), nullptr) << "the scene's root node is not joined";

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "assets/manager/asset_manager.h"
+#include "core/task_manager.h"
+#include "world/world.h"
+
+namespace terrain_bench {
+
+// A world of the given widths in a temporary folder, its configuration set
+// up and its terrain system configured; removed afterwards.
+struct WorldFolder {
+  WorldFolder(int width, int regionWidth, const std::string& terrainConfig) {
+    TaskManager::Instance();
+    AssetManager::Instance();
+    std::string pattern = (std::filesystem::temp_directory_path() / "terrain_bench_XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    folder = pattern;
+    std::filesystem::create_directories(folder / "Template" / "System");
+    std::ofstream(folder / "Template" / "world.json")
+        << "{\"width\": " << width << ", \"regionWidth\": " << regionWidth << ", \"loadRange\": 1}";
+    std::ofstream(folder / "Template" / "System" / "TerrainSystem.json") << terrainConfig;
+    world = std::make_unique<World>(folder / "Saves", "Bench", folder / "Template");
+    world->ReadConfig();
+  }
+  ~WorldFolder() {
+    world.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+
+  std::filesystem::path folder;
+  std::unique_ptr<World> world;
+};
+
+}  // namespace terrain_bench

@@ -1,0 +1,387 @@
+#include "scene/core/zev_memory_field_file.h"
+
+#include <cstring>
+
+namespace {
+
+alignas(8) const unsigned char kEmptyArea[8] = {};
+
+size_t ArrayElementSize(char type)
+{
+    switch (type) {
+    case 'l':
+    case 'd':
+        return 8;
+    case 'i':
+    case 'f':
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+ZevMemoryFieldFile::ZevMemoryFieldFile(bool binary) : mBinary(binary)
+{
+    NewBlock(-1);
+    mWriteBlocks.Add(0);
+}
+
+ZevMemoryFieldFile::~ZevMemoryFieldFile() = default;
+
+int ZevMemoryFieldFile::NewBlock(int parentField)
+{
+    Block block{-1, -1, parentField, -1};
+    return mBlocks.Add(block);
+}
+
+// ---- writing
+
+void ZevMemoryFieldFile::FieldWriteBegin(const char* name)
+{
+    const int block = mWriteBlocks[mWriteBlocks.GetCount() - 1];
+    Field field{mNames.GetCount(), -1, -1, 0, -1, -1, false};
+    for (const char* c = name ? name : ""; *c; ++c)
+        mNames.Add(*c);
+    mNames.Add('\0');
+    const int index = mFields.Add(field);
+    if (mBlocks[block].lastField >= 0)
+        mFields[mBlocks[block].lastField].next = index;
+    else
+        mBlocks[block].firstField = index;
+    if (mBlocks[block].firstUnread < 0)
+        mBlocks[block].firstUnread = index;
+    mBlocks[block].lastField = index;
+    mWriteField = index;
+}
+
+void ZevMemoryFieldFile::FieldWriteEnd() {}
+
+void ZevMemoryFieldFile::FieldWriteBlockBegin()
+{
+    if (mWriteField < 0)
+        return;
+    const int block = NewBlock(mWriteField);
+    mFields[mWriteField].child = block;
+    mWriteBlocks.Add(block);
+    mWriteField = -1;
+}
+
+void ZevMemoryFieldFile::FieldWriteBlockEnd()
+{
+    if (mWriteBlocks.GetCount() <= 1)
+        return;
+    const int block = mWriteBlocks[mWriteBlocks.GetCount() - 1];
+    mWriteBlocks.RemoveLast();
+    mWriteField = mBlocks[block].parentField;
+}
+
+void ZevMemoryFieldFile::AddValue(const Value& value)
+{
+    if (mWriteField < 0)
+        return;
+    const int index = mValues.Add(value);
+    Field& field = mFields[mWriteField];
+    if (field.lastValue >= 0)
+        mValues[field.lastValue].next = index;
+    else
+        field.firstValue = index;
+    field.lastValue = index;
+    ++field.valueCount;
+}
+
+namespace {
+
+// A single value: integers and characters in the integer, reals in the real.
+template <typename V>
+V SingleValue(char type, int64_t integer, double real)
+{
+    V value{};
+    if (type == 'F' || type == 'D')
+        value.real = real;
+    else
+        value.integer = integer;
+    value.next = -1;
+    value.type = type;
+    return value;
+}
+
+} // namespace
+
+void ZevMemoryFieldFile::FieldWriteCharacter(char value) { AddValue(SingleValue<Value>('C', value, 0.0)); }
+void ZevMemoryFieldFile::FieldWriteInt(int32_t value) { AddValue(SingleValue<Value>('I', value, 0.0)); }
+void ZevMemoryFieldFile::FieldWriteInt64(int64_t value) { AddValue(SingleValue<Value>('L', value, 0.0)); }
+void ZevMemoryFieldFile::FieldWriteFloat(float value) { AddValue(SingleValue<Value>('F', 0, value)); }
+void ZevMemoryFieldFile::FieldWriteDouble(double value) { AddValue(SingleValue<Value>('D', 0, value)); }
+void ZevMemoryFieldFile::FieldWriteTime(ZevTime time) { FieldWriteInt64(time.Get()); }
+
+void ZevMemoryFieldFile::FieldWriteNamedCharacter(const char* name, char value)
+{
+    FieldWriteBegin(name);
+    FieldWriteCharacter(value);
+    FieldWriteEnd();
+}
+
+void ZevMemoryFieldFile::FieldWriteNamedInt(const char* name, int32_t value)
+{
+    FieldWriteBegin(name);
+    FieldWriteInt(value);
+    FieldWriteEnd();
+}
+
+void ZevMemoryFieldFile::FieldWriteNamedDouble(const char* name, double value)
+{
+    FieldWriteBegin(name);
+    FieldWriteDouble(value);
+    FieldWriteEnd();
+}
+
+// Arrays are kept packed, each starting on an 8-byte boundary so the
+// pointers handed out when reading are aligned for their type.
+void ZevMemoryFieldFile::AddArray(char type, int count, const void* data, size_t elementSize, int components,
+                                  int stride)
+{
+    if (count < 0 || (count > 0 && !data))
+        count = 0;
+    if (components < 1)
+        components = 1;
+    const size_t itemBytes = elementSize * static_cast<size_t>(components);
+    const size_t strideBytes = stride > 0 ? static_cast<size_t>(stride) : itemBytes;
+    const int offset = (mArrayBytes.GetCount() + 7) & ~7;
+    const int total = count * components;
+    if (!mArrayBytes.Resize(offset + total * static_cast<int>(elementSize)))
+        return;
+    const auto* source = static_cast<const unsigned char*>(data);
+    for (int i = 0; i < count; ++i)
+        std::memcpy(mArrayBytes.GetArray() + offset + static_cast<size_t>(i) * itemBytes, source + i * strideBytes,
+                    itemBytes);
+    Value value{};
+    value.array.offset = offset;
+    value.array.count = total;
+    value.next = -1;
+    value.type = type;
+    AddValue(value);
+}
+
+void ZevMemoryFieldFile::FieldWriteArrayInt64(int count, const int64_t* data, int components, int stride)
+{
+    AddArray('l', count, data, sizeof(int64_t), components, stride);
+}
+
+void ZevMemoryFieldFile::FieldWriteArrayFloat(int count, const float* data, int components, int stride)
+{
+    AddArray('f', count, data, sizeof(float), components, stride);
+}
+
+void ZevMemoryFieldFile::FieldWriteArrayInt(int count, const int32_t* data, int components, int stride)
+{
+    AddArray('i', count, data, sizeof(int32_t), components, stride);
+}
+
+void ZevMemoryFieldFile::FieldWriteArrayUInt(int count, const uint32_t* data, int components, int stride)
+{
+    AddArray('i', count, data, sizeof(uint32_t), components, stride);
+}
+
+void ZevMemoryFieldFile::FieldWriteArrayDouble(int count, const double* data)
+{
+    AddArray('d', count, data, sizeof(double), 1, 0);
+}
+
+void ZevMemoryFieldFile::WriteComment(const char* text)
+{
+    if (mBinary)
+        return;
+    mComments += "; ";
+    mComments += text ? text : "";
+    mComments += '\n';
+}
+
+// ---- reading
+
+void ZevMemoryFieldFile::Rewind()
+{
+    for (Field& field : mFields)
+        field.read = false;
+    for (Block& block : mBlocks)
+        block.firstUnread = block.firstField;
+    mReadStack.Clear();
+    mRead = Cursor{0, -1, -1, 0};
+}
+
+int ZevMemoryFieldFile::FindUnread(const char* name) const
+{
+    for (int f = mBlocks[mRead.block].firstUnread; f >= 0; f = mFields[f].next)
+        if (!mFields[f].read && std::strcmp(FieldName(f), name ? name : "") == 0)
+            return f;
+    return -1;
+}
+
+int ZevMemoryFieldFile::CountFields(const char* name) const
+{
+    int count = 0;
+    for (int f = mBlocks[mRead.block].firstField; f >= 0; f = mFields[f].next)
+        if (std::strcmp(FieldName(f), name ? name : "") == 0)
+            ++count;
+    return count;
+}
+
+bool ZevMemoryFieldFile::FieldReadBegin(const char* name)
+{
+    const int field = FindUnread(name);
+    if (field < 0)
+        return false;
+    mRead.field = field;
+    mRead.value = mFields[field].firstValue;
+    mRead.remaining = mFields[field].valueCount;
+    return true;
+}
+
+void ZevMemoryFieldFile::FieldReadEnd()
+{
+    if (mRead.field >= 0)
+        MarkRead(mRead.field);
+    mRead.field = -1;
+    mRead.value = -1;
+    mRead.remaining = 0;
+}
+
+void ZevMemoryFieldFile::MarkRead(int field)
+{
+    mFields[field].read = true;
+    Block& block = mBlocks[mRead.block];
+    while (block.firstUnread >= 0 && mFields[block.firstUnread].read)
+        block.firstUnread = mFields[block.firstUnread].next;
+}
+
+bool ZevMemoryFieldFile::FieldReadBlockBegin()
+{
+    if (mRead.field < 0 || mFields[mRead.field].child < 0)
+        return false;
+    mReadStack.Add(mRead);
+    mRead = Cursor{mFields[mRead.field].child, -1, -1, 0};
+    return true;
+}
+
+void ZevMemoryFieldFile::FieldReadBlockEnd()
+{
+    if (mReadStack.IsEmpty())
+        return;
+    mRead = mReadStack[mReadStack.GetCount() - 1];
+    mReadStack.RemoveLast();
+}
+
+const ZevMemoryFieldFile::Value* ZevMemoryFieldFile::Next()
+{
+    if (mRead.field < 0 || mRead.value < 0)
+        return nullptr;
+    const Value* value = &mValues[mRead.value];
+    mRead.value = value->next;
+    --mRead.remaining;
+    return value;
+}
+
+int32_t ZevMemoryFieldFile::FieldReadNamedInt(const char* name, int32_t defaultValue)
+{
+    if (!FieldReadBegin(name))
+        return defaultValue;
+    const Value* value = Next();
+    int32_t result = defaultValue;
+    if (value && (value->type == 'I' || value->type == 'L' || value->type == 'C'))
+        result = static_cast<int32_t>(value->integer);
+    else if (value && (value->type == 'D' || value->type == 'F'))
+        result = static_cast<int32_t>(value->real);
+    FieldReadEnd();
+    return result;
+}
+
+char ZevMemoryFieldFile::FieldReadNamedCharacter(const char* name, char defaultValue)
+{
+    if (!FieldReadBegin(name))
+        return defaultValue;
+    const Value* value = Next();
+    const char result = value && value->type == 'C' ? static_cast<char>(value->integer) : defaultValue;
+    FieldReadEnd();
+    return result;
+}
+
+char ZevMemoryFieldFile::FieldReadCharacter()
+{
+    const Value* value = Next();
+    return value && value->type == 'C' ? static_cast<char>(value->integer) : '\0';
+}
+
+double ZevMemoryFieldFile::FieldReadDouble()
+{
+    const Value* value = Next();
+    if (!value)
+        return 0.0;
+    if (value->type == 'D' || value->type == 'F')
+        return value->real;
+    if (value->type == 'I' || value->type == 'L')
+        return static_cast<double>(value->integer);
+    return 0.0;
+}
+
+ZevTime ZevMemoryFieldFile::FieldReadTime()
+{
+    const Value* value = Next();
+    if (!value)
+        return ZevTime(0);
+    if (value->type == 'L' || value->type == 'I')
+        return ZevTime(value->integer);
+    if (value->type == 'D' || value->type == 'F') {
+        ZevTime time;
+        time.SetSeconds(value->real);
+        return time;
+    }
+    return ZevTime(0);
+}
+
+char ZevMemoryFieldFile::FieldReadGetValueType()
+{
+    if (mRead.field < 0 || mRead.value < 0)
+        return 'S';
+    return mValues[mRead.value].type;
+}
+
+int ZevMemoryFieldFile::FieldReadGetRemainingCount()
+{
+    return mRead.field < 0 ? 0 : mRead.remaining;
+}
+
+const void* ZevMemoryFieldFile::NextArray(char type, int& count)
+{
+    count = 0;
+    const Value* value = Next();
+    if (!value || value->type != type || ArrayElementSize(type) == 0 || value->array.count == 0)
+        return kEmptyArea;
+    count = value->array.count;
+    return mArrayBytes.GetArray() + value->array.offset;
+}
+
+const int64_t* ZevMemoryFieldFile::FieldReadArrayInt64(int& count)
+{
+    return static_cast<const int64_t*>(NextArray('l', count));
+}
+
+const float* ZevMemoryFieldFile::FieldReadArrayFloat(int& count)
+{
+    return static_cast<const float*>(NextArray('f', count));
+}
+
+const double* ZevMemoryFieldFile::FieldReadArrayDouble(int& count)
+{
+    return static_cast<const double*>(NextArray('d', count));
+}
+
+const int32_t* ZevMemoryFieldFile::FieldReadArrayInt(int& count)
+{
+    return static_cast<const int32_t*>(NextArray('i', count));
+}
+
+const uint32_t* ZevMemoryFieldFile::FieldReadArrayUInt(int& count)
+{
+    return static_cast<const uint32_t*>(NextArray('i', count));
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+// A field tree held in memory: what an object writes can be read straight
+// back, in either encoding's rules (binary or ASCII), without a file.
+// Used to copy objects through their persistent form and by tests.
+
+#include "scene/core/zev_array.h"
+#include "scene/core/zev_field_file.h"
+#include "scene/core/zev_string.h"
+
+class ZevMemoryFieldFile : public ZevFieldFile {
+public:
+    explicit ZevMemoryFieldFile(bool binary = true);
+    ~ZevMemoryFieldFile() override;
+    ZevMemoryFieldFile(const ZevMemoryFieldFile&) = delete;
+    ZevMemoryFieldFile& operator=(const ZevMemoryFieldFile&) = delete;
+
+    bool IsBinary() const override { return mBinary; }
+    ZevStatus& GetStatus() override { return mStatus; }
+
+    void FieldWriteBegin(const char* name) override;
+    void FieldWriteEnd() override;
+    void FieldWriteBlockBegin() override;
+    void FieldWriteBlockEnd() override;
+    void FieldWriteCharacter(char value) override;
+    void FieldWriteNamedCharacter(const char* name, char value) override;
+    void FieldWriteNamedInt(const char* name, int32_t value) override;
+    void FieldWriteDouble(double value) override;
+    void FieldWriteNamedDouble(const char* name, double value) override;
+    void FieldWriteTime(ZevTime time) override;
+    void FieldWriteArrayInt64(int count, const int64_t* data, int components = 1, int stride = 0) override;
+    void FieldWriteArrayFloat(int count, const float* data, int components = 1, int stride = 0) override;
+    void FieldWriteArrayInt(int count, const int32_t* data, int components = 1, int stride = 0) override;
+    void FieldWriteArrayUInt(int count, const uint32_t* data, int components = 1, int stride = 0) override;
+    void WriteComment(const char* text) override;
+
+    // Values no object writer needs, for building damaged or older trees.
+    void FieldWriteInt(int32_t value);
+    void FieldWriteInt64(int64_t value);
+    void FieldWriteFloat(float value);
+    void FieldWriteArrayDouble(int count, const double* data);
+
+    bool FieldReadBegin(const char* name) override;
+    void FieldReadEnd() override;
+    bool FieldReadBlockBegin() override;
+    void FieldReadBlockEnd() override;
+    int32_t FieldReadNamedInt(const char* name, int32_t defaultValue) override;
+    char FieldReadNamedCharacter(const char* name, char defaultValue) override;
+    char FieldReadCharacter() override;
+    double FieldReadDouble() override;
+    ZevTime FieldReadTime() override;
+    char FieldReadGetValueType() override;
+    int FieldReadGetRemainingCount() override;
+    const int64_t* FieldReadArrayInt64(int& count) override;
+    const float* FieldReadArrayFloat(int& count) override;
+    const double* FieldReadArrayDouble(int& count) override;
+    const int32_t* FieldReadArrayInt(int& count) override;
+    const uint32_t* FieldReadArrayUInt(int& count) override;
+
+    // Back to the root block with every field unread, for reading again.
+    void Rewind();
+    // The comments written, each followed by a line end.
+    const char* GetComments() const { return mComments.Buffer(); }
+    // Number of fields of that name in the current block.
+    int CountFields(const char* name) const;
+
+private:
+    // 16 bytes: trees of millions of values stay compact.
+    struct Value {
+        union {
+            int64_t integer;
+            double real;
+            struct {
+                int32_t offset;
+                int32_t count;
+            } array;
+        };
+        int32_t next;
+        char type;
+    };
+    struct Field {
+        int nameOffset;
+        int firstValue;
+        int lastValue;
+        int valueCount;
+        int child;
+        int next;
+        bool read;
+    };
+    struct Block {
+        int firstField;
+        int lastField;
+        int parentField;
+        // Fields are mostly read in order: searches start here.
+        int firstUnread;
+    };
+    struct Cursor {
+        int block;
+        int field;
+        int value;
+        int remaining;
+    };
+
+    int NewBlock(int parentField);
+    void AddValue(const Value& value);
+    void AddArray(char type, int count, const void* data, size_t elementSize, int components, int stride);
+    const char* FieldName(int field) const { return mNames.GetArray() + mFields[field].nameOffset; }
+    int FindUnread(const char* name) const;
+    void MarkRead(int field);
+    // The next value of the current field, moving past it; null at the end.
+    const Value* Next();
+    const void* NextArray(char type, int& count);
+
+    bool mBinary;
+    ZevStatus mStatus;
+    ZevArray<Value> mValues;
+    ZevArray<Field> mFields;
+    ZevArray<Block> mBlocks;
+    ZevArray<char> mNames;
+    ZevArray<unsigned char> mArrayBytes;
+    ZevString mComments;
+    // Writing: the open blocks and the field begun last in each.
+    ZevArray<int> mWriteBlocks;
+    int mWriteField = -1;
+    // Reading: the block path, current field and value cursor.
+    ZevArray<Cursor> mReadStack;
+    Cursor mRead{0, -1, -1, 0};
+};

@@ -1,0 +1,130 @@
+#include "scene/animation/zev_rotation_order.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+void ExpectAngles(const ZevVector4& v, double x, double y, double z)
+{
+    EXPECT_NEAR(v[0], x, 1e-9);
+    EXPECT_NEAR(v[1], y, 1e-9);
+    EXPECT_NEAR(v[2], z, 1e-9);
+}
+
+TEST(ZevRotationOrderClosest, ClosestAngleMovesByWholeTurns)
+{
+    struct Case {
+        double angle, reference, expected;
+    };
+    const Case cases[] = {{10, 370, 370}, {0, 180, 0}, {0, -180, 0}, {0, 181, 360}, {10, -350, -350}, {725, 0, 5}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ZevRotationOrder::ClosestAngle(c.angle, c.reference), c.expected) << c.angle << " " << c.reference;
+    EXPECT_EQ(ZevRotationOrder::WrapAngle360(-90), 270);
+    EXPECT_EQ(ZevRotationOrder::WrapAngle360(720), 0);
+}
+
+TEST(ZevRotationOrderClosest, V2VRefPicksTheTripleNearestTheReference)
+{
+    const ZevRotationOrder order(0);
+    ZevVector4 out;
+    EXPECT_TRUE(order.V2VRef(out, ZevVector4(0, 0, 0), ZevVector4(180, 180, 180)));
+    ExpectAngles(out, 180, 180, 180);
+    EXPECT_FALSE(order.V2VRef(out, ZevVector4(10, 20, 30), ZevVector4(370, 20, -330)));
+    ExpectAngles(out, 370, 20, -330);
+
+    // Both triples name the same rotation in every Euler order.
+    for (int value = 0; value <= 5; ++value) {
+        const ZevRotationOrder o(value);
+        ZevAffineMatrix a, b;
+        o.V2M(a, ZevVector4(10, 20, 30));
+        o.V2VRef(out, ZevVector4(10, 20, 30), ZevVector4(190, 160, 210));
+        o.V2M(b, out);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(a[r][c], b[r][c], 1e-9) << "order " << value;
+    }
+
+    ZevRotationOrder spheric(ZevRotationOrder::kSphericXYZ);
+    EXPECT_FALSE(spheric.V2VRef(out, ZevVector4(1, 2, 3), ZevVector4(180, 180, 180)));
+    ExpectAngles(out, 1, 2, 3);
+}
+
+TEST(ZevRotationOrderClosest, GimbalSharesTheWayBetweenFirstAndLastAxes)
+{
+    ZevVector4 out;
+    ZevRotationOrder::ClosestEulerTripleXYZ(out, ZevVector4(0, 90, 0), ZevVector4(10, 90, 30));
+    // d = ((30 - 0) + (10 - 0)) / 2 added to both.
+    ExpectAngles(out, 20, 90, 20);
+}
+
+TEST(ZevRotationOrderClosest, OffsetsAddUpToTheChosenTriple)
+{
+    const ZevRotationOrder order(0);
+    const ZevVector4 angles(10, 20, 30);
+    for (const ZevVector4& reference : {ZevVector4(370, 20, -330), ZevVector4(190, 160, 210)}) {
+        ZevVector4 chosen, offsets;
+        const bool alternative = order.V2VRef(chosen, angles, reference);
+        EXPECT_EQ(order.V2VRefOffset(offsets, angles, reference), alternative);
+        const double y = alternative ? offsets[1] - angles[1] : angles[1] + offsets[1];
+        ExpectAngles(ZevVector4(angles[0] + offsets[0], y, angles[2] + offsets[2]), chosen[0], chosen[1], chosen[2]);
+    }
+}
+
+TEST(ZevRotationOrderConversions, SphericOppositeFirstAxisGivesHalfTurns)
+{
+    ZevAffineMatrix m;
+    m[0][0] = -1;
+    m[1][1] = -1;
+    ZevVector4 angles;
+    ZevRotationOrder(ZevRotationOrder::kSphericXYZ).M2V(angles, m);
+    ExpectAngles(angles, 180, 180, 180);
+}
+
+TEST(ZevRotationOrderConversions, OrdersOutsideTheTableActAsXYZ)
+{
+    const ZevVector4 angles(20, -35, 50);
+    ZevAffineMatrix expected, odd;
+    ZevRotationOrder(0).V2M(expected, angles);
+    ZevRotationOrder(99).V2M(odd, angles);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(odd[r][c], expected[r][c]);
+    ZevVector4 back;
+    ZevRotationOrder(-3).M2V(back, odd);
+    ExpectAngles(back, 20, -35, 50);
+    ZevVector4 out;
+    EXPECT_TRUE(ZevRotationOrder(42).V2VRef(out, ZevVector4(0, 0, 0), ZevVector4(180, 180, 180)));
+}
+
+TEST(ZevRotationOrderConversions, Inverse3x3RefusesSingularBlocks)
+{
+    ZevDouble4x4 singular;
+    singular[0][0] = 1;
+    singular[0][1] = 2;
+    singular[1][0] = 2;
+    singular[1][1] = 4;
+    singular[2][2] = 1;
+    ZevDouble4x4 out;
+    out[0][0] = 7;
+    EXPECT_FALSE(ZevRotationOrder::Inverse3x3(out, singular));
+    EXPECT_EQ(out[0][0], 7);
+
+    ZevAffineMatrix m;
+    ZevRotationOrder(3).V2M(m, ZevVector4(15, 25, 35));
+    m[0][0] *= 2;
+    m[1][0] *= 2;
+    m[2][0] *= 2;
+    ZevDouble4x4 inverse;
+    ASSERT_TRUE(ZevRotationOrder::Inverse3x3(inverse, m));
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            double sum = 0;
+            for (int k = 0; k < 3; ++k)
+                sum += m[r][k] * inverse[k][c];
+            EXPECT_NEAR(sum, r == c ? 1.0 : 0.0, 1e-12);
+        }
+}
+
+} // namespace
