@@ -15,7 +15,13 @@
 #include "scene/geometry/zev_binding_operator.h"
 #include "scene/geometry/zev_binding_table.h"
 #include "scene/geometry/zev_cache.h"
+#include "scene/cache/point_cache_file.h"
+#include "scene/geometry/zev_blend_shape.h"
+#include "scene/geometry/zev_blend_shape_channel.h"
+#include "scene/geometry/zev_cluster.h"
 #include "scene/geometry/zev_deformer.h"
+#include "scene/geometry/zev_skin.h"
+#include "scene/geometry/zev_vertex_cache_deformer.h"
 #include "scene/geometry/zev_geometry.h"
 #include "scene/geometry/zev_geometry_weighted_map.h"
 #include "scene/geometry/zev_implementation.h"
@@ -176,6 +182,7 @@ struct Installer {
     {
         ZevSetBuiltInClassTable(&kTable);
         ZevSetKeyPoolHooks(&KFCurve::InitPools, &KFCurve::ReleasePools);
+        PointCacheFile::Install();
     }
 };
 const Installer gInstaller;
