@@ -1,0 +1,133 @@
+#include "scene/animation/zev_anim_curve_node.h"
+
+#include "scene/core/zev_data_type.h"
+#include "scene/core/zev_property_flags.h"
+#include "scene/core/zev_value_type_of.h"
+#include "scene/core/zev_vector.h"
+#include "scene/model/zev_scene.h"
+
+#include <cstring>
+
+namespace {
+
+bool Named(const char* name, const char* expected) { return name && std::strcmp(name, expected) == 0; }
+
+bool OfType(const ZevDataType& type, ZevBuiltInDataType builtIn) { return type == ZevGetBuiltInDataType(builtIn); }
+
+int TransformKindOf(const ZevDataType& type, const char* mappedName)
+{
+    if (OfType(type, ZevBuiltInDataType::LclTranslation) || Named(mappedName, "T"))
+        return ZevAnimCurveNode::eTranslation;
+    if (OfType(type, ZevBuiltInDataType::LclRotation) || Named(mappedName, "R"))
+        return ZevAnimCurveNode::eRotation;
+    if (OfType(type, ZevBuiltInDataType::LclQuaternion))
+        return ZevAnimCurveNode::eQuaternionRotation;
+    if (OfType(type, ZevBuiltInDataType::LclScaling) || Named(mappedName, "S"))
+        return ZevAnimCurveNode::eScaling;
+    return ZevAnimCurveNode::eOther;
+}
+
+const char* const kVectorNames[] = {"X", "Y", "Z", "W"};
+const char* const kMatrixNames[] = {"0", "1", "2", "3", "4", "5", "6", "7",
+                                    "8", "9", "A", "B", "C", "D", "E", "F"};
+
+} // namespace
+
+void ZevAnimCurveNode::ConstructProperties(bool forceSet)
+{
+    ZevObject::ConstructProperties(forceSet);
+    mChannels = ZevProperty::Create(this,
+                                    ZevGetBuiltInDataType(ZevBuiltInDataType::Compound), "d", "");
+}
+
+const char* ZevAnimCurveNode::MapTransformName(const char* name)
+{
+    if (Named(name, "Lcl Translation"))
+        return "T";
+    if (Named(name, "Lcl Rotation"))
+        return "R";
+    if (Named(name, "Lcl Scaling"))
+        return "S";
+    return name;
+}
+
+unsigned int ZevAnimCurveNode::GetChannelsCount() const
+{
+    unsigned int count = 0;
+    for (ZevProperty child = mChannels.GetChild(); child.IsValid(); child = child.GetSibling())
+        ++count;
+    return count;
+}
+
+ZevProperty ZevAnimCurveNode::GetChannel(int index) const
+{
+    ZevProperty child = mChannels.IsValid() ? mChannels.GetChild() : ZevProperty();
+    for (int i = 0; i < index && child.IsValid(); ++i)
+        child = child.GetSibling();
+    return child;
+}
+
+void ZevAnimCurveNode::AddNumberChannels(const char* const* names, int count, const double* values)
+{
+    const ZevDataType& number = ZevGetBuiltInDataType(ZevBuiltInDataType::Number);
+    for (int i = 0; i < count; ++i) {
+        ZevProperty channel = ZevProperty::Create(mChannels, number, names[i]);
+        channel.ModifyFlag(ZevPropertyFlags::kAnimatable, true);
+        channel.Set(values[i]);
+    }
+    mDefaultChannelCount = static_cast<uint8_t>(count);
+}
+
+ZevAnimCurveNode* ZevAnimCurveNode::CreateTypedCurveNode(ZevProperty& property, ZevScene* scene)
+{
+    if (!scene || !property.IsValid())
+        return nullptr;
+    ZevString propertyName = property.GetName();
+    const char* name = MapTransformName(propertyName.Buffer());
+    ZevAnimCurveNode* node = Create(static_cast<ZevObject*>(scene), name);
+    if (!node)
+        return nullptr;
+    const ZevDataType type = property.GetPropertyDataType();
+    node->mTransformKind = TransformKindOf(type, name);
+
+    // A refused read leaves every component 0.
+    double values[16] = {};
+    switch (type.GetType()) {
+    case eZevTypeDouble2: {
+        const ZevDouble2 v = property.Get<ZevDouble2>();
+        values[0] = v[0];
+        values[1] = v[1];
+        node->AddNumberChannels(kVectorNames, 2, values);
+        break;
+    }
+    case eZevTypeDouble3: {
+        const ZevDouble3 v = property.Get<ZevDouble3>();
+        for (int i = 0; i < 3; ++i)
+            values[i] = v[i];
+        node->AddNumberChannels(kVectorNames, 3, values);
+        break;
+    }
+    case eZevTypeDouble4: {
+        const ZevDouble4 v = property.Get<ZevDouble4>();
+        for (int i = 0; i < 4; ++i)
+            values[i] = v[i];
+        node->AddNumberChannels(kVectorNames, 4, values);
+        break;
+    }
+    case eZevTypeDouble4x4: {
+        const ZevDouble4x4 m = property.Get<ZevDouble4x4>();
+        for (int i = 0; i < 16; ++i)
+            values[i] = m[i / 4][i % 4];
+        node->AddNumberChannels(kMatrixNames, 16, values);
+        break;
+    }
+    default: {
+        ZevProperty channel = ZevProperty::Create(node->mChannels, type, propertyName.Buffer());
+        channel.ModifyFlag(ZevPropertyFlags::kAnimatable, true);
+        channel.CopyValue(property);
+        node->mDefaultChannelCount = 1;
+        break;
+    }
+    }
+    return node;
+}
