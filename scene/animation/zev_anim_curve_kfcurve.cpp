@@ -384,7 +384,7 @@ bool ZevAnimCurveKFCurve::Retrieve(ZevFieldFile* file)
 
 float ZevAnimCurveKFCurve::GetValue(int index) const
 {
-    const ZevProperty property = GetRootProperty().GetDstProperty(index);
+    const ZevProperty property = GetDstProperty(index);
     if (property.IsValid())
         return property.Get<float>();
     return mCurve ? mCurve->GetValue() : 0.0f;
@@ -392,7 +392,7 @@ float ZevAnimCurveKFCurve::GetValue(int index) const
 
 void ZevAnimCurveKFCurve::SetValue(float value, int index)
 {
-    ZevProperty property = GetRootProperty().GetDstProperty(index);
+    ZevProperty property = GetDstProperty(index);
     if (property.IsValid())
         property.Set<float>(value);
     else if (mCurve)
