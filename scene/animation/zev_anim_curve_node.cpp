@@ -1,5 +1,6 @@
 #include "scene/animation/zev_anim_curve_node.h"
 
+#include "scene/core/zev_alloc.h"
 #include "scene/core/zev_data_type.h"
 #include "scene/core/zev_property_flags.h"
 #include "scene/core/zev_value_type_of.h"
@@ -33,11 +34,46 @@ const char* const kMatrixNames[] = {"0", "1", "2", "3", "4", "5", "6", "7",
 
 } // namespace
 
+void ZevAnimCurveNode::Construct(const ZevObject* cloneSource)
+{
+    ZevObject::Construct(cloneSource);
+    mDefaultChannelCount = 0;
+    mTransformKind = eOther;
+    mQuaternionInterpolation = 0;
+    mKeyCache = nullptr;
+    mKeyCacheSize = 0;
+}
+
 void ZevAnimCurveNode::ConstructProperties(bool forceSet)
 {
     ZevObject::ConstructProperties(forceSet);
-    mChannels = ZevProperty::Create(this,
-                                    ZevGetBuiltInDataType(ZevBuiltInDataType::Compound), "d", "");
+    mChannels = ZevProperty::Create(this, ZevGetBuiltInDataType(ZevBuiltInDataType::Compound), "d", "");
+}
+
+void ZevAnimCurveNode::Destruct(bool recursive)
+{
+    FreeKeyCache();
+    ZevObject::Destruct(recursive);
+}
+
+void ZevAnimCurveNode::FreeKeyCache()
+{
+    ZevFree(mKeyCache);
+    mKeyCache = nullptr;
+    mKeyCacheSize = 0;
+}
+
+// Curves and child nodes stay where they are.
+ZevObject& ZevAnimCurveNode::Copy(const ZevObject& other)
+{
+    if (!CanCopyFrom(other))
+        return *this;
+    ZevObject::Copy(other);
+    const ZevAnimCurveNode& source = static_cast<const ZevAnimCurveNode&>(other);
+    mDefaultChannelCount = source.mDefaultChannelCount;
+    mChannels.CopyValue(source.mChannels);
+    mQuaternionInterpolation = source.mQuaternionInterpolation;
+    return *this;
 }
 
 const char* ZevAnimCurveNode::MapTransformName(const char* name)
@@ -49,6 +85,29 @@ const char* ZevAnimCurveNode::MapTransformName(const char* name)
     if (Named(name, "Lcl Scaling"))
         return "S";
     return name;
+}
+
+void ZevAnimCurveNode::SetTransformKindFromDataType(const ZevProperty& property)
+{
+    const ZevDataType type = property.GetPropertyDataType();
+    if (OfType(type, ZevBuiltInDataType::LclTranslation))
+        mTransformKind = eTranslation;
+    else if (OfType(type, ZevBuiltInDataType::LclRotation))
+        mTransformKind = eRotation;
+    else if (OfType(type, ZevBuiltInDataType::LclQuaternion))
+        mTransformKind = eQuaternionRotation;
+    else if (OfType(type, ZevBuiltInDataType::LclScaling))
+        mTransformKind = eScaling;
+    else
+        mTransformKind = eOther;
+}
+
+bool ZevAnimCurveNode::SetQuaternionInterpolation(uint16_t mode)
+{
+    if (mode > 4)
+        return false;
+    mQuaternionInterpolation = mode;
+    return true;
 }
 
 unsigned int ZevAnimCurveNode::GetChannelsCount() const
@@ -65,6 +124,63 @@ ZevProperty ZevAnimCurveNode::GetChannel(int index) const
     for (int i = 0; i < index && child.IsValid(); ++i)
         child = child.GetSibling();
     return child;
+}
+
+ZevProperty ZevAnimCurveNode::GetChannel(const char* name) const
+{
+    if (!name)
+        return GetChannel(0);
+    if (!*name)
+        return ZevProperty();
+    return mChannels.Find(name);
+}
+
+int ZevAnimCurveNode::GetChannelIndex(const char* name) const
+{
+    if (!name || !*name)
+        return 0;
+    int index = 0;
+    for (ZevProperty child = mChannels.GetChild(); child.IsValid(); child = child.GetSibling(), ++index) {
+        ZevString childName = child.GetName();
+        if (std::strcmp(childName.Buffer(), name) == 0)
+            return index;
+    }
+    return -1;
+}
+
+ZevString ZevAnimCurveNode::GetChannelName(int index) const
+{
+    if (index < 0 || static_cast<unsigned int>(index) >= GetChannelsCount())
+        return ZevString();
+    return GetChannel(index).GetName();
+}
+
+float ZevAnimCurveNode::GetChannelValue(int index, float defaultValue) const
+{
+    const ZevProperty channel = GetChannel(index);
+    return channel.IsValid() ? channel.Get<float>() : defaultValue;
+}
+
+float ZevAnimCurveNode::GetChannelValue(const char* name, float defaultValue) const
+{
+    const ZevProperty channel = GetChannel(name);
+    return channel.IsValid() ? channel.Get<float>() : defaultValue;
+}
+
+bool ZevAnimCurveNode::SetChannelValue(int index, double value)
+{
+    ZevProperty channel = GetChannel(index);
+    return channel.IsValid() && channel.Set(value);
+}
+
+void ZevAnimCurveNode::ResetChannels()
+{
+    ZevProperty child = GetChannel(mDefaultChannelCount);
+    while (child.IsValid()) {
+        ZevProperty next = child.GetSibling();
+        child.Destroy();
+        child = next;
+    }
 }
 
 void ZevAnimCurveNode::AddNumberChannels(const char* const* names, int count, const double* values)

@@ -4,13 +4,17 @@
 // property per component, below the compound "d", each with a default
 // value and the curves connected to it.
 
+#include "scene/core/zev_array.h"
 #include "scene/core/zev_object.h"
 #include "scene/core/zev_property.h"
 #include "scene/core/zev_registered_class.h"
 
 #include <cstdint>
 
+class ZevAnimCurve;
+class ZevAnimStack;
 class ZevScene;
+class ZevTimeSpan;
 
 class ZevAnimCurveNode : public ZevRegisteredClass<ZevAnimCurveNode, ZevObject> {
 public:
@@ -19,7 +23,10 @@ public:
 
     using ZevRegisteredClass::ZevRegisteredClass;
 
+    ZevObject& Copy(const ZevObject& other) override;
+    void Construct(const ZevObject* cloneSource) override;
     void ConstructProperties(bool forceSet) override;
+    void Destruct(bool recursive) override;
 
     // "Lcl Translation", "Lcl Rotation" and "Lcl Scaling" become "T", "R"
     // and "S"; anything else (null too) is returned as it is.
@@ -32,13 +39,65 @@ public:
     unsigned int GetChannelsCount() const;
     // An invalid property past the end; a negative index gives the first.
     ZevProperty GetChannel(int index) const;
+    // Null gives the first channel, an empty name an invalid property.
+    ZevProperty GetChannel(const char* name) const;
+    // 0 for a null or empty name, -1 when no channel has it.
+    int GetChannelIndex(const char* name) const;
+    // Empty outside the channels.
+    ZevString GetChannelName(int index) const;
+    // The channel read as a float, or the default without the channel.
+    float GetChannelValue(int index, float defaultValue) const;
+    float GetChannelValue(const char* name, float defaultValue) const;
+    // False without the channel; else whether the set succeeded.
+    bool SetChannelValue(int index, double value);
+    // Destroys every channel after the default count.
+    void ResetChannels();
     int GetTransformKind() const { return mTransformKind; }
+    // From the data type alone.
+    void SetTransformKindFromDataType(const ZevProperty& property);
     int GetDefaultChannelCount() const { return mDefaultChannelCount; }
+    uint16_t GetQuaternionInterpolation() const { return mQuaternionInterpolation; }
+    // False above 4.
+    bool SetQuaternionInterpolation(uint16_t mode);
+
+    // ---- curves of the channels
+    // In front: the curve becomes the channel's first source.
+    bool ConnectToChannel(ZevAnimCurve* curve, unsigned int channel, bool inFront = false);
+    bool ConnectToChannel(ZevAnimCurve* curve, const char* channel, bool inFront = false);
+    bool DisconnectFromChannel(ZevAnimCurve* curve, unsigned int channel);
+    // On the node FindCurveNode(nodeName) gives, this one when none.
+    int GetCurveCount(unsigned int channel, const char* nodeName = nullptr) const;
+    ZevAnimCurve* GetCurve(unsigned int channel, unsigned int index = 0, const char* nodeName = nullptr) const;
+    // A new curve on the channel of the named node, starting from this
+    // node's channel value; null without the node, the channel or a scene.
+    ZevAnimCurve* CreateCurve(const char* nodeName, unsigned int channel = 0);
+    ZevAnimCurve* CreateCurve(const char* nodeName, const char* channel);
+    // This node or the first child (depth first) whose mapped name is the
+    // mapped name asked; null for a null or empty name.
+    ZevAnimCurveNode* FindCurveNode(const char* name);
+    // Child curve nodes, no curve of its own and no channel.
+    bool IsComposite() const;
+    // Only the first curve of each channel counts.
+    bool IsAnimated(bool recursive = false) const;
+    // Widens span by every curve with two keys or more, here or below.
+    bool GetAnimationInterval(ZevTimeSpan& span) const;
+    // One value per channel; false when out is null or too short.
+    bool EvaluateChannels(double* out, int outCount, ZevTime time);
+    // Every curve of every curve node of every layer of the stack.
+    static void CollectCurves(ZevAnimStack* stack, ZevArray<ZevAnimCurve*>& curves);
 
 private:
     void AddNumberChannels(const char* const* names, int count, const double* values);
+    ZevAnimCurveNode* FindCurveNodeRecursive(const char* mappedName);
+    const ZevAnimCurveNode* FindCurveNodeOrSelf(const char* name) const;
+    void Evaluate(double* out, ZevTime time);
+    void FreeKeyCache();
 
     uint8_t mDefaultChannelCount = 0;
     ZevProperty mChannels;
     int32_t mTransformKind = eOther;
+    uint16_t mQuaternionInterpolation = 0;
+    // Last-key index per channel, made by the first evaluation.
+    int* mKeyCache = nullptr;
+    int mKeyCacheSize = 0;
 };

@@ -56,6 +56,9 @@ TEST_F(AnimCurveNodeTest, ChannelsFollowTheValueTypeOfTheProperty)
         {ZevBuiltInDataType::Matrix, "M", "M", ZevAnimCurveNode::eOther,
          {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F"}},
         {ZevBuiltInDataType::Bool, "Visible", "Visible", ZevAnimCurveNode::eOther, {"Visible"}},
+        {ZevBuiltInDataType::LclQuaternion, "Lcl Quaternion", "Lcl Quaternion", ZevAnimCurveNode::eQuaternionRotation,
+         {"X", "Y", "Z", "W"}},
+        {ZevBuiltInDataType::Bool, "T", "T", ZevAnimCurveNode::eTranslation, {"T"}},
     };
     ZevScene* scene = ZevScene::Create(manager, "scene");
     ZevObject* holder = ZevObject::Create(scene, "holder");
