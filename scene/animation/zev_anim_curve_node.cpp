@@ -1,5 +1,6 @@
 #include "scene/animation/zev_anim_curve_node.h"
 
+#include "scene/animation/kfcurve_node.h"
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_data_type.h"
 #include "scene/core/zev_property_flags.h"
@@ -42,6 +43,9 @@ void ZevAnimCurveNode::Construct(const ZevObject* cloneSource)
     mQuaternionInterpolation = 0;
     mKeyCache = nullptr;
     mKeyCacheSize = 0;
+    mKFNode = nullptr;
+    mCurveOwned = nullptr;
+    mCurveOwnedCount = 0;
 }
 
 void ZevAnimCurveNode::ConstructProperties(bool forceSet)
@@ -53,6 +57,7 @@ void ZevAnimCurveNode::ConstructProperties(bool forceSet)
 void ZevAnimCurveNode::Destruct(bool recursive)
 {
     FreeKeyCache();
+    ReleaseKFCurveNode();
     ZevObject::Destruct(recursive);
 }
 
@@ -107,6 +112,8 @@ bool ZevAnimCurveNode::SetQuaternionInterpolation(uint16_t mode)
     if (mode > 4)
         return false;
     mQuaternionInterpolation = mode;
+    if (mKFNode)
+        mKFNode->SetQuaternionInterpolation(mode);
     return true;
 }
 

@@ -11,7 +11,9 @@
 
 #include <cstdint>
 
+class KFCurveNode;
 class ZevAnimCurve;
+class KFCurve;
 class ZevAnimStack;
 class ZevScene;
 class ZevTimeSpan;
@@ -85,6 +87,22 @@ public:
     bool EvaluateChannels(double* out, int outCount, ZevTime time);
     // Every curve of every curve node of every layer of the stack.
     static void CollectCurves(ZevAnimStack* stack, ZevArray<ZevAnimCurve*>& curves);
+    // Sets the wrapped keyframe curve's default; other curves are left.
+    static void SetCurveDefault(ZevAnimCurve* curve, float value);
+
+    // ---- mirror in the older curve-node model
+    // Builds or refreshes the mirror: the keyframe curves of the channels'
+    // first curves, borrowed, or new ones owned by the mirror. With
+    // noCreate only an existing mirror is refreshed (null without one).
+    KFCurveNode* GetKFCurveNode(bool noCreate = false);
+    // Detaches the borrowed curves and destroys the mirror.
+    void ReleaseKFCurveNode();
+    void DetachKFCurves();
+    // Channel values from the curves' default values.
+    void SyncChannelsFromCurves();
+    // The mirror's curve of the channel is handed over: not destroyed
+    // with the mirror.
+    void ClearCurveOwnership(int channel);
 
 private:
     void AddNumberChannels(const char* const* names, int count, const double* values);
@@ -92,9 +110,14 @@ private:
     const ZevAnimCurveNode* FindCurveNodeOrSelf(const char* name) const;
     void Evaluate(double* out, ZevTime time);
     void FreeKeyCache();
+    KFCurve* MirrorCurveOf(int channel, const ZevProperty& property);
 
     uint8_t mDefaultChannelCount = 0;
     ZevProperty mChannels;
+    KFCurveNode* mKFNode = nullptr;
+    // One byte per channel: 1 when the mirror created the channel's curve.
+    uint8_t* mCurveOwned = nullptr;
+    int mCurveOwnedCount = 0;
     int32_t mTransformKind = eOther;
     uint16_t mQuaternionInterpolation = 0;
     // Last-key index per channel, made by the first evaluation.

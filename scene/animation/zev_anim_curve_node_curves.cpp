@@ -4,6 +4,7 @@
 #include "scene/animation/zev_anim_curve_kfcurve.h"
 #include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/kfcurve.h"
+#include "scene/animation/kfcurve_node.h"
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_time_span.h"
@@ -27,15 +28,14 @@ bool SameMappedName(const ZevAnimCurveNode& node, const char* mappedName)
     return own && std::strcmp(own, mappedName) == 0;
 }
 
-// The wrapped keyframe curve starts from the channel's value.
-void SetCurveDefault(ZevAnimCurve* curve, float value)
+} // namespace
+
+void ZevAnimCurveNode::SetCurveDefault(ZevAnimCurve* curve, float value)
 {
     ZevAnimCurveKFCurve* keyframes = dynamic_cast<ZevAnimCurveKFCurve*>(curve);
     if (keyframes && keyframes->GetKFCurve())
         keyframes->GetKFCurve()->SetValue(value);
 }
-
-} // namespace
 
 bool ZevAnimCurveNode::ConnectToChannel(ZevAnimCurve* curve, unsigned int channel, bool inFront)
 {
@@ -202,14 +202,21 @@ bool ZevAnimCurveNode::EvaluateChannels(double* out, int outCount, ZevTime time)
     return true;
 }
 
-// Quaternion interpolation goes through the older-model node, which this
-// node does not build yet: every channel evaluates on its own.
+// Quaternion interpolation blends the channels together, which only the
+// older-model mirror does.
 void ZevAnimCurveNode::Evaluate(double* out, ZevTime time)
 {
     if (!mKeyCache) {
         const int count = static_cast<int>(GetChannelsCount());
         mKeyCache = static_cast<int*>(ZevCalloc(count > 0 ? static_cast<size_t>(count) : 1, sizeof(int)));
         mKeyCacheSize = mKeyCache ? count : 0;
+    }
+    if (mQuaternionInterpolation != 0) {
+        KFCurveNode* mirror = mKFNode ? mKFNode : GetKFCurveNode(false);
+        if (mirror) {
+            mirror->Evaluate(out, time);
+            return;
+        }
     }
     int i = 0;
     for (ZevProperty channel = mChannels.GetChild(); channel.IsValid(); channel = channel.GetSibling(), ++i) {
