@@ -1,6 +1,8 @@
 #include "scene/animation/zev_anim_curve_node.h"
 
 #include "scene/animation/kfcurve_node.h"
+#include "scene/animation/zev_anim_evaluator.h"
+#include "scene/core/zev_connect_event.h"
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_data_type.h"
 #include "scene/core/zev_property_flags.h"
@@ -59,6 +61,23 @@ void ZevAnimCurveNode::Destruct(bool recursive)
     FreeKeyCache();
     ReleaseKFCurveNode();
     ZevObject::Destruct(recursive);
+}
+
+bool ZevAnimCurveNode::ConnectNotify(const ZevConnectEvent& event)
+{
+    ZevObject* document = GetScene();
+    ZevAnimEvaluator* evaluator = document && document->GetClassId().Is(ZevScene::ClassId)
+                                      ? static_cast<ZevScene*>(document)->GetAnimationEvaluator()
+                                      : nullptr;
+    const bool linked = event.type == eZevConnected || event.type == eZevDisconnected;
+    if (evaluator && linked && event.source && event.destination) {
+        // Whichever end is this node, the other end's cache goes.
+        if (*event.source == GetRootProperty())
+            evaluator->Flush(*event.destination);
+        else if (*event.destination == GetRootProperty())
+            evaluator->Flush(*event.source);
+    }
+    return ZevObject::ConnectNotify(event);
 }
 
 void ZevAnimCurveNode::FreeKeyCache()

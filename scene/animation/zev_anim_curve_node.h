@@ -29,6 +29,9 @@ public:
     void Construct(const ZevObject* cloneSource) override;
     void ConstructProperties(bool forceSet) override;
     void Destruct(bool recursive) override;
+    // Links to or from another property flush that property's cached
+    // evaluation in the scene's evaluator.
+    bool ConnectNotify(const ZevConnectEvent& event) override;
 
     // "Lcl Translation", "Lcl Rotation" and "Lcl Scaling" become "T", "R"
     // and "S"; anything else (null too) is returned as it is.
