@@ -1,6 +1,7 @@
 #include "scene/animation/zev_anim_evaluator.h"
 
 #include "scene/animation/zev_anim_stack.h"
+#include "scene/animation/zev_transform.h"
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_manager.h"
 #include "scene/model/zev_scene.h"
@@ -183,6 +184,33 @@ void ZevAnimEvaluator::Flush(const ZevProperty& property)
 {
     if (mState)
         mState->Invalidate(property);
+}
+
+void ZevAnimEvaluator::ComputeLocalTRSFromGlobal(ZevVector4& translation, ZevVector4& rotation,
+                                                 ZevVector4& scaling, ZevNode* node,
+                                                 const ZevAffineMatrix& wantedGlobal, const ZevTime& time,
+                                                 int pivotSet, bool applyTarget, bool force)
+{
+    ZevNodeEvalState& record = GetNodeEvalState(node, time, pivotSet, applyTarget, force);
+    ZevNode* parent = node ? node->GetParent() : nullptr;
+    ZevAffineMatrix local = wantedGlobal;
+    if (parent) {
+        // The parent is brought up to date but never forced.
+        const ZevAffineMatrix& parentGlobal = GetNodeEvalState(parent, time, pivotSet, applyTarget, false).globalMatrix;
+        local = parentGlobal.Inverse() * wantedGlobal;
+    }
+    ZevAffineMatrix rotationOnly;
+    rotationOnly.SetRotation(local.GetRotation());
+    scaling = local.GetScaling();
+    ZevAffineMatrix scalingOnly;
+    scalingOnly.SetScaling(scaling);
+    if (record.transformData) {
+        record.transformData->LRM2DoF(rotation, rotationOnly, false);
+        record.transformData->LT2DoF(translation, local.GetTranslation(), rotationOnly, scalingOnly);
+    } else {
+        rotation = local.GetRotation();
+        translation = local.GetTranslation();
+    }
 }
 
 void ZevAnimEvaluator::Reset()

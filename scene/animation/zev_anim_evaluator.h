@@ -112,6 +112,12 @@ public:
     const ZevVector4& GetNodeLocalScaling(ZevNode* node, const ZevTime& time, int pivotSet = 0,
                                           bool applyTarget = false, bool force = false);
 
+    // The local translation, rotation and scaling that give the node the
+    // wanted global matrix under its parent's global matrix at the time.
+    void ComputeLocalTRSFromGlobal(ZevVector4& translation, ZevVector4& rotation, ZevVector4& scaling, ZevNode* node,
+                                   const ZevAffineMatrix& wantedGlobal, const ZevTime& time, int pivotSet = 0,
+                                   bool applyTarget = false, bool force = false);
+
     // Evaluated when stale or forced.
     ZevPropertyEvalState& GetPropertyEvalState(const ZevProperty& property, const ZevTime& time, bool force = false);
     // Null for an invalid property.
