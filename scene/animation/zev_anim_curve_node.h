@@ -114,6 +114,8 @@ private:
     void Evaluate(double* out, ZevTime time);
     void FreeKeyCache();
     KFCurve* MirrorCurveOf(int channel, const ZevProperty& property);
+    // A new curve of this node's scene on the channel (null when invalid).
+    ZevAnimCurve* AddCurveTo(ZevProperty channel, float defaultValue);
 
     uint8_t mDefaultChannelCount = 0;
     ZevProperty mChannels;

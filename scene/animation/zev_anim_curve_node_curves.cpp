@@ -96,35 +96,31 @@ ZevAnimCurve* ZevAnimCurveNode::GetCurve(unsigned int channel, unsigned int inde
     return static_cast<ZevAnimCurve*>(property.GetSrcObject(CurveCriteria(), static_cast<int>(index)));
 }
 
+ZevAnimCurve* ZevAnimCurveNode::AddCurveTo(ZevProperty channel, float defaultValue)
+{
+    if (!channel.IsValid())
+        return nullptr;
+    ZevObject* scene = GetScene();
+    ZevAnimCurve* curve = scene ? ZevAnimCurve::Create(scene, "") : nullptr;
+    if (!curve)
+        return nullptr;
+    channel.ConnectSrcObject(curve);
+    SetCurveDefault(curve, defaultValue);
+    return curve;
+}
+
 ZevAnimCurve* ZevAnimCurveNode::CreateCurve(const char* nodeName, unsigned int channel)
 {
     ZevAnimCurveNode* node = FindCurveNode(nodeName);
     if (!node || channel >= node->GetChannelsCount())
         return nullptr;
-    ZevObject* scene = GetScene();
-    ZevAnimCurve* curve = scene ? ZevAnimCurve::Create(scene, "") : nullptr;
-    if (!curve)
-        return nullptr;
-    node->GetChannel(static_cast<int>(channel)).ConnectSrcObject(curve);
-    SetCurveDefault(curve, GetChannelValue(static_cast<int>(channel), 0.0f));
-    return curve;
+    return AddCurveTo(node->GetChannel(static_cast<int>(channel)), GetChannelValue(static_cast<int>(channel), 0.0f));
 }
 
 ZevAnimCurve* ZevAnimCurveNode::CreateCurve(const char* nodeName, const char* channel)
 {
     ZevAnimCurveNode* node = FindCurveNode(nodeName);
-    if (!node)
-        return nullptr;
-    ZevProperty property = node->GetChannel(channel);
-    if (!property.IsValid())
-        return nullptr;
-    ZevObject* scene = GetScene();
-    ZevAnimCurve* curve = scene ? ZevAnimCurve::Create(scene, "") : nullptr;
-    if (!curve)
-        return nullptr;
-    property.ConnectSrcObject(curve);
-    SetCurveDefault(curve, GetChannelValue(channel, 0.0f));
-    return curve;
+    return node ? AddCurveTo(node->GetChannel(channel), GetChannelValue(channel, 0.0f)) : nullptr;
 }
 
 ZevAnimCurveNode* ZevAnimCurveNode::FindCurveNode(const char* name)
