@@ -90,6 +90,9 @@ public:
     bool EvaluateChannels(double* out, int outCount, ZevTime time);
     // Every curve of every curve node of every layer of the stack.
     static void CollectCurves(ZevAnimStack* stack, ZevArray<ZevAnimCurve*>& curves);
+    // Every curve of the object's properties' curve nodes in the stack's
+    // layers; nothing (the array untouched) for a null object or stack.
+    static void CollectCurves(ZevObject* object, ZevAnimStack* stack, ZevArray<ZevAnimCurve*>& curves);
     // Sets the wrapped keyframe curve's default; other curves are left.
     static void SetCurveDefault(ZevAnimCurve* curve, float value);
 
@@ -113,6 +116,7 @@ private:
     const ZevAnimCurveNode* FindCurveNodeOrSelf(const char* name) const;
     void Evaluate(double* out, ZevTime time);
     void FreeKeyCache();
+    void AppendCurves(ZevArray<ZevAnimCurve*>& curves) const;
     KFCurve* MirrorCurveOf(int channel, const ZevProperty& property);
     // A new curve of this node's scene on the channel (null when invalid).
     ZevAnimCurve* AddCurveTo(ZevProperty channel, float defaultValue);

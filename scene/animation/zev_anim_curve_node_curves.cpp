@@ -224,6 +224,16 @@ void ZevAnimCurveNode::Evaluate(double* out, ZevTime time)
     }
 }
 
+void ZevAnimCurveNode::AppendCurves(ZevArray<ZevAnimCurve*>& curves) const
+{
+    const unsigned int channels = GetChannelsCount();
+    for (unsigned int c = 0; c < channels; ++c) {
+        const int curveCount = GetCurveCount(c);
+        for (int k = 0; k < curveCount; ++k)
+            curves.Add(GetCurve(c, static_cast<unsigned int>(k)));
+    }
+}
+
 void ZevAnimCurveNode::CollectCurves(ZevAnimStack* stack, ZevArray<ZevAnimCurve*>& curves)
 {
     curves.Clear();
@@ -233,14 +243,23 @@ void ZevAnimCurveNode::CollectCurves(ZevAnimStack* stack, ZevArray<ZevAnimCurve*
     for (int l = 0; l < layerCount; ++l) {
         ZevAnimLayer* layer = stack->GetSrcObject<ZevAnimLayer>(l);
         const int nodeCount = layer->GetSrcObjectCount<ZevAnimCurveNode>();
-        for (int n = 0; n < nodeCount; ++n) {
-            ZevAnimCurveNode* node = layer->GetSrcObject<ZevAnimCurveNode>(n);
-            const unsigned int channels = node->GetChannelsCount();
-            for (unsigned int c = 0; c < channels; ++c) {
-                const int curveCount = node->GetCurveCount(c);
-                for (int k = 0; k < curveCount; ++k)
-                    curves.Add(node->GetCurve(c, static_cast<unsigned int>(k)));
-            }
+        for (int n = 0; n < nodeCount; ++n)
+            layer->GetSrcObject<ZevAnimCurveNode>(n)->AppendCurves(curves);
+    }
+}
+
+void ZevAnimCurveNode::CollectCurves(ZevObject* object, ZevAnimStack* stack, ZevArray<ZevAnimCurve*>& curves)
+{
+    if (!object || !stack)
+        return;
+    curves.Clear();
+    const int layerCount = stack->GetSrcObjectCount<ZevAnimLayer>();
+    for (int l = 0; l < layerCount; ++l) {
+        ZevAnimLayer* layer = stack->GetSrcObject<ZevAnimLayer>(l);
+        for (ZevProperty property = object->GetFirstProperty(); property.IsValid();
+             property = object->GetNextProperty(property)) {
+            if (ZevAnimCurveNode* node = property.GetCurveNode(layer, false))
+                node->AppendCurves(curves);
         }
     }
 }

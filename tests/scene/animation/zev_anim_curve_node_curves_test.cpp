@@ -170,6 +170,19 @@ TEST_F(AnimCurveNodeCurvesTest, CollectCurvesWalksLayersNodesAndChannels)
     ASSERT_EQ(curves.GetCount(), 2);
     EXPECT_EQ(*curves.GetAt(0), x);
     EXPECT_EQ(*curves.GetAt(1), z);
-    ZevAnimCurveNode::CollectCurves(nullptr, curves);
+    ZevAnimCurveNode::CollectCurves(static_cast<ZevAnimStack*>(nullptr), curves);
     EXPECT_EQ(curves.GetCount(), 0);
+
+    // By object: only the curves of its own properties' nodes.
+    ZevProperty other = ZevProperty::Create(ZevObject::Create(scene, "other"),
+                                            ZevGetBuiltInDataType(ZevBuiltInDataType::Number), "N");
+    other.ModifyFlag(ZevPropertyFlags::kAnimatable, true);
+    other.GetCurveNode(layer, true)->CreateCurve("N", 0u);
+    position.ConnectSrcObject(node);
+    ZevAnimCurveNode::CollectCurves(holder, stack, curves);
+    ASSERT_EQ(curves.GetCount(), 2);
+    EXPECT_EQ(*curves.GetAt(1), z);
+    curves.Add(nullptr);
+    ZevAnimCurveNode::CollectCurves(nullptr, stack, curves);
+    EXPECT_EQ(curves.GetCount(), 3);
 }
