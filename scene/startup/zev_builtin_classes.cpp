@@ -5,7 +5,9 @@
 #include "scene/startup/zev_builtin_classes.h"
 
 #include "scene/animation/kfcurve.h"
-#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_curve_kfcurve.h"
+#include "scene/animation/zev_anim_curve_key_impl.h"
+#include "scene/animation/zev_curve_key_hooks.h"
 #include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_anim_evaluator.h"
 #include "scene/animation/zev_anim_stack.h"
@@ -63,9 +65,13 @@
 namespace {
 
 // Both curve classes create keyframe curves under the curve's class id; the
-// record named after the keyframe curve stays registered but unused.
+// record named after the keyframe curve stays registered but unused. Key
+// handles get their key objects from here on.
 void GiveCurveClassTheKeyframeCurve()
 {
+    ZevCurveKeyHooks::SetCreate(&ZevAnimCurveKeyImplCreate);
+    ZevCurveKeyHooks::SetCopy(&ZevAnimCurveKeyImplClone);
+    ZevCurveKeyHooks::SetDestroy(&ZevAnimCurveKeyImplDestroy);
     ZevManager::ReplaceAllocator(ZevAnimCurve::ClassId, &ZevAllocateObject<ZevAnimCurveKFCurve>);
     ZevAnimCurveKFCurve::ClassId = ZevAnimCurve::ClassId;
     ZevAnimCurve::ClassId.SetObjectTypePrefix("AnimCurve::");

@@ -3,7 +3,7 @@
 
 #include "manager_test_support.h"
 
-#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_curve_kfcurve.h"
 #include "scene/animation/zev_anim_evaluator.h"
 #include "scene/core/zev_registered_class.h"
 #include "scene/geometry/zev_binding_table.h"
