@@ -37,6 +37,8 @@ void ZevMesh::Reset()
     mEdgeArray.Clear();
     mControlPoints.Clear();
     ClearLayers();
+    ReleaseEdgeLookup();
+    ReleaseNextControlPoint();
     ResetSubdivision();
 }
 
@@ -79,6 +81,8 @@ void ZevMesh::Compact()
     mPolygons.Resize(mPolygons.GetCount());
     mPolygonVertices.Resize(mPolygonVertices.GetCount());
     mEdgeArray.Resize(mEdgeArray.GetCount());
+    mPolygonVertexEdges.Resize(mPolygonVertexEdges.GetCount());
+    mNextControlPoint.Resize(mNextControlPoint.GetCount());
     ZevGeometry::Compact();
 }
 

@@ -5,10 +5,13 @@
 // layer-element value of each polygon vertex.
 
 #include "scene/core/zev_array.h"
+#include "scene/core/zev_map.h"
 #include "scene/core/zev_registered_class.h"
 #include "scene/core/zev_vector.h"
 #include "scene/geometry/zev_geometry.h"
 #include "scene/geometry/zev_layer_element.h"
+
+#include <cstdint>
 
 struct ZevMeshPolygon {
     int firstPolygonVertex;
@@ -92,6 +95,53 @@ public:
     bool GetTextureIndices(ZevLayerElementArrayTemplate<int>** indices, int channel);
     int GetSmoothingIndexCount();
 
+    // ---- edges: each edge is the polygon vertex where it starts and ends at
+    // the next vertex of the same polygon
+    // Offsets over a flat list: item i owns mData[mOffsets[i] .. mOffsets[i+1]).
+    struct ComponentMap {
+        ZevArray<int> mData;
+        ZevArray<int> mOffsets;
+        int GetCount(int item) const { return mOffsets[item + 1] - mOffsets[item]; }
+        int GetValue(int item, int n) const { return mData[mOffsets[item] + n]; }
+    };
+    void BuildMeshEdgeArray();
+    int GetMeshEdgeCount() const { return mEdgeArray.GetCount(); }
+    void SetMeshEdgeCount(int count);
+    int GetMeshEdgeIndex(int startControlPoint, int endControlPoint, bool& reversed, int existingEdgeCount = -1) const;
+    int GetMeshEdgeIndexForPolygon(int polygon, int position) const;
+    void GetMeshEdgeVertices(int edge, int& startControlPoint, int& endControlPoint) const;
+    void BeginGetMeshEdgeVertices();
+    void EndGetMeshEdgeVertices();
+    // -1 when present already (checked) or no polygon joins the points.
+    int AddMeshEdgeIndex(int startControlPoint, int endControlPoint, bool checkExisting);
+    // The edge, -1 invalid or not joinable, -2 present already (checked).
+    int SetMeshEdgeIndex(int edge, int startControlPoint, int endControlPoint, bool checkExisting,
+                         int existingEdgeCount = -1);
+    int AddMeshEdgeIndexForPolygon(int polygon, int position);
+    bool SetMeshEdgeIndexForPolygon(int edge, int polygon, int position);
+    void BeginAddMeshEdgeIndex();
+    void EndAddMeshEdgeIndex();
+    void BeginGetMeshEdgeIndexForPolygon();
+    void EndGetMeshEdgeIndexForPolygon();
+    int GetMeshEdgePolygon(int edge) const;
+    void ComputeComponentMaps(ComponentMap& edgeToPolygons, ComponentMap& polygonToEdges);
+
+    // ---- creases and holes, on the first layer holding each element; the
+    // element must be Direct and map ByEdge, ByControlPoint or ByPolygon.
+    // Setters never resize the element and refuse positions past it.
+    double GetEdgeCreaseInfo(int edge);
+    bool GetEdgeCreaseInfoArray(ZevLayerElementArrayTemplate<double>** values);
+    bool SetEdgeCreaseInfo(int edge, double value);
+    bool SetEdgeCreaseInfoArray(const ZevArray<double>* values);
+    double GetVertexCreaseInfo(int controlPoint);
+    bool GetVertexCreaseInfoArray(ZevLayerElementArrayTemplate<double>** values);
+    bool SetVertexCreaseInfo(int controlPoint, double value);
+    bool SetVertexCreaseInfoArray(const ZevArray<double>* values);
+    bool GetPolygonHoleInfo(int polygon);
+    bool GetPolygonHoleInfoArray(ZevLayerElementArrayTemplate<bool>** flags);
+    bool SetPolygonHoleInfo(int polygon, bool hole);
+    bool SetPolygonHoleInfoArray(const ZevArray<bool>* flags);
+
     // ---- subdivision settings: stored and copied, never interpreted here
     int GetMeshSmoothness() const { return mSmoothness; }
     void SetMeshSmoothness(int value) { mSmoothness = value; }
@@ -125,6 +175,29 @@ protected:
     // IndexToDirect, and the polygon vertex is in range.
     ZevLayerElementUV* IndexedUV(int polygon, int position, int channel);
     void ResetSubdivision();
+    // The first layer's element of the type when its modes are (mapping,
+    // Direct).
+    ZevLayerElement* DirectElement(int type, int mapping);
+
+    struct PolygonPosition {
+        int polygon;
+        int position;
+    };
+    // Control point at a polygon vertex, -1 outside the vertices or the
+    // control points.
+    int PointAt(int polygonVertex) const;
+    // Polygon vertex of the next / previous position in the same polygon.
+    int NextVertex(int polygon, int position) const;
+    int PreviousVertex(int polygon, int position) const;
+    int NextPointOf(int polygonVertex) const;
+    int GetMeshEdgePolygonOfVertex(int polygonVertex) const;
+    static int64_t PairKey(int a, int b) { return (static_cast<int64_t>(a) << 32) | static_cast<uint32_t>(b); }
+    bool HasTarget(int a, int b) const { return mEdgeTargets.Find(PairKey(a, b)) != nullptr; }
+    // Start vertices of one edge per distinct point pair, first traversal
+    // first; numbering instead writes the edge number of each such vertex.
+    void WalkMeshEdges(bool numbering);
+    void ReleaseEdgeLookup();
+    void ReleaseNextControlPoint();
 
     ZevArray<ZevMeshPolygon> mPolygons;
     ZevArray<int> mPolygonVertices;
@@ -138,4 +211,15 @@ protected:
     bool mPreserveBorders = false;
     bool mPreserveHardEdges = false;
     bool mPropagateEdgeHardness = false;
+
+    bool mEdgeLookupBuilt = false;
+    ZevArray<PolygonPosition> mControlPointPairs;
+    ZevArray<int> mControlPointFirstPair;
+    ZevArray<int> mControlPointPairCount;
+    // The ordered point pairs (a, b) of the stored edges, both directions
+    // as stored.
+    ZevRedBlackTree<int64_t, bool> mEdgeTargets;
+    ZevArray<int> mPolygonVertexEdges;
+    ZevArray<int> mNextControlPoint;
+    bool mNextControlPointBuilt = false;
 };

@@ -274,3 +274,65 @@ TEST_F(MeshTest, UVSetUpAndMaterialIndexModes)
     EXPECT_EQ(material->GetMappingMode(), LE::AllSame);
     EXPECT_EQ(material->GetIndexArray().GetCount(), 1);
 }
+
+TEST_F(MeshTest, RemapPerPolygonIndicesToPolygonVertices)
+{
+    TriangleAndQuad();
+    mesh->InitMaterialIndices(LE::ByPolygon);
+    ZevLayerElementMaterial* material = mesh->GetLayer(0)->GetMaterials();
+    material->GetIndexArray().SetAt(0, 4);
+    material->GetIndexArray().SetAt(1, 7);
+    EXPECT_EQ(material->RemapIndexArray(LE::ByControlPoint), -1);
+    ASSERT_EQ(material->RemapIndexArray(LE::ByPolygonVertex), 1);
+    EXPECT_EQ(material->GetMappingMode(), LE::ByPolygonVertex);
+    ZevLayerElementArrayTemplate<int>& indices = material->GetIndexArray();
+    ASSERT_EQ(indices.GetCount(), 7);
+    const int expected[] = {4, 4, 4, 7, 7, 7, 7};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(indices.GetAt(i), expected[i]) << i;
+    EXPECT_EQ(material->RemapIndexArray(LE::ByPolygonVertex), 1);
+    EXPECT_EQ(material->RemapIndexArray(LE::ByPolygon), -1);
+
+    material->SetReferenceMode(LE::Direct);
+    EXPECT_EQ(material->RemapIndexArray(LE::ByPolygon), -1);
+}
+
+TEST_F(MeshTest, CreasesAndHolesNeedDirectElementsAndStayInside)
+{
+    TriangleAndQuad();
+    ZevLayerElementHole* holes = mesh->CreateElementHole();
+    holes->SetMappingMode(LE::ByPolygon);
+    holes->GetDirectArray().Add(false);
+    // Past the element's one value: refused, nothing grows.
+    EXPECT_FALSE(mesh->SetPolygonHoleInfo(1, true));
+    EXPECT_EQ(holes->GetDirectArray().GetCount(), 1);
+    EXPECT_FALSE(mesh->SetPolygonHoleInfo(-1, true));
+    EXPECT_TRUE(mesh->SetPolygonHoleInfo(0, true));
+    EXPECT_TRUE(mesh->GetPolygonHoleInfo(0));
+    EXPECT_FALSE(mesh->GetPolygonHoleInfo(1));
+
+    ZevLayerElementCrease* creases = mesh->CreateElementVertexCrease();
+    creases->SetMappingMode(LE::ByControlPoint);
+    for (int i = 0; i < 5; ++i)
+        creases->GetDirectArray().Add(0.0);
+    ZevArray<double> given;
+    given.Add(0.5);
+    given.Add(0.25);
+    EXPECT_TRUE(mesh->SetVertexCreaseInfoArray(&given));
+    EXPECT_EQ(mesh->GetVertexCreaseInfo(1), 0.25);
+    EXPECT_EQ(mesh->GetVertexCreaseInfo(2), 0.0);
+    EXPECT_FALSE(mesh->SetVertexCreaseInfoArray(nullptr));
+    EXPECT_TRUE(mesh->SetVertexCreaseInfo(4, 1.0));
+    EXPECT_FALSE(mesh->SetVertexCreaseInfo(5, 1.0));
+
+    // An indexed crease element answers nothing.
+    ZevLayerElementCrease* edges = mesh->CreateElementEdgeCrease();
+    edges->SetMappingMode(LE::ByEdge);
+    edges->SetReferenceMode(LE::IndexToDirect);
+    edges->GetDirectArray().Add(2.0);
+    mesh->SetMeshEdgeCount(1);
+    EXPECT_EQ(mesh->GetEdgeCreaseInfo(0), 0.0);
+    EXPECT_FALSE(mesh->SetEdgeCreaseInfo(0, 3.0));
+    edges->SetReferenceMode(LE::Direct);
+    EXPECT_EQ(mesh->GetEdgeCreaseInfo(0), 2.0);
+}
