@@ -126,6 +126,22 @@ public:
     int GetMeshEdgePolygon(int edge) const;
     void ComputeComponentMaps(ComponentMap& edgeToPolygons, ComponentMap& polygonToEdges);
 
+    // ---- normals
+    struct NormalAccumulator {
+        ZevVector4 sum;
+        int count;
+    };
+    // False only without layer 0.
+    bool GenerateNormals(bool overwrite = false, bool byControlPoint = false, bool clockwise = false);
+    void GenerateControlPointNormals(bool clockwise);
+    // Area-weighted corner-normal sums per control point.
+    void ComputeControlPointNormalSums(ZevArray<NormalAccumulator>& accumulators, bool clockwise) const;
+    // The unit corner normal of every polygon vertex.
+    void ComputeCornerNormals(ZevArray<NormalAccumulator>& accumulators, bool clockwise) const;
+    // True when some stored control-point normal matches the
+    // counter-clockwise average there.
+    bool CheckIfVertexNormalsCCW();
+
     // ---- creases and holes, on the first layer holding each element; the
     // element must be Direct and map ByEdge, ByControlPoint or ByPolygon.
     // Setters never resize the element and refuse positions past it.
@@ -198,6 +214,10 @@ protected:
     void WalkMeshEdges(bool numbering);
     void ReleaseEdgeLookup();
     void ReleaseNextControlPoint();
+    // Unnormalised; false when a corner's point lies outside the points.
+    bool CornerNormal(int polygon, int position, bool clockwise, ZevVector4& normal) const;
+    // Polygon vertices that a smoothing element marks smooth.
+    void CollectSmoothVertices(ZevLayerElementSmoothing& smoothing, ZevArray<char>& smooth);
 
     ZevArray<ZevMeshPolygon> mPolygons;
     ZevArray<int> mPolygonVertices;
