@@ -142,6 +142,16 @@ public:
     // counter-clockwise average there.
     bool CheckIfVertexNormalsCCW();
 
+    // ---- tangents and binormals per polygon vertex from a UV set
+    bool GenerateTangentsData(const char* uvSetName, bool overwrite = false, bool ignoreTangentFlip = false);
+    bool GenerateTangentsData(int uvLayerIndex, bool overwrite = false, bool ignoreTangentFlip = false);
+    bool GenerateTangentsDataForAllUVSets(bool overwrite = false, bool ignoreTangentFlip = false);
+    bool GenerateTangentsDataForUVElement(ZevLayerElementUV* uvElement, int layerIndex, bool overwrite,
+                                          bool ignoreTangentFlip);
+    // Tangent (w: handedness) and binormal of each corner of a triangle.
+    static void ComputeTriangleTangentFrame(ZevVector4 tangents[3], ZevVector4 binormals[3], const ZevVector4 positions[3],
+                                            const ZevVector4 normals[3], const ZevVector2 uvs[3]);
+
     // ---- creases and holes, on the first layer holding each element; the
     // element must be Direct and map ByEdge, ByControlPoint or ByPolygon.
     // Setters never resize the element and refuse positions past it.

@@ -131,3 +131,87 @@ TEST_F(MeshNormalsTest, EdgeSmoothingSharesTheEdgePoints)
     ExpectNear(NormalAt(0, 3), ZevVector4(0, 0, 1, 1));
     ExpectNear(NormalAt(1, 2), ZevVector4(-1, 0, 0, 1));
 }
+
+class MeshTangentsTest : public MeshNormalsTest {
+protected:
+    // Triangles {0,1,2} and {0,2,3} in the XY plane; the second one's UVs
+    // are mirrored in u, so corners of point 0 differ only in handedness.
+    void MirroredTriangles()
+    {
+        Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}});
+        Polygon({0, 1, 2});
+        Polygon({0, 2, 3});
+        ZevLayerElementUV* uv = mesh->CreateElementUV("map");
+        ASSERT_NE(uv, nullptr);
+        uv->SetMappingMode(LE::ByPolygonVertex);
+        uv->SetReferenceMode(LE::IndexToDirect);
+        for (const ZevVector2& value : {ZevVector2(0, 0), ZevVector2(1, 0), ZevVector2(0, 1)})
+            uv->GetDirectArray().Add(value);
+        for (int index : {0, 1, 2, 0, 2, 1})
+            uv->GetIndexArray().Add(index);
+        ASSERT_TRUE(mesh->GenerateNormals());
+    }
+
+    ZevVector4 Stored(ZevLayerElementTemplate<ZevVector4>* element, int polygonVertex)
+    {
+        return element->GetDirectArray().GetAt(polygonVertex);
+    }
+};
+
+TEST_F(MeshTangentsTest, TangentsAreUnitPerpendicularAndHanded)
+{
+    MirroredTriangles();
+    ASSERT_TRUE(mesh->GenerateTangentsData("map"));
+    ZevLayerElementTangent* tangents = mesh->GetLayer(0)->GetTangents();
+    ZevLayerElementBinormal* binormals = mesh->GetLayer(0)->GetBinormals();
+    ASSERT_NE(tangents, nullptr);
+    ASSERT_NE(binormals, nullptr);
+    for (int v = 0; v < 6; ++v) {
+        const ZevVector4 t = Stored(tangents, v);
+        const ZevVector4 n = NormalAt(v / 3, v % 3);
+        EXPECT_NEAR(t[0] * t[0] + t[1] * t[1] + t[2] * t[2], 1.0, 1e-9) << v;
+        EXPECT_NEAR(t[0] * n[0] + t[1] * n[1] + t[2] * n[2], 0.0, 1e-9) << v;
+        EXPECT_EQ(std::fabs(t[3]), 1.0);
+        EXPECT_EQ(Stored(binormals, v)[3], 1.0);
+    }
+    // Mirrored corners of point 0 keep their own tangents.
+    ExpectNear(Stored(tangents, 0), ZevVector4(1, 0, 0, 1));
+    ExpectNear(Stored(tangents, 3), ZevVector4(-1, 0, 0, -1));
+
+    // Existing tangents stay without overwrite.
+    ASSERT_TRUE(mesh->GenerateTangentsData("map", false, true));
+    ExpectNear(Stored(tangents, 3), ZevVector4(-1, 0, 0, -1));
+}
+
+TEST_F(MeshTangentsTest, IgnoringFlipSharesOneTangent)
+{
+    MirroredTriangles();
+    ASSERT_TRUE(mesh->GenerateTangentsData("map", true, true));
+    ZevLayerElementTangent* tangents = mesh->GetLayer(0)->GetTangents();
+    ExpectNear(Stored(tangents, 0), Stored(tangents, 3));
+}
+
+TEST_F(MeshTangentsTest, UnknownUVSetOrMissingNormals)
+{
+    MirroredTriangles();
+    EXPECT_FALSE(mesh->GenerateTangentsData("nothing"));
+    EXPECT_FALSE(mesh->GenerateTangentsData(3));
+    EXPECT_TRUE(mesh->GenerateTangentsDataForAllUVSets());
+    EXPECT_FALSE(mesh->GenerateTangentsDataForUVElement(nullptr, 0, true, false));
+}
+
+TEST_F(MeshTangentsTest, QuadFanMatchesTriangleFrame)
+{
+    Points({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}});
+    Polygon({0, 1, 2, 3});
+    ZevLayerElementUV* uv = mesh->CreateElementUV("map");
+    uv->SetMappingMode(LE::ByControlPoint);
+    for (const ZevVector2& value : {ZevVector2(0, 0), ZevVector2(1, 0), ZevVector2(1, 1), ZevVector2(0, 1)})
+        uv->GetDirectArray().Add(value);
+    ASSERT_TRUE(mesh->GenerateNormals());
+    ASSERT_TRUE(mesh->GenerateTangentsData(0));
+    for (int v = 0; v < 4; ++v) {
+        ExpectNear(mesh->GetLayer(0)->GetTangents()->GetDirectArray().GetAt(v), ZevVector4(1, 0, 0, 1));
+        ExpectNear(mesh->GetLayer(0)->GetBinormals()->GetDirectArray().GetAt(v), ZevVector4(0, 1, 0, 1));
+    }
+}
