@@ -123,6 +123,7 @@ public:
     int RemapIndexArray(EMappingMode newMapping);
     // Null for kinds without one.
     virtual ZevLayerElementArrayTemplate<int>* IndexArrayOrNull() { return nullptr; }
+    virtual ZevLayerElementArray* DirectArrayOrNull() { return nullptr; }
 
 protected:
     ZevLayerElement() = default;
@@ -163,6 +164,7 @@ public:
     IndexArray& GetIndexArray() { return *mIndexArray; }
     const IndexArray& GetIndexArray() const { return *mIndexArray; }
     IndexArray* IndexArrayOrNull() override { return mIndexArray; }
+    ZevLayerElementArray* DirectArrayOrNull() override { return mDirectArray; }
 
     // Both arrays emptied; true when at least one of them succeeded.
     bool Clear() override

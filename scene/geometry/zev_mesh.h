@@ -152,6 +152,20 @@ public:
     static void ComputeTriangleTangentFrame(ZevVector4 tangents[3], ZevVector4 binormals[3], const ZevVector4 positions[3],
                                             const ZevVector4 normals[3], const ZevVector2 uvs[3]);
 
+    // ---- removal and repair
+    // The polygon, or -1 outside the polygons. Edges only it used go, and
+    // its entries leave the layer elements.
+    int RemovePolygon(int polygon);
+    // edges ascending; their number, or -1 (nothing changes) when the last
+    // is past the edges or there is no layer 0.
+    int RemoveMeshEdges(const ZevArray<int>& edges);
+    // Fewer than 3 vertices, a -1 point, or a point twice.
+    bool FindBadPolygons(ZevArray<int>& badPolygons, bool stopAtFirst) const;
+    bool HasBadPolygons() const;
+    int RemoveBadPolygons();
+    // map[i]: the first point within 0.0001 of point i.
+    bool FindDuplicateControlPoints(ZevArray<int>& map) const;
+
     // ---- creases and holes, on the first layer holding each element; the
     // element must be Direct and map ByEdge, ByControlPoint or ByPolygon.
     // Setters never resize the element and refuse positions past it.
@@ -224,6 +238,9 @@ protected:
     void WalkMeshEdges(bool numbering);
     void ReleaseEdgeLookup();
     void ReleaseNextControlPoint();
+    // Entries of one polygon or of removed edges leave every element.
+    void RemovePolygonEntries(ZevLayerElement& element, int type, int polygon, int first, int size,
+                              const ZevArray<int>& removedEdges);
     // Unnormalised; false when a corner's point lies outside the points.
     bool CornerNormal(int polygon, int position, bool clockwise, ZevVector4& normal) const;
     // Polygon vertices that a smoothing element marks smooth.
