@@ -5,6 +5,7 @@
 #include "scene/geometry/zev_mesh.h"
 
 #include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_mesh_vector_math.h"
 
 #include <cmath>
 #include <cstring>
@@ -13,20 +14,7 @@ namespace {
 
 using LE = ZevLayerElement;
 
-ZevVector4 Cross(const ZevVector4& a, const ZevVector4& b)
-{
-    return ZevVector4(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0], 1.0);
-}
-
-double Dot(const ZevVector4& a, const ZevVector4& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-ZevVector4 NormalisedXYZ(const ZevVector4& v)
-{
-    const double length = std::sqrt(Dot(v, v));
-    if (length == 0.0)
-        return v;
-    return ZevVector4(v[0] / length, v[1] / length, v[2] / length, v[3]);
-}
+using namespace zev_mesh_math;
 
 struct TangentRecord {
     bool live;

@@ -1,33 +1,11 @@
-#include "tests/scene/geometry/geometry_test_world.h"
+#include "tests/scene/geometry/mesh_test_world.h"
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
-
-class MeshEdgesTest : public GeometryTest {
+class MeshEdgesTest : public MeshTestWorld {
 protected:
-    void SetUp() override
-    {
-        GeometryTest::SetUp();
-        mesh = ZevMesh::Create(manager, "mesh");
-        ASSERT_NE(mesh, nullptr);
-    }
-
-    void Build(int points, std::initializer_list<std::initializer_list<int>> polygons)
-    {
-        mesh->InitControlPoints(points);
-        for (const auto& polygon : polygons) {
-            mesh->BeginPolygon();
-            for (int point : polygon)
-                mesh->AddPolygon(point);
-            mesh->EndPolygon();
-        }
-    }
-
     void Cube() { Build(8, {{0, 1, 3, 2}, {2, 3, 5, 4}, {4, 5, 7, 6}, {6, 7, 1, 0}, {1, 7, 5, 3}, {6, 0, 2, 4}}); }
     void TwoTriangles() { Build(4, {{0, 1, 2}, {2, 1, 3}}); }
-
-    ZevMesh* mesh = nullptr;
 };
 
 TEST_F(MeshEdgesTest, CubeHasTwelveEdgesInFirstTraversalOrder)

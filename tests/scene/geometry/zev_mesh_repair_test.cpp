@@ -1,34 +1,12 @@
-#include "tests/scene/geometry/geometry_test_world.h"
+#include "tests/scene/geometry/mesh_test_world.h"
 
 #include "scene/geometry/zev_layer.h"
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
-
 using LE = ZevLayerElement;
 
-class MeshRepairTest : public GeometryTest {
-protected:
-    void SetUp() override
-    {
-        GeometryTest::SetUp();
-        mesh = ZevMesh::Create(manager, "mesh");
-        ASSERT_NE(mesh, nullptr);
-    }
-
-    void Build(int points, std::initializer_list<std::initializer_list<int>> polygons)
-    {
-        mesh->InitControlPoints(points);
-        for (const auto& polygon : polygons) {
-            mesh->BeginPolygon();
-            for (int point : polygon)
-                mesh->AddPolygon(point);
-        }
-    }
-
-    ZevMesh* mesh = nullptr;
-};
+using MeshRepairTest = MeshTestWorld;
 
 TEST_F(MeshRepairTest, RemovingFirstTriangleRehomesSharedEdge)
 {
