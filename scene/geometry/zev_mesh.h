@@ -165,6 +165,15 @@ public:
     int RemoveBadPolygons();
     // map[i]: the first point within 0.0001 of point i.
     bool FindDuplicateControlPoints(ZevArray<int>& map) const;
+    // Every polygon vertex after the first of a control point gets a point
+    // of its own; normals and the channel's UVs become per control point.
+    // False without layer 0.
+    bool SplitPoints(int textureChannel = ZevLayerElement::TextureDiffuse);
+    // Undoes a split with the map of FindDuplicateControlPoints. Refuses
+    // (false, nothing changed) a mesh not in the split state: a point used
+    // by other than one polygon vertex, per-point normals or UVs missing,
+    // or a map that does not point each entry at an earlier kept point.
+    bool MergeDuplicateControlPoints(const ZevArray<int>& map);
 
     // ---- creases and holes, on the first layer holding each element; the
     // element must be Direct and map ByEdge, ByControlPoint or ByPolygon.

@@ -125,3 +125,61 @@ TEST_F(MeshRepairTest, DuplicateControlPoints)
     mesh->SetControlPointAt(ZevVector4(1, 1, 0), 1);
     EXPECT_FALSE(mesh->FindDuplicateControlPoints(map));
 }
+
+TEST_F(MeshRepairTest, SplitThenMergeRestoresSharedPoints)
+{
+    Build(4, {{0, 1, 2}, {2, 1, 3}});
+    const ZevVector4 positions[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    for (int c = 0; c < 4; ++c)
+        mesh->SetControlPointAt(positions[c], c);
+    mesh->BuildMeshEdgeArray();
+    ASSERT_TRUE(mesh->GenerateNormals());
+    ASSERT_TRUE(mesh->InitTextureUV(LE::ByPolygonVertex));
+    for (int v = 0; v < 6; ++v) {
+        mesh->AddTextureUV(ZevVector2(v, 0));
+        mesh->SetTextureUVIndex(v / 3, v % 3, v);
+    }
+
+    ASSERT_TRUE(mesh->SplitPoints());
+    ASSERT_EQ(mesh->GetControlPointsCount(), 6);
+    bool used[6] = {};
+    for (int v = 0; v < 6; ++v) {
+        const int point = mesh->GetPolygonVertices()[v];
+        ASSERT_GE(point, 0);
+        ASSERT_LT(point, 6);
+        EXPECT_FALSE(used[point]);
+        used[point] = true;
+        ZevVector2 uv;
+        bool unmapped = true;
+        ASSERT_TRUE(mesh->GetPolygonVertexUV(v / 3, v % 3, "", uv, unmapped));
+        EXPECT_EQ(uv[0], v);
+    }
+    // The second triangle's copies of points 2 and 1 sit where they did.
+    EXPECT_EQ(mesh->GetControlPointAt(mesh->GetPolygonVertex(1, 0))[1], 1.0);
+    EXPECT_EQ(mesh->GetControlPointAt(mesh->GetPolygonVertex(1, 1))[0], 1.0);
+    EXPECT_EQ(mesh->GetLayer(0)->GetNormals()->GetMappingMode(), LE::ByControlPoint);
+    EXPECT_EQ(mesh->GetLayer(0)->GetUVs()->GetMappingMode(), LE::ByControlPoint);
+
+    ZevArray<int> map;
+    ASSERT_TRUE(mesh->FindDuplicateControlPoints(map));
+    ASSERT_TRUE(mesh->MergeDuplicateControlPoints(map));
+    ASSERT_EQ(mesh->GetControlPointsCount(), 4);
+    const int expected[] = {0, 1, 2, 2, 1, 3};
+    for (int v = 0; v < 6; ++v) {
+        EXPECT_EQ(mesh->GetPolygonVertices()[v], expected[v]) << v;
+        ZevVector2 uv;
+        bool unmapped = true;
+        ASSERT_TRUE(mesh->GetPolygonVertexUV(v / 3, v % 3, "", uv, unmapped));
+        EXPECT_EQ(uv[0], v);
+        ZevVector4 normal;
+        ASSERT_TRUE(mesh->GetPolygonVertexNormal(v / 3, v % 3, normal));
+        EXPECT_NEAR(normal[2], 1.0, 1e-9);
+    }
+    EXPECT_EQ(mesh->GetMeshEdgeCount(), 5);
+
+    // Not in the split state any more: merging again changes nothing.
+    map.Resize(4);
+    map[3] = 0;
+    EXPECT_FALSE(mesh->MergeDuplicateControlPoints(map));
+    EXPECT_EQ(mesh->GetControlPointsCount(), 4);
+}
