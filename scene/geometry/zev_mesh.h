@@ -141,6 +141,10 @@ public:
     // True when some stored control-point normal matches the
     // counter-clockwise average there.
     bool CheckIfVertexNormalsCCW();
+    // Where the other mesh (same topology and normal layout) has equal
+    // normals at several vertices of a control point used by more than
+    // two, this mesh's normals there become their normalised average.
+    bool AverageSharedNormals(const ZevMesh* other);
 
     // ---- tangents and binormals per polygon vertex from a UV set
     bool GenerateTangentsData(const char* uvSetName, bool overwrite = false, bool ignoreTangentFlip = false);

@@ -4,6 +4,7 @@
 #include "scene/geometry/zev_mesh.h"
 
 #include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_mesh_point_vertex_lists.h"
 #include "scene/geometry/zev_mesh_vector_math.h"
 
 #include <cmath>
@@ -208,4 +209,94 @@ bool ZevMesh::CheckIfVertexNormalsCCW()
             return true;
     }
     return false;
+}
+
+namespace {
+
+bool SameLayout(ZevLayerElementNormal& a, ZevLayerElementNormal& b)
+{
+    if (a.GetMappingMode() != b.GetMappingMode() || a.GetReferenceMode() != b.GetReferenceMode() ||
+        a.GetDirectArray().GetCount() != b.GetDirectArray().GetCount())
+        return false;
+    return a.GetReferenceMode() == LE::Direct || a.GetIndexArray().GetCount() == b.GetIndexArray().GetCount();
+}
+
+bool Agree(const ZevVector4& a, const ZevVector4& b)
+{
+    for (int c = 0; c < 4; ++c) {
+        if (std::fabs(a[c] - b[c]) > 1e-6)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ZevMesh::AverageSharedNormals(const ZevMesh* other)
+{
+    if (!other || other->mControlPoints.GetCount() != mControlPoints.GetCount() ||
+        other->mPolygons.GetCount() != mPolygons.GetCount() ||
+        other->mPolygonVertices.GetCount() != mPolygonVertices.GetCount() ||
+        other->GetElementNormalCount() != GetElementNormalCount())
+        return false;
+    for (int p = 0; p < mPolygons.GetCount(); ++p) {
+        if (mPolygons[p].size != other->mPolygons[p].size)
+            return false;
+    }
+    for (int v = 0; v < mPolygonVertices.GetCount(); ++v) {
+        if (mPolygonVertices[v] != other->mPolygonVertices[v])
+            return false;
+    }
+    auto* source = const_cast<ZevMesh*>(other);
+    for (int i = 0; i < GetElementNormalCount(); ++i) {
+        if (!GetElementNormal(i) || !source->GetElementNormal(i) || !SameLayout(*GetElementNormal(i), *source->GetElementNormal(i)))
+            return false;
+    }
+    ZevControlPointPolygonVertexLists lists;
+    if (!lists.Fill(*this))
+        return false;
+    for (int i = 0; i < GetElementNormalCount(); ++i) {
+        ZevLayerElementNormal& mine = *GetElementNormal(i);
+        ZevLayerElementNormal& theirs = *source->GetElementNormal(i);
+        ZevLayerElementArrayTemplate<ZevVector4>& values = mine.GetDirectArray();
+        ZevLayerElementArrayTemplate<ZevVector4>& reference = theirs.GetDirectArray();
+        const int valueCount = values.GetCount();
+        const bool indexed = mine.GetReferenceMode() != LE::Direct;
+        ZevLayerElementArrayTemplate<int>& indices = mine.GetIndexArray();
+        const int indexCount = indices.GetCount();
+        const auto mapped = [&](int entry) {
+            if (!indexed)
+                return entry;
+            return entry >= 0 && entry < indexCount ? indices.GetAt(entry) : -1;
+        };
+        for (int c = 0; c < lists.GetCount(); ++c) {
+            const ZevArray<int>& list = *lists.GetList(c);
+            if (list.GetCount() <= 2)
+                continue;
+            ZevArray<int> shared;
+            for (int l = 0; l < list.GetCount(); ++l) {
+                for (int m = l + 1; m < list.GetCount(); ++m) {
+                    const int a = mapped(list[l]);
+                    const int b = mapped(list[m]);
+                    if (a < 0 || b < 0 || a >= valueCount || b >= valueCount)
+                        continue;
+                    if (!Agree(reference.GetAt(a), reference.GetAt(b)))
+                        continue;
+                    if (shared.Find(a) < 0)
+                        shared.Add(a);
+                    if (shared.Find(b) < 0)
+                        shared.Add(b);
+                }
+            }
+            if (shared.IsEmpty())
+                continue;
+            ZevVector4 sum;
+            for (int at : shared)
+                sum += values.GetAt(at);
+            const ZevVector4 average = NormalisedXYZ(sum / static_cast<double>(shared.GetCount()));
+            for (int at : shared)
+                values.SetAt(at, average);
+        }
+    }
+    return true;
 }

@@ -1,6 +1,7 @@
 #include "tests/scene/geometry/geometry_test_world.h"
 
 #include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_mesh_point_vertex_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -214,4 +215,40 @@ TEST_F(MeshTangentsTest, QuadFanMatchesTriangleFrame)
         ExpectNear(mesh->GetLayer(0)->GetTangents()->GetDirectArray().GetAt(v), ZevVector4(1, 0, 0, 1));
         ExpectNear(mesh->GetLayer(0)->GetBinormals()->GetDirectArray().GetAt(v), ZevVector4(0, 1, 0, 1));
     }
+}
+
+TEST_F(MeshNormalsTest, PointVertexListsAndSharedNormalAveraging)
+{
+    Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}});
+    Polygon({0, 1, 2});
+    Polygon({0, 2, 3});
+    Polygon({0, 3, 4});
+    ZevControlPointPolygonVertexLists lists;
+    EXPECT_FALSE(lists.HasLists());
+    ASSERT_TRUE(lists.Fill(*mesh));
+    ASSERT_EQ(lists.GetCount(), 5);
+    ASSERT_EQ(lists.GetList(0)->GetCount(), 3);
+    EXPECT_EQ((*lists.GetList(0))[2], 6);
+    EXPECT_EQ(lists.GetList(2)->GetCount(), 2);
+    EXPECT_EQ(lists.GetList(5), nullptr);
+    EXPECT_FALSE(lists.Allocate(0));
+    EXPECT_FALSE(lists.HasLists());
+
+    ASSERT_TRUE(mesh->GenerateNormals());
+    ZevMesh* other = ZevMesh::Create(manager, "other");
+    other->Copy(*mesh);
+    ZevLayerElementArrayTemplate<ZevVector4>& mine = mesh->GetLayer(0)->GetNormals()->GetDirectArray();
+    mine.SetAt(0, ZevVector4(1, 0, 0, 1));
+    mine.SetAt(3, ZevVector4(0, 1, 0, 1));
+    mine.SetAt(2, ZevVector4(1, 0, 0, 1));
+    ASSERT_TRUE(mesh->AverageSharedNormals(other));
+    const double third = std::sqrt(1.0 / 3.0);
+    for (int v : {0, 3, 6})
+        ExpectNear(mine.GetAt(v), ZevVector4(third, third, third, 1));
+    // Point 2 has only two vertices: left alone.
+    ExpectNear(mine.GetAt(2), ZevVector4(1, 0, 0, 1));
+
+    other->RemovePolygon(2);
+    EXPECT_FALSE(mesh->AverageSharedNormals(other));
+    EXPECT_FALSE(mesh->AverageSharedNormals(nullptr));
 }
