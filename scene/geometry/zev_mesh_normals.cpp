@@ -19,7 +19,19 @@ ZevVector4 AverageOf(const ZevMesh::NormalAccumulator& entry)
 {
     if (entry.count < 1)
         return ZevVector4(0, 0, 0, 1);
+    if (entry.count == 1)
+        return NormalisedXYZ(entry.sum);
     return NormalisedXYZ(entry.sum / static_cast<double>(entry.count));
+}
+
+// The array's own values for one bulk write by the array's owner, when it
+// holds count unlocked vectors; null otherwise (values then go one by one).
+ZevVector4* WritableValues(ZevLayerElementArrayTemplate<ZevVector4>& array, int count)
+{
+    ZevLayerElementArrayStorage* storage = array.GetStorage();
+    if (!storage || storage->GetCount() != count || array.IsInUse() || array.GetStride() != sizeof(ZevVector4))
+        return nullptr;
+    return reinterpret_cast<ZevVector4*>(storage->GetData());
 }
 
 } // namespace
@@ -39,8 +51,10 @@ bool ZevMesh::CornerNormal(int polygon, int position, bool clockwise, ZevVector4
     if (c < 0 || c >= points || p < 0 || p >= points || n < 0 || n >= points)
         return false;
     const ZevVector4& at = mControlPoints[c];
-    const ZevVector4 e1 = mControlPoints[p] - at;
-    const ZevVector4 e2 = mControlPoints[n] - at;
+    const ZevVector4& before = mControlPoints[p];
+    const ZevVector4& after = mControlPoints[n];
+    const ZevVector4 e1(before[0] - at[0], before[1] - at[1], before[2] - at[2]);
+    const ZevVector4 e2(after[0] - at[0], after[1] - at[1], after[2] - at[2]);
     normal = clockwise ? Cross(e1, e2) : Cross(e2, e1);
     return true;
 }
@@ -160,8 +174,13 @@ bool ZevMesh::GenerateNormals(bool overwrite, bool byControlPoint, bool clockwis
     if (!normals)
         return true;
     ZevLayerElementArrayTemplate<ZevVector4>& direct = normals->GetDirectArray();
-    for (int v = 0; v < count && v < corners.GetCount(); ++v)
-        direct.SetAt(v, AverageOf(corners[v]));
+    ZevVector4* values = WritableValues(direct, count);
+    for (int v = 0; v < count && v < corners.GetCount(); ++v) {
+        if (values)
+            values[v] = AverageOf(corners[v]);
+        else
+            direct.SetAt(v, AverageOf(corners[v]));
+    }
     return true;
 }
 
