@@ -118,6 +118,13 @@ public:
     void SetDataType(const ZevDataType& type) { mDataType = &type; }
     ZevLayerContainer* GetOwner() const { return mOwner; }
 
+    // Spreads a per-polygon index array over the owning mesh's polygon
+    // vertices: 1 done or nothing to do, 0 not applicable, -1 unsupported.
+    int RemapIndexArray(EMappingMode newMapping);
+    // Null for kinds without one.
+    virtual ZevLayerElementArrayTemplate<int>* IndexArrayOrNull() { return nullptr; }
+    virtual ZevLayerElementArray* DirectArrayOrNull() { return nullptr; }
+
 protected:
     ZevLayerElement() = default;
 
@@ -156,6 +163,8 @@ public:
     const DirectArray& GetDirectArray() const { return *mDirectArray; }
     IndexArray& GetIndexArray() { return *mIndexArray; }
     const IndexArray& GetIndexArray() const { return *mIndexArray; }
+    IndexArray* IndexArrayOrNull() override { return mIndexArray; }
+    ZevLayerElementArray* DirectArrayOrNull() override { return mDirectArray; }
 
     // Both arrays emptied; true when at least one of them succeeded.
     bool Clear() override

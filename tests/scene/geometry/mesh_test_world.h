@@ -1,0 +1,32 @@
+#pragma once
+
+// A geometry test world with one fresh mesh and a builder of polygons
+// given as control-point lists.
+
+#include "tests/scene/geometry/geometry_test_world.h"
+
+#include <initializer_list>
+
+class MeshTestWorld : public GeometryTest {
+protected:
+    void SetUp() override
+    {
+        GeometryTest::SetUp();
+        mesh = ZevMesh::Create(manager, "mesh");
+        ASSERT_NE(mesh, nullptr);
+    }
+
+    // points zero control points, then the polygons in order.
+    void Build(int points, std::initializer_list<std::initializer_list<int>> polygons)
+    {
+        mesh->InitControlPoints(points);
+        for (const auto& polygon : polygons) {
+            mesh->BeginPolygon();
+            for (int point : polygon)
+                mesh->AddPolygon(point);
+            mesh->EndPolygon();
+        }
+    }
+
+    ZevMesh* mesh = nullptr;
+};

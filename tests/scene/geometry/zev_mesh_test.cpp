@@ -1,0 +1,338 @@
+#include "tests/scene/geometry/geometry_test_world.h"
+
+#include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_layer_element_material.h"
+
+#include <gtest/gtest.h>
+
+using LE = ZevLayerElement;
+
+class MeshTest : public GeometryTest {
+protected:
+    void SetUp() override
+    {
+        GeometryTest::SetUp();
+        mesh = ZevMesh::Create(manager, "mesh");
+        ASSERT_NE(mesh, nullptr);
+    }
+
+    // A triangle {0,1,2} then a quad {2,1,3,4}.
+    void TriangleAndQuad()
+    {
+        mesh->InitControlPoints(5);
+        mesh->BeginPolygon();
+        for (int point : {0, 1, 2})
+            mesh->AddPolygon(point);
+        mesh->EndPolygon();
+        mesh->BeginPolygon(-1, -1, 7);
+        for (int point : {2, 1, 3, 4})
+            mesh->AddPolygon(point);
+        mesh->EndPolygon();
+    }
+
+    ZevMesh* mesh = nullptr;
+};
+
+TEST_F(MeshTest, NewMeshIsEmpty)
+{
+    EXPECT_EQ(mesh->GetAttributeType(), 4);
+    EXPECT_EQ(mesh->GetPolygonCount(), 0);
+    EXPECT_TRUE(mesh->IsTriangleMesh());
+    EXPECT_EQ(mesh->GetPolygonVertices(), nullptr);
+    ZevArray<ZevVector4> normals;
+    EXPECT_TRUE(mesh->GetPolygonVertexNormals(normals));
+    EXPECT_EQ(normals.GetCount(), 0);
+}
+
+TEST_F(MeshTest, PolygonQueriesAndRanges)
+{
+    TriangleAndQuad();
+    EXPECT_EQ(mesh->GetPolygonCount(), 2);
+    EXPECT_EQ(mesh->GetPolygonVertexCount(), 7);
+    EXPECT_EQ(mesh->GetPolygonSize(1), 4);
+    EXPECT_EQ(mesh->GetPolygonVertexIndex(1), 3);
+    EXPECT_EQ(mesh->GetPolygonVertex(1, 2), 3);
+    EXPECT_EQ(mesh->GetPolygonVertices()[4], 1);
+    EXPECT_EQ(mesh->GetPolygonGroup(0), -1);
+    EXPECT_EQ(mesh->GetPolygonGroup(1), 7);
+    EXPECT_FALSE(mesh->IsTriangleMesh());
+
+    EXPECT_EQ(mesh->GetPolygonVertex(0, 3), -1);
+    EXPECT_EQ(mesh->GetPolygonVertex(0, -1), -1);
+    EXPECT_EQ(mesh->GetPolygonVertex(-1, 0), -1);
+    EXPECT_EQ(mesh->GetPolygonSize(2), -1);
+    EXPECT_EQ(mesh->GetPolygonVertexIndex(2), -1);
+    EXPECT_EQ(mesh->GetPolygonGroup(-1), -1);
+}
+
+TEST_F(MeshTest, AddPolygonWithoutOpenPolygonIsIgnored)
+{
+    mesh->AddPolygon(3, 2);
+    EXPECT_EQ(mesh->GetPolygonVertexCount(), 0);
+    EXPECT_EQ(mesh->GetLayerCount(), 0);
+}
+
+TEST_F(MeshTest, MaterialIndexStoredOnlyOnceIndexedByPolygon)
+{
+    mesh->BeginPolygon(3);
+    mesh->AddPolygon(0);
+    ZevLayerElementMaterial* material = mesh->GetLayer(0)->GetMaterials();
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->GetMappingMode(), LE::None);
+    EXPECT_EQ(material->GetIndexArray().GetCount(), 0);
+
+    mesh->InitMaterialIndices(LE::ByPolygon);
+    mesh->BeginPolygon(5);
+    ZevLayerElementArrayTemplate<int>* indices = nullptr;
+    ASSERT_TRUE(mesh->GetMaterialIndices(&indices));
+    ASSERT_EQ(indices->GetCount(), 2);
+    EXPECT_EQ(indices->GetAt(0), 0);
+    EXPECT_EQ(indices->GetAt(1), 5);
+}
+
+TEST_F(MeshTest, MaterialElementOnlyCreatedByFirstPolygon)
+{
+    mesh->BeginPolygon(-1);
+    mesh->BeginPolygon(2);
+    ASSERT_NE(mesh->GetLayer(0), nullptr);
+    EXPECT_EQ(mesh->GetLayer(0)->GetMaterials(), nullptr);
+}
+
+TEST_F(MeshTest, TextureIndicesPerChannel)
+{
+    int textures[LE::kLastChannel + 1];
+    for (int& t : textures)
+        t = -1;
+    textures[LE::TextureSpecular] = 4;
+    mesh->BeginPolygonExt(-1, textures);
+    mesh->InitTextureIndices(LE::ByPolygon, LE::TextureSpecular);
+    textures[LE::TextureSpecular] = 9;
+    mesh->BeginPolygonExt(-1, textures);
+    EXPECT_EQ(mesh->GetLayer(0)->GetTextures(LE::TextureDiffuse), nullptr);
+    ZevLayerElementArrayTemplate<int>* indices = nullptr;
+    ASSERT_TRUE(mesh->GetTextureIndices(&indices, LE::TextureSpecular));
+    ASSERT_EQ(indices->GetCount(), 2);
+    EXPECT_EQ(indices->GetAt(1), 9);
+    EXPECT_FALSE(mesh->GetTextureIndices(&indices, LE::TextureBump));
+    EXPECT_EQ(indices, nullptr);
+}
+
+TEST_F(MeshTest, UVIndexStoredOnlyForIndexedPolygonVertexUVs)
+{
+    mesh->BeginPolygon();
+    mesh->AddPolygon(7, 3);
+    ZevLayerElementUV* uv = mesh->GetLayer(0)->GetUVs();
+    ASSERT_NE(uv, nullptr);
+    EXPECT_EQ(uv->GetIndexArray().GetCount(), 0);
+    EXPECT_EQ(mesh->GetPolygonVertexCount(), 1);
+
+    ASSERT_TRUE(mesh->InitTextureUV(LE::ByPolygonVertex));
+    EXPECT_EQ(uv->GetReferenceMode(), LE::IndexToDirect);
+    mesh->AddPolygon(8, 3);
+    ASSERT_EQ(uv->GetIndexArray().GetCount(), 2);
+    EXPECT_EQ(uv->GetIndexArray().GetAt(1), 3);
+    EXPECT_EQ(mesh->GetTextureUVIndex(0, 1), 3);
+    EXPECT_EQ(mesh->GetTextureUVIndex(0, 2), -1);
+}
+
+TEST_F(MeshTest, UnmappedUVsSingleAndBulk)
+{
+    TriangleAndQuad();
+    ASSERT_TRUE(mesh->InitTextureUV(LE::ByPolygonVertex));
+    mesh->AddTextureUV(ZevVector2(0.25, 0.5));
+    mesh->AddTextureUV(ZevVector2(0.75, 1.0));
+    for (int polygon = 0; polygon < 2; ++polygon) {
+        for (int v = 0; v < mesh->GetPolygonSize(polygon); ++v)
+            mesh->SetTextureUVIndex(polygon, v, v % 2);
+    }
+    mesh->SetTextureUVIndex(1, 2, -1);
+
+    ZevVector2 uv(9, 9);
+    bool unmapped = false;
+    ASSERT_TRUE(mesh->GetPolygonVertexUV(1, 2, "", uv, unmapped));
+    EXPECT_TRUE(unmapped);
+    EXPECT_EQ(uv[0], 9);
+    ASSERT_TRUE(mesh->GetPolygonVertexUV(1, 1, "", uv, unmapped));
+    EXPECT_FALSE(unmapped);
+    EXPECT_EQ(uv[0], 0.75);
+    EXPECT_FALSE(mesh->GetPolygonVertexUV(1, 1, "other", uv, unmapped));
+
+    ZevArray<ZevVector2> uvs;
+    ZevArray<int> listed;
+    ASSERT_TRUE(mesh->GetPolygonVertexUVs("", uvs, &listed));
+    ASSERT_EQ(uvs.GetCount(), 7);
+    EXPECT_EQ(uvs[4][1], 1.0);
+    EXPECT_EQ(uvs[5][0], 0.0);
+    EXPECT_EQ(uvs[5][1], 0.0);
+    ASSERT_EQ(listed.GetCount(), 1);
+    EXPECT_EQ(listed[0], 5);
+
+    // An index past the UVs fails the whole read.
+    mesh->SetTextureUVIndex(0, 0, 2);
+    EXPECT_FALSE(mesh->GetPolygonVertexUVs("", uvs, &listed));
+    EXPECT_EQ(uvs.GetCount(), 0);
+}
+
+TEST_F(MeshTest, NormalResolutionByMapping)
+{
+    TriangleAndQuad();
+    ZevLayerElementNormal* normals = mesh->CreateElementNormal();
+    ASSERT_NE(normals, nullptr);
+    normals->SetMappingMode(LE::ByPolygon);
+    normals->GetDirectArray().Add(ZevVector4(0, 0, 1, 0));
+    normals->GetDirectArray().Add(ZevVector4(0, 1, 0, 0));
+    ZevVector4 normal;
+    ASSERT_TRUE(mesh->GetPolygonVertexNormal(1, 3, normal));
+    EXPECT_EQ(normal[1], 1);
+    ZevArray<ZevVector4> all;
+    ASSERT_TRUE(mesh->GetPolygonVertexNormals(all));
+    ASSERT_EQ(all.GetCount(), 7);
+    EXPECT_EQ(all[2][2], 1);
+    EXPECT_EQ(all[3][1], 1);
+
+    // Indexed: polygon p reads index entry p.
+    normals->SetReferenceMode(LE::IndexToDirect);
+    normals->GetIndexArray().Add(1);
+    normals->GetIndexArray().Add(0);
+    ASSERT_TRUE(mesh->GetPolygonVertexNormal(0, 0, normal));
+    EXPECT_EQ(normal[1], 1);
+
+    for (LE::EMappingMode mode : {LE::AllSame, LE::ByEdge, LE::None}) {
+        normals->SetMappingMode(mode);
+        int index = 5;
+        EXPECT_FALSE(mesh->GetPolygonVertexElementIndex(normals, 0, 0, index));
+        EXPECT_EQ(index, -1);
+        EXPECT_FALSE(mesh->GetPolygonVertexNormals(all));
+        EXPECT_EQ(all.GetCount(), 0);
+    }
+
+    // A control-point normal array shorter than the points named.
+    normals->SetMappingMode(LE::ByControlPoint);
+    normals->SetReferenceMode(LE::Direct);
+    EXPECT_TRUE(mesh->GetPolygonVertexNormal(0, 1, normal));
+    EXPECT_FALSE(mesh->GetPolygonVertexNormal(1, 3, normal));
+}
+
+TEST_F(MeshTest, CopyAndResetAndClearContent)
+{
+    TriangleAndQuad();
+    mesh->SetMeshSmoothness(-3);
+    mesh->SetMeshPreviewDivisionLevels(-3);
+    mesh->SetMeshRenderDivisionLevels(2);
+    mesh->SetPreserveBorders(true);
+    EXPECT_EQ(mesh->GetMeshSmoothness(), -3);
+    EXPECT_EQ(mesh->GetMeshPreviewDivisionLevels(), 0);
+
+    ZevMesh* copy = ZevMesh::Create(manager, "copy");
+    copy->Copy(*mesh);
+    EXPECT_EQ(copy->GetPolygonCount(), 2);
+    EXPECT_EQ(copy->GetPolygonVertex(1, 3), 4);
+    EXPECT_EQ(copy->GetPolygonGroup(1), 7);
+    EXPECT_EQ(copy->GetMeshSmoothness(), -3);
+    EXPECT_EQ(copy->GetMeshRenderDivisionLevels(), 2);
+    EXPECT_TRUE(copy->GetPreserveBorders());
+
+    copy->Compact();
+    EXPECT_EQ(copy->GetPolygonVertexCount(), 7);
+
+    mesh->ClearContent();
+    EXPECT_EQ(mesh->GetControlPointsCount(), 0);
+    EXPECT_EQ(mesh->GetPolygonCount(), 2);
+
+    copy->Reset();
+    EXPECT_EQ(copy->GetPolygonCount(), 0);
+    EXPECT_EQ(copy->GetLayerCount(), 0);
+    EXPECT_EQ(copy->GetMeshSmoothness(), 0);
+    EXPECT_FALSE(copy->GetPreserveBorders());
+}
+
+TEST_F(MeshTest, UVSetUpAndMaterialIndexModes)
+{
+    EXPECT_EQ(mesh->GetTextureUVCount(), 0);
+    mesh->AddTextureUV(ZevVector2(1, 1));
+    EXPECT_EQ(mesh->GetTextureUVCount(), 0);
+    EXPECT_FALSE(mesh->InitTextureUV(LE::ByPolygon, LE::TextureBump));
+    EXPECT_EQ(mesh->GetLayer(0)->GetUVs(LE::TextureBump)->GetMappingMode(), LE::None);
+    mesh->InitTextureUVCount(3, LE::TextureEmissive);
+    EXPECT_EQ(mesh->GetTextureUVCount(LE::TextureEmissive), 3);
+    ZevArray<int> channels = mesh->GetAllChannelUV(0);
+    ASSERT_EQ(channels.GetCount(), 2);
+    EXPECT_EQ(channels[0], LE::TextureEmissive);
+    EXPECT_EQ(channels[1], LE::TextureBump);
+    EXPECT_EQ(mesh->GetUVLayerCount(), 1);
+    EXPECT_EQ(mesh->GetAllChannelUV(4).GetCount(), 0);
+
+    // Control-point materials need control points.
+    mesh->InitMaterialIndices(LE::ByControlPoint);
+    ZevLayerElementMaterial* material = mesh->GetLayer(0)->GetMaterials();
+    EXPECT_EQ(material->GetMappingMode(), LE::None);
+    EXPECT_EQ(material->GetIndexArray().GetCount(), 0);
+    mesh->InitControlPoints(4);
+    mesh->InitMaterialIndices(LE::ByControlPoint);
+    EXPECT_EQ(material->GetIndexArray().GetCount(), 4);
+    mesh->InitMaterialIndices(LE::ByEdge);
+    EXPECT_EQ(material->GetMappingMode(), LE::AllSame);
+    EXPECT_EQ(material->GetIndexArray().GetCount(), 1);
+}
+
+TEST_F(MeshTest, RemapPerPolygonIndicesToPolygonVertices)
+{
+    TriangleAndQuad();
+    mesh->InitMaterialIndices(LE::ByPolygon);
+    ZevLayerElementMaterial* material = mesh->GetLayer(0)->GetMaterials();
+    material->GetIndexArray().SetAt(0, 4);
+    material->GetIndexArray().SetAt(1, 7);
+    EXPECT_EQ(material->RemapIndexArray(LE::ByControlPoint), -1);
+    ASSERT_EQ(material->RemapIndexArray(LE::ByPolygonVertex), 1);
+    EXPECT_EQ(material->GetMappingMode(), LE::ByPolygonVertex);
+    ZevLayerElementArrayTemplate<int>& indices = material->GetIndexArray();
+    ASSERT_EQ(indices.GetCount(), 7);
+    const int expected[] = {4, 4, 4, 7, 7, 7, 7};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(indices.GetAt(i), expected[i]) << i;
+    EXPECT_EQ(material->RemapIndexArray(LE::ByPolygonVertex), 1);
+    EXPECT_EQ(material->RemapIndexArray(LE::ByPolygon), -1);
+
+    material->SetReferenceMode(LE::Direct);
+    EXPECT_EQ(material->RemapIndexArray(LE::ByPolygon), -1);
+}
+
+TEST_F(MeshTest, CreasesAndHolesNeedDirectElementsAndStayInside)
+{
+    TriangleAndQuad();
+    ZevLayerElementHole* holes = mesh->CreateElementHole();
+    holes->SetMappingMode(LE::ByPolygon);
+    holes->GetDirectArray().Add(false);
+    // Past the element's one value: refused, nothing grows.
+    EXPECT_FALSE(mesh->SetPolygonHoleInfo(1, true));
+    EXPECT_EQ(holes->GetDirectArray().GetCount(), 1);
+    EXPECT_FALSE(mesh->SetPolygonHoleInfo(-1, true));
+    EXPECT_TRUE(mesh->SetPolygonHoleInfo(0, true));
+    EXPECT_TRUE(mesh->GetPolygonHoleInfo(0));
+    EXPECT_FALSE(mesh->GetPolygonHoleInfo(1));
+
+    ZevLayerElementCrease* creases = mesh->CreateElementVertexCrease();
+    creases->SetMappingMode(LE::ByControlPoint);
+    for (int i = 0; i < 5; ++i)
+        creases->GetDirectArray().Add(0.0);
+    ZevArray<double> given;
+    given.Add(0.5);
+    given.Add(0.25);
+    EXPECT_TRUE(mesh->SetVertexCreaseInfoArray(&given));
+    EXPECT_EQ(mesh->GetVertexCreaseInfo(1), 0.25);
+    EXPECT_EQ(mesh->GetVertexCreaseInfo(2), 0.0);
+    EXPECT_FALSE(mesh->SetVertexCreaseInfoArray(nullptr));
+    EXPECT_TRUE(mesh->SetVertexCreaseInfo(4, 1.0));
+    EXPECT_FALSE(mesh->SetVertexCreaseInfo(5, 1.0));
+
+    // An indexed crease element answers nothing.
+    ZevLayerElementCrease* edges = mesh->CreateElementEdgeCrease();
+    edges->SetMappingMode(LE::ByEdge);
+    edges->SetReferenceMode(LE::IndexToDirect);
+    edges->GetDirectArray().Add(2.0);
+    mesh->SetMeshEdgeCount(1);
+    EXPECT_EQ(mesh->GetEdgeCreaseInfo(0), 0.0);
+    EXPECT_FALSE(mesh->SetEdgeCreaseInfo(0, 3.0));
+    edges->SetReferenceMode(LE::Direct);
+    EXPECT_EQ(mesh->GetEdgeCreaseInfo(0), 2.0);
+}
