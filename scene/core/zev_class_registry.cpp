@@ -164,6 +164,10 @@ void ZevManager::UnregisterAllClasses()
     Registry& registry = State();
     ZevMessageLabels::RemoveLogLabels();
     if (const ZevClassTable* table = registry.registeredTable) {
+        for (int i = 0; i < table->count; ++i) {
+            if (table->rows[i].beforeUnregistration)
+                table->rows[i].beforeUnregistration();
+        }
         for (int i = 0; i < table->count; ++i)
             *table->rows[i].classId = ZevClassId();
     }

@@ -21,6 +21,8 @@ struct ZevClassRow {
     const char* objectTypePrefix;
     // An extra step that belongs at this place of the sequence; may be null.
     void (*afterRegistration)();
+    // Undoes that step when the classes are unregistered; may be null.
+    void (*beforeUnregistration)() = nullptr;
 };
 
 struct ZevClassTable {

@@ -19,6 +19,14 @@ ZevString* NewString(const char* text)
     return storage ? new (storage) ZevString(text) : nullptr;
 }
 
+void DeleteString(ZevString* text)
+{
+    if (text) {
+        text->~ZevString();
+        ZevFree(text);
+    }
+}
+
 bool EndsWithExtension(const char* name, const char* extension)
 {
     const char* dot = std::strrchr(name, '.');
@@ -27,13 +35,49 @@ bool EndsWithExtension(const char* name, const char* extension)
 
 } // namespace
 
-ZevExternalRefResolver::~ZevExternalRefResolver() { ZevArrayDeleteAll(mFolders); }
+ZevExternalRefResolver::~ZevExternalRefResolver()
+{
+    ZevArrayDeleteAll(mFolders);
+    ZevArrayDeleteAll(mFolderNames);
+    ZevArrayDeleteAll(mNamedFolders);
+}
 
 void ZevExternalRefResolver::AddFolder(const char* folder)
 {
     if (folder && *folder)
         if (ZevString* copy = NewString(folder))
             mFolders.Add(copy);
+}
+
+bool ZevExternalRefResolver::AddFolder(const char* name, const char* folder)
+{
+    if (!name || !*name || !folder || !*folder)
+        return false;
+    RemoveFolder(name);
+    ZevString* nameCopy = NewString(name);
+    ZevString* folderCopy = NewString(folder);
+    if (!nameCopy || !folderCopy) {
+        DeleteString(nameCopy);
+        DeleteString(folderCopy);
+        return false;
+    }
+    mFolderNames.Add(nameCopy);
+    mNamedFolders.Add(folderCopy);
+    return true;
+}
+
+bool ZevExternalRefResolver::RemoveFolder(const char* name)
+{
+    for (int i = 0; name && i < mFolderNames.GetCount(); ++i) {
+        if (*mFolderNames[i] == name) {
+            DeleteString(mFolderNames[i]);
+            DeleteString(mNamedFolders[i]);
+            mFolderNames.RemoveAt(i);
+            mNamedFolders.RemoveAt(i);
+            return true;
+        }
+    }
+    return false;
 }
 
 ZevArray<ZevString*> ZevExternalRefResolver::CandidateFolders(const ZevObject* document) const
@@ -45,6 +89,9 @@ ZevArray<ZevString*> ZevExternalRefResolver::CandidateFolders(const ZevObject* d
             if (ZevString* folder = NewString(ZevPathUtils::GetFolderName(url.Buffer()).Buffer()))
                 folders.Add(folder);
     }
+    for (const ZevString* folder : mNamedFolders)
+        if (ZevString* copy = NewString(folder->Buffer()))
+            folders.Add(copy);
     for (const ZevString* folder : mFolders)
         if (ZevString* copy = NewString(folder->Buffer()))
             folders.Add(copy);
@@ -102,4 +149,12 @@ bool ZevExternalRefResolver::ResolveUrl(const char* url, const ZevObject* docume
     }
     ZevArrayDeleteAll(folders);
     return found;
+}
+
+bool ZevExternalRefResolver::ResolveUrl(const char* url, ZevString& output) const
+{
+    if (ResolveUrl(url, nullptr, output))
+        return true;
+    output = url && *url ? ZevPathUtils::Normalize(url) : ZevString();
+    return false;
 }

@@ -19,6 +19,12 @@ public:
 
     void AddFolder(const char* folder);
     int GetFolderCount() const { return mFolders.GetCount(); }
+    // A folder registered under a name (such as "Implementation Path"),
+    // searched before the unnamed ones; a second one of the same name
+    // replaces the first. False for a null or empty name or folder.
+    bool AddFolder(const char* name, const char* folder);
+    // False when no folder has that name.
+    bool RemoveFolder(const char* name);
 
     // A file whose name starts with the text's name part and has the
     // extension (without dot, any case); its path goes to the output.
@@ -28,9 +34,15 @@ public:
     // An absolute URL naming a file, or a relative one found below a
     // searched folder; ".." never climbs out of it.
     bool ResolveUrl(const char* url, const ZevObject* document, ZevString& output) const;
+    // The same without a document. The output gets a normalised name in
+    // every case: the file found, else the name itself.
+    bool ResolveUrl(const char* url, ZevString& output) const;
 
 private:
     ZevArray<ZevString*> CandidateFolders(const ZevObject* document) const;
 
     ZevArray<ZevString*> mFolders;
+    // Parallel: the name of each named folder and the folder.
+    ZevArray<ZevString*> mFolderNames;
+    ZevArray<ZevString*> mNamedFolders;
 };

@@ -8,5 +8,6 @@ class ZevObject;
 class ZevObjectFilter {
 public:
     virtual ~ZevObjectFilter() = default;
-    virtual bool Match(const ZevObject* object) const = 0;
+    virtual bool IsValid(const ZevObject* object) const = 0;
+    virtual bool NotValid(const ZevObject* object) const { return !IsValid(object); }
 };

@@ -184,7 +184,7 @@ int ZevObject::GetImplementationCount(const ZevObjectFilter* filter) const
         return count;
     int accepted = 0;
     for (int i = 0; i < count; ++i) {
-        if (filter->Match(mRootProperty.GetDstObject(criteria, i)))
+        if (filter->IsValid(mRootProperty.GetDstObject(criteria, i)))
             ++accepted;
     }
     return accepted;
@@ -198,7 +198,7 @@ ZevObject* ZevObject::GetImplementation(int index, const ZevObjectFilter* filter
     const int count = mRootProperty.GetDstObjectCount(criteria);
     for (int i = 0, accepted = 0; i < count; ++i) {
         ZevObject* implementation = mRootProperty.GetDstObject(criteria, i);
-        if (filter->Match(implementation) && accepted++ == index)
+        if (filter->IsValid(implementation) && accepted++ == index)
             return implementation;
     }
     return nullptr;

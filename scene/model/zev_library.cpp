@@ -62,15 +62,6 @@ bool IsPlainPrefix(const ZevString& prefix)
 
 } // namespace
 
-bool ZevIsShadingObject(const ZevObject* object)
-{
-    if (!object)
-        return false;
-    const ZevClassId classId = object->GetClassId();
-    return classId.Is(ZevLight::ClassId) || classId.Is(ZevSurfaceMaterial::ClassId) ||
-           classId.Is(ZevTexture::ClassId);
-}
-
 // ---- construction
 
 void ZevLibrary::Construct(const ZevObject* cloneSource)

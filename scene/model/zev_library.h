@@ -60,5 +60,6 @@ private:
     ZevLocalization* mLocalization = nullptr;
 };
 
-// Lights, surface materials and textures.
+// Lights, surface materials and textures (defined with the shader
+// implementations).
 bool ZevIsShadingObject(const ZevObject* object);

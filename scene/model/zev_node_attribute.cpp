@@ -3,6 +3,7 @@
 #include "scene/geometry/zev_geometry.h"
 #include "scene/geometry/zev_light.h"
 #include "scene/geometry/zev_line.h"
+#include "scene/geometry/zev_lod_group.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_nurbs.h"
 #include "scene/geometry/zev_patch.h"

@@ -60,12 +60,6 @@ public:
     int GetAttributeType() const override { return eCachedEffect; }
 };
 
-class ZevLODGroup : public ZevRegisteredClass<ZevLODGroup, ZevNodeAttribute> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetAttributeType() const override { return eLODGroup; }
-};
-
 class ZevNull : public ZevRegisteredClass<ZevNull, ZevNodeAttribute> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;

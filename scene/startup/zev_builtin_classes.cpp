@@ -12,6 +12,7 @@
 #include "scene/core/zev_class_registry.h"
 #include "scene/core/zev_message.h"
 #include "scene/core/zev_registered_class.h"
+#include "scene/geometry/zev_binding_operator.h"
 #include "scene/geometry/zev_binding_table.h"
 #include "scene/geometry/zev_cache.h"
 #include "scene/geometry/zev_deformer.h"
@@ -21,6 +22,7 @@
 #include "scene/geometry/zev_layer_container.h"
 #include "scene/geometry/zev_light.h"
 #include "scene/geometry/zev_line.h"
+#include "scene/geometry/zev_lod_group.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_nurbs.h"
 #include "scene/geometry/zev_patch.h"
@@ -153,7 +155,7 @@ const ZevClassRow kRows[] = {
     {"ZevImplementation", &ZevImplementation::ClassId, &ZevObject::ClassId, &ZevAllocateObject<ZevImplementation>, "Implementation", nullptr, "Implementation::", nullptr},
     {"ZevBindingTableBase", &ZevBindingTableBase::ClassId, &ZevObject::ClassId, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"ZevBindingTable", &ZevBindingTable::ClassId, &ZevBindingTableBase::ClassId, &ZevAllocateObject<ZevBindingTable>, "BindingTable", nullptr, "BindingTable::", nullptr},
-    {"ZevBindingOperator", &ZevBindingOperator::ClassId, &ZevBindingTableBase::ClassId, &ZevAllocateObject<ZevBindingOperator>, "BindingOperator", nullptr, "BindingOperator::", nullptr},
+    {"ZevBindingOperator", &ZevBindingOperator::ClassId, &ZevBindingTableBase::ClassId, &ZevAllocateObject<ZevBindingOperator>, "BindingOperator", nullptr, "BindingOperator::", &ZevBindingOperator::RegisterFunctions, &ZevBindingOperator::UnregisterFunctions},
     {"ZevTexture", &ZevTexture::ClassId, &ZevObject::ClassId, &ZevAllocateObject<ZevTexture>, nullptr, nullptr, nullptr, nullptr},
     {"ZevFileTexture", &ZevFileTexture::ClassId, &ZevTexture::ClassId, &ZevAllocateObject<ZevFileTexture>, "Texture", nullptr, "Texture::", nullptr},
     {"ZevLayeredTexture", &ZevLayeredTexture::ClassId, &ZevTexture::ClassId, &ZevAllocateObject<ZevLayeredTexture>, "LayeredTexture", nullptr, "LayeredTexture::", nullptr},

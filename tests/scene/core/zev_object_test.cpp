@@ -409,7 +409,7 @@ TEST_F(ObjectTest, ImplementationsAreFilteredDestinations)
     implementationClass = ZevClassId("TestImplementation", ZevObject::ClassId, nullptr, "Implementation");
     manager.Register(implementationClass, &StandInManager::Allocate<ZevObject>);
     struct NameFilter : ZevObjectFilter {
-        bool Match(const ZevObject* object) const override { return object && object->GetName()[0] == 'g'; }
+        bool IsValid(const ZevObject* object) const override { return object && object->GetName()[0] == 'g'; }
     } filter;
 
     TestThing* material = Make<TestThing>("material");

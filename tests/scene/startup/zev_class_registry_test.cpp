@@ -21,6 +21,7 @@
 #include "scene/model/zev_scene.h"
 #include "scene/model/zev_media_clip.h"
 #include "scene/model/zev_node.h"
+#include "scene/geometry/zev_lod_group.h"
 #include "scene/model/zev_node_attribute.h"
 #include "scene/model/zev_pose.h"
 #include "scene/model/zev_selection.h"
