@@ -1,6 +1,7 @@
 #include "scene/animation/zev_anim_evaluator.h"
 
 #include "scene/animation/zev_anim_stack.h"
+#include "scene/animation/zev_transform.h"
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_manager.h"
 #include "scene/model/zev_scene.h"
@@ -17,12 +18,50 @@ void ZevAnimEvalState::SetTime(const ZevTime& time)
     mTime = time;
     for (auto& entry : mNodes)
         entry.second.upToDate = false;
+    for (auto& entry : mProperties)
+        entry.second.upToDate = false;
 }
 
 void ZevAnimEvalState::Reset()
 {
     mTime = ZevTime(ZevTime::kInfinite);
     mNodes.clear();
+    mProperties.clear();
+    mCurveNodes.clear();
+}
+
+ZevPropertyEvalState& ZevAnimEvalState::GetPropertyValue(const ZevProperty& property)
+{
+    auto found = mProperties.find(property);
+    if (found != mProperties.end())
+        return found->second;
+    ZevPropertyEvalState& record = mProperties[property];
+    if (property.IsValid())
+        record.value.reset(ZevPropertyValue::Create(nullptr, static_cast<ZevValueType>(
+                                                                 property.GetPropertyDataType().GetType())));
+    return record;
+}
+
+ZevAnimCurveNode* ZevAnimEvalState::GetLayerCurveNode(const ZevProperty& property, ZevAnimLayer* layer)
+{
+    auto entry = mCurveNodes.find(property);
+    if (entry != mCurveNodes.end()) {
+        auto hit = entry->second.find(layer);
+        if (hit != entry->second.end())
+            return hit->second;
+    }
+    ZevAnimCurveNode* node = property.FindCurveNodeInLayer(layer);
+    if (node)
+        mCurveNodes[property][layer] = node;
+    return node;
+}
+
+void ZevAnimEvalState::Invalidate(const ZevProperty& property)
+{
+    auto found = mProperties.find(property);
+    if (found != mProperties.end())
+        found->second.upToDate = false;
+    mCurveNodes.erase(property);
 }
 
 ZevNodeEvalState& ZevAnimEvalState::GetNodeTransform(ZevNode* node)
@@ -70,6 +109,12 @@ void ZevAnimEvaluator::EvaluateNodeTransform(ZevNodeEvalState& record, ZevNode* 
     record.upToDate = true;
 }
 
+void ZevAnimEvaluator::EvaluatePropertyValue(ZevPropertyEvalState& record, const ZevProperty& /*property*/,
+                                             const ZevTime& /*time*/)
+{
+    record.upToDate = true;
+}
+
 ZevAnimEvalState* ZevAnimEvaluator::GetEvalState(const ZevTime& time)
 {
     if (mState)
@@ -96,6 +141,76 @@ const ZevAffineMatrix& ZevAnimEvaluator::GetNodeLocalTransform(ZevNode* node, co
                                                                bool applyTarget, bool force)
 {
     return GetNodeEvalState(node, time, pivotSet, applyTarget, force).localMatrix;
+}
+
+const ZevVector4& ZevAnimEvaluator::GetNodeLocalTranslation(ZevNode* node, const ZevTime& time, int pivotSet,
+                                                            bool applyTarget, bool force)
+{
+    return GetNodeEvalState(node, time, pivotSet, applyTarget, force).localTranslation;
+}
+
+const ZevVector4& ZevAnimEvaluator::GetNodeLocalRotation(ZevNode* node, const ZevTime& time, int pivotSet,
+                                                         bool applyTarget, bool force)
+{
+    return GetNodeEvalState(node, time, pivotSet, applyTarget, force).localRotation;
+}
+
+const ZevVector4& ZevAnimEvaluator::GetNodeLocalScaling(ZevNode* node, const ZevTime& time, int pivotSet,
+                                                        bool applyTarget, bool force)
+{
+    return GetNodeEvalState(node, time, pivotSet, applyTarget, force).localScaling;
+}
+
+ZevPropertyEvalState& ZevAnimEvaluator::GetPropertyEvalState(const ZevProperty& property, const ZevTime& time,
+                                                             bool force)
+{
+    ZevPropertyEvalState& record = GetEvalState(time)->GetPropertyValue(property);
+    if (!record.upToDate || force)
+        EvaluatePropertyValue(record, property, time);
+    return record;
+}
+
+ZevPropertyValue* ZevAnimEvaluator::GetPropertyValue(const ZevProperty& property, const ZevTime& time, bool force)
+{
+    return GetPropertyEvalState(property, time, force).value.get();
+}
+
+ZevAnimCurveNode* ZevAnimEvaluator::GetPropertyCurveNode(const ZevProperty& property, ZevAnimLayer* layer)
+{
+    return mState ? mState->GetLayerCurveNode(property, layer) : nullptr;
+}
+
+void ZevAnimEvaluator::Flush(const ZevProperty& property)
+{
+    if (mState)
+        mState->Invalidate(property);
+}
+
+void ZevAnimEvaluator::ComputeLocalTRSFromGlobal(ZevVector4& translation, ZevVector4& rotation,
+                                                 ZevVector4& scaling, ZevNode* node,
+                                                 const ZevAffineMatrix& wantedGlobal, const ZevTime& time,
+                                                 int pivotSet, bool applyTarget, bool force)
+{
+    ZevNodeEvalState& record = GetNodeEvalState(node, time, pivotSet, applyTarget, force);
+    ZevNode* parent = node ? node->GetParent() : nullptr;
+    ZevAffineMatrix local = wantedGlobal;
+    if (parent) {
+        // The parent is brought up to date but never forced.
+        const ZevAffineMatrix& parentGlobal = GetNodeEvalState(parent, time, pivotSet, applyTarget, false).globalMatrix;
+        local = parentGlobal.Inverse() * wantedGlobal;
+    }
+    ZevAffineMatrix rotationOnly;
+    rotationOnly.SetRotation(local.GetRotation());
+    scaling = local.GetScaling();
+    ZevAffineMatrix scalingOnly;
+    scalingOnly.SetScaling(scaling);
+    if (record.transformData) {
+        record.transformData->LRM2DoF(rotation, rotationOnly, false);
+        record.transformData->LT2DoF(translation, local.GetTranslation(), rotationOnly, scalingOnly);
+    } else {
+        rotation = local.GetRotation();
+        translation = local.GetTranslation();
+    }
 }
 
 void ZevAnimEvaluator::Reset()

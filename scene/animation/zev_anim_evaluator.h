@@ -7,12 +7,17 @@
 
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_object.h"
+#include "scene/core/zev_property.h"
+#include "scene/core/zev_property_value.h"
 #include "scene/core/zev_registered_class.h"
 #include "scene/core/zev_time.h"
 #include "scene/core/zev_vector.h"
 
 #include <map>
+#include <memory>
 
+class ZevAnimCurveNode;
+class ZevAnimLayer;
 class ZevNode;
 class ZevTransform;
 
@@ -27,6 +32,17 @@ struct ZevNodeEvalState {
     ZevTransform* transformData = nullptr;
 };
 
+struct ZevPropertyValueRelease {
+    void operator()(ZevPropertyValue* value) const { ZevPropertyValue::Destroy(value); }
+};
+
+// The cached value of one property at the state's time; no value for an
+// invalid property.
+struct ZevPropertyEvalState {
+    bool upToDate = false;
+    std::unique_ptr<ZevPropertyValue, ZevPropertyValueRelease> value;
+};
+
 class ZevAnimEvalState {
 public:
     ZevAnimEvalState() = default;
@@ -38,7 +54,7 @@ public:
     ZevTime GetTime() const { return mTime; }
     // Another time makes every record stale; the records stay.
     void SetTime(const ZevTime& time);
-    // Time infinite, every record freed.
+    // Time infinite, every record and cached curve node freed.
     void Reset();
 
     // Created on first request.
@@ -47,9 +63,19 @@ public:
     ZevNodeEvalState* FindNodeTransform(const ZevNode* node);
     int GetNodeRecordCount() const { return static_cast<int>(mNodes.size()); }
 
+    // Created on first request, with an empty value of the property's type.
+    ZevPropertyEvalState& GetPropertyValue(const ZevProperty& property);
+    int GetPropertyRecordCount() const { return static_cast<int>(mProperties.size()); }
+    // Cached when found; a missing one is searched again each time.
+    ZevAnimCurveNode* GetLayerCurveNode(const ZevProperty& property, ZevAnimLayer* layer);
+    // The property's record becomes stale and its cached curve nodes go.
+    void Invalidate(const ZevProperty& property);
+
 private:
     ZevTime mTime{ZevTime::kInfinite};
     std::map<const ZevNode*, ZevNodeEvalState> mNodes;
+    std::map<ZevProperty, ZevPropertyEvalState> mProperties;
+    std::map<ZevProperty, std::map<const ZevAnimLayer*, ZevAnimCurveNode*>> mCurveNodes;
 };
 
 class ZevAnimEvaluator : public ZevRegisteredClass<ZevAnimEvaluator, ZevObject> {
@@ -65,6 +91,10 @@ public:
     virtual void EvaluateNodeTransform(ZevNodeEvalState& record, ZevNode* node, const ZevTime& time, int pivotSet,
                                        bool applyTarget);
 
+    // Fills the record's value for the time and marks it up to date.
+    virtual void EvaluatePropertyValue(ZevPropertyEvalState& record, const ZevProperty& property,
+                                       const ZevTime& time);
+
     // The state moved to the time.
     ZevAnimEvalState* GetEvalState(const ZevTime& time);
     ZevAnimEvalState* GetEvalState() const { return mState; }
@@ -75,6 +105,24 @@ public:
                                                   bool applyTarget = false, bool force = false);
     const ZevAffineMatrix& GetNodeLocalTransform(ZevNode* node, const ZevTime& time, int pivotSet = 0,
                                                  bool applyTarget = false, bool force = false);
+    const ZevVector4& GetNodeLocalTranslation(ZevNode* node, const ZevTime& time, int pivotSet = 0,
+                                              bool applyTarget = false, bool force = false);
+    const ZevVector4& GetNodeLocalRotation(ZevNode* node, const ZevTime& time, int pivotSet = 0,
+                                           bool applyTarget = false, bool force = false);
+    const ZevVector4& GetNodeLocalScaling(ZevNode* node, const ZevTime& time, int pivotSet = 0,
+                                          bool applyTarget = false, bool force = false);
+
+    // The local translation, rotation and scaling that give the node the
+    // wanted global matrix under its parent's global matrix at the time.
+    void ComputeLocalTRSFromGlobal(ZevVector4& translation, ZevVector4& rotation, ZevVector4& scaling, ZevNode* node,
+                                   const ZevAffineMatrix& wantedGlobal, const ZevTime& time, int pivotSet = 0,
+                                   bool applyTarget = false, bool force = false);
+
+    // Evaluated when stale or forced.
+    ZevPropertyEvalState& GetPropertyEvalState(const ZevProperty& property, const ZevTime& time, bool force = false);
+    // Null for an invalid property.
+    ZevPropertyValue* GetPropertyValue(const ZevProperty& property, const ZevTime& time, bool force = false);
+    ZevAnimCurveNode* GetPropertyCurveNode(const ZevProperty& property, ZevAnimLayer* layer);
 
     // This state, then the manager's default evaluator's when that is
     // another object.
@@ -88,6 +136,7 @@ public:
     // The node's record, when there is one, becomes stale.
     void Flush(const ZevNode* node);
     void InvalidateNode(const ZevNode* node) { Flush(node); }
+    void Flush(const ZevProperty& property);
     // 0 without a scene or current stack, else clamped to its local span.
     ZevTime ValidateTime(const ZevTime& time) const;
 

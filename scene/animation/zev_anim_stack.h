@@ -3,6 +3,7 @@
 // Animation stacks (takes) and the layers they blend. A stack's members
 // are its layers in connection order; layer 0 is the base layer.
 
+#include "scene/animation/zev_anim_layer.h"
 #include "scene/core/zev_property.h"
 #include "scene/core/zev_registered_class.h"
 #include "scene/core/zev_time.h"
@@ -31,9 +32,4 @@ public:
     ZevTypedProperty<ZevTime> LocalStop;
     ZevTypedProperty<ZevTime> ReferenceStart;
     ZevTypedProperty<ZevTime> ReferenceStop;
-};
-
-class ZevAnimLayer : public ZevRegisteredClass<ZevAnimLayer, ZevCollection> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
 };

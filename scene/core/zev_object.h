@@ -153,6 +153,8 @@ public:
     // ---- properties
     ZevProperty& GetRootProperty() { return mRootProperty; }
     const ZevProperty& GetRootProperty() const { return mRootProperty; }
+    // The index-th property this object is a source of.
+    ZevProperty GetDstProperty(int index = 0) const { return mRootProperty.GetDstProperty(index); }
     ZevProperty FindProperty(const char* name, bool caseSensitive = true) const;
     ZevProperty FindProperty(const char* name, const ZevDataType& type, bool caseSensitive = true) const;
     ZevProperty FindPropertyHierarchical(const char* path, bool caseSensitive = true) const;

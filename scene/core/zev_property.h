@@ -219,6 +219,8 @@ public:
     ZevAnimCurveNode* GetCurveNode(ZevAnimStack* stack, bool create = false);
     ZevAnimCurveNode* GetCurveNode(ZevAnimLayer* layer, bool create = false);
     ZevAnimCurveNode* CreateCurveNode(ZevAnimLayer* layer);
+    // The first curve-node source that is a member of the layer.
+    ZevAnimCurveNode* FindCurveNodeInLayer(ZevAnimLayer* layer) const;
     ZevAnimCurve* GetCurve(ZevAnimLayer* layer, const char* nodeName, const char* channelName, bool create = false);
     bool IsAnimated(ZevAnimLayer* layer = nullptr) const;
 

@@ -6,6 +6,7 @@
 
 #include "scene/core/zev_object.h"
 #include "scene/core/zev_registered_class.h"
+#include "scene/core/zev_string_list.h"
 
 class ZevDeformer : public ZevRegisteredClass<ZevDeformer, ZevObject> {
 public:
@@ -24,6 +25,12 @@ public:
         mMultiLayer = false;
     }
 
+    ZevStringList GetTypeFlags() const override
+    {
+        ZevStringList flags;
+        flags.Add("Deformer");
+        return flags;
+    }
     virtual int GetDeformerType() const { return eUnknown; }
 
     // Older files' "MultiLayer" field, kept and not interpreted.
@@ -49,6 +56,12 @@ public:
         mMultiLayer = false;
     }
 
+    ZevStringList GetTypeFlags() const override
+    {
+        ZevStringList flags;
+        flags.Add("SubDeformer");
+        return flags;
+    }
     virtual int GetSubDeformerType() const { return eUnknown; }
 
     void SetMultiLayer(bool multiLayer) { mMultiLayer = multiLayer; }
@@ -56,34 +69,4 @@ public:
 
 private:
     bool mMultiLayer = false;
-};
-
-class ZevSkin : public ZevRegisteredClass<ZevSkin, ZevDeformer> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetDeformerType() const override { return eSkin; }
-};
-
-class ZevBlendShape : public ZevRegisteredClass<ZevBlendShape, ZevDeformer> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetDeformerType() const override { return eBlendShape; }
-};
-
-class ZevVertexCacheDeformer : public ZevRegisteredClass<ZevVertexCacheDeformer, ZevDeformer> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetDeformerType() const override { return eVertexCache; }
-};
-
-class ZevCluster : public ZevRegisteredClass<ZevCluster, ZevSubDeformer> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetSubDeformerType() const override { return eCluster; }
-};
-
-class ZevBlendShapeChannel : public ZevRegisteredClass<ZevBlendShapeChannel, ZevSubDeformer> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetSubDeformerType() const override { return eBlendShapeChannel; }
 };

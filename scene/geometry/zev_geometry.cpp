@@ -1,7 +1,11 @@
 #include "scene/geometry/zev_geometry.h"
 
 #include "scene/core/zev_alloc.h"
+#include "scene/geometry/zev_blend_shape.h"
+#include "scene/geometry/zev_blend_shape_channel.h"
+#include "scene/geometry/zev_cluster.h"
 #include "scene/geometry/zev_deformer.h"
+#include "scene/geometry/zev_skin.h"
 #include "scene/geometry/zev_geometry_weighted_map.h"
 #include "scene/processing/zev_clone_manager.h"
 

@@ -11,15 +11,12 @@
 #include "scene/core/zev_status.h"
 #include "scene/core/zev_string.h"
 #include "scene/geometry/zev_geometry_base.h"
+#include "scene/geometry/zev_shape.h"
 
+class ZevAnimLayer;
+class ZevBlendShapeChannel;
 class ZevDeformer;
 class ZevGeometryWeightedMap;
-
-class ZevShape : public ZevRegisteredClass<ZevShape, ZevGeometryBase> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetAttributeType() const override { return eShape; }
-};
 
 class ZevGeometry : public ZevRegisteredClass<ZevGeometry, ZevGeometryBase> {
 public:
@@ -65,10 +62,50 @@ public:
     // that another geometry still holds is only disconnected.
     void CopyDeformers(const ZevGeometry& other);
 
+    // ---- target shapes of the blend-shape deformers. Blend-shape indices
+    // count blend-shape deformers only; a global shape index runs over
+    // blend shapes, their channels and the channels' targets in order.
+    bool AddShape(int blendShapeIndex, int channelIndex, ZevShape* shape, double fullWeightPercent = 100.0,
+                  ZevStatus* status = nullptr);
+    // Disconnects the blend shapes; they stay alive.
+    void ClearShape();
+    int GetShapeCount() const;
+    // -1 for a bad index.
+    int GetShapeCount(int blendShapeIndex, int channelIndex, ZevStatus* status = nullptr) const;
+    ZevShape* GetShape(int blendShapeIndex, int channelIndex, int shapeIndex, ZevStatus* status = nullptr);
+    const ZevShape* GetShape(int blendShapeIndex, int channelIndex, int shapeIndex,
+                             ZevStatus* status = nullptr) const;
+    void SetBlendShapeChannelPercent(int blendShapeIndex, int channelIndex, double percent);
+    double GetBlendShapeChannelPercent(int blendShapeIndex, int channelIndex) const;
+    static void SetChannelPercent(ZevBlendShapeChannel* channel, double percent);
+    static double GetChannelPercent(const ZevBlendShapeChannel* channel);
+    // Moves the points, the full-size shapes' points and (by the rotation
+    // only) the normals of layer 0 by the pivot, which stays set.
+    void ApplyPivot();
+
+    // ---- shape names for older files, which name shapes "Shape %02d" and
+    // animate them through " (Shape)" properties
+    static ZevString FormatShapeCurveName(int index);
+    static ZevString AppendShapeSuffix(const char* name);
+    void ConvertShapeNamesForFile(const char* takeName);
+    void ConvertShapeNameForFile(const char* takeName, int index);
+    void RevertShapeNames(const char* takeName);
+    void RevertShapeName(const char* takeName, int index);
+    void ClearShapeNameLists() { FreeShapeNames(); }
+    // True when the property exists or was created as an animatable number.
+    bool CreateShapeProperty(const char* name);
+
     // ---- the three shape-name lists (own name, file name, curve-node name)
     ZevArray<ZevString*>& GetShapeNames(int list) { return mShapeNames[list]; }
 
 protected:
+    // The global index's shape and the property animating it; false when
+    // either is missing.
+    bool FindShapeAndProperty(int index, ZevShape*& shape, ZevProperty& property) const;
+    // The first layer of the take on the scene of the geometry's first node.
+    ZevAnimLayer* FindTakeLayer(const char* takeName) const;
+    const ZevBlendShapeChannel* FindChannel(int blendShapeIndex, int channelIndex, ZevStatus* status) const;
+
     void FreePivot();
     void FreeShapeNames();
 

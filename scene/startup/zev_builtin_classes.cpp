@@ -5,7 +5,9 @@
 #include "scene/startup/zev_builtin_classes.h"
 
 #include "scene/animation/kfcurve.h"
-#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_curve_kfcurve.h"
+#include "scene/animation/zev_anim_curve_key_impl.h"
+#include "scene/animation/zev_curve_key_hooks.h"
 #include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_anim_evaluator.h"
 #include "scene/animation/zev_anim_stack.h"
@@ -15,7 +17,13 @@
 #include "scene/geometry/zev_binding_operator.h"
 #include "scene/geometry/zev_binding_table.h"
 #include "scene/geometry/zev_cache.h"
+#include "scene/cache/point_cache_file.h"
+#include "scene/geometry/zev_blend_shape.h"
+#include "scene/geometry/zev_blend_shape_channel.h"
+#include "scene/geometry/zev_cluster.h"
 #include "scene/geometry/zev_deformer.h"
+#include "scene/geometry/zev_skin.h"
+#include "scene/geometry/zev_vertex_cache_deformer.h"
 #include "scene/geometry/zev_geometry.h"
 #include "scene/geometry/zev_geometry_weighted_map.h"
 #include "scene/geometry/zev_implementation.h"
@@ -57,9 +65,13 @@
 namespace {
 
 // Both curve classes create keyframe curves under the curve's class id; the
-// record named after the keyframe curve stays registered but unused.
+// record named after the keyframe curve stays registered but unused. Key
+// handles get their key objects from here on.
 void GiveCurveClassTheKeyframeCurve()
 {
+    ZevCurveKeyHooks::SetCreate(&ZevAnimCurveKeyImplCreate);
+    ZevCurveKeyHooks::SetCopy(&ZevAnimCurveKeyImplClone);
+    ZevCurveKeyHooks::SetDestroy(&ZevAnimCurveKeyImplDestroy);
     ZevManager::ReplaceAllocator(ZevAnimCurve::ClassId, &ZevAllocateObject<ZevAnimCurveKFCurve>);
     ZevAnimCurveKFCurve::ClassId = ZevAnimCurve::ClassId;
     ZevAnimCurve::ClassId.SetObjectTypePrefix("AnimCurve::");
@@ -176,6 +188,7 @@ struct Installer {
     {
         ZevSetBuiltInClassTable(&kTable);
         ZevSetKeyPoolHooks(&KFCurve::InitPools, &KFCurve::ReleasePools);
+        PointCacheFile::Install();
     }
 };
 const Installer gInstaller;

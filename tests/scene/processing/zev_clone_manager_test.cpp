@@ -4,7 +4,11 @@
 
 #include "tests/scene/startup/manager_test_support.h"
 
+#include "scene/geometry/zev_blend_shape.h"
+#include "scene/geometry/zev_blend_shape_channel.h"
+#include "scene/geometry/zev_cluster.h"
 #include "scene/geometry/zev_deformer.h"
+#include "scene/geometry/zev_skin.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/model/zev_node.h"

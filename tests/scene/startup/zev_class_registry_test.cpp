@@ -3,11 +3,15 @@
 
 #include "manager_test_support.h"
 
-#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_curve_kfcurve.h"
 #include "scene/animation/zev_anim_evaluator.h"
 #include "scene/core/zev_registered_class.h"
 #include "scene/geometry/zev_binding_table.h"
+#include "scene/geometry/zev_blend_shape.h"
+#include "scene/geometry/zev_blend_shape_channel.h"
+#include "scene/geometry/zev_cluster.h"
 #include "scene/geometry/zev_deformer.h"
+#include "scene/geometry/zev_skin.h"
 #include "scene/geometry/zev_geometry.h"
 #include "scene/geometry/zev_light.h"
 #include "scene/geometry/zev_mesh.h"

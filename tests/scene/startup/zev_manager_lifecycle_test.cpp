@@ -3,7 +3,7 @@
 
 #include "manager_test_support.h"
 
-#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_curve_kfcurve.h"
 #include "scene/core/zev_class_registry.h"
 #include "scene/core/zev_connection_criteria.h"
 #include "scene/core/zev_message.h"

@@ -5,7 +5,11 @@
 
 #include "scene/animation/zev_anim_evaluator.h"
 #include "scene/core/zev_registered_class.h"
+#include "scene/geometry/zev_blend_shape.h"
+#include "scene/geometry/zev_blend_shape_channel.h"
+#include "scene/geometry/zev_cluster.h"
 #include "scene/geometry/zev_deformer.h"
+#include "scene/geometry/zev_skin.h"
 #include "scene/geometry/zev_geometry_weighted_map.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_texture.h"

@@ -1,0 +1,75 @@
+// The animation members of properties, which the core library declares but
+// cannot define: they need the animation classes.
+
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_curve_node.h"
+#include "scene/animation/zev_anim_evaluator.h"
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/core/zev_manager.h"
+#include "scene/core/zev_property.h"
+#include "scene/model/zev_scene.h"
+
+ZevAnimCurveNode* ZevProperty::FindCurveNodeInLayer(ZevAnimLayer* layer) const
+{
+    if (!layer || !IsValid())
+        return nullptr;
+    const ZevCriteria nodes = ZevCriteria::ObjectType(ZevAnimCurveNode::ClassId);
+    const int count = GetSrcObjectCount(nodes);
+    for (int i = 0; i < count; ++i) {
+        ZevObject* node = GetSrcObject(nodes, i);
+        if (layer->HasMember(node))
+            return static_cast<ZevAnimCurveNode*>(node);
+    }
+    return nullptr;
+}
+
+// The owner's scene's evaluator, else the manager's default one.
+ZevAnimEvaluator* ZevProperty::GetAnimationEvaluator() const
+{
+    ZevObject* owner = GetZevObject();
+    if (!owner)
+        return nullptr;
+    ZevObject* document = owner->GetScene();
+    if (document && document->GetClassId().Is(ZevScene::ClassId)) {
+        if (ZevAnimEvaluator* evaluator = static_cast<ZevScene*>(document)->GetAnimationEvaluator())
+            return evaluator;
+    }
+    ZevManager* manager = owner->GetZevManager();
+    return manager ? static_cast<ZevAnimEvaluator*>(manager->GetDefaultAnimationEvaluator()) : nullptr;
+}
+
+ZevAnimCurveNode* ZevProperty::GetCurveNode(ZevAnimLayer* layer, bool create)
+{
+    if (!IsValid() || !layer)
+        return nullptr;
+    ZevAnimEvaluator* evaluator = GetAnimationEvaluator();
+    ZevAnimCurveNode* node =
+        evaluator ? evaluator->GetPropertyCurveNode(*this, layer) : FindCurveNodeInLayer(layer);
+    if (!node && create)
+        node = layer->CreateCurveNode(*this);
+    return node;
+}
+
+ZevAnimCurveNode* ZevProperty::CreateCurveNode(ZevAnimLayer* layer)
+{
+    return layer ? layer->CreateCurveNode(*this) : nullptr;
+}
+
+// The curve of the channel (the first one for a null name) of the named
+// curve node below the property's curve node in the layer.
+ZevAnimCurve* ZevProperty::GetCurve(ZevAnimLayer* layer, const char* nodeName, const char* channelName, bool create)
+{
+    ZevAnimCurveNode* node = GetCurveNode(layer, create);
+    if (!node)
+        return nullptr;
+    ZevAnimCurveNode* owner = (nodeName && *nodeName) ? node->FindCurveNode(nodeName) : node;
+    if (!owner)
+        return nullptr;
+    const int channel = owner->GetChannelIndex(channelName);
+    if (channel < 0)
+        return nullptr;
+    ZevAnimCurve* curve = owner->GetCurve(static_cast<unsigned int>(channel));
+    if (!curve && create)
+        curve = node->CreateCurve(owner->GetName(), static_cast<unsigned int>(channel));
+    return curve;
+}

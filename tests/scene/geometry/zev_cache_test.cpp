@@ -1,0 +1,163 @@
+#include "tests/scene/geometry/geometry_test_world.h"
+
+#include "scene/core/zev_path.h"
+#include "scene/geometry/zev_cache.h"
+#include "scene/geometry/zev_vertex_cache_deformer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class CacheTest : public GeometryTest {
+protected:
+    void SetUp() override
+    {
+        GeometryTest::SetUp();
+        folder = std::filesystem::temp_directory_path() /
+                 ("zev_cache_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        path = (folder / "c.pc2").string();
+        cache = ZevCache::Create(manager, "cache");
+        cache->SetCacheFileFormat(ZevCache::ePC2);
+        cache->SetCacheFileName("c.pc2", path.c_str());
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(folder);
+        // The message is a toolkit block the manager's leak check counts.
+        status = ZevStatus();
+        GeometryTest::TearDown();
+    }
+
+    static std::vector<double> Sample(int index)
+    {
+        std::vector<double> values(12);
+        for (int i = 0; i < 12; ++i)
+            values[size_t(i)] = index * 10 + i * 0.5;
+        return values;
+    }
+
+    bool WriteThreeSamples(double rate = 24.0)
+    {
+        if (!cache->OpenFileForWrite(5.0, rate, 3, 4, &status))
+            return false;
+        for (int i = 0; i < 3; ++i) {
+            if (!cache->Write(unsigned(i), Sample(i).data(), &status))
+                return false;
+        }
+        return cache->CloseFile(&status);
+    }
+
+    std::filesystem::path folder;
+    std::string path;
+    ZevCache* cache = nullptr;
+    ZevStatus status;
+};
+
+TEST_F(CacheTest, WritesAndReadsBackAPC2File)
+{
+    ASSERT_TRUE(WriteThreeSamples());
+    EXPECT_EQ(std::filesystem::file_size(path), 176u);
+    ASSERT_TRUE(cache->OpenFileForRead(&status));
+    EXPECT_TRUE(cache->IsOpen());
+    EXPECT_EQ(cache->GetSampleCount(), 3u);
+    EXPECT_EQ(cache->GetValuesPerSample(), 12u);
+    EXPECT_DOUBLE_EQ(cache->GetStartFrame(), 5.0);
+    EXPECT_DOUBLE_EQ(cache->GetSamplingFrameRate(), 24.0);
+    EXPECT_EQ(cache->GetChannelCount(), 1);
+    EXPECT_EQ(cache->GetChannelIndex("anything"), 0);
+    for (int i = 0; i < 3; ++i) {
+        std::vector<double> values(12);
+        ASSERT_TRUE(cache->Read(unsigned(i), values.data(), 4, &status));
+        EXPECT_EQ(values, Sample(i));
+    }
+    std::vector<double> values(15);
+    EXPECT_FALSE(cache->Read(0, values.data(), 5, &status));
+    EXPECT_STREQ(status.GetErrorText(), "Error reading sample data");
+    EXPECT_TRUE(cache->OpenFileForRead(&status));
+    EXPECT_FALSE(cache->OpenFileForWrite(0.0, 24.0, 3, 4, &status));
+    EXPECT_TRUE(cache->CloseFile(&status));
+    EXPECT_FALSE(cache->IsOpen());
+}
+
+TEST_F(CacheTest, RefusalsCarryTheirMessages)
+{
+    ASSERT_TRUE(cache->OpenFileForWrite(0.0, 24.0, 3, 4, &status));
+    EXPECT_FALSE(cache->Write(1, Sample(1).data(), &status));
+    EXPECT_STREQ(status.GetErrorText(), "Error writing sample data");
+    EXPECT_EQ(cache->GetSampleCount(&status), 0u);
+    EXPECT_STREQ(status.GetErrorText(), "Invalid open flag");
+    EXPECT_TRUE(cache->CloseFile());
+    EXPECT_TRUE(cache->CloseFile());
+
+    EXPECT_FALSE(cache->OpenFileForWrite(0.0, 0.0, 3, 4, &status));
+    EXPECT_STREQ(status.GetErrorText(), "Invalid sampling rate");
+
+    cache->SetCacheFileFormat(ZevCache::eUnknownFileFormat);
+    EXPECT_FALSE(cache->OpenFileForRead(&status));
+    EXPECT_STREQ(status.GetErrorText(), "Invalid/unspecified cache format");
+
+    cache->SetCacheFileFormat(ZevCache::eAlembic);
+    EXPECT_FALSE(cache->OpenFileForWrite(0.0, 24.0, 3, 4, &status));
+    EXPECT_STREQ(status.GetErrorText(), "Alembic Cache file write is not supported");
+
+    cache->SetCacheFileFormat(ZevCache::ePC2);
+    EXPECT_FALSE(cache->GetChannelIndex("x", &status) >= 0);
+    EXPECT_STREQ(status.GetErrorText(), "Cache file not open!");
+}
+
+TEST_F(CacheTest, MissingAbsoluteNameFallsBackOnTheRelativeOne)
+{
+    ASSERT_TRUE(WriteThreeSamples());
+    const ZevString before = ZevPathUtils::GetCurrentFolder();
+    ASSERT_TRUE(ZevPathUtils::SetCurrentFolder(folder.string().c_str()));
+    cache->SetCacheFileName("c.pc2", "/nowhere/at/all/c.pc2");
+    EXPECT_TRUE(cache->OpenFileForRead(&status)) << status.GetErrorText();
+    cache->CloseFile();
+    cache->SetCacheFileName("gone.pc2", "/nowhere/at/all/c.pc2");
+    EXPECT_FALSE(cache->OpenFileForRead(&status));
+    EXPECT_EQ(std::string(status.GetErrorText()).rfind("Cache file not found: /nowhere/at/all/c.pc2, ", 0), 0u);
+    ZevPathUtils::SetCurrentFolder(before.Buffer());
+}
+
+TEST_F(CacheTest, PipeNamesAndFormatsWithoutBackEndFailCleanly)
+{
+    cache->SetCacheFileName("x.pc2", "pipe:cat /etc/passwd");
+    EXPECT_FALSE(cache->OpenFileForWrite(0.0, 24.0, 1, 1, &status));
+    EXPECT_FALSE(cache->IsOpen());
+
+    cache->SetCacheFileName("c.xml", (folder / "c.xml").string().c_str());
+    cache->SetCacheFileFormat(ZevCache::eMC);
+    EXPECT_FALSE(cache->OpenFileForWrite(0.0, 24.0, 1, 1, &status));
+    EXPECT_NE(status.GetCode(), 0);
+    EXPECT_FALSE(cache->IsOpen());
+}
+
+TEST_F(CacheTest, VertexCacheDeformerSharesOneCache)
+{
+    ZevVertexCacheDeformer* deformer = ZevVertexCacheDeformer::Create(manager, "d");
+    EXPECT_TRUE(deformer->Active.Get());
+    EXPECT_STREQ(deformer->CacheSet.Get().Buffer(), "ZevCacheExport");
+    EXPECT_STREQ(deformer->ChannelName.Get().Buffer(), "");
+    EXPECT_EQ(deformer->ChannelType.Get(), 0);
+    EXPECT_EQ(deformer->ChannelType.GetEnumCount(), 4);
+    EXPECT_EQ(deformer->GetDeformerType(), 3);
+    EXPECT_EQ(deformer->GetCache(), nullptr);
+
+    ZevCache* other = ZevCache::Create(manager, "other");
+    deformer->SetCache(cache);
+    deformer->SetCache(other);
+    deformer->SetCache(nullptr);
+    EXPECT_EQ(deformer->GetCache(), other);
+    EXPECT_EQ(deformer->GetSrcObjectCount<ZevCache>(), 1);
+
+    ZevVertexCacheDeformer* bare = ZevVertexCacheDeformer::Create(manager, "bare");
+    deformer->Copy(*bare);
+    EXPECT_EQ(deformer->GetCache(), other);
+    auto* clone = static_cast<ZevVertexCacheDeformer*>(deformer->Clone(0));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->GetCache(), other);
+}
