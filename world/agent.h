@@ -12,21 +12,41 @@ namespace world {
 // 112 bytes. A new record is zero except energy, maxEnergy, the w of
 // rotationOffset and (second constructor) actionMask.
 struct Agent : WorldComponent {
-  uint32_t actionRequests = 0;
-  uint32_t actionLatches = 0;
-  uint32_t actionMask = 0;
-  float turnInput = 0;
-  float pitchInput = 0;
+  // Fields the agent systems know by another name carry both.
+  union {
+    uint32_t actionRequests = 0;
+    uint32_t inputs;  // world::AgentInput bits pressed this update
+  };
+  union {
+    uint32_t actionLatches = 0;
+    uint32_t latchedInputs;  // edge bits already acted on
+  };
+  union {
+    uint32_t actionMask = 0;
+    uint32_t allowedInputs;
+  };
+  float turnInput = 0;   // yaw change requested for this update
+  float pitchInput = 0;  // pitch change requested for this update
   float carried[2] = {};
-  uint32_t movementMode = 0;
+  union {
+    uint32_t movementMode = 0;
+    int32_t movementState;  // 0 walking, 1 flying
+  };
   platform::math::float3 eyeOffset{0, 0, 0};
-  platform::math::float3 viewDirection{0, 0, 0};
-  float reach = 0;
+  platform::math::float3 viewDirection{0, 0, 0};  // the unit view direction (forward)
+  union {
+    float reach = 0;
+    float holdDistance;
+  };
   float speed = 0;
-  float jumpFlag = 0;
+  union {
+    float jumpFlag = 0;
+    float jumped;
+  };
   float energy = 1.0f;
   float maxEnergy = 1.0f;
   uint32_t heldItem = 0;
+  // The carried item's rotation relative to the agent's (heldOrientation).
   platform::math::float4 rotationOffset{0, 0, 0, 1};
   uint32_t padding = 0;  // kept zero so stored records are deterministic
   double age = 0;

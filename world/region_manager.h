@@ -71,6 +71,9 @@ class RegionManager {
   // new one. False when not found or not moved (also when either region
   // cannot read the entity's mask).
   bool ChangeRegion(uint32_t entityId, const platform::math::float3& position);
+  bool MoveEntityToPosition(uint32_t entityId, const platform::math::float3& position) {
+    return ChangeRegion(entityId, position);
+  }
 
   // A new entity with these records (their ids are set); the first is its
   // world::Position, whose x and z choose the region. Raises event 3 once

@@ -1,8 +1,324 @@
 #include "world/systems/collision_system.h"
 
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+#include "assets/manager/asset_manager.h"
+#include "core/event_bus.h"
+#include "core/event_ids.h"
+#include "core/lock_set.h"
+#include "core/task.h"
+#include "core/task_manager.h"
+#include "geometry/cmf.h"
+#include "geometry/collision_model.h"
+#include "geometry/convex_hull.h"
+#include "world/region_manager.h"
+#include "world/terrain/terrain_system.h"
+#include "world/terrain_component.h"
+#include "world/voxel_grid_model.h"
+
 namespace world {
 
-// Filled in by its own subsystem.
-void CollisionSystem::UpdateRegions(const double& , const RegionSet&) {}
+using platform::math::BoundingBox;
+using platform::math::float3;
+using platform::math::float4x4;
+
+// The event listener's way back to the system while it lives; the listener
+// outlives it until the world's generation moves on.
+struct CollisionSystem::Handle {
+  std::shared_mutex mutex;
+  CollisionSystem* system = nullptr;
+};
+
+namespace {
+
+constexpr float kContactFriction = 0.25f;
+
+// Lends the terrain's full-resolution heights for as long as it lives.
+class AcquiredTerrain {
+ public:
+  AcquiredTerrain(std::shared_ptr<TerrainSystem> terrain, RegionSet regions)
+      : terrain(std::move(terrain)), regions(std::move(regions)) {
+    if (this->terrain) this->terrain->AcquireRegions(this->regions);
+  }
+  ~AcquiredTerrain() {
+    if (terrain) terrain->ReleaseRegions(regions);
+  }
+  AcquiredTerrain(const AcquiredTerrain&) = delete;
+  AcquiredTerrain& operator=(const AcquiredTerrain&) = delete;
+
+ private:
+  std::shared_ptr<TerrainSystem> terrain;
+  RegionSet regions;
+};
+
+// The shift along one axis that keeps [c - e, c + e] inside [0, width]; the
+// lower edge wins for a body wider than the world.
+float ShiftInside(float centre, float extent, float width) {
+  const float m = centre < width - extent ? centre : width - extent;
+  return std::max(m, extent) - centre;
+}
+
+std::shared_ptr<geometry::ConvexHull> Triangle(float3 a, float3 b, float3 c) {
+  auto hull = std::make_shared<geometry::ConvexHull>();
+  hull->AddPoint(a);
+  hull->AddPoint(b);
+  hull->AddPoint(c);
+  return hull;
+}
+
+}  // namespace
+
+std::shared_ptr<geometry::CollisionModel> CollisionModelOf(const Collision& collision) {
+  const auto asset = AssetManager::Instance()->GetModelById(collision.modelId, collision.assetSource);
+  if (!asset) return nullptr;
+  auto model = asset->GetCollisionModel();
+  if (!model || model->volumes.empty()) return nullptr;
+  return model;
+}
+
+CollisionSystem::CollisionSystem(std::string name, World* world)
+    : WorldSystem(std::move(name), world), handle(std::make_shared<Handle>()) {
+  handle->system = this;
+  EventBus::AddListener<bool&, ContactInfo&, geometry::CollisionModel&, RegionSet&>(
+      event_id::CollisionQuery,
+      [h = handle](bool& hit, ContactInfo& contact, geometry::CollisionModel& model, RegionSet& regions) {
+        std::shared_lock lock(h->mutex);
+        if (h->system != nullptr) hit = h->system->TestModel(contact, model, regions);
+      },
+      EventBus::worldGeneration.load(), false);
+}
+
+CollisionSystem::~CollisionSystem() {
+  std::unique_lock lock(handle->mutex);
+  handle->system = nullptr;
+}
+
+void CollisionSystem::UpdateRegions(const double& elapsed, const RegionSet& regions) {
+  if (regionManager == nullptr) return;
+  const auto& types = regionManager->typeTable;
+  const uint32_t written = static_cast<uint32_t>(types.Bit<Collision>() | types.Bit<Position>() | types.Bit<Movement>());
+  const uint32_t read = written | static_cast<uint32_t>(types.Bit<VoxelGridModel>());
+  const LockSet locks(read, written, RegionManager::GetRegionIds(regions));
+  TaskManager::Instance().RunTask(
+      Task("CollisionSystem", locks, [this, &elapsed, &regions] { CollideRegions(elapsed, regions); }));
+}
+
+void CollisionSystem::FillQueries(MovingQuery& moving, RestingQuery& resting) {
+  regionManager->CollectView(moving, 0, false);
+  const auto& types = regionManager->typeTable;
+  regionManager->CollectView(resting, IncludeExclude(resting.mask, types.Bit<Movement>()));
+}
+
+std::shared_ptr<TerrainSystem> CollisionSystem::Terrain() const {
+  return systemManager != nullptr ? systemManager->GetSystem<TerrainSystem>("TerrainSystem") : nullptr;
+}
+
+void CollisionSystem::CollideRegions(double elapsed, const RegionSet& regions) {
+  const auto& types = regionManager->typeTable;
+  MovingQuery moving(types.Bit<Position>() | types.Bit<Movement>() | types.Bit<Collision>(), regions);
+  RestingQuery resting(types.Bit<Position>() | types.Bit<Collision>(), regions);
+  FillQueries(moving, resting);
+
+  const std::shared_ptr<TerrainSystem> terrain = Terrain();
+  const RegionSet terrainRegions = terrain ? terrain->GetRegionsAround(regions) : RegionSet{};
+  const LockSet terrainLocks(static_cast<uint32_t>(types.Bit<world::Terrain>()), 0,
+                             RegionManager::GetRegionIds(terrainRegions));
+  TaskManager::Instance().RunTask(Task("Collision_TerrainLock", terrainLocks, [&] {
+    CollideMovingEntities(elapsed, moving, resting, terrain, terrainRegions);
+  }));
+}
+
+void CollisionSystem::CollideMovingEntities(double elapsed, MovingQuery& moving, RestingQuery& resting,
+                                            const std::shared_ptr<TerrainSystem>& terrain,
+                                            const RegionSet& terrainRegions) {
+  const AcquiredTerrain acquired(terrain, terrainRegions);
+  for (auto& entity : moving) {
+    Collision& collision = entity.Get<Collision>();
+    if (!collision.enabled) continue;
+    const auto shape = CollisionModelOf(collision);
+    if (!shape) continue;
+    Position& position = entity.Get<Position>();
+    geometry::CollisionModel placed = shape->Transformed(position.GetWorldMatrix());
+    const BoundingBox bounds = placed.GetBounds();
+    if (terrain) {
+      const float width = static_cast<float>(terrain->GetWorldWidth());
+      const float3 shift{ShiftInside(bounds.center.x, bounds.extents.x, width), 0,
+                         ShiftInside(bounds.center.z, bounds.extents.z, width)};
+      position.position += shift;
+      placed.Transform(float4x4::Translation(shift));
+    }
+    std::vector<ContactInfo> contacts;
+    // Push the body out of each contact as soon as it is found, so that
+    // later pairs see it corrected.
+    const ContactCallback pushOut = [&position, &placed](ContactInfo& contact) {
+      const float3 step = contact.normal * contact.depth;
+      position.position += step;
+      placed.Transform(float4x4::Translation(step));
+    };
+    DetectContacts(position.id, contacts, placed, moving, resting, false, pushOut);
+    collision.ringCounter = (collision.ringCounter + 1) % Collision::kRingSize;
+    collision.Contacts() = std::move(contacts);
+  }
+  Integrate(elapsed, moving);
+}
+
+void CollisionSystem::Integrate(double elapsed, MovingQuery& moving) {
+  using platform::math::Cross;
+  using platform::math::Dot;
+  using platform::math::LengthSquared;
+  uint64_t count = 0;
+  for (auto& entity : moving) {
+    Collision& collision = entity.Get<Collision>();
+    float3& v = entity.Get<Movement>().velocity;
+    const float3 impulse = collision.impulse;
+    const float k = collision.factor;
+    if (LengthSquared(impulse) > 0) collision.rest = false;
+    collision.impulse = {0, 0, 0};
+    ++count;
+    if (!collision.enabled) {
+      v += impulse * k;
+      continue;
+    }
+    const float fall = k * kGravity;
+    float3 change{impulse.x, static_cast<float>(static_cast<double>(impulse.y) - fall * elapsed), impulse.z};
+    for (ContactInfo& contact : collision.Contacts()) {
+      if (contact.resolved) continue;
+      contact.resolved = true;
+      const float d = Dot(contact.normal, change);
+      if (d < 0) change = change - contact.normal * d;
+      // A body that lands keeps no speed into the surface either; left in,
+      // it would carry on sinking by its impact speed every frame.
+      const float into = Dot(contact.normal, v);
+      if (into < 0) change = change - contact.normal * into;
+    }
+    if (LengthSquared(v) != 0) {
+      for (const ContactInfo& contact : collision.Contacts()) {
+        const float3 along = Cross(Cross(contact.normal, v), contact.normal);
+        change = change - along * (k * contact.friction);
+      }
+    }
+    v += change;
+    if (LengthSquared(change) < kRestThreshold && LengthSquared(v) < kRestThreshold) v = {0, 0, 0};
+  }
+  EventBus::Raise<std::string, std::string>(event_id::DiagnosticValue, "Awake", std::to_string(count));
+}
+
+bool CollisionSystem::TestModel(ContactInfo& contact, const geometry::CollisionModel& model,
+                                const RegionSet& regions) {
+  if (regionManager == nullptr || model.volumes.empty()) return false;
+  const auto& types = regionManager->typeTable;
+  MovingQuery moving(types.Bit<Position>() | types.Bit<Movement>() | types.Bit<Collision>(), regions);
+  RestingQuery resting(types.Bit<Position>() | types.Bit<Collision>(), regions);
+  FillQueries(moving, resting);
+  std::vector<ContactInfo> contacts;
+  if (!DetectContacts(0, contacts, model, moving, resting, true, nullptr)) return false;
+  contact = contacts.front();
+  return true;
+}
+
+std::shared_ptr<geometry::CollisionModel> CollisionSystem::BuildTerrainModel(const float3& c, const float3& e) {
+  auto model = std::make_shared<geometry::CollisionModel>();
+  const std::shared_ptr<TerrainSystem> terrain = Terrain();
+  if (!terrain) return model;
+  const auto area = terrain->GetBounds();
+  const auto h = [&terrain](int x, int z) { return terrain->GetHeight(x, z); };
+  for (int x = static_cast<int>(std::trunc(c.x - e.x)); static_cast<float>(x) < c.x + e.x; ++x) {
+    for (int z = static_cast<int>(std::trunc(c.z - e.z)); static_cast<float>(z) < c.z + e.z; ++z) {
+      const auto [x0, z0, w, d] = area;
+      if (x < x0 || x >= x0 + w || z < z0 || z >= z0 + d) continue;
+      const float3 corner{float(x), h(x, z), float(z)};
+      const float3 farCorner{float(x + 1), h(x + 1, z + 1), float(z + 1)};
+      model->volumes.push_back(Triangle(corner, {float(x + 1), h(x + 1, z), float(z)}, farCorner));
+      model->volumes.push_back(Triangle(corner, farCorner, {float(x), h(x, z + 1), float(z + 1)}));
+    }
+  }
+  return model;
+}
+
+uint32_t CollisionSystem::TerrainEntityId() {
+  if (regionManager == nullptr || regionManager->grid.empty() || regionManager->grid[0].empty()) return 0;
+  const uint64_t bit = regionManager->typeTable.Bit<world::Terrain>();
+  EntityQuery<world::Terrain> query(bit, {regionManager->grid[0][0]});
+  regionManager->CollectView(query, 0, false);
+  uint32_t id = 0;
+  for (auto& entity : query) id = entity.Get<world::Terrain>().id;
+  return id;
+}
+
+BoundingBox CollisionSystem::CornerBounds(const BoundingBox& local, const float4x4& world) {
+  float3 low{0, 0, 0};
+  float3 high{0, 0, 0};
+  bool first = true;
+  for (const float3& corner : local.GetCorners()) {
+    const float3 p = platform::math::TransformPoint(corner, world);
+    if (first) {
+      low = high = p;
+      first = false;
+      continue;
+    }
+    low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+    high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+  }
+  BoundingBox box;
+  box.center = (low + high) * 0.5f;
+  box.extents = (high - low) * 0.5f;
+  return box;
+}
+
+bool CollisionSystem::Disjoint(const BoundingBox& a, const BoundingBox& b) {
+  const float3 aMin = a.Min(), aMax = a.Max(), bMin = b.Min(), bMax = b.Max();
+  return aMin.x > bMax.x || bMin.x > aMax.x || aMin.y > bMax.y || bMin.y > aMax.y || aMin.z > bMax.z ||
+         bMin.z > aMax.z;
+}
+
+bool CollisionSystem::CollideWith(uint32_t colliderId, const Position& where, const Collision& collision,
+                                  std::vector<ContactInfo>& contacts, const geometry::CollisionModel& model,
+                                  const BoundingBox& bounds, bool stopAtFirst, const ContactCallback& callback) {
+  const auto shape = CollisionModelOf(collision);
+  if (!shape) return false;
+  const float4x4 world = where.GetWorldMatrix();
+  if (Disjoint(CornerBounds(shape->GetBounds(), world), bounds)) return false;
+  const size_t before = contacts.size();
+  if (!CollideModels(contacts, model, shape->Transformed(world), stopAtFirst, callback)) return false;
+  for (size_t i = before; i < contacts.size(); ++i) contacts[i].entity = colliderId;
+  return true;
+}
+
+bool CollisionSystem::DetectContacts(uint32_t selfId, std::vector<ContactInfo>& contacts,
+                                     const geometry::CollisionModel& model, MovingQuery& moving,
+                                     RestingQuery& resting, bool stopAtFirst, const ContactCallback& callback) {
+  // The broad phase keeps the bounds from before any push-out.
+  const BoundingBox bounds = model.GetBounds();
+
+  const size_t before = contacts.size();
+  const auto ground = BuildTerrainModel(bounds.center, bounds.extents);
+  if (CollideModels(contacts, model, *ground, stopAtFirst, callback)) {
+    const uint32_t terrainId = TerrainEntityId();
+    for (size_t i = before; i < contacts.size(); ++i) contacts[i].entity = terrainId;
+    if (stopAtFirst) return true;
+  }
+
+  for (auto& entity : resting) {
+    const Collision& collision = entity.Get<Collision>();
+    if (!collision.enabled) continue;
+    const Position& where = entity.Get<Position>();
+    if (CollideWith(where.id, where, collision, contacts, model, bounds, stopAtFirst, callback) && stopAtFirst) {
+      return true;
+    }
+  }
+  for (auto& entity : moving) {
+    const Position& where = entity.Get<Position>();
+    const Collision& collision = entity.Get<Collision>();
+    if (where.id == selfId || !collision.enabled) continue;
+    if (CollideWith(where.id, where, collision, contacts, model, bounds, stopAtFirst, callback) && stopAtFirst) {
+      return true;
+    }
+  }
+  return !contacts.empty();
+}
 
 }  // namespace world

@@ -22,8 +22,16 @@ SupportVertex Support(const SupportFunction& a, const SupportFunction& b, float3
   return {onA - onB, onA, onB};
 }
 
-// Towards the origin, perpendicular to the edge from a along ab.
-float3 TowardsOriginFrom(float3 ab, float3 ao) { return Cross(Cross(ab, ao), ab); }
+// Towards the origin, perpendicular to the edge from a along ab. When the
+// origin lies on the edge's line (aligned boxes give such edges) there is
+// no such direction; any perpendicular one lets the simplex grow.
+float3 TowardsOriginFrom(float3 ab, float3 ao) {
+  const float3 towards = Cross(Cross(ab, ao), ab);
+  if (Dot(towards, towards) > 1e-12f * Dot(ab, ab) * Dot(ab, ab)) return towards;
+  const float3 axis = std::fabs(ab.x) < std::fabs(ab.y) ? (std::fabs(ab.x) < std::fabs(ab.z) ? float3{1, 0, 0} : float3{0, 0, 1})
+                                                        : (std::fabs(ab.y) < std::fabs(ab.z) ? float3{0, 1, 0} : float3{0, 0, 1});
+  return Cross(ab, axis);
+}
 
 bool SamePoint(float3 p, float3 q) { return p.x == q.x && p.y == q.y && p.z == q.z; }
 
@@ -128,8 +136,17 @@ bool EpaFace::ContactFromOrigin(ContactInfo& contact) const {
 bool EpaPenetration(const SupportFunction& a, const SupportFunction& b, const GjkSimplex& simplex,
                     ContactInfo& contact) {
   const auto& v = simplex.vertices;
-  std::vector<EpaFace> faces{EpaFace(v[0], v[1], v[2]), EpaFace(v[0], v[2], v[3]), EpaFace(v[0], v[3], v[1]),
-                             EpaFace(v[1], v[3], v[2])};
+  // Faces must face away from the inside, or the search expands inwards
+  // and ends on a face the origin does not project onto. The tetrahedron's
+  // centre stays inside the growing polytope; winding alone is not enough
+  // when the origin lies on a face (aligned boxes).
+  const float3 inside = (v[0].point + v[1].point + v[2].point + v[3].point) * 0.25f;
+  const auto outward = [&inside](const SupportVertex& a, const SupportVertex& b, const SupportVertex& c) {
+    EpaFace face(a, b, c);
+    return Dot(face.normal, a.point - inside) < 0 ? EpaFace(a, c, b) : face;
+  };
+  std::vector<EpaFace> faces{outward(v[0], v[1], v[2]), outward(v[0], v[2], v[3]), outward(v[0], v[3], v[1]),
+                             outward(v[1], v[3], v[2])};
   std::vector<std::pair<SupportVertex, SupportVertex>> loose;
   for (int pass = 0; pass < kEpaIterations; ++pass) {
     std::size_t closest = 0;
@@ -166,7 +183,7 @@ bool EpaPenetration(const SupportFunction& a, const SupportFunction& b, const Gj
       }
       faces.erase(faces.begin() + static_cast<std::ptrdiff_t>(i));
     }
-    for (const auto& [from, to] : loose) faces.emplace_back(p, from, to);
+    for (const auto& [from, to] : loose) faces.push_back(outward(p, from, to));
   }
   return false;
 }

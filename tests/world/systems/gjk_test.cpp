@@ -53,6 +53,21 @@ TEST(Gjk, OverlappingCubesGiveTheirContact) {
   EXPECT_EQ(contact.friction, 0.25f);
 }
 
+// Stacked boxes put the origin on the line of the first edges: the search
+// must still grow a solid simplex and give the contact along each axis.
+TEST(Gjk, AlignedCubesGiveTheirContactAlongEveryAxis) {
+  for (const float3 axis : {float3{1, 0, 0}, float3{0, 1, 0}, float3{0, 0, 1}, float3{0, -1, 0}}) {
+    SCOPED_TRACE(axis.x + 2 * axis.y + 3 * axis.z);
+    const SupportFunction a = Cube(axis * 0.9f, 0.5f), b = Cube({0, 0, 0}, 0.5f);
+    GjkSimplex simplex;
+    ASSERT_TRUE(world::GjkIntersect(a, b, simplex));
+    ContactInfo contact;
+    ASSERT_TRUE(world::EpaPenetration(a, b, simplex, contact));
+    EXPECT_NEAR(Dot(contact.normal, axis), 1.0f, 1e-4f);
+    EXPECT_NEAR(contact.depth, 0.1f, 1e-4f);
+  }
+}
+
 TEST(Gjk, SeparatedShapesDoNotIntersect) {
   GjkSimplex simplex;
   EXPECT_FALSE(world::GjkIntersect(Sphere({0, 0, 0}, 1), Sphere({2.5f, 0, 0}, 1), simplex));
