@@ -4,6 +4,7 @@
 
 #include "scene/core/zev_registered_class.h"
 #include "scene/geometry/zev_geometry.h"
+#include "scene/geometry/zev_nurbs_curve.h"
 
 class ZevNurbs : public ZevRegisteredClass<ZevNurbs, ZevGeometry> {
 public:
@@ -15,12 +16,6 @@ class ZevNurbsSurface : public ZevRegisteredClass<ZevNurbsSurface, ZevGeometry> 
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
     int GetAttributeType() const override { return 16; }
-};
-
-class ZevNurbsCurve : public ZevRegisteredClass<ZevNurbsCurve, ZevGeometry> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetAttributeType() const override { return 13; }
 };
 
 class ZevTrimNurbsSurface : public ZevRegisteredClass<ZevTrimNurbsSurface, ZevGeometry> {
