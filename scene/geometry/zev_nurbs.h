@@ -5,18 +5,7 @@
 #include "scene/core/zev_registered_class.h"
 #include "scene/geometry/zev_geometry.h"
 #include "scene/geometry/zev_nurbs_curve.h"
-
-class ZevNurbs : public ZevRegisteredClass<ZevNurbs, ZevGeometry> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetAttributeType() const override { return 5; }
-};
-
-class ZevNurbsSurface : public ZevRegisteredClass<ZevNurbsSurface, ZevGeometry> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetAttributeType() const override { return 16; }
-};
+#include "scene/geometry/zev_nurbs_surface.h"
 
 class ZevTrimNurbsSurface : public ZevRegisteredClass<ZevTrimNurbsSurface, ZevGeometry> {
 public:
