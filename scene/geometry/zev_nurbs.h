@@ -6,15 +6,6 @@
 #include "scene/geometry/zev_geometry.h"
 #include "scene/geometry/zev_nurbs_curve.h"
 #include "scene/geometry/zev_nurbs_surface.h"
+#include "scene/geometry/zev_boundary.h"
+#include "scene/geometry/zev_trim_nurbs_surface.h"
 
-class ZevTrimNurbsSurface : public ZevRegisteredClass<ZevTrimNurbsSurface, ZevGeometry> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetAttributeType() const override { return 14; }
-};
-
-class ZevBoundary : public ZevRegisteredClass<ZevBoundary, ZevGeometry> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetAttributeType() const override { return 15; }
-};
