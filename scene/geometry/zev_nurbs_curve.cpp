@@ -1,6 +1,7 @@
 #include "scene/geometry/zev_nurbs_curve.h"
 
 #include "scene/geometry/zev_line.h"
+#include "scene/geometry/zev_nurbs_grid.h"
 #include "scene/processing/zev_nurbs_curve_evaluation.h"
 
 #include <cmath>
@@ -85,11 +86,7 @@ int ZevNurbsCurve::GetSpanCount() const
 
 bool ZevNurbsCurve::IsRational() const
 {
-    const int count = GetControlPointsCount();
-    for (int i = 0; i < count; ++i)
-        if (std::fabs(GetControlPointAt(i)[3] - 1.0) > 1e-6)
-            return true;
-    return false;
+    return ZevHasRationalWeights(*this);
 }
 
 bool ZevNurbsCurve::IsBezier() const

@@ -1,5 +1,7 @@
 #include "scene/geometry/zev_nurbs_grid.h"
 
+#include "scene/geometry/zev_geometry_base.h"
+
 #include <climits>
 #include <initializer_list>
 #include <cmath>
@@ -88,4 +90,13 @@ void ZevNurbsGrid::CopyFrom(const ZevNurbsGrid& other)
     surfaceMode = other.surfaceMode;
     flipUV = other.flipUV;
     flipLinks = other.flipLinks;
+}
+
+bool ZevHasRationalWeights(const ZevGeometryBase& geometry)
+{
+    const int count = geometry.GetControlPointsCount();
+    for (int i = 0; i < count; ++i)
+        if (std::fabs(geometry.GetControlPointAt(i)[3] - 1.0) > 1e-6)
+            return true;
+    return false;
 }

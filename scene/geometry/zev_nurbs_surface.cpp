@@ -122,11 +122,7 @@ void ZevNurbsSurface::Reset()
 
 bool ZevNurbsSurface::IsRational() const
 {
-    const int count = GetControlPointsCount();
-    for (int i = 0; i < count; ++i)
-        if (std::fabs(GetControlPointAt(i)[3] - 1.0) > 1e-6)
-            return true;
-    return false;
+    return ZevHasRationalWeights(*this);
 }
 
 bool ZevNurbsSurface::CheckKnotVectors() const

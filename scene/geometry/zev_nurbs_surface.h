@@ -11,7 +11,7 @@
 
 class ZevNode;
 
-class ZevNurbs : public ZevRegisteredClass<ZevNurbs, ZevGeometry> {
+class ZevNurbs : public ZevRegisteredClass<ZevNurbs, ZevGeometry>, public ZevNurbsGridAccess<ZevNurbs> {
 public:
     enum EType { ePeriodic, eClosed, eOpen };
 
@@ -28,41 +28,20 @@ public:
     void InitControlPoints(int uCount, EType uType, int vCount, EType vType);
     void Reset();
 
-    void SetOrder(int uOrder, int vOrder) { mGrid.u.order = uOrder, mGrid.v.order = vOrder; }
-    int GetUOrder() const { return mGrid.u.order; }
-    int GetVOrder() const { return mGrid.v.order; }
-    void SetStep(int uStep, int vStep) { mGrid.u.step = uStep, mGrid.v.step = vStep; }
-    int GetUStep() const { return mGrid.u.step; }
-    int GetVStep() const { return mGrid.v.step; }
-    void SetSurfaceMode(int mode) { mGrid.surfaceMode = mode; }
-    int GetSurfaceMode() const { return mGrid.surfaceMode; }
-    int GetUCount() const { return mGrid.u.count; }
-    int GetVCount() const { return mGrid.v.count; }
-    EType GetNurbsUType() const { return static_cast<EType>(mGrid.u.form); }
-    EType GetNurbsVType() const { return static_cast<EType>(mGrid.v.form); }
-
-    int GetUKnotCount() const { return mGrid.u.GetKnotCount(); }
-    int GetVKnotCount() const { return mGrid.v.GetKnotCount(); }
-    double* GetUKnotVector() { return mGrid.u.knots.GetArray(); }
-    double* GetVKnotVector() { return mGrid.v.knots.GetArray(); }
     int* GetUMultiplicityVector() { return mUMultiplicity.GetArray(); }
     int* GetVMultiplicityVector() { return mVMultiplicity.GetArray(); }
     // -1 without control points.
     int GetUSpanCount() const { return GetControlPointsCount() == 0 ? -1 : mGrid.u.GetSpanCount(); }
     int GetVSpanCount() const { return GetControlPointsCount() == 0 ? -1 : mGrid.v.GetSpanCount(); }
 
-    void SetApplyFlipUV(bool flip) { mGrid.flipUV = flip; }
-    bool GetApplyFlipUV() const { return mGrid.flipUV; }
-    void SetApplyFlipLinks(bool flip) { mGrid.flipLinks = flip; }
-    bool GetApplyFlipLinks() const { return mGrid.flipLinks; }
 
 private:
-    ZevNurbsGrid mGrid;
     ZevArray<int> mUMultiplicity;
     ZevArray<int> mVMultiplicity;
 };
 
-class ZevNurbsSurface : public ZevRegisteredClass<ZevNurbsSurface, ZevGeometry> {
+class ZevNurbsSurface : public ZevRegisteredClass<ZevNurbsSurface, ZevGeometry>,
+                        public ZevNurbsGridAccess<ZevNurbsSurface> {
 public:
     enum EType { ePeriodic, eClosed, eOpen };
 
@@ -78,30 +57,9 @@ public:
     void InitControlPoints(int uCount, EType uType, int vCount, EType vType);
     void Reset();
 
-    void SetOrder(int uOrder, int vOrder) { mGrid.u.order = uOrder, mGrid.v.order = vOrder; }
-    int GetUOrder() const { return mGrid.u.order; }
-    int GetVOrder() const { return mGrid.v.order; }
-    void SetStep(int uStep, int vStep) { mGrid.u.step = uStep, mGrid.v.step = vStep; }
-    int GetUStep() const { return mGrid.u.step; }
-    int GetVStep() const { return mGrid.v.step; }
-    void SetSurfaceMode(int mode) { mGrid.surfaceMode = mode; }
-    int GetSurfaceMode() const { return mGrid.surfaceMode; }
-    int GetUCount() const { return mGrid.u.count; }
-    int GetVCount() const { return mGrid.v.count; }
-    EType GetNurbsUType() const { return static_cast<EType>(mGrid.u.form); }
-    EType GetNurbsVType() const { return static_cast<EType>(mGrid.v.form); }
-
-    int GetUKnotCount() const { return mGrid.u.GetKnotCount(); }
-    int GetVKnotCount() const { return mGrid.v.GetKnotCount(); }
-    double* GetUKnotVector() { return mGrid.u.knots.GetArray(); }
-    double* GetVKnotVector() { return mGrid.v.knots.GetArray(); }
     int GetUSpanCount() const { return GetControlPointsCount() == 0 ? -1 : mGrid.u.GetSpanCount(); }
     int GetVSpanCount() const { return GetControlPointsCount() == 0 ? -1 : mGrid.v.GetSpanCount(); }
 
-    void SetApplyFlipUV(bool flip) { mGrid.flipUV = flip; }
-    bool GetApplyFlipUV() const { return mGrid.flipUV; }
-    void SetApplyFlipLinks(bool flip) { mGrid.flipLinks = flip; }
-    bool GetApplyFlipLinks() const { return mGrid.flipLinks; }
     void SetFlipNormals(bool flip) { mFlipNormals = flip; }
     bool GetFlipNormals() const { return mFlipNormals; }
 
@@ -115,6 +73,5 @@ public:
     bool RemoveCurveOnSurface(ZevNode* curve);
 
 private:
-    ZevNurbsGrid mGrid;
     bool mFlipNormals = false;
 };
