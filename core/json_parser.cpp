@@ -37,16 +37,21 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
+// A string cut off by the end of the text is closed here (a dangling
+// backslash standing for itself), so that it writes back as a string that
+// reads as the same value wherever it is placed.
 void CopyString(Reader& in, std::string& out) {
   char c;
   while (in.Get(c)) {
     out += c;
     if (c == '\\') {
-      if (in.Get(c)) out += c;  // the escaped character never ends the string
+      if (!in.Get(c)) c = '\\';
+      out += c;  // the escaped character never ends the string
     } else if (c == '"') {
       return;
     }
   }
+  out += '"';
 }
 
 void CopyBareWord(Reader& in, std::string& out) {
@@ -73,6 +78,11 @@ void ReadToken(Reader& in, std::string& out) {
       char c = 0;
       bool have = false;
       while ((have = in.GetSkippingSpace(c)) && c == '/') in.SkipLine();
+      if (have && (c == ']' || c == '}')) {
+        // A closing bracket never starts a value: it ends the one around.
+        in.Unget();
+        return;
+      }
       if (have) {
         out += c;
         switch (c) {
@@ -95,11 +105,23 @@ void ReadToken(Reader& in, std::string& out) {
       }
     }
     if (closers.empty()) return;
-    char c;
-    if (!in.Get(c)) return;  // the end of the input ends every open bracket
+    // White space and comments are dropped before looking for the closing
+    // bracket, as the dropped-out text is read again later: a bracket after
+    // them must close here too, or the two readings disagree.
+    char c = 0;
+    bool have = false;
+    while ((have = in.GetSkippingSpace(c)) && c == '/') in.SkipLine();
+    if (!have) {
+      // The end of the input ends every open bracket; they are written out,
+      // so a value kept as text (past the depth limit) is whole.
+      out.append(closers.rbegin(), closers.rend());
+      return;
+    }
     if (c == closers.back()) {
       out += c;
       closers.pop_back();
+    } else if (c == ']' || c == '}') {
+      // A closing bracket of the other kind is a stray character: skipped.
     } else {
       in.Unget();
       readToken = true;
@@ -250,6 +272,8 @@ void JsonParser::Parse(std::string_view json, int depth) {
   if (json.empty()) return;
   Reader in(json);
   std::string canonical = ReadToken(in);
+  // Nothing but comments, space or stray brackets: missing, an empty object.
+  if (canonical.empty()) return;
   bool nested = !canonical.empty() && (canonical.front() == '[' || canonical.front() == '{');
   if (nested && depth >= kMaxDepth) {
     type = kScalar;

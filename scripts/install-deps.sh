@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the game and the tests need,
-# asking apt only for those that are missing.
+# asking apt only for those that are missing. Scripts that need more (the
+# fuzzing and sanitizer builds) name their extra packages as arguments.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
   libsdl2-dev libepoxy-dev libgl-dev libgl1-mesa-dri libx11-dev
   libfreetype-dev liblua5.3-dev libxml2-dev zlib1g-dev libminizip-dev libstb-dev
   xvfb xauth
+  "$@"
 )
 
 missing=()

@@ -211,6 +211,16 @@ void ComponentStore::ParseIndex(const std::string& bytes, const std::string& sou
   if (claimed > dataEnd)
     throw Damaged(source, "its chunks claim " + std::to_string(claimed) + " bytes of a " + std::to_string(dataEnd) +
                               "-byte data file");
+  // Shared bytes would let saving one mask overwrite another's.
+  std::vector<std::pair<uint64_t, uint64_t>> spans;  // [begin, end) of every chunk with room
+  for (const auto& [mask, list] : chunks)
+    for (const StoreChunk& chunk : list)
+      if (uint64_t(chunk.size) + chunk.spare > 0)
+        spans.emplace_back(chunk.offset, uint64_t(chunk.offset) + chunk.size + chunk.spare);
+  std::sort(spans.begin(), spans.end());
+  for (size_t i = 1; i < spans.size(); ++i)
+    if (spans[i].first < spans[i - 1].second)
+      throw Damaged(source, "two chunks share the bytes at " + std::to_string(spans[i].first));
 }
 
 std::vector<StoreChunk>& ComponentStore::GetChunks(uint64_t mask) { return chunks[mask]; }
@@ -312,6 +322,9 @@ bool ComponentStore::Write(uint64_t mask, const void* data, uint64_t length, flo
   const char* bytes = static_cast<const char*>(data);
   auto existing = chunks.find(mask);
   std::vector<StoreChunk> list = existing != chunks.end() ? existing->second : std::vector<StoreChunk>{};
+  // A chunk without room holds nothing; kept in front of an appended chunk
+  // it would end the mask's data for every later read.
+  std::erase_if(list, [](const StoreChunk& chunk) { return uint64_t(chunk.size) + chunk.spare == 0; });
 
   // Fill the existing chunks from the front; later chunks keep their room.
   std::vector<Overwrite> overwrites;
@@ -592,18 +605,28 @@ void ComponentStore::RecoverFromJournal() {
   std::string index(all.substr(records.size() + kJournalMagic.size(), indexLength));
   ParseIndex(index, journalPath.string());
 
-  // Finish the save: the rewrites, then the index, then drop the journal.
-  StoreFile data(dataPath, StoreFile::Mode::kReadWriteCreate);
-  bool finished = data.IsOpen();
+  // Every record is checked before the first rewrite, so a damaged journal
+  // leaves the data file as it was.
+  std::vector<std::pair<uint32_t, std::string_view>> rewrites;
   ByteReader reader(records);
-  for (uint64_t i = 0; i < count && finished; ++i) {
+  for (uint64_t i = 0; i < count; ++i) {
     uint32_t offset = 0;
     uint64_t length = 0;
     std::string_view rewrite;
     if (!reader.Take(offset) || !reader.Take(length) || !reader.Take(length, rewrite)) throw damaged();
+    // Rewrites stay inside the chunks, below the data end of the new index.
+    if (uint64_t(offset) + length > dataEnd) throw damaged();
+    rewrites.emplace_back(offset, rewrite);
+  }
+  if (reader.Remaining() != 0) throw damaged();
+
+  // Finish the save: the rewrites, then the index, then drop the journal.
+  StoreFile data(dataPath, StoreFile::Mode::kReadWriteCreate);
+  bool finished = data.IsOpen();
+  for (const auto& [offset, rewrite] : rewrites) {
+    if (!finished) break;
     finished = data.WriteAt(offset, rewrite.data(), rewrite.size());
   }
-  if (finished && reader.Remaining() != 0) throw damaged();
   finished = finished && data.Sync() && ReplaceFileAtomically(indexPath, index, &error) &&
              RemoveFileDurably(journalPath, &error);
   if (!finished)

@@ -27,6 +27,23 @@ ZevTime ResidualTime(int percent, int mode)
     return time;
 }
 
+// "%lf", also taking the form the writer gives a negative frame count:
+// the minus sign, a space, the number ("- 2").
+bool ReadFrameNumber(ZevTimeScanner& scanner, double& frames)
+{
+    ZevTimeScanner spaced = scanner;
+    if (spaced.Match('-')) {
+        spaced.SkipSpace();
+        const char next = *spaced.Position();
+        if (((next >= '0' && next <= '9') || next == '.') && spaced.ReadDouble(frames)) {
+            frames = -frames;
+            scanner = spaced;
+            return true;
+        }
+    }
+    return scanner.ReadDouble(frames);
+}
+
 bool ReadFrameCountText(const char* text, int mode, ZevTime& time)
 {
     // "%lf (%d)": a frame number, optionally followed by "(residual)".
@@ -37,7 +54,7 @@ bool ReadFrameCountText(const char* text, int mode, ZevTime& time)
     scanner.SkipSpace();
     if (scanner.AtEnd()) {
         count = -1; // blanks only read as frame 0
-    } else if (scanner.ReadDouble(frames)) {
+    } else if (ReadFrameNumber(scanner, frames)) {
         count = 1;
         scanner.SkipSpace();
         if (scanner.Match('(') && scanner.ReadInt(residual))
@@ -64,6 +81,10 @@ bool ReadFrameCountText(const char* text, int mode, ZevTime& time)
         }
         if (percent != 0)
             result += ResidualTime(percent, mode);
+        // Past the tick range the time saturates to an infinity, which
+        // no text reads back as.
+        if (result.IsInfinite() || result.IsMinusInfinite())
+            return false;
         time = result;
         return true;
     }
@@ -128,6 +149,8 @@ bool ReadTimeCodeText(const char* text, int mode, ZevTime& time)
     }
     ZevTime result;
     result.SetTimeWithResidual(values[0], values[1], values[2], values[3], 0, residual, mode);
+    if (result.IsInfinite() || result.IsMinusInfinite())
+        return false; // past the tick range, as above
     time = result;
     return true;
 }

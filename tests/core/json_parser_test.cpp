@@ -43,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"MembersInKeyOrder", R"({"b":"x","a":2})", 0, R"({"a":2,"b":"x"})"},
         RoundTripCase{"FirstDuplicateWins", R"({"a":1,"a":2})", 0, R"({"a":1})"},
         RoundTripCase{"SpaceInsideNumber", "1 2", 2, "12"},
-        RoundTripCase{"OnlyComment", "// nothing here\n", 2, ""},
+        RoundTripCase{"OnlyComment", "// nothing here\n", 0, "{}"},
+        RoundTripCase{"StrayClosingBrackets", "[1,]}", 1, "[1,{}]"},
         RoundTripCase{"SlashInsideString", R"({"url":"http://a/b"})", 0, R"({"url":"http://a/b"})"},
         RoundTripCase{"SpacesInArray", "[1, 2 ,3 ]", 1, "[1,2,3]"},
         RoundTripCase{"SpacedEmptyArrayMember", R"({"a":[ ],"b":1})", 0, R"({"a":[],"b":1})"},
@@ -55,7 +56,13 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"Nested", R"({"o":{"x":[1,{"y":"z"}],"e":{}}})", 0, R"({"o":{"e":{},"x":[1,{"y":"z"}]}})"},
         RoundTripCase{"SpacesInsideStringsKept", R"({"k":" a  b "})", 0, R"({"k":" a  b "})"},
         RoundTripCase{"EscapesKept", R"({"q":"say \"hi\" \\"})", 0, R"({"q":"say \"hi\" \\"})"},
-        RoundTripCase{"TextAfterFirstValueIgnored", "[1] [2]", 1, "[1]"}),
+        RoundTripCase{"TextAfterFirstValueIgnored", "[1] [2]", 1, "[1]"},
+        // A string cut off by the end of the text is closed, so the written
+        // text reads back as the same value instead of swallowing a bracket.
+        RoundTripCase{"UnterminatedStringInArray", R"(["abc)", 1, R"(["abc"])"},
+        RoundTripCase{"UnterminatedStringMember", R"({"k":"v)", 0, R"({"k":"v"})"},
+        RoundTripCase{"UnterminatedStringAfterBackslash", R"(["a\)", 1, R"(["a\\"])"},
+        RoundTripCase{"UnterminatedScalar", R"("abc)", 2, R"("abc")"}),
     [](const ::testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
 
 TEST(JsonParser, CommentsAndLayoutDoNotChangeTheValue) {
@@ -304,6 +311,9 @@ TEST(JsonParser, DeepNestingIsKeptWithoutExhaustingTheStack) {
   for (int i = 0; i < depth; ++i) objects += "{\"a\":";
   objects += "2" + std::string(depth, '}');
   EXPECT_EQ(JsonParser(objects).ToString(), objects);
+  // Missing closing brackets are supplied, also inside the part kept as
+  // text past the depth limit, so the written text reads back the same.
+  EXPECT_EQ(JsonParser(std::string(depth, '[') + "1").ToString(), text);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <sstream>
@@ -121,7 +122,8 @@ struct RecordingGrid {
 using Calls = std::vector<std::pair<int, int>>;
 
 TEST(Map, SampleBilinear) {
-  RecordingGrid grid{[](int x, int y) { return static_cast<float>(x * 10 + y); }, {}};
+  // In 64 bits: the out-of-range case below asks for index INT_MIN.
+  RecordingGrid grid{[](int x, int y) { return static_cast<float>(std::int64_t{x} * 10 + y); }, {}};
   EXPECT_EQ(SampleBilinear(2, 3, grid.Function()), 23);
   EXPECT_EQ(grid.calls, (Calls{{2, 3}}));
 

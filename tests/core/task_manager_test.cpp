@@ -72,17 +72,21 @@ TEST_F(TaskManagerTest, ReadersOverlapAndAWriterWaitsForBoth) {
 }
 
 TEST_F(TaskManagerTest, TaskWithoutRegionsNeverWaits) {
-  std::atomic<bool> holderInside{false}, releaseHolder{false};
+  std::atomic<bool> holderInside{false}, releaseHolder{false}, holderLeft{false};
   Gates gates{{&releaseHolder}};
   StartTaskThread("Holder", LockSet(4095, 4095, {1, 2, 3}), [&] {
     holderInside = true;
     WaitUntil([&] { return releaseHolder.load(); });
+    holderLeft = true;
   });
   ASSERT_TRUE(WaitUntil([&] { return holderInside.load(); }));
 
   bool ran = false;
   manager->RunTask(Task("Global", LockSet(4095, 4095, {}), [&] { ran = true; }));
   EXPECT_TRUE(ran);
+  // The holder reads this frame's flags: it must be done before they go.
+  releaseHolder = true;
+  EXPECT_TRUE(WaitUntil([&] { return holderLeft.load(); }));
 }
 
 TEST_F(TaskManagerTest, NestedCoveredTaskRunsWhileAnotherThreadWaitsAndKeepsTheOuterLocks) {

@@ -116,6 +116,21 @@ TEST_F(ComponentStoreTest, FirstRecordOfAMaskWinsAndEmptyRecordsAreSkipped) {
   EXPECT_EQ(ReadBytes(IndexPath()), U64(12));
 }
 
+// A chunk without room left in front of the appended one would end the
+// mask's data there: the read came back empty after the save.
+TEST_F(ComponentStoreTest, ChunksWithoutRoomAreDroppedWhenAMaskGrows) {
+  WriteBytes(DataPath(), "AAAA");
+  WriteBytes(IndexPath(), U64(4) + U64(1) + U64(1) + Chunk(0, 0, 0));
+  {
+    ComponentStore store = Open();
+    ASSERT_TRUE(store.Write(1, std::string("grown"), 1.0f));
+    EXPECT_EQ(ReadMask(store, 1), "grown");
+    ASSERT_TRUE(store.WriteIndex());
+  }
+  ComponentStore reopened = Open();
+  EXPECT_EQ(ReadMask(reopened, 1), "grown");
+}
+
 TEST_F(ComponentStoreTest, DamagedIndexIsRefusedAndLeftAlone) {
   const struct {
     const char* name;
@@ -128,6 +143,8 @@ TEST_F(ComponentStoreTest, DamagedIndexIsRefusedAndLeftAlone) {
       {"chunk past the data end", U64(20) + U64(1) + U64(1) + Chunk(16, 4, 4)},
       {"data end past 4 GiB", U64((uint64_t{1} << 32) + 1)},
       {"chunks sharing bytes", U64(20) + U64(1) + U64(1) + Chunk(0, 10, 10) + U64(2) + U64(1) + Chunk(0, 10, 10)},
+      // Fewer bytes in all than the data end, yet two masks on the same bytes.
+      {"chunks overlapping", U64(20) + U64(1) + U64(1) + Chunk(0, 6, 0) + U64(2) + U64(1) + Chunk(4, 6, 0)},
       // Reading stops at the first empty chunk, so bytes after it would be
       // counted in the mask's size but never read.
       {"bytes after a zero-capacity chunk", U64(20) + U64(1) + U64(2) + Chunk(0, 0, 0) + Chunk(0, 8, 0)},

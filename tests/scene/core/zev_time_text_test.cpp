@@ -155,9 +155,10 @@ TEST(ZevTimeText, ReadFrameCounts)
         // forms read back as -2.3 frames.
         {"-2 (70)", -3540938779},
         {"-2.3", -3540938779},
+        {"- 2 (70)", -3540938779}, // the written form, a space after the sign
+        {"- 2", -2 * kFrame30},
         {"-(30)", -1077677019},
         {"-(0)", 0},
-        {"123456789012345678", ZevTime::kInfinite}, // beyond the tick range: saturated
     };
     for (const Case& c : cases) {
         ZevTime time(99);
@@ -227,6 +228,10 @@ TEST(ZevTimeText, RejectedTextsLeaveTheTime)
         {":5", eZevFrames30, eZevTimeSmpte},
         {"1/2", eZevFrames30, eZevTimeSmpte},
         {"99999999999", eZevFrames30, eZevTimeSmpte}, // beyond an int
+        // Times past the tick range would saturate to an infinity.
+        {"123456789012345678", eZevFrames30, eZevTimeFrameCount},
+        {"-999999999999999999", eZevFrames30, eZevTimeFrameCount},
+        {"2147483647:0:0:0", eZevFrames30, eZevTimeSmpte},
         {"12", eZevFrames30Drop, eZevTimeFrameCount},  // no frame length
         {"1:00", eZevFrames30Drop, eZevTimeSmpte},
     };

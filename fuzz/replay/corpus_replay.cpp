@@ -1,0 +1,72 @@
+// Feeds every file of a target's corpus to its entry function, one test per
+// file, so inputs that once crashed a reader keep being checked without a
+// fuzzing engine. A reader fault shows as a crash or an abort of the test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace {
+
+std::vector<std::filesystem::path> CorpusFiles() {
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(FUZZ_CORPUS_DIR, error)) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Test names keep letters, digits and underscores.
+std::string TestName(const std::filesystem::path& file) {
+  std::string name = file.filename().string();
+  for (char& c : name) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!plain) c = '_';
+  }
+  return name;
+}
+
+int Feed(const std::vector<uint8_t>& bytes) {
+  // An empty vector's data() may be null; the engine never passes null.
+  static const uint8_t kNothing = 0;
+  return LLVMFuzzerTestOneInput(bytes.empty() ? &kNothing : bytes.data(), bytes.size());
+}
+
+class ReplayFile : public testing::Test {
+ public:
+  explicit ReplayFile(std::filesystem::path file) : file(std::move(file)) {}
+  void TestBody() override {
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(Feed(bytes), 0) << file;
+  }
+
+ private:
+  std::filesystem::path file;
+};
+
+TEST(Corpus, HasSeeds) { EXPECT_FALSE(CorpusFiles().empty()) << "no seed files in " << FUZZ_CORPUS_DIR; }
+
+TEST(Corpus, EmptyInputIsHandled) { EXPECT_EQ(Feed({}), 0); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  for (const std::filesystem::path& file : CorpusFiles()) {
+    testing::RegisterTest("Replay", TestName(file).c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                          [file]() -> testing::Test* { return new ReplayFile(file); });
+  }
+  return RUN_ALL_TESTS();
+}

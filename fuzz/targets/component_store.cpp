@@ -1,0 +1,115 @@
+// A component store's index, data file and journal: damaged files are
+// refused with std::runtime_error and left as they were; a store that opens
+// reads its masks (also as records), and after a save that appends one mask
+// and rewrites another in place, a fresh opening reads everything back.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fuzz/support/fuzz_input.h"
+#include "fuzz/support/scratch_folder.h"
+#include "world/component_cache.h"
+#include "world/component_store.h"
+#include "world/store_file.h"
+
+namespace {
+
+// Masks whose records are decoded: enough to reach the record readers.
+constexpr size_t kMasksDecoded = 4;
+
+std::string ReadBack(const std::filesystem::path& file) {
+  std::string bytes;
+  return ReadWholeFile(file, bytes) == ReadFileResult::kRead ? bytes : std::string("<missing>");
+}
+
+// The journal's last word is a checksum; inputs asking for it get it right,
+// so the engine reaches the recovery behind it.
+void SealJournal(std::string& journal) {
+  if (journal.size() < 8) return;
+  constexpr uint64_t kPrime = 1099511628211ull;
+  uint64_t hash = 14695981039346656037ull;
+  const size_t covered = journal.size() - 8;
+  size_t i = 0;
+  for (; i + 8 <= covered; i += 8) {
+    hash ^= world::FromLittleEndian<uint64_t>(journal.data() + i);
+    hash *= kPrime;
+  }
+  for (; i < covered; ++i) {
+    hash ^= static_cast<unsigned char>(journal[i]);
+    hash *= kPrime;
+  }
+  const auto sealed = world::ToLittleEndian(hash);
+  journal.replace(covered, 8, sealed.data(), 8);
+}
+
+void DecodeRecords(ComponentStore& store, uint64_t mask) {
+  world::ComponentCache<world::Inventory> inventories(mask, &store);
+  inventories.Load();
+  world::ComponentCache<world::VoxelGridModel> models(mask, &store);
+  models.Load();
+  world::ComponentCache<world::Position> positions(mask, &store);
+  positions.Load();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<std::string> parts = fuzz::SplitParts(data, size, 4);
+  const std::string& options = parts[0];
+  std::string& index = parts[1];
+  std::string& bytes = parts[2];
+  std::string& journal = parts[3];
+  if (!options.empty() && (options[0] & 1)) SealJournal(journal);
+
+  const std::filesystem::path folder = fuzz::FreshScratchFolder();
+  const std::filesystem::path indexPath = folder / "1.index";
+  const std::filesystem::path dataPath = folder / "1.dat";
+  const std::filesystem::path journalPath = folder / "1.index.journal";
+  if (!index.empty()) fuzz::WriteFile(indexPath, index);
+  if (!bytes.empty()) fuzz::WriteFile(dataPath, bytes);
+  if (!journal.empty()) fuzz::WriteFile(journalPath, journal);
+  const std::string indexBefore = ReadBack(indexPath), dataBefore = ReadBack(dataPath);
+
+  std::map<uint64_t, std::string> readable;
+  uint64_t rewritten = 0;
+  try {
+    ComponentStore store(indexPath, dataPath);
+    size_t decoded = 0;
+    for (uint64_t mask : store.GetStoredMasks()) {
+      std::string maskBytes;
+      if (store.Read(mask, maskBytes)) {
+        fuzz::Check(maskBytes.size() == store.GetDataSize(mask), "a read gave a different size than the index");
+        readable[mask] = maskBytes;
+      }
+      if (decoded++ < kMasksDecoded) DecodeRecords(store, mask);
+    }
+    // Grow an unknown mask (an append) and shrink a readable one (rewritten in place).
+    uint64_t appended = readable.empty() ? 1 : readable.rbegin()->first + 1;
+    if (appended == 0) appended = 1;
+    if (!store.Write(appended, std::string("appended"), 1.5f)) return 0;
+    readable[appended] = "appended";
+    if (readable.size() > 1) {
+      rewritten = readable.begin()->first;
+      std::string& shorter = readable[rewritten];
+      shorter = shorter.substr(0, shorter.size() / 2) + "!";
+      if (!store.Write(rewritten, shorter, 1.0f)) readable.erase(rewritten);
+    }
+    if (!store.WriteIndex()) return 0;
+  } catch (const std::runtime_error&) {
+    fuzz::Check(ReadBack(indexPath) == indexBefore, "a refused store changed its index");
+    fuzz::Check(ReadBack(dataPath) == dataBefore, "a refused store changed its data file");
+    return 0;
+  }
+
+  ComponentStore reopened(indexPath, dataPath);
+  for (const auto& [mask, expected] : readable) {
+    std::string again;
+    fuzz::Check(reopened.Read(mask, again), "a saved mask cannot be read after reopening");
+    fuzz::Check(again == expected, "a saved mask reads back different bytes");
+  }
+  return 0;
+}
