@@ -28,3 +28,4 @@ fuzz_target(shader_description DEPS scene_startup scene_geometry scene_model sce
 fuzz_target(geometry_content DEPS scene_startup scene_geometry scene_model scene_core)
 fuzz_target(kfcurve_retrieve DEPS scene_animation scene_core)
 fuzz_target(point_cache_read DEPS scene_cache)
+fuzz_target(patch_content DEPS scene_startup scene_geometry scene_model scene_core)

@@ -4,33 +4,8 @@
 
 #include "scene/core/zev_registered_class.h"
 #include "scene/geometry/zev_geometry.h"
+#include "scene/geometry/zev_nurbs_curve.h"
+#include "scene/geometry/zev_nurbs_surface.h"
+#include "scene/geometry/zev_boundary.h"
+#include "scene/geometry/zev_trim_nurbs_surface.h"
 
-class ZevNurbs : public ZevRegisteredClass<ZevNurbs, ZevGeometry> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetAttributeType() const override { return 5; }
-};
-
-class ZevNurbsSurface : public ZevRegisteredClass<ZevNurbsSurface, ZevGeometry> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetAttributeType() const override { return 16; }
-};
-
-class ZevNurbsCurve : public ZevRegisteredClass<ZevNurbsCurve, ZevGeometry> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetAttributeType() const override { return 13; }
-};
-
-class ZevTrimNurbsSurface : public ZevRegisteredClass<ZevTrimNurbsSurface, ZevGeometry> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetAttributeType() const override { return 14; }
-};
-
-class ZevBoundary : public ZevRegisteredClass<ZevBoundary, ZevGeometry> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetAttributeType() const override { return 15; }
-};

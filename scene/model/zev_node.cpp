@@ -224,3 +224,10 @@ bool ZevNode::PropertyNotify(int type, ZevProperty& property)
     }
     return ZevObject::PropertyNotify(type, property);
 }
+
+ZevStringList ZevGenericNode::GetTypeFlags() const
+{
+    ZevStringList flags;
+    flags.Add("GenericNode");
+    return flags;
+}

@@ -347,7 +347,9 @@ private:
     ZevArray<ZevNodeCharacterLink> mCharacterLinks;
 };
 
+// A plain object that only carries properties.
 class ZevGenericNode : public ZevRegisteredClass<ZevGenericNode, ZevObject> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    ZevStringList GetTypeFlags() const override;
 };

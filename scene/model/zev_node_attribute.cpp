@@ -13,6 +13,9 @@
 #include "scene/model/zev_camera_switcher.h"
 #include "scene/model/zev_class_property.h"
 #include "scene/model/zev_node.h"
+#include "scene/model/zev_marker.h"
+#include "scene/model/zev_null.h"
+#include "scene/model/zev_skeleton.h"
 
 void ZevNodeAttribute::ConstructProperties(bool forceSet)
 {
@@ -47,4 +50,11 @@ ZevClassId ZevNodeAttribute::GetClassIdOfType(int type)
     if (type < 0 || type >= static_cast<int>(sizeof(kClasses) / sizeof(kClasses[0])))
         return ZevNodeAttribute::ClassId;
     return *kClasses[type];
+}
+
+ZevStringList ZevOpticalReference::GetTypeFlags() const
+{
+    ZevStringList flags;
+    flags.Add("Marker");
+    return flags;
 }

@@ -60,26 +60,10 @@ public:
     int GetAttributeType() const override { return eCachedEffect; }
 };
 
-class ZevNull : public ZevRegisteredClass<ZevNull, ZevNodeAttribute> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetAttributeType() const override { return eNull; }
-};
-
-class ZevMarker : public ZevRegisteredClass<ZevMarker, ZevNodeAttribute> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetAttributeType() const override { return eMarker; }
-};
-
-class ZevSkeleton : public ZevRegisteredClass<ZevSkeleton, ZevNodeAttribute> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-    int GetAttributeType() const override { return eSkeleton; }
-};
-
+// Carries no data of its own.
 class ZevOpticalReference : public ZevRegisteredClass<ZevOpticalReference, ZevNodeAttribute> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    ZevStringList GetTypeFlags() const override;
     int GetAttributeType() const override { return eOpticalReference; }
 };

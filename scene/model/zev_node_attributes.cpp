@@ -15,6 +15,9 @@
 #include "scene/model/zev_camera_stereo.h"
 #include "scene/model/zev_camera_switcher.h"
 #include "scene/model/zev_node_attribute.h"
+#include "scene/model/zev_marker.h"
+#include "scene/model/zev_null.h"
+#include "scene/model/zev_skeleton.h"
 
 namespace {
 

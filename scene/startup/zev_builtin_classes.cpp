@@ -61,6 +61,9 @@
 #include "scene/model/zev_scene_settings.h"
 #include "scene/model/zev_selection.h"
 #include "scene/processing/zev_processor.h"
+#include "scene/model/zev_marker.h"
+#include "scene/model/zev_null.h"
+#include "scene/model/zev_skeleton.h"
 
 namespace {
 

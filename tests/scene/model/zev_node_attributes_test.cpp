@@ -5,6 +5,9 @@
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_nurbs.h"
 #include "scene/model/zev_camera.h"
+#include "scene/model/zev_marker.h"
+#include "scene/model/zev_null.h"
+#include "scene/model/zev_skeleton.h"
 
 namespace {
 

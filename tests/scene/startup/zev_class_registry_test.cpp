@@ -29,6 +29,9 @@
 #include "scene/model/zev_node_attribute.h"
 #include "scene/model/zev_pose.h"
 #include "scene/model/zev_selection.h"
+#include "scene/model/zev_marker.h"
+#include "scene/model/zev_null.h"
+#include "scene/model/zev_skeleton.h"
 
 #include <cstring>
 #include <string>

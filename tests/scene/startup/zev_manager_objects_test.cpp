@@ -20,6 +20,9 @@
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_node_attribute.h"
 #include "scene/model/zev_scene_reference.h"
+#include "scene/model/zev_marker.h"
+#include "scene/model/zev_null.h"
+#include "scene/model/zev_skeleton.h"
 
 #include <string>
 #include <vector>

@@ -1,0 +1,136 @@
+#include "tests/scene/startup/manager_test_support.h"
+
+#include "scene/animation/zev_limits.h"
+#include "scene/animation/zev_limits_utilities.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/model/zev_marker.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_skeleton.h"
+
+namespace {
+
+class LimitsUtilitiesTest : public ManagerTest {
+protected:
+    ZevNode* Node(const char* name) { return ZevNode::Create(manager, name); }
+    ZevNode* Child(ZevNode* parent, const char* name, double x, double y, double z, ZevNodeAttribute* attribute)
+    {
+        ZevNode* child = Node(name);
+        parent->AddChild(child);
+        child->LclTranslation.Set(ZevDouble3(x, y, z));
+        if (attribute)
+            child->SetNodeAttribute(attribute);
+        return child;
+    }
+    ZevSkeleton* Bone(int type)
+    {
+        ZevSkeleton* skeleton = ZevSkeleton::Create(manager, "bone");
+        skeleton->SetSkeletonType(type);
+        return skeleton;
+    }
+};
+
+void ExpectXYZ(const ZevVector4& v, double x, double y, double z)
+{
+    EXPECT_EQ(v[0], x);
+    EXPECT_EQ(v[1], y);
+    EXPECT_EQ(v[2], z);
+}
+
+TEST_F(LimitsUtilitiesTest, AutoAndEnableSwitches)
+{
+    ZevNode* node = Node("node");
+    ZevLimitsUtilities limits(node);
+    EXPECT_EQ(limits.GetAxisLength(), 1.0);
+
+    node->GetTranslationLimits().SetActive(true);
+    limits.SetAuto(0, true);
+    EXPECT_FALSE(node->GetTranslationLimits().GetActive());
+    EXPECT_TRUE(limits.GetAuto(0));
+    EXPECT_TRUE(limits.GetAuto(5));
+    limits.SetAuto(1, false);
+    EXPECT_FALSE(limits.GetAuto(1));
+    EXPECT_TRUE(node->GetUseRotationSpaceForLimitOnly(0));
+
+    ZevLimits& rotation = node->GetRotationLimits();
+    limits.SetEnable(1, true);
+    bool x = false, y = false, z = false;
+    rotation.GetMinActive(x, y, z);
+    EXPECT_TRUE(x && y && z);
+    rotation.GetMaxActive(x, y, z);
+    EXPECT_TRUE(x && y && z);
+    EXPECT_TRUE(limits.GetEnable(1));
+    // Already enabled somewhere: the switch changes nothing.
+    rotation.SetMaxZActive(false);
+    limits.SetEnable(1, true);
+    EXPECT_FALSE(rotation.GetMaxZActive());
+    limits.SetEnable(1, false);
+    EXPECT_FALSE(rotation.GetAnyMinMaxActive());
+    EXPECT_FALSE(limits.GetEnable(7));
+}
+
+TEST_F(LimitsUtilitiesTest, DefaultsBoundsAndRotationSettings)
+{
+    ZevNode* node = Node("node");
+    ZevLimitsUtilities limits(node);
+    limits.SetDefault(2, ZevVector4(2, 3, 4));
+    ExpectXYZ(limits.GetMin(2), 2, 3, 4);
+    ExpectXYZ(limits.GetMax(2), 2, 3, 4);
+    EXPECT_EQ(limits.GetMin(2)[3], 1.0);
+    limits.SetDefault(1, ZevVector4(10, 20, 30));
+    ExpectXYZ(node->GetPreRotation(0), 10, 20, 30);
+    ExpectXYZ(limits.GetDefault(1), 10, 20, 30);
+    limits.SetMax(0, ZevVector4(5, 6, 7));
+    ExpectXYZ(limits.GetMax(0), 5, 6, 7);
+    ExpectXYZ(limits.GetMin(9), 0, 0, 0);
+    EXPECT_EQ(limits.GetMin(9)[3], 0.0);
+
+    limits.SetRotationType(false);
+    int order = -1;
+    node->GetRotationOrder(0, order);
+    EXPECT_EQ(order, 6);
+    EXPECT_TRUE(limits.GetRotationClampType());
+    EXPECT_FALSE(limits.GetRotationType());
+    limits.SetRotationType(true);
+    EXPECT_TRUE(limits.GetRotationType());
+
+    limits.SetRotationAxis(ZevVector4(0, 90, 0));
+    ExpectXYZ(node->GetPostRotation(0), 0, 90, 0);
+    ExpectXYZ(limits.GetRotationAxis(), 0, 90, 0);
+    limits.SetAxisLength(3.5);
+    EXPECT_EQ(limits.GetAxisLength(), 3.5);
+}
+
+TEST_F(LimitsUtilitiesTest, EndPointPrefersTheLongestChildOfTheSameKind)
+{
+    ZevNode* bone = Node("bone");
+    bone->SetNodeAttribute(Bone(ZevSkeleton::eLimbNode));
+    Child(bone, "limb", 0, 2, 0, Bone(ZevSkeleton::eLimb));
+    Child(bone, "longerLimb", 0, 3, 0, Bone(ZevSkeleton::eLimbNode));
+    Child(bone, "root", 9, 0, 0, Bone(ZevSkeleton::eRoot));
+    Child(bone, "bare", 0, 0, 20, nullptr);
+    ExpectXYZ(ZevLimitsUtilities::GetEndPointTranslation(bone), 0, 3, 0);
+
+    ZevNode* rootBone = Node("rootBone");
+    rootBone->SetNodeAttribute(Bone(ZevSkeleton::eRoot));
+    Child(rootBone, "marker", 0, 0, 8, ZevMarker::Create(manager, "m"));
+    Child(rootBone, "limb", 1, 0, 0, Bone(ZevSkeleton::eLimb));
+    // No root-type child: the longest of all.
+    ExpectXYZ(ZevLimitsUtilities::GetEndPointTranslation(rootBone), 0, 0, 8);
+}
+
+TEST_F(LimitsUtilitiesTest, EndSiteIsTheLongestControlPoint)
+{
+    ZevNode* leaf = Node("leaf");
+    ExpectXYZ(ZevLimitsUtilities::GetEndPointTranslation(leaf), 0, 0, 0);
+    EXPECT_EQ(ZevLimitsUtilities::GetEndSite(leaf)[3], 1.0);
+    ZevMesh* mesh = ZevMesh::Create(manager, "mesh");
+    mesh->InitControlPoints(3);
+    mesh->SetControlPointAt(ZevVector4(1, 0, 0), 0);
+    mesh->SetControlPointAt(ZevVector4(0, -4, 0), 1);
+    mesh->SetControlPointAt(ZevVector4(2, 2, 0), 2);
+    leaf->SetNodeAttribute(mesh);
+    ExpectXYZ(ZevLimitsUtilities::GetEndSite(leaf), 0, -4, 0);
+    ExpectXYZ(ZevLimitsUtilities::GetEndPointTranslation(leaf), 0, -4, 0);
+}
+
+} // namespace
