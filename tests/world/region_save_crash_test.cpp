@@ -201,7 +201,9 @@ TEST_F(RegionSaveCrashTest, OneFailedStepIsMadeGoodByTheNextSave) {
       SetStoreFileFaultHook(nullptr);
       // A failed step may be made good within the same save (a retried
       // rename); one that is not is reported.
-      if (!fired) EXPECT_TRUE(saved) << "step " << step;
+      if (!fired) {
+        EXPECT_TRUE(saved) << "step " << step;
+      }
       EXPECT_TRUE(SaveRegion(*region)) << "step " << step;
       EXPECT_EQ(Read(*region), fresh) << "step " << step;
     }

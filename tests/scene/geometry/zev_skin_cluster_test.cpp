@@ -105,6 +105,12 @@ TEST_F(SkinClusterTest, MatricesDropShear)
     EXPECT_FALSE(ZevMatrix(read) == ZevMatrix(sheared));
     EXPECT_DOUBLE_EQ(read[3][0], 1.0);
     EXPECT_DOUBLE_EQ(read[3][2], 3.0);
+    // What is kept has no shear: its axes stay at right angles.
+    for (int a = 0; a < 3; ++a)
+        for (int b = a + 1; b < 3; ++b)
+            EXPECT_NEAR(read[a][0] * read[b][0] + read[a][1] * read[b][1] + read[a][2] * read[b][2], 0.0, 1e-9)
+                << a << "," << b;
+    EXPECT_NEAR(read[3][1], expected[3][1], 1e-12);
 }
 
 TEST_F(SkinClusterTest, CopyAddsClustersCloneMakesOwnAndRecordsThem)

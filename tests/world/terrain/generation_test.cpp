@@ -81,7 +81,9 @@ TEST_F(TerrainGeneration, TheSameSeedMakesTheSameTerrain) {
       lowest = std::min(lowest, va.height);
       highest = std::max(highest, va.height);
       // The ocean is filled to level 0.
-      if (va.height < 0) ASSERT_EQ(va.waterDepth, -va.height);
+      if (va.height < 0) {
+        ASSERT_EQ(va.waterDepth, -va.height);
+      }
     }
   }
   EXPECT_LT(lowest, highest) << "the fractal shaped nothing";
