@@ -2,36 +2,9 @@
 // and layers): a malformed stream must end in a false answer, never in a
 // crash or an allocation the bytes do not pay for. What was read writes,
 // and reads back to the same bytes.
-#include <cstddef>
-#include <cstdint>
-
-#include "scene/core/zev_manager.h"
+#include "fuzz/targets/geometry_content_round_trip.h"
 #include "scene/geometry/zev_mesh.h"
-#include "tests/scene/geometry/memory_stream.h"
-
-namespace {
-
-ZevManager* Manager()
-{
-    static ZevManager* manager = ZevManager::Create();
-    return manager;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ZevMesh* mesh = ZevMesh::Create(Manager(), "fuzzed");
-  GeometryMemoryStream in(data, size);
-  if (mesh->ReadContent(&in)) {
-    GeometryMemoryStream out;
-    if (!mesh->WriteContent(&out)) __builtin_trap();
-    ZevMesh* again = ZevMesh::Create(Manager(), "again");
-    GeometryMemoryStream reread(out.Bytes().data(), out.Bytes().size());
-    if (!again->ReadContent(&reread)) __builtin_trap();
-    GeometryMemoryStream rewritten;
-    if (!again->WriteContent(&rewritten) || rewritten.Bytes() != out.Bytes()) __builtin_trap();
-    again->Destroy();
-  }
-  mesh->Destroy();
-  return 0;
+  return CheckGeometryContentRoundTrip<ZevMesh>(data, size, [](const ZevMesh&) { return true; });
 }

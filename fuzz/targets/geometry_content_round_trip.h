@@ -1,0 +1,37 @@
+// The check shared by the geometry content targets: arbitrary bytes read as
+// a geometry's off-load content must end in a false answer or in content
+// that writes, reads back and writes again to the same bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "scene/core/zev_manager.h"
+#include "tests/scene/geometry/memory_stream.h"
+
+inline ZevManager* FuzzManager()
+{
+    static ZevManager* manager = ZevManager::Create();
+    return manager;
+}
+
+// `accepted` is asked of content that read, before it is written back.
+template <typename Geometry, typename Check>
+int CheckGeometryContentRoundTrip(const uint8_t* data, size_t size, Check accepted)
+{
+    Geometry* geometry = Geometry::Create(FuzzManager(), "fuzzed");
+    GeometryMemoryStream in(data, size);
+    if (geometry->ReadContent(&in)) {
+        if (!accepted(*geometry)) __builtin_trap();
+        GeometryMemoryStream out;
+        if (!geometry->WriteContent(&out)) __builtin_trap();
+        Geometry* again = Geometry::Create(FuzzManager(), "again");
+        GeometryMemoryStream reread(out.Bytes().data(), out.Bytes().size());
+        if (!again->ReadContent(&reread)) __builtin_trap();
+        GeometryMemoryStream rewritten;
+        if (!again->WriteContent(&rewritten) || rewritten.Bytes() != out.Bytes()) __builtin_trap();
+        again->Destroy();
+    }
+    geometry->Destroy();
+    return 0;
+}
