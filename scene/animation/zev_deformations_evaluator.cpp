@@ -4,10 +4,8 @@
 #include "scene/animation/zev_deformations_evaluator.h"
 
 #include "scene/animation/zev_anim_curve.h"
-#include "scene/animation/zev_anim_evaluator.h"
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
-#include "scene/core/zev_manager.h"
 #include "scene/geometry/zev_blend_shape.h"
 #include "scene/geometry/zev_blend_shape_channel.h"
 #include "scene/geometry/zev_cluster.h"
@@ -66,13 +64,7 @@ void AddTargetOffsets(const ZevShape& shape, const ZevVector4* input, ZevVector4
 
 ZevAffineMatrix NodeGlobalTransform(ZevNode* node, const ZevTime& time)
 {
-    ZevObject* scene = node->GetScene();
-    ZevManager* manager = node->GetZevManager();
-    ZevAnimEvaluator* evaluator =
-        scene ? static_cast<ZevScene*>(scene)->GetAnimationEvaluator()
-              : (manager ? static_cast<ZevAnimEvaluator*>(manager->GetDefaultAnimationEvaluator()) : nullptr);
-    return evaluator ? evaluator->GetNodeGlobalTransform(node, time, ZevNode::kSourcePivot, false, false)
-                     : ZevAffineMatrix();
+    return node->EvaluateGlobalTransform(time, ZevNode::kSourcePivot, false, false);
 }
 
 } // namespace
