@@ -84,9 +84,11 @@ struct SkinnedScene {
     }
 };
 
+// Built on first use, released before the toolkit's process-wide state.
+std::unique_ptr<SkinnedScene> scenes[4];
+
 SkinnedScene& Scene(int type)
 {
-    static std::unique_ptr<SkinnedScene> scenes[4];
     if (!scenes[type])
         scenes[type] = std::make_unique<SkinnedScene>(type);
     return *scenes[type];
@@ -162,3 +164,15 @@ void BM_PlainLinearLoop(benchmark::State& state)
 BENCHMARK(BM_PlainLinearLoop)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    for (std::unique_ptr<SkinnedScene>& scene : scenes)
+        scene.reset();
+    benchmark::Shutdown();
+    return 0;
+}

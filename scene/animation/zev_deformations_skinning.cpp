@@ -50,10 +50,12 @@ void ForEachInfluence(const ZevCluster& cluster, int count, Use use)
     }
 }
 
+// Only the columns a point transform reads: the fourth column of a sum is
+// never used.
 void AddScaled(ZevAffineMatrix& sum, const ZevAffineMatrix& matrix, double weight)
 {
     for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c)
+        for (int c = 0; c < 3; ++c)
             sum[r][c] += matrix[r][c] * weight;
     }
 }
@@ -146,10 +148,15 @@ void ZevDeformationsEvaluator::ComputeLinearDeformation(ZevVector4* points, cons
         if (weight == 0.0)
             continue;
         ZevVector4 moved = TransformPoint(matrices[k], points[k]);
-        if (mode == ZevCluster::eNormalize)
-            moved /= weight;
-        else if (mode == ZevCluster::eTotalOne)
-            moved += points[k] * (1.0 - weight);
+        if (mode == ZevCluster::eNormalize) {
+            const double inverse = 1.0 / weight;
+            for (int i = 0; i < 4; ++i)
+                moved[i] *= inverse;
+        } else if (mode == ZevCluster::eTotalOne) {
+            const double rest = 1.0 - weight;
+            for (int i = 0; i < 4; ++i)
+                moved[i] += points[k][i] * rest;
+        }
         points[k] = moved;
     }
 }
