@@ -366,6 +366,7 @@ private:
     void ApplyPivotVectorToTransformData(ZevNodePivotRecord::VectorSlot slot, const ZevVector4& value);
     bool UpdatePivotsFromProperties();
     bool UpdateLimitsFromProperties();
+    void UpdateRotationCurvesFromProperties();
     void ResetPivotSetOfThisNode(int set);
     void ResetLimitsOfThisNode();
     void ReleaseChildNames();

@@ -105,3 +105,29 @@ TEST_F(NodeEvaluationTest, AHundredThousandDeepChainEvaluatesWithoutRecursion)
     EXPECT_TRUE(Near(leaf->EvaluateGlobalTransform(kTime).GetTranslation(), kDepth - 1.0, 5.0, 0.0));
     EXPECT_TRUE(Near(leaf->EvaluateGlobalTransform(ZevTime(1)).GetTranslation(), kDepth - 1.0, 5.0, 0.0));
 }
+
+TEST_F(NodeEvaluationTest, QuaternionInterpolationReachesTheBaseLayerRotationOfEveryTake)
+{
+    ZevNode* node = ZevNode::Create(scene, "node");
+    ZevAnimLayer* base = AddLayer("base");
+    ZevAnimLayer* top = AddLayer("top");
+    ZevAnimStack* second = ZevAnimStack::Create(scene, "second");
+    ZevAnimLayer* secondBase = ZevAnimLayer::Create(scene, "second base");
+    second->ConnectMember(secondBase);
+    ZevAnimCurveNode* first = Animate(node->LclRotation, base, 0.0, 0.0, 0.0);
+    ZevAnimCurveNode* upper = Animate(node->LclRotation, top, 0.0, 0.0, 0.0);
+    ZevAnimCurveNode* other = Animate(node->LclRotation, secondBase, 0.0, 0.0, 0.0);
+    ASSERT_TRUE(first && upper && other);
+
+    node->UpdatePivotsAndLimitsFromProperties();
+    EXPECT_EQ(first->GetQuaternionInterpolation(), 0);
+    node->QuaternionInterpolate.Set(2);
+    node->UpdatePivotsAndLimitsFromProperties();
+    EXPECT_EQ(first->GetQuaternionInterpolation(), 2);
+    EXPECT_EQ(other->GetQuaternionInterpolation(), 2);
+    EXPECT_EQ(upper->GetQuaternionInterpolation(), 0);
+    // A mode the curve node does not know is refused there.
+    node->QuaternionInterpolate.Set(65539);
+    node->UpdatePivotsAndLimitsFromProperties();
+    EXPECT_EQ(first->GetQuaternionInterpolation(), 2);
+}
