@@ -266,3 +266,22 @@ ZevAffineMatrix ZevDeformationsEvaluator::GetGeometry(ZevNode* node)
                            node->GetGeometricRotation(ZevNode::kSourcePivot),
                            node->GetGeometricScaling(ZevNode::kSourcePivot));
 }
+
+bool ZevDeformationsEvaluator::DeformGeometry(ZevNode& node, ZevGeometry& geometry, ZevVector4* points, int count,
+                                              const ZevTime& time, bool applyShapes, bool applySkin)
+{
+    if (!points || count != geometry.GetControlPointsCount())
+        return false;
+    ZevDeformationsEvaluator evaluator;
+    if (!evaluator.Init(&node, &geometry))
+        return false;
+    // Checked before the shapes move anything, so a failure leaves the
+    // points as they were.
+    if (applySkin && (evaluator.mClusterMatrices.GetCount() != count || evaluator.GetLinkMode() < 0))
+        return false;
+    if (applyShapes)
+        evaluator.ComputeShapeDeformation(points, time);
+    if (applySkin)
+        evaluator.ComputeSkinDeformation(points, time, nullptr, nullptr);
+    return true;
+}

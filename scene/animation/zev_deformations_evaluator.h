@@ -47,6 +47,13 @@ public:
     // The node's geometric transform of the source pivot set.
     static ZevAffineMatrix GetGeometry(ZevNode* node);
 
+    // What a node's deformed-point queries call (scene/startup installs
+    // it): count points, a copy of the geometry's, get the shapes and then
+    // the skin at the time. False, with the points untouched, when the
+    // geometry cannot be evaluated on the node.
+    static bool DeformGeometry(ZevNode& node, ZevGeometry& geometry, ZevVector4* points, int count,
+                               const ZevTime& time, bool applyShapes, bool applySkin);
+
 private:
     // How the cluster moves the points it holds.
     ZevAffineMatrix ComputeClusterDeformation(const ZevAffineMatrix& globalPosition, const ZevTime& time,
