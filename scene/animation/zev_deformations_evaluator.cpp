@@ -94,9 +94,7 @@ bool ZevDeformationsEvaluator::Init(ZevNode* node, ZevGeometry* geometry)
     if (geometry->GetDeformerCount(ZevDeformer::eSkin) >= 1) {
         mLinearBuffer.Resize(mCount);
         mDualQuaternionBuffer.Resize(mCount);
-        mClusterMatrices.Resize(mCount);
-        for (ZevAffineMatrix& matrix : mClusterMatrices)
-            matrix.SetIdentity();
+        mClusterMatrices.Resize(mCount); // zeroed: the linear sums start there
         mClusterWeights.Resize(mCount);
         mClusterDualQuaternions.Resize(mCount);
         for (ZevDualQuaternion& dq : mClusterDualQuaternions)

@@ -123,7 +123,8 @@ void ZevDeformationsEvaluator::ComputeLinearDeformation(ZevVector4* points, cons
     const int mode = GetLinkMode();
     ZevAffineMatrix* matrices = mClusterMatrices.GetArray();
     double* weights = mClusterWeights.GetArray();
-    std::memset(static_cast<void*>(matrices), 0, sizeof(ZevAffineMatrix) * static_cast<size_t>(mCount));
+    // The sums are zero between calls (Init zeroes them, and every call
+    // clears each one as it is used up), which saves a pass over them.
     std::memset(weights, 0, sizeof(double) * static_cast<size_t>(mCount));
     if (mode == ZevCluster::eAdditive) {
         for (int k = 0; k < mCount; ++k)
@@ -145,19 +146,20 @@ void ZevDeformationsEvaluator::ComputeLinearDeformation(ZevVector4* points, cons
 
     for (int k = 0; k < mCount; ++k) {
         const double weight = weights[k];
-        if (weight == 0.0)
-            continue;
-        ZevVector4 moved = TransformPoint(matrices[k], points[k]);
-        if (mode == ZevCluster::eNormalize) {
-            const double inverse = 1.0 / weight;
-            for (int i = 0; i < 4; ++i)
-                moved[i] *= inverse;
-        } else if (mode == ZevCluster::eTotalOne) {
-            const double rest = 1.0 - weight;
-            for (int i = 0; i < 4; ++i)
-                moved[i] += points[k][i] * rest;
+        if (weight != 0.0) {
+            ZevVector4 moved = TransformPoint(matrices[k], points[k]);
+            if (mode == ZevCluster::eNormalize) {
+                const double inverse = 1.0 / weight;
+                for (int i = 0; i < 4; ++i)
+                    moved[i] *= inverse;
+            } else if (mode == ZevCluster::eTotalOne) {
+                const double rest = 1.0 - weight;
+                for (int i = 0; i < 4; ++i)
+                    moved[i] += points[k][i] * rest;
+            }
+            points[k] = moved;
         }
-        points[k] = moved;
+        std::memset(static_cast<void*>(&matrices[k]), 0, sizeof(ZevAffineMatrix));
     }
 }
 

@@ -360,3 +360,22 @@ TEST_F(DeformationsTest, GlobalPositionComesFromThePoseWhenItHoldsTheNode)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DeformationsTest, RepeatedRunsStartFromCleanSums)
+{
+    Skin(ZevSkin::eLinear);
+    Cluster(ZevCluster::eNormalize, Moved(ZevVector4(0, 2, 0)), {{0, 0.5}, {1, 1.0}});
+    Cluster(ZevCluster::eNormalize, Moved(ZevVector4(4, 0, 0)), {{0, 0.5}});
+    ZevDeformationsEvaluator evaluator;
+    ASSERT_TRUE(evaluator.Init(body, mesh));
+    for (int run = 0; run < 3; ++run) {
+        std::vector<ZevVector4> points = Points();
+        ASSERT_TRUE(evaluator.ComputeSkinDeformation(points.data(), ZevTime(run), nullptr, pose));
+        ExpectPoint(points[0], 3, 1, 0, "point 0");
+        ExpectPoint(points[1], 0, 3, 0, "point 1");
+    }
+}
+
+} // namespace
