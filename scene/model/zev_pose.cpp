@@ -105,16 +105,21 @@ int ZevPose::AppendEntry(ZevNode* node, const ZevMatrix& matrix, bool localMatri
     return index;
 }
 
+ZevScene* ZevPose::GetManagerScene(ZevManager* manager, int documentIndex)
+{
+    ZevObject* document = manager ? manager->GetDocumentObject(documentIndex) : nullptr;
+    return document && document->GetClassId().Is(ZevScene::ClassId) ? static_cast<ZevScene*>(document) : nullptr;
+}
+
 bool ZevPose::ConflictsWithOtherBindPoses(ZevNode* node, const ZevMatrix& matrix)
 {
     ZevManager* manager = GetZevManager();
     if (!manager)
         return false;
     for (int d = 0; d < manager->GetDocumentCount(); ++d) {
-        ZevObject* document = manager->GetDocumentObject(d);
-        if (!document || !document->GetClassId().Is(ZevScene::ClassId))
+        ZevScene* scene = GetManagerScene(manager, d);
+        if (!scene)
             continue;
-        ZevScene* scene = static_cast<ZevScene*>(document);
         for (int p = 0; p < scene->GetPoseCount(); ++p) {
             ZevPose* other = scene->GetPose(p);
             if (!other || other == this || !other->IsBindPose() || other->GetCount() == 0)
@@ -276,9 +281,8 @@ bool ZevPose::GetPosesOfKind(ZevManager* manager, ZevNode* node, PoseKind kind, 
         return false;
     bool found = false;
     for (int d = 0; d < manager->GetDocumentCount(); ++d) {
-        ZevObject* document = manager->GetDocumentObject(d);
-        if (document && document->GetClassId().Is(ZevScene::ClassId))
-            found |= GetPosesOfKind(static_cast<ZevScene*>(document), node, kind, poses, indices);
+        if (ZevScene* scene = GetManagerScene(manager, d))
+            found |= GetPosesOfKind(scene, node, kind, poses, indices);
     }
     return found;
 }

@@ -97,6 +97,8 @@ private:
                                ZevArray<int>& indices);
     static bool GetPosesOfKind(ZevManager* manager, ZevNode* node, PoseKind kind, ZevArray<ZevPose*>& poses,
                                ZevArray<int>& indices);
+    // The manager's document at the index when it is a scene, else null.
+    static ZevScene* GetManagerScene(ZevManager* manager, int documentIndex);
     // Re-reads the entries' nodes from "Nodes" when a copy left them stale.
     void RefreshNodes();
     int FindUnrefreshed(const ZevNode* node) const;

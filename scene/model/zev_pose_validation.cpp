@@ -109,11 +109,8 @@ ZevNode* ZevPose::FindStopNode(ZevNode* root)
     if (!manager)
         return root->GetParent();
     for (int d = 0; d < manager->GetDocumentCount(); ++d) {
-        ZevObject* document = manager->GetDocumentObject(d);
-        if (!document || !document->GetClassId().Is(ZevScene::ClassId))
-            continue;
-        ZevScene* scene = static_cast<ZevScene*>(document);
-        for (int p = 0; p < scene->GetPoseCount(); ++p) {
+        ZevScene* scene = GetManagerScene(manager, d);
+        for (int p = 0; scene && p < scene->GetPoseCount(); ++p) {
             if (scene->GetPose(p) == this)
                 return scene->GetRootNode();
         }

@@ -1,4 +1,4 @@
-#include "node_test_world.h"
+#include "scene_test_world.h"
 
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
@@ -17,22 +17,17 @@ void ExpectVector(const ZevVector4& v, double x, double y, double z, double w, c
     EXPECT_NEAR(v[3], w, 1e-9) << what;
 }
 
-class CameraEvaluationTest : public NodeTest {
+class CameraEvaluationTest : public SceneTest {
 protected:
     void SetUp() override
     {
-        NodeTest::SetUp();
-        scene = ZevScene::Create(manager, "scene");
-        ZevAnimStack* stack = ZevAnimStack::Create(scene, "take");
-        layer = ZevAnimLayer::Create(scene, "base");
-        stack->ConnectMember(layer);
-        scene->SetCurrentAnimationStack(stack);
+        SceneTest::SetUp();
+        layer = AddTake();
     }
 
-    ZevNode* SceneNode(const char* name, const ZevDouble3& translation)
+    ZevNode* Placed(const char* name, const ZevDouble3& translation)
     {
-        ZevNode* node = ZevNode::Create(scene, name);
-        scene->GetRootNode()->AddChild(node);
+        ZevNode* node = SceneNode(name);
         node->LclTranslation.Set(translation);
         return node;
     }
@@ -44,7 +39,6 @@ protected:
         return camera;
     }
 
-    ZevScene* scene = nullptr;
     ZevAnimLayer* layer = nullptr;
 };
 
@@ -106,10 +100,10 @@ TEST_F(CameraEvaluationTest, UpAlongTheViewFallsBackToTheLastUpVector)
 
 TEST_F(CameraEvaluationTest, NodeTargetsGiveLookAtAndUp)
 {
-    ZevNode* node = SceneNode("cameraNode", ZevDouble3(0, 0, 10));
+    ZevNode* node = Placed("cameraNode", ZevDouble3(0, 0, 10));
     ZevCamera* camera = CameraOn(node);
-    ZevNode* target = SceneNode("target", ZevDouble3(0, 0, 0));
-    ZevNode* upTarget = SceneNode("up", ZevDouble3(0, 5, 12));
+    ZevNode* target = Placed("target", ZevDouble3(0, 0, 0));
+    ZevNode* upTarget = Placed("up", ZevDouble3(0, 5, 12));
     node->SetTarget(target);
     node->SetTargetUp(upTarget);
     const ZevTime time(0);
@@ -126,7 +120,7 @@ TEST_F(CameraEvaluationTest, NodeTargetsGiveLookAtAndUp)
 
 TEST_F(CameraEvaluationTest, AnimatedRotationAimsOneUnitAlongTheNodesX)
 {
-    ZevNode* node = SceneNode("cameraNode", ZevDouble3(2, 0, 0));
+    ZevNode* node = Placed("cameraNode", ZevDouble3(2, 0, 0));
     node->LclRotation.Set(ZevDouble3(0, 0, 90));
     ZevCamera* camera = CameraOn(node);
     camera->InterestPosition.Set(ZevDouble3(7, 7, 7));
@@ -139,7 +133,7 @@ TEST_F(CameraEvaluationTest, AnimatedRotationAimsOneUnitAlongTheNodesX)
 
 TEST_F(CameraEvaluationTest, NodeFrameGivesTheAxesWhenItLooksAlongIt)
 {
-    ZevNode* node = SceneNode("cameraNode", ZevDouble3(0, 0, 0));
+    ZevNode* node = Placed("cameraNode", ZevDouble3(0, 0, 0));
     ZevCamera* camera = CameraOn(node);
     // A node without rotation has rows X, Y, Z: looking from +X, up is Y.
     camera->SetLastUpVector(ZevVector4(0, 1, 0, 1));

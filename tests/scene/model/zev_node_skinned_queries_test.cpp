@@ -1,7 +1,7 @@
 // Node queries on a skinned mesh: the deformations evaluator the toolkit
 // installs moves the points by the bones' evaluated transforms.
 
-#include "node_test_world.h"
+#include "scene_test_world.h"
 
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
@@ -13,16 +13,12 @@
 
 namespace {
 
-class SkinnedQueriesTest : public NodeTest {
+class SkinnedQueriesTest : public SceneTest {
 protected:
     void SetUp() override
     {
-        NodeTest::SetUp();
-        scene = ZevScene::Create(manager, "scene");
-        ZevAnimStack* stack = ZevAnimStack::Create(scene, "take");
-        ZevAnimLayer* layer = ZevAnimLayer::Create(scene, "base");
-        stack->ConnectMember(layer);
-        scene->SetCurrentAnimationStack(stack);
+        SceneTest::SetUp();
+        AddTake();
 
         body = SceneNode("body");
         bone = SceneNode("bone");
@@ -48,14 +44,6 @@ protected:
         skin->AddCluster(cluster);
     }
 
-    ZevNode* SceneNode(const char* name)
-    {
-        ZevNode* node = ZevNode::Create(scene, name);
-        scene->GetRootNode()->AddChild(node);
-        return node;
-    }
-
-    ZevScene* scene = nullptr;
     ZevNode* body = nullptr;
     ZevNode* bone = nullptr;
 };

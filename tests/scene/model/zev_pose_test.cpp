@@ -1,4 +1,4 @@
-#include "node_test_world.h"
+#include "scene_test_world.h"
 
 #include "scene/geometry/zev_cluster.h"
 #include "scene/geometry/zev_mesh.h"
@@ -14,22 +14,8 @@ ZevMatrix Translation(double x, double y, double z)
     return ZevMatrix(ZevVector4(x, y, z), ZevVector4(0, 0, 0), ZevVector4(1, 1, 1));
 }
 
-class PoseTest : public NodeTest {
+class PoseTest : public SceneTest {
 protected:
-    void SetUp() override
-    {
-        NodeTest::SetUp();
-        scene = ZevScene::Create(manager, "scene");
-    }
-
-    // A node of the scene under the parent (the scene's root when null).
-    ZevNode* SceneNode(const char* name, ZevNode* parent = nullptr)
-    {
-        ZevNode* node = ZevNode::Create(scene, name);
-        (parent ? parent : scene->GetRootNode())->AddChild(node);
-        return node;
-    }
-
     ZevPose* BindPose(const char* name = "bind")
     {
         ZevPose* pose = ZevPose::Create(scene, name);
@@ -55,8 +41,6 @@ protected:
         }
         return skin;
     }
-
-    ZevScene* scene = nullptr;
 };
 
 TEST_F(PoseTest, NewPoseIsAnEmptyRestPose)

@@ -1,6 +1,6 @@
 // The manager's bind-pose operations on real scenes.
 
-#include "node_test_world.h"
+#include "scene_test_world.h"
 
 #include "scene/geometry/zev_cluster.h"
 #include "scene/geometry/zev_mesh.h"
@@ -18,21 +18,8 @@ ZevAffineMatrix Moved(double x, double y, double z)
     return ZevAffineMatrix(ZevVector4(x, y, z), ZevVector4(0, 0, 0), ZevVector4(1, 1, 1));
 }
 
-class SceneBindPoseTest : public NodeTest {
+class SceneBindPoseTest : public SceneTest {
 protected:
-    void SetUp() override
-    {
-        NodeTest::SetUp();
-        scene = ZevScene::Create(manager, "scene");
-    }
-
-    ZevNode* SceneNode(const char* name, ZevNode* parent = nullptr)
-    {
-        ZevNode* node = ZevNode::Create(scene, name);
-        (parent ? parent : scene->GetRootNode())->AddChild(node);
-        return node;
-    }
-
     // A skinned mesh on the node with one cluster per bone, bound with the
     // mesh at the given matrix and bone i at (0, i + 1, 0).
     void Skin(ZevNode* meshNode, std::initializer_list<ZevNode*> bones, const ZevAffineMatrix& meshBind)
@@ -59,8 +46,6 @@ protected:
         }
         return nullptr;
     }
-
-    ZevScene* scene = nullptr;
 };
 
 TEST_F(SceneBindPoseTest, SkinnedMeshWithoutBindPoseGetsOne)
