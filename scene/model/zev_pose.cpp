@@ -330,8 +330,19 @@ void ZevPose::RemoveFromAllPoses(ZevNode* node)
         return;
     ZevArray<ZevPose*> poses;
     ZevArray<int> indices;
-    if (!GetPosesContaining(node->GetZevManager(), node, poses, indices))
-        return;
+    GetPosesContaining(node->GetZevManager(), node, poses, indices);
+    // A pose outside every scene holds the node too: it is one of the
+    // node's destinations through "Nodes".
+    const ZevProperty& root = node->GetRootProperty();
+    for (int i = 0; i < root.GetDstCount(); ++i) {
+        const ZevProperty destination = root.GetDst(i);
+        ZevObject* owner = destination.GetZevObject();
+        if (!owner || !owner->GetClassId().Is(ZevPose::ClassId))
+            continue;
+        ZevPose* pose = static_cast<ZevPose*>(owner);
+        if (destination == pose->Nodes && poses.Find(pose) < 0)
+            poses.Add(pose);
+    }
     for (ZevPose* pose : poses) {
         // Looked up again: one pose can be listed once per scene holding it.
         const int index = pose->Find(node);

@@ -185,8 +185,12 @@ TEST_F(PoseTest, DestroyedNodeLeavesItsPoses)
     ZevPose* bind = BindPose();
     bind->Add(hips, Translation(1, 0, 0));
     bind->Add(spine, Translation(2, 0, 0));
+    // A pose outside every scene lets go of the node too.
+    ZevPose* loose = ZevPose::Create(manager, "loose");
+    loose->Add(spine, ZevMatrix());
     hips->RemoveChild(spine);
     spine->Destroy();
+    EXPECT_EQ(loose->GetCount(), 0);
     ASSERT_EQ(bind->GetCount(), 1);
     EXPECT_EQ(bind->GetNode(0), hips);
     EXPECT_EQ(bind->Nodes.GetSrcObjectCount(), 1);
