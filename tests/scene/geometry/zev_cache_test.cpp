@@ -3,6 +3,7 @@
 #include "scene/core/zev_path.h"
 #include "scene/geometry/zev_cache.h"
 #include "scene/geometry/zev_vertex_cache_deformer.h"
+#include "scene/model/zev_node_attribute.h"
 
 #include <gtest/gtest.h>
 
@@ -203,4 +204,40 @@ TEST_F(CacheTest, VertexCacheDeformerSharesOneCache)
     auto* clone = static_cast<ZevVertexCacheDeformer*>(deformer->Clone(0));
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(clone->GetCache(), other);
+}
+
+TEST_F(CacheTest, CachedEffectHoldsOneCacheAndACategory)
+{
+    ZevCachedEffect* effect = ZevCachedEffect::Create(manager, "effect");
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetCategory(), 3);
+    EXPECT_EQ(effect->GetAttributeType(), 20);
+    EXPECT_STREQ(effect->GetTypeName(), "CachedEffect");
+    EXPECT_STREQ(effect->GetTypeFlags().GetStringAt(0), "Cached_Effect");
+    EXPECT_EQ(effect->GetCache(), nullptr);
+
+    ZevCache* other = ZevCache::Create(manager, "other");
+    EXPECT_TRUE(effect->SetCache(cache, 2));
+    EXPECT_TRUE(effect->SetCache(other, 2));
+    EXPECT_EQ(effect->GetCache(), other);
+    EXPECT_EQ(effect->GetSrcObjectCount<ZevCache>(), 1);
+    effect->SetCache(nullptr, 1);
+    EXPECT_EQ(effect->GetCategory(), 1);
+    EXPECT_EQ(effect->GetCache(), other);
+
+    // Copies and clones share the cache and take the category.
+    ZevCachedEffect* copy = ZevCachedEffect::Create(manager, "copy");
+    copy->SetCache(cache, 3);
+    copy->Copy(*effect);
+    EXPECT_EQ(copy->GetCache(), other);
+    EXPECT_EQ(copy->GetCategory(), 1);
+    EXPECT_EQ(copy->GetSrcObjectCount<ZevCache>(), 1);
+    auto* clone = static_cast<ZevCachedEffect*>(effect->Clone(0));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->GetCache(), other);
+    EXPECT_EQ(clone->GetCategory(), 1);
+
+    effect->SetObjectFlags(ZevObject::eZevObjectSavable, false);
+    EXPECT_STREQ(effect->GetTypeName(), "Null");
+    EXPECT_STREQ(effect->GetTypeFlags().GetStringAt(0), "Null");
 }
