@@ -401,14 +401,21 @@ bool ZevCache::CloseFile(ZevStatus* status)
     return true;
 }
 
-bool ZevCache::ConvertFromPC2ToMC(int fileCount, double samplingFrameRate, int fileWidth, ZevStatus* status)
+ZevString ZevCache::ConversionSource(double samplingFrameRate, int format, const char* extension, int& step,
+                                    ZevString& folder, ZevString& base, ZevStatus* status) const
 {
     Clear(status);
-    const int step = CheckedStep(samplingFrameRate, status);
-    if (step == 0 || GetCacheFileFormat() != FormatPC2)
-        return false;
+    step = CheckedStep(samplingFrameRate, status);
+    if (step == 0 || GetCacheFileFormat() != format)
+        return ZevString("");
+    return ResolveFileName(true, true, extension, folder, base, status);
+}
+
+bool ZevCache::ConvertFromPC2ToMC(int fileCount, double samplingFrameRate, int fileWidth, ZevStatus* status)
+{
+    int step = 0;
     ZevString folder, base;
-    const ZevString path = ResolveFileName(true, true, ".pc2", folder, base, status);
+    const ZevString path = ConversionSource(samplingFrameRate, FormatPC2, ".pc2", step, folder, base, status);
     if (path.GetLength() == 0)
         return false;
     if (!gPC2ToMC || !gPC2ToMC(path.Buffer(), folder.Buffer(), base.Buffer(), fileCount == MCOneFilePerFrame,
@@ -422,12 +429,9 @@ bool ZevCache::ConvertFromPC2ToMC(int fileCount, double samplingFrameRate, int f
 
 bool ZevCache::ConvertFromMCToPC2(double samplingFrameRate, int channel, ZevStatus* status)
 {
-    Clear(status);
-    const int step = CheckedStep(samplingFrameRate, status);
-    if (step == 0 || GetCacheFileFormat() != FormatMC)
-        return false;
+    int step = 0;
     ZevString folder, base;
-    const ZevString path = ResolveFileName(true, true, ".xml", folder, base, status);
+    const ZevString path = ConversionSource(samplingFrameRate, FormatMC, ".xml", step, folder, base, status);
     if (path.GetLength() == 0)
         return false;
     // The PC2 file sits beside the description under the same base name.

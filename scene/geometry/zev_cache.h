@@ -144,6 +144,8 @@ public:
 
 private:
     enum EValueKind { eDoubles, eFloats, eInts };
+    // The kind an MC data type stores, or -1 for types no buffer form reads.
+    static int ValueKindOf(int dataType);
 
     bool OpenFile(int mode, int fileCount, double samplingFrameRate, const char* channelName,
                   const char* interpretation, unsigned sampleCount, unsigned pointCount, double startFrame,
@@ -159,6 +161,10 @@ private:
     ZevString ResolveFileName(bool reading, bool checkGivenName, const char* extension, ZevString& folder,
                               ZevString& base, ZevStatus* status) const;
 
+    // The cache's file of the format for a conversion and the step of the
+    // rate; "" when refused.
+    ZevString ConversionSource(double samplingFrameRate, int format, const char* extension, int& step,
+                               ZevString& folder, ZevString& base, ZevStatus* status) const;
     // A PC2 file open in the mode; otherwise false with the message.
     bool CanUsePC2(int mode, ZevStatus* status) const;
     // The MC file when the format is MC and it is open; otherwise null with

@@ -44,7 +44,46 @@ T* TemporaryBuffer(ZevArray<T>& array, size_t count)
     return array.GetArray();
 }
 
+// Reads values of the Stored kind and hands them over as Wanted.
+template <typename Stored, typename Wanted>
+bool ReadConverted(ZevCacheMCFile& file, int channel, int at, unsigned points, size_t values, Wanted* out)
+{
+    ZevArray<Stored> stored;
+    Stored* temporary = TemporaryBuffer(stored, values);
+    if (!temporary || !file.ReadChannel(channel, at, temporary, points))
+        return false;
+    Convert(temporary, out, values);
+    return true;
+}
+
+// The given values as the Stored kind, in the temporary array; null when
+// it cannot be had.
+template <typename Stored, typename Given>
+const Stored* Converted(ZevArray<Stored>& temporary, const Given* data, size_t values)
+{
+    Stored* converted = TemporaryBuffer(temporary, values);
+    if (converted)
+        Convert(data, converted, values);
+    return converted;
+}
+
 } // namespace
+
+int ZevCache::ValueKindOf(int dataType)
+{
+    switch (dataType) {
+    case DoubleArray:
+    case DoubleVectorArray:
+        return eDoubles;
+    case FloatArray:
+    case FloatVectorArray:
+        return eFloats;
+    case Int32Array:
+        return eInts;
+    default:
+        return -1;
+    }
+}
 
 bool ZevCache::PrepareReadBuffer(int elementSize, int components, int points, bool conversionNeeded)
 {
@@ -233,29 +272,13 @@ bool ZevCache::ReadMC(int channel, const ZevTime* time, void* buffer, EValueKind
     const size_t values = size_t(pointCount) * size_t(GetMCComponentCount(dataType));
     const int at = ToMCTime(*time);
     unsigned points = pointCount;
-    // Same element kind: straight into the caller's buffer.
-    const bool direct = (kind == eDoubles && (dataType == DoubleArray || dataType == DoubleVectorArray)) ||
-                        (kind == eFloats && IsMCFloatType(dataType)) || (kind == eInts && dataType == Int32Array);
-    if (direct)
+    const int stored = ValueKindOf(dataType);
+    if (stored == kind)
         return file->ReadChannel(channel, at, buffer, points);
-    if (kind == eDoubles && IsMCFloatType(dataType)) {
-        ZevArray<float> floats;
-        float* temporary = TemporaryBuffer(floats, values);
-        if (temporary && file->ReadChannel(channel, at, temporary, points)) {
-            Convert(temporary, static_cast<double*>(buffer), values);
-            return true;
-        }
-        return false;
-    }
-    if (kind == eFloats && (dataType == DoubleArray || dataType == DoubleVectorArray)) {
-        ZevArray<double> doubles;
-        double* temporary = TemporaryBuffer(doubles, values);
-        if (temporary && file->ReadChannel(channel, at, temporary, points)) {
-            Convert(temporary, static_cast<float*>(buffer), values);
-            return true;
-        }
-        return false;
-    }
+    if (kind == eDoubles && stored == eFloats)
+        return ReadConverted<float>(*file, channel, at, points, values, static_cast<double*>(buffer));
+    if (kind == eFloats && stored == eDoubles)
+        return ReadConverted<double>(*file, channel, at, points, values, static_cast<float*>(buffer));
     FailCode(status, ZevStatus::kUnknownError);
     return false;
 }
@@ -354,21 +377,14 @@ bool ZevCache::WriteMC(int channel, const ZevTime* time, const void* data, EValu
     const size_t values = size_t(pointCount) * size_t(GetMCComponentCount(dataType));
     ZevArray<float> floats;
     ZevArray<double> doubles;
+    const int stored = ValueKindOf(dataType);
     const void* payload = nullptr;
-    if ((kind == eDoubles && (dataType == DoubleArray || dataType == DoubleVectorArray)) ||
-        (kind == eFloats && IsMCFloatType(dataType)) || (kind == eInts && dataType == Int32Array)) {
+    if (stored == kind)
         payload = data;
-    } else if (kind == eDoubles && IsMCFloatType(dataType)) {
-        if (float* temporary = TemporaryBuffer(floats, values)) {
-            Convert(static_cast<const double*>(data), temporary, values);
-            payload = temporary;
-        }
-    } else if (kind == eFloats && (dataType == DoubleArray || dataType == DoubleVectorArray)) {
-        if (double* temporary = TemporaryBuffer(doubles, values)) {
-            Convert(static_cast<const float*>(data), temporary, values);
-            payload = temporary;
-        }
-    }
+    else if (kind == eDoubles && stored == eFloats)
+        payload = Converted(floats, static_cast<const double*>(data), values);
+    else if (kind == eFloats && stored == eDoubles)
+        payload = Converted(doubles, static_cast<const float*>(data), values);
     if (!payload) {
         FailCode(status, ZevStatus::kUnknownError);
         return false;
