@@ -256,6 +256,13 @@ protected:
                               const ZevArray<int>& removedEdges);
     // Unnormalised; false when a corner's point lies outside the points.
     bool CornerNormal(int polygon, int position, bool clockwise, ZevVector4& normal) const;
+    // splitFrom[k] is the point that new point pointCount + k was split
+    // from: the first skin's clusters list the copies with their origin's
+    // weights, and target shapes give them their origin's values.
+    void SplitDeformerPoints(const ZevArray<int>& splitFrom, int pointCount);
+    // Clusters and target shapes drop or move the entries of merged points
+    // (map[i] != i) and renumber the rest (renumbered[i], keptCount kept).
+    void MergeDeformerPoints(const ZevArray<int>& map, const ZevArray<int>& renumbered, int keptCount);
     // Polygon vertices that a smoothing element marks smooth.
     void CollectSmoothVertices(ZevLayerElementSmoothing& smoothing, ZevArray<char>& smooth);
 
