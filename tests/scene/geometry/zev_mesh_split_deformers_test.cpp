@@ -46,12 +46,7 @@ protected:
     void SetUp() override
     {
         MeshTestWorld::SetUp();
-        Build(4, {{0, 1, 2}, {2, 1, 3}});
-        const ZevVector4 positions[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
-        for (int c = 0; c < 4; ++c)
-            mesh->SetControlPointAt(positions[c], c);
-        mesh->BuildMeshEdgeArray();
-        ASSERT_TRUE(mesh->GenerateNormals());
+        TwoTrianglesWithNormals();
 
         skin = ZevSkin::Create(manager, "skin");
         first = ZevCluster::Create(manager, "first");
