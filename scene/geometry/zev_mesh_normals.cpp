@@ -108,23 +108,25 @@ void ZevMesh::ForEachFlatNormal(bool clockwise, Store store) const
     for (const ZevMeshPolygon& record : mPolygons) {
         const int first = record.firstPolygonVertex;
         const int size = record.size;
+        // The three points of a corner roll along the polygon.
+        int before = size > 0 ? pointAt(first + size - 1) : -1;
+        int c = size > 0 ? pointAt(first) : -1;
         for (int k = 0; k < size; ++k) {
             const int v = first + k;
-            if (v < 0 || v >= vertexCount)
-                continue;
-            const int c = pointAt(v);
-            const int before = pointAt(first + (k > 0 ? k - 1 : size - 1));
             const int after = pointAt(first + (k + 1 < size ? k + 1 : 0));
-            if (c < 0 || before < 0 || after < 0) {
+            const bool stored = v >= 0 && v < vertexCount;
+            if (stored && (c < 0 || before < 0 || after < 0)) {
                 store(v, nullptr);
-                continue;
+            } else if (stored) {
+                const ZevVector4& at = points[c];
+                const ZevVector4 e1(points[before][0] - at[0], points[before][1] - at[1], points[before][2] - at[2]);
+                const ZevVector4 e2(points[after][0] - at[0], points[after][1] - at[1], points[after][2] - at[2]);
+                ZevVector4 normal = NormalisedXYZ(clockwise ? Cross(e1, e2) : Cross(e2, e1));
+                normal[3] = 1.0;
+                store(v, &normal);
             }
-            const ZevVector4& at = points[c];
-            const ZevVector4 e1(points[before][0] - at[0], points[before][1] - at[1], points[before][2] - at[2]);
-            const ZevVector4 e2(points[after][0] - at[0], points[after][1] - at[1], points[after][2] - at[2]);
-            ZevVector4 normal = NormalisedXYZ(clockwise ? Cross(e1, e2) : Cross(e2, e1));
-            normal[3] = 1.0;
-            store(v, &normal);
+            before = c;
+            c = after;
         }
     }
 }
