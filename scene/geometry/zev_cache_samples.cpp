@@ -247,7 +247,24 @@ bool ZevCache::Read(int channel, const ZevTime* time, float* buffer, unsigned po
         FailCode(status, ZevStatus::kInvalidParameter);
         return false;
     }
-    return mAlembicReader->ReadPointChannel(channel, buffer, int(pointCount), time->Get());
+    // The reader writes the channel's own elements: doubles go through a
+    // buffer of their size, never straight into the floats.
+    const int components = mAlembicReader->GetPointChannelComponents(channel);
+    const int bytesPerPoint = mAlembicReader->GetPointChannelBytesPerPoint(channel);
+    const bool isFloat = mAlembicReader->IsPointChannelFloat(channel);
+    if (components <= 0 || bytesPerPoint != components * (isFloat ? 4 : 8)) {
+        FailCode(status, ZevStatus::kUnknownError);
+        return false;
+    }
+    if (isFloat)
+        return mAlembicReader->ReadPointChannel(channel, buffer, int(pointCount), time->Get());
+    const size_t values = size_t(pointCount) * size_t(components);
+    ZevArray<double> doubles;
+    double* temporary = TemporaryBuffer(doubles, values);
+    if (!temporary || !mAlembicReader->ReadPointChannel(channel, temporary, int(pointCount), time->Get()))
+        return false;
+    Convert(temporary, buffer, values);
+    return true;
 }
 
 bool ZevCache::Read(int channel, const ZevTime* time, int* buffer, unsigned pointCount, ZevStatus* status)

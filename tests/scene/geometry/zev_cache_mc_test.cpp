@@ -473,6 +473,13 @@ TEST_F(CacheMCTest, ArchivesReadFloatsAndConvertDoubles)
                          reinterpret_cast<const unsigned char*>(floats) + sizeof floats);
     EXPECT_TRUE(abc->Read(0, &time, direct.data(), 2, &status));
     EXPECT_EQ(direct[3], 4.0f);
+    // Doubles never land in the float buffer as they are.
+    archive.isFloat = false;
+    archive.bytes.assign(reinterpret_cast<const unsigned char*>(doubles),
+                         reinterpret_cast<const unsigned char*>(doubles) + sizeof doubles);
+    EXPECT_TRUE(abc->Read(0, &time, direct.data(), 2, &status));
+    EXPECT_EQ(direct[3], 3.5f);
+    EXPECT_EQ(direct[5], 5.5f);
     EXPECT_TRUE(abc->CloseFile());
     EXPECT_FALSE(abc->IsOpen());
 }
