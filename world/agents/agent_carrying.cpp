@@ -33,8 +33,7 @@ constexpr float kHoldFraction = 0.5f;
 
 void AgentSystem::PickUpTarget(Agent& agent, const Interaction& interaction) {
   if (interaction.mode != kPickUpMode || !(interaction.elapsed > 0) || interaction.target == 0) return;
-  const auto& types = regionManager->typeTable;
-  if ((MaskOf(interaction.target) & types.Bit<Collision>()) == 0) return;
+  if (!Holds<Collision>(interaction.target)) return;
   const auto proxy = regionManager->GetProxy<Collision>(interaction.target);
   if (!proxy) return;
   const Collision& shape = proxy->Get<Collision>();
@@ -64,7 +63,7 @@ void AgentSystem::QueueHeldItemPlacement(const Agent& agent, const Position& bod
 
 void AgentSystem::DropItem(Agent& agent) {
   const uint32_t itemId = agent.heldItem;
-  if (itemId == 0 || MaskOf(itemId) == 0) return;
+  if (itemId == 0 || !Holds<Position, Model>(itemId)) return;
   const auto item = regionManager->GetProxy<Position, Model>(itemId);
   if (!item) return;
   const Position itemBody = item->Get<Position>();
@@ -118,6 +117,7 @@ void AgentSystem::DropItem(Agent& agent) {
 
 bool AgentSystem::FuseItem(const Position& itemBody, const std::shared_ptr<geometry::CMF>& itemModel,
                            uint32_t struckId) {
+  if (!Holds<Position, Model, Collision>(struckId)) return false;
   const auto struck = regionManager->GetProxy<Position, Model, Collision>(struckId);
   if (!struck) return false;
   Model& struckRecord = struck->Get<Model>();
@@ -148,6 +148,7 @@ void AgentSystem::AcquireItem(const Agent& kept) {
 }
 
 void AgentSystem::PlaceHeldItem(const Agent& kept, float3 target, const Position& keptBody) {
+  if (!Holds<Position>(kept.heldItem)) return;
   {
     const auto proxy = regionManager->GetProxy<Position>(kept.heldItem);
     if (!proxy) return;

@@ -7,6 +7,7 @@
 #include "core/task_manager.h"
 #include "world/agent_input.h"
 #include "world/agents/agent_locomotion.h"
+#include "world/model_component.h"
 #include "world/player_component.h"
 #include "world/region_manager.h"
 
@@ -145,12 +146,25 @@ uint64_t AgentSystem::MaskOf(uint32_t entityId) {
   return regionManager->entityIds.Find(entityId, entry) ? entry->mask : 0;
 }
 
+template <typename... Ts>
+bool AgentSystem::Holds(uint32_t entityId) {
+  const uint64_t bits = (regionManager->typeTable.Bit<Ts>() | ...);
+  return (MaskOf(entityId) & bits) == bits && bits != 0;
+}
+
+template bool AgentSystem::Holds<Player>(uint32_t);
+template bool AgentSystem::Holds<Position>(uint32_t);
+template bool AgentSystem::Holds<Collision>(uint32_t);
+template bool AgentSystem::Holds<Position, Model>(uint32_t);
+template bool AgentSystem::Holds<Position, Model, Collision>(uint32_t);
+
 void AgentSystem::QueueTask(const std::string& taskName, uint32_t readMask, uint32_t writeMask,
                             std::unordered_set<uint32_t> regionIds, std::function<void()> body) {
   regionManager->deferredTasks.Add(Task(taskName, LockSet(readMask, writeMask, std::move(regionIds)), std::move(body)));
 }
 
 void AgentSystem::FlipCamera(const Position& kept) {
+  if (!Holds<Player>(kept.id)) return;
   const auto proxy = regionManager->GetProxy<Player>(kept.id);
   if (!proxy) return;
   int32_t& mode = proxy->Get<Player>().cameraMode;
@@ -158,6 +172,7 @@ void AgentSystem::FlipCamera(const Position& kept) {
 }
 
 void AgentSystem::SetCollisionEnabled(uint32_t entityId, bool enabled) {
+  if (!Holds<Collision>(entityId)) return;
   const auto proxy = regionManager->GetProxy<Collision>(entityId);
   if (proxy) proxy->Get<Collision>().enabled = enabled ? 1 : 0;
 }

@@ -64,6 +64,10 @@ class AgentSystem : public WorldSystem {
  private:
   // The entity's component mask; 0 when the entity is unknown.
   uint64_t MaskOf(uint32_t entityId);
+  // Whether the entity is known and has components of all the types Ts
+  // (asked before GetProxy, which expects them).
+  template <typename... Ts>
+  bool Holds(uint32_t entityId);
   void QueueTask(const std::string& taskName, uint32_t readMask, uint32_t writeMask,
                  std::unordered_set<uint32_t> regionIds, std::function<void()> body);
   // Fuses the item into the struck entity as a new world model; false when
