@@ -221,4 +221,20 @@ TEST_F(AgentCarryingTest, ADropOfAnItemWithoutAModelKeepsItCarried) {
   EXPECT_EQ(Get<Agent>(agent).heldItem, item);
 }
 
+TEST_F(AgentCarryingTest, TasksForAnItemThatVanishedChangeNothing) {
+  const uint32_t agent = AddAgent({80, 50, 80}, 0xFFFFF, 1);
+  const uint32_t item = AddItem({81, 50, 82}, collision_test::UnitCubeModel());
+  Aim(agent, item);
+  Edit(agent, [](Agent& a) { a.inputs = world::PickUp; });
+  Update();
+  ASSERT_EQ(Get<Agent>(agent).heldItem, item);
+  manager->SetComponentMask(item, 0);  // gone before the acquisition and placement run
+  RunDeferred();
+  EXPECT_FALSE(Known(item));
+  Edit(agent, [](Agent& a) { a.inputs = 0; });
+  Update();
+  EXPECT_EQ(Get<Agent>(agent).heldItem, 0u) << "forgotten at the next update";
+  EXPECT_EQ(manager->deferredTasks.Size(), 0u) << "and no longer placed";
+}
+
 }  // namespace
