@@ -135,7 +135,7 @@ bool ZevDeformationsEvaluator::ComputeShapeDeformation(ZevVector4* points, const
             continue;
         for (int c = 0; c < blendShape->GetBlendShapeChannelCount(); ++c) {
             ZevBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
-            ZevAnimCurve* curve = channel ? channel->DeformPercent.GetCurve(mLayer, nullptr, nullptr, false) : nullptr;
+            ZevAnimCurve* curve = channel ? mGeometry->GetShapeChannel(b, c, mLayer, false) : nullptr;
             if (!curve)
                 continue;
             const double value = curve->Evaluate(time);

@@ -1,7 +1,6 @@
 // Where a camera is, what it looks at and which way is up at a time, and
 // the ray through a screen point.
 
-#include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_anim_evaluator.h"
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_property_value.h"
@@ -41,11 +40,6 @@ ZevVector4 Translation(ZevNode* node, const ZevTime& time)
     return translation;
 }
 
-bool HasCurveNode(const ZevProperty& property)
-{
-    return property.GetSrcObjectCount(ZevCriteria::ObjectType(ZevAnimCurveNode::ClassId)) > 0;
-}
-
 ZevVector4 AsPoint(const ZevDouble3& value) { return ZevVector4(value[0], value[1], value[2], 1.0); }
 
 // The roll at the time through the property's evaluator; the stored value
@@ -76,7 +70,7 @@ ZevVector4 ZevCamera::EvaluateLookAtPosition(const ZevTime& time)
         return AsPoint(InterestPosition.Get());
     if (ZevNode* target = node->GetTarget())
         return Translation(target, time);
-    if (HasCurveNode(node->LclRotation)) {
+    if (node->LclRotation.GetCurveNode(false)) {
         const ZevAffineMatrix global = node->EvaluateGlobalTransform(time, ZevNode::kSourcePivot, false, false);
         return global.TransformPoint(ZevVector4(1.0, 0.0, 0.0, 1.0));
     }
