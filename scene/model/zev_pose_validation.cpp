@@ -37,7 +37,7 @@ void AddOnce(ZevArray<ZevObject*>& list, ZevObject* object)
 class BindPoseCheck {
 public:
     BindPoseCheck(ZevPose& pose, ZevNode* root, ZevNode* stop, ZevStatus* status)
-        : mPose(pose), mRoot(root), mStop(stop), mStatus(status)
+        : mRoot(root), mStop(stop), mStatus(status)
     {
         for (int i = 0; i < pose.GetCount(); ++i) {
             ZevNode* node = pose.GetNode(i);
@@ -93,7 +93,6 @@ public:
     }
 
 private:
-    ZevPose& mPose;
     ZevNode* mRoot;
     ZevNode* mStop;
     ZevStatus* mStatus;
