@@ -298,6 +298,11 @@ public:
     void ReplaceOffset(KFCurve& source, ZevTime start, ZevTime stop, float valueOffset, float valueOffsetAfter,
                        bool mirror, bool mirrorAfter, bool useExactGivenSpan, bool keyStartEndOnNoKey,
                        ZevTime timeOffset);
+    // Clears destination and fills it with samples of this curve at start,
+    // start + period ... up to stop (plus one at stop with addStop when the
+    // span is not a whole number of periods); nothing when start >= stop
+    // or period <= 0.
+    void Resample(KFCurve& destination, ZevTime start, ZevTime stop, ZevTime period, bool addStop);
     void InsertCurve(KFCurve& source, ZevTime time, const KFCurveTangentInfo& firstLeft);
     void InsertCurve(KFCurve& source, ZevTime time, float derivative, float weight, float velocity, float autoValue,
                      bool weighted, bool hasVelocity);
