@@ -397,6 +397,9 @@ private:
     void FireCallbacks();
     void MergeAttributes(int first, int last);
     void FreeBlocksAndArray();
+    // Frees the blocks past the last key and a pointer array much longer
+    // than needed.
+    void ShrinkStorage();
     bool SizeArray(int count);
     void ShiftUpFrom(int index);
     void ShiftDownFrom(int index);
