@@ -215,13 +215,10 @@ ZevStringList ZevNode::GetTypeFlags() const
 
 bool ZevNode::PropertyNotify(int type, ZevProperty& property)
 {
-    // A changed value makes the scene's cached evaluation of the node stale.
-    if (type == eZevPropertySet) {
-        ZevObject* scene = GetScene();
-        ZevAnimEvaluator* evaluator = scene ? static_cast<ZevScene*>(scene)->GetAnimationEvaluator() : nullptr;
-        if (evaluator)
-            evaluator->Flush(this);
-    }
+    // A changed value makes the cached evaluation of the node, and of the
+    // nodes below it that build on it, stale.
+    if (type == eZevPropertySet)
+        InvalidateEvaluation();
     return ZevObject::PropertyNotify(type, property);
 }
 

@@ -40,13 +40,18 @@ bool ZevNode::AddChild(ZevNode* child)
     }
     if (ZevNode* parent = child->GetParent())
         parent->GetRootProperty().DisconnectSrcObject(child);
-    return GetRootProperty().ConnectSrcObject(child);
+    const bool connected = GetRootProperty().ConnectSrcObject(child);
+    // The subtree's global matrices now build on another parent.
+    child->InvalidateEvaluation(true);
+    return connected;
 }
 
 ZevNode* ZevNode::RemoveChild(ZevNode* child)
 {
-    if (child)
+    if (child) {
         GetRootProperty().DisconnectSrcObject(child);
+        child->InvalidateEvaluation(true);
+    }
     return child;
 }
 

@@ -3,6 +3,9 @@
 
 #include "scene/model/zev_node.h"
 
+#include "scene/animation/zev_anim_curve_node.h"
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
 #include "scene/geometry/zev_geometry.h"
 
 namespace {
@@ -414,6 +417,27 @@ void ZevNode::UpdatePivotsAndLimitsFromProperties()
 {
     UpdatePivotsFromProperties();
     UpdateLimitsFromProperties();
+    UpdateRotationCurvesFromProperties();
+}
+
+void ZevNode::UpdateRotationCurvesFromProperties()
+{
+    // The rotation's base-layer curve node of every take interpolates the
+    // way the node asks.
+    const int mode = QuaternionInterpolate.Get();
+    ZevObject* scene = GetScene();
+    if (mode == 0 || !scene)
+        return;
+    const int stacks = scene->GetSrcObjectCount<ZevAnimStack>();
+    for (int i = 0; i < stacks; ++i) {
+        ZevAnimStack* stack = scene->GetSrcObject<ZevAnimStack>(i);
+        auto* base = static_cast<ZevAnimLayer*>(stack->GetMember(ZevCriteria::ObjectType(ZevAnimLayer::ClassId), 0));
+        ZevAnimCurveNode* curveNode = base ? LclRotation.GetCurveNode(base, false) : nullptr;
+        // The curve node refuses modes past its last one; so must a value
+        // too large for its field.
+        if (curveNode && mode > 0)
+            curveNode->SetQuaternionInterpolation(static_cast<uint16_t>(mode > 0xFFFF ? 0xFFFF : mode));
+    }
 }
 
 void ZevNode::UpdateTransformDataFromPivotSet(int set)
