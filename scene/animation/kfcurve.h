@@ -303,6 +303,13 @@ public:
     // span is not a whole number of periods); nothing when start >= stop
     // or period <= 0.
     void Resample(KFCurve& destination, ZevTime start, ZevTime stop, ZevTime period, bool addStop);
+    // Moves the keys from index keep on out of the curve until UnparkKeys
+    // puts them back in order, so that removals just before them shift
+    // only a few keys. In between the curve must only be edited near its
+    // end and not read as a whole.
+    void ParkKeysFrom(int keep);
+    void UnparkKeys();
+    int GetParkedKeyCount() const { return mParked.GetCount(); }
     void InsertCurve(KFCurve& source, ZevTime time, const KFCurveTangentInfo& firstLeft);
     void InsertCurve(KFCurve& source, ZevTime time, float derivative, float weight, float velocity, float autoValue,
                      bool weighted, bool hasVelocity);
@@ -474,6 +481,8 @@ private:
     KFCurveEvent mPending;
     uint32_t mShapeVersion = 0;
     SegmentShape mShape;
+    // Keys moved out by ParkKeysFrom, the last key first.
+    ZevArray<KFCurveKey> mParked;
     ZevArray<KFCurveCallback> mCallbacks;
     ZevArray<void*> mCallbackData;
 };

@@ -1,5 +1,6 @@
 #include "scene/animation/zev_anim_curve_filter_constant_key_reducer.h"
 
+#include "scene/animation/kfcurve.h"
 #include "scene/animation/kfcurve_node.h"
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_curve_node.h"
@@ -88,8 +89,14 @@ bool ZevAnimCurveFilterConstantKeyReducer::Apply(ZevAnimCurve* curve, ZevStatus*
         if (n < 0)
             return true;
     }
+    // Runs are removed from the end backwards: parking the keys past the
+    // window keeps each removal from shifting the rest of the curve.
+    KFCurve* keys = curve->GetKFCurve();
+    auto keyCount = [&]() { return curve->KeyGetCount() + (keys ? keys->GetParkedKeyCount() : 0); };
     curve->KeyModifyBegin();
     while (n >= lowest) {
+        if (keys && curve->KeyGetCount() > n + 4)
+            keys->ParkKeysFrom(n + 4);
         const double v = curve->KeyGetValue(n);
         const double low = v - mValueTolerance;
         const double high = v + mValueTolerance;
@@ -109,7 +116,7 @@ bool ZevAnimCurveFilterConstantKeyReducer::Apply(ZevAnimCurve* curve, ZevStatus*
         }
         if (run == 0)
             continue;
-        if (run != curve->KeyGetCount())
+        if (run != keyCount())
             curve->KeyRemove(e, e + run - 1);
         else if (mKeepOneKey)
             curve->KeyRemove(a + 1, b);
@@ -117,6 +124,8 @@ bool ZevAnimCurveFilterConstantKeyReducer::Apply(ZevAnimCurve* curve, ZevStatus*
             curve->KeyClear();
         b -= run;
     }
+    if (keys)
+        keys->UnparkKeys();
     curve->KeyModifyEnd();
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "tests/scene/animation/curve_filter_test_support.h"
 
+#include "scene/animation/kfcurve.h"
 #include "scene/animation/zev_anim_curve_filter_constant_key_reducer.h"
 #include "scene/animation/zev_anim_curve_filter_scale.h"
 #include "scene/animation/zev_anim_curve_filter_scale_compensate.h"
@@ -67,6 +68,50 @@ TEST_F(ReducerTest, ConstantRunsLoseTheirInnerKeys)
         EXPECT_TRUE(reducer.Apply(curve));
         EXPECT_EQ(Values(curve), c.expected) << c.values.size() << " keys, one " << c.keepOne;
     }
+}
+
+TEST_F(ReducerTest, LongCurvesKeepTwoKeysEachSideOfEveryStep)
+{
+    // Twenty plateaus of ten keys, flat auto keys, alternating 0 and 1.
+    std::vector<float> values;
+    for (int i = 0; i < 200; ++i)
+        values.push_back(static_cast<float>((i / 10) % 2));
+    ZevAnimCurve* curve = NewCurve(values, Flag::Cubic, Flag::TangeantAuto);
+    // The same removals done one run at a time, last run first.
+    KFCurve* reference = curve->GetKFCurve()->Copy();
+    ASSERT_NE(reference, nullptr);
+    for (int p = 19; p >= 0; --p) {
+        const int first = p == 0 ? 0 : 10 * p + 2;
+        const int last = p == 19 ? 199 : 10 * p + 7;
+        reference->KeyRemoveRange(first, last);
+    }
+    ZevAnimCurveFilterConstantKeyReducer reducer;
+    ASSERT_TRUE(reducer.Apply(curve));
+    std::vector<int> expected = {8, 9};
+    for (int p = 1; p < 19; ++p)
+        for (int k : {0, 1, 8, 9})
+            expected.push_back(10 * p + k);
+    expected.push_back(190);
+    expected.push_back(191);
+    ASSERT_EQ(curve->KeyGetCount(), static_cast<int>(expected.size()));
+    for (int i = 0; i < curve->KeyGetCount(); ++i) {
+        EXPECT_EQ(curve->KeyGetTime(i), Seconds(expected[i])) << i;
+        EXPECT_EQ(curve->KeyGetValue(i), values[expected[i]]) << i;
+        EXPECT_EQ(curve->KeyGetInterpolation(i), Flag::Cubic);
+    }
+    // The curve is whole again and holds what the plain removals give.
+    KFCurve* reduced = curve->GetKFCurve();
+    EXPECT_EQ(reduced->GetParkedKeyCount(), 0);
+    ASSERT_EQ(reference->KeyGetCount(), reduced->KeyGetCount());
+    for (int i = 0; i < reduced->KeyGetCount(); ++i) {
+        const KFCurveKeyData a = reduced->KeyGet(i);
+        const KFCurveKeyData b = reference->KeyGet(i);
+        EXPECT_EQ(a.flags, b.flags) << i;
+        EXPECT_EQ(std::vector<uint32_t>(a.data, a.data + 4), std::vector<uint32_t>(b.data, b.data + 4)) << i;
+    }
+    for (double t = 0.0; t < 200.0; t += 0.25)
+        EXPECT_EQ(reduced->Evaluate(Seconds(t)), reference->Evaluate(Seconds(t))) << t;
+    reference->Destroy();
 }
 
 TEST_F(ReducerTest, OnlyFlatAutoCubicKeysCountAsConstant)
