@@ -90,6 +90,27 @@ struct DestinationCurves {
     }
 };
 
+// Key x of a temporary curve. A key whose attribute would equal the key
+// before's shares it, as the merge at the end of the bracket would make it
+// do anyway: long conversions then do not allocate an attribute per sample.
+void SetSampleKey(ZevAnimCurve* curve, int x, ZevTime time, float value, uint32_t interpolation, uint32_t mode)
+{
+    KFCurve* keys = curve->GetKFCurve();
+    const KFCurveKeyAttr* previous = keys && x > 0 && x == keys->KeyGetCount() ? keys->KeyGetAttribute(x - 1) : nullptr;
+    if (previous) {
+        KFCurveKeyData data;
+        KFCurve::FillKeyData(data, time, value, interpolation, mode, 0.0f, 0.0f, 0, kKFCurveOneThird,
+                             kKFCurveOneThird, 0.0f, 0.0f);
+        if (KFCurveWordsEqual(previous->flags, previous->data, data.flags, data.data) &&
+            keys->KeyAppendFrom(time, *keys, x - 1) == x) {
+            curve->KeySetValue(x, value);
+            return;
+        }
+    }
+    curve->KeySet(x, time, value, interpolation, mode, 0.0f, 0.0f, 0, kKFCurveOneThird, kKFCurveOneThird, 0.0f,
+                  0.0f);
+}
+
 // Only keys travel back: the curves keep their names and settings.
 void CopyKeysBack(ZevAnimCurve* target, ZevAnimCurve* source)
 {
@@ -530,10 +551,8 @@ bool ZevAnimCurveFilterMatrixConverter::Convert(ZevAnimCurve** curves, ZevVector
             ConvertSample(tr, r, s, newT, newR, newS);
             const double stored[kCurveCount] = {newT[0], newT[1], newT[2], newR[0], newR[1],
                                                 newR[2], newS[0], newS[1], newS[2]};
-            for (int i = 0; i < kCurveCount; ++i) {
-                dest[i]->KeySet(x, time, static_cast<float>(stored[i]), interpolation[i], mode[i], 0.0f, 0.0f, 0,
-                                kKFCurveOneThird, kKFCurveOneThird, 0.0f, 0.0f);
-            }
+            for (int i = 0; i < kCurveCount; ++i)
+                SetSampleKey(dest[i], x, time, static_cast<float>(stored[i]), interpolation[i], mode[i]);
             ZevVector4 unrolled;
             mDestinationOrder.V2VRef(unrolled, newR, previousUnrolled);
             previousUnrolled = unrolled;
