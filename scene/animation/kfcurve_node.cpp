@@ -14,7 +14,7 @@ KFCurveNode::KFCurveNode(const char* name, const ZevDataType& dataType, int kind
     : mName(name ? name : ""), mDataType(dataType), mKind(kind)
 {
     // Euler rotation channels are what the unroll filters look for.
-    if (dataType == ZevGetBuiltInDataType(ZevBuiltInDataType::LclRotation))
+    if (dataType.IsValid() && dataType == ZevGetBuiltInDataType(ZevBuiltInDataType::LclRotation))
         mLayerType = kEulerRotationLayer;
 }
 

@@ -152,3 +152,27 @@ TEST_F(UnrollTest, RotationNodeFormChecksTheNodeAndUnrollsItsCurves)
     EXPECT_FALSE(unroll.NeedApply(other, &status));
     EXPECT_EQ(std::string(status.GetErrorText()), "Not an Euler rotation node");
 }
+
+TEST_F(UnrollTest, RotationNodeSpanContinuesFromTheInputAndShiftsTheKeysAfter)
+{
+    ZevObject* holder = ZevObject::Create(scene, "holder");
+    ZevProperty rotation =
+        ZevProperty::Create(holder, ZevGetBuiltInDataType(ZevBuiltInDataType::LclRotation), "Lcl Rotation");
+    ZevAnimCurveNode* node = ZevAnimCurveNode::CreateTypedCurveNode(rotation, scene);
+    const float x[4] = {0.0f, 350.0f, 700.0f, 20.0f};
+    ZevAnimCurve* made[3];
+    for (unsigned int c = 0; c < 3; ++c) {
+        made[c] = node->CreateCurve(node->GetName(), c);
+        for (int k = 0; k < 4; ++k)
+            made[c]->KeySet(k, Seconds(k), c == 0 ? x[k] : 0.0f, KFCurveKeyFlag::Linear, 0, 0.0f, 0.0f, 0,
+                            kKFCurveOneThird, kKFCurveOneThird, 0.0f, 0.0f);
+    }
+    ZevAnimCurveFilterUnroll unroll;
+    unroll.SetStartTime(Seconds(1.0));
+    unroll.SetStopTime(Seconds(2.0));
+    ZevStatus status;
+    ASSERT_TRUE(unroll.Apply(node, &status)) << status.GetErrorText();
+    // 700 comes next to 350; the key after the span follows it by a turn.
+    EXPECT_EQ(Values(made[0]), (std::vector<float>{0.0f, 350.0f, 340.0f, -340.0f}));
+    EXPECT_EQ(Values(made[1]), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
+}
