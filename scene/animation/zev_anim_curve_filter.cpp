@@ -33,6 +33,13 @@ bool EachCurve(ZevAnimCurve** curves, int count, ZevStatus* status, Form form)
 
 ZevAnimCurveFilter::ZevAnimCurveFilter() : mStart(-ZevTime::kInfinite), mStop(ZevTime::kInfinite) {}
 
+bool ZevAnimCurveFilter::Fail(ZevStatus* status, const char* message)
+{
+    if (status)
+        status->SetCode(ZevStatus::kUnknownError, "%s", message);
+    return false;
+}
+
 const char* ZevAnimCurveFilter::GetName() const
 {
     return nullptr;

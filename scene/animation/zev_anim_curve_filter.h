@@ -61,6 +61,9 @@ public:
     static void GetKFCurves(ZevAnimCurve** curves, int count, KFCurve** out, int& outCount);
 
 protected:
+    // Sets a given status to code 1 with the message; answers false.
+    static bool Fail(ZevStatus* status, const char* message);
+
     // The curves of every channel of the node, in channel order; false
     // (nothing collected) when it is not animated.
     static bool CollectNodeCurves(ZevAnimCurveNode* node, ZevArray<ZevAnimCurve*>& curves);

@@ -74,11 +74,8 @@ bool ZevAnimCurveFilterConstantKeyReducer::Apply(ZevAnimCurve* curve, ZevStatus*
 {
     if (status)
         status->Clear();
-    if (!curve || curve->KeyGetCount() == 0) {
-        if (status)
-            status->SetCode(ZevStatus::kUnknownError, "No key to be filtered");
-        return false;
-    }
+    if (!curve || curve->KeyGetCount() == 0)
+        return Fail(status, "No key to be filtered");
     const int a = GetStartKey(*curve);
     int b = GetStopKey(*curve);
     int n = b;

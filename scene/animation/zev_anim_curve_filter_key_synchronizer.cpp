@@ -6,16 +6,6 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-void Report(ZevStatus* status, const char* message)
-{
-    if (status)
-        status->SetCode(ZevStatus::kUnknownError, "%s", message);
-}
-
-} // namespace
-
 const char* ZevAnimCurveFilterKeySynchronizer::GetName() const
 {
     return "FCurve Key Synchronizer";
@@ -30,7 +20,7 @@ bool ZevAnimCurveFilterKeySynchronizer::NeedApply(ZevAnimCurve** curves, int cou
     ZevAnimCurve* first = curves[0];
     for (int c = 1; c < count; ++c) {
         if (!first || !curves[c] || curves[c]->KeyGetCount() != first->KeyGetCount()) {
-            Report(status, "Key count is different in the Curves to be filtered");
+            Fail(status, "Key count is different in the Curves to be filtered");
             return true;
         }
     }
@@ -38,7 +28,7 @@ bool ZevAnimCurveFilterKeySynchronizer::NeedApply(ZevAnimCurve** curves, int cou
     for (int c = 1; c < count; ++c) {
         for (int i = 0; i < keys; ++i) {
             if (curves[c]->KeyGetTime(i) != first->KeyGetTime(i)) {
-                Report(status, "Keys are not synchronized");
+                Fail(status, "Keys are not synchronized");
                 return true;
             }
         }
@@ -48,15 +38,13 @@ bool ZevAnimCurveFilterKeySynchronizer::NeedApply(ZevAnimCurve** curves, int cou
 
 bool ZevAnimCurveFilterKeySynchronizer::Apply(ZevAnimCurve*, ZevStatus* status)
 {
-    Report(status, "No key were changed by filter");
-    return false;
+    return Fail(status, "No key were changed by filter");
 }
 
 bool ZevAnimCurveFilterKeySynchronizer::Apply(ZevAnimCurve** curves, int count, ZevStatus* status)
 {
     if (!curves || count < 2) {
-        Report(status, "No key were changed by filter");
-        return false;
+        return Fail(status, "No key were changed by filter");
     }
     std::vector<int64_t> times;
     for (int c = 0; c < count; ++c) {

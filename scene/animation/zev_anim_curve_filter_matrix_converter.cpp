@@ -19,13 +19,6 @@ using Flag = KFCurveKeyFlag;
 constexpr double kIdentityThreshold = 1e-6;
 constexpr int kCurveCount = 9;
 
-bool Fail(ZevStatus* status, const char* message)
-{
-    if (status)
-        status->SetCode(ZevStatus::kUnknownError, "%s", message);
-    return false;
-}
-
 const ZevAffineMatrix& IdentityMatrix()
 {
     static const ZevAffineMatrix identity;

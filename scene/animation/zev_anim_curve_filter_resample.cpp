@@ -8,13 +8,6 @@ namespace {
 
 using Flag = KFCurveKeyFlag;
 
-bool Fail(ZevStatus* status, const char* message)
-{
-    if (status)
-        status->SetCode(ZevStatus::kUnknownError, "%s", message);
-    return false;
-}
-
 } // namespace
 
 ZevAnimCurveFilterResample::ZevAnimCurveFilterResample() : mPeriod(ZevTime::GetTicksPerFrame()) {}

@@ -25,11 +25,8 @@ bool ZevAnimCurveFilterScale::Apply(ZevAnimCurve* curve, ZevStatus* status)
 {
     if (status)
         status->Clear();
-    if (mScale == 0.0 || mScale == 1.0) {
-        if (status)
-            status->SetCode(ZevStatus::kUnknownError, "FilterScale, No key were changed by filter");
-        return false;
-    }
+    if (mScale == 0.0 || mScale == 1.0)
+        return Fail(status, "FilterScale, No key were changed by filter");
     if (!curve || curve->KeyGetCount() == 0)
         return true;
     const int first = GetStartKey(*curve);

@@ -12,12 +12,7 @@ namespace {
 
 constexpr char kSamplingRatePath[] = "Import|IncludeGrp|Animation|SamplingPanel|CurveFilterSamplingRate";
 
-bool Refuse(ZevStatus* status)
-{
-    if (status)
-        status->SetCode(ZevStatus::kUnknownError, "This filter only works on 2 curves");
-    return false;
-}
+constexpr char kTwoCurvesOnly[] = "This filter only works on 2 curves";
 
 } // namespace
 
@@ -28,7 +23,7 @@ const char* ZevAnimCurveFilterScaleCompensate::GetName() const
 
 bool ZevAnimCurveFilterScaleCompensate::Apply(ZevAnimCurve*, ZevStatus* status)
 {
-    return Refuse(status);
+    return Fail(status, kTwoCurvesOnly);
 }
 
 bool ZevAnimCurveFilterScaleCompensate::Apply(ZevAnimCurve** curves, int count, const ZevObject* settings,
@@ -37,7 +32,7 @@ bool ZevAnimCurveFilterScaleCompensate::Apply(ZevAnimCurve** curves, int count, 
     if (status)
         status->Clear();
     if (!curves || count != 2)
-        return Refuse(status);
+        return Fail(status, kTwoCurvesOnly);
     ZevAnimCurve* r = curves[0];
     ZevAnimCurve* q = curves[1];
     if (!r || !q || !settings || !r->GetScene())

@@ -21,13 +21,6 @@ namespace {
 
 using Flag = KFCurveKeyFlag;
 
-bool Fail(ZevStatus* status, const char* message)
-{
-    if (status)
-        status->SetCode(ZevStatus::kUnknownError, "%s", message);
-    return false;
-}
-
 // The three working copies, destroyed with the holder.
 struct TemporaryCurves {
     ZevAnimCurve* curves[3] = {nullptr, nullptr, nullptr};
