@@ -59,27 +59,19 @@ bool ZevAnimCurveFilter::NeedApply(ZevAnimCurve** curves, int count, ZevStatus* 
 bool ZevAnimCurveFilter::NeedApply(ZevAnimCurveNode* node, ZevStatus* status)
 {
     ZevArray<ZevAnimCurve*> curves;
-    if (!CollectNodeCurves(node, curves))
-        return false;
-    return NeedApply(curves.GetArray(), curves.GetCount(), status);
+    return CollectNodeCurves(node, curves) && NeedApply(curves.GetArray(), curves.GetCount(), status);
 }
 
 bool ZevAnimCurveFilter::NeedApply(ZevObject* object, ZevAnimStack* stack, ZevStatus* status)
 {
-    if (!object || !stack)
-        return false;
     ZevArray<ZevAnimCurve*> curves;
-    ZevAnimCurveNode::CollectCurves(object, stack, curves);
-    return NeedApply(curves.GetArray(), curves.GetCount(), status);
+    return object && CollectStackCurves(object, stack, curves) && NeedApply(curves.GetArray(), curves.GetCount(), status);
 }
 
 bool ZevAnimCurveFilter::NeedApply(ZevAnimStack* stack, ZevStatus* status)
 {
-    if (!stack)
-        return false;
     ZevArray<ZevAnimCurve*> curves;
-    ZevAnimCurveNode::CollectCurves(stack, curves);
-    return NeedApply(curves.GetArray(), curves.GetCount(), status);
+    return CollectStackCurves(nullptr, stack, curves) && NeedApply(curves.GetArray(), curves.GetCount(), status);
 }
 
 bool ZevAnimCurveFilter::Apply(ZevAnimCurve** curves, int count, ZevStatus* status)
@@ -91,27 +83,19 @@ bool ZevAnimCurveFilter::Apply(ZevAnimCurve** curves, int count, ZevStatus* stat
 bool ZevAnimCurveFilter::Apply(ZevAnimCurveNode* node, ZevStatus* status)
 {
     ZevArray<ZevAnimCurve*> curves;
-    if (!CollectNodeCurves(node, curves))
-        return false;
-    return Apply(curves.GetArray(), curves.GetCount(), status);
+    return CollectNodeCurves(node, curves) && Apply(curves.GetArray(), curves.GetCount(), status);
 }
 
 bool ZevAnimCurveFilter::Apply(ZevObject* object, ZevAnimStack* stack, ZevStatus* status)
 {
-    if (!object || !stack)
-        return false;
     ZevArray<ZevAnimCurve*> curves;
-    ZevAnimCurveNode::CollectCurves(object, stack, curves);
-    return Apply(curves.GetArray(), curves.GetCount(), status);
+    return object && CollectStackCurves(object, stack, curves) && Apply(curves.GetArray(), curves.GetCount(), status);
 }
 
 bool ZevAnimCurveFilter::Apply(ZevAnimStack* stack, ZevStatus* status)
 {
-    if (!stack)
-        return false;
     ZevArray<ZevAnimCurve*> curves;
-    ZevAnimCurveNode::CollectCurves(stack, curves);
-    return Apply(curves.GetArray(), curves.GetCount(), status);
+    return CollectStackCurves(nullptr, stack, curves) && Apply(curves.GetArray(), curves.GetCount(), status);
 }
 
 void ZevAnimCurveFilter::Reset()
@@ -163,5 +147,16 @@ bool ZevAnimCurveFilter::CollectNodeCurves(ZevAnimCurveNode* node, ZevArray<ZevA
         for (int k = 0; k < curveCount; ++k)
             curves.Add(node->GetCurve(c, static_cast<unsigned int>(k)));
     }
+    return true;
+}
+
+bool ZevAnimCurveFilter::CollectStackCurves(ZevObject* object, ZevAnimStack* stack, ZevArray<ZevAnimCurve*>& curves)
+{
+    if (!stack)
+        return false;
+    if (object)
+        ZevAnimCurveNode::CollectCurves(object, stack, curves);
+    else
+        ZevAnimCurveNode::CollectCurves(stack, curves);
     return true;
 }

@@ -67,6 +67,9 @@ protected:
     // The curves of every channel of the node, in channel order; false
     // (nothing collected) when it is not animated.
     static bool CollectNodeCurves(ZevAnimCurveNode* node, ZevArray<ZevAnimCurve*>& curves);
+    // The curves animating the object in the stack, or every curve of the
+    // stack without an object; false for a null stack.
+    static bool CollectStackCurves(ZevObject* object, ZevAnimStack* stack, ZevArray<ZevAnimCurve*>& curves);
 
     ZevTime mStart;
     ZevTime mStop;

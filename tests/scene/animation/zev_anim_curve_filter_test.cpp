@@ -103,7 +103,11 @@ TEST_F(CurveFilterTest, NodeAndStackFormsRefuseWhatTheyCannotBreakDown)
     EXPECT_FALSE(filter.Apply(static_cast<ZevAnimStack*>(nullptr)));
     EXPECT_FALSE(filter.Apply(holder, static_cast<ZevAnimStack*>(nullptr)));
     EXPECT_FALSE(filter.NeedApply(static_cast<ZevAnimStack*>(nullptr)));
+    ZevAnimStack* stack = ZevAnimStack::Create(scene, "take");
+    EXPECT_FALSE(filter.Apply(static_cast<ZevObject*>(nullptr), stack));
     EXPECT_EQ(filter.arrayCalls, 1);
+    EXPECT_TRUE(filter.Apply(stack));
+    EXPECT_EQ(filter.arrayCalls, 2);
 }
 
 TEST_F(CurveFilterTest, KeySynchronizerGivesEveryCurveEveryKeyTime)
