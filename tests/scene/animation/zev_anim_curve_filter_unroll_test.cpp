@@ -6,9 +6,11 @@
 #include "scene/animation/kfcurve_node.h"
 #include "scene/animation/zev_anim_curve_filter_unroll.h"
 #include "scene/animation/zev_anim_curve_node.h"
+#include "scene/animation/zev_rotation_order.h"
 #include "scene/core/zev_status.h"
 #include "scene/core/zev_vector.h"
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -175,4 +177,40 @@ TEST_F(UnrollTest, RotationNodeSpanContinuesFromTheInputAndShiftsTheKeysAfter)
     // 700 comes next to 350; the key after the span follows it by a turn.
     EXPECT_EQ(Values(made[0]), (std::vector<float>{0.0f, 350.0f, 340.0f, -340.0f}));
     EXPECT_EQ(Values(made[1]), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
+}
+
+TEST_F(UnrollTest, TestedPathKeepsTheOlderReferenceAcrossAGimbalSlide)
+{
+    ZevAnimCurveFilterUnroll unroll;
+    // Near Y = 90 sliding X and Z together is hardly any rotation.
+    const ZevVector4 first(0.0, 89.0, 0.0);
+    ZevVector4 slide(40.0, 89.0, 40.0);
+    if (unroll.PathQuality(first, slide) >= 0.25)
+        slide = ZevVector4(40.0, 89.0, -40.0);
+    const ZevRotationOrder order(0);
+    ZevVector4 slid;
+    order.V2VRef(slid, slide, first);
+    ASSERT_LT(unroll.PathQuality(first, slid), 0.25);
+    const ZevVector4 third(200.0, 60.0, 10.0);
+    ZevVector4 againstFirst;
+    ZevVector4 againstSlide;
+    order.V2VRef(againstFirst, third, first);
+    order.V2VRef(againstSlide, third, slid);
+    ASSERT_GT(std::fabs(againstFirst[0] - againstSlide[0]) + std::fabs(againstFirst[2] - againstSlide[2]), 1.0);
+
+    auto run = [&](bool testPath) {
+        MakeRotation({0.0f, static_cast<float>(slide[0]), 200.0f}, {89.0f, 89.0f, 60.0f},
+                     {0.0f, static_cast<float>(slide[2]), 10.0f});
+        ZevAnimCurveFilterUnroll filter;
+        filter.SetTestPath(testPath);
+        filter.SetPathThreshold(0.25);
+        EXPECT_TRUE(filter.Apply(curves, 3));
+        return ZevVector4(curves[0]->KeyGetValue(2), curves[1]->KeyGetValue(2), curves[2]->KeyGetValue(2));
+    };
+    const ZevVector4 tested = run(true);
+    const ZevVector4 plain = run(false);
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR(tested[axis], againstFirst[axis], 1e-3) << axis;
+        EXPECT_NEAR(plain[axis], againstSlide[axis], 1e-3) << axis;
+    }
 }
