@@ -96,7 +96,7 @@ void ZevAnimEvalClassic::CollectUsableLayers(ZevAnimStack* stack)
 double ZevAnimEvalClassic::LayerWeight(ZevAnimLayer* layer, const ZevTime& time)
 {
     // The weight may itself be animated on its own layer.
-    ZevAnimCurveNode* weightNode = layer->Weight.GetCurveNode(layer);
+    ZevAnimCurveNode* weightNode = GetPropertyCurveNode(layer->Weight, layer);
     if (weightNode && EvaluateIntoChannelBuffer(weightNode, time) > 0)
         return mChannelBuffer[0];
     return layer->Weight.Get();
@@ -106,7 +106,7 @@ void ZevAnimEvalClassic::BlendChannel(double* accumulator, int count, const ZevP
                                       const ZevNodeEvalState* record, const ZevTime& time, ZevAnimLayer* layer,
                                       BlendRule rule)
 {
-    ZevAnimCurveNode* curveNode = const_cast<ZevProperty&>(property).GetCurveNode(layer);
+    ZevAnimCurveNode* curveNode = GetPropertyCurveNode(property, layer);
     if (!curveNode || curveNode->GetChannelsCount() == 0)
         return;
     // The weight's own curve node shares the channel buffer: read it first.
@@ -164,7 +164,7 @@ void ZevAnimEvalClassic::EvaluatePropertyValue(ZevPropertyEvalState& record, con
         bool animated = false;
         for (int i = 0; i < layerCount && !animated; ++i) {
             ZevAnimLayer* layer = static_cast<ZevAnimLayer*>(stack->GetMember(layers, i));
-            animated = !layer->Mute.Get() && const_cast<ZevProperty&>(property).GetCurveNode(layer);
+            animated = !layer->Mute.Get() && GetPropertyCurveNode(property, layer);
         }
         if (animated) {
             // Unlike a node's, every layer blends, the first one included.

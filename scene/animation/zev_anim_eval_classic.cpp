@@ -88,12 +88,13 @@ void ZevAnimEvalClassic::ComputeLocalTRS(ZevNodeEvalState& record, ZevNode* node
         ZevProperty properties[3] = {node->LclTranslation, node->LclRotation, node->LclScaling};
         CollectUsableLayers(stack);
         // A property animated on any usable layer starts from nothing, not
-        // from its static value.
+        // from its static value. Curve nodes come from this evaluator's
+        // per-layer cache.
         bool animated[3] = {false, false, false};
         int found = 0;
         for (int l = 0; l < mLayers.GetCount() && found < 3; ++l) {
             for (int i = 0; i < 3; ++i) {
-                if (!animated[i] && properties[i].GetCurveNode(mLayers[l])) {
+                if (!animated[i] && GetPropertyCurveNode(properties[i], mLayers[l])) {
                     animated[i] = true;
                     trs[i].Set(0.0, 0.0, 0.0, 1.0);
                     ++found;
@@ -110,7 +111,7 @@ void ZevAnimEvalClassic::ComputeLocalTRS(ZevNodeEvalState& record, ZevNode* node
                     continue;
                 }
                 // The base layer is taken as it is: no weight, no mode.
-                ZevAnimCurveNode* curveNode = properties[i].GetCurveNode(mLayers[0]);
+                ZevAnimCurveNode* curveNode = GetPropertyCurveNode(properties[i], mLayers[0]);
                 const int channels = curveNode ? EvaluateIntoChannelBuffer(curveNode, time) : 0;
                 for (int c = 0; c < channels && c < 4; ++c)
                     trs[i][c] = mChannelBuffer[c];

@@ -486,30 +486,39 @@ bool OutputVector(const ZevVector4& value, int* outType, void** outValue)
     return Output(eZevTypeDouble4, ZevDouble4(value[0], value[1], value[2], value[3]), outType, outValue);
 }
 
-class NodePosition : public NoInverse {
+// Four doubles read off the node's global transform.
+template <ZevVector4 (ZevAffineMatrix::*Part)() const>
+class NodeTransformPart : public NoInverse {
 public:
-    static constexpr const char* sName = "NodePosition";
     bool Evaluate(const Op* op, const ZevObject* object, int* outType, void** outValue) const override
     {
-        ZevNode* node = Usable(op, object, outType, outValue) ? BoundNode(op, object, sName) : nullptr;
+        ZevNode* node = Usable(op, object, outType, outValue) ? BoundNode(op, object, Name()) : nullptr;
         if (!node)
             return false;
         const ZevAffineMatrix global = node->EvaluateGlobalTransform(ZevTime(0), ZevNode::kSourcePivot, true, false);
-        return OutputVector(global.GetTranslation(), outType, outValue);
+        return OutputVector((global.*Part)(), outType, outValue);
     }
+
+private:
+    virtual const char* Name() const = 0;
 };
 
-class NodeDirection : public NoInverse {
+// The translation (w 0).
+class NodePosition : public NodeTransformPart<&ZevAffineMatrix::GetTranslation> {
+public:
+    static constexpr const char* sName = "NodePosition";
+
+private:
+    const char* Name() const override { return sName; }
+};
+
+// The rotation as Euler degrees.
+class NodeDirection : public NodeTransformPart<&ZevAffineMatrix::GetRotation> {
 public:
     static constexpr const char* sName = "NodeDirection";
-    bool Evaluate(const Op* op, const ZevObject* object, int* outType, void** outValue) const override
-    {
-        ZevNode* node = Usable(op, object, outType, outValue) ? BoundNode(op, object, sName) : nullptr;
-        if (!node)
-            return false;
-        const ZevAffineMatrix global = node->EvaluateGlobalTransform(ZevTime(0), ZevNode::kSourcePivot, true, false);
-        return OutputVector(global.GetRotation(), outType, outValue);
-    }
+
+private:
+    const char* Name() const override { return sName; }
 };
 
 // ---- creators

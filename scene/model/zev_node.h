@@ -128,7 +128,11 @@ public:
     ZevNode* GetTarget() const;
     bool SetTargetUp(ZevNode* node);
     ZevNode* GetTargetUp() const;
-    void SetPostTargetRotation(const ZevVector4& rotation) { mPostTargetRotation = rotation; }
+    void SetPostTargetRotation(const ZevVector4& rotation)
+    {
+        mPostTargetRotation = rotation;
+        InvalidateEvaluation();
+    }
     ZevVector4 GetPostTargetRotation() const { return mPostTargetRotation; }
     void SetTargetUpVector(const ZevVector4& vector) { mTargetUpVector = vector; }
     ZevVector4 GetTargetUpVector() const { return mTargetUpVector; }

@@ -1,6 +1,7 @@
 // The global bounding box of a node's meshes at a time.
 
 #include "scene/geometry/zev_mesh.h"
+#include "scene/model/zev_bounds.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_node_attribute.h"
 #include "scene/model/zev_node_deformation.h"
@@ -20,16 +21,6 @@ ZevMesh* ZevQueriedMesh(ZevNodeAttribute* attribute)
 
 namespace {
 
-void Grow(ZevVector4& min, ZevVector4& max, const ZevVector4& point)
-{
-    for (int axis = 0; axis < 3; ++axis) {
-        if (point[axis] < min[axis])
-            min[axis] = point[axis];
-        if (point[axis] > max[axis])
-            max[axis] = point[axis];
-    }
-}
-
 // All eight corners: under a rotation two opposite corners do not bound
 // the turned box.
 void GrowByBox(ZevVector4& min, ZevVector4& max, const ZevVector4& low, const ZevVector4& high,
@@ -38,7 +29,7 @@ void GrowByBox(ZevVector4& min, ZevVector4& max, const ZevVector4& low, const Ze
     for (int corner = 0; corner < 8; ++corner) {
         const ZevVector4 point((corner & 1) ? high[0] : low[0], (corner & 2) ? high[1] : low[1],
                                (corner & 4) ? high[2] : low[2], 1.0);
-        Grow(min, max, transform.TransformPoint(point));
+        ZevGrowBounds(min, max, transform.TransformPoint(point));
     }
 }
 
@@ -85,7 +76,6 @@ bool ZevNode::EvaluateGlobalBoundingBoxMinMaxCenter(ZevVector4& min, ZevVector4&
     }
     if (!found)
         return false;
-    for (int axis = 0; axis < 4; ++axis)
-        center[axis] = (min[axis] + max[axis]) / 2.0;
+    center = ZevBoundsCenter(min, max);
     return true;
 }

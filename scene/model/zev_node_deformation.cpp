@@ -2,6 +2,7 @@
 
 #include "scene/geometry/zev_deformer.h"
 #include "scene/geometry/zev_mesh.h"
+#include "scene/model/zev_bounds.h"
 #include "scene/model/zev_node.h"
 
 #include <cfloat>
@@ -68,14 +69,8 @@ int ZevEvaluateDeformedBounds(ZevNode& node, ZevMesh& mesh, const ZevTime& time,
     // told "skinned" expects: they count as not deformed.
     if (!Deform(node, mesh, points.GetArray(), count, time, kinds))
         return 0;
-    for (const ZevVector4& point : points) {
-        for (int axis = 0; axis < 3; ++axis) {
-            if (point[axis] < min[axis])
-                min[axis] = point[axis];
-            if (point[axis] > max[axis])
-                max[axis] = point[axis];
-        }
-    }
+    for (const ZevVector4& point : points)
+        ZevGrowBounds(min, max, point);
     for (int axis = 0; axis < 3; ++axis) {
         if (min[axis] == DBL_MAX)
             min[axis] = 0.0;

@@ -109,11 +109,21 @@ ZevNode* ZevNode::GetReferencedNode(const ZevProperty& property) const
 
 bool ZevNode::SetReferencedNode(ZevProperty& property, ZevNode* node) { return ZevSetReferencedObject(property, node); }
 
-bool ZevNode::SetTarget(ZevNode* node) { return SetReferencedNode(LookAtProperty, node); }
+bool ZevNode::SetTarget(ZevNode* node)
+{
+    const bool set = SetReferencedNode(LookAtProperty, node);
+    InvalidateEvaluation();
+    return set;
+}
 
 ZevNode* ZevNode::GetTarget() const { return GetReferencedNode(LookAtProperty); }
 
-bool ZevNode::SetTargetUp(ZevNode* node) { return SetReferencedNode(UpVectorProperty, node); }
+bool ZevNode::SetTargetUp(ZevNode* node)
+{
+    const bool set = SetReferencedNode(UpVectorProperty, node);
+    InvalidateEvaluation();
+    return set;
+}
 
 ZevNode* ZevNode::GetTargetUp() const { return GetReferencedNode(UpVectorProperty); }
 

@@ -105,6 +105,7 @@ void ZevNode::SetRotationOrder(int set, int order)
     }
     if (set == kSourcePivot)
         mTransformData.GetRotationOrder().SetOrder(order);
+    InvalidateEvaluation();
 }
 
 void ZevNode::GetRotationOrder(int set, int& order) { order = mPivotSets.Read(set).mRotationOrder; }
@@ -117,6 +118,7 @@ void ZevNode::SetUseRotationSpaceForLimitOnly(int set, bool value)
     record->mRotationSpaceForLimitOnly = value;
     if (set == kSourcePivot)
         mTransformData.SetRotationSpaceForLimitOnly(value);
+    InvalidateEvaluation();
 }
 
 bool ZevNode::GetUseRotationSpaceForLimitOnly(int set) { return mPivotSets.Read(set).mRotationSpaceForLimitOnly; }
@@ -178,6 +180,8 @@ void ZevNode::SetPivotVector(int set, Slot slot, const ZevVector4& value)
     StoreVector(set, slot, value);
     if (set == kSourcePivot)
         ApplyPivotVectorToTransformData(slot, value);
+    // Pivots are not properties: their change is told to the evaluators here.
+    InvalidateEvaluation();
 }
 
 const ZevVector4& ZevNode::GetPivotVector(int set, Slot slot) const
@@ -418,6 +422,7 @@ void ZevNode::UpdatePivotsAndLimitsFromProperties()
     UpdatePivotsFromProperties();
     UpdateLimitsFromProperties();
     UpdateRotationCurvesFromProperties();
+    InvalidateEvaluation();
 }
 
 void ZevNode::UpdateRotationCurvesFromProperties()

@@ -1,9 +1,9 @@
 // The bounding box of a scene: the union of its shown nodes' global boxes.
 
+#include "scene/model/zev_bounds.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
-#include <algorithm>
 #include <cfloat>
 
 bool ZevScene::ComputeBoundingBoxMinMaxCenter(ZevVector4& min, ZevVector4& max, ZevVector4& center,
@@ -29,15 +29,12 @@ bool ZevScene::ComputeBoundingBoxMinMaxCenter(ZevVector4& min, ZevVector4& max, 
         ZevVector4 nodeCenter;
         if (!node->EvaluateGlobalBoundingBoxMinMaxCenter(nodeMin, nodeMax, nodeCenter, time))
             continue;
-        for (int axis = 0; axis < 3; ++axis) {
-            min[axis] = std::min({min[axis], nodeMin[axis], nodeMax[axis]});
-            max[axis] = std::max({max[axis], nodeMin[axis], nodeMax[axis]});
-        }
+        ZevGrowBounds(min, max, nodeMin);
+        ZevGrowBounds(min, max, nodeMax);
         answered = true;
     }
     if (!answered)
         return false;
-    for (int axis = 0; axis < 4; ++axis)
-        center[axis] = (min[axis] + max[axis]) / 2.0;
+    center = ZevBoundsCenter(min, max);
     return true;
 }

@@ -131,3 +131,27 @@ TEST_F(NodeEvaluationTest, QuaternionInterpolationReachesTheBaseLayerRotationOfE
     node->UpdatePivotsAndLimitsFromProperties();
     EXPECT_EQ(first->GetQuaternionInterpolation(), 2);
 }
+
+TEST_F(NodeEvaluationTest, PivotsAndTargetsChangedOutsideThePropertiesAreSeenToo)
+{
+    ZevNode* parent = ZevNode::Create(scene, "parent");
+    ZevNode* child = ZevNode::Create(scene, "child");
+    parent->AddChild(child);
+    child->LclTranslation.Set(ZevDouble3(2.0, 0.0, 0.0));
+    parent->LclRotation.Set(ZevDouble3(0.0, 0.0, 90.0));
+    EXPECT_TRUE(Near(child->EvaluateGlobalTransform(kTime).GetTranslation(), 0.0, 2.0, 0.0, 1e-12));
+
+    // Turning about (1, 0, 0) instead of the origin.
+    parent->SetRotationPivot(0, ZevVector4(1.0, 0.0, 0.0));
+    EXPECT_TRUE(Near(child->EvaluateGlobalTransform(kTime).GetTranslation(), 1.0, 1.0, 0.0, 1e-12));
+    // Another quarter turn before the rotation, counted once limits are on.
+    parent->SetPreRotation(0, ZevVector4(0.0, 0.0, 90.0));
+    parent->SetRotationActive(true);
+    EXPECT_TRUE(Near(child->EvaluateGlobalTransform(kTime).GetTranslation(), 0.0, 0.0, 0.0, 1e-12));
+
+    ZevNode* target = ZevNode::Create(scene, "target");
+    target->LclTranslation.Set(ZevDouble3(0.0, 0.0, 9.0));
+    EXPECT_TRUE(Near(child->EvaluateGlobalTransform(kTime, 0, true).GetRow(0), -1.0, 0.0, 0.0, 1e-12));
+    child->SetTarget(target);
+    EXPECT_TRUE(Near(child->EvaluateGlobalTransform(kTime, 0, true).GetRow(0), 0.0, 0.0, 1.0, 1e-12));
+}
