@@ -6,10 +6,12 @@
 #include "scene/animation/zev_anim_evaluator.h"
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
+#include "scene/core/zev_property_types.h"
 #include "scene/core/zev_property_value.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
+#include <map>
 #include <vector>
 
 namespace {
@@ -25,32 +27,14 @@ struct BakeEntry {
     bool merged = false;
 };
 
-// Components of a value as floats: scalars, vectors and matrices.
-int ComponentCount(ZevValueType type)
-{
-    if ((type >= eZevTypeByte && type <= eZevTypeDouble) || type == eZevTypeEnum)
-        return 1;
-    switch (type) {
-    case eZevTypeDouble2:
-        return 2;
-    case eZevTypeDouble3:
-        return 3;
-    case eZevTypeDouble4:
-        return 4;
-    case eZevTypeDouble4x4:
-        return 16;
-    default:
-        return 0;
-    }
-}
-
 void ReadComponents(const ZevPropertyValue* value, std::vector<float>& out)
 {
     out.clear();
     if (!value)
         return;
     const ZevValueType type = value->GetType();
-    const int count = ComponentCount(type);
+    // Scalars, vectors and matrices; an enum list's entry is no number.
+    const int count = type == eZevTypeEnumList ? 0 : ZevValueTypeComponents(type);
     double components[16] = {};
     if (count == 1)
         value->Get(components, eZevTypeDouble);
@@ -102,7 +86,9 @@ bool ZevAnimStack::BakeLayers(ZevAnimEvaluator* evaluator, ZevTime start, ZevTim
     ZevAnimStack* remembered = scene->PeekCurrentAnimationStack();
     scene->SetCurrentAnimationStack(this);
 
+    // Entries in the order their properties were first met.
     std::vector<BakeEntry> entries;
+    std::map<ZevProperty, size_t> entryOf;
     ZevAnimLayer* base = nullptr;
     const int layerCount = GetSrcObjectCount<ZevAnimLayer>();
     for (int l = 0; l < layerCount; ++l) {
@@ -115,19 +101,12 @@ bool ZevAnimStack::BakeLayers(ZevAnimEvaluator* evaluator, ZevTime start, ZevTim
             const ZevProperty property = node->GetDstProperty(0);
             if (!property.IsValid())
                 continue;
-            BakeEntry* entry = nullptr;
-            for (BakeEntry& known : entries) {
-                if (known.property == property) {
-                    entry = &known;
-                    break;
-                }
-            }
-            if (!entry) {
+            const auto found = entryOf.emplace(property, entries.size());
+            if (found.second)
                 entries.push_back(BakeEntry{property, {}, {}, false});
-                entry = &entries.back();
-            }
-            entry->nodes.push_back(node);
-            entry->layers.push_back(layer);
+            BakeEntry& entry = entries[found.first->second];
+            entry.nodes.push_back(node);
+            entry.layers.push_back(layer);
         }
     }
     if (entries.empty()) {
