@@ -9,6 +9,7 @@
 #include "scene/model/zev_class_property.h"
 #include "scene/model/zev_node_attribute.h"
 #include "scene/model/zev_owned_strings.h"
+#include "scene/model/zev_pose.h"
 
 namespace {
 
@@ -185,6 +186,8 @@ ZevObject& ZevNode::Copy(const ZevObject& other)
 void ZevNode::Destruct(bool recursive)
 {
     ClearCharacterSlots();
+    // A pose entry must not outlive its node.
+    ZevPose::RemoveFromAllPoses(this);
     ReleaseChildNames();
     ZevObject::Destruct(recursive);
 }
