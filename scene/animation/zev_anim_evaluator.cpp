@@ -208,8 +208,14 @@ ZevAnimCurveNode* ZevAnimEvaluator::GetPropertyCurveNode(const ZevProperty& prop
 
 void ZevAnimEvaluator::Flush(const ZevProperty& property)
 {
-    if (mState)
-        mState->Invalidate(property);
+    if (!mState)
+        return;
+    mState->Invalidate(property);
+    // A node's transform is read from its properties: animation connected
+    // to or taken from one changes the node and what hangs below it.
+    ZevObject* owner = property.IsValid() ? property.GetZevObject() : nullptr;
+    if (owner && owner->GetClassId().Is(ZevNode::ClassId))
+        FlushSubtree(static_cast<ZevNode*>(owner));
 }
 
 void ZevAnimEvaluator::ComputeLocalTRSFromGlobal(ZevVector4& translation, ZevVector4& rotation,

@@ -36,11 +36,11 @@ bool ZevNode::GetAnimationInterval(ZevTimeSpan& span, ZevAnimStack* stack, int l
         ZevObject* scene = GetScene();
         stack = scene ? scene->GetSrcObject<ZevAnimStack>(0) : nullptr;
     }
-    if (!stack)
+    if (!stack || layerIndex < 0)
         return false;
     auto* layer = static_cast<ZevAnimLayer*>(
         stack->GetMember(ZevCriteria::ObjectType(ZevAnimLayer::ClassId), layerIndex));
-    if (!layer || layerIndex < 0)
+    if (!layer)
         return false;
     bool found = false;
     VisitSubtree([&](ZevNode* node) {

@@ -329,3 +329,18 @@ TEST_F(AnimEvalClassicTest, PropertyValuesBlendEveryLayerWithItsWeight)
     ZevPropertyEvalState& record = evaluator->GetPropertyEvalState(label, kTime);
     EXPECT_FALSE(record.upToDate);
 }
+
+TEST_F(AnimEvalClassicTest, ConnectingAnimationToANodeIsSeenAtTheSameTime)
+{
+    ZevNode* parent = ZevNode::Create(scene, "parent");
+    ZevNode* child = ZevNode::Create(scene, "child");
+    parent->AddChild(child);
+    ZevAnimLayer* base = AddLayer("base");
+    Animate(child->LclRotation, base, 0.0, 0.0, 0.0);
+    ZevAnimEvaluator* evaluator = scene->GetAnimationEvaluator();
+    EXPECT_TRUE(Near(evaluator->GetNodeGlobalTransform(child, kTime).GetTranslation(), 0.0, 0.0, 0.0));
+    ZevAnimCurveNode* moving = Animate(parent->LclTranslation, base, 3.0, 0.0, 0.0);
+    EXPECT_TRUE(Near(evaluator->GetNodeGlobalTransform(child, kTime).GetTranslation(), 3.0, 0.0, 0.0));
+    moving->Destroy();
+    EXPECT_TRUE(Near(evaluator->GetNodeGlobalTransform(child, kTime).GetTranslation(), 0.0, 0.0, 0.0));
+}

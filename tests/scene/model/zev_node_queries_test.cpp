@@ -231,4 +231,5 @@ TEST_F(NodeQueriesTest, TheAnimationIntervalGathersTheSubtree)
     EXPECT_EQ(span.GetStart().Get(), 20);
     EXPECT_EQ(span.GetStop().Get(), 80);
     EXPECT_FALSE(parent->GetAnimationInterval(span, stack, 1));
+    EXPECT_FALSE(parent->GetAnimationInterval(span, stack, -1));
 }
