@@ -111,7 +111,7 @@ void AiSystem::UpdateAgents(const RegionSet& regions) {
     population.individuals.emplace_back(net, 0.0);
     fitness[net] = agent.age;
 
-    const float3 forward = agent.viewDirection;
+    const float3 forward = agent.forward;
     const float2 forward2{forward.x, forward.z};
     const float2 right2{forward.z, -forward.x};
     std::array<double, 2> inputs{0.0, 1.0 / DBL_MAX};
@@ -170,8 +170,7 @@ std::array<double, 2> AiSystem::Sense(SensingQuery& spheres, int32_t sphereId, c
 
 void AiSystem::ApplyOutputs(Agent& agent, const std::vector<double>& outputs) {
   agent.inputs = 0;
-  agent.turnInput = 0;
-  agent.pitchInput = 0;
+  agent.lookDelta = {0, 0};
   double a = 1.0, b = 1.0;
   for (size_t i = 0; i < outputs.size() && i < 3; ++i) {
     const double o = outputs[i];
@@ -186,7 +185,7 @@ void AiSystem::ApplyOutputs(Agent& agent, const std::vector<double>& outputs) {
   }
   agent.speed = static_cast<float>(std::fabs((b + a) * 0.5) * kOutputScale + 1);
   agent.inputs |= AgentInput::MoveForward;
-  agent.turnInput = static_cast<float>((a - b) * kOutputScale);
+  agent.lookDelta.x = static_cast<float>((a - b) * kOutputScale);
 }
 
 void AiSystem::QueueOldAgeDelete(uint32_t entityId) {
@@ -210,7 +209,7 @@ void AiSystem::SpawnAgent(NetPtr net, float3 position) {
   const LockSet locks(0, mask, manager->GetRegionIdsAt(position));
   manager->deferredTasks.Add(Task("AI_NewAgent", locks, [manager, agentId, position, net] {
     Agent agent(kAllowedInputs);
-    agent.viewDirection = {0, 0, 1};
+    agent.forward = {0, 0, 1};
     agent.holdDistance = 1.0f;
     agent.speed = 10.0f;
     AI ai(net);

@@ -159,19 +159,24 @@ void NeuralNet::Read(std::istream& in) {
   uint64_t sources = 0;
   if (!ReadCount(in, sources, kSourceBytes, kMaxCount)) return;
   uint64_t edgesRead = 0;
+  // The writer lists sources and targets in strictly ascending order; any
+  // other order (a repeated pair above all) is damage, and would make the
+  // degrees disagree with the edges.
+  const auto corrupt = [&in] { in.setstate(std::ios::failbit); };
   for (uint64_t s = 0; s < sources; ++s) {
     uint32_t source = 0;
     uint64_t targets = 0;
     if (!ReadLittleEndian(in, source) || !ReadCount(in, targets, kEdgeBytes, kMaxCount)) return;
+    if (!edges.empty() && source <= edges.rbegin()->first) return corrupt();
     edgesRead += targets;
-    if (edgesRead > kMaxCount) {
-      in.setstate(std::ios::failbit);
-      return;
-    }
+    if (edgesRead > kMaxCount) return corrupt();
+    uint32_t previous = 0;
     for (uint64_t t = 0; t < targets; ++t) {
       uint32_t target = 0;
       NeuralNetEdge edge;
       if (!ReadLittleEndian(in, target)) return;
+      if (t > 0 && target <= previous) return corrupt();
+      previous = target;
       edge.Read(in);
       if (!in) return;
       AddEdge(source, target, edge);
