@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,18 +77,24 @@ inline std::shared_ptr<NeuralNet> FullyJoinedNet() {
 class AgentWorldTest : public terrain_test::TerrainTest {
  protected:
   void MakeFlatWorld(int width, int regionWidth, float ground, const std::string& name = "Valley") {
+    MakeWorldOver(width, regionWidth, [ground](int, int) { return ground; }, name);
+  }
+
+  // The terrain's height at vertex (x, z) is height(x, z).
+  void MakeWorldOver(int width, int regionWidth, const std::function<float(int, int)>& height,
+                     const std::string& name = "Valley") {
     LoadAgentAssets();
     valley = MakeWorld(width, regionWidth, name);
-    WriteFlatTerrain(width, ground);
+    WriteTerrain(width, height);
     terrain = std::make_shared<world::TerrainSystem>("TerrainSystem", valley.get());
     valley->AddWorldSystem("TerrainSystem", terrain);
     manager = valley->GetRegionManager();
   }
 
-  static void WriteFlatTerrain(int width, float ground) {
+  static void WriteTerrain(int width, const std::function<float(int, int)>& height) {
     AssetManager::HeightMap map(width, width);
     for (int x = 0; x <= width; ++x) {
-      for (int z = 0; z <= width; ++z) map.samples[x][z].height = ground;
+      for (int z = 0; z <= width; ++z) map.samples[x][z].height = height(x, z);
     }
     ASSERT_TRUE(AssetManager::Instance()->WriteHeightMap("terrain", map));
   }
