@@ -217,6 +217,12 @@ protected:
     bool ResolvePolygonVertex(int mapping, int reference, ZevLayerElementArrayTemplate<int>& indices, int polygon,
                               int position, int& index) const;
     bool InRange(int polygon, int position) const;
+    // Every polygon vertex's value, in order; with unmappedAllowed a -1
+    // index gives a zero value and is listed. False (values emptied) when
+    // one does not resolve.
+    template <typename T>
+    bool ReadPolygonVertexValues(ZevLayerElementTemplate<T>* element, ZevArray<T>& values,
+                                 ZevArray<int>* unmappedPolygonVertices, bool unmappedAllowed) const;
     // Sizes an indexed ByPolygon element's index array to the polygon
     // count and stores the value for the newest polygon.
     void StorePolygonIndex(ZevLayerElement* element, ZevLayerElementArrayTemplate<int>& indices, int value);
@@ -254,8 +260,17 @@ protected:
     // Entries of one polygon or of removed edges leave every element.
     void RemovePolygonEntries(ZevLayerElement& element, int type, int polygon, int first, int size,
                               const ZevArray<int>& removedEdges);
+    template <typename Store>
+    void ForEachFlatNormal(bool clockwise, Store store) const;
     // Unnormalised; false when a corner's point lies outside the points.
     bool CornerNormal(int polygon, int position, bool clockwise, ZevVector4& normal) const;
+    // splitFrom[k] is the point that new point pointCount + k was split
+    // from: the first skin's clusters list the copies with their origin's
+    // weights, and target shapes give them their origin's values.
+    void SplitDeformerPoints(const ZevArray<int>& splitFrom, int pointCount);
+    // Clusters and target shapes drop or move the entries of merged points
+    // (map[i] != i) and renumber the rest (renumbered[i], keptCount kept).
+    void MergeDeformerPoints(const ZevArray<int>& map, const ZevArray<int>& renumbered, int keptCount);
     // Polygon vertices that a smoothing element marks smooth.
     void CollectSmoothVertices(ZevLayerElementSmoothing& smoothing, ZevArray<char>& smooth);
 

@@ -34,6 +34,19 @@ ZevVector4* WritableValues(ZevLayerElementArrayTemplate<ZevVector4>& array, int 
     return reinterpret_cast<ZevVector4*>(storage->GetData());
 }
 
+// What clearing the element and InitNormals(count) leave once flat normals
+// are written, except that the direct array keeps its memory and old
+// values: regenerating the normals of a big mesh neither hands back nor
+// faults in and zeroes again a block of that size. Only for count > 0,
+// where every polygon vertex gets written.
+void ResetForFlatNormals(ZevLayerElementNormal& element, int count, int points)
+{
+    element.SetMappingMode(count != points ? LE::ByPolygonVertex : LE::ByControlPoint);
+    element.GetIndexArray().Clear();
+    element.SetReferenceMode(LE::Direct);
+    element.GetDirectArray().SetCount(count);
+}
+
 } // namespace
 
 bool ZevMesh::CornerNormal(int polygon, int position, bool clockwise, ZevVector4& normal) const
@@ -76,22 +89,57 @@ void ZevMesh::ComputeControlPointNormalSums(ZevArray<NormalAccumulator>& accumul
     }
 }
 
+template <typename Store>
+void ZevMesh::ForEachFlatNormal(bool clockwise, Store store) const
+{
+    // CornerNormal's checks, inlined: this loop is the whole cost of flat
+    // normals on big meshes. store(v, unit normal or null when a point of
+    // the corner is outside the points).
+    const int vertexCount = mPolygonVertices.GetCount();
+    const int pointCount = GetControlPointsCount();
+    const int* vertices = mPolygonVertices.GetArray();
+    const ZevVector4* points = mControlPoints.GetArray();
+    const auto pointAt = [&](int vertex) {
+        if (vertex < 0 || vertex >= vertexCount)
+            return -1;
+        const int point = vertices[vertex];
+        return point >= 0 && point < pointCount ? point : -1;
+    };
+    for (const ZevMeshPolygon& record : mPolygons) {
+        const int first = record.firstPolygonVertex;
+        const int size = record.size;
+        // The three points of a corner roll along the polygon.
+        int before = size > 0 ? pointAt(first + size - 1) : -1;
+        int c = size > 0 ? pointAt(first) : -1;
+        for (int k = 0; k < size; ++k) {
+            const int v = first + k;
+            const int after = pointAt(first + (k + 1 < size ? k + 1 : 0));
+            const bool stored = v >= 0 && v < vertexCount;
+            if (stored && (c < 0 || before < 0 || after < 0)) {
+                store(v, nullptr);
+            } else if (stored) {
+                const ZevVector4& at = points[c];
+                const ZevVector4 e1(points[before][0] - at[0], points[before][1] - at[1], points[before][2] - at[2]);
+                const ZevVector4 e2(points[after][0] - at[0], points[after][1] - at[1], points[after][2] - at[2]);
+                ZevVector4 normal = NormalisedXYZ(clockwise ? Cross(e1, e2) : Cross(e2, e1));
+                normal[3] = 1.0;
+                store(v, &normal);
+            }
+            before = c;
+            c = after;
+        }
+    }
+}
+
 void ZevMesh::ComputeCornerNormals(ZevArray<NormalAccumulator>& accumulators, bool clockwise) const
 {
     accumulators.Clear();
     if (!accumulators.Resize(mPolygonVertices.GetCount()))
         return;
-    for (int p = 0; p < mPolygons.GetCount(); ++p) {
-        for (int k = 0; k < mPolygons[p].size; ++k) {
-            const int v = mPolygons[p].firstPolygonVertex + k;
-            ZevVector4 normal;
-            if (v >= accumulators.GetCount() || !CornerNormal(p, k, clockwise, normal))
-                continue;
-            normal = NormalisedXYZ(normal);
-            normal[3] = 1.0;
-            accumulators[v] = {normal, 1};
-        }
-    }
+    ForEachFlatNormal(clockwise, [&](int v, const ZevVector4* unit) {
+        if (unit)
+            accumulators[v] = {*unit, 1};
+    });
 }
 
 void ZevMesh::CollectSmoothVertices(ZevLayerElementSmoothing& smoothing, ZevArray<char>& smooth)
@@ -134,41 +182,60 @@ bool ZevMesh::GenerateNormals(bool overwrite, bool byControlPoint, bool clockwis
     ZevLayer* layer = GetLayer(0);
     if (!layer)
         return false;
-    if (ZevLayerElementNormal* existing = layer->GetNormals()) {
-        if (!overwrite)
-            return true;
+    ZevLayerElementNormal* existing = layer->GetNormals();
+    if (existing && !overwrite)
+        return true;
+    const int count = mPolygonVertices.GetCount();
+    if (existing && (byControlPoint || GetElementSmoothingCount() > 0))
         existing->Clear();
-    }
     if (byControlPoint) {
         GenerateControlPointNormals(clockwise);
         return true;
     }
+    if (GetElementSmoothingCount() == 0) {
+        // Flat normals go straight into the element.
+        if (existing && count > 0) {
+            ResetForFlatNormals(*existing, count, GetControlPointsCount());
+        } else {
+            if (existing)
+                existing->Clear();
+            InitNormals(count);
+        }
+        ZevLayerElementNormal* normals = layer->GetNormals();
+        if (!normals)
+            return true;
+        ZevLayerElementArrayTemplate<ZevVector4>& direct = normals->GetDirectArray();
+        // As AverageOf a single corner, or of none.
+        const auto flat = [](const ZevVector4* unit) { return unit ? NormalisedXYZ(*unit) : ZevVector4(0, 0, 0, 1); };
+        if (ZevVector4* values = WritableValues(direct, count))
+            ForEachFlatNormal(clockwise, [&](int v, const ZevVector4* unit) { values[v] = flat(unit); });
+        else
+            ForEachFlatNormal(clockwise, [&](int v, const ZevVector4* unit) { direct.SetAt(v, flat(unit)); });
+        return true;
+    }
     ZevArray<NormalAccumulator> corners;
     ComputeCornerNormals(corners, clockwise);
-    if (GetElementSmoothingCount() > 0) {
-        ZevArray<NormalAccumulator> shared;
-        ComputeControlPointNormalSums(shared, clockwise);
-        for (NormalAccumulator& entry : shared)
-            entry = {AverageOf(entry), 1};
-        ZevArray<char> smooth;
-        smooth.Resize(mPolygonVertices.GetCount());
-        ReleaseEdgeLookup();
-        ReleaseNextControlPoint();
-        BeginGetMeshEdgeIndexForPolygon();
-        BeginGetMeshEdgeVertices();
-        for (int n = 0; n < GetElementSmoothingCount(); ++n) {
-            if (ZevLayerElementSmoothing* smoothing = GetElementSmoothing(n))
-                CollectSmoothVertices(*smoothing, smooth);
-        }
-        for (int v = 0; v < smooth.GetCount() && v < corners.GetCount(); ++v) {
-            const int point = mPolygonVertices[v];
-            if (smooth[v] && point >= 0 && point < shared.GetCount())
-                corners[v] = shared[point];
-        }
-        EndGetMeshEdgeVertices();
-        EndGetMeshEdgeIndexForPolygon();
+    ZevArray<NormalAccumulator> shared;
+    ComputeControlPointNormalSums(shared, clockwise);
+    for (NormalAccumulator& entry : shared)
+        entry = {AverageOf(entry), 1};
+    ZevArray<char> smooth;
+    smooth.Resize(mPolygonVertices.GetCount());
+    ReleaseEdgeLookup();
+    ReleaseNextControlPoint();
+    BeginGetMeshEdgeIndexForPolygon();
+    BeginGetMeshEdgeVertices();
+    for (int n = 0; n < GetElementSmoothingCount(); ++n) {
+        if (ZevLayerElementSmoothing* smoothing = GetElementSmoothing(n))
+            CollectSmoothVertices(*smoothing, smooth);
     }
-    const int count = mPolygonVertices.GetCount();
+    for (int v = 0; v < smooth.GetCount() && v < corners.GetCount(); ++v) {
+        const int point = mPolygonVertices[v];
+        if (smooth[v] && point >= 0 && point < shared.GetCount())
+            corners[v] = shared[point];
+    }
+    EndGetMeshEdgeVertices();
+    EndGetMeshEdgeIndexForPolygon();
     InitNormals(count);
     ZevLayerElementNormal* normals = layer->GetNormals();
     if (!normals)

@@ -112,6 +112,14 @@ bool ZevMesh::SplitPoints(int textureChannel)
     }
 
     const int finalCount = nextPoint;
+    ZevArray<int> splitFrom;
+    if (!splitFrom.Resize(finalCount - n))
+        return false;
+    for (const Variant& variant : variants) {
+        if (variant.target >= n)
+            splitFrom[variant.target - n] = mPolygonVertices[variant.polygonVertex];
+    }
+    SplitDeformerPoints(splitFrom, n);
     SetControlPointCount(finalCount);
     ZevArray<ZevVector4> pointNormals;
     ZevArray<ZevVector2> pointUVs;
@@ -238,6 +246,7 @@ bool ZevMesh::MergeDuplicateControlPoints(const ZevArray<int>& map)
             mControlPoints[count++] = mControlPoints[i];
         }
     }
+    MergeDeformerPoints(map, renumbered, count);
     SetControlPointCount(count);
     for (int v = 0; v < vertexCount; ++v)
         mPolygonVertices[v] = renumbered[mPolygonVertices[v]];

@@ -64,35 +64,8 @@ bool ZevMesh::GetPolygonVertexNormal(int polygon, int position, ZevVector4& norm
 
 bool ZevMesh::GetPolygonVertexNormals(ZevArray<ZevVector4>& normals) const
 {
-    normals.Clear();
-    if (!normals.Resize(mPolygonVertices.GetCount()))
-        return false;
-    if (mPolygons.IsEmpty())
-        return true;
     auto* element = const_cast<ZevLayerElementNormal*>(GetElementNormal(0));
-    if (!element) {
-        normals.Clear();
-        return false;
-    }
-    ZevLayerElementArrayTemplate<ZevVector4>& direct = element->GetDirectArray();
-    ZevLayerElementArrayTemplate<int>& indices = element->GetIndexArray();
-    const int mapping = element->GetMappingMode();
-    const int reference = element->GetReferenceMode();
-    const int directCount = CountOf(direct);
-    const ZevVector4* values = directCount > 0 ? reinterpret_cast<const ZevVector4*>(direct.GetStorage()->GetData()) : nullptr;
-    int running = 0;
-    for (int p = 0; p < mPolygons.GetCount(); ++p) {
-        for (int v = 0; v < mPolygons[p].size; ++v, ++running) {
-            int index = -1;
-            if (!ResolvePolygonVertex(mapping, reference, indices, p, v, index) || index < 0 || index >= directCount ||
-                running >= normals.GetCount()) {
-                normals.Clear();
-                return false;
-            }
-            normals[running] = values[index];
-        }
-    }
-    return true;
+    return ReadPolygonVertexValues(element, normals, nullptr, false);
 }
 
 bool ZevMesh::GetPolygonVertexUV(int polygon, int position, const char* uvSetName, ZevVector2& uv, bool& unmapped) const
@@ -112,39 +85,70 @@ bool ZevMesh::GetPolygonVertexUV(int polygon, int position, const char* uvSetNam
 
 bool ZevMesh::GetPolygonVertexUVs(const char* uvSetName, ZevArray<ZevVector2>& uvs, ZevArray<int>* unmappedPolygonVertices) const
 {
-    uvs.Clear();
+    auto* element = const_cast<ZevLayerElementUV*>(GetElementUVByName(uvSetName));
+    return ReadPolygonVertexValues(element, uvs, unmappedPolygonVertices, true);
+}
+
+template <typename T>
+bool ZevMesh::ReadPolygonVertexValues(ZevLayerElementTemplate<T>* element, ZevArray<T>& values,
+                                      ZevArray<int>* unmappedPolygonVertices, bool unmappedAllowed) const
+{
     if (unmappedPolygonVertices)
         unmappedPolygonVertices->Clear();
-    if (!uvs.Resize(mPolygonVertices.GetCount()))
-        return false;
-    if (mPolygons.IsEmpty())
-        return true;
-    auto* element = const_cast<ZevLayerElementUV*>(GetElementUVByName(uvSetName));
-    if (!element) {
-        uvs.Clear();
+    // The caller's storage is reused: bulk reads of big meshes are repeated,
+    // and every entry is written below or the array is emptied.
+    const int vertexCount = mPolygonVertices.GetCount();
+    if (!values.Resize(vertexCount)) {
+        values.Clear();
         return false;
     }
-    ZevLayerElementArrayTemplate<ZevVector2>& direct = element->GetDirectArray();
-    ZevLayerElementArrayTemplate<int>& indices = element->GetIndexArray();
+    if (mPolygons.IsEmpty())
+        return true;
+    if (!element) {
+        values.Clear();
+        return false;
+    }
     const int mapping = element->GetMappingMode();
-    const int reference = element->GetReferenceMode();
+    const bool indexed = element->GetReferenceMode() != LE::Direct;
+    if (mapping != LE::ByControlPoint && mapping != LE::ByPolygonVertex && mapping != LE::ByPolygon) {
+        values.Clear();
+        return false;
+    }
+    ZevLayerElementArrayTemplate<T>& direct = element->GetDirectArray();
+    ZevLayerElementArrayTemplate<int>& indexArray = element->GetIndexArray();
     const int directCount = CountOf(direct);
-    const ZevVector2* values = directCount > 0 ? reinterpret_cast<const ZevVector2*>(direct.GetStorage()->GetData()) : nullptr;
+    const int indexCount = CountOf(indexArray);
+    const T* stored = directCount > 0 ? reinterpret_cast<const T*>(direct.GetStorage()->GetData()) : nullptr;
+    const int* indices = indexCount > 0 ? reinterpret_cast<const int*>(indexArray.GetStorage()->GetData()) : nullptr;
+    const int* vertices = mPolygonVertices.GetArray();
+    const int minimum = unmappedAllowed ? -1 : 0;
+    T* out = values.GetArray();
+    // ResolvePolygonVertex inlined for every polygon vertex in order.
     int running = 0;
     for (int p = 0; p < mPolygons.GetCount(); ++p) {
-        for (int v = 0; v < mPolygons[p].size; ++v, ++running) {
-            int index = -1;
-            const bool resolved = ResolvePolygonVertex(mapping, reference, indices, p, v, index);
-            if (!resolved || running >= uvs.GetCount() || index < -1 || index >= directCount) {
-                uvs.Clear();
+        const ZevMeshPolygon& record = mPolygons[p];
+        for (int k = 0; k < record.size; ++k, ++running) {
+            const int polygonVertex = record.firstPolygonVertex + k;
+            int index = mapping == LE::ByPolygonVertex ? polygonVertex : p;
+            bool resolved = running < vertexCount;
+            if (mapping == LE::ByControlPoint) {
+                resolved = resolved && polygonVertex >= 0 && polygonVertex < vertexCount;
+                index = resolved ? vertices[polygonVertex] : -1;
+            }
+            if (resolved && indexed) {
+                resolved = index >= 0 && index < indexCount;
+                index = resolved ? indices[index] : -1;
+            }
+            if (!resolved || index < minimum || index >= directCount) {
+                values.Clear();
                 return false;
             }
             if (index == -1) {
-                uvs[running] = ZevVector2();
+                out[running] = T();
                 if (unmappedPolygonVertices)
                     unmappedPolygonVertices->Add(running);
             } else {
-                uvs[running] = values[index];
+                out[running] = stored[index];
             }
         }
     }

@@ -28,5 +28,17 @@ protected:
         }
     }
 
+    // Unit-square triangles {0,1,2} and {2,1,3} sharing points 1 and 2,
+    // with edges and flat normals.
+    void TwoTrianglesWithNormals()
+    {
+        Build(4, {{0, 1, 2}, {2, 1, 3}});
+        const ZevVector4 positions[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+        for (int c = 0; c < 4; ++c)
+            mesh->SetControlPointAt(positions[c], c);
+        mesh->BuildMeshEdgeArray();
+        ASSERT_TRUE(mesh->GenerateNormals());
+    }
+
     ZevMesh* mesh = nullptr;
 };

@@ -92,6 +92,34 @@ TEST_F(MeshNormalsTest, CollinearCornerAndBadPointGetEmptyNormal)
     ExpectNear(NormalAt(1, 2), ZevVector4(0, 0, 0, 1));
 }
 
+// Overwriting flat normals reuses the element's storage: nothing of the
+// old values, index array or modes may survive.
+TEST_F(MeshNormalsTest, RegeneratedFlatNormalsReplaceEveryStoredValue)
+{
+    FoldedQuads();
+    Polygon({0, 1, 9});
+    ASSERT_TRUE(mesh->GenerateNormals());
+    ZevLayerElementNormal* normals = mesh->GetLayer(0)->GetNormals();
+    ASSERT_EQ(normals->GetDirectArray().GetCount(), 11);
+    normals->SetReferenceMode(LE::IndexToDirect);
+    for (int v = 0; v < 11; ++v) {
+        normals->GetIndexArray().Add(0);
+        normals->GetDirectArray().SetAt(v, ZevVector4(9, 9, 9, 9));
+    }
+
+    ASSERT_TRUE(mesh->GenerateNormals(true));
+    EXPECT_EQ(normals->GetMappingMode(), LE::ByPolygonVertex);
+    EXPECT_EQ(normals->GetReferenceMode(), LE::Direct);
+    EXPECT_EQ(normals->GetIndexArray().GetCount(), 0);
+    ASSERT_EQ(normals->GetDirectArray().GetCount(), 11);
+    for (int k = 0; k < 4; ++k) {
+        ExpectNear(NormalAt(0, k), ZevVector4(0, 0, 1, 1));
+        ExpectNear(NormalAt(1, k), ZevVector4(-1, 0, 0, 1));
+    }
+    for (int k = 0; k < 3; ++k)
+        ExpectNear(NormalAt(2, k), ZevVector4(0, 0, 0, 1));
+}
+
 TEST_F(MeshNormalsTest, PolygonSmoothingSharesNormalsOnlyWhenSet)
 {
     const double h = std::sqrt(0.5);

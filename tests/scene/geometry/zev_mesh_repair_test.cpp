@@ -128,12 +128,7 @@ TEST_F(MeshRepairTest, DuplicateControlPoints)
 
 TEST_F(MeshRepairTest, SplitThenMergeRestoresSharedPoints)
 {
-    Build(4, {{0, 1, 2}, {2, 1, 3}});
-    const ZevVector4 positions[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
-    for (int c = 0; c < 4; ++c)
-        mesh->SetControlPointAt(positions[c], c);
-    mesh->BuildMeshEdgeArray();
-    ASSERT_TRUE(mesh->GenerateNormals());
+    TwoTrianglesWithNormals();
     ASSERT_TRUE(mesh->InitTextureUV(LE::ByPolygonVertex));
     for (int v = 0; v < 6; ++v) {
         mesh->AddTextureUV(ZevVector2(v, 0));

@@ -173,6 +173,42 @@ TEST_F(MeshTest, UnmappedUVsSingleAndBulk)
     EXPECT_EQ(uvs.GetCount(), 0);
 }
 
+// The bulk read agrees with the single reads for every mapping and
+// reference, writing over whatever the caller's array held.
+TEST_F(MeshTest, BulkNormalsMatchSingleReads)
+{
+    TriangleAndQuad();
+    ZevLayerElementNormal* normals = mesh->CreateElementNormal();
+    for (int i = 0; i < 7; ++i) {
+        normals->GetDirectArray().Add(ZevVector4(i, 0, 0, 0));
+        normals->GetIndexArray().Add(6 - i);
+    }
+    ZevArray<ZevVector4> all;
+    for (LE::EMappingMode mapping : {LE::ByControlPoint, LE::ByPolygonVertex, LE::ByPolygon}) {
+        for (LE::EReferenceMode reference : {LE::Direct, LE::IndexToDirect}) {
+            normals->SetMappingMode(mapping);
+            normals->SetReferenceMode(reference);
+            all.Resize(7);
+            for (int v = 0; v < 7; ++v)
+                all[v] = ZevVector4(-1, -1, -1, -1);
+            ASSERT_TRUE(mesh->GetPolygonVertexNormals(all)) << mapping << " " << reference;
+            ASSERT_EQ(all.GetCount(), 7);
+            int v = 0;
+            for (int p = 0; p < 2; ++p) {
+                for (int k = 0; k < mesh->GetPolygonSize(p); ++k, ++v) {
+                    ZevVector4 single;
+                    ASSERT_TRUE(mesh->GetPolygonVertexNormal(p, k, single));
+                    EXPECT_EQ(all[v][0], single[0]) << mapping << " " << reference << " vertex " << v;
+                }
+            }
+        }
+    }
+    // An index entry past the values fails the whole read.
+    normals->GetIndexArray().SetAt(1, 7);
+    EXPECT_FALSE(mesh->GetPolygonVertexNormals(all));
+    EXPECT_EQ(all.GetCount(), 0);
+}
+
 TEST_F(MeshTest, NormalResolutionByMapping)
 {
     TriangleAndQuad();

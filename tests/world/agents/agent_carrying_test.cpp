@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,27 +32,11 @@ int TwoCubeModel() {
   return id;
 }
 
-size_t CountModelFiles(const std::filesystem::path& folder) {
-  size_t count = 0;
-  if (!std::filesystem::exists(folder)) return 0;
-  for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
-    if (item.path().extension() == ".cmf") ++count;
-  }
-  return count;
-}
-
 class AgentCarryingTest : public agent_test::AgentWorldTest {
  protected:
   void SetUp() override { MakeAgentWorld("{\"enabled\": true, \"updatePeriod\": 1, \"carryCapacity\": 1}"); }
 
-  uint32_t AddItem(float3 at, int model, bool moving = true) {
-    Position position(at, {0, 0, 0, 1}, {1, 1, 1});
-    Model look(model, AssetManager::kGameSource);
-    Collision shape(model, AssetManager::kGameSource, 1.0f, true);
-    if (!moving) return manager->CreateEntity(position, look, shape);
-    Movement movement({0, 0, 0}, {0, 0, 0});
-    return manager->CreateEntity(position, movement, look, shape);
-  }
+  uint32_t AddItem(float3 at, int model, bool moving = true) { return agent_test::AddItem(*manager, at, model, moving); }
 
   // A flying agent at `at` that has picked up `item` and placed it once.
   void PickUpAndPlace(uint32_t agent, uint32_t item) {
@@ -189,9 +172,9 @@ TEST_F(AgentCarryingTest, DroppedOntoAnEntityAnItemFusesIntoANewWorldModel) {
   PickUpAndPlace(agent, item);
   MoveItem(item, {60, 20.8f, 60});
   const auto assets = valley->GetFolder() / "Assets";
-  const size_t before = CountModelFiles(assets);
+  const size_t before = agent_test::CountModelFiles(assets);
   Drop(agent);
-  EXPECT_EQ(CountModelFiles(assets), before + 1);
+  EXPECT_EQ(agent_test::CountModelFiles(assets), before + 1);
   const Model look = Get<Model>(struck);
   const Collision shape = Get<Collision>(struck);
   EXPECT_EQ(look.assetSource, AssetManager::kWorldSource);

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/event_bus.h"
 #include "core/event_ids.h"
-#include "tests/world/systems/collision_test_support.h"
+#include "agent_test_support.h"
 #include "world/agent.h"
 #include "world/agent_input.h"
 #include "world/interaction.h"
@@ -29,15 +28,6 @@ using world::Movement;
 using world::Position;
 
 constexpr double kFrame = 1.0 / 60;
-
-size_t CountModelFiles(const std::filesystem::path& folder) {
-  size_t count = 0;
-  if (!std::filesystem::exists(folder)) return 0;
-  for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
-    if (item.path().extension() == ".cmf") ++count;
-  }
-  return count;
-}
 
 class AgentEndToEndTest : public terrain_test::TerrainTest {
  protected:
@@ -71,14 +61,7 @@ class AgentEndToEndTest : public terrain_test::TerrainTest {
     return manager->CreateEntity(position, movement, shape, interaction, agent);
   }
 
-  uint32_t AddBox(float3 at, bool moving) {
-    Position position(at, {0, 0, 0, 1}, {1, 1, 1});
-    Model look(cube, AssetManager::kGameSource);
-    Collision shape(cube, AssetManager::kGameSource, 1.0f, true);
-    if (!moving) return manager->CreateEntity(position, look, shape);
-    Movement movement({0, 0, 0}, {0, 0, 0});
-    return manager->CreateEntity(position, movement, look, shape);
-  }
+  uint32_t AddBox(float3 at, bool moving) { return agent_test::AddItem(*manager, at, cube, moving); }
 
   template <typename T>
   T& Record(uint32_t id) {
@@ -141,7 +124,7 @@ TEST_F(AgentEndToEndTest, AgentsCarryDropFuseAndDieAndTheWorldReloadsAsItWasLeft
       case 200:
         EXPECT_EQ(Record<Agent>(carrier).heldItem, box);
         EXPECT_FALSE(Record<Collision>(box).enabled) << "carried";
-        modelsBeforeWeld = CountModelFiles(assets);
+        modelsBeforeWeld = agent_test::CountModelFiles(assets);
         Record<Agent>(carrier).inputs = world::Drop;
         Record<Agent>(welder).inputs = world::Drop;
         break;
@@ -166,7 +149,7 @@ TEST_F(AgentEndToEndTest, AgentsCarryDropFuseAndDieAndTheWorldReloadsAsItWasLeft
 
   // Dropped against the pillar, the part fused into it as one new world model.
   EXPECT_FALSE(Known(part));
-  EXPECT_EQ(CountModelFiles(assets), modelsBeforeWeld + 1);
+  EXPECT_EQ(agent_test::CountModelFiles(assets), modelsBeforeWeld + 1);
   EXPECT_EQ(Record<Model>(pillar).assetSource, AssetManager::kWorldSource);
   EXPECT_EQ(Record<Collision>(pillar).modelId, Record<Model>(pillar).modelAssetId);
 

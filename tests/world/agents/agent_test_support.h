@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,10 +11,32 @@
 #include "world/agents/agent_system.h"
 #include "world/deferred_tasks.h"
 #include "world/interaction.h"
+#include "world/model_component.h"
 
 namespace agent_test {
 
 using platform::math::float3;
+
+// The ".cmf" files anywhere below the folder.
+inline size_t CountModelFiles(const std::filesystem::path& folder) {
+  size_t count = 0;
+  if (!std::filesystem::exists(folder)) return 0;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+    if (item.path().extension() == ".cmf") ++count;
+  }
+  return count;
+}
+
+// An item drawn and shaped by the game model `model`; without Movement it
+// rests where it is.
+inline uint32_t AddItem(RegionManager& manager, float3 at, int model, bool moving) {
+  world::Position position(at, {0, 0, 0, 1}, {1, 1, 1});
+  world::Model look(model, AssetManager::kGameSource);
+  world::Collision shape(model, AssetManager::kGameSource, 1.0f, true);
+  if (!moving) return manager.CreateEntity(position, look, shape);
+  world::Movement movement({0, 0, 0}, {0, 0, 0});
+  return manager.CreateEntity(position, movement, look, shape);
+}
 
 // The flat collision world (ground at height 1) with an agent system whose
 // "AgentSystem.json" is `config`.
