@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
-#include "assets/manager/asset_manager.h"
 #include "core/lock_set.h"
 #include "core/random.h"
 #include "core/task.h"
 #include "core/task_manager.h"
 #include "world/agent.h"
+#include "world/agents/game_asset.h"
 #include "world/ai_component.h"
+#include "world/entity_removal.h"
 #include "world/interaction.h"
 #include "world/model_component.h"
 #include "world/position.h"
@@ -24,14 +25,6 @@ namespace {
 
 constexpr float kAboveGround = 0.5f;
 const char* const kFoodAsset = "sphere";
-
-std::shared_ptr<Entity> FindGameAsset(const std::string& path) {
-  AssetManager* assets = AssetManager::Instance();
-  AssetEntityManager* game = assets->GetGameEntityManager();
-  std::shared_ptr<Entity> found;
-  if (game == nullptr || !assets->FindAssetByPath(*game, path, found)) return nullptr;
-  return found;
-}
 
 }  // namespace
 
@@ -51,9 +44,8 @@ void AgentFoodSystem::Generate(std::function<void(float, std::string)>) {
 
 void AgentFoodSystem::CreateFood(const std::string& path, float3 position) {
   if (regionManager == nullptr) return;
-  const auto asset = FindGameAsset(path);
-  if (!asset) return;
-  const auto id = static_cast<int32_t>(asset->GetId());
+  const int32_t id = GameAssetId(path);
+  if (id < 0) return;
   Position where(position, {0, 0, 0, 1}, {1, 1, 1});
   Collision collision(id, 0, 1.0f, true);
   Model model(id, 0);
@@ -62,8 +54,7 @@ void AgentFoodSystem::CreateFood(const std::string& path, float3 position) {
 
 void AgentFoodSystem::UpdateRegions(const double&, const RegionSet& regions) {
   if (regionManager == nullptr) return;
-  const auto asset = FindGameAsset(kFoodAsset);
-  const int32_t sphereId = asset ? static_cast<int32_t>(asset->GetId()) : -1;
+  const int32_t sphereId = GameAssetId(kFoodAsset);
   const auto& types = regionManager->typeTable;
   const auto written = static_cast<uint32_t>(types.Bit<AI>() | types.Bit<Agent>());
   const auto read = written | static_cast<uint32_t>(types.Bit<Collision>() | types.Bit<Interaction>() |
@@ -81,8 +72,7 @@ void AgentFoodSystem::FeedAgents(const RegionSet& regions, int32_t sphereId) {
     const Interaction& interaction = entity.Get<Interaction>();
     if (interaction.target == 0 || !(interaction.elapsed > 0)) continue;
     const uint32_t target = interaction.target;
-    EntityIdTableEntry* entry = nullptr;
-    const uint64_t mask = regionManager->entityIds.Find(target, entry) ? entry->mask : 0;
+    const uint64_t mask = MaskOf(*regionManager, target);
     if ((mask & types.Bit<Collision>()) == 0) continue;
     const auto proxy = regionManager->GetProxy<Collision>(target);
     if (!proxy) continue;

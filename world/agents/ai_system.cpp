@@ -9,7 +9,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "assets/manager/asset_manager.h"
 #include "core/debug_log.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"
@@ -17,9 +16,12 @@
 #include "core/random.h"
 #include "core/task.h"
 #include "core/task_manager.h"
+#include "core/text.h"
 #include "world/agent_input.h"
+#include "world/agents/game_asset.h"
 #include "world/agents/neural_net_format.h"
 #include "world/ai_component.h"
+#include "world/entity_removal.h"
 #include "world/interaction.h"
 #include "world/movement.h"
 #include "world/region_manager.h"
@@ -44,21 +46,6 @@ std::atomic<float> mutationProbability{0.0f};
 double Clamp01(double v) {
   if (!(v > 0)) return 0.0;
   return v >= 1 ? 1.0 : v;
-}
-
-// The game asset's entity id; -1 when there is no such asset.
-int32_t GameAssetId(const std::string& path) {
-  AssetManager* assets = AssetManager::Instance();
-  AssetEntityManager* game = assets->GetGameEntityManager();
-  std::shared_ptr<Entity> found;
-  if (game == nullptr || !assets->FindAssetByPath(*game, path, found) || !found) return -1;
-  return static_cast<int32_t>(found->GetId());
-}
-
-std::string Decimal(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%f", value);
-  return text;
 }
 
 }  // namespace
@@ -189,12 +176,7 @@ void AiSystem::ApplyOutputs(Agent& agent, const std::vector<double>& outputs) {
 }
 
 void AiSystem::QueueOldAgeDelete(uint32_t entityId) {
-  RegionManager* manager = regionManager;
-  EntityIdTableEntry* entry = nullptr;
-  const uint64_t mask = manager->entityIds.Find(entityId, entry) ? entry->mask : 0;
-  const LockSet locks(0, static_cast<uint32_t>(mask), manager->GetEntityRegionIds(entityId));
-  manager->deferredTasks.Add(
-      Task("AI_OldAgeDelete", locks, [manager, entityId] { manager->SetComponentMask(entityId, 0); }));
+  QueueEntityRemoval(*regionManager, "AI_OldAgeDelete", entityId);
 }
 
 void AiSystem::SpawnAgent(NetPtr net, float3 position) {
@@ -240,7 +222,7 @@ void AiSystem::EvolutionStep(const std::shared_ptr<TerrainSystem>& terrain, Popu
     const auto& [first, value] = population.individuals.front();
     EventBus::Raise<std::string, std::string>(
         event_id::DiagnosticValue, "Most Fit",
-        "Edges = " + std::to_string(first ? first->EdgeCount() : 0) + ", Fitness = " + Decimal(value));
+        "Edges = " + std::to_string(first ? first->EdgeCount() : 0) + ", Fitness = " + SixDecimals(value));
   }
   EventBus::Raise<std::string, std::string>(event_id::DiagnosticValue, "Population", std::to_string(size));
   if (terrain) terrain->ReleaseRegions(all);

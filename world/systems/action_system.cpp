@@ -8,6 +8,7 @@
 #include "core/lock_set.h"
 #include "core/task.h"
 #include "core/task_manager.h"
+#include "core/text.h"
 #include "geometry/box.h"
 #include "geometry/collision_model.h"
 #include "geometry/convex_hull.h"
@@ -28,12 +29,6 @@ namespace {
 // vertex further for their lowest neighbour.
 constexpr int kWindowBefore = 3;
 constexpr int kWindowAfter = 2;
-
-std::string Decimal(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%f", value);
-  return text;
-}
 
 }  // namespace
 
@@ -163,7 +158,7 @@ bool ActionSystem::TestTerrainWindow(const Position& position, Interaction& inte
 }
 
 void ActionSystem::ReportInteraction(const Interaction& interaction) {
-  EventBus::Raise<std::string, std::string>(event_id::DiagnosticValue, "Interact", Decimal(interaction.elapsed));
+  EventBus::Raise<std::string, std::string>(event_id::DiagnosticValue, "Interact", SixDecimals(interaction.elapsed));
 }
 
 }  // namespace world

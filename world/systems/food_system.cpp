@@ -7,6 +7,7 @@
 #include "geometry/cmf.h"
 #include "world/agent_input.h"
 #include "world/interaction.h"
+#include "world/entity_removal.h"
 #include "world/model_component.h"
 #include "world/region_manager.h"
 
@@ -38,9 +39,7 @@ void FoodSystem::UpdateRegions(const double&, const RegionSet& regions) {
 }
 
 bool FoodSystem::IsFood(uint32_t itemId) {
-  EntityIdTableEntry* entry = nullptr;
-  const uint64_t mask = regionManager->entityIds.Find(itemId, entry) ? entry->mask : 0;
-  if ((mask & regionManager->typeTable.Bit<Model>()) == 0) return false;
+  if ((MaskOf(*regionManager, itemId) & regionManager->typeTable.Bit<Model>()) == 0) return false;
   const auto proxy = regionManager->GetProxy<Model>(itemId);
   if (!proxy) return false;
   const Model& model = proxy->Get<Model>();
@@ -56,12 +55,7 @@ void FoodSystem::EatHeldItem(Agent& agent) {
   const uint32_t item = agent.heldItem;
   if (!IsFood(item)) return;
   agent.energy = agent.maxEnergy;
-  RegionManager* manager = regionManager;
-  EntityIdTableEntry* entry = nullptr;
-  const uint64_t mask = manager->entityIds.Find(item, entry) ? entry->mask : 0;
-  const LockSet locks(0, static_cast<uint32_t>(mask), manager->GetEntityRegionIds(item));
-  manager->deferredTasks.Add(
-      Task("Food_ConsumeEntity", locks, [manager, item] { manager->SetComponentMask(item, 0); }));
+  QueueEntityRemoval(*regionManager, "Food_ConsumeEntity", item);
   agent.heldItem = 0;
 }
 

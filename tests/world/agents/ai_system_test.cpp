@@ -9,14 +9,14 @@
 
 #include "core/event_bus.h"
 #include "core/event_ids.h"
-#include "tests/world/agents/agent_world_support.h"
+#include "tests/world/agents/ai_world_support.h"
 #include "world/agent_input.h"
 #include "world/agents/ai_system.h"
 
 namespace {
 
-using agent_test::ConstantNet;
-using agent_test::float3;
+using ai_test::ConstantNet;
+using ai_test::float3;
 using world::AiSystem;
 
 TEST(AiControl, OutputsBecomeInputsTurnAndSpeed) {
@@ -46,7 +46,7 @@ TEST(AiControl, OutputsBecomeInputsTurnAndSpeed) {
   }
 }
 
-class AiSystemTest : public agent_test::AgentWorldTest {
+class AiSystemTest : public ai_test::AiWorldTest {
  protected:
   void SetUp() override {
     MakeFlatWorld(128, 32, 4.0f);
@@ -68,7 +68,7 @@ class AiSystemTest : public agent_test::AgentWorldTest {
 };
 
 TEST_F(AiSystemTest, SensesTheBearingAndDistanceOfTheNearestSphere) {
-  const int sphere = agent_test::LoadAgentAssets().sphere;
+  const int sphere = ai_test::LoadAgentAssets().sphere;
   struct Case {
     float3 at;
     double angle;
@@ -85,7 +85,7 @@ TEST_F(AiSystemTest, SensesTheBearingAndDistanceOfTheNearestSphere) {
 }
 
 TEST_F(AiSystemTest, OnlyGameSpheresAreSensedAndTheNearestWins) {
-  const int sphere = agent_test::LoadAgentAssets().sphere;
+  const int sphere = ai_test::LoadAgentAssets().sphere;
   AddSphere({64, 4, 56});                            // 8 behind
   AddSphere({66, 4, 64}, AssetManager::kWorldSource);  // nearer, but a world asset
   AddAgent({63, 4, 64}, ConstantNet(0, 0, 0));       // a collider of another model
@@ -128,7 +128,7 @@ TEST_F(AiSystemTest, EveryEvolutionPeriodSpawnsAndReports) {
   EventBus::AddListener<std::string, std::string>(
       event_id::DiagnosticValue, [&reports](std::string name, std::string value) { reports.emplace_back(name, value); },
       EventBus::worldGeneration.load(), false);
-  auto net = agent_test::FullyJoinedNet();
+  auto net = ai_test::FullyJoinedNet();
   AddAgent({10, 4, 10}, net, 3.25);
 
   for (int update = 1; update < 60; ++update) ai->UpdateRegions(0.1, All());

@@ -8,15 +8,15 @@
 
 #include "core/event_bus.h"
 #include "core/event_ids.h"
-#include "tests/world/agents/agent_world_support.h"
+#include "tests/world/agents/ai_world_support.h"
 #include "world/systems/action_system.h"
 #include "world/terrain_component.h"
 
 namespace {
 
-using agent_test::float3;
+using ai_test::float3;
 
-class ActionSystemTest : public agent_test::AgentWorldTest {
+class ActionSystemTest : public ai_test::AiWorldTest {
  protected:
   void Make(const std::function<float(int, int)>& height = [](int, int) { return 0.0f; }) {
     MakeWorldOver(128, 32, height);
@@ -26,7 +26,7 @@ class ActionSystemTest : public agent_test::AgentWorldTest {
 
   // An agent whose eye is `eye` above its position, reaching `reach` along `forward`.
   uint32_t AddReacher(float3 at, float3 forward, float reach, float eye = 1.7f) {
-    const uint32_t id = AddAgent(at, agent_test::ConstantNet(0, 0, 0), 0, platform::math::Normalize(forward));
+    const uint32_t id = AddAgent(at, ai_test::ConstantNet(0, 0, 0), 0, platform::math::Normalize(forward));
     auto agent = Get<world::Agent>(id);
     agent.eyeOffset = {0, eye, 0};
     agent.holdDistance = reach;
@@ -36,7 +36,7 @@ class ActionSystemTest : public agent_test::AgentWorldTest {
 
   uint32_t AddCrate(float3 at, float half) {
     world::Position position(at, {0, 0, 0, 1}, {1, 1, 1});
-    world::Collision collision(agent_test::CubeModel("crate" + std::to_string(half), half), 0, 1.0f, true);
+    world::Collision collision(ai_test::CubeModel("crate" + std::to_string(half), half), 0, 1.0f, true);
     return manager->CreateEntity(position, collision);
   }
 

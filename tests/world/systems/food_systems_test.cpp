@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/world/agents/agent_world_support.h"
+#include "tests/world/agents/ai_world_support.h"
 #include "world/agent_input.h"
 #include "world/agents/agent_food_system.h"
 #include "world/systems/food_system.h"
@@ -11,9 +11,9 @@
 
 namespace {
 
-using agent_test::float3;
+using ai_test::float3;
 
-class FoodSystemTest : public agent_test::AgentWorldTest {
+class FoodSystemTest : public ai_test::AiWorldTest {
  protected:
   void Make(const std::string& foodConfig) {
     WriteSystemConfig("FoodSystem", foodConfig);
@@ -48,9 +48,9 @@ TEST_F(FoodSystemTest, ReadsItsMaterials) {
 
 TEST_F(FoodSystemTest, EatsHeldFoodOnlyWhileEating) {
   Make(R"({"foodMaterials": ["Fruit", "Bread"]})");
-  const int apple = agent_test::CubeModel("apple", 0.2f, {"Fruit"});
-  const int rock = agent_test::CubeModel("rock", 0.2f, {"Fruit", "Stone"});
-  const int plain = agent_test::CubeModel("plain", 0.2f);
+  const int apple = ai_test::CubeModel("apple", 0.2f, {"Fruit"});
+  const int rock = ai_test::CubeModel("rock", 0.2f, {"Fruit", "Stone"});
+  const int plain = ai_test::CubeModel("plain", 0.2f);
   struct Case {
     int model;
     bool eat;
@@ -74,8 +74,8 @@ TEST_F(FoodSystemTest, EatsHeldFoodOnlyWhileEating) {
 
 TEST_F(FoodSystemTest, WithoutMaterialsOnlyBareModelsAreFood) {
   Make("{}");
-  const uint32_t apple = AddItem(agent_test::CubeModel("apple", 0.2f, {"Fruit"}));
-  const uint32_t plain = AddItem(agent_test::CubeModel("plain", 0.2f));
+  const uint32_t apple = AddItem(ai_test::CubeModel("apple", 0.2f, {"Fruit"}));
+  const uint32_t plain = AddItem(ai_test::CubeModel("plain", 0.2f));
   const uint32_t first = AddHolder(apple, true);
   const uint32_t second = AddHolder(plain, true);
   const uint32_t empty = AddHolder(0, true);
@@ -87,7 +87,7 @@ TEST_F(FoodSystemTest, WithoutMaterialsOnlyBareModelsAreFood) {
   EXPECT_EQ(Get<world::Agent>(empty).energy, 0.25f);
 }
 
-class AgentFoodSystemTest : public agent_test::AgentWorldTest {
+class AgentFoodSystemTest : public ai_test::AiWorldTest {
  protected:
   void Make(const std::string& config, const std::string& name = "Valley") {
     WriteSystemConfig("AgentFoodSystem", config);
@@ -97,7 +97,7 @@ class AgentFoodSystemTest : public agent_test::AgentWorldTest {
 
   // An AI agent whose interaction has lasted a while on `target`.
   uint32_t AddEater(uint32_t target, float elapsed = 0.5f) {
-    const uint32_t id = AddAgent({30, 4, 30}, agent_test::ConstantNet(0, 0, 0));
+    const uint32_t id = AddAgent({30, 4, 30}, ai_test::ConstantNet(0, 0, 0));
     auto interaction = Get<world::Interaction>(id);
     interaction.target = target;
     interaction.elapsed = elapsed;
@@ -131,7 +131,7 @@ TEST_F(AgentFoodSystemTest, GenerationScattersSpheresPerRegion) {
     manager->CollectView(spheres, 0, false);
     for (auto& sphere : spheres) {
       EXPECT_EQ(sphere.Get<world::Position>().position.y, 4.5f);
-      EXPECT_EQ(sphere.Get<world::Model>().modelAssetId, agent_test::LoadAgentAssets().sphere);
+      EXPECT_EQ(sphere.Get<world::Model>().modelAssetId, ai_test::LoadAgentAssets().sphere);
     }
     feeder.reset();
     terrain.reset();

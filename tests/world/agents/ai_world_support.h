@@ -26,7 +26,7 @@
 #include "world/terrain/terrain_system.h"
 #include "world/world.h"
 
-namespace agent_test {
+namespace ai_test {
 
 using platform::math::float3;
 
@@ -74,7 +74,7 @@ inline std::shared_ptr<NeuralNet> FullyJoinedNet() {
 }
 
 // A world over flat terrain at height `ground` with its terrain system.
-class AgentWorldTest : public terrain_test::TerrainTest {
+class AiWorldTest : public terrain_test::TerrainTest {
  protected:
   void MakeFlatWorld(int width, int regionWidth, float ground, const std::string& name = "Valley") {
     MakeWorldOver(width, regionWidth, [ground](int, int) { return ground; }, name);
@@ -172,4 +172,4 @@ class AgentWorldTest : public terrain_test::TerrainTest {
   RegionManager* manager = nullptr;
 };
 
-}  // namespace agent_test
+}  // namespace ai_test
