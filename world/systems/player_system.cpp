@@ -12,6 +12,7 @@
 #include "core/player_input.h"
 #include "core/task.h"
 #include "core/task_manager.h"
+#include "core/text.h"
 #include "platform/math/quaternion.h"
 #include "world/asset_entity_manager.h"
 #include "world/collision_component.h"
@@ -22,7 +23,8 @@
 #include "world/player_component.h"
 #include "world/position.h"
 #include "world/region_manager.h"
-#include "world/systems/entity_removal.h"
+#include "world/entity_removal.h"
+#include "world/systems/entity_region.h"
 
 namespace world {
 
@@ -58,12 +60,6 @@ std::string PositionText(const float3& p) {
   char text[128];
   std::snprintf(text, sizeof text, "(%.1f, %.1f, %.1f)", static_cast<double>(p.x), static_cast<double>(p.y),
                 static_cast<double>(p.z));
-  return text;
-}
-
-std::string Fixed(double value) {
-  char text[512];
-  std::snprintf(text, sizeof text, "%f", value);
   return text;
 }
 
@@ -156,13 +152,13 @@ void PlayerSystem::UpdatePlayers(const RegionSet& regions, double elapsed) {
     if (agent.energy < agentSnapshot.energy || agent.energy > agentSnapshot.energy) {
       const float fraction = agent.energy / agent.maxEnergy;
       EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "UpdateEnergy",
-                                                             {Fixed(static_cast<double>(fraction))});
+                                                             {SixDecimals(static_cast<double>(fraction))});
     }
     EventBus::Raise<std::string, std::string>(event_id::DiagnosticValue, "Position", PositionText(position.position));
     if (const auto atmosphere = systemManager->GetSystem<AtmosphereSystem>("AtmosphereSystem")) {
       const float temperature = atmosphere->GetTemperature(position.position);
       EventBus::Raise<std::string, std::string>(event_id::DiagnosticValue, "Temperature",
-                                                Fixed(static_cast<double>(temperature)));
+                                                SixDecimals(static_cast<double>(temperature)));
     }
     if (input && input->GetKeysPressed().IsKeyDown(kProfilingKey)) TaskManager::Instance().ToggleProfiling();
     agentSnapshot = agent;
@@ -174,7 +170,7 @@ void PlayerSystem::UpdateIndicator(const Position& position, const Agent& agent,
   if (interaction.target == 0) {
     EventBus::Raise<>(event_id::HideHint);
     if (player.indicatorEntity != 0) {
-      QueueEntityDeletion(*regionManager, "PlayerSystem_RemoveIndicator", player.indicatorEntity);
+      QueueEntityRemoval(*regionManager, "PlayerSystem_RemoveIndicator", player.indicatorEntity);
       player.indicatorEntity = 0;
     }
     return;
@@ -257,7 +253,7 @@ void PlayerSystem::OnEntityMaskChanged(std::shared_ptr<Region>, uint32_t, uint64
 
 void PlayerSystem::OnInventoryChanged(Inventory inventory) {
   if (regionManager == nullptr) return;
-  if ((EntityMask(*regionManager, inventory.id) & regionManager->typeTable.Bit<Player>()) == 0) return;
+  if ((MaskOf(*regionManager, inventory.id) & regionManager->typeTable.Bit<Player>()) == 0) return;
   EventBus::Raise<const char*, JsonParser>(event_id::CallScript, "UpdateInventory", inventory.Export());
 }
 
