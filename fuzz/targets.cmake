@@ -8,6 +8,8 @@ fuzz_target(global_store DEPS world)
 fuzz_target(entity_index DEPS world)
 fuzz_target(entity_manager DEPS world)
 fuzz_target(world_config DEPS world)
+fuzz_target(atmosphere_record DEPS world)
+fuzz_target(construct_record DEPS assets)
 fuzz_target(value_conversion DEPS scene_core)
 fuzz_target(time_string DEPS scene_core)
 fuzz_target(base64_message DEPS scene_core)
@@ -29,5 +31,10 @@ fuzz_target(geometry_content DEPS scene_startup scene_geometry scene_model scene
 fuzz_target(kfcurve_retrieve DEPS scene_animation scene_core)
 fuzz_target(point_cache_read DEPS scene_cache)
 fuzz_target(patch_content DEPS scene_startup scene_geometry scene_model scene_core)
+<<<<<<< HEAD
 fuzz_target(point_cache_object_read DEPS scene_startup scene_cache scene_geometry scene_model scene_core)
 fuzz_target(ai_records DEPS world_agents world)
+=======
+fuzz_target(ai_records DEPS world_agents world)
+fuzz_target(point_cache_object_read DEPS scene_startup scene_cache scene_geometry scene_model scene_core)
+>>>>>>> issue-26
