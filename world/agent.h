@@ -25,15 +25,24 @@ struct Agent : WorldComponent {
     uint32_t actionMask = 0;
     uint32_t allowedInputs;
   };
-  float turnInput = 0;   // yaw change requested for this update
-  float pitchInput = 0;  // pitch change requested for this update
-  float carried[2] = {};
+  // Yaw (x) and pitch (y) change requested for this update, in radians.
+  union {
+    platform::math::float2 lookDelta{0, 0};
+    struct {
+      float turnInput;
+      float pitchInput;
+    };
+  };
+  float carried[2] = {};  // zero, never read
   union {
     uint32_t movementMode = 0;
     int32_t movementState;  // 0 walking, 1 flying
   };
   platform::math::float3 eyeOffset{0, 0, 0};
-  platform::math::float3 viewDirection{0, 0, 0};  // the unit view direction (forward)
+  union {
+    platform::math::float3 viewDirection{0, 0, 0};
+    platform::math::float3 forward;  // the unit view direction
+  };
   union {
     float reach = 0;
     float holdDistance;
@@ -46,12 +55,17 @@ struct Agent : WorldComponent {
   float energy = 1.0f;
   float maxEnergy = 1.0f;
   uint32_t heldItem = 0;
-  // The carried item's rotation relative to the agent's (heldOrientation).
-  platform::math::float4 rotationOffset{0, 0, 0, 1};
+  // The carried item's rotation relative to the agent's own.
+  union {
+    platform::math::float4 rotationOffset{0, 0, 0, 1};
+    platform::math::float4 heldOrientation;
+  };
   uint32_t padding = 0;  // kept zero so stored records are deterministic
   double age = 0;
 
-  Agent() = default;
+  // Written out rather than defaulted: g++ deletes a defaulted constructor
+  // when a union above holds two vectors, initialiser or not.
+  Agent() {}  // NOLINT(modernize-use-equals-default)
   explicit Agent(uint32_t actionMask) : actionMask(actionMask) {}
 };
 

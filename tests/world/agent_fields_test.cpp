@@ -21,6 +21,14 @@ TEST(AgentFields, BothNamesOfAFieldAreTheSameBytes) {
   EXPECT_EQ(agent.movementMode, 1u);
   EXPECT_EQ(agent.reach, 1.5f);
   EXPECT_EQ(agent.jumpFlag, 1.0f);
+  agent.lookDelta = {0.5f, -0.25f};
+  agent.forward = {0, 0, 1};
+  EXPECT_EQ(agent.turnInput, 0.5f);
+  EXPECT_EQ(agent.pitchInput, -0.25f);
+  EXPECT_EQ(agent.viewDirection.z, 1.0f);
+  EXPECT_EQ(agent.heldOrientation.w, 1.0f) << "a new record holds the identity rotation";
+  agent.heldOrientation = {1, 0, 0, 0};
+  EXPECT_EQ(agent.rotationOffset.x, 1.0f);
   // The stored layout is unchanged by the second names.
   const auto at = [&agent](const void* field) {
     return static_cast<const char*>(field) - reinterpret_cast<const char*>(&agent);
@@ -28,7 +36,10 @@ TEST(AgentFields, BothNamesOfAFieldAreTheSameBytes) {
   EXPECT_EQ(at(&agent.inputs), 4);
   EXPECT_EQ(at(&agent.movementState), 32);
   EXPECT_EQ(at(&agent.holdDistance), 60);
-  EXPECT_EQ(at(&agent.rotationOffset), 84);
+  EXPECT_EQ(at(&agent.lookDelta), 16);
+  EXPECT_EQ(at(&agent.pitchInput), 20);
+  EXPECT_EQ(at(&agent.forward), 48);
+  EXPECT_EQ(at(&agent.heldOrientation), 84);
   EXPECT_EQ(at(&agent.age), 104);
   EXPECT_EQ(sizeof(Agent), 112u);
 }

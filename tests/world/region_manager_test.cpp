@@ -308,7 +308,7 @@ TEST_F(RegionManagerTest, AWorldSavedAndReopenedHoldsTheSameBytes) {
     playerRecord.cameraMode = 1;
     Movement m({1, 0, 0}, {0, 1, 0});
     Interaction interaction;
-    interaction.state[3] = 9;
+    interaction.target = 9;
     Model model(7, 1);
     Collision collision(7, 1, 0.25f, false);
     Inventory inventory(1.5f, 2.5f, 3);
