@@ -77,6 +77,8 @@ class PlantSystem : public WorldSystem {
   // Body of the "Plant_Update" thread.
   void RunUpdateThread(RegionSet regions, int maxPlants, double elapsed);
   uint32_t GetPlantThreadId() const;
+  // Whether an update is running.
+  bool IsUpdating() const;
   // Stops the running update, if any, and waits for it.
   void StopUpdateThread();
 
@@ -114,7 +116,10 @@ class PlantSystem : public WorldSystem {
   struct UpdateThread {
     std::mutex mutex;
     uint32_t threadId = 0;
+    // From the start of an update until its thread's function ends.
+    bool busy = false;
     void StopAndJoin();
+    bool IsBusy();
   };
 
   std::shared_ptr<TerrainSystem> terrain;
