@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <system_error>
@@ -173,8 +174,21 @@ void TerrainSystem::SyncModels(const std::vector<uint32_t>& levels, const Sample
   }
 }
 
+TerrainSystem::LodPassTiming TerrainSystem::GetLastLodPassTiming() const {
+  std::lock_guard lock(lodTimingMutex);
+  return lastLodPass;
+}
+
 void TerrainSystem::UpdateLevelOfDetail(platform::math::float3 position) {
   if (regionManager == nullptr || regionsPerSide == 0) return;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  Clock::duration locked{};
+  const auto timed = [&locked](const std::function<void()>& step) {
+    const Clock::time_point before = Clock::now();
+    step();
+    locked += Clock::now() - before;
+  };
   const std::shared_ptr<WorkerThread> self = TaskManager::Instance().CurrentThread();
   const std::function<bool()> stopped = [self] { return self && self->IsStopRequested(); };
   const int n = regionsPerSide;
@@ -186,7 +200,7 @@ void TerrainSystem::UpdateLevelOfDetail(platform::math::float3 position) {
   const LockSet everything(terrainBit, terrainBit, RegionManager::GetRegionIds(regionManager->GetAllRegions()));
   TaskManager& tasks = TaskManager::Instance();
 
-  tasks.RunTask(Task("Terrain_CopyRegions", everything, [&] { CopyRegions(levels, samples, stopped); }));
+  timed([&] { tasks.RunTask(Task("Terrain_CopyRegions", everything, [&] { CopyRegions(levels, samples, stopped); })); });
   if (stopped()) return;
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) {
@@ -212,7 +226,10 @@ void TerrainSystem::UpdateLevelOfDetail(platform::math::float3 position) {
     if (samples[k]) models[k] = MakeDeviceModel(*samples[k]);
     if (stopped()) return;
   }
-  tasks.RunTask(Task("Terrain_SyncModel", everything, [&] { SyncModels(levels, loaded, models); }));
+  timed([&] { tasks.RunTask(Task("Terrain_SyncModel", everything, [&] { SyncModels(levels, loaded, models); })); });
+  std::lock_guard lock(lodTimingMutex);
+  lastLodPass.lockedSeconds = std::chrono::duration<double>(locked).count();
+  lastLodPass.totalSeconds = std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 std::shared_ptr<platform::gfx::Model> TerrainSystem::GetModel(const std::shared_ptr<Region>& region) {

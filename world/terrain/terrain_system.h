@@ -201,6 +201,13 @@ class TerrainSystem : public WorldSystem {
   // two even ones beside it; against a neighbour of the same level it takes
   // the neighbour's height. Only heights change.
   void MatchEdges(const std::vector<uint32_t>& levels, SampleGrid& samples, int i, int j) const;
+  // Seconds of the last pass that reached its hand-over: inside its two
+  // locked steps, and in all.
+  struct LodPassTiming {
+    double lockedSeconds = 0;
+    double totalSeconds = 0;
+  };
+  LodPassTiming GetLastLodPassTiming() const;
   // Test hook: runs between the pass's loads and its edges.
   void SetLodPassHook(std::function<void()> hook) { lodPassHook = std::move(hook); }
 
@@ -273,6 +280,8 @@ class TerrainSystem : public WorldSystem {
 
   std::shared_ptr<LodUpdater> lodUpdater = std::make_shared<LodUpdater>();
   std::function<void()> lodPassHook;
+  mutable std::mutex lodTimingMutex;
+  LodPassTiming lastLodPass;
   std::shared_ptr<Handle> handle = std::make_shared<Handle>();
 };
 
