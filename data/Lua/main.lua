@@ -175,6 +175,9 @@ function GUI_OpenMenu(name)
     print("[gui] no menu named " .. tostring(name))
     return
   end
+  -- One line per screen change: what a player reporting a problem can quote.
+  print("[gui] menu " .. name)
+  io.stdout:flush()
   open()
 end
 

@@ -1,16 +1,24 @@
 #include "tools/asset_writer/sample_assets.h"
 
+#include <cmath>
+#include <numbers>
 #include <stdexcept>
 #include <utility>
 
 #include "assets/asset_components.h"
+#include "geometry/collision_model.h"
 #include "geometry/mesh_vertex.h"
+#include "geometry/sphere.h"
 #include "tools/converter/model_converter.h"
 #include "world/asset_entity_manager.h"
 
 namespace asset_writer {
 
 namespace {
+
+using platform::math::float3;
+
+constexpr float kSphereRadius = 0.5f;
 
 MeshVertex Vertex(float x, float y, float z, float u, float v) {
   MeshVertex vertex;
@@ -71,7 +79,76 @@ std::shared_ptr<geometry::CMF> MakeOcean() {
   return ocean;
 }
 
-std::vector<std::shared_ptr<geometry::CMF>> SampleModels() { return {MakeRock(), MakeOcean()}; }
+std::shared_ptr<geometry::CMF> MakeSphere() {
+  constexpr int kRings = 12;
+  constexpr int kSides = 16;
+  auto part = std::make_shared<geometry::MeshPart>();
+  part->materialName = "skin";
+  for (int ring = 0; ring <= kRings; ++ring) {
+    const float polar = std::numbers::pi_v<float> * static_cast<float>(ring) / kRings;
+    for (int side = 0; side <= kSides; ++side) {
+      const float around = 2 * std::numbers::pi_v<float> * static_cast<float>(side) / kSides;
+      const float3 normal{std::sin(polar) * std::cos(around), std::cos(polar), std::sin(polar) * std::sin(around)};
+      MeshVertex vertex = Vertex(normal.x * kSphereRadius, normal.y * kSphereRadius, normal.z * kSphereRadius,
+                                 static_cast<float>(side) / kSides, static_cast<float>(ring) / kRings);
+      vertex.normal = normal;
+      vertex.color = PackColor(230, 200, 170, 255);
+      part->vertices.push_back(vertex);
+    }
+  }
+  for (int ring = 0; ring < kRings; ++ring) {
+    for (int side = 0; side < kSides; ++side) {
+      const auto at = [](int r, int s) { return static_cast<std::uint16_t>(r * (kSides + 1) + s); };
+      part->indices.insert(part->indices.end(), {at(ring, side), at(ring, side + 1), at(ring + 1, side),
+                                                 at(ring + 1, side), at(ring, side + 1), at(ring + 1, side + 1)});
+    }
+  }
+  geometry::Mesh mesh;
+  mesh.AddPart(part);
+  auto sphere = std::make_shared<geometry::CMF>("sphere");
+  sphere->GetLodGroup(sphere->AddLodGroup(1000))->AddMesh(mesh);
+  auto skin = std::make_shared<geometry::Material>("skin");
+  skin->diffuseColor = {0.9f, 0.78f, 0.66f};
+  sphere->GetMaterials().emplace(skin->name, skin);
+  auto collision = std::make_shared<geometry::CollisionModel>();
+  collision->volumes.push_back(std::make_shared<geometry::Sphere>(float3{0, 0, 0}, kSphereRadius, "skin"));
+  sphere->SetCollisionModel(std::move(collision));
+  return sphere;
+}
+
+std::shared_ptr<geometry::CMF> MakePolyPlane() {
+  constexpr float kHalf = 0.05f;
+  auto part = std::make_shared<geometry::MeshPart>();
+  part->materialName = "marker";
+  for (const auto& [x, z] : {std::pair{-kHalf, -kHalf}, {-kHalf, kHalf}, {kHalf, kHalf}, {kHalf, -kHalf}}) {
+    MeshVertex vertex = Vertex(x, 0, z, x > 0 ? 1.0f : 0.0f, z > 0 ? 1.0f : 0.0f);
+    vertex.normal = {0, 1, 0};
+    vertex.color = PackColor(255, 255, 255, 255);
+    part->vertices.push_back(vertex);
+  }
+  part->indices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+  geometry::Mesh mesh;
+  mesh.AddPart(part);
+  auto plane = std::make_shared<geometry::CMF>("poly_plane");
+  plane->GetLodGroup(plane->AddLodGroup(1000))->AddMesh(mesh);
+  auto marker = std::make_shared<geometry::Material>("marker");
+  marker->diffuseColor = {1.0f, 0.85f, 0.2f};
+  plane->GetMaterials().emplace(marker->name, marker);
+  return plane;
+}
+
+std::vector<std::shared_ptr<geometry::Material>> PlantMaterials() {
+  auto wood = std::make_shared<geometry::Material>("wood");
+  wood->diffuseColor = {0.45f, 0.3f, 0.18f};
+  wood->textures = {"wood.DDS"};
+  auto leaves = std::make_shared<geometry::Material>("leaves");
+  leaves->diffuseColor = {0.25f, 0.55f, 0.2f};
+  return {wood, leaves};
+}
+
+std::vector<std::shared_ptr<geometry::CMF>> SampleModels() {
+  return {MakeRock(), MakeOcean(), MakeSphere(), MakePolyPlane()};
+}
 
 void WriteSampleAssets(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
@@ -83,6 +160,11 @@ void WriteSampleAssets(const std::filesystem::path& folder) {
     entity = assets.CreateAsset(model->GetName());
     entity->AdoptComponent(new ModelAsset(1, 1, ""));
   }
+  // Plant models are made while a world runs and name these by their names.
+  auto materials = std::make_shared<geometry::CMF>("plant_materials");
+  for (const auto& material : PlantMaterials()) materials->GetMaterials().emplace(material->name, material);
+  ModelConverter::WriteModelFiles(*materials, folder);
+  std::filesystem::remove(folder / "plant_materials.cmf");
   if (!assets.Save()) throw std::runtime_error("the asset entities in " + folder.string() + " were not all saved");
 }
 
