@@ -10,12 +10,12 @@
 
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/scratch_folder.h"
-#include "scene/core/zev_manager.h"
+#include "fuzz/support/scene_manager.h"
 #include "scene/core/zev_time.h"
 #include "scene/geometry/zev_cache.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static ZevManager* manager = ZevManager::Create();
+  ZevManager* manager = fuzz::SceneManager();
   const std::filesystem::path file = fuzz::FreshScratchFolder() / "c.pc2";
   fuzz::WriteFile(file, std::string_view(reinterpret_cast<const char*>(data), size));
   ZevCache* cache = ZevCache::Create(manager, "fuzzed");

@@ -90,6 +90,9 @@ TEST_F(AiEndToEndTest, AgentsEvolveEatAndSurviveAReload) {
   const std::map<uint32_t, std::string> before = AiRecords();
   ASSERT_GE(before.size(), 20u);
   EXPECT_EQ(ai->GetState().population.points.size(), 10u);
+  std::ostringstream hallOfFame;
+  ai->GetState().Write(hallOfFame);
+  EXPECT_EQ(hallOfFame.str().size(), 304u) << "one network in the hall of fame";
 
   // The oldest allowed age: it must go at the next AI update after the reload.
   const uint32_t old = before.begin()->first;
@@ -109,6 +112,11 @@ TEST_F(AiEndToEndTest, AgentsEvolveEatAndSurviveAReload) {
   const std::map<uint32_t, std::string> reloaded = AiRecords();
   EXPECT_EQ(reloaded.size(), before.size());
   EXPECT_TRUE(reloaded == before) << "the AI records changed over the reload";
+  // The hall of fame comes back from the global store; the series start empty.
+  std::ostringstream reloadedHall;
+  ai->GetState().Write(reloadedHall);
+  EXPECT_EQ(reloadedHall.str(), hallOfFame.str());
+  EXPECT_TRUE(ai->GetState().population.points.empty());
   ai->UpdateRegions(kFrame, All());
   Drain();
   const std::map<uint32_t, std::string> after = AiRecords();

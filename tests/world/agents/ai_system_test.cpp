@@ -158,6 +158,10 @@ TEST_F(AiSystemTest, EveryEvolutionPeriodSpawnsAndReports) {
   for (auto& agent : agents) {
     const float3 at = agent.Get<world::Position>().position;
     if (agent.Get<world::AI>().net == net) continue;
+    EntityIdTableEntry* entry = nullptr;
+    ASSERT_TRUE(manager->entityIds.Find(agent.Get<world::Position>().id, entry));
+    EXPECT_EQ(entry->mask, 2667u);
+    EXPECT_EQ(agent.Get<world::AI>().id, agent.Get<world::Position>().id);
     EXPECT_FLOAT_EQ(at.y, 5.0f);
     EXPECT_TRUE(at.x >= 0 && at.x <= 128 && at.z >= 0 && at.z <= 128);
     EXPECT_EQ(agent.Get<world::AI>().net->EdgeCount(), 6u);
