@@ -1,6 +1,7 @@
 #include "core/text.h"
 
 #include <array>
+#include <cstdio>
 
 namespace {
 
@@ -32,4 +33,10 @@ bool IsAllDigits(std::string_view text) {
   for (char c : text)
     if (c < '0' || c > '9') return false;
   return true;
+}
+
+std::string SixDecimals(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%f", value);
+  return text;
 }

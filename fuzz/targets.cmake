@@ -31,3 +31,5 @@ fuzz_target(geometry_content DEPS scene_startup scene_geometry scene_model scene
 fuzz_target(kfcurve_retrieve DEPS scene_animation scene_core)
 fuzz_target(point_cache_read DEPS scene_cache)
 fuzz_target(patch_content DEPS scene_startup scene_geometry scene_model scene_core)
+fuzz_target(point_cache_object_read DEPS scene_startup scene_cache scene_geometry scene_model scene_core)
+fuzz_target(ai_records DEPS world_agents world)

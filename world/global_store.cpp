@@ -19,6 +19,12 @@ void GlobalStore::Bind(uint64_t key, ISerialization& component) {
   LoadComponent(key, component);
 }
 
+void GlobalStore::Bind(uint64_t key, std::shared_ptr<ISerialization> component) {
+  if (!component) return;
+  Bind(key, *component);
+  shared.push_back(std::move(component));
+}
+
 bool GlobalStore::LoadComponent(uint64_t key, ISerialization& component) {
   if (store.GetDataSize(key) == 0) return true;
   std::string bytes;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,9 @@ class GlobalStore {
   // without bytes leaves it as it is. Throws std::invalid_argument for a
   // key bound already.
   void Bind(uint64_t key, ISerialization& component);
+  // The same, the store sharing the component's ownership: for a component
+  // whose owner may go before or after the store.
+  void Bind(uint64_t key, std::shared_ptr<ISerialization> component);
 
   // Reads every bound component again, in key order.
   void Load();
@@ -47,4 +51,5 @@ class GlobalStore {
 
   // Ascending keys.
   std::vector<std::pair<uint64_t, ISerialization*>> keyTable;
+  std::vector<std::shared_ptr<ISerialization>> shared;
 };

@@ -8,18 +8,16 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "scene/core/zev_manager.h"
+#include "fuzz/support/scene_manager.h"
 #include "scene/core/zev_string_list.h"
 #include "scene/model/zev_container.h"
 
 namespace {
 
-// One manager and one template for the whole run; making them per input
-// would measure the class registry instead of the reader.
+// One template for the whole run, as there is one manager.
 ZevContainerTemplate* Template()
 {
-    static ZevManager* manager = ZevManager::Create();
-    static ZevContainerTemplate* containerTemplate = ZevContainerTemplate::Create(manager, "fuzz");
+    static ZevContainerTemplate* containerTemplate = ZevContainerTemplate::Create(fuzz::SceneManager(), "fuzz");
     return containerTemplate;
 }
 

@@ -6,26 +6,20 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "scene/core/zev_manager.h"
+#include "fuzz/support/scene_manager.h"
 #include "tests/scene/geometry/memory_stream.h"
-
-inline ZevManager* FuzzManager()
-{
-    static ZevManager* manager = ZevManager::Create();
-    return manager;
-}
 
 // `accepted` is asked of content that read, before it is written back.
 template <typename Geometry, typename Check>
 int CheckGeometryContentRoundTrip(const uint8_t* data, size_t size, Check accepted)
 {
-    Geometry* geometry = Geometry::Create(FuzzManager(), "fuzzed");
+    Geometry* geometry = Geometry::Create(fuzz::SceneManager(), "fuzzed");
     GeometryMemoryStream in(data, size);
     if (geometry->ReadContent(&in)) {
         if (!accepted(*geometry)) __builtin_trap();
         GeometryMemoryStream out;
         if (!geometry->WriteContent(&out)) __builtin_trap();
-        Geometry* again = Geometry::Create(FuzzManager(), "again");
+        Geometry* again = Geometry::Create(fuzz::SceneManager(), "again");
         GeometryMemoryStream reread(out.Bytes().data(), out.Bytes().size());
         if (!again->ReadContent(&reread)) __builtin_trap();
         GeometryMemoryStream rewritten;

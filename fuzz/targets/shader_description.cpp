@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "scene/core/zev_manager.h"
+#include "fuzz/support/scene_manager.h"
 #include "scene/core/zev_xml_reader.h"
 #include "scene/geometry/zev_binding_operator.h"
 #include "scene/geometry/zev_binding_table.h"
@@ -16,12 +16,10 @@
 
 namespace {
 
-// One manager and one material for the whole run; making them per input
-// would measure the class registry instead of the reader.
+// One material for the whole run, as there is one manager.
 ZevSurfacePhong* Material()
 {
-    static ZevManager* manager = ZevManager::Create();
-    static ZevSurfacePhong* material = ZevSurfacePhong::Create(manager, "fuzz");
+    static ZevSurfacePhong* material = ZevSurfacePhong::Create(fuzz::SceneManager(), "fuzz");
     return material;
 }
 

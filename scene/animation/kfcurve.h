@@ -298,6 +298,18 @@ public:
     void ReplaceOffset(KFCurve& source, ZevTime start, ZevTime stop, float valueOffset, float valueOffsetAfter,
                        bool mirror, bool mirrorAfter, bool useExactGivenSpan, bool keyStartEndOnNoKey,
                        ZevTime timeOffset);
+    // Clears destination and fills it with samples of this curve at start,
+    // start + period ... up to stop (plus one at stop with addStop when the
+    // span is not a whole number of periods); nothing when start >= stop
+    // or period <= 0.
+    void Resample(KFCurve& destination, ZevTime start, ZevTime stop, ZevTime period, bool addStop);
+    // Moves the keys from index keep on out of the curve until UnparkKeys
+    // puts them back in order, so that removals just before them shift
+    // only a few keys. In between the curve must only be edited near its
+    // end and not read as a whole.
+    void ParkKeysFrom(int keep);
+    void UnparkKeys();
+    int GetParkedKeyCount() const { return mParked.GetCount(); }
     void InsertCurve(KFCurve& source, ZevTime time, const KFCurveTangentInfo& firstLeft);
     void InsertCurve(KFCurve& source, ZevTime time, float derivative, float weight, float velocity, float autoValue,
                      bool weighted, bool hasVelocity);
@@ -392,6 +404,9 @@ private:
     void FireCallbacks();
     void MergeAttributes(int first, int last);
     void FreeBlocksAndArray();
+    // Frees the blocks past the last key and a pointer array much longer
+    // than needed.
+    void ShrinkStorage();
     bool SizeArray(int count);
     void ShiftUpFrom(int index);
     void ShiftDownFrom(int index);
@@ -466,6 +481,8 @@ private:
     KFCurveEvent mPending;
     uint32_t mShapeVersion = 0;
     SegmentShape mShape;
+    // Keys moved out by ParkKeysFrom, the last key first.
+    ZevArray<KFCurveKey> mParked;
     ZevArray<KFCurveCallback> mCallbacks;
     ZevArray<void*> mCallbackData;
 };

@@ -78,7 +78,14 @@ bool KFCurve::RetrieveFields(ZevFieldFile* file, bool onlyDefault, bool withColo
 {
     if (!file)
         return true;
-    KeyClear();
+    // Cleared as KeyClear does, but the key blocks stay for the keys read:
+    // freeing and re-zeroing them costs more than the read on long curves.
+    KeyModifyBegin();
+    const int oldCount = mKeyCount;
+    ReserveKeyBlocks(0, true);
+    RecordChange(KFCurveChange::KeyRemoved, 0);
+    RecordChange(KFCurveChange::KeyRemoved, oldCount);
+    KeyModifyEnd();
     SetNotificationsImmediate(false);
     mDefaultValue = static_cast<float>(file->FieldReadDouble());
     file->FieldReadEnd();
@@ -99,7 +106,12 @@ bool KFCurve::RetrieveFields(ZevFieldFile* file, bool onlyDefault, bool withColo
     }
     DropPendingEvent();
     SetNotificationsImmediate(true);
-    if (mKeyCount >= 2)
+    // The blocks the keys read do not need go back, as after a clear.
+    // Per-key reads share equal attributes as they append keys, so only
+    // the array form and the old tangent fixes leave anything to merge.
+    ShrinkStorage();
+    const bool sharedOnAppend = keyVersion >= 4000 && keyVersion < 4007;
+    if (mKeyCount >= 2 && !sharedOnAppend)
         MergeAttributes(0, mKeyCount - 2);
     return true;
 }

@@ -13,6 +13,9 @@ KFCurveNode* KFCurveNode::Create(const char* name, const ZevDataType& dataType, 
 KFCurveNode::KFCurveNode(const char* name, const ZevDataType& dataType, int kind)
     : mName(name ? name : ""), mDataType(dataType), mKind(kind)
 {
+    // Euler rotation channels are what the unroll filters look for.
+    if (dataType.IsValid() && dataType == ZevGetBuiltInDataType(ZevBuiltInDataType::LclRotation))
+        mLayerType = kEulerRotationLayer;
 }
 
 KFCurveNode::~KFCurveNode()
@@ -138,4 +141,39 @@ int KFCurveNode::EvaluateInto(double* values, ZevTime time)
     for (KFCurveNode* child : mChildren)
         written += child->EvaluateInto(values + written, time);
     return written;
+}
+
+namespace {
+
+// Counts the keys below node; false as soon as one key's interpolation
+// misses the mask.
+bool KeysMatch(const KFCurveNode& node, uint32_t mask, int& keyCount)
+{
+    if (const KFCurve* curve = node.FCurveGet()) {
+        const int count = curve->KeyGetCount();
+        for (int i = 0; i < count; ++i) {
+            if ((curve->KeyGetInterpolation(i) & mask) == 0)
+                return false;
+        }
+        keyCount += count;
+    }
+    for (int c = 0; c < node.GetCount(); ++c) {
+        if (!KeysMatch(*node.Get(c), mask, keyCount))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool KFCurveNode::AllKeysMatchInterpolation(uint32_t mask, bool includeChained) const
+{
+    int keyCount = 0;
+    for (const KFCurveNode* node = this; node; node = node->mNext) {
+        if (!KeysMatch(*node, mask, keyCount))
+            return false;
+        if (!includeChained || node->mNext == this)
+            break;
+    }
+    return keyCount > 0;
 }

@@ -64,6 +64,11 @@ public:
     bool IsChanged() const { return mChanged; }
     void ClearChanged() { mChanged = false; }
 
+    // True when the node and its children (recursively; with
+    // includeChained, the nodes chained after it too) hold at least one key
+    // and every key's interpolation has a bit of mask.
+    bool AllKeysMatchInterpolation(uint32_t mask, bool includeChained = false) const;
+
     // One value per channel: each child in turn (recursively), or the
     // node's own curve for a leaf (its default value when it has no keys;
     // 0 without a curve). Gives the number of values written.

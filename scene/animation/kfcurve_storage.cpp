@@ -199,6 +199,13 @@ void KFCurve::KeyClear()
 
 void KFCurve::KeyShrink()
 {
+    ShrinkStorage();
+    if (mKeyCount >= 2)
+        MergeAttributes(0, mKeyCount - 2);
+}
+
+void KFCurve::ShrinkStorage()
+{
     if (mKeyCount == 0) {
         FreeBlocksAndArray();
         return;
@@ -218,8 +225,6 @@ void KFCurve::KeyShrink()
             mKeyCapacity = pointers * kKeysPerBlock;
         }
     }
-    if (mKeyCount >= 2)
-        MergeAttributes(0, mKeyCount - 2);
 }
 
 // ---- brackets and notification

@@ -126,9 +126,35 @@ ZevNodeEvalState& ZevAnimEvaluator::GetNodeEvalState(ZevNode* node, const ZevTim
                                                      bool applyTarget, bool force)
 {
     ZevNodeEvalState& record = GetEvalState(time)->GetNodeTransform(node);
-    if (!record.upToDate || force)
+    if (!record.upToDate || force) {
+        EvaluateStaleAncestors(node, time, pivotSet, applyTarget);
         EvaluateNodeTransform(record, node, time, pivotSet, applyTarget);
+    }
     return record;
+}
+
+void ZevAnimEvaluator::EvaluateStaleAncestors(ZevNode* node, const ZevTime& time, int pivotSet, bool applyTarget)
+{
+    ZevNode* parent = node ? node->GetParent() : nullptr;
+    if (!parent || mState->GetNodeTransform(parent).upToDate)
+        return;
+    struct Pending {
+        ZevNode* node;
+        ZevNodeEvalState* record;
+    };
+    ZevArray<Pending> stale;
+    for (; parent; parent = parent->GetParent()) {
+        ZevNodeEvalState& record = mState->GetNodeTransform(parent);
+        if (record.upToDate)
+            break;
+        stale.Add(Pending{parent, &record});
+    }
+    // Records are never moved by later insertions, so the pointers hold.
+    for (int i = stale.GetCount() - 1; i >= 0; --i) {
+        if (!stale[i].record->upToDate)
+            EvaluateNodeTransform(*stale[i].record, stale[i].node, time, pivotSet, applyTarget);
+    }
+    stale.Clear();
 }
 
 const ZevAffineMatrix& ZevAnimEvaluator::GetNodeGlobalTransform(ZevNode* node, const ZevTime& time, int pivotSet,
@@ -182,8 +208,14 @@ ZevAnimCurveNode* ZevAnimEvaluator::GetPropertyCurveNode(const ZevProperty& prop
 
 void ZevAnimEvaluator::Flush(const ZevProperty& property)
 {
-    if (mState)
-        mState->Invalidate(property);
+    if (!mState)
+        return;
+    mState->Invalidate(property);
+    // A node's transform is read from its properties: animation connected
+    // to or taken from one changes the node and what hangs below it.
+    ZevObject* owner = property.IsValid() ? property.GetZevObject() : nullptr;
+    if (owner && owner->GetClassId().Is(ZevNode::ClassId))
+        FlushSubtree(static_cast<ZevNode*>(owner));
 }
 
 void ZevAnimEvaluator::ComputeLocalTRSFromGlobal(ZevVector4& translation, ZevVector4& rotation,
@@ -231,6 +263,35 @@ void ZevAnimEvaluator::Flush(const ZevNode* node)
         return;
     if (ZevNodeEvalState* record = mState->FindNodeTransform(node))
         record->upToDate = false;
+}
+
+void ZevAnimEvaluator::FlushSubtree(const ZevNode* node) { FlushRecordsBelow(node, false); }
+
+void ZevAnimEvaluator::FlushMovedSubtree(const ZevNode* node) { FlushRecordsBelow(node, true); }
+
+void ZevAnimEvaluator::FlushRecordsBelow(const ZevNode* node, bool descendStale)
+{
+    // A node is evaluated only after its parent, so a node without a record
+    // has none below it, and (between moves) a stale node has only stale
+    // nodes below it.
+    if (!mState || !node)
+        return;
+    ZevArray<const ZevNode*> pending;
+    pending.Add(node);
+    while (!pending.IsEmpty()) {
+        const ZevNode* current = pending[pending.GetCount() - 1];
+        pending.RemoveLast();
+        ZevNodeEvalState* record = mState->FindNodeTransform(current);
+        if (!record)
+            continue;
+        const bool wasUpToDate = record->upToDate;
+        record->upToDate = false;
+        if (!wasUpToDate && !descendStale)
+            continue;
+        for (int i = current->GetChildCount() - 1; i >= 0; --i)
+            pending.Add(current->GetChild(i));
+    }
+    pending.Clear();
 }
 
 ZevTime ZevAnimEvaluator::ValidateTime(const ZevTime& time) const

@@ -6,6 +6,7 @@
 // scenes and the manager make.
 
 #include "scene/core/zev_affine_matrix.h"
+#include "scene/core/zev_array.h"
 #include "scene/core/zev_object.h"
 #include "scene/core/zev_property.h"
 #include "scene/core/zev_property_value.h"
@@ -15,9 +16,11 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 class ZevAnimCurveNode;
 class ZevAnimLayer;
+class ZevAnimStack;
 class ZevNode;
 class ZevTransform;
 
@@ -73,7 +76,8 @@ public:
 
 private:
     ZevTime mTime{ZevTime::kInfinite};
-    std::map<const ZevNode*, ZevNodeEvalState> mNodes;
+    // Hashed: the lookup is all a cached query costs, at any scene size.
+    std::unordered_map<const ZevNode*, ZevNodeEvalState> mNodes;
     std::map<ZevProperty, ZevPropertyEvalState> mProperties;
     std::map<ZevProperty, std::map<const ZevAnimLayer*, ZevAnimCurveNode*>> mCurveNodes;
 };
@@ -136,15 +140,73 @@ public:
     // The node's record, when there is one, becomes stale.
     void Flush(const ZevNode* node);
     void InvalidateNode(const ZevNode* node) { Flush(node); }
+    // The node's record and those of every node below it become stale: a
+    // global matrix is only as current as its parent's. Nodes whose record
+    // is already stale are not descended (their subtree is stale too).
+    void FlushSubtree(const ZevNode* node);
+    // After the node moved in the hierarchy: its subtree is walked as far
+    // as records exist, whatever their state.
+    void FlushMovedSubtree(const ZevNode* node);
     void Flush(const ZevProperty& property);
     // 0 without a scene or current stack, else clamped to its local span.
     ZevTime ValidateTime(const ZevTime& time) const;
 
 private:
+    // Stale ancestors of the node, evaluated root first in a loop, so a
+    // node's evaluation finds its parent current and never recurses up
+    // the chain.
+    void EvaluateStaleAncestors(ZevNode* node, const ZevTime& time, int pivotSet, bool applyTarget);
+    void FlushRecordsBelow(const ZevNode* node, bool descendStale);
+
     ZevAnimEvalState* mState = nullptr;
 };
 
+// The evaluator scenes and the manager create: local translation, rotation
+// and scaling blended over the current stack's layers and limited, then the
+// global matrix from the parent's, the pivots, the inherit type and a
+// look-at target.
 class ZevAnimEvalClassic : public ZevRegisteredClass<ZevAnimEvalClassic, ZevAnimEvaluator> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+
+    // Evaluators are never written to files.
+    void Construct(const ZevObject* cloneSource) override;
+    // Frees the scratch buffers.
+    void Destruct(bool recursive) override;
+
+    void EvaluateNodeTransform(ZevNodeEvalState& record, ZevNode* node, const ZevTime& time, int pivotSet,
+                               bool applyTarget) override;
+    void EvaluatePropertyValue(ZevPropertyEvalState& record, const ZevProperty& property,
+                               const ZevTime& time) override;
+
+    // How BlendChannel mixes one layer's values into the accumulator.
+    enum BlendRule { eBlendTranslation = 0, eBlendRotation = 1, eBlendScaling = 2 };
+
+private:
+    // Null outside a scene or without a current stack.
+    ZevAnimStack* CurrentStack() const;
+    void ComputeLocalTRS(ZevNodeEvalState& record, ZevNode* node, const ZevTime& time, ZevAnimStack* stack);
+    void ApplyLimits(ZevNodeEvalState& record, ZevNode* node);
+    void ComputeGlobalTransform(ZevNodeEvalState& record, ZevNode* node, const ZevTime& time, int pivotSet,
+                                bool applyTarget);
+    ZevAffineMatrix AimAtTarget(ZevNode* node, ZevNode* target, const ZevVector4& translation,
+                                const ZevTime& time, int pivotSet);
+    // Blends the layer's values of the property into the first count
+    // accumulator components; the record (or none) gives the rotation order.
+    void BlendChannel(double* accumulator, int count, const ZevProperty& property, const ZevNodeEvalState* record,
+                      const ZevTime& time, ZevAnimLayer* layer, BlendRule rule);
+    // The layer's weight at the time, in percent.
+    double LayerWeight(ZevAnimLayer* layer, const ZevTime& time);
+    // Evaluates the curve node into the channel buffer; the channel count,
+    // 0 when there is nothing to read.
+    int EvaluateIntoChannelBuffer(ZevAnimCurveNode* curveNode, const ZevTime& time);
+    // The usable layers of the stack into the layer scratch list.
+    void CollectUsableLayers(ZevAnimStack* stack);
+    static bool Grow(double*& buffer, int& capacity, int count);
+
+    double* mPropertyBuffer = nullptr;
+    int mPropertyBufferCapacity = 0;
+    double* mChannelBuffer = nullptr;
+    int mChannelBufferCapacity = 0;
+    ZevArray<ZevAnimLayer*> mLayers;
 };

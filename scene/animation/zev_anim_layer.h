@@ -32,6 +32,8 @@ public:
     void SetBlendModeBypass(int valueType, bool bypass);
     // False outside 1..23.
     bool GetBlendModeBypass(int valueType) const;
+    // The evaluator's name for GetBlendModeBypass.
+    bool IsBlendModeBypassed(int valueType) const { return GetBlendModeBypass(valueType); }
     // The nine defaults again; flags stay.
     void ResetProperties();
 

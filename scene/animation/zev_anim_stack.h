@@ -10,6 +10,7 @@
 #include "scene/core/zev_time_span.h"
 #include "scene/model/zev_collection.h"
 
+class ZevAnimEvaluator;
 class ZevTakeInfo;
 
 class ZevAnimStack : public ZevRegisteredClass<ZevAnimStack, ZevCollection> {
@@ -26,6 +27,12 @@ public:
     void SetReferenceTimeSpan(const ZevTimeSpan& span);
     // Description and both spans from the take; without one, empty and 0.
     void Reset(const ZevTakeInfo* take = nullptr);
+    // Samples every property animated beyond the base layer through the
+    // evaluator at start, start + period ... (the last at or just past
+    // stop) into a new base-layer curve node, then destroys the other
+    // layers. False, nothing changed, with one layer, no evaluator, no
+    // scene, a period of zero or less, or no curve node to bake.
+    bool BakeLayers(ZevAnimEvaluator* evaluator, ZevTime start, ZevTime stop, ZevTime period);
 
     ZevTypedProperty<ZevString> Description;
     ZevTypedProperty<ZevTime> LocalStart;

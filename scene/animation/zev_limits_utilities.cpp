@@ -74,6 +74,13 @@ void ZevLimitsUtilities::SetAuto(int kind, bool automatic)
     limits->SetActive(!automatic);
     if (kind == eRotation && !automatic)
         mNode->SetUseRotationSpaceForLimitOnly(0, true);
+    Changed();
+}
+
+void ZevLimitsUtilities::Changed() const
+{
+    if (mNode)
+        mNode->InvalidateEvaluation();
 }
 
 bool ZevLimitsUtilities::GetAuto(int kind) const
@@ -89,6 +96,7 @@ void ZevLimitsUtilities::SetEnable(int kind, bool enable)
         return;
     limits->SetMinActive(enable, enable, enable);
     limits->SetMaxActive(enable, enable, enable);
+    Changed();
 }
 
 bool ZevLimitsUtilities::GetEnable(int kind) const
@@ -107,6 +115,7 @@ void ZevLimitsUtilities::SetDefault(int kind, const ZevVector4& value)
     if (ZevLimits* limits = Limits(kind)) {
         limits->SetMin(Triple(value));
         limits->SetMax(Triple(value));
+        Changed();
     }
 }
 
@@ -120,8 +129,10 @@ ZevVector4 ZevLimitsUtilities::GetDefault(int kind) const
 
 void ZevLimitsUtilities::SetMin(int kind, const ZevVector4& value)
 {
-    if (ZevLimits* limits = Limits(kind))
+    if (ZevLimits* limits = Limits(kind)) {
         limits->SetMin(Triple(value));
+        Changed();
+    }
 }
 
 ZevVector4 ZevLimitsUtilities::GetMin(int kind) const
@@ -132,8 +143,10 @@ ZevVector4 ZevLimitsUtilities::GetMin(int kind) const
 
 void ZevLimitsUtilities::SetMax(int kind, const ZevVector4& value)
 {
-    if (ZevLimits* limits = Limits(kind))
+    if (ZevLimits* limits = Limits(kind)) {
         limits->SetMax(Triple(value));
+        Changed();
+    }
 }
 
 ZevVector4 ZevLimitsUtilities::GetMax(int kind) const
@@ -175,11 +188,12 @@ ZevVector4 ZevLimitsUtilities::GetEndPointTranslation(ZevNode* bone)
     Longest byKind[eBare + 1];
     Longest any;
     for (int i = 0; i < bone->GetChildCount(); ++i) {
-        const ZevNode* child = bone->GetChild(i);
+        ZevNode* child = bone->GetChild(i);
         if (!child)
             continue;
-        // The child's default translation: its pose at the infinite time.
-        const ZevVector4 t = Point(child->LclTranslation.Get());
+        // The child's rest translation: its value at the infinite time.
+        ZevVector4 t = child->EvaluateLocalTranslation(ZevTime(ZevTime::kInfinite));
+        t[3] = 1.0;
         const double length = Length3(t);
         const Kind kind = KindOf(*child);
         if (kind != eOther)

@@ -6,6 +6,7 @@
 // switch, an enable switch, a default, a minimum and a maximum. Pivot set
 // 0 throughout; other kinds are ignored.
 
+#include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_vector.h"
 
 class ZevLimits;
@@ -40,6 +41,13 @@ public:
     void SetAxisLength(double length) { mAxisLength = length; }
     double GetAxisLength() const { return mAxisLength; }
 
+    // Limits of the automatic kinds taken from the bone's rest pose (the
+    // nodes' values at the infinite time): translation and scaling collapse
+    // to the bone's own; rotation gets pre- and post-rotations that align
+    // the rotation space with the bone's end point, and the axis length.
+    // Nothing without a bone, a parent, or an automatic kind.
+    void UpdateAutomatic(ZevNode* bone);
+
     // The bone's end point in its own frame: its longest child of the same
     // kind, else its longest child, else its end site.
     static ZevVector4 GetEndPointTranslation(ZevNode* bone);
@@ -48,6 +56,9 @@ public:
 
 private:
     ZevLimits* Limits(int kind) const;
+    // The node's cached evaluation no longer holds.
+    void Changed() const;
+    void UpdateAutomaticRotation(ZevNode* bone, const ZevAffineMatrix& parentGlobal, const ZevAffineMatrix& global);
     int RotationOrder() const;
 
     ZevNode* mNode;

@@ -5,6 +5,7 @@
 #include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_anim_evaluator.h"
 #include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_property.h"
 #include "scene/model/zev_scene.h"
@@ -38,9 +39,50 @@ ZevAnimEvaluator* ZevProperty::GetAnimationEvaluator() const
     return manager ? static_cast<ZevAnimEvaluator*>(manager->GetDefaultAnimationEvaluator()) : nullptr;
 }
 
+namespace {
+
+// The scene the property's owner belongs to, or null.
+ZevScene* OwnerScene(const ZevProperty& property)
+{
+    ZevObject* owner = property.IsValid() ? property.GetZevObject() : nullptr;
+    ZevObject* document = owner ? owner->GetScene() : nullptr;
+    return document && document->GetClassId().Is(ZevScene::ClassId) ? static_cast<ZevScene*>(document) : nullptr;
+}
+
+// A layer's own properties are animated in that layer; everything else in
+// the stack's base layer.
+ZevAnimLayer* LayerFor(const ZevProperty& property, ZevAnimStack* stack)
+{
+    ZevObject* owner = property.GetZevObject();
+    if (owner->GetClassId().Is(ZevAnimLayer::ClassId))
+        return static_cast<ZevAnimLayer*>(owner);
+    return stack ? stack->GetSrcObject<ZevAnimLayer>(0) : nullptr;
+}
+
+} // namespace
+
+ZevAnimCurveNode* ZevProperty::GetCurveNode(bool create)
+{
+    ZevScene* scene = OwnerScene(*this);
+    if (!scene)
+        return nullptr;
+    // The current stack falls back on the first one.
+    return GetCurveNode(LayerFor(*this, scene->GetCurrentAnimationStack()), create);
+}
+
+ZevAnimCurveNode* ZevProperty::GetCurveNode(ZevAnimStack* stack, bool create)
+{
+    ZevScene* scene = OwnerScene(*this);
+    if (!scene)
+        return nullptr;
+    if (!stack)
+        stack = scene->GetSrcObject<ZevAnimStack>(0);
+    return GetCurveNode(LayerFor(*this, stack), create);
+}
+
 ZevAnimCurveNode* ZevProperty::GetCurveNode(ZevAnimLayer* layer, bool create)
 {
-    if (!IsValid() || !layer)
+    if (!IsValid() || !layer || !GetZevObject())
         return nullptr;
     ZevAnimEvaluator* evaluator = GetAnimationEvaluator();
     ZevAnimCurveNode* node =
@@ -72,4 +114,11 @@ ZevAnimCurve* ZevProperty::GetCurve(ZevAnimLayer* layer, const char* nodeName, c
     if (!curve && create)
         curve = node->CreateCurve(owner->GetName(), static_cast<unsigned int>(channel));
     return curve;
+}
+
+bool ZevProperty::IsAnimated(ZevAnimLayer* layer) const
+{
+    ZevProperty self(*this);
+    const ZevAnimCurveNode* node = layer ? self.GetCurveNode(layer, false) : self.GetCurveNode(false);
+    return node && node->IsAnimated(false);
 }

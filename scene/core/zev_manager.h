@@ -22,6 +22,7 @@ class ZevLocalization;
 class ZevMessage;
 class ZevMessageEmitterList;
 class ZevObject;
+class ZevScene;
 
 // Run by ZevManager::CleanupLibraries once HDF5 is in use; the library that
 // brings HDF5 in installs its shut-down here.
@@ -128,6 +129,14 @@ public:
 
     // Made on first use; owned.
     ZevExternalRefResolver& GetExternalRefResolver();
+
+    // ---- bind poses of a scene; defined with the scene classes
+    // (scene/model), which this library does not know.
+    // Poses of type 'b' only; 0 for a null scene.
+    int GetBindPoseCount(ZevScene* scene);
+    // One new bind pose "ZidADEBindPose" for the skinned meshes no bind pose
+    // covers yet, with their bones.
+    void CreateMissingBindPoses(ZevScene* scene);
 
     // ---- localization (localizations are not owned)
     void AddLocalization(ZevLocalization* localization);

@@ -10,6 +10,7 @@
 #include "scene/geometry/zev_binding_operator.h"
 #include "scene/model/zev_axis_system.h"
 #include "scene/model/zev_global_settings.h"
+#include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
 #include <cmath>
@@ -469,6 +470,57 @@ public:
     }
 };
 
+// ---- nodes: the node a property refers to, at time 0 with its targets
+
+// The node connected to the property bound under the function's own name.
+ZevNode* BoundNode(const Op* op, const ZevObject* object, const char* name)
+{
+    ZevProperty property;
+    if (!op->GetEntryProperty(object, name, property))
+        return nullptr;
+    return static_cast<ZevNode*>(property.GetSrcObject(ZevCriteria::ObjectType(ZevNode::ClassId), 0));
+}
+
+bool OutputVector(const ZevVector4& value, int* outType, void** outValue)
+{
+    return Output(eZevTypeDouble4, ZevDouble4(value[0], value[1], value[2], value[3]), outType, outValue);
+}
+
+// Four doubles read off the node's global transform.
+template <ZevVector4 (ZevAffineMatrix::*Part)() const>
+class NodeTransformPart : public NoInverse {
+public:
+    bool Evaluate(const Op* op, const ZevObject* object, int* outType, void** outValue) const override
+    {
+        ZevNode* node = Usable(op, object, outType, outValue) ? BoundNode(op, object, Name()) : nullptr;
+        if (!node)
+            return false;
+        const ZevAffineMatrix global = node->EvaluateGlobalTransform(ZevTime(0), ZevNode::kSourcePivot, true, false);
+        return OutputVector((global.*Part)(), outType, outValue);
+    }
+
+private:
+    virtual const char* Name() const = 0;
+};
+
+// The translation (w 0).
+class NodePosition : public NodeTransformPart<&ZevAffineMatrix::GetTranslation> {
+public:
+    static constexpr const char* sName = "NodePosition";
+
+private:
+    const char* Name() const override { return sName; }
+};
+
+// The rotation as Euler degrees.
+class NodeDirection : public NodeTransformPart<&ZevAffineMatrix::GetRotation> {
+public:
+    static constexpr const char* sName = "NodeDirection";
+
+private:
+    const char* Name() const override { return sName; }
+};
+
 // ---- creators
 
 template <typename F>
@@ -494,12 +546,11 @@ struct FunctionList {
     static void Unregister() { (Op::FunctionRegistry::UnregisterFunctionCreator(Creator<F>::Instance()), ...); }
 };
 
-// In registration order; node position and direction join with node
-// evaluation.
+// In registration order.
 using AllFunctions = FunctionList<AssignOp, ConditionalOperator, SwitchOperator, TRSToMatrix, AddOp, SubstractOp,
                                   MultiplyOp, MultiplyDistOp, OneOverXOp, PowerOp, DegreeToRadian,
                                   VectorDegreeToVectorRadian, SphericalToCartesian, IsSceneYUp, SymbolIDOp,
-                                  SpotDistributionChooser>;
+                                  SpotDistributionChooser, NodePosition, NodeDirection>;
 
 } // namespace
 

@@ -3,34 +3,28 @@
 #include "scene/core/zev_file_utils.h"
 #include "scene/core/zev_path.h"
 #include "scene/geometry/zev_cache_backends.h"
+#include "scene/geometry/zev_cache_status.h"
 #include "scene/model/zev_class_property.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+
+using namespace zev_cache_status;
 
 namespace {
 
 using Type = ZevBuiltInDataType;
 
 ZevPointCacheFactory gPointCacheFactory = nullptr;
+ZevCacheMCFileFactory gMCFileFactory = nullptr;
+ZevCacheAlembicReaderFactory gAlembicReaderFactory = nullptr;
+ZevCachePC2ToMCConverter gPC2ToMC = nullptr;
+ZevCacheMCToPC2Converter gMCToPC2 = nullptr;
 
-const char kInvalidFormat[] = "Invalid/unspecified cache format";
-const char kNotOpened[] = "Cache file not opened";
-const char kInvalidOpenFlag[] = "Invalid open flag";
 // 2 to the power -52: rates below it cannot make a sampling step.
 const double kSmallestRate = 2.220446049250313e-16;
-
-void Fail(ZevStatus* status, const char* message)
-{
-    if (status)
-        status->SetCode(ZevStatus::kUnknownError, "%s", message);
-}
-
-void Clear(ZevStatus* status)
-{
-    if (status)
-        status->Clear();
-}
+const int kMCUnitsPerSecond = 6000;
 
 ZevString Slashed(const ZevString& name)
 {
@@ -41,11 +35,102 @@ ZevString Slashed(const ZevString& name)
 
 bool Refers(const char* name) { return name && std::strncmp(name, "pipe:", 5) != 0; }
 
+// Whole 1/6000 s units between samples at the rate; 0 for a rate too slow
+// or too fast to give a step of at least one unit in 32 bits.
+int SamplingStep(double rate)
+{
+    const double step = std::trunc(kMCUnitsPerSecond / rate);
+    return step >= 1.0 && step <= double(INT32_MAX) ? int(step) : 0;
+}
+
+// The step of a rate, or 0 after the message.
+int CheckedStep(double rate, ZevStatus* status)
+{
+    const int step = rate < kSmallestRate ? 0 : SamplingStep(rate);
+    if (step == 0)
+        Fail(status, kInvalidRate);
+    return step;
+}
+
+const char* MCExtension(int fileWidth) { return fileWidth != 0 ? "mcx" : "mcc"; }
+
+void SplitName(const ZevString& absolute, ZevString& folder, ZevString& base)
+{
+    folder = ZevPathUtils::GetFolderName(absolute.Buffer());
+    folder += "/";
+    base = ZevPathUtils::GetFileName(absolute.Buffer(), false);
+}
+
+ZevString Joined(const ZevString& folder, const ZevString& base, const char* extension)
+{
+    ZevString path(folder);
+    path += base;
+    path += extension;
+    return path;
+}
+
 } // namespace
 
 void ZevSetPointCacheFactory(ZevPointCacheFactory factory) { gPointCacheFactory = factory; }
-
 ZevPointCacheFactory ZevGetPointCacheFactory() { return gPointCacheFactory; }
+void ZevSetCacheMCFileFactory(ZevCacheMCFileFactory factory) { gMCFileFactory = factory; }
+ZevCacheMCFileFactory ZevGetCacheMCFileFactory() { return gMCFileFactory; }
+void ZevSetCacheAlembicReaderFactory(ZevCacheAlembicReaderFactory factory) { gAlembicReaderFactory = factory; }
+ZevCacheAlembicReaderFactory ZevGetCacheAlembicReaderFactory() { return gAlembicReaderFactory; }
+
+void ZevSetCacheConverters(ZevCachePC2ToMCConverter pc2ToMC, ZevCacheMCToPC2Converter mcToPC2)
+{
+    gPC2ToMC = pc2ToMC;
+    gMCToPC2 = mcToPC2;
+}
+
+ZevCachePC2ToMCConverter ZevGetCachePC2ToMCConverter() { return gPC2ToMC; }
+ZevCacheMCToPC2Converter ZevGetCacheMCToPC2Converter() { return gMCToPC2; }
+
+int ZevCache::GetMCComponentCount(int dataType)
+{
+    switch (dataType) {
+    case DoubleArray:
+    case Int32Array:
+    case FloatArray:
+        return 1;
+    case DoubleVectorArray:
+    case FloatVectorArray:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+int ZevCache::GetMCElementSize(int dataType)
+{
+    switch (dataType) {
+    case DoubleArray:
+    case DoubleVectorArray:
+        return 8;
+    case Int32Array:
+    case FloatArray:
+    case FloatVectorArray:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// 46186158000 ticks per second over 6000 units: 7697693 ticks a unit, so
+// ticks x 6 / 46186158 is ticks / 7697693 without the overflowing product.
+int ZevCache::ToMCTime(const ZevTime& time)
+{
+    const int64_t units = time.Get() / (ZevTime::kTicksPerSecond / kMCUnitsPerSecond);
+    if (units > INT32_MAX)
+        return INT32_MAX;
+    return units < INT32_MIN ? INT32_MIN : int(units);
+}
+
+ZevTime ZevCache::FromMCTime(int units)
+{
+    return ZevTime(int64_t(units) * (ZevTime::kTicksPerSecond / kMCUnitsPerSecond));
+}
 
 void ZevCache::ConstructProperties(bool forceSet)
 {
@@ -59,7 +144,7 @@ void ZevCache::ConstructProperties(bool forceSet)
 void ZevCache::Construct(const ZevObject* cloneSource)
 {
     ZevObject::Construct(cloneSource);
-    mPC2File = nullptr;
+    ReleaseFiles();
     mOpenMode = eRead;
     if (!cloneSource)
         CacheFileType.Set(0);
@@ -73,9 +158,24 @@ void ZevCache::Destruct(bool recursive)
 
 void ZevCache::ReleaseFiles()
 {
+    // A cache written but never closed would lose its description.
+    if (mMCFile && mOpenMode == eWrite) {
+        if (mWriteBegun)
+            mMCFile->EndWrite();
+        mMCFile->Finish();
+    }
+    delete mMCFile;
+    mMCFile = nullptr;
     delete mPC2File;
     mPC2File = nullptr;
+    delete mAlembicReader;
+    mAlembicReader = nullptr;
+    mWriteBegun = false;
     mScratch.Clear();
+    mReadBytes.Clear();
+    mConverted.Clear();
+    mElementSize = mComponents = mPoints = 0;
+    mValueCount = 0;
 }
 
 void ZevCache::SetCacheFileName(const char* relativeName, const char* absoluteName, ZevStatus* status)
@@ -97,8 +197,8 @@ void ZevCache::SetCacheFileFormat(int format, ZevStatus* status)
     CacheFileType.Set(format);
 }
 
-ZevString ZevCache::ResolveFileName(bool reading, const char* extension, ZevString& folder, ZevString& base,
-                                    ZevStatus* status) const
+ZevString ZevCache::ResolveFileName(bool reading, bool checkGivenName, const char* extension, ZevString& folder,
+                                    ZevString& base, ZevStatus* status) const
 {
     const ZevString relative = Slashed(CacheFileName.Get());
     ZevString absolute = Slashed(CacheAbsoluteFileName.Get());
@@ -107,21 +207,13 @@ ZevString ZevCache::ResolveFileName(bool reading, const char* extension, ZevStri
         Fail(status, "Cache file not found: pipe names are refused");
         return ZevString("");
     }
-    folder = ZevPathUtils::GetFolderName(absolute.Buffer());
-    folder += "/";
-    base = ZevPathUtils::GetFileName(absolute.Buffer(), false);
-    ZevString expected(folder);
-    expected += base;
-    expected += extension;
+    SplitName(absolute, folder, base);
+    const ZevString expected = checkGivenName ? absolute : Joined(folder, base, extension);
     if (!reading || ZevFileUtils::Exist(expected.Buffer()))
         return absolute;
     absolute = Slashed(ZevPathUtils::GetFullPath(relative.Buffer()));
-    folder = ZevPathUtils::GetFolderName(absolute.Buffer());
-    folder += "/";
-    base = ZevPathUtils::GetFileName(absolute.Buffer(), false);
-    ZevString candidate(folder);
-    candidate += base;
-    candidate += extension;
+    SplitName(absolute, folder, base);
+    const ZevString candidate = Joined(folder, base, extension);
     if (ZevFileUtils::Exist(candidate.Buffer()))
         return absolute;
     if (status)
@@ -130,52 +222,89 @@ ZevString ZevCache::ResolveFileName(bool reading, const char* extension, ZevStri
     return ZevString("");
 }
 
-bool ZevCache::OpenFileForRead(ZevStatus* status) { return OpenFile(eRead, 1.0, 0, 0, 0.0, status); }
+bool ZevCache::OpenFileForRead(ZevStatus* status)
+{
+    return OpenFile(eRead, MCOneFile, 1.0, nullptr, nullptr, 0, 0, 0.0, status, DoubleVectorArray, MC64);
+}
+
+bool ZevCache::OpenFileForWrite(int fileCount, double samplingFrameRate, const char* channelName, int fileWidth,
+                                int dataType, const char* interpretation, ZevStatus* status)
+{
+    return OpenFile(eWrite, fileCount, samplingFrameRate, channelName, interpretation, 0, 0, 0.0, status, dataType,
+                    fileWidth);
+}
 
 bool ZevCache::OpenFileForWrite(double startFrame, double samplingFrameRate, unsigned sampleCount,
                                 unsigned pointCount, ZevStatus* status)
 {
-    return OpenFile(eWrite, samplingFrameRate, sampleCount, pointCount, startFrame, status);
+    return OpenFile(eWrite, MCOneFile, samplingFrameRate, nullptr, nullptr, sampleCount, pointCount, startFrame,
+                    status, DoubleVectorArray, MC64);
 }
 
-bool ZevCache::OpenFile(int mode, double samplingFrameRate, unsigned sampleCount, unsigned pointCount,
-                        double startFrame, ZevStatus* status)
+bool ZevCache::OpenFile(int mode, int fileCount, double samplingFrameRate, const char* channelName,
+                        const char* interpretation, unsigned sampleCount, unsigned pointCount, double startFrame,
+                        ZevStatus* status, int dataType, int fileWidth)
 {
     Clear(status);
     const int format = GetCacheFileFormat();
-    if (format == eUnknownFileFormat) {
+    if (format == FormatUnknown) {
         Fail(status, kInvalidFormat);
         return false;
     }
-    if (format == ePC2 && mPC2File)
+    if ((format == FormatPC2 && mPC2File) || (format == FormatMC && mMCFile) ||
+        (format == FormatAlembic && mAlembicReader))
         return mOpenMode == mode;
     if (samplingFrameRate < kSmallestRate) {
-        Fail(status, "Invalid sampling rate");
+        Fail(status, kInvalidRate);
         return false;
     }
-    if (format == eAlembic && mode == eWrite) {
-        Fail(status, "Alembic Cache file write is not supported");
-        return false;
-    }
-    const char* extension = format == ePC2 ? ".pc2" : (format == eMC ? ".xml" : ".abc");
+    const char* extension = format == FormatPC2 ? ".pc2" : (format == FormatMC ? ".xml" : ".abc");
     ZevString folder, base;
-    const ZevString path = ResolveFileName(mode == eRead, extension, folder, base, status);
+    const ZevString path = ResolveFileName(mode == eRead, false, extension, folder, base, status);
     if (path.GetLength() == 0)
         return false;
-    if (format != ePC2) {
-        // No MC or Alembic back end is built yet.
-        if (format == eMC || format == eAlembic)
-            Fail(status, "The cache file can not be opened");
+    switch (format) {
+    case FormatPC2:
+        return OpenPC2(mode, path, folder, base, sampleCount, pointCount, startFrame, samplingFrameRate, status);
+    case FormatMC: {
+        // A read open takes the step from the cache.
+        const int step = mode == eWrite ? CheckedStep(samplingFrameRate, status) : 1;
+        return step != 0 && OpenMC(mode, folder, base, fileCount, step, channelName, interpretation, dataType,
+                                   fileWidth, status);
+    }
+    case FormatAlembic:
+        if (mode == eWrite) {
+            Fail(status, "Alembic Cache file write is not supported");
+            return false;
+        }
+        if (!gAlembicReaderFactory) {
+            Fail(status, kCannotOpen);
+            return false;
+        }
+        mAlembicReader = gAlembicReaderFactory();
+        if (mAlembicReader && mAlembicReader->Open(path.Buffer())) {
+            mOpenMode = eRead;
+            return true;
+        }
+        delete mAlembicReader;
+        mAlembicReader = nullptr;
+        return false;
+    default:
         return false;
     }
+}
+
+bool ZevCache::OpenPC2(int mode, const ZevString& path, const ZevString& folder, const ZevString& base,
+                       unsigned sampleCount, unsigned pointCount, double startFrame, double rate, ZevStatus* status)
+{
     if (!gPointCacheFactory || pointCount > unsigned(INT32_MAX / 3) || sampleCount > unsigned(INT32_MAX)) {
-        Fail(status, "The cache file can not be opened");
+        Fail(status, kCannotOpen);
         return false;
     }
     ZevPointCacheBackend* file = gPointCacheFactory();
     bool opened = file && file->Open(path.Buffer(), mode == eWrite);
     if (opened && mode == eWrite) {
-        opened = file->WriteHeader(int(pointCount), int(sampleCount), float(startFrame), float(samplingFrameRate));
+        opened = file->WriteHeader(int(pointCount), int(sampleCount), float(startFrame), float(rate));
         if (!opened && status)
             status->SetCode(ZevStatus::kUnknownError, "Cache file could not be created: %s%s", folder.Buffer(),
                             base.Buffer());
@@ -189,10 +318,46 @@ bool ZevCache::OpenFile(int mode, double samplingFrameRate, unsigned sampleCount
     return true;
 }
 
+bool ZevCache::OpenMC(int mode, const ZevString& folder, const ZevString& base, int fileCount, int step,
+                      const char* channelName, const char* interpretation, int dataType, int fileWidth,
+                      ZevStatus* status)
+{
+    if (!gMCFileFactory) {
+        Fail(status, kCannotOpen);
+        return false;
+    }
+    ZevCacheMCFile* file = gMCFileFactory();
+    bool opened = false;
+    if (file && mode == eRead) {
+        opened = file->OpenDescription(base.Buffer(), folder.Buffer());
+        if (opened)
+            file->PrepareChannelData(true);
+    } else if (file) {
+        int index = -1;
+        opened = file->Create(folder.Buffer(), base.Buffer(), fileCount == MCOneFilePerFrame,
+                              MCExtension(fileWidth), step) &&
+                 file->AddChannel(channelName ? channelName : base.Buffer(),
+                                  interpretation ? interpretation : "Points", dataType, index);
+        if (!opened && status)
+            status->SetCode(ZevStatus::kUnknownError, "Cache file could not be created: %s%s", folder.Buffer(),
+                            base.Buffer());
+    }
+    if (!opened) {
+        delete file;
+        return false;
+    }
+    mMCFile = file;
+    mOpenMode = mode;
+    mWriteBegun = false;
+    return true;
+}
+
 bool ZevCache::IsOpen(ZevStatus* status) const
 {
     Clear(status);
-    if (GetCacheFileFormat() == ePC2 && mPC2File)
+    const int format = GetCacheFileFormat();
+    if ((format == FormatPC2 && mPC2File) || (format == FormatMC && mMCFile) ||
+        (format == FormatAlembic && mAlembicReader))
         return true;
     Fail(status, kInvalidFormat);
     return false;
@@ -201,12 +366,118 @@ bool ZevCache::IsOpen(ZevStatus* status) const
 bool ZevCache::CloseFile(ZevStatus* status)
 {
     Clear(status);
-    if (GetCacheFileFormat() == ePC2 && mPC2File) {
-        if (mOpenMode == eWrite && !mPC2File->Close())
-            Fail(status, "Error writing sample data");
-        delete mPC2File;
-        mPC2File = nullptr;
+    switch (GetCacheFileFormat()) {
+    case FormatPC2:
+        if (mPC2File) {
+            const bool written = mOpenMode != eWrite || mPC2File->Close();
+            delete mPC2File;
+            mPC2File = nullptr;
+            // The result stays true; the status tells a file that was lost.
+            if (!written)
+                Fail(status, "Error writing sample data");
+            return true;
+        }
+        break;
+    case FormatMC:
+        if (mMCFile && mOpenMode == eWrite) {
+            // Samples begun but not ended would be lost.
+            if (mWriteBegun)
+                mMCFile->EndWrite();
+            mMCFile->Finish();
+        }
+        mWriteBegun = false;
+        delete mMCFile;
+        mMCFile = nullptr;
+        break;
+    case FormatAlembic:
+        mWriteBegun = false;
+        delete mAlembicReader;
+        mAlembicReader = nullptr;
+        break;
+    default:
+        break;
     }
+    Clear(status);
+    return true;
+}
+
+ZevString ZevCache::ConversionSource(double samplingFrameRate, int format, const char* extension, int& step,
+                                    ZevString& folder, ZevString& base, ZevStatus* status) const
+{
+    Clear(status);
+    step = CheckedStep(samplingFrameRate, status);
+    if (step == 0 || GetCacheFileFormat() != format)
+        return ZevString("");
+    return ResolveFileName(true, true, extension, folder, base, status);
+}
+
+bool ZevCache::ConvertFromPC2ToMC(int fileCount, double samplingFrameRate, int fileWidth, ZevStatus* status)
+{
+    int step = 0;
+    ZevString folder, base;
+    const ZevString path = ConversionSource(samplingFrameRate, FormatPC2, ".pc2", step, folder, base, status);
+    if (path.GetLength() == 0)
+        return false;
+    if (!gPC2ToMC || !gPC2ToMC(path.Buffer(), folder.Buffer(), base.Buffer(), fileCount == MCOneFilePerFrame,
+                               MCExtension(fileWidth), step)) {
+        Fail(status, "Conversion from PC2 to MC failed");
+        return false;
+    }
+    Clear(status);
+    return true;
+}
+
+bool ZevCache::ConvertFromMCToPC2(double samplingFrameRate, int channel, ZevStatus* status)
+{
+    int step = 0;
+    ZevString folder, base;
+    const ZevString path = ConversionSource(samplingFrameRate, FormatMC, ".xml", step, folder, base, status);
+    if (path.GetLength() == 0)
+        return false;
+    // The PC2 file sits beside the description under the same base name.
+    const ZevString pc2Path = Joined(folder, base, ".pc2");
+    if (!gMCToPC2 || !gMCToPC2(pc2Path.Buffer(), folder.Buffer(), base.Buffer(), channel, step)) {
+        Fail(status, "Conversion from MC to PC2 failed");
+        return false;
+    }
+    Clear(status);
+    return true;
+}
+
+int ZevCache::GetCacheDataFileCount(ZevStatus* status) const
+{
+    Clear(status);
+    if (GetCacheFileFormat() != FormatMC || !mMCFile)
+        return 0;
+    const int files = mMCFile->GetFileCount();
+    return files > 0 ? files - 1 : 0;
+}
+
+bool ZevCache::GetCacheDataFileName(int index, ZevString& relativeName, ZevString& absoluteName,
+                                    ZevStatus* status) const
+{
+    Clear(status);
+    if (GetCacheFileFormat() != FormatMC) {
+        Fail(status, kInvalidFormat);
+        return false;
+    }
+    if (!mMCFile) {
+        Fail(status, kCannotOpen);
+        return false;
+    }
+    if (index < 0 || index >= GetCacheDataFileCount()) {
+        Fail(status, "The file index is invalid");
+        return false;
+    }
+    ZevString name;
+    if (!mMCFile->GetFileName(index + 1, name)) {
+        Fail(status, "Failed to get the cache file's name");
+        return false;
+    }
+    absoluteName = Slashed(name);
+    relativeName = ZevPathUtils::GetFolderName(Slashed(CacheFileName.Get()).Buffer());
+    relativeName += "/";
+    relativeName += ZevPathUtils::GetFileName(absoluteName.Buffer(), true);
     return true;
 }
 
@@ -218,129 +489,4 @@ bool ZevCache::GrowScratch(size_t floats)
         return false;
     mScratch.Clear();
     return mScratch.Resize(int(floats));
-}
-
-int ZevCache::GetChannelCount(ZevStatus* status) const
-{
-    Clear(status);
-    if (GetCacheFileFormat() != ePC2)
-        return -1;
-    if (!mPC2File) {
-        Fail(status, kNotOpened);
-        return -1;
-    }
-    return 1;
-}
-
-bool ZevCache::GetChannelName(int channel, ZevString& name, ZevStatus* status) const
-{
-    Clear(status);
-    if (channel < 0) {
-        if (status)
-            status->SetCode(ZevStatus::kInvalidParameter);
-        return false;
-    }
-    if (GetCacheFileFormat() != ePC2)
-        return false;
-    if (!mPC2File) {
-        Fail(status, kNotOpened);
-        return false;
-    }
-    name = "";
-    return true;
-}
-
-int ZevCache::GetChannelIndex(const char* name, ZevStatus* status) const
-{
-    if (GetCacheFileFormat() != ePC2)
-        return -1;
-    if (!mPC2File) {
-        Fail(status, "Cache file not open!");
-        return -1;
-    }
-    Clear(status);
-    (void)name;
-    return 0;
-}
-
-bool ZevCache::CanUsePC2(int mode, ZevStatus* status) const
-{
-    Clear(status);
-    if (GetCacheFileFormat() != ePC2) {
-        Fail(status, kInvalidFormat);
-        return false;
-    }
-    if (!mPC2File) {
-        Fail(status, kNotOpened);
-        return false;
-    }
-    if (mOpenMode != mode) {
-        Fail(status, kInvalidOpenFlag);
-        return false;
-    }
-    return true;
-}
-
-double ZevCache::GetSamplingFrameRate(ZevStatus* status) const
-{
-    return CanUsePC2(eRead, status) ? double(mPC2File->GetSampleRate()) : 0.0;
-}
-
-unsigned ZevCache::GetSampleCount(ZevStatus* status) const
-{
-    return CanUsePC2(eRead, status) ? unsigned(mPC2File->GetSampleCount()) : 0u;
-}
-
-unsigned ZevCache::GetValuesPerSample(ZevStatus* status) const
-{
-    return CanUsePC2(eRead, status) ? unsigned(mPC2File->GetPointCount()) * 3u : 0u;
-}
-
-double ZevCache::GetStartFrame(ZevStatus* status) const
-{
-    return CanUsePC2(eRead, status) ? double(mPC2File->GetStartFrame()) : 0.0;
-}
-
-bool ZevCache::Read(unsigned sampleIndex, double* buffer, unsigned pointCount, ZevStatus* status)
-{
-    if (!CanUsePC2(eRead, status))
-        return false;
-    if (!buffer || pointCount > unsigned(INT32_MAX / 3) || sampleIndex > unsigned(INT32_MAX) ||
-        !GrowScratch(size_t(pointCount) * 3)) {
-        Fail(status, "Error reading sample data");
-        return false;
-    }
-    int points = int(pointCount);
-    if (!mPC2File->ReadSample(int(sampleIndex), mScratch.GetArray(), points)) {
-        Fail(status, "Error reading sample data");
-        return false;
-    }
-    for (size_t i = 0; i < size_t(pointCount) * 3; ++i)
-        buffer[i] = mScratch[int(i)];
-    Clear(status);
-    return true;
-}
-
-bool ZevCache::Write(unsigned sampleIndex, const double* data, ZevStatus* status)
-{
-    Clear(status);
-    if (!data) {
-        if (status)
-            status->SetCode(ZevStatus::kInvalidParameter);
-        return false;
-    }
-    if (!CanUsePC2(eWrite, status))
-        return false;
-    const size_t values = size_t(mPC2File->GetPointCount()) * 3;
-    if (!GrowScratch(values) || sampleIndex > unsigned(INT32_MAX)) {
-        Fail(status, "Error writing sample data");
-        return false;
-    }
-    for (size_t i = 0; i < values; ++i)
-        mScratch[int(i)] = float(data[i]);
-    if (!mPC2File->WriteSample(int(sampleIndex), mScratch.GetArray())) {
-        Fail(status, "Error writing sample data");
-        return false;
-    }
-    return true;
 }

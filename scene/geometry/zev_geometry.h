@@ -13,6 +13,7 @@
 #include "scene/geometry/zev_geometry_base.h"
 #include "scene/geometry/zev_shape.h"
 
+class ZevAnimCurve;
 class ZevAnimLayer;
 class ZevBlendShapeChannel;
 class ZevDeformer;
@@ -79,6 +80,10 @@ public:
     double GetBlendShapeChannelPercent(int blendShapeIndex, int channelIndex) const;
     static void SetChannelPercent(ZevBlendShapeChannel* channel, double percent);
     static double GetChannelPercent(const ZevBlendShapeChannel* channel);
+    // The curve of the channel's "DeformPercent" in the layer (created when
+    // asked); null with code 1 without a layer, code 4 for a bad index.
+    ZevAnimCurve* GetShapeChannel(int blendShapeIndex, int channelIndex, ZevAnimLayer* layer, bool create = false,
+                                  ZevStatus* status = nullptr);
     // Moves the points, the full-size shapes' points and (by the rotation
     // only) the normals of layer 0 by the pivot, which stays set.
     void ApplyPivot();
@@ -94,11 +99,18 @@ public:
     void ClearShapeNameLists() { FreeShapeNames(); }
     // True when the property exists or was created as an animatable number.
     bool CreateShapeProperty(const char* name);
+    // After an older file: the curves of a non-mesh's " (Shape)" (or
+    // "Shape %02d (Shape)") property move onto the shape-named property's
+    // curve node in the layer, and the older curve node goes.
+    void MoveLegacyShapeCurves(ZevAnimLayer* layer);
+    void MoveLegacyShapeCurve(ZevAnimLayer* layer, int index);
 
     // ---- the three shape-name lists (own name, file name, curve-node name)
     ZevArray<ZevString*>& GetShapeNames(int list) { return mShapeNames[list]; }
 
 protected:
+    // The target shape at a global index, or null.
+    ZevShape* FindShapeAt(int index) const;
     // The global index's shape and the property animating it; false when
     // either is missing.
     bool FindShapeAndProperty(int index, ZevShape*& shape, ZevProperty& property) const;

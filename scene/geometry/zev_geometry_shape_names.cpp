@@ -23,26 +23,10 @@ ZevString FormatNumbered(const char* format, int index)
     return ZevString(text);
 }
 
-// The curve node animating the property in the layer: a curve node linked
-// to the property (as an object or through one of its channels) that the
-// layer holds.
-ZevObject* FindCurveNode(const ZevProperty& property, const ZevAnimLayer* layer)
+// The property's curve node in the layer, never created.
+ZevAnimCurveNode* FindCurveNode(const ZevProperty& property, ZevAnimLayer* layer)
 {
-    if (!layer || !property.IsValid())
-        return nullptr;
-    const ZevCriteria criteria = ZevCriteria::ObjectType(ZevAnimCurveNode::ClassId);
-    const ZevProperty& layerRoot = layer->GetRootProperty();
-    for (int i = 0; i < property.GetSrcObjectCount(criteria); ++i) {
-        ZevObject* node = property.GetSrcObject(criteria, i);
-        if (layerRoot.IsConnectedSrcObject(node))
-            return node;
-    }
-    for (int i = 0; i < property.GetSrcCount(); ++i) {
-        ZevObject* owner = property.GetSrc(i).GetZevObject();
-        if (owner && owner->GetClassId().Is(ZevAnimCurveNode::ClassId) && layerRoot.IsConnectedSrcObject(owner))
-            return owner;
-    }
-    return nullptr;
+    return layer ? ZevProperty(property).GetCurveNode(layer, false) : nullptr;
 }
 
 ZevString* NewName(const char* text)
@@ -71,21 +55,26 @@ ZevString ZevGeometry::AppendShapeSuffix(const char* name)
     return text;
 }
 
-bool ZevGeometry::FindShapeAndProperty(int index, ZevShape*& shape, ZevProperty& property) const
+ZevShape* ZevGeometry::FindShapeAt(int index) const
 {
-    shape = nullptr;
     int first = 0;
     const int blendShapes = GetDeformerCount(ZevDeformer::eBlendShape);
-    for (int b = 0; b < blendShapes && !shape; ++b) {
+    for (int b = 0; b < blendShapes; ++b) {
         const auto* blendShape = static_cast<const ZevBlendShape*>(GetDeformer(b, ZevDeformer::eBlendShape));
-        for (int c = 0; c < blendShape->GetBlendShapeChannelCount() && !shape; ++c) {
+        for (int c = 0; c < blendShape->GetBlendShapeChannelCount(); ++c) {
             const ZevBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
             const int count = channel->GetTargetShapeCount();
             if (index >= first && index < first + count)
-                shape = channel->GetTargetShape(index - first);
+                return channel->GetTargetShape(index - first);
             first += count;
         }
     }
+    return nullptr;
+}
+
+bool ZevGeometry::FindShapeAndProperty(int index, ZevShape*& shape, ZevProperty& property) const
+{
+    shape = FindShapeAt(index);
     if (!shape)
         return false;
     property = FindProperty(shape->GetName(), true);
@@ -182,4 +171,40 @@ bool ZevGeometry::CreateShapeProperty(const char* name)
         return false;
     property.ModifyFlag(ZevPropertyFlags::kAnimatable, true);
     return property.Set(0.0);
+}
+
+void ZevGeometry::MoveLegacyShapeCurves(ZevAnimLayer* layer)
+{
+    if (!GetNode(0))
+        return;
+    const int count = GetShapeCount();
+    for (int i = 0; i < count; ++i)
+        MoveLegacyShapeCurve(layer, i);
+}
+
+void ZevGeometry::MoveLegacyShapeCurve(ZevAnimLayer* layer, int index)
+{
+    if (!layer || GetAttributeType() == eMesh)
+        return;
+    const ZevShape* shape = FindShapeAt(index);
+    if (!shape)
+        return;
+    const ZevProperty property = FindProperty(shape->GetName(), true);
+    ZevAnimCurveNode* target = FindCurveNode(property, layer);
+    if (!target)
+        return;
+    ZevProperty older = FindProperty(AppendShapeSuffix(shape->GetName()).Buffer(), true);
+    if (!older.IsValid())
+        older = FindProperty(FormatShapeCurveName(index).Buffer(), true);
+    if (!older.IsValid() || older == property)
+        return;
+    ZevAnimCurveNode* legacy = FindCurveNode(older, layer);
+    if (!legacy || legacy == target || legacy->GetChannelsCount() != target->GetChannelsCount())
+        return;
+    for (unsigned channel = 0; channel < legacy->GetChannelsCount(); ++channel) {
+        const int curves = legacy->GetCurveCount(channel);
+        for (int i = 0; i < curves; ++i)
+            target->ConnectToChannel(legacy->GetCurve(channel, unsigned(i)), channel, false);
+    }
+    legacy->Destroy();
 }

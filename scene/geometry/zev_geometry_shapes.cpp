@@ -1,3 +1,4 @@
+#include "scene/animation/zev_anim_curve.h"
 #include "scene/geometry/zev_blend_shape.h"
 #include "scene/geometry/zev_blend_shape_channel.h"
 #include "scene/geometry/zev_geometry.h"
@@ -107,6 +108,20 @@ void ZevGeometry::SetChannelPercent(ZevBlendShapeChannel* channel, double percen
 double ZevGeometry::GetChannelPercent(const ZevBlendShapeChannel* channel)
 {
     return channel ? channel->DeformPercent.Get() : 0.0;
+}
+
+ZevAnimCurve* ZevGeometry::GetShapeChannel(int blendShapeIndex, int channelIndex, ZevAnimLayer* layer, bool create,
+                                           ZevStatus* status)
+{
+    auto* channel = const_cast<ZevBlendShapeChannel*>(FindChannel(blendShapeIndex, channelIndex, status));
+    if (!channel)
+        return nullptr;
+    if (!layer) {
+        SetStatus(status, ZevStatus::kUnknownError);
+        return nullptr;
+    }
+    ZevProperty& percent = channel->DeformPercent;
+    return percent.GetCurve(layer, percent.GetName().Buffer(), nullptr, create);
 }
 
 void ZevGeometry::ApplyPivot()

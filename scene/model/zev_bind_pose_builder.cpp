@@ -1,5 +1,13 @@
 #include "scene/model/zev_bind_pose_builder.h"
 
+#include "scene/core/zev_manager.h"
+#include "scene/geometry/zev_cluster.h"
+#include "scene/geometry/zev_geometry.h"
+#include "scene/geometry/zev_skin.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_pose.h"
+#include "scene/model/zev_scene.h"
+
 namespace {
 
 bool Contains(const ZevArray<ZevObject*>& objects, const ZevObject* object)
@@ -113,4 +121,127 @@ ZevObject* ZevCreateMissingBindPoses(ZevBindPoseSceneAccess& scene)
         }
     }
     return newPose;
+}
+
+// ---- the access of a real scene
+
+namespace {
+
+ZevCriteria NodeCriteria() { return ZevCriteria::ObjectType(ZevNode::ClassId); }
+
+ZevCluster* ClusterOf(ZevObject* geometry, int index)
+{
+    const ZevGeometry* typed = static_cast<const ZevGeometry*>(geometry);
+    const ZevSkin* skin = static_cast<const ZevSkin*>(typed->GetDeformer(0, ZevDeformer::eSkin));
+    return skin ? skin->GetCluster(index) : nullptr;
+}
+
+} // namespace
+
+int ZevSceneBindPoseAccess::GetNodeCount() { return mScene.GetSrcObjectCount<ZevNode>(); }
+
+ZevObject* ZevSceneBindPoseAccess::GetNode(int index) { return mScene.GetSrcObject<ZevNode>(index); }
+
+ZevObject* ZevSceneBindPoseAccess::GetGeometry(ZevObject* node) { return static_cast<ZevNode*>(node)->GetGeometry(); }
+
+int ZevSceneBindPoseAccess::GetGeometryNodeCount(ZevObject* geometry)
+{
+    return geometry->GetRootProperty().GetDstObjectCount(NodeCriteria());
+}
+
+ZevObject* ZevSceneBindPoseAccess::GetGeometryNode(ZevObject* geometry, int index)
+{
+    return geometry->GetDstObject<ZevNode>(index);
+}
+
+bool ZevSceneBindPoseAccess::HasParent(ZevObject* node) { return static_cast<ZevNode*>(node)->GetParent() != nullptr; }
+
+ZevAffineMatrix ZevSceneBindPoseAccess::EvaluateGlobalTransform(ZevObject* node)
+{
+    return static_cast<ZevNode*>(node)->EvaluateGlobalTransform(ZevTime(0), ZevNode::kSourcePivot, false, false);
+}
+
+bool ZevSceneBindPoseAccess::FindBindPosesWithNode(ZevObject* node, ZevArray<ZevObject*>& poses)
+{
+    ZevArray<ZevPose*> found;
+    ZevArray<int> indices;
+    const bool any = ZevPose::GetBindPoseContaining(mScene.GetZevManager(), static_cast<ZevNode*>(node), found, indices);
+    for (ZevPose* pose : found)
+        poses.Add(pose);
+    return any;
+}
+
+bool ZevSceneBindPoseAccess::HasSkin(ZevObject* geometry)
+{
+    return static_cast<const ZevGeometry*>(geometry)->GetDeformerCount(ZevDeformer::eSkin) > 0;
+}
+
+int ZevSceneBindPoseAccess::GetClusterCount(ZevObject* geometry)
+{
+    const ZevGeometry* typed = static_cast<const ZevGeometry*>(geometry);
+    const ZevSkin* skin = static_cast<const ZevSkin*>(typed->GetDeformer(0, ZevDeformer::eSkin));
+    return skin ? skin->GetClusterCount() : 0;
+}
+
+ZevObject* ZevSceneBindPoseAccess::GetClusterLink(ZevObject* geometry, int cluster)
+{
+    const ZevCluster* found = ClusterOf(geometry, cluster);
+    return found ? found->GetLink() : nullptr;
+}
+
+ZevAffineMatrix ZevSceneBindPoseAccess::GetClusterTransform(ZevObject* geometry, int cluster)
+{
+    ZevAffineMatrix matrix;
+    if (const ZevCluster* found = ClusterOf(geometry, cluster))
+        found->GetTransformMatrix(matrix);
+    return matrix;
+}
+
+ZevAffineMatrix ZevSceneBindPoseAccess::GetClusterTransformLink(ZevObject* geometry, int cluster)
+{
+    ZevAffineMatrix matrix;
+    if (const ZevCluster* found = ClusterOf(geometry, cluster))
+        found->GetTransformLinkMatrix(matrix);
+    return matrix;
+}
+
+ZevObject* ZevSceneBindPoseAccess::CreateBindPose(const char* name)
+{
+    ZevPose* pose = ZevPose::Create(mScene.GetManagerInterface(), name);
+    if (!pose)
+        return nullptr;
+    pose->SetIsBindPose(true);
+    mScene.AddPose(pose);
+    return pose;
+}
+
+void ZevSceneBindPoseAccess::AddToPose(ZevObject* pose, ZevObject* node, const ZevAffineMatrix& matrix)
+{
+    static_cast<ZevPose*>(pose)->Add(static_cast<ZevNode*>(node), ZevMatrix(matrix), false, true);
+}
+
+int ZevSceneBindPoseAccess::GetPoseCount() { return mScene.GetPoseCount(); }
+
+bool ZevSceneBindPoseAccess::IsBindPose(int index)
+{
+    const ZevPose* pose = mScene.GetPose(index);
+    return pose && pose->IsBindPose();
+}
+
+// ---- the manager's entry points
+
+int ZevManager::GetBindPoseCount(ZevScene* scene)
+{
+    if (!scene)
+        return 0;
+    ZevSceneBindPoseAccess access(*scene);
+    return ZevGetBindPoseCount(access);
+}
+
+void ZevManager::CreateMissingBindPoses(ZevScene* scene)
+{
+    if (!scene)
+        return;
+    ZevSceneBindPoseAccess access(*scene);
+    ZevCreateMissingBindPoses(access);
 }

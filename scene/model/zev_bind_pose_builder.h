@@ -10,6 +10,7 @@
 #include "scene/core/zev_array.h"
 
 class ZevObject;
+class ZevScene;
 
 // What the algorithm reads and writes. Nodes, geometries and poses are
 // opaque object pointers; matrices are global ones.
@@ -65,3 +66,31 @@ int ZevGetBindPoseCount(ZevBindPoseSceneAccess& scene);
 // The pose the call created, null when none was needed or it could not be
 // made.
 ZevObject* ZevCreateMissingBindPoses(ZevBindPoseSceneAccess& scene);
+
+// The scene access of a real scene: its nodes, their geometries' first
+// skins, and the bind poses of every scene of its manager.
+class ZevSceneBindPoseAccess final : public ZevBindPoseSceneAccess {
+public:
+    explicit ZevSceneBindPoseAccess(ZevScene& scene) : mScene(scene) {}
+
+    int GetNodeCount() override;
+    ZevObject* GetNode(int index) override;
+    ZevObject* GetGeometry(ZevObject* node) override;
+    int GetGeometryNodeCount(ZevObject* geometry) override;
+    ZevObject* GetGeometryNode(ZevObject* geometry, int index) override;
+    bool HasParent(ZevObject* node) override;
+    ZevAffineMatrix EvaluateGlobalTransform(ZevObject* node) override;
+    bool FindBindPosesWithNode(ZevObject* node, ZevArray<ZevObject*>& poses) override;
+    bool HasSkin(ZevObject* geometry) override;
+    int GetClusterCount(ZevObject* geometry) override;
+    ZevObject* GetClusterLink(ZevObject* geometry, int cluster) override;
+    ZevAffineMatrix GetClusterTransform(ZevObject* geometry, int cluster) override;
+    ZevAffineMatrix GetClusterTransformLink(ZevObject* geometry, int cluster) override;
+    ZevObject* CreateBindPose(const char* name) override;
+    void AddToPose(ZevObject* pose, ZevObject* node, const ZevAffineMatrix& matrix) override;
+    int GetPoseCount() override;
+    bool IsBindPose(int index) override;
+
+private:
+    ZevScene& mScene;
+};

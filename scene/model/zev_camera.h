@@ -4,7 +4,9 @@
 // film back, lens, clip planes, projection and viewer options. The
 // operations here keep those properties consistent with each other.
 
+#include "scene/core/zev_matrix.h"
 #include "scene/core/zev_property.h"
+#include "scene/core/zev_time.h"
 #include "scene/core/zev_registered_class.h"
 #include "scene/core/zev_string.h"
 #include "scene/core/zev_vector.h"
@@ -111,6 +113,33 @@ public:
     // ---- foreground texture (a reference property)
     bool SetForegroundTexture(ZevTexture* texture);
     ZevTexture* GetForegroundTexture() const;
+
+    // ---- evaluation at a time, through the node holding the camera (the
+    // first one) when there is one, else from the camera's own properties
+    ZevVector4 EvaluatePosition(const ZevTime& time = ZevTime(ZevTime::kInfinite));
+    ZevVector4 EvaluateLookAtPosition(const ZevTime& time = ZevTime(ZevTime::kInfinite));
+    // Kept on the same side as the last one; becomes the last up vector.
+    ZevVector4 EvaluateUpDirection(const ZevVector4& cameraPosition, const ZevVector4& lookAtPosition,
+                                   const ZevTime& time = ZevTime(ZevTime::kInfinite));
+
+    // ---- projection. Width and height are the image size in pixels. The
+    // identity when the image, film, clip planes or focal length cannot
+    // make a projection.
+    ZevMatrix ComputeProjectionMatrix(int width, int height, bool heightDrivesAngle = true);
+    ZevMatrix ComputeViewProjectionMatrix(int width, int height, const ZevMatrix& view);
+    // Direction of the ray through the pixel (y grows downwards); updates
+    // the last up vector.
+    ZevVector4 ComputeScreenRayDirection(float x, float y, float width, float height,
+                                         const ZevTime& time = ZevTime(ZevTime::kInfinite));
+    // The camera matrix maps x to the distance along the view; the screen
+    // matrix maps what is visible into the square -1..1. Clip planes and
+    // the square's border count as inside.
+    bool IsPointInView(const ZevMatrix& screen, const ZevMatrix& camera, const ZevVector4& point);
+    // Conservative: false only when all eight corners lie beyond one limit.
+    bool IsBoundingBoxInView(const ZevMatrix& screen, const ZevMatrix& camera, const ZevVector4 corners[8]);
+    // The part of a at right angles to b; a itself for a zero b.
+    static ZevVector4 RemoveProjection(const ZevVector4& a, const ZevVector4& b);
+    static double DivideByImageAspect(unsigned int width, unsigned int height, double value);
 
     // The up vector the last up-direction evaluation produced.
     const ZevVector4& GetLastUpVector() const { return mLastUpVector; }

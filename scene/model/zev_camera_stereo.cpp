@@ -2,6 +2,7 @@
 
 #include "scene/core/zev_property_flags.h"
 #include "scene/model/zev_class_property.h"
+#include "scene/model/zev_node.h"
 
 #include <cmath>
 
@@ -86,6 +87,18 @@ ZevAffineMatrix ZevCameraStereo::EyeLocalMatrix(double side) const
 ZevAffineMatrix ZevCameraStereo::GetLeftCameraLocalMatrix() const { return EyeLocalMatrix(-1.0); }
 
 ZevAffineMatrix ZevCameraStereo::GetRightCameraLocalMatrix() const { return EyeLocalMatrix(1.0); }
+
+ZevAffineMatrix ZevCameraStereo::EyeGlobalMatrix(double side) const
+{
+    ZevNode* node = GetNode();
+    if (!node)
+        return ZevAffineMatrix();
+    return node->EvaluateGlobalTransform(ZevTime(0), ZevNode::kSourcePivot, false, false) * EyeLocalMatrix(side);
+}
+
+ZevAffineMatrix ZevCameraStereo::GetLeftCameraGlobalMatrix() const { return EyeGlobalMatrix(-1.0); }
+
+ZevAffineMatrix ZevCameraStereo::GetRightCameraGlobalMatrix() const { return EyeGlobalMatrix(1.0); }
 
 // side: +1 left, -1 right (the off-axis term shifts the eyes apart).
 double ZevCameraStereo::EyeFilmOffsetX(const ZevCamera* eye, double ownOffset, double side) const

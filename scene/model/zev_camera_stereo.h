@@ -32,6 +32,10 @@ public:
     // the convergence term rather than dividing by zero.
     ZevAffineMatrix GetLeftCameraLocalMatrix() const;
     ZevAffineMatrix GetRightCameraLocalMatrix() const;
+    // The node's global transform at time 0 times the eye's local matrix;
+    // the identity when the camera hangs on no node.
+    ZevAffineMatrix GetLeftCameraGlobalMatrix() const;
+    ZevAffineMatrix GetRightCameraGlobalMatrix() const;
     // Inches; 0 without the eye camera.
     double ComputeLeftFilmOffsetX() const;
     double ComputeRightFilmOffsetX() const;
@@ -52,5 +56,6 @@ public:
 
 private:
     ZevAffineMatrix EyeLocalMatrix(double side) const;
+    ZevAffineMatrix EyeGlobalMatrix(double side) const;
     double EyeFilmOffsetX(const ZevCamera* eye, double ownOffset, double side) const;
 };

@@ -9,6 +9,7 @@
 #include "scene/model/zev_class_property.h"
 #include "scene/model/zev_node_attribute.h"
 #include "scene/model/zev_owned_strings.h"
+#include "scene/model/zev_pose.h"
 
 namespace {
 
@@ -185,6 +186,8 @@ ZevObject& ZevNode::Copy(const ZevObject& other)
 void ZevNode::Destruct(bool recursive)
 {
     ClearCharacterSlots();
+    // A pose entry must not outlive its node.
+    ZevPose::RemoveFromAllPoses(this);
     ReleaseChildNames();
     ZevObject::Destruct(recursive);
 }
@@ -215,13 +218,10 @@ ZevStringList ZevNode::GetTypeFlags() const
 
 bool ZevNode::PropertyNotify(int type, ZevProperty& property)
 {
-    // A changed value makes the scene's cached evaluation of the node stale.
-    if (type == eZevPropertySet) {
-        ZevObject* scene = GetScene();
-        ZevAnimEvaluator* evaluator = scene ? static_cast<ZevScene*>(scene)->GetAnimationEvaluator() : nullptr;
-        if (evaluator)
-            evaluator->Flush(this);
-    }
+    // A changed value makes the cached evaluation of the node, and of the
+    // nodes below it that build on it, stale.
+    if (type == eZevPropertySet)
+        InvalidateEvaluation();
     return ZevObject::PropertyNotify(type, property);
 }
 

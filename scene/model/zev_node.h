@@ -13,6 +13,7 @@
 #include "scene/core/zev_registered_class.h"
 #include "scene/core/zev_status.h"
 #include "scene/core/zev_string.h"
+#include "scene/core/zev_time.h"
 #include "scene/core/zev_vector.h"
 #include "scene/model/zev_node_pivot_sets.h"
 
@@ -37,6 +38,9 @@ class ZevNurbsSurface;
 class ZevSubDiv;
 class ZevLine;
 class ZevSurfaceMaterial;
+class ZevAnimEvaluator;
+class ZevAnimStack;
+class ZevTimeSpan;
 
 // Which character slot names a node: type 0 the character's own link
 // table, 1..3 tables of its control set (3 by index and sub-index).
@@ -124,7 +128,11 @@ public:
     ZevNode* GetTarget() const;
     bool SetTargetUp(ZevNode* node);
     ZevNode* GetTargetUp() const;
-    void SetPostTargetRotation(const ZevVector4& rotation) { mPostTargetRotation = rotation; }
+    void SetPostTargetRotation(const ZevVector4& rotation)
+    {
+        mPostTargetRotation = rotation;
+        InvalidateEvaluation();
+    }
     ZevVector4 GetPostTargetRotation() const { return mPostTargetRotation; }
     void SetTargetUpVector(const ZevVector4& vector) { mTargetUpVector = vector; }
     ZevVector4 GetTargetUpVector() const { return mTargetUpVector; }
@@ -218,6 +226,41 @@ public:
     ZevVector4 GetMaxDampStrength() const;
     void SetPreferedAngle(const ZevVector4& value);
     ZevVector4 GetPreferedAngle() const;
+
+    // ---- evaluation. The transforms come from the evaluator's cache for
+    // the time and are returned as copies: a later evaluation overwrites
+    // the cache.
+    // The scene's evaluator; outside a scene the manager's default one.
+    ZevAnimEvaluator* GetAnimationEvaluator() const;
+    ZevAffineMatrix EvaluateGlobalTransform(const ZevTime& time = ZevTime(ZevTime::kInfinite),
+                                            int pivotSet = kSourcePivot, bool applyTarget = false,
+                                            bool forceEval = false);
+    ZevAffineMatrix EvaluateLocalTransform(const ZevTime& time = ZevTime(ZevTime::kInfinite),
+                                           int pivotSet = kSourcePivot, bool applyTarget = false,
+                                           bool forceEval = false);
+    ZevVector4 EvaluateLocalTranslation(const ZevTime& time = ZevTime(ZevTime::kInfinite),
+                                        int pivotSet = kSourcePivot, bool applyTarget = false,
+                                        bool forceEval = false);
+    // Euler degrees.
+    ZevVector4 EvaluateLocalRotation(const ZevTime& time = ZevTime(ZevTime::kInfinite),
+                                     int pivotSet = kSourcePivot, bool applyTarget = false, bool forceEval = false);
+    ZevVector4 EvaluateLocalScaling(const ZevTime& time = ZevTime(ZevTime::kInfinite),
+                                    int pivotSet = kSourcePivot, bool applyTarget = false, bool forceEval = false);
+    // The evaluators' cached results for this node and every node below it
+    // become stale (a property changed, or the node moved in the tree).
+    void InvalidateEvaluation(bool moved = false);
+
+    // ---- queries built on evaluation
+    // The global box of the node's meshes at the time (all eight corners
+    // of each local box are transformed); false without a mesh.
+    bool EvaluateGlobalBoundingBoxMinMaxCenter(ZevVector4& min, ZevVector4& max, ZevVector4& center,
+                                               const ZevTime& time = ZevTime(ZevTime::kInfinite));
+    // The nearest hit of the ray with the node's all-triangle meshes.
+    bool EvaluateRayIntersection(ZevVector4& hit, const ZevVector4& origin, const ZevVector4& direction,
+                                 bool cullBackFaces = false, const ZevTime& time = ZevTime(ZevTime::kInfinite));
+    // The keys' span of the node's and its subtree's curve nodes on the
+    // stack's layer (the scene's first stack when none is given).
+    bool GetAnimationInterval(ZevTimeSpan& span, ZevAnimStack* stack = nullptr, int layerIndex = 0);
 
     // ---- keeping properties, pivot sets and limits in step
     void UpdatePropertiesFromPivotsAndLimits();
@@ -327,6 +370,7 @@ private:
     void ApplyPivotVectorToTransformData(ZevNodePivotRecord::VectorSlot slot, const ZevVector4& value);
     bool UpdatePivotsFromProperties();
     bool UpdateLimitsFromProperties();
+    void UpdateRotationCurvesFromProperties();
     void ResetPivotSetOfThisNode(int set);
     void ResetLimitsOfThisNode();
     void ReleaseChildNames();

@@ -8,6 +8,7 @@
 #include "scene/core/zev_property.h"
 #include "scene/core/zev_registered_class.h"
 
+class ZevCache;
 class ZevNode;
 
 class ZevNodeAttribute : public ZevRegisteredClass<ZevNodeAttribute, ZevObject> {
@@ -54,10 +55,29 @@ public:
     ZevTypedProperty<ZevDouble3> Color;
 };
 
+// Ties a node to a point cache (its source; copies and clones share it),
+// with a numeric category.
 class ZevCachedEffect : public ZevRegisteredClass<ZevCachedEffect, ZevNodeAttribute> {
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
+    void ConstructProperties(bool forceSet) override;
+    ZevObject& Copy(const ZevObject& other) override;
+    // "CachedEffect" and {"Cached_Effect"} while savable, else "Null".
+    const char* GetTypeName() const override;
+    ZevStringList GetTypeFlags() const override;
     int GetAttributeType() const override { return eCachedEffect; }
+
+    int GetCategory() const { return Category.Get(); }
+    // Sets the category; a null cache changes no connection and answers
+    // the set, another replaces the connected caches and answers the
+    // connection.
+    bool SetCache(ZevCache* cache, int category);
+    ZevCache* GetCache() const;
+
+    ZevTypedProperty<int> Category;
+
+private:
+    void DisconnectCaches();
 };
 
 // Carries no data of its own.

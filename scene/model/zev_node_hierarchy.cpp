@@ -40,13 +40,18 @@ bool ZevNode::AddChild(ZevNode* child)
     }
     if (ZevNode* parent = child->GetParent())
         parent->GetRootProperty().DisconnectSrcObject(child);
-    return GetRootProperty().ConnectSrcObject(child);
+    const bool connected = GetRootProperty().ConnectSrcObject(child);
+    // The subtree's global matrices now build on another parent.
+    child->InvalidateEvaluation(true);
+    return connected;
 }
 
 ZevNode* ZevNode::RemoveChild(ZevNode* child)
 {
-    if (child)
+    if (child) {
         GetRootProperty().DisconnectSrcObject(child);
+        child->InvalidateEvaluation(true);
+    }
     return child;
 }
 
@@ -104,11 +109,21 @@ ZevNode* ZevNode::GetReferencedNode(const ZevProperty& property) const
 
 bool ZevNode::SetReferencedNode(ZevProperty& property, ZevNode* node) { return ZevSetReferencedObject(property, node); }
 
-bool ZevNode::SetTarget(ZevNode* node) { return SetReferencedNode(LookAtProperty, node); }
+bool ZevNode::SetTarget(ZevNode* node)
+{
+    const bool set = SetReferencedNode(LookAtProperty, node);
+    InvalidateEvaluation();
+    return set;
+}
 
 ZevNode* ZevNode::GetTarget() const { return GetReferencedNode(LookAtProperty); }
 
-bool ZevNode::SetTargetUp(ZevNode* node) { return SetReferencedNode(UpVectorProperty, node); }
+bool ZevNode::SetTargetUp(ZevNode* node)
+{
+    const bool set = SetReferencedNode(UpVectorProperty, node);
+    InvalidateEvaluation();
+    return set;
+}
 
 ZevNode* ZevNode::GetTargetUp() const { return GetReferencedNode(UpVectorProperty); }
 

@@ -3,6 +3,9 @@
 
 #include "scene/model/zev_node.h"
 
+#include "scene/animation/zev_anim_curve_node.h"
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
 #include "scene/geometry/zev_geometry.h"
 
 namespace {
@@ -102,6 +105,7 @@ void ZevNode::SetRotationOrder(int set, int order)
     }
     if (set == kSourcePivot)
         mTransformData.GetRotationOrder().SetOrder(order);
+    InvalidateEvaluation();
 }
 
 void ZevNode::GetRotationOrder(int set, int& order) { order = mPivotSets.Read(set).mRotationOrder; }
@@ -114,6 +118,7 @@ void ZevNode::SetUseRotationSpaceForLimitOnly(int set, bool value)
     record->mRotationSpaceForLimitOnly = value;
     if (set == kSourcePivot)
         mTransformData.SetRotationSpaceForLimitOnly(value);
+    InvalidateEvaluation();
 }
 
 bool ZevNode::GetUseRotationSpaceForLimitOnly(int set) { return mPivotSets.Read(set).mRotationSpaceForLimitOnly; }
@@ -175,6 +180,8 @@ void ZevNode::SetPivotVector(int set, Slot slot, const ZevVector4& value)
     StoreVector(set, slot, value);
     if (set == kSourcePivot)
         ApplyPivotVectorToTransformData(slot, value);
+    // Pivots are not properties: their change is told to the evaluators here.
+    InvalidateEvaluation();
 }
 
 const ZevVector4& ZevNode::GetPivotVector(int set, Slot slot) const
@@ -414,6 +421,28 @@ void ZevNode::UpdatePivotsAndLimitsFromProperties()
 {
     UpdatePivotsFromProperties();
     UpdateLimitsFromProperties();
+    UpdateRotationCurvesFromProperties();
+    InvalidateEvaluation();
+}
+
+void ZevNode::UpdateRotationCurvesFromProperties()
+{
+    // The rotation's base-layer curve node of every take interpolates the
+    // way the node asks.
+    const int mode = QuaternionInterpolate.Get();
+    ZevObject* scene = GetScene();
+    if (mode == 0 || !scene)
+        return;
+    const int stacks = scene->GetSrcObjectCount<ZevAnimStack>();
+    for (int i = 0; i < stacks; ++i) {
+        ZevAnimStack* stack = scene->GetSrcObject<ZevAnimStack>(i);
+        auto* base = static_cast<ZevAnimLayer*>(stack->GetMember(ZevCriteria::ObjectType(ZevAnimLayer::ClassId), 0));
+        ZevAnimCurveNode* curveNode = base ? LclRotation.GetCurveNode(base, false) : nullptr;
+        // The curve node refuses modes past its last one; so must a value
+        // too large for its field.
+        if (curveNode && mode > 0)
+            curveNode->SetQuaternionInterpolation(static_cast<uint16_t>(mode > 0xFFFF ? 0xFFFF : mode));
+    }
 }
 
 void ZevNode::UpdateTransformDataFromPivotSet(int set)

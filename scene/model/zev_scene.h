@@ -10,6 +10,8 @@
 #include "scene/core/zev_array.h"
 #include "scene/core/zev_registered_class.h"
 #include "scene/core/zev_sorted_map.h"
+#include "scene/core/zev_time.h"
+#include "scene/core/zev_vector.h"
 #include "scene/model/zev_document.h"
 
 class ZevAnimEvaluator;
@@ -134,6 +136,12 @@ public:
 
     // Nodes connected to the NURBS surfaces of the scene.
     int GetCurveOnSurfaceCount() const;
+
+    // The box around the global boxes of the shown nodes (with
+    // flaggedOnly, only those with object flag 0x8) at the time; false,
+    // the outputs untouched, when no node is collected.
+    bool ComputeBoundingBoxMinMaxCenter(ZevVector4& min, ZevVector4& max, ZevVector4& center, bool flaggedOnly = false,
+                                        const ZevTime& time = ZevTime(ZevTime::kInfinite));
 
 private:
     void ReleaseTimeWarpSets();

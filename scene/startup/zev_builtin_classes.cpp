@@ -64,6 +64,8 @@
 #include "scene/model/zev_marker.h"
 #include "scene/model/zev_null.h"
 #include "scene/model/zev_skeleton.h"
+#include "scene/model/zev_node_deformation.h"
+#include "scene/animation/zev_deformations_evaluator.h"
 
 namespace {
 
@@ -192,6 +194,7 @@ struct Installer {
         ZevSetBuiltInClassTable(&kTable);
         ZevSetKeyPoolHooks(&KFCurve::InitPools, &KFCurve::ReleasePools);
         PointCacheFile::Install();
+        ZevSetGeometryDeformationHook(&ZevDeformationsEvaluator::DeformGeometry);
     }
 };
 const Installer gInstaller;

@@ -1,8 +1,110 @@
 #include "world/agents/agent_food_system.h"
 
+#include <algorithm>
+
+#include "core/lock_set.h"
+#include "core/random.h"
+#include "core/task.h"
+#include "core/task_manager.h"
+#include "world/agent.h"
+#include "world/agents/game_asset.h"
+#include "world/ai_component.h"
+#include "world/entity_removal.h"
+#include "world/interaction.h"
+#include "world/model_component.h"
+#include "world/position.h"
+#include "world/region_manager.h"
+#include "world/terrain/terrain_system.h"
+#include "world/terrain_component.h"
+
 namespace world {
 
-// Filled in by its own subsystem.
-void AgentFoodSystem::UpdateRegions(const double& , const RegionSet&) {}
+using platform::math::float3;
+
+namespace {
+
+constexpr float kAboveGround = 0.5f;
+const char* const kFoodAsset = "sphere";
+
+}  // namespace
+
+int32_t AgentFoodSystem::FoodsPerRegion() const { return std::max(0, config.Get<int32_t>("foodsPerRegion")); }
+
+void AgentFoodSystem::Generate(std::function<void(float, std::string)>) {
+  const auto terrain = systemManager != nullptr ? systemManager->GetSystem<TerrainSystem>("TerrainSystem") : nullptr;
+  if (!terrain || regionManager == nullptr) return;
+  const int width = static_cast<int>(regionManager->width);
+  const int64_t regions = static_cast<int64_t>(regionManager->regionsPerSide) * regionManager->regionsPerSide;
+  const int64_t count = regions * FoodsPerRegion();
+  for (int64_t n = 0; n < count; ++n) {
+    const auto [x, z] = RandomPointInRect(IntRect{0, 0, width, width});
+    CreateFood(kFoodAsset, {x, terrain->GetHeight(x, z) + kAboveGround, z});
+  }
+}
+
+void AgentFoodSystem::CreateFood(const std::string& path, float3 position) {
+  if (regionManager == nullptr) return;
+  const int32_t id = GameAssetId(path);
+  if (id < 0) return;
+  Position where(position, {0, 0, 0, 1}, {1, 1, 1});
+  Collision collision(id, 0, 1.0f, true);
+  Model model(id, 0);
+  regionManager->CreateEntity(where, collision, model);
+}
+
+void AgentFoodSystem::UpdateRegions(const double&, const RegionSet& regions) {
+  if (regionManager == nullptr) return;
+  const int32_t sphereId = GameAssetId(kFoodAsset);
+  const auto& types = regionManager->typeTable;
+  const auto written = static_cast<uint32_t>(types.Bit<AI>() | types.Bit<Agent>());
+  const auto read = written | static_cast<uint32_t>(types.Bit<Collision>() | types.Bit<Interaction>() |
+                                                    types.Bit<Position>());
+  TaskManager::Instance().RunTask(Task("Test1_Update", LockSet(read, written, RegionManager::GetRegionIds(regions)),
+                                       [this, &regions, sphereId] { FeedAgents(regions, sphereId); }));
+}
+
+void AgentFoodSystem::FeedAgents(const RegionSet& regions, int32_t sphereId) {
+  const auto& types = regionManager->typeTable;
+  EntityQuery<Position, AI, Agent, Interaction> agents(
+      types.Bit<Position>() | types.Bit<AI>() | types.Bit<Agent>() | types.Bit<Interaction>(), regions);
+  regionManager->CollectView(agents, 0, false);
+  for (auto& entity : agents) {
+    const Interaction& interaction = entity.Get<Interaction>();
+    if (interaction.target == 0 || !(interaction.elapsed > 0)) continue;
+    const uint32_t target = interaction.target;
+    const uint64_t mask = MaskOf(*regionManager, target);
+    if ((mask & types.Bit<Collision>()) == 0) continue;
+    const auto proxy = regionManager->GetProxy<Collision>(target);
+    if (!proxy) continue;
+    const Collision& collision = proxy->Get<Collision>();
+    if (sphereId < 0 || collision.modelId != sphereId || collision.assetSource != 0) continue;
+    entity.Get<Agent>().energy += 1.0f;
+    entity.Get<AI>().foodEaten += 1.0;
+    const LockSet locks(0, static_cast<uint32_t>(mask), regionManager->GetEntityRegionIds(target));
+    const uint32_t eaten = collision.id;
+    regionManager->deferredTasks.Add(Task("Test1_Delete", locks, [this, eaten] { ReplaceSphere(eaten); }));
+  }
+}
+
+void AgentFoodSystem::ReplaceSphere(uint32_t sphereId) {
+  RegionManager* manager = regionManager;
+  if (manager == nullptr || !manager->SetComponentMask(sphereId, 0)) return;
+  const auto terrain = systemManager != nullptr ? systemManager->GetSystem<TerrainSystem>("TerrainSystem") : nullptr;
+  if (!terrain) return;
+  const RegionSet all = manager->GetAllRegions();
+  const LockSet terrainLocks(static_cast<uint32_t>(manager->typeTable.Bit<Terrain>()), 0,
+                             RegionManager::GetRegionIds(all));
+  TaskManager::Instance().RunTask(Task("Test1_LockTerrain", terrainLocks, [this, manager, &terrain, &all] {
+    terrain->AcquireRegions(all);
+    const int width = static_cast<int>(manager->width);
+    const auto [x, z] = RandomPointInRect(IntRect{0, 0, width, width});
+    const float3 at{x, terrain->GetHeight(x, z) + kAboveGround, z};
+    const auto& types = manager->typeTable;
+    const auto created = static_cast<uint32_t>(types.Bit<Model>() | types.Bit<Collision>() | types.Bit<Position>());
+    manager->deferredTasks.Add(Task("Test1_Create", LockSet(0, created, manager->GetRegionIdsAt(at)),
+                                    [this, at] { CreateFood(kFoodAsset, at); }));
+    terrain->ReleaseRegions(all);
+  }));
+}
 
 }  // namespace world

@@ -1,18 +1,80 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <unordered_set>
 
+#include "platform/math/vector.h"
+#include "world/agent.h"
+#include "world/collision_component.h"
+#include "world/interaction.h"
+#include "world/movement.h"
+#include "world/position.h"
 #include "world/world_system.h"
+
+namespace geometry {
+class CMF;
+}
 
 namespace world {
 
-// Simulates the agents' bodies: actions, movement, energy and age; registered as "AgentSystem".
+// Runs every agent (an entity with Position, Movement, Collision,
+// Interaction and Agent) once per update: turns its input bits and look
+// delta into a view direction, an impulse for the collision system,
+// interaction requests, item carrying, energy use, ageing and death.
+// Structural changes go through deferred tasks. Registered as
+// "AgentSystem"; "carryCapacity" is the heaviest collision-model mass an
+// agent can lift (0 when missing or not a number).
 class AgentSystem : public WorldSystem {
  public:
-  using WorldSystem::WorldSystem;
+  AgentSystem(std::string name, World* world);
 
   std::string GetName() override { return "Agent"; }
   void UpdateRegions(const double& elapsed, const RegionSet& regions) override;
+
+  // The body of the task "Agent" over the given regions.
+  void UpdateAgents(double elapsed, const RegionSet& regions);
+  // One agent's update; `elapsed` in seconds.
+  void UpdateAgent(Agent& agent, Position& body, Movement& movement, Collision& collision, Interaction& interaction,
+                   double elapsed);
+
+  float GetCarryCapacity() const { return carryCapacity; }
+
+  // Item carrying (world/agents/agent_carrying.cpp).
+  // Lifts the interaction's target when asked to and light enough.
+  void PickUpTarget(Agent& agent, const Interaction& interaction);
+  // Queues moving the carried item in front of the agent's eyes.
+  void QueueHeldItemPlacement(const Agent& agent, const Position& body);
+  // Releases the carried item: it fuses with an entity it touches, stays
+  // where it is when it touches the terrain, and falls otherwise.
+  void DropItem(Agent& agent);
+
+  // Bodies of the deferred tasks; each does nothing for an entity that is
+  // gone by the time it runs.
+  void FlipCamera(const Position& kept);
+  void SetCollisionEnabled(uint32_t entityId, bool enabled);
+  void Die(const Agent& kept);
+  void AcquireItem(const Agent& kept);
+  void PlaceHeldItem(const Agent& kept, platform::math::float3 target, const Position& keptBody);
+  void RemoveMergedItem(const Agent& kept);
+  void ReleaseItem(const Agent& kept);
+
+ private:
+  // The entity's component mask; 0 when the entity is unknown.
+  uint64_t MaskOf(uint32_t entityId);
+  // Whether the entity is known and has components of all the types Ts
+  // (asked before GetProxy, which expects them).
+  template <typename... Ts>
+  bool Holds(uint32_t entityId);
+  void QueueTask(const std::string& taskName, uint32_t readMask, uint32_t writeMask,
+                 std::unordered_set<uint32_t> regionIds, std::function<void()> body);
+  // Fuses the item into the struck entity as a new world model; false when
+  // the struck entity or its model is missing (the item then falls).
+  bool FuseItem(const Position& itemBody, const std::shared_ptr<geometry::CMF>& itemModel, uint32_t struckId);
+
+  float carryCapacity = 0;
 };
 
 }  // namespace world

@@ -1,8 +1,304 @@
 #include "world/agents/ai_system.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+
+#include "core/debug_log.h"
+#include "core/event_bus.h"
+#include "core/event_ids.h"
+#include "core/lock_set.h"
+#include "core/random.h"
+#include "core/task.h"
+#include "core/task_manager.h"
+#include "core/text.h"
+#include "world/agent_input.h"
+#include "world/agents/game_asset.h"
+#include "world/agents/neural_net_format.h"
+#include "world/ai_component.h"
+#include "world/entity_removal.h"
+#include "world/interaction.h"
+#include "world/movement.h"
+#include "world/region_manager.h"
+#include "world/store_file.h"
+#include "world/terrain/terrain_system.h"
+#include "world/terrain_component.h"
+
 namespace world {
 
-// Filled in by its own subsystem.
-void AiSystem::UpdateRegions(const double& , const RegionSet&) {}
+using platform::math::float2;
+using platform::math::float3;
+
+namespace {
+
+// 1 / pi as a float, held in double precision.
+constexpr double kInversePi = 0.31830987732601135;
+constexpr double kOutputScale = 4.0;
+
+std::atomic<float> mutationProbability{0.0f};
+
+// 0 for v <= 0 and NaN, 1 for v >= 1.
+double Clamp01(double v) {
+  if (!(v > 0)) return 0.0;
+  return v >= 1 ? 1.0 : v;
+}
+
+}  // namespace
+
+AiSystem::AiSystem(std::string name, World* world)
+    : WorldSystem(std::move(name), world), state(std::make_shared<AiState>()) {
+  InstallNeuralNetFormat();
+  if (regionManager != nullptr) {
+    try {
+      regionManager->globalStore.Bind(GlobalStore::kAiStateKey, std::shared_ptr<ISerialization>(state));
+    } catch (const std::invalid_argument& e) {
+      DebugLog(std::string("AiSystem: the evolution state is not kept with the world: ") + e.what());
+    }
+  }
+  // Captures what the save needs, not the system: the listener lives until
+  // the world's generation moves on.
+  EventBus::AddListener<>(
+      event_id::WorldTeardown, [kept = state, where = folder] { SaveStatistics(*kept, where); },
+      EventBus::worldGeneration.load(), false);
+}
+
+std::shared_ptr<TerrainSystem> AiSystem::Terrain() const {
+  return systemManager != nullptr ? systemManager->GetSystem<TerrainSystem>("TerrainSystem") : nullptr;
+}
+
+void AiSystem::UpdateRegions(const double&, const RegionSet& regions) {
+  if (regionManager == nullptr) return;
+  const auto& types = regionManager->typeTable;
+  const auto written = static_cast<uint32_t>(types.Bit<AI>() | types.Bit<Agent>());
+  const auto read = written | static_cast<uint32_t>(types.Bit<Position>());
+  TaskManager::Instance().RunTask(Task("AI_Update", LockSet(read, written, RegionManager::GetRegionIds(regions)),
+                                       [this, &regions] { UpdateAgents(regions); }));
+}
+
+void AiSystem::UpdateAgents(const RegionSet& regions) {
+  const auto& types = regionManager->typeTable;
+  const int32_t sphereId = GameAssetId("sphere");
+  EntityQuery<Position, Agent, AI> agents(types.Bit<Position>() | types.Bit<Agent>() | types.Bit<AI>(), regions);
+  regionManager->CollectView(agents, 0, false);
+
+  const auto senseRead = static_cast<uint32_t>(types.Bit<Collision>() | types.Bit<Model>() | types.Bit<Position>());
+  const LockSet senseLocks(senseRead, 0, RegionManager::GetRegionIds(regions));
+  Population population;
+  FitnessMap fitness;
+  for (auto& entity : agents) {
+    const NetPtr net = entity.Get<AI>().net;
+    Agent& agent = entity.Get<Agent>();
+    const Position& self = entity.Get<Position>();
+    if (!net) continue;
+    population.individuals.emplace_back(net, 0.0);
+    fitness[net] = agent.age;
+
+    const float3 forward = agent.forward;
+    const float2 forward2{forward.x, forward.z};
+    const float2 right2{forward.z, -forward.x};
+    std::array<double, 2> inputs{0.0, 1.0 / DBL_MAX};
+    TaskManager::Instance().RunTask(Task("AI_SpatialQuery", senseLocks, [&] {
+      SensingQuery spheres(senseRead, regions);
+      regionManager->CollectView(spheres, 0, false);
+      inputs = Sense(spheres, sphereId, self, forward2, right2);
+    }));
+    ApplyOutputs(agent, net->Evaluate({inputs[0], inputs[1]}));
+    if (!(agent.age < kMaxAge)) QueueOldAgeDelete(self.id);
+  }
+
+  ++updateCount;
+  population.best = state->best;
+  if (updateCount >= evolutionPeriod) {
+    updateCount = 0;
+    const std::shared_ptr<TerrainSystem> terrain = Terrain();
+    const RegionSet all = regionManager->GetAllRegions();
+    const LockSet terrainLocks(static_cast<uint32_t>(types.Bit<world::Terrain>()), 0, RegionManager::GetRegionIds(all));
+    TaskManager::Instance().RunTask(
+        Task("AI_LockTerrain", terrainLocks, [&] { EvolutionStep(terrain, population, fitness); }));
+  }
+  state->best = population.best;
+}
+
+std::array<double, 2> AiSystem::Sense(SensingQuery& spheres, int32_t sphereId, const Position& self,
+                                      float2 forward2, float2 right2) {
+  double nearest = DBL_MAX;
+  double angle = 0.0;
+  if (sphereId < 0) return {angle, 1.0 / nearest};
+  const float px = self.position.x, pz = self.position.z;
+  // Straight over the record arrays: this loop runs agents x entities times.
+  for (auto& [region, caches] : spheres.regions) {
+    for (auto& [mask, tuple] : caches.Entries()) {
+      const auto& positions = std::get<0>(tuple);
+      const auto& models = std::get<1>(tuple);
+      if (!positions || !models) continue;
+      const size_t count = std::min(positions->records.size(), models->records.size());
+      const Position* where = positions->records.data();
+      const Model* model = models->records.data();
+      for (size_t k = 0; k < count; ++k) {
+        if (model[k].modelAssetId != sphereId || model[k].assetSource != 0) continue;
+        const float dx = where[k].position.x - px;
+        const float dz = where[k].position.z - pz;
+        const double dist = static_cast<double>(std::sqrt(dx * dx + dz * dz));
+        if (!(dist < nearest)) continue;
+        nearest = dist;
+        const float along = dx * forward2.x + dz * forward2.y;
+        angle = std::acos(static_cast<double>(along) / dist) * kInversePi;
+        if (dx * right2.x + dz * right2.y < 0) angle = -angle;
+      }
+    }
+  }
+  return {angle, 1.0 / nearest};
+}
+
+void AiSystem::ApplyOutputs(Agent& agent, const std::vector<double>& outputs) {
+  agent.inputs = 0;
+  agent.lookDelta = {0, 0};
+  double a = 1.0, b = 1.0;
+  for (size_t i = 0; i < outputs.size() && i < 3; ++i) {
+    const double o = outputs[i];
+    if (i == 0) {
+      // NaN is not <= 0: it asks to interact.
+      if (!(o <= 0)) agent.inputs |= AgentInput::Interact;
+    } else if (i == 1) {
+      a -= Clamp01(o);
+    } else {
+      b -= Clamp01(o);
+    }
+  }
+  agent.speed = static_cast<float>(std::fabs((b + a) * 0.5) * kOutputScale + 1);
+  agent.inputs |= AgentInput::MoveForward;
+  agent.lookDelta.x = static_cast<float>((a - b) * kOutputScale);
+}
+
+void AiSystem::QueueOldAgeDelete(uint32_t entityId) {
+  QueueEntityRemoval(*regionManager, "AI_OldAgeDelete", entityId);
+}
+
+void AiSystem::SpawnAgent(NetPtr net, float3 position) {
+  if (regionManager == nullptr || !net) return;
+  const int32_t agentId = GameAssetId("agent");
+  if (agentId < 0) return;
+  RegionManager* manager = regionManager;
+  const auto& types = manager->typeTable;
+  const auto mask = static_cast<uint32_t>(types.Bit<Position>() | types.Bit<Movement>() | types.Bit<Interaction>() |
+                                          types.Bit<Collision>() | types.Bit<Model>() | types.Bit<Agent>() |
+                                          types.Bit<AI>());
+  const LockSet locks(0, mask, manager->GetRegionIdsAt(position));
+  manager->deferredTasks.Add(Task("AI_NewAgent", locks, [manager, agentId, position, net] {
+    Agent agent(kAllowedInputs);
+    agent.forward = {0, 0, 1};
+    agent.holdDistance = 1.0f;
+    agent.speed = 10.0f;
+    AI ai(net);
+    Interaction interaction;
+    Collision collision(agentId, 0, 1.0f, true);
+    Model model(agentId, 0);
+    Movement movement;
+    Position where(position, {0, 0, 0, 1}, {1, 1, 1});
+    manager->CreateEntity(where, movement, interaction, collision, model, agent, ai);
+  }));
+}
+
+void AiSystem::EvolutionStep(const std::shared_ptr<TerrainSystem>& terrain, Population& population,
+                             const FitnessMap& fitness) {
+  const RegionSet all = regionManager != nullptr ? regionManager->GetAllRegions() : RegionSet{};
+  if (terrain) terrain->AcquireRegions(all);
+  population.Step([this, &terrain] { return NewNetwork(terrain); },
+                  [this, &terrain](const NetPtr& a, const NetPtr& b) { return BreedNetwork(terrain, a, b); },
+                  [&fitness](const NetPtr& net) { return FitnessOf(fitness, net); });
+  if (!fitness.empty()) {
+    double sum = 0;
+    for (const auto& [net, value] : fitness) sum += value;
+    state->fitness.Add(JsonPrimitive<double>(sum / static_cast<double>(fitness.size())));
+  }
+  const auto size = static_cast<int>(population.individuals.size());
+  state->population.Add(JsonPrimitive<int>(size));
+  if (!population.individuals.empty()) {
+    const auto& [first, value] = population.individuals.front();
+    EventBus::Raise<std::string, std::string>(
+        event_id::DiagnosticValue, "Most Fit",
+        "Edges = " + std::to_string(first ? first->EdgeCount() : 0) + ", Fitness = " + SixDecimals(value));
+  }
+  EventBus::Raise<std::string, std::string>(event_id::DiagnosticValue, "Population", std::to_string(size));
+  if (terrain) terrain->ReleaseRegions(all);
+}
+
+AiSystem::NetPtr AiSystem::NewNetwork(const std::shared_ptr<TerrainSystem>& terrain) {
+  NeuralNet net(inputCount, outputCount);
+  for (uint64_t i = 0; i < inputCount; ++i) {
+    for (uint64_t o = 0; o < outputCount; ++o) {
+      net.AddEdge(static_cast<uint32_t>(i), static_cast<uint32_t>(inputCount + o), NeuralNetEdge(1.0, 0.0));
+    }
+  }
+  Mutate(net);
+  auto shared = std::make_shared<NeuralNet>(net);
+  SpawnAgent(shared, SpawnPoint(terrain));
+  return shared;
+}
+
+AiSystem::NetPtr AiSystem::BreedNetwork(const std::shared_ptr<TerrainSystem>& terrain, const NetPtr& a,
+                                        const NetPtr& b) {
+  NeuralNet child = NeuralNet::Crossover(*a, *b);
+  Mutate(child);
+  auto shared = std::make_shared<NeuralNet>(child);
+  SpawnAgent(shared, SpawnPoint(terrain));
+  return shared;
+}
+
+double AiSystem::FitnessOf(const FitnessMap& fitness, const NetPtr& net) {
+  const auto found = fitness.find(net);
+  return found == fitness.end() ? 0.0 : found->second;
+}
+
+float AiSystem::MutationProbability() { return mutationProbability.load(); }
+
+void AiSystem::Mutate(NeuralNet& net) {
+  // Fixed once, by the first network that has edges to mutate: one without
+  // would make the chance infinite.
+  if (net.EdgeCount() > 0) {
+    float unset = 0.0f;
+    mutationProbability.compare_exchange_strong(unset, 1.0f / static_cast<float>(net.EdgeCount()));
+  }
+  const float p = mutationProbability.load();
+  for (const auto& [source, target] : std::vector(net.edgeList)) {
+    if (!RandomChance(p)) continue;
+    if (RandomChance(0.5f)) {
+      net.MutateBias(source, target);
+    } else {
+      net.MutateWeight(source, target);
+    }
+  }
+}
+
+float3 AiSystem::SpawnPoint(const std::shared_ptr<TerrainSystem>& terrain) const {
+  const int width = regionManager != nullptr ? static_cast<int>(regionManager->width) : 0;
+  const auto [x, z] = RandomPointInRect(IntRect{0, 0, width, width});
+  const float ground = terrain ? terrain->GetHeight(x, z) : 0.0f;
+  return {x, ground + 1.0f, z};
+}
+
+bool AiSystem::SaveStatistics() { return SaveStatistics(*state, folder); }
+
+bool AiSystem::SaveStatistics(const AiState& state, const std::filesystem::path& folder) {
+  bool saved = true;
+  const auto save = [&](const std::string& file, const auto& series) {
+    std::ostringstream text;
+    series.Write(text);
+    int error = 0;
+    if (!ReplaceFileAtomically(folder / file, text.str(), &error)) {
+      DebugLog("AiSystem: \"" + (folder / file).string() + "\" could not be written (error " +
+               std::to_string(error) + ")");
+      saved = false;
+    }
+  };
+  save("fitness.json", state.fitness);
+  save("population.json", state.population);
+  return saved;
+}
 
 }  // namespace world

@@ -1,18 +1,99 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/math/vector.h"
+#include "world/agent.h"
+#include "world/agents/ai_state.h"
+#include "world/agents/neural_net.h"
+#include "world/agents/population.h"
+#include "world/component_view.h"
+#include "world/model_component.h"
+#include "world/collision_component.h"
+#include "world/position.h"
 #include "world/world_system.h"
 
 namespace world {
 
-// Simulates the agents' decisions and the evolution of their networks; registered as "AiSystem".
+class TerrainSystem;
+
+// Lets neural networks drive the agents: each update senses the nearest
+// food sphere for every agent, evaluates its network and writes walking,
+// turning and interaction requests into its world::Agent; agents of age 20
+// are removed; every 60th update breeds new networks (Population) and
+// spawns an agent for each. The hall of fame and the statistics live in
+// the world's AiState (global store key 4); the statistics are written as
+// "fitness.json" and "population.json" at world teardown (event 11).
+// Registered as "AiSystem".
 class AiSystem : public WorldSystem {
  public:
-  using WorldSystem::WorldSystem;
+  using NetPtr = std::shared_ptr<NeuralNet>;
+  // Keyed by network identity.
+  using FitnessMap = std::map<NetPtr, double>;
+  using SensingQuery = EntityQuery<Position, Model, Collision>;
+
+  static constexpr double kMaxAge = 20.0;
+  // Bits an AI agent may use: the four moves, Interact, TurnAllowed.
+  static constexpr uint32_t kAllowedInputs = 0x2800F;
+
+  uint64_t inputCount = 2;
+  uint64_t outputCount = 3;
+  int32_t evolutionPeriod = 60;
+  int32_t updateCount = 0;
+
+  AiSystem(std::string name, World* world);
 
   std::string GetName() override { return "AI"; }
   void UpdateRegions(const double& elapsed, const RegionSet& regions) override;
+
+  // Queues "AI_NewAgent": an agent driven by `net` at `position`. Nothing
+  // without the game asset "agent".
+  void SpawnAgent(NetPtr net, platform::math::float3 position);
+
+  // Body of "AI_LockTerrain": the population step, the statistics and the
+  // two diagnostic pairs, with every region's terrain acquired.
+  void EvolutionStep(const std::shared_ptr<TerrainSystem>& terrain, Population& population,
+                     const FitnessMap& fitness);
+  // A fully joined inputCount x outputCount network, mutated, with an agent.
+  NetPtr NewNetwork(const std::shared_ptr<TerrainSystem>& terrain);
+  // Crossover of a with b, mutated, with an agent.
+  NetPtr BreedNetwork(const std::shared_ptr<TerrainSystem>& terrain, const NetPtr& a, const NetPtr& b);
+  static double FitnessOf(const FitnessMap& fitness, const NetPtr& net);
+  // Mutates each edge with probability 1 / (edge count of the first network
+  // with edges ever mutated), bias or weight with even chance.
+  static void Mutate(NeuralNet& net);
+  // The process-wide mutation probability; 0 until fixed.
+  static float MutationProbability();
+
+  // [bearing of the nearest sphere in [-1, 1], 1 / its distance in xz];
+  // [0, 1 / DBL_MAX] without one. Only models naming game asset
+  // sphereId count; sphereId < 0 senses nothing.
+  static std::array<double, 2> Sense(SensingQuery& spheres, int32_t sphereId, const Position& self,
+                                     platform::math::float2 forward2, platform::math::float2 right2);
+  // Interact from output 0, steering and speed from outputs 1 and 2.
+  static void ApplyOutputs(Agent& agent, const std::vector<double>& outputs);
+
+  // Writes the series as "fitness.json" and "population.json" into the
+  // system's folder, each replaced atomically. False, logged, on failure.
+  bool SaveStatistics();
+  static bool SaveStatistics(const AiState& state, const std::filesystem::path& folder);
+
+  AiState& GetState() { return *state; }
+
+ private:
+  void UpdateAgents(const RegionSet& regions);
+  void QueueOldAgeDelete(uint32_t entityId);
+  platform::math::float3 SpawnPoint(const std::shared_ptr<TerrainSystem>& terrain) const;
+  std::shared_ptr<TerrainSystem> Terrain() const;
+
+  // Shared with the global store, which saves it with the world.
+  std::shared_ptr<AiState> state;
 };
 
 }  // namespace world

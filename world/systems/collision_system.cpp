@@ -214,8 +214,17 @@ bool CollisionSystem::TestModel(ContactInfo& contact, const geometry::CollisionM
   MovingQuery moving(types.Bit<Position>() | types.Bit<Movement>() | types.Bit<Collision>(), regions);
   RestingQuery resting(types.Bit<Position>() | types.Bit<Collision>(), regions);
   FillQueries(moving, resting);
+  // The terrain's full-resolution heights around the searched regions.
+  const std::shared_ptr<TerrainSystem> terrain = Terrain();
+  const RegionSet terrainRegions = terrain ? terrain->GetRegionsAround(regions) : RegionSet{};
+  const LockSet terrainLocks(static_cast<uint32_t>(types.Bit<world::Terrain>()), 0,
+                             RegionManager::GetRegionIds(terrainRegions));
   std::vector<ContactInfo> contacts;
-  if (!DetectContacts(0, contacts, model, moving, resting, true, nullptr)) return false;
+  TaskManager::Instance().RunTask(Task("Collision_TerrainLock", terrainLocks, [&] {
+    const AcquiredTerrain acquired(terrain, terrainRegions);
+    DetectContacts(0, contacts, model, moving, resting, true, nullptr);
+  }));
+  if (contacts.empty()) return false;
   contact = contacts.front();
   return true;
 }

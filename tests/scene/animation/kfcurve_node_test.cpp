@@ -96,3 +96,31 @@ TEST_F(KFCurveNodeTest, ReferencesCountUsesAndSettersReachChildrenAndChains)
     EXPECT_EQ(shared->GetUseCount(), 1);
     shared->Destroy();
 }
+
+TEST_F(KFCurveNodeTest, AllKeysMatchInterpolationNeedsKeysAndAMatchEverywhere)
+{
+    KFCurveNode* root = KFCurveNode::Create("root", ZevDataType());
+    EXPECT_EQ(root->GetLayerType(), 0);
+    EXPECT_FALSE(root->AllKeysMatchInterpolation(KFCurveKeyFlag::Constant));
+    root->Add(LeafWithCurve("a", 0.0f, 0));
+    EXPECT_FALSE(root->AllKeysMatchInterpolation(KFCurveKeyFlag::Constant));
+    KFCurveNode* stepped = LeafWithCurve("b", 0.0f, 3);
+    stepped->FCurveGet()->KeySetInterpolationAll(false, KFCurveKeyFlag::Constant);
+    root->Add(stepped);
+    EXPECT_TRUE(root->AllKeysMatchInterpolation(KFCurveKeyFlag::Constant));
+    EXPECT_TRUE(root->AllKeysMatchInterpolation(KFCurveKeyFlag::Constant | KFCurveKeyFlag::Linear));
+    stepped->FCurveGet()->KeySetInterpolation(1, KFCurveKeyFlag::Linear);
+    EXPECT_FALSE(root->AllKeysMatchInterpolation(KFCurveKeyFlag::Constant));
+
+    // Chained nodes count only when asked for.
+    KFCurveNode* chained = LeafWithCurve("c", 0.0f, 1);
+    chained->FCurveGet()->KeySetInterpolation(0, KFCurveKeyFlag::Cubic);
+    root->SetNext(chained);
+    chained->SetNext(root);
+    EXPECT_TRUE(root->AllKeysMatchInterpolation(KFCurveKeyFlag::Linear | KFCurveKeyFlag::Constant, false));
+    EXPECT_FALSE(root->AllKeysMatchInterpolation(KFCurveKeyFlag::Linear | KFCurveKeyFlag::Constant, true));
+    root->SetNext(nullptr);
+    chained->SetNext(nullptr);
+    chained->Destroy();
+    root->Destroy();
+}

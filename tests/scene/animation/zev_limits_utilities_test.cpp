@@ -7,6 +7,8 @@
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_skeleton.h"
 
+#include <cmath>
+
 namespace {
 
 class LimitsUtilitiesTest : public ManagerTest {
@@ -131,6 +133,95 @@ TEST_F(LimitsUtilitiesTest, EndSiteIsTheLongestControlPoint)
     leaf->SetNodeAttribute(mesh);
     ExpectXYZ(ZevLimitsUtilities::GetEndSite(leaf), 0, -4, 0);
     ExpectXYZ(ZevLimitsUtilities::GetEndPointTranslation(leaf), 0, -4, 0);
+}
+
+TEST_F(LimitsUtilitiesTest, EndPointsAreTheChildrensLimitedRestTranslations)
+{
+    ZevNode* bone = Node("bone");
+    ZevNode* child = Child(bone, "child", 0, 5, 0, nullptr);
+    child->TranslationMax.Set(ZevDouble3(0.0, 2.0, 0.0));
+    child->TranslationMaxY.Set(true);
+    child->TranslationActive.Set(true);
+    child->UpdatePivotsAndLimitsFromProperties();
+    ExpectXYZ(ZevLimitsUtilities::GetEndPointTranslation(bone), 0, 2, 0);
+}
+
+TEST_F(LimitsUtilitiesTest, AutomaticTranslationAndScalingCollapseToTheRestPose)
+{
+    ZevNode* hip = Node("hip");
+    ZevNode* knee = Child(hip, "knee", 0, -4, 0, nullptr);
+    knee->LclScaling.Set(ZevDouble3(1.0, 2.0, 3.0));
+    ZevLimitsUtilities limits(knee);
+    limits.SetAuto(ZevLimitsUtilities::eRotation, false);
+    const ZevVector4 preRotation = knee->GetPreRotation(0);
+    limits.UpdateAutomatic(knee);
+    ExpectXYZ(limits.GetMin(0), 0, -4, 0);
+    ExpectXYZ(limits.GetMax(0), 0, -4, 0);
+    ExpectXYZ(limits.GetMin(2), 1, 2, 3);
+    ExpectXYZ(limits.GetMax(2), 1, 2, 3);
+    // Rotation was not automatic.
+    ExpectXYZ(knee->GetPreRotation(0), preRotation[0], preRotation[1], preRotation[2]);
+
+    // Nothing without a parent, or with no automatic kind.
+    ZevLimitsUtilities rootLimits(hip);
+    hip->LclTranslation.Set(ZevDouble3(7, 7, 7));
+    rootLimits.UpdateAutomatic(hip);
+    ExpectXYZ(rootLimits.GetMin(0), 0, 0, 0);
+    for (int kind = 0; kind < 3; ++kind)
+        limits.SetAuto(kind, false);
+    knee->LclTranslation.Set(ZevDouble3(0, -9, 0));
+    limits.UpdateAutomatic(knee);
+    ExpectXYZ(limits.GetMin(0), 0, -4, 0);
+}
+
+TEST_F(LimitsUtilitiesTest, AutomaticRotationAlignsTheRotationSpaceWithTheEndPoint)
+{
+    ZevNode* hip = Node("hip");
+    hip->LclRotation.Set(ZevDouble3(0.0, 0.0, 30.0));
+    ZevNode* knee = Child(hip, "knee", 0, -4, 0, nullptr);
+    knee->LclRotation.Set(ZevDouble3(20.0, 0.0, 10.0));
+    Child(knee, "ankle", 1, -3, 0, nullptr);
+    const ZevAffineMatrix before = knee->EvaluateGlobalTransform();
+    ZevLimitsUtilities limits(knee);
+    limits.UpdateAutomatic(knee);
+    EXPECT_DOUBLE_EQ(limits.GetAxisLength(), std::sqrt(10.0));
+    EXPECT_TRUE(limits.GetRotationType());
+
+    // The frame's X axis runs to the end point, in global axes.
+    const ZevAffineMatrix parentGlobal = hip->EvaluateGlobalTransform();
+    ZevAffineMatrix pre;
+    pre.SetRotationOnly(knee->GetPreRotation(0));
+    const ZevVector4 endGlobal = before.TransformPoint(ZevVector4(1, -3, 0, 1)) - before.GetTranslation();
+    const ZevVector4 xAxis = (parentGlobal * pre).GetRow(0);
+    EXPECT_NEAR(xAxis.DotProduct(endGlobal) / endGlobal.Length(), 1.0, 1e-9);
+
+    // With its own rotation at zero and the rotation space in use, the bone
+    // keeps its rest orientation: pre- and post-rotation carry it.
+    knee->LclRotation.Set(ZevDouble3(0.0, 0.0, 0.0));
+    knee->SetRotationActive(true);
+    ZevAffineMatrix restRotation;
+    restRotation.SetRotation(before.GetRotation());
+    ZevAffineMatrix after;
+    after.SetRotation(knee->EvaluateGlobalTransform().GetRotation());
+    EXPECT_EQ(after.Compare(restRotation, 1e-9), 0);
+}
+
+TEST_F(LimitsUtilitiesTest, ABoneAtItsParentsOriginGetsTheSphericOrder)
+{
+    ZevNode* hip = Node("hip");
+    ZevNode* knee = Child(hip, "knee", 0, 0, 0, nullptr);
+    Child(knee, "ankle", 0, -3, 0, nullptr);
+    ZevLimitsUtilities limits(knee);
+    limits.UpdateAutomatic(knee);
+    EXPECT_TRUE(limits.GetRotationClampType());
+    EXPECT_DOUBLE_EQ(limits.GetAxisLength(), 3.0);
+    // No plane through three points: the bone's frame turned the short way
+    // so that its X axis points at the end.
+    ZevAffineMatrix pre;
+    pre.SetRotationOnly(knee->GetPreRotation(0));
+    const ZevVector4 xAxis = pre.GetRow(0);
+    EXPECT_NEAR(xAxis[1], -1.0, 1e-12);
+    EXPECT_NEAR(pre.GetRow(2)[2], 1.0, 1e-12);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/model/zev_axis_system.h"
 #include "scene/model/zev_global_settings.h"
+#include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
 #include <cmath>
@@ -394,6 +395,44 @@ TEST_F(BindingOperatorTest, SceneUpAxisDecidesIsSceneYUp)
     Result xUp;
     ASSERT_TRUE(op->Evaluate(object, &xUp.type, &xUp.value));
     EXPECT_TRUE(xUp.As<bool>());
+}
+
+TEST_F(BindingOperatorTest, NodePositionAndDirectionReadTheConnectedNodeWithItsTarget)
+{
+    ZevNode* node = Make<ZevNode>("lamp");
+    node->LclTranslation.Set(ZevDouble3(1.0, 2.0, 3.0));
+    node->LclRotation.Set(ZevDouble3(0.0, 0.0, 30.0));
+    ZevProperty link = Property("Lamp", ZevBuiltInDataType::Compound, 0);
+    ZevBindingOperator* position = Operator("NodePosition", "position");
+    ZevBindingOperator* direction = Operator("NodeDirection", "direction");
+    BindProperty(position, "NodePosition", "Lamp");
+    BindProperty(direction, "NodeDirection", "Lamp");
+    {
+        Result none;
+        EXPECT_FALSE(position->Evaluate(object, &none.type, &none.value));
+    }
+    ASSERT_TRUE(link.ConnectSrcObject(node));
+
+    Result at;
+    ASSERT_TRUE(position->Evaluate(object, &at.type, &at.value));
+    EXPECT_EQ(at.type, eZevTypeDouble4);
+    EXPECT_EQ(at.As<ZevDouble4>()[0], 1.0);
+    EXPECT_EQ(at.As<ZevDouble4>()[1], 2.0);
+    EXPECT_EQ(at.As<ZevDouble4>()[2], 3.0);
+    EXPECT_EQ(at.As<ZevDouble4>()[3], 0.0);
+    Result turned;
+    ASSERT_TRUE(direction->Evaluate(object, &turned.type, &turned.value));
+    EXPECT_NEAR(turned.As<ZevDouble4>()[2], 30.0, 1e-9);
+
+    // A target straight ahead along -Y turns the X axis there.
+    ZevNode* target = Make<ZevNode>("target");
+    target->LclTranslation.Set(ZevDouble3(1.0, -8.0, 3.0));
+    node->SetTarget(target);
+    Result aimed;
+    ASSERT_TRUE(direction->Evaluate(object, &aimed.type, &aimed.value));
+    ZevAffineMatrix rotation;
+    rotation.SetRotationOnly(ZevVector4(aimed.As<ZevDouble4>()[0], aimed.As<ZevDouble4>()[1], aimed.As<ZevDouble4>()[2]));
+    EXPECT_NEAR(rotation.GetRow(0)[1], -1.0, 1e-9);
 }
 
 TEST_F(BindingOperatorTest, RegisteringTwiceKeepsOneCreatorPerName)

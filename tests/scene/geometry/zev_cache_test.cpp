@@ -3,9 +3,11 @@
 #include "scene/core/zev_path.h"
 #include "scene/geometry/zev_cache.h"
 #include "scene/geometry/zev_vertex_cache_deformer.h"
+#include "scene/model/zev_node_attribute.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,7 +23,7 @@ protected:
         std::filesystem::create_directories(folder);
         path = (folder / "c.pc2").string();
         cache = ZevCache::Create(manager, "cache");
-        cache->SetCacheFileFormat(ZevCache::ePC2);
+        cache->SetCacheFileFormat(ZevCache::FormatPC2);
         cache->SetCacheFileName("c.pc2", path.c_str());
     }
     void TearDown() override
@@ -96,15 +98,15 @@ TEST_F(CacheTest, RefusalsCarryTheirMessages)
     EXPECT_FALSE(cache->OpenFileForWrite(0.0, 0.0, 3, 4, &status));
     EXPECT_STREQ(status.GetErrorText(), "Invalid sampling rate");
 
-    cache->SetCacheFileFormat(ZevCache::eUnknownFileFormat);
+    cache->SetCacheFileFormat(ZevCache::FormatUnknown);
     EXPECT_FALSE(cache->OpenFileForRead(&status));
     EXPECT_STREQ(status.GetErrorText(), "Invalid/unspecified cache format");
 
-    cache->SetCacheFileFormat(ZevCache::eAlembic);
+    cache->SetCacheFileFormat(ZevCache::FormatAlembic);
     EXPECT_FALSE(cache->OpenFileForWrite(0.0, 24.0, 3, 4, &status));
     EXPECT_STREQ(status.GetErrorText(), "Alembic Cache file write is not supported");
 
-    cache->SetCacheFileFormat(ZevCache::ePC2);
+    cache->SetCacheFileFormat(ZevCache::FormatPC2);
     EXPECT_FALSE(cache->GetChannelIndex("x", &status) >= 0);
     EXPECT_STREQ(status.GetErrorText(), "Cache file not open!");
 }
@@ -130,10 +132,52 @@ TEST_F(CacheTest, PipeNamesAndFormatsWithoutBackEndFailCleanly)
     EXPECT_FALSE(cache->IsOpen());
 
     cache->SetCacheFileName("c.xml", (folder / "c.xml").string().c_str());
-    cache->SetCacheFileFormat(ZevCache::eMC);
-    EXPECT_FALSE(cache->OpenFileForWrite(0.0, 24.0, 1, 1, &status));
-    EXPECT_NE(status.GetCode(), 0);
+    cache->SetCacheFileFormat(ZevCache::FormatMC);
+    EXPECT_FALSE(cache->OpenFileForWrite(ZevCache::MCOneFile, 24.0, nullptr, ZevCache::MC64,
+                                         ZevCache::FloatVectorArray, nullptr, &status));
+    EXPECT_STREQ(status.GetErrorText(), "The cache file can not be opened");
     EXPECT_FALSE(cache->IsOpen());
+
+    const std::string archive = (folder / "c.abc").string();
+    std::fclose(std::fopen(archive.c_str(), "wb"));
+    cache->SetCacheFileName("c.abc", archive.c_str());
+    cache->SetCacheFileFormat(ZevCache::FormatAlembic);
+    EXPECT_FALSE(cache->OpenFileForRead(&status));
+    EXPECT_STREQ(status.GetErrorText(), "The cache file can not be opened");
+}
+
+// Sample 0 holds the start frame (5 here): a time in frame 7 reads sample 2.
+TEST_F(CacheTest, GenericReadCountsFramesFromTheStartFrame)
+{
+    ASSERT_TRUE(WriteThreeSamples());
+    const ZevTime frame(ZevTime::GetTicksPerFrame(0));
+    ASSERT_GT(frame.Get(), 0);
+    float* data = nullptr;
+    unsigned count = 99;
+    const ZevTime beforeOpen(frame.Get() * 5);
+    EXPECT_FALSE(cache->Read(&data, count, &beforeOpen));
+    EXPECT_EQ(count, 0u);
+    ASSERT_TRUE(cache->OpenFileForRead(&status));
+
+    const ZevTime inFrame7(frame.Get() * 7 + frame.Get() / 2);
+    ASSERT_TRUE(cache->Read(&data, count, &inFrame7));
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(count, 12u);
+    const std::vector<double> expected = Sample(2);
+    for (size_t i = 0; i < 12; ++i)
+        EXPECT_FLOAT_EQ(data[i], float(expected[i])) << i;
+
+    // Only the count, and outside the samples.
+    EXPECT_TRUE(cache->Read(nullptr, count, &inFrame7));
+    EXPECT_EQ(count, 12u);
+    for (int64_t frameNumber : {4, 8, -100}) {
+        const ZevTime outside(frame.Get() * frameNumber);
+        data = reinterpret_cast<float*>(&count);
+        EXPECT_FALSE(cache->Read(&data, count, &outside)) << frameNumber;
+        EXPECT_EQ(data, nullptr);
+        EXPECT_EQ(count, 0u);
+    }
+    EXPECT_FALSE(cache->Read(&data, count, nullptr));
 }
 
 TEST_F(CacheTest, VertexCacheDeformerSharesOneCache)
@@ -160,4 +204,40 @@ TEST_F(CacheTest, VertexCacheDeformerSharesOneCache)
     auto* clone = static_cast<ZevVertexCacheDeformer*>(deformer->Clone(0));
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(clone->GetCache(), other);
+}
+
+TEST_F(CacheTest, CachedEffectHoldsOneCacheAndACategory)
+{
+    ZevCachedEffect* effect = ZevCachedEffect::Create(manager, "effect");
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetCategory(), 3);
+    EXPECT_EQ(effect->GetAttributeType(), 20);
+    EXPECT_STREQ(effect->GetTypeName(), "CachedEffect");
+    EXPECT_STREQ(effect->GetTypeFlags().GetStringAt(0), "Cached_Effect");
+    EXPECT_EQ(effect->GetCache(), nullptr);
+
+    ZevCache* other = ZevCache::Create(manager, "other");
+    EXPECT_TRUE(effect->SetCache(cache, 2));
+    EXPECT_TRUE(effect->SetCache(other, 2));
+    EXPECT_EQ(effect->GetCache(), other);
+    EXPECT_EQ(effect->GetSrcObjectCount<ZevCache>(), 1);
+    effect->SetCache(nullptr, 1);
+    EXPECT_EQ(effect->GetCategory(), 1);
+    EXPECT_EQ(effect->GetCache(), other);
+
+    // Copies and clones share the cache and take the category.
+    ZevCachedEffect* copy = ZevCachedEffect::Create(manager, "copy");
+    copy->SetCache(cache, 3);
+    copy->Copy(*effect);
+    EXPECT_EQ(copy->GetCache(), other);
+    EXPECT_EQ(copy->GetCategory(), 1);
+    EXPECT_EQ(copy->GetSrcObjectCount<ZevCache>(), 1);
+    auto* clone = static_cast<ZevCachedEffect*>(effect->Clone(0));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->GetCache(), other);
+    EXPECT_EQ(clone->GetCategory(), 1);
+
+    effect->SetObjectFlags(ZevObject::eZevObjectSavable, false);
+    EXPECT_STREQ(effect->GetTypeName(), "Null");
+    EXPECT_STREQ(effect->GetTypeFlags().GetStringAt(0), "Null");
 }

@@ -1,5 +1,6 @@
 #include "tests/scene/geometry/geometry_test_world.h"
 
+#include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_property_flags.h"
@@ -190,4 +191,75 @@ TEST_F(GeometryShapesTest, CreateShapePropertyMakesAnAnimatableNumberOnce)
     EXPECT_DOUBLE_EQ(property.Get<double>(), 0.0);
     EXPECT_TRUE(mesh->CreateShapeProperty("Smile"));
     EXPECT_EQ(mesh->GetPropertyCount(), before + 1);
+}
+
+TEST_F(GeometryShapesTest, ShapeChannelIsTheCurveOfTheChannelPercent)
+{
+    ZevNurbs* nurbs = ZevNurbs::Create(manager, "nurbs");
+    ZevBlendShapeChannel* channel = Channel(nurbs);
+    PlaceInScene(nurbs, nullptr, 0);
+    ZevStatus status;
+    EXPECT_EQ(nurbs->GetShapeChannel(0, 0, nullptr, true, &status), nullptr);
+    EXPECT_EQ(status.GetCode(), ZevStatus::kUnknownError);
+    EXPECT_EQ(nurbs->GetShapeChannel(1, 0, layer, true, &status), nullptr);
+    EXPECT_EQ(status.GetCode(), ZevStatus::kIndexOutOfRange);
+    EXPECT_EQ(nurbs->GetShapeChannel(0, 0, layer, false, &status), nullptr);
+
+    ZevAnimCurve* curve = nurbs->GetShapeChannel(0, 0, layer, true, &status);
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(status.GetCode(), 0);
+    EXPECT_EQ(nurbs->GetShapeChannel(0, 0, layer, false), curve);
+    ZevAnimCurveNode* node = channel->DeformPercent.GetCurveNode(layer);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetCurve(0), curve);
+}
+
+TEST_F(GeometryShapesTest, LegacyShapeCurvesMoveOntoTheShapeProperty)
+{
+    ZevNurbs* nurbs = ZevNurbs::Create(manager, "nurbs");
+    ZevBlendShapeChannel* channel = Channel(nurbs);
+    const char* names[2] = {"Smile", "Frown"};
+    for (const char* name : names)
+        channel->AddTargetShape(ZevShape::Create(manager, name), 100.0);
+    PlaceInScene(nurbs, nullptr, 0);
+
+    // The older file animated "Smile (Shape)" and "Shape 02 (Shape)".
+    const char* older[2] = {"Smile (Shape)", "Shape 02 (Shape)"};
+    ZevAnimCurve* curves[2] = {};
+    ZevAnimCurveNode* targets[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(nurbs->CreateShapeProperty(names[i]));
+        ASSERT_TRUE(nurbs->CreateShapeProperty(older[i]));
+        targets[i] = nurbs->FindProperty(names[i]).GetCurveNode(layer, true);
+        ZevAnimCurveNode* legacy = nurbs->FindProperty(older[i]).GetCurveNode(layer, true);
+        ASSERT_NE(targets[i], nullptr);
+        ASSERT_NE(legacy, nullptr);
+        curves[i] = legacy->CreateCurve(legacy->GetName(), 0u);
+        ASSERT_NE(curves[i], nullptr);
+    }
+
+    nurbs->MoveLegacyShapeCurves(nullptr);
+    EXPECT_EQ(targets[0]->GetCurveCount(0), 0);
+
+    nurbs->MoveLegacyShapeCurves(layer);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(targets[i]->GetCurveCount(0), 1) << names[i];
+        EXPECT_EQ(targets[i]->GetCurve(0), curves[i]) << names[i];
+        EXPECT_EQ(nurbs->FindProperty(older[i]).GetCurveNode(layer), nullptr) << older[i];
+    }
+}
+
+TEST_F(GeometryShapesTest, MeshesKeepTheirLegacyShapeCurves)
+{
+    ZevMesh* mesh = ZevMesh::Create(manager, "mesh");
+    Channel(mesh)->AddTargetShape(ZevShape::Create(manager, "Smile"), 100.0);
+    PlaceInScene(mesh, nullptr, 0);
+    ASSERT_TRUE(mesh->CreateShapeProperty("Smile"));
+    ASSERT_TRUE(mesh->CreateShapeProperty("Smile (Shape)"));
+    ZevAnimCurveNode* target = mesh->FindProperty("Smile").GetCurveNode(layer, true);
+    ZevAnimCurveNode* legacy = mesh->FindProperty("Smile (Shape)").GetCurveNode(layer, true);
+    ASSERT_NE(legacy->CreateCurve(legacy->GetName(), 0u), nullptr);
+    mesh->MoveLegacyShapeCurves(layer);
+    EXPECT_EQ(target->GetCurveCount(0), 0);
+    EXPECT_EQ(mesh->FindProperty("Smile (Shape)").GetCurveNode(layer), legacy);
 }

@@ -54,6 +54,22 @@ TEST_F(StereoTest, EyeMatricesPerMode)
     EXPECT_NEAR(RotationY(offAxis->GetLeftCameraLocalMatrix()), -5.0, 1e-9);
 }
 
+TEST_F(StereoTest, EyeGlobalMatricesFollowTheNode)
+{
+    ZevCameraStereo* stereo = Stereo(3, 6.5, 10);
+    EXPECT_TRUE(stereo->GetLeftCameraGlobalMatrix().IsIdentity(0.0));
+    ZevNode* node = Node("rig");
+    node->SetNodeAttribute(stereo);
+    node->LclTranslation.Set(ZevDouble3(0.0, 0.0, 10.0));
+    node->LclRotation.Set(ZevDouble3(0.0, 90.0, 0.0));
+    const ZevAffineMatrix global = node->EvaluateGlobalTransform(ZevTime(0));
+    EXPECT_EQ(stereo->GetLeftCameraGlobalMatrix().Compare(global * stereo->GetLeftCameraLocalMatrix(), 1e-12), 0);
+    const ZevVector4 right = stereo->GetRightCameraGlobalMatrix().GetTranslation();
+    // The eye's X offset turned by the node's quarter turn about Y.
+    EXPECT_NEAR(right[0], 0.0, 1e-12);
+    EXPECT_NEAR(right[2], 10.0 - 3.25, 1e-12);
+}
+
 TEST_F(StereoTest, ZeroParallaxStaysFinite)
 {
     for (int mode : {1, 2}) {

@@ -1,0 +1,11 @@
+#pragma once
+
+// Process-wide defaults of the unroll filters (this model's and the older
+// curve-node model's): the path threshold (0.25 at start) and whether the
+// path is tested (false at start). Filters read them when constructed or
+// reset. Not locked: the toolkit is used by one thread at a time.
+
+double KFCurveGetUnrollPathThreshold();
+void KFCurveSetUnrollPathThreshold(double threshold);
+bool KFCurveGetUnrollTestPath();
+void KFCurveSetUnrollTestPath(bool testPath);

@@ -1,0 +1,307 @@
+#include "scene/animation/zev_anim_curve_filter_unroll.h"
+
+#include "scene/animation/kfcurve.h"
+#include "scene/animation/kfcurve_node.h"
+#include "scene/animation/kfcurve_unroll_defaults.h"
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_curve_filter_key_synchronizer.h"
+#include "scene/animation/zev_anim_curve_node.h"
+#include "scene/animation/zev_rotation_order.h"
+#include "scene/core/zev_affine_matrix.h"
+#include "scene/core/zev_quaternion.h"
+#include "scene/core/zev_status.h"
+#include "scene/core/zev_string.h"
+#include "scene/core/zev_vector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+using Flag = KFCurveKeyFlag;
+
+// The three working copies, destroyed with the holder.
+struct TemporaryCurves {
+    ZevAnimCurve* curves[3] = {nullptr, nullptr, nullptr};
+    ~TemporaryCurves()
+    {
+        for (ZevAnimCurve* curve : curves) {
+            if (curve)
+                curve->Destroy();
+        }
+    }
+    bool Make(ZevObject* scene, ZevAnimCurve** sources)
+    {
+        for (int axis = 0; axis < 3; ++axis) {
+            char name[8];
+            std::snprintf(name, sizeof(name), "tmp%d", axis);
+            curves[axis] = ZevAnimCurve::Create(scene, name);
+            if (!curves[axis])
+                return false;
+            curves[axis]->CopyFrom(*sources[axis], true);
+        }
+        return true;
+    }
+};
+
+ZevVector4 KeyTriple(ZevAnimCurve* const* curves, int index)
+{
+    ZevVector4 triple;
+    for (int axis = 0; axis < 3; ++axis)
+        triple[axis] = index < curves[axis]->KeyGetCount() ? curves[axis]->KeyGetValue(index) : 0.0;
+    return triple;
+}
+
+ZevVector4 EvaluateTriple(KFCurve* const* curves, ZevTime time)
+{
+    ZevVector4 triple;
+    for (int axis = 0; axis < 3; ++axis)
+        triple[axis] = curves[axis]->Evaluate(time);
+    return triple;
+}
+
+} // namespace
+
+ZevAnimCurveFilterUnroll::ZevAnimCurveFilterUnroll()
+    : mPathThreshold(KFCurveGetUnrollPathThreshold()), mTestPath(KFCurveGetUnrollTestPath())
+{
+}
+
+const char* ZevAnimCurveFilterUnroll::GetName() const
+{
+    return "Unroll Filter";
+}
+
+void ZevAnimCurveFilterUnroll::Reset()
+{
+    ZevAnimCurveFilter::Reset();
+    mPathThreshold = KFCurveGetUnrollPathThreshold();
+    mTestPath = KFCurveGetUnrollTestPath();
+    mForceAutoTangents = false;
+    mRotationOrder = 0;
+    mNodeLayerType = 0;
+}
+
+bool ZevAnimCurveFilterUnroll::NeedApply(ZevAnimCurve*, ZevStatus*)
+{
+    return false;
+}
+
+bool ZevAnimCurveFilterUnroll::NeedApply(ZevObject*, ZevAnimStack*, ZevStatus*)
+{
+    return false;
+}
+
+bool ZevAnimCurveFilterUnroll::NeedApply(ZevAnimStack*, ZevStatus*)
+{
+    return false;
+}
+
+bool ZevAnimCurveFilterUnroll::Apply(ZevAnimCurve*, ZevStatus*)
+{
+    return false;
+}
+
+bool ZevAnimCurveFilterUnroll::Apply(ZevObject*, ZevAnimStack*, ZevStatus*)
+{
+    return false;
+}
+
+bool ZevAnimCurveFilterUnroll::Apply(ZevAnimStack*, ZevStatus*)
+{
+    return false;
+}
+
+bool ZevAnimCurveFilterUnroll::NeedApply(ZevAnimCurve**, int count, ZevStatus* status)
+{
+    if (status)
+        status->Clear();
+    if (count == 3)
+        return true;
+    if (status)
+        status->SetCode(ZevStatus::kUnknownError);
+    return false;
+}
+
+bool ZevAnimCurveFilterUnroll::CheckNode(ZevAnimCurveNode* node, ZevStatus* status, ZevAnimCurve** curves)
+{
+    if (status)
+        status->Clear();
+    if (!node || !node->IsAnimated(false))
+        return Fail(status, "At least one of the 3 channels should have one or more animation keys");
+    KFCurveNode* older = node->GetKFCurveNode();
+    if (!older)
+        return false;
+    mNodeLayerType = older->GetLayerType();
+    const int order = older->GetRotationOrder();
+    node->ReleaseKFCurveNode();
+    if (mNodeLayerType != KFCurveNode::kEulerRotationLayer)
+        return Fail(status, "Not an Euler rotation node");
+    int found = 0;
+    ZevAnimCurve* firsts[3] = {nullptr, nullptr, nullptr};
+    const unsigned int channels = node->GetChannelsCount();
+    for (unsigned int c = 0; c < channels; ++c) {
+        if (ZevAnimCurve* curve = node->GetCurve(c, 0)) {
+            if (found < 3)
+                firsts[found] = curve;
+            ++found;
+        }
+    }
+    if (found != 3)
+        return Fail(status, "Number of animation curves is not 3");
+    if (curves) {
+        mRotationOrder = order;
+        std::copy(firsts, firsts + 3, curves);
+    }
+    return true;
+}
+
+bool ZevAnimCurveFilterUnroll::NeedApply(ZevAnimCurveNode* node, ZevStatus* status)
+{
+    return CheckNode(node, status, nullptr);
+}
+
+bool ZevAnimCurveFilterUnroll::Apply(ZevAnimCurveNode* node, ZevStatus* status)
+{
+    ZevAnimCurve* curves[3];
+    if (!CheckNode(node, status, curves))
+        return false;
+    return Apply(curves, 3, nullptr);
+}
+
+double ZevAnimCurveFilterUnroll::PathQuality(const ZevVector4& previous, const ZevVector4& next) const
+{
+    double d2 = 0.0;
+    for (int axis = 0; axis < 3; ++axis)
+        d2 += (previous[axis] - next[axis]) * (previous[axis] - next[axis]);
+    if (d2 <= 2.220446049250313e-16)
+        return 100.0;
+    ZevAffineMatrix from;
+    ZevAffineMatrix to;
+    from.SetRotation(previous);
+    to.SetRotation(next);
+    const ZevQuaternion q = (from.Inverse() * to).GetQuaternion();
+    const double angle = 2.0 * std::acos(std::clamp(q[3], -1.0, 1.0)) * 57.29577951308232;
+    return angle * angle / d2;
+}
+
+bool ZevAnimCurveFilterUnroll::Apply(ZevAnimCurve** curves, int count, ZevStatus* status)
+{
+    if (status)
+        status->Clear();
+    if (!curves || count != 3)
+        return Fail(status, "Number of animation curves is not 3");
+    if (!curves[0] || !curves[1] || !curves[2])
+        return Fail(status, "Not enough animation curves found");
+    if (curves[0]->KeyGetCount() + curves[1]->KeyGetCount() + curves[2]->KeyGetCount() == 0)
+        return Fail(status, "No keys");
+    // Working copies live in curve X's scene; a curve outside any scene
+    // has nowhere to put them.
+    ZevObject* scene = curves[0]->GetScene();
+    if (!scene)
+        return Fail(status, "No scene for the temporary curves");
+
+    bool any = false;
+    ZevTime first(ZevTime::kInfinite);
+    ZevTime last(-ZevTime::kInfinite);
+    for (int axis = 0; axis < 3; ++axis) {
+        const int keys = curves[axis]->KeyGetCount();
+        if (keys == 0)
+            continue;
+        any = true;
+        first = std::min(first, curves[axis]->KeyGetTime(0));
+        last = std::max(last, curves[axis]->KeyGetTime(keys - 1));
+    }
+    const ZevTime workStart = any ? std::max(mStart, first) : mStart;
+    const ZevTime workStop = any ? std::min(mStop, last) : mStop;
+
+    TemporaryCurves copies;
+    if (!copies.Make(scene, curves))
+        return Fail(status, "No scene for the temporary curves");
+    ZevAnimCurve** work = copies.curves;
+
+    ZevAnimCurveFilterKeySynchronizer synchronizer;
+    synchronizer.SetStartTime(mStart);
+    synchronizer.SetStopTime(mStop);
+    if (synchronizer.NeedApply(work, 3))
+        synchronizer.Apply(work, 3);
+
+    int cache = 0;
+    const int j = static_cast<int>(work[0]->KeyFind(workStart, &cache));
+    const int end = static_cast<int>(work[0]->KeyFind(workStop, &cache));
+    if (j == -1)
+        return Fail(status, "No key to be filtered");
+
+    const ZevRotationOrder order(mRotationOrder);
+    ZevVector4 reference = j == 0 ? ZevVector4(0.0, 0.0, 0.0) : KeyTriple(work, j);
+    for (int i = j; i <= end; ++i) {
+        const ZevVector4 current = KeyTriple(work, i);
+        ZevVector4 unrolled;
+        const bool flipped = order.V2VRef(unrolled, current, reference);
+        for (int axis = 0; axis < 3; ++axis) {
+            if (i < work[axis]->KeyGetCount())
+                work[axis]->KeySetValue(i, static_cast<float>(unrolled[axis]));
+        }
+        if (mForceAutoTangents && flipped) {
+            for (int axis = 0; axis < 3; ++axis) {
+                ZevAnimCurve* copy = work[axis];
+                if (i >= copy->KeyGetCount() || copy->KeyGetInterpolation(i) != Flag::Cubic)
+                    continue;
+                const uint32_t mode = copy->KeyGetTangentMode(i);
+                if (mode != Flag::TangeantUser && mode != Flag::TangeantUserBreak)
+                    continue;
+                copy->KeySetTangentMode(i, 0x6100);
+                copy->KeySetLeftDerivative(i, 0.0f);
+                copy->KeySetLeftTangentWeight(i, kKFCurveOneThird, true);
+                copy->KeySetRightDerivative(i, 0.0f);
+                copy->KeySetRightTangentWeight(i, kKFCurveOneThird, true);
+            }
+        }
+        if (!mTestPath || PathQuality(reference, unrolled) >= mPathThreshold)
+            reference = unrolled;
+    }
+    if (end == j)
+        return true;
+
+    KFCurve* inputs[3];
+    KFCurve* unrolledKeys[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        inputs[axis] = curves[axis]->GetKFCurve();
+        unrolledKeys[axis] = work[axis]->GetKFCurve();
+        if (!inputs[axis] || !unrolledKeys[axis])
+            return Fail(status, "Not enough animation curves found");
+    }
+    if (mNodeLayerType != KFCurveNode::kEulerRotationLayer) {
+        for (int axis = 0; axis < 3; ++axis)
+            inputs[axis]->Replace(*unrolledKeys[axis], mStart, mStop, false, true, ZevTime(0));
+        return true;
+    }
+
+    // Through a rotation node: the span continues from the input at the
+    // start, the keys after it from the span's end.
+    double m = -1.0;
+    for (KFCurve* input : inputs)
+        m = std::max(m, input->KeyFind(mStart));
+    const ZevVector4 inputAtStart = EvaluateTriple(inputs, mStart);
+    const ZevVector4 inputAtStop = EvaluateTriple(inputs, mStop);
+    const ZevVector4 copyAtStart = EvaluateTriple(unrolledKeys, mStart);
+    ZevVector4 copyAtStop = EvaluateTriple(unrolledKeys, mStop);
+    ZevVector4 offset(0.0, 0.0, 0.0);
+    bool mirror = false;
+    if (m > 0.0) {
+        mirror = order.V2VRefOffset(offset, copyAtStart, inputAtStart);
+        copyAtStop = ZevVector4(copyAtStop[0] + offset[0],
+                                mirror ? offset[1] - copyAtStop[1] : copyAtStop[1] + offset[1],
+                                copyAtStop[2] + offset[2]);
+    }
+    ZevVector4 offsetAfter;
+    const bool mirrorAfter = order.V2VRefOffset(offsetAfter, inputAtStop, copyAtStop);
+    for (int axis = 0; axis < 3; ++axis) {
+        const bool isY = axis == 1;
+        inputs[axis]->ReplaceOffset(*unrolledKeys[axis], mStart, mStop, static_cast<float>(offset[axis]),
+                                    static_cast<float>(offsetAfter[axis]), isY && mirror, isY && mirrorAfter, false,
+                                    true, ZevTime(0));
+    }
+    return true;
+}

@@ -1,0 +1,183 @@
+#include "world/agents/agent_locomotion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "world/agent_input.h"
+
+namespace {
+
+using platform::math::float3;
+using platform::math::float4;
+using world::Agent;
+using world::Collision;
+using world::Movement;
+using world::Position;
+
+constexpr uint32_t kTurnAndPitch = world::TurnAllowed | world::PitchAllowed;
+
+Agent Looking(float3 forward, uint32_t allowed = kTurnAndPitch) {
+  Agent agent(allowed);
+  agent.forward = forward;
+  return agent;
+}
+
+float Yaw(const Agent& a) { return std::atan2(a.forward.x, a.forward.z); }
+float Pitch(const Agent& a) { return std::asin(a.forward.y); }
+
+TEST(AgentLook, AZeroDeltaLeavesViewAndBodyUntouched) {
+  Agent agent = Looking({0, 0, 2});
+  Position body;
+  body.rotation = {0.1f, 0.2f, 0.3f, 0.9f};
+  world::ApplyLook(agent, body);
+  EXPECT_EQ(agent.forward, (float3{0, 0, 2})) << "not even renormalised";
+  EXPECT_EQ(body.rotation, (float4{0.1f, 0.2f, 0.3f, 0.9f}));
+}
+
+TEST(AgentLook, DeltasTurnAgainstTheirSignAndAreClamped) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    float yawDelta, pitchDelta;
+    float yaw, pitch;
+  } cases[] = {
+      {"positive yaw delta turns left", 0.5f, 0, -0.5f, 0},
+      {"positive pitch delta lowers the view", 0, 0.25f, 0, -0.25f},
+      {"looking up stops short of vertical", 0, -3.0f, 0, world::kPitchLimit},
+      // 100 radians, not 1000, taken off the yaw and wrapped into one turn
+      // keeping the sign of the dividend.
+      {"a wild yaw delta counts as 100", 1000.0f, 0, std::fmod(-100.0f, 6.2831855f), 0},
+      {"NaN counts as -100", nan, 0, std::fmod(100.0f, 6.2831855f), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Agent agent = Looking({0, 0, 1});
+    agent.lookDelta = {c.yawDelta, c.pitchDelta};
+    Position body;
+    world::ApplyLook(agent, body);
+    // The wrapped yaw may come back as its equivalent in (-pi, pi].
+    EXPECT_NEAR(std::remainder(Yaw(agent) - c.yaw, 6.2831855f), 0, 1e-4f);
+    EXPECT_NEAR(Pitch(agent), c.pitch, 1e-4f);
+    EXPECT_EQ(agent.lookDelta, (platform::math::float2{0, 0})) << "consumed";
+    // The body turns about the vertical only, by the yaw.
+    EXPECT_EQ(body.rotation.x, 0.0f);
+    EXPECT_EQ(body.rotation.z, 0.0f);
+    EXPECT_NEAR(std::remainder(2 * std::atan2(body.rotation.y, body.rotation.w) - c.yaw, 6.2831855f), 0, 1e-4f);
+  }
+}
+
+TEST(AgentLook, WithoutTurnOrPitchTheViewIsOnlyRenormalisedAndTheBodyFacesIt) {
+  Agent agent = Looking({0, 0, -2}, 0);
+  agent.lookDelta = {1, 1};
+  Position body;
+  body.rotation = {0.5f, 0.5f, 0.5f, 0.5f};
+  world::ApplyLook(agent, body);
+  EXPECT_NEAR(agent.forward.z, -1.0f, 1e-6f);
+  EXPECT_NEAR(agent.forward.x, 0.0f, 1e-6f);
+  // A pure half turn about y.
+  EXPECT_EQ(body.rotation.x, 0.0f);
+  EXPECT_NEAR(std::fabs(body.rotation.y), 1.0f, 1e-6f);
+  EXPECT_NEAR(body.rotation.w, 0.0f, 1e-6f);
+}
+
+TEST(AgentLook, RotateHeldItemTurnsTheCarriedItemAndNotTheView) {
+  Agent agent = Looking({0, 0, 1}, 0);  // read from the inputs, allowed or not
+  agent.inputs = world::RotateHeldItem;
+  agent.lookDelta = {static_cast<float>(M_PI / 2), static_cast<float>(M_PI / 2)};
+  Position body;
+  world::ApplyLook(agent, body);
+  EXPECT_EQ(agent.forward, (float3{0, 0, 1}));
+  EXPECT_EQ(body.rotation, (float4{0, 0, 0, 1}));
+  // Pitch first, then yaw: qYaw qPitch = (0.5, 0.5, -0.5, 0.5).
+  const float4 q = agent.heldOrientation;
+  EXPECT_NEAR(q.x, 0.5f, 1e-6f);
+  EXPECT_NEAR(q.y, 0.5f, 1e-6f);
+  EXPECT_NEAR(q.z, -0.5f, 1e-6f);
+  EXPECT_NEAR(q.w, 0.5f, 1e-6f);
+}
+
+class AgentLocomotion : public ::testing::Test {
+ protected:
+  AgentLocomotion() : collision(1, 0, 2.0f, true) {
+    agent.forward = {0, 0, 1};
+    agent.speed = world::kWalkingSpeed;
+  }
+  void Stand(float3 normal) {
+    world::ContactInfo contact;
+    contact.normal = normal;
+    collision.Contacts().push_back(contact);
+  }
+
+  Agent agent;
+  Collision collision;
+  Movement movement;
+};
+
+TEST_F(AgentLocomotion, AWalkerInTheAirGetsNoImpulseAndSpendsNothing) {
+  Stand({0, 0.49f, 0.87f});  // steeper than 60 degrees
+  movement.velocity = {1, -3, 0};
+  collision.impulse = {5, 5, 5};
+  world::ApplyLocomotion(agent, collision, movement, {0, 0, 1}, true, 0.5);
+  EXPECT_EQ(collision.impulse, (float3{0, 0, 0}));
+  EXPECT_EQ(agent.energy, 1.0f);
+  EXPECT_EQ(agent.jumped, 0.0f) << "a jump in the air has no effect";
+}
+
+TEST_F(AgentLocomotion, AStandingWalkerIsPushedTowardsItsTargetVelocity) {
+  struct Case {
+    const char* what;
+    float3 move, velocity;
+    bool jump;
+    float3 impulse;
+  } cases[] = {
+      {"standing still is braked", {0, 0, 0}, {2, -1, 0}, false, {-2, 1, 0}},
+      {"diagonal is not faster", {1, 0, 1}, {0, 0, 0}, false,
+       {5 * 0.70710677f, 0, 5 * 0.70710677f}},
+      {"a jump replaces the vertical part", {0, 0, 1}, {0, -1, 0}, true, {0, 12, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    agent.energy = 1.0f;
+    movement.velocity = c.velocity;
+    collision.Contacts().clear();
+    Stand({0, 0.5f, 0.866f});
+    world::ApplyLocomotion(agent, collision, movement, c.move, c.jump, 0.5);
+    EXPECT_NEAR(collision.impulse.x, c.impulse.x, 1e-5f);
+    EXPECT_NEAR(collision.impulse.y, c.impulse.y, 1e-5f);
+    EXPECT_NEAR(collision.impulse.z, c.impulse.z, 1e-5f);
+    const double cost = 0.01 * platform::math::Length(collision.impulse) * 0.5;
+    EXPECT_NEAR(agent.energy, 1.0 - cost, 1e-6);
+  }
+  EXPECT_EQ(agent.jumped, 1.0f);
+}
+
+TEST_F(AgentLocomotion, AFlyerMovesFreelyAndAscendsAndOtherStatesStill) {
+  agent.movementState = 1;
+  agent.speed = world::kFlyingSpeed;
+  agent.forward = {1, 0, 0};
+  movement.velocity = {0, 0, 0};
+  world::ApplyLocomotion(agent, collision, movement, {0, 1, 1}, false, 0.5);
+  // Forward along x and up, normalised, times 50, factor 2 and 0.1.
+  EXPECT_NEAR(collision.impulse.x, 10 * 0.70710677f, 1e-5f);
+  EXPECT_NEAR(collision.impulse.y, 10 * 0.70710677f, 1e-5f);
+  EXPECT_NEAR(collision.impulse.z, 0, 1e-5f);
+  EXPECT_EQ(agent.energy, 1.0f) << "flying costs nothing";
+
+  agent.movementState = 7;
+  world::ApplyLocomotion(agent, collision, movement, {0, 0, 1}, false, 0.5);
+  EXPECT_EQ(collision.impulse, (float3{0, 0, 0}));
+}
+
+TEST(AgentMovementState, TogglingSwitchesAndTellsWhetherTheBodyCollides) {
+  Agent agent;
+  agent.speed = 3;
+  EXPECT_FALSE(world::SwitchMovementState(agent));
+  EXPECT_EQ(agent.movementState, 1);
+  EXPECT_EQ(agent.speed, world::kTakeOffSpeed);
+  EXPECT_TRUE(world::SwitchMovementState(agent));
+  EXPECT_EQ(agent.movementState, 0);
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/event_bus.h"
+#include "core/event_ids.h"
+#include "tests/world/agents/ai_world_support.h"
+#include "world/systems/action_system.h"
+#include "world/terrain_component.h"
+
+namespace {
+
+using ai_test::float3;
+
+class ActionSystemTest : public ai_test::AiWorldTest {
+ protected:
+  void Make(const std::function<float(int, int)>& height = [](int, int) { return 0.0f; }) {
+    MakeWorldOver(128, 32, height);
+    action = std::make_shared<world::ActionSystem>("ActionSystem", valley.get());
+    valley->AddWorldSystem("ActionSystem", action);
+  }
+
+  // An agent whose eye is `eye` above its position, reaching `reach` along `forward`.
+  uint32_t AddReacher(float3 at, float3 forward, float reach, float eye = 1.7f) {
+    const uint32_t id = AddAgent(at, ai_test::ConstantNet(0, 0, 0), 0, platform::math::Normalize(forward));
+    auto agent = Get<world::Agent>(id);
+    agent.eyeOffset = {0, eye, 0};
+    agent.holdDistance = reach;
+    Set(id, agent);
+    return id;
+  }
+
+  uint32_t AddCrate(float3 at, float half) {
+    world::Position position(at, {0, 0, 0, 1}, {1, 1, 1});
+    world::Collision collision(ai_test::CubeModel("crate" + std::to_string(half), half), 0, 1.0f, true);
+    return manager->CreateEntity(position, collision);
+  }
+
+  uint32_t AddTerrainEntity() {
+    world::Position position({1, 0, 1}, {0, 0, 0, 1}, {1, 1, 1});
+    world::Terrain marker;
+    return manager->CreateEntity(position, marker);
+  }
+
+  world::Interaction Update(uint32_t agent, double elapsed = 0.25) {
+    action->UpdateRegions(elapsed, All());
+    return Get<world::Interaction>(agent);
+  }
+
+  void SetMode(uint32_t agent, uint32_t mode) {
+    auto interaction = Get<world::Interaction>(agent);
+    interaction.mode = mode;
+    Set(agent, interaction);
+  }
+
+  std::shared_ptr<world::ActionSystem> action;
+};
+
+TEST_F(ActionSystemTest, NothingInReachClearsTheInteraction) {
+  Make();
+  const uint32_t agent = AddReacher({64, 0, 64}, {0, 0, 1}, 1.0f);
+  world::Interaction busy = Get<world::Interaction>(agent);
+  busy.mode = 1;
+  busy.target = 99;
+  busy.elapsed = 3.0f;
+  busy.progress = 0.5f;
+  Set(agent, busy);
+  const world::Interaction after = Update(agent);
+  EXPECT_EQ(after.target, 0u);
+  EXPECT_EQ(after.elapsed, 0.0f);
+  EXPECT_EQ(after.progress, 0.0f);
+  EXPECT_EQ(after.mode, 1u);
+}
+
+TEST_F(ActionSystemTest, CandidatesMustBeCloserThanTheSquaredLimit) {
+  Make();
+  const uint32_t agent = AddReacher({64, 0, 64}, {0, 0, 1}, 10.0f);
+  // A big crate across the reach, at squared horizontal distance 1 + 9.
+  const uint32_t edge = AddCrate({65, 1.7f, 67}, 1.5f);
+  EXPECT_EQ(Update(agent).target, 0u);
+  manager->SetComponentMask(edge, 0);
+  const uint32_t inside = AddCrate({64.0f + std::sqrt(0.99f), 1.7f, 67}, 1.5f);
+  EXPECT_EQ(Update(agent).target, inside);
+}
+
+TEST_F(ActionSystemTest, TheHeldItemIsNeverTheTarget) {
+  Make();
+  const uint32_t agent = AddReacher({64, 0, 64}, {0, 0, 1}, 2.0f);
+  const uint32_t held = AddCrate({64, 1.7f, 64.6f}, 0.2f);
+  auto body = Get<world::Agent>(agent);
+  body.heldItem = held;
+  Set(agent, body);
+  EXPECT_EQ(Update(agent).target, 0u);
+  const uint32_t ahead = AddCrate({64, 1.7f, 65.5f}, 0.2f);
+  EXPECT_EQ(Update(agent).target, ahead);
+}
+
+TEST_F(ActionSystemTest, TheClockRunsWhileUsingATarget) {
+  Make();
+  const uint32_t agent = AddReacher({64, 0, 64}, {0, 0, 1}, 2.0f);
+  const uint32_t crate = AddCrate({64, 1.7f, 65.5f}, 0.2f);
+  SetMode(agent, 1);
+  for (float expected : {0.25f, 0.5f, 0.75f}) {
+    const world::Interaction now = Update(agent, 0.25);
+    EXPECT_EQ(now.target, crate);
+    EXPECT_FLOAT_EQ(now.elapsed, expected);
+    EXPECT_EQ(now.tool, 0u);
+  }
+  auto interaction = Get<world::Interaction>(agent);
+  interaction.mode = 0;
+  interaction.progress = 0.4f;
+  Set(agent, interaction);
+  const world::Interaction idle = Update(agent);
+  EXPECT_EQ(idle.elapsed, 0.0f);
+  EXPECT_EQ(idle.progress, 0.4f);
+  EXPECT_EQ(idle.target, crate);
+}
+
+// The agent stands at (5.9, 0, -0.5): its window is x 2 .. 7, z -3 .. 2.
+// One raised vertex at the window's far corner is reached; the same just
+// outside is not, though the reach touches its column.
+TEST_F(ActionSystemTest, TerrainColumnsOfTheWindowAreHit) {
+  struct Case {
+    int x, z;
+    bool hit;
+  };
+  for (const Case& c : {Case{7, 2, true}, Case{8, 2, false}, Case{7, 3, false}}) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.z));
+    Make([c](int x, int z) { return x == c.x && z == c.z ? 5.0f : 0.0f; });
+    const uint32_t terrainEntity = AddTerrainEntity();
+    const float3 from{5.9f, 0, -0.5f};
+    const float3 towards{static_cast<float>(c.x) - from.x, 0, static_cast<float>(c.z) - from.z};
+    const uint32_t agent = AddReacher(from, towards, platform::math::Length(towards), 3.0f);
+    SetMode(agent, 1);
+    const world::Interaction after = Update(agent);
+    if (c.hit) {
+      EXPECT_EQ(after.target, terrainEntity);
+      EXPECT_EQ(after.point.x, 7.0f);
+      EXPECT_EQ(after.point.y, 5.0f);
+      EXPECT_EQ(after.point.z, 2.0f);
+      EXPECT_FLOAT_EQ(after.elapsed, 0.25f);
+    } else {
+      EXPECT_EQ(after.target, 0u);
+    }
+    action.reset();
+    terrain.reset();
+    valley.reset();
+    std::filesystem::remove_all(Saves());
+  }
+}
+
+TEST_F(ActionSystemTest, EntityHitsLeaveTheTerrainPoint) {
+  Make([](int x, int z) { return x == 66 && z == 66 ? 5.0f : 0.0f; });
+  const uint32_t agent = AddReacher({64.5f, 0, 64.5f}, {1.5f, 0, 1.5f}, 2.5f, 3.0f);
+  Update(agent);
+  const float3 point = Get<world::Interaction>(agent).point;
+  EXPECT_EQ(point.x, 66.0f);
+  EXPECT_EQ(point.z, 66.0f);
+  const uint32_t crate = AddCrate({65, 3, 65}, 0.3f);
+  const world::Interaction after = Update(agent);
+  EXPECT_EQ(after.target, crate);
+  EXPECT_EQ(after.point.x, 66.0f);
+  EXPECT_EQ(after.point.y, 5.0f);
+}
+
+TEST_F(ActionSystemTest, EachAgentReportsItsClockOnce) {
+  Make();
+  std::vector<std::pair<std::string, std::string>> reports;
+  EventBus::AddListener<std::string, std::string>(
+      event_id::DiagnosticValue, [&reports](std::string name, std::string value) { reports.emplace_back(name, value); },
+      EventBus::worldGeneration.load(), false);
+  const uint32_t agent = AddReacher({64, 0, 64}, {0, 0, 1}, 2.0f);
+  AddCrate({64, 1.7f, 65.5f}, 0.2f);
+  AddReacher({20, 0, 20}, {0, 0, 1}, 1.0f);
+  SetMode(agent, 1);
+  action->UpdateRegions(0.25, All());
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(manager->deferredTasks.Size(), 2u);
+  RunDeferred();
+  ASSERT_EQ(reports.size(), 2u);
+  std::sort(reports.begin(), reports.end());
+  EXPECT_EQ(reports[0], std::make_pair(std::string("Interact"), std::string("0.000000")));
+  EXPECT_EQ(reports[1], std::make_pair(std::string("Interact"), std::string("0.250000")));
+}
+
+}  // namespace

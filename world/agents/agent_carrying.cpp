@@ -1,0 +1,190 @@
+// Item carrying: the pick-up, the held item's placement and the drop of
+// world::AgentSystem, with their deferred tasks.
+#include <memory>
+
+#include "assets/manager/asset_manager.h"
+#include "core/event_bus.h"
+#include "core/event_ids.h"
+#include "core/lock_set.h"
+#include "core/task.h"
+#include "core/task_manager.h"
+#include "geometry/cmf.h"
+#include "geometry/collision_model.h"
+#include "platform/math/matrix.h"
+#include "platform/math/quaternion.h"
+#include "world/agents/agent_system.h"
+#include "world/contact_info.h"
+#include "world/model_component.h"
+#include "world/region_manager.h"
+#include "world/terrain_component.h"
+
+namespace world {
+
+using platform::math::float3;
+using platform::math::float4x4;
+using platform::math::quaternion;
+
+namespace {
+
+constexpr uint32_t kPickUpMode = 2;
+constexpr float kHoldFraction = 0.5f;
+
+}  // namespace
+
+void AgentSystem::PickUpTarget(Agent& agent, const Interaction& interaction) {
+  if (interaction.mode != kPickUpMode || !(interaction.elapsed > 0) || interaction.target == 0) return;
+  if (!Holds<Collision>(interaction.target)) return;
+  const auto proxy = regionManager->GetProxy<Collision>(interaction.target);
+  if (!proxy) return;
+  const Collision& shape = proxy->Get<Collision>();
+  const auto model = AssetManager::Instance()->GetModelById(shape.modelId, shape.assetSource);
+  if (!model || !model->GetCollisionModel()) return;
+  if (model->GetCollisionModel()->GetMass() > carryCapacity) return;
+  if (agent.heldItem != 0) return;
+  agent.heldItem = interaction.target;
+  const Agent kept = agent;
+  QueueTask("Agent_Aquire", 0, static_cast<uint32_t>(MaskOf(kept.heldItem)),
+            regionManager->GetEntityRegionIds(kept.heldItem), [this, kept] { AcquireItem(kept); });
+}
+
+void AgentSystem::QueueHeldItemPlacement(const Agent& agent, const Position& body) {
+  const float3 target = body.position + agent.eyeOffset + agent.forward * (agent.holdDistance * kHoldFraction);
+  const auto positionBit = static_cast<uint32_t>(regionManager->typeTable.Bit<Position>());
+  // Moving the item into the target's region writes all its components in
+  // its own region too.
+  std::unordered_set<uint32_t> regionIds = regionManager->GetRegionIdsAt(target);
+  regionIds.merge(regionManager->GetEntityRegionIds(agent.heldItem));
+  const auto itemMask = static_cast<uint32_t>(MaskOf(agent.heldItem));
+  const Agent kept = agent;
+  const Position keptBody = body;
+  QueueTask("AgentSystem UpdateHeldItemPosition", positionBit, positionBit | itemMask, std::move(regionIds),
+            [this, kept, target, keptBody] { PlaceHeldItem(kept, target, keptBody); });
+}
+
+void AgentSystem::DropItem(Agent& agent) {
+  const uint32_t itemId = agent.heldItem;
+  if (itemId == 0 || !Holds<Position, Model>(itemId)) return;
+  const auto item = regionManager->GetProxy<Position, Model>(itemId);
+  if (!item) return;
+  const Position itemBody = item->Get<Position>();
+  const Model& itemRecord = item->Get<Model>();
+  const auto itemModel = AssetManager::Instance()->GetModelById(itemRecord.modelAssetId, itemRecord.assetSource);
+  if (!itemModel) return;
+
+  // An item without a collision model touches nothing.
+  geometry::CollisionModel placed;
+  if (const auto shape = itemModel->GetCollisionModel()) placed = shape->Transformed(itemBody.GetWorldMatrix());
+  bool hit = false;
+  ContactInfo contact;
+  const auto [i, j] = regionManager->CellOf(itemBody.position.x, itemBody.position.z);
+  RegionSet searched{regionManager->grid[i][j]};
+  EventBus::Raise<bool&, ContactInfo&, geometry::CollisionModel&, RegionSet&>(event_id::CollisionQuery, hit, contact,
+                                                                              placed, searched);
+
+  const auto& types = regionManager->typeTable;
+  const auto collisionBit = static_cast<uint32_t>(types.Bit<Collision>());
+  const auto modelBit = static_cast<uint32_t>(types.Bit<Model>());
+  const bool struckOther = hit && contact.entity != itemId && contact.entity != agent.id;
+  bool settled = false;
+  if (struckOther && (MaskOf(contact.entity) & types.Bit<Terrain>()) != 0) {
+    // Released against the terrain: it stays where it is, solid.
+    TaskManager::Instance().RunTask(
+        Task("Agent_DropItem_Terrain", LockSet(collisionBit, collisionBit, regionManager->GetEntityRegionIds(itemId)),
+             [this, itemId] { SetCollisionEnabled(itemId, true); }));
+    settled = true;
+  } else if (struckOther) {
+    std::unordered_set<uint32_t> regionIds = regionManager->GetEntityRegionIds(contact.entity);
+    regionIds.merge(regionManager->GetEntityRegionIds(itemId));
+    const uint32_t struckId = contact.entity;
+    const auto positionBit = static_cast<uint32_t>(types.Bit<Position>());
+    TaskManager::Instance().RunTask(Task("Agent_DropItem_Fuse",
+                                         LockSet(positionBit | collisionBit | modelBit, collisionBit | modelBit, regionIds),
+                                         [&] { settled = FuseItem(itemBody, itemModel, struckId); }));
+    if (settled) {
+      const Agent kept = agent;
+      QueueTask("Agent_DropItem_Merge", 0, static_cast<uint32_t>(MaskOf(itemId)),
+                regionManager->GetEntityRegionIds(itemId), [this, kept] { RemoveMergedItem(kept); });
+    }
+  }
+  if (!settled) {
+    const Agent kept = agent;
+    QueueTask("Agent_DropItem_NoCollisions", 0,
+              static_cast<uint32_t>(MaskOf(itemId)) | static_cast<uint32_t>(types.Bit<Movement>()),
+              regionManager->GetEntityRegionIds(itemId), [this, kept] { ReleaseItem(kept); });
+  }
+  agent.heldItem = 0;
+}
+
+bool AgentSystem::FuseItem(const Position& itemBody, const std::shared_ptr<geometry::CMF>& itemModel,
+                           uint32_t struckId) {
+  if (!Holds<Position, Model, Collision>(struckId)) return false;
+  const auto struck = regionManager->GetProxy<Position, Model, Collision>(struckId);
+  if (!struck) return false;
+  Model& struckRecord = struck->Get<Model>();
+  AssetManager* assets = AssetManager::Instance();
+  const auto struckModel = assets->GetModelById(struckRecord.modelAssetId, struckRecord.assetSource);
+  if (!struckModel) return false;
+
+  // The item expressed in the struck entity's own frame.
+  auto moved = std::make_shared<geometry::CMF>(*itemModel);
+  moved->Transform(itemBody.GetWorldMatrix() * struck->Get<Position>().GetInverseWorldMatrix());
+  auto fused = std::make_shared<geometry::CMF>(*struckModel);
+  fused->Merge(*moved);
+  fused->SetName("");
+  const int id = assets->AddModel(fused, AssetManager::kWorldSource);
+  struckRecord.modelAssetId = id;
+  struckRecord.assetSource = AssetManager::kWorldSource;
+  Collision& struckShape = struck->Get<Collision>();
+  struckShape.modelId = id;
+  struckShape.assetSource = AssetManager::kWorldSource;
+  return true;
+}
+
+void AgentSystem::AcquireItem(const Agent& kept) {
+  const uint64_t mask = MaskOf(kept.heldItem);
+  if (mask == 0) return;
+  regionManager->SetComponentMask(kept.heldItem, mask & ~regionManager->typeTable.Bit<Movement>());
+  SetCollisionEnabled(kept.heldItem, false);
+}
+
+void AgentSystem::PlaceHeldItem(const Agent& kept, float3 target, const Position& keptBody) {
+  if (!Holds<Position>(kept.heldItem)) return;
+  {
+    const auto proxy = regionManager->GetProxy<Position>(kept.heldItem);
+    if (!proxy) return;
+    Position& item = proxy->Get<Position>();
+    item.position = target;
+    // The carried orientation first, then the agent's own rotation.
+    const quaternion held{kept.heldOrientation.x, kept.heldOrientation.y, kept.heldOrientation.z,
+                          kept.heldOrientation.w};
+    const quaternion own{keptBody.rotation.x, keptBody.rotation.y, keptBody.rotation.z, keptBody.rotation.w};
+    const quaternion turned = held * own;
+    item.rotation = {turned.x, turned.y, turned.z, turned.w};
+  }
+  regionManager->MoveEntityToPosition(kept.heldItem, target);
+}
+
+void AgentSystem::RemoveMergedItem(const Agent& kept) {
+  if (MaskOf(kept.heldItem) == 0) return;
+  regionManager->SetComponentMask(kept.heldItem, 0);
+}
+
+void AgentSystem::ReleaseItem(const Agent& kept) {
+  const uint32_t itemId = kept.heldItem;
+  const uint64_t mask = MaskOf(itemId);
+  if (mask == 0) return;
+  const uint64_t movementBit = regionManager->typeTable.Bit<Movement>();
+  if ((mask & movementBit) == 0) {
+    const uint64_t withMovement = mask | movementBit;
+    if (!regionManager->SetComponentMask(itemId, withMovement)) return;
+    EntityIdTableEntry* entry = nullptr;
+    if (!regionManager->entityIds.Find(itemId, entry)) return;
+    Movement resting({0, 0, 0}, {0, 0, 0});
+    resting.id = itemId;
+    std::lock_guard lock(regionManager->mutex);
+    regionManager->grid[entry->regionX][entry->regionZ]->AddComponent(resting, withMovement);
+  }
+  SetCollisionEnabled(itemId, true);
+}
+
+}  // namespace world
