@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/world/inventory_entries.h"
 #include "world/inventory.h"
 
 namespace {
@@ -12,18 +13,8 @@ namespace {
 using world::Inventory;
 using world::InventoryItem;
 
-struct Entry {
-  uint32_t typeEntity;
-  int32_t type;
-  uint32_t quantity;
-  bool operator==(const Entry&) const = default;
-};
-
-std::vector<Entry> Entries(const Inventory& inventory) {
-  std::vector<Entry> out;
-  for (const InventoryItem& item : inventory.entries) out.push_back({item.TypeEntity, item.Type, item.Quantity});
-  return out;
-}
+using inventory_test::Entries;
+using inventory_test::Entry;
 
 Inventory Make(const std::vector<Entry>& entries, int32_t selected) {
   Inventory inventory;

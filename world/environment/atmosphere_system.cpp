@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <stdexcept>
 #include <utility>
 
+#include "core/debug_log.h"
 #include "core/numeric.h"
 #include "world/region_manager.h"
 
@@ -45,7 +45,10 @@ void AtmosphereSystem::Generate(std::function<void(float, std::string)>) {
   const auto width = config.Get<std::uint16_t>("voxelWidth");
   const auto height = config.Get<std::uint16_t>("atmosphereHeight");
   if (width == 0) {
-    throw std::invalid_argument("AtmosphereSystem: \"voxelWidth\" is 0; it must be at least 1 world sample");
+    // Sizes divide by it. The world is still made, without air.
+    ShowError("AtmosphereSystem: \"voxelWidth\" is 0 (or missing); it must be at least 1 world sample. "
+              "The world gets no atmosphere grid.");
+    return;
   }
   Atmosphere* atmosphere = GetAtmosphere();
   if (atmosphere == nullptr) return;

@@ -22,8 +22,9 @@ class AtmosphereSystem : public WorldSystem {
   // One pressure exchange over the whole grid; the arguments are not used.
   void UpdateRegions(const double& elapsed, const RegionSet& regions) override;
   // Reads "voxelWidth" and "atmosphereHeight", sizes the grid (a grid that
-  // is larger already stays) and sets every temperature. Throws
-  // std::invalid_argument for a "voxelWidth" of 0.
+  // is larger already stays) and sets every temperature. A "voxelWidth" of
+  // 0 is refused with an error on the diagnostic output; the grid is left
+  // as it is.
   void Generate(std::function<void(float, std::string)> progress) override;
   // The temperature at a world position, weighted over the voxels around
   // it (exact at grid points); 0 outside the grid.

@@ -15,7 +15,7 @@
 #include "world/model_component.h"
 #include "world/region.h"
 #include "world/region_manager.h"
-#include "world/systems/entity_removal.h"
+#include "world/entity_removal.h"
 #include "world/terrain/terrain_system.h"
 
 namespace world {
@@ -197,7 +197,7 @@ void PlantSystem::UpdatePlants(Update& update) {
   UpdateScales(update.updated);
   // The update's locks cover the plant records only: the deletions run with
   // the deferred tasks, under the locks of each entity's whole mask.
-  for (uint32_t id : update.dead) QueueEntityDeletion(*regionManager, "Plant_RemovePlant", id);
+  for (uint32_t id : update.dead) QueueEntityRemoval(*regionManager, "Plant_RemovePlant", id);
 }
 
 }  // namespace world

@@ -13,7 +13,8 @@
 #include "world/movement.h"
 #include "world/position.h"
 #include "world/region_manager.h"
-#include "world/systems/entity_removal.h"
+#include "world/entity_removal.h"
+#include "world/systems/entity_region.h"
 #include "world/terrain_component.h"
 
 namespace world {
@@ -57,7 +58,7 @@ void ConstructSystem::DeliverItem(uint32_t itemEntity, int itemAssetId, const Co
   auto& types = regionManager->typeTable;
   const uint64_t needed = types.Bit<Position>() | types.Bit<Model>() | types.Bit<Collision>();
   for (const ContactInfo& contact : collision.Contacts()) {
-    const uint64_t mask = EntityMask(*regionManager, contact.entity);
+    const uint64_t mask = MaskOf(*regionManager, contact.entity);
     if ((mask & types.Bit<Terrain>()) != 0 || (mask & needed) != needed) continue;
     const auto proxy = regionManager->GetProxy<Position, Model, Collision>(contact.entity);
     if (!proxy) continue;
@@ -65,7 +66,7 @@ void ConstructSystem::DeliverItem(uint32_t itemEntity, int itemAssetId, const Co
     if (!construct) continue;
     for (const Construct::Requisite& requisite : construct->requisites) {
       if (requisite.item != static_cast<uint32_t>(itemAssetId)) return;
-      QueueEntityDeletion(*regionManager, "ConstructSystem_Delete", itemEntity);
+      QueueEntityRemoval(*regionManager, "ConstructSystem_Delete", itemEntity);
       // The construct may lie in a region outside this task's: its records
       // are written under locks of their own.
       const Model successor(static_cast<int32_t>(construct->successor), construct->successorType);

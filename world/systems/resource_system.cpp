@@ -21,7 +21,8 @@
 #include "world/collision_component.h"
 #include "world/model_component.h"
 #include "world/region_manager.h"
-#include "world/systems/entity_removal.h"
+#include "world/entity_removal.h"
+#include "world/systems/entity_region.h"
 #include "world/terrain/terrain_system.h"
 #include "world/terrain_component.h"
 
@@ -111,7 +112,7 @@ void ResourceSystem::ApplyInteractions(const RegionSet& regions) {
     interaction.progress = 0;
     const float force = mass * interactionPressure;
 
-    const uint64_t targetMask = EntityMask(*regionManager, interaction.target);
+    const uint64_t targetMask = MaskOf(*regionManager, interaction.target);
     if ((targetMask & types.Bit<Collision>()) != 0) {
       StrikeEntity(pose, agent, interaction, tool, toolShape, force);
     } else if ((targetMask & types.Bit<Terrain>()) != 0) {
@@ -151,7 +152,7 @@ void ResourceSystem::StrikeEntity(const Position& agentPose, Agent& agent, const
     if (body.integrity > 0 || !AssetManager::Instance()->GetEntity(body.modelId, body.assetSource, asset) || !asset)
       return;
     const uint64_t writes = types.Bit<Collision>() | types.Bit<Model>() | types.Bit<Position>() |
-                            EntityMask(*regionManager, target);
+                            MaskOf(*regionManager, target);
     const LockSet cutLocks(0, static_cast<uint32_t>(writes), EntityRegionIdOrZero(*regionManager, target));
     const float4x4 inverse = targetPose.GetInverseWorldMatrix();
     regionManager->deferredTasks.Add(
@@ -186,7 +187,7 @@ void ResourceSystem::StrikeTerrain(Agent& agent, const Interaction& interaction,
 
 void ResourceSystem::BreakToolIfWornOut(Agent& agent, const Collision& tool) {
   if (tool.integrity > 0) return;
-  QueueEntityDeletion(*regionManager, "ResourceSystem_Delete", agent.heldItem);
+  QueueEntityRemoval(*regionManager, "ResourceSystem_Delete", agent.heldItem);
   agent.heldItem = 0;
 }
 

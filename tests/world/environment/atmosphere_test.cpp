@@ -7,9 +7,9 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 
+#include "platform/debug_output.h"
 #include "tests/world/world_test_support.h"
 #include "world/atmosphere.h"
 #include "world/region_manager.h"
@@ -127,10 +127,15 @@ TEST_F(AtmosphereTest, HeightBelowOneVoxelGivesNoVoxelsAndTemperatureZero) {
   EXPECT_EQ(system->GetTemperature({0, 0, 0}), 0.0f);
 }
 
-TEST_F(AtmosphereTest, VoxelWidthZeroIsRefused) {
+TEST_F(AtmosphereTest, VoxelWidthZeroIsRefusedWithAClearError) {
+  const auto log = scratch.path / "log.txt";
+  ASSERT_TRUE(platform::SetDebugLogFile(log));
   auto system = MakeSystem(R"({"voxelWidth": 0, "atmosphereHeight": 64})");
-  EXPECT_THROW(system->Generate([](float, std::string) {}), std::invalid_argument);
+  system->Generate([](float, std::string) {});
+  platform::CloseDebugLogFile();
   EXPECT_EQ(Air().grid.Count(), 0u);
+  EXPECT_EQ(Air().voxelWidth, 0);
+  EXPECT_NE(world_test::ReadBytes(log).find("\"voxelWidth\" is 0"), std::string::npos);
 }
 
 TEST(PressureExchange, ZeroFacesKeepPressureAndSetTheLocalMean) {

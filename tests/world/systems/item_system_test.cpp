@@ -12,6 +12,7 @@
 #include "tests/world/systems/item_assets.h"
 #include "tests/world/world_fixture.h"
 #include "world/deferred_tasks.h"
+#include "tests/world/inventory_entries.h"
 #include "world/inventory.h"
 #include "world/region_manager.h"
 #include "world/world.h"
@@ -21,18 +22,8 @@ namespace {
 using world::Inventory;
 using world::InventoryItem;
 
-struct Entry {
-  uint32_t typeEntity;
-  int32_t type;
-  uint32_t quantity;
-  bool operator==(const Entry&) const = default;
-};
-
-std::vector<Entry> Entries(const Inventory& inventory) {
-  std::vector<Entry> out;
-  for (const InventoryItem& item : inventory.entries) out.push_back({item.TypeEntity, item.Type, item.Quantity});
-  return out;
-}
+using inventory_test::Entries;
+using inventory_test::Entry;
 
 // The inventory events in the order heard: "28:index" and "20:selection".
 class ItemSystemTest : public world_test::WorldFolderTest {
