@@ -85,16 +85,11 @@ struct Fixture {
   }
 
   world::PlantSystem::Update MakeUpdate(int side) {
-    world::PlantSystem::Update update;
+    world::RegionSet updated;
     for (int i = 0; i < side; ++i) {
-      for (int j = 0; j < side; ++j) update.updated.insert(owner->GetRegionManager()->grid[i][j]);
+      for (int j = 0; j < side; ++j) updated.insert(owner->GetRegionManager()->grid[i][j]);
     }
-    world::TerrainSystem::Rect rect{0, 0, side, side};
-    update.window = terrain->GetRegionsAround(rect);
-    update.rect = {0, 0, side, side};
-    update.maxPlants = 100 * side * side;
-    update.dt = 1.0 / 60.0;
-    return update;
+    return plants->PrepareUpdate(updated, 100 * side * side, 1.0 / 60.0);
   }
 
   std::filesystem::path folder;

@@ -89,9 +89,7 @@ void PlantSystem::UpdateRegions(const double& elapsed, const RegionSet& regions)
   });
 }
 
-void PlantSystem::RunUpdateThread(RegionSet regions, int maxPlants, double elapsed) {
-  if (regions.empty() || !terrain || regionManager == nullptr) return;
-  if (auto self = TaskManager::Instance().CurrentThread(); self && self->IsStopRequested()) return;
+PlantSystem::Update PlantSystem::PrepareUpdate(RegionSet regions, int maxPlants, double elapsed) const {
   Update update;
   int iMin = INT_MAX, jMin = INT_MAX, iMax = INT_MIN, jMax = INT_MIN;
   for (const auto& region : regions) {
@@ -100,12 +98,19 @@ void PlantSystem::RunUpdateThread(RegionSet regions, int maxPlants, double elaps
     jMin = std::min(jMin, static_cast<int>(region->j));
     jMax = std::max(jMax, static_cast<int>(region->j));
   }
-  update.rect = {iMin, jMin, iMax - iMin + 1, jMax - jMin + 1};
-  TerrainSystem::Rect grown{iMin, jMin, iMax - iMin + 1, jMax - jMin + 1};
-  update.window = terrain->GetRegionsAround(grown);
+  if (!regions.empty()) update.rect = {iMin, jMin, iMax - iMin + 1, jMax - jMin + 1};
+  TerrainSystem::Rect grown = update.rect;
+  if (terrain && !regions.empty()) update.window = terrain->GetRegionsAround(grown);
   update.updated = std::move(regions);
   update.maxPlants = maxPlants;
   update.dt = elapsed;
+  return update;
+}
+
+void PlantSystem::RunUpdateThread(RegionSet regions, int maxPlants, double elapsed) {
+  if (regions.empty() || !terrain || regionManager == nullptr) return;
+  if (auto self = TaskManager::Instance().CurrentThread(); self && self->IsStopRequested()) return;
+  Update update = PrepareUpdate(std::move(regions), maxPlants, elapsed);
   if (!geneticPlants) return;
 
   const auto ids = RegionManager::GetRegionIds(update.window);

@@ -74,6 +74,9 @@ class PlantSystem : public WorldSystem {
   // it has one.
   static void AddStaticTreeAsset();
 
+  // The inputs of one update of the regions: their index rectangle and
+  // the window around it; the working state empty.
+  Update PrepareUpdate(RegionSet regions, int maxPlants, double elapsed) const;
   // Body of the "Plant_Update" thread.
   void RunUpdateThread(RegionSet regions, int maxPlants, double elapsed);
   uint32_t GetPlantThreadId() const;

@@ -77,21 +77,9 @@ class PlantTest : public terrain_test::TerrainTest {
 
   // An update over the regions with its quadtree, as the thread sets it up.
   world::PlantSystem::Update MakeUpdate(const world::RegionSet& updated, double dt) {
-    world::PlantSystem::Update update;
-    update.updated = updated;
-    update.window = terrain->GetRegionsAround(updated);
-    update.maxPlants = 100 * static_cast<int>(updated.size());
-    update.dt = dt;
+    auto update = plants->PrepareUpdate(updated, 100 * static_cast<int>(updated.size()), dt);
     update.tree = std::make_shared<world::PlantTree>(static_cast<float>(terrain->GetWorldWidth()) + 64, 16,
                                                      platform::math::float2{-32, -32}, 100);
-    int iMin = 1 << 20, jMin = 1 << 20, iMax = -1, jMax = -1;
-    for (const auto& region : updated) {
-      iMin = std::min(iMin, static_cast<int>(region->i));
-      jMin = std::min(jMin, static_cast<int>(region->j));
-      iMax = std::max(iMax, static_cast<int>(region->i));
-      jMax = std::max(jMax, static_cast<int>(region->j));
-    }
-    update.rect = {iMin, jMin, iMax - iMin + 1, jMax - jMin + 1};
     return update;
   }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/cylinder.h"
+#include "tests/world/environment/plant_test_support.h"
 
 namespace {
 
@@ -24,18 +25,7 @@ std::size_t WoodVertices(geometry::CMF& model, int group) {
 }
 
 // A leaf model of one mesh per group.
-std::shared_ptr<geometry::CMF> LeafModel() {
-  auto leaf = std::make_shared<geometry::CMF>("leaf");
-  leaf->AddLodGroup(0);
-  geometry::Mesh mesh;
-  auto part = std::make_shared<geometry::MeshPart>();
-  part->materialName = "leafy";
-  part->vertices.resize(3);
-  part->indices = {0, 1, 2};
-  mesh.AddPart(part);
-  leaf->AddMesh(mesh, 0);
-  return leaf;
-}
+std::shared_ptr<geometry::CMF> LeafModel() { return plant_test::Triangle("leaf"); }
 
 TEST(TreeModel, EightLevelsWithThresholds16To128AndAScaledCylinder) {
   auto tree = TreeModelBuilder::Build(0, 7.0f, 2, nullptr, nullptr);
