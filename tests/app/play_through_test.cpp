@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -83,6 +85,15 @@ class PlaySession {
     return WaitFor("menu " + name, timeout, [&] { return CountOf(ReadAll(log_), "[gui] menu " + name + "\n") > seen; });
   }
 
+  // The player's position the pause menu printed last, empty when none.
+  std::string PausedAt() const {
+    const std::string text = ReadAll(log_);
+    const std::string mark = "[gui] paused at ";
+    const size_t at = text.rfind(mark);
+    if (at == std::string::npos) return "";
+    return text.substr(at + mark.size(), text.find('\n', at) - at - mark.size());
+  }
+
   size_t MenusSeen(const std::string& name) const { return CountOf(ReadAll(log_), "[gui] menu " + name + "\n"); }
 
   void Picture(const std::string& name) { SaveWindowPicture(display_, window_, output_ / "pictures" / name); }
@@ -112,12 +123,15 @@ class PlaySession {
     ClickLeft(display_, window_, width / 2, height / 2 - 90 + 60 + 6 + 24 + 60 * index);
   }
 
-  void Tap(unsigned long keysym) {
-    // Held longer than a loaded world's slowest frames: the game reads the
-    // keyboard's state once per frame.
+  // Holds the key down until the menu is announced: a frame of a loading
+  // world may outlast a short tap, and the game reads the keyboard's state
+  // once per frame; a held key counts as one press.
+  bool HoldUntilMenu(unsigned long keysym, const std::string& menu, std::chrono::seconds timeout) {
+    const size_t seen = MenusSeen(menu);
     PressKey(display_, keysym, true);
-    std::this_thread::sleep_for(400ms);
+    const bool shown = WaitForMenu(menu, seen, timeout);
     PressKey(display_, keysym, false);
+    return shown;
   }
 
   // Closes the window the way a window manager does.
@@ -149,6 +163,13 @@ class PlaySession {
   Window window_ = 0;
 };
 
+// x and z of a printed "(x, y, z)".
+std::optional<std::pair<double, double>> Ground(const std::string& text) {
+  double x = 0, y = 0, z = 0;
+  if (std::sscanf(text.c_str(), "(%lf, %lf, %lf)", &x, &y, &z) != 3) return std::nullopt;
+  return std::pair{x, z};
+}
+
 fs::path OutputFolder(const std::string& run) {
   const fs::path folder = fs::current_path() / "play_through" / run;
   std::error_code ignored;
@@ -167,6 +188,7 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
 
   TempFolder folder;
   fs::copy(PROJECT_DATA_DIR, folder.path(), fs::copy_options::recursive);
+  std::optional<std::pair<double, double>> closedAt;
 
   {
     PlaySession run(display, folder.path(), OutputFolder("first"));
@@ -195,8 +217,9 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     std::this_thread::sleep_for(1s);
     run.Picture("world.png");
 
-    run.Tap(XK_Escape);
-    ASSERT_TRUE(run.WaitForMenu("game_paused", 0, 30s));
+    ASSERT_TRUE(run.HoldUntilMenu(XK_Escape, "game_paused", 30s));
+    closedAt = Ground(run.PausedAt());
+    ASSERT_TRUE(closedAt.has_value()) << run.PausedAt();
     run.ClickPauseMenuButton(1);
     ASSERT_TRUE(run.WaitForMenu("main", 1, 60s));
     ASSERT_TRUE(run.WaitFor("main menu after Close World", 30s, [&] { return run.MainMenuShown(); }));
@@ -213,8 +236,13 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     EXPECT_EQ(run.MenusSeen("loading"), 1u);
     std::this_thread::sleep_for(1s);
     run.Picture("continued.png");
-    run.Tap(XK_Escape);
-    ASSERT_TRUE(run.WaitForMenu("game_paused", 0, 30s));
+    ASSERT_TRUE(run.HoldUntilMenu(XK_Escape, "game_paused", 30s));
+    // The continued world put the player back where the first run closed
+    // (over the ground: the height is not kept still, see the notes).
+    const auto continuedAt = Ground(run.PausedAt());
+    ASSERT_TRUE(continuedAt.has_value()) << run.PausedAt();
+    EXPECT_NEAR(continuedAt->first, closedAt->first, 0.2) << run.PausedAt();
+    EXPECT_NEAR(continuedAt->second, closedAt->second, 0.2) << run.PausedAt();
     run.ClickPauseMenuButton(1);
     ASSERT_TRUE(run.WaitFor("main menu after Close World", 60s, [&] { return run.MainMenuShown(); }));
     run.CloseWindow();
