@@ -107,3 +107,8 @@ bool SaveGameConfig(const fs::path& file, const JsonParser& value) {
 std::string ReadConfigText(const JsonParser& config, const std::string& key) {
   return JsonParser::Unquote(config.Get(key).text);
 }
+
+std::string ScriptFolderOf(const JsonParser& config) {
+  const std::string folder = ReadConfigText(config, "luaDirectory");
+  return folder.empty() ? "Lua" : folder;
+}

@@ -52,6 +52,21 @@ TEST(LoadGameConfig, ReadsTheLenientDialect) {
   EXPECT_EQ(ReadConfigText(loaded.value, "luaDirectory"), "Lua");
 }
 
+// Without a script folder the game would start with no menu at all.
+TEST(ScriptFolderOf, FallsBackToTheShippedFolderWhenTheSettingsNameNone) {
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {R"({"luaDirectory": "Scripts"})", "Scripts"},
+      {"{}", "Lua"},
+      {R"({"luaDirectory": ""})", "Lua"},
+      {R"({"bogus": 1})", "Lua"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ScriptFolderOf(JsonParser(c.text)), c.expected) << c.text;
+  EXPECT_EQ(ScriptFolderOf(LoadGameConfig("no such folder/game.json").value), "Lua");
+}
+
 TEST(SaveGameConfig, ReplacesTheFileAndKeepsItsPermissions) {
   TempFolder folder;
   const fs::path file = folder.path() / "game.json";
