@@ -139,6 +139,8 @@ TEST(EndToEnd, TheWindowShowsTheClearColourAndClosingItExitsWithZero) {
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   TempFolder folder;
   PrepareWorkingFolder(folder);
+  // Without the interface script no menu covers the cleared frame.
+  fs::remove(folder.path() / "Lua" / "main.lua");
   GameProcess game(folder.path(), {});
   ASSERT_TRUE(game.started());
 
