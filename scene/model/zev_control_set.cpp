@@ -109,6 +109,11 @@ bool ZevControlSet::GetEffector(int index, ZevEffector* effector) const
     return true;
 }
 
+const ZevEffector* ZevControlSet::GetEffectorPtr(int index) const
+{
+    return ValidEffector(index) ? &mEffectors[index] : nullptr;
+}
+
 bool ZevControlSet::SetEffectorAux(int index, ZevNode* node, int slot)
 {
     if (!ValidEffector(index) || !ValidSlot(slot))

@@ -59,6 +59,8 @@ public:
     // An effector without node becomes the plain default.
     bool SetEffector(int index, const ZevEffector& effector);
     bool GetEffector(int index, ZevEffector* effector) const;
+    // The record itself, node or not (its flags are read here); null out of range.
+    const ZevEffector* GetEffectorPtr(int index) const;
     // Slots are 1..14.
     bool SetEffectorAux(int index, ZevNode* node, int slot);
     bool GetEffectorAux(int index, ZevNode** node, int slot) const;
