@@ -1,5 +1,6 @@
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_manager.h"
+#include "scene/core/zev_property_table.h"
 #include "scene/model/zev_character.h"
 #include "scene/model/zev_character_pose.h"
 #include "scene/model/zev_node.h"
@@ -20,22 +21,40 @@ bool IsOf(const ZevObject* object, const ZevClassId& classId)
     return object && object->GetClassId().Is(classId);
 }
 
-// The root first, then every property in order.
-template <typename Visit>
-void ForEachProperty(const ZevObject& object, Visit visit)
+// The properties of the object that hold connection records, the root
+// first: only they can link to other objects. Read from the object's own
+// table entries, which is much cheaper than walking every property.
+std::vector<ZevProperty> LinkedProperties(const ZevObject& object)
 {
-    visit(object.GetRootProperty());
-    for (ZevProperty property = object.GetFirstProperty(); property.IsValid();
-         property = object.GetNextProperty(property))
-        visit(property);
+    std::vector<ZevProperty> properties;
+    const ZevPropertyHandle& root = object.GetRootProperty().GetHandle();
+    ZevPropertyTable* table = root.GetTable();
+    if (!table)
+        return properties;
+    const int end = table->MaxId();
+    for (int id = 0; id < end; ++id) {
+        const ZevPropertyTableEntry* entry = table->GetOwnEntry(id);
+        if (entry && entry->connection)
+            properties.emplace_back(ZevPropertyHandle(table, id));
+    }
+    return properties;
 }
 
-int CountDestinations(const ZevObject& object)
-{
-    int count = 0;
-    ForEachProperty(object, [&](const ZevProperty& property) { count += property.GetDstCount(); });
-    return count;
-}
+// Each object's linked properties, looked up once.
+class LinkCache {
+public:
+    void Reserve(size_t count) { mProperties.reserve(count); }
+    const std::vector<ZevProperty>& Of(const ZevObject* object)
+    {
+        auto found = mProperties.find(object);
+        if (found == mProperties.end())
+            found = mProperties.emplace(object, LinkedProperties(*object)).first;
+        return found->second;
+    }
+
+private:
+    std::unordered_map<const ZevObject*, std::vector<ZevProperty>> mProperties;
+};
 
 // Which objects go: the start objects, and every object all of whose
 // destination links lead to objects that go. A work list instead of
@@ -45,6 +64,14 @@ public:
     ObjectList output;
     CountMap remaining;
     ObjectSet collected;
+    LinkCache links;
+
+    void Reserve(size_t count)
+    {
+        output.reserve(count);
+        collected.reserve(count);
+        links.Reserve(count);
+    }
 
     void Collect(ZevObject* start)
     {
@@ -66,7 +93,7 @@ public:
             ZevObject* owner = frame.sourceOwners[frame.next++];
             auto entry = remaining.find(owner);
             if (entry == remaining.end())
-                entry = remaining.emplace(owner, CountDestinations(*owner)).first;
+                entry = remaining.emplace(owner, CountDestinations(owner)).first;
             if (--entry->second > 0 || !Enter(owner))
                 continue;
             stack.push_back({owner, SourceOwners(*owner), 0});
@@ -84,33 +111,40 @@ private:
         return true;
     }
 
-    static std::vector<ZevObject*> SourceOwners(const ZevObject& object)
+    int CountDestinations(const ZevObject* object)
+    {
+        int count = 0;
+        for (const ZevProperty& property : links.Of(object))
+            count += property.GetDstCount();
+        return count;
+    }
+
+    std::vector<ZevObject*> SourceOwners(const ZevObject& object)
     {
         std::vector<ZevObject*> owners;
-        ForEachProperty(object, [&](const ZevProperty& property) {
+        for (const ZevProperty& property : links.Of(&object)) {
             const int count = property.GetSrcCount();
             for (int i = 0; i < count; ++i) {
                 if (ZevObject* owner = property.GetSrc(i).GetZevObject())
                     owners.push_back(owner);
             }
-        });
+        }
         return owners;
     }
 };
 
 // Drops the links from the object's properties to destinations whose owner
 // is collected (cutCollected) or is not (otherwise), last first.
-void CutDestinations(ZevObject& object, const ObjectSet& collected, bool cutCollected)
+void CutDestinations(const std::vector<ZevProperty>& properties, const ObjectSet& collected, bool cutCollected)
 {
-    ForEachProperty(object, [&](const ZevProperty& constProperty) {
-        ZevProperty property = constProperty;
+    for (ZevProperty property : properties) {
         for (int i = property.GetDstCount() - 1; i >= 0; --i) {
             const ZevProperty destination = property.GetDst(i);
             const bool isCollected = collected.count(destination.GetZevObject()) != 0;
             if (isCollected == cutCollected)
                 property.DisconnectDst(destination);
         }
-    });
+    }
 }
 
 ObjectList CollectObjectsToDestroy(ZevScene& scene)
@@ -120,12 +154,13 @@ ObjectList CollectObjectsToDestroy(ZevScene& scene)
     for (int i = 0; i < root.GetSrcObjectCount(); ++i)
         start.push_back(root.GetSrcObject(i));
     Collector collector;
+    collector.Reserve(start.size());
     for (ZevObject* object : start)
         collector.Collect(object);
     for (ZevObject* object : start)
-        CutDestinations(*object, collector.collected, false);
+        CutDestinations(collector.links.Of(object), collector.collected, false);
     for (const auto& survivor : collector.remaining)
-        CutDestinations(*survivor.first, collector.collected, true);
+        CutDestinations(collector.links.Of(survivor.first), collector.collected, true);
     return collector.output;
 }
 
