@@ -5,6 +5,7 @@
 #include "scene/core/zev_fallible_alloc.h"
 #include "scene/core/zev_data_type.h"
 #include "scene/model/zev_class_property.h"
+#include "scene/model/zev_clone_by_copy.h"
 #include "scene/model/zev_control_set.h"
 #include "scene/model/zev_control_set_plug.h"
 #include "scene/model/zev_node.h"
@@ -328,22 +329,10 @@ ZevObject* ZevCharacter::Clone(int cloneType, ZevObject* container, void* set) c
 {
     if (cloneType != 0)
         return ZevConstraint::Clone(cloneType, container, set);
-    auto* clones = static_cast<ZevCloneManager::CloneSet*>(set);
-    ZevCloneManager::CloneSet::iterator record;
-    ZevObject* self = const_cast<ZevCharacter*>(this);
-    if (clones) {
-        record = clones->find(self);
-        if (record != clones->end() && IsOf(record->second.mObjectClone, ZevCharacter::ClassId))
-            return record->second.mObjectClone;
-    }
-    ZevManagerInterface* manager = GetManagerInterface();
-    ZevObject* made = manager ? manager->CreateNewObjectFromClassId(GetClassId(), GetName(), container, nullptr) : nullptr;
-    if (!IsOf(made, ZevCharacter::ClassId))
+    ZevCharacter* clone = ZevCloneByCopy(*this, container, set);
+    if (!clone)
         return nullptr;
-    ZevCharacter* clone = static_cast<ZevCharacter*>(made);
-    clone->Copy(*this);
-    if (clones && record != clones->end())
-        record->second.mObjectClone = clone;
+    auto* clones = static_cast<ZevCloneManager::CloneSet*>(set);
     if (!mControlSet || !clone->mControlSet)
         return clone;
     ZevControlSet& target = *clone->mControlSet;

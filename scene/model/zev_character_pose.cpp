@@ -4,7 +4,7 @@
 #include "scene/model/zev_character.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
-#include "scene/processing/zev_clone_manager.h"
+#include "scene/model/zev_clone_by_copy.h"
 
 namespace {
 
@@ -78,21 +78,9 @@ ZevObject* ZevCharacterPose::Clone(int cloneType, ZevObject* container, void* se
 {
     if (cloneType != 0)
         return ZevObject::Clone(cloneType, container, set);
-    auto* clones = static_cast<ZevCloneManager::CloneSet*>(set);
-    ZevCloneManager::CloneSet::iterator record;
-    if (clones) {
-        record = clones->find(const_cast<ZevCharacterPose*>(this));
-        if (record != clones->end() && IsOf(record->second.mObjectClone, ZevCharacterPose::ClassId))
-            return record->second.mObjectClone;
-    }
-    ZevManagerInterface* manager = GetManagerInterface();
-    ZevObject* made = manager ? manager->CreateNewObjectFromClassId(GetClassId(), GetName(), container, nullptr) : nullptr;
-    if (!IsOf(made, ZevCharacterPose::ClassId))
+    ZevCharacterPose* clone = ZevCloneByCopy(*this, container, set);
+    if (!clone)
         return nullptr;
-    ZevCharacterPose* clone = static_cast<ZevCharacterPose*>(made);
-    clone->Copy(*this);
-    if (clones && record != clones->end())
-        record->second.mObjectClone = clone;
     clone->DestroyPoseScene();
     if (mPoseScene) {
         ZevObject* scene = mPoseScene->Clone(0, nullptr, nullptr);

@@ -308,6 +308,37 @@ TEST_F(CharacterTest, RollConventionInvertsValuesAndKeys)
     EXPECT_EQ(roll.Get<double>(), 40.0);
 }
 
+TEST_F(CharacterTest, CloneTakesClonesOfTheControlSetNodes)
+{
+    ZevCharacter* character = Make<ZevCharacter>("c");
+    ZevNode* hips = Node("hips");
+    ZevNode* aux = Node("aux");
+    ZevEffector effector;
+    effector.node = hips;
+    effector.rActive = true;
+    character->GetControlSet()->SetEffector(0, effector);
+    character->GetControlSet()->SetEffectorAux(0, aux, 2);
+    ZevCharacterLink link;
+    link.templateName = "T";
+    character->SetCharacterLink(4, link);
+
+    ZevObject* made = character->Clone(0);
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(made->GetClassId().Is(ZevCharacter::ClassId));
+    ZevCharacter* clone = static_cast<ZevCharacter*>(made);
+    ZevEffector cloned;
+    ASSERT_TRUE(clone->GetControlSet()->GetEffector(0, &cloned));
+    ASSERT_NE(cloned.node, nullptr);
+    EXPECT_NE(cloned.node, hips);
+    EXPECT_STREQ(cloned.node->GetName(), "hips");
+    EXPECT_TRUE(cloned.rActive);
+    ZevNode* clonedAux = nullptr;
+    ASSERT_TRUE(clone->GetControlSet()->GetEffectorAux(0, &clonedAux, 2));
+    EXPECT_NE(clonedAux, aux);
+    EXPECT_EQ(clonedAux->FindCharacterLink(clone, 3, 0, 1), 0);
+    EXPECT_TRUE(clone->GetCharacterLink(4, nullptr));
+}
+
 ZevMallocHandler gPreviousMalloc = nullptr;
 
 void* FailControlSets(size_t size)
