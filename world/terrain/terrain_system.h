@@ -122,6 +122,11 @@ class TerrainSystem : public WorldSystem {
 
   // --- writes ---
 
+  // The regions whose records a write at the world points of `rect` (x0, z0,
+  // x1, z1 inclusive) touches, with their neighbours.
+  RegionSet RegionsForWrite(int x0, int z0, int x1, int z1) const;
+  // Runs `edit` in a task writing terrain on the regions, with them acquired.
+  void EditTerrain(const std::string& taskName, const RegionSet& regions, const std::function<void()>& edit);
   // Stores the vertex in every full-resolution record holding the point
   // (up to four) and refreshes the normals around it; skipped outside them.
   void SetVertex(int x, int z, const TerrainVertex& vertex);
@@ -191,11 +196,6 @@ class TerrainSystem : public WorldSystem {
   // at full resolution; refreshes the normals there.
   void SetRegionVertex(int a, int b, int lx, int lz, const TerrainVertex& vertex);
   void RefreshNormals(TerrainRegion& record, int lx, int lz);
-  // The regions whose records a write at the world points of `rect` (x0, z0,
-  // x1, z1 inclusive) touches, with their neighbours.
-  RegionSet RegionsForWrite(int x0, int z0, int x1, int z1) const;
-  // Runs `edit` in a task writing terrain on the regions, with them acquired.
-  void EditTerrain(const std::string& taskName, const RegionSet& regions, const std::function<void()>& edit);
   void FillWaterAndNormals(bool erosion, const Progress& progress);
   void CreateTerrainEntity();
 
