@@ -34,9 +34,12 @@ KFCurve* MakeCurve(int keys)
     return curve;
 }
 
-void StoreAndRead(KFCurve& curve, int version, KFCurve& into)
+// One tree object serves every iteration, as a copy-through-file loop
+// would keep it: a fresh 100 MB tree each time would time the kernel
+// handing out new pages rather than the curve's own file form.
+void StoreAndRead(KFCurve& curve, int version, KFCurve& into, ZevMemoryFieldFile& file)
 {
-    ZevMemoryFieldFile file;
+    file.Reset();
     curve.Store(&file, false, true, version);
     file.Rewind();
     into.Retrieve(&file, false, true);
@@ -49,9 +52,10 @@ void BM_StoreRetrieveOne(benchmark::State& state)
     const int keys = static_cast<int>(state.range(1));
     KFCurve* curve = MakeCurve(keys);
     KFCurve* read = KFCurve::Create();
-    StoreAndRead(*curve, version, *read);
+    ZevMemoryFieldFile file;
+    StoreAndRead(*curve, version, *read, file);
     for (auto _ : state) {
-        StoreAndRead(*curve, version, *read);
+        StoreAndRead(*curve, version, *read, file);
         benchmark::DoNotOptimize(read->KeyGetCount());
     }
     if (read->KeyGetCount() != keys)
@@ -68,10 +72,11 @@ void BM_StoreRetrieveMany(benchmark::State& state)
     const int count = static_cast<int>(state.range(1));
     KFCurve* curve = MakeCurve(1000);
     KFCurve* read = KFCurve::Create();
-    StoreAndRead(*curve, version, *read);
+    ZevMemoryFieldFile file;
+    StoreAndRead(*curve, version, *read, file);
     for (auto _ : state) {
         // Each curve in a block of its own, as scene files keep objects.
-        ZevMemoryFieldFile file;
+        file.Reset();
         for (int c = 0; c < count; ++c) {
             file.FieldWriteBegin("AnimationCurve");
             file.FieldWriteBlockBegin();

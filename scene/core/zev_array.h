@@ -148,10 +148,25 @@ public:
         return true;
     }
 
+    // Size becomes count; new elements are zero bytes. Unlike Resize the
+    // storage is kept when shrinking and at least doubles when growing, so
+    // an array refilled or extended piece by piece is not reallocated each time.
+    bool SetCount(int count)
+    {
+        if (count < 0)
+            return false;
+        if (count > mCapacity && !Grow(false, count))
+            return false;
+        if (count > mSize)
+            std::memset(static_cast<void*>(mData + mSize), 0, sizeof(T) * static_cast<size_t>(count - mSize));
+        mSize = count;
+        return true;
+    }
+
 private:
     bool InRange(int index) const { return index >= 0 && index < mSize; }
 
-    bool Grow(bool compact)
+    bool Grow(bool compact, int atLeast = 1)
     {
         if (mCapacity == INT_MAX)
             return false;
@@ -160,8 +175,8 @@ private:
             capacity = mCapacity + 1;
         else
             capacity = mCapacity > INT_MAX / 2 ? INT_MAX : mCapacity * 2;
-        if (capacity < 2)
-            capacity = 1;
+        if (capacity < atLeast)
+            capacity = atLeast;
         return SetCapacity(capacity);
     }
 

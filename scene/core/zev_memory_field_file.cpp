@@ -1,5 +1,6 @@
 #include "scene/core/zev_memory_field_file.h"
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -22,13 +23,26 @@ size_t ArrayElementSize(char type)
 
 } // namespace
 
-ZevMemoryFieldFile::ZevMemoryFieldFile(bool binary) : mBinary(binary)
+ZevMemoryFieldFile::ZevMemoryFieldFile(bool binary) : mBinary(binary) { Reset(); }
+
+ZevMemoryFieldFile::~ZevMemoryFieldFile() = default;
+
+void ZevMemoryFieldFile::Reset()
 {
+    mStatus.Clear();
+    mValues.SetCount(0);
+    mFields.SetCount(0);
+    mBlocks.SetCount(0);
+    mNames.SetCount(0);
+    mArrayBytes.SetCount(0);
+    mComments.Clear();
+    mWriteBlocks.SetCount(0);
+    mWriteField = -1;
+    mReadStack.SetCount(0);
+    mRead = Cursor{0, -1, -1, 0};
     NewBlock(-1);
     mWriteBlocks.Add(0);
 }
-
-ZevMemoryFieldFile::~ZevMemoryFieldFile() = default;
 
 int ZevMemoryFieldFile::NewBlock(int parentField)
 {
@@ -149,8 +163,9 @@ void ZevMemoryFieldFile::AddArray(char type, int count, const void* data, size_t
     const size_t itemBytes = elementSize * static_cast<size_t>(components);
     const size_t strideBytes = stride > 0 ? static_cast<size_t>(stride) : itemBytes;
     const int offset = (mArrayBytes.GetCount() + 7) & ~7;
-    const int total = count * components;
-    if (!mArrayBytes.Resize(offset + total * static_cast<int>(elementSize)))
+    const int64_t total = static_cast<int64_t>(count) * components;
+    const int64_t end = offset + total * static_cast<int64_t>(elementSize);
+    if (end > INT_MAX || !mArrayBytes.SetCount(static_cast<int>(end)))
         return;
     const auto* source = static_cast<const unsigned char*>(data);
     for (int i = 0; i < count; ++i)
@@ -158,7 +173,7 @@ void ZevMemoryFieldFile::AddArray(char type, int count, const void* data, size_t
                     itemBytes);
     Value value{};
     value.array.offset = offset;
-    value.array.count = total;
+    value.array.count = static_cast<int32_t>(total);
     value.next = -1;
     value.type = type;
     AddValue(value);
@@ -206,7 +221,7 @@ void ZevMemoryFieldFile::Rewind()
         field.read = false;
     for (Block& block : mBlocks)
         block.firstUnread = block.firstField;
-    mReadStack.Clear();
+    mReadStack.SetCount(0);
     mRead = Cursor{0, -1, -1, 0};
 }
 

@@ -59,6 +59,9 @@ public:
 
     // Back to the root block with every field unread, for reading again.
     void Rewind();
+    // Empty again, as newly made, but the storage stays for the next tree:
+    // large trees then skip fresh memory on every reuse.
+    void Reset();
     // The comments written, each followed by a line end.
     const char* GetComments() const { return mComments.Buffer(); }
     // Number of fields of that name in the current block.

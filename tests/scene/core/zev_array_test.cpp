@@ -102,6 +102,35 @@ TEST(ZevArrayTest, ResizeSetsSizeAndCapacityAndZeroesNewSlots)
     EXPECT_FALSE(array.Resize(-1));
 }
 
+TEST(ZevArrayTest, SetCountKeepsStorageAndGrowsAtLeastByDoubling)
+{
+    struct Case {
+        int count;
+        int capacity;
+    };
+    // From 3 elements in a capacity of 4.
+    const Case cases[] = {{0, 4}, {2, 4}, {4, 4}, {5, 8}, {9, 9}, {20, 20}};
+    for (const Case& c : cases) {
+        ZevArray<int> array;
+        for (int v : {7, 8, 9})
+            array.Add(v);
+        ASSERT_EQ(array.GetCapacity(), 4);
+        const int* storage = array.GetArray();
+        EXPECT_TRUE(array.SetCount(c.count));
+        EXPECT_EQ(array.GetCount(), c.count);
+        EXPECT_EQ(array.GetCapacity(), c.capacity) << "count " << c.count;
+        if (c.capacity == 4) {
+            EXPECT_EQ(array.GetArray(), storage);
+        }
+        for (int i = 0; i < c.count; ++i)
+            EXPECT_EQ(array[i], i < 3 ? 7 + i : 0) << "count " << c.count << " index " << i;
+    }
+    ZevArray<int> array;
+    EXPECT_FALSE(array.SetCount(-1));
+    EXPECT_TRUE(array.SetCount(0));
+    EXPECT_EQ(array.GetArray(), nullptr);
+}
+
 TEST(ZevArrayTest, StorageComesFromTheHooksAndIsGivenBack)
 {
     CountingHooks hooks;
@@ -139,6 +168,7 @@ TEST(ZevArrayTest, GrowthRefusedByTheHooksAnswersMinusOneAndKeepsTheElements)
         EXPECT_EQ(array.Add(value, true), -1);
         EXPECT_FALSE(array.Reserve(100));
         EXPECT_FALSE(array.Resize(10));
+        EXPECT_FALSE(array.SetCount(5));
         EXPECT_GT(hooks.Refused(), 0);
         ZevArray<int> empty;
         EXPECT_EQ(empty.Add(1), -1);
