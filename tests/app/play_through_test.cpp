@@ -134,18 +134,7 @@ class PlaySession {
     return shown;
   }
 
-  // Closes the window the way a window manager does.
-  void CloseWindow() {
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window_;
-    close.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, window_, False, NoEventMask, &close);
-    XFlush(display_);
-  }
+  void CloseWindow() { SendWindowClose(display_, window_); }
 
   bool MainMenuShown() {
     int width = 0, height = 0;

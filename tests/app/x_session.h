@@ -20,6 +20,9 @@ bool NearColour(unsigned long pixel, int red, int green, int blue);
 // Writes the window's picture as PNG; false when it cannot be read or written.
 bool SaveWindowPicture(Display* display, Window window, const std::filesystem::path& file);
 
+// Asks the window to close the way a window manager does.
+void SendWindowClose(Display* display, Window window);
+
 #ifdef HAVE_XTEST
 // Input through XTest; positions are relative to the window's origin.
 void MovePointer(Display* display, Window window, int x, int y);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "assets/asset_components.h"
@@ -30,6 +31,28 @@ MeshVertex Vertex(float x, float y, float z, float u, float v) {
   return vertex;
 }
 
+// A level square of side 2 * half about the origin in one part, with
+// texture coordinates repeating every `tile` units.
+std::shared_ptr<geometry::CMF> FlatSquare(const std::string& name, float half, float tile,
+                                          const std::string& material, float threshold) {
+  auto part = std::make_shared<geometry::MeshPart>();
+  part->materialName = material;
+  for (const auto& [x, z] : {std::pair{-half, -half}, {-half, half}, {half, half}, {half, -half}}) {
+    MeshVertex vertex = Vertex(x, 0, z, x / tile, z / tile);
+    vertex.normal = {0, 1, 0};
+    vertex.color = PackColor(255, 255, 255, 255);
+    part->vertices.push_back(vertex);
+  }
+  // Both windings: the surface shows from above and from below.
+  part->indices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+
+  geometry::Mesh mesh;
+  mesh.AddPart(part);
+  auto model = std::make_shared<geometry::CMF>(name);
+  model->GetLodGroup(model->AddLodGroup(threshold))->AddMesh(mesh);
+  return model;
+}
+
 }  // namespace
 
 std::shared_ptr<geometry::CMF> MakeRock() {
@@ -51,23 +74,8 @@ std::shared_ptr<geometry::CMF> MakeRock() {
 }
 
 std::shared_ptr<geometry::CMF> MakeOcean() {
-  constexpr float kHalf = 2048;
-  constexpr float kTile = 16;  // world units per texture repeat
-  auto part = std::make_shared<geometry::MeshPart>();
-  part->materialName = "water";
-  for (const auto& [x, z] : {std::pair{-kHalf, -kHalf}, {-kHalf, kHalf}, {kHalf, kHalf}, {kHalf, -kHalf}}) {
-    MeshVertex vertex = Vertex(x, 0, z, x / kTile, z / kTile);
-    vertex.normal = {0, 1, 0};
-    vertex.color = PackColor(255, 255, 255, 255);
-    part->vertices.push_back(vertex);
-  }
-  // Both windings: the surface shows from above and from below.
-  part->indices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
-
-  geometry::Mesh mesh;
-  mesh.AddPart(part);
-  auto ocean = std::make_shared<geometry::CMF>("ocean");
-  ocean->GetLodGroup(ocean->AddLodGroup(100000))->AddMesh(mesh);
+  // 4096 units wide, one texture repeat every 16.
+  auto ocean = FlatSquare("ocean", 2048, 16, "water", 100000);
 
   auto water = std::make_shared<geometry::Material>("water");
   water->diffuseColor = {0.2f, 0.4f, 0.7f};
@@ -117,20 +125,7 @@ std::shared_ptr<geometry::CMF> MakeSphere() {
 }
 
 std::shared_ptr<geometry::CMF> MakePolyPlane() {
-  constexpr float kHalf = 0.05f;
-  auto part = std::make_shared<geometry::MeshPart>();
-  part->materialName = "marker";
-  for (const auto& [x, z] : {std::pair{-kHalf, -kHalf}, {-kHalf, kHalf}, {kHalf, kHalf}, {kHalf, -kHalf}}) {
-    MeshVertex vertex = Vertex(x, 0, z, x > 0 ? 1.0f : 0.0f, z > 0 ? 1.0f : 0.0f);
-    vertex.normal = {0, 1, 0};
-    vertex.color = PackColor(255, 255, 255, 255);
-    part->vertices.push_back(vertex);
-  }
-  part->indices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
-  geometry::Mesh mesh;
-  mesh.AddPart(part);
-  auto plane = std::make_shared<geometry::CMF>("poly_plane");
-  plane->GetLodGroup(plane->AddLodGroup(1000))->AddMesh(mesh);
+  auto plane = FlatSquare("poly_plane", 0.05f, 0.1f, "marker", 1000);
   auto marker = std::make_shared<geometry::Material>("marker");
   marker->diffuseColor = {1.0f, 0.85f, 0.2f};
   plane->GetMaterials().emplace(marker->name, marker);
