@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "node_test_world.h"
-#include "tests/scene/animation/layered_scene.h"
+#include "conversion_test_world.h"
 
 #include "scene/animation/zev_limits.h"
 #include "scene/core/zev_matrix.h"
@@ -15,37 +14,12 @@
 
 namespace {
 
-class AxisConversionTest : public LayeredSceneTest {
+class AxisConversionTest : public ConversionSceneTest {
 protected:
     void SetUp() override
     {
-        LayeredSceneTest::SetUp();
-        layer = AddLayer("base");
-        scene->SetCurrentAnimationStack(stack);
+        ConversionSceneTest::SetUp();
         scene->GetGlobalSettings()->SetAxisSystem(yUp);
-    }
-
-    ZevNode* SceneNode(const char* name, ZevNode* parent = nullptr)
-    {
-        ZevNode* node = ZevNode::Create(scene, name);
-        (parent ? parent : scene->GetRootNode())->AddChild(node);
-        return node;
-    }
-
-    static ZevAnimCurve* TwoKeys(ZevAnimCurveNode* curveNode, unsigned int channel, float value, float slope)
-    {
-        ZevAnimCurve* curve = curveNode->CreateCurve(curveNode->GetName(), channel);
-        for (int64_t time : {int64_t(0), int64_t(1000000)}) {
-            const int index = curve->KeyAdd(ZevTime(time));
-            curve->KeySet(index, ZevTime(time), value, KFCurveKeyFlag::Cubic, KFCurveKeyFlag::TangeantUser, slope,
-                          slope, 0, 0.3333f, 0.3333f, 0.0f, 0.0f);
-        }
-        return curve;
-    }
-
-    static bool NearXYZ(const ZevDouble3& v, double x, double y, double z, double tolerance = 1e-9)
-    {
-        return Near(ZevVector4(v[0], v[1], v[2]), x, y, z, tolerance);
     }
 
     ZevVector4 GlobalPosition(ZevNode* node)
@@ -55,7 +29,6 @@ protected:
 
     const ZevAxisSystem yUp{ZevAxisSystem::eMayaYUp};
     const ZevAxisSystem zUp{ZevAxisSystem::eMayaZUp};
-    ZevAnimLayer* layer = nullptr;
 };
 
 TEST_F(AxisConversionTest, YUpToZUpRemapsTopNodesCurvesAndPreRotation)
@@ -66,9 +39,9 @@ TEST_F(AxisConversionTest, YUpToZUpRemapsTopNodesCurvesAndPreRotation)
     child->LclTranslation.Set(ZevDouble3(4.0, 5.0, 6.0));
     ZevNode* moving = SceneNode("moving");
     ZevAnimCurveNode* translation = Animate(moving->LclTranslation, layer, 10.0, 20.0, 30.0);
-    ZevAnimCurve* x = TwoKeys(translation, 0, 1.0f, 0.5f);
-    ZevAnimCurve* y = TwoKeys(translation, 1, 2.0f, 0.25f);
-    ZevAnimCurve* z = TwoKeys(translation, 2, 3.0f, 0.125f);
+    ZevAnimCurve* x = KeyWithSlopes(translation, 0, 1.0f, 0.5f);
+    ZevAnimCurve* y = KeyWithSlopes(translation, 1, 2.0f, 0.25f);
+    ZevAnimCurve* z = KeyWithSlopes(translation, 2, 3.0f, 0.125f);
 
     zUp.ApplyToScene(scene);
 
