@@ -5,11 +5,13 @@
 #include <utility>
 
 #include "app/game_config.h"
+#include "app/game_player_input.h"
 #include "assets/manager/asset_manager.h"
 #include "core/debug_log.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"
 #include "core/main_thread_queue.h"
+#include "core/player_input.h"
 #include "core/system_manager.h"
 #include "core/task_manager.h"
 #include "gui/gui_system.h"
@@ -90,6 +92,7 @@ Game::Game(GameServices services)
 
     ReadKeyBindings();
     ReadMouseBindings();
+    InstallGamePlayerInput(self_);
 
     AssetManager::Instance()->LoadGameAssets(root_ / "Assets");
     CreateDevice();
@@ -100,6 +103,7 @@ Game::Game(GameServices services)
     maxElapsed_ = config_.Get<double>("maxElapsed");
   } catch (...) {
     *self_ = nullptr;
+    PlayerInput::Install(nullptr);
     ScriptHost::Stop(scriptState_);
     ScriptHost::SetServices({});
     Game* self = this;
@@ -111,6 +115,7 @@ Game::Game(GameServices services)
 Game::~Game() {
   StopWorldGeneration();
   *self_ = nullptr;
+  PlayerInput::Install(nullptr);
   WriteConfig();
   depthStencilView_.reset();
   renderTargetView_.reset();

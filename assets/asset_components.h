@@ -164,17 +164,27 @@ class Resource : public Components::Component {
   int successor = 0;
 };
 
-// A construction recipe. Its meaning is the construction system's; the
-// component keeps its JSON text whole and stores it as it came.
+// What a construction accepts and what it turns into. Stored as the compact
+// JSON text {"Requisites":[{"Item":..,"Quantity":..,"Type":..}, ...],
+// "Successor":..,"SuccessorType":..}; its JSON form (for scripts) is an
+// empty object.
 class Construct : public Components::Component {
  public:
   static constexpr const char* kName = "Construct";
 
+  struct Requisite {
+    std::uint32_t item = 0;  // asset entity id of the item that must touch
+    std::int32_t type = 0;
+    std::uint32_t quantity = 0;
+  };
+
   std::string GetName() const override { return kName; }
+  // Appends the stored requisites; a missing or non-numeric member reads
+  // as 0, a number in quotes as the number.
   void Read(std::istream& in) override;
   void Write(std::ostream& out) const override;
-  void Import(const JsonParser& json) override { recipe = json; }
-  JsonParser Export() const override { return recipe; }
 
-  JsonParser recipe{JsonParser::kObject};
+  std::vector<Requisite> requisites;
+  std::uint32_t successor = 0;     // asset entity id of the next stage's model
+  std::int32_t successorType = 0;  // its asset source: 0 game, 1 world
 };

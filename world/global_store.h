@@ -6,14 +6,18 @@
 #include <utility>
 #include <vector>
 
-#include "world/component_store.h"
 #include "core/serialization.h"
+#include "world/atmosphere.h"
+#include "world/component_store.h"
+#include "world/deferred_tasks.h"
 
 // The world's once-per-world components, kept in a ComponentStore over
 // "global.index" and "global.dat" under a fixed key each, with no framing.
 //
-// The components themselves belong to their systems; they are bound here by
-// reference, in key order, and live as long as the store.
+// The store holds the world's own global components (the deferred tasks and
+// the atmosphere); the region manager binds them to their keys, and systems
+// use them in place. Bound components are kept by reference, in key order,
+// and must live as long as the store.
 class GlobalStore {
  public:
   static constexpr uint64_t kDeferredTasksKey = 1;
@@ -39,6 +43,8 @@ class GlobalStore {
   bool Save();
 
   ComponentStore store;
+  world::DeferredTasks deferredTasks;
+  world::Atmosphere atmosphere;
 
  private:
   bool LoadComponent(uint64_t key, ISerialization& component);

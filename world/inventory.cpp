@@ -1,5 +1,6 @@
 #include "world/inventory.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -49,6 +50,16 @@ void Inventory::Write(std::ostream& out) const {
   WriteLittleEndian(out, parameterC);
   WriteLittleEndian(out, flag);
   WriteLittleEndian(out, SelectedIndex);
+}
+
+void Inventory::RemoveOne(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= entries.size()) return;
+  InventoryItem& entry = entries[static_cast<size_t>(index)];
+  // An entry already at 0 units is erased rather than wrapped round to
+  // four billion.
+  if (entry.Quantity > 0) --entry.Quantity;
+  if (entry.Quantity == 0) entries.erase(entries.begin() + index);
+  SelectedIndex = std::min(SelectedIndex, static_cast<int32_t>(entries.size()) - 1);
 }
 
 JsonParser Inventory::Export() const {

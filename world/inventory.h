@@ -38,6 +38,11 @@ class Inventory : public ISerialization, public JSON, public WorldComponent {
   Inventory() = default;
   Inventory(float a, float b, int32_t c) : parameterA(a), parameterB(b), parameterC(c) {}
 
+  // Takes one unit from the entry at `index` (out of range: nothing); an
+  // entry left with none is erased, and the selection is kept within the
+  // entries (-1 when none are left).
+  void RemoveOne(int index);
+
   // Appends the stored items to those already present.
   void Read(std::istream& in) override;
   void Write(std::ostream& out) const override;

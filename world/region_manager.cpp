@@ -96,7 +96,8 @@ RegionManager::RegionManager(std::filesystem::path folder, uint32_t worldWidth, 
       globalStore(WithoutSaveLeftovers(folder)),
       entityIds(folder),
       listening(std::make_shared<Listening>()) {
-  globalStore.Bind(GlobalStore::kDeferredTasksKey, deferredTasks);
+  globalStore.Bind(GlobalStore::kDeferredTasksKey, globalStore.deferredTasks);
+  globalStore.Bind(GlobalStore::kAtmosphereKey, globalStore.atmosphere);
   typeTable.SetStandardBits();
 
   listening->entityIds = &entityIds;

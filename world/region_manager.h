@@ -102,9 +102,9 @@ class RegionManager {
   const float loadRange;
   std::recursive_mutex mutex;
   ComponentTypeTable typeTable;
-  // Declared before the store that keeps it, which saves it on destruction.
-  world::DeferredTasks deferredTasks;
   GlobalStore globalStore;
+  // The global store's list, under its familiar name.
+  world::DeferredTasks& deferredTasks = globalStore.deferredTasks;
   EntityIdTable entityIds;
 
  private:

@@ -10,6 +10,7 @@
 #include "platform/random.h"
 #include "render/render_system.h"
 #include "world/component_view.h"
+#include "world/environment/plant_system.h"
 #include "world/player_component.h"
 #include "world/position.h"
 #include "world/pre_simulation.h"
@@ -63,6 +64,8 @@ void World::Create(int32_t seed, std::map<std::string, JsonParser> settings) {
   // order, so that the draws of a seed always come in the same order.
   const auto terrain = GetSystem<world::TerrainSystem>("TerrainSystem");
   if (terrain && terrain->IsEnabled()) terrain->Generate(progress);
+  // The static trees of the plant system's generation are drawn as it.
+  world::PlantSystem::AddStaticTreeAsset();
   for (const auto& registered : GetRegisteredSystems()) {
     auto system = std::dynamic_pointer_cast<world::WorldSystem>(registered);
     if (system && system != terrain && system->IsEnabled()) system->Generate(progress);
@@ -99,7 +102,14 @@ bool World::Load(std::shared_ptr<platform::gfx::Device> device, std::shared_ptr<
 
   // Registered and ticked, but not one of the world systems and not
   // initialised with them.
-  AttachRenderSystem(std::make_shared<world::RenderSystem>("RenderSystem", this, std::move(device), std::move(context)));
+  auto render = std::make_shared<world::RenderSystem>("RenderSystem", this, std::move(device), std::move(context));
+  // The terrain outlives no frame of its world; a weak hold keeps teardown order free.
+  std::weak_ptr<world::TerrainSystem> terrainModels = GetSystem<world::TerrainSystem>("TerrainSystem");
+  render->SetTerrainModelSource([terrainModels](const std::shared_ptr<world::Region>& region) {
+    const auto terrain = terrainModels.lock();
+    return terrain ? terrain->GetModel(region) : nullptr;
+  });
+  AttachRenderSystem(std::move(render));
 
   // The player's position makes the region manager load the regions around it.
   RegionManager& regions = *regionManager;

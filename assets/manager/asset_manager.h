@@ -144,6 +144,8 @@ class AssetManager : public WorldAssetSet {
   std::shared_ptr<geometry::Material> GetMaterial(const std::string& name);
   // Caches the material under its own name unless a material holds that name.
   void AddMaterial(std::shared_ptr<geometry::Material> material);
+  // Caches the material under its own name, replacing one of that name.
+  void SetMaterial(std::shared_ptr<geometry::Material> material);
   // The "density" of the MaterialAsset of the game asset at the path; none
   // when no game asset has that path or it has no MaterialAsset. Installed
   // as the collision volumes' density lookup, so their mass follows it.

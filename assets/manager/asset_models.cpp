@@ -95,6 +95,12 @@ void AssetManager::AddMaterial(std::shared_ptr<geometry::Material> material) {
   if (!entry) entry = std::move(material);
 }
 
+void AssetManager::SetMaterial(std::shared_ptr<geometry::Material> material) {
+  if (!material) return;
+  std::lock_guard<std::mutex> guard(cacheMutex_);
+  materials_[material->name] = std::move(material);
+}
+
 std::shared_ptr<Entity> AssetManager::GetItem(const std::string& name) {
   {
     std::lock_guard<std::mutex> guard(cacheMutex_);

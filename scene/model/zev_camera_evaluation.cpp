@@ -43,12 +43,11 @@ ZevVector4 Translation(ZevNode* node, const ZevTime& time)
 ZevVector4 AsPoint(const ZevDouble3& value) { return ZevVector4(value[0], value[1], value[2], 1.0); }
 
 // The roll at the time through the property's evaluator; the stored value
-// when there is no evaluator. Forced: a camera's property changes do not
-// reach the evaluator's cache.
+// when there is no evaluator.
 double EvaluateRoll(const ZevTypedProperty<double>& roll, const ZevTime& time)
 {
     ZevAnimEvaluator* evaluator = roll.GetAnimationEvaluator();
-    const ZevPropertyValue* value = evaluator ? evaluator->GetPropertyValue(roll, time, true) : nullptr;
+    const ZevPropertyValue* value = evaluator ? evaluator->GetPropertyValue(roll, time) : nullptr;
     double result = roll.Get();
     if (value)
         value->Get(&result, eZevTypeDouble);

@@ -1,6 +1,7 @@
 // Node construction, class properties, Copy and teardown.
 
 #include "scene/model/zev_node.h"
+#include "scene/model/zev_property_evaluation.h"
 
 #include "scene/animation/zev_anim_evaluator.h"
 #include "scene/model/zev_scene.h"
@@ -218,10 +219,10 @@ ZevStringList ZevNode::GetTypeFlags() const
 
 bool ZevNode::PropertyNotify(int type, ZevProperty& property)
 {
-    // A changed value makes the cached evaluation of the node, and of the
-    // nodes below it that build on it, stale.
+    // A changed value makes the property's cached value, the node's cached
+    // evaluation and that of the nodes below it stale.
     if (type == eZevPropertySet)
-        InvalidateEvaluation();
+        ZevFlushPropertyEvaluation(property);
     return ZevObject::PropertyNotify(type, property);
 }
 

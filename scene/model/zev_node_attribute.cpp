@@ -1,4 +1,5 @@
 #include "scene/model/zev_node_attribute.h"
+#include "scene/model/zev_property_evaluation.h"
 
 #include "scene/geometry/zev_geometry.h"
 #include "scene/geometry/zev_light.h"
@@ -21,6 +22,13 @@ void ZevNodeAttribute::ConstructProperties(bool forceSet)
 {
     ZevObject::ConstructProperties(forceSet);
     Color = ZevInitClassProperty(*this, ZevBuiltInDataType::Color, "Color", forceSet, ZevDouble3(0.8, 0.8, 0.8));
+}
+
+bool ZevNodeAttribute::PropertyNotify(int type, ZevProperty& property)
+{
+    if (type == eZevPropertySet)
+        ZevFlushPropertyEvaluation(property);
+    return ZevObject::PropertyNotify(type, property);
 }
 
 int ZevNodeAttribute::GetNodeCount() const

@@ -42,6 +42,8 @@ public:
     using ZevRegisteredClass::ZevRegisteredClass;
 
     void ConstructProperties(bool forceSet) override;
+    // A set value makes the property's cached evaluation stale.
+    bool PropertyNotify(int type, ZevProperty& property) override;
     virtual int GetAttributeType() const { return eUnknown; }
 
     // Destinations of class node (or derived), in connection order.

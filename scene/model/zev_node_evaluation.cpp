@@ -4,6 +4,7 @@
 #include "scene/animation/zev_anim_evaluator.h"
 #include "scene/core/zev_manager.h"
 #include "scene/model/zev_node.h"
+#include "scene/model/zev_property_evaluation.h"
 #include "scene/model/zev_scene.h"
 
 ZevAnimEvaluator* ZevNode::GetAnimationEvaluator() const
@@ -48,21 +49,39 @@ ZevVector4 ZevNode::EvaluateLocalScaling(const ZevTime& time, int pivotSet, bool
     return evaluator ? evaluator->GetNodeLocalScaling(this, time, pivotSet, applyTarget, forceEval) : ZevVector4();
 }
 
-void ZevNode::InvalidateEvaluation(bool moved)
+namespace {
+
+// Only evaluators that exist: asking the manager for its default one would
+// create it.
+template <typename Visit>
+void ForExistingEvaluators(const ZevObject& object, Visit visit)
 {
-    // Only evaluators that exist: asking the manager for its default one
-    // would create it.
-    ZevObject* scene = GetScene();
+    ZevObject* scene = object.GetScene();
     ZevAnimEvaluator* own = scene ? static_cast<ZevScene*>(scene)->GetAnimationEvaluator() : nullptr;
-    ZevManager* manager = GetZevManager();
+    ZevManager* manager = object.GetZevManager();
     ZevAnimEvaluator* fallback =
         manager ? static_cast<ZevAnimEvaluator*>(manager->PeekDefaultAnimationEvaluator()) : nullptr;
-    for (ZevAnimEvaluator* evaluator : {own, fallback}) {
-        if (!evaluator || (evaluator == fallback && fallback == own))
-            continue;
+    if (own)
+        visit(*own);
+    if (fallback && fallback != own)
+        visit(*fallback);
+}
+
+} // namespace
+
+void ZevNode::InvalidateEvaluation(bool moved)
+{
+    ForExistingEvaluators(*this, [this, moved](ZevAnimEvaluator& evaluator) {
         if (moved)
-            evaluator->FlushMovedSubtree(this);
+            evaluator.FlushMovedSubtree(this);
         else
-            evaluator->FlushSubtree(this);
-    }
+            evaluator.FlushSubtree(this);
+    });
+}
+
+void ZevFlushPropertyEvaluation(const ZevProperty& property)
+{
+    const ZevObject* owner = property.IsValid() ? property.GetZevObject() : nullptr;
+    if (owner)
+        ForExistingEvaluators(*owner, [&property](ZevAnimEvaluator& evaluator) { evaluator.Flush(property); });
 }

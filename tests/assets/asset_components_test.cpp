@@ -139,11 +139,38 @@ TEST(ResourceComponent, DirectDepositReadsOnlyTheWordTrue) {
   }
 }
 
-TEST(ConstructComponent, KeepsItsJsonTextWhole) {
-  const std::string recipe = R"({"Item":4,"Requisites":[{"Item":1,"Quantity":2}],"Type":1})";
-  Construct construct = ReadStored(recipe, Construct());
-  EXPECT_EQ(Stored(construct), recipe);
-  EXPECT_EQ(construct.Export().Get("Requisites").Size(), 1u);
+TEST(ConstructComponent, WritesTheCompactRecordAndReadsItBack) {
+  Construct construct;
+  construct.requisites = {{12, -3, 2}, {7, 0, 4000000000u}};
+  construct.successor = 99;
+  construct.successorType = -1;
+  const std::string expected =
+      R"({"Requisites":[{"Item":12,"Quantity":2,"Type":-3},{"Item":7,"Quantity":4000000000,"Type":0}],)"
+      R"("Successor":99,"SuccessorType":-1})";
+  EXPECT_EQ(Stored(construct), expected);
+  EXPECT_EQ(construct.Export().ToString(), "{}");
+
+  const Construct back = ReadStored(expected, Construct());
+  ASSERT_EQ(back.requisites.size(), 2u);
+  EXPECT_EQ(back.requisites[0].item, 12u);
+  EXPECT_EQ(back.requisites[0].type, -3);
+  EXPECT_EQ(back.requisites[1].quantity, 4000000000u);
+  EXPECT_EQ(back.successor, 99u);
+  EXPECT_EQ(back.successorType, -1);
+  EXPECT_EQ(Stored(back), expected);
+}
+
+TEST(ConstructComponent, MissingMembersReadZeroAndQuotedNumbersReadAsNumbers) {
+  const Construct read =
+      ReadStored(R"({"Requisites":[{"Item":"5","Type":"2"},{"Item":"x9"}],"SuccessorType":"-4"})", Construct());
+  ASSERT_EQ(read.requisites.size(), 2u);
+  EXPECT_EQ(read.requisites[0].item, 5u);
+  EXPECT_EQ(read.requisites[0].type, 2);
+  EXPECT_EQ(read.requisites[0].quantity, 0u);  // no "Quantity"
+  EXPECT_EQ(read.requisites[1].item, 0u);      // not a number
+  EXPECT_EQ(read.successor, 0u);
+  EXPECT_EQ(read.successorType, -4);
+  EXPECT_TRUE(ReadStored("{}", Construct()).requisites.empty());
 }
 
 }  // namespace

@@ -1,18 +1,45 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "platform/math/vector.h"
+#include "world/atmosphere.h"
 #include "world/world_system.h"
 
 namespace world {
 
-// Simulates the world's air: its grid of temperatures and winds; registered as "AtmosphereSystem".
+// The world's air: sizes the atmosphere grid of a new world, sets its
+// temperatures from the altitude, exchanges pressure between neighbouring
+// voxels and answers temperature queries. Registered as "AtmosphereSystem";
+// always enabled, whatever its "enabled" key says.
 class AtmosphereSystem : public WorldSystem {
  public:
-  using WorldSystem::WorldSystem;
+  // Reads "pressureDampening".
+  AtmosphereSystem(std::string registrationName, World* world);
 
   std::string GetName() override { return "Atmosphere"; }
+  // One pressure exchange over the whole grid; the arguments are not used.
   void UpdateRegions(const double& elapsed, const RegionSet& regions) override;
+  // Reads "voxelWidth" and "atmosphereHeight", sizes the grid (a grid that
+  // is larger already stays) and sets every temperature. A "voxelWidth" of
+  // 0 is refused with an error on the diagnostic output; the grid is left
+  // as it is.
+  void Generate(std::function<void(float, std::string)> progress) override;
+  // The temperature at a world position, weighted over the voxels around
+  // it (exact at grid points); 0 outside the grid.
+  float GetTemperature(const platform::math::float3& position) const;
+
+  float pressureDampening = 0;
+
+ private:
+  // The world's atmosphere, or null without a region manager.
+  Atmosphere* GetAtmosphere() const;
 };
+
+// The stand-alone steps, over any atmosphere.
+void ExchangePressure(AtmosphereGrid& grid, float pressureDampening);
+void SetTemperatures(Atmosphere& atmosphere);
+float TemperatureAt(const Atmosphere& atmosphere, const platform::math::float3& position);
 
 }  // namespace world

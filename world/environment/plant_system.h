@@ -1,32 +1,136 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "platform/math/vector.h"
+#include "world/environment/quad_tree.h"
+#include "world/plant.h"
 #include "world/world_system.h"
+
+namespace geometry {
+class CMF;
+}
 
 namespace world {
 
 class AtmosphereSystem;
 class TerrainSystem;
 
-// Grows the world's trees and grass; registered as "PlantSystem". Finds the
-// terrain and atmosphere systems by registration name when initialised.
+using PlantTree = QuadTreeNode<Plant>;
+
+// Plants of a world; registered as "PlantSystem", reports "Plant".
+//
+// A new world gets static trees and grass from Generate ("trees", "grass").
+// With "geneticPlants" every due tick starts one update of the ticked
+// regions on the thread "Plant_Update" unless the previous one still runs:
+// plants drink, photosynthesise by the air temperature, grow, save energy
+// for seeds, age and die, the population is topped up with random plants,
+// and each plant is drawn as its seed or as a generated tree model per
+// appearance. Event 11 and the destructor stop and join the thread.
 class PlantSystem : public WorldSystem {
  public:
-  using WorldSystem::WorldSystem;
+  // Plants per updated region before the top-up stops.
+  static constexpr int kPlantsPerRegion = 100;
+  // Chance of each seeding attempt. At 0 no plant reproduces by seed; the
+  // population lives on random plants of the top-up.
+  static constexpr float kSeedingProbability = 0.0f;
+  // Top-up passes in a row that may find no dry point before it gives up.
+  static constexpr int kMaxBarrenPasses = 16;
+
+  // Appearance: expressed leaf kind, plant kind, seed kind, has seeds.
+  using AppearanceKey = std::tuple<int32_t, int32_t, int32_t, bool>;
+
+  // One update's inputs and working state.
+  struct Update {
+    RegionSet window;
+    RegionSet updated;
+    // Lowest i, lowest j, count i, count j of the updated regions.
+    std::array<int32_t, 4> rect{};
+    int maxPlants = 0;
+    double dt = 0;
+    int count = 0;
+    std::shared_ptr<PlantTree> tree;
+    std::vector<uint32_t> dead;
+  };
+
+  PlantSystem(std::string registrationName, World* world);
+  // Stops and joins a running update.
+  ~PlantSystem() override;
 
   std::string GetName() override { return "Plant"; }
   // May run more than once: a new world initialises its systems twice.
   void Initialize() override;
   void UpdateRegions(const double& elapsed, const RegionSet& regions) override;
+  void Generate(std::function<void(float, std::string)> progress) override;
+  void GenerateTrees();
+  // A new world's asset set gets a "tree" model for the static trees unless
+  // it has one.
+  static void AddStaticTreeAsset();
+
+  // The inputs of one update of the regions: their index rectangle and
+  // the window around it; the working state empty.
+  Update PrepareUpdate(RegionSet regions, int maxPlants, double elapsed) const;
+  // Body of the "Plant_Update" thread.
+  void RunUpdateThread(RegionSet regions, int maxPlants, double elapsed);
+  uint32_t GetPlantThreadId() const;
+  // Whether an update is running.
+  bool IsUpdating() const;
+  // Stops the running update, if any, and waits for it.
+  void StopUpdateThread();
+
+  // --- genetics ---
+  static Plant RandomPlant();
+  static Plant Crossover(const Plant& parent, const Plant& mate);
+
+  // --- life cycle (on the plant thread, inside the update's tasks) ---
+  void UpdatePlants(Update& update);
+  // One plant's step; `at` is its position.
+  void StepPlant(Update& update, Plant& plant, platform::math::float3 at);
+  // Queues the plant's creation unless the spot is wet, too shallow or
+  // inside a mature crown; true when queued.
+  bool NewPlant(Update& update, const Plant& plant, platform::math::float3 at);
+  bool CanRoot(const Plant& plant, platform::math::float2 at) const;
+  float SoilDepthAt(int i, int j) const;
+  void CreatePlantEntity(Plant plant, platform::math::float3 at, int32_t model);
+  // Scale 1 for kinds that never grow.
+  static float InitialScale(const Plant& plant);
+
+  // --- appearance ---
+  static AppearanceKey KeyOf(const Plant& plant);
+  int32_t GetPlantModel(const Plant& plant);
+  // The tree of the plant's appearance, named after its key.
+  static std::shared_ptr<geometry::CMF> BuildPlantModel(const Plant& plant);
+  static int32_t GetSeedAsset(int32_t seedKind);
+  void UpdateScales(const RegionSet& regions);
 
   const std::shared_ptr<TerrainSystem>& GetTerrain() const { return terrain; }
   const std::shared_ptr<AtmosphereSystem>& GetAtmosphere() const { return atmosphere; }
+  bool IsGenetic() const { return geneticPlants; }
 
  private:
+  // Shared with the teardown listener, which outlives the system.
+  struct UpdateThread {
+    std::mutex mutex;
+    uint32_t threadId = 0;
+    // From the start of an update until its thread's function ends.
+    bool busy = false;
+    void StopAndJoin();
+    bool IsBusy();
+  };
+
   std::shared_ptr<TerrainSystem> terrain;
   std::shared_ptr<AtmosphereSystem> atmosphere;
+  std::shared_ptr<UpdateThread> thread = std::make_shared<UpdateThread>();
+  std::mutex modelMutex;
+  std::map<AppearanceKey, int32_t> modelCache;
+  bool geneticPlants = false;
 };
 
 }  // namespace world

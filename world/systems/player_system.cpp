@@ -1,37 +1,260 @@
 #include "world/systems/player_system.h"
 
+#include <cstdio>
 #include <utility>
+#include <vector>
 
+#include "assets/manager/asset_manager.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"
 #include "core/json_parser.h"
-#include "world/inventory.h"
+#include "core/lock_set.h"
+#include "core/player_input.h"
+#include "core/task.h"
+#include "core/task_manager.h"
+#include "core/text.h"
+#include "platform/math/quaternion.h"
+#include "world/asset_entity_manager.h"
+#include "world/collision_component.h"
+#include "world/environment/atmosphere_system.h"
+#include "world/interaction.h"
+#include "world/model_component.h"
+#include "world/movement.h"
+#include "world/player_component.h"
+#include "world/position.h"
 #include "world/region_manager.h"
+#include "world/entity_removal.h"
+#include "world/systems/entity_region.h"
 
 namespace world {
 
 namespace {
 
-constexpr uint64_t kPlayerBit = 4;
+using platform::math::float3;
+using platform::math::float4;
+
+constexpr uint32_t kAllInputs = 0xFFFFF;
+constexpr float3 kSpawnPoint{28.0f, 1.0f, 28.0f};
+// The single-precision 0.3 of the mouse look, widened.
+constexpr double kMouseLookFactor = static_cast<double>(0.3f);
+
+bool KeyDown(const platform::Keyboard::State& keys, int code) {
+  return code >= 0 && code <= 254 && keys.IsKeyDown(code);
+}
+
+bool ButtonDown(const platform::Mouse::State& mouse, int button) {
+  return (button == 1 && mouse.leftButton) || (button == 2 && mouse.middleButton) ||
+         (button == 3 && mouse.rightButton);
+}
+
+void SetBits(Agent& agent, int bits, bool down) {
+  const auto mask = static_cast<uint32_t>(bits);
+  if (down) {
+    agent.inputs |= mask;
+  } else {
+    agent.inputs &= ~mask;
+  }
+}
+
+std::string PositionText(const float3& p) {
+  char text[128];
+  std::snprintf(text, sizeof text, "(%.1f, %.1f, %.1f)", static_cast<double>(p.x), static_cast<double>(p.y),
+                static_cast<double>(p.z));
+  return text;
+}
+
+float4 Multiply(const float4& first, const float4& then) {
+  const auto q = platform::math::quaternion{first.x, first.y, first.z, first.w} *
+                 platform::math::quaternion{then.x, then.y, then.z, then.w};
+  return {q.x, q.y, q.z, q.w};
+}
+
+// The game asset "poly_plane" (the aim indicator's model), or 0.
+int IndicatorModel() {
+  AssetManager* assets = AssetManager::Instance();
+  AssetEntityManager* game = assets->GetGameEntityManager();
+  std::shared_ptr<Entity> found;
+  if (game == nullptr || !assets->FindAssetByPath(*game, "poly_plane", found) || !found) return 0;
+  return found->GetId();
+}
 
 }  // namespace
 
 PlayerSystem::PlayerSystem(std::string registrationName, World* world)
-    : WorldSystem(std::move(registrationName), world) {
-  // The listener outlives the system; it only runs while the world's
-  // generation is current, when the World's region manager still exists.
+    : WorldSystem(std::move(registrationName), world), self(std::make_shared<PlayerSystem*>(this)) {
+  const std::int32_t key = EventBus::worldGeneration.load();
+  std::weak_ptr<PlayerSystem*> slot = self;
+  EventBus::AddListener<std::shared_ptr<Region>, uint32_t, uint64_t>(
+      event_id::EntityMaskChanged,
+      [slot](std::shared_ptr<Region> region, uint32_t id, uint64_t mask) {
+        if (auto system = slot.lock(); system && *system) (*system)->OnEntityMaskChanged(std::move(region), id, mask);
+      },
+      key, false);
   EventBus::AddListener<Inventory>(
       event_id::InventoryChanged,
-      [manager = regionManager](Inventory inventory) {
-        EntityIdTableEntry* owner = nullptr;
-        if (manager == nullptr || !manager->entityIds.Find(inventory.id, owner)) return;
-        if ((owner->mask & kPlayerBit) == 0) return;
-        EventBus::Raise<const char*, JsonParser>(event_id::CallScript, "UpdateInventory", inventory.Export());
+      [slot](Inventory inventory) {
+        if (auto system = slot.lock(); system && *system) (*system)->OnInventoryChanged(std::move(inventory));
       },
-      EventBus::worldGeneration.load(), false);
+      key, false);
 }
 
-// Filled in by its own subsystem.
-void PlayerSystem::UpdateRegions(const double& , const RegionSet&) {}
+PlayerSystem::~PlayerSystem() { *self = nullptr; }
+
+void PlayerSystem::Disable() {
+  System::Disable();
+  if (const auto input = PlayerInput::Installed()) input->SetMouseMovement({0, 0});
+}
+
+void PlayerSystem::UpdateRegions(const double& elapsed, const RegionSet& regions) {
+  if (regionManager == nullptr) return;
+  const auto& types = regionManager->typeTable;
+  const auto written = static_cast<uint32_t>(types.Bit<Agent>() | types.Bit<Interaction>() | types.Bit<Player>());
+  const auto read = written | static_cast<uint32_t>(types.Bit<Position>());
+  const LockSet locks(read, written, RegionManager::GetRegionIds(regions));
+  const double dt = elapsed;
+  TaskManager::Instance().RunTask(Task("PlayerSystem", locks, [this, &regions, dt] { UpdatePlayers(regions, dt); }));
+}
+
+void PlayerSystem::ApplyBindings(Agent& agent) {
+  const auto input = PlayerInput::Installed();
+  if (!input) return;
+  const platform::Keyboard::State keys = input->GetKeyboardState();
+  for (const auto& [bits, code] : input->GetKeyBindings()) SetBits(agent, bits, KeyDown(keys, code));
+  const platform::Mouse::State mouse = input->GetMouseState();
+  for (const auto& [bits, button] : input->GetMouseBindings()) SetBits(agent, bits, ButtonDown(mouse, button));
+}
+
+void PlayerSystem::UpdatePlayers(const RegionSet& regions, double elapsed) {
+  auto& types = regionManager->typeTable;
+  EntityQuery<Position, Agent, Interaction, Player> query(
+      types.Bit<Position>() | types.Bit<Agent>() | types.Bit<Interaction>() | types.Bit<Player>(), regions);
+  regionManager->CollectView(query, 0, false);
+  const auto input = PlayerInput::Installed();
+  for (auto& entity : query) {
+    const Position& position = entity.Get<Position>();
+    Agent& agent = entity.Get<Agent>();
+    const Interaction& interaction = entity.Get<Interaction>();
+    Player& player = entity.Get<Player>();
+
+    if (agent.movementState == 0) agent.speed = kWalkingSpeed;
+    if (agent.movementState == 1) agent.speed = kFlyingSpeed;
+    ApplyBindings(agent);
+    if (input && input->GetMouseState().positionMode == platform::Mouse::Mode::Relative) {
+      const platform::math::float2 moved = input->GetMouseMovement();
+      agent.lookDelta.x = static_cast<float>(static_cast<double>(moved.x) * elapsed * kMouseLookFactor);
+      agent.lookDelta.y = static_cast<float>(static_cast<double>(moved.y) * elapsed * kMouseLookFactor);
+      input->SetMouseMovement({0, 0});
+    }
+
+    EventBus::Raise<float>(event_id::HintProgress, interaction.progress);
+    UpdateIndicator(position, agent, interaction, player);
+
+    if (agent.energy < agentSnapshot.energy || agent.energy > agentSnapshot.energy) {
+      const float fraction = agent.energy / agent.maxEnergy;
+      EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "UpdateEnergy",
+                                                             {SixDecimals(static_cast<double>(fraction))});
+    }
+    EventBus::Raise<std::string, std::string>(event_id::DiagnosticValue, "Position", PositionText(position.position));
+    if (const auto atmosphere = systemManager->GetSystem<AtmosphereSystem>("AtmosphereSystem")) {
+      const float temperature = atmosphere->GetTemperature(position.position);
+      EventBus::Raise<std::string, std::string>(event_id::DiagnosticValue, "Temperature",
+                                                SixDecimals(static_cast<double>(temperature)));
+    }
+    if (input && input->GetKeysPressed().IsKeyDown(kProfilingKey)) TaskManager::Instance().ToggleProfiling();
+    agentSnapshot = agent;
+  }
+}
+
+void PlayerSystem::UpdateIndicator(const Position& position, const Agent& agent, const Interaction& interaction,
+                                   Player& player) {
+  if (interaction.target == 0) {
+    EventBus::Raise<>(event_id::HideHint);
+    if (player.indicatorEntity != 0) {
+      QueueEntityRemoval(*regionManager, "PlayerSystem_RemoveIndicator", player.indicatorEntity);
+      player.indicatorEntity = 0;
+    }
+    return;
+  }
+  EventBus::Raise<std::string>(event_id::ShowHint, "");
+  const float3 reachEnd = position.position + agent.eyeOffset + agent.forward * agent.holdDistance;
+  const Position pose(reachEnd, Multiply(agent.heldOrientation, position.rotation), {1, 1, 1});
+  if (player.indicatorEntity == 0) {
+    QueueIndicatorCreation(player.id, pose);
+    return;
+  }
+  // The indicator may lie in a region this task does not hold: it is moved
+  // under a lock on its own.
+  const auto positionBit = static_cast<uint32_t>(regionManager->typeTable.Bit<Position>());
+  const uint32_t indicator = player.indicatorEntity;
+  const LockSet locks(positionBit, positionBit, EntityRegionIdOrZero(*regionManager, indicator));
+  TaskManager::Instance().RunTask(Task("PlayerSystem_MoveIndicator", locks, [this, indicator, pose] {
+    if (const auto proxy = regionManager->GetProxy<Position>(indicator)) {
+      Position& placed = proxy->Get<Position>();
+      placed.position = pose.position;
+      placed.rotation = pose.rotation;
+    }
+  }));
+}
+
+void PlayerSystem::QueueIndicatorCreation(uint32_t playerId, const Position& pose) {
+  const int model = IndicatorModel();
+  if (model == 0) return;  // tried again next update
+  {
+    std::lock_guard lock(pendingMutex);
+    if (!indicatorsPending.insert(playerId).second) return;
+  }
+  const auto& types = regionManager->typeTable;
+  auto regionIds = regionManager->GetRegionIdsAt(pose.position);
+  regionIds.merge(EntityRegionIdOrZero(*regionManager, playerId));
+  const auto writes = static_cast<uint32_t>(types.Bit<Position>() | types.Bit<Model>() | types.Bit<Player>());
+  const LockSet locks(writes, writes, std::move(regionIds));
+  regionManager->deferredTasks.Add(Task("PlayerSystem_CreateIndicator", locks, [this, playerId, pose, model] {
+    {
+      std::lock_guard lock(pendingMutex);
+      indicatorsPending.erase(playerId);
+    }
+    const auto player = regionManager->GetProxy<Position, Player>(playerId);
+    if (!player || player->Get<Player>().indicatorEntity != 0) return;
+    Position placed = pose;
+    Model look(model, AssetManager::kGameSource);
+    player->Get<Player>().indicatorEntity = regionManager->CreateEntity(placed, look);
+  }));
+}
+
+void PlayerSystem::Generate(std::function<void(float, std::string)>) {
+  if (regionManager == nullptr) return;
+  AssetEntityManager* game = AssetManager::Instance()->GetGameEntityManager();
+  std::shared_ptr<Entity> sphere;
+  if (game == nullptr || !game->FindByPath("sphere", sphere) || !sphere) return;
+  const int sphereId = sphere->GetId();
+
+  Position position(kSpawnPoint, {0, 0, 0, 1}, {1, 1, 1});
+  Movement movement({0, 0, 0}, {0, 0, 0});
+  Player player;
+  Interaction interaction;
+  Collision collision(sphereId, AssetManager::kGameSource, 1.0f, false);
+  Model model(sphereId, AssetManager::kGameSource);
+  Inventory inventory(1.0f, 1.0f, 1);
+  Agent agent(kAllInputs);
+  agent.movementState = 1;
+  agent.eyeOffset = {0.0f, 1.7f, 0.0f};
+  agent.holdDistance = 1.5f;
+  agent.speed = 5.0f;
+  agent.energy = 1.0e9f;
+  regionManager->CreateEntity(position, movement, player, interaction, collision, model, inventory, agent);
+}
+
+void PlayerSystem::OnEntityMaskChanged(std::shared_ptr<Region>, uint32_t, uint64_t mask) {
+  if (regionManager == nullptr) return;
+  const auto& types = regionManager->typeTable;
+  if ((mask & types.Bit<Player>()) == 0 || (mask & types.Bit<Agent>()) != 0) return;
+  Generate([](float, std::string) {});
+}
+
+void PlayerSystem::OnInventoryChanged(Inventory inventory) {
+  if (regionManager == nullptr) return;
+  if ((MaskOf(*regionManager, inventory.id) & regionManager->typeTable.Bit<Player>()) == 0) return;
+  EventBus::Raise<const char*, JsonParser>(event_id::CallScript, "UpdateInventory", inventory.Export());
+}
 
 }  // namespace world

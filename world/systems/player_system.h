@@ -1,21 +1,71 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 
+#include "world/agent.h"
+#include "world/inventory.h"
 #include "world/world_system.h"
 
 namespace world {
 
-// The player's input, view and on-screen state; registered as
-// "PlayerSystem". A changed inventory (event 20) of an entity with the
-// Player component is shown through the script function "UpdateInventory".
+class Region;
+struct Interaction;
+struct Player;
+struct Position;
+
+// The user's character; registered as "PlayerSystem". Drives every agent
+// that has a Player from the game's key and mouse input (core/player_input.h),
+// tells the script interface the interaction's progress, the hint, the
+// energy and the inventory, keeps an aim indicator ("poly_plane") at the
+// reach end while the reach touches something, publishes the position and
+// the air temperature there (event 18) and toggles profiling on F5. Creates
+// the player entity of a new world, and again when a player loses its agent.
 class PlayerSystem : public WorldSystem {
  public:
+  static constexpr float kWalkingSpeed = 5.0f;
+  static constexpr float kFlyingSpeed = 100.0f;
+  static constexpr int kProfilingKey = 0x74;  // F5
+
   PlayerSystem(std::string registrationName, World* world);
+  ~PlayerSystem() override;
 
   std::string GetName() override { return "Player"; }
+  // Also drops the mouse movement gathered so far.
+  void Disable() override;
+  // Runs the task "PlayerSystem" on the calling thread.
   void UpdateRegions(const double& elapsed, const RegionSet& regions) override;
+  // Creates the player entity at (28, 1, 28); nothing without the game
+  // asset "sphere".
+  void Generate(std::function<void(float, std::string)> progress) override;
+
+  // Event 3: a Player without an Agent is generated again.
+  void OnEntityMaskChanged(std::shared_ptr<Region> region, uint32_t entityId, uint64_t mask);
+  // Event 20: a player's inventory goes to the script's "UpdateInventory".
+  void OnInventoryChanged(Inventory inventory);
+
+  // The task's body over the regions.
+  void UpdatePlayers(const RegionSet& regions, double elapsed);
+  // Sets or clears each bound action bit from its key, then from its mouse
+  // button; key codes outside 0..254 count as up.
+  static void ApplyBindings(Agent& agent);
+
+  // The player's agent as the last update left it.
+  Agent agentSnapshot;
+
+ private:
+  void UpdateIndicator(const Position& position, const Agent& agent, const Interaction& interaction, Player& player);
+  void QueueIndicatorCreation(uint32_t playerId, const Position& pose);
+
+  // Players whose indicator is queued for creation but not made yet.
+  std::mutex pendingMutex;
+  std::unordered_set<uint32_t> indicatorsPending;
+  // The listeners reach the system through this slot, emptied when it goes.
+  std::shared_ptr<PlayerSystem*> self;
 };
 
 }  // namespace world

@@ -1,8 +1,225 @@
 #include "world/systems/resource_system.h"
 
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "assets/asset_components.h"
+#include "assets/manager/asset_manager.h"
+#include "core/debug_log.h"
+#include "core/event_bus.h"
+#include "core/event_ids.h"
+#include "core/lock_set.h"
+#include "core/task.h"
+#include "core/task_manager.h"
+#include "geometry/cmf.h"
+#include "geometry/collision_model.h"
+#include "platform/math/quaternion.h"
+#include "world/asset_entity_manager.h"
+#include "world/collision_component.h"
+#include "world/model_component.h"
+#include "world/region_manager.h"
+#include "world/entity_removal.h"
+#include "world/systems/entity_region.h"
+#include "world/terrain/terrain_system.h"
+#include "world/terrain_component.h"
+
 namespace world {
 
-// Filled in by its own subsystem.
-void ResourceSystem::UpdateRegions(const double& , const RegionSet&) {}
+namespace {
+
+using platform::math::float3;
+using platform::math::float4x4;
+using platform::math::quaternion;
+
+constexpr std::array<const char*, 4> kTerrainMaterials = {"snow", "grass", "dirt", "stone"};
+
+void Report(const char* name, float value) {
+  EventBus::Raise<std::string, std::string>(event_id::DiagnosticValue, name, std::to_string(value));
+}
+
+std::shared_ptr<geometry::CollisionModel> ShapeOf(const Collision& body) {
+  const auto model = AssetManager::Instance()->GetModelById(body.modelId, body.assetSource);
+  return model ? model->GetCollisionModel() : nullptr;
+}
+
+quaternion AsQuaternion(const platform::math::float4& q) { return {q.x, q.y, q.z, q.w}; }
+
+}  // namespace
+
+ResourceSystem::ResourceSystem(std::string registrationName, World* world)
+    : WorldSystem(std::move(registrationName), world) {
+  interactionPeriod = config.Get<float>("interactionPeriod");
+  interactionPressure = config.Get<float>("interactionPressure");
+}
+
+void ResourceSystem::UpdateRegions(const double&, const RegionSet& regions) {
+  if (regionManager == nullptr) return;
+  const auto& types = regionManager->typeTable;
+  const auto mask = static_cast<uint32_t>(types.Bit<Collision>() | types.Bit<Agent>() | types.Bit<Interaction>());
+  const LockSet locks(mask, mask, RegionManager::GetRegionIds(regions));
+  TaskManager::Instance().RunTask(Task("ResourceSystem", locks, [this, &regions] { ApplyInteractions(regions); }));
+}
+
+float ResourceSystem::GetMaterialStrength(float volume, const std::string& materialPath) const {
+  AssetManager* assets = AssetManager::Instance();
+  AssetEntityManager* game = assets->GetGameEntityManager();
+  std::shared_ptr<Entity> asset;
+  if (game == nullptr || materialPath.empty() || !assets->FindAssetByPath(*game, materialPath, asset) || !asset)
+    return 0.0f;
+  const auto material = asset->GetComponent<MaterialAsset>(MaterialAsset::kName);
+  if (!material) return 0.0f;
+  return static_cast<float>((material->compressiveStrength + material->tensileStrength) * volume * material->density);
+}
+
+float ResourceSystem::GetToughness(const std::shared_ptr<geometry::CollisionModel>& model) const {
+  float toughness = 0;
+  if (!model) return toughness;
+  for (const auto& volume : model->volumes) toughness += GetMaterialStrength(volume->GetVolume(), volume->materialPath);
+  return toughness;
+}
+
+void ResourceSystem::Wear(float& integrity, float force, float toughness) {
+  // 0 / 0, negative and NaN damage count as none; infinity takes it all.
+  float damage = force / (toughness * integrity);
+  if (!(damage > 0)) damage = 0;
+  integrity -= std::min(damage, integrity);
+}
+
+void ResourceSystem::ApplyInteractions(const RegionSet& regions) {
+  auto& types = regionManager->typeTable;
+  EntityQuery<Position, Agent, Interaction> query(
+      types.Bit<Position>() | types.Bit<Agent>() | types.Bit<Interaction>(), regions);
+  regionManager->CollectView(query, 0, false);
+  for (auto& entity : query) {
+    const Position& pose = entity.Get<Position>();
+    Agent& agent = entity.Get<Agent>();
+    Interaction& interaction = entity.Get<Interaction>();
+    const auto toolProxy = agent.heldItem != 0 ? regionManager->GetProxy<Collision>(agent.heldItem) : nullptr;
+    if (interaction.mode != 1 || !toolProxy || interaction.target == 0) continue;
+    Collision& tool = toolProxy->Get<Collision>();
+    const auto toolShape = ShapeOf(tool);
+    if (!toolShape) continue;
+    const float mass = toolShape->GetMass();
+
+    const float progress = interaction.elapsed / (mass * interactionPeriod);
+    // 0 / 0 (nothing elapsed, no period) is no progress, not NaN on screen.
+    interaction.progress = progress == progress ? progress : 0.0f;
+    if (!(progress >= 1)) continue;
+    interaction.elapsed = 0;
+    interaction.progress = 0;
+    const float force = mass * interactionPressure;
+
+    const uint64_t targetMask = MaskOf(*regionManager, interaction.target);
+    if ((targetMask & types.Bit<Collision>()) != 0) {
+      StrikeEntity(pose, agent, interaction, tool, toolShape, force);
+    } else if ((targetMask & types.Bit<Terrain>()) != 0) {
+      StrikeTerrain(agent, interaction, tool, toolShape, force);
+    }
+  }
+}
+
+void ResourceSystem::StrikeEntity(const Position& agentPose, Agent& agent, const Interaction& interaction,
+                                  Collision& tool, const std::shared_ptr<geometry::CollisionModel>& toolShape,
+                                  float force) {
+  auto& types = regionManager->typeTable;
+  const uint32_t target = interaction.target;
+  // The target may lie outside this task's regions: it is written under a
+  // lock on its own region.
+  const auto collisionBit = static_cast<uint32_t>(types.Bit<Collision>());
+  const LockSet locks(static_cast<uint32_t>(types.Bit<Position>()) | collisionBit, collisionBit,
+                      EntityRegionIdOrZero(*regionManager, target));
+  TaskManager::Instance().RunTask(Task("ResourceSystem_Strike", locks, [&, target] {
+    const auto proxy = regionManager->GetProxy<Position, Collision>(target);
+    if (!proxy) return;
+    Collision& body = proxy->Get<Collision>();
+    const Position targetPose = proxy->Get<Position>();
+    const auto targetModel = AssetManager::Instance()->GetModelById(body.modelId, body.assetSource);
+    const auto targetShape = targetModel ? targetModel->GetCollisionModel() : nullptr;
+    if (!targetShape) return;
+
+    const float targetToughness = GetToughness(targetShape);
+    const float toolToughness = GetToughness(toolShape);
+    Wear(body.integrity, force, targetToughness);
+    Wear(tool.integrity, force, toolToughness);
+    Report("Target Integrity", body.integrity);
+    Report("Item Integrity", tool.integrity);
+    BreakToolIfWornOut(agent, tool);
+
+    std::shared_ptr<Entity> asset;
+    if (body.integrity > 0 || !AssetManager::Instance()->GetEntity(body.modelId, body.assetSource, asset) || !asset)
+      return;
+    const uint64_t writes = types.Bit<Collision>() | types.Bit<Model>() | types.Bit<Position>() |
+                            MaskOf(*regionManager, target);
+    const LockSet cutLocks(0, static_cast<uint32_t>(writes), EntityRegionIdOrZero(*regionManager, target));
+    const float4x4 inverse = targetPose.GetInverseWorldMatrix();
+    regionManager->deferredTasks.Add(
+        Task("ResourceSystem_Delete", cutLocks,
+             [this, agentPose, agentCopy = agent, inverse, targetModel, interactionCopy = interaction, targetPose] {
+               CutResource(agentPose, agentCopy, inverse, targetModel, interactionCopy, targetPose);
+             }));
+  }));
+}
+
+void ResourceSystem::StrikeTerrain(Agent& agent, const Interaction& interaction, Collision& tool,
+                                   const std::shared_ptr<geometry::CollisionModel>& toolShape, float force) {
+  const auto terrain = systemManager->GetSystem<TerrainSystem>("TerrainSystem");
+  if (!terrain) return;
+  const int x = static_cast<int>(interaction.point.x);
+  const int z = static_cast<int>(interaction.point.z);
+  // Digging writes the terrain: a task of its own holds the terrain of the
+  // regions around the point, acquired so that their samples are whole.
+  terrain->EditTerrain("ResourceSystem_Dig", terrain->RegionsForWrite(x, z, x, z), [&] {
+    const uint8_t kind = terrain->GetVertex(x, z).TopLayer().kind;
+    const std::string material = kind < kTerrainMaterials.size() ? kTerrainMaterials[kind] : "";
+    const float strength = GetMaterialStrength(1.0f, material);
+    float dug = force / strength;
+    if (!(dug > 0)) dug = 0;
+    dug = std::min(dug, 1.0f);
+    Wear(tool.integrity, force, GetToughness(toolShape));
+    terrain->RemoveMaterial(x, z, dug);
+  });
+  Report("Item Integrity", tool.integrity);
+  BreakToolIfWornOut(agent, tool);
+}
+
+void ResourceSystem::BreakToolIfWornOut(Agent& agent, const Collision& tool) {
+  if (tool.integrity > 0) return;
+  QueueEntityRemoval(*regionManager, "ResourceSystem_Delete", agent.heldItem);
+  agent.heldItem = 0;
+}
+
+void ResourceSystem::CutResource(const Position& agentPose, const Agent& agent, const float4x4& inverseTarget,
+                                 const std::shared_ptr<geometry::CMF>& targetModel, const Interaction& interaction,
+                                 const Position& targetPose) {
+  if (regionManager == nullptr || !targetModel) return;
+  const float3 reachEnd = agentPose.position + agent.eyeOffset + agent.forward * agent.holdDistance;
+  const float3 point = platform::math::TransformPoint(reachEnd, inverseTarget);
+  const quaternion cut = AsQuaternion(agent.heldOrientation) * AsQuaternion(agentPose.rotation);
+  const float4x4 toModel = float4x4::RotationQuaternion(cut) * inverseTarget;
+  const float3 normal = platform::math::Normalize(platform::math::TransformNormal({0, 1, 0}, toModel));
+
+  auto first = std::make_shared<geometry::CMF>("");
+  auto second = std::make_shared<geometry::CMF>("");
+  if (!targetModel->Split(*first, *second, point, normal)) return;
+  int firstId = 0;
+  int secondId = 0;
+  try {
+    firstId = AssetManager::Instance()->AddModel(first, AssetManager::kWorldSource);
+    secondId = AssetManager::Instance()->AddModel(second, AssetManager::kWorldSource);
+  } catch (const std::exception& error) {
+    DebugLog(std::string("ResourceSystem: the cut halves could not be registered: ") + error.what());
+    return;
+  }
+  regionManager->SetComponentMask(interaction.target, 0);
+  for (const int half : {firstId, secondId}) {
+    Position pose(targetPose.position, targetPose.rotation, targetPose.scale);
+    Model model(half, AssetManager::kWorldSource);
+    Collision body(half, AssetManager::kWorldSource, 1.0f, true);
+    regionManager->CreateEntity(pose, model, body);
+  }
+}
 
 }  // namespace world

@@ -1,18 +1,64 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "platform/math/matrix.h"
+#include "world/agent.h"
+#include "world/interaction.h"
+#include "world/position.h"
 #include "world/world_system.h"
+
+namespace geometry {
+class CMF;
+class CollisionModel;
+}  // namespace geometry
 
 namespace world {
 
-// Simulates the resources: their integrity and harvest; registered as "ResourceSystem".
+class Collision;
+
+// Wear and breakage from using a held tool; registered as "ResourceSystem".
+// Each time an agent's use has lasted the strike time ("interactionPeriod"
+// per unit of tool mass) the target and the tool lose integrity; a broken
+// tool is deleted, a target worn to nothing is cut in two along the tool's
+// plane, and a strike on the terrain digs material out of it.
 class ResourceSystem : public WorldSystem {
  public:
-  using WorldSystem::WorldSystem;
+  // Reads "interactionPeriod" and "interactionPressure".
+  ResourceSystem(std::string registrationName, World* world);
 
   std::string GetName() override { return "Resource"; }
+  // Runs the task "ResourceSystem" over the regions.
   void UpdateRegions(const double& elapsed, const RegionSet& regions) override;
+
+  // Sum over the volumes of their material's strength times their volume;
+  // 0 for a missing model.
+  float GetToughness(const std::shared_ptr<geometry::CollisionModel>& model) const;
+  // (compressiveStrength + tensileStrength) x volume x density of the game
+  // asset's MaterialAsset at the path; 0 when there is none.
+  float GetMaterialStrength(float volume, const std::string& materialPath) const;
+
+  // The body of the task "ResourceSystem".
+  void ApplyInteractions(const RegionSet& regions);
+  // Replaces the target by the two halves of its model cut by the plane of
+  // the agent's held item at the end of its reach (the deferred cut).
+  void CutResource(const Position& agentPose, const Agent& agent, const platform::math::float4x4& inverseTarget,
+                   const std::shared_ptr<geometry::CMF>& targetModel, const Interaction& interaction,
+                   const Position& targetPose);
+
+  float interactionPeriod = 0;
+  float interactionPressure = 0;
+
+ private:
+  // One strike of the tool on the target entity / on the terrain point.
+  void StrikeEntity(const Position& agentPose, Agent& agent, const Interaction& interaction, Collision& tool,
+                    const std::shared_ptr<geometry::CollisionModel>& toolShape, float force);
+  void StrikeTerrain(Agent& agent, const Interaction& interaction, Collision& tool,
+                     const std::shared_ptr<geometry::CollisionModel>& toolShape, float force);
+  // Takes the damage of one strike off the integrity (never below 0).
+  static void Wear(float& integrity, float force, float toughness);
+  void BreakToolIfWornOut(Agent& agent, const Collision& tool);
 };
 
 }  // namespace world

@@ -21,30 +21,6 @@ namespace {
 const char* const kTerrainAsset = "terrain";
 }  // namespace
 
-void TerrainSystem::LodUpdater::Restart(float, float) {
-  TaskManager& tasks = TaskManager::Instance();
-  std::lock_guard lock(mutex);
-  // The previous updater is not waited for: it stops on its own.
-  if (auto previous = tasks.FindThread(threadId)) previous->RequestStop();
-  // The level-of-detail work around (x, 0, z) arrives with the terrain models.
-  threadId = tasks.CreateThread("Terrain_LOD_Updater", [] {});
-}
-
-void TerrainSystem::LodUpdater::StopAndJoin() {
-  std::shared_ptr<WorkerThread> running;
-  {
-    std::lock_guard lock(mutex);
-    running = TaskManager::Instance().FindThread(threadId);
-  }
-  if (!running) return;
-  running->RequestStop();
-  try {
-    running->Join();
-  } catch (const std::system_error& e) {
-    DebugLog(std::string("Terrain_LOD_Updater could not be joined: ") + e.what());
-  }
-}
-
 TerrainSystem::TerrainSystem(std::string registrationName, World* world)
     : WorldSystem(std::move(registrationName), world) {
   if (regionManager != nullptr) {
@@ -69,7 +45,12 @@ void TerrainSystem::RegisterListeners() {
   EventBus::AddListener<RegionPtr>(event_id::RegionLoaded, [](RegionPtr) {}, key, false);
   EventBus::AddListener<RegionPtr>(event_id::RegionUnloaded, [](RegionPtr) {}, key, false);
   EventBus::AddListener<float, float>(
-      event_id::PlayerPosition, [updater = lodUpdater](float x, float z) { updater->Restart(x, z); }, key, false);
+      event_id::PlayerPosition,
+      [h = handle](float x, float z) {
+        std::shared_lock lock(h->mutex);
+        if (h->system != nullptr) h->system->RestartLodUpdater(x, z);
+      },
+      key, false);
   EventBus::AddListener<int32_t, int32_t, float>(
       event_id::TerrainEdit,
       [h = handle](int32_t x, int32_t z, float value) {

@@ -21,8 +21,13 @@
 #include "world/world_system.h"
 
 namespace geometry {
+class CMF;
 class CollisionVolume;
 }
+namespace platform::gfx {
+class Model;
+}
+struct MeshVertex;
 
 namespace world {
 
@@ -122,6 +127,11 @@ class TerrainSystem : public WorldSystem {
 
   // --- writes ---
 
+  // The regions whose records a write at the world points of `rect` (x0, z0,
+  // x1, z1 inclusive) touches, with their neighbours.
+  RegionSet RegionsForWrite(int x0, int z0, int x1, int z1) const;
+  // Runs `edit` in a task writing terrain on the regions, with them acquired.
+  void EditTerrain(const std::string& taskName, const RegionSet& regions, const std::function<void()>& edit);
   // Stores the vertex in every full-resolution record holding the point
   // (up to four) and refreshes the normals around it; skipped outside them.
   void SetVertex(int x, int z, const TerrainVertex& vertex);
@@ -151,6 +161,56 @@ class TerrainSystem : public WorldSystem {
 
   std::shared_ptr<std::vector<Droplet>> MakeDroplets() const { return world::MakeDroplets(worldWidth); }
 
+  // --- models (terrain_mesh.cpp) ---
+
+  // One level-of-detail group (threshold 0) holding one mesh: the "terrain"
+  // ground, six vertices a cell, coloured by each sample's top material, and
+  // the "water" surface of the cells touching water. Sets both materials in
+  // the asset manager. Parts that would pass 65,536 vertices continue in
+  // further parts of the same material. Empty below one cell.
+  static std::shared_ptr<geometry::CMF> BuildModel(const Samples& samples);
+  static MeshVertex MakeTerrainVertex(const Samples& samples, int spacing, int a, int b, platform::math::float2 uv);
+  static MeshVertex MakeWaterVertex(const Samples& samples, int spacing, int a, int b, platform::math::float2 uv);
+  // The lowest water surface of the up to eight neighbours; +infinity
+  // without any.
+  static float LowestWaterSurfaceAround(const Samples& samples, int a, int b);
+
+  // --- level of detail (level_of_detail.cpp) ---
+
+  // Event 33: asks the running updater to stop (without waiting) and starts
+  // a new "Terrain_LOD_Updater" pass around (x, 0, z).
+  void RestartLodUpdater(float x, float z);
+  // Event 11: stops the updater and waits for it.
+  void StopLodUpdater();
+  // One pass: wanted levels by distance, copies of the records' samples
+  // ("Terrain_CopyRegions"), the missing ones read from the file, edges
+  // matched to coarser neighbours, models built, then models and finer
+  // samples handed to the records ("Terrain_SyncModel"). A stop request
+  // ends it at its next check; nothing changes unless it reached the hand-over.
+  void UpdateLevelOfDetail(platform::math::float3 position);
+  // The level of every region for a player at (x, z); [i][j] row by row.
+  std::vector<uint32_t> WantedLevels(float x, float z) const;
+  // The region's model, rebuilt first when its samples were edited since;
+  // empty while none was built. The render system's source of terrain models.
+  std::shared_ptr<platform::gfx::Model> GetModel(const std::shared_ptr<Region>& region);
+  std::shared_ptr<platform::gfx::Model> GetRegionModel(const std::shared_ptr<Region>& region) { return GetModel(region); }
+  // A pass's samples of every region, [i * n + j]; empty where it has none.
+  using SampleGrid = std::vector<std::shared_ptr<Samples>>;
+  // The pass's edge step for region (i, j): against a coarser neighbour or
+  // the world's border each odd edge sample takes the mean height of the
+  // two even ones beside it; against a neighbour of the same level it takes
+  // the neighbour's height. Only heights change.
+  void MatchEdges(const std::vector<uint32_t>& levels, SampleGrid& samples, int i, int j) const;
+  // Seconds of the last pass that reached its hand-over: inside its two
+  // locked steps, and in all.
+  struct LodPassTiming {
+    double lockedSeconds = 0;
+    double totalSeconds = 0;
+  };
+  LodPassTiming GetLastLodPassTiming() const;
+  // Test hook: runs between the pass's loads and its edges.
+  void SetLodPassHook(std::function<void()> hook) { lodPassHook = std::move(hook); }
+
   // Id of the last updater started; 0 before the first.
   uint32_t GetLodThreadId() const;
 
@@ -159,8 +219,10 @@ class TerrainSystem : public WorldSystem {
   struct LodUpdater {
     std::mutex mutex;
     uint32_t threadId = 0;
+    // Every updater that may still run: abandoned passes run on to their
+    // next check and must end before the system goes.
+    std::vector<uint32_t> started;
 
-    void Restart(float x, float z);
     void StopAndJoin();
   };
   // The listeners' way back to the system while it lives. Listeners share
@@ -189,13 +251,13 @@ class TerrainSystem : public WorldSystem {
   }
   // Stores into record (a, b) at local (lx, lz) when it holds that sample
   // at full resolution; refreshes the normals there.
+  // Steps of a level-of-detail pass over the n x n regions ([i * n + j]).
+  void CopyRegions(const std::vector<uint32_t>& levels, SampleGrid& samples, const std::function<bool()>& stopped);
+  void SyncModels(const std::vector<uint32_t>& levels, const SampleGrid& loaded,
+                  const std::vector<std::shared_ptr<platform::gfx::Model>>& models);
+  static std::shared_ptr<platform::gfx::Model> MakeDeviceModel(const Samples& samples);
   void SetRegionVertex(int a, int b, int lx, int lz, const TerrainVertex& vertex);
   void RefreshNormals(TerrainRegion& record, int lx, int lz);
-  // The regions whose records a write at the world points of `rect` (x0, z0,
-  // x1, z1 inclusive) touches, with their neighbours.
-  RegionSet RegionsForWrite(int x0, int z0, int x1, int z1) const;
-  // Runs `edit` in a task writing terrain on the regions, with them acquired.
-  void EditTerrain(const std::string& taskName, const RegionSet& regions, const std::function<void()>& edit);
   void FillWaterAndNormals(bool erosion, const Progress& progress);
   void CreateTerrainEntity();
 
@@ -217,6 +279,9 @@ class TerrainSystem : public WorldSystem {
   int32_t dirtAssetId = -1;
 
   std::shared_ptr<LodUpdater> lodUpdater = std::make_shared<LodUpdater>();
+  std::function<void()> lodPassHook;
+  mutable std::mutex lodTimingMutex;
+  LodPassTiming lastLodPass;
   std::shared_ptr<Handle> handle = std::make_shared<Handle>();
 };
 

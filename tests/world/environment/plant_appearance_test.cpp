@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/world/environment/plant_test_support.h"
+
+namespace {
+
+using world::Plant;
+using world::PlantSystem;
+
+class PlantAppearance : public plant_test::PlantTest {
+ protected:
+  void SetUp() override { MakePlantWorld(64, 32); }
+
+  // Scale, model id and source after a scale update of the plant's region.
+  struct Shown {
+    float scale;
+    int32_t model;
+    int32_t source;
+    int32_t collisionModel;
+  };
+  Shown Show(const Plant& plant) {
+    const uint32_t id = AddPlant(plant, 5, 5);
+    plants->UpdateScales(Regions().GetAllRegions());
+    auto proxy = Regions().GetProxy<world::Position, world::Model, Plant, world::Collision>(id);
+    EXPECT_TRUE(proxy);
+    return {proxy->Get<world::Position>().scale.x, proxy->Get<world::Model>().modelAssetId,
+            proxy->Get<world::Model>().assetSource, proxy->Get<world::Collision>().modelId};
+  }
+};
+
+Plant Kind(int plantKind, int leafKind, int seedKind) {
+  Plant plant;
+  plant.plantKind[0] = plantKind;
+  plant.leafKind[0] = leafKind;
+  plant.seedKind = seedKind;
+  plant.seedOrigin = seedKind;
+  return plant;
+}
+
+TEST_F(PlantAppearance, CarriedAllelesAndDecisionWeightsShareOneModel) {
+  Plant a = Kind(1, 0, 2);
+  Plant b = a;
+  b.plantKind[1] = 3;
+  b.leafKind[1] = 2;
+  b.carriedSeedKind = 1;
+  b.seedWeights[3] = 0.7f;
+  b.volume = 4;
+  const int32_t first = plants->GetPlantModel(a);
+  EXPECT_GT(first, 0);
+  EXPECT_EQ(plants->GetPlantModel(b), first);
+}
+
+TEST_F(PlantAppearance, PendingSeedsMakeADistinctModelWithAFileOfItsOwn) {
+  Plant bare = Kind(2, 1, 2);
+  Plant seeding = bare;
+  seeding.seedCount = 16;
+  const int32_t first = plants->GetPlantModel(bare);
+  const int32_t second = plants->GetPlantModel(seeding);
+  EXPECT_NE(first, second);
+  const auto folder = valley->GetFolder() / "Assets";
+  int files = 0;
+  for (const auto& item : std::filesystem::directory_iterator(folder)) {
+    if (item.path().extension() == ".cmf" && item.path().stem().string().rfind("tree_", 0) == 0) ++files;
+  }
+  EXPECT_EQ(files, 2) << "each appearance needs its own model file";
+  // The airborne seeds hang with the leaves.
+  auto withSeeds = AssetManager::Instance()->GetModelById(second, 1);
+  auto without = AssetManager::Instance()->GetModelById(first, 1);
+  ASSERT_TRUE(withSeeds && without);
+  EXPECT_EQ(withSeeds->GetLodGroup(0)->GetMeshes().size(), without->GetLodGroup(0)->GetMeshes().size() * 2 - 1);
+}
+
+TEST_F(PlantAppearance, MissingSeedAssetGivesModelZero) {
+  EXPECT_EQ(PlantSystem::GetSeedAsset(0), 0);  // no "hanging_seed"
+  EXPECT_EQ(PlantSystem::GetSeedAsset(1), plant_test::LoadGameModels().tuber);
+  EXPECT_EQ(PlantSystem::GetSeedAsset(7), 0);
+  Plant seed = Kind(3, 0, 0);
+  seed.volume = 0.5f;  // at the threshold of seed origin 0
+  const Shown shown = Show(seed);
+  EXPECT_EQ(shown.model, 0);
+  EXPECT_EQ(shown.source, 0);
+  EXPECT_EQ(shown.scale, 1.0f);
+}
+
+TEST_F(PlantAppearance, PastTheSeedStageTheTreeIsScaledByVolumeOverMaximum) {
+  Plant young = Kind(3, 0, 2);
+  young.volume = 50;
+  const Shown tree = Show(young);
+  EXPECT_EQ(tree.scale, 0.5f);
+  EXPECT_EQ(tree.source, 1);
+  EXPECT_EQ(tree.model, plants->GetPlantModel(young));
+  EXPECT_EQ(tree.collisionModel, tree.model);
+
+  Plant sprout = Kind(1, 0, 2);
+  sprout.volume = 0.005f;  // below airborne seeds' 0.01
+  const Shown seed = Show(sprout);
+  EXPECT_EQ(seed.model, plant_test::LoadGameModels().airborn);
+  EXPECT_EQ(seed.source, 0);
+}
+
+TEST_F(PlantAppearance, KindZeroPlantsAreShownAtScaleOne) {
+  Plant stunted = Kind(0, 0, 2);
+  stunted.volume = 0.2f;
+  EXPECT_EQ(Show(stunted).scale, 1.0f);
+  EXPECT_EQ(PlantSystem::InitialScale(stunted), 1.0f);
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+#include "world/systems/player_system.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/event_bus.h"
+#include "core/event_ids.h"
+#include "core/task_manager.h"
+#include "tests/world/systems/fake_player_input.h"
+#include "tests/world/systems/play_assets.h"
+#include "tests/world/world_fixture.h"
+#include "world/deferred_tasks.h"
+#include "world/environment/atmosphere_system.h"
+#include "world/interaction.h"
+#include "world/player_component.h"
+#include "world/position.h"
+#include "world/region_manager.h"
+#include "world/world.h"
+
+namespace {
+
+using namespace world;
+using platform::math::float3;
+
+// What the player system tells the interface and the debugger, in order.
+struct Heard {
+  explicit Heard(std::int32_t key) {
+    auto log = lines;
+    EventBus::AddListener<float>(
+        event_id::HintProgress, [log](float p) { log->push_back("13:" + std::to_string(p)); }, key, false);
+    EventBus::AddListener<std::string>(
+        event_id::ShowHint, [log](std::string text) { log->push_back("14:" + text); }, key, false);
+    EventBus::AddListener<>(event_id::HideHint, [log] { log->push_back("15"); }, key, false);
+    EventBus::AddListener<std::string, std::string>(
+        event_id::DiagnosticValue, [log](std::string name, std::string value) { log->push_back(name + "=" + value); },
+        key, false);
+    EventBus::AddListener<const char*, std::vector<std::string>>(
+        event_id::CallScript,
+        [log](const char* name, std::vector<std::string> args) { log->push_back(std::string(name) + ":" + args.at(0)); },
+        key, false);
+  }
+  bool Has(const std::string& line) const {
+    for (const auto& l : *lines)
+      if (l == line) return true;
+    return false;
+  }
+  std::shared_ptr<std::vector<std::string>> lines = std::make_shared<std::vector<std::string>>();
+};
+
+class PlayerSystemTest : public world_test::WorldFolderTest {
+ protected:
+  PlayerSystemTest() {
+    sphere = play_test::BoxModel("sphere", {1, 1, 1}, "oak");
+    play_test::BoxModel("poly_plane", {1, 0.1f, 1}, "oak");
+    WriteTemplate(R"({"width": 128, "regionWidth": 64})");
+    WriteSystemConfig("AtmosphereSystem", R"({"voxelWidth": 32, "atmosphereHeight": 64})");
+    world = std::make_unique<World>(Saves(), "Valley", Template());
+    world->ReadConfig();
+    regions = world->GetRegionManager();
+    atmosphere = std::make_shared<AtmosphereSystem>("AtmosphereSystem", world.get());
+    world->AddSystem<AtmosphereSystem>("AtmosphereSystem", atmosphere);
+    atmosphere->Generate([](float, std::string) {});
+    system = std::make_unique<PlayerSystem>("PlayerSystem", world.get());
+  }
+
+  // A player agent at `at` without the generator's extras.
+  uint32_t AddPlayer(float3 at, int movementState = 0) {
+    Position position(at, {0, 0, 0, 1}, {1, 1, 1});
+    Agent agent(0xFFFFF);
+    agent.movementState = movementState;
+    agent.eyeOffset = {0, 1.7f, 0};
+    agent.forward = {1, 0, 0};
+    agent.holdDistance = 1.5f;
+    Interaction interaction;
+    Player player;
+    return regions->CreateEntity(position, agent, interaction, player);
+  }
+  template <typename T>
+  T& Record(uint32_t id) {
+    return regions->GetProxy<Position, T>(id)->template Get<T>();
+  }
+  void Update(double dt = 0.25) { system->UpdateRegions(dt, regions->GetAllRegions()); }
+
+  play_test::InstalledInput installed;
+  play_test::FakePlayerInput& input = *installed.input;
+  int sphere = 0;
+  std::unique_ptr<World> world;
+  RegionManager* regions = nullptr;
+  std::shared_ptr<AtmosphereSystem> atmosphere;
+  std::unique_ptr<PlayerSystem> system;
+};
+
+TEST_F(PlayerSystemTest, SpeedFollowsTheMovementState) {
+  const uint32_t walking = AddPlayer({10, 0, 10}, 0);
+  const uint32_t flying = AddPlayer({12, 0, 10}, 1);
+  const uint32_t other = AddPlayer({14, 0, 10}, 2);
+  Record<Agent>(other).speed = 7;
+  Update();
+  EXPECT_EQ(Record<Agent>(walking).speed, 5.0f);
+  EXPECT_EQ(Record<Agent>(flying).speed, 100.0f);
+  EXPECT_EQ(Record<Agent>(other).speed, 7.0f);
+}
+
+TEST_F(PlayerSystemTest, BindingsSetAndClearBitsAndTheMouseButtonWins) {
+  const uint32_t id = AddPlayer({10, 0, 10});
+  input.keyBindings = {{1, 0x20}, {2, 255}, {4, -3}, {8, 0x41}};
+  input.mouseBindings = {{1, 3}, {16, 1}, {32, 9}};
+  play_test::FakePlayerInput::Press(input.keys, 0x20);
+  play_test::FakePlayerInput::Press(input.keys, 255);
+  play_test::FakePlayerInput::Press(input.keys, 0x41);
+  input.mouse.leftButton = true;
+  Record<Agent>(id).inputs = 2 | 4 | 32 | 64;  // 64 is bound to nothing
+  Update();
+  // Space is down but the right button is up; 255 and -3 count as up.
+  EXPECT_EQ(Record<Agent>(id).inputs, 8u | 16u | 64u);
+  input.mouse.rightButton = true;
+  Update();
+  EXPECT_EQ(Record<Agent>(id).inputs, 1u | 8u | 16u | 64u);
+}
+
+TEST_F(PlayerSystemTest, RelativeMouseMovementBecomesTheLookDeltaOnce) {
+  const uint32_t id = AddPlayer({10, 0, 10});
+  input.movement = {8, -4};
+  Update(0.25);  // absolute mode: untouched
+  EXPECT_EQ(Record<Agent>(id).lookDelta.x, 0.0f);
+  EXPECT_EQ(input.movement.x, 8.0f);
+  input.mouse.positionMode = platform::Mouse::Mode::Relative;
+  Update(0.25);
+  EXPECT_EQ(Record<Agent>(id).lookDelta.x, 0.6f);
+  EXPECT_EQ(Record<Agent>(id).lookDelta.y, -0.3f);
+  EXPECT_EQ(input.movement.x, 0.0f);
+  EXPECT_EQ(input.movement.y, 0.0f);
+  input.movement = {3, 3};
+  system->Disable();
+  EXPECT_EQ(input.movement.x, 0.0f);
+}
+
+TEST_F(PlayerSystemTest, IndicatorLivesWhileTheReachTouchesSomething) {
+  Heard heard(EventBus::worldGeneration.load());
+  const uint32_t id = AddPlayer({10, 0, 10});
+  Update();
+  EXPECT_TRUE(heard.Has("15"));
+  EXPECT_EQ(regions->deferredTasks.Size(), 0u);
+
+  Record<Interaction>(id).target = 4242;
+  Record<Interaction>(id).progress = 0.25f;
+  heard.lines->clear();
+  Update();
+  EXPECT_EQ(heard.lines->at(0), "13:0.250000");
+  EXPECT_EQ(heard.lines->at(1), "14:");
+  Update();  // a creation already queued is not queued again
+  EXPECT_EQ(regions->deferredTasks.Size(), 1u);
+  RunDeferredTasks(regions->deferredTasks);
+  const uint32_t indicator = Record<Player>(id).indicatorEntity;
+  ASSERT_NE(indicator, 0u);
+  EXPECT_EQ(regions->GetProxy<Position>(indicator)->Get<Position>().position, (float3{11.5f, 1.7f, 10}));
+
+  Record<Agent>(id).forward = {0, 0, 1};
+  Update();
+  EXPECT_EQ(regions->GetProxy<Position>(indicator)->Get<Position>().position, (float3{10, 1.7f, 11.5f}));
+
+  Record<Interaction>(id).target = 0;
+  heard.lines->clear();
+  Update();
+  EXPECT_TRUE(heard.Has("15"));
+  EXPECT_EQ(Record<Player>(id).indicatorEntity, 0u);
+  RunDeferredTasks(regions->deferredTasks);
+  EXPECT_EQ(regions->GetProxy<Position>(indicator), nullptr);
+}
+
+TEST_F(PlayerSystemTest, ReportsEnergyChangesPositionAndTemperature) {
+  Heard heard(EventBus::worldGeneration.load());
+  const uint32_t id = AddPlayer({12.26f, 3.96f, -0.04f});
+  Record<Agent>(id).energy = 1.0e9f;
+  Update();
+  EXPECT_TRUE(heard.Has("UpdateEnergy:1000000000.000000"));
+  EXPECT_TRUE(heard.Has("Position=(12.3, 4.0, -0.0)"));
+  EXPECT_EQ(heard.lines->back().rfind("Temperature=", 0), 0u);
+  heard.lines->clear();
+  regions->GetProxy<Position>(id)->Get<Position>().position = {32, 32, 32};
+  Update();
+  EXPECT_FALSE(heard.Has("UpdateEnergy:1000000000.000000"));
+  EXPECT_TRUE(heard.Has("Temperature=12.500000"));  // exact at a grid point
+}
+
+TEST_F(PlayerSystemTest, F5TogglesProfiling) {
+  AddPlayer({10, 0, 10});
+  const bool before = TaskManager::Instance().IsProfiling();
+  play_test::FakePlayerInput::Press(input.pressed, PlayerSystem::kProfilingKey);
+  Update();
+  EXPECT_NE(TaskManager::Instance().IsProfiling(), before);
+  input.pressed = {};
+  Update();
+  EXPECT_NE(TaskManager::Instance().IsProfiling(), before);
+  TaskManager::Instance().ToggleProfiling();
+}
+
+TEST_F(PlayerSystemTest, GeneratesThePlayerAndAgainWhenItLosesItsAgent) {
+  auto made = std::make_shared<std::vector<std::pair<uint32_t, uint64_t>>>();
+  EventBus::AddListener<RegionManager::RegionPtr, uint32_t, uint64_t>(
+      event_id::EntityMaskChanged,
+      [made](RegionManager::RegionPtr, uint32_t id, uint64_t mask) { made->emplace_back(id, mask); },
+      EventBus::worldGeneration.load(), false);
+  system->Generate([](float, std::string) {});
+  ASSERT_EQ(made->size(), 1u);
+  const uint32_t player = made->at(0).first;
+  EXPECT_EQ(made->at(0).second, 879u);
+  EXPECT_EQ(regions->GetProxy<Position>(player)->Get<Position>().position, (float3{28, 1, 28}));
+  const Agent agent = Record<Agent>(player);
+  EXPECT_EQ(agent.energy, 1.0e9f);
+  EXPECT_EQ(agent.movementState, 1);
+  EXPECT_EQ(agent.allowedInputs, 0xFFFFFu);
+  EXPECT_EQ(Record<Model>(player).modelAssetId, sphere);
+  EXPECT_EQ(Record<Inventory>(player).parameterC, 1);
+
+  // Removing an entity never regenerates.
+  regions->SetComponentMask(player, 0);
+  EXPECT_EQ(made->size(), 2u);
+  // A player without its agent does.
+  Position somewhere({50, 0, 50}, {0, 0, 0, 1}, {1, 1, 1});
+  Player lone;
+  regions->CreateEntity(somewhere, lone);
+  ASSERT_EQ(made->size(), 4u);
+  // The system's listener came first, so the new player is announced first.
+  EXPECT_EQ(made->at(2).second, 879u);
+  EXPECT_EQ(made->at(3).second, 5u);
+  EXPECT_EQ(regions->GetProxy<Position>(made->at(2).first)->Get<Position>().position, (float3{28, 1, 28}));
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+#include "world/systems/resource_system.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assets/manager/asset_manager.h"
+#include "core/event_bus.h"
+#include "core/event_ids.h"
+#include "tests/world/systems/play_assets.h"
+#include "tests/world/world_fixture.h"
+#include "world/collision_component.h"
+#include "world/deferred_tasks.h"
+#include "world/model_component.h"
+#include "world/region_manager.h"
+#include "world/terrain/terrain_system.h"
+#include "world/terrain_component.h"
+#include "world/world.h"
+
+namespace {
+
+using namespace world;
+using platform::math::float3;
+
+// Tools and logs of mass 2 and toughness 4 ("oak": strengths 1 + 1,
+// density 1, volume 2); "dirt" of strength 1 and "stone" of strength 4.
+class ResourceSystemTest : public world_test::WorldFolderTest {
+ protected:
+  void Make(const std::string& config) {
+    play_test::MaterialKind("oak", 1, 1, 1);
+    play_test::MaterialKind("dirt", 0.5, 0.5, 1);
+    play_test::MaterialKind("stone", 2, 2, 1);
+    toolModel = play_test::BoxModel("oak tool", {1, 1, 2}, "oak");
+    logModel = play_test::BoxModel("oak log", {1, 1, 2}, "oak");
+    WriteTemplate(R"({"width": 128, "regionWidth": 64})");
+    WriteSystemConfig("ResourceSystem", config);
+    world = std::make_unique<World>(Saves(), "Valley", Template());
+    world->ReadConfig();
+    regions = world->GetRegionManager();
+    system = std::make_unique<ResourceSystem>("ResourceSystem", world.get());
+    const auto key = EventBus::worldGeneration.load();
+    auto log = reports;
+    EventBus::AddListener<std::string, std::string>(
+        event_id::DiagnosticValue, [log](std::string name, std::string value) { log->push_back(name + "=" + value); },
+        key, false);
+  }
+
+  // An agent at (10, 0, 10) looking along +x, holding a fresh tool, using
+  // it on `target` for `elapsed` seconds.
+  uint32_t AddAgent(uint32_t target, float elapsed) {
+    Position toolPose({10, 1, 10}, {0, 0, 0, 1}, {1, 1, 1});
+    Collision toolShape(toolModel, 0, 1.0f, false);
+    Model toolLook(toolModel, 0);
+    tool = regions->CreateEntity(toolPose, toolShape, toolLook);
+    Position at({10, 0, 10}, {0, 0, 0, 1}, {1, 1, 1});
+    Agent agent(0xFFFFF);
+    agent.heldItem = tool;
+    agent.eyeOffset = {0, 1, 0};
+    agent.forward = {1, 0, 0};
+    agent.holdDistance = 1.5f;
+    Interaction interaction;
+    interaction.mode = 1;
+    interaction.target = target;
+    interaction.elapsed = elapsed;
+    interaction.point = {20.7f, 0, 30.2f};
+    return regions->CreateEntity(at, agent, interaction);
+  }
+
+  // A log lying across the agent's reach, in the region beside the agent's.
+  uint32_t AddLog() {
+    Position pose({11.5f, 1, 10}, {0, 0, 0, 1}, {1, 1, 1});
+    Collision shape(logModel, 0, 1.0f, true);
+    Model look(logModel, 0);
+    return regions->CreateEntity(pose, shape, look);
+  }
+
+  template <typename T>
+  T& Record(uint32_t id) {
+    return regions->GetProxy<Position, T>(id)->template Get<T>();
+  }
+  void Update() { system->UpdateRegions(0.1, regions->GetAllRegions()); }
+
+  std::unique_ptr<World> world;
+  RegionManager* regions = nullptr;
+  std::unique_ptr<ResourceSystem> system;
+  int toolModel = 0, logModel = 0;
+  uint32_t tool = 0;
+  std::shared_ptr<std::vector<std::string>> reports = std::make_shared<std::vector<std::string>>();
+};
+
+TEST_F(ResourceSystemTest, StrikesWhenTheUseHasLastedThePeriodTimesTheMass) {
+  Make(R"({"interactionPeriod": 0.5, "interactionPressure": 1})");
+  const uint32_t log = AddLog();
+  const uint32_t agent = AddAgent(log, 0.5f);
+  Update();
+  EXPECT_FLOAT_EQ(Record<Interaction>(agent).progress, 0.5f);
+  EXPECT_FLOAT_EQ(Record<Collision>(log).integrity, 1.0f);
+  EXPECT_TRUE(reports->empty());
+
+  Record<Interaction>(agent).elapsed = 1.0f;  // exactly the strike time
+  Update();
+  EXPECT_EQ(Record<Interaction>(agent).progress, 0.0f);
+  EXPECT_EQ(Record<Interaction>(agent).elapsed, 0.0f);
+  // Equal toughness and integrity: equal damage, 2 / 4 each.
+  EXPECT_FLOAT_EQ(Record<Collision>(log).integrity, 0.5f);
+  EXPECT_FLOAT_EQ(Record<Collision>(tool).integrity, 0.5f);
+  EXPECT_EQ(*reports, (std::vector<std::string>{"Target Integrity=0.500000", "Item Integrity=0.500000"}));
+}
+
+TEST_F(ResourceSystemTest, PeriodZeroStrikesOnAnyElapsedTime) {
+  Make(R"({"interactionPeriod": 0, "interactionPressure": 1})");
+  const uint32_t log = AddLog();
+  const uint32_t agent = AddAgent(log, 0.0f);
+  Update();
+  EXPECT_EQ(Record<Interaction>(agent).progress, 0.0f);
+  EXPECT_FLOAT_EQ(Record<Collision>(log).integrity, 1.0f);
+  Record<Interaction>(agent).elapsed = 0.01f;
+  Update();
+  EXPECT_FLOAT_EQ(Record<Collision>(log).integrity, 0.5f);
+}
+
+TEST_F(ResourceSystemTest, WornOutToolBreaksAndTheTargetIsCutInTwoStaticPieces) {
+  Make(R"({"interactionPeriod": 0.5, "interactionPressure": 1})");
+  const uint32_t log = AddLog();
+  const Position logPose = regions->GetProxy<Position>(log)->Get<Position>();
+  const uint32_t agent = AddAgent(log, 1.0f);
+  Update();
+  Record<Interaction>(agent).elapsed = 1.0f;
+  Update();
+  // 2 / (4 x 0.5) = 1 is capped at the 0.5 left: both end at 0, never below.
+  EXPECT_EQ(Record<Collision>(log).integrity, 0.0f);
+  EXPECT_EQ(Record<Collision>(tool).integrity, 0.0f);
+  EXPECT_EQ(Record<Agent>(agent).heldItem, 0u);  // from this update on
+
+  auto created = std::make_shared<std::vector<std::pair<uint32_t, uint64_t>>>();
+  EventBus::AddListener<RegionManager::RegionPtr, uint32_t, uint64_t>(
+      event_id::EntityMaskChanged,
+      [created](RegionManager::RegionPtr, uint32_t id, uint64_t mask) { created->emplace_back(id, mask); },
+      EventBus::worldGeneration.load(), false);
+  RunDeferredTasks(regions->deferredTasks);
+  EXPECT_EQ(regions->GetProxy<Position>(tool), nullptr);
+  EXPECT_EQ(regions->GetProxy<Position>(log), nullptr);
+  std::vector<uint32_t> pieces;
+  for (const auto& [id, mask] : *created)
+    if (mask == 97) pieces.push_back(id);
+  ASSERT_EQ(pieces.size(), 2u);
+  for (uint32_t piece : pieces) {
+    const Position pose = regions->GetProxy<Position>(piece)->Get<Position>();
+    EXPECT_EQ(pose.position, logPose.position);
+    const Model model = Record<Model>(piece);
+    EXPECT_EQ(model.assetSource, 1);
+    EXPECT_EQ(Record<Collision>(piece).integrity, 1.0f);
+    EXPECT_TRUE(std::filesystem::exists(
+        AssetManager::Instance()->GetAssetPath(std::to_string(model.modelAssetId), 1, ".cmf")));
+  }
+}
+
+TEST_F(ResourceSystemTest, TerrainStrikeDigsByMaterialStrengthAndReportsTheItemOnly) {
+  Make(R"({"interactionPeriod": 0.5, "interactionPressure": 1})");
+  AssetManager::HeightMap map(128, 128);
+  for (int x = 0; x <= 128; ++x)
+    for (int z = 0; z <= 128; ++z) {
+      map.samples[x][z].height = 10;
+      map.samples[x][z].layers[2].amount = x == 20 && z == 30 ? 3.0f : 0.0f;  // dirt at the point only
+    }
+  ASSERT_TRUE(AssetManager::Instance()->WriteHeightMap("terrain", map));
+  auto terrain = std::make_shared<TerrainSystem>("TerrainSystem", world.get());
+  world->AddSystem<TerrainSystem>("TerrainSystem", terrain);
+  Position origin({0, 0, 0}, {0, 0, 0, 1}, {1, 1, 1});
+  Terrain ground;
+  const uint32_t terrainId = regions->CreateEntity(origin, ground);
+  const uint32_t agent = AddAgent(terrainId, 1.0f);
+
+  Update();  // dirt, strength 1: F = 2 removes the capped 1 unit
+  EXPECT_EQ(*reports, std::vector<std::string>{"Item Integrity=0.500000"});
+  const auto all = regions->GetAllRegions();
+  terrain->AcquireRegions(all);
+  EXPECT_FLOAT_EQ(terrain->GetVertex(20, 30).height, 9.0f);
+  EXPECT_FLOAT_EQ(terrain->GetVertex(20, 30).layers[2].amount, 2.0f);
+  terrain->ReleaseRegions(all);
+
+  // Stone beside it, strength 4: F / S = 0.5.
+  Record<Interaction>(agent).point = {21.2f, 0, 30.9f};
+  Record<Interaction>(agent).elapsed = 1.0f;
+  Record<Agent>(agent).heldItem = tool;
+  Record<Collision>(tool).integrity = 1.0f;
+  Update();
+  terrain->AcquireRegions(all);
+  EXPECT_FLOAT_EQ(terrain->GetVertex(21, 30).height, 9.5f);
+  terrain->ReleaseRegions(all);
+}
+
+}  // namespace

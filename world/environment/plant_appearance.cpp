@@ -1,0 +1,129 @@
+#include <exception>
+#include <string>
+
+#include "assets/manager/asset_manager.h"
+#include "core/debug_log.h"
+#include "core/lock_set.h"
+#include "core/task.h"
+#include "core/task_manager.h"
+#include "world/asset_entity_manager.h"
+#include "world/component_view.h"
+#include "world/environment/plant_system.h"
+#include "world/environment/tree_model_builder.h"
+#include "world/model_component.h"
+#include "world/region_manager.h"
+
+namespace world {
+
+namespace {
+
+constexpr int32_t kTuberSeed = 1;
+
+// Each appearance has a file of its own in the world's asset folder.
+std::string ModelName(const PlantSystem::AppearanceKey& key) {
+  const auto& [leaf, kind, seed, seeds] = key;
+  return "tree_" + std::to_string(leaf) + "_" + std::to_string(kind) + "_" + std::to_string(seed) + "_" +
+         (seeds ? "1" : "0");
+}
+
+}  // namespace
+
+PlantSystem::AppearanceKey PlantSystem::KeyOf(const Plant& plant) {
+  return {plant.leafKind[0], plant.plantKind[0], plant.seedKind, plant.seedCount > 0};
+}
+
+int32_t PlantSystem::GetSeedAsset(int32_t seedKind) {
+  const SeedKindInfo* kind = SeedKindOf(seedKind);
+  AssetManager* assets = AssetManager::Instance();
+  AssetEntityManager* game = assets->GetGameEntityManager();
+  std::shared_ptr<Entity> found;
+  if (kind == nullptr || game == nullptr || !game->FindByPath(kind->assetName, found) || !found) return 0;
+  return static_cast<int32_t>(found->GetId());
+}
+
+int32_t PlantSystem::GetPlantModel(const Plant& plant) {
+  const AppearanceKey key = KeyOf(plant);
+  std::lock_guard lock(modelMutex);
+  if (auto cached = modelCache.find(key); cached != modelCache.end()) return cached->second;
+
+  try {
+    const int32_t id = AssetManager::Instance()->AddModel(BuildPlantModel(plant), AssetManager::kWorldSource);
+    modelCache.emplace(key, id);
+    return id;
+  } catch (const std::exception& e) {
+    // Not cached: a later request tries again.
+    DebugLog(std::string("Plant model not made: ") + e.what());
+    return 0;
+  }
+}
+
+std::shared_ptr<geometry::CMF> PlantSystem::BuildPlantModel(const Plant& plant) {
+  AssetManager* assets = AssetManager::Instance();
+  const PlantKindInfo kind = PlantKindOf(plant.plantKind[0]);
+  std::shared_ptr<geometry::CMF> leaves;
+  if (const LeafKindInfo* leaf = LeafKindOf(plant.leafKind[0])) {
+    // A missing leaf asset leaves the tree bare.
+    if (auto model = assets->GetModelByName(leaf->assetName, AssetManager::kGameSource)) {
+      leaves = std::make_shared<geometry::CMF>(*model);
+    }
+  }
+  std::shared_ptr<geometry::CMF> seedModel;
+  if (plant.seedCount > 0) {
+    const int32_t seedAsset = GetSeedAsset(plant.seedKind);
+    auto seed = seedAsset != 0 ? assets->GetModelById(seedAsset, AssetManager::kGameSource) : nullptr;
+    if (plant.seedKind == kTuberSeed) {
+      seedModel = seed;
+    } else if (seed && !seed->GetLodGroups().empty() && !seed->GetLodGroup(0)->GetMeshes().empty()) {
+      // The seeds hang among the leaves of the finest level.
+      if (!leaves) leaves = std::make_shared<geometry::CMF>("leaves");
+      if (leaves->GetLodGroups().empty()) leaves->AddLodGroup(0);
+      leaves->AddMesh(seed->GetLodGroup(0)->GetMeshes().front(), 0);
+    }
+  }
+  auto tree = TreeModelBuilder::Build(kind.treeShape, kind.treeScale, kind.branchDepth, leaves, seedModel);
+  tree->SetName(ModelName(KeyOf(plant)));
+  return tree;
+}
+
+float PlantSystem::InitialScale(const Plant& plant) {
+  const float maxVolume = plant.GetMaxVolume();
+  return maxVolume > 0 ? plant.volume / maxVolume : 1.0f;
+}
+
+void PlantSystem::UpdateScales(const RegionSet& regions) {
+  const auto& types = regionManager->typeTable;
+  const auto model = static_cast<uint32_t>(types.Bit<Model>());
+  const auto position = static_cast<uint32_t>(types.Bit<Position>());
+  const auto plantBit = static_cast<uint32_t>(types.Bit<Plant>());
+  const auto collision = static_cast<uint32_t>(types.Bit<Collision>());
+  const LockSet locks(model | position | plantBit, model | position | collision, RegionManager::GetRegionIds(regions));
+  TaskManager::Instance().RunTask(Task("Plant_UpdateScale", locks, [&] {
+    EntityQuery<Model, Position, Plant, Collision> query(model | position | plantBit | collision, regions);
+    regionManager->CollectView(query, 0, false);
+    for (auto& entity : query) {
+      const Plant& plant = entity.Get<Plant>();
+      const SeedKindInfo* origin = SeedKindOf(plant.seedOrigin);
+      const float threshold = origin != nullptr ? origin->seedStageThreshold : 0.0f;
+      Position& at = entity.Get<Position>();
+      int32_t asset = 0, source = 0;
+      if (plant.volume <= threshold) {
+        at.scale = {1, 1, 1};
+        asset = GetSeedAsset(plant.seedOrigin);
+        source = AssetManager::kGameSource;
+      } else {
+        const float s = InitialScale(plant);
+        at.scale = {s, s, s};
+        asset = GetPlantModel(plant);
+        source = AssetManager::kWorldSource;
+      }
+      Model& drawn = entity.Get<Model>();
+      drawn.modelAssetId = asset;
+      drawn.assetSource = source;
+      Collision& body = entity.Get<Collision>();
+      body.modelId = asset;
+      body.assetSource = source;
+    }
+  }));
+}
+
+}  // namespace world
