@@ -3,6 +3,8 @@
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_property_evaluation.h"
 
+#include "scene/model/zev_character.h"
+
 #include "scene/animation/zev_anim_evaluator.h"
 #include "scene/model/zev_scene.h"
 
@@ -197,8 +199,13 @@ void ZevNode::ReleaseChildNames() { ZevReleaseOwnedStrings(mChildNames); }
 
 void ZevNode::ClearCharacterSlots()
 {
-    // The character's slot tables arrive with the character class; until
-    // then a link only records the slot.
+    // The slots forget this node; the records go with the node.
+    for (int i = 0; i < mCharacterLinks.GetCount(); ++i) {
+        const ZevNodeCharacterLink& record = mCharacterLinks[i];
+        if (record.character && record.character->GetClassId().Is(ZevCharacter::ClassId))
+            static_cast<ZevCharacter*>(record.character)->ForgetNode(this, record.linkType, record.index, record.subIndex);
+    }
+    mCharacterLinks.Clear();
 }
 
 const char* ZevNode::GetTypeName() const

@@ -119,7 +119,5 @@ private:
     bool mRefreshPending = false;
 };
 
-class ZevCharacterPose : public ZevRegisteredClass<ZevCharacterPose, ZevObject> {
-public:
-    using ZevRegisteredClass::ZevRegisteredClass;
-};
+// Character poses live beside the bind and rest poses.
+#include "scene/model/zev_character_pose.h"

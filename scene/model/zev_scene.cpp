@@ -122,6 +122,16 @@ void ZevScene::Destruct(bool recursive)
 {
     mEvaluator = nullptr;
     mCurrentStack = nullptr;
+    ReleaseOwnedParts();
+    if (recursive) {
+        while (GetRootProperty().GetSrcObjectCount() > 0)
+            GetRootProperty().GetSrcObject(0)->Destroy(false);
+    }
+    ZevDocument::Destruct(recursive);
+}
+
+void ZevScene::ReleaseOwnedParts()
+{
     DeleteRecord(mLightSettings);
     DeleteRecord(mCameraSettings);
     ReleaseTimeWarpSets();
@@ -135,11 +145,6 @@ void ZevScene::Destruct(bool recursive)
         if (links <= 1)
             thumbnail->Destroy(false);
     }
-    if (recursive) {
-        while (GetRootProperty().GetSrcObjectCount() > 0)
-            GetRootProperty().GetSrcObject(0)->Destroy(false);
-    }
-    ZevDocument::Destruct(recursive);
 }
 
 // ---- copy

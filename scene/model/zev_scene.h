@@ -51,6 +51,10 @@ public:
     // Back to the constructed state: same root node and evaluator, a new
     // settings object, no document info.
     bool DisconnectAllMembers() override;
+    // Tears the scene down in one pass with every object only it keeps
+    // alive; objects used elsewhere survive and only lose their links to
+    // what goes. The scene is freed: do not use it afterwards.
+    void DestroyWithContent();
 
     // ---- owned parts
     ZevNode* GetRootNode() const { return mRootNode; }
@@ -160,6 +164,8 @@ public:
 
 private:
     void ReleaseTimeWarpSets();
+    // Settings records, time-warp sets, take infos and an unshared thumbnail.
+    void ReleaseOwnedParts();
     void CopySharedParts(const ZevScene& source);
 
     ZevNode* mRootNode = nullptr;

@@ -142,7 +142,7 @@ const ZevClassRow kRows[] = {
     {"ZevConstraintPosition", &ZevConstraintPosition::ClassId, &ZevConstraint::ClassId, &ZevAllocateObject<ZevConstraintPosition>, "Constraint", "Position From Positions", nullptr, nullptr},
     {"ZevConstraintRotation", &ZevConstraintRotation::ClassId, &ZevConstraint::ClassId, &ZevAllocateObject<ZevConstraintRotation>, "Constraint", "Rotation From Rotations", nullptr, nullptr},
     {"ZevConstraintScale", &ZevConstraintScale::ClassId, &ZevConstraint::ClassId, &ZevAllocateObject<ZevConstraintScale>, "Constraint", "Scale From Scales", nullptr, nullptr},
-    {"ZevCharacter", &ZevCharacter::ClassId, &ZevConstraint::ClassId, &ZevAllocateObject<ZevCharacter>, "Constraint", "Character", nullptr, nullptr},
+    {"ZevCharacter", &ZevCharacter::ClassId, &ZevConstraint::ClassId, &ZevAllocateCharacter, "Constraint", "Character", nullptr, nullptr},
     {"ZevConstraintSingleChainIK", &ZevConstraintSingleChainIK::ClassId, &ZevConstraint::ClassId, &ZevAllocateObject<ZevConstraintSingleChainIK>, "Constraint", "Single Chain IK", nullptr, nullptr},
     {"ZevConstraintCustom", &ZevConstraintCustom::ClassId, &ZevConstraint::ClassId, &ZevAllocateObject<ZevConstraintCustom>, "Constraint", "Custom", nullptr, nullptr},
     {"ZevCachedEffect", &ZevCachedEffect::ClassId, &ZevNodeAttribute::ClassId, &ZevAllocateObject<ZevCachedEffect>, nullptr, nullptr, nullptr, nullptr},
