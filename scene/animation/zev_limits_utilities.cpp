@@ -214,9 +214,10 @@ ZevVector4 ZevLimitsUtilities::GetEndSite(ZevNode* bone)
     const int count = geometry ? geometry->GetControlPointsCount() : 0;
     if (count <= 0)
         return ZevVector4(0, 0, 0, 1);
-    ZevVector4 longest;
-    double longestLength = 0.0;
-    for (int i = 0; i < count; ++i) {
+    // The first of equal points wins, even when every point is the origin.
+    ZevVector4 longest = geometry->GetControlPointAt(0);
+    double longestLength = Length3(longest);
+    for (int i = 1; i < count; ++i) {
         const ZevVector4 point = geometry->GetControlPointAt(i);
         const double length = Length3(point);
         if (length > longestLength) {

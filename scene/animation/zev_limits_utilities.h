@@ -53,6 +53,8 @@ public:
     static ZevVector4 GetEndPointTranslation(ZevNode* bone);
     // The bone geometry's longest control point; (0, 0, 0, 1) without one.
     static ZevVector4 GetEndSite(ZevNode* bone);
+    // The same: the geometry's control point farthest from the origin.
+    static ZevVector4 GetFarthestControlPoint(ZevNode* node) { return GetEndSite(node); }
 
 private:
     ZevLimits* Limits(int kind) const;

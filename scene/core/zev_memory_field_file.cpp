@@ -1,6 +1,7 @@
 #include "scene/core/zev_memory_field_file.h"
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -297,6 +298,23 @@ const ZevMemoryFieldFile::Value* ZevMemoryFieldFile::Next()
     return value;
 }
 
+namespace {
+
+// A stored real read as an integer: out of range is clamped, NaN is the
+// default (converting either directly is undefined).
+int32_t RealToInt32(double real, int32_t defaultValue)
+{
+    if (std::isnan(real))
+        return defaultValue;
+    if (real <= static_cast<double>(INT32_MIN))
+        return INT32_MIN;
+    if (real >= static_cast<double>(INT32_MAX))
+        return INT32_MAX;
+    return static_cast<int32_t>(real);
+}
+
+} // namespace
+
 int32_t ZevMemoryFieldFile::FieldReadNamedInt(const char* name, int32_t defaultValue)
 {
     if (!FieldReadBegin(name))
@@ -306,7 +324,7 @@ int32_t ZevMemoryFieldFile::FieldReadNamedInt(const char* name, int32_t defaultV
     if (value && (value->type == 'I' || value->type == 'L' || value->type == 'C'))
         result = static_cast<int32_t>(value->integer);
     else if (value && (value->type == 'D' || value->type == 'F'))
-        result = static_cast<int32_t>(value->real);
+        result = RealToInt32(value->real, defaultValue);
     FieldReadEnd();
     return result;
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "scene/core/zev_string.h"
+#include "scene/core/zev_unit_conversion_options.h"
+
+class ZevNode;
+class ZevScene;
 
 // Unit of length: centimetres per unit, plus a multiplier that only a scene
 // conversion applies. The default is the centimetre.
@@ -40,6 +44,17 @@ public:
     // not finite counts as 1, so the factor is always finite and non-zero.
     double GetConversionFactorTo(const ZevSystemUnit& target) const;
     double GetConversionFactorFrom(const ZevSystemUnit& source) const;
+
+    // ---- scene conversion, defined with the scene classes (scene/model).
+    // Converts the scene to this unit and records its previous unit.
+    void ApplyToScene(ZevScene* scene, const ZevUnitConversionOptions& options = ZevUnitConversionOptions()) const;
+    // Converts by scaling the scene's "Zev_Root" node instead of the nodes
+    // under it.
+    void ApplyToSceneUnderRoot(ZevScene* scene, ZevNode* zevRoot,
+                               const ZevUnitConversionOptions& options = ZevUnitConversionOptions()) const;
+    // The hierarchy below the root, from the source unit to this one.
+    void ApplyToChildren(ZevNode* root, const ZevSystemUnit& source,
+                         const ZevUnitConversionOptions& options = ZevUnitConversionOptions()) const;
 
 private:
     double mScaleFactor = 1.0;

@@ -6,6 +6,9 @@
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_vector.h"
 
+class ZevNode;
+class ZevScene;
+
 class ZevAxisSystem {
 public:
     // Preset kinds; any other kind gives the default (kind 3).
@@ -36,6 +39,15 @@ public:
     void ComputeConversionMatrix(const ZevAxisSystem& source, ZevAffineMatrix& matrix) const;
     // A vector of the source convention in this one (up stays up, ...).
     ZevVector4 RemapFrom(const ZevAxisSystem& source, const ZevVector4& value) const;
+
+    // ---- scene conversion. Converts the scene's top nodes, their
+    // translation animation, cameras, clusters and poses to this convention.
+    void ApplyToScene(ZevScene* scene) const;
+    // Puts the rotation into the scene's "Zev_Root" node instead of the
+    // nodes under it (cameras, clusters and poses still convert).
+    void ApplyToSceneUnderRoot(ZevScene* scene, ZevNode* zevRoot) const;
+    // The hierarchy below the root, from the source convention to this one.
+    void ApplyToChildren(ZevNode* root, const ZevAxisSystem& source) const;
 
     int mUpAxis = 1;
     int mUpSign = 1;

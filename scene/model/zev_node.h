@@ -271,6 +271,19 @@ public:
     void ResetPivotSets();
     void ResetLimitsRecursive();
 
+    // ---- pivot conversion: the tree keeps its look under another pivot set
+    // Bakes pivots, offsets, pre/post-rotations and geometric transforms of
+    // the tree into its transforms and animation, then resets both sets.
+    void ResetPivotSetAndConvertAnimation(double frameRate = 30.0, bool keyReduce = false,
+                                          bool skipPivotCentering = false, bool resetLimits = false);
+    // The node and its subtree from the other set to the target set, on the
+    // stack (every stack of the scene when null).
+    void ConvertPivotAnimationRecursive(ZevAnimStack* stack, int targetSet, double frameRate = 30.0,
+                                        bool keyReduce = true);
+    // Moves the source set's rotation pivot into the rotation offset and
+    // the geometry, for the node and its subtree.
+    void SetRotationPivotAsCenterRecursive(const ZevVector4& offset = ZevVector4());
+
     // The node and every node below it, pre-order, children in index
     // order; an explicit stack, so any depth is fine.
     template <typename Visit>

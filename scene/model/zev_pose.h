@@ -57,6 +57,10 @@ public:
     // class prefix.
     int Find(const ZevObjectName& name, char compareFlags);
     ZevPoseInfo* GetItem(int index);
+    // Flagged entries get factor x matrix, become non-local and move to the
+    // end, the last flagged first: the order removing and adding them again
+    // from the last entry to the first gives, in one pass.
+    void PremultiplyAndMoveToEnd(const ZevArray<bool>& flagged, const ZevMatrix& factor);
 
     // Append every pose (of the kind) holding the node, with the node's
     // entry index; true when one was found.

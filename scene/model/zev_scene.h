@@ -147,6 +147,21 @@ public:
     bool ComputeBoundingBoxMinMaxCenter(ZevVector4& min, ZevVector4& max, ZevVector4& center, bool flaggedOnly = false,
                                         const ZevTime& time = ZevTime(ZevTime::kInfinite));
 
+    // ---- scene-wide conversions made around reading and writing files
+    // Old skeleton nodes below the start node that do not inherit their
+    // parent's scaling ("Rrs") under a non-skeleton parent inherit it again.
+    void FixInheritType(ZevNode* start);
+    // Nodes of inheritance "Rrs" (below the start node, children first)
+    // become "RSrs": their scaling and its curves divide by the parent's.
+    // The settings are an IO settings object read by option path.
+    void UpdateScaleCompensate(ZevNode* start, const ZevObject* ioSettings);
+    // Nodes sharing an attribute are shown only when all of them were.
+    void SyncShowForInstances();
+    // Meshes with normals per polygon vertex get them per control point.
+    void ConvertMeshNormals();
+    // Nodes holding a NURBS curve lose their attribute.
+    void ConvertNurbsCurvesToNulls();
+
 private:
     void ReleaseTimeWarpSets();
     // Settings records, time-warp sets, take infos and an unshared thumbnail.

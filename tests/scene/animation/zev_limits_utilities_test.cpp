@@ -225,3 +225,31 @@ TEST_F(LimitsUtilitiesTest, ABoneAtItsParentsOriginGetsTheSphericOrder)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LimitsUtilitiesTest, LimbEndPointIgnoresALongerMeshChild)
+{
+    ZevNode* limb = Node("limb");
+    limb->SetNodeAttribute(Bone(ZevSkeleton::eLimb));
+    Child(limb, "next", 0, 10, 0, Bone(ZevSkeleton::eLimb));
+    Child(limb, "skin", 0, 20, 0, ZevMesh::Create(manager, "mesh"));
+    ExpectXYZ(ZevLimitsUtilities::GetEndPointTranslation(limb), 0, 10, 0);
+}
+
+TEST_F(LimitsUtilitiesTest, FarthestControlPointKeepsTheFirstOfEqualOnes)
+{
+    ZevNode* leaf = Node("leaf");
+    ZevMesh* mesh = ZevMesh::Create(manager, "mesh");
+    mesh->InitControlPoints(3);
+    mesh->SetControlPointAt(ZevVector4(0, 0, 0, 1), 0);
+    mesh->SetControlPointAt(ZevVector4(0, 0, 0, 1), 1);
+    mesh->SetControlPointAt(ZevVector4(0, 0, 0, 1), 2);
+    leaf->SetNodeAttribute(mesh);
+    EXPECT_EQ(ZevLimitsUtilities::GetFarthestControlPoint(leaf)[3], 1.0);
+    mesh->SetControlPointAt(ZevVector4(3, 0, 0, 1), 1);
+    mesh->SetControlPointAt(ZevVector4(0, 0, -3, 1), 2);
+    ExpectXYZ(ZevLimitsUtilities::GetFarthestControlPoint(leaf), 3, 0, 0);
+}
+
+} // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <string>
 
 TEST(ZevMemoryFieldFile, FieldsOfOneNameReadInTurnAndBlocksNest)
@@ -127,4 +129,20 @@ TEST(ZevMemoryFieldFile, ResetEmptiesTheTreeAndReusesItsStorage)
         EXPECT_EQ(hooks.Allocations(), allocations);
     }
     EXPECT_EQ(hooks.LiveBlocks(), 0u);
+}
+
+TEST(ZevMemoryFieldFile, RealsReadAsIntegersAreClampedAndNaNGivesTheDefault)
+{
+    const struct {
+        double stored;
+        int32_t expected;
+    } cases[] = {
+        {2.9, 2}, {-2.9, -2}, {2.5e93, INT32_MAX}, {-2.5e93, INT32_MIN}, {std::nan(""), -7},
+    };
+    for (const auto& c : cases) {
+        ZevMemoryFieldFile file;
+        file.FieldWriteNamedDouble("Value", c.stored);
+        file.Rewind();
+        EXPECT_EQ(file.FieldReadNamedInt("Value", -7), c.expected) << c.stored;
+    }
 }
