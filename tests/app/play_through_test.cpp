@@ -239,6 +239,39 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
   }
 }
 
+// A run that died while saving leaves a world folder with a cut-off index.
+// Continue says what is wrong, the menu stays usable, and the folder is
+// left as it was for the player to inspect.
+TEST(PlayThrough, ContinuingACrashedSaveSaysSoAndKeepsTheFolder) {
+  const char* displayName = std::getenv("DISPLAY");
+  if (displayName == nullptr || *displayName == '\0') GTEST_SKIP() << "no display";
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) GTEST_SKIP() << "cannot connect to the display";
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  std::unique_ptr<Display, int (*)(Display*)> closeDisplay(display, XCloseDisplay);
+
+  TempFolder folder;
+  fs::copy(PROJECT_DATA_DIR, folder.path(), fs::copy_options::recursive);
+  folder.Write("Saves/World 1/Component/entity.index", std::string("\x07\x00\x00", 3));
+  std::string settings = folder.Read("Config/Game/game.json");
+  settings.insert(settings.find('{') + 1, "\"CurrentWorld\": \"World 1\", ");
+  folder.Write("Config/Game/game.json", settings);
+
+  const fs::path output = OutputFolder("crashed_save");
+  PlaySession run(display, folder.path(), output);
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.WaitFor("main menu", 60s, [&] { return run.MainMenuShown(); }));
+  run.ClickMainMenuButton(1);
+  ASSERT_TRUE(run.WaitFor("error reported", 60s, [&] {
+    return ReadAll(output / "stderr.txt").find("!*!*") != std::string::npos;
+  }));
+  ASSERT_TRUE(run.WaitFor("main menu after the error", 60s, [&] { return run.MainMenuShown(); }));
+  EXPECT_EQ(run.MenusSeen("HUD"), 0u);
+  EXPECT_EQ(folder.Read("Saves/World 1/Component/entity.index"), std::string("\x07\x00\x00", 3));
+  run.CloseWindow();
+  EXPECT_EQ(run.process().WaitForExit(60s), 0);
+}
+
 #endif
 
 }  // namespace
