@@ -226,62 +226,82 @@ void ForEachTextureElement(ZevLayerContainer& geometry, int channel, Visit visit
     }
 }
 
+// Geometries no node uses are handed to releaseUnused; for the others
+// every using node is visited in order.
+template <typename ReleaseUnused, typename Visit>
+void ForEachUsingNode(const ZevScene& scene, ReleaseUnused releaseUnused, Visit visit)
+{
+    for (int g = 0; g < scene.GetGeometryCount(); ++g) {
+        ZevLayerContainer* geometry = ContainerAt(scene, g);
+        if (!geometry)
+            continue;
+        const int nodeCount = geometry->GetNodeCount();
+        if (nodeCount == 0) {
+            releaseUnused(*geometry);
+            continue;
+        }
+        for (int j = 0; j < nodeCount; ++j) {
+            if (ZevNode* node = geometry->GetNode(j))
+                visit(*geometry, j, node);
+        }
+    }
+}
+
+// Geometries with a first node, with that node.
+template <typename Visit>
+void ForEachFirstNode(const ZevScene& scene, Visit visit)
+{
+    for (int g = 0; g < scene.GetGeometryCount(); ++g) {
+        ZevLayerContainer* geometry = ContainerAt(scene, g);
+        if (ZevNode* node = geometry ? geometry->GetNode(0) : nullptr)
+            visit(*geometry, node);
+    }
+}
+
+// Every object of the direct array becomes a source of the node; gives
+// the direct count.
+int ConnectDirectEntries(ZevNode* node, ZevLayerElementArrayTemplate<void*>& direct)
+{
+    direct.ReadLock();
+    const int count = direct.GetCount();
+    for (int i = 0; i < count; ++i)
+        ConnectIfMissing(node, static_cast<ZevObject*>(direct.GetAt(i)));
+    direct.ReadUnlock();
+    return count;
+}
+
 } // namespace
 
 void ZevScene::ConnectMaterials()
 {
     MaterialProxies proxies;
-    for (int g = 0; g < GetGeometryCount(); ++g) {
-        ZevLayerContainer* geometry = ContainerAt(*this, g);
-        if (!geometry)
-            continue;
-        const int nodeCount = geometry->GetNodeCount();
-        if (nodeCount == 0) {
-            ReleaseMaterialElements(*geometry);
-            continue;
-        }
-        for (int j = 0; j < nodeCount; ++j) {
-            ZevNode* node = geometry->GetNode(j);
-            if (!node)
-                continue;
-            ForEachMaterialElement(*geometry, [&](ZevLayerElementMaterial& element) {
+    ForEachUsingNode(*this, ReleaseMaterialElements, [&](ZevLayerContainer& geometry, int j, ZevNode* node) {
+        ForEachMaterialElement(geometry, [&](ZevLayerElementMaterial& element) {
+            element.SetOwner(nullptr, 0);
+            const bool wasEmpty = element.GetDirectArray().GetCount() <= 0;
+            // As instance j the empty array fills from this node's materials.
+            element.SetOwner(&geometry, j);
+            if (element.GetReferenceMode() == ZevLayerElement::Direct)
+                FillIdentityIndices(element);
+            if (element.GetReferenceMode() == ZevLayerElement::IndexToDirect)
+                proxies.SwapOnNode(*this, node, ConnectDirectEntries(node, element.GetDirectArray()));
+            if (wasEmpty) {
                 element.SetOwner(nullptr, 0);
-                const bool wasEmpty = element.GetDirectArray().GetCount() <= 0;
-                // As instance j the empty array fills from this node's materials.
-                element.SetOwner(geometry, j);
-                if (element.GetReferenceMode() == ZevLayerElement::Direct)
-                    FillIdentityIndices(element);
-                if (element.GetReferenceMode() == ZevLayerElement::IndexToDirect) {
-                    ZevLayerElementArrayTemplate<void*>& direct = element.GetDirectArray();
-                    direct.ReadLock();
-                    const int directCount = direct.GetCount();
-                    for (int i = 0; i < directCount; ++i)
-                        ConnectIfMissing(node, static_cast<ZevObject*>(direct.GetAt(i)));
-                    direct.ReadUnlock();
-                    proxies.SwapOnNode(*this, node, directCount);
-                }
-                if (wasEmpty) {
-                    element.SetOwner(nullptr, 0);
-                    element.GetDirectArray().Clear();
-                }
-                element.SetOwner(geometry, 0);
-            });
-        }
-    }
+                element.GetDirectArray().Clear();
+            }
+            element.SetOwner(&geometry, 0);
+        });
+    });
     proxies.ForgetInElements(*this);
     proxies.DestroyReplaced();
 }
 
 void ZevScene::BuildMaterialLayersDirectArray()
 {
-    for (int g = 0; g < GetGeometryCount(); ++g) {
-        ZevLayerContainer* geometry = ContainerAt(*this, g);
-        ZevNode* node = geometry ? geometry->GetNode(0) : nullptr;
-        if (!node)
-            continue;
+    ForEachFirstNode(*this, [](ZevLayerContainer& geometry, ZevNode* node) {
         const int materialCount = node->GetMaterialCount();
         auto materialAt = [node](int i) -> void* { return node->GetMaterial(i); };
-        ForEachMaterialElement(*geometry, [&](ZevLayerElementMaterial& element) {
+        ForEachMaterialElement(geometry, [&](ZevLayerElementMaterial& element) {
             RebuildDetached(element, [&] {
                 switch (element.GetReferenceMode()) {
                 case ZevLayerElement::Direct:
@@ -294,69 +314,46 @@ void ZevScene::BuildMaterialLayersDirectArray()
                 }
             });
         });
-    }
+    });
 }
 
 void ZevScene::ReindexMaterialConnections()
 {
-    for (int g = 0; g < GetGeometryCount(); ++g) {
-        ZevLayerContainer* geometry = ContainerAt(*this, g);
-        ZevNode* node = geometry ? geometry->GetNode(0) : nullptr;
-        if (!node)
-            continue;
+    ForEachFirstNode(*this, [](ZevLayerContainer& geometry, ZevNode* node) {
         const int materialCount = node->GetMaterialCount();
-        ForEachMaterialElement(*geometry, [&](ZevLayerElementMaterial& element) {
+        ForEachMaterialElement(geometry, [&](ZevLayerElementMaterial& element) {
             if (element.GetReferenceMode() != ZevLayerElement::Index)
                 return;
             RebuildDetached(element, [&] {
                 RemapIndicesToDirect(element, materialCount, [node](int i) -> void* { return node->GetMaterial(i); });
             });
         });
-    }
+    });
 }
 
 void ZevScene::ConnectTextures()
 {
-    for (int g = 0; g < GetGeometryCount(); ++g) {
-        ZevLayerContainer* geometry = ContainerAt(*this, g);
-        if (!geometry)
-            continue;
-        const int nodeCount = geometry->GetNodeCount();
-        if (nodeCount == 0) {
-            ReleaseTextureElements(*geometry);
-            continue;
+    ForEachUsingNode(*this, ReleaseTextureElements, [](ZevLayerContainer& geometry, int, ZevNode* node) {
+        for (int channel = ZevLayerElement::kFirstChannel; channel <= ZevLayerElement::kLastChannel; ++channel) {
+            ForEachTextureElement(geometry, channel, [&](ZevLayerElementTexture& element) {
+                if (element.GetReferenceMode() == ZevLayerElement::Direct)
+                    FillIdentityIndices(element);
+                if (element.GetReferenceMode() != ZevLayerElement::IndexToDirect)
+                    return;
+                ConnectDirectEntries(node, element.GetDirectArray());
+                ClearOutOfRangeIndices(element);
+            });
         }
-        for (int j = 0; j < nodeCount; ++j) {
-            ZevNode* node = geometry->GetNode(j);
-            if (!node)
-                continue;
-            for (int channel = ZevLayerElement::kFirstChannel; channel <= ZevLayerElement::kLastChannel; ++channel) {
-                ForEachTextureElement(*geometry, channel, [&](ZevLayerElementTexture& element) {
-                    if (element.GetReferenceMode() == ZevLayerElement::Direct)
-                        FillIdentityIndices(element);
-                    if (element.GetReferenceMode() != ZevLayerElement::IndexToDirect)
-                        return;
-                    ZevLayerElementArrayTemplate<void*>& direct = element.GetDirectArray();
-                    for (int i = 0; i < direct.GetCount(); ++i)
-                        ConnectIfMissing(node, static_cast<ZevObject*>(direct.GetAt(i)));
-                    ClearOutOfRangeIndices(element);
-                });
-            }
-        }
-    }
+    });
 }
 
 void ZevScene::BuildTextureLayersDirectArray()
 {
-    for (int g = 0; g < GetGeometryCount(); ++g) {
-        ZevLayerContainer* geometry = ContainerAt(*this, g);
-        ZevNode* node = geometry ? geometry->GetNode(0) : nullptr;
-        if (!node)
-            continue;
+    ForEachFirstNode(*this, [](ZevLayerContainer& geometry, ZevNode* node) {
         const int textureCount = node->GetSrcObjectCount<ZevTexture>();
         auto textureAt = [node](int i) -> void* { return NodeTexture(node, i); };
         for (int channel = ZevLayerElement::kFirstChannel; channel <= ZevLayerElement::kLastChannel; ++channel) {
-            ForEachTextureElement(*geometry, channel, [&](ZevLayerElementTexture& element) {
+            ForEachTextureElement(geometry, channel, [&](ZevLayerElementTexture& element) {
                 const int mode = element.GetReferenceMode();
                 if (mode == ZevLayerElement::Index || mode == ZevLayerElement::IndexToDirect)
                     RemapIndicesToDirect(element, textureCount, textureAt);
@@ -364,5 +361,5 @@ void ZevScene::BuildTextureLayersDirectArray()
                     AppendUpTo(element, textureCount, textureAt);
             });
         }
-    }
+    });
 }
