@@ -12,6 +12,7 @@
 #include "core/event_bus.h"
 #include "core/event_ids.h"
 #include "core/main_thread_queue.h"
+#include "core/main_thread_queue.h"
 #include "core/task_manager.h"
 #include "world/seed_from_text.h"
 #include "world/world.h"
@@ -63,6 +64,9 @@ bool Game::LoadWorld(const std::string& requested) {
     ShowError("Unknown exception");
   }
   ReplaceWorld(nullptr);
+  // The load queued the loading screen for the main thread: the main menu is
+  // queued behind it so the player is not left on a loading screen.
+  RaiseOnMainThread<std::string>(event_id::OpenMenu, "main");
   return false;
 }
 

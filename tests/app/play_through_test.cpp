@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -206,9 +207,25 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     std::this_thread::sleep_for(1s);
     run.Picture("world.png");
 
-    ASSERT_TRUE(run.HoldUntilMenu(XK_Escape, "game_paused", 30s));
-    closedAt = Ground(run.PausedAt());
-    ASSERT_TRUE(closedAt.has_value()) << run.PausedAt();
+    // A player that landed on a slope may still be sliding: pause a second
+    // apart until two pauses find it at the same place, so the world closes
+    // with the player at rest and the continued world can be compared.
+    bool resting = false;
+    for (int attempt = 0; attempt < 30 && !resting; ++attempt) {
+      if (attempt > 0) {
+        const size_t huds = run.MenusSeen("HUD");
+        run.ClickPauseMenuButton(0);  // Resume
+        ASSERT_TRUE(run.WaitForMenu("HUD", huds, 30s));
+        std::this_thread::sleep_for(1s);
+      }
+      ASSERT_TRUE(run.HoldUntilMenu(XK_Escape, "game_paused", 30s));
+      const auto at = Ground(run.PausedAt());
+      ASSERT_TRUE(at.has_value()) << run.PausedAt();
+      resting = closedAt && std::abs(at->first - closedAt->first) < 0.02 &&
+                std::abs(at->second - closedAt->second) < 0.02;
+      closedAt = at;
+    }
+    ASSERT_TRUE(resting) << "the player never came to rest; last at " << run.PausedAt();
     run.ClickPauseMenuButton(1);
     ASSERT_TRUE(run.WaitForMenu("main", 1, 60s));
     ASSERT_TRUE(run.WaitFor("main menu after Close World", 30s, [&] { return run.MainMenuShown(); }));
@@ -223,7 +240,6 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     run.ClickMainMenuButton(1);
     ASSERT_TRUE(run.WaitForMenu("HUD", 0, 120s));
     EXPECT_EQ(run.MenusSeen("loading"), 1u);
-    std::this_thread::sleep_for(1s);
     run.Picture("continued.png");
     ASSERT_TRUE(run.HoldUntilMenu(XK_Escape, "game_paused", 30s));
     // The continued world put the player back where the first run closed
