@@ -88,7 +88,7 @@ Game::Game(GameServices services)
     frameTimer_.emplace(std::move(services.clock));
 
     ScriptHost::SetServices(ScriptServicesOf(self_, GetRootDirectory(), GetConfigPath()));
-    ScriptHost::Start(scriptState_, root_ / ReadConfigText(config_, "luaDirectory"));
+    ScriptHost::Start(scriptState_, root_ / ScriptFolderOf(config_));
 
     ReadKeyBindings();
     ReadMouseBindings();

@@ -72,7 +72,16 @@ GameConfigFile LoadGameConfig(const fs::path& file) {
     case JsonShape::Kind::Object:
       break;
   }
-  return {JsonParser(text), true};
+  JsonParser value(text);
+  // Writing back would put an empty list over what the player typed.
+  for (const char* key : {"keyBindings", "mouseBindings"}) {
+    if (value.HasMember(key) && value.Get(key).type != JsonParser::kArray) {
+      DebugLog("settings file " + Shown(file) + ": \"" + key +
+               "\" is not a list; running without those bindings and leaving the file as it is");
+      return {std::move(value), false};
+    }
+  }
+  return {std::move(value), true};
 }
 
 bool SaveGameConfig(const fs::path& file, const JsonParser& value) {
@@ -106,4 +115,9 @@ bool SaveGameConfig(const fs::path& file, const JsonParser& value) {
 
 std::string ReadConfigText(const JsonParser& config, const std::string& key) {
   return JsonParser::Unquote(config.Get(key).text);
+}
+
+std::string ScriptFolderOf(const JsonParser& config) {
+  const std::string folder = ReadConfigText(config, "luaDirectory");
+  return folder.empty() ? "Lua" : folder;
 }

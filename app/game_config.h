@@ -24,3 +24,8 @@ bool SaveGameConfig(const std::filesystem::path& file, const JsonParser& value);
 
 // A member's text without its quotes ("luaDirectory", "CurrentWorld").
 std::string ReadConfigText(const JsonParser& config, const std::string& key);
+
+// The folder of the interface scripts: "luaDirectory", or the shipped "Lua"
+// when the settings (missing, broken or hand-edited) leave it empty, so the
+// game still shows its menus.
+std::string ScriptFolderOf(const JsonParser& config);

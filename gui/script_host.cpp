@@ -94,6 +94,16 @@ void RegisterHooks() {
       },
       key, true);
 
+  // Raised every frame by running systems: a script without the global is
+  // passed over without a log line.
+  EventBus::AddListener<std::string, std::string>(
+      event_id::DiagnosticValue,
+      [](std::string name, std::string value) {
+        CallNamedGlobal("GUI_Diagnostic", std::vector<std::string>{std::move(name), std::move(value)},
+                        [](lua_State* s, const std::string& text) { PushScriptText(s, text); });
+      },
+      key, true);
+
   EventBus::AddListener<const char*, std::vector<std::string>>(
       event_id::CallScript,
       [](const char* name, std::vector<std::string> texts) {

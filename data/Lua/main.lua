@@ -167,6 +167,13 @@ local function OpenPaused()
   menu:Open()
 end
 
+-- The latest value of each diagnostic the running systems report.
+local diagnostics = {}
+
+function GUI_Diagnostic(name, value)
+  diagnostics[tostring(name)] = tostring(value)
+end
+
 local MENUS = { main = OpenMain, loading = OpenLoading, HUD = OpenHud, game_paused = OpenPaused }
 
 function GUI_OpenMenu(name)
@@ -175,6 +182,10 @@ function GUI_OpenMenu(name)
     print("[gui] no menu named " .. tostring(name))
     return
   end
+  -- One line per screen change: what a player reporting a problem can quote.
+  print("[gui] menu " .. name)
+  if name == "game_paused" and diagnostics.Position then print("[gui] paused at " .. diagnostics.Position) end
+  io.stdout:flush()
   open()
 end
 

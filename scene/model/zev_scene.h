@@ -148,6 +148,20 @@ public:
                                         const ZevTime& time = ZevTime(ZevTime::kInfinite));
 
     // ---- scene-wide conversions made around reading and writing files
+    // Material elements of used geometries become connections of the nodes
+    // using them (materials with an asset reference swapped for one shared
+    // proxy object each); unused geometries lose their material elements.
+    void ConnectMaterials();
+    // Material elements of used geometries are rebuilt from the materials
+    // of the geometry's first node; indices it does not hold become -1.
+    void BuildMaterialLayersDirectArray();
+    // As BuildMaterialLayersDirectArray, for elements in index mode only.
+    void ReindexMaterialConnections();
+    // Texture elements of used geometries become connections of the nodes
+    // using them; unused geometries lose their texture elements.
+    void ConnectTextures();
+    // Texture elements rebuilt from the first node's textures.
+    void BuildTextureLayersDirectArray();
     // Old skeleton nodes below the start node that do not inherit their
     // parent's scaling ("Rrs") under a non-skeleton parent inherit it again.
     void FixInheritType(ZevNode* start);

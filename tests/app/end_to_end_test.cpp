@@ -20,13 +20,13 @@
 
 #include "app/entry.h"
 #include "tests/app/game_harness.h"
+#include "tests/app/game_process.h"
+#include "tests/app/x_session.h"
 
 #ifdef HAVE_X11
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #endif
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -37,64 +37,6 @@ const char* const kAcceptanceConfig =
     R"({"keyBindings":[{"key":87,"action":1},{"key":"38","action":1}],"profile":"True","timeScale":"fast"})";
 
 bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0'; }
-
-// The game process, killed if a test leaves it running.
-class GameProcess {
- public:
-  // extraEnvironment entries ("NAME=value") come first; inherited variables
-  // named in `drop` are left out. stderr goes to stderrFile when one is given.
-  GameProcess(const fs::path& workingFolder, std::vector<std::string> extraEnvironment,
-              const std::vector<std::string>& drop = {}, const fs::path& stderrFile = {}) {
-    std::vector<std::string> environment = std::move(extraEnvironment);
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string variable(*entry);
-      bool dropped = false;
-      for (const std::string& name : drop) dropped = dropped || variable.rfind(name + "=", 0) == 0;
-      if (!dropped) environment.push_back(variable);
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string binary = GAME_BINARY;
-    std::string folder = workingFolder.string();
-    char* argv[] = {binary.data(), folder.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!stderrFile.empty()) {
-      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    }
-    if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-
-  ~GameProcess() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  bool started() const { return pid_ > 0; }
-
-  // The exit code, or none when it did not exit normally in time.
-  std::optional<int> WaitForExit(std::chrono::seconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        status_ = status;
-        if (WIFEXITED(status)) return WEXITSTATUS(status);
-        return std::nullopt;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return std::nullopt;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
 
 void PrepareWorkingFolder(const TempFolder& folder) {
   fs::copy(PROJECT_DATA_DIR, folder.path(), fs::copy_options::recursive);
@@ -137,46 +79,16 @@ TEST(EndToEnd, StartUpFailuresPrintOneLineAndExitWithOne) {
 
 #ifdef HAVE_X11
 
-// Depth-first search for a window with the given title.
-Window FindWindowByTitle(Display* display, Window parent, const std::string& title) {
-  char* name = nullptr;
-  if (XFetchName(display, parent, &name) != 0 && name != nullptr) {
-    const bool match = title == name;
-    XFree(name);
-    if (match) return parent;
-  }
-  Window root = 0, ignored = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (XQueryTree(display, parent, &root, &ignored, &children, &count) == 0) return 0;
-  Window found = 0;
-  for (unsigned int i = 0; i < count && found == 0; ++i) found = FindWindowByTitle(display, children[i], title);
-  if (children != nullptr) XFree(children);
-  return found;
-}
-
-// RGB of the pixel that `place` picks from the window's width and height,
-// or none when it cannot be read.
 template <typename Place>
 std::optional<unsigned long> PixelAt(Display* display, Window window, Place place) {
   XWindowAttributes attributes{};
-  if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable) return {};
+  if (XGetWindowAttributes(display, window, &attributes) == 0) return {};
   const auto [x, y] = place(attributes.width, attributes.height);
-  if (x < 0 || y < 0 || x >= attributes.width || y >= attributes.height) return {};
-  XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
-  if (image == nullptr) return {};
-  const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
-  XDestroyImage(image);
-  return pixel;
+  return PixelAt(display, window, x, y);
 }
 
 std::optional<unsigned long> CentrePixel(Display* display, Window window) {
   return PixelAt(display, window, [](int width, int height) { return std::pair{width / 2, height / 2}; });
-}
-
-bool NearColour(unsigned long pixel, int red, int green, int blue) {
-  const auto near = [](unsigned long channel, int wanted) { return std::abs(static_cast<int>(channel) - wanted) <= 3; };
-  return near((pixel >> 16) & 0xFF, red) && near((pixel >> 8) & 0xFF, green) && near(pixel & 0xFF, blue);
 }
 
 // The shipped main menu: the column of buttons (340 wide) and the panel (20
@@ -227,6 +139,8 @@ TEST(EndToEnd, TheWindowShowsTheClearColourAndClosingItExitsWithZero) {
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   TempFolder folder;
   PrepareWorkingFolder(folder);
+  // Without the interface script no menu covers the cleared frame.
+  fs::remove(folder.path() / "Lua" / "main.lua");
   GameProcess game(folder.path(), {});
   ASSERT_TRUE(game.started());
 
@@ -252,16 +166,7 @@ TEST(EndToEnd, TheWindowShowsTheClearColourAndClosingItExitsWithZero) {
     XFree(hint.res_class);
   }
 
-  // Close it the way a window manager does.
-  XEvent close{};
-  close.xclient.type = ClientMessage;
-  close.xclient.window = window;
-  close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  close.xclient.format = 32;
-  close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  close.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &close);
-  XFlush(display);
+  SendWindowClose(display, window);
   XCloseDisplay(display);
 
   EXPECT_EQ(game.WaitForExit(60s), 0);

@@ -52,6 +52,32 @@ TEST(LoadGameConfig, ReadsTheLenientDialect) {
   EXPECT_EQ(ReadConfigText(loaded.value, "luaDirectory"), "Lua");
 }
 
+TEST(LoadGameConfig, BindingsThatAreNotListsLeaveTheFileAsItIs) {
+  TempFolder folder;
+  for (const char* text : {R"({"keyBindings": 5, "bogus": {"x": 1}})", R"({"mouseBindings": "left"})"}) {
+    folder.Write("game.json", text);
+    const GameConfigFile loaded = LoadGameConfig(folder.path() / "game.json");
+    EXPECT_FALSE(loaded.writeBack) << text;
+  }
+  folder.Write("game.json", R"({"keyBindings": [], "bogus": {"x": 1}, "timeScale": "slow"})");
+  EXPECT_TRUE(LoadGameConfig(folder.path() / "game.json").writeBack);
+}
+
+// Without a script folder the game would start with no menu at all.
+TEST(ScriptFolderOf, FallsBackToTheShippedFolderWhenTheSettingsNameNone) {
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {R"({"luaDirectory": "Scripts"})", "Scripts"},
+      {"{}", "Lua"},
+      {R"({"luaDirectory": ""})", "Lua"},
+      {R"({"bogus": 1})", "Lua"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ScriptFolderOf(JsonParser(c.text)), c.expected) << c.text;
+  EXPECT_EQ(ScriptFolderOf(LoadGameConfig("no such folder/game.json").value), "Lua");
+}
+
 TEST(SaveGameConfig, ReplacesTheFileAndKeepsItsPermissions) {
   TempFolder folder;
   const fs::path file = folder.path() / "game.json";

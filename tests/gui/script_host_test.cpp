@@ -151,6 +151,15 @@ TEST_F(ScriptHostTest, HooksCallTheGuiGlobals) {
   EXPECT_EQ(Log(), "");
 }
 
+TEST_F(ScriptHostTest, DiagnosticValuesReachTheScriptAndAreSilentWithoutIt) {
+  StartWith(std::string(kRecorder) + "function GUI_Diagnostic(name, value) record(name, value) end");
+  EventBus::Raise<std::string, std::string>(event_id::DiagnosticValue, "Position", "(28.0, 1.0, 28.0)");
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"string:Position string:(28.0, 1.0, 28.0)"}));
+  EXPECT_EQ(Run("GUI_Diagnostic = nil"), "");
+  EventBus::Raise<std::string, std::string>(event_id::DiagnosticValue, "Framerate", "60");
+  EXPECT_EQ(Log(), "");
+}
+
 TEST_F(ScriptHostTest, FailingHooksAreLoggedUnderTheGlobalsName) {
   StartWith("");
   struct Case {

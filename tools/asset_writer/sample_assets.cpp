@@ -1,16 +1,25 @@
 #include "tools/asset_writer/sample_assets.h"
 
+#include <cmath>
+#include <numbers>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "assets/asset_components.h"
+#include "geometry/collision_model.h"
 #include "geometry/mesh_vertex.h"
+#include "geometry/sphere.h"
 #include "tools/converter/model_converter.h"
 #include "world/asset_entity_manager.h"
 
 namespace asset_writer {
 
 namespace {
+
+using platform::math::float3;
+
+constexpr float kSphereRadius = 0.5f;
 
 MeshVertex Vertex(float x, float y, float z, float u, float v) {
   MeshVertex vertex;
@@ -20,6 +29,28 @@ MeshVertex Vertex(float x, float y, float z, float u, float v) {
   vertex.color = PackColor(128, 128, 128, 255);
   vertex.textureCoordinate = {u, v};
   return vertex;
+}
+
+// A level square of side 2 * half about the origin in one part, with
+// texture coordinates repeating every `tile` units.
+std::shared_ptr<geometry::CMF> FlatSquare(const std::string& name, float half, float tile,
+                                          const std::string& material, float threshold) {
+  auto part = std::make_shared<geometry::MeshPart>();
+  part->materialName = material;
+  for (const auto& [x, z] : {std::pair{-half, -half}, {-half, half}, {half, half}, {half, -half}}) {
+    MeshVertex vertex = Vertex(x, 0, z, x / tile, z / tile);
+    vertex.normal = {0, 1, 0};
+    vertex.color = PackColor(255, 255, 255, 255);
+    part->vertices.push_back(vertex);
+  }
+  // Both windings: the surface shows from above and from below.
+  part->indices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+
+  geometry::Mesh mesh;
+  mesh.AddPart(part);
+  auto model = std::make_shared<geometry::CMF>(name);
+  model->GetLodGroup(model->AddLodGroup(threshold))->AddMesh(mesh);
+  return model;
 }
 
 }  // namespace
@@ -43,23 +74,8 @@ std::shared_ptr<geometry::CMF> MakeRock() {
 }
 
 std::shared_ptr<geometry::CMF> MakeOcean() {
-  constexpr float kHalf = 2048;
-  constexpr float kTile = 16;  // world units per texture repeat
-  auto part = std::make_shared<geometry::MeshPart>();
-  part->materialName = "water";
-  for (const auto& [x, z] : {std::pair{-kHalf, -kHalf}, {-kHalf, kHalf}, {kHalf, kHalf}, {kHalf, -kHalf}}) {
-    MeshVertex vertex = Vertex(x, 0, z, x / kTile, z / kTile);
-    vertex.normal = {0, 1, 0};
-    vertex.color = PackColor(255, 255, 255, 255);
-    part->vertices.push_back(vertex);
-  }
-  // Both windings: the surface shows from above and from below.
-  part->indices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
-
-  geometry::Mesh mesh;
-  mesh.AddPart(part);
-  auto ocean = std::make_shared<geometry::CMF>("ocean");
-  ocean->GetLodGroup(ocean->AddLodGroup(100000))->AddMesh(mesh);
+  // 4096 units wide, one texture repeat every 16.
+  auto ocean = FlatSquare("ocean", 2048, 16, "water", 100000);
 
   auto water = std::make_shared<geometry::Material>("water");
   water->diffuseColor = {0.2f, 0.4f, 0.7f};
@@ -71,7 +87,63 @@ std::shared_ptr<geometry::CMF> MakeOcean() {
   return ocean;
 }
 
-std::vector<std::shared_ptr<geometry::CMF>> SampleModels() { return {MakeRock(), MakeOcean()}; }
+std::shared_ptr<geometry::CMF> MakeSphere() {
+  constexpr int kRings = 12;
+  constexpr int kSides = 16;
+  auto part = std::make_shared<geometry::MeshPart>();
+  part->materialName = "skin";
+  for (int ring = 0; ring <= kRings; ++ring) {
+    const float polar = std::numbers::pi_v<float> * static_cast<float>(ring) / kRings;
+    for (int side = 0; side <= kSides; ++side) {
+      const float around = 2 * std::numbers::pi_v<float> * static_cast<float>(side) / kSides;
+      const float3 normal{std::sin(polar) * std::cos(around), std::cos(polar), std::sin(polar) * std::sin(around)};
+      MeshVertex vertex = Vertex(normal.x * kSphereRadius, normal.y * kSphereRadius, normal.z * kSphereRadius,
+                                 static_cast<float>(side) / kSides, static_cast<float>(ring) / kRings);
+      vertex.normal = normal;
+      vertex.color = PackColor(230, 200, 170, 255);
+      part->vertices.push_back(vertex);
+    }
+  }
+  for (int ring = 0; ring < kRings; ++ring) {
+    for (int side = 0; side < kSides; ++side) {
+      const auto at = [](int r, int s) { return static_cast<std::uint16_t>(r * (kSides + 1) + s); };
+      part->indices.insert(part->indices.end(), {at(ring, side), at(ring, side + 1), at(ring + 1, side),
+                                                 at(ring + 1, side), at(ring, side + 1), at(ring + 1, side + 1)});
+    }
+  }
+  geometry::Mesh mesh;
+  mesh.AddPart(part);
+  auto sphere = std::make_shared<geometry::CMF>("sphere");
+  sphere->GetLodGroup(sphere->AddLodGroup(1000))->AddMesh(mesh);
+  auto skin = std::make_shared<geometry::Material>("skin");
+  skin->diffuseColor = {0.9f, 0.78f, 0.66f};
+  sphere->GetMaterials().emplace(skin->name, skin);
+  auto collision = std::make_shared<geometry::CollisionModel>();
+  collision->volumes.push_back(std::make_shared<geometry::Sphere>(float3{0, 0, 0}, kSphereRadius, "skin"));
+  sphere->SetCollisionModel(std::move(collision));
+  return sphere;
+}
+
+std::shared_ptr<geometry::CMF> MakePolyPlane() {
+  auto plane = FlatSquare("poly_plane", 0.05f, 0.1f, "marker", 1000);
+  auto marker = std::make_shared<geometry::Material>("marker");
+  marker->diffuseColor = {1.0f, 0.85f, 0.2f};
+  plane->GetMaterials().emplace(marker->name, marker);
+  return plane;
+}
+
+std::vector<std::shared_ptr<geometry::Material>> PlantMaterials() {
+  auto wood = std::make_shared<geometry::Material>("wood");
+  wood->diffuseColor = {0.45f, 0.3f, 0.18f};
+  wood->textures = {"wood.DDS"};
+  auto leaves = std::make_shared<geometry::Material>("leaves");
+  leaves->diffuseColor = {0.25f, 0.55f, 0.2f};
+  return {wood, leaves};
+}
+
+std::vector<std::shared_ptr<geometry::CMF>> SampleModels() {
+  return {MakeRock(), MakeOcean(), MakeSphere(), MakePolyPlane()};
+}
 
 void WriteSampleAssets(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
@@ -83,6 +155,11 @@ void WriteSampleAssets(const std::filesystem::path& folder) {
     entity = assets.CreateAsset(model->GetName());
     entity->AdoptComponent(new ModelAsset(1, 1, ""));
   }
+  // Plant models are made while a world runs and name these by their names.
+  auto materials = std::make_shared<geometry::CMF>("plant_materials");
+  for (const auto& material : PlantMaterials()) materials->GetMaterials().emplace(material->name, material);
+  ModelConverter::WriteModelFiles(*materials, folder);
+  std::filesystem::remove(folder / "plant_materials.cmf");
   if (!assets.Save()) throw std::runtime_error("the asset entities in " + folder.string() + " were not all saved");
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "geometry/cmf.h"
+#include "geometry/material.h"
 
 // The sample models, built in code.
 namespace asset_writer {
@@ -17,6 +18,16 @@ std::shared_ptr<geometry::CMF> MakeRock();
 // a square 4096 units wide at height 0 centred on the origin; the render
 // system places it at the middle of the world.
 std::shared_ptr<geometry::CMF> MakeOcean();
+
+// "sphere": the player's body, 0.5 in radius about the origin, with a
+// sphere collision volume of the same size.
+std::shared_ptr<geometry::CMF> MakeSphere();
+
+// "poly_plane": the small flat square that marks what the player aims at.
+std::shared_ptr<geometry::CMF> MakePolyPlane();
+
+// The materials plant models name ("wood", "leaves").
+std::vector<std::shared_ptr<geometry::Material>> PlantMaterials();
 
 std::vector<std::shared_ptr<geometry::CMF>> SampleModels();
 

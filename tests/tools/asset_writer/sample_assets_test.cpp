@@ -60,10 +60,50 @@ TEST(SampleAssets, WritingTwiceKeepsOneEntityPerModel) {
   asset_writer::WriteSampleAssets(scratch.path);
   AssetEntityManager assets(scratch.path);
   auto models = assets.GetEntitiesWithComponent(std::string(ModelAsset::kName));
-  ASSERT_EQ(models.size(), 2u);
+  ASSERT_EQ(models.size(), 4u);
   std::set<std::string> paths;
   for (const auto& model : models) paths.insert(model->GetComponent<PathID>(std::string(PathID::kName))->path);
-  EXPECT_EQ(paths, (std::set<std::string>{"rock", "ocean"}));
+  EXPECT_EQ(paths, (std::set<std::string>{"rock", "ocean", "sphere", "poly_plane"}));
+}
+
+// The player system makes the player from "sphere" (drawn and collided) and
+// marks its aim with "poly_plane"; without them a new world has no player.
+TEST(SampleAssets, ThePlayersSphereReadsBackWithItsCollisionVolume) {
+  test_support::ScratchFolder scratch;
+  asset_writer::WriteSampleAssets(scratch.path);
+  for (const char* name : {"sphere", "poly_plane"}) {
+    geometry::CMF read("");
+    std::ifstream in(scratch.path / (std::string(name) + ".cmf"), std::ios::binary);
+    read.Read(in);
+    EXPECT_EQ(read.GetName(), name);
+    ASSERT_EQ(read.GetLodGroups().size(), 1u) << name;
+    const auto& part = *read.GetLodGroups()[0].GetMeshes().at(0).GetParts().at(0);
+    ASSERT_FALSE(part.indices.empty()) << name;
+    for (std::uint16_t index : part.indices) EXPECT_LT(index, part.vertices.size()) << name;
+  }
+  geometry::CMF sphere("");
+  std::ifstream in(scratch.path / "sphere.cmf", std::ios::binary);
+  sphere.Read(in);
+  ASSERT_TRUE(sphere.GetCollisionModel());
+  ASSERT_EQ(sphere.GetCollisionModel()->volumes.size(), 1u);
+  for (const MeshVertex& vertex : sphere.GetLodGroups()[0].GetMeshes()[0].GetParts()[0]->vertices) {
+    const float r = std::sqrt(vertex.position.x * vertex.position.x + vertex.position.y * vertex.position.y +
+                              vertex.position.z * vertex.position.z);
+    EXPECT_NEAR(r, 0.5f, 1e-5f);
+  }
+}
+
+TEST(SampleAssets, PlantMaterialsAreWrittenWithoutAModelFile) {
+  test_support::ScratchFolder scratch;
+  asset_writer::WriteSampleAssets(scratch.path);
+  for (const char* name : {"wood", "leaves"}) {
+    geometry::Material read("material");
+    std::ifstream in(scratch.path / (std::string(name) + ".mat"), std::ios::binary);
+    ASSERT_TRUE(in) << name;
+    read.Read(in);
+    EXPECT_EQ(read.name, name);
+  }
+  EXPECT_FALSE(std::filesystem::exists(scratch.path / "plant_materials.cmf"));
 }
 
 }  // namespace

@@ -142,7 +142,8 @@ TEST_F(CollisionSystemTest, ContactsTakeTheirPartOnceAndFrictionEveryStep) {
     EXPECT_NEAR(v.x, c.expected.x, 1e-5f);
     EXPECT_NEAR(v.y, c.expected.y, 1e-5f);
     EXPECT_NEAR(v.z, c.expected.z, 1e-5f);
-    for (const ContactInfo& contact : Get<Collision>(id).Contacts()) EXPECT_TRUE(contact.resolved);
+    const Collision after = Get<Collision>(id);  // a copy: the loop must not outlive it
+    for (const ContactInfo& contact : after.Contacts()) EXPECT_TRUE(contact.resolved);
     manager->SetComponentMask(id, 0);
   }
 }

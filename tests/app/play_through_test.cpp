@@ -1,0 +1,277 @@
+// Plays the built game the way a person does, under the test display: the
+// main menu, New World with its loading screen, the world with the HUD,
+// walking and looking, pause, Close World and quit; then a second run
+// continues the same world. Input goes through the X server (XTest), so the
+// game reads it through SDL's own event queue. Each step has a time-out and
+// keeps a picture of the window when it fails.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "app/entry.h"
+#include "tests/app/game_harness.h"
+#include "tests/app/game_process.h"
+#include "tests/app/x_session.h"
+
+#if defined(HAVE_X11) && defined(HAVE_XTEST)
+#include <X11/keysym.h>
+#endif
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+#if defined(HAVE_X11) && defined(HAVE_XTEST)
+
+using Clock = std::chrono::steady_clock;
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+size_t CountOf(const std::string& text, const std::string& line) {
+  size_t count = 0;
+  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+  return count;
+}
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// One run of the game with its window, its printed lines and the pictures
+// it leaves: in "pictures/" for people, in "failures/" when a step fails.
+class PlaySession {
+ public:
+  PlaySession(Display* display, const fs::path& workingFolder, const fs::path& outputFolder)
+      : display_(display),
+        output_(outputFolder),
+        log_(outputFolder / "stdout.txt"),
+        game_(workingFolder, {}, {}, outputFolder / "stderr.txt", outputFolder / "stdout.txt") {}
+
+  bool started() const { return game_.started(); }
+  Window window() const { return window_; }
+  GameProcess& process() { return game_; }
+
+  // Polls `ready` until it holds; false (with a picture kept) after `timeout`.
+  bool WaitFor(const std::string& step, std::chrono::seconds timeout, const std::function<bool()>& ready) {
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+      if (window_ == 0) window_ = FindWindowByTitle(display_, DefaultRootWindow(display_), kWindowTitle);
+      if (window_ != 0 && ready()) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    if (window_ != 0) SaveWindowPicture(display_, window_, output_ / "failures" / (step + ".png"));
+    ADD_FAILURE() << "step \"" << step << "\" did not finish within " << timeout.count() << " s; printed:\n"
+                  << ReadAll(log_) << ReadAll(output_ / "stderr.txt");
+    return false;
+  }
+
+  // Waits for the menu's announcement beyond the `seen` ones before it.
+  bool WaitForMenu(const std::string& name, size_t seen, std::chrono::seconds timeout) {
+    return WaitFor("menu " + name, timeout, [&] { return CountOf(ReadAll(log_), "[gui] menu " + name + "\n") > seen; });
+  }
+
+  // The player's position the pause menu printed last, empty when none.
+  std::string PausedAt() const {
+    const std::string text = ReadAll(log_);
+    const std::string mark = "[gui] paused at ";
+    const size_t at = text.rfind(mark);
+    if (at == std::string::npos) return "";
+    return text.substr(at + mark.size(), text.find('\n', at) - at - mark.size());
+  }
+
+  size_t MenusSeen(const std::string& name) const { return CountOf(ReadAll(log_), "[gui] menu " + name + "\n"); }
+
+  void Picture(const std::string& name) { SaveWindowPicture(display_, window_, output_ / "pictures" / name); }
+
+  void Size(int& width, int& height) const {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, window_, &attributes);
+    width = attributes.width;
+    height = attributes.height;
+  }
+
+  // The shipped main menu: a 340-wide column of buttons beside a 20 + 420
+  // panel, centred; the column's content (title 70, four 60-high buttons,
+  // status 30) centred in its height. `index` 0 is New World, 1 Continue.
+  void ClickMainMenuButton(int index) {
+    int width = 0, height = 0;
+    Size(width, height);
+    const int x = width / 2 - 780 / 2 + 170;
+    const int y = height / 2 - 340 / 2 + 70 + 6 + 24 + 60 * index;
+    ClickLeft(display_, window_, x, y);
+  }
+
+  // The pause menu: title 60 and two 60-high buttons centred; 1 is Close World.
+  void ClickPauseMenuButton(int index) {
+    int width = 0, height = 0;
+    Size(width, height);
+    ClickLeft(display_, window_, width / 2, height / 2 - 90 + 60 + 6 + 24 + 60 * index);
+  }
+
+  // Holds the key down until the menu is announced: a frame of a loading
+  // world may outlast a short tap, and the game reads the keyboard's state
+  // once per frame; a held key counts as one press.
+  bool HoldUntilMenu(unsigned long keysym, const std::string& menu, std::chrono::seconds timeout) {
+    const size_t seen = MenusSeen(menu);
+    PressKey(display_, keysym, true);
+    const bool shown = WaitForMenu(menu, seen, timeout);
+    PressKey(display_, keysym, false);
+    return shown;
+  }
+
+  void CloseWindow() { SendWindowClose(display_, window_); }
+
+  bool MainMenuShown() {
+    int width = 0, height = 0;
+    Size(width, height);
+    // New World's background colour, 0.2 0.3 0.5.
+    const auto pixel = PixelAt(display_, window_, width / 2 - 780 / 2 + 32, height / 2 - 340 / 2 + 76 + 24);
+    return pixel && NearColour(*pixel, 51, 77, 128);
+  }
+
+ private:
+  Display* display_;
+  fs::path output_;
+  fs::path log_;
+  GameProcess game_;
+  Window window_ = 0;
+};
+
+// x and z of a printed "(x, y, z)".
+std::optional<std::pair<double, double>> Ground(const std::string& text) {
+  double x = 0, y = 0, z = 0;
+  if (std::sscanf(text.c_str(), "(%lf, %lf, %lf)", &x, &y, &z) != 3) return std::nullopt;
+  return std::pair{x, z};
+}
+
+fs::path OutputFolder(const std::string& run) {
+  const fs::path folder = fs::current_path() / "play_through" / run;
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+  fs::create_directories(folder);
+  return folder;
+}
+
+TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
+  const char* displayName = std::getenv("DISPLAY");
+  if (displayName == nullptr || *displayName == '\0') GTEST_SKIP() << "no display";
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) GTEST_SKIP() << "cannot connect to the display";
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  std::unique_ptr<Display, int (*)(Display*)> closeDisplay(display, XCloseDisplay);
+
+  TempFolder folder;
+  fs::copy(PROJECT_DATA_DIR, folder.path(), fs::copy_options::recursive);
+  std::optional<std::pair<double, double>> closedAt;
+
+  {
+    PlaySession run(display, folder.path(), OutputFolder("first"));
+    ASSERT_TRUE(run.started());
+    const auto start = Clock::now();
+    ASSERT_TRUE(run.WaitFor("main menu", 60s, [&] { return run.MainMenuShown(); }));
+    std::printf("main menu shown after %.1f s\n", SecondsSince(start));
+    run.Picture("main_menu.png");
+
+    run.ClickMainMenuButton(0);
+    const auto generation = Clock::now();
+    ASSERT_TRUE(run.WaitForMenu("loading", 0, 30s));
+    std::this_thread::sleep_for(500ms);
+    run.Picture("loading.png");
+    ASSERT_TRUE(run.WaitForMenu("HUD", 0, 300s));
+    std::printf("new world generated and loaded after %.1f s\n", SecondsSince(generation));
+    ASSERT_TRUE(fs::is_directory(folder.path() / "Saves" / "World 1"));
+
+    // Walk forward for two seconds while looking around.
+    PressKey(display, XK_w, true);
+    for (int i = 0; i < 20; ++i) {
+      MovePointerBy(display, 8, i % 2 == 0 ? 2 : -2);
+      std::this_thread::sleep_for(100ms);
+    }
+    PressKey(display, XK_w, false);
+    std::this_thread::sleep_for(1s);
+    run.Picture("world.png");
+
+    ASSERT_TRUE(run.HoldUntilMenu(XK_Escape, "game_paused", 30s));
+    closedAt = Ground(run.PausedAt());
+    ASSERT_TRUE(closedAt.has_value()) << run.PausedAt();
+    run.ClickPauseMenuButton(1);
+    ASSERT_TRUE(run.WaitForMenu("main", 1, 60s));
+    ASSERT_TRUE(run.WaitFor("main menu after Close World", 30s, [&] { return run.MainMenuShown(); }));
+    run.CloseWindow();
+    EXPECT_EQ(run.process().WaitForExit(60s), 0);
+  }
+
+  {
+    PlaySession run(display, folder.path(), OutputFolder("second"));
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.WaitFor("main menu", 60s, [&] { return run.MainMenuShown(); }));
+    run.ClickMainMenuButton(1);
+    ASSERT_TRUE(run.WaitForMenu("HUD", 0, 120s));
+    EXPECT_EQ(run.MenusSeen("loading"), 1u);
+    std::this_thread::sleep_for(1s);
+    run.Picture("continued.png");
+    ASSERT_TRUE(run.HoldUntilMenu(XK_Escape, "game_paused", 30s));
+    // The continued world put the player back where the first run closed
+    // (over the ground: the height is not kept still, see the notes).
+    const auto continuedAt = Ground(run.PausedAt());
+    ASSERT_TRUE(continuedAt.has_value()) << run.PausedAt();
+    EXPECT_NEAR(continuedAt->first, closedAt->first, 0.2) << run.PausedAt();
+    EXPECT_NEAR(continuedAt->second, closedAt->second, 0.2) << run.PausedAt();
+    run.ClickPauseMenuButton(1);
+    ASSERT_TRUE(run.WaitFor("main menu after Close World", 60s, [&] { return run.MainMenuShown(); }));
+    run.CloseWindow();
+    EXPECT_EQ(run.process().WaitForExit(60s), 0);
+  }
+}
+
+// A run that died while saving leaves a world folder with a cut-off index.
+// Continue says what is wrong, the menu stays usable, and the folder is
+// left as it was for the player to inspect.
+TEST(PlayThrough, ContinuingACrashedSaveSaysSoAndKeepsTheFolder) {
+  const char* displayName = std::getenv("DISPLAY");
+  if (displayName == nullptr || *displayName == '\0') GTEST_SKIP() << "no display";
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) GTEST_SKIP() << "cannot connect to the display";
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  std::unique_ptr<Display, int (*)(Display*)> closeDisplay(display, XCloseDisplay);
+
+  TempFolder folder;
+  fs::copy(PROJECT_DATA_DIR, folder.path(), fs::copy_options::recursive);
+  folder.Write("Saves/World 1/Component/entity.index", std::string("\x07\x00\x00", 3));
+  std::string settings = folder.Read("Config/Game/game.json");
+  settings.insert(settings.find('{') + 1, "\"CurrentWorld\": \"World 1\", ");
+  folder.Write("Config/Game/game.json", settings);
+
+  const fs::path output = OutputFolder("crashed_save");
+  PlaySession run(display, folder.path(), output);
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.WaitFor("main menu", 60s, [&] { return run.MainMenuShown(); }));
+  run.ClickMainMenuButton(1);
+  ASSERT_TRUE(run.WaitFor("error reported", 60s, [&] {
+    return ReadAll(output / "stderr.txt").find("!*!*") != std::string::npos;
+  }));
+  ASSERT_TRUE(run.WaitFor("main menu after the error", 60s, [&] { return run.MainMenuShown(); }));
+  EXPECT_EQ(run.MenusSeen("HUD"), 0u);
+  EXPECT_EQ(folder.Read("Saves/World 1/Component/entity.index"), std::string("\x07\x00\x00", 3));
+  run.CloseWindow();
+  EXPECT_EQ(run.process().WaitForExit(60s), 0);
+}
+
+#endif
+
+}  // namespace

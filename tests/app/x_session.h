@@ -1,0 +1,35 @@
+#pragma once
+// What the end-to-end tests do through the X server: find the game's
+// window, read its pixels, save a picture of it, and send it keys and mouse
+// input through the XTest extension (the same path real devices take).
+#ifdef HAVE_X11
+
+#include <X11/Xlib.h>
+
+#include <filesystem>
+#include <optional>
+
+// Depth-first search for a window with the given title; 0 when none.
+Window FindWindowByTitle(Display* display, Window parent, const char* title);
+
+// RGB of one pixel of a viewable window, or none when it cannot be read.
+std::optional<unsigned long> PixelAt(Display* display, Window window, int x, int y);
+
+bool NearColour(unsigned long pixel, int red, int green, int blue);
+
+// Writes the window's picture as PNG; false when it cannot be read or written.
+bool SaveWindowPicture(Display* display, Window window, const std::filesystem::path& file);
+
+// Asks the window to close the way a window manager does.
+void SendWindowClose(Display* display, Window window);
+
+#ifdef HAVE_XTEST
+// Input through XTest; positions are relative to the window's origin.
+void MovePointer(Display* display, Window window, int x, int y);
+void MovePointerBy(Display* display, int dx, int dy);
+void ClickLeft(Display* display, Window window, int x, int y);
+void PressKey(Display* display, unsigned long keysym, bool down);
+void PressButton(Display* display, unsigned int button, bool down);
+#endif
+
+#endif
