@@ -29,9 +29,11 @@ class GuiSystemTest : public ::testing::Test {
     b = GUI::FindByID(document, "b");
     for (const auto& element : {document, a, b}) {
       for (int type = 0; type < 8; ++type) {
-        element->AddEventListener(type, [this, element, type](GUI::Event& event) {
-          log.push_back(element->id + (element->id.empty() ? "root" : "") + ":" + std::to_string(type) + "/" +
-                        std::to_string(event.button));
+        // The name, not the element: a listener holding its own element
+        // would keep the whole document alive.
+        const std::string name = element->id.empty() ? "root" : element->id;
+        element->AddEventListener(type, [this, name, type](GUI::Event& event) {
+          log.push_back(name + ":" + std::to_string(type) + "/" + std::to_string(event.button));
         });
       }
     }
@@ -118,6 +120,22 @@ TEST_F(GuiSystemTest, TimeoutIdsComeBackAndCancelledOnesAreSkipped) {
   gui.Update(5);
   EXPECT_EQ(fired, (std::vector<int>{0, 1}));
   EXPECT_EQ(gui.PendingTimeouts(), 0u);
+}
+
+TEST_F(GuiSystemTest, ReplacedDocumentIsReleasedWithItsListeners) {
+  Frame(10, 10, false);
+  Frame(10, 10, true);  // a is hovered and active
+  Frame(10, 10, false);
+  const std::weak_ptr<GUI::GuiElement> oldDocument = document, oldA = a, oldB = b;
+  document.reset();
+  a.reset();
+  b.reset();
+  std::istringstream in("<root><c/></root>");
+  gui.Open(GUI::BuildElement(XmlParser(in)));
+  Frame(10, 10, false);  // the hover moves into the new document
+  EXPECT_TRUE(oldDocument.expired());
+  EXPECT_TRUE(oldA.expired());
+  EXPECT_TRUE(oldB.expired());
 }
 
 TEST_F(GuiSystemTest, FramesDrawAndFollowTheOutputSize) {
