@@ -11,6 +11,9 @@
 class ZevConnectionPoint;
 
 // Decides which connections a sub point shows and which a point accepts.
+// A point holds what Ref returns until it is destroyed or given another
+// filter; a filter that takes no reference is only borrowed and must
+// outlive every point using it, the views a parent creates included.
 class ZevConnectionPointFilter {
 public:
     virtual ~ZevConnectionPointFilter() = default;

@@ -144,8 +144,11 @@ TEST(ZevConnectionPointLifetimeTest, MovesOfADuplicatedSourceMoveTheEntryAtThatP
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ZevConnectionPoint root, a, b, cc;
+        // A plain filter is only borrowed by the view, so it must outlive
+        // root, whose destruction releases the view.
+        ZevConnectionPoint a, b, cc;
         ShowAllBut hideB(&b);
+        ZevConnectionPoint root;
         ZevConnectionPoint* view = root.GetSubConnect(&hideB);
         ASSERT_NE(view, nullptr);
         const std::vector<Entry> entries{{&a, 1}, {&b, 0}, {&a, 2}, {&cc, 0}};
