@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,16 @@
 #include "world/world.h"
 
 namespace terrain_bench {
+
+// One fixture per size for the whole run: building a world is far slower
+// than what the benchmarks time, and fixtures are never torn down mid-run.
+template <typename Fixture>
+Fixture& SharedFixture(int size) {
+  static std::map<int, Fixture*> fixtures;
+  auto& fixture = fixtures[size];
+  if (fixture == nullptr) fixture = new Fixture(size);
+  return *fixture;
+}
 
 // A world of the given widths in a temporary folder, its configuration set
 // up and its terrain system configured; removed afterwards.

@@ -5,7 +5,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -103,12 +102,7 @@ struct Fixture {
   std::vector<float3> positions;
 };
 
-Fixture& Shared(int spheres) {
-  static std::map<int, Fixture*> fixtures;
-  auto& fixture = fixtures[spheres];
-  if (fixture == nullptr) fixture = new Fixture(spheres);
-  return *fixture;
-}
+Fixture& Shared(int spheres) { return terrain_bench::SharedFixture<Fixture>(spheres); }
 
 // Without the evolution step, which a real run makes every 60th update.
 void BM_AiUpdate(benchmark::State& state) {

@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -82,12 +81,7 @@ struct Fixture {
   std::vector<float4x4> worlds;
 };
 
-Fixture& Shared(int resting) {
-  static std::map<int, Fixture*> fixtures;
-  auto& fixture = fixtures[resting];
-  if (fixture == nullptr) fixture = new Fixture(resting);
-  return *fixture;
-}
+Fixture& Shared(int resting) { return terrain_bench::SharedFixture<Fixture>(resting); }
 
 void BM_CollisionStep(benchmark::State& state) {
   Fixture& f = Shared(static_cast<int>(state.range(0)));
