@@ -26,10 +26,10 @@ constexpr float kSphereRadius = 0.5f;
 // the reach comes down to the ground and to what lies on it.
 constexpr float kSphereLift = 0.9f;
 
-// The pickaxe: a handle along x with a head across its far end.
-constexpr float3 kHandleSize{0.9f, 0.06f, 0.06f};
-constexpr float3 kHeadCentre{0.42f, 0.0f, 0.0f};
-constexpr float3 kHeadSize{0.08f, 0.08f, 0.4f};
+// The pickaxe: a handle along z with a head across its far end.
+constexpr float3 kHandleSize{0.06f, 0.06f, 0.9f};
+constexpr float3 kHeadCentre{0.0f, 0.0f, 0.42f};
+constexpr float3 kHeadSize{0.4f, 0.08f, 0.08f};
 
 MeshVertex Vertex(float x, float y, float z, float u, float v) {
   MeshVertex vertex;
