@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "assets/manager/asset_manager.h"
-#include "geometry/cmf.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"
 #include "core/json_parser.h"
@@ -25,6 +24,7 @@
 #include "world/position.h"
 #include "world/region_manager.h"
 #include "world/entity_removal.h"
+#include "world/systems/collision_system.h"
 #include "world/systems/entity_region.h"
 #include "world/systems/spawn_site.h"
 #include "world/terrain/terrain_system.h"
@@ -83,11 +83,7 @@ int IndicatorModel() {
 
 // The collision model of the game model asset with that id, or nothing.
 std::shared_ptr<geometry::CollisionModel> ShapeOf(int assetId) {
-  const auto model = AssetManager::Instance()->GetModelById(assetId, AssetManager::kGameSource);
-  if (!model) return nullptr;
-  auto shape = model->GetCollisionModel();
-  if (!shape || shape->volumes.empty()) return nullptr;
-  return shape;
+  return CollisionModelOf(Collision(assetId, AssetManager::kGameSource, 1.0f, false));
 }
 
 }  // namespace
