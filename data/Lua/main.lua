@@ -218,9 +218,15 @@ function LoadingProgress(step, progress)
   if bar then bar:SetStyle({ width = string.format("%d%%", math.floor(fraction * 100)) }) end
 end
 
+-- The energy comes as a share of the agent's maximum. The player starts far
+-- above it (energy enough not to run out), which shows as full.
 function UpdateEnergy(energy)
   local label = Find("energy")
-  if label then label:SetText(string.format("Energy %.0f", tonumber(energy) or 0)) end
+  if label == nil then return end
+  local share = tonumber(energy) or 0
+  if share ~= share or share < 0 then share = 0 end
+  if share > 1 then share = 1 end
+  label:SetText(string.format("Energy %d%%", math.floor(share * 100)))
 end
 
 function UpdateInventory(inventory)
