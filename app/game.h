@@ -145,6 +145,9 @@ class Game : public WindowTarget {
   std::filesystem::path root_;
   std::filesystem::path configFile_;
   bool writeConfigBack_ = true;
+  // What start-up found wrong with the game's files, one line; shown on the
+  // main menu once the GUI is up. Empty when nothing.
+  std::string startupProblem_;
   std::function<std::shared_ptr<platform::gfx::Device>()> createDevice_;
   decltype(GameServices::createAssetFactory) createAssetFactory_;
 

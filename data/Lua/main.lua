@@ -21,6 +21,9 @@ local KEY_NAMES = {
 
 local EVENT_RESUME, EVENT_LOAD_WORLD, EVENT_CLOSE_WORLD, EVENT_NEW_WORLD = 5, 6, 7, 8
 
+-- What the game found wrong at start-up, kept on the main menu's status line.
+local startupProblem = nil
+
 -- The action waiting for a key in the Controls list, nil when none.
 local waitingAction = nil
 
@@ -147,6 +150,7 @@ local function OpenMain()
   end)
   menu:AddEventListener("keydown", OnKey)
   menu:Open()
+  if startupProblem then SetStatus(startupProblem) end
 end
 
 local function OpenLoading()
@@ -187,6 +191,11 @@ function GUI_OpenMenu(name)
   if name == "game_paused" and diagnostics.Position then print("[gui] paused at " .. diagnostics.Position) end
   io.stdout:flush()
   open()
+end
+
+function ShowStartupProblem(text)
+  startupProblem = tostring(text)
+  SetStatus(startupProblem)
 end
 
 function GUI_ShowHint(text)
