@@ -273,6 +273,9 @@ void PlayerSystem::PlaceSpawnItems(const TerrainSystem& terrain, AssetEntityMana
     const auto shape = ShapeOf(asset->GetId());
     if (!shape) continue;
     const float x = kSpawnPoint.x + item.x, z = kSpawnPoint.z + item.z;
+    // A hand-edited offset may point anywhere: only spots inside the world.
+    const auto width = static_cast<float>(terrain.GetWorldWidth());
+    if (!(x >= 0.0f && x <= width && z >= 0.0f && z <= width)) continue;
     // Lying on the ground like the stones, free to be picked up.
     Position position({x, RestingHeight(terrain, *shape, x, z), z}, {0, 0, 0, 1}, {1, 1, 1});
     Model look(asset->GetId(), AssetManager::kGameSource);

@@ -200,3 +200,26 @@ TEST_F(PlayerOnGeneratedGround, WalkingPlayerStaysOnTheTerrain) {
 }
 
 }  // namespace
+
+// Hand-edited tool entries: only the ones naming a model and landing inside
+// the world are laid out.
+TEST_F(PlayerOnGeneratedGround, SpawnItemsOutsideTheWorldOrWithoutAModelAreSkipped) {
+  WriteTemplate(R"({"width": 128, "regionWidth": 64})");
+  WriteSystemConfig("TerrainSystem", R"({"enabled": true, "updatePeriod": 1, "flat": true, "sampleSpacing": 16})");
+  WriteSystemConfig("PlayerSystem", R"({"enabled": true, "updatePeriod": 1, "spawnItems": [
+      {"model": "pickaxe", "x": 1, "z": 1},
+      {"model": "pickaxe", "x": 1e39, "z": 0},
+      {"model": "pickaxe", "x": -500, "z": 0},
+      {"model": "pickaxe", "x": 0, "z": 5000},
+      {"x": 0, "z": 1},
+      {"model": "no such model", "x": 0, "z": 1},
+      "pickaxe"]})");
+  World created(Saves(), "Edited", Template());
+  created.Create(7, {});
+  RegionManager& regions = *created.GetRegionManager();
+  const auto tools = Pickaxes(regions);
+  ASSERT_EQ(tools.size(), 1u);
+  const float3 at = regions.GetProxy<Position>(tools[0])->Get<Position>().position;
+  EXPECT_EQ(at.x, 29.0f);
+  EXPECT_EQ(at.z, 29.0f);
+}
