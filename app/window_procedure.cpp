@@ -128,6 +128,10 @@ void WindowProcedure::OnMouseMessage(const platform::Message& message) {
   const platform::Mouse* mouse = platform::Mouse::Get();
   if (mouse == nullptr) return;
   Game::mouseState = mouse->GetState();
+  // Only relative states are movement; an absolute one is where the pointer
+  // is, and adding it up in the menus would turn the view at random once
+  // the world runs again.
+  if (Game::mouseState.positionMode != platform::Mouse::Mode::Relative) return;
   Game::mouseMovement.x += static_cast<float>(Game::mouseState.x);
   Game::mouseMovement.y += static_cast<float>(Game::mouseState.y);
 }

@@ -172,6 +172,21 @@ local diagnostics = {}
 
 function GUI_Diagnostic(name, value)
   diagnostics[tostring(name)] = tostring(value)
+  -- A strike with a held tool wears it: one line per strike.
+  if name == "Item Integrity" then
+    print("[gui] item integrity " .. tostring(value))
+    io.stdout:flush()
+  end
+end
+
+-- Whether the hint shows; each change is printed once.
+local hintShown = false
+
+local function NoteHint(shown)
+  if shown == hintShown then return end
+  hintShown = shown
+  print(shown and "[gui] hint shown" or "[gui] hint hidden")
+  io.stdout:flush()
 end
 
 local MENUS = { main = OpenMain, loading = OpenLoading, HUD = OpenHud, game_paused = OpenPaused }
@@ -190,6 +205,7 @@ function GUI_OpenMenu(name)
 end
 
 function GUI_ShowHint(text)
+  NoteHint(true)
   local hint = Find("hint")
   if hint then
     hint:SetText(tostring(text))
@@ -198,6 +214,7 @@ function GUI_ShowHint(text)
 end
 
 function GUI_HideHint()
+  NoteHint(false)
   local hint = Find("hint")
   if hint then hint:SetStyle({ visibility = "hidden" }) end
   local bar = Find("hint_progress")

@@ -31,6 +31,9 @@ const ZevConnectionEntry* ZevConnectionList::GetAt(int index) const
 
 int ZevConnectionList::Find(const ZevConnectionPoint* point) const
 {
+    // A null point would match a free cell of the index.
+    if (!point)
+        return -1;
     if (mIndex) {
         const IndexCell* cell = FindCell(point);
         return cell ? cell->firstSlot - mHead : -1;
@@ -40,6 +43,22 @@ int ZevConnectionList::Find(const ZevConnectionPoint* point) const
             return i;
     }
     return -1;
+}
+
+int ZevConnectionList::CountOf(const ZevConnectionPoint* point) const
+{
+    if (!point)
+        return 0;
+    if (mIndex) {
+        const IndexCell* cell = FindCell(point);
+        return cell ? cell->occurrences : 0;
+    }
+    int count = 0;
+    for (int i = 0; i < mCount; ++i) {
+        if (mSlots[mHead + i].point == point)
+            ++count;
+    }
+    return count;
 }
 
 bool ZevConnectionList::Reserve(int extra)

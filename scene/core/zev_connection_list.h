@@ -28,6 +28,8 @@ public:
     const ZevConnectionEntry* GetAt(int index) const;
     // First index holding the point, -1 when absent.
     int Find(const ZevConnectionPoint* point) const;
+    // How many entries hold the point.
+    int CountOf(const ZevConnectionPoint* point) const;
 
     // Room for extra more entries; false, with the list unchanged, when
     // memory runs out.

@@ -91,8 +91,17 @@ private:
 // The view entry that shows the parent's entry at position, or -1.
 int ViewIndexOf(const ZevConnectionList& view, const ZevConnectionList& parent, int position)
 {
-    if (position < 0)
+    if (position < 0 || position >= parent.GetCount())
         return -1;
+    // A view holds a subsequence of its parent's entries, so a point the
+    // parent holds once is shown, if at all, by the view's only entry of it:
+    // a lookup instead of a walk that would make emptying a long list from
+    // its end quadratic. Points held more than once need the walk's pairing.
+    const ZevConnectionEntry& entry = parent[position];
+    if (parent.CountOf(entry.point) == 1 && view.CountOf(entry.point) <= 1) {
+        const int index = view.Find(entry.point);
+        return index != -1 && view[index].type == entry.type ? index : -1;
+    }
     ViewWalk walk(view, parent);
     while (walk.Next()) {
         if (walk.ParentIndex() < 0 || walk.ParentIndex() > position)

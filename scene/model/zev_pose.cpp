@@ -23,6 +23,9 @@ ZevMatrix& SharedIdentity()
     return identity;
 }
 
+// Below this many entries a scan beats keeping the index.
+constexpr int kNodeIndexThreshold = 32;
+
 ZevCriteria NodeCriteria() { return ZevCriteria::ObjectType(ZevNode::ClassId); }
 
 bool SameStrippedName(const char* a, const char* b)
@@ -65,6 +68,7 @@ void ZevPose::ReleaseEntries()
         ZevFree(entry);
     }
     mEntries.Clear();
+    ForgetNodeIndex();
 }
 
 void ZevPose::RefreshNodes()
@@ -74,15 +78,46 @@ void ZevPose::RefreshNodes()
     for (int i = 0; i < mEntries.GetCount(); ++i)
         mEntries[i]->mNode = static_cast<ZevNode*>(Nodes.GetSrcObject(NodeCriteria(), i));
     mRefreshPending = false;
+    ForgetNodeIndex();
 }
 
 int ZevPose::FindUnrefreshed(const ZevNode* node) const
 {
+    if (node && PrepareNodeIndex()) {
+        const auto* found = mNodeIndex.Find(const_cast<ZevNode*>(node));
+        if (!found)
+            return -1;
+        // An entry record handed out by GetItem may have been given another
+        // node since: the index then no longer holds and the scan decides.
+        if (mEntries[found->value]->mNode == node)
+            return found->value;
+        ForgetNodeIndex();
+    }
     for (int i = 0; i < mEntries.GetCount(); ++i) {
         if (mEntries[i]->mNode == node)
             return i;
     }
     return -1;
+}
+
+bool ZevPose::PrepareNodeIndex() const
+{
+    if (mNodeIndexBuilt)
+        return true;
+    if (mEntries.GetCount() < kNodeIndexThreshold)
+        return false;
+    for (int i = 0; i < mEntries.GetCount(); ++i) {
+        if (ZevNode* node = mEntries[i]->mNode)
+            mNodeIndex.Insert(node, i);
+    }
+    mNodeIndexBuilt = true;
+    return true;
+}
+
+void ZevPose::ForgetNodeIndex() const
+{
+    mNodeIndex.Clear();
+    mNodeIndexBuilt = false;
 }
 
 int ZevPose::AppendEntry(ZevNode* node, const ZevMatrix& matrix, bool localMatrix)
@@ -100,6 +135,8 @@ int ZevPose::AppendEntry(ZevNode* node, const ZevMatrix& matrix, bool localMatri
         ZevFree(entry);
         return -1;
     }
+    if (mNodeIndexBuilt)
+        mNodeIndex.Insert(node, index);
     Nodes.ConnectSrcObject(node);
     mRefreshPending = false;
     return index;
@@ -159,6 +196,7 @@ void ZevPose::Remove(int index)
     mEntries.RemoveAt(index);
     entry->~ZevPoseInfo();
     ZevFree(entry);
+    ForgetNodeIndex();
     Nodes.DisconnectAllSrcObject();
     for (ZevPoseInfo* remaining : mEntries) {
         if (remaining->mNode)
@@ -228,6 +266,8 @@ ZevPoseInfo* ZevPose::GetItem(int index)
     if (index < 0 || index >= mEntries.GetCount())
         return nullptr;
     RefreshNodes();
+    // The caller may change the record's node.
+    ForgetNodeIndex();
     return mEntries[index];
 }
 
@@ -246,6 +286,7 @@ ZevObject& ZevPose::Copy(const ZevObject& other)
     }
     for (ZevPoseInfo* entry : mEntries)
         entry->mNode = nullptr;
+    ForgetNodeIndex();
     mRefreshPending = true;
     return *this;
 }

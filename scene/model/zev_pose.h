@@ -10,6 +10,7 @@
 #include "scene/core/zev_matrix.h"
 #include "scene/core/zev_object.h"
 #include "scene/core/zev_object_name.h"
+#include "scene/core/zev_object_map.h"
 #include "scene/core/zev_property.h"
 #include "scene/core/zev_registered_class.h"
 #include "scene/core/zev_status.h"
@@ -106,6 +107,9 @@ private:
     // Re-reads the entries' nodes from "Nodes" when a copy left them stale.
     void RefreshNodes();
     int FindUnrefreshed(const ZevNode* node) const;
+    // False for a pose small enough to scan.
+    bool PrepareNodeIndex() const;
+    void ForgetNodeIndex() const;
     // -1 when memory runs out.
     int AppendEntry(ZevNode* node, const ZevMatrix& matrix, bool localMatrix);
     // Whether another bind pose of the manager's scenes holds the node with
@@ -117,6 +121,11 @@ private:
     char mType = 'r';
     ZevArray<ZevPoseInfo*> mEntries;
     bool mRefreshPending = false;
+    // Each entry node's first entry, so that filling a large pose is not
+    // quadratic. Appending keeps it; any other change of the entries drops
+    // it until the next search.
+    mutable ZevObjectMap<int> mNodeIndex;
+    mutable bool mNodeIndexBuilt = false;
 };
 
 // Character poses live beside the bind and rest poses.

@@ -30,6 +30,7 @@ void ZevPose::PremultiplyAndMoveToEnd(const ZevArray<bool>& flagged, const ZevMa
     }
     for (int i = 0; i < count; ++i)
         mEntries[i] = kept[i];
+    ForgetNodeIndex();
     Nodes.DisconnectAllSrcObject();
     for (ZevPoseInfo* entry : mEntries) {
         if (entry->mNode)

@@ -1,6 +1,7 @@
 // Plays the built game the way a person does, under the test display: the
 // main menu, New World with its loading screen, the world with the HUD,
-// walking and looking, pause, Close World and quit; then a second run
+// picking up the tool by the spawn point and digging with it, walking and
+// looking, pause, Close World and quit; then a second run
 // continues the same world. Input goes through the X server (XTest), so the
 // game reads it through SDL's own event queue. Each step has a time-out and
 // keeps a picture of the window when it fails.
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -47,6 +49,16 @@ size_t CountOf(const std::string& text, const std::string& line) {
   size_t count = 0;
   for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
   return count;
+}
+
+uintmax_t FolderBytes(const fs::path& folder) {
+  uintmax_t bytes = 0;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    if (it->is_regular_file(error)) bytes += it->file_size(error);
+  }
+  return bytes;
 }
 
 double SecondsSince(Clock::time_point start) {
@@ -96,6 +108,33 @@ class PlaySession {
   }
 
   size_t MenusSeen(const std::string& name) const { return CountOf(ReadAll(log_), "[gui] menu " + name + "\n"); }
+
+  size_t LinesSeen(const std::string& start) const { return CountOf(ReadAll(log_), start); }
+
+  // The number printed after the last `mark`, 0 when none.
+  double LastNumberAfter(const std::string& mark) const {
+    const std::string text = ReadAll(log_);
+    const size_t at = text.rfind(mark);
+    return at == std::string::npos ? 0 : std::atof(text.c_str() + at + mark.size());
+  }
+
+  // Whether the script's last word on the hint was that it shows.
+  bool HintShows() const {
+    const std::string text = ReadAll(log_);
+    const size_t shown = text.rfind("[gui] hint shown\n"), hidden = text.rfind("[gui] hint hidden\n");
+    return shown != std::string::npos && (hidden == std::string::npos || shown > hidden);
+  }
+
+  // Moves the view down a pixel at a time until the hint shows. How far a
+  // pixel turns depends on the frame time, so the view is turned slowly
+  // until the game says something is in reach.
+  bool LookDownUntilTheHintShows(std::chrono::seconds timeout) {
+    return WaitFor("look down until something is in reach", timeout, [&] {
+      if (HintShows()) return true;
+      MovePointerBy(display_, 0, 1);
+      return false;
+    });
+  }
 
   void Picture(const std::string& name) { SaveWindowPicture(display_, window_, output_ / "pictures" / name); }
 
@@ -196,6 +235,44 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     ASSERT_TRUE(run.WaitForMenu("HUD", 0, 300s));
     std::printf("new world generated and loaded after %.1f s\n", SecondsSince(generation));
     ASSERT_TRUE(fs::is_directory(folder.path() / "Saves" / "World 1"));
+    std::printf("fresh save: %.1f MB\n", static_cast<double>(FolderBytes(folder.path() / "Saves" / "World 1")) / 1e6);
+
+    // On foot (F toggles walking and flying; a new player flies).
+    PressKey(display, XK_f, true);
+    std::this_thread::sleep_for(300ms);
+    PressKey(display, XK_f, false);
+
+    // Look all the way up first (the pitch stops short of straight up):
+    // the sweep below then starts from a known view.
+    for (int i = 0; i < 20; ++i) {
+      MovePointerBy(display, 0, -200);
+      std::this_thread::sleep_for(50ms);
+    }
+    std::this_thread::sleep_for(500ms);
+
+    // The pickaxe lies on the ground ahead: look down little by little
+    // until the hint says something is in reach, then hold the pick-up
+    // button (right) for a moment.
+    ASSERT_TRUE(run.LookDownUntilTheHintShows(60s));
+    run.Picture("aiming_at_the_tool.png");
+    PressButton(display, 3, true);
+    std::this_thread::sleep_for(1500ms);
+    PressButton(display, 3, false);
+    std::this_thread::sleep_for(500ms);
+
+    // What is carried is no target: further down the reach meets the
+    // ground. Hold the use button (left) until the tool strikes it; only a
+    // held tool strikes, and the strike wears it.
+    ASSERT_TRUE(run.LookDownUntilTheHintShows(60s));
+    PressButton(display, 1, true);
+    const bool struck = run.WaitFor("dig with the picked-up tool", 30s,
+                                    [&] { return run.LinesSeen("[gui] item integrity ") > 0; });
+    PressButton(display, 1, false);
+    ASSERT_TRUE(struck);
+    const double integrity = run.LastNumberAfter("[gui] item integrity ");
+    EXPECT_GT(integrity, 0.0);
+    EXPECT_LT(integrity, 1.0);
+    run.Picture("dug.png");
 
     // Walk forward for two seconds while looking around.
     PressKey(display, XK_w, true);

@@ -183,11 +183,10 @@ TEST(WindowProcedure, MouseMessagesUpdateTheGamesMouseStateAndMovement) {
   EXPECT_TRUE(Game::mouseState.leftButton);
   EXPECT_EQ(Game::mouseState.x, 30);
   EXPECT_EQ(Game::mouseState.y, 40);
-  // Every mouse message adds the state's x and y.
-  EXPECT_FLOAT_EQ(Game::mouseMovement.x, 40.0f);
-  EXPECT_FLOAT_EQ(Game::mouseMovement.y, 60.0f);
+  // An absolute state is the pointer's place, not movement.
+  EXPECT_FLOAT_EQ(Game::mouseMovement.x, 0.0f);
+  EXPECT_FLOAT_EQ(Game::mouseMovement.y, 0.0f);
 
-  Game::mouseMovement = {};
   mouse.SetMode(platform::Mouse::Mode::Relative);
   procedure.Handle(window, platform::MakeInputMessage(3, -2));
   procedure.Handle(window, platform::MakeInputMessage(4, 5));

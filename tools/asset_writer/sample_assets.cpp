@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "assets/asset_components.h"
+#include "geometry/box.h"
 #include "geometry/collision_model.h"
 #include "geometry/mesh_vertex.h"
 #include "geometry/sphere.h"
@@ -20,6 +21,15 @@ namespace {
 using platform::math::float3;
 
 constexpr float kSphereRadius = 0.5f;
+// The eye sits 1.7 above a body's origin and reaches 1.5: with the ball
+// lifted this far the eye stands 1.3 above the ground the ball rests on, so
+// the reach comes down to the ground and to what lies on it.
+constexpr float kSphereLift = 0.9f;
+
+// The pickaxe: a handle along z with a head across its far end.
+constexpr float3 kHandleSize{0.06f, 0.06f, 0.9f};
+constexpr float3 kHeadCentre{0.0f, 0.0f, 0.42f};
+constexpr float3 kHeadSize{0.4f, 0.08f, 0.08f};
 
 MeshVertex Vertex(float x, float y, float z, float u, float v) {
   MeshVertex vertex;
@@ -51,6 +61,40 @@ std::shared_ptr<geometry::CMF> FlatSquare(const std::string& name, float half, f
   auto model = std::make_shared<geometry::CMF>(name);
   model->GetLodGroup(model->AddLodGroup(threshold))->AddMesh(mesh);
   return model;
+}
+
+// A closed box from centre - size / 2 to centre + size / 2 in one part.
+std::shared_ptr<geometry::MeshPart> BoxPart(float3 centre, float3 size, const std::string& material,
+                                            std::uint32_t colour) {
+  auto part = std::make_shared<geometry::MeshPart>();
+  part->materialName = material;
+  const float3 half = size * 0.5f;
+  // One face per axis and sign, four corners each, wound outwards.
+  for (int axis = 0; axis < 3; ++axis) {
+    for (const float sign : {-1.0f, 1.0f}) {
+      float3 normal{0, 0, 0};
+      (axis == 0 ? normal.x : axis == 1 ? normal.y : normal.z) = sign;
+      const float3 u = axis == 0 ? float3{0, 1, 0} : axis == 1 ? float3{0, 0, 1} : float3{1, 0, 0};
+      const float3 v = platform::math::Cross(normal, u);
+      const auto first = static_cast<std::uint16_t>(part->vertices.size());
+      for (const auto& [a, b] : {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}}) {
+        const float3 corner = normal + u * a + v * b;
+        MeshVertex vertex = Vertex(centre.x + corner.x * half.x, centre.y + corner.y * half.y,
+                                   centre.z + corner.z * half.z, (a + 1) / 2, (b + 1) / 2);
+        vertex.normal = normal;
+        vertex.color = colour;
+        part->vertices.push_back(vertex);
+      }
+      for (const int i : {0, 2, 1, 0, 3, 2}) part->indices.push_back(static_cast<std::uint16_t>(first + i));
+    }
+  }
+  return part;
+}
+
+std::shared_ptr<geometry::Box> BoxVolume(float3 centre, float3 size, const std::string& material) {
+  auto box = std::make_shared<geometry::Box>(centre, platform::math::quaternion{}, size);
+  box->materialPath = material;
+  return box;
 }
 
 }  // namespace
@@ -97,7 +141,7 @@ std::shared_ptr<geometry::CMF> MakeSphere() {
     for (int side = 0; side <= kSides; ++side) {
       const float around = 2 * std::numbers::pi_v<float> * static_cast<float>(side) / kSides;
       const float3 normal{std::sin(polar) * std::cos(around), std::cos(polar), std::sin(polar) * std::sin(around)};
-      MeshVertex vertex = Vertex(normal.x * kSphereRadius, normal.y * kSphereRadius, normal.z * kSphereRadius,
+      MeshVertex vertex = Vertex(normal.x * kSphereRadius, normal.y * kSphereRadius + kSphereLift, normal.z * kSphereRadius,
                                  static_cast<float>(side) / kSides, static_cast<float>(ring) / kRings);
       vertex.normal = normal;
       vertex.color = PackColor(230, 200, 170, 255);
@@ -119,7 +163,7 @@ std::shared_ptr<geometry::CMF> MakeSphere() {
   skin->diffuseColor = {0.9f, 0.78f, 0.66f};
   sphere->GetMaterials().emplace(skin->name, skin);
   auto collision = std::make_shared<geometry::CollisionModel>();
-  collision->volumes.push_back(std::make_shared<geometry::Sphere>(float3{0, 0, 0}, kSphereRadius, "skin"));
+  collision->volumes.push_back(std::make_shared<geometry::Sphere>(float3{0, kSphereLift, 0}, kSphereRadius, "skin"));
   sphere->SetCollisionModel(std::move(collision));
   return sphere;
 }
@@ -132,6 +176,35 @@ std::shared_ptr<geometry::CMF> MakePolyPlane() {
   return plane;
 }
 
+std::shared_ptr<geometry::CMF> MakePickaxe() {
+  geometry::Mesh mesh;
+  mesh.AddPart(BoxPart({0, 0, 0}, kHandleSize, "ash", PackColor(160, 120, 80, 255)));
+  mesh.AddPart(BoxPart(kHeadCentre, kHeadSize, "stone", PackColor(128, 128, 128, 255)));
+  auto pickaxe = std::make_shared<geometry::CMF>("pickaxe");
+  pickaxe->GetLodGroup(pickaxe->AddLodGroup(200))->AddMesh(mesh);
+  auto ash = std::make_shared<geometry::Material>("ash");
+  ash->diffuseColor = {0.63f, 0.47f, 0.31f};
+  pickaxe->GetMaterials().emplace(ash->name, ash);
+  auto stone = std::make_shared<geometry::Material>("stone");
+  stone->diffuseColor = {0.5f, 0.5f, 0.5f};
+  pickaxe->GetMaterials().emplace(stone->name, stone);
+  auto collision = std::make_shared<geometry::CollisionModel>();
+  collision->volumes.push_back(BoxVolume({0, 0, 0}, kHandleSize, kToolMaterial));
+  collision->volumes.push_back(BoxVolume(kHeadCentre, kHeadSize, kToolMaterial));
+  pickaxe->SetCollisionModel(std::move(collision));
+  return pickaxe;
+}
+
+MaterialAsset ToolMaterial() {
+  MaterialAsset ash;
+  ash.staticFriction = 0.5;
+  ash.dynamicFriction = 0.4;
+  ash.compressiveStrength = 6000;
+  ash.tensileStrength = 4000;
+  ash.density = 400;
+  return ash;
+}
+
 std::vector<std::shared_ptr<geometry::Material>> PlantMaterials() {
   auto wood = std::make_shared<geometry::Material>("wood");
   wood->diffuseColor = {0.45f, 0.3f, 0.18f};
@@ -142,7 +215,7 @@ std::vector<std::shared_ptr<geometry::Material>> PlantMaterials() {
 }
 
 std::vector<std::shared_ptr<geometry::CMF>> SampleModels() {
-  return {MakeRock(), MakeOcean(), MakeSphere(), MakePolyPlane()};
+  return {MakeRock(), MakeOcean(), MakeSphere(), MakePolyPlane(), MakePickaxe()};
 }
 
 void WriteSampleAssets(const std::filesystem::path& folder) {
@@ -154,6 +227,11 @@ void WriteSampleAssets(const std::filesystem::path& folder) {
     if (assets.FindByPath(model->GetName(), entity)) continue;
     entity = assets.CreateAsset(model->GetName());
     entity->AdoptComponent(new ModelAsset(1, 1, ""));
+  }
+  // What tools weigh and how they wear.
+  std::shared_ptr<Entity> material;
+  if (!assets.FindByPath(kToolMaterial, material)) {
+    assets.CreateAsset(kToolMaterial)->AdoptComponent(new MaterialAsset(ToolMaterial()));
   }
   // Plant models are made while a world runs and name these by their names.
   auto materials = std::make_shared<geometry::CMF>("plant_materials");

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "assets/asset_components.h"
 #include "geometry/cmf.h"
 #include "geometry/material.h"
 
@@ -19,12 +20,21 @@ std::shared_ptr<geometry::CMF> MakeRock();
 // system places it at the middle of the world.
 std::shared_ptr<geometry::CMF> MakeOcean();
 
-// "sphere": the player's body, 0.5 in radius about the origin, with a
-// sphere collision volume of the same size.
+// "sphere": the player's body, a ball 0.5 in radius centred 0.9 above the
+// origin, with a sphere collision volume of the same size and place.
 std::shared_ptr<geometry::CMF> MakeSphere();
 
 // "poly_plane": the small flat square that marks what the player aims at.
 std::shared_ptr<geometry::CMF> MakePolyPlane();
+
+// "pickaxe": the tool a new world leaves by the spawn point; an ash handle
+// 0.9 long along z with a stone head across its end, colliding as two boxes
+// of the material asset "ash" (about 2.3 in mass).
+std::shared_ptr<geometry::CMF> MakePickaxe();
+
+// The material asset the pickaxe's volumes name: its density and strengths.
+inline constexpr const char* kToolMaterial = "ash";
+MaterialAsset ToolMaterial();
 
 // The materials plant models name ("wood", "leaves").
 std::vector<std::shared_ptr<geometry::Material>> PlantMaterials();

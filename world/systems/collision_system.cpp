@@ -70,6 +70,24 @@ std::shared_ptr<geometry::ConvexHull> Triangle(float3 a, float3 b, float3 c) {
   return hull;
 }
 
+// Static friction. Contact friction takes a share of the slide each step
+// while gravity feeds it again, so on a slope a body would creep for ever at
+// the speed where the two balance, at most `kStaticSlideSteps` steps of its
+// fall. A body on ground flat enough to stand on (the agents' walkable
+// slope) whose slide is down to that creep is held still instead.
+constexpr float kWalkableNormalY = 0.5f;
+constexpr float kStaticSlideSteps = 1.0f / kContactFriction;
+
+bool HeldByGround(const std::vector<ContactInfo>& contacts, const float3& v, float fallPerStep) {
+  const float limit = kStaticSlideSteps * fallPerStep;
+  for (const ContactInfo& contact : contacts) {
+    if (contact.normal.y < kWalkableNormalY) continue;
+    const float3 slide = v - contact.normal * platform::math::Dot(contact.normal, v);
+    if (platform::math::LengthSquared(slide) <= limit * limit) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::shared_ptr<geometry::CollisionModel> CollisionModelOf(const Collision& collision) {
@@ -160,10 +178,25 @@ void CollisionSystem::CollideMovingEntities(double elapsed, MovingQuery& moving,
       placed.Transform(float4x4::Translation(step));
     };
     DetectContacts(position.id, contacts, placed, moving, resting, false, pushOut);
+    // A body at rest sits exactly on its ground and touches nothing deeper:
+    // it keeps the contacts it came to rest on, so that whoever asks what it
+    // stands on (a walking agent) still finds its ground.
+    if (contacts.empty() && collision.rest) {
+      if (StillSupported(position.id, placed, moving, resting)) continue;
+      collision.rest = false;  // its ground went away, or it was carried off and let go
+    }
     collision.ringCounter = (collision.ringCounter + 1) % Collision::kRingSize;
     collision.Contacts() = std::move(contacts);
   }
   Integrate(elapsed, moving);
+}
+
+bool CollisionSystem::StillSupported(uint32_t self, const geometry::CollisionModel& placed, MovingQuery& moving,
+                                     RestingQuery& resting) {
+  geometry::CollisionModel lowered = placed;
+  lowered.Transform(float4x4::Translation({0, -kSupportProbe, 0}));
+  std::vector<ContactInfo> found;
+  return DetectContacts(self, found, lowered, moving, resting, true, [](ContactInfo&) {});
 }
 
 void CollisionSystem::Integrate(double elapsed, MovingQuery& moving) {
@@ -176,33 +209,44 @@ void CollisionSystem::Integrate(double elapsed, MovingQuery& moving) {
     float3& v = entity.Get<Movement>().velocity;
     const float3 impulse = collision.impulse;
     const float k = collision.factor;
-    if (LengthSquared(impulse) > 0) collision.rest = false;
+    const bool pushed = LengthSquared(impulse) > 0;
+    if (pushed) collision.rest = false;
     collision.impulse = {0, 0, 0};
     ++count;
     if (!collision.enabled) {
       v += impulse * k;
       continue;
     }
+    std::vector<ContactInfo>& contacts = collision.Contacts();
+    const bool touchedAnew = std::any_of(contacts.begin(), contacts.end(), [](const ContactInfo& c) { return !c.resolved; });
+    if (collision.rest && !touchedAnew) {
+      v = {0, 0, 0};  // asleep on its ground until something pushes it
+      continue;
+    }
     const float fall = k * kGravity;
     float3 change{impulse.x, static_cast<float>(static_cast<double>(impulse.y) - fall * elapsed), impulse.z};
-    for (ContactInfo& contact : collision.Contacts()) {
+    for (ContactInfo& contact : contacts) {
       if (contact.resolved) continue;
       contact.resolved = true;
       const float d = Dot(contact.normal, change);
       if (d < 0) change = change - contact.normal * d;
       // A body that lands keeps no speed into the surface either; left in,
-      // it would carry on sinking by its impact speed every frame.
-      const float into = Dot(contact.normal, v);
+      // it would carry on sinking by its impact speed every frame. Taken
+      // from what the earlier contacts left, so that two contacts do not
+      // both take the same speed away and throw the body back up.
+      const float into = Dot(contact.normal, v + change);
       if (into < 0) change = change - contact.normal * into;
     }
     if (LengthSquared(v) != 0) {
-      for (const ContactInfo& contact : collision.Contacts()) {
+      for (const ContactInfo& contact : contacts) {
         const float3 along = Cross(Cross(contact.normal, v), contact.normal);
         change = change - along * (k * contact.friction);
       }
     }
     v += change;
     if (LengthSquared(change) < kRestThreshold && LengthSquared(v) < kRestThreshold) v = {0, 0, 0};
+    collision.rest = !pushed && HeldByGround(contacts, v, static_cast<float>(fall * elapsed));
+    if (collision.rest) v = {0, 0, 0};
   }
   EventBus::Raise<std::string, std::string>(event_id::DiagnosticValue, "Awake", std::to_string(count));
 }

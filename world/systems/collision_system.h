@@ -58,6 +58,11 @@ class CollisionSystem : public WorldSystem {
                                                               const platform::math::float3& extents);
   // Impulses, gravity, contacts, friction and rest over every moving body.
   void Integrate(double elapsed, MovingQuery& moving);
+  // Whether the placed model, let down by `kSupportProbe`, touches anything:
+  // a body at rest is still held up by what it lay on.
+  bool StillSupported(uint32_t self, const geometry::CollisionModel& placed, MovingQuery& moving,
+                      RestingQuery& resting);
+  static constexpr float kSupportProbe = 0.01f;
 
   // A contact must be deeper than this; touching is none.
   static constexpr float kMinimumContactDepth = 0.001f;

@@ -24,7 +24,10 @@
 #include "world/position.h"
 #include "world/region_manager.h"
 #include "world/entity_removal.h"
+#include "world/systems/collision_system.h"
 #include "world/systems/entity_region.h"
+#include "world/systems/spawn_site.h"
+#include "world/terrain/terrain_system.h"
 
 namespace world {
 
@@ -76,6 +79,11 @@ int IndicatorModel() {
   std::shared_ptr<Entity> found;
   if (game == nullptr || !assets->FindAssetByPath(*game, "poly_plane", found) || !found) return 0;
   return found->GetId();
+}
+
+// The collision model of the game model asset with that id, or nothing.
+std::shared_ptr<geometry::CollisionModel> ShapeOf(int assetId) {
+  return CollisionModelOf(Collision(assetId, AssetManager::kGameSource, 1.0f, false));
 }
 
 }  // namespace
@@ -228,7 +236,18 @@ void PlayerSystem::Generate(std::function<void(float, std::string)>) {
   if (game == nullptr || !game->FindByPath("sphere", sphere) || !sphere) return;
   const int sphereId = sphere->GetId();
 
-  Position position(kSpawnPoint, {0, 0, 0, 1}, {1, 1, 1});
+  float3 spawn = kSpawnPoint;
+  // A world being generated holds its whole terrain: the ground round the
+  // spawn point is levelled and the player stands on it. A player made again
+  // later keeps the fixed spawn point.
+  const auto terrain = systemManager != nullptr ? systemManager->GetSystem<TerrainSystem>("TerrainSystem") : nullptr;
+  const bool newWorld = terrain && terrain->GetWholeWorldMap() != nullptr;
+  if (newWorld) {
+    terrain->LevelDisc(static_cast<int>(spawn.x), static_cast<int>(spawn.z), 0);
+    if (const auto body = ShapeOf(sphereId)) spawn.y = RestingHeight(*terrain, *body, spawn.x, spawn.z);
+  }
+
+  Position position(spawn, {0, 0, 0, 1}, {1, 1, 1});
   Movement movement({0, 0, 0}, {0, 0, 0});
   Player player;
   Interaction interaction;
@@ -242,6 +261,22 @@ void PlayerSystem::Generate(std::function<void(float, std::string)>) {
   agent.speed = 5.0f;
   agent.energy = 1.0e9f;
   regionManager->CreateEntity(position, movement, player, interaction, collision, model, inventory, agent);
+  if (newWorld) PlaceSpawnItems(*terrain, *game);
+}
+
+void PlayerSystem::PlaceSpawnItems(const TerrainSystem& terrain, AssetEntityManager& game) {
+  for (const SpawnItem& item : ReadSpawnItems(config)) {
+    std::shared_ptr<Entity> asset;
+    if (!game.FindByPath(item.model, asset) || !asset) continue;
+    const auto shape = ShapeOf(asset->GetId());
+    if (!shape) continue;
+    const float x = kSpawnPoint.x + item.x, z = kSpawnPoint.z + item.z;
+    // Lying on the ground like the stones, free to be picked up.
+    Position position({x, RestingHeight(terrain, *shape, x, z), z}, {0, 0, 0, 1}, {1, 1, 1});
+    Model look(asset->GetId(), AssetManager::kGameSource);
+    Collision collision(asset->GetId(), AssetManager::kGameSource, 1.0f, true);
+    regionManager->CreateEntity(position, look, collision);
+  }
 }
 
 void PlayerSystem::OnEntityMaskChanged(std::shared_ptr<Region>, uint32_t, uint64_t mask) {

@@ -11,7 +11,11 @@
 #include "world/inventory.h"
 #include "world/world_system.h"
 
+class AssetEntityManager;
+
 namespace world {
+
+class TerrainSystem;
 
 class Region;
 struct Interaction;
@@ -40,7 +44,9 @@ class PlayerSystem : public WorldSystem {
   // Runs the task "PlayerSystem" on the calling thread.
   void UpdateRegions(const double& elapsed, const RegionSet& regions) override;
   // Creates the player entity at (28, 1, 28); nothing without the game
-  // asset "sphere".
+  // asset "sphere". In a world being generated the ground round that point
+  // is levelled first, the player stands on it, and the "spawnItems" of the
+  // configuration are laid on the ground beside it.
   void Generate(std::function<void(float, std::string)> progress) override;
 
   // Event 3: a Player without an Agent is generated again.
@@ -58,6 +64,7 @@ class PlayerSystem : public WorldSystem {
   Agent agentSnapshot;
 
  private:
+  void PlaceSpawnItems(const TerrainSystem& terrain, AssetEntityManager& game);
   void UpdateIndicator(const Position& position, const Agent& agent, const Interaction& interaction, Player& player);
   void QueueIndicatorCreation(uint32_t playerId, const Position& pose);
 

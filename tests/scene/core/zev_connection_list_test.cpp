@@ -27,6 +27,14 @@ int ModelFind(const std::vector<ZevConnectionEntry>& model, const ZevConnectionP
     return -1;
 }
 
+int ModelCount(const std::vector<ZevConnectionEntry>& model, const ZevConnectionPoint* point)
+{
+    int count = 0;
+    for (const ZevConnectionEntry& entry : model)
+        count += entry.point == point ? 1 : 0;
+    return count;
+}
+
 void ExpectSameAsModel(const ZevConnectionList& list, const std::vector<ZevConnectionEntry>& model,
                        std::vector<char>& pool)
 {
@@ -35,8 +43,10 @@ void ExpectSameAsModel(const ZevConnectionList& list, const std::vector<ZevConne
         ASSERT_EQ(list[static_cast<int>(i)].point, model[i].point) << "entry " << i;
         ASSERT_EQ(list[static_cast<int>(i)].type, model[i].type) << "entry " << i;
     }
-    for (int p = 0; p < static_cast<int>(pool.size()); ++p)
+    for (int p = 0; p < static_cast<int>(pool.size()); ++p) {
         ASSERT_EQ(list.Find(PointAt(pool, p)), ModelFind(model, PointAt(pool, p))) << "point " << p;
+        ASSERT_EQ(list.CountOf(PointAt(pool, p)), ModelCount(model, PointAt(pool, p))) << "point " << p;
+    }
 }
 
 struct RandomRun {
@@ -112,6 +122,19 @@ TEST(ZevConnectionListTest, OutOfRangeAndNullAreRefused)
     ASSERT_NE(list.GetAt(0), nullptr);
     EXPECT_EQ(list.GetAt(0)->type, 7);
     EXPECT_FALSE(list.RemoveAt(1));
+}
+
+// A null point must not match a free cell of the index a long list keeps.
+TEST(ZevConnectionListTest, NullIsNeverFoundInALongList)
+{
+    std::vector<char> pool(100);
+    ZevConnectionList list;
+    for (int i = 0; i < 100; ++i)
+        ASSERT_GE(list.Add(PointAt(pool, i), i), 0);
+    for (int i = 0; i < 60; i += 2)
+        ASSERT_TRUE(list.RemoveAt(i / 2));
+    EXPECT_EQ(list.Find(nullptr), -1);
+    EXPECT_EQ(list.CountOf(nullptr), 0);
 }
 
 // Stretches of steps alternate between plenty of memory and none at all. A

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -436,6 +438,82 @@ TEST(ZevConnectionPointTest, MoreThanTwoHundredFiftySixViewsAllStayCurrent)
         ASSERT_EQ(Sources(*view), (std::vector<ZevConnectionPoint*>{&a}));
     root.ReleaseSubConnects();
     EXPECT_EQ(root.GetSubConnectCount(), 0);
+}
+
+// Removal orders over a list long enough to be indexed: every step leaves
+// the view showing exactly the accepted sources in parent order, and the
+// view hears the position the source had in it.
+struct RemovalOrder {
+    const char* name;
+    // Which of the remaining sources goes next, given how many remain.
+    int (*next)(int remaining);
+};
+
+void PrintTo(const RemovalOrder& order, std::ostream* out) { *out << order.name; }
+
+class ViewRemovalTest : public ::testing::TestWithParam<RemovalOrder> {};
+
+TEST_P(ViewRemovalTest, ViewStaysInStepWithItsParent)
+{
+    constexpr int kSources = 80;
+    std::vector<ZevConnectionPoint> sources(kSources);
+    std::set<const ZevConnectionPoint*> even;
+    for (int i = 0; i < kSources; i += 2)
+        even.insert(&sources[static_cast<size_t>(i)]);
+    SetFilter filter(even, 4);
+    NoticeLog log;
+    ZevConnectionPoint root;
+    RecordingPoint view(&log);
+    ASSERT_TRUE(root.AttachTo(&view));
+    ASSERT_TRUE(view.SetFilter(&filter, ZevConnectionPoint::kSubPoint));
+    for (ZevConnectionPoint& source : sources)
+        ASSERT_TRUE(root.ConnectSrc(&source, 0));
+
+    while (root.GetSrcCount() > 0) {
+        ZevConnectionPoint* gone = root.GetSrc(GetParam().next(root.GetSrcCount()));
+        const int shownAt = view.FindSrc(gone);
+        log.clear();
+        ASSERT_TRUE(root.DisconnectSrc(gone));
+        std::vector<ZevConnectionPoint*> expected;
+        for (ZevConnectionPoint* source : Sources(root)) {
+            if (even.count(source))
+                expected.push_back(source);
+        }
+        ASSERT_EQ(Sources(view), expected);
+        if (shownAt == -1) {
+            EXPECT_TRUE(log.empty());
+        } else {
+            ASSERT_EQ(Kinds(log), (std::vector<int>{6, 8}));
+            EXPECT_EQ(log[1].index, shownAt);
+        }
+    }
+    ASSERT_TRUE(view.SetParent(nullptr));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZevConnectionPoint, ViewRemovalTest,
+    ::testing::Values(RemovalOrder{"FromTheEnd", [](int remaining) { return remaining - 1; }},
+                      RemovalOrder{"FromTheFront", [](int) { return 0; }},
+                      RemovalOrder{"FromTheMiddle", [](int remaining) { return remaining / 2; }}),
+    [](const ::testing::TestParamInfo<RemovalOrder>& info) { return std::string(info.param.name); });
+
+// A source held twice loses its first entry in the parent and in the view,
+// also in a list long enough to be indexed.
+TEST(ZevConnectionPointTest, ViewOfALongListDropsTheFirstOfARepeatedSource)
+{
+    AcceptAll filter(5);
+    ZevConnectionPoint root;
+    std::vector<ZevConnectionPoint> sources(40);
+    for (ZevConnectionPoint& source : sources)
+        ASSERT_TRUE(root.ConnectSrc(&source, 1));
+    ZevConnectionPoint* view = root.GetSubConnect(&filter);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(root.ConnectSrc(&sources[5], 2));
+    ASSERT_TRUE(root.DisconnectSrc(&sources[5]));
+    ASSERT_EQ(Sources(*view), Sources(root));
+    EXPECT_EQ(view->FindSrc(&sources[5]), 39);
+    EXPECT_EQ(view->GetSrcType(39), 2);
+    EXPECT_EQ(root.GetSrcType(39), 2);
 }
 
 TEST(ZevConnectionPointTest, DisconnectAllEmptiesBothEnds)

@@ -7,6 +7,9 @@
 #include "scene/model/zev_scene.h"
 #include "scene/processing/zev_user_notification.h"
 
+#include <cstdio>
+#include <vector>
+
 namespace {
 
 ZevMatrix Translation(double x, double y, double z)
@@ -118,6 +121,44 @@ TEST_F(PoseTest, RemoveShiftsEntriesAndReconnectsNodesInOrder)
     ASSERT_EQ(pose->Nodes.GetSrcObjectCount(), 2);
     EXPECT_EQ(pose->Nodes.GetSrcObject(0), nodes[1]);
     EXPECT_EQ(pose->Nodes.GetSrcObject(1), nodes[2]);
+}
+
+// A pose large enough to keep an index of its nodes finds the right entry
+// after each kind of change to its entries.
+TEST_F(PoseTest, LargePoseFindsEntriesAfterEveryChange)
+{
+    constexpr int kCount = 40;
+    ZevPose* pose = ZevPose::Create(manager, "pose");
+    std::vector<ZevNode*> nodes;
+    char name[16];
+    for (int i = 0; i < kCount; ++i) {
+        std::snprintf(name, sizeof(name), "n%d", i);
+        nodes.push_back(Node(name));
+        ASSERT_EQ(pose->Add(nodes.back(), Translation(i, 0, 0)), i);
+    }
+    EXPECT_EQ(pose->Add(nodes[10], Translation(99, 0, 0)), 10);
+    EXPECT_EQ(pose->Add(nodes[10], Translation(99, 0, 0), false, false), -1);
+    ZevNode* extra = Node("extra");
+    EXPECT_EQ(pose->Add(extra, ZevMatrix()), kCount);
+    EXPECT_EQ(pose->Find(extra), kCount);
+
+    pose->Remove(0);
+    EXPECT_EQ(pose->Find(nodes[0]), -1);
+    EXPECT_EQ(pose->Find(nodes[10]), 9);
+    EXPECT_EQ(pose->Find(extra), kCount - 1);
+
+    // A record handed out may be given another node.
+    ZevNode* swapped = Node("swapped");
+    pose->GetItem(4)->mNode = swapped;
+    EXPECT_EQ(pose->Find(swapped), 4);
+    EXPECT_EQ(pose->Find(nodes[5]), -1);
+
+    ZevPose* copy = ZevPose::Create(manager, "copy");
+    copy->Add(nodes[20], ZevMatrix());
+    copy->Copy(*pose);
+    EXPECT_EQ(copy->GetCount(), kCount);
+    EXPECT_EQ(copy->Find(nodes[20]), 0);
+    EXPECT_EQ(copy->Find(nodes[1]), 1);
 }
 
 TEST_F(PoseTest, FindByNameIgnoresTheClassPrefix)

@@ -60,10 +60,11 @@ TEST(SampleAssets, WritingTwiceKeepsOneEntityPerModel) {
   asset_writer::WriteSampleAssets(scratch.path);
   AssetEntityManager assets(scratch.path);
   auto models = assets.GetEntitiesWithComponent(std::string(ModelAsset::kName));
-  ASSERT_EQ(models.size(), 4u);
+  ASSERT_EQ(models.size(), 5u);
   std::set<std::string> paths;
   for (const auto& model : models) paths.insert(model->GetComponent<PathID>(std::string(PathID::kName))->path);
-  EXPECT_EQ(paths, (std::set<std::string>{"rock", "ocean", "sphere", "poly_plane"}));
+  EXPECT_EQ(paths, (std::set<std::string>{"rock", "ocean", "sphere", "poly_plane", "pickaxe"}));
+  EXPECT_EQ(assets.GetEntitiesWithComponent(std::string(MaterialAsset::kName)).size(), 1u);
 }
 
 // The player system makes the player from "sphere" (drawn and collided) and
@@ -87,9 +88,45 @@ TEST(SampleAssets, ThePlayersSphereReadsBackWithItsCollisionVolume) {
   ASSERT_TRUE(sphere.GetCollisionModel());
   ASSERT_EQ(sphere.GetCollisionModel()->volumes.size(), 1u);
   for (const MeshVertex& vertex : sphere.GetLodGroups()[0].GetMeshes()[0].GetParts()[0]->vertices) {
-    const float r = std::sqrt(vertex.position.x * vertex.position.x + vertex.position.y * vertex.position.y +
-                              vertex.position.z * vertex.position.z);
+    const float y = vertex.position.y - 0.9f;
+    const float r = std::sqrt(vertex.position.x * vertex.position.x + y * y + vertex.position.z * vertex.position.z);
     EXPECT_NEAR(r, 0.5f, 1e-5f);
+  }
+}
+
+// The tool a new world leaves by the spawn point: light enough to carry
+// (the shipped carry capacity is 10), with a material that gives it a
+// weight and a toughness, drawn and collided in the same place.
+TEST(SampleAssets, ThePickaxeIsACarriableToolWithItsMaterial) {
+  test_support::ScratchFolder scratch;
+  asset_writer::WriteSampleAssets(scratch.path);
+  geometry::CMF pickaxe("");
+  std::ifstream in(scratch.path / "pickaxe.cmf", std::ios::binary);
+  pickaxe.Read(in);
+  EXPECT_EQ(pickaxe.GetName(), "pickaxe");
+  ASSERT_TRUE(pickaxe.GetCollisionModel());
+  const auto& volumes = pickaxe.GetCollisionModel()->volumes;
+  ASSERT_EQ(volumes.size(), 2u);
+  AssetEntityManager assets(scratch.path);
+  std::shared_ptr<Entity> ash;
+  ASSERT_TRUE(assets.FindByPath(asset_writer::kToolMaterial, ash));
+  const auto material = ash->GetComponent<MaterialAsset>(std::string(MaterialAsset::kName));
+  ASSERT_TRUE(material);
+  EXPECT_GT(material->compressiveStrength + material->tensileStrength, 0);
+  double mass = 0;
+  for (const auto& volume : volumes) {
+    EXPECT_EQ(volume->materialPath, asset_writer::kToolMaterial);
+    mass += volume->GetVolume() * material->density;
+  }
+  EXPECT_GT(mass, 1.0);
+  EXPECT_LE(mass, 10.0);
+  const auto bounds = pickaxe.GetCollisionModel()->GetBounds();
+  for (const auto& part : pickaxe.GetLodGroups()[0].GetMeshes()[0].GetParts()) {
+    for (const MeshVertex& vertex : part->vertices) {
+      EXPECT_LE(std::fabs(vertex.position.x - bounds.center.x), bounds.extents.x + 1e-5f);
+      EXPECT_LE(std::fabs(vertex.position.y - bounds.center.y), bounds.extents.y + 1e-5f);
+      EXPECT_LE(std::fabs(vertex.position.z - bounds.center.z), bounds.extents.z + 1e-5f);
+    }
   }
 }
 
@@ -116,7 +153,8 @@ TEST(SampleAssets, ShippedFilesAreTheWritersOutput) {
   asset_writer::WriteSampleAssets(scratch.path);
   const std::filesystem::path shipped = std::filesystem::path(PROJECT_DATA_DIR) / "Assets";
   for (const char* file : {"rock.cmf", "stone.mat", "PathID/1.dat", "ModelAsset/1.dat", "ocean.cmf", "water.mat",
-                           "PathID/2.dat", "ModelAsset/2.dat", "Next_Entity.txt"}) {
+                           "PathID/2.dat", "ModelAsset/2.dat", "sphere.cmf", "pickaxe.cmf", "ash.mat", "PathID/5.dat",
+                           "ModelAsset/5.dat", "PathID/6.dat", "MaterialAsset/6.dat", "Next_Entity.txt"}) {
     EXPECT_EQ(test_support::ReadFileBytes(shipped / file), test_support::ReadFileBytes(scratch.path / file)) << file;
   }
 }

@@ -47,10 +47,16 @@ inline int UnitCubeModel() {
 class CollisionWorldTest : public terrain_test::TerrainTest {
  protected:
   void MakeFlatWorld(float ground) {
+    MakeWorldOver([ground](int, int) { return ground; });
+  }
+
+  // The same world over the ground height(x, z).
+  template <typename Height>
+  void MakeWorldOver(Height height) {
     valley = MakeWorld(256, 64);
     AssetManager::HeightMap map(256, 256);
     for (int x = 0; x <= 256; ++x) {
-      for (int z = 0; z <= 256; ++z) map.samples[x][z].height = ground;
+      for (int z = 0; z <= 256; ++z) map.samples[x][z].height = height(x, z);
     }
     ASSERT_TRUE(AssetManager::Instance()->WriteHeightMap("terrain", map));
     terrain = std::make_shared<world::TerrainSystem>("TerrainSystem", valley.get());

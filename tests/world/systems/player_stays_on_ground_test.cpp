@@ -6,11 +6,15 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "geometry/sphere.h"
 #include "tests/world/systems/play_assets.h"
 #include "tests/world/world_fixture.h"
 #include "world/agent_input.h"
+#include "world/entity_id_table.h"
+#include "world/model_component.h"
+#include "world/movement.h"
 #include "world/collision_component.h"
 #include "world/component_view.h"
 #include "world/player_component.h"
@@ -63,7 +67,9 @@ class PlayerOnGeneratedGround : public world_test::WorldFolderTest {
  protected:
   PlayerOnGeneratedGround() {
     SphereModel();
-    // The shipped world template: 1024 wide, generated terrain.
+    pickaxe = play_test::BoxModel("pickaxe", {0.06f, 0.08f, 0.9f}, "ash");
+    // The shipped world template: 1024 wide, generated terrain, the tool
+    // by the spawn point.
     const std::filesystem::path shipped = std::filesystem::path(PROJECT_DATA_DIR) / "Config" / "World" / "System";
     for (const char* system : {"TerrainSystem", "CollisionSystem", "MovementSystem", "AgentSystem", "PlayerSystem",
                                "DeferredTaskSystem"}) {
@@ -71,7 +77,96 @@ class PlayerOnGeneratedGround : public world_test::WorldFolderTest {
     }
     WriteTemplate(world_test::ReadBytes(shipped.parent_path() / "world.json"));
   }
+
+  template <typename... T>
+  std::vector<uint32_t> Having(RegionManager& regions) {
+    const auto& types = regions.typeTable;
+    uint64_t mask = types.Bit<Position>();
+    ((mask |= types.template Bit<T>()), ...);
+    ComponentView<Position, T...> view(mask, regions.GetAllRegions());
+    regions.CollectView(view, 0, false);
+    std::vector<uint32_t> ids;
+    for (const auto& entity : view) ids.push_back(entity.template Get<Position>().id);
+    return ids;
+  }
+
+  // The entities drawn as the pickaxe.
+  std::vector<uint32_t> Pickaxes(RegionManager& regions) {
+    std::vector<uint32_t> found;
+    for (uint32_t id : Having<Model, Collision>(regions)) {
+      if (regions.GetProxy<Model>(id)->Get<Model>().modelAssetId == pickaxe) found.push_back(id);
+    }
+    return found;
+  }
+
+  float GroundUnder(const TerrainSystem& terrain, float3 at) {
+    const int x = static_cast<int>(at.x), z = static_cast<int>(at.z);
+    return std::min({terrain.GetHeight(x, z), terrain.GetHeight(x + 1, z), terrain.GetHeight(x, z + 1),
+                     terrain.GetHeight(x + 1, z + 1)});
+  }
+
+  int pickaxe = 0;
 };
+
+// Whatever the seed, the player of a new world stands on dry land at the
+// spawn point, at rest, with the pickaxe on the ground within reach ahead.
+TEST_F(PlayerOnGeneratedGround, ANewPlayerStandsOnLandWithTheToolAhead) {
+  for (const int seed : {7, 424242}) {
+    SCOPED_TRACE(seed);
+    const std::string name = "Seed " + std::to_string(seed);
+    float3 toolAt{0, 0, 0};
+    {
+      World created(Saves(), name, Template());
+      created.Create(seed, {});
+      RegionManager& regions = *created.GetRegionManager();
+      auto terrain = created.GetSystem<TerrainSystem>("TerrainSystem");
+      ASSERT_TRUE(terrain);
+      const auto players = Having<Player>(regions);
+      ASSERT_EQ(players.size(), 1u);
+      const uint32_t player = players[0];
+      const float3 spawn = regions.GetProxy<Position>(player)->Get<Position>().position;
+      EXPECT_EQ(spawn.x, 28.0f);
+      EXPECT_EQ(spawn.z, 28.0f);
+      const float ground = terrain->GetHeight(28.0f, 28.0f);
+      EXPECT_GT(ground, 1.0f) << "the spawn point lies in the sea";
+      // The test's sphere: radius 0.5 about the origin.
+      EXPECT_NEAR(spawn.y, ground + 0.5f, 1e-3f);
+
+      const auto tools = Pickaxes(regions);
+      ASSERT_EQ(tools.size(), 1u);
+      toolAt = regions.GetProxy<Position>(tools[0])->Get<Position>().position;
+      EXPECT_NEAR(toolAt.x, 28.0f, 0.01f);
+      EXPECT_GT(toolAt.z, 28.5f) << "ahead of the player's first view (+z)";
+      EXPECT_LT(toolAt.z, 29.5f);
+      EXPECT_NEAR(toolAt.y, terrain->GetHeight(toolAt.x, toolAt.z) + 0.04f, 1e-3f) << "lying on the ground";
+      EntityIdTableEntry* entry = nullptr;
+      ASSERT_TRUE(regions.entityIds.Find(tools[0], entry));
+      EXPECT_EQ(entry->mask, regions.typeTable.Bit<Position>() | regions.typeTable.Bit<Model>() |
+                                 regions.typeTable.Bit<Collision>())
+          << "a resting collider";
+
+      // On foot: at rest on the ground within a few frames, and it stays.
+      regions.GetProxy<Agent>(player)->Get<Agent>().movementState = 0;
+      regions.GetProxy<Collision>(player)->Get<Collision>().enabled = 1;
+      for (int frame = 0; frame < 10; ++frame) created.Update(1.0 / 60.0);
+      const float3 settled = regions.GetProxy<Position>(player)->Get<Position>().position;
+      for (int frame = 0; frame < 120; ++frame) created.Update(1.0 / 60.0);
+      const float3 later = regions.GetProxy<Position>(player)->Get<Position>().position;
+      EXPECT_NEAR(later.x, settled.x, 1e-3f);
+      EXPECT_NEAR(later.y, settled.y, 1e-3f);
+      EXPECT_NEAR(later.z, settled.z, 1e-3f);
+      EXPECT_NEAR(later.y, ground + 0.5f, 0.02f);
+    }
+    // Saved with the world and read back.
+    World reopened(Saves(), name, Template());
+    reopened.ReadConfig();
+    reopened.CreateSystems();
+    RegionManager& regions = *reopened.GetRegionManager();
+    const auto tools = Pickaxes(regions);
+    ASSERT_EQ(tools.size(), 1u);
+    EXPECT_EQ(regions.GetProxy<Position>(tools[0])->Get<Position>().position, toolAt);
+  }
+}
 
 TEST_F(PlayerOnGeneratedGround, WalkingPlayerStaysOnTheTerrain) {
   World created(Saves(), "Hills", Template());
@@ -79,37 +174,28 @@ TEST_F(PlayerOnGeneratedGround, WalkingPlayerStaysOnTheTerrain) {
   RegionManager& regions = *created.GetRegionManager();
   auto terrain = created.GetSystem<TerrainSystem>("TerrainSystem");
   ASSERT_TRUE(terrain);
-
-  const auto& types = regions.typeTable;
-  ComponentView<Position, Player> players(types.Bit<Position>() | types.Bit<Player>(), regions.GetAllRegions());
-  regions.CollectView(players, 0, false);
-  uint32_t player = 0;
-  for (const auto& entity : players) player = entity.Get<Position>().id;
-  ASSERT_NE(player, 0u);
-  // As after the walking toggle: on foot, colliding.
+  const uint32_t player = Having<Player>(regions).at(0);
+  // As after the walking toggle and a first look: on foot, colliding,
+  // facing +z.
   regions.GetProxy<Agent>(player)->Get<Agent>().movementState = 0;
+  regions.GetProxy<Agent>(player)->Get<Agent>().forward = {1, 0, 0};
   regions.GetProxy<Collision>(player)->Get<Collision>().enabled = 1;
 
-  // Falls to the ground (the spawn lies over the sea near a corner, whose
-  // floor is far below), lands, then walks forward on it.
   float lowest = 1e9f;
-  float3 walkStart{0, 0, 0};
+  const float3 walkStart = regions.GetProxy<Position>(player)->Get<Position>().position;
   for (int frame = 0; frame < 600; ++frame) {
-    if (frame == 360) {
-      regions.GetProxy<Agent>(player)->Get<Agent>().inputs = MoveForward;
-      walkStart = regions.GetProxy<Position>(player)->Get<Position>().position;
-    }
+    regions.GetProxy<Agent>(player)->Get<Agent>().inputs = frame < 300 ? MoveForward : 0;
     created.Update(1.0 / 60.0);
     const float3 at = regions.GetProxy<Position>(player)->Get<Position>().position;
-    const int x = static_cast<int>(at.x), z = static_cast<int>(at.z);
-    const float ground = std::min({terrain->GetHeight(x, z), terrain->GetHeight(x + 1, z),
-                                   terrain->GetHeight(x, z + 1), terrain->GetHeight(x + 1, z + 1)});
-    lowest = std::min(lowest, at.y - ground);
-    ASSERT_GE(at.y, ground - 0.1f) << "frame " << frame << " at (" << at.x << ", " << at.y << ", " << at.z << ")";
+    const float ground = GroundUnder(*terrain, at);
+    lowest = std::min(lowest, at.y - 0.5f - ground);
+    ASSERT_GE(at.y - 0.5f, ground - 0.1f) << "frame " << frame << " at (" << at.x << ", " << at.y << ", " << at.z << ")";
   }
   const float3 end = regions.GetProxy<Position>(player)->Get<Position>().position;
-  // The walk carried it some way over the ground.
-  EXPECT_GT(std::hypot(end.x - walkStart.x, end.z - walkStart.z), 3.0f);
+  // Five seconds at walking speed carried it well over the ground, and it
+  // stopped when the key was let go.
+  EXPECT_GT(std::hypot(end.x - walkStart.x, end.z - walkStart.z), 10.0f);
+  EXPECT_EQ(regions.GetProxy<Movement>(player)->Get<Movement>().velocity, (float3{0, 0, 0}));
   EXPECT_GT(lowest, -0.1f);
 }
 

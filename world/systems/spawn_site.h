@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/json_parser.h"
+#include "geometry/collision_model.h"
+#include "platform/math/vector.h"
+
+namespace world {
+
+class TerrainSystem;
+
+// Where a new world puts its player and the things left beside it: the
+// ground round the spawn point is levelled, and bodies are set down so that
+// their lowest point rests on it.
+
+// The radius of the levelled ground round the spawn point.
+inline constexpr float kSpawnClearingRadius = 6.0f;
+
+// One thing the world template leaves by the spawn point: a game model
+// asset placed at the spawn point plus (x, z).
+struct SpawnItem {
+  std::string model;
+  float x = 0;
+  float z = 0;
+};
+
+// The "spawnItems" array of the player system's configuration: objects
+// with "model", "x" and "z". Entries without a model are skipped.
+std::vector<SpawnItem> ReadSpawnItems(const JsonParser& config);
+
+// The height at which a body whose collision model is `shape` (in its own
+// coordinates, unrotated) rests on the terrain at (x, z): the highest ground
+// under its footprint less the depth of its lowest point below its origin.
+float RestingHeight(const TerrainSystem& terrain, const geometry::CollisionModel& shape, float x, float z);
+
+}  // namespace world
