@@ -13,10 +13,14 @@ function(project_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-option(PROJECT_UNITY_TESTS "Compile test, benchmark and fuzz replay sources in unity batches" ON)
-set(PROJECT_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+# Test programs dominate a cold build. In Release they compile at -O1 (the
+# suites run no slower to matter), several sources per compiler run (unity
+# batches: headers parse and templates instantiate once per batch), over one
+# precompiled header per program. PROJECT_UNITY_TESTS=OFF compiles each test
+# source on its own, e.g. to check that every file includes what it uses.
+option(PROJECT_UNITY_TESTS "Compile the sources of a test program in unity batches" ON)
+set(PROJECT_UNITY_BATCH_SIZE 8 CACHE STRING "Test sources per unity batch")
 
-# Build-time measures shared by test, benchmark and fuzz replay programs.
 function(project_test_build_speed target)
   set_target_properties(${target} PROPERTIES
     UNITY_BUILD ${PROJECT_UNITY_TESTS}
@@ -24,6 +28,7 @@ function(project_test_build_speed target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
 endfunction()
 
+# GoogleTest and the standard headers most test files include.
 function(project_test_pch target)
   target_precompile_headers(${target} PRIVATE
     <gtest/gtest.h> <algorithm> <chrono> <cmath> <cstdint> <cstring> <filesystem> <fstream>
@@ -34,8 +39,7 @@ endfunction()
 # with the source folder written with dots ("core.", "scene.core.").
 # DISPLAY marks suites that open windows: they share one virtual display, so
 # they never run at the same time as each other (windows would overlap).
-# Test sources compile in unity batches (several .cpp per compiler run), which
-# halves a cold build; a file whose file-local names clash with a neighbour's
+# A file whose file-local names clash with a neighbour's in its unity batch
 # is listed under SEPARATE and compiles on its own.
 #   project_tests(<dotted.prefix> DEPS <targets...> [LABELS <labels...>]
 #                 [SEPARATE <files...>] [DISPLAY])
