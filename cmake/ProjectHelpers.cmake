@@ -26,6 +26,11 @@ function(project_test_build_speed target)
     UNITY_BUILD ${PROJECT_UNITY_TESTS}
     UNITY_BUILD_BATCH_SIZE ${PROJECT_UNITY_BATCH_SIZE})
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+  if(PROJECT_UNITY_TESTS)
+    # In a batch every test file counts as included, so GCC would warn about
+    # each fixture in an anonymous namespace as if it were in a header.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # GoogleTest and the standard headers most test files include.
