@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "app/game_config.h"
 #include "app/game_player_input.h"
@@ -52,6 +54,13 @@ ScriptServices ScriptServicesOf(const std::shared_ptr<Game*>& self, std::filesys
 
 constexpr int kSwapChainBuffers = 2;
 
+std::string MissingAssetsProblem(const std::filesystem::path& folder, const std::vector<std::string>& missing) {
+  if (missing.empty()) return {};
+  std::string line = "missing asset files in " + folder.string() + ":";
+  for (std::size_t i = 0; i < missing.size(); ++i) line += (i == 0 ? " " : ", ") + missing[i];
+  return line + "; what needs them is left out";
+}
+
 }  // namespace
 
 Game& Game::Instance() {
@@ -95,6 +104,8 @@ Game::Game(GameServices services)
     InstallGamePlayerInput(self_);
 
     AssetManager::Instance()->LoadGameAssets(root_ / "Assets");
+    startupProblem_ = MissingAssetsProblem(root_ / "Assets", AssetManager::Instance()->MissingGameAssetFiles());
+    if (!startupProblem_.empty()) DebugLog(startupProblem_);
     CreateDevice();
     RegisterEventHandlers();
 
@@ -184,7 +195,15 @@ void Game::CreateDevice() {
   // The preset shaders are read from "Assets" of the working folder.
   AssetManager::Instance()->SetDevice(
       device_, createAssetFactory_ ? createAssetFactory_(device_, root_ / "Assets") : nullptr);
-  AssetManager::Instance()->LoadEffects(context_);
+  // A damaged installation still starts; the missing files were named above.
+  try {
+    AssetManager::Instance()->LoadEffects(context_);
+  } catch (const std::exception& error) {
+    if (startupProblem_.empty()) {
+      startupProblem_ = std::string("the preset effects could not be loaded: ") + error.what();
+      DebugLog(startupProblem_);
+    }
+  }
 }
 
 void Game::Initialize(platform::Window& window, int width, int height) {
@@ -211,6 +230,10 @@ void Game::Initialize(platform::Window& window, int width, int height) {
   EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, width, height);
   EventBus::Raise<std::string>(event_id::OpenMenu, "main");
   EventBus::Raise<>(event_id::AfterResume);
+  if (!startupProblem_.empty()) {
+    EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "ShowStartupProblem",
+                                                           std::vector<std::string>{startupProblem_});
+  }
 }
 
 void Game::CreateResources(platform::Window& window, int width, int height) {

@@ -139,12 +139,15 @@ class Game : public WindowTarget {
   static void GenerateWorld(std::shared_ptr<Game*> self, std::filesystem::path savesFolder,
                             std::filesystem::path templateFolder, std::string name, std::int32_t seed,
                             std::map<std::string, JsonParser> settings);
-  // The generation thread hands its finished world (and whether to load it) to the main thread.
-  void OnWorldGenerated(std::shared_ptr<World> generated, const std::string& name, bool load);
+  // The generation thread, done and its world saved, asks the main thread to load it (or not).
+  void OnWorldGenerated(const std::string& name, bool load);
 
   std::filesystem::path root_;
   std::filesystem::path configFile_;
   bool writeConfigBack_ = true;
+  // What start-up found wrong with the game's files, one line; shown on the
+  // main menu once the GUI is up. Empty when nothing.
+  std::string startupProblem_;
   std::function<std::shared_ptr<platform::gfx::Device>()> createDevice_;
   decltype(GameServices::createAssetFactory) createAssetFactory_;
 

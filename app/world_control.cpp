@@ -12,7 +12,6 @@
 #include "core/event_bus.h"
 #include "core/event_ids.h"
 #include "core/main_thread_queue.h"
-#include "core/main_thread_queue.h"
 #include "core/task_manager.h"
 #include "world/seed_from_text.h"
 #include "world/world.h"
@@ -128,21 +127,20 @@ void Game::GenerateWorld(std::shared_ptr<Game*> self, std::filesystem::path save
   } catch (...) {
     ShowError("Generating the world \"" + name + "\" failed: Unknown exception");
   }
+  // The teardown saves the new world to its folder. Saving writes every
+  // region and takes long, so it stays here, while the main thread goes on
+  // drawing the loading screen; the world is no one else's yet.
+  generated.reset();
+  AssetManager::Instance()->UnloadWorldAssets();
   const bool load = created && !ThisThreadAskedToStop();
-  // Saving (the teardown opens the loading screen) and loading run on the
-  // main thread, between frames.
-  MainThreadQueue::Instance().Post([self, generated = std::move(generated), name, load]() mutable {
-    if (Game* game = *self) {
-      game->OnWorldGenerated(std::move(generated), name, load);
-    } else {
-      generated.reset();
-    }
+  // Loading replaces what the frame reads and makes device resources: that
+  // runs on the main thread, between frames.
+  MainThreadQueue::Instance().Post([self, name, load] {
+    if (Game* game = *self) game->OnWorldGenerated(name, load);
   });
 }
 
-void Game::OnWorldGenerated(std::shared_ptr<World> generated, const std::string& name, bool load) {
-  generated.reset();  // the teardown saves the new world to its folder
-  AssetManager::Instance()->UnloadWorldAssets();
+void Game::OnWorldGenerated(const std::string& name, bool load) {
   generating_ = false;
   const bool cancelled = generationCancelled_;
   generationCancelled_ = false;
@@ -157,7 +155,6 @@ void Game::StopWorldGeneration() {
       generation->Join();
     }
   }
-  // The stopped thread's hand-over is waiting in the queue: take it now, so
-  // the world it made is saved, not lost.
+  // The stopped thread saved what it made; its hand-over waits in the queue.
   if (generating_) MainThreadQueue::Instance().RunPending();
 }

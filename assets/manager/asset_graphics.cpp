@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "assets/manager/asset_manager.h"
+#include "assets/manager/preset_effects.h"
 #include "core/debug_log.h"
 #include "world/persistence_entity_manager.h"
 
@@ -13,11 +14,6 @@ const char* const kNoDevice = "AssetManager device not set";
 void CheckAssetName(const std::string& name, const char* what) {
   if (!IsPlainEntryName(name)) throw std::invalid_argument(std::string(what) + " \"" + name + "\" is not a plain file name");
 }
-
-struct PresetEffect {
-  const char* name;
-  std::vector<std::string> textures;
-};
 
 }  // namespace
 
@@ -96,13 +92,7 @@ void AssetManager::LoadPresetEffects() {
       return;
     }
   }
-  const std::vector<PresetEffect> presets = {
-      {"Terrain", {"dirt", "grass", "stone", "snow"}},
-      {"Water", {"water"}},
-      {"Wood", {"wood"}},
-      {"Test", {"test"}},
-  };
-  for (const PresetEffect& preset : presets) {
+  for (const PresetEffect& preset : PresetEffects()) {
     LoadEffect(preset.name, preset.textures, platform::gfx::MeshVertexInputElements());
   }
 }

@@ -80,6 +80,10 @@ class AssetManager : public WorldAssetSet {
   // there is no asset factory.
   void LoadPresetEffects();
   void LoadEffects(const std::shared_ptr<platform::gfx::DeviceContext>&) { LoadPresetEffects(); }
+  // The files of the game folder that start-up and the systems reach for
+  // (the preset effects' pixel stages and textures, the fallback font, the
+  // game set's models) which are not there, by file name.
+  std::vector<std::string> MissingGameAssetFiles();
   std::shared_ptr<platform::gfx::Effect> GetEffect(const std::string& name) const;
   std::shared_ptr<platform::gfx::InputLayout> GetInputLayout(const std::string& name) const;
 

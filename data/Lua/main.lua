@@ -21,6 +21,9 @@ local KEY_NAMES = {
 
 local EVENT_RESUME, EVENT_LOAD_WORLD, EVENT_CLOSE_WORLD, EVENT_NEW_WORLD = 5, 6, 7, 8
 
+-- What the game found wrong at start-up, kept on the main menu's status line.
+local startupProblem = nil
+
 -- The action waiting for a key in the Controls list, nil when none.
 local waitingAction = nil
 
@@ -147,6 +150,7 @@ local function OpenMain()
   end)
   menu:AddEventListener("keydown", OnKey)
   menu:Open()
+  if startupProblem then SetStatus(startupProblem) end
 end
 
 local function OpenLoading()
@@ -204,6 +208,11 @@ function GUI_OpenMenu(name)
   open()
 end
 
+function ShowStartupProblem(text)
+  startupProblem = tostring(text)
+  SetStatus(startupProblem)
+end
+
 function GUI_ShowHint(text)
   NoteHint(true)
   local hint = Find("hint")
@@ -235,9 +244,15 @@ function LoadingProgress(step, progress)
   if bar then bar:SetStyle({ width = string.format("%d%%", math.floor(fraction * 100)) }) end
 end
 
+-- The energy comes as a share of the agent's maximum. The player starts far
+-- above it (energy enough not to run out), which shows as full.
 function UpdateEnergy(energy)
   local label = Find("energy")
-  if label then label:SetText(string.format("Energy %.0f", tonumber(energy) or 0)) end
+  if label == nil then return end
+  local share = tonumber(energy) or 0
+  if share ~= share or share < 0 then share = 0 end
+  if share > 1 then share = 1 end
+  label:SetText(string.format("Energy %d%%", math.floor(share * 100)))
 end
 
 function UpdateInventory(inventory)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -89,14 +90,28 @@ bool GameHarness::FramesUntil(const std::function<bool()>& condition) {
 std::vector<std::string>& RaisedEvents() {
   static std::vector<std::string>* const events = [] {
     auto* log = new std::vector<std::string>();
+    // A generated world is saved on its own thread, whose teardown raises 24.
+    static std::mutex pushing;
     for (std::int32_t id : {4, 5, 23, 24}) {
-      EventBus::AddListener<>(id, [log, id] { log->push_back(std::to_string(id)); }, 0, true);
+      EventBus::AddListener<>(
+          id,
+          [log, id] {
+            std::lock_guard lock(pushing);
+            log->push_back(std::to_string(id));
+          },
+          0, true);
     }
     EventBus::AddListener<std::string>(
-        16, [log](std::string menu) { log->push_back("16 " + menu); }, 0, true);
+        16,
+        [log](std::string menu) {
+          std::lock_guard lock(pushing);
+          log->push_back("16 " + menu);
+        },
+        0, true);
     EventBus::AddListener<std::int32_t, std::int32_t>(
         9,
         [log](std::int32_t width, std::int32_t height) {
+          std::lock_guard lock(pushing);
           log->push_back("9 " + std::to_string(width) + "x" + std::to_string(height));
         },
         0, true);

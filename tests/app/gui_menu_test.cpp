@@ -218,3 +218,26 @@ TEST_F(MainMenu, MeasuredTextCountsTrailingSpacesInTheDrawnFont) {
 }
 
 }  // namespace
+
+namespace {
+
+// The player system hands the script the energy as a share of the maximum;
+// a new player holds a billion times the maximum.
+TEST_F(MainMenu, TheHudShowsEnergyAsAShareOfTheMaximumAndFullAboveIt) {
+  EventBus::Raise<std::string>(event_id::OpenMenu, "HUD");
+  harness.Frame(1.0 / 60.0);
+  const struct {
+    const char* sent;
+    const char* shown;
+  } cases[] = {{"1000000000.000000", "Energy 100%"}, {"1.000000", "Energy 100%"}, {"0.256000", "Energy 25%"},
+               {"0.000000", "Energy 0%"},           {"-3.000000", "Energy 0%"}};
+  for (const auto& energy : cases) {
+    EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "UpdateEnergy",
+                                                           std::vector<std::string>{energy.sent});
+    harness.Frame(1.0 / 60.0);
+    ASSERT_TRUE(Element("energy"));
+    EXPECT_EQ(Element("energy")->text, energy.shown) << energy.sent;
+  }
+}
+
+}  // namespace

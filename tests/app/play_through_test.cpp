@@ -236,6 +236,9 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     std::printf("new world generated and loaded after %.1f s\n", SecondsSince(generation));
     ASSERT_TRUE(fs::is_directory(folder.path() / "Saves" / "World 1"));
     std::printf("fresh save: %.1f MB\n", static_cast<double>(FolderBytes(folder.path() / "Saves" / "World 1")) / 1e6);
+    // The view on arrival, before anything is touched.
+    std::this_thread::sleep_for(1s);
+    run.Picture("arrival.png");
 
     // On foot (F toggles walking and flying; a new player flies).
     PressKey(display, XK_f, true);

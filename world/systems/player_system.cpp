@@ -260,6 +260,8 @@ void PlayerSystem::Generate(std::function<void(float, std::string)>) {
   agent.holdDistance = 1.5f;
   agent.speed = 5.0f;
   agent.energy = 1.0e9f;
+  // A zero view direction draws nothing until the mouse first moves.
+  agent.forward = {0.0f, 0.0f, 1.0f};
   regionManager->CreateEntity(position, movement, player, interaction, collision, model, inventory, agent);
   if (newWorld) PlaceSpawnItems(*terrain, *game);
 }

@@ -175,6 +175,12 @@ void TerrainSystem::Generate(Progress progress) {
   const double terrainDeviation = terrainMap.Get<double>("initialDeviation");
   const double terrainDecrease = terrainMap.Get<double>("deviationDecrease");
   const bool flat = config.Get<bool>("flat");
+  // With erosion the droplets and the water pass report the progress;
+  // without it the height field is most of the work and reports its levels.
+  const bool erosion = config.Get<bool>("erosion");
+  const auto stepDone = [&progress, erosion](float fraction, const char* step) {
+    if (progress && !erosion) progress(fraction, step);
+  };
 
   // Checked before anything changes: the fractal halves its steps down to
   // single samples and divides by the spacing and the bump's width.
@@ -212,7 +218,10 @@ void TerrainSystem::Generate(Progress progress) {
     Fractal fractal{*this, n, spacing, m, offset, landAmplitude, oceanAmplitude, biomeDeviationConst, *heights, continents, biomes};
     fractal.Corners();
     const int levels = static_cast<int>(std::floor(std::log2(n)));
-    for (int i = 0; i < levels; ++i) fractal.Level(i);
+    for (int i = 0; i < levels; ++i) {
+      fractal.Level(i);
+      stepDone(0.6f * static_cast<float>(i + 1) / static_cast<float>(levels), "Height Map ...");
+    }
   }
 
   wholeWorldMap = std::make_unique<Samples>(n, n);
@@ -224,7 +233,6 @@ void TerrainSystem::Generate(Progress progress) {
       vertex.AddMaterial(MaterialLayer(kDirt, 1.0f));
     }
   }
-  const bool erosion = config.Get<bool>("erosion");
   if (erosion) {
     auto thermal = std::make_shared<Map<ThermalCell>>(n, n);
     auto droplets = MakeDroplets();
@@ -233,10 +241,13 @@ void TerrainSystem::Generate(Progress progress) {
     });
   }
   FillWaterAndNormals(erosion, progress);
+  stepDone(0.8f, "Water and Normals ...");
 
   CoverWithSnow(*wholeWorldMap);
   CreateTerrainEntity();
+  stepDone(0.9f, "Terrain Entity ...");
   PlaceStones(*wholeWorldMap);
+  stepDone(1.0f, "Stones ...");
 }
 
 void TerrainSystem::CoverWithSnow(Samples& samples) {

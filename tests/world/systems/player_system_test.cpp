@@ -214,6 +214,8 @@ TEST_F(PlayerSystemTest, GeneratesThePlayerAndAgainWhenItLosesItsAgent) {
   EXPECT_EQ(agent.energy, 1.0e9f);
   EXPECT_EQ(agent.movementState, 1);
   EXPECT_EQ(agent.allowedInputs, 0xFFFFFu);
+  // Looking somewhere from the start: a zero view direction draws nothing.
+  EXPECT_EQ(agent.forward, (float3{0, 0, 1}));
   EXPECT_EQ(Record<Model>(player).modelAssetId, sphere);
   EXPECT_EQ(Record<Inventory>(player).parameterC, 1);
 
