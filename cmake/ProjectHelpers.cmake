@@ -13,13 +13,43 @@ function(project_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# Test programs dominate a cold build. In Release they compile at -O1 (the
+# suites run no slower to matter), several sources per compiler run (unity
+# batches: headers parse and templates instantiate once per batch), over one
+# precompiled header per program. PROJECT_UNITY_TESTS=OFF compiles each test
+# source on its own, e.g. to check that every file includes what it uses.
+option(PROJECT_UNITY_TESTS "Compile the sources of a test program in unity batches" ON)
+set(PROJECT_UNITY_BATCH_SIZE 8 CACHE STRING "Test sources per unity batch")
+
+function(project_test_build_speed target)
+  set_target_properties(${target} PROPERTIES
+    UNITY_BUILD ${PROJECT_UNITY_TESTS}
+    UNITY_BUILD_BATCH_SIZE ${PROJECT_UNITY_BATCH_SIZE})
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+  if(PROJECT_UNITY_TESTS)
+    # In a batch every test file counts as included, so GCC would warn about
+    # each fixture in an anonymous namespace as if it were in a header.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
+# GoogleTest and the standard headers most test files include.
+function(project_test_pch target)
+  target_precompile_headers(${target} PRIVATE
+    <gtest/gtest.h> <algorithm> <chrono> <cmath> <cstdint> <cstring> <filesystem> <fstream>
+    <functional> <map> <memory> <sstream> <stdexcept> <string> <thread> <vector>)
+endfunction()
+
 # One GoogleTest executable per tests/ folder; each test's ctest name starts
 # with the source folder written with dots ("core.", "scene.core.").
 # DISPLAY marks suites that open windows: they share one virtual display, so
 # they never run at the same time as each other (windows would overlap).
-#   project_tests(<dotted.prefix> DEPS <targets...> [LABELS <labels...>] [DISPLAY])
+# A file whose file-local names clash with a neighbour's in its unity batch
+# is listed under SEPARATE and compiles on its own.
+#   project_tests(<dotted.prefix> DEPS <targets...> [LABELS <labels...>]
+#                 [SEPARATE <files...>] [DISPLAY])
 function(project_tests prefix)
-  cmake_parse_arguments(ARG "DISPLAY" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY" "" "DEPS;LABELS;SEPARATE" ${ARGN})
   set(lock_property "")
   if(ARG_DISPLAY)
     set(lock_property RESOURCE_LOCK display)
@@ -31,6 +61,11 @@ function(project_tests prefix)
   string(REPLACE "." "_" target "tests_${prefix}")
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  project_test_build_speed(${target})
+  project_test_pch(${target})
+  if(ARG_SEPARATE)
+    set_source_files_properties(${ARG_SEPARATE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   target_compile_definitions(${target} PRIVATE
     TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     PROJECT_DATA_DIR="${PROJECT_SOURCE_DIR}/data")

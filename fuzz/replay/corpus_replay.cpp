@@ -14,12 +14,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
+// Defined per replay program (a one-line generated source), so this file
+// compiles once for every target.
+extern const char kFuzzCorpusDir[];
+
 namespace {
 
 std::vector<std::filesystem::path> CorpusFiles() {
   std::vector<std::filesystem::path> files;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(FUZZ_CORPUS_DIR, error)) {
+  for (const auto& entry : std::filesystem::directory_iterator(kFuzzCorpusDir, error)) {
     if (entry.is_regular_file()) files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
@@ -56,7 +60,7 @@ class ReplayFile : public testing::Test {
   std::filesystem::path file;
 };
 
-TEST(Corpus, HasSeeds) { EXPECT_FALSE(CorpusFiles().empty()) << "no seed files in " << FUZZ_CORPUS_DIR; }
+TEST(Corpus, HasSeeds) { EXPECT_FALSE(CorpusFiles().empty()) << "no seed files in " << kFuzzCorpusDir; }
 
 TEST(Corpus, EmptyInputIsHandled) { EXPECT_EQ(Feed({}), 0); }
 
