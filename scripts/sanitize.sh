@@ -12,7 +12,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${SANITIZE_BUILD_DIR:-$root/build-sanitize}"
-jobs="${SANITIZE_JOBS:-6}"
+jobs="${SANITIZE_JOBS:-4}"
 
 "$root/scripts/install-deps.sh" libasan8 libubsan1
 
@@ -21,17 +21,26 @@ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 
-asan="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+# The address sanitizer's own check that it comes first among the libraries
+# is off: the preload below comes before it and calls no allocator.
+asan="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:verify_asan_link_order=0"
+export ASAN_OPTIONS="$asan"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0"
 
-# The suites that open windows load the system's OpenGL driver, which is
-# built without frame pointers: only the slow unwinder follows an
-# allocation's stack through it to the library that can be suppressed.
-display='^(app|platform)\.'
+# Mesa unloads the OpenGL driver whenever a display closes, before the leak
+# check at exit; scripts/keep-loaded.c keeps it loaded in the test programs
+# (and the game they start) so the state it keeps stays reachable. Xvfb
+# draws with the software driver.
+gcc -shared -fPIC -O2 -o "$build_dir/keep-loaded.so" "$root/scripts/keep-loaded.c" -ldl
+gl_driver="/usr/lib/$(gcc -print-multiarch)/dri/swrast_dri.so"
+[ -e "$gl_driver" ] || echo "sanitize: no $gl_driver; leaks of the OpenGL driver will be reported" >&2
+
 cd "$build_dir"
+start=$(date +%s)
 status=0
-ASAN_OPTIONS="$asan" ctest --output-on-failure -j "$jobs" --timeout 1800 -E "$display" || status=1
-ASAN_OPTIONS="$asan:fast_unwind_on_malloc=0" xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --output-on-failure -j "$jobs" --timeout 1800 -R "$display" || status=1
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+  env LD_PRELOAD="$build_dir/keep-loaded.so" SANITIZE_KEEP_LOADED="$gl_driver" \
+  ctest --output-on-failure -j "$jobs" --timeout 1800 || status=1
+echo "sanitize: $(( $(date +%s) - start )) s of tests, exit status $status"
 exit "$status"

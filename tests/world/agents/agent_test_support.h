@@ -42,6 +42,10 @@ inline uint32_t AddItem(RegionManager& manager, float3 at, int model, bool movin
 // "AgentSystem.json" is `config`.
 class AgentWorldTest : public collision_test::CollisionWorldTest {
  protected:
+  // The world runs its queued tasks as it closes, and the agent system's
+  // tasks use the system: the world goes before it.
+  ~AgentWorldTest() override { valley.reset(); }
+
   void MakeAgentWorld(const std::string& config) {
     WriteSystemConfig("AgentSystem", config);
     MakeFlatWorld(1.0f);

@@ -45,6 +45,10 @@ class ItemSystemTest : public world_test::WorldFolderTest {
     items = std::make_unique<world::ItemSystem>("ItemSystem", world.get());
   }
 
+  // The world runs its queued tasks as it closes, and a drop's task uses the
+  // item system: the world goes before it.
+  ~ItemSystemTest() override { world.reset(); }
+
   Inventory TwoKinds(int32_t selected) {
     Inventory inventory;
     inventory.entries = {{kindA, 0, 3}, {kindB, 0, 1}};
