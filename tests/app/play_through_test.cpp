@@ -79,18 +79,38 @@ class PlaySession {
   Window window() const { return window_; }
   GameProcess& process() { return game_; }
 
-  // Polls `ready` until it holds; false (with a picture kept) after `timeout`.
-  bool WaitFor(const std::string& step, std::chrono::seconds timeout, const std::function<bool()>& ready) {
+  // Polls `ready` until it holds or `timeout` passes.
+  bool Poll(std::chrono::seconds timeout, const std::function<bool()>& ready) {
     const auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline) {
       if (window_ == 0) window_ = FindWindowByTitle(display_, DefaultRootWindow(display_), kWindowTitle);
       if (window_ != 0 && ready()) return true;
       std::this_thread::sleep_for(50ms);
     }
+    return false;
+  }
+
+  // Polls `ready` until it holds; false (with a picture kept) after `timeout`.
+  bool WaitFor(const std::string& step, std::chrono::seconds timeout, const std::function<bool()>& ready) {
+    if (Poll(timeout, ready)) return true;
     if (window_ != 0) SaveWindowPicture(display_, window_, output_ / "failures" / (step + ".png"));
     ADD_FAILURE() << "step \"" << step << "\" did not finish within " << timeout.count() << " s; printed:\n"
                   << ReadAll(log_) << ReadAll(output_ / "stderr.txt");
     return false;
+  }
+
+  // Clicks until the menu is announced once more. The game reads the
+  // buttons once per frame, and on a loaded machine a frame can outlast a
+  // click; a click that was taken opens the menu within seconds.
+  bool ClickUntilMenu(const std::string& button, const std::function<void()>& click, const std::string& menu) {
+    const size_t seen = MenusSeen(menu);
+    for (int attempt = 1; attempt < 4; ++attempt) {
+      click();
+      if (Poll(15s, [&] { return MenusSeen(menu) > seen; })) return true;
+      std::printf("%s: click %d not taken\n", button.c_str(), attempt);
+    }
+    click();
+    return WaitForMenu(menu, seen, 15s);
   }
 
   // Waits for the menu's announcement beyond the `seen` ones before it.
@@ -125,15 +145,73 @@ class PlaySession {
     return shown != std::string::npos && (hidden == std::string::npos || shown > hidden);
   }
 
-  // Moves the view down a pixel at a time until the hint shows. How far a
-  // pixel turns depends on the frame time, so the view is turned slowly
-  // until the game says something is in reach.
-  bool LookDownUntilTheHintShows(std::chrono::seconds timeout) {
-    return WaitFor("look down until something is in reach", timeout, [&] {
+  // Turns the view all the way up (the pitch stops short of straight up),
+  // so a sweep down starts from a known view with nothing in reach.
+  void LookAllTheWayUp() {
+    for (int i = 0; i < 20; ++i) {
+      MovePointerBy(display_, 0, -200);
+      std::this_thread::sleep_for(50ms);
+    }
+    std::this_thread::sleep_for(500ms);
+  }
+
+  // Turns the view down a pixel at a time until the hint shows, or until
+  // `timeout`. A pixel turns the view by an amount that grows with the frame
+  // time, and the hint reaches this process some frames after the game saw
+  // the target, so the sweep is slow and may still end past what it met.
+  bool SweepDownUntilTheHintShows(std::chrono::seconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
       if (HintShows()) return true;
       MovePointerBy(display_, 0, 1);
-      return false;
-    });
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+  // Holds the use button (left) until a strike wears the held tool, turning
+  // the view further down while nothing is in reach. Only a held tool
+  // strikes, so a strike proves the pick-up.
+  bool StrikeWithin(std::chrono::seconds timeout) {
+    const size_t strikes = LinesSeen("[gui] item integrity ");
+    const auto deadline = Clock::now() + timeout;
+    PressButton(display_, 1, true);
+    bool struck = false;
+    while (!struck && Clock::now() < deadline) {
+      if (!HintShows()) MovePointerBy(display_, 0, 1);
+      std::this_thread::sleep_for(100ms);
+      struck = LinesSeen("[gui] item integrity ") > strikes;
+    }
+    PressButton(display_, 1, false);
+    return struck;
+  }
+
+  // Picks up the tool lying ahead and digs once with it. The pick-up button
+  // (right) is held through the whole sweep down: the game takes the tool
+  // in the frame its reach meets it, whatever the delay of the hint. Past
+  // the tool the reach meets the ground, where the use button strikes. No
+  // strike means the sweep turned past the tool between two frames: it is
+  // tried again from the top (a tool already held stays held).
+  bool PickUpTheToolAndDig(int attempts) {
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+      LookAllTheWayUp();
+      WaitFor("nothing in reach looking up", 30s, [&] { return !HintShows(); });
+      PressButton(display_, 3, true);
+      const bool inReach = SweepDownUntilTheHintShows(60s);
+      // A few more frames with the button held, for a tool met last.
+      std::this_thread::sleep_for(1s);
+      PressButton(display_, 3, false);
+      if (attempt == 1) Picture("aiming_at_the_tool.png");
+      if (inReach && StrikeWithin(15s)) {
+        std::printf("picked up the tool and dug on attempt %d\n", attempt);
+        return true;
+      }
+      std::printf("attempt %d to pick up the tool and dig: %s\n", attempt,
+                  inReach ? "no strike" : "nothing came in reach");
+    }
+    SaveWindowPicture(display_, window_, output_ / "failures" / "pick up the tool and dig.png");
+    ADD_FAILURE() << "no strike with the tool after " << attempts << " sweeps; printed:\n" << ReadAll(log_);
+    return false;
   }
 
   void Picture(const std::string& name) { SaveWindowPicture(display_, window_, output_ / "pictures" / name); }
@@ -227,9 +305,8 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     std::printf("main menu shown after %.1f s\n", SecondsSince(start));
     run.Picture("main_menu.png");
 
-    run.ClickMainMenuButton(0);
     const auto generation = Clock::now();
-    ASSERT_TRUE(run.WaitForMenu("loading", 0, 30s));
+    ASSERT_TRUE(run.ClickUntilMenu("New World", [&] { run.ClickMainMenuButton(0); }, "loading"));
     std::this_thread::sleep_for(500ms);
     run.Picture("loading.png");
     ASSERT_TRUE(run.WaitForMenu("HUD", 0, 300s));
@@ -245,33 +322,8 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     std::this_thread::sleep_for(300ms);
     PressKey(display, XK_f, false);
 
-    // Look all the way up first (the pitch stops short of straight up):
-    // the sweep below then starts from a known view.
-    for (int i = 0; i < 20; ++i) {
-      MovePointerBy(display, 0, -200);
-      std::this_thread::sleep_for(50ms);
-    }
-    std::this_thread::sleep_for(500ms);
-
-    // The pickaxe lies on the ground ahead: look down little by little
-    // until the hint says something is in reach, then hold the pick-up
-    // button (right) for a moment.
-    ASSERT_TRUE(run.LookDownUntilTheHintShows(60s));
-    run.Picture("aiming_at_the_tool.png");
-    PressButton(display, 3, true);
-    std::this_thread::sleep_for(1500ms);
-    PressButton(display, 3, false);
-    std::this_thread::sleep_for(500ms);
-
-    // What is carried is no target: further down the reach meets the
-    // ground. Hold the use button (left) until the tool strikes it; only a
-    // held tool strikes, and the strike wears it.
-    ASSERT_TRUE(run.LookDownUntilTheHintShows(60s));
-    PressButton(display, 1, true);
-    const bool struck = run.WaitFor("dig with the picked-up tool", 30s,
-                                    [&] { return run.LinesSeen("[gui] item integrity ") > 0; });
-    PressButton(display, 1, false);
-    ASSERT_TRUE(struck);
+    // The pickaxe lies on the ground ahead: pick it up and dig with it.
+    ASSERT_TRUE(run.PickUpTheToolAndDig(4));
     const double integrity = run.LastNumberAfter("[gui] item integrity ");
     EXPECT_GT(integrity, 0.0);
     EXPECT_LT(integrity, 1.0);
@@ -293,9 +345,7 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     bool resting = false;
     for (int attempt = 0; attempt < 30 && !resting; ++attempt) {
       if (attempt > 0) {
-        const size_t huds = run.MenusSeen("HUD");
-        run.ClickPauseMenuButton(0);  // Resume
-        ASSERT_TRUE(run.WaitForMenu("HUD", huds, 30s));
+        ASSERT_TRUE(run.ClickUntilMenu("Resume", [&] { run.ClickPauseMenuButton(0); }, "HUD"));
         std::this_thread::sleep_for(1s);
       }
       ASSERT_TRUE(run.HoldUntilMenu(XK_Escape, "game_paused", 30s));
@@ -306,8 +356,7 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
       closedAt = at;
     }
     ASSERT_TRUE(resting) << "the player never came to rest; last at " << run.PausedAt();
-    run.ClickPauseMenuButton(1);
-    ASSERT_TRUE(run.WaitForMenu("main", 1, 60s));
+    ASSERT_TRUE(run.ClickUntilMenu("Close World", [&] { run.ClickPauseMenuButton(1); }, "main"));
     ASSERT_TRUE(run.WaitFor("main menu after Close World", 30s, [&] { return run.MainMenuShown(); }));
     run.CloseWindow();
     EXPECT_EQ(run.process().WaitForExit(60s), 0);
@@ -317,7 +366,7 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     PlaySession run(display, folder.path(), OutputFolder("second"));
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.WaitFor("main menu", 60s, [&] { return run.MainMenuShown(); }));
-    run.ClickMainMenuButton(1);
+    ASSERT_TRUE(run.ClickUntilMenu("Continue", [&] { run.ClickMainMenuButton(1); }, "loading"));
     ASSERT_TRUE(run.WaitForMenu("HUD", 0, 120s));
     EXPECT_EQ(run.MenusSeen("loading"), 1u);
     run.Picture("continued.png");
@@ -328,7 +377,7 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     ASSERT_TRUE(continuedAt.has_value()) << run.PausedAt();
     EXPECT_NEAR(continuedAt->first, closedAt->first, 0.2) << run.PausedAt();
     EXPECT_NEAR(continuedAt->second, closedAt->second, 0.2) << run.PausedAt();
-    run.ClickPauseMenuButton(1);
+    ASSERT_TRUE(run.ClickUntilMenu("Close World", [&] { run.ClickPauseMenuButton(1); }, "main"));
     ASSERT_TRUE(run.WaitFor("main menu after Close World", 60s, [&] { return run.MainMenuShown(); }));
     run.CloseWindow();
     EXPECT_EQ(run.process().WaitForExit(60s), 0);
@@ -357,10 +406,13 @@ TEST(PlayThrough, ContinuingACrashedSaveSaysSoAndKeepsTheFolder) {
   PlaySession run(display, folder.path(), output);
   ASSERT_TRUE(run.started());
   ASSERT_TRUE(run.WaitFor("main menu", 60s, [&] { return run.MainMenuShown(); }));
-  run.ClickMainMenuButton(1);
-  ASSERT_TRUE(run.WaitFor("error reported", 60s, [&] {
-    return ReadAll(output / "stderr.txt").find("!*!*") != std::string::npos;
-  }));
+  const auto reported = [&] { return ReadAll(output / "stderr.txt").find("!*!*") != std::string::npos; };
+  // A click can fall between two frames of a loaded machine.
+  for (int attempt = 0; attempt < 3 && !reported(); ++attempt) {
+    run.ClickMainMenuButton(1);
+    run.Poll(15s, reported);
+  }
+  ASSERT_TRUE(run.WaitFor("error reported", 15s, reported));
   ASSERT_TRUE(run.WaitFor("main menu after the error", 60s, [&] { return run.MainMenuShown(); }));
   EXPECT_EQ(run.MenusSeen("HUD"), 0u);
   EXPECT_EQ(folder.Read("Saves/World 1/Component/entity.index"), std::string("\x07\x00\x00", 3));
