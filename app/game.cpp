@@ -305,7 +305,7 @@ void Game::Update() {
   MainThreadQueue::Instance().RunPending();
   const double elapsed = ScaledElapsedSeconds(frameTimer_->ElapsedTicks(), maxElapsed_, timeScale_);
 
-  if (keyboard_) keyboardState = keyboard_->GetState();
+  if (keyboard_) keyboardState = keyboard_->TakeFrameState();
   mouseButtonTracker.Update(mouseState);
   keyTracker.Update(keyboardState);
 

@@ -29,10 +29,18 @@ class Keyboard {
   static void ProcessMessage(const Message& message);
 
   State GetState() const { return state_; }
-  void Reset() { state_ = State{}; }
+  // The state for one frame: the keys down now, and the keys pressed since
+  // the last call even if already let go. A tap shorter than a frame would
+  // otherwise never be seen down.
+  State TakeFrameState();
+  void Reset() {
+    state_ = State{};
+    pressedSinceTaken_ = State{};
+  }
 
  private:
   State state_;
+  State pressedSinceTaken_;
 };
 
 // Per-frame key transitions: pressed = down now and not before,

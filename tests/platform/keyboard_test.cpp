@@ -139,3 +139,40 @@ TEST(KeyboardStateTrackerTest, ResetForgetsThePreviousFrame) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+// A tap that starts and ends between two frames is still one press: the
+// frame after it sees the key down, the next one up again.
+TEST(KeyboardTest, FrameStateKeepsATapShorterThanAFrame) {
+  Keyboard keyboard;
+  KeyboardStateTracker tracker;
+  tracker.Update(keyboard.TakeFrameState());
+  Keyboard::ProcessMessage(Down(vk::F));
+  Keyboard::ProcessMessage(Up(vk::F));
+  EXPECT_TRUE(keyboard.GetState().IsKeyUp(vk::F));
+  tracker.Update(keyboard.TakeFrameState());
+  EXPECT_TRUE(tracker.IsKeyPressed(vk::F));
+  tracker.Update(keyboard.TakeFrameState());
+  EXPECT_TRUE(tracker.IsKeyReleased(vk::F));
+  tracker.Update(keyboard.TakeFrameState());
+  EXPECT_FALSE(tracker.IsKeyPressed(vk::F));
+  EXPECT_TRUE(tracker.lastState.IsKeyUp(vk::F));
+
+  // A key held across frames is down in each of them; deactivation drops
+  // a tap not yet taken.
+  Keyboard::ProcessMessage(Down(vk::W));
+  EXPECT_TRUE(keyboard.TakeFrameState().IsKeyDown(vk::W));
+  EXPECT_TRUE(keyboard.TakeFrameState().IsKeyDown(vk::W));
+  Keyboard::ProcessMessage(Up(vk::W));
+  Keyboard::ProcessMessage(Down(vk::A));
+  Keyboard::ProcessMessage(Up(vk::A));
+  Keyboard::ProcessMessage(MakeActivateAppMessage(false));
+  const Keyboard::State after = keyboard.TakeFrameState();
+  EXPECT_TRUE(after.IsKeyUp(vk::W));
+  EXPECT_TRUE(after.IsKeyUp(vk::A));
+}
+
+}  // namespace
+}  // namespace platform
