@@ -29,6 +29,7 @@ platform::Keyboard::State Game::keyboardState;
 platform::Mouse::State Game::mouseState;
 platform::KeyboardStateTracker Game::keyTracker;
 platform::MouseButtonStateTracker Game::mouseButtonTracker;
+PressLatch Game::pressLatch;
 MouseMovement Game::mouseMovement;
 
 namespace {
@@ -150,6 +151,7 @@ void Game::ResetInputState() {
   mouseState = {};
   keyTracker.Reset();
   mouseButtonTracker.Reset();
+  pressLatch.Reset();
   mouseMovement = {};
 }
 
@@ -305,7 +307,8 @@ void Game::Update() {
   MainThreadQueue::Instance().RunPending();
   const double elapsed = ScaledElapsedSeconds(frameTimer_->ElapsedTicks(), maxElapsed_, timeScale_);
 
-  if (keyboard_) keyboardState = keyboard_->TakeFrameState();
+  if (keyboard_) keyboardState = keyboard_->GetState();
+  pressLatch.ReadInto(mouseState, keyboardState);
   mouseButtonTracker.Update(mouseState);
   keyTracker.Update(keyboardState);
 

@@ -10,6 +10,7 @@
 
 #include "app/frame_timer.h"
 #include "app/input_bindings.h"
+#include "app/press_latch.h"
 #include "app/window_procedure.h"
 #include "core/json_parser.h"
 #include "platform/clock.h"
@@ -116,6 +117,8 @@ class Game : public WindowTarget {
   static platform::Mouse::State mouseState;
   static platform::KeyboardStateTracker keyTracker;
   static platform::MouseButtonStateTracker mouseButtonTracker;
+  // Presses since the last frame, so a click shorter than a frame is seen.
+  static PressLatch pressLatch;
   static MouseMovement mouseMovement;
 
  private:

@@ -27,6 +27,7 @@ void WindowProcedure::Handle(platform::Window& window, const platform::Message& 
       break;
     case MessageKind::ActivateApp:
       platform::Keyboard::ProcessMessage(message);
+      Game::pressLatch.Record(message);
       platform::Mouse::ProcessMessage(message);
       break;
     case MessageKind::PowerBroadcast:
@@ -40,6 +41,7 @@ void WindowProcedure::Handle(platform::Window& window, const platform::Message& 
     case MessageKind::KeyUp:
     case MessageKind::SysKeyUp:
       platform::Keyboard::ProcessMessage(message);
+      Game::pressLatch.Record(message);
       break;
     case MessageKind::SysKeyDown:
       // Not given to the keyboard: keys pressed with Alt held never show as down.
@@ -127,6 +129,7 @@ void WindowProcedure::OnMouseMessage(const platform::Message& message) {
   platform::Mouse::ProcessMessage(message);
   const platform::Mouse* mouse = platform::Mouse::Get();
   if (mouse == nullptr) return;
+  Game::pressLatch.Record(message);
   Game::mouseState = mouse->GetState();
   // Only relative states are movement; an absolute one is where the pointer
   // is, and adding it up in the menus would turn the view at random once

@@ -33,7 +33,7 @@ void Keyboard::ProcessMessage(const Message& message) {
   bool down = false;
   switch (message.kind) {
     case MessageKind::ActivateApp:
-      g_keyboard->Reset();
+      state = State{};
       return;
     case MessageKind::KeyDown:
     case MessageKind::SysKeyDown:
@@ -50,17 +50,9 @@ void Keyboard::ProcessMessage(const Message& message) {
   const uint32_t bit = 1u << (vk % 32);
   if (down) {
     state.bits[vk / 32] |= bit;
-    g_keyboard->pressedSinceTaken_.bits[vk / 32] |= bit;
   } else {
     state.bits[vk / 32] &= ~bit;
   }
-}
-
-Keyboard::State Keyboard::TakeFrameState() {
-  State frame = state_;
-  for (int i = 0; i < 8; ++i) frame.bits[i] |= pressedSinceTaken_.bits[i];
-  pressedSinceTaken_ = State{};
-  return frame;
 }
 
 void KeyboardStateTracker::Update(const Keyboard::State& state) {

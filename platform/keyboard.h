@@ -29,18 +29,10 @@ class Keyboard {
   static void ProcessMessage(const Message& message);
 
   State GetState() const { return state_; }
-  // The state for one frame: the keys down now, and the keys pressed since
-  // the last call even if already let go. A tap shorter than a frame would
-  // otherwise never be seen down.
-  State TakeFrameState();
-  void Reset() {
-    state_ = State{};
-    pressedSinceTaken_ = State{};
-  }
+  void Reset() { state_ = State{}; }
 
  private:
   State state_;
-  State pressedSinceTaken_;
 };
 
 // Per-frame key transitions: pressed = down now and not before,

@@ -86,15 +86,17 @@ class MainMenu : public ::testing::Test {
 
   void Send(const platform::Message& message) { procedure->Handle(harness.window, message); }
 
-  void ClickOn(const std::string& id) {
+  // quick: a slow machine, where the press and the release both arrive
+  // before one frame.
+  void ClickOn(const std::string& id, bool quick = false) {
     auto element = Element(id);
     ASSERT_TRUE(element) << id;
     const GUI::Rect& box = element->borderBox;
     const int x = box.x + box.width / 2, y = box.y + box.height / 2;
     Send(platform::MakeMouseMessage(platform::MessageKind::MouseMove, x, y));
-    harness.Frame(1.0 / 60.0);
+    if (!quick) harness.Frame(1.0 / 60.0);
     Send(platform::MakeMouseMessage(platform::MessageKind::LButtonDown, x, y));
-    harness.Frame(1.0 / 60.0);
+    if (!quick) harness.Frame(1.0 / 60.0);
     Send(platform::MakeMouseMessage(platform::MessageKind::LButtonUp, x, y));
     harness.Frame(1.0 / 60.0);
     harness.Frame(1.0 / 60.0);
@@ -151,6 +153,18 @@ TEST_F(MainMenu, RebindingInControlsLandsInGameJson) {
   harness.Stop();
   const std::string saved = harness.ReadGameJson();
   EXPECT_NE(saved.find(R"({"action":1,"key":85})"), std::string::npos) << saved;
+}
+
+TEST_F(MainMenu, ClicksAndKeyTapsShorterThanAFrameAreNotLost) {
+  ClickOn("controls", true);
+  ASSERT_TRUE(Element("binding:1"));
+  ClickOn("binding:1", true);
+  EXPECT_NE(Element("binding:1")->text.find("press a key"), std::string::npos);
+  Send(platform::MakeKeyMessage(platform::MessageKind::KeyDown, 'U', false, false));
+  Send(platform::MakeKeyMessage(platform::MessageKind::KeyUp, 'U', false, false));
+  harness.Frame(1.0 / 60.0);
+  harness.Frame(1.0 / 60.0);
+  EXPECT_EQ(harness.game->GetKeyBindings()[1], 'U');
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+#include "app/press_latch.h"
+
+namespace {
+
+using platform::MessageKind;
+
+enum ButtonBit : uint32_t { kLeft = 1, kMiddle = 2, kRight = 4, kX1 = 8, kX2 = 16 };
+
+uint32_t PressedButton(const platform::Message& message) {
+  switch (message.kind) {
+    case MessageKind::LButtonDown: return kLeft;
+    case MessageKind::MButtonDown: return kMiddle;
+    case MessageKind::RButtonDown: return kRight;
+    case MessageKind::XButtonDown: {
+      const int button = platform::GetXButton(message.wParam);
+      return button == 1 ? kX1 : button == 2 ? kX2 : 0;
+    }
+    default: return 0;
+  }
+}
+
+uint32_t ButtonsOf(const platform::Mouse::State& state) {
+  return (state.leftButton ? kLeft : 0) | (state.middleButton ? kMiddle : 0) | (state.rightButton ? kRight : 0) |
+         (state.xButton1 ? kX1 : 0) | (state.xButton2 ? kX2 : 0);
+}
+
+void SetButtons(platform::Mouse::State& state, uint32_t buttons) {
+  state.leftButton = (buttons & kLeft) != 0;
+  state.middleButton = (buttons & kMiddle) != 0;
+  state.rightButton = (buttons & kRight) != 0;
+  state.xButton1 = (buttons & kX1) != 0;
+  state.xButton2 = (buttons & kX2) != 0;
+}
+
+// frame: the sampled bits; unread: presses since the last read; latched: bits
+// the last read set that its sample did not have. The sample may still carry
+// them (nothing overwrote it since); a button really down again was pressed
+// again, so it is unread too and stays.
+void Latch(uint32_t& frame, uint32_t& unread, uint32_t& latched) {
+  frame &= ~(latched & ~unread);
+  latched = unread & ~frame;
+  frame |= unread;
+  unread = 0;
+}
+
+}  // namespace
+
+void PressLatch::Record(const platform::Message& message) {
+  if (message.kind == MessageKind::ActivateApp) {
+    // The keyboard lets go of every key; a tap before that is gone too.
+    unreadKeys_ = {};
+    return;
+  }
+  if (message.kind == MessageKind::KeyDown) {
+    if (message.wParam <= 255) unreadKeys_.bits[message.wParam / 32] |= 1u << (message.wParam % 32);
+    return;
+  }
+  unreadButtons_ |= PressedButton(message);
+}
+
+void PressLatch::ReadInto(platform::Mouse::State& mouse, platform::Keyboard::State& keys) {
+  uint32_t buttons = ButtonsOf(mouse);
+  Latch(buttons, unreadButtons_, latchedButtons_);
+  SetButtons(mouse, buttons);
+  for (int i = 0; i < 8; ++i) Latch(keys.bits[i], unreadKeys_.bits[i], latchedKeys_.bits[i]);
+}
