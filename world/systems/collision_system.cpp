@@ -349,7 +349,7 @@ bool CollisionSystem::DetectContacts(uint32_t selfId, std::vector<ContactInfo>& 
 
   const size_t before = contacts.size();
   const auto ground = BuildTerrainModel(bounds.center, bounds.extents);
-  if (CollideModels(contacts, model, *ground, stopAtFirst, callback)) {
+  if (CollideWithGround(contacts, model, *ground, stopAtFirst, callback)) {
     const uint32_t terrainId = TerrainEntityId();
     for (size_t i = before; i < contacts.size(); ++i) contacts[i].entity = terrainId;
     if (stopAtFirst) return true;

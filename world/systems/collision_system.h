@@ -75,6 +75,11 @@ class CollisionSystem : public WorldSystem {
   static bool CollideModels(std::vector<ContactInfo>& contacts, const geometry::CollisionModel& first,
                             const geometry::CollisionModel& second, bool stopAtFirst,
                             const std::function<void(ContactInfo&)>& callback);
+  // The same against the terrain's triangles (`ground`, from
+  // BuildTerrainModel): a contact never pushes the body down through them.
+  static bool CollideWithGround(std::vector<ContactInfo>& contacts, const geometry::CollisionModel& body,
+                                const geometry::CollisionModel& ground, bool stopAtFirst,
+                                const std::function<void(ContactInfo&)>& callback);
 
   // The box spanning the eight corners of the model's own bounds moved by
   // the matrix: cheaper than the moved volumes' bounds, and never smaller.
