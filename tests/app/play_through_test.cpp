@@ -277,6 +277,16 @@ std::optional<std::pair<double, double>> Ground(const std::string& text) {
   return std::pair{x, z};
 }
 
+using DisplayConnection = std::unique_ptr<Display, int (*)(Display*)>;
+
+// The virtual display the tests run under; empty when there is none.
+DisplayConnection ConnectToDisplay() {
+  const char* name = std::getenv("DISPLAY");
+  Display* display = name != nullptr && *name != '\0' ? XOpenDisplay(nullptr) : nullptr;
+  if (display != nullptr) XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  return DisplayConnection(display, XCloseDisplay);
+}
+
 fs::path OutputFolder(const std::string& run) {
   const fs::path folder = fs::current_path() / "play_through" / run;
   std::error_code ignored;
@@ -286,12 +296,9 @@ fs::path OutputFolder(const std::string& run) {
 }
 
 TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
-  const char* displayName = std::getenv("DISPLAY");
-  if (displayName == nullptr || *displayName == '\0') GTEST_SKIP() << "no display";
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) GTEST_SKIP() << "cannot connect to the display";
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  std::unique_ptr<Display, int (*)(Display*)> closeDisplay(display, XCloseDisplay);
+  const DisplayConnection connection = ConnectToDisplay();
+  if (!connection) GTEST_SKIP() << "no display to connect to";
+  Display* display = connection.get();
 
   TempFolder folder;
   fs::copy(PROJECT_DATA_DIR, folder.path(), fs::copy_options::recursive);
@@ -385,12 +392,9 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
 // Continue says what is wrong, the menu stays usable, and the folder is
 // left as it was for the player to inspect.
 TEST(PlayThrough, ContinuingACrashedSaveSaysSoAndKeepsTheFolder) {
-  const char* displayName = std::getenv("DISPLAY");
-  if (displayName == nullptr || *displayName == '\0') GTEST_SKIP() << "no display";
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) GTEST_SKIP() << "cannot connect to the display";
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  std::unique_ptr<Display, int (*)(Display*)> closeDisplay(display, XCloseDisplay);
+  const DisplayConnection connection = ConnectToDisplay();
+  if (!connection) GTEST_SKIP() << "no display to connect to";
+  Display* display = connection.get();
 
   TempFolder folder;
   fs::copy(PROJECT_DATA_DIR, folder.path(), fs::copy_options::recursive);
