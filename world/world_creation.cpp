@@ -61,15 +61,20 @@ void World::Create(int32_t seed, std::map<std::string, JsonParser> settings) {
     world::ReportProgress("Generating Terrain", world::Fraction(fraction));
   };
   // The terrain first, since the others read it; the rest in creation
-  // order, so that the draws of a seed always come in the same order.
+  // order, so that the draws of a seed always come in the same order. The
+  // player last: the others still change the ground (grass is a layer on
+  // it, trees stand on it), and the player and the things left beside it
+  // are set down on the ground as it ends up.
   const auto terrain = GetSystem<world::TerrainSystem>("TerrainSystem");
+  const auto player = GetSystem<world::WorldSystem>("PlayerSystem");
   if (terrain && terrain->IsEnabled()) terrain->Generate(progress);
   // The static trees of the plant system's generation are drawn as it.
   world::PlantSystem::AddStaticTreeAsset();
   for (const auto& registered : GetRegisteredSystems()) {
     auto system = std::dynamic_pointer_cast<world::WorldSystem>(registered);
-    if (system && system != terrain && system->IsEnabled()) system->Generate(progress);
+    if (system && system != terrain && system != player && system->IsEnabled()) system->Generate(progress);
   }
+  if (player && player->IsEnabled()) player->Generate(progress);
   if (terrain && terrain->GetWholeWorldMap() != nullptr && !terrain->SaveTerrain()) {
     throw std::runtime_error("the terrain of the world \"" + name + "\" could not be saved");
   }

@@ -329,9 +329,9 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     std::this_thread::sleep_for(300ms);
     PressKey(display, XK_f, false);
 
-    // Picking the pickaxe up and digging (PickUpTheToolAndDig) is left out
-    // of the run for now: on today's tree the sweep never finds the tool in
-    // front of the player, and the cause is not known yet.
+    // The pickaxe the shipped world lays ahead: picked up, then one strike.
+    ASSERT_TRUE(run.PickUpTheToolAndDig(4));
+    run.Picture("dug.png");
 
     // Walk forward for two seconds while looking around.
     PressKey(display, XK_w, true);

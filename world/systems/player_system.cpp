@@ -243,6 +243,7 @@ void PlayerSystem::Generate(std::function<void(float, std::string)>) {
   const auto terrain = systemManager != nullptr ? systemManager->GetSystem<TerrainSystem>("TerrainSystem") : nullptr;
   const bool newWorld = terrain && terrain->GetWholeWorldMap() != nullptr;
   if (newWorld) {
+    ClearSpawnSite(*regionManager, spawn.x, spawn.z);
     terrain->LevelDisc(static_cast<int>(spawn.x), static_cast<int>(spawn.z), 0);
     if (const auto body = ShapeOf(sphereId)) spawn.y = RestingHeight(*terrain, *body, spawn.x, spawn.z);
   }

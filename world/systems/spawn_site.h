@@ -7,6 +7,8 @@
 #include "geometry/collision_model.h"
 #include "platform/math/vector.h"
 
+class RegionManager;
+
 namespace world {
 
 class TerrainSystem;
@@ -17,6 +19,12 @@ class TerrainSystem;
 
 // The radius of the levelled ground round the spawn point.
 inline constexpr float kSpawnClearingRadius = 6.0f;
+
+// Removes the world's own static models (the generated trees) that stand
+// within the clearing round (x, z), so that the player does not arrive in a
+// trunk and no tree is left floating over the levelled ground. Game models
+// (stones, food, the player's things) stay. Returns how many went.
+int ClearSpawnSite(RegionManager& regions, float x, float z);
 
 // One thing the world template leaves by the spawn point: a game model
 // asset placed at the spawn point plus (x, z).

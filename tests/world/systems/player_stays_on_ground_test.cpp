@@ -68,11 +68,11 @@ class PlayerOnGeneratedGround : public world_test::WorldFolderTest {
   PlayerOnGeneratedGround() {
     SphereModel();
     pickaxe = play_test::BoxModel("pickaxe", {0.06f, 0.08f, 0.9f}, "ash");
-    // The shipped world template: 1024 wide, generated terrain, the tool
-    // by the spawn point.
+    // The shipped world template: 1024 wide, generated terrain with grass
+    // and trees on it, the tool by the spawn point.
     const std::filesystem::path shipped = std::filesystem::path(PROJECT_DATA_DIR) / "Config" / "World" / "System";
     for (const char* system : {"TerrainSystem", "CollisionSystem", "MovementSystem", "AgentSystem", "PlayerSystem",
-                               "DeferredTaskSystem"}) {
+                               "PlantSystem", "DeferredTaskSystem"}) {
       WriteSystemConfig(system, world_test::ReadBytes(shipped / (std::string(system) + ".json")));
     }
     WriteTemplate(world_test::ReadBytes(shipped.parent_path() / "world.json"));
@@ -222,4 +222,28 @@ TEST_F(PlayerOnGeneratedGround, SpawnItemsOutsideTheWorldOrWithoutAModelAreSkipp
   const float3 at = regions.GetProxy<Position>(tools[0])->Get<Position>().position;
   EXPECT_EQ(at.x, 29.0f);
   EXPECT_EQ(at.z, 29.0f);
+}
+
+// Trees grow wherever the ground allows, the spawn point too: none is left
+// standing on the levelled ground where the player arrives.
+TEST_F(PlayerOnGeneratedGround, NoTreeStandsWhereThePlayerArrives) {
+  WriteTemplate(R"({"width": 128, "regionWidth": 32})");
+  WriteSystemConfig("TerrainSystem", R"({"enabled": true, "updatePeriod": 1, "flat": true, "sampleSpacing": 16})");
+  WriteSystemConfig("PlantSystem", R"({"enabled": true, "updatePeriod": 1, "trees": true, "grass": true})");
+  int treesElsewhere = 0;
+  for (int seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE(seed);
+    World created(Saves(), "Trees " + std::to_string(seed), Template());
+    created.Create(seed, {});
+    RegionManager& regions = *created.GetRegionManager();
+    for (uint32_t id : Having<Collision>(regions)) {
+      if (regions.GetProxy<Collision>(id)->Get<Collision>().assetSource != AssetManager::kWorldSource) continue;
+      const float3 at = regions.GetProxy<Position>(id)->Get<Position>().position;
+      const float distance = std::hypot(at.x - 28.0f, at.z - 28.0f);
+      EXPECT_GT(distance, 7.0f) << "a tree at (" << at.x << ", " << at.z << ")";
+      treesElsewhere += distance > 7.0f ? 1 : 0;
+    }
+  }
+  // The clearing is all that keeps them off: trees grow all round it.
+  EXPECT_GT(treesElsewhere, 100);
 }
