@@ -360,8 +360,10 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
       closedAt = at;
     }
     ASSERT_TRUE(resting) << "the player never came to rest; last at " << run.PausedAt();
+    const auto closing = Clock::now();
     ASSERT_TRUE(run.ClickUntilMenu("Close World", [&] { run.ClickPauseMenuButton(1); }, "main"));
     ASSERT_TRUE(run.WaitFor("main menu after Close World", 30s, [&] { return run.MainMenuShown(); }));
+    std::printf("world closed after %.1f s\n", SecondsSince(closing));
     run.CloseWindow();
     EXPECT_EQ(run.process().WaitForExit(60s), 0);
   }
@@ -370,8 +372,10 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     PlaySession run(display, folder.path(), OutputFolder("second"));
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.WaitFor("main menu", 60s, [&] { return run.MainMenuShown(); }));
+    const auto continuing = Clock::now();
     ASSERT_TRUE(run.ClickUntilMenu("Continue", [&] { run.ClickMainMenuButton(1); }, "loading"));
     ASSERT_TRUE(run.WaitForMenu("HUD", 0, 120s));
+    std::printf("saved world loaded after %.1f s\n", SecondsSince(continuing));
     EXPECT_EQ(run.MenusSeen("loading"), 1u);
     run.Picture("continued.png");
     ASSERT_TRUE(run.HoldUntilMenu(XK_Escape, "game_paused", 30s));
