@@ -244,7 +244,9 @@ void PlayerSystem::Generate(std::function<void(float, std::string)>) {
   const bool newWorld = terrain && terrain->GetWholeWorldMap() != nullptr;
   if (newWorld) {
     ClearSpawnSite(*regionManager, spawn.x, spawn.z);
+    const auto lying = ThingsOnSpawnSite(*regionManager, *terrain, spawn.x, spawn.z);
     terrain->LevelDisc(static_cast<int>(spawn.x), static_cast<int>(spawn.z), 0);
+    KeepAboveGround(*regionManager, *terrain, lying);
     if (const auto body = ShapeOf(sphereId)) spawn.y = RestingHeight(*terrain, *body, spawn.x, spawn.z);
   }
 

@@ -24,28 +24,65 @@ std::vector<SpawnItem> ReadSpawnItems(const JsonParser& config) {
   return items;
 }
 
-int ClearSpawnSite(::RegionManager& regions, float x, float z) {
+namespace {
+
+// A trunk standing just outside still reaches over the edge.
+constexpr float kSiteReach = kSpawnClearingRadius + 1.0f;
+
+struct Collider {
+  uint32_t id = 0;
+  platform::math::float3 position;
+  bool worldMade = false;
+};
+
+// The colliders within reach of (x, z).
+std::vector<Collider> CollidersOnSite(::RegionManager& regions, float x, float z) {
   const auto& types = regions.typeTable;
-  // A trunk standing just outside still reaches over the edge.
-  const float reach = kSpawnClearingRadius + 1.0f;
-  const auto low = regions.CellOf(x - reach, z - reach);
-  const auto high = regions.CellOf(x + reach, z + reach);
+  const auto low = regions.CellOf(x - kSiteReach, z - kSiteReach);
+  const auto high = regions.CellOf(x + kSiteReach, z + kSiteReach);
   RegionSet around;
   for (uint32_t i = low.first; i <= high.first; ++i) {
     for (uint32_t j = low.second; j <= high.second; ++j) around.insert(regions.grid[i][j]);
   }
   ComponentView<Position, Collision> view(types.Bit<Position>() | types.Bit<Collision>(), around);
   regions.CollectView(view, 0, false);
-  std::vector<uint32_t> standing;
+  std::vector<Collider> found;
   for (auto& entity : view) {
     const Position& where = entity.Get<Position>();
-    if (entity.Get<Collision>().assetSource != AssetManager::kWorldSource) continue;
     const float dx = where.position.x - x, dz = where.position.z - z;
-    if (dx * dx + dz * dz <= reach * reach) standing.push_back(where.id);
+    if (!(dx * dx + dz * dz <= kSiteReach * kSiteReach)) continue;
+    found.push_back({where.id, where.position, entity.Get<Collision>().assetSource == AssetManager::kWorldSource});
   }
+  return found;
+}
+
+}  // namespace
+
+int ClearSpawnSite(::RegionManager& regions, float x, float z) {
   int removed = 0;
-  for (const uint32_t id : standing) removed += regions.SetComponentMask(id, 0) ? 1 : 0;
+  for (const Collider& collider : CollidersOnSite(regions, x, z)) {
+    if (collider.worldMade) removed += regions.SetComponentMask(collider.id, 0) ? 1 : 0;
+  }
   return removed;
+}
+
+std::vector<ThingOnSite> ThingsOnSpawnSite(::RegionManager& regions, const TerrainSystem& terrain, float x, float z) {
+  std::vector<ThingOnSite> things;
+  for (const Collider& collider : CollidersOnSite(regions, x, z)) {
+    if (collider.worldMade) continue;
+    const float ground = terrain.GetHeight(collider.position.x, collider.position.z);
+    things.push_back({collider.id, collider.position.y - ground});
+  }
+  return things;
+}
+
+void KeepAboveGround(::RegionManager& regions, const TerrainSystem& terrain, const std::vector<ThingOnSite>& things) {
+  for (const ThingOnSite& thing : things) {
+    const auto proxy = regions.GetProxy<Position>(thing.id);
+    if (!proxy) continue;
+    auto& at = proxy->Get<Position>().position;
+    at.y = terrain.GetHeight(at.x, at.z) + thing.aboveGround;
+  }
 }
 
 float RestingHeight(const TerrainSystem& terrain, const geometry::CollisionModel& shape, float x, float z) {

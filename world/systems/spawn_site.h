@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,21 @@ inline constexpr float kSpawnClearingRadius = 6.0f;
 // trunk and no tree is left floating over the levelled ground. Game models
 // (stones, food, the player's things) stay. Returns how many went.
 int ClearSpawnSite(RegionManager& regions, float x, float z);
+
+// A thing lying on the spawn site before it is levelled, and how far its
+// origin lay above the ground under it.
+struct ThingOnSite {
+  uint32_t id = 0;
+  float aboveGround = 0;
+};
+
+// The colliders other than the world's own models within reach of (x, z)
+// (stones, food, agents the other systems left there).
+std::vector<ThingOnSite> ThingsOnSpawnSite(::RegionManager& regions, const TerrainSystem& terrain, float x, float z);
+
+// Sets each thing back at its height above the ground under it, once the
+// ground has been levelled: nothing floats over a dip or sinks into a rise.
+void KeepAboveGround(::RegionManager& regions, const TerrainSystem& terrain, const std::vector<ThingOnSite>& things);
 
 // One thing the world template leaves by the spawn point: a game model
 // asset placed at the spawn point plus (x, z).

@@ -247,3 +247,34 @@ TEST_F(PlayerOnGeneratedGround, NoTreeStandsWhereThePlayerArrives) {
   // The clearing is all that keeps them off: trees grow all round it.
   EXPECT_GT(treesElsewhere, 100);
 }
+
+// What other systems left on the spawn site (here food) keeps its height
+// above the ground when the site is levelled under it.
+TEST_F(PlayerOnGeneratedGround, ThingsOnTheSpawnSiteMoveWithTheLevelledGround) {
+  WriteTemplate(R"({"width": 128, "regionWidth": 32})");
+  WriteSystemConfig("PlantSystem", R"({"enabled": false, "updatePeriod": 1})");
+  WriteSystemConfig("AgentFoodSystem", R"({"enabled": true, "updatePeriod": 1, "foodsPerRegion": 100})");
+  int onSite = 0;
+  float levelled = 0;
+  for (const int seed : {7, 424242}) {
+    SCOPED_TRACE(seed);
+    World created(Saves(), "Food " + std::to_string(seed), Template());
+    created.Create(seed, {});
+    RegionManager& regions = *created.GetRegionManager();
+    auto terrain = created.GetSystem<TerrainSystem>("TerrainSystem");
+    ASSERT_TRUE(terrain);
+    const uint32_t player = Having<Player>(regions).at(0);
+    const int sphere = regions.GetProxy<Collision>(player)->Get<Collision>().modelId;
+    for (uint32_t id : Having<Collision>(regions)) {
+      if (id == player || regions.GetProxy<Collision>(id)->Get<Collision>().modelId != sphere) continue;
+      const float3 at = regions.GetProxy<Position>(id)->Get<Position>().position;
+      if (std::hypot(at.x - 28.0f, at.z - 28.0f) > 7.0f) continue;
+      ++onSite;
+      EXPECT_NEAR(at.y, terrain->GetHeight(at.x, at.z) + 0.5f, 1e-3f) << "food at (" << at.x << ", " << at.z << ")";
+    }
+    levelled = std::max(levelled, std::abs(terrain->GetHeight(28.0f, 28.0f) - terrain->GetHeight(33.0f, 28.0f)));
+  }
+  EXPECT_GE(onSite, 4);
+  // The site was levelled from uneven ground, or the test shows nothing.
+  EXPECT_LT(levelled, 1e-3f);
+}
