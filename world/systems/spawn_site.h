@@ -25,7 +25,7 @@ inline constexpr float kSpawnClearingRadius = 6.0f;
 // within the clearing round (x, z), so that the player does not arrive in a
 // trunk and no tree is left floating over the levelled ground. Game models
 // (stones, food, the player's things) stay. Returns how many went.
-int ClearSpawnSite(RegionManager& regions, float x, float z);
+int ClearSpawnSite(::RegionManager& regions, float x, float z);
 
 // A thing lying on the spawn site before it is levelled, and how far its
 // origin lay above the ground under it.
