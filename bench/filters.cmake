@@ -1,1 +1,1 @@
-project_benchmark(filters SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/filters/filters_bench.cpp DEPS scene_startup scene_animation scene_model scene_core)
+project_benchmark(filters SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/filters/filters_bench.cpp DEPS scene_startup scene_objects scene_core)

@@ -1,1 +1,1 @@
-project_benchmark(scene_conversion SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/scene_conversion/scene_conversion_bench.cpp DEPS scene_startup scene_model scene_animation scene_core)
+project_benchmark(scene_conversion SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/scene_conversion/scene_conversion_bench.cpp DEPS scene_startup scene_objects scene_core)

@@ -1,1 +1,1 @@
-project_benchmark(scene_teardown SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/scene_teardown/scene_teardown_bench.cpp DEPS scene_startup scene_model scene_geometry scene_core)
+project_benchmark(scene_teardown SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/scene_teardown/scene_teardown_bench.cpp DEPS scene_startup scene_objects scene_core)
