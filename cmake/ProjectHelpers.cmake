@@ -1,3 +1,21 @@
+# Libraries compile several sources per compiler run (unity batches), which
+# roughly halves a cold build. File-local names (anonymous namespaces,
+# `static`) of one folder therefore meet: name helpers for what they do, and
+# share a helper two files need through a header. PROJECT_UNITY_LIBRARIES=OFF
+# compiles each source on its own.
+option(PROJECT_UNITY_LIBRARIES "Compile the sources of a library in unity batches" ON)
+
+function(project_library_build_speed target)
+  set_target_properties(${target} PROPERTIES
+    UNITY_BUILD ${PROJECT_UNITY_LIBRARIES}
+    UNITY_BUILD_BATCH_SIZE 8)
+  if(PROJECT_UNITY_LIBRARIES)
+    # In a batch every source counts as included, so GCC would warn about
+    # each class with a member of a file-local type as if it were in a header.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # One static library per source folder. Sources are every .cpp of the folder
 # (not its subfolders), so adding a file needs no edit here.
 #   project_library(<target> DEPS <targets...>)
@@ -9,6 +27,7 @@ function(project_library target)
     set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(${target} STATIC ${sources})
+  project_library_build_speed(${target})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()

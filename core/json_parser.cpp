@@ -6,7 +6,7 @@ namespace {
 
 // Values nested deeper than this are kept as scalars holding their text, so
 // hostile input cannot exhaust the stack; they still write back unchanged.
-constexpr int kMaxDepth = 256;
+constexpr int kMaxJsonDepth = 256;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -275,7 +275,7 @@ void JsonParser::Parse(std::string_view json, int depth) {
   // Nothing but comments, space or stray brackets: missing, an empty object.
   if (canonical.empty()) return;
   bool nested = !canonical.empty() && (canonical.front() == '[' || canonical.front() == '{');
-  if (nested && depth >= kMaxDepth) {
+  if (nested && depth >= kMaxJsonDepth) {
     type = kScalar;
     text = std::move(canonical);
   } else if (nested && canonical.front() == '[') {

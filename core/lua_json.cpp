@@ -8,7 +8,7 @@
 namespace {
 
 // Nesting beyond this is left out rather than risking the native stack.
-constexpr int kMaxDepth = 200;
+constexpr int kMaxLuaTableDepth = 200;
 
 class TableReader {
  public:
@@ -39,7 +39,7 @@ class TableReader {
   // The value on top of the stack is a table that may be converted: not one of
   // its own ancestors, not too deep, and with stack room for its traversal.
   bool CanDescend() {
-    if (static_cast<int>(path.size()) >= kMaxDepth) return false;
+    if (static_cast<int>(path.size()) >= kMaxLuaTableDepth) return false;
     const void* table = lua_topointer(state, -1);
     for (const void* ancestor : path) {
       if (ancestor == table) return false;
@@ -134,7 +134,7 @@ void PushValue(lua_State* state, const JsonParser& value, int depth) {
   switch (value.type) {
     case 0: {
       lua_createtable(state, 0, static_cast<int>(value.members.size()));
-      if (depth >= kMaxDepth || !lua_checkstack(state, 2)) return;
+      if (depth >= kMaxLuaTableDepth || !lua_checkstack(state, 2)) return;
       for (const auto& [key, member] : value.members) {
         PushValue(state, member, depth + 1);
         lua_setfield(state, -2, key.c_str());
@@ -143,7 +143,7 @@ void PushValue(lua_State* state, const JsonParser& value, int depth) {
     }
     case 1: {
       lua_createtable(state, static_cast<int>(value.elements.size()), 0);
-      if (depth >= kMaxDepth || !lua_checkstack(state, 2)) return;
+      if (depth >= kMaxLuaTableDepth || !lua_checkstack(state, 2)) return;
       lua_Integer position = 1;
       for (const auto& element : value.elements) {
         PushValue(state, element, depth + 1);

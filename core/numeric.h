@@ -3,6 +3,9 @@
 #include <array>
 #include <vector>
 
+// One full turn in radians.
+inline constexpr float kFullTurn = 6.2831855f;
+
 float ToRadians(float degrees);
 float Lerp(float a, float b, float t);
 // Interpolates the corners c00 (a=0, b=0), c01 (a=0, b=1), c10 (a=1, b=0)

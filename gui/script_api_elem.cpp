@@ -7,6 +7,7 @@
 #include "gui/gui_drawing.h"
 #include "gui/gui_system.h"
 #include "gui/script_api.h"
+#include "gui/script_api_gui.h"
 #include "gui/script_host.h"
 #include "gui/script_ref.h"
 
@@ -15,13 +16,10 @@
 
 namespace {
 
+using script_api::Gui;
+using script_api::NoGui;
 using ElementPtr = std::shared_ptr<GUI::GuiElement>;
 constexpr const char* kElem = "Elem";
-
-GUI::GuiSystem* Gui() {
-  const auto& services = ScriptHost::Services();
-  return services.gui ? services.gui() : nullptr;
-}
 
 ElementPtr& CheckElem(lua_State* state, int index) {
   return *static_cast<ElementPtr*>(luaL_checkudata(state, index, kElem));
@@ -41,8 +39,6 @@ const char* CheckText(lua_State* state, int index) {
   if (type != LUA_TSTRING && type != LUA_TNUMBER) luaL_argerror(state, index, "string expected");
   return lua_tostring(state, index);
 }
-
-int NoGui(lua_State* state) { return luaL_error(state, "the GUI system is not running"); }
 
 int ElemLoad(lua_State* state) {
   const char* name = CheckText(state, 1);

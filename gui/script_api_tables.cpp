@@ -13,6 +13,7 @@
 #include "gui/gui_system.h"
 #include "gui/relative_path.h"
 #include "gui/script_api.h"
+#include "gui/script_api_gui.h"
 #include "gui/script_host.h"
 #include "gui/script_ref.h"
 #include "world/asset_entity_manager.h"
@@ -22,14 +23,9 @@
 
 namespace {
 
+using script_api::Gui;
+using script_api::NoGui;
 using ElementPtr = std::shared_ptr<GUI::GuiElement>;
-
-GUI::GuiSystem* Gui() {
-  const auto& services = ScriptHost::Services();
-  return services.gui ? services.gui() : nullptr;
-}
-
-int NoGui(lua_State* state) { return luaL_error(state, "the GUI system is not running"); }
 
 // A number argument truncated to int; a Lua error outside the int range.
 int CheckInt(lua_State* state, int index) {

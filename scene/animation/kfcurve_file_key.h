@@ -3,6 +3,8 @@
 // One key as the curve readers gather it before the keys are committed.
 
 #include "scene/animation/kfcurve.h"
+#include "scene/core/zev_field_file.h"
+#include "scene/core/zev_status.h"
 
 struct KFCurveFileKey {
     int64_t time;
@@ -15,3 +17,8 @@ struct KFCurveFileKey {
 
 // Reported for every damaged key or count.
 inline constexpr const char* kKFCurveCorruptText = "Corrupted animation data.";
+
+inline void KFCurveReportCorrupt(ZevFieldFile* file) { file->GetStatus().SetCode(ZevStatus::kUnknownError, "%s", kKFCurveCorruptText); }
+
+// The file forms test the cubic bit alone, whatever the other interpolation bits.
+inline bool KFCurveHasCubicBit(uint32_t flags) { return (flags & KFCurveKeyFlag::Cubic) != 0; }

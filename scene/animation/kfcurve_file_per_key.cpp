@@ -15,11 +15,9 @@ namespace {
 
 using Flag = KFCurveKeyFlag;
 
-void ReportCorrupt(ZevFieldFile* file) { file->GetStatus().SetCode(ZevStatus::kUnknownError, "%s", kKFCurveCorruptText); }
 
-bool IsCubic(uint32_t flags) { return (flags & Flag::Cubic) != 0; }
 uint32_t Mode(uint32_t flags) { return flags & Flag::TangentModeMask; }
-bool IsCubicMode(uint32_t flags, uint32_t mode) { return IsCubic(flags) && Mode(flags) == mode; }
+bool IsCubicMode(uint32_t flags, uint32_t mode) { return KFCurveHasCubicBit(flags) && Mode(flags) == mode; }
 bool IsCubicUserOrBreak(uint32_t flags)
 {
     return IsCubicMode(flags, Flag::TangeantUser) || IsCubicMode(flags, Flag::TangeantUserBreak);
@@ -30,7 +28,7 @@ float GetWord(const uint32_t* data, int word) { return KFCurveWordFloat(data[wor
 
 void SetInterpolation(uint32_t& flags, uint32_t* data, uint32_t interpolation)
 {
-    if (interpolation == Flag::Cubic && !IsCubic(flags))
+    if (interpolation == Flag::Cubic && !KFCurveHasCubicBit(flags))
         KFCurveNotCubicReset(flags, data);
     flags = (flags & ~Flag::InterpolationMask) | interpolation;
 }
@@ -132,7 +130,7 @@ bool PerKeyReader::Read(KFCurveFileKey& key, KFCurveFileKey* prev)
         KFCurveFlagSet(key.flags, Flag::ConstantNext, next);
     }
     // Before 4004 a key after an auto key leaves that key's next-left auto flat.
-    if (!IsCubic(key.flags) && mVersion < 4004 && prev && IsCubic(prev->flags) && (prev->flags & Flag::TangeantAuto))
+    if (!KFCurveHasCubicBit(key.flags) && mVersion < 4004 && prev && KFCurveHasCubicBit(prev->flags) && (prev->flags & Flag::TangeantAuto))
         SetWord(prev->data, 1, 100.0);
     if (prev && key.time <= prev->time)
         valid = false;
@@ -168,7 +166,7 @@ bool PerKeyReader::ReadTangent(KFCurveFileKey& key, KFCurveFileKey* prev)
         ResetNextLeftWeight(prev);
         SetWord(key.data, 1, 0.0);
         SetWord(key.data, 0, mVersion < 4004 && prev && (prev->flags & Flag::Linear) ? -100.0 : 0.0);
-        if (mVersion < 4004 && prev && IsCubic(prev->flags) && (prev->flags & Flag::TangeantUser))
+        if (mVersion < 4004 && prev && KFCurveHasCubicBit(prev->flags) && (prev->flags & Flag::TangeantUser))
             SetWord(prev->data, 1, 0.0);
         if (mVersion == 4000)
             SetWord(key.data, 1, Number());
@@ -297,7 +295,7 @@ bool KFCurve::RetrievePerKey(ZevFieldFile* file, int keyVersion)
     if (declared < 1)
         return true;
     if (!file->FieldReadBegin("Key")) {
-        ReportCorrupt(file);
+        KFCurveReportCorrupt(file);
         return false;
     }
     // A key takes at least three values; never reserve past what is present.
@@ -329,7 +327,7 @@ bool KFCurve::RetrievePerKey(ZevFieldFile* file, int keyVersion)
     ++mShapeVersion;
     ++mChangeCounter;
     if (damaged || !stored)
-        ReportCorrupt(file);
+        KFCurveReportCorrupt(file);
     RetrieveExtrapolation(file);
     return !damaged;
 }

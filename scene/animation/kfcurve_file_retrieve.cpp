@@ -13,7 +13,6 @@
 
 namespace {
 
-void ReportCorrupt(ZevFieldFile* file) { file->GetStatus().SetCode(ZevStatus::kUnknownError, "%s", kKFCurveCorruptText); }
 
 int ExtrapolationMode(char letter)
 {
@@ -135,13 +134,13 @@ void KFCurve::RetrieveKeyArrays(ZevFieldFile* file, int keyVersion)
     if (file->FieldReadBegin("KeyTime")) {
         const int64_t* data = file->FieldReadArrayInt64(count);
         if (count < 0) {
-            ReportCorrupt(file);
+            KFCurveReportCorrupt(file);
             count = 0;
         }
         if (count > 0 && times.Resize(count))
             std::memcpy(times.GetArray(), data, sizeof(int64_t) * static_cast<size_t>(count));
         else if (count > 0) {
-            ReportCorrupt(file);
+            KFCurveReportCorrupt(file);
             count = 0;
         }
         file->FieldReadEnd();
@@ -152,7 +151,7 @@ void KFCurve::RetrieveKeyArrays(ZevFieldFile* file, int keyVersion)
     ZevArray<float> values;
     ZevArray<int32_t> runOf;
     if (!values.Resize(count) || !runOf.Resize(count)) {
-        ReportCorrupt(file);
+        KFCurveReportCorrupt(file);
         return;
     }
     int valueCount = 0;
@@ -169,7 +168,7 @@ void KFCurve::RetrieveKeyArrays(ZevFieldFile* file, int keyVersion)
         file->FieldReadEnd();
     }
     if (valueCount != count)
-        ReportCorrupt(file);
+        KFCurveReportCorrupt(file);
     std::fill(runOf.begin(), runOf.end(), -1);
 
     // Attribute runs: flags, four words each, and how many keys each covers.
@@ -185,7 +184,7 @@ void KFCurve::RetrieveKeyArrays(ZevFieldFile* file, int keyVersion)
     }
     ZevArray<uint32_t> words;
     if (runs < 1 || !words.Resize(4 * runs)) {
-        ReportCorrupt(file);
+        KFCurveReportCorrupt(file);
         runs = 0;
     }
     if (runs > 0) {
@@ -204,7 +203,7 @@ void KFCurve::RetrieveKeyArrays(ZevFieldFile* file, int keyVersion)
             file->FieldReadEnd();
         }
         if (!wordsRead)
-            ReportCorrupt(file);
+            KFCurveReportCorrupt(file);
 
         ZevArray<int32_t> refCounts;
         bool countsRead = false;
@@ -218,7 +217,7 @@ void KFCurve::RetrieveKeyArrays(ZevFieldFile* file, int keyVersion)
             file->FieldReadEnd();
         }
         if (!countsRead)
-            ReportCorrupt(file);
+            KFCurveReportCorrupt(file);
 
         // Only keys that exist are assigned; a negative count covers none.
         int next = 0;
@@ -226,7 +225,7 @@ void KFCurve::RetrieveKeyArrays(ZevFieldFile* file, int keyVersion)
         for (int r = 0; r < runs; ++r) {
             int covered = countsRead ? refCounts[r] : 1;
             if (covered < 0) {
-                ReportCorrupt(file);
+                KFCurveReportCorrupt(file);
                 covered = 0;
             }
             total += covered;
@@ -235,11 +234,11 @@ void KFCurve::RetrieveKeyArrays(ZevFieldFile* file, int keyVersion)
                 runOf[next] = r;
         }
         if (countsRead && total != count)
-            ReportCorrupt(file);
+            KFCurveReportCorrupt(file);
     }
 
     if (!CommitArrayKeys(times, values, runOf, runFlags, words))
-        ReportCorrupt(file);
+        KFCurveReportCorrupt(file);
     RetrieveExtrapolation(file);
 }
 

@@ -3,6 +3,7 @@
 // extrapolation blocks and the colour.
 
 #include "scene/animation/kfcurve.h"
+#include "scene/animation/kfcurve_file_key.h"
 
 #include "scene/core/zev_field_file.h"
 #include "scene/core/zev_string.h"
@@ -13,8 +14,6 @@
 namespace {
 
 using Flag = KFCurveKeyFlag;
-
-bool IsCubic(uint32_t flags) { return (flags & Flag::Cubic) != 0; }
 
 char ExtrapolationLetter(int mode, int keyVersion)
 {
@@ -222,7 +221,7 @@ void KFCurve::StoreKeyTangent(ZevFieldFile* file, int index, int keyVersion)
     if (keyVersion == 4004) {
         const bool leftSet = index > 0 && Key(index - 1).attr && Key(index - 1).attr->data[1] != 0;
         const bool rightSet = KFCurveWordFloat(data[0]) != 0.0f;
-        const bool nextIsUser = index + 1 < mKeyCount && IsCubic(Flags(index + 1)) &&
+        const bool nextIsUser = index + 1 < mKeyCount && KFCurveHasCubicBit(Flags(index + 1)) &&
                                 (Flags(index + 1) & Flag::TangeantUser) != 0;
         const float nextLeft = index + 1 < mKeyCount ? KeyGetLeftDerivative(index + 1) : 0.0f;
         if (leftSet || rightSet) {

@@ -3,19 +3,17 @@
 
 #include "scene/animation/zev_limits.h"
 #include "scene/animation/zev_limits_utilities.h"
+#include "scene/animation/zev_limits_vector_helpers.h"
 #include "scene/model/zev_node.h"
 
 #include <cmath>
 
+using namespace zev_limits_helpers;
+
 namespace {
 
-constexpr int kXyz = 0;
-constexpr int kSphericXyz = 6;
 // Below this a cross product names no plane.
 constexpr double kParallel = 1e-9;
-
-ZevDouble3 Triple(const ZevVector4& value) { return ZevDouble3(value[0], value[1], value[2]); }
-double Length3(const ZevVector4& v) { return std::sqrt(v.DotProduct(v)); }
 
 ZevVector4 Direction(const ZevVector4& v, double length)
 {

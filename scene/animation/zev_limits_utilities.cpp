@@ -1,6 +1,7 @@
 #include "scene/animation/zev_limits_utilities.h"
 
 #include "scene/animation/zev_limits.h"
+#include "scene/animation/zev_limits_vector_helpers.h"
 #include "scene/geometry/zev_geometry.h"
 #include "scene/model/zev_marker.h"
 #include "scene/model/zev_node.h"
@@ -8,14 +9,11 @@
 
 #include <cmath>
 
+using namespace zev_limits_helpers;
+
 namespace {
 
-constexpr int kXyz = 0;
-constexpr int kSphericXyz = 6;
-
 ZevVector4 Point(const ZevDouble3& value) { return ZevVector4(value[0], value[1], value[2], 1.0); }
-ZevDouble3 Triple(const ZevVector4& value) { return ZevDouble3(value[0], value[1], value[2]); }
-double Length3(const ZevVector4& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 // The attribute class a bone or child falls in for end-point matching.
 enum Kind { eOther, eMarker, eLimb, eRootSkeleton, eBare };

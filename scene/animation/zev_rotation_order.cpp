@@ -1,4 +1,5 @@
 #include "scene/animation/zev_rotation_order.h"
+#include "scene/core/zev_angle_units.h"
 
 #include "scene/core/zev_quaternion.h"
 
@@ -11,7 +12,6 @@ constexpr int kAxes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 
 
 constexpr double kHalfRadiansPerDegree = 0.008726646259971648;
 constexpr double kDoubledDegreesPerRadian = 114.59155902616465;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 
 void SphericToMatrix(ZevAffineMatrix& matrix, const ZevVector4& angles)
 {
@@ -40,7 +40,7 @@ void MatrixToSpheric(ZevVector4& angles, const ZevAffineMatrix& matrix)
     ZevQuaternion p = q.Conjugated() * matrix.GetQuaternion();
     p.Normalize();
     const double x =
-        std::atan2(2.0 * (p[1] * p[2] + p[0] * p[3]), 2.0 * (0.5 - p[0] * p[0] - p[2] * p[2])) * kDegreesPerRadian;
+        std::atan2(2.0 * (p[1] * p[2] + p[0] * p[3]), 2.0 * (0.5 - p[0] * p[0] - p[2] * p[2])) * kZevDegreesPerRadian;
     angles.Set(x, y, z, angles[3]);
 }
 

@@ -22,14 +22,14 @@ using QueryMap = ZevRedBlackTree<const ZevQuery*, ZevQuery*, PointerLess<ZevQuer
 using PairMap = ZevRedBlackTree<const ZevQuery*, QueryMap*, PointerLess<ZevQuery>>;
 
 // Every stored query carries one reference held by its map.
-struct Registry {
+struct QueryRegistryState {
     ClassMap objectTypes;
     ClassMap strictObjectTypes;
     ZevQuery* isProperty = nullptr;
     PairMap operators[2];
     QueryMap negations;
 
-    ~Registry()
+    ~QueryRegistryState()
     {
         ReleaseAll(objectTypes);
         ReleaseAll(strictObjectTypes);
@@ -55,13 +55,13 @@ struct Registry {
     }
 };
 
-Registry* gRegistry = nullptr;
+QueryRegistryState* gQueryRegistryState = nullptr;
 
-Registry& GetRegistry()
+QueryRegistryState& GetQueryRegistryState()
 {
-    if (!gRegistry)
-        gRegistry = new (ZevMalloc(sizeof(Registry))) Registry();
-    return *gRegistry;
+    if (!gQueryRegistryState)
+        gQueryRegistryState = new (ZevMalloc(sizeof(QueryRegistryState))) QueryRegistryState();
+    return *gQueryRegistryState;
 }
 
 // One reference for the map and one for the new criteria.
@@ -83,7 +83,7 @@ ZevCriteria Intern(Map& map, const Key& key, Args... args)
 
 ZevCriteria InternOperator(int op, ZevQuery* first, ZevQuery* second)
 {
-    PairMap& outer = GetRegistry().operators[op];
+    PairMap& outer = GetQueryRegistryState().operators[op];
     QueryMap* inner = nullptr;
     if (auto* node = outer.Find(first)) {
         inner = node->value;
@@ -120,19 +120,19 @@ ZevCriteria::~ZevCriteria()
 
 ZevCriteria ZevCriteria::ObjectType(const ZevClassId& classId)
 {
-    return Intern<ZevQueryObjectType>(GetRegistry().objectTypes, static_cast<const ZevClassIdInfo*>(classId.GetInfo()),
+    return Intern<ZevQueryObjectType>(GetQueryRegistryState().objectTypes, static_cast<const ZevClassIdInfo*>(classId.GetInfo()),
                                       classId);
 }
 
 ZevCriteria ZevCriteria::ObjectTypeStrict(const ZevClassId& classId)
 {
-    return Intern<ZevQueryObjectTypeStrict>(GetRegistry().strictObjectTypes,
+    return Intern<ZevQueryObjectTypeStrict>(GetQueryRegistryState().strictObjectTypes,
                                             static_cast<const ZevClassIdInfo*>(classId.GetInfo()), classId);
 }
 
 ZevCriteria ZevCriteria::IsProperty()
 {
-    Registry& registry = GetRegistry();
+    QueryRegistryState& registry = GetQueryRegistryState();
     if (!registry.isProperty)
         registry.isProperty = ZevQuery::New<ZevQueryIsProperty>();
     return Share(registry.isProperty);
@@ -150,16 +150,16 @@ ZevCriteria ZevCriteria::operator||(const ZevCriteria& other) const
 
 ZevCriteria ZevCriteria::operator!() const
 {
-    return Intern<ZevQueryNot>(GetRegistry().negations, static_cast<const ZevQuery*>(mQuery), mQuery);
+    return Intern<ZevQueryNot>(GetQueryRegistryState().negations, static_cast<const ZevQuery*>(mQuery), mQuery);
 }
 
-bool ZevQueryRegistry::Exists() { return gRegistry != nullptr; }
+bool ZevQueryRegistry::Exists() { return gQueryRegistryState != nullptr; }
 
 void ZevQueryRegistry::Destroy()
 {
-    if (!gRegistry)
+    if (!gQueryRegistryState)
         return;
-    gRegistry->~Registry();
-    ZevFree(gRegistry);
-    gRegistry = nullptr;
+    gQueryRegistryState->~QueryRegistryState();
+    ZevFree(gQueryRegistryState);
+    gQueryRegistryState = nullptr;
 }

@@ -11,15 +11,15 @@ namespace {
 
 using B = ZevBuiltInDataType;
 
-struct Registry {
+struct DataTypeRegistryState {
     ZevArray<ZevDataType> types;
     // Case-insensitive, the value is the registry index.
     ZevSortedNameMap names{20};
 };
 
-Registry& GetRegistry()
+DataTypeRegistryState& GetDataTypeRegistryState()
 {
-    static Registry registry;
+    static DataTypeRegistryState registry;
     return registry;
 }
 
@@ -38,7 +38,7 @@ constexpr OlderName kOlderNames[] = {
 
 const ZevDataType* FindRegistered(const char* name)
 {
-    Registry& registry = GetRegistry();
+    DataTypeRegistryState& registry = GetDataTypeRegistryState();
     int index = -1;
     registry.names.Find(name, &index);
     if (index < 0)
@@ -74,7 +74,7 @@ ZevDataType ZevCreateDataType(const char* name, int valueType)
     if (!created.IsValid() || ZevGetDataTypeFromName(name).IsValid())
         return created;
 
-    Registry& registry = GetRegistry();
+    DataTypeRegistryState& registry = GetDataTypeRegistryState();
     const int index = registry.types.GetCount();
     if (registry.types.InsertAt(index, &created) < 0)
         return created;
@@ -85,9 +85,9 @@ ZevDataType ZevCreateDataType(const char* name, int valueType)
     return created;
 }
 
-int ZevGetDataTypeCount() { return GetRegistry().types.GetCount(); }
+int ZevGetDataTypeCount() { return GetDataTypeRegistryState().types.GetCount(); }
 
-const ZevDataType& ZevGetDataType(int index) { return GetRegistry().types[index]; }
+const ZevDataType& ZevGetDataType(int index) { return GetDataTypeRegistryState().types[index]; }
 
 bool ZevRegisterDataTypes()
 {
@@ -114,7 +114,7 @@ bool ZevRegisterDataTypes()
 
 void ZevUnregisterDataTypes()
 {
-    Registry& registry = GetRegistry();
+    DataTypeRegistryState& registry = GetDataTypeRegistryState();
     for (ZevDataType& type : registry.types)
         type.Destroy();
     registry.types.Clear();

@@ -25,7 +25,6 @@ constexpr int64_t kDroppedMinute = 2770858492124LL;
 constexpr int64_t kDropFullMinute = 2773940648400LL;
 constexpr int64_t kDropSecond = 46232344140LL;
 
-int ResolveMode(int mode) { return mode == eZevDefaultMode ? ZevGetGlobalTimeMode() : mode; }
 
 int64_t Saturate(Wide value)
 {
@@ -129,7 +128,7 @@ int64_t ZevTime::GetSecondCount() const { return mTicks / kTicksPerSecond; }
 
 int64_t ZevTime::GetTicksPerFrame(int mode)
 {
-    mode = ResolveMode(mode);
+    mode = ZevResolveTimeMode(mode);
     if (mode < 0 || mode >= eZevTimeModeCount)
         return 0;
     if (mode == eZevCustom) {
@@ -165,7 +164,7 @@ int ZevTime::GetResidual(int mode) const
     return residual;
 }
 
-bool ZevTime::IsDropFrame(int mode) { return ResolveMode(mode) == eZevNtscDropFrame; }
+bool ZevTime::IsDropFrame(int mode) { return ZevResolveTimeMode(mode) == eZevNtscDropFrame; }
 
 char ZevTime::GetFrameSeparator(int mode) { return IsDropFrame(mode) ? ';' : ':'; }
 
@@ -193,7 +192,7 @@ ZevTime ZevTime::SnapToFrame(bool nearest) const
 
 void ZevTime::SetTime(int hours, int minutes, int seconds, int64_t frames, int fields, int mode)
 {
-    mode = ResolveMode(mode);
+    mode = ZevResolveTimeMode(mode);
     const Wide h = hours, m = minutes, s = seconds, f = frames, half = fields;
     const Wide clock = 3600 * h + 60 * m + s;
     Wide ticks;
@@ -242,7 +241,7 @@ bool ZevTime::GetTime(int& hours, int& minutes, int& seconds, int64_t& frames, i
 {
     hours = minutes = seconds = field = residual = 0;
     frames = 0;
-    mode = ResolveMode(mode);
+    mode = ZevResolveTimeMode(mode);
     if (mode < 1 || mode >= eZevTimeModeCount || mode == eZevFrames30Drop)
         return false;
 

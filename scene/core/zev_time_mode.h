@@ -56,6 +56,8 @@ public:
 
 // Mode of the global entry (initially 6, 30 frames per second).
 int ZevGetGlobalTimeMode();
+// The global mode where the default mode is given.
+inline int ZevResolveTimeMode(int mode) { return mode == eZevDefaultMode ? ZevGetGlobalTimeMode() : mode; }
 // Ignores modes outside 0..17 and the current mode; mode 14 also takes the
 // custom rate when it is a valid one.
 void ZevSetGlobalTimeMode(int mode, double customFrameRate = 0.0);

@@ -13,7 +13,6 @@ namespace {
 
 constexpr size_t kMaxTimeTextLength = 18;
 
-int ResolveMode(int mode) { return mode == eZevDefaultMode ? ZevGetGlobalTimeMode() : mode; }
 int ResolveProtocol(int protocol)
 {
     return protocol == eZevTimeDefaultProtocol ? ZevGetGlobalTimeProtocol() : protocol;
@@ -163,7 +162,7 @@ char* ZevTime::GetTimeString(char* buffer, size_t size, int element, int mode, i
         return buffer;
     buffer[0] = '\0';
     protocol = ResolveProtocol(protocol);
-    mode = ResolveMode(mode);
+    mode = ZevResolveTimeMode(mode);
 
     const bool infinite = IsInfinite();
     const bool minusInfinite = IsMinusInfinite();
@@ -235,7 +234,7 @@ char* ZevTime::GetTimeString(char* buffer, size_t size, int element, int mode, i
 ZevString ZevTime::GetTimeStringElements(int start, int end, int mode, int protocol) const
 {
     protocol = ResolveProtocol(protocol);
-    mode = ResolveMode(mode);
+    mode = ZevResolveTimeMode(mode);
     if (end < start)
         end = start;
 
@@ -300,7 +299,7 @@ bool ZevTime::SetTimeString(const char* text, int mode, int protocol)
     const size_t length = std::strlen(text);
     if (length < 1 || length > kMaxTimeTextLength)
         return false;
-    mode = ResolveMode(mode);
+    mode = ZevResolveTimeMode(mode);
     protocol = ResolveProtocol(protocol);
     // Without a frame length nothing can be converted.
     if (GetTicksPerFrame(mode) == 0)

@@ -1,4 +1,5 @@
 #include "scene/core/zev_translation_table.h"
+#include "scene/core/zev_xml_text.h"
 
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_file_utils.h"
@@ -11,9 +12,6 @@
 
 namespace {
 
-const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
-const char* C(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
-
 // Attribute text owned by libxml2, released on every way out.
 class XmlText {
 public:
@@ -23,8 +21,8 @@ public:
     XmlText& operator=(const XmlText&) = delete;
 
     bool IsEmpty() const { return !mText || !*mText; }
-    const char* Get() const { return mText ? C(mText) : ""; }
-    bool EqualsNoCase(const char* other) const { return mText && xmlStrcasecmp(mText, X(other)) == 0; }
+    const char* Get() const { return mText ? ZevPlainText(mText) : ""; }
+    bool EqualsNoCase(const char* other) const { return mText && xmlStrcasecmp(mText, ZevXmlText(other)) == 0; }
 
 private:
     xmlChar* mText;
@@ -32,15 +30,15 @@ private:
 
 bool IsElement(const xmlNode* node, const char* name)
 {
-    return node->type == XML_ELEMENT_NODE && xmlStrcasecmp(node->name, X(name)) == 0;
+    return node->type == XML_ELEMENT_NODE && xmlStrcasecmp(node->name, ZevXmlText(name)) == 0;
 }
 
-XmlText LangOf(xmlNode* node) { return XmlText(xmlGetNsProp(node, X("lang"), XML_XML_NAMESPACE)); }
+XmlText LangOf(xmlNode* node) { return XmlText(xmlGetNsProp(node, ZevXmlText("lang"), XML_XML_NAMESPACE)); }
 
 const char* FirstChildText(const xmlNode* node)
 {
     const xmlNode* child = node->children;
-    return child && child->type == XML_TEXT_NODE && child->content ? C(child->content) : nullptr;
+    return child && child->type == XML_TEXT_NODE && child->content ? ZevPlainText(child->content) : nullptr;
 }
 
 struct LoadState {
@@ -54,12 +52,12 @@ bool VisitXliffNode(xmlNode* node, void* userData)
     auto& state = *static_cast<LoadState*>(userData);
     const char* language = state.table->GetLanguage();
     if (IsElement(node, "file")) {
-        XmlText sourceLanguage(xmlGetProp(node, X("source-language")));
-        XmlText targetLanguage(xmlGetProp(node, X("target-language")));
+        XmlText sourceLanguage(xmlGetProp(node, ZevXmlText("source-language")));
+        XmlText targetLanguage(xmlGetProp(node, ZevXmlText("target-language")));
         return sourceLanguage.EqualsNoCase("en") && (targetLanguage.IsEmpty() || targetLanguage.EqualsNoCase(language));
     }
     if (IsElement(node, "trans-unit")) {
-        XmlText id(xmlGetProp(node, X("id")));
+        XmlText id(xmlGetProp(node, ZevXmlText("id")));
         state.id = id.Get();
         // Each unit starts without a source, so a unit cannot pick up the
         // source text of the one before it.

@@ -1,4 +1,5 @@
 #include "scene/core/zev_xml_reader.h"
+#include "scene/core/zev_xml_text.h"
 
 #include <libxml/parser.h>
 
@@ -9,8 +10,6 @@
 
 namespace {
 
-const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
-
 // No network, no DTD, no entity substitution: a document can name nothing
 // outside itself. Errors are ours to report, not libxml2's to print.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
@@ -19,7 +18,7 @@ constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NO
 class AttributeText {
 public:
     AttributeText(const xmlNode* node, const char* name)
-        : mText(node && name ? xmlGetNoNsProp(node, X(name)) : nullptr)
+        : mText(node && name ? xmlGetNoNsProp(node, ZevXmlText(name)) : nullptr)
     {
     }
     ~AttributeText() { xmlFree(mText); }
@@ -90,7 +89,7 @@ xmlNode* ZevXmlReader::ReadMemory(const char* data, size_t size, const char* nam
 
 bool ZevXmlIsElement(const xmlNode* node, const char* name)
 {
-    return node && name && node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, X(name)) == 0;
+    return node && name && node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, ZevXmlText(name)) == 0;
 }
 
 namespace {
@@ -110,7 +109,7 @@ xmlNode* ZevXmlNextElement(const xmlNode* node) { return node ? ElementFrom(node
 
 bool ZevXmlHasAttribute(const xmlNode* node, const char* name)
 {
-    return node && name && xmlHasNsProp(node, X(name), nullptr) != nullptr;
+    return node && name && xmlHasNsProp(node, ZevXmlText(name), nullptr) != nullptr;
 }
 
 ZevString ZevXmlGetAttribute(const xmlNode* node, const char* name, const char* defaultText)

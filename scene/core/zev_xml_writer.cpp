@@ -1,4 +1,5 @@
 #include "scene/core/zev_xml_writer.h"
+#include "scene/core/zev_xml_text.h"
 
 #include "scene/core/zev_encoding.h"
 #include "scene/core/zev_string.h"
@@ -10,8 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
 // The characters of XML 1.0; anything else cannot be written, not even as a
 // character reference, and would leave a file no parser reads back.
@@ -83,7 +82,7 @@ bool ReplaceFile(const char* path, const char* bytes, size_t length)
 
 }  // namespace
 
-ZevXmlWriter::ZevXmlWriter() : mDocument(xmlNewDoc(X("1.0"))), mValid(mDocument != nullptr) {}
+ZevXmlWriter::ZevXmlWriter() : mDocument(xmlNewDoc(ZevXmlText("1.0"))), mValid(mDocument != nullptr) {}
 
 ZevXmlWriter::~ZevXmlWriter()
 {
@@ -105,12 +104,12 @@ bool ZevXmlWriter::BeginElement(const char* name)
     if (mOpen.IsEmpty()) {
         if (xmlDocGetRootElement(mDocument))
             return Fail();
-        element = xmlNewDocNode(mDocument, nullptr, X(name), nullptr);
+        element = xmlNewDocNode(mDocument, nullptr, ZevXmlText(name), nullptr);
         if (!element)
             return Fail();
         xmlDocSetRootElement(mDocument, element);
     } else {
-        element = xmlNewChild(mOpen[mOpen.GetCount() - 1], nullptr, X(name), nullptr);
+        element = xmlNewChild(mOpen[mOpen.GetCount() - 1], nullptr, ZevXmlText(name), nullptr);
         if (!element)
             return Fail();
     }
@@ -123,7 +122,7 @@ bool ZevXmlWriter::AddAttribute(const char* name, const char* value)
 {
     if (mOpen.IsEmpty() || !name || !value || !IsXmlText(value))
         return Fail();
-    if (!xmlSetProp(mOpen[mOpen.GetCount() - 1], X(name), X(value)))
+    if (!xmlSetProp(mOpen[mOpen.GetCount() - 1], ZevXmlText(name), ZevXmlText(value)))
         return Fail();
     return true;
 }
@@ -132,7 +131,7 @@ bool ZevXmlWriter::AddElement(const char* name, const char* text)
 {
     if (mOpen.IsEmpty() || !name || (text && !IsXmlText(text)))
         return Fail();
-    if (!xmlNewTextChild(mOpen[mOpen.GetCount() - 1], nullptr, X(name), X(text)))
+    if (!xmlNewTextChild(mOpen[mOpen.GetCount() - 1], nullptr, ZevXmlText(name), ZevXmlText(text)))
         return Fail();
     return true;
 }

@@ -9,7 +9,6 @@
 namespace {
 
 using Type = ZevBuiltInDataType;
-constexpr uint32_t kAnimatable = ZevPropertyFlags::kAnimatable;
 
 const char* const kLightTypes[] = {"Point Light", "Infinite Light", "Spot Light", "Area Light", "Volume Light"};
 const char* const kDecayTypes[] = {"None", "Linear", "Quadratic", "Cubic"};
@@ -17,7 +16,7 @@ const char* const kAreaShapes[] = {"Rectangle", "Sphere"};
 
 ZevProperty BarnDoor(ZevObject& light, const char* name, bool forceSet)
 {
-    ZevProperty door = ZevInitClassProperty(light, Type::Float, name, forceSet, 20.0f, kAnimatable);
+    ZevProperty door = ZevInitClassProperty(light, Type::Float, name, forceSet, 20.0f, ZevPropertyFlags::kAnimatable);
     door.SetMinLimit(-90.0);
     door.SetMaxLimit(90.0);
     return door;
@@ -36,32 +35,32 @@ void ZevLight::ConstructProperties(bool forceSet)
     DrawFrontFacingVolumetricLight =
         ZevInitClassProperty(*this, Type::Bool, "DrawFrontFacingVolumetricLight", forceSet, false);
     // The attribute's own colour, white and animatable on a light.
-    Color = ZevInitClassProperty(*this, Type::Color, "Color", forceSet, ZevDouble3(1.0, 1.0, 1.0), kAnimatable);
-    Intensity = ZevInitClassProperty(*this, Type::Number, "Intensity", forceSet, 100.0, kAnimatable);
-    InnerAngle = ZevInitClassProperty(*this, Type::Number, "InnerAngle", forceSet, 0.0, kAnimatable);
-    OuterAngle = ZevInitClassProperty(*this, Type::Number, "OuterAngle", forceSet, 45.0, kAnimatable);
-    Fog = ZevInitClassProperty(*this, Type::Number, "Fog", forceSet, 50.0, kAnimatable);
+    Color = ZevInitClassProperty(*this, Type::Color, "Color", forceSet, ZevDouble3(1.0, 1.0, 1.0), ZevPropertyFlags::kAnimatable);
+    Intensity = ZevInitClassProperty(*this, Type::Number, "Intensity", forceSet, 100.0, ZevPropertyFlags::kAnimatable);
+    InnerAngle = ZevInitClassProperty(*this, Type::Number, "InnerAngle", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
+    OuterAngle = ZevInitClassProperty(*this, Type::Number, "OuterAngle", forceSet, 45.0, ZevPropertyFlags::kAnimatable);
+    Fog = ZevInitClassProperty(*this, Type::Number, "Fog", forceSet, 50.0, ZevPropertyFlags::kAnimatable);
     DecayType = ZevInitClassProperty(*this, Type::Enum, "DecayType", forceSet, 0);
     ZevAddEnumValues(DecayType, kDecayTypes, static_cast<int>(std::size(kDecayTypes)));
-    DecayStart = ZevInitClassProperty(*this, Type::Number, "DecayStart", forceSet, 0.0, kAnimatable);
+    DecayStart = ZevInitClassProperty(*this, Type::Number, "DecayStart", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
     FileName = ZevInitClassProperty(*this, Type::KString, "FileName", forceSet, ZevString());
     EnableNearAttenuation = ZevInitClassProperty(*this, Type::Bool, "EnableNearAttenuation", forceSet, false);
     NearAttenuationStart =
-        ZevInitClassProperty(*this, Type::Number, "NearAttenuationStart", forceSet, 0.0, kAnimatable);
-    NearAttenuationEnd = ZevInitClassProperty(*this, Type::Number, "NearAttenuationEnd", forceSet, 0.0, kAnimatable);
+        ZevInitClassProperty(*this, Type::Number, "NearAttenuationStart", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
+    NearAttenuationEnd = ZevInitClassProperty(*this, Type::Number, "NearAttenuationEnd", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
     EnableFarAttenuation = ZevInitClassProperty(*this, Type::Bool, "EnableFarAttenuation", forceSet, false);
-    FarAttenuationStart = ZevInitClassProperty(*this, Type::Number, "FarAttenuationStart", forceSet, 0.0, kAnimatable);
-    FarAttenuationEnd = ZevInitClassProperty(*this, Type::Number, "FarAttenuationEnd", forceSet, 0.0, kAnimatable);
+    FarAttenuationStart = ZevInitClassProperty(*this, Type::Number, "FarAttenuationStart", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
+    FarAttenuationEnd = ZevInitClassProperty(*this, Type::Number, "FarAttenuationEnd", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
     CastShadows = ZevInitClassProperty(*this, Type::Bool, "CastShadows", forceSet, false);
     ShadowColor =
-        ZevInitClassProperty(*this, Type::Color, "ShadowColor", forceSet, ZevDouble3(0.0, 0.0, 0.0), kAnimatable);
+        ZevInitClassProperty(*this, Type::Color, "ShadowColor", forceSet, ZevDouble3(0.0, 0.0, 0.0), ZevPropertyFlags::kAnimatable);
     AreaLightShape = ZevInitClassProperty(*this, Type::Enum, "AreaLightShape", forceSet, 0);
     ZevAddEnumValues(AreaLightShape, kAreaShapes, static_cast<int>(std::size(kAreaShapes)));
     LeftBarnDoor = BarnDoor(*this, "LeftBarnDoor", forceSet);
     RightBarnDoor = BarnDoor(*this, "RightBarnDoor", forceSet);
     TopBarnDoor = BarnDoor(*this, "TopBarnDoor", forceSet);
     BottomBarnDoor = BarnDoor(*this, "BottomBarnDoor", forceSet);
-    EnableBarnDoor = ZevInitClassProperty(*this, Type::Bool, "EnableBarnDoor", forceSet, false, kAnimatable);
+    EnableBarnDoor = ZevInitClassProperty(*this, Type::Bool, "EnableBarnDoor", forceSet, false, ZevPropertyFlags::kAnimatable);
 }
 
 ZevStringList ZevLight::GetTypeFlags() const

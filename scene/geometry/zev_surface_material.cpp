@@ -6,7 +6,6 @@
 namespace {
 
 using Type = ZevBuiltInDataType;
-constexpr uint32_t kAnimatable = ZevPropertyFlags::kAnimatable;
 
 } // namespace
 
@@ -51,17 +50,17 @@ void ZevSurfaceLambert::ConstructProperties(bool forceSet)
 {
     ZevSurfaceMaterial::ConstructProperties(forceSet);
     const ZevDouble3 zero(0.0, 0.0, 0.0);
-    Emissive = ZevInitClassProperty(*this, Type::Color, sEmissive, forceSet, sEmissiveDefault, kAnimatable);
-    EmissiveFactor = ZevInitClassProperty(*this, Type::Number, sEmissiveFactor, forceSet, 1.0, kAnimatable);
-    Ambient = ZevInitClassProperty(*this, Type::Color, sAmbient, forceSet, sAmbientDefault, kAnimatable);
-    AmbientFactor = ZevInitClassProperty(*this, Type::Number, sAmbientFactor, forceSet, 1.0, kAnimatable);
-    Diffuse = ZevInitClassProperty(*this, Type::Color, sDiffuse, forceSet, sDiffuseDefault, kAnimatable);
-    DiffuseFactor = ZevInitClassProperty(*this, Type::Number, sDiffuseFactor, forceSet, 1.0, kAnimatable);
+    Emissive = ZevInitClassProperty(*this, Type::Color, sEmissive, forceSet, sEmissiveDefault, ZevPropertyFlags::kAnimatable);
+    EmissiveFactor = ZevInitClassProperty(*this, Type::Number, sEmissiveFactor, forceSet, 1.0, ZevPropertyFlags::kAnimatable);
+    Ambient = ZevInitClassProperty(*this, Type::Color, sAmbient, forceSet, sAmbientDefault, ZevPropertyFlags::kAnimatable);
+    AmbientFactor = ZevInitClassProperty(*this, Type::Number, sAmbientFactor, forceSet, 1.0, ZevPropertyFlags::kAnimatable);
+    Diffuse = ZevInitClassProperty(*this, Type::Color, sDiffuse, forceSet, sDiffuseDefault, ZevPropertyFlags::kAnimatable);
+    DiffuseFactor = ZevInitClassProperty(*this, Type::Number, sDiffuseFactor, forceSet, 1.0, ZevPropertyFlags::kAnimatable);
     Bump = ZevInitClassProperty(*this, Type::Vector, sBump, forceSet, zero);
     NormalMap = ZevInitClassProperty(*this, Type::Vector, sNormalMap, forceSet, zero);
     BumpFactor = ZevInitClassProperty(*this, Type::Number, sBumpFactor, forceSet, 1.0);
-    TransparentColor = ZevInitClassProperty(*this, Type::Color, sTransparentColor, forceSet, zero, kAnimatable);
-    TransparencyFactor = ZevInitClassProperty(*this, Type::Number, sTransparencyFactor, forceSet, 0.0, kAnimatable);
+    TransparentColor = ZevInitClassProperty(*this, Type::Color, sTransparentColor, forceSet, zero, ZevPropertyFlags::kAnimatable);
+    TransparencyFactor = ZevInitClassProperty(*this, Type::Number, sTransparencyFactor, forceSet, 0.0, ZevPropertyFlags::kAnimatable);
     DisplacementColor = ZevInitClassProperty(*this, Type::Color, sDisplacementColor, forceSet, zero);
     DisplacementFactor = ZevInitClassProperty(*this, Type::Number, sDisplacementFactor, forceSet, 1.0);
     VectorDisplacementColor = ZevInitClassProperty(*this, Type::Color, sVectorDisplacementColor, forceSet, zero);
@@ -72,10 +71,10 @@ void ZevSurfaceLambert::ConstructProperties(bool forceSet)
 void ZevSurfacePhong::ConstructProperties(bool forceSet)
 {
     ZevSurfaceLambert::ConstructProperties(forceSet);
-    Specular = ZevInitClassProperty(*this, Type::Color, sSpecular, forceSet, sSpecularDefault, kAnimatable);
-    SpecularFactor = ZevInitClassProperty(*this, Type::Number, sSpecularFactor, forceSet, 1.0, kAnimatable);
-    Shininess = ZevInitClassProperty(*this, Type::Number, sShininess, forceSet, 20.0, kAnimatable);
-    Reflection = ZevInitClassProperty(*this, Type::Color, sReflection, forceSet, sReflectionDefault, kAnimatable);
-    ReflectionFactor = ZevInitClassProperty(*this, Type::Number, sReflectionFactor, forceSet, 1.0, kAnimatable);
+    Specular = ZevInitClassProperty(*this, Type::Color, sSpecular, forceSet, sSpecularDefault, ZevPropertyFlags::kAnimatable);
+    SpecularFactor = ZevInitClassProperty(*this, Type::Number, sSpecularFactor, forceSet, 1.0, ZevPropertyFlags::kAnimatable);
+    Shininess = ZevInitClassProperty(*this, Type::Number, sShininess, forceSet, 20.0, ZevPropertyFlags::kAnimatable);
+    Reflection = ZevInitClassProperty(*this, Type::Color, sReflection, forceSet, sReflectionDefault, ZevPropertyFlags::kAnimatable);
+    ReflectionFactor = ZevInitClassProperty(*this, Type::Number, sReflectionFactor, forceSet, 1.0, ZevPropertyFlags::kAnimatable);
     ShadingModel.Set(ZevString("Phong"));
 }

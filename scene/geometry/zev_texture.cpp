@@ -9,7 +9,6 @@
 namespace {
 
 using Type = ZevBuiltInDataType;
-constexpr uint32_t kAnimatable = ZevPropertyFlags::kAnimatable;
 
 const char* const kUseItems[] = {"Color", "Spherical Reflection Map", "Sphere Map", "Shadow Map", "Light Map",
                                  "Bump Map (NormalMap)"};
@@ -62,7 +61,7 @@ void ZevTexture::ConstructProperties(bool forceSet)
     ZevObject::ConstructProperties(forceSet);
     const ZevDouble3 zero(0.0, 0.0, 0.0);
     ConstructTextureUse(forceSet);
-    TextureAlpha = ZevInitClassProperty(*this, Type::Number, "Texture alpha", forceSet, 1.0, kAnimatable);
+    TextureAlpha = ZevInitClassProperty(*this, Type::Number, "Texture alpha", forceSet, 1.0, ZevPropertyFlags::kAnimatable);
     CurrentMappingType = ZevInitClassProperty(*this, Type::Enum, "CurrentMappingType", forceSet, 0);
     AddItems(CurrentMappingType, kMappingItems);
     WrapModeU = ZevInitClassProperty(*this, Type::Enum, "WrapModeU", forceSet, 0);
@@ -71,9 +70,9 @@ void ZevTexture::ConstructProperties(bool forceSet)
     AddItems(WrapModeV, kWrapItems);
     UVSwap = ZevInitClassProperty(*this, Type::Bool, "UVSwap", forceSet, false);
     PremultiplyAlpha = ZevInitClassProperty(*this, Type::Bool, "PremultiplyAlpha", forceSet, true);
-    Translation = ZevInitClassProperty(*this, Type::Vector, "Translation", forceSet, zero, kAnimatable);
-    Rotation = ZevInitClassProperty(*this, Type::Vector, "Rotation", forceSet, zero, kAnimatable);
-    Scaling = ZevInitClassProperty(*this, Type::Vector, "Scaling", forceSet, ZevDouble3(1.0, 1.0, 1.0), kAnimatable);
+    Translation = ZevInitClassProperty(*this, Type::Vector, "Translation", forceSet, zero, ZevPropertyFlags::kAnimatable);
+    Rotation = ZevInitClassProperty(*this, Type::Vector, "Rotation", forceSet, zero, ZevPropertyFlags::kAnimatable);
+    Scaling = ZevInitClassProperty(*this, Type::Vector, "Scaling", forceSet, ZevDouble3(1.0, 1.0, 1.0), ZevPropertyFlags::kAnimatable);
     RotationPivot = ZevInitClassProperty(*this, Type::Vector, "TextureRotationPivot", forceSet, zero);
     ScalingPivot = ZevInitClassProperty(*this, Type::Vector, "TextureScalingPivot", forceSet, zero);
     CurrentTextureBlendMode = ZevInitClassProperty(*this, Type::Enum, "CurrentTextureBlendMode", forceSet, 1);

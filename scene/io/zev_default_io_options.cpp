@@ -78,19 +78,16 @@ constexpr Row Limited(const char* parent, const char* name, const char* label, d
 
 // Flags set after a row's builder, never cleared.
 constexpr uint32_t kRootGroupFlag = 0x80000;
-constexpr uint32_t kNotSavableFlag = 0x40;
 constexpr uint32_t kUiStateFlag = 0x40000;
 constexpr uint32_t kUiPresentationFlag = 0x100000;
-constexpr uint32_t kHiddenFlag = 0x400000;
 constexpr uint32_t kBoolGroupFlag = 0x20000;
 constexpr uint32_t kAutomaticFlag = 0x200000;
-constexpr uint32_t kDisabledFlag = 0x8000;
 
 // clang-format off
 constexpr Row kImportRows[] = {
     {nullptr, "Import", Kind::RootGroup, "KString", "Import", None(), Y, Y, Y, kRootGroupFlag},
 
-    Group("Import", "FirstTimeRunNotice", "Welcome!", Y, Y, Y, kNotSavableFlag | kUiStateFlag),
+    Group("Import", "FirstTimeRunNotice", "Welcome!", Y, Y, Y, kZevIOFlagNotSavable | kUiStateFlag),
     Group("Import", "PlugInGrp", "Plugin Information", N, Y, Y),
     Group("Import", "PresetsGrp", "Presets", Y, Y, Y, kUiPresentationFlag),
     Group("Import", "StatisticsGrp", "Statistics", Y, Y, Y, kUiStateFlag),
@@ -142,7 +139,7 @@ constexpr Row kImportRows[] = {
     Option("Import|AdvOptGrp|UnitsGrp", "DynamicScaleConversion", "Bool", "Automatic", Bool(true), Y, Y, Y,
            kAutomaticFlag),
     Option("Import|AdvOptGrp|UnitsGrp", "UnitsSelector", "Enum", "File units converted to", Int(0), Y, Y, Y,
-           kDisabledFlag, kUnitNames),
+           kZevIOFlagDisabled, kUnitNames),
     Option("Import|AdvOptGrp|UnitsGrp", "MasterScale", "Number", "Additional Scale Factor", Double(1.0), N, N, Y),
     Option("Import|AdvOptGrp|UnitsGrp", "UnitsScale", "Number", "Units Conversion Factor", Double(1.0), N, N, Y),
 
@@ -183,10 +180,10 @@ constexpr Row kImportRows[] = {
 constexpr Row kExportRows[] = {
     {nullptr, "Export", Kind::RootGroup, "KString", "Export", None(), Y, Y, Y, kRootGroupFlag},
 
-    Group("Export", "FirstTimeRunNotice", "Welcome!", Y, Y, Y, kNotSavableFlag | kUiStateFlag),
+    Group("Export", "FirstTimeRunNotice", "Welcome!", Y, Y, Y, kZevIOFlagNotSavable | kUiStateFlag),
     Group("Export", "PlugInGrp", "Plugin Information", N, Y, Y),
     Group("Export", "PresetsGrp", "Presets", Y, Y, Y, kUiPresentationFlag),
-    Group("Export", "StatisticsGrp", "Statistics", Y, Y, Y, kUiStateFlag | kHiddenFlag),
+    Group("Export", "StatisticsGrp", "Statistics", Y, Y, Y, kUiStateFlag | kZevIOFlagHidden),
     Group("Export", "IncludeGrp", "Include", Y, Y, Y, kUiStateFlag),
     Group("Export", "AdvOptGrp", "Advanced Options", Y, Y, Y),
     Group("Export", "ZEVExtentionsSDK", "ZEV Extensions SDK", N, Y, Y),
@@ -232,7 +229,7 @@ constexpr Row kExportRows[] = {
     Option("Export|AdvOptGrp|UnitsGrp", "DynamicScaleConversion", "Bool", "Automatic", Bool(true), Y, Y, Y,
            kAutomaticFlag),
     Option("Export|AdvOptGrp|UnitsGrp", "UnitsSelector", "Enum", "Scene units converted to", Int(0), Y, Y, Y,
-           kDisabledFlag),
+           kZevIOFlagDisabled),
     Option("Export|AdvOptGrp|UnitsGrp", "UnitsScale", "Number", "Unit Scale Factor", Double(1.0), N, N, Y),
     Option("Export|AdvOptGrp|UnitsGrp", "MasterScale", "Number", "Additional Scale Factor", Double(1.0), N, N, Y),
 

@@ -8,18 +8,15 @@
 namespace {
 
 constexpr uint32_t kGroupFlag = 0x10000;
-constexpr uint32_t kHiddenFlag = 0x400000;
-constexpr uint32_t kNotSavableFlag = 0x40;
-constexpr uint32_t kDisabledFlag = 0x8000;
 
 constexpr char kRootName[] = "IOSRoot";
 constexpr size_t kRootPrefixLength = sizeof(kRootName); // "IOSRoot|"
 
 void ApplyUiFlags(ZevProperty& property, bool visible, bool savable, bool enabled)
 {
-    property.ModifyFlag(kHiddenFlag, !visible);
-    property.ModifyFlag(kNotSavableFlag, !savable);
-    property.ModifyFlag(kDisabledFlag, !enabled);
+    property.ModifyFlag(kZevIOFlagHidden, !visible);
+    property.ModifyFlag(kZevIOFlagNotSavable, !savable);
+    property.ModifyFlag(kZevIOFlagDisabled, !enabled);
 }
 
 } // namespace
@@ -53,7 +50,7 @@ void ZevIOSettings::ConstructProperties(bool forceSet)
 {
     ZevObject::ConstructProperties(forceSet);
     GetRootProperty().ModifyFlag(kGroupFlag, true);
-    GetRootProperty().ModifyFlag(kHiddenFlag, true);
+    GetRootProperty().ModifyFlag(kZevIOFlagHidden, true);
     ZevAddCommonIOSettings(*this, true);
     ZevAddCommonIOSettings(*this, false);
 }

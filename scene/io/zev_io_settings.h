@@ -8,6 +8,13 @@
 #include "scene/core/zev_object.h"
 #include "scene/core/zev_string_list.h"
 
+#include <cstdint>
+
+// Property flags the option builders set.
+inline constexpr uint32_t kZevIOFlagNotSavable = 0x40;
+inline constexpr uint32_t kZevIOFlagDisabled = 0x8000;
+inline constexpr uint32_t kZevIOFlagHidden = 0x400000;
+
 // UI record attached to every option the builders create: one label per UI
 // language, slot 0 the English one.
 struct ZevIOOptionInfo {

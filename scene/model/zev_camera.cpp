@@ -2,6 +2,7 @@
 // film back, lens and clip planes consistent.
 
 #include "scene/model/zev_camera.h"
+#include "scene/core/zev_angle_units.h"
 
 #include "scene/core/zev_property_flags.h"
 #include "scene/geometry/zev_texture.h"
@@ -13,7 +14,6 @@
 namespace {
 
 using Type = ZevBuiltInDataType;
-constexpr uint32_t kAnimatable = ZevPropertyFlags::kAnimatable;
 
 const char* const kAspectModes[] = {"Window Size", "Fixed Ratio", "Fixed Resolution", "Fixed Width", "Fixed Height"};
 const char* const kFilmFormats[] = {"Aperture Format",     "16mm Theatrical",    "Super 16mm",
@@ -57,8 +57,6 @@ const FilmFormat kFilmFormatSizes[] = {
     {1.485, 0.991, 1.0}, {2.08, 1.48, 1.0},   {2.772, 2.072, 1.0},
 };
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr double kMillimetresPerInch = 25.4;
 constexpr double kSmallestFilmSize = 0.0001;
 
@@ -79,28 +77,28 @@ double ClampToLimits(const ZevProperty& property, double value)
 void ZevCamera::ConstructProperties(bool forceSet)
 {
     ZevNodeAttribute::ConstructProperties(forceSet);
-    Position = ZevInitClassProperty(*this, Type::Vector, "Position", forceSet, ZevDouble3(0, 0, 0), kAnimatable);
-    UpVector = ZevInitClassProperty(*this, Type::Vector, "UpVector", forceSet, ZevDouble3(0, 1, 0), kAnimatable);
+    Position = ZevInitClassProperty(*this, Type::Vector, "Position", forceSet, ZevDouble3(0, 0, 0), ZevPropertyFlags::kAnimatable);
+    UpVector = ZevInitClassProperty(*this, Type::Vector, "UpVector", forceSet, ZevDouble3(0, 1, 0), ZevPropertyFlags::kAnimatable);
     InterestPosition =
-        ZevInitClassProperty(*this, Type::Vector, "InterestPosition", forceSet, ZevDouble3(0, 0, 0), kAnimatable);
-    Roll = ZevInitClassProperty(*this, Type::Roll, "Roll", forceSet, 0.0, kAnimatable);
-    OpticalCenterX = ZevInitClassProperty(*this, Type::OpticalCenterX, "OpticalCenterX", forceSet, 0.0, kAnimatable);
-    OpticalCenterY = ZevInitClassProperty(*this, Type::OpticalCenterY, "OpticalCenterY", forceSet, 0.0, kAnimatable);
+        ZevInitClassProperty(*this, Type::Vector, "InterestPosition", forceSet, ZevDouble3(0, 0, 0), ZevPropertyFlags::kAnimatable);
+    Roll = ZevInitClassProperty(*this, Type::Roll, "Roll", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
+    OpticalCenterX = ZevInitClassProperty(*this, Type::OpticalCenterX, "OpticalCenterX", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
+    OpticalCenterY = ZevInitClassProperty(*this, Type::OpticalCenterY, "OpticalCenterY", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
     BackgroundColor = ZevInitClassProperty(*this, Type::Color, "BackgroundColor", forceSet,
-                                           ZevDouble3(0.63, 0.63, 0.63), kAnimatable);
-    TurnTable = ZevInitClassProperty(*this, Type::Number, "TurnTable", forceSet, 0.0, kAnimatable);
+                                           ZevDouble3(0.63, 0.63, 0.63), ZevPropertyFlags::kAnimatable);
+    TurnTable = ZevInitClassProperty(*this, Type::Number, "TurnTable", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
     DisplayTurnTableIcon = ZevInitClassProperty(*this, Type::Bool, "DisplayTurnTableIcon", forceSet, false);
     UseMotionBlur = ZevInitClassProperty(*this, Type::Bool, "UseMotionBlur", forceSet, false);
     UseRealTimeMotionBlur = ZevInitClassProperty(*this, Type::Bool, "UseRealTimeMotionBlur", forceSet, true);
     MotionBlurIntensity =
-        ZevInitClassProperty(*this, Type::Number, "Motion Blur Intensity", forceSet, 1.0, kAnimatable);
+        ZevInitClassProperty(*this, Type::Number, "Motion Blur Intensity", forceSet, 1.0, ZevPropertyFlags::kAnimatable);
     AspectRatioMode = ZevInitClassProperty(*this, Type::Enum, "AspectRatioMode", forceSet, 0);
     ZevAddEnumValues(AspectRatioMode, kAspectModes, static_cast<int>(std::size(kAspectModes)));
     AspectWidth = ZevInitClassProperty(*this, Type::Number, "AspectWidth", forceSet, 320.0);
     AspectHeight = ZevInitClassProperty(*this, Type::Number, "AspectHeight", forceSet, 200.0);
     PixelAspectRatio = ZevInitClassProperty(*this, Type::Number, "PixelAspectRatio", forceSet, 1.0);
-    FilmOffsetX = ZevInitClassProperty(*this, Type::Number, "FilmOffsetX", forceSet, 0.0, kAnimatable);
-    FilmOffsetY = ZevInitClassProperty(*this, Type::Number, "FilmOffsetY", forceSet, 0.0, kAnimatable);
+    FilmOffsetX = ZevInitClassProperty(*this, Type::Number, "FilmOffsetX", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
+    FilmOffsetY = ZevInitClassProperty(*this, Type::Number, "FilmOffsetY", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
     FilmWidth = ZevInitClassProperty(*this, Type::Number, "FilmWidth", forceSet, 0.816);
     FilmHeight = ZevInitClassProperty(*this, Type::Number, "FilmHeight", forceSet, 0.612);
     FilmAspectRatio =
@@ -108,23 +106,23 @@ void ZevCamera::ConstructProperties(bool forceSet)
     FilmSqueezeRatio = ZevInitClassProperty(*this, Type::Number, "FilmSqueezeRatio", forceSet, 1.0);
     FilmFormatIndex = ZevInitClassProperty(*this, Type::Enum, "FilmFormatIndex", forceSet, 0);
     ZevAddEnumValues(FilmFormatIndex, kFilmFormats, static_cast<int>(std::size(kFilmFormats)));
-    PreScale = ZevInitClassProperty(*this, Type::Number, "PreScale", forceSet, 1.0, kAnimatable);
-    FilmTranslateX = ZevInitClassProperty(*this, Type::Number, "FilmTranslateX", forceSet, 0.0, kAnimatable);
-    FilmTranslateY = ZevInitClassProperty(*this, Type::Number, "FilmTranslateY", forceSet, 0.0, kAnimatable);
-    FilmRollPivotX = ZevInitClassProperty(*this, Type::Number, "FilmRollPivotX", forceSet, 0.0, kAnimatable);
-    FilmRollPivotY = ZevInitClassProperty(*this, Type::Number, "FilmRollPivotY", forceSet, 0.0, kAnimatable);
-    FilmRollValue = ZevInitClassProperty(*this, Type::Number, "FilmRollValue", forceSet, 0.0, kAnimatable);
+    PreScale = ZevInitClassProperty(*this, Type::Number, "PreScale", forceSet, 1.0, ZevPropertyFlags::kAnimatable);
+    FilmTranslateX = ZevInitClassProperty(*this, Type::Number, "FilmTranslateX", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
+    FilmTranslateY = ZevInitClassProperty(*this, Type::Number, "FilmTranslateY", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
+    FilmRollPivotX = ZevInitClassProperty(*this, Type::Number, "FilmRollPivotX", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
+    FilmRollPivotY = ZevInitClassProperty(*this, Type::Number, "FilmRollPivotY", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
+    FilmRollValue = ZevInitClassProperty(*this, Type::Number, "FilmRollValue", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
     FilmRollOrder = ZevInitClassProperty(*this, Type::Enum, "FilmRollOrder", forceSet, 0);
     ZevAddEnumValues(FilmRollOrder, kFilmRollOrders, static_cast<int>(std::size(kFilmRollOrders)));
     ApertureMode = ZevInitClassProperty(*this, Type::Enum, "ApertureMode", forceSet, 2);
     ZevAddEnumValues(ApertureMode, kApertureModes, static_cast<int>(std::size(kApertureModes)));
     GateFit = ZevInitClassProperty(*this, Type::Enum, "GateFit", forceSet, 0);
     ZevAddEnumValues(GateFit, kGateFits, static_cast<int>(std::size(kGateFits)));
-    FieldOfView = ZevInitClassProperty(*this, Type::FieldOfView, "FieldOfView", forceSet, 40.0, kAnimatable);
-    FieldOfViewX = ZevInitClassProperty(*this, Type::FieldOfViewX, "FieldOfViewX", forceSet, 1.0, kAnimatable);
-    FieldOfViewY = ZevInitClassProperty(*this, Type::FieldOfViewY, "FieldOfViewY", forceSet, 1.0, kAnimatable);
+    FieldOfView = ZevInitClassProperty(*this, Type::FieldOfView, "FieldOfView", forceSet, 40.0, ZevPropertyFlags::kAnimatable);
+    FieldOfViewX = ZevInitClassProperty(*this, Type::FieldOfViewX, "FieldOfViewX", forceSet, 1.0, ZevPropertyFlags::kAnimatable);
+    FieldOfViewY = ZevInitClassProperty(*this, Type::FieldOfViewY, "FieldOfViewY", forceSet, 1.0, ZevPropertyFlags::kAnimatable);
     FocalLength =
-        ZevInitClassProperty(*this, Type::Number, "FocalLength", forceSet, ComputeFocalLength(40.0), kAnimatable);
+        ZevInitClassProperty(*this, Type::Number, "FocalLength", forceSet, ComputeFocalLength(40.0), ZevPropertyFlags::kAnimatable);
     CameraFormat = ZevInitClassProperty(*this, Type::Enum, "CameraFormat", forceSet, 0);
     ZevAddEnumValues(CameraFormat, kCameraFormats, static_cast<int>(std::size(kCameraFormats)));
     UseFrameColor = ZevInitClassProperty(*this, Type::Bool, "UseFrameColor", forceSet, false);
@@ -144,12 +142,12 @@ void ZevCamera::ConstructProperties(bool forceSet)
     ViewFrustumNearFarPlane = ZevInitClassProperty(*this, Type::Bool, "ViewFrustumNearFarPlane", forceSet, false);
     ViewFrustumBackPlaneMode = ZevInitClassProperty(*this, Type::Enum, "ViewFrustumBackPlaneMode", forceSet, 2);
     ZevAddEnumValues(ViewFrustumBackPlaneMode, kPlaneModes, static_cast<int>(std::size(kPlaneModes)));
-    BackPlaneDistance = ZevInitClassProperty(*this, Type::Number, "BackPlaneDistance", forceSet, 4000.0, kAnimatable);
+    BackPlaneDistance = ZevInitClassProperty(*this, Type::Number, "BackPlaneDistance", forceSet, 4000.0, ZevPropertyFlags::kAnimatable);
     BackPlaneDistanceMode = ZevInitClassProperty(*this, Type::Enum, "BackPlaneDistanceMode", forceSet, 1);
     ZevAddEnumValues(BackPlaneDistanceMode, kDistanceModes, static_cast<int>(std::size(kDistanceModes)));
     ViewFrustumFrontPlaneMode = ZevInitClassProperty(*this, Type::Enum, "ViewFrustumFrontPlaneMode", forceSet, 2);
     ZevAddEnumValues(ViewFrustumFrontPlaneMode, kPlaneModes, static_cast<int>(std::size(kPlaneModes)));
-    FrontPlaneDistance = ZevInitClassProperty(*this, Type::Number, "FrontPlaneDistance", forceSet, 10.0, kAnimatable);
+    FrontPlaneDistance = ZevInitClassProperty(*this, Type::Number, "FrontPlaneDistance", forceSet, 10.0, ZevPropertyFlags::kAnimatable);
     FrontPlaneDistanceMode = ZevInitClassProperty(*this, Type::Enum, "FrontPlaneDistanceMode", forceSet, 1);
     ZevAddEnumValues(FrontPlaneDistanceMode, kDistanceModes, static_cast<int>(std::size(kDistanceModes)));
     LockMode = ZevInitClassProperty(*this, Type::Bool, "LockMode", forceSet, false);
@@ -160,11 +158,11 @@ void ZevCamera::ConstructProperties(bool forceSet)
     BackPlateKeepRatio = ZevInitClassProperty(*this, Type::Bool, "BackPlateKeepRatio", forceSet, true);
     BackgroundAlphaTreshold = ZevInitClassProperty(*this, Type::Number, "BackgroundAlphaTreshold", forceSet, 0.5);
     ShowBackplate = ZevInitClassProperty(*this, Type::Bool, "ShowBackplate", forceSet, true);
-    BackPlaneOffsetX = ZevInitClassProperty(*this, Type::Number, "BackPlaneOffsetX", forceSet, 0.0, kAnimatable);
-    BackPlaneOffsetY = ZevInitClassProperty(*this, Type::Number, "BackPlaneOffsetY", forceSet, 0.0, kAnimatable);
-    BackPlaneRotation = ZevInitClassProperty(*this, Type::Number, "BackPlaneRotation", forceSet, 0.0, kAnimatable);
-    BackPlaneScaleX = ZevInitClassProperty(*this, Type::Number, "BackPlaneScaleX", forceSet, 1.0, kAnimatable);
-    BackPlaneScaleY = ZevInitClassProperty(*this, Type::Number, "BackPlaneScaleY", forceSet, 1.0, kAnimatable);
+    BackPlaneOffsetX = ZevInitClassProperty(*this, Type::Number, "BackPlaneOffsetX", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
+    BackPlaneOffsetY = ZevInitClassProperty(*this, Type::Number, "BackPlaneOffsetY", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
+    BackPlaneRotation = ZevInitClassProperty(*this, Type::Number, "BackPlaneRotation", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
+    BackPlaneScaleX = ZevInitClassProperty(*this, Type::Number, "BackPlaneScaleX", forceSet, 1.0, ZevPropertyFlags::kAnimatable);
+    BackPlaneScaleY = ZevInitClassProperty(*this, Type::Number, "BackPlaneScaleY", forceSet, 1.0, ZevPropertyFlags::kAnimatable);
     BackgroundTexture = ZevInitClassReferenceProperty(*this, "Background Texture", forceSet);
     FrontPlateFitImage = ZevInitClassProperty(*this, Type::Bool, "FrontPlateFitImage", forceSet, true);
     FrontPlateCrop = ZevInitClassProperty(*this, Type::Bool, "FrontPlateCrop", forceSet, false);
@@ -172,11 +170,11 @@ void ZevCamera::ConstructProperties(bool forceSet)
     FrontPlateKeepRatio = ZevInitClassProperty(*this, Type::Bool, "FrontPlateKeepRatio", forceSet, true);
     ForegroundOpacity = ZevInitClassProperty(*this, Type::Number, "Foreground Opacity", forceSet, 1.0);
     ShowFrontplate = ZevInitClassProperty(*this, Type::Bool, "ShowFrontplate", forceSet, true);
-    FrontPlaneOffsetX = ZevInitClassProperty(*this, Type::Number, "FrontPlaneOffsetX", forceSet, 0.0, kAnimatable);
-    FrontPlaneOffsetY = ZevInitClassProperty(*this, Type::Number, "FrontPlaneOffsetY", forceSet, 0.0, kAnimatable);
-    FrontPlaneRotation = ZevInitClassProperty(*this, Type::Number, "FrontPlaneRotation", forceSet, 0.0, kAnimatable);
-    FrontPlaneScaleX = ZevInitClassProperty(*this, Type::Number, "FrontPlaneScaleX", forceSet, 1.0, kAnimatable);
-    FrontPlaneScaleY = ZevInitClassProperty(*this, Type::Number, "FrontPlaneScaleY", forceSet, 1.0, kAnimatable);
+    FrontPlaneOffsetX = ZevInitClassProperty(*this, Type::Number, "FrontPlaneOffsetX", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
+    FrontPlaneOffsetY = ZevInitClassProperty(*this, Type::Number, "FrontPlaneOffsetY", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
+    FrontPlaneRotation = ZevInitClassProperty(*this, Type::Number, "FrontPlaneRotation", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
+    FrontPlaneScaleX = ZevInitClassProperty(*this, Type::Number, "FrontPlaneScaleX", forceSet, 1.0, ZevPropertyFlags::kAnimatable);
+    FrontPlaneScaleY = ZevInitClassProperty(*this, Type::Number, "FrontPlaneScaleY", forceSet, 1.0, ZevPropertyFlags::kAnimatable);
     ForegroundTexture = ZevInitClassReferenceProperty(*this, "Foreground Texture", forceSet);
     DisplaySafeArea = ZevInitClassProperty(*this, Type::Bool, "DisplaySafeArea", forceSet, false);
     DisplaySafeAreaOnRender = ZevInitClassProperty(*this, Type::Bool, "DisplaySafeAreaOnRender", forceSet, false);
@@ -184,9 +182,9 @@ void ZevCamera::ConstructProperties(bool forceSet)
     ZevAddEnumValues(SafeAreaDisplayStyle, kSafeAreaStyles, static_cast<int>(std::size(kSafeAreaStyles)));
     SafeAreaAspectRatio = ZevInitClassProperty(*this, Type::Number, "SafeAreaAspectRatio", forceSet, 1.33333333333333);
     Use2DMagnifierZoom = ZevInitClassProperty(*this, Type::Bool, "Use2DMagnifierZoom", forceSet, false);
-    Magnifier2DZoom = ZevInitClassProperty(*this, Type::Number, "2D Magnifier Zoom", forceSet, 100.0, kAnimatable);
-    Magnifier2DX = ZevInitClassProperty(*this, Type::Number, "2D Magnifier X", forceSet, 50.0, kAnimatable);
-    Magnifier2DY = ZevInitClassProperty(*this, Type::Number, "2D Magnifier Y", forceSet, 50.0, kAnimatable);
+    Magnifier2DZoom = ZevInitClassProperty(*this, Type::Number, "2D Magnifier Zoom", forceSet, 100.0, ZevPropertyFlags::kAnimatable);
+    Magnifier2DX = ZevInitClassProperty(*this, Type::Number, "2D Magnifier X", forceSet, 50.0, ZevPropertyFlags::kAnimatable);
+    Magnifier2DY = ZevInitClassProperty(*this, Type::Number, "2D Magnifier Y", forceSet, 50.0, ZevPropertyFlags::kAnimatable);
     ProjectionType = ZevInitClassProperty(*this, Type::Enum, "CameraProjectionType", forceSet, 0);
     ZevAddEnumValues(ProjectionType, kProjectionTypes, static_cast<int>(std::size(kProjectionTypes)));
     OrthoZoom = ZevInitClassProperty(*this, Type::Number, "OrthoZoom", forceSet, 1.0);
@@ -364,14 +362,14 @@ double ZevCamera::ComputeFieldOfView(double focalLength) const
 {
     if (focalLength == 0.0)
         return 0.0;
-    return std::atan(ApertureMillimetres(*this) / focalLength * 0.5) * 2.0 * kDegreesPerRadian;
+    return std::atan(ApertureMillimetres(*this) / focalLength * 0.5) * 2.0 * kZevDegreesPerRadian;
 }
 
 double ZevCamera::ComputeFocalLength(double angle) const
 {
     if (angle == 0.0)
         return 0.0;
-    return ApertureMillimetres(*this) / std::tan(angle * kRadiansPerDegree * 0.5) * 0.5;
+    return ApertureMillimetres(*this) / std::tan(angle * kZevRadiansPerDegree * 0.5) * 0.5;
 }
 
 // ---- clip planes

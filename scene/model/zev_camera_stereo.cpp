@@ -1,4 +1,5 @@
 #include "scene/model/zev_camera_stereo.h"
+#include "scene/core/zev_angle_units.h"
 
 #include "scene/core/zev_property_flags.h"
 #include "scene/model/zev_class_property.h"
@@ -9,8 +10,6 @@
 namespace {
 
 using Type = ZevBuiltInDataType;
-constexpr uint32_t kAnimatable = ZevPropertyFlags::kAnimatable;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 
 const char* const kStereoModes[] = {"None", "Converged", "Off-axis", "Parallel"};
 
@@ -35,11 +34,11 @@ void ZevCameraStereo::ConstructProperties(bool forceSet)
     Stereo = ZevInitClassProperty(*this, Type::Enum, "Stereo", forceSet, 0);
     ZevAddEnumValues(Stereo, kStereoModes, 4);
     InteraxialSeparation =
-        ZevInitClassProperty(*this, Type::Number, "InteraxialSeparation", forceSet, 0.0, kAnimatable);
-    ZeroParallax = ZevInitClassProperty(*this, Type::Number, "ZeroParallax", forceSet, 0.0, kAnimatable);
-    ToeInAdjust = ZevInitClassProperty(*this, Type::Number, "ToeInAdjust", forceSet, 0.0, kAnimatable);
-    FilmOffsetRightCam = ZevInitClassProperty(*this, Type::Number, "FilmOffsetRightCam", forceSet, 0.0, kAnimatable);
-    FilmOffsetLeftCam = ZevInitClassProperty(*this, Type::Number, "FilmOffsetLeftCam", forceSet, 0.0, kAnimatable);
+        ZevInitClassProperty(*this, Type::Number, "InteraxialSeparation", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
+    ZeroParallax = ZevInitClassProperty(*this, Type::Number, "ZeroParallax", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
+    ToeInAdjust = ZevInitClassProperty(*this, Type::Number, "ToeInAdjust", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
+    FilmOffsetRightCam = ZevInitClassProperty(*this, Type::Number, "FilmOffsetRightCam", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
+    FilmOffsetLeftCam = ZevInitClassProperty(*this, Type::Number, "FilmOffsetLeftCam", forceSet, 0.0, ZevPropertyFlags::kAnimatable);
     RightCamera = ZevInitClassReferenceProperty(*this, "RightCamera", forceSet);
     LeftCamera = ZevInitClassReferenceProperty(*this, "LeftCamera", forceSet);
     PrecompFileName = ZevInitClassProperty(*this, Type::KString, "PrecompFileName", forceSet, ZevString(""));
@@ -78,7 +77,7 @@ ZevAffineMatrix ZevCameraStereo::EyeLocalMatrix(double side) const
         r[1] = ToeInAdjust.Get() * side;
     if (mode == eConverged) {
         const double parallax = ZeroParallax.Get();
-        const double convergence = parallax != 0.0 ? std::atan(separation / (parallax * 2.0)) * kDegreesPerRadian : 0.0;
+        const double convergence = parallax != 0.0 ? std::atan(separation / (parallax * 2.0)) * kZevDegreesPerRadian : 0.0;
         r[1] = (ToeInAdjust.Get() + convergence) * side;
     }
     return ZevAffineMatrix(t, r, s);

@@ -10,8 +10,6 @@
 
 namespace {
 
-const int kTagBase = 1000;
-
 const char* const kEffectorNames[ZevControlSet::kEffectorCount] = {
     "HipsEffector", "LeftAnkleEffector", "RightAnkleEffector", "LeftWristEffector", "RightWristEffector",
     "LeftKneeEffector", "RightKneeEffector", "LeftElbowEffector", "RightElbowEffector", "ChestOriginEffector",
@@ -194,7 +192,7 @@ void ZevControlSet::FromPlug(ZevControlSetPlug* plug)
     mUseAxis = plug->UseAxis.Get();
     for (int i = 0; i < plug->mFKArray.GetCount(); ++i) {
         const ZevProperty& property = plug->mFKArray[i];
-        const int index = property.GetUserTag() - kTagBase;
+        const int index = property.GetUserTag() - kZevControlSetTagBase;
         if (index < 0)
             continue;
         ZevControlSetLink link;
@@ -203,7 +201,7 @@ void ZevControlSet::FromPlug(ZevControlSetPlug* plug)
     }
     for (int i = 0; i < plug->mEffectorArray.GetCount(); ++i) {
         const ZevProperty& property = plug->mEffectorArray[i];
-        const int index = property.GetUserTag() - kTagBase;
+        const int index = property.GetUserTag() - kZevControlSetTagBase;
         if (index < 0)
             continue;
         const int count = property.GetSrcObjectCount();
@@ -230,14 +228,14 @@ void ZevControlSet::ToPlug(ZevControlSetPlug* plug) const
     for (int i = 0; i < plug->mFKArray.GetCount(); ++i) {
         ZevProperty& property = plug->mFKArray[i];
         property.DisconnectAllSrcObject();
-        const int index = property.GetUserTag() - kTagBase;
+        const int index = property.GetUserTag() - kZevControlSetTagBase;
         if (ValidLink(index) && mLinks[index].node)
             property.ConnectSrcObject(mLinks[index].node);
     }
     for (int i = 0; i < plug->mEffectorArray.GetCount(); ++i) {
         ZevProperty& property = plug->mEffectorArray[i];
         property.DisconnectAllSrcObject();
-        const int index = property.GetUserTag() - kTagBase;
+        const int index = property.GetUserTag() - kZevControlSetTagBase;
         if (!ValidEffector(index))
             continue;
         if (mEffectors[index].node)

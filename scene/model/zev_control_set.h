@@ -27,6 +27,9 @@ struct ZevEffector {
     bool candidateRActive = false;
 };
 
+// Plug properties carry their link or effector index above this user tag.
+inline constexpr int kZevControlSetTagBase = 1000;
+
 class ZevControlSet {
 public:
     static constexpr int kLinkCount = 241;

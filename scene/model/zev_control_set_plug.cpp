@@ -10,7 +10,6 @@
 namespace {
 
 const char* const kTypeNames[] = {"Node", "FK IK", "IK Only"};
-const int kTagBase = 1000;
 
 // Ids the solver places itself: hips translation, props, game-mode
 // parents and the hand floor contacts.
@@ -49,13 +48,13 @@ void ZevControlSetPlug::Construct(const ZevObject* cloneSource)
         if (!HasFkProperty(id) || !ZevCharacter::GetCharacterGroupNameByNodeId(id, &name))
             continue;
         ZevProperty property = ZevProperty::Create(GetRootProperty(), objectType, name, "", true);
-        property.SetUserTag(id + kTagBase);
+        property.SetUserTag(id + kZevControlSetTagBase);
         mFKArray.Add(property);
     }
     for (int index = 0; index < ZevControlSet::kEffectorCount; ++index) {
         ZevProperty property =
             ZevProperty::Create(GetRootProperty(), objectType, ZevControlSet::GetEffectorNodeName(index), "", true);
-        property.SetUserTag(index + kTagBase);
+        property.SetUserTag(index + kZevControlSetTagBase);
         mEffectorArray.Add(property);
     }
 }

@@ -16,7 +16,6 @@
 namespace {
 
 using Type = ZevBuiltInDataType;
-constexpr uint32_t kAnimatable = ZevPropertyFlags::kAnimatable;
 const ZevDouble3 kGrey(0.8, 0.8, 0.8);
 
 const char* const kAccessModes[] = {"Disk", "Memory", "DiskAsync"};
@@ -118,7 +117,7 @@ void ZevAudio::CreateAnimFX()
     AnimFX = ZevProperty::Create(this, ZevGetBuiltInDataType(Type::Compound), "AnimFX", "", true);
     ZevProperty volume = ZevProperty::Create(AnimFX, ZevGetBuiltInDataType(Type::Number), "Volume", "", true);
     if (volume.IsValid()) {
-        volume.ModifyFlag(kAnimatable, true);
+        volume.ModifyFlag(ZevPropertyFlags::kAnimatable, true);
         volume.Set(0.0);
     }
 }
@@ -231,7 +230,7 @@ void ZevAudioLayer::ConstructProperties(bool force)
     Mute = ZevInitClassProperty(*this, Type::Bool, "Mute", force, false);
     Solo = ZevInitClassProperty(*this, Type::Bool, "Solo", force, false);
     Lock = ZevInitClassProperty(*this, Type::Bool, "Lock", force, false);
-    Volume = ZevInitClassProperty(*this, Type::Number, "Volume", force, 0.0, kAnimatable);
+    Volume = ZevInitClassProperty(*this, Type::Number, "Volume", force, 0.0, ZevPropertyFlags::kAnimatable);
     Color = ZevInitClassProperty(*this, Type::Color, "Color", force, kGrey);
 }
 

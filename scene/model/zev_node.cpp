@@ -17,7 +17,6 @@
 namespace {
 
 using Type = ZevBuiltInDataType;
-constexpr uint32_t kAnimatable = ZevPropertyFlags::kAnimatable;
 
 const ZevDouble3 kZero3(0.0, 0.0, 0.0);
 const ZevDouble3 kOne3(1.0, 1.0, 1.0);
@@ -143,10 +142,10 @@ void ZevNode::ConstructProperties(bool force)
     Bind(DefaultAttributeIndex, self, Type::Integer, "DefaultAttributeIndex", force, -1);
     BindBool(Freeze, self, "Freeze", force);
     BindBool(LODBox, self, "LODBox", force);
-    Bind(LclTranslation, self, Type::LclTranslation, "Lcl Translation", force, kZero3, kAnimatable);
-    Bind(LclRotation, self, Type::LclRotation, "Lcl Rotation", force, kZero3, kAnimatable);
-    Bind(LclScaling, self, Type::LclScaling, "Lcl Scaling", force, kOne3, kAnimatable);
-    Bind(Visibility, self, Type::Visibility, "Visibility", force, 1.0, kAnimatable);
+    Bind(LclTranslation, self, Type::LclTranslation, "Lcl Translation", force, kZero3, ZevPropertyFlags::kAnimatable);
+    Bind(LclRotation, self, Type::LclRotation, "Lcl Rotation", force, kZero3, ZevPropertyFlags::kAnimatable);
+    Bind(LclScaling, self, Type::LclScaling, "Lcl Scaling", force, kOne3, ZevPropertyFlags::kAnimatable);
+    Bind(Visibility, self, Type::Visibility, "Visibility", force, 1.0, ZevPropertyFlags::kAnimatable);
     Bind(VisibilityInheritance, self, Type::VisibilityInheritance, "Visibility Inheritance", force, true);
 
     ZevAddEnumValues(QuaternionInterpolate, kQuaternionModes, 5);

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "assets/manager/asset_manager.h"
+#include "core/numeric.h"
 #include "core/debug_log.h"
 #include "core/random.h"
 #include "platform/math/quaternion.h"
@@ -15,7 +16,6 @@ namespace world {
 
 namespace {
 
-constexpr float kFullTurn = 6.2831855f;
 constexpr float kGrassDepth = 0.1f;
 constexpr float kTreeSink = 0.2f;
 // The static trees' shape: a tall kind-3 tree without leaves or seeds.

@@ -33,7 +33,6 @@ constexpr float kDrownRadius = 1.0f;
 constexpr float kMateRadius = 8.0f;
 constexpr float kCrowdingSquare = 10.0f;
 constexpr float kLifespan = 200.0f;
-constexpr float kFullTurn = 6.2831855f;
 
 void CreatePlant(RegionManager& regions, Plant plant, float3 at, int32_t model) {
   const float s = PlantSystem::InitialScale(plant);

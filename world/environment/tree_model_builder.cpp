@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/numeric.h"
 #include "geometry/cylinder.h"
 #include "platform/math/quaternion.h"
 
@@ -36,8 +37,6 @@ ChildForm FormOf(int shape, int i) {
 
 float ChildTipRadius(int shape, float baseRadius) { return shape == 1 ? 0.62f * baseRadius : 0.0f; }
 float TrunkTipRadius(int shape) { return shape == 1 ? 0.031f : 0.0f; }
-
-float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 
 }  // namespace
 
