@@ -1,8 +1,7 @@
 #include "scene/processing/converter/zev_bad_polygon_walk.h"
 
-#include "scene/core/zev_object_map.h"
 #include "scene/geometry/zev_mesh.h"
-#include "scene/model/zev_node.h"
+#include "scene/processing/zev_node_walk.h"
 
 namespace {
 
@@ -33,20 +32,6 @@ int RemoveBadPolygonsInTree(ZevNode* node, ZevArray<ZevNode*>* nodes)
     if (!node)
         return 0;
     const int childCount = node->GetChildCount();
-    ZevObjectMap<bool> visited;
-    ZevArray<ZevNode*> pending;
-    pending.Add(node);
-    while (!pending.IsEmpty()) {
-        ZevNode* current = pending[pending.GetCount() - 1];
-        pending.RemoveLast();
-        if (!current || !visited.Insert(current, true).inserted)
-            continue;
-        CleanNodeMesh(current, nodes);
-        // Last to first, so children come off the stack in order.
-        for (int i = current->GetChildCount() - 1; i >= 0; --i)
-            pending.Add(current->GetChild(i));
-    }
-    pending.Clear();
-    visited.Clear();
+    ZevVisitNodesOnce(node, [nodes](ZevNode* current) { CleanNodeMesh(current, nodes); });
     return childCount;
 }
