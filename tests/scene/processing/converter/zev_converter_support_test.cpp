@@ -102,6 +102,22 @@ TEST_F(ConverterSupportTest, UserDataColumnsResizeAndCopyByValueType)
     EXPECT_EQ(destination->GetColumnArray(2)->GetCount(), 0);
 }
 
+TEST_F(ConverterSupportTest, TwoDimensionalValuesLockAsTheirType)
+{
+    ZevMesh* mesh = ZevMesh::Create(scene, "m");
+    ZevLayerElementUV* uv = mesh->CreateElementUV("map");
+    ZevLayerElementArrayTemplate<ZevVector2>& values = uv->GetDirectArray();
+    values.Add(ZevVector2(0.25, 0.5));
+    values.Add(ZevVector2(1.0, 2.0));
+    ZevVector2* locked = values.GetLocked(ZevLayerElementArray::LockReadWrite);
+    ASSERT_NE(locked, nullptr);
+    EXPECT_EQ(locked[1][1], 2.0);
+    locked[0][0] = 3.0;
+    values.Release(&locked);
+    EXPECT_EQ(locked, nullptr);
+    EXPECT_EQ(values.GetAt(0)[0], 3.0);
+}
+
 TEST(ConverterSmoothingBitTest, HardEdgesKeepABitFromSpreading)
 {
     // A strip of three polygons: 0 -edge 0- 1 -edge 1- 2.
