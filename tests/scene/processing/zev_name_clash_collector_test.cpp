@@ -2,7 +2,7 @@
 // scene, materials and textures of the walked geometry by their switches,
 // generic names, a graph that loops, and the readers' duplicate-name text.
 
-#include "tests/scene/startup/manager_test_support.h"
+#include "tests/scene/model/scene_test_world.h"
 
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element.h"
@@ -21,26 +21,13 @@ namespace {
 
 using Collector = ZevNameClashCollector;
 
-class NameClashTest : public ManagerTest {
+class NameClashTest : public SceneTest {
 protected:
-    void SetUp() override
-    {
-        ManagerTest::SetUp();
-        scene = ZevScene::Create(manager, "scene");
-    }
-
-    ZevNode* NamedChild(ZevScene* in, const char* name, ZevNode* parent = nullptr)
-    {
-        ZevNode* node = ZevNode::Create(in, name);
-        (parent ? parent : in->GetRootNode())->AddChild(node);
-        return node;
-    }
-
     // A node holding a mesh whose material element points at the node's
     // materials, with the given materials connected.
     ZevNode* NodeWithMaterials(const char* name, std::initializer_list<ZevSurfaceMaterial*> materials)
     {
-        ZevNode* node = NamedChild(scene, name);
+        ZevNode* node = SceneNode(name);
         ZevMesh* mesh = ZevMesh::Create(scene, name);
         node->SetNodeAttribute(mesh);
         ZevLayerElementMaterial* element = mesh->CreateElementMaterial();
@@ -50,18 +37,16 @@ protected:
             node->AddMaterial(material);
         return node;
     }
-
-    ZevScene* scene = nullptr;
 };
 
 } // namespace
 
 TEST_F(NameClashTest, ASecondSiblingOfTheSameNameClashes)
 {
-    ZevNode* first = NamedChild(scene, "Cube");
-    ZevNode* second = NamedChild(scene, "Cube");
-    NamedChild(scene, "Cube", second);
-    NamedChild(scene, "Sphere");
+    ZevNode* first = SceneNode("Cube");
+    ZevNode* second = SceneNode("Cube");
+    SceneNode("Cube", second);
+    SceneNode("Sphere");
 
     Collector collector;
     const ZevArray<ZevNode*>& accepted = collector.Start(scene->GetRootNode());
@@ -82,9 +67,11 @@ TEST_F(NameClashTest, ASecondSiblingOfTheSameNameClashes)
 TEST_F(NameClashTest, AReferenceSceneNameClashesAtOnce)
 {
     ZevScene* reference = ZevScene::Create(manager, "reference");
-    NamedChild(reference, "Lamp", NamedChild(reference, "Group"));
-    ZevNode* lamp = NamedChild(scene, "Lamp");
-    NamedChild(scene, "Group2");
+    ZevNode* group = ZevNode::Create(reference, "Group");
+    reference->GetRootNode()->AddChild(group);
+    group->AddChild(ZevNode::Create(reference, "Lamp"));
+    ZevNode* lamp = SceneNode("Lamp");
+    SceneNode("Group2");
 
     Collector collector(reference);
     collector.Start(scene->GetRootNode());
@@ -123,7 +110,7 @@ TEST_F(NameClashTest, MaterialsCountOnlyWithTheirSwitch)
 
 TEST_F(NameClashTest, TexturesClashWithTheirSwitchAndVideosAreOnlyRecorded)
 {
-    ZevNode* node = NamedChild(scene, "board");
+    ZevNode* node = SceneNode("board");
     ZevMesh* mesh = ZevMesh::Create(scene, "board");
     node->SetNodeAttribute(mesh);
     mesh->CreateLayer();
@@ -150,8 +137,8 @@ TEST_F(NameClashTest, TexturesClashWithTheirSwitchAndVideosAreOnlyRecorded)
 
 TEST_F(NameClashTest, AGraphThatLoopsIsWalkedOnce)
 {
-    ZevNode* top = NamedChild(scene, "top");
-    ZevNode* leaf = NamedChild(scene, "leaf", NamedChild(scene, "middle", top));
+    ZevNode* top = SceneNode("top");
+    ZevNode* leaf = SceneNode("leaf", SceneNode("middle", top));
     leaf->GetRootProperty().ConnectSrcObject(top);
     Collector collector;
     EXPECT_EQ(collector.Start(top).GetCount(), 0);

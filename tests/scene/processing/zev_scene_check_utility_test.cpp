@@ -2,7 +2,7 @@
 // against their mesh, polygon vertices, NURBS types, global settings,
 // empty animation layers and key flags, each with its message text.
 
-#include "tests/scene/startup/manager_test_support.h"
+#include "tests/scene/model/scene_test_world.h"
 
 #include "scene/animation/kfcurve_key.h"
 #include "scene/animation/zev_anim_curve.h"
@@ -27,21 +27,8 @@ namespace {
 using LE = ZevLayerElement;
 using Check = ZevSceneCheckUtility;
 
-class SceneCheckTest : public ManagerTest {
+class SceneCheckTest : public SceneTest {
 protected:
-    void SetUp() override
-    {
-        ManagerTest::SetUp();
-        scene = ZevScene::Create(manager, "scene");
-    }
-
-    ZevNode* ChildNode(const char* name, ZevNode* parent = nullptr)
-    {
-        ZevNode* node = ZevNode::Create(scene, name);
-        (parent ? parent : scene->GetRootNode())->AddChild(node);
-        return node;
-    }
-
     // A mesh with the given control-point count and one polygon per entry
     // of polygons, held by the given nodes.
     ZevMesh* CheckedMesh(const char* name, int controlPoints, const std::vector<std::vector<int>>& polygons,
@@ -63,7 +50,7 @@ protected:
     void TearDown() override
     {
         status.Clear();
-        ManagerTest::TearDown();
+        SceneTest::TearDown();
     }
 
     // Runs the check and keeps its messages; frees the detail strings.
@@ -82,7 +69,6 @@ protected:
         return valid;
     }
 
-    ZevScene* scene = nullptr;
     ZevStatus status;
     std::vector<std::string> messages;
 };
@@ -95,13 +81,13 @@ const std::vector<std::vector<int>> kCubeFaces = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0
 
 TEST_F(SceneCheckTest, CyclesAreLoopsThroughAnAncestorOnly)
 {
-    ZevNode* top = ChildNode("top");
-    ZevNode* middle = ChildNode("middle", top);
-    ZevNode* leaf = ChildNode("leaf", middle);
+    ZevNode* top = SceneNode("top");
+    ZevNode* middle = SceneNode("middle", top);
+    ZevNode* leaf = SceneNode("leaf", middle);
     EXPECT_TRUE(Run(Check::eCheckCycles));
 
     // A second parent is no cycle.
-    ChildNode("other")->GetRootProperty().ConnectSrcObject(leaf);
+    SceneNode("other")->GetRootProperty().ConnectSrcObject(leaf);
     EXPECT_TRUE(Run(Check::eCheckCycles));
     EXPECT_EQ(status.GetCode(), ZevStatus::kSuccess);
 
@@ -157,7 +143,7 @@ TEST_F(SceneCheckTest, DirectNormalsShortOfTheExpectedCount)
         {0, {}},
     };
     for (const Case& c : cases) {
-        ZevMesh* mesh = CheckedMesh("Cube", 8, kCubeFaces, {ChildNode("cubeNode")});
+        ZevMesh* mesh = CheckedMesh("Cube", 8, kCubeFaces, {SceneNode("cubeNode")});
         ZevLayerElementNormal* normals = mesh->CreateElementNormal();
         normals->SetMappingMode(LE::ByControlPoint);
         normals->SetReferenceMode(LE::Direct);
@@ -173,7 +159,7 @@ TEST_F(SceneCheckTest, DirectNormalsShortOfTheExpectedCount)
 
 TEST_F(SceneCheckTest, SharedUnnamedMeshIsLabelledByItsFirstNode)
 {
-    ZevMesh* mesh = CheckedMesh("", 3, {{0, 1, 5}}, {ChildNode("Box01"), ChildNode("Box02"), ChildNode("Box03")});
+    ZevMesh* mesh = CheckedMesh("", 3, {{0, 1, 5}}, {SceneNode("Box01"), SceneNode("Box02"), SceneNode("Box03")});
     EXPECT_FALSE(Run(Check::eCheckGeometry));
     ASSERT_EQ(messages.size(), 1u) << "one message however many bad indices";
     EXPECT_EQ(messages[0], "Mesh(Box01 (3) references) [PolygonVertices]: Invalid index");
@@ -218,7 +204,7 @@ TEST_F(SceneCheckTest, ElementModesAndIndices)
         {"mapping none", LE::Hole, LE::None, 9, {}, 0, true, true, ""},
     };
     for (const Case& c : cases) {
-        ZevNode* node = c.withNode ? ChildNode("holder") : nullptr;
+        ZevNode* node = c.withNode ? SceneNode("holder") : nullptr;
         if (node) {
             node->AddMaterial(ZevSurfaceLambert::Create(scene, "red"));
             node->AddMaterial(ZevSurfaceLambert::Create(scene, "blue"));
