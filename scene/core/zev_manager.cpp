@@ -27,6 +27,8 @@ ZevManager* gFirstManager = nullptr;
 ZevLibraryShutdownHook gHdf5Shutdown = nullptr;
 ZevLibraryShutdownHook gKeyPoolCreate = nullptr;
 ZevLibraryShutdownHook gKeyPoolRelease = nullptr;
+ZevUserNotificationDestroyHook gUserNotificationDestroy = nullptr;
+ZevUserNotificationEmitterHook gUserNotificationEmitter = nullptr;
 
 constexpr int kFileFormatVersion = 7500;
 
@@ -94,6 +96,12 @@ void ZevSetKeyPoolHooks(ZevLibraryShutdownHook create, ZevLibraryShutdownHook re
     gKeyPoolRelease = release;
 }
 
+void ZevSetUserNotificationHooks(ZevUserNotificationDestroyHook destroy, ZevUserNotificationEmitterHook emitter)
+{
+    gUserNotificationDestroy = destroy;
+    gUserNotificationEmitter = emitter;
+}
+
 // ---- creation and identity
 
 ZevManager* ZevManager::Create()
@@ -123,6 +131,11 @@ void ZevManager::Destroy()
 
 ZevManager::~ZevManager()
 {
+    // First, while the emitter list that holds its log file still exists.
+    if (mUserNotification && gUserNotificationDestroy)
+        gUserNotificationDestroy(this);
+    mUserNotification = nullptr;
+
     // Objects destroyed during an open batch are still listed: they must
     // leave the lists before the loops below visit them.
     FlushPendingRemovals();
@@ -403,6 +416,8 @@ bool ZevManager::SetMessageEmitter(ZevMessageEmitterList* list)
     mMessageEmitter = list ? list : NewEmitterList();
     for (ZevMessageEmitter* emitter : emitters)
         mMessageEmitter->Add(emitter);
+    if (mUserNotification && gUserNotificationEmitter)
+        gUserNotificationEmitter(mUserNotification, mMessageEmitter);
     return true;
 }
 

@@ -23,6 +23,7 @@ class ZevMessage;
 class ZevMessageEmitterList;
 class ZevObject;
 class ZevScene;
+class ZevUserNotification;
 
 // Run by ZevManager::CleanupLibraries once HDF5 is in use; the library that
 // brings HDF5 in installs its shut-down here.
@@ -33,6 +34,13 @@ void ZevSetHdf5ShutdownHook(ZevLibraryShutdownHook hook);
 // installs their creation, run with the first manager, and their release,
 // run when the last manager goes.
 void ZevSetKeyPoolHooks(ZevLibraryShutdownHook create, ZevLibraryShutdownHook release);
+
+// The user notification lives above the core: the code that makes one
+// installs how a manager destroys its notification (when the manager goes)
+// and hands it a new emitter list (when the manager's list is replaced).
+using ZevUserNotificationDestroyHook = void (*)(ZevManager* manager);
+using ZevUserNotificationEmitterHook = void (*)(ZevUserNotification* notification, ZevMessageEmitterList* list);
+void ZevSetUserNotificationHooks(ZevUserNotificationDestroyHook destroy, ZevUserNotificationEmitterHook emitter);
 
 class ZevManager : public ZevManagerInterface {
 public:
@@ -130,6 +138,11 @@ public:
     // Made on first use; owned.
     ZevExternalRefResolver& GetExternalRefResolver();
 
+    // At most one per manager; null until one is made. The manager
+    // destroys it through the installed hook when it goes.
+    ZevUserNotification* GetUserNotification() const { return mUserNotification; }
+    void SetUserNotification(ZevUserNotification* notification) { mUserNotification = notification; }
+
     // ---- bind poses of a scene; defined with the scene classes
     // (scene/model), which this library does not know.
     // Poses of type 'b' only; 0 for a null scene.
@@ -208,6 +221,7 @@ private:
     ZevArray<ZevObject*> mReferences;
     ZevObject* mDefaultEvaluator = nullptr;
     ZevExternalRefResolver* mExternalRefResolver = nullptr;
+    ZevUserNotification* mUserNotification = nullptr;
     ZevArray<ZevObject*> mPendingObjectRemovals;
     ZevArray<ZevObject*> mPendingDocumentRemovals;
     int mBatchDepth = 0;

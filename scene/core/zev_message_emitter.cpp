@@ -5,6 +5,9 @@
 
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +110,26 @@ void ZevFileMessageEmitter::Open(const char* path, bool overwrite)
     mPath = path;
     if (path)
         mFile = std::fopen(path, overwrite ? "we" : "a+e");
+}
+
+bool ZevFileMessageEmitter::OpenPrivateAppend(const char* path)
+{
+    Close();
+    mPath = path;
+    if (!path)
+        return false;
+    const int descriptor = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (descriptor < 0)
+        return false;
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+        ::close(descriptor);
+        return false;
+    }
+    mFile = ::fdopen(descriptor, "a");
+    if (!mFile)
+        ::close(descriptor);
+    return mFile != nullptr;
 }
 
 void ZevFileMessageEmitter::Close()

@@ -68,6 +68,10 @@ public:
     // Truncates the file when overwrite is true, appends otherwise. A file
     // that cannot be opened leaves the emitter silent.
     void Open(const char* path, bool overwrite);
+    // Appends to a log only this user may read: a new file gets mode 0600;
+    // a link, anything but a regular file, or a file of another user is
+    // refused. False, the emitter silent, when refused or not opened.
+    bool OpenPrivateAppend(const char* path);
     void Close();
     bool IsOpen() const { return mFile != nullptr; }
     const ZevString& GetPath() const { return mPath; }

@@ -23,7 +23,7 @@ void ZevGeometryWeightedMap::SetValues(const ZevWeightedMapping* mapping)
     void* storage = ZevMalloc(sizeof(ZevWeightedMapping));
     mValues = new (storage) ZevWeightedMapping(mapping->GetElementCount(ZevWeightedMapping::eSource),
                                                mapping->GetElementCount(ZevWeightedMapping::eDestination));
-    mValues->CopyLists(*mapping);
+    *mValues = *mapping;
 }
 
 ZevGeometry* ZevGeometryWeightedMap::GetSourceGeometry() const { return GetSrcObject<ZevGeometry>(0); }

@@ -155,8 +155,20 @@ public:
     using ZevLayerElementArray::Add;
     using ZevLayerElementArray::Find;
     using ZevLayerElementArray::GetAt;
+    using ZevLayerElementArray::GetLocked;
     using ZevLayerElementArray::InsertAt;
+    using ZevLayerElementArray::Release;
     using ZevLayerElementArray::SetAt;
+
+    // The values as T under a lock of the mode (1 read, 2 write, 3 both);
+    // null when the lock is refused. Hand the pointer back with Release.
+    T* GetLocked(int lockMode) { return static_cast<T*>(GetLocked(lockMode, kValueType)); }
+    void Release(T** pointer)
+    {
+        void* values = *pointer;
+        Release(&values, kValueType);
+        *pointer = nullptr;
+    }
 
     // Zero when the index is outside the array.
     T GetAt(int index)

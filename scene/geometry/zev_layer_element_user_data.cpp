@@ -131,6 +131,24 @@ ZevDataType ZevLayerElementUserData::GetColumnDataType(int column) const
     return type ? *type : ZevGetUndefinedDataType();
 }
 
+int ZevLayerElementUserData::ResizeAllDirectArrays(int n)
+{
+    for (int i = 0; i < GetColumnCount(); ++i) {
+        switch (mDataTypes[i].GetType()) {
+        case eZevTypeBool:
+        case eZevTypeInteger:
+        case eZevTypeFloat:
+        case eZevTypeDouble:
+            if (ZevLayerElementArray* column = GetColumnArray(i))
+                column->Resize(n > 0 ? n : 0);
+            break;
+        default:
+            break;
+        }
+    }
+    return GetColumnCount();
+}
+
 const char* ZevLayerElementUserData::GetColumnName(int column) const
 {
     ZevString* const* name = mDataNames.GetAt(column);

@@ -30,6 +30,12 @@ public:
     int GetColumnCount() const { return mDataTypes.GetCount(); }
     // The invalid data type outside the columns.
     ZevDataType GetColumnDataType(int column) const;
+    // The element's own data type without a column.
+    using ZevLayerElement::GetDataType;
+    ZevDataType GetDataType(int column) const { return GetColumnDataType(column); }
+    // Every Bool, Integer, Float and Number column resized to n values (new
+    // ones zero); other columns are left alone. Answers the column count.
+    int ResizeAllDirectArrays(int n);
     // Null outside the columns.
     const char* GetColumnName(int column) const;
     // The column's value array; null outside the columns or for a column

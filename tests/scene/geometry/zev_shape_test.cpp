@@ -70,21 +70,20 @@ TEST_F(ShapeTest, WeightedMapKeepsAPrivateCopy)
     EXPECT_EQ(map->GetValues(), nullptr);
 
     ZevWeightedMapping mapping(2, 1);
-    mapping.Add(ZevWeightedMapping::eSource, 1, 0, 0.5);
-    mapping.Add(ZevWeightedMapping::eDestination, 0, 1, 0.25);
+    mapping.Add(1, 0, 0.25);
     map->SetValues(&mapping);
-    mapping.Add(ZevWeightedMapping::eSource, 1, 0, 0.75);
+    mapping.Add(1, 0, 0.75);
     const ZevWeightedMapping* stored = map->GetValues();
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->GetElementCount(ZevWeightedMapping::eSource), 2);
-    ASSERT_EQ(stored->GetRelationSet(ZevWeightedMapping::eSource, 1).GetCount(), 1);
-    EXPECT_DOUBLE_EQ(stored->GetRelationSet(ZevWeightedMapping::eDestination, 0)[0].mWeight, 0.25);
+    ASSERT_EQ(stored->GetRelationCount(ZevWeightedMapping::eSource, 1), 1);
+    EXPECT_DOUBLE_EQ(stored->GetRelation(ZevWeightedMapping::eDestination, 0, 0).mWeight, 0.25);
 
     ZevGeometryWeightedMap* copy = ZevGeometryWeightedMap::Create(manager, "copy");
     copy->Copy(*map);
     ASSERT_NE(copy->GetValues(), nullptr);
     EXPECT_NE(copy->GetValues(), map->GetValues());
-    EXPECT_EQ(copy->GetValues()->GetRelationSet(ZevWeightedMapping::eSource, 1)[0].mIndex, 0);
+    EXPECT_EQ(copy->GetValues()->GetRelation(ZevWeightedMapping::eSource, 1, 0).mIndex, 0);
 
     ZevMesh* from = ZevMesh::Create(manager, "from");
     ZevMesh* to = ZevMesh::Create(manager, "to");

@@ -360,8 +360,8 @@ TEST_F(PoseTest, MissingLinkAncestorsAreReported)
 
 TEST_F(PoseTest, VerboseCheckFillsTheNotificationEntries)
 {
-    ZevUserNotification notification;
-    ASSERT_EQ(notification.GetEntryCount(), 6);
+    ZevUserNotification& notification = *ZevUserNotification::Create(manager, "", "");
+    ASSERT_EQ(notification.GetEntryCount(), 8);
     EXPECT_STREQ(notification.GetEntry(5)->GetDescription().Buffer(), "BindPose - Mismatched Matrices");
     EXPECT_STREQ(notification.GetEntry(1)->GetHeader().Buffer(), "The pRoot pointer is NULL.");
 
