@@ -4,11 +4,15 @@
 # share a helper two files need through a header. PROJECT_UNITY_LIBRARIES=OFF
 # compiles each source on its own.
 option(PROJECT_UNITY_LIBRARIES "Compile the sources of a library in unity batches" ON)
+# Sources per unity batch, libraries and tests alike. Batches change as files
+# come and go, so a clash can appear in a later build: configure once with a
+# batch size of 0 (one batch per target) to see every clash at once.
+set(PROJECT_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
 
 function(project_library_build_speed target)
   set_target_properties(${target} PROPERTIES
     UNITY_BUILD ${PROJECT_UNITY_LIBRARIES}
-    UNITY_BUILD_BATCH_SIZE 8)
+    UNITY_BUILD_BATCH_SIZE ${PROJECT_UNITY_BATCH_SIZE})
   if(PROJECT_UNITY_LIBRARIES)
     # In a batch every source counts as included, so GCC would warn about
     # each class with a member of a file-local type as if it were in a header.
@@ -38,7 +42,6 @@ endfunction()
 # precompiled header per program. PROJECT_UNITY_TESTS=OFF compiles each test
 # source on its own, e.g. to check that every file includes what it uses.
 option(PROJECT_UNITY_TESTS "Compile the sources of a test program in unity batches" ON)
-set(PROJECT_UNITY_BATCH_SIZE 8 CACHE STRING "Test sources per unity batch")
 
 function(project_test_build_speed target)
   set_target_properties(${target} PROPERTIES

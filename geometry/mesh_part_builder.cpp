@@ -1,5 +1,6 @@
 #include "geometry/mesh_part_builder.h"
 
+#include "core/numeric.h"
 #include "geometry/bezier_curve.h"
 #include "platform/math/matrix.h"
 
@@ -7,7 +8,6 @@ namespace {
 
 using platform::math::float3;
 
-constexpr float kFullTurn = 6.2831855f;
 
 bool IsZero(float3 v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 

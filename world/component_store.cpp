@@ -88,7 +88,7 @@ std::runtime_error Damaged(const std::filesystem::path& path, const std::string&
   return std::runtime_error("component store file \"" + path.string() + "\" is damaged: " + what);
 }
 
-std::filesystem::path FolderOf(const std::filesystem::path& path) {
+std::filesystem::path ParentFolderOf(const std::filesystem::path& path) {
   return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 }
 
@@ -547,7 +547,7 @@ bool ComponentStore::FinishCommittedJournal() {
   int error = 0;
   // The commit's rename must survive a crash before the data file changes.
   // A caller's commit point that names this journal makes it durable instead.
-  if (!journal->committedElsewhere && !SyncFolder(FolderOf(indexPath), &error)) {
+  if (!journal->committedElsewhere && !SyncFolder(ParentFolderOf(indexPath), &error)) {
     LogFileError("flush the folder of", indexPath, error);
     return false;
   }

@@ -9,7 +9,7 @@
 namespace platform::gfx {
 namespace {
 
-constexpr std::uint32_t kMagic = 0x20534444;  // "DDS "
+constexpr std::uint32_t kDdsMagic = 0x20534444;  // "DDS "
 constexpr std::size_t kHeaderSize = 124;
 constexpr std::size_t kExtendedHeaderSize = 20;
 constexpr int kMaxExtent = 16384;
@@ -197,7 +197,7 @@ void DecodeBC3Block(const std::uint8_t* block, std::uint8_t* rgba) {
 DecodedImage DecodeDDS(std::span<const std::uint8_t> bytes, const std::string& name) {
   Reader reader(bytes, name);
   if (bytes.size() < 4 + kHeaderSize) reader.Fail("End of file: " + std::to_string(bytes.size()) + " bytes hold no DDS header");
-  if (reader.U32(0) != kMagic) reader.Fail("not a DDS file");
+  if (reader.U32(0) != kDdsMagic) reader.Fail("not a DDS file");
   const std::size_t h = 4;
   if (reader.U32(h) != kHeaderSize || reader.U32(h + 72) != 32) reader.Fail("corrupt DDS header");
   std::uint32_t flags = reader.U32(h + 4);

@@ -7,7 +7,7 @@
 namespace platform::gfx {
 namespace {
 
-constexpr char kMagic[8] = {'S', 'P', 'R', 'F', 'O', 'N', 'T', '1'};
+constexpr char kSpriteFontMagic[8] = {'S', 'P', 'R', 'F', 'O', 'N', 'T', '1'};
 constexpr std::size_t kGlyphBytes = 32;
 constexpr std::uint32_t kMaxGlyphs = 65536;
 constexpr int kMaxAtlasExtent = 4096;
@@ -64,8 +64,8 @@ void PutF32(std::vector<std::uint8_t>& out, float value) {
 
 SpriteFontData ReadSpriteFontData(std::span<const std::uint8_t> bytes, const std::string& name) {
   Cursor in(bytes, name);
-  auto magic = in.Take(sizeof kMagic, "the signature");
-  if (std::memcmp(magic.data(), kMagic, sizeof kMagic) != 0) in.Fail("not a sprite font file");
+  auto magic = in.Take(sizeof kSpriteFontMagic, "the signature");
+  if (std::memcmp(magic.data(), kSpriteFontMagic, sizeof kSpriteFontMagic) != 0) in.Fail("not a sprite font file");
   std::uint32_t count = in.U32();
   if (count > kMaxGlyphs) in.Fail("glyph count " + std::to_string(count) + " is above " + std::to_string(kMaxGlyphs));
   in.Need(std::size_t(count) * kGlyphBytes, "the glyph table");
@@ -113,7 +113,7 @@ SpriteFontData ReadSpriteFontData(std::span<const std::uint8_t> bytes, const std
 }
 
 std::vector<std::uint8_t> WriteSpriteFontData(const SpriteFontData& font) {
-  std::vector<std::uint8_t> out(kMagic, kMagic + sizeof kMagic);
+  std::vector<std::uint8_t> out(kSpriteFontMagic, kSpriteFontMagic + sizeof kSpriteFontMagic);
   PutU32(out, static_cast<std::uint32_t>(font.glyphs.size()));
   for (const auto& glyph : font.glyphs) {
     PutU32(out, glyph.character);

@@ -13,7 +13,6 @@ using Flag = KFCurveKeyFlag;
 
 namespace {
 
-bool IsCubic(uint32_t flags) { return (flags & Flag::InterpolationMask) == Flag::Cubic; }
 bool IsExactlyTCB(uint32_t mode) { return (mode & Flag::TangentModeMask) == Flag::TangeantTCB; }
 
 } // namespace
@@ -198,7 +197,7 @@ bool KFCurve::CandidateKeyBody(int* lastIndex, uint32_t interpolation, uint32_t 
 
     // Insert mode: keep the split segment's shape.
     bool split = false;
-    if (cubic && !IsExactlyTCB(tangentMode) && before && after && IsCubic(Flags(g)) && !IsExactlyTCB(Flags(g)) &&
+    if (cubic && !IsExactlyTCB(tangentMode) && before && after && KFCurveIsCubic(Flags(g)) && !IsExactlyTCB(Flags(g)) &&
         ((Flags(g) | Flags(k)) & Flag::WeightedMask)) {
         KeySetWeightedBits(g, Flag::WeightedMask, Flag::WeightedMask);
         KeySetWeightedBits(k, Flag::WeightedMask, Flag::WeightedMask);
@@ -232,7 +231,7 @@ bool KFCurve::CandidateKeyBody(int* lastIndex, uint32_t interpolation, uint32_t 
         KeySetLeftDerivativeInfo(index, left, false);
         KeySetRightDerivativeInfo(index, right, false);
     };
-    auto isCubicAuto = [&](int index) { return IsCubic(Flags(index)) && (Flags(index) & Flag::TangeantAuto); };
+    auto isCubicAuto = [&](int index) { return KFCurveIsCubic(Flags(index)) && (Flags(index) & Flag::TangeantAuto); };
     if (cubic && (Flags(k) & Flag::TangeantAuto)) {
         keepAutoDerivatives(k, kl, kr);
     } else if (split) {
@@ -249,7 +248,7 @@ bool KFCurve::CandidateKeyBody(int* lastIndex, uint32_t interpolation, uint32_t 
     else if (split)
         KeySetLeftDerivativeInfo(h, lh, false);
     auto refreshTCB = [&](int index, const KFCurveTangentInfo& left, const KFCurveTangentInfo& right) {
-        if (!IsCubic(Flags(index)) || !(Flags(index) & Flag::TangeantTCB))
+        if (!KFCurveIsCubic(Flags(index)) || !(Flags(index) & Flag::TangeantTCB))
             return;
         double t = Word(index, 0), c = 0.0, b = 0.0;
         TCBFromDerivatives(t, c, b, left.derivative, right.derivative, *this, index);

@@ -16,8 +16,7 @@ namespace {
 using Flag = KFCurveKeyFlag;
 
 
-uint32_t Mode(uint32_t flags) { return flags & Flag::TangentModeMask; }
-bool IsCubicMode(uint32_t flags, uint32_t mode) { return KFCurveHasCubicBit(flags) && Mode(flags) == mode; }
+bool IsCubicMode(uint32_t flags, uint32_t mode) { return KFCurveHasCubicBit(flags) && KFCurveTangentModeOf(flags) == mode; }
 bool IsCubicUserOrBreak(uint32_t flags)
 {
     return IsCubicMode(flags, Flag::TangeantUser) || IsCubicMode(flags, Flag::TangeantUserBreak);

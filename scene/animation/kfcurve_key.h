@@ -43,6 +43,11 @@ struct KFCurveKeyFlag {
     static constexpr uint32_t VelocityMask = 0x30000000;
 };
 
+// The interpolation and tangent-mode parts of a flags word.
+inline uint32_t KFCurveInterpolationOf(uint32_t flags) { return flags & KFCurveKeyFlag::InterpolationMask; }
+inline uint32_t KFCurveTangentModeOf(uint32_t flags) { return flags & KFCurveKeyFlag::TangentModeMask; }
+inline bool KFCurveIsCubic(uint32_t flags) { return KFCurveInterpolationOf(flags) == KFCurveKeyFlag::Cubic; }
+
 // Words of the 9999 encoding.
 constexpr int16_t kKFCurveDefaultWeight = 3333;
 constexpr float kKFCurveMinWeight = 0.00010001f;

@@ -6,13 +6,13 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 std::atomic<bool> KFCurveProcessFlags::tcbLeftFromRight{false};
 
 namespace {
 
 constexpr double kZero = 1e-5;
-constexpr double kEpsilon = 2.220446049250313e-16; // 2^-52
 
 double LeftFromAuto(double a, double l, double r)
 {
@@ -220,8 +220,8 @@ void KFCurve::TCBFromDerivatives(double& tension, double& continuity, double& bi
         l *= 0.5;
         e = 0.0;
     }
-    if (std::fabs(e - d) < kEpsilon) {
-        if (std::fabs(r - l) < kEpsilon) {
+    if (std::fabs(e - d) < std::numeric_limits<double>::epsilon()) {
+        if (std::fabs(r - l) < std::numeric_limits<double>::epsilon()) {
             tension = 0.0;
             return;
         }
@@ -236,7 +236,7 @@ void KFCurve::TCBFromDerivatives(double& tension, double& continuity, double& bi
     const double span = 1.0 - tension;
     bias = ((l + r) / span - (e + d)) / (d - e);
     continuity = 2.0 * r / span - e - d - bias * (d - e);
-    if (std::fabs(continuity) > kEpsilon) {
+    if (std::fabs(continuity) > std::numeric_limits<double>::epsilon()) {
         const double denominator = d - e + (e + d) * bias;
         continuity = denominator != 0.0 ? continuity / denominator : 0.0;
     }

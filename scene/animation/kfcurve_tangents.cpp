@@ -12,12 +12,9 @@ using Flag = KFCurveKeyFlag;
 
 namespace {
 
-uint32_t Interp(uint32_t flags) { return flags & Flag::InterpolationMask; }
-uint32_t Mode(uint32_t flags) { return flags & Flag::TangentModeMask; }
-bool IsCubic(uint32_t flags) { return Interp(flags) == Flag::Cubic; }
-bool IsAutoMode(uint32_t flags) { return Mode(flags) == Flag::TangeantAuto || Mode(flags) == Flag::TangeantAutoBreak; }
-bool IsUserMode(uint32_t flags) { return Mode(flags) == Flag::TangeantUser || Mode(flags) == Flag::TangeantUserBreak; }
-bool IsTCBMode(uint32_t flags) { return Mode(flags) == Flag::TangeantTCB; }
+bool IsAutoMode(uint32_t flags) { return KFCurveTangentModeOf(flags) == Flag::TangeantAuto || KFCurveTangentModeOf(flags) == Flag::TangeantAutoBreak; }
+bool IsUserMode(uint32_t flags) { return KFCurveTangentModeOf(flags) == Flag::TangeantUser || KFCurveTangentModeOf(flags) == Flag::TangeantUserBreak; }
+bool IsTCBMode(uint32_t flags) { return KFCurveTangentModeOf(flags) == Flag::TangeantTCB; }
 bool IsProgressive(uint32_t flags) { return KFCurveFlagTest(flags, Flag::GenericClampProgressive); }
 bool IsTimeIndependent(uint32_t flags) { return (flags & Flag::GenericTimeIndependent) != 0; }
 
@@ -65,7 +62,7 @@ float KFCurve::KeyGetLeftDerivative(int index) const
     const uint32_t fp = Flags(p);
     const uint32_t fi = Flags(index);
     const bool last = index == mKeyCount - 1;
-    switch (Interp(fp)) {
+    switch (KFCurveInterpolationOf(fp)) {
     case Flag::Constant:
         return 0.0f;
     case Flag::Linear:
@@ -75,7 +72,7 @@ float KFCurve::KeyGetLeftDerivative(int index) const
     default:
         return 0.0f;
     }
-    if (IsCubic(fi)) {
+    if (KFCurveIsCubic(fi)) {
         if (IsAutoMode(fi)) {
             bool leftFlat, rightFlat;
             KeyGetClampedSides(index, leftFlat, rightFlat);
@@ -86,7 +83,7 @@ float KFCurve::KeyGetLeftDerivative(int index) const
                 a = (fi & Flag::GenericBreak) ? 100.0 : (last ? 0.0 : -static_cast<double>(Word(index, 0)));
             return AutoToDerivative(index, a, fi, true);
         }
-        switch (Mode(fi)) {
+        switch (KFCurveTangentModeOf(fi)) {
         case Flag::TangeantTCB:
             if (KFCurveTCBLeftFromRight() && !last)
                 return KeyGetRightDerivative(index);
@@ -107,7 +104,7 @@ float KFCurve::KeyGetLeftDerivative(int index) const
     if (IsAutoMode(fp))
         return AutoToDerivative(index, Word(p, 1), fp, true);
     if (IsTCBMode(fp)) {
-        if (Interp(fi) == Flag::Constant || last)
+        if (KFCurveInterpolationOf(fi) == Flag::Constant || last)
             return 0.0f;
         return KeyGetRightDerivative(index);
     }
@@ -123,7 +120,7 @@ float KFCurve::KeyGetRightDerivative(int index) const
     if (index == mKeyCount - 1)
         return mKeyCount >= 2 ? KeyGetLeftDerivative(index) : 0.0f;
     const uint32_t flags = Flags(index);
-    switch (Interp(flags)) {
+    switch (KFCurveInterpolationOf(flags)) {
     case Flag::Linear:
         return static_cast<float>(RightSlope(index));
     case Flag::Cubic:
@@ -161,21 +158,21 @@ float KFCurve::KeyGetLeftAuto(int index, bool applyClamp) const
         return 0.0f;
     if (index == 0) {
         const uint32_t f0 = Flags(0);
-        return IsCubic(f0) && IsAutoMode(f0) ? Word(0, 0) : 0.0f;
+        return KFCurveIsCubic(f0) && IsAutoMode(f0) ? Word(0, 0) : 0.0f;
     }
     const int p = index - 1;
     const uint32_t fp = Flags(p);
     const uint32_t fi = Flags(index);
-    if (Interp(fp) == Flag::Constant)
+    if (KFCurveInterpolationOf(fp) == Flag::Constant)
         return 0.0f;
-    if (Interp(fp) == Flag::Linear)
+    if (KFCurveInterpolationOf(fp) == Flag::Linear)
         return 100.0f;
-    if (IsCubic(fi) && IsAutoMode(fi)) {
+    if (KFCurveIsCubic(fi) && IsAutoMode(fi)) {
         bool leftFlat = false, rightFlat = false;
         if (applyClamp)
             KeyGetClampedSides(index, leftFlat, rightFlat);
         if (!leftFlat) {
-            if (IsCubic(fp) && IsTCBMode(fp))
+            if (KFCurveIsCubic(fp) && IsTCBMode(fp))
                 return (fi & Flag::GenericBreak) ? 100.0f : -Word(index, 0);
             return Word(p, 1);
         }
@@ -190,7 +187,7 @@ float KFCurve::KeyGetRightAuto(int index, bool applyClamp) const
     if (!IsKeyIndex(index))
         return 0.0f;
     const uint32_t flags = Flags(index);
-    if (IsCubic(flags) && IsAutoMode(flags)) {
+    if (KFCurveIsCubic(flags) && IsAutoMode(flags)) {
         bool leftFlat = false, rightFlat = false;
         if (applyClamp)
             KeyGetClampedSides(index, leftFlat, rightFlat);
@@ -220,14 +217,14 @@ void KFCurve::KeySetLeftDerivative(int index, float derivative)
         LeftDerivativeToAuto(autoValue, derivative, *this, index);
         return static_cast<float>(autoValue);
     };
-    if (Interp(fp) == Flag::Constant || Interp(fp) == Flag::Linear) {
+    if (KFCurveInterpolationOf(fp) == Flag::Constant || KFCurveInterpolationOf(fp) == Flag::Linear) {
         KeySetDataWord(p, 1, derivative);
-    } else if (IsCubic(fp) && IsAutoMode(fp)) {
-        KeySetDataWord(p, 1, IsCubic(fi) && (fi & Flag::TangeantUser) ? derivative : asAuto());
-    } else if (IsCubic(fp) && IsUserMode(fp)) {
-        KeySetDataWord(p, 1, !IsCubic(fi) || (fi & Flag::TangeantUser) ? derivative : asAuto());
+    } else if (KFCurveIsCubic(fp) && IsAutoMode(fp)) {
+        KeySetDataWord(p, 1, KFCurveIsCubic(fi) && (fi & Flag::TangeantUser) ? derivative : asAuto());
+    } else if (KFCurveIsCubic(fp) && IsUserMode(fp)) {
+        KeySetDataWord(p, 1, !KFCurveIsCubic(fi) || (fi & Flag::TangeantUser) ? derivative : asAuto());
     }
-    if (IsCubic(Flags(index)) && Mode(Flags(index)) == Flag::TangeantUser)
+    if (KFCurveIsCubic(Flags(index)) && KFCurveTangentModeOf(Flags(index)) == Flag::TangeantUser)
         KeySetRightDerivative(index, derivative);
 }
 
@@ -246,14 +243,14 @@ void KFCurve::KeySetLeftAuto(int index, float autoValue)
         LeftAutoToDerivative(derivative, autoValue, *this, index);
         return static_cast<float>(derivative);
     };
-    if (Interp(fp) == Flag::Constant || Interp(fp) == Flag::Linear) {
+    if (KFCurveInterpolationOf(fp) == Flag::Constant || KFCurveInterpolationOf(fp) == Flag::Linear) {
         KeySetDataWord(p, 1, autoValue);
-    } else if (IsCubic(fp) && IsAutoMode(fp)) {
-        KeySetDataWord(p, 1, !exists || !IsCubic(fi) || (fi & Flag::TangeantAuto) ? autoValue : asDerivative());
-    } else if (IsCubic(fp) && IsUserMode(fp)) {
-        KeySetDataWord(p, 1, !exists || (IsCubic(fi) && (fi & Flag::TangeantAuto)) ? autoValue : asDerivative());
+    } else if (KFCurveIsCubic(fp) && IsAutoMode(fp)) {
+        KeySetDataWord(p, 1, !exists || !KFCurveIsCubic(fi) || (fi & Flag::TangeantAuto) ? autoValue : asDerivative());
+    } else if (KFCurveIsCubic(fp) && IsUserMode(fp)) {
+        KeySetDataWord(p, 1, !exists || (KFCurveIsCubic(fi) && (fi & Flag::TangeantAuto)) ? autoValue : asDerivative());
     }
-    if (exists && IsCubic(fi) && Mode(fi) == Flag::TangeantUser)
+    if (exists && KFCurveIsCubic(fi) && KFCurveTangentModeOf(fi) == Flag::TangeantUser)
         KeySetRightAuto(index, autoValue);
 }
 
@@ -262,7 +259,7 @@ void KFCurve::KeySetRightDerivative(int index, float derivative)
     if (!IsKeyIndex(index) || index == mKeyCount - 1)
         return;
     const uint32_t flags = Flags(index);
-    if (!IsCubic(flags))
+    if (!KFCurveIsCubic(flags))
         return;
     ClearCandidate();
     if (IsAutoMode(flags)) {
@@ -282,11 +279,11 @@ void KFCurve::KeySetRightAuto(int index, float autoValue)
     KFCurveBracket bracket(*this);
     const uint32_t flags = Flags(index);
     if (index == mKeyCount - 1) {
-        if (IsCubic(flags) && IsAutoMode(flags))
+        if (KFCurveIsCubic(flags) && IsAutoMode(flags))
             KeySetDataWord(index, 0, autoValue);
         return;
     }
-    if (!IsCubic(flags))
+    if (!KFCurveIsCubic(flags))
         return;
     if (IsAutoMode(flags)) {
         KeySetDataWord(index, 0, autoValue);
@@ -337,9 +334,9 @@ KFCurveTangentInfo KFCurve::KeyGetRightDerivativeInfo(int index) const
     info.weight = KeyGetRightTangentWeight(index);
     info.weighted = KeyIsRightTangentWeighted(index);
     info.velocity = KeyGetRightTangentVelocity(index);
-    info.hasVelocity = index < mKeyCount - 1 && IsCubic(flags) && (flags & 0xD00) != 0 &&
+    info.hasVelocity = index < mKeyCount - 1 && KFCurveIsCubic(flags) && (flags & 0xD00) != 0 &&
                        (flags & Flag::VelocityRight) != 0;
-    if (IsCubic(flags) && IsAutoMode(flags)) {
+    if (KFCurveIsCubic(flags) && IsAutoMode(flags)) {
         info.autoValue = Word(index, 0);
     } else if (index < mKeyCount - 1) {
         double autoValue;
@@ -360,8 +357,8 @@ void KFCurve::KeySetLeftDerivativeInfo(int index, const KFCurveTangentInfo& info
     KeySetLeftTangentVelocityMode(index, info.hasVelocity);
     const uint32_t fi = Flags(index);
     const uint32_t fp = Flags(index - 1);
-    const bool useAuto = !forceDerivative && ((IsCubic(fi) && (fi & Flag::TangeantAuto)) ||
-                                              (!IsCubic(fi) && IsCubic(fp) && (fp & Flag::TangeantAuto)));
+    const bool useAuto = !forceDerivative && ((KFCurveIsCubic(fi) && (fi & Flag::TangeantAuto)) ||
+                                              (!KFCurveIsCubic(fi) && KFCurveIsCubic(fp) && (fp & Flag::TangeantAuto)));
     if (useAuto)
         KeySetLeftAuto(index, info.autoValue);
     else
@@ -376,11 +373,11 @@ void KFCurve::KeySetRightDerivativeInfo(int index, const KFCurveTangentInfo& inf
     KFCurveBracket bracket(*this);
     const uint32_t flags = Flags(index);
     if (index == mKeyCount - 1) {
-        if (IsCubic(flags) && IsAutoMode(flags))
+        if (KFCurveIsCubic(flags) && IsAutoMode(flags))
             KeySetDataWord(index, 0, info.autoValue);
         return;
     }
-    if (IsCubic(flags)) {
+    if (KFCurveIsCubic(flags)) {
         KeySetWeightedBits(index, Flag::WeightedRight, Flag::WeightedRight);
         KeySetDataWord(index, 2, info.weight);
     }
@@ -388,7 +385,7 @@ void KFCurve::KeySetRightDerivativeInfo(int index, const KFCurveTangentInfo& inf
     KeySetRightTangentVelocity(index, info.velocity);
     KeySetRightTangentVelocityMode(index, info.hasVelocity);
     const uint32_t now = Flags(index);
-    if (forceDerivative || !IsCubic(now) || !(now & Flag::TangeantAuto))
+    if (forceDerivative || !KFCurveIsCubic(now) || !(now & Flag::TangeantAuto))
         KeySetRightDerivative(index, info.derivative);
     else
         KeySetRightAuto(index, info.autoValue);
@@ -403,7 +400,7 @@ float KFCurve::KeyGetLeftBezierTangent(int index) const
     const float v = Key(index).value;
     if (mKeyCount == 1 || index == 0)
         return Key(0).value;
-    const uint32_t interp = Interp(Flags(index - 1));
+    const uint32_t interp = KFCurveInterpolationOf(Flags(index - 1));
     if (interp != Flag::Linear && interp != Flag::Cubic)
         return v;
     return static_cast<float>(v - KeyGetLeftDerivative(index) * SecondsBetween(index - 1, index) / 3.0);
@@ -418,7 +415,7 @@ float KFCurve::KeyGetRightBezierTangent(int index) const
     if (index == mKeyCount - 1)
         return Key(index).value;
     const float v = Key(index).value;
-    const uint32_t interp = Interp(Flags(index));
+    const uint32_t interp = KFCurveInterpolationOf(Flags(index));
     if (interp != Flag::Linear && interp != Flag::Cubic)
         return v;
     return static_cast<float>(v + KeyGetRightDerivative(index) * SecondsBetween(index, index + 1) / 3.0);
@@ -453,7 +450,7 @@ void KFCurve::KeyMultDerivative(int index, float factor)
 
 void KFCurve::KeyMultTangent(int index, float factor)
 {
-    if (!IsKeyIndex(index) || factor == 1.0f || !IsCubic(Flags(index)))
+    if (!IsKeyIndex(index) || factor == 1.0f || !KFCurveIsCubic(Flags(index)))
         return;
     const bool user = IsUserMode(Flags(index));
     const bool nextUser = index < mKeyCount - 1 && IsUserMode(Flags(index + 1));
@@ -479,12 +476,12 @@ bool KFCurve::KeyIsRightTangentWeighted(int index) const
     if (!IsKeyIndex(index) || index == mKeyCount - 1)
         return false;
     const uint32_t flags = Flags(index);
-    return IsCubic(flags) && (flags & 0xD00) != 0 && (flags & Flag::WeightedRight) != 0;
+    return KFCurveIsCubic(flags) && (flags & 0xD00) != 0 && (flags & Flag::WeightedRight) != 0;
 }
 
 void KFCurve::SetLeftSideFlag(int index, uint32_t bit, bool on)
 {
-    if (index < 1 || !IsKeyIndex(index) || !IsCubic(Flags(index - 1)))
+    if (index < 1 || !IsKeyIndex(index) || !KFCurveIsCubic(Flags(index - 1)))
         return;
     uint32_t flags = Flags(index - 1);
     KFCurveFlagSet(flags, bit, on);
@@ -493,7 +490,7 @@ void KFCurve::SetLeftSideFlag(int index, uint32_t bit, bool on)
 
 void KFCurve::SetRightSideFlag(int index, uint32_t bit, bool on)
 {
-    if (!IsKeyIndex(index) || index == mKeyCount - 1 || !IsCubic(Flags(index)))
+    if (!IsKeyIndex(index) || index == mKeyCount - 1 || !KFCurveIsCubic(Flags(index)))
         return;
     uint32_t flags = Flags(index);
     KFCurveFlagSet(flags, bit, on);
@@ -541,14 +538,14 @@ void KFCurve::WriteSideWeight(int owner, uint32_t weightedBit, int column, float
 
 void KFCurve::KeySetLeftTangentWeight(int index, float weight, bool adjustTangent)
 {
-    if (index < 1 || !IsKeyIndex(index) || !IsCubic(Flags(index - 1)) || IsTCBMode(Flags(index - 1)))
+    if (index < 1 || !IsKeyIndex(index) || !KFCurveIsCubic(Flags(index - 1)) || IsTCBMode(Flags(index - 1)))
         return;
     WriteSideWeight(index - 1, Flag::WeightedNextLeft, 3, weight, adjustTangent);
 }
 
 void KFCurve::KeySetRightTangentWeight(int index, float weight, bool adjustTangent)
 {
-    if (!IsKeyIndex(index) || index == mKeyCount - 1 || !IsCubic(Flags(index)) || IsTCBMode(Flags(index)))
+    if (!IsKeyIndex(index) || index == mKeyCount - 1 || !KFCurveIsCubic(Flags(index)) || IsTCBMode(Flags(index)))
         return;
     WriteSideWeight(index, Flag::WeightedRight, 2, weight, adjustTangent);
 }
@@ -569,7 +566,7 @@ float KFCurve::KeyGetRightTangentVelocity(int index) const
     if (!IsKeyIndex(index) || index == mKeyCount - 1)
         return 0.0f;
     const uint32_t flags = Flags(index);
-    if (!IsCubic(flags) || (flags & 0xD00) == 0 || !(flags & Flag::VelocityRight))
+    if (!KFCurveIsCubic(flags) || (flags & 0xD00) == 0 || !(flags & Flag::VelocityRight))
         return 0.0f;
     return KFCurveDecodeHalf(KFCurveGetHalfColumn(Key(index).attr->data, 4));
 }
@@ -579,7 +576,7 @@ void KFCurve::KeySetLeftTangentVelocity(int index, float velocity)
     if (index < 1 || !IsKeyIndex(index))
         return;
     const uint32_t fp = Flags(index - 1);
-    if (!IsCubic(fp) || IsTCBMode(fp))
+    if (!KFCurveIsCubic(fp) || IsTCBMode(fp))
         return;
     KFCurveBracket bracket(*this);
     KeySetVelocityBits(index - 1, Flag::VelocityNextLeft, Flag::VelocityNextLeft);
@@ -588,7 +585,7 @@ void KFCurve::KeySetLeftTangentVelocity(int index, float velocity)
 
 void KFCurve::KeySetRightTangentVelocity(int index, float velocity)
 {
-    if (!IsKeyIndex(index) || index == mKeyCount - 1 || !IsCubic(Flags(index)))
+    if (!IsKeyIndex(index) || index == mKeyCount - 1 || !KFCurveIsCubic(Flags(index)))
         return;
     KFCurveBracket bracket(*this);
     KeySetVelocityBits(index, Flag::VelocityRight, Flag::VelocityRight);
@@ -603,7 +600,7 @@ void KFCurve::KeySetInterpolation(int index, uint32_t type)
         return;
     const uint32_t old = Flags(index);
     const uint32_t interp = type & Flag::InterpolationMask;
-    if (Interp(old) == interp)
+    if (KFCurveInterpolationOf(old) == interp)
         return;
     KFCurveKeyAttr* attr = Writable(index);
     if (!attr)
@@ -621,7 +618,7 @@ void KFCurve::KeySetTangentMode(int index, uint32_t mode, bool keepAsGiven)
         return;
     const uint32_t old = Flags(index);
     uint32_t bits = mode & Flag::TangentModeOverridesMask;
-    if (IsCubic(old) && (bits & Flag::TangeantAuto) && !keepAsGiven)
+    if (KFCurveIsCubic(old) && (bits & Flag::TangeantAuto) && !keepAsGiven)
         bits |= Flag::GenericTimeIndependent;
     if (WriteFlags(index, (old & ~Flag::TangentModeOverridesMask) | bits, KFCurveChange::KeyAttribute))
         ClearCandidate();
@@ -647,6 +644,6 @@ bool KFCurve::KeyIsAutoCentered(int index) const
     if (!IsKeyIndex(index))
         return false;
     const uint32_t flags = Flags(index);
-    return IsCubic(flags) && (flags & Flag::TangeantAuto) && KeyGetLeftAuto(index, false) == 0.0f &&
+    return KFCurveIsCubic(flags) && (flags & Flag::TangeantAuto) && KeyGetLeftAuto(index, false) == 0.0f &&
            KeyGetRightAuto(index, false) == 0.0f;
 }

@@ -1,14 +1,14 @@
 #include "scene/animation/zev_anim_blend_math.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
 
-constexpr double kEpsilon = 1e-6;
-constexpr double kMachineEpsilon = 2.220446049250313e-16; // 2^-52
+constexpr double kBlendEpsilon = 1e-6;
 
-bool Near(double value, double target) { return std::fabs(value - target) <= kMachineEpsilon; }
+bool Near(double value, double target) { return std::fabs(value - target) <= std::numeric_limits<double>::epsilon(); }
 
 double Dot(const ZevQuaternion& a, const ZevQuaternion& b)
 {
@@ -49,7 +49,7 @@ double ZevBlendMultiply(double accumulated, double value, double weight, int mod
 ZevQuaternion ZevQuaternionPower(const ZevQuaternion& q, double t)
 {
     const double angle = std::acos(std::fmax(-1.0, std::fmin(1.0, q[3])));
-    if (std::fabs(angle) <= kMachineEpsilon)
+    if (std::fabs(angle) <= std::numeric_limits<double>::epsilon())
         return q;
     const double factor = std::sin(angle * t) / std::sin(angle);
     ZevQuaternion result = q;
@@ -64,10 +64,10 @@ ZevQuaternion ZevBlendSlerp(const ZevQuaternion& q0, const ZevQuaternion& q1, do
 {
     const double d = Dot(q0, q1);
     ZevQuaternion result;
-    if (d + 1.0 > kEpsilon) {
+    if (d + 1.0 > kBlendEpsilon) {
         double k0 = 1.0 - t;
         double k1 = t;
-        if (1.0 - std::fabs(d) > kEpsilon) {
+        if (1.0 - std::fabs(d) > kBlendEpsilon) {
             const double angle = std::acos(std::fmin(std::fabs(d), 1.0));
             k0 = std::sin((1.0 - t) * angle) / std::sin(angle);
             k1 = std::sin(t * angle) / std::sin(angle);

@@ -19,34 +19,18 @@ using Flag = KFCurveKeyFlag;
 constexpr double kIdentityThreshold = 1e-6;
 constexpr int kCurveCount = 9;
 
-const ZevAffineMatrix& IdentityMatrix()
+const ZevAffineMatrix& IdentityAffineMatrix()
 {
     static const ZevAffineMatrix identity;
     return identity;
-}
-
-ZevDouble3 ToDouble3(const ZevVector4& v)
-{
-    ZevDouble3 out;
-    out[0] = v[0];
-    out[1] = v[1];
-    out[2] = v[2];
-    return out;
 }
 
 ZevVector4 Limited(const ZevLimits& limits, const ZevVector4& value, bool enabled = true)
 {
     if (!enabled || !limits.GetActive())
         return value;
-    const ZevDouble3 clamped = limits.Apply(ToDouble3(value));
+    const ZevDouble3 clamped = limits.Apply(ZevToDouble3(value));
     return ZevVector4(clamped[0], clamped[1], clamped[2]);
-}
-
-ZevAffineMatrix TranslationMatrix(const ZevVector4& t)
-{
-    ZevAffineMatrix m;
-    m.SetTranslation(ZevVector4(t[0], t[1], t[2], 1.0));
-    return m;
 }
 
 ZevAffineMatrix ScalingMatrix(const ZevVector4& s)
@@ -133,7 +117,7 @@ void ZevAnimCurveFilterMatrixConverter::MatrixSet::SetMatrix(int index, const Ze
 
 const ZevAffineMatrix& ZevAnimCurveFilterMatrixConverter::MatrixSet::GetMatrix(int index) const
 {
-    return index < 0 || index >= kCount ? IdentityMatrix() : mMatrices[index];
+    return index < 0 || index >= kCount ? IdentityAffineMatrix() : mMatrices[index];
 }
 
 void ZevAnimCurveFilterMatrixConverter::MatrixSet::FlagAllIdentity()
@@ -375,7 +359,7 @@ ZevAffineMatrix ZevAnimCurveFilterMatrixConverter::ComposeSourceMatrix(const Zev
         else if (!m.IsIdentity(10))
             p *= m.GetMatrix(10);
         p *= m.GetMatrix(8);
-        w *= TranslationMatrix(p.GetTranslation());
+        w *= ZevTranslationMatrix(p.GetTranslation());
         mTranslationChanged = true;
     }
     times(w, 11);
@@ -411,7 +395,7 @@ void ZevAnimCurveFilterMatrixConverter::DecomposeDestinationMatrix(const ZevAffi
         return;
     }
     auto slot = [&](int index) -> const ZevAffineMatrix& {
-        return d.IsIdentity(index) ? IdentityMatrix() : d.GetMatrix(index);
+        return d.IsIdentity(index) ? IdentityAffineMatrix() : d.GetMatrix(index);
     };
     const ZevAffineMatrix a1 = slot(0) * slot(1) * w * slot(7) * slot(6);
     const ZevAffineMatrix b1 = slot(2) * slot(3) * slot(4) * slot(5);
@@ -438,7 +422,7 @@ void ZevAnimCurveFilterMatrixConverter::ConvertSample(const ZevVector4& translat
     const ZevVector4 t = Limited(mTranslationLimits, translation, mTranslationChanged);
     ZevAffineMatrix rotationMatrix;
     mSourceOrder.V2M(rotationMatrix, r);
-    const ZevAffineMatrix w = ComposeSourceMatrix(TranslationMatrix(t), rotationMatrix, ScalingMatrix(s));
+    const ZevAffineMatrix w = ComposeSourceMatrix(ZevTranslationMatrix(t), rotationMatrix, ScalingMatrix(s));
     DecomposeDestinationMatrix(w, outScaling, outRotation, outTranslation);
     if (mDestinationOrder.GetOrder() != 0) {
         ZevAffineMatrix xyz;

@@ -15,7 +15,7 @@
 namespace {
 
 ZevCriteria CurveCriteria() { return ZevCriteria::ObjectType(ZevAnimCurve::ClassId); }
-ZevCriteria NodeCriteria() { return ZevCriteria::ObjectType(ZevAnimCurveNode::ClassId); }
+ZevCriteria CurveNodeCriteria() { return ZevCriteria::ObjectType(ZevAnimCurveNode::ClassId); }
 
 ZevAnimCurve* FirstCurve(const ZevProperty& channel)
 {
@@ -134,9 +134,9 @@ ZevAnimCurveNode* ZevAnimCurveNode::FindCurveNodeRecursive(const char* mappedNam
 {
     if (SameMappedName(*this, mappedName))
         return this;
-    const int count = GetRootProperty().GetSrcObjectCount(NodeCriteria());
+    const int count = GetRootProperty().GetSrcObjectCount(CurveNodeCriteria());
     for (int i = 0; i < count; ++i) {
-        ZevAnimCurveNode* child = static_cast<ZevAnimCurveNode*>(GetRootProperty().GetSrcObject(NodeCriteria(), i));
+        ZevAnimCurveNode* child = static_cast<ZevAnimCurveNode*>(GetRootProperty().GetSrcObject(CurveNodeCriteria(), i));
         if (ZevAnimCurveNode* found = child->FindCurveNodeRecursive(mappedName))
             return found;
     }
@@ -145,7 +145,7 @@ ZevAnimCurveNode* ZevAnimCurveNode::FindCurveNodeRecursive(const char* mappedNam
 
 bool ZevAnimCurveNode::IsComposite() const
 {
-    return GetRootProperty().GetSrcObjectCount(NodeCriteria()) > 0 &&
+    return GetRootProperty().GetSrcObjectCount(CurveNodeCriteria()) > 0 &&
            GetRootProperty().GetSrcObjectCount(CurveCriteria()) == 0 && GetChannelsCount() == 0;
 }
 
@@ -154,10 +154,10 @@ bool ZevAnimCurveNode::IsAnimated(bool recursive) const
     if (!recursive && IsComposite())
         return false;
     if (recursive) {
-        const int count = GetRootProperty().GetSrcObjectCount(NodeCriteria());
+        const int count = GetRootProperty().GetSrcObjectCount(CurveNodeCriteria());
         for (int i = 0; i < count; ++i) {
             const ZevAnimCurveNode* child =
-                static_cast<const ZevAnimCurveNode*>(GetRootProperty().GetSrcObject(NodeCriteria(), i));
+                static_cast<const ZevAnimCurveNode*>(GetRootProperty().GetSrcObject(CurveNodeCriteria(), i));
             if (child->IsAnimated(true))
                 return true;
         }
@@ -173,10 +173,10 @@ bool ZevAnimCurveNode::IsAnimated(bool recursive) const
 bool ZevAnimCurveNode::GetAnimationInterval(ZevTimeSpan& span) const
 {
     bool found = false;
-    const int count = GetRootProperty().GetSrcObjectCount(NodeCriteria());
+    const int count = GetRootProperty().GetSrcObjectCount(CurveNodeCriteria());
     for (int i = 0; i < count; ++i) {
         const ZevAnimCurveNode* child =
-            static_cast<const ZevAnimCurveNode*>(GetRootProperty().GetSrcObject(NodeCriteria(), i));
+            static_cast<const ZevAnimCurveNode*>(GetRootProperty().GetSrcObject(CurveNodeCriteria(), i));
         found = child->GetAnimationInterval(span) || found;
     }
     for (ZevProperty channel = mChannels.GetChild(); channel.IsValid(); channel = channel.GetSibling()) {

@@ -3,12 +3,10 @@
 
 #include "scene/animation/zev_limits.h"
 #include "scene/animation/zev_limits_utilities.h"
-#include "scene/animation/zev_limits_vector_helpers.h"
+#include "scene/animation/zev_rotation_order.h"
 #include "scene/model/zev_node.h"
 
 #include <cmath>
-
-using namespace zev_limits_helpers;
 
 namespace {
 
@@ -26,7 +24,7 @@ ZevAffineMatrix NormalizedRows(const ZevAffineMatrix& matrix)
     ZevAffineMatrix result;
     for (int row = 0; row < 3; ++row) {
         const ZevVector4 axis = matrix.GetRow(row);
-        const double length = Length3(axis);
+        const double length = ZevLength3(axis);
         result.SetRow(row, length > 0.0 ? Direction(axis, length) : ZevVector4(0.0, 0.0, 0.0, 0.0));
     }
     return result;
@@ -48,14 +46,14 @@ ZevAffineMatrix AlignFirstRow(const ZevAffineMatrix& frame, const ZevVector4& di
 {
     const ZevVector4 first = frame.GetRow(0);
     ZevVector4 axis = first.CrossProduct(direction);
-    double sine = Length3(axis);
+    double sine = ZevLength3(axis);
     const double cosine = first.DotProduct(direction);
     if (sine <= kParallel) {
         if (cosine > 0.0)
             return frame;
         // Opposite: half a turn about any axis across the first row.
         axis = first.CrossProduct(std::fabs(first[0]) < 0.9 ? ZevVector4(1.0, 0.0, 0.0) : ZevVector4(0.0, 1.0, 0.0));
-        sine = Length3(axis);
+        sine = ZevLength3(axis);
         axis = Direction(axis, sine);
         ZevAffineMatrix turned;
         for (int row = 0; row < 3; ++row)
@@ -85,7 +83,7 @@ void ZevLimitsUtilities::UpdateAutomatic(ZevNode* bone)
     const ZevAffineMatrix parentGlobal = parent->EvaluateGlobalTransform(rest, ZevNode::kSourcePivot, false, false);
     const ZevAffineMatrix global = bone->EvaluateGlobalTransform(rest, ZevNode::kSourcePivot, false, false);
     if (translation) {
-        const ZevDouble3 value = Triple(bone->EvaluateLocalTranslation(rest, ZevNode::kSourcePivot, false, false));
+        const ZevDouble3 value = ZevToDouble3(bone->EvaluateLocalTranslation(rest, ZevNode::kSourcePivot, false, false));
         mNode->GetTranslationLimits().SetMin(value);
         mNode->GetTranslationLimits().SetMax(value);
         Changed();
@@ -93,7 +91,7 @@ void ZevLimitsUtilities::UpdateAutomatic(ZevNode* bone)
     if (rotation)
         UpdateAutomaticRotation(bone, parentGlobal, global);
     if (scaling) {
-        const ZevDouble3 value = Triple(bone->EvaluateLocalScaling(rest, ZevNode::kSourcePivot, false, false));
+        const ZevDouble3 value = ZevToDouble3(bone->EvaluateLocalScaling(rest, ZevNode::kSourcePivot, false, false));
         mNode->GetScalingLimits().SetMin(value);
         mNode->GetScalingLimits().SetMax(value);
         Changed();
@@ -104,9 +102,9 @@ void ZevLimitsUtilities::UpdateAutomaticRotation(ZevNode* bone, const ZevAffineM
                                                  const ZevAffineMatrix& global)
 {
     const ZevVector4 endPoint = GetEndPointTranslation(bone);
-    const double endLength = Length3(endPoint);
+    const double endLength = ZevLength3(endPoint);
     const ZevVector4 offset = global.GetTranslation() - parentGlobal.GetTranslation();
-    const double offsetLength = Length3(offset);
+    const double offsetLength = ZevLength3(offset);
     const ZevAffineMatrix boneRotation = NormalizedRows(global);
     const ZevAffineMatrix parentRotation = NormalizedRows(parentGlobal);
 
@@ -114,10 +112,10 @@ void ZevLimitsUtilities::UpdateAutomaticRotation(ZevNode* bone, const ZevAffineM
     if (endLength > 0.0) {
         // The end point's direction in global axes.
         ZevVector4 along = boneRotation.TransformPoint(Direction(endPoint, endLength));
-        along = Direction(along, Length3(along));
+        along = Direction(along, ZevLength3(along));
         const ZevVector4 normal =
             offsetLength > 0.0 ? along.CrossProduct(Direction(offset, offsetLength)) : ZevVector4(0.0, 0.0, 0.0);
-        const double normalLength = Length3(normal);
+        const double normalLength = ZevLength3(normal);
         if (offsetLength > 0.0 && normalLength > kParallel) {
             // The frame of the plane through the parent, the bone and its end.
             const ZevVector4 third = Direction(normal, normalLength);
@@ -132,5 +130,5 @@ void ZevLimitsUtilities::UpdateAutomaticRotation(ZevNode* bone, const ZevAffineM
     mNode->SetPreRotation(ZevNode::kSourcePivot, (parentRotation.Inverse() * frame).GetRotation());
     mNode->SetPostRotation(ZevNode::kSourcePivot, (boneRotation.Inverse() * frame).GetRotation());
     mAxisLength = endLength;
-    mNode->SetRotationOrder(ZevNode::kSourcePivot, offsetLength > 0.0 ? kXyz : kSphericXyz);
+    mNode->SetRotationOrder(ZevNode::kSourcePivot, offsetLength > 0.0 ? ZevRotationOrder::kXYZ : ZevRotationOrder::kSphericXYZ);
 }

@@ -1,15 +1,13 @@
 #include "scene/animation/zev_limits_utilities.h"
 
 #include "scene/animation/zev_limits.h"
-#include "scene/animation/zev_limits_vector_helpers.h"
+#include "scene/animation/zev_rotation_order.h"
 #include "scene/geometry/zev_geometry.h"
 #include "scene/model/zev_marker.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_skeleton.h"
 
 #include <cmath>
-
-using namespace zev_limits_helpers;
 
 namespace {
 
@@ -111,8 +109,8 @@ void ZevLimitsUtilities::SetDefault(int kind, const ZevVector4& value)
         return;
     }
     if (ZevLimits* limits = Limits(kind)) {
-        limits->SetMin(Triple(value));
-        limits->SetMax(Triple(value));
+        limits->SetMin(ZevToDouble3(value));
+        limits->SetMax(ZevToDouble3(value));
         Changed();
     }
 }
@@ -128,7 +126,7 @@ ZevVector4 ZevLimitsUtilities::GetDefault(int kind) const
 void ZevLimitsUtilities::SetMin(int kind, const ZevVector4& value)
 {
     if (ZevLimits* limits = Limits(kind)) {
-        limits->SetMin(Triple(value));
+        limits->SetMin(ZevToDouble3(value));
         Changed();
     }
 }
@@ -142,7 +140,7 @@ ZevVector4 ZevLimitsUtilities::GetMin(int kind) const
 void ZevLimitsUtilities::SetMax(int kind, const ZevVector4& value)
 {
     if (ZevLimits* limits = Limits(kind)) {
-        limits->SetMax(Triple(value));
+        limits->SetMax(ZevToDouble3(value));
         Changed();
     }
 }
@@ -156,20 +154,20 @@ ZevVector4 ZevLimitsUtilities::GetMax(int kind) const
 void ZevLimitsUtilities::SetRotationType(bool xyz)
 {
     if (mNode)
-        mNode->SetRotationOrder(0, xyz ? kXyz : kSphericXyz);
+        mNode->SetRotationOrder(0, xyz ? ZevRotationOrder::kXYZ : ZevRotationOrder::kSphericXYZ);
 }
 
 int ZevLimitsUtilities::RotationOrder() const
 {
-    int order = kXyz;
+    int order = ZevRotationOrder::kXYZ;
     if (mNode)
         mNode->GetRotationOrder(0, order);
     return order;
 }
 
-bool ZevLimitsUtilities::GetRotationType() const { return RotationOrder() != kSphericXyz; }
+bool ZevLimitsUtilities::GetRotationType() const { return RotationOrder() != ZevRotationOrder::kSphericXYZ; }
 
-bool ZevLimitsUtilities::GetRotationClampType() const { return RotationOrder() == kSphericXyz; }
+bool ZevLimitsUtilities::GetRotationClampType() const { return RotationOrder() == ZevRotationOrder::kSphericXYZ; }
 
 void ZevLimitsUtilities::SetRotationAxis(const ZevVector4& axis)
 {
@@ -192,7 +190,7 @@ ZevVector4 ZevLimitsUtilities::GetEndPointTranslation(ZevNode* bone)
         // The child's rest translation: its value at the infinite time.
         ZevVector4 t = child->EvaluateLocalTranslation(ZevTime(ZevTime::kInfinite));
         t[3] = 1.0;
-        const double length = Length3(t);
+        const double length = ZevLength3(t);
         const Kind kind = KindOf(*child);
         if (kind != eOther)
             byKind[kind].Offer(t, length);
@@ -214,10 +212,10 @@ ZevVector4 ZevLimitsUtilities::GetEndSite(ZevNode* bone)
         return ZevVector4(0, 0, 0, 1);
     // The first of equal points wins, even when every point is the origin.
     ZevVector4 longest = geometry->GetControlPointAt(0);
-    double longestLength = Length3(longest);
+    double longestLength = ZevLength3(longest);
     for (int i = 1; i < count; ++i) {
         const ZevVector4 point = geometry->GetControlPointAt(i);
-        const double length = Length3(point);
+        const double length = ZevLength3(point);
         if (length > longestLength) {
             longest = point;
             longestLength = length;

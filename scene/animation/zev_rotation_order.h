@@ -9,6 +9,7 @@
 
 class ZevRotationOrder {
 public:
+    static constexpr int kXYZ = 0;
     static constexpr int kSphericXYZ = 6;
 
     // Any value is kept as given.

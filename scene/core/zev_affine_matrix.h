@@ -93,3 +93,11 @@ public:
 private:
     void ScaleRows(const ZevVector4& scaling);
 };
+
+// A translation with no rotation or scaling.
+inline ZevAffineMatrix ZevTranslationMatrix(const ZevVector4& translation)
+{
+    ZevAffineMatrix m;
+    m.SetTranslationOnly(ZevVector4(translation[0], translation[1], translation[2], 1.0));
+    return m;
+}

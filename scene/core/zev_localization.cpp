@@ -3,6 +3,7 @@
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_folder_iterator.h"
 #include "scene/core/zev_path.h"
+#include "scene/core/zev_string.h"
 #include "scene/core/zev_translation_table.h"
 
 #include <cstring>
@@ -16,13 +17,12 @@ bool IsUsableLanguage(const char* language)
     return language && *language && !std::strpbrk(language, "/\\");
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The process locale never changes how names compare.
 bool StartsWithNoCase(const char* text, const char* prefix)
 {
     for (; *prefix; ++text, ++prefix) {
-        if (AsciiLower(*text) != AsciiLower(*prefix))
+        if (ZevAsciiLower(*text) != ZevAsciiLower(*prefix))
             return false;
     }
     return true;

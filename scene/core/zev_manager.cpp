@@ -32,7 +32,7 @@ ZevUserNotificationEmitterHook gUserNotificationEmitter = nullptr;
 
 constexpr int kFileFormatVersion = 7500;
 
-bool IsDocument(const ZevObject* object) { return object->GetClassId().Is(ZevGetCoreClassId(ZevCoreClass::Document)); }
+bool IsDocumentClass(const ZevObject* object) { return object->GetClassId().Is(ZevGetCoreClassId(ZevCoreClass::Document)); }
 
 // An object that did not leave the list when destroyed (made by another
 // manager) must not be visited again.
@@ -245,7 +245,7 @@ ZevObject* ZevManager::CreateNewObjectFromClassId(const ZevClassId& classId, con
 
 ZevArray<ZevObject*>& ZevManager::ListOf(const ZevObject* object)
 {
-    return IsDocument(object) ? mDocuments : mObjects;
+    return IsDocumentClass(object) ? mDocuments : mObjects;
 }
 
 void ZevManager::AddObject(ZevObject* object)
@@ -259,7 +259,7 @@ void ZevManager::RemoveObject(ZevObject* object)
     if (!object)
         return;
     if (mBatchDepth > 0) {
-        (IsDocument(object) ? mPendingDocumentRemovals : mPendingObjectRemovals).Add(object);
+        (IsDocumentClass(object) ? mPendingDocumentRemovals : mPendingObjectRemovals).Add(object);
         return;
     }
     ZevArray<ZevObject*>& list = ListOf(object);

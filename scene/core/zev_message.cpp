@@ -1,4 +1,5 @@
 #include "scene/core/zev_message.h"
+#include "scene/core/zev_classic_locale.h"
 
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_base64.h"
@@ -28,24 +29,16 @@ uint64_t GetLittleEndian(const unsigned char* in, int size)
     return value;
 }
 
-locale_t ClassicLocale()
-{
-    static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return classic;
-}
-
 // Like atoi, saturating instead of overflowing.
 int TextToInt(const char* text)
 {
-    const long value = strtol_l(text, nullptr, 10, ClassicLocale());
+    const long value = strtol_l(text, nullptr, 10, ZevClassicLocale());
     if (value > INT_MAX)
         return INT_MAX;
     if (value < INT_MIN)
         return INT_MIN;
     return static_cast<int>(value);
 }
-
-double TextToDouble(const char* text) { return strtod_l(text, nullptr, ClassicLocale()); }
 
 // Decodes into a new ZevMalloc block with one extra zero byte after the data.
 bool DecodeBlock(const ZevString& stored, char*& bytes, int& size)
@@ -137,7 +130,7 @@ bool ZevMessage::GetValue(const char* key, double& value) const
     ZevString text;
     if (!GetValue(key, text))
         return false;
-    value = TextToDouble(text.Buffer());
+    value = ZevTextToDouble(text.Buffer());
     return true;
 }
 

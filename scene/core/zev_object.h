@@ -257,3 +257,9 @@ T* ZevNewObject(ZevManagerInterface* manager, const char* name, const ZevObject*
 
 // ZevObject::StripPrefix under the name other code uses.
 inline ZevString ZevStripClassPrefix(const char* name) { return ZevObject::StripPrefix(name); }
+
+// Whether the object is of the class or one derived from it; false for null.
+inline bool ZevIsOf(const ZevObject* object, const ZevClassId& classId)
+{
+    return object && object->GetClassId().Is(classId);
+}

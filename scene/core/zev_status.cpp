@@ -1,4 +1,5 @@
 #include "scene/core/zev_status.h"
+#include "scene/core/zev_classic_locale.h"
 
 #include <clocale>
 #include <cstdarg>
@@ -17,13 +18,6 @@ const char* const kDefaultMessages[] = {
     "Invalid file",
     "Malformed scene",
 };
-
-// Numbers in messages read the same whatever locale the host has set.
-locale_t ClassicLocale()
-{
-    static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return classic;
-}
 
 }  // namespace
 
@@ -56,7 +50,7 @@ void ZevStatus::SetCode(int code, const char* format, ...)
         return;
     }
     char buffer[kMaxMessageLength + 1];
-    const locale_t previous = uselocale(ClassicLocale());
+    const locale_t previous = uselocale(ZevClassicLocale());
     va_list args;
     va_start(args, format);
     const int written = std::vsnprintf(buffer, sizeof(buffer), format, args);

@@ -56,8 +56,6 @@ bool IsAsciiSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsDelimiter(char c, const char* delimiters) { return c != '\0' && std::strchr(delimiters, c) != nullptr; }
 
@@ -261,8 +259,8 @@ int ZevString::CompareNoCase(const char* text) const
     const unsigned char* a = reinterpret_cast<const unsigned char*>(OrEmpty(mText));
     const unsigned char* b = reinterpret_cast<const unsigned char*>(OrEmpty(text));
     for (;; ++a, ++b) {
-        const int ca = static_cast<unsigned char>(AsciiLower(static_cast<char>(*a)));
-        const int cb = static_cast<unsigned char>(AsciiLower(static_cast<char>(*b)));
+        const int ca = static_cast<unsigned char>(ZevAsciiLower(static_cast<char>(*a)));
+        const int cb = static_cast<unsigned char>(ZevAsciiLower(static_cast<char>(*b)));
         if (ca != cb || ca == 0)
             return ca - cb;
     }
@@ -294,7 +292,7 @@ ZevString ZevString::ToUpper() const
 {
     ZevString copy(*this);
     for (char* p = copy.mText; *p; ++p)
-        *p = AsciiUpper(*p);
+        *p = ZevAsciiUpper(*p);
     return copy;
 }
 
@@ -302,7 +300,7 @@ ZevString ZevString::ToLower() const
 {
     ZevString copy(*this);
     for (char* p = copy.mText; *p; ++p)
-        *p = AsciiLower(*p);
+        *p = ZevAsciiLower(*p);
     return copy;
 }
 

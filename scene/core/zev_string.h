@@ -129,3 +129,7 @@ bool operator<(const char* a, const ZevString& b);
 bool operator<=(const char* a, const ZevString& b);
 bool operator>(const char* a, const ZevString& b);
 bool operator>=(const char* a, const ZevString& b);
+
+// Case changes of plain ASCII letters; other bytes stay.
+inline char ZevAsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char ZevAsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }

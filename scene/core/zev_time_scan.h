@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/core/zev_classic_locale.h"
+
 // Locale-independent reading of the numbers in time texts and frame-rate
 // names, with the whitespace and literal rules of scanf-style patterns.
 
@@ -65,11 +67,7 @@ public:
     static bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 private:
-    static locale_t ClassicLocale()
-    {
-        static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-        return locale;
-    }
+    static locale_t ClassicLocale() { return ZevClassicLocale(); }
 
     const char* mPos;
 };

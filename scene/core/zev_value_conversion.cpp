@@ -1,4 +1,5 @@
 #include "scene/core/zev_value_conversion.h"
+#include "scene/core/zev_classic_locale.h"
 
 #include <charconv>
 #include <cmath>
@@ -157,12 +158,6 @@ uint64_t TextToUnsigned(const char* text, uint64_t highest)
     return (parsed.negative ? 0 - parsed.magnitude : parsed.magnitude) & highest;
 }
 
-double TextToDouble(const char* text)
-{
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return cLocale ? strtod_l(text, nullptr, cLocale) : std::strtod(text, nullptr);
-}
-
 // ---- sources ----
 
 // An integer or bool source, widened to 64 bits.
@@ -298,7 +293,7 @@ bool ConvertText(void* destination, ZevValueType type, const ZevString& source)
     case eZevTypeLongLong: Store(destination, TextToSigned(text, INT64_MIN, INT64_MAX)); return true;
     case eZevTypeULongLong: Store(destination, TextToUnsigned(text, UINT64_MAX)); return true;
     case eZevTypeBool: Store<uint8_t>(destination, std::strcmp(text, "true") == 0); return true;
-    case eZevTypeDouble: Store(destination, TextToDouble(text)); return true;
+    case eZevTypeDouble: Store(destination, ZevTextToDouble(text)); return true;
     case eZevTypeString: AssignText(destination, source); return true;
     case eZevTypeBlob: AssignBlob(destination, text, std::strlen(text)); return true;
     case eZevTypeDateTime: return static_cast<ZevDateTime*>(destination)->FromString(text);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 class ZevQuaternion;
 
 // Plain value tuples: the storage of property values and matrix rows.
@@ -163,3 +165,8 @@ public:
 private:
     double mData[4];
 };
+
+// The x, y, z of a homogeneous vector, their length, and a vector from three values.
+inline ZevDouble3 ZevToDouble3(const ZevVector4& v) { return ZevDouble3(v[0], v[1], v[2]); }
+inline double ZevLength3(const ZevVector4& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+inline ZevVector4 ZevToVector4(const ZevDouble3& v, double w = 0.0) { return ZevVector4(v[0], v[1], v[2], w); }

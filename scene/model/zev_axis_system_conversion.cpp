@@ -28,8 +28,6 @@ AxisRoles RolesOf(const ZevAxisSystem& axes)
     return {{axes.mUpAxis, axes.mFrontAxis, axes.mCoordAxis}, {axes.mUpSign, axes.mFrontSign, axes.mCoordSign}};
 }
 
-ZevVector4 Vector(const ZevDouble3& v) { return ZevVector4(v[0], v[1], v[2], 0.0); }
-ZevDouble3 Triple(const ZevVector4& v) { return ZevDouble3(v[0], v[1], v[2]); }
 
 ZevVector4 TransformPoint(const ZevAffineMatrix& c, const ZevDouble3& v)
 {
@@ -94,8 +92,8 @@ void RemapTranslationLimits(const ZevAxisSystem& target, const ZevAxisSystem& so
         newMaxActive[i] = maxActive[j];
     }
     ZevLimitsUtilities utilities(node);
-    utilities.SetMin(ZevLimitsUtilities::eTranslation, Vector(newMin));
-    utilities.SetMax(ZevLimitsUtilities::eTranslation, Vector(newMax));
+    utilities.SetMin(ZevLimitsUtilities::eTranslation, ZevToVector4(newMin));
+    utilities.SetMax(ZevLimitsUtilities::eTranslation, ZevToVector4(newMax));
     limits.SetMinActive(newMinActive[0], newMinActive[1], newMinActive[2]);
     limits.SetMaxActive(newMaxActive[0], newMaxActive[1], newMaxActive[2]);
 }
@@ -116,8 +114,8 @@ void ConvertTopNode(const ZevAffineMatrix& c, ZevNode* node)
     node->SetPreRotation(set, angles);
     const ZevVector4 offset = node->GetRotationOffset(set);
     const ZevVector4 pivot = node->GetRotationPivot(set);
-    const ZevVector4 movedOffset = TransformPoint(c, Triple(offset));
-    const ZevVector4 movedPivot = TransformPoint(c, Triple(pivot));
+    const ZevVector4 movedOffset = TransformPoint(c, ZevToDouble3(offset));
+    const ZevVector4 movedPivot = TransformPoint(c, ZevToDouble3(pivot));
     node->SetRotationOffset(set, ZevVector4(movedOffset[0] + movedPivot[0] - pivot[0],
                                             movedOffset[1] + movedPivot[1] - pivot[1],
                                             movedOffset[2] + movedPivot[2] - pivot[2], 0.0));
@@ -127,7 +125,7 @@ void ConvertCameraAndClusters(const ZevAffineMatrix& c, ZevNode* node)
 {
     if (ZevCamera* camera = node->GetCamera()) {
         for (ZevTypedProperty<ZevDouble3>* property : {&camera->Position, &camera->UpVector, &camera->InterestPosition})
-            property->Set(Triple(TransformPoint(c, property->Get())));
+            property->Set(ZevToDouble3(TransformPoint(c, property->Get())));
     }
     PremultiplyClusters(node, c);
 }
@@ -147,7 +145,7 @@ void ConvertChildren(const ZevAxisSystem& target, ZevNode* root, const ZevAxisSy
                 RemapTranslationCurves(target, source, curveNode);
         }
         for (ZevNode* node : collector.mNodes)
-            node->LclTranslation.Set(Triple(target.RemapFrom(source, Vector(node->LclTranslation.Get()))));
+            node->LclTranslation.Set(ZevToDouble3(target.RemapFrom(source, ZevToVector4(node->LclTranslation.Get()))));
         for (ZevNode* node : collector.mNodes) {
             ConvertTopNode(c, node);
             RemapTranslationLimits(target, source, node);
@@ -186,7 +184,7 @@ void ZevAxisSystem::ApplyToSceneUnderRoot(ZevScene* scene, ZevNode* zevRoot) con
         return;
     ZevAffineMatrix c;
     ComputeConversionMatrix(source, c);
-    zevRoot->LclRotation.Set(Triple(c.GetRotation()));
+    zevRoot->LclRotation.Set(ZevToDouble3(c.GetRotation()));
     ConvertChildren(*this, zevRoot, source, true);
     PremultiplyPoses(scene, ZevMatrix(c), false);
     settings->SetAxisSystem(*this);

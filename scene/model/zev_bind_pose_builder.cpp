@@ -127,8 +127,6 @@ ZevObject* ZevCreateMissingBindPoses(ZevBindPoseSceneAccess& scene)
 
 namespace {
 
-ZevCriteria NodeCriteria() { return ZevCriteria::ObjectType(ZevNode::ClassId); }
-
 ZevCluster* ClusterOf(ZevObject* geometry, int index)
 {
     const ZevGeometry* typed = static_cast<const ZevGeometry*>(geometry);
@@ -146,7 +144,7 @@ ZevObject* ZevSceneBindPoseAccess::GetGeometry(ZevObject* node) { return static_
 
 int ZevSceneBindPoseAccess::GetGeometryNodeCount(ZevObject* geometry)
 {
-    return geometry->GetRootProperty().GetDstObjectCount(NodeCriteria());
+    return geometry->GetRootProperty().GetDstObjectCount(ZevCriteria::ObjectType(ZevNode::ClassId));
 }
 
 ZevObject* ZevSceneBindPoseAccess::GetGeometryNode(ZevObject* geometry, int index)

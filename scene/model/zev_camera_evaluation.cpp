@@ -11,13 +11,13 @@
 
 namespace {
 
-constexpr double kEpsilon = 1e-6;
+constexpr double kCameraEpsilon = 1e-6;
 
 // All four components within 1e-6 of zero.
 bool IsZeroVector(const ZevVector4& v)
 {
     for (int i = 0; i < 4; ++i) {
-        if (std::fabs(v[i]) > kEpsilon)
+        if (std::fabs(v[i]) > kCameraEpsilon)
             return false;
     }
     return true;
@@ -26,7 +26,7 @@ bool IsZeroVector(const ZevVector4& v)
 bool SameVector(const ZevVector4& a, const ZevVector4& b)
 {
     for (int i = 0; i < 4; ++i) {
-        if (std::fabs(a[i] - b[i]) > kEpsilon)
+        if (std::fabs(a[i] - b[i]) > kCameraEpsilon)
             return false;
     }
     return true;
@@ -81,7 +81,7 @@ ZevVector4 ZevCamera::EvaluateUpDirection(const ZevVector4& cameraPosition, cons
 {
     ZevAffineMatrix turn;
     const double roll = EvaluateRoll(Roll, time);
-    const bool rolled = std::fabs(roll) > kEpsilon;
+    const bool rolled = std::fabs(roll) > kCameraEpsilon;
     if (rolled)
         turn.SetRotationOnly(ZevVector4(roll, 0.0, 0.0));
 
@@ -124,7 +124,7 @@ ZevVector4 ZevCamera::EvaluateUpDirection(const ZevVector4& cameraPosition, cons
     if (!framed) {
         const ZevVector4 upVector = AsPoint(UpVector.Get());
         side = direction.CrossProduct(upVector);
-        if (side.Length() < kEpsilon)
+        if (side.Length() < kCameraEpsilon)
             side = direction.CrossProduct(mLastUpVector);
         else
             side.Normalize();

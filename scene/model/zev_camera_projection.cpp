@@ -12,7 +12,7 @@ namespace {
 constexpr double kInchToCentimetre = 2.54;
 
 // Shared by every camera and thread; built once, never written.
-const ZevMatrix& IdentityMatrix()
+const ZevMatrix& IdentityProjection()
 {
     static const ZevMatrix identity;
     return identity;
@@ -90,8 +90,8 @@ ZevMatrix ZevCamera::ComputeProjectionMatrix(int width, int height, bool heightD
 ZevMatrix ZevCamera::ComputeViewProjectionMatrix(int width, int height, const ZevMatrix& view)
 {
     const ZevMatrix projection = ComputeProjectionMatrix(width, height, true);
-    if (projection == IdentityMatrix())
-        return IdentityMatrix();
+    if (projection == IdentityProjection())
+        return IdentityProjection();
     ZevAffineMatrix turn;
     turn.SetRotation(ZevVector4(0.0, 90.0, 0.0));
     return (projection * ZevMatrix(turn)) * view;

@@ -18,11 +18,6 @@ namespace {
 
 const int kLinkTagBase = 1000;
 
-bool IsOf(const ZevObject* object, const ZevClassId& classId)
-{
-    return object && object->GetClassId().Is(classId);
-}
-
 // The owner of the property when it is that object's root and the object
 // is of the class.
 ZevObject* RootOwner(const ZevProperty* property, const ZevClassId& classId)
@@ -30,7 +25,7 @@ ZevObject* RootOwner(const ZevProperty* property, const ZevClassId& classId)
     if (!property || !property->IsValid() || !property->IsRoot())
         return nullptr;
     ZevObject* owner = property->GetZevObject();
-    return IsOf(owner, classId) ? owner : nullptr;
+    return ZevIsOf(owner, classId) ? owner : nullptr;
 }
 
 } // namespace
@@ -239,10 +234,10 @@ void ZevCharacter::SetInput(int inputType, ZevObject* object)
 {
     if (!object)
         return;
-    if (inputType == eInputCharacter && IsOf(object, ZevCharacter::ClassId)) {
+    if (inputType == eInputCharacter && ZevIsOf(object, ZevCharacter::ClassId)) {
         ZevSetReferencedObject(SourceObject, object);
         ZevSetReferencedObject(Character, object);
-    } else if (inputType == eInputControlSetPlug && IsOf(object, ZevControlSetPlug::ClassId)) {
+    } else if (inputType == eInputControlSetPlug && ZevIsOf(object, ZevControlSetPlug::ClassId)) {
         ZevSetReferencedObject(SourceObject, object);
         ZevSetReferencedObject(ControlSet, object);
     }
@@ -252,9 +247,9 @@ int ZevCharacter::GetInputType() const
 {
     SourceObject.NotifyGet();
     ZevObject* input = SourceObject.GetSrcObject(0);
-    if (IsOf(input, ZevCharacter::ClassId))
+    if (ZevIsOf(input, ZevCharacter::ClassId))
         return eInputCharacter;
-    if (IsOf(input, ZevControlSetPlug::ClassId))
+    if (ZevIsOf(input, ZevControlSetPlug::ClassId))
         return eInputControlSetPlug;
     return eInputNone;
 }
@@ -311,15 +306,15 @@ ZevNode* CloneOfNode(ZevNode* node, ZevObject* container, ZevCloneManager::Clone
         return nullptr;
     if (!set) {
         ZevObject* clone = ZevCloneManager::CloneObject(node, nullptr, container);
-        return IsOf(clone, ZevNode::ClassId) ? static_cast<ZevNode*>(clone) : nullptr;
+        return ZevIsOf(clone, ZevNode::ClassId) ? static_cast<ZevNode*>(clone) : nullptr;
     }
     auto record = set->find(node);
     if (record == set->end())
         return nullptr;
-    if (IsOf(record->second.mObjectClone, ZevNode::ClassId))
+    if (ZevIsOf(record->second.mObjectClone, ZevNode::ClassId))
         return static_cast<ZevNode*>(record->second.mObjectClone);
     ZevObject* clone = node->Clone(record->second.mType, container, set);
-    record->second.mObjectClone = IsOf(clone, ZevNode::ClassId) ? clone : nullptr;
+    record->second.mObjectClone = ZevIsOf(clone, ZevNode::ClassId) ? clone : nullptr;
     return static_cast<ZevNode*>(record->second.mObjectClone);
 }
 

@@ -10,11 +10,6 @@ namespace {
 
 const char kPoseCharacterName[] = "PoseCharacter";
 
-bool IsOf(const ZevObject* object, const ZevClassId& classId)
-{
-    return object && object->GetClassId().Is(classId);
-}
-
 } // namespace
 
 void ZevCharacterPose::Construct(const ZevObject* cloneSource)
@@ -84,7 +79,7 @@ ZevObject* ZevCharacterPose::Clone(int cloneType, ZevObject* container, void* se
     clone->DestroyPoseScene();
     if (mPoseScene) {
         ZevObject* scene = mPoseScene->Clone(0, nullptr, nullptr);
-        clone->mPoseScene = IsOf(scene, ZevScene::ClassId) ? static_cast<ZevScene*>(scene) : nullptr;
+        clone->mPoseScene = ZevIsOf(scene, ZevScene::ClassId) ? static_cast<ZevScene*>(scene) : nullptr;
     }
     return clone;
 }

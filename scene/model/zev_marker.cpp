@@ -9,7 +9,7 @@ namespace {
 
 using Type = ZevBuiltInDataType;
 
-const char* const kLooks[] = {"Cube", "Hard Cross", "Light Cross", "Sphere", "Capsule",
+const char* const kMarkerLooks[] = {"Cube", "Hard Cross", "Light Cross", "Sphere", "Capsule",
                               "Box",  "Bone",       "Circle",      "Square", "Stick"};
 
 const char kOcclusion[] = "Occlusion";
@@ -46,7 +46,7 @@ void ZevMarker::ConstructProperties(bool forceSet)
 {
     ZevNodeAttribute::ConstructProperties(forceSet);
     Look = ZevInitClassProperty(*this, Type::Enum, "Look", forceSet, static_cast<int>(eCube));
-    ZevAddEnumValues(Look, kLooks, static_cast<int>(std::size(kLooks)));
+    ZevAddEnumValues(Look, kMarkerLooks, static_cast<int>(std::size(kMarkerLooks)));
     DrawLink = ZevInitClassProperty(*this, Type::Bool, "DrawLink", forceSet, true);
     Size = ZevInitClassProperty(*this, Type::Number, "Size", forceSet, 100.0);
     ShowLabel = ZevInitClassProperty(*this, Type::Bool, "ShowLabel", forceSet, false);

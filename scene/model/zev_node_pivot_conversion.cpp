@@ -20,11 +20,11 @@
 
 namespace {
 
-constexpr double kTolerance = 1e-6;
+constexpr double kPivotTolerance = 1e-6;
 
 bool IsZero(const ZevVector4& v)
 {
-    return std::fabs(v[0]) <= kTolerance && std::fabs(v[1]) <= kTolerance && std::fabs(v[2]) <= kTolerance;
+    return std::fabs(v[0]) <= kPivotTolerance && std::fabs(v[1]) <= kPivotTolerance && std::fabs(v[2]) <= kPivotTolerance;
 }
 
 bool Differ(const ZevVector4& a, const ZevVector4& b)
@@ -33,13 +33,6 @@ bool Differ(const ZevVector4& a, const ZevVector4& b)
 }
 
 ZevVector4 Minus(const ZevVector4& a, const ZevVector4& b) { return ZevVector4(a[0] - b[0], a[1] - b[1], a[2] - b[2]); }
-
-ZevAffineMatrix TranslationMatrix(const ZevVector4& v)
-{
-    ZevAffineMatrix m;
-    m.SetTranslationOnly(ZevVector4(v[0], v[1], v[2], 1.0));
-    return m;
-}
 
 ZevAffineMatrix RotationMatrix(const ZevVector4& euler)
 {
@@ -110,18 +103,18 @@ bool PrepareConverter(ZevNode* node, ZevAnimCurveFilterMatrixConverter& filter, 
     bool needed = false;
     const ZevVector4 rotationPivot = Minus(source.RotationPivot(), destination.RotationPivot());
     if (!IsZero(rotationPivot)) {
-        filter.SetMatrix(11, TranslationMatrix(rotationPivot));
+        filter.SetMatrix(11, ZevTranslationMatrix(rotationPivot));
         needed = true;
     }
     ConvertGeometryPivot(node, source, destination, visited);
     const ZevVector4 scalingPivot = Minus(source.ScalingPivot(), destination.ScalingPivot());
     if (!IsZero(scalingPivot)) {
-        filter.SetMatrix(12, TranslationMatrix(scalingPivot));
+        filter.SetMatrix(12, ZevTranslationMatrix(scalingPivot));
         needed = true;
     }
     const ZevVector4 scalingOffset = Minus(source.ScalingOffset(), destination.ScalingOffset());
     if (!IsZero(scalingOffset)) {
-        filter.SetMatrix(8, TranslationMatrix(scalingOffset));
+        filter.SetMatrix(8, ZevTranslationMatrix(scalingOffset));
         needed = true;
     }
     const bool rotationActive = node->GetRotationActive();
@@ -314,7 +307,7 @@ ZevVector4 CenterRotationPivot(ZevNode* node, const ZevVector4& offset)
     node->SetScalingOffset(set, ZevVector4());
     node->SetGeometricTranslation(set, Minus(node->GetGeometricTranslation(set), delta));
 
-    const ZevAffineMatrix shift = TranslationMatrix(delta);
+    const ZevAffineMatrix shift = ZevTranslationMatrix(delta);
     if (!node->GetSkeleton()) {
         const ZevCriteria clusters = ZevCriteria::ObjectType(ZevCluster::ClassId);
         const ZevProperty& root = node->GetRootProperty();

@@ -14,8 +14,6 @@ using Slot = ZevNodePivotRecord::VectorSlot;
 
 ZevVector4 ToVector(const ZevDouble3& value) { return ZevVector4(value[0], value[1], value[2], 0.0); }
 
-ZevDouble3 ToDouble3(const ZevVector4& value) { return ZevDouble3(value[0], value[1], value[2]); }
-
 bool SameXYZ(const ZevVector4& a, const ZevVector4& b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
 bool SameXYZ(const ZevDouble3& a, const ZevDouble3& b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
@@ -319,15 +317,15 @@ ZevVector4 ZevNode::GetPreferedAngle() const { return GetXYZ(PreferedAngleX, Pre
 void ZevNode::UpdatePropertiesFromPivotsAndLimits()
 {
     ZevNodePivotRecord& source = mPivotSets.Read(kSourcePivot);
-    RotationOffset.Set(ToDouble3(source.GetVector(ZevNodePivotRecord::eRotationOffset)));
-    RotationPivot.Set(ToDouble3(source.GetVector(ZevNodePivotRecord::eRotationPivot)));
-    PreRotation.Set(ToDouble3(source.GetVector(ZevNodePivotRecord::ePreRotation)));
-    PostRotation.Set(ToDouble3(source.GetVector(ZevNodePivotRecord::ePostRotation)));
-    ScalingOffset.Set(ToDouble3(source.GetVector(ZevNodePivotRecord::eScalingOffset)));
-    ScalingPivot.Set(ToDouble3(source.GetVector(ZevNodePivotRecord::eScalingPivot)));
-    GeometricTranslation.Set(ToDouble3(source.GetVector(ZevNodePivotRecord::eGeometricTranslation)));
-    GeometricRotation.Set(ToDouble3(source.GetVector(ZevNodePivotRecord::eGeometricRotation)));
-    GeometricScaling.Set(ToDouble3(source.GetVector(ZevNodePivotRecord::eGeometricScaling)));
+    RotationOffset.Set(ZevToDouble3(source.GetVector(ZevNodePivotRecord::eRotationOffset)));
+    RotationPivot.Set(ZevToDouble3(source.GetVector(ZevNodePivotRecord::eRotationPivot)));
+    PreRotation.Set(ZevToDouble3(source.GetVector(ZevNodePivotRecord::ePreRotation)));
+    PostRotation.Set(ZevToDouble3(source.GetVector(ZevNodePivotRecord::ePostRotation)));
+    ScalingOffset.Set(ZevToDouble3(source.GetVector(ZevNodePivotRecord::eScalingOffset)));
+    ScalingPivot.Set(ZevToDouble3(source.GetVector(ZevNodePivotRecord::eScalingPivot)));
+    GeometricTranslation.Set(ZevToDouble3(source.GetVector(ZevNodePivotRecord::eGeometricTranslation)));
+    GeometricRotation.Set(ZevToDouble3(source.GetVector(ZevNodePivotRecord::eGeometricRotation)));
+    GeometricScaling.Set(ZevToDouble3(source.GetVector(ZevNodePivotRecord::eGeometricScaling)));
     RotationOrder.Set(source.mRotationOrder);
     RotationSpaceForLimitOnly.Set(source.mRotationSpaceForLimitOnly);
     QuaternionInterpolate.Set(source.mQuaternionInterpolation);

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr double kEpsilon = 1e-6;
+constexpr double kRayEpsilon = 1e-6;
 
 bool AllTriangles(const ZevMesh& mesh)
 {
@@ -30,7 +30,7 @@ double Intersect(const ZevVector4& origin, const ZevVector4& direction, const Ze
     const ZevVector4 edge2 = c - a;
     const ZevVector4 p = direction.CrossProduct(edge2);
     const double det = edge1.DotProduct(p);
-    if (cullBackFaces ? det < kEpsilon : std::fabs(det) <= kEpsilon)
+    if (cullBackFaces ? det < kRayEpsilon : std::fabs(det) <= kRayEpsilon)
         return -1.0;
     const double inverse = 1.0 / det;
     const ZevVector4 s = origin - a;
@@ -42,7 +42,7 @@ double Intersect(const ZevVector4& origin, const ZevVector4& direction, const Ze
     if (w < 0.0 || u + w > 1.0)
         return -1.0;
     const double t = edge2.DotProduct(q) * inverse;
-    return t > kEpsilon ? t : -1.0;
+    return t > kRayEpsilon ? t : -1.0;
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include <iterator>
 
 namespace {
-const char* const kLooks[] = {"None", "Cross"};
+const char* const kNullLooks[] = {"None", "Cross"};
 }
 
 ZevObject& ZevNull::Copy(const ZevObject& other)
@@ -28,7 +28,7 @@ void ZevNull::ConstructProperties(bool forceSet)
     ZevNodeAttribute::ConstructProperties(forceSet);
     Size = ZevInitClassProperty(*this, ZevBuiltInDataType::Number, "Size", forceSet, GetSizeDefaultValue());
     Look = ZevInitClassProperty(*this, ZevBuiltInDataType::Enum, "Look", forceSet, static_cast<int>(eCross));
-    ZevAddEnumValues(Look, kLooks, static_cast<int>(std::size(kLooks)));
+    ZevAddEnumValues(Look, kNullLooks, static_cast<int>(std::size(kNullLooks)));
 }
 
 ZevStringList ZevNull::GetTypeFlags() const

@@ -26,8 +26,6 @@ ZevMatrix& SharedIdentity()
 // Below this many entries a scan beats keeping the index.
 constexpr int kNodeIndexThreshold = 32;
 
-ZevCriteria NodeCriteria() { return ZevCriteria::ObjectType(ZevNode::ClassId); }
-
 bool SameStrippedName(const char* a, const char* b)
 {
     const ZevString left = ZevStripClassPrefix(a ? a : "");
@@ -76,7 +74,7 @@ void ZevPose::RefreshNodes()
     if (!mRefreshPending)
         return;
     for (int i = 0; i < mEntries.GetCount(); ++i)
-        mEntries[i]->mNode = static_cast<ZevNode*>(Nodes.GetSrcObject(NodeCriteria(), i));
+        mEntries[i]->mNode = static_cast<ZevNode*>(Nodes.GetSrcObject(ZevCriteria::ObjectType(ZevNode::ClassId), i));
     mRefreshPending = false;
     ForgetNodeIndex();
 }

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr double kTolerance = 1e-6;
+constexpr double kConversionTolerance = 1e-6;
 constexpr int kRrs = 2;
 constexpr int kRSrs = 1;
 
@@ -73,16 +73,16 @@ struct ScaleCompensation {
             }
         } else {
             double v = parentScaling[c];
-            if (std::fabs(v) <= kTolerance)
-                v = v < 0.0 ? -kTolerance : kTolerance;
-            if (std::fabs(v - 1.0) <= kTolerance)
+            if (std::fabs(v) <= kConversionTolerance)
+                v = v < 0.0 ? -kConversionTolerance : kConversionTolerance;
+            if (std::fabs(v - 1.0) <= kConversionTolerance)
                 return;
-            if (!parentIsSkeleton && grandparentIsRoot && std::fabs(unitScale - 1.0 / v) <= kTolerance)
+            if (!parentIsSkeleton && grandparentIsRoot && std::fabs(unitScale - 1.0 / v) <= kConversionTolerance)
                 return;
             ScaleCurve(n, 1.0 / v);
         }
-        if (!parentIsSkeleton && grandparentIsRoot && std::fabs(unitScale) > kTolerance &&
-            std::fabs(unitScale - 1.0) > kTolerance)
+        if (!parentIsSkeleton && grandparentIsRoot && std::fabs(unitScale) > kConversionTolerance &&
+            std::fabs(unitScale - 1.0) > kConversionTolerance)
             ScaleCurve(n, 1.0 / unitScale);
     }
 
@@ -171,7 +171,7 @@ void ZevScene::UpdateScaleCompensate(ZevNode* start, const ZevObject* ioSettings
     if (!start)
         return;
     double unitScale = ZevReadDoubleOption(ioSettings, "Import|AdvOptGrp|UnitsGrp|UnitsScale", 1.0);
-    if (std::fabs(unitScale) <= kTolerance || !std::isfinite(unitScale))
+    if (std::fabs(unitScale) <= kConversionTolerance || !std::isfinite(unitScale))
         unitScale = 1.0;
     const ScaleCompensation compensation{this, ioSettings, unitScale};
     // Children before their parent: the pre-order list walked backwards.

@@ -16,11 +16,6 @@ using ObjectList = std::vector<ZevObject*>;
 using CountMap = std::unordered_map<ZevObject*, int>;
 using ObjectSet = std::unordered_set<ZevObject*>;
 
-bool IsOf(const ZevObject* object, const ZevClassId& classId)
-{
-    return object && object->GetClassId().Is(classId);
-}
-
 // The properties of the object that hold connection records, the root
 // first: only they can link to other objects. Read from the object's own
 // table entries, which is much cheaper than walking every property.
@@ -169,7 +164,7 @@ ObjectList CollectObjectsToDestroy(ZevScene& scene)
 void UnlinkCollectedCharacters(const ObjectList& objects, const ObjectSet& collected)
 {
     for (ZevObject* object : objects) {
-        if (!IsOf(object, ZevNode::ClassId))
+        if (!ZevIsOf(object, ZevNode::ClassId))
             continue;
         ZevNode* node = static_cast<ZevNode*>(object);
         for (int i = node->GetCharacterLinkCount() - 1; i >= 0; --i) {
@@ -177,7 +172,7 @@ void UnlinkCollectedCharacters(const ObjectList& objects, const ObjectSet& colle
             int type = 0, index = 0, sub = 0;
             if (!node->GetCharacterLink(i, &character, &type, &index, &sub) || !collected.count(character))
                 continue;
-            if (IsOf(character, ZevCharacter::ClassId))
+            if (ZevIsOf(character, ZevCharacter::ClassId))
                 static_cast<ZevCharacter*>(character)->ForgetNode(node, type, index, sub);
             node->RemoveCharacterLink(character, type, index, sub);
         }
@@ -217,18 +212,18 @@ void ZevScene::DestroyWithContent()
     std::vector<ZevScene*> poseScenes;
     for (size_t i = 1; i < objects.size(); ++i) {
         ZevObject* object = objects[i];
-        if (IsOf(object, ZevDocument::ClassId)) {
+        if (ZevIsOf(object, ZevDocument::ClassId)) {
             documents.push_back(object);
             continue;
         }
-        if (IsOf(object, ZevCharacterPose::ClassId)) {
+        if (ZevIsOf(object, ZevCharacterPose::ClassId)) {
             if (ZevScene* poseScene = static_cast<ZevCharacterPose*>(object)->GetPoseScene())
                 poseScenes.push_back(poseScene);
         }
         object->Destroy(false);
     }
     for (ZevObject* document : documents) {
-        if (IsOf(document, ZevScene::ClassId)) {
+        if (ZevIsOf(document, ZevScene::ClassId)) {
             SetFastDestroy(false);
             static_cast<ZevScene*>(document)->DestroyWithContent();
             SetFastDestroy(true);

@@ -36,7 +36,6 @@ ZevAffineMatrix Rotation(const ZevVector4& euler)
 
 ZevAffineMatrix Scaling(const ZevVector4& v) { return ZevAffineMatrix(ZevVector4(), ZevVector4(), v); }
 
-ZevVector4 Vector(const ZevDouble3& v) { return ZevVector4(v[0], v[1], v[2], 0.0); }
 
 void Multiply(ZevTypedProperty<ZevDouble3>& property, double f)
 {
@@ -59,9 +58,9 @@ void MultiplyNamed(ZevObject* object, const char* name, double f)
 void RecomputePivots(ZevNode* node, const ZevAffineMatrix& kept, double f)
 {
     const int set = ZevNode::kSourcePivot;
-    const ZevVector4 t = Vector(node->LclTranslation.Get());
-    const ZevVector4 s = Vector(node->LclScaling.Get());
-    const ZevVector4 r = Vector(node->LclRotation.Get());
+    const ZevVector4 t = ZevToVector4(node->LclTranslation.Get());
+    const ZevVector4 s = ZevToVector4(node->LclScaling.Get());
+    const ZevVector4 r = ZevToVector4(node->LclRotation.Get());
     const ZevVector4 offset = node->GetRotationOffset(set);
     const ZevVector4 pivot = node->GetRotationPivot(set);
     const ZevVector4 scalingPivot = node->GetScalingPivot(set);
