@@ -37,6 +37,20 @@ bool MatchesShortName(const char* name, const KFCurveNode& child)
            (IsExactly(name, "S") && type == KFCurveNodeTypes::LclScaling);
 }
 
+// Each child in order, then its subtree, before the next child.
+template <typename Match>
+KFCurveNode* FindDepthFirst(const KFCurveNode& node, const Match& match)
+{
+    for (int i = 0; i < node.GetChildCount(); ++i) {
+        KFCurveNode* child = node.GetChild(i);
+        if (match(*child))
+            return child;
+        if (KFCurveNode* below = FindDepthFirst(*child, match))
+            return below;
+    }
+    return nullptr;
+}
+
 KFCurveNode* FindTransformNode(const KFCurveNode& root, const char* shortName, const KFCurveNodeType* type)
 {
     KFCurveNode* node = root.FindChild(shortName);
@@ -295,24 +309,14 @@ const char* KFCurveNode::GetTypeName() const
 
 KFCurveNode* KFCurveNode::FindChild(const char* name) const
 {
-    for (KFCurveNode* child : mChildren) {
-        if (CompareNoCase(child->GetName(), name) == 0 || MatchesShortName(name, *child))
-            return child;
-        if (KFCurveNode* below = child->FindChild(name))
-            return below;
-    }
-    return nullptr;
+    return FindDepthFirst(*this, [name](const KFCurveNode& child) {
+        return CompareNoCase(child.GetName(), name) == 0 || MatchesShortName(name, child);
+    });
 }
 
 KFCurveNode* KFCurveNode::FindByTypeRecursive(const KFCurveNodeType* type) const
 {
-    for (KFCurveNode* child : mChildren) {
-        if (child->GetType() == type)
-            return child;
-        if (KFCurveNode* below = child->FindByTypeRecursive(type))
-            return below;
-    }
-    return nullptr;
+    return FindDepthFirst(*this, [type](const KFCurveNode& child) { return child.GetType() == type; });
 }
 
 KFCurveNode* KFCurveNode::FindOrAddChild(const char* name, bool withCurve)

@@ -337,6 +337,8 @@ private:
     double* EvaluateOwnLayer(double* values, ZevTime time, int* hint, bool cached);
     void CombineOtherLayers(double* values, ZevTime time, int layerId, int* hint, bool multiply);
     bool LayerRotationValues(double* out, int count, ZevTime time, int* hint);
+    // The rotation matrices of the layers below (or above) the id, in chain order.
+    void ComposeLayerRotations(ZevAffineMatrix& matrix, ZevTime time, int layerId, int* hint, bool below);
 
     // Evaluation
     ZevTime WarpTime(ZevTime time, bool useCandidates);
@@ -349,7 +351,7 @@ private:
     // Children 0..2 are leaves with curves.
     bool HasRotationChannels() const;
     bool IntervalQuaternions(ZevTime time, int* hint, KFCurveNodeRotationInterval& interval);
-    bool KeyTangentControls(const KFCurveNodeRotationInterval& interval, double* c1, double* c2);
+    void KeyTangentControls(const KFCurveNodeRotationInterval& interval, double* c1, double* c2);
     bool InterpolateInterval(KFCurveNodeRotationInterval& interval, double* q);
 
     // Queries
@@ -358,7 +360,7 @@ private:
     bool RemoveKeysAt(ZevTime time, const uint8_t* mask, double tolerance);
     void CountKeysInRange(ZevTime time, int* hint, const uint8_t* mask, double tolerance, double low, double high,
                           int& taking, int& inRange);
-    bool CanSetExtrapolation(bool respectLock) const;
+    bool SetCurveExtrapolation(void (KFCurve::*setter)(int), int value, bool respectLock);
     void ChangeLock(int step);
 
     // Candidates

@@ -271,11 +271,12 @@ bool KFCurveNode::LayerRotationValues(double* out, int count, ZevTime time, int*
     return true;
 }
 
-void KFCurveNode::RotationBelowLayer(ZevAffineMatrix& matrix, ZevTime time, int layerId, int* hint)
+void KFCurveNode::ComposeLayerRotations(ZevAffineMatrix& matrix, ZevTime time, int layerId, int* hint, bool below)
 {
     for (KFCurveNode* node = this; node; node = node->mNextLayer) {
         double angles[3];
-        if (node->mLayerId >= layerId || !node->LayerRotationValues(angles, 3, time, hint))
+        const bool wanted = below ? node->mLayerId < layerId : node->mLayerId > layerId;
+        if (!wanted || !node->LayerRotationValues(angles, 3, time, hint))
             continue;
         ZevAffineMatrix rotation;
         node->EulerToMatrix(rotation, angles);
@@ -283,16 +284,14 @@ void KFCurveNode::RotationBelowLayer(ZevAffineMatrix& matrix, ZevTime time, int 
     }
 }
 
+void KFCurveNode::RotationBelowLayer(ZevAffineMatrix& matrix, ZevTime time, int layerId, int* hint)
+{
+    ComposeLayerRotations(matrix, time, layerId, hint, true);
+}
+
 void KFCurveNode::RotationAboveLayer(ZevAffineMatrix& matrix, ZevTime time, int layerId, int* hint)
 {
-    for (KFCurveNode* node = this; node; node = node->mNextLayer) {
-        double angles[3];
-        if (node->mLayerId <= layerId || !node->LayerRotationValues(angles, 3, time, hint))
-            continue;
-        ZevAffineMatrix rotation;
-        node->EulerToMatrix(rotation, angles);
-        matrix = matrix * rotation;
-    }
+    ComposeLayerRotations(matrix, time, layerId, hint, false);
 }
 
 void KFCurveNode::QuaternionBelowLayer(ZevQuaternion& quaternion, ZevTime time, int layerId, int* hint)

@@ -352,38 +352,33 @@ void KFCurveNode::KeyRemoveRange(ZevTime start, ZevTime stop)
 
 // ---- extrapolation and lock
 
-bool KFCurveNode::CanSetExtrapolation(bool respectLock) const { return mCurve && !(respectLock && IsLocked()); }
+bool KFCurveNode::SetCurveExtrapolation(void (KFCurve::*setter)(int), int value, bool respectLock)
+{
+    if (!mCurve || (respectLock && IsLocked()))
+        return false;
+    // The curve's setters send its change notification with 0x8010.
+    (mCurve->*setter)(value);
+    return true;
+}
 
 bool KFCurveNode::SetPreExtrapolation(int mode, bool respectLock)
 {
-    if (!CanSetExtrapolation(respectLock))
-        return false;
-    mCurve->SetPreExtrapolation(mode);
-    return true;
+    return SetCurveExtrapolation(&KFCurve::SetPreExtrapolation, mode, respectLock);
 }
 
 bool KFCurveNode::SetPreExtrapolationCount(int count, bool respectLock)
 {
-    if (!CanSetExtrapolation(respectLock))
-        return false;
-    mCurve->SetPreRepetition(count);
-    return true;
+    return SetCurveExtrapolation(&KFCurve::SetPreRepetition, count, respectLock);
 }
 
 bool KFCurveNode::SetPostExtrapolation(int mode, bool respectLock)
 {
-    if (!CanSetExtrapolation(respectLock))
-        return false;
-    mCurve->SetPostExtrapolation(mode);
-    return true;
+    return SetCurveExtrapolation(&KFCurve::SetPostExtrapolation, mode, respectLock);
 }
 
 bool KFCurveNode::SetPostExtrapolationCount(int count, bool respectLock)
 {
-    if (!CanSetExtrapolation(respectLock))
-        return false;
-    mCurve->SetPostRepetition(count);
-    return true;
+    return SetCurveExtrapolation(&KFCurve::SetPostRepetition, count, respectLock);
 }
 
 void KFCurveNode::ChangeLock(int step)

@@ -131,93 +131,76 @@ bool KFCurveNode::IntervalQuaternions(ZevTime time, int* hint, KFCurveNodeRotati
 }
 
 // The outgoing (at key i) and incoming (at key j) controls of the
-// key-tangent cubic; false when the first key is constant.
-bool KFCurveNode::KeyTangentControls(const KFCurveNodeRotationInterval& interval, double* c1, double* c2)
+// key-tangent cubic, each by its key's tangent mode.
+void KFCurveNode::KeyTangentControls(const KFCurveNodeRotationInterval& interval, double* c1, double* c2)
 {
     KFCurve& x = *interval.curves[0];
     KFCurve& y = *interval.curves[1];
     KFCurve& z = *interval.curves[2];
-    const double* q0 = interval.q[0];
-    const double* q1 = interval.q[1];
-    const double* q2 = interval.q[2];
-    const double* q3 = interval.q[3];
     const int64_t span0 = interval.times[1] - interval.times[0];
     const int64_t span1 = interval.times[2] - interval.times[1];
     const int64_t span2 = interval.times[3] - interval.times[2];
     const double third = SecondsOf(span1) / 3.0;
-    double s[4], u[4], v[4];
-    Secant(s, q0, q1, SecondsOf(span0));
-    Secant(u, q1, q2, SecondsOf(span1));
-    Secant(v, q2, q3, SecondsOf(span2));
-    const ZevTime t1(interval.times[1]);
-    const ZevTime t2(interval.times[2]);
-    const int yFloor = static_cast<int>(std::floor(interval.yIndex));
-    const int zFloor = static_cast<int>(std::floor(interval.zIndex));
-    const int yCeil = static_cast<int>(std::ceil(interval.yIndex));
-    const int zCeil = static_cast<int>(std::ceil(interval.zIndex));
+    // Secants into key i, between the keys, out of key j.
+    double secants[3][4];
+    Secant(secants[0], interval.q[0], interval.q[1], SecondsOf(span0));
+    Secant(secants[1], interval.q[1], interval.q[2], SecondsOf(span1));
+    Secant(secants[2], interval.q[2], interval.q[3], SecondsOf(span2));
 
-    const uint32_t outMode = x.KeyGetFlags(interval.i) & Flag::TangentModeMask;
-    if (outMode == Flag::TangeantTCB) {
-        const double p1 = x.KeyGetDataFloat(interval.i, 0);
-        const double p2 = x.KeyGetDataFloat(interval.i, 1);
-        const double p3 = x.KeyGetDataFloat(interval.i, 2);
-        double zOut[4], yOut[4], tangent[4];
-        VectorScale(zOut, u, (1.0 - p3) * (1.0 - p2), 4);
-        if (span0 < 1)
-            VectorScale(yOut, zOut, 1.0, 4);
-        else
-            VectorScale(yOut, s, (1.0 + p3) * (1.0 + p2), 4);
-        VectorAdd(tangent, yOut, zOut, 4);
-        VectorScale(tangent, tangent, (1.0 - p1) * 0.5 * third, 4);
-        VectorAdd(c1, q1, tangent, 4);
-    } else if (outMode & Flag::TangeantAuto) {
-        double bias[4];
-        bias[0] = x.KeyGetRightAuto(interval.i, false);
-        bias[1] = ChannelAutoBias(y, yFloor, t1, true, 0.0);
-        bias[2] = ChannelAutoBias(z, zFloor, t1, true, 0.0);
-        bias[3] = (bias[0] + bias[1] + bias[2]) / 3.0;
-        for (int k = 0; k < 4; ++k)
-            c1[k] = q1[k] + KFCurve::RightAutoToDerivative(bias[k], s[k], u[k]) * third;
-    } else {
-        const double angles[3] = {x.KeyGetRightBezierTangent(interval.i),
-                                  ChannelBezierValue(y, yFloor, t1, span1 / 3, true),
-                                  ChannelBezierValue(z, zFloor, t1, span1 / 3, true)};
-        ZevAffineMatrix control;
-        EulerToMatrix(control, angles);
-        StoreQuaternion(c1, (interval.frame.Inverse() * control).GetQuaternionOnly());
-    }
-
-    const uint32_t inMode = x.KeyGetFlags(interval.j) & Flag::TangentModeMask;
-    if (inMode == Flag::TangeantTCB) {
-        const double p1 = x.KeyGetDataFloat(interval.j, 0);
-        const double p2 = x.KeyGetDataFloat(interval.j, 1);
-        const double p3 = x.KeyGetDataFloat(interval.j, 2);
-        double yIn[4], zIn[4], tangent[4];
-        VectorScale(yIn, u, (1.0 - p2) * (1.0 + p3), 4);
-        if (span2 < 1)
-            VectorScale(zIn, yIn, 1.0, 4);
-        else
-            VectorScale(zIn, v, (1.0 - p3) * (1.0 + p2), 4);
-        VectorAdd(tangent, yIn, zIn, 4);
-        VectorScale(tangent, tangent, -(1.0 - p1) * 0.5 * third, 4);
-        VectorAdd(c2, q2, tangent, 4);
-    } else if (inMode & Flag::TangeantAuto) {
-        double bias[4];
-        bias[0] = x.KeyGetLeftAuto(interval.j, false);
-        bias[1] = ChannelAutoBias(y, yCeil, t2, false, bias[0]);
-        bias[2] = ChannelAutoBias(z, zCeil, t2, false, bias[0]);
-        bias[3] = (bias[0] + bias[1] + bias[2]) / 3.0;
-        for (int k = 0; k < 4; ++k)
-            c2[k] = q2[k] - KFCurve::LeftAutoToDerivative(bias[k], u[k], v[k]) * third;
-    } else {
-        const double angles[3] = {x.KeyGetLeftBezierTangent(interval.j),
-                                  ChannelBezierValue(y, yCeil, t2, -(span1 / 3), false),
-                                  ChannelBezierValue(z, zCeil, t2, -(span1 / 3), false)};
-        ZevAffineMatrix control;
-        EulerToMatrix(control, angles);
-        StoreQuaternion(c2, (interval.frame.Inverse() * control).GetQuaternionOnly());
-    }
-    return true;
+    auto control = [&](bool outgoing, double* out) {
+        const int key = outgoing ? interval.i : interval.j;
+        const double* keyRotation = outgoing ? interval.q[1] : interval.q[2];
+        const double* before = outgoing ? secants[0] : secants[1];
+        const double* after = outgoing ? secants[1] : secants[2];
+        const double sign = outgoing ? 1.0 : -1.0;
+        const ZevTime keyTime(outgoing ? interval.times[1] : interval.times[2]);
+        // Y and Z use their own key at that time when they have one.
+        const int yKey = static_cast<int>(outgoing ? std::floor(interval.yIndex) : std::ceil(interval.yIndex));
+        const int zKey = static_cast<int>(outgoing ? std::floor(interval.zIndex) : std::ceil(interval.zIndex));
+        const uint32_t mode = x.KeyGetFlags(key) & Flag::TangentModeMask;
+        double tangent[4];
+        if (mode == Flag::TangeantTCB) {
+            const double p1 = x.KeyGetDataFloat(key, 0);
+            const double p2 = x.KeyGetDataFloat(key, 1);
+            const double p3 = x.KeyGetDataFloat(key, 2);
+            double in[4], on[4];
+            VectorScale(in, before, outgoing ? (1.0 + p3) * (1.0 + p2) : (1.0 - p2) * (1.0 + p3), 4);
+            VectorScale(on, after, outgoing ? (1.0 - p3) * (1.0 - p2) : (1.0 - p3) * (1.0 + p2), 4);
+            // Over an empty neighbouring interval the other secant stands in.
+            if (outgoing && span0 < 1)
+                VectorScale(in, on, 1.0, 4);
+            if (!outgoing && span2 < 1)
+                VectorScale(on, in, 1.0, 4);
+            VectorAdd(tangent, in, on, 4);
+            VectorScale(tangent, tangent, (1.0 - p1) * 0.5, 4);
+        } else if (mode & Flag::TangeantAuto) {
+            double bias[4];
+            bias[0] = outgoing ? x.KeyGetRightAuto(key, false) : x.KeyGetLeftAuto(key, false);
+            const double fallback = outgoing ? 0.0 : bias[0];
+            bias[1] = ChannelAutoBias(y, yKey, keyTime, outgoing, fallback);
+            bias[2] = ChannelAutoBias(z, zKey, keyTime, outgoing, fallback);
+            bias[3] = (bias[0] + bias[1] + bias[2]) / 3.0;
+            for (int k = 0; k < 4; ++k)
+                tangent[k] = outgoing ? KFCurve::RightAutoToDerivative(bias[k], before[k], after[k])
+                                      : KFCurve::LeftAutoToDerivative(bias[k], before[k], after[k]);
+        } else {
+            // User tangents: the Bezier control values themselves make the
+            // control rotation.
+            const int64_t thirdTicks = outgoing ? span1 / 3 : -(span1 / 3);
+            const double angles[3] = {
+                outgoing ? x.KeyGetRightBezierTangent(key) : x.KeyGetLeftBezierTangent(key),
+                ChannelBezierValue(y, yKey, keyTime, thirdTicks, outgoing),
+                ChannelBezierValue(z, zKey, keyTime, thirdTicks, outgoing)};
+            ZevAffineMatrix rotation;
+            EulerToMatrix(rotation, angles);
+            StoreQuaternion(out, (interval.frame.Inverse() * rotation).GetQuaternionOnly());
+            return;
+        }
+        VectorScale(tangent, tangent, sign * third, 4);
+        VectorAdd(out, keyRotation, tangent, 4);
+    };
+    control(true, c1);
+    control(false, c2);
 }
 
 // The interpolated rotation relative to the frame; false for the plain case.

@@ -141,3 +141,26 @@ TEST_F(CurveNodeTest, RestoredSnapshotBringsBackCandidatesAndLayers)
     KFCurveNodeSnapshot::Destroy(snapshot);
     KFCurveNodeSnapshot::Destroy(nullptr);
 }
+
+TEST_F(CurveNodeTest, WideNodesKeepFourCandidateValuesAndTheRestInTheirChannels)
+{
+    CurveNodePtr matrix = NodeWithCurves(KFCurveNodeTypes::Matrix);
+    for (int c = 0; c < 16; ++c)
+        AddKey(*matrix->GetChild(c)->GetCurve(), 0, 1.0f);
+    matrix->EnsureLayer(1);
+    double total[16];
+    for (int i = 0; i < 16; ++i)
+        total[i] = i + 2.0;
+    EXPECT_EQ(matrix->SetCandidate(Sec(1), total, 1), total + 16);
+    EXPECT_EQ(matrix->GetCandidateValues()[3], 5.0);
+    double copied[5] = {0, 0, 0, 0, -1};
+    EXPECT_EQ(matrix->CopyCandidateValues(copied), copied + 4);
+    EXPECT_EQ(copied[4], -1.0);
+
+    double layer[16];
+    ZevTime time;
+    ASSERT_EQ(matrix->GetCandidateForLayer(layer, time, 1), matrix->FindLayer(1));
+    EXPECT_EQ(time, Sec(1));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(layer[i], total[i] - 1.0) << i;
+}
