@@ -255,6 +255,13 @@ public:
     static void GetProgressiveClampSlope(double& slope, double& slopeCopy, const KFCurve& curve, int index);
     static void AutosFromDerivatives(double& leftAuto, double& rightAuto, const KFCurve& curve, int index,
                                      double leftDerivative, double rightDerivative);
+    static void DerivativesFromAutos(double& leftDerivative, double& rightDerivative, const KFCurve& curve, int index,
+                                     double leftAuto, double rightAuto);
+    // The same from the two secant slopes of a key.
+    static double LeftAutoToDerivative(double autoValue, double leftSlope, double rightSlope);
+    static double RightAutoToDerivative(double autoValue, double leftSlope, double rightSlope);
+    static double LeftDerivativeToAuto(double derivative, double leftSlope, double rightSlope);
+    static double RightDerivativeToAuto(double derivative, double leftSlope, double rightSlope);
     static void TCBFromDerivatives(double& tension, double& continuity, double& bias, double leftDerivative,
                                    double rightDerivative, const KFCurve& curve, int index);
 

@@ -197,6 +197,33 @@ void KFCurve::AutosFromDerivatives(double& leftAuto, double& rightAuto, const KF
     RightDerivativeToAuto(rightAuto, ZeroIfTiny(rightDerivative), curve, index);
 }
 
+void KFCurve::DerivativesFromAutos(double& leftDerivative, double& rightDerivative, const KFCurve& curve, int index,
+                                   double leftAuto, double rightAuto)
+{
+    LeftAutoToDerivative(leftDerivative, leftAuto, curve, index);
+    RightAutoToDerivative(rightDerivative, rightAuto, curve, index);
+}
+
+double KFCurve::LeftAutoToDerivative(double autoValue, double leftSlope, double rightSlope)
+{
+    return LeftFromAuto(autoValue, leftSlope, rightSlope);
+}
+
+double KFCurve::RightAutoToDerivative(double autoValue, double leftSlope, double rightSlope)
+{
+    return RightFromAuto(autoValue, leftSlope, rightSlope);
+}
+
+double KFCurve::LeftDerivativeToAuto(double derivative, double leftSlope, double rightSlope)
+{
+    return AutoFromDerivative(derivative, leftSlope, rightSlope, true, LeftFromAuto);
+}
+
+double KFCurve::RightDerivativeToAuto(double derivative, double leftSlope, double rightSlope)
+{
+    return AutoFromDerivative(derivative, leftSlope, rightSlope, false, RightFromAuto);
+}
+
 void KFCurve::TCBFromDerivatives(double& tension, double& continuity, double& bias, double leftDerivative,
                                  double rightDerivative, const KFCurve& curve, int index)
 {

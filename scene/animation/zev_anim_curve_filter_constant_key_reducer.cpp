@@ -1,7 +1,7 @@
 #include "scene/animation/zev_anim_curve_filter_constant_key_reducer.h"
 
 #include "scene/animation/kfcurve.h"
-#include "scene/animation/kfcurve_node.h"
+#include "scene/animation/curvenode/kfcurve_node.h"
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_io_option_read.h"

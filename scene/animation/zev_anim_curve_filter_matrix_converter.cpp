@@ -1,7 +1,7 @@
 #include "scene/animation/zev_anim_curve_filter_matrix_converter.h"
 
 #include "scene/animation/kfcurve.h"
-#include "scene/animation/kfcurve_node.h"
+#include "scene/animation/curvenode/kfcurve_node.h"
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_curve_filter_constant_key_reducer.h"
 #include "scene/animation/zev_anim_curve_filter_resample.h"
@@ -288,8 +288,8 @@ void ZevAnimCurveFilterMatrixConverter::RunPasses(ZevAnimCurveNode** nodes, ZevA
         ZevAnimCurveNode* rotationNode = nodes[1];
         if (KFCurveNode* older = rotationNode->GetKFCurveNode()) {
             older->SetRotationOrder(mDestinationOrder.GetOrder());
-            for (int c = 0; c < older->GetCount(); ++c)
-                older->Get(c)->SetRotationOrder(mDestinationOrder.GetOrder());
+            for (int c = 0; c < older->GetChildCount(); ++c)
+                older->GetChild(c)->SetRotationOrder(mDestinationOrder.GetOrder());
         }
         ZevAnimCurveFilterUnroll unroll;
         unroll.SetForceAutoTangents(true);
@@ -481,8 +481,8 @@ bool ZevAnimCurveFilterMatrixConverter::Convert(ZevAnimCurve** curves, ZevVector
         if (mRotationNode) {
             if (KFCurveNode* older = mRotationNode->GetKFCurveNode()) {
                 older->SetRotationOrder(mDestinationOrder.GetOrder());
-                for (int c = 0; c < older->GetCount(); ++c)
-                    older->Get(c)->SetRotationOrder(mDestinationOrder.GetOrder());
+                for (int c = 0; c < older->GetChildCount(); ++c)
+                    older->GetChild(c)->SetRotationOrder(mDestinationOrder.GetOrder());
             }
         }
 

@@ -1,7 +1,7 @@
 #include "scene/animation/zev_anim_curve_filter_unroll.h"
 
 #include "scene/animation/kfcurve.h"
-#include "scene/animation/kfcurve_node.h"
+#include "scene/animation/curvenode/kfcurve_node.h"
 #include "scene/animation/kfcurve_unroll_defaults.h"
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_curve_filter_key_synchronizer.h"

@@ -1,6 +1,6 @@
 #include "scene/animation/zev_anim_curve_node.h"
 
-#include "scene/animation/kfcurve_node.h"
+#include "scene/animation/curvenode/kfcurve_node.h"
 #include "scene/animation/zev_anim_evaluator.h"
 #include "scene/core/zev_connect_event.h"
 #include "scene/core/zev_alloc.h"

@@ -4,7 +4,7 @@
 #include "scene/animation/zev_anim_curve_kfcurve.h"
 #include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/kfcurve.h"
-#include "scene/animation/kfcurve_node.h"
+#include "scene/animation/curvenode/kfcurve_node.h"
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_time_span.h"

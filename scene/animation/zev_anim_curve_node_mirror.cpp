@@ -4,7 +4,7 @@
 // channels get a KFCurve the mirror owns.
 
 #include "scene/animation/kfcurve.h"
-#include "scene/animation/kfcurve_node.h"
+#include "scene/animation/curvenode/kfcurve_node.h"
 #include "scene/animation/zev_anim_curve_kfcurve.h"
 #include "scene/animation/zev_anim_curve_node.h"
 #include "scene/core/zev_alloc.h"
@@ -18,18 +18,19 @@ ZevAnimCurveKFCurve* FirstKeyframeCurve(const ZevProperty& channel)
         channel.GetSrcObject(ZevCriteria::ObjectType(ZevAnimCurve::ClassId), 0));
 }
 
-const ZevDataType& MirrorType(int transformKind)
+// The older model's type by transform kind; the kind is the layer type.
+const KFCurveNodeType* MirrorType(int transformKind)
 {
     switch (transformKind) {
     case ZevAnimCurveNode::eTranslation:
-        return ZevGetBuiltInDataType(ZevBuiltInDataType::LclTranslation);
+        return KFCurveNodeTypes::Translation;
     case ZevAnimCurveNode::eRotation:
     case ZevAnimCurveNode::eQuaternionRotation:
-        return ZevGetBuiltInDataType(ZevBuiltInDataType::LclRotation);
+        return KFCurveNodeTypes::LclRotation;
     case ZevAnimCurveNode::eScaling:
-        return ZevGetBuiltInDataType(ZevBuiltInDataType::LclScaling);
+        return KFCurveNodeTypes::Scaling;
     default:
-        return ZevGetBuiltInDataType(ZevBuiltInDataType::Number);
+        return KFCurveNodeTypes::Number;
     }
 }
 
@@ -53,9 +54,9 @@ KFCurve* ZevAnimCurveNode::MirrorCurveOf(int channel, const ZevProperty& propert
 KFCurveNode* ZevAnimCurveNode::GetKFCurveNode(bool noCreate)
 {
     if (!mKFNode && !noCreate) {
-        const ZevDataType& type = MirrorType(mTransformKind);
+        const KFCurveNodeType* type = MirrorType(mTransformKind);
         mKFNode = KFCurveNode::Create(GetName(), type, mTransformKind);
-        if (mKFNode && type == ZevGetBuiltInDataType(ZevBuiltInDataType::LclRotation))
+        if (mKFNode && type == KFCurveNodeTypes::LclRotation)
             mKFNode->SetQuaternionInterpolation(mQuaternionInterpolation);
     }
     DetachKFCurves();
@@ -66,17 +67,17 @@ KFCurveNode* ZevAnimCurveNode::GetKFCurveNode(bool noCreate)
     mCurveOwned = static_cast<uint8_t*>(ZevCalloc(count > 0 ? static_cast<size_t>(count) : 1, 1));
     mCurveOwnedCount = mCurveOwned ? count : 0;
     if (count == 1) {
-        mKFNode->FCurveSet(MirrorCurveOf(0, GetChannel(0)), true);
+        mKFNode->SetCurve(MirrorCurveOf(0, GetChannel(0)), true);
         return mKFNode;
     }
     int index = 0;
     for (ZevProperty channel = mChannels.GetChild(); channel.IsValid(); channel = channel.GetSibling(), ++index) {
         ZevString name = channel.GetName();
-        KFCurveNode* child = KFCurveNode::Create(name.Buffer(), ZevGetBuiltInDataType(ZevBuiltInDataType::Number));
+        KFCurveNode* child = KFCurveNode::Create(name.Buffer(), KFCurveNodeTypes::Number);
         if (!child)
             continue;
-        child->FCurveSet(MirrorCurveOf(index, channel), true);
-        mKFNode->Add(child);
+        child->SetCurve(MirrorCurveOf(index, channel), true);
+        mKFNode->AddChild(child);
     }
     return mKFNode;
 }
@@ -85,22 +86,22 @@ void ZevAnimCurveNode::DetachKFCurves()
 {
     if (!mKFNode)
         return;
-    const bool hasChildren = mKFNode->GetCount() > 0;
+    const bool hasChildren = mKFNode->GetChildCount() > 0;
     int index = 0;
     for (ZevProperty channel = mChannels.GetChild(); channel.IsValid(); channel = channel.GetSibling(), ++index) {
-        KFCurveNode* holder = hasChildren ? mKFNode->Get(index) : (index == 0 ? mKFNode : nullptr);
-        if (!holder || !holder->FCurveGet())
+        KFCurveNode* holder = hasChildren ? mKFNode->GetChild(index) : (index == 0 ? mKFNode : nullptr);
+        if (!holder || !holder->GetCurve())
             continue;
         ZevAnimCurveKFCurve* keyframes = FirstKeyframeCurve(channel);
-        const bool lent = keyframes && keyframes->GetKFCurve() == holder->FCurveGet();
+        const bool lent = keyframes && keyframes->GetKFCurve() == holder->GetCurve();
         const bool owned = mCurveOwned && index < mCurveOwnedCount && mCurveOwned[index] != 0;
         if (lent || !owned)
-            holder->FCurveSet(nullptr, false);
+            holder->SetCurve(nullptr, false);
     }
     ZevFree(mCurveOwned);
     mCurveOwned = nullptr;
     mCurveOwnedCount = 0;
-    mKFNode->SetReference(nullptr);
+    // Clearing also lets go of the time warp and the layer chain.
     mKFNode->Clear();
 }
 
@@ -109,7 +110,7 @@ void ZevAnimCurveNode::ReleaseKFCurveNode()
     if (!mKFNode)
         return;
     DetachKFCurves();
-    mKFNode->Destroy();
+    KFCurveNode::Destroy(mKFNode);
     mKFNode = nullptr;
 }
 
@@ -128,8 +129,8 @@ void ZevAnimCurveNode::SyncChannelsFromCurves()
             channel.Set(static_cast<double>(keyframes->GetKFCurve()->GetValue()));
             continue;
         }
-        KFCurveNode* child = mKFNode ? mKFNode->Get(index) : nullptr;
-        if (child && child->FCurveGet())
-            SetChannelValue(index, child->FCurveGet()->GetValue());
+        KFCurveNode* child = mKFNode ? mKFNode->GetChild(index) : nullptr;
+        if (child && child->GetCurve())
+            SetChannelValue(index, child->GetCurve()->GetValue());
     }
 }

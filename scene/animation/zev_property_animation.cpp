@@ -122,3 +122,10 @@ bool ZevProperty::IsAnimated(ZevAnimLayer* layer) const
     const ZevAnimCurveNode* node = layer ? self.GetCurveNode(layer, false) : self.GetCurveNode(false);
     return node && node->IsAnimated(false);
 }
+
+bool ZevProperty::EvaluateValue(const ZevTime& time, void* value, int valueType, bool forceEval) const
+{
+    ZevAnimEvaluator* evaluator = IsValid() ? GetAnimationEvaluator() : nullptr;
+    const ZevPropertyValue* result = evaluator ? evaluator->GetPropertyValue(*this, time, forceEval) : nullptr;
+    return result && result->Get(value, static_cast<ZevValueType>(valueType));
+}

@@ -223,6 +223,20 @@ public:
     ZevAnimCurveNode* FindCurveNodeInLayer(ZevAnimLayer* layer) const;
     ZevAnimCurve* GetCurve(ZevAnimLayer* layer, const char* nodeName, const char* channelName, bool create = false);
     bool IsAnimated(ZevAnimLayer* layer = nullptr) const;
+    // The value at the time as the property's evaluator gives it (animated
+    // where a curve applies); the stored value when there is no evaluator,
+    // the type's zero when the value does not convert.
+    template <typename T>
+    T EvaluateValue(const ZevTime& time, bool forceEval = false) const
+    {
+        T value{};
+        const int type = ZevValueTypeOf<T>::value;
+        if (!EvaluateValue(time, &value, type, forceEval))
+            Get(&value, type);
+        return value;
+    }
+    // False, value untouched, without an evaluator or a convertible value.
+    bool EvaluateValue(const ZevTime& time, void* value, int valueType, bool forceEval = false) const;
 
 private:
     bool Notify(int type) const;

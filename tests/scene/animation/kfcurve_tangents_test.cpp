@@ -232,3 +232,46 @@ TEST_F(KFCurveTangentsTest, OutOfRangeIndicesChangeNothing)
     EXPECT_TRUE(log.entries.empty());
     curve.RemoveCallback(&EventLog::Record, &log);
 }
+
+TEST_F(KFCurveTangentsTest, SlopeFormsOfTheAutoConversions)
+{
+    // Left slope 3, right slope 1.
+    EXPECT_EQ(KFCurve::LeftAutoToDerivative(0.0, 3.0, 1.0), 2.0);
+    EXPECT_EQ(KFCurve::LeftAutoToDerivative(100.0, 3.0, 1.0), 3.0);
+    EXPECT_EQ(KFCurve::LeftAutoToDerivative(-100.0, 3.0, 1.0), 1.0);
+    EXPECT_EQ(KFCurve::RightAutoToDerivative(100.0, 3.0, 1.0), 1.0);
+    EXPECT_EQ(KFCurve::RightAutoToDerivative(-100.0, 3.0, 1.0), 3.0);
+    // Past 500 the overshoot 1000 x ((600 - 500) / 500)^2 = 40 joins the blend.
+    const double blend600 = (700.0 * 3.0 - 500.0 * 1.0) / 200.0;
+    EXPECT_NEAR(KFCurve::LeftAutoToDerivative(600.0, 3.0, 1.0), blend600 + 40.0, 1e-12);
+    for (const double bias : {-500.0, -120.0, 0.0, 250.0, 500.0}) {
+        EXPECT_NEAR(KFCurve::LeftDerivativeToAuto(KFCurve::LeftAutoToDerivative(bias, 3.0, 1.0), 3.0, 1.0), bias, 1e-9);
+        EXPECT_NEAR(KFCurve::RightDerivativeToAuto(KFCurve::RightAutoToDerivative(bias, 3.0, 1.0), 3.0, 1.0), bias,
+                    1e-9);
+    }
+    // Equal slopes: every bias within 500 gives them, and reads back as 0.
+    EXPECT_EQ(KFCurve::LeftDerivativeToAuto(1.0, 1.0, 1.0), 0.0);
+}
+
+TEST_F(KFCurveTangentsTest, BothSidesConvertTogether)
+{
+    KFCurve curve;
+    AddKey(curve, 0, 0.0f, Flag::Cubic, Flag::TangeantAuto);
+    AddKey(curve, 1, 3.0f, Flag::Cubic, Flag::TangeantAuto);
+    AddKey(curve, 2, 4.0f, Flag::Cubic, Flag::TangeantAuto);
+    double left, right, leftAuto, rightAuto;
+    KFCurve::DerivativesFromAutos(left, right, curve, 1, 20.0, -40.0);
+    EXPECT_NEAR(left, (120.0 * 3.0 + 80.0 * 1.0) / 200.0, 1e-12);
+    EXPECT_NEAR(right, (140.0 * 3.0 + 60.0 * 1.0) / 200.0, 1e-12);
+    KFCurve::AutosFromDerivatives(leftAuto, rightAuto, curve, 1, left, right);
+    EXPECT_NEAR(leftAuto, 20.0, 1e-9);
+    EXPECT_NEAR(rightAuto, -40.0, 1e-9);
+
+    KFCurve empty;
+    KFCurve::DerivativesFromAutos(left, right, empty, 0, 20.0, 20.0);
+    EXPECT_EQ(left, 0.0);
+    EXPECT_EQ(right, 0.0);
+    KFCurve::AutosFromDerivatives(leftAuto, rightAuto, empty, 0, 1.0, 1.0);
+    EXPECT_EQ(leftAuto, 0.0);
+    EXPECT_EQ(rightAuto, 0.0);
+}

@@ -3,7 +3,7 @@
 
 #include "tests/scene/animation/curve_filter_test_support.h"
 
-#include "scene/animation/kfcurve_node.h"
+#include "scene/animation/curvenode/kfcurve_node.h"
 #include "scene/animation/zev_anim_curve_filter_unroll.h"
 #include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_rotation_order.h"

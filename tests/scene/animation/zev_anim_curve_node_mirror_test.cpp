@@ -4,7 +4,7 @@
 #include "tests/scene/startup/manager_test_support.h"
 
 #include "scene/animation/kfcurve.h"
-#include "scene/animation/kfcurve_node.h"
+#include "scene/animation/curvenode/kfcurve_node.h"
 #include "scene/animation/zev_anim_curve_kfcurve.h"
 #include "scene/animation/zev_anim_curve_node.h"
 #include "scene/core/zev_vector.h"
@@ -42,13 +42,13 @@ TEST_F(AnimCurveNodeMirrorTest, MirrorHoldsTheChannelsOwnCurvesAndReleaseKeepsTh
     EXPECT_EQ(node->GetKFCurveNode(true), nullptr);
     KFCurveNode* mirror = node->GetKFCurveNode();
     ASSERT_NE(mirror, nullptr);
-    EXPECT_EQ(mirror->GetKind(), ZevAnimCurveNode::eRotation);
-    ASSERT_EQ(mirror->GetCount(), 3);
+    EXPECT_EQ(mirror->GetLayerType(), ZevAnimCurveNode::eRotation);
+    ASSERT_EQ(mirror->GetChildCount(), 3);
     for (int c = 0; c < 3; ++c)
-        EXPECT_EQ(mirror->Get(c)->FCurveGet(), keys[c]);
+        EXPECT_EQ(mirror->GetChild(c)->GetCurve(), keys[c]);
     // Rebuilding keeps the same curves.
     EXPECT_EQ(node->GetKFCurveNode(true), mirror);
-    EXPECT_EQ(mirror->Get(2)->FCurveGet(), keys[2]);
+    EXPECT_EQ(mirror->GetChild(2)->GetCurve(), keys[2]);
 
     node->ReleaseKFCurveNode();
     EXPECT_EQ(node->GetKFCurveNode(true), nullptr);
@@ -64,8 +64,8 @@ TEST_F(AnimCurveNodeMirrorTest, ChannelsWithoutCurvesGetOwnedCurvesFromTheirValu
     node->SetChannelValue(1, 4.0);
     KFCurveNode* mirror = node->GetKFCurveNode();
     ASSERT_NE(mirror, nullptr);
-    ASSERT_EQ(mirror->GetCount(), 3);
-    KFCurve* made = mirror->Get(1)->FCurveGet();
+    ASSERT_EQ(mirror->GetChildCount(), 3);
+    KFCurve* made = mirror->GetChild(1)->GetCurve();
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetValue(), 4.0f);
 
@@ -88,8 +88,8 @@ TEST_F(AnimCurveNodeMirrorTest, OneChannelHangsItsCurveOnTheMirrorItself)
     ASSERT_NE(curve, nullptr);
     KFCurveNode* mirror = node->GetKFCurveNode();
     ASSERT_NE(mirror, nullptr);
-    EXPECT_EQ(mirror->GetCount(), 0);
-    EXPECT_EQ(mirror->FCurveGet(), curve->GetKFCurve());
+    EXPECT_EQ(mirror->GetChildCount(), 0);
+    EXPECT_EQ(mirror->GetCurve(), curve->GetKFCurve());
     // Destroying the curve node releases the mirror, not the curve.
     node->Destroy();
     EXPECT_EQ(curve->KeyGetCount(), 0);

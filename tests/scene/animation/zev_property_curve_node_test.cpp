@@ -123,3 +123,28 @@ TEST_F(PropertyCurveNodeTest, BypassAliasAnswersLikeTheMask)
         EXPECT_EQ(layer->IsBlendModeBypassed(type), type == 7) << type;
     }
 }
+
+TEST_F(PropertyCurveNodeTest, EvaluateValueAsksTheEvaluator)
+{
+    property.Set(7.0);
+    // No stack yet: the stored value.
+    EXPECT_EQ(property.EvaluateValue<double>(ZevTime(0)), 7.0);
+
+    AddStack("take");
+    ZevAnimCurveNode* node = property.GetCurveNode(true);
+    ASSERT_NE(node, nullptr);
+    ZevAnimCurve* curve = node->CreateCurve(node->GetName(), 0u);
+    ASSERT_NE(curve, nullptr);
+    ZevTime second;
+    second.SetSeconds(1.0);
+    for (const ZevTime& time : {ZevTime(0), second}) {
+        const int key = curve->KeyAdd(time);
+        curve->KeySetValue(key, time == second ? 4.0f : 2.0f);
+        curve->KeySetInterpolation(key, KFCurveKeyFlag::Linear);
+    }
+    ZevTime half;
+    half.SetSeconds(0.5);
+    EXPECT_NEAR(property.EvaluateValue<double>(half, true), 3.0, 1e-6);
+    EXPECT_EQ(property.EvaluateValue<int32_t>(second, true), 4);
+    EXPECT_EQ(ZevProperty().EvaluateValue<double>(half), 0.0);
+}
