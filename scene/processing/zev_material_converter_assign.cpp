@@ -52,17 +52,25 @@ bool ZevMaterialConverter::AssignTexturesToLayerElements(ZevScene* scene)
     if (!scene)
         return false;
     bool result = true;
+    // A node that could not take its textures into layer elements keeps
+    // them on its materials.
+    ZevArray<ZevSurfaceMaterial*> unassigned;
     const int nodeCount = scene->GetSrcObjectCount<ZevNode>();
     for (int i = 0; i < nodeCount; ++i) {
         ZevNode* node = scene->GetSrcObject<ZevNode>(i);
-        if (node && node->GetGeometry())
-            result = AssignTexturesToLayerElementsOfNode(node) && result;
+        if (!node || !node->GetGeometry() || AssignTexturesToLayerElementsOfNode(node))
+            continue;
+        result = false;
+        for (int m = 0; m < node->GetMaterialCount(); ++m)
+            unassigned.Add(node->GetMaterial(m));
     }
     const ZevCriteria textures = ZevCriteria::ObjectType(ZevTexture::ClassId);
     const ZevCriteria layeredTextures = ZevCriteria::ObjectType(ZevLayeredTexture::ClassId);
     const int materialCount = scene->GetSrcObjectCount<ZevSurfaceMaterial>();
     for (int i = 0; i < materialCount; ++i) {
         ZevSurfaceMaterial* material = scene->GetSrcObject<ZevSurfaceMaterial>(i);
+        if (unassigned.Find(material) >= 0)
+            continue;
         for (int c = 0; material && c < kChannelCount; ++c) {
             ZevProperty property = material->FindProperty(ChannelPropertyName(c));
             if (!property.IsValid())

@@ -79,3 +79,30 @@ TEST_F(MaterialConverterAssignTest, TexturesPerPolygonSurviveARoundTrip)
     EXPECT_NE(bumpUVs, uvs);
     EXPECT_STREQ(bumpUVs->GetName().Buffer(), "map");
 }
+
+TEST_F(MaterialConverterAssignTest, ANodeFailingTheChecksKeepsItsTexturesOnItsMaterials)
+{
+    ZevNode* bad = nullptr;
+    ZevMesh* badMesh = MeshNode("bad", 1, &bad);
+    ZevSurfaceMaterial* paint = Phong("paint");
+    bad->AddMaterial(paint);
+    Materials(badMesh, LE::AllSame, {3});
+    ZevTexture* wood = Texture("wood");
+    paint->FindProperty("DiffuseColor").ConnectSrcObject(wood);
+
+    ZevNode* good = nullptr;
+    ZevMesh* goodMesh = MeshNode("good", 1, &good);
+    ZevSurfaceMaterial* plaster = Phong("plaster");
+    good->AddMaterial(plaster);
+    Materials(goodMesh, LE::AllSame, {0});
+    plaster->FindProperty("DiffuseColor").ConnectSrcObject(wood);
+
+    ZevMaterialConverter converter(manager);
+    EXPECT_FALSE(converter.AssignTexturesToLayerElements(scene));
+    EXPECT_FALSE(HasTextureElement(badMesh));
+    EXPECT_EQ(ChannelTexture(paint, "DiffuseColor"), wood);
+    ZevLayerElementTexture* element = goodMesh->GetLayer(0)->GetTextures(LE::TextureDiffuse);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(Stored(element), std::vector<void*>{wood});
+    EXPECT_EQ(ChannelTexture(plaster, "DiffuseColor"), nullptr);
+}

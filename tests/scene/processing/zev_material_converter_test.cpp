@@ -91,6 +91,7 @@ TEST_F(MaterialConverterConnectTest, StackedDiffuseLayersShareOneLayeredTexture)
     ZevLayeredTexture* layered = ZevLayeredTexture::Cast(ChannelTexture(node->GetMaterial(0), "DiffuseColor"));
     ASSERT_NE(layered, nullptr);
     EXPECT_STREQ(layered->GetName(), "NewLayeredTexture0");
+    EXPECT_EQ(layered->GetScene(), scene) << "it joins the scene with the material holding it";
     ASSERT_EQ(layered->GetSrcObjectCount<ZevTexture>(), 2);
     EXPECT_EQ(layered->GetSrcObject<ZevTexture>(0), a);
     EXPECT_EQ(layered->GetSrcObject<ZevTexture>(1), b);
