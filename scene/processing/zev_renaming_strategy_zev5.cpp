@@ -14,24 +14,35 @@
 
 namespace {
 
-// Every source object of the scene of the handled classes, class by class.
-template <typename Visit>
-void ForEachHandledObject(ZevScene& scene, Visit visit)
+// Every source object of the scene of the handled classes, class by class,
+// takes its name and namespace from the record the renaming leaves; true
+// when a name changed.
+template <typename Rename>
+bool RenameHandledObjects(ZevScene* scene, Rename rename)
 {
+    if (!scene)
+        return false;
     const ZevClassId classes[] = {
         ZevNode::ClassId,           ZevNodeAttribute::ClassId, ZevPose::ClassId,    ZevGlobalSettings::ClassId,
         ZevSurfaceMaterial::ClassId, ZevTexture::ClassId,      ZevVideo::ClassId,   ZevDeformer::ClassId,
         ZevSubDeformer::ClassId,    ZevConstraint::ClassId,
     };
-    const ZevProperty& root = scene.GetRootProperty();
+    bool changed = false;
+    const ZevProperty& root = scene->GetRootProperty();
     for (const ZevClassId& classId : classes) {
         const ZevCriteria criteria = ZevCriteria::ObjectType(classId);
         const int count = root.GetSrcObjectCount(criteria);
         for (int i = 0; i < count; ++i) {
-            if (ZevObject* object = root.GetSrcObject(criteria, i))
-                visit(*object);
+            ZevObject* object = root.GetSrcObject(criteria, i);
+            if (!object)
+                continue;
+            ZevObjectName name(object->GetName());
+            changed = rename(name) || changed;
+            object->SetName(name.GetCurrentName());
+            object->SetNameSpace(name.GetNameSpace());
         }
     }
+    return changed;
 }
 
 } // namespace
@@ -73,28 +84,10 @@ bool ZevRenamingStrategyZev5::DecodeString(ZevObjectName& name)
 
 bool ZevRenamingStrategyZev5::EncodeScene(ZevScene* scene)
 {
-    if (!scene)
-        return false;
-    bool changed = false;
-    ForEachHandledObject(*scene, [&](ZevObject& object) {
-        ZevObjectName name(object.GetName());
-        changed = EncodeString(name, false) || changed;
-        object.SetName(name.GetCurrentName());
-        object.SetNameSpace(name.GetNameSpace());
-    });
-    return changed;
+    return RenameHandledObjects(scene, [this](ZevObjectName& name) { return EncodeString(name, false); });
 }
 
 bool ZevRenamingStrategyZev5::DecodeScene(ZevScene* scene)
 {
-    if (!scene)
-        return false;
-    bool changed = false;
-    ForEachHandledObject(*scene, [&](ZevObject& object) {
-        ZevObjectName name(object.GetName());
-        changed = DecodeString(name) || changed;
-        object.SetNameSpace(name.GetNameSpace());
-        object.SetName(name.GetCurrentName());
-    });
-    return changed;
+    return RenameHandledObjects(scene, [this](ZevObjectName& name) { return DecodeString(name); });
 }

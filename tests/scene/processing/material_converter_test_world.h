@@ -49,6 +49,26 @@ protected:
             *made = node;
         return mesh;
     }
+    // A mesh node holding one Phong material "paint", its element in layer 0.
+    ZevMesh* PaintedMesh(int polygons, LE::EMappingMode mapping, std::initializer_list<int> indices, ZevNode** node,
+                         ZevSurfaceMaterial** paint = nullptr)
+    {
+        ZevMesh* mesh = MeshNode("box", polygons, node);
+        ZevSurfaceMaterial* material = Phong("paint");
+        (*node)->AddMaterial(material);
+        Materials(mesh, mapping, indices);
+        if (paint)
+            *paint = material;
+        return mesh;
+    }
+    // Converts to the connected form; the node's only material then.
+    ZevSurfaceMaterial* OnlyMaterialAfterConnecting(ZevNode* node)
+    {
+        ZevMaterialConverter converter(manager);
+        EXPECT_TRUE(converter.ConnectTexturesToMaterials(scene));
+        EXPECT_EQ(node->GetMaterialCount(), 1);
+        return node->GetMaterial(0);
+    }
     ZevLayer* Layer(ZevMesh* mesh, int index)
     {
         while (mesh->GetLayerCount() <= index)

@@ -25,6 +25,14 @@
 
 using CloneManagerTest = ManagerTest;
 
+// A node under the scene's root node.
+ZevNode* RootChild(ZevScene* scene, const char* name)
+{
+    ZevNode* node = ZevNode::Create(scene, name);
+    scene->GetRootNode()->AddChild(node);
+    return node;
+}
+
 // Made per use: a criteria kept past the manager would hold a toolkit block.
 ZevCriteria Everything() { return ZevCriteria::ObjectType(ZevObject::ClassId); }
 
@@ -56,8 +64,7 @@ TEST_F(CloneManagerTest, DependentsFollowSourcesWithinTheDepth)
 TEST_F(CloneManagerTest, CloneObjectRebuildsTheTreeAndLeavesBoundDeformersOut)
 {
     ZevScene* scene = ZevScene::Create(manager, "scene");
-    ZevNode* node = ZevNode::Create(scene, "node");
-    scene->GetRootNode()->AddChild(node);
+    ZevNode* node = RootChild(scene, "node");
     ZevNode* child = ZevNode::Create(scene, "child");
     node->AddChild(child);
     ZevMesh* mesh = ZevMesh::Create(scene, "mesh");
@@ -104,8 +111,7 @@ void* StoredReference(ZevLayerElement* element, int index)
 TEST_F(CloneManagerTest, ClonedMeshElementsHoldTheClonedMaterialsAndTextures)
 {
     ZevScene* scene = ZevScene::Create(manager, "scene");
-    ZevNode* node = ZevNode::Create(scene, "node");
-    scene->GetRootNode()->AddChild(node);
+    ZevNode* node = RootChild(scene, "node");
     ZevMesh* mesh = ZevMesh::Create(scene, "mesh");
     node->SetNodeAttribute(mesh);
     mesh->CreateLayer();
@@ -150,8 +156,7 @@ TEST_F(CloneManagerTest, IntoAnotherDocumentACurveNodeBringsItsLayerAndStack)
 {
     ZevScene* scene = ZevScene::Create(manager, "scene");
     ZevScene* other = ZevScene::Create(manager, "other");
-    ZevNode* node = ZevNode::Create(scene, "node");
-    scene->GetRootNode()->AddChild(node);
+    ZevNode* node = RootChild(scene, "node");
     ZevAnimStack* stack = ZevAnimStack::Create(scene, "take");
     ZevAnimLayer* layer = ZevAnimLayer::Create(scene, "base");
     stack->ConnectMember(layer);
@@ -184,8 +189,7 @@ TEST_F(CloneManagerTest, IntoAnotherDocumentACurveNodeBringsItsLayerAndStack)
 TEST_F(CloneManagerTest, ACharacterPointingAtTheNodeComesAlongWithItsSourceObject)
 {
     ZevScene* scene = ZevScene::Create(manager, "scene");
-    ZevNode* hips = ZevNode::Create(scene, "hips");
-    scene->GetRootNode()->AddChild(hips);
+    ZevNode* hips = RootChild(scene, "hips");
     ZevCharacter* character = ZevCharacter::Create(scene, "character");
     ZevCharacterLink link;
     link.node = hips;

@@ -10,10 +10,8 @@ using MaterialConverterAssignTest = MaterialConverterTest;
 TEST_F(MaterialConverterAssignTest, ALayeredTextureSplitsIntoOneAllSameLayerPerInput)
 {
     ZevNode* node = nullptr;
-    ZevMesh* mesh = MeshNode("box", 2, &node);
-    ZevSurfaceMaterial* paint = Phong("paint");
-    node->AddMaterial(paint);
-    ZevLayerElementMaterial* materials = Materials(mesh, LE::AllSame, {0});
+    ZevSurfaceMaterial* paint = nullptr;
+    ZevMesh* mesh = PaintedMesh(2, LE::AllSame, {0}, &node, &paint);
     ZevTexture* a = Texture("A");
     ZevTexture* b = Texture("B");
     ZevLayeredTexture* layered = ZevLayeredTexture::Create(scene, "mix");
@@ -40,7 +38,7 @@ TEST_F(MaterialConverterAssignTest, ALayeredTextureSplitsIntoOneAllSameLayerPerI
         EXPECT_EQ(Indices(element), std::vector<int>{0});
     }
     EXPECT_EQ(ChannelTexture(paint, "DiffuseColor"), nullptr) << "the material keeps no texture";
-    EXPECT_EQ(Stored(materials), std::vector<void*>{paint});
+    EXPECT_EQ(Stored(mesh->GetLayer(0)->GetMaterials()), std::vector<void*>{paint});
 }
 
 TEST_F(MaterialConverterAssignTest, TexturesPerPolygonSurviveARoundTrip)

@@ -10,26 +10,21 @@ using MaterialConverterConnectTest = MaterialConverterTest;
 TEST_F(MaterialConverterConnectTest, AMaterialWithADiffuseTextureBecomesACopyCarryingIt)
 {
     ZevNode* node = nullptr;
-    ZevMesh* mesh = MeshNode("box", 1, &node);
-    ZevSurfaceMaterial* paint = Phong("paint");
-    node->AddMaterial(paint);
-    ZevLayerElementMaterial* materials = Materials(mesh, LE::AllSame, {0});
+    ZevSurfaceMaterial* paint = nullptr;
+    ZevMesh* mesh = PaintedMesh(1, LE::AllSame, {0}, &node, &paint);
     ZevTexture* wood = Texture("wood");
     Textures(mesh, 0, LE::TextureDiffuse, LE::AllSame, {wood}, {0});
 
-    ZevMaterialConverter converter(manager);
-    EXPECT_TRUE(converter.ConnectTexturesToMaterials(scene));
-
-    ASSERT_EQ(node->GetMaterialCount(), 1);
-    ZevSurfaceMaterial* copy = node->GetMaterial(0);
+    ZevSurfaceMaterial* copy = OnlyMaterialAfterConnecting(node);
+    ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, paint);
     EXPECT_STREQ(copy->GetName(), "paint");
     EXPECT_EQ(ChannelTexture(copy, "DiffuseColor"), wood);
     EXPECT_EQ(Named("paint").size(), 1u) << "the old material is destroyed";
     EXPECT_FALSE(HasTextureElement(mesh));
     EXPECT_EQ(node->GetSrcObjectCount<ZevTexture>(), 0);
-    EXPECT_EQ(Indices(materials), std::vector<int>{0});
-    EXPECT_TRUE(Stored(materials).empty());
+    EXPECT_EQ(Indices(mesh->GetLayer(0)->GetMaterials()), std::vector<int>{0});
+    EXPECT_TRUE(Stored(mesh->GetLayer(0)->GetMaterials()).empty());
 }
 
 TEST_F(MaterialConverterConnectTest, NodesShareACopyOnlyForTheSameMaterialIndexAndTextures)
@@ -76,19 +71,15 @@ TEST_F(MaterialConverterConnectTest, NodesShareACopyOnlyForTheSameMaterialIndexA
 TEST_F(MaterialConverterConnectTest, StackedDiffuseLayersShareOneLayeredTexture)
 {
     ZevNode* node = nullptr;
-    ZevMesh* mesh = MeshNode("box", 2, &node);
-    node->AddMaterial(Phong("paint"));
-    Materials(mesh, LE::ByPolygon, {0, 0});
+    ZevMesh* mesh = PaintedMesh(2, LE::ByPolygon, {0, 0}, &node);
     ZevTexture* a = Texture("A");
     ZevTexture* b = Texture("B");
     Textures(mesh, 0, LE::TextureDiffuse, LE::ByPolygon, {a}, {0, 0}, 1);
     Textures(mesh, 1, LE::TextureDiffuse, LE::ByPolygon, {b}, {0, 0}, 4);
 
-    ZevMaterialConverter converter(manager);
-    EXPECT_TRUE(converter.ConnectTexturesToMaterials(scene));
-
-    ASSERT_EQ(node->GetMaterialCount(), 1);
-    ZevLayeredTexture* layered = ZevLayeredTexture::Cast(ChannelTexture(node->GetMaterial(0), "DiffuseColor"));
+    ZevSurfaceMaterial* copy = OnlyMaterialAfterConnecting(node);
+    ASSERT_NE(copy, nullptr);
+    ZevLayeredTexture* layered = ZevLayeredTexture::Cast(ChannelTexture(copy, "DiffuseColor"));
     ASSERT_NE(layered, nullptr);
     EXPECT_STREQ(layered->GetName(), "NewLayeredTexture0");
     EXPECT_EQ(layered->GetScene(), scene) << "it joins the scene with the material holding it";
@@ -111,11 +102,8 @@ TEST_F(MaterialConverterConnectTest, ATexturedMeshWithoutMaterialGetsOneNamedAft
     ZevTexture* wood = Texture("wood");
     Textures(mesh, 0, LE::TextureDiffuse, LE::AllSame, {wood}, {0});
 
-    ZevMaterialConverter converter(manager);
-    EXPECT_TRUE(converter.ConnectTexturesToMaterials(scene));
-
-    ASSERT_EQ(node->GetMaterialCount(), 1);
-    ZevSurfaceMaterial* copy = node->GetMaterial(0);
+    ZevSurfaceMaterial* copy = OnlyMaterialAfterConnecting(node);
+    ASSERT_NE(copy, nullptr);
     EXPECT_STREQ(copy->GetName(), "boxMat");
     EXPECT_EQ(ChannelTexture(copy, "DiffuseColor"), wood);
     const std::vector<ZevObject*> made = Named("boxMat");
@@ -128,27 +116,21 @@ TEST_F(MaterialConverterConnectTest, ATexturedMeshWithoutMaterialGetsOneNamedAft
 TEST_F(MaterialConverterConnectTest, APolygonWithoutMaterialKeepsMinusOne)
 {
     ZevNode* node = nullptr;
-    ZevMesh* mesh = MeshNode("box", 2, &node);
-    node->AddMaterial(Phong("paint"));
-    Materials(mesh, LE::ByPolygon, {0, -1});
+    ZevMesh* mesh = PaintedMesh(2, LE::ByPolygon, {0, -1}, &node);
     ZevTexture* wood = Texture("wood");
     Textures(mesh, 0, LE::TextureDiffuse, LE::AllSame, {wood}, {0});
 
-    ZevMaterialConverter converter(manager);
-    EXPECT_TRUE(converter.ConnectTexturesToMaterials(scene));
-
+    ZevSurfaceMaterial* copy = OnlyMaterialAfterConnecting(node);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->GetName(), "paint");
     EXPECT_EQ(Indices(mesh->GetLayer(0)->GetMaterials()), (std::vector<int>{0, -1}));
-    ASSERT_EQ(node->GetMaterialCount(), 1);
-    EXPECT_STREQ(node->GetMaterial(0)->GetName(), "paint");
     EXPECT_EQ(Named("DefaultMaterial").size(), 1u) << "no copy for polygons without a slot";
 }
 
 TEST_F(MaterialConverterConnectTest, UVSetsAreNamedAndMovedToTheDiffuseChannel)
 {
     ZevNode* node = nullptr;
-    ZevMesh* mesh = MeshNode("box", 1, &node);
-    node->AddMaterial(Phong("paint"));
-    Materials(mesh, LE::AllSame, {0});
+    ZevMesh* mesh = PaintedMesh(1, LE::AllSame, {0}, &node);
     ZevTexture* wood = Texture("wood");
     Textures(mesh, 0, LE::TextureDiffuse, LE::AllSame, {wood}, {0});
     ZevLayerElementUV* diffuse = UVs(mesh, 0, LE::TextureDiffuse, "");
