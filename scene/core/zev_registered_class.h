@@ -42,6 +42,17 @@ public:
             container->GetManagerInterface()->CreateNewObjectFromClassId(Self::ClassId, name, container, nullptr));
     }
 
+    // The object when its class is this one or derives from it; null
+    // otherwise and for null.
+    static Self* Cast(ZevObject* object)
+    {
+        return object && object->GetClassId().Is(Self::ClassId) ? static_cast<Self*>(object) : nullptr;
+    }
+    static const Self* Cast(const ZevObject* object)
+    {
+        return object && object->GetClassId().Is(Self::ClassId) ? static_cast<const Self*>(object) : nullptr;
+    }
+
     ZevClassId GetClassId() const override { return Self::ClassId; }
 
     using Parent::Parent;

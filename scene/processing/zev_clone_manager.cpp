@@ -12,22 +12,21 @@
 #include "scene/geometry/zev_deformer.h"
 #include "scene/geometry/zev_skin.h"
 #include "scene/geometry/zev_geometry.h"
+#include "scene/geometry/zev_layer_container.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_character.h"
 #include "scene/model/zev_document.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr int kMaxDepth = 255;
 constexpr uint32_t kCopiedFlags[] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x40, 0x20};
-
-bool Is(const ZevObject* object, const ZevClassId& classId)
-{
-    return object && object->GetClassId().Is(classId);
-}
 
 template <typename T>
 int DstCount(const ZevObject* object)
@@ -86,7 +85,7 @@ void ZevCloneManager::AddDependents(CloneSet& set, ZevObject* object, const Clon
         return;
     for (ZevObject* dependent : dependents) {
         // Into another document a curve node brings its layer and stack.
-        if (Is(dependent, ZevAnimCurveNode::ClassId) && !mSameDocument) {
+        if (ZevAnimCurveNode::Cast(dependent) && !mSameDocument) {
             if (ZevAnimLayer* layer = dependent->GetDstObject<ZevAnimLayer>(0)) {
                 set.emplace(layer, element);
                 if (ZevAnimStack* stack = layer->GetDstObject<ZevAnimStack>(0))
@@ -101,13 +100,13 @@ bool ZevCloneManager::IsBoundToGeometry(ZevObject* object)
 {
     if (!object)
         return false;
-    if (Is(object, ZevDeformer::ClassId))
+    if (ZevDeformer::Cast(object))
         return DstCount<ZevGeometry>(object) > 0;
-    if (Is(object, ZevCluster::ClassId))
+    if (ZevCluster::Cast(object))
         return DstCount<ZevDeformer>(object) > 0;
-    if (Is(object, ZevBlendShapeChannel::ClassId))
+    if (ZevBlendShapeChannel::Cast(object))
         return ChannelOnGeometry(object);
-    if (Is(object, ZevShape::ClassId)) {
+    if (ZevShape::Cast(object)) {
         const int channels = DstCount<ZevBlendShapeChannel>(object);
         for (int i = 0; i < channels; ++i) {
             if (ChannelOnGeometry(object->GetDstObject<ZevBlendShapeChannel>(i)))
@@ -127,14 +126,14 @@ void ZevCloneManager::AddCharacterReferrers(ZevObject* object, CloneSet& set, Ob
         ZevObject* owner = root.GetDstProperty(i).GetZevObject();
         if (!owner || set.count(owner) || list.count(owner))
             continue;
-        if (!Is(owner, ZevCharacter::ClassId))
+        ZevCharacter* character = ZevCharacter::Cast(owner);
+        if (!character)
             continue;
         // The character's source object is cloned with it.
-        const ZevProperty sourceProperty = owner->FindProperty("SourceObject");
-        ZevObject* source = sourceProperty.IsValid() ? sourceProperty.GetSrcObject(0) : nullptr;
+        ZevObject* source = character->SourceObject.GetSrcObject(0);
         if (source && !set.count(source))
             list.insert(source);
-        list.insert(owner);
+        list.insert(character);
     }
 }
 
@@ -148,7 +147,7 @@ void ZevCloneManager::UpdateSameDocument(ZevObject* object, ZevObject* container
     }
     const ZevCriteria documents = ZevCriteria::ObjectType(ZevDocument::ClassId);
     const int count = object->GetRootProperty().GetDstObjectCount(documents);
-    const bool containerIsDocument = Is(container, ZevDocument::ClassId);
+    const bool containerIsDocument = ZevDocument::Cast(container) != nullptr;
     for (int i = 0; i < count && !mSameDocument; ++i) {
         ZevObject* document = object->GetRootProperty().GetDstObject(documents, i);
         mSameDocument = containerIsDocument ? document == container
@@ -170,9 +169,91 @@ bool ZevCloneManager::Clone(CloneSet& set, ZevObject* container)
             result = false;
     }
     for (auto& [object, element] : set) {
-        if (!CloneConnections(set, object, element))
+        const bool references = FixLayerElementReferences(set, object, element);
+        const bool connections = CloneConnections(set, object, element);
+        result = result && references && connections;
+    }
+    return result;
+}
+
+namespace {
+
+// The n-th layer holding an element of the type, and that element.
+ZevLayerElement* NthElement(ZevLayerContainer& container, int n, int type)
+{
+    ZevLayer* layer = container.GetLayer(n, type, false);
+    return layer ? layer->GetLayerElementOfType(type, false) : nullptr;
+}
+
+// Each reference of the original's direct array becomes, in the copy's
+// array at the same position, the clone of the object it names when that
+// clone is of the kind; an object outside the set, or one whose clone is
+// of another kind, stays as it was. The arrays are read and written on
+// their storage: a material element's array would otherwise fill itself
+// from a node and reorder that node's materials after every write.
+bool RepointReferences(ZevLayerElement& original, ZevLayerElement& copy, const ZevCloneManager::CloneSet& set,
+                       ZevObject* (*castToKind)(ZevObject*))
+{
+    ZevLayerElementArray* from = original.DirectArrayOrNull();
+    ZevLayerElementArray* to = copy.DirectArrayOrNull();
+    ZevLayerElementArrayStorage* source = from ? from->GetStorage() : nullptr;
+    if (!source || source->GetCount() == 0)
+        return true;
+    ZevLayerElementArrayStorage* target = to ? to->GetStorage() : nullptr;
+    if (!target || target->GetCount() != source->GetCount() || to->IsInUse() ||
+        source->GetElementSize() != static_cast<int>(sizeof(void*)) ||
+        target->GetElementSize() != static_cast<int>(sizeof(void*)))
+        return false;
+    for (int i = 0; i < source->GetCount(); ++i) {
+        ZevObject* referenced = nullptr;
+        std::memcpy(&referenced, source->At(i), sizeof(referenced));
+        auto found = set.find(referenced);
+        if (!referenced || found == set.end())
+            continue;
+        if (ZevObject* clone = castToKind(found->second.mObjectClone))
+            std::memcpy(target->At(i), &clone, sizeof(clone));
+    }
+    return true;
+}
+
+ZevObject* AsMaterial(ZevObject* object) { return ZevSurfaceMaterial::Cast(object); }
+ZevObject* AsTexture(ZevObject* object) { return ZevTexture::Cast(object); }
+
+// The original's elements of the type, each paired with the copy's element
+// in the layer of the same rank among the layers holding that type.
+bool RepointElementsOfType(ZevLayerContainer& original, ZevLayerContainer& copy, int type,
+                           const ZevCloneManager::CloneSet& set, ZevObject* (*castToKind)(ZevObject*))
+{
+    bool result = true;
+    const int count = original.GetLayerCount(type, false);
+    for (int n = 0; n < count; ++n) {
+        ZevLayerElement* from = NthElement(original, n, type);
+        ZevLayerElementArray* direct = from ? from->DirectArrayOrNull() : nullptr;
+        if (!direct || !direct->GetStorage() || direct->GetStorage()->GetCount() == 0)
+            continue;
+        ZevLayerElement* to = NthElement(copy, n, type);
+        if (!to || !RepointReferences(*from, *to, set, castToKind))
             result = false;
     }
+    return result;
+}
+
+} // namespace
+
+bool ZevCloneManager::FixLayerElementReferences(CloneSet& set, ZevObject* object, CloneSetElement& element)
+{
+    if (!object || !element.mObjectClone)
+        return false;
+    ZevLayerContainer* original = ZevLayerContainer::Cast(object);
+    if (element.mLayerElementProcessed || !original)
+        return true;
+    ZevLayerContainer* copy = ZevLayerContainer::Cast(element.mObjectClone);
+    if (!copy)
+        return false;
+    element.mLayerElementProcessed = true;
+    bool result = RepointElementsOfType(*original, *copy, ZevLayerElement::Material, set, AsMaterial);
+    for (int channel = ZevLayerElement::kFirstChannel; channel <= ZevLayerElement::kLastChannel; ++channel)
+        result = RepointElementsOfType(*original, *copy, channel, set, AsTexture) && result;
     return result;
 }
 
@@ -261,8 +342,8 @@ bool ZevCloneManager::ConnectPropertyPair(CloneSet& set, const ZevProperty& orig
             ZevObject* destination = original.GetDstObject(i);
             if (!destination || IsBoundToGeometry(destination))
                 continue;
-            if (Is(destination, ZevScene::ClassId)) {
-                skippedRoot = static_cast<ZevScene*>(destination)->GetRootNode();
+            if (ZevScene* scene = ZevScene::Cast(destination)) {
+                skippedRoot = scene->GetRootNode();
                 continue;
             }
             if (destination == skippedRoot || contains(noted, destination))
@@ -323,7 +404,7 @@ ZevObject* ZevCloneManager::CloneObject(ZevObject* object, CloneSet* set, ZevObj
         clones.erase(removed);
     const bool cloned = manager.Clone(clones, container);
     auto found = clones.find(object);
-    if (cloned && found != clones.end() && found->second.mObjectClone)
+    if (cloned && found != clones.end())
         return found->second.mObjectClone;
-    return object;
+    return nullptr;
 }

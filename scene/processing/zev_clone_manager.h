@@ -5,7 +5,8 @@
 // and how its connections carry over; the manager fills it with an
 // object's dependents (everything reachable through source connections),
 // leaves out deformers bound to a geometry, clones every object into a
-// container and reconnects the clones to each other and to the rest.
+// container, points the cloned geometries' material and texture elements
+// at the clones and reconnects the clones to each other and to the rest.
 
 #include "scene/core/zev_connection_criteria.h"
 
@@ -40,8 +41,9 @@ public:
     ZevCloneManager() = default;
     virtual ~ZevCloneManager() = default;
 
-    // The clone of the object with its dependents in the container; the
-    // object itself when cloning fails. A null set uses a local one.
+    // The clone of the object with its dependents in the container; null
+    // when cloning fails or the object itself stays out of the set (a
+    // deformer bound to a geometry). A null set uses a local one.
     static ZevObject* CloneObject(ZevObject* object, CloneSet* set, ZevObject* container);
     static ZevObject* CloneObject(ZevObject* object, ZevObject* container = nullptr)
     {
@@ -74,6 +76,9 @@ public:
     bool IsSameDocument() const { return mSameDocument; }
 
 private:
+    // The cloned geometry's material and texture elements still hold the
+    // objects they were copied from; they get the clones instead.
+    bool FixLayerElementReferences(CloneSet& set, ZevObject* object, CloneSetElement& element);
     bool CloneConnections(CloneSet& set, ZevObject* object, CloneSetElement& element);
     bool ConnectPropertyPair(CloneSet& set, const ZevProperty& original, ZevProperty& copy,
                              const CloneSetElement& element);

@@ -1,0 +1,406 @@
+// Layered to connected: per polygon, the material and textures its layers
+// show become one combination; each distinct combination gets a copy of
+// its material with the textures on the channel properties, and the
+// texture elements go.
+
+#include "scene/core/zev_manager.h"
+#include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_layer_container.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+#include "scene/processing/zev_material_converter.h"
+#include "scene/processing/zev_material_converter_elements.h"
+
+namespace {
+
+using LE = ZevLayerElement;
+
+bool IsConnectedToANode(const ZevObject* object)
+{
+    return object->GetRootProperty().GetDstObjectCount(ZevCriteria::ObjectType(ZevNode::ClassId)) > 0;
+}
+
+void SetAllIndices(ZevLayerElementArrayTemplate<int>& indices, int count, int value)
+{
+    indices.Resize(count);
+    for (int i = 0; i < count; ++i)
+        indices.SetAt(i, value);
+}
+
+template <typename Element>
+void ExpandAllSame(Element* element, int polygonCount)
+{
+    if (!element || element->GetMappingMode() != LE::AllSame)
+        return;
+    const int first = ZevConverterIndexAt(element->GetIndexArray(), 0);
+    SetAllIndices(element->GetIndexArray(), polygonCount, first);
+    element->SetMappingMode(LE::ByPolygon);
+}
+
+void ReplaceIndex(ZevLayerElementArrayTemplate<int>& indices, int from, int to)
+{
+    const int count = indices.GetCount();
+    for (int i = 0; i < count; ++i) {
+        if (indices.GetAt(i) == from)
+            indices.SetAt(i, to);
+    }
+}
+
+} // namespace
+
+bool ZevMaterialConverter::ConnectTexturesToMaterials(ZevScene* scene)
+{
+    mMaterials.Clear();
+    mLayeredTextures.Clear();
+    if (!scene)
+        return false;
+    scene->ConnectMaterials();
+
+    ZevArray<ZevSurfaceMaterial*> oldMaterials;
+    bool result = true;
+    const int nodeCount = scene->GetSrcObjectCount<ZevNode>();
+    for (int i = 0; i < nodeCount; ++i) {
+        ZevNode* node = scene->GetSrcObject<ZevNode>(i);
+        if (!node || !node->GetGeometry())
+            continue;
+        for (int m = 0; m < node->GetMaterialCount(); ++m) {
+            ZevSurfaceMaterial* material = node->GetMaterial(m);
+            if (material && oldMaterials.Find(material) < 0)
+                oldMaterials.Add(material);
+        }
+        result = ConnectTexturesToMaterialsOfNode(node) && result;
+    }
+    // The default material is the caller's or kept for this converter's
+    // life, used or not.
+    for (ZevSurfaceMaterial* material : oldMaterials) {
+        if (material != mDefaultMaterial && !IsConnectedToANode(material))
+            material->Destroy();
+    }
+    return result;
+}
+
+bool ZevMaterialConverter::ConnectTexturesToMaterialsOfNode(ZevNode* node)
+{
+    if (!node || !node->GetGeometry())
+        return false;
+    const int attributeCount = node->GetNodeAttributeCount();
+    for (int a = 0; a < attributeCount; ++a) {
+        ZevNodeAttribute* attribute = node->GetNodeAttributeByIndex(a);
+        if (!attribute || attribute->GetAttributeType() == ZevNodeAttribute::eSubDiv)
+            continue;
+        // An attribute that is no layer container has no layers to convert.
+        ZevLayerContainer* geometry = ZevLayerContainer::Cast(attribute);
+        if (!geometry)
+            continue;
+        ZevSurfaceMaterial* given = nullptr;
+        if (HasTextureElements(*geometry)) {
+            const bool hasMaterials = geometry->GetLayerCount(LE::Material, false) > 0 && node->GetMaterialCount() > 0;
+            if (!hasMaterials)
+                given = GiveMaterialToTexturedGeometry(node, *geometry);
+        }
+        if (!HasValidLayerElements(node, geometry))
+            return false;
+        if (!HasTextureElements(*geometry))
+            return true;
+        if (!ConvertGeometry(node, *geometry))
+            return false;
+        // Its copy took its place: it stays with the manager, unconnected.
+        if (given && !IsConnectedToANode(given))
+            given->GetRootProperty().DisconnectAllDstObject();
+    }
+    return true;
+}
+
+ZevSurfaceMaterial* ZevMaterialConverter::GiveMaterialToTexturedGeometry(ZevNode* node, ZevLayerContainer& geometry)
+{
+    ZevSurfacePhong* material = ZevSurfacePhong::Create(mManager, (ZevString(node->GetName()) + "Mat").Buffer());
+    ZevLayer* layer = geometry.GetLayer(0);
+    if (!material || !layer)
+        return material;
+    ZevLayerElementMaterial* element = layer->GetMaterials();
+    if (!element) {
+        element = ZevLayerElementMaterial::Create(&geometry, "");
+        if (!element)
+            return material;
+        layer->SetMaterials(element);
+    }
+    element->SetMappingMode(LE::AllSame);
+    element->SetReferenceMode(LE::IndexToDirect);
+    SetAllIndices(element->GetIndexArray(), 1, 0);
+    if (!node->GetRootProperty().IsConnectedSrcObject(material))
+        node->AddMaterial(material);
+    return material;
+}
+
+bool ZevMaterialConverter::ConvertGeometry(ZevNode* node, ZevLayerContainer& geometry)
+{
+    const bool byPolygon = HasPolygonMapping(geometry);
+    NameUVSets(geometry);
+    ZevMesh* mesh = ZevMesh::Cast(&geometry);
+    if (byPolygon) {
+        if (!mesh)
+            return false;
+        ExpandAllSameToByPolygon(geometry, mesh->GetPolygonCount());
+    }
+    const int polygonCount = byPolygon ? mesh->GetPolygonCount() : 1;
+    ZevMaterialCombinationTable<int> indices(polygonCount);
+    int layeredCount = 0;
+    ZevArray<ZevLayeredTexture*> madeLayered;
+    ZevArray<PolygonCombination> combinations;
+
+    for (int polygon = 0; polygon < polygonCount; ++polygon) {
+        combinations.Clear();
+        for (int k = 0; k < geometry.GetLayerCount(); ++k) {
+            ZevLayer* layer = geometry.GetLayer(k);
+            if (!layer)
+                continue;
+            PolygonCombination entry{Combination(), k};
+            GetMaterialOfPolygon(node, *layer, polygon, entry.combination);
+            GetTexturesOfPolygon(*layer, polygon, entry.combination);
+            if (entry.combination.material)
+                combinations.Add(entry);
+            else if (!combinations.IsEmpty())
+                MergeIntoLast(combinations[combinations.GetCount() - 1].combination, entry.combination, layeredCount,
+                              madeLayered);
+        }
+        ShareLayeredTextures(combinations, madeLayered);
+        for (const PolygonCombination& entry : combinations) {
+            int* index = indices.Find(entry.combination);
+            if (!index)
+                index = indices.Add(entry.combination, entry.combination.materialIndex);
+            ZevLayerElementMaterial* materials = geometry.GetLayer(entry.layer)->GetMaterials();
+            if (index && materials)
+                materials->GetIndexArray().SetAt(polygon, *index);
+        }
+    }
+
+    ZevLayer* first = geometry.GetLayer(0);
+    ZevLayerElementMaterial* materials = first ? first->GetMaterials() : nullptr;
+    if (materials) {
+        const int slotCount = node->GetMaterialCount();
+        node->RemoveAllMaterials();
+        ZevArray<ZevSurfaceMaterial*> slots;
+        slots.Resize(slotCount);
+        // A combination without a slot (index -1) gets no copy: nothing
+        // would hold it.
+        for (int e = 0; e < indices.GetCount(); ++e) {
+            const int slot = indices.ValueAt(e);
+            if (slot < 0 || slot >= slots.GetCount())
+                continue;
+            if (ZevSurfaceMaterial* material = MaterialFor(indices.KeyAt(e)))
+                slots[slot] = material;
+        }
+        // Slots in increasing order: a new index never exceeds its old one,
+        // so an index already replaced is not met again.
+        for (int slot = 0; slot < slots.GetCount(); ++slot) {
+            if (slots[slot])
+                ReplaceIndex(materials->GetIndexArray(), slot, node->AddMaterial(slots[slot]));
+        }
+    }
+    RemoveTextureElements(node, geometry);
+    MoveUVSetsToDiffuse(geometry);
+    for (int k = 0; k < geometry.GetLayerCount(); ++k) {
+        if (ZevLayerElementMaterial* element = geometry.GetLayer(k)->GetMaterials()) {
+            ZevConverterRebuildDetached(*element, [](ZevLayerElementArrayTemplate<void*>& direct) {
+                direct.Clear();
+                return true;
+            });
+        }
+    }
+    return true;
+}
+
+void ZevMaterialConverter::GetMaterialOfPolygon(ZevNode* node, ZevLayer& layer, int polygon, Combination& combination)
+{
+    ZevLayerElementMaterial* element = layer.GetMaterials();
+    if (!element)
+        return;
+    if (element->GetReferenceMode() == LE::IndexToDirect) {
+        const int index = ZevConverterIndexAt(element->GetIndexArray(), polygon);
+        combination.materialIndex = index;
+        combination.material = index == -1 ? DefaultMaterial() : node->GetMaterial(index);
+    } else if (element->GetReferenceMode() == LE::Direct) {
+        combination.materialIndex = polygon;
+        combination.material = node->GetMaterial(polygon);
+    }
+}
+
+void ZevMaterialConverter::GetTexturesOfPolygon(ZevLayer& layer, int polygon, Combination& combination)
+{
+    for (int c = 0; c < kChannelCount; ++c) {
+        ZevLayerElementTexture* element = layer.GetTextures(LE::kFirstChannel + c);
+        if (!element)
+            continue;
+        int position = -1;
+        if (element->GetReferenceMode() == LE::IndexToDirect)
+            position = ZevConverterIndexAt(element->GetIndexArray(), polygon);
+        else if (element->GetReferenceMode() == LE::Direct)
+            position = polygon;
+        if (ZevTexture* texture = ZevConverterTextureAt(*element, position)) {
+            combination.textures[c] = texture;
+            combination.blendModes[c] = element->GetBlendMode();
+        }
+    }
+}
+
+void ZevMaterialConverter::MergeIntoLast(Combination& last, const Combination& later, int& layeredCount,
+                                         ZevArray<ZevLayeredTexture*>& made)
+{
+    for (int c = 0; c < kChannelCount; ++c) {
+        ZevTexture* texture = later.textures[c];
+        if (!texture)
+            continue;
+        const int blendMode = ToLayeredTextureBlendMode(later.blendModes[c]);
+        ZevTexture* held = last.textures[c];
+        if (!held) {
+            last.textures[c] = texture;
+            last.blendModes[c] = later.blendModes[c];
+        } else if (ZevLayeredTexture* layered = ZevLayeredTexture::Cast(held)) {
+            layered->GetRootProperty().ConnectSrcObject(texture);
+            layered->SetTextureBlendMode(layered->GetInputCount() - 1, blendMode);
+        } else {
+            const ZevString name = ZevString("NewLayeredTexture") + layeredCount++;
+            layered = ZevLayeredTexture::Create(mManager, name.Buffer());
+            if (!layered)
+                continue;
+            made.Add(layered);
+            layered->GetRootProperty().ConnectSrcObject(held);
+            layered->GetRootProperty().ConnectSrcObject(texture);
+            layered->SetTextureBlendMode(0, ToLayeredTextureBlendMode(last.blendModes[c]));
+            layered->SetTextureBlendMode(1, blendMode);
+            last.textures[c] = layered;
+            last.blendModes[c] = Combination::kNoBlendMode;
+        }
+    }
+}
+
+void ZevMaterialConverter::ShareLayeredTextures(ZevArray<PolygonCombination>& combinations,
+                                                ZevArray<ZevLayeredTexture*>& made)
+{
+    ZevArray<ZevLayeredTexture*> replaced;
+    for (PolygonCombination& entry : combinations) {
+        for (int c = 0; c < kChannelCount; ++c) {
+            ZevLayeredTexture* layered = ZevLayeredTexture::Cast(entry.combination.textures[c]);
+            if (!layered)
+                continue;
+            ZevLayeredTexture* equivalent = nullptr;
+            for (ZevLayeredTexture* known : mLayeredTextures) {
+                if (known == layered || *known == *layered) {
+                    equivalent = known;
+                    break;
+                }
+            }
+            if (!equivalent) {
+                mLayeredTextures.Add(layered);
+                continue;
+            }
+            if (equivalent == layered)
+                continue;
+            entry.combination.textures[c] = equivalent;
+            entry.combination.blendModes[c] = Combination::kNoBlendMode;
+            // Only what this run made goes: a layered texture of the scene
+            // may still sit in an element's array for later polygons.
+            if (made.Find(layered) >= 0 && replaced.Find(layered) < 0)
+                replaced.Add(layered);
+        }
+    }
+    for (ZevLayeredTexture* layered : replaced) {
+        made.RemoveAt(made.Find(layered));
+        layered->Destroy();
+    }
+}
+
+ZevSurfaceMaterial* ZevMaterialConverter::MaterialFor(const Combination& combination)
+{
+    if (ZevSurfaceMaterial** known = mMaterials.Find(combination))
+        return *known;
+    ZevObject* clone = combination.material ? combination.material->Clone(0) : nullptr;
+    ZevSurfaceMaterial* material = ZevSurfaceMaterial::Cast(clone);
+    if (!material) {
+        if (clone)
+            clone->Destroy();
+        return nullptr;
+    }
+    for (int c = 0; c < kChannelCount; ++c)
+        ConnectTextureToMaterial(combination.textures[c], material, c);
+    mMaterials.Add(combination, material);
+    return material;
+}
+
+void ZevMaterialConverter::NameUVSets(ZevLayerContainer& geometry)
+{
+    int counter = 0;
+    for (int k = 0; k < geometry.GetLayerCount(); ++k) {
+        ZevLayer* layer = geometry.GetLayer(k);
+        for (int channel = LE::kFirstChannel; layer && channel <= LE::kLastChannel; ++channel) {
+            ZevLayerElementUV* uvs = layer->GetUVs(channel);
+            if (uvs && uvs->GetName().IsEmpty())
+                uvs->SetName((ZevString("UVSet") + counter++).Buffer());
+        }
+    }
+    for (int k = 0; k < geometry.GetLayerCount(); ++k) {
+        ZevLayer* layer = geometry.GetLayer(k);
+        for (int channel = LE::kFirstChannel; layer && channel <= LE::kLastChannel; ++channel) {
+            ZevLayerElementTexture* textures = layer->GetTextures(channel);
+            ZevLayerElementUV* uvs = layer->GetUVs(channel) ? layer->GetUVs(channel) : layer->GetUVs(LE::TextureDiffuse);
+            if (!textures || !uvs)
+                continue;
+            const int count = textures->GetDirectArray().GetCount();
+            for (int i = 0; i < count; ++i) {
+                if (ZevTexture* texture = ZevConverterTextureAt(*textures, i))
+                    texture->UVSet.Set(uvs->GetName());
+            }
+        }
+    }
+}
+
+void ZevMaterialConverter::ExpandAllSameToByPolygon(ZevLayerContainer& geometry, int polygonCount)
+{
+    for (int k = 0; k < geometry.GetLayerCount(); ++k) {
+        ZevLayer* layer = geometry.GetLayer(k);
+        if (!layer)
+            continue;
+        ExpandAllSame(layer->GetMaterials(), polygonCount);
+        for (int channel = LE::kFirstChannel; channel <= LE::kLastChannel; ++channel)
+            ExpandAllSame(layer->GetTextures(channel), polygonCount);
+    }
+}
+
+void ZevMaterialConverter::RemoveTextureElements(ZevNode* node, ZevLayerContainer& geometry)
+{
+    for (int k = 0; k < geometry.GetLayerCount(); ++k) {
+        ZevLayer* layer = geometry.GetLayer(k);
+        for (int channel = LE::kFirstChannel; layer && channel <= LE::kLastChannel; ++channel) {
+            if (ZevLayerElementTexture* element = layer->GetTextures(channel)) {
+                element->Release();
+                layer->SetTextures(channel, nullptr);
+            }
+        }
+    }
+    node->GetRootProperty().DisconnectAllSrcObject(ZevCriteria::ObjectType(ZevTexture::ClassId));
+}
+
+void ZevMaterialConverter::MoveUVSetsToDiffuse(ZevLayerContainer& geometry)
+{
+    const int layerCount = geometry.GetLayerCount();
+    for (int k = 0; k < layerCount; ++k) {
+        for (int channel = LE::kFirstChannel + 1; channel <= LE::kLastChannel; ++channel) {
+            ZevLayer* layer = geometry.GetLayer(k);
+            ZevLayerElementUV* uvs = layer ? layer->GetUVs(channel) : nullptr;
+            if (!uvs)
+                continue;
+            ZevLayer* target = layer;
+            if (layer->GetUVs(LE::TextureDiffuse)) {
+                const int added = geometry.CreateLayer();
+                target = added >= 0 ? geometry.GetLayer(added) : nullptr;
+                if (!target)
+                    continue;
+            }
+            layer->SetUVs(nullptr, channel);
+            target->SetUVs(uvs, LE::TextureDiffuse);
+        }
+    }
+}
