@@ -253,7 +253,8 @@ int ZevFile::GetLastError()
         return 0;
     if (mIsStream)
         return mStream ? mStream->GetError() : 0;
-    return std::ferror(mFile);
+    // Files that derive from this one may be open without a C-library file.
+    return mFile ? std::ferror(mFile) : 0;
 }
 
 void ZevFile::ClearError()
@@ -265,5 +266,6 @@ void ZevFile::ClearError()
             mStream->ClearError();
         return;
     }
-    std::clearerr(mFile);
+    if (mFile)
+        std::clearerr(mFile);
 }

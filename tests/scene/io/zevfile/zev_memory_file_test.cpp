@@ -46,6 +46,13 @@ TEST_F(MemoryFileTest, OpensOnlyOnMemoryAsReadAndWrite)
     EXPECT_FALSE(other.Truncate(0));
 }
 
+TEST_F(MemoryFileTest, HasNoErrorsToReportOrClear)
+{
+    EXPECT_EQ(file.GetError(), 0);
+    file.ClearError();
+    EXPECT_EQ(file.GetError(), 0);
+}
+
 TEST_F(MemoryFileTest, SeeksStayWithinTheBytes)
 {
     const struct {
