@@ -19,6 +19,7 @@ bool MemoryFile::OpenMemory(void* buffer, int64_t size)
         return false;
     mBuffer = static_cast<unsigned char*>(buffer);
     mSize = size;
+    mCapacity = size;
     mPosition = 0;
     mOpen = true;
     mMode = eWriteRead;
@@ -30,6 +31,7 @@ bool MemoryFile::Close()
     if (mOpen) {
         mBuffer = nullptr;
         mSize = 0;
+        mCapacity = 0;
         mPosition = 0;
         mOpen = false;
         mMode = eClosed;
@@ -106,17 +108,34 @@ uint64_t MemoryFile::Write(const void* data, uint64_t size)
     if (size > left) {
         if (size > static_cast<uint64_t>(INT64_MAX - mPosition))
             return 0;
-        const int64_t grown = mPosition + static_cast<int64_t>(size);
-        void* block = ZevTryRealloc(mBuffer, static_cast<size_t>(grown));
-        if (!block)
+        const int64_t needed = mPosition + static_cast<int64_t>(size);
+        if (needed > mCapacity && !Reserve(needed))
             return 0;
-        mBuffer = static_cast<unsigned char*>(block);
-        mSize = grown;
+        mSize = needed;
     }
     if (size > 0)
         std::memcpy(mBuffer + mPosition, data, size);
     mPosition += static_cast<int64_t>(size);
     return size;
+}
+
+bool MemoryFile::Reserve(int64_t needed)
+{
+    const int64_t half = mCapacity / 2;
+    const int64_t generous = mCapacity > INT64_MAX - half ? INT64_MAX : mCapacity + half;
+    if (generous > needed) {
+        if (void* block = ZevTryRealloc(mBuffer, static_cast<size_t>(generous))) {
+            mBuffer = static_cast<unsigned char*>(block);
+            mCapacity = generous;
+            return true;
+        }
+    }
+    void* block = ZevTryRealloc(mBuffer, static_cast<size_t>(needed));
+    if (!block)
+        return false;
+    mBuffer = static_cast<unsigned char*>(block);
+    mCapacity = needed;
+    return true;
 }
 
 bool MemoryFile::Print(const char* format, ...)

@@ -1,9 +1,12 @@
 #pragma once
 
 // A caller's memory block read and written as if it were a file. Writing past
-// the end grows the block to exactly the bytes needed with ZevRealloc, so a
-// block that may be written past its end must come from ZevMalloc; the
-// current block is handed out by GetMemoryBuffer, and stays the caller's.
+// the end grows the block with ZevRealloc, so a block that may be written
+// past its end must come from ZevMalloc; the current block is handed out by
+// GetMemoryBuffer, and stays the caller's. The block grows by at least half
+// its size at a time (growing it to the exact size at every write made many
+// small writes cost the square of the size); GetSize counts the bytes
+// written, the block may be larger.
 
 #include "scene/core/zev_file.h"
 
@@ -41,7 +44,12 @@ public:
     void GetMemoryBuffer(void** buffer) override;
 
 private:
+    // Room for needed bytes at least; false leaves the block as it was.
+    bool Reserve(int64_t needed);
+
     unsigned char* mBuffer = nullptr;
     int64_t mSize = 0;
+    // Bytes the block holds room for.
+    int64_t mCapacity = 0;
     int64_t mPosition = 0;
 };

@@ -92,7 +92,7 @@ TEST_F(MemoryFileTest, AFailedGrowthChangesNothing)
     {
         FailingHooks refuse(0);
         EXPECT_EQ(file.Write("abcd", 4), 0u);
-        EXPECT_EQ(refuse.Refused(), 1);
+        EXPECT_GE(refuse.Refused(), 1);
     }
     EXPECT_EQ(file.GetSize(), 100);
     EXPECT_EQ(file.Tell(), 98);
@@ -103,6 +103,28 @@ TEST_F(MemoryFileTest, AFailedGrowthChangesNothing)
     // A size no block can have is refused the same way.
     EXPECT_EQ(file.Write("x", UINT64_MAX), 0u);
     EXPECT_EQ(file.GetSize(), 100);
+}
+
+TEST(MemoryFileGrowth, ManySmallWritesKeepEveryByte)
+{
+    MemoryFile file;
+    ASSERT_TRUE(file.OpenMemory(ZevMalloc(1), 0));
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string piece(static_cast<size_t>(i % 37), static_cast<char>('a' + i % 26));
+        ASSERT_EQ(file.Write(piece.data(), piece.size()), piece.size());
+        expected += piece;
+    }
+    EXPECT_EQ(file.GetSize(), static_cast<int64_t>(expected.size()));
+    file.Seek(0, 0);
+    std::string back(expected.size() + 10, '\0');
+    EXPECT_EQ(file.Read(back.data(), back.size()), expected.size());
+    back.resize(expected.size());
+    EXPECT_EQ(back, expected);
+    void* block = nullptr;
+    file.GetMemoryBuffer(&block);
+    file.Close();
+    ZevFree(block);
 }
 
 TEST_F(MemoryFileTest, ReadsStopAtTheEnd)
