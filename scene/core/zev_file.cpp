@@ -215,7 +215,8 @@ bool ZevFile::Print(const char* format, ...)
     va_end(arguments);
     if (length < 0 || length >= kPrintBufferSize)
         return false;
-    return std::fputs(text, mFile) >= 0;
+    // Through Write, so that files deriving from this one print their way.
+    return Write(text, static_cast<uint64_t>(length)) == static_cast<uint64_t>(length);
 }
 
 bool ZevFile::Truncate(uint64_t size)

@@ -3,9 +3,7 @@
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_fallible_alloc.h"
 #include "scene/core/zev_file_utils.h"
-#include "scene/io/zevfile/zev_print_text.h"
 
-#include <cstdarg>
 #include <cstring>
 
 namespace {
@@ -72,22 +70,24 @@ bool BufferedFile::Close()
     return pendingWritten && closed;
 }
 
+bool BufferedFile::MoveFile(int64_t offset, int origin)
+{
+    if (IsReading())
+        mReadValid = false;
+    else
+        WritePending();
+    mFill = 0;
+    mCursor = 0;
+    const bool moved = ZevFile::Seek(offset, origin);
+    mFilePosition = ZevFile::Tell();
+    return moved;
+}
+
 void BufferedFile::Settle()
 {
-    const int64_t logical = Tell();
-    if (IsReading()) {
-        if (!mReadValid)
-            return;
-        mReadValid = false;
-    } else {
-        if (mFill == 0)
-            return;
-        WritePending();
-        mFill = 0;
-        mCursor = 0;
-    }
-    ZevFile::Seek(logical, 0);
-    mFilePosition = ZevFile::Tell();
+    const bool buffered = IsReading() ? mReadValid : mFill > 0;
+    if (buffered)
+        MoveFile(Tell(), 0);
 }
 
 bool BufferedFile::Seek(int64_t offset, int origin)
@@ -100,41 +100,20 @@ bool BufferedFile::Seek(int64_t offset, int origin)
         offset += Tell();
         origin = 0;
     }
-    if (origin == 2) {
-        if (IsReading())
-            mReadValid = false;
-        else
-            WritePending();
-        mFill = 0;
-        mCursor = 0;
-        const bool moved = ZevFile::Seek(offset, 2);
-        mFilePosition = ZevFile::Tell();
-        return moved;
-    }
+    if (origin == 2)
+        return MoveFile(offset, 2);
     // A failed seek leaves the position where it was.
     if (origin != 0 || offset < 0)
         return false;
-    if (IsReading()) {
-        if (mReadValid && mFilePosition - mFill <= offset && offset < mFilePosition) {
-            mCursor = offset - (mFilePosition - mFill);
-            return true;
-        }
-        if (!ZevFile::Seek(offset, 0))
-            return false;
-        mReadValid = false;
-        mFilePosition = offset;
+    if (IsReading() && mReadValid && mFilePosition - mFill <= offset && offset < mFilePosition) {
+        mCursor = offset - (mFilePosition - mFill);
         return true;
     }
-    if (mFilePosition <= offset && offset <= mFilePosition + mFill) {
+    if (!IsReading() && mFilePosition <= offset && offset <= mFilePosition + mFill) {
         mCursor = offset - mFilePosition;
         return true;
     }
-    WritePending();
-    mFill = 0;
-    mCursor = 0;
-    const bool moved = ZevFile::Seek(offset, 0);
-    mFilePosition = ZevFile::Tell();
-    return moved;
+    return MoveFile(offset, 0);
 }
 
 int64_t BufferedFile::Tell()
@@ -244,18 +223,6 @@ uint64_t BufferedFile::Write(const void* data, uint64_t size)
         mFilePosition += static_cast<int64_t>(rest);
     }
     return size;
-}
-
-bool BufferedFile::Print(const char* format, ...)
-{
-    char text[kZevPrintTextSize];
-    va_list arguments;
-    va_start(arguments, format);
-    const int length = ZevFormatPrintText(text, format, arguments);
-    va_end(arguments);
-    if (!mOpen || length < 0)
-        return false;
-    return Write(text, static_cast<uint64_t>(length)) == static_cast<uint64_t>(length);
 }
 
 bool BufferedFile::Truncate(uint64_t /*size*/) { return false; }

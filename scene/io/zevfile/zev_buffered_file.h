@@ -47,7 +47,6 @@ public:
     char* ReadString(char* buffer, int size, bool stopAtWhitespace = false) override;
     // The count asked for; failures of the file's writes show in GetError.
     uint64_t Write(const void* data, uint64_t size) override;
-    bool Print(const char* format, ...) override __attribute__((format(printf, 2, 3)));
     bool Truncate(uint64_t size) override;
     bool EndOfFile() override;
     // Bytes in the file, pending ones included.
@@ -57,6 +56,9 @@ private:
     bool IsReading() const { return mMode == eRead; }
     // Sends the gathered bytes to the file; true when all went.
     bool WritePending();
+    // Drops the read-ahead or writes the gathered bytes, then moves the file
+    // itself; the buffer is empty afterwards.
+    bool MoveFile(int64_t offset, int origin);
     // Leaves the file standing at the logical position with nothing
     // buffered, for an access that goes around the buffer.
     void Settle();

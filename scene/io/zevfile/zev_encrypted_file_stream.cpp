@@ -147,13 +147,18 @@ bool ZevEncryptedFileStream::CacheBlock(int64_t block, bool load)
     return true;
 }
 
-uint64_t ZevEncryptedFileStream::CopyFromBlock(int64_t block, int offset, void* destination, uint64_t count)
+uint64_t ZevEncryptedFileStream::PieceInBlock(int64_t block, int offset, uint64_t count)
 {
-    if (!destination || block < 0 || offset < 0 || offset >= kBlockSize)
+    if (block < 0 || offset < 0 || offset >= kBlockSize)
         return 0;
     const uint64_t room = static_cast<uint64_t>(kBlockSize - offset);
-    const uint64_t piece = count < room ? count : room;
-    if (!CacheBlock(block, true))
+    return count < room ? count : room;
+}
+
+uint64_t ZevEncryptedFileStream::CopyFromBlock(int64_t block, int offset, void* destination, uint64_t count)
+{
+    const uint64_t piece = destination ? PieceInBlock(block, offset, count) : 0;
+    if (piece == 0 || !CacheBlock(block, true))
         return 0;
     std::memcpy(destination, mCache + offset, piece);
     return piece;
@@ -161,12 +166,9 @@ uint64_t ZevEncryptedFileStream::CopyFromBlock(int64_t block, int offset, void* 
 
 uint64_t ZevEncryptedFileStream::CopyToBlock(int64_t block, int offset, const void* source, uint64_t count)
 {
-    if (!source || block < 0 || offset < 0 || offset >= kBlockSize)
-        return 0;
-    const uint64_t room = static_cast<uint64_t>(kBlockSize - offset);
-    const uint64_t piece = count < room ? count : room;
-    const bool coversBlock = offset == 0 && piece == static_cast<uint64_t>(kBlockSize);
-    if (!CacheBlock(block, !coversBlock))
+    const uint64_t piece = source ? PieceInBlock(block, offset, count) : 0;
+    const bool coversBlock = piece == static_cast<uint64_t>(kBlockSize);
+    if (piece == 0 || !CacheBlock(block, !coversBlock))
         return 0;
     std::memcpy(mCache + offset, source, piece);
     return piece;

@@ -75,6 +75,8 @@ public:
 
 private:
     bool IsWriting() const { return mMode == eWriteFile || mMode == eWriteStream; }
+    // How much of count fits in the block from offset; 0 outside it.
+    static uint64_t PieceInBlock(int64_t block, int offset, uint64_t count);
     void ComputeLastBlock();
     // Deciphers block into the cache (zeros for a block not in the file
     // yet); false when the file gave less than a whole block.

@@ -4,9 +4,9 @@
 #include "scene/io/zevfile/zev_buffered_file.h"
 #include "scene/io/zevfile/zev_file_object_alloc.h"
 #include "scene/io/zevfile/zev_memory_file.h"
-#include "scene/io/zevfile/zev_print_text.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 ZevFieldStream::ZevFieldStream(int64_t startOffset, ZevFieldStream* inner, int mode, bool ownsInner)
@@ -173,12 +173,14 @@ uint64_t ZevFieldStream::Write(const void* buffer, uint64_t size)
 
 bool ZevFieldStream::Print(const char* format, ...)
 {
-    char text[kZevPrintTextSize];
+    if (!IsOpen() || !format)
+        return false;
+    char text[ZevFile::kPrintBufferSize];
     va_list arguments;
     va_start(arguments, format);
-    const int length = ZevFormatPrintText(text, format, arguments);
+    const int length = std::vsnprintf(text, sizeof(text), format, arguments);
     va_end(arguments);
-    if (!IsOpen() || length < 0)
+    if (length < 0 || length >= ZevFile::kPrintBufferSize)
         return false;
     return Write(text, static_cast<uint64_t>(length)) == static_cast<uint64_t>(length);
 }

@@ -1,9 +1,7 @@
 #include "scene/io/zevfile/zev_memory_file.h"
 
 #include "scene/core/zev_fallible_alloc.h"
-#include "scene/io/zevfile/zev_print_text.h"
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 
@@ -136,18 +134,6 @@ bool MemoryFile::Reserve(int64_t needed)
     mBuffer = static_cast<unsigned char*>(block);
     mCapacity = needed;
     return true;
-}
-
-bool MemoryFile::Print(const char* format, ...)
-{
-    char text[kZevPrintTextSize];
-    va_list arguments;
-    va_start(arguments, format);
-    const int length = ZevFormatPrintText(text, format, arguments);
-    va_end(arguments);
-    if (!mOpen || length < 0)
-        return false;
-    return Write(text, static_cast<uint64_t>(length)) == static_cast<uint64_t>(length);
 }
 
 bool MemoryFile::Truncate(uint64_t /*size*/) { return false; }

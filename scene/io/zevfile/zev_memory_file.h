@@ -37,7 +37,6 @@ public:
     // Grows the block when needed; 0 when it cannot grow, block and size
     // unchanged.
     uint64_t Write(const void* data, uint64_t size) override;
-    bool Print(const char* format, ...) override __attribute__((format(printf, 2, 3)));
     bool Truncate(uint64_t size) override;
     bool EndOfFile() override;
     int64_t GetSize() override;

@@ -125,56 +125,55 @@ int TwofishCipherInit(TwofishCipher* cipher, uint8_t mode, const char* ivText)
     return kTwofishSuccess;
 }
 
-int TwofishBlockEncrypt(TwofishCipher* cipher, const TwofishKey* key, const uint8_t* input, int inputBits,
-                        uint8_t* output)
+namespace {
+
+int Transform(TwofishCipher* cipher, const TwofishKey* key, const uint8_t* input, int inputBits, uint8_t* output,
+              bool encrypting)
 {
     const int checked = CheckRecords(cipher, key, inputBits);
     if (checked != kTwofishSuccess)
         return checked;
     const int blocks = inputBits / kTwofishBlockBits;
+    const size_t bytes = static_cast<size_t>(blocks) * kTwofishBlockBytes;
     switch (cipher->mode) {
     case eTwofishModeCodebook:
-        twofish_encrypt(&key->schedule, static_cast<size_t>(blocks) * kTwofishBlockBytes, output, input);
+        if (encrypting)
+            twofish_encrypt(&key->schedule, bytes, output, input);
+        else
+            twofish_decrypt(&key->schedule, bytes, output, input);
         break;
     case eTwofishModeChaining:
-        for (int b = 0; b < blocks; ++b) {
+        for (size_t at = 0; at < bytes; at += kTwofishBlockBytes) {
             uint8_t block[kTwofishBlockBytes];
-            std::memcpy(block, input + b * kTwofishBlockBytes, kTwofishBlockBytes);
-            XorBlock(block, cipher->iv);
-            twofish_encrypt(&key->schedule, kTwofishBlockBytes, cipher->iv, block);
-            std::memcpy(output + b * kTwofishBlockBytes, cipher->iv, kTwofishBlockBytes);
+            std::memcpy(block, input + at, kTwofishBlockBytes);
+            if (encrypting) {
+                XorBlock(block, cipher->iv);
+                twofish_encrypt(&key->schedule, kTwofishBlockBytes, cipher->iv, block);
+                std::memcpy(output + at, cipher->iv, kTwofishBlockBytes);
+            } else {
+                twofish_decrypt(&key->schedule, kTwofishBlockBytes, output + at, block);
+                XorBlock(output + at, cipher->iv);
+                std::memcpy(cipher->iv, block, kTwofishBlockBytes);
+            }
         }
         break;
     default:
-        OneBitFeedback(cipher, key, input, inputBits, output, true);
+        OneBitFeedback(cipher, key, input, inputBits, output, encrypting);
         break;
     }
     return inputBits;
 }
 
+} // namespace
+
+int TwofishBlockEncrypt(TwofishCipher* cipher, const TwofishKey* key, const uint8_t* input, int inputBits,
+                        uint8_t* output)
+{
+    return Transform(cipher, key, input, inputBits, output, true);
+}
+
 int TwofishBlockDecrypt(TwofishCipher* cipher, const TwofishKey* key, const uint8_t* input, int inputBits,
                         uint8_t* output)
 {
-    const int checked = CheckRecords(cipher, key, inputBits);
-    if (checked != kTwofishSuccess)
-        return checked;
-    const int blocks = inputBits / kTwofishBlockBits;
-    switch (cipher->mode) {
-    case eTwofishModeCodebook:
-        twofish_decrypt(&key->schedule, static_cast<size_t>(blocks) * kTwofishBlockBytes, output, input);
-        break;
-    case eTwofishModeChaining:
-        for (int b = 0; b < blocks; ++b) {
-            uint8_t ciphered[kTwofishBlockBytes];
-            std::memcpy(ciphered, input + b * kTwofishBlockBytes, kTwofishBlockBytes);
-            twofish_decrypt(&key->schedule, kTwofishBlockBytes, output + b * kTwofishBlockBytes, ciphered);
-            XorBlock(output + b * kTwofishBlockBytes, cipher->iv);
-            std::memcpy(cipher->iv, ciphered, kTwofishBlockBytes);
-        }
-        break;
-    default:
-        OneBitFeedback(cipher, key, input, inputBits, output, false);
-        break;
-    }
-    return inputBits;
+    return Transform(cipher, key, input, inputBits, output, false);
 }
