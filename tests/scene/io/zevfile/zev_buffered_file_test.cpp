@@ -1,6 +1,7 @@
 #include "scene/io/zevfile/zev_buffered_file.h"
 
-#include "zevfile_scratch.h"
+#include "counting_bytes.h"
+#include "tests/scene/core/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,9 @@ int64_t UnderlyingPosition(BufferedFile& file) { return file.ZevFile::Tell(); }
 
 TEST(BufferedFileOpen, BufferSizesFollowTheThreeRules)
 {
-    ZevFileScratch scratch;
-    const std::string path = scratch.File("data.bin");
-    ZevFileScratch::Write(path, "abc");
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("data.bin");
+    ScratchFolder::WriteFile(path, "abc");
     const struct {
         int64_t asked;
         int64_t used;
@@ -33,13 +34,13 @@ TEST(BufferedFileOpen, BufferSizesFollowTheThreeRules)
 
 TEST(BufferedFileOpen, AppendingFailsAndReadWriteOnlyReads)
 {
-    ZevFileScratch scratch;
-    const std::string path = scratch.File("data.bin");
-    ZevFileScratch::Write(path, "abc");
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("data.bin");
+    ScratchFolder::WriteFile(path, "abc");
     BufferedFile file;
     EXPECT_FALSE(file.Open(path.c_str(), ZevFile::eAppend));
     EXPECT_FALSE(file.Open(path.c_str(), 0));
-    EXPECT_FALSE(file.Open(scratch.File("missing.bin").c_str(), ZevFile::eRead));
+    EXPECT_FALSE(file.Open(scratch.Sub("missing.bin").c_str(), ZevFile::eRead));
     ASSERT_TRUE(file.Open(path.c_str(), ZevFile::eReadWrite));
     EXPECT_EQ(file.GetFileMode(), ZevFile::eRead);
     EXPECT_EQ(file.Write("x", 1), 0u);
@@ -47,15 +48,15 @@ TEST(BufferedFileOpen, AppendingFailsAndReadWriteOnlyReads)
     EXPECT_EQ(file.Read(out, 3), 3u);
     EXPECT_STREQ(out, "abc");
     EXPECT_TRUE(file.Close());
-    EXPECT_EQ(ZevFileScratch::Read(path), "abc");
+    EXPECT_EQ(ScratchFolder::ReadFile(path), "abc");
 }
 
 TEST(BufferedFileRead, AReReadInsideTheBufferLeavesTheFileAlone)
 {
-    ZevFileScratch scratch;
-    const std::string path = scratch.File("data.bin");
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("data.bin");
     const std::string bytes = CountingBytes(20000);
-    ZevFileScratch::Write(path, bytes);
+    ScratchFolder::WriteFile(path, bytes);
     BufferedFile file;
     ASSERT_TRUE(file.Open(path.c_str(), ZevFile::eRead));
     char first[10];
@@ -71,10 +72,10 @@ TEST(BufferedFileRead, AReReadInsideTheBufferLeavesTheFileAlone)
 
 TEST(BufferedFileRead, LargeReadsBypassTheBufferAndSeeksBackFindTheFileBytes)
 {
-    ZevFileScratch scratch;
-    const std::string path = scratch.File("data.bin");
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("data.bin");
     const std::string bytes = CountingBytes(30000);
-    ZevFileScratch::Write(path, bytes);
+    ScratchFolder::WriteFile(path, bytes);
     BufferedFile file;
     ASSERT_TRUE(file.Open(path.c_str(), ZevFile::eRead));
     std::string out(9000, '\0');
@@ -97,10 +98,10 @@ TEST(BufferedFileRead, LargeReadsBypassTheBufferAndSeeksBackFindTheFileBytes)
 
 TEST(BufferedFileRead, SmallReadsAcrossBufferEdgesAndEndSeeks)
 {
-    ZevFileScratch scratch;
-    const std::string path = scratch.File("data.bin");
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("data.bin");
     const std::string bytes = CountingBytes(1000);
-    ZevFileScratch::Write(path, bytes);
+    ScratchFolder::WriteFile(path, bytes);
     BufferedFile file;
     file.SetBufferSize(64);
     ASSERT_TRUE(file.Open(path.c_str(), ZevFile::eRead));
@@ -125,8 +126,8 @@ TEST(BufferedFileRead, SmallReadsAcrossBufferEdgesAndEndSeeks)
 
 TEST(BufferedFileWrite, ARewriteInsideTheBufferReplacesTheByte)
 {
-    ZevFileScratch scratch;
-    const std::string path = scratch.File("out.bin");
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("out.bin");
     BufferedFile file;
     ASSERT_TRUE(file.Open(path.c_str(), ZevFile::eWrite));
     EXPECT_EQ(file.Write("abc", 3), 3u);
@@ -135,15 +136,15 @@ TEST(BufferedFileWrite, ARewriteInsideTheBufferReplacesTheByte)
     EXPECT_EQ(file.Tell(), 2);
     EXPECT_EQ(file.GetSize(), 3) << "pending bytes count";
     EXPECT_TRUE(file.Close());
-    EXPECT_EQ(ZevFileScratch::Read(path), "aXc");
+    EXPECT_EQ(ScratchFolder::ReadFile(path), "aXc");
     // Closed, the file can go.
     EXPECT_EQ(std::remove(path.c_str()), 0);
 }
 
 TEST(BufferedFileWrite, MixedSizesSeeksAndRewritesLandWhereTheyBelong)
 {
-    ZevFileScratch scratch;
-    const std::string path = scratch.File("out.bin");
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("out.bin");
     std::string model;
     auto put = [&model](size_t at, const std::string& bytes) {
         if (model.size() < at + bytes.size())
@@ -174,20 +175,20 @@ TEST(BufferedFileWrite, MixedSizesSeeksAndRewritesLandWhereTheyBelong)
     ASSERT_EQ(file.Read(early.data(), 40), 40u);
     EXPECT_EQ(early, model.substr(0, 40));
     EXPECT_TRUE(file.Close());
-    EXPECT_EQ(ZevFileScratch::Read(path), model);
+    EXPECT_EQ(ScratchFolder::ReadFile(path), model);
 }
 
 TEST(BufferedFileWrite, PrintGoesThroughTheBuffer)
 {
-    ZevFileScratch scratch;
-    const std::string path = scratch.File("out.txt");
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("out.txt");
     BufferedFile file;
     ASSERT_TRUE(file.Open(path.c_str(), ZevFile::eWrite, false));
     EXPECT_TRUE(file.Print("%d %s\n", 7, "seven"));
     EXPECT_TRUE(file.Print("line\n"));
     EXPECT_FALSE(file.Truncate(0));
     EXPECT_TRUE(file.Close());
-    EXPECT_EQ(ZevFileScratch::Read(path), "7 seven\nline\n");
+    EXPECT_EQ(ScratchFolder::ReadFile(path), "7 seven\nline\n");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "scene/io/zevfile/zev_crc_field_stream.h"
 
-#include "zevfile_scratch.h"
+#include "counting_bytes.h"
+#include "tests/scene/core/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -76,8 +77,8 @@ TEST(ZevCrcFieldStream, ShortStreamsAndWritingLayersNeverPass)
 
 TEST(ZevCrcFieldStream, ClosingAWritingLayerAppendsTheCheck)
 {
-    ZevFileScratch scratch;
-    const std::string path = scratch.File("checked.bin");
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("checked.bin");
     const std::string data = CountingBytes(70001);
     {
         auto* plain = new ZevFieldStream;
@@ -87,7 +88,7 @@ TEST(ZevCrcFieldStream, ClosingAWritingLayerAppendsTheCheck)
         layer.Seek(10, 0);
         layer.Close();
     }
-    EXPECT_EQ(ZevFileScratch::Read(path), WithCheck(data));
+    EXPECT_EQ(ScratchFolder::ReadFile(path), WithCheck(data));
     auto* plain = new ZevFieldStream;
     ASSERT_TRUE(plain->Open(path.c_str(), ZevFile::eRead, true, 8));
     ZevCrcFieldStream check(0, plain, ZevFieldStream::eRead, true);

@@ -1,9 +1,12 @@
 #include "scene/io/zevfile/zev_encrypted_file_stream.h"
 #include "scene/io/zevfile/zev_twofish.h"
 
-#include "zevfile_scratch.h"
+#include "counting_bytes.h"
+#include "tests/scene/core/scratch_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <cstring>
 #include <memory>
@@ -50,10 +53,10 @@ protected:
         return std::make_unique<ZevEncryptedFileStream>(kTestKey, kStart, plain, ZevFieldStream::eRead, true);
     }
     // What the file holds after the header, deciphered.
-    std::string Deciphered() const { return Decipher(ZevFileScratch::Read(path).substr(kStart)); }
+    std::string Deciphered() const { return Decipher(ScratchFolder::ReadFile(path).substr(kStart)); }
 
-    ZevFileScratch scratch;
-    std::string path = scratch.File("protected.bin");
+    ScratchFolder scratch;
+    std::string path = scratch.Sub("protected.bin");
 };
 
 TEST_F(EncryptedStreamTest, FiveBytesInsideANewBlockMakeOneWholeBlock)
@@ -64,8 +67,8 @@ TEST_F(EncryptedStreamTest, FiveBytesInsideANewBlockMakeOneWholeBlock)
     EXPECT_EQ(layer->Write("abcde", 5), 5u);
     EXPECT_EQ(layer->Tell(), kStart + 8) << "inside the block";
     layer->Close();
-    EXPECT_EQ(ZevFileScratch::Size(path), static_cast<uintmax_t>(kStart + 16));
-    EXPECT_EQ(ZevFileScratch::Read(path).substr(0, kStart), kHeader);
+    EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(kStart + 16));
+    EXPECT_EQ(ScratchFolder::ReadFile(path).substr(0, kStart), kHeader);
     std::string expected(16, '\0');
     expected.replace(3, 5, "abcde");
     EXPECT_EQ(Deciphered(), expected);
@@ -76,13 +79,13 @@ TEST_F(EncryptedStreamTest, ABlockReachesTheFileWhenTheNextOneIsTouched)
     auto layer = CreateForWriting();
     const std::string data = CountingBytes(20, 1);
     EXPECT_EQ(layer->Write(data.data(), 16), 16u);
-    EXPECT_EQ(ZevFileScratch::Size(path), static_cast<uintmax_t>(kStart)) << "block 0 still cached";
+    EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(kStart)) << "block 0 still cached";
     EXPECT_EQ(layer->Write(data.data() + 16, 4), 4u);
     layer->GetInner()->GetFile()->Truncate(static_cast<uint64_t>(kStart + 16));  // flushes the C library's buffer
-    EXPECT_EQ(ZevFileScratch::Size(path), static_cast<uintmax_t>(kStart + 16)) << "block 0 written, block 1 not";
+    EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(kStart + 16)) << "block 0 written, block 1 not";
     EXPECT_EQ(Deciphered(), data.substr(0, 16));
     layer->Close();
-    EXPECT_EQ(ZevFileScratch::Size(path), static_cast<uintmax_t>(kStart + 32));
+    EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(kStart + 32));
     EXPECT_EQ(Deciphered(), data + std::string(12, '\0'));
 }
 
@@ -128,9 +131,9 @@ TEST_F(EncryptedStreamTest, TruncatedDataGivesOnlyItsWholeBlocks)
     const std::string data = CountingBytes(48, 9);
     layer->Write(data.data(), data.size());
     layer->Close();
-    const std::string whole = ZevFileScratch::Read(path);
+    const std::string whole = ScratchFolder::ReadFile(path);
     for (size_t cut : {size_t{40}, size_t{33}, size_t{15}}) {
-        ZevFileScratch::Write(path, whole.substr(0, kStart + cut));
+        ScratchFolder::WriteFile(path, whole.substr(0, kStart + cut));
         auto reader = OpenForReading();
         std::string out(64, '#');
         const uint64_t got = reader->Read(out.data(), 64);
@@ -174,7 +177,7 @@ TEST_F(EncryptedStreamTest, NothingIsWrittenBeforeTheEncipheredPart)
     layer->Seek(-5, 0);
     EXPECT_EQ(layer->Tell(), 2) << "a position before the file is refused";
     layer->Close();
-    EXPECT_EQ(ZevFileScratch::Read(path), kHeader);
+    EXPECT_EQ(ScratchFolder::ReadFile(path), kHeader);
 }
 
 TEST_F(EncryptedStreamTest, ReadingWhileWritingSeesTheCachedBlock)
@@ -210,7 +213,7 @@ TEST_F(EncryptedStreamTest, BlocksBeyondFourGibibytesKeepTheirPlace)
         EXPECT_EQ(layer->Write("far away", 8), 8u);
         layer->Close();
     }
-    if (ZevFileScratch::Size(path) != static_cast<uintmax_t>(far - 7 + 16))
+    if (std::filesystem::file_size(path) != static_cast<uintmax_t>(far - 7 + 16))
         GTEST_SKIP() << "the temporary folder's file system keeps no such file";
     auto reader = OpenForReading();
     EXPECT_EQ(reader->GetLastBlock(), (far - kStart) / 16);
@@ -238,7 +241,7 @@ TEST_F(EncryptedStreamTest, OpeningThroughTheLayerKeepsReadingAndMakesWritingRea
     char out[16];
     EXPECT_EQ(layer.Read(out, 16), 16u);
     EXPECT_EQ(std::string(out, 10), "0123ab6789");
-    EXPECT_FALSE(layer.Open(scratch.File("missing").c_str(), ZevFile::eRead, true, 0));
+    EXPECT_FALSE(layer.Open(scratch.Sub("missing").c_str(), ZevFile::eRead, true, 0));
     EXPECT_EQ(layer.GetLastBlock(), -1);
     EXPECT_EQ(layer.Tell(), 0) << "not open";
     EXPECT_FALSE(layer.EndOfFile());

@@ -4,7 +4,8 @@
 #include "scene/io/zevfile/zev_memory_file.h"
 
 #include "string_user_stream.h"
-#include "zevfile_scratch.h"
+#include "counting_bytes.h"
+#include "tests/scene/core/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +40,8 @@ private:
 
 TEST(ZevFieldStreamOpen, ThePathOpensAPlainOrABufferedFile)
 {
-    ZevFileScratch scratch;
-    const std::string path = scratch.File("data.bin");
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("data.bin");
     ZevFieldStream stream;
     EXPECT_EQ(stream.GetMode(), ZevFieldStream::eClosed);
     ASSERT_TRUE(stream.Open(path.c_str(), ZevFile::eWriteRead, true, 0));
@@ -63,7 +64,7 @@ TEST(ZevFieldStreamOpen, ThePathOpensAPlainOrABufferedFile)
     EXPECT_STREQ(stream.GetFilePath(), path.c_str());
     EXPECT_EQ(stream.GetFileMode(), ZevFile::eRead);
 
-    EXPECT_FALSE(stream.Open(scratch.File("missing.bin").c_str(), ZevFile::eRead, true, 0));
+    EXPECT_FALSE(stream.Open(scratch.Sub("missing.bin").c_str(), ZevFile::eRead, true, 0));
     EXPECT_EQ(stream.GetMode(), ZevFieldStream::eClosed);
 }
 
@@ -104,9 +105,9 @@ TEST(ZevFieldStreamOpen, MemoryOpensForReading)
 
 TEST(ZevFieldStreamOpen, AnAttachedFileGivesItsModeAndStaysTheCallers)
 {
-    ZevFileScratch scratch;
-    const std::string path = scratch.File("data.bin");
-    ZevFileScratch::Write(path, "abc");
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("data.bin");
+    ScratchFolder::WriteFile(path, "abc");
     const struct {
         int fileMode;
         int mode;
@@ -174,8 +175,8 @@ TEST(ZevFieldStreamLayers, DestroyingTheTopDestroysWhatItOwns)
 
 TEST(ZevFieldStreamLayers, QueriesAreAnsweredByTheInnermostFile)
 {
-    ZevFileScratch scratch;
-    const std::string path = scratch.File("data.bin");
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("data.bin");
     ZevFieldStream top(0, new ZevFieldStream(0, new ZevFieldStream, ZevFieldStream::eClosed, true),
                        ZevFieldStream::eClosed, true);
     EXPECT_FALSE(top.IsOpen()) << "no file below";

@@ -6,7 +6,8 @@
 #include "scene/io/zevfile/zev_encrypted_file_stream.h"
 #include "scene/io/zevfile/zev_field_stream.h"
 
-#include "zevfile_scratch.h"
+#include "counting_bytes.h"
+#include "tests/scene/core/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -132,8 +133,8 @@ protected:
         };
     }
 
-    ZevFileScratch scratch;
-    std::string path = scratch.File("round_trip.bin");
+    ScratchFolder scratch;
+    std::string path = scratch.Sub("round_trip.bin");
     void* memoryBlock = nullptr;
     int64_t memorySize = 0;
 };
