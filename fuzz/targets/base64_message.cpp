@@ -35,7 +35,8 @@ void DecodeAndReencode(const std::string& text, int shortfall) {
   fuzz::Check(ZevBase64::EncodeToString(buffer.data(), produced, encoded) >= 0, "decoded bytes cannot be encoded");
   std::vector<char> again(static_cast<size_t>(encoded.GetLength() / 4 * 3) + 1);
   const int reproduced = ZevBase64::DecodeString(encoded.Buffer(), again.data(), static_cast<int>(again.size()));
-  fuzz::Check(reproduced == produced && std::memcmp(again.data(), buffer.data(), static_cast<size_t>(produced)) == 0,
+  fuzz::Check(reproduced == produced &&
+                  (produced == 0 || std::memcmp(again.data(), buffer.data(), static_cast<size_t>(produced)) == 0),
               "re-encoded bytes decode differently");
 }
 
