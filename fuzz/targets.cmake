@@ -15,6 +15,8 @@ fuzz_target(time_string DEPS scene_core)
 fuzz_target(base64_message DEPS scene_core)
 fuzz_target(xliff_table DEPS scene_core)
 fuzz_target(temp_file_block DEPS scene_core)
+# The byte layer of scene files.
+fuzz_target(encrypted_stream DEPS scene_io_zevfile scene_core)
 # Model and material files of the game's assets.
 fuzz_target(cmf_read DEPS geometry)
 fuzz_target(mat_read DEPS geometry)

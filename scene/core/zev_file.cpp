@@ -215,7 +215,8 @@ bool ZevFile::Print(const char* format, ...)
     va_end(arguments);
     if (length < 0 || length >= kPrintBufferSize)
         return false;
-    return std::fputs(text, mFile) >= 0;
+    // Through Write, so that files deriving from this one print their way.
+    return Write(text, static_cast<uint64_t>(length)) == static_cast<uint64_t>(length);
 }
 
 bool ZevFile::Truncate(uint64_t size)
@@ -253,7 +254,8 @@ int ZevFile::GetLastError()
         return 0;
     if (mIsStream)
         return mStream ? mStream->GetError() : 0;
-    return std::ferror(mFile);
+    // Files that derive from this one may be open without a C-library file.
+    return mFile ? std::ferror(mFile) : 0;
 }
 
 void ZevFile::ClearError()
@@ -265,5 +267,6 @@ void ZevFile::ClearError()
             mStream->ClearError();
         return;
     }
-    std::clearerr(mFile);
+    if (mFile)
+        std::clearerr(mFile);
 }

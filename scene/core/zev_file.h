@@ -51,8 +51,8 @@ public:
     // end.
     virtual char* ReadString(char* buffer, int size, bool stopAtWhitespace = false);
     virtual uint64_t Write(const void* data, uint64_t size);
-    // Plain files only; false without writing when the text does not fit in
-    // kPrintBufferSize - 1 bytes.
+    // Not on streams; false without writing when the text does not fit in
+    // kPrintBufferSize - 1 bytes. The text goes out through Write.
     virtual bool Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Plain files only.
     virtual bool Truncate(uint64_t size);

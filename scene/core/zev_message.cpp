@@ -45,11 +45,12 @@ bool DecodeBlock(const ZevString& stored, char*& bytes, int& size)
 {
     bytes = nullptr;
     size = 0;
-    const size_t capacity = stored.GetLength() / 4 * 3;
-    if (capacity > INT_MAX - 1)
+    const size_t length = stored.GetLength();
+    if (length > static_cast<size_t>(INT_MAX))
         return false;
+    const size_t capacity = length / 4 * 3;
     char* block = static_cast<char*>(ZevMalloc(capacity + 1));
-    const int produced = ZevBase64Decode(stored.Buffer(), block, static_cast<int>(capacity));
+    const int produced = ZevBase64::Decode(stored.Buffer(), static_cast<int>(length), block, static_cast<int>(capacity));
     if (produced < 0) {
         ZevFree(block);
         return false;
@@ -199,7 +200,11 @@ bool ZevMessage::EncodeValue(char value, ZevString& stored) { return EncodeValue
 
 bool ZevMessage::EncodeValue(const void* bytes, int size, ZevString& stored)
 {
-    return ZevBase64Encode(bytes, size, stored) >= 0;
+    if (size < 0 || (!bytes && size != 0)) {
+        stored.Clear();
+        return false;
+    }
+    return ZevBase64::EncodeToString(bytes, size, stored) >= 0;
 }
 
 bool ZevMessage::DecodeValue(const ZevString& stored, ZevString& text)

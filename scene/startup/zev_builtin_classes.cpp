@@ -12,6 +12,7 @@
 #include "scene/animation/zev_anim_evaluator.h"
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_class_registry.h"
+#include "scene/core/zev_external_ref_resolver.h"
 #include "scene/core/zev_message.h"
 #include "scene/core/zev_registered_class.h"
 #include "scene/geometry/zev_binding_operator.h"
@@ -188,6 +189,14 @@ const ZevClassRow kRows[] = {
 
 const ZevClassTable kTable{kRows, static_cast<int>(sizeof(kRows) / sizeof(kRows[0]))};
 
+// A document keeps its information record as a member, not as a connection.
+const ZevObject* DocumentInfoOf(const ZevObject* document)
+{
+    if (!document || !document->GetClassId().Is(ZevDocument::ClassId))
+        return nullptr;
+    return static_cast<const ZevDocument*>(document)->GetDocumentInfo();
+}
+
 struct Installer {
     Installer()
     {
@@ -195,6 +204,7 @@ struct Installer {
         ZevSetKeyPoolHooks(&KFCurve::InitPools, &KFCurve::ReleasePools);
         PointCacheFile::Install();
         ZevSetGeometryDeformationHook(&ZevDeformationsEvaluator::DeformGeometry);
+        ZevExternalRefResolver::SetDocumentInfoLookup(&DocumentInfoOf);
     }
 };
 const Installer gInstaller;

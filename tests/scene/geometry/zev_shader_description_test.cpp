@@ -198,7 +198,9 @@ TEST_F(ShaderDescriptionTest, TheResolverKeepsNamedFoldersApart)
     ASSERT_TRUE(resolver.AddFolder("Implementation Path", kData.c_str()));
     EXPECT_TRUE(resolver.ResolveUrl("a.fx", resolved));
     EXPECT_EQ(resolved, (kData + "a.fx").c_str());
-    EXPECT_FALSE(resolver.ResolveUrl("../data/a.fx", resolved));
+    // ".." is never followed out of the folder; the bare file name is found inside it.
+    EXPECT_TRUE(resolver.ResolveUrl("../data/a.fx", resolved));
+    EXPECT_EQ(resolved, (kData + "a.fx").c_str());
     EXPECT_TRUE(resolver.RemoveFolder("Implementation Path"));
     EXPECT_FALSE(resolver.RemoveFolder("Implementation Path"));
     EXPECT_FALSE(resolver.ResolveUrl("a.fx", resolved));

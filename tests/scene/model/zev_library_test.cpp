@@ -186,7 +186,7 @@ TEST_F(LibraryTest, LocalizationIsMadeOnceAndUnsafePrefixesAreNotSearched)
     TempFolder temp;
     WriteFile(temp.Path() / "Shop-fr.xlf", "<xliff/>");
     ZevLibrary* library = ZevLibrary::Create(manager, "lib");
-    manager->GetExternalRefResolver().AddFolder(temp.Path().c_str());
+    manager->GetExternalRefResolver().AddSearchFolder("Shop tables", temp.Path().c_str());
     library->SetLocalizationBaseNamePrefix("Shop");
     ZevLocalization* localization = library->GetLocalization();
     ASSERT_NE(localization, nullptr);
