@@ -67,25 +67,15 @@ ZevString InfoText(const ZevObject* document, const char* propertyName)
     return property.IsValid() ? property.Get<ZevString>() : ZevString();
 }
 
-ZevString WithTrailingSlash(const ZevString& path)
-{
-    if (path.IsEmpty())
-        return path;
-    ZevString out(path);
-    if (out.Buffer()[out.GetLength() - 1] != '/')
-        out += '/';
-    return out;
-}
-
 // The folder, or the ".fbm" media folder, of a document file URL.
 ZevString FolderOfFile(const ZevString& url, bool media)
 {
     if (url.IsEmpty())
         return ZevString();
     if (media)
-        return WithTrailingSlash(ZevPathUtils::Normalize(ZevPathUtils::ChangeExtension(url.Buffer(), ".fbm")));
+        return ZevWithTrailingSlash(ZevPathUtils::Normalize(ZevPathUtils::ChangeExtension(url.Buffer(), ".fbm")));
     // A bare file name has no folder of its own to search.
-    return WithTrailingSlash(ZevPathUtils::Normalize(ZevPathUtils::GetFolderName(url.Buffer())));
+    return ZevWithTrailingSlash(ZevPathUtils::Normalize(ZevPathUtils::GetFolderName(url.Buffer())));
 }
 
 // The document's folders in lookup order, empty ones left out.
@@ -277,7 +267,7 @@ ZevString ZevExternalRefResolver::MakeRelativeUrl(const char* folder, const char
     if (!folder || !path)
         return ZevString();
     // The folder itself, not its parent, is what the path is made relative to.
-    const ZevString base = WithTrailingSlash(ZevPathUtils::Normalize(folder));
+    const ZevString base = ZevWithTrailingSlash(ZevPathUtils::Normalize(folder));
     return ZevPathUtils::GetRelativePath(base.Buffer(), ZevPathUtils::Normalize(path).Buffer());
 }
 
@@ -286,7 +276,7 @@ ZevString ZevExternalRefResolver::MakeRelativeUrl(const char* folder, const char
 ZevString ZevExternalRefResolver::GetEmbeddedMediaFolder(const ZevObject* document)
 {
     const ZevString url = InfoText(document, "DocumentEmbeddedUrl");
-    return url.IsEmpty() ? url : WithTrailingSlash(ZevPathUtils::Normalize(url.Buffer()));
+    return url.IsEmpty() ? url : ZevWithTrailingSlash(ZevPathUtils::Normalize(url.Buffer()));
 }
 
 ZevString ZevExternalRefResolver::GetDocumentFolder(const ZevObject* document, bool media)

@@ -93,3 +93,11 @@ public:
     // for a drive or share path, which have no meaning here.
     static ZevString ToPlatformPath(const char* path);
 };
+
+// The folder text with one '/' at its end; an empty text stays empty.
+inline ZevString ZevWithTrailingSlash(ZevString folder)
+{
+    if (!folder.IsEmpty() && folder[static_cast<int>(folder.GetLength()) - 1] != '/')
+        folder += '/';
+    return folder;
+}

@@ -18,13 +18,6 @@ namespace {
 std::mutex gTemporaryFolderMutex;
 char gTemporaryFolder[ZevPathUtils::kMaxTemporaryFolderLength + 1] = {0};
 
-ZevString WithTrailingSlash(ZevString folder)
-{
-    if (!folder.IsEmpty() && folder[static_cast<int>(folder.GetLength()) - 1] != '/')
-        folder += '/';
-    return folder;
-}
-
 // A path text the prefix of a new file name may not change.
 bool IsPlainPrefix(const char* prefix) { return prefix && LastSeparator(prefix) < 0; }
 
@@ -33,7 +26,7 @@ ZevString UniqueTemplate(const char* folder, const char* prefix)
     ZevString base = (folder && *folder) ? ZevPathUtils::ToPlatformPath(folder) : ZevPathUtils::GetTemporaryFolder();
     if (base.IsEmpty() || !IsPlainPrefix(prefix))
         return ZevString();
-    ZevString pattern = WithTrailingSlash(base);
+    ZevString pattern = ZevWithTrailingSlash(base);
     pattern += prefix;
     pattern += "XXXXXX";
     return pattern;
@@ -75,7 +68,7 @@ ZevString FullPathOf(const char* path)
     ZevString full = ZevPathUtils::GetFullPath(path);
     const size_t length = std::strlen(path);
     if (length > 0 && IsSeparator(path[length - 1]))
-        full = WithTrailingSlash(full);
+        full = ZevWithTrailingSlash(full);
     return full;
 }
 
@@ -116,7 +109,7 @@ ZevString ZevPathUtils::GetApplicationFolder()
             return ZevString();
         if (static_cast<size_t>(length) < capacity) {
             ZevString exe(buffer, static_cast<size_t>(length));
-            return WithTrailingSlash(GetFolderName(exe));
+            return ZevWithTrailingSlash(GetFolderName(exe));
         }
         capacity *= 2;
     }
@@ -131,7 +124,7 @@ ZevString ZevPathUtils::GetTemporaryFolder()
     }
     const char* fromEnvironment = std::getenv("TMPDIR");
     ZevString folder((fromEnvironment && *fromEnvironment) ? fromEnvironment : "/tmp");
-    return WithTrailingSlash(folder);
+    return ZevWithTrailingSlash(folder);
 }
 
 bool ZevPathUtils::SetTemporaryFolder(const char* folder)

@@ -15,7 +15,6 @@
 
 namespace {
 
-bool TakesPart(const uint8_t* mask, int index) { return !mask || mask[index] != 0; }
 
 // Three Euler angles (the matrix type's own order) as a quaternion.
 ZevQuaternion EulerQuaternion(const double* angles)
@@ -276,10 +275,10 @@ const double* KFCurveNode::DistributeCurveCandidates(ZevTime time, const double*
 void KFCurveNode::KeyCurveCandidates(int* hint, const uint8_t* mask, uint32_t interpolation, uint32_t tangentMode,
                                      int continuity, bool tangentOverride, ZevTime time, double span)
 {
-    if (mCurve && TakesPart(mask, 0))
+    if (mCurve && KFCurveNodeTakesPart(mask, 0))
         mCurve->CandidateKey(hint, interpolation, tangentMode, continuity, tangentOverride, time, span);
     for (int i = 0; i < GetChildCount(); ++i) {
-        if (TakesPart(mask, i))
+        if (KFCurveNodeTakesPart(mask, i))
             GetChild(i)->KeyCurveCandidates(hint, mask ? mask + i : nullptr, interpolation, tangentMode, continuity,
                                             tangentOverride, time, span);
     }

@@ -25,12 +25,6 @@ void StoreAngles(double* values, const ZevVector4& angles)
 
 ZevQuaternion QuaternionOf(const double* values) { return ZevQuaternion(values[0], values[1], values[2], values[3]); }
 
-void StoreQuaternion(double* values, const ZevQuaternion& q)
-{
-    for (int k = 0; k < 4; ++k)
-        values[k] = q[k];
-}
-
 } // namespace
 
 // ---- Euler helpers
@@ -222,7 +216,7 @@ void KFCurveNode::CombineWithNextLayer(double* values, double* channels, double*
         break;
     case KFCurveNodeLayerType::Quaternion:
         if (count >= 4)
-            StoreQuaternion(channels, QuaternionOf(channels) * QuaternionOf(next.Get()));
+            KFCurveNodeStoreQuaternion(channels, QuaternionOf(channels) * QuaternionOf(next.Get()));
         break;
     default:
         break;

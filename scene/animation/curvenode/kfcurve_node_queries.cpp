@@ -12,7 +12,6 @@
 
 namespace {
 
-bool TakesPart(const uint8_t* mask, int index) { return !mask || mask[index] != 0; }
 const uint8_t* MaskFrom(const uint8_t* mask, int index) { return mask ? mask + index : nullptr; }
 
 // The key found at a time as the removal and range tests see it: the
@@ -135,14 +134,14 @@ ZevTime KFCurveNode::GetFirstKeyTime(const uint8_t* mask, bool withLayers) const
     ZevTime best(ZevTime::kInfinite);
     bool found = false;
     for (const KFCurveNode* node = this; node; node = withLayers ? node->mNextLayer : nullptr) {
-        if (node->mCurve && TakesPart(mask, 0) && node->mCurve->KeyGetCount() > 0) {
+        if (node->mCurve && KFCurveNodeTakesPart(mask, 0) && node->mCurve->KeyGetCount() > 0) {
             const ZevTime time = node->mCurve->KeyGetTime(0);
             if (!found || time < best)
                 best = time;
             found = true;
         }
         for (int i = 0; i < node->GetChildCount(); ++i) {
-            if (!TakesPart(mask, i))
+            if (!KFCurveNodeTakesPart(mask, i))
                 continue;
             const ZevTime time = node->GetChild(i)->GetFirstKeyTime(MaskFrom(mask, i), withLayers);
             if (time.Get() != ZevTime::kMinusInfinite && (!found || time < best)) {
@@ -159,14 +158,14 @@ ZevTime KFCurveNode::GetLastKeyTime(const uint8_t* mask, bool withLayers) const
     ZevTime best(ZevTime::kMinusInfinite);
     bool found = false;
     for (const KFCurveNode* node = this; node; node = withLayers ? node->mNextLayer : nullptr) {
-        if (node->mCurve && TakesPart(mask, 0) && node->mCurve->KeyGetCount() > 0) {
+        if (node->mCurve && KFCurveNodeTakesPart(mask, 0) && node->mCurve->KeyGetCount() > 0) {
             const ZevTime time = node->mCurve->KeyGetTime(node->mCurve->KeyGetCount() - 1);
             if (!found || time > best)
                 best = time;
             found = true;
         }
         for (int i = 0; i < node->GetChildCount(); ++i) {
-            if (!TakesPart(mask, i))
+            if (!KFCurveNodeTakesPart(mask, i))
                 continue;
             const ZevTime time = node->GetChild(i)->GetLastKeyTime(MaskFrom(mask, i), withLayers);
             if (time.Get() != ZevTime::kInfinite && (!found || time > best)) {
@@ -188,13 +187,13 @@ ZevTime KFCurveNode::NextKeyTime(ZevTime time, const uint8_t* mask, bool withLay
             found = true;
         }
     };
-    if (mCurve && TakesPart(mask, 0) && mCurve->KeyGetCount() > 0) {
+    if (mCurve && KFCurveNodeTakesPart(mask, 0) && mCurve->KeyGetCount() > 0) {
         const double k = std::ceil(mCurve->KeyFind(time) + 1e-6);
         if (k >= 0.0 && k < mCurve->KeyGetCount())
             consider(mCurve->KeyGetTime(static_cast<int>(k)));
     }
     for (int i = 0; i < GetChildCount(); ++i) {
-        if (TakesPart(mask, i))
+        if (KFCurveNodeTakesPart(mask, i))
             consider(GetChild(i)->NextKeyTime(time, MaskFrom(mask, i), false));
     }
     if (withLayers && mNextLayer)
@@ -212,13 +211,13 @@ ZevTime KFCurveNode::PrevKeyTime(ZevTime time, const uint8_t* mask) const
             found = true;
         }
     };
-    if (mCurve && TakesPart(mask, 0) && mCurve->KeyGetCount() > 0) {
+    if (mCurve && KFCurveNodeTakesPart(mask, 0) && mCurve->KeyGetCount() > 0) {
         const double k = std::floor(mCurve->KeyFind(time) - 1e-6);
         if (k >= 0.0 && k < mCurve->KeyGetCount())
             consider(mCurve->KeyGetTime(static_cast<int>(k)));
     }
     for (int i = 0; i < GetChildCount(); ++i) {
-        if (TakesPart(mask, i))
+        if (KFCurveNodeTakesPart(mask, i))
             consider(GetChild(i)->PrevKeyTime(time, MaskFrom(mask, i)));
     }
     return found ? best : time;
@@ -292,13 +291,13 @@ const double* KFCurveNode::SetKeysAtTime(ZevTime time, const double* values, boo
 bool KFCurveNode::RemoveKeysAt(ZevTime time, const uint8_t* mask, double tolerance)
 {
     bool removed = false;
-    if (mCurve && TakesPart(mask, 0)) {
+    if (mCurve && KFCurveNodeTakesPart(mask, 0)) {
         const int key = KeyAtTime(*mCurve, time, tolerance, nullptr);
         if (key >= 0)
             removed = mCurve->KeyRemove(key);
     }
     for (int i = 0; i < GetChildCount(); ++i) {
-        if (TakesPart(mask, i) && GetChild(i)->RemoveKeysAt(time, MaskFrom(mask, i), tolerance))
+        if (KFCurveNodeTakesPart(mask, i) && GetChild(i)->RemoveKeysAt(time, MaskFrom(mask, i), tolerance))
             removed = true;
     }
     return removed;
@@ -316,7 +315,7 @@ bool KFCurveNode::KeyRemoveAt(ZevTime time, const uint8_t* mask, double toleranc
 void KFCurveNode::CountKeysInRange(ZevTime time, int* hint, const uint8_t* mask, double tolerance, double low,
                                    double high, int& taking, int& inRange)
 {
-    if (mCurve && TakesPart(mask, 0)) {
+    if (mCurve && KFCurveNodeTakesPart(mask, 0)) {
         ++taking;
         const int key = KeyAtTime(*mCurve, time, tolerance, hint);
         if (key >= 0) {
@@ -326,7 +325,7 @@ void KFCurveNode::CountKeysInRange(ZevTime time, int* hint, const uint8_t* mask,
         }
     }
     for (int i = 0; i < GetChildCount(); ++i) {
-        if (TakesPart(mask, i))
+        if (KFCurveNodeTakesPart(mask, i))
             GetChild(i)->CountKeysInRange(time, hint, MaskFrom(mask, i), tolerance, low, high, taking, inRange);
     }
 }

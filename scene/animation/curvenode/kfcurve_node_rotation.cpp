@@ -4,6 +4,7 @@
 // spherical cubic, step-aware).
 
 #include "scene/animation/curvenode/kfcurve_node.h"
+#include "scene/animation/curvenode/kfcurve_node_values.h"
 
 #include "scene/animation/curvenode/kfcurve_quaternion_toolkit.h"
 #include "scene/animation/kfcurve.h"
@@ -31,12 +32,6 @@ namespace {
 using Flag = KFCurveKeyFlag;
 
 double SecondsOf(int64_t ticks) { return static_cast<double>(ticks) / static_cast<double>(ZevTime::kTicksPerSecond); }
-
-void StoreQuaternion(double* out, const ZevQuaternion& q)
-{
-    for (int k = 0; k < 4; ++k)
-        out[k] = q[k];
-}
 
 void NegateIfOpposite(double* q, const double* reference)
 {
@@ -123,7 +118,7 @@ bool KFCurveNode::IntervalQuaternions(ZevTime time, int* hint, KFCurveNodeRotati
     interval.frame = rotations[1];
     const ZevAffineMatrix toFrame = interval.frame.Inverse();
     for (int s = 0; s < 4; ++s)
-        StoreQuaternion(interval.q[s], (toFrame * rotations[s]).GetQuaternionOnly());
+        KFCurveNodeStoreQuaternion(interval.q[s], (toFrame * rotations[s]).GetQuaternionOnly());
     NegateIfOpposite(interval.q[1], interval.q[0]);
     NegateIfOpposite(interval.q[2], interval.q[1]);
     NegateIfOpposite(interval.q[3], interval.q[2]);
@@ -193,7 +188,7 @@ void KFCurveNode::KeyTangentControls(const KFCurveNodeRotationInterval& interval
                 ChannelBezierValue(z, zKey, keyTime, thirdTicks, outgoing)};
             ZevAffineMatrix rotation;
             EulerToMatrix(rotation, angles);
-            StoreQuaternion(out, (interval.frame.Inverse() * rotation).GetQuaternionOnly());
+            KFCurveNodeStoreQuaternion(out, (interval.frame.Inverse() * rotation).GetQuaternionOnly());
             return;
         }
         VectorScale(tangent, tangent, sign * third, 4);

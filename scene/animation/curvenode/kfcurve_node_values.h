@@ -5,8 +5,10 @@
 // channels) are evaluated without writing past a fixed buffer.
 
 #include "scene/core/zev_alloc.h"
+#include "scene/core/zev_quaternion.h"
 
 #include <algorithm>
+#include <cstdint>
 
 class KFCurveNodeValues {
 public:
@@ -34,3 +36,14 @@ private:
     double mInline[kInline];
     double* mValues;
 };
+
+// Whether child `index` takes part under a channel mask; every child does
+// without one.
+inline bool KFCurveNodeTakesPart(const uint8_t* mask, int index) { return !mask || mask[index] != 0; }
+
+// A quaternion's four parts into a value array.
+inline void KFCurveNodeStoreQuaternion(double* values, const ZevQuaternion& q)
+{
+    for (int k = 0; k < 4; ++k)
+        values[k] = q[k];
+}
