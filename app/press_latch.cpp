@@ -4,7 +4,7 @@ namespace {
 
 using platform::MessageKind;
 
-enum ButtonBit : uint32_t { kLeft = 1, kMiddle = 2, kRight = 4, kX1 = 8, kX2 = 16 };
+constexpr uint32_t kLeft = 1, kMiddle = 2, kRight = 4, kX1 = 8, kX2 = 16;
 
 uint32_t PressedButton(const platform::Message& message) {
   switch (message.kind) {

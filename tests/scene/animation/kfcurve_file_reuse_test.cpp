@@ -48,11 +48,13 @@ TEST_F(KFCurveFileReuseTest, ReadingIntoALongerCurveKeepsOnlyWhatTheFileHolds)
             EXPECT_EQ(reused->KeyGetTime(i), fresh->KeyGetTime(i));
             EXPECT_EQ(reused->KeyGetFlags(i), fresh->KeyGetFlags(i));
             // Equal neighbours share one attribute either way.
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_EQ(reused->KeyGetAttribute(i) == reused->KeyGetAttribute(i - 1),
                           fresh->KeyGetAttribute(i) == fresh->KeyGetAttribute(i - 1));
+            }
         }
         // The 5000 keys' blocks went back; no more than the fresh read holds.
+        EXPECT_LT(KFCurve::GetAllocatedBlockBytes(), withOld) << version;
         EXPECT_LE(KFCurve::GetAllocatedBlockBytes() - before, 2 * freshBytes + 4096) << version;
         reused->RemoveCallback(CountEvents, &removed);
         reused->Destroy();

@@ -72,14 +72,19 @@ TEST_F(AnimCurveBaseTest, SceneFormMakesTheCurveAMemberAndNullGivesNull)
     EXPECT_EQ(ZevAnimCurve::Create(static_cast<ZevObject*>(nullptr), "curve"), nullptr);
 }
 
-TEST(ZevCurveKeyHooks, EachSetterReplacesItsHook)
+TEST(ZevCurveKeyHooks, EachSetterReplacesOnlyItsHook)
 {
+    // Other tests in this program may have installed hooks: leave them as found.
+    const ZevCurveKeyHooks::CreateHook create = ZevCurveKeyHooks::GetCreate();
+    const ZevCurveKeyHooks::CopyHook copy = ZevCurveKeyHooks::GetCopy();
+    const ZevCurveKeyHooks::DestroyHook destroy = ZevCurveKeyHooks::GetDestroy();
     ZevCurveKeyHooks::SetCreate(&FakeCreate);
     ZevCurveKeyHooks::SetDestroy(&FakeDestroy);
     EXPECT_EQ(ZevCurveKeyHooks::GetCreate(), &FakeCreate);
     EXPECT_EQ(ZevCurveKeyHooks::GetDestroy(), &FakeDestroy);
-    EXPECT_EQ(ZevCurveKeyHooks::GetCopy(), nullptr);
-    ZevCurveKeyHooks::SetCreate(nullptr);
-    ZevCurveKeyHooks::SetDestroy(nullptr);
-    EXPECT_EQ(ZevCurveKeyHooks::GetCreate(), nullptr);
+    EXPECT_EQ(ZevCurveKeyHooks::GetCopy(), copy);
+    ZevCurveKeyHooks::SetCreate(create);
+    ZevCurveKeyHooks::SetDestroy(destroy);
+    EXPECT_EQ(ZevCurveKeyHooks::GetCreate(), create);
+    EXPECT_EQ(ZevCurveKeyHooks::GetDestroy(), destroy);
 }

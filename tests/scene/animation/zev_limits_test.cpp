@@ -75,9 +75,10 @@ TEST(ZevRotationOrder, MatrixRoundTripForEveryOrder)
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(m[r][c], again[r][c], 1e-9) << "order " << value;
-        if (value < 6)
+        if (value < 6) {
             for (int k = 0; k < 3; ++k)
                 EXPECT_NEAR(back[k], angles[k], 1e-9) << "order " << value;
+        }
     }
 }
 

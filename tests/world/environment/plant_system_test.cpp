@@ -120,7 +120,9 @@ TEST_F(PlantSystemTest, TeardownStopsAndJoinsTheUpdate) {
   plants->UpdateRegions(1.0, Regions().GetAllRegions());
   auto running = TaskManager::Instance().FindThread(plants->GetPlantThreadId());
   EventBus::Raise<>(event_id::WorldTeardown);
-  if (running) EXPECT_FALSE(running->IsActive());
+  if (running) {
+    EXPECT_FALSE(running->IsActive());
+  }
 }
 
 }  // namespace

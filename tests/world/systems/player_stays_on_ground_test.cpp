@@ -184,7 +184,7 @@ TEST_F(PlayerOnGeneratedGround, WalkingPlayerStaysOnTheTerrain) {
   float lowest = 1e9f;
   const float3 walkStart = regions.GetProxy<Position>(player)->Get<Position>().position;
   for (int frame = 0; frame < 600; ++frame) {
-    regions.GetProxy<Agent>(player)->Get<Agent>().inputs = frame < 300 ? MoveForward : 0;
+    regions.GetProxy<Agent>(player)->Get<Agent>().inputs = frame < 300 ? static_cast<uint32_t>(MoveForward) : 0u;
     created.Update(1.0 / 60.0);
     const float3 at = regions.GetProxy<Position>(player)->Get<Position>().position;
     const float ground = GroundUnder(*terrain, at);

@@ -182,7 +182,9 @@ TEST_F(LevelOfDetail, PlayerPositionsStartPassesAndTeardownJoinsEveryOne) {
   // Joined, or already ended and let go by the task manager (a pass can end
   // before the next one starts; the record held here is then never joined).
   for (const auto& [id, thread] : {std::pair{first, firstThread}, std::pair{second, secondThread}}) {
-    if (thread) EXPECT_TRUE(!thread->IsActive() || !TaskManager::Instance().FindThread(id)) << id;
+    if (thread) {
+      EXPECT_TRUE(!thread->IsActive() || !TaskManager::Instance().FindThread(id)) << id;
+    }
   }
 }
 
