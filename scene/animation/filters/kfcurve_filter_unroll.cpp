@@ -4,6 +4,7 @@
 #include "scene/animation/filters/kfcurve_key_synchronization.h"
 #include "scene/animation/filters/kfcurve_rotation_node_loan.h"
 #include "scene/animation/kfcurve.h"
+#include "scene/animation/kfcurve_bracket.h"
 #include "scene/animation/kfcurve_unroll_defaults.h"
 #include "scene/animation/zev_anim_curve_filter_unroll.h"
 #include "scene/animation/zev_rotation_order.h"
@@ -97,10 +98,16 @@ bool KFCurveFilterUnroll::Unroll(KFCurveNode& node)
     const ZevTime spanStart = std::max(mStart, first);
     const ZevTime spanStop = std::min(mStop, last);
 
-    UnrollNodeDestroyer copy{node.CloneInstance(false)};
+    // Over all time the copy would replace every key of the node: work on
+    // the node itself. A single key time changes nothing.
+    const bool allTime = mStart.IsMinusInfinite() && mStop.IsInfinite();
+    if (allTime && first == last)
+        return true;
+    UnrollNodeDestroyer copy{allTime ? nullptr : node.CloneInstance(false)};
+    KFCurveNode& target = allTime ? node : *copy.node;
     KFCurve* work[3];
     for (int axis = 0; axis < 3; ++axis)
-        work[axis] = copy.node->GetChild(axis)->GetCurve();
+        work[axis] = target.GetChild(axis)->GetCurve();
     if (!work[0] || !work[1] || !work[2])
         return Fail("No key to be filtered");
     if (KFCurveCompareKeyTimes(work, 3) != KFCurveKeySync::Synchronized)
@@ -121,6 +128,9 @@ bool KFCurveFilterUnroll::Unroll(KFCurveNode& node)
     ZevVector4 previous(0.0, 0.0, 0.0);
     if (from > 0 && from <= end && IsFiniteTriple(triple(from)))
         previous = triple(from);
+    KFCurveBracket bracketX(*work[0]);
+    KFCurveBracket bracketY(*work[1]);
+    KFCurveBracket bracketZ(*work[2]);
     for (int i = from; i <= end; ++i) {
         const ZevVector4 current = triple(i);
         // A key that is not finite would make every later key NaN.
@@ -133,7 +143,7 @@ bool KFCurveFilterUnroll::Unroll(KFCurveNode& node)
         if (!mTestForPath || GetPathCost(previous, unrolled) >= mQuality)
             previous = unrolled;
     }
-    if (from == to)
+    if (from == to || allTime)
         return true;
     node.ReplaceKeys(*copy.node, mStart, mStop, false, true, ZevTime(0));
     return true;

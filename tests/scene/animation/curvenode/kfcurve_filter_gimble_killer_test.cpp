@@ -27,13 +27,13 @@ CurveNodePtr GimbleRotationNode(const std::vector<double>& seconds, const std::v
     return node;
 }
 
-KFCurve* Axis(const CurveNodePtr& node, int axis) { return node->GetChild(axis)->GetCurve(); }
+KFCurve* GimbleAxis(const CurveNodePtr& node, int axis) { return node->GetChild(axis)->GetCurve(); }
 
 double SquaredStep(const CurveNodePtr& node, int key)
 {
     double sum = 0.0;
     for (int axis = 0; axis < 3; ++axis) {
-        const double d = Axis(node, axis)->KeyGetValue(key) - Axis(node, axis)->KeyGetValue(key - 1);
+        const double d = GimbleAxis(node, axis)->KeyGetValue(key) - GimbleAxis(node, axis)->KeyGetValue(key - 1);
         sum += d * d;
     }
     return sum;
@@ -46,7 +46,7 @@ TEST_F(CurveNodeTest, GimbleKillerInsertsQuaternionStepsBetweenFarKeys)
     CurveNodePtr node = GimbleRotationNode({0.0, 1.0}, {ZevVector4(0, 0, 0), ZevVector4(0, 0, 170)});
     KFCurveFilterGimbleKiller filter;
     ASSERT_TRUE(filter.Apply(node.get(), true)) << filter.GetStatus().GetErrorText();
-    KFCurve* z = Axis(node, 2);
+    KFCurve* z = GimbleAxis(node, 2);
     ASSERT_GT(z->KeyGetCount(), 2);
     // Halves of 1/2, 1/4 and 1/8 of the turn are all too far: 1/16 is the first.
     EXPECT_NEAR(z->KeyGetTime(1).GetSeconds(), 1.0 / 16.0, 1e-9);
@@ -56,7 +56,7 @@ TEST_F(CurveNodeTest, GimbleKillerInsertsQuaternionStepsBetweenFarKeys)
     for (int key = 1; key < z->KeyGetCount(); ++key) {
         EXPECT_LT(SquaredStep(node, key), 75.0) << key;
         EXPECT_GT(z->KeyGetTime(key), z->KeyGetTime(key - 1));
-        EXPECT_EQ(Axis(node, 0)->KeyGetTime(key), z->KeyGetTime(key));
+        EXPECT_EQ(GimbleAxis(node, 0)->KeyGetTime(key), z->KeyGetTime(key));
     }
 }
 
@@ -75,8 +75,8 @@ TEST_F(CurveNodeTest, GimbleKillerLeavesCloseOrCrowdedKeysAlone)
         CurveNodePtr node = GimbleRotationNode({0.0, c.second}, {ZevVector4(0, 0, 0), c.to});
         KFCurveFilterGimbleKiller filter;
         ASSERT_TRUE(filter.Apply(node.get(), true));
-        EXPECT_EQ(Axis(node, 2)->KeyGetCount(), 2);
-        EXPECT_NEAR(Axis(node, 2)->KeyGetValue(1), c.to[2], 1e-4);
+        EXPECT_EQ(GimbleAxis(node, 2)->KeyGetCount(), 2);
+        EXPECT_NEAR(GimbleAxis(node, 2)->KeyGetValue(1), c.to[2], 1e-4);
     }
 }
 
@@ -86,11 +86,11 @@ TEST_F(CurveNodeTest, GimbleKillerArrayFormMatchesTheNodeForm)
     CurveNodePtr loose = GimbleRotationNode({0.0, 1.0}, {ZevVector4(0, 0, 0), ZevVector4(0, 0, 170)});
     KFCurveFilterGimbleKiller filter;
     ASSERT_TRUE(filter.Apply(node.get(), true));
-    KFCurve* curves[3] = {Axis(loose, 0), Axis(loose, 1), Axis(loose, 2)};
+    KFCurve* curves[3] = {GimbleAxis(loose, 0), GimbleAxis(loose, 1), GimbleAxis(loose, 2)};
     ASSERT_TRUE(filter.Apply(curves, 3));
-    ASSERT_EQ(curves[2]->KeyGetCount(), Axis(node, 2)->KeyGetCount());
+    ASSERT_EQ(curves[2]->KeyGetCount(), GimbleAxis(node, 2)->KeyGetCount());
     for (int key = 0; key < curves[2]->KeyGetCount(); ++key)
-        EXPECT_EQ(curves[2]->KeyGetValue(key), Axis(node, 2)->KeyGetValue(key));
+        EXPECT_EQ(curves[2]->KeyGetValue(key), GimbleAxis(node, 2)->KeyGetValue(key));
 }
 
 TEST_F(CurveNodeTest, GimbleKillerRefusesWhatIsNotThreeRotationCurves)
@@ -106,9 +106,9 @@ TEST_F(CurveNodeTest, GimbleKillerRefusesWhatIsNotThreeRotationCurves)
     plain->SetLayerType(KFCurveNodeLayerType::Additive);
     EXPECT_FALSE(filter.Apply(plain.get(), true));
     EXPECT_EQ(std::string(filter.GetStatus().GetErrorText()), "Not a Rotation node");
-    EXPECT_EQ(Axis(plain, 2)->KeyGetCount(), 2);
+    EXPECT_EQ(GimbleAxis(plain, 2)->KeyGetCount(), 2);
 
-    KFCurve* curves[4] = {Axis(plain, 0), Axis(plain, 1), Axis(plain, 2), Axis(plain, 0)};
+    KFCurve* curves[4] = {GimbleAxis(plain, 0), GimbleAxis(plain, 1), GimbleAxis(plain, 2), GimbleAxis(plain, 0)};
     const std::string needThree = "Need 3 KFCurve to apply a gimble killer filter";
     EXPECT_FALSE(filter.Apply(curves, 4));
     EXPECT_EQ(std::string(filter.GetStatus().GetErrorText()), needThree);

@@ -32,7 +32,7 @@ CurvePtr FilterCurve(const std::vector<double>& seconds, const std::vector<float
     return curve;
 }
 
-std::vector<double> KeySeconds(const KFCurve& curve)
+std::vector<double> FilterKeySeconds(const KFCurve& curve)
 {
     std::vector<double> seconds;
     for (int i = 0; i < curve.KeyGetCount(); ++i)
@@ -40,7 +40,7 @@ std::vector<double> KeySeconds(const KFCurve& curve)
     return seconds;
 }
 
-std::vector<float> KeyValues(const KFCurve& curve)
+std::vector<float> FilterKeyValues(const KFCurve& curve)
 {
     std::vector<float> values;
     for (int i = 0; i < curve.KeyGetCount(); ++i)
@@ -48,11 +48,11 @@ std::vector<float> KeyValues(const KFCurve& curve)
     return values;
 }
 
-std::string StatusText(const KFCurveFilter& filter) { return filter.GetStatus().GetErrorText(); }
+std::string FilterStatusText(const KFCurveFilter& filter) { return filter.GetStatus().GetErrorText(); }
 
 // A rotation node "R" (layer type 2) with children X, Y, Z keyed once a
 // second with the given values.
-CurveNodePtr RotationNode(const std::vector<float>& x, const std::vector<float>& y, const std::vector<float>& z)
+CurveNodePtr FilterRotationNode(const std::vector<float>& x, const std::vector<float>& y, const std::vector<float>& z)
 {
     CurveNodePtr node(KFCurveNode::Create("R", KFCurveNodeTypes::LclRotation, KFCurveNodeLayerType::EulerRotation));
     const std::vector<float>* values[3] = {&x, &y, &z};
@@ -134,11 +134,11 @@ TEST_F(CurveNodeTest, SynchronizerGivesEveryCurveEveryKeyTimeWithItsOwnValue)
     KFCurve* curves[2] = {x.get(), y.get()};
     KFCurveFilterKeySynchronizer synchronizer;
     EXPECT_TRUE(synchronizer.NeedsFiltering(curves, 2));
-    ASSERT_TRUE(synchronizer.Apply(curves, 2)) << StatusText(synchronizer);
+    ASSERT_TRUE(synchronizer.Apply(curves, 2)) << FilterStatusText(synchronizer);
     for (KFCurve* curve : curves)
-        EXPECT_EQ(KeySeconds(*curve), (std::vector<double>{0.0, 0.5, 1.0}));
-    EXPECT_EQ(KeyValues(*x), (std::vector<float>{2.0f, xHalf, 6.0f}));
-    EXPECT_EQ(KeyValues(*y), (std::vector<float>{3.0f, 3.0f, 3.0f}));
+        EXPECT_EQ(FilterKeySeconds(*curve), (std::vector<double>{0.0, 0.5, 1.0}));
+    EXPECT_EQ(FilterKeyValues(*x), (std::vector<float>{2.0f, xHalf, 6.0f}));
+    EXPECT_EQ(FilterKeyValues(*y), (std::vector<float>{3.0f, 3.0f, 3.0f}));
     EXPECT_FALSE(synchronizer.NeedsFiltering(curves, 2));
 
     // Keys exactly at the span's ends take part; keys outside do not.
@@ -148,8 +148,8 @@ TEST_F(CurveNodeTest, SynchronizerGivesEveryCurveEveryKeyTimeWithItsOwnValue)
     synchronizer.SetStart(Sec(1.0));
     synchronizer.SetStop(Sec(2.0));
     ASSERT_TRUE(synchronizer.Apply(spanned, 2));
-    EXPECT_EQ(KeySeconds(*a), (std::vector<double>{0.0, 1.0, 1.5, 2.0}));
-    EXPECT_EQ(KeySeconds(*b), (std::vector<double>{1.0, 1.5, 2.0}));
+    EXPECT_EQ(FilterKeySeconds(*a), (std::vector<double>{0.0, 1.0, 1.5, 2.0}));
+    EXPECT_EQ(FilterKeySeconds(*b), (std::vector<double>{1.0, 1.5, 2.0}));
 }
 
 TEST_F(CurveNodeTest, SynchronizerRefusalsLeaveTheCurvesAlone)
@@ -163,7 +163,7 @@ TEST_F(CurveNodeTest, SynchronizerRefusalsLeaveTheCurvesAlone)
     KFCurveFilterKeySynchronizer synchronizer;
     const std::string tooMany = "Curve count is too high. No support above 20 curves";
     EXPECT_FALSE(synchronizer.Apply(curves.data(), 21));
-    EXPECT_EQ(StatusText(synchronizer), tooMany);
+    EXPECT_EQ(FilterStatusText(synchronizer), tooMany);
     EXPECT_EQ(synchronizer.GetStatus().GetCode(), 1);
     EXPECT_FALSE(synchronizer.NeedsFiltering(curves.data(), 21));
     for (KFCurve* curve : curves)
@@ -172,16 +172,16 @@ TEST_F(CurveNodeTest, SynchronizerRefusalsLeaveTheCurvesAlone)
     for (int c = 0; c < 21; ++c)
         wide->AddChild(KeyedLeaf("c", {{static_cast<double>(c), 1.0f}}));
     EXPECT_FALSE(synchronizer.Apply(wide.get(), true));
-    EXPECT_EQ(StatusText(synchronizer), tooMany);
+    EXPECT_EQ(FilterStatusText(synchronizer), tooMany);
     EXPECT_EQ(wide->GetChild(0)->GetCurve()->KeyGetCount(), 1);
     // Twenty are fine.
     EXPECT_TRUE(synchronizer.Apply(curves.data(), 20));
     EXPECT_EQ(curves[0]->KeyGetCount(), 20);
 
     EXPECT_FALSE(synchronizer.Apply(curves[0]));
-    EXPECT_EQ(StatusText(synchronizer), "No keys were changed by filter");
+    EXPECT_EQ(FilterStatusText(synchronizer), "No keys were changed by filter");
     EXPECT_FALSE(synchronizer.Apply(curves.data(), 1));
-    EXPECT_EQ(StatusText(synchronizer), "No key were changed by filter");
+    EXPECT_EQ(FilterStatusText(synchronizer), "No key were changed by filter");
     EXPECT_FALSE(synchronizer.Apply(static_cast<KFCurveNode*>(nullptr), true));
     EXPECT_FALSE(synchronizer.NeedsFiltering(curves[0]));
 }
@@ -205,7 +205,7 @@ TEST_F(CurveNodeTest, ReducerRemovesTheKeysOfFlatStretches)
         KFCurveFilterConstantKeyReducer reducer;
         reducer.SetKeepOneKey(c.keepOne);
         EXPECT_TRUE(reducer.Apply(curve.get()));
-        EXPECT_EQ(KeyValues(*curve), c.left);
+        EXPECT_EQ(FilterKeyValues(*curve), c.left);
         EXPECT_EQ(curve->GetValue(), 0.0f);
     }
     // A flat curve of fives that loses every key keeps 5 as its value.
@@ -217,7 +217,7 @@ TEST_F(CurveNodeTest, ReducerRemovesTheKeysOfFlatStretches)
 
     CurvePtr empty(KFCurve::Create());
     EXPECT_FALSE(reducer.Apply(empty.get()));
-    EXPECT_EQ(StatusText(reducer), "No key to be filtered");
+    EXPECT_EQ(FilterStatusText(reducer), "No key to be filtered");
     // Keeping the span's ends with a single key removes nothing.
     CurvePtr single = FilterCurve({}, {3});
     reducer.SetKeepFirstAndLastKeys(true);
@@ -229,7 +229,7 @@ TEST_F(CurveNodeTest, ReducerOnANodeUsesTheToleranceOfWhatItAnimates)
 {
     // Steps of 0.005: flat under the rotation tolerance 0.01, not under 0.001.
     const std::vector<float> wobble = {0.0f, 0.005f, 0.0f, 0.005f, 0.0f};
-    CurveNodePtr rotation = RotationNode(wobble, wobble, wobble);
+    CurveNodePtr rotation = FilterRotationNode(wobble, wobble, wobble);
     CurveNodePtr other(KFCurveNode::Create("Other", KFCurveNodeTypes::Number));
     other->SetCurve(FilterCurve({}, wobble).release(), true);
     KFCurveFilterConstantKeyReducer reducer;
@@ -247,7 +247,7 @@ TEST_F(CurveNodeTest, ReducerOnANodeUsesTheToleranceOfWhatItAnimates)
     EXPECT_EQ(reducer.GetFirstTolerance(), 0.002);
 
     // Quaternion-interpolated or all-constant nodes are left alone.
-    CurveNodePtr quaternion = RotationNode(wobble, wobble, wobble);
+    CurveNodePtr quaternion = FilterRotationNode(wobble, wobble, wobble);
     quaternion->SetQuaternionInterpolation(1);
     EXPECT_FALSE(reducer.Apply(quaternion.get(), true));
     EXPECT_EQ(quaternion->GetChild(0)->GetCurve()->KeyGetCount(), 5);
@@ -279,8 +279,8 @@ TEST_F(CurveNodeTest, UnrollBringsEachKeyNextToTheKeyBefore)
         CurvePtr z = FilterCurve({}, c.z);
         KFCurve* curves[3] = {x.get(), y.get(), z.get()};
         KFCurveFilterUnroll unroll;
-        EXPECT_TRUE(unroll.Apply(curves, 3)) << StatusText(unroll);
-        const std::vector<float> values = KeyValues(*z);
+        EXPECT_TRUE(unroll.Apply(curves, 3)) << FilterStatusText(unroll);
+        const std::vector<float> values = FilterKeyValues(*z);
         ASSERT_EQ(values.size(), c.expected.size());
         for (size_t i = 0; i < values.size(); ++i) {
             if (std::isnan(c.expected[i]))
@@ -288,7 +288,7 @@ TEST_F(CurveNodeTest, UnrollBringsEachKeyNextToTheKeyBefore)
             else
                 EXPECT_NEAR(values[i], c.expected[i], 1e-4) << i;
         }
-        EXPECT_EQ(KeyValues(*x), zeros);
+        EXPECT_EQ(FilterKeyValues(*x), zeros);
     }
 }
 
@@ -299,19 +299,19 @@ TEST_F(CurveNodeTest, UnrollRefusesWhatIsNotARotation)
     KFCurveFilterUnroll unroll;
     const std::string refusal = "Works only on rotation CurveNodes";
     EXPECT_FALSE(unroll.Apply(x.get()));
-    EXPECT_EQ(StatusText(unroll), refusal);
+    EXPECT_EQ(FilterStatusText(unroll), refusal);
     EXPECT_FALSE(unroll.Apply(curves, 2));
-    EXPECT_EQ(StatusText(unroll), refusal);
+    EXPECT_EQ(FilterStatusText(unroll), refusal);
     EXPECT_FALSE(unroll.Apply(curves, 3));
-    EXPECT_EQ(StatusText(unroll), refusal);
-    CurveNodePtr translation = RotationNode({0.0f, 350.0f}, {0.0f, 0.0f}, {0.0f, 0.0f});
+    EXPECT_EQ(FilterStatusText(unroll), refusal);
+    CurveNodePtr translation = FilterRotationNode({0.0f, 350.0f}, {0.0f, 0.0f}, {0.0f, 0.0f});
     translation->SetLayerType(KFCurveNodeLayerType::Normal);
     EXPECT_FALSE(unroll.Apply(translation.get(), true));
-    EXPECT_EQ(StatusText(unroll), refusal);
+    EXPECT_EQ(FilterStatusText(unroll), refusal);
     EXPECT_EQ(translation->GetChild(0)->GetCurve()->KeyGetValue(1), 350.0f);
-    CurveNodePtr keyless = RotationNode({}, {}, {});
+    CurveNodePtr keyless = FilterRotationNode({}, {}, {});
     EXPECT_FALSE(unroll.Apply(keyless.get(), true));
-    EXPECT_EQ(StatusText(unroll), "No key to be filtered");
+    EXPECT_EQ(FilterStatusText(unroll), "No key to be filtered");
 }
 
 TEST_F(CurveNodeTest, UnrollPathTestKeepsTheReferenceOverCheapEulerSlides)
@@ -325,9 +325,43 @@ TEST_F(CurveNodeTest, UnrollPathTestKeepsTheReferenceOverCheapEulerSlides)
 
     // With a quality no turn reaches, the reference stays (0, 0, 0): every
     // key is brought next to it on its own.
-    CurveNodePtr node = RotationNode({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {170.0f, 350.0f, 530.0f});
+    CurveNodePtr node = FilterRotationNode({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {170.0f, 350.0f, 530.0f});
     unroll.SetTestForPath(true);
     unroll.SetQuality(1000.0);
-    ASSERT_TRUE(unroll.Apply(node.get(), true)) << StatusText(unroll);
-    EXPECT_EQ(KeyValues(*node->GetChild(2)->GetCurve()), (std::vector<float>{170.0f, -10.0f, 170.0f}));
+    ASSERT_TRUE(unroll.Apply(node.get(), true)) << FilterStatusText(unroll);
+    EXPECT_EQ(FilterKeyValues(*node->GetChild(2)->GetCurve()), (std::vector<float>{170.0f, -10.0f, 170.0f}));
+}
+
+TEST_F(CurveNodeTest, UnrollOverASpanKeepsTheKeysAroundItContinuous)
+{
+    CurveNodePtr node = FilterRotationNode({0.0f, 350.0f, 700.0f, 20.0f}, {0, 0, 0, 0}, {0, 0, 0, 0});
+    KFCurveFilterUnroll unroll;
+    unroll.SetStart(Sec(1.0));
+    unroll.SetStop(Sec(2.0));
+    ASSERT_TRUE(unroll.Apply(node.get(), true)) << FilterStatusText(unroll);
+    // 700 comes next to 350; the key after the span follows it by a turn.
+    EXPECT_EQ(FilterKeyValues(*node->GetChild(0)->GetCurve()), (std::vector<float>{0.0f, 350.0f, 340.0f, -340.0f}));
+    EXPECT_EQ(FilterKeyValues(*node->GetChild(1)->GetCurve()), (std::vector<float>{0, 0, 0, 0}));
+
+    // A span around every key unrolls as all time does (on the node itself).
+    std::vector<float> results[2];
+    for (int run = 0; run < 2; ++run) {
+        CurveNodePtr whole = FilterRotationNode({0.0f, 350.0f, 700.0f, 20.0f}, {0, 0, 0, 0}, {0, 0, 0, 0});
+        unroll.Reset();
+        if (run == 1) {
+            unroll.SetStart(Sec(-10.0));
+            unroll.SetStop(Sec(10.0));
+        }
+        ASSERT_TRUE(unroll.Apply(whole.get(), true));
+        results[run] = FilterKeyValues(*whole->GetChild(0)->GetCurve());
+    }
+    EXPECT_EQ(results[0], (std::vector<float>{0.0f, -10.0f, -20.0f, 20.0f}));
+    EXPECT_EQ(results[1], results[0]);
+
+    // A span holding a single key changes nothing.
+    unroll.SetStart(Sec(1.0));
+    unroll.SetStop(Sec(1.5));
+    CurveNodePtr single = FilterRotationNode({0.0f, 350.0f, 700.0f}, {0, 0, 0}, {0, 0, 0});
+    ASSERT_TRUE(unroll.Apply(single.get(), true));
+    EXPECT_EQ(FilterKeyValues(*single->GetChild(0)->GetCurve()), (std::vector<float>{0.0f, 350.0f, 700.0f}));
 }

@@ -33,14 +33,14 @@ CurveNodePtr LayeredLeaf(int layerType, const std::vector<double>& seconds, cons
     return base;
 }
 
-double Total(KFCurveNode& node, double seconds)
+double LayeredTotal(KFCurveNode& node, double seconds)
 {
     double value[4] = {};
     node.Evaluate(value, Sec(seconds));
     return value[0];
 }
 
-double LayerValue(KFCurveNode& node, int layerId, double seconds)
+double MergedLayerValue(KFCurveNode& node, int layerId, double seconds)
 {
     return node.FindLayer(layerId)->GetCurve()->Evaluate(Sec(seconds));
 }
@@ -59,7 +59,7 @@ TEST_F(CurveNodeTest, MergeSamplesTheLayeredTotalOnePastTheStop)
         EXPECT_EQ(merged->KeyGetValue(k), 3.0f);
     }
     // The other layers stay.
-    EXPECT_EQ(LayerValue(*node, 2, 0.5), 2.0);
+    EXPECT_EQ(MergedLayerValue(*node, 2, 0.5), 2.0);
 }
 
 TEST_F(CurveNodeTest, MergeCombinesEachLayerByItsOwnType)
@@ -73,7 +73,7 @@ TEST_F(CurveNodeTest, MergeCombinesEachLayerByItsOwnType)
     ASSERT_EQ(destination->GetCurve()->KeyGetCount(), 2);
     EXPECT_EQ(destination->GetCurve()->KeyGetValue(0), 20.0f);
     // A destination alone leaves the layers as they were.
-    EXPECT_EQ(LayerValue(*node, 0, 0.0), 2.0);
+    EXPECT_EQ(MergedLayerValue(*node, 0, 0.0), 2.0);
 }
 
 TEST_F(CurveNodeTest, MergeFlagsTreatTheOtherLayersOfAChain)
@@ -86,10 +86,10 @@ TEST_F(CurveNodeTest, MergeFlagsTreatTheOtherLayersOfAChain)
         ASSERT_TRUE(node->MergeLayers(nullptr, 0,
                                       KFCurveNodeMergeFlag::MergeIntoTarget | KFCurveNodeMergeFlag::NeutralizeLayers,
                                       Sec(0.0), Sec(1.0), ZevTime(kMergeFrame)));
-        EXPECT_NEAR(LayerValue(*node, 0, 0.5), 7.0, 1e-5);
-        EXPECT_NEAR(LayerValue(*node, 1, 0.5), 0.0, 1e-5);
-        EXPECT_NEAR(LayerValue(*node, 2, 0.5), 0.0, 1e-5);
-        EXPECT_NEAR(Total(*node, 0.5), 7.0, 1e-5);
+        EXPECT_NEAR(MergedLayerValue(*node, 0, 0.5), 7.0, 1e-5);
+        EXPECT_NEAR(MergedLayerValue(*node, 1, 0.5), 0.0, 1e-5);
+        EXPECT_NEAR(MergedLayerValue(*node, 2, 0.5), 0.0, 1e-5);
+        EXPECT_NEAR(LayeredTotal(*node, 0.5), 7.0, 1e-5);
     }
     {
         // The listed layers 1 and 2 are removed once merged into layer 0.
@@ -101,7 +101,7 @@ TEST_F(CurveNodeTest, MergeFlagsTreatTheOtherLayersOfAChain)
                                       KFCurveNodeMergeFlag::MergeIntoTarget | KFCurveNodeMergeFlag::RemoveLayers,
                                       Sec(0.0), Sec(1.0), ZevTime(kMergeFrame)));
         EXPECT_EQ(node->GetNextLayer(), nullptr);
-        EXPECT_NEAR(Total(*node, 0.5), 7.0, 1e-5);
+        EXPECT_NEAR(LayeredTotal(*node, 0.5), 7.0, 1e-5);
     }
     {
         // Only the listed layers 0 and 1 are summed; layer 2 stays.
@@ -111,8 +111,8 @@ TEST_F(CurveNodeTest, MergeFlagsTreatTheOtherLayersOfAChain)
         lower.Add(1);
         ASSERT_TRUE(node->MergeLayers(&lower, 0, KFCurveNodeMergeFlag::ReplaceTarget, Sec(0.0), Sec(1.0),
                                       ZevTime(kMergeFrame)));
-        EXPECT_NEAR(LayerValue(*node, 0, 0.5), 3.0, 1e-5);
-        EXPECT_NEAR(LayerValue(*node, 2, 0.5), 4.0, 1e-5);
+        EXPECT_NEAR(MergedLayerValue(*node, 0, 0.5), 3.0, 1e-5);
+        EXPECT_NEAR(MergedLayerValue(*node, 2, 0.5), 4.0, 1e-5);
     }
 }
 
@@ -122,8 +122,8 @@ TEST_F(CurveNodeTest, MergeWithAReferenceSolvesTheTargetLayer)
     CurveNodePtr reference(KeyedLeaf("Ref", {{0.0, 10.0f}}));
     ASSERT_TRUE(node->MergeLayers(nullptr, 1, KFCurveNodeMergeFlag::ReplaceTarget, Sec(0.0), Sec(0.5),
                                   ZevTime(kMergeFrame), nullptr, reference.get()));
-    EXPECT_NEAR(LayerValue(*node, 1, 0.25), 9.0, 1e-5);
-    EXPECT_NEAR(Total(*node, 0.25), 10.0, 1e-5);
+    EXPECT_NEAR(MergedLayerValue(*node, 1, 0.25), 9.0, 1e-5);
+    EXPECT_NEAR(LayeredTotal(*node, 0.25), 10.0, 1e-5);
 }
 
 TEST_F(CurveNodeTest, MergedRotationsStayContinuousAcrossAHalfTurn)
@@ -222,7 +222,7 @@ TEST_F(CurveNodeTest, SteppedLayersMergeByKeyTimesWithTheirStepBits)
     layer->KeySetConstantMode(0, Flag::ConstantNext);
     std::vector<double> totals;
     for (double s : {0.25, 0.75, 1.5})
-        totals.push_back(Total(*node, s));
+        totals.push_back(LayeredTotal(*node, s));
 
     KFCurveNodeMergeOptions options;
     options.keyBased = true;
