@@ -173,6 +173,9 @@ TEST_F(CurveNodeTest, SynchronizerRefusalsLeaveTheCurvesAlone)
         wide->AddChild(KeyedLeaf("c", {{static_cast<double>(c), 1.0f}}));
     EXPECT_FALSE(synchronizer.Apply(wide.get(), true));
     EXPECT_EQ(FilterStatusText(synchronizer), tooMany);
+    synchronizer.GetStatus().Clear();
+    EXPECT_FALSE(synchronizer.NeedsFiltering(wide.get(), true));
+    EXPECT_EQ(FilterStatusText(synchronizer), tooMany);
     EXPECT_EQ(wide->GetChild(0)->GetCurve()->KeyGetCount(), 1);
     // Twenty are fine.
     EXPECT_TRUE(synchronizer.Apply(curves.data(), 20));
@@ -184,6 +187,37 @@ TEST_F(CurveNodeTest, SynchronizerRefusalsLeaveTheCurvesAlone)
     EXPECT_EQ(FilterStatusText(synchronizer), "No key were changed by filter");
     EXPECT_FALSE(synchronizer.Apply(static_cast<KFCurveNode*>(nullptr), true));
     EXPECT_FALSE(synchronizer.NeedsFiltering(curves[0]));
+}
+
+TEST_F(CurveNodeTest, OlderFiltersRefuseMissingCurvesAndNodes)
+{
+    KFCurveFilterConstantKeyReducer reducer;
+    KFCurveFilterGimbleKiller gimble;
+    KFCurveFilterUnroll unroll;
+    KFCurveFilterKeySynchronizer synchronizer;
+    KFCurve* missing[3] = {nullptr, nullptr, nullptr};
+    const struct {
+        KFCurveFilter* filter;
+        // The reducer's array form answers true whatever its curves say;
+        // the synchroniser takes null entries as keyless curves (a node's
+        // children without curves give them).
+        bool arrayAnswer;
+    } cases[] = {{&reducer, true}, {&gimble, false}, {&unroll, false}, {&synchronizer, true}};
+    for (const auto& c : cases) {
+        EXPECT_FALSE(c.filter->Apply(static_cast<KFCurve*>(nullptr))) << c.filter->GetName();
+        EXPECT_EQ(c.filter->GetStatus().GetCode(), 1) << c.filter->GetName();
+        EXPECT_EQ(c.filter->Apply(missing, 3), c.arrayAnswer) << c.filter->GetName();
+        EXPECT_EQ(c.filter->Apply(static_cast<KFCurve**>(nullptr), 3), c.filter == &reducer) << c.filter->GetName();
+        EXPECT_FALSE(c.filter->Apply(static_cast<KFCurveNode*>(nullptr), true)) << c.filter->GetName();
+    }
+    // A rotation node whose Y holds no curve: refused, the other curves kept.
+    CurveNodePtr holed = FilterRotationNode({0.0f, 350.0f}, {0.0f, 0.0f}, {0.0f, 0.0f});
+    holed->GetChild(1)->SetCurve(nullptr, true);
+    EXPECT_FALSE(gimble.Apply(holed.get(), true));
+    EXPECT_EQ(FilterStatusText(gimble), "Need 3 KFCurve to apply a gimble killer filter");
+    EXPECT_FALSE(unroll.Apply(holed.get(), true));
+    EXPECT_EQ(FilterStatusText(unroll), "Works only on rotation CurveNodes");
+    EXPECT_EQ(holed->GetChild(0)->GetCurve()->KeyGetValue(1), 350.0f);
 }
 
 TEST_F(CurveNodeTest, ReducerRemovesTheKeysOfFlatStretches)
