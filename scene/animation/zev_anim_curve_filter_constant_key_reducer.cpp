@@ -2,6 +2,7 @@
 
 #include "scene/animation/kfcurve.h"
 #include "scene/animation/curvenode/kfcurve_node.h"
+#include "scene/animation/filters/kfcurve_constant_key_runs.h"
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_io_option_read.h"
@@ -53,77 +54,23 @@ void ZevAnimCurveFilterConstantKeyReducer::Reset()
 bool ZevAnimCurveFilterConstantKeyReducer::IsKeyRedundant(ZevAnimCurve& curve, int n, int a, int b, double low,
                                                           double high) const
 {
-    for (int i = n + 2; i >= n - 2; --i) {
-        if (i > b || i < a)
-            continue;
-        if (curve.KeyGetInterpolation(i) == Flag::Cubic) {
-            if (mAutoTangentKeysOnly && (curve.KeyGetTangentMode(i) & Flag::TangeantAuto) == 0)
-                return false;
-            // A NaN fails both tests.
-            if (!(curve.KeyGetLeftAuto(i, false) == 0.0f) || !(curve.KeyGetRightAuto(i, false) == 0.0f))
-                return false;
-        }
-        const double value = curve.KeyGetValue(i);
-        if (!(low <= value && value <= high))
-            return false;
-    }
-    return true;
+    const KFCurve* keys = curve.GetKFCurve();
+    return keys && KFCurveKeyIsInFlatStretch(*keys, n, a, b, low, high, mAutoTangentKeysOnly);
 }
 
 bool ZevAnimCurveFilterConstantKeyReducer::Apply(ZevAnimCurve* curve, ZevStatus* status)
 {
     if (status)
         status->Clear();
-    if (!curve || curve->KeyGetCount() == 0)
+    KFCurve* keys = curve ? curve->GetKFCurve() : nullptr;
+    if (!keys || keys->KeyGetCount() == 0)
         return Fail(status, "No key to be filtered");
-    const int a = GetStartKey(*curve);
-    int b = GetStopKey(*curve);
-    int n = b;
-    int lowest = a;
-    if (mKeepFirstAndLast) {
-        n = b - 1;
-        lowest = a + 1;
-        if (n < 0)
-            return true;
-    }
-    // Runs are removed from the end backwards: parking the keys past the
-    // window keeps each removal from shifting the rest of the curve.
-    KFCurve* keys = curve->GetKFCurve();
-    auto keyCount = [&]() { return curve->KeyGetCount() + (keys ? keys->GetParkedKeyCount() : 0); };
-    curve->KeyModifyBegin();
-    while (n >= lowest) {
-        if (keys && curve->KeyGetCount() > n + 4)
-            keys->ParkKeysFrom(n + 4);
-        const double v = curve->KeyGetValue(n);
-        const double low = v - mValueTolerance;
-        const double high = v + mValueTolerance;
-        int run = 0;
-        int e = n;
-        while (true) {
-            if (IsKeyRedundant(*curve, n, a, b, low, high)) {
-                ++run;
-                e = n;
-                --n;
-                if (n >= lowest)
-                    continue;
-            } else {
-                --n;
-            }
-            break;
-        }
-        if (run == 0)
-            continue;
-        if (run != keyCount())
-            curve->KeyRemove(e, e + run - 1);
-        else if (mKeepOneKey)
-            curve->KeyRemove(a + 1, b);
-        else
-            curve->KeyClear();
-        b -= run;
-    }
-    if (keys)
-        keys->UnparkKeys();
-    curve->KeyModifyEnd();
+    KFCurveConstantKeyRules rules;
+    rules.tolerance = mValueTolerance;
+    rules.keepFirstAndLast = mKeepFirstAndLast;
+    rules.keepOneKey = mKeepOneKey;
+    rules.autoKeysOnly = mAutoTangentKeysOnly;
+    KFCurveRemoveConstantKeys(*keys, GetStartKey(*curve), GetStopKey(*curve), rules);
     return true;
 }
 

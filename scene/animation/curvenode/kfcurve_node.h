@@ -25,6 +25,7 @@ class KFCurveNode;
 class ZevAffineMatrix;
 class ZevQuaternion;
 struct KFCurveNodeCallbackRecord;
+struct KFCurveNodeMergeOptions;
 struct KFCurveNodeRotationInterval;
 struct KFCurveNodeSnapshot;
 
@@ -290,9 +291,68 @@ public:
     void Unlock();
     bool IsLocked() const { return mLockCount != 0; }
     bool IsUniformStepWithFlatTangents(ZevTime step) const;
-    // The node and its children (with chained, the layer chain too) hold
-    // at least one key and every key's interpolation has a bit of mask.
-    bool AllKeysMatchInterpolation(uint32_t mask, bool includeChained = false) const;
+    // The node and its children (with includeLayers, the layer chain too)
+    // hold at least one key and every key's interpolation (2 constant, 4
+    // linear, 8 cubic) has a bit of mask.
+    bool HasOnlyInterpolation(uint32_t mask, bool includeLayers = false) const;
+    // This node and its children alone: false at the first key that misses
+    // the mask; keyCount grows by the keys seen.
+    bool ScanInterpolation(uint32_t mask, int& keyCount) const;
+    bool AllKeysMatchInterpolation(uint32_t mask, bool includeChained = false) const
+    {
+        return HasOnlyInterpolation(mask, includeChained);
+    }
+
+    // ---- layer merge (kfcurve_node_merge*.cpp)
+    // On the base node: samples the layered total (of the listed layer ids,
+    // sorted; all without a list) over [start, stop] every period, the last
+    // sample the first past stop, and hands the result curves to the
+    // destination and by the flags (KFCurveNodeMergeFlag) to the target
+    // layer. With a reference the target layer is solved so the total
+    // reproduces the reference's value. False, nothing changed, when the
+    // period is not positive or the span holds more samples than a curve
+    // can.
+    bool MergeLayers(const ZevArray<int>* layerIds, int targetLayer, uint32_t flags, ZevTime start, ZevTime stop,
+                     ZevTime period, KFCurveNode* destination = nullptr, KFCurveNode* reference = nullptr,
+                     bool useTimeWarp = true, const KFCurveNodeMergeOptions* options = nullptr);
+    // The node's layers into layer 0 (flag 16) over the key span of
+    // spanNode (of the node without one) at the merge settings' period.
+    static bool MergeDefaultNode(KFCurveNode* node, KFCurveNode* spanNode = nullptr);
+    // Walks the chain from this node and combines the value of every used
+    // layer node into values (leaf order, started by the caller). With a
+    // list, only the nodes whose ids are listed from listPosition on.
+    double* EvaluateLayered(double* values, ZevTime time, const ZevArray<int>* layerIds = nullptr,
+                            int listPosition = 0, int* hint = nullptr);
+    // accumulated = accumulated combined with layer, by this node's layer
+    // type: sum (0, 1), Euler XYZ rotation product (2), product (3),
+    // quaternion product (4); nothing for other types.
+    void CombineLayerValue(double* accumulated, const double* layer) const;
+    // The inverse under this node's layer type.
+    void InvertLayerValue(double* values) const;
+    // The layer nodes before the target (below) and after it (above), up to
+    // a node of id 0; with a list, over the listed ids in list order.
+    void SplitLayers(const ZevArray<int>* layerIds, int targetLayer, ZevArray<KFCurveNode*>& below,
+                     ZevArray<KFCurveNode*>& above);
+    // The value the target layer needs for the layers below and above it to
+    // give the reference value; a rotation is brought next to previous
+    // (when given).
+    double* SolveLayerValue(double* out, const double* referenceValue, ZevTime time,
+                            const ZevArray<KFCurveNode*>& below, const ZevArray<KFCurveNode*>& above, int* hint,
+                            const double* previous);
+    // On a structural clone of source with empty curves: keys at the key
+    // times of source's (constant) layers inside [start, stop], stepped.
+    void MergeStepLayers(KFCurveNode& source, ZevTime start, ZevTime stop);
+    // Gives the keys of the reduced curves the slopes of the sampled ones
+    // where their derivatives differ by more than the tolerance.
+    static void FixTangents(KFCurveNode* reduced, KFCurveNode* sampled, ZevTime offset, double tolerance);
+    // Inserts keys into the reduced curves where they stray from the sampled
+    // ones by more than valueTolerance. With siblings, a key inserted in one
+    // curve is inserted in the sibling curves too (for child nodes: the
+    // other children's curves).
+    static void RefineKeys(KFCurveNode* reduced, KFCurveNode* sampled, double valueTolerance, int subdivisions,
+                           bool fixTangentsOnInsert, ZevTime offset, double tolerance, bool siblings = false,
+                           const ZevArray<KFCurve*>* siblingReduced = nullptr,
+                           const ZevArray<KFCurve*>* siblingSampled = nullptr);
 
     // ---- candidates
     static int GetCandidateCapacity() { return 4; }

@@ -417,34 +417,28 @@ bool KFCurveNode::IsUniformStepWithFlatTangents(ZevTime step) const
     return false;
 }
 
-namespace {
-
-// Counts the keys below node; false as soon as one key's interpolation
-// misses the mask.
-bool KeysMatch(const KFCurveNode& node, uint32_t mask, int& keyCount)
+bool KFCurveNode::ScanInterpolation(uint32_t mask, int& keyCount) const
 {
-    if (const KFCurve* curve = node.GetCurve()) {
-        const int count = curve->KeyGetCount();
+    if (mCurve) {
+        const int count = mCurve->KeyGetCount();
         for (int i = 0; i < count; ++i) {
-            if ((curve->KeyGetInterpolation(i) & mask) == 0)
+            if ((mCurve->KeyGetInterpolation(i) & mask) == 0)
                 return false;
         }
         keyCount += count;
     }
-    for (int c = 0; c < node.GetChildCount(); ++c) {
-        if (!KeysMatch(*node.GetChild(c), mask, keyCount))
+    for (const KFCurveNode* child : mChildren) {
+        if (!child->ScanInterpolation(mask, keyCount))
             return false;
     }
     return true;
 }
 
-} // namespace
-
-bool KFCurveNode::AllKeysMatchInterpolation(uint32_t mask, bool includeChained) const
+bool KFCurveNode::HasOnlyInterpolation(uint32_t mask, bool includeLayers) const
 {
     int keyCount = 0;
-    for (const KFCurveNode* node = this; node; node = includeChained ? node->mNextLayer : nullptr) {
-        if (!KeysMatch(*node, mask, keyCount))
+    for (const KFCurveNode* node = this; node; node = includeLayers ? node->mNextLayer : nullptr) {
+        if (!node->ScanInterpolation(mask, keyCount))
             return false;
     }
     return keyCount > 0;
