@@ -217,33 +217,38 @@ ZevGeomDirection3 ZevGeomAffine3::TransformNormal(const ZevGeomDirection3& norma
     return ZevGeomDirection3(normalMatrix.Linear(normal));
 }
 
+void ZevGeomAffine3::TransformPlaneThrough(ZevGeomPlane3& out, const ZevGeomPlane3& plane,
+                                           const ZevGeomAffine3& normalMatrix, bool ok) const
+{
+    ZevGeomPlane3 moved;
+    moved.origin = TransformPoint(plane.origin);
+    moved.normal = TransformNormal(plane.normal, normalMatrix, ok);
+    out = moved;
+}
+
 void ZevGeomAffine3::TransformPlane(ZevGeomPlane3& out, const ZevGeomPlane3& plane) const
 {
-    out = TransformPlane(plane);
+    bool ok = false;
+    const ZevGeomAffine3 normalMatrix = NormalMatrix(ok);
+    TransformPlaneThrough(out, plane, normalMatrix, ok);
 }
 
 ZevGeomPlane3 ZevGeomAffine3::TransformPlane(const ZevGeomPlane3& plane) const
 {
-    bool ok = false;
-    const ZevGeomAffine3 normalMatrix = NormalMatrix(ok);
     ZevGeomPlane3 moved;
-    moved.origin = TransformPoint(plane.origin);
-    moved.normal = TransformNormal(plane.normal, normalMatrix, ok);
+    TransformPlane(moved, plane);
     return moved;
 }
 
 void ZevGeomAffine3::TransformPlane(ZevGeomPlane3& out, const ZevGeomPlane3& plane,
                                     const ZevGeomAffine3& normalMatrix) const
 {
-    const ZevGeomPoint3 origin = TransformPoint(plane.origin);
-    out.normal = TransformNormal(plane.normal, normalMatrix, true);
-    out.origin = origin;
+    TransformPlaneThrough(out, plane, normalMatrix, true);
 }
 
-void ZevGeomAffine3::TransformFrame(ZevGeomFrame3& out, const ZevGeomFrame3& frame) const
+void ZevGeomAffine3::TransformFrameThrough(ZevGeomFrame3& out, const ZevGeomFrame3& frame,
+                                           const ZevGeomAffine3& normalMatrix, bool ok) const
 {
-    bool ok = false;
-    const ZevGeomAffine3 normalMatrix = NormalMatrix(ok);
     ZevGeomFrame3 moved;
     moved.origin = TransformPoint(frame.origin);
     moved.normal = TransformNormal(frame.normal, normalMatrix, ok);
@@ -251,6 +256,13 @@ void ZevGeomAffine3::TransformFrame(ZevGeomFrame3& out, const ZevGeomFrame3& fra
     moved.v = Linear(frame.v);
     moved.Orthogonalize(false);
     out = moved;
+}
+
+void ZevGeomAffine3::TransformFrame(ZevGeomFrame3& out, const ZevGeomFrame3& frame) const
+{
+    bool ok = false;
+    const ZevGeomAffine3 normalMatrix = NormalMatrix(ok);
+    TransformFrameThrough(out, frame, normalMatrix, ok);
 }
 
 ZevGeomFrame3 ZevGeomAffine3::TransformFrame(const ZevGeomFrame3& frame) const
@@ -263,13 +275,7 @@ ZevGeomFrame3 ZevGeomAffine3::TransformFrame(const ZevGeomFrame3& frame) const
 void ZevGeomAffine3::TransformFrame(ZevGeomFrame3& out, const ZevGeomFrame3& frame,
                                     const ZevGeomAffine3& normalMatrix) const
 {
-    ZevGeomFrame3 moved;
-    moved.origin = TransformPoint(frame.origin);
-    moved.normal = TransformNormal(frame.normal, normalMatrix, true);
-    moved.u = Linear(frame.u);
-    moved.v = Linear(frame.v);
-    moved.Orthogonalize(false);
-    out = moved;
+    TransformFrameThrough(out, frame, normalMatrix, true);
 }
 
 void ZevGeomAffine3::TransformBox(ZevGeomBox3& out, const ZevGeomBox3& box) const { out = TransformBox(box); }

@@ -143,9 +143,14 @@ private:
     }
     // The translation and inverse linear part become -(R^-1 t) and R^-1.
     void SetInverse(const ZevGeomPoint3& xAxis, const ZevGeomPoint3& yAxis, const ZevGeomPoint3& zAxis);
-    // The normal of a plane or frame through a normal matrix.
+    // The normal of a plane or frame through a normal matrix; invalid
+    // when there is none (ok false).
     static ZevGeomDirection3 TransformNormal(const ZevGeomDirection3& normal, const ZevGeomAffine3& normalMatrix,
                                              bool ok);
+    void TransformPlaneThrough(ZevGeomPlane3& out, const ZevGeomPlane3& plane, const ZevGeomAffine3& normalMatrix,
+                               bool ok) const;
+    void TransformFrameThrough(ZevGeomFrame3& out, const ZevGeomFrame3& frame, const ZevGeomAffine3& normalMatrix,
+                               bool ok) const;
 
     ZevGeomPoint3 mXAxis{1.0, 0.0, 0.0};
     ZevGeomPoint3 mYAxis{0.0, 1.0, 0.0};

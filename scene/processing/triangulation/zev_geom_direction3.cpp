@@ -51,34 +51,30 @@ ZevGeomDirection3 ZevGeomDirection3::Reversed() const
     return reversed;
 }
 
-bool ZevGeomPoint3::Normalize() { return ZevGeomNormalizeComponents(x, y, z); }
-
-bool ZevGeomPoint3f::Normalize()
+template <typename Scalar>
+bool ZevGeomSpatialPoint<Scalar>::Normalize()
 {
     double wideX = x;
     double wideY = y;
     double wideZ = z;
     const bool valid = ZevGeomNormalizeComponents(wideX, wideY, wideZ);
-    Set(static_cast<float>(wideX), static_cast<float>(wideY), static_cast<float>(wideZ));
+    Set(static_cast<Scalar>(wideX), static_cast<Scalar>(wideY), static_cast<Scalar>(wideZ));
     return valid;
 }
 
-namespace {
-
 // The 2D rule: below the length 1e-12 (or not finite) nothing changes.
-template <typename Point2>
-bool NormalizePlanarPoint(Point2& point)
+template <typename Scalar>
+bool ZevGeomPlanarPoint<Scalar>::Normalize()
 {
-    const double length = std::sqrt(static_cast<double>(point.x) * point.x + static_cast<double>(point.y) * point.y);
+    const double length = std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y);
     if (!(length >= ZevGeomTolerance::Zero()) || !std::isfinite(length))
         return false;
-    point.x = static_cast<decltype(point.x)>(point.x / length);
-    point.y = static_cast<decltype(point.y)>(point.y / length);
+    x = static_cast<Scalar>(x / length);
+    y = static_cast<Scalar>(y / length);
     return true;
 }
 
-} // namespace
-
-bool ZevGeomPoint2::Normalize() { return NormalizePlanarPoint(*this); }
-
-bool ZevGeomPoint2f::Normalize() { return NormalizePlanarPoint(*this); }
+template struct ZevGeomSpatialPoint<double>;
+template struct ZevGeomSpatialPoint<float>;
+template struct ZevGeomPlanarPoint<double>;
+template struct ZevGeomPlanarPoint<float>;

@@ -1,5 +1,6 @@
 #include "scene/processing/triangulation/zev_geom_frame3.h"
 
+#include "scene/processing/triangulation/zev_geom_anchored_moves.h"
 #include "scene/processing/triangulation/zev_geom_tolerance.h"
 #include "scene/processing/triangulation/zev_geom_vector_math.h"
 
@@ -49,8 +50,7 @@ bool ZevGeomFrame3::IsWithin(const ZevGeomFrame3& other) const
 
 ZevGeomFrame3 ZevGeomFrame3::Reversed() const
 {
-    ZevGeomFrame3 reversed = *this;
-    reversed.normal = normal.Reversed();
+    ZevGeomFrame3 reversed = ZevGeomReversedDirection<ZevGeomFrame3, &ZevGeomFrame3::normal>(*this);
     reversed.u = -u;
     return reversed;
 }
@@ -62,9 +62,7 @@ bool operator==(const ZevGeomFrame3& a, const ZevGeomFrame3& b)
 
 ZevGeomFrame3 operator+(const ZevGeomFrame3& frame, const ZevGeomPoint3& offset)
 {
-    ZevGeomFrame3 moved = frame;
-    moved.origin = frame.origin + offset;
-    return moved;
+    return ZevGeomMovedAnchor<ZevGeomFrame3, &ZevGeomFrame3::origin>(frame, offset);
 }
 
 ZevGeomFrame3 operator-(const ZevGeomFrame3& frame, const ZevGeomPoint3& offset) { return frame + -offset; }

@@ -1,5 +1,6 @@
 #include "scene/processing/triangulation/zev_geom_line_plane.h"
 
+#include "scene/processing/triangulation/zev_geom_anchored_moves.h"
 #include "scene/processing/triangulation/zev_geom_projections.h"
 #include "scene/processing/triangulation/zev_geom_tolerance.h"
 #include "scene/processing/triangulation/zev_geom_vector_math.h"
@@ -49,9 +50,7 @@ bool ZevGeomLine3::Coincides(const ZevGeomLine3& other) const
 
 ZevGeomLine3 ZevGeomLine3::Reversed() const
 {
-    ZevGeomLine3 reversed = *this;
-    reversed.direction = direction.Reversed();
-    return reversed;
+    return ZevGeomReversedDirection<ZevGeomLine3, &ZevGeomLine3::direction>(*this);
 }
 
 bool operator==(const ZevGeomLine3& a, const ZevGeomLine3& b)
@@ -61,9 +60,7 @@ bool operator==(const ZevGeomLine3& a, const ZevGeomLine3& b)
 
 ZevGeomLine3 operator+(const ZevGeomLine3& line, const ZevGeomPoint3& offset)
 {
-    ZevGeomLine3 moved = line;
-    moved.origin = line.origin + offset;
-    return moved;
+    return ZevGeomMovedAnchor<ZevGeomLine3, &ZevGeomLine3::origin>(line, offset);
 }
 
 ZevGeomLine3 operator-(const ZevGeomLine3& line, const ZevGeomPoint3& offset) { return line + -offset; }
@@ -105,9 +102,7 @@ bool ZevGeomPlane3::Coincides(const ZevGeomPlane3& other) const
 
 ZevGeomPlane3 ZevGeomPlane3::Reversed() const
 {
-    ZevGeomPlane3 reversed = *this;
-    reversed.normal = normal.Reversed();
-    return reversed;
+    return ZevGeomReversedDirection<ZevGeomPlane3, &ZevGeomPlane3::normal>(*this);
 }
 
 bool operator==(const ZevGeomPlane3& a, const ZevGeomPlane3& b)
@@ -117,9 +112,7 @@ bool operator==(const ZevGeomPlane3& a, const ZevGeomPlane3& b)
 
 ZevGeomPlane3 operator+(const ZevGeomPlane3& plane, const ZevGeomPoint3& offset)
 {
-    ZevGeomPlane3 moved = plane;
-    moved.origin = plane.origin + offset;
-    return moved;
+    return ZevGeomMovedAnchor<ZevGeomPlane3, &ZevGeomPlane3::origin>(plane, offset);
 }
 
 ZevGeomPlane3 operator-(const ZevGeomPlane3& plane, const ZevGeomPoint3& offset) { return plane + -offset; }

@@ -2,33 +2,16 @@
 
 #include "scene/processing/triangulation/zev_geom_projections.h"
 
-namespace {
-
-// t when t lies in [lo, hi]; lo below it, else hi.
-double ClampSegmentParameter(double t, double lo, double hi)
+template <typename Point>
+Point ZevGeomSegmentOf<Point>::ClampedPoint(const Point& point, double lo, double hi) const
 {
+    double t = ZevGeomSegmentParameter(point, *this);
     if (t < lo)
-        return lo;
-    return t < hi ? t : hi;
+        t = lo;
+    else if (!(t < hi))
+        t = hi;
+    return PointAt(t);
 }
 
-} // namespace
-
-ZevGeomPoint3 ZevGeomSegment3::ClampedPoint(const ZevGeomPoint3& point, double lo, double hi) const
-{
-    return PointAt(ClampSegmentParameter(ZevGeomSegmentParameter(point, *this), lo, hi));
-}
-
-ZevGeomPoint2 ZevGeomSegment2::ClampedPoint(const ZevGeomPoint2& point, double lo, double hi) const
-{
-    return PointAt(ClampSegmentParameter(ZevGeomSegmentParameter(point, *this), lo, hi));
-}
-
-ZevGeomSegment3 operator+(const ZevGeomSegment3& segment, const ZevGeomPoint3& offset)
-{
-    ZevGeomSegment3 moved = segment;
-    moved.start = segment.start + offset;
-    return moved;
-}
-
-ZevGeomSegment3 operator-(const ZevGeomSegment3& segment, const ZevGeomPoint3& offset) { return segment + -offset; }
+template struct ZevGeomSegmentOf<ZevGeomPoint2>;
+template struct ZevGeomSegmentOf<ZevGeomPoint3>;

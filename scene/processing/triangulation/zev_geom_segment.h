@@ -1,71 +1,60 @@
 #pragma once
 
 // Segments of the triangulation kernel: a start and a vector (end minus
-// start, not normalised); parameter 0 is the start and 1 the end.
+// start, not normalised); parameter 0 is the start and 1 the end. One
+// template serves ZevGeomSegment2 and ZevGeomSegment3.
 
 #include "scene/processing/triangulation/zev_geom_point3.h"
 
-struct ZevGeomSegment3 {
-    ZevGeomPoint3 start;
-    ZevGeomPoint3 vector;
+template <typename Point>
+struct ZevGeomSegmentOf {
+    Point start;
+    Point vector;
 
-    ZevGeomSegment3() = default;
+    ZevGeomSegmentOf() = default;
     // Start a, vector b - a.
-    static ZevGeomSegment3 Between(const ZevGeomPoint3& a, const ZevGeomPoint3& b)
+    static ZevGeomSegmentOf Between(const Point& a, const Point& b)
     {
-        ZevGeomSegment3 segment;
+        ZevGeomSegmentOf segment;
         segment.start = a;
         segment.vector = b - a;
         return segment;
     }
 
-    const ZevGeomPoint3& GetVector() const { return vector; }
-    ZevGeomPoint3 End() const { return start + vector; }
-    ZevGeomPoint3 PointAt(double t) const { return start + vector * t; }
-    // The point at the projection parameter of p, held to [lo, hi].
-    ZevGeomPoint3 ClampedPoint(const ZevGeomPoint3& point, double lo, double hi) const;
+    const Point& GetVector() const { return vector; }
+    Point End() const { return start + vector; }
+    Point PointAt(double t) const { return start + vector * t; }
+    Point StartPlus(const Point& offset) const { return start + offset; }
+    // The point at the projection parameter of p (0 for a segment shorter
+    // than 1e-12), held to [lo, hi].
+    Point ClampedPoint(const Point& point, double lo, double hi) const;
     // Start and vector each within the tolerance.
-    bool IsWithin(const ZevGeomSegment3& other, double tolerance) const
+    bool IsWithin(const ZevGeomSegmentOf& other, double tolerance) const
     {
         return start.IsWithin(other.start, tolerance) && vector.IsWithin(other.vector, tolerance);
     }
-};
 
-inline bool operator==(const ZevGeomSegment3& a, const ZevGeomSegment3& b)
-{
-    return a.start == b.start && a.vector == b.vector;
-}
-inline bool operator!=(const ZevGeomSegment3& a, const ZevGeomSegment3& b) { return !(a == b); }
-// The start moved by plus or minus a vector.
-ZevGeomSegment3 operator+(const ZevGeomSegment3& segment, const ZevGeomPoint3& offset);
-ZevGeomSegment3 operator-(const ZevGeomSegment3& segment, const ZevGeomPoint3& offset);
-
-struct ZevGeomSegment2 {
-    ZevGeomPoint2 start;
-    ZevGeomPoint2 vector;
-
-    ZevGeomSegment2() = default;
-    static ZevGeomSegment2 Between(const ZevGeomPoint2& a, const ZevGeomPoint2& b)
+    friend bool operator==(const ZevGeomSegmentOf& a, const ZevGeomSegmentOf& b)
     {
-        ZevGeomSegment2 segment;
-        segment.start = a;
-        segment.vector = b - a;
-        return segment;
+        return a.start == b.start && a.vector == b.vector;
     }
-
-    const ZevGeomPoint2& GetVector() const { return vector; }
-    ZevGeomPoint2 End() const { return start + vector; }
-    ZevGeomPoint2 PointAt(double t) const { return start + vector * t; }
-    ZevGeomPoint2 StartPlus(const ZevGeomPoint2& offset) const { return start + offset; }
-    ZevGeomPoint2 ClampedPoint(const ZevGeomPoint2& point, double lo, double hi) const;
-    bool IsWithin(const ZevGeomSegment2& other, double tolerance) const
+    friend bool operator!=(const ZevGeomSegmentOf& a, const ZevGeomSegmentOf& b) { return !(a == b); }
+    // The start moved by plus or minus a vector.
+    friend ZevGeomSegmentOf operator+(const ZevGeomSegmentOf& segment, const Point& offset)
     {
-        return start.IsWithin(other.start, tolerance) && vector.IsWithin(other.vector, tolerance);
+        ZevGeomSegmentOf moved = segment;
+        moved.start = segment.start + offset;
+        return moved;
+    }
+    friend ZevGeomSegmentOf operator-(const ZevGeomSegmentOf& segment, const Point& offset)
+    {
+        return segment + (Point() - offset);
     }
 };
 
-inline bool operator==(const ZevGeomSegment2& a, const ZevGeomSegment2& b)
-{
-    return a.start == b.start && a.vector == b.vector;
-}
-inline bool operator!=(const ZevGeomSegment2& a, const ZevGeomSegment2& b) { return !(a == b); }
+using ZevGeomSegment2 = ZevGeomSegmentOf<ZevGeomPoint2>;
+using ZevGeomSegment3 = ZevGeomSegmentOf<ZevGeomPoint3>;
+
+// ClampedPoint is compiled once for each dimension.
+extern template struct ZevGeomSegmentOf<ZevGeomPoint2>;
+extern template struct ZevGeomSegmentOf<ZevGeomPoint3>;

@@ -29,13 +29,19 @@ Node* Maximum(Node* node)
     return node;
 }
 
-// Rotations keep the tree's root link (the header's parent) up to date.
-void RotateLeft(Node* x, Node*& root)
+// One side of a node: its left or right link. Each rebalancing step is
+// written once for a side and mirrored by swapping the two.
+using Link = ZevKeyedRBTreeNode* ZevKeyedRBTreeNode::*;
+
+// Lifts x's child on the `up` side into x's place; x goes down on the
+// other side. Up = right is the left rotation. The tree's root link (the
+// header's parent) follows.
+void Rotate(Node* x, Node*& root, Link up, Link down)
 {
-    Node* y = x->mRight;
-    x->mRight = y->mLeft;
-    if (y->mLeft)
-        y->mLeft->mParent = x;
+    Node* y = x->*up;
+    x->*up = y->*down;
+    if (y->*down)
+        (y->*down)->mParent = x;
     y->mParent = x->mParent;
     if (x == root)
         root = y;
@@ -43,24 +49,7 @@ void RotateLeft(Node* x, Node*& root)
         x->mParent->mLeft = y;
     else
         x->mParent->mRight = y;
-    y->mLeft = x;
-    x->mParent = y;
-}
-
-void RotateRight(Node* x, Node*& root)
-{
-    Node* y = x->mLeft;
-    x->mLeft = y->mRight;
-    if (y->mRight)
-        y->mRight->mParent = x;
-    y->mParent = x->mParent;
-    if (x == root)
-        root = y;
-    else if (x == x->mParent->mRight)
-        x->mParent->mRight = y;
-    else
-        x->mParent->mLeft = y;
-    y->mRight = x;
+    y->*down = x;
     x->mParent = y;
 }
 
@@ -69,39 +58,25 @@ void RebalanceAfterInsert(Node* x, Node*& root)
 {
     while (x != root && x->mParent->mColor == kRed) {
         Node* grandparent = x->mParent->mParent;
-        if (x->mParent == grandparent->mLeft) {
-            Node* uncle = grandparent->mRight;
-            if (uncle && uncle->mColor == kRed) {
-                x->mParent->mColor = kBlack;
-                uncle->mColor = kBlack;
-                grandparent->mColor = kRed;
-                x = grandparent;
-            } else {
-                if (x == x->mParent->mRight) {
-                    x = x->mParent;
-                    RotateLeft(x, root);
-                }
-                x->mParent->mColor = kBlack;
-                grandparent->mColor = kRed;
-                RotateRight(grandparent, root);
-            }
-        } else {
-            Node* uncle = grandparent->mLeft;
-            if (uncle && uncle->mColor == kRed) {
-                x->mParent->mColor = kBlack;
-                uncle->mColor = kBlack;
-                grandparent->mColor = kRed;
-                x = grandparent;
-            } else {
-                if (x == x->mParent->mLeft) {
-                    x = x->mParent;
-                    RotateRight(x, root);
-                }
-                x->mParent->mColor = kBlack;
-                grandparent->mColor = kRed;
-                RotateLeft(grandparent, root);
-            }
+        // near: the side the parent hangs on; far: the uncle's side.
+        const bool parentOnLeft = x->mParent == grandparent->mLeft;
+        const Link nearSide = parentOnLeft ? &Node::mLeft : &Node::mRight;
+        const Link farSide = parentOnLeft ? &Node::mRight : &Node::mLeft;
+        Node* uncle = grandparent->*farSide;
+        if (uncle && uncle->mColor == kRed) {
+            x->mParent->mColor = kBlack;
+            uncle->mColor = kBlack;
+            grandparent->mColor = kRed;
+            x = grandparent;
+            continue;
         }
+        if (x == x->mParent->*farSide) {
+            x = x->mParent;
+            Rotate(x, root, farSide, nearSide);
+        }
+        x->mParent->mColor = kBlack;
+        grandparent->mColor = kRed;
+        Rotate(grandparent, root, nearSide, farSide);
     }
     root->mColor = kBlack;
 }
@@ -169,59 +144,35 @@ void UnlinkForErase(Node* z, Node& header)
     // A black node left: push the missing black up or borrow it from the
     // sibling's side.
     while (x != root && IsBlack(x)) {
-        if (x == xParent->mLeft) {
-            Node* sibling = xParent->mRight;
-            if (sibling->mColor == kRed) {
-                sibling->mColor = kBlack;
-                xParent->mColor = kRed;
-                RotateLeft(xParent, root);
-                sibling = xParent->mRight;
-            }
-            if (IsBlack(sibling->mLeft) && IsBlack(sibling->mRight)) {
-                sibling->mColor = kRed;
-                x = xParent;
-                xParent = xParent->mParent;
-            } else {
-                if (IsBlack(sibling->mRight)) {
-                    sibling->mLeft->mColor = kBlack;
-                    sibling->mColor = kRed;
-                    RotateRight(sibling, root);
-                    sibling = xParent->mRight;
-                }
-                sibling->mColor = xParent->mColor;
-                xParent->mColor = kBlack;
-                if (sibling->mRight)
-                    sibling->mRight->mColor = kBlack;
-                RotateLeft(xParent, root);
-                break;
-            }
-        } else {
-            Node* sibling = xParent->mLeft;
-            if (sibling->mColor == kRed) {
-                sibling->mColor = kBlack;
-                xParent->mColor = kRed;
-                RotateRight(xParent, root);
-                sibling = xParent->mLeft;
-            }
-            if (IsBlack(sibling->mRight) && IsBlack(sibling->mLeft)) {
-                sibling->mColor = kRed;
-                x = xParent;
-                xParent = xParent->mParent;
-            } else {
-                if (IsBlack(sibling->mLeft)) {
-                    sibling->mRight->mColor = kBlack;
-                    sibling->mColor = kRed;
-                    RotateLeft(sibling, root);
-                    sibling = xParent->mLeft;
-                }
-                sibling->mColor = xParent->mColor;
-                xParent->mColor = kBlack;
-                if (sibling->mLeft)
-                    sibling->mLeft->mColor = kBlack;
-                RotateRight(xParent, root);
-                break;
-            }
+        // near: x's side under its parent; far: the sibling's side.
+        const bool onLeft = x == xParent->mLeft;
+        const Link nearSide = onLeft ? &Node::mLeft : &Node::mRight;
+        const Link farSide = onLeft ? &Node::mRight : &Node::mLeft;
+        Node* sibling = xParent->*farSide;
+        if (sibling->mColor == kRed) {
+            sibling->mColor = kBlack;
+            xParent->mColor = kRed;
+            Rotate(xParent, root, farSide, nearSide);
+            sibling = xParent->*farSide;
         }
+        if (IsBlack(sibling->*nearSide) && IsBlack(sibling->*farSide)) {
+            sibling->mColor = kRed;
+            x = xParent;
+            xParent = xParent->mParent;
+            continue;
+        }
+        if (IsBlack(sibling->*farSide)) {
+            (sibling->*nearSide)->mColor = kBlack;
+            sibling->mColor = kRed;
+            Rotate(sibling, root, nearSide, farSide);
+            sibling = xParent->*farSide;
+        }
+        sibling->mColor = xParent->mColor;
+        xParent->mColor = kBlack;
+        if (sibling->*farSide)
+            (sibling->*farSide)->mColor = kBlack;
+        Rotate(xParent, root, farSide, nearSide);
+        break;
     }
     if (x)
         x->mColor = kBlack;
