@@ -53,6 +53,27 @@ void Rotate(Node* x, Node*& root, Link up, Link down)
     x->mParent = y;
 }
 
+// The in-order neighbour of x on the `toward` side (right: successor):
+// the nearest node of its subtree on that side, else the first ancestor
+// reached from the other side. Climbing past the end node ends at the
+// header, whose link on that side then points back at where the climb
+// began: the header is the answer.
+Node* InOrderNeighbour(Node* x, Link toward, Link away)
+{
+    if (x->*toward) {
+        x = x->*toward;
+        while (x->*away)
+            x = x->*away;
+        return x;
+    }
+    Node* y = x->mParent;
+    while (x == y->*toward) {
+        x = y;
+        y = y->mParent;
+    }
+    return x->*toward != y ? y : x;
+}
+
 // The classical fix-up after a red node was linked in.
 void RebalanceAfterInsert(Node* x, Node*& root)
 {
@@ -309,32 +330,14 @@ bool ZevKeyedRBTree::ReserveFreeNodes(int count)
 
 ZevKeyedRBTreeNode* ZevKeyedRBTree::Next(const ZevKeyedRBTreeNode* node) const
 {
-    ZevKeyedRBTreeNode* x = const_cast<ZevKeyedRBTreeNode*>(node);
-    if (x->mRight)
-        return Minimum(x->mRight);
-    ZevKeyedRBTreeNode* y = x->mParent;
-    while (x == y->mRight) {
-        x = y;
-        y = y->mParent;
-    }
-    // Climbing from the last node ends at the header, whose right link
-    // then points back at where the climb began.
-    return x->mRight != y ? y : x;
+    return InOrderNeighbour(const_cast<ZevKeyedRBTreeNode*>(node), &Node::mRight, &Node::mLeft);
 }
 
 ZevKeyedRBTreeNode* ZevKeyedRBTree::Previous(const ZevKeyedRBTreeNode* node) const
 {
     if (node == End())
         return mRight;
-    ZevKeyedRBTreeNode* x = const_cast<ZevKeyedRBTreeNode*>(node);
-    if (x->mLeft)
-        return Maximum(x->mLeft);
-    ZevKeyedRBTreeNode* y = x->mParent;
-    while (x == y->mLeft) {
-        x = y;
-        y = y->mParent;
-    }
-    return y;
+    return InOrderNeighbour(const_cast<ZevKeyedRBTreeNode*>(node), &Node::mLeft, &Node::mRight);
 }
 
 // ---- insertion
