@@ -33,6 +33,19 @@ Node* Maximum(Node* node)
 // written once for a side and mirrored by swapping the two.
 using Link = ZevKeyedRBTreeNode* ZevKeyedRBTreeNode::*;
 
+// Hangs the replacement where the node hangs: under the node's parent on
+// the same side, or as the root. The replacement's own parent link is the
+// caller's.
+void ReplaceInParent(Node* node, Node* replacement, Node*& root)
+{
+    if (node == root)
+        root = replacement;
+    else if (node == node->mParent->mLeft)
+        node->mParent->mLeft = replacement;
+    else
+        node->mParent->mRight = replacement;
+}
+
 // Lifts x's child on the `up` side into x's place; x goes down on the
 // other side. Up = right is the left rotation. The tree's root link (the
 // header's parent) follows.
@@ -43,12 +56,7 @@ void Rotate(Node* x, Node*& root, Link up, Link down)
     if (y->*down)
         (y->*down)->mParent = x;
     y->mParent = x->mParent;
-    if (x == root)
-        root = y;
-    else if (x == x->mParent->mLeft)
-        x->mParent->mLeft = y;
-    else
-        x->mParent->mRight = y;
+    ReplaceInParent(x, y, root);
     y->*down = x;
     x->mParent = y;
 }
@@ -136,12 +144,7 @@ void UnlinkForErase(Node* z, Node& header)
         } else {
             xParent = y;
         }
-        if (root == z)
-            root = y;
-        else if (z->mParent->mLeft == z)
-            z->mParent->mLeft = y;
-        else
-            z->mParent->mRight = y;
+        ReplaceInParent(z, y, root);
         y->mParent = z->mParent;
         std::swap(y->mColor, z->mColor);
         y = z;
@@ -149,12 +152,7 @@ void UnlinkForErase(Node* z, Node& header)
         xParent = y->mParent;
         if (x)
             x->mParent = y->mParent;
-        if (root == z)
-            root = x;
-        else if (z->mParent->mLeft == z)
-            z->mParent->mLeft = x;
-        else
-            z->mParent->mRight = x;
+        ReplaceInParent(z, x, root);
         if (leftmost == z)
             leftmost = z->mRight ? Minimum(x) : z->mParent;
         if (rightmost == z)
@@ -418,30 +416,24 @@ ZevKeyedRBTreeNode* ZevKeyedRBTree::InsertAfter(ZevKeyedRBTreeNode* node, const 
 ZevKeyedRBTreeNode* ZevKeyedRBTree::InsertUniqueHint(ZevKeyedRBTreeNode* hint, const void* key, const void* value)
 {
     ZevKeyedRBTreeNode* header = End();
-    if (hint == mLeft) {
-        if (mCount == 0)
-            return InsertUniqueAtPosition(key, value);
-        if (Less(key, KeyOf(hint)))
-            return InsertNodeAt(hint, hint, key, value, false);
-        if (!Less(KeyOf(hint), key))
-            return hint;
-        ZevKeyedRBTreeNode* after = Next(hint);
-        if (after == header || Less(key, KeyOf(after)))
-            return InsertAfter(hint, key, value);
-        return InsertUniqueAtPosition(key, value);
-    }
+    // The end (also the first position of an empty tree): after the last
+    // node when the key is greater.
     if (hint == header) {
-        if (Less(KeyOf(mRight), key))
+        if (mCount > 0 && Less(KeyOf(mRight), key))
             return InsertNodeAt(nullptr, mRight, key, value, true);
         return InsertUniqueAtPosition(key, value);
     }
+    // Directly before the hint: at the front, or after a smaller predecessor.
     if (Less(key, KeyOf(hint))) {
+        if (hint == mLeft)
+            return InsertNodeAt(hint, hint, key, value, false);
         if (Less(KeyOf(Previous(hint)), key))
             return InsertBefore(hint, key, value);
         return InsertUniqueAtPosition(key, value);
     }
     if (!Less(KeyOf(hint), key))
         return hint;
+    // Directly after the hint: at the end, or before a greater successor.
     ZevKeyedRBTreeNode* after = Next(hint);
     if (after == header || Less(key, KeyOf(after)))
         return InsertAfter(hint, key, value);
