@@ -177,7 +177,7 @@ TEST(GeomAffineTest, NormalMatrices)
     EXPECT_EQ(flatten, unchanged);
     EXPECT_FALSE(flatten.TransformPlane(slope).normal.valid);
     ZevGeomFrame3 frame;
-    frame.Make({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, false);
+    frame.Make({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, false); // normal (0, -1, 0), kept by the flattening
     EXPECT_FALSE(flatten.TransformFrame(frame).normal.valid);
 }
 
