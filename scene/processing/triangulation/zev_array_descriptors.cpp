@@ -1,45 +1,14 @@
 #include "scene/processing/triangulation/zev_array_descriptors.h"
 
-#include "scene/processing/triangulation/zev_geom_point2.h"
-
-#include <cstring>
+#include "scene/processing/triangulation/zev_geom_point3.h"
+#include "scene/processing/triangulation/zev_plain_array_element.h"
 
 namespace {
 
-// Plain values of one type: copies skip a null destination, distances
-// count elements.
-template <typename T>
-struct PlainElement {
-    static void CopyOne(void* destination, const void* source)
-    {
-        if (destination)
-            std::memcpy(destination, source, sizeof(T));
-    }
-
-    static void CopyEach(void* destination, const void* source, int count)
-    {
-        if (!destination)
-            return;
-        for (int i = 0; i < count; ++i)
-            CopyOne(static_cast<char*>(destination) + i * sizeof(T), static_cast<const char*>(source) + i * sizeof(T));
-    }
-
-    static void CopyBlock(void* destination, const void* source, int count)
-    {
-        if (destination && count > 0)
-            std::memcpy(destination, source, static_cast<size_t>(count) * sizeof(T));
-    }
-
-    static int Distance(const void* last, const void* first)
-    {
-        return static_cast<int>((static_cast<const char*>(last) - static_cast<const char*>(first)) /
-                                static_cast<long long>(sizeof(T)));
-    }
-};
-
-using PointerElement = PlainElement<void*>;
-using Point2Element = PlainElement<ZevGeomPoint2>;
-using IntElement = PlainElement<int>;
+using PointerElement = ZevPlainArrayElement<void*>;
+using Point2Element = ZevPlainArrayElement<ZevGeomPoint2>;
+using Point3Element = ZevPlainArrayElement<ZevGeomPoint3>;
+using IntElement = ZevPlainArrayElement<int>;
 
 } // namespace
 
@@ -48,6 +17,9 @@ const ZevGenericArrayDescriptor ZevPointerArrayDescriptor = {
 
 const ZevGenericArrayDescriptor ZevPoint2ArrayDescriptor = {
     Point2Element::CopyOne, Point2Element::CopyEach, ZevNoOp, ZevNoOp, Point2Element::Distance, sizeof(ZevGeomPoint2)};
+
+const ZevGenericArrayDescriptor ZevPoint3ArrayDescriptor = {
+    Point3Element::CopyOne, Point3Element::CopyEach, ZevNoOp, ZevNoOp, Point3Element::Distance, sizeof(ZevGeomPoint3)};
 
 const ZevGenericArrayDescriptor ZevIntArrayDescriptor = {
     IntElement::CopyOne, IntElement::CopyBlock, nullptr, nullptr, IntElement::Distance, sizeof(int)};
