@@ -132,8 +132,11 @@ void ZevCameraManipulator::FocusOnScreenPoint(float x, float y, bool cullBackFac
     }
     if (candidates.IsEmpty())
         return;
-    const ZevVector4 direction =
-        camera->ComputeScreenRayDirection(x, y, ViewportWidth.Get(), ViewportHeight.Get(), time);
+    // The camera's screen direction runs from the far plane toward the eye;
+    // the ray is cast into the view, the way the camera looks.
+    ZevVector4 direction = camera->ComputeScreenRayDirection(x, y, ViewportWidth.Get(), ViewportHeight.Get(), time);
+    if (direction.DotProduct(mTargetInterest - mTargetPosition) < 0.0)
+        direction = -direction;
     const ZevVector4 origin = ZevCameraPoint(mTargetPosition);
     ZevVector4 chosen = mTargetInterest;
     bool hit = false;
