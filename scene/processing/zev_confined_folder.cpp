@@ -111,29 +111,39 @@ bool ZevReadWholeFile(int fd, size_t maxBytes, char*& bytes, size_t& size)
 {
     bytes = nullptr;
     size = 0;
-    // Read one byte beyond the limit to learn whether the file ends there.
-    char* buffer = static_cast<char*>(ZevMalloc(maxBytes + 2));
-    if (!buffer)
-        return false;
+    // Sized by what the file says it holds; a file that grows meanwhile is
+    // followed up to one byte beyond the limit, which tells it is too large.
+    const size_t limit = maxBytes + 1;
+    size_t capacity = limit < 4096 ? limit : 4096;
+    struct stat status;
+    if (::fstat(fd, &status) == 0 && status.st_size > 0)
+        capacity = static_cast<size_t>(status.st_size) < limit ? static_cast<size_t>(status.st_size) + 1 : limit;
+    ZevScopedFreePointer block(ZevMalloc(capacity + 1));
     size_t filled = 0;
-    while (filled <= maxBytes) {
-        const ssize_t got = ::read(fd, buffer + filled, maxBytes + 1 - filled);
+    for (;;) {
+        if (!block)
+            return false;
+        if (filled == capacity) {
+            if (capacity == limit)
+                return false;
+            capacity = capacity > limit / 2 ? limit : capacity * 2;
+            void* grown = ZevRealloc(block.Get(), capacity + 1);
+            if (!grown)
+                return false;
+            block.Release();
+            block.Reset(grown);
+        }
+        const ssize_t got = ::read(fd, static_cast<char*>(block.Get()) + filled, capacity - filled);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0) {
-            ZevFree(buffer);
+        if (got < 0)
             return false;
-        }
         if (got == 0)
             break;
         filled += static_cast<size_t>(got);
     }
-    if (filled > maxBytes) {
-        ZevFree(buffer);
-        return false;
-    }
-    buffer[filled] = '\0';
-    bytes = buffer;
+    bytes = static_cast<char*>(block.Release());
+    bytes[filled] = '\0';
     size = filled;
     return true;
 }

@@ -32,8 +32,9 @@ public:
     bool IsOpen() const { return mFd >= 0; }
 
     // Moves down a relative folder path ("a/b"), making missing folders
-    // when asked. Each piece must be a real folder: a link, ".", ".." or an
-    // empty piece refuses and leaves this folder where it was.
+    // when asked. Each piece must be a real folder: a link, "." or ".."
+    // refuses and leaves this folder where it was (doubled separators are
+    // one).
     bool Descend(const char* relativeFolder, bool create);
 
     // The name's file becomes a copy of the source: written to a new file
