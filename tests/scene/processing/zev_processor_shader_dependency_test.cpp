@@ -128,6 +128,26 @@ TEST_F(ShaderDependencyTest, BytesAfterANulSurviveTheRewrite)
     EXPECT_EQ(test_support::ReadFileBytes(folder / "work/main.fx"), "#include \"a.fxh\"\n" + tail);
 }
 
+TEST_F(ShaderDependencyTest, AFileThatFillsTheReadBufferKeepsItsByteCopy)
+{
+    WriteShaderFile(folder / "src/a.fxh", "a");
+    const std::string directive = "#include <a.fxh>\n";
+    for (const size_t size : {ZevProcessorShaderDependency::kMaxShaderFileSize - 1,
+                              ZevProcessorShaderDependency::kMaxShaderFileSize}) {
+        test_support::ScratchFolder work;
+        const std::string text = directive + std::string(size - directive.size(), ' ');
+        WriteShaderFile(folder / "src/main.fx", text);
+        ASSERT_TRUE(Process({folder / "src/main.fx"}, work.Path())) << size;
+        const bool scanned = size < ZevProcessorShaderDependency::kMaxShaderFileSize;
+        const std::set<std::string> expected =
+            scanned ? std::set<std::string>{"main.fx", "a.fxh"} : std::set<std::string>{"main.fx"};
+        EXPECT_EQ(FilesIn(work.Path()), expected) << size;
+        const std::string copy = test_support::ReadFileBytes(work / "main.fx");
+        EXPECT_EQ(copy.size(), size);
+        EXPECT_EQ(copy.compare(0, 17, scanned ? "#include \"a.fxh\"\n" : directive), 0) << size;
+    }
+}
+
 TEST_F(ShaderDependencyTest, IncludesThatDoNotResolveLeaveAByteCopy)
 {
     WriteShaderFile(folder / "outside.fxh", "secret");
@@ -181,8 +201,21 @@ TEST_F(ShaderDependencyTest, DestructionRemovesTheFolderItMadeButOnlyItsCopiesEl
     ASSERT_EQ(::stat(madeFolder.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
     EXPECT_TRUE(fs::exists(madeFolder / "main.fx"));
+    // Deletion removes a link planted inside, never what it points at.
+    WriteShaderFile(folder / "elsewhere/keep.txt", "keep");
+    fs::create_directory_symlink(folder / "elsewhere", madeFolder / "link");
     processor.Reset();
-    EXPECT_FALSE(fs::exists(madeFolder));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(madeFolder)));
+    EXPECT_EQ(test_support::ReadFileBytes(folder / "elsewhere/keep.txt"), "keep");
+
+    processor.Reset(ZevProcessorShaderDependency::Create(manager, "shaders"));
+    processor->CleanupOnDestroy.Set(false);
+    table->DescAbsoluteURL.Set(ZevString((folder / "src/main.fx").c_str()));
+    ASSERT_TRUE(processor->ApplyToObject(table));
+    const fs::path kept = fs::path(processor->RootProcessPath.Get().Buffer()).parent_path();
+    processor.Reset();
+    EXPECT_TRUE(fs::exists(kept / "main.fx")) << "without CleanupOnDestroy the folder stays";
+    fs::remove_all(kept);
 
     processor.Reset(ZevProcessorShaderDependency::Create(manager, "shaders"));
     WriteShaderFile(folder / "work/notes.txt", "the caller's");

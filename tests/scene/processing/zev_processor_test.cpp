@@ -185,6 +185,9 @@ TEST_F(ProcessorTest, CopiesThatWouldLeaveTheFolderOrPassALinkAreRefusedAndKeepT
     fs::create_directories(folder / "out");
     fs::create_directories(folder / "elsewhere");
     fs::create_directory_symlink(folder / "elsewhere", folder / "out/link");
+    // A link at the target's own name is replaced by the copy, not followed.
+    WriteProcessorFile(folder / "victim.png", "keep");
+    fs::create_symlink(folder / "victim.png", folder / "out/ok.png");
     manager->GetExternalRefResolver().AddSearchFolder("sources", (folder / "src").c_str());
     CopyErrorCollector errors;
     manager->GetMessageEmitter().Add(&errors);
@@ -203,6 +206,9 @@ TEST_F(ProcessorTest, CopiesThatWouldLeaveTheFolderOrPassALinkAreRefusedAndKeepT
     expected.insert("out/ok.png");
     EXPECT_EQ(TreeBelow(folder.Path()), expected) << "only the copy inside the folder is written";
     EXPECT_TRUE(fs::is_empty(folder / "elsewhere"));
+    EXPECT_FALSE(fs::is_symlink(folder / "out/ok.png"));
+    EXPECT_EQ(test_support::ReadFileBytes(folder / "out/ok.png"), "ok");
+    EXPECT_EQ(test_support::ReadFileBytes(folder / "victim.png"), "keep");
     EXPECT_EQ(errors.targets,
               (std::vector<std::string>{(folder / "x.png").string(), (folder / "out/link/a.png").string()}));
 }
@@ -246,6 +252,7 @@ TEST_F(ProcessorTest, WithoutExternalAssetsTheLibraryCopiesOnlyWhatTheDocumentPr
 
     EXPECT_TRUE(fs::exists(folder / "out/own.png"));
     EXPECT_FALSE(fs::exists(folder / "out/ext.png"));
+    EXPECT_EQ(own.Get<ZevString>(), ZevString("own.png"));
     EXPECT_EQ(external.Get<ZevString>(), ZevString("ext.png"));
     EXPECT_EQ(absolute.Get<ZevString>(), ZevString((folder / "shared/ext.png").c_str()))
         << "absolute URLs only with CopyAbsoluteUrlAssets";
@@ -278,4 +285,20 @@ TEST_F(ProcessorTest, AUrlInheritedFromASystemLibraryThatProvidesItIsNotCopied)
     EXPECT_TRUE(processor->IsCopyCandidate(instance, missing)) << "the library lacks the file";
     EXPECT_TRUE(processor->IsCopyCandidate(instance, own)) << "not inherited";
     EXPECT_FALSE(processor->IsCopyCandidate(asset, asset->FindProperty("Texture"))) << "inside the system library";
+}
+
+TEST_F(ProcessorTest, AnOutputFolderThatCannotBeMadeStopsTheCollection)
+{
+    test_support::ScratchFolder folder;
+    WriteProcessorFile(folder / "src/a.png", "a");
+    WriteProcessorFile(folder / "file", "not a folder");
+    ZevScopedDestroyPointer<ZevProcessorXRefCopy> processor(ZevProcessorXRefCopy::Create(manager, "copy"));
+    processor->OutputDirectory.Set(ZevString((folder / "file/out").c_str()));
+    ZevDocument* document = ZevDocument::Create(manager, "doc");
+    ZevObject* holder = ZevObject::Create(document, "holder");
+    const std::string original = (folder / "src/a.png").string();
+    ZevProperty url = UrlProperty(holder, "Url", original);
+    EXPECT_FALSE(processor->ApplyToCollection(document));
+    EXPECT_EQ(url.Get<ZevString>(), ZevString(original.c_str()));
+    EXPECT_EQ(test_support::ReadFileBytes(folder / "file"), "not a folder");
 }
