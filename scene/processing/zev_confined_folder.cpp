@@ -93,7 +93,7 @@ int ZevOpenRegularFile(const char* path)
         return -1;
     // Non-blocking, so a pipe cannot hold the open up; the test below turns
     // it away anyway.
-    const int fd = ::open(platformPath.Buffer(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(platformPath.Buffer(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat status;

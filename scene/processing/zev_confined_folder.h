@@ -11,8 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Opens a regular file for reading; -1 for anything else (a link, a
-// folder, a device, a pipe, a missing file).
+// Opens a regular file for reading, through links (a source may be any
+// file the user can read: only writes are confined); -1 for anything else
+// (a folder, a device, a pipe, a missing file or a dangling link).
 int ZevOpenRegularFile(const char* path);
 
 // Every byte of the open file, at most maxBytes of them; false when the

@@ -106,12 +106,17 @@ TEST(ZevConfinedFolder, OnlyRegularFilesOpenAsSources)
     test_support::ScratchFolder folder;
     WriteConfinedFile(folder / "real", "real");
     fs::create_symlink(folder / "real", folder / "link");
+    fs::create_symlink(folder / "nowhere", folder / "dangling");
     fs::create_directories(folder / "folder");
+    fs::create_directory_symlink(folder / "folder", folder / "folder-link");
     ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
-    const int fd = ZevOpenRegularFile((folder / "real").c_str());
-    EXPECT_GE(fd, 0);
-    ::close(fd);
-    for (const char* refused : {"link", "folder", "fifo", "missing"})
+    for (const char* accepted : {"real", "link"}) {
+        const int fd = ZevOpenRegularFile((folder / accepted).c_str());
+        EXPECT_GE(fd, 0) << accepted;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    for (const char* refused : {"dangling", "folder", "folder-link", "fifo", "missing"})
         EXPECT_EQ(ZevOpenRegularFile((folder / refused).c_str()), -1) << refused;
 }
 

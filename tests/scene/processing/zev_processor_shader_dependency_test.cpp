@@ -166,12 +166,11 @@ TEST_F(ShaderDependencyTest, FailuresLeaveTheTableAlone)
 {
     WriteShaderFile(folder / "src/main.fx", "#include \"sub\"\n");
     fs::create_directories(folder / "src/sub");
-    WriteShaderFile(folder / "src/real.fx", "real");
-    fs::create_symlink(folder / "src/real.fx", folder / "src/linked.fx");
+    fs::create_symlink(folder / "src/nowhere.fx", folder / "src/dangling.fx");
     const std::vector<std::vector<fs::path>> cases = {
         {folder / "src/missing.fx"},
-        {folder / "src/main.fx"},   // includes a folder
-        {folder / "src/linked.fx"}, // copies come from regular files only
+        {folder / "src/main.fx"},     // includes a folder
+        {folder / "src/dangling.fx"}, // a link to nothing
     };
     for (const std::vector<fs::path>& descriptions : cases) {
         EXPECT_FALSE(Process(descriptions, folder / "work")) << descriptions[0];
