@@ -4,8 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/file_names.h"
 #include "gui/style.h"
-#include "gui/relative_path.h"
 #include "gui/white_space.h"
 
 namespace GUI {
@@ -13,7 +13,7 @@ namespace GUI {
 namespace {
 
 void CheckDocumentName(const std::string& name) {
-  if (!IsInsideFolder(name)) throw std::invalid_argument("document name must stay inside the assets folder: \"" + name + "\"");
+  if (!IsPathInsideFolder(name)) throw std::invalid_argument("document name must stay inside the assets folder: \"" + name + "\"");
 }
 
 }  // namespace

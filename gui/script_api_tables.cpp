@@ -8,10 +8,10 @@
 #include "assets/component.h"
 #include "assets/entity.h"
 #include "assets/manager/asset_manager.h"
+#include "core/file_names.h"
 #include "core/lua_json.h"
 #include "core/script_invoke.h"
 #include "gui/gui_system.h"
-#include "gui/relative_path.h"
 #include "gui/script_api.h"
 #include "gui/script_host.h"
 #include "gui/script_ref.h"
@@ -153,7 +153,7 @@ int GlobalGetConfig(lua_State* state) {
 
 // A relative path below the game's root that does not climb out; empty otherwise.
 std::filesystem::path InsideRoot(const char* text) {
-  if (!GUI::IsInsideFolder(text)) return {};
+  if (!IsPathInsideFolder(text)) return {};
   return ScriptHost::Services().rootDirectory / text;
 }
 

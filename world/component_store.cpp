@@ -10,8 +10,11 @@
 #include <utility>
 
 #include "core/debug_log.h"
+#include "core/durable_file.h"
+#include "core/file_error.h"
+#include "core/file_read.h"
+#include "core/file_replace.h"
 #include "world/little_endian.h"
-#include "world/store_file.h"
 
 namespace {
 
@@ -117,7 +120,7 @@ struct ComponentStore::Journal {
   }
 
   std::filesystem::path path;
-  StoreFile file;
+  DurableFile file;
   uint64_t size = 0;  // magic and records written so far
   JournalHash hash;   // over those bytes
   std::vector<Record> records;
@@ -240,7 +243,7 @@ std::vector<uint64_t> ComponentStore::GetStoredMasks() const {
   return masks;
 }
 
-bool ComponentStore::ReadChunk(StoreFile& file, const StoreChunk& chunk, char* out) {
+bool ComponentStore::ReadChunk(DurableFile& file, const StoreChunk& chunk, char* out) {
   // Rewrites of this chunk not committed yet, oldest first; each covers a
   // prefix, so start from the newest one that covers the whole chunk.
   std::vector<const Journal::Record*> rewrites;
@@ -253,7 +256,7 @@ bool ComponentStore::ReadChunk(StoreFile& file, const StoreChunk& chunk, char* o
   if (covered) --first;
 
   if (!covered) {
-    if (!file.IsOpen()) file = StoreFile(dataPath, StoreFile::Mode::kRead);
+    if (!file.IsOpen()) file = DurableFile(dataPath, DurableFile::Mode::kRead);
     if (!file.IsOpen() || !file.ReadAt(chunk.offset, out, chunk.size)) {
       LogFileError("read " + std::to_string(chunk.size) + " bytes at offset " + std::to_string(chunk.offset) + " of",
                    dataPath, file.LastError());
@@ -274,7 +277,7 @@ bool ComponentStore::Read(uint64_t mask, void* buffer, uint64_t& size) {
   size = 0;
   uint64_t total = GetDataSize(mask);
   if (total == 0) return true;
-  StoreFile file;
+  DurableFile file;
   char* out = static_cast<char*>(buffer);
   uint64_t read = 0;
   for (const StoreChunk& chunk : chunks[mask]) {
@@ -350,7 +353,7 @@ bool ComponentStore::Write(uint64_t mask, const void* data, uint64_t length, flo
                 " would take the data file past 4 GiB, beyond its 32-bit offsets; nothing was written");
       return false;
     }
-    StoreFile file(dataPath, StoreFile::Mode::kReadWriteCreate);
+    DurableFile file(dataPath, DurableFile::Mode::kReadWriteCreate);
     // Placed at the known end, not the file's: bytes past it belong to no
     // committed index (an interrupted save) and may be overwritten.
     const char* from = bytes + written;
@@ -389,7 +392,7 @@ void ComponentStore::Erase(uint64_t mask) {
 bool ComponentStore::StartJournal() {
   auto started = std::make_unique<Journal>();
   started->path = GetPreparedJournalPath();
-  started->file = StoreFile(started->path, StoreFile::Mode::kReadWriteCreate);
+  started->file = DurableFile(started->path, DurableFile::Mode::kReadWriteCreate);
   if (!started->file.IsOpen() || !started->file.Truncate(0) ||
       !started->file.WriteAt(0, kJournalMagic.data(), kJournalMagic.size())) {
     LogFileError("start", started->path, started->file.LastError());
@@ -448,7 +451,7 @@ std::string ComponentStore::BuildIndex() const {
 
 bool ComponentStore::SyncAppends() {
   if (!appendsUnsynced) return true;
-  StoreFile file(dataPath, StoreFile::Mode::kReadWriteCreate);
+  DurableFile file(dataPath, DurableFile::Mode::kReadWriteCreate);
   if (!file.IsOpen() || !file.Sync()) {
     LogFileError("flush", dataPath, file.LastError());
     return false;
@@ -516,7 +519,7 @@ bool ComponentStore::SealJournal(const std::string& index) {
   hash.Update(footer);
   world::AppendLittleEndian(footer, hash.Final());
 
-  StoreFile& file = journal->file;
+  DurableFile& file = journal->file;
   uint64_t end = journal->size + index.size() + footer.size();
   // Written at the records' end each time, so a failed try is simply redone.
   if (!file.WriteAt(journal->size, index.data(), index.size()) ||
@@ -552,7 +555,7 @@ bool ComponentStore::FinishCommittedJournal() {
     return false;
   }
   if (!journal->records.empty()) {
-    StoreFile data(dataPath, StoreFile::Mode::kReadWriteCreate);
+    DurableFile data(dataPath, DurableFile::Mode::kReadWriteCreate);
     bool applied = data.IsOpen();
     for (const Journal::Record& record : journal->records) {
       if (!applied) break;
@@ -621,7 +624,7 @@ void ComponentStore::RecoverFromJournal() {
   if (reader.Remaining() != 0) throw damaged();
 
   // Finish the save: the rewrites, then the index, then drop the journal.
-  StoreFile data(dataPath, StoreFile::Mode::kReadWriteCreate);
+  DurableFile data(dataPath, DurableFile::Mode::kReadWriteCreate);
   bool finished = data.IsOpen();
   for (const auto& [offset, rewrite] : rewrites) {
     if (!finished) break;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class StoreFile;
+class DurableFile;
 
 // One chunk of a mask's bytes in a store's data file; also its 12-byte
 // form in the index file.
@@ -128,7 +128,7 @@ class ComponentStore {
   bool SealJournal(const std::string& index);
   bool CommitJournal(const std::string& index);
   bool FinishCommittedJournal();
-  bool ReadChunk(StoreFile& file, const StoreChunk& chunk, char* out);
+  bool ReadChunk(DurableFile& file, const StoreChunk& chunk, char* out);
 
   std::filesystem::path indexPath;
   std::filesystem::path dataPath;

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "core/debug_log.h"
+#include "core/file_error.h"
+#include "core/file_read.h"
+#include "core/file_replace.h"
 #include "world/little_endian.h"
-#include "world/store_file.h"
 
 namespace {
 

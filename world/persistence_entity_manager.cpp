@@ -11,8 +11,11 @@
 #include <utility>
 
 #include "core/debug_log.h"
+#include "core/file_error.h"
+#include "core/file_names.h"
+#include "core/file_read.h"
+#include "core/file_replace.h"
 #include "core/text.h"
-#include "world/store_file.h"
 
 namespace fs = std::filesystem;
 
@@ -69,21 +72,6 @@ int LargestStoredId(const fs::path& folder) {
 }
 
 }  // namespace
-
-std::string FileNameUpToFirstDot(const fs::path& p) {
-  std::string name = p.string();
-  while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
-  std::size_t separator = name.find_last_of("/\\");
-  if (separator != std::string::npos) name.erase(0, separator + 1);
-  std::size_t dot = name.find('.');
-  if (dot != std::string::npos) name.erase(dot);
-  return name;
-}
-
-bool IsPlainEntryName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
 
 PersistenceEntityManager::PersistenceEntityManager(fs::path folder) : folder(std::move(folder)) {
   fs::create_directory(this->folder);

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "world/base_entity_manager.h"
@@ -50,11 +49,3 @@ class PersistenceEntityManager : public BaseEntityManager {
   void ReadNextEntityId();
   std::filesystem::path ComponentFile(const std::string& componentName, int id) const;
 };
-
-// The file name of `p` (after the last "/" or "\", ignoring trailing ones)
-// cut before its first "."; the whole name when it has no dot.
-std::string FileNameUpToFirstDot(const std::filesystem::path& p);
-
-// True for a name that stays inside the folder it is joined to: one
-// non-empty path component, not "." or "..", without separators or NUL.
-bool IsPlainEntryName(std::string_view name);

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/debug_log.h"
+#include "core/file_replace.h"
 #include "world/region_journal.h"
 #include "world/region_saver.h"
-#include "world/store_file.h"
 #include "world/stored_form.h"
 
 namespace world {

@@ -6,9 +6,14 @@
 #include <system_error>
 
 #include "core/debug_log.h"
+#include "core/durable_file.h"
+#include "core/file_error.h"
+#include "core/file_names.h"
+#include "core/file_read.h"
+#include "core/file_replace.h"
 #include "world/component_store.h"
 #include "world/little_endian.h"
-#include "world/store_file.h"
+#include "world/save_leftovers.h"
 
 namespace world {
 
@@ -23,12 +28,6 @@ uint64_t Checksum(std::string_view bytes) {
     hash *= 1099511628211ull;
   }
   return hash;
-}
-
-// An index file's name is a single plain path component.
-bool IsPlainName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
 std::string Encode(const std::vector<std::string>& names) {
@@ -61,7 +60,7 @@ std::vector<std::string> Decode(const std::string& bytes, const std::filesystem:
     if (body.size() - at < length) throw damaged("its list of stores is cut short");
     std::string name(body.substr(at, length));
     at += length;
-    if (!IsPlainName(name)) throw damaged("it names a store outside its folder");
+    if (!IsPlainEntryName(name)) throw damaged("it names a store outside its folder");
     names.push_back(std::move(name));
   }
   if (at != body.size()) throw damaged("bytes follow its list of stores");
@@ -69,7 +68,7 @@ std::vector<std::string> Decode(const std::string& bytes, const std::filesystem:
 }
 
 bool WriteDurably(const std::filesystem::path& path, const std::string& bytes) {
-  StoreFile file(path, StoreFile::Mode::kReadWriteCreate);
+  DurableFile file(path, DurableFile::Mode::kReadWriteCreate);
   if (file.IsOpen() && file.Truncate(0) && file.WriteAt(0, bytes.data(), bytes.size()) && file.Sync()) return true;
   DebugLog("region journal: cannot write \"" + path.string() + "\": " + DescribeFileError(file.LastError()));
   return false;

@@ -10,7 +10,7 @@
 
 #include "core/debug_log.h"
 #include "world/region_saver.h"
-#include "world/store_file.h"
+#include "world/save_leftovers.h"
 
 // What the manager's event listeners reach. Listeners are never removed,
 // so they hold this (weakly) rather than the manager: once the manager is

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/file_replace.h"
 #include "render/render_system.h"
 #include "world/entity_id_table.h"
 #include "world/region_manager.h"
-#include "world/store_file.h"
 #include "world/world_assets.h"
 #include "world/world_name.h"
 #include "world/world_system_factory.h"

@@ -6,9 +6,12 @@
 #include "assets/asset_components.h"
 #include "assets/manager/asset_manager.h"
 #include "core/debug_log.h"
+#include "core/durable_file.h"
+#include "core/file_error.h"
+#include "core/file_names.h"
+#include "core/file_read.h"
+#include "core/file_replace.h"
 #include "world/asset_entity_manager.h"
-#include "world/persistence_entity_manager.h"
-#include "world/store_file.h"
 
 namespace {
 
@@ -93,7 +96,7 @@ std::shared_ptr<AssetManager::HeightMap> AssetManager::ReadHeightMap(const std::
     LogOncePerFile(file.string() + "#rect", "Height map " + file.string() + ": a rectangle outside its samples was asked for");
     return nullptr;
   }
-  StoreFile in(file, StoreFile::Mode::kRead);
+  DurableFile in(file, DurableFile::Mode::kRead);
   std::uint64_t length = 0;
   if (!in.IsOpen() || !in.GetSize(length)) return nullptr;
   if (length != ExpectedBytes(*sizes)) {

@@ -5,9 +5,9 @@
 
 #include "assets/manager/asset_manager.h"
 #include "core/debug_log.h"
+#include "core/file_names.h"
 #include "tools/converter/model_converter.h"
 #include "world/asset_entity_manager.h"
-#include "world/persistence_entity_manager.h"
 
 namespace {
 

@@ -5,11 +5,10 @@
 
 #include "assets/asset_components.h"
 #include "assets/manager/asset_manager.h"
-#include "assets/manager/asset_paths.h"
 #include "core/debug_log.h"
+#include "core/file_names.h"
 #include "geometry/binary_io.h"
 #include "world/asset_entity_manager.h"
-#include "world/persistence_entity_manager.h"
 
 namespace {
 

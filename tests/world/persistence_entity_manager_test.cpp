@@ -308,20 +308,4 @@ TEST(PersistenceEntityManagerTest, ComponentNamesThatLeaveTheFolderAreRefused) {
   }
 }
 
-TEST(PersistenceEntityManagerTest, FileNameUpToFirstDot) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"12.dat", "12"},     {"12.old.dat", "12"}, {"dir/12", "12"}, {"a\\b\\7.dat", "7"},
-      {"dir/sub/", "sub"},  {".dat", ""},         {"", ""},         {"Folder/0042.dat", "0042"},
-  };
-  for (const auto& [path, stem] : cases) EXPECT_EQ(FileNameUpToFirstDot(path), stem) << path;
-}
-
-TEST(PersistenceEntityManagerTest, PlainEntryNames) {
-  const std::vector<std::pair<std::string, bool>> cases = {
-      {"PathID", true}, {"a..b", true},  {".hidden", true}, {"", false},     {".", false},
-      {"..", false},    {"a/b", false},  {"/abs", false},   {"a\\b", false}, {std::string("a\0b", 3), false},
-  };
-  for (const auto& [name, plain] : cases) EXPECT_EQ(IsPlainEntryName(name), plain) << name;
-}
-
 }  // namespace

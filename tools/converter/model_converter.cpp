@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "core/debug_log.h"
-#include "world/persistence_entity_manager.h"
-#include "world/store_file.h"
+#include "core/file_error.h"
+#include "core/file_names.h"
+#include "core/file_replace.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "core/debug_log.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"
+#include "core/file_replace.h"
 #include "core/lock_set.h"
 #include "core/random.h"
 #include "core/task.h"
@@ -25,7 +26,6 @@
 #include "world/interaction.h"
 #include "world/movement.h"
 #include "world/region_manager.h"
-#include "world/store_file.h"
 #include "world/terrain/terrain_system.h"
 #include "world/terrain_component.h"
 
