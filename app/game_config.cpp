@@ -2,11 +2,11 @@
 
 #include <system_error>
 
-#include "app/json_shape.h"
 #include "core/debug_log.h"
 #include "core/file_error.h"
 #include "core/file_read.h"
 #include "core/file_replace.h"
+#include "core/json_shape.h"
 
 namespace fs = std::filesystem;
 

@@ -151,24 +151,36 @@ std::shared_ptr<Components::Component> PersistenceEntityManager::ReadComponent(c
     return component;
   }
   if (!fs::is_regular_file(status)) {
-    DebugLog("Entity manager: " + file.string() + " is no readable file; not read");
+    ReportUnreadable(file, "it is no readable file");
     return nullptr;
   }
   std::uintmax_t size = fs::file_size(file, error);
   std::string bytes;
   int readError = 0;
   if (error || size > kMaxComponentFileSize) {
-    DebugLog("Entity manager: " + file.string() + " is too large or unreadable; not read");
+    ReportUnreadable(file, "it is too large or unreadable");
     return nullptr;
   }
   if (ReadWholeFile(file, bytes, &readError) != ReadFileResult::kRead) {
-    DebugLog("Entity manager: could not read " + file.string() + ": " + DescribeFileError(readError));
+    ReportUnreadable(file, DescribeFileError(readError));
     return nullptr;
   }
   std::istringstream in(bytes, std::ios::in | std::ios::binary);
   component->Read(in);
+  // A record cut short reads as part of the component; saving that part
+  // would lose the rest.
+  if (in.fail()) {
+    ReportUnreadable(file, "it does not hold one whole record");
+    return nullptr;
+  }
   component->ownerEntity = &entity;
   return component;
+}
+
+void PersistenceEntityManager::ReportUnreadable(const fs::path& file, const std::string& why) {
+  if (reportedFiles.insert(file).second) {
+    ShowError("Entity manager: " + file.string() + " is not read and is kept as it is: " + why);
+  }
 }
 
 std::vector<std::shared_ptr<Entity>> PersistenceEntityManager::FindStoredEntities(const std::uint32_t& typeMask) {

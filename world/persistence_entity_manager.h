@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,8 @@ class PersistenceEntityManager : public BaseEntityManager {
 
  protected:
   // A component without a file yet comes back fresh (and is written on the
-  // next save); one whose file exists but cannot be read is null, and its
-  // file is kept.
+  // next save); one whose file exists but cannot be read, or does not hold
+  // one whole record, is null, and its file is kept (reported once).
   std::shared_ptr<Components::Component> ReadComponent(const std::uint32_t& typeId, Entity& entity) override;
 
   std::filesystem::path folder;
@@ -48,4 +49,8 @@ class PersistenceEntityManager : public BaseEntityManager {
  private:
   void ReadNextEntityId();
   std::filesystem::path ComponentFile(const std::string& componentName, int id) const;
+  void ReportUnreadable(const std::filesystem::path& file, const std::string& why);
+
+  // Component files reported as unreadable; guarded by `lock`.
+  std::set<std::filesystem::path> reportedFiles;
 };

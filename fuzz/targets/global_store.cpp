@@ -1,8 +1,10 @@
 // The global store ("global.index", "global.dat"): damaged files are
 // refused with std::runtime_error; bound components load from whatever
-// bytes their keys hold, and what a save writes loads back the same.
+// bytes their keys hold, what a save writes loads back the same, and the
+// bytes of a key whose component could not read them stay as stored.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -45,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!parts[1].empty()) fuzz::WriteFile(folder / "global.dat", parts[1]);
 
   std::string inventoryBytes, modelBytes;
+  std::map<uint64_t, std::string> unreadBytes;
   try {
     GlobalStore store(folder);
     BoundComponents components;
@@ -52,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     store.Load();
     inventoryBytes = Written(components.inventory);
     modelBytes = Written(components.model);
+    for (uint64_t key : {GlobalStore::kAtmosphereKey, GlobalStore::kAiStateKey}) {
+      if (store.IsUnreadable(key)) store.store.Read(key, unreadBytes[key]);
+    }
     if (!store.Save()) return 0;
   } catch (const std::runtime_error&) {
     return 0;
@@ -60,7 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GlobalStore again(folder);
   BoundComponents reloaded;
   reloaded.BindTo(again);
-  fuzz::Check(Written(reloaded.inventory) == inventoryBytes, "a saved component loads back differently");
-  fuzz::Check(Written(reloaded.model) == modelBytes, "a saved voxel grid loads back differently");
+  // An unread key was not saved: its component reads the same damaged bytes again.
+  if (!unreadBytes.contains(GlobalStore::kAtmosphereKey))
+    fuzz::Check(Written(reloaded.inventory) == inventoryBytes, "a saved component loads back differently");
+  if (!unreadBytes.contains(GlobalStore::kAiStateKey))
+    fuzz::Check(Written(reloaded.model) == modelBytes, "a saved voxel grid loads back differently");
+  for (const auto& [key, bytes] : unreadBytes) {
+    std::string kept;
+    again.store.Read(key, kept);
+    fuzz::Check(kept == bytes, "a record that could not be read was saved over");
+  }
   return 0;
 }
