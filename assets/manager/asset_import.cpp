@@ -29,6 +29,7 @@ void AssetManager::LoadGameAssets(const std::filesystem::path& folder) {
     std::lock_guard<std::mutex> guard(cacheMutex_);
     gameFolder_ = folder;
     gameAssets_ = std::move(manager);
+    std::erase_if(unloadableModels_, [](const ModelKey& key) { return key.second == kGameSource; });
   }
   ImportModels();
 }
@@ -55,6 +56,7 @@ void AssetManager::UnloadWorldAssets() {
 
 void AssetManager::DropWorldModels() {
   std::erase_if(models_, [](const auto& entry) { return entry.first.second == kWorldSource; });
+  std::erase_if(unloadableModels_, [](const ModelKey& key) { return key.second == kWorldSource; });
 }
 
 void AssetManager::SetModelConverter(std::shared_ptr<ModelConverter> converter) {
@@ -119,7 +121,9 @@ int AssetManager::AddModel(std::shared_ptr<geometry::CMF> model, int source) {
   {
     // A new entity's id may be a freed one whose old model is still cached.
     std::lock_guard<std::mutex> guard(cacheMutex_);
-    models_.insert_or_assign(ModelKey(static_cast<std::uint32_t>(entity->GetId()), source), model);
+    const ModelKey key(static_cast<std::uint32_t>(entity->GetId()), source);
+    models_.insert_or_assign(key, model);
+    unloadableModels_.erase(key);
   }
   if (source == kGameSource && !manager->Save()) ShowError("The game's assets were not all saved");
   return entity->GetId();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -134,7 +135,9 @@ class AssetManager : public WorldAssetSet {
 
   // --- models and materials ---
 
-  // Empty for an unknown id or path, or a source other than 0 and 1.
+  // Empty for an unknown id or path, or a source other than 0 and 1; also
+  // for a model that LoadModel cannot load (its file named once in the
+  // error output): the world draws and collides it as absent.
   std::shared_ptr<geometry::CMF> GetModelById(int id, int source);
   std::shared_ptr<geometry::CMF> GetModelByName(const std::string& path, int source);
   // The entity's model, read from "<PathID path>.cmf" of the source's folder
@@ -191,6 +194,7 @@ class AssetManager : public WorldAssetSet {
   using ModelKey = std::pair<std::uint32_t, int>;
 
   std::shared_ptr<AssetEntityManager> SetManager(int source) const;
+  std::shared_ptr<geometry::CMF> LoadModelOrNothing(const std::shared_ptr<Entity>& entity, int source);
   std::filesystem::path FolderOf(int source) const;
   std::shared_ptr<platform::gfx::AssetFactory> RequireFactory() const;
   void DropWorldModels();
@@ -211,6 +215,8 @@ class AssetManager : public WorldAssetSet {
   std::map<std::string, std::shared_ptr<platform::gfx::ShaderResourceView>> textures_;
   std::map<std::string, std::shared_ptr<platform::gfx::TextureResource>> textureResources_;
   std::map<ModelKey, std::shared_ptr<geometry::CMF>> models_;
+  // Models that could not be loaded; not read again until their set is.
+  std::set<ModelKey> unloadableModels_;
   std::map<std::string, std::shared_ptr<platform::gfx::Effect>> effects_;
   std::map<std::string, std::shared_ptr<geometry::Material>> materials_;
   std::map<std::string, std::shared_ptr<platform::gfx::InputLayout>> inputLayouts_;

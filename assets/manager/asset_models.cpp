@@ -31,7 +31,7 @@ std::shared_ptr<geometry::CMF> AssetManager::GetModelById(int id, int source) {
   if (source != kGameSource && source != kWorldSource) return nullptr;
   std::shared_ptr<Entity> entity;
   if (!GetEntity(id, source, entity)) return nullptr;
-  return LoadModel(entity, source);
+  return LoadModelOrNothing(entity, source);
 }
 
 std::shared_ptr<geometry::CMF> AssetManager::GetModelByName(const std::string& path, int source) {
@@ -39,7 +39,25 @@ std::shared_ptr<geometry::CMF> AssetManager::GetModelByName(const std::string& p
   std::shared_ptr<AssetEntityManager> manager = SetManager(source);
   std::shared_ptr<Entity> entity;
   if (!manager || !manager->FindByPath(path, entity)) return nullptr;
-  return LoadModel(entity, source);
+  return LoadModelOrNothing(entity, source);
+}
+
+std::shared_ptr<geometry::CMF> AssetManager::LoadModelOrNothing(const std::shared_ptr<Entity>& entity, int source) {
+  const ModelKey key(static_cast<std::uint32_t>(entity->GetId()), source);
+  {
+    std::lock_guard<std::mutex> guard(cacheMutex_);
+    if (unloadableModels_.contains(key)) return nullptr;
+  }
+  try {
+    return LoadModel(entity, source);
+  } catch (const std::exception& error) {
+    std::lock_guard<std::mutex> guard(cacheMutex_);
+    if (unloadableModels_.insert(key).second) {
+      ShowError("Model asset " + std::to_string(key.first) + " of asset set " + std::to_string(source) +
+                " cannot be loaded and is left out: " + error.what());
+    }
+    return nullptr;
+  }
 }
 
 std::shared_ptr<geometry::CMF> AssetManager::LoadModel(const std::shared_ptr<Entity>& entity, int source) {
