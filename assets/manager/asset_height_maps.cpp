@@ -117,6 +117,13 @@ std::shared_ptr<AssetManager::HeightMap> AssetManager::ReadHeightMap(const std::
       return nullptr;
     }
     if (cancel()) return nullptr;  // before the copy
+    for (std::size_t k = 0; k < row.size(); ++k) {
+      if (row[k].HoldsOnlyFiniteValues()) continue;
+      LogOncePerFile(file, "Height map " + file.string() + ": sample (" + std::to_string(std::int64_t{x0} + std::int64_t{i} * step) +
+                               ", " + std::to_string(std::int64_t{z0} + static_cast<std::int64_t>(k)) +
+                               ") holds a value that is not a finite number; the map is not read");
+      return nullptr;
+    }
     auto& samples = map->samples[static_cast<std::size_t>(i)];
     for (std::int32_t k = 0; k <= map->cellsY; ++k) samples[static_cast<std::size_t>(k)] = row[static_cast<std::size_t>(k) * step];
   }

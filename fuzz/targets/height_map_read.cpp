@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as a world's "terrain.map" with arbitrary sizes,
-// rectangle and step: a file that does not match its sizes, or a request
-// outside them, must yield nothing, never a crash or an unchecked
-// allocation; what is read is the file's bytes at the requested samples.
+// rectangle and step: a file that does not match its sizes, a request
+// outside them, or a sample whose values are not finite numbers, must yield
+// nothing, never a crash or an unchecked allocation; what is read is the
+// file's bytes at the requested samples.
 //
 // Input: u8 Xsize, u8 Ysize, i8 x0, i8 z0, i8 width, i8 depth, i8 step,
 // then the file's bytes.
@@ -55,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const std::size_t x = static_cast<std::size_t>(rect[0] + i * step), z = static_cast<std::size_t>(rect[1] + k * step);
       const std::size_t offset = 64 * (x * (sizes->ySize + 1u) + z);
       if (offset + 64 > size - 7 || std::memcmp(bytes + offset, &map->samples[i][k], 64) != 0) __builtin_trap();
+      if (!map->samples[i][k].HoldsOnlyFiniteValues()) __builtin_trap();
     }
   }
   return 0;
