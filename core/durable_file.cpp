@@ -1,5 +1,7 @@
 #include "core/durable_file.h"
 
+#include "core/anchored_folder.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,37 +50,40 @@ FileFault AskFileFaultHook(FileOperation operation, const std::filesystem::path&
   return hook ? (*hook)(operation, path) : FileFault{};
 }
 
+namespace {
+
+int OpenFlags(DurableFile::Mode mode) {
+  return (mode == DurableFile::Mode::kRead ? O_RDONLY : O_RDWR | O_CREAT) | O_CLOEXEC;
+}
+
+}  // namespace
+
 DurableFile::DurableFile(const std::filesystem::path& path, Mode mode) : path(path) {
-  int flags = (mode == Mode::kRead ? O_RDONLY : O_RDWR | O_CREAT) | O_CLOEXEC;
+  int fd = -1;
   do {
-    fd = ::open(path.c_str(), flags, 0644);
+    fd = ::open(path.c_str(), OpenFlags(mode), 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) lastError = errno;
+  descriptor = FileDescriptor(fd);
 }
 
-DurableFile::~DurableFile() {
-  if (fd >= 0) ::close(fd);
+DurableFile::DurableFile(const AnchoredFolder& folder, std::string_view name, Mode mode) : path(folder.PathOf(name)) {
+  FileDescriptor at = folder.Open(&lastError);
+  if (at.IsOpen()) descriptor = OpenInFolder(at.Get(), name, OpenFlags(mode), &lastError);
 }
 
-DurableFile::DurableFile(DurableFile&& other) noexcept
-    : path(std::move(other.path)), fd(other.fd), lastError(other.lastError) {
-  other.fd = -1;
-}
+DurableFile::DurableFile(FileDescriptor file, std::filesystem::path path)
+    : path(std::move(path)), descriptor(std::move(file)) {}
 
-DurableFile& DurableFile::operator=(DurableFile&& other) noexcept {
-  if (this != &other) {
-    if (fd >= 0) ::close(fd);
-    path = std::move(other.path);
-    fd = other.fd;
-    lastError = other.lastError;
-    other.fd = -1;
-  }
-  return *this;
-}
+DurableFile::~DurableFile() = default;
+
+DurableFile::DurableFile(DurableFile&& other) noexcept = default;
+
+DurableFile& DurableFile::operator=(DurableFile&& other) noexcept = default;
 
 bool DurableFile::GetSize(uint64_t& size) {
   struct stat status;
-  if (::fstat(fd, &status) != 0) {
+  if (::fstat(descriptor.Get(), &status) != 0) {
     lastError = errno;
     return false;
   }
@@ -89,7 +94,7 @@ bool DurableFile::GetSize(uint64_t& size) {
 bool DurableFile::ReadAt(uint64_t offset, void* data, std::size_t length) {
   char* out = static_cast<char*>(data);
   while (length > 0) {
-    ssize_t got = ::pread(fd, out, length, static_cast<off_t>(offset));
+    ssize_t got = ::pread(descriptor.Get(), out, length, static_cast<off_t>(offset));
     if (got < 0) {
       if (errno == EINTR) continue;
       lastError = errno;
@@ -110,11 +115,11 @@ bool DurableFile::WriteAt(uint64_t offset, const void* data, std::size_t length)
   const char* bytes = static_cast<const char*>(data);
   FileFault fault = AskFileFaultHook(FileOperation::kWrite, path);
   if (fault.fail) {
-    WriteFully(fd, offset, bytes, std::min(fault.bytesLetThrough, length));
+    WriteFully(descriptor.Get(), offset, bytes, std::min(fault.bytesLetThrough, length));
     lastError = EIO;
     return false;
   }
-  if (!WriteFully(fd, offset, bytes, length)) {
+  if (!WriteFully(descriptor.Get(), offset, bytes, length)) {
     lastError = errno;
     return false;
   }
@@ -129,7 +134,7 @@ bool DurableFile::CopyFrom(DurableFile& source, uint64_t sourceOffset, uint64_t 
     ssize_t copied = -1;
     if (kernelCopy) {
       loff_t in = static_cast<loff_t>(sourceOffset), out = static_cast<loff_t>(offset);
-      copied = ::copy_file_range(source.fd, &in, fd, &out, allowed, 0);
+      copied = ::copy_file_range(source.descriptor.Get(), &in, descriptor.Get(), &out, allowed, 0);
       if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
         kernelCopy = false;
         continue;
@@ -137,7 +142,7 @@ bool DurableFile::CopyFrom(DurableFile& source, uint64_t sourceOffset, uint64_t 
     } else {
       char buffer[1 << 16];
       size_t piece = static_cast<size_t>(std::min<uint64_t>(allowed, sizeof buffer));
-      if (!source.ReadAt(sourceOffset, buffer, piece) || !WriteFully(fd, offset, buffer, piece)) {
+      if (!source.ReadAt(sourceOffset, buffer, piece) || !WriteFully(descriptor.Get(), offset, buffer, piece)) {
         lastError = source.lastError ? source.lastError : errno;
         return false;
       }
@@ -168,7 +173,7 @@ bool DurableFile::Truncate(uint64_t length) {
     lastError = EIO;
     return false;
   }
-  if (::ftruncate(fd, static_cast<off_t>(length)) != 0) {
+  if (::ftruncate(descriptor.Get(), static_cast<off_t>(length)) != 0) {
     lastError = errno;
     return false;
   }
@@ -180,7 +185,7 @@ bool DurableFile::Sync() {
     lastError = EIO;
     return false;
   }
-  if (::fdatasync(fd) != 0) {
+  if (::fdatasync(descriptor.Get()) != 0) {
     lastError = errno;
     return false;
   }

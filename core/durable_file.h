@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string_view>
+
+#include "core/file_descriptor.h"
+
+class AnchoredFolder;
 
 // Plain POSIX file access for files that must survive a crash whole (saved
 // worlds, asset files). Every change to a file passes one fault hook, so
@@ -30,14 +35,19 @@ class DurableFile {
   enum class Mode { kRead, kReadWriteCreate };
 
   DurableFile() = default;
+  // Opens the file at `path` (links followed: the caller chose the path).
   DurableFile(const std::filesystem::path& path, Mode mode);
+  // Opens the file `name` of a saved folder, never through a link.
+  DurableFile(const AnchoredFolder& folder, std::string_view name, Mode mode);
+  // Takes over a file opened already; `path` names it in messages.
+  DurableFile(FileDescriptor file, std::filesystem::path path);
   ~DurableFile();
   DurableFile(DurableFile&& other) noexcept;
   DurableFile& operator=(DurableFile&& other) noexcept;
   DurableFile(const DurableFile&) = delete;
   DurableFile& operator=(const DurableFile&) = delete;
 
-  bool IsOpen() const { return fd >= 0; }
+  bool IsOpen() const { return descriptor.IsOpen(); }
   // errno of the last failed call (ENOENT when opening a missing file).
   int LastError() const { return lastError; }
   const std::filesystem::path& GetPath() const { return path; }
@@ -54,6 +64,6 @@ class DurableFile {
 
  private:
   std::filesystem::path path;
-  int fd = -1;
+  FileDescriptor descriptor;
   int lastError = 0;
 };

@@ -7,8 +7,9 @@
 
 #include "core/debug_log.h"
 
-GlobalStore::GlobalStore(const std::filesystem::path& folder)
-    : store(folder / "global.index", folder / "global.dat") {}
+GlobalStore::GlobalStore(const AnchoredFolder& folder) : store(folder, "global.index", "global.dat") {}
+
+GlobalStore::GlobalStore(const std::filesystem::path& folder) : GlobalStore(AnchoredFolder(folder)) {}
 
 void GlobalStore::Bind(uint64_t key, ISerialization& component) {
   auto at = std::lower_bound(keyTable.begin(), keyTable.end(), key,

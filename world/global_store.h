@@ -27,6 +27,7 @@ class GlobalStore {
 
   // Opens the store in `folder`; throws as ComponentStore does for damaged
   // files.
+  explicit GlobalStore(const AnchoredFolder& folder);
   explicit GlobalStore(const std::filesystem::path& folder);
 
   // Keeps the component under the key and loads it from the store: a key

@@ -7,21 +7,26 @@
 #include <string>
 #include <vector>
 
+#include "core/anchored_folder.h"
 #include "world/base_entity_manager.h"
 
 // An entity manager kept in a folder: one file per component of an entity,
 // <component name>/<id>.dat holding the bytes of the component's Write, and
 // "Next_Entity.txt" with the next id. Entities and components are read only
-// when asked for; Save writes the loaded ones back.
+// when asked for; Save writes the loaded ones back. Nothing below the folder
+// is reached through a symbolic link: a linked component folder or file is
+// neither read, written nor emptied.
 class PersistenceEntityManager : public BaseEntityManager {
  public:
   // Creates the folder (one level) and reads the next id. Throws
   // std::filesystem::filesystem_error when the folder cannot be created.
   explicit PersistenceEntityManager(std::filesystem::path folder);
+  explicit PersistenceEntityManager(AnchoredFolder folder);
 
   // OR of the type ids of the component folders holding <id>.dat.
   std::uint32_t GetComponentMask(const int& id) override;
-  // Removes <id>.dat from every component folder, then forgets the entity.
+  // Removes the file <id>.dat from every component folder, then forgets the
+  // entity.
   void DestroyEntity(const std::shared_ptr<Entity>& entity) override;
   // A loaded entity, or else the stored one, loaded without components.
   bool GetEntity(const int& id, std::shared_ptr<Entity>& out) override;
@@ -32,6 +37,7 @@ class PersistenceEntityManager : public BaseEntityManager {
   bool Save();
 
   const std::filesystem::path& GetFolder() const { return folder; }
+  const AnchoredFolder& GetSaveFolder() const { return saveFolder; }
 
   // Stored entities with every type of the mask that are not loaded yet,
   // made (not registered) with their stored masks. Takes no lock: runs
@@ -45,6 +51,8 @@ class PersistenceEntityManager : public BaseEntityManager {
   std::shared_ptr<Components::Component> ReadComponent(const std::uint32_t& typeId, Entity& entity) override;
 
   std::filesystem::path folder;
+  // The same folder, its files reached without links.
+  AnchoredFolder saveFolder;
 
  private:
   void ReadNextEntityId();

@@ -66,7 +66,7 @@ bool AssetManager::WriteHeightMap(const std::string& name, const HeightMap& map)
   }
   const std::filesystem::path file = GetAssetPath(name, kWorldSource, ".map");
   int error = 0;
-  if (!ReplaceFileAtomically(file, rows, &error)) {
+  if (!ReplaceFileAtomically(SaveFolderOf(kWorldSource), name + ".map", rows, &error)) {
     DebugLog("Height map " + file.string() + " not written: " + DescribeFileError(error));
     return false;
   }
@@ -96,7 +96,7 @@ std::shared_ptr<AssetManager::HeightMap> AssetManager::ReadHeightMap(const std::
     LogOncePerFile(file.string() + "#rect", "Height map " + file.string() + ": a rectangle outside its samples was asked for");
     return nullptr;
   }
-  DurableFile in(file, DurableFile::Mode::kRead);
+  DurableFile in(SaveFolderOf(kWorldSource), name + ".map", DurableFile::Mode::kRead);
   std::uint64_t length = 0;
   if (!in.IsOpen() || !in.GetSize(length)) return nullptr;
   if (length != ExpectedBytes(*sizes)) {
@@ -141,7 +141,9 @@ bool AssetManager::UpdateHeightMap(const std::string& name, const std::vector<co
   const std::filesystem::path file = GetAssetPath(name, kWorldSource, ".map");
   std::string bytes;
   int error = 0;
-  if (ReadWholeFile(file, bytes, &error) != ReadFileResult::kRead || bytes.size() != ExpectedBytes(*sizes)) {
+  const AnchoredFolder folder = SaveFolderOf(kWorldSource);
+  if (ReadWholeFile(folder, name + ".map", bytes, &error, ExpectedBytes(*sizes)) != ReadFileResult::kRead ||
+      bytes.size() != ExpectedBytes(*sizes)) {
     DebugLog("Height map " + file.string() + " not updated: missing, unreadable or of the wrong length");
     return false;
   }
@@ -157,7 +159,7 @@ bool AssetManager::UpdateHeightMap(const std::string& name, const std::vector<co
                   row.size() * kVertexBytes);
     }
   }
-  if (!ReplaceFileAtomically(file, bytes, &error)) {
+  if (!ReplaceFileAtomically(folder, name + ".map", bytes, &error)) {
     DebugLog("Height map " + file.string() + " not updated: " + DescribeFileError(error));
     return false;
   }

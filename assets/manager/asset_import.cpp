@@ -34,13 +34,16 @@ void AssetManager::LoadGameAssets(const std::filesystem::path& folder) {
   ImportModels();
 }
 
-void AssetManager::LoadWorldAssets(const std::filesystem::path& folder) {
+void AssetManager::LoadWorldAssets(const AnchoredFolder& folder) {
   auto manager = std::make_shared<AssetEntityManager>(folder);
   std::lock_guard<std::mutex> guard(cacheMutex_);
-  worldFolder_ = folder;
+  worldFolder_ = folder.GetPath();
+  worldSaveFolder_ = folder;
   worldAssets_ = std::move(manager);
   DropWorldModels();
 }
+
+void AssetManager::LoadWorldAssets(const std::filesystem::path& folder) { LoadWorldAssets(AnchoredFolder(folder)); }
 
 void AssetManager::SaveWorldAssets() {
   std::shared_ptr<AssetEntityManager> world = SetManager(kWorldSource);
@@ -113,7 +116,7 @@ int AssetManager::AddModel(std::shared_ptr<geometry::CMF> model, int source) {
   std::shared_ptr<Entity> entity = manager->CreateAsset(model->GetName());
   if (model->GetName().empty()) model->SetName(std::to_string(entity->GetId()));
   try {
-    ModelConverter::WriteModelFiles(*model, FolderOf(source));
+    ModelConverter::WriteModelFiles(*model, SaveFolderOf(source));
   } catch (...) {
     manager->DestroyEntity(entity);
     throw;

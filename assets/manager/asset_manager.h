@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "assets/entity.h"
+#include "core/anchored_folder.h"
 #include "core/map.h"
 #include "geometry/cmf.h"
 #include "geometry/material.h"
@@ -94,8 +95,10 @@ class AssetManager : public WorldAssetSet {
   // (creating the folder), then imports its model sources (ImportModels).
   void LoadGameAssets(const std::filesystem::path& folder);
   // Makes `folder` the world's asset folder with a new entity manager over
-  // it; models of the previous world set are dropped. No import runs.
-  void LoadWorldAssets(const std::filesystem::path& folder) override;
+  // it; models of the previous world set are dropped. No import runs. The
+  // world's files are never reached through a link below the folder.
+  void LoadWorldAssets(const AnchoredFolder& folder) override;
+  void LoadWorldAssets(const std::filesystem::path& folder);
   // Saves the world set's entities; nothing without a world set.
   void SaveWorldAssets() override;
   // Drops the world set and its models (the next world reuses their ids).
@@ -196,6 +199,8 @@ class AssetManager : public WorldAssetSet {
   std::shared_ptr<AssetEntityManager> SetManager(int source) const;
   std::shared_ptr<geometry::CMF> LoadModelOrNothing(const std::shared_ptr<Entity>& entity, int source);
   std::filesystem::path FolderOf(int source) const;
+  // The source's folder for reading and writing its files.
+  AnchoredFolder SaveFolderOf(int source) const;
   std::shared_ptr<platform::gfx::AssetFactory> RequireFactory() const;
   void DropWorldModels();
   void DropDeviceObjects();
@@ -209,6 +214,7 @@ class AssetManager : public WorldAssetSet {
   std::shared_ptr<platform::gfx::EffectFactory> effectFactory_;
   std::filesystem::path gameFolder_;
   std::filesystem::path worldFolder_;
+  AnchoredFolder worldSaveFolder_;
   std::shared_ptr<AssetEntityManager> gameAssets_;
   std::shared_ptr<AssetEntityManager> worldAssets_;
   std::shared_ptr<ModelConverter> converter_;
