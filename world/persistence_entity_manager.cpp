@@ -235,56 +235,67 @@ std::vector<std::shared_ptr<Entity>> PersistenceEntityManager::FindStoredEntitie
   return result;
 }
 
-bool PersistenceEntityManager::Save() {
-  std::lock_guard<std::mutex> guard(lock);
-  DebugLog("Saving entity manager...");
+bool PersistenceEntityManager::WriteNextEntityId() {
+  int error = 0;
+  if (ReplaceFileAtomically(saveFolder, kNextEntityFile, std::to_string(nextEntityId), &error)) return true;
+  DebugLog("Could not save " + saveFolder.PathOf(kNextEntityFile).string() + ": " + DescribeFileError(error));
+  return false;
+}
+
+int PersistenceEntityManager::WriteLoadedComponents(int id, const Entity& entity) {
   int failures = 0;
   auto fail = [&failures](const fs::path& path, const std::string& why) {
     ++failures;
     DebugLog("Could not save " + path.string() + ": " + why);
   };
-
-  // The next id goes first: a save cut short then leaves it above every stored id.
-  int error = 0;
-  if (!ReplaceFileAtomically(saveFolder, kNextEntityFile, std::to_string(nextEntityId), &error)) {
-    fail(saveFolder.PathOf(kNextEntityFile), DescribeFileError(error));
-  }
-
-  std::vector<std::pair<int, std::shared_ptr<Entity>>> loaded(entities.begin(), entities.end());
-  std::sort(loaded.begin(), loaded.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [id, entity] : loaded) {
-    for (const std::shared_ptr<Components::Component>& component : entity->GetLoadedComponents()) {
-      std::string name = component->GetName();
-      if (!IsPlainEntryName(name)) {
-        fail(folder, "component name \"" + name + "\" is not a plain folder name");
-        continue;
-      }
-      if (id < 0) {
-        fail(folder / name, "entity id " + std::to_string(id) + " is negative");
-        continue;
-      }
-      const AnchoredFolder componentFolder = saveFolder.Child(name);
-      if (!componentFolder.Create(&error)) {
-        fail(componentFolder.GetPath(), DescribeFileError(error));
-        continue;
-      }
-      const std::string fileName = ComponentFileName(id);
-      std::ostringstream out(std::ios::out | std::ios::binary);
-      component->Write(out);
-      if (!out) {
-        fail(componentFolder.PathOf(fileName), "the component could not be written");
-        continue;
-      }
-      if (!ReplaceFileAtomically(componentFolder, fileName, out.str(), &error)) {
-        fail(componentFolder.PathOf(fileName), DescribeFileError(error));
-      }
+  for (const std::shared_ptr<Components::Component>& component : entity.GetLoadedComponents()) {
+    std::string name = component->GetName();
+    if (!IsPlainEntryName(name)) {
+      fail(folder, "component name \"" + name + "\" is not a plain folder name");
+      continue;
+    }
+    if (id < 0) {
+      fail(folder / name, "entity id " + std::to_string(id) + " is negative");
+      continue;
+    }
+    const AnchoredFolder componentFolder = saveFolder.Child(name);
+    int error = 0;
+    if (!componentFolder.Create(&error)) {
+      fail(componentFolder.GetPath(), DescribeFileError(error));
+      continue;
+    }
+    const std::string fileName = ComponentFileName(id);
+    std::ostringstream out(std::ios::out | std::ios::binary);
+    component->Write(out);
+    if (!out) {
+      fail(componentFolder.PathOf(fileName), "the component could not be written");
+      continue;
+    }
+    if (!ReplaceFileAtomically(componentFolder, fileName, out.str(), &error)) {
+      fail(componentFolder.PathOf(fileName), DescribeFileError(error));
     }
   }
+  return failures;
+}
 
+bool PersistenceEntityManager::Save() {
+  std::lock_guard<std::mutex> guard(lock);
+  DebugLog("Saving entity manager...");
+  // The next id goes first: a save cut short then leaves it above every stored id.
+  int failures = WriteNextEntityId() ? 0 : 1;
+  std::vector<std::pair<int, std::shared_ptr<Entity>>> loaded(entities.begin(), entities.end());
+  std::sort(loaded.begin(), loaded.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [id, entity] : loaded) failures += WriteLoadedComponents(id, *entity);
   if (failures > 0) {
     ShowError("Saving entity manager failed: " + std::to_string(failures) + " file(s) not written");
     return false;
   }
   DebugLog("Finished");
   return true;
+}
+
+bool PersistenceEntityManager::SaveEntity(const std::shared_ptr<Entity>& entity) {
+  std::lock_guard<std::mutex> guard(lock);
+  if (!entity || entity->IsDeleted()) return false;
+  return WriteNextEntityId() && WriteLoadedComponents(entity->GetId(), *entity) == 0;
 }

@@ -35,6 +35,9 @@ class PersistenceEntityManager : public BaseEntityManager {
   // atomically. False, with the reasons in the debug log, when any file
   // could not be written; the rest is still written.
   bool Save();
+  // Makes one entity durable at once: the next id first, then the entity's
+  // loaded components. False when a file could not be written.
+  bool SaveEntity(const std::shared_ptr<Entity>& entity);
 
   const std::filesystem::path& GetFolder() const { return folder; }
   const AnchoredFolder& GetSaveFolder() const { return saveFolder; }
@@ -58,6 +61,10 @@ class PersistenceEntityManager : public BaseEntityManager {
   void ReadNextEntityId();
   std::filesystem::path ComponentFile(const std::string& componentName, int id) const;
   void ReportUnreadable(const std::filesystem::path& file, const std::string& why);
+  // Need `lock` held; failures are logged.
+  bool WriteNextEntityId();
+  // The number of files that could not be written.
+  int WriteLoadedComponents(int id, const Entity& entity);
 
   // Component files reported as unreadable; guarded by `lock`.
   std::set<std::filesystem::path> reportedFiles;

@@ -117,6 +117,12 @@ int AssetManager::AddModel(std::shared_ptr<geometry::CMF> model, int source) {
   if (model->GetName().empty()) model->SetName(std::to_string(entity->GetId()));
   try {
     ModelConverter::WriteModelFiles(*model, SaveFolderOf(source));
+    // Entities saved later refer to the id: it must be on disk before it is
+    // handed out, or a crash would leave them without their model and the
+    // id free for another one.
+    if (!manager->SaveEntity(entity)) {
+      throw std::runtime_error("model \"" + model->GetName() + "\": its asset entity could not be saved");
+    }
   } catch (...) {
     manager->DestroyEntity(entity);
     throw;
@@ -128,6 +134,5 @@ int AssetManager::AddModel(std::shared_ptr<geometry::CMF> model, int source) {
     models_.insert_or_assign(key, model);
     unloadableModels_.erase(key);
   }
-  if (source == kGameSource && !manager->Save()) ShowError("The game's assets were not all saved");
   return entity->GetId();
 }

@@ -115,10 +115,12 @@ class AssetManager : public WorldAssetSet {
   // Registers a model made while the game runs: a new asset entity in the
   // source's set whose path is the model's name (its id's text for an
   // unnamed model, which is then named so), the model's files written into
-  // the source's folder, the model cached under the id. A game-set entity
-  // is saved at once. Throws std::invalid_argument for a source other than
-  // 0 and 1 or a name that is no plain file name, std::logic_error when the
-  // source's set is not loaded; nothing is registered then.
+  // the source's folder, the entity and the set's next id saved at once (so
+  // the id is durable before any region that uses it is saved), the model
+  // cached under the id. Throws std::invalid_argument for a source other
+  // than 0 and 1 or a name that is no plain file name, std::logic_error
+  // when the source's set is not loaded, std::runtime_error when a file
+  // could not be written; nothing is registered then.
   int AddModel(std::shared_ptr<geometry::CMF> model, int source);
 
   AssetEntityManager* GetGameEntityManager() const;
