@@ -1,6 +1,5 @@
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -9,6 +8,7 @@
 #include "assets/entity.h"
 #include "assets/manager/asset_manager.h"
 #include "core/file_names.h"
+#include "core/file_read.h"
 #include "core/lua_json.h"
 #include "core/script_invoke.h"
 #include "gui/gui_system.h"
@@ -141,8 +141,9 @@ int GlobalGetConfig(lua_State* state) {
     const std::string name = it->path().filename().string();
     std::error_code kindError;
     if (it->is_regular_file(kindError)) {
-      std::ifstream in(it->path());
-      ScriptHost::PushJson(state, JsonParser(in));
+      std::string text;
+      ReadWholeFile(it->path(), text);
+      ScriptHost::PushJson(state, JsonParser(text));
     } else {
       lua_newtable(state);
     }

@@ -129,12 +129,13 @@ TEST_F(ScriptApiTest, AttachingAnElementUnderItsOwnDescendantIsRefused) {
 
 // A chain of attaches too deep to walk safely is refused before it gets there.
 TEST_F(ScriptApiTest, AttachingDeeperThanTheTreeMayGrowIsRefused) {
+  std::ofstream(folder / "Assets" / "GUI" / "leaf.xml") << "<leaf/>";
   EXPECT_EQ(Run(R"(
     menu = Elem("GUI/menu.xml")
     menu:Open()
     local last, ok = menu, true
     for i = 1, 100000 do
-      local child = Elem("GUI/missing.xml")
+      local child = Elem("GUI/leaf.xml")
       ok = pcall(last.Attach, last, child)
       if not ok then break end
       last = child
