@@ -40,19 +40,19 @@ Region::Region(AnchoredFolder regionFolder, ComponentTypeTable* table, RegionRec
       folder(regionFolder.GetPath()),
       saveFolder(std::move(regionFolder)),
       typeTable(table) {
+  int error = 0;
+  const bool made = saveFolder.Create(&error);
+  // A link where the folder belongs is damage, as stores that cannot be
+  // read are; any other failure leaves no folder to save in.
+  const bool taken = !made && error == ELOOP;
+  if (!made && !taken) {
+    throw std::filesystem::filesystem_error("create_directory", folder, std::error_code(error, std::generic_category()));
+  }
   try {
-    int error = 0;
-    if (!saveFolder.Create(&error)) {
-      if (error != ELOOP) {
-        throw std::filesystem::filesystem_error("create_directory", folder, std::error_code(error, std::generic_category()));
-      }
-      throw std::runtime_error(DescribeFileError(error));
-    }
+    if (taken) throw std::runtime_error(DescribeFileError(error));
     RecoverStoreCommit(saveFolder);
     ForEachType([&]<std::size_t I, typename T>() { OpenStore(typeTable->Bit<T>()); });
     DropRegionJournal(saveFolder);
-  } catch (const std::filesystem::filesystem_error&) {
-    throw;
   } catch (const std::exception& e) {
     // Saving over stores that cannot be read would lose what they hold; the
     // other regions still load and save.
