@@ -117,8 +117,14 @@ bool AnchoredFolder::List(std::vector<Entry>& entries, int* error) const {
     if (listed >= 0) ::close(listed);
     return false;
   }
-  errno = 0;
-  while (const dirent* entry = ::readdir(listing)) {
+  int reason = 0;
+  for (;;) {
+    errno = 0;  // readdir says nothing else about its end
+    const dirent* entry = ::readdir(listing);
+    if (entry == nullptr) {
+      reason = errno;
+      break;
+    }
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     Entry found{name, EntryKind::kOther};
@@ -126,7 +132,6 @@ bool AnchoredFolder::List(std::vector<Entry>& entries, int* error) const {
     if (::fstatat(folder.Get(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) found.kind = KindOfMode(status.st_mode);
     entries.push_back(std::move(found));
   }
-  const int reason = errno;
   ::closedir(listing);
   if (reason != 0) {
     SetError(error, reason);

@@ -119,8 +119,8 @@ std::shared_ptr<AssetManager::HeightMap> AssetManager::ReadHeightMap(const std::
     if (cancel()) return nullptr;  // before the copy
     for (std::size_t k = 0; k < row.size(); ++k) {
       if (row[k].HoldsOnlyFiniteValues()) continue;
-      LogOncePerFile(file, "Height map " + file.string() + ": sample (" + std::to_string(std::int64_t{x0} + std::int64_t{i} * step) +
-                               ", " + std::to_string(std::int64_t{z0} + static_cast<std::int64_t>(k)) +
+      const std::int64_t x = std::int64_t{x0} + std::int64_t{i} * step, z = std::int64_t{z0} + std::int64_t(k);
+      LogOncePerFile(file, "Height map " + file.string() + ": sample (" + std::to_string(x) + ", " + std::to_string(z) +
                                ") holds a value that is not a finite number; the map is not read");
       return nullptr;
     }
