@@ -14,7 +14,7 @@
 
 namespace {
 
-void SetError(int* error, int value) {
+void SetFolderError(int* error, int value) {
   if (error) *error = value;
 }
 
@@ -41,7 +41,7 @@ FileDescriptor OpenInFolder(int folder, std::string_view name, int flags, int* e
   int reason = errno;
   // O_DIRECTORY on a link says ENOTDIR; either way the cause is the link.
   if ((reason == ENOTDIR || reason == ELOOP) && IsLink(folder, entry)) reason = ELOOP;
-  SetError(error, reason);
+  SetFolderError(error, reason);
   return FileDescriptor();
 }
 
@@ -63,7 +63,7 @@ FileDescriptor AnchoredFolder::Open(int* error) const {
     fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    SetError(error, errno);
+    SetFolderError(error, errno);
     return FileDescriptor();
   }
   FileDescriptor at(fd);
@@ -81,7 +81,7 @@ bool AnchoredFolder::Create(int* error, bool* made) const {
     if (::mkdir(root.c_str(), 0755) == 0) {
       if (made) *made = true;
     } else if (errno != EEXIST) {
-      SetError(error, errno);
+      SetFolderError(error, errno);
       return false;
     }
     return Open(error).IsOpen();
@@ -93,7 +93,7 @@ bool AnchoredFolder::Create(int* error, bool* made) const {
   if (!parentFd.IsOpen()) return false;
   if (::mkdirat(parentFd.Get(), names.back().c_str(), 0755) != 0) {
     if (errno != EEXIST) {
-      SetError(error, errno);
+      SetFolderError(error, errno);
       return false;
     }
     return OpenInFolder(parentFd.Get(), names.back(), O_RDONLY | O_DIRECTORY, error).IsOpen();
@@ -113,7 +113,7 @@ bool AnchoredFolder::List(std::vector<Entry>& entries, int* error) const {
   const int listed = ::dup(folder.Get());
   DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
   if (listing == nullptr) {
-    SetError(error, errno);
+    SetFolderError(error, errno);
     if (listed >= 0) ::close(listed);
     return false;
   }
@@ -134,7 +134,7 @@ bool AnchoredFolder::List(std::vector<Entry>& entries, int* error) const {
   }
   ::closedir(listing);
   if (reason != 0) {
-    SetError(error, reason);
+    SetFolderError(error, reason);
     return false;
   }
   return true;
@@ -145,7 +145,7 @@ AnchoredFolder::EntryKind AnchoredFolder::KindOf(std::string_view name, int* err
   if (!folder.IsOpen()) return EntryKind::kMissing;
   struct stat status {};
   if (::fstatat(folder.Get(), std::string(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno != ENOENT) SetError(error, errno);
+    if (errno != ENOENT) SetFolderError(error, errno);
     return EntryKind::kMissing;
   }
   return KindOfMode(status.st_mode);
@@ -155,7 +155,7 @@ bool AnchoredFolder::Unlink(std::string_view name, int* error) const {
   FileDescriptor folder = Open(error);
   if (!folder.IsOpen()) return false;
   if (::unlinkat(folder.Get(), std::string(name).c_str(), 0) != 0 && errno != ENOENT) {
-    SetError(error, errno);
+    SetFolderError(error, errno);
     return false;
   }
   return true;

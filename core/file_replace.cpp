@@ -15,7 +15,7 @@
 
 namespace {
 
-void SetError(int* error, int value) {
+void SetReplaceError(int* error, int value) {
   if (error) *error = value;
 }
 
@@ -26,11 +26,11 @@ std::filesystem::path FolderOf(const std::filesystem::path& path) {
 
 bool SyncOpenFolder(int folder, const std::filesystem::path& path, int* error) {
   if (AskFileFaultHook(FileOperation::kSync, path).fail) {
-    SetError(error, EIO);
+    SetReplaceError(error, EIO);
     return false;
   }
   if (::fsync(folder) != 0) {
-    SetError(error, errno);
+    SetReplaceError(error, errno);
     return false;
   }
   return true;
@@ -54,11 +54,11 @@ FileDescriptor CreateTemporary(int folder, std::string_view name, std::string& t
     int reason = 0;
     FileDescriptor file = OpenInFolder(folder, temporary, O_RDWR | O_CREAT | O_EXCL, &reason);
     if (file.IsOpen() || reason != EEXIST) {
-      if (!file.IsOpen()) SetError(error, reason);
+      if (!file.IsOpen()) SetReplaceError(error, reason);
       return file;
     }
   }
-  SetError(error, EEXIST);
+  SetReplaceError(error, EEXIST);
   return FileDescriptor();
 }
 
@@ -68,13 +68,13 @@ bool IsReplacementLeftover(std::string_view name) { return name.find(".tmp.") !=
 
 bool SyncFolder(const AnchoredFolder& folder, int* error) {
   if (AskFileFaultHook(FileOperation::kSync, folder.GetPath()).fail) {
-    SetError(error, EIO);
+    SetReplaceError(error, EIO);
     return false;
   }
   FileDescriptor at = folder.Open(error);
   if (!at.IsOpen()) return false;
   if (::fsync(at.Get()) != 0) {
-    SetError(error, errno);
+    SetReplaceError(error, errno);
     return false;
   }
   return true;
@@ -105,15 +105,15 @@ bool ReplaceFileAtomically(const AnchoredFolder& folder, std::string_view name,
       offset += piece.size();
     }
     done = done && file.Sync();
-    if (!done) SetError(error, file.LastError());
+    if (!done) SetReplaceError(error, file.LastError());
   }
   if (done) {
     if (AskFileFaultHook(FileOperation::kRename, folder.PathOf(name)).fail) {
-      SetError(error, EIO);
+      SetReplaceError(error, EIO);
       return false;  // as after a crash: the temporary file stays behind
     }
     done = ::renameat(at.Get(), temporary.c_str(), at.Get(), target.c_str()) == 0;
-    if (!done) SetError(error, errno);
+    if (!done) SetReplaceError(error, errno);
   }
   if (!done) {
     ::unlinkat(at.Get(), temporary.c_str(), 0);
@@ -137,13 +137,13 @@ bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view
 
 bool RenameFile(const AnchoredFolder& folder, std::string_view from, std::string_view to, int* error) {
   if (AskFileFaultHook(FileOperation::kRename, folder.PathOf(to)).fail) {
-    SetError(error, EIO);
+    SetReplaceError(error, EIO);
     return false;
   }
   FileDescriptor at = folder.Open(error);
   if (!at.IsOpen()) return false;
   if (::renameat(at.Get(), std::string(from).c_str(), at.Get(), std::string(to).c_str()) != 0) {
-    SetError(error, errno);
+    SetReplaceError(error, errno);
     return false;
   }
   return true;
@@ -151,14 +151,14 @@ bool RenameFile(const AnchoredFolder& folder, std::string_view from, std::string
 
 bool RemoveFileDurably(const AnchoredFolder& folder, std::string_view name, int* error) {
   if (AskFileFaultHook(FileOperation::kRemove, folder.PathOf(name)).fail) {
-    SetError(error, EIO);
+    SetReplaceError(error, EIO);
     return false;
   }
   FileDescriptor at = folder.Open(error);
   if (!at.IsOpen()) return false;
   if (::unlinkat(at.Get(), std::string(name).c_str(), 0) != 0) {
     if (errno == ENOENT) return true;
-    SetError(error, errno);
+    SetReplaceError(error, errno);
     return false;
   }
   return SyncOpenFolder(at.Get(), folder.GetPath(), error);
