@@ -1,17 +1,12 @@
 #include "app/game_config.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
-#include "app/json_shape.h"
 #include "core/debug_log.h"
+#include "core/file_error.h"
+#include "core/file_read.h"
+#include "core/file_replace.h"
+#include "core/json_shape.h"
 
 namespace fs = std::filesystem;
 
@@ -24,19 +19,6 @@ std::string Shown(const fs::path& path) {
   std::error_code error;
   const fs::path absolute = fs::absolute(path, error);
   return (error ? path : absolute).string();
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -52,13 +34,10 @@ GameConfigFile LoadGameConfig(const fs::path& file) {
     DebugLog("settings file is not a regular file: " + Shown(file) + kKeptAsIs);
     return {JsonParser(), false};
   }
-  errno = 0;
-  std::ifstream in(file, std::ios::binary);
   std::string text;
-  if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in || in.bad()) {
-    const std::string reason = errno != 0 ? std::strerror(errno) : "read error";
-    DebugLog("cannot read settings file " + Shown(file) + ": " + reason + kKeptAsIs);
+  int reason = 0;
+  if (ReadWholeFile(file, text, &reason) != ReadFileResult::kRead) {
+    DebugLog("cannot read settings file " + Shown(file) + ": " + DescribeFileError(reason) + kKeptAsIs);
     return {JsonParser(), false};
   }
   const JsonShape shape = CheckJsonShape(text);
@@ -91,23 +70,9 @@ bool SaveGameConfig(const fs::path& file, const JsonParser& value) {
     DebugLog("settings not saved: folder not found: " + Shown(folder));
     return false;
   }
-  std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) {
-    DebugLog("settings not saved: cannot create a file in " + Shown(folder) + ": " + std::strerror(errno));
-    return false;
-  }
-  // Keep the permissions the player gave the file; a new one gets the usual 0644.
-  struct stat existing {};
-  const mode_t mode = ::stat(file.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
-  const std::string text = value.ToString();
-  const bool ok = WriteAll(fd, text) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  const int savedErrno = errno;
-  ::close(fd);
-  if (!ok || ::rename(temporary.c_str(), file.c_str()) != 0) {
-    const int reason = ok ? errno : savedErrno;
-    ::unlink(temporary.c_str());
-    DebugLog("settings not saved to " + Shown(file) + ": " + std::strerror(reason));
+  int reason = 0;
+  if (!ReplaceFileAtomically(file, value.ToString(), &reason)) {
+    DebugLog("settings not saved to " + Shown(file) + ": " + DescribeFileError(reason));
     return false;
   }
   return true;

@@ -34,7 +34,11 @@ class Component : public ISerialization, public JSON {
   Component(const Component&) = default;
   Component& operator=(const Component&) = default;
 
-  // The stored record of JSON-text kinds: the whole stream is one JSON value.
+  // The stored record of JSON-text kinds: the whole stream is one JSON object
+  // (or nothing, read as an empty one). A text that is not one whole object
+  // (cut short, say) would read as part of the component: `json` is then
+  // left empty, the stream fails and the result is false.
+  static bool ReadWholeJson(std::istream& in, JsonParser& json);
   void ReadJsonText(std::istream& in);
   void WriteJsonText(std::ostream& out) const;
 };

@@ -1,7 +1,8 @@
 #include "assets/asset_components.h"
 
 void Construct::Read(std::istream& in) {
-  const JsonParser json(in);
+  JsonParser json;
+  if (!ReadWholeJson(in, json)) return;
   for (const JsonParser& entry : json.Get("Requisites").GetArray()) {
     Requisite requisite;
     requisite.type = entry.Get<int>("Type");

@@ -1,7 +1,8 @@
 #include "assets/asset_components.h"
 
 void Resource::Read(std::istream& in) {
-  const JsonParser json(in);
+  JsonParser json;
+  if (!ReadWholeJson(in, json)) return;
   std::vector<Product> read;
   for (const JsonParser& element : json.Get("Products").GetArray()) {
     Product product;

@@ -1,49 +1,12 @@
 #include "core/task_manager.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <stdexcept>
-#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "core/file_replace.h"
 #include "core/json_parser.h"
 #include "platform/clock.h"
-
-namespace {
-
-// Writes a temporary file beside the target and renames it over, so an
-// interrupted write leaves the previous file intact. False on any failure.
-bool ReplaceFile(const std::filesystem::path& target, const std::string& text) {
-  std::string temporary = target.string() + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return false;
-  const char* data = text.data();
-  size_t left = text.size();
-  bool ok = true;
-  while (ok && left > 0) {
-    const ssize_t written = ::write(fd, data, left);
-    if (written < 0 && errno == EINTR) continue;
-    ok = written > 0;
-    if (ok) {
-      data += written;
-      left -= static_cast<size_t>(written);
-    }
-  }
-  ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  std::error_code error;
-  if (ok) std::filesystem::rename(temporary, target, error);
-  if (!ok || error) {
-    std::filesystem::remove(temporary, error);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 TaskManager& TaskManager::Instance() {
   static TaskManager instance;
@@ -123,7 +86,7 @@ void TaskManager::RecordLockWait(int64_t start, int64_t end, int64_t frequency) 
   profile.AddLockWait({CallingThreadId(), start, TaskProfile::ElapsedMicroseconds(start, end, frequency), {}});
 }
 
-void TaskManager::WriteProfile() { ReplaceFile(profilePath, profile.ToJson().ToString()); }
+void TaskManager::WriteProfile() { ReplaceFileAtomically(profilePath, profile.ToJson().ToString()); }
 
 bool TaskManager::ReadCounter(int64_t& frequency, int64_t& counter) const {
   return clock->QueryFrequency(frequency) && frequency > 0 && clock->QueryCounter(counter);

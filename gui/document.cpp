@@ -1,11 +1,13 @@
 #include "gui/document.h"
 
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "core/debug_log.h"
+#include "core/file_error.h"
+#include "core/file_names.h"
+#include "core/file_read.h"
 #include "gui/style.h"
-#include "gui/relative_path.h"
 #include "gui/white_space.h"
 
 namespace GUI {
@@ -13,7 +15,7 @@ namespace GUI {
 namespace {
 
 void CheckDocumentName(const std::string& name) {
-  if (!IsInsideFolder(name)) throw std::invalid_argument("document name must stay inside the assets folder: \"" + name + "\"");
+  if (!IsPathInsideFolder(name)) throw std::invalid_argument("document name must stay inside the assets folder: \"" + name + "\"");
 }
 
 }  // namespace
@@ -40,7 +42,13 @@ std::shared_ptr<GuiElement> BuildElement(const XmlParser& node) {
 
 std::shared_ptr<GuiElement> LoadDocument(const std::filesystem::path& assetsFolder, const std::string& name) {
   CheckDocumentName(name);
-  std::ifstream in(assetsFolder / name);
+  const std::filesystem::path file = assetsFolder / name;
+  std::string text;
+  int error = 0;
+  if (ReadWholeFile(file, text, &error) != ReadFileResult::kRead) {
+    DebugLog("GUI document " + file.string() + " cannot be read (" + DescribeFileError(error) + "); it is left empty");
+  }
+  std::istringstream in(text);
   return BuildElement(XmlParser(in));
 }
 

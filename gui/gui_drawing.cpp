@@ -72,18 +72,18 @@ void GuiDrawing::DrawBackgroundImage(const GuiElement& element, int depthIndex) 
   int w = 0, h = 0;
   if (IsCover(element.computedStyle.Get(Property::BackgroundSize))) {
     w = p.width;
-    h = static_cast<int>(static_cast<float>(w) / aspect);
+    h = ToPixels(static_cast<float>(w) / aspect);
     if (h < p.height) {
-      w = static_cast<int>(static_cast<float>(p.height) * aspect);
+      w = ToPixels(static_cast<float>(p.height) * aspect);
       h = p.height;
     }
   } else {
-    w = static_cast<int>(static_cast<float>(p.height) * aspect);
+    w = ToPixels(static_cast<float>(p.height) * aspect);
     if (p.width < w) {
-      h = static_cast<int>((1.0f / aspect) * static_cast<float>(p.width));
-      w = static_cast<int>(static_cast<float>(h) * aspect);
+      h = ToPixels((1.0f / aspect) * static_cast<float>(p.width));
+      w = ToPixels(static_cast<float>(h) * aspect);
     } else {
-      h = static_cast<int>((1.0f / aspect) * static_cast<float>(w));
+      h = ToPixels((1.0f / aspect) * static_cast<float>(w));
     }
   }
 
@@ -120,17 +120,17 @@ void GuiDrawing::DrawElement(GuiElement& element, int depthIndex) {
     float length = 0;
     const int unit = ParseLength(style.Get(Property::FontSize), length);
     const float size = unit == kFraction ? length * static_cast<float>(element.slot.height) : length;
-    element.SetFontSize(static_cast<int>(size));
+    element.SetFontSize(ToPixels(size));
     const auto [w, h] = MeasureTextSize(element.text, style.Get(Property::Font), element.fontSize);
     const Rect& content = element.contentBox;
     int x = content.x;
     int y = content.y;
     const int textAlign = ParseAlign(style.Get(Property::TextAlign));
-    if (textAlign == 1) x += static_cast<int>(static_cast<float>(content.width / 2) - w * 0.5f);
-    if (textAlign == 2) x += static_cast<int>(static_cast<float>(content.width) - w);
+    if (textAlign == 1) x += ToPixels(static_cast<float>(content.width / 2) - w * 0.5f);
+    if (textAlign == 2) x += ToPixels(static_cast<float>(content.width) - w);
     const int verticalAlign = ParseAlign(style.Get(Property::VerticalTextAlign));
-    if (verticalAlign == 1) y += static_cast<int>(static_cast<float>(content.height / 2) - h * 0.5f);
-    if (verticalAlign == 2) y += static_cast<int>(static_cast<float>(content.height) - h);
+    if (verticalAlign == 1) y += ToPixels(static_cast<float>(content.height / 2) - h * 0.5f);
+    if (verticalAlign == 2) y += ToPixels(static_cast<float>(content.height) - h);
     DrawText(element.text, style.Get(Property::Font), static_cast<float>(x), static_cast<float>(y), element.fontSize,
              ParseColor(style.Get(Property::FontColor)), Depth(k));
     k = k + 1;
@@ -146,8 +146,8 @@ void GuiDrawing::DrawElement(GuiElement& element, int depthIndex) {
     float length = 0;
     widths[side] = ParseLengthList(border, side * 2 + 1, length) == kFraction ? length * bases[side] : length;
   }
-  const int top = static_cast<int>(widths[0]), right = static_cast<int>(widths[1]);
-  const int bottom = static_cast<int>(widths[2]), left = static_cast<int>(widths[3]);
+  const int top = ToPixels(widths[0]), right = ToPixels(widths[1]);
+  const int bottom = ToPixels(widths[2]), left = ToPixels(widths[3]);
   if (widths[0] != 0) FillRect(b.x, b.y, b.width, top, borderColor, k);
   if (widths[1] != 0) FillRect(b.x + b.width - right, b.y, right, b.height, borderColor, k);
   if (widths[2] != 0) FillRect(b.x, b.y + b.height - bottom, b.width, bottom, borderColor, k);

@@ -1,6 +1,8 @@
 #include "gui/gui_element.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace GUI {
 
@@ -56,9 +58,50 @@ void GuiElement::SetText(std::string value) {
   dirty = true;
 }
 
-void Attach(const std::shared_ptr<GuiElement>& parent, const std::shared_ptr<GuiElement>& child) {
+namespace {
+
+// Levels from the element up to its root, the element's own included; more
+// than kMaxElementDepth counts as too deep. Meets `stop` when it lies on the way.
+int LevelsToRoot(const GuiElement& element, const GuiElement& stop, bool& metStop) {
+  int levels = 1;
+  metStop = &element == &stop;
+  for (auto at = element.GetParent(); at && !metStop && levels <= kMaxElementDepth; at = at->GetParent()) {
+    ++levels;
+    metStop = at.get() == &stop;
+  }
+  return levels;
+}
+
+// Levels of the subtree below and including the element, walked without
+// recursion; stops counting past kMaxElementDepth.
+int SubtreeLevels(const GuiElement& element) {
+  int deepest = 0;
+  std::vector<std::pair<const GuiElement*, int>> pending{{&element, 1}};
+  while (!pending.empty()) {
+    const auto [at, level] = pending.back();
+    pending.pop_back();
+    deepest = std::max(deepest, level);
+    if (level > kMaxElementDepth) continue;
+    for (const auto& child : at->children) pending.emplace_back(child.get(), level + 1);
+  }
+  return deepest;
+}
+
+}  // namespace
+
+const char* AttachRefusal(const GuiElement& parent, const GuiElement& child) {
+  bool inside = false;
+  const int above = LevelsToRoot(parent, child, inside);
+  if (inside) return "an element cannot be attached inside itself";
+  if (above + SubtreeLevels(child) > kMaxElementDepth) return "the element tree would grow too deep";
+  return nullptr;
+}
+
+bool Attach(const std::shared_ptr<GuiElement>& parent, const std::shared_ptr<GuiElement>& child) {
+  if (AttachRefusal(*parent, *child) != nullptr) return false;
   parent->AppendChild(child);
   child->SetParent(parent);
+  return true;
 }
 
 std::shared_ptr<GuiElement> FindByID(const std::shared_ptr<GuiElement>& element, const std::string& id) {

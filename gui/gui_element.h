@@ -74,9 +74,19 @@ class GuiElement {
   void SetFontSize(int size) { fontSize = size; }
 };
 
+// Element trees are walked recursively (styles, layout, drawing, lookups):
+// no tree grows deeper than this many levels, the root being level 1.
+inline constexpr int kMaxElementDepth = 256;
+
+// Why attaching `child` under `parent` is refused: it would put an element
+// inside itself (a cycle) or make the tree deeper than kMaxElementDepth.
+// Null when the attach is fine.
+const char* AttachRefusal(const GuiElement& parent, const GuiElement& child);
+
 // AppendChild on the parent, then SetParent on the child: a child already in
-// that parent moves to the end.
-void Attach(const std::shared_ptr<GuiElement>& parent, const std::shared_ptr<GuiElement>& child);
+// that parent moves to the end. False, changing nothing, when AttachRefusal
+// refuses.
+bool Attach(const std::shared_ptr<GuiElement>& parent, const std::shared_ptr<GuiElement>& child);
 
 // Depth first in document order, the element itself first; null when none.
 std::shared_ptr<GuiElement> FindByID(const std::shared_ptr<GuiElement>& element, const std::string& id);

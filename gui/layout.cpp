@@ -9,27 +9,32 @@ namespace GUI {
 
 namespace {
 
+// Sums of bounded lengths, wide enough never to overflow.
 struct Sides {
-  int top = 0, right = 0, bottom = 0, left = 0;
+  std::int64_t top = 0, right = 0, bottom = 0, left = 0;
 };
 
 // Sum of the length lists `properties`; fractions are of `base`.
 Sides SumSides(const Style& style, std::initializer_list<Property> properties, float base) {
   Sides sides;
-  int* const targets[4] = {&sides.top, &sides.right, &sides.bottom, &sides.left};
+  std::int64_t* const targets[4] = {&sides.top, &sides.right, &sides.bottom, &sides.left};
   for (Property property : properties) {
     for (int side = 0; side < 4; ++side) {
       float length = 0;
       const int unit = ParseLengthList(style.Get(property), side * 2 + 1, length);
-      *targets[side] += static_cast<int>(unit == kFraction ? length * base : length);
+      *targets[side] += ToPixels(unit == kFraction ? static_cast<double>(length) * base : length);
     }
   }
   return sides;
 }
 
+// Sizes never go below 0: insets larger than the slot leave an empty box.
 Rect Inset(const Rect& slot, const Sides& sides) {
-  return {slot.x + sides.left, slot.y + sides.top, slot.width - sides.left - sides.right,
-          slot.height - sides.top - sides.bottom};
+  const std::int64_t width = std::int64_t{slot.width} - sides.left - sides.right;
+  const std::int64_t height = std::int64_t{slot.height} - sides.top - sides.bottom;
+  return {ToPixels(static_cast<double>(slot.x + sides.left)), ToPixels(static_cast<double>(slot.y + sides.top)),
+          ToPixels(static_cast<double>(std::max<std::int64_t>(width, 0))),
+          ToPixels(static_cast<double>(std::max<std::int64_t>(height, 0)))};
 }
 
 // Main/cross accessors for direction 0 (column: main is y/height) and 1 (row).
@@ -71,43 +76,44 @@ Rect MeasureBox(const Style& style, const Rect& container) {
     if (ParseLength(style.Get(property), length) == kFraction) {
       fraction += length;
     } else {
-      pixels += static_cast<float>(static_cast<int>(length));
+      pixels += static_cast<float>(ToPixels(length));
     }
   };
   add(Property::Width, width, fw);
   add(Property::Width2, width, fw);
   add(Property::Height, height, fh);
   add(Property::Height2, height, fh);
-  const float horizontal = static_cast<float>(extra.left + extra.right);
-  const float vertical = static_cast<float>(extra.top + extra.bottom);
+  const double horizontal = static_cast<double>(extra.left + extra.right);
+  const double vertical = static_cast<double>(extra.top + extra.bottom);
   Rect box;
-  box.width = static_cast<int>((static_cast<float>(container.width) - horizontal) * fw + horizontal + width);
-  box.height = static_cast<int>((static_cast<float>(container.height) - vertical) * fh + vertical + height);
+  box.width = ToPixels(std::max(0.0, (container.width - horizontal) * fw + horizontal + width));
+  box.height = ToPixels(std::max(0.0, (container.height - vertical) * fh + vertical + height));
   return box;
 }
 
 void Place(const Rect& container, std::vector<Rect>& rects, int direction, int mainAlign,
            const std::vector<int>& crossAligns) {
-  int sum = 0, cross = 0;
+  // Wide sums: each size is bounded, their total over many rects is not.
+  std::int64_t sum = 0, cross = 0;
   for (const Rect& r : rects) {
     sum += MainSize(r, direction);
-    cross = std::max(cross, CrossSize(r, direction));
+    cross = std::max<std::int64_t>(cross, CrossSize(r, direction));
   }
-  const int mainMax = std::max(MainSize(container, direction), sum);
-  const int crossMax = std::max(CrossSize(container, direction), cross);
+  const std::int64_t mainMax = std::max<std::int64_t>(MainSize(container, direction), sum);
+  const std::int64_t crossMax = std::max<std::int64_t>(CrossSize(container, direction), cross);
   Rect origin = container;
-  int run = MainPos(origin, direction);
+  std::int64_t run = MainPos(origin, direction);
   if (mainAlign == 1) run += mainMax / 2 - sum / 2;
   if (mainAlign == 2) run += mainMax - sum;
-  const int crossStart = CrossPos(origin, direction);
+  const std::int64_t crossStart = CrossPos(origin, direction);
   for (std::size_t i = 0; i < rects.size(); ++i) {
     Rect& r = rects[i];
     const int align = i < crossAligns.size() ? crossAligns[i] : 0;
-    int position = crossStart;
+    std::int64_t position = crossStart;
     if (align == 1) position += crossMax / 2 - CrossSize(r, direction) / 2;
     if (align == 2) position += crossMax - CrossSize(r, direction);
-    CrossPos(r, direction) = position;
-    MainPos(r, direction) = run;
+    CrossPos(r, direction) = ToPixels(static_cast<double>(position));
+    MainPos(r, direction) = ToPixels(static_cast<double>(run));
     run += MainSize(r, direction);
   }
 }
@@ -136,9 +142,11 @@ void ArrangeChildren(GuiElement& element) {
 
   std::vector<Line> lines;
   Line current;
-  int mainSum = 0, crossMax = 0;
+  std::int64_t mainSum = 0;
+  int crossMax = 0;
   auto closeLine = [&] {
-    current.box = direction == 0 ? Rect{0, 0, crossMax, mainSum} : Rect{0, 0, mainSum, crossMax};
+    const std::int32_t main = ToPixels(static_cast<double>(mainSum));
+    current.box = direction == 0 ? Rect{0, 0, crossMax, main} : Rect{0, 0, main, crossMax};
     lines.push_back(std::move(current));
     current = Line();
     mainSum = 0;

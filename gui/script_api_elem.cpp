@@ -85,7 +85,7 @@ int ElemAttach(lua_State* state) {
   CheckElement(state, 1);
   ElementPtr& child = CheckElem(state, 2);
   CheckElement(state, 2);
-  if (parent == child) return luaL_error(state, "an element cannot be attached to itself");
+  if (const char* refusal = GUI::AttachRefusal(*parent, *child)) return luaL_error(state, "%s", refusal);
   GUI::Attach(parent, child);
   return 0;
 }

@@ -1,6 +1,5 @@
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -8,10 +7,11 @@
 #include "assets/component.h"
 #include "assets/entity.h"
 #include "assets/manager/asset_manager.h"
+#include "core/file_names.h"
+#include "core/file_read.h"
 #include "core/lua_json.h"
 #include "core/script_invoke.h"
 #include "gui/gui_system.h"
-#include "gui/relative_path.h"
 #include "gui/script_api.h"
 #include "gui/script_api_gui.h"
 #include "gui/script_host.h"
@@ -137,8 +137,9 @@ int GlobalGetConfig(lua_State* state) {
     const std::string name = it->path().filename().string();
     std::error_code kindError;
     if (it->is_regular_file(kindError)) {
-      std::ifstream in(it->path());
-      ScriptHost::PushJson(state, JsonParser(in));
+      std::string text;
+      ReadWholeFile(it->path(), text);
+      ScriptHost::PushJson(state, JsonParser(text));
     } else {
       lua_newtable(state);
     }
@@ -149,7 +150,7 @@ int GlobalGetConfig(lua_State* state) {
 
 // A relative path below the game's root that does not climb out; empty otherwise.
 std::filesystem::path InsideRoot(const char* text) {
-  if (!GUI::IsInsideFolder(text)) return {};
+  if (!IsPathInsideFolder(text)) return {};
   return ScriptHost::Services().rootDirectory / text;
 }
 

@@ -1,24 +1,32 @@
 #include "gui/style_values.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <sstream>
 #include <vector>
 
 namespace GUI {
+
+std::int32_t ToPixels(double value) {
+  if (std::isnan(value)) return 0;
+  const double bound = static_cast<double>(kMaxBoxPixels);
+  return static_cast<std::int32_t>(std::clamp(value, -bound, bound));
+}
 
 int ParseLength(const std::string& value, float& out) {
   std::istringstream in(value);
   float number = 0;
   std::string unit;
   out = 0;
-  if (!(in >> number)) return kPixels;
+  if (!(in >> number) || !std::isfinite(number)) return kPixels;
   in >> unit;
   if (unit == "px") {
-    out = number;
+    out = std::clamp(number, -kMaxStyleLength, kMaxStyleLength);
     return kPixels;
   }
   if (unit == "%") {
-    out = number * 0.01f;
+    out = std::clamp(number * 0.01f, -kMaxStyleFraction, kMaxStyleFraction);
     return kFraction;
   }
   return kPixels;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -11,7 +12,19 @@ namespace GUI {
 
 enum LengthUnit { kPixels = 0, kFraction = 1 };
 
-// "12px" -> 12 pixels, "50%" -> 0.5 fraction; anything else 0 pixels.
+// Lengths read from style sheets stop at +-kMaxStyleLength pixels and
+// +-kMaxStyleFraction (10000%). Boxes stop at +-kMaxBoxPixels, so that a few
+// of them still add up inside int.
+inline constexpr float kMaxStyleLength = 1 << 20;
+inline constexpr float kMaxStyleFraction = 100;
+inline constexpr std::int64_t kMaxBoxPixels = std::int64_t{1} << 24;
+
+// The pixel count rounded toward zero and clamped to +-kMaxBoxPixels; NaN
+// gives 0.
+std::int32_t ToPixels(double value);
+
+// "12px" -> 12 pixels, "50%" -> 0.5 fraction, each clamped as above; anything
+// else (NaN and infinities too) 0 pixels.
 int ParseLength(const std::string& value, float& out);
 // Word `index` 1, 3, 5, 7 (top, right, bottom, left); missing words repeat the last.
 int ParseLengthList(const std::string& value, int index, float& out);

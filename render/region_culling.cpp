@@ -1,5 +1,4 @@
 #include <cmath>
-#include <exception>
 #include <mutex>
 #include <string>
 
@@ -28,12 +27,9 @@ void ListEntity(RenderInstanceLists& lists, const Position& position, const Mode
   const RenderInstance instance(static_cast<std::int32_t>(position.id), position.position,
                                 position.GetWorldMatrix(), model.modelAssetId, model.assetSource);
   lists.all.push_back(instance);
-  try {
-    const auto cmf = AssetManager::Instance()->GetModelById(model.modelAssetId, model.assetSource);
-    if (cmf && cmf->GetFlag()) lists.transparent.push_back(instance);
-  } catch (const std::exception&) {
-    // A model that cannot be loaded counts as opaque; it will not draw either.
-  }
+  // A model that cannot be loaded is absent: it neither draws nor counts as transparent.
+  const auto cmf = AssetManager::Instance()->GetModelById(model.modelAssetId, model.assetSource);
+  if (cmf && cmf->GetFlag()) lists.transparent.push_back(instance);
 }
 
 }  // namespace

@@ -1,24 +1,61 @@
 #!/usr/bin/env bash
-# Builds the whole tree with the address and undefined-behaviour sanitizers
-# in build-sanitize/ and runs every test there. Any report stops the test
-# that made it (halt_on_error), so a clean pass means zero reports. Leaks
-# inside third-party libraries are suppressed by scripts/lsan-suppressions.txt,
-# each entry with its reason; our own code gets none.
+# Builds with sanitizers in a folder of their own and runs the tests there.
+# Any report stops the test that made it (halt_on_error), so a clean pass
+# means zero reports.
 #
-# For use before a release and after large changes; not part of the usual
-# test command (it takes a while).
+#   scripts/sanitize.sh          address and undefined-behaviour sanitizers
+#                                over the whole tree, in build-sanitize/.
+#                                Leaks inside third-party libraries are
+#                                suppressed by scripts/lsan-suppressions.txt,
+#                                each entry with its reason; our own code
+#                                gets none.
+#   scripts/sanitize.sh thread   the thread sanitizer over the core and
+#                                world libraries and their tests (the world's
+#                                threads and locks live there), in
+#                                build-tsan/. No report is suppressed.
 #
-#   scripts/sanitize.sh
+# For use before a release and after large changes or work on threads; not
+# part of the usual test command (it takes a while). SANITIZE_JOBS (default
+# 4) bounds the build and the tests run at once; SANITIZE_BUILD_DIR moves
+# the build folder.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build_dir="${SANITIZE_BUILD_DIR:-$root/build-sanitize}"
+mode="${1:-address}"
 jobs="${SANITIZE_JOBS:-4}"
 
-"$root/scripts/install-deps.sh" libasan8 libubsan1
+case "$mode" in
+  address)
+    build_dir="${SANITIZE_BUILD_DIR:-$root/build-sanitize}"
+    "$root/scripts/install-deps.sh" libasan8 libubsan1
+    flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+    ;;
+  thread)
+    build_dir="${SANITIZE_BUILD_DIR:-$root/build-tsan}"
+    "$root/scripts/install-deps.sh" libtsan2
+    flags="-fsanitize=thread -fno-omit-frame-pointer"
+    ;;
+  *)
+    echo "usage: $0 [thread]" >&2
+    exit 2
+    ;;
+esac
 
-flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+
+if [ "$mode" = thread ]; then
+  # The libraries come in as the test programs' dependencies.
+  targets=(tests_core tests_world tests_world_terrain tests_world_environment tests_world_agents tests_world_systems)
+  cmake --build "$build_dir" -j "$jobs" --target "${targets[@]}"
+  cd "$build_dir"
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+  start=$(date +%s)
+  status=0
+  ctest --output-on-failure -j "$jobs" --timeout 3600 -R '^(core|world)\.' || status=1
+  echo "sanitize thread: $(( $(date +%s) - start )) s of tests, exit status $status"
+  exit "$status"
+fi
+
 cmake --build "$build_dir" -j "$jobs"
 
 # The address sanitizer's own check that it comes first among the libraries

@@ -4,7 +4,10 @@
 
 #include "assets/asset_components.h"
 
-AssetEntityManager::AssetEntityManager(std::filesystem::path folder) : PersistenceEntityManager(std::move(folder)) {
+AssetEntityManager::AssetEntityManager(std::filesystem::path folder)
+    : AssetEntityManager(AnchoredFolder(std::move(folder))) {}
+
+AssetEntityManager::AssetEntityManager(AnchoredFolder folder) : PersistenceEntityManager(std::move(folder)) {
   RegisterComponentFactory([] { return new ModelAsset(1, 1, ""); });
   RegisterComponentFactory([] { return new CollisionAsset(); });
   RegisterComponentFactory([] { return new PathID(); });

@@ -13,6 +13,7 @@
 class AssetEntityManager : public PersistenceEntityManager {
  public:
   explicit AssetEntityManager(std::filesystem::path folder);
+  explicit AssetEntityManager(AnchoredFolder folder);
 
   // The asset whose PathID path equals `path` byte for byte; `out` is left
   // as it was when there is none.

@@ -9,9 +9,13 @@
 #include <string_view>
 #include <utility>
 
+#include "core/anchored_folder.h"
 #include "core/debug_log.h"
+#include "core/durable_file.h"
+#include "core/file_error.h"
+#include "core/file_read.h"
+#include "core/file_replace.h"
 #include "world/little_endian.h"
-#include "world/store_file.h"
 
 namespace {
 
@@ -88,10 +92,6 @@ std::runtime_error Damaged(const std::filesystem::path& path, const std::string&
   return std::runtime_error("component store file \"" + path.string() + "\" is damaged: " + what);
 }
 
-std::filesystem::path ParentFolderOf(const std::filesystem::path& path) {
-  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-}
-
 void LogFileError(const std::string& action, const std::filesystem::path& path, int error) {
   DebugLog("component store: cannot " + action + " \"" + path.string() + "\": " + DescribeFileError(error));
 }
@@ -111,13 +111,15 @@ struct ComponentStore::Journal {
   };
 
   ~Journal() {
-    std::error_code ignored;
     // A sealed journal that a region save committed is needed by the next opening.
-    if (!committed && !committedElsewhere) std::filesystem::remove(path, ignored);
+    if (!committed && !committedElsewhere) folder.Unlink(name);
   }
 
-  std::filesystem::path path;
-  StoreFile file;
+  std::filesystem::path Path() const { return folder.PathOf(name); }
+
+  AnchoredFolder folder;
+  std::string name;
+  DurableFile file;
   uint64_t size = 0;  // magic and records written so far
   JournalHash hash;   // over those bytes
   std::vector<Record> records;
@@ -130,32 +132,41 @@ struct ComponentStore::Journal {
   std::string index;  // the sealed or committed index, for finishing later
 };
 
-ComponentStore::ComponentStore(std::filesystem::path indexPath, std::filesystem::path dataPath)
-    : indexPath(std::move(indexPath)), dataPath(std::move(dataPath)) {
+ComponentStore::ComponentStore(AnchoredFolder folder, std::string indexName, std::string dataName)
+    : folder(std::move(folder)),
+      indexName(std::move(indexName)),
+      dataName(std::move(dataName)),
+      indexPath(this->folder.PathOf(this->indexName)),
+      dataPath(this->folder.PathOf(this->dataName)) {
+  // The index and journals are read, and so refused, when they are links;
+  // the data file is only read when a mask is loaded.
+  const AnchoredFolder::EntryKind data = this->folder.KindOf(this->dataName);
+  if (data != AnchoredFolder::EntryKind::kMissing && data != AnchoredFolder::EntryKind::kFile)
+    throw Damaged(dataPath, "it is no plain file");
   RecoverFromJournal();
   LoadIndex();
 }
+
+ComponentStore::ComponentStore(const std::filesystem::path& indexPath, const std::filesystem::path& dataPath)
+    : ComponentStore(AnchoredFolder(indexPath.has_parent_path() ? indexPath.parent_path() : std::filesystem::path(".")),
+                     indexPath.filename().string(), dataPath.filename().string()) {}
 
 ComponentStore::~ComponentStore() = default;
 ComponentStore::ComponentStore(ComponentStore&&) noexcept = default;
 ComponentStore& ComponentStore::operator=(ComponentStore&&) noexcept = default;
 
-std::filesystem::path ComponentStore::GetJournalPath() const {
-  std::filesystem::path journalPath = indexPath;
-  journalPath += ".journal";
-  return journalPath;
-}
+std::string ComponentStore::JournalName() const { return indexName + ".journal"; }
 
-std::filesystem::path ComponentStore::GetPreparedJournalPath() const {
-  std::filesystem::path journalPath = GetJournalPath();
-  journalPath += ".new";
-  return journalPath;
-}
+std::string ComponentStore::PreparedJournalName() const { return JournalName() + ".new"; }
+
+std::filesystem::path ComponentStore::GetJournalPath() const { return folder.PathOf(JournalName()); }
+
+std::filesystem::path ComponentStore::GetPreparedJournalPath() const { return folder.PathOf(PreparedJournalName()); }
 
 void ComponentStore::LoadIndex() {
   std::string bytes;
   int error = 0;
-  switch (ReadWholeFile(indexPath, bytes, &error)) {
+  switch (ReadWholeFile(folder, indexName, bytes, &error)) {
     case ReadFileResult::kMissing:
       return;
     case ReadFileResult::kFailed:
@@ -240,7 +251,7 @@ std::vector<uint64_t> ComponentStore::GetStoredMasks() const {
   return masks;
 }
 
-bool ComponentStore::ReadChunk(StoreFile& file, const StoreChunk& chunk, char* out) {
+bool ComponentStore::ReadChunk(DurableFile& file, const StoreChunk& chunk, char* out) {
   // Rewrites of this chunk not committed yet, oldest first; each covers a
   // prefix, so start from the newest one that covers the whole chunk.
   std::vector<const Journal::Record*> rewrites;
@@ -253,7 +264,7 @@ bool ComponentStore::ReadChunk(StoreFile& file, const StoreChunk& chunk, char* o
   if (covered) --first;
 
   if (!covered) {
-    if (!file.IsOpen()) file = StoreFile(dataPath, StoreFile::Mode::kRead);
+    if (!file.IsOpen()) file = DurableFile(folder, dataName, DurableFile::Mode::kRead);
     if (!file.IsOpen() || !file.ReadAt(chunk.offset, out, chunk.size)) {
       LogFileError("read " + std::to_string(chunk.size) + " bytes at offset " + std::to_string(chunk.offset) + " of",
                    dataPath, file.LastError());
@@ -263,7 +274,7 @@ bool ComponentStore::ReadChunk(StoreFile& file, const StoreChunk& chunk, char* o
   for (size_t i = first; i < rewrites.size(); ++i) {
     size_t length = static_cast<size_t>(std::min<uint64_t>(rewrites[i]->length, chunk.size));
     if (!journal->file.ReadAt(rewrites[i]->at, out, length)) {
-      LogFileError("read", journal->path, journal->file.LastError());
+      LogFileError("read", journal->Path(), journal->file.LastError());
       return false;
     }
   }
@@ -274,7 +285,7 @@ bool ComponentStore::Read(uint64_t mask, void* buffer, uint64_t& size) {
   size = 0;
   uint64_t total = GetDataSize(mask);
   if (total == 0) return true;
-  StoreFile file;
+  DurableFile file;
   char* out = static_cast<char*>(buffer);
   uint64_t read = 0;
   for (const StoreChunk& chunk : chunks[mask]) {
@@ -295,11 +306,12 @@ bool ComponentStore::Read(uint64_t mask, void* buffer, uint64_t& size) {
 bool ComponentStore::DataFileHolds(uint64_t mask) const {
   uint64_t needed = GetDataSize(mask);
   if (needed == 0) return true;
-  std::error_code error;
-  uint64_t present = std::filesystem::file_size(dataPath, error);
-  if (!error && needed <= present) return true;
+  DurableFile file(folder, dataName, DurableFile::Mode::kRead);
+  uint64_t present = 0;
+  const bool sized = file.IsOpen() && file.GetSize(present);
+  if (sized && needed <= present) return true;
   DebugLog("component store \"" + dataPath.string() + "\": mask " + std::to_string(mask) + " needs " +
-           std::to_string(needed) + " bytes but the data file holds " + (error ? "none" : std::to_string(present)));
+           std::to_string(needed) + " bytes but the data file holds " + (sized ? std::to_string(present) : "none"));
   return false;
 }
 
@@ -350,7 +362,7 @@ bool ComponentStore::Write(uint64_t mask, const void* data, uint64_t length, flo
                 " would take the data file past 4 GiB, beyond its 32-bit offsets; nothing was written");
       return false;
     }
-    StoreFile file(dataPath, StoreFile::Mode::kReadWriteCreate);
+    DurableFile file(folder, dataName, DurableFile::Mode::kReadWriteCreate);
     // Placed at the known end, not the file's: bytes past it belong to no
     // committed index (an interrupted save) and may be overwritten.
     const char* from = bytes + written;
@@ -388,11 +400,12 @@ void ComponentStore::Erase(uint64_t mask) {
 
 bool ComponentStore::StartJournal() {
   auto started = std::make_unique<Journal>();
-  started->path = GetPreparedJournalPath();
-  started->file = StoreFile(started->path, StoreFile::Mode::kReadWriteCreate);
+  started->folder = folder;
+  started->name = PreparedJournalName();
+  started->file = DurableFile(folder, started->name, DurableFile::Mode::kReadWriteCreate);
   if (!started->file.IsOpen() || !started->file.Truncate(0) ||
       !started->file.WriteAt(0, kJournalMagic.data(), kJournalMagic.size())) {
-    LogFileError("start", started->path, started->file.LastError());
+    LogFileError("start", started->Path(), started->file.LastError());
     return false;
   }
   started->size = kJournalMagic.size();
@@ -416,7 +429,7 @@ bool ComponentStore::AddToJournal(const std::vector<Overwrite>& overwrites, cons
     std::string_view bytes(data + overwrite.from, overwrite.length);
     if (!journal->file.WriteAt(size, header.data(), header.size()) ||
         !journal->file.WriteAt(size + header.size(), bytes.data(), bytes.size())) {
-      LogFileError("write", journal->path, journal->file.LastError());
+      LogFileError("write", journal->Path(), journal->file.LastError());
       return false;
     }
     hash.Update(header);
@@ -448,7 +461,7 @@ std::string ComponentStore::BuildIndex() const {
 
 bool ComponentStore::SyncAppends() {
   if (!appendsUnsynced) return true;
-  StoreFile file(dataPath, StoreFile::Mode::kReadWriteCreate);
+  DurableFile file(folder, dataName, DurableFile::Mode::kReadWriteCreate);
   if (!file.IsOpen() || !file.Sync()) {
     LogFileError("flush", dataPath, file.LastError());
     return false;
@@ -466,7 +479,7 @@ bool ComponentStore::WriteIndex() {
 
   if (!journal) {
     int error = 0;
-    if (!ReplaceFileAtomically(indexPath, index, &error)) {
+    if (!ReplaceFileAtomically(folder, indexName, index, &error)) {
       LogFileError("replace", indexPath, error);
       return false;
     }
@@ -498,12 +511,12 @@ bool ComponentStore::AdoptPreparedCommit() {
   if (!HasPreparedCommit()) return true;
   journal->committedElsewhere = true;
   int error = 0;
-  if (!RenameFile(journal->path, GetJournalPath(), &error)) {
-    LogFileError("adopt", journal->path, error);
+  if (!RenameFile(folder, journal->name, JournalName(), &error)) {
+    LogFileError("adopt", journal->Path(), error);
     return false;
   }
   journal->committed = true;
-  journal->path = GetJournalPath();
+  journal->name = JournalName();
   return true;
 }
 
@@ -516,13 +529,13 @@ bool ComponentStore::SealJournal(const std::string& index) {
   hash.Update(footer);
   world::AppendLittleEndian(footer, hash.Final());
 
-  StoreFile& file = journal->file;
+  DurableFile& file = journal->file;
   uint64_t end = journal->size + index.size() + footer.size();
   // Written at the records' end each time, so a failed try is simply redone.
   if (!file.WriteAt(journal->size, index.data(), index.size()) ||
       !file.WriteAt(journal->size + index.size(), footer.data(), footer.size()) || !file.Truncate(end) ||
       !file.Sync()) {
-    LogFileError("write", journal->path, file.LastError());
+    LogFileError("write", journal->Path(), file.LastError());
     return false;
   }
   journal->sealed = true;
@@ -533,12 +546,12 @@ bool ComponentStore::SealJournal(const std::string& index) {
 bool ComponentStore::CommitJournal(const std::string& index) {
   if (!SealJournal(index)) return false;
   int error = 0;
-  if (!RenameFile(journal->path, GetJournalPath(), &error)) {
+  if (!RenameFile(folder, journal->name, JournalName(), &error)) {
     LogFileError("commit", GetJournalPath(), error);
     return false;
   }
   journal->committed = true;
-  journal->path = GetJournalPath();
+  journal->name = JournalName();
   return true;
 }
 
@@ -547,12 +560,12 @@ bool ComponentStore::FinishCommittedJournal() {
   int error = 0;
   // The commit's rename must survive a crash before the data file changes.
   // A caller's commit point that names this journal makes it durable instead.
-  if (!journal->committedElsewhere && !SyncFolder(ParentFolderOf(indexPath), &error)) {
+  if (!journal->committedElsewhere && !SyncFolder(folder, &error)) {
     LogFileError("flush the folder of", indexPath, error);
     return false;
   }
   if (!journal->records.empty()) {
-    StoreFile data(dataPath, StoreFile::Mode::kReadWriteCreate);
+    DurableFile data(folder, dataName, DurableFile::Mode::kReadWriteCreate);
     bool applied = data.IsOpen();
     for (const Journal::Record& record : journal->records) {
       if (!applied) break;
@@ -563,12 +576,12 @@ bool ComponentStore::FinishCommittedJournal() {
       return false;
     }
   }
-  if (!ReplaceFileAtomically(indexPath, journal->index, &error)) {
+  if (!ReplaceFileAtomically(folder, indexName, journal->index, &error)) {
     LogFileError("replace", indexPath, error);
     return false;
   }
-  if (!RemoveFileDurably(journal->path, &error)) {
-    LogFileError("remove", journal->path, error);
+  if (!RemoveFileDurably(folder, journal->name, &error)) {
+    LogFileError("remove", journal->Path(), error);
     return false;
   }
   journal.reset();
@@ -576,10 +589,10 @@ bool ComponentStore::FinishCommittedJournal() {
 }
 
 void ComponentStore::RecoverFromJournal() {
-  std::filesystem::path journalPath = GetJournalPath();
+  const std::filesystem::path journalPath = GetJournalPath();
   std::string bytes;
   int error = 0;
-  switch (ReadWholeFile(journalPath, bytes, &error)) {
+  switch (ReadWholeFile(folder, JournalName(), bytes, &error)) {
     case ReadFileResult::kMissing:
       return;
     case ReadFileResult::kFailed:
@@ -621,14 +634,14 @@ void ComponentStore::RecoverFromJournal() {
   if (reader.Remaining() != 0) throw damaged();
 
   // Finish the save: the rewrites, then the index, then drop the journal.
-  StoreFile data(dataPath, StoreFile::Mode::kReadWriteCreate);
+  DurableFile data(folder, dataName, DurableFile::Mode::kReadWriteCreate);
   bool finished = data.IsOpen();
   for (const auto& [offset, rewrite] : rewrites) {
     if (!finished) break;
     finished = data.WriteAt(offset, rewrite.data(), rewrite.size());
   }
-  finished = finished && data.Sync() && ReplaceFileAtomically(indexPath, index, &error) &&
-             RemoveFileDurably(journalPath, &error);
+  finished = finished && data.Sync() && ReplaceFileAtomically(folder, indexName, index, &error) &&
+             RemoveFileDurably(folder, JournalName(), &error);
   if (!finished)
     throw std::runtime_error("component store: cannot finish the interrupted save of \"" + indexPath.string() +
                              "\"");

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-class StoreFile;
+#include "core/anchored_folder.h"
+
+class DurableFile;
 
 // One chunk of a mask's bytes in a store's data file; also its 12-byte
 // form in the index file.
@@ -50,7 +52,11 @@ class ComponentStore {
   // Chunk offsets are 32 bits: no data file grows past this.
   static constexpr uint64_t kMaxDataFileSize = uint64_t{1} << 32;
 
-  ComponentStore(std::filesystem::path indexPath, std::filesystem::path dataPath);
+  // The store of the files `indexName` and `dataName` in the saved folder;
+  // no file of it is reached through a link.
+  ComponentStore(AnchoredFolder folder, std::string indexName, std::string dataName);
+  // The same in the folder of the index path, which the data file shares.
+  ComponentStore(const std::filesystem::path& indexPath, const std::filesystem::path& dataPath);
   // Drops rewrites that were never committed.
   ~ComponentStore();
   ComponentStore(ComponentStore&&) noexcept;
@@ -104,6 +110,8 @@ class ComponentStore {
 
   bool IsDirty() const { return dirty; }
   uint64_t GetDataEnd() const { return dataEnd; }
+  const AnchoredFolder& GetFolder() const { return folder; }
+  const std::string& GetIndexName() const { return indexName; }
   const std::filesystem::path& GetIndexPath() const { return indexPath; }
   const std::filesystem::path& GetDataPath() const { return dataPath; }
   std::filesystem::path GetJournalPath() const;
@@ -128,8 +136,14 @@ class ComponentStore {
   bool SealJournal(const std::string& index);
   bool CommitJournal(const std::string& index);
   bool FinishCommittedJournal();
-  bool ReadChunk(StoreFile& file, const StoreChunk& chunk, char* out);
+  bool ReadChunk(DurableFile& file, const StoreChunk& chunk, char* out);
+  std::string JournalName() const;
+  std::string PreparedJournalName() const;
 
+  AnchoredFolder folder;
+  std::string indexName;
+  std::string dataName;
+  // For messages.
   std::filesystem::path indexPath;
   std::filesystem::path dataPath;
   std::map<uint64_t, std::vector<StoreChunk>> chunks;

@@ -7,17 +7,24 @@
 #include <string>
 
 #include "core/debug_log.h"
+#include "core/file_error.h"
+#include "core/file_read.h"
+#include "core/file_replace.h"
 #include "world/little_endian.h"
-#include "world/store_file.h"
 
 namespace {
 
+constexpr const char* kFileName = "entity.index";
 constexpr size_t kCountSize = 4;
 constexpr size_t kEntrySize = sizeof(EntityIdTableEntry);
 
 }  // namespace
 
-EntityIdTable::EntityIdTable(std::filesystem::path folder) : folder(std::move(folder)) { Load(); }
+EntityIdTable::EntityIdTable(AnchoredFolder folder) : saveFolder(std::move(folder)), folder(saveFolder.GetPath()) {
+  Load();
+}
+
+EntityIdTable::EntityIdTable(const std::filesystem::path& folder) : EntityIdTable(AnchoredFolder(folder)) {}
 
 EntityIdTable::~EntityIdTable() { Save(); }
 
@@ -44,7 +51,7 @@ void EntityIdTable::Load() {
   std::filesystem::path path = GetPath();
   std::string bytes;
   int error = 0;
-  switch (ReadWholeFile(path, bytes, &error)) {
+  switch (ReadWholeFile(saveFolder, kFileName, bytes, &error)) {
     case ReadFileResult::kMissing: {
       std::scoped_lock lock(saveMutex, mutex);
       entries.clear();
@@ -97,7 +104,7 @@ bool EntityIdTable::Save() {
     }
   }
   int error = 0;
-  if (!ReplaceFileAtomically(GetPath(), bytes, &error)) {
+  if (!ReplaceFileAtomically(saveFolder, kFileName, bytes, &error)) {
     DebugLog("entity id table: cannot save \"" + GetPath().string() + "\": " + DescribeFileError(error));
     return false;
   }

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "core/anchored_folder.h"
+
 // An entity's component mask and the grid cell of the region holding its
 // components; also the 16-byte form in "entity.index".
 struct EntityIdTableEntry {
@@ -29,9 +31,11 @@ class EntityIdTable {
   // The cell coordinates are single bytes.
   static constexpr uint32_t kMaxRegionsPerSide = 256;
 
-  // Loads "entity.index" from `folder`. A missing file is an empty table;
-  // a damaged or unreadable one throws std::runtime_error.
-  explicit EntityIdTable(std::filesystem::path folder);
+  // Loads "entity.index" from `folder` (never through a link). A missing
+  // file is an empty table; a damaged or unreadable one throws
+  // std::runtime_error.
+  explicit EntityIdTable(AnchoredFolder folder);
+  explicit EntityIdTable(const std::filesystem::path& folder);
   // Saves the table.
   ~EntityIdTable();
   EntityIdTable(const EntityIdTable&) = delete;
@@ -64,6 +68,7 @@ class EntityIdTable {
   std::filesystem::path GetPath() const { return folder / "entity.index"; }
 
  private:
+  AnchoredFolder saveFolder;
   std::filesystem::path folder;
   std::deque<EntityIdTableEntry> entries;
   mutable std::shared_mutex mutex;

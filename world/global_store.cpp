@@ -7,8 +7,9 @@
 
 #include "core/debug_log.h"
 
-GlobalStore::GlobalStore(const std::filesystem::path& folder)
-    : store(folder / "global.index", folder / "global.dat") {}
+GlobalStore::GlobalStore(const AnchoredFolder& folder) : store(folder, "global.index", "global.dat") {}
+
+GlobalStore::GlobalStore(const std::filesystem::path& folder) : GlobalStore(AnchoredFolder(folder)) {}
 
 void GlobalStore::Bind(uint64_t key, ISerialization& component) {
   auto at = std::lower_bound(keyTable.begin(), keyTable.end(), key,
@@ -28,13 +29,23 @@ void GlobalStore::Bind(uint64_t key, std::shared_ptr<ISerialization> component) 
 bool GlobalStore::LoadComponent(uint64_t key, ISerialization& component) {
   if (store.GetDataSize(key) == 0) return true;
   std::string bytes;
+  std::string problem;
   if (!store.Read(key, bytes)) {
-    DebugLog("GlobalStore: the component under key " + std::to_string(key) + " could not be read; it keeps its state");
-    return false;
+    problem = "its bytes cannot be read";
+  } else {
+    std::istringstream in(std::move(bytes));
+    component.Read(in);
+    if (in.fail()) problem = "the record is cut short or damaged";
   }
-  std::istringstream in(std::move(bytes));
-  component.Read(in);
-  return true;
+  if (problem.empty()) {
+    unreadableKeys.erase(key);
+    return true;
+  }
+  if (unreadableKeys.insert(key).second) {
+    ShowError("Global store \"" + store.GetDataPath().string() + "\": the component under key " + std::to_string(key) +
+              " is not read and is kept as stored: " + problem);
+  }
+  return false;
 }
 
 void GlobalStore::Load() {
@@ -44,6 +55,7 @@ void GlobalStore::Load() {
 bool GlobalStore::Save() {
   bool saved = true;
   for (auto& [key, component] : keyTable) {
+    if (IsUnreadable(key)) continue;
     std::ostringstream out;
     component->Write(out);
     saved = store.Write(key, std::move(out).str(), 1.0f) && saved;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -26,11 +27,14 @@ class GlobalStore {
 
   // Opens the store in `folder`; throws as ComponentStore does for damaged
   // files.
+  explicit GlobalStore(const AnchoredFolder& folder);
   explicit GlobalStore(const std::filesystem::path& folder);
 
   // Keeps the component under the key and loads it from the store: a key
-  // without bytes leaves it as it is. Throws std::invalid_argument for a
-  // key bound already.
+  // without bytes leaves it as it is. Bytes that cannot be read, or that
+  // the component's Read leaves failed (a record cut short or damaged),
+  // make the key unreadable: reported once, and kept as stored. Throws
+  // std::invalid_argument for a key bound already.
   void Bind(uint64_t key, ISerialization& component);
   // The same, the store sharing the component's ownership: for a component
   // whose owner may go before or after the store.
@@ -38,9 +42,12 @@ class GlobalStore {
 
   // Reads every bound component again, in key order.
   void Load();
-  // Writes every bound component, in key order, then commits the index.
-  // False when a file could not be written (the old content then stays).
+  // Writes every bound component but the unreadable ones, in key order,
+  // then commits the index. False when a file could not be written (the old
+  // content then stays).
   bool Save();
+
+  bool IsUnreadable(uint64_t key) const { return unreadableKeys.contains(key); }
 
   ComponentStore store;
   world::DeferredTasks deferredTasks;
@@ -52,4 +59,7 @@ class GlobalStore {
   // Ascending keys.
   std::vector<std::pair<uint64_t, ISerialization*>> keyTable;
   std::vector<std::shared_ptr<ISerialization>> shared;
+  // Keys whose stored bytes could not be read: the component's changes are
+  // never saved over them.
+  std::set<uint64_t> unreadableKeys;
 };

@@ -11,18 +11,23 @@
 #include <utility>
 
 #include "core/debug_log.h"
+#include "core/file_error.h"
+#include "core/file_names.h"
+#include "core/file_read.h"
+#include "core/file_replace.h"
 #include "core/text.h"
-#include "world/store_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using EntryKind = AnchoredFolder::EntryKind;
+
 const char* const kNextEntityFile = "Next_Entity.txt";
 const char* const kComponentFileExtension = ".dat";
 // Bounds on what is read into memory before looking at it.
-constexpr std::uintmax_t kMaxNextEntityFileSize = 64;
-constexpr std::uintmax_t kMaxComponentFileSize = std::uintmax_t{64} << 20;
+constexpr std::uint64_t kMaxNextEntityFileSize = 64;
+constexpr std::uint64_t kMaxComponentFileSize = std::uint64_t{64} << 20;
 
 // An entity id written as digits; false for anything that is no int >= 0.
 bool ParseId(std::string_view digits, int& id) {
@@ -39,30 +44,32 @@ std::string_view TrimSpace(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-// A small regular file holding one id in digits (white space around it allowed).
-bool ReadIdFile(const fs::path& file, int& id) {
-  std::error_code error;
-  if (!fs::is_regular_file(file, error)) return false;
-  std::uintmax_t size = fs::file_size(file, error);
-  if (error || size > kMaxNextEntityFileSize) return false;
-  std::string bytes;
-  return ReadWholeFile(file, bytes) == ReadFileResult::kRead && ParseId(TrimSpace(bytes), id);
+std::string ComponentFileName(int id) { return std::to_string(id) + kComponentFileExtension; }
+
+// The folder's entries; file-system errors are thrown, as the manager's
+// callers expect of a folder that cannot be listed.
+std::vector<AnchoredFolder::Entry> ListOrThrow(const AnchoredFolder& folder) {
+  std::vector<AnchoredFolder::Entry> entries;
+  int error = 0;
+  if (!folder.List(entries, &error)) {
+    throw fs::filesystem_error("directory_iterator", folder.GetPath(), std::error_code(error, std::generic_category()));
+  }
+  return entries;
 }
 
 // The largest id with a <id>.dat file in any folder of the store; 0 for none.
-int LargestStoredId(const fs::path& folder) {
+int LargestStoredId(const AnchoredFolder& folder) {
   const std::string_view extension = kComponentFileExtension;
   int largest = 0;
-  for (const fs::directory_entry& componentFolder : fs::directory_iterator(folder)) {
-    if (!componentFolder.is_directory()) continue;
-    for (const fs::directory_entry& entry : fs::directory_iterator(componentFolder.path())) {
-      std::string name = entry.path().filename().string();
-      if (name.size() <= extension.size()) continue;
+  for (const AnchoredFolder::Entry& componentFolder : ListOrThrow(folder)) {
+    if (componentFolder.kind != EntryKind::kFolder) continue;
+    for (const AnchoredFolder::Entry& entry : ListOrThrow(folder.Child(componentFolder.name))) {
+      const std::string& name = entry.name;
+      if (entry.kind != EntryKind::kFile || name.size() <= extension.size()) continue;
       std::size_t stemSize = name.size() - extension.size();
       if (name.compare(stemSize, extension.size(), extension) != 0) continue;
       int id = 0;
-      if (ParseId(std::string_view(name).substr(0, stemSize), id) && entry.is_regular_file())
-        largest = std::max(largest, id);
+      if (ParseId(std::string_view(name).substr(0, stemSize), id)) largest = std::max(largest, id);
     }
   }
   return largest;
@@ -70,55 +77,49 @@ int LargestStoredId(const fs::path& folder) {
 
 }  // namespace
 
-std::string FileNameUpToFirstDot(const fs::path& p) {
-  std::string name = p.string();
-  while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
-  std::size_t separator = name.find_last_of("/\\");
-  if (separator != std::string::npos) name.erase(0, separator + 1);
-  std::size_t dot = name.find('.');
-  if (dot != std::string::npos) name.erase(dot);
-  return name;
-}
+PersistenceEntityManager::PersistenceEntityManager(fs::path folder)
+    : PersistenceEntityManager(AnchoredFolder(std::move(folder))) {}
 
-bool IsPlainEntryName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
-
-PersistenceEntityManager::PersistenceEntityManager(fs::path folder) : folder(std::move(folder)) {
-  fs::create_directory(this->folder);
+PersistenceEntityManager::PersistenceEntityManager(AnchoredFolder folder)
+    : folder(folder.GetPath()), saveFolder(std::move(folder)) {
+  int error = 0;
+  if (!saveFolder.Create(&error)) {
+    throw fs::filesystem_error("create_directory", this->folder, std::error_code(error, std::generic_category()));
+  }
   ReadNextEntityId();
 }
 
 void PersistenceEntityManager::ReadNextEntityId() {
-  fs::path file = folder / kNextEntityFile;
-  std::error_code error;
-  bool present = fs::exists(fs::status(file, error));
+  const EntryKind kind = saveFolder.KindOf(kNextEntityFile);
+  std::string bytes;
   int id = 0;
-  if (present && ReadIdFile(file, id) && id > 0) {
+  if (kind == EntryKind::kFile &&
+      ReadWholeFile(saveFolder, kNextEntityFile, bytes, nullptr, kMaxNextEntityFileSize) == ReadFileResult::kRead &&
+      ParseId(TrimSpace(bytes), id) && id > 0) {
     SetNextEntityId(static_cast<std::uint32_t>(id));
     return;
   }
   // First use, or the file was lost or spoilt: new ids must still not land on
   // stored entities, so continue after the largest stored id.
-  int largest = LargestStoredId(folder);
+  int largest = LargestStoredId(saveFolder);
   if (largest == INT_MAX) throw std::overflow_error("entity ids exhausted in " + folder.string());
   SetNextEntityId(static_cast<std::uint32_t>(largest) + 1);
-  if (present) {
+  if (kind != EntryKind::kMissing) {
     DebugLog("\"" + std::string(kNextEntityFile) + "\" in " + folder.string() +
              " holds no valid entity id; new ids start at " + std::to_string(largest + 1));
   }
 }
 
 fs::path PersistenceEntityManager::ComponentFile(const std::string& componentName, int id) const {
-  return folder / componentName / (std::to_string(id) + kComponentFileExtension);
+  return folder / componentName / ComponentFileName(id);
 }
 
 std::uint32_t PersistenceEntityManager::GetComponentMask(const int& id) {
   if (id < 0) return 0;
   std::uint32_t mask = 0;
   for (const auto& [name, typeId] : typeIdsByName) {
-    if (IsPlainEntryName(name) && fs::is_regular_file(ComponentFile(name, id))) mask |= typeId;
+    if (IsPlainEntryName(name) && saveFolder.Child(name).KindOf(ComponentFileName(id)) == EntryKind::kFile)
+      mask |= typeId;
   }
   return mask;
 }
@@ -126,9 +127,15 @@ std::uint32_t PersistenceEntityManager::GetComponentMask(const int& id) {
 void PersistenceEntityManager::DestroyEntity(const std::shared_ptr<Entity>& entity) {
   std::lock_guard<std::mutex> guard(lock);
   if (!entity || !IsDestroyable(*entity)) return;
-  std::string fileName = std::to_string(entity->GetId()) + kComponentFileExtension;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    if (entry.is_directory()) fs::remove_all(entry.path() / fileName);
+  const std::string fileName = ComponentFileName(entity->GetId());
+  for (const AnchoredFolder::Entry& entry : ListOrThrow(saveFolder)) {
+    if (entry.kind != EntryKind::kFolder) continue;
+    int error = 0;
+    const AnchoredFolder component = saveFolder.Child(entry.name);
+    // A folder standing under the file's name holds no component; it is left.
+    if (component.KindOf(fileName) != EntryKind::kFolder && !component.Unlink(fileName, &error)) {
+      throw fs::filesystem_error("remove", component.PathOf(fileName), std::error_code(error, std::generic_category()));
+    }
   }
   ForgetDestroyed(entity);
 }
@@ -150,37 +157,48 @@ std::shared_ptr<Components::Component> PersistenceEntityManager::ReadComponent(c
     DebugLog("Entity manager: component name \"" + name + "\" is not a plain folder name; not read");
     return nullptr;
   }
-  fs::create_directory(folder / name);
+  const AnchoredFolder componentFolder = saveFolder.Child(name);
+  int error = 0;
+  if (!componentFolder.Create(&error)) {
+    ReportUnreadable(componentFolder.GetPath(), DescribeFileError(error));
+    return nullptr;
+  }
   if (entity.GetId() < 0) return nullptr;
 
   // A component counts as read only when its whole file was there to read.
-  fs::path file = ComponentFile(name, entity.GetId());
-  std::error_code error;
-  const fs::file_status status = fs::status(file, error);
-  if (status.type() == fs::file_type::not_found) {
+  const std::string fileName = ComponentFileName(entity.GetId());
+  const fs::path file = componentFolder.PathOf(fileName);
+  const EntryKind kind = componentFolder.KindOf(fileName, &error);
+  if (kind == EntryKind::kMissing && error == 0) {
     // Not stored yet: a fresh component, which the next save writes.
     component->ownerEntity = &entity;
     return component;
   }
-  if (!fs::is_regular_file(status)) {
-    DebugLog("Entity manager: " + file.string() + " is no readable file; not read");
+  if (kind != EntryKind::kFile) {
+    ReportUnreadable(file, "it is no readable file");
     return nullptr;
   }
-  std::uintmax_t size = fs::file_size(file, error);
   std::string bytes;
-  int readError = 0;
-  if (error || size > kMaxComponentFileSize) {
-    DebugLog("Entity manager: " + file.string() + " is too large or unreadable; not read");
-    return nullptr;
-  }
-  if (ReadWholeFile(file, bytes, &readError) != ReadFileResult::kRead) {
-    DebugLog("Entity manager: could not read " + file.string() + ": " + DescribeFileError(readError));
+  if (ReadWholeFile(componentFolder, fileName, bytes, &error, kMaxComponentFileSize) != ReadFileResult::kRead) {
+    ReportUnreadable(file, DescribeFileError(error));
     return nullptr;
   }
   std::istringstream in(bytes, std::ios::in | std::ios::binary);
   component->Read(in);
+  // A record cut short reads as part of the component; saving that part
+  // would lose the rest.
+  if (in.fail()) {
+    ReportUnreadable(file, "it does not hold one whole record");
+    return nullptr;
+  }
   component->ownerEntity = &entity;
   return component;
+}
+
+void PersistenceEntityManager::ReportUnreadable(const fs::path& file, const std::string& why) {
+  if (reportedFiles.insert(file).second) {
+    ShowError("Entity manager: " + file.string() + " is not read and is kept as it is: " + why);
+  }
 }
 
 std::vector<std::shared_ptr<Entity>> PersistenceEntityManager::FindStoredEntities(const std::uint32_t& typeMask) {
@@ -191,13 +209,12 @@ std::vector<std::shared_ptr<Entity>> PersistenceEntityManager::FindStoredEntitie
     std::string name = GetComponentName(typeId);
     // No entity has an unregistered type.
     if (!IsPlainEntryName(name)) return {};
-    fs::path dir = folder / name;
     std::set<int> found;
-    if (fs::is_directory(dir)) {
-      for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+    if (saveFolder.KindOf(name) == EntryKind::kFolder) {
+      for (const AnchoredFolder::Entry& entry : ListOrThrow(saveFolder.Child(name))) {
         int id = 0;
         // Digit names too large for an id are strays, not entities.
-        if (!ParseId(FileNameUpToFirstDot(entry.path()), id)) continue;
+        if (!ParseId(FileNameUpToFirstDot(entry.name), id)) continue;
         if (first || ids.count(id) != 0) found.insert(id);
       }
     }
@@ -218,58 +235,67 @@ std::vector<std::shared_ptr<Entity>> PersistenceEntityManager::FindStoredEntitie
   return result;
 }
 
-bool PersistenceEntityManager::Save() {
-  std::lock_guard<std::mutex> guard(lock);
-  DebugLog("Saving entity manager...");
+bool PersistenceEntityManager::WriteNextEntityId() {
+  int error = 0;
+  if (ReplaceFileAtomically(saveFolder, kNextEntityFile, std::to_string(nextEntityId), &error)) return true;
+  DebugLog("Could not save " + saveFolder.PathOf(kNextEntityFile).string() + ": " + DescribeFileError(error));
+  return false;
+}
+
+int PersistenceEntityManager::WriteLoadedComponents(int id, const Entity& entity) {
   int failures = 0;
   auto fail = [&failures](const fs::path& path, const std::string& why) {
     ++failures;
     DebugLog("Could not save " + path.string() + ": " + why);
   };
-
-  // The next id goes first: a save cut short then leaves it above every stored id.
-  int error = 0;
-  fs::path nextEntityFile = folder / kNextEntityFile;
-  if (!ReplaceFileAtomically(nextEntityFile, std::to_string(nextEntityId), &error)) {
-    fail(nextEntityFile, DescribeFileError(error));
-  }
-
-  std::vector<std::pair<int, std::shared_ptr<Entity>>> loaded(entities.begin(), entities.end());
-  std::sort(loaded.begin(), loaded.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [id, entity] : loaded) {
-    for (const std::shared_ptr<Components::Component>& component : entity->GetLoadedComponents()) {
-      std::string name = component->GetName();
-      if (!IsPlainEntryName(name)) {
-        fail(folder, "component name \"" + name + "\" is not a plain folder name");
-        continue;
-      }
-      if (id < 0) {
-        fail(folder / name, "entity id " + std::to_string(id) + " is negative");
-        continue;
-      }
-      fs::path dir = folder / name;
-      std::error_code folderError;
-      // A new folder's entry is flushed before files are saved in it.
-      if (fs::create_directory(dir, folderError)) SyncFolder(folder);
-      if (folderError) {
-        fail(dir, folderError.message());
-        continue;
-      }
-      fs::path file = ComponentFile(name, id);
-      std::ostringstream out(std::ios::out | std::ios::binary);
-      component->Write(out);
-      if (!out) {
-        fail(file, "the component could not be written");
-        continue;
-      }
-      if (!ReplaceFileAtomically(file, out.str(), &error)) fail(file, DescribeFileError(error));
+  for (const std::shared_ptr<Components::Component>& component : entity.GetLoadedComponents()) {
+    std::string name = component->GetName();
+    if (!IsPlainEntryName(name)) {
+      fail(folder, "component name \"" + name + "\" is not a plain folder name");
+      continue;
+    }
+    if (id < 0) {
+      fail(folder / name, "entity id " + std::to_string(id) + " is negative");
+      continue;
+    }
+    const AnchoredFolder componentFolder = saveFolder.Child(name);
+    int error = 0;
+    if (!componentFolder.Create(&error)) {
+      fail(componentFolder.GetPath(), DescribeFileError(error));
+      continue;
+    }
+    const std::string fileName = ComponentFileName(id);
+    std::ostringstream out(std::ios::out | std::ios::binary);
+    component->Write(out);
+    if (!out) {
+      fail(componentFolder.PathOf(fileName), "the component could not be written");
+      continue;
+    }
+    if (!ReplaceFileAtomically(componentFolder, fileName, out.str(), &error)) {
+      fail(componentFolder.PathOf(fileName), DescribeFileError(error));
     }
   }
+  return failures;
+}
 
+bool PersistenceEntityManager::Save() {
+  std::lock_guard<std::mutex> guard(lock);
+  DebugLog("Saving entity manager...");
+  // The next id goes first: a save cut short then leaves it above every stored id.
+  int failures = WriteNextEntityId() ? 0 : 1;
+  std::vector<std::pair<int, std::shared_ptr<Entity>>> loaded(entities.begin(), entities.end());
+  std::sort(loaded.begin(), loaded.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [id, entity] : loaded) failures += WriteLoadedComponents(id, *entity);
   if (failures > 0) {
     ShowError("Saving entity manager failed: " + std::to_string(failures) + " file(s) not written");
     return false;
   }
   DebugLog("Finished");
   return true;
+}
+
+bool PersistenceEntityManager::SaveEntity(const std::shared_ptr<Entity>& entity) {
+  std::lock_guard<std::mutex> guard(lock);
+  if (!entity || entity->IsDeleted()) return false;
+  return WriteNextEntityId() && WriteLoadedComponents(entity->GetId(), *entity) == 0;
 }

@@ -3,25 +3,30 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "core/anchored_folder.h"
 #include "world/base_entity_manager.h"
 
 // An entity manager kept in a folder: one file per component of an entity,
 // <component name>/<id>.dat holding the bytes of the component's Write, and
 // "Next_Entity.txt" with the next id. Entities and components are read only
-// when asked for; Save writes the loaded ones back.
+// when asked for; Save writes the loaded ones back. Nothing below the folder
+// is reached through a symbolic link: a linked component folder or file is
+// neither read, written nor emptied.
 class PersistenceEntityManager : public BaseEntityManager {
  public:
   // Creates the folder (one level) and reads the next id. Throws
   // std::filesystem::filesystem_error when the folder cannot be created.
   explicit PersistenceEntityManager(std::filesystem::path folder);
+  explicit PersistenceEntityManager(AnchoredFolder folder);
 
   // OR of the type ids of the component folders holding <id>.dat.
   std::uint32_t GetComponentMask(const int& id) override;
-  // Removes <id>.dat from every component folder, then forgets the entity.
+  // Removes the file <id>.dat from every component folder, then forgets the
+  // entity.
   void DestroyEntity(const std::shared_ptr<Entity>& entity) override;
   // A loaded entity, or else the stored one, loaded without components.
   bool GetEntity(const int& id, std::shared_ptr<Entity>& out) override;
@@ -30,8 +35,12 @@ class PersistenceEntityManager : public BaseEntityManager {
   // atomically. False, with the reasons in the debug log, when any file
   // could not be written; the rest is still written.
   bool Save();
+  // Makes one entity durable at once: the next id first, then the entity's
+  // loaded components. False when a file could not be written.
+  bool SaveEntity(const std::shared_ptr<Entity>& entity);
 
   const std::filesystem::path& GetFolder() const { return folder; }
+  const AnchoredFolder& GetSaveFolder() const { return saveFolder; }
 
   // Stored entities with every type of the mask that are not loaded yet,
   // made (not registered) with their stored masks. Takes no lock: runs
@@ -40,21 +49,23 @@ class PersistenceEntityManager : public BaseEntityManager {
 
  protected:
   // A component without a file yet comes back fresh (and is written on the
-  // next save); one whose file exists but cannot be read is null, and its
-  // file is kept.
+  // next save); one whose file exists but cannot be read, or does not hold
+  // one whole record, is null, and its file is kept (reported once).
   std::shared_ptr<Components::Component> ReadComponent(const std::uint32_t& typeId, Entity& entity) override;
 
   std::filesystem::path folder;
+  // The same folder, its files reached without links.
+  AnchoredFolder saveFolder;
 
  private:
   void ReadNextEntityId();
   std::filesystem::path ComponentFile(const std::string& componentName, int id) const;
+  void ReportUnreadable(const std::filesystem::path& file, const std::string& why);
+  // Need `lock` held; failures are logged.
+  bool WriteNextEntityId();
+  // The number of files that could not be written.
+  int WriteLoadedComponents(int id, const Entity& entity);
+
+  // Component files reported as unreadable; guarded by `lock`.
+  std::set<std::filesystem::path> reportedFiles;
 };
-
-// The file name of `p` (after the last "/" or "\", ignoring trailing ones)
-// cut before its first "."; the whole name when it has no dot.
-std::string FileNameUpToFirstDot(const std::filesystem::path& p);
-
-// True for a name that stays inside the folder it is joined to: one
-// non-empty path component, not "." or "..", without separators or NUL.
-bool IsPlainEntryName(std::string_view name);

@@ -1,5 +1,7 @@
 #include "world/region.h"
 
+#include <errno.h>
+
 #include <array>
 #include <optional>
 #include <set>
@@ -9,25 +11,48 @@
 #include <vector>
 
 #include "core/debug_log.h"
+#include "core/file_error.h"
 #include "world/region_journal.h"
 #include "world/region_saver.h"
-#include "world/store_file.h"
 #include "world/stored_form.h"
 
 namespace world {
 
-Region::Region(std::filesystem::path regionFolder, ComponentTypeTable* table, RegionRectangle square,
+namespace {
+
+AnchoredFolder FolderWithin(const std::filesystem::path& folder) {
+  const std::filesystem::path parent = folder.has_parent_path() ? folder.parent_path() : std::filesystem::path(".");
+  return AnchoredFolder(parent).Child(folder.filename().string());
+}
+
+}  // namespace
+
+Region::Region(const std::filesystem::path& regionFolder, ComponentTypeTable* table, RegionRectangle square,
                uint32_t regionId, uint32_t gridI, uint32_t gridJ)
-    : id(regionId), i(gridI), j(gridJ), rectangle(square), folder(std::move(regionFolder)), typeTable(table) {
-  std::error_code error;
-  const bool made = std::filesystem::create_directory(folder, error);
-  if (error) throw std::filesystem::filesystem_error("create_directory", folder, error);
-  // The new folder's entry must outlive a crash before any store commits in it.
-  if (made) SyncFolder(folder.has_parent_path() ? folder.parent_path() : std::filesystem::path("."));
+    : Region(FolderWithin(regionFolder), table, square, regionId, gridI, gridJ) {}
+
+Region::Region(AnchoredFolder regionFolder, ComponentTypeTable* table, RegionRectangle square, uint32_t regionId,
+               uint32_t gridI, uint32_t gridJ)
+    : id(regionId),
+      i(gridI),
+      j(gridJ),
+      rectangle(square),
+      folder(regionFolder.GetPath()),
+      saveFolder(std::move(regionFolder)),
+      typeTable(table) {
+  int error = 0;
+  const bool made = saveFolder.Create(&error);
+  // A link where the folder belongs is damage, as stores that cannot be
+  // read are; any other failure leaves no folder to save in.
+  const bool taken = !made && error == ELOOP;
+  if (!made && !taken) {
+    throw std::filesystem::filesystem_error("create_directory", folder, std::error_code(error, std::generic_category()));
+  }
   try {
-    RecoverStoreCommit(folder);
+    if (taken) throw std::runtime_error(DescribeFileError(error));
+    RecoverStoreCommit(saveFolder);
     ForEachType([&]<std::size_t I, typename T>() { OpenStore(typeTable->Bit<T>()); });
-    DropRegionJournal(folder);
+    DropRegionJournal(saveFolder);
   } catch (const std::exception& e) {
     // Saving over stores that cannot be read would lose what they hold; the
     // other regions still load and save.
@@ -43,7 +68,7 @@ Region::~Region() { SaveOnRelease(*this); }
 void Region::OpenStore(uint64_t bit) {
   if (stores.contains(bit)) return;
   const std::string name = std::to_string(bit);
-  stores.try_emplace(bit, folder / (name + ".index"), folder / (name + ".dat"));
+  stores.try_emplace(bit, saveFolder, name + ".index", name + ".dat");
 }
 
 void Region::CollectAllCaches(AllRegionCaches& out, const MaskFilter& filter) {

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <utility>
 
+#include "core/anchored_folder.h"
 #include "core/debug_log.h"
 #include "world/component_cache.h"
 #include "world/component_store.h"
@@ -69,8 +70,12 @@ class Region {
   // Makes the folder (one level; an existing one is kept), finishes or
   // drops an interrupted save and opens the twelve stores in it. Throws
   // std::filesystem::filesystem_error ("create_directory") when the folder
-  // cannot be made; damaged stores make a damaged region instead.
-  Region(std::filesystem::path folder, ComponentTypeTable* typeTable, RegionRectangle rectangle, uint32_t id,
+  // cannot be made; damaged stores, or a link where the folder or a store
+  // file belongs, make a damaged region instead.
+  Region(AnchoredFolder folder, ComponentTypeTable* typeTable, RegionRectangle rectangle, uint32_t id, uint32_t i,
+         uint32_t j);
+  // The same for the folder at `folder` within its parent, taken as given.
+  Region(const std::filesystem::path& folder, ComponentTypeTable* typeTable, RegionRectangle rectangle, uint32_t id,
          uint32_t i, uint32_t j);
   // Saves every cache to its store first, on a "Region_Saver" thread that
   // this thread waits for (or on this thread when it holds locks that the
@@ -130,6 +135,8 @@ class Region {
   const uint32_t j;
   const RegionRectangle rectangle;
   const std::filesystem::path folder;
+  // The same folder, reached from the world's folder without links.
+  const AnchoredFolder saveFolder;
   std::map<uint64_t, ComponentStore> stores;
   // The manager's table; not owned. Saving does not use it, so a region
   // that outlives its manager can still be saved.

@@ -3,12 +3,17 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <system_error>
 
+#include "core/anchored_folder.h"
 #include "core/debug_log.h"
+#include "core/durable_file.h"
+#include "core/file_error.h"
+#include "core/file_names.h"
+#include "core/file_read.h"
+#include "core/file_replace.h"
 #include "world/component_store.h"
 #include "world/little_endian.h"
-#include "world/store_file.h"
+#include "world/save_leftovers.h"
 
 namespace world {
 
@@ -23,12 +28,6 @@ uint64_t Checksum(std::string_view bytes) {
     hash *= 1099511628211ull;
   }
   return hash;
-}
-
-// An index file's name is a single plain path component.
-bool IsPlainName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
 std::string Encode(const std::vector<std::string>& names) {
@@ -61,30 +60,26 @@ std::vector<std::string> Decode(const std::string& bytes, const std::filesystem:
     if (body.size() - at < length) throw damaged("its list of stores is cut short");
     std::string name(body.substr(at, length));
     at += length;
-    if (!IsPlainName(name)) throw damaged("it names a store outside its folder");
+    if (!IsPlainEntryName(name)) throw damaged("it names a store outside its folder");
     names.push_back(std::move(name));
   }
   if (at != body.size()) throw damaged("bytes follow its list of stores");
   return names;
 }
 
-bool WriteDurably(const std::filesystem::path& path, const std::string& bytes) {
-  StoreFile file(path, StoreFile::Mode::kReadWriteCreate);
+bool WriteDurably(const AnchoredFolder& folder, const std::string& name, const std::string& bytes) {
+  DurableFile file(folder, name, DurableFile::Mode::kReadWriteCreate);
   if (file.IsOpen() && file.Truncate(0) && file.WriteAt(0, bytes.data(), bytes.size()) && file.Sync()) return true;
-  DebugLog("region journal: cannot write \"" + path.string() + "\": " + DescribeFileError(file.LastError()));
+  DebugLog("region journal: cannot write \"" + folder.PathOf(name).string() + "\": " +
+           DescribeFileError(file.LastError()));
   return false;
-}
-
-std::filesystem::path PreparedJournalOf(const std::filesystem::path& folder, const std::string& indexName) {
-  return folder / (indexName + ".journal.new");
 }
 
 }  // namespace
 
-bool FinishStoreCommit(const std::filesystem::path& folder, const std::vector<ComponentStore*>& stores) {
-  const std::filesystem::path journal = folder / kRegionJournalName;
-  std::error_code error;
-  if (!std::filesystem::exists(journal, error) && !error) return true;
+bool FinishStoreCommit(const AnchoredFolder& folder, const std::vector<ComponentStore*>& stores) {
+  int error = 0;
+  if (folder.KindOf(kRegionJournalName, &error) == AnchoredFolder::EntryKind::kMissing && error == 0) return true;
   int syncError = 0;
   // The region journal's rename is made durable before any store acts on it.
   bool finished = SyncFolder(folder, &syncError);
@@ -95,7 +90,7 @@ bool FinishStoreCommit(const std::filesystem::path& folder, const std::vector<Co
   return DropRegionJournal(folder);
 }
 
-bool CommitStores(const std::filesystem::path& folder, const std::vector<ComponentStore*>& stores) {
+bool CommitStores(const AnchoredFolder& folder, const std::vector<ComponentStore*>& stores) {
   if (!FinishStoreCommit(folder, stores)) return false;
   std::vector<ComponentStore*> sealed;
   std::vector<std::string> names;
@@ -103,23 +98,22 @@ bool CommitStores(const std::filesystem::path& folder, const std::vector<Compone
     if (!store->PrepareCommit()) return false;
     if (!store->HasPreparedCommit()) continue;
     sealed.push_back(store);
-    names.push_back(store->GetIndexPath().filename().string());
+    names.push_back(store->GetIndexName());
   }
   if (sealed.empty()) return true;
 
-  const std::filesystem::path journal = folder / kRegionJournalName;
-  std::filesystem::path partial = journal;
-  partial += ".new";
+  const std::string partial = std::string(kRegionJournalName) + ".new";
   int error = 0;
-  if (!WriteDurably(partial, Encode(names))) return false;
+  if (!WriteDurably(folder, partial, Encode(names))) return false;
   // The sealed journals and new data files must be found after a crash
   // once the region journal names them.
   if (!SyncFolder(folder, &error)) {
-    DebugLog("region journal: cannot flush \"" + folder.string() + "\": " + DescribeFileError(error));
+    DebugLog("region journal: cannot flush \"" + folder.GetPath().string() + "\": " + DescribeFileError(error));
     return false;
   }
-  if (!RenameFile(partial, journal, &error)) {
-    DebugLog("region journal: cannot commit \"" + journal.string() + "\": " + DescribeFileError(error));
+  if (!RenameFile(folder, partial, kRegionJournalName, &error)) {
+    DebugLog("region journal: cannot commit \"" + folder.PathOf(kRegionJournalName).string() +
+             "\": " + DescribeFileError(error));
     return false;
   }
   // Committed: from here on the stores are only finished.
@@ -127,11 +121,11 @@ bool CommitStores(const std::filesystem::path& folder, const std::vector<Compone
   return FinishStoreCommit(folder, stores);
 }
 
-void RecoverStoreCommit(const std::filesystem::path& folder) {
-  const std::filesystem::path journal = folder / kRegionJournalName;
+void RecoverStoreCommit(const AnchoredFolder& folder) {
+  const std::filesystem::path journal = folder.PathOf(kRegionJournalName);
   std::string bytes;
   int error = 0;
-  switch (ReadWholeFile(journal, bytes, &error)) {
+  switch (ReadWholeFile(folder, kRegionJournalName, bytes, &error)) {
     case ReadFileResult::kMissing:
       RemoveSaveLeftovers(folder);
       return;
@@ -143,26 +137,26 @@ void RecoverStoreCommit(const std::filesystem::path& folder) {
   }
   bool moved = false;
   for (const std::string& name : Decode(bytes, journal)) {
-    const std::filesystem::path sealed = PreparedJournalOf(folder, name);
-    std::error_code missing;
-    if (!std::filesystem::exists(sealed, missing)) continue;  // that store was finished already
-    std::filesystem::path committed = folder / name;
-    committed += ".journal";
-    if (!RenameFile(sealed, committed, &error))
-      throw std::runtime_error("cannot take up the committed save \"" + sealed.string() +
+    const std::string committed = name + ".journal";
+    const std::string sealed = committed + ".new";
+    // A store finished already has no sealed journal left.
+    if (folder.KindOf(sealed) == AnchoredFolder::EntryKind::kMissing) continue;
+    if (!RenameFile(folder, sealed, committed, &error))
+      throw std::runtime_error("cannot take up the committed save \"" + folder.PathOf(sealed).string() +
                                "\": " + DescribeFileError(error));
     moved = true;
   }
   if (moved && !SyncFolder(folder, &error))
-    throw std::runtime_error("cannot flush the region folder \"" + folder.string() + "\": " + DescribeFileError(error));
+    throw std::runtime_error("cannot flush the region folder \"" + folder.GetPath().string() +
+                             "\": " + DescribeFileError(error));
   RemoveSaveLeftovers(folder);
 }
 
-bool DropRegionJournal(const std::filesystem::path& folder) {
-  const std::filesystem::path journal = folder / kRegionJournalName;
+bool DropRegionJournal(const AnchoredFolder& folder) {
   int error = 0;
-  if (RemoveFileDurably(journal, &error)) return true;
-  DebugLog("region journal: cannot remove \"" + journal.string() + "\": " + DescribeFileError(error));
+  if (RemoveFileDurably(folder, kRegionJournalName, &error)) return true;
+  DebugLog("region journal: cannot remove \"" + folder.PathOf(kRegionJournalName).string() +
+           "\": " + DescribeFileError(error));
   return false;
 }
 

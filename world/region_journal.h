@@ -1,8 +1,8 @@
 #pragma once
 
-#include <filesystem>
 #include <vector>
 
+class AnchoredFolder;
 class ComponentStore;
 
 // One commit point for a save that spans several stores of one folder (a
@@ -21,19 +21,19 @@ inline constexpr const char* kRegionJournalName = "region.journal";
 // when something could not be written: before the commit point every store
 // keeps its old content; after it FinishStoreCommit (or the next opening)
 // completes the save. Finishes an earlier unfinished commit first.
-bool CommitStores(const std::filesystem::path& folder, const std::vector<ComponentStore*>& stores);
+bool CommitStores(const AnchoredFolder& folder, const std::vector<ComponentStore*>& stores);
 
 // Completes a commit whose finishing failed; true when none is pending.
-bool FinishStoreCommit(const std::filesystem::path& folder, const std::vector<ComponentStore*>& stores);
+bool FinishStoreCommit(const AnchoredFolder& folder, const std::vector<ComponentStore*>& stores);
 
 // Runs before the folder's stores are opened: takes up an interrupted
 // commit and removes files that interrupted saves left behind. Throws
 // std::runtime_error, naming the file, for a region journal that is
 // damaged or cannot be read or taken up (nothing is changed then).
-void RecoverStoreCommit(const std::filesystem::path& folder);
+void RecoverStoreCommit(const AnchoredFolder& folder);
 
 // Runs once the stores have opened (finishing their journals): the region
 // journal has served.
-bool DropRegionJournal(const std::filesystem::path& folder);
+bool DropRegionJournal(const AnchoredFolder& folder);
 
 }  // namespace world

@@ -10,7 +10,7 @@
 
 #include "core/debug_log.h"
 #include "world/region_saver.h"
-#include "world/store_file.h"
+#include "world/save_leftovers.h"
 
 // What the manager's event listeners reach. Listeners are never removed,
 // so they hold this (weakly) rather than the manager: once the manager is
@@ -81,14 +81,18 @@ int64_t Truncate(float value) {
 
 // Interrupted saves of the global store and the entity table leave
 // temporary files beside them; they are dropped before either opens.
-const std::filesystem::path& WithoutSaveLeftovers(const std::filesystem::path& folder) {
+const AnchoredFolder& WithoutSaveLeftovers(const AnchoredFolder& folder) {
   RemoveSaveLeftovers(folder);
   return folder;
 }
 
 }  // namespace
 
-RegionManager::RegionManager(std::filesystem::path folder, uint32_t worldWidth, uint32_t regionSide, float range)
+RegionManager::RegionManager(const std::filesystem::path& folder, uint32_t worldWidth, uint32_t regionSide,
+                             float range)
+    : RegionManager(AnchoredFolder(folder), worldWidth, regionSide, range) {}
+
+RegionManager::RegionManager(const AnchoredFolder& folder, uint32_t worldWidth, uint32_t regionSide, float range)
     : width(worldWidth),
       regionWidth(regionSide),
       regionsPerSide(CheckedRegionsPerSide(worldWidth, regionSide)),
@@ -112,7 +116,7 @@ RegionManager::RegionManager(std::filesystem::path folder, uint32_t worldWidth, 
     for (uint32_t j = 0; j < regionsPerSide; ++j) {
       const world::RegionRectangle square{static_cast<int32_t>(i) * side, static_cast<int32_t>(j) * side, side,
                                           side};
-      grid[i][j] = std::make_shared<world::Region>(folder / (std::to_string(i) + "," + std::to_string(j)),
+      grid[i][j] = std::make_shared<world::Region>(folder.Child(std::to_string(i) + "," + std::to_string(j)),
                                                    &typeTable, square, i * regionsPerSide + j, i, j);
       grid[i][j]->beforeSave = commitEntityIds;
     }

@@ -37,7 +37,8 @@ class RegionManager {
   // or a world narrower than one region, std::length_error for more than
   // 256 regions per side (the entity id table keeps cells in single bytes),
   // and what a region or store throws when its files cannot be opened.
-  RegionManager(std::filesystem::path folder, uint32_t width, uint32_t regionWidth, float loadRange);
+  RegionManager(const AnchoredFolder& folder, uint32_t width, uint32_t regionWidth, float loadRange);
+  RegionManager(const std::filesystem::path& folder, uint32_t width, uint32_t regionWidth, float loadRange);
   // Saves the global components, the entity table and every region, and
   // waits for region saves still running.
   ~RegionManager();

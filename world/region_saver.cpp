@@ -35,10 +35,10 @@ bool SaveContents(Region& region) {
   if (region.IsDamaged()) return true;  // nothing was read, so nothing is written over
   std::vector<ComponentStore*> stores;
   for (auto& entry : region.stores) stores.push_back(&entry.second);
-  if (!FinishStoreCommit(region.folder, stores)) return false;
+  if (!FinishStoreCommit(region.saveFolder, stores)) return false;
   if (!region.WriteCaches()) return false;
   if (region.beforeSave && !region.beforeSave()) return false;
-  return CommitStores(region.folder, stores);
+  return CommitStores(region.saveFolder, stores);
 }
 
 bool RunSave(Region& region, const LockSet& locks) {

@@ -17,14 +17,26 @@ std::vector<MaterialLayer> TerrainVertex::RemoveMaterial(float amount) {
   std::vector<MaterialLayer> removed;
   // An endless amount would turn the endless stone into NaN.
   if (!std::isfinite(amount)) return removed;
-  while (amount > 0) {
-    MaterialLayer& top = TopLayer();
-    const float taken = std::min(amount, top.amount);
-    removed.emplace_back(top.kind, taken);
-    top.amount -= taken;
+  // Each layer once, top down, as repeated TopLayer picks would: the removal
+  // ends with the material present, whatever a damaged map put into the
+  // layers (a finite or empty stone layer, NaN).
+  for (MaterialLayer& layer : layers) {
+    if (!(amount > 0)) break;
+    if (!(layer.amount > 0)) continue;
+    const float taken = std::min(amount, layer.amount);
+    removed.emplace_back(layer.kind, taken);
+    layer.amount -= taken;
     amount -= taken;
   }
   return removed;
+}
+
+bool TerrainVertex::HoldsOnlyFiniteValues() const {
+  for (size_t i = 0; i + 1 < layers.size(); ++i) {
+    if (!std::isfinite(layers[i].amount)) return false;
+  }
+  const float stone = layers.back().amount;
+  return (std::isfinite(stone) || stone > 0) && std::isfinite(height) && std::isfinite(waterDepth);
 }
 
 MaterialLayer& TerrainVertex::TopLayer() {

@@ -45,9 +45,13 @@ struct TerrainVertex {
   // Every layer of the layer's kind and the height grow by its amount.
   void AddMaterial(const MaterialLayer& layer);
   // Lowers the height by `amount` and takes it off the top of the column;
-  // returns the pieces taken, top first. A zero or negative amount only
-  // moves the height.
+  // returns the pieces taken, top first (at most one per layer: a column
+  // whose stone layer runs out gives what it holds). A zero or negative
+  // amount only moves the height.
   std::vector<MaterialLayer> RemoveMaterial(float amount);
+  // Finite layer amounts (the stone's may be +infinity), height and water
+  // depth; a stored sample without them is damaged.
+  bool HoldsOnlyFiniteValues() const;
   // The first layer holding something; the stone layer when none does.
   MaterialLayer& TopLayer();
   const MaterialLayer& TopLayer() const;

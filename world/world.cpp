@@ -1,21 +1,27 @@
 #include "world/world.h"
 
-#include <fstream>
+#include <errno.h>
+
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "core/anchored_folder.h"
+#include "core/file_error.h"
+#include "core/file_read.h"
+#include "core/file_replace.h"
 #include "render/render_system.h"
 #include "world/entity_id_table.h"
 #include "world/region_manager.h"
-#include "world/store_file.h"
 #include "world/world_assets.h"
 #include "world/world_name.h"
 #include "world/world_system_factory.h"
 
 namespace {
+
+constexpr const char* kWorldConfigFile = "world.json";
 
 struct WorldSettings {
   JsonParser config;
@@ -32,15 +38,11 @@ float ReadLoadRange(const JsonParser& config) {
   return in.fail() ? 0.0f : value;
 }
 
-// Reads and checks "world.json" so that a configuration without a usable
+// Checks the text of "world.json" so that a configuration without a usable
 // grid is refused before anything on disk changes.
-WorldSettings ReadWorldSettings(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    throw std::invalid_argument("world configuration \"" + file.string() + "\" is missing or cannot be read");
-  }
+WorldSettings CheckWorldSettings(const std::string& text, const std::filesystem::path& file) {
   WorldSettings settings;
-  settings.config = JsonParser(in);
+  settings.config = JsonParser(text);
   settings.width = settings.config.Get("width").Get<int32_t>();
   settings.regionWidth = settings.config.Get("regionWidth").Get<int32_t>();
   settings.preSimulation = settings.config.Get("preSimulation").Get<bool>();
@@ -64,6 +66,34 @@ WorldSettings ReadWorldSettings(const std::filesystem::path& file) {
   return settings;
 }
 
+[[noreturn]] void RefuseMissingSettings(const std::filesystem::path& file) {
+  throw std::invalid_argument("world configuration \"" + file.string() + "\" is missing or cannot be read");
+}
+
+// "world.json" of the template, a folder the game chose.
+WorldSettings ReadTemplateSettings(const std::filesystem::path& folder) {
+  const std::filesystem::path file = folder / kWorldConfigFile;
+  std::string text;
+  if (ReadWholeFile(file, text) != ReadFileResult::kRead) RefuseMissingSettings(file);
+  return CheckWorldSettings(text, file);
+}
+
+// "world.json" of the world's own "Config", never through a link.
+WorldSettings ReadSavedSettings(const AnchoredFolder& folder) {
+  std::string text;
+  if (ReadWholeFile(folder, kWorldConfigFile, text) != ReadFileResult::kRead) {
+    RefuseMissingSettings(folder.PathOf(kWorldConfigFile));
+  }
+  return CheckWorldSettings(text, folder.PathOf(kWorldConfigFile));
+}
+
+// A folder of the saved world that a link, a file or anything else but a
+// folder stands in for is damage: the world is not opened over it.
+[[noreturn]] void RefuseDamagedFolder(const AnchoredFolder& folder, int error) {
+  throw std::runtime_error("the saved world is damaged: \"" + folder.GetPath().string() +
+                           "\" cannot be used as its folder: " + DescribeFileError(error));
+}
+
 std::filesystem::path ParentOf(const std::filesystem::path& path) {
   return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 }
@@ -80,6 +110,15 @@ void CreateFolder(const std::filesystem::path& path) {
   std::filesystem::create_directories(path, error);
   if (error) throw std::filesystem::filesystem_error("create_directories", path, error);
   for (auto made = missing.rbegin(); made != missing.rend(); ++made) SyncFolder(ParentOf(*made));
+}
+
+// Makes a folder of the saved world (one level) unless it is there.
+void CreateSavedFolder(const AnchoredFolder& folder) {
+  int error = 0;
+  if (folder.Create(&error)) return;
+  if (error == ELOOP || error == ENOTDIR || error == EEXIST) RefuseDamagedFolder(folder, error);
+  throw std::filesystem::filesystem_error("create_directories", folder.GetPath(),
+                                          std::error_code(error, std::generic_category()));
 }
 
 // Copies into a scratch folder beside the target and renames it into place,
@@ -107,24 +146,40 @@ World::World(std::filesystem::path baseFolder, std::string worldName, std::files
   folder = std::move(baseFolder) / name;
 }
 
+AnchoredFolder World::GetSaveFolder() const { return AnchoredFolder(folder.parent_path()).Child(name); }
+
 void World::ReadConfig() {
-  const std::filesystem::path configFolder = GetConfigFolder();
-  std::error_code error;
-  const auto configState = std::filesystem::status(configFolder, error);
-  if (error && error != std::errc::no_such_file_or_directory) {
-    throw std::filesystem::filesystem_error("exists", configFolder, error);
+  // The saves folder is the game's own; below it nothing is reached through a link.
+  const AnchoredFolder saves(folder.parent_path());
+  const AnchoredFolder saved = GetSaveFolder();
+  const AnchoredFolder configFolder = saved.Child("Config");
+  int error = 0;
+  AnchoredFolder::EntryKind configKind = AnchoredFolder::EntryKind::kMissing;
+  const AnchoredFolder::EntryKind worldKind = saves.KindOf(name, &error);
+  if (worldKind == AnchoredFolder::EntryKind::kFolder) configKind = saved.KindOf("Config", &error);
+  if (worldKind == AnchoredFolder::EntryKind::kOther || worldKind == AnchoredFolder::EntryKind::kFile)
+    RefuseDamagedFolder(saved, ELOOP);
+  if (configKind == AnchoredFolder::EntryKind::kOther || configKind == AnchoredFolder::EntryKind::kFile)
+    RefuseDamagedFolder(configFolder, ELOOP);
+  if (error != 0 && error != ENOENT) {
+    throw std::filesystem::filesystem_error("exists", configFolder.GetPath(),
+                                            std::error_code(error, std::generic_category()));
   }
-  const bool hasConfig = std::filesystem::exists(configState);
+  const bool hasConfig = configKind == AnchoredFolder::EntryKind::kFolder;
   // Refuse an unusable configuration before touching the disk.
-  ReadWorldSettings((hasConfig ? configFolder : templateFolder) / "world.json");
+  if (hasConfig) {
+    ReadSavedSettings(configFolder);
+  } else {
+    ReadTemplateSettings(templateFolder);
+  }
 
-  CreateFolder(folder / "Assets");
-  CreateFolder(folder / "Component");
-  CreateFolder(folder / "System");
-  if (WorldAssetSet* assets = world::GetWorldAssetSet()) assets->LoadWorldAssets(folder / "Assets");
-  if (!hasConfig) CopyTemplate(templateFolder, configFolder);
+  CreateFolder(folder.parent_path());
+  CreateSavedFolder(saved);
+  for (const char* part : {"Assets", "Component", "System"}) CreateSavedFolder(saved.Child(part));
+  if (WorldAssetSet* assets = world::GetWorldAssetSet()) assets->LoadWorldAssets(saved.Child("Assets"));
+  if (!hasConfig) CopyTemplate(templateFolder, configFolder.GetPath());
 
-  WorldSettings settings = ReadWorldSettings(configFolder / "world.json");
+  WorldSettings settings = ReadSavedSettings(configFolder);
   config = std::move(settings.config);
   width = settings.width;
   regionWidth = settings.regionWidth;
@@ -138,7 +193,7 @@ void World::ReadConfig() {
   if (renderSystem) renderSystem->AttachRegionManager(nullptr);
   allRegions.clear();
   regionManager.reset();
-  regionManager = std::make_unique<RegionManager>(folder / "Component", static_cast<uint32_t>(width),
+  regionManager = std::make_unique<RegionManager>(saved.Child("Component"), static_cast<uint32_t>(width),
                                                   static_cast<uint32_t>(regionWidth), loadRange);
   allRegions = regionManager->GetAllRegions();
   for (const auto& system : worldSystems) system->AttachRegionManager(regionManager.get());

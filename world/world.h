@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/anchored_folder.h"
 #include "core/json_parser.h"
 #include "core/system_manager.h"
 #include "world/world_system.h"
@@ -83,6 +84,8 @@ class World : public SystemManager {
   // Null until ReadConfig has run.
   RegionManager* GetRegionManager() const { return regionManager.get(); }
   std::filesystem::path GetFolder() const { return folder; }
+  // The same folder, reached from the saves folder without links.
+  AnchoredFolder GetSaveFolder() const;
   std::filesystem::path GetConfigFolder() const { return folder / "Config"; }
   const std::filesystem::path& GetTemplateFolder() const { return templateFolder; }
   const std::string& GetName() const { return name; }

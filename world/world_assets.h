@@ -1,6 +1,6 @@
 #pragma once
 
-#include <filesystem>
+class AnchoredFolder;
 
 // What a world asks of the asset set kept in its "Assets" folder: loaded when
 // the world sets up its folders, saved at the end of its teardown. The asset
@@ -8,7 +8,8 @@
 // with nothing installed a world runs without a world asset set.
 class WorldAssetSet {
  public:
-  virtual void LoadWorldAssets(const std::filesystem::path& folder) = 0;
+  // The folder is a saved one: nothing in it may be reached through a link.
+  virtual void LoadWorldAssets(const AnchoredFolder& folder) = 0;
   virtual void SaveWorldAssets() = 0;
 
  protected:

@@ -14,6 +14,22 @@ std::filesystem::path ConfigPath(const World& world, const std::string& name) {
   return world.GetFolder() / "Config" / "System" / (name + ".json");
 }
 
+// <world>/System/<name>, made level by level below the saves folder.
+AnchoredFolder MakeSystemFolder(const World& world, const std::string& name) {
+  std::error_code error;
+  std::filesystem::create_directories(world.GetFolder().parent_path(), error);
+  const AnchoredFolder worldFolder = world.GetSaveFolder();
+  const AnchoredFolder system = worldFolder.Child("System").Child(name);
+  for (const AnchoredFolder& level : {worldFolder, worldFolder.Child("System"), system}) {
+    int reason = 0;
+    if (!level.Create(&reason)) {
+      throw std::filesystem::filesystem_error("create_directories", level.GetPath(),
+                                              std::error_code(reason, std::generic_category()));
+    }
+  }
+  return system;
+}
+
 }  // namespace
 
 WorldSystem::WorldSystem(std::string systemName, World* owner)
@@ -22,11 +38,8 @@ WorldSystem::WorldSystem(std::string systemName, World* owner)
       systemManager(owner),
       world(owner),
       folder(owner->GetFolder() / "System" / systemName),
-      name(std::move(systemName)) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) throw std::filesystem::filesystem_error("create_directories", folder, error);
-}
+      saveFolder(MakeSystemFolder(*owner, systemName)),
+      name(std::move(systemName)) {}
 
 void WorldSystem::Update(const double& elapsed) {
   UpdateRegions(elapsed, regionManager != nullptr ? regionManager->GetLoadedRegions() : RegionSet{});

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "core/anchored_folder.h"
 #include "core/system.h"
 #include "core/system_manager.h"
 
@@ -23,7 +24,8 @@ using RegionSet = std::unordered_set<std::shared_ptr<Region>>;
 class WorldSystem : public System {
  public:
   // Throws std::filesystem::filesystem_error ("create_directories") when the
-  // system's folder cannot be made.
+  // system's folder cannot be made (also when a link stands in the way: the
+  // folder is a saved one).
   WorldSystem(std::string name, World* world);
 
   std::string GetName() override { return name; }
@@ -45,6 +47,7 @@ class WorldSystem : public System {
   void AttachRegionManager(RegionManager* manager) { regionManager = manager; }
 
   const std::filesystem::path& GetFolder() const { return folder; }
+  const AnchoredFolder& GetSaveFolder() const { return saveFolder; }
   World* GetWorld() const { return world; }
 
  protected:
@@ -54,6 +57,8 @@ class WorldSystem : public System {
   SystemManager* systemManager = nullptr;
   World* world;
   std::filesystem::path folder;
+  // The same folder, its files reached without links.
+  AnchoredFolder saveFolder;
   std::string name;
 };
 

@@ -7,8 +7,8 @@
 
 #include "assets/asset_components.h"
 #include "assets/manager/asset_manager.h"
-#include "assets/manager/asset_paths.h"
 #include "assets/manager/preset_effects.h"
+#include "core/file_names.h"
 #include "world/asset_entity_manager.h"
 
 const std::vector<PresetEffect>& PresetEffects() {

@@ -5,7 +5,7 @@
 #include "assets/manager/asset_manager.h"
 #include "assets/manager/preset_effects.h"
 #include "core/debug_log.h"
-#include "world/persistence_entity_manager.h"
+#include "core/file_names.h"
 
 namespace {
 

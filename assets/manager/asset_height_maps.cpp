@@ -6,9 +6,12 @@
 #include "assets/asset_components.h"
 #include "assets/manager/asset_manager.h"
 #include "core/debug_log.h"
+#include "core/durable_file.h"
+#include "core/file_error.h"
+#include "core/file_names.h"
+#include "core/file_read.h"
+#include "core/file_replace.h"
 #include "world/asset_entity_manager.h"
-#include "world/persistence_entity_manager.h"
-#include "world/store_file.h"
 
 namespace {
 
@@ -63,7 +66,7 @@ bool AssetManager::WriteHeightMap(const std::string& name, const HeightMap& map)
   }
   const std::filesystem::path file = GetAssetPath(name, kWorldSource, ".map");
   int error = 0;
-  if (!ReplaceFileAtomically(file, rows, &error)) {
+  if (!ReplaceFileAtomically(SaveFolderOf(kWorldSource), name + ".map", rows, &error)) {
     DebugLog("Height map " + file.string() + " not written: " + DescribeFileError(error));
     return false;
   }
@@ -93,7 +96,7 @@ std::shared_ptr<AssetManager::HeightMap> AssetManager::ReadHeightMap(const std::
     LogOncePerFile(file.string() + "#rect", "Height map " + file.string() + ": a rectangle outside its samples was asked for");
     return nullptr;
   }
-  StoreFile in(file, StoreFile::Mode::kRead);
+  DurableFile in(SaveFolderOf(kWorldSource), name + ".map", DurableFile::Mode::kRead);
   std::uint64_t length = 0;
   if (!in.IsOpen() || !in.GetSize(length)) return nullptr;
   if (length != ExpectedBytes(*sizes)) {
@@ -114,6 +117,13 @@ std::shared_ptr<AssetManager::HeightMap> AssetManager::ReadHeightMap(const std::
       return nullptr;
     }
     if (cancel()) return nullptr;  // before the copy
+    for (std::size_t k = 0; k < row.size(); ++k) {
+      if (row[k].HoldsOnlyFiniteValues()) continue;
+      const std::int64_t x = std::int64_t{x0} + std::int64_t{i} * step, z = std::int64_t{z0} + std::int64_t(k);
+      LogOncePerFile(file, "Height map " + file.string() + ": sample (" + std::to_string(x) + ", " + std::to_string(z) +
+                               ") holds a value that is not a finite number; the map is not read");
+      return nullptr;
+    }
     auto& samples = map->samples[static_cast<std::size_t>(i)];
     for (std::int32_t k = 0; k <= map->cellsY; ++k) samples[static_cast<std::size_t>(k)] = row[static_cast<std::size_t>(k) * step];
   }
@@ -131,7 +141,9 @@ bool AssetManager::UpdateHeightMap(const std::string& name, const std::vector<co
   const std::filesystem::path file = GetAssetPath(name, kWorldSource, ".map");
   std::string bytes;
   int error = 0;
-  if (ReadWholeFile(file, bytes, &error) != ReadFileResult::kRead || bytes.size() != ExpectedBytes(*sizes)) {
+  const AnchoredFolder folder = SaveFolderOf(kWorldSource);
+  if (ReadWholeFile(folder, name + ".map", bytes, &error, ExpectedBytes(*sizes)) != ReadFileResult::kRead ||
+      bytes.size() != ExpectedBytes(*sizes)) {
     DebugLog("Height map " + file.string() + " not updated: missing, unreadable or of the wrong length");
     return false;
   }
@@ -147,7 +159,7 @@ bool AssetManager::UpdateHeightMap(const std::string& name, const std::vector<co
                   row.size() * kVertexBytes);
     }
   }
-  if (!ReplaceFileAtomically(file, bytes, &error)) {
+  if (!ReplaceFileAtomically(folder, name + ".map", bytes, &error)) {
     DebugLog("Height map " + file.string() + " not updated: " + DescribeFileError(error));
     return false;
   }

@@ -5,9 +5,9 @@
 
 #include "assets/manager/asset_manager.h"
 #include "core/debug_log.h"
+#include "core/file_names.h"
 #include "tools/converter/model_converter.h"
 #include "world/asset_entity_manager.h"
-#include "world/persistence_entity_manager.h"
 
 namespace {
 
@@ -29,17 +29,21 @@ void AssetManager::LoadGameAssets(const std::filesystem::path& folder) {
     std::lock_guard<std::mutex> guard(cacheMutex_);
     gameFolder_ = folder;
     gameAssets_ = std::move(manager);
+    std::erase_if(unloadableModels_, [](const ModelKey& key) { return key.second == kGameSource; });
   }
   ImportModels();
 }
 
-void AssetManager::LoadWorldAssets(const std::filesystem::path& folder) {
+void AssetManager::LoadWorldAssets(const AnchoredFolder& folder) {
   auto manager = std::make_shared<AssetEntityManager>(folder);
   std::lock_guard<std::mutex> guard(cacheMutex_);
-  worldFolder_ = folder;
+  worldFolder_ = folder.GetPath();
+  worldSaveFolder_ = folder;
   worldAssets_ = std::move(manager);
   DropWorldModels();
 }
+
+void AssetManager::LoadWorldAssets(const std::filesystem::path& folder) { LoadWorldAssets(AnchoredFolder(folder)); }
 
 void AssetManager::SaveWorldAssets() {
   std::shared_ptr<AssetEntityManager> world = SetManager(kWorldSource);
@@ -55,6 +59,7 @@ void AssetManager::UnloadWorldAssets() {
 
 void AssetManager::DropWorldModels() {
   std::erase_if(models_, [](const auto& entry) { return entry.first.second == kWorldSource; });
+  std::erase_if(unloadableModels_, [](const ModelKey& key) { return key.second == kWorldSource; });
 }
 
 void AssetManager::SetModelConverter(std::shared_ptr<ModelConverter> converter) {
@@ -111,7 +116,13 @@ int AssetManager::AddModel(std::shared_ptr<geometry::CMF> model, int source) {
   std::shared_ptr<Entity> entity = manager->CreateAsset(model->GetName());
   if (model->GetName().empty()) model->SetName(std::to_string(entity->GetId()));
   try {
-    ModelConverter::WriteModelFiles(*model, FolderOf(source));
+    ModelConverter::WriteModelFiles(*model, SaveFolderOf(source));
+    // Entities saved later refer to the id: it must be on disk before it is
+    // handed out, or a crash would leave them without their model and the
+    // id free for another one.
+    if (!manager->SaveEntity(entity)) {
+      throw std::runtime_error("model \"" + model->GetName() + "\": its asset entity could not be saved");
+    }
   } catch (...) {
     manager->DestroyEntity(entity);
     throw;
@@ -119,8 +130,9 @@ int AssetManager::AddModel(std::shared_ptr<geometry::CMF> model, int source) {
   {
     // A new entity's id may be a freed one whose old model is still cached.
     std::lock_guard<std::mutex> guard(cacheMutex_);
-    models_.insert_or_assign(ModelKey(static_cast<std::uint32_t>(entity->GetId()), source), model);
+    const ModelKey key(static_cast<std::uint32_t>(entity->GetId()), source);
+    models_.insert_or_assign(key, model);
+    unloadableModels_.erase(key);
   }
-  if (source == kGameSource && !manager->Save()) ShowError("The game's assets were not all saved");
   return entity->GetId();
 }

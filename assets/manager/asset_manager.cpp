@@ -72,6 +72,12 @@ std::filesystem::path AssetManager::FolderOf(int source) const {
   return {};
 }
 
+AnchoredFolder AssetManager::SaveFolderOf(int source) const {
+  std::lock_guard<std::mutex> guard(cacheMutex_);
+  if (source == kWorldSource) return worldSaveFolder_;
+  return AnchoredFolder(source == kGameSource ? gameFolder_ : std::filesystem::path("."));
+}
+
 std::filesystem::path AssetManager::GetAssetsFolder() const { return FolderOf(kGameSource); }
 
 std::filesystem::path AssetManager::GetAssetPath(const std::string& name, int source,

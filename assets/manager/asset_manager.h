@@ -8,11 +8,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "assets/entity.h"
+#include "core/anchored_folder.h"
 #include "core/map.h"
 #include "geometry/cmf.h"
 #include "geometry/material.h"
@@ -93,8 +95,10 @@ class AssetManager : public WorldAssetSet {
   // (creating the folder), then imports its model sources (ImportModels).
   void LoadGameAssets(const std::filesystem::path& folder);
   // Makes `folder` the world's asset folder with a new entity manager over
-  // it; models of the previous world set are dropped. No import runs.
-  void LoadWorldAssets(const std::filesystem::path& folder) override;
+  // it; models of the previous world set are dropped. No import runs. The
+  // world's files are never reached through a link below the folder.
+  void LoadWorldAssets(const AnchoredFolder& folder) override;
+  void LoadWorldAssets(const std::filesystem::path& folder);
   // Saves the world set's entities; nothing without a world set.
   void SaveWorldAssets() override;
   // Drops the world set and its models (the next world reuses their ids).
@@ -111,10 +115,12 @@ class AssetManager : public WorldAssetSet {
   // Registers a model made while the game runs: a new asset entity in the
   // source's set whose path is the model's name (its id's text for an
   // unnamed model, which is then named so), the model's files written into
-  // the source's folder, the model cached under the id. A game-set entity
-  // is saved at once. Throws std::invalid_argument for a source other than
-  // 0 and 1 or a name that is no plain file name, std::logic_error when the
-  // source's set is not loaded; nothing is registered then.
+  // the source's folder, the entity and the set's next id saved at once (so
+  // the id is durable before any region that uses it is saved), the model
+  // cached under the id. Throws std::invalid_argument for a source other
+  // than 0 and 1 or a name that is no plain file name, std::logic_error
+  // when the source's set is not loaded, std::runtime_error when a file
+  // could not be written; nothing is registered then.
   int AddModel(std::shared_ptr<geometry::CMF> model, int source);
 
   AssetEntityManager* GetGameEntityManager() const;
@@ -134,7 +140,9 @@ class AssetManager : public WorldAssetSet {
 
   // --- models and materials ---
 
-  // Empty for an unknown id or path, or a source other than 0 and 1.
+  // Empty for an unknown id or path, or a source other than 0 and 1; also
+  // for a model that LoadModel cannot load (its file named once in the
+  // error output): the world draws and collides it as absent.
   std::shared_ptr<geometry::CMF> GetModelById(int id, int source);
   std::shared_ptr<geometry::CMF> GetModelByName(const std::string& path, int source);
   // The entity's model, read from "<PathID path>.cmf" of the source's folder
@@ -191,7 +199,10 @@ class AssetManager : public WorldAssetSet {
   using ModelKey = std::pair<std::uint32_t, int>;
 
   std::shared_ptr<AssetEntityManager> SetManager(int source) const;
+  std::shared_ptr<geometry::CMF> LoadModelOrNothing(const std::shared_ptr<Entity>& entity, int source);
   std::filesystem::path FolderOf(int source) const;
+  // The source's folder for reading and writing its files.
+  AnchoredFolder SaveFolderOf(int source) const;
   std::shared_ptr<platform::gfx::AssetFactory> RequireFactory() const;
   void DropWorldModels();
   void DropDeviceObjects();
@@ -205,12 +216,15 @@ class AssetManager : public WorldAssetSet {
   std::shared_ptr<platform::gfx::EffectFactory> effectFactory_;
   std::filesystem::path gameFolder_;
   std::filesystem::path worldFolder_;
+  AnchoredFolder worldSaveFolder_;
   std::shared_ptr<AssetEntityManager> gameAssets_;
   std::shared_ptr<AssetEntityManager> worldAssets_;
   std::shared_ptr<ModelConverter> converter_;
   std::map<std::string, std::shared_ptr<platform::gfx::ShaderResourceView>> textures_;
   std::map<std::string, std::shared_ptr<platform::gfx::TextureResource>> textureResources_;
   std::map<ModelKey, std::shared_ptr<geometry::CMF>> models_;
+  // Models that could not be loaded; not read again until their set is.
+  std::set<ModelKey> unloadableModels_;
   std::map<std::string, std::shared_ptr<platform::gfx::Effect>> effects_;
   std::map<std::string, std::shared_ptr<geometry::Material>> materials_;
   std::map<std::string, std::shared_ptr<platform::gfx::InputLayout>> inputLayouts_;

@@ -1,29 +1,61 @@
 #include <fstream>
+#include <sstream>
+#include <string_view>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
 #include "assets/asset_components.h"
 #include "assets/manager/asset_manager.h"
-#include "assets/manager/asset_paths.h"
 #include "core/debug_log.h"
+#include "core/file_error.h"
+#include "core/file_names.h"
+#include "core/file_read.h"
 #include "geometry/binary_io.h"
 #include "world/asset_entity_manager.h"
-#include "world/persistence_entity_manager.h"
 
 namespace {
 
 // Reads the record from the whole file; throws naming the file when it
 // cannot be opened or does not hold a whole record.
 template <class Record>
-void ReadRecordFile(const std::filesystem::path& file, Record& record, const char* what) {
-  std::ifstream in(file, std::ios::in | std::ios::binary);
-  if (!in.is_open()) throw std::runtime_error(std::string("cannot open the ") + what + " file " + file.string());
+void ReadRecord(std::istream& in, const std::filesystem::path& file, Record& record, const char* what) {
   try {
     record.Read(in);
   } catch (const geometry::FormatError& error) {
     throw std::runtime_error(std::string("the ") + what + " file " + file.string() + " is malformed: " + error.what());
   }
+}
+
+template <class Record>
+void ReadRecordFile(const std::filesystem::path& file, Record& record, const char* what) {
+  std::ifstream in(file, std::ios::in | std::ios::binary);
+  if (!in.is_open()) throw std::runtime_error(std::string("cannot open the ") + what + " file " + file.string());
+  ReadRecord(in, file, record, what);
+}
+
+// The same for a file at a relative path inside a saved folder, never
+// reached through a link.
+template <class Record>
+void ReadRecordFile(const AnchoredFolder& root, std::string_view relative, Record& record, const char* what) {
+  AnchoredFolder folder = root;
+  std::string name;
+  for (std::size_t start = 0; start <= relative.size();) {
+    std::size_t end = relative.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = relative.size();
+    if (!name.empty() && name != ".") folder = folder.Child(name);
+    name = std::string(relative.substr(start, end - start));
+    start = end + 1;
+  }
+  const std::filesystem::path file = folder.PathOf(name);
+  std::string bytes;
+  int error = 0;
+  if (ReadWholeFile(folder, name, bytes, &error) != ReadFileResult::kRead) {
+    throw std::runtime_error(std::string("cannot open the ") + what + " file " + file.string() + ": " +
+                             DescribeFileError(error));
+  }
+  std::istringstream in(std::move(bytes), std::ios::in | std::ios::binary);
+  ReadRecord(in, file, record, what);
 }
 
 }  // namespace
@@ -32,7 +64,7 @@ std::shared_ptr<geometry::CMF> AssetManager::GetModelById(int id, int source) {
   if (source != kGameSource && source != kWorldSource) return nullptr;
   std::shared_ptr<Entity> entity;
   if (!GetEntity(id, source, entity)) return nullptr;
-  return LoadModel(entity, source);
+  return LoadModelOrNothing(entity, source);
 }
 
 std::shared_ptr<geometry::CMF> AssetManager::GetModelByName(const std::string& path, int source) {
@@ -40,7 +72,25 @@ std::shared_ptr<geometry::CMF> AssetManager::GetModelByName(const std::string& p
   std::shared_ptr<AssetEntityManager> manager = SetManager(source);
   std::shared_ptr<Entity> entity;
   if (!manager || !manager->FindByPath(path, entity)) return nullptr;
-  return LoadModel(entity, source);
+  return LoadModelOrNothing(entity, source);
+}
+
+std::shared_ptr<geometry::CMF> AssetManager::LoadModelOrNothing(const std::shared_ptr<Entity>& entity, int source) {
+  const ModelKey key(static_cast<std::uint32_t>(entity->GetId()), source);
+  {
+    std::lock_guard<std::mutex> guard(cacheMutex_);
+    if (unloadableModels_.contains(key)) return nullptr;
+  }
+  try {
+    return LoadModel(entity, source);
+  } catch (const std::exception& error) {
+    std::lock_guard<std::mutex> guard(cacheMutex_);
+    if (unloadableModels_.insert(key).second) {
+      ShowError("Model asset " + std::to_string(key.first) + " of asset set " + std::to_string(source) +
+                " cannot be loaded and is left out: " + error.what());
+    }
+    return nullptr;
+  }
 }
 
 std::shared_ptr<geometry::CMF> AssetManager::LoadModel(const std::shared_ptr<Entity>& entity, int source) {
@@ -58,7 +108,7 @@ std::shared_ptr<geometry::CMF> AssetManager::LoadModel(const std::shared_ptr<Ent
                                 "\" leaves its asset folder");
   }
   auto model = std::make_shared<geometry::CMF>("");
-  ReadRecordFile(GetAssetPath(pathId->path, source, ".cmf"), *model, "model");
+  ReadRecordFile(SaveFolderOf(source), pathId->path + ".cmf", *model, "model");
   for (auto& [name, material] : model->GetMaterials()) material = GetMaterial(name);
 
   std::lock_guard<std::mutex> guard(cacheMutex_);

@@ -1,9 +1,11 @@
 // The agents' stored records: a network's binary form, a world::AI region
 // record (network, then foodEaten) and the world::AiState global record
 // (hall of fame). The first byte picks the reader. A short or damaged
-// record fails the stream; an accepted one evaluates and writes back stably.
+// record (an evaluation order naming a node twice or beyond the node count
+// too) fails the stream; an accepted one evaluates and writes back stably.
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -31,6 +33,10 @@ bool ReadInto(T& record, const std::string& bytes) {
 }
 
 void CheckNetwork(const NeuralNet& net) {
+  // One evaluation applies each node's edges once at most.
+  const std::set<uint32_t> ordered(net.order.begin(), net.order.end());
+  fuzz::Check(ordered.size() == net.order.size(), "an accepted order names a node twice");
+  fuzz::Check(ordered.empty() || *ordered.rbegin() < net.nextNodeId, "an accepted order names a node beyond the count");
   // Evaluation with the two inputs the AI system gives must be safe for any
   // accepted network.
   fuzz::Check(net.Evaluate({0.25, -1.0}).size() == net.OutputCount(), "one value per output");

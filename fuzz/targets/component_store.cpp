@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "core/file_read.h"
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/scratch_folder.h"
 #include "world/component_cache.h"
 #include "world/component_store.h"
-#include "world/store_file.h"
 
 namespace {
 

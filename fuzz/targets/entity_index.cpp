@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/file_read.h"
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/scratch_folder.h"
 #include "world/entity_id_table.h"
-#include "world/store_file.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // An asset entity manager's folder: "Next_Entity.txt" and a stored PathID
 // component file hold any bytes. Opening never fails on them, new ids never
-// land on stored entities when the id file is unusable, and a saved path
-// reads back unchanged (also through a fresh manager).
+// land on stored entities when the id file is unusable, a saved path reads
+// back unchanged (also through a fresh manager), and a component file that
+// could not be read is never saved over.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "assets/asset_components.h"
+#include "core/file_read.h"
 #include "core/text.h"
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/scratch_folder.h"
@@ -67,5 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(reopened.GetNextEntityId() > static_cast<uint32_t>(createdId), "a saved next id was lost");
   fuzz::Check(PathOf(reopened, createdId) == parts[1], "a saved path reads back differently");
   fuzz::Check(PathOf(reopened, storedId) == storedPath, "the stored path reads differently after a save");
+  if (storedPath == "<no path>") {
+    std::string kept;
+    ReadWholeFile(folder / PathID::kName / (std::to_string(storedId) + ".dat"), kept);
+    fuzz::Check(kept == parts[1], "a component file that was not read was saved over");
+  }
   return 0;
 }

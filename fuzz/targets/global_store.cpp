@@ -1,11 +1,15 @@
 // The global store ("global.index", "global.dat"): damaged files are
 // refused with std::runtime_error; bound components load from whatever
-// bytes their keys hold, and what a save writes loads back the same.
+// bytes their keys hold, what a save writes loads back the same, and the
+// chunks of a key whose component could not read its bytes stay where they
+// were, holding the bytes they held.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fuzz/support/fuzz_input.h"
@@ -36,6 +40,19 @@ struct BoundComponents {
   }
 };
 
+// A key whose component could not read its stored bytes, as stored.
+struct UnreadRecord {
+  bool bytesRead = false;
+  std::string bytes;
+  std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> chunks;
+};
+
+std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> ChunksOf(ComponentStore& store, uint64_t key) {
+  std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> chunks;
+  for (const StoreChunk& chunk : store.GetChunks(key)) chunks.emplace_back(chunk.offset, chunk.size, chunk.spare);
+  return chunks;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -45,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!parts[1].empty()) fuzz::WriteFile(folder / "global.dat", parts[1]);
 
   std::string inventoryBytes, modelBytes;
+  std::map<uint64_t, UnreadRecord> unread;
   try {
     GlobalStore store(folder);
     BoundComponents components;
@@ -52,6 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     store.Load();
     inventoryBytes = Written(components.inventory);
     modelBytes = Written(components.model);
+    for (uint64_t key : {GlobalStore::kDeferredTasksKey, GlobalStore::kAtmosphereKey, GlobalStore::kAiStateKey}) {
+      if (!store.IsUnreadable(key)) continue;
+      UnreadRecord& record = unread[key];
+      record.bytesRead = store.store.Read(key, record.bytes);
+      record.chunks = ChunksOf(store.store, key);
+    }
     if (!store.Save()) return 0;
   } catch (const std::runtime_error&) {
     return 0;
@@ -60,7 +84,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GlobalStore again(folder);
   BoundComponents reloaded;
   reloaded.BindTo(again);
-  fuzz::Check(Written(reloaded.inventory) == inventoryBytes, "a saved component loads back differently");
-  fuzz::Check(Written(reloaded.model) == modelBytes, "a saved voxel grid loads back differently");
+  // An unread key was not saved: its component reads the same damaged bytes again.
+  if (!unread.contains(GlobalStore::kAtmosphereKey))
+    fuzz::Check(Written(reloaded.inventory) == inventoryBytes, "a saved component loads back differently");
+  if (!unread.contains(GlobalStore::kAiStateKey))
+    fuzz::Check(Written(reloaded.model) == modelBytes, "a saved voxel grid loads back differently");
+  for (const auto& [key, record] : unread) {
+    fuzz::Check(ChunksOf(again.store, key) == record.chunks, "a record that could not be read was moved");
+    // Bytes the data file never held read as whatever a later append put
+    // beyond its end; bytes it held stay as they were.
+    if (!record.bytesRead) continue;
+    std::string kept;
+    again.store.Read(key, kept);
+    fuzz::Check(kept == record.bytes, "a record that could not be read was saved over");
+  }
   return 0;
 }

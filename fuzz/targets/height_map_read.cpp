@@ -1,7 +1,9 @@
 // Reads arbitrary bytes as a world's "terrain.map" with arbitrary sizes,
-// rectangle and step: a file that does not match its sizes, or a request
-// outside them, must yield nothing, never a crash or an unchecked
-// allocation; what is read is the file's bytes at the requested samples.
+// rectangle and step: a file that does not match its sizes, a request
+// outside them, or a sample whose values are not finite numbers, must yield
+// nothing, never a crash or an unchecked allocation; what is read is the
+// file's bytes at the requested samples, and a dig into any sample read ends
+// with at most what was asked, one piece per layer at most.
 //
 // Input: u8 Xsize, u8 Ysize, i8 x0, i8 z0, i8 width, i8 depth, i8 step,
 // then the file's bytes.
@@ -11,13 +13,18 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "assets/asset_components.h"
 #include "assets/manager/asset_manager.h"
 #include "world/asset_entity_manager.h"
+#include "world/terrain_vertex.h"
 
 namespace {
+
+// More than the surface layers of a usual sample hold, so digs reach stone.
+constexpr float kDigAmount = 64.0f;
 
 AssetManager& Manager() {
   static AssetManager* manager = [] {
@@ -55,6 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const std::size_t x = static_cast<std::size_t>(rect[0] + i * step), z = static_cast<std::size_t>(rect[1] + k * step);
       const std::size_t offset = 64 * (x * (sizes->ySize + 1u) + z);
       if (offset + 64 > size - 7 || std::memcmp(bytes + offset, &map->samples[i][k], 64) != 0) __builtin_trap();
+      if (!map->samples[i][k].HoldsOnlyFiniteValues()) __builtin_trap();
+      world::TerrainVertex dug = map->samples[i][k];
+      float taken = 0;
+      const std::vector<world::MaterialLayer> pieces = dug.RemoveMaterial(kDigAmount);
+      for (const world::MaterialLayer& piece : pieces) taken += piece.amount;
+      if (pieces.size() > dug.layers.size() || !(taken <= kDigAmount * 1.0001f)) __builtin_trap();
     }
   }
   return 0;

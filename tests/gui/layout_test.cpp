@@ -51,6 +51,34 @@ TEST(Layout, OverflowingCentredColumnStartsAtTheTop) {
   EXPECT_EQ(root->children[1]->slot.y, 40);
 }
 
+// Lengths from a style sheet are bounded and summed wide: huge ones never
+// wrap a box around to negative positions or sizes.
+TEST(Layout, HugeLengthsNeverWrapABoxNegative) {
+  auto root = Box({{"margin", "2000000000px"}, {"border", "2000000000px"}, {"padding", "1e30%"}});
+  root->slot = {0, 0, 100, 100};
+  GUI::LayoutElement(*root);
+  EXPECT_GE(root->paddingBox.x, root->borderBox.x);
+  EXPECT_GE(root->contentBox.x, root->paddingBox.x);
+  for (const Rect* box : {&root->borderBox, &root->paddingBox, &root->contentBox}) {
+    EXPECT_GE(box->width, 0);
+    EXPECT_GE(box->height, 0);
+  }
+
+  auto column = Box({});
+  column->slot = {0, 0, 100, 100};
+  for (const char* height : {"2000000000px", "2000000000px", "1e30%"}) {
+    GUI::Attach(column, Box({{"width", "1e30%"}, {"height", height}}));
+  }
+  GUI::LayoutElement(*column);
+  int previousEnd = 0;
+  for (const auto& child : column->children) {
+    EXPECT_GE(child->slot.width, 0);
+    EXPECT_GE(child->slot.height, 0);
+    EXPECT_GE(child->slot.y, previousEnd) << "a child wrapped above the one before it";
+    previousEnd = child->slot.y;
+  }
+}
+
 TEST(Layout, BoxesAndMeasureWithMarginsBordersPaddings) {
   auto root = Box({{"margin", "50% 10px 0px 10px"}, {"border", "2px"}, {"padding", "3px 1px"}});
   root->slot = {0, 0, 200, 40};

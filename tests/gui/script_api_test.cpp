@@ -109,6 +109,42 @@ TEST_F(ScriptApiTest, BadArgumentsAreLuaErrors) {
   EXPECT_EQ(Run("Elem('GUI/menu.xml'):GetElementByID('none'):SetText('x')"), "");
 }
 
+// An attach that would put an element inside itself, however deep, is an
+// error for the script; the interface keeps drawing the tree it has.
+TEST_F(ScriptApiTest, AttachingAnElementUnderItsOwnDescendantIsRefused) {
+  EXPECT_EQ(Run(R"(
+    menu = Elem("GUI/menu.xml")
+    menu:Open()
+    go = menu:GetElementByID("go")
+    other = menu:GetElementByID("other")
+    go:Attach(other)
+  )"), "");
+  EXPECT_NE(Run("other:Attach(menu)"), "");
+  gui.Update(0.0);
+  EXPECT_NE(Run("go:Attach(menu)"), "");
+  EXPECT_NE(Run("other:Attach(go)"), "");
+  gui.Update(0.0);
+  EXPECT_EQ(Run("assert(#menu:GetChildren() == 1 and #go:GetChildren() == 1 and #other:GetChildren() == 0)"), "");
+}
+
+// A chain of attaches too deep to walk safely is refused before it gets there.
+TEST_F(ScriptApiTest, AttachingDeeperThanTheTreeMayGrowIsRefused) {
+  std::ofstream(folder / "Assets" / "GUI" / "leaf.xml") << "<leaf/>";
+  EXPECT_EQ(Run(R"(
+    menu = Elem("GUI/menu.xml")
+    menu:Open()
+    local last, ok = menu, true
+    for i = 1, 100000 do
+      local child = Elem("GUI/leaf.xml")
+      ok = pcall(last.Attach, last, child)
+      if not ok then break end
+      last = child
+    end
+    assert(not ok, "no depth was refused")
+  )"), "");
+  gui.Update(0.0);
+}
+
 TEST_F(ScriptApiTest, ClickReachesTheScriptWithButtonNone) {
   ASSERT_EQ(Run(R"(
     local menu = Elem("GUI/menu.xml")

@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <future>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "core/task.h"
@@ -19,6 +21,7 @@
 #include "render/camera.h"
 #include "render/frame_rate.h"
 #include "tests/render/render_world_fixture.h"
+#include "world/asset_entity_manager.h"
 
 namespace {
 
@@ -219,6 +222,23 @@ TEST_F(RenderSystemTest, AnInstanceBeyondEveryLevelOfDetailIsNotDrawn) {
   Frame();
   EXPECT_EQ(Listed(*render).size(), 1u);
   EXPECT_TRUE(device->Draws().empty());
+}
+
+// A model file damaged on disk (here cut short) is drawn as absent: the
+// frame goes on and draws the other models.
+TEST_F(RenderSystemTest, AModelThatCannotLoadIsDrawnAsAbsent) {
+  Build();
+  AddPlayer({10, 0, 10}, {1, 0, 0});
+  AddStatic({14, 0, 10}, Register(SmallModel("crate", false)));
+  auto broken = AssetManager::Instance()->GetGameEntityManager()->CreateAsset("broken");
+  std::ostringstream whole;
+  SmallModel("broken", false)->Write(whole);
+  std::ofstream(scratch.path / "Assets" / "broken.cmf", std::ios::binary) << whole.str().substr(0, 40);
+  AddStatic({12, 0, 10}, broken->GetId());
+  for (int frame = 0; frame < 2; ++frame) {
+    EXPECT_NO_THROW(Frame());
+    EXPECT_FALSE(device->Draws().empty()) << "the crate is drawn, frame " << frame;
+  }
 }
 
 TEST_F(RenderSystemTest, F2DrawsEveryMeshInWireframeUntilPressedAgain) {

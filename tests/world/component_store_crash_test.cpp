@@ -117,13 +117,13 @@ TEST(ComponentStoreCrash, OneFailedStepIsRepairedByTryingAgain) {
     bool fired = false, saved = false;
     {
       int steps = 0;
-      SetStoreFileFaultHook([&](StoreFileOperation, const std::filesystem::path&) {
+      SetFileFaultHook([&](FileOperation, const std::filesystem::path&) {
         bool fail = ++steps == step;
         fired = fired || fail;
-        return StoreFileFault{fail, 0};
+        return FileFault{fail, 0};
       });
       saved = Save(store, kOld, kNew);
-      SetStoreFileFaultHook(nullptr);
+      SetFileFaultHook(nullptr);
     }
     EXPECT_EQ(saved, !fired) << "step " << step;
     if (!saved) {

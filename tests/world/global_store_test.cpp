@@ -5,7 +5,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/world/entity_manager_test_support.h"
 #include "tests/world/store_test_support.h"
+#include "world/atmosphere.h"
 
 namespace {
 
@@ -76,6 +78,47 @@ TEST(GlobalStore, SavingEqualLengthsAgainRewritesInPlace) {
   GlobalStore again(folder.path);
   again.Bind(GlobalStore::kAtmosphereKey, reloaded);
   EXPECT_EQ(reloaded.text, "54321");
+}
+
+std::string StoredAtmosphere() {
+  world::Atmosphere air;
+  air.voxelWidth = 16;
+  air.grid.Resize(4, 2, 4);
+  air.grid.At(3, 1, 2).temperature = 21.5f;
+  std::ostringstream out;
+  air.Write(out);
+  return out.str();
+}
+
+// A record cut short reads as no atmosphere at all; a save of that would
+// replace the stored air with an empty grid.
+TEST(GlobalStore, ARecordThatCannotBeReadIsNeverSavedOver) {
+  store_test::ScratchFolder folder;
+  const std::string whole = StoredAtmosphere();
+  const std::string cut = whole.substr(0, whole.size() / 2);
+  {
+    TextComponent stored(cut);
+    GlobalStore store(folder.path);
+    store.Bind(GlobalStore::kAtmosphereKey, stored);
+    ASSERT_TRUE(store.Save());
+  }
+  entity_test::LogCapture log;
+  {
+    world::Atmosphere air;
+    GlobalStore store(folder.path);
+    store.Bind(GlobalStore::kAtmosphereKey, air);
+    EXPECT_EQ(air.grid.Count(), 0u);
+    // Play goes on with the air there is, then the world closes.
+    air.voxelWidth = 8;
+    air.grid.Resize(1, 1, 1);
+    store.Save();
+  }
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("global.dat"), std::string::npos) << text;
+  TextComponent reread;
+  GlobalStore again(folder.path);
+  again.Bind(GlobalStore::kAtmosphereKey, reread);
+  EXPECT_EQ(reread.text, cut) << "the stored record was saved over";
 }
 
 TEST(GlobalStore, AKeyCanBeBoundOnce) {

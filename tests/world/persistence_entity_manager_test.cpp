@@ -237,6 +237,30 @@ TEST(PersistenceEntityManagerTest, ComponentFileThatCannotBeReadIsNotLoadedAndIs
   EXPECT_TRUE(fs::is_directory(scratch.path / "PathID" / "3.dat")) << "nothing is written over it";
 }
 
+// A component file cut short (or otherwise not one whole record) would read
+// as part of the component; saving that part would lose the rest.
+TEST(PersistenceEntityManagerTest, ComponentFileCutShortIsNotLoadedAndIsKeptOverASave) {
+  const std::vector<std::string> damaged = {R"({"Path":"tre)", R"({"Path":"tree")", R"({"Path":"tree"}})"};
+  for (const std::string& bytes : damaged) {
+    ScratchFolder scratch;
+    WriteText(scratch.path / "PathID" / "3.dat", bytes);
+    LogCapture log;
+    {
+      FolderStore store(scratch.path);
+      std::shared_ptr<Entity> entity;
+      ASSERT_TRUE(store.GetEntity(3, entity));
+      EXPECT_EQ(entity->GetComponent<PathID>(kPathBit), nullptr) << bytes;
+      EXPECT_EQ(entity->GetComponent<PathID>(kPathBit), nullptr) << bytes;
+      store.Save();
+    }
+    EXPECT_EQ(ReadText(scratch.path / "PathID" / "3.dat"), bytes) << "saved over";
+    const std::string text = log.Text();
+    const std::size_t named = text.find("PathID/3.dat");
+    EXPECT_NE(named, std::string::npos) << text;
+    EXPECT_EQ(text.find("PathID/3.dat", named + 1), std::string::npos) << "said more than once: " << text;
+  }
+}
+
 // An entity that gains a component type has no file for it yet: the
 // component comes back fresh, joins the entity and is written on save.
 TEST(PersistenceEntityManagerTest, ComponentWithoutAFileYetIsFreshAndSaved) {
@@ -306,22 +330,6 @@ TEST(PersistenceEntityManagerTest, ComponentNamesThatLeaveTheFolderAreRefused) {
               (std::set<std::string>{"Store/", "Store/Next_Entity.txt", "Store/PathID/", "Store/PathID/2.dat"}))
         << name;
   }
-}
-
-TEST(PersistenceEntityManagerTest, FileNameUpToFirstDot) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"12.dat", "12"},     {"12.old.dat", "12"}, {"dir/12", "12"}, {"a\\b\\7.dat", "7"},
-      {"dir/sub/", "sub"},  {".dat", ""},         {"", ""},         {"Folder/0042.dat", "0042"},
-  };
-  for (const auto& [path, stem] : cases) EXPECT_EQ(FileNameUpToFirstDot(path), stem) << path;
-}
-
-TEST(PersistenceEntityManagerTest, PlainEntryNames) {
-  const std::vector<std::pair<std::string, bool>> cases = {
-      {"PathID", true}, {"a..b", true},  {".hidden", true}, {"", false},     {".", false},
-      {"..", false},    {"a/b", false},  {"/abs", false},   {"a\\b", false}, {std::string("a\0b", 3), false},
-  };
-  for (const auto& [name, plain] : cases) EXPECT_EQ(IsPlainEntryName(name), plain) << name;
 }
 
 }  // namespace

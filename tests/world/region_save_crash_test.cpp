@@ -192,13 +192,13 @@ TEST_F(RegionSaveCrashTest, OneFailedStepIsMadeGoodByTheNextSave) {
       auto region = Open();
       ChangeToNew(*region);
       int steps = 0;
-      SetStoreFileFaultHook([&](StoreFileOperation, const std::filesystem::path&) {
+      SetFileFaultHook([&](FileOperation, const std::filesystem::path&) {
         const bool fail = ++steps == step;
         fired = fired || fail;
-        return StoreFileFault{fail, 0};
+        return FileFault{fail, 0};
       });
       saved = SaveRegion(*region);
-      SetStoreFileFaultHook(nullptr);
+      SetFileFaultHook(nullptr);
       // A failed step may be made good within the same save (a retried
       // rename); one that is not is reported.
       if (!fired) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "world/store_file.h"
+#include "core/durable_file.h"
 
 namespace store_test {
 
@@ -53,14 +53,14 @@ inline std::string F32(float value) {
 class CrashAfter {
  public:
   CrashAfter(int failingStep, size_t tornBytes = 0) {
-    SetStoreFileFaultHook([this, failingStep, tornBytes](StoreFileOperation, const std::filesystem::path&) {
+    SetFileFaultHook([this, failingStep, tornBytes](FileOperation, const std::filesystem::path&) {
       ++steps;
-      if (steps < failingStep) return StoreFileFault{};
+      if (steps < failingStep) return FileFault{};
       fired = true;
-      return StoreFileFault{true, steps == failingStep ? tornBytes : 0};
+      return FileFault{true, steps == failingStep ? tornBytes : 0};
     });
   }
-  ~CrashAfter() { SetStoreFileFaultHook(nullptr); }
+  ~CrashAfter() { SetFileFaultHook(nullptr); }
   CrashAfter(const CrashAfter&) = delete;
   CrashAfter& operator=(const CrashAfter&) = delete;
 

@@ -1,11 +1,17 @@
 #include "world/terrain_vertex.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "world/position.h"
@@ -82,6 +88,55 @@ TEST(TerrainVertex, ANegativeRemovalOnlyRaisesTheHeight) {
   // An endless amount must not turn the stone into NaN.
   vertex.RemoveMaterial(std::numeric_limits<float>::infinity());
   EXPECT_TRUE(std::isinf(vertex.layers[3].amount));
+}
+
+// In a child process: bounds the address space and the time, runs `body`
+// and exits with 0 when it returns.
+template <typename Body>
+[[noreturn]] void RunBoundedChild(Body body) {
+  std::ifstream statm("/proc/self/statm");
+  rlim_t pages = 0;
+  statm >> pages;
+  const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
+  const rlimit bounded{limit, limit};
+  ::setrlimit(RLIMIT_AS, &bounded);
+  ::alarm(10);
+  body();
+  std::_Exit(0);
+}
+
+// A removal that never ends fails the test instead of eating the machine's
+// memory.
+template <typename Body>
+void RunBoundedRemoval(const char* what, Body body) {
+  EXPECT_EXIT(RunBoundedChild(body), ::testing::ExitedWithCode(0), "") << what;
+}
+
+// The removal takes what the column holds, layer by layer, and ends there,
+// whatever a damaged map put into the layers (a finite, empty or negative
+// stone layer, NaN).
+TEST(TerrainVertex, RemovalEndsAfterTheMaterialPresentWhateverTheLayers) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<std::pair<const char*, std::array<float, 4>>> columns = {
+      {"empty stone", {0.2f, 0, 1, 0}},   {"negative stone", {0, 0, 1, -1}},  {"NaN stone", {0.2f, 0, 1, nan}},
+      {"thin stone", {0, 0, 1, 0.5f}},    {"NaN dirt", {0, nan, nan, 0}},      {"endless grass", {0, inf, 0, 0}},
+      {"all empty", {0, 0, 0, 0}},
+  };
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  for (const auto& [what, amounts] : columns) {
+    RunBoundedRemoval(what, [amounts = amounts] {
+      TerrainVertex vertex;
+      for (int i = 0; i < 4; ++i) vertex.layers[i].amount = amounts[i];
+      const std::vector<MaterialLayer> removed = vertex.RemoveMaterial(3);
+      float taken = 0;
+      for (const MaterialLayer& piece : removed) {
+        if (!(piece.amount > 0) || piece.amount > 3) std::_Exit(2);
+        taken += piece.amount;
+      }
+      if (removed.size() > 4 || taken > 3.0001f) std::_Exit(3);
+    });
+  }
 }
 
 platform::math::float3 Apply(platform::math::float3 p, const platform::math::float4x4& m) {

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/anchored_folder.h"
 #include "core/debug_log.h"
-#include "world/persistence_entity_manager.h"
-#include "world/store_file.h"
+#include "core/file_error.h"
+#include "core/file_names.h"
+#include "core/file_replace.h"
 
 namespace {
 
@@ -27,10 +29,10 @@ std::string Bytes(const Record& record) {
   return out.str();
 }
 
-void Replace(const std::filesystem::path& file, const std::string& bytes) {
+void Replace(const AnchoredFolder& folder, const std::string& name, const std::string& bytes) {
   int error = 0;
-  if (!ReplaceFileAtomically(file, bytes, &error)) {
-    throw std::runtime_error("could not write " + file.string() + ": " + DescribeFileError(error));
+  if (!ReplaceFileAtomically(folder, name, bytes, &error)) {
+    throw std::runtime_error("could not write " + folder.PathOf(name).string() + ": " + DescribeFileError(error));
   }
 }
 
@@ -43,6 +45,10 @@ std::shared_ptr<geometry::CMF> ModelConverter::ImportZev(const std::filesystem::
 }
 
 void ModelConverter::WriteModelFiles(const geometry::CMF& model, const std::filesystem::path& folder) {
+  WriteModelFiles(model, AnchoredFolder(folder));
+}
+
+void ModelConverter::WriteModelFiles(const geometry::CMF& model, const AnchoredFolder& folder) {
   CheckFileName(model.GetName(), "model name");
   std::vector<const geometry::Material*> materials;
   for (const auto& [key, material] : model.GetMaterials()) {
@@ -50,6 +56,6 @@ void ModelConverter::WriteModelFiles(const geometry::CMF& model, const std::file
     CheckFileName(material->name, "material name");
     materials.push_back(material.get());
   }
-  Replace(folder / (model.GetName() + ".cmf"), Bytes(model));
-  for (const geometry::Material* material : materials) Replace(folder / (material->name + ".mat"), Bytes(*material));
+  Replace(folder, model.GetName() + ".cmf", Bytes(model));
+  for (const geometry::Material* material : materials) Replace(folder, material->name + ".mat", Bytes(*material));
 }

@@ -5,6 +5,7 @@
 
 #include "geometry/cmf.h"
 
+class AnchoredFolder;
 class AssetEntityManager;
 
 // Turns model sources into the game's model and material files. One
@@ -24,4 +25,6 @@ class ModelConverter {
   // plain file name (else std::invalid_argument, before anything is
   // written); a file that cannot be written throws std::runtime_error.
   static void WriteModelFiles(const geometry::CMF& model, const std::filesystem::path& folder);
+  // The same into a saved folder, whose files are never written through a link.
+  static void WriteModelFiles(const geometry::CMF& model, const AnchoredFolder& folder);
 };

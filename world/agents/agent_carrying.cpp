@@ -1,8 +1,11 @@
 // Item carrying: the pick-up, the held item's placement and the drop of
 // world::AgentSystem, with their deferred tasks.
+#include <exception>
 #include <memory>
+#include <string>
 
 #include "assets/manager/asset_manager.h"
+#include "core/debug_log.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"
 #include "core/lock_set.h"
@@ -131,7 +134,14 @@ bool AgentSystem::FuseItem(const Position& itemBody, const std::shared_ptr<geome
   auto fused = std::make_shared<geometry::CMF>(*struckModel);
   fused->Merge(*moved);
   fused->SetName("");
-  const int id = assets->AddModel(fused, AssetManager::kWorldSource);
+  int id = 0;
+  try {
+    id = assets->AddModel(fused, AssetManager::kWorldSource);
+  } catch (const std::exception& error) {
+    // The item is then dropped loose instead of fused.
+    DebugLog(std::string("AgentSystem: the fused model could not be registered: ") + error.what());
+    return false;
+  }
   struckRecord.modelAssetId = id;
   struckRecord.assetSource = AssetManager::kWorldSource;
   Collision& struckShape = struck->Get<Collision>();

@@ -12,6 +12,7 @@
 #include "core/debug_log.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"
+#include "core/file_replace.h"
 #include "core/lock_set.h"
 #include "core/random.h"
 #include "core/task.h"
@@ -25,7 +26,6 @@
 #include "world/interaction.h"
 #include "world/movement.h"
 #include "world/region_manager.h"
-#include "world/store_file.h"
 #include "world/terrain/terrain_system.h"
 #include "world/terrain_component.h"
 
@@ -63,7 +63,7 @@ AiSystem::AiSystem(std::string name, World* world)
   // Captures what the save needs, not the system: the listener lives until
   // the world's generation moves on.
   EventBus::AddListener<>(
-      event_id::WorldTeardown, [kept = state, where = folder] { SaveStatistics(*kept, where); },
+      event_id::WorldTeardown, [kept = state, where = saveFolder] { SaveStatistics(*kept, where); },
       EventBus::worldGeneration.load(), false);
 }
 
@@ -282,16 +282,16 @@ float3 AiSystem::SpawnPoint(const std::shared_ptr<TerrainSystem>& terrain) const
   return {x, ground + 1.0f, z};
 }
 
-bool AiSystem::SaveStatistics() { return SaveStatistics(*state, folder); }
+bool AiSystem::SaveStatistics() { return SaveStatistics(*state, saveFolder); }
 
-bool AiSystem::SaveStatistics(const AiState& state, const std::filesystem::path& folder) {
+bool AiSystem::SaveStatistics(const AiState& state, const AnchoredFolder& folder) {
   bool saved = true;
   const auto save = [&](const std::string& file, const auto& series) {
     std::ostringstream text;
     series.Write(text);
     int error = 0;
-    if (!ReplaceFileAtomically(folder / file, text.str(), &error)) {
-      DebugLog("AiSystem: \"" + (folder / file).string() + "\" could not be written (error " +
+    if (!ReplaceFileAtomically(folder, file, text.str(), &error)) {
+      DebugLog("AiSystem: \"" + folder.PathOf(file).string() + "\" could not be written (error " +
                std::to_string(error) + ")");
       saved = false;
     }

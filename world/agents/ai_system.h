@@ -82,7 +82,7 @@ class AiSystem : public WorldSystem {
   // Writes the series as "fitness.json" and "population.json" into the
   // system's folder, each replaced atomically. False, logged, on failure.
   bool SaveStatistics();
-  static bool SaveStatistics(const AiState& state, const std::filesystem::path& folder);
+  static bool SaveStatistics(const AiState& state, const AnchoredFolder& folder);
 
   AiState& GetState() { return *state; }
 

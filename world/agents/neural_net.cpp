@@ -153,6 +153,16 @@ bool ReadIds(std::istream& in, std::vector<uint32_t>& ids) {
   return true;
 }
 
+// Every node at most once and every id below the node count: one evaluation
+// then applies each node's edges once at most. A node listed many times would
+// multiply the cost of every evaluation.
+bool IsEvaluationOrder(const std::vector<uint32_t>& order, uint32_t nodeCount) {
+  std::vector<uint32_t> sorted = order;
+  std::sort(sorted.begin(), sorted.end());
+  if (!sorted.empty() && sorted.back() >= nodeCount) return false;
+  return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+}
+
 }  // namespace
 
 void NeuralNet::Read(std::istream& in) {
@@ -194,5 +204,6 @@ void NeuralNet::Read(std::istream& in) {
   }
   std::vector<uint32_t> stored;
   if (!ReadIds(in, stored)) return;
+  if (!IsEvaluationOrder(stored, nextNodeId)) return corrupt();
   order.assign(stored.begin(), stored.end());
 }

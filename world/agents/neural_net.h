@@ -83,7 +83,8 @@ class NeuralNet : public ISerialization {
 
   void Write(std::ostream& out) const override;
   // Into an empty network. Counts beyond the bytes left or kMaxCount fail
-  // the stream before anything is sized by them; the caller drops the
+  // the stream before anything is sized by them, and so does an order that
+  // names a node twice or one at or above nextNodeId; the caller drops the
   // network when the stream has failed.
   void Read(std::istream& in) override;
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
+#include <utility>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "assets/asset_components.h"
 #include "assets/manager/asset_manager.h"
 #include "tests/assets/manager/asset_test_support.h"
+#include "tests/world/entity_manager_test_support.h"
 #include "world/asset_entity_manager.h"
 
 namespace {
@@ -59,19 +62,23 @@ TEST_F(AssetModelsTest, UnknownIdsPathsAndSourcesGiveNothing) {
 
 TEST_F(AssetModelsTest, UnreadableModelsThrowNamingTheFileAndCacheNothing) {
   const int missing = GameAsset("ghost", false);
+  std::shared_ptr<Entity> ghost;
+  ASSERT_TRUE(manager.GetEntity(missing, 0, ghost));
   try {
-    manager.GetModelById(missing, 0);
+    manager.LoadModel(ghost, 0);
     FAIL() << "a missing model file gave a model";
   } catch (const std::runtime_error& error) {
     EXPECT_NE(std::string(error.what()).find("ghost.cmf"), std::string::npos) << error.what();
   }
   WriteRecord(scratch.path / "ghost.cmf", *Model("ghost"));
-  EXPECT_NE(manager.GetModelById(missing, 0), nullptr);
+  EXPECT_NE(manager.LoadModel(ghost, 0), nullptr);
 
   const int shortFile = GameAsset("short", false);
+  std::shared_ptr<Entity> cut;
+  ASSERT_TRUE(manager.GetEntity(shortFile, 0, cut));
   std::ofstream(scratch.path / "short.cmf", std::ios::binary) << std::string("short\0\0", 7);
   try {
-    manager.GetModelById(shortFile, 0);
+    manager.LoadModel(cut, 0);
     FAIL() << "a short model file gave a model";
   } catch (const std::runtime_error& error) {
     EXPECT_NE(std::string(error.what()).find("short.cmf"), std::string::npos) << error.what();
@@ -83,6 +90,40 @@ TEST_F(AssetModelsTest, UnreadableModelsThrowNamingTheFileAndCacheNothing) {
   std::shared_ptr<Entity> outside;
   ASSERT_TRUE(manager.GetGameEntityManager()->FindByPath("../outside", outside));
   EXPECT_THROW(manager.LoadModel(outside, 0), std::invalid_argument);
+}
+
+// A model the game meets during play whose file was damaged (cut short, its
+// material cut short, its path leaving the folder) is absent for every
+// system that looks it up; the file is named once.
+TEST_F(AssetModelsTest, ModelsThatCannotLoadAreAbsentAndNamedOnce) {
+  const std::string whole = [] {
+    std::ostringstream out;
+    Model("m", "cutmat")->Write(out);
+    return out.str();
+  }();
+  const int cutModel = GameAsset("cut", false);
+  std::ofstream(scratch.path / "cut.cmf", std::ios::binary) << whole.substr(0, whole.size() / 2);
+  const int cutMaterial = GameAsset("fine", false);
+  std::ofstream(scratch.path / "fine.cmf", std::ios::binary) << whole;
+  std::ostringstream material;
+  geometry::Material("cutmat").Write(material);
+  std::ofstream(scratch.path / "cutmat.mat", std::ios::binary) << material.str().substr(0, 6);
+  const int outside = GameAsset("../outside", false);
+
+  entity_test::LogCapture log;
+  for (const auto& [id, file] : {std::pair{cutModel, std::string("cut.cmf")}, std::pair{cutMaterial, std::string("cutmat.mat")},
+                                 std::pair{outside, std::string("../outside")}}) {
+    for (int look = 0; look < 3; ++look) {
+      std::shared_ptr<geometry::CMF> model;
+      EXPECT_NO_THROW(model = manager.GetModelById(id, AssetManager::kGameSource)) << file;
+      EXPECT_EQ(model, nullptr) << file;
+    }
+    const std::string text = log.Text();
+    const std::size_t named = text.find(file);
+    EXPECT_NE(named, std::string::npos) << file << " not named: " << text;
+    EXPECT_EQ(text.find(file, named + 1), std::string::npos) << file << " named more than once: " << text;
+  }
+  EXPECT_NO_THROW(EXPECT_EQ(manager.GetModelByName("cut", AssetManager::kGameSource), nullptr));
 }
 
 TEST_F(AssetModelsTest, MissingMaterialLogsAndAnswersTheDefaultEntry) {

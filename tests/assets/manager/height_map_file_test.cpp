@@ -2,8 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "assets/asset_components.h"
 #include "assets/manager/asset_manager.h"
@@ -142,6 +145,29 @@ TEST_F(HeightMapFile, BadRequestsAndDamagedFilesYieldNothing) {
   EXPECT_EQ(std::filesystem::file_size(File()), 1600u - 64u);
   std::filesystem::remove(File());
   EXPECT_FALSE(Read({0, 0, 1, 1}, 1));
+}
+
+// A layer amount that is no number, or endless where only the stone layer
+// may be, would break every removal from that sample: the map is refused.
+TEST_F(HeightMapFile, LayerAmountsThatAreNotFiniteAreRefused) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<std::pair<int, float>> damaged = {{0, nan}, {1, inf}, {2, -inf}, {3, nan}, {3, -inf}};
+  for (const auto& [layer, amount] : damaged) {
+    HeightMap map = MarkedMap(4, 4);
+    map.samples[3][2].layers[layer].amount = amount;
+    ASSERT_TRUE(assets.WriteHeightMap("terrain", map));
+    EXPECT_FALSE(Read({0, 0, 4, 4}, 1)) << "layer " << layer << " holds " << amount;
+    EXPECT_TRUE(Read({0, 0, 2, 4}, 1)) << "rows without the sample still read";
+  }
+  HeightMap height = MarkedMap(4, 4);
+  height.samples[2][3].height = nan;
+  ASSERT_TRUE(assets.WriteHeightMap("terrain", height));
+  EXPECT_FALSE(Read({0, 0, 4, 4}, 2)) << "a height that is no number";
+  HeightMap stone = MarkedMap(4, 4);
+  stone.samples[3][2].layers[3].amount = 0;
+  ASSERT_TRUE(assets.WriteHeightMap("terrain", stone));
+  EXPECT_TRUE(Read({0, 0, 4, 4}, 1)) << "a finite stone layer is still a layer";
 }
 
 TEST(HeightMapFileWithoutWorld, NothingIsWrittenWithoutAWorldSet) {

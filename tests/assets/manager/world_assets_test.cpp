@@ -37,7 +37,7 @@ TEST(WorldAssets, WorldNeverSetUpSavesNothing) {
   test_support::ScratchFolder scratch;
   AssetManager* assets = AssetManager::Instance();
   assets->LoadWorldAssets(scratch.path / "Loaded");
-  const int id = assets->AddModel(asset_test::Model("tree"), AssetManager::kWorldSource);
+  const int id = assets->GetWorldEntityManager()->CreateAsset("tree")->GetId();
   { World unused(scratch.path / "Saves", "never", scratch.path / "Template"); }
   EXPECT_FALSE(std::filesystem::exists(scratch.path / "Loaded" / "PathID" / (std::to_string(id) + ".dat")));
   assets->UnloadWorldAssets();

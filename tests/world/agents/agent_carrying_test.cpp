@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "agent_test_support.h"
+#include "core/durable_file.h"
 #include "geometry/cmf.h"
 #include "geometry/collision_model.h"
 #include "world/model_component.h"
@@ -191,6 +193,38 @@ TEST_F(AgentCarryingTest, DroppedOntoAnEntityAnItemFusesIntoANewWorldModel) {
   RunDeferred();
   EXPECT_FALSE(Known(item));
   EXPECT_TRUE(Known(struck));
+}
+
+// The fused model is saved before its id is handed out; when that save
+// fails (a full disk), the drop leaves the item loose beside the struck
+// entity instead of ending the update.
+TEST_F(AgentCarryingTest, AFusedModelThatCannotBeSavedLeavesTheItemLoose) {
+  const uint32_t agent = AddAgent({90, 50, 90}, 0xFFFFF, 1);
+  const uint32_t item = AddItem({91, 50, 92}, collision_test::UnitCubeModel());
+  const uint32_t struck = AddItem({100, 20, 100}, collision_test::UnitCubeModel(), false);
+  PickUpAndPlace(agent, item);
+  MoveItem(item, {100, 20.8f, 100});
+  const auto assets = valley->GetFolder() / "Assets";
+  const size_t before = agent_test::CountModelFiles(assets);
+  const Model look = Get<Model>(struck);
+  struct FailingFileWrites {
+    FailingFileWrites() {
+      SetFileFaultHook([](FileOperation, const std::filesystem::path&) { return FileFault{true, 0}; });
+    }
+    ~FailingFileWrites() { SetFileFaultHook(nullptr); }
+  };
+  {
+    FailingFileWrites fullDisk;
+    EXPECT_NO_THROW(Drop(agent));
+  }
+  EXPECT_EQ(Get<Agent>(agent).heldItem, 0u);
+  EXPECT_EQ(agent_test::CountModelFiles(assets), before);
+  EXPECT_EQ(Get<Model>(struck).modelAssetId, look.modelAssetId);
+  EXPECT_EQ(Get<Model>(struck).assetSource, look.assetSource);
+  RunDeferred();
+  ASSERT_TRUE(Known(item)) << "the item was removed as if fused";
+  EXPECT_TRUE(Has<Movement>(item));
+  EXPECT_EQ(Get<Collision>(item).enabled, 1);
 }
 
 TEST_F(AgentCarryingTest, ADropOfAnItemWithoutAModelKeepsItCarried) {

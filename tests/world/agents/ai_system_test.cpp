@@ -192,7 +192,7 @@ TEST_F(AiSystemTest, TeardownWritesTheStatistics) {
 TEST_F(AiSystemTest, UnwritableFolderIsReportedAsNotSaved) {
   const auto blocked = scratch.path / "blocked";
   world_test::WriteText(blocked, "a file where the folder should be");
-  EXPECT_FALSE(AiSystem::SaveStatistics(ai->GetState(), blocked));
+  EXPECT_FALSE(AiSystem::SaveStatistics(ai->GetState(), AnchoredFolder(blocked)));
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ using platform::math::float3;
 // side 2 x half around its origin, with the given materials.
 inline int CubeModel(const std::string& name, float half, const std::vector<std::string>& materials = {}) {
   terrain_test::LoadGameAssets();
+  if (const int made = terrain_test::FindGameAsset(name)) return made;
   auto cmf = std::make_shared<geometry::CMF>(name);
   auto shape = std::make_shared<geometry::CollisionModel>();
   shape->volumes.push_back(collision_test::CubeHull({0, 0, 0}, half));

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/random.h"
@@ -113,6 +114,38 @@ TEST(NeuralNet, ShortOrOversizedRecordsFailTheStream) {
   const NeuralNet read = ReadBack(huge, ok);
   EXPECT_FALSE(ok);
   EXPECT_TRUE(read.edges.empty());
+}
+
+// The fully joined network's bytes with its evaluation order replaced.
+std::string WithOrder(const std::vector<uint32_t>& order) {
+  NeuralNet net = FullyJoined();
+  std::string bytes = Bytes(net);
+  bytes.resize(bytes.size() - 8 - 4 * net.order.size());
+  const uint64_t length = order.size();
+  bytes.append(reinterpret_cast<const char*>(&length), sizeof length);
+  for (uint32_t node : order) bytes.append(reinterpret_cast<const char*>(&node), sizeof node);
+  return bytes;
+}
+
+// An order naming a node twice applies its edges twice, one naming nodes the
+// network does not have means nothing: a record with either is damaged. Left
+// unchecked, an order of one node listed 2^20 times costs 2^20 passes over
+// its edges per evaluation.
+TEST(NeuralNet, AnOrderNamingANodeTwiceOrBeyondTheNodesIsRefused) {
+  bool ok = false;
+  ReadBack(WithOrder({0, 4, 3, 2, 1}), ok);
+  ASSERT_TRUE(ok) << "the network's own order";
+  const std::vector<std::pair<std::string, std::vector<uint32_t>>> damaged = {
+      {"a node twice", {0, 4, 3, 0, 2, 1}},
+      {"one node many times", std::vector<uint32_t>(5000, 0)},
+      {"a node beyond the count", {0, 4, 3, 2, 1, 5}},
+      {"the largest id", {0, 4, 3, 2, 0xffffffffu}},
+  };
+  for (const auto& [what, order] : damaged) {
+    ok = true;
+    const NeuralNet read = ReadBack(WithOrder(order), ok);
+    EXPECT_FALSE(ok) << what;
+  }
 }
 
 TEST(NeuralNet, CrossoverAveragesSharedEdgesAndKeepsTheFirstTopology) {

@@ -9,11 +9,14 @@
 
 #include "core/event_bus.h"
 #include "core/event_ids.h"
+#include "core/lock_set.h"
+#include "core/task.h"
 #include "core/task_manager.h"
 #include "platform/gfx/null_device.h"
 #include "tests/world/environment/plant_test_support.h"
 #include "world/asset_entity_manager.h"
 #include "world/deferred_tasks.h"
+#include "world/terrain_component.h"
 
 namespace {
 
@@ -125,13 +128,19 @@ TEST_F(PlantsEndToEnd, PreSimulatedPlantsAreSavedReloadedAndTheTerrainGetsModels
     auto terrain = loaded.GetSystem<world::TerrainSystem>("TerrainSystem");
     ASSERT_TRUE(terrain);
     EventBus::Raise<float, float>(event_id::PlayerPosition, 64, 64);
-    const auto allModels = [&terrain] {
-      for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-          if (!terrain->GetRecord(i, j).model) return false;
+    // The level-of-detail thread sets the models inside tasks that write the
+    // terrain of the regions: they are read under the same locks.
+    RegionManager& regions = *loaded.GetRegionManager();
+    const LockSet readTerrain(static_cast<uint32_t>(regions.typeTable.Bit<world::Terrain>()), 0,
+                              RegionManager::GetRegionIds(regions.GetAllRegions()));
+    const auto allModels = [&terrain, &readTerrain] {
+      bool all = true;
+      TaskManager::Instance().RunTask(Task("Test_ReadTerrainModels", readTerrain, [&] {
+        for (int i = 0; i < 4; ++i) {
+          for (int j = 0; j < 4; ++j) all = all && terrain->GetRecord(i, j).model != nullptr;
         }
-      }
-      return true;
+      }));
+      return all;
     };
     EXPECT_TRUE(world_test::WaitUntil(allModels, 30s));
     EXPECT_TRUE(terrain->GetModel(loaded.GetRegionManager()->grid[2][2]));

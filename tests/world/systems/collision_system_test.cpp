@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,18 @@ class CollisionSystemTest : public collision_test::CollisionWorldTest {
     collision->Integrate(t, moving);
   }
 };
+
+// A body whose model file is damaged collides as absent instead of ending
+// the update.
+TEST(CollisionModelOf, AModelThatCannotLoadHasNoShape) {
+  collision_test::UnitCubeModel();
+  AssetManager* assets = AssetManager::Instance();
+  auto broken = assets->GetGameEntityManager()->CreateAsset("broken_crate");
+  std::ofstream(assets->GetAssetsFolder() / "broken_crate.cmf", std::ios::binary) << std::string("broken\0", 7);
+  std::shared_ptr<geometry::CollisionModel> shape;
+  EXPECT_NO_THROW(shape = world::CollisionModelOf(Collision(broken->GetId(), AssetManager::kGameSource, 1, true)));
+  EXPECT_EQ(shape, nullptr);
+}
 
 TEST_F(CollisionSystemTest, TerrainModelCoversTheWholeCellsUnderTheBounds) {
   struct Case {

@@ -13,6 +13,7 @@
 #include "geometry/mesh.h"
 #include "geometry/mesh_part.h"
 #include "tests/world/systems/item_assets.h"
+#include "tests/world/terrain/terrain_test_support.h"
 #include "world/asset_entity_manager.h"
 
 namespace play_test {
@@ -59,6 +60,7 @@ inline int BoxModel(const std::string& name, float3 size, const std::string& mat
   static std::map<std::string, int>* made = new std::map<std::string, int>();
   if (auto at = made->find(name); at != made->end()) return at->second;
   item_test::ItemKind("Plank");
+  if (const int earlier = terrain_test::FindGameAsset(name)) return (*made)[name] = earlier;
   AssetManager* assets = AssetManager::Instance();
   assets->AddMaterial(std::make_shared<geometry::Material>("playskin"));
   auto cmf = std::make_shared<geometry::CMF>(name);

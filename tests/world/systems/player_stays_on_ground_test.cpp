@@ -46,6 +46,9 @@ void WriteBoxModelFile(const std::string& name) {
 void SphereModel() {
   static const bool made = [] {
     play_test::MaterialKind("skin", 1, 1, 1);
+    // Generation places stone nodes on slopes.
+    for (const char* name : {"StoneNode", "Stone", "stick", "Dirt"}) WriteBoxModelFile(name);
+    if (terrain_test::FindGameAsset("sphere") != 0) return true;  // another suite's player model
     AssetManager* assets = AssetManager::Instance();
     auto cmf = std::make_shared<geometry::CMF>("sphere");
     const int group = cmf->AddLodGroup(1000);
@@ -56,8 +59,6 @@ void SphereModel() {
     shape->volumes.push_back(std::make_shared<geometry::Sphere>(float3{0, 0, 0}, 0.5f, "skin"));
     cmf->SetCollisionModel(shape);
     assets->AddModel(cmf, AssetManager::kGameSource);
-    // Generation places stone nodes on slopes.
-    for (const char* name : {"StoneNode", "Stone", "stick", "Dirt"}) WriteBoxModelFile(name);
     return true;
   }();
   (void)made;

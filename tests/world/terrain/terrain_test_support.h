@@ -25,6 +25,18 @@ inline AssetManager::HeightMap MarkedMap(int cells) {
   return map;
 }
 
+// The id of the game asset at `path`, 0 when there is none. The game finds
+// its assets by path and takes the first one of a path, so helpers that make
+// an asset the game looks up reuse one made earlier in the process by
+// another suite's helper: the id a test expects is then the one the game
+// finds, whatever ran before.
+inline int FindGameAsset(const std::string& path) {
+  AssetManager* assets = AssetManager::Instance();
+  AssetEntityManager* game = assets->GetGameEntityManager();
+  std::shared_ptr<Entity> found;
+  return game != nullptr && game->FindByPath(path, found) && found ? found->GetId() : 0;
+}
+
 // The game's assets of these tests: "Dirt", "StoneNode", "stick" and the
 // item "Stone"; loaded once per process.
 struct GameAssets {

@@ -1,4 +1,4 @@
-#include "app/json_shape.h"
+#include "core/json_shape.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/json_shape.h"
+#include "core/json_shape.h"
 
 #include <cctype>
 #include <cstddef>

@@ -2,7 +2,8 @@
 
 #include <string>
 
-// Structural check of a configuration text before the lenient reader sees it.
+// Structural check of a stored JSON text (settings, asset components) before
+// the lenient reader sees it.
 // The reader never fails, it silently drops what it cannot place; this check
 // tells a file that holds one JSON object apart from one that would lose data
 // if it were read and written back. It accepts the reader's dialect: line

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+#include "core/file_descriptor.h"
+
+class AnchoredFolder;
+
+// Plain POSIX file access for files that must survive a crash whole (saved
+// worlds, asset files). Every change to a file passes one fault hook, so
+// tests can stop a save at any single step as a crash would.
+
+enum class FileOperation { kWrite, kSync, kRename, kRemove };
+
+struct FileFault {
+  bool fail = false;
+  // For a failed write: how many of its bytes still reach the file, as with
+  // a write torn by a crash.
+  std::size_t bytesLetThrough = 0;
+};
+
+using FileFaultHook = std::function<FileFault(FileOperation, const std::filesystem::path&)>;
+
+// Installs the hook for the whole process; an empty hook removes it.
+void SetFileFaultHook(FileFaultHook hook);
+// What the hook says of the operation; no fault without a hook.
+FileFault AskFileFaultHook(FileOperation operation, const std::filesystem::path& path);
+
+class DurableFile {
+ public:
+  enum class Mode { kRead, kReadWriteCreate };
+
+  DurableFile() = default;
+  // Opens the file at `path` (links followed: the caller chose the path).
+  DurableFile(const std::filesystem::path& path, Mode mode);
+  // Opens the file `name` of a saved folder, never through a link.
+  DurableFile(const AnchoredFolder& folder, std::string_view name, Mode mode);
+  // Takes over a file opened already; `path` names it in messages.
+  DurableFile(FileDescriptor file, std::filesystem::path path);
+  ~DurableFile();
+  DurableFile(DurableFile&& other) noexcept;
+  DurableFile& operator=(DurableFile&& other) noexcept;
+  DurableFile(const DurableFile&) = delete;
+  DurableFile& operator=(const DurableFile&) = delete;
+
+  bool IsOpen() const { return descriptor.IsOpen(); }
+  // errno of the last failed call (ENOENT when opening a missing file).
+  int LastError() const { return lastError; }
+  const std::filesystem::path& GetPath() const { return path; }
+
+  bool GetSize(uint64_t& size);
+  // All `length` bytes or false; reading past the end is a failure.
+  bool ReadAt(uint64_t offset, void* data, std::size_t length);
+  bool WriteAt(uint64_t offset, const void* data, std::size_t length);
+  // Copies `length` bytes of `source` from `sourceOffset` to `offset`,
+  // inside the kernel where it can.
+  bool CopyFrom(DurableFile& source, uint64_t sourceOffset, uint64_t offset, uint64_t length);
+  bool Truncate(uint64_t length);
+  bool Sync();
+
+ private:
+  std::filesystem::path path;
+  FileDescriptor descriptor;
+  int lastError = 0;
+};

@@ -1,0 +1,165 @@
+#include "core/file_replace.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "core/anchored_folder.h"
+#include "core/durable_file.h"
+
+namespace {
+
+void SetReplaceError(int* error, int value) {
+  if (error) *error = value;
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& path) {
+  std::filesystem::path folder = path.parent_path();
+  return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+bool SyncOpenFolder(int folder, const std::filesystem::path& path, int* error) {
+  if (AskFileFaultHook(FileOperation::kSync, path).fail) {
+    SetReplaceError(error, EIO);
+    return false;
+  }
+  if (::fsync(folder) != 0) {
+    SetReplaceError(error, errno);
+    return false;
+  }
+  return true;
+}
+
+// Six characters that differ between calls and processes.
+std::string UniqueSuffix() {
+  static std::atomic<std::uint64_t> calls{0};
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::uint64_t value = static_cast<std::uint64_t>(::getpid()) * 1000003u + calls.fetch_add(1) * 7919u +
+                        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  std::string suffix;
+  for (int i = 0; i < 6; ++i, value /= 62) suffix += kDigits[value % 62];
+  return suffix;
+}
+
+// A new temporary file "<name>.tmp.XXXXXX" in the open folder.
+FileDescriptor CreateTemporary(int folder, std::string_view name, std::string& temporary, int* error) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = std::string(name) + ".tmp." + UniqueSuffix();
+    int reason = 0;
+    FileDescriptor file = OpenInFolder(folder, temporary, O_RDWR | O_CREAT | O_EXCL, &reason);
+    if (file.IsOpen() || reason != EEXIST) {
+      if (!file.IsOpen()) SetReplaceError(error, reason);
+      return file;
+    }
+  }
+  SetReplaceError(error, EEXIST);
+  return FileDescriptor();
+}
+
+}  // namespace
+
+bool IsReplacementLeftover(std::string_view name) { return name.find(".tmp.") != std::string_view::npos; }
+
+bool SyncFolder(const AnchoredFolder& folder, int* error) {
+  if (AskFileFaultHook(FileOperation::kSync, folder.GetPath()).fail) {
+    SetReplaceError(error, EIO);
+    return false;
+  }
+  FileDescriptor at = folder.Open(error);
+  if (!at.IsOpen()) return false;
+  if (::fsync(at.Get()) != 0) {
+    SetReplaceError(error, errno);
+    return false;
+  }
+  return true;
+}
+
+bool SyncFolder(const std::filesystem::path& folder, int* error) { return SyncFolder(AnchoredFolder(folder), error); }
+
+bool ReplaceFileAtomically(const AnchoredFolder& folder, std::string_view name,
+                           const std::vector<std::string_view>& pieces, int* error) {
+  FileDescriptor at = folder.Open(error);
+  if (!at.IsOpen()) return false;
+  std::string temporary;
+  FileDescriptor created = CreateTemporary(at.Get(), name, temporary, error);
+  if (!created.IsOpen()) return false;
+  const std::string target(name);
+  struct stat existing {};
+  const bool replacing = ::fstatat(at.Get(), target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode);
+  ::fchmod(created.Get(), replacing ? (existing.st_mode & 07777) : 0644);
+
+  bool done = false;
+  {
+    DurableFile file(std::move(created), folder.PathOf(temporary));
+    done = true;
+    uint64_t offset = 0;
+    for (std::string_view piece : pieces) {
+      if (!done) break;
+      done = file.WriteAt(offset, piece.data(), piece.size());
+      offset += piece.size();
+    }
+    done = done && file.Sync();
+    if (!done) SetReplaceError(error, file.LastError());
+  }
+  if (done) {
+    if (AskFileFaultHook(FileOperation::kRename, folder.PathOf(name)).fail) {
+      SetReplaceError(error, EIO);
+      return false;  // as after a crash: the temporary file stays behind
+    }
+    done = ::renameat(at.Get(), temporary.c_str(), at.Get(), target.c_str()) == 0;
+    if (!done) SetReplaceError(error, errno);
+  }
+  if (!done) {
+    ::unlinkat(at.Get(), temporary.c_str(), 0);
+    return false;
+  }
+  return SyncOpenFolder(at.Get(), folder.GetPath(), error);
+}
+
+bool ReplaceFileAtomically(const AnchoredFolder& folder, std::string_view name, std::string_view bytes, int* error) {
+  return ReplaceFileAtomically(folder, name, std::vector<std::string_view>{bytes}, error);
+}
+
+bool ReplaceFileAtomically(const std::filesystem::path& target, const std::vector<std::string_view>& pieces,
+                           int* error) {
+  return ReplaceFileAtomically(AnchoredFolder(FolderOf(target)), target.filename().string(), pieces, error);
+}
+
+bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view bytes, int* error) {
+  return ReplaceFileAtomically(target, std::vector<std::string_view>{bytes}, error);
+}
+
+bool RenameFile(const AnchoredFolder& folder, std::string_view from, std::string_view to, int* error) {
+  if (AskFileFaultHook(FileOperation::kRename, folder.PathOf(to)).fail) {
+    SetReplaceError(error, EIO);
+    return false;
+  }
+  FileDescriptor at = folder.Open(error);
+  if (!at.IsOpen()) return false;
+  if (::renameat(at.Get(), std::string(from).c_str(), at.Get(), std::string(to).c_str()) != 0) {
+    SetReplaceError(error, errno);
+    return false;
+  }
+  return true;
+}
+
+bool RemoveFileDurably(const AnchoredFolder& folder, std::string_view name, int* error) {
+  if (AskFileFaultHook(FileOperation::kRemove, folder.PathOf(name)).fail) {
+    SetReplaceError(error, EIO);
+    return false;
+  }
+  FileDescriptor at = folder.Open(error);
+  if (!at.IsOpen()) return false;
+  if (::unlinkat(at.Get(), std::string(name).c_str(), 0) != 0) {
+    if (errno == ENOENT) return true;
+    SetReplaceError(error, errno);
+    return false;
+  }
+  return SyncOpenFolder(at.Get(), folder.GetPath(), error);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+class AnchoredFolder;
+
+// The durable changes of files and folders that crash-safe saving builds
+// on. Each passes the fault hook of core/durable_file.h; `error` gets errno
+// (EIO for a fault) when one fails. The AnchoredFolder forms act on the
+// files of a saved folder and never follow a link there; the path forms
+// take the folder of the path as given.
+
+// Writes the bytes to a new file beside the target, flushes it, renames it
+// over the target and flushes the folder: afterwards the target holds
+// either its old or its new bytes, never a mixture. A replaced file keeps
+// its permissions; a new one gets 0644.
+bool ReplaceFileAtomically(const AnchoredFolder& folder, std::string_view name,
+                           const std::vector<std::string_view>& pieces, int* error = nullptr);
+bool ReplaceFileAtomically(const AnchoredFolder& folder, std::string_view name, std::string_view bytes,
+                           int* error = nullptr);
+bool ReplaceFileAtomically(const std::filesystem::path& target, const std::vector<std::string_view>& pieces,
+                           int* error = nullptr);
+bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view bytes, int* error = nullptr);
+// Whether a file name is one of the temporary files that ReplaceFileAtomically
+// writes ("<target>.tmp.<6 characters>"); an interrupted save leaves them.
+bool IsReplacementLeftover(std::string_view name);
+
+// Renames `from` over `to` in the folder (no folder flush).
+bool RenameFile(const AnchoredFolder& folder, std::string_view from, std::string_view to, int* error = nullptr);
+
+// Removes the file and flushes the folder; a missing file counts as removed.
+bool RemoveFileDurably(const AnchoredFolder& folder, std::string_view name, int* error = nullptr);
+
+bool SyncFolder(const AnchoredFolder& folder, int* error = nullptr);
+bool SyncFolder(const std::filesystem::path& folder, int* error = nullptr);
