@@ -53,6 +53,11 @@ ZevVector4 KeyTriple(ZevAnimCurve* const* curves, int index)
     return triple;
 }
 
+bool IsFiniteTriple(const ZevVector4& triple)
+{
+    return std::isfinite(triple[0]) && std::isfinite(triple[1]) && std::isfinite(triple[2]);
+}
+
 ZevVector4 EvaluateTriple(KFCurve* const* curves, ZevTime time)
 {
     ZevVector4 triple;
@@ -235,8 +240,17 @@ bool ZevAnimCurveFilterUnroll::Apply(ZevAnimCurve** curves, int count, ZevStatus
 
     const ZevRotationOrder order(mRotationOrder);
     ZevVector4 reference = j == 0 ? ZevVector4(0.0, 0.0, 0.0) : KeyTriple(work, j);
+    // A key that is not a number stays as it is and unrolls nothing after
+    // it; without a usable reference the next finite key becomes one.
+    bool haveReference = IsFiniteTriple(reference);
     for (int i = j; i <= end; ++i) {
         const ZevVector4 current = KeyTriple(work, i);
+        if (!IsFiniteTriple(current))
+            continue;
+        if (!haveReference) {
+            reference = current;
+            haveReference = true;
+        }
         ZevVector4 unrolled;
         const bool flipped = order.V2VRef(unrolled, current, reference);
         for (int axis = 0; axis < 3; ++axis) {
@@ -296,7 +310,16 @@ bool ZevAnimCurveFilterUnroll::Apply(ZevAnimCurve** curves, int count, ZevStatus
                                 copyAtStop[2] + offset[2]);
     }
     ZevVector4 offsetAfter;
-    const bool mirrorAfter = order.V2VRefOffset(offsetAfter, inputAtStop, copyAtStop);
+    bool mirrorAfter = order.V2VRefOffset(offsetAfter, inputAtStop, copyAtStop);
+    // Values that are not numbers at either end shift nothing.
+    if (!IsFiniteTriple(offset)) {
+        offset = ZevVector4(0.0, 0.0, 0.0);
+        mirror = false;
+    }
+    if (!IsFiniteTriple(offsetAfter)) {
+        offsetAfter = ZevVector4(0.0, 0.0, 0.0);
+        mirrorAfter = false;
+    }
     for (int axis = 0; axis < 3; ++axis) {
         const bool isY = axis == 1;
         inputs[axis]->ReplaceOffset(*unrolledKeys[axis], mStart, mStop, static_cast<float>(offset[axis]),
