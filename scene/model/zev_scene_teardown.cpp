@@ -4,6 +4,7 @@
 #include "scene/model/zev_character.h"
 #include "scene/model/zev_character_pose.h"
 #include "scene/model/zev_node.h"
+#include "scene/model/zev_pose.h"
 #include "scene/model/zev_scene.h"
 
 #include <unordered_map>
@@ -147,6 +148,31 @@ void CutDestinations(const std::vector<ZevProperty>& properties, const ObjectSet
     }
 }
 
+// Poses that outlive the teardown lose the nodes that go, as they do when
+// a node is destroyed on its own; the links still show who holds whom.
+void TakeCollectedNodesOutOfSurvivingPoses(const ObjectList& objects, const ObjectSet& collected)
+{
+    for (ZevObject* object : objects) {
+        if (!IsOf(object, ZevNode::ClassId))
+            continue;
+        ZevNode* node = static_cast<ZevNode*>(object);
+        const ZevProperty& root = node->GetRootProperty();
+        std::vector<ZevPose*> poses;
+        for (int i = 0; i < root.GetDstCount(); ++i) {
+            const ZevProperty destination = root.GetDst(i);
+            ZevObject* owner = destination.GetZevObject();
+            if (IsOf(owner, ZevPose::ClassId) && !collected.count(owner) &&
+                destination == static_cast<ZevPose*>(owner)->Nodes)
+                poses.push_back(static_cast<ZevPose*>(owner));
+        }
+        for (ZevPose* pose : poses) {
+            const int index = pose->Find(node);
+            if (index >= 0)
+                pose->Remove(index);
+        }
+    }
+}
+
 ObjectList CollectObjectsToDestroy(ZevScene& scene)
 {
     ObjectList start{&scene};
@@ -157,6 +183,7 @@ ObjectList CollectObjectsToDestroy(ZevScene& scene)
     collector.Reserve(start.size());
     for (ZevObject* object : start)
         collector.Collect(object);
+    TakeCollectedNodesOutOfSurvivingPoses(collector.output, collector.collected);
     for (ZevObject* object : start)
         CutDestinations(collector.links.Of(object), collector.collected, false);
     for (const auto& survivor : collector.remaining)
@@ -197,6 +224,18 @@ void DestroyPoseScene(ZevScene* scene)
 
 void ZevScene::DestroyWithContent()
 {
+    // Scenes nested in scenes are torn down one after the other from a
+    // list, not from inside each other.
+    std::vector<ZevScene*> pending{this};
+    while (!pending.empty()) {
+        ZevScene* scene = pending.back();
+        pending.pop_back();
+        scene->TearDownWithContent(pending);
+    }
+}
+
+void ZevScene::TearDownWithContent(std::vector<ZevScene*>& nestedScenes)
+{
     ZevManager* manager = GetZevManager();
     if (manager) {
         manager->BeginDeferredRemoval();
@@ -227,14 +266,14 @@ void ZevScene::DestroyWithContent()
         }
         object->Destroy(false);
     }
+    // Nested scenes follow this one, last first so they go in order.
+    for (auto document = documents.rbegin(); document != documents.rend(); ++document) {
+        if (IsOf(*document, ZevScene::ClassId))
+            nestedScenes.push_back(static_cast<ZevScene*>(*document));
+    }
     for (ZevObject* document : documents) {
-        if (IsOf(document, ZevScene::ClassId)) {
-            SetFastDestroy(false);
-            static_cast<ZevScene*>(document)->DestroyWithContent();
-            SetFastDestroy(true);
-        } else {
+        if (!IsOf(document, ZevScene::ClassId))
             document->Destroy(false);
-        }
     }
     if (!poseScenes.empty()) {
         SetFastDestroy(false);
