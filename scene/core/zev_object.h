@@ -62,6 +62,10 @@ public:
     // already being destroyed does nothing.
     void Destroy(bool recursive = false);
     bool IsBeingDestroyed() const { return mBeingDestroyed; }
+    // Destroys the first source object of the property; one already being
+    // destroyed (further up this destruction) is only disconnected, so
+    // loops that empty a collection end.
+    static void DestroyFirstSource(ZevProperty& property, bool recursive);
 
     // ---- virtual operations, in slot order
     virtual ~ZevObject();

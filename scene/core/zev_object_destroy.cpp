@@ -56,6 +56,17 @@ void ZevObject::Destroy(bool recursive)
         tPending = nullptr;
 }
 
+void ZevObject::DestroyFirstSource(ZevProperty& property, bool recursive)
+{
+    ZevObject* source = property.GetSrcObject(0);
+    if (!source)
+        return;
+    if (source->IsBeingDestroyed())
+        property.DisconnectSrcObject(source);
+    else
+        source->Destroy(recursive);
+}
+
 void ZevObject::DestroyNow(bool recursive)
 {
     mBeingDestroyed = true;

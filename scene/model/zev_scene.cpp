@@ -51,17 +51,6 @@ void ResetManagerEvaluator(ZevScene& scene)
         static_cast<ZevAnimEvaluator*>(fallback)->ResetState();
 }
 
-// A member already being destroyed (further up this destruction) stays
-// connected: it only leaves, so the loops that empty the scene end.
-void DestroyFirstMember(ZevProperty& root, bool recursive)
-{
-    ZevObject* member = root.GetSrcObject(0);
-    if (member->IsBeingDestroyed())
-        root.DisconnectSrcObject(member);
-    else
-        member->Destroy(recursive);
-}
-
 } // namespace
 
 ZevScene::ZevScene(ZevManagerInterface* manager, const char* name) : ZevRegisteredClass(manager, name) {}
@@ -108,7 +97,7 @@ bool ZevScene::DisconnectAllMembers()
     if (mCameraSettings)
         mCameraSettings->RestoreDefaultSettings();
     while (root.GetSrcObjectCount() > 0)
-        DestroyFirstMember(root, true);
+        DestroyFirstSource(root, true);
     if (mLightSettings)
         mLightSettings->RestoreDefaultSettings();
     ActiveAnimStackName.Set(ZevString());
@@ -135,7 +124,7 @@ void ZevScene::Destruct(bool recursive)
     ReleaseOwnedParts();
     if (recursive) {
         while (GetRootProperty().GetSrcObjectCount() > 0)
-            DestroyFirstMember(GetRootProperty(), false);
+            DestroyFirstSource(GetRootProperty(), false);
     }
     ZevDocument::Destruct(recursive);
 }

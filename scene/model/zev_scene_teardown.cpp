@@ -214,9 +214,9 @@ void UnlinkCollectedCharacters(const ObjectList& objects, const ObjectSet& colle
 // As a pose does when destroyed on its own.
 void DestroyPoseScene(ZevScene* scene)
 {
-    const ZevProperty& root = scene->GetRootProperty();
+    ZevProperty& root = scene->GetRootProperty();
     while (root.GetSrcObjectCount() > 0)
-        root.GetSrcObject(0)->Destroy(false);
+        ZevObject::DestroyFirstSource(root, false);
     scene->Destroy(false);
 }
 

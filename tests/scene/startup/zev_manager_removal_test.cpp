@@ -12,21 +12,29 @@
 
 namespace {
 
-// Seconds per object to destroy `count` fresh objects in creation order;
-// the best of a few rounds, so a busy machine does not decide.
-double SecondsPerDestroyedObject(ZevManager* manager, int count)
+// Seconds per step of taking each listed object out of the list and
+// putting it back at the end, over every object a few times: only the
+// list's own work, with nothing freed. The best of a few rounds, so a busy
+// machine does not decide.
+double SecondsPerRemoval(ZevManager* manager, int count)
 {
-    double best = 1e9;
     std::vector<ZevObject*> objects(static_cast<size_t>(count));
-    for (int round = 0; round < 3; ++round) {
-        for (ZevObject*& object : objects)
-            object = ZevObject::Create(manager, "timed");
+    for (ZevObject*& object : objects)
+        object = ZevObject::Create(manager, "timed");
+    constexpr int kSteps = 200000;
+    double best = 1e9;
+    for (int round = 0; round < 5; ++round) {
         const auto start = std::chrono::steady_clock::now();
-        for (ZevObject* object : objects)
-            object->Destroy();
+        for (int step = 0; step < kSteps; ++step) {
+            ZevObject* object = objects[static_cast<size_t>(step % count)];
+            manager->RemoveObject(object);
+            manager->AddObject(object);
+        }
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        best = std::min(best, spent.count() / count);
+        best = std::min(best, spent.count() / kSteps);
     }
+    for (ZevObject* object : objects)
+        object->Destroy();
     return best;
 }
 
@@ -67,11 +75,11 @@ TEST_F(ManagerRemovalTest, ObjectsLeftAfterRandomRemovalsKeepCreationOrder)
     last->Destroy();
 }
 
-// Eight times the objects may not cost each object much more: the removal
-// does not search or shift the list.
-TEST_F(ManagerRemovalTest, DestroyingAnObjectCostsTheSameInALongerList)
+// Eight times the objects may not make a removal much dearer: it neither
+// searches nor shifts the list.
+TEST_F(ManagerRemovalTest, RemovingAnObjectCostsTheSameInALongerList)
 {
-    const double small = SecondsPerDestroyedObject(manager, 20000);
-    const double large = SecondsPerDestroyedObject(manager, 160000);
-    EXPECT_LT(large, 3.0 * small) << "per object: " << small * 1e6 << " us at 20k, " << large * 1e6 << " us at 160k";
+    const double small = SecondsPerRemoval(manager, 10000);
+    const double large = SecondsPerRemoval(manager, 80000);
+    EXPECT_LT(large, 3.0 * small) << "per removal: " << small * 1e9 << " ns at 10k, " << large * 1e9 << " ns at 80k";
 }
