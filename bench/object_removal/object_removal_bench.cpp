@@ -3,7 +3,7 @@
 // 10k and 80k nodes destroyed with ZevObject::Destroy. The small size is
 // the baseline of the large one: per object the 200k run should cost at
 // most 1.5 times the 25k run, per node the 80k scene at most twice the 10k
-// scene. Each size runs once untimed first; the ratios of the best
+// scene. Each size runs once untimed first; the ratios of the median
 // repetitions are printed after the runs.
 
 #include "scene/core/zev_manager.h"
@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -95,36 +96,41 @@ void DestroyScene(benchmark::State& state)
         [](ZevScene* scene) { scene->Destroy(true); });
 }
 
-// Keeps the best per-object figure of each size over the repetitions, so
-// a busy machine does not decide the ratios.
+// Keeps the per-object figure of every repetition; the ratios compare the
+// medians, so neither a busy moment nor a lucky one decides.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
             const auto counter = run.counters.find(kPerObject);
-            if (run.run_type != Run::RT_Iteration || counter == run.counters.end())
-                continue;
-            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-            const auto known = perObject.find(name);
-            if (known == perObject.end() || counter->second.value < known->second)
-                perObject[name] = counter->second.value;
+            if (run.run_type == Run::RT_Iteration && counter != run.counters.end())
+                perObject[run.run_name.function_name + "/" + run.run_name.args].push_back(counter->second.value);
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    void PrintRatio(const char* what, const std::string& small, const std::string& large, double limit) const
+    void PrintRatio(const char* what, const std::string& small, const std::string& large, double limit)
     {
-        const auto a = perObject.find(small);
-        const auto b = perObject.find(large);
-        if (a == perObject.end() || b == perObject.end() || a->second <= 0.0)
+        const double a = Median(perObject[small]);
+        const double b = Median(perObject[large]);
+        if (a <= 0.0 || b <= 0.0)
             return;
-        const double ratio = b->second / a->second;
-        std::printf("%s: %.3f us then %.3f us, ratio %.2f (at most %.1f): %s\n", what, a->second, b->second, ratio,
-                    limit, ratio <= limit ? "ok" : "TOO SLOW");
+        const double ratio = b / a;
+        std::printf("%s: %.3f us then %.3f us, ratio %.2f (at most %.1f): %s\n", what, a, b, ratio, limit,
+                    ratio <= limit ? "ok" : "TOO SLOW");
     }
 
-    std::map<std::string, double> perObject;
+private:
+    static double Median(std::vector<double> values)
+    {
+        if (values.empty())
+            return 0.0;
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+
+    std::map<std::string, std::vector<double>> perObject;
 };
 
 } // namespace
