@@ -186,7 +186,7 @@ public:
 private:
     // One scene's share of DestroyWithContent; scenes nested in it go on
     // the list instead of being torn down from inside.
-    void TearDownWithContent(std::vector<ZevScene*>& nestedScenes);
+    void TearDownWithContent(std::vector<ZevObjectRef<ZevScene>>& nestedScenes);
     void ReleaseTimeWarpSets();
     // Settings records, time-warp sets, take infos and an unshared thumbnail.
     void ReleaseOwnedParts();

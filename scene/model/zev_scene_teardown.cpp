@@ -225,16 +225,18 @@ void DestroyPoseScene(ZevScene* scene)
 void ZevScene::DestroyWithContent()
 {
     // Scenes nested in scenes are torn down one after the other from a
-    // list, not from inside each other.
-    std::vector<ZevScene*> pending{this};
+    // list, not from inside each other. A listed scene destroyed before its
+    // turn (a pose scene that was also a member) reads null.
+    std::vector<ZevObjectRef<ZevScene>> pending{ZevObjectRef<ZevScene>(this)};
     while (!pending.empty()) {
         ZevScene* scene = pending.back();
         pending.pop_back();
-        scene->TearDownWithContent(pending);
+        if (scene)
+            scene->TearDownWithContent(pending);
     }
 }
 
-void ZevScene::TearDownWithContent(std::vector<ZevScene*>& nestedScenes)
+void ZevScene::TearDownWithContent(std::vector<ZevObjectRef<ZevScene>>& nestedScenes)
 {
     ZevManager* manager = GetZevManager();
     if (manager) {

@@ -6,6 +6,7 @@
 
 #include "scene/animation/zev_anim_evaluator.h"
 #include "scene/model/zev_camera_switcher.h"
+#include "scene/model/zev_character_pose.h"
 #include "scene/model/zev_global_camera_settings.h"
 #include "scene/model/zev_pose.h"
 
@@ -83,4 +84,19 @@ TEST_F(SceneForgetsDestroyedTest, DestroyingTheSwitchersNodeLeavesNoSwitcherInTh
     cameras.DestroyProducerCameras();
     scene->Destroy(true);
     scene = nullptr;
+}
+
+// A pose scene made a member of the scene it is torn down with goes once:
+// with the pose that owns it, not again as a nested scene.
+TEST_F(SceneForgetsDestroyedTest, APoseSceneThatIsAlsoAMemberIsTornDownOnce)
+{
+    const int documentsBefore = manager->GetDocumentCount();
+    ZevCharacterPose* pose = ZevCharacterPose::Create(scene, "pose");
+    ZevScene* poseScene = pose->GetPoseScene();
+    ASSERT_NE(poseScene, nullptr);
+    ASSERT_TRUE(scene->ConnectMember(poseScene));
+
+    scene->DestroyWithContent();
+    scene = nullptr;
+    EXPECT_EQ(manager->GetDocumentCount(), documentsBefore - 1);
 }

@@ -14,6 +14,7 @@
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_camera_switcher.h"
+#include "scene/model/zev_character_pose.h"
 #include "scene/model/zev_collection.h"
 #include "scene/model/zev_global_camera_settings.h"
 #include "scene/model/zev_pose.h"
@@ -107,6 +108,8 @@ protected:
         }
         ZevPose* pose = ZevPose::Create(scene, "bind");
         pose->SetIsBindPose(true);
+        // Its pose scene is a scene of its own the steps may pick.
+        ZevCharacterPose::Create(scene, "character pose");
         ZevCollection* collection = ZevCollection::Create(scene, "collection");
         ZevNode* switcherNode = ZevNode::Create(scene, "switcher");
         ZevCameraSwitcher* switcher = ZevCameraSwitcher::Create(scene, "");
@@ -195,6 +198,11 @@ protected:
         } else if (kind < 90) {
             if (scenes.size() >= 2)
                 scenes[0]->ConnectMember(scenes[1]);
+            // A character pose's own scene joins a scene.
+            ZevCharacterPose* characterPose = Pick(Live<ZevCharacterPose>());
+            ZevScene* poseScene = characterPose ? characterPose->GetPoseScene() : nullptr;
+            if (poseScene && !scenes.empty() && Chance(50))
+                Pick(scenes)->ConnectMember(poseScene);
             ZevObject* stack = Pick(Live<ZevAnimStack>());
             if (stack && Chance(50)) {
                 stack->SetDocument(nullptr);
