@@ -8,29 +8,29 @@ namespace {
 // Process-wide: a storage may be made and freed on different threads (one
 // import after another). The list is short-lived work next to destroying
 // an object.
-std::mutex gListLock;
-ZevLayerElementReferenceStorage* gFirst = nullptr;
+std::mutex gReferenceStorageListLock;
+ZevLayerElementReferenceStorage* gFirstReferenceStorage = nullptr;
 
-constexpr int kReferenceSize = 8;
+constexpr int kReferenceSlotSize = 8;
 
 } // namespace
 
-ZevLayerElementReferenceStorage::ZevLayerElementReferenceStorage() : ZevLayerElementArrayStorage(kReferenceSize)
+ZevLayerElementReferenceStorage::ZevLayerElementReferenceStorage() : ZevLayerElementArrayStorage(kReferenceSlotSize)
 {
-    std::lock_guard<std::mutex> lock(gListLock);
-    mNext = gFirst;
+    std::lock_guard<std::mutex> lock(gReferenceStorageListLock);
+    mNext = gFirstReferenceStorage;
     if (mNext)
         mNext->mPrevious = this;
-    gFirst = this;
+    gFirstReferenceStorage = this;
 }
 
 ZevLayerElementReferenceStorage::~ZevLayerElementReferenceStorage()
 {
-    std::lock_guard<std::mutex> lock(gListLock);
+    std::lock_guard<std::mutex> lock(gReferenceStorageListLock);
     if (mPrevious)
         mPrevious->mNext = mNext;
     else
-        gFirst = mNext;
+        gFirstReferenceStorage = mNext;
     if (mNext)
         mNext->mPrevious = mPrevious;
 }
@@ -39,8 +39,8 @@ void ZevLayerElementReferenceStorage::ForgetReferencesTo(const void* object)
 {
     if (!object)
         return;
-    std::lock_guard<std::mutex> lock(gListLock);
-    for (ZevLayerElementReferenceStorage* storage = gFirst; storage; storage = storage->mNext)
+    std::lock_guard<std::mutex> lock(gReferenceStorageListLock);
+    for (ZevLayerElementReferenceStorage* storage = gFirstReferenceStorage; storage; storage = storage->mNext)
         storage->ClearSlotsHolding(object);
 }
 
@@ -52,6 +52,6 @@ void ZevLayerElementReferenceStorage::ClearSlotsHolding(const void* object)
         const void* held = nullptr;
         std::memcpy(&held, slot, sizeof(held));
         if (held == object)
-            std::memset(slot, 0, kReferenceSize);
+            std::memset(slot, 0, kReferenceSlotSize);
     }
 }
