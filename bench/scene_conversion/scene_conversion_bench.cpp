@@ -93,8 +93,8 @@ void UnitThenAxis(benchmark::State& state)
     const int count = static_cast<int>(state.range(0));
     ConversionScene scene;
     scene.AddAnimatedTopNodes(count);
-    const ZevAxisSystem yUp(ZevAxisSystem::eMayaYUp);
-    const ZevAxisSystem zUp(ZevAxisSystem::eMayaZUp);
+    const ZevAxisSystem yUp(ZevAxisSystem::eYUpFrontZRightHanded);
+    const ZevAxisSystem zUp(ZevAxisSystem::eZUpFrontMinusYRightHanded);
     const ZevUnitConversionOptions options;
     bool forward = true;
     auto pass = [&]() {
@@ -115,7 +115,7 @@ void PosePhase(benchmark::State& state)
     ConversionScene scene;
     ZevPose* pose = scene.AddBindPose(entries);
     ZevAffineMatrix c;
-    ZevAxisSystem(ZevAxisSystem::eMayaZUp).ComputeConversionMatrix(ZevAxisSystem(ZevAxisSystem::eMayaYUp), c);
+    ZevAxisSystem(ZevAxisSystem::eZUpFrontMinusYRightHanded).ComputeConversionMatrix(ZevAxisSystem(ZevAxisSystem::eYUpFrontZRightHanded), c);
     const ZevMatrix conversion(c);
     zev_scene_conversion::PremultiplyPoses(scene.GetScene(), conversion, false); // warm-up
     for (auto _ : state)

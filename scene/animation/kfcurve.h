@@ -310,6 +310,10 @@ public:
     // span is not a whole number of periods); nothing when start >= stop
     // or period <= 0.
     void Resample(KFCurve& destination, ZevTime start, ZevTime stop, ZevTime period, bool addStop);
+    // The number of keys Resample makes for the span, in 64 bits: 0 for an
+    // empty span or a period below one tick, -1 for more than a curve can
+    // be given at once (Resample then makes none).
+    static int64_t ResampleKeyCount(ZevTime start, ZevTime stop, ZevTime period, bool addStop);
     // Moves the keys from index keep on out of the curve until UnparkKeys
     // puts them back in order, so that removals just before them shift
     // only a few keys. In between the curve must only be edited near its

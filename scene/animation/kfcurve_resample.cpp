@@ -3,6 +3,7 @@
 #include "scene/animation/kfcurve.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -10,17 +11,25 @@ using Flag = KFCurveKeyFlag;
 
 } // namespace
 
-void KFCurve::Resample(KFCurve& destination, ZevTime start, ZevTime stop, ZevTime period, bool addStop)
+int64_t KFCurve::ResampleKeyCount(ZevTime start, ZevTime stop, ZevTime period, bool addStop)
 {
     const int64_t step = period.Get();
-    if (start >= stop || step <= 0 || &destination == this)
-        return;
+    if (start >= stop || step <= 0)
+        return 0;
     const int64_t span = TickDifference(stop.Get(), start.Get());
     const int64_t whole = span / step;
     const bool extra = addStop && span % step != 0;
     const int64_t total = whole + 1 + (extra ? 1 : 0);
-    if (total > INT32_MAX / 2)
+    return total > INT32_MAX / 2 ? -1 : total;
+}
+
+void KFCurve::Resample(KFCurve& destination, ZevTime start, ZevTime stop, ZevTime period, bool addStop)
+{
+    const int64_t total = ResampleKeyCount(start, stop, period, addStop);
+    if (total <= 0 || &destination == this)
         return;
+    const int64_t step = period.Get();
+    const int64_t whole = TickDifference(stop.Get(), start.Get()) / step;
     const int count = static_cast<int>(total);
 
     destination.KeyModifyBegin();

@@ -7,6 +7,8 @@
 #include "scene/core/zev_alloc.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -122,8 +124,14 @@ void KFCurve::SetPostRepetition(int count) { SetExtrapolationField(mPostRepetiti
 
 bool KFCurve::SizeArray(int count)
 {
-    const int pointers = (count + kKeysPerChunk - 1) / kKeysPerChunk * kPointersPerChunk;
-    const int capacity = pointers * kKeysPerBlock;
+    // In 64 bits: a count near the int range would overflow, and a capacity
+    // the key indices cannot reach is refused before anything is allocated.
+    const int64_t chunks = (static_cast<int64_t>(count) + kKeysPerChunk - 1) / kKeysPerChunk;
+    const int64_t wideCapacity = chunks * kPointersPerChunk * kKeysPerBlock;
+    if (count < 0 || wideCapacity > INT_MAX)
+        return false;
+    const int pointers = static_cast<int>(chunks * kPointersPerChunk);
+    const int capacity = static_cast<int>(wideCapacity);
     auto* array = static_cast<void**>(KFCurvePools::AllocateStorage(static_cast<size_t>(pointers) * sizeof(void*)));
     if (!array)
         return false;

@@ -442,6 +442,13 @@ bool ZevAnimCurveFilterMatrixConverter::Convert(ZevAnimCurve** curves, ZevVector
     }
     if (mPeriod.Get() <= 0)
         return Fail(status, "Bad period");
+    // Keys further apart than the samples a curve can hold: nothing is
+    // sampled and nothing changes.
+    ZevTime spanFirst;
+    ZevTime spanStop;
+    GetTimeSpan(curves, spanFirst, spanStop);
+    if (KFCurve::ResampleKeyCount(spanFirst, spanStop, mPeriod, true) < 0)
+        return Fail(status, "Bad interval");
     ZevObject* scene = curves[0]->GetScene();
     if (!scene)
         return Fail(status, "No scene for the temporary curves");

@@ -52,10 +52,19 @@ bool ZevAnimCurveFilterResample::Apply(ZevAnimCurve* curve, ZevStatus* status)
     if (!(start < stop))
         return Fail(status, "Bad interval");
 
+    // A span of more samples than a curve holds (keys years apart) is
+    // refused before anything changes, and so is a sampling that fell short.
+    const int64_t expected = KFCurve::ResampleKeyCount(start, stop, mPeriod, mKeepInterpolation);
+    if (expected <= 0)
+        return Fail(status, "Bad interval");
     KFCurve* samples = KFCurve::Create();
     if (!samples)
         return Fail(status, "Bad interval");
     keys->Resample(*samples, start, stop, mPeriod, mKeepInterpolation);
+    if (samples->KeyGetCount() != expected) {
+        samples->Destroy();
+        return Fail(status, "Bad interval");
+    }
     if (!mKeepInterpolation) {
         samples->KeySetInterpolationAll(false, Flag::Cubic);
         samples->KeySetTangentModeAll(false, Flag::TangeantAuto);

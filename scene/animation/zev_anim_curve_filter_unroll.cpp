@@ -235,8 +235,17 @@ bool ZevAnimCurveFilterUnroll::Apply(ZevAnimCurve** curves, int count, ZevStatus
 
     const ZevRotationOrder order(mRotationOrder);
     ZevVector4 reference = j == 0 ? ZevVector4(0.0, 0.0, 0.0) : KeyTriple(work, j);
+    // A key that is not a number stays as it is and unrolls nothing after
+    // it; without a usable reference the next finite key becomes one.
+    bool haveReference = ZevIsFinite3(reference);
     for (int i = j; i <= end; ++i) {
         const ZevVector4 current = KeyTriple(work, i);
+        if (!ZevIsFinite3(current))
+            continue;
+        if (!haveReference) {
+            reference = current;
+            haveReference = true;
+        }
         ZevVector4 unrolled;
         const bool flipped = order.V2VRef(unrolled, current, reference);
         for (int axis = 0; axis < 3; ++axis) {
@@ -296,7 +305,16 @@ bool ZevAnimCurveFilterUnroll::Apply(ZevAnimCurve** curves, int count, ZevStatus
                                 copyAtStop[2] + offset[2]);
     }
     ZevVector4 offsetAfter;
-    const bool mirrorAfter = order.V2VRefOffset(offsetAfter, inputAtStop, copyAtStop);
+    bool mirrorAfter = order.V2VRefOffset(offsetAfter, inputAtStop, copyAtStop);
+    // Values that are not numbers at either end shift nothing.
+    if (!ZevIsFinite3(offset)) {
+        offset = ZevVector4(0.0, 0.0, 0.0);
+        mirror = false;
+    }
+    if (!ZevIsFinite3(offsetAfter)) {
+        offsetAfter = ZevVector4(0.0, 0.0, 0.0);
+        mirrorAfter = false;
+    }
     for (int axis = 0; axis < 3; ++axis) {
         const bool isY = axis == 1;
         inputs[axis]->ReplaceOffset(*unrolledKeys[axis], mStart, mStop, static_cast<float>(offset[axis]),

@@ -8,6 +8,7 @@
 #include "scene/core/zev_property_flags.h"
 #include "scene/core/zev_value_type_of.h"
 #include "scene/core/zev_vector.h"
+#include "scene/model/zev_property_evaluation.h"
 #include "scene/model/zev_scene.h"
 
 #include <cstring>
@@ -63,19 +64,41 @@ void ZevAnimCurveNode::Destruct(bool recursive)
     ZevObject::Destruct(recursive);
 }
 
+namespace {
+
+// The property's cached values go in every evaluator that may hold them:
+// its object's scene's, the manager's default one and the curve node's own
+// scene's.
+void FlushAnimatedProperty(const ZevProperty& property, ZevAnimEvaluator* ownSceneEvaluator)
+{
+    ZevFlushPropertyEvaluation(property);
+    if (ownSceneEvaluator)
+        ownSceneEvaluator->Flush(property);
+}
+
+} // namespace
+
 bool ZevAnimCurveNode::ConnectNotify(const ZevConnectEvent& event)
 {
+    const bool linked = event.type == eZevConnected || event.type == eZevDisconnected;
+    if (!linked || !event.source || !event.destination)
+        return ZevObject::ConnectNotify(event);
     ZevObject* document = GetScene();
     ZevAnimEvaluator* evaluator = document && document->GetClassId().Is(ZevScene::ClassId)
                                       ? static_cast<ZevScene*>(document)->GetAnimationEvaluator()
                                       : nullptr;
-    const bool linked = event.type == eZevConnected || event.type == eZevDisconnected;
-    if (evaluator && linked && event.source && event.destination) {
-        // Whichever end is this node, the other end's cache goes.
-        if (*event.source == GetRootProperty())
-            evaluator->Flush(*event.destination);
-        else if (*event.destination == GetRootProperty())
-            evaluator->Flush(*event.source);
+    const ZevProperty& root = GetRootProperty();
+    if (*event.source == root && !event.destination->IsRoot()) {
+        // Animating a property, or no longer.
+        FlushAnimatedProperty(*event.destination, evaluator);
+    } else if (*event.source == root || *event.destination == root) {
+        // Joining or leaving a layer, or a curve or child node coming or
+        // going: what this node animates changes wherever it is cached.
+        for (int i = 0; i < root.GetDstCount(); ++i) {
+            const ZevProperty animated = root.GetDst(i);
+            if (!animated.IsRoot())
+                FlushAnimatedProperty(animated, evaluator);
+        }
     }
     return ZevObject::ConnectNotify(event);
 }

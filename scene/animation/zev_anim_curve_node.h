@@ -10,6 +10,7 @@
 #include "scene/core/zev_registered_class.h"
 
 #include <cstdint>
+#include <vector>
 
 class KFCurveNode;
 class ZevAnimCurve;
@@ -113,6 +114,11 @@ public:
 private:
     void AddNumberChannels(const char* const* names, int count, const double* values);
     ZevAnimCurveNode* FindCurveNodeRecursive(const char* mappedName);
+    // This node and every curve node below it, each once, depth first;
+    // child nodes that lead back up are not followed again.
+    std::vector<const ZevAnimCurveNode*> CollectTree() const;
+    bool HasKeyedChannel() const;
+    bool WidenByOwnCurves(ZevTimeSpan& span) const;
     const ZevAnimCurveNode* FindCurveNodeOrSelf(const char* name) const;
     void Evaluate(double* out, ZevTime time);
     void FreeKeyCache();

@@ -11,6 +11,8 @@
 #include "scene/model/zev_scene.h"
 
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -130,15 +132,31 @@ ZevAnimCurveNode* ZevAnimCurveNode::FindCurveNode(const char* name)
     return FindCurveNodeRecursive(MapTransformName(name));
 }
 
+std::vector<const ZevAnimCurveNode*> ZevAnimCurveNode::CollectTree() const
+{
+    std::vector<const ZevAnimCurveNode*> tree;
+    std::unordered_set<const ZevAnimCurveNode*> seen{this};
+    std::vector<const ZevAnimCurveNode*> pending{this};
+    while (!pending.empty()) {
+        const ZevAnimCurveNode* node = pending.back();
+        pending.pop_back();
+        tree.push_back(node);
+        const ZevProperty& root = node->GetRootProperty();
+        // Last child first onto the list, so the first is taken first.
+        for (int i = root.GetSrcObjectCount(CurveNodeCriteria()) - 1; i >= 0; --i) {
+            const auto* child = static_cast<const ZevAnimCurveNode*>(root.GetSrcObject(CurveNodeCriteria(), i));
+            if (child && seen.insert(child).second)
+                pending.push_back(child);
+        }
+    }
+    return tree;
+}
+
 ZevAnimCurveNode* ZevAnimCurveNode::FindCurveNodeRecursive(const char* mappedName)
 {
-    if (SameMappedName(*this, mappedName))
-        return this;
-    const int count = GetRootProperty().GetSrcObjectCount(CurveNodeCriteria());
-    for (int i = 0; i < count; ++i) {
-        ZevAnimCurveNode* child = static_cast<ZevAnimCurveNode*>(GetRootProperty().GetSrcObject(CurveNodeCriteria(), i));
-        if (ZevAnimCurveNode* found = child->FindCurveNodeRecursive(mappedName))
-            return found;
+    for (const ZevAnimCurveNode* node : CollectTree()) {
+        if (SameMappedName(*node, mappedName))
+            return const_cast<ZevAnimCurveNode*>(node);
     }
     return nullptr;
 }
@@ -149,19 +167,8 @@ bool ZevAnimCurveNode::IsComposite() const
            GetRootProperty().GetSrcObjectCount(CurveCriteria()) == 0 && GetChannelsCount() == 0;
 }
 
-bool ZevAnimCurveNode::IsAnimated(bool recursive) const
+bool ZevAnimCurveNode::HasKeyedChannel() const
 {
-    if (!recursive && IsComposite())
-        return false;
-    if (recursive) {
-        const int count = GetRootProperty().GetSrcObjectCount(CurveNodeCriteria());
-        for (int i = 0; i < count; ++i) {
-            const ZevAnimCurveNode* child =
-                static_cast<const ZevAnimCurveNode*>(GetRootProperty().GetSrcObject(CurveNodeCriteria(), i));
-            if (child->IsAnimated(true))
-                return true;
-        }
-    }
     for (ZevProperty channel = mChannels.GetChild(); channel.IsValid(); channel = channel.GetSibling()) {
         const ZevAnimCurve* curve = FirstCurve(channel);
         if (curve && curve->KeyGetCount() > 0)
@@ -170,15 +177,20 @@ bool ZevAnimCurveNode::IsAnimated(bool recursive) const
     return false;
 }
 
-bool ZevAnimCurveNode::GetAnimationInterval(ZevTimeSpan& span) const
+bool ZevAnimCurveNode::IsAnimated(bool recursive) const
+{
+    if (!recursive)
+        return !IsComposite() && HasKeyedChannel();
+    for (const ZevAnimCurveNode* node : CollectTree()) {
+        if (node->HasKeyedChannel())
+            return true;
+    }
+    return false;
+}
+
+bool ZevAnimCurveNode::WidenByOwnCurves(ZevTimeSpan& span) const
 {
     bool found = false;
-    const int count = GetRootProperty().GetSrcObjectCount(CurveNodeCriteria());
-    for (int i = 0; i < count; ++i) {
-        const ZevAnimCurveNode* child =
-            static_cast<const ZevAnimCurveNode*>(GetRootProperty().GetSrcObject(CurveNodeCriteria(), i));
-        found = child->GetAnimationInterval(span) || found;
-    }
     for (ZevProperty channel = mChannels.GetChild(); channel.IsValid(); channel = channel.GetSibling()) {
         const ZevAnimCurve* curve = FirstCurve(channel);
         ZevTimeSpan own(ZevTime(0), ZevTime(0));
@@ -187,6 +199,14 @@ bool ZevAnimCurveNode::GetAnimationInterval(ZevTimeSpan& span) const
             found = true;
         }
     }
+    return found;
+}
+
+bool ZevAnimCurveNode::GetAnimationInterval(ZevTimeSpan& span) const
+{
+    bool found = false;
+    for (const ZevAnimCurveNode* node : CollectTree())
+        found = node->WidenByOwnCurves(span) || found;
     return found;
 }
 

@@ -1,5 +1,7 @@
 #include "scene/animation/zev_anim_evaluator.h"
 
+#include "scene/animation/zev_anim_curve_node.h"
+#include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/animation/zev_transform.h"
 #include "scene/core/zev_alloc.h"
@@ -33,22 +35,44 @@ void ZevAnimEvalState::Reset()
 ZevPropertyEvalState& ZevAnimEvalState::GetPropertyValue(const ZevProperty& property)
 {
     auto found = mProperties.find(property);
-    if (found != mProperties.end())
+    // A record whose object was destroyed belongs to another property now.
+    if (found != mProperties.end() && found->second.owner)
         return found->second;
     ZevPropertyEvalState& record = mProperties[property];
-    if (property.IsValid())
+    record = ZevPropertyEvalState();
+    if (property.IsValid()) {
+        record.owner = property.GetZevObject();
         record.value.reset(ZevPropertyValue::Create(nullptr, static_cast<ZevValueType>(
                                                                  property.GetPropertyDataType().GetType())));
+    }
     return record;
 }
+
+namespace {
+
+// Still the layer's curve node of the property: alive (the reference is
+// not null), in the layer and connected to the property.
+bool StillAnimatesInLayer(const ZevAnimCurveNode* node, const ZevProperty& property, const ZevAnimLayer* layer)
+{
+    if (!node)
+        return false;
+    const ZevProperty& root = node->GetRootProperty();
+    return root.IsConnectedDstObject(layer) && root.IsConnectedDstProperty(property);
+}
+
+} // namespace
 
 ZevAnimCurveNode* ZevAnimEvalState::GetLayerCurveNode(const ZevProperty& property, ZevAnimLayer* layer)
 {
     auto entry = mCurveNodes.find(property);
     if (entry != mCurveNodes.end()) {
         auto hit = entry->second.find(layer);
-        if (hit != entry->second.end())
-            return hit->second;
+        if (hit != entry->second.end()) {
+            ZevAnimCurveNode* cached = hit->second;
+            if (StillAnimatesInLayer(cached, property, layer))
+                return cached;
+            entry->second.erase(hit);
+        }
     }
     ZevAnimCurveNode* node = property.FindCurveNodeInLayer(layer);
     if (node)
@@ -67,9 +91,11 @@ void ZevAnimEvalState::Invalidate(const ZevProperty& property)
 ZevNodeEvalState& ZevAnimEvalState::GetNodeTransform(ZevNode* node)
 {
     auto found = mNodes.find(node);
-    if (found != mNodes.end())
+    if (found != mNodes.end() && found->second.node)
         return found->second;
     ZevNodeEvalState& record = mNodes[node];
+    record = ZevNodeEvalState();
+    record.node = node;
     record.transformData = node ? &node->GetTransformData() : nullptr;
     return record;
 }
@@ -77,7 +103,14 @@ ZevNodeEvalState& ZevAnimEvalState::GetNodeTransform(ZevNode* node)
 ZevNodeEvalState* ZevAnimEvalState::FindNodeTransform(const ZevNode* node)
 {
     auto found = mNodes.find(node);
-    return found == mNodes.end() ? nullptr : &found->second;
+    if (found == mNodes.end())
+        return nullptr;
+    // The node it was made for is gone.
+    if (!found->second.node) {
+        mNodes.erase(found);
+        return nullptr;
+    }
+    return &found->second;
 }
 
 // ---- evaluator

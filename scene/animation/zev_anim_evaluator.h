@@ -8,6 +8,7 @@
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_array.h"
 #include "scene/core/zev_object.h"
+#include "scene/core/zev_object_ref.h"
 #include "scene/core/zev_property.h"
 #include "scene/core/zev_property_value.h"
 #include "scene/core/zev_registered_class.h"
@@ -26,6 +27,9 @@ class ZevTransform;
 
 // The cached evaluation of one node at the state's time.
 struct ZevNodeEvalState {
+    // The node the record was made for: null once it is destroyed, so a
+    // node made later at the same address never finds its record.
+    ZevObjectRef<ZevNode> node;
     bool upToDate = false;
     ZevVector4 localTranslation;
     ZevVector4 localRotation;
@@ -42,6 +46,8 @@ struct ZevPropertyValueRelease {
 // The cached value of one property at the state's time; no value for an
 // invalid property.
 struct ZevPropertyEvalState {
+    // The property's object: null once it is destroyed.
+    ZevObjectRef<ZevObject> owner;
     bool upToDate = false;
     std::unique_ptr<ZevPropertyValue, ZevPropertyValueRelease> value;
 };
@@ -69,7 +75,10 @@ public:
     // Created on first request, with an empty value of the property's type.
     ZevPropertyEvalState& GetPropertyValue(const ZevProperty& property);
     int GetPropertyRecordCount() const { return static_cast<int>(mProperties.size()); }
-    // Cached when found; a missing one is searched again each time.
+    // Cached when found; a missing one is searched again each time. A
+    // cached curve node counts only while it lives, is in the layer and
+    // animates the property: destroyed, disconnected or moved to another
+    // layer it is searched again, whichever evaluator cached it.
     ZevAnimCurveNode* GetLayerCurveNode(const ZevProperty& property, ZevAnimLayer* layer);
     // The property's record becomes stale and its cached curve nodes go.
     void Invalidate(const ZevProperty& property);
@@ -79,7 +88,7 @@ private:
     // Hashed: the lookup is all a cached query costs, at any scene size.
     std::unordered_map<const ZevNode*, ZevNodeEvalState> mNodes;
     std::map<ZevProperty, ZevPropertyEvalState> mProperties;
-    std::map<ZevProperty, std::map<const ZevAnimLayer*, ZevAnimCurveNode*>> mCurveNodes;
+    std::map<ZevProperty, std::map<const ZevAnimLayer*, ZevObjectRef<ZevAnimCurveNode>>> mCurveNodes;
 };
 
 class ZevAnimEvaluator : public ZevRegisteredClass<ZevAnimEvaluator, ZevObject> {

@@ -231,10 +231,10 @@ void ZevManager::UnregisterClass(ZevClassId classId)
     }
     // Documents too: an object must not outlive the record it points at.
     ZevArray<ZevObject*> doomed;
-    for (const ZevArray<ZevObject*>* list : {&mObjects, &mDocuments}) {
-        for (int i = 0; i < list->GetCount(); ++i) {
-            ZevObject* object = (*list)[i];
-            if (object->GetRuntimeClassId().Is(classId) || object->GetClassId().Is(classId))
+    for (const ZevListedObjects* list : {&mObjects, &mDocuments}) {
+        for (int slot = 0; slot < list->GetSlotCount(); ++slot) {
+            ZevObject* object = list->GetSlot(slot);
+            if (object && (object->GetRuntimeClassId().Is(classId) || object->GetClassId().Is(classId)))
                 doomed.Add(object);
         }
     }
@@ -242,7 +242,7 @@ void ZevManager::UnregisterClass(ZevClassId classId)
     // is still listed.
     for (int i = 0; i < doomed.GetCount(); ++i) {
         ZevObject* object = doomed[i];
-        if (mObjects.Find(object) >= 0 || mDocuments.Find(object) >= 0)
+        if (mObjects.ContainsUnmarked(object) || mDocuments.ContainsUnmarked(object))
             object->Destroy(false);
     }
 

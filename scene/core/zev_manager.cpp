@@ -34,14 +34,6 @@ constexpr int kFileFormatVersion = 7500;
 
 bool IsDocumentClass(const ZevObject* object) { return object->GetClassId().Is(ZevGetCoreClassId(ZevCoreClass::Document)); }
 
-// An object that did not leave the list when destroyed (made by another
-// manager) must not be visited again.
-void DropIfStillAt(ZevArray<ZevObject*>& list, int index, const ZevObject* object)
-{
-    if (index < list.GetCount() && list[index] == object)
-        list.RemoveAt(index);
-}
-
 ZevMessageEmitterList* NewEmitterList()
 {
     return new (ZevMalloc(sizeof(ZevMessageEmitterList))) ZevMessageEmitterList();
@@ -51,39 +43,6 @@ void DeleteEmitterList(ZevMessageEmitterList* list)
 {
     list->~ZevMessageEmitterList();
     ZevFree(list);
-}
-
-// Takes one occurrence out of the list for each pending element, keeping
-// the order of what stays.
-void RemovePending(ZevArray<ZevObject*>& list, ZevArray<ZevObject*>& pending)
-{
-    const int pendingCount = pending.GetCount();
-    if (pendingCount == 0)
-        return;
-    ZevObject** sorted = pending.GetArray();
-    std::sort(sorted, sorted + pendingCount, std::less<ZevObject*>());
-    ZevArray<bool> used;
-    used.Resize(pendingCount);
-
-    int kept = 0;
-    for (int i = 0; i < list.GetCount(); ++i) {
-        ZevObject* object = list[i];
-        bool removed = false;
-        const auto range = std::equal_range(sorted, sorted + pendingCount, object, std::less<ZevObject*>());
-        for (ZevObject** match = range.first; match != range.second; ++match) {
-            const int at = static_cast<int>(match - sorted);
-            if (!used[at]) {
-                used[at] = true;
-                removed = true;
-                break;
-            }
-        }
-        if (!removed)
-            list[kept++] = object;
-    }
-    while (list.GetCount() > kept)
-        list.RemoveLast();
-    pending.Clear();
 }
 
 } // namespace
@@ -143,7 +102,7 @@ ZevManager::~ZevManager()
 
     for (ZevObject** library : {&mUserLibrary, &mSystemLibrary, &mRootLibrary}) {
         // The caller may have destroyed a library already.
-        if (*library && mDocuments.Find(*library) >= 0)
+        if (*library && mDocuments.ContainsUnmarked(*library))
             (*library)->Destroy(false);
         *library = nullptr;
     }
@@ -243,7 +202,7 @@ ZevObject* ZevManager::CreateNewObjectFromClassId(const ZevClassId& classId, con
     return object;
 }
 
-ZevArray<ZevObject*>& ZevManager::ListOf(const ZevObject* object)
+ZevListedObjects& ZevManager::ListOf(const ZevObject* object)
 {
     return IsDocumentClass(object) ? mDocuments : mObjects;
 }
@@ -258,14 +217,10 @@ void ZevManager::RemoveObject(ZevObject* object)
 {
     if (!object)
         return;
-    if (mBatchDepth > 0) {
-        (IsDocumentClass(object) ? mPendingDocumentRemovals : mPendingObjectRemovals).Add(object);
-        return;
-    }
-    ZevArray<ZevObject*>& list = ListOf(object);
-    const int at = list.Find(object);
-    if (at >= 0)
-        list.RemoveAt(at);
+    if (mBatchDepth > 0)
+        ListOf(object).MarkForRemoval(object);
+    else
+        ListOf(object).Remove(object);
 }
 
 void ZevManager::AddObjects(const ZevArray<ZevObject*>& objects)
@@ -280,17 +235,9 @@ void ZevManager::RemoveObjects(const ZevArray<ZevObject*>& objects)
         RemoveObject(object);
 }
 
-ZevObject* ZevManager::GetObject(int index) const
-{
-    ZevObject* const* object = mObjects.GetAt(index);
-    return object ? *object : nullptr;
-}
+ZevObject* ZevManager::GetObject(int index) const { return mObjects.GetAt(index); }
 
-ZevObject* ZevManager::GetDocumentObject(int index) const
-{
-    ZevObject* const* document = mDocuments.GetAt(index);
-    return document ? *document : nullptr;
-}
+ZevObject* ZevManager::GetDocumentObject(int index) const { return mDocuments.GetAt(index); }
 
 void ZevManager::EndBatchRemove()
 {
@@ -302,19 +249,23 @@ void ZevManager::EndBatchRemove()
 
 void ZevManager::FlushPendingRemovals()
 {
-    RemovePending(mDocuments, mPendingDocumentRemovals);
-    RemovePending(mObjects, mPendingObjectRemovals);
+    mDocuments.ApplyMarked();
+    mObjects.ApplyMarked();
 }
 
-void ZevManager::DestroyListed(ZevArray<ZevObject*>& list, bool spareSystemObjects)
+void ZevManager::DestroyListed(ZevListedObjects& list, bool spareSystemObjects)
 {
     const ZevClassId& characterPose = ZevGetManagerKnownClasses().characterPose;
     const bool teardown = ZevObject::GetTeardownMode();
-    int index = 0;
-    while (index < list.GetCount()) {
-        ZevObject* object = list[index];
-        if (spareSystemObjects && object->GetObjectFlags(kSystemObjectFlag)) {
-            ++index;
+    // Slot by slot: a destroyed object leaves a hole behind it, and sources
+    // destroyed with it leave holes wherever they stood. Only when the list
+    // is closed up does the walk start again.
+    int slot = 0;
+    int layout = list.GetLayoutVersion();
+    while (slot < list.GetSlotCount()) {
+        ZevObject* object = list.GetSlot(slot);
+        if (!object || (spareSystemObjects && object->GetObjectFlags(kSystemObjectFlag))) {
+            ++slot;
             continue;
         }
         // A character pose goes without undoing its links.
@@ -324,9 +275,14 @@ void ZevManager::DestroyListed(ZevArray<ZevObject*>& list, bool spareSystemObjec
         object->Destroy(false);
         if (isCharacterPose)
             ZevObject::SetTeardownMode(teardown);
-        DropIfStillAt(list, index, object);
-        // Sources destroyed with it may have stood before the index.
-        index = 0;
+        // One that did not leave the list (made by another manager) must
+        // not be visited again.
+        const bool moved = list.GetLayoutVersion() != layout;
+        list.DropFreed(object, moved ? -1 : slot);
+        if (list.GetLayoutVersion() != layout) {
+            layout = list.GetLayoutVersion();
+            slot = 0;
+        }
     }
 }
 

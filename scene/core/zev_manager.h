@@ -11,6 +11,7 @@
 #include "scene/core/zev_array.h"
 #include "scene/core/zev_class_id.h"
 #include "scene/core/zev_data_type.h"
+#include "scene/core/zev_listed_objects.h"
 #include "scene/core/zev_manager_interface.h"
 #include "scene/core/zev_string.h"
 
@@ -78,7 +79,8 @@ public:
     // Documents (the document class and its subclasses) go to the document
     // list, everything else to the object list. No duplicate check.
     void AddObject(ZevObject* object);
-    // The first occurrence; deferred while a removal batch is open.
+    // The first occurrence, at the same cost whatever the list's length;
+    // deferred while a removal batch is open.
     void RemoveObject(ZevObject* object) override;
     void AddObjects(const ZevArray<ZevObject*>& objects);
     void RemoveObjects(const ZevArray<ZevObject*>& objects);
@@ -91,8 +93,9 @@ public:
     ZevDocument* GetDocument(int index) const;
     ZevObject* GetDocumentObject(int index) const;
 
-    // Removals after a begin wait for the next end, then leave the lists
-    // at once; the remaining elements keep their order.
+    // Removals after a begin wait for the next end (the objects stay
+    // listed), then leave the lists at once; the remaining elements keep
+    // their order.
     void BeginBatchRemove() { ++mBatchDepth; }
     void EndBatchRemove();
     void BeginDeferredRemoval() { BeginBatchRemove(); }
@@ -209,12 +212,12 @@ private:
     static void TearDownProcessState();
     void CreateLibraries();
     // Destroys listed objects until none (but the spared) is left.
-    void DestroyListed(ZevArray<ZevObject*>& list, bool spareSystemObjects);
+    void DestroyListed(ZevListedObjects& list, bool spareSystemObjects);
     void FlushPendingRemovals();
-    ZevArray<ZevObject*>& ListOf(const ZevObject* object);
+    ZevListedObjects& ListOf(const ZevObject* object);
 
-    ZevArray<ZevObject*> mObjects;
-    ZevArray<ZevObject*> mDocuments;
+    ZevListedObjects mObjects;
+    ZevListedObjects mDocuments;
     void* mUserPointer = nullptr;
     ZevMessageEmitterList* mMessageEmitter = nullptr;
     ZevArray<ZevLocalization*> mLocalizations;
@@ -222,8 +225,6 @@ private:
     ZevObject* mDefaultEvaluator = nullptr;
     ZevExternalRefResolver* mExternalRefResolver = nullptr;
     ZevUserNotification* mUserNotification = nullptr;
-    ZevArray<ZevObject*> mPendingObjectRemovals;
-    ZevArray<ZevObject*> mPendingDocumentRemovals;
     int mBatchDepth = 0;
     ZevObject* mRootLibrary = nullptr;
     ZevObject* mSystemLibrary = nullptr;

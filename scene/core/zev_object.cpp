@@ -35,16 +35,8 @@ ZevObject::ZevObject(ZevManagerInterface* manager, const char* name)
 {
 }
 
-ZevObject::~ZevObject() = default;
-
-void ZevObject::Destroy(bool recursive)
-{
-    if (mManager)
-        mManager->RemoveObject(this);
-    Destruct(recursive);
-    this->~ZevObject();
-    ZevFree(this);
-}
+// Also for an object freed without Destroy (a scene's one-pass teardown).
+ZevObject::~ZevObject() { ReleaseWatches(); }
 
 void ZevObject::Construct(const ZevObject* cloneSource)
 {
@@ -80,27 +72,6 @@ void ZevObject::Construct(const ZevObject* cloneSource)
 }
 
 void ZevObject::ConstructProperties(bool /*forceSet*/) {}
-
-void ZevObject::DestroySources(bool recursive)
-{
-    // Only the manager chooses; and an object without sources needs no
-    // filtered view of them.
-    if (!mManager || mRootProperty.GetSrcCount() == 0)
-        return;
-    int index = 0;
-    while (index < mRootProperty.GetSrcObjectCount()) {
-        ZevObject* source = mRootProperty.GetSrcObject(index);
-        if (!source || !mManager->ShouldDestroySource(this, source, recursive)) {
-            ++index;
-            continue;
-        }
-        const int countBefore = mRootProperty.GetSrcObjectCount();
-        source->Destroy(recursive);
-        // The source normally left the list; never revisit one that did not.
-        if (mRootProperty.GetSrcObjectCount() >= countBefore)
-            ++index;
-    }
-}
 
 void ZevObject::Destruct(bool recursive)
 {

@@ -12,11 +12,13 @@
 #include "scene/core/zev_emitter.h"
 #include "scene/core/zev_manager_interface.h"
 #include "scene/core/zev_object_name.h"
+#include "scene/core/zev_object_ref.h"
 #include "scene/core/zev_peripheral.h"
 #include "scene/core/zev_property.h"
 #include "scene/core/zev_string.h"
 #include "scene/core/zev_string_list.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 
@@ -53,8 +55,17 @@ public:
     ZevObject(ZevManagerInterface* manager, const char* name);
     ZevObject(const ZevObject&) = delete;
     ZevObject& operator=(const ZevObject&) = delete;
-    // Leaves the lists, destructs, destroys and frees the object.
+    // Leaves the lists, destructs, destroys and frees the object. The
+    // sources that go with it (the manager decides which) are destroyed
+    // after it, each once, from a work list rather than the call stack, so
+    // cycles and long chains of sources end. Asking again for an object
+    // already being destroyed does nothing.
     void Destroy(bool recursive = false);
+    bool IsBeingDestroyed() const { return mBeingDestroyed; }
+    // Destroys the first source object of the property; one already being
+    // destroyed (further up this destruction) is only disconnected, so
+    // loops that empty a collection end.
+    static void DestroyFirstSource(ZevProperty& property, bool recursive);
 
     // ---- virtual operations, in slot order
     virtual ~ZevObject();
@@ -222,12 +233,26 @@ public:
     ZevEmitter& GetEmitter() { return mEmitter; }
 
 private:
+    friend class ZevListedObjects;
+    friend class ZevObjectWatch;
+
     struct UserDataPair {
         uint64_t key;
         void* value;
     };
 
+    // The destruction itself, sources put on the work list.
+    void DestroyNow(bool recursive);
+    // Puts the source on the running destruction's work list.
+    static void ScheduleDestroy(ZevObject* source, bool recursive);
+    // Destroys what the work list holds above the mark, last first.
+    static void DestroyPendingDownTo(size_t mark);
+    // Every reference to this object turns null.
+    void ReleaseWatches();
+
     ZevObject* FirstDestinationOf(const ZevClassId& classId) const;
+    // Sources without a document join this one, from a work list.
+    void JoinSourcesToDocument(ZevObject* document);
     void CopyPropertiesBelow(const ZevProperty& sourceParent, const ZevProperty& destinationParent);
     void DestroySources(bool recursive);
 
@@ -242,6 +267,15 @@ private:
     uint32_t mFlags = kInitialFlags;
     int mContentLoadCount = 1;
     int mUserDataCount = 0;
+    // The references that point here.
+    ZevObjectWatch* mWatches = nullptr;
+    // The manager list that holds the object and its slot there.
+    const void* mListedIn = nullptr;
+    int mManagerSlot = -1;
+    // Where the running destruction's work list holds it; -1 when it does
+    // not.
+    int mPendingDestroySlot = -1;
+    bool mBeingDestroyed = false;
 };
 
 // The class allocator's work: storage from the hooks, the constructors,

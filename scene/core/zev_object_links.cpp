@@ -9,6 +9,9 @@
 #include "scene/core/zev_object_filter.h"
 #include "scene/core/zev_property_table.h"
 
+#include <unordered_set>
+#include <vector>
+
 namespace {
 
 const ZevClassId& CoreClass(ZevCoreClass which) { return ZevGetCoreClassId(which); }
@@ -54,6 +57,8 @@ ZevPeripheral* ZevObject::GetPeripheral()
 
 void ZevObject::SetDocument(ZevObject* document)
 {
+    if (document == this)
+        return;
     ZevObject* current = GetDocument();
     if (!document) {
         if (current)
@@ -64,21 +69,55 @@ void ZevObject::SetDocument(ZevObject* document)
         return;
     if (!mRootProperty.IsConnectedDstObject(document))
         mRootProperty.ConnectDstObject(document, 0);
+    JoinSourcesToDocument(document);
+}
 
+namespace {
+
+struct PendingJoin {
+    ZevObject* object;
+    ZevObject* document;
+};
+
+// The sources still to join a document, for the outermost SetDocument on
+// this thread: a long chain of sources joins from a list, not from the call
+// stack. Each object is listed once.
+struct JoinWalk {
+    std::vector<PendingJoin> pending;
+    std::unordered_set<const ZevObject*> listed;
+};
+thread_local JoinWalk* tJoinWalk = nullptr;
+
+} // namespace
+
+void ZevObject::JoinSourcesToDocument(ZevObject* document)
+{
+    JoinWalk ownWalk;
+    const bool outermost = tJoinWalk == nullptr;
+    if (outermost)
+        tJoinWalk = &ownWalk;
+    JoinWalk& walk = *tJoinWalk;
+    const auto list = [&walk, document](ZevObject* source) {
+        if (source && !source->GetDocument() && walk.listed.insert(source).second)
+            walk.pending.push_back({source, document});
+    };
     const int sourceCount = mRootProperty.GetSrcObjectCount();
-    for (int i = 0; i < sourceCount; ++i) {
-        ZevObject* source = mRootProperty.GetSrcObject(i);
-        if (source && !source->GetDocument())
-            source->SetDocument(document);
-    }
+    for (int i = 0; i < sourceCount; ++i)
+        list(mRootProperty.GetSrcObject(i));
     for (ZevProperty property = GetFirstProperty(); property.IsValid(); property = GetNextProperty(property)) {
         const int count = property.GetSrcObjectCount();
-        for (int i = 0; i < count; ++i) {
-            ZevObject* source = property.GetSrcObject(i);
-            if (source && !source->GetDocument())
-                source->SetDocument(document);
-        }
+        for (int i = 0; i < count; ++i)
+            list(property.GetSrcObject(i));
     }
+    if (!outermost)
+        return;
+    // First listed, first joined; the list grows as it goes.
+    for (size_t next = 0; next < walk.pending.size(); ++next) {
+        const PendingJoin join = walk.pending[next];
+        if (!join.object->GetDocument())
+            join.object->SetDocument(join.document);
+    }
+    tJoinWalk = nullptr;
 }
 
 bool ZevObject::ConnectNotify(const ZevConnectEvent& event)

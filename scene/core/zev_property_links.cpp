@@ -55,6 +55,10 @@ bool ChangeLink(const ZevProperty& self, const ZevProperty& other, bool otherIsS
     // Links are made only between properties of objects: both must be asked.
     if (!source.IsValid() || !destination.IsValid() || !sourceOwner || !destinationOwner)
         return false;
+    // A property never feeds itself: an object, collection or document is
+    // never its own member.
+    if (connect && source == destination)
+        return false;
 
     const int firstType = connect ? eZevConnectRequest : eZevDisconnectRequest;
     ZevConnectEvent event{firstType, otherIsSource ? eZevConnectEventSrc : eZevConnectEventDst, &source, &destination};

@@ -170,3 +170,5 @@ private:
 inline ZevDouble3 ZevToDouble3(const ZevVector4& v) { return ZevDouble3(v[0], v[1], v[2]); }
 inline double ZevLength3(const ZevVector4& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 inline ZevVector4 ZevToVector4(const ZevDouble3& v, double w = 0.0) { return ZevVector4(v[0], v[1], v[2], w); }
+// True when the first three components are all finite numbers.
+inline bool ZevIsFinite3(const ZevVector4& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }

@@ -3,6 +3,9 @@
 #include "scene/core/zev_static_tables.h"
 #include "scene/geometry/zev_content_stream.h"
 #include "scene/geometry/zev_layer_container.h"
+#include "scene/geometry/zev_layer_element_reference_storage.h"
+
+#include <new>
 
 const char* const ZevLayerElement::ElementNames[] = {
     "LayerElementNormal",     "LayerElementBinormal",     "LayerElementTangent", "LayerElementMaterial",
@@ -140,6 +143,17 @@ ZevLayerElementTexture& ZevLayerElementTexture::operator=(const ZevLayerElementT
     mBlendMode = other.mBlendMode;
     mAlpha = other.mAlpha;
     return *this;
+}
+
+void ZevLayerElementTexture::AllocateArrays()
+{
+    const bool fresh = !mDirectArray;
+    ZevLayerElementTemplate<void*>::AllocateArrays();
+    if (!fresh || !mDirectArray)
+        return;
+    void* memory = ZevMalloc(sizeof(ZevLayerElementReferenceStorage));
+    if (memory)
+        mDirectArray->SetStorage(new (memory) ZevLayerElementReferenceStorage());
 }
 
 int ZevLayerElementTexture::MemorySize() const

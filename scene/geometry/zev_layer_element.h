@@ -294,6 +294,10 @@ public:
     ZevLayerElementTexture& operator=(const ZevLayerElementTexture& other);
     int MemorySize() const override;
 
+protected:
+    // The direct array keeps its textures in a listed reference storage.
+    void AllocateArrays() override;
+
 private:
     int mBlendMode = 0;
     double mAlpha = 1.0;

@@ -5,12 +5,13 @@
 // from the node; ending a write reorders the node's materials after it.
 
 #include "scene/geometry/zev_layer_element.h"
+#include "scene/geometry/zev_layer_element_reference_storage.h"
 
 class ZevNode;
 
-class ZevLayerElementMaterialStorage : public ZevLayerElementArrayStorage {
+class ZevLayerElementMaterialStorage : public ZevLayerElementReferenceStorage {
 public:
-    ZevLayerElementMaterialStorage() : ZevLayerElementArrayStorage(8) {}
+    ZevLayerElementMaterialStorage() = default;
     ~ZevLayerElementMaterialStorage() override { mInstance = -1; }
 
     void BeginAccess() override;

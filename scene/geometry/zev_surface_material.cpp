@@ -1,6 +1,7 @@
 #include "scene/geometry/zev_surface_material.h"
 
 #include "scene/core/zev_property_flags.h"
+#include "scene/geometry/zev_layer_element_reference_storage.h"
 #include "scene/model/zev_class_property.h"
 
 namespace {
@@ -78,3 +79,10 @@ void ZevSurfacePhong::ConstructProperties(bool forceSet)
     ReflectionFactor = ZevInitClassProperty(*this, Type::Number, sReflectionFactor, forceSet, 1.0, ZevPropertyFlags::kAnimatable);
     ShadingModel.Set(ZevString("Phong"));
 }
+
+void ZevSurfaceMaterial::Destruct(bool recursive)
+{
+    ZevLayerElementReferenceStorage::ForgetReferencesTo(this);
+    ZevObject::Destruct(recursive);
+}
+

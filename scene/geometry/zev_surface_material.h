@@ -14,6 +14,8 @@ class ZevSurfaceMaterial : public ZevRegisteredClass<ZevSurfaceMaterial, ZevObje
 public:
     using ZevRegisteredClass::ZevRegisteredClass;
     void ConstructProperties(bool forceSet) override;
+    // Leaves every layer element that holds it.
+    void Destruct(bool recursive) override;
 
     // Channel names, shared with the layer model and the file formats.
     static const char* const sShadingModel;

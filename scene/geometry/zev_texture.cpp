@@ -1,6 +1,7 @@
 #include "scene/geometry/zev_texture.h"
 
 #include "scene/core/zev_property_flags.h"
+#include "scene/geometry/zev_layer_element_reference_storage.h"
 #include "scene/model/zev_class_property.h"
 
 #include <cctype>
@@ -233,3 +234,10 @@ bool ZevTexture::operator==(const ZevTexture& other) const
     return mUVScaling[0] == other.mUVScaling[0] && mUVScaling[1] == other.mUVScaling[1] &&
         mUVTranslation[0] == other.mUVTranslation[0] && mUVTranslation[1] == other.mUVTranslation[1];
 }
+
+void ZevTexture::Destruct(bool recursive)
+{
+    ZevLayerElementReferenceStorage::ForgetReferencesTo(this);
+    ZevObject::Destruct(recursive);
+}
+

@@ -33,6 +33,8 @@ public:
     ZevObject& Copy(const ZevObject& other) override;
     void Construct(const ZevObject* cloneSource) override;
     void ConstructProperties(bool forceSet) override;
+    // Leaves every layer element that holds it.
+    void Destruct(bool recursive) override;
     // Keeps the mapping members in step with a written "CurrentMappingType".
     bool PropertyNotify(int type, ZevProperty& property) override;
     // The plain members to their start values; properties stay.

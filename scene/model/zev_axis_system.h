@@ -11,8 +11,18 @@ class ZevScene;
 
 class ZevAxisSystem {
 public:
-    // Preset kinds; any other kind gives the default (kind 3).
-    enum Preset { eMayaZUp = 0, eMayaYUp = 1, eMax = 2, eMotionBuilder = 3, eOpenGL = 4, eDirectX = 5, eLightwave = 6 };
+    // Preset kinds, named by their convention: up axis, front axis and
+    // handedness. Kinds with the same values keep distinct names; any other
+    // kind gives the default (kind 3).
+    enum Preset {
+        eZUpFrontMinusYRightHanded = 0,
+        eYUpFrontZRightHanded = 1,
+        eZUpFrontMinusYRightHandedSecond = 2,
+        eYUpFrontZRightHandedDefault = 3,
+        eYUpFrontZRightHandedThird = 4,
+        eYUpFrontZLeftHanded = 5,
+        eYUpFrontZLeftHandedSecond = 6,
+    };
 
     // Up +Y, front +Z, coordinate +X, right-handed.
     ZevAxisSystem();

@@ -38,10 +38,11 @@ void ZevCharacterPose::DestroyPoseScene()
 {
     if (!mPoseScene)
         return;
-    const ZevProperty& root = mPoseScene->GetRootProperty();
+    ZevProperty& root = mPoseScene->GetRootProperty();
     while (root.GetSrcObjectCount() > 0)
-        root.GetSrcObject(0)->Destroy(false);
-    mPoseScene->Destroy(false);
+        DestroyFirstSource(root, false);
+    if (mPoseScene)
+        mPoseScene->Destroy(false);
     mPoseScene = nullptr;
 }
 

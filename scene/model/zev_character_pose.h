@@ -6,6 +6,7 @@
 
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_object.h"
+#include "scene/core/zev_object_ref.h"
 #include "scene/core/zev_registered_class.h"
 #include "scene/core/zev_vector.h"
 
@@ -38,5 +39,6 @@ public:
 private:
     void DestroyPoseScene();
 
-    ZevScene* mPoseScene = nullptr;
+    // Null once the pose scene is destroyed, however it goes.
+    ZevObjectRef<ZevScene> mPoseScene;
 };

@@ -10,6 +10,8 @@
 #include "scene/model/zev_take_info.h"
 
 #include <new>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -31,6 +33,37 @@ ZevDocument* DocumentOf(const ZevObject* object)
 ZevDocument* AsDocument(ZevObject* object)
 {
     return object && object->GetClassId().Is(ZevDocument::ClassId) ? static_cast<ZevDocument*>(object) : nullptr;
+}
+
+// Visits every member of the document and of the documents nested in it,
+// each document once (documents may hold each other), depth first from a
+// work list; a document is finished after everything nested in it.
+template <typename VisitMember, typename FinishDocument>
+void WalkNestedDocuments(const ZevDocument& start, VisitMember visitMember, FinishDocument finishDocument)
+{
+    struct Frame {
+        const ZevDocument* document;
+        int next;
+    };
+    std::vector<Frame> stack{{&start, 0}};
+    std::unordered_set<const ZevDocument*> seen{&start};
+    while (!stack.empty()) {
+        const ZevDocument* document = stack.back().document;
+        const ZevProperty& root = document->GetRootProperty();
+        const int index = stack.back().next++;
+        if (index >= root.GetSrcObjectCount()) {
+            stack.pop_back();
+            finishDocument(*document);
+            continue;
+        }
+        ZevObject* member = root.GetSrcObject(index);
+        if (!member)
+            continue;
+        visitMember(member);
+        ZevDocument* inner = AsDocument(member);
+        if (inner && seen.insert(inner).second)
+            stack.push_back({inner, 0});
+    }
 }
 
 ZevAnimStack* FindStack(const ZevDocument& document, const char* name)
@@ -126,17 +159,28 @@ ZevObject& ZevDocument::Copy(const ZevObject& other)
 
 void ZevDocument::Compact()
 {
-    const int count = GetRootProperty().GetSrcObjectCount();
-    for (int i = 0; i < count; ++i) {
-        if (ZevObject* member = GetRootProperty().GetSrcObject(i))
-            member->Compact();
-    }
+    // Nested documents are compacted by the walk, each once, so documents
+    // that hold each other end.
+    WalkNestedDocuments(
+        *this,
+        [](ZevObject* member) {
+            if (!AsDocument(member))
+                member->Compact();
+        },
+        [](const ZevDocument& finished) { const_cast<ZevDocument&>(finished).ShrinkTakeInfos(); });
+}
+
+void ZevDocument::ShrinkTakeInfos()
+{
     ZevArray<ZevTakeInfo*> shrunk(mTakeInfos);
     mTakeInfos = static_cast<ZevArray<ZevTakeInfo*>&&>(shrunk);
 }
 
 void ZevDocument::SetDocument(ZevObject* document)
 {
+    // Never its own member.
+    if (document == this)
+        return;
     ZevObject* current = GetDocument();
     // Joining a document tells the joiner through here again: the document
     // it already belongs to is kept as it is.
@@ -284,53 +328,22 @@ ZevTakeInfo* ZevDocument::GetTakeInfo(const ZevString& name) const
 
 // ---- referencing queries
 
-namespace {
-
-template <typename T>
-void AddAll(ZevArray<T*>& array, const ZevArray<T*>& more)
-{
-    for (T* item : more)
-        AddOnce(array, item);
-}
-
-// Visits every member; a member that is a document is also handed to the
-// nested query, whose results join the array.
-template <typename T, typename Visit, typename Nested>
-int CollectOverMembers(const ZevDocument& document, ZevArray<T*>& array, Visit visit, Nested nested)
-{
-    const ZevProperty& root = document.GetRootProperty();
-    const int count = root.GetSrcObjectCount();
-    for (int i = 0; i < count; ++i) {
-        ZevObject* member = root.GetSrcObject(i);
-        if (!member)
-            continue;
-        visit(member);
-        if (ZevDocument* inner = AsDocument(member)) {
-            ZevArray<T*> found;
-            nested(*inner, found);
-            AddAll(array, found);
-        }
-    }
-    return array.GetCount();
-}
-
-} // namespace
-
 int ZevDocument::GetReferencingDocuments(ZevArray<ZevDocument*>& documents) const
 {
     documents.Clear();
-    CollectOverMembers(
-        *this, documents,
+    WalkNestedDocuments(
+        *this,
         [&](ZevObject* member) {
             for (int j = 0; j < member->GetReferencedByCount(); ++j)
                 AddOnce(documents, DocumentOf(member->GetReferencedBy(j)));
         },
-        [](const ZevDocument& inner, ZevArray<ZevDocument*>& found) { inner.GetReferencingDocuments(found); });
-    for (int j = 0; j < GetReferencedByCount(); ++j) {
-        ZevDocument* document = DocumentOf(GetReferencedBy(j));
-        if (document != this)
-            AddOnce(documents, document);
-    }
+        [&](const ZevDocument& finished) {
+            for (int j = 0; j < finished.GetReferencedByCount(); ++j) {
+                ZevDocument* document = DocumentOf(finished.GetReferencedBy(j));
+                if (document != &finished)
+                    AddOnce(documents, document);
+            }
+        });
     return documents.GetCount();
 }
 
@@ -339,29 +352,28 @@ int ZevDocument::GetReferencingObjects(const ZevDocument* document, ZevArray<Zev
     objects.Clear();
     if (!document)
         return 0;
-    CollectOverMembers(
-        *document, objects,
+    WalkNestedDocuments(
+        *document,
         [&](ZevObject* member) {
             if (DocumentOf(member->GetPropertyTemplateObject()) == this)
                 AddOnce(objects, member);
         },
-        [&](const ZevDocument& inner, ZevArray<ZevObject*>& found) { GetReferencingObjects(&inner, found); });
-    for (int j = 0; j < GetReferencedByCount(); ++j) {
-        ZevObject* instance = GetReferencedBy(j);
-        if (DocumentOf(instance) == document)
-            AddOnce(objects, instance);
-    }
+        [&](const ZevDocument& finished) {
+            for (int j = 0; j < GetReferencedByCount(); ++j) {
+                ZevObject* instance = GetReferencedBy(j);
+                if (DocumentOf(instance) == &finished)
+                    AddOnce(objects, instance);
+            }
+        });
     return objects.GetCount();
 }
 
 int ZevDocument::GetReferencedDocuments(ZevArray<ZevDocument*>& documents) const
 {
     documents.Clear();
-    CollectOverMembers(
-        *this, documents,
-        [&](ZevObject* member) { AddOnce(documents, DocumentOf(member->GetPropertyTemplateObject())); },
-        [](const ZevDocument& inner, ZevArray<ZevDocument*>& found) { inner.GetReferencedDocuments(found); });
-    AddOnce(documents, DocumentOf(GetPropertyTemplateObject()));
+    WalkNestedDocuments(
+        *this, [&](ZevObject* member) { AddOnce(documents, DocumentOf(member->GetPropertyTemplateObject())); },
+        [&](const ZevDocument& finished) { AddOnce(documents, DocumentOf(finished.GetPropertyTemplateObject())); });
     return documents.GetCount();
 }
 
@@ -375,10 +387,7 @@ int ZevDocument::GetReferencedObjects(const ZevDocument* document, ZevArray<ZevO
         if (source && DocumentOf(source) == document)
             AddOnce(objects, source);
     };
-    CollectOverMembers(*this, objects, addTemplateOf, [&](const ZevDocument& inner, ZevArray<ZevObject*>& found) {
-        inner.GetReferencedObjects(document, found);
-    });
-    addTemplateOf(this);
+    WalkNestedDocuments(*this, addTemplateOf, [&](const ZevDocument& finished) { addTemplateOf(&finished); });
     return objects.GetCount();
 }
 

@@ -86,6 +86,8 @@ protected:
     const ZevArray<ZevTakeInfo*>& GetTakeInfos() const { return mTakeInfos; }
 
 private:
+    void ShrinkTakeInfos();
+
     ZevArray<ZevTakeInfo*> mTakeInfos;
     ZevPeripheral* mPeripheral = nullptr;
     ZevDocumentInfo* mDocumentInfo = nullptr;

@@ -77,7 +77,7 @@ void ZevGlobalCameraSettings::CreateProducerCameras()
 
 void ZevGlobalCameraSettings::DestroyProducerCameras()
 {
-    for (ZevCamera*& camera : mCameras) {
+    for (ZevObjectRef<ZevCamera>& camera : mCameras) {
         DestroyHoldingNode(camera);
         camera = nullptr;
     }
@@ -143,8 +143,9 @@ bool ZevGlobalCameraSettings::SetDefaultCamera(const char* name, ZevStatus* stat
 
 void ZevGlobalCameraSettings::SetCameraSwitcher(ZevCameraSwitcher* switcher)
 {
-    if (mSwitcher && mSwitcher != switcher) {
-        if (ZevNode* node = mSwitcher->GetNode(0))
+    ZevCameraSwitcher* previous = mSwitcher;
+    if (previous && previous != switcher) {
+        if (ZevNode* node = previous->GetNode(0))
             node->Destroy(false);
     }
     mSwitcher = switcher;

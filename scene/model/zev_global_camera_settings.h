@@ -4,6 +4,7 @@
 // own outside the node tree, the scene's camera switcher and the name and
 // viewing mode of the default camera. A plain record the scene owns.
 
+#include "scene/core/zev_object_ref.h"
 #include "scene/core/zev_status.h"
 #include "scene/core/zev_string.h"
 
@@ -56,6 +57,7 @@ private:
     ZevScene* mOwner;
     ZevString mDefaultCamera;
     int mDefaultViewingMode = 0;
-    ZevCamera* mCameras[kCameraCount] = {};
-    ZevCameraSwitcher* mSwitcher = nullptr;
+    // Null once destroyed, however they go.
+    ZevObjectRef<ZevCamera> mCameras[kCameraCount];
+    ZevObjectRef<ZevCameraSwitcher> mSwitcher;
 };

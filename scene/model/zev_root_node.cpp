@@ -13,12 +13,12 @@ namespace {
 ZevAxisSystem ConventionOfRotation(double xAngle, const ZevAxisSystem& scene)
 {
     if (std::fabs(xAngle + 90.0) <= 1e-6)
-        return ZevAxisSystem(ZevAxisSystem::eMayaZUp);
+        return ZevAxisSystem(ZevAxisSystem::eZUpFrontMinusYRightHanded);
     if (std::fabs(xAngle - 90.0) <= 1e-6)
-        return ZevAxisSystem(ZevAxisSystem::eMayaYUp);
+        return ZevAxisSystem(ZevAxisSystem::eYUpFrontZRightHanded);
     if (std::fabs(xAngle) <= 1e-6)
         return scene;
-    return ZevAxisSystem(ZevAxisSystem::eMayaYUp);
+    return ZevAxisSystem(ZevAxisSystem::eYUpFrontZRightHanded);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "scene/animation/zev_anim_evaluator.h"
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_alloc.h"
+#include "scene/core/zev_connect_event.h"
 #include "scene/core/zev_manager.h"
 #include "scene/model/zev_document_info.h"
 #include "scene/model/zev_global_camera_settings.h"
@@ -95,10 +96,8 @@ bool ZevScene::DisconnectAllMembers()
         root.DisconnectSrcObject(mEvaluator);
     if (mCameraSettings)
         mCameraSettings->RestoreDefaultSettings();
-    while (root.GetSrcObjectCount() > 0) {
-        ZevObject* member = root.GetSrcObject(0);
-        member->Destroy(true);
-    }
+    while (root.GetSrcObjectCount() > 0)
+        DestroyFirstSource(root, true);
     if (mLightSettings)
         mLightSettings->RestoreDefaultSettings();
     ActiveAnimStackName.Set(ZevString());
@@ -125,7 +124,7 @@ void ZevScene::Destruct(bool recursive)
     ReleaseOwnedParts();
     if (recursive) {
         while (GetRootProperty().GetSrcObjectCount() > 0)
-            GetRootProperty().GetSrcObject(0)->Destroy(false);
+            DestroyFirstSource(GetRootProperty(), false);
     }
     ZevDocument::Destruct(recursive);
 }
@@ -170,6 +169,19 @@ ZevObject& ZevScene::Copy(const ZevObject& other)
 }
 
 // ---- settings, stack
+
+void ZevScene::SetAnimationEvaluator(ZevAnimEvaluator* evaluator) { mEvaluator = evaluator; }
+
+bool ZevScene::ConnectNotify(const ZevConnectEvent& event)
+{
+    const bool result = ZevDocument::ConnectNotify(event);
+    // The cache is computed from the members: one leaving may have been it.
+    ZevAnimStack* current = mCurrentStack;
+    if (current && event.type == eZevDisconnected && event.source && event.destination &&
+        *event.destination == GetRootProperty() && *event.source == current->GetRootProperty())
+        SetCurrentAnimationStack(nullptr);
+    return result;
+}
 
 ZevGlobalSettings* ZevScene::GetGlobalSettings() { return GetSrcObject<ZevGlobalSettings>(0); }
 

@@ -8,11 +8,14 @@
 // scenes copied from it.
 
 #include "scene/core/zev_array.h"
+#include "scene/core/zev_object_ref.h"
 #include "scene/core/zev_registered_class.h"
 #include "scene/core/zev_sorted_map.h"
 #include "scene/core/zev_time.h"
 #include "scene/core/zev_vector.h"
 #include "scene/model/zev_document.h"
+
+#include <vector>
 
 class ZevAnimEvaluator;
 class ZevAnimStack;
@@ -51,20 +54,24 @@ public:
     // Back to the constructed state: same root node and evaluator, a new
     // settings object, no document info.
     bool DisconnectAllMembers() override;
+    // A current stack that leaves the scene is no longer current.
+    bool ConnectNotify(const ZevConnectEvent& event) override;
     // Tears the scene down in one pass with every object only it keeps
     // alive; objects used elsewhere survive and only lose their links to
     // what goes. The scene is freed: do not use it afterwards.
     void DestroyWithContent();
 
     // ---- owned parts
+    // Null once the root node is destroyed (the scene forgets it), or when
+    // a clone found none.
     ZevNode* GetRootNode() const { return mRootNode; }
     ZevGlobalSettings* GetGlobalSettings();
     const ZevGlobalSettings* GetGlobalSettings() const;
     ZevGlobalLightSettings& GlobalLightSettings() { return *mLightSettings; }
     ZevGlobalCameraSettings& GlobalCameraSettings() { return *mCameraSettings; }
     ZevAnimEvaluator* GetAnimationEvaluator() const { return mEvaluator; }
-    // Neither connects nor destroys.
-    void SetAnimationEvaluator(ZevAnimEvaluator* evaluator) { mEvaluator = evaluator; }
+    // Neither connects nor destroys. Null once the evaluator is destroyed.
+    void SetAnimationEvaluator(ZevAnimEvaluator* evaluator);
 
     // ---- current animation stack (a cache)
     ZevAnimStack* GetCurrentAnimationStack();
@@ -177,15 +184,19 @@ public:
     void ConvertNurbsCurvesToNulls();
 
 private:
+    // One scene's share of DestroyWithContent; scenes nested in it go on
+    // the list instead of being torn down from inside.
+    void TearDownWithContent(std::vector<ZevObjectRef<ZevScene>>& nestedScenes);
     void ReleaseTimeWarpSets();
     // Settings records, time-warp sets, take infos and an unshared thumbnail.
     void ReleaseOwnedParts();
     void CopySharedParts(const ZevScene& source);
 
-    ZevNode* mRootNode = nullptr;
+    // Objects of the manager the scene points at: forgotten when destroyed.
+    ZevObjectRef<ZevNode> mRootNode;
     ZevGlobalLightSettings* mLightSettings = nullptr;
     ZevGlobalCameraSettings* mCameraSettings = nullptr;
-    ZevAnimEvaluator* mEvaluator = nullptr;
-    ZevAnimStack* mCurrentStack = nullptr;
+    ZevObjectRef<ZevAnimEvaluator> mEvaluator;
+    ZevObjectRef<ZevAnimStack> mCurrentStack;
     ZevSortedNameMap mTimeWarpSets{20};
 };

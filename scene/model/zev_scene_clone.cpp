@@ -54,7 +54,17 @@ ZevObject* ZevScene::Clone(int /*cloneType*/, ZevObject* container, void* set) c
         cloner.AddDependents(clones, extra, element, everything, 255);
         clones.emplace(extra, element);
     }
+    // A scene that is itself in the set (nested scenes share the outer
+    // set, and scenes may hold each other) is cloned already: this is its
+    // clone, so cloning the set does not start it again.
+    ZevCloneManager::CloneSetElement* self = nullptr;
+    if (auto found = clones.find(const_cast<ZevScene*>(this)); found != clones.end() && !found->second.mObjectClone) {
+        self = &found->second;
+        self->mObjectClone = scene;
+    }
     if (!cloner.Clone(clones, scene)) {
+        if (self)
+            self->mObjectClone = nullptr;
         scene->Destroy(true);
         return nullptr;
     }

@@ -4,6 +4,7 @@
 #include "scene/model/zev_character.h"
 #include "scene/model/zev_character_pose.h"
 #include "scene/model/zev_node.h"
+#include "scene/model/zev_pose.h"
 #include "scene/model/zev_scene.h"
 
 #include <unordered_map>
@@ -142,6 +143,31 @@ void CutDestinations(const std::vector<ZevProperty>& properties, const ObjectSet
     }
 }
 
+// Poses that outlive the teardown lose the nodes that go, as they do when
+// a node is destroyed on its own; the links still show who holds whom.
+void TakeCollectedNodesOutOfSurvivingPoses(const ObjectList& objects, const ObjectSet& collected)
+{
+    for (ZevObject* object : objects) {
+        if (!ZevIsOf(object, ZevNode::ClassId))
+            continue;
+        ZevNode* node = static_cast<ZevNode*>(object);
+        const ZevProperty& root = node->GetRootProperty();
+        std::vector<ZevPose*> poses;
+        for (int i = 0; i < root.GetDstCount(); ++i) {
+            const ZevProperty destination = root.GetDst(i);
+            ZevObject* owner = destination.GetZevObject();
+            if (ZevIsOf(owner, ZevPose::ClassId) && !collected.count(owner) &&
+                destination == static_cast<ZevPose*>(owner)->Nodes)
+                poses.push_back(static_cast<ZevPose*>(owner));
+        }
+        for (ZevPose* pose : poses) {
+            const int index = pose->Find(node);
+            if (index >= 0)
+                pose->Remove(index);
+        }
+    }
+}
+
 ObjectList CollectObjectsToDestroy(ZevScene& scene)
 {
     ObjectList start{&scene};
@@ -152,6 +178,7 @@ ObjectList CollectObjectsToDestroy(ZevScene& scene)
     collector.Reserve(start.size());
     for (ZevObject* object : start)
         collector.Collect(object);
+    TakeCollectedNodesOutOfSurvivingPoses(collector.output, collector.collected);
     for (ZevObject* object : start)
         CutDestinations(collector.links.Of(object), collector.collected, false);
     for (const auto& survivor : collector.remaining)
@@ -182,15 +209,29 @@ void UnlinkCollectedCharacters(const ObjectList& objects, const ObjectSet& colle
 // As a pose does when destroyed on its own.
 void DestroyPoseScene(ZevScene* scene)
 {
-    const ZevProperty& root = scene->GetRootProperty();
+    ZevProperty& root = scene->GetRootProperty();
     while (root.GetSrcObjectCount() > 0)
-        root.GetSrcObject(0)->Destroy(false);
+        ZevObject::DestroyFirstSource(root, false);
     scene->Destroy(false);
 }
 
 } // namespace
 
 void ZevScene::DestroyWithContent()
+{
+    // Scenes nested in scenes are torn down one after the other from a
+    // list, not from inside each other. A listed scene destroyed before its
+    // turn (a pose scene that was also a member) reads null.
+    std::vector<ZevObjectRef<ZevScene>> pending{ZevObjectRef<ZevScene>(this)};
+    while (!pending.empty()) {
+        ZevScene* scene = pending.back();
+        pending.pop_back();
+        if (scene)
+            scene->TearDownWithContent(pending);
+    }
+}
+
+void ZevScene::TearDownWithContent(std::vector<ZevObjectRef<ZevScene>>& nestedScenes)
 {
     ZevManager* manager = GetZevManager();
     if (manager) {
@@ -222,14 +263,14 @@ void ZevScene::DestroyWithContent()
         }
         object->Destroy(false);
     }
+    // Nested scenes follow this one, last first so they go in order.
+    for (auto document = documents.rbegin(); document != documents.rend(); ++document) {
+        if (ZevIsOf(*document, ZevScene::ClassId))
+            nestedScenes.push_back(static_cast<ZevScene*>(*document));
+    }
     for (ZevObject* document : documents) {
-        if (ZevIsOf(document, ZevScene::ClassId)) {
-            SetFastDestroy(false);
-            static_cast<ZevScene*>(document)->DestroyWithContent();
-            SetFastDestroy(true);
-        } else {
+        if (!ZevIsOf(document, ZevScene::ClassId))
             document->Destroy(false);
-        }
     }
     if (!poseScenes.empty()) {
         SetFastDestroy(false);

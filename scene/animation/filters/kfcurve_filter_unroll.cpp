@@ -20,11 +20,6 @@ struct UnrollNodeDestroyer {
     ~UnrollNodeDestroyer() { KFCurveNode::Destroy(node); }
 };
 
-bool IsFiniteTriple(const ZevVector4& triple)
-{
-    return std::isfinite(triple[0]) && std::isfinite(triple[1]) && std::isfinite(triple[2]);
-}
-
 } // namespace
 
 KFCurveFilterUnroll::KFCurveFilterUnroll() : KFCurveFilter("Unroll Filter")
@@ -126,7 +121,7 @@ bool KFCurveFilterUnroll::Unroll(KFCurveNode& node)
     };
     const ZevRotationOrder order(mRotationOrder);
     ZevVector4 previous(0.0, 0.0, 0.0);
-    if (from > 0 && from <= end && IsFiniteTriple(triple(from)))
+    if (from > 0 && from <= end && ZevIsFinite3(triple(from)))
         previous = triple(from);
     KFCurveBracket bracketX(*work[0]);
     KFCurveBracket bracketY(*work[1]);
@@ -134,7 +129,7 @@ bool KFCurveFilterUnroll::Unroll(KFCurveNode& node)
     for (int i = from; i <= end; ++i) {
         const ZevVector4 current = triple(i);
         // A key that is not finite would make every later key NaN.
-        if (!IsFiniteTriple(current))
+        if (!ZevIsFinite3(current))
             continue;
         ZevVector4 unrolled;
         order.V2VRef(unrolled, current, previous);

@@ -1,5 +1,7 @@
 #include "tests/scene/animation/kfcurve_test_support.h"
 
+#include <climits>
+
 using Flag = KFCurveKeyFlag;
 using KFCurveStorageTest = KFCurveTest;
 
@@ -264,4 +266,17 @@ TEST_F(KFCurveStorageTest, ExtrapolatedIndicesCountTheRepetitions)
     EXPECT_EQ(region, 3);
     EXPECT_EQ(curve.GetExtrapolatedKeyIndex(50, region), 3);
     EXPECT_EQ(region, 4);
+}
+
+// A size whose block arithmetic does not fit an int is refused before
+// anything is allocated; the curve stays as it was.
+TEST_F(KFCurveStorageTest, ReservingMoreKeysThanFitIsRefused)
+{
+    KFCurve curve;
+    ASSERT_TRUE(curve.ReserveKeyBlocks(10, false));
+    for (const int count : {INT_MAX, INT_MAX - 100})
+        EXPECT_FALSE(curve.ReserveKeyBlocks(count, false)) << count;
+    curve.ResizeKeyBuffer(INT_MAX, false);
+    EXPECT_EQ(curve.KeyGetCapacity(), 1344);
+    EXPECT_TRUE(curve.IsValid());
 }

@@ -210,3 +210,17 @@ TEST_F(MatrixConverterTest, NodeFormConvertsChannelValuesOfUnkeyedNodes)
     EXPECT_NEAR(nodes[2]->GetChannel(0).Get<double>(), 1.0, 1e-12);
     EXPECT_EQ(nodes[1]->GetCurve(0, 0), nullptr);
 }
+
+// Keys further apart than the samples a curve can hold: nothing is
+// sampled, the curves keep their keys and the filter says it failed.
+TEST_F(MatrixConverterTest, ASpanTooLongToSampleIsRefused)
+{
+    const double days = 500.0 * 24.0 * 3600.0;
+    MakeCurves({{0, 3}, {}, {}, {}, {}, {}, {}, {}, {}}, {0.0, days});
+    Converter converter;
+    converter.SetPeriod(Frame());
+    ZevStatus status;
+    EXPECT_FALSE(converter.Apply(curves, 9, &status));
+    EXPECT_EQ(status.GetCode(), ZevStatus::kUnknownError);
+    EXPECT_EQ(Values(curves[0]), (std::vector<float>{0.0f, 3.0f}));
+}

@@ -174,3 +174,17 @@ TEST_F(CurveFilterTest, CurveResampleKeepsInterpolationAndAddsTheStop)
     source->Resample(*destination, Seconds(0.0), Seconds(1.0), ZevTime(0), true);
     EXPECT_EQ(destination->KeyGetCount(), 4);
 }
+
+// Keys further apart than the samples a curve can hold: the filter leaves
+// the curve untouched and says it failed.
+TEST_F(CurveFilterTest, ResampleRefusesASpanItCannotSample)
+{
+    const double days = 500.0 * 24.0 * 3600.0;
+    ZevAnimCurve* curve = NewCurve({1.0f, 2.0f}, KFCurveKeyFlag::Linear, KFCurveKeyFlag::TangeantAuto, {0.0, days});
+    ZevAnimCurveFilterResample resample;
+    ZevStatus status;
+    EXPECT_FALSE(resample.Apply(curve, &status));
+    EXPECT_EQ(status.GetCode(), ZevStatus::kUnknownError);
+    EXPECT_EQ(Values(curve), (std::vector<float>{1.0f, 2.0f}));
+    EXPECT_EQ(curve->KeyGetTime(1), Seconds(days));
+}

@@ -214,3 +214,22 @@ TEST_F(UnrollTest, TestedPathKeepsTheOlderReferenceAcrossAGimbalSlide)
         EXPECT_NEAR(plain[axis], againstSlide[axis], 1e-3) << axis;
     }
 }
+
+// A key with a value that is not a number stays as it is and takes no part
+// in unrolling the keys after it.
+TEST_F(UnrollTest, KeysThatAreNotNumbersAreLeftAloneAndSkipped)
+{
+    const float nan = std::nanf("");
+    MakeRotation({170.0f, nan, -170.0f, -160.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f});
+    ZevAnimCurveFilterUnroll unroll;
+    ZevStatus status;
+    EXPECT_TRUE(unroll.Apply(curves, 3, &status)) << status.GetErrorText();
+    const std::vector<float> x = Values(curves[0]);
+    ASSERT_EQ(x.size(), 4u);
+    EXPECT_EQ(x[0], 170.0f);
+    EXPECT_TRUE(std::isnan(x[1]));
+    EXPECT_EQ(x[2], 190.0f);
+    EXPECT_EQ(x[3], 200.0f);
+    EXPECT_EQ(Values(curves[1]), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(Values(curves[2]), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
+}

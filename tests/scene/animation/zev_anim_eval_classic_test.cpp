@@ -253,7 +253,7 @@ TEST_F(AnimEvalClassicTest, AnUpNodeOrAConvertedAxisSystemSetsTheUpDirection)
     EXPECT_TRUE(Near(aimed.GetRow(1), 0.0, 0.0, 1.0));
 
     node->SetTargetUp(nullptr);
-    scene->GetGlobalSettings()->SetAxisSystem(ZevAxisSystem(ZevAxisSystem::eMayaZUp));
+    scene->GetGlobalSettings()->SetAxisSystem(ZevAxisSystem(ZevAxisSystem::eZUpFrontMinusYRightHanded));
     ZevAffineMatrix axes;
     scene->GetGlobalSettings()->GetAxisSystem().GetMatrix(axes);
     ASSERT_FALSE(axes.IsIdentity(1e-6));

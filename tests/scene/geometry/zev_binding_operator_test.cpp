@@ -383,7 +383,7 @@ TEST_F(BindingOperatorTest, SceneUpAxisDecidesIsSceneYUp)
     const struct {
         int preset;
         bool yUp;
-    } cases[] = {{ZevAxisSystem::eMayaZUp, false}, {ZevAxisSystem::eMayaYUp, true}, {ZevAxisSystem::eMax, false}};
+    } cases[] = {{ZevAxisSystem::eZUpFrontMinusYRightHanded, false}, {ZevAxisSystem::eYUpFrontZRightHanded, true}, {ZevAxisSystem::eZUpFrontMinusYRightHandedSecond, false}};
     for (const auto& c : cases) {
         scene->GetGlobalSettings()->SetAxisSystem(ZevAxisSystem(c.preset));
         Result result;

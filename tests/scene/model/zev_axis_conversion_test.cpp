@@ -27,8 +27,8 @@ protected:
         return node->EvaluateGlobalTransform(ZevTime(ZevTime::kInfinite), 0, false, true).GetTranslation();
     }
 
-    const ZevAxisSystem yUp{ZevAxisSystem::eMayaYUp};
-    const ZevAxisSystem zUp{ZevAxisSystem::eMayaZUp};
+    const ZevAxisSystem yUp{ZevAxisSystem::eYUpFrontZRightHanded};
+    const ZevAxisSystem zUp{ZevAxisSystem::eZUpFrontMinusYRightHanded};
 };
 
 TEST_F(AxisConversionTest, YUpToZUpRemapsTopNodesCurvesAndPreRotation)

@@ -58,3 +58,28 @@ TEST(ZevAxisSystem, YUpToZUpMovesUpIntoZAndFrontIntoMinusY)
     EXPECT_DOUBLE_EQ(remapped[1], -3.0);
     EXPECT_DOUBLE_EQ(remapped[2], 2.0);
 }
+
+// Each preset is named by its convention: up axis, front axis and
+// handedness; presets with equal values keep distinct names.
+TEST(ZevAxisSystem, PresetsAreNamedByTheirConvention)
+{
+    struct Preset {
+        int kind;
+        int up, front, coordSystem;
+    };
+    const Preset presets[] = {
+        {ZevAxisSystem::eZUpFrontMinusYRightHanded, 3, -2, 0},
+        {ZevAxisSystem::eYUpFrontZRightHanded, 2, 2, 0},
+        {ZevAxisSystem::eZUpFrontMinusYRightHandedSecond, 3, -2, 0},
+        {ZevAxisSystem::eYUpFrontZRightHandedDefault, 2, 2, 0},
+        {ZevAxisSystem::eYUpFrontZRightHandedThird, 2, 2, 0},
+        {ZevAxisSystem::eYUpFrontZLeftHanded, 2, 2, 1},
+        {ZevAxisSystem::eYUpFrontZLeftHandedSecond, 2, 2, 1},
+    };
+    for (int i = 0; i < 7; ++i) {
+        const Preset& p = presets[i];
+        EXPECT_EQ(p.kind, i);
+        EXPECT_EQ(ZevAxisSystem(p.kind), ZevAxisSystem(p.up, p.front, p.coordSystem)) << i;
+    }
+    EXPECT_EQ(ZevAxisSystem(), ZevAxisSystem(ZevAxisSystem::eYUpFrontZRightHandedDefault));
+}

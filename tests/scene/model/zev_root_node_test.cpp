@@ -14,7 +14,7 @@ protected:
     void SetUp() override
     {
         SceneTest::SetUp();
-        scene->GetGlobalSettings()->SetAxisSystem(ZevAxisSystem(ZevAxisSystem::eMayaYUp));
+        scene->GetGlobalSettings()->SetAxisSystem(ZevAxisSystem(ZevAxisSystem::eYUpFrontZRightHanded));
         scene->GetGlobalSettings()->SetSystemUnit(ZevSystemUnit::cm);
     }
 
@@ -32,7 +32,7 @@ protected:
         return Near(ZevVector4(v[0], v[1], v[2]), x, y, z, tolerance);
     }
 
-    const ZevAxisSystem zUp{ZevAxisSystem::eMayaZUp};
+    const ZevAxisSystem zUp{ZevAxisSystem::eZUpFrontMinusYRightHanded};
 };
 
 TEST_F(RootNodeTest, NamesHoldingZevRootCount)
@@ -85,7 +85,7 @@ TEST_F(RootNodeTest, SameAxesAndUnitChangeNothing)
     ZevNode* a = SceneNode("a");
     a->LclTranslation.Set(ZevDouble3(1.0, 2.0, 3.0));
 
-    EXPECT_TRUE(ZevInsertZevRootNode(scene, ZevAxisSystem(ZevAxisSystem::eMayaYUp), ZevSystemUnit::cm));
+    EXPECT_TRUE(ZevInsertZevRootNode(scene, ZevAxisSystem(ZevAxisSystem::eYUpFrontZRightHanded), ZevSystemUnit::cm));
     EXPECT_TRUE(ZevRemoveZevRootNodes(scene));
 
     ASSERT_EQ(scene->GetRootNode()->GetChildCount(), 1);

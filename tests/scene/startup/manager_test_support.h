@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 // Base of hooks that replace the four toolkit handlers for a scope.
 class ScopedHooks {
@@ -137,6 +138,15 @@ private:
     }
     static void Free(void*) {}
 };
+
+// The manager's object list in its order.
+inline std::vector<ZevObject*> ManagerObjectList(const ZevManager& manager)
+{
+    std::vector<ZevObject*> list;
+    for (int i = 0; i < manager.GetObjectCount(); ++i)
+        list.push_back(manager.GetObject(i));
+    return list;
+}
 
 // One manager per test, made with none alive; at the end no toolkit block
 // may be left.

@@ -29,14 +29,6 @@
 
 namespace {
 
-std::vector<ZevObject*> ObjectList(const ZevManager& manager)
-{
-    std::vector<ZevObject*> list;
-    for (int i = 0; i < manager.GetObjectCount(); ++i)
-        list.push_back(manager.GetObject(i));
-    return list;
-}
-
 std::vector<ZevObject*> DocumentList(const ZevManager& manager)
 {
     std::vector<ZevObject*> list;
@@ -67,7 +59,7 @@ TEST_F(ManagerObjectsTest, BothCreationFunctionsListTheObjectOnce)
     ZevDocument* scene = ZevDocument::Create(manager, "scene");
     ASSERT_NE(scene, nullptr);
 
-    EXPECT_EQ(ObjectList(*manager), (std::vector<ZevObject*>{parent, child}));
+    EXPECT_EQ(ManagerObjectList(*manager), (std::vector<ZevObject*>{parent, child}));
     EXPECT_EQ(manager->GetDocumentCount(), 4);
     EXPECT_EQ(manager->GetDocument(3), scene);
     EXPECT_TRUE(parent->GetRootProperty().IsConnectedSrcObject(child));
@@ -126,7 +118,7 @@ TEST_F(ManagerObjectsTest, ListedObjectsCanBeAddedAndRemovedByArray)
     EXPECT_EQ(manager->GetObjectCount(), 0);
     EXPECT_EQ(manager->GetDocumentCount(), 3);
     manager->AddObjects(taken);
-    EXPECT_EQ(ObjectList(*manager), (std::vector<ZevObject*>{a, b}));
+    EXPECT_EQ(ManagerObjectList(*manager), (std::vector<ZevObject*>{a, b}));
     EXPECT_EQ(manager->GetDocument(3), scene);
     EXPECT_EQ(manager->GetObject(2), nullptr);
 }
@@ -153,7 +145,7 @@ TEST(ManagerBatchRemoval, RemainingObjectsKeepCreationOrder)
     EXPECT_EQ(manager->GetDocumentCount(), 6);
 
     manager->EndBatchRemove();
-    EXPECT_EQ(ObjectList(*manager), (std::vector<ZevObject*>{nodes[0], nodes[2], nodes[5]}));
+    EXPECT_EQ(ManagerObjectList(*manager), (std::vector<ZevObject*>{nodes[0], nodes[2], nodes[5]}));
     std::vector<ZevObject*> documents = DocumentList(*manager);
     ASSERT_EQ(documents.size(), 5u);
     EXPECT_EQ(documents[0], manager->GetRootLibrary());
@@ -173,12 +165,12 @@ TEST_F(ManagerObjectsTest, EachBatchEndAppliesWhatIsPendingAndEndAtDepthZeroDoes
     manager->BeginBatchRemove();
     a->Destroy();
     manager->EndBatchRemove();
-    EXPECT_EQ(ObjectList(*manager), (std::vector<ZevObject*>{b, c}));
+    EXPECT_EQ(ManagerObjectList(*manager), (std::vector<ZevObject*>{b, c}));
     EXPECT_EQ(manager->GetBatchDepth(), 1);
     c->Destroy();
     EXPECT_EQ(manager->GetObjectCount(), 2);
     manager->EndBatchRemove();
-    EXPECT_EQ(ObjectList(*manager), (std::vector<ZevObject*>{b}));
+    EXPECT_EQ(ManagerObjectList(*manager), (std::vector<ZevObject*>{b}));
     manager->EndBatchRemove();
     EXPECT_EQ(manager->GetBatchDepth(), 0);
     manager->RemoveObject(b);
@@ -214,7 +206,7 @@ TEST_F(ManagerObjectsTest, ClearKeepsTheManagersOwnObjectsInTheirOrder)
     const std::vector<ZevObject*> libraries = DocumentList(*manager);
 
     manager->Clear();
-    EXPECT_EQ(ObjectList(*manager), (std::vector<ZevObject*>{evaluator, reference}));
+    EXPECT_EQ(ManagerObjectList(*manager), (std::vector<ZevObject*>{evaluator, reference}));
     EXPECT_EQ(DocumentList(*manager),
               (std::vector<ZevObject*>{libraries[0], libraries[1], libraries[2]}));
     EXPECT_EQ(manager->GetDefaultAnimationEvaluator(), evaluator);
@@ -265,7 +257,7 @@ TEST_F(ManagerObjectsTest, DefaultEvaluatorIsMadeOnceAndKept)
     EXPECT_STREQ(evaluator->GetName(), "ZidAdeDefaultEvaluator");
     EXPECT_TRUE(evaluator->GetObjectFlags(ZevManager::kSystemObjectFlag));
     EXPECT_EQ(manager->GetDefaultEvaluator(), evaluator);
-    EXPECT_EQ(ObjectList(*manager), (std::vector<ZevObject*>{evaluator}));
+    EXPECT_EQ(ManagerObjectList(*manager), (std::vector<ZevObject*>{evaluator}));
 }
 
 TEST_F(ManagerObjectsTest, ChoosesWhichSourcesGoWithTheObject)

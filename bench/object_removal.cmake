@@ -1,0 +1,1 @@
+project_benchmark(object_removal SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/object_removal/object_removal_bench.cpp DEPS scene_startup scene_objects scene_core)

@@ -1,0 +1,85 @@
+// Taking objects out of the manager's lists: what stays keeps its creation
+// order, and each removal costs the same whatever the list's length.
+
+#include "manager_test_support.h"
+
+#include "scene/core/zev_object.h"
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Seconds per step of taking each listed object out of the list and
+// putting it back at the end, over every object a few times: only the
+// list's own work, with nothing freed. The best of a few rounds, so a busy
+// machine does not decide.
+double SecondsPerRemoval(ZevManager* manager, int count)
+{
+    std::vector<ZevObject*> objects(static_cast<size_t>(count));
+    for (ZevObject*& object : objects)
+        object = ZevObject::Create(manager, "timed");
+    constexpr int kSteps = 200000;
+    double best = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int step = 0; step < kSteps; ++step) {
+            ZevObject* object = objects[static_cast<size_t>(step % count)];
+            manager->RemoveObject(object);
+            manager->AddObject(object);
+        }
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        best = std::min(best, spent.count() / kSteps);
+    }
+    for (ZevObject* object : objects)
+        object->Destroy();
+    return best;
+}
+
+} // namespace
+
+using ManagerRemovalTest = ManagerTest;
+
+TEST_F(ManagerRemovalTest, ObjectsLeftAfterRandomRemovalsKeepCreationOrder)
+{
+    std::vector<ZevObject*> expected = ManagerObjectList(*manager);
+    const size_t before = expected.size();
+    for (int i = 0; i < 2000; ++i)
+        expected.push_back(ZevObject::Create(manager, "object"));
+    std::mt19937 random(44);
+    for (int i = 0; i < 1500; ++i) {
+        const size_t at = before + random() % (expected.size() - before);
+        if (random() % 3 == 0) {
+            // Taken out and put back: it goes to the end.
+            ZevObject* object = expected[at];
+            manager->RemoveObject(object);
+            manager->AddObject(object);
+            expected.erase(expected.begin() + static_cast<long>(at));
+            expected.push_back(object);
+        } else {
+            expected[at]->Destroy();
+            expected.erase(expected.begin() + static_cast<long>(at));
+        }
+        if (i % 100 == 0) {
+            ASSERT_EQ(ManagerObjectList(*manager), expected) << "after " << i << " removals";
+        }
+    }
+    EXPECT_EQ(ManagerObjectList(*manager), expected);
+    ZevObject* last = expected.back();
+    manager->RemoveObject(last);
+    manager->RemoveObject(last);
+    expected.pop_back();
+    EXPECT_EQ(ManagerObjectList(*manager), expected) << "a second removal finds nothing";
+    last->Destroy();
+}
+
+// Eight times the objects may not make a removal much dearer: it neither
+// searches nor shifts the list.
+TEST_F(ManagerRemovalTest, RemovingAnObjectCostsTheSameInALongerList)
+{
+    const double small = SecondsPerRemoval(manager, 10000);
+    const double large = SecondsPerRemoval(manager, 80000);
+    EXPECT_LT(large, 3.0 * small) << "per removal: " << small * 1e9 << " ns at 10k, " << large * 1e9 << " ns at 80k";
+}
