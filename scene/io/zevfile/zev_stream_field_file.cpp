@@ -536,7 +536,7 @@ bool ZevStreamFieldFile::CheckFileId(ZevFieldList* list, int section)
         }
     } else if (ZevField* source = FirstFieldNamed(list, "Source")) {
         const char* text = source->GetString(0, impl.mBigEndian);
-        std::strncpy(reinterpret_cast<char*>(id), text, 16);
+        std::memcpy(id, text, strnlen(text, 16));
         haveId = true;
     }
     bool haveTime = false;
@@ -746,6 +746,8 @@ bool ZevStreamFieldFile::OpenFileForWriting(const char* name, void* writer, int 
     impl.mEncrypted = encrypted;
     if (encrypted)
         impl.mCacheSize = 0;
+    if (!RecordWidthFitsVersion())
+        return false;
     // The old file stays until the new one is complete.
     const ZevString folder = ZevPathUtils::GetFolderName(impl.mFullPath.Buffer());
     ZevString prefix(".");
@@ -782,12 +784,25 @@ bool ZevStreamFieldFile::OpenStreamForWriting(ZevStream* stream, void* streamDat
         return false;
     }
     impl.mEncrypted = encrypted;
+    if (!RecordWidthFitsVersion())
+        return false;
     if (!stream || !impl.mOwnStream->OpenStream(stream, streamData, binary ? "w+b" : "w+t")) {
         mStatus->SetCode(ZevStatus::kUnknownError, "Unable to open stream %p with data %p", static_cast<void*>(stream),
                          streamData);
         return false;
     }
     return true;
+}
+
+// A binary file whose records no reader of its version could parse is
+// refused before anything is written.
+bool ZevStreamFieldFile::RecordWidthFitsVersion()
+{
+    ZevFieldFileImpl& impl = *mImpl;
+    if (!impl.mBinary || (impl.mWide == (impl.mFileVersion >= 7500)))
+        return true;
+    mStatus->SetCode(ZevStatus::kInvalidParameter, "Record width does not fit file version %d", impl.mFileVersion);
+    return false;
 }
 
 bool ZevStreamFieldFile::Create(const char* name, void* writer, bool binary, bool encrypted,

@@ -237,6 +237,7 @@ private:
     void Reset();
     void ResetFieldState();
     bool ReadOpened(bool mustBeZev, bool checkCrc, bool openMainSection, ZevFileHeaderInfo* headerInfo);
+    bool RecordWidthFitsVersion();
     bool CommitOrDiscard(bool complete, bool writingFile);
     void StartSection(int64_t start, int version);
     bool WriteSectionHeaderFields();
