@@ -1,6 +1,7 @@
 #include "scene/io/zevfile/zev_compressed_array_stream.h"
 
 #include "scene/core/zev_alloc.h"
+#include "scene/core/zev_fallible_alloc.h"
 #include "scene/io/zevfile/zev_field_stream.h"
 
 #include <zlib.h>
@@ -23,7 +24,7 @@ namespace {
 voidpf ZevZlibAlloc(voidpf, uInt items, uInt size)
 {
     const uint64_t bytes = static_cast<uint64_t>(items) * size;
-    return bytes > SIZE_MAX ? nullptr : ZevMalloc(static_cast<size_t>(bytes));
+    return bytes > SIZE_MAX ? nullptr : ZevTryMalloc(static_cast<size_t>(bytes));
 }
 
 void ZevZlibFree(voidpf, voidpf block) { ZevFree(block); }
@@ -31,7 +32,7 @@ void ZevZlibFree(voidpf, voidpf block) { ZevFree(block); }
 template <typename Block>
 Block* NewZlibBlock()
 {
-    auto* block = static_cast<Block*>(ZevMalloc(sizeof(Block)));
+    auto* block = static_cast<Block*>(ZevTryMalloc(sizeof(Block)));
     if (!block)
         return nullptr;
     std::memset(block, 0, sizeof(Block));
@@ -124,6 +125,7 @@ bool CompressedArrayStream::FeedPiece(Sink& sink, const uint8_t* bytes, uint64_t
 int64_t CompressedArrayStream::Deflate(Compressor* compressor, Sink& sink, const void* data, int64_t count,
                                        int components, int64_t stride, int elementSize)
 {
+    mLastFailed = false;
     if (!data || count <= 0 || !compressor || compressor != mDeflater || components < 1 || elementSize < 1)
         return 0;
     const int64_t item = static_cast<int64_t>(components) * elementSize;
@@ -145,11 +147,13 @@ int64_t CompressedArrayStream::Deflate(Compressor* compressor, Sink& sink, const
             ok = FeedPiece(sink, gathered, static_cast<uint64_t>(batch * item), written);
         }
     }
+    mLastFailed = !ok;
     return ok ? written : -written;
 }
 
 int64_t CompressedArrayStream::FinishDeflate(Compressor* compressor, Sink& sink)
 {
+    mLastFailed = true;
     if (!compressor || compressor != mDeflater)
         return 0;
     z_stream& stream = compressor->stream;
@@ -176,6 +180,7 @@ int64_t CompressedArrayStream::FinishDeflate(Compressor* compressor, Sink& sink)
     if (result != Z_STREAM_END)
         ok = false;
     AbortDeflate(compressor);
+    mLastFailed = !ok;
     return ok ? written : -written;
 }
 
@@ -197,12 +202,12 @@ int64_t CompressedArrayStream::Compress(Sink& sink, const void* data, int64_t co
     if (!compressor)
         return 0;
     const int64_t fed = Deflate(compressor, sink, data, count, components, stride, elementSize);
-    if (fed <= 0) {
+    if (LastFailed()) {
         AbortDeflate(compressor);
-        return fed;
+        return fed < 0 ? fed : -fed;
     }
     const int64_t finished = FinishDeflate(compressor, sink);
-    if (finished > 0)
+    if (!LastFailed())
         return fed + finished;
     return finished - fed;
 }

@@ -65,6 +65,9 @@ public:
     // Flushes, ends and releases; counts only the bytes written here.
     int64_t FinishDeflate(Compressor* compressor, Sink& sink);
     void AbortDeflate(Compressor* compressor);
+    // Whether the last Deflate or FinishDeflate failed (a call that wrote
+    // nothing yet may still have succeeded).
+    bool LastFailed() const { return mLastFailed; }
     // The whole sequence for one array.
     int64_t Compress(Sink& sink, const void* data, int64_t count, int components, int64_t stride, int elementSize);
 
@@ -82,4 +85,5 @@ private:
     Compressor* mDeflater = nullptr;
     Decompressor* mInflater = nullptr;
     int mLevel = 3;
+    bool mLastFailed = false;
 };

@@ -107,12 +107,15 @@ uint64_t ZevFieldFileImpl::WriteArrayElements(int64_t count, const void* data, i
     }
     CompressedArrayStream::StreamSink sink(mStream);
     const int64_t fed = arrays->Deflate(compressor, sink, data, count, components, stride, elementSize);
+    bool failed = arrays->LastFailed();
     int64_t finished = 0;
-    if (fed > 0)
+    if (!failed) {
         finished = arrays->FinishDeflate(compressor, sink);
-    else
+        failed = arrays->LastFailed();
+    } else {
         arrays->AbortDeflate(compressor);
-    if (fed <= 0 || finished <= 0)
+    }
+    if (failed)
         mStatus->SetCode(ZevStatus::kUnknownError, "Error writing compressed array data");
     return static_cast<uint64_t>((fed < 0 ? -fed : fed) + (finished < 0 ? -finished : finished));
 }
@@ -133,7 +136,7 @@ uint64_t ZevFieldFileImpl::WriteArrayElementsSwapped(int64_t count, const void* 
             return;
         if (compressor) {
             const int64_t fed = arrays->Deflate(compressor, sink, staging, staged, 1, elementSize, elementSize);
-            failed = failed || fed <= 0;
+            failed = failed || arrays->LastFailed();
             written += static_cast<uint64_t>(fed < 0 ? -fed : fed);
         } else {
             written += mStream->Write(staging, static_cast<uint64_t>(staged) * elementSize);
@@ -153,11 +156,13 @@ uint64_t ZevFieldFileImpl::WriteArrayElementsSwapped(int64_t count, const void* 
     flush();
     if (compressor) {
         int64_t finished = 0;
-        if (!failed)
+        if (!failed) {
             finished = arrays->FinishDeflate(compressor, sink);
-        else
+            failed = arrays->LastFailed();
+        } else {
             arrays->AbortDeflate(compressor);
-        if (failed || finished <= 0)
+        }
+        if (failed)
             mStatus->SetCode(ZevStatus::kUnknownError, "Error writing compressed array data");
         written += static_cast<uint64_t>(finished < 0 ? -finished : finished);
     }

@@ -1,6 +1,7 @@
 #include "scene/io/zevfile/zev_field_list.h"
 
 #include "scene/core/zev_alloc.h"
+#include "scene/core/zev_fallible_alloc.h"
 #include "scene/io/zevfile/zev_field_stream.h"
 #include "scene/io/zevfile/zev_file_format.h"
 
@@ -176,7 +177,7 @@ bool ZevFieldList::ParseBinary()
         return false;
     if (!mBuffer && regionEnd - mStart <= kOnePieceLimit && regionEnd > mStart) {
         const int64_t size = regionEnd - mStart;
-        mBuffer = static_cast<uint8_t*>(ZevMalloc(static_cast<size_t>(size)));
+        mBuffer = static_cast<uint8_t*>(ZevTryMalloc(static_cast<size_t>(size)));
         if (mBuffer) {
             mOwnsBuffer = true;
             mBufferBase = mStart;
@@ -220,7 +221,7 @@ bool ZevFieldList::ParseBinary()
             if (mBuffer && valuesStart >= mBufferBase && valuesEnd <= mBufferBase + mBufferSize) {
                 data = mBuffer + (valuesStart - mBufferBase);
             } else {
-                auto* copy = static_cast<uint8_t*>(ZevMalloc(length > 0 ? length : 1));
+                auto* copy = static_cast<uint8_t*>(ZevTryMalloc(length > 0 ? length : 1));
                 if (!copy)
                     return false;
                 if (!ReadAt(valuesStart, copy, length)) {
@@ -296,7 +297,7 @@ bool ZevFieldList::AppendText(const char* text, int64_t length)
         int64_t capacity = mCapacity > 0 ? mCapacity : kAsciiInitialCapacity;
         while (capacity < mBufferSize + length + 1)
             capacity *= 2;
-        auto* grown = static_cast<uint8_t*>(ZevRealloc(mBuffer, static_cast<size_t>(capacity)));
+        auto* grown = static_cast<uint8_t*>(ZevTryRealloc(mBuffer, static_cast<size_t>(capacity)));
         if (!grown)
             return false;
         mBuffer = grown;

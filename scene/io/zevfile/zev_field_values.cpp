@@ -1,6 +1,7 @@
 #include "scene/io/zevfile/zev_field_values.h"
 
 #include "scene/core/zev_alloc.h"
+#include "scene/core/zev_fallible_alloc.h"
 #include "scene/core/zev_base64.h"
 #include "scene/io/zevfile/zev_compressed_array_stream.h"
 #include "scene/io/zevfile/zev_field_list.h"
@@ -169,7 +170,7 @@ bool ZevField::ParseBinaryValues(int32_t count, uint32_t length, const uint8_t* 
         return false;
     int32_t* offsets = mValues.inlineOffsets;
     if (count > 4) {
-        offsets = static_cast<int32_t*>(ZevMalloc(sizeof(int32_t) * static_cast<size_t>(count)));
+        offsets = static_cast<int32_t*>(ZevTryMalloc(sizeof(int32_t) * static_cast<size_t>(count)));
         if (!offsets)
             return false;
     }
@@ -353,7 +354,7 @@ double ZevField::GetDouble(int index, bool bigEndian) const
 void* ZevField::NewScratch(size_t size)
 {
     ZevFree(mValues.scratch);
-    mValues.scratch = ZevMalloc(size > 0 ? size : 1);
+    mValues.scratch = ZevTryMalloc(size > 0 ? size : 1);
     return mValues.scratch;
 }
 

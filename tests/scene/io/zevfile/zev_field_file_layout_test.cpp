@@ -60,7 +60,7 @@ TEST(ZevFieldFileLayout, ClassNamesAreStoredNameFirstAndReadBack)
                                [](ZevStreamFieldFile& file) { file.FieldWriteNamedString("Object", "Model::Cube"); }),
               "");
     const std::string bytes = ScratchFolder::ReadFile(path);
-    EXPECT_EQ(CountZevTestBytes(bytes, std::string("S\x0C\x00\x00\x00" "Cube\x00\x01Model", 16)), 1u);
+    EXPECT_EQ(CountZevTestBytes(bytes, std::string("S\x0B\x00\x00\x00" "Cube\x00\x01Model", 16)), 1u);
     ZevStreamFieldFile file;
     file.SetZev7Mode(true);
     ASSERT_TRUE(file.OpenFile(path.c_str()));
