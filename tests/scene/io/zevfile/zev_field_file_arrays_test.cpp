@@ -223,13 +223,17 @@ TEST(ZevFieldFileArrays, AnArrayStaysRawWhenNoCompressorStarts)
 {
     MemoryWriterForTest writer(false, true);
     std::vector<double> values(512, 1.5);
+    // Room for the array first: only the compressor is refused memory.
+    const std::vector<char> room(5000);
+    writer.impl.mStream->Write(room.data(), room.size());
+    writer.impl.mStream->Seek(0, 0);
     {
         FailingHooks noMore(0);
         writer.impl.WriteArray(512, values.data(), 1, 0, 0);
     }
+    EXPECT_EQ(writer.impl.mStream->Tell(), 13 + 4096);
     const std::string bytes = writer.Bytes();
-    ASSERT_EQ(bytes.size(), 13u + 4096u);
-    EXPECT_EQ(bytes[5], 0);
+    EXPECT_EQ(bytes.substr(1, 12), std::string("\x00\x02\x00\x00\x00\x00\x00\x00\x00\x10\x00\x00", 12));
     EXPECT_FALSE(writer.status.IsError());
 }
 
