@@ -1026,8 +1026,8 @@ bool ZevStreamFieldFile::Close(const char* optionKey, void* optionValue)
     delete impl.mSection0List;
     impl.mSection0List = nullptr;
     impl.mSection0Cached = false;
-    impl.mSectionStarts.SetCount(0);
-    impl.mSectionVersions.SetCount(0);
+    // The section table stays until the next open: a caller can still ask
+    // the version of a file that failed its version check.
     impl.mOpenMode = ZevFieldFileImpl::eRead;
     return CommitOrDiscard(complete, writing);
 }
