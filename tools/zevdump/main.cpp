@@ -2,6 +2,7 @@
 #include "scene/io/zevfile/zev_field_dump.h"
 
 #include <cstdio>
+#include <string>
 
 int main(int argc, char** argv)
 {
@@ -9,9 +10,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: zevdump <file>\n");
         return 2;
     }
-    ZevString out;
+    std::string out;
     const bool opened = ZevDumpFieldFile(argv[1], out);
-    std::fputs(out.Buffer(), opened ? stdout : stderr);
+    std::fputs(out.c_str(), opened ? stdout : stderr);
     if (!opened)
         std::fputc('\n', stderr);
     return opened ? 0 : 1;

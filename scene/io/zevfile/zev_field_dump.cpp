@@ -4,7 +4,9 @@
 #include "scene/io/zevfile/zev_stream_field_file.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <type_traits>
 
 namespace {
@@ -12,9 +14,9 @@ namespace {
 // At most this many elements of an array are listed.
 constexpr int kListedElements = 8;
 
-void AppendFormat(ZevString& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void AppendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-void AppendFormat(ZevString& out, const char* format, ...)
+void AppendFormat(std::string& out, const char* format, ...)
 {
     char text[512];
     va_list arguments;
@@ -24,15 +26,18 @@ void AppendFormat(ZevString& out, const char* format, ...)
     out += text;
 }
 
-void AppendIndent(ZevString& out, int depth)
+// Deeper levels share the last indent, so a hostile file's listing stays
+// linear in its size.
+constexpr int kMaxIndentLevels = 64;
+
+void AppendIndent(std::string& out, int depth)
 {
-    for (int i = 0; i < depth; ++i)
-        out += "  ";
+    out.append(2 * static_cast<size_t>(depth < kMaxIndentLevels ? depth : kMaxIndentLevels), ' ');
 }
 
 // The next value as an array of T, its first elements printed with format.
 template <typename T>
-void AppendNextArray(ZevString& out, const T* (ZevStreamFieldFile::*read)(int&), ZevStreamFieldFile& file,
+void AppendNextArray(std::string& out, const T* (ZevStreamFieldFile::*read)(int&), ZevStreamFieldFile& file,
                      const char* format)
 {
     int count = 0;
@@ -41,7 +46,10 @@ void AppendNextArray(ZevString& out, const T* (ZevStreamFieldFile::*read)(int&),
     for (int i = 0; i < count && i < kListedElements; ++i) {
         if (i > 0)
             out += ",";
-        if constexpr (std::is_floating_point_v<T>)
+        if constexpr (std::is_same_v<T, bool>)
+            // Booleans are listed as stored: a file may hold bytes other than 0 and 1.
+            AppendFormat(out, format, static_cast<int>(reinterpret_cast<const uint8_t*>(data)[i]));
+        else if constexpr (std::is_floating_point_v<T>)
             AppendFormat(out, format, static_cast<double>(data[i]));
         else if constexpr (sizeof(T) == 8)
             AppendFormat(out, format, static_cast<long long>(data[i]));
@@ -55,7 +63,7 @@ void AppendNextArray(ZevString& out, const T* (ZevStreamFieldFile::*read)(int&),
 
 // False when the value was an ASCII array, whose elements fill the
 // field's block.
-bool AppendValue(ZevStreamFieldFile& file, ZevString& out)
+bool AppendValue(ZevStreamFieldFile& file, std::string& out)
 {
     const char type = file.FieldReadGetValueType();
     switch (type) {
@@ -90,7 +98,7 @@ bool AppendValue(ZevStreamFieldFile& file, ZevString& out)
         AppendNextArray(out, &ZevStreamFieldFile::FieldReadArrayChar, file, "%d");
         break;
     case 'b':
-        AppendNextArray(out, &ZevStreamFieldFile::FieldReadArrayUChar, file, "%d");
+        AppendNextArray(out, &ZevStreamFieldFile::FieldReadArrayBool, file, "%d");
         break;
     case 'h':
         AppendNextArray(out, &ZevStreamFieldFile::FieldReadArrayShort, file, "%d");
@@ -133,7 +141,7 @@ bool AppendValue(ZevStreamFieldFile& file, ZevString& out)
 
 } // namespace
 
-void ZevDumpFields(ZevStreamFieldFile& file, ZevString& out)
+void ZevDumpFields(ZevStreamFieldFile& file, std::string& out)
 {
     // A stack of {group, instance} per open block: no recursion on the
     // file's nesting.
@@ -169,12 +177,16 @@ void ZevDumpFields(ZevStreamFieldFile& file, ZevString& out)
         }
         ++top.instance;
         AppendIndent(out, depth);
-        out += name;
+        out += name.Buffer();
         out += ":";
         bool ownBlock = true;
-        while (file.FieldReadGetRemainingCount() > 0) {
+        // A value the reader does not step past (an unknown type) ends the
+        // listing of this field.
+        for (int remaining = file.FieldReadGetRemainingCount(); remaining > 0;) {
             out += " ";
             ownBlock = AppendValue(file, out) && ownBlock;
+            const int left = file.FieldReadGetRemainingCount();
+            remaining = left < remaining ? left : 0;
         }
         if (ownBlock && file.FieldReadIsBlock() && file.FieldReadBlockBegin()) {
             out += " {\n";
@@ -186,7 +198,7 @@ void ZevDumpFields(ZevStreamFieldFile& file, ZevString& out)
     }
 }
 
-bool ZevDumpFieldFile(const char* path, ZevString& out)
+bool ZevDumpFieldFile(const char* path, std::string& out)
 {
     ZevFileHeaderInfo info;
     ZevStreamFieldFile wide(true);
@@ -199,7 +211,7 @@ bool ZevDumpFieldFile(const char* path, ZevString& out)
         file = &narrow;
         if (!narrow.OpenFile(path, nullptr, false, true, &info)) {
             out = narrow.GetStatus().IsError() ? narrow.GetStatus().GetErrorText() : wide.GetStatus().GetErrorText();
-            if (out.IsEmpty())
+            if (out.empty())
                 out = "Unable to open file";
             return false;
         }
