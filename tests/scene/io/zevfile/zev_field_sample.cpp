@@ -45,6 +45,11 @@ void ZevFieldSample::Write(ZevStreamFieldFile& file) const
     file.FieldWriteNamedFloat3("Floats", floats);
     file.FieldWriteNamedDouble3("Doubles", doubles);
     file.FieldWriteNamedTime("Time", ZevTime(ticks));
+    file.FieldWriteNamedCharacter("Letter", letter);
+    file.FieldWriteNamedTimeSpan("Span", ZevTime(spanStart), ZevTime(spanStop));
+    file.FieldWriteNamedString("Label", label.c_str());
+    file.FieldWriteNamedFloat4("FloatQuad", floatQuad);
+    file.FieldWriteNamedDouble4("DoubleQuad", doubleQuad);
     file.FieldWriteBegin("Strings");
     for (const std::string& text : strings)
         file.FieldWriteString(text.c_str());
@@ -137,6 +142,16 @@ ZevFieldSample ZevFieldSample::Read(ZevStreamFieldFile& file, bool withArrays)
     const double noDoubles[3] = {};
     file.FieldReadNamedDouble3("Doubles", sample.doubles, noDoubles);
     sample.ticks = file.FieldReadNamedTime("Time").Get();
+    sample.letter = file.FieldReadNamedCharacter("Letter", 0);
+    ZevTime start, stop;
+    file.FieldReadNamedTimeSpan("Span", start, stop);
+    sample.spanStart = start.Get();
+    sample.spanStop = stop.Get();
+    sample.label = file.FieldReadNamedString("Label", "");
+    const float noFloatQuad[4] = {};
+    file.FieldReadNamedFloat4("FloatQuad", sample.floatQuad, noFloatQuad);
+    const double noDoubleQuad[4] = {};
+    file.FieldReadNamedDouble4("DoubleQuad", sample.doubleQuad, noDoubleQuad);
     if (file.FieldReadBegin("Strings")) {
         for (std::string& text : sample.strings)
             text = file.FieldReadString();
@@ -232,7 +247,9 @@ bool ZevFieldSample::operator==(const ZevFieldSample& o) const
            shortValue == o.shortValue && ushortValue == o.ushortValue && intValue == o.intValue &&
            uintValue == o.uintValue && int64Value == o.int64Value && uint64Value == o.uint64Value &&
            std::memcmp(floats, o.floats, sizeof(floats)) == 0 && std::memcmp(doubles, o.doubles, sizeof(doubles)) == 0 &&
-           ticks == o.ticks && strings[0] == o.strings[0] && strings[1] == o.strings[1] &&
+           ticks == o.ticks && letter == o.letter && spanStart == o.spanStart && spanStop == o.spanStop &&
+           label == o.label && std::memcmp(floatQuad, o.floatQuad, sizeof(floatQuad)) == 0 &&
+           std::memcmp(doubleQuad, o.doubleQuad, sizeof(doubleQuad)) == 0 && strings[0] == o.strings[0] && strings[1] == o.strings[1] &&
            strings[2] == o.strings[2] && raw == o.raw && children == o.children && chars == o.chars &&
            uchars == o.uchars && shorts == o.shorts && ushorts == o.ushorts && ints == o.ints && uints == o.uints &&
            int64s == o.int64s && uint64s == o.uint64s && floatArray == o.floatArray && doubleArray == o.doubleArray &&

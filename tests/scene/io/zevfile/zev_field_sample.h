@@ -23,6 +23,12 @@ struct ZevFieldSample {
     float floats[3] = {0.5f, 3.0f, 0.00125f};
     double doubles[3] = {0.1, 1e300, -2.5};
     int64_t ticks = 46186158000LL * 3;
+    char letter = 'q';
+    int64_t spanStart = -46186158000LL;
+    int64_t spanStop = 46186158000LL * 250;
+    std::string label = "a \"label\"";
+    float floatQuad[4] = {1.0f, -0.5f, 0.000244f, 3.25f};
+    double doubleQuad[4] = {1e-300, -0.0, 123456789.125, 0.3};
     std::string strings[3] = {"plain", "Model::Cube", "quote\" and\nnewline\rcr"};
     std::vector<uint8_t> raw;
     std::vector<std::string> children = {"first", "second", "third"};
