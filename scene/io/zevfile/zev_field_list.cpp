@@ -494,7 +494,8 @@ bool ZevFieldList::ParseAsciiTokens(const char** firstName, int64_t* firstPositi
                 current = AddField("");
             if (!current)
                 return false;
-            if (!quotedToken || *token) {
+            // Every escape starts with '&': one look spares numbers three searches.
+            if ((!quotedToken || *token) && std::strchr(token, '&')) {
                 ZevReplaceEscapeSequence(token, "&quot;", '"');
                 ZevReplaceEscapeSequence(token, "&lf;", '\n');
                 ZevReplaceEscapeSequence(token, "&cr;", '\r');
