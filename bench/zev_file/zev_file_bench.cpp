@@ -14,6 +14,8 @@
 // of the run's own, removed at the end.
 #include "scene/io/zevfile/zev_stream_field_file.h"
 
+#include "bench/scene_file_bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -29,51 +31,15 @@
 
 namespace {
 
+using scene_file_bench::Seconds;
+
 constexpr int kVertices = 1000000;
 constexpr int kDoubles = 3 * kVertices;
 constexpr int kInts = 4 * kVertices;
 // The field file's default deflate level, used by the baseline too.
 constexpr int kWriterLevel = 3;
 
-double BenchThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// The thread's processor time, system time included: other load on the
-// machine does not count.
-template <typename Work>
-double BenchSeconds(Work work)
-{
-    const double start = BenchThreadSeconds();
-    work();
-    return BenchThreadSeconds() - start;
-}
-
-const std::filesystem::path& BenchFolder()
-{
-    struct Folder {
-        std::filesystem::path path;
-        Folder()
-        {
-            std::string pattern = (std::filesystem::temp_directory_path() / "bench_zev_file_XXXXXX").string();
-            if (mkdtemp(pattern.data()))
-                path = pattern;
-        }
-        ~Folder()
-        {
-            std::error_code ignored;
-            if (!path.empty())
-                std::filesystem::remove_all(path, ignored);
-        }
-    };
-    static Folder folder;
-    return folder.path;
-}
-
-std::string BenchFile(const char* name) { return (BenchFolder() / name).string(); }
+std::string BenchFile(const char* name) { return (scene_file_bench::RunFolder("bench_zev_file") / name).string(); }
 
 struct Mesh {
     std::vector<double> positions;
@@ -91,7 +57,7 @@ const Mesh& BenchMesh()
             // Binary fractions: exact in the 15 digits of the ASCII form.
             m.positions[3 * v] = (v % 1000) * 0.015625;
             m.positions[3 * v + 1] = (v / 1000) * 0.015625;
-            m.positions[3 * v + 2] = ((v * 7919) % 1000) * 0.0009765625;
+            m.positions[3 * v + 2] = static_cast<double>((static_cast<int64_t>(v) * 7919) % 1000) * 0.0009765625;
         }
         m.indices.resize(kInts);
         for (int q = 0; q < kVertices; ++q) {
@@ -196,7 +162,8 @@ void WriteWholeFile(const std::string& path, const void* a, size_t aSize, const 
 {
     if (FILE* out = std::fopen(path.c_str(), "wb")) {
         std::fwrite(a, 1, aSize, out);
-        std::fwrite(b, 1, bSize, out);
+        if (bSize > 0)
+            std::fwrite(b, 1, bSize, out);
         std::fclose(out);
     }
 }
@@ -275,10 +242,10 @@ void RunBinaryBench(benchmark::State& state, MeshForm form)
         state.SkipWithError("the baseline did not read back the mesh");
     double writeSeconds = 0, baseWriteSeconds = 0, readSeconds = 0, baseReadSeconds = 0;
     for (auto _ : state) {
-        writeSeconds += BenchSeconds([&] { WriteMeshFile(path, form); });
-        baseWriteSeconds += BenchSeconds([&] { BaselineWrite(plainPath, raw, compressed); });
-        readSeconds += BenchSeconds([&] { ReadMeshFile(path, form, back); });
-        baseReadSeconds += BenchSeconds([&] { BaselineRead(plainPath, layout, compressed, back); });
+        writeSeconds += Seconds([&] { WriteMeshFile(path, form); });
+        baseWriteSeconds += Seconds([&] { BaselineWrite(plainPath, raw, compressed); });
+        readSeconds += Seconds([&] { ReadMeshFile(path, form, back); });
+        baseReadSeconds += Seconds([&] { BaselineRead(plainPath, layout, compressed, back); });
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["write_ms"] = writeSeconds / runs * 1e3;
@@ -358,10 +325,10 @@ void BM_AsciiArraysVsToCharsAndFromChars(benchmark::State& state)
         state.SkipWithError("the baseline did not read back the mesh");
     double writeSeconds = 0, baseWriteSeconds = 0, readSeconds = 0, baseReadSeconds = 0;
     for (auto _ : state) {
-        writeSeconds += BenchSeconds([&] { WriteMeshFile(path, MeshForm::AsciiArrays); });
-        baseWriteSeconds += BenchSeconds([&] { BaselineTextWrite(plainPath); });
-        readSeconds += BenchSeconds([&] { ReadMeshFile(path, MeshForm::AsciiArrays, back); });
-        baseReadSeconds += BenchSeconds([&] { BaselineTextRead(plainPath, back); });
+        writeSeconds += Seconds([&] { WriteMeshFile(path, MeshForm::AsciiArrays); });
+        baseWriteSeconds += Seconds([&] { BaselineTextWrite(plainPath); });
+        readSeconds += Seconds([&] { ReadMeshFile(path, MeshForm::AsciiArrays, back); });
+        baseReadSeconds += Seconds([&] { BaselineTextRead(plainPath, back); });
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["write_ms"] = writeSeconds / runs * 1e3;
