@@ -12,63 +12,31 @@
 
 namespace {
 
+// The type code of an array of T, and the conversion of one ASCII element.
 template <typename T>
-struct ZevArrayTraits;
-
-template <>
-struct ZevArrayTraits<int8_t> {
-    static constexpr char kCode = 'c';
-    static void FromText(const char* text, void* out) { *static_cast<int8_t*>(out) = static_cast<int8_t>(ZevAsciiToInt64(text)); }
-};
-template <>
-struct ZevArrayTraits<uint8_t> {
-    static constexpr char kCode = 'c';
-    static void FromText(const char* text, void* out) { *static_cast<uint8_t*>(out) = static_cast<uint8_t>(ZevAsciiToInt64(text)); }
-};
-template <>
-struct ZevArrayTraits<int16_t> {
-    static constexpr char kCode = 'h';
-    static void FromText(const char* text, void* out) { *static_cast<int16_t*>(out) = static_cast<int16_t>(ZevAsciiToInt64(text)); }
-};
-template <>
-struct ZevArrayTraits<uint16_t> {
-    static constexpr char kCode = 'h';
-    static void FromText(const char* text, void* out) { *static_cast<uint16_t*>(out) = static_cast<uint16_t>(ZevAsciiToInt64(text)); }
-};
-template <>
-struct ZevArrayTraits<int32_t> {
-    static constexpr char kCode = 'i';
-    static void FromText(const char* text, void* out) { *static_cast<int32_t*>(out) = ZevAsciiToInt32(text); }
-};
-template <>
-struct ZevArrayTraits<uint32_t> {
-    static constexpr char kCode = 'i';
-    static void FromText(const char* text, void* out) { *static_cast<uint32_t*>(out) = static_cast<uint32_t>(ZevAsciiToInt32(text)); }
-};
-template <>
-struct ZevArrayTraits<int64_t> {
-    static constexpr char kCode = 'l';
-    static void FromText(const char* text, void* out) { *static_cast<int64_t*>(out) = ZevAsciiToInt64(text); }
-};
-template <>
-struct ZevArrayTraits<uint64_t> {
-    static constexpr char kCode = 'l';
-    static void FromText(const char* text, void* out) { *static_cast<uint64_t*>(out) = ZevAsciiToUInt64(text); }
-};
-template <>
-struct ZevArrayTraits<float> {
-    static constexpr char kCode = 'f';
-    static void FromText(const char* text, void* out) { *static_cast<float*>(out) = ZevAsciiToFloat(text); }
-};
-template <>
-struct ZevArrayTraits<double> {
-    static constexpr char kCode = 'd';
-    static void FromText(const char* text, void* out) { *static_cast<double*>(out) = ZevAsciiToDouble(text); }
-};
-template <>
-struct ZevArrayTraits<bool> {
-    static constexpr char kCode = 'b';
-    static void FromText(const char* text, void* out) { *static_cast<uint8_t*>(out) = ZevAsciiToUInt64(text) != 0 ? 1 : 0; }
+struct ZevArrayTraits {
+    static constexpr char kCode = std::is_same_v<T, bool>     ? 'b'
+                                  : std::is_same_v<T, float>  ? 'f'
+                                  : std::is_same_v<T, double> ? 'd'
+                                  : sizeof(T) == 1            ? 'c'
+                                  : sizeof(T) == 2            ? 'h'
+                                  : sizeof(T) == 4            ? 'i'
+                                                              : 'l';
+    static void FromText(const char* text, void* out)
+    {
+        if constexpr (std::is_same_v<T, bool>)
+            *static_cast<uint8_t*>(out) = ZevAsciiToUInt64(text) != 0 ? 1 : 0;
+        else if constexpr (std::is_same_v<T, float>)
+            *static_cast<float*>(out) = ZevAsciiToFloat(text);
+        else if constexpr (std::is_same_v<T, double>)
+            *static_cast<double*>(out) = ZevAsciiToDouble(text);
+        else if constexpr (std::is_same_v<T, uint64_t>)
+            *static_cast<uint64_t*>(out) = ZevAsciiToUInt64(text);
+        else if constexpr (sizeof(T) == 4)
+            *static_cast<T*>(out) = static_cast<T>(ZevAsciiToInt32(text));
+        else
+            *static_cast<T*>(out) = static_cast<T>(ZevAsciiToInt64(text));
+    }
 };
 
 // One element as the ASCII form writes it; the text's length.

@@ -74,6 +74,10 @@ ZevFieldList* ZevFieldList::CreateChildList(ZevField* field)
     FreeChildList();
     if (!field || field->GetChildBlockOffset() <= 0)
         return nullptr;
+    // An ASCII child position can be written in the text ("n@"): one that
+    // does not lie after its parent's start would nest without end.
+    if (!mBinary && field->GetChildBlockOffset() <= mStart)
+        return nullptr;
     auto* child = new ZevFieldList(mStream, field->GetChildBlockOffset(), mBinary, mBigEndian, mRecordWidth,
                                    mBinary ? field->GetRecordEnd() : 0);
     if (!child)

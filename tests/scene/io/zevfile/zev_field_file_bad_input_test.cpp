@@ -261,4 +261,26 @@ TEST(ZevFieldFileBadInput, DeepNestingIsWalkedWithoutRecursion)
     EXPECT_NE(listing.find("N: 7\n"), std::string::npos);
 }
 
+TEST(ZevFieldFileBadInput, AsciiChildPositionsMustLieAfterTheirBlock)
+{
+    // "1@" in the text names a child block at position 1: inside the block
+    // itself, which would hold the same field again, without end.
+    const std::string text = "; ZEV 7.5.0 project file\nLoop: 1 1@\n";
+    ZevStreamFieldFile file;
+    file.SetZev7Mode(true);
+    ASSERT_TRUE(file.OpenMemory(text.data(), static_cast<int64_t>(text.size())))
+        << file.GetStatus().GetErrorText();
+    int levels = 0;
+    while (levels < 10 && file.FieldReadBegin("Loop") && file.FieldReadBlockBegin())
+        ++levels;
+    EXPECT_LT(levels, 2);
+    EXPECT_EQ(file.GetStatus().GetCode(), ZevStatus::kInvalidFile);
+    std::string listing;
+    ZevStreamFieldFile walked;
+    walked.SetZev7Mode(true);
+    ASSERT_TRUE(walked.OpenMemory(text.data(), static_cast<int64_t>(text.size())));
+    ZevDumpFields(walked, listing);
+    EXPECT_LT(CountZevTestBytes(listing, "Loop"), 3u) << listing;
+}
+
 } // namespace
