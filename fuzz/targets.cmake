@@ -17,6 +17,8 @@ fuzz_target(xliff_table DEPS scene_core)
 fuzz_target(temp_file_block DEPS scene_core)
 # The byte layer of scene files.
 fuzz_target(encrypted_stream DEPS scene_io_zevfile scene_core)
+# Scene files through the field file: sections, blocks, fields, values.
+fuzz_target(zev_field_file DEPS scene_io_zevfile scene_core)
 # Model and material files of the game's assets.
 fuzz_target(cmf_read DEPS geometry)
 fuzz_target(mat_read DEPS geometry)

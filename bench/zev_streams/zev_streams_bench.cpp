@@ -12,6 +12,8 @@
 #include "scene/io/zevfile/zev_memory_file.h"
 #include "scene/io/zevfile/zev_twofish.h"
 
+#include "bench/scene_file_bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -26,50 +28,13 @@
 
 namespace {
 
+using scene_file_bench::Seconds;
+
 constexpr size_t kMegabyte = 1 << 20;
 constexpr size_t kTotal = 100 * kMegabyte;
 const uint8_t kBenchKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// The thread's processor time, system time (page faults, the page cache)
-// included: other load on the machine does not count.
-template <typename Work>
-double Seconds(Work work)
-{
-    const double start = ThreadSeconds();
-    work();
-    return ThreadSeconds() - start;
-}
-
-// A folder of the run's own, removed when the program ends.
-const std::filesystem::path& BenchFolder()
-{
-    struct Folder {
-        std::filesystem::path path;
-        Folder()
-        {
-            std::string pattern = (std::filesystem::temp_directory_path() / "bench_zev_streams_XXXXXX").string();
-            if (mkdtemp(pattern.data()))
-                path = pattern;
-        }
-        ~Folder()
-        {
-            std::error_code ignored;
-            if (!path.empty())
-                std::filesystem::remove_all(path, ignored);
-        }
-    };
-    static Folder folder;
-    return folder.path;
-}
-
-std::string BenchFile(const char* name) { return (BenchFolder() / name).string(); }
+std::string BenchFile(const char* name) { return (scene_file_bench::RunFolder("bench_zev_streams") / name).string(); }
 
 const std::vector<unsigned char>& Data()
 {

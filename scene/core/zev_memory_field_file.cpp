@@ -17,6 +17,11 @@ size_t ArrayElementSize(char type)
     case 'i':
     case 'f':
         return 4;
+    case 'h':
+        return 2;
+    case 'c':
+    case 'b':
+        return 1;
     default:
         return 0;
     }
@@ -125,32 +130,21 @@ V SingleValue(char type, int64_t integer, double real)
 } // namespace
 
 void ZevMemoryFieldFile::FieldWriteCharacter(char value) { AddValue(SingleValue<Value>('C', value, 0.0)); }
+void ZevMemoryFieldFile::FieldWriteBool(bool value) { AddValue(SingleValue<Value>('I', value ? 1 : 0, 0.0)); }
+void ZevMemoryFieldFile::FieldWriteByte(int8_t value) { AddValue(SingleValue<Value>('Z', value, 0.0)); }
+void ZevMemoryFieldFile::FieldWriteUByte(uint8_t value) { AddValue(SingleValue<Value>('Z', value, 0.0)); }
+void ZevMemoryFieldFile::FieldWriteShort(int16_t value) { AddValue(SingleValue<Value>('Y', value, 0.0)); }
+void ZevMemoryFieldFile::FieldWriteUShort(uint16_t value) { AddValue(SingleValue<Value>('Y', value, 0.0)); }
 void ZevMemoryFieldFile::FieldWriteInt(int32_t value) { AddValue(SingleValue<Value>('I', value, 0.0)); }
+void ZevMemoryFieldFile::FieldWriteUInt(uint32_t value) { AddValue(SingleValue<Value>('I', value, 0.0)); }
+void ZevMemoryFieldFile::FieldWriteUInt64(uint64_t value)
+{
+    AddValue(SingleValue<Value>('L', static_cast<int64_t>(value), 0.0));
+}
 void ZevMemoryFieldFile::FieldWriteInt64(int64_t value) { AddValue(SingleValue<Value>('L', value, 0.0)); }
 void ZevMemoryFieldFile::FieldWriteFloat(float value) { AddValue(SingleValue<Value>('F', 0, value)); }
 void ZevMemoryFieldFile::FieldWriteDouble(double value) { AddValue(SingleValue<Value>('D', 0, value)); }
 void ZevMemoryFieldFile::FieldWriteTime(ZevTime time) { FieldWriteInt64(time.Get()); }
-
-void ZevMemoryFieldFile::FieldWriteNamedCharacter(const char* name, char value)
-{
-    FieldWriteBegin(name);
-    FieldWriteCharacter(value);
-    FieldWriteEnd();
-}
-
-void ZevMemoryFieldFile::FieldWriteNamedInt(const char* name, int32_t value)
-{
-    FieldWriteBegin(name);
-    FieldWriteInt(value);
-    FieldWriteEnd();
-}
-
-void ZevMemoryFieldFile::FieldWriteNamedDouble(const char* name, double value)
-{
-    FieldWriteBegin(name);
-    FieldWriteDouble(value);
-    FieldWriteEnd();
-}
 
 // Arrays are kept packed, each starting on an 8-byte boundary so the
 // pointers handed out when reading are aligned for their type.
@@ -200,10 +194,73 @@ void ZevMemoryFieldFile::FieldWriteArrayUInt(int count, const uint32_t* data, in
     AddArray('i', count, data, sizeof(uint32_t), components, stride);
 }
 
-void ZevMemoryFieldFile::FieldWriteArrayDouble(int count, const double* data)
+void ZevMemoryFieldFile::FieldWriteArrayDouble(int count, const double* data, int components, int stride)
 {
-    AddArray('d', count, data, sizeof(double), 1, 0);
+    AddArray('d', count, data, sizeof(double), components, stride);
 }
+
+void ZevMemoryFieldFile::FieldWriteArrayChar(int count, const int8_t* data, int components, int stride)
+{
+    AddArray('c', count, data, 1, components, stride);
+}
+
+void ZevMemoryFieldFile::FieldWriteArrayUChar(int count, const uint8_t* data, int components, int stride)
+{
+    AddArray('c', count, data, 1, components, stride);
+}
+
+void ZevMemoryFieldFile::FieldWriteArrayShort(int count, const int16_t* data, int components, int stride)
+{
+    AddArray('h', count, data, sizeof(int16_t), components, stride);
+}
+
+void ZevMemoryFieldFile::FieldWriteArrayUShort(int count, const uint16_t* data, int components, int stride)
+{
+    AddArray('h', count, data, sizeof(uint16_t), components, stride);
+}
+
+void ZevMemoryFieldFile::FieldWriteArrayUInt64(int count, const uint64_t* data, int components, int stride)
+{
+    AddArray('l', count, data, sizeof(uint64_t), components, stride);
+}
+
+void ZevMemoryFieldFile::FieldWriteArrayBool(int count, const bool* data, int components, int stride)
+{
+    AddArray('b', count, data, sizeof(bool), components, stride);
+}
+
+// The bytes and a terminating zero, so text reads back in place.
+void ZevMemoryFieldFile::AddBytes(char type, const void* data, int size)
+{
+    if (size < 0 || (size > 0 && !data)) {
+        mStatus.SetCode(ZevStatus::kInvalidParameter, "Write field error : NULL value");
+        return;
+    }
+    const int offset = (mArrayBytes.GetCount() + 7) & ~7;
+    const int64_t end = static_cast<int64_t>(offset) + size + 1;
+    if (end > INT_MAX || !mArrayBytes.SetCount(static_cast<int>(end)))
+        return;
+    if (size > 0)
+        std::memcpy(mArrayBytes.GetArray() + offset, data, static_cast<size_t>(size));
+    mArrayBytes[offset + size] = 0;
+    Value value{};
+    value.array.offset = offset;
+    value.array.count = size;
+    value.next = -1;
+    value.type = type;
+    AddValue(value);
+}
+
+void ZevMemoryFieldFile::FieldWriteString(const char* value)
+{
+    if (!value) {
+        mStatus.SetCode(ZevStatus::kInvalidParameter, "Write field error : NULL value");
+        return;
+    }
+    AddBytes('S', value, static_cast<int>(std::strlen(value)));
+}
+
+void ZevMemoryFieldFile::FieldWriteRawData(const void* data, int size) { AddBytes('R', data, size); }
 
 void ZevMemoryFieldFile::WriteComment(const char* text)
 {
@@ -288,6 +345,10 @@ void ZevMemoryFieldFile::FieldReadBlockEnd()
     mReadStack.RemoveLast();
 }
 
+bool ZevMemoryFieldFile::FieldReadIsBlock() { return mRead.field >= 0 && mFields[mRead.field].child >= 0; }
+
+int ZevMemoryFieldFile::FieldReadGetValueCount() { return mRead.field < 0 ? 0 : mFields[mRead.field].valueCount; }
+
 const ZevMemoryFieldFile::Value* ZevMemoryFieldFile::Next()
 {
     if (mRead.field < 0 || mRead.value < 0)
@@ -337,6 +398,44 @@ char ZevMemoryFieldFile::FieldReadNamedCharacter(const char* name, char defaultV
     const char result = value && value->type == 'C' ? static_cast<char>(value->integer) : defaultValue;
     FieldReadEnd();
     return result;
+}
+
+int64_t ZevMemoryFieldFile::NextInteger()
+{
+    const Value* value = Next();
+    if (!value)
+        return 0;
+    switch (value->type) {
+    case 'C':
+    case 'Z':
+    case 'Y':
+    case 'I':
+    case 'L':
+        return value->integer;
+    case 'F':
+    case 'D':
+        return RealToInt32(value->real, 0);
+    default:
+        return 0;
+    }
+}
+
+const char* ZevMemoryFieldFile::FieldReadString()
+{
+    const Value* value = Next();
+    if (!value || value->type != 'S')
+        return "";
+    return reinterpret_cast<const char*>(mArrayBytes.GetArray() + value->array.offset);
+}
+
+const void* ZevMemoryFieldFile::FieldReadRawData(int& size)
+{
+    size = 0;
+    const Value* value = Next();
+    if (!value || value->type != 'R' || value->array.count == 0)
+        return nullptr;
+    size = value->array.count;
+    return mArrayBytes.GetArray() + value->array.offset;
 }
 
 char ZevMemoryFieldFile::FieldReadCharacter()
@@ -417,4 +516,34 @@ const int32_t* ZevMemoryFieldFile::FieldReadArrayInt(int& count)
 const uint32_t* ZevMemoryFieldFile::FieldReadArrayUInt(int& count)
 {
     return static_cast<const uint32_t*>(NextArray('i', count));
+}
+
+const int8_t* ZevMemoryFieldFile::FieldReadArrayChar(int& count)
+{
+    return static_cast<const int8_t*>(NextArray('c', count));
+}
+
+const uint8_t* ZevMemoryFieldFile::FieldReadArrayUChar(int& count)
+{
+    return static_cast<const uint8_t*>(NextArray('c', count));
+}
+
+const int16_t* ZevMemoryFieldFile::FieldReadArrayShort(int& count)
+{
+    return static_cast<const int16_t*>(NextArray('h', count));
+}
+
+const uint16_t* ZevMemoryFieldFile::FieldReadArrayUShort(int& count)
+{
+    return static_cast<const uint16_t*>(NextArray('h', count));
+}
+
+const uint64_t* ZevMemoryFieldFile::FieldReadArrayUInt64(int& count)
+{
+    return static_cast<const uint64_t*>(NextArray('l', count));
+}
+
+const bool* ZevMemoryFieldFile::FieldReadArrayBool(int& count)
+{
+    return static_cast<const bool*>(NextArray('b', count));
 }

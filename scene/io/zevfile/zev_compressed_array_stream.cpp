@@ -1,0 +1,274 @@
+#include "scene/io/zevfile/zev_compressed_array_stream.h"
+
+#include "scene/core/zev_alloc.h"
+#include "scene/core/zev_fallible_alloc.h"
+#include "scene/io/zevfile/zev_field_stream.h"
+
+#include <zlib.h>
+
+#include <climits>
+#include <cstring>
+
+struct CompressedArrayStream::Compressor {
+    z_stream stream;
+    uint8_t output[kOutputSize];
+};
+
+struct CompressedArrayStream::Decompressor {
+    z_stream stream;
+    uint8_t output[kOutputSize];
+};
+
+namespace {
+
+voidpf ZevZlibAlloc(voidpf, uInt items, uInt size)
+{
+    const uint64_t bytes = static_cast<uint64_t>(items) * size;
+    return bytes > SIZE_MAX ? nullptr : ZevTryMalloc(static_cast<size_t>(bytes));
+}
+
+void ZevZlibFree(voidpf, voidpf block) { ZevFree(block); }
+
+template <typename Block>
+Block* NewZlibBlock()
+{
+    auto* block = static_cast<Block*>(ZevTryMalloc(sizeof(Block)));
+    if (!block)
+        return nullptr;
+    std::memset(block, 0, sizeof(Block));
+    block->stream.zalloc = ZevZlibAlloc;
+    block->stream.zfree = ZevZlibFree;
+    return block;
+}
+
+} // namespace
+
+int64_t CompressedArrayStream::StreamSink::Write(const void* bytes, int64_t n)
+{
+    if (!mStream || !bytes || n <= 0)
+        return 0;
+    return static_cast<int64_t>(mStream->Write(bytes, static_cast<uint64_t>(n)));
+}
+
+int64_t CompressedArrayStream::MemorySink::Write(const void* bytes, int64_t n)
+{
+    if (!bytes || n < 0 || !mBuffer)
+        return 0;
+    const int64_t room = mCapacity - mWritten;
+    const int64_t taken = n < room ? n : room;
+    if (taken > 0) {
+        std::memcpy(mBuffer + mWritten, bytes, static_cast<size_t>(taken));
+        mWritten += taken;
+    }
+    return taken;
+}
+
+CompressedArrayStream::~CompressedArrayStream()
+{
+    AbortDeflate(mDeflater);
+    EndInflate(mInflater);
+}
+
+void CompressedArrayStream::SetLevel(int level)
+{
+    if (level >= 0 && level <= 9)
+        mLevel = level;
+}
+
+bool CompressedArrayStream::ShouldCompress(const void*, int64_t count, int components, int elementSize)
+{
+    return count * components * elementSize >= kMinimumSize;
+}
+
+CompressedArrayStream::Compressor* CompressedArrayStream::BeginDeflate()
+{
+    if (mDeflater)
+        return nullptr;
+    Compressor* compressor = NewZlibBlock<Compressor>();
+    if (!compressor)
+        return nullptr;
+    if (deflateInit(&compressor->stream, mLevel) != Z_OK) {
+        ZevFree(compressor);
+        return nullptr;
+    }
+    mDeflater = compressor;
+    return compressor;
+}
+
+bool CompressedArrayStream::FeedPiece(Sink& sink, const uint8_t* bytes, uint64_t size, int64_t& written)
+{
+    z_stream& stream = mDeflater->stream;
+    // zlib counts input in 32 bits: larger pieces go in parts.
+    while (true) {
+        const uInt part = size > UINT_MAX ? UINT_MAX : static_cast<uInt>(size);
+        stream.next_in = const_cast<Bytef*>(bytes);
+        stream.avail_in = part;
+        bool outputFull;
+        do {
+            stream.next_out = mDeflater->output;
+            stream.avail_out = kOutputSize;
+            if (deflate(&stream, Z_NO_FLUSH) == Z_STREAM_ERROR)
+                return false;
+            const int64_t produced = kOutputSize - stream.avail_out;
+            if (produced > 0 && sink.Write(mDeflater->output, produced) != produced)
+                return false;
+            written += produced;
+            outputFull = stream.avail_out == 0;
+        } while (outputFull || stream.avail_in > 0);
+        bytes += part;
+        size -= part;
+        if (size == 0)
+            return true;
+    }
+}
+
+int64_t CompressedArrayStream::Deflate(Compressor* compressor, Sink& sink, const void* data, int64_t count,
+                                       int components, int64_t stride, int elementSize)
+{
+    mLastFailed = false;
+    if (!data || count <= 0 || !compressor || compressor != mDeflater || components < 1 || elementSize < 1)
+        return 0;
+    const int64_t item = static_cast<int64_t>(components) * elementSize;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    int64_t written = 0;
+    bool ok = true;
+    if (stride == 0 || stride == item) {
+        ok = FeedPiece(sink, bytes, static_cast<uint64_t>(count * item), written);
+    } else if (item >= kMinimumSize) {
+        for (int64_t i = 0; ok && i < count; ++i)
+            ok = FeedPiece(sink, bytes + i * stride, static_cast<uint64_t>(item), written);
+    } else {
+        uint8_t gathered[kGatherSize];
+        const int64_t perBatch = kGatherSize / item;
+        for (int64_t first = 0; ok && first < count; first += perBatch) {
+            const int64_t batch = count - first < perBatch ? count - first : perBatch;
+            for (int64_t i = 0; i < batch; ++i)
+                std::memcpy(gathered + i * item, bytes + (first + i) * stride, static_cast<size_t>(item));
+            ok = FeedPiece(sink, gathered, static_cast<uint64_t>(batch * item), written);
+        }
+    }
+    mLastFailed = !ok;
+    return ok ? written : -written;
+}
+
+int64_t CompressedArrayStream::FinishDeflate(Compressor* compressor, Sink& sink)
+{
+    mLastFailed = true;
+    if (!compressor || compressor != mDeflater)
+        return 0;
+    z_stream& stream = compressor->stream;
+    stream.next_in = nullptr;
+    stream.avail_in = 0;
+    int64_t written = 0;
+    bool ok = true;
+    int result;
+    do {
+        stream.next_out = compressor->output;
+        stream.avail_out = kOutputSize;
+        result = deflate(&stream, Z_FINISH);
+        if (result == Z_STREAM_ERROR) {
+            ok = false;
+            break;
+        }
+        const int64_t produced = kOutputSize - stream.avail_out;
+        if (produced > 0 && sink.Write(compressor->output, produced) != produced) {
+            ok = false;
+            break;
+        }
+        written += produced;
+    } while (result != Z_STREAM_END && stream.avail_out == 0);
+    if (result != Z_STREAM_END)
+        ok = false;
+    AbortDeflate(compressor);
+    mLastFailed = !ok;
+    return ok ? written : -written;
+}
+
+void CompressedArrayStream::AbortDeflate(Compressor* compressor)
+{
+    if (!compressor || compressor != mDeflater)
+        return;
+    deflateEnd(&compressor->stream);
+    ZevFree(compressor);
+    mDeflater = nullptr;
+}
+
+int64_t CompressedArrayStream::Compress(Sink& sink, const void* data, int64_t count, int components, int64_t stride,
+                                        int elementSize)
+{
+    if (!data || count <= 0)
+        return 0;
+    Compressor* compressor = BeginDeflate();
+    if (!compressor)
+        return 0;
+    const int64_t fed = Deflate(compressor, sink, data, count, components, stride, elementSize);
+    if (LastFailed()) {
+        AbortDeflate(compressor);
+        return fed < 0 ? fed : -fed;
+    }
+    const int64_t finished = FinishDeflate(compressor, sink);
+    if (!LastFailed())
+        return fed + finished;
+    return finished - fed;
+}
+
+CompressedArrayStream::Decompressor* CompressedArrayStream::BeginInflate()
+{
+    if (mInflater)
+        return nullptr;
+    Decompressor* decompressor = NewZlibBlock<Decompressor>();
+    if (!decompressor)
+        return nullptr;
+    if (inflateInit(&decompressor->stream) != Z_OK) {
+        ZevFree(decompressor);
+        return nullptr;
+    }
+    mInflater = decompressor;
+    return decompressor;
+}
+
+int64_t CompressedArrayStream::Inflate(Sink& sink, const void* data, int64_t n)
+{
+    if (!data || n <= 0 || n > UINT_MAX)
+        return 0;
+    Decompressor* decompressor = BeginInflate();
+    if (!decompressor)
+        return 0;
+    z_stream& stream = decompressor->stream;
+    stream.next_in = static_cast<Bytef*>(const_cast<void*>(data));
+    stream.avail_in = static_cast<uInt>(n);
+    int result = Z_OK;
+    bool ok = true;
+    do {
+        stream.next_out = decompressor->output;
+        stream.avail_out = kOutputSize;
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result == Z_DATA_ERROR || result == Z_MEM_ERROR || result == Z_NEED_DICT || result == Z_STREAM_ERROR) {
+            ok = false;
+            break;
+        }
+        const int64_t produced = kOutputSize - stream.avail_out;
+        if (produced > 0 && sink.Write(decompressor->output, produced) != produced) {
+            ok = false;
+            break;
+        }
+        // Z_BUF_ERROR: no progress possible, the input ran out early.
+        if (result == Z_BUF_ERROR)
+            break;
+    } while (result != Z_STREAM_END && stream.avail_out == 0);
+    if (result != Z_STREAM_END)
+        ok = false;
+    const int64_t consumed = n - stream.avail_in;
+    // Ended in every case: a decompressor left open would keep its memory.
+    EndInflate(decompressor);
+    return ok ? consumed : -consumed - 1;
+}
+
+void CompressedArrayStream::EndInflate(Decompressor* decompressor)
+{
+    if (!decompressor || decompressor != mInflater)
+        return;
+    inflateEnd(&decompressor->stream);
+    ZevFree(decompressor);
+    mInflater = nullptr;
+}

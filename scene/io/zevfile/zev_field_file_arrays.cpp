@@ -1,0 +1,312 @@
+// Array values of the field file: the binary writer (raw or deflated, byte
+// swapped for big-endian files), the ASCII writer, and the typed readers.
+#include "scene/core/zev_alloc.h"
+#include "scene/io/zevfile/zev_field_file_impl.h"
+#include "scene/io/zevfile/zev_field_list.h"
+#include "scene/io/zevfile/zev_field_stream.h"
+#include "scene/io/zevfile/zev_field_values.h"
+
+#include <charconv>
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+// The type code of an array of T, and the conversion of one ASCII element.
+template <typename T>
+struct ZevArrayTraits {
+    static constexpr char kCode = std::is_same_v<T, bool>     ? 'b'
+                                  : std::is_same_v<T, float>  ? 'f'
+                                  : std::is_same_v<T, double> ? 'd'
+                                  : sizeof(T) == 1            ? 'c'
+                                  : sizeof(T) == 2            ? 'h'
+                                  : sizeof(T) == 4            ? 'i'
+                                                              : 'l';
+    static void FromText(const char* text, void* out)
+    {
+        if constexpr (std::is_same_v<T, bool>)
+            *static_cast<uint8_t*>(out) = ZevAsciiToUInt64(text) != 0 ? 1 : 0;
+        else if constexpr (std::is_same_v<T, float>)
+            *static_cast<float*>(out) = ZevAsciiToFloat(text);
+        else if constexpr (std::is_same_v<T, double>)
+            *static_cast<double*>(out) = ZevAsciiToDouble(text);
+        else if constexpr (std::is_same_v<T, uint64_t>)
+            *static_cast<uint64_t*>(out) = ZevAsciiToUInt64(text);
+        else if constexpr (sizeof(T) == 4)
+            *static_cast<T*>(out) = static_cast<T>(ZevAsciiToInt32(text));
+        else
+            *static_cast<T*>(out) = static_cast<T>(ZevAsciiToInt64(text));
+    }
+};
+
+// One element as the ASCII form writes it; the text's length.
+template <typename T>
+int FormatArrayElement(T value, char* out)
+{
+    std::to_chars_result result;
+    if constexpr (std::is_same_v<T, float>)
+        result = std::to_chars(out, out + 40, static_cast<double>(value), std::chars_format::general, 7);
+    else if constexpr (std::is_same_v<T, double>)
+        result = std::to_chars(out, out + 40, value, std::chars_format::general, 15);
+    else if constexpr (std::is_same_v<T, bool>)
+        result = std::to_chars(out, out + 40, static_cast<int>(*reinterpret_cast<const uint8_t*>(&value)));
+    else
+        result = std::to_chars(out, out + 40, value);
+    return static_cast<int>(result.ptr - out);
+}
+
+alignas(16) const uint8_t kZevEmptyArrayBlock[16] = {};
+
+} // namespace
+
+uint64_t ZevFieldFileImpl::WriteArrayElements(int64_t count, const void* data, int components, int64_t stride,
+                                              int elementSize, CompressedArrayStream* arrays,
+                                              CompressedArrayStream::Compressor* compressor)
+{
+    const int64_t item = static_cast<int64_t>(components) * elementSize;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (!compressor) {
+        if (stride == item)
+            return mStream->Write(bytes, static_cast<uint64_t>(count * item));
+        uint64_t written = 0;
+        for (int64_t i = 0; i < count; ++i)
+            written += mStream->Write(bytes + i * stride, static_cast<uint64_t>(item));
+        return written;
+    }
+    CompressedArrayStream::StreamSink sink(mStream);
+    const int64_t fed = arrays->Deflate(compressor, sink, data, count, components, stride, elementSize);
+    bool failed = arrays->LastFailed();
+    int64_t finished = 0;
+    if (!failed) {
+        finished = arrays->FinishDeflate(compressor, sink);
+        failed = arrays->LastFailed();
+    } else {
+        arrays->AbortDeflate(compressor);
+    }
+    if (failed)
+        mStatus->SetCode(ZevStatus::kUnknownError, "Error writing compressed array data");
+    return static_cast<uint64_t>((fed < 0 ? -fed : fed) + (finished < 0 ? -finished : finished));
+}
+
+uint64_t ZevFieldFileImpl::WriteArrayElementsSwapped(int64_t count, const void* data, int components, int64_t stride,
+                                                     int elementSize, CompressedArrayStream* arrays,
+                                                     CompressedArrayStream::Compressor* compressor)
+{
+    constexpr int kStaged = 1024;
+    uint8_t staging[kStaged * 8];
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    CompressedArrayStream::StreamSink sink(mStream);
+    uint64_t written = 0;
+    int staged = 0;
+    bool failed = false;
+    auto flush = [&] {
+        if (staged == 0)
+            return;
+        if (compressor) {
+            const int64_t fed = arrays->Deflate(compressor, sink, staging, staged, 1, elementSize, elementSize);
+            failed = failed || arrays->LastFailed();
+            written += static_cast<uint64_t>(fed < 0 ? -fed : fed);
+        } else {
+            written += mStream->Write(staging, static_cast<uint64_t>(staged) * elementSize);
+        }
+        staged = 0;
+    };
+    for (int64_t i = 0; i < count && !failed; ++i) {
+        const uint8_t* itemBytes = bytes + i * stride;
+        for (int c = 0; c < components; ++c) {
+            uint8_t* element = staging + staged * elementSize;
+            for (int b = 0; b < elementSize; ++b)
+                element[b] = itemBytes[c * elementSize + elementSize - 1 - b];
+            if (++staged == kStaged)
+                flush();
+        }
+    }
+    flush();
+    if (compressor) {
+        int64_t finished = 0;
+        if (!failed) {
+            finished = arrays->FinishDeflate(compressor, sink);
+            failed = arrays->LastFailed();
+        } else {
+            arrays->AbortDeflate(compressor);
+        }
+        if (failed)
+            mStatus->SetCode(ZevStatus::kUnknownError, "Error writing compressed array data");
+        written += static_cast<uint64_t>(finished < 0 ? -finished : finished);
+    }
+    return written;
+}
+
+template <typename T>
+void ZevFieldFileImpl::WriteArray(int count, const T* data, int components, int stride, char typeCode)
+{
+    if (!CanWrite())
+        return;
+    const char* refusal = nullptr;
+    if (mValueCounter == 0)
+        refusal = "Write field error : Field not opened";
+    else if (count < 0)
+        refusal = "Write Array Count : negative count";
+    else if (count > 0 && !data)
+        refusal = "Write Field Error : NULL pointer received";
+    else if (!mZev7Mode)
+        refusal = "Write field error : Arrays are not supported in ZEV files versions prior to 7.0";
+    else if (components < 1)
+        refusal = "Write Array Error : Size must be at least one";
+    else if (static_cast<int64_t>(count) * components > zevformat::kMaxArrayElements)
+        refusal = "Write Array Error : Attempt to write too many entries in the array";
+    else if (stride < 0)
+        refusal = "Write Array Error : Negative stride";
+    if (refusal) {
+        mStatus->SetCode(ZevStatus::kInvalidParameter, "%s", refusal);
+        return;
+    }
+    constexpr int elementSize = static_cast<int>(sizeof(T));
+    const int64_t itemSize = static_cast<int64_t>(components) * elementSize;
+    const int64_t strideBytes = stride == 0 ? itemSize : stride;
+    const int64_t elements = static_cast<int64_t>(count) * components;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+
+    if (!mBinary) {
+        char text[16384];
+        int used = 0;
+        bool ok = true;
+        auto put = [&](const char* piece, int length) {
+            if (used + length > static_cast<int>(sizeof(text))) {
+                ok = ok && Put(text, static_cast<uint64_t>(used));
+                used = 0;
+            }
+            std::memcpy(text + used, piece, static_cast<size_t>(length));
+            used += length;
+        };
+        if (mValueCounter > 1)
+            put(",", 1);
+        char number[64];
+        put("*", 1);
+        put(number, static_cast<int>(std::to_chars(number, number + 32, elements).ptr - number));
+        put(" {\n", 3);
+        for (int i = 0; i <= mDepth; ++i)
+            put("\t", 1);
+        put("a: ", 3);
+        int64_t running = mColumn;
+        for (int64_t i = 0; i < count; ++i) {
+            const uint8_t* itemBytes = bytes + i * strideBytes;
+            for (int c = 0; c < components; ++c) {
+                T value;
+                std::memcpy(&value, itemBytes + c * elementSize, sizeof(T));
+                if (i > 0 || c > 0) {
+                    put(",", 1);
+                    ++running;
+                }
+                const int length = FormatArrayElement(value, number);
+                put(number, length);
+                running += length;
+            }
+            if (running > 2048) {
+                put("\n", 1);
+                running = 0;
+            }
+        }
+        if (running > 0)
+            put("\n", 1);
+        for (int i = 0; i < mDepth; ++i)
+            put("\t", 1);
+        put("} ", 2);
+        ok = ok && Put(text, static_cast<uint64_t>(used));
+        mColumn = 2;
+        ++mValueCounter;
+        if (!ok)
+            mStatus->SetCode(ZevStatus::kUnknownError);
+        return;
+    }
+
+    const char code = typeCode ? typeCode : ZevArrayTraits<T>::kCode;
+    const int64_t plainBytes = elements * elementSize;
+    CompressedArrayStream arrays;
+    arrays.SetLevel(mCompressionLevel);
+    CompressedArrayStream::Compressor* compressor = nullptr;
+    if (mZev7Mode && mCompression && plainBytes >= mCompressionMinimum &&
+        CompressedArrayStream::ShouldCompress(data, count, components, elementSize))
+        // A compressor that cannot start leaves the array raw.
+        compressor = arrays.BeginDeflate();
+    bool ok = Put(&code, 1);
+    const int64_t headerPosition = mStream->Tell();
+    uint32_t header[3] = {static_cast<uint32_t>(elements), compressor ? 1u : 0u, static_cast<uint32_t>(plainBytes)};
+    if (mBigEndian) {
+        header[0] = zevformat::Swap32(header[0]);
+        header[2] = zevformat::Swap32(header[2]);
+    }
+    // The encoding word is written as its bytes: 01 00 00 00 or zeros.
+    uint8_t headerBytes[12];
+    std::memcpy(headerBytes, header, 4);
+    std::memset(headerBytes + 4, 0, 4);
+    headerBytes[4] = compressor ? 1 : 0;
+    std::memcpy(headerBytes + 8, &header[2], 4);
+    ok = ok && Put(headerBytes, 12);
+    uint64_t written = 0;
+    if (!mBigEndian || elementSize == 1)
+        written = WriteArrayElements(count, data, components, strideBytes, elementSize, &arrays, compressor);
+    else
+        written = WriteArrayElementsSwapped(count, data, components, strideBytes, elementSize, &arrays, compressor);
+    if (written != static_cast<uint64_t>(plainBytes)) {
+        const int64_t here = mStream->Tell();
+        uint32_t length = static_cast<uint32_t>(written);
+        if (mBigEndian)
+            length = zevformat::Swap32(length);
+        mStream->Seek(headerPosition + 8, 0);
+        ok = ok && Put(&length, 4);
+        mStream->Seek(here, 0);
+    }
+    mLevels[mLevel].values += 1;
+    mLevels[mLevel].length += 1 + 12 + static_cast<int64_t>(written);
+    ++mValueCounter;
+    if (!ok)
+        mStatus->SetCode(ZevStatus::kUnknownError);
+    CheckStreamError();
+}
+
+template <typename T>
+const T* ZevFieldFileImpl::ReadArray(int& count, char typeCode)
+{
+    count = 0;
+    ZevField* field = mCurrentField;
+    const T* empty = reinterpret_cast<const T*>(kZevEmptyArrayBlock);
+    if (!field || !mBlock)
+        return empty;
+    const char expected = typeCode ? typeCode : ZevArrayTraits<T>::kCode;
+    const char type = field->GetValueType(field->valueCursor);
+    if (field->valueCursor >= field->GetValueCount() || (type != expected && !(!mBinary && type == 'a')))
+        return empty;
+    const int index = field->valueCursor++;
+    int elements = 0;
+    const void* data = nullptr;
+    if (!field->GetArray(index, mBigEndian, mBlock, static_cast<int>(sizeof(T)), &ZevArrayTraits<T>::FromText,
+                         elements, data) ||
+        (reinterpret_cast<uintptr_t>(data) & 15) != 0)
+        return empty;
+    count = elements;
+    return static_cast<const T*>(data);
+}
+
+template void ZevFieldFileImpl::WriteArray<int8_t>(int, const int8_t*, int, int, char);
+template void ZevFieldFileImpl::WriteArray<uint8_t>(int, const uint8_t*, int, int, char);
+template void ZevFieldFileImpl::WriteArray<int16_t>(int, const int16_t*, int, int, char);
+template void ZevFieldFileImpl::WriteArray<uint16_t>(int, const uint16_t*, int, int, char);
+template void ZevFieldFileImpl::WriteArray<int32_t>(int, const int32_t*, int, int, char);
+template void ZevFieldFileImpl::WriteArray<uint32_t>(int, const uint32_t*, int, int, char);
+template void ZevFieldFileImpl::WriteArray<int64_t>(int, const int64_t*, int, int, char);
+template void ZevFieldFileImpl::WriteArray<uint64_t>(int, const uint64_t*, int, int, char);
+template void ZevFieldFileImpl::WriteArray<float>(int, const float*, int, int, char);
+template void ZevFieldFileImpl::WriteArray<double>(int, const double*, int, int, char);
+template void ZevFieldFileImpl::WriteArray<bool>(int, const bool*, int, int, char);
+template const int8_t* ZevFieldFileImpl::ReadArray<int8_t>(int&, char);
+template const uint8_t* ZevFieldFileImpl::ReadArray<uint8_t>(int&, char);
+template const int16_t* ZevFieldFileImpl::ReadArray<int16_t>(int&, char);
+template const uint16_t* ZevFieldFileImpl::ReadArray<uint16_t>(int&, char);
+template const int32_t* ZevFieldFileImpl::ReadArray<int32_t>(int&, char);
+template const uint32_t* ZevFieldFileImpl::ReadArray<uint32_t>(int&, char);
+template const int64_t* ZevFieldFileImpl::ReadArray<int64_t>(int&, char);
+template const uint64_t* ZevFieldFileImpl::ReadArray<uint64_t>(int&, char);
+template const float* ZevFieldFileImpl::ReadArray<float>(int&, char);
+template const double* ZevFieldFileImpl::ReadArray<double>(int&, char);
+template const bool* ZevFieldFileImpl::ReadArray<bool>(int&, char);

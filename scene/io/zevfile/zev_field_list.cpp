@@ -1,0 +1,518 @@
+#include "scene/io/zevfile/zev_field_list.h"
+
+#include "scene/core/zev_alloc.h"
+#include "scene/core/zev_fallible_alloc.h"
+#include "scene/io/zevfile/zev_field_stream.h"
+#include "scene/io/zevfile/zev_file_format.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+void* ZevFieldList::operator new(size_t size) { return ZevMalloc(size); }
+void ZevFieldList::operator delete(void* block) { ZevFree(block); }
+
+ZevFieldList::ZevFieldList(ZevFieldStream* stream, int64_t start, bool binary, bool bigEndian, int recordWidth,
+                           int64_t regionEnd)
+    : mStream(stream), mStart(start), mRegionEnd(regionEnd), mBinary(binary), mBigEndian(bigEndian),
+      mRecordWidth(recordWidth)
+{
+}
+
+ZevFieldList::~ZevFieldList()
+{
+    FreeChildList();
+    for (int i = 0; i < mGroups.GetCount(); ++i)
+        delete static_cast<ZevFieldGroup*>(mGroups.GetAt(i));
+    mGroups.Clear();
+    if (mOwnsBuffer)
+        ZevFree(mBuffer);
+}
+
+// ---- groups
+
+ZevFieldGroup* ZevFieldList::FindGroup(const char* name, int* index)
+{
+    return static_cast<ZevFieldGroup*>(mGroups.Find(name ? name : "", index));
+}
+
+ZevFieldGroup* ZevFieldList::GetGroupAt(int index) { return static_cast<ZevFieldGroup*>(mGroups.GetAt(index)); }
+
+const char* ZevFieldList::GetGroupName(int index)
+{
+    const char* name = nullptr;
+    return mGroups.GetAt(index, &name) ? name : "";
+}
+
+void ZevFieldList::Rewind()
+{
+    FreeChildList();
+    mCurrentGroup = 0;
+    for (int i = 0; i < mGroups.GetCount(); ++i)
+        static_cast<ZevFieldGroup*>(mGroups.GetAt(i))->Rewind();
+}
+
+ZevField* ZevFieldList::AddField(const char* name)
+{
+    ZevFieldGroup* group = FindGroup(name);
+    if (!group) {
+        group = new ZevFieldGroup();
+        if (!group)
+            return nullptr;
+        if (!mGroups.Add(name, group)) {
+            delete group;
+            return nullptr;
+        }
+    }
+    if (group->AddField() < 0)
+        return nullptr;
+    return group->GetLastAdded();
+}
+
+ZevFieldList* ZevFieldList::CreateChildList(ZevField* field)
+{
+    FreeChildList();
+    if (!field || field->GetChildBlockOffset() <= 0)
+        return nullptr;
+    // An ASCII child position can be written in the text ("n@"): one that
+    // does not lie after its parent's start would nest without end.
+    if (!mBinary && field->GetChildBlockOffset() <= mStart)
+        return nullptr;
+    auto* child = new ZevFieldList(mStream, field->GetChildBlockOffset(), mBinary, mBigEndian, mRecordWidth,
+                                   mBinary ? field->GetRecordEnd() : 0);
+    if (!child)
+        return nullptr;
+    if (mBinary && mBuffer) {
+        // The child's bytes lie inside this block's.
+        child->mBuffer = mBuffer;
+        child->mBufferBase = mBufferBase;
+        child->mBufferSize = mBufferSize;
+    }
+    child->mParent = this;
+    mChild = child;
+    return child;
+}
+
+void ZevFieldList::FreeChildList()
+{
+    delete mChild;
+    mChild = nullptr;
+}
+
+int64_t ZevFieldList::StreamSize(ZevFieldStream* stream)
+{
+    if (!stream)
+        return 0;
+    while (stream->GetInner())
+        stream = stream->GetInner();
+    return stream->GetSize();
+}
+
+bool ZevFieldList::Parse()
+{
+    if (mParsed)
+        return true;
+    mParsed = true;
+    return mBinary ? ParseBinary() : ParseAscii();
+}
+
+// ---- binary
+
+bool ZevFieldList::ReadAt(int64_t position, void* out, int64_t size)
+{
+    if (position < 0 || size < 0)
+        return false;
+    if (mBuffer && position >= mBufferBase && position + size <= mBufferBase + mBufferSize) {
+        std::memcpy(out, mBuffer + (position - mBufferBase), static_cast<size_t>(size));
+        return true;
+    }
+    if (!mStream)
+        return false;
+    mStream->Seek(position, 0);
+    return mStream->Tell() == position && mStream->Read(out, static_cast<uint64_t>(size)) == static_cast<uint64_t>(size);
+}
+
+bool ZevFieldList::ReadHeader(int64_t position, RecordHeader& header)
+{
+    uint8_t bytes[25];
+    const int size = HeaderSize();
+    if (!ReadAt(position, bytes, size))
+        return false;
+    if (mRecordWidth) {
+        header.end = zevformat::LoadU64(bytes, mBigEndian);
+        header.valueCount = zevformat::LoadU64(bytes + 8, mBigEndian);
+        header.valueLength = zevformat::LoadU64(bytes + 16, mBigEndian);
+        header.nameLength = bytes[24];
+    } else {
+        header.end = zevformat::LoadU32(bytes, mBigEndian);
+        header.valueCount = zevformat::LoadU32(bytes + 4, mBigEndian);
+        header.valueLength = zevformat::LoadU32(bytes + 8, mBigEndian);
+        header.nameLength = bytes[12];
+    }
+    return true;
+}
+
+bool ZevFieldList::FindNullRecord(int64_t& nullPosition)
+{
+    const int64_t limit = mRegionEnd > 0 ? mRegionEnd : StreamSize(mStream);
+    int64_t position = mStart;
+    // End offsets strictly increase, so the walk ends.
+    while (true) {
+        RecordHeader header;
+        if (position + HeaderSize() > limit || !ReadHeader(position, header))
+            return false;
+        if (header.end == 0) {
+            nullPosition = position;
+            return true;
+        }
+        if (header.end <= static_cast<uint64_t>(position) || header.end > static_cast<uint64_t>(limit))
+            return false;
+        position = static_cast<int64_t>(header.end);
+    }
+}
+
+bool ZevFieldList::ParseBinary()
+{
+    if (!mStream || !mStream->IsOpen())
+        return true;
+    const int64_t streamSize = StreamSize(mStream);
+    int64_t regionEnd = mRegionEnd > 0 ? mRegionEnd : streamSize;
+    if (regionEnd > streamSize || mStart < 0 || mStart > regionEnd)
+        return false;
+    if (!mBuffer && regionEnd - mStart <= kOnePieceLimit && regionEnd > mStart) {
+        const int64_t size = regionEnd - mStart;
+        mBuffer = static_cast<uint8_t*>(ZevTryMalloc(static_cast<size_t>(size)));
+        if (mBuffer) {
+            mOwnsBuffer = true;
+            mBufferBase = mStart;
+            mStream->Seek(mStart, 0);
+            // A layer may give less (whole cipher blocks only).
+            mBufferSize = mStream->Tell() == mStart
+                              ? static_cast<int64_t>(mStream->Read(mBuffer, static_cast<uint64_t>(size)))
+                              : 0;
+        }
+    }
+    int64_t nullPosition = 0;
+    if (!FindNullRecord(nullPosition))
+        return false;
+    mBlockEnd = nullPosition + HeaderSize();
+    int64_t position = mStart;
+    uint64_t previousEnd = 0;
+    char name[256];
+    while (position < nullPosition) {
+        RecordHeader header;
+        if (!ReadHeader(position, header))
+            return false;
+        if (header.end <= previousEnd || header.end > static_cast<uint64_t>(nullPosition))
+            return false;
+        previousEnd = header.end;
+        const int64_t nameStart = position + HeaderSize();
+        if (!ReadAt(nameStart, name, header.nameLength))
+            return false;
+        name[header.nameLength] = 0;
+        const int64_t valuesStart = nameStart + header.nameLength;
+        if (header.valueCount > 0x7FFFFFFF || header.valueLength > 0xFFFFFFFFu ||
+            static_cast<uint64_t>(valuesStart) + header.valueLength > header.end)
+            return false;
+        const int64_t valuesEnd = valuesStart + static_cast<int64_t>(header.valueLength);
+        ZevField* field = AddField(name);
+        if (!field)
+            return false;
+        if (header.valueCount > 0) {
+            const uint32_t length = static_cast<uint32_t>(header.valueLength);
+            const uint8_t* data = nullptr;
+            bool owned = false;
+            if (mBuffer && valuesStart >= mBufferBase && valuesEnd <= mBufferBase + mBufferSize) {
+                data = mBuffer + (valuesStart - mBufferBase);
+            } else {
+                auto* copy = static_cast<uint8_t*>(ZevTryMalloc(length > 0 ? length : 1));
+                if (!copy)
+                    return false;
+                if (!ReadAt(valuesStart, copy, length)) {
+                    ZevFree(copy);
+                    return false;
+                }
+                data = copy;
+                owned = true;
+            }
+            const bool indexed = field->ParseBinaryValues(static_cast<int32_t>(header.valueCount), length, data,
+                                                          mBigEndian, owned);
+            if (!indexed)
+                return false;
+        }
+        if (static_cast<uint64_t>(valuesEnd) < header.end) {
+            field->SetChildBlockOffset(valuesEnd);
+            field->SetRecordEnd(static_cast<int64_t>(header.end));
+        }
+        position = static_cast<int64_t>(header.end);
+    }
+    return true;
+}
+
+bool ZevFieldList::LocateHeaderExtension(const char* name, int64_t& position)
+{
+    if (!mStream || !mStream->IsOpen())
+        return false;
+    if (!mBinary) {
+        const char* firstName = nullptr;
+        int64_t firstPosition = 0;
+        if (!ReadAsciiBlock(true) || !ParseAsciiTokens(&firstName, &firstPosition))
+            return false;
+        const bool found = firstName && std::strcmp(firstName, name) == 0 && firstPosition > 0;
+        // The search leaves nothing parsed behind.
+        for (int i = 0; i < mGroups.GetCount(); ++i)
+            delete static_cast<ZevFieldGroup*>(mGroups.GetAt(i));
+        mGroups.Clear();
+        mBufferSize = 0;
+        if (found)
+            mStart = firstPosition;
+        return found;
+    }
+    RecordHeader header;
+    if (!ReadHeader(mStart, header) || header.end == 0)
+        return false;
+    char recordName[256];
+    if (!ReadAt(mStart + HeaderSize(), recordName, header.nameLength))
+        return false;
+    recordName[header.nameLength] = 0;
+    if (std::strcmp(recordName, name) != 0)
+        return false;
+    const uint64_t valuesEnd = static_cast<uint64_t>(mStart) + HeaderSize() + header.nameLength + header.valueLength;
+    const int64_t size = StreamSize(mStream);
+    if (valuesEnd >= header.end || header.end > static_cast<uint64_t>(size) || header.end <= static_cast<uint64_t>(mStart))
+        return false;
+    mStart = static_cast<int64_t>(valuesEnd);
+    mRegionEnd = static_cast<int64_t>(header.end);
+    position = static_cast<int64_t>(header.end);
+    RecordHeader next;
+    if (position + HeaderSize() <= size && ReadHeader(position, next) && next.end == 0 && next.valueCount == 0 &&
+        next.valueLength == 0 && next.nameLength == 0)
+        position += HeaderSize();
+    return true;
+}
+
+// ---- ASCII
+
+bool ZevFieldList::AppendText(const char* text, int64_t length)
+{
+    if (length <= 0)
+        return true;
+    if (mBufferSize + length + 1 > mCapacity) {
+        int64_t capacity = mCapacity > 0 ? mCapacity : kAsciiInitialCapacity;
+        while (capacity < mBufferSize + length + 1)
+            capacity *= 2;
+        auto* grown = static_cast<uint8_t*>(ZevTryRealloc(mBuffer, static_cast<size_t>(capacity)));
+        if (!grown)
+            return false;
+        mBuffer = grown;
+        mCapacity = capacity;
+        mOwnsBuffer = true;
+    }
+    std::memcpy(mBuffer + mBufferSize, text, static_cast<size_t>(length));
+    mBufferSize += length;
+    mBuffer[mBufferSize] = 0;
+    return true;
+}
+
+// A character machine over the stream from the block's start: comment and
+// blank lines are skipped, braces outside quotes change the depth, and
+// only text at depth 0 is kept, each child block replaced by its start
+// position and an at sign. The depth carries over every line.
+bool ZevFieldList::ReadAsciiBlock(bool stopAtFirstBrace)
+{
+    mBufferSize = 0;
+    if (!AppendText(" ", 1))
+        return false;
+    mStream->Seek(mStart, 0);
+    int64_t position = mStream->Tell();
+    if (position != mStart)
+        return false;
+    char chunk[kAsciiChunk];
+    int depth = 0;
+    bool lineStart = true;
+    bool comment = false;
+    bool quoted = false;
+    while (true) {
+        const uint64_t got = mStream->Read(chunk, sizeof(chunk));
+        if (got == 0)
+            break;
+        int64_t keepFrom = -1;
+        for (uint64_t i = 0; i < got; ++i, ++position) {
+            const char c = chunk[i];
+            if (c == '\n' || c == '\r') {
+                if (keepFrom >= 0 && !AppendText(chunk + keepFrom, static_cast<int64_t>(i) - keepFrom))
+                    return false;
+                keepFrom = -1;
+                if (depth == 0 && !lineStart && !comment && !AppendText("\n", 1))
+                    return false;
+                lineStart = true;
+                comment = false;
+                quoted = false;
+                continue;
+            }
+            if (comment)
+                continue;
+            if (lineStart) {
+                if (c == ' ' || c == '\t')
+                    continue;
+                lineStart = false;
+                if (c == ';') {
+                    comment = true;
+                    continue;
+                }
+                if (depth == 0 && !AppendText(" ", 1))
+                    return false;
+            }
+            if (c == '"') {
+                quoted = !quoted;
+            } else if (!quoted && c == '{') {
+                if (depth == 0) {
+                    if (keepFrom >= 0 && !AppendText(chunk + keepFrom, static_cast<int64_t>(i) - keepFrom))
+                        return false;
+                    keepFrom = -1;
+                    char mark[32];
+                    const int length = std::snprintf(mark, sizeof(mark), " %" PRId64 "@", position + 1);
+                    if (!AppendText(mark, length))
+                        return false;
+                    if (stopAtFirstBrace) {
+                        mEndPosition = position + 1;
+                        return true;
+                    }
+                }
+                ++depth;
+                continue;
+            } else if (!quoted && c == '}') {
+                --depth;
+                if (depth < 0) {
+                    if (keepFrom >= 0 && !AppendText(chunk + keepFrom, static_cast<int64_t>(i) - keepFrom))
+                        return false;
+                    mEndOfBlock = true;
+                    mEndPosition = position + 1;
+                    return true;
+                }
+                continue;
+            }
+            if (depth == 0 && keepFrom < 0)
+                keepFrom = static_cast<int64_t>(i);
+            if (depth > 0)
+                keepFrom = -1;
+        }
+        if (keepFrom >= 0 && !AppendText(chunk + keepFrom, static_cast<int64_t>(got) - keepFrom))
+            return false;
+    }
+    mEndPosition = position;
+    return true;
+}
+
+namespace {
+
+bool IsAsciiBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// After a word and blanks: whether the next separator is a colon with no
+// line end, quote, comma or at sign before it (a name holding blanks).
+bool NextSeparatorIsColon(const char* text)
+{
+    for (; *text; ++text) {
+        if (*text == ':')
+            return true;
+        if (*text == '\n' || *text == '\r' || *text == '"' || *text == ',' || *text == '@')
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ZevFieldList::ParseAsciiTokens(const char** firstName, int64_t* firstPosition)
+{
+    if (!mBuffer)
+        return true;
+    char* text = reinterpret_cast<char*>(mBuffer);
+    char* end = text + mBufferSize;
+    ZevField* current = nullptr;
+    int names = 0;
+    char* cursor = text;
+    while (cursor < end) {
+        while (cursor < end && IsAsciiBlank(*cursor))
+            ++cursor;
+        if (cursor >= end || !*cursor)
+            break;
+        char* token;
+        char separator;
+        bool quotedToken = false;
+        if (*cursor == '"') {
+            quotedToken = true;
+            token = ++cursor;
+            while (cursor < end && *cursor != '"')
+                ++cursor;
+            if (cursor < end)
+                *cursor++ = 0;
+            char* after = cursor;
+            while (after < end && (*after == ' ' || *after == '\t'))
+                ++after;
+            separator = after < end ? *after : ',';
+            if (separator == ':' || separator == ',' || separator == '@')
+                cursor = after + 1;
+            else
+                separator = ',';
+        } else {
+            token = cursor;
+            while (cursor < end && *cursor && *cursor != ':' && *cursor != ',' && *cursor != '@' &&
+                   !IsAsciiBlank(*cursor))
+                ++cursor;
+            if (cursor < end && (*cursor == ' ' || *cursor == '\t') && NextSeparatorIsColon(cursor))
+                while (*cursor != ':')
+                    ++cursor;
+            separator = cursor < end ? *cursor : ',';
+            if (IsAsciiBlank(separator) || separator == 0)
+                separator = ',';
+            if (cursor < end)
+                *cursor++ = 0;
+            if (!*token)
+                continue;
+        }
+        if (separator == ':') {
+            if (firstName) {
+                if (++names > 1)
+                    return true;
+                *firstName = token;
+            }
+            current = AddField(token);
+            if (!current)
+                return false;
+        } else if (separator == '@') {
+            const int64_t position = ZevAsciiToInt64(token);
+            if (firstName) {
+                if (firstPosition && names == 1)
+                    *firstPosition = position;
+                return true;
+            }
+            if (!current)
+                current = AddField("");
+            if (!current)
+                return false;
+            if (position > 0)
+                current->SetChildBlockOffset(position);
+        } else {
+            if (!current)
+                current = AddField("");
+            if (!current)
+                return false;
+            // Every escape starts with '&': one look spares numbers three searches.
+            if ((!quotedToken || *token) && std::strchr(token, '&')) {
+                ZevReplaceEscapeSequence(token, "&quot;", '"');
+                ZevReplaceEscapeSequence(token, "&lf;", '\n');
+                ZevReplaceEscapeSequence(token, "&cr;", '\r');
+            }
+            current->AddAsciiToken(token);
+        }
+    }
+    return true;
+}
+
+bool ZevFieldList::ParseAscii()
+{
+    if (!mStream || !mStream->IsOpen())
+        return true;
+    return ReadAsciiBlock(false) && ParseAsciiTokens();
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+// One parsed block of a scene file: the fields of one level grouped by name
+// (case-insensitive, groups ordered by name, instances in file order), with
+// their values left as the file's bytes or text until they are read. Child
+// blocks are parsed only when the reader enters them; a binary child list
+// works inside its parent's bytes.
+//
+// Everything read from the file is checked against the bytes present:
+// end offsets must increase and stay inside the block, value lists inside
+// their records, a block must end in a null record. No recursion follows
+// the file's nesting.
+
+#include "scene/core/zev_sorted_map.h"
+#include "scene/io/zevfile/zev_field_values.h"
+
+#include <cstdint>
+
+class ZevFieldStream;
+
+class ZevFieldList {
+public:
+    // Blocks up to this size are read in one piece.
+    static constexpr int64_t kOnePieceLimit = 262144000;
+    static constexpr int kAsciiInitialCapacity = 10240;
+    static constexpr int kAsciiChunk = 65536;
+
+    // regionEnd: where a binary block must end at the latest (a child's
+    // record end), 0 when only the stream's size bounds it.
+    ZevFieldList(ZevFieldStream* stream, int64_t start, bool binary, bool bigEndian, int recordWidth,
+                 int64_t regionEnd = 0);
+    ~ZevFieldList();
+    ZevFieldList(const ZevFieldList&) = delete;
+    ZevFieldList& operator=(const ZevFieldList&) = delete;
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
+    bool Parse();
+    // The bytes of the file under every layer (the enciphering layer keeps
+    // the positions of the file it sits on).
+    static int64_t StreamSize(ZevFieldStream* stream);
+    // On the first top-level record: a "ZEVHeaderExtension" record with a
+    // child block moves this list's start to that block. position gets
+    // where the next top-level content starts.
+    bool LocateHeaderExtension(const char* name, int64_t& position);
+
+    ZevFieldGroup* FindGroup(const char* name, int* index = nullptr);
+    ZevFieldGroup* GetGroupAt(int index);
+    const char* GetGroupName(int index);
+    int GetGroupCount() const { return mGroups.GetCount(); }
+    int GetCurrentGroupIndex() const { return mCurrentGroup; }
+    void SetCurrentGroupIndex(int index) { mCurrentGroup = index; }
+    ZevFieldGroup* GetCurrentGroup() { return GetGroupAt(mCurrentGroup); }
+    void Rewind();
+
+    // The child list of field (replacing any previous one), not parsed.
+    ZevFieldList* CreateChildList(ZevField* field);
+    void FreeChildList();
+    ZevFieldList* GetChild() const { return mChild; }
+    ZevFieldList* GetParent() const { return mParent; }
+    ZevFieldStream* GetStream() const { return mStream; }
+    int64_t GetStart() const { return mStart; }
+    // ASCII: the position just after the brace that closed the block, or
+    // the end of the stream.
+    int64_t GetEndPosition() const { return mEndPosition; }
+    // Binary: the position after the block's null record.
+    int64_t GetBlockEnd() const { return mBlockEnd; }
+    bool IsBinary() const { return mBinary; }
+    bool IsBigEndian() const { return mBigEndian; }
+
+private:
+    struct RecordHeader {
+        uint64_t end;
+        uint64_t valueCount;
+        uint64_t valueLength;
+        int nameLength;
+    };
+    int HeaderSize() const { return mRecordWidth ? 25 : 13; }
+    // Bytes at an absolute position, from the buffer when it holds them;
+    // false when they are not all there.
+    bool ReadAt(int64_t position, void* out, int64_t size);
+    bool ReadHeader(int64_t position, RecordHeader& header);
+    // Finds the block's null record by walking the end offsets.
+    bool FindNullRecord(int64_t& nullPosition);
+    bool ParseBinary();
+    ZevField* AddField(const char* name);
+
+    // ASCII: gathers the block's own text; with stopAtFirstBrace only up to
+    // the first child block.
+    bool ReadAsciiBlock(bool stopAtFirstBrace);
+    bool AppendText(const char* text, int64_t length);
+    bool ParseAsciiTokens(const char** firstName = nullptr, int64_t* firstPosition = nullptr);
+    bool ParseAscii();
+
+    int mCurrentGroup = 0;
+    ZevSortedNameMap mGroups{20};
+    ZevFieldStream* mStream;
+    int64_t mStart;
+    int64_t mRegionEnd;
+    int64_t mEndPosition = 0;
+    int64_t mBlockEnd = 0;
+    bool mBinary;
+    bool mBigEndian;
+    int mRecordWidth;
+    // Binary: bytes of the file from mBufferBase on; ASCII: the block's text.
+    uint8_t* mBuffer = nullptr;
+    int64_t mBufferBase = 0;
+    int64_t mBufferSize = 0;
+    int64_t mCapacity = 0;
+    bool mOwnsBuffer = false;
+    bool mEndOfBlock = false;
+    bool mParsed = false;
+    ZevFieldList* mChild = nullptr;
+    ZevFieldList* mParent = nullptr;
+};

@@ -1,0 +1,577 @@
+#include "scene/io/zevfile/zev_field_values.h"
+
+#include "scene/core/zev_alloc.h"
+#include "scene/core/zev_fallible_alloc.h"
+#include "scene/core/zev_base64.h"
+#include "scene/io/zevfile/zev_compressed_array_stream.h"
+#include "scene/io/zevfile/zev_field_list.h"
+#include "scene/io/zevfile/zev_file_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+// ---- text conversions
+
+namespace {
+
+const char* SkipBlanks(const char* text)
+{
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\f' || *text == '\v')
+        ++text;
+    return text;
+}
+
+// Decimal digits with an optional sign, wrapping like the C library's
+// unsigned conversions.
+uint64_t ParseDecimal(const char* text, bool& negative)
+{
+    text = SkipBlanks(text);
+    negative = false;
+    if (*text == '-' || *text == '+')
+        negative = *text++ == '-';
+    uint64_t value = 0;
+    while (*text >= '0' && *text <= '9')
+        value = value * 10 + static_cast<uint64_t>(*text++ - '0');
+    return value;
+}
+
+} // namespace
+
+int64_t ZevAsciiToInt64(const char* text)
+{
+    if (!text)
+        return 0;
+    bool negative;
+    const uint64_t value = ParseDecimal(text, negative);
+    return static_cast<int64_t>(negative ? 0 - value : value);
+}
+
+uint64_t ZevAsciiToUInt64(const char* text) { return static_cast<uint64_t>(ZevAsciiToInt64(text)); }
+
+int32_t ZevAsciiToInt32(const char* text) { return static_cast<int32_t>(static_cast<uint32_t>(ZevAsciiToUInt64(text))); }
+
+float ZevTinyFloatToZero(float value)
+{
+    return value != 0.0f && std::fabs(value) < 0x1p-125f ? 0.0f : value;
+}
+
+double ZevTinyDoubleToZero(double value) { return value != 0.0 && std::fabs(value) < 0x1p-1021 ? 0.0 : value; }
+
+namespace {
+
+double ParseReal(const char* text)
+{
+    if (!text)
+        return 0.0;
+    text = SkipBlanks(text);
+    if (*text == '+')
+        ++text;
+    double value = 0.0;
+    const std::from_chars_result result = std::from_chars(text, text + std::strlen(text), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Beyond the range: the infinity of the sign, or zero for tiny.
+        const bool negative = *text == '-';
+        const char* exponent = std::strpbrk(text, "eE");
+        if (exponent && exponent[1] == '-')
+            return negative ? -0.0 : 0.0;
+        return negative ? -HUGE_VAL : HUGE_VAL;
+    }
+    return result.ec == std::errc() ? value : 0.0;
+}
+
+} // namespace
+
+double ZevAsciiToDouble(const char* text) { return ZevTinyDoubleToZero(ParseReal(text)); }
+
+float ZevAsciiToFloat(const char* text) { return ZevTinyFloatToZero(static_cast<float>(ParseReal(text))); }
+
+void ZevReplaceEscapeSequence(char* text, const char* entry, char character)
+{
+    if (!text || !entry || !*entry)
+        return;
+    const size_t entryLength = std::strlen(entry);
+    char* found = std::strstr(text, entry);
+    while (found) {
+        *found = character;
+        std::memmove(found + 1, found + entryLength, std::strlen(found + entryLength) + 1);
+        found = std::strstr(found + 1, entry);
+    }
+}
+
+// ---- ZevField
+
+void* ZevField::operator new(size_t size) { return ZevMalloc(size); }
+void ZevField::operator delete(void* block) { ZevFree(block); }
+
+ZevField::~ZevField()
+{
+    mValues.tokens.Clear();
+    if (mValues.offsets != mValues.inlineOffsets)
+        ZevFree(mValues.offsets);
+    if (mValues.ownsData)
+        ZevFree(const_cast<uint8_t*>(mValues.data));
+    ZevFree(mValues.scratch);
+}
+
+void ZevField::AddAsciiToken(char* text)
+{
+    if (!mValues.data && text)
+        mValues.tokens.Add(text);
+}
+
+namespace {
+
+// The bytes a value takes after its code, or -1 for an unknown code or a
+// value that does not fit in the bytes left.
+int64_t ValuePayloadSize(const uint8_t* payload, uint32_t available, char code, bool bigEndian)
+{
+    switch (code) {
+    case 'C':
+    case 'Z':
+        return 1;
+    case 'Y':
+        return 2;
+    case 'I':
+    case 'F':
+        return 4;
+    case 'L':
+    case 'D':
+        return 8;
+    case 'S':
+    case 'R':
+        if (available < 4)
+            return -1;
+        return 4 + static_cast<int64_t>(zevformat::LoadU32(payload, bigEndian));
+    case 'b':
+    case 'c':
+    case 'd':
+    case 'f':
+    case 'h':
+    case 'i':
+    case 'l':
+        if (available < 12)
+            return -1;
+        return 12 + static_cast<int64_t>(zevformat::LoadU32(payload + 8, bigEndian));
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+bool ZevField::ParseBinaryValues(int32_t count, uint32_t length, const uint8_t* data, bool bigEndian, bool ownsData)
+{
+    if (count < 0 || !data)
+        return false;
+    // Every value takes at least two bytes.
+    if (static_cast<uint64_t>(count) * 2 > length)
+        return false;
+    int32_t* offsets = mValues.inlineOffsets;
+    if (count > 4) {
+        offsets = static_cast<int32_t*>(ZevTryMalloc(sizeof(int32_t) * static_cast<size_t>(count)));
+        if (!offsets)
+            return false;
+    }
+    mValues.offsets = offsets;
+    mValues.data = data;
+    mValues.count = count;
+    mValues.ownsData = ownsData;
+    mValues.length = length;
+    uint64_t position = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (position >= length)
+            return false;
+        offsets[i] = static_cast<int32_t>(position + 1);
+        const uint32_t available = length - static_cast<uint32_t>(position) - 1;
+        const int64_t size = ValuePayloadSize(data + position + 1, available, static_cast<char>(data[position]),
+                                              bigEndian);
+        if (size < 0 || static_cast<uint64_t>(size) > available)
+            return false;
+        position += 1 + static_cast<uint64_t>(size);
+    }
+    return true;
+}
+
+int ZevField::GetValueCount() const { return IsBinary() ? mValues.count : mValues.tokens.GetCount(); }
+
+const uint8_t* ZevField::Payload(int index, uint32_t& available) const
+{
+    available = 0;
+    if (!IsBinary() || index < 0 || index >= mValues.count)
+        return nullptr;
+    const uint32_t offset = static_cast<uint32_t>(mValues.offsets[index]);
+    available = mValues.length - offset;
+    return mValues.data + offset;
+}
+
+const char* ZevField::Token(int index) const
+{
+    if (IsBinary() || index < 0 || index >= mValues.tokens.GetCount())
+        return nullptr;
+    return mValues.tokens[index];
+}
+
+char ZevField::GetValueType(int index) const
+{
+    if (IsBinary()) {
+        if (index < 0 || index >= mValues.count)
+            return 'S';
+        return static_cast<char>(mValues.data[mValues.offsets[index] - 1]);
+    }
+    const char* token = Token(index);
+    return token && token[0] == '*' ? 'a' : 'S';
+}
+
+char ZevField::GetChar(int index) const
+{
+    uint32_t available;
+    if (const uint8_t* payload = Payload(index, available))
+        return GetValueType(index) == 'C' ? static_cast<char>(payload[0]) : '\0';
+    const char* token = Token(index);
+    return token ? token[0] : '\0';
+}
+
+namespace {
+
+// The first width bytes of a payload, zero-filled past its end.
+uint64_t LoadPayloadBits(const uint8_t* payload, uint32_t available, int width, bool bigEndian)
+{
+    uint8_t bytes[8] = {};
+    std::memcpy(bytes, payload, available < static_cast<uint32_t>(width) ? available : static_cast<uint32_t>(width));
+    switch (width) {
+    case 1:
+        return bytes[0];
+    case 2:
+        return zevformat::LoadU16(bytes, bigEndian);
+    case 4:
+        return zevformat::LoadU32(bytes, bigEndian);
+    default:
+        return zevformat::LoadU64(bytes, bigEndian);
+    }
+}
+
+} // namespace
+
+int ZevField::GetByte(int index) const
+{
+    uint32_t available;
+    if (const uint8_t* payload = Payload(index, available))
+        return static_cast<int>(LoadPayloadBits(payload, available, 1, false));
+    const char* token = Token(index);
+    return token ? static_cast<int>(ZevAsciiToInt64(token)) : 0;
+}
+
+int16_t ZevField::GetShort(int index, bool bigEndian) const
+{
+    uint32_t available;
+    if (const uint8_t* payload = Payload(index, available))
+        return static_cast<int16_t>(LoadPayloadBits(payload, available, 2, bigEndian));
+    const char* token = Token(index);
+    return token ? static_cast<int16_t>(ZevAsciiToInt64(token)) : 0;
+}
+
+uint16_t ZevField::GetUShort(int index, bool bigEndian) const { return static_cast<uint16_t>(GetShort(index, bigEndian)); }
+
+int32_t ZevField::GetInt(int index, bool bigEndian) const
+{
+    uint32_t available;
+    if (const uint8_t* payload = Payload(index, available))
+        return static_cast<int32_t>(LoadPayloadBits(payload, available, 4, bigEndian));
+    const char* token = Token(index);
+    return token ? ZevAsciiToInt32(token) : 0;
+}
+
+uint32_t ZevField::GetUInt(int index, bool bigEndian) const { return static_cast<uint32_t>(GetInt(index, bigEndian)); }
+
+int64_t ZevField::GetInt64(int index, bool bigEndian) const
+{
+    uint32_t available;
+    if (const uint8_t* payload = Payload(index, available))
+        return static_cast<int64_t>(LoadPayloadBits(payload, available, 8, bigEndian));
+    const char* token = Token(index);
+    return token ? ZevAsciiToInt64(token) : 0;
+}
+
+uint64_t ZevField::GetUInt64(int index, bool bigEndian) const
+{
+    uint32_t available;
+    if (const uint8_t* payload = Payload(index, available))
+        return LoadPayloadBits(payload, available, 8, bigEndian);
+    const char* token = Token(index);
+    return token ? ZevAsciiToUInt64(token) : 0;
+}
+
+namespace {
+
+float BitsToFloat(uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+double BitsToDouble(uint64_t bits)
+{
+    double value;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+} // namespace
+
+float ZevField::GetFloat(int index, bool bigEndian) const
+{
+    uint32_t available;
+    if (const uint8_t* payload = Payload(index, available)) {
+        const char type = GetValueType(index);
+        if (type == 'F')
+            return ZevTinyFloatToZero(BitsToFloat(static_cast<uint32_t>(LoadPayloadBits(payload, available, 4, bigEndian))));
+        if (type == 'D')
+            return ZevTinyFloatToZero(static_cast<float>(BitsToDouble(LoadPayloadBits(payload, available, 8, bigEndian))));
+        return 0.0f;
+    }
+    const char* token = Token(index);
+    return token ? ZevAsciiToFloat(token) : 0.0f;
+}
+
+double ZevField::GetDouble(int index, bool bigEndian) const
+{
+    uint32_t available;
+    if (const uint8_t* payload = Payload(index, available)) {
+        const char type = GetValueType(index);
+        if (type == 'D')
+            return ZevTinyDoubleToZero(BitsToDouble(LoadPayloadBits(payload, available, 8, bigEndian)));
+        if (type == 'F')
+            return ZevTinyDoubleToZero(BitsToFloat(static_cast<uint32_t>(LoadPayloadBits(payload, available, 4, bigEndian))));
+        return 0.0;
+    }
+    const char* token = Token(index);
+    return token ? ZevAsciiToDouble(token) : 0.0;
+}
+
+void* ZevField::NewScratch(size_t size)
+{
+    ZevFree(mValues.scratch);
+    mValues.scratch = ZevTryMalloc(size > 0 ? size : 1);
+    return mValues.scratch;
+}
+
+const char* ZevField::GetString(int index, bool bigEndian)
+{
+    uint32_t available;
+    const uint8_t* payload = Payload(index, available);
+    if (!payload) {
+        const char* token = Token(index);
+        return token ? token : "";
+    }
+    if (GetValueType(index) != 'S' || available < 4)
+        return "";
+    uint64_t n = zevformat::LoadU32(payload, bigEndian);
+    if (n == 0)
+        return "";
+    if (n + 4 > available)
+        n = available - 4;
+    const auto* text = reinterpret_cast<const char*>(payload + 4);
+    const void* zero = std::memchr(text, 0, static_cast<size_t>(n));
+    if (zero) {
+        const size_t nameLength = static_cast<size_t>(static_cast<const char*>(zero) - text);
+        if (nameLength + 1 < n && static_cast<uint8_t>(text[nameLength + 1]) == 1) {
+            // Name 00 01 Class reads as Class::Name.
+            const char* className = text + nameLength + 2;
+            const size_t classLength = static_cast<size_t>(n) - nameLength - 2;
+            char* out = static_cast<char*>(NewScratch(classLength + 2 + nameLength + 1));
+            if (!out)
+                return "";
+            std::memcpy(out, className, classLength);
+            std::memcpy(out + classLength, "::", 2);
+            std::memcpy(out + classLength + 2, text, nameLength);
+            out[classLength + 2 + nameLength] = 0;
+            // A class part holding its own zero ends there.
+            return out;
+        }
+        n = nameLength;
+    }
+    char* out = static_cast<char*>(NewScratch(static_cast<size_t>(n) + 1));
+    if (!out)
+        return "";
+    std::memcpy(out, text, static_cast<size_t>(n));
+    out[n] = 0;
+    return out;
+}
+
+const uint8_t* ZevField::GetRawData(int index, bool bigEndian, int& size)
+{
+    size = 0;
+    uint32_t available;
+    if (const uint8_t* payload = Payload(index, available)) {
+        if (available < 4)
+            return nullptr;
+        const uint32_t n = zevformat::LoadU32(payload, bigEndian);
+        if (n == 0 || n > available - 4 || n > 2147483647u)
+            return nullptr;
+        size = static_cast<int>(n);
+        return payload + 4;
+    }
+    const char* token = Token(index);
+    if (!token)
+        return nullptr;
+    const size_t length = std::strlen(token);
+    if (length == 0 || length > 2147483647u)
+        return nullptr;
+    auto* out = static_cast<uint8_t*>(NewScratch(length));
+    if (!out)
+        return nullptr;
+    const int decoded = ZevBase64::Decode(token, static_cast<int>(length), out, static_cast<int>(length));
+    if (decoded <= 0)
+        return nullptr;
+    size = decoded;
+    return out;
+}
+
+// ---- arrays
+
+bool ZevField::GetArray(int index, bool bigEndian, ZevFieldList* list, int elementSize, AsciiElementConverter convert,
+                        int& count, const void*& data)
+{
+    count = 0;
+    data = nullptr;
+    if (IsBinary())
+        return GetBinaryArray(index, bigEndian, elementSize, count, data);
+    return GetAsciiArray(index, list, elementSize, convert, count, data);
+}
+
+namespace {
+
+// What deflate can shrink its input to at best is about 1/1032.
+constexpr uint64_t kMaxInflateRatio = 1032;
+
+void SwapElements(void* data, int64_t count, int elementSize)
+{
+    auto* bytes = static_cast<uint8_t*>(data);
+    for (int64_t i = 0; i < count; ++i) {
+        uint8_t* element = bytes + i * elementSize;
+        for (int a = 0, b = elementSize - 1; a < b; ++a, --b) {
+            const uint8_t keep = element[a];
+            element[a] = element[b];
+            element[b] = keep;
+        }
+    }
+}
+
+} // namespace
+
+bool ZevField::GetBinaryArray(int index, bool bigEndian, int elementSize, int& count, const void*& data)
+{
+    uint32_t available;
+    const uint8_t* payload = Payload(index, available);
+    if (!payload || available < 12)
+        return false;
+    const uint32_t elements = zevformat::LoadU32(payload, bigEndian);
+    const uint8_t encoding = payload[4];
+    const uint32_t stored = zevformat::LoadU32(payload + 8, bigEndian);
+    if (encoding >= 2 || stored > available - 12 || elements == 0 ||
+        elements > static_cast<uint64_t>(zevformat::kMaxArrayElements))
+        return false;
+    const uint64_t bytes = static_cast<uint64_t>(elements) * static_cast<uint64_t>(elementSize);
+    const uint8_t* source = payload + 12;
+    if (encoding == 0) {
+        if (bytes != stored)
+            return false;
+        void* out = NewScratch(static_cast<size_t>(bytes));
+        if (!out)
+            return false;
+        std::memcpy(out, source, static_cast<size_t>(bytes));
+    } else {
+        // A claimed size beyond what the stored bytes can inflate to is
+        // refused before anything is allocated.
+        if (stored == 0 || bytes > static_cast<uint64_t>(stored) * kMaxInflateRatio + 64)
+            return false;
+        void* out = NewScratch(static_cast<size_t>(bytes));
+        if (!out)
+            return false;
+        CompressedArrayStream inflater;
+        CompressedArrayStream::MemorySink sink(out, static_cast<int64_t>(bytes));
+        const int64_t consumed = inflater.Inflate(sink, source, stored);
+        // The whole stream, and exactly the announced elements.
+        if (consumed != static_cast<int64_t>(stored) || sink.GetWritten() != static_cast<int64_t>(bytes))
+            return false;
+    }
+    if (bigEndian && elementSize > 1)
+        SwapElements(mValues.scratch, elements, elementSize);
+    count = static_cast<int>(elements);
+    data = mValues.scratch;
+    return true;
+}
+
+bool ZevField::GetAsciiArray(int index, ZevFieldList* list, int elementSize, AsciiElementConverter convert, int& count,
+                             const void*& data)
+{
+    const char* token = Token(index);
+    if (!token || !list || !convert || token[0] != '*' || mValues.childOffset <= 0)
+        return false;
+    const int64_t announced = ZevAsciiToInt64(token + 1);
+    if (announced <= 0 || announced > zevformat::kMaxArrayElements)
+        return false;
+    ZevFieldList elements(list->GetStream(), mValues.childOffset, false, false, 0);
+    if (!elements.Parse() || elements.GetGroupCount() != 1)
+        return false;
+    ZevFieldGroup* group = elements.GetGroupAt(0);
+    if (!group || group->GetCount() != 1)
+        return false;
+    ZevField* field = group->GetFieldAt(0);
+    if (!field || field->GetValueCount() != announced)
+        return false;
+    auto* out = static_cast<uint8_t*>(NewScratch(static_cast<size_t>(announced) * static_cast<size_t>(elementSize)));
+    if (!out)
+        return false;
+    for (int64_t i = 0; i < announced; ++i)
+        convert(field->Token(static_cast<int>(i)), out + i * elementSize);
+    count = static_cast<int>(announced);
+    data = out;
+    return true;
+}
+
+// ---- ZevFieldGroup
+
+void* ZevFieldGroup::operator new(size_t size) { return ZevMalloc(size); }
+void ZevFieldGroup::operator delete(void* block) { ZevFree(block); }
+
+int ZevFieldGroup::AddField()
+{
+    ZevField* field = new ZevField();
+    if (!field)
+        return -1;
+    const int index = mFields.Add(field);
+    if (index < 0) {
+        delete field;
+        return -1;
+    }
+    mLastAdded = index;
+    return index;
+}
+
+ZevField* ZevFieldGroup::GetLastAdded() const { return GetFieldAt(mLastAdded); }
+
+ZevField* ZevFieldGroup::GetCurrentField() const { return GetFieldAt(mReadCursor); }
+
+ZevField* ZevFieldGroup::GetFieldAt(int index) const
+{
+    return index >= 0 && index < mFields.GetCount() ? mFields[index] : nullptr;
+}
+
+void ZevFieldGroup::Rewind()
+{
+    mLastAdded = 0;
+    mReadCursor = 0;
+}
+
+void ZevFieldGroup::Clear()
+{
+    for (ZevField* field : mFields)
+        delete field;
+    mFields.Clear();
+    mLastAdded = -1;
+    mReadCursor = 0;
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+// One parsed field of a block: its values kept as the file had them (the
+// bytes of a binary value list, or the text tokens of an ASCII line) and
+// the position of its child block, with the typed reads that convert them
+// on demand. Fields of one name in a block form a group, in file order,
+// with a cursor telling which instance is read next.
+
+#include "scene/core/zev_array.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class ZevFieldList;
+
+// A pointer to array elements and their count.
+template <typename T>
+struct ZevFieldArray {
+    int count;
+    const T* data;
+};
+
+struct ZevFieldValues {
+    // ASCII: one text per value, inside the block's text buffer.
+    ZevArray<char*> tokens;
+    // Binary: the value list; null for an ASCII field.
+    const uint8_t* data = nullptr;
+    int32_t count = 0;
+    // Per value, the offset of its payload (one past its type code).
+    int32_t* offsets = nullptr;
+    int32_t inlineOffsets[4] = {};
+    bool ownsData = false;
+    uint32_t length = 0;
+    int64_t childOffset = 0;
+    // Binary: the end offset of the field's record, where its block ends.
+    int64_t recordEnd = 0;
+    // The result of the last read that had to convert or copy.
+    void* scratch = nullptr;
+};
+
+class ZevField {
+public:
+    ZevField() = default;
+    ~ZevField();
+    ZevField(const ZevField&) = delete;
+    ZevField& operator=(const ZevField&) = delete;
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
+    // ---- filled by the parser
+    // Ignored once the field has binary data.
+    void AddAsciiToken(char* text);
+    // Indexes a value list; false when a value is unknown or does not lie
+    // whole inside the list. Owned data is freed with the field.
+    bool ParseBinaryValues(int32_t count, uint32_t length, const uint8_t* data, bool bigEndian, bool ownsData);
+    void SetChildBlockOffset(int64_t position) { mValues.childOffset = position; }
+    int64_t GetChildBlockOffset() const { return mValues.childOffset; }
+    void SetRecordEnd(int64_t position) { mValues.recordEnd = position; }
+    int64_t GetRecordEnd() const { return mValues.recordEnd; }
+    bool IsBinary() const { return mValues.data != nullptr; }
+
+    // ---- reads by index; an index past the last value gives zero
+    int GetValueCount() const;
+    char GetValueType(int index) const;
+    char GetChar(int index) const;
+    int GetByte(int index) const;
+    int16_t GetShort(int index, bool bigEndian) const;
+    uint16_t GetUShort(int index, bool bigEndian) const;
+    int32_t GetInt(int index, bool bigEndian) const;
+    uint32_t GetUInt(int index, bool bigEndian) const;
+    int64_t GetInt64(int index, bool bigEndian) const;
+    uint64_t GetUInt64(int index, bool bigEndian) const;
+    float GetFloat(int index, bool bigEndian) const;
+    double GetDouble(int index, bool bigEndian) const;
+    // Never null.
+    const char* GetString(int index, bool bigEndian);
+    const uint8_t* GetRawData(int index, bool bigEndian, int& size);
+    // The elements of an array value with elementSize bytes each (or an
+    // ASCII array parsed with convert); count 0 on any failure. The data
+    // lives in the scratch buffer until the next such read.
+    using AsciiElementConverter = void (*)(const char* token, void* out);
+    bool GetArray(int index, bool bigEndian, ZevFieldList* list, int elementSize, AsciiElementConverter convert,
+                  int& count, const void*& data);
+
+    int valueCursor = 0;
+
+private:
+    // The payload of a binary value, with the bytes left in the list.
+    const uint8_t* Payload(int index, uint32_t& available) const;
+    const char* Token(int index) const;
+    void* NewScratch(size_t size);
+    bool GetBinaryArray(int index, bool bigEndian, int elementSize, int& count, const void*& data);
+    bool GetAsciiArray(int index, ZevFieldList* list, int elementSize, AsciiElementConverter convert, int& count,
+                       const void*& data);
+
+    ZevFieldValues mValues;
+};
+
+class ZevFieldGroup {
+public:
+    ZevFieldGroup() = default;
+    ~ZevFieldGroup() { Clear(); }
+    ZevFieldGroup(const ZevFieldGroup&) = delete;
+    ZevFieldGroup& operator=(const ZevFieldGroup&) = delete;
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
+    // The index of a new empty field; negative when it cannot be added.
+    int AddField();
+    ZevField* GetLastAdded() const;
+    int GetCount() const { return mFields.GetCount(); }
+    ZevField* GetCurrentField() const;
+    ZevField* GetFieldAt(int index) const;
+    void SetReadCursor(int cursor) { mReadCursor = cursor; }
+    int GetReadCursor() const { return mReadCursor; }
+    void AdvanceReadCursor() { ++mReadCursor; }
+    void SetLastAdded(int index) { mLastAdded = index; }
+    void Rewind();
+    void Clear();
+
+private:
+    ZevArray<ZevField*> mFields;
+    int mLastAdded = -1;
+    int mReadCursor = 0;
+};
+
+// Replaces every occurrence of entry (such as "&quot;") by character, in
+// place, never looking at a replaced character again.
+void ZevReplaceEscapeSequence(char* text, const char* entry, char character);
+
+// Text to numbers as the ASCII form writes them, in the "C" locale; a text
+// that is no number gives 0. Reals that are not zero but tinier than the
+// type's normal range read as 0.
+double ZevAsciiToDouble(const char* text);
+float ZevAsciiToFloat(const char* text);
+int64_t ZevAsciiToInt64(const char* text);
+uint64_t ZevAsciiToUInt64(const char* text);
+// Kept to 32 bits, so "-1" gives -1 and "4294967295" gives -1 too.
+int32_t ZevAsciiToInt32(const char* text);
+float ZevTinyFloatToZero(float value);
+double ZevTinyDoubleToZero(double value);

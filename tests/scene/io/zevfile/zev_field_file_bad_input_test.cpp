@@ -1,0 +1,286 @@
+// Damaged and hostile files: clear errors, never a crash or a read outside
+// the bytes present.
+#include "scene/io/zevfile/zev_field_dump.h"
+#include "scene/io/zevfile/zev_stream_field_file.h"
+
+#include "zev_field_file_test_support.h"
+#include "zev_field_sample.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Opens the bytes in both widths and lists every field of every section.
+void OpenAndWalkEverything(const std::string& bytes)
+{
+    for (const bool wide : {false, true}) {
+        ZevStreamFieldFile file(wide);
+        file.SetZev7Mode(true);
+        if (!file.OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size()), false, false))
+            continue;
+        for (int section = 0; section <= file.GetExtraSectionCount(); ++section) {
+            if (!file.OpenSection(section))
+                continue;
+            std::string listing;
+            ZevDumpFields(file, listing);
+            file.CloseSection();
+        }
+    }
+}
+
+std::string SampleFileBytes(const ScratchFolder& scratch, const ZevTestFileForm& form)
+{
+    const std::string path = scratch.Sub("sample.zev");
+    const ZevFieldSample sample = ZevFieldSample::Make(form.zev7);
+    if (WriteZevTestFile(path, form, [&](ZevStreamFieldFile& file) { sample.Write(file); }) != "")
+        return "";
+    return ScratchFolder::ReadFile(path);
+}
+
+TEST(ZevFieldFileBadInput, TruncatedAndFlippedFilesNeverCrash)
+{
+    ScratchFolder scratch;
+    const ZevTestFileForm forms[] = {
+        {false, true, false, 7400, true, true},
+        {true, true, false, 7500, true, true},
+        {false, true, true, 7400, true, true},
+        {false, false, false, 7500, true, false},
+    };
+    for (const ZevTestFileForm& form : forms) {
+        const std::string bytes = SampleFileBytes(scratch, form);
+        ASSERT_FALSE(bytes.empty());
+        const size_t step = bytes.size() / 400 + 1;
+        for (size_t length = 0; length < bytes.size(); length += step)
+            OpenAndWalkEverything(bytes.substr(0, length));
+        for (size_t at = 0; at < bytes.size(); at += step) {
+            std::string flipped = bytes;
+            flipped[at] = static_cast<char>(flipped[at] ^ 0xA5);
+            OpenAndWalkEverything(flipped);
+        }
+    }
+}
+
+// Offsets of the 32-bit record named name: its end offset word.
+size_t RecordStart(const std::string& bytes, const std::string& name)
+{
+    const size_t at = bytes.find(std::string(1, static_cast<char>(name.size())) + name);
+    return at == std::string::npos ? at : at - 12;
+}
+
+void SetWord(std::string& bytes, size_t at, uint32_t value) { std::memcpy(&bytes[at], &value, 4); }
+
+uint32_t GetWord(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
+TEST(ZevFieldFileBadInput, EndOffsetsMustIncrease)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("offsets.zev");
+    ZevTestFileForm form;
+    ASSERT_EQ(WriteZevTestFile(path, form,
+                               [](ZevStreamFieldFile& file) {
+                                   file.FieldWriteNamedInt("First", 1);
+                                   file.FieldWriteNamedInt("Second", 2);
+                                   file.FieldWriteBegin("Parent");
+                                   file.FieldWriteBlockBegin();
+                                   file.FieldWriteNamedInt("ChildA", 3);
+                                   file.FieldWriteNamedInt("ChildB", 4);
+                                   file.FieldWriteBlockEnd();
+                                   file.FieldWriteEnd();
+                               }),
+              "");
+    const std::string good = ScratchFolder::ReadFile(path);
+    // A child whose end does not pass its sibling's: the block is refused.
+    std::string child = good;
+    SetWord(child, RecordStart(child, "ChildB"), GetWord(child, RecordStart(child, "ChildA")));
+    ZevStreamFieldFile file;
+    file.SetZev7Mode(true);
+    ASSERT_TRUE(file.OpenMemory(child.data(), static_cast<int64_t>(child.size())));
+    ASSERT_TRUE(file.FieldReadBegin("Parent"));
+    EXPECT_FALSE(file.FieldReadBlockBegin());
+    EXPECT_EQ(file.GetStatus().GetCode(), ZevStatus::kInvalidFile);
+    EXPECT_EQ(std::string(file.GetStatus().GetErrorText()).rfind("File is corrupted", 0), 0u);
+    // The reader stays in the parent block.
+    file.FieldReadEnd();
+    EXPECT_EQ(file.FieldReadNamedInt("First", 0), 1);
+
+    // At the top level the section does not open.
+    std::string top = good;
+    SetWord(top, RecordStart(top, "Second"), GetWord(top, RecordStart(top, "First")));
+    ZevStreamFieldFile topFile;
+    topFile.SetZev7Mode(true);
+    EXPECT_FALSE(topFile.OpenMemory(top.data(), static_cast<int64_t>(top.size())));
+    EXPECT_EQ(topFile.GetStatus().GetCode(), ZevStatus::kInvalidFile);
+
+    // A value count beyond what the value list can hold.
+    std::string counts = good;
+    SetWord(counts, RecordStart(counts, "First") + 4, 1000);
+    ZevStreamFieldFile countFile;
+    countFile.SetZev7Mode(true);
+    EXPECT_FALSE(countFile.OpenMemory(counts.data(), static_cast<int64_t>(counts.size())));
+    EXPECT_EQ(countFile.GetStatus().GetCode(), ZevStatus::kInvalidFile);
+}
+
+TEST(ZevFieldFileBadInput, BigEndianFilesAreReadSwapped)
+{
+    std::string bytes("Divirod ZEV Binary  \x00\x1A\x01\x00\x00\x1B\xBC", 27);
+    const std::string record("\x00\x00\x00\x48" "\x00\x00\x00\x03" "\x00\x00\x00\x1F" "\x01V"
+                             "I\x00\x00\x00\x01"
+                             "i\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x04\x00\x00\x00\x01"
+                             "D\x3F\xF8\x00\x00\x00\x00\x00\x00",
+                             72 - 27);
+    bytes += record;
+    bytes += std::string(13, '\0');
+    ZevStreamFieldFile file;
+    file.SetZev7Mode(true);
+    ASSERT_TRUE(file.OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size())))
+        << file.GetStatus().GetErrorText();
+    EXPECT_EQ(file.GetFileVersion(), 7100);
+    ASSERT_TRUE(file.FieldReadBegin("V"));
+    EXPECT_EQ(file.FieldReadInt(), 1);
+    int count = 0;
+    const int32_t* array = file.FieldReadArrayInt(count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(array[0], 1);
+    EXPECT_EQ(file.FieldReadDouble(), 1.5);
+}
+
+TEST(ZevFieldFileBadInput, FileIdsMustMatchTheFooter)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("id.zev");
+    ASSERT_EQ(WriteZevTestFile(path, ZevTestFileForm(), [](ZevStreamFieldFile& file) { file.FieldWriteNamedInt("A", 1); }),
+              "");
+    std::string bytes = ScratchFolder::ReadFile(path);
+    const size_t id = bytes.find("\x06" "FileIdR");
+    ASSERT_NE(id, std::string::npos);
+    bytes[id + 12] = static_cast<char>(bytes[id + 12] ^ 1);
+    ZevStreamFieldFile file;
+    file.SetZev7Mode(true);
+    EXPECT_FALSE(file.OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size())));
+    EXPECT_EQ(file.GetStatus().GetCode(), ZevStatus::kInvalidFile);
+    // Not a scene file at all.
+    const std::string text = "hello world\n";
+    ZevStreamFieldFile other;
+    EXPECT_FALSE(other.OpenMemory(text.data(), static_cast<int64_t>(text.size())));
+    EXPECT_EQ(other.GetStatus().GetCode(), ZevStatus::kUnknownError);
+}
+
+TEST(ZevFieldFileBadInput, TheDumpListsHeaderSectionsAndFields)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("listed.zev");
+    ZevTestFileForm form;
+    form.wide = true;
+    form.version = 7500;
+    ASSERT_EQ(WriteZevTestFile(path, form,
+                               [](ZevStreamFieldFile& file) {
+                                   file.FieldWriteObjectBegin("Model", "Model::Cube", "Mesh");
+                                   const double points[3] = {1, 2, 3};
+                                   file.FieldWriteBegin("Points");
+                                   file.FieldWriteArrayDouble(3, points);
+                                   file.FieldWriteEnd();
+                                   const bool flags[2] = {true, false};
+                                   file.FieldWriteBegin("Flags");
+                                   file.FieldWriteArrayBool(2, flags);
+                                   file.FieldWriteEnd();
+                                   file.FieldWriteObjectEnd();
+                               }),
+              "");
+    std::string listing;
+    ASSERT_TRUE(ZevDumpFieldFile(path.c_str(), listing));
+    const std::string& text = listing;
+    EXPECT_NE(text.find("form: binary, 64-bit records\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("version: 7500 (7.5.0)\n"), std::string::npos);
+    EXPECT_NE(text.find("section 0: version 7500\n"), std::string::npos);
+    EXPECT_NE(text.find("Model: \"Model::Cube\" {\n  Flags: *2 [1,0]\n  Points: *3 [1,2,3]\n  Type: \"Mesh\"\n}\n"), std::string::npos)
+        << text;
+    std::string missing;
+    EXPECT_FALSE(ZevDumpFieldFile(scratch.Sub("absent.zev").c_str(), missing));
+    EXPECT_NE(missing.find("Unable to open file"), std::string::npos);
+}
+
+// A 32-bit file of depth records "N" nested one in the other, the innermost
+// holding the int 7.
+std::string DeeplyNestedFileBytes(int depth)
+{
+    std::string bytes("Divirod ZEV Binary  \x00\x1A\x00\xBC\x1B\x00\x00", 27);
+    const size_t innermost = 12 + 2 + 5;
+    const size_t perLevel = 12 + 2 + 13;
+    size_t offset = bytes.size();
+    for (int level = 0; level < depth; ++level) {
+        const bool last = level == depth - 1;
+        const size_t size = last ? innermost : perLevel * static_cast<size_t>(depth - 1 - level) + innermost;
+        const uint32_t words[3] = {static_cast<uint32_t>(offset + size), last ? 1u : 0u, last ? 5u : 0u};
+        bytes.append(reinterpret_cast<const char*>(words), 12);
+        bytes += "\x01N";
+        offset += 14;
+        if (last) {
+            const int32_t seven = 7;
+            bytes += 'I';
+            bytes.append(reinterpret_cast<const char*>(&seven), 4);
+            offset += 5;
+        }
+    }
+    for (int level = 0; level + 1 < depth; ++level)
+        bytes += std::string(13, '\0');
+    bytes += std::string(13, '\0');
+    return bytes;
+}
+
+TEST(ZevFieldFileBadInput, DeepNestingIsWalkedWithoutRecursion)
+{
+    const int depth = 20000;
+    const std::string bytes = DeeplyNestedFileBytes(depth);
+    ZevStreamFieldFile file;
+    file.SetZev7Mode(true);
+    ASSERT_TRUE(file.OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size())))
+        << file.GetStatus().GetErrorText();
+    int reached = 0;
+    while (file.FieldReadBegin("N")) {
+        ++reached;
+        if (file.FieldReadGetRemainingCount() > 0)
+            break;
+        if (!file.FieldReadBlockBegin())
+            break;
+    }
+    EXPECT_EQ(reached, depth);
+    EXPECT_EQ(file.FieldReadInt(), 7);
+    std::string listing;
+    ZevStreamFieldFile walked;
+    walked.SetZev7Mode(true);
+    ASSERT_TRUE(walked.OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size())));
+    ZevDumpFields(walked, listing);
+    EXPECT_NE(listing.find("N: 7\n"), std::string::npos);
+}
+
+TEST(ZevFieldFileBadInput, AsciiChildPositionsMustLieAfterTheirBlock)
+{
+    // "1@" in the text names a child block at position 1: inside the block
+    // itself, which would hold the same field again, without end.
+    const std::string text = "; ZEV 7.5.0 project file\nLoop: 1 1@\n";
+    ZevStreamFieldFile file;
+    file.SetZev7Mode(true);
+    ASSERT_TRUE(file.OpenMemory(text.data(), static_cast<int64_t>(text.size())))
+        << file.GetStatus().GetErrorText();
+    int levels = 0;
+    while (levels < 10 && file.FieldReadBegin("Loop") && file.FieldReadBlockBegin())
+        ++levels;
+    EXPECT_LT(levels, 2);
+    EXPECT_EQ(file.GetStatus().GetCode(), ZevStatus::kInvalidFile);
+    std::string listing;
+    ZevStreamFieldFile walked;
+    walked.SetZev7Mode(true);
+    ASSERT_TRUE(walked.OpenMemory(text.data(), static_cast<int64_t>(text.size())));
+    ZevDumpFields(walked, listing);
+    EXPECT_LT(CountZevTestBytes(listing, "Loop"), 3u) << listing;
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+// The reading interface: instances, cursors, conversions and defaults.
+#include "scene/io/zevfile/zev_stream_field_file.h"
+
+#include "zev_field_file_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const ZevTestFileForm kReadingForms[] = {
+    {false, true, false, 7400, true, false},
+    {true, true, false, 7500, true, false},
+    {false, false, false, 7500, true, false},
+};
+
+void WriteReadingSample(ZevStreamFieldFile& file)
+{
+    for (int i = 0; i < 3; ++i)
+        file.FieldWriteNamedInt("Item", i + 10);
+    file.FieldWriteNamedInt("item", 13);
+    file.FieldWriteNamedFloat("Single", 1.25f);
+    file.FieldWriteNamedDouble("Double", 0.1);
+    file.FieldWriteNamedDouble("Tiny", std::ldexp(1.0, -1022));
+    file.FieldWriteNamedDouble("Small", 1e-300);
+    file.FieldWriteBegin("NoValues");
+    file.FieldWriteEnd();
+    file.FieldWriteNamedTime("When", ZevTime(46186158000LL));
+}
+
+TEST(ZevFieldFileReading, InstancesCursorsAndDefaults)
+{
+    ScratchFolder scratch;
+    for (const ZevTestFileForm& form : kReadingForms) {
+        SCOPED_TRACE(form.binary ? (form.wide ? "binary64" : "binary32") : "ascii");
+        const std::string path = scratch.Sub("reading.zev");
+        ASSERT_EQ(WriteZevTestFile(path, form, WriteReadingSample), "");
+        ZevStreamFieldFile file(form.wide);
+        file.SetZev7Mode(true);
+        ASSERT_TRUE(file.OpenFile(path.c_str())) << file.GetStatus().GetErrorText();
+        // Names match without regard to case: four instances in all.
+        EXPECT_EQ(file.FieldGetInstanceCount("ITEM"), 4);
+        ASSERT_TRUE(file.FieldReadBegin("Item"));
+        EXPECT_EQ(file.FieldReadInt(), 10);
+        // Without an end, the same instance again.
+        ASSERT_TRUE(file.FieldReadBegin("Item"));
+        EXPECT_EQ(file.FieldReadInt(), 10);
+        EXPECT_EQ(file.FieldReadInt(), 0);
+        file.FieldReadEnd();
+        for (int expected : {11, 12, 13}) {
+            ASSERT_TRUE(file.FieldReadBegin("Item"));
+            EXPECT_EQ(file.FieldReadInt(), expected);
+            file.FieldReadEnd();
+        }
+        EXPECT_FALSE(file.FieldReadBegin("Item"));
+        EXPECT_EQ(file.FieldReadNamedInt("Item", -1), -1);
+        file.FieldReadRewind();
+        EXPECT_EQ(file.FieldReadNamedInt("Item", -1), 10);
+
+        EXPECT_EQ(file.FieldReadNamedDouble("Single", 0), 1.25);
+        EXPECT_EQ(file.FieldReadNamedFloat("Double", 0), 0.1f);
+        EXPECT_EQ(file.FieldReadNamedDouble("Tiny", -1), 0.0);
+        EXPECT_EQ(file.FieldReadNamedDouble("Small", -1), 1e-300);
+        // Each named read takes the next instance: back to the first ones.
+        file.FieldReadRewind();
+        EXPECT_EQ(file.FieldReadNamedFloat("Small", -1), 0.0f);
+        // A field without values gives zero, an absent one the default.
+        EXPECT_EQ(file.FieldReadNamedInt("NoValues", 7), 0);
+        file.FieldReadRewind();
+        EXPECT_STREQ(file.FieldReadNamedString("NoValues", "x"), "");
+        EXPECT_EQ(file.FieldReadNamedInt("Absent", 7), 7);
+        EXPECT_EQ(file.FieldReadNamedTime("When").GetSeconds(), 1.0);
+        file.FieldReadRewind();
+        ASSERT_TRUE(file.FieldReadBegin("NoValues"));
+        EXPECT_EQ(file.FieldReadGetValueType(), 'S');
+        EXPECT_EQ(file.FieldReadGetValueCount(), 0);
+        EXPECT_FALSE(file.FieldReadIsBlock());
+        EXPECT_FALSE(file.FieldReadBlockBegin());
+        file.FieldReadEnd();
+    }
+}
+
+TEST(ZevFieldFileReading, AsciiTimesFollowTheSectionVersion)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("times.zev");
+    for (const int version : {1000, 6100}) {
+        const std::string text = std::string("; ZEV ") + (version == 1000 ? "1.0.0" : "6.1.0") +
+                                 " project file\nTime: " + (version == 1000 ? "1" : "46186158000") + "\n";
+        ScratchFolder::WriteFile(path, text);
+        ZevStreamFieldFile file;
+        ASSERT_TRUE(file.OpenFile(path.c_str())) << file.GetStatus().GetErrorText();
+        EXPECT_EQ(file.GetFileVersion(), version);
+        EXPECT_EQ(file.FieldReadNamedTime("Time").Get(), 46186158000LL);
+    }
+}
+
+TEST(ZevFieldFileReading, AsciiBlocksBracesAndComments)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("braces.zev");
+    // No blank line opens the inner blocks: the depth is kept on every
+    // line all the same; braces in quotes and comment lines do not count.
+    ScratchFolder::WriteFile(path,
+                             "; ZEV 7.5.0 project file\n"
+                             "Outer: \"a{b}\" {\n"
+                             "\tInner: 1 {\n"
+                             "\t\tDeep: 2\n"
+                             "\t}\n"
+                             "\t; a comment }\n"
+                             "\tAfter: 3, \"\", \"}\"\n"
+                             "\tName with space: 4\n"
+                             "}\n"
+                             "Last: 5\n");
+    ZevStreamFieldFile file;
+    file.SetZev7Mode(true);
+    ASSERT_TRUE(file.OpenFile(path.c_str())) << file.GetStatus().GetErrorText();
+    EXPECT_EQ(file.FieldReadNamedInt("Last", 0), 5);
+    ASSERT_TRUE(file.FieldReadBegin("Outer"));
+    EXPECT_STREQ(file.FieldReadString(), "a{b}");
+    ASSERT_TRUE(file.FieldReadBlockBegin());
+    EXPECT_EQ(file.FieldGetCount(), 3);
+    EXPECT_EQ(file.FieldGetInstanceCount("Deep"), 0);
+    EXPECT_EQ(file.FieldReadNamedInt("Name with space", 0), 4);
+    ASSERT_TRUE(file.FieldReadBegin("After"));
+    EXPECT_EQ(file.FieldReadGetValueCount(), 3);
+    EXPECT_EQ(file.FieldReadInt(), 3);
+    EXPECT_STREQ(file.FieldReadString(), "");
+    EXPECT_STREQ(file.FieldReadString(), "}");
+    file.FieldReadEnd();
+    ASSERT_TRUE(file.FieldReadBegin("Inner"));
+    ASSERT_TRUE(file.FieldReadBlockBegin());
+    EXPECT_EQ(file.FieldReadNamedInt("Deep", 0), 2);
+    file.FieldReadBlockEnd();
+    file.FieldReadEnd();
+    file.FieldReadBlockEnd();
+    file.FieldReadEnd();
+}
+
+TEST(ZevFieldFileReading, AsciiArraysMustHoldTheirAnnouncedCount)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("arrays.zev");
+    ScratchFolder::WriteFile(path,
+                             "; ZEV 7.5.0 project file\n"
+                             "Good: *4 {\n\ta: 1,2,\n3,4\n} \n"
+                             "Bad: *4 {\n\ta: 1,2,3,4,5\n} \n"
+                             "Huge: *99999999999 {\n\ta: 1\n} \n");
+    ZevStreamFieldFile file;
+    file.SetZev7Mode(true);
+    ASSERT_TRUE(file.OpenFile(path.c_str())) << file.GetStatus().GetErrorText();
+    int count = -1;
+    ASSERT_TRUE(file.FieldReadBegin("Good"));
+    EXPECT_EQ(file.FieldReadGetValueType(), 'a');
+    const int32_t* good = file.FieldReadArrayInt(count);
+    ASSERT_EQ(count, 4);
+    EXPECT_EQ(good[3], 4);
+    file.FieldReadEnd();
+    for (const char* name : {"Bad", "Huge"}) {
+        ASSERT_TRUE(file.FieldReadBegin(name));
+        const double* bad = file.FieldReadArrayDouble(count);
+        EXPECT_EQ(count, 0) << name;
+        EXPECT_NE(bad, nullptr);
+        file.FieldReadEnd();
+    }
+}
+
+TEST(ZevFieldFileReading, ParsedValuesConvertAsBinaryFilesStoreThem)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("mixed.zev");
+    ASSERT_EQ(WriteZevTestFile(path, ZevTestFileForm(),
+                               [](ZevStreamFieldFile& file) {
+                                   file.FieldWriteBegin("Mixed");
+                                   const int32_t ints[2] = {5, 6};
+                                   file.FieldWriteArrayInt(2, ints);
+                                   file.FieldWriteInt(77);
+                                   file.FieldWriteCharacter('q');
+                                   file.FieldWriteString("text");
+                                   file.FieldWriteEnd();
+                               }),
+              "");
+    ZevStreamFieldFile file;
+    file.SetZev7Mode(true);
+    ASSERT_TRUE(file.OpenFile(path.c_str()));
+    ASSERT_TRUE(file.FieldReadBegin("Mixed"));
+    EXPECT_EQ(file.FieldReadGetValueType(), 'i');
+    int count = 0;
+    file.FieldReadArrayInt(count);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(file.FieldReadGetValueType(), 'I');
+    EXPECT_EQ(file.FieldReadInt(), 77);
+    // Reads of other types: a character read gives 0 on a string; an
+    // integer read takes the payload bytes that are there.
+    EXPECT_EQ(file.FieldReadGetValueType(), 'C');
+    EXPECT_EQ(file.FieldReadDouble(), 0.0);
+    EXPECT_EQ(file.FieldReadCharacter(), '\0');
+    EXPECT_EQ(file.FieldReadGetRemainingCount(), 0);
+    EXPECT_EQ(file.FieldReadInt(), 0);
+}
+
+} // namespace

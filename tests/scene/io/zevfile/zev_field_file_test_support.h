@@ -1,0 +1,47 @@
+#pragma once
+
+// Small helpers of the field-file tests: writing a file in a few lines,
+// finding bytes in it, reading it back.
+
+#include "scene/io/zevfile/zev_stream_field_file.h"
+
+#include "tests/scene/core/scratch_folder.h"
+
+#include <functional>
+#include <string>
+
+struct ZevTestFileForm {
+    bool wide = false;
+    bool binary = true;
+    bool encrypted = false;
+    int version = 7400;
+    bool zev7 = true;
+    bool compression = false;
+};
+
+// Creates the file, lets body write its content, closes; the status text
+// ("" when all went well).
+inline std::string WriteZevTestFile(const std::string& path, const ZevTestFileForm& form,
+                                    const std::function<void(ZevStreamFieldFile&)>& body)
+{
+    ZevStreamFieldFile file(form.wide);
+    file.SetZev7Mode(form.zev7);
+    file.SetCompression(form.compression);
+    ZevFileHeaderInfo info;
+    info.mFileVersion = form.version;
+    if (!file.Create(path.c_str(), nullptr, form.binary, form.encrypted, &info))
+        return file.GetStatus().GetErrorText();
+    body(file);
+    const bool closed = file.Close();
+    if (file.GetStatus().IsError())
+        return file.GetStatus().GetErrorText();
+    return closed ? "" : "close failed";
+}
+
+inline size_t CountZevTestBytes(const std::string& haystack, const std::string& needle)
+{
+    size_t count = 0;
+    for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1))
+        ++count;
+    return count;
+}
