@@ -1,0 +1,140 @@
+#include "scene/formats/alembic/archive/abc_reader_state.h"
+
+#include "scene/formats/alembic/archive/abc_header_parsing.h"
+
+#include <set>
+
+namespace zev_alembic::AbcCoreAbstract {
+
+ObjectReader::ObjectReader(std::shared_ptr<ArchiveState> archive, std::shared_ptr<ObjectReader> parent,
+    ObjectHeader header, uint64_t groupRef)
+    : m_archive(std::move(archive)), m_parent(std::move(parent)), m_header(std::move(header)), m_groupRef(groupRef)
+{
+    m_depth = m_parent ? m_parent->m_depth + 1 : 0;
+    const ogawa::ByteSource& bytes = *m_archive->bytes;
+    ogawa::Group group;
+    if (!ogawa::ReadGroup(bytes, groupRef, group))
+        return;
+    m_valid = true;
+    if (group.children.empty()) {
+        m_propertiesPresent = true;
+        return;
+    }
+    if (group.children.size() >= 2 && !ogawa::IsDataRef(group.children[0])) {
+        m_propertiesRef = group.children[0];
+        m_propertiesPresent = true;
+    }
+
+    std::vector<uint8_t> block;
+    std::vector<ObjectHeader> headers;
+    if (!ogawa::IsDataRef(group.children.back()) || !ogawa::ReadData(bytes, group.children.back(), block) ||
+        !ParseChildObjectHeaders(block, *m_archive, m_header.getFullName(), headers))
+        return;
+
+    // Child i is group child i + 1; the last group child is the headers.
+    // Repeated names count once, the first one winning.
+    std::set<std::string> seen;
+    for (size_t i = 0; i < headers.size(); ++i) {
+        if (!seen.insert(headers[i].getName()).second)
+            continue;
+        Child child;
+        child.header = std::move(headers[i]);
+        const size_t groupIndex = i + 1;
+        if (groupIndex + 1 < group.children.size() && !ogawa::IsDataRef(group.children[groupIndex])) {
+            child.groupRef = group.children[groupIndex];
+            child.groupPresent = true;
+        }
+        m_children.push_back(std::move(child));
+    }
+    m_childReaders.resize(m_children.size());
+}
+
+bool ObjectReader::isAncestorGroup(uint64_t groupRef) const
+{
+    if (groupRef == ogawa::kEmptyGroupRef)
+        return false;
+    for (const ObjectReader* object = this; object; object = object->m_parent.get()) {
+        if (object->m_groupRef == groupRef)
+            return true;
+    }
+    return false;
+}
+
+std::shared_ptr<ObjectReader> ObjectReader::child(size_t index, const std::shared_ptr<ObjectReader>& self)
+{
+    if (index >= m_children.size())
+        return nullptr;
+    if (auto cached = m_childReaders[index].lock())
+        return cached;
+    const Child& record = m_children[index];
+    if (!record.groupPresent || m_depth + 1 > kMaxObjectDepth || isAncestorGroup(record.groupRef))
+        return nullptr;
+    auto reader = std::make_shared<ObjectReader>(m_archive, self, record.header, record.groupRef);
+    if (!reader->valid())
+        return nullptr;
+    m_childReaders[index] = reader;
+    return reader;
+}
+
+std::shared_ptr<CompoundPropertyReader> ObjectReader::properties(const std::shared_ptr<ObjectReader>& self)
+{
+    if (auto cached = m_properties.lock())
+        return cached;
+    auto reader = std::make_shared<CompoundPropertyReader>(m_archive, self, nullptr,
+        PropertyHeader("", kCompoundProperty, MetaData(), DataType(), nullptr), m_propertiesRef,
+        m_valid && m_propertiesPresent);
+    m_properties = reader;
+    return reader;
+}
+
+CompoundPropertyReader::CompoundPropertyReader(std::shared_ptr<ArchiveState> archive,
+    std::shared_ptr<ObjectReader> object, std::shared_ptr<CompoundPropertyReader> parent, PropertyHeader header,
+    uint64_t groupRef, bool groupPresent)
+    : m_archive(std::move(archive)), m_object(std::move(object)), m_parent(std::move(parent)),
+      m_header(std::move(header)), m_groupRef(groupRef)
+{
+    m_depth = m_parent ? m_parent->m_depth + 1 : 0;
+    if (!groupPresent || m_depth > kMaxCompoundDepth || (m_parent && m_parent->isAncestorGroup(groupRef)))
+        return;
+    const ogawa::ByteSource& bytes = *m_archive->bytes;
+    ogawa::Group group;
+    if (!ogawa::ReadGroup(bytes, groupRef, group))
+        return;
+    if (group.children.empty()) {
+        m_valid = true;
+        return;
+    }
+    std::vector<uint8_t> block;
+    if (!ogawa::IsDataRef(group.children.back()) || !ogawa::ReadData(bytes, group.children.back(), block) ||
+        !ParsePropertyHeaders(block, *m_archive, m_records))
+        return;
+    for (size_t i = 0; i < m_records.size(); ++i) {
+        if (i + 1 < group.children.size() && !ogawa::IsDataRef(group.children[i])) {
+            m_records[i].groupRef = group.children[i];
+            m_records[i].groupPresent = true;
+        }
+    }
+    m_valid = true;
+}
+
+const PropertyRecord* CompoundPropertyReader::find(const std::string& name) const
+{
+    for (const PropertyRecord& record : m_records) {
+        if (record.header.getName() == name)
+            return &record;
+    }
+    return nullptr;
+}
+
+bool CompoundPropertyReader::isAncestorGroup(uint64_t groupRef) const
+{
+    if (groupRef == ogawa::kEmptyGroupRef)
+        return false;
+    for (const CompoundPropertyReader* compound = this; compound; compound = compound->m_parent.get()) {
+        if (compound->m_groupRef == groupRef)
+            return true;
+    }
+    return false;
+}
+
+} // namespace zev_alembic::AbcCoreAbstract
