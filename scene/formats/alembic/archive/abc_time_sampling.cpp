@@ -139,7 +139,7 @@ std::pair<index_t, chrono_t> TimeSampling::getCeilIndex(chrono_t time, index_t n
 
 std::pair<index_t, chrono_t> TimeSampling::getNearIndex(chrono_t time, index_t numSamples) const
 {
-    if (numSamples < 1)
+    if (numSamples < 1 || std::isnan(time))
         return {0, getSampleTime(0)};
     const index_t floor = floorIndex(time, numSamples);
     if (floor == numSamples - 1)
