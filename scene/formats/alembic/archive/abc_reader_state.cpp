@@ -6,6 +6,29 @@
 
 namespace zev_alembic::AbcCoreAbstract {
 
+namespace {
+
+// Is the group one of the reader's own or its parents' (a cycle)?
+template <class READER> bool GroupInParentChain(const READER* reader, uint64_t groupRef)
+{
+    if (groupRef == ogawa::kEmptyGroupRef)
+        return false;
+    for (; reader; reader = reader->parent().get()) {
+        if (reader->groupRef() == groupRef)
+            return true;
+    }
+    return false;
+}
+
+// The headers block that ends a non-empty object or compound group.
+bool ReadTrailingHeaders(const ogawa::ByteSource& bytes, const ogawa::Group& group, std::vector<uint8_t>& block)
+{
+    return !group.children.empty() && ogawa::IsDataRef(group.children.back()) &&
+        ogawa::ReadData(bytes, group.children.back(), block);
+}
+
+} // namespace
+
 ObjectReader::ObjectReader(std::shared_ptr<ArchiveState> archive, std::shared_ptr<ObjectReader> parent,
     ObjectHeader header, uint64_t groupRef)
     : m_archive(std::move(archive)), m_parent(std::move(parent)), m_header(std::move(header)), m_groupRef(groupRef)
@@ -27,8 +50,7 @@ ObjectReader::ObjectReader(std::shared_ptr<ArchiveState> archive, std::shared_pt
 
     std::vector<uint8_t> block;
     std::vector<ObjectHeader> headers;
-    if (!ogawa::IsDataRef(group.children.back()) || !ogawa::ReadData(bytes, group.children.back(), block) ||
-        !ParseChildObjectHeaders(block, *m_archive, m_header.getFullName(), headers))
+    if (!ReadTrailingHeaders(bytes, group, block) || !ParseChildObjectHeaders(block, *m_archive, m_header.getFullName(), headers))
         return;
 
     // Child i is group child i + 1; the last group child is the headers.
@@ -49,16 +71,7 @@ ObjectReader::ObjectReader(std::shared_ptr<ArchiveState> archive, std::shared_pt
     m_childReaders.resize(m_children.size());
 }
 
-bool ObjectReader::isAncestorGroup(uint64_t groupRef) const
-{
-    if (groupRef == ogawa::kEmptyGroupRef)
-        return false;
-    for (const ObjectReader* object = this; object; object = object->m_parent.get()) {
-        if (object->m_groupRef == groupRef)
-            return true;
-    }
-    return false;
-}
+bool ObjectReader::isAncestorGroup(uint64_t groupRef) const { return GroupInParentChain(this, groupRef); }
 
 std::shared_ptr<ObjectReader> ObjectReader::child(size_t index, const std::shared_ptr<ObjectReader>& self)
 {
@@ -105,8 +118,7 @@ CompoundPropertyReader::CompoundPropertyReader(std::shared_ptr<ArchiveState> arc
         return;
     }
     std::vector<uint8_t> block;
-    if (!ogawa::IsDataRef(group.children.back()) || !ogawa::ReadData(bytes, group.children.back(), block) ||
-        !ParsePropertyHeaders(block, *m_archive, m_records))
+    if (!ReadTrailingHeaders(bytes, group, block) || !ParsePropertyHeaders(block, *m_archive, m_records))
         return;
     for (size_t i = 0; i < m_records.size(); ++i) {
         if (i + 1 < group.children.size() && !ogawa::IsDataRef(group.children[i])) {
@@ -126,15 +138,6 @@ const PropertyRecord* CompoundPropertyReader::find(const std::string& name) cons
     return nullptr;
 }
 
-bool CompoundPropertyReader::isAncestorGroup(uint64_t groupRef) const
-{
-    if (groupRef == ogawa::kEmptyGroupRef)
-        return false;
-    for (const CompoundPropertyReader* compound = this; compound; compound = compound->m_parent.get()) {
-        if (compound->m_groupRef == groupRef)
-            return true;
-    }
-    return false;
-}
+bool CompoundPropertyReader::isAncestorGroup(uint64_t groupRef) const { return GroupInParentChain(this, groupRef); }
 
 } // namespace zev_alembic::AbcCoreAbstract

@@ -52,6 +52,7 @@ public:
     const std::shared_ptr<ArchiveState>& archive() const { return m_archive; }
     const std::shared_ptr<ObjectReader>& parent() const { return m_parent; }
     const ObjectHeader& header() const { return m_header; }
+    uint64_t groupRef() const { return m_groupRef; }
     bool valid() const { return m_valid; }
     const std::vector<Child>& children() const { return m_children; }
     // Null when the child cannot be read (missing group, a group that is one
@@ -97,6 +98,7 @@ public:
     const std::shared_ptr<ObjectReader>& object() const { return m_object; }
     const std::shared_ptr<CompoundPropertyReader>& parent() const { return m_parent; }
     const PropertyHeader& header() const { return m_header; }
+    uint64_t groupRef() const { return m_groupRef; }
     bool valid() const { return m_valid; }
     const std::vector<PropertyRecord>& records() const { return m_records; }
     const PropertyRecord* find(const std::string& name) const;

@@ -134,28 +134,33 @@ bool IScalarProperty::getBytes(std::vector<uint8_t>& out, const ISampleSelector&
     return true;
 }
 
+namespace {
+
+// The payload of a scalar string sample of the given string type.
+bool ReadScalarStringPayload(const std::shared_ptr<AbcCoreAbstract::SimplePropertyState>& state,
+    PlainOldDataType pod, index_t sampleIndex, std::vector<uint8_t>& payload)
+{
+    bool emptyBlock = false;
+    return state && state->record->header.getDataType().getPod() == pod &&
+        ReadScalarSlotPayload(*state, sampleIndex, payload, emptyBlock);
+}
+
+} // namespace
+
 bool IScalarProperty::getStrings(std::vector<std::string>& out, const ISampleSelector& selector) const
 {
-    out.clear();
     std::vector<uint8_t> payload;
-    bool emptyBlock = false;
-    if (!m_state || getDataType().getPod() != AbcCoreAbstract::kStringPOD ||
-        !ReadScalarSlotPayload(*m_state, resolveIndex(selector), payload, emptyBlock))
-        return false;
-    out = AbcCoreAbstract::SplitNarrowStrings(payload, getDataType().getExtent());
-    return true;
+    const bool read = ReadScalarStringPayload(m_state, AbcCoreAbstract::kStringPOD, resolveIndex(selector), payload);
+    out = read ? AbcCoreAbstract::SplitNarrowStrings(payload, getDataType().getExtent()) : std::vector<std::string>();
+    return read;
 }
 
 bool IScalarProperty::getWideStrings(std::vector<std::u16string>& out, const ISampleSelector& selector) const
 {
-    out.clear();
     std::vector<uint8_t> payload;
-    bool emptyBlock = false;
-    if (!m_state || getDataType().getPod() != AbcCoreAbstract::kWstringPOD ||
-        !ReadScalarSlotPayload(*m_state, resolveIndex(selector), payload, emptyBlock))
-        return false;
-    out = AbcCoreAbstract::SplitWideStrings(payload, getDataType().getExtent());
-    return true;
+    const bool read = ReadScalarStringPayload(m_state, AbcCoreAbstract::kWstringPOD, resolveIndex(selector), payload);
+    out = read ? AbcCoreAbstract::SplitWideStrings(payload, getDataType().getExtent()) : std::vector<std::u16string>();
+    return read;
 }
 
 bool IScalarProperty::get(void* into, const ISampleSelector& selector) const

@@ -308,33 +308,32 @@ CompoundSpec& CompoundSpec::addCompound(const std::string& name, const std::stri
     return properties.back()->compound;
 }
 
-void CompoundSpec::addScalar(const std::string& name, Pod pod, uint8_t extent, std::vector<Bytes> samples,
+PropertySpec& CompoundSpec::addSimple(int kind, const std::string& name, Pod pod, uint8_t extent,
     uint32_t timeSampling, const std::string& metaData)
 {
     auto property = std::make_unique<PropertySpec>();
-    property->kind = PropertySpec::kScalar;
+    property->kind = PropertySpec::Kind(kind);
     property->compound.name = name;
     property->compound.metaData = metaData;
     property->pod = pod;
     property->extent = extent;
     property->timeSampling = timeSampling;
-    property->scalarSamples = std::move(samples);
     properties.push_back(std::move(property));
+    return *properties.back();
+}
+
+void CompoundSpec::addScalar(const std::string& name, Pod pod, uint8_t extent, std::vector<Bytes> samples,
+    uint32_t timeSampling, const std::string& metaData)
+{
+    addSimple(PropertySpec::kScalar, name, pod, extent, timeSampling, metaData).scalarSamples = std::move(samples);
 }
 
 void CompoundSpec::addArray(const std::string& name, Pod pod, uint8_t extent, std::vector<ArraySampleSpec> samples,
     uint32_t timeSampling, const std::string& metaData, bool scalarLike)
 {
-    auto property = std::make_unique<PropertySpec>();
-    property->kind = PropertySpec::kArray;
-    property->compound.name = name;
-    property->compound.metaData = metaData;
-    property->pod = pod;
-    property->extent = extent;
-    property->timeSampling = timeSampling;
-    property->scalarLike = scalarLike;
-    property->arraySamples = std::move(samples);
-    properties.push_back(std::move(property));
+    PropertySpec& property = addSimple(PropertySpec::kArray, name, pod, extent, timeSampling, metaData);
+    property.arraySamples = std::move(samples);
+    property.scalarLike = scalarLike;
 }
 
 ObjectSpec& ObjectSpec::addChild(const std::string& name, const std::string& metaData)

@@ -62,6 +62,10 @@ struct CompoundSpec {
         uint32_t timeSampling = 0, const std::string& metaData = "");
     void addArray(const std::string& name, Pod pod, uint8_t extent, std::vector<ArraySampleSpec> samples,
         uint32_t timeSampling = 0, const std::string& metaData = "", bool scalarLike = false);
+
+private:
+    PropertySpec& addSimple(int kind, const std::string& name, Pod pod, uint8_t extent, uint32_t timeSampling,
+        const std::string& metaData);
 };
 
 struct PropertySpec {
