@@ -2,6 +2,29 @@
 
 namespace zev_alembic::AbcGeom {
 
+namespace {
+
+// Face counts are not negative and add up to the face indices, and every
+// face index names a stored point.
+bool FaceTopologyConsistent(const Int32ArraySample& indices, const Int32ArraySample& counts, size_t pointCount)
+{
+    uint64_t corners = 0;
+    for (size_t f = 0; f < counts.size(); ++f) {
+        if (counts[f] < 0)
+            return false;
+        corners += uint64_t(counts[f]);
+    }
+    if (corners != indices.size())
+        return false;
+    for (size_t k = 0; k < indices.size(); ++k) {
+        if (indices[k] < 0 || size_t(indices[k]) >= pointCount)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 IFaceSetGeometrySchema::Sample::Sample()
     : m_positions(std::make_shared<P3fArraySample>()), m_faceIndices(std::make_shared<Int32ArraySample>()),
       m_faceCounts(std::make_shared<Int32ArraySample>())
@@ -44,8 +67,13 @@ bool IFaceSetGeometrySchema::get(Sample& out, const ISampleSelector& selector) c
     Int32ArraySamplePtr counts;
     out.m_valid = m_positions.get(positions, selector) && m_faceIndices.get(indices, selector) &&
         m_faceCounts.get(counts, selector);
+    if (!out.m_valid)
+        return false;
+    out.m_positions = positions;
+    // Inconsistent topology is damage: the faces are left out so that no
+    // caller indexes past the points.
+    out.m_valid = FaceTopologyConsistent(*indices, *counts, positions->size());
     if (out.m_valid) {
-        out.m_positions = positions;
         out.m_faceIndices = indices;
         out.m_faceCounts = counts;
     }

@@ -16,7 +16,9 @@ public:
         const Int32ArraySamplePtr& getFaceIndices() const { return m_faceIndices; }
         const Int32ArraySamplePtr& getFaceCounts() const { return m_faceCounts; }
         const Box3d& getSelfBounds() const { return m_selfBounds; }
-        // All three arrays were read.
+        // All three arrays were read and the faces fit the points (face
+        // counts add up to the face indices, each index names a point);
+        // otherwise the face arrays are empty.
         bool valid() const { return m_valid; }
 
     private:

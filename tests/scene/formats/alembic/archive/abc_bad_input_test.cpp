@@ -243,9 +243,13 @@ TEST_F(DamagedArchives, MeshWithABrokenTransformOpReference)
     EXPECT_FALSE(AbcGeom::IXform(archive.getTop(), "Suzanne").valid());
     AbcGeom::IPolyMesh mesh(suzanne, "SuzanneShape");
     ASSERT_TRUE(mesh.valid());
+    // Altered face indices name points that do not exist: the faces are
+    // refused, the points are kept.
     AbcGeom::IPolyMeshSchema::Sample sample = mesh.getSchema().getValue();
+    EXPECT_FALSE(sample.valid());
     EXPECT_EQ(sample.getPositions()->size(), 507u);
-    EXPECT_EQ(sample.getFaceCounts()->size(), 500u);
+    EXPECT_EQ(sample.getFaceIndices()->size(), 0u);
+    EXPECT_EQ(mesh.getSchema().getFaceCountsProperty().getValue()->size(), 500u);
     EXPECT_EQ(mesh.getSchema().getNormalsParam().getScope(), AbcGeom::kVertexScope);
 }
 

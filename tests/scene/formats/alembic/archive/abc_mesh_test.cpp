@@ -112,6 +112,35 @@ TEST(AbcMesh, IndicesBeyondTheValuesAreRefused)
     EXPECT_FALSE(uvs.getExpandedValue().valid());
 }
 
+TEST(AbcMesh, FacesThatDoNotFitThePointsAreLeftOut)
+{
+    const struct {
+        std::vector<int32_t> indices;
+        std::vector<int32_t> counts;
+        bool valid;
+    } cases[] = {
+        {{0, 1, 2, 3}, {4}, true},
+        {{0, 1, 2, 3}, {3, 1}, true},
+        {{0, 1, 2, 4}, {4}, false},
+        {{0, 1, -1, 3}, {4}, false},
+        {{0, 1, 2, 3}, {3}, false},
+        {{0, 1, 2, 3}, {5, -1}, false},
+    };
+    for (const auto& entry : cases) {
+        writer::MeshSpec spec = QuadMesh();
+        spec.faceIndices = {entry.indices};
+        spec.faceCounts = {entry.counts};
+        Abc::IArchive archive;
+        AbcGeom::IPolyMesh mesh = OpenMesh(spec, archive);
+        ASSERT_TRUE(mesh.valid());
+        AbcGeom::IPolyMeshSchema::Sample sample = mesh.getSchema().getValue();
+        EXPECT_EQ(sample.valid(), entry.valid);
+        EXPECT_EQ(sample.getPositions()->size(), 4u);
+        EXPECT_EQ(sample.getFaceCounts()->size(), entry.valid ? entry.counts.size() : 0u);
+        EXPECT_EQ(sample.getFaceIndices()->size(), entry.valid ? entry.indices.size() : 0u);
+    }
+}
+
 TEST(AbcMesh, TopologyVariance)
 {
     writer::MeshSpec still = QuadMesh();
