@@ -1,6 +1,7 @@
 #include "scene/formats/alembic/archive/abc_reader_state.h"
 
 #include "scene/formats/alembic/archive/abc_header_parsing.h"
+#include "scene/formats/alembic/archive/abc_instances.h"
 
 #include <set>
 
@@ -85,6 +86,14 @@ std::shared_ptr<ObjectReader> ObjectReader::child(size_t index, const std::share
     auto reader = std::make_shared<ObjectReader>(m_archive, self, record.header, record.groupRef);
     if (!reader->valid())
         return nullptr;
+    // An instance reads as its target, under its own name and path.
+    uint64_t targetGroup = 0;
+    if (record.header.getMetaData().get("isInstance") == "1" && ResolveInstanceGroup(reader, targetGroup) &&
+        !isAncestorGroup(targetGroup)) {
+        reader = std::make_shared<ObjectReader>(m_archive, self, record.header, targetGroup);
+        if (!reader->valid())
+            return nullptr;
+    }
     m_childReaders[index] = reader;
     return reader;
 }

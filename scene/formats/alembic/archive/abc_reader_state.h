@@ -36,6 +36,8 @@ struct ArchiveState {
     // The top object, kept while someone holds it, so that every handle on
     // it shares one reader.
     std::weak_ptr<ObjectReader> top;
+    // Instances being resolved right now (bounded, see abc_instances.h).
+    int instancesResolving = 0;
 };
 
 class ObjectReader {

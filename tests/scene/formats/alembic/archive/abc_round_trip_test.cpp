@@ -224,3 +224,40 @@ TEST(AbcRoundTrip, AcyclicSamplingReportsTheSentinel)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AbcRoundTrip, InstancesReadAsTheirTargetUnderTheirOwnPath)
+{
+    writer::ArchiveWriter archive;
+    writer::ObjectSpec& source = archive.top().addChild("src", "note=source");
+    source.properties.addScalar("size", writer::kInt32, 1, {writer::ValueBytes(std::vector<int32_t>{7})});
+    source.addChild("leaf");
+    const auto instanceOf = [&archive](const std::string& name, const std::string& target) {
+        writer::ObjectSpec& instance = archive.top().addChild(name, "isInstance=1");
+        instance.properties.addScalar(".instanceSource", writer::kString, 1, {writer::StringBytes({target})});
+    };
+    instanceOf("copy", "/src");
+    instanceOf("broken", "/missing");
+    instanceOf("ping", "/pong");
+    instanceOf("pong", "/ping");
+    Abc::IArchive opened = abc_test_support::OpenArchiveBytes(archive.finish());
+
+    Abc::IObject copy = opened.getTop().getChild("copy");
+    ASSERT_TRUE(copy.valid());
+    EXPECT_EQ(copy.getFullName(), "/copy");
+    EXPECT_EQ(copy.getMetaData().get("isInstance"), "1");
+    EXPECT_EQ(Abc::IInt32Property(copy.getProperties(), "size").getValue(), 7);
+    ASSERT_EQ(copy.getNumChildren(), 1u);
+    EXPECT_EQ(copy.getChild(0).getFullName(), "/copy/leaf");
+    EXPECT_EQ(copy.getChild(0).getParent().getPtr(), copy.getPtr());
+
+    // Unresolved instances read as themselves.
+    Abc::IObject broken = opened.getTop().getChild("broken");
+    ASSERT_TRUE(broken.valid());
+    EXPECT_TRUE(broken.getProperties().getPropertyHeader(".instanceSource"));
+    EXPECT_TRUE(opened.getTop().getChild("ping").valid());
+    EXPECT_TRUE(opened.getTop().getChild("pong").valid());
+}
+
+} // namespace
