@@ -42,7 +42,8 @@ bool ReadDimensions(const std::vector<uint8_t>& block, std::vector<uint64_t>& si
     if (block.size() % 8 != 0)
         return false;
     sizes.resize(block.size() / 8);
-    std::memcpy(sizes.data(), block.data(), block.size());
+    if (!block.empty())
+        std::memcpy(sizes.data(), block.data(), block.size());
     return true;
 }
 

@@ -232,7 +232,7 @@ bool IArrayProperty::readNumeric(const ISampleSelector& selector, Dimensions& di
     // The shape never exceeds the payload by more than one element.
     const size_t bytes = size_t(elements * AbcCoreAbstract::PODNumBytesOnDisk(type.getPod()) * type.getExtent());
     void* target = storage(bytes);
-    return target && AbcCoreAbstract::ReadArrayPayload(m_state->bytes(), location, target);
+    return (target || bytes == 0) && AbcCoreAbstract::ReadArrayPayload(m_state->bytes(), location, target);
 }
 
 bool IArrayProperty::get(ArraySamplePtr& out, const ISampleSelector& selector) const

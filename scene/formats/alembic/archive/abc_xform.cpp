@@ -216,7 +216,7 @@ std::vector<double> IXformSchema::readChannels(const ISampleSelector& selector) 
     std::vector<double> channels;
     if (m_scalarValues.valid()) {
         std::vector<uint8_t> bytes;
-        if (m_scalarValues.getBytes(bytes, selector)) {
+        if (m_scalarValues.getBytes(bytes, selector) && bytes.size() >= sizeof(double)) {
             channels.resize(bytes.size() / sizeof(double));
             std::memcpy(channels.data(), bytes.data(), channels.size() * sizeof(double));
         }

@@ -129,6 +129,8 @@ TEST(AbcRoundTrip, NestedCompoundsKeepOrderAndTypedValuesReadBack)
     inner.addArray("names", writer::kString, 1, {{writer::StringBytes({"a", "", "bc"}), {3}}});
     inner.addArray("grid", writer::kInt32, 1, {{writer::ValueBytes(std::vector<int32_t>{1, 2, 3, 4, 5, 6}), {2, 3}}});
     outer.addScalar("last", writer::kInt32, 1, {writer::ValueBytes(std::vector<int32_t>{9})});
+    inner.addArray("noPoints", writer::kFloat32, 3, {{{}, {}}});
+    inner.addArray("noNames", writer::kString, 1, {{{}, {0}}});
 
     Abc::IArchive opened = abc_test_support::OpenArchiveBytes(archive.finish());
     Abc::ICompoundProperty outerProperty(opened.getTop().getChild("holder").getProperties(), "outer");
@@ -145,7 +147,7 @@ TEST(AbcRoundTrip, NestedCompoundsKeepOrderAndTypedValuesReadBack)
     EXPECT_EQ(innerProperty.getMetaData().get("note"), "inside");
     EXPECT_EQ(innerProperty.getParent().getName(), "outer");
     EXPECT_EQ(innerProperty.getObject().getName(), "holder");
-    const std::vector<std::string> order{"colour", "label", "wide", "names", "grid"};
+    const std::vector<std::string> order{"colour", "label", "wide", "names", "grid", "noPoints", "noNames"};
     for (size_t i = 0; i < order.size(); ++i)
         EXPECT_EQ(innerProperty.getPropertyHeader(i).getName(), order[i]);
 
@@ -159,6 +161,13 @@ TEST(AbcRoundTrip, NestedCompoundsKeepOrderAndTypedValuesReadBack)
     Abc::Int32ArraySamplePtr grid = Abc::IInt32ArrayProperty(innerProperty, "grid").getValue();
     EXPECT_EQ(grid->getDimensions(), Abc::Dimensions(std::vector<uint64_t>{2, 3}));
     EXPECT_EQ(grid->getDimensions().numPoints(), 6u);
+    // Zero-element samples are stored as empty data and read as empty.
+    Abc::P3fArraySamplePtr noPoints;
+    ASSERT_TRUE(Abc::IP3fArrayProperty(innerProperty, "noPoints").get(noPoints));
+    EXPECT_EQ(noPoints->size(), 0u);
+    Abc::StringArraySamplePtr noNames;
+    ASSERT_TRUE(Abc::IStringArrayProperty(innerProperty, "noNames").get(noNames));
+    EXPECT_EQ(noNames->size(), 0u);
 
     // Typed readers refuse another data type; the plain reader does not.
     EXPECT_FALSE(Abc::IFloatProperty(innerProperty, "colour").valid());
