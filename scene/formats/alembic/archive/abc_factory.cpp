@@ -12,17 +12,13 @@ IArchive ArchiveFromSource(std::shared_ptr<ogawa::ByteSource> source, const std:
 {
     std::shared_ptr<AbcCoreAbstract::ArchiveState> state;
     const auto result = AbcCoreAbstract::OpenArchiveState(std::move(source), name, state);
-    switch (result) {
-    case AbcCoreAbstract::ArchiveOpenResult::kOpened:
+    if (result == AbcCoreAbstract::ArchiveOpenResult::kOpened) {
         coreType = IFactory::kOgawa;
         return IArchive(std::move(state), std::string(), policy);
-    case AbcCoreAbstract::ArchiveOpenResult::kHdf5:
-        coreType = IFactory::kHDF5;
-        break;
-    default:
-        coreType = IFactory::kUnknown;
-        break;
     }
+    // HDF5 archives are not read, so no back end is reported for them
+    // either; the error log says what they are.
+    coreType = IFactory::kUnknown;
     return IArchive(nullptr, AbcCoreAbstract::ArchiveOpenFailureText(result), policy);
 }
 

@@ -24,8 +24,9 @@ public:
     size_t getOgawaNumStreams() const { return m_ogawaStreams; }
 
     // An invalid archive whose error log says why when it cannot be read:
-    // "HDF5-based Alembic archives are not supported" (core type kHDF5),
-    // "not an Alembic archive" or "damaged archive" (kUnknown).
+    // "HDF5-based Alembic archives are not supported", "not an Alembic
+    // archive" or "damaged archive"; the core type is then kUnknown (no
+    // back end read it), kOgawa for an open archive. kHDF5 is never given.
     IArchive getArchive(const std::string& path, CoreType& coreType) const;
     IArchive getArchive(const std::string& path) const;
     // The same for archive bytes held in memory.

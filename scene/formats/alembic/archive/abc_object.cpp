@@ -47,16 +47,19 @@ const ObjectHeader& IObject::getHeader() const { return m_reader ? m_reader->hea
 
 size_t IObject::getNumChildren() const { return m_reader ? m_reader->children().size() : 0; }
 
-const ObjectHeader* IObject::getChildHeader(size_t index) const
+const ObjectHeader& IObject::getChildHeader(size_t index) const
 {
     if (!m_reader || index >= m_reader->children().size())
-        return nullptr;
-    return &m_reader->children()[index].header;
+        return EmptyObjectHeader();
+    return m_reader->children()[index].header;
 }
 
 const ObjectHeader* IObject::getChildHeader(const std::string& name) const
 {
-    return m_reader ? getChildHeader(ChildIndexByName(*m_reader, name)) : nullptr;
+    if (!m_reader)
+        return nullptr;
+    const size_t index = ChildIndexByName(*m_reader, name);
+    return index < m_reader->children().size() ? &m_reader->children()[index].header : nullptr;
 }
 
 IObject IObject::getChild(size_t index) const

@@ -38,8 +38,9 @@ public:
     const MetaData& getMetaData() const { return getHeader().getMetaData(); }
 
     size_t getNumChildren() const;
-    // Null for an index or name that names no child.
-    const ObjectHeader* getChildHeader(size_t index) const;
+    // An empty header for an index out of range; null for a name that
+    // names no child.
+    const ObjectHeader& getChildHeader(size_t index) const;
     const ObjectHeader* getChildHeader(const std::string& name) const;
     IObject getChild(size_t index) const;
     IObject getChild(const std::string& name) const;

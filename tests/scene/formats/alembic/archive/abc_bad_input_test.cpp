@@ -28,8 +28,7 @@ TEST(AbcBadInput, Hdf5SignatureGivesTheClearText)
     IFactory::CoreType core = IFactory::kOgawa;
     Abc::IArchive archive = factory.getArchiveFromBytes(bytes, core);
     EXPECT_FALSE(archive.valid());
-    EXPECT_EQ(core, IFactory::kHDF5);
-    EXPECT_EQ(int(core), 0);
+    EXPECT_EQ(core, IFactory::kUnknown);
     EXPECT_EQ(archive.getErrorLog(), "HDF5-based Alembic archives are not supported");
     EXPECT_FALSE(archive.getTop().valid());
 }
@@ -107,10 +106,11 @@ TEST(AbcBadInput, EveryByteFlipOpensOrIsRefused)
         writer::Bytes damaged = whole;
         damaged[at] ^= 0xA5;
         Abc::IArchive archive = abc_test_support::OpenArchiveBytes(damaged);
-        if (archive.valid())
+        if (archive.valid()) {
             abc_test_support::WalkArchive(archive);
-        else
+        } else {
             EXPECT_FALSE(archive.getErrorLog().empty());
+        }
     }
 }
 
@@ -172,6 +172,32 @@ protected:
     }
     abc_test_support::ArchiveWalkCounts counts;
 };
+
+TEST_F(DamagedArchives, EachOpensOrIsRefusedAndWalksToTheEnd)
+{
+    const struct {
+        const char* file;
+        bool opens;
+    } table[] = {
+        {"malformed_xform.abc", true},
+        {"fuzzer_ReadDimensions.abc", true},
+        {"bad_strings_ogawa.abc", true},
+        {"fuzzer_issue26823.abc", true},
+        {"issue255.abc", true},
+        {"issue270.abc", true},
+        {"zdi-23700-poc1.abc", true},
+        {"issue283.abc", false},
+    };
+    for (const auto& entry : table) {
+        counts = abc_test_support::ArchiveWalkCounts();
+        Abc::IArchive archive = open(entry.file);
+        EXPECT_EQ(archive.valid(), entry.opens) << entry.file;
+        EXPECT_EQ(archive.getErrorLog().empty(), entry.opens) << entry.file;
+        if (archive.valid()) {
+            EXPECT_GE(counts.objects, 1u) << entry.file;
+        }
+    }
+}
 
 TEST_F(DamagedArchives, MalformedTransformFillsOnlyTheStoredChannels)
 {

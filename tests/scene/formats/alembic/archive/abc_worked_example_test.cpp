@@ -62,6 +62,10 @@ TEST_F(WorkedExampleArchive, HierarchyNamesPathsAndSchemas)
     EXPECT_TRUE(AbcGeom::IXform::matches(xf.getHeader()));
     EXPECT_FALSE(AbcGeom::IPolyMesh::matches(xf.getHeader()));
     ASSERT_EQ(xf.getNumChildren(), 1u);
+    EXPECT_EQ(xf.getChildHeader(0).getFullName(), "/xf/tri");
+    EXPECT_EQ(xf.getChildHeader("tri")->getName(), "tri");
+    EXPECT_EQ(xf.getChildHeader("none"), nullptr);
+    EXPECT_EQ(xf.getChildHeader(5).getName(), "");
 
     Abc::IObject tri = xf.getChild("tri");
     EXPECT_EQ(tri.getFullName(), "/xf/tri");
