@@ -39,3 +39,5 @@ fuzz_target(point_cache_object_read DEPS scene_startup scene_cache scene_objects
 fuzz_target(ai_records DEPS world_agents world)
 fuzz_target(name_decoding DEPS scene_startup scene_objects scene_core)
 fuzz_target(shader_includes DEPS scene_startup scene_objects scene_core)
+# The archive layer of the geometry-archive import.
+fuzz_target(abc_archive DEPS scene_alembic_archive)

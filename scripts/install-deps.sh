@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libepoxy-dev libgl-dev libgl1-mesa-dri libx11-dev
   libxtst-dev libfreetype-dev liblua5.3-dev libxml2-dev zlib1g-dev libminizip-dev libstb-dev
-  nettle-dev
+  nettle-dev libimath-dev
   xvfb xauth
   "$@"
 )

@@ -1,0 +1,1 @@
+project_benchmark(alembic_read SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/alembic_read/alembic_read_bench.cpp DEPS scene_alembic_archive)

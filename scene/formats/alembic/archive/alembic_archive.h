@@ -1,0 +1,16 @@
+#pragma once
+// The whole read-only archive interface in one include.
+#include "scene/formats/alembic/archive/abc_archive.h"
+#include "scene/formats/alembic/archive/abc_compound_property.h"
+#include "scene/formats/alembic/archive/abc_core_types.h"
+#include "scene/formats/alembic/archive/abc_curves.h"
+#include "scene/formats/alembic/archive/abc_factory.h"
+#include "scene/formats/alembic/archive/abc_geom_param.h"
+#include "scene/formats/alembic/archive/abc_material.h"
+#include "scene/formats/alembic/archive/abc_object.h"
+#include "scene/formats/alembic/archive/abc_polymesh.h"
+#include "scene/formats/alembic/archive/abc_schema.h"
+#include "scene/formats/alembic/archive/abc_simple_property.h"
+#include "scene/formats/alembic/archive/abc_time_sampling.h"
+#include "scene/formats/alembic/archive/abc_typed_properties.h"
+#include "scene/formats/alembic/archive/abc_xform.h"
