@@ -115,8 +115,9 @@ TEST(ZevFieldFileArrays, StridedItemsWriteTheirComponentsOnly)
         const StoredArrayHeader header = FindArrayHeader(ScratchFolder::ReadFile(path), "Points", false);
         EXPECT_EQ(header.count, 1500u);
         EXPECT_EQ(header.encoding, compression ? 1 : 0);
-        if (!compression)
+        if (!compression) {
             EXPECT_EQ(header.length, 500u * 12u);
+        }
         ZevStreamFieldFile file;
         file.SetZev7Mode(true);
         ASSERT_TRUE(file.OpenFile(path.c_str()));
