@@ -36,3 +36,5 @@ fuzz_target(patch_content DEPS scene_startup scene_objects scene_core)
 fuzz_target(point_cache_object_read DEPS scene_startup scene_cache scene_objects scene_core)
 fuzz_target(ai_records DEPS world_agents world)
 fuzz_target(name_decoding DEPS scene_startup scene_objects scene_core)
+# Text and paths of the geometry-cache library.
+fuzz_target(cache_text DEPS scene_formats_cache scene_objects scene_core)

@@ -46,12 +46,14 @@ public:
     uint32_t Format(const char* format, ...);
     uint32_t Format(int initialSize, const char* format, ...);
     // Only a string object picks these (a text goes to the forms above).
-    template <typename String, typename... Arguments, typename = std::enable_if_t<std::is_same_v<String, CacheNarrowString>>>
+    template <typename String, typename... Arguments,
+              typename = std::enable_if_t<std::is_same_v<String, CacheNarrowString>>>
     uint32_t Format(const String& format, Arguments... arguments)
     {
         return Format(format.CStr(), arguments...);
     }
-    template <typename String, typename... Arguments, typename = std::enable_if_t<std::is_same_v<String, CacheNarrowString>>>
+    template <typename String, typename... Arguments,
+              typename = std::enable_if_t<std::is_same_v<String, CacheNarrowString>>>
     uint32_t Format(int initialSize, const String& format, Arguments... arguments)
     {
         return Format(initialSize, format.CStr(), arguments...);

@@ -76,7 +76,10 @@ public:
     Self& Prepend(const Self& other) { return Insert(0, other); }
     Self& Prepend(const Char* text) { return Insert(0, text); }
     Self& Prepend(Char c) { return Insert(0, c); }
-    Self& Insert(uint32_t position, const Self& other) { return Insert(position, other.Text().c_str(), other.Length()); }
+    Self& Insert(uint32_t position, const Self& other)
+    {
+        return Insert(position, other.Text().c_str(), other.Length());
+    }
     Self& Insert(uint32_t position, const Char* text) { return Insert(position, Safe(text), Measure(Safe(text))); }
     Self& Insert(uint32_t position, Char c) { return Insert(position, &c, 1); }
 

@@ -70,6 +70,31 @@ bool EncodeLocaleStrict(const char16_t* text, size_t length, Emit&& emit)
     return true;
 }
 
+// The UTF conversions: count the output of [begin, end); with a buffer of
+// at least that many units, convert into it. Step decodes one character
+// and emits its units.
+template <typename In, typename Out, typename Step>
+int TranscodeCounted(const In* begin, const In* end, Out* out, int capacity, Step&& step)
+{
+    size_t needed = 0;
+    const auto countUnit = [&needed](Out) { ++needed; };
+    for (const In* p = begin; p != end;)
+        step(p, end, countUnit);
+    const int count = ClampCount(needed);
+    if (!out)
+        return count;
+    if (capacity < count || count == 0)
+        return 0;
+    int stored = 0;
+    const auto storeUnit = [&](Out unit) {
+        if (stored < count)
+            out[stored++] = unit;
+    };
+    for (const In* p = begin; p != end;)
+        step(p, end, storeUnit);
+    return stored;
+}
+
 } // namespace
 
 int CacheLocaleToWide(const char* text, int byteLength, char16_t* out, int capacity)
@@ -208,22 +233,10 @@ int CacheUtf8ToWide(const char* text, int byteLength, char16_t* out, int capacit
         length -= 3;
     }
     const auto* begin = reinterpret_cast<const unsigned char*>(text);
-    const auto* end = begin + length;
-    size_t needed = 0;
-    for (const auto* p = begin; p != end;)
-        ZevEncodeUtf16(ZevDecodeUtf8Step(p, end), [&needed](char16_t) { ++needed; });
-    const int count = ClampCount(needed);
-    if (!out)
-        return count;
-    if (capacity < count || count == 0)
-        return 0;
-    int stored = 0;
-    for (const auto* p = begin; p != end;)
-        ZevEncodeUtf16(ZevDecodeUtf8Step(p, end), [&](char16_t unit) {
-            if (stored < count)
-                out[stored++] = unit;
-        });
-    return stored;
+    const auto utf8Step = [](const unsigned char*& p, const unsigned char* end, auto&& emit) {
+        ZevEncodeUtf16(ZevDecodeUtf8Step(p, end), emit);
+    };
+    return TranscodeCounted(begin, begin + length, out, capacity, utf8Step);
 }
 
 int CacheWideToUtf8(const char16_t* text, int length, char* out, int capacity)
@@ -231,20 +244,8 @@ int CacheWideToUtf8(const char16_t* text, int length, char* out, int capacity)
     if (!text)
         return 0;
     const size_t units = length < 0 ? std::char_traits<char16_t>::length(text) + 1 : static_cast<size_t>(length);
-    const char16_t* end = text + units;
-    size_t needed = 0;
-    for (const char16_t* p = text; p != end;)
-        ZevEncodeUtf8(ZevDecodeUtf16Step(p, end), [&needed](char) { ++needed; });
-    const int count = ClampCount(needed);
-    if (!out)
-        return count;
-    if (capacity < count || count == 0)
-        return 0;
-    int stored = 0;
-    for (const char16_t* p = text; p != end;)
-        ZevEncodeUtf8(ZevDecodeUtf16Step(p, end), [&](char byte) {
-            if (stored < count)
-                out[stored++] = byte;
-        });
-    return stored;
+    const auto utf16Step = [](const char16_t*& p, const char16_t* end, auto&& emit) {
+        ZevEncodeUtf8(ZevDecodeUtf16Step(p, end), emit);
+    };
+    return TranscodeCounted(text, text + units, out, capacity, utf16Step);
 }

@@ -75,7 +75,8 @@ FileTransportStatus FileTransport::CopyFileContents(FileTransport& destination)
         for (;;) {
             uint64_t read = 0;
             const FileTransportStatus readStatus = Read(block, sizeof(block), &read);
-            if (readStatus.code != FileTransportStatus::kSuccess && readStatus.code != FileTransportStatus::kEndOfFile) {
+            const bool ended = readStatus.code == FileTransportStatus::kEndOfFile;
+            if (readStatus.code != FileTransportStatus::kSuccess && !ended) {
                 result = readStatus;
                 break;
             }
@@ -84,7 +85,7 @@ FileTransportStatus FileTransport::CopyFileContents(FileTransport& destination)
                 result = written;
                 break;
             }
-            if (readStatus.code == FileTransportStatus::kEndOfFile)
+            if (ended)
                 break;
         }
         const FileTransportStatus closed = Close();

@@ -27,8 +27,14 @@ protected:
     void TearDown() override { fs::remove_all(mFolder); }
 
     std::string PathOf(const std::string& name) const { return (mFolder / name).string(); }
-    static CacheWideString Wide(const std::string& text) { return CacheWideString(text.c_str(), CacheWideString::kUtf8); }
-    static void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+    static CacheWideString Wide(const std::string& text)
+    {
+        return CacheWideString(text.c_str(), CacheWideString::kUtf8);
+    }
+    static void WriteText(const std::string& path, const std::string& text)
+    {
+        std::ofstream(path, std::ios::binary) << text;
+    }
     static std::string ReadText(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
