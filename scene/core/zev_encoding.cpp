@@ -1,13 +1,12 @@
 #include "scene/core/zev_encoding.h"
 
 #include "scene/core/zev_alloc.h"
+#include "scene/core/zev_unicode_steps.h"
 
 #include <cstring>
 #include <string>
 
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
 
 // Windows-1252 bytes 0x80..0x9F. The five unassigned bytes map to the C1
 // controls of the same value so that they survive a round trip.
@@ -35,111 +34,23 @@ char AnsiFromCodePoint(char32_t cp)
     return '?';
 }
 
-// Decodes UTF-8 up to its terminator. Each maximal ill-formed subsequence
-// (overlong forms, surrogates, values above U+10FFFF, stray or missing
-// continuation bytes) gives one U+FFFD, and clears *wellFormed when asked.
+// Decodes UTF-8 up to its terminator; see ZevDecodeUtf8Step.
 template <typename Emit>
 void DecodeUtf8(const char* in, Emit&& emit, bool* wellFormed = nullptr)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(in);
-    while (*p) {
-        const unsigned char lead = *p++;
-        if (lead < 0x80) {
-            emit(static_cast<char32_t>(lead));
-            continue;
-        }
-        int trailing;
-        char32_t cp;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            trailing = 1;
-            cp = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            trailing = 2;
-            cp = lead & 0x0F;
-            if (lead == 0xE0)
-                low = 0xA0;
-            else if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            trailing = 3;
-            cp = lead & 0x07;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F;
-        } else {
-            if (wellFormed)
-                *wellFormed = false;
-            emit(kReplacement);
-            continue;
-        }
-        bool complete = true;
-        for (int i = 0; i < trailing; ++i) {
-            const unsigned char next = *p;
-            if (next < low || next > high) {
-                complete = false;
-                break;
-            }
-            cp = (cp << 6) | (next & 0x3F);
-            ++p;
-            low = 0x80;
-            high = 0xBF;
-        }
-        if (!complete && wellFormed)
-            *wellFormed = false;
-        emit(complete ? cp : kReplacement);
-    }
+    const auto* end = p + std::strlen(in);
+    while (p != end)
+        emit(ZevDecodeUtf8Step(p, end, wellFormed));
 }
 
 // Decodes UTF-16 up to its terminator; unpaired surrogates give U+FFFD.
 template <typename Emit>
 void DecodeUtf16(const char16_t* in, Emit&& emit)
 {
-    for (const char16_t* p = in; *p; ++p) {
-        const char32_t unit = *p;
-        if (unit >= 0xD800 && unit <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-            emit(0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(p[1]) - 0xDC00));
-            ++p;
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            emit(kReplacement);
-        } else {
-            emit(unit);
-        }
-    }
-}
-
-template <typename Emit>
-void EncodeUtf16(char32_t cp, Emit&& emit)
-{
-    if (cp < 0x10000) {
-        emit(static_cast<char16_t>(cp));
-    } else {
-        cp -= 0x10000;
-        emit(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        emit(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    }
-}
-
-template <typename Emit>
-void EncodeUtf8(char32_t cp, Emit&& emit)
-{
-    if (cp < 0x80) {
-        emit(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        emit(static_cast<char>(0xC0 | (cp >> 6)));
-        emit(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        emit(static_cast<char>(0xE0 | (cp >> 12)));
-        emit(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        emit(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        emit(static_cast<char>(0xF0 | (cp >> 18)));
-        emit(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        emit(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        emit(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+    const char16_t* end = in + std::char_traits<char16_t>::length(in);
+    while (in != end)
+        emit(ZevDecodeUtf16Step(in, end));
 }
 
 // Writes into a block of fixed capacity and always terminates it. The block
@@ -184,7 +95,7 @@ void ZevUTF8ToWide(const char* in, char16_t*& out, size_t* length)
     out = AllocateUnits<char16_t>(units);
     std::memset(out, 0, units * sizeof(char16_t));
     BlockWriter<char16_t> writer(out, units);
-    DecodeUtf8(in, [&](char32_t cp) { EncodeUtf16(cp, writer); });
+    DecodeUtf8(in, [&](char32_t cp) { ZevEncodeUtf16(cp, writer); });
     writer.Terminate();
     Report(length, units);
 }
@@ -211,7 +122,7 @@ void ZevWideToUTF8(const char16_t* in, char*& out, size_t* length)
     const size_t bytes = 8 * std::char_traits<char16_t>::length(in) + 8;
     out = AllocateUnits<char>(bytes);
     BlockWriter<char> writer(out, bytes);
-    DecodeUtf16(in, [&](char32_t cp) { EncodeUtf8(cp, writer); });
+    DecodeUtf16(in, [&](char32_t cp) { ZevEncodeUtf8(cp, writer); });
     writer.Terminate();
     Report(length, bytes);
 }
@@ -237,12 +148,12 @@ void ZevAnsiToUTF8(const char* in, char*& out, size_t* length)
     size_t bytes = 1;
     const auto count = [&bytes](char) { ++bytes; };
     for (const char* p = in; *p; ++p)
-        EncodeUtf8(CodePointFromAnsi(static_cast<unsigned char>(*p)), count);
+        ZevEncodeUtf8(CodePointFromAnsi(static_cast<unsigned char>(*p)), count);
     Report(length, bytes);
     out = AllocateUnits<char>(bytes);
     BlockWriter<char> writer(out, bytes);
     for (const char* p = in; *p; ++p)
-        EncodeUtf8(CodePointFromAnsi(static_cast<unsigned char>(*p)), writer);
+        ZevEncodeUtf8(CodePointFromAnsi(static_cast<unsigned char>(*p)), writer);
     writer.Terminate();
 }
 
