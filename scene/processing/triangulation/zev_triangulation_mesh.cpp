@@ -484,29 +484,36 @@ ZevTriangulationHalfEdge* ZevTriangulationMesh::SplitFace(ZevTriangulationFace* 
         return nullptr;
     ZevTriangulationHalfEdge* e = NewHalfEdge();
     ZevTriangulationHalfEdge* reverse = NewHalfEdge();
-    ZevTriangulationFace* g = NewFace();
+    LinkDiagonal(ha, hb, e, reverse, NewFace());
+    return e;
+}
+
+void ZevTriangulationMesh::LinkDiagonal(ZevTriangulationHalfEdge* ha, ZevTriangulationHalfEdge* hb,
+                                        ZevTriangulationHalfEdge* forward, ZevTriangulationHalfEdge* backward,
+                                        ZevTriangulationFace* g)
+{
+    ZevTriangulationFace* face = ha->face;
     ZevTriangulationHalfEdge* beforeA = ha->previous;
     ZevTriangulationHalfEdge* beforeB = hb->previous;
-    e->origin = a;
-    reverse->origin = b;
-    beforeA->next = e;
-    e->previous = beforeA;
-    e->next = hb;
-    hb->previous = e;
-    beforeB->next = reverse;
-    reverse->previous = beforeB;
-    reverse->next = ha;
-    ha->previous = reverse;
-    e->face = face;
-    face->halfEdge = e;
-    g->halfEdge = reverse;
-    ZevTriangulationHalfEdge* walk = reverse;
+    forward->origin = ha->origin;
+    backward->origin = hb->origin;
+    beforeA->next = forward;
+    forward->previous = beforeA;
+    forward->next = hb;
+    hb->previous = forward;
+    beforeB->next = backward;
+    backward->previous = beforeB;
+    backward->next = ha;
+    ha->previous = backward;
+    forward->face = face;
+    face->halfEdge = forward;
+    g->halfEdge = backward;
+    ZevTriangulationHalfEdge* walk = backward;
     do {
         walk->face = g;
         walk = walk->next;
-    } while (walk != reverse);
-    LinkTwins(e, reverse);
-    return e;
+    } while (walk != backward);
+    LinkTwins(forward, backward);
 }
 
 // ---- queries

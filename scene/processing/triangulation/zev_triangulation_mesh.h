@@ -180,6 +180,11 @@ private:
     void ReleasePools();
     // Half-edges a[i] -> a[(i+1) % n] in a new face, twins searched.
     ZevTriangulationFace* AddLoop(ZevTriangulationVertex* const* vertices, int count);
+    // Cuts ha's face between the origins of ha and hb with the given new
+    // records: forward (ha's origin to hb's) stays in the face, backward
+    // and the loop from ha go to g.
+    void LinkDiagonal(ZevTriangulationHalfEdge* ha, ZevTriangulationHalfEdge* hb, ZevTriangulationHalfEdge* forward,
+                      ZevTriangulationHalfEdge* backward, ZevTriangulationFace* g);
     // Record without the reservation step (the caller reserved).
     void* TakeRecord(ZevChunkAllocator* pool);
 

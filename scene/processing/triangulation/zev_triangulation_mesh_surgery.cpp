@@ -8,31 +8,9 @@ void ZevTriangulationMesh::SplitFaceAtHalfEdges(ZevTriangulationHalfEdge* p, Zev
 {
     if (p == q || p->face != q->face || p->next == q || q->next == p || !ReserveRecords(0, 2, 1))
         return;
-    ZevTriangulationFace* f = p->face;
     ZevTriangulationHalfEdge* r = NewHalfEdge();
     ZevTriangulationHalfEdge* s = NewHalfEdge();
-    ZevTriangulationFace* g = NewFace();
-    ZevTriangulationHalfEdge* beforeP = p->previous;
-    ZevTriangulationHalfEdge* beforeQ = q->previous;
-    r->origin = q->origin;
-    s->origin = p->origin;
-    beforeQ->next = r;
-    r->previous = beforeQ;
-    r->next = p;
-    p->previous = r;
-    beforeP->next = s;
-    s->previous = beforeP;
-    s->next = q;
-    q->previous = s;
-    g->halfEdge = r;
-    ZevTriangulationHalfEdge* walk = r;
-    do {
-        walk->face = g;
-        walk = walk->next;
-    } while (walk != r);
-    s->face = f;
-    f->halfEdge = s;
-    LinkTwins(r, s);
+    LinkDiagonal(p, q, s, r, NewFace());
 }
 
 ZevTriangulationVertex* ZevTriangulationMesh::AttachEdgeVertex(ZevTriangulationFace* face, ZevTriangulationHalfEdge* h,
