@@ -64,6 +64,10 @@ public:
     int GetVKnotCount() const { return mGrid.v.GetKnotCount(); }
     double* GetUKnotVector() { return mGrid.u.knots.GetArray(); }
     double* GetVKnotVector() { return mGrid.v.knots.GetArray(); }
+    // Knots actually held: fewer than the counts above when the orders or
+    // forms changed after the control points were set.
+    int GetUKnotStoredCount() const { return mGrid.u.knots.GetCount(); }
+    int GetVKnotStoredCount() const { return mGrid.v.knots.GetCount(); }
 
     void SetApplyFlipUV(bool flip) { mGrid.flipUV = flip; }
     bool GetApplyFlipUV() const { return mGrid.flipUV; }

@@ -5,7 +5,11 @@
 // else between calls, so one converter may serve any number of operations
 // in sequence. Callers make it on the stack.
 
+class ZevGeometry;
+class ZevGeometryBase;
 class ZevManager;
+class ZevMesh;
+class ZevSurfaceEvaluator;
 
 class ZevGeometryConverter {
 public:
@@ -15,6 +19,23 @@ public:
     ZevGeometryConverter& operator=(const ZevGeometryConverter&) = delete;
 
     ZevManager* GetManager() const { return mManager; }
+
+    // ---- surface tessellation
+    // An empty mesh with an empty name, copies of the surface's layers and
+    // its pivot; null for a null surface.
+    ZevMesh* CreateMeshForSurface(ZevGeometry* surface);
+    // Two triangles per grid cell (wrap and corner cells where the
+    // evaluator is closed), four new diffuse UVs per cell.
+    void BuildGridPolygons(ZevMesh* mesh, ZevSurfaceEvaluator* evaluator, int uPointCount, int vPointCount,
+                           bool flip);
+    // Fourth component of every normal of the first layer with normals to 1.
+    void ResetNormalWeights(ZevGeometryBase* geometry);
+    // Samples every blend-shape target of the surface onto the mesh's
+    // blend shapes (made where missing).
+    void TessellateShapes(ZevGeometry* surface, ZevMesh* mesh, ZevSurfaceEvaluator* evaluator, int uCount,
+                          int vCount);
+    // Weight of every control point to 1.
+    void ResetControlPointWeights(ZevGeometryBase* geometry);
 
 private:
     ZevManager* mManager;
