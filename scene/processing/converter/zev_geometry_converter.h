@@ -5,10 +5,14 @@
 // else between calls, so one converter may serve any number of operations
 // in sequence. Callers make it on the stack.
 
+#include "scene/core/zev_array.h"
+
 class ZevGeometry;
 class ZevGeometryBase;
 class ZevManager;
 class ZevMesh;
+class ZevNode;
+class ZevScene;
 class ZevSurfaceEvaluator;
 
 class ZevGeometryConverter {
@@ -36,6 +40,17 @@ public:
                           int vCount);
     // Weight of every control point to 1.
     void ResetControlPointWeights(ZevGeometryBase* geometry);
+
+    // ---- recentring and clean-up
+    // Puts a "Re-center Root Node" translated by minus the bounding-box
+    // centre between the root and its children; false (nothing changed)
+    // when the centre lies nearer the origin than the threshold.
+    bool RecenterScene(ZevScene* scene, double threshold);
+    // Removes bad polygons from every mesh of the scene; the array, emptied
+    // first, lists the nodes whose mesh lost some.
+    void RemoveBadPolygonsFromScene(ZevScene* scene, ZevArray<ZevNode*>* nodes = nullptr);
+    // First index in [start, end) holding the key; -1 when none or start < 0.
+    static int FindIntInRange(int key, int start, const ZevArray<int>& values, int end);
 
 private:
     ZevManager* mManager;
