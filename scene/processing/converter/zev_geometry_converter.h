@@ -12,6 +12,10 @@ class ZevGeometryBase;
 class ZevManager;
 class ZevMesh;
 class ZevNode;
+class ZevNodeAttribute;
+class ZevNurbs;
+class ZevNurbsCurve;
+class ZevNurbsSurface;
 class ZevScene;
 class ZevSurfaceEvaluator;
 
@@ -38,8 +42,29 @@ public:
     // blend shapes (made where missing).
     void TessellateShapes(ZevGeometry* surface, ZevMesh* mesh, ZevSurfaceEvaluator* evaluator, int uCount,
                           int vCount);
+
+    // ---- conversions between the surface classes
+    // The two NURBS classes store one surface with U and V exchanged.
+    ZevNurbsSurface* MakeNurbsSurfaceFromNurbs(ZevNurbs* source);
+    // Transposed unless the source's "FlipNormals" is set; weights 1.
+    ZevNurbs* MakeNurbsFromNurbsSurface(ZevNurbsSurface* source);
+    // A copy with U and V exchanged (swapUV) and skin indices remapped
+    // (swapLinks); shape targets follow when either is set.
+    ZevNurbs* CopyNurbsTransposed(ZevNurbs* source, bool swapUV, bool swapLinks);
+    // As above, named like the source, 2-D curves on the surface swap x and
+    // y, and the copy is connected to the source's first node.
+    ZevNurbsSurface* CopyNurbsSurfaceTransposed(ZevNurbsSurface* source, bool swapUV, bool swapLinks);
+    // The new attribute on every node using the node's default attribute,
+    // which is then destroyed.
+    void SwapAttributeOnNodes(ZevNode* node, ZevNodeAttribute* attribute);
     // Weight of every control point to 1.
     void ResetControlPointWeights(ZevGeometryBase* geometry);
+    // Shape targets: weights 1, normals with w <= 0 get w = 1.
+    void FixShapeWeights(ZevGeometry* geometry);
+    // Grid read as V rows of U points: new i * U + j = old i + j * V.
+    void TransposeControlPoints(ZevGeometryBase* geometry, int uCount, int vCount);
+    // x and y of every control point of a 2-D curve.
+    void SwapCurveCoordinates(ZevNurbsCurve* curve);
 
     // ---- recentring and clean-up
     // Puts a "Re-center Root Node" translated by minus the bounding-box
