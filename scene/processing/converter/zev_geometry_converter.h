@@ -16,6 +16,7 @@ class ZevNodeAttribute;
 class ZevNurbs;
 class ZevNurbsCurve;
 class ZevNurbsSurface;
+class ZevObject;
 class ZevScene;
 class ZevSurfaceEvaluator;
 
@@ -28,6 +29,7 @@ public:
 
     ZevManager* GetManager() const { return mManager; }
 
+    // Surfaces (conversion, tessellation), recentring, clean-up, merging.
     // ---- surface tessellation
     // An empty mesh with an empty name, copies of the surface's layers and
     // its pivot; null for a null surface.
@@ -76,6 +78,12 @@ public:
     void RemoveBadPolygonsFromScene(ZevScene* scene, ZevArray<ZevNode*>* nodes = nullptr);
     // First index in [start, end) holding the key; -1 when none or start < 0.
     static int FindIntInRange(int key, int start, const ZevArray<int>& values, int end);
+
+    // ---- merging
+    // One new node (not placed in the tree) holding one new mesh made of
+    // the nodes' meshes in world space, all created in the container. Null,
+    // creating nothing, for an empty list or a node without a mesh.
+    ZevNode* MergeMeshes(const ZevArray<ZevNode*>& nodes, const char* name, ZevObject* container);
 
 private:
     ZevManager* mManager;
