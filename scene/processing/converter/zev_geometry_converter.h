@@ -68,6 +68,20 @@ public:
     // x and y of every control point of a 2-D curve.
     void SwapCurveCoordinates(ZevNurbsCurve* curve);
 
+    // ---- splitting by material: the per-sub-mesh steps
+    // Empty normal, material (one "AllSame" index 0), vertex-colour,
+    // user-data and UV elements for each kind the source's layers hold;
+    // false when either mesh is null or a layer cannot be made.
+    bool PrepareSplitLayers(ZevMesh* subMesh, ZevMesh* source);
+    // Appends the values of one corner (or, per polygon, of one polygon) of
+    // the source to the sub-mesh's elements; false when a mesh is null.
+    bool CopySplitElementValues(ZevMesh* subMesh, ZevMesh* source, int polygon, int position, int polygonVertex,
+                                bool cornerExisted, bool perPolygon);
+    // The same for layer 0's normals of two geometries (true when either
+    // has none).
+    bool CopySplitNormal(ZevGeometryBase* target, ZevGeometryBase* source, int polygon, int controlPoint,
+                         int polygonVertex, bool cornerExisted, bool perPolygon);
+
     // ---- recentring and clean-up
     // Puts a "Re-center Root Node" translated by minus the bounding-box
     // centre between the root and its children; false (nothing changed)

@@ -21,8 +21,6 @@
 namespace {
 
 using LE = ZevLayerElement;
-// Read and write: the values already stored must survive the lock.
-const int kReadWriteLock = 3;
 
 // The evaluator of one surface and the temporary arrays it reads.
 struct TessellationSampler {
@@ -154,7 +152,7 @@ bool EvaluateIntoGeometry(ZevGeometryConverter& converter, ZevSurfaceEvaluator& 
     ZevLayerElementArrayTemplate<ZevVector4>* normals = nullptr;
     if (!target.GetNormals(&normals) || !normals)
         return false;
-    ZevVector4* normalValues = normals->GetLocked(kReadWriteLock);
+    ZevVector4* normalValues = normals->GetLocked(ZevLayerElementArray::LockReadWrite);
     if (!normalValues)
         return false;
     evaluator.SetPointBuffer(target.GetControlPoints());
@@ -221,7 +219,7 @@ void ZevGeometryConverter::ResetNormalWeights(ZevGeometryBase* geometry)
             continue;
         ZevLayerElementArrayTemplate<ZevVector4>& values = normals->GetDirectArray();
         const int count = values.GetCount();
-        ZevVector4* data = values.GetLocked(kReadWriteLock);
+        ZevVector4* data = values.GetLocked(ZevLayerElementArray::LockReadWrite);
         if (!data)
             return;
         for (int k = 0; k < count; ++k)
@@ -252,8 +250,8 @@ void ZevGeometryConverter::BuildGridPolygons(ZevMesh* mesh, ZevSurfaceEvaluator*
         return;
     uvValues.SetCount(static_cast<int>(uvBase + cells * 4));
     uvIndices.SetCount(static_cast<int>(cornerBase + cells * 6));
-    ZevVector2* uvData = uvValues.GetLocked(kReadWriteLock);
-    int* indexData = uvIndices.GetLocked(kReadWriteLock);
+    ZevVector2* uvData = uvValues.GetLocked(ZevLayerElementArray::LockReadWrite);
+    int* indexData = uvIndices.GetLocked(ZevLayerElementArray::LockReadWrite);
     if (!uvData || !indexData) {
         if (uvData)
             uvValues.Release(&uvData);
