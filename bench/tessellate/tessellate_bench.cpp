@@ -14,77 +14,16 @@
 #include "scene/processing/converter/zev_surface_tessellation.h"
 #include "scene/processing/zev_weighted_mapping.h"
 
+#include "bench/toolkit_memory_meter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 
 namespace {
 
 constexpr int kGridPoints = 64;
 
-// Allocation hooks that know the live and peak number of toolkit bytes.
-struct TessellationMemoryMeter {
-    static inline size_t live = 0;
-    static inline size_t peak = 0;
-    static constexpr size_t kHeader = 16;
-
-    static void* Malloc(size_t size)
-    {
-        auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
-        if (!block)
-            return nullptr;
-        std::memcpy(block, &size, sizeof(size));
-        Count(size);
-        return block + kHeader;
-    }
-    static void* Calloc(size_t count, size_t size)
-    {
-        void* block = Malloc(count * size);
-        if (block)
-            std::memset(block, 0, count * size);
-        return block;
-    }
-    static void* Realloc(void* block, size_t size)
-    {
-        if (!block)
-            return Malloc(size);
-        auto* start = static_cast<unsigned char*>(block) - kHeader;
-        size_t old = 0;
-        std::memcpy(&old, start, sizeof(old));
-        auto* grown = static_cast<unsigned char*>(std::realloc(start, size + kHeader));
-        if (!grown)
-            return nullptr;
-        live -= old;
-        std::memcpy(grown, &size, sizeof(size));
-        Count(size);
-        return grown + kHeader;
-    }
-    static void Free(void* block)
-    {
-        if (!block)
-            return;
-        auto* start = static_cast<unsigned char*>(block) - kHeader;
-        size_t size = 0;
-        std::memcpy(&size, start, sizeof(size));
-        live -= size;
-        std::free(start);
-    }
-    static void Count(size_t size)
-    {
-        live += size;
-        if (live > peak)
-            peak = live;
-    }
-    static void Install(bool on)
-    {
-        ZevSetMallocHandler(on ? Malloc : nullptr);
-        ZevSetCallocHandler(on ? Calloc : nullptr);
-        ZevSetReallocHandler(on ? Realloc : nullptr);
-        ZevSetFreeHandler(on ? Free : nullptr);
-    }
-};
 
 // Clamped uniform knots and gently varying weights.
 ZevNurbs* MakeBenchSurface(ZevManager* manager, int step)
@@ -121,7 +60,7 @@ bool TessellateOnce(ZevGeometryConverter& converter, ZevNurbs* surface, int& ver
 void BM_TessellateNurbsWithMapping(benchmark::State& state)
 {
     const int step = static_cast<int>(state.range(0));
-    TessellationMemoryMeter::Install(true);
+    ToolkitMemoryMeter::Install();
     int vertices = 0;
     bool ok = true;
     size_t peak = 0;
@@ -129,16 +68,16 @@ void BM_TessellateNurbsWithMapping(benchmark::State& state)
         ZevManager* manager = ZevManager::Create();
         ZevGeometryConverter converter(manager);
         ZevNurbs* surface = MakeBenchSurface(manager, step);
-        const size_t baseline = TessellationMemoryMeter::live;
-        TessellationMemoryMeter::peak = baseline;
+        const size_t baseline = ToolkitMemoryMeter::live;
+        ToolkitMemoryMeter::peak = baseline;
         // An untimed round first: warms the memory and measures the peak.
         ok = TessellateOnce(converter, surface, vertices);
-        peak = TessellationMemoryMeter::peak - baseline;
+        peak = ToolkitMemoryMeter::peak - baseline;
         for (auto _ : state)
             ok = TessellateOnce(converter, surface, vertices) && ok;
         manager->Destroy();
     }
-    TessellationMemoryMeter::Install(false);
+    ToolkitMemoryMeter::Uninstall();
     if (!ok || vertices == 0) {
         state.SkipWithError("tessellation failed");
         return;

@@ -235,41 +235,45 @@ void ZevNurbsSurfaceEvaluator::ComputeUTangentWeights() { FillProducts(mUTangent
 
 void ZevNurbsSurfaceEvaluator::ComputeVTangentWeights() { FillProducts(mVTangentTable, 0, 1); }
 
-void ZevNurbsSurfaceEvaluator::WindowIndices(int row, int column, int rows[4], int columns[4]) const
+// The 16 control-point indices (row j, column i of the windows) of every
+// output point, in output order.
+template <typename Visit>
+void ZevNurbsSurfaceEvaluator::VisitOutputWindows(Visit visit) const
 {
-    const int rowStart = mVSpans.windowStarts[mVSpans.positionSpan[row]];
-    const int columnStart = mUSpans.windowStarts[mUSpans.positionSpan[column]];
-    for (int m = 0; m < 4; ++m) {
-        rows[m] = Wrap(rowStart + m, mV.controlCount);
-        columns[m] = Wrap(columnStart + m, mU.controlCount);
+    int indices[16];
+    size_t point = 0;
+    for (int row = 0; row < mV.pointCount; ++row) {
+        const int rowStart = mVSpans.windowStarts[mVSpans.positionSpan[row]];
+        for (int column = 0; column < mU.pointCount; ++column, ++point) {
+            const int columnStart = mUSpans.windowStarts[mUSpans.positionSpan[column]];
+            for (int j = 0; j < 4; ++j) {
+                const int rowOffset = Wrap(rowStart + j, mV.controlCount) * mU.controlCount;
+                for (int i = 0; i < 4; ++i)
+                    indices[4 * j + i] = rowOffset + Wrap(columnStart + i, mU.controlCount);
+            }
+            visit(point, indices);
+        }
     }
 }
 
 void ZevNurbsSurfaceEvaluator::ComputeRationalSums()
 {
-    const int uPoints = mU.pointCount;
-    const int vPoints = mV.pointCount;
     FreeBlock(mRationalSums);
-    mRationalSums = AllocateDoubles(static_cast<size_t>(uPoints) * vPoints * 3);
+    mRationalSums = AllocateDoubles(static_cast<size_t>(mU.pointCount) * mV.pointCount * 3);
     if (!mWeights)
         return;
-    int rows[4], columns[4];
-    size_t point = 0;
-    for (int row = 0; row < vPoints; ++row)
-        for (int column = 0; column < uPoints; ++column, ++point) {
-            WindowIndices(row, column, rows, columns);
-            const double* t = mPointTable + point * 16;
-            const double* tu = mUTangentTable + point * 16;
-            const double* tv = mVTangentTable + point * 16;
-            double* sums = mRationalSums + point * 3;
-            for (int j = 0; j < 4; ++j)
-                for (int i = 0; i < 4; ++i) {
-                    const double w = mWeights[rows[j] * mU.controlCount + columns[i]];
-                    sums[0] += t[4 * j + i] * w;
-                    sums[1] += tu[4 * j + i] * w;
-                    sums[2] += tv[4 * j + i] * w;
-                }
+    VisitOutputWindows([this](size_t point, const int* indices) {
+        const double* t = mPointTable + point * 16;
+        const double* tu = mUTangentTable + point * 16;
+        const double* tv = mVTangentTable + point * 16;
+        double* sums = mRationalSums + point * 3;
+        for (int k = 0; k < 16; ++k) {
+            const double w = mWeights[indices[k]];
+            sums[0] += t[k] * w;
+            sums[1] += tu[k] * w;
+            sums[2] += tv[k] * w;
         }
+    });
 }
 
 bool ZevNurbsSurfaceEvaluator::Ready() const { return mWeights && mWeightedPoints && mRationalSums; }
@@ -284,67 +288,52 @@ void ZevNurbsSurfaceEvaluator::EvaluatePoints()
     for (int c = 0; c < controlCount; ++c)
         for (int axis = 0; axis < 3; ++axis)
             mWeightedPoints[c * 3 + axis] = mWeights[c] * mControlPoints[c][axis];
-    const int uPoints = mU.pointCount;
-    const int vPoints = mV.pointCount;
-    int rows[4], columns[4];
-    size_t point = 0;
-    for (int row = 0; row < vPoints; ++row)
-        for (int column = 0; column < uPoints; ++column, ++point) {
-            WindowIndices(row, column, rows, columns);
-            const double* t = mPointTable + point * 16;
-            const double* tu = mUTangentTable + point * 16;
-            const double* tv = mVTangentTable + point * 16;
-            double sum[3] = {0, 0, 0}, du[3] = {0, 0, 0}, dv[3] = {0, 0, 0};
-            for (int j = 0; j < 4; ++j)
-                for (int i = 0; i < 4; ++i) {
-                    const double* q = mWeightedPoints + (rows[j] * mU.controlCount + columns[i]) * 3;
-                    const int k = 4 * j + i;
-                    for (int axis = 0; axis < 3; ++axis) {
-                        sum[axis] += t[k] * q[axis];
-                        du[axis] += tu[k] * q[axis];
-                        dv[axis] += tv[k] * q[axis];
-                    }
-                }
-            const double* sums = mRationalSums + point * 3;
-            const double w = sums[0];
-            if (w == 0.0 || !std::isfinite(w)) {
-                mEvaluationFailed = true;
-                return;
-            }
-            ZevVector4& out = mPoints[point];
-            ZevVector4& uTangent = mUTangents[point];
-            ZevVector4& vTangent = mVTangents[point];
+    VisitOutputWindows([this](size_t point, const int* indices) {
+        const double* t = mPointTable + point * 16;
+        const double* tu = mUTangentTable + point * 16;
+        const double* tv = mVTangentTable + point * 16;
+        double sum[3] = {0, 0, 0}, du[3] = {0, 0, 0}, dv[3] = {0, 0, 0};
+        for (int k = 0; k < 16; ++k) {
+            const double* q = mWeightedPoints + static_cast<size_t>(indices[k]) * 3;
             for (int axis = 0; axis < 3; ++axis) {
-                out[axis] = sum[axis] / w;
-                uTangent[axis] = (du[axis] - out[axis] * sums[1]) / w;
-                vTangent[axis] = (dv[axis] - out[axis] * sums[2]) / w;
+                sum[axis] += t[k] * q[axis];
+                du[axis] += tu[k] * q[axis];
+                dv[axis] += tv[k] * q[axis];
             }
-            ZevVector4& normal = mNormals[point];
-            normal[0] = vTangent[1] * uTangent[2] - vTangent[2] * uTangent[1];
-            normal[1] = vTangent[2] * uTangent[0] - vTangent[0] * uTangent[2];
-            normal[2] = vTangent[0] * uTangent[1] - vTangent[1] * uTangent[0];
         }
-    FixCollapsedNormals();
+        const double* sums = mRationalSums + point * 3;
+        const double w = sums[0];
+        if (w == 0.0 || !std::isfinite(w)) {
+            mEvaluationFailed = true;
+            return;
+        }
+        ZevVector4& out = mPoints[point];
+        ZevVector4& uTangent = mUTangents[point];
+        ZevVector4& vTangent = mVTangents[point];
+        for (int axis = 0; axis < 3; ++axis) {
+            out[axis] = sum[axis] / w;
+            uTangent[axis] = (du[axis] - out[axis] * sums[1]) / w;
+            vTangent[axis] = (dv[axis] - out[axis] * sums[2]) / w;
+        }
+        ZevVector4& normal = mNormals[point];
+        normal[0] = vTangent[1] * uTangent[2] - vTangent[2] * uTangent[1];
+        normal[1] = vTangent[2] * uTangent[0] - vTangent[0] * uTangent[2];
+        normal[2] = vTangent[0] * uTangent[1] - vTangent[1] * uTangent[0];
+    });
+    if (!mEvaluationFailed)
+        FixCollapsedNormals();
 }
 
 int ZevNurbsSurfaceEvaluator::FillMapping(ZevWeightedMapping* mapping)
 {
     const int uPoints = GetUPointCount();
-    const int vPoints = GetVPointCount();
-    int rows[4], columns[4], indices[16];
+    GetVPointCount();
     double weights[16];
-    int point = 0;
-    for (int row = 0; row < vPoints; ++row)
-        for (int column = 0; column < uPoints; ++column, ++point) {
-            WindowIndices(row, column, rows, columns);
-            const double* t = mPointTable + static_cast<size_t>(point) * 16;
-            for (int j = 0; j < 4; ++j)
-                for (int i = 0; i < 4; ++i) {
-                    const int index = rows[j] * mU.controlCount + columns[i];
-                    indices[4 * j + i] = index;
-                    weights[4 * j + i] = t[4 * j + i] * (mWeights ? mWeights[index] : 1.0);
-                }
-            AddSampleWeights(mapping, point, indices, weights);
-        }
+    VisitOutputWindows([&](size_t point, const int* indices) {
+        const double* t = mPointTable + point * 16;
+        for (int k = 0; k < 16; ++k)
+            weights[k] = t[k] * (mWeights ? mWeights[indices[k]] : 1.0);
+        AddSampleWeights(mapping, static_cast<int>(point), indices, weights);
+    });
     return uPoints;
 }

@@ -56,7 +56,8 @@ private:
     void BuildSpans(Direction& direction, Spans& spans);
     void ComputeNurbsBasis(Direction& direction, Spans& spans);
     void FillProducts(double*& table, int uKind, int vKind);
-    void WindowIndices(int row, int column, int rows[4], int columns[4]) const;
+    template <typename Visit>
+    void VisitOutputWindows(Visit visit) const;
     bool Ready() const;
 
     Spans mUSpans;
