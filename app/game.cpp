@@ -330,8 +330,10 @@ void Game::Update() {
     context_->RSSetViewports(viewport);
   }
 
-  if (saving_ || generationSaving_)
+  if (saving_ || generationSaving_) {
+    CountSavingFrame();
     AdvanceSavingBar(static_cast<double>(frameTimer_->ElapsedTicks()) / FrameTimer::kTicksPerSecond);
+  }
   if (world_ && world_->IsRunning()) world_->Update(elapsed);
   if (systemManager_) systemManager_->UpdateAll(elapsed);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -159,6 +160,11 @@ class Game : public WindowTarget {
   void OnWorldSaved();
   // The saving screen's bar, moved a little every frame while a save runs.
   void AdvanceSavingBar(double seconds);
+  void StartSavingFrames();
+  void CountSavingFrame();
+  // One line on standard output: how long the save took and how smoothly
+  // the frames went on meanwhile.
+  void ReportSavingFrames();
   // "CurrentWorld", written to "game.json" at once so Continue finds the
   // world after a crash.
   void RecordCurrentWorld(const std::string& name);
@@ -192,6 +198,13 @@ class Game : public WindowTarget {
   bool quitting_ = false;
   // Frame time since the running save began.
   double savingSeconds_ = 0;
+  // The frames drawn while a save runs, for the line printed when it ends.
+  struct SavingFrames {
+    std::chrono::steady_clock::time_point start;
+    std::chrono::steady_clock::time_point last;
+    double longestSeconds = 0;
+    int count = 0;
+  } savingFrames_;
   std::shared_ptr<platform::Keyboard> keyboard_;
   std::shared_ptr<platform::Mouse> mouse_;
   std::optional<FrameTimer> frameTimer_;  // built once the configuration is read

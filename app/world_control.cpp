@@ -156,7 +156,7 @@ void Game::GenerateWorld(std::shared_ptr<Game*> self, std::filesystem::path save
   MainThreadQueue::Instance().Post([self] {
     if (Game* game = *self) {
       game->generationSaving_ = true;
-      game->savingSeconds_ = 0;
+      game->StartSavingFrames();
     }
   });
   generated.reset();
@@ -171,6 +171,7 @@ void Game::GenerateWorld(std::shared_ptr<Game*> self, std::filesystem::path save
 
 void Game::OnWorldGenerated(const std::string& name, bool load) {
   generating_ = false;
+  if (generationSaving_) ReportSavingFrames();
   generationSaving_ = false;
   const bool cancelled = generationCancelled_;
   generationCancelled_ = false;
@@ -198,7 +199,7 @@ void Game::SaveWorldInBackground() {
   // the world on this thread.
   auto closing = std::make_shared<std::unique_ptr<World>>(std::move(world_));
   saving_ = true;
-  savingSeconds_ = 0;
+  StartSavingFrames();
   EventBus::Raise<std::string>(event_id::OpenMenu, "loading");
   AdvanceSavingBar(0);
   try {
@@ -229,7 +230,33 @@ void Game::OnWorldSaved() {
   if (std::shared_ptr<WorkerThread> saver = TaskManager::Instance().FindThread(savingThreadId_)) saver->Join();
   savingThreadId_ = 0;
   saving_ = false;
+  ReportSavingFrames();
   if (!quitting_) EventBus::Raise<std::string>(event_id::OpenMenu, "main");
+}
+
+void Game::StartSavingFrames() {
+  savingSeconds_ = 0;
+  savingFrames_ = {};
+  savingFrames_.start = savingFrames_.last = std::chrono::steady_clock::now();
+  std::printf("[game] saving the world\n");
+  std::fflush(stdout);
+}
+
+void Game::CountSavingFrame() {
+  const auto now = std::chrono::steady_clock::now();
+  savingFrames_.longestSeconds =
+      std::max(savingFrames_.longestSeconds, std::chrono::duration<double>(now - savingFrames_.last).count());
+  savingFrames_.last = now;
+  ++savingFrames_.count;
+}
+
+void Game::ReportSavingFrames() {
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - savingFrames_.start).count();
+  // What a player reporting a slow save can quote.
+  std::printf("[game] world saved in %.1f s; %d frames drawn meanwhile, the longest %.0f ms\n", seconds,
+              savingFrames_.count, savingFrames_.longestSeconds * 1000.0);
+  std::fflush(stdout);
 }
 
 void Game::AdvanceSavingBar(double seconds) {
