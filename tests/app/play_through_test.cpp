@@ -274,6 +274,15 @@ class PlaySession {
 
   void CloseWindow() { SendWindowClose(display_, window_); }
 
+  // Close World on the pause menu: the saving screen at once, the main
+  // menu once the world is saved.
+  bool CloseWorld() {
+    const size_t mainMenus = MenusSeen("main");
+    return ClickUntilMenu("Close World", [&] { ClickPauseMenuButton(1); }, "loading") &&
+           WaitForMenu("main", mainMenus, 300s) &&
+           WaitFor("main menu after Close World", 30s, [&] { return MainMenuShown(); });
+  }
+
   bool MainMenuShown() {
     int width = 0, height = 0;
     Size(width, height);
@@ -381,8 +390,7 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     }
     ASSERT_TRUE(resting) << "the player never came to rest; last at " << run.PausedAt();
     const auto closing = Clock::now();
-    ASSERT_TRUE(run.ClickUntilMenu("Close World", [&] { run.ClickPauseMenuButton(1); }, "main"));
-    ASSERT_TRUE(run.WaitFor("main menu after Close World", 30s, [&] { return run.MainMenuShown(); }));
+    ASSERT_TRUE(run.CloseWorld());
     std::printf("world closed after %.1f s\n", SecondsSince(closing));
     // The save ran beside the frames: they went on, none stalled by it.
     const std::string saved = run.LastSaveReport();
@@ -416,8 +424,7 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     ASSERT_TRUE(continuedAt.has_value()) << run.PausedAt();
     EXPECT_NEAR(continuedAt->first, closedAt->first, 0.2) << run.PausedAt();
     EXPECT_NEAR(continuedAt->second, closedAt->second, 0.2) << run.PausedAt();
-    ASSERT_TRUE(run.ClickUntilMenu("Close World", [&] { run.ClickPauseMenuButton(1); }, "main"));
-    ASSERT_TRUE(run.WaitFor("main menu after Close World", 60s, [&] { return run.MainMenuShown(); }));
+    ASSERT_TRUE(run.CloseWorld());
     run.CloseWindow();
     EXPECT_EQ(run.process().WaitForExit(60s), 0);
   }
