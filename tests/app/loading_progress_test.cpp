@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -111,10 +112,16 @@ TEST_F(LoadingScreen, TheBarRisesInStepsWhileANewWorldIsMadeAndIsDrawnWhileItIsS
             seen.end())
       << ::testing::PrintToString(seen);
 
-  // The drawn bar never goes back, and keeps moving while the world is saved.
+  // The drawn bar never goes back; while the world is saved each frame
+  // moves it on a little.
   EXPECT_TRUE(std::is_sorted(drawn.begin(), drawn.end())) << ::testing::PrintToString(drawn);
-  const auto savingDrawn = std::lower_bound(drawn.begin(), drawn.end(), 0.75);
-  EXPECT_GE(std::distance(savingDrawn, drawn.end()), 3) << ::testing::PrintToString(drawn);
+  std::vector<double> savingSteps;
+  for (auto entry = saving; entry != seen.end(); ++entry)
+    if (entry->rfind("Saving=", 0) == 0) savingSteps.push_back(ValueOf(*entry));
+  EXPECT_GE(savingSteps.size(), 2u) << ::testing::PrintToString(seen);
+  EXPECT_TRUE(std::adjacent_find(savingSteps.begin(), savingSteps.end(), std::greater_equal<double>()) ==
+              savingSteps.end())
+      << ::testing::PrintToString(savingSteps);
 }
 
 }  // namespace
