@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/display_check.h"
+#include "app/folder_lock.h"
 #include "app/game.h"
 #include "app/window_procedure.h"
 
@@ -48,15 +49,23 @@ bool EnterWorkingFolder(int argc, char** argv) {
 int RunMessageLoop(platform::Window& window, WindowProcedure& procedure, Game& game, std::uint64_t quitAfterFrames) {
   platform::Message message{platform::MessageKind::Paint};
   std::uint64_t frames = 0;
+  // A close waits, frames still drawn, while the game saves its world.
+  bool closeWaiting = false;
+  const auto close = [&] {
+    closeWaiting = game.DeferQuit();
+    if (!closeWaiting) procedure.Handle(window, platform::Message{platform::MessageKind::Close});
+  };
   for (;;) {
     if (window.PeekMessage(message)) {
       if (message.kind == platform::MessageKind::Quit) return static_cast<int>(message.wParam);
+      if (message.kind == platform::MessageKind::Close) {
+        close();
+        continue;
+      }
       procedure.Handle(window, message);
     } else {
       game.Tick();
-      if (quitAfterFrames > 0 && ++frames == quitAfterFrames) {
-        procedure.Handle(window, platform::Message{platform::MessageKind::Close});
-      }
+      if (closeWaiting || (quitAfterFrames > 0 && ++frames == quitAfterFrames)) close();
     }
   }
 }
@@ -67,6 +76,13 @@ int RunGame(int argc, char** argv) {
     return 1;
   }
   if (!EnterWorkingFolder(argc, argv)) return 1;
+  // Held until the process ends: a second copy on this folder stops here.
+  const FolderLock lock(fs::current_path());
+  if (!lock.IsHeld()) {
+    std::fprintf(stderr, "%s\n", lock.Problem().c_str());
+    std::printf("%s\n", lock.Problem().c_str());
+    return 1;
+  }
 
   // Asked before anything else starts, so a machine without a display gets
   // one clear line instead of a failure deep inside device creation.

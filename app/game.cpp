@@ -125,7 +125,9 @@ Game::Game(GameServices services)
 }
 
 Game::~Game() {
+  quitting_ = true;
   StopWorldGeneration();
+  WaitForWorldSave();
   *self_ = nullptr;
   PlayerInput::Install(nullptr);
   WriteConfig();
@@ -328,6 +330,10 @@ void Game::Update() {
     context_->RSSetViewports(viewport);
   }
 
+  if (saving_ || generationSaving_) {
+    CountSavingFrame();
+    AdvanceSavingBar(static_cast<double>(frameTimer_->ElapsedTicks()) / FrameTimer::kTicksPerSecond);
+  }
   if (world_ && world_->IsRunning()) world_->Update(elapsed);
   if (systemManager_) systemManager_->UpdateAll(elapsed);
 
@@ -356,7 +362,9 @@ void Game::OnResuming() {
 }
 
 void Game::Shutdown() {
+  quitting_ = true;
   StopWorldGeneration();
+  WaitForWorldSave();
   world_.reset();
   AssetManager::Instance()->UnloadWorldAssets();
 }
@@ -407,6 +415,9 @@ void Game::OnCloseWorld() {
     if (auto generation = TaskManager::Instance().FindThread(generationThreadId_)) generation->RequestStop();
     return;
   }
-  ReplaceWorld(nullptr);
-  AssetManager::Instance()->UnloadWorldAssets();
+  if (!world_ && !saving_) {
+    EventBus::Raise<std::string>(event_id::OpenMenu, "main");
+    return;
+  }
+  SaveWorldInBackground();
 }

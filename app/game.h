@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -103,6 +104,13 @@ class Game : public WindowTarget {
   void OnNewWorldEvent(const std::string& name, const std::string& seedText, const JsonParser& settings);
   // True from NewWorld until the generated world has been handed back.
   bool IsGeneratingWorld() const { return generating_; }
+  // True while a closed world is saved on the "World_Saving" thread; the
+  // frames meanwhile draw the saving screen.
+  bool IsSavingWorld() const { return saving_; }
+  // Asked by the message loop before the window closes: starts saving the
+  // open world (or cancels a generation) and says whether closing must wait
+  // for that; the loop keeps drawing frames until it returns false.
+  bool DeferQuit();
   std::filesystem::path GetSavesFolder() const;
   const JsonParser& GetConfig() const { return config_; }
 
@@ -144,6 +152,24 @@ class Game : public WindowTarget {
                             std::map<std::string, JsonParser> settings);
   // The generation thread, done and its world saved, asks the main thread to load it (or not).
   void OnWorldGenerated(const std::string& name, bool load);
+  // Hands the current world to the "World_Saving" thread, which saves and
+  // releases it; the main menu opens once it is done (unless quitting).
+  void SaveWorldInBackground();
+  // Waits for a save started above and takes back its hand-over.
+  void WaitForWorldSave();
+  void OnWorldSaved();
+  // The saving screen's bar, moved a little every frame while a save runs.
+  void AdvanceSavingBar(double seconds);
+  void StartSavingFrames();
+  void CountSavingFrame();
+  // One line on standard output: how long the save took and how smoothly
+  // the frames went on meanwhile.
+  void ReportSavingFrames();
+  // "CurrentWorld", written to "game.json" at once so Continue finds the
+  // world after a crash.
+  void RecordCurrentWorld(const std::string& name);
+  // One line on the main menu about the world asked for.
+  static void ShowWorldProblem(const std::string& line);
 
   std::filesystem::path root_;
   std::filesystem::path configFile_;
@@ -164,6 +190,21 @@ class Game : public WindowTarget {
   // pending; generationCancelled_: the world it makes is not to be loaded.
   bool generating_ = false;
   bool generationCancelled_ = false;
+  // Main thread only. saving_: a save runs or its hand-over is pending;
+  // generationSaving_: the generation thread is saving its world.
+  std::uint32_t savingThreadId_ = 0;
+  bool saving_ = false;
+  bool generationSaving_ = false;
+  bool quitting_ = false;
+  // Frame time since the running save began.
+  double savingSeconds_ = 0;
+  // The frames drawn while a save runs, for the line printed when it ends.
+  struct SavingFrames {
+    std::chrono::steady_clock::time_point start;
+    std::chrono::steady_clock::time_point last;
+    double longestSeconds = 0;
+    int count = 0;
+  } savingFrames_;
   std::shared_ptr<platform::Keyboard> keyboard_;
   std::shared_ptr<platform::Mouse> mouse_;
   std::optional<FrameTimer> frameTimer_;  // built once the configuration is read

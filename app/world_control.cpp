@@ -1,9 +1,14 @@
 // The game's handlers that load, create and close worlds (declared in app/game.h).
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "app/game.h"
 #include "app/game_config.h"
@@ -21,6 +26,7 @@
 namespace {
 
 constexpr const char* kGenerationThreadName = "World_Generation";
+constexpr const char* kSavingThreadName = "World_Saving";
 
 bool ThisThreadAskedToStop() {
   const std::shared_ptr<WorkerThread> current = TaskManager::Instance().CurrentThread();
@@ -32,8 +38,13 @@ bool ThisThreadAskedToStop() {
 std::filesystem::path Game::GetSavesFolder() const { return root_ / "Saves"; }
 
 bool Game::LoadWorld(const std::string& requested) {
+  // The world being saved may be the one asked for.
+  WaitForWorldSave();
   const std::string name = requested.empty() ? ReadConfigText(config_, "CurrentWorld") : requested;
-  if (name.empty()) return false;
+  if (name.empty()) {
+    ShowWorldProblem("There is no world to continue: none was created or loaded yet");
+    return false;
+  }
 
   // Refused before anything touches the disk or the current world.
   if (const std::string problem = world::WorldNameProblem(name); !problem.empty()) {
@@ -44,23 +55,31 @@ bool Game::LoadWorld(const std::string& requested) {
     ShowError("Cannot load the world \"" + name + "\" while a new world is being generated");
     return false;
   }
-  if (!world::IsSavedWorld(GetSavesFolder() / name)) {
-    ShowError("There is no saved world named \"" + name + "\"");
+  // An unfinished or damaged world would load as something else (open
+  // ocean, a world without its ground): named on the menu, never loaded.
+  const world::SavedWorldCheck check = world::CheckSavedWorld(GetSavesFolder() / name);
+  if (check.state != world::SavedWorldState::kComplete) {
+    const std::string line = world::DescribeSavedWorld(name, check);
+    ShowError(line);
+    ShowWorldProblem(line);
     return false;
   }
 
   try {
-    config_.SetString("CurrentWorld", name);
+    RecordCurrentWorld(name);
     // The previous world goes (and is saved) only once the next one exists.
     ReplaceWorld(std::make_unique<World>(GetSavesFolder(), name, GetConfigPath() / "World"));
     world_->Load(device_, context_);
     EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, outputWidth_, outputHeight_);
     EventBus::Raise<>(event_id::Resume);
+    ShowWorldProblem("");
     return true;
   } catch (const std::exception& error) {
     ShowError(error.what());
+    ShowWorldProblem("The world \"" + name + "\" could not be loaded: " + error.what());
   } catch (...) {
     ShowError("Unknown exception");
+    ShowWorldProblem("The world \"" + name + "\" could not be loaded");
   }
   ReplaceWorld(nullptr);
   // The load queued the loading screen for the main thread: the main menu is
@@ -88,6 +107,7 @@ void Game::NewWorld(const std::string& name, std::int32_t seed, std::map<std::st
   // The current world is saved before its folder could be removed below
   // (same name) and before the new world's listeners join the event bus
   // under its generation.
+  WaitForWorldSave();
   ReplaceWorld(nullptr);
   AssetManager::Instance()->UnloadWorldAssets();
 
@@ -100,6 +120,9 @@ void Game::NewWorld(const std::string& name, std::int32_t seed, std::map<std::st
     return;
   }
 
+  // Continue finds it even when the game never ends cleanly; until its
+  // first save commits it is named there as unfinished.
+  RecordCurrentWorld(name);
   generating_ = true;
   try {
     generationThreadId_ = TaskManager::Instance().CreateThread(
@@ -130,6 +153,12 @@ void Game::GenerateWorld(std::shared_ptr<Game*> self, std::filesystem::path save
   // The teardown saves the new world to its folder. Saving writes every
   // region and takes long, so it stays here, while the main thread goes on
   // drawing the loading screen; the world is no one else's yet.
+  MainThreadQueue::Instance().Post([self] {
+    if (Game* game = *self) {
+      game->generationSaving_ = true;
+      game->StartSavingFrames();
+    }
+  });
   generated.reset();
   AssetManager::Instance()->UnloadWorldAssets();
   const bool load = created && !ThisThreadAskedToStop();
@@ -142,6 +171,8 @@ void Game::GenerateWorld(std::shared_ptr<Game*> self, std::filesystem::path save
 
 void Game::OnWorldGenerated(const std::string& name, bool load) {
   generating_ = false;
+  if (generationSaving_) ReportSavingFrames();
+  generationSaving_ = false;
   const bool cancelled = generationCancelled_;
   generationCancelled_ = false;
   if (load && !cancelled) LoadWorld(name);
@@ -157,4 +188,103 @@ void Game::StopWorldGeneration() {
   }
   // The stopped thread saved what it made; its hand-over waits in the queue.
   if (generating_) MainThreadQueue::Instance().RunPending();
+}
+
+void Game::SaveWorldInBackground() {
+  if (!world_) return;
+  WaitForWorldSave();
+  // What touches the frame and the event bus runs here; the thread only saves.
+  world_->BeginClose();
+  // The thread's reset is the only one: no copy of the closure can release
+  // the world on this thread.
+  auto closing = std::make_shared<std::unique_ptr<World>>(std::move(world_));
+  saving_ = true;
+  StartSavingFrames();
+  EventBus::Raise<std::string>(event_id::OpenMenu, "loading");
+  AdvanceSavingBar(0);
+  try {
+    savingThreadId_ = TaskManager::Instance().CreateThread(kSavingThreadName, [self = self_, closing] {
+      closing->reset();
+      AssetManager::Instance()->UnloadWorldAssets();
+      MainThreadQueue::Instance().Post([self] {
+        if (Game* game = *self) game->OnWorldSaved();
+      });
+    });
+  } catch (...) {
+    // No thread: saved here, as before.
+    closing->reset();
+    AssetManager::Instance()->UnloadWorldAssets();
+    saving_ = false;
+    throw;
+  }
+}
+
+void Game::WaitForWorldSave() {
+  if (!saving_) return;
+  if (std::shared_ptr<WorkerThread> saver = TaskManager::Instance().FindThread(savingThreadId_)) saver->Join();
+  // Its hand-over waits in the queue.
+  if (saving_) MainThreadQueue::Instance().RunPending();
+}
+
+void Game::OnWorldSaved() {
+  if (std::shared_ptr<WorkerThread> saver = TaskManager::Instance().FindThread(savingThreadId_)) saver->Join();
+  savingThreadId_ = 0;
+  saving_ = false;
+  ReportSavingFrames();
+  if (!quitting_) EventBus::Raise<std::string>(event_id::OpenMenu, "main");
+}
+
+void Game::StartSavingFrames() {
+  savingSeconds_ = 0;
+  savingFrames_ = {};
+  savingFrames_.start = savingFrames_.last = std::chrono::steady_clock::now();
+  std::printf("[game] saving the world\n");
+  std::fflush(stdout);
+}
+
+void Game::CountSavingFrame() {
+  const auto now = std::chrono::steady_clock::now();
+  savingFrames_.longestSeconds =
+      std::max(savingFrames_.longestSeconds, std::chrono::duration<double>(now - savingFrames_.last).count());
+  savingFrames_.last = now;
+  ++savingFrames_.count;
+}
+
+void Game::ReportSavingFrames() {
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - savingFrames_.start).count();
+  // What a player reporting a slow save can quote.
+  std::printf("[game] world saved in %.1f s; %d frames drawn meanwhile, the longest %.0f ms\n", seconds,
+              savingFrames_.count, savingFrames_.longestSeconds * 1000.0);
+  std::fflush(stdout);
+}
+
+void Game::AdvanceSavingBar(double seconds) {
+  // Saving reports no fraction of its own: the bar creeps on through the
+  // last quarter, ever slower, and never goes back.
+  constexpr double kSavingFrom = 0.75;
+  constexpr double kSlowdownSeconds = 6.0;
+  savingSeconds_ += seconds;
+  const double fraction = kSavingFrom + (1.0 - kSavingFrom) * (1.0 - std::exp(-savingSeconds_ / kSlowdownSeconds));
+  char text[32];
+  std::snprintf(text, sizeof text, "%f", std::min(fraction, 0.999));
+  EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "LoadingProgress",
+                                                         std::vector<std::string>{"Saving", text});
+}
+
+bool Game::DeferQuit() {
+  quitting_ = true;
+  if (generating_ && !generationCancelled_) OnCloseWorld();
+  if (world_) SaveWorldInBackground();
+  return saving_ || generating_;
+}
+
+void Game::RecordCurrentWorld(const std::string& name) {
+  config_.SetString("CurrentWorld", name);
+  WriteConfig();
+}
+
+void Game::ShowWorldProblem(const std::string& line) {
+  EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "ShowWorldProblem",
+                                                         std::vector<std::string>{line});
 }

@@ -145,6 +145,7 @@ ComponentStore::ComponentStore(AnchoredFolder folder, std::string indexName, std
     throw Damaged(dataPath, "it is no plain file");
   RecoverFromJournal();
   LoadIndex();
+  FindCutShortMasks();
 }
 
 ComponentStore::ComponentStore(const std::filesystem::path& indexPath, const std::filesystem::path& dataPath)
@@ -232,6 +233,33 @@ void ComponentStore::ParseIndex(const std::string& bytes, const std::string& sou
   for (size_t i = 1; i < spans.size(); ++i)
     if (spans[i].first < spans[i - 1].second)
       throw Damaged(source, "two chunks share the bytes at " + std::to_string(spans[i].first));
+}
+
+void ComponentStore::FindCutShortMasks() {
+  if (dataEnd == 0) return;
+  DurableFile file(folder, dataName, DurableFile::Mode::kRead);
+  uint64_t present = 0;
+  if (!file.IsOpen() || !file.GetSize(present)) present = 0;
+  heldEnd = present;
+  if (present >= dataEnd) return;
+  for (const auto& [mask, list] : chunks)
+    for (const StoreChunk& chunk : list)
+      if (chunk.size > 0 && uint64_t(chunk.offset) + chunk.size > present) cutShortMasks.insert(mask);
+}
+
+bool ComponentStore::RefusesCutShortWrite(uint64_t mask, uint64_t appended,
+                                          const std::vector<Overwrite>& overwrites) {
+  if (cutShortMasks.empty()) return false;
+  bool refused = cutShortMasks.contains(mask) || appended > 0;
+  for (const Overwrite& overwrite : overwrites) refused = refused || overwrite.chunkOffset + overwrite.length > heldEnd;
+  if (refused && !cutShortReported) {
+    cutShortReported = true;
+    ShowError("component store \"" + dataPath.string() + "\": the data file holds " + std::to_string(heldEnd) +
+              " of the " + std::to_string(dataEnd) + " bytes its index lists; " +
+              std::to_string(cutShortMasks.size()) +
+              " record(s) past its end are kept unreadable and nothing is written beyond it");
+  }
+  return refused;
 }
 
 std::vector<StoreChunk>& ComponentStore::GetChunks(uint64_t mask) { return chunks[mask]; }
@@ -351,6 +379,7 @@ bool ComponentStore::Write(uint64_t mask, const void* data, uint64_t length, flo
   }
 
   uint64_t rest = length - written;
+  if (RefusesCutShortWrite(mask, rest, overwrites)) return false;
   uint64_t spare = 0;
   if (rest > 0) {
     double wanted = double(rest) * double(spareFactor);
@@ -395,6 +424,7 @@ bool ComponentStore::Write(uint64_t mask, std::string bytes, float spareFactor) 
 }
 
 void ComponentStore::Erase(uint64_t mask) {
+  if (IsCutShort(mask)) return;
   if (chunks.erase(mask) != 0) dirty = true;
 }
 

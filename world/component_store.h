@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,12 @@ static_assert(sizeof(StoreChunk) == 12);
 // opening does). The constructor throws std::runtime_error for a damaged
 // or unreadable index or journal, since saving over it would lose the
 // masks it holds.
+//
+// A data file shorter than its index says leaves the masks whose bytes lie
+// past its end unreadable. Writing beyond that end would fill the missing
+// bytes with zeros, which later read back as valid data, so while such
+// masks exist nothing is written there: appends and rewrites reaching past
+// it are refused, as is any change to those masks (said once).
 //
 // Several stores can share one commit point (a region's save): each
 // PrepareCommit seals its journal under the temporary name, the caller then
@@ -87,8 +94,11 @@ class ComponentStore {
   // would pass 4 GiB, or a file could not be written).
   bool Write(uint64_t mask, const void* data, uint64_t length, float spareFactor);
   bool Write(uint64_t mask, std::string bytes, float spareFactor);
-  // Forgets the mask's chunks; their bytes stay in the data file.
+  // Forgets the mask's chunks; their bytes stay in the data file. A mask
+  // whose bytes the data file does not hold is kept.
   void Erase(uint64_t mask);
+  // Whether the mask's bytes reach past the end of the data file as opened.
+  bool IsCutShort(uint64_t mask) const { return cutShortMasks.contains(mask); }
 
   // Commits everything written since the last commit (see above); does
   // nothing unless the store is dirty. Once dirty, always rewrites.
@@ -127,6 +137,8 @@ class ComponentStore {
   };
 
   void LoadIndex();
+  void FindCutShortMasks();
+  bool RefusesCutShortWrite(uint64_t mask, uint64_t appended, const std::vector<Overwrite>& overwrites);
   void ParseIndex(const std::string& bytes, const std::string& source);
   void RecoverFromJournal();
   std::string BuildIndex() const;
@@ -149,6 +161,10 @@ class ComponentStore {
   std::map<uint64_t, std::vector<StoreChunk>> chunks;
   bool dirty = false;
   uint64_t dataEnd = 0;
+  // Masks with bytes past the data file's end at opening, and that end.
+  std::set<uint64_t> cutShortMasks;
+  uint64_t heldEnd = 0;
+  bool cutShortReported = false;
   // Appended bytes not flushed yet.
   bool appendsUnsynced = false;
   // In-place rewrites since the last commit; empty when there are none.

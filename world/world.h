@@ -65,7 +65,9 @@ class World : public SystemManager {
   // the world systems with the loaded regions only.
   void AttachRenderSystem(std::shared_ptr<world::RenderSystem> system);
 
-  // Generates (and pre-simulates) a new world; only the seed is used.
+  // Generates (and pre-simulates) a new world; only the seed is used. The
+  // folder holds world::kUnfinishedWorldFile from the start until the first
+  // save of a whole generation has committed.
   void Create(int32_t seed, std::map<std::string, JsonParser> settings);
   // Opens the saved world for play; returns true.
   bool Load(std::shared_ptr<platform::gfx::Device> device, std::shared_ptr<platform::gfx::DeviceContext> context);
@@ -76,6 +78,12 @@ class World : public SystemManager {
   // render system over the loaded ones. Virtual so the game's tests can
   // count frames.
   virtual void Update(const double& elapsed);
+
+  // The teardown's steps that reach the frame and the event bus (stop,
+  // queued deferred tasks, event 11, the next world generation), so that
+  // the thread that draws can run them and leave the saving, which the
+  // destructor does, to another thread. The destructor skips them after.
+  void BeginClose() noexcept;
 
   bool IsRunning() const { return running.load(); }
   void Pause() { running.exchange(false); }
@@ -121,4 +129,9 @@ class World : public SystemManager {
   JsonParser config;
   std::atomic<bool> running{false};
   bool preSimulation = false;
+  bool closeBegun = false;
+  // Create marked the folder unfinished and ran to its end: the teardown's
+  // save completes the world.
+  bool unfinishedMarked = false;
+  bool generatedWhole = false;
 };

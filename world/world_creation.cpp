@@ -1,12 +1,18 @@
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/event_bus.h"
+#include "core/file_error.h"
+#include "core/file_replace.h"
 #include "core/event_ids.h"
 #include "core/main_thread_queue.h"
+#include "core/task_manager.h"
 #include "platform/random.h"
 #include "render/render_system.h"
 #include "world/component_view.h"
@@ -50,6 +56,14 @@ bool IsSavedWorld(const std::filesystem::path& worldFolder) {
 void World::Create(int32_t seed, std::map<std::string, JsonParser> settings) {
   (void)settings;  // the new-world menu's settings are not used by generation
   ReadConfig();
+  // Before anything is generated, so a world stopped at any later point
+  // (even by a crash during its first save) is never taken for a whole one.
+  int error = 0;
+  if (!ReplaceFileAtomically(GetSaveFolder(), world::kUnfinishedWorldFile,
+                             "The first save of this world has not completed.\n", &error)) {
+    throw std::runtime_error("the world \"" + name + "\" cannot be marked unfinished: " + DescribeFileError(error));
+  }
+  unfinishedMarked = true;
   CreateSystems();
   // Every system's Initialize runs twice on creation; they tolerate it.
   InitializeAll();
@@ -57,8 +71,14 @@ void World::Create(int32_t seed, std::map<std::string, JsonParser> settings) {
   platform::Srand(static_cast<unsigned int>(seed));
   world::OpenLoadingMenu();
 
-  const auto progress = [](float fraction, std::string) {
-    world::ReportProgress("Generating Terrain", world::Fraction(fraction));
+  // One bar for the whole creation that only moves forward: the terrain
+  // fills [0, 0.4), the other systems [0.4, 0.6), pre-simulation
+  // [0.6, 0.75); the first save, in the teardown, goes on from 0.75.
+  const auto progressWithin = [](double from, double to) {
+    return [from, to](float fraction, std::string) {
+      const double within = std::clamp(static_cast<double>(fraction), 0.0, 1.0);
+      world::ReportProgress("Generating Terrain", world::Fraction(from + (to - from) * within));
+    };
   };
   // The terrain first, since the others read it; the rest in creation
   // order, so that the draws of a seed always come in the same order. The
@@ -67,31 +87,37 @@ void World::Create(int32_t seed, std::map<std::string, JsonParser> settings) {
   // are set down on the ground as it ends up.
   const auto terrain = GetSystem<world::TerrainSystem>("TerrainSystem");
   const auto player = GetSystem<world::WorldSystem>("PlayerSystem");
-  if (terrain && terrain->IsEnabled()) terrain->Generate(progress);
+  if (terrain && terrain->IsEnabled()) terrain->Generate(progressWithin(0.0, 0.4));
   // The static trees of the plant system's generation are drawn as it.
   world::PlantSystem::AddStaticTreeAsset();
+  std::vector<std::shared_ptr<world::WorldSystem>> others;
   for (const auto& registered : GetRegisteredSystems()) {
     auto system = std::dynamic_pointer_cast<world::WorldSystem>(registered);
-    if (system && system != terrain && system != player && system->IsEnabled()) system->Generate(progress);
+    if (system && system != terrain && system != player && system->IsEnabled()) others.push_back(std::move(system));
   }
-  if (player && player->IsEnabled()) player->Generate(progress);
+  if (player && player->IsEnabled()) others.push_back(player);
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    const double share = 0.2 / static_cast<double>(others.size());
+    others[i]->Generate(progressWithin(0.4 + share * static_cast<double>(i), 0.4 + share * static_cast<double>(i + 1)));
+  }
   if (terrain && terrain->GetWholeWorldMap() != nullptr && !terrain->SaveTerrain()) {
     throw std::runtime_error("the terrain of the world \"" + name + "\" could not be saved");
   }
 
   if (preSimulation) {
-    world::ReportProgress("World Simulation", "0");
+    world::ReportProgress("World Simulation", "0.6");
     world::WorldSystemSet simulated;
     for (const char* systemName : world::kPreSimulatedSystems) {
       if (auto system = GetSystem<world::WorldSystem>(systemName)) simulated.insert(std::move(system));
     }
     const double steps = world::PreSimulationSteps();
     world::PreSimulate(regionManager->grid, simulated, [steps](int step) {
-      world::ReportProgress("World Simulation", world::Fraction(step / steps));
+      world::ReportProgress("World Simulation", world::Fraction(0.6 + 0.15 * std::min(1.0, step / steps)));
     });
   }
-
-  world::ReportProgress("Done", "1");
+  // A generation asked to stop (a cancelled New World) leaves a partial world.
+  const std::shared_ptr<WorkerThread> thread = TaskManager::Instance().CurrentThread();
+  generatedWhole = !(thread && thread->IsStopRequested());
 }
 
 void World::GlobalTick(const double& elapsed, int blockSize, const WorldSystemSet& systems) {

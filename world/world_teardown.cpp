@@ -6,11 +6,14 @@
 #include "core/debug_log.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"
+#include "core/file_error.h"
+#include "core/file_replace.h"
 #include "core/main_thread_queue.h"
 #include "world/deferred_tasks.h"
 #include "world/region_manager.h"
 #include "world/world_assets.h"
 #include "world/world.h"
+#include "world/world_loading.h"
 
 namespace {
 
@@ -48,26 +51,37 @@ void RunQueuedDeferredTasks(world::DeferredTasks& queue) {
 
 World::~World() { Close(); }
 
-void World::Close() noexcept {
-  // Only a world that set up its folders loaded the asset set it saves.
-  const bool setUp = regionManager != nullptr;
+void World::BeginClose() noexcept {
+  if (closeBegun) return;
+  closeBegun = true;
   running.exchange(false);
   if (regionManager) {
     Step("running the deferred tasks", [this] { RunQueuedDeferredTasks(regionManager->deferredTasks); });
   }
   Step("event 11", [] { EventBus::Raise<>(event_id::WorldTeardown); });
   EventBus::NextWorldGeneration();
+}
+
+void World::Close() noexcept {
+  // Only a world that set up its folders loaded the asset set it saves.
+  const bool setUp = regionManager != nullptr;
+  BeginClose();
   Step("opening the loading menu", [] { RaiseOnMainThread<std::string>(event_id::OpenMenu, "loading"); });
   Step("progress report", [] { RaiseProgress("Saving Entities", "0.75"); });
 
+  bool saved = setUp;
   if (regionManager) {
     // Saved here as well so that a failure is reported; the manager's own
     // save on destruction cannot say whether it worked.
-    Step("saving the global components", [this] {
-      if (!regionManager->globalStore.Save()) ShowError("World teardown: the global components were not saved");
+    Step("saving the global components", [this, &saved] {
+      if (regionManager->globalStore.Save()) return;
+      saved = false;
+      ShowError("World teardown: the global components were not saved");
     });
-    Step("saving the entity id table", [this] {
-      if (!regionManager->entityIds.Save()) ShowError("World teardown: the entity id table was not saved");
+    Step("saving the entity id table", [this, &saved] {
+      if (regionManager->entityIds.Save()) return;
+      saved = false;
+      ShowError("World teardown: the entity id table was not saved");
     });
     // The manager must hold the last references: releasing them saves the regions.
     allRegions.clear();
@@ -75,9 +89,17 @@ void World::Close() noexcept {
   }
 
   Step("event 24", [] { EventBus::Raise<>(event_id::AfterPause); });
-  Step("progress report", [] { RaiseProgress("Done", "1"); });
   Step("saving the world's assets", [setUp] {
     WorldAssetSet* assets = world::GetWorldAssetSet();
     if (setUp && assets != nullptr) assets->SaveWorldAssets();
   });
+  // The last step of a new world's first save: from now on it loads.
+  if (unfinishedMarked && generatedWhole && saved) {
+    Step("completing the world", [this] {
+      int error = 0;
+      if (!RemoveFileDurably(GetSaveFolder(), world::kUnfinishedWorldFile, &error))
+        ShowError("World teardown: the world \"" + name + "\" stays unfinished: " + DescribeFileError(error));
+    });
+  }
+  Step("progress report", [] { RaiseProgress("Done", "1"); });
 }

@@ -24,6 +24,14 @@ local EVENT_RESUME, EVENT_LOAD_WORLD, EVENT_CLOSE_WORLD, EVENT_NEW_WORLD = 5, 6,
 -- What the game found wrong at start-up, kept on the main menu's status line.
 local startupProblem = nil
 
+-- Why the world last asked for was not loaded, kept on the main menu.
+local worldProblem = nil
+
+-- The menu open now, and the furthest the loading bar has gone since the
+-- loading screen opened: the bar never moves back.
+local currentMenu = nil
+local loadingShown = 0
+
 -- The action waiting for a key in the Controls list, nil when none.
 local waitingAction = nil
 
@@ -151,6 +159,10 @@ local function OpenMain()
   menu:AddEventListener("keydown", OnKey)
   menu:Open()
   if startupProblem then SetStatus(startupProblem) end
+  if worldProblem then
+    local line = Find("world_problem")
+    if line then line:SetText(worldProblem) end
+  end
 end
 
 local function OpenLoading()
@@ -164,10 +176,8 @@ end
 local function OpenPaused()
   local menu = Elem("GUI/game_paused.xml")
   menu:GetElementByID("resume"):AddEventListener("click", function() Global.Invoke(EVENT_RESUME) end)
-  menu:GetElementByID("close_world"):AddEventListener("click", function()
-    Global.Invoke(EVENT_CLOSE_WORLD)
-    GUI_OpenMenu("main")
-  end)
+  -- The game shows the saving screen, then the main menu once saved.
+  menu:GetElementByID("close_world"):AddEventListener("click", function() Global.Invoke(EVENT_CLOSE_WORLD) end)
   menu:Open()
 end
 
@@ -205,7 +215,18 @@ function GUI_OpenMenu(name)
   print("[gui] menu " .. name)
   if name == "game_paused" and diagnostics.Position then print("[gui] paused at " .. diagnostics.Position) end
   io.stdout:flush()
+  -- A loading screen asked for again (a save after a generation) stays, bar and all.
+  if name == "loading" and currentMenu == "loading" then return end
+  if name == "loading" then loadingShown = 0 end
+  currentMenu = name
   open()
+end
+
+function ShowWorldProblem(text)
+  text = tostring(text)
+  worldProblem = text ~= "" and text or nil
+  local line = Find("world_problem")
+  if line then line:SetText(text) end
 end
 
 function ShowStartupProblem(text)
@@ -241,6 +262,8 @@ function LoadingProgress(step, progress)
   local bar = Find("bar")
   local fraction = tonumber(progress) or 0
   if fraction > 1 then fraction = fraction / 100 end
+  if fraction < loadingShown then fraction = loadingShown end
+  loadingShown = fraction
   if bar then bar:SetStyle({ width = string.format("%d%%", math.floor(fraction * 100)) }) end
 end
 

@@ -2,7 +2,8 @@
 // refused with std::runtime_error; bound components load from whatever
 // bytes their keys hold, what a save writes loads back the same, and the
 // chunks of a key whose component could not read its bytes stay where they
-// were, holding the bytes they held.
+// were, holding the bytes they held (or missing the bytes the data file
+// never held), and the key stays unreadable.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -91,12 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Check(Written(reloaded.model) == modelBytes, "a saved voxel grid loads back differently");
   for (const auto& [key, record] : unread) {
     fuzz::Check(ChunksOf(again.store, key) == record.chunks, "a record that could not be read was moved");
-    // Bytes the data file never held read as whatever a later append put
-    // beyond its end; bytes it held stay as they were.
-    if (!record.bytesRead) continue;
+    fuzz::Check(again.IsUnreadable(key), "a record that could not be read loads after a save");
     std::string kept;
-    again.store.Read(key, kept);
-    fuzz::Check(kept == record.bytes, "a record that could not be read was saved over");
+    const bool read = again.store.Read(key, kept);
+    // Bytes the data file never held stay missing (a later append must not
+    // fill them with zeros); bytes it held stay as they were.
+    fuzz::Check(read == record.bytesRead, "a record whose bytes were missing reads after a save");
+    if (read) fuzz::Check(kept == record.bytes, "a record that could not be read was saved over");
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -92,22 +93,35 @@ TEST_F(LoadingScreen, TheBarRisesInStepsWhileANewWorldIsMadeAndIsDrawnWhileItIsS
     return harness.game->GetWorld() && harness.game->GetWorld()->IsRunning();
   }));
 
-  // What creation handed the script, up to its "Done": rising, in steps.
+  // What creation handed the script before its save: rising, in steps.
   const std::vector<std::string> seen = SeenProgress();
-  const auto done = std::find_if(seen.begin(), seen.end(),
-                                 [](const std::string& entry) { return entry.rfind("Done=", 0) == 0; });
-  ASSERT_NE(done, seen.end());
+  const auto saving = std::find_if(seen.begin(), seen.end(),
+                                   [](const std::string& entry) { return entry.rfind("Saving", 0) == 0; });
+  ASSERT_NE(saving, seen.end());
   std::vector<double> creation;
-  for (auto entry = seen.begin(); entry != done + 1; ++entry) creation.push_back(ValueOf(*entry));
+  for (auto entry = seen.begin(); entry != saving; ++entry) creation.push_back(ValueOf(*entry));
   ASSERT_FALSE(creation.empty());
   EXPECT_TRUE(std::is_sorted(creation.begin(), creation.end())) << ::testing::PrintToString(seen);
   const std::set<double> between(std::upper_bound(creation.begin(), creation.end(), 0.0),
-                                 std::lower_bound(creation.begin(), creation.end(), 1.0));
+                                 std::lower_bound(creation.begin(), creation.end(), 0.75));
   EXPECT_GE(between.size(), 4u) << ::testing::PrintToString(seen);
+  const auto savingEntities = std::find(saving, seen.end(), "Saving Entities=0.75");
+  EXPECT_NE(savingEntities, seen.end());
+  EXPECT_NE(std::find_if(savingEntities, seen.end(),
+                         [](const std::string& entry) { return entry.rfind("Done=", 0) == 0 && ValueOf(entry) == 1; }),
+            seen.end())
+      << ::testing::PrintToString(seen);
 
-  // The save after creation runs while frames are drawn: its step shows.
-  EXPECT_NE(std::find(drawn.begin(), drawn.end(), 0.75), drawn.end()) << ::testing::PrintToString(drawn);
-  EXPECT_NE(std::find(done, seen.end(), "Saving Entities=0.75"), seen.end());
+  // The drawn bar never goes back; while the world is saved each frame
+  // moves it on a little.
+  EXPECT_TRUE(std::is_sorted(drawn.begin(), drawn.end())) << ::testing::PrintToString(drawn);
+  std::vector<double> savingSteps;
+  for (auto entry = saving; entry != seen.end(); ++entry)
+    if (entry->rfind("Saving=", 0) == 0) savingSteps.push_back(ValueOf(*entry));
+  EXPECT_GE(savingSteps.size(), 2u) << ::testing::PrintToString(seen);
+  EXPECT_TRUE(std::adjacent_find(savingSteps.begin(), savingSteps.end(), std::greater_equal<double>()) ==
+              savingSteps.end())
+      << ::testing::PrintToString(savingSteps);
 }
 
 }  // namespace

@@ -38,6 +38,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Height of the main menu column's content.
+constexpr int kMainMenuColumn = 370;
+
 std::string ReadAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream text;
@@ -225,13 +228,30 @@ class PlaySession {
 
   // The shipped main menu: a 340-wide column of buttons beside a 20 + 420
   // panel, centred; the column's content (title 70, four 60-high buttons,
-  // status 30) centred in its height. `index` 0 is New World, 1 Continue.
+  // two 30-high status lines) centred in its height. `index` 0 is New
+  // World, 1 Continue, 2 Load World.
   void ClickMainMenuButton(int index) {
     int width = 0, height = 0;
     Size(width, height);
     const int x = width / 2 - 780 / 2 + 170;
-    const int y = height / 2 - 340 / 2 + 70 + 6 + 24 + 60 * index;
+    const int y = height / 2 - kMainMenuColumn / 2 + 70 + 6 + 24 + 60 * index;
     ClickLeft(display_, window_, x, y);
+  }
+
+  // The first row of the main menu's panel (80% of the height, centred; rows
+  // 32 high after a 4-pixel margin).
+  void ClickFirstPanelRow() {
+    int width = 0, height = 0;
+    Size(width, height);
+    ClickLeft(display_, window_, width / 2 - 780 / 2 + 340 + 20 + 210, height / 10 + 4 + 16);
+  }
+
+  // The line the game printed when its last save ended, empty when none.
+  std::string LastSaveReport() const {
+    const std::string text = ReadAll(log_);
+    const std::string mark = "[game] world saved in ";
+    const size_t at = text.rfind(mark);
+    return at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
   }
 
   // The pause menu: title 60 and two 60-high buttons centred; 1 is Close World.
@@ -254,11 +274,20 @@ class PlaySession {
 
   void CloseWindow() { SendWindowClose(display_, window_); }
 
+  // Close World on the pause menu: the saving screen at once, the main
+  // menu once the world is saved.
+  bool CloseWorld() {
+    const size_t mainMenus = MenusSeen("main");
+    return ClickUntilMenu("Close World", [&] { ClickPauseMenuButton(1); }, "loading") &&
+           WaitForMenu("main", mainMenus, 300s) &&
+           WaitFor("main menu after Close World", 30s, [&] { return MainMenuShown(); });
+  }
+
   bool MainMenuShown() {
     int width = 0, height = 0;
     Size(width, height);
     // New World's background colour, 0.2 0.3 0.5.
-    const auto pixel = PixelAt(display_, window_, width / 2 - 780 / 2 + 32, height / 2 - 340 / 2 + 76 + 24);
+    const auto pixel = PixelAt(display_, window_, width / 2 - 780 / 2 + 32, height / 2 - kMainMenuColumn / 2 + 76 + 24);
     return pixel && NearColour(*pixel, 51, 77, 128);
   }
 
@@ -361,9 +390,19 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     }
     ASSERT_TRUE(resting) << "the player never came to rest; last at " << run.PausedAt();
     const auto closing = Clock::now();
-    ASSERT_TRUE(run.ClickUntilMenu("Close World", [&] { run.ClickPauseMenuButton(1); }, "main"));
-    ASSERT_TRUE(run.WaitFor("main menu after Close World", 30s, [&] { return run.MainMenuShown(); }));
+    ASSERT_TRUE(run.CloseWorld());
     std::printf("world closed after %.1f s\n", SecondsSince(closing));
+    // The save ran beside the frames: they went on, none stalled by it.
+    const std::string saved = run.LastSaveReport();
+    int frames = 0;
+    double longestMs = 0;
+    ASSERT_EQ(std::sscanf(saved.c_str(), "[game] world saved in %*f s; %d frames drawn meanwhile, the longest %lf ms",
+                          &frames, &longestMs),
+              2)
+        << saved;
+    std::printf("%s\n", saved.c_str());
+    EXPECT_GE(frames, 1) << saved;
+    EXPECT_LE(longestMs, 500.0) << saved;
     run.CloseWindow();
     EXPECT_EQ(run.process().WaitForExit(60s), 0);
   }
@@ -385,8 +424,7 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     ASSERT_TRUE(continuedAt.has_value()) << run.PausedAt();
     EXPECT_NEAR(continuedAt->first, closedAt->first, 0.2) << run.PausedAt();
     EXPECT_NEAR(continuedAt->second, closedAt->second, 0.2) << run.PausedAt();
-    ASSERT_TRUE(run.ClickUntilMenu("Close World", [&] { run.ClickPauseMenuButton(1); }, "main"));
-    ASSERT_TRUE(run.WaitFor("main menu after Close World", 60s, [&] { return run.MainMenuShown(); }));
+    ASSERT_TRUE(run.CloseWorld());
     run.CloseWindow();
     EXPECT_EQ(run.process().WaitForExit(60s), 0);
   }
@@ -421,6 +459,55 @@ TEST(PlayThrough, ContinuingACrashedSaveSaysSoAndKeepsTheFolder) {
   ASSERT_TRUE(run.WaitFor("main menu after the error", 60s, [&] { return run.MainMenuShown(); }));
   EXPECT_EQ(run.MenusSeen("HUD"), 0u);
   EXPECT_EQ(folder.Read("Saves/World 1/Component/entity.index"), std::string("\x07\x00\x00", 3));
+  run.CloseWindow();
+  EXPECT_EQ(run.process().WaitForExit(60s), 0);
+}
+
+// A New World killed while its first save runs is named as unfinished at
+// Load World, and nothing loads; a second copy of the game on the folder
+// meanwhile is told the folder is in use and exits.
+TEST(PlayThrough, ANewWorldKilledDuringItsFirstSaveShowsAsUnfinished) {
+  const DisplayConnection connection = ConnectToDisplay();
+  if (!connection) GTEST_SKIP() << "no display to connect to";
+  Display* display = connection.get();
+
+  TempFolder folder;
+  fs::copy(PROJECT_DATA_DIR, folder.path(), fs::copy_options::recursive);
+  {
+    PlaySession run(display, folder.path(), OutputFolder("killed_saving"));
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.WaitFor("main menu", 60s, [&] { return run.MainMenuShown(); }));
+    ASSERT_TRUE(run.ClickUntilMenu("New World", [&] { run.ClickMainMenuButton(0); }, "loading"));
+    ASSERT_TRUE(run.WaitFor("first save", 300s, [&] { return run.LinesSeen("[game] saving the world\n") > 0; }));
+    // Leaving the scope kills the game in the middle of the save.
+  }
+  ASSERT_TRUE(fs::exists(folder.path() / "Saves" / "World 1" / "unfinished.txt"));
+
+  const fs::path output = OutputFolder("unfinished_world");
+  PlaySession run(display, folder.path(), output);
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.WaitFor("main menu", 60s, [&] { return run.MainMenuShown(); }));
+
+  GameProcess second(folder.path(), {}, {}, output / "second_stderr.txt", output / "second_stdout.txt");
+  ASSERT_TRUE(second.started());
+  EXPECT_EQ(second.WaitForExit(60s), 1);
+  EXPECT_NE(ReadAll(output / "second_stderr.txt").find("is in use"), std::string::npos)
+      << ReadAll(output / "second_stderr.txt");
+
+  const auto named = [&] { return ReadAll(output / "stderr.txt").find("is unfinished") != std::string::npos; };
+  // A click can fall between two frames of a loaded machine.
+  for (int attempt = 0; attempt < 3 && !named(); ++attempt) {
+    run.ClickMainMenuButton(2);
+    std::this_thread::sleep_for(1s);
+    run.ClickFirstPanelRow();
+    run.Poll(15s, named);
+  }
+  ASSERT_TRUE(run.WaitFor("unfinished world named", 15s, named));
+  run.Picture("unfinished_world.png");
+  EXPECT_TRUE(run.MainMenuShown());
+  EXPECT_EQ(run.MenusSeen("loading"), 0u);
+  EXPECT_EQ(run.MenusSeen("HUD"), 0u);
+  EXPECT_TRUE(fs::exists(folder.path() / "Saves" / "World 1" / "unfinished.txt"));
   run.CloseWindow();
   EXPECT_EQ(run.process().WaitForExit(60s), 0);
 }

@@ -57,6 +57,22 @@ int& OffMainThreadRaises() {
   return *count;
 }
 
+// The lines the game put on the main menu about the world asked for.
+std::vector<std::string>& WorldProblems() {
+  static auto* const lines = [] {
+    auto* kept = new std::vector<std::string>();
+    EventBus::AddListener<const char*, std::vector<std::string>>(
+        event_id::CallScript,
+        [kept](const char* function, std::vector<std::string> arguments) {
+          if (std::string(function) == "ShowWorldProblem" && !arguments.empty() && !arguments[0].empty())
+            kept->push_back(arguments[0]);
+        },
+        0, true);
+    return kept;
+  }();
+  return *lines;
+}
+
 std::string CurrentWorld(const Game& game) { return JsonParser::Unquote(game.GetConfig().Get("CurrentWorld").text); }
 
 TEST(WorldControl, CreatesSavesLoadsAndReloadsAWorldThroughTheEventBus) {
@@ -69,6 +85,8 @@ TEST(WorldControl, CreatesSavesLoadsAndReloadsAWorldThroughTheEventBus) {
 
   RaiseNewWorld("Valley");
   EXPECT_TRUE(game.IsGeneratingWorld());
+  // Recorded at once: Continue finds it even if the game never ends cleanly.
+  EXPECT_EQ(JsonParser(harness.ReadGameJson()).Get("CurrentWorld").text, "\"Valley\"");
   ASSERT_TRUE(harness.FramesUntil([&] { return game.GetWorld() && game.GetWorld()->IsRunning(); }));
 
   EXPECT_FALSE(game.IsGeneratingWorld());
@@ -148,8 +166,11 @@ TEST(WorldControl, LoadingAFolderWithoutASavedWorldFails) {
     EXPECT_EQ(DiskState(harness.folder.path()), before);
     EXPECT_EQ(CurrentWorld(game), "");
   }
-  // No name and no "CurrentWorld": nothing to load.
+  // No name and no "CurrentWorld": nothing to load, and the menu says so.
+  WorldProblems().clear();
   EXPECT_FALSE(game.LoadWorld(""));
+  ASSERT_EQ(WorldProblems().size(), 1u);
+  EXPECT_NE(WorldProblems()[0].find("no world to continue"), std::string::npos) << WorldProblems()[0];
 }
 
 TEST(WorldControl, ShutdownDuringGenerationSavesWhatWasMadeAndLoadsNothing) {
@@ -163,7 +184,9 @@ TEST(WorldControl, ShutdownDuringGenerationSavesWhatWasMadeAndLoadsNothing) {
   EXPECT_FALSE(game.IsGeneratingWorld());
   EXPECT_EQ(game.GetWorld(), nullptr);
   EXPECT_TRUE(world::IsSavedWorld(harness.folder.path() / "Saves/Slow"));
-  EXPECT_EQ(CurrentWorld(game), "");
+  // Recorded when it was created, and left unfinished: Continue names it.
+  EXPECT_EQ(CurrentWorld(game), "Slow");
+  EXPECT_EQ(world::CheckSavedWorld(harness.folder.path() / "Saves/Slow").state, world::SavedWorldState::kUnfinished);
   EXPECT_EQ(MainThreadQueue::Instance().PendingCount(), 0u);
 }
 
@@ -180,8 +203,9 @@ TEST(WorldControl, ClosingDuringGenerationCancelsTheLoadAndOtherRequestsWait) {
   for (int i = 0; i < 5; ++i) harness.Frame(1.0 / 60.0);
 
   EXPECT_EQ(game.GetWorld(), nullptr);
-  EXPECT_EQ(CurrentWorld(game), "");
+  EXPECT_EQ(CurrentWorld(game), "First");
   EXPECT_TRUE(world::IsSavedWorld(harness.folder.path() / "Saves/First"));
+  EXPECT_EQ(world::CheckSavedWorld(harness.folder.path() / "Saves/First").state, world::SavedWorldState::kUnfinished);
   EXPECT_FALSE(fs::exists(harness.folder.path() / "Saves/Second"));
 }
 
@@ -192,8 +216,85 @@ TEST(WorldControl, AFailedGenerationLeavesNoWorld) {
   RaiseNewWorld("Broken");
   ASSERT_TRUE(harness.FramesUntil([&] { return !game.IsGeneratingWorld(); }));
   EXPECT_EQ(game.GetWorld(), nullptr);
-  EXPECT_EQ(CurrentWorld(game), "");
+  EXPECT_EQ(CurrentWorld(game), "Broken");
   EXPECT_FALSE(world::IsSavedWorld(harness.folder.path() / "Saves/Broken"));
+}
+
+// Close World hands the world to the saving thread: the frames go on
+// (drawing the saving screen) and the main menu opens once it is saved.
+// Quitting with a world open waits the same way.
+TEST(WorldControl, ClosingAndQuittingSaveTheWorldWhileFramesGoOn) {
+  GameHarness harness(kGameJson);
+  harness.folder.Write("Config/World/world.json", kSmallWorld);
+  Game& game = harness.StartAndInitialize();
+  RaiseNewWorld("Valley");
+  ASSERT_TRUE(harness.FramesUntil([&] { return game.GetWorld() && game.GetWorld()->IsRunning(); }));
+
+  RaisedEvents().clear();
+  EventBus::Raise<>(event_id::CloseWorld);
+  EXPECT_EQ(game.GetWorld(), nullptr);
+  EXPECT_TRUE(game.IsSavingWorld());
+  EXPECT_EQ(RaisedEvents(), std::vector<std::string>{"16 loading"});
+  int frames = 0;
+  ASSERT_TRUE(harness.FramesUntil([&] {
+    ++frames;
+    return !game.IsSavingWorld();
+  }));
+  EXPECT_GE(frames, 1);
+  EXPECT_EQ(RaisedEvents().back(), "16 main");
+  EXPECT_EQ(world::CheckSavedWorld(harness.folder.path() / "Saves/Valley").state, world::SavedWorldState::kComplete);
+
+  // Loading waits for a save still running: the world comes back whole.
+  ASSERT_TRUE(game.LoadWorld("Valley"));
+  EventBus::Raise<>(event_id::CloseWorld);
+  ASSERT_TRUE(game.LoadWorld("Valley"));
+  EXPECT_FALSE(game.IsSavingWorld());
+
+  // A window close with the world open saves it first, frames still drawn.
+  EXPECT_TRUE(game.DeferQuit());
+  EXPECT_EQ(game.GetWorld(), nullptr);
+  ASSERT_TRUE(harness.FramesUntil([&] { return !game.DeferQuit(); }));
+  EXPECT_EQ(world::CheckSavedWorld(harness.folder.path() / "Saves/Valley").state, world::SavedWorldState::kComplete);
+}
+
+// A world whose first save never finished, or that lacks a file every
+// saved world has, is named on the menu and nothing is loaded.
+TEST(WorldControl, UnfinishedAndDamagedWorldsAreNamedAndNotLoaded) {
+  GameHarness harness(kGameJson);
+  harness.folder.Write("Config/World/world.json", kSmallWorld);
+  Game& game = harness.StartAndInitialize();
+  RaiseNewWorld("Whole");
+  ASSERT_TRUE(harness.FramesUntil([&] { return game.GetWorld() && game.GetWorld()->IsRunning(); }));
+  EventBus::Raise<>(event_id::CloseWorld);
+  ASSERT_TRUE(harness.FramesUntil([&] { return !game.IsSavingWorld(); }));
+
+  const fs::path saves = harness.folder.path() / "Saves";
+  for (const char* copy : {"Unfinished", "NoGround", "NoEntities"})
+    fs::copy(saves / "Whole", saves / copy, fs::copy_options::recursive);
+  harness.folder.Write("Saves/Unfinished/unfinished.txt", "");
+  // Its asset set names a height map that is gone.
+  harness.folder.Write("Saves/NoGround/Assets/PathID/999.dat", R"({"Path":"terrain"})");
+  fs::remove(saves / "NoEntities/Component/entity.index");
+
+  const std::map<std::string, std::string> named = {
+      {"Unfinished", "unfinished.txt"}, {"NoGround", "terrain.map"}, {"NoEntities", "entity.index"}};
+  for (const auto& [name, file] : named) {
+    SCOPED_TRACE(name);
+    WorldProblems().clear();
+    EXPECT_FALSE(game.LoadWorld(name));
+    EXPECT_EQ(game.GetWorld(), nullptr);
+    ASSERT_EQ(WorldProblems().size(), 1u);
+    EXPECT_NE(WorldProblems()[0].find(name), std::string::npos) << WorldProblems()[0];
+    EXPECT_NE(WorldProblems()[0].find(file), std::string::npos) << WorldProblems()[0];
+  }
+  // Continue names the last world the same way.
+  ASSERT_TRUE(game.LoadWorld("Whole"));
+  fs::copy_file(saves / "Unfinished/unfinished.txt", saves / "Whole/unfinished.txt");
+  EventBus::Raise<>(event_id::CloseWorld);
+  WorldProblems().clear();
+  EXPECT_FALSE(game.LoadWorld(""));
+  ASSERT_EQ(WorldProblems().size(), 1u);
+  EXPECT_NE(WorldProblems()[0].find("unfinished"), std::string::npos) << WorldProblems()[0];
 }
 
 }  // namespace

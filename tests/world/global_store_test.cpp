@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -119,6 +121,41 @@ TEST(GlobalStore, ARecordThatCannotBeReadIsNeverSavedOver) {
   GlobalStore again(folder.path);
   again.Bind(GlobalStore::kAtmosphereKey, reread);
   EXPECT_EQ(reread.text, cut) << "the stored record was saved over";
+}
+
+// A data file cut short inside a record: saving another key must not fill
+// the missing tail with zeros, which would read back as a valid record.
+TEST(GlobalStore, ARecordPastTheDataFilesEndStaysUnreadableAfterASave) {
+  store_test::ScratchFolder folder;
+  const std::string whole = StoredAtmosphere();
+  {
+    TextComponent deferred("tasks");
+    world::Atmosphere air;
+    std::istringstream in(whole);
+    air.Read(in);
+    GlobalStore store(folder.path);
+    store.Bind(GlobalStore::kDeferredTasksKey, deferred);
+    store.Bind(GlobalStore::kAtmosphereKey, air);
+    ASSERT_TRUE(store.Save());
+  }
+  const std::filesystem::path data = folder.path / "global.dat";
+  // The atmosphere lies last, followed by as much spare room as its size.
+  const uint64_t cutAt = std::filesystem::file_size(data) - whole.size() - whole.size() / 2;
+  std::filesystem::resize_file(data, cutAt);
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    TextComponent deferred;
+    world::Atmosphere air;
+    GlobalStore store(folder.path);
+    store.Bind(GlobalStore::kDeferredTasksKey, deferred);
+    store.Bind(GlobalStore::kAtmosphereKey, air);
+    EXPECT_TRUE(store.IsUnreadable(GlobalStore::kAtmosphereKey));
+    EXPECT_EQ(deferred.text, "tasks");
+    // A longer record is appended past the data end; the store refuses it.
+    deferred.text = "many more tasks than before";
+    store.Save();
+    EXPECT_EQ(std::filesystem::file_size(data), cutAt);
+  }
 }
 
 TEST(GlobalStore, AKeyCanBeBoundOnce) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
@@ -112,26 +113,71 @@ class WorldCreationTest : public WorldTest {
 
 constexpr const char* kEnabled = R"({"enabled":true,"updatePeriod":1})";
 
-TEST_F(WorldCreationTest, WithoutPreSimulationOnlyEnabledSystemsGenerateAndTheLastReportIsDone) {
+// The loading bar of a new world's generation only moves forward, below
+// the share of its first save.
+TEST_F(WorldCreationTest, WithoutPreSimulationOnlyEnabledSystemsGenerateAndTheBarOnlyRises) {
   WriteConfig(R"({"width":128,"regionWidth":64,"preSimulation":false})", {{"ProbeOn", kEnabled}});
-  World world(saves, "Valley", templateFolder);
-  auto enabled = std::make_shared<ProbeSystem>("ProbeOn", &world);
-  auto disabled = std::make_shared<ProbeSystem>("ProbeOff", &world);  // no configuration: disabled
-  world.AddWorldSystem("ProbeOn", enabled);
-  world.AddWorldSystem("ProbeOff", disabled);
+  {
+    World world(saves, "Valley", templateFolder);
+    auto enabled = std::make_shared<ProbeSystem>("ProbeOn", &world);
+    auto disabled = std::make_shared<ProbeSystem>("ProbeOff", &world);  // no configuration: disabled
+    world.AddWorldSystem("ProbeOn", enabled);
+    world.AddWorldSystem("ProbeOff", disabled);
 
-  world.Create(294, {{"ignored", JsonParser("1")}});
+    world.Create(294, {{"ignored", JsonParser("1")}});
 
-  EXPECT_EQ(enabled->generated, 1);
-  EXPECT_EQ(disabled->generated, 0);
-  const std::vector<std::string> seen = Events();
-  ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen.front(), "16 loading");
-  EXPECT_EQ(seen.back(), "21 LoadingProgress Done 1");
-  EXPECT_EQ(EventsStartingWith("21 LoadingProgress World Simulation"), std::vector<std::string>{});
-  const auto generating = EventsStartingWith("21 LoadingProgress Generating Terrain");
-  EXPECT_NE(std::find(generating.begin(), generating.end(), "21 LoadingProgress Generating Terrain 0.250000"),
-            generating.end());
+    EXPECT_EQ(enabled->generated, 1);
+    EXPECT_EQ(disabled->generated, 0);
+    const std::vector<std::string> seen = Events();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), "16 loading");
+    EXPECT_EQ(EventsStartingWith("21 LoadingProgress World Simulation"), std::vector<std::string>{});
+    EXPECT_FALSE(EventsStartingWith("21 LoadingProgress Generating Terrain").empty());
+  }
+  // The save's own reports reach the next world generation's listeners.
+  const std::vector<std::string> reports = EventsStartingWith("21 LoadingProgress");
+  ASSERT_FALSE(reports.empty());
+  double before = 0;
+  for (const std::string& report : reports) {
+    const double fraction = std::stod(report.substr(report.rfind(' ') + 1));
+    EXPECT_GE(fraction, before) << report;
+    EXPECT_LT(fraction, 0.75) << report;
+    before = std::max(before, fraction);
+  }
+}
+
+// A new world is unfinished from the start of its creation until its first
+// save has committed; one whose generation was never whole stays so.
+TEST_F(WorldCreationTest, ANewWorldIsCompleteOnlyOnceItsFirstSaveCommits) {
+  WriteConfig(R"({"width":128,"regionWidth":64,"preSimulation":false})", {{"ProbeOn", kEnabled}});
+  const std::filesystem::path folder = saves / "Valley";
+  {
+    World world(saves, "Valley", templateFolder);
+    world.AddWorldSystem("ProbeOn", std::make_shared<ProbeSystem>("ProbeOn", &world));
+    world.Create(5, {});
+    // A crash now (or during the save below) leaves it unfinished.
+    EXPECT_EQ(world::CheckSavedWorld(folder).state, world::SavedWorldState::kUnfinished);
+    EXPECT_EQ(world::CheckSavedWorld(folder).file, folder / world::kUnfinishedWorldFile);
+  }
+  EXPECT_EQ(world::CheckSavedWorld(folder).state, world::SavedWorldState::kComplete);
+
+  // Generation stopped part-way (a cancelled New World): saved, still unfinished.
+  std::filesystem::create_directories(saves / "Stopped" / "Config");
+  std::filesystem::copy_file(folder / "Config" / "world.json", saves / "Stopped" / "Config" / "world.json");
+  std::atomic<bool> done{false};
+  const uint32_t thread = TaskManager::Instance().CreateThread("Stopped_Generation", [&] {
+    TaskManager::Instance().CurrentThread()->RequestStop();
+    {
+      World world(saves, "Stopped", templateFolder);
+      world.Create(5, {});
+    }
+    done = true;
+  });
+  TaskManager::Instance().FindThread(thread)->Join();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(world::CheckSavedWorld(saves / "Stopped").state, world::SavedWorldState::kUnfinished);
+  EXPECT_TRUE(world::IsSavedWorld(saves / "Stopped"));
+  MainThreadQueue::Instance().RunPending();
 }
 
 TEST_F(WorldCreationTest, GeneratorsDrawFromTheSeededSequence) {
@@ -177,12 +223,13 @@ TEST_F(WorldCreationTest, PreSimulationTicksOnlyThePlantAndDeferredTaskSystemsAn
   EXPECT_EQ(bystander->ticks, 0);
 
   const auto simulation = EventsStartingWith("21 LoadingProgress World Simulation");
+  // Pre-simulation fills the bar from 0.6 to just below 0.75, where the save goes on.
   ASSERT_EQ(simulation.size(), 3601u);
-  EXPECT_EQ(simulation[0], "21 LoadingProgress World Simulation 0");
-  EXPECT_EQ(simulation[1], "21 LoadingProgress World Simulation 0.000000");
-  EXPECT_EQ(simulation[1801], "21 LoadingProgress World Simulation 0.500000");
-  EXPECT_EQ(simulation[3600], "21 LoadingProgress World Simulation 0.999722");
-  EXPECT_EQ(Events().back(), "21 LoadingProgress Done 1");
+  EXPECT_EQ(simulation[0], "21 LoadingProgress World Simulation 0.6");
+  EXPECT_EQ(simulation[1], "21 LoadingProgress World Simulation 0.600000");
+  EXPECT_EQ(simulation[1801], "21 LoadingProgress World Simulation 0.675000");
+  EXPECT_EQ(simulation[3600], "21 LoadingProgress World Simulation 0.749958");
+  EXPECT_EQ(Events().back(), simulation[3600]);
 }
 
 TEST_F(WorldCreationTest, OnAWorkerThreadTheLoadingScreenEventsWaitForTheMainThread) {
@@ -198,9 +245,8 @@ TEST_F(WorldCreationTest, OnAWorkerThreadTheLoadingScreenEventsWaitForTheMainThr
 
   MainThreadQueue::Instance().RunPending();
   const std::vector<std::string> seen = Events();
-  ASSERT_GE(seen.size(), 2u);
+  ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.front(), "16 loading");
-  EXPECT_EQ(seen.back(), "21 LoadingProgress Done 1");
   EXPECT_FALSE(mainThreadRaised) << "a menu event reached its listener off the main thread";
 }
 
