@@ -58,6 +58,22 @@ struct Timing {
     }
 };
 
+// Times first and second in that order, or in the other order on odd runs:
+// whichever writes or reads first after the other pair meets the memory the
+// earlier step freed (on virtual machines the costlier for it), so both
+// take that turn equally often.
+template <typename First, typename Second>
+void TimeInTurns(int run, Timing& firstTiming, First first, Timing& secondTiming, Second second)
+{
+    if (run % 2 == 0) {
+        firstTiming.Add(first);
+        secondTiming.Add(second);
+    } else {
+        secondTiming.Add(second);
+        firstTiming.Add(first);
+    }
+}
+
 // Per-run milliseconds of a field-file timing and its baseline, with their
 // ratio (baseline over field file unless inverted), under prefix.
 void ReportTimings(benchmark::State& state, const std::string& prefix, const Timing& ours, const Timing& base,
@@ -280,11 +296,13 @@ void RunBinaryBench(benchmark::State& state, MeshForm form)
     if (!SameMesh(back, BenchMesh()))
         state.SkipWithError("the baseline did not read back the mesh");
     Timing write, baseWrite, read, baseRead;
+    int run = 0;
     for (auto _ : state) {
-        write.Add([&] { WriteMeshFile(path, form); });
-        baseWrite.Add([&] { BaselineWrite(plainPath, raw, compressed); });
-        read.Add([&] { ReadMeshFile(path, form, back); });
-        baseRead.Add([&] { BaselineRead(plainPath, layout, compressed, back); });
+        TimeInTurns(run, write, [&] { WriteMeshFile(path, form); }, baseWrite,
+                    [&] { BaselineWrite(plainPath, raw, compressed); });
+        TimeInTurns(run, read, [&] { ReadMeshFile(path, form, back); }, baseRead,
+                    [&] { BaselineRead(plainPath, layout, compressed, back); });
+        ++run;
     }
     ReportTimings(state, "write", write, baseWrite, false);
     ReportTimings(state, "read", read, baseRead, false);
@@ -358,11 +376,13 @@ void BM_AsciiArraysVsToCharsAndFromChars(benchmark::State& state)
     if (!SameMesh(back, BenchMesh()))
         state.SkipWithError("the baseline did not read back the mesh");
     Timing write, baseWrite, read, baseRead;
+    int run = 0;
     for (auto _ : state) {
-        write.Add([&] { WriteMeshFile(path, MeshForm::AsciiArrays); });
-        baseWrite.Add([&] { BaselineTextWrite(plainPath); });
-        read.Add([&] { ReadMeshFile(path, MeshForm::AsciiArrays, back); });
-        baseRead.Add([&] { BaselineTextRead(plainPath, back); });
+        TimeInTurns(run, write, [&] { WriteMeshFile(path, MeshForm::AsciiArrays); }, baseWrite,
+                    [&] { BaselineTextWrite(plainPath); });
+        TimeInTurns(run, read, [&] { ReadMeshFile(path, MeshForm::AsciiArrays, back); }, baseRead,
+                    [&] { BaselineTextRead(plainPath, back); });
+        ++run;
     }
     ReportTimings(state, "write", write, baseWrite, true);
     ReportTimings(state, "read", read, baseRead, true);
@@ -371,7 +391,8 @@ void BM_AsciiArraysVsToCharsAndFromChars(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_RawArraysVsReadAndMemcpy)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Even counts, so that each side goes first equally often.
+BENCHMARK(BM_RawArraysVsReadAndMemcpy)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_CompressedArraysVsReadAndInflate)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PerValueFieldsVsReadAndMemcpy)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PerValueFieldsVsReadAndMemcpy)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_AsciiArraysVsToCharsAndFromChars)->Unit(benchmark::kMillisecond)->Iterations(2);
