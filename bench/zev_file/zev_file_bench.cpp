@@ -7,11 +7,15 @@
 //   bytes out (compressed arrays: inflating the same stored bytes);
 // - ASCII reads against splitting the text at commas and std::from_chars;
 // - writes against writing the same bytes with stdio (compressed: deflating
-//   them first at the writer's level; ASCII: std::to_chars text).
-// "ratio" is baseline time / field-file time for reads and writes of bytes
-// (1 = as fast, 0.3 = at 30% of the speed), and field-file time / baseline
-// time for ASCII (how many times slower). Files go to a temporary folder
-// of the run's own, removed at the end.
+//   them first at the writer's level; ASCII: std::to_chars text), saved as
+//   safely as the field file saves: to a temporary beside the file, synced
+//   to disk, renamed over the old file.
+// Each is timed in the thread's processor time ("cpu") and in wall time
+// ("wall", the wait for the disk included). "ratio" is baseline time /
+// field-file time for reads and writes of bytes (1 = as fast, 0.3 = at 30%
+// of the speed), and field-file time / baseline time for ASCII (how many
+// times slower). Files go to a temporary folder of the run's own, removed
+// at the end.
 #include "scene/io/zevfile/zev_stream_field_file.h"
 
 #include "bench/scene_file_bench_support.h"
@@ -19,13 +23,14 @@
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <time.h>
+#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -38,6 +43,51 @@ constexpr int kDoubles = 3 * kVertices;
 constexpr int kInts = 4 * kVertices;
 // The field file's default deflate level, used by the baseline too.
 constexpr int kWriterLevel = 3;
+
+// Thread time and wall time of the work timed, summed over the runs.
+struct Timing {
+    double cpu = 0;
+    double wall = 0;
+
+    template <typename Work>
+    void Add(Work work)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        cpu += Seconds(work);
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+};
+
+// Times first and second in that order, or in the other order on odd runs:
+// whichever writes or reads first after the other pair meets the memory the
+// earlier step freed (on virtual machines the costlier for it), so both
+// take that turn equally often.
+template <typename First, typename Second>
+void TimeInTurns(int run, Timing& firstTiming, First first, Timing& secondTiming, Second second)
+{
+    if (run % 2 == 0) {
+        firstTiming.Add(first);
+        secondTiming.Add(second);
+    } else {
+        secondTiming.Add(second);
+        firstTiming.Add(first);
+    }
+}
+
+// Per-run milliseconds of a field-file timing and its baseline, with their
+// ratio (baseline over field file unless inverted), under prefix.
+void ReportTimings(benchmark::State& state, const std::string& prefix, const Timing& ours, const Timing& base,
+                   bool inverted)
+{
+    const double runs = static_cast<double>(state.iterations());
+    const std::string ratioName = inverted ? "_times_slower" : "_ratio";
+    state.counters[prefix + "_cpu_ms"] = ours.cpu / runs * 1e3;
+    state.counters["base_" + prefix + "_cpu_ms"] = base.cpu / runs * 1e3;
+    state.counters[prefix + "_cpu" + ratioName] = inverted ? ours.cpu / base.cpu : base.cpu / ours.cpu;
+    state.counters[prefix + "_wall_ms"] = ours.wall / runs * 1e3;
+    state.counters["base_" + prefix + "_wall_ms"] = base.wall / runs * 1e3;
+    state.counters[prefix + "_wall" + ratioName] = inverted ? ours.wall / base.wall : base.wall / ours.wall;
+}
 
 std::string BenchFile(const char* name) { return (scene_file_bench::RunFolder("bench_zev_file") / name).string(); }
 
@@ -158,13 +208,18 @@ std::string ReadWholeFile(const std::string& path)
     return bytes;
 }
 
+// The two pieces saved as any safe save must: into a temporary beside the
+// file, on disk, then renamed over the old file.
 void WriteWholeFile(const std::string& path, const void* a, size_t aSize, const void* b, size_t bSize)
 {
-    if (FILE* out = std::fopen(path.c_str(), "wb")) {
+    const std::string temporary = path + ".new";
+    if (FILE* out = std::fopen(temporary.c_str(), "wb")) {
         std::fwrite(a, 1, aSize, out);
         if (bSize > 0)
             std::fwrite(b, 1, bSize, out);
-        std::fclose(out);
+        const bool written = std::fflush(out) == 0 && fsync(fileno(out)) == 0;
+        if (std::fclose(out) == 0 && written)
+            std::rename(temporary.c_str(), path.c_str());
     }
 }
 
@@ -240,20 +295,17 @@ void RunBinaryBench(benchmark::State& state, MeshForm form)
     BaselineRead(plainPath, layout, compressed, back);
     if (!SameMesh(back, BenchMesh()))
         state.SkipWithError("the baseline did not read back the mesh");
-    double writeSeconds = 0, baseWriteSeconds = 0, readSeconds = 0, baseReadSeconds = 0;
+    Timing write, baseWrite, read, baseRead;
+    int run = 0;
     for (auto _ : state) {
-        writeSeconds += Seconds([&] { WriteMeshFile(path, form); });
-        baseWriteSeconds += Seconds([&] { BaselineWrite(plainPath, raw, compressed); });
-        readSeconds += Seconds([&] { ReadMeshFile(path, form, back); });
-        baseReadSeconds += Seconds([&] { BaselineRead(plainPath, layout, compressed, back); });
+        TimeInTurns(run, write, [&] { WriteMeshFile(path, form); }, baseWrite,
+                    [&] { BaselineWrite(plainPath, raw, compressed); });
+        TimeInTurns(run, read, [&] { ReadMeshFile(path, form, back); }, baseRead,
+                    [&] { BaselineRead(plainPath, layout, compressed, back); });
+        ++run;
     }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["write_ms"] = writeSeconds / runs * 1e3;
-    state.counters["base_write_ms"] = baseWriteSeconds / runs * 1e3;
-    state.counters["write_ratio"] = baseWriteSeconds / writeSeconds;
-    state.counters["read_ms"] = readSeconds / runs * 1e3;
-    state.counters["base_read_ms"] = baseReadSeconds / runs * 1e3;
-    state.counters["read_ratio"] = baseReadSeconds / readSeconds;
+    ReportTimings(state, "write", write, baseWrite, false);
+    ReportTimings(state, "read", read, baseRead, false);
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / (1 << 20);
 }
 
@@ -323,26 +375,24 @@ void BM_AsciiArraysVsToCharsAndFromChars(benchmark::State& state)
     BaselineTextRead(plainPath, back);
     if (!SameMesh(back, BenchMesh()))
         state.SkipWithError("the baseline did not read back the mesh");
-    double writeSeconds = 0, baseWriteSeconds = 0, readSeconds = 0, baseReadSeconds = 0;
+    Timing write, baseWrite, read, baseRead;
+    int run = 0;
     for (auto _ : state) {
-        writeSeconds += Seconds([&] { WriteMeshFile(path, MeshForm::AsciiArrays); });
-        baseWriteSeconds += Seconds([&] { BaselineTextWrite(plainPath); });
-        readSeconds += Seconds([&] { ReadMeshFile(path, MeshForm::AsciiArrays, back); });
-        baseReadSeconds += Seconds([&] { BaselineTextRead(plainPath, back); });
+        TimeInTurns(run, write, [&] { WriteMeshFile(path, MeshForm::AsciiArrays); }, baseWrite,
+                    [&] { BaselineTextWrite(plainPath); });
+        TimeInTurns(run, read, [&] { ReadMeshFile(path, MeshForm::AsciiArrays, back); }, baseRead,
+                    [&] { BaselineTextRead(plainPath, back); });
+        ++run;
     }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["write_ms"] = writeSeconds / runs * 1e3;
-    state.counters["base_write_ms"] = baseWriteSeconds / runs * 1e3;
-    state.counters["write_times_slower"] = writeSeconds / baseWriteSeconds;
-    state.counters["read_ms"] = readSeconds / runs * 1e3;
-    state.counters["base_read_ms"] = baseReadSeconds / runs * 1e3;
-    state.counters["read_times_slower"] = readSeconds / baseReadSeconds;
+    ReportTimings(state, "write", write, baseWrite, true);
+    ReportTimings(state, "read", read, baseRead, true);
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / (1 << 20);
 }
 
 } // namespace
 
-BENCHMARK(BM_RawArraysVsReadAndMemcpy)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Even counts, so that each side goes first equally often.
+BENCHMARK(BM_RawArraysVsReadAndMemcpy)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_CompressedArraysVsReadAndInflate)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PerValueFieldsVsReadAndMemcpy)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PerValueFieldsVsReadAndMemcpy)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_AsciiArraysVsToCharsAndFromChars)->Unit(benchmark::kMillisecond)->Iterations(2);

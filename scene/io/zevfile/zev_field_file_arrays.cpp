@@ -67,13 +67,13 @@ uint64_t ZevFieldFileImpl::WriteArrayElements(int64_t count, const void* data, i
     const auto* bytes = static_cast<const uint8_t*>(data);
     if (!compressor) {
         if (stride == item)
-            return mStream->Write(bytes, static_cast<uint64_t>(count * item));
+            return Put(bytes, static_cast<uint64_t>(count * item)) ? static_cast<uint64_t>(count * item) : 0;
         uint64_t written = 0;
         for (int64_t i = 0; i < count; ++i)
-            written += mStream->Write(bytes + i * stride, static_cast<uint64_t>(item));
+            written += Put(bytes + i * stride, static_cast<uint64_t>(item)) ? static_cast<uint64_t>(item) : 0;
         return written;
     }
-    CompressedArrayStream::StreamSink sink(mStream);
+    CompressedArrayStream::StreamSink sink(StreamForWriting());
     const int64_t fed = arrays->Deflate(compressor, sink, data, count, components, stride, elementSize);
     bool failed = arrays->LastFailed();
     int64_t finished = 0;
@@ -95,7 +95,7 @@ uint64_t ZevFieldFileImpl::WriteArrayElementsSwapped(int64_t count, const void* 
     constexpr int kStaged = 1024;
     uint8_t staging[kStaged * 8];
     const auto* bytes = static_cast<const uint8_t*>(data);
-    CompressedArrayStream::StreamSink sink(mStream);
+    CompressedArrayStream::StreamSink sink(compressor ? StreamForWriting() : mStream);
     uint64_t written = 0;
     int staged = 0;
     bool failed = false;
@@ -107,7 +107,8 @@ uint64_t ZevFieldFileImpl::WriteArrayElementsSwapped(int64_t count, const void* 
             failed = failed || arrays->LastFailed();
             written += static_cast<uint64_t>(fed < 0 ? -fed : fed);
         } else {
-            written += mStream->Write(staging, static_cast<uint64_t>(staged) * elementSize);
+            const uint64_t size = static_cast<uint64_t>(staged) * elementSize;
+            written += Put(staging, size) ? size : 0;
         }
         staged = 0;
     };
@@ -230,7 +231,7 @@ void ZevFieldFileImpl::WriteArray(int count, const T* data, int components, int 
         // A compressor that cannot start leaves the array raw.
         compressor = arrays.BeginDeflate();
     bool ok = Put(&code, 1);
-    const int64_t headerPosition = mStream->Tell();
+    const int64_t headerPosition = WriteTell();
     uint32_t header[3] = {static_cast<uint32_t>(elements), compressor ? 1u : 0u, static_cast<uint32_t>(plainBytes)};
     if (mBigEndian) {
         header[0] = zevformat::Swap32(header[0]);
@@ -249,13 +250,10 @@ void ZevFieldFileImpl::WriteArray(int count, const T* data, int components, int 
     else
         written = WriteArrayElementsSwapped(count, data, components, strideBytes, elementSize, &arrays, compressor);
     if (written != static_cast<uint64_t>(plainBytes)) {
-        const int64_t here = mStream->Tell();
         uint32_t length = static_cast<uint32_t>(written);
         if (mBigEndian)
             length = zevformat::Swap32(length);
-        mStream->Seek(headerPosition + 8, 0);
-        ok = ok && Put(&length, 4);
-        mStream->Seek(here, 0);
+        ok = ok && PutAt(headerPosition + 8, &length, 4);
     }
     mLevels[mLevel].values += 1;
     mLevels[mLevel].length += 1 + 12 + static_cast<int64_t>(written);

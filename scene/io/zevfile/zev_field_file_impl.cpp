@@ -1,6 +1,7 @@
 #include "scene/io/zevfile/zev_field_file_impl.h"
 
 #include "scene/core/zev_alloc.h"
+#include "scene/core/zev_fallible_alloc.h"
 #include "scene/io/zevfile/zev_field_list.h"
 #include "scene/io/zevfile/zev_field_stream.h"
 
@@ -13,6 +14,8 @@ ZevFieldFileImpl::ZevFieldFileImpl(bool wide) : mWide(wide) {}
 
 ZevFieldFileImpl::~ZevFieldFileImpl()
 {
+    if (mWriteBuffer)
+        ZevFree(mWriteBuffer);
     delete mTopList;
     if (mSection0List != mTopList)
         delete mSection0List;
@@ -22,22 +25,83 @@ ZevFieldFileImpl::~ZevFieldFileImpl()
         ZevFree(mExtractedSources.GetAt(i));
 }
 
-bool ZevFieldFileImpl::CanWrite() const
-{
-    return mStatus && !mStatus->IsError() && mStream && mStream->IsOpen() && mOpenMode != eRead;
-}
+bool ZevFieldFileImpl::StreamIsOpen() const { return mStream && mStream->IsOpen(); }
 
-bool ZevFieldFileImpl::RequireOpenField()
+bool ZevFieldFileImpl::ReportFieldNotOpen()
 {
-    if (mValueCounter > 0)
-        return true;
     mStatus->SetCode(ZevStatus::kInvalidParameter, "Write field error : Field not opened");
     return false;
 }
 
-bool ZevFieldFileImpl::Put(const void* bytes, uint64_t size)
+void ZevFieldFileImpl::ReportWriteError() { mStatus->SetCode(ZevStatus::kUnknownError, "Write error"); }
+
+bool ZevFieldFileImpl::PutPastBuffer(const void* bytes, uint64_t size)
 {
-    return size == 0 || mStream->Write(bytes, size) == size;
+    if (size == 0)
+        return true;
+    if (!mWriteBuffer)
+        return mStream->Write(bytes, size) == size;
+    if (mWriteBufferUsed > 0 && !FlushWriteBuffer())
+        return false;
+    if (size >= static_cast<uint64_t>(kWriteBufferSize))
+        return mStream->Write(bytes, size) == size;
+    mWriteBufferStart = mStream->Tell();
+    std::memcpy(mWriteBuffer, bytes, size);
+    mWriteBufferUsed = static_cast<int64_t>(size);
+    return true;
+}
+
+// ---- the write buffer
+
+bool ZevFieldFileImpl::BeginWriteBuffer()
+{
+    if (!mWriteBuffer)
+        mWriteBuffer = static_cast<uint8_t*>(ZevTryMalloc(static_cast<size_t>(kWriteBufferSize)));
+    mWriteBufferUsed = 0;
+    return mWriteBuffer != nullptr;
+}
+
+bool ZevFieldFileImpl::FlushWriteBuffer()
+{
+    if (mWriteBufferUsed == 0)
+        return true;
+    const uint64_t waiting = static_cast<uint64_t>(mWriteBufferUsed);
+    mWriteBufferUsed = 0;
+    if (mStream->Write(mWriteBuffer, waiting) == waiting)
+        return true;
+    if (!mStatus->IsError())
+        ReportWriteError();
+    return false;
+}
+
+bool ZevFieldFileImpl::EndWriteBuffer()
+{
+    const bool flushed = FlushWriteBuffer();
+    if (mWriteBuffer)
+        ZevFree(mWriteBuffer);
+    mWriteBuffer = nullptr;
+    return flushed;
+}
+
+int64_t ZevFieldFileImpl::WriteTell()
+{
+    return mWriteBufferUsed > 0 ? mWriteBufferStart + mWriteBufferUsed : mStream->Tell();
+}
+
+bool ZevFieldFileImpl::PutAt(int64_t position, const void* bytes, int size)
+{
+    if (mWriteBufferUsed > 0 && position >= mWriteBufferStart &&
+        position + size <= mWriteBufferStart + mWriteBufferUsed) {
+        std::memcpy(mWriteBuffer + (position - mWriteBufferStart), bytes, static_cast<size_t>(size));
+        return true;
+    }
+    if (!FlushWriteBuffer())
+        return false;
+    const int64_t here = mStream->Tell();
+    mStream->Seek(position, 0);
+    const bool written = mStream->Write(bytes, static_cast<uint64_t>(size)) == static_cast<uint64_t>(size);
+    mStream->Seek(here, 0);
+    return written;
 }
 
 bool ZevFieldFileImpl::PutText(const char* text) { return Put(text, std::strlen(text)); }
@@ -54,21 +118,26 @@ bool ZevFieldFileImpl::PutTabs(int count)
     return true;
 }
 
-bool ZevFieldFileImpl::PutHeaderWords(int64_t end, int64_t values, int64_t length)
+int ZevFieldFileImpl::HeaderWordBytes(int64_t end, int64_t values, int64_t length, uint8_t* bytes) const
 {
-    uint8_t bytes[24];
     if (mWide) {
         uint64_t words[3] = {static_cast<uint64_t>(end), static_cast<uint64_t>(values), static_cast<uint64_t>(length)};
         for (uint64_t& word : words)
             word = mBigEndian ? zevformat::Swap64(word) : word;
         std::memcpy(bytes, words, 24);
-        return Put(bytes, 24);
+        return 24;
     }
     uint32_t words[3] = {static_cast<uint32_t>(end), static_cast<uint32_t>(values), static_cast<uint32_t>(length)};
     for (uint32_t& word : words)
         word = mBigEndian ? zevformat::Swap32(word) : word;
     std::memcpy(bytes, words, 12);
-    return Put(bytes, 12);
+    return 12;
+}
+
+bool ZevFieldFileImpl::PutHeaderWords(int64_t end, int64_t values, int64_t length)
+{
+    uint8_t bytes[24];
+    return Put(bytes, static_cast<uint64_t>(HeaderWordBytes(end, values, length, bytes)));
 }
 
 bool ZevFieldFileImpl::PutNullRecord()
@@ -82,12 +151,9 @@ bool ZevFieldFileImpl::FixUpLevel(int level)
     LevelRecord& record = mLevels[level];
     if (record.start == 0)
         return true;
-    const int64_t here = mStream->Tell();
-    record.end = here;
-    mStream->Seek(record.start, 0);
-    const bool written = PutHeaderWords(record.end, record.values, record.length);
-    mStream->Seek(here, 0);
-    return written;
+    record.end = WriteTell();
+    uint8_t bytes[24];
+    return PutAt(record.start, bytes, HeaderWordBytes(record.end, record.values, record.length, bytes));
 }
 
 void ZevFieldFileImpl::CheckStreamError(const char* message)
@@ -98,18 +164,6 @@ void ZevFieldFileImpl::CheckStreamError(const char* message)
         else
             mStatus->SetCode(ZevStatus::kUnknownError);
     }
-}
-
-void ZevFieldFileImpl::PutBinaryValue(char code, const void* payload, int size)
-{
-    uint8_t bytes[16];
-    bytes[0] = static_cast<uint8_t>(code);
-    std::memcpy(bytes + 1, payload, static_cast<size_t>(size));
-    if (!Put(bytes, static_cast<uint64_t>(size) + 1))
-        mStatus->SetCode(ZevStatus::kUnknownError, "Write error");
-    mLevels[mLevel].values += 1;
-    mLevels[mLevel].length += 1 + size;
-    ++mValueCounter;
 }
 
 void ZevFieldFileImpl::PutAsciiValue(const char* text, int64_t length, AsciiKind kind, int64_t visibleLength)

@@ -13,6 +13,7 @@
 #include "scene/io/zevfile/zev_file_format.h"
 
 #include <cstdint>
+#include <cstring>
 
 class ZevExternalRefResolver;
 class ZevField;
@@ -43,11 +44,24 @@ public:
 
     // ---- writing helpers
     // No error yet, a stream open for writing.
-    bool CanWrite() const;
+    bool CanWrite() const
+    {
+        return mStatus && !mStatus->IsError() && mOpenMode != eRead && (mWriteBuffer || StreamIsOpen());
+    }
     // An open field; else code 3 "Field not opened".
-    bool RequireOpenField();
-    bool Put(const void* bytes, uint64_t size);
-    bool PutText(const char* text) ;
+    bool RequireOpenField() { return mValueCounter > 0 || ReportFieldNotOpen(); }
+    // Appends at the writing position: into the write buffer when there is
+    // one and the bytes fit, else to the stream.
+    bool Put(const void* bytes, uint64_t size)
+    {
+        if (mWriteBufferUsed > 0 && size <= static_cast<uint64_t>(kWriteBufferSize - mWriteBufferUsed)) {
+            std::memcpy(mWriteBuffer + mWriteBufferUsed, bytes, size);
+            mWriteBufferUsed += static_cast<int64_t>(size);
+            return true;
+        }
+        return PutPastBuffer(bytes, size);
+    }
+    bool PutText(const char* text);
     bool PutTabs(int count);
     // The words of a record header, in the file's byte order.
     bool PutHeaderWords(int64_t end, int64_t values, int64_t length);
@@ -55,13 +69,58 @@ public:
     // Rewrites the header of the record begun at the level.
     bool FixUpLevel(int level);
     // A binary value: code and payload, counted in the level's record.
-    void PutBinaryValue(char code, const void* payload, int size);
+    void PutBinaryValue(char code, const void* payload, int size)
+    {
+        // Straight into the buffer: gathering the value in a local array
+        // first costs a stalled load per value.
+        if (mWriteBufferUsed > 0 && mWriteBufferUsed + 1 + size <= kWriteBufferSize) {
+            uint8_t* at = mWriteBuffer + mWriteBufferUsed;
+            at[0] = static_cast<uint8_t>(code);
+            std::memcpy(at + 1, payload, static_cast<size_t>(size));
+            mWriteBufferUsed += 1 + size;
+        } else {
+            uint8_t bytes[16];
+            bytes[0] = static_cast<uint8_t>(code);
+            std::memcpy(bytes + 1, payload, static_cast<size_t>(size));
+            if (!PutPastBuffer(bytes, static_cast<uint64_t>(size) + 1))
+                ReportWriteError();
+        }
+        mLevels[mLevel].values += 1;
+        mLevels[mLevel].length += 1 + size;
+        ++mValueCounter;
+    }
     // An ASCII value with the separator its kind needs; text is counted
     // for line wrapping with visibleLength.
     enum AsciiKind { eNumber, eString, eRaw };
     void PutAsciiValue(const char* text, int64_t length, AsciiKind kind, int64_t visibleLength);
     // Sets code 1 when the stream reports an error.
     void CheckStreamError(const char* message = nullptr);
+
+    // ---- the write buffer
+    // A file created by name gathers its small writes here (values are
+    // written one at a time, and every stream write is a chain of calls
+    // ending in a system call) and hands them to the stream in pieces of
+    // kWriteBufferSize. Nothing else may move or use the stream while
+    // bytes wait: StreamForWriting hands it out with the buffer emptied.
+    static constexpr int64_t kWriteBufferSize = 65536;
+    // False when the buffer cannot be had; writes then go straight on.
+    bool BeginWriteBuffer();
+    // Hands the waiting bytes to the stream; false (and code 1) when it
+    // took fewer.
+    bool FlushWriteBuffer();
+    // Flushes and releases the buffer; what FlushWriteBuffer returns.
+    bool EndWriteBuffer();
+    // The stream, with nothing waiting in front of it.
+    ZevFieldStream* StreamForWriting()
+    {
+        FlushWriteBuffer();
+        return mStream;
+    }
+    // The position the next Put writes at.
+    int64_t WriteTell();
+    // Rewrites bytes written earlier at position; the writing position
+    // stays.
+    bool PutAt(int64_t position, const void* bytes, int size);
 
     template <typename T>
     void WriteArray(int count, const T* data, int components, int stride, char typeCode);
@@ -92,6 +151,10 @@ public:
     ZevField* mCurrentField = nullptr;
 
     // writing
+    uint8_t* mWriteBuffer = nullptr;
+    int64_t mWriteBufferUsed = 0;
+    // The file position of the buffer's first byte.
+    int64_t mWriteBufferStart = 0;
     int mValueCounter = 0;
     int mLevel = 0;
     int mDepth = 0;
@@ -139,6 +202,15 @@ public:
     // Source paths of extracted files, each with its target (a ZevMalloc
     // copy owned here).
     ZevSortedNameMap mExtractedSources{20};
+
+private:
+    bool StreamIsOpen() const;
+    bool ReportFieldNotOpen();
+    void ReportWriteError();
+    // Put when the bytes do not go at the end of a non-empty buffer.
+    bool PutPastBuffer(const void* bytes, uint64_t size);
+    // The header words' bytes in the file's width and order; their size.
+    int HeaderWordBytes(int64_t end, int64_t values, int64_t length, uint8_t* bytes) const;
 };
 
 class ZevFieldFileImpl32 : public ZevFieldFileImpl {

@@ -627,7 +627,7 @@ bool ZevStreamFieldFile::WriteFooter()
 bool ZevStreamFieldFile::WriteSectionFooter(int64_t backDistance, int version)
 {
     ZevFieldFileImpl& impl = *mImpl;
-    const int64_t position = impl.mStream->Tell();
+    const int64_t position = impl.WriteTell();
     const int padding = 16 - static_cast<int>(position % 16);
     uint8_t bytes[16 + zevformat::kFooterBlockSize + zevformat::kFooterMagicSize] = {};
     const int64_t footerBlock = position + padding;
@@ -690,7 +690,7 @@ bool ZevStreamFieldFile::CreateExtraSection(bool replaceLast)
     } else if (impl.mOpenMode != ZevFieldFileImpl::eWrite) {
         return false;
     }
-    StartSection(impl.mStream->Tell(), impl.mFileVersion);
+    StartSection(impl.WriteTell(), impl.mFileVersion);
     if (!WriteSectionHeaderFields()) {
         impl.mSectionStarts.RemoveLast();
         impl.mSectionVersions.RemoveLast();
@@ -763,6 +763,8 @@ bool ZevStreamFieldFile::OpenFileForWriting(const char* name, void* writer, int 
         mStatus->SetCode(ZevStatus::kUnknownError, "Unable to create file %s", impl.mFullPath.Buffer());
         return false;
     }
+    // Without the buffer the file is written as well, only slower.
+    impl.BeginWriteBuffer();
     return true;
 }
 
@@ -982,6 +984,9 @@ bool ZevStreamFieldFile::BeginMainSection()
             filled += static_cast<size_t>(got);
         }
         impl.Put(block, sizeof(block));
+        // Everything after the block goes through the cipher layer, which
+        // starts where the plain stream stands.
+        impl.FlushWriteBuffer();
         impl.mCipherLayer = new ZevEncryptedFileStream(block + zevformat::kCipherKeyOffset, impl.mOwnStream->Tell(),
                                                        impl.mOwnStream, ZevFieldStream::eWriteFile, false);
         impl.mStream = impl.mCipherLayer;
@@ -992,7 +997,7 @@ bool ZevStreamFieldFile::BeginMainSection()
     }
     impl.mSectionStarts.SetCount(0);
     impl.mSectionVersions.SetCount(0);
-    StartSection(impl.mStream->Tell(), impl.mFileVersion);
+    StartSection(impl.WriteTell(), impl.mFileVersion);
     return WriteSectionHeaderFields();
 }
 
@@ -1007,7 +1012,7 @@ bool ZevStreamFieldFile::Close(const char* optionKey, void* optionValue)
     if (impl.mWritingSection)
         CloseSection();
     ResetFieldState();
-    bool complete = !mStatus->IsError();
+    bool complete = impl.EndWriteBuffer() && !mStatus->IsError();
     if (impl.mCipherLayer) {
         impl.mCipherLayer->Close();
         delete impl.mCipherLayer;

@@ -44,7 +44,7 @@ void ZevStreamFieldFile::FieldWriteBegin(const char* name)
             mStatus->SetCode(ZevStatus::kUnknownError);
             return;
         }
-        const int64_t start = impl.mStream->Tell();
+        const int64_t start = impl.WriteTell();
         impl.mLevels[impl.mLevel] = ZevFieldFileImpl::LevelRecord{start, 0, 0, 0};
         const uint8_t nameLength = static_cast<uint8_t>(length);
         const bool ok = impl.PutHeaderWords(0, 0, 0) && impl.Put(&nameLength, 1) && impl.Put(text, length);
