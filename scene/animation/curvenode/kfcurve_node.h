@@ -23,6 +23,7 @@
 class KFCurve;
 class KFCurveNode;
 class ZevAffineMatrix;
+class ZevFieldFile;
 class ZevQuaternion;
 struct KFCurveNodeCallbackRecord;
 struct KFCurveNodeMergeOptions;
@@ -354,6 +355,34 @@ public:
                            const ZevArray<KFCurve*>* siblingReduced = nullptr,
                            const ZevArray<KFCurve*>* siblingSampled = nullptr);
 
+    // ---- file form (kfcurve_node_file_*.cpp): one "Channel" field per node
+    // with the curve's fields, the children and the layer chain in its
+    // block. Always true.
+    bool ZevStore(ZevFieldFile* file, bool onlyDefaults, bool shortNames, bool omitUserNames, const char* fieldName,
+                  bool writeColors, int keyVersion);
+    bool StoreChannel(ZevFieldFile* file, bool onlyDefaults, bool shortNames, bool omitUserNames,
+                      const char* fieldName, bool writeColors, int keyVersion)
+    {
+        return ZevStore(file, onlyDefaults, shortNames, omitUserNames, fieldName, writeColors, keyVersion);
+    }
+    // Reads the current field's block into this node; false, the node
+    // untouched, when the block cannot be entered (or nests too deep).
+    bool ZevRetrieve(ZevFieldFile* file, bool onlyDefaults, bool createMissingChildren, bool readColors);
+    // The next unread "Channel" field of the current block into the
+    // matching child of parent (a new node when allowed, always without a
+    // parent); null when none is left.
+    static KFCurveNode* ZevRetrieveChild(ZevFieldFile* file, KFCurveNode* parent, bool onlyDefaults,
+                                         bool createMissingChildren, bool readColors);
+    static KFCurveNode* ZevRetrieveRoot(ZevFieldFile* file, bool onlyDefaults, bool readColors);
+    // A "LayerChannel" field of the current block as node's next layer.
+    static KFCurveNode* ZevRetrieveLayer(ZevFieldFile* file, KFCurveNode* node, bool onlyDefaults);
+    // The next "Channel" field into this node, which takes its name.
+    bool ZevRetrieveSelf(ZevFieldFile* file, bool onlyDefaults, bool createMissingChildren, bool readColors);
+    void ZevRetrieveUserName(ZevFieldFile* file);
+    // Layer id and type, layer chain, time warp and the transform fix-ups
+    // from the current block, without user name, curve and children.
+    void ZevRetrieveLayerInfo(ZevFieldFile* file, bool onlyDefaults);
+
     // ---- candidates
     static int GetCandidateCapacity() { return 4; }
     int GetCandidateState() const { return mCandidateState; }
@@ -413,6 +442,11 @@ private:
     bool IntervalQuaternions(ZevTime time, int* hint, KFCurveNodeRotationInterval& interval);
     void KeyTangentControls(const KFCurveNodeRotationInterval& interval, double* c1, double* c2);
     bool InterpolateInterval(KFCurveNodeRotationInterval& interval, double* q);
+
+    // File form
+    void RetrieveLayerIdAndType(ZevFieldFile* file);
+    void RetrieveTimeWarp(ZevFieldFile* file);
+    void ApplyTransformFixUps(int sectionVersion);
 
     // Queries
     void AddKeyStatistics(int& curveCount, int& totalKeys, int& minimumKeys, int& maximumKeys) const;
