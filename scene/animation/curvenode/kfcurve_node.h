@@ -24,6 +24,8 @@ class KFCurve;
 class KFCurveNode;
 class ZevAffineMatrix;
 class ZevFieldFile;
+class ZevObject;
+class ZevSortedPointerMap;
 class ZevQuaternion;
 struct KFCurveNodeCallbackRecord;
 struct KFCurveNodeMergeOptions;
@@ -382,6 +384,11 @@ public:
     // Layer id and type, layer chain, time warp and the transform fix-ups
     // from the current block, without user name, curve and children.
     void ZevRetrieveLayerInfo(ZevFieldFile* file, bool onlyDefaults);
+    // A "TimeWarp" node over an animation curve's keyframe curve (borrowed);
+    // null for anything but a keyframe animation curve.
+    static KFCurveNode* CreateTimeWarpNode(ZevObject* animCurve, const char* name);
+    // The map of time-warp ids store and retrieve use; null clears it.
+    static void SetTimeWarpSet(ZevSortedPointerMap* map);
 
     // ---- candidates
     static int GetCandidateCapacity() { return 4; }
