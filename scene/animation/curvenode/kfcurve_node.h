@@ -306,6 +306,10 @@ public:
         return HasOnlyInterpolation(mask, includeChained);
     }
 
+    // Every key of the tree below node (children first) gets the
+    // interpolation and the tangent mode; returns node.
+    static KFCurveNode* SetKeyKindsRecursive(uint32_t interpolation, uint32_t tangentMode, KFCurveNode* node);
+
     // ---- layer merge (kfcurve_node_merge*.cpp)
     // On the base node: samples the layered total (of the listed layer ids,
     // sorted; all without a list) over [start, stop] every period, the last

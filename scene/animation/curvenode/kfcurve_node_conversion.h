@@ -10,6 +10,8 @@
 #include "scene/core/zev_string.h"
 #include "scene/core/zev_time.h"
 
+#include <cstdint>
+
 class KFCurve;
 class KFCurveNode;
 class ZevAnimCurve;
@@ -121,3 +123,12 @@ struct KFCurveTakeSpan {
 // be created; 3 when a composite curve node was skipped; else 0.
 int TakesToAnimStacks(ZevScene* scene, const ZevArray<KFCurveTakeSpan>& takes, ZevAnimStack* source,
                       ZevArray<ZevAnimStack*>& stacks);
+
+// The curve forms of the readers and writers, over KFCurve's key-range
+// operations.
+bool AnimCurvesEqual(const KFCurve& a, const KFCurve& b);
+void ResampleCurve(KFCurve& source, KFCurve& destination, ZevTime start, ZevTime stop, ZevTime period,
+                          uint32_t interpolation, uint32_t tangentMode, bool includeStop);
+void ResampleCurveKeepingTangents(KFCurve& source, KFCurve& destination, ZevTime start, ZevTime stop,
+                                         ZevTime period, bool includeStop);
+void ResampleCurveInPlace(KFCurve& curve, ZevTime period, ZevTime start, ZevTime stop, bool align);

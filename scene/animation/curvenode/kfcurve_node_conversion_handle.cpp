@@ -217,3 +217,24 @@ void CopyCurveInto(ZevAnimCurve* curve, const AnimCurveRef& reference)
     if (source && target && source != target)
         target->CopyFrom(*source, true);
 }
+
+// ---- curve forms
+
+bool AnimCurvesEqual(const KFCurve& a, const KFCurve& b) { return KFCurve::IsEqual(a, b); }
+
+void ResampleCurve(KFCurve& source, KFCurve& destination, ZevTime start, ZevTime stop, ZevTime period,
+                   uint32_t interpolation, uint32_t tangentMode, bool includeStop)
+{
+    source.ResampleInto(destination, start, stop, period, interpolation, tangentMode, includeStop);
+}
+
+void ResampleCurveKeepingTangents(KFCurve& source, KFCurve& destination, ZevTime start, ZevTime stop,
+                                  ZevTime period, bool includeStop)
+{
+    source.ResampleKeepingKeyKinds(destination, start, stop, period, includeStop);
+}
+
+void ResampleCurveInPlace(KFCurve& curve, ZevTime period, ZevTime start, ZevTime stop, bool align)
+{
+    KFCurve::ResampleInPlace(curve, period, start, stop, align);
+}
