@@ -503,6 +503,10 @@ private:
     // Candidate
     bool CandidateKeyBody(int* lastIndex, uint32_t interpolation, uint32_t tangentMode, int continuity,
                           bool tangentOverride, double tolerance);
+    // Resampling: samples of [start, stop] into destination, of the given
+    // kind or (keepKinds) of the kind of the key at or before each sample.
+    void SampleSpan(KFCurve& destination, ZevTime start, ZevTime stop, ZevTime period, bool keepEnd, bool keepKinds,
+                    uint32_t interpolation, uint32_t tangentMode);
     // Editing
     void OffsetSelected(ZevTime timeOffset, float valueOffset);
     struct ReplaceResult {

@@ -23,39 +23,17 @@ int64_t KFCurve::ResampleKeyCount(ZevTime start, ZevTime stop, ZevTime period, b
     if (start >= stop || step <= 0)
         return 0;
     const int64_t span = TickDifference(stop.Get(), start.Get());
+    // A span past the tick range cannot be sampled in steps.
+    if (span >= ZevTime::kInfinite)
+        return -1;
     const int64_t whole = span / step;
     const bool extra = addStop && span % step != 0;
     const int64_t total = whole + 1 + (extra ? 1 : 0);
     return total > INT32_MAX / 2 ? -1 : total;
 }
 
-void KFCurve::ResampleInto(KFCurve& destination, ZevTime start, ZevTime stop, ZevTime period,
-                           uint32_t interpolation, uint32_t tangentMode, bool keepEnd)
-{
-    const int64_t total = ResampleKeyCount(start, stop, period, keepEnd);
-    if (total <= 0 || &destination == this)
-        return;
-    const int64_t step = period.Get();
-    const int64_t whole = TickDifference(stop.Get(), start.Get()) / step;
-    const int count = static_cast<int>(total);
-
-    destination.KeyModifyBegin();
-    destination.KeyClear();
-    destination.ResizeKeyBuffer(count, true);
-    int cache = 0;
-    int addCache = 0;
-    for (int k = 0; k < count; ++k) {
-        const ZevTime t(k <= whole ? start.Get() + step * k : stop.Get());
-        KFCurveKeyData data;
-        FillKeyData(data, t, Evaluate(t, &cache), interpolation, tangentMode, 0.0f, 0.0f, 0, kKFCurveOneThird,
-                    kKFCurveOneThird, 0.0f, 0.0f);
-        destination.KeyAdd(t, data, &addCache);
-    }
-    destination.KeyModifyEnd();
-}
-
-void KFCurve::ResampleKeepingKeyKinds(KFCurve& destination, ZevTime start, ZevTime stop, ZevTime period,
-                                      bool keepEnd)
+void KFCurve::SampleSpan(KFCurve& destination, ZevTime start, ZevTime stop, ZevTime period, bool keepEnd,
+                         bool keepKinds, uint32_t interpolation, uint32_t tangentMode)
 {
     const int64_t total = ResampleKeyCount(start, stop, period, keepEnd);
     if (total <= 0 || &destination == this)
@@ -75,13 +53,12 @@ void KFCurve::ResampleKeepingKeyKinds(KFCurve& destination, ZevTime start, ZevTi
     int addCache = 0;
     for (int k = 0; k < count; ++k) {
         const ZevTime t(k <= whole ? start.Get() + step * k : stop.Get());
-        uint32_t interpolation = ResampleFlag::Cubic;
-        uint32_t mode = ResampleFlag::TangeantAuto;
-        if (hasKeys && t >= first && t <= last) {
-            const int at = static_cast<int>(KeyFind(t, &findCache));
-            const uint32_t flags = KeyGetFlags(at);
-            interpolation = flags & ResampleFlag::InterpolationMask;
-            if (interpolation == ResampleFlag::Cubic) {
+        uint32_t kind = interpolation;
+        uint32_t mode = tangentMode;
+        if (keepKinds && hasKeys && t >= first && t <= last) {
+            const uint32_t flags = KeyGetFlags(static_cast<int>(KeyFind(t, &findCache)));
+            kind = flags & ResampleFlag::InterpolationMask;
+            if (kind == ResampleFlag::Cubic) {
                 mode = flags & (ResampleFlag::TangentModeMask | 0x7000u);
                 if ((mode & ResampleFlag::TangentModeMask) == ResampleFlag::TangeantTCB)
                     mode = (mode & ~ResampleFlag::TangentModeMask) | ResampleFlag::TangeantAuto;
@@ -90,13 +67,13 @@ void KFCurve::ResampleKeepingKeyKinds(KFCurve& destination, ZevTime start, ZevTi
             }
         }
         KFCurveKeyData data;
-        FillKeyData(data, t, Evaluate(t, &cache), interpolation, mode, 0.0f, 0.0f, 0, kKFCurveOneThird,
-                    kKFCurveOneThird, 0.0f, 0.0f);
+        FillKeyData(data, t, Evaluate(t, &cache), kind, mode, 0.0f, 0.0f, 0, kKFCurveOneThird, kKFCurveOneThird,
+                    0.0f, 0.0f);
         destination.KeyAdd(t, data, &addCache);
     }
     // User tangents follow the source's slopes; set once every key is in,
     // since a key's left side lives on the key before it.
-    for (int k = 0; k < destination.KeyGetCount(); ++k) {
+    for (int k = 0; keepKinds && k < destination.KeyGetCount(); ++k) {
         if (destination.KeyGetInterpolation(k) != ResampleFlag::Cubic ||
             !IsUserTangent(destination.KeyGetTangentMode(k)))
             continue;
@@ -105,6 +82,18 @@ void KFCurve::ResampleKeepingKeyKinds(KFCurve& destination, ZevTime start, ZevTi
         destination.KeySetRightDerivative(k, EvaluateRightDerivative(t, &cache));
     }
     destination.KeyModifyEnd();
+}
+
+void KFCurve::ResampleInto(KFCurve& destination, ZevTime start, ZevTime stop, ZevTime period,
+                           uint32_t interpolation, uint32_t tangentMode, bool keepEnd)
+{
+    SampleSpan(destination, start, stop, period, keepEnd, false, interpolation, tangentMode);
+}
+
+void KFCurve::ResampleKeepingKeyKinds(KFCurve& destination, ZevTime start, ZevTime stop, ZevTime period,
+                                      bool keepEnd)
+{
+    SampleSpan(destination, start, stop, period, keepEnd, true, ResampleFlag::Cubic, ResampleFlag::TangeantAuto);
 }
 
 void KFCurve::ResampleInPlace(KFCurve& curve, ZevTime step, ZevTime start, ZevTime stop, bool align)
