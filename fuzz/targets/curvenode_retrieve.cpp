@@ -2,8 +2,8 @@
 // bytes, with every combination of the three read flags, into a new root
 // and into an existing tree. Whatever the tree holds, reading ends (deep
 // nesting is refused), only the documented failures reach the status, and
-// what was read stores and reads back as the same tree (layer types settle
-// after the first store: a block that could not be entered is not fixed up).
+// what was read stores and reads back as the same tree (layer types and
+// time warps settle after the first store).
 //
 // Input layout: byte 0 holds the form (bit 0 binary, bit 1 section
 // version 4000, bit 2 a registry of time warps). Then records until the
@@ -130,20 +130,21 @@ void CheckStatus(ZevFieldFile& file)
                 status.GetErrorText());
 }
 
-// The trees match in names, layers, time warps, children and key counts;
-// layer types only when asked.
-bool SameTree(const KFCurveNode* a, const KFCurveNode* b, bool layerTypes)
+// The trees match in names, layer ids, children and key counts; layer
+// types and time warps only when asked.
+bool SameTree(const KFCurveNode* a, const KFCurveNode* b, bool settled)
 {
     for (; a && b; a = a->GetNextLayer(), b = b->GetNextLayer()) {
         if (std::strcmp(a->GetName(), b->GetName()) != 0 || std::strcmp(a->GetUserName(), b->GetUserName()) != 0 ||
-            a->GetLayerId() != b->GetLayerId() || (layerTypes && a->GetLayerType() != b->GetLayerType()) ||
-            a->GetTimeWarp() != b->GetTimeWarp() || a->GetChildCount() != b->GetChildCount() ||
+            a->GetLayerId() != b->GetLayerId() ||
+            (settled && (a->GetLayerType() != b->GetLayerType() || a->GetTimeWarp() != b->GetTimeWarp())) ||
+            a->GetChildCount() != b->GetChildCount() ||
             (a->GetCurve() != nullptr) != (b->GetCurve() != nullptr))
             return false;
         if (a->GetCurve() && a->GetCurve()->KeyGetCount() != b->GetCurve()->KeyGetCount())
             return false;
         for (int i = 0; i < a->GetChildCount(); ++i) {
-            if (!SameTree(a->GetChild(i), b->GetChild(i), layerTypes))
+            if (!SameTree(a->GetChild(i), b->GetChild(i), settled))
                 return false;
         }
     }
@@ -160,15 +161,16 @@ KFCurveNode* StoreAndRetrieve(const KFCurveNode& node, int version, bool binary)
     return copy;
 }
 
-// The stored tree reads back with the same shape; a node whose block could
-// not be entered was not fixed up, so layer types settle on the first
-// store and stay from then on.
+// The stored tree reads back with the same shape. Layer types and time
+// warps settle on the first store and stay from then on: a node whose block
+// could not be entered was not fixed up, and an inner "X", "Y" or "Z"
+// passes the time warp it read to its parent.
 void CheckRoundTrip(const KFCurveNode& node, int version, bool binary)
 {
     KFCurveNode* once = StoreAndRetrieve(node, version, binary);
     fuzz::Check(SameTree(&node, once, false), "tree changed through store and retrieve");
     KFCurveNode* twice = StoreAndRetrieve(*once, version, binary);
-    fuzz::Check(SameTree(once, twice, true), "layer types changed through a second store and retrieve");
+    fuzz::Check(SameTree(once, twice, true), "layer types or time warps changed through a second store and retrieve");
     KFCurveNode::Destroy(twice);
     KFCurveNode::Destroy(once);
 }
