@@ -46,3 +46,4 @@ fuzz_target(cache_text DEPS scene_formats_cache scene_objects scene_core)
 fuzz_target(polygon_triangulate DEPS scene_objects scene_core)
 # Surfaces of files tessellated by the geometry converter.
 fuzz_target(surface_tessellate DEPS scene_startup scene_objects scene_core)
+fuzz_target(curvenode_retrieve DEPS scene_objects scene_core)

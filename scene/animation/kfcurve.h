@@ -16,7 +16,26 @@
 
 class KFCurve;
 class ZevFieldFile;
+class ZevStatus;
 struct KFCurveFileKey;
+
+// Keys per kind, as KFCurve::CountKeyKinds counts them.
+struct KFCurveKeyKindCounts {
+    int32_t constant = 0;
+    int32_t linear = 0;
+    int32_t cubicAuto = 0;
+    int32_t cubicAutoBroken = 0;
+    int32_t cubicUser = 0;
+    int32_t cubicUserBroken = 0;
+    int32_t cubicTCB = 0;
+};
+
+// Whether the keys the last union scan on this thread looked at differ.
+// Held per thread, so scans on two threads never race.
+struct KFCurveKeyMixedFlag {
+    static int32_t Get();
+    static void Set(int32_t value);
+};
 
 // The pending change record callbacks receive.
 struct KFCurveEvent {
@@ -305,11 +324,47 @@ public:
     void ReplaceOffset(KFCurve& source, ZevTime start, ZevTime stop, float valueOffset, float valueOffsetAfter,
                        bool mirror, bool mirrorAfter, bool useExactGivenSpan, bool keyStartEndOnNoKey,
                        ZevTime timeOffset);
+    // ---- key ranges (kfcurve_resample.cpp, kfcurve_key_span.cpp,
+    // kfcurve_key_scans.cpp)
     // Clears destination and fills it with samples of this curve at start,
-    // start + period ... up to stop (plus one at stop with addStop when the
-    // span is not a whole number of periods); nothing when start >= stop
-    // or period <= 0.
-    void Resample(KFCurve& destination, ZevTime start, ZevTime stop, ZevTime period, bool addStop);
+    // start + period ... up to stop (plus one at stop with keepEnd when the
+    // span is not a whole number of periods), each of the given kind;
+    // nothing when start >= stop or period <= 0.
+    void ResampleInto(KFCurve& destination, ZevTime start, ZevTime stop, ZevTime period, uint32_t interpolation,
+                      uint32_t tangentMode, bool keepEnd);
+    // The same, each sample taking the kind of the key at or before it
+    // (cubic auto outside the keys; TCB becomes auto; user tangents follow
+    // this curve's slopes).
+    void ResampleKeepingKeyKinds(KFCurve& destination, ZevTime start, ZevTime stop, ZevTime period, bool keepEnd);
+    void Resample(KFCurve& destination, ZevTime start, ZevTime stop, ZevTime period, bool addStop)
+    {
+        ResampleKeepingKeyKinds(destination, start, stop, period, addStop);
+    }
+    // output = this curve with the span of inserted's keys replaced by
+    // them; user tangents at the seams keep this curve's slopes. output may
+    // be this curve or inserted.
+    void ReplaceKeySpan(KFCurve& inserted, KFCurve& output);
+    // The keys of [start, stop] (infinite ends: the key span) replaced by
+    // samples every step, from the next multiple of step with align.
+    static void ResampleInPlace(KFCurve& curve, ZevTime step, ZevTime start, ZevTime stop, bool align);
+    // destination = source with every key the target kind cannot express
+    // sampled every step (at least once per key); returns destination.
+    static KFCurve* ConvertInterpolation(KFCurve& source, KFCurve& destination, uint32_t interpolation,
+                                         uint32_t tangentMode, ZevTime step);
+    // OR of the keys' interpolations (tangent modes); the calling thread's
+    // KFCurveKeyMixedFlag tells whether the keys differ. Without keys the
+    // status gets code 1 "No keys" (with the argument after it when given).
+    static bool GetInterpolationUnion(uint32_t& bits, KFCurve& curve, ZevStatus* status,
+                                      const char* statusArgument = nullptr);
+    static bool GetTangentModeUnion(uint32_t& bits, KFCurve& curve, ZevStatus* status,
+                                    const char* statusArgument = nullptr);
+    static bool CountKeyKinds(const KFCurve& curve, KFCurveKeyKindCounts& counts);
+    // Equal defaults, key times, values and kinds, within 2^-52.
+    static bool IsEqual(const KFCurve& a, const KFCurve& b);
+    // How far time lies before the first key (after the last one); 0
+    // otherwise and without keys.
+    static ZevTime& TimeBeforeFirstKey(ZevTime& out, const KFCurve& curve, ZevTime time);
+    static ZevTime& TimeAfterLastKey(ZevTime& out, const KFCurve& curve, ZevTime time);
     // The number of keys Resample makes for the span, in 64 bits: 0 for an
     // empty span or a period below one tick, -1 for more than a curve can
     // be given at once (Resample then makes none).
@@ -448,6 +503,10 @@ private:
     // Candidate
     bool CandidateKeyBody(int* lastIndex, uint32_t interpolation, uint32_t tangentMode, int continuity,
                           bool tangentOverride, double tolerance);
+    // Resampling: samples of [start, stop] into destination, of the given
+    // kind or (keepKinds) of the kind of the key at or before each sample.
+    void SampleSpan(KFCurve& destination, ZevTime start, ZevTime stop, ZevTime period, bool keepEnd, bool keepKinds,
+                    uint32_t interpolation, uint32_t tangentMode);
     // Editing
     void OffsetSelected(ZevTime timeOffset, float valueOffset);
     struct ReplaceResult {

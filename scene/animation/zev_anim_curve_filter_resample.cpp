@@ -4,12 +4,6 @@
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/core/zev_status.h"
 
-namespace {
-
-using Flag = KFCurveKeyFlag;
-
-} // namespace
-
 ZevAnimCurveFilterResample::ZevAnimCurveFilterResample() : mPeriod(ZevTime::GetTicksPerFrame()) {}
 
 const char* ZevAnimCurveFilterResample::GetName() const
@@ -20,9 +14,9 @@ const char* ZevAnimCurveFilterResample::GetName() const
 void ZevAnimCurveFilterResample::Reset()
 {
     ZevAnimCurveFilter::Reset();
-    mSnap = false;
+    mAlign = false;
     mPeriod = ZevTime(ZevTime::GetTicksPerFrame());
-    mKeepInterpolation = false;
+    mKeepKeyKinds = false;
 }
 
 bool ZevAnimCurveFilterResample::Apply(ZevAnimCurve* curve, ZevStatus* status)
@@ -32,49 +26,45 @@ bool ZevAnimCurveFilterResample::Apply(ZevAnimCurve* curve, ZevStatus* status)
     if (mPeriod.Get() < 1)
         return Fail(status, "Bad period");
     KFCurve* keys = curve ? curve->GetKFCurve() : nullptr;
-    if (!keys)
-        return Fail(status, "Bad interval");
-    const int count = keys->KeyGetCount();
+    const int count = keys ? keys->KeyGetCount() : 0;
     ZevTime start = mStart;
     ZevTime stop = mStop;
     if (start.IsMinusInfinite() && count > 0)
         start = keys->KeyGetTime(0);
     if (stop.IsInfinite() && count > 0)
         stop = keys->KeyGetTime(count - 1);
-    if (start.IsMinusInfinite() || stop.IsInfinite() || !(start < stop))
+    if (!keys || start.IsMinusInfinite() || stop.IsInfinite())
         return Fail(status, "Bad interval");
     const int64_t period = mPeriod.Get();
-    if (mSnap && start.Get() % period != 0) {
-        // Up to the next multiple, toward plus infinity for negative times too.
+    if (mAlign && start.Get() % period != 0) {
         const int64_t below = start.Get() / period * period;
-        start = ZevTime(start.Get() > 0 ? below + period : below);
+        if (below > 0)
+            start = ZevTime(below + period);
     }
     if (!(start < stop))
         return Fail(status, "Bad interval");
-
     // A span of more samples than a curve holds (keys years apart) is
-    // refused before anything changes, and so is a sampling that fell short.
-    const int64_t expected = KFCurve::ResampleKeyCount(start, stop, mPeriod, mKeepInterpolation);
-    if (expected <= 0)
+    // refused before anything changes.
+    if (KFCurve::ResampleKeyCount(start, stop, mPeriod, true) <= 0)
         return Fail(status, "Bad interval");
+
+    KFCurve* original = keys->Copy();
     KFCurve* samples = KFCurve::Create();
-    if (!samples)
-        return Fail(status, "Bad interval");
-    keys->Resample(*samples, start, stop, mPeriod, mKeepInterpolation);
-    if (samples->KeyGetCount() != expected) {
-        samples->Destroy();
+    if (!original || !samples) {
+        if (original)
+            original->Destroy();
+        if (samples)
+            samples->Destroy();
         return Fail(status, "Bad interval");
     }
-    if (!mKeepInterpolation) {
-        samples->KeySetInterpolationAll(false, Flag::Cubic);
-        samples->KeySetTangentModeAll(false, Flag::TangeantAuto);
-    }
-    keys->KeyModifyBegin();
-    keys->KeyRemoveTimeSpan(start, stop, true);
-    int cache = 0;
-    for (int k = 0; k < samples->KeyGetCount(); ++k)
-        keys->KeyAddFrom(samples->KeyGetTime(k), *samples, k, &cache);
-    keys->KeyModifyEnd();
+    samples->CopyFrom(*keys, false);
+    if (mKeepKeyKinds)
+        original->ResampleKeepingKeyKinds(*samples, start, stop, mPeriod, true);
+    else
+        original->ResampleInto(*samples, start, stop, mPeriod, KFCurveKeyFlag::Cubic, KFCurveKeyFlag::TangeantAuto,
+                               true);
+    original->ReplaceKeySpan(*samples, *keys);
     samples->Destroy();
+    original->Destroy();
     return true;
 }

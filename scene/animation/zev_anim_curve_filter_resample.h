@@ -1,7 +1,7 @@
 #pragma once
 
 // Replaces the keys of a curve inside the filter's interval by samples
-// taken at a fixed period.
+// taken at a fixed period; keys outside the interval stay.
 
 #include "scene/animation/zev_anim_curve_filter.h"
 
@@ -12,23 +12,30 @@ public:
     ZevAnimCurveFilterResample();
 
     const char* GetName() const override;
+    // True when the curve was resampled; "Bad period" below one tick,
+    // "Bad interval" for an interval without length.
     bool Apply(ZevAnimCurve* curve, ZevStatus* status = nullptr) override;
     void Reset() override;
 
     ZevTime GetPeriod() const { return mPeriod; }
     void SetPeriod(ZevTime period) { mPeriod = period; }
-    // Older name.
+    // The first sample moves up to a multiple of the period.
+    bool GetAlignToPeriod() const { return mAlign; }
+    void SetAlignToPeriod(bool align) { mAlign = align; }
+    // Samples take the kind of the key they come from; otherwise every
+    // sample is a cubic auto key.
+    bool GetKeepKeyKinds() const { return mKeepKeyKinds; }
+    void SetKeepKeyKinds(bool keep) { mKeepKeyKinds = keep; }
+
+    // Older names.
     void SetResamplingPeriod(ZevTime period) { SetPeriod(period); }
-    // The first sample is moved up to a multiple of the period.
-    bool GetSnapToPeriod() const { return mSnap; }
-    void SetSnapToPeriod(bool snap) { mSnap = snap; }
-    // Samples keep the interpolation of the keys they come from and the
-    // stop gets a key; otherwise every sample is a cubic auto key.
-    bool GetKeepKeysInterpolation() const { return mKeepInterpolation; }
-    void SetKeepKeysInterpolation(bool keep) { mKeepInterpolation = keep; }
+    bool GetSnapToPeriod() const { return GetAlignToPeriod(); }
+    void SetSnapToPeriod(bool snap) { SetAlignToPeriod(snap); }
+    bool GetKeepKeysInterpolation() const { return GetKeepKeyKinds(); }
+    void SetKeepKeysInterpolation(bool keep) { SetKeepKeyKinds(keep); }
 
 private:
-    bool mSnap = false;
+    bool mAlign = false;
     ZevTime mPeriod;
-    bool mKeepInterpolation = false;
+    bool mKeepKeyKinds = false;
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 class KFCurveNode;
+class ZevSortedPointerMap;
 class ZevAnimCurve;
 class KFCurve;
 class ZevAnimStack;
@@ -104,6 +105,9 @@ public:
     KFCurveNode* GetKFCurveNode(bool noCreate = false);
     // Detaches the borrowed curves and destroys the mirror.
     void ReleaseKFCurveNode();
+    // The node takes the time warp the registry holds for the id of this
+    // curve node's time-warp curve in its stack's time-warp set.
+    void LinkTimeWarp(KFCurveNode* node, ZevSortedPointerMap* registry);
     void DetachKFCurves();
     // Channel values from the curves' default values.
     void SyncChannelsFromCurves();

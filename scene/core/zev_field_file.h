@@ -28,6 +28,10 @@ public:
     virtual bool IsBinary() const = 0;
     // Failures met while objects read themselves are reported here.
     virtual ZevStatus& GetStatus() = 0;
+    // The file version of the current section; 0 when there is none.
+    virtual int GetCurrentSectionVersion() const { return 0; }
+    // True while a nested scene is read or written.
+    virtual bool IsNestedSceneMode() const { return false; }
 
     // ---- writing: values are appended to the field begun last
     virtual void FieldWriteBegin(const char* name) = 0;

@@ -223,6 +223,9 @@ public:
     ZevAnimCurveNode* FindCurveNodeInLayer(ZevAnimLayer* layer) const;
     ZevAnimCurve* GetCurve(ZevAnimLayer* layer, const char* nodeName, const char* channelName, bool create = false);
     bool IsAnimated(ZevAnimLayer* layer = nullptr) const;
+    // In every layer of the stack where source has a curve node, this
+    // property's curve node shares source's curves channel by channel.
+    void CopyAnimationFrom(const ZevProperty& source, ZevAnimStack* stack);
     // The value at the time as the property's evaluator gives it (animated
     // where a curve applies); the stored value when there is no evaluator,
     // the type's zero when the value does not convert.

@@ -23,6 +23,9 @@
 class KFCurve;
 class KFCurveNode;
 class ZevAffineMatrix;
+class ZevFieldFile;
+class ZevObject;
+class ZevSortedPointerMap;
 class ZevQuaternion;
 struct KFCurveNodeCallbackRecord;
 struct KFCurveNodeMergeOptions;
@@ -303,6 +306,10 @@ public:
         return HasOnlyInterpolation(mask, includeChained);
     }
 
+    // Every key of the tree below node (children first) gets the
+    // interpolation and the tangent mode; returns node.
+    static KFCurveNode* SetKeyKindsRecursive(uint32_t interpolation, uint32_t tangentMode, KFCurveNode* node);
+
     // ---- layer merge (kfcurve_node_merge*.cpp)
     // On the base node: samples the layered total (of the listed layer ids,
     // sorted; all without a list) over [start, stop] every period, the last
@@ -353,6 +360,39 @@ public:
                            bool fixTangentsOnInsert, ZevTime offset, double tolerance, bool siblings = false,
                            const ZevArray<KFCurve*>* siblingReduced = nullptr,
                            const ZevArray<KFCurve*>* siblingSampled = nullptr);
+
+    // ---- file form (kfcurve_node_file_*.cpp): one "Channel" field per node
+    // with the curve's fields, the children and the layer chain in its
+    // block. Always true.
+    bool ZevStore(ZevFieldFile* file, bool onlyDefaults, bool shortNames, bool omitUserNames, const char* fieldName,
+                  bool writeColors, int keyVersion);
+    bool StoreChannel(ZevFieldFile* file, bool onlyDefaults, bool shortNames, bool omitUserNames,
+                      const char* fieldName, bool writeColors, int keyVersion)
+    {
+        return ZevStore(file, onlyDefaults, shortNames, omitUserNames, fieldName, writeColors, keyVersion);
+    }
+    // Reads the current field's block into this node; false, the node
+    // untouched, when the block cannot be entered (or nests too deep).
+    bool ZevRetrieve(ZevFieldFile* file, bool onlyDefaults, bool createMissingChildren, bool readColors);
+    // The next unread "Channel" field of the current block into the
+    // matching child of parent (a new node when allowed, always without a
+    // parent); null when none is left.
+    static KFCurveNode* ZevRetrieveChild(ZevFieldFile* file, KFCurveNode* parent, bool onlyDefaults,
+                                         bool createMissingChildren, bool readColors);
+    static KFCurveNode* ZevRetrieveRoot(ZevFieldFile* file, bool onlyDefaults, bool readColors);
+    // A "LayerChannel" field of the current block as node's next layer.
+    static KFCurveNode* ZevRetrieveLayer(ZevFieldFile* file, KFCurveNode* node, bool onlyDefaults);
+    // The next "Channel" field into this node, which takes its name.
+    bool ZevRetrieveSelf(ZevFieldFile* file, bool onlyDefaults, bool createMissingChildren, bool readColors);
+    void ZevRetrieveUserName(ZevFieldFile* file);
+    // Layer id and type, layer chain, time warp and the transform fix-ups
+    // from the current block, without user name, curve and children.
+    void ZevRetrieveLayerInfo(ZevFieldFile* file, bool onlyDefaults);
+    // A "TimeWarp" node over an animation curve's keyframe curve (borrowed);
+    // null for anything but a keyframe animation curve.
+    static KFCurveNode* CreateTimeWarpNode(ZevObject* animCurve, const char* name);
+    // The map of time-warp ids store and retrieve use; null clears it.
+    static void SetTimeWarpSet(ZevSortedPointerMap* map);
 
     // ---- candidates
     static int GetCandidateCapacity() { return 4; }
@@ -413,6 +453,11 @@ private:
     bool IntervalQuaternions(ZevTime time, int* hint, KFCurveNodeRotationInterval& interval);
     void KeyTangentControls(const KFCurveNodeRotationInterval& interval, double* c1, double* c2);
     bool InterpolateInterval(KFCurveNodeRotationInterval& interval, double* q);
+
+    // File form
+    void RetrieveLayerIdAndType(ZevFieldFile* file);
+    void RetrieveTimeWarp(ZevFieldFile* file);
+    void ApplyTransformFixUps(int sectionVersion);
 
     // Queries
     void AddKeyStatistics(int& curveCount, int& totalKeys, int& minimumKeys, int& maximumKeys) const;

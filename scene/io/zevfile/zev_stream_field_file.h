@@ -79,7 +79,7 @@ public:
     void CloseSection();
     int GetCurrentSectionIndex() const;
     int GetSectionVersion(int index) const;
-    int GetCurrentSectionVersion() const;
+    int GetCurrentSectionVersion() const override;
     bool IsWritingSection() const;
 
     // Closes (a file being written replaces the old one only now); false

@@ -1,0 +1,195 @@
+#include "scene/animation/filters/zev_anim_curve_filter_bezier_fit_key_reducer.h"
+
+#include "scene/animation/kfcurve.h"
+#include "scene/animation/kfcurve_bezier.h"
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_curve_filter_key_synchronizer.h"
+#include "scene/core/zev_array.h"
+#include "scene/core/zev_status.h"
+#include "scene/model/zev_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using FitFlag = KFCurveKeyFlag;
+
+// The fitted curve between two of its keys (source indices a < b): the
+// Bezier of a's value and right slope, b's value and the left slope a
+// stores for it. Keys inside are not in the fit yet while it is refined.
+struct FitSpan {
+    int a;
+    int b;
+    float rightOfA;
+    float leftOfB;
+    int depth;
+};
+
+// A key of the fit at a source index.
+struct FitKey {
+    bool present = false;
+    uint32_t mode = 0;
+    float right = 0.0f;
+    float nextLeft = 0.0f;
+};
+
+float EvaluateFitSpan(const KFCurve& source, const FitSpan& span, ZevTime time)
+{
+    const int64_t start = source.KeyGetTime(span.a).Get();
+    const int64_t stop = source.KeyGetTime(span.b).Get();
+    const float p0 = source.KeyGetValue(span.a);
+    const float p3 = source.KeyGetValue(span.b);
+    const float seconds = static_cast<float>(static_cast<double>(stop - start) / ZevTime::kTicksPerSecond);
+    const float third = seconds / 3.0f;
+    const float u = stop > start ? static_cast<float>(static_cast<double>(time.Get() - start) / (stop - start)) : 0.0f;
+    return KFCurveBezier(p0, p0 + span.rightOfA * third, p3 - span.leftOfB * third, p3, u);
+}
+
+// The first source key in [a, b) the span misses most, and that square.
+int WorstFitKey(const KFCurve& source, const FitSpan& span, double& worstSquare)
+{
+    worstSquare = -1.0;
+    int worst = span.a;
+    for (int i = span.a; i < span.b; ++i) {
+        const double miss = static_cast<double>(EvaluateFitSpan(source, span, source.KeyGetTime(i))) -
+                            static_cast<double>(source.KeyGetValue(i));
+        if (miss * miss > worstSquare) {
+            worstSquare = miss * miss;
+            worst = i;
+        }
+    }
+    return worst;
+}
+
+ZevScene* SceneOfCurve(ZevAnimCurve* curve)
+{
+    ZevObject* document = curve->GetScene();
+    return document && document->GetClassId().Is(ZevScene::ClassId) ? static_cast<ZevScene*>(document) : nullptr;
+}
+
+} // namespace
+
+const char* ZevAnimCurveFilterBezierFitKeyReducer::GetName() const { return "Bezier Fit/Key Reducer"; }
+
+void ZevAnimCurveFilterBezierFitKeyReducer::Reset()
+{
+    ZevAnimCurveFilter::Reset();
+    mPrecision = 1.0;
+    mSynchronizeKeys = false;
+}
+
+bool ZevAnimCurveFilterBezierFitKeyReducer::Fit(KFCurve& source, KFCurve& work, ZevTime start, ZevTime stop)
+{
+    mDepth = 0;
+    const int count = source.KeyGetCount();
+    if (count < 2 || !(start < stop))
+        return false;
+    int cache = 0;
+    const int a = std::clamp(static_cast<int>(std::floor(source.KeyFind(start, &cache))), 0, count - 1);
+    const int b = std::clamp(static_cast<int>(std::ceil(source.KeyFind(stop, &cache))), 0, count - 1);
+    if (a >= b)
+        return false;
+
+    std::vector<FitKey> keys(static_cast<size_t>(b - a + 1));
+    auto keyAt = [&keys, a](int index) -> FitKey& { return keys[static_cast<size_t>(index - a)]; };
+    keyAt(a) = FitKey{true, FitFlag::TangeantUser, source.KeyGetRightDerivative(a), source.KeyGetLeftDerivative(b)};
+    keyAt(b) = FitKey{true, FitFlag::TangeantAuto, 0.0f, 0.0f};
+
+    // The pending spans in the order the halving visits them: the left
+    // half of a span is done before its right half.
+    const double precisionSquare = mPrecision * mPrecision;
+    std::vector<FitSpan> pending;
+    pending.push_back(FitSpan{a, b, keyAt(a).right, keyAt(a).nextLeft, 0});
+    while (!pending.empty()) {
+        FitSpan span = pending.back();
+        pending.pop_back();
+        mDepth = span.depth;
+        double worstSquare = 0.0;
+        const int k = WorstFitKey(source, span, worstSquare);
+        // A miss at the span's own first key cannot be mended by a key.
+        if (!(worstSquare > precisionSquare) || k <= span.a)
+            continue;
+        const float right = source.KeyGetRightDerivative(k);
+        const float left = source.KeyGetLeftDerivative(k);
+        FitKey& before = keyAt(span.a);
+        keyAt(k) = FitKey{true, right == left ? FitFlag::TangeantUser : FitFlag::TangeantUserBreak, right,
+                          before.nextLeft};
+        before.nextLeft = left;
+        const int depth = span.depth + 1;
+        if (span.b - k > 1)
+            pending.push_back(FitSpan{k, span.b, right, keyAt(k).nextLeft, depth});
+        if (k - span.a >= 2)
+            pending.push_back(FitSpan{span.a, k, before.right, left, depth});
+    }
+    mDepth = 0;
+
+    work.KeyModifyBegin();
+    int addCache = 0;
+    for (int index = a; index <= b; ++index) {
+        const FitKey& key = keyAt(index);
+        if (!key.present)
+            continue;
+        KFCurveKeyData data;
+        KFCurve::FillKeyData(data, source.KeyGetTime(index), source.KeyGetValue(index), FitFlag::Cubic, key.mode,
+                             key.right, key.nextLeft, 0, kKFCurveOneThird, kKFCurveOneThird, 0.0f, 0.0f);
+        work.KeyAdd(source.KeyGetTime(index), data, &addCache);
+    }
+    work.KeyModifyEnd();
+    return true;
+}
+
+bool ZevAnimCurveFilterBezierFitKeyReducer::Apply(ZevAnimCurve* curve, ZevStatus* status)
+{
+    if (status)
+        status->Clear();
+    KFCurve* keys = curve ? curve->GetKFCurve() : nullptr;
+    if (!keys || keys->KeyGetCount() < 2)
+        return Fail(status, "No key were changed by filter");
+    const ZevTime first = keys->KeyGetTime(0);
+    const ZevTime last = keys->KeyGetTime(keys->KeyGetCount() - 1);
+    const ZevTime start = std::max(first, mStart);
+    const ZevTime stop = std::min(last, mStop);
+    if (!(start < stop))
+        return Fail(status, "Invalid Time Span. No key were changed by filter");
+
+    ZevScene* scene = SceneOfCurve(curve);
+    ZevAnimCurve* work = scene ? ZevAnimCurve::Create(scene, "temp") : nullptr;
+    if (!work)
+        return false;
+    work->CopyFrom(*curve, false);
+    KFCurve* fitted = work->GetKFCurve();
+    bool result = fitted && Fit(*keys, *fitted, start, stop);
+    if (result) {
+        ZevAnimCurve* copy = ZevAnimCurve::Create(scene, "temp1");
+        KFCurve* base = copy ? copy->GetKFCurve() : nullptr;
+        if (base) {
+            base->CopyFrom(*keys, true);
+            base->ReplaceKeySpan(*fitted, *keys);
+        } else {
+            result = false;
+        }
+        if (copy)
+            copy->Destroy();
+    }
+    work->Destroy();
+    return result;
+}
+
+bool ZevAnimCurveFilterBezierFitKeyReducer::Apply(ZevAnimCurve** curves, int count, ZevStatus* status)
+{
+    if (count <= 0)
+        return false;
+    const bool synchronize = mSynchronizeKeys;
+    mSynchronizeKeys = false;
+    bool result = ZevAnimCurveFilter::Apply(curves, count, nullptr);
+    if (synchronize && count >= 2) {
+        ZevAnimCurveFilterKeySynchronizer synchronizer;
+        synchronizer.SetStartTime(mStart);
+        synchronizer.SetStopTime(mStop);
+        result = synchronizer.Apply(curves, count, status);
+    }
+    mSynchronizeKeys = synchronize;
+    return result;
+}

@@ -1,0 +1,307 @@
+// Curve-node trees through "Channel" fields: the memory tree and a real
+// ASCII scene file.
+
+#include "scene/animation/curvenode/kfcurve_node_time_warp_registry.h"
+#include "scene/core/zev_memory_field_file.h"
+#include "scene/core/zev_sorted_map.h"
+#include "scene/io/zevfile/zev_stream_field_file.h"
+#include "tests/scene/animation/curvenode/curve_node_test_support.h"
+#include "tests/scene/core/scratch_folder.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A memory tree that reports a section version.
+class VersionedMemoryFieldFile : public ZevMemoryFieldFile {
+public:
+    explicit VersionedMemoryFieldFile(int version) : ZevMemoryFieldFile(false), mVersion(version) {}
+    int GetCurrentSectionVersion() const override { return mVersion; }
+
+private:
+    int mVersion;
+};
+
+// A rotation node "Rotation" with X, Y, Z keyed leaves (and W with four).
+CurveNodePtr RotationWithChannels(int channelCount)
+{
+    CurveNodePtr rotation(KFCurveNode::Create("Rotation", KFCurveNodeTypes::LclRotation));
+    const char* names[] = {"X", "Y", "Z", "W"};
+    for (int i = 0; i < channelCount; ++i)
+        rotation->AddChild(KeyedLeaf(names[i], {{0.0, float(i)}, {1.0, float(10 + i)}}));
+    return rotation;
+}
+
+void StoreForFile(KFCurveNode& node, ZevFieldFile& file, bool onlyDefaults = false, bool omitUserNames = true)
+{
+    node.ZevStore(&file, onlyDefaults, true, omitUserNames, "Channel", true, 4005);
+}
+
+// Counts fields of that name inside the first "Channel" field's block.
+int CountInFirstChannel(ZevMemoryFieldFile& file, const char* name)
+{
+    file.Rewind();
+    if (!file.FieldReadBegin("Channel") || !file.FieldReadBlockBegin())
+        return -1;
+    const int count = file.FieldGetInstanceCount(name);
+    file.FieldReadBlockEnd();
+    file.FieldReadEnd();
+    return count;
+}
+
+void WriteChannel(ZevFieldFile& file, const char* name, float defaultValue)
+{
+    file.FieldWriteBegin("Channel");
+    file.FieldWriteString(name);
+    file.FieldWriteBlockBegin();
+    file.FieldWriteNamedFloat("Default", defaultValue);
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+}
+
+} // namespace
+
+using KFCurveNodeFileTest = CurveNodeTest;
+
+TEST_F(KFCurveNodeFileTest, RotationWrittenShortInAsciiFileIsFoundByTypeAndGetsEulerLayer)
+{
+    CurveNodePtr model(KFCurveNode::Create("Model", nullptr));
+    CurveNodePtr source = RotationWithChannels(3);
+    ASSERT_EQ(0, source->GetLayerType());
+    model->AddChild(source.release());
+
+    ScratchFolder folder;
+    const std::string path = folder.Sub("channels.zev");
+    {
+        ZevStreamFieldFile file;
+        ZevFileHeaderInfo info;
+        info.mFileVersion = 6100;
+        ASSERT_TRUE(file.Create(path.c_str(), nullptr, false, false, &info)) << file.GetStatus().GetErrorText();
+        StoreForFile(*model, file);
+        ASSERT_TRUE(file.Close());
+    }
+    const std::string text = ScratchFolder::ReadFile(path);
+    EXPECT_NE(std::string::npos, text.find("\"R\"")) << text;
+    EXPECT_EQ(std::string::npos, text.find("\"Rotation\""));
+
+    // The reader's tree names the rotation differently: "R" finds it by type.
+    CurveNodePtr target(KFCurveNode::Create("Model", nullptr));
+    KFCurveNode* rotation = KFCurveNode::CreateWithChannels(KFCurveNodeTypes::LclRotation, "Lcl Rotation");
+    rotation->CreateCurves();
+    target->AddChild(rotation);
+    rotation->SetLayerType(0);
+    ZevStreamFieldFile file;
+    ASSERT_TRUE(file.OpenFile(path.c_str())) << file.GetStatus().GetErrorText();
+    ASSERT_TRUE(target->ZevRetrieveSelf(&file, false, false, false));
+    file.Close();
+    ASSERT_EQ(1, target->GetChildCount());
+    EXPECT_EQ(KFCurveNodeLayerType::EulerRotation, rotation->GetLayerType());
+    KFCurve* y = rotation->GetChild(1)->GetCurve();
+    ASSERT_EQ(2, y->KeyGetCount());
+    EXPECT_FLOAT_EQ(11.0f, y->KeyGetValue(1));
+}
+
+TEST_F(KFCurveNodeFileTest, RotationLayerTypeFollowsChildCount)
+{
+    struct Case {
+        int channels;
+        int storedLayerType;
+        int expected;
+    };
+    for (const Case& c : {Case{3, 0, 2}, Case{4, 2, 0}}) {
+        CurveNodePtr rotation = RotationWithChannels(c.channels);
+        rotation->SetLayerType(c.storedLayerType);
+        ZevMemoryFieldFile file;
+        StoreForFile(*rotation, file);
+        file.Rewind();
+        CurveNodePtr read(KFCurveNode::ZevRetrieveRoot(&file, false, false));
+        ASSERT_TRUE(read);
+        EXPECT_STREQ("R", read->GetName());
+        EXPECT_EQ(c.channels, read->GetChildCount());
+        EXPECT_EQ(c.expected, read->GetLayerType()) << c.channels << " channels";
+    }
+}
+
+TEST_F(KFCurveNodeFileTest, Version4000DropsLayerTypeOfLongTransformNames)
+{
+    for (int version : {4000, 5000}) {
+        VersionedMemoryFieldFile file(version);
+        file.FieldWriteBegin("Channel");
+        file.FieldWriteString("Lcl Translation");
+        file.FieldWriteBlockBegin();
+        file.FieldWriteNamedInt("LayerType", 1);
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+        file.Rewind();
+        CurveNodePtr node(KFCurveNode::Create("Lcl Translation", KFCurveNodeTypes::LclTranslation));
+        ASSERT_TRUE(node->ZevRetrieveSelf(&file, false, false, false));
+        EXPECT_EQ(version == 4000 ? 0 : 1, node->GetLayerType()) << version;
+    }
+}
+
+TEST_F(KFCurveNodeFileTest, ChildMatchingSkipsUnknownAndCutsCopySuffix)
+{
+    ZevMemoryFieldFile file(false);
+    file.FieldWriteBegin("Channel");
+    file.FieldWriteString("Parent");
+    file.FieldWriteBlockBegin();
+    WriteChannel(file, "Unknown", 7.0f);
+    WriteChannel(file, "Foo  (2)", 5.0f);
+    WriteChannel(file, "bar", 3.0f);
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+
+    for (bool createMissing : {false, true}) {
+        file.Rewind();
+        CurveNodePtr parent(KFCurveNode::Create("Parent", nullptr));
+        parent->AddChild(KeyedLeaf("Foo", {}));
+        parent->AddChild(KeyedLeaf("Bar", {}));
+        ASSERT_TRUE(parent->ZevRetrieveSelf(&file, false, createMissing, false));
+        ASSERT_EQ(createMissing ? 3 : 2, parent->GetChildCount());
+        EXPECT_FLOAT_EQ(5.0f, parent->GetChild(0)->GetCurve()->GetValue());
+        EXPECT_FLOAT_EQ(3.0f, parent->GetChild(1)->GetCurve()->GetValue());
+        if (createMissing) {
+            EXPECT_STREQ("Unknown", parent->GetChild(2)->GetName());
+            EXPECT_FLOAT_EQ(7.0f, parent->GetChild(2)->GetCurve()->GetValue());
+        }
+    }
+}
+
+TEST_F(KFCurveNodeFileTest, UserNameWrittenOnlyWhenDifferentAndNotOmitted)
+{
+    struct Case {
+        const char* userName;
+        bool omit;
+        int expected;
+    };
+    for (const Case& c : {Case{"Node", false, 0}, Case{"Other", false, 1}, Case{"Other", true, 0}}) {
+        CurveNodePtr node(KFCurveNode::Create("Node", nullptr));
+        node->SetUserName(c.userName);
+        ZevMemoryFieldFile file;
+        StoreForFile(*node, file, false, c.omit);
+        EXPECT_EQ(c.expected, CountInFirstChannel(file, "UserName")) << c.userName << " " << c.omit;
+    }
+    CurveNodePtr node(KFCurveNode::Create("Node", nullptr));
+    node->SetUserName("Shown");
+    ZevMemoryFieldFile file;
+    StoreForFile(*node, file, false, false);
+    file.Rewind();
+    CurveNodePtr read(KFCurveNode::ZevRetrieveRoot(&file, false, false));
+    EXPECT_STREQ("Shown", read->GetUserName());
+}
+
+TEST_F(KFCurveNodeFileTest, LayerChainOnlyOutsideDefaultsOnlyModeAndReadBack)
+{
+    CurveNodePtr node(KFCurveNode::Create("Node", KFCurveNodeTypes::Number));
+    node->SetCurve(KFCurve::Create(), true);
+    AddKey(*node->GetCurve(), 0.0, 1.0f);
+    KFCurveNode* layer = node->CreateLayer(3, true);
+    ASSERT_TRUE(layer);
+    AddKey(*layer->GetCurve(), 0.5, 4.0f);
+    for (bool onlyDefaults : {true, false}) {
+        ZevMemoryFieldFile file;
+        StoreForFile(*node, file, onlyDefaults);
+        EXPECT_EQ(onlyDefaults ? 0 : 1, CountInFirstChannel(file, "LayerChannel"));
+    }
+    ZevMemoryFieldFile file;
+    StoreForFile(*node, file);
+    file.Rewind();
+    CurveNodePtr read(KFCurveNode::ZevRetrieveRoot(&file, false, false));
+    KFCurveNode* readLayer = read->GetNextLayer();
+    ASSERT_TRUE(readLayer);
+    EXPECT_EQ(3, readLayer->GetLayerId());
+    EXPECT_EQ(read.get(), readLayer->GetBaseLayerNode());
+    ASSERT_TRUE(readLayer->GetCurve());
+    EXPECT_EQ(1, readLayer->GetCurve()->KeyGetCount());
+}
+
+TEST_F(KFCurveNodeFileTest, EmptyChannelNameReportsAndReadsOn)
+{
+    ZevMemoryFieldFile file(false);
+    file.FieldWriteBegin("Channel");
+    file.FieldWriteString("Parent");
+    file.FieldWriteBlockBegin();
+    WriteChannel(file, "", 1.0f);
+    WriteChannel(file, "Y", 2.0f);
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+    file.Rewind();
+    CurveNodePtr read(KFCurveNode::ZevRetrieveRoot(&file, false, false));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(1, file.GetStatus().GetCode());
+    EXPECT_STREQ("Incomplete Animation data.", file.GetStatus().GetErrorText());
+    ASSERT_EQ(2, read->GetChildCount());
+    EXPECT_FLOAT_EQ(2.0f, read->GetChild(1)->GetCurve()->GetValue());
+}
+
+TEST_F(KFCurveNodeFileTest, TimeWarpIdsGoThroughTheRegistry)
+{
+    // Nodes count their time warp's holders: the test holds one too.
+    KFCurveNode* warp = KFCurveNode::Create("", KFCurveNodeTypes::TimeWarp);
+    warp->AddLink();
+    ZevSortedPointerMap map;
+    map.Add(KFCurveNodeTimeWarpRegistry::KeyOf(7), warp);
+    KFCurveNodeTimeWarpRegistry::SetMap(&map);
+
+    CurveNodePtr node(KFCurveNode::Create("Node", nullptr));
+    KFCurveNode* x = KeyedLeaf("X", {{0.0, 1.0f}});
+    node->AddChild(x);
+    x->SetTimeWarp(warp);
+    ZevMemoryFieldFile file;
+    StoreForFile(*node, file);
+    file.Rewind();
+    CurveNodePtr read(KFCurveNode::ZevRetrieveRoot(&file, false, false));
+    // A base-layer "X" hands its time warp to its parent.
+    EXPECT_EQ(warp, read->GetTimeWarp());
+    EXPECT_EQ(nullptr, read->GetChild(0)->GetTimeWarp());
+
+    // An id the registry does not know links nothing.
+    map.Clear();
+    file.Rewind();
+    CurveNodePtr unknown(KFCurveNode::ZevRetrieveRoot(&file, false, false));
+    EXPECT_EQ(nullptr, unknown->GetTimeWarp());
+    KFCurveNodeTimeWarpRegistry::SetMap(nullptr);
+    read.reset();
+    unknown.reset();
+    node.reset();
+    KFCurveNode::ReleaseLink(warp);
+}
+
+TEST_F(KFCurveNodeFileTest, NestingPastTheLimitIsRefusedWithoutOverflow)
+{
+    constexpr int kDepth = 100000;
+    ZevMemoryFieldFile file;
+    for (int i = 0; i < kDepth; ++i) {
+        file.FieldWriteBegin("Channel");
+        file.FieldWriteString("N");
+        file.FieldWriteBlockBegin();
+    }
+    for (int i = 0; i < kDepth; ++i) {
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+    }
+    file.Rewind();
+    CurveNodePtr read(KFCurveNode::ZevRetrieveRoot(&file, false, false));
+    ASSERT_TRUE(read);
+    int depth = 0;
+    for (KFCurveNode* node = read.get(); node->GetChildCount() > 0; node = node->GetChild(0))
+        ++depth;
+    EXPECT_GT(depth, 10);
+    EXPECT_LT(depth, 1000);
+}
+
+TEST_F(KFCurveNodeFileTest, LayerTypeOutsideTheKnownKindsIsIgnored)
+{
+    ZevMemoryFieldFile file(false);
+    file.FieldWriteBegin("Channel");
+    file.FieldWriteString("Node");
+    file.FieldWriteBlockBegin();
+    file.FieldWriteNamedInt("LayerType", 1000000);
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+    file.Rewind();
+    CurveNodePtr read(KFCurveNode::ZevRetrieveRoot(&file, false, false));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(0, read->GetLayerType());
+}
