@@ -7,7 +7,6 @@
 namespace {
 
 FlNode* IffListHeadSentinel(FlList* list) { return &list->front; }
-FlNode* IffListTailSentinel(FlList* list) { return &list->back; }
 
 void IffLinkAfter(FlNode* before, FlNode* node)
 {

@@ -108,7 +108,7 @@ struct FlStream {
     FlCopyThread* copyThread;
 };
 
-constexpr int64_t kFlUnknownSize = -16;
+constexpr int64_t kFlSizeUnknown = -16;
 constexpr size_t kFlWriteBehindCapacity = 5242880;
 constexpr size_t kFlWriteBehindSlack = 256;
 
@@ -142,6 +142,18 @@ FlList* FlOpenStreams();
 void* FlAddRecord(FlStream* stream, size_t size, int32_t identifier);
 int FlDropRecord(FlStream* stream, int32_t identifier);
 int FlHasRecord(FlStream* stream, int32_t identifier);
+
+// Internal to the library: while one lives, an "fd:" specification names
+// the library's own pipe end (whatever the special-specification switch
+// says) and the stream is never passed through a decompression filter.
+class FlPipeEndScope {
+public:
+    FlPipeEndScope();
+    ~FlPipeEndScope();
+    FlPipeEndScope(const FlPipeEndScope&) = delete;
+    FlPipeEndScope& operator=(const FlPipeEndScope&) = delete;
+    static bool Active();
+};
 
 // Internal to the library: the stream's chunk block grown to n bytes.
 void* FlChunkBlock(FlStream* stream, size_t n, bool keep);
