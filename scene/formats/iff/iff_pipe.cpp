@@ -336,7 +336,9 @@ FlStream* FlOpenPipe(const char* command, const char* mode, FlStream* stream, bo
             stream->root.flags &= ~kFlBeingWritten;
             stream->root.tag = 0;
             stream->child = 0;
-            stream->root.flags |= kFlNoDecompress;
+            // A filter's output is never filtered again.
+            if (filter)
+                stream->root.flags |= kFlNoDecompress;
             result = FlReopen(specification.c_str(), mode, stream);
         } else {
             result = FlOpenDefault(specification.c_str(), mode);

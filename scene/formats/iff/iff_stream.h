@@ -144,8 +144,8 @@ int FlDropRecord(FlStream* stream, int32_t identifier);
 int FlHasRecord(FlStream* stream, int32_t identifier);
 
 // Internal to the library: while one lives, an "fd:" specification names
-// the library's own pipe end (whatever the special-specification switch
-// says) and the stream is never passed through a decompression filter.
+// the library's own pipe end, whatever the special-specification switch
+// says.
 class FlPipeEndScope {
 public:
     FlPipeEndScope();

@@ -334,8 +334,6 @@ bool IffFinishOpen(FlStream* stream, const char* mode, const IffSpecification& s
     if (FlIsNonSeekable(stream) && std::strcmp(mode, "r+") == 0 && !IffSpool(stream))
         return IffFail(stream);
     const bool special = FlSpecialSpecifications();
-    if (FlPipeEndScope::Active())
-        stream->root.flags |= kFlNoDecompress;
     if (IffModeReads(mode) && FlDecompress() && !(stream->root.flags & kFlNoDecompress)) {
         unsigned char magic[2] = {0, 0};
         const size_t got = FlRead(stream, magic, 2);
