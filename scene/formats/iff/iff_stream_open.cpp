@@ -317,7 +317,8 @@ bool IffFinishOpen(FlStream* stream, const char* mode, const IffSpecification& s
         }
     } else {
         stream->link.value = 0;
-        stream->size = stream->highWater = stream->imageCapacity;
+        // A region opened for writing starts empty, as a truncated file.
+        stream->size = stream->highWater = IffModeReads(mode) ? stream->imageCapacity : 0;
     }
     if (FlIsNonSeekable(stream))
         stream->size = stream->highWater = kFlSizeUnknown;
