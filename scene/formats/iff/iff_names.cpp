@@ -104,7 +104,7 @@ int FlTempFile(const char* prefix)
     return descriptor;
 }
 
-size_t FlWriteAll(int descriptor, const void* data, size_t n)
+size_t FlWriteAllQuietly(int descriptor, const void* data, size_t n, int* failure)
 {
     IffPipeSignalGuard guard;
     const auto* bytes = static_cast<const char*>(data);
@@ -117,9 +117,19 @@ size_t FlWriteAll(int descriptor, const void* data, size_t n)
         }
         if (step < 0 && errno == EINTR)
             continue;
-        FlSetSystemError(step < 0 ? errno : EIO);
+        if (failure)
+            *failure = step < 0 ? errno : EIO;
         break;
     }
+    return written;
+}
+
+size_t FlWriteAll(int descriptor, const void* data, size_t n)
+{
+    int failure = 0;
+    const size_t written = FlWriteAllQuietly(descriptor, data, n, &failure);
+    if (written < n)
+        FlSetSystemError(failure);
     return written;
 }
 

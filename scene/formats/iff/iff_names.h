@@ -22,6 +22,9 @@ int FlTempFile(const char* prefix);
 // Writes all n bytes, repeating interrupted writes; the count written (a
 // shortfall stores error 40). A closed pipe gives EPIPE, never a signal.
 size_t FlWriteAll(int descriptor, const void* data, size_t n);
+// The same without touching the process-wide error (for the copy
+// threads); the C error number of a failure goes to failure.
+size_t FlWriteAllQuietly(int descriptor, const void* data, size_t n, int* failure);
 
 int FlAccess(const char* path, int mode);
 // The path's status; one trailing separator is ignored.

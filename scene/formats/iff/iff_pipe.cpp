@@ -46,9 +46,9 @@ struct IffDrainTarget {
 
 void IffFeed(IffFeederSource source)
 {
-    bool open = FlWriteAll(source.pipe, source.prefix.data(), source.prefix.size()) == source.prefix.size();
+    bool open = FlWriteAllQuietly(source.pipe, source.prefix.data(), source.prefix.size(), nullptr) == source.prefix.size();
     if (open && source.memory)
-        FlWriteAll(source.pipe, source.memory, source.memoryLength);
+        FlWriteAllQuietly(source.pipe, source.memory, source.memoryLength, nullptr);
     char block[kIffPipeBlock];
     while (open && source.descriptor >= 0) {
         const ssize_t got = ::read(source.descriptor, block, sizeof block);
@@ -56,7 +56,7 @@ void IffFeed(IffFeederSource source)
             continue;
         if (got <= 0)
             break;
-        open = FlWriteAll(source.pipe, block, static_cast<size_t>(got)) == static_cast<size_t>(got);
+        open = FlWriteAllQuietly(source.pipe, block, static_cast<size_t>(got), nullptr) == static_cast<size_t>(got);
     }
     ::close(source.pipe);
     if (source.descriptor >= 0)
@@ -78,7 +78,7 @@ void IffDrain(IffDrainTarget target)
         if (got <= 0)
             break;
         if (target.descriptor >= 0) {
-            FlWriteAll(target.descriptor, block, static_cast<size_t>(got));
+            FlWriteAllQuietly(target.descriptor, block, static_cast<size_t>(got), nullptr);
         } else if (target.region) {
             // A memory region takes what fits and no more.
             const size_t take = std::min(static_cast<size_t>(got), target.regionCapacity - used);
