@@ -18,10 +18,14 @@
 
 extern char** environ;
 
-// A copy thread and what it owns: its pipe end, and the former source or
-// destination of the stream it serves (never the stream record itself).
+// One command behind a stream and its copy thread, if any (the thread owns
+// its pipe end and the former source or destination of the stream, never
+// the stream record itself). A stream may stand on several: a filter on the
+// output of a pipe.
 struct FlCopyThread {
     std::thread thread;
+    pid_t child = 0;
+    FlCopyThread* next = nullptr;
 };
 
 namespace {
@@ -227,28 +231,29 @@ int FlRunCommand(const char* command)
 
 int FlEndCommand(FlStream* stream)
 {
-    if (stream->copyThread) {
-        if (stream->copyThread->thread.joinable())
-            stream->copyThread->thread.join();
-        delete stream->copyThread;
-        stream->copyThread = nullptr;
-    }
-    if (stream->child <= 0)
-        return 0;
-    int status = 0;
-    pid_t waited = -1;
-    while ((waited = ::waitpid(stream->child, &status, 0)) < 0 && errno == EINTR) {
+    for (FlCopyThread* command = stream->copyThread; command; command = command->next)
+        if (command->thread.joinable())
+            command->thread.join();
+    int result = 0;
+    while (FlCopyThread* command = stream->copyThread) {
+        stream->copyThread = command->next;
+        int status = 0;
+        pid_t waited = command->child;
+        if (command->child > 0) {
+            while ((waited = ::waitpid(command->child, &status, 0)) < 0 && errno == EINTR) {
+            }
+        }
+        delete command;
+        if (waited < 0) {
+            FlSetSystemError(errno);
+            result = kFlSystemError;
+        } else if (waited > 0 && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
+            FlSetSystemError(EIO);
+            result = kFlSystemError;
+        }
     }
     stream->child = 0;
-    if (waited < 0) {
-        FlSetSystemError(errno);
-        return kFlSystemError;
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        FlSetSystemError(EIO);
-        return kFlSystemError;
-    }
-    return 0;
+    return result;
 }
 
 FlStream* FlOpenPipe(const char* command, const char* mode, FlStream* stream, bool filter)
@@ -359,8 +364,11 @@ FlStream* FlOpenPipe(const char* command, const char* mode, FlStream* stream, bo
     ZevFree(result->link.name);
     result->link.name = ZevStrDup(name.c_str());
     result->path = result->link.name;
+    FlCopyThread* record = copy ? copy : new FlCopyThread;
+    record->child = child;
+    record->next = result->copyThread;
+    result->copyThread = record;
     result->child = child;
-    result->copyThread = copy;
     return result;
 }
 
