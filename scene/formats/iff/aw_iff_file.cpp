@@ -247,13 +247,14 @@ int awIffFileWidth::WriteChunk(awIffTag tag, int32_t size, const void* data)
     return FlWriteChunk(fStream, tag.Value(), DownSize(size), data);
 }
 
-void* awIffFileWidth::ReadPrefixedChunk(awIffTag* tag, int32_t* size, int32_t* prefix)
+namespace {
+
+// Splits the host-order prefix off a chunk's data: the data after it, or
+// null (error 16) for a chunk shorter than the prefix.
+char* AwIffSplitPrefix(char* data, int32_t readSize, int32_t* size, int32_t* prefix)
 {
-    int32_t readSize = 0;
-    auto* data = static_cast<char*>(ReadChunk(tag, &readSize));
-    if (!data || readSize < 4) {
-        if (data)
-            FlSetError(kFlInvalidSize);
+    if (readSize < 4) {
+        FlSetError(kFlInvalidSize);
         return nullptr;
     }
     if (prefix)
@@ -263,22 +264,25 @@ void* awIffFileWidth::ReadPrefixedChunk(awIffTag* tag, int32_t* size, int32_t* p
     return data + 4;
 }
 
+} // namespace
+
+void* awIffFileWidth::ReadPrefixedChunk(awIffTag* tag, int32_t* size, int32_t* prefix)
+{
+    int32_t readSize = 0;
+    auto* data = static_cast<char*>(ReadChunk(tag, &readSize));
+    return data ? AwIffSplitPrefix(data, readSize, size, prefix) : nullptr;
+}
+
 void* awIffFileWidth::ReadPrefixedChunkAlloc(awIffTag* tag, int32_t* size, int32_t* prefix)
 {
     int32_t readSize = 0;
     auto* data = static_cast<char*>(ReadChunkAlloc(tag, &readSize));
     if (!data)
         return nullptr;
-    if (readSize < 4) {
+    char* after = AwIffSplitPrefix(data, readSize, size, prefix);
+    if (!after)
         ZevFree(data);
-        FlSetError(kFlInvalidSize);
-        return nullptr;
-    }
-    if (prefix)
-        std::memcpy(prefix, data, 4);
-    if (size)
-        *size = readSize - 4;
-    return data + 4;
+    return after;
 }
 
 int awIffFileWidth::WritePrefixedChunk(awIffTag tag, int32_t size, const void* data, int32_t prefix)

@@ -221,19 +221,11 @@ private:
     int32_t fWidth;
 };
 
-class awIffFile4 : public awIffFileWidth {
+// The engine on a stream directly, in one width; the first argument has
+// no effect. Reached as awIffFile4::BeginChunkOn, awIffFile8::... .
+template <int32_t Width>
+class awIffForwarders {
 public:
-    awIffFile4();
-    awIffFile4(const char* name, const char* mode, int a, int b);
-    // Installs a stream without opening anything; the object owns it.
-    virtual void SetStream(FlStream* stream);
-
-    // Copies one item from source to destination: 0, 1 when the source's
-    // level has ended, or the error code of a failing read or write.
-    static int Copy(awIffFile4* source, awIffFile4* destination);
-
-    // The engine on a stream directly, in this width; the first argument
-    // has no effect.
     static int BeginChunkOn(void* unused, FlStream* stream, awIffTag tag, int32_t size);
     static int EndChunkOn(void* unused, FlStream* stream);
     static int WriteChunkOn(void* unused, FlStream* stream, awIffTag tag, int32_t size, const void* data);
@@ -246,21 +238,23 @@ public:
     static int EnterGroupOn(void* unused, FlStream* stream, awIffTag* groupTag, awIffTag* type);
     static int SkipGroupOn(void* unused, FlStream* stream);
 };
+extern template class awIffForwarders<4>;
+extern template class awIffForwarders<8>;
 
-class awIffFile8 : public awIffFileWidth {
+class awIffFile4 : public awIffFileWidth, public awIffForwarders<4> {
+public:
+    awIffFile4();
+    awIffFile4(const char* name, const char* mode, int a, int b);
+    // Installs a stream without opening anything; the object owns it.
+    virtual void SetStream(FlStream* stream);
+
+    // Copies one item from source to destination: 0, 1 when the source's
+    // level has ended, or the error code of a failing read or write.
+    static int Copy(awIffFile4* source, awIffFile4* destination);
+};
+
+class awIffFile8 : public awIffFileWidth, public awIffForwarders<8> {
 public:
     awIffFile8();
     awIffFile8(const char* name, const char* mode, int a, int b);
-
-    static int BeginChunkOn(void* unused, FlStream* stream, awIffTag tag, int32_t size);
-    static int EndChunkOn(void* unused, FlStream* stream);
-    static int WriteChunkOn(void* unused, FlStream* stream, awIffTag tag, int32_t size, const void* data);
-    static int WritePrefixedChunkOn(void* unused, FlStream* stream, awIffTag tag, int32_t size, const void* data,
-                                    int32_t prefix);
-    static int BeginGroupOn(void* unused, FlStream* stream, awIffTag groupTag, awIffTag type);
-    static int EndGroupOn(void* unused, FlStream* stream);
-    static int ReadChunkHeaderOn(void* unused, FlStream* stream, awIffTag* tag, int32_t* size);
-    static void* ReadChunkOn(void* unused, FlStream* stream, awIffTag* tag, int32_t* size);
-    static int EnterGroupOn(void* unused, FlStream* stream, awIffTag* groupTag, awIffTag* type);
-    static int SkipGroupOn(void* unused, FlStream* stream);
 };

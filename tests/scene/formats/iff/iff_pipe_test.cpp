@@ -15,14 +15,6 @@ namespace {
 using iff_test::ReadWholeFile;
 using iff_test::WriteWholeFile;
 
-std::string PipeReadAll(FlStream* stream)
-{
-    std::string bytes;
-    char block[256];
-    while (const size_t got = FlRead(stream, block, sizeof block))
-        bytes.append(block, got);
-    return bytes;
-}
 
 // Special specifications on, and stand-in "zcat" and "compress" programs
 // first on "PATH": compress writes the magic bytes and the data as it is,
@@ -61,12 +53,12 @@ TEST_F(IffPipeTest, ReadsACommandsOutputAndWaitsForIt)
     ASSERT_NE(stream, nullptr);
     EXPECT_TRUE(FlIsNonSeekable(stream));
     EXPECT_STREQ(stream->link.name, "pipe:echo hello");
-    EXPECT_EQ(PipeReadAll(stream), "hello\n");
+    EXPECT_EQ(iff_test::ReadRestOfStream(stream), "hello\n");
     EXPECT_EQ(FlClose(stream), 0);
 
     FlStream* bar = FlOpen("|printf abc", "r");
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(PipeReadAll(bar), "abc");
+    EXPECT_EQ(iff_test::ReadRestOfStream(bar), "abc");
     EXPECT_EQ(FlClose(bar), 0);
 }
 
@@ -83,7 +75,7 @@ TEST_F(IffPipeTest, ShellCommandsAndLongCommandLines)
     const std::string word(2000, 'w');
     FlStream* echo = FlOpen(("pipe:echo " + word).c_str(), "r");
     ASSERT_NE(echo, nullptr);
-    EXPECT_EQ(PipeReadAll(echo), word + "\n");
+    EXPECT_EQ(iff_test::ReadRestOfStream(echo), word + "\n");
     EXPECT_EQ(FlClose(echo), 0);
 }
 
@@ -109,7 +101,7 @@ TEST_F(IffPipeTest, SeekingOnAPipeReadsForwardOnly)
     EXPECT_EQ(FlSeek(stream, 1000, 1), 0);
     EXPECT_EQ(FlTell(stream), 1000);
     EXPECT_EQ(FlSeek(stream, 0, 0), kFlSeekBackwards);
-    EXPECT_EQ(PipeReadAll(stream).size(), 1000u);
+    EXPECT_EQ(iff_test::ReadRestOfStream(stream).size(), 1000u);
     EXPECT_EQ(FlClose(stream), 0);
 }
 
@@ -124,7 +116,7 @@ TEST_F(IffPipeTest, CompressionFiltersByNameAndMagic)
 
     FlStream* reader = FlOpen(path.c_str(), "r");
     ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(PipeReadAll(reader), "payload");
+    EXPECT_EQ(iff_test::ReadRestOfStream(reader), "payload");
     EXPECT_EQ(FlClose(reader), 0);
 
     // A "Zip" extension is no compressed name.
@@ -143,13 +135,13 @@ TEST_F(IffPipeTest, FeederAndDrainThreadsCopyForMemoryAndPipes)
     WriteWholeFile(compressed, std::string("\x1f\x9d") + std::string(50000, 'f'));
     FlStream* fed = FlOpen(("pipe:cat " + compressed).c_str(), "r");
     ASSERT_NE(fed, nullptr);
-    EXPECT_EQ(PipeReadAll(fed), std::string(50000, 'f'));
+    EXPECT_EQ(iff_test::ReadRestOfStream(fed), std::string(50000, 'f'));
     EXPECT_EQ(FlClose(fed), 0);
 
     // A mapped image of a compressed file is fed the same way.
     FlStream* mapped = FlOpen(("mmap:" + compressed).c_str(), "r0");
     ASSERT_NE(mapped, nullptr);
-    EXPECT_EQ(PipeReadAll(mapped), std::string(50000, 'f'));
+    EXPECT_EQ(iff_test::ReadRestOfStream(mapped), std::string(50000, 'f'));
     EXPECT_EQ(FlClose(mapped), 0);
 
     // Writing "w+" to a pipe with a ".Z" name: compress's output is drained

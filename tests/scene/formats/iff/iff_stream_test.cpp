@@ -16,14 +16,6 @@ using IffStreamTest = iff_test::ScratchFolder;
 using iff_test::ReadWholeFile;
 using iff_test::WriteWholeFile;
 
-std::string ReadAllOf(FlStream* stream)
-{
-    std::string bytes;
-    char block[256];
-    while (const size_t got = FlRead(stream, block, sizeof block))
-        bytes.append(block, got);
-    return bytes;
-}
 
 TEST_F(IffStreamTest, SeekFromTheEndAndPatchInsideTheWriteBuffer)
 {
@@ -59,7 +51,7 @@ TEST_F(IffStreamTest, ReadsAfterSeeksAndWritesInTheSameStream)
     EXPECT_EQ(std::string(bytes, 3), "abc");
     EXPECT_EQ(FlWrite(stream, "XY", 2), 2u);
     EXPECT_EQ(FlSeek(stream, 0, 0), 0);
-    EXPECT_EQ(ReadAllOf(stream), "abcXYfghij");
+    EXPECT_EQ(iff_test::ReadRestOfStream(stream), "abcXYfghij");
     EXPECT_EQ(FlClose(stream), 0);
     EXPECT_EQ(ReadWholeFile(path), "abcXYfghij");
 }
@@ -114,7 +106,7 @@ TEST_F(IffStreamTest, StandardStreamsAreNeverClosed)
     FlStream* stream = FlOpen("stdin", "r");
     ASSERT_NE(stream, nullptr);
     EXPECT_TRUE(FlIsNonSeekable(stream));
-    EXPECT_EQ(ReadAllOf(stream), "xyz");
+    EXPECT_EQ(iff_test::ReadRestOfStream(stream), "xyz");
     EXPECT_EQ(FlClose(stream), 0);
     EXPECT_NE(::fcntl(0, F_GETFD), -1);
     ::dup2(savedInput, 0);
@@ -146,7 +138,7 @@ TEST_F(IffStreamTest, CompressedMagicReadsAsItIsWhileSwitchedOff)
     WriteWholeFile(path, std::string("\x1f\x9d") + "payload");
     FlStream* stream = FlOpen(path.c_str(), "r");
     ASSERT_NE(stream, nullptr);
-    EXPECT_EQ(ReadAllOf(stream), std::string("\x1f\x9d") + "payload");
+    EXPECT_EQ(iff_test::ReadRestOfStream(stream), std::string("\x1f\x9d") + "payload");
     EXPECT_EQ(FlClose(stream), 0);
 
     FlStream* writer = FlOpen(path.c_str(), "w");
@@ -177,7 +169,7 @@ TEST_F(IffStreamTest, MappedImageAndReopenRewind)
     FlRead(plain, head, 3);
     EXPECT_EQ(FlReopen(nullptr, "r", plain), plain);
     EXPECT_EQ(FlTell(plain), 0);
-    EXPECT_EQ(ReadAllOf(plain), "0123456789");
+    EXPECT_EQ(iff_test::ReadRestOfStream(plain), "0123456789");
     FlClose(plain);
 }
 
@@ -231,9 +223,9 @@ TEST_F(IffStreamTest, SpoolingMakesAPipeSeekable)
         EXPECT_FALSE(FlIsNonSeekable(stream));
         EXPECT_EQ(stream->size, 8);
         EXPECT_EQ(FlSeek(stream, 2, 2), 0);
-        EXPECT_EQ(ReadAllOf(stream), "d!");
+        EXPECT_EQ(iff_test::ReadRestOfStream(stream), "d!");
         EXPECT_EQ(FlSeek(stream, 0, 0), 0);
-        EXPECT_EQ(ReadAllOf(stream), "spooled!");
+        EXPECT_EQ(iff_test::ReadRestOfStream(stream), "spooled!");
         EXPECT_EQ(FlClose(stream), 0);
     }
     FlSetOption(kFlOptionSpoolPolicy, kFlSpoolMemory);
@@ -252,7 +244,7 @@ TEST_F(IffStreamTest, UnreadOnAPipeServesThePushedBackBytesFirst)
     EXPECT_EQ(FlRead(stream, bytes, 3), 3u);
     EXPECT_EQ(FlUnread(stream, "XY", 2), 2u);
     EXPECT_EQ(FlTell(stream), 1);
-    EXPECT_EQ(ReadAllOf(stream), "XYdef");
+    EXPECT_EQ(iff_test::ReadRestOfStream(stream), "XYdef");
     EXPECT_EQ(FlSeek(stream, 0, 0), kFlSeekBackwards);
     EXPECT_EQ(FlSeek(stream, 10, 2), kFlUnknownSize);
     FlClose(stream);

@@ -3,6 +3,7 @@
 // Scratch folders and file helpers shared by the IFF library's tests.
 
 #include "scene/formats/iff/iff_error.h"
+#include "scene/formats/iff/iff_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,16 @@ inline std::string ReadWholeFile(const std::string& path)
 inline void WriteWholeFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Everything a stream still has to give, read raw.
+inline std::string ReadRestOfStream(FlStream* stream)
+{
+    std::string bytes;
+    char block[256];
+    while (const size_t got = FlRead(stream, block, sizeof block))
+        bytes.append(block, got);
+    return bytes;
 }
 
 } // namespace iff_test
