@@ -112,8 +112,9 @@ TEST_F(IffEngineTest, PadBytesFollowTheAlignment)
         const size_t header = c.width == 8 ? 16 : 8;
         ASSERT_EQ(bytes.size(), header + 4 + header + 3 + c.pad) << c.width;
         EXPECT_EQ(bytes.substr(bytes.size() - c.pad), std::string(c.pad, '\0'));
-        if (c.width == 8)
+        if (c.width == 8) {
             EXPECT_EQ(bytes.substr(0, 16), "FOR8" + std::string(4, '\0') + EngineBig64(4 + 16 + 3 + 5));
+        }
     }
 }
 
