@@ -94,6 +94,7 @@ Game::Game(GameServices services)
     GameConfigFile loaded = LoadGameConfig(configFile_);
     config_ = std::move(loaded.value);
     writeConfigBack_ = loaded.writeBack;
+    settingsProblem_ = std::move(loaded.problem);
 
     frameTimer_.emplace(std::move(services.clock));
 
@@ -235,6 +236,10 @@ void Game::Initialize(platform::Window& window, int width, int height) {
   if (!startupProblem_.empty()) {
     EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "ShowStartupProblem",
                                                            std::vector<std::string>{startupProblem_});
+  }
+  if (!settingsProblem_.empty()) {
+    EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "ShowSettingsProblem",
+                                                           std::vector<std::string>{settingsProblem_});
   }
 }
 

@@ -151,6 +151,9 @@ class Game : public WindowTarget {
   // What start-up found wrong with the game's files, one line; shown on the
   // main menu once the GUI is up. Empty when nothing.
   std::string startupProblem_;
+  // What was wrong with "game.json", one line for its own place on the main
+  // menu. Empty when nothing.
+  std::string settingsProblem_;
   std::function<std::shared_ptr<platform::gfx::Device>()> createDevice_;
   decltype(GameServices::createAssetFactory) createAssetFactory_;
 
