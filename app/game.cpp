@@ -1,8 +1,10 @@
 #include "app/game.h"
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -71,7 +73,7 @@ Game& Game::Instance() {
       [](std::shared_ptr<gfx::Device> device, const std::filesystem::path& shaders) {
         return std::make_shared<gfx::DeviceAssetFactory>(std::move(device), shaders);
       },
-      {}});
+      {}, [](std::chrono::nanoseconds wait) { std::this_thread::sleep_for(wait); }});
   return game;
 }
 
@@ -94,8 +96,11 @@ Game::Game(GameServices services)
     GameConfigFile loaded = LoadGameConfig(configFile_);
     config_ = std::move(loaded.value);
     writeConfigBack_ = loaded.writeBack;
+    settingsProblem_ = std::move(loaded.problem);
 
+    const std::shared_ptr<platform::Clock> clock = services.clock;
     frameTimer_.emplace(std::move(services.clock));
+    if (services.sleep) framePacer_.emplace(clock, std::move(services.sleep));
 
     ScriptHost::SetServices(ScriptServicesOf(self_, GetRootDirectory(), GetConfigPath()));
     ScriptHost::Start(scriptState_, root_ / ScriptFolderOf(config_));
@@ -238,6 +243,10 @@ void Game::Initialize(platform::Window& window, int width, int height) {
     EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "ShowStartupProblem",
                                                            std::vector<std::string>{startupProblem_});
   }
+  if (!settingsProblem_.empty()) {
+    EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "ShowSettingsProblem",
+                                                           std::vector<std::string>{settingsProblem_});
+  }
 }
 
 void Game::CreateResources(platform::Window& window, int width, int height) {
@@ -301,6 +310,7 @@ void Game::OnDeviceLost() {
 void Game::Tick() {
   frameTimer_->Tick();
   Update();
+  if (framePacer_) framePacer_->EndFrame();
 }
 
 void Game::Update() {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/frame_pacer.h"
 #include "app/frame_timer.h"
 #include "app/input_bindings.h"
 #include "app/press_latch.h"
@@ -41,6 +42,9 @@ struct GameServices {
   // Root of "Config", "Assets", "Saves" and the script folder; empty means
   // the working directory.
   std::filesystem::path workingFolder;
+  // Waits between frames, so that frames are paced to 60 per second where
+  // presenting does not wait for the display; without it frames run unpaced.
+  FramePacer::Sleep sleep;
 };
 
 // Mouse motion gathered by the window procedure until the player system reads it.
@@ -73,7 +77,8 @@ class Game : public WindowTarget {
 
   void GetDefaultSize(int& width, int& height) const override;
   void Initialize(platform::Window& window, int width, int height);
-  // Measures the elapsed time and runs exactly one frame.
+  // Measures the elapsed time and runs exactly one frame, then waits out
+  // the rest of the frame's sixtieth of a second where presenting did not.
   void Tick();
   void Shutdown() override;
   void OnWindowSizeChanged(platform::Window& window, int width, int height) override;
@@ -177,6 +182,9 @@ class Game : public WindowTarget {
   // What start-up found wrong with the game's files, one line; shown on the
   // main menu once the GUI is up. Empty when nothing.
   std::string startupProblem_;
+  // What was wrong with "game.json", one line for its own place on the main
+  // menu. Empty when nothing.
+  std::string settingsProblem_;
   std::function<std::shared_ptr<platform::gfx::Device>()> createDevice_;
   decltype(GameServices::createAssetFactory) createAssetFactory_;
 
@@ -208,6 +216,7 @@ class Game : public WindowTarget {
   std::shared_ptr<platform::Keyboard> keyboard_;
   std::shared_ptr<platform::Mouse> mouse_;
   std::optional<FrameTimer> frameTimer_;  // built once the configuration is read
+  std::optional<FramePacer> framePacer_;  // when the services can sleep
   double timeScale_ = 0;
   double maxElapsed_ = 0;
   lua_State* scriptState_ = nullptr;

@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kKeptAsIs = "; running with the default settings and leaving the file as it is";
+constexpr const char* kKeptAsIs = "; running with the shipped settings and leaving the file as it is";
+constexpr const char* kOnTheMenu = "; the shipped settings are in use";
 
 // Paths in messages are absolute, so the player can find the file.
 std::string Shown(const fs::path& path) {
@@ -21,46 +22,60 @@ std::string Shown(const fs::path& path) {
   return (error ? path : absolute).string();
 }
 
+JsonParser ShippedGameConfig() { return JsonParser(ShippedGameConfigText()); }
+
+// The shipped settings in place of a file the game cannot use: logged with the
+// full path, shown on the menu by the file's name.
+GameConfigFile Unusable(const fs::path& file, const std::string& logged, const std::string& shown) {
+  DebugLog(logged + kKeptAsIs);
+  return {ShippedGameConfig(), false, file.filename().string() + ": " + shown + kOnTheMenu};
+}
+
 }  // namespace
 
 GameConfigFile LoadGameConfig(const fs::path& file) {
   std::error_code error;
   const fs::file_status status = fs::status(file, error);
   if (!fs::exists(status)) {
-    DebugLog("settings file not found: " + Shown(file) + "; running with the default settings");
-    return {};
+    DebugLog("settings file not found: " + Shown(file) + "; running with the shipped settings");
+    return {ShippedGameConfig(), true, {}};
   }
   if (!fs::is_regular_file(status)) {
-    DebugLog("settings file is not a regular file: " + Shown(file) + kKeptAsIs);
-    return {JsonParser(), false};
+    return Unusable(file, "settings file is not a regular file: " + Shown(file), "not a regular file");
   }
   std::string text;
   int reason = 0;
   if (ReadWholeFile(file, text, &reason) != ReadFileResult::kRead) {
-    DebugLog("cannot read settings file " + Shown(file) + ": " + DescribeFileError(reason) + kKeptAsIs);
-    return {JsonParser(), false};
+    const std::string why = DescribeFileError(reason);
+    return Unusable(file, "cannot read settings file " + Shown(file) + ": " + why, "cannot be read (" + why + ")");
   }
   const JsonShape shape = CheckJsonShape(text);
   switch (shape.kind) {
     case JsonShape::Kind::Blank:
-      DebugLog("settings file is empty: " + Shown(file) + "; running with the default settings");
-      return {};
+      DebugLog("settings file is empty: " + Shown(file) + "; running with the shipped settings");
+      return {ShippedGameConfig(), true, {}};
     case JsonShape::Kind::Broken:
-      DebugLog("cannot parse settings file " + Shown(file) + " (" + shape.problem + ")" + kKeptAsIs);
-      return {JsonParser(), false};
+      return Unusable(file, "cannot parse settings file " + Shown(file) + " (" + shape.problem + ")", shape.problem);
     case JsonShape::Kind::Object:
       break;
   }
   JsonParser value(text);
-  // Writing back would put an empty list over what the player typed.
+  // Writing back would put an empty list over what the player typed; the
+  // player keeps the shipped bindings meanwhile.
+  GameConfigFile loaded{JsonParser(), true, {}};
+  const JsonParser shipped = ShippedGameConfig();
   for (const char* key : {"keyBindings", "mouseBindings"}) {
-    if (value.HasMember(key) && value.Get(key).type != JsonParser::kArray) {
-      DebugLog("settings file " + Shown(file) + ": \"" + key +
-               "\" is not a list; running without those bindings and leaving the file as it is");
-      return {std::move(value), false};
+    if (!value.HasMember(key) || value.Get(key).type == JsonParser::kArray) continue;
+    DebugLog("settings file " + Shown(file) + ": \"" + key +
+             "\" is not a list; running with the shipped bindings and leaving the file as it is");
+    value.Set<JsonParser>(key, shipped.Get(key));
+    loaded.writeBack = false;
+    if (loaded.problem.empty()) {
+      loaded.problem = file.filename().string() + ": \"" + key + "\" is not a list; the shipped bindings are in use";
     }
   }
-  return {std::move(value), true};
+  loaded.value = std::move(value);
+  return loaded;
 }
 
 bool SaveGameConfig(const fs::path& file, const JsonParser& value) {

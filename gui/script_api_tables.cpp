@@ -97,6 +97,29 @@ int GlobalGetKeyBindings(lua_State* state) { return PushBindings(state, ScriptHo
 
 int GlobalGetMouseBindings(lua_State* state) { return PushBindings(state, ScriptHost::Services().mouseBindings); }
 
+// Appends {action = A, <field> = input} per binding, in the order of actions.
+void AppendBindingRows(lua_State* state, const std::map<int, int>* bindings, const char* field) {
+  if (bindings == nullptr) return;
+  for (const auto& [action, input] : *bindings) {
+    lua_createtable(state, 0, 2);
+    lua_pushinteger(state, action);
+    lua_setfield(state, -2, "action");
+    lua_pushinteger(state, input);
+    lua_setfield(state, -2, field);
+    lua_rawseti(state, -2, static_cast<lua_Integer>(lua_rawlen(state, -2)) + 1);
+  }
+}
+
+// Every binding, keys first then mouse buttons, as a list from index 1 of
+// {action = A, key = K} and {action = A, button = B}. Unlike the tables keyed
+// by input, two actions on one input both appear.
+int GlobalGetBindingList(lua_State* state) {
+  lua_newtable(state);
+  AppendBindingRows(state, ScriptHost::Services().keyBindings, "key");
+  AppendBindingRows(state, ScriptHost::Services().mouseBindings, "button");
+  return 1;
+}
+
 // Binds the key to the action: the action's one key becomes this key.
 int GlobalSetKeyBinding(lua_State* state) {
   const int key = CheckInt(state, 1);
@@ -209,7 +232,8 @@ void RegisterTables(lua_State* state) {
       {"GetKeyBindings", GlobalGetKeyBindings},   {"SetKeyBinding", GlobalSetKeyBinding},
       {"GetMouseBindings", GlobalGetMouseBindings}, {"GetRootDirectory", GlobalGetRootDirectory},
       {"Invoke", GlobalInvoke},                   {"GetAsset", GlobalGetAsset},
-      {"GetConfig", GlobalGetConfig},             {nullptr, nullptr},
+      {"GetConfig", GlobalGetConfig},             {"GetBindingList", GlobalGetBindingList},
+      {nullptr, nullptr},
   };
   static const luaL_Reg kFs[] = {{"EnumerateDirectories", FsEnumerateDirectories}, {nullptr, nullptr}};
   RegisterTable(state, "Gui", kGui);

@@ -67,6 +67,7 @@ void RenderSystem::CollectMovingModels(math::float3 eye) {
     RenderInstanceLists& lists = regionLists[region];
     using Cursor = CacheCursor<Position, Movement, Model>;
     for (auto at = Cursor::Begin(caches), end = Cursor::End(caches); !(at == end); ++at) {
+      if (hiddenEntity != 0 && at.Get<Position>().id == hiddenEntity) continue;
       ListEntity(lists, at.Get<Position>(), at.Get<Model>(), eye, staticDrawDistance);
     }
   }
@@ -88,6 +89,7 @@ void RenderSystem::CollectStaticModels(math::float3 eye) {
     RenderInstanceLists& lists = regionLists[region];
     using Cursor = CacheCursor<Position, Model>;
     for (auto at = Cursor::Begin(caches), end = Cursor::End(caches); !(at == end); ++at) {
+      if (hiddenEntity != 0 && at.Get<Position>().id == hiddenEntity) continue;
       ListEntity(lists, at.Get<Position>(), at.Get<Model>(), eye, staticDrawDistance);
     }
   }

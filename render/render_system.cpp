@@ -177,6 +177,9 @@ void RenderSystem::Render() {
     }
   }
 
+  // Seen from its own eye, the camera's entity would fill the lower view and
+  // hide what it holds; from behind (third person) it is drawn.
+  hiddenEntity = player.cameraMode == 0 ? position.id : 0;
   const math::float3 zero{0, 0, 0};
   if (!(agent.viewDirection == zero) && regionManager != nullptr) {
     const render::CameraPlacement camera =

@@ -107,6 +107,8 @@ class RenderSystem : public WorldSystem {
   void ReportFrameRate();
 
   RegionSet taskRegions;
+  // The camera's own entity in first person, left out of the lists; 0 for none.
+  std::uint32_t hiddenEntity = 0;
   std::shared_ptr<TerrainSystem> terrain;
   TerrainModelSource terrainModels;
   std::shared_ptr<platform::gfx::Model> ocean;

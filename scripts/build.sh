@@ -1,7 +1,18 @@
 #!/usr/bin/env bash
-# Configures and builds everything (game, tools, tests, benchmarks) into build/.
+# Configures and builds into build/: the targets named as arguments, or
+# everything (game, tools, tests, benchmarks) when none is named.
+#
+# BUILD_JOBS (or CMake's own CMAKE_BUILD_PARALLEL_LEVEL) limits the compiler
+# runs at once; by default one per processor.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}"
+jobs="${BUILD_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}"
+if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
+  echo "build jobs must be a whole number above 0, not '$jobs' (BUILD_JOBS or CMAKE_BUILD_PARALLEL_LEVEL)" >&2
+  exit 1
+fi
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+cmake --build "$build_dir" -j "$jobs" "${targets[@]}"

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, prepares the game's working folder and
-# starts the game there.
+# Installs what is missing, builds the game (only the game: the tests and
+# benchmarks are scripts/test.sh's), prepares the game's working folder and
+# starts the game there. The first run compiles for a while; later runs only
+# rebuild what changed. BUILD_JOBS (or CMAKE_BUILD_PARALLEL_LEVEL) limits the
+# compiler runs at once.
 #
 # The working folder (GAME_HOME, default ~/.local/share/kirel-zerore) is made
 # from data/ on the first run. Later runs refresh the shipped files but keep
@@ -11,7 +14,7 @@ build_dir="${BUILD_DIR:-$root/build}"
 home="${GAME_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/kirel-zerore}"
 
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" game
 
 if [ ! -d "$root/data" ]; then
   echo "data folder not found: $root/data" >&2

@@ -19,6 +19,11 @@ local KEY_NAMES = {
   [160] = "Left Shift", [161] = "Right Shift", [162] = "Left Ctrl", [163] = "Right Ctrl",
 }
 
+local BUTTON_NAMES = { [1] = "Left button", [2] = "Middle button", [3] = "Right button" }
+
+-- What the hint offers, in the order shown, with the action that does it.
+local HINT_ACTIONS = { { 0x80, "pick up" }, { 0x8000, "strike" } }
+
 local EVENT_RESUME, EVENT_LOAD_WORLD, EVENT_CLOSE_WORLD, EVENT_NEW_WORLD = 5, 6, 7, 8
 
 -- What the game found wrong at start-up, kept on the main menu's status line.
@@ -31,6 +36,13 @@ local worldProblem = nil
 -- loading screen opened: the bar never moves back.
 local currentMenu = nil
 local loadingShown = 0
+-- What was wrong with game.json, kept on the main menu's own line for it.
+local settingsProblem = nil
+
+-- The last energy and inventory texts: a HUD opened again after a pause
+-- shows them until the next change.
+local energyText = ""
+local inventoryText = ""
 
 -- The action waiting for a key in the Controls list, nil when none.
 local waitingAction = nil
@@ -43,6 +55,22 @@ end
 
 local function ActionName(action)
   return ACTIONS[action] or string.format("Action %d", action)
+end
+
+local function ButtonName(button)
+  return BUTTON_NAMES[button] or string.format("Button %d", button)
+end
+
+-- The name of the input bound to the action, mouse buttons first; nil when none.
+local function InputNameOf(action)
+  local key = nil
+  for _, row in ipairs(Global.GetBindingList()) do
+    if row.action == action then
+      if row.button then return ButtonName(row.button) end
+      key = key or row.key
+    end
+  end
+  return key and KeyName(key) or nil
 end
 
 local function Find(id)
@@ -108,26 +136,34 @@ end
 
 local ShowControls
 
+-- One row per binding of game.json, keys then mouse buttons, each in the
+-- order of actions. Clicking a key row waits for the new key.
 local function BindingRows()
-  local byAction = {}
-  local actions = {}
-  for key, action in pairs(Global.GetKeyBindings()) do
-    byAction[action] = key
-    actions[#actions + 1] = action
-  end
-  table.sort(actions)
   local entries = {}
-  for _, action in ipairs(actions) do
-    local text = ActionName(action) .. ": " .. KeyName(byAction[action])
-    if waitingAction == action then text = ActionName(action) .. ": press a key" end
-    entries[#entries + 1] = {
-      text = text,
-      id = string.format("binding:%d", action),
-      onclick = function()
-        waitingAction = action
-        ShowControls()
-      end,
-    }
+  for _, row in ipairs(Global.GetBindingList()) do
+    local action = row.action
+    if row.key then
+      local text = ActionName(action) .. ": " .. KeyName(row.key)
+      if waitingAction == action then text = ActionName(action) .. ": press a key" end
+      entries[#entries + 1] = {
+        text = text,
+        id = string.format("binding:%d", action),
+        onclick = function()
+          waitingAction = action
+          ShowControls()
+        end,
+      }
+    else
+      entries[#entries + 1] = {
+        text = ActionName(action) .. ": " .. ButtonName(row.button),
+        id = string.format("mouse_binding:%d", action),
+        onclick = function()
+          waitingAction = nil
+          ShowControls()
+          SetStatus("Mouse buttons are set in game.json")
+        end,
+      }
+    end
   end
   return entries
 end
@@ -163,6 +199,10 @@ local function OpenMain()
     local line = Find("world_problem")
     if line then line:SetText(worldProblem) end
   end
+  if settingsProblem then
+    local line = Find("settings_problem")
+    if line then line:SetText(settingsProblem) end
+  end
 end
 
 local function OpenLoading()
@@ -171,6 +211,10 @@ end
 
 local function OpenHud()
   Elem("GUI/hud.xml"):Open()
+  local energy = Find("energy")
+  if energy then energy:SetText(energyText) end
+  local inventory = Find("inventory")
+  if inventory then inventory:SetText(inventoryText) end
 end
 
 local function OpenPaused()
@@ -234,11 +278,29 @@ function ShowStartupProblem(text)
   SetStatus(startupProblem)
 end
 
+function ShowSettingsProblem(text)
+  settingsProblem = tostring(text)
+  local line = Find("settings_problem")
+  if line then line:SetText(settingsProblem) end
+end
+
+-- The game sends no text with a hint: it offers what the player can do with
+-- the thing in reach, by the inputs bound to it.
+local function HintText()
+  local parts = {}
+  for _, offer in ipairs(HINT_ACTIONS) do
+    local input = InputNameOf(offer[1])
+    if input then parts[#parts + 1] = input .. ": " .. offer[2] end
+  end
+  return table.concat(parts, "    ")
+end
+
 function GUI_ShowHint(text)
   NoteHint(true)
   local hint = Find("hint")
   if hint then
-    hint:SetText(tostring(text))
+    text = tostring(text or "")
+    hint:SetText(text ~= "" and text or HintText())
     hint:SetStyle({ visibility = "visible" })
   end
 end
@@ -270,30 +332,43 @@ end
 -- The energy comes as a share of the agent's maximum. The player starts far
 -- above it (energy enough not to run out), which shows as full.
 function UpdateEnergy(energy)
-  local label = Find("energy")
-  if label == nil then return end
   local share = tonumber(energy) or 0
   if share ~= share or share < 0 then share = 0 end
   if share > 1 then share = 1 end
-  label:SetText(string.format("Energy %d%%", math.floor(share * 100)))
+  energyText = string.format("Energy %d%%", math.floor(share * 100))
+  local label = Find("energy")
+  if label then label:SetText(energyText) end
+end
+
+-- An item kind by the last part of its asset's path, or by its asset id.
+local function ItemName(typeEntity)
+  local asset = Global.GetAsset(tonumber(typeEntity) or 0)
+  local path = asset and asset.PathID and asset.PathID.Path
+  if type(path) == "string" and path ~= "" then return path:match("([^/\\]+)$") or path end
+  return string.format("Item %d", tonumber(typeEntity) or 0)
+end
+
+-- The inventory's JSON form: "Items", a list of {"TypeEntity", "Type",
+-- "Quantity"} in entry order, and "SelectedIndex" (from 0) of the selected
+-- entry, which is shown in brackets.
+local function InventoryText(inventory)
+  if type(inventory) ~= "table" or type(inventory.Items) ~= "table" then return "Inventory empty" end
+  local selected = tonumber(inventory.SelectedIndex) or 0
+  local parts = {}
+  for i, item in ipairs(inventory.Items) do
+    if type(item) == "table" then
+      local text = ItemName(item.TypeEntity) .. " x" .. tostring(math.floor(tonumber(item.Quantity) or 0))
+      if i - 1 == selected then text = "[" .. text .. "]" end
+      parts[#parts + 1] = text
+    end
+  end
+  return #parts > 0 and table.concat(parts, "   ") or "Inventory empty"
 end
 
 function UpdateInventory(inventory)
+  inventoryText = InventoryText(inventory)
   local label = Find("inventory")
-  if label == nil then return end
-  local parts = {}
-  if type(inventory) == "table" then
-    local items = inventory.items or inventory.Items or inventory
-    if type(items) == "table" then
-      for _, item in pairs(items) do
-        if type(item) == "table" then
-          parts[#parts + 1] = tostring(item.name or item.Name or item.type or "item") ..
-            (item.count and (" x" .. tostring(item.count)) or "")
-        end
-      end
-    end
-  end
-  label:SetText(#parts > 0 and table.concat(parts, "  ") or "Empty")
+  if label then label:SetText(inventoryText) end
 end
 
 math.randomseed(os.time())

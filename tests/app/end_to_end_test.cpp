@@ -53,6 +53,20 @@ TEST(EndToEnd, ARunClosedByTheQuitHookExitsWithZeroAndRewritesTheSettings) {
   EXPECT_EQ(folder.Read("Config/Game/game.json"), R"({"keyBindings":[{"action":1,"key":38}],"profile":"True","timeScale":"fast"})");
 }
 
+// A virtual display has no vertical blank to wait for: the frames are paced
+// to 60 per second all the same, so 240 of them take four seconds.
+TEST(EndToEnd, FramesArePacedToSixtyPerSecondWhenTheSwapDoesNotWait) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no display";
+  TempFolder folder;
+  fs::copy(PROJECT_DATA_DIR, folder.path(), fs::copy_options::recursive);
+  const auto start = std::chrono::steady_clock::now();
+  GameProcess game(folder.path(), {"GAME_QUIT_AFTER_FRAMES=240"});
+  ASSERT_TRUE(game.started());
+  EXPECT_EQ(game.WaitForExit(120s), 0);
+  const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(took, 3.9) << "240 frames took " << took << " s";
+}
+
 TEST(EndToEnd, StartUpFailuresPrintOneLineAndExitWithOne) {
   TempFolder scratch;
   const fs::path log = scratch.path() / "stderr.txt";
@@ -92,13 +106,14 @@ std::optional<unsigned long> CentrePixel(Display* display, Window window) {
 }
 
 // The shipped main menu: the column of buttons (340 wide) and the panel (20
-// + 420) centred in a row; the column's 340 pixels of content (title 70,
-// four buttons of 6 + 48 + 6, status 30) centred in its height. New World's
+// + 420) centred in a row; the column's 400 pixels of content (title 70,
+// four buttons of 6 + 48 + 6, three 30-high lines: status, world problem,
+// settings problem) centred in its height. New World's
 // border box is 304 x 48, centred in the column, under the title and 6
 // pixels of margin. The point is inside it, left of its centred caption.
 std::pair<int, int> InsideNewWorld(int width, int height) {
   const int column = width / 2 - 780 / 2;
-  const int top = height / 2 - 340 / 2 + 70 + 6;
+  const int top = height / 2 - 400 / 2 + 70 + 6;
   return {column + 18 + 14, top + 24};
 }
 

@@ -10,37 +10,59 @@
 #include <vector>
 
 #include "core/task_manager.h"
+#include "gui/gui_element.h"
+#include "gui/gui_system.h"
 #include "platform/debug_output.h"
+#include "platform/gfxkit/device_asset_factory.h"
 #include "tests/app/game_harness.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-TEST(LoadGameConfig, MissingEmptyAndBrokenFilesGiveTheDefaults) {
+// The built-in copy is the one the repository ships, bindings and all.
+TEST(ShippedGameConfig, IsTheShippedFileWithItsBindings) {
+  TempFolder folder;
+  const std::string shipped = folder.Read(fs::path(PROJECT_DATA_DIR) / "Config" / "Game" / "game.json");
+  EXPECT_EQ(ShippedGameConfigText(), shipped);
+  const JsonParser value(ShippedGameConfigText());
+  EXPECT_GT(value.Get("keyBindings").Size(), 0u);
+  EXPECT_GT(value.Get("mouseBindings").Size(), 0u);
+  EXPECT_EQ(value.Get<double>("timeScale"), 1.0);
+}
+
+TEST(LoadGameConfig, MissingEmptyAndBrokenFilesGiveTheShippedSettings) {
   TempFolder folder;
   struct Case {
     const char* name;
     std::optional<std::string> content;
     bool writeBack;
+    std::string problem;
   } cases[] = {
-      {"missing.json", std::nullopt, true},
-      {"empty.json", "", true},
-      {"broken.json", R"({"timeScale": 2, "keyBindings": [)", false},
-      {"array.json", "[1,2,3]", false},
+      {"missing.json", std::nullopt, true, ""},
+      {"empty.json", "", true, ""},
+      {"broken.json", R"({"timeScale": 2, "keyBindings": [)",
+       false, "broken.json: line 1: an array is not closed with ']'; the shipped settings are in use"},
+      {"array.json", "[1,2,3]", false,
+       "array.json: line 1: the text does not start with '{'; the shipped settings are in use"},
   };
+  const std::string shipped = JsonParser(ShippedGameConfigText()).ToString();
   for (const Case& c : cases) {
     if (c.content) folder.Write(c.name, *c.content);
     const GameConfigFile loaded = LoadGameConfig(folder.path() / c.name);
     EXPECT_EQ(loaded.writeBack, c.writeBack) << c.name;
-    EXPECT_EQ(loaded.value.ToString(), "{}") << c.name;
+    EXPECT_EQ(loaded.value.ToString(), shipped) << c.name;
+    EXPECT_EQ(loaded.problem, c.problem) << c.name;
   }
 }
 
 TEST(LoadGameConfig, AFolderInPlaceOfTheFileIsLeftAlone) {
   TempFolder folder;
   fs::create_directories(folder.path() / "game.json");
-  EXPECT_FALSE(LoadGameConfig(folder.path() / "game.json").writeBack);
+  const GameConfigFile loaded = LoadGameConfig(folder.path() / "game.json");
+  EXPECT_FALSE(loaded.writeBack);
+  EXPECT_EQ(loaded.problem, "game.json: not a regular file; the shipped settings are in use");
+  EXPECT_GT(loaded.value.Get("keyBindings").Size(), 0u);
 }
 
 TEST(LoadGameConfig, ReadsTheLenientDialect) {
@@ -52,13 +74,22 @@ TEST(LoadGameConfig, ReadsTheLenientDialect) {
   EXPECT_EQ(ReadConfigText(loaded.value, "luaDirectory"), "Lua");
 }
 
-TEST(LoadGameConfig, BindingsThatAreNotListsLeaveTheFileAsItIs) {
+TEST(LoadGameConfig, BindingsThatAreNotListsLeaveTheFileAsItIsAndTheShippedOnesServe) {
   TempFolder folder;
-  for (const char* text : {R"({"keyBindings": 5, "bogus": {"x": 1}})", R"({"mouseBindings": "left"})"}) {
-    folder.Write("game.json", text);
+  const JsonParser shipped(ShippedGameConfigText());
+  const struct {
+    const char* text;
+    const char* key;
+  } cases[] = {{R"({"keyBindings": 5, "bogus": {"x": 1}})", "keyBindings"},
+               {R"({"mouseBindings": "left", "timeScale": 3})", "mouseBindings"}};
+  for (const auto& c : cases) {
+    folder.Write("game.json", c.text);
     const GameConfigFile loaded = LoadGameConfig(folder.path() / "game.json");
-    EXPECT_FALSE(loaded.writeBack) << text;
+    EXPECT_FALSE(loaded.writeBack) << c.text;
+    EXPECT_EQ(loaded.value.Get(c.key).ToString(), shipped.Get(c.key).ToString()) << c.text;
+    EXPECT_EQ(loaded.problem, std::string("game.json: \"") + c.key + "\" is not a list; the shipped bindings are in use");
   }
+  EXPECT_EQ(LoadGameConfig(folder.path() / "game.json").value.Get<double>("timeScale"), 3.0);
   folder.Write("game.json", R"({"keyBindings": [], "bogus": {"x": 1}, "timeScale": "slow"})");
   EXPECT_TRUE(LoadGameConfig(folder.path() / "game.json").writeBack);
 }
@@ -109,8 +140,8 @@ TEST(GameConfigRoundTrip, ARunRewritesTheFileAsSpecified) {
       {"duplicate action, quoted key, odd values kept",
        R"({"keyBindings":[{"key":87,"action":1},{"key":"38","action":1}],"profile":"True","timeScale":"fast"})",
        R"({"keyBindings":[{"action":1,"key":38}],"profile":"True","timeScale":"fast"})"},
-      {"missing file", std::nullopt, R"({"keyBindings":[]})"},
-      {"empty file", "", R"({"keyBindings":[]})"},
+      {"missing file", std::nullopt, JsonParser(ShippedGameConfigText()).ToString()},
+      {"empty file", "", JsonParser(ShippedGameConfigText()).ToString()},
       {"pretty file with comments and keys the game does not change",
        "{\n  // mine\n  \"timeScale\": 1,\n  \"mouseBindings\": [ {\"button\": 3, \"action\": 128},"
        " {\"button\": 1, \"action\": 128} ],\n  \"CurrentWorld\": \"Valley\",\n"
@@ -133,11 +164,35 @@ TEST(GameConfigRoundTrip, ABrokenFileIsNotOverwritten) {
                                    R"({"timeScale": 2 "maxElapsed": 0.1})", "timeScale = 2"}) {
     GameHarness harness(broken);
     Game& game = harness.Start();
-    EXPECT_TRUE(game.GetKeyBindings().empty()) << broken;
+    // The player keeps the shipped controls: W moves forward, the right button picks up.
+    EXPECT_EQ(game.GetKeyBindings().at(1), 87) << broken;
+    EXPECT_EQ(game.GetMouseBindings().at(128), 3) << broken;
+    EXPECT_EQ(game.GetConfig().Get<double>("timeScale"), 1.0) << broken;
     game.GetKeyBindings()[4] = 32;  // a change during the run is not written either
     harness.Stop();
     EXPECT_EQ(harness.ReadGameJson(), broken);
   }
+}
+
+TEST(GameConfigRoundTrip, ABrokenFileIsNamedOnItsOwnLineOfTheMainMenu) {
+  const std::string broken = "{\"timeScale\": 2,\n\"maxElapsed\" 0.1}";
+  GameHarness harness(broken);
+  const fs::path data = PROJECT_DATA_DIR;
+  fs::copy(data / "Lua", harness.folder.path() / "Lua", fs::copy_options::recursive);
+  fs::copy(data / "Assets", harness.folder.path() / "Assets", fs::copy_options::recursive);
+  harness.createAssetFactory = [](std::shared_ptr<platform::gfx::Device> device, const fs::path& folder) {
+    return std::make_shared<platform::gfx::DeviceAssetFactory>(std::move(device), folder);
+  };
+  harness.StartAndInitialize(800, 600);
+  harness.Frame(1.0 / 60.0);
+  const auto line = GUI::FindByID(harness.game->GetGuiSystem()->GetDocument(), "settings_problem");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->text,
+            "game.json: line 2: ':' is missing after a member name; the shipped settings are in use");
+  // The status line stays free for the menu's own messages.
+  EXPECT_EQ(GUI::FindByID(harness.game->GetGuiSystem()->GetDocument(), "status")->text, "");
+  harness.Stop();
+  EXPECT_EQ(harness.ReadGameJson(), broken);
 }
 
 TEST(GameConfigRoundTrip, ABrokenFileIsReportedOnceWithItsPathAndReason) {

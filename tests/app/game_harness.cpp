@@ -58,6 +58,7 @@ Game& GameHarness::Start() {
     return devices.back();
   };
   services.createAssetFactory = createAssetFactory;
+  services.sleep = sleep;
   services.workingFolder = folder.path();
   game = std::make_unique<Game>(std::move(services));
   return *game;

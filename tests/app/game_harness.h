@@ -55,6 +55,8 @@ class GameHarness {
   std::vector<std::shared_ptr<platform::gfx::NullDevice>> devices;
   // Passed to the game when set before Start.
   decltype(GameServices::createAssetFactory) createAssetFactory;
+  // Passed to the game when set before Start; without it frames are not paced.
+  FramePacer::Sleep sleep;
   platform::ScriptedWindow window;
   std::unique_ptr<Game> game;
 };

@@ -106,6 +106,24 @@ TEST(Game, FramesHandTheLimitedAndScaledTimeToTheSystems) {
   }
 }
 
+// Presenting on the null device does not wait: each frame waits out the rest
+// of its sixtieth of a second on the game's sleep, measured on its clock.
+TEST(Game, EachFrameWaitsOutTheRestOfItsSixtiethOfASecond) {
+  GameHarness harness(R"({"timeScale":1,"maxElapsed":0.1})");
+  std::vector<std::chrono::nanoseconds> waits;
+  harness.sleep = [&](std::chrono::nanoseconds wait) {
+    waits.push_back(wait);
+    harness.clock->Advance(wait.count() / 100);
+  };
+  harness.StartAndInitialize();
+  harness.clock->Advance(platform::Clock::kTicksPerSecond);  // start-up took its time
+  harness.game->Tick();
+  waits.clear();
+  for (int i = 0; i < 3; ++i) harness.Frame(0.004);
+  const std::chrono::nanoseconds rest((platform::Clock::kTicksPerSecond / 60 - 40'000) * 100);
+  EXPECT_EQ(waits, (std::vector<std::chrono::nanoseconds>(3, rest)));
+}
+
 TEST(Game, ResumingDoesNotCountTheSuspendedTime) {
   GameHarness harness(R"({"timeScale":1,"maxElapsed":1})");
   harness.StartAndInitialize();

@@ -254,4 +254,72 @@ TEST_F(MainMenu, TheHudShowsEnergyAsAShareOfTheMaximumAndFullAboveIt) {
   }
 }
 
+// After a pause the HUD is a new document: what it showed comes back
+// although the energy has not changed since.
+TEST_F(MainMenu, TheEnergyAndInventoryStayAfterAPause) {
+  EventBus::Raise<std::string>(event_id::OpenMenu, "HUD");
+  harness.Frame(1.0 / 60.0);
+  EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "UpdateEnergy",
+                                                         std::vector<std::string>{"0.500000"});
+  EventBus::Raise<const char*, JsonParser>(event_id::CallScript, "UpdateInventory",
+                                           JsonParser(R"({"Items":[],"SelectedIndex":0})"));
+  harness.Frame(1.0 / 60.0);
+  EventBus::Raise<std::string>(event_id::OpenMenu, "game_paused");
+  harness.Frame(1.0 / 60.0);
+  EventBus::Raise<std::string>(event_id::OpenMenu, "HUD");
+  harness.Frame(1.0 / 60.0);
+  ASSERT_TRUE(Element("energy"));
+  EXPECT_EQ(Element("energy")->text, "Energy 50%");
+  EXPECT_EQ(Element("inventory")->text, "Inventory empty");
+}
+
+// The inventory's JSON form: "Items" of {"Quantity", "Type", "TypeEntity"}
+// and the selected entry's index from 0.
+TEST_F(MainMenu, TheInventoryBarShowsEachEntryWithItsQuantityAndTheSelection) {
+  EventBus::Raise<std::string>(event_id::OpenMenu, "HUD");
+  harness.Frame(1.0 / 60.0);
+  const struct {
+    const char* sent;
+    const char* shown;
+  } cases[] = {
+      {R"({"Items":[{"Quantity":2,"Type":0,"TypeEntity":900001},{"Quantity":1,"Type":3,"TypeEntity":900002}],)"
+       R"("SelectedIndex":1})",
+       "Item 900001 x2   [Item 900002 x1]"},
+      {R"({"Items":[{"Quantity":5,"Type":0,"TypeEntity":900001}],"SelectedIndex":0})", "[Item 900001 x5]"},
+      {R"({"Items":[],"SelectedIndex":0})", "Inventory empty"},
+  };
+  for (const auto& c : cases) {
+    EventBus::Raise<const char*, JsonParser>(event_id::CallScript, "UpdateInventory", JsonParser(c.sent));
+    harness.Frame(1.0 / 60.0);
+    ASSERT_TRUE(Element("inventory"));
+    EXPECT_EQ(Element("inventory")->text, c.shown) << c.sent;
+  }
+}
+
+TEST_F(MainMenu, TheHintSaysWhatTheBoundInputsDo) {
+  harness.game->GetMouseBindings() = {{128, 3}, {32768, 1}};
+  EventBus::Raise<std::string>(event_id::OpenMenu, "HUD");
+  harness.Frame(1.0 / 60.0);
+  EventBus::Raise<std::string>(event_id::ShowHint, "");
+  harness.Frame(1.0 / 60.0);
+  ASSERT_TRUE(Element("hint"));
+  EXPECT_EQ(Element("hint")->text, "Right button: pick up    Left button: strike");
+  harness.game->GetMouseBindings().clear();
+  harness.game->GetKeyBindings()[128] = 69;
+  EventBus::Raise<std::string>(event_id::ShowHint, "");
+  harness.Frame(1.0 / 60.0);
+  EXPECT_EQ(Element("hint")->text, "E: pick up");
+}
+
+TEST_F(MainMenu, ControlsListEveryBindingMouseButtonsIncluded) {
+  // Jump and Ascend share the space bar.
+  harness.game->GetKeyBindings() = {{1, 87}, {64, 32}, {16384, 32}};
+  harness.game->GetMouseBindings() = {{128, 3}, {32768, 1}};
+  ClickOn("controls");
+  std::vector<std::string> rows;
+  for (const auto& row : Element("panel")->children) rows.push_back(row->text);
+  EXPECT_EQ(rows, (std::vector<std::string>{"MoveForward: W", "Jump: Space", "Ascend: Space", "PickUp: Right button",
+                                            "Interact: Left button"}));
+}
+
 }  // namespace

@@ -39,7 +39,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Height of the main menu column's content.
-constexpr int kMainMenuColumn = 370;
+constexpr int kMainMenuColumn = 400;
 
 std::string ReadAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -159,8 +159,7 @@ class PlaySession {
   }
 
   // Turns the view down a pixel at a time until the hint shows, or until
-  // `timeout`. A pixel turns the view by an amount that grows with the frame
-  // time, and the hint reaches this process some frames after the game saw
+  // `timeout`. The hint reaches this process some frames after the game saw
   // the target, so the sweep is slow and may still end past what it met.
   bool SweepDownUntilTheHintShows(std::chrono::seconds timeout) {
     const auto deadline = Clock::now() + timeout;
@@ -228,8 +227,8 @@ class PlaySession {
 
   // The shipped main menu: a 340-wide column of buttons beside a 20 + 420
   // panel, centred; the column's content (title 70, four 60-high buttons,
-  // two 30-high status lines) centred in its height. `index` 0 is New
-  // World, 1 Continue, 2 Load World.
+  // three 30-high lines: status, world problem, settings problem) centred in
+  // its height. `index` 0 is New World, 1 Continue, 2 Load World.
   void ClickMainMenuButton(int index) {
     int width = 0, height = 0;
     Size(width, height);
@@ -361,6 +360,15 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     // The pickaxe the shipped world lays ahead: picked up, then one strike.
     ASSERT_TRUE(run.PickUpTheToolAndDig(4));
     run.Picture("dug.png");
+
+    // Back to the horizon for the picture: all the way up, then down by the
+    // pitch limit (0.005 radians a pixel at any frame rate) and a little more,
+    // in steps too small for pointer acceleration.
+    run.LookAllTheWayUp();
+    for (int i = 0; i < 90; ++i) {
+      MovePointerBy(display, 0, 4);
+      std::this_thread::sleep_for(20ms);
+    }
 
     // Walk forward for two seconds while looking around.
     PressKey(display, XK_w, true);

@@ -181,6 +181,18 @@ TEST_F(ScriptApiTest, KeyAndMouseBindings) {
   EXPECT_EQ(keyBindings, (std::map<int, int>{{1, 87}, {2, 65}, {32, 70}}));
 }
 
+TEST_F(ScriptApiTest, TheBindingListHoldsTwoActionsOnOneInput) {
+  keyBindings = {{64, 32}, {16384, 32}, {1, 87}};
+  EXPECT_EQ(Run(R"(
+    local rows = {}
+    for i, row in ipairs(Global.GetBindingList()) do
+      rows[i] = row.action .. "=" .. tostring(row.key or ("button " .. row.button))
+    end
+    local text = table.concat(rows, ",")
+    assert(text == "1=87,64=32,16384=32,16=button 1", text)
+  )"), "");
+}
+
 TEST_F(ScriptApiTest, EnumerateDirectoriesStaysInsideTheRoot) {
   fs::create_directories(folder / "Saves" / "a");
   fs::create_directories(folder / "Saves" / "b");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -176,6 +177,35 @@ TEST_F(RenderSystemTest, MovingAndStaticModelsAreListedOnceEachAndTransparentOne
   ASSERT_EQ(transparent.size(), 1u);
   EXPECT_EQ(transparent[0].entityId, int32_t(still));
   EXPECT_EQ(all[0].world, math::float4x4::Translation({40, 0, 32}));
+}
+
+// The player's own body is drawn only from behind.
+TEST_F(RenderSystemTest, TheCameraEntityIsLeftOutOfItsOwnFirstPersonView) {
+  Build();
+  const int32_t body = Register(SmallModel("body", false));
+  const int32_t crate = Register(SmallModel("crate", false));
+  for (const int32_t mode : {0, 1}) {
+    world::Position position({{32, 0, 32}, {0, 0, 0, 1}, {1, 1, 1}});
+    world::Player camera;
+    camera.cameraMode = mode;
+    world::Agent agent;
+    agent.eyeOffset = {0, 1.7f, 0};
+    agent.viewDirection = {1, 0, 0};
+    world::Movement movement;
+    world::Model look(body, 0);
+    const uint32_t player = regions->CreateEntity(position, camera, agent, movement, look);
+    const uint32_t ahead = AddMoving({36, 0, 32}, crate);
+    Frame();
+    std::vector<int32_t> listed;
+    for (const auto& instance : Listed(*render)) listed.push_back(instance.entityId);
+    std::sort(listed.begin(), listed.end());
+    std::vector<int32_t> expected{int32_t(ahead)};
+    if (mode == 1) expected.push_back(int32_t(player));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected) << "camera mode " << mode;
+    regions->SetComponentMask(player, 0);
+    regions->SetComponentMask(ahead, 0);
+  }
 }
 
 TEST_F(RenderSystemTest, TransparentInstancesAreDrawnFarthestFirst) {

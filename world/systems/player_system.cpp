@@ -38,8 +38,11 @@ using platform::math::float4;
 
 constexpr uint32_t kAllInputs = 0xFFFFF;
 constexpr float3 kSpawnPoint{28.0f, 1.0f, 28.0f};
-// The single-precision 0.3 of the mouse look, widened.
-constexpr double kMouseLookFactor = static_cast<double>(0.3f);
+// Radians per pixel of mouse movement: the single-precision 0.3 per second
+// of the mouse look taken at 60 frames per second. The movement gathered
+// since the last update already covers the whole frame, so scaling it by the
+// frame's length as well would make the look speed follow the frame rate.
+constexpr double kLookRadiansPerPixel = static_cast<double>(0.3f) / 60.0;
 
 bool KeyDown(const platform::Keyboard::State& keys, int code) {
   return code >= 0 && code <= 254 && keys.IsKeyDown(code);
@@ -132,7 +135,7 @@ void PlayerSystem::ApplyBindings(Agent& agent) {
   for (const auto& [bits, button] : input->GetMouseBindings()) SetBits(agent, bits, ButtonDown(mouse, button));
 }
 
-void PlayerSystem::UpdatePlayers(const RegionSet& regions, double elapsed) {
+void PlayerSystem::UpdatePlayers(const RegionSet& regions, double) {
   auto& types = regionManager->typeTable;
   EntityQuery<Position, Agent, Interaction, Player> query(
       types.Bit<Position>() | types.Bit<Agent>() | types.Bit<Interaction>() | types.Bit<Player>(), regions);
@@ -149,8 +152,8 @@ void PlayerSystem::UpdatePlayers(const RegionSet& regions, double elapsed) {
     ApplyBindings(agent);
     if (input && input->GetMouseState().positionMode == platform::Mouse::Mode::Relative) {
       const platform::math::float2 moved = input->GetMouseMovement();
-      agent.lookDelta.x = static_cast<float>(static_cast<double>(moved.x) * elapsed * kMouseLookFactor);
-      agent.lookDelta.y = static_cast<float>(static_cast<double>(moved.y) * elapsed * kMouseLookFactor);
+      agent.lookDelta.x = static_cast<float>(static_cast<double>(moved.x) * kLookRadiansPerPixel);
+      agent.lookDelta.y = static_cast<float>(static_cast<double>(moved.y) * kLookRadiansPerPixel);
       input->SetMouseMovement({0, 0});
     }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "tests/world/systems/fake_player_input.h"
 #include "tests/world/systems/play_assets.h"
 #include "tests/world/world_fixture.h"
+#include "world/agents/agent_locomotion.h"
 #include "world/deferred_tasks.h"
 #include "world/environment/atmosphere_system.h"
 #include "world/interaction.h"
@@ -52,7 +54,7 @@ struct Heard {
 };
 
 class PlayerSystemTest : public world_test::WorldFolderTest {
- protected:
+ public:
   PlayerSystemTest() {
     sphere = play_test::BoxModel("sphere", {1, 1, 1}, "oak");
     play_test::BoxModel("poly_plane", {1, 0.1f, 1}, "oak");
@@ -130,13 +132,44 @@ TEST_F(PlayerSystemTest, RelativeMouseMovementBecomesTheLookDeltaOnce) {
   EXPECT_EQ(input.movement.x, 8.0f);
   input.mouse.positionMode = platform::Mouse::Mode::Relative;
   Update(0.25);
-  EXPECT_EQ(Record<Agent>(id).lookDelta.x, 0.6f);
-  EXPECT_EQ(Record<Agent>(id).lookDelta.y, -0.3f);
+  // 0.005 radians per pixel whatever the frame's length.
+  EXPECT_FLOAT_EQ(Record<Agent>(id).lookDelta.x, 0.04f);
+  EXPECT_FLOAT_EQ(Record<Agent>(id).lookDelta.y, -0.02f);
   EXPECT_EQ(input.movement.x, 0.0f);
   EXPECT_EQ(input.movement.y, 0.0f);
   input.movement = {3, 3};
   system->Disable();
   EXPECT_EQ(input.movement.x, 0.0f);
+}
+
+// One second of mouse movement, 200 px down then back up while 300 px to the
+// right, cut into frames of `framesPerSecond`; the view it leaves.
+float3 ViewAfterMousePath(PlayerSystemTest& test, int framesPerSecond);
+
+TEST_F(PlayerSystemTest, TheSameMousePathTurnsTheViewAlikeAtAnyFrameRate) {
+  const float3 slow = ViewAfterMousePath(*this, 12);
+  const float3 fast = ViewAfterMousePath(*this, 60);
+  EXPECT_NEAR(slow.x, fast.x, 1e-5f);
+  EXPECT_NEAR(slow.y, fast.y, 1e-5f);
+  EXPECT_NEAR(slow.z, fast.z, 1e-5f);
+  // Down and up again: level once more; 300 px turn 1.5 radians.
+  EXPECT_NEAR(fast.y, 0.0f, 1e-5f);
+  EXPECT_NEAR(std::atan2(fast.x, fast.z), std::atan2(1.0f, 0.0f) - 1.5f, 1e-4f);
+}
+
+float3 ViewAfterMousePath(PlayerSystemTest& test, int framesPerSecond) {
+  const uint32_t id = test.AddPlayer({10, 0, 10});
+  test.input.mouse.positionMode = platform::Mouse::Mode::Relative;
+  const float right = 300.0f / static_cast<float>(framesPerSecond);
+  const float vertical = 400.0f / static_cast<float>(framesPerSecond);
+  for (int frame = 0; frame < framesPerSecond; ++frame) {
+    test.input.movement = {right, frame < framesPerSecond / 2 ? vertical : -vertical};
+    test.Update(1.0 / framesPerSecond);
+    ApplyLook(test.Record<Agent>(id), test.regions->GetProxy<Position>(id)->Get<Position>());
+  }
+  const float3 view = test.Record<Agent>(id).forward;
+  test.regions->SetComponentMask(id, 0);
+  return view;
 }
 
 TEST_F(PlayerSystemTest, IndicatorLivesWhileTheReachTouchesSomething) {

@@ -1,0 +1,114 @@
+// scripts/run.sh and scripts/build.sh with stand-ins for cmake, the package
+// query and the game: what they build, with how many jobs, and what they start.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/support/scratch_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kScripts = fs::path(TEST_SOURCE_DIR) / ".." / ".." / "scripts";
+
+void WriteExecutable(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << text;
+  fs::permissions(file, fs::perms::owner_all);
+}
+
+std::string ReadText(const fs::path& file) { return test_support::ReadFileBytes(file); }
+
+// What `nproc` says here: the processors this process may use.
+std::string ProcessorsForThisProcess() {
+  std::string text;
+  if (FILE* pipe = ::popen("nproc", "r")) {
+    char buffer[32] = {};
+    if (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text = buffer;
+    ::pclose(pipe);
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// A scratch folder whose bin/ comes first on the path: cmake and dpkg-query
+// there only note their arguments, and the "built" game notes where it ran.
+class ScriptRun : public ::testing::Test {
+ protected:
+  ScriptRun() {
+    WriteExecutable(bin / "cmake", "#!/bin/sh\necho \"$@\" >> \"" + (root / "cmake.log").string() + "\"\n");
+    WriteExecutable(bin / "dpkg-query", "#!/bin/sh\necho 'install ok installed'\n");
+    WriteExecutable(build / "app" / "main" / "game",
+                    "#!/bin/sh\npwd > \"" + (root / "game.log").string() + "\"\n");
+  }
+
+  // Runs the script with the variables ("NAME=value ...", none inherited
+  // from the test's own environment); its exit code.
+  int Run(const std::string& script, const std::string& variables, const std::string& arguments = "") {
+    const std::string command = "env -u BUILD_JOBS -u CMAKE_BUILD_PARALLEL_LEVEL PATH=\"" + bin.string() +
+                                ":$PATH\" BUILD_DIR=\"" + build.string() + "\" GAME_HOME=\"" + home.string() +
+                                "\" " + variables + " bash \"" + (kScripts / script).string() + "\" " + arguments +
+                                " > \"" + (root / "output.log").string() + "\" 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string BuildLine() const {
+    std::istringstream lines(ReadText(root / "cmake.log"));
+    std::string found;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("--build ", 0) == 0) found = line;
+    }
+    return found;
+  }
+
+  test_support::ScratchFolder scratch;
+  fs::path root = scratch.Path();
+  fs::path bin = root / "bin";
+  fs::path build = root / "build";
+  fs::path home = root / "home";
+};
+
+TEST_F(ScriptRun, RunBuildsOnlyTheGameAndStartsItInItsFolder) {
+  ASSERT_EQ(Run("run.sh", "BUILD_JOBS=3"), 0) << ReadText(root / "output.log");
+  EXPECT_EQ(BuildLine(), "--build " + build.string() + " -j 3 --target game");
+  EXPECT_EQ(ReadText(root / "game.log"), home.string() + "\n");
+  EXPECT_TRUE(fs::exists(home / "Config" / "Game" / "game.json"));
+}
+
+TEST_F(ScriptRun, TheJobsComeFromBuildJobsThenCMakesOwnVariableThenTheProcessors) {
+  const struct {
+    const char* variables;
+    std::string jobs;
+  } cases[] = {
+      {"CMAKE_BUILD_PARALLEL_LEVEL=2", "2"},
+      {"BUILD_JOBS=5 CMAKE_BUILD_PARALLEL_LEVEL=2", "5"},
+      {"", ProcessorsForThisProcess()},
+  };
+  for (const auto& c : cases) {
+    fs::remove(root / "cmake.log");
+    ASSERT_EQ(Run("build.sh", c.variables), 0) << c.variables;
+    // Without named targets: everything.
+    EXPECT_EQ(BuildLine(), "--build " + build.string() + " -j " + c.jobs) << c.variables;
+  }
+}
+
+TEST_F(ScriptRun, AJobCountThatIsNotAPositiveNumberStopsBeforeBuilding) {
+  for (const char* variables : {"BUILD_JOBS=x", "BUILD_JOBS=0", "CMAKE_BUILD_PARALLEL_LEVEL=-1"}) {
+    fs::remove(root / "cmake.log");
+    EXPECT_EQ(Run("run.sh", variables), 1) << variables;
+    EXPECT_EQ(BuildLine(), "") << variables;
+    EXPECT_FALSE(fs::exists(root / "game.log")) << variables;
+    EXPECT_NE(ReadText(root / "output.log").find("build jobs must be a whole number above 0"), std::string::npos)
+        << ReadText(root / "output.log");
+  }
+}
+
+}  // namespace
