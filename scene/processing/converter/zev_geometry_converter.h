@@ -5,7 +5,19 @@
 // else between calls, so one converter may serve any number of operations
 // in sequence. Callers make it on the stack.
 
+#include "scene/core/zev_array.h"
+
 class ZevManager;
+class ZevMesh;
+class ZevNode;
+class ZevNodeAttribute;
+class ZevScene;
+class ZevGeometry;
+class ZevCluster;
+class ZevLayerElement;
+class ZevLayerElementMaterial;
+class ZevLayerElementNormal;
+class ZevWeightedMapping;
 
 class ZevGeometryConverter {
 public:
@@ -15,6 +27,65 @@ public:
     ZevGeometryConverter& operator=(const ZevGeometryConverter&) = delete;
 
     ZevManager* GetManager() const { return mManager; }
+
+    // ---- mesh triangulation, layer-element transfer, smoothing, deformer
+    // transfer
+    // True when every node attribute of the scene gave a result; false for
+    // a null scene. Attributes made on the way are not visited.
+    bool TriangulateScene(ZevScene* scene, bool replace, bool legacy);
+    // The new attribute, the attribute itself when there is nothing to do
+    // (all triangles, not a mesh or surface), or null: a null attribute, a
+    // mesh with a bad polygon or without control points. With replace the
+    // result takes the source's place on its nodes and the source goes.
+    ZevNodeAttribute* TriangulateAttribute(ZevNodeAttribute* attribute, bool replace, bool legacy);
+    // Each returns a new mesh not attached to any node; the source must
+    // have no bad polygon.
+    ZevMesh* TriangulateMeshByProjection(ZevMesh* source);
+    ZevMesh* TriangulateMeshByStrip(ZevMesh* source);
+    // 3(n - 2) corner offsets of the fixed strip cut of an n-gon (n >= 3).
+    static void FillStripTriangleIndices(int* indices, int polygonSize);
+    // The first Direct material element, turned IndexToDirect with identity
+    // indices; null when there is none.
+    ZevLayerElementMaterial* IndexDirectMaterials(ZevMesh* mesh);
+    void RestoreDirectMaterials(ZevLayerElementMaterial* material);
+
+    // Layer elements following the triangles that replace a polygon.
+    void ResizeLayerElementsForTriangles(ZevMesh* mesh, int cornerCount, int triangleCount, bool clear);
+    void ResizeElementForTriangles(ZevLayerElement* element, int cornerCount, int triangleCount, bool clear);
+    void CopyLayerElementsByControlPoints(ZevMesh* mesh, ZevMesh* source, int polygon, const int* triangles,
+                                          int* cornerCounter, int* polygonCounter, int triangleCount);
+    void CopyLayerElementsByCorners(ZevMesh* mesh, ZevMesh* source, int polygon, const int* triangles,
+                                    int* cornerCounter, int* polygonCounter);
+    // One instance per value kind: ZevVector4, void*, ZevColor, int,
+    // ZevVector2.
+    template <typename T>
+    void CopyElementByControlPoints(ZevLayerElement* destination, ZevLayerElement* source, int polygonSize,
+                                    int firstCorner, int polygon, const int* triangles, const int* polygonVertices,
+                                    int cornerCounter, int polygonCounter, int triangleCount);
+    template <typename T>
+    void CopyElementByCorners(ZevLayerElement* destination, ZevLayerElement* source, int polygonSize, int firstCorner,
+                              int polygon, const int* triangles, int cornerCounter, int polygonCounter);
+    void CreateShapeNormalTemps(ZevMesh* mesh, ZevArray<ZevLayerElementNormal*>& shapeNormals,
+                                ZevArray<ZevLayerElementNormal*>& temporaries, int cornerCount);
+
+    // Smoothing: the layer index counts the layers holding a smoothing
+    // element. Each answers false, changing nothing, when its element is
+    // missing or not in the expected modes.
+    bool BuildPolygonSmoothingFromEdges(ZevMesh* mesh, int smoothingLayer);
+    bool BuildEdgeSmoothingFromPolygons(ZevMesh* mesh, int smoothingLayer);
+    // The name other callers know it by.
+    bool ComputeEdgeSmoothingFromPolygonSmoothing(ZevMesh* mesh, int smoothingLayer)
+    {
+        return BuildEdgeSmoothingFromPolygons(mesh, smoothingLayer);
+    }
+
+    // Deformers following a geometry to its converted form.
+    // The source's blend-shape deform-percent curves (or values) in every
+    // stack and layer of the scene copied to the destination.
+    void CopyDeformPercentAnimation(ZevScene* scene, ZevGeometry* source, ZevGeometry* destination);
+    // Every blend shape with its channels and their deform-percent curve
+    // nodes; curves nobody else uses go too when asked.
+    void RemoveBlendShapes(ZevGeometry* geometry, bool destroyCurves);
 
 private:
     ZevManager* mManager;

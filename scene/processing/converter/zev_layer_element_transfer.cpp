@@ -1,0 +1,261 @@
+#include "scene/processing/converter/zev_layer_element_transfer.h"
+
+#include "scene/geometry/zev_blend_shape.h"
+#include "scene/geometry/zev_blend_shape_channel.h"
+#include "scene/geometry/zev_deformer.h"
+#include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_shape.h"
+#include "scene/processing/converter/zev_geometry_converter.h"
+
+#include <type_traits>
+
+namespace {
+
+// Calls visit(destination, source, kind tag) for every element pair of the
+// transferred kinds of one layer pair, in the fixed transfer order. The tag
+// is a null pointer of the value type.
+template <typename Visit>
+void ForEachTransferredElementPair(ZevLayer* destination, ZevLayer* source, Visit visit)
+{
+    visit(destination->GetNormals(), source->GetNormals(), static_cast<ZevVector4*>(nullptr));
+    visit(destination->GetTangents(), source->GetTangents(), static_cast<ZevVector4*>(nullptr));
+    visit(destination->GetBinormals(), source->GetBinormals(), static_cast<ZevVector4*>(nullptr));
+    visit(destination->GetMaterials(), source->GetMaterials(), static_cast<void**>(nullptr));
+    visit(destination->GetVertexColors(), source->GetVertexColors(), static_cast<ZevColor*>(nullptr));
+    visit(destination->GetPolygonGroups(), source->GetPolygonGroups(), static_cast<int*>(nullptr));
+    visit(destination->GetSmoothing(), source->GetSmoothing(), static_cast<int*>(nullptr));
+    for (int channel = ZevLayerElement::kFirstChannel; channel <= ZevLayerElement::kLastChannel; ++channel) {
+        visit(destination->GetTextures(channel), source->GetTextures(channel), static_cast<void**>(nullptr));
+        visit(destination->GetUVs(channel), source->GetUVs(channel), static_cast<ZevVector2*>(nullptr));
+    }
+}
+
+// The array a triangulation resizes: the index array of an indexed
+// element, the direct array of a Direct one, null for unknown modes.
+ZevLayerElementArray* ArrayFollowingTriangles(ZevLayerElement& element)
+{
+    switch (element.GetReferenceMode()) {
+    case ZevLayerElement::Direct:
+        return element.DirectArrayOrNull();
+    case ZevLayerElement::Index:
+    case ZevLayerElement::IndexToDirect:
+        return element.IndexArrayOrNull();
+    default:
+        return nullptr;
+    }
+}
+
+// First corner of the polygon (from s, n corners) on the control point;
+// -1 when none.
+int FindCornerOfControlPoint(const int* polygonVertices, int firstCorner, int polygonSize, int controlPoint)
+{
+    for (int c = 0; c < polygonSize; ++c)
+        if (polygonVertices[firstCorner + c] == controlPoint)
+            return firstCorner + c;
+    return -1;
+}
+
+} // namespace
+
+void ZevGeometryConverter::ResizeElementForTriangles(ZevLayerElement* element, int cornerCount, int triangleCount,
+                                                     bool clear)
+{
+    if (!element)
+        return;
+    int size = 0;
+    if (element->GetMappingMode() == ZevLayerElement::ByPolygonVertex)
+        size = cornerCount;
+    else if (element->GetMappingMode() == ZevLayerElement::ByPolygon)
+        size = triangleCount;
+    else
+        return;
+    ZevLayerElementArray* array = ArrayFollowingTriangles(*element);
+    if (!array)
+        return;
+    if (clear)
+        array->Clear();
+    array->Resize(size);
+}
+
+void ZevGeometryConverter::ResizeLayerElementsForTriangles(ZevMesh* mesh, int cornerCount, int triangleCount,
+                                                           bool clear)
+{
+    if (!mesh)
+        return;
+    for (int i = 0; i < mesh->GetLayerCount(); ++i) {
+        ZevLayer* layer = mesh->GetLayer(i);
+        // The layer stands in for the source: only the destination matters.
+        ForEachTransferredElementPair(layer, layer, [&](ZevLayerElement* element, ZevLayerElement*, auto) {
+            ResizeElementForTriangles(element, cornerCount, triangleCount, clear);
+        });
+    }
+}
+
+template <typename T>
+void ZevGeometryConverter::CopyElementByControlPoints(ZevLayerElement* destination, ZevLayerElement* source,
+                                                      int polygonSize, int firstCorner, int polygon,
+                                                      const int* triangles, const int* polygonVertices,
+                                                      int cornerCounter, int polygonCounter, int triangleCount)
+{
+    if (!destination || !source || polygonSize < 3 || triangleCount <= 0)
+        return;
+    const ZevLayerElement::EMappingMode mapping = destination->GetMappingMode();
+    if (mapping != ZevLayerElement::ByPolygonVertex && mapping != ZevLayerElement::ByPolygon)
+        return;
+    ZevElementEntryReader<T> reader(*static_cast<ZevLayerElementTemplate<T>*>(source));
+    ZevElementEntryWriter<T> writer(*static_cast<ZevLayerElementTemplate<T>*>(destination));
+    if (mapping == ZevLayerElement::ByPolygon) {
+        for (int t = 0; t < triangleCount; ++t)
+            writer.CopyEntry(polygonCounter + t, reader, polygon);
+        return;
+    }
+    if (!triangles || !polygonVertices)
+        return;
+    for (int k = 0; k < 3 * triangleCount; ++k) {
+        const int corner = FindCornerOfControlPoint(polygonVertices, firstCorner, polygonSize, triangles[k]);
+        if (corner < 0)
+            writer.WriteEmpty(cornerCounter + k);
+        else
+            writer.CopyEntry(cornerCounter + k, reader, corner);
+    }
+}
+
+template <typename T>
+void ZevGeometryConverter::CopyElementByCorners(ZevLayerElement* destination, ZevLayerElement* source, int polygonSize,
+                                                int firstCorner, int polygon, const int* triangles, int cornerCounter,
+                                                int polygonCounter)
+{
+    if (!destination || !source || polygonSize < 3)
+        return;
+    const ZevLayerElement::EMappingMode mapping = destination->GetMappingMode();
+    if (mapping != ZevLayerElement::ByPolygonVertex && mapping != ZevLayerElement::ByPolygon)
+        return;
+    ZevElementEntryReader<T> reader(*static_cast<ZevLayerElementTemplate<T>*>(source));
+    ZevElementEntryWriter<T> writer(*static_cast<ZevLayerElementTemplate<T>*>(destination));
+    if (mapping == ZevLayerElement::ByPolygon) {
+        for (int t = 0; t < polygonSize - 2; ++t)
+            writer.CopyEntry(polygonCounter + t, reader, polygon);
+        return;
+    }
+    if (polygonSize == 3 || !triangles) {
+        if (polygonSize == 3)
+            for (int j = 0; j < 3; ++j)
+                writer.CopyEntry(cornerCounter + j, reader, firstCorner + j);
+        return;
+    }
+    for (int k = 0; k < 3 * (polygonSize - 2); ++k) {
+        const int offset = triangles[k];
+        if (offset < 0 || offset >= polygonSize)
+            writer.WriteEmpty(cornerCounter + k);
+        else
+            writer.CopyEntry(cornerCounter + k, reader, firstCorner + offset);
+    }
+}
+
+template void ZevGeometryConverter::CopyElementByControlPoints<ZevVector4>(ZevLayerElement*, ZevLayerElement*, int,
+                                                                           int, int, const int*, const int*, int, int,
+                                                                           int);
+template void ZevGeometryConverter::CopyElementByControlPoints<void*>(ZevLayerElement*, ZevLayerElement*, int, int, int,
+                                                                      const int*, const int*, int, int, int);
+template void ZevGeometryConverter::CopyElementByControlPoints<ZevColor>(ZevLayerElement*, ZevLayerElement*, int, int,
+                                                                         int, const int*, const int*, int, int, int);
+template void ZevGeometryConverter::CopyElementByControlPoints<int>(ZevLayerElement*, ZevLayerElement*, int, int, int,
+                                                                    const int*, const int*, int, int, int);
+template void ZevGeometryConverter::CopyElementByControlPoints<ZevVector2>(ZevLayerElement*, ZevLayerElement*, int,
+                                                                           int, int, const int*, const int*, int, int,
+                                                                           int);
+template void ZevGeometryConverter::CopyElementByCorners<ZevVector4>(ZevLayerElement*, ZevLayerElement*, int, int, int,
+                                                                     const int*, int, int);
+template void ZevGeometryConverter::CopyElementByCorners<void*>(ZevLayerElement*, ZevLayerElement*, int, int, int,
+                                                                const int*, int, int);
+template void ZevGeometryConverter::CopyElementByCorners<ZevColor>(ZevLayerElement*, ZevLayerElement*, int, int, int,
+                                                                   const int*, int, int);
+template void ZevGeometryConverter::CopyElementByCorners<int>(ZevLayerElement*, ZevLayerElement*, int, int, int,
+                                                              const int*, int, int);
+template void ZevGeometryConverter::CopyElementByCorners<ZevVector2>(ZevLayerElement*, ZevLayerElement*, int, int, int,
+                                                                     const int*, int, int);
+
+void ZevGeometryConverter::CopyLayerElementsByControlPoints(ZevMesh* mesh, ZevMesh* source, int polygon,
+                                                            const int* triangles, int* cornerCounter,
+                                                            int* polygonCounter, int triangleCount)
+{
+    if (!mesh || !source || !cornerCounter || !polygonCounter || polygon < 0 || polygon >= source->GetPolygonCount())
+        return;
+    const int size = source->GetPolygonSize(polygon);
+    const int first = source->GetPolygonVertexIndex(polygon);
+    const int* polygonVertices = source->GetPolygonVertices();
+    for (int i = 0; i < mesh->GetLayerCount(); ++i) {
+        ZevLayer* sourceLayer = source->GetLayer(i);
+        if (!sourceLayer)
+            continue;
+        ForEachTransferredElementPair(mesh->GetLayer(i), sourceLayer,
+                                      [&](ZevLayerElement* destination, ZevLayerElement* from, auto* tag) {
+                                          using T = std::remove_pointer_t<decltype(tag)>;
+                                          CopyElementByControlPoints<T>(destination, from, size, first, polygon,
+                                                                        triangles, polygonVertices, *cornerCounter,
+                                                                        *polygonCounter, triangleCount);
+                                      });
+    }
+}
+
+void ZevGeometryConverter::CopyLayerElementsByCorners(ZevMesh* mesh, ZevMesh* source, int polygon,
+                                                      const int* triangles, int* cornerCounter, int* polygonCounter)
+{
+    if (!mesh || !source || !cornerCounter || !polygonCounter || polygon < 0 || polygon >= source->GetPolygonCount())
+        return;
+    const int size = source->GetPolygonSize(polygon);
+    const int first = source->GetPolygonVertexIndex(polygon);
+    for (int i = 0; i < mesh->GetLayerCount(); ++i) {
+        ZevLayer* sourceLayer = source->GetLayer(i);
+        if (!sourceLayer)
+            continue;
+        ForEachTransferredElementPair(mesh->GetLayer(i), sourceLayer,
+                                      [&](ZevLayerElement* destination, ZevLayerElement* from, auto* tag) {
+                                          using T = std::remove_pointer_t<decltype(tag)>;
+                                          CopyElementByCorners<T>(destination, from, size, first, polygon, triangles,
+                                                                  *cornerCounter, *polygonCounter);
+                                      });
+    }
+    if (size >= 3) {
+        *cornerCounter += 3 * size - 6;
+        *polygonCounter += size - 2;
+    }
+}
+
+void ZevGeometryConverter::CreateShapeNormalTemps(ZevMesh* mesh, ZevArray<ZevLayerElementNormal*>& shapeNormals,
+                                                  ZevArray<ZevLayerElementNormal*>& temporaries, int cornerCount)
+{
+    if (!mesh)
+        return;
+    const int blendShapeCount = mesh->GetDeformerCount(ZevDeformer::eBlendShape);
+    for (int b = 0; b < blendShapeCount; ++b) {
+        ZevBlendShape* blendShape = ZevBlendShape::Cast(mesh->GetDeformer(b, ZevDeformer::eBlendShape));
+        if (!blendShape)
+            continue;
+        for (int c = 0; c < blendShape->GetBlendShapeChannelCount(); ++c) {
+            ZevBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
+            if (!channel)
+                continue;
+            for (int s = 0; s < channel->GetTargetShapeCount(); ++s) {
+                ZevShape* shape = channel->GetTargetShape(s);
+                if (!shape)
+                    continue;
+                for (int e = 0; e < shape->GetElementNormalCount(); ++e) {
+                    ZevLayerElementNormal* normals = shape->GetElementNormal(e);
+                    if (normals && normals->GetMappingMode() == ZevLayerElement::ByPolygonVertex)
+                        shapeNormals.Add(normals);
+                }
+            }
+        }
+    }
+    for (int k = 0; k < shapeNormals.GetCount(); ++k) {
+        ZevLayerElementNormal* temporary = ZevLayerElementNormal::Create(mesh, "temp");
+        if (temporary) {
+            temporary->SetMappingMode(ZevLayerElement::ByPolygonVertex);
+            temporary->SetReferenceMode(ZevLayerElement::Direct);
+            temporary->GetDirectArray().Resize(cornerCount);
+        }
+        temporaries.Add(temporary);
+    }
+}
