@@ -98,8 +98,11 @@ void RemoveDeformPercentCurveNode(ZevAnimCurveNode& curveNode, bool destroyCurve
             if (!curve)
                 continue;
             curveNode.DisconnectFromChannel(curve, channel);
-            if (destroyCurves && curve->GetRootProperty().GetSrcObjectCount() == 0 &&
-                curve->GetRootProperty().GetDstObjectCount() <= 1)
+            // Destinations count objects and the properties (other curve
+            // nodes' channels) the curve still drives.
+            const ZevProperty& root = curve->GetRootProperty();
+            if (destroyCurves && root.GetSrcObjectCount() == 0 &&
+                root.GetDstObjectCount() + root.GetDstPropertyCount() <= 1)
                 curve->Destroy();
         }
     }

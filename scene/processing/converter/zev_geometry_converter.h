@@ -17,6 +17,7 @@ class ZevCluster;
 class ZevLayerElement;
 class ZevLayerElementMaterial;
 class ZevLayerElementNormal;
+class ZevNurbsSurface;
 class ZevWeightedMapping;
 
 class ZevGeometryConverter {
@@ -79,7 +80,37 @@ public:
         return BuildEdgeSmoothingFromPolygons(mesh, smoothingLayer);
     }
 
-    // Deformers following a geometry to its converted form.
+    // Deformers following a geometry to its converted form. A mapping's
+    // source side is the control points of the geometry the deformers come
+    // from, its destination side those of the receiving geometry; the
+    // caller sizes it. The builders answer whether every destination
+    // control point is on the mapping's destination side.
+    // Mesh and NURBS-surface sources onto a mesh; then skin and shapes
+    // follow. Other sources give false here.
+    bool BuildControlPointMapping(ZevGeometry* source, ZevGeometry* destination, ZevWeightedMapping* mapping,
+                                  bool scaleUVs);
+    // Each mesh point through its channel-14 UV onto the surface's bases.
+    bool BuildSurfaceToMeshMapping(ZevNurbsSurface* surface, ZevMesh* mesh, ZevWeightedMapping* mapping, bool scaleUVs,
+                                   bool swapUVs);
+    // Each destination point along its normal onto the first source
+    // triangle hit; false at a source polygon that is not a triangle.
+    bool BuildMeshToMeshMapping(ZevMesh* source, ZevMesh* destination, ZevWeightedMapping* mapping);
+    // The destination's skins replaced by a clone of the source's first
+    // skin with rebuilt clusters.
+    void TransferSkin(ZevGeometry* source, ZevGeometry* destination, ZevWeightedMapping* mapping);
+    // Normalises the mapping's destination side; the destination count is
+    // the mapping's own.
+    void RebuildClusters(const ZevArray<ZevCluster*>& clusters, int sourceCount, ZevArray<ZevCluster*>& rebuilt,
+                         int destinationCount, ZevWeightedMapping* mapping);
+    void ComputeClusterWeights(int clusterIndex, const ZevWeightedMapping& clusterMapping,
+                               const ZevWeightedMapping& mapping, ZevCluster* cluster);
+    const ZevArray<ZevCluster*>& FillClusterMapping(const ZevArray<ZevCluster*>& clusters,
+                                                    ZevWeightedMapping* mapping);
+    double GetLastRelationSum(double start, const ZevWeightedMapping& mapping);
+    void TransferShapes(ZevGeometry* source, ZevGeometry* destination, ZevWeightedMapping* mapping);
+    bool AttachAlternateGeometry(ZevNode* node, ZevGeometry* source, ZevGeometry* alternate,
+                                 const ZevWeightedMapping* mapping, bool convertDeformers);
+    bool ConvertDeformersToAlternate(ZevNode* node, ZevGeometry* source, ZevGeometry* alternate);
     // The source's blend-shape deform-percent curves (or values) in every
     // stack and layer of the scene copied to the destination.
     void CopyDeformPercentAnimation(ZevScene* scene, ZevGeometry* source, ZevGeometry* destination);

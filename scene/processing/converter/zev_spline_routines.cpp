@@ -23,11 +23,12 @@ void EvaluateBSplineBasis(double x, int span, const double* knots, int order, do
 
 namespace {
 
-// The parameter clamped into the control points' knot range.
+// The parameter clamped between knot order - 1 and the highest knot the
+// span search reads.
 double ClampToKnotRange(double parameter, int count, int order, const double* knots)
 {
     const double low = knots[order - 1];
-    const double high = knots[count];
+    const double high = knots[count + order - 1];
     if (!(parameter >= low))
         return low;
     if (!(parameter <= high))

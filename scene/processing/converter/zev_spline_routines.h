@@ -12,8 +12,10 @@ void EvaluateBSplineBasis(double x, int span, const double* knots, int order, do
 // Weights of the uOrder x vOrder control-point window at (u, v), V rows
 // outer: out[j * uOrder + i] weighs control point (firstColumn + i,
 // firstRow + j). Knot vectors hold count + order entries at least; a
-// parameter outside [knot order - 1, knot count] (or NaN) is clamped into
-// it, so the window never passes the last control point.
+// parameter outside [knot order - 1, knot count + order - 1] (or NaN) is
+// clamped into it, so no knot past the vector is read. Within
+// [knot order - 1, knot count] the window ends at the last control point;
+// beyond, it passes it, and the caller wraps or drops those columns.
 void ComputeSurfaceBasisWeights(double u, double v, int uCount, int vCount, int uOrder, int vOrder,
                                 const double* uKnots, const double* vKnots, double* uScratch, double* vScratch,
                                 double* out, int& firstColumn, int& firstRow);
