@@ -6,6 +6,7 @@
 // in sequence. Callers make it on the stack.
 
 #include "scene/core/zev_array.h"
+#include "scene/core/zev_vector.h"
 
 class ZevManager;
 class ZevMesh;
@@ -72,6 +73,15 @@ public:
     // Smoothing: the layer index counts the layers holding a smoothing
     // element. Each answers false, changing nothing, when its element is
     // missing or not in the expected modes.
+    // One control point per polygon vertex, with corner normals becoming
+    // per-point normals; shapes and the first skin follow.
+    bool SplitControlPointsPerPolygonVertex(ZevMesh* mesh);
+    // A new edge smoothing element: an edge of two polygon sides is smooth
+    // when the normals agree at both its ends.
+    bool BuildEdgeSmoothingFromNormals(ZevMesh* mesh);
+    // Point i becomes the old point at indices[i]; zero for an index
+    // outside the points.
+    void ReorderControlPoints(ZevArray<ZevVector4>& controlPoints, const ZevArray<int>& indices);
     bool BuildPolygonSmoothingFromEdges(ZevMesh* mesh, int smoothingLayer);
     bool BuildEdgeSmoothingFromPolygons(ZevMesh* mesh, int smoothingLayer);
     // The name other callers know it by.
