@@ -37,9 +37,15 @@ public:
     bool TriangulateScene(ZevScene* scene, bool replace, bool legacy);
     // The new attribute, the attribute itself when there is nothing to do
     // (all triangles, not a mesh or surface), or null: a null attribute, a
-    // mesh with a bad polygon or without control points. With replace the
-    // result takes the source's place on its nodes and the source goes.
+    // mesh with a bad polygon or without control points, and for now every
+    // NURBS, patch and NURBS surface. With replace the result takes the
+    // source's place on its nodes and the source goes.
     ZevNodeAttribute* TriangulateAttribute(ZevNodeAttribute* attribute, bool replace, bool legacy);
+    // The name the writers know it by.
+    ZevNodeAttribute* Triangulate(ZevNodeAttribute* attribute, bool replace, bool legacy = false)
+    {
+        return TriangulateAttribute(attribute, replace, legacy);
+    }
     // Each returns a new mesh not attached to any node; the source must
     // have no bad polygon.
     ZevMesh* TriangulateMeshByProjection(ZevMesh* source);

@@ -8,28 +8,10 @@
 #include "scene/geometry/zev_shape.h"
 #include "scene/processing/converter/zev_geometry_converter.h"
 
+#include <new>
 #include <type_traits>
 
 namespace {
-
-// Calls visit(destination, source, kind tag) for every element pair of the
-// transferred kinds of one layer pair, in the fixed transfer order. The tag
-// is a null pointer of the value type.
-template <typename Visit>
-void ForEachTransferredElementPair(ZevLayer* destination, ZevLayer* source, Visit visit)
-{
-    visit(destination->GetNormals(), source->GetNormals(), static_cast<ZevVector4*>(nullptr));
-    visit(destination->GetTangents(), source->GetTangents(), static_cast<ZevVector4*>(nullptr));
-    visit(destination->GetBinormals(), source->GetBinormals(), static_cast<ZevVector4*>(nullptr));
-    visit(destination->GetMaterials(), source->GetMaterials(), static_cast<void**>(nullptr));
-    visit(destination->GetVertexColors(), source->GetVertexColors(), static_cast<ZevColor*>(nullptr));
-    visit(destination->GetPolygonGroups(), source->GetPolygonGroups(), static_cast<int*>(nullptr));
-    visit(destination->GetSmoothing(), source->GetSmoothing(), static_cast<int*>(nullptr));
-    for (int channel = ZevLayerElement::kFirstChannel; channel <= ZevLayerElement::kLastChannel; ++channel) {
-        visit(destination->GetTextures(channel), source->GetTextures(channel), static_cast<void**>(nullptr));
-        visit(destination->GetUVs(channel), source->GetUVs(channel), static_cast<ZevVector2*>(nullptr));
-    }
-}
 
 // The array a triangulation resizes: the index array of an indexed
 // element, the direct array of a Direct one, null for unknown modes.
@@ -44,16 +26,6 @@ ZevLayerElementArray* ArrayFollowingTriangles(ZevLayerElement& element)
     default:
         return nullptr;
     }
-}
-
-// First corner of the polygon (from s, n corners) on the control point;
-// -1 when none.
-int FindCornerOfControlPoint(const int* polygonVertices, int firstCorner, int polygonSize, int controlPoint)
-{
-    for (int c = 0; c < polygonSize; ++c)
-        if (polygonVertices[firstCorner + c] == controlPoint)
-            return firstCorner + c;
-    return -1;
 }
 
 } // namespace
@@ -86,7 +58,7 @@ void ZevGeometryConverter::ResizeLayerElementsForTriangles(ZevMesh* mesh, int co
     for (int i = 0; i < mesh->GetLayerCount(); ++i) {
         ZevLayer* layer = mesh->GetLayer(i);
         // The layer stands in for the source: only the destination matters.
-        ForEachTransferredElementPair(layer, layer, [&](ZevLayerElement* element, ZevLayerElement*, auto) {
+        ZevForEachTransferredElementPair(layer, layer, [&](ZevLayerElement* element, ZevLayerElement*, auto) {
             ResizeElementForTriangles(element, cornerCount, triangleCount, clear);
         });
     }
@@ -98,27 +70,12 @@ void ZevGeometryConverter::CopyElementByControlPoints(ZevLayerElement* destinati
                                                       const int* triangles, const int* polygonVertices,
                                                       int cornerCounter, int polygonCounter, int triangleCount)
 {
-    if (!destination || !source || polygonSize < 3 || triangleCount <= 0)
-        return;
-    const ZevLayerElement::EMappingMode mapping = destination->GetMappingMode();
-    if (mapping != ZevLayerElement::ByPolygonVertex && mapping != ZevLayerElement::ByPolygon)
+    if (!destination || !source || polygonSize < 3)
         return;
     ZevElementEntryReader<T> reader(*static_cast<ZevLayerElementTemplate<T>*>(source));
     ZevElementEntryWriter<T> writer(*static_cast<ZevLayerElementTemplate<T>*>(destination));
-    if (mapping == ZevLayerElement::ByPolygon) {
-        for (int t = 0; t < triangleCount; ++t)
-            writer.CopyEntry(polygonCounter + t, reader, polygon);
-        return;
-    }
-    if (!triangles || !polygonVertices)
-        return;
-    for (int k = 0; k < 3 * triangleCount; ++k) {
-        const int corner = FindCornerOfControlPoint(polygonVertices, firstCorner, polygonSize, triangles[k]);
-        if (corner < 0)
-            writer.WriteEmpty(cornerCounter + k);
-        else
-            writer.CopyEntry(cornerCounter + k, reader, corner);
-    }
+    ZevTransferPolygonByControlPoints(writer, destination->GetMappingMode(), reader, polygonSize, firstCorner, polygon,
+                                      triangles, polygonVertices, cornerCounter, polygonCounter, triangleCount);
 }
 
 template <typename T>
@@ -128,29 +85,10 @@ void ZevGeometryConverter::CopyElementByCorners(ZevLayerElement* destination, Ze
 {
     if (!destination || !source || polygonSize < 3)
         return;
-    const ZevLayerElement::EMappingMode mapping = destination->GetMappingMode();
-    if (mapping != ZevLayerElement::ByPolygonVertex && mapping != ZevLayerElement::ByPolygon)
-        return;
     ZevElementEntryReader<T> reader(*static_cast<ZevLayerElementTemplate<T>*>(source));
     ZevElementEntryWriter<T> writer(*static_cast<ZevLayerElementTemplate<T>*>(destination));
-    if (mapping == ZevLayerElement::ByPolygon) {
-        for (int t = 0; t < polygonSize - 2; ++t)
-            writer.CopyEntry(polygonCounter + t, reader, polygon);
-        return;
-    }
-    if (polygonSize == 3 || !triangles) {
-        if (polygonSize == 3)
-            for (int j = 0; j < 3; ++j)
-                writer.CopyEntry(cornerCounter + j, reader, firstCorner + j);
-        return;
-    }
-    for (int k = 0; k < 3 * (polygonSize - 2); ++k) {
-        const int offset = triangles[k];
-        if (offset < 0 || offset >= polygonSize)
-            writer.WriteEmpty(cornerCounter + k);
-        else
-            writer.CopyEntry(cornerCounter + k, reader, firstCorner + offset);
-    }
+    ZevTransferPolygonByCorners(writer, destination->GetMappingMode(), reader, polygonSize, firstCorner, polygon,
+                                triangles, cornerCounter, polygonCounter);
 }
 
 template void ZevGeometryConverter::CopyElementByControlPoints<ZevVector4>(ZevLayerElement*, ZevLayerElement*, int,
@@ -189,7 +127,7 @@ void ZevGeometryConverter::CopyLayerElementsByControlPoints(ZevMesh* mesh, ZevMe
         ZevLayer* sourceLayer = source->GetLayer(i);
         if (!sourceLayer)
             continue;
-        ForEachTransferredElementPair(mesh->GetLayer(i), sourceLayer,
+        ZevForEachTransferredElementPair(mesh->GetLayer(i), sourceLayer,
                                       [&](ZevLayerElement* destination, ZevLayerElement* from, auto* tag) {
                                           using T = std::remove_pointer_t<decltype(tag)>;
                                           CopyElementByControlPoints<T>(destination, from, size, first, polygon,
@@ -210,7 +148,7 @@ void ZevGeometryConverter::CopyLayerElementsByCorners(ZevMesh* mesh, ZevMesh* so
         ZevLayer* sourceLayer = source->GetLayer(i);
         if (!sourceLayer)
             continue;
-        ForEachTransferredElementPair(mesh->GetLayer(i), sourceLayer,
+        ZevForEachTransferredElementPair(mesh->GetLayer(i), sourceLayer,
                                       [&](ZevLayerElement* destination, ZevLayerElement* from, auto* tag) {
                                           using T = std::remove_pointer_t<decltype(tag)>;
                                           CopyElementByCorners<T>(destination, from, size, first, polygon, triangles,
@@ -258,4 +196,53 @@ void ZevGeometryConverter::CreateShapeNormalTemps(ZevMesh* mesh, ZevArray<ZevLay
         }
         temporaries.Add(temporary);
     }
+}
+
+ZevTriangleTransferBatch::~ZevTriangleTransferBatch()
+{
+    for (Pair* pair : mPairs) {
+        pair->~Pair();
+        ZevFree(pair);
+    }
+}
+
+template <typename T>
+void ZevTriangleTransferBatch::AddPair(ZevLayerElement* destination, ZevLayerElement* source)
+{
+    if (!destination || !source)
+        return;
+    const int mapping = destination->GetMappingMode();
+    if (mapping != ZevLayerElement::ByPolygonVertex && mapping != ZevLayerElement::ByPolygon)
+        return;
+    void* memory = ZevMalloc(sizeof(TypedPair<T>));
+    if (!memory)
+        return;
+    Pair* pair = new (memory) TypedPair<T>(*static_cast<ZevLayerElementTemplate<T>*>(destination),
+                                           *static_cast<ZevLayerElementTemplate<T>*>(source));
+    if (mPairs.Add(pair) < 0) {
+        pair->~Pair();
+        ZevFree(memory);
+    }
+}
+
+template void ZevTriangleTransferBatch::AddPair<ZevVector4>(ZevLayerElement*, ZevLayerElement*);
+template void ZevTriangleTransferBatch::AddPair<void*>(ZevLayerElement*, ZevLayerElement*);
+template void ZevTriangleTransferBatch::AddPair<ZevColor>(ZevLayerElement*, ZevLayerElement*);
+template void ZevTriangleTransferBatch::AddPair<int>(ZevLayerElement*, ZevLayerElement*);
+template void ZevTriangleTransferBatch::AddPair<ZevVector2>(ZevLayerElement*, ZevLayerElement*);
+
+void ZevTriangleTransferBatch::ByControlPoints(int polygonSize, int firstCorner, int polygon, const int* triangles,
+                                               const int* polygonVertices, int cornerCounter, int polygonCounter,
+                                               int triangleCount)
+{
+    for (Pair* pair : mPairs)
+        pair->ByControlPoints(polygonSize, firstCorner, polygon, triangles, polygonVertices, cornerCounter,
+                              polygonCounter, triangleCount);
+}
+
+void ZevTriangleTransferBatch::ByCorners(int polygonSize, int firstCorner, int polygon, const int* triangles,
+                                         int cornerCounter, int polygonCounter)
+{
+    for (Pair* pair : mPairs)
+        pair->ByCorners(polygonSize, firstCorner, polygon, triangles, cornerCounter, polygonCounter);
 }

@@ -8,6 +8,8 @@
 // one lock; reads outside an array give zero (-1 for an index), writes
 // outside it are dropped.
 
+#include "scene/core/zev_array.h"
+#include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element.h"
 
 #include <cstring>
@@ -127,4 +129,153 @@ private:
     bool mIndexed;
     ZevLockedElementArray<int> mIndices;
     ZevLockedElementArray<T> mValues;
+};
+
+// One source polygon's entries carried to the triangles that replace it,
+// the destination's mapping deciding what is written (by polygon vertex or
+// by polygon; other mappings nothing). Polygons below three corners give
+// nothing.
+
+// Triangles as control-point triples (3T entries): each corner takes the
+// source entry of the polygon's first corner on that control point; a
+// control point the polygon lacks gives the empty entry.
+template <typename T>
+void ZevTransferPolygonByControlPoints(ZevElementEntryWriter<T>& destination, int mapping,
+                                       const ZevElementEntryReader<T>& source, int polygonSize, int firstCorner,
+                                       int polygon, const int* triangles, const int* polygonVertices,
+                                       int cornerCounter, int polygonCounter, int triangleCount)
+{
+    if (polygonSize < 3 || triangleCount <= 0)
+        return;
+    if (mapping == ZevLayerElement::ByPolygon) {
+        for (int t = 0; t < triangleCount; ++t)
+            destination.CopyEntry(polygonCounter + t, source, polygon);
+        return;
+    }
+    if (mapping != ZevLayerElement::ByPolygonVertex || !triangles || !polygonVertices)
+        return;
+    for (int k = 0; k < 3 * triangleCount; ++k) {
+        int corner = -1;
+        for (int c = 0; c < polygonSize && corner < 0; ++c)
+            if (polygonVertices[firstCorner + c] == triangles[k])
+                corner = firstCorner + c;
+        if (corner < 0)
+            destination.WriteEmpty(cornerCounter + k);
+        else
+            destination.CopyEntry(cornerCounter + k, source, corner);
+    }
+}
+
+// Triangles as corner offsets (3(n - 2) entries); a triangle keeps its
+// corners in order without reading the list.
+template <typename T>
+void ZevTransferPolygonByCorners(ZevElementEntryWriter<T>& destination, int mapping,
+                                 const ZevElementEntryReader<T>& source, int polygonSize, int firstCorner, int polygon,
+                                 const int* triangles, int cornerCounter, int polygonCounter)
+{
+    if (polygonSize < 3)
+        return;
+    if (mapping == ZevLayerElement::ByPolygon) {
+        for (int t = 0; t < polygonSize - 2; ++t)
+            destination.CopyEntry(polygonCounter + t, source, polygon);
+        return;
+    }
+    if (mapping != ZevLayerElement::ByPolygonVertex)
+        return;
+    if (polygonSize == 3) {
+        for (int j = 0; j < 3; ++j)
+            destination.CopyEntry(cornerCounter + j, source, firstCorner + j);
+        return;
+    }
+    if (!triangles)
+        return;
+    for (int k = 0; k < 3 * (polygonSize - 2); ++k) {
+        const int offset = triangles[k];
+        if (offset < 0 || offset >= polygonSize)
+            destination.WriteEmpty(cornerCounter + k);
+        else
+            destination.CopyEntry(cornerCounter + k, source, firstCorner + offset);
+    }
+}
+
+// Calls visit(destination, source, tag) for every element pair of the
+// transferred kinds of one layer pair, in the transfer order: normals,
+// tangents, binormals, materials, vertex colours, polygon groups,
+// smoothing, then per texture channel 14..30 its texture and its UV
+// element. The tag is a null pointer to the kind's value type. Either
+// element may be null.
+template <typename Visit>
+void ZevForEachTransferredElementPair(ZevLayer* destination, ZevLayer* source, Visit visit)
+{
+    visit(destination->GetNormals(), source->GetNormals(), static_cast<ZevVector4*>(nullptr));
+    visit(destination->GetTangents(), source->GetTangents(), static_cast<ZevVector4*>(nullptr));
+    visit(destination->GetBinormals(), source->GetBinormals(), static_cast<ZevVector4*>(nullptr));
+    visit(destination->GetMaterials(), source->GetMaterials(), static_cast<void**>(nullptr));
+    visit(destination->GetVertexColors(), source->GetVertexColors(), static_cast<ZevColor*>(nullptr));
+    visit(destination->GetPolygonGroups(), source->GetPolygonGroups(), static_cast<int*>(nullptr));
+    visit(destination->GetSmoothing(), source->GetSmoothing(), static_cast<int*>(nullptr));
+    for (int channel = ZevLayerElement::kFirstChannel; channel <= ZevLayerElement::kLastChannel; ++channel) {
+        visit(destination->GetTextures(channel), source->GetTextures(channel), static_cast<void**>(nullptr));
+        visit(destination->GetUVs(channel), source->GetUVs(channel), static_cast<ZevVector2*>(nullptr));
+    }
+}
+
+// Element pairs held locked for a whole rebuild, so that a polygon costs
+// neither locks nor a walk over the layer slots. Pairs apply in the order
+// they were added; destinations mapped other than by polygon vertex or by
+// polygon are not kept. The arrays stay locked until the batch ends: do
+// not resize them meanwhile.
+class ZevTriangleTransferBatch {
+public:
+    ZevTriangleTransferBatch() = default;
+    ~ZevTriangleTransferBatch();
+    ZevTriangleTransferBatch(const ZevTriangleTransferBatch&) = delete;
+    ZevTriangleTransferBatch& operator=(const ZevTriangleTransferBatch&) = delete;
+
+    // T: ZevVector4, void*, ZevColor, int or ZevVector2, the elements'
+    // value type. Missing elements are skipped.
+    template <typename T>
+    void AddPair(ZevLayerElement* destination, ZevLayerElement* source);
+    int GetPairCount() const { return mPairs.GetCount(); }
+
+    void ByControlPoints(int polygonSize, int firstCorner, int polygon, const int* triangles,
+                         const int* polygonVertices, int cornerCounter, int polygonCounter, int triangleCount);
+    void ByCorners(int polygonSize, int firstCorner, int polygon, const int* triangles, int cornerCounter,
+                   int polygonCounter);
+
+private:
+    struct Pair {
+        virtual ~Pair() = default;
+        virtual void ByControlPoints(int polygonSize, int firstCorner, int polygon, const int* triangles,
+                                     const int* polygonVertices, int cornerCounter, int polygonCounter,
+                                     int triangleCount) = 0;
+        virtual void ByCorners(int polygonSize, int firstCorner, int polygon, const int* triangles, int cornerCounter,
+                               int polygonCounter) = 0;
+    };
+    template <typename T>
+    struct TypedPair : Pair {
+        TypedPair(ZevLayerElementTemplate<T>& destination, ZevLayerElementTemplate<T>& source)
+            : mapping(destination.GetMappingMode()), writer(destination), reader(source)
+        {
+        }
+        void ByControlPoints(int polygonSize, int firstCorner, int polygon, const int* triangles,
+                             const int* polygonVertices, int cornerCounter, int polygonCounter,
+                             int triangleCount) override
+        {
+            ZevTransferPolygonByControlPoints(writer, mapping, reader, polygonSize, firstCorner, polygon, triangles,
+                                              polygonVertices, cornerCounter, polygonCounter, triangleCount);
+        }
+        void ByCorners(int polygonSize, int firstCorner, int polygon, const int* triangles, int cornerCounter,
+                       int polygonCounter) override
+        {
+            ZevTransferPolygonByCorners(writer, mapping, reader, polygonSize, firstCorner, polygon, triangles,
+                                        cornerCounter, polygonCounter);
+        }
+
+        int mapping;
+        ZevElementEntryWriter<T> writer;
+        ZevElementEntryReader<T> reader;
+    };
+
+    ZevArray<Pair*> mPairs;
 };

@@ -11,7 +11,9 @@
 #include "scene/processing/triangulation/zev_array_descriptors.h"
 #include "scene/processing/triangulation/zev_polygon_triangulator.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 namespace {
 
@@ -223,6 +225,78 @@ void FixStripEdges(ZevMesh& mesh, int sourceEdgeCount, const TriangulatedPolygon
             edges[start + d] = cut.diagonals[d];
 }
 
+// The mesh's edges rebuilt from its polygons: one per unordered point pair,
+// starting at the first polygon vertex that walks it, in polygon-vertex
+// order; corners off the points give none. The same edges as the mesh's
+// own rebuild, with the pairs sorted per lower point instead of kept in a
+// tree, for a fraction of the memory.
+void RebuildEdgesFromPolygons(ZevMesh& mesh)
+{
+    struct PairEntry {
+        int higher;
+        int corner;
+    };
+    const int pointCount = mesh.GetControlPointsCount();
+    const int cornerCount = mesh.GetPolygonVertexCount();
+    const int* corners = mesh.GetPolygonVertices();
+    ZevArray<int> offsets;
+    ZevArray<PairEntry> entries;
+    ZevArray<char> keep;
+    if (!offsets.Resize(pointCount + 1) || !entries.Resize(cornerCount) || !keep.Resize(cornerCount))
+        return;
+    for (int& offset : offsets)
+        offset = 0;
+    for (char& flag : keep)
+        flag = 0;
+    // Walks each polygon's corners with the point of the next corner.
+    auto forEachCorner = [&](auto visit) {
+        for (int p = 0; p < mesh.GetPolygonCount(); ++p) {
+            const int first = mesh.GetPolygonVertexIndex(p);
+            const int size = mesh.GetPolygonSize(p);
+            for (int k = 0; k < size; ++k) {
+                const int v = first + k;
+                const int w = first + (k + 1) % size;
+                if (v < 0 || v >= cornerCount || w < 0 || w >= cornerCount)
+                    continue;
+                const int a = corners[v], b = corners[w];
+                if (a < 0 || a >= pointCount || b < 0 || b >= pointCount)
+                    continue;
+                visit(v, a < b ? a : b, a < b ? b : a);
+            }
+        }
+    };
+    forEachCorner([&](int, int lower, int) { ++offsets[lower + 1]; });
+    for (int point = 0; point < pointCount; ++point)
+        offsets[point + 1] += offsets[point];
+    ZevArray<int> filled;
+    if (!filled.Resize(pointCount))
+        return;
+    for (int& count : filled)
+        count = 0;
+    forEachCorner([&](int v, int lower, int higher) { entries[offsets[lower] + filled[lower]++] = {higher, v}; });
+    for (int point = 0; point < pointCount; ++point) {
+        PairEntry* first = entries.GetArray() + offsets[point];
+        PairEntry* last = entries.GetArray() + offsets[point + 1];
+        std::sort(first, last, [](const PairEntry& x, const PairEntry& y) {
+            return x.higher != y.higher ? x.higher < y.higher : x.corner < y.corner;
+        });
+        for (PairEntry* entry = first; entry != last; ++entry)
+            if (entry == first || entry[-1].higher != entry->higher)
+                keep[entry->corner] = 1;
+    }
+    int edgeCount = 0;
+    for (char flag : keep)
+        edgeCount += flag;
+    mesh.SetMeshEdgeCount(edgeCount);
+    int* edges = mesh.GetMeshEdgeArray();
+    if (mesh.GetMeshEdgeCount() != edgeCount)
+        return;
+    int next = 0;
+    for (int v = 0; v < cornerCount; ++v)
+        if (keep[v])
+            edges[next++] = v;
+}
+
 // Smoothing elements of the copy that became per-polygon masks while the
 // source still holds edge flags: the masks are kept aside so that they, not
 // the source's edge flags, follow the triangles.
@@ -338,6 +412,58 @@ void ZevGeometryConverter::RestoreDirectMaterials(ZevLayerElementMaterial* mater
 
 namespace {
 
+// Every transferred element pair, the shape-normal temporaries and the
+// converted smoothing masks carried polygon by polygon to the triangles
+// already built, with the arrays locked once for the whole pass.
+void TransferElementsToTriangles(ZevMesh& mesh, ZevMesh& source, const TriangulatedPolygons& cut, bool byStrip,
+                                 const ZevArray<ZevLayerElementNormal*>& shapeNormals,
+                                 const ZevArray<ZevLayerElementNormal*>& temporaries,
+                                 const ZevArray<ConvertedSmoothing>& convertedSmoothing)
+{
+    ZevTriangleTransferBatch batch;
+    for (int k = 0; k < shapeNormals.GetCount(); ++k)
+        batch.AddPair<ZevVector4>(temporaries[k], shapeNormals[k]);
+    for (int i = 0; i < mesh.GetLayerCount(); ++i) {
+        ZevLayer* sourceLayer = source.GetLayer(i);
+        if (!sourceLayer)
+            continue;
+        ZevLayer* layer = mesh.GetLayer(i);
+        ZevLayerElementSmoothing* masks = nullptr;
+        for (const ConvertedSmoothing& entry : convertedSmoothing)
+            if (entry.layer == i)
+                masks = entry.masks;
+        ZevForEachTransferredElementPair(layer, sourceLayer, [&](ZevLayerElement* to, ZevLayerElement* from, auto* tag) {
+            using T = std::remove_pointer_t<decltype(tag)>;
+            if (masks && to && to == layer->GetSmoothing())
+                from = masks;
+            batch.AddPair<T>(to, from);
+        });
+    }
+    if (batch.GetPairCount() == 0)
+        return;
+    const int* polygonVertices = source.GetPolygonVertices();
+    int cornerCounter = 0;
+    int polygonCounter = 0;
+    for (int p = 0; p < source.GetPolygonCount(); ++p) {
+        const int triangles = cut.trianglesPerPolygon[p];
+        if (triangles == 0)
+            continue;
+        const int size = source.GetPolygonSize(p);
+        const int first = source.GetPolygonVertexIndex(p);
+        if (byStrip) {
+            SmallIntBuffer pattern(size > 3 ? 3 * (size - 2) : 0);
+            if (size > 3)
+                ZevGeometryConverter::FillStripTriangleIndices(pattern.Data(), size);
+            batch.ByCorners(size, first, p, size > 3 ? pattern.Data() : nullptr, cornerCounter, polygonCounter);
+        } else {
+            batch.ByControlPoints(size, first, p, cut.corners.GetArray() + cornerCounter, polygonVertices,
+                                  cornerCounter, polygonCounter, triangles);
+        }
+        cornerCounter += 3 * triangles;
+        polygonCounter += triangles;
+    }
+}
+
 // The frame both methods share; byStrip picks the cut and the transfer
 // form.
 void RebuildTriangulatedMesh(ZevGeometryConverter& converter, ZevMesh* source, ZevMesh* mesh, bool byStrip);
@@ -389,51 +515,17 @@ void RebuildTriangulatedMesh(ZevGeometryConverter& converter, ZevMesh* source, Z
     ZevLockedElementArray<int> materialIndices(polygonMaterials ? &sourceMaterial->GetIndexArray() : nullptr,
                                                ZevLayerElementArray::LockRead);
 
-    const int* polygonVertices = source->GetPolygonVertices();
     int cornerCounter = 0;
-    int polygonCounter = 0;
     for (int p = 0; p < source->GetPolygonCount(); ++p) {
-        const int triangles = cut.trianglesPerPolygon[p];
         const int material = p < materialIndices.GetCount() ? materialIndices.Read(p) : -1;
-        for (int t = 0; t < triangles; ++t) {
+        for (int t = 0; t < cut.trianglesPerPolygon[p]; ++t, cornerCounter += 3) {
             mesh->BeginPolygon(material, -1, -1, false);
             for (int j = 0; j < 3; ++j)
-                mesh->AddPolygon(cut.corners[cornerCounter + 3 * t + j], -1);
+                mesh->AddPolygon(cut.corners[cornerCounter + j], -1);
             mesh->EndPolygon();
         }
-        const int size = source->GetPolygonSize(p);
-        const int first = source->GetPolygonVertexIndex(p);
-        if (triangles == 0)
-            continue;
-        if (byStrip) {
-            SmallIntBuffer pattern(size > 3 ? 3 * (size - 2) : 0);
-            if (size > 3)
-                ZevGeometryConverter::FillStripTriangleIndices(pattern.Data(), size);
-            const int* offsets = size > 3 ? pattern.Data() : nullptr;
-            for (int k = 0; k < shapeNormals.GetCount(); ++k)
-                converter.CopyElementByCorners<ZevVector4>(temporaries[k], shapeNormals[k], size, first, p, offsets,
-                                                           cornerCounter, polygonCounter);
-            int corners = cornerCounter, polygons = polygonCounter;
-            converter.CopyLayerElementsByCorners(mesh, source, p, offsets, &corners, &polygons);
-            for (const ConvertedSmoothing& entry : convertedSmoothing)
-                converter.CopyElementByCorners<int>(mesh->GetLayer(entry.layer)->GetSmoothing(), entry.masks, size,
-                                                    first, p, offsets, cornerCounter, polygonCounter);
-        } else {
-            const int* list = cut.corners.GetArray() + cornerCounter;
-            for (int k = 0; k < shapeNormals.GetCount(); ++k)
-                converter.CopyElementByControlPoints<ZevVector4>(temporaries[k], shapeNormals[k], size, first, p, list,
-                                                                 polygonVertices, cornerCounter, polygonCounter,
-                                                                 triangles);
-            converter.CopyLayerElementsByControlPoints(mesh, source, p, list, &cornerCounter, &polygonCounter,
-                                                       triangles);
-            for (const ConvertedSmoothing& entry : convertedSmoothing)
-                converter.CopyElementByControlPoints<int>(mesh->GetLayer(entry.layer)->GetSmoothing(), entry.masks,
-                                                          size, first, p, list, polygonVertices, cornerCounter,
-                                                          polygonCounter, triangles);
-        }
-        cornerCounter += 3 * triangles;
-        polygonCounter += triangles;
     }
+    TransferElementsToTriangles(*mesh, *source, cut, byStrip, shapeNormals, temporaries, convertedSmoothing);
     for (int k = 0; k < shapeNormals.GetCount(); ++k)
         if (temporaries[k])
             ReturnShapeNormalTemporary(*shapeNormals[k], *temporaries[k]);
@@ -443,7 +535,7 @@ void RebuildTriangulatedMesh(ZevGeometryConverter& converter, ZevMesh* source, Z
         if (byStrip)
             FixStripEdges(*mesh, sourceEdgeCount, cut);
         else
-            mesh->BuildMeshEdgeArray();
+            RebuildEdgesFromPolygons(*mesh);
     }
 }
 

@@ -192,6 +192,16 @@ TEST_F(MeshTriangulationTest, ProjectionCutsAConcavePolygonInsideItsOutline)
     }
     EXPECT_NEAR(area, 3.0, 1e-12);
     mesh->Destroy();
+
+    // With edges, the new mesh's edges are those the mesh itself builds.
+    source->BuildMeshEdgeArray();
+    mesh = converter.TriangulateMeshByProjection(source);
+    ASSERT_NE(mesh, nullptr);
+    const std::vector<int> rebuilt(mesh->GetMeshEdgeArray(), mesh->GetMeshEdgeArray() + mesh->GetMeshEdgeCount());
+    EXPECT_EQ(rebuilt.size(), 9u);
+    mesh->BuildMeshEdgeArray();
+    EXPECT_EQ(std::vector<int>(mesh->GetMeshEdgeArray(), mesh->GetMeshEdgeArray() + mesh->GetMeshEdgeCount()), rebuilt);
+    mesh->Destroy();
 }
 
 TEST_F(MeshTriangulationTest, CoincidentPointsPolygonDisappearsByProjection)
