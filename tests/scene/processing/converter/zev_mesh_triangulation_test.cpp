@@ -349,6 +349,56 @@ TEST_F(MeshTriangulationTest, ControlPointTransferPutsCornerValuesInTriangleOrde
     }
 }
 
+TEST_F(MeshTriangulationTest, LayerWalkTransfersEveryPreparedElementAndAdvancesByCorners)
+{
+    ZevMesh* source = TwoQuads("s");
+    AddCornerNumberUVs(source);
+    ZevLayerElementMaterial* material = source->CreateElementMaterial();
+    material->SetMappingMode(ZevLayerElement::ByPolygon);
+    material->SetReferenceMode(ZevLayerElement::IndexToDirect);
+    material->GetIndexArray().Add(7);
+    material->GetIndexArray().Add(9);
+    ZevLayerElementNormal* byPoint = source->CreateElementNormal();
+    byPoint->SetMappingMode(ZevLayerElement::ByControlPoint);
+    for (int i = 0; i < 6; ++i)
+        byPoint->GetDirectArray().Add(ZevVector4(i, 0, 0, 0));
+
+    ZevGeometryConverter converter(manager);
+    for (bool byCorners : {true, false}) {
+        ZevMesh* target = ZevMesh::Create(scene, "t");
+        target->Copy(*source);
+        converter.ResizeLayerElementsForTriangles(target, 12, 4, true);
+        ZevLayer* layer = target->GetLayer(0);
+        EXPECT_EQ(layer->GetUVs()->GetDirectArray().GetCount(), 12);
+        EXPECT_EQ(IntValues(layer->GetMaterials()->GetIndexArray()), std::vector<int>(4, 0));
+        EXPECT_EQ(layer->GetNormals()->GetDirectArray().GetCount(), 6) << "by control point: left alone";
+        int corners = 0, polygons = 0;
+        for (int p = 0; p < 2; ++p) {
+            const int first = source->GetPolygonVertexIndex(p);
+            const std::vector<int> offsets = {0, 1, 2, 2, 3, 0};
+            std::vector<int> points;
+            for (int offset : offsets)
+                points.push_back(source->GetPolygonVertices()[first + offset]);
+            if (byCorners) {
+                converter.CopyLayerElementsByCorners(target, source, p, offsets.data(), &corners, &polygons);
+            } else {
+                converter.CopyLayerElementsByControlPoints(target, source, p, points.data(), &corners, &polygons, 2);
+                EXPECT_EQ(corners, 6 * p) << "the caller advances the counters";
+                corners += 6;
+                polygons += 2;
+            }
+        }
+        EXPECT_EQ(corners, 12);
+        EXPECT_EQ(polygons, 4);
+        EXPECT_EQ(IntValues(layer->GetMaterials()->GetIndexArray()), (std::vector<int>{7, 7, 9, 9}));
+        const double expected[12] = {0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4};
+        for (int k = 0; k < 12; ++k)
+            EXPECT_EQ(layer->GetUVs()->GetDirectArray().GetAt(k)[0], expected[k]) << k;
+        EXPECT_EQ(layer->GetNormals()->GetDirectArray().GetAt(5)[0], 5.0);
+        target->Destroy();
+    }
+}
+
 TEST_F(MeshTriangulationTest, RepeatedControlPointTakesItsFirstCorner)
 {
     ZevMesh* source = BuildTestMesh(ZevMesh::Create(scene, "s"), std::vector<TestPoint>(5, TestPoint{0, 0, 0}),
