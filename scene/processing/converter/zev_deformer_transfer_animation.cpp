@@ -57,28 +57,22 @@ void ZevGeometryConverter::CopyDeformPercentAnimation(ZevScene* scene, ZevGeomet
         const int layerCount = stack ? stack->GetMemberCount(layers) : 0;
         for (int l = 0; l < layerCount; ++l) {
             ZevAnimLayer* layer = static_cast<ZevAnimLayer*>(stack->GetMember(layers, l));
-            const int blendShapeCount = source->GetDeformerCount(ZevDeformer::eBlendShape);
-            for (int b = 0; b < blendShapeCount; ++b) {
-                ZevBlendShape* blendShape = ZevBlendShape::Cast(source->GetDeformer(b, ZevDeformer::eBlendShape));
-                if (!blendShape)
-                    continue;
-                for (int c = 0; c < blendShape->GetBlendShapeChannelCount(); ++c) {
-                    ZevBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
-                    if (!channel)
-                        continue;
-                    ZevBlendShapeChannel* target = FindOrAddBlendShapeChannel(mManager, destination, b, c, *blendShape, *channel);
-                    if (!target)
-                        continue;
-                    ZevAnimCurve* curve = source->GetShapeChannel(b, c, layer, false);
-                    if (!curve) {
-                        target->DeformPercent.Set(channel->DeformPercent.Get());
-                        continue;
-                    }
-                    ZevAnimCurve* copy = destination->GetShapeChannel(b, c, layer, true);
-                    if (copy && copy != curve)
-                        copy->CopyFrom(*curve, true);
+            ForEachBlendShapeChannel(*source, [&](int b, int c, ZevBlendShape& blendShape,
+                                                  ZevBlendShapeChannel& channel) {
+                ZevBlendShapeChannel* target =
+                    FindOrAddBlendShapeChannel(mManager, destination, b, c, blendShape, channel);
+                if (!target)
+                    return true;
+                ZevAnimCurve* curve = source->GetShapeChannel(b, c, layer, false);
+                if (!curve) {
+                    target->DeformPercent.Set(channel.DeformPercent.Get());
+                    return true;
                 }
-            }
+                ZevAnimCurve* copy = destination->GetShapeChannel(b, c, layer, true);
+                if (copy && copy != curve)
+                    copy->CopyFrom(*curve, true);
+                return true;
+            });
         }
     }
 }

@@ -61,27 +61,20 @@ void ZevGeometryConverter::TransferShapes(ZevGeometry* source, ZevGeometry* dest
     if (!source || !destination || !mapping)
         return;
     const int destinationCount = destination->GetControlPointsCount();
-    const int blendShapeCount = source->GetDeformerCount(ZevDeformer::eBlendShape);
-    for (int b = 0; b < blendShapeCount; ++b) {
-        ZevBlendShape* blendShape = ZevBlendShape::Cast(source->GetDeformer(b, ZevDeformer::eBlendShape));
-        if (!blendShape)
-            continue;
-        for (int c = 0; c < blendShape->GetBlendShapeChannelCount(); ++c) {
-            ZevBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
-            if (!channel || !FindOrAddBlendShapeChannel(mManager, destination, b, c, *blendShape, *channel))
+    ForEachBlendShapeChannel(*source, [&](int b, int c, ZevBlendShape& blendShape, ZevBlendShapeChannel& channel) {
+        if (!FindOrAddBlendShapeChannel(mManager, destination, b, c, blendShape, channel))
+            return true;
+        for (int t = 0; t < channel.GetTargetShapeCount(); ++t) {
+            const ZevShape* target = channel.GetTargetShape(t);
+            ZevShape* mapped = target ? MapTargetShape(*target, destinationCount, *mapping) : nullptr;
+            if (!mapped)
                 continue;
-            for (int t = 0; t < channel->GetTargetShapeCount(); ++t) {
-                const ZevShape* target = channel->GetTargetShape(t);
-                ZevShape* mapped = target ? MapTargetShape(*target, destinationCount, *mapping) : nullptr;
-                if (!mapped)
-                    continue;
-                const double fullWeight =
-                    t < channel->GetFullWeightsCount() ? channel->GetTargetShapeFullWeights()[t] : 100.0;
-                if (!destination->AddShape(b, c, mapped, fullWeight))
-                    mapped->Destroy();
-            }
+            const double fullWeight = t < channel.GetFullWeightsCount() ? channel.GetTargetShapeFullWeights()[t] : 100.0;
+            if (!destination->AddShape(b, c, mapped, fullWeight))
+                mapped->Destroy();
         }
-    }
+        return true;
+    });
 }
 
 bool ZevGeometryConverter::AttachAlternateGeometry(ZevNode* node, ZevGeometry* source, ZevGeometry* alternate,

@@ -6,6 +6,7 @@
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_shape.h"
+#include "scene/processing/converter/zev_deformer_transfer.h"
 #include "scene/processing/converter/zev_geometry_converter.h"
 
 #include <new>
@@ -26,6 +27,15 @@ ZevLayerElementArray* ArrayFollowingTriangles(ZevLayerElement& element)
     default:
         return nullptr;
     }
+}
+
+// The transferred element pairs of every layer the two meshes share.
+template <typename Visit>
+void ForEachMeshElementPair(ZevMesh& mesh, ZevMesh& source, Visit visit)
+{
+    for (int i = 0; i < mesh.GetLayerCount(); ++i)
+        if (ZevLayer* sourceLayer = source.GetLayer(i))
+            ZevForEachTransferredElementPair(mesh.GetLayer(i), sourceLayer, visit);
 }
 
 } // namespace
@@ -123,18 +133,11 @@ void ZevGeometryConverter::CopyLayerElementsByControlPoints(ZevMesh* mesh, ZevMe
     const int size = source->GetPolygonSize(polygon);
     const int first = source->GetPolygonVertexIndex(polygon);
     const int* polygonVertices = source->GetPolygonVertices();
-    for (int i = 0; i < mesh->GetLayerCount(); ++i) {
-        ZevLayer* sourceLayer = source->GetLayer(i);
-        if (!sourceLayer)
-            continue;
-        ZevForEachTransferredElementPair(mesh->GetLayer(i), sourceLayer,
-                                      [&](ZevLayerElement* destination, ZevLayerElement* from, auto* tag) {
-                                          using T = std::remove_pointer_t<decltype(tag)>;
-                                          CopyElementByControlPoints<T>(destination, from, size, first, polygon,
-                                                                        triangles, polygonVertices, *cornerCounter,
-                                                                        *polygonCounter, triangleCount);
-                                      });
-    }
+    ForEachMeshElementPair(*mesh, *source, [&](ZevLayerElement* destination, ZevLayerElement* from, auto* tag) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        CopyElementByControlPoints<T>(destination, from, size, first, polygon, triangles, polygonVertices,
+                                      *cornerCounter, *polygonCounter, triangleCount);
+    });
 }
 
 void ZevGeometryConverter::CopyLayerElementsByCorners(ZevMesh* mesh, ZevMesh* source, int polygon,
@@ -144,17 +147,10 @@ void ZevGeometryConverter::CopyLayerElementsByCorners(ZevMesh* mesh, ZevMesh* so
         return;
     const int size = source->GetPolygonSize(polygon);
     const int first = source->GetPolygonVertexIndex(polygon);
-    for (int i = 0; i < mesh->GetLayerCount(); ++i) {
-        ZevLayer* sourceLayer = source->GetLayer(i);
-        if (!sourceLayer)
-            continue;
-        ZevForEachTransferredElementPair(mesh->GetLayer(i), sourceLayer,
-                                      [&](ZevLayerElement* destination, ZevLayerElement* from, auto* tag) {
-                                          using T = std::remove_pointer_t<decltype(tag)>;
-                                          CopyElementByCorners<T>(destination, from, size, first, polygon, triangles,
-                                                                  *cornerCounter, *polygonCounter);
-                                      });
-    }
+    ForEachMeshElementPair(*mesh, *source, [&](ZevLayerElement* destination, ZevLayerElement* from, auto* tag) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        CopyElementByCorners<T>(destination, from, size, first, polygon, triangles, *cornerCounter, *polygonCounter);
+    });
     if (size >= 3) {
         *cornerCounter += 3 * size - 6;
         *polygonCounter += size - 2;
@@ -166,27 +162,17 @@ void ZevGeometryConverter::CreateShapeNormalTemps(ZevMesh* mesh, ZevArray<ZevLay
 {
     if (!mesh)
         return;
-    const int blendShapeCount = mesh->GetDeformerCount(ZevDeformer::eBlendShape);
-    for (int b = 0; b < blendShapeCount; ++b) {
-        ZevBlendShape* blendShape = ZevBlendShape::Cast(mesh->GetDeformer(b, ZevDeformer::eBlendShape));
-        if (!blendShape)
-            continue;
-        for (int c = 0; c < blendShape->GetBlendShapeChannelCount(); ++c) {
-            ZevBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
-            if (!channel)
-                continue;
-            for (int s = 0; s < channel->GetTargetShapeCount(); ++s) {
-                ZevShape* shape = channel->GetTargetShape(s);
-                if (!shape)
-                    continue;
-                for (int e = 0; e < shape->GetElementNormalCount(); ++e) {
-                    ZevLayerElementNormal* normals = shape->GetElementNormal(e);
-                    if (normals && normals->GetMappingMode() == ZevLayerElement::ByPolygonVertex)
-                        shapeNormals.Add(normals);
-                }
+    ForEachBlendShapeChannel(*mesh, [&](int, int, ZevBlendShape&, ZevBlendShapeChannel& channel) {
+        for (int s = 0; s < channel.GetTargetShapeCount(); ++s) {
+            ZevShape* shape = channel.GetTargetShape(s);
+            for (int e = 0; shape && e < shape->GetElementNormalCount(); ++e) {
+                ZevLayerElementNormal* normals = shape->GetElementNormal(e);
+                if (normals && normals->GetMappingMode() == ZevLayerElement::ByPolygonVertex)
+                    shapeNormals.Add(normals);
             }
         }
-    }
+        return true;
+    });
     for (int k = 0; k < shapeNormals.GetCount(); ++k) {
         ZevLayerElementNormal* temporary = ZevLayerElementNormal::Create(mesh, "temp");
         if (temporary) {

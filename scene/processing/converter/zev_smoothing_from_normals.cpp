@@ -10,6 +10,7 @@
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_shape.h"
 #include "scene/geometry/zev_skin.h"
+#include "scene/processing/converter/zev_deformer_transfer.h"
 #include "scene/processing/converter/zev_geometry_converter.h"
 #include "scene/processing/converter/zev_layer_element_transfer.h"
 #include "scene/processing/zev_weighted_mapping.h"
@@ -38,21 +39,17 @@ ZevLayerElementNormal* FirstNormalElement(ZevGeometryBase& geometry)
     return layer ? layer->GetNormals() : nullptr;
 }
 
-// Every target shape of every channel of every blend shape.
+// Every target shape of every channel of every blend shape; a visit
+// answering false ends the walk, and so does the result.
 template <typename Visit>
 bool EveryTargetShape(ZevGeometry& geometry, Visit visit)
 {
-    const int blendShapes = geometry.GetDeformerCount(ZevDeformer::eBlendShape);
-    for (int b = 0; b < blendShapes; ++b) {
-        ZevBlendShape* blendShape = ZevBlendShape::Cast(geometry.GetDeformer(b, ZevDeformer::eBlendShape));
-        for (int c = 0; blendShape && c < blendShape->GetBlendShapeChannelCount(); ++c) {
-            ZevBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
-            for (int s = 0; channel && s < channel->GetTargetShapeCount(); ++s)
-                if (!visit(channel->GetTargetShape(s)))
-                    return false;
-        }
-    }
-    return true;
+    return ForEachBlendShapeChannel(geometry, [&](int, int, ZevBlendShape&, ZevBlendShapeChannel& channel) {
+        for (int s = 0; s < channel.GetTargetShapeCount(); ++s)
+            if (!visit(channel.GetTargetShape(s)))
+                return false;
+        return true;
+    });
 }
 
 // The geometry's points rebuilt through the polygon-vertex array.
