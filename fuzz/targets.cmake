@@ -49,3 +49,5 @@ fuzz_target(surface_tessellate DEPS scene_startup scene_objects scene_core)
 fuzz_target(curvenode_retrieve DEPS scene_objects scene_core)
 # Chunk files of the IFF library in both widths.
 fuzz_target(iff_parse DEPS scene_formats_iff scene_core)
+# Meshes of any element layout through both triangulation methods.
+fuzz_target(mesh_triangulate DEPS scene_startup scene_objects scene_core)

@@ -104,6 +104,16 @@ void ZevMesh::StorePolygonIndex(ZevLayerElement* element, ZevLayerElementArrayTe
     indices.SetAt(polygonCount - 1, value);
 }
 
+void ZevMesh::ClearPolygons(int polygonCapacity, int polygonVertexCapacity)
+{
+    mPolygons.Clear();
+    mPolygonVertices.Clear();
+    mPolygons.Reserve(polygonCapacity);
+    mPolygonVertices.Reserve(polygonVertexCapacity);
+    ReleaseEdgeLookup();
+    ReleaseNextControlPoint();
+}
+
 void ZevMesh::BeginPolygon(int materialIndex, int textureIndex, int group, bool legacy)
 {
     const ZevMeshPolygon polygon{mPolygonVertices.GetCount(), 0, group};

@@ -40,6 +40,10 @@ public:
     // Ignored while no polygon is open.
     void AddPolygon(int controlPointIndex, int uvIndex = -1);
     void EndPolygon() {}
+    // Polygon table and polygon-vertex array emptied, with room reserved
+    // for the given counts; points, layers and edges stay, for a rebuild
+    // of the polygons over the same elements.
+    void ClearPolygons(int polygonCapacity = 0, int polygonVertexCapacity = 0);
 
     // ---- polygon queries (-1 out of range)
     int GetPolygonCount() const { return mPolygons.GetCount(); }
@@ -106,6 +110,8 @@ public:
     };
     void BuildMeshEdgeArray();
     int GetMeshEdgeCount() const { return mEdgeArray.GetCount(); }
+    // The edge array itself, GetMeshEdgeCount entries.
+    int* GetMeshEdgeArray() { return mEdgeArray.GetArray(); }
     void SetMeshEdgeCount(int count);
     int GetMeshEdgeIndex(int startControlPoint, int endControlPoint, bool& reversed, int existingEdgeCount = -1) const;
     int GetMeshEdgeIndexForPolygon(int polygon, int position) const;

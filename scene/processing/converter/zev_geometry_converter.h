@@ -6,19 +6,24 @@
 // in sequence. Callers make it on the stack.
 
 #include "scene/core/zev_array.h"
+#include "scene/core/zev_vector.h"
 
-class ZevGeometry;
-class ZevGeometryBase;
 class ZevManager;
 class ZevMesh;
 class ZevNode;
 class ZevNodeAttribute;
+class ZevCluster;
+class ZevGeometry;
+class ZevLayerElement;
+class ZevLayerElementMaterial;
+class ZevLayerElementNormal;
 class ZevNurbs;
 class ZevNurbsCurve;
 class ZevNurbsSurface;
 class ZevObject;
 class ZevScene;
 class ZevSurfaceEvaluator;
+class ZevWeightedMapping;
 
 class ZevGeometryConverter {
 public:
@@ -28,6 +33,110 @@ public:
     ZevGeometryConverter& operator=(const ZevGeometryConverter&) = delete;
 
     ZevManager* GetManager() const { return mManager; }
+
+    // ---- mesh triangulation, layer-element transfer, smoothing, deformer
+    // transfer
+    // True when every node attribute of the scene gave a result; false for
+    // a null scene. Attributes made on the way are not visited.
+    bool TriangulateScene(ZevScene* scene, bool replace, bool legacy);
+    // The new attribute, the attribute itself when there is nothing to do
+    // (all triangles, not a mesh or surface), or null: a null attribute, a
+    // mesh with a bad polygon or without control points, and for now every
+    // NURBS, patch and NURBS surface. With replace the result takes the
+    // source's place on its nodes and the source goes.
+    ZevNodeAttribute* TriangulateAttribute(ZevNodeAttribute* attribute, bool replace, bool legacy);
+    // The name the writers know it by.
+    ZevNodeAttribute* Triangulate(ZevNodeAttribute* attribute, bool replace, bool legacy = false)
+    {
+        return TriangulateAttribute(attribute, replace, legacy);
+    }
+    // Each returns a new mesh not attached to any node; the source must
+    // have no bad polygon.
+    ZevMesh* TriangulateMeshByProjection(ZevMesh* source);
+    ZevMesh* TriangulateMeshByStrip(ZevMesh* source);
+    // 3(n - 2) corner offsets of the fixed strip cut of an n-gon (n >= 3).
+    static void FillStripTriangleIndices(int* indices, int polygonSize);
+    // The first Direct material element, turned IndexToDirect with identity
+    // indices; null when there is none.
+    ZevLayerElementMaterial* IndexDirectMaterials(ZevMesh* mesh);
+    void RestoreDirectMaterials(ZevLayerElementMaterial* material);
+
+    // Layer elements following the triangles that replace a polygon.
+    void ResizeLayerElementsForTriangles(ZevMesh* mesh, int cornerCount, int triangleCount, bool clear);
+    void ResizeElementForTriangles(ZevLayerElement* element, int cornerCount, int triangleCount, bool clear);
+    void CopyLayerElementsByControlPoints(ZevMesh* mesh, ZevMesh* source, int polygon, const int* triangles,
+                                          int* cornerCounter, int* polygonCounter, int triangleCount);
+    void CopyLayerElementsByCorners(ZevMesh* mesh, ZevMesh* source, int polygon, const int* triangles,
+                                    int* cornerCounter, int* polygonCounter);
+    // One instance per value kind: ZevVector4, void*, ZevColor, int,
+    // ZevVector2.
+    template <typename T>
+    void CopyElementByControlPoints(ZevLayerElement* destination, ZevLayerElement* source, int polygonSize,
+                                    int firstCorner, int polygon, const int* triangles, const int* polygonVertices,
+                                    int cornerCounter, int polygonCounter, int triangleCount);
+    template <typename T>
+    void CopyElementByCorners(ZevLayerElement* destination, ZevLayerElement* source, int polygonSize, int firstCorner,
+                              int polygon, const int* triangles, int cornerCounter, int polygonCounter);
+    void CreateShapeNormalTemps(ZevMesh* mesh, ZevArray<ZevLayerElementNormal*>& shapeNormals,
+                                ZevArray<ZevLayerElementNormal*>& temporaries, int cornerCount);
+
+    // Smoothing: the layer index counts the layers holding a smoothing
+    // element. Each answers false, changing nothing, when its element is
+    // missing or not in the expected modes.
+    // One control point per polygon vertex, with corner normals becoming
+    // per-point normals; shapes and the first skin follow.
+    bool SplitControlPointsPerPolygonVertex(ZevMesh* mesh);
+    // A new edge smoothing element: an edge of two polygon sides is smooth
+    // when the normals agree at both its ends.
+    bool BuildEdgeSmoothingFromNormals(ZevMesh* mesh);
+    // Point i becomes the old point at indices[i]; zero for an index
+    // outside the points.
+    void ReorderControlPoints(ZevArray<ZevVector4>& controlPoints, const ZevArray<int>& indices);
+    bool BuildPolygonSmoothingFromEdges(ZevMesh* mesh, int smoothingLayer);
+    bool BuildEdgeSmoothingFromPolygons(ZevMesh* mesh, int smoothingLayer);
+    // The name other callers know it by.
+    bool ComputeEdgeSmoothingFromPolygonSmoothing(ZevMesh* mesh, int smoothingLayer)
+    {
+        return BuildEdgeSmoothingFromPolygons(mesh, smoothingLayer);
+    }
+
+    // Deformers following a geometry to its converted form. A mapping's
+    // source side is the control points of the geometry the deformers come
+    // from, its destination side those of the receiving geometry; the
+    // caller sizes it. The builders answer whether every destination
+    // control point is on the mapping's destination side.
+    // Mesh and NURBS-surface sources onto a mesh; then skin and shapes
+    // follow. Other sources give false here.
+    bool BuildControlPointMapping(ZevGeometry* source, ZevGeometry* destination, ZevWeightedMapping* mapping,
+                                  bool scaleUVs);
+    // Each mesh point through its channel-14 UV onto the surface's bases.
+    bool BuildSurfaceToMeshMapping(ZevNurbsSurface* surface, ZevMesh* mesh, ZevWeightedMapping* mapping, bool scaleUVs,
+                                   bool swapUVs);
+    // Each destination point along its normal onto the first source
+    // triangle hit; false at a source polygon that is not a triangle.
+    bool BuildMeshToMeshMapping(ZevMesh* source, ZevMesh* destination, ZevWeightedMapping* mapping);
+    // The destination's skins replaced by a clone of the source's first
+    // skin with rebuilt clusters.
+    void TransferSkin(ZevGeometry* source, ZevGeometry* destination, ZevWeightedMapping* mapping);
+    // Normalises the mapping's destination side; the destination count is
+    // the mapping's own.
+    void RebuildClusters(const ZevArray<ZevCluster*>& clusters, int sourceCount, ZevArray<ZevCluster*>& rebuilt,
+                         int destinationCount, ZevWeightedMapping* mapping);
+    void ComputeClusterWeights(int clusterIndex, const ZevWeightedMapping& clusterMapping,
+                               const ZevWeightedMapping& mapping, ZevCluster* cluster);
+    const ZevArray<ZevCluster*>& FillClusterMapping(const ZevArray<ZevCluster*>& clusters,
+                                                    ZevWeightedMapping* mapping);
+    double GetLastRelationSum(double start, const ZevWeightedMapping& mapping);
+    void TransferShapes(ZevGeometry* source, ZevGeometry* destination, ZevWeightedMapping* mapping);
+    bool AttachAlternateGeometry(ZevNode* node, ZevGeometry* source, ZevGeometry* alternate,
+                                 const ZevWeightedMapping* mapping, bool convertDeformers);
+    bool ConvertDeformersToAlternate(ZevNode* node, ZevGeometry* source, ZevGeometry* alternate);
+    // The source's blend-shape deform-percent curves (or values) in every
+    // stack and layer of the scene copied to the destination.
+    void CopyDeformPercentAnimation(ZevScene* scene, ZevGeometry* source, ZevGeometry* destination);
+    // Every blend shape with its channels and their deform-percent curve
+    // nodes; curves nobody else uses go too when asked.
+    void RemoveBlendShapes(ZevGeometry* geometry, bool destroyCurves);
 
     // Surfaces (conversion, tessellation), recentring, clean-up, merging.
     // ---- surface tessellation
