@@ -7,12 +7,18 @@
 
 #include "scene/core/zev_object.h"
 #include "scene/core/zev_string_list.h"
+#include "scene/core/zev_time.h"
+#include "scene/io/zev_io_direction_info.h"
 
 #include <cstdint>
 
 // Property flags the option builders set.
 inline constexpr uint32_t kZevIOFlagNotSavable = 0x40;
 inline constexpr uint32_t kZevIOFlagDisabled = 0x8000;
+inline constexpr uint32_t kZevIOFlagGroup = 0x10000;
+inline constexpr uint32_t kZevIOFlagBoolGroup = 0x20000;
+inline constexpr uint32_t kZevIOFlagGroupState = 0x40000;
+inline constexpr uint32_t kZevIOFlagGroupPresentation = 0x100000;
 inline constexpr uint32_t kZevIOFlagHidden = 0x400000;
 
 // UI record attached to every option the builders create: one label per UI
@@ -68,12 +74,43 @@ public:
     bool SetDoubleProp(const char* path, double value);
     ZevString GetStringProp(const char* path, const char* defaultValue) const;
     void SetStringProp(const char* path, const char* value);
+    ZevTime GetTimeProp(const char* path, const ZevTime& defaultValue) const;
+    bool SetTimeProp(const char* path, const ZevTime& value);
+
+    // ---- enum options: the value is an index into the item texts.
     int GetEnumSelectedIndex(const char* path, int defaultValue) const;
     // The default for a missing option or a selection of -1.
     ZevString GetEnumSelectedText(const char* path, const char* defaultValue) const;
+    // No range check.
+    bool SelectEnumIndex(const char* path, int index);
+    // The first item equal ignoring case; nothing when none.
+    void SelectEnumItem(const char* path, const char* text);
+    // Case-sensitive; -1 when none or missing.
+    int FindEnumItem(const char* path, const char* text) const;
+    int FindEnumItemIndex(const ZevProperty& property, const char* text, bool ignoreCase) const;
+    bool HasEnumItem(const ZevProperty& property, const char* text) const;
+    // The first item equal ignoring case. Removing the selected item
+    // selects 0; other selections stay as they are.
+    void RemoveEnumItem(const char* path, const char* text);
+    // Every item goes and 0 is selected; false when missing.
+    bool ClearEnumItems(const char* path);
 
+    // ---- flags and labels
+    bool SetOptionFlag(const char* path, uint32_t flag, bool on);
+    void SetOptionVisible(const ZevProperty& property, bool recursive, bool visible);
     // Null when the property has none.
     ZevIOOptionInfo* GetOptionInfo(const ZevProperty& property) const;
+    // The current UI language's label, or slot 0 when that one is empty.
+    ZevString GetOptionLabel(const ZevProperty& property) const;
+    // Label slot 0 and the property's own label.
+    void SetOptionLabel(const ZevProperty& property, const char* label);
+    // The texts of the import merge modes 0..2; null for other indices.
+    static const char* GetMergeModeDescription(int index);
+
+    // ---- per-direction motion state
+    ZevIODirectionInfo& GetImportInfo() { return mImportInfo; }
+    ZevIODirectionInfo& GetExportInfo() { return mExportInfo; }
+    int GetUILanguage() const { return mUILanguage; }
 
 private:
     void AttachOptionInfo(ZevProperty& property);
@@ -83,4 +120,7 @@ private:
     // Records this object made. Property user data lives on definitions a
     // class table may share, so ownership is tracked here, not there.
     ZevArray<ZevIOOptionInfo*> mInfos;
+    int mUILanguage = 0;
+    ZevIODirectionInfo mImportInfo;
+    ZevIODirectionInfo mExportInfo;
 };
