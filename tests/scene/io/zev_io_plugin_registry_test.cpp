@@ -235,6 +235,7 @@ TEST_F(IOPluginLibraryTest, MissingLibrariesAndBareNamesRegisterNothing)
 
 TEST(IOPluginRegistryHooks, AManagerMakesAndFreesItsRegistryThroughTheHook)
 {
+    ZevSetIOPluginRegistryHooks(nullptr, nullptr);
     ZevManager* plain = ZevManager::Create();
     EXPECT_EQ(plain->GetIOPluginRegistry(), nullptr);
     plain->Destroy();
@@ -250,8 +251,6 @@ TEST(IOPluginRegistryHooks, AManagerMakesAndFreesItsRegistryThroughTheHook)
     int first = 0, count = 0;
     registry->RegisterReader(&RecordingReaderCreate, &ThreeFormatInfo, first, count, &DeclarePluginOption, false);
     registry->RegisterWriter(nullptr, &SingleFormatInfo, first, count, &RecordFill, false);
-    ZevIOSettings::ClassId = ZevManager::RegisterRuntimeClass("ZevIOSettings", ZevObject::ClassId,
-                                                              &ZevAllocateObject<ZevIOSettings>);
     ZevIOSettings* settings = ZevIOSettings::Create(manager, "IOSRoot");
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->GetIntProp("Import|AdvOptGrp|FileFormat|PluginOption", 0), 42);
@@ -260,8 +259,6 @@ TEST(IOPluginRegistryHooks, AManagerMakesAndFreesItsRegistryThroughTheHook)
     EXPECT_EQ(manager->GetIOSettings(), settings);
     settings->Destroy();
     manager->Destroy();
-    ZevIOSettings::ClassId = ZevClassId();
-    ZevSetIOPluginRegistryHooks(nullptr, nullptr);
 }
 
 } // namespace
