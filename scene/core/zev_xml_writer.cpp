@@ -20,7 +20,6 @@ bool IsXmlChar(char32_t cp)
            (cp >= 0x10000 && cp <= 0x10FFFF);
 }
 
-bool IsXmlText(const char* text) { return ZevIsUTF8(text, IsXmlChar); }
 
 bool WriteAll(int fd, const char* bytes, size_t length)
 {
@@ -82,6 +81,27 @@ bool ReplaceFile(const char* path, const char* bytes, size_t length)
 
 }  // namespace
 
+bool ZevIsXmlText(const char* text) { return ZevIsUTF8(text, IsXmlChar); }
+
+bool ZevSaveXmlDocument(xmlDoc* document, const char* path)
+{
+    if (!document || !path || !*path)
+        return false;
+    xmlBuffer* buffer = xmlBufferCreate();
+    if (!buffer)
+        return false;
+    bool ok = false;
+    if (xmlSaveCtxt* context = xmlSaveToBuffer(buffer, "utf-8", XML_SAVE_FORMAT)) {
+        const bool saved = xmlSaveDoc(context, document) >= 0;
+        const bool closed = xmlSaveClose(context) >= 0;
+        const int length = xmlBufferLength(buffer);
+        ok = saved && closed && length > 0 &&
+             ReplaceFile(path, reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<size_t>(length));
+    }
+    xmlBufferFree(buffer);
+    return ok;
+}
+
 ZevXmlWriter::ZevXmlWriter() : mDocument(xmlNewDoc(ZevXmlText("1.0"))), mValid(mDocument != nullptr) {}
 
 ZevXmlWriter::~ZevXmlWriter()
@@ -120,7 +140,7 @@ bool ZevXmlWriter::BeginElement(const char* name)
 
 bool ZevXmlWriter::AddAttribute(const char* name, const char* value)
 {
-    if (mOpen.IsEmpty() || !name || !value || !IsXmlText(value))
+    if (mOpen.IsEmpty() || !name || !value || !ZevIsXmlText(value))
         return Fail();
     if (!xmlSetProp(mOpen[mOpen.GetCount() - 1], ZevXmlText(name), ZevXmlText(value)))
         return Fail();
@@ -129,7 +149,7 @@ bool ZevXmlWriter::AddAttribute(const char* name, const char* value)
 
 bool ZevXmlWriter::AddElement(const char* name, const char* text)
 {
-    if (mOpen.IsEmpty() || !name || (text && !IsXmlText(text)))
+    if (mOpen.IsEmpty() || !name || (text && !ZevIsXmlText(text)))
         return Fail();
     if (!xmlNewTextChild(mOpen[mOpen.GetCount() - 1], nullptr, ZevXmlText(name), ZevXmlText(text)))
         return Fail();
@@ -143,21 +163,4 @@ bool ZevXmlWriter::EndElement()
     return true;
 }
 
-bool ZevXmlWriter::Save(const char* path)
-{
-    if (!mDocument || !path || !*path)
-        return false;
-    xmlBuffer* buffer = xmlBufferCreate();
-    if (!buffer)
-        return false;
-    bool ok = false;
-    if (xmlSaveCtxt* context = xmlSaveToBuffer(buffer, "utf-8", XML_SAVE_FORMAT)) {
-        const bool saved = xmlSaveDoc(context, mDocument) >= 0;
-        const bool closed = xmlSaveClose(context) >= 0;
-        const int length = xmlBufferLength(buffer);
-        ok = saved && closed && length > 0 &&
-             ReplaceFile(path, reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<size_t>(length));
-    }
-    xmlBufferFree(buffer);
-    return ok;
-}
+bool ZevXmlWriter::Save(const char* path) { return ZevSaveXmlDocument(mDocument, path); }

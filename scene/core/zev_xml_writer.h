@@ -7,6 +7,16 @@
 
 #include <libxml/tree.h>
 
+// Saves a document indented in UTF-8, replacing the file at once (written
+// beside it, then renamed over) so a failed save leaves the old one intact;
+// it keeps the old file's permissions, a new file gets those the umask
+// allows. True when bytes were written. Formatting is asked of this save
+// only, never set process-wide.
+bool ZevSaveXmlDocument(xmlDoc* document, const char* path);
+
+// True for UTF-8 text of characters XML 1.0 can hold.
+bool ZevIsXmlText(const char* text);
+
 class ZevXmlWriter {
 public:
     ZevXmlWriter();

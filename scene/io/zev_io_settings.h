@@ -10,6 +10,8 @@
 #include "scene/core/zev_time.h"
 #include "scene/io/zev_io_direction_info.h"
 
+#include <libxml/tree.h>
+
 #include <cstdint>
 
 // Property flags the option builders set.
@@ -44,6 +46,31 @@ public:
     void Construct(const ZevObject* cloneSource) override;
     void ConstructProperties(bool forceSet) override;
     void Destruct(bool recursive) override;
+
+    // ---- preset files (XML): the whole tree, or applied onto the options
+    // that exist. Defined with the preset reader and writer.
+    virtual bool ReadPresetFile(const char* path);
+    virtual bool WritePresetFile(const char* path);
+    // The option at the path becomes the document element; false when missing.
+    bool WriteOptionPresetFile(const char* path, const char* optionPath);
+    // The user's documents folder without a trailing separator; "" when unknown.
+    static ZevString GetDocumentsFolder();
+    // Documents folder + sub folder + "//" + file name.
+    bool ReadPresetFromDocuments(const char* subFolder, const char* fileName);
+    bool WriteOptionPresetToDocuments(const char* subFolder, const char* fileName, const char* optionPath);
+    // No machine-wide registry here: always false.
+    static bool LocalMachineKeyExists(const char* subKey);
+
+    // ---- XML helpers of the preset files. Each refuses (null) an element
+    // or attribute name that holds a space or is no XML name.
+    static xmlNode* FindXmlChildElement(xmlNode* node, const char* name);
+    static xmlNode* AddXmlChildElement(xmlNode* parent, const char* name, const char* text);
+    static xmlAttr* AddXmlAttribute(xmlNode* element, const char* name, const char* value);
+    // New strings owned by the caller, released with FreeXmlString; null
+    // when absent.
+    static ZevString* GetXmlAttributeString(xmlNode* element, const char* name);
+    static ZevString* GetXmlTextContent(xmlNode* element);
+    static void FreeXmlString(ZevString* text);
 
     // ---- builders: each returns the existing child of that name unchanged
     // in type, applies the flags and attaches a fresh info record.
@@ -113,6 +140,8 @@ public:
     int GetUILanguage() const { return mUILanguage; }
 
 private:
+    void WritePresetOption(const ZevProperty& option, xmlDoc* document, xmlNode* parent, bool& valid) const;
+    void ReadPresetOption(xmlNode* element, const ZevProperty& parent);
     void AttachOptionInfo(ZevProperty& property);
     void ReleaseOptionInfos();
     bool OwnsInfo(const ZevIOOptionInfo* info) const;
