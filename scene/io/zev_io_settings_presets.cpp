@@ -10,9 +10,9 @@
 #include "scene/core/zev_data_type_registry.h"
 #include "scene/core/zev_property_types.h"
 #include "scene/core/zev_file_utils.h"
-#include "scene/core/zev_xml_reader.h"
+#include "scene/core/zev_xml_document_helper.h"
 #include "scene/core/zev_xml_text.h"
-#include "scene/core/zev_xml_writer.h"
+#include "scene/core/zev_xml_document_writer.h"
 
 #include <charconv>
 #include <cstdio>
@@ -36,12 +36,8 @@ constexpr PresetFlagAttribute kPresetFlagAttributes[] = {
 
 constexpr char kPresetRootName[] = "IOSRoot";
 
-// libxml2 takes any bytes as a name and would write a file nothing reads
-// back; a name must be an XML name, and never holds a space.
-bool IsPresetXmlName(const char* name)
-{
-    return name && *name && !std::strchr(name, ' ') && xmlValidateName(ZevXmlText(name), 0) == 0;
-}
+// A name must be an XML name, which never holds a space.
+bool IsPresetXmlName(const char* name) { return ZevIsXmlName(name); }
 
 // What atoi and atof read, without their undefined overflow and whatever
 // the locale: leading blanks, a sign, the longest number; 0 when none.
@@ -434,8 +430,8 @@ bool ZevIOSettings::ReadPresetFile(const char* path)
 {
     if (!path || !ZevFileUtils::Exist(path))
         return false;
-    ZevXmlReader reader;
-    xmlNode* root = reader.ReadFile(path);
+    const XmlDocumentHolder document(XmlDocumentHelper::ReadFile(path));
+    xmlNode* root = document.Get();
     if (!root)
         return false;
     const ZevProperty option = GetProperty(ZevPlainText(root->name));

@@ -1,4 +1,4 @@
-#include "scene/core/zev_xml_writer.h"
+#include "scene/core/zev_xml_document_writer.h"
 #include "scene/core/zev_xml_text.h"
 
 #include "scene/core/zev_encoding.h"
@@ -81,6 +81,8 @@ bool ReplaceFile(const char* path, const char* bytes, size_t length)
 
 }  // namespace
 
+bool ZevIsXmlName(const char* name) { return name && xmlValidateName(ZevXmlText(name), 0) == 0; }
+
 bool ZevIsXmlText(const char* text) { return ZevIsUTF8(text, IsXmlChar); }
 
 bool ZevSaveXmlDocument(xmlDoc* document, const char* path)
@@ -102,65 +104,116 @@ bool ZevSaveXmlDocument(xmlDoc* document, const char* path)
     return ok;
 }
 
-ZevXmlWriter::ZevXmlWriter() : mDocument(xmlNewDoc(ZevXmlText("1.0"))), mValid(mDocument != nullptr) {}
+XmlDocumentWriter::XmlDocumentWriter() : mDocument(xmlNewDoc(ZevXmlText("1.0"))), mValid(mDocument != nullptr) {}
 
-ZevXmlWriter::~ZevXmlWriter()
+XmlDocumentWriter::~XmlDocumentWriter()
 {
     if (mDocument)
         xmlFreeDoc(mDocument);
 }
 
-bool ZevXmlWriter::Fail()
+bool XmlDocumentWriter::Fail()
 {
     mValid = false;
     return false;
 }
 
-bool ZevXmlWriter::BeginElement(const char* name)
+xmlNode* XmlDocumentWriter::CreateElement(const char* name, const char* text)
 {
-    if (!mDocument || !name)
-        return Fail();
-    xmlNode* element;
-    if (mOpen.IsEmpty()) {
-        if (xmlDocGetRootElement(mDocument))
-            return Fail();
-        element = xmlNewDocNode(mDocument, nullptr, ZevXmlText(name), nullptr);
-        if (!element)
-            return Fail();
-        xmlDocSetRootElement(mDocument, element);
-    } else {
-        element = xmlNewChild(mOpen[mOpen.GetCount() - 1], nullptr, ZevXmlText(name), nullptr);
-        if (!element)
-            return Fail();
+    if (!mValid)
+        return nullptr;
+    if (!ZevIsXmlName(name) || (text && !ZevIsXmlText(text))) {
+        Fail();
+        return nullptr;
     }
+    xmlChar* encoded = text ? xmlEncodeEntitiesReentrant(mDocument, ZevXmlText(text)) : nullptr;
+    if (text && !encoded) {
+        Fail();
+        return nullptr;
+    }
+    xmlNode* element = xmlNewDocNode(mDocument, nullptr, ZevXmlText(name), encoded);
+    xmlFree(encoded);
+    if (!element) {
+        Fail();
+        return nullptr;
+    }
+    xmlNode* parent = mOpen.IsEmpty() ? mRoot : mOpen[mOpen.GetCount() - 1];
+    if (!mRoot) {
+        mRoot = element;
+        xmlDocSetRootElement(mDocument, element);
+        return element;
+    }
+    if (!xmlAddChild(parent, element)) {
+        xmlFreeNode(element);
+        Fail();
+        return nullptr;
+    }
+    return element;
+}
+
+bool XmlDocumentWriter::BeginElement(const char* name)
+{
+    xmlNode* element = CreateElement(name, nullptr);
+    if (!element)
+        return false;
     if (mOpen.Add(element) < 0)
+        return Fail();
+    return mValid;
+}
+
+bool XmlDocumentWriter::AddElement(const char* name, const char* text)
+{
+    return CreateElement(name, text) != nullptr;
+}
+
+bool XmlDocumentWriter::EndElement()
+{
+    if (!mValid)
+        return false;
+    if (!mOpen.RemoveLast())
         return Fail();
     return true;
 }
 
-bool ZevXmlWriter::AddAttribute(const char* name, const char* value)
+bool XmlDocumentWriter::AddText(const char* text)
 {
-    if (mOpen.IsEmpty() || !name || !value || !ZevIsXmlText(value))
+    if (!mValid)
+        return false;
+    if (mOpen.IsEmpty() || !text || !ZevIsXmlText(text))
+        return Fail();
+    xmlNode* node = xmlNewDocText(mDocument, ZevXmlText(text));
+    if (!node)
+        return Fail();
+    if (!xmlAddChild(mOpen[mOpen.GetCount() - 1], node)) {
+        xmlFreeNode(node);
+        return Fail();
+    }
+    return true;
+}
+
+bool XmlDocumentWriter::AddAttribute(const char* name, const char* value)
+{
+    if (!mValid)
+        return false;
+    if (mOpen.IsEmpty() || !ZevIsXmlName(name) || !value || !ZevIsXmlText(value))
         return Fail();
     if (!xmlSetProp(mOpen[mOpen.GetCount() - 1], ZevXmlText(name), ZevXmlText(value)))
         return Fail();
     return true;
 }
 
-bool ZevXmlWriter::AddElement(const char* name, const char* text)
+bool XmlDocumentWriter::SetRoot(xmlNode* element)
 {
-    if (mOpen.IsEmpty() || !name || (text && !ZevIsXmlText(text)))
-        return Fail();
-    if (!xmlNewTextChild(mOpen[mOpen.GetCount() - 1], nullptr, ZevXmlText(name), ZevXmlText(text)))
-        return Fail();
+    if (!mValid || !element || mRoot)
+        return false;
+    mRoot = element;
+    xmlDocSetRootElement(mDocument, element);
     return true;
 }
 
-bool ZevXmlWriter::EndElement()
+bool XmlDocumentWriter::Save(const char* path)
 {
-    if (!mOpen.RemoveLast())
-        return Fail();
-    return true;
+    if (!mValid || !mRoot)
+        return false;
+    return ZevSaveXmlDocument(mDocument, path);
 }
-
-bool ZevXmlWriter::Save(const char* path) { return ZevSaveXmlDocument(mDocument, path); }
