@@ -44,3 +44,4 @@ fuzz_target(abc_archive DEPS scene_alembic_archive)
 # Text and paths of the geometry-cache library.
 fuzz_target(cache_text DEPS scene_formats_cache scene_objects scene_core)
 fuzz_target(polygon_triangulate DEPS scene_objects scene_core)
+fuzz_target(io_preset DEPS scene_startup scene_io scene_objects scene_core)
