@@ -2,6 +2,7 @@
 
 #include "tests/scene/core/scratch_folder.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <string>
 
@@ -233,6 +234,40 @@ TEST_F(IOSettingsPresets, NamesXmlCannotHoldAreRefused)
                         &value42);
     EXPECT_FALSE(settings->WritePresetFile((folder.Path() / "bad.xml").c_str()));
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "bad.xml"));
+}
+
+TEST_F(IOSettingsPresets, NumbersAreTheSameInEveryLocaleAndFailedSavesKeepTheOldFile)
+{
+    const char* chosen = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"}) {
+        if (std::setlocale(LC_NUMERIC, name)) {
+            chosen = name;
+            break;
+        }
+    }
+    ScratchFolder folder;
+    const std::string path = (folder.Path() / "numbers.xml").string();
+    ZevIOSettings* settings = MakeSettings();
+    DeclarePresetTestOptions(*settings);
+    ASSERT_TRUE(settings->SetDoubleProp(kScalePath, 0.5));
+    const bool saved = settings->WriteOptionPresetFile(path.c_str(), "Import");
+    ZevIOSettings* target = MakeSettings();
+    DeclarePresetTestOptions(*target);
+    const bool read = target->ReadPresetFile(path.c_str());
+    std::setlocale(LC_NUMERIC, "C");
+    ASSERT_TRUE(saved);
+    ASSERT_TRUE(read);
+    EXPECT_NE(ScratchFolder::ReadFile(path).find("v=\"0.5\""), std::string::npos) << (chosen ? chosen : "C");
+    EXPECT_DOUBLE_EQ(target->GetDoubleProp(kScalePath, 0.0), 0.5);
+
+    // A save that fails leaves the earlier file as it was.
+    const std::string before = ScratchFolder::ReadFile(path);
+    const int value = 1;
+    settings->AddOption(settings->GetProperty("Import"), "no<name", ZevGetDataTypeFromName("Integer"), "Bad",
+                        &value);
+    EXPECT_FALSE(settings->WriteOptionPresetFile(path.c_str(), "Import"));
+    EXPECT_EQ(ScratchFolder::ReadFile(path), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
 }
 
 TEST_F(IOSettingsPresets, TheDocumentsFolderComesFromTheEnvironment)
