@@ -191,6 +191,11 @@ float XmlDocumentHelper::GetFloatAttribute(const xmlNode* element, const char* n
     return NumberAttribute(element, name, defaultValue);
 }
 
+double XmlDocumentHelper::GetDoubleAttribute(const xmlNode* element, const char* name, double defaultValue)
+{
+    return NumberAttribute(element, name, defaultValue);
+}
+
 bool XmlDocumentHelper::GetBoolAttribute(const xmlNode* element, const char* name, bool defaultValue)
 {
     const XmlAttributeText text(element, name);

@@ -47,6 +47,7 @@ public:
     // the default when absent or without a number.
     static int GetIntAttribute(const xmlNode* element, const char* name, int defaultValue);
     static float GetFloatAttribute(const xmlNode* element, const char* name, float defaultValue);
+    static double GetDoubleAttribute(const xmlNode* element, const char* name, double defaultValue);
     // "true", "on", "yes", "enabled" and "false", "off", "no", "disabled"
     // in any case; anything else gives the default.
     static bool GetBoolAttribute(const xmlNode* element, const char* name, bool defaultValue);

@@ -1,4 +1,5 @@
 #include "scene/io/zev_file_renaming_strategy.h"
+#include "scene/processing/zev_renaming_strategy_zev5.h"
 
 #include "scene/core/zev_object.h"
 #include "scene/geometry/zev_deformer.h"
@@ -40,17 +41,6 @@ bool IsSceneShape(ZevScene* scene, ZevObject* object)
     return false;
 }
 
-template <typename Visit>
-bool VisitFileRenamingClasses(ZevScene* scene, Visit visit)
-{
-    return ZevVisitSceneObjectsOfClasses(
-        scene,
-        {ZevNode::ClassId, ZevNodeAttribute::ClassId, ZevPose::ClassId, ZevGlobalSettings::ClassId,
-         ZevSurfaceMaterial::ClassId, ZevTexture::ClassId, ZevVideo::ClassId, ZevDeformer::ClassId,
-         ZevSubDeformer::ClassId, ZevConstraint::ClassId},
-        visit);
-}
-
 } // namespace
 
 ZevFileRenamingStrategy::ZevFileRenamingStrategy() : ZevRenamingStrategy(':') {}
@@ -77,7 +67,7 @@ bool ZevFileRenamingStrategy::DecodeString(ZevObjectName& name) { return DecodeN
 
 bool ZevFileRenamingStrategy::EncodeScene(ZevScene* scene)
 {
-    return VisitFileRenamingClasses(scene, [this, scene](ZevObject* object) {
+    return ZevVisitZevNamedObjects(scene, [this, scene](ZevObject* object) {
         if (object->GetClassId().Is(ZevNodeAttribute::ClassId) && IsSceneShape(scene, object))
             return false;
         ZevObjectName name(object->GetName());
@@ -90,7 +80,7 @@ bool ZevFileRenamingStrategy::EncodeScene(ZevScene* scene)
 
 bool ZevFileRenamingStrategy::DecodeScene(ZevScene* scene)
 {
-    return VisitFileRenamingClasses(scene, [this](ZevObject* object) {
+    return ZevVisitZevNamedObjects(scene, [this](ZevObject* object) {
         ZevObjectName name(object->GetName());
         const bool changed = DecodeString(name);
         object->SetNameSpace(name.GetNameSpace());

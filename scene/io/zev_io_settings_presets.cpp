@@ -39,37 +39,6 @@ constexpr char kPresetRootName[] = "IOSRoot";
 // A name must be an XML name, which never holds a space.
 bool IsPresetXmlName(const char* name) { return ZevIsXmlName(name); }
 
-// What atoi and atof read, without their undefined overflow and whatever
-// the locale: leading blanks, a sign, the longest number; 0 when none.
-const char* SkipPresetNumberLead(const char* text)
-{
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
-        ++text;
-    if (*text == '+' && text[1] != '-')
-        ++text;
-    return text;
-}
-
-int PresetInt(const char* text)
-{
-    if (!text)
-        return 0;
-    const char* start = SkipPresetNumberLead(text);
-    int value = 0;
-    const auto result = std::from_chars(start, start + std::strlen(start), value);
-    return result.ec == std::errc() ? value : 0;
-}
-
-double PresetDouble(const char* text)
-{
-    if (!text)
-        return 0.0;
-    const char* start = SkipPresetNumberLead(text);
-    double value = 0.0;
-    const auto result = std::from_chars(start, start + std::strlen(start), value);
-    return result.ec == std::errc() ? value : 0.0;
-}
-
 ZevString PresetIntText(int value)
 {
     char buffer[16];
@@ -194,9 +163,8 @@ void ReadPresetEnum(ZevIOSettings& settings, ZevProperty& option, xmlNode* eleme
         if (!settings.HasEnumItem(option, item.Get()))
             option.AddEnumValue(item.Get());
     }
-    const PresetAttribute value(element, "v");
     option.Set(static_cast<int32_t>(0));
-    option.Set(static_cast<int32_t>(PresetInt(value.Get())));
+    option.Set(static_cast<int32_t>(XmlDocumentHelper::GetIntAttribute(element, "v", 0)));
     const PresetAttribute selected(element, "enumSelected");
     if (selected) {
         const int index = settings.FindEnumItemIndex(option, selected.Get(), false);
@@ -214,26 +182,20 @@ void ReadPresetValue(ZevIOSettings& settings, ZevProperty& option, xmlNode* elem
     case PresetValueKind::String:
         option.Set(ZevString(value.Get()));
         break;
-    case PresetValueKind::Integer: {
-        option.Set(static_cast<int32_t>(PresetInt(value.Get())));
-        const PresetAttribute minimum(element, "min");
-        const PresetAttribute maximum(element, "max");
-        if (minimum)
-            option.SetMinLimit(PresetInt(minimum.Get()));
-        if (maximum)
-            option.SetMaxLimit(PresetInt(maximum.Get()));
+    case PresetValueKind::Integer:
+        option.Set(static_cast<int32_t>(XmlDocumentHelper::GetIntAttribute(element, "v", 0)));
+        if (XmlDocumentHelper::HasAttribute(element, "min"))
+            option.SetMinLimit(XmlDocumentHelper::GetIntAttribute(element, "min", 0));
+        if (XmlDocumentHelper::HasAttribute(element, "max"))
+            option.SetMaxLimit(XmlDocumentHelper::GetIntAttribute(element, "max", 0));
         break;
-    }
-    case PresetValueKind::Number: {
-        option.Set(PresetDouble(value.Get()));
-        const PresetAttribute minimum(element, "min");
-        const PresetAttribute maximum(element, "max");
-        if (minimum)
-            option.SetMinLimit(PresetDouble(minimum.Get()));
-        if (maximum)
-            option.SetMaxLimit(PresetDouble(maximum.Get()));
+    case PresetValueKind::Number:
+        option.Set(XmlDocumentHelper::GetDoubleAttribute(element, "v", 0.0));
+        if (XmlDocumentHelper::HasAttribute(element, "min"))
+            option.SetMinLimit(XmlDocumentHelper::GetDoubleAttribute(element, "min", 0.0));
+        if (XmlDocumentHelper::HasAttribute(element, "max"))
+            option.SetMaxLimit(XmlDocumentHelper::GetDoubleAttribute(element, "max", 0.0));
         break;
-    }
     case PresetValueKind::Bool:
         option.Set(value.Is("1"));
         break;

@@ -18,11 +18,8 @@ namespace {
 template <typename Rename>
 bool RenameZev5HandledObjects(ZevScene* scene, Rename rename)
 {
-    return ZevVisitSceneObjectsOfClasses(
+    return ZevVisitZevNamedObjects(
         scene,
-        {ZevNode::ClassId, ZevNodeAttribute::ClassId, ZevPose::ClassId, ZevGlobalSettings::ClassId,
-         ZevSurfaceMaterial::ClassId, ZevTexture::ClassId, ZevVideo::ClassId, ZevDeformer::ClassId,
-         ZevSubDeformer::ClassId, ZevConstraint::ClassId},
         [&rename](ZevObject* object) {
             ZevObjectName name(object->GetName());
             const bool changed = rename(name);
