@@ -51,3 +51,5 @@ fuzz_target(curvenode_retrieve DEPS scene_objects scene_core)
 fuzz_target(iff_parse DEPS scene_formats_iff scene_core)
 # Meshes of any element layout through both triangulation methods.
 fuzz_target(mesh_triangulate DEPS scene_startup scene_objects scene_core)
+fuzz_target(io_preset DEPS scene_startup scene_io scene_objects scene_core)
+fuzz_target(xml_helper DEPS scene_core)

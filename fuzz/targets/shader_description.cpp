@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "fuzz/support/scene_manager.h"
-#include "scene/core/zev_xml_reader.h"
+#include "scene/core/zev_xml_document_helper.h"
 #include "scene/geometry/zev_binding_operator.h"
 #include "scene/geometry/zev_binding_table.h"
 #include "scene/geometry/zev_entry_view.h"
@@ -38,9 +38,8 @@ void Walk(const ZevBindingTableBase& table)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ZevSurfacePhong* material = Material();
-  ZevXmlReader reader;
-  const xmlNode* root = reader.ReadMemory(reinterpret_cast<const char*>(data), size, "fuzz.xml");
-  ZevImplementation* implementation = ZevBuildImplementationFromDescription(root, nullptr, material);
+  const XmlDocumentHolder root(XmlDocumentHelper::ReadMemory(reinterpret_cast<const char*>(data), size));
+  ZevImplementation* implementation = ZevBuildImplementationFromDescription(root.Get(), nullptr, material);
   if (!implementation) return 0;
   for (int i = 0; i < implementation->GetTableCount(); ++i)
     if (const ZevBindingTable* table = implementation->GetTable(i)) Walk(*table);

@@ -29,6 +29,8 @@ ZevLibraryShutdownHook gKeyPoolCreate = nullptr;
 ZevLibraryShutdownHook gKeyPoolRelease = nullptr;
 ZevUserNotificationDestroyHook gUserNotificationDestroy = nullptr;
 ZevUserNotificationEmitterHook gUserNotificationEmitter = nullptr;
+ZevIOPluginRegistryCreateHook gIOPluginRegistryCreate = nullptr;
+ZevIOPluginRegistryDestroyHook gIOPluginRegistryDestroy = nullptr;
 
 constexpr int kFileFormatVersion = 7500;
 
@@ -61,6 +63,12 @@ void ZevSetUserNotificationHooks(ZevUserNotificationDestroyHook destroy, ZevUser
     gUserNotificationEmitter = emitter;
 }
 
+void ZevSetIOPluginRegistryHooks(ZevIOPluginRegistryCreateHook create, ZevIOPluginRegistryDestroyHook destroy)
+{
+    gIOPluginRegistryCreate = create;
+    gIOPluginRegistryDestroy = destroy;
+}
+
 // ---- creation and identity
 
 ZevManager* ZevManager::Create()
@@ -79,6 +87,8 @@ ZevManager::ZevManager()
         RegisterDataTypes();
     }
     CreateLibraries();
+    if (gIOPluginRegistryCreate && gIOPluginRegistryDestroy)
+        mIOPluginRegistry = gIOPluginRegistryCreate(this);
     ++gManagerCount;
 }
 
@@ -114,6 +124,11 @@ ZevManager::~ZevManager()
         ZevFree(mExternalRefResolver);
         mExternalRefResolver = nullptr;
     }
+    if (mIOPluginRegistry) {
+        gIOPluginRegistryDestroy(mIOPluginRegistry);
+        mIOPluginRegistry = nullptr;
+    }
+    mIOSettings = nullptr;
 
     const bool last = gManagerCount == 1;
     if (last) {

@@ -19,6 +19,8 @@
 
 class ZevDocument;
 class ZevExternalRefResolver;
+class ZevIOPluginRegistry;
+class ZevIOSettings;
 class ZevLocalization;
 class ZevMessage;
 class ZevMessageEmitterList;
@@ -43,6 +45,12 @@ using ZevUserNotificationDestroyHook = void (*)(ZevManager* manager);
 using ZevUserNotificationEmitterHook = void (*)(ZevUserNotification* notification, ZevMessageEmitterList* list);
 void ZevSetUserNotificationHooks(ZevUserNotificationDestroyHook destroy, ZevUserNotificationEmitterHook emitter);
 
+// The IO plug-in registry lives above the core: the start-up library
+// installs how a manager makes its registry (with the manager) and frees it.
+using ZevIOPluginRegistryCreateHook = ZevIOPluginRegistry* (*)(ZevManager* manager);
+using ZevIOPluginRegistryDestroyHook = void (*)(ZevIOPluginRegistry* registry);
+void ZevSetIOPluginRegistryHooks(ZevIOPluginRegistryCreateHook create, ZevIOPluginRegistryDestroyHook destroy);
+
 class ZevManager : public ZevManagerInterface {
 public:
     // Object flag of what the manager keeps for itself; Clear spares it.
@@ -57,6 +65,9 @@ public:
     // Destroys the manager, every object it still lists and, for the last
     // manager, the process-wide registries.
     virtual void Destroy();
+    // Settings a caller leaves with the manager for nested imports; not owned.
+    virtual ZevIOSettings* GetIOSettings() const { return mIOSettings; }
+    virtual void SetIOSettings(ZevIOSettings* settings) { mIOSettings = settings; }
     // Never read by the toolkit.
     virtual void* GetUserPointer() const { return mUserPointer; }
     virtual void SetUserPointer(void* pointer) { mUserPointer = pointer; }
@@ -140,6 +151,8 @@ public:
 
     // Made on first use; owned.
     ZevExternalRefResolver& GetExternalRefResolver();
+    // Made with the manager through the installed hook; null without one.
+    ZevIOPluginRegistry* GetIOPluginRegistry() const { return mIOPluginRegistry; }
 
     // At most one per manager; null until one is made. The manager
     // destroys it through the installed hook when it goes.
@@ -224,6 +237,8 @@ private:
     ZevArray<ZevObject*> mReferences;
     ZevObject* mDefaultEvaluator = nullptr;
     ZevExternalRefResolver* mExternalRefResolver = nullptr;
+    ZevIOPluginRegistry* mIOPluginRegistry = nullptr;
+    ZevIOSettings* mIOSettings = nullptr;
     ZevUserNotification* mUserNotification = nullptr;
     int mBatchDepth = 0;
     ZevObject* mRootLibrary = nullptr;

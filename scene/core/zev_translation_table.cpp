@@ -3,8 +3,8 @@
 
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_file_utils.h"
-#include "scene/core/zev_xml_walk.h"
-#include "scene/core/zev_xml_writer.h"
+#include "scene/core/zev_xml_document_helper.h"
+#include "scene/core/zev_xml_document_writer.h"
 
 #include <libxml/parser.h>
 
@@ -169,14 +169,11 @@ bool ZevTranslationTable::LoadXliff(const char* path)
 {
     if (!path || !ZevFileUtils::Exist(path))
         return false;
-    // No entity substitution, no DTD loading, no network, no messages on
-    // stderr: a translation file never reaches outside itself.
-    xmlDoc* document = xmlReadFile(path, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!document)
+    const XmlDocumentHolder root(XmlDocumentHelper::ReadFile(path));
+    if (!root.Get())
         return false;
     LoadState state{this, ZevString(), ZevString()};
-    ZevXmlWalk(xmlDocGetRootElement(document), VisitXliffNode, &state);
-    xmlFreeDoc(document);
+    XmlDocumentHelper::Walk(root.Get(), VisitXliffNode, &state);
     return true;
 }
 
@@ -184,7 +181,7 @@ bool ZevTranslationTable::SaveXliff(const char* path) const
 {
     if (!path || !*path)
         return false;
-    ZevXmlWriter writer;
+    XmlDocumentWriter writer;
     writer.BeginElement("xliff");
     writer.AddAttribute("version", "1.2");
     writer.AddAttribute("xmlns", "urn:oasis:names:tc:xliff:document:1.2");

@@ -6,7 +6,7 @@
 #include "scene/core/zev_external_ref_resolver.h"
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_property_types.h"
-#include "scene/core/zev_xml_reader.h"
+#include "scene/core/zev_xml_document_helper.h"
 #include "scene/geometry/zev_binding_operator.h"
 #include "scene/geometry/zev_binding_table.h"
 #include "scene/geometry/zev_entry_view.h"
@@ -33,7 +33,7 @@ ZevString Resolved(ZevObject& object, const ZevString& name)
 template <typename T>
 void SetConstant(ZevImplementation& implementation, const xmlNode* element, Type type, const T& value)
 {
-    const ZevString name = ZevXmlGetAttribute(element, "name");
+    const ZevString name = XmlDocumentHelper::GetStringAttribute(element, "name");
     ZevProperty constant =
         ZevProperty::Create(implementation.GetConstants(), ZevGetBuiltInDataType(type), name.Buffer(), "", true);
     if (constant.IsValid())
@@ -42,22 +42,22 @@ void SetConstant(ZevImplementation& implementation, const xmlNode* element, Type
 
 void ReadConstants(ZevImplementation& implementation, const xmlNode* constants)
 {
-    for (const xmlNode* child = ZevXmlFirstChildElement(constants); child; child = ZevXmlNextElement(child)) {
-        if (ZevXmlIsElement(child, "float"))
-            SetConstant(implementation, child, Type::Float, ZevXmlGetAttributeFloat(child, "val", 0.0f));
-        else if (ZevXmlIsElement(child, "integer"))
-            SetConstant(implementation, child, Type::Integer, ZevXmlGetAttributeInt(child, "val", 0));
-        else if (ZevXmlIsElement(child, "boolean"))
-            SetConstant(implementation, child, Type::Bool, ZevXmlGetAttributeBool(child, "val", false));
-        else if (ZevXmlIsElement(child, "color")) {
+    for (const xmlNode* child = XmlDocumentHelper::FirstChildElement(constants); child; child = XmlDocumentHelper::NextElement(child)) {
+        if (XmlDocumentHelper::IsNamed(child, "float"))
+            SetConstant(implementation, child, Type::Float, XmlDocumentHelper::GetFloatAttribute(child, "val", 0.0f));
+        else if (XmlDocumentHelper::IsNamed(child, "integer"))
+            SetConstant(implementation, child, Type::Integer, XmlDocumentHelper::GetIntAttribute(child, "val", 0));
+        else if (XmlDocumentHelper::IsNamed(child, "boolean"))
+            SetConstant(implementation, child, Type::Bool, XmlDocumentHelper::GetBoolAttribute(child, "val", false));
+        else if (XmlDocumentHelper::IsNamed(child, "color")) {
             double rgb[3];
             const char* names[3] = {"valR", "valG", "valB"};
             for (int i = 0; i < 3; ++i)
-                rgb[i] = std::clamp(static_cast<double>(ZevXmlGetAttributeFloat(child, names[i], 0.0f)), 0.0, 1.0);
+                rgb[i] = std::clamp(static_cast<double>(XmlDocumentHelper::GetFloatAttribute(child, names[i], 0.0f)), 0.0, 1.0);
             // Written as four components; the property keeps three.
             SetConstant(implementation, child, Type::Color, ZevDouble4{rgb[0], rgb[1], rgb[2], 1.0});
-        } else if (ZevXmlIsElement(child, "string"))
-            SetConstant(implementation, child, Type::KString, ZevXmlGetAttribute(child, "val"));
+        } else if (XmlDocumentHelper::IsNamed(child, "string"))
+            SetConstant(implementation, child, Type::KString, XmlDocumentHelper::GetStringAttribute(child, "val"));
     }
 }
 
@@ -67,19 +67,19 @@ void ReadConstants(ZevImplementation& implementation, const xmlNode* constants)
 bool ReadMapping(ZevBindingTableBase& table, const xmlNode* element, bool forOperator)
 {
     enum { kNone, kProperty, kBindings, kOperator, kConstant } kind = kNone;
-    if (ZevXmlIsElement(element, "map_interface"))
+    if (XmlDocumentHelper::IsNamed(element, "map_interface"))
         kind = kProperty;
-    else if (!forOperator && ZevXmlIsElement(element, "map_bindings"))
+    else if (!forOperator && XmlDocumentHelper::IsNamed(element, "map_bindings"))
         kind = kBindings;
-    else if (ZevXmlIsElement(element, "map_operator"))
+    else if (XmlDocumentHelper::IsNamed(element, "map_operator"))
         kind = kOperator;
-    else if (forOperator && ZevXmlIsElement(element, "map_constant"))
+    else if (forOperator && XmlDocumentHelper::IsNamed(element, "map_constant"))
         kind = kConstant;
     if (kind == kNone)
         return false;
     ZevBindingTableEntry& entry = table.AddNewEntry();
-    ZevSemanticEntryView(&entry, false, true).SetSemantic(ZevXmlGetAttribute(element, "destination").Buffer());
-    const ZevString source = ZevXmlGetAttribute(element, "source");
+    ZevSemanticEntryView(&entry, false, true).SetSemantic(XmlDocumentHelper::GetStringAttribute(element, "destination").Buffer());
+    const ZevString source = XmlDocumentHelper::GetStringAttribute(element, "source");
     switch (kind) {
     case kProperty: ZevPropertyEntryView(&entry, true, true).SetProperty(source.Buffer()); break;
     case kBindings: ZevBindingsEntryView(&entry, true, true).SetBindingTableName(source.Buffer()); break;
@@ -112,40 +112,40 @@ ZevString ResolvedList(ZevObject& object, const ZevString& list)
 void ReadFileList(ZevObject& object, const xmlNode* element, ZevTypedProperty<ZevString>& relative,
                   ZevTypedProperty<ZevString>& absolute, ZevTypedProperty<ZevString>& tag)
 {
-    if (ZevXmlHasAttribute(element, "val")) {
-        const ZevString names = ResolvedList(object, ZevXmlGetAttribute(element, "val"));
+    if (XmlDocumentHelper::HasAttribute(element, "val")) {
+        const ZevString names = ResolvedList(object, XmlDocumentHelper::GetStringAttribute(element, "val"));
         relative.Set(names);
         absolute.Set(names);
     }
-    if (ZevXmlHasAttribute(element, "tag"))
-        tag.Set(ZevXmlGetAttribute(element, "tag"));
+    if (XmlDocumentHelper::HasAttribute(element, "tag"))
+        tag.Set(XmlDocumentHelper::GetStringAttribute(element, "tag"));
 }
 
 void ReadTable(ZevImplementation& implementation, const xmlNode* bindings)
 {
-    const ZevString target = ZevXmlGetAttribute(bindings, "target", "default");
-    const ZevString name = ZevXmlGetAttribute(bindings, "name");
+    const ZevString target = XmlDocumentHelper::GetStringAttribute(bindings, "target", "default");
+    const ZevString name = XmlDocumentHelper::GetStringAttribute(bindings, "name");
     ZevBindingTable* table = implementation.AddNewTable(name.Buffer(), target.Buffer());
     if (!table)
         return;
-    for (const xmlNode* child = ZevXmlFirstChildElement(bindings); child; child = ZevXmlNextElement(child)) {
+    for (const xmlNode* child = XmlDocumentHelper::FirstChildElement(bindings); child; child = XmlDocumentHelper::NextElement(child)) {
         if (ReadMapping(*table, child, false))
             continue;
-        if (ZevXmlIsElement(child, "desc"))
+        if (XmlDocumentHelper::IsNamed(child, "desc"))
             ReadFileList(implementation, child, table->DescRelativeURL, table->DescAbsoluteURL, table->DescTAG);
-        else if (ZevXmlIsElement(child, "code"))
+        else if (XmlDocumentHelper::IsNamed(child, "code"))
             ReadFileList(implementation, child, table->CodeRelativeURL, table->CodeAbsoluteURL, table->CodeTAG);
     }
 }
 
 void ReadOperator(ZevImplementation& implementation, const xmlNode* element)
 {
-    const ZevString function = ZevXmlGetAttribute(element, "function");
-    const ZevString name = ZevXmlGetAttribute(element, "name");
+    const ZevString function = XmlDocumentHelper::GetStringAttribute(element, "function");
+    const ZevString name = XmlDocumentHelper::GetStringAttribute(element, "name");
     ZevBindingOperator* op = implementation.AddNewBindingOperator(name.Buffer(), function.Buffer());
     if (!op)
         return;
-    for (const xmlNode* child = ZevXmlFirstChildElement(element); child; child = ZevXmlNextElement(child))
+    for (const xmlNode* child = XmlDocumentHelper::FirstChildElement(element); child; child = XmlDocumentHelper::NextElement(child))
         ReadMapping(*op, child, true);
 }
 
@@ -165,25 +165,25 @@ ZevImplementation* ZevBuildImplementationFromDescription(const xmlNode* root, co
 {
     if (!root || !object)
         return nullptr;
-    const ZevString render = ZevXmlGetAttribute(root, "render");
+    const ZevString render = XmlDocumentHelper::GetStringAttribute(root, "render");
     ZevImplementation* implementation = ZevImplementation::Create(object->GetManagerInterface(), render.Buffer());
     if (!implementation)
         return nullptr;
     implementation->RenderName = render;
-    for (const xmlNode* child = ZevXmlFirstChildElement(root); child; child = ZevXmlNextElement(child)) {
-        if (ZevXmlIsElement(child, "language")) {
-            implementation->Language.Set(ZevXmlGetAttribute(child, "name"));
-            implementation->LanguageVersion.Set(ZevXmlGetAttribute(child, "version"));
-        } else if (ZevXmlIsElement(child, "api")) {
-            implementation->RenderAPI.Set(ZevXmlGetAttribute(child, "name"));
-            implementation->RenderAPIVersion.Set(ZevXmlGetAttribute(child, "version"));
-        } else if (ZevXmlIsElement(child, "root_bindings"))
-            implementation->RootBindingName.Set(ZevXmlGetAttribute(child, "name"));
-        else if (ZevXmlIsElement(child, "constants"))
+    for (const xmlNode* child = XmlDocumentHelper::FirstChildElement(root); child; child = XmlDocumentHelper::NextElement(child)) {
+        if (XmlDocumentHelper::IsNamed(child, "language")) {
+            implementation->Language.Set(XmlDocumentHelper::GetStringAttribute(child, "name"));
+            implementation->LanguageVersion.Set(XmlDocumentHelper::GetStringAttribute(child, "version"));
+        } else if (XmlDocumentHelper::IsNamed(child, "api")) {
+            implementation->RenderAPI.Set(XmlDocumentHelper::GetStringAttribute(child, "name"));
+            implementation->RenderAPIVersion.Set(XmlDocumentHelper::GetStringAttribute(child, "version"));
+        } else if (XmlDocumentHelper::IsNamed(child, "root_bindings"))
+            implementation->RootBindingName.Set(XmlDocumentHelper::GetStringAttribute(child, "name"));
+        else if (XmlDocumentHelper::IsNamed(child, "constants"))
             ReadConstants(*implementation, child);
-        else if (ZevXmlIsElement(child, "bindings"))
+        else if (XmlDocumentHelper::IsNamed(child, "bindings"))
             ReadTable(*implementation, child);
-        else if (ZevXmlIsElement(child, "operator"))
+        else if (XmlDocumentHelper::IsNamed(child, "operator"))
             ReadOperator(*implementation, child);
     }
     if (filter && !filter->IsValid(implementation)) {
@@ -199,7 +199,6 @@ ZevImplementation* ZevLoadImplementationFromDescription(const char* fileName, co
 {
     if (!object)
         return nullptr;
-    ZevXmlReader reader;
-    const xmlNode* root = reader.ReadFile(fileName);
-    return root ? ZevBuildImplementationFromDescription(root, filter, object) : nullptr;
+    const XmlDocumentHolder root(XmlDocumentHelper::ReadFile(fileName));
+    return root.Get() ? ZevBuildImplementationFromDescription(root.Get(), filter, object) : nullptr;
 }

@@ -1,13 +1,16 @@
 #include "scene/io/zev_io_settings.h"
 
+#include "scene/core/zev_manager.h"
 #include "scene/io/zev_default_io_options.h"
+#include "scene/io/zev_io_plugin_registry.h"
 
 #include <cstring>
 #include <new>
+#include <strings.h>
 
 namespace {
 
-constexpr uint32_t kGroupFlag = 0x10000;
+constexpr uint32_t kGroupFlag = kZevIOFlagGroup;
 
 constexpr char kRootName[] = "IOSRoot";
 constexpr size_t kRootPrefixLength = sizeof(kRootName); // "IOSRoot|"
@@ -44,6 +47,13 @@ void ZevIOSettings::Construct(const ZevObject* cloneSource)
 {
     ZevObject::Construct(cloneSource);
     SetObjectFlags(eZevObjectSystem, true);
+    mImportInfo = ZevIODirectionInfo();
+    mImportInfo.direction = 0;
+    mImportInfo.owner = this;
+    mExportInfo = ZevIODirectionInfo();
+    mExportInfo.direction = 1;
+    mExportInfo.owner = this;
+    mUILanguage = 0;
 }
 
 void ZevIOSettings::ConstructProperties(bool forceSet)
@@ -53,6 +63,12 @@ void ZevIOSettings::ConstructProperties(bool forceSet)
     GetRootProperty().ModifyFlag(kZevIOFlagHidden, true);
     ZevAddCommonIOSettings(*this, true);
     ZevAddCommonIOSettings(*this, false);
+    ZevManagerInterface* managerInterface = GetManagerInterface();
+    ZevManager* manager = managerInterface ? managerInterface->GetManager() : nullptr;
+    if (ZevIOPluginRegistry* registry = manager ? manager->GetIOPluginRegistry() : nullptr) {
+        registry->FillIOSettingsForReaders(*this);
+        registry->FillIOSettingsForWriters(*this);
+    }
 }
 
 void ZevIOSettings::Destruct(bool recursive)
@@ -286,4 +302,130 @@ ZevString ZevIOSettings::GetEnumSelectedText(const char* path, const char* defau
     const char* text = index == -1 ? nullptr : option.GetEnumValue(index);
     // An index past the items has no text either.
     return ZevString(text ? text : defaultValue);
+}
+
+ZevTime ZevIOSettings::GetTimeProp(const char* path, const ZevTime& defaultValue) const
+{
+    const ZevProperty option = GetProperty(path);
+    return option.IsValid() ? option.Get<ZevTime>() : defaultValue;
+}
+
+bool ZevIOSettings::SetTimeProp(const char* path, const ZevTime& value)
+{
+    ZevProperty option = GetProperty(path);
+    return option.IsValid() && option.Set(value);
+}
+
+// ---- enum options
+
+bool ZevIOSettings::SelectEnumIndex(const char* path, int index)
+{
+    return SetIntProp(path, index);
+}
+
+int ZevIOSettings::FindEnumItemIndex(const ZevProperty& property, const char* text, bool ignoreCase) const
+{
+    if (!property.IsValid() || !text)
+        return -1;
+    const int count = property.GetEnumCount();
+    for (int i = 0; i < count; ++i) {
+        const char* item = property.GetEnumValue(i);
+        if (item && (ignoreCase ? strcasecmp(item, text) == 0 : std::strcmp(item, text) == 0))
+            return i;
+    }
+    return -1;
+}
+
+void ZevIOSettings::SelectEnumItem(const char* path, const char* text)
+{
+    ZevProperty option = GetProperty(path);
+    const int index = FindEnumItemIndex(option, text, true);
+    if (index >= 0)
+        option.Set(static_cast<int32_t>(index));
+}
+
+int ZevIOSettings::FindEnumItem(const char* path, const char* text) const
+{
+    return FindEnumItemIndex(GetProperty(path), text, false);
+}
+
+bool ZevIOSettings::HasEnumItem(const ZevProperty& property, const char* text) const
+{
+    return FindEnumItemIndex(property, text, true) >= 0;
+}
+
+void ZevIOSettings::RemoveEnumItem(const char* path, const char* text)
+{
+    ZevProperty option = GetProperty(path);
+    const int index = FindEnumItemIndex(option, text, true);
+    if (index < 0)
+        return;
+    const int selected = option.Get<int32_t>();
+    option.RemoveEnumValue(index);
+    if (selected == index)
+        option.Set(static_cast<int32_t>(0));
+}
+
+bool ZevIOSettings::ClearEnumItems(const char* path)
+{
+    ZevProperty option = GetProperty(path);
+    if (!option.IsValid())
+        return false;
+    while (option.GetEnumCount() > 0)
+        option.RemoveEnumValue(option.GetEnumCount() - 1);
+    option.Set(static_cast<int32_t>(0));
+    return true;
+}
+
+// ---- flags and labels
+
+bool ZevIOSettings::SetOptionFlag(const char* path, uint32_t flag, bool on)
+{
+    ZevProperty option = GetProperty(path);
+    return option.IsValid() && option.ModifyFlag(flag, on);
+}
+
+void ZevIOSettings::SetOptionVisible(const ZevProperty& property, bool recursive, bool visible)
+{
+    if (!property.IsValid())
+        return;
+    ZevProperty option = property;
+    option.ModifyFlag(kZevIOFlagHidden, !visible);
+    if (!recursive)
+        return;
+    for (ZevProperty below = option.GetFirstDescendent(); below.IsValid(); below = option.GetNextDescendent(below))
+        below.ModifyFlag(kZevIOFlagHidden, !visible);
+}
+
+ZevString ZevIOSettings::GetOptionLabel(const ZevProperty& property) const
+{
+    const ZevIOOptionInfo* info = GetOptionInfo(property);
+    if (!info || info->labels.GetCount() == 0)
+        return ZevString();
+    const int language = mUILanguage >= 0 && mUILanguage < info->labels.GetCount() ? mUILanguage : 0;
+    const char* label = info->labels.GetStringAt(language);
+    if (!label || !*label)
+        label = info->labels.GetStringAt(0);
+    return ZevString(label ? label : "");
+}
+
+void ZevIOSettings::SetOptionLabel(const ZevProperty& property, const char* label)
+{
+    if (!property.IsValid())
+        return;
+    const ZevString text(label ? label : "");
+    if (ZevIOOptionInfo* info = GetOptionInfo(property); info && info->labels.GetCount() > 0)
+        info->labels.SetStringAt(0, text.Buffer());
+    ZevProperty option = property;
+    option.SetLabel(text);
+}
+
+const char* ZevIOSettings::GetMergeModeDescription(int index)
+{
+    static const char* const kDescriptions[] = {
+        "Adds content to the scene.",
+        "Adds new content and updates only animation on matching objects in the scene.",
+        "Updates only animation on matching objects in the scene.",
+    };
+    return index >= 0 && index < 3 ? kDescriptions[index] : nullptr;
 }

@@ -53,3 +53,32 @@ bool ZevRenamingStrategy::AddName(const char* name, int count)
 ZevString ZevRenamingStrategy::NoPrefixName(const char* name) { return ZevObject::StripPrefix(name); }
 
 ZevString ZevRenamingStrategy::NoPrefixName(const ZevString& name) { return ZevObject::StripPrefix(name); }
+
+bool ZevRenamingStrategy::EncodeRepeatedName(ZevObjectName& name)
+{
+    SetNamesCaseSensitive(true);
+    bool changed = false;
+    ZevString current = name.GetCurrentName();
+    if (NameEntry* entry = FindName(current)) {
+        entry->count += 1;
+        current = entry->name;
+        EncodeDuplicate(current, entry->count);
+        name.SetCurrentName(current);
+        changed = true;
+    }
+    const int separator = current.ReverseFind(NameSpaceCharacter());
+    if (separator >= 0)
+        name.SetNameSpace(current.Left(static_cast<size_t>(separator)));
+    AddName(current, 0);
+    return changed;
+}
+
+bool ZevRenamingStrategy::DecodeNameTags(ZevObjectName& name)
+{
+    ZevString current = name.GetCurrentName();
+    const bool duplicate = DecodeDuplicate(current);
+    const bool letterCase = DecodeCaseInsensitive(current);
+    if (duplicate || letterCase)
+        name.SetCurrentName(current);
+    return duplicate || letterCase;
+}

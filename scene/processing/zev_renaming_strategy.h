@@ -13,8 +13,32 @@
 #include "scene/core/zev_object_name.h"
 #include "scene/core/zev_sorted_map.h"
 #include "scene/core/zev_string.h"
+#include "scene/model/zev_scene.h"
+
+#include <initializer_list>
 
 class ZevScene;
+
+// Every source object of the scene of the classes (or derived ones), class
+// by class in the scene's order, handed to the visitor; true when any visit
+// answered true.
+template <typename Visit>
+bool ZevVisitSceneObjectsOfClasses(ZevScene* scene, std::initializer_list<ZevClassId> classes, Visit visit)
+{
+    if (!scene)
+        return false;
+    bool changed = false;
+    const ZevProperty& root = scene->GetRootProperty();
+    for (const ZevClassId& classId : classes) {
+        const ZevCriteria criteria = ZevCriteria::ObjectType(classId);
+        const int count = root.GetSrcObjectCount(criteria);
+        for (int i = 0; i < count; ++i) {
+            if (ZevObject* object = root.GetSrcObject(criteria, i))
+                changed = visit(object) || changed;
+        }
+    }
+    return changed;
+}
 
 class ZevRenamingStrategy {
 public:
@@ -61,6 +85,14 @@ public:
     int GetNameSpaceSymbol() const { return mNameSpaceSymbol; }
 
 protected:
+    // The steps every ZEV strategy shares. Encoding: a name met before
+    // (compared with its case) gets "_ncl1_" and the new count, the record
+    // takes its namespace from the last name-space symbol, and the name is
+    // remembered. Decoding: "_ncl1_" counts drop and "_ncl2_" masks apply.
+    // Each answers whether the name changed.
+    bool EncodeRepeatedName(ZevObjectName& name);
+    static bool DecodeNameTags(ZevObjectName& name);
+
     struct NameEntry {
         ZevString name;
         int count;

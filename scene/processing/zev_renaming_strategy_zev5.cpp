@@ -14,35 +14,19 @@
 
 namespace {
 
-// Every source object of the scene of the handled classes, class by class,
-// takes its name and namespace from the record the renaming leaves; true
-// when a name changed.
+// Each object takes its name, then its namespace, from the renamed record.
 template <typename Rename>
-bool RenameHandledObjects(ZevScene* scene, Rename rename)
+bool RenameZev5HandledObjects(ZevScene* scene, Rename rename)
 {
-    if (!scene)
-        return false;
-    const ZevClassId classes[] = {
-        ZevNode::ClassId,           ZevNodeAttribute::ClassId, ZevPose::ClassId,    ZevGlobalSettings::ClassId,
-        ZevSurfaceMaterial::ClassId, ZevTexture::ClassId,      ZevVideo::ClassId,   ZevDeformer::ClassId,
-        ZevSubDeformer::ClassId,    ZevConstraint::ClassId,
-    };
-    bool changed = false;
-    const ZevProperty& root = scene->GetRootProperty();
-    for (const ZevClassId& classId : classes) {
-        const ZevCriteria criteria = ZevCriteria::ObjectType(classId);
-        const int count = root.GetSrcObjectCount(criteria);
-        for (int i = 0; i < count; ++i) {
-            ZevObject* object = root.GetSrcObject(criteria, i);
-            if (!object)
-                continue;
+    return ZevVisitZevNamedObjects(
+        scene,
+        [&rename](ZevObject* object) {
             ZevObjectName name(object->GetName());
-            changed = rename(name) || changed;
+            const bool changed = rename(name);
             object->SetName(name.GetCurrentName());
             object->SetNameSpace(name.GetNameSpace());
-        }
-    }
-    return changed;
+            return changed;
+        });
 }
 
 } // namespace
@@ -53,41 +37,16 @@ ZevRenamingStrategyZev5::~ZevRenamingStrategyZev5() = default;
 
 void ZevRenamingStrategyZev5::CleanUp() { ZevRenamingStrategy::CleanUp(); }
 
-bool ZevRenamingStrategyZev5::EncodeString(ZevObjectName& name, bool /*flag*/)
-{
-    SetNamesCaseSensitive(true);
-    bool changed = false;
-    ZevString current = name.GetCurrentName();
-    if (NameEntry* entry = FindName(current)) {
-        entry->count += 1;
-        current = entry->name;
-        EncodeDuplicate(current, entry->count);
-        name.SetCurrentName(current);
-        changed = true;
-    }
-    const int separator = current.ReverseFind(NameSpaceCharacter());
-    if (separator >= 0)
-        name.SetNameSpace(current.Left(static_cast<size_t>(separator)));
-    AddName(current, 0);
-    return changed;
-}
+bool ZevRenamingStrategyZev5::EncodeString(ZevObjectName& name, bool /*flag*/) { return EncodeRepeatedName(name); }
 
-bool ZevRenamingStrategyZev5::DecodeString(ZevObjectName& name)
-{
-    ZevString current = name.GetCurrentName();
-    const bool duplicate = DecodeDuplicate(current);
-    const bool letterCase = DecodeCaseInsensitive(current);
-    if (duplicate || letterCase)
-        name.SetCurrentName(current);
-    return duplicate || letterCase;
-}
+bool ZevRenamingStrategyZev5::DecodeString(ZevObjectName& name) { return DecodeNameTags(name); }
 
 bool ZevRenamingStrategyZev5::EncodeScene(ZevScene* scene)
 {
-    return RenameHandledObjects(scene, [this](ZevObjectName& name) { return EncodeString(name, false); });
+    return RenameZev5HandledObjects(scene, [this](ZevObjectName& name) { return EncodeString(name, false); });
 }
 
 bool ZevRenamingStrategyZev5::DecodeScene(ZevScene* scene)
 {
-    return RenameHandledObjects(scene, [this](ZevObjectName& name) { return DecodeString(name); });
+    return RenameZev5HandledObjects(scene, [this](ZevObjectName& name) { return DecodeString(name); });
 }

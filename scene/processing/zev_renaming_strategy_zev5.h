@@ -24,5 +24,33 @@ public:
     void CleanUp() override;
 };
 
+// Every source object of the scene of the classes ZEV names are handled
+// for (nodes, node attributes, poses, global settings, materials, textures,
+// videos, deformers, sub-deformers, constraints), class by class; true
+// when any visit answered true.
+template <typename Visit>
+bool ZevVisitZevNamedObjects(ZevScene* scene, Visit visit);
+
 // The strategy the ZEV file layer names.
 using ZevRenamingStrategyZev = ZevRenamingStrategyZev5;
+
+#include "scene/geometry/zev_deformer.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
+#include "scene/model/zev_constraint.h"
+#include "scene/model/zev_global_settings.h"
+#include "scene/model/zev_media_clip.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_node_attribute.h"
+#include "scene/model/zev_pose.h"
+
+template <typename Visit>
+bool ZevVisitZevNamedObjects(ZevScene* scene, Visit visit)
+{
+    return ZevVisitSceneObjectsOfClasses(
+        scene,
+        {ZevNode::ClassId, ZevNodeAttribute::ClassId, ZevPose::ClassId, ZevGlobalSettings::ClassId,
+         ZevSurfaceMaterial::ClassId, ZevTexture::ClassId, ZevVideo::ClassId, ZevDeformer::ClassId,
+         ZevSubDeformer::ClassId, ZevConstraint::ClassId},
+        visit);
+}

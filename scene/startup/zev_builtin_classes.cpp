@@ -13,6 +13,7 @@
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_class_registry.h"
 #include "scene/core/zev_external_ref_resolver.h"
+#include "scene/io/zev_io_plugin_registry.h"
 #include "scene/core/zev_message.h"
 #include "scene/core/zev_registered_class.h"
 #include "scene/geometry/zev_binding_operator.h"
@@ -206,6 +207,7 @@ struct Installer {
         PointCacheFile::Install();
         ZevSetGeometryDeformationHook(&ZevDeformationsEvaluator::DeformGeometry);
         ZevExternalRefResolver::SetDocumentInfoLookup(&DocumentInfoOf);
+        ZevSetIOPluginRegistryHooks(&ZevIOPluginRegistry::CreateForManager, &ZevIOPluginRegistry::DestroyForManager);
     }
 };
 const Installer gInstaller;

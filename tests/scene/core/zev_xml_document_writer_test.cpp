@@ -1,5 +1,5 @@
-#include "scene/core/zev_xml_walk.h"
-#include "scene/core/zev_xml_writer.h"
+#include "scene/core/zev_xml_document_helper.h"
+#include "scene/core/zev_xml_document_writer.h"
 
 #include "scratch_dir.h"
 
@@ -27,7 +27,7 @@ bool RecordElement(xmlNode* node, void* data)
     return std::strcmp(name, "skip") != 0;
 }
 
-TEST(ZevXmlWalk, VisitsPreOrderAndSkipsRefusedSubtrees)
+TEST(XmlDocumentWalk, VisitsPreOrderAndSkipsRefusedSubtrees)
 {
     const char text[] = "<r><a><a1/><a2><deep/></a2></a><skip><hidden/></skip><b/></r>";
     xmlDoc* document = xmlReadMemory(text, sizeof(text) - 1, nullptr, nullptr, XML_PARSE_NONET);
@@ -35,45 +35,77 @@ TEST(ZevXmlWalk, VisitsPreOrderAndSkipsRefusedSubtrees)
     xmlNode* root = xmlDocGetRootElement(document);
 
     Visit whole;
-    ZevXmlWalk(root, RecordElement, &whole);
+    XmlDocumentHelper::Walk(root, RecordElement, &whole);
     EXPECT_EQ(whole.order, "r a a1 a2 deep skip b ");
 
     // Walking a subtree stays inside it: its following siblings are not visited.
     Visit sub;
-    ZevXmlWalk(root->children, RecordElement, &sub);
+    XmlDocumentHelper::Walk(root->children, RecordElement, &sub);
     EXPECT_EQ(sub.order, "a a1 a2 deep ");
 
-    ZevXmlWalk(nullptr, RecordElement, &sub);
+    XmlDocumentHelper::Walk(nullptr, RecordElement, &sub);
     xmlFreeDoc(document);
 }
 
-TEST(ZevXmlWriter, MisusedStepsMarkTheWriterInvalid)
+TEST(XmlDocumentWriter, MisusedStepsMarkTheWriterInvalidForGood)
 {
     struct Case {
         const char* name;
-        bool (*steps)(ZevXmlWriter&);
+        bool (*steps)(XmlDocumentWriter&);
     };
     const Case cases[] = {
-        {"attribute without element", [](ZevXmlWriter& w) { return w.AddAttribute("a", "b"); }},
-        {"child without element", [](ZevXmlWriter& w) { return w.AddElement("a", "b"); }},
-        {"end without element", [](ZevXmlWriter& w) { return w.EndElement(); }},
-        {"second root",
-         [](ZevXmlWriter& w) { return w.BeginElement("one") && w.EndElement() && w.BeginElement("two"); }},
-        {"null name", [](ZevXmlWriter& w) { return w.BeginElement(nullptr); }},
+        {"attribute without element", [](XmlDocumentWriter& w) { return w.AddAttribute("a", "b"); }},
+        {"text without element", [](XmlDocumentWriter& w) { return w.AddText("a"); }},
+        {"end without element", [](XmlDocumentWriter& w) { return w.EndElement(); }},
+        {"ended more than begun",
+         [](XmlDocumentWriter& w) { return w.BeginElement("one") && w.EndElement() && w.EndElement(); }},
+        {"null name", [](XmlDocumentWriter& w) { return w.BeginElement(nullptr); }},
+        {"name with a space", [](XmlDocumentWriter& w) { return w.BeginElement("two words"); }},
+        {"attribute name with markup",
+         [](XmlDocumentWriter& w) { return w.BeginElement("a") && w.AddAttribute("x=\"1\" y", "2"); }},
     };
     for (const Case& c : cases) {
-        ZevXmlWriter writer;
+        XmlDocumentWriter writer;
         EXPECT_TRUE(writer.IsValid()) << c.name;
         EXPECT_FALSE(c.steps(writer)) << c.name;
         EXPECT_FALSE(writer.IsValid()) << c.name;
+        // Invalid for good, and nothing is saved.
+        EXPECT_FALSE(writer.BeginElement("later")) << c.name;
+        EXPECT_FALSE(writer.Save("/nonexistent-folder/never.xml")) << c.name;
     }
 }
 
-TEST(ZevXmlWriter, SaveReplacesAnExistingFile)
+TEST(XmlDocumentWriter, TheFirstElementIsTheRootAndLaterOnesGoBelowIt)
+{
+    ScratchDir dir;
+    XmlDocumentWriter writer;
+    EXPECT_FALSE(writer.Save(dir.File("empty.xml").c_str())) << "no document element yet";
+    EXPECT_TRUE(writer.AddElement("root", "a & b"));
+    EXPECT_TRUE(writer.BeginElement("child"));
+    EXPECT_TRUE(writer.AddText("x<y"));
+    EXPECT_TRUE(writer.AddAttribute("k", "1"));
+    EXPECT_TRUE(writer.EndElement());
+    EXPECT_TRUE(writer.AddElement("second", nullptr));
+    EXPECT_FALSE(writer.SetRoot(xmlNewDocNode(writer.GetDocument(), nullptr, BAD_CAST "other", nullptr)));
+    ASSERT_TRUE(writer.Save(dir.File("doc.xml").c_str()));
+    const std::string text = dir.Read("doc.xml");
+    EXPECT_NE(text.find("<root>a &amp; b<child k=\"1\">x&lt;y</child><second/></root>"), std::string::npos) << text;
+    EXPECT_EQ(dir.EntryCount(), 1);
+
+    // A writer that ended more than it began saves nothing.
+    XmlDocumentWriter overEnded;
+    EXPECT_TRUE(overEnded.BeginElement("root"));
+    EXPECT_TRUE(overEnded.EndElement());
+    EXPECT_FALSE(overEnded.EndElement());
+    EXPECT_FALSE(overEnded.Save(dir.File("over.xml").c_str()));
+    EXPECT_EQ(dir.EntryCount(), 1);
+}
+
+TEST(XmlDocumentWriter, SaveReplacesAnExistingFile)
 {
     ScratchDir dir;
     dir.Write("doc.xml", "old contents");
-    ZevXmlWriter writer;
+    XmlDocumentWriter writer;
     EXPECT_TRUE(writer.BeginElement("root"));
     EXPECT_TRUE(writer.AddElement("text", "a<b"));
     EXPECT_TRUE(writer.EndElement());
@@ -104,11 +136,11 @@ private:
 
 bool SaveSmallDocument(const std::string& path)
 {
-    ZevXmlWriter writer;
+    XmlDocumentWriter writer;
     return writer.BeginElement("root") && writer.EndElement() && writer.Save(path.c_str());
 }
 
-TEST(ZevXmlWriter, SaveKeepsTheReplacedFilesPermissionsOrFollowsTheUmask)
+TEST(XmlDocumentWriter, SaveKeepsTheReplacedFilesPermissionsOrFollowsTheUmask)
 {
     ScratchDir dir;
     for (mode_t kept : {mode_t{0600}, mode_t{0640}, mode_t{0664}, mode_t{0444}}) {
@@ -125,14 +157,14 @@ TEST(ZevXmlWriter, SaveKeepsTheReplacedFilesPermissionsOrFollowsTheUmask)
     }
 }
 
-TEST(ZevXmlWriter, TextsXmlCannotHoldMarkTheWriterInvalid)
+TEST(XmlDocumentWriter, TextsXmlCannotHoldMarkTheWriterInvalid)
 {
     for (const char* text : {"a\x01", "\xff", "ok\xed\xbf\xbf"}) {
-        ZevXmlWriter element;
+        XmlDocumentWriter element;
         element.BeginElement("root");
         EXPECT_FALSE(element.AddElement("text", text));
         EXPECT_FALSE(element.IsValid());
-        ZevXmlWriter attribute;
+        XmlDocumentWriter attribute;
         attribute.BeginElement("root");
         EXPECT_FALSE(attribute.AddAttribute("name", text));
         EXPECT_FALSE(attribute.IsValid());

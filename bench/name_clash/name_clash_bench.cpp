@@ -1,0 +1,71 @@
+// Renaming the names of a large export: the reversible name-clash renamer
+// (case pass, then numbering pass, as a writer runs it) against the plain
+// unique-suffix renamer on the same names as the baseline. Time per name
+// should not grow with the number of names; the ratio is the price of
+// reversibility.
+
+#include "scene/io/zev_name_clash_renamer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A third of the names repeat, a third differ from another only in case,
+// and a few hold characters the renamer replaces.
+std::vector<std::string> ExportNames(size_t count)
+{
+    std::vector<std::string> names;
+    names.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        std::string name = "Mesh" + std::to_string(i / 3);
+        if (i % 3 == 1)
+            name[0] = 'm';
+        if (i % 17 == 0)
+            name += " part!";
+        names.push_back(name);
+    }
+    return names;
+}
+
+void BM_UniqueSuffixes(benchmark::State& state)
+{
+    const std::vector<std::string> names = ExportNames(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        ZevUniqueNameRenamer renamer;
+        for (const std::string& name : names) {
+            ZevObjectName record(name.c_str());
+            benchmark::DoNotOptimize(renamer.Rename(record));
+        }
+    }
+    state.counters["per_name"] = benchmark::Counter(static_cast<double>(names.size()),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+
+void BM_ReversibleClashTags(benchmark::State& state)
+{
+    const std::vector<std::string> names = ExportNames(static_cast<size_t>(state.range(0)));
+    std::vector<ZevObjectName> records(names.size());
+    for (auto _ : state) {
+        for (size_t i = 0; i < names.size(); ++i)
+            records[i] = ZevObjectName(names[i].c_str());
+        ZevNameClashRenamer renamer(ZevNameClashRenamer::eEncode, false);
+        for (int mode : {ZevNameClashRenamer::eCasePass, ZevNameClashRenamer::eNumberingPass}) {
+            renamer.SetClashMode(mode);
+            for (ZevObjectName& record : records)
+                benchmark::DoNotOptimize(renamer.Rename(record));
+        }
+    }
+    state.counters["per_name"] = benchmark::Counter(static_cast<double>(names.size()),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+
+} // namespace
+
+// The baseline first so both run warm on the same machine state.
+BENCHMARK(BM_UniqueSuffixes)->Arg(1000)->Arg(20000);
+BENCHMARK(BM_ReversibleClashTags)->Arg(1000)->Arg(20000);

@@ -1,0 +1,34 @@
+#pragma once
+
+// Per-direction state the motion-capture readers and writers share through
+// the IO settings: the time mode (0: the custom rate held by the
+// direction's "MotionFrameRate" option) and a motion scene they hand over.
+
+#include "scene/core/zev_time.h"
+
+#include <cstdint>
+
+class ZevIOSettings;
+class ZevObject;
+
+struct ZevIODirectionInfo {
+    // The global time mode, its rate written to the rate option; a held
+    // scene is destroyed unless the owned option says false.
+    void Reset(uint32_t direction);
+    // A nonzero mode wins; else a nonzero rate picks the standard mode
+    // within 0.001 of it (0 when none) and is stored as the rate; else the
+    // global mode.
+    void SetTimeMode(uint32_t mode, double customRate);
+    // One frame of the mode, or 1 / rate seconds for a custom rate. A rate
+    // option that is missing or not positive gives the global mode's frame.
+    ZevTime GetFramePeriod(ZevTime& period) const;
+    void SetAsfScene(ZevObject* scene, bool owned);
+
+    const char* RateOptionPath() const;
+    const char* OwnedOptionPath() const;
+
+    uint32_t timeMode = 0;
+    ZevObject* motionScene = nullptr;
+    uint32_t direction = 0;
+    ZevIOSettings* owner = nullptr;
+};

@@ -1,0 +1,168 @@
+// Export name-clash renaming: unique suffixes, reversible clash tags over a
+// scene, and namespace clashes.
+
+#include "tests/scene/startup/manager_test_support.h"
+
+#include "scene/io/zev_name_clash_renamer.h"
+#include "scene/io/zev_scene_name_renamer.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string EncodedBy(ZevNameClashRenamer& renamer, const char* name)
+{
+    ZevObjectName record(name);
+    renamer.Rename(record);
+    return record.GetCurrentName();
+}
+
+TEST(UniqueNameRenamerTest, RepeatedNamesGetTheNextCount)
+{
+    ZevUniqueNameRenamer renamer;
+    std::vector<std::string> names;
+    for (const char* name : {"A", "A", "A1", "A", ""}) {
+        ZevObjectName record(name);
+        renamer.Rename(record);
+        names.emplace_back(record.GetCurrentName());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "A1", "A1", "A2", ""}));
+
+    ZevNameRenamer* clone = renamer.Clone();
+    ASSERT_NE(clone, nullptr);
+    ZevObjectName fresh("A");
+    EXPECT_FALSE(clone->Rename(fresh)) << "a clone starts empty";
+    ZevNameRenamer::Destroy(clone);
+    renamer.Clear();
+    ZevObjectName again("A");
+    EXPECT_FALSE(renamer.Rename(again));
+}
+
+TEST(NameClashRenamerTest, EncodingReplacesCharactersAndFindsTheNamespace)
+{
+    ZevNameClashRenamer renamer(ZevNameClashRenamer::eEncode, false);
+    renamer.SetClashMode(ZevNameClashRenamer::eNumberingPass);
+    EXPECT_EQ(EncodedBy(renamer, "a b!c"), "a_b_c");
+    ZevObjectName spaced("ns:obj");
+    renamer.Rename(spaced);
+    EXPECT_STREQ(spaced.GetCurrentName(), "ns:obj");
+    EXPECT_STREQ(spaced.GetNameSpace(), "ns");
+    EXPECT_EQ(EncodedBy(renamer, "\xC3\xA9t\xC3\xA9"), "__t__");
+    EXPECT_EQ(EncodedBy(renamer, ""), "");
+    EXPECT_EQ(EncodedBy(renamer, ""), "_ncl1_1");
+
+    ZevNameClashRenamer digits(ZevNameClashRenamer::eEncode, false);
+    digits.SetCaseSensitive(true);
+    digits.SetReplaceNonAlphanumeric(false);
+    digits.SetPrefixLeadingDigit(true);
+    digits.SetTargetSymbol("_");
+    EXPECT_EQ(EncodedBy(digits, "1:mesh"), "_1_mesh");
+
+    // A target holding the source is replaced once, not forever.
+    ZevNameClashRenamer doubling(ZevNameClashRenamer::eEncode, false);
+    doubling.SetTargetSymbol("::");
+    EXPECT_EQ(EncodedBy(doubling, "a:b"), "a::b");
+}
+
+TEST(NameClashRenamerTest, DecodingUndoesTheTagsOfAnyInput)
+{
+    struct Case {
+        const char* encoded;
+        const char* decoded;
+    };
+    const Case cases[] = {
+        {"Box_ncl2_ul1", "box"},
+        {"Box_ncl1_3", "Box"},
+        {"Part(12)_ncl1_2", "Part"},
+        {"Lamp(x)_ncl1_2", "Lamp_x__ncl1_2"},
+        {"_ncl1_5", "_ncl1_5"},
+        {"bOX_ncl2_lu6", "bOX"},
+        {"Box_ncl2_ul99999999999999999999999", "Box"},
+        {"Box_ncl1_999999999999999999999999999", "Box"},
+        {"abc_ncl2_lu4294967295", "ABC"},
+        {"", ""},
+        {"a b", "a_b"},
+    };
+    for (const Case& c : cases) {
+        ZevNameClashRenamer renamer(ZevNameClashRenamer::eDecode, false);
+        EXPECT_EQ(EncodedBy(renamer, c.encoded), c.decoded) << c.encoded;
+    }
+    ZevNameClashRenamer renamer(ZevNameClashRenamer::eDecode, false);
+    ZevObjectName spaced("ns:Box_ncl1_1");
+    renamer.Rename(spaced);
+    EXPECT_STREQ(spaced.GetCurrentName(), "ns:Box");
+    EXPECT_STREQ(spaced.GetNameSpace(), "ns");
+    EXPECT_STREQ(renamer.GetNameSpacePrefix().Buffer(), "ns");
+    EXPECT_EQ(renamer.Clone(), nullptr);
+}
+
+class SceneNameRenamerTest : public ManagerTest {
+protected:
+    void SetUp() override
+    {
+        ManagerTest::SetUp();
+        scene = ZevScene::Create(manager, "scene");
+    }
+    ZevNode* AddNamed(const char* name, const char* nameSpace, ZevNode* parent = nullptr)
+    {
+        ZevNode* node = ZevNode::Create(scene, name);
+        node->SetNameSpace(nameSpace);
+        (parent ? parent : scene->GetRootNode())->AddChild(node);
+        return node;
+    }
+
+    ZevScene* scene = nullptr;
+};
+
+TEST_F(SceneNameRenamerTest, KindThreeTagsCaseAndDuplicatesAndKindSevenUndoesThem)
+{
+    ZevNode* nodes[] = {AddNamed("Box", ""), AddNamed("box", ""), AddNamed("Box", "")};
+    ZevSceneNameRenamer(scene).RenameFor(3);
+    EXPECT_STREQ(nodes[0]->GetName(), "Box");
+    EXPECT_STREQ(nodes[1]->GetName(), "Box_ncl2_ul1");
+    EXPECT_STREQ(nodes[2]->GetName(), "Box_ncl1_1");
+
+    ZevSceneNameRenamer(scene).RenameFor(7);
+    EXPECT_STREQ(nodes[0]->GetName(), "Box");
+    EXPECT_STREQ(nodes[1]->GetName(), "box");
+    EXPECT_STREQ(nodes[2]->GetName(), "Box");
+
+    ZevSceneNameRenamer(scene).RenameFor(5);
+    EXPECT_STREQ(nodes[1]->GetName(), "box") << "an unknown kind does nothing";
+    ZevSceneNameRenamer(nullptr).RenameFor(3);
+}
+
+TEST_F(SceneNameRenamerTest, NamespacePartsMetAgainAreTaggedBelowTheFirstPart)
+{
+    ZevNode* first = AddNamed("y:first", "y");
+    ZevNode* clashing = AddNamed("x:y:b", "x:y");
+    ZevNode* child = AddNamed("x:y:c", "x:y", clashing);
+    ZevNode* alone = AddNamed("y:d", "y");
+    ZevNode* parent = AddNamed("a:p", "a");
+    ZevNode* underParent = AddNamed("a:y:e", "a:y", parent);
+
+    ZevNameClashRenamer renamer(ZevNameClashRenamer::eEncode, false);
+    EXPECT_TRUE(renamer.ResolveNameSpaceClashes(scene->GetRootNode(), true));
+    EXPECT_STREQ(first->GetName(), "y:first");
+    EXPECT_STREQ(clashing->GetName(), "x:y_NSclash1:b");
+    EXPECT_STREQ(clashing->GetNameSpace().Buffer(), "x:y_NSclash1");
+    EXPECT_STREQ(child->GetName(), "x:y_NSclash1:c");
+    EXPECT_STREQ(alone->GetName(), "y:d");
+    EXPECT_STREQ(underParent->GetName(), "a:y:e");
+
+    EXPECT_TRUE(renamer.DecodeNameSpaceClashes(scene->GetRootNode()));
+    EXPECT_STREQ(clashing->GetName(), "x:y:b");
+    EXPECT_STREQ(child->GetName(), "x:y:c");
+    EXPECT_STREQ(child->GetNameSpace().Buffer(), "x:y");
+    EXPECT_FALSE(renamer.DecodeNameSpaceClashes(scene->GetRootNode()));
+
+    // A tag with no separator after it stops the decoding of that branch.
+    ZevNode* broken = AddNamed("q_NSclash3", "");
+    EXPECT_FALSE(renamer.DecodeNameSpaceClashes(broken));
+    EXPECT_STREQ(broken->GetName(), "q_NSclash3");
+}
+
+} // namespace
