@@ -14,6 +14,7 @@ class ZevNode;
 class ZevNodeAttribute;
 class ZevCluster;
 class ZevGeometry;
+class ZevGeometryBase;
 class ZevLayerElement;
 class ZevLayerElementMaterial;
 class ZevLayerElementNormal;
