@@ -88,8 +88,8 @@ TEST(ZevFieldFileReading, AsciiTimesFollowTheSectionVersion)
     ScratchFolder scratch;
     const std::string path = scratch.Sub("times.zev");
     for (const int version : {1000, 6100}) {
-        const std::string text = std::string("; ZEV ") + (version == 1000 ? "1.0.0" : "6.1.0") +
-                                 " project file\nTime: " + (version == 1000 ? "1" : "46186158000") + "\n";
+        const std::string text = version == 1000 ? "; ZEV 1.0.0 project file\nTime: 1\n"
+                                                 : "; ZEV 6.1.0 project file\nTime: 46186158000\n";
         ScratchFolder::WriteFile(path, text);
         ZevStreamFieldFile file;
         ASSERT_TRUE(file.OpenFile(path.c_str())) << file.GetStatus().GetErrorText();

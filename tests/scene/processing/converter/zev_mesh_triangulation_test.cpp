@@ -283,8 +283,9 @@ TEST_F(MeshTriangulationTest, ReplaceDecidesWhetherTheSourceStays)
         EXPECT_EQ(node->GetNodeAttribute(), result) << "replace " << replace;
         EXPECT_EQ(node->GetNodeAttributeCount(), replace ? 1 : 2);
         EXPECT_EQ(node->DefaultAttributeIndex.Get(), replace ? 0 : 1);
-        if (!replace)
+        if (!replace) {
             EXPECT_EQ(node->GetNodeAttributeByIndex(0), source);
+        }
     }
 }
 
