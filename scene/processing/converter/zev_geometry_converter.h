@@ -22,6 +22,7 @@ class ZevNurbs;
 class ZevNurbsCurve;
 class ZevNurbsSurface;
 class ZevObject;
+class ZevPatch;
 class ZevScene;
 class ZevSurfaceEvaluator;
 class ZevWeightedMapping;
@@ -110,6 +111,9 @@ public:
     // follow. Other sources give false here.
     bool BuildControlPointMapping(ZevGeometry* source, ZevGeometry* destination, ZevWeightedMapping* mapping,
                                   bool scaleUVs);
+    // Through an intermediate NURBS surface built from the patch; false
+    // for a patch type that has no NURBS form.
+    bool BuildPatchToMeshMapping(ZevPatch* patch, ZevMesh* mesh, ZevWeightedMapping* mapping, bool scaleUVs);
     // Each mesh point through its channel-14 UV onto the surface's bases.
     bool BuildSurfaceToMeshMapping(ZevNurbsSurface* surface, ZevMesh* mesh, ZevWeightedMapping* mapping, bool scaleUVs,
                                    bool swapUVs);
@@ -141,6 +145,16 @@ public:
 
     // Surfaces (conversion, tessellation), recentring, clean-up, merging.
     // ---- surface tessellation
+    // A new unattached triangle mesh sampled at the surface's steps, with
+    // its blend-shape targets and first skin carried over; null for a null
+    // surface or one the evaluators cannot sample.
+    ZevMesh* TessellateNurbs(ZevNurbs* surface);
+    ZevMesh* TessellatePatch(ZevPatch* patch);
+    // The node's default NURBS or patch sampled at stepFactor times its
+    // steps, added to the node beside it as an alternate geometry with the
+    // mapping and the surface's deformers; false for a non-positive factor,
+    // another default geometry or a surface the evaluators refuse.
+    bool AddTessellatedMesh(ZevNode* node, int stepFactor);
     // An empty mesh with an empty name, copies of the surface's layers and
     // its pivot; null for a null surface.
     ZevMesh* CreateMeshForSurface(ZevGeometry* surface);
@@ -156,6 +170,12 @@ public:
                           int vCount);
 
     // ---- conversions between the surface classes
+    // Bezier, B-spline and linear patch directions only (null otherwise);
+    // weights 1. The Make forms also fix the shape targets' weights.
+    ZevNurbs* BuildNurbsFromPatch(ZevPatch* patch);
+    ZevNurbsSurface* BuildNurbsSurfaceFromPatch(ZevPatch* patch);
+    ZevNurbs* MakeNurbsFromPatch(ZevPatch* patch);
+    ZevNurbsSurface* MakeNurbsSurfaceFromPatch(ZevPatch* patch);
     // The two NURBS classes store one surface with U and V exchanged.
     ZevNurbsSurface* MakeNurbsSurfaceFromNurbs(ZevNurbs* source);
     // Transposed unless the source's "FlipNormals" is set; weights 1.
