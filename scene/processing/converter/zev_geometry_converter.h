@@ -198,7 +198,15 @@ public:
     // x and y of every control point of a 2-D curve.
     void SwapCurveCoordinates(ZevNurbsCurve* curve);
 
-    // ---- splitting by material: the per-sub-mesh steps
+    // ---- splitting by material
+    // Every mesh of the scene (collected first); true when each was accepted.
+    bool SplitSceneMeshesByMaterial(ZevScene* scene, bool replace);
+    // One mesh per material the polygons use, named "<node>_Material<k>",
+    // on every node of the mesh (in its place with replace). False for a
+    // mesh without node or node geometry, or with two material layers;
+    // true, changing nothing, when there is nothing to split. Polygons of
+    // invalid material indices share one extra sub-mesh of material -1.
+    bool SplitMeshByMaterial(ZevMesh* mesh, bool replace);
     // Empty normal, material (one "AllSame" index 0), vertex-colour,
     // user-data and UV elements for each kind the source's layers hold;
     // false when either mesh is null or a layer cannot be made.
