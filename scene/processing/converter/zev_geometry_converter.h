@@ -186,6 +186,18 @@ public:
     // As above, named like the source, 2-D curves on the surface swap x and
     // y, and the copy is connected to the source's first node.
     ZevNurbsSurface* CopyNurbsSurfaceTransposed(ZevNurbsSurface* source, bool swapUV, bool swapLinks);
+    // The node's default geometry of the named class converted and put in
+    // its place (every node sharing it gets the result); false, changing
+    // nothing, for another class or a conversion that gives null.
+    bool ReplacePatchByNurbs(ZevNode* node);
+    bool ReplacePatchByNurbsSurface(ZevNode* node);
+    bool ReplaceNurbsByNurbsSurface(ZevNode* node);
+    bool ReplaceNurbsSurfaceByNurbs(ZevNode* node);
+    // The name other callers know it by.
+    bool ConvertNurbsSurfaceToNurbs(ZevNode* node) { return ReplaceNurbsSurfaceByNurbs(node); }
+    // Deform-percent animation of the node's default geometry copied to the
+    // new one, which then takes its place; true once it is in place.
+    bool ReplaceNodeGeometry(ZevNode* node, ZevGeometry* geometry);
     // The new attribute on every node using the node's default attribute,
     // which is then destroyed.
     void SwapAttributeOnNodes(ZevNode* node, ZevNodeAttribute* attribute);

@@ -290,3 +290,68 @@ TEST_F(SurfaceConversionTest, PatchesBecomeNurbsByTheirTypes)
         EXPECT_EQ(manager->GetObjectCount(), objects);
     }
 }
+
+TEST_F(SurfaceConversionTest, ReplaceOperationsConvertTheDefaultSurfaceOnEveryNode)
+{
+    ZevGeometryConverter converter(manager);
+    using Replace = bool (ZevGeometryConverter::*)(ZevNode*);
+    struct Case {
+        const char* name;
+        Replace replace;
+        ZevGeometry* source;
+        int resultType;
+    };
+    ZevPatch* bezierPatch = ZevPatch::Create(scene, "bezier");
+    bezierPatch->InitControlPoints(4, ZevPatch::eBezier, 4, ZevPatch::eBezier);
+    ZevPatch* otherPatch = ZevPatch::Create(scene, "bezier too");
+    otherPatch->InitControlPoints(4, ZevPatch::eBezier, 4, ZevPatch::eLinear);
+    const Case cases[] = {
+        {"patch by nurbs", &ZevGeometryConverter::ReplacePatchByNurbs, bezierPatch, ZevNodeAttribute::eNurbs},
+        {"patch by surface", &ZevGeometryConverter::ReplacePatchByNurbsSurface, otherPatch,
+         ZevNodeAttribute::eNurbsSurface},
+        {"nurbs by surface", &ZevGeometryConverter::ReplaceNurbsByNurbsSurface, Grid3x2<ZevNurbs>("nurbs"),
+         ZevNodeAttribute::eNurbsSurface},
+        {"surface by nurbs", &ZevGeometryConverter::ReplaceNurbsSurfaceByNurbs,
+         Grid3x2<ZevNurbsSurface>("surface"), ZevNodeAttribute::eNurbs},
+    };
+    for (const Case& c : cases) {
+        ZevNode* first = ZevNode::Create(scene, "first");
+        ZevNode* second = ZevNode::Create(scene, "second");
+        first->AddNodeAttribute(c.source);
+        second->AddNodeAttribute(c.source);
+        ASSERT_TRUE((converter.*c.replace)(first)) << c.name;
+        ZevNodeAttribute* result = first->GetNodeAttribute();
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->GetAttributeType(), c.resultType) << c.name;
+        EXPECT_EQ(second->GetNodeAttribute(), result) << c.name;
+        EXPECT_EQ(second->GetNodeAttributeCount(), 1);
+        // The converted attribute is of another class now: a second call refuses.
+        EXPECT_FALSE((converter.*c.replace)(first)) << c.name;
+    }
+    ZevPatch* cardinal = ZevPatch::Create(scene, "cardinal");
+    cardinal->InitControlPoints(4, ZevPatch::eCardinal, 4, ZevPatch::eCardinal);
+    ZevNode* holder = ZevNode::Create(scene, "holder");
+    holder->SetNodeAttribute(cardinal);
+    const int objects = manager->GetObjectCount();
+    EXPECT_FALSE(converter.ReplacePatchByNurbs(holder));
+    EXPECT_EQ(holder->GetNodeAttribute(), cardinal);
+    EXPECT_EQ(manager->GetObjectCount(), objects);
+    EXPECT_FALSE(converter.ReplaceNodeGeometry(nullptr, cardinal));
+}
+
+TEST_F(SurfaceConversionTest, SceneNurbsSurfacesBecomeNurbs)
+{
+    ZevNode* root = scene->GetRootNode();
+    ZevNode* surfaceNode = ZevNode::Create(scene, "surface");
+    surfaceNode->SetNodeAttribute(Grid3x2<ZevNurbsSurface>("surface"));
+    ZevNode* nurbsNode = ZevNode::Create(scene, "nurbs");
+    ZevNurbs* nurbs = Grid3x2<ZevNurbs>("nurbs");
+    nurbsNode->SetNodeAttribute(nurbs);
+    root->AddChild(surfaceNode);
+    root->AddChild(nurbsNode);
+    scene->ConvertNurbsSurfacesToNurbs();
+    ASSERT_NE(surfaceNode->GetNodeAttribute(), nullptr);
+    EXPECT_EQ(surfaceNode->GetNodeAttribute()->GetAttributeType(), ZevNodeAttribute::eNurbs);
+    EXPECT_STREQ(surfaceNode->GetNodeAttribute()->GetName(), "surface");
+    EXPECT_EQ(nurbsNode->GetNodeAttribute(), nurbs);
+}
