@@ -10,11 +10,17 @@
 
 namespace {
 
-// The node's default geometry when it is of the given attribute type.
-ZevGeometry* DefaultGeometryOfType(ZevNode* node, int type)
+// The node's default geometry, when it is of the source class, converted by
+// make and put in its place.
+template <typename Source, typename Result>
+bool ReplaceDefaultGeometry(ZevGeometryConverter& converter, ZevNode* node, int sourceType,
+                            Result* (ZevGeometryConverter::*make)(Source*))
 {
     ZevGeometry* geometry = node ? node->GetGeometry() : nullptr;
-    return geometry && geometry->GetAttributeType() == type ? geometry : nullptr;
+    if (!geometry || geometry->GetAttributeType() != sourceType)
+        return false;
+    Result* result = (converter.*make)(static_cast<Source*>(geometry));
+    return result && converter.ReplaceNodeGeometry(node, result);
 }
 
 } // namespace
@@ -30,30 +36,25 @@ bool ZevGeometryConverter::ReplaceNodeGeometry(ZevNode* node, ZevGeometry* geome
 
 bool ZevGeometryConverter::ReplacePatchByNurbs(ZevNode* node)
 {
-    auto* patch = static_cast<ZevPatch*>(DefaultGeometryOfType(node, ZevNodeAttribute::ePatch));
-    ZevNurbs* nurbs = patch ? MakeNurbsFromPatch(patch) : nullptr;
-    return nurbs && ReplaceNodeGeometry(node, nurbs);
+    return ReplaceDefaultGeometry(*this, node, ZevNodeAttribute::ePatch, &ZevGeometryConverter::MakeNurbsFromPatch);
 }
 
 bool ZevGeometryConverter::ReplacePatchByNurbsSurface(ZevNode* node)
 {
-    auto* patch = static_cast<ZevPatch*>(DefaultGeometryOfType(node, ZevNodeAttribute::ePatch));
-    ZevNurbsSurface* surface = patch ? MakeNurbsSurfaceFromPatch(patch) : nullptr;
-    return surface && ReplaceNodeGeometry(node, surface);
+    return ReplaceDefaultGeometry(*this, node, ZevNodeAttribute::ePatch,
+                                  &ZevGeometryConverter::MakeNurbsSurfaceFromPatch);
 }
 
 bool ZevGeometryConverter::ReplaceNurbsByNurbsSurface(ZevNode* node)
 {
-    auto* nurbs = static_cast<ZevNurbs*>(DefaultGeometryOfType(node, ZevNodeAttribute::eNurbs));
-    ZevNurbsSurface* surface = nurbs ? MakeNurbsSurfaceFromNurbs(nurbs) : nullptr;
-    return surface && ReplaceNodeGeometry(node, surface);
+    return ReplaceDefaultGeometry(*this, node, ZevNodeAttribute::eNurbs,
+                                  &ZevGeometryConverter::MakeNurbsSurfaceFromNurbs);
 }
 
 bool ZevGeometryConverter::ReplaceNurbsSurfaceByNurbs(ZevNode* node)
 {
-    auto* surface = static_cast<ZevNurbsSurface*>(DefaultGeometryOfType(node, ZevNodeAttribute::eNurbsSurface));
-    ZevNurbs* nurbs = surface ? MakeNurbsFromNurbsSurface(surface) : nullptr;
-    return nurbs && ReplaceNodeGeometry(node, nurbs);
+    return ReplaceDefaultGeometry(*this, node, ZevNodeAttribute::eNurbsSurface,
+                                  &ZevGeometryConverter::MakeNurbsFromNurbsSurface);
 }
 
 void ZevScene::ConvertNurbsSurfacesToNurbs()
