@@ -6,7 +6,8 @@
 // tessellated at steps 1 to 4. The result must be null or a sound mesh: as
 // many points as the mapping's destinations, all finite, triangles over
 // valid points and UV indices inside the UV values. Counts stay below 12
-// per direction to keep one run fast.
+// per direction to keep one run fast. A patch is also converted to a
+// NURBS, which must tessellate to null or a sound mesh as well.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -156,6 +157,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (mesh) {
     CheckSoundMesh(*mesh, mapping);
     mesh->Destroy(true);
+  }
+  // A patch converted to a NURBS must tessellate the same way: null or sound.
+  if (surface->GetAttributeType() == ZevNodeAttribute::ePatch) {
+    if (ZevNurbs* nurbs = converter.MakeNurbsFromPatch(static_cast<ZevPatch*>(surface))) {
+      ZevWeightedMapping nurbsMapping(0, 0);
+      if (ZevMesh* converted = TessellateSurfaceGrid(converter, nurbs, 1, true, nurbsMapping)) {
+        CheckSoundMesh(*converted, nurbsMapping);
+        converted->Destroy(true);
+      }
+      nurbs->Destroy(true);
+    }
   }
   surface->Destroy(true);
   return 0;

@@ -182,6 +182,9 @@ public:
     void ConvertMeshNormals();
     // Nodes holding a NURBS curve lose their attribute.
     void ConvertNurbsCurvesToNulls();
+    // Nodes holding a NURBS surface get it as a NURBS (through the
+    // geometry converter).
+    void ConvertNurbsSurfacesToNurbs();
 
 private:
     // One scene's share of DestroyWithContent; scenes nested in it go on

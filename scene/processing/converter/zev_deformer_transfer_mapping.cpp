@@ -1,10 +1,11 @@
 // Weighted control-point mappings between a geometry and the mesh that
-// replaces it: a NURBS surface through the mesh's UVs, a mesh through
-// rays along the new mesh's normals.
+// replaces it: a NURBS surface (or a patch or NURBS through one) through
+// the mesh's UVs, a mesh through rays along the new mesh's normals.
 
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_nurbs_surface.h"
+#include "scene/geometry/zev_patch.h"
 #include "scene/processing/converter/zev_geometry_converter.h"
 #include "scene/processing/converter/zev_layer_element_transfer.h"
 #include "scene/processing/converter/zev_ray_routines.h"
@@ -19,22 +20,47 @@ bool ZevGeometryConverter::BuildControlPointMapping(ZevGeometry* source, ZevGeom
     if (!source || !destination || !mapping)
         return false;
     ZevMesh* mesh = ZevMesh::Cast(destination);
+    ZevGeometry* deformerSource = source;
+    ZevNurbsSurface* intermediate = nullptr;
     bool result = false;
     switch (source->GetAttributeType()) {
     case ZevNodeAttribute::eMesh:
         result = mesh && BuildMeshToMeshMapping(ZevMesh::Cast(source), mesh, mapping);
         break;
+    case ZevNodeAttribute::ePatch:
+        result = mesh && BuildPatchToMeshMapping(ZevPatch::Cast(source), mesh, mapping, scaleUVs);
+        break;
+    case ZevNodeAttribute::eNurbs:
+        // The older class maps through a surface that carries its deformers.
+        intermediate = MakeNurbsSurfaceFromNurbs(ZevNurbs::Cast(source));
+        deformerSource = intermediate;
+        result = mesh && intermediate && BuildSurfaceToMeshMapping(intermediate, mesh, mapping, scaleUVs, false);
+        break;
     case ZevNodeAttribute::eNurbsSurface:
         result = mesh && BuildSurfaceToMeshMapping(ZevNurbsSurface::Cast(source), mesh, mapping, scaleUVs, false);
         break;
     default:
-        // NURBS and patches map through the surface conversions.
         return false;
     }
     if (result) {
-        TransferSkin(source, destination, mapping);
-        TransferShapes(source, destination, mapping);
+        TransferSkin(deformerSource, destination, mapping);
+        TransferShapes(deformerSource, destination, mapping);
     }
+    if (intermediate)
+        intermediate->Destroy();
+    return result;
+}
+
+bool ZevGeometryConverter::BuildPatchToMeshMapping(ZevPatch* patch, ZevMesh* mesh, ZevWeightedMapping* mapping,
+                                                   bool scaleUVs)
+{
+    if (!patch || !mesh || !mapping || patch->GetControlPointsCount() <= 0 || mesh->GetControlPointsCount() <= 0)
+        return false;
+    ZevNurbsSurface* intermediate = BuildNurbsSurfaceFromPatch(patch);
+    if (!intermediate)
+        return false;
+    const bool result = BuildSurfaceToMeshMapping(intermediate, mesh, mapping, scaleUVs, false);
+    intermediate->Destroy();
     return result;
 }
 

@@ -22,6 +22,7 @@ class ZevNurbs;
 class ZevNurbsCurve;
 class ZevNurbsSurface;
 class ZevObject;
+class ZevPatch;
 class ZevScene;
 class ZevSurfaceEvaluator;
 class ZevWeightedMapping;
@@ -110,6 +111,9 @@ public:
     // follow. Other sources give false here.
     bool BuildControlPointMapping(ZevGeometry* source, ZevGeometry* destination, ZevWeightedMapping* mapping,
                                   bool scaleUVs);
+    // Through an intermediate NURBS surface built from the patch; false
+    // for a patch type that has no NURBS form.
+    bool BuildPatchToMeshMapping(ZevPatch* patch, ZevMesh* mesh, ZevWeightedMapping* mapping, bool scaleUVs);
     // Each mesh point through its channel-14 UV onto the surface's bases.
     bool BuildSurfaceToMeshMapping(ZevNurbsSurface* surface, ZevMesh* mesh, ZevWeightedMapping* mapping, bool scaleUVs,
                                    bool swapUVs);
@@ -141,6 +145,16 @@ public:
 
     // Surfaces (conversion, tessellation), recentring, clean-up, merging.
     // ---- surface tessellation
+    // A new unattached triangle mesh sampled at the surface's steps, with
+    // its blend-shape targets and first skin carried over; null for a null
+    // surface or one the evaluators cannot sample.
+    ZevMesh* TessellateNurbs(ZevNurbs* surface);
+    ZevMesh* TessellatePatch(ZevPatch* patch);
+    // The node's default NURBS or patch sampled at stepFactor times its
+    // steps, added to the node beside it as an alternate geometry with the
+    // mapping and the surface's deformers; false for a non-positive factor,
+    // another default geometry or a surface the evaluators refuse.
+    bool AddTessellatedMesh(ZevNode* node, int stepFactor);
     // An empty mesh with an empty name, copies of the surface's layers and
     // its pivot; null for a null surface.
     ZevMesh* CreateMeshForSurface(ZevGeometry* surface);
@@ -156,6 +170,12 @@ public:
                           int vCount);
 
     // ---- conversions between the surface classes
+    // Bezier, B-spline and linear patch directions only (null otherwise);
+    // weights 1. The Make forms also fix the shape targets' weights.
+    ZevNurbs* BuildNurbsFromPatch(ZevPatch* patch);
+    ZevNurbsSurface* BuildNurbsSurfaceFromPatch(ZevPatch* patch);
+    ZevNurbs* MakeNurbsFromPatch(ZevPatch* patch);
+    ZevNurbsSurface* MakeNurbsSurfaceFromPatch(ZevPatch* patch);
     // The two NURBS classes store one surface with U and V exchanged.
     ZevNurbsSurface* MakeNurbsSurfaceFromNurbs(ZevNurbs* source);
     // Transposed unless the source's "FlipNormals" is set; weights 1.
@@ -166,6 +186,18 @@ public:
     // As above, named like the source, 2-D curves on the surface swap x and
     // y, and the copy is connected to the source's first node.
     ZevNurbsSurface* CopyNurbsSurfaceTransposed(ZevNurbsSurface* source, bool swapUV, bool swapLinks);
+    // The node's default geometry of the named class converted and put in
+    // its place (every node sharing it gets the result); false, changing
+    // nothing, for another class or a conversion that gives null.
+    bool ReplacePatchByNurbs(ZevNode* node);
+    bool ReplacePatchByNurbsSurface(ZevNode* node);
+    bool ReplaceNurbsByNurbsSurface(ZevNode* node);
+    bool ReplaceNurbsSurfaceByNurbs(ZevNode* node);
+    // The name other callers know it by.
+    bool ConvertNurbsSurfaceToNurbs(ZevNode* node) { return ReplaceNurbsSurfaceByNurbs(node); }
+    // Deform-percent animation of the node's default geometry copied to the
+    // new one, which then takes its place; true once it is in place.
+    bool ReplaceNodeGeometry(ZevNode* node, ZevGeometry* geometry);
     // The new attribute on every node using the node's default attribute,
     // which is then destroyed.
     void SwapAttributeOnNodes(ZevNode* node, ZevNodeAttribute* attribute);
@@ -178,7 +210,15 @@ public:
     // x and y of every control point of a 2-D curve.
     void SwapCurveCoordinates(ZevNurbsCurve* curve);
 
-    // ---- splitting by material: the per-sub-mesh steps
+    // ---- splitting by material
+    // Every mesh of the scene (collected first); true when each was accepted.
+    bool SplitSceneMeshesByMaterial(ZevScene* scene, bool replace);
+    // One mesh per material the polygons use, named "<node>_Material<k>",
+    // on every node of the mesh (in its place with replace). False for a
+    // mesh without node or node geometry, or with two material layers;
+    // true, changing nothing, when there is nothing to split. Polygons of
+    // invalid material indices share one extra sub-mesh of material -1.
+    bool SplitMeshByMaterial(ZevMesh* mesh, bool replace);
     // Empty normal, material (one "AllSame" index 0), vertex-colour,
     // user-data and UV elements for each kind the source's layers hold;
     // false when either mesh is null or a layer cannot be made.

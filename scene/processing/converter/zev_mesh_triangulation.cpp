@@ -4,6 +4,8 @@
 #include "scene/core/zev_manager.h"
 #include "scene/geometry/zev_geometry.h"
 #include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_nurbs_surface.h"
+#include "scene/geometry/zev_patch.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_node_attribute.h"
 #include "scene/model/zev_scene.h"
@@ -58,11 +60,18 @@ ZevNodeAttribute* ZevGeometryConverter::TriangulateAttribute(ZevNodeAttribute* a
         break;
     }
     case ZevNodeAttribute::eNurbs:
-    case ZevNodeAttribute::ePatch:
-    case ZevNodeAttribute::eNurbsSurface:
-        // Surfaces are tessellated by the surface conversions, not here.
-        result = nullptr;
+        result = TessellateNurbs(ZevNurbs::Cast(attribute));
         break;
+    case ZevNodeAttribute::ePatch:
+        result = TessellatePatch(ZevPatch::Cast(attribute));
+        break;
+    case ZevNodeAttribute::eNurbsSurface: {
+        ZevNurbs* intermediate = MakeNurbsFromNurbsSurface(ZevNurbsSurface::Cast(attribute));
+        result = TessellateNurbs(intermediate);
+        if (intermediate)
+            intermediate->Destroy();
+        break;
+    }
     default:
         return attribute;
     }

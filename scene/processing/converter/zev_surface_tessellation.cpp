@@ -9,6 +9,7 @@
 #include "scene/geometry/zev_nurbs_surface.h"
 #include "scene/geometry/zev_patch.h"
 #include "scene/geometry/zev_shape.h"
+#include "scene/model/zev_node.h"
 #include "scene/processing/converter/zev_geometry_converter.h"
 #include "scene/processing/converter/zev_nurbs_surface_evaluator.h"
 #include "scene/processing/converter/zev_surface_evaluator.h"
@@ -390,4 +391,46 @@ ZevMesh* TessellateSurfaceGrid(ZevGeometryConverter& converter, ZevGeometry* sur
         converter.TessellateShapes(surface, mesh, &evaluator, sampler.uCount, sampler.vCount);
     converter.BuildGridPolygons(mesh, &evaluator, uPoints, vPoints, false);
     return mesh;
+}
+
+namespace {
+
+ZevMesh* TessellateWithSkin(ZevGeometryConverter& converter, ZevGeometry* surface)
+{
+    if (!surface)
+        return nullptr;
+    ZevWeightedMapping mapping(0, 0);
+    ZevMesh* mesh = TessellateSurfaceGrid(converter, surface, 1, true, mapping);
+    if (mesh)
+        converter.TransferSkin(surface, mesh, &mapping);
+    return mesh;
+}
+
+} // namespace
+
+ZevMesh* ZevGeometryConverter::TessellateNurbs(ZevNurbs* surface)
+{
+    return TessellateWithSkin(*this, surface);
+}
+
+ZevMesh* ZevGeometryConverter::TessellatePatch(ZevPatch* patch)
+{
+    return TessellateWithSkin(*this, patch);
+}
+
+bool ZevGeometryConverter::AddTessellatedMesh(ZevNode* node, int stepFactor)
+{
+    ZevGeometry* surface = node && stepFactor > 0 ? node->GetGeometry() : nullptr;
+    if (!surface || (surface->GetAttributeType() != ZevNodeAttribute::eNurbs &&
+                     surface->GetAttributeType() != ZevNodeAttribute::ePatch))
+        return false;
+    ZevWeightedMapping mapping(0, 0);
+    ZevMesh* mesh = TessellateSurfaceGrid(*this, surface, stepFactor, false, mapping);
+    if (!mesh)
+        return false;
+    const bool attached = AttachAlternateGeometry(node, surface, mesh, &mapping, true);
+    // A mesh that never reached the node would be left to nobody.
+    if (!attached && node->GetNodeAttributeIndex(mesh) < 0)
+        mesh->Destroy();
+    return attached;
 }

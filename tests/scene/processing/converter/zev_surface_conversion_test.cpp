@@ -9,11 +9,14 @@
 #include "scene/geometry/zev_cluster.h"
 #include "scene/geometry/zev_nurbs_curve.h"
 #include "scene/geometry/zev_nurbs_surface.h"
+#include "scene/geometry/zev_patch.h"
 #include "scene/geometry/zev_shape.h"
 #include "scene/geometry/zev_skin.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 #include "scene/processing/converter/zev_geometry_converter.h"
+
+#include <vector>
 
 namespace {
 
@@ -224,4 +227,131 @@ TEST_F(SurfaceConversionTest, FixShapeWeightsMendsWeightsAndNormals)
     EXPECT_DOUBLE_EQ(shape->GetControlPointAt(3)[3], 1.0);
     EXPECT_DOUBLE_EQ(normals->GetAt(0)[3], 1.0);
     EXPECT_DOUBLE_EQ(normals->GetAt(1)[3], 0.5);
+}
+
+TEST_F(SurfaceConversionTest, PatchesBecomeNurbsByTheirTypes)
+{
+    ZevGeometryConverter converter(manager);
+    struct Case {
+        ZevPatch::EType type;
+        int count;
+        bool closed;
+        int order;
+        int form;
+        std::vector<double> knots;
+    };
+    const Case cases[] = {
+        {ZevPatch::eBezier, 4, false, 4, ZevNurbs::eOpen, {0, 0, 0, 0, 1, 1, 1, 1}},
+        {ZevPatch::eBezier, 4, true, 4, ZevNurbs::eOpen, {0, 0, 0, 0, 1, 1, 1, 1}},
+        {ZevPatch::eBSpline, 4, true, 4, ZevNurbs::ePeriodic, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {ZevPatch::eBSpline, 4, false, 4, ZevNurbs::eOpen, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {ZevPatch::eLinear, 3, true, 2, ZevNurbs::eClosed, {0, 0, 1, 2, 3, 3}},
+        {ZevPatch::eLinear, 3, false, 2, ZevNurbs::eOpen, {0, 0, 1, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        ZevPatch* patch = ZevPatch::Create(scene, "patch");
+        patch->InitControlPoints(c.count, c.type, 2, ZevPatch::eLinear);
+        patch->SetClosed(c.closed, false);
+        patch->SetStep(3, 5);
+        for (int k = 0; k < 2 * c.count; ++k)
+            patch->GetControlPoints()[k] = ZevVector4(k, 2 * k, 0, 0.25);
+        ZevShape* target = AddShapeTarget(patch);
+        target->InitControlPoints(2 * c.count);
+        for (int k = 0; k < 2 * c.count; ++k)
+            target->GetControlPoints()[k] = ZevVector4(k, 0, 0, 0.0);
+        ZevNurbs* nurbs = converter.MakeNurbsFromPatch(patch);
+        ZevNurbsSurface* surface = converter.BuildNurbsSurfaceFromPatch(patch);
+        ASSERT_NE(nurbs, nullptr);
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(nurbs->GetUOrder(), c.order) << c.type << c.closed;
+        EXPECT_EQ(nurbs->GetVOrder(), 2);
+        EXPECT_EQ(nurbs->GetNurbsUType(), c.form) << c.type << c.closed;
+        EXPECT_EQ(static_cast<int>(surface->GetNurbsUType()), c.form);
+        EXPECT_EQ(nurbs->GetUStep(), 3);
+        EXPECT_EQ(nurbs->GetVStep(), 5);
+        ASSERT_EQ(nurbs->GetUKnotCount(), static_cast<int>(c.knots.size())) << c.type << c.closed;
+        for (size_t k = 0; k < c.knots.size(); ++k) {
+            EXPECT_DOUBLE_EQ(nurbs->GetUKnotVector()[k], c.knots[k]) << c.type << c.closed << " knot " << k;
+            EXPECT_DOUBLE_EQ(surface->GetUKnotVector()[k], c.knots[k]);
+        }
+        ASSERT_EQ(nurbs->GetControlPointsCount(), 2 * c.count);
+        EXPECT_DOUBLE_EQ(nurbs->GetControlPointAt(3)[1], 6.0);
+        EXPECT_DOUBLE_EQ(nurbs->GetControlPointAt(3)[3], 1.0);
+        // Make fixes the shape targets' weights; Build leaves them.
+        EXPECT_DOUBLE_EQ(FirstTarget(nurbs)->GetControlPointAt(0)[3], 1.0);
+        EXPECT_DOUBLE_EQ(FirstTarget(surface)->GetControlPointAt(0)[3], 0.0);
+    }
+    for (ZevPatch::EType refused : {ZevPatch::eCardinal, ZevPatch::eBezierQuadric}) {
+        ZevPatch* patch = ZevPatch::Create(scene, "patch");
+        patch->InitControlPoints(4, ZevPatch::eBezier, 4, refused);
+        const int objects = manager->GetObjectCount();
+        EXPECT_EQ(converter.MakeNurbsFromPatch(patch), nullptr);
+        EXPECT_EQ(converter.MakeNurbsSurfaceFromPatch(patch), nullptr);
+        EXPECT_EQ(manager->GetObjectCount(), objects);
+    }
+}
+
+TEST_F(SurfaceConversionTest, ReplaceOperationsConvertTheDefaultSurfaceOnEveryNode)
+{
+    ZevGeometryConverter converter(manager);
+    using Replace = bool (ZevGeometryConverter::*)(ZevNode*);
+    struct Case {
+        const char* name;
+        Replace replace;
+        ZevGeometry* source;
+        int resultType;
+    };
+    ZevPatch* bezierPatch = ZevPatch::Create(scene, "bezier");
+    bezierPatch->InitControlPoints(4, ZevPatch::eBezier, 4, ZevPatch::eBezier);
+    ZevPatch* otherPatch = ZevPatch::Create(scene, "bezier too");
+    otherPatch->InitControlPoints(4, ZevPatch::eBezier, 4, ZevPatch::eLinear);
+    const Case cases[] = {
+        {"patch by nurbs", &ZevGeometryConverter::ReplacePatchByNurbs, bezierPatch, ZevNodeAttribute::eNurbs},
+        {"patch by surface", &ZevGeometryConverter::ReplacePatchByNurbsSurface, otherPatch,
+         ZevNodeAttribute::eNurbsSurface},
+        {"nurbs by surface", &ZevGeometryConverter::ReplaceNurbsByNurbsSurface, Grid3x2<ZevNurbs>("nurbs"),
+         ZevNodeAttribute::eNurbsSurface},
+        {"surface by nurbs", &ZevGeometryConverter::ReplaceNurbsSurfaceByNurbs,
+         Grid3x2<ZevNurbsSurface>("surface"), ZevNodeAttribute::eNurbs},
+    };
+    for (const Case& c : cases) {
+        ZevNode* first = ZevNode::Create(scene, "first");
+        ZevNode* second = ZevNode::Create(scene, "second");
+        first->AddNodeAttribute(c.source);
+        second->AddNodeAttribute(c.source);
+        ASSERT_TRUE((converter.*c.replace)(first)) << c.name;
+        ZevNodeAttribute* result = first->GetNodeAttribute();
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->GetAttributeType(), c.resultType) << c.name;
+        EXPECT_EQ(second->GetNodeAttribute(), result) << c.name;
+        EXPECT_EQ(second->GetNodeAttributeCount(), 1);
+        // The converted attribute is of another class now: a second call refuses.
+        EXPECT_FALSE((converter.*c.replace)(first)) << c.name;
+    }
+    ZevPatch* cardinal = ZevPatch::Create(scene, "cardinal");
+    cardinal->InitControlPoints(4, ZevPatch::eCardinal, 4, ZevPatch::eCardinal);
+    ZevNode* holder = ZevNode::Create(scene, "holder");
+    holder->SetNodeAttribute(cardinal);
+    const int objects = manager->GetObjectCount();
+    EXPECT_FALSE(converter.ReplacePatchByNurbs(holder));
+    EXPECT_EQ(holder->GetNodeAttribute(), cardinal);
+    EXPECT_EQ(manager->GetObjectCount(), objects);
+    EXPECT_FALSE(converter.ReplaceNodeGeometry(nullptr, cardinal));
+}
+
+TEST_F(SurfaceConversionTest, SceneNurbsSurfacesBecomeNurbs)
+{
+    ZevNode* root = scene->GetRootNode();
+    ZevNode* surfaceNode = ZevNode::Create(scene, "surface");
+    surfaceNode->SetNodeAttribute(Grid3x2<ZevNurbsSurface>("surface"));
+    ZevNode* nurbsNode = ZevNode::Create(scene, "nurbs");
+    ZevNurbs* nurbs = Grid3x2<ZevNurbs>("nurbs");
+    nurbsNode->SetNodeAttribute(nurbs);
+    root->AddChild(surfaceNode);
+    root->AddChild(nurbsNode);
+    scene->ConvertNurbsSurfacesToNurbs();
+    ASSERT_NE(surfaceNode->GetNodeAttribute(), nullptr);
+    EXPECT_EQ(surfaceNode->GetNodeAttribute()->GetAttributeType(), ZevNodeAttribute::eNurbs);
+    EXPECT_STREQ(surfaceNode->GetNodeAttribute()->GetName(), "surface");
+    EXPECT_EQ(nurbsNode->GetNodeAttribute(), nurbs);
 }

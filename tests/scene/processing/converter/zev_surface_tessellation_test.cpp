@@ -6,12 +6,16 @@
 
 #include "scene/geometry/zev_blend_shape.h"
 #include "scene/geometry/zev_blend_shape_channel.h"
+#include "scene/geometry/zev_cluster.h"
+#include "scene/geometry/zev_geometry_weighted_map.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_nurbs_surface.h"
 #include "scene/geometry/zev_patch.h"
 #include "scene/geometry/zev_shape.h"
+#include "scene/geometry/zev_skin.h"
+#include "scene/model/zev_node.h"
 #include "scene/processing/converter/zev_geometry_converter.h"
 #include "scene/processing/converter/zev_surface_tessellation.h"
 #include "scene/processing/zev_weighted_mapping.h"
@@ -19,6 +23,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -54,6 +59,17 @@ protected:
         for (int k = 0; k < 8; ++k)
             nurbs->GetUKnotVector()[k] = nurbs->GetVKnotVector()[k] = knots[k];
         return nurbs;
+    }
+
+    // A skin of one cluster weighing the surface's first control point fully.
+    ZevCluster* AddCornerSkin(ZevGeometry* surface)
+    {
+        ZevSkin* skin = ZevSkin::Create(manager, "skin");
+        ZevCluster* cluster = ZevCluster::Create(manager, "corner");
+        cluster->AddControlPointIndex(0, 1.0);
+        skin->AddCluster(cluster);
+        surface->AddDeformer(skin);
+        return cluster;
     }
 
     ZevVector2 CornerUV(ZevMesh& mesh, int corner)
@@ -222,4 +238,125 @@ TEST_F(SurfaceTessellationTest, ClosedFormNurbsIsSampledInTheOpenLayout)
     // Two spans of 2 samples plus the end, by one span of 1 plus the end.
     EXPECT_EQ(mesh->GetControlPointsCount(), 5 * 2);
     EXPECT_EQ(mesh->GetPolygonCount(), 2 * 4 * 1);
+}
+
+TEST_F(SurfaceTessellationTest, TriangulatingASurfaceReplacesItByItsSkinnedTessellation)
+{
+    ZevGeometryConverter converter(manager);
+    struct Case {
+        ZevGeometry* source;
+        int points;
+        int triangles;
+    };
+    // The patch's 4 x 4 points make three uniform segments a side; the
+    // NURBS' Bezier knots one span.
+    const Case cases[] = {
+        {Patch(ZevPatch::eBezier, 4, 4, 4, false, false), 169, 288},
+        {BezierNurbs(4), 25, 32},
+        {converter.MakeNurbsSurfaceFromNurbs(BezierNurbs(4)), 25, 32},
+    };
+    std::vector<int> objectChanges;
+    for (const Case& c : cases) {
+        const int type = c.source->GetAttributeType();
+        AddCornerSkin(c.source);
+        ZevNode* node = ZevNode::Create(manager, "node");
+        node->SetNodeAttribute(c.source);
+        const int objects = manager->GetObjectCount();
+        ZevMesh* mesh = ZevMesh::Cast(converter.TriangulateAttribute(c.source, true, false));
+        ASSERT_NE(mesh, nullptr) << type;
+        EXPECT_EQ(node->GetNodeAttributeCount(), 1);
+        EXPECT_EQ(node->GetNodeAttribute(), mesh);
+        EXPECT_EQ(mesh->GetControlPointsCount(), c.points) << type;
+        EXPECT_EQ(mesh->GetPolygonCount(), c.triangles) << type;
+        // The cluster now weighs the mesh corner sampled at the surface's
+        // first control point, and not the far corner.
+        ZevSkin* skin = ZevSkin::Cast(mesh->GetDeformer(0, ZevDeformer::eSkin));
+        ASSERT_NE(skin, nullptr) << type;
+        ZevCluster* cluster = skin->GetCluster(0);
+        ASSERT_NE(cluster, nullptr);
+        ASSERT_GT(cluster->GetControlPointIndicesCount(), 0);
+        EXPECT_EQ(cluster->GetControlPointIndices()[0], 0);
+        EXPECT_NEAR(cluster->GetControlPointWeights()[0], 1.0, 1e-9);
+        for (int k = 0; k < cluster->GetControlPointIndicesCount(); ++k)
+            if (cluster->GetControlPointIndices()[k] == c.points - 1)
+                EXPECT_NEAR(cluster->GetControlPointWeights()[k], 0.0, 1e-12) << type;
+        objectChanges.push_back(manager->GetObjectCount() - objects);
+    }
+    // The NURBS surface's intermediate leaves nothing behind.
+    EXPECT_EQ(objectChanges[2], objectChanges[1]);
+    EXPECT_EQ(objectChanges[1], objectChanges[0]);
+}
+
+TEST_F(SurfaceTessellationTest, UnsampleableSurfaceIsRefusedAndStaysOnItsNode)
+{
+    ZevGeometryConverter converter(manager);
+    ZevNurbs* nurbs = BezierNurbs(4);
+    nurbs->SetOrder(5, 4);
+    ZevNode* node = ZevNode::Create(manager, "node");
+    node->SetNodeAttribute(nurbs);
+    EXPECT_EQ(converter.TriangulateAttribute(nurbs, true, false), nullptr);
+    EXPECT_EQ(node->GetNodeAttribute(), nurbs);
+    EXPECT_EQ(converter.TessellateNurbs(nullptr), nullptr);
+    EXPECT_EQ(converter.TessellatePatch(nullptr), nullptr);
+}
+
+TEST_F(SurfaceTessellationTest, PatchAndNurbsMapOntoTheirTessellationThroughItsUVs)
+{
+    ZevGeometryConverter converter(manager);
+    ZevPatch* patch = Patch(ZevPatch::eBezier, 4, 4, 2, false, false);
+    ZevNurbs* nurbs = BezierNurbs(2);
+    for (ZevGeometry* source : std::initializer_list<ZevGeometry*>{patch, nurbs}) {
+        ZevWeightedMapping sampled(0, 0);
+        ZevMesh* mesh = TessellateSurfaceGrid(converter, source, 1, false, sampled);
+        ASSERT_NE(mesh, nullptr);
+        AddCornerSkin(source);
+        ZevWeightedMapping mapping(16, mesh->GetControlPointsCount());
+        ASSERT_TRUE(converter.BuildControlPointMapping(source, mesh, &mapping, true)) << source->GetAttributeType();
+        // The UV mapping agrees with the evaluator's weights at the centre.
+        const int centre = mesh->GetControlPointsCount() / 2;
+        EXPECT_NEAR(mapping.GetRelationSum(ZevWeightedMapping::eDestination, centre, false), 1.0, 1e-9);
+        ASSERT_EQ(mesh->GetDeformerCount(ZevDeformer::eSkin), 1);
+        ZevCluster* cluster = ZevSkin::Cast(mesh->GetDeformer(0, ZevDeformer::eSkin))->GetCluster(0);
+        ASSERT_GT(cluster->GetControlPointIndicesCount(), 0);
+        EXPECT_EQ(cluster->GetControlPointIndices()[0], 0);
+        EXPECT_NEAR(cluster->GetControlPointWeights()[0], 1.0, 1e-9);
+    }
+    ZevPatch* cardinal = Patch(ZevPatch::eCardinal, 4, 4, 2, false, false);
+    ZevWeightedMapping sampled(0, 0);
+    ZevMesh* mesh = TessellateSurfaceGrid(converter, patch, 1, false, sampled);
+    ZevWeightedMapping mapping(16, 25);
+    EXPECT_FALSE(converter.BuildPatchToMeshMapping(cardinal, mesh, &mapping, true));
+    EXPECT_FALSE(converter.BuildPatchToMeshMapping(nullptr, mesh, &mapping, true));
+}
+
+TEST_F(SurfaceTessellationTest, TessellatedMeshJoinsTheNodeAsAnAlternateGeometry)
+{
+    ZevGeometryConverter converter(manager);
+    ZevPatch* patch = Patch(ZevPatch::eBezier, 4, 4, 2, false, false);
+    AddCornerSkin(patch);
+    ZevNode* node = ZevNode::Create(manager, "node");
+    node->SetNodeAttribute(patch);
+    ASSERT_TRUE(converter.AddTessellatedMesh(node, 2));
+    // The surface stays the default; the mesh at doubled steps sits beside it.
+    EXPECT_EQ(node->GetGeometry(), patch);
+    ASSERT_EQ(node->GetNodeAttributeCount(), 2);
+    ZevMesh* mesh = ZevMesh::Cast(node->GetNodeAttributeByIndex(1));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetControlPointsCount(), 13 * 13);
+    ASSERT_NE(mesh->GetSourceGeometryWeightedMap(), nullptr);
+    EXPECT_EQ(mesh->GetSourceGeometryWeightedMap()->GetSourceGeometry(), patch);
+    EXPECT_EQ(mesh->GetDeformerCount(ZevDeformer::eSkin), 1);
+
+    EXPECT_FALSE(converter.AddTessellatedMesh(node, 0));
+    EXPECT_FALSE(converter.AddTessellatedMesh(nullptr, 1));
+    ZevNode* meshNode = ZevNode::Create(manager, "mesh node");
+    meshNode->SetNodeAttribute(ZevMesh::Create(manager, "plain"));
+    ZevNurbs* refused = BezierNurbs(2);
+    refused->SetOrder(5, 4);
+    ZevNode* refusedNode = ZevNode::Create(manager, "refused");
+    refusedNode->SetNodeAttribute(refused);
+    const int before = manager->GetObjectCount();
+    EXPECT_FALSE(converter.AddTessellatedMesh(meshNode, 1));
+    EXPECT_FALSE(converter.AddTessellatedMesh(refusedNode, 1));
+    EXPECT_EQ(manager->GetObjectCount(), before);
 }
