@@ -186,6 +186,16 @@ public:
     // As above, named like the source, 2-D curves on the surface swap x and
     // y, and the copy is connected to the source's first node.
     ZevNurbsSurface* CopyNurbsSurfaceTransposed(ZevNurbsSurface* source, bool swapUV, bool swapLinks);
+    // The names the file writers know the transposed copies by; the caller
+    // destroys the copy.
+    ZevNurbs* FlipNurbs(ZevNurbs* source, bool swapUV, bool swapLinks)
+    {
+        return CopyNurbsTransposed(source, swapUV, swapLinks);
+    }
+    ZevNurbsSurface* FlipNurbsSurface(ZevNurbsSurface* source, bool swapUV, bool swapLinks)
+    {
+        return CopyNurbsSurfaceTransposed(source, swapUV, swapLinks);
+    }
     // The node's default geometry of the named class converted and put in
     // its place (every node sharing it gets the result); false, changing
     // nothing, for another class or a conversion that gives null.

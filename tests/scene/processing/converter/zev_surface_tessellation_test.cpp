@@ -277,9 +277,11 @@ TEST_F(SurfaceTessellationTest, TriangulatingASurfaceReplacesItByItsSkinnedTesse
         ASSERT_GT(cluster->GetControlPointIndicesCount(), 0);
         EXPECT_EQ(cluster->GetControlPointIndices()[0], 0);
         EXPECT_NEAR(cluster->GetControlPointWeights()[0], 1.0, 1e-9);
-        for (int k = 0; k < cluster->GetControlPointIndicesCount(); ++k)
-            if (cluster->GetControlPointIndices()[k] == c.points - 1)
+        for (int k = 0; k < cluster->GetControlPointIndicesCount(); ++k) {
+            if (cluster->GetControlPointIndices()[k] == c.points - 1) {
                 EXPECT_NEAR(cluster->GetControlPointWeights()[k], 0.0, 1e-12) << type;
+            }
+        }
         objectChanges.push_back(manager->GetObjectCount() - objects);
     }
     // The NURBS surface's intermediate leaves nothing behind.
