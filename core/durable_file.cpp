@@ -1,6 +1,7 @@
 #include "core/durable_file.h"
 
 #include "core/anchored_folder.h"
+#include "core/save_batch.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -185,6 +186,7 @@ bool DurableFile::Sync() {
     lastError = EIO;
     return false;
   }
+  if (save_batch::LeavesSyncToBatch(path)) return true;
   if (::fdatasync(descriptor.Get()) != 0) {
     lastError = errno;
     return false;

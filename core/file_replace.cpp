@@ -12,6 +12,7 @@
 
 #include "core/anchored_folder.h"
 #include "core/durable_file.h"
+#include "core/save_batch.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ bool SyncOpenFolder(int folder, const std::filesystem::path& path, int* error) {
     SetReplaceError(error, EIO);
     return false;
   }
+  if (save_batch::LeavesSyncToBatch(path)) return true;
   if (::fsync(folder) != 0) {
     SetReplaceError(error, errno);
     return false;
@@ -71,6 +73,7 @@ bool SyncFolder(const AnchoredFolder& folder, int* error) {
     SetReplaceError(error, EIO);
     return false;
   }
+  if (save_batch::LeavesSyncToBatch(folder.GetPath())) return true;
   FileDescriptor at = folder.Open(error);
   if (!at.IsOpen()) return false;
   if (::fsync(at.Get()) != 0) {
