@@ -182,11 +182,11 @@ bool DurableFile::Truncate(uint64_t length) {
 }
 
 bool DurableFile::Sync() {
+  if (save_batch::LeavesSyncToBatch(path)) return true;
   if (AskFileFaultHook(FileOperation::kSync, path).fail) {
     lastError = EIO;
     return false;
   }
-  if (save_batch::LeavesSyncToBatch(path)) return true;
   if (::fdatasync(descriptor.Get()) != 0) {
     lastError = errno;
     return false;

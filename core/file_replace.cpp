@@ -26,11 +26,11 @@ std::filesystem::path FolderOf(const std::filesystem::path& path) {
 }
 
 bool SyncOpenFolder(int folder, const std::filesystem::path& path, int* error) {
+  if (save_batch::LeavesSyncToBatch(path)) return true;
   if (AskFileFaultHook(FileOperation::kSync, path).fail) {
     SetReplaceError(error, EIO);
     return false;
   }
-  if (save_batch::LeavesSyncToBatch(path)) return true;
   if (::fsync(folder) != 0) {
     SetReplaceError(error, errno);
     return false;
@@ -69,11 +69,11 @@ FileDescriptor CreateTemporary(int folder, std::string_view name, std::string& t
 bool IsReplacementLeftover(std::string_view name) { return name.find(".tmp.") != std::string_view::npos; }
 
 bool SyncFolder(const AnchoredFolder& folder, int* error) {
+  if (save_batch::LeavesSyncToBatch(folder.GetPath())) return true;
   if (AskFileFaultHook(FileOperation::kSync, folder.GetPath()).fail) {
     SetReplaceError(error, EIO);
     return false;
   }
-  if (save_batch::LeavesSyncToBatch(folder.GetPath())) return true;
   FileDescriptor at = folder.Open(error);
   if (!at.IsOpen()) return false;
   if (::fsync(at.Get()) != 0) {
