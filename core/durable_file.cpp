@@ -1,6 +1,7 @@
 #include "core/durable_file.h"
 
 #include "core/anchored_folder.h"
+#include "core/save_batch.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -181,6 +182,7 @@ bool DurableFile::Truncate(uint64_t length) {
 }
 
 bool DurableFile::Sync() {
+  if (save_batch::LeavesSyncToBatch(path)) return true;
   if (AskFileFaultHook(FileOperation::kSync, path).fail) {
     lastError = EIO;
     return false;

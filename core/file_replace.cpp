@@ -12,6 +12,7 @@
 
 #include "core/anchored_folder.h"
 #include "core/durable_file.h"
+#include "core/save_batch.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ std::filesystem::path FolderOf(const std::filesystem::path& path) {
 }
 
 bool SyncOpenFolder(int folder, const std::filesystem::path& path, int* error) {
+  if (save_batch::LeavesSyncToBatch(path)) return true;
   if (AskFileFaultHook(FileOperation::kSync, path).fail) {
     SetReplaceError(error, EIO);
     return false;
@@ -67,6 +69,7 @@ FileDescriptor CreateTemporary(int folder, std::string_view name, std::string& t
 bool IsReplacementLeftover(std::string_view name) { return name.find(".tmp.") != std::string_view::npos; }
 
 bool SyncFolder(const AnchoredFolder& folder, int* error) {
+  if (save_batch::LeavesSyncToBatch(folder.GetPath())) return true;
   if (AskFileFaultHook(FileOperation::kSync, folder.GetPath()).fail) {
     SetReplaceError(error, EIO);
     return false;

@@ -1,5 +1,6 @@
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "core/file_error.h"
 #include "core/file_replace.h"
 #include "core/main_thread_queue.h"
+#include "core/save_batch.h"
 #include "world/deferred_tasks.h"
 #include "world/region_manager.h"
 #include "world/world_assets.h"
@@ -70,6 +72,12 @@ void World::Close() noexcept {
   Step("progress report", [] { RaiseProgress("Saving Entities", "0.75"); });
 
   bool saved = setUp;
+  // Until its first save completes, a new world is marked unfinished and
+  // never loads: its files need one sync before the marker goes, not one each.
+  std::optional<SaveBatch> batch;
+  if (setUp && unfinishedMarked) {
+    Step("starting the save", [this, &batch] { batch.emplace(GetSaveFolder().GetPath()); });
+  }
   if (regionManager) {
     // Saved here as well so that a failure is reported; the manager's own
     // save on destruction cannot say whether it worked.
@@ -93,6 +101,14 @@ void World::Close() noexcept {
     WorldAssetSet* assets = world::GetWorldAssetSet();
     if (setUp && assets != nullptr) assets->SaveWorldAssets();
   });
+  if (batch) {
+    Step("flushing the save", [this, &batch, &saved] {
+      int error = 0;
+      if (batch->Commit(&error)) return;
+      saved = false;
+      ShowError("World teardown: the world \"" + name + "\" was not saved whole: " + DescribeFileError(error));
+    });
+  }
   // The last step of a new world's first save: from now on it loads.
   if (unfinishedMarked && generatedWhole && saved) {
     Step("completing the world", [this] {

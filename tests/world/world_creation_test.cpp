@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/durable_file.h"
 #include "core/event_bus.h"
 #include "core/event_ids.h"
 #include "core/main_thread_queue.h"
@@ -177,6 +178,27 @@ TEST_F(WorldCreationTest, ANewWorldIsCompleteOnlyOnceItsFirstSaveCommits) {
   ASSERT_TRUE(done);
   EXPECT_EQ(world::CheckSavedWorld(saves / "Stopped").state, world::SavedWorldState::kUnfinished);
   EXPECT_TRUE(world::IsSavedWorld(saves / "Stopped"));
+  MainThreadQueue::Instance().RunPending();
+}
+
+// The first save's files are synced once, at its end; a world whose one
+// sync failed may hold files that never reached the disk, so it stays
+// unfinished.
+TEST_F(WorldCreationTest, ANewWorldWhoseFirstSaveCannotBeSyncedStaysUnfinished) {
+  WriteConfig(R"({"width":128,"regionWidth":64,"preSimulation":false})", {{"ProbeOn", kEnabled}});
+  const std::filesystem::path folder = std::filesystem::absolute(saves / "Valley").lexically_normal();
+  {
+    World world(saves, "Valley", templateFolder);
+    world.AddWorldSystem("ProbeOn", std::make_shared<ProbeSystem>("ProbeOn", &world));
+    world.Create(5, {});
+    SetFileFaultHook([folder](FileOperation operation, const std::filesystem::path& path) {
+      FileFault fault;
+      fault.fail = operation == FileOperation::kSync && path.lexically_normal() == folder;
+      return fault;
+    });
+  }
+  SetFileFaultHook(nullptr);
+  EXPECT_EQ(world::CheckSavedWorld(folder).state, world::SavedWorldState::kUnfinished);
   MainThreadQueue::Instance().RunPending();
 }
 

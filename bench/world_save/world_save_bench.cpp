@@ -1,0 +1,156 @@
+// The save of Close World for a new world of the shipped template (1024
+// wide, regions of 64), against the floor any crash-safe save has: the same
+// files with the same bytes written plainly and flushed by one final sync.
+// Both run in the same process on the same disk; the ratio is what the
+// saving costs above writing its bytes once.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "assets/manager/asset_manager.h"
+#include "core/event_bus.h"
+#include "core/task_manager.h"
+#include "world/world.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kSeed = 38;
+
+struct SavedFile {
+  fs::path relative;
+  std::string bytes;
+};
+
+std::string ReadWholeFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t written = ::write(fd, data, left);
+    if (written < 0) throw std::runtime_error("write failed");
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+}
+
+// Makes new worlds from the shipped template in a temporary folder.
+class SaveBench {
+ public:
+  SaveBench() {
+    TaskManager::Instance();
+    std::string pattern = (fs::temp_directory_path() / "world_save_bench_XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+    folder = pattern;
+    const fs::path data = PROJECT_DATA_DIR;
+    fs::copy(data / "Assets", folder / "Assets", fs::copy_options::recursive);
+    fs::copy(data / "Config" / "World", folder / "Template", fs::copy_options::recursive);
+    AssetManager::Instance()->LoadGameAssets(folder / "Assets");
+  }
+
+  // Generates a new world and returns the seconds its Close World took.
+  double CreateAndClose() {
+    std::error_code ignored;
+    fs::remove_all(Saves(), ignored);
+    EventBus::NextWorldGeneration();
+    auto generated = std::make_unique<World>(Saves(), "Bench", folder / "Template");
+    generated->Create(kSeed, {});
+    const auto start = std::chrono::steady_clock::now();
+    generated.reset();  // Close World: the save
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    AssetManager::Instance()->UnloadWorldAssets();
+    return seconds;
+  }
+
+  // Every file of the saved world with its bytes.
+  std::vector<SavedFile> SavedFiles() const {
+    std::vector<SavedFile> files;
+    for (const auto& entry : fs::recursive_directory_iterator(Saves() / "Bench")) {
+      if (!entry.is_regular_file()) continue;
+      files.push_back({fs::relative(entry.path(), Saves() / "Bench"), ReadWholeFile(entry.path())});
+    }
+    return files;
+  }
+
+  // The files written plainly into a fresh folder, then one sync of the disk.
+  double WritePlainly(const std::vector<SavedFile>& files) const {
+    const fs::path target = folder / "Plain";
+    std::error_code ignored;
+    fs::remove_all(target, ignored);
+    ::sync();  // removing the last copy is not part of the time
+    const auto start = std::chrono::steady_clock::now();
+    for (const SavedFile& file : files) {
+      const fs::path path = target / file.relative;
+      fs::create_directories(path.parent_path());
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0) throw std::runtime_error("cannot create " + path.string());
+      WriteAll(fd, file.bytes);
+      ::close(fd);
+    }
+    const int root = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0 || ::syncfs(root) != 0) throw std::runtime_error("syncfs failed");
+    ::close(root);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+  fs::path Saves() const { return folder / "Saves"; }
+
+  fs::path folder;
+};
+
+SaveBench& Bench() {
+  static SaveBench* bench = new SaveBench();  // kept for the whole run
+  return *bench;
+}
+
+void ReportFiles(benchmark::State& state, const std::vector<SavedFile>& files) {
+  std::uint64_t bytes = 0;
+  for (const SavedFile& file : files) bytes += file.bytes.size();
+  state.counters["files"] = static_cast<double>(files.size());
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void BM_CloseNewWorld(benchmark::State& state) {
+  SaveBench& bench = Bench();
+  ::sync();
+  bench.CreateAndClose();  // warm-up
+  for (auto _ : state) {
+    ::sync();  // the generation's own writes are not part of the save
+    state.SetIterationTime(bench.CreateAndClose());
+  }
+  ReportFiles(state, bench.SavedFiles());
+}
+
+void BM_PlainWritesOneSync(benchmark::State& state) {
+  SaveBench& bench = Bench();
+  if (!fs::exists(bench.Saves() / "Bench")) bench.CreateAndClose();
+  const std::vector<SavedFile> files = bench.SavedFiles();
+  bench.WritePlainly(files);  // warm-up
+  for (auto _ : state) state.SetIterationTime(bench.WritePlainly(files));
+  ReportFiles(state, files);
+}
+
+BENCHMARK(BM_CloseNewWorld)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWritesOneSync)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,79 @@
+#include "core/save_batch.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
+#include <mutex>
+#include <vector>
+
+#include "core/durable_file.h"
+#include "core/file_descriptor.h"
+
+struct SaveBatch::State {
+  std::filesystem::path root;
+  bool committed = false;
+  int failure = 0;
+};
+
+namespace {
+
+std::mutex batchesMutex;
+std::vector<std::shared_ptr<SaveBatch::State>> liveBatches;
+
+std::filesystem::path AbsoluteNormal(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
+  return (absolute.empty() ? path : absolute).lexically_normal();
+}
+
+bool IsInsideFolder(const std::filesystem::path& file, const std::filesystem::path& root) {
+  auto [rootAt, fileAt] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+  // A trailing separator of the root normalises to an empty last part.
+  return rootAt == root.end() || (std::next(rootAt) == root.end() && rootAt->empty());
+}
+
+int SyncFileSystemOf(const std::filesystem::path& folder) {
+  if (AskFileFaultHook(FileOperation::kSync, folder).fail) return EIO;
+  FileDescriptor root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!root.IsOpen()) return errno;
+  if (::syncfs(root.Get()) != 0) return errno;
+  return 0;
+}
+
+}  // namespace
+
+SaveBatch::SaveBatch(const std::filesystem::path& folder) : state(std::make_shared<State>()) {
+  state->root = AbsoluteNormal(folder);
+  std::lock_guard lock(batchesMutex);
+  liveBatches.push_back(state);
+}
+
+SaveBatch::~SaveBatch() { Commit(); }
+
+bool SaveBatch::Commit(int* error) {
+  if (!state->committed) {
+    {
+      std::lock_guard lock(batchesMutex);
+      liveBatches.erase(std::remove(liveBatches.begin(), liveBatches.end(), state), liveBatches.end());
+    }
+    state->committed = true;
+    state->failure = SyncFileSystemOf(state->root);
+  }
+  if (state->failure != 0 && error) *error = state->failure;
+  return state->failure == 0;
+}
+
+namespace save_batch {
+
+bool LeavesSyncToBatch(const std::filesystem::path& file) {
+  std::lock_guard lock(batchesMutex);
+  if (liveBatches.empty()) return false;
+  const std::filesystem::path absolute = AbsoluteNormal(file);
+  return std::any_of(liveBatches.begin(), liveBatches.end(),
+                     [&](const auto& batch) { return IsInsideFolder(absolute, batch->root); });
+}
+
+}  // namespace save_batch
