@@ -153,3 +153,37 @@ TEST_F(MeshMaterialSplitTest, RefusedAndUnchangedMeshes)
     // The scene walk meets the refused two-layer mesh and the loose one.
     EXPECT_FALSE(converter.SplitSceneMeshesByMaterial(scene, false));
 }
+
+TEST_F(MeshMaterialSplitTest, TheSceneWalkSplitsEveryMeshThatNeedsIt)
+{
+    Build({0, 1, 1});
+    // A second node whose mesh uses one material: accepted, left as it is.
+    ZevMesh* plain = ZevMesh::Create(scene, "plain");
+    plain->InitControlPoints(3);
+    plain->BeginPolygon();
+    for (int corner : {0, 1, 2})
+        plain->AddPolygon(corner);
+    plain->EndPolygon();
+    plain->CreateLayer();
+    ZevLayerElementMaterial* single = ZevLayerElementMaterial::Create(plain, "single");
+    single->SetMappingMode(LE::AllSame);
+    single->SetReferenceMode(LE::IndexToDirect);
+    single->GetIndexArray().Add(0);
+    plain->GetLayer(0)->SetMaterials(single);
+    ZevNode* other = ZevNode::Create(scene, "Other");
+    other->SetNodeAttribute(plain);
+    other->AddMaterial(ZevSurfaceMaterial::Create(scene, "only"));
+    scene->GetRootNode()->AddChild(node);
+    scene->GetRootNode()->AddChild(other);
+
+    ZevGeometryConverter converter(manager);
+    ASSERT_TRUE(converter.SplitSceneMeshesByMaterial(scene, true));
+    ASSERT_EQ(node->GetNodeAttributeCount(), 2);
+    EXPECT_STREQ(SubMesh(0)->GetName(), "Body_Material0");
+    EXPECT_STREQ(SubMesh(1)->GetName(), "Body_Material1");
+    EXPECT_EQ(SubMesh(0)->GetPolygonCount(), 1);
+    EXPECT_EQ(SubMesh(1)->GetPolygonCount(), 2);
+    EXPECT_EQ(MaterialOf(SubMesh(1)), 1);
+    ASSERT_EQ(other->GetNodeAttributeCount(), 1);
+    EXPECT_EQ(other->GetNodeAttribute(), plain);
+}
