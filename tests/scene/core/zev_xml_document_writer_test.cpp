@@ -86,7 +86,10 @@ TEST(XmlDocumentWriter, TheFirstElementIsTheRootAndLaterOnesGoBelowIt)
     EXPECT_TRUE(writer.AddAttribute("k", "1"));
     EXPECT_TRUE(writer.EndElement());
     EXPECT_TRUE(writer.AddElement("second", nullptr));
-    EXPECT_FALSE(writer.SetRoot(xmlNewDocNode(writer.GetDocument(), nullptr, BAD_CAST "other", nullptr)));
+    // A refused root stays the caller's.
+    xmlNode* other = xmlNewDocNode(writer.GetDocument(), nullptr, BAD_CAST "other", nullptr);
+    EXPECT_FALSE(writer.SetRoot(other));
+    xmlFreeNode(other);
     ASSERT_TRUE(writer.Save(dir.File("doc.xml").c_str()));
     const std::string text = dir.Read("doc.xml");
     EXPECT_NE(text.find("<root>a &amp; b<child k=\"1\">x&lt;y</child><second/></root>"), std::string::npos) << text;
