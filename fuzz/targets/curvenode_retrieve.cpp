@@ -12,6 +12,7 @@
 // type byte (low 2 bits: a channel name from the table, an int, a float,
 // a time; bit 7 opens the field's child block after the values) and its
 // payload, little-endian, missing bytes read as 0.
+#include "fuzz/support/field_tree_input.h"
 #include "fuzz/support/fuzz_input.h"
 #include "scene/animation/curvenode/kfcurve_node.h"
 #include "scene/animation/curvenode/kfcurve_node_time_warp_registry.h"
@@ -32,25 +33,6 @@ const char* const kFieldNames[] = {"Channel", "LayerChannel", "UserName", "Layer
 const char* const kChannelNames[] = {"X", "Y", "Z", "W", "R", "T", "S", "", "Foo", "Foo  (2)", "foo (1)",
                                      "Lcl Rotation", "Lcl Translation", "Scaling", "r", "Transform"};
 
-class ChannelBytes {
-public:
-    ChannelBytes(const uint8_t* data, size_t size) : mData(data), mSize(size) {}
-    bool More() const { return mAt < mSize; }
-    uint8_t Byte() { return mAt < mSize ? mData[mAt++] : 0; }
-    uint32_t Word32()
-    {
-        uint32_t word = 0;
-        for (int i = 0; i < 4; ++i)
-            word |= static_cast<uint32_t>(Byte()) << (8 * i);
-        return word;
-    }
-
-private:
-    const uint8_t* mData;
-    size_t mSize;
-    size_t mAt = 0;
-};
-
 class ChannelFieldFile : public ZevMemoryFieldFile {
 public:
     ChannelFieldFile(bool binary, int version) : ZevMemoryFieldFile(binary), mVersion(version) {}
@@ -60,17 +42,17 @@ private:
     int mVersion;
 };
 
-void WriteChannelValue(ZevMemoryFieldFile& file, ChannelBytes& in, int kind)
+void WriteChannelValue(ZevMemoryFieldFile& file, fuzz::LittleEndianBytes& in, int kind)
 {
     switch (kind) {
     case 0:
         file.FieldWriteString(kChannelNames[in.Byte() % 16]);
         break;
     case 1:
-        file.FieldWriteInt(static_cast<int32_t>(in.Word32()));
+        file.FieldWriteInt(static_cast<int32_t>(static_cast<uint32_t>(in.Word(4))));
         break;
     case 2: {
-        const uint32_t word = in.Word32();
+        const uint32_t word = static_cast<uint32_t>(in.Word(4));
         float value;
         std::memcpy(&value, &word, sizeof value);
         file.FieldWriteFloat(value);
@@ -87,34 +69,10 @@ constexpr int kFuzzNestingRoom = 300;
 
 void BuildTree(ChannelFieldFile& file, const uint8_t* data, size_t size)
 {
-    ChannelBytes in(data, size);
+    fuzz::LittleEndianBytes in(data, size);
     in.Byte();
-    int depth = 0;
-    while (in.More()) {
-        const int name = in.Byte() % 16;
-        if (name == 15) {
-            if (depth > 0) {
-                file.FieldWriteBlockEnd();
-                file.FieldWriteEnd();
-                --depth;
-            }
-            continue;
-        }
-        file.FieldWriteBegin(kFieldNames[name]);
-        const int count = in.Byte() & 3;
-        bool openBlock = false;
-        for (int v = 0; v < count; ++v) {
-            const uint8_t type = in.Byte();
-            WriteChannelValue(file, in, type & 3);
-            openBlock = openBlock || (type & 0x80) != 0;
-        }
-        if (openBlock && depth < kFuzzNestingRoom) {
-            file.FieldWriteBlockBegin();
-            ++depth;
-        } else {
-            file.FieldWriteEnd();
-        }
-    }
+    int depth = fuzz::WriteFieldTree(file, in, kFieldNames, 3, kFuzzNestingRoom,
+                                     [&](uint8_t type) { WriteChannelValue(file, in, type & 3); });
     while (depth-- > 0) {
         file.FieldWriteBlockEnd();
         file.FieldWriteEnd();

@@ -9,6 +9,7 @@
 // byte (low 3 bits), that many values each led by a type byte (low 4
 // bits: the value kinds below; bit 7 opens the field's child block after
 // the values) and its payload, little-endian, missing bytes read as 0.
+#include "fuzz/support/field_tree_input.h"
 #include "scene/animation/kfcurve.h"
 #include "scene/core/zev_memory_field_file.h"
 
@@ -24,25 +25,6 @@ const char* const kNames[] = {"Default",         "KeyVer",           "KeyCount",
                               "KeyAttrDataFloat", "KeyAttrRefCount", "Pre-Extrapolation", "Post-Extrapolation",
                               "Color",           "Type",             "Repetition"};
 
-class Bytes {
-public:
-    Bytes(const uint8_t* data, size_t size) : mData(data), mSize(size) {}
-    bool More() const { return mAt < mSize; }
-    uint8_t Byte() { return mAt < mSize ? mData[mAt++] : 0; }
-    uint64_t Word(int bytes)
-    {
-        uint64_t word = 0;
-        for (int i = 0; i < bytes; ++i)
-            word |= static_cast<uint64_t>(Byte()) << (8 * i);
-        return word;
-    }
-
-private:
-    const uint8_t* mData;
-    size_t mSize;
-    size_t mAt = 0;
-};
-
 template <typename T>
 T Bits(uint64_t word)
 {
@@ -53,7 +35,7 @@ T Bits(uint64_t word)
 
 // A count byte, then that many elements.
 template <typename T, typename Write>
-void WriteArray(Bytes& in, Write write)
+void WriteArray(fuzz::LittleEndianBytes& in, Write write)
 {
     std::vector<T> values(in.Byte());
     for (T& v : values)
@@ -61,7 +43,7 @@ void WriteArray(Bytes& in, Write write)
     write(static_cast<int>(values.size()), values.data());
 }
 
-void WriteValue(ZevMemoryFieldFile& file, Bytes& in, int kind)
+void WriteValue(ZevMemoryFieldFile& file, fuzz::LittleEndianBytes& in, int kind)
 {
     switch (kind) {
     case 0:
@@ -123,37 +105,12 @@ struct Pools {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Pools pools;
-    Bytes in(data, size);
+    fuzz::LittleEndianBytes in(data, size);
     const uint8_t flags = in.Byte();
     const bool onlyDefault = (flags & 2) != 0;
     const bool withColor = (flags & 4) != 0;
     ZevMemoryFieldFile file((flags & 1) != 0);
-    int depth = 0;
-    while (in.More()) {
-        const int name = in.Byte() % 16;
-        if (name == 15) {
-            if (depth > 0) {
-                file.FieldWriteBlockEnd();
-                file.FieldWriteEnd();
-                --depth;
-            }
-            continue;
-        }
-        file.FieldWriteBegin(kNames[name]);
-        const int count = in.Byte() & 7;
-        bool openBlock = false;
-        for (int v = 0; v < count; ++v) {
-            const uint8_t type = in.Byte();
-            WriteValue(file, in, type & 15);
-            openBlock = openBlock || (type & 0x80) != 0;
-        }
-        if (openBlock && depth < 8) {
-            file.FieldWriteBlockBegin();
-            ++depth;
-        } else {
-            file.FieldWriteEnd();
-        }
-    }
+    fuzz::WriteFieldTree(file, in, kNames, 7, 8, [&](uint8_t type) { WriteValue(file, in, type & 15); });
     file.Rewind();
 
     KFCurve curve;
