@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The same bytes as a memory region: chunk data then points into it.
   if (size > 0) {
     std::vector<uint8_t> region(data, data + size);
-    FlSetOption(kFlOptionSpecialSpecifications, 1);
+    FlSetOption(kFlOptionSpecialNames, 1);
     const std::string name =
         "mem:" + std::to_string(reinterpret_cast<uintptr_t>(region.data())) + "," + std::to_string(size);
     for (int width : {4, 8}) {
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file.Close();
       }
     }
-    FlSetOption(kFlOptionSpecialSpecifications, 0);
+    FlSetOption(kFlOptionSpecialNames, 0);
   }
   std::remove(path.c_str());
   return 0;

@@ -11,7 +11,7 @@ struct FlProcessState {
     bool imageAllFiles = false;
     bool compressZNames = true;
     bool decompress = true;
-    bool specialSpecifications = false;
+    bool specialNames = false;
     int32_t retries = 0;
 };
 
@@ -48,7 +48,7 @@ void FlSetOption(int32_t kind, int32_t value)
     case kFlOptionImageAllFiles: state.imageAllFiles = value != 0; break;
     case kFlOptionCompressZNames: state.compressZNames = value != 0; break;
     case kFlOptionDecompress: state.decompress = value != 0; break;
-    case kFlOptionSpecialSpecifications: state.specialSpecifications = value != 0; break;
+    case kFlOptionSpecialNames: state.specialNames = value != 0; break;
     default: break;
     }
 }
@@ -57,7 +57,7 @@ int32_t FlGetSpoolPolicy() { return IffProcessState().spoolPolicy; }
 bool FlImageAllFiles() { return IffProcessState().imageAllFiles; }
 bool FlCompressZNames() { return IffProcessState().compressZNames; }
 bool FlDecompress() { return IffProcessState().decompress; }
-bool FlSpecialSpecifications() { return IffProcessState().specialSpecifications; }
+bool FlSpecialNames() { return IffProcessState().specialNames; }
 
 void FlSetRetries(int32_t count) { IffProcessState().retries = count < 0 ? 0 : count; }
 int32_t FlGetRetries() { return IffProcessState().retries; }

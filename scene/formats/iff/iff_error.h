@@ -53,7 +53,7 @@ enum FlOptionKind : int32_t {
     kFlOptionDecompress = 4,
     // Off by default: "pipe:", "|", drivers, "fd:", "mem:" and the
     // compression filters stay plain file names until a caller asks.
-    kFlOptionSpecialSpecifications = 5,
+    kFlOptionSpecialNames = 5,
 };
 
 enum FlSpoolPolicy : int32_t {
@@ -67,7 +67,7 @@ int32_t FlGetSpoolPolicy();
 bool FlImageAllFiles();
 bool FlCompressZNames();
 bool FlDecompress();
-bool FlSpecialSpecifications();
+bool FlSpecialNames();
 
 void FlSetRetries(int32_t count);
 int32_t FlGetRetries();

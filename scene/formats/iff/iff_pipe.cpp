@@ -332,7 +332,7 @@ FlStream* FlOpenPipe(const char* command, const char* mode, FlStream* stream, bo
         IffCloseIfOpen(ours);
         return IffPipeFailure(stream, number);
     }
-    const std::string specification = "fd:" + std::to_string(ours);
+    const std::string streamName = "fd:" + std::to_string(ours);
     FlStream* result = nullptr;
     {
         FlPipeEndScope pipeEnd;
@@ -344,9 +344,9 @@ FlStream* FlOpenPipe(const char* command, const char* mode, FlStream* stream, bo
             // A filter's output is never filtered again.
             if (filter)
                 stream->root.flags |= kFlNoDecompress;
-            result = FlReopen(specification.c_str(), mode, stream);
+            result = FlReopen(streamName.c_str(), mode, stream);
         } else {
-            result = FlOpenDefault(specification.c_str(), mode);
+            result = FlOpenDefault(streamName.c_str(), mode);
         }
     }
     if (!result) {

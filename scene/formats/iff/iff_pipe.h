@@ -1,10 +1,10 @@
 #pragma once
 
-// Streams on pipes to commands: "pipe:" specifications, drivers and the
+// Streams on pipes to commands: "pipe:" names, drivers and the
 // two compression filters. The library's end of the pipe becomes an "fd:"
 // stream, so everything else works on it as on any non-seekable stream.
-// Commands start with posix_spawn; only the caller's own specifications
-// (with special specifications switched on) ever start one.
+// Commands start with posix_spawn; only the caller's own names
+// (with special names switched on) ever start one.
 
 #include "scene/formats/iff/iff_stream.h"
 

@@ -75,7 +75,7 @@ enum FlImageKind : int32_t {
 };
 
 struct FlStream {
-    FlNode link; // list links; value: the identifier; name: the specification
+    FlNode link; // list links; value: the identifier; name: the stream name
     int descriptor;
     char* image;
     int64_t imageCapacity;
@@ -134,7 +134,7 @@ int FlSetWriteBuffer(FlStream* stream, size_t capacity);
 int64_t FlMemoryStats(FlStream* stream, int64_t* overhead);
 int64_t FlBlockStats(FlList* blocks, int64_t* overhead);
 bool FlCanCreate(const char* name);
-bool FlIsTerminal(const char* specification);
+bool FlIsTerminal(const char* streamName);
 FlStream* FlFindStream(FlList* list, int32_t identifier);
 FlStream* FlFindStreamFromTail(FlList* list, int32_t identifier);
 // The process-wide list of open streams, newest first.
@@ -143,8 +143,8 @@ void* FlAddRecord(FlStream* stream, size_t size, int32_t identifier);
 int FlDropRecord(FlStream* stream, int32_t identifier);
 int FlHasRecord(FlStream* stream, int32_t identifier);
 
-// Internal to the library: while one lives, an "fd:" specification names
-// the library's own pipe end, whatever the special-specification switch
+// Internal to the library: while one lives, an "fd:" name names
+// the library's own pipe end, whatever the special-name switch
 // says.
 class FlPipeEndScope {
 public:

@@ -71,25 +71,25 @@ bool FlCanCreate(const char* name)
     return true;
 }
 
-bool FlIsTerminal(const char* specification)
+bool FlIsTerminal(const char* streamName)
 {
-    if (!specification)
+    if (!streamName)
         return false;
-    if (std::strncmp(specification, "fd:", 3) == 0) {
+    if (std::strncmp(streamName, "fd:", 3) == 0) {
         int number = -1;
-        const char* end = specification + std::strlen(specification);
-        const auto parsed = std::from_chars(specification + 3, end, number);
+        const char* end = streamName + std::strlen(streamName);
+        const auto parsed = std::from_chars(streamName + 3, end, number);
         return parsed.ec == std::errc() && parsed.ptr == end && number >= 0 && ::isatty(number) == 1;
     }
-    if (std::strchr(specification, ':'))
+    if (std::strchr(streamName, ':'))
         return false;
-    if (std::strcmp(specification, "stdin") == 0)
+    if (std::strcmp(streamName, "stdin") == 0)
         return ::isatty(0) == 1;
-    if (std::strcmp(specification, "stdout") == 0)
+    if (std::strcmp(streamName, "stdout") == 0)
         return ::isatty(1) == 1;
-    if (std::strcmp(specification, "stderr") == 0)
+    if (std::strcmp(streamName, "stderr") == 0)
         return ::isatty(2) == 1;
-    const int descriptor = ::open(specification, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int descriptor = ::open(streamName, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0)
         return false;
     const bool terminal = ::isatty(descriptor) == 1;

@@ -21,10 +21,10 @@ namespace {
 constexpr size_t kIffSpoolBlock = 16384;
 constexpr size_t kIffCopyBlock = 512;
 
-enum class IffSpecKind { Plain, Standard, Pipe, Descriptor, Memory, Driver };
+enum class IffStreamKind { Plain, Standard, Pipe, Descriptor, Memory, Driver };
 
-struct IffSpecification {
-    IffSpecKind kind = IffSpecKind::Plain;
+struct IffNameKind {
+    IffStreamKind kind = IffStreamKind::Plain;
     std::string prefix;
     size_t pathOffset = 0; // where the path starts in the name
     bool image = false;
@@ -36,43 +36,43 @@ int gIffPipeEndDepth = 0;
 bool IffModeReads(const char* mode) { return mode[0] == 'r'; }
 bool IffModeUpdates(const char* mode) { return std::strchr(mode, '+') != nullptr; }
 
-IffSpecification IffClassify(const char* name, const char* mode)
+IffNameKind IffClassify(const char* name, const char* mode)
 {
-    IffSpecification spec;
-    const bool special = FlSpecialSpecifications();
+    IffNameKind nameKind;
+    const bool special = FlSpecialNames();
     if (FlPipeEndScope::Active() && std::strncmp(name, "fd:", 3) == 0) {
-        spec.kind = IffSpecKind::Descriptor;
-        spec.prefix = "fd";
-        spec.pathOffset = 3;
-        return spec;
+        nameKind.kind = IffStreamKind::Descriptor;
+        nameKind.prefix = "fd";
+        nameKind.pathOffset = 3;
+        return nameKind;
     }
     const char* colon = std::strchr(name, ':');
     const bool driveLetter = name[0] != '\0' && name[1] == ':';
     if (colon && !driveLetter)
-        spec.prefix.assign(name, static_cast<size_t>(colon - name));
-    const bool known = spec.prefix == "mmap" || special;
-    if (spec.prefix.empty() || !known) {
-        spec.prefix.clear();
+        nameKind.prefix.assign(name, static_cast<size_t>(colon - name));
+    const bool known = nameKind.prefix == "mmap" || special;
+    if (nameKind.prefix.empty() || !known) {
+        nameKind.prefix.clear();
         for (int i = 0; i < 3; ++i)
             if (std::strcmp(name, i == 0 ? "stdin" : i == 1 ? "stdout" : "stderr") == 0) {
-                spec.kind = IffSpecKind::Standard;
-                spec.standard = i;
+                nameKind.kind = IffStreamKind::Standard;
+                nameKind.standard = i;
             }
-        spec.image = spec.kind == IffSpecKind::Plain && FlImageAllFiles() && IffModeReads(mode);
-        return spec;
+        nameKind.image = nameKind.kind == IffStreamKind::Plain && FlImageAllFiles() && IffModeReads(mode);
+        return nameKind;
     }
-    spec.pathOffset = spec.prefix.size() + 1;
-    if (spec.prefix == "mmap")
-        spec.image = std::strncmp(mode, "r0", 2) == 0;
-    else if (spec.prefix == "pipe")
-        spec.kind = IffSpecKind::Pipe;
-    else if (spec.prefix == "fd")
-        spec.kind = IffSpecKind::Descriptor;
-    else if (spec.prefix == "mem")
-        spec.kind = IffSpecKind::Memory;
+    nameKind.pathOffset = nameKind.prefix.size() + 1;
+    if (nameKind.prefix == "mmap")
+        nameKind.image = std::strncmp(mode, "r0", 2) == 0;
+    else if (nameKind.prefix == "pipe")
+        nameKind.kind = IffStreamKind::Pipe;
+    else if (nameKind.prefix == "fd")
+        nameKind.kind = IffStreamKind::Descriptor;
+    else if (nameKind.prefix == "mem")
+        nameKind.kind = IffStreamKind::Memory;
     else
-        spec.kind = IffSpecKind::Driver;
-    return spec;
+        nameKind.kind = IffStreamKind::Driver;
+    return nameKind;
 }
 
 template <typename Number>
@@ -292,7 +292,7 @@ bool IffSpool(FlStream* stream)
 
 // Steps after the file exists: its status, spooling, the compression
 // filters and the temporary stand-in for a non-seekable "w+".
-bool IffFinishOpen(FlStream* stream, const char* mode, const IffSpecification& spec, bool hasFile)
+bool IffFinishOpen(FlStream* stream, const char* mode, const IffNameKind& nameKind, bool hasFile)
 {
     if (hasFile) {
         struct stat status {};
@@ -301,7 +301,7 @@ bool IffFinishOpen(FlStream* stream, const char* mode, const IffSpecification& s
         stream->link.value = static_cast<int32_t>(status.st_ino);
         stream->size = stream->highWater = status.st_size;
         const bool regular = S_ISREG(status.st_mode);
-        if (spec.image) {
+        if (nameKind.image) {
             if (!regular)
                 return IffFailWith(stream, kFlNotAFile);
             if (!IffMapImage(stream))
@@ -326,7 +326,7 @@ bool IffFinishOpen(FlStream* stream, const char* mode, const IffSpecification& s
     if (IffModeUpdates(mode))
         stream->root.flags |= kFlOpenRead | kFlOpenWrite;
     stream->descriptorOffset = stream->root.position;
-    if (spec.kind == IffSpecKind::Descriptor && IffModeReads(mode)) {
+    if (nameKind.kind == IffStreamKind::Descriptor && IffModeReads(mode)) {
         char first = 0;
         if (FlRead(stream, &first, 1) != 1)
             return IffFailSystem(stream, ENOENT);
@@ -334,12 +334,12 @@ bool IffFinishOpen(FlStream* stream, const char* mode, const IffSpecification& s
     }
     if (FlIsNonSeekable(stream) && std::strcmp(mode, "r+") == 0 && !IffSpool(stream))
         return IffFail(stream);
-    const bool special = FlSpecialSpecifications();
+    const bool special = FlSpecialNames();
     if (IffModeReads(mode) && FlDecompress() && !(stream->root.flags & kFlNoDecompress)) {
         unsigned char magic[2] = {0, 0};
         const size_t got = FlRead(stream, magic, 2);
         if (got == 0)
-            return IffFailSystem(stream, spec.kind == IffSpecKind::Descriptor ? ENOENT : EPIPE);
+            return IffFailSystem(stream, nameKind.kind == IffStreamKind::Descriptor ? ENOENT : EPIPE);
         FlUnread(stream, magic, got);
         if (special && got == 2 && magic[0] == 0x1F && magic[1] == 0x9D)
             return FlOpenFilter("zcat", mode, stream) != nullptr;
@@ -361,23 +361,23 @@ bool IffFinishOpen(FlStream* stream, const char* mode, const IffSpecification& s
     return true;
 }
 
-// Opens the record's specification (its name) in the mode. On failure the
+// Opens the record's name in the mode. On failure the
 // record is released and false returned.
-bool IffOpenSpecification(FlStream* stream, const char* mode)
+bool IffOpenByName(FlStream* stream, const char* mode)
 {
     FlSetError(0);
     FlSetSavedErrno(0);
-    if (FlSpecialSpecifications() && stream->link.name[0] == '|') {
+    if (FlSpecialNames() && stream->link.name[0] == '|') {
         const std::string rewritten = std::string("pipe:") + (stream->link.name + 1);
         ZevFree(stream->link.name);
         stream->link.name = ZevStrDup(rewritten.c_str());
     }
     const char* name = stream->link.name;
-    const IffSpecification spec = IffClassify(name, mode);
-    const char* path = name + spec.pathOffset;
+    const IffNameKind nameKind = IffClassify(name, mode);
+    const char* path = name + nameKind.pathOffset;
     stream->path = path;
-    switch (spec.kind) {
-    case IffSpecKind::Plain: {
+    switch (nameKind.kind) {
+    case IffStreamKind::Plain: {
         std::string full = path;
         if (IffModeReads(mode)) {
             const char* found = FlFindFile(path, mode);
@@ -389,20 +389,20 @@ bool IffOpenSpecification(FlStream* stream, const char* mode)
         stream->descriptor = ::open(full.c_str(), IffOpenFlags(mode), 0666);
         if (stream->descriptor < 0)
             return IffFailSystem(stream, errno);
-        return IffFinishOpen(stream, mode, spec, true);
+        return IffFinishOpen(stream, mode, nameKind, true);
     }
-    case IffSpecKind::Standard:
-        stream->descriptor = spec.standard;
+    case IffStreamKind::Standard:
+        stream->descriptor = nameKind.standard;
         stream->root.flags |= kFlStandardStream;
-        return IffFinishOpen(stream, mode, spec, true);
-    case IffSpecKind::Descriptor: {
+        return IffFinishOpen(stream, mode, nameKind, true);
+    case IffStreamKind::Descriptor: {
         int number = -1;
         if (!IffParseNumber(path, path + std::strlen(path), number) || number < 0)
             return IffFailSystem(stream, EBADF);
         stream->descriptor = number;
-        return IffFinishOpen(stream, mode, spec, true);
+        return IffFinishOpen(stream, mode, nameKind, true);
     }
-    case IffSpecKind::Memory: {
+    case IffStreamKind::Memory: {
         // "mem:" needs the region's size, and every access stays within it.
         const char* comma = std::strchr(path, ',');
         uintptr_t address = 0;
@@ -414,19 +414,19 @@ bool IffOpenSpecification(FlStream* stream, const char* mode)
         stream->imageCapacity = size;
         stream->imageKind = kFlImageRegion;
         stream->root.flags |= kFlMemoryRegion;
-        return IffFinishOpen(stream, mode, spec, false);
+        return IffFinishOpen(stream, mode, nameKind, false);
     }
-    case IffSpecKind::Pipe:
+    case IffStreamKind::Pipe:
         return FlOpenCommandOn(path, IffModeReads(mode) ? "r" : "w", stream) != nullptr;
-    case IffSpecKind::Driver: {
-        std::string driver = spec.prefix;
+    case IffStreamKind::Driver: {
+        std::string driver = nameKind.prefix;
         const size_t at = driver.find('@');
         if (at != std::string::npos)
             driver.erase(0, at + 1);
         char* folder = FlFindDriver(driver.c_str());
         if (!folder) {
-            IffSpecification plain;
-            plain.pathOffset = spec.pathOffset;
+            IffNameKind plain;
+            plain.pathOffset = nameKind.pathOffset;
             stream->descriptor = ::open(path, IffOpenFlags(mode), 0666);
             if (stream->descriptor < 0)
                 return IffFailSystem(stream, errno);
@@ -479,7 +479,7 @@ FlStream* FlOpenSized(const char* name, const char* mode, size_t recordSize)
         return nullptr;
     }
     FlStream* stream = IffNewRecord(name, mode, recordSize);
-    return IffOpenSpecification(stream, mode) ? stream : nullptr;
+    return IffOpenByName(stream, mode) ? stream : nullptr;
 }
 
 FlStream* FlOpen(const char* name, const char* mode, int, int) { return FlOpenSized(name, mode, sizeof(FlStream)); }
@@ -514,7 +514,7 @@ FlStream* FlReopen(const char* name, const char* mode, FlStream* stream)
     }
     IffResetRecord(stream, mode);
     stream->root.flags |= kept;
-    return IffOpenSpecification(stream, mode) ? stream : nullptr;
+    return IffOpenByName(stream, mode) ? stream : nullptr;
 }
 
 int FlClose(FlStream* stream)

@@ -50,7 +50,7 @@ protected:
     // A stream on a pipe that already holds the bytes (a non-seekable source).
     FlStream* ReadBytesFromPipe(const std::string& bytes, int32_t width)
     {
-        FlSetOption(kFlOptionSpecialSpecifications, 1);
+        FlSetOption(kFlOptionSpecialNames, 1);
         int ends[2];
         EXPECT_EQ(::pipe(ends), 0);
         EXPECT_EQ(::write(ends[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
@@ -61,7 +61,7 @@ protected:
     template <typename Write>
     std::string WrittenToPipe(int32_t width, Write write)
     {
-        FlSetOption(kFlOptionSpecialSpecifications, 1);
+        FlSetOption(kFlOptionSpecialNames, 1);
         int ends[2];
         EXPECT_EQ(::pipe(ends), 0);
         FlStream* stream = OpenWidth("fd:" + std::to_string(ends[1]), "w", width);
@@ -311,7 +311,7 @@ TEST_F(IffEngineTest, ReserveAndCommitInPlace)
 
 TEST_F(IffEngineTest, MemoryRegionPatchesAndResizesInPlace)
 {
-    FlSetOption(kFlOptionSpecialSpecifications, 1);
+    FlSetOption(kFlOptionSpecialNames, 1);
     std::vector<char> region(64, '\0');
     const std::string name = "mem:" + std::to_string(reinterpret_cast<uintptr_t>(region.data())) + ",40";
     FlStream* stream = FlOpen(name.c_str(), "w");

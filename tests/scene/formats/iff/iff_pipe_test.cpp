@@ -16,7 +16,7 @@ using iff_test::ReadWholeFile;
 using iff_test::WriteWholeFile;
 
 
-// Special specifications on, and stand-in "zcat" and "compress" programs
+// Special names on, and stand-in "zcat" and "compress" programs
 // first on "PATH": compress writes the magic bytes and the data as it is,
 // zcat drops the magic bytes again.
 class IffPipeTest : public iff_test::ScratchFolder {
@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         ScratchFolder::SetUp();
-        FlSetOption(kFlOptionSpecialSpecifications, 1);
+        FlSetOption(kFlOptionSpecialNames, 1);
         const std::filesystem::path tools = mFolder / "tools";
         std::filesystem::create_directories(tools);
         WriteStandIn(tools / "zcat", "#!/bin/sh\nexec tail -c +3\n");

@@ -113,7 +113,7 @@ TEST_F(IffStreamTest, StandardStreamsAreNeverClosed)
     ::close(savedInput);
 }
 
-TEST_F(IffStreamTest, SpecialSpecificationsAreFileNamesWhileSwitchedOff)
+TEST_F(IffStreamTest, SpecialNamesAreFileNamesWhileSwitchedOff)
 {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(mFolder);
@@ -175,7 +175,7 @@ TEST_F(IffStreamTest, MappedImageAndReopenRewind)
 
 TEST_F(IffStreamTest, MemoryRegionNeedsASizeAndStaysWithinIt)
 {
-    FlSetOption(kFlOptionSpecialSpecifications, 1);
+    FlSetOption(kFlOptionSpecialNames, 1);
     char region[8] = {};
     const std::string base = "mem:" + std::to_string(reinterpret_cast<uintptr_t>(region));
     EXPECT_EQ(FlOpen(base.c_str(), "w"), nullptr);
@@ -193,7 +193,7 @@ TEST_F(IffStreamTest, MemoryRegionNeedsASizeAndStaysWithinIt)
 
 TEST_F(IffStreamTest, NonSeekableWritePlusGoesThroughATemporaryFile)
 {
-    FlSetOption(kFlOptionSpecialSpecifications, 1);
+    FlSetOption(kFlOptionSpecialNames, 1);
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
     FlStream* stream = FlOpen(("fd:" + std::to_string(pipeEnds[1])).c_str(), "w+");
@@ -211,7 +211,7 @@ TEST_F(IffStreamTest, NonSeekableWritePlusGoesThroughATemporaryFile)
 
 TEST_F(IffStreamTest, SpoolingMakesAPipeSeekable)
 {
-    FlSetOption(kFlOptionSpecialSpecifications, 1);
+    FlSetOption(kFlOptionSpecialNames, 1);
     for (int32_t policy : {kFlSpoolMemory, kFlSpoolTempFile}) {
         FlSetOption(kFlOptionSpoolPolicy, policy);
         int pipeEnds[2];
@@ -233,7 +233,7 @@ TEST_F(IffStreamTest, SpoolingMakesAPipeSeekable)
 
 TEST_F(IffStreamTest, UnreadOnAPipeServesThePushedBackBytesFirst)
 {
-    FlSetOption(kFlOptionSpecialSpecifications, 1);
+    FlSetOption(kFlOptionSpecialNames, 1);
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
     ASSERT_EQ(::write(pipeEnds[1], "abcdef", 6), 6);

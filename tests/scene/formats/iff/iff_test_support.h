@@ -25,12 +25,12 @@ protected:
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(mFolder);
         std::filesystem::create_directories(mFolder);
-        FlSetOption(kFlOptionSpecialSpecifications, 0);
+        FlSetOption(kFlOptionSpecialNames, 0);
         FlSetError(0);
     }
     void TearDown() override
     {
-        FlSetOption(kFlOptionSpecialSpecifications, 0);
+        FlSetOption(kFlOptionSpecialNames, 0);
         std::filesystem::remove_all(mFolder);
     }
 
