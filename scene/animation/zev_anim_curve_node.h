@@ -103,6 +103,9 @@ public:
     // first curves, borrowed, or new ones owned by the mirror. With
     // noCreate only an existing mirror is refreshed (null without one).
     KFCurveNode* GetKFCurveNode(bool noCreate = false);
+    // The mirror as it is, built only when missing: what was put in it
+    // since (a layer chain read from a file) stays.
+    KFCurveNode* GetKeptKFCurveNode();
     // Detaches the borrowed curves and destroys the mirror.
     void ReleaseKFCurveNode();
     // The node takes the time warp the registry holds for the id of this

@@ -228,7 +228,7 @@ void ZevAnimCurveNode::Evaluate(double* out, ZevTime time)
         mKeyCacheSize = mKeyCache ? count : 0;
     }
     if (mQuaternionInterpolation != 0) {
-        KFCurveNode* mirror = mKFNode ? mKFNode : GetKFCurveNode(false);
+        KFCurveNode* mirror = GetKeptKFCurveNode();
         if (mirror) {
             mirror->Evaluate(out, time);
             return;

@@ -82,6 +82,11 @@ KFCurveNode* ZevAnimCurveNode::GetKFCurveNode(bool noCreate)
     return mKFNode;
 }
 
+KFCurveNode* ZevAnimCurveNode::GetKeptKFCurveNode()
+{
+    return mKFNode ? mKFNode : GetKFCurveNode(false);
+}
+
 void ZevAnimCurveNode::DetachKFCurves()
 {
     if (!mKFNode)

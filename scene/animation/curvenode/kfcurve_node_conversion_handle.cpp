@@ -91,7 +91,7 @@ KFCurveNodeHandle KFCurveNodeHandle::MakeTimeWarp(ZevObject* animCurve, const ch
 
 KFCurveNodeHandle KFCurveNodeHandle::FromAnimCurveNode(ZevAnimCurveNode* curveNode)
 {
-    return KFCurveNodeHandle(curveNode ? curveNode->GetKFCurveNode(false) : nullptr);
+    return KFCurveNodeHandle(curveNode ? curveNode->GetKeptKFCurveNode() : nullptr);
 }
 
 void KFCurveNodeHandle::Destroy()

@@ -5,6 +5,7 @@
 #include "scene/animation/curvenode/kfcurve_node_conversion.h"
 #include "scene/animation/curvenode/kfcurve_node_merge.h"
 #include "scene/animation/curvenode/kfcurve_node_merge_settings.h"
+#include "scene/animation/curvenode/kfcurve_node_merge_support.h"
 #include "scene/animation/curvenode/kfcurve_node_time_warp_registry.h"
 #include "scene/animation/kfcurve.h"
 #include "scene/animation/zev_anim_curve.h"
@@ -97,6 +98,52 @@ int CopyLayerCurveNodes(ZevAnimLayer* oldLayer, ZevAnimLayer* newLayer, ZevTime 
         }
     }
     return result;
+}
+
+// A base curve of the mirror that belongs to an animation curve.
+struct MergeLentCurve {
+    KFCurveNode* holder = nullptr;
+    KFCurve* curve = nullptr;
+};
+
+bool IsChannelCurveOf(ZevAnimCurveNode* curveNode, const KFCurve* curve)
+{
+    for (unsigned int channel = 0; channel < curveNode->GetChannelsCount(); ++channel) {
+        ZevAnimCurve* animCurve = curveNode->GetCurve(channel);
+        if (animCurve && animCurve->GetKFCurve() == curve)
+            return true;
+    }
+    return false;
+}
+
+// The merge replaces the base curves and destroys the old ones: curves the
+// mirror borrowed from animation curves step aside for copies while it runs.
+ZevArray<MergeLentCurve> SetLentCurvesAside(ZevAnimCurveNode* curveNode, KFCurveNode* mirror)
+{
+    ZevArray<MergeLentCurve> lent;
+    ZevArray<KFCurveNode*> channels;
+    KFCurveNodeCollectChannels(mirror, channels);
+    for (KFCurveNode* holder : channels) {
+        KFCurve* curve = holder->GetCurve();
+        if (!curve || !IsChannelCurveOf(curveNode, curve))
+            continue;
+        KFCurve* stand = curve->Copy();
+        if (!stand)
+            continue;
+        holder->SetCurve(stand, false);
+        lent.Add(MergeLentCurve{holder, curve});
+    }
+    return lent;
+}
+
+// The borrowed curves take the merged keys and their place back.
+void ReturnLentCurves(const ZevArray<MergeLentCurve>& lent)
+{
+    for (const MergeLentCurve& entry : lent) {
+        if (KFCurve* merged = entry.holder->GetCurve())
+            entry.curve->CopyFrom(*merged, true);
+        entry.holder->SetCurve(entry.curve, true);
+    }
 }
 
 } // namespace
@@ -200,7 +247,9 @@ void MergeObjectLayers(ZevObject* object, ZevAnimLayer* layer)
         KFCurveNode* node = KFCurveNodeHandle::FromAnimCurveNode(curveNode).Get();
         if (!node || !node->GetNextLayer())
             continue;
+        const ZevArray<MergeLentCurve> lent = SetLentCurvesAside(curveNode, node);
         KFCurveNode::MergeDefaultNode(node, node->GetTimeWarp());
+        ReturnLentCurves(lent);
         KFCurveNodeFilterRotationAfterMerge(node, ZevTime(-ZevTime::kInfinite), ZevTime(ZevTime::kInfinite));
         if (KFCurveNodeMergeSettings::GetReduceKeysAfterMerge()) {
             ZevAnimCurveFilterConstantKeyReducer reducer;

@@ -1,6 +1,7 @@
 // Moving animation between older curve nodes and the scene's stacks:
 // handles, curve references, animation tests, time warps, takes.
 
+#include "tests/scene/animation/kfcurve_test_support.h"
 #include "tests/scene/animation/layered_scene.h"
 
 #include "scene/animation/curvenode/kfcurve_node.h"
@@ -164,6 +165,51 @@ TEST_F(KFCurveNodeConversionTest, TimeWarpLinkedThroughTheTakesSet)
     handle.Destroy();
     other.Destroy();
     KFCurveNode::ReleaseLink(warp);
+}
+
+TEST_F(KFCurveNodeConversionTest, MergingAnObjectsLayersSumsThemIntoItsCurves)
+{
+    // As after a file read: the mirror of the curve node holds a layer
+    // over the base curves, and the merge folds it into the very curves
+    // of the scene.
+    ZevAnimCurveNode* curveNode = Animate(node->LclTranslation, base, 0.0, 0.0, 0.0);
+    const float baseValues[3] = {5.0f, 1.0f, -2.0f};
+    // The layers ramp from 0: these are their values half-way.
+    const float layerValues[3] = {5.0f, 2.0f, 0.5f};
+    ZevAnimCurve* curves[3] = {};
+    KFCurve* keys[3] = {};
+    for (unsigned int channel = 0; channel < 3; ++channel) {
+        const float value = baseValues[channel];
+        curves[channel] = Key(curveNode, channel, {{0, value}, {kConversionSecond, value}});
+        ASSERT_TRUE(curves[channel]);
+        keys[channel] = curves[channel]->GetKFCurve();
+    }
+    KFCurveNode* mirror = KFCurveNodeHandle::FromAnimCurveNode(curveNode).Get();
+    ASSERT_TRUE(mirror);
+    mirror->SetLayersEnabled(true);
+    mirror->EnsureLayer(1);
+    KFCurveNode* layer = mirror->FindLayer(1);
+    ASSERT_TRUE(layer);
+    layer->SetLayerType(KFCurveNodeLayerType::Additive);
+    ASSERT_EQ(3, layer->GetChildCount());
+    for (int channel = 0; channel < 3; ++channel) {
+        KFCurve* layerCurve = layer->GetChild(channel)->GetCurve();
+        ASSERT_TRUE(layerCurve);
+        AddKey(*layerCurve, 0.0, 0.0f);
+        AddKey(*layerCurve, 1.0, 2.0f * layerValues[channel]);
+    }
+
+    // The merge finds the very mirror that holds the layer.
+    EXPECT_EQ(mirror, KFCurveNodeHandle::FromAnimCurveNode(curveNode).Get());
+    MergeObjectLayers(node, base);
+    ReleaseAnimCurveNodeKFCurveNode(curveNode);
+    for (unsigned int channel = 0; channel < 3; ++channel) {
+        ASSERT_EQ(curves[channel], curveNode->GetCurve(channel));
+        EXPECT_EQ(keys[channel], curves[channel]->GetKFCurve());
+        EXPECT_GT(curves[channel]->KeyGetCount(), 0);
+        EXPECT_NEAR(baseValues[channel] + layerValues[channel],
+                    curves[channel]->Evaluate(ZevTime(kConversionSecond / 2)), 1e-4);
+    }
 }
 
 TEST_F(KFCurveNodeConversionTest, TakesBecomeStacksWithKeysOfTheirSpan)
