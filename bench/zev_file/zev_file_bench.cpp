@@ -1,8 +1,7 @@
 // Scene files through the field file: a mesh of one million vertices
 // (3M doubles of positions, 4M ints of polygon indices) written and read
 // as ZEV 7-mode arrays (raw and compressed), as per-value fields read value
-// by value, and as ASCII arrays. Each beside a baseline in the same run,
-// both warmed up first:
+// by value, and as ASCII arrays. Each beside a baseline in the same run:
 // - binary reads against reading the file's bytes and copying the arrays'
 //   bytes out (compressed arrays: inflating the same stored bytes);
 // - ASCII reads against splitting the text at commas and std::from_chars;
@@ -10,8 +9,13 @@
 //   them first at the writer's level; ASCII: std::to_chars text), saved as
 //   safely as the field file saves: to a temporary beside the file, synced
 //   to disk, renamed over the old file.
-// Each is timed in the thread's processor time ("cpu") and in wall time
-// ("wall", the wait for the disk included). "ratio" is baseline time /
+// Every side is timed in a process of its own (the program starts itself
+// again with "--side"): one side's memory (what the allocator kept, what
+// it handed back to the system) would otherwise change the other side's
+// cost of touching fresh pages. Each process works once untimed, then
+// times its runs; the parent alternates which side starts. Each is timed in
+// the thread's processor time ("cpu") and in wall time ("wall", the wait
+// for the disk included). "ratio" is baseline time /
 // field-file time for reads and writes of bytes (1 = as fast, 0.3 = at 30%
 // of the speed), and field-file time / baseline time for ASCII (how many
 // times slower). Files go to a temporary folder of the run's own, removed
@@ -48,6 +52,7 @@ constexpr int kWriterLevel = 3;
 struct Timing {
     double cpu = 0;
     double wall = 0;
+    int runs = 0;
 
     template <typename Work>
     void Add(Work work)
@@ -55,31 +60,16 @@ struct Timing {
         const auto start = std::chrono::steady_clock::now();
         cpu += Seconds(work);
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++runs;
     }
 };
-
-// Times first and second in that order, or in the other order on odd runs:
-// whichever writes or reads first after the other pair meets the memory the
-// earlier step freed (on virtual machines the costlier for it), so both
-// take that turn equally often.
-template <typename First, typename Second>
-void TimeInTurns(int run, Timing& firstTiming, First first, Timing& secondTiming, Second second)
-{
-    if (run % 2 == 0) {
-        firstTiming.Add(first);
-        secondTiming.Add(second);
-    } else {
-        secondTiming.Add(second);
-        firstTiming.Add(first);
-    }
-}
 
 // Per-run milliseconds of a field-file timing and its baseline, with their
 // ratio (baseline over field file unless inverted), under prefix.
 void ReportTimings(benchmark::State& state, const std::string& prefix, const Timing& ours, const Timing& base,
                    bool inverted)
 {
-    const double runs = static_cast<double>(state.iterations());
+    const double runs = static_cast<double>(ours.runs);
     const std::string ratioName = inverted ? "_times_slower" : "_ratio";
     state.counters[prefix + "_cpu_ms"] = ours.cpu / runs * 1e3;
     state.counters["base_" + prefix + "_cpu_ms"] = base.cpu / runs * 1e3;
@@ -89,7 +79,14 @@ void ReportTimings(benchmark::State& state, const std::string& prefix, const Tim
     state.counters[prefix + "_wall" + ratioName] = inverted ? ours.wall / base.wall : base.wall / ours.wall;
 }
 
-std::string BenchFile(const char* name) { return (scene_file_bench::RunFolder("bench_zev_file") / name).string(); }
+// The run's folder: made by the parent, handed to each side's process.
+std::string& BenchFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+std::string BenchFile(const char* name) { return BenchFolder() + "/" + name; }
 
 struct Mesh {
     std::vector<double> positions;
@@ -280,43 +277,6 @@ void BaselineWrite(const std::string& path, const PlainBytes& raw, bool compress
                    deflated.indices.size());
 }
 
-void RunBinaryBench(benchmark::State& state, MeshForm form)
-{
-    const bool compressed = form == MeshForm::CompressedArrays;
-    const std::string path = BenchFile("mesh.zev");
-    const std::string plainPath = BenchFile("mesh.bin");
-    const PlainBytes layout = BaselineBytes(compressed);
-    const PlainBytes raw = BaselineBytes(false);
-    Mesh back;
-    // Warm-up, and the check that both read what was written.
-    if (!WriteMeshFile(path, form) || !ReadMeshFile(path, form, back) || !SameMesh(back, BenchMesh()))
-        state.SkipWithError("the field file did not read back the mesh");
-    BaselineWrite(plainPath, raw, compressed);
-    BaselineRead(plainPath, layout, compressed, back);
-    if (!SameMesh(back, BenchMesh()))
-        state.SkipWithError("the baseline did not read back the mesh");
-    Timing write, baseWrite, read, baseRead;
-    int run = 0;
-    for (auto _ : state) {
-        TimeInTurns(run, write, [&] { WriteMeshFile(path, form); }, baseWrite,
-                    [&] { BaselineWrite(plainPath, raw, compressed); });
-        TimeInTurns(run, read, [&] { ReadMeshFile(path, form, back); }, baseRead,
-                    [&] { BaselineRead(plainPath, layout, compressed, back); });
-        ++run;
-    }
-    ReportTimings(state, "write", write, baseWrite, false);
-    ReportTimings(state, "read", read, baseRead, false);
-    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / (1 << 20);
-}
-
-void BM_RawArraysVsReadAndMemcpy(benchmark::State& state) { RunBinaryBench(state, MeshForm::RawArrays); }
-void BM_CompressedArraysVsReadAndInflate(benchmark::State& state)
-{
-    RunBinaryBench(state, MeshForm::CompressedArrays);
-}
-// Per-value fields against the plain read + memcpy of the raw arrays' bytes.
-void BM_PerValueFieldsVsReadAndMemcpy(benchmark::State& state) { RunBinaryBench(state, MeshForm::PerValue); }
-
 // ---- ASCII arrays against to_chars text and from_chars parsing
 
 std::string BaselineText()
@@ -363,36 +323,176 @@ void BaselineTextRead(const std::string& path, Mesh& out)
     }
 }
 
-void BM_AsciiArraysVsToCharsAndFromChars(benchmark::State& state)
+// ---- each side in a process of its own
+
+enum class Side { Ours, Baseline };
+enum class Step { Write, Read };
+
+const char* const kFormNames[] = {"raw", "compressed", "per-value", "ascii"};
+
+std::string OursPath(MeshForm form) { return BenchFile(form == MeshForm::AsciiArrays ? "mesh_text.zev" : "mesh.zev"); }
+std::string PlainPath(MeshForm form) { return BenchFile(form == MeshForm::AsciiArrays ? "mesh.txt" : "mesh.bin"); }
+
+// One side's work once: false when what was read is not the mesh.
+class SideWork {
+public:
+    SideWork(MeshForm form, Side side)
+        : mForm(form), mSide(side), mCompressed(form == MeshForm::CompressedArrays),
+          mLayout(BaselineBytes(mCompressed)), mRaw(BaselineBytes(false))
+    {
+    }
+
+    bool Run(Step step)
+    {
+        if (step == Step::Write) {
+            if (mSide == Side::Ours)
+                return WriteMeshFile(OursPath(mForm), mForm);
+            if (mForm == MeshForm::AsciiArrays)
+                BaselineTextWrite(PlainPath(mForm));
+            else
+                BaselineWrite(PlainPath(mForm), mRaw, mCompressed);
+            return true;
+        }
+        if (mSide == Side::Ours)
+            return ReadMeshFile(OursPath(mForm), mForm, mBack);
+        if (mForm == MeshForm::AsciiArrays)
+            BaselineTextRead(PlainPath(mForm), mBack);
+        else
+            BaselineRead(PlainPath(mForm), mLayout, mCompressed, mBack);
+        return true;
+    }
+
+    bool ReadBackTheMesh() const { return SameMesh(mBack, BenchMesh()); }
+
+private:
+    MeshForm mForm;
+    Side mSide;
+    bool mCompressed;
+    PlainBytes mLayout;
+    PlainBytes mRaw;
+    Mesh mBack;
+};
+
+// The side's process: "--side <form> <ours|base> <write|read> <runs>
+// <folder>". Works once untimed, then prints the summed thread and wall
+// seconds of the timed runs.
+int RunSideProcess(int argc, char** argv)
 {
-    const std::string path = BenchFile("mesh_text.zev");
-    const std::string plainPath = BenchFile("mesh.txt");
-    Mesh back;
-    if (!WriteMeshFile(path, MeshForm::AsciiArrays) || !ReadMeshFile(path, MeshForm::AsciiArrays, back) ||
-        !SameMesh(back, BenchMesh()))
+    if (argc != 7)
+        return 2;
+    const int form = std::atoi(argv[2]);
+    const Side side = std::strcmp(argv[3], "ours") == 0 ? Side::Ours : Side::Baseline;
+    const Step step = std::strcmp(argv[4], "write") == 0 ? Step::Write : Step::Read;
+    const int runs = std::atoi(argv[5]);
+    BenchFolder() = argv[6];
+    if (form < 0 || form > 3 || runs < 1)
+        return 2;
+    SideWork work(static_cast<MeshForm>(form), side);
+    if (!work.Run(step) || (step == Step::Read && !work.ReadBackTheMesh()))
+        return 3;
+    Timing timing;
+    for (int run = 0; run < runs; ++run)
+        timing.Add([&] { work.Run(step); });
+    std::printf("%.9f %.9f\n", timing.cpu, timing.wall);
+    return 0;
+}
+
+std::string OwnProgram()
+{
+    std::error_code ignored;
+    return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
+}
+
+// Runs one side's process and adds its timed runs; false when it failed.
+bool TimeSideProcess(MeshForm form, Side side, Step step, int runs, Timing& timing)
+{
+    const std::string command = "'" + OwnProgram() + "' --side " + std::to_string(static_cast<int>(form)) +
+                                (side == Side::Ours ? " ours" : " base") + (step == Step::Write ? " write " : " read ") +
+                                std::to_string(runs) + " '" + BenchFolder() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return false;
+    double cpu = 0;
+    double wall = 0;
+    const bool read = std::fscanf(pipe, "%lf %lf", &cpu, &wall) == 2;
+    if (pclose(pipe) != 0 || !read)
+        return false;
+    timing.cpu += cpu;
+    timing.wall += wall;
+    timing.runs += runs;
+    return true;
+}
+
+// Per benchmark iteration: both sides write, then both read, each in its
+// own process doing runsPerProcess timed runs; odd iterations start with
+// the baseline.
+void RunSideBySide(benchmark::State& state, MeshForm form, int runsPerProcess)
+{
+    if (BenchFolder().empty())
+        BenchFolder() = scene_file_bench::RunFolder("bench_zev_file").string();
+    SideWork ours(form, Side::Ours);
+    SideWork base(form, Side::Baseline);
+    // The files the readers read, and the check that both read them back.
+    if (!ours.Run(Step::Write) || !ours.Run(Step::Read) || !ours.ReadBackTheMesh())
         state.SkipWithError("the field file did not read back the mesh");
-    BaselineTextWrite(plainPath);
-    BaselineTextRead(plainPath, back);
-    if (!SameMesh(back, BenchMesh()))
+    base.Run(Step::Write);
+    base.Run(Step::Read);
+    if (!base.ReadBackTheMesh())
         state.SkipWithError("the baseline did not read back the mesh");
     Timing write, baseWrite, read, baseRead;
-    int run = 0;
+    int iteration = 0;
+    bool ok = true;
     for (auto _ : state) {
-        TimeInTurns(run, write, [&] { WriteMeshFile(path, MeshForm::AsciiArrays); }, baseWrite,
-                    [&] { BaselineTextWrite(plainPath); });
-        TimeInTurns(run, read, [&] { ReadMeshFile(path, MeshForm::AsciiArrays, back); }, baseRead,
-                    [&] { BaselineTextRead(plainPath, back); });
-        ++run;
+        const bool baseFirst = iteration++ % 2 == 1;
+        for (Step step : {Step::Write, Step::Read}) {
+            Timing& oursTiming = step == Step::Write ? write : read;
+            Timing& baseTiming = step == Step::Write ? baseWrite : baseRead;
+            if (baseFirst)
+                ok = TimeSideProcess(form, Side::Baseline, step, runsPerProcess, baseTiming) && ok;
+            ok = TimeSideProcess(form, Side::Ours, step, runsPerProcess, oursTiming) && ok;
+            if (!baseFirst)
+                ok = TimeSideProcess(form, Side::Baseline, step, runsPerProcess, baseTiming) && ok;
+        }
     }
-    ReportTimings(state, "write", write, baseWrite, true);
-    ReportTimings(state, "read", read, baseRead, true);
-    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / (1 << 20);
+    if (!ok) {
+        state.SkipWithError("a side's process failed");
+        return;
+    }
+    const bool ascii = form == MeshForm::AsciiArrays;
+    ReportTimings(state, "write", write, baseWrite, ascii);
+    ReportTimings(state, "read", read, baseRead, ascii);
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(OursPath(form))) / (1 << 20);
+    state.SetLabel(kFormNames[static_cast<int>(form)]);
+}
+
+void BM_RawArraysVsReadAndMemcpy(benchmark::State& state) { RunSideBySide(state, MeshForm::RawArrays, 4); }
+void BM_CompressedArraysVsReadAndInflate(benchmark::State& state)
+{
+    RunSideBySide(state, MeshForm::CompressedArrays, 1);
+}
+// Per-value fields against the plain read + memcpy of the raw arrays' bytes.
+void BM_PerValueFieldsVsReadAndMemcpy(benchmark::State& state) { RunSideBySide(state, MeshForm::PerValue, 3); }
+void BM_AsciiArraysVsToCharsAndFromChars(benchmark::State& state)
+{
+    RunSideBySide(state, MeshForm::AsciiArrays, 1);
 }
 
 } // namespace
 
-// Even counts, so that each side goes first equally often.
-BENCHMARK(BM_RawArraysVsReadAndMemcpy)->Unit(benchmark::kMillisecond)->Iterations(6);
+// Even counts, so that each side starts equally often.
+BENCHMARK(BM_RawArraysVsReadAndMemcpy)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_CompressedArraysVsReadAndInflate)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PerValueFieldsVsReadAndMemcpy)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_PerValueFieldsVsReadAndMemcpy)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_AsciiArraysVsToCharsAndFromChars)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--side") == 0)
+        return RunSideProcess(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
