@@ -225,11 +225,12 @@ bool ZevFieldList::ParseBinary()
             if (mBuffer && valuesStart >= mBufferBase && valuesEnd <= mBufferBase + mBufferSize) {
                 data = mBuffer + (valuesStart - mBufferBase);
             } else {
-                auto* copy = static_cast<uint8_t*>(ZevTryMalloc(length > 0 ? length : 1));
-                if (!copy)
+                auto* block = static_cast<uint8_t*>(ZevTryMalloc(ZevField::kOwnedValuesLead + length));
+                if (!block)
                     return false;
+                uint8_t* copy = block + ZevField::kOwnedValuesLead;
                 if (!ReadAt(valuesStart, copy, length)) {
-                    ZevFree(copy);
+                    ZevFree(block);
                     return false;
                 }
                 data = copy;

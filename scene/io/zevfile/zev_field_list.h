@@ -20,8 +20,11 @@ class ZevFieldStream;
 
 class ZevFieldList {
 public:
-    // Blocks up to this size are read in one piece.
-    static constexpr int64_t kOnePieceLimit = 262144000;
+    // Blocks up to this size are read in one piece. A larger block reads
+    // each value list by itself, so that a big array is read once, into
+    // memory of its own, and handed out from there (an array inside a
+    // shared block buffer would need an aligned copy: twice the memory).
+    static constexpr int64_t kOnePieceLimit = 4 << 20;
     static constexpr int kAsciiInitialCapacity = 10240;
     static constexpr int kAsciiChunk = 65536;
 

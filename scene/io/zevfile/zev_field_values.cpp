@@ -111,7 +111,7 @@ ZevField::~ZevField()
     if (mValues.offsets != mValues.inlineOffsets)
         ZevFree(mValues.offsets);
     if (mValues.ownsData)
-        ZevFree(const_cast<uint8_t*>(mValues.data));
+        ZevFree(const_cast<uint8_t*>(mValues.data) - kOwnedValuesLead);
     ZevFree(mValues.scratch);
 }
 
@@ -163,10 +163,14 @@ int64_t ValuePayloadSize(const uint8_t* payload, uint32_t available, char code, 
 
 bool ZevField::ParseBinaryValues(int32_t count, uint32_t length, const uint8_t* data, bool bigEndian, bool ownsData)
 {
-    if (count < 0 || !data)
+    if (!data)
         return false;
+    // Owned data is the field's from here on, indexed or not.
+    mValues.data = data;
+    mValues.ownsData = ownsData;
+    mValues.length = length;
     // Every value takes at least two bytes.
-    if (static_cast<uint64_t>(count) * 2 > length)
+    if (count < 0 || static_cast<uint64_t>(count) * 2 > length)
         return false;
     int32_t* offsets = mValues.inlineOffsets;
     if (count > 4) {
@@ -175,10 +179,7 @@ bool ZevField::ParseBinaryValues(int32_t count, uint32_t length, const uint8_t* 
             return false;
     }
     mValues.offsets = offsets;
-    mValues.data = data;
     mValues.count = count;
-    mValues.ownsData = ownsData;
-    mValues.length = length;
     uint64_t position = 0;
     for (int32_t i = 0; i < count; ++i) {
         if (position >= length)
@@ -479,6 +480,14 @@ bool ZevField::GetBinaryArray(int index, bool bigEndian, int elementSize, int& c
     if (encoding == 0) {
         if (bytes != stored)
             return false;
+        // Bytes already in the file's order and aligned are handed out
+        // where they lie: they stay as long as the block does, and a
+        // copy would touch as much new memory again.
+        if ((!bigEndian || elementSize == 1) && (reinterpret_cast<uintptr_t>(source) & 15) == 0) {
+            count = static_cast<int>(elements);
+            data = source;
+            return true;
+        }
         void* out = NewScratch(static_cast<size_t>(bytes));
         if (!out)
             return false;

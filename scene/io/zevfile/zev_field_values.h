@@ -47,11 +47,18 @@ public:
     static void* operator new(size_t size);
     static void operator delete(void* block);
 
+    // A value list the field owns starts this many bytes into its
+    // allocation: an array first in the list (type code and 12-byte
+    // header before its elements) then has its elements 16-byte aligned
+    // and is handed out where it lies.
+    static constexpr int kOwnedValuesLead = 3;
+
     // ---- filled by the parser
     // Ignored once the field has binary data.
     void AddAsciiToken(char* text);
     // Indexes a value list; false when a value is unknown or does not lie
-    // whole inside the list. Owned data is freed with the field.
+    // whole inside the list. Owned data (kOwnedValuesLead bytes into its
+    // allocation) is freed with the field.
     bool ParseBinaryValues(int32_t count, uint32_t length, const uint8_t* data, bool bigEndian, bool ownsData);
     void SetChildBlockOffset(int64_t position) { mValues.childOffset = position; }
     int64_t GetChildBlockOffset() const { return mValues.childOffset; }
