@@ -2,6 +2,7 @@
 // is written, and which stored arrays read as empty.
 #include "scene/io/zevfile/zev_compressed_array_stream.h"
 #include "scene/io/zevfile/zev_field_file_impl.h"
+#include "scene/io/zevfile/zev_field_list.h"
 #include "scene/io/zevfile/zev_field_stream.h"
 #include "scene/io/zevfile/zev_field_values.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
@@ -339,6 +340,95 @@ TEST(ZevFieldFileArrays, WrongTypeLeavesTheCursorAndNeverGivesNull)
     ASSERT_EQ(count, 2);
     EXPECT_EQ(doubles[1], 2.5);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(doubles) % 16, 0u);
+}
+
+// Blocks past the one-piece size read each value list by itself: a big
+// array comes back equal and aligned (handed out where it was read), a
+// second array of the same value list through the aligned copy, small
+// fields and nested blocks around them as well; a cut file never gives
+// the whole array.
+TEST(ZevFieldFileArrays, ArraysOfBlocksPastTheOnePieceSizeReadBack)
+{
+    constexpr int kBigCount = 600000;
+    static_assert(int64_t{kBigCount} * 8 > ZevFieldList::kOnePieceLimit);
+    std::vector<double> big(kBigCount);
+    for (int i = 0; i < kBigCount; ++i)
+        big[static_cast<size_t>(i)] = i * 0.5;
+    const int32_t small[3] = {4, -5, 6};
+    struct Case {
+        const char* name;
+        ZevTestFileForm form;
+    };
+    ZevTestFileForm wide;
+    wide.wide = true;
+    wide.version = 7500;
+    ZevTestFileForm encrypted;
+    encrypted.encrypted = true;
+    const Case cases[] = {{"narrow", ZevTestFileForm()}, {"wide", wide}, {"encrypted", encrypted}};
+    ScratchFolder scratch;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch.Sub(std::string(c.name) + ".zev");
+        ASSERT_EQ(WriteZevTestFile(path, c.form,
+                                   [&](ZevStreamFieldFile& file) {
+                                       file.FieldWriteNamedInt("Before", 7);
+                                       file.FieldWriteBegin("Mesh");
+                                       file.FieldWriteBlockBegin();
+                                       file.FieldWriteBegin("Pair");
+                                       file.FieldWriteArrayDouble(kBigCount, big.data());
+                                       file.FieldWriteArrayInt(3, small);
+                                       file.FieldWriteEnd();
+                                       file.FieldWriteBegin("Inner");
+                                       file.FieldWriteBlockBegin();
+                                       file.FieldWriteNamedInt("Deep", 9);
+                                       file.FieldWriteBlockEnd();
+                                       file.FieldWriteEnd();
+                                       file.FieldWriteBlockEnd();
+                                       file.FieldWriteEnd();
+                                       file.FieldWriteNamedInt("After", 8);
+                                   }),
+                  "");
+        {
+            ZevStreamFieldFile file(c.form.wide);
+            file.SetZev7Mode(true);
+            ASSERT_TRUE(file.OpenFile(path.c_str()));
+            EXPECT_EQ(file.FieldReadNamedInt("Before", 0), 7);
+            EXPECT_EQ(file.FieldReadNamedInt("After", 0), 8);
+            ASSERT_TRUE(file.FieldReadBegin("Mesh"));
+            ASSERT_TRUE(file.FieldReadBlockBegin());
+            ASSERT_TRUE(file.FieldReadBegin("Pair"));
+            int count = 0;
+            const double* doubles = file.FieldReadArrayDouble(count);
+            ASSERT_EQ(count, kBigCount);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(doubles) % 16, 0u);
+            EXPECT_EQ(std::memcmp(doubles, big.data(), sizeof(double) * kBigCount), 0);
+            const int32_t* ints = file.FieldReadArrayInt(count);
+            ASSERT_EQ(count, 3);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(ints) % 16, 0u);
+            EXPECT_EQ(ints[1], -5);
+            // The big array is still there after the copy of the small one.
+            EXPECT_EQ(doubles[kBigCount - 1], (kBigCount - 1) * 0.5);
+            file.FieldReadEnd();
+            ASSERT_TRUE(file.FieldReadBegin("Inner"));
+            ASSERT_TRUE(file.FieldReadBlockBegin());
+            EXPECT_EQ(file.FieldReadNamedInt("Deep", 0), 9);
+            file.FieldReadBlockEnd();
+            file.FieldReadEnd();
+            file.FieldReadBlockEnd();
+            file.FieldReadEnd();
+        }
+        std::string bytes = ScratchFolder::ReadFile(path);
+        ASSERT_GT(bytes.size(), sizeof(double) * kBigCount);
+        bytes.resize(bytes.size() / 2);
+        ScratchFolder::WriteFile(path, bytes);
+        ZevStreamFieldFile cut(c.form.wide);
+        cut.SetZev7Mode(true);
+        int count = 0;
+        if (cut.OpenFile(path.c_str(), nullptr, false) && cut.FieldReadBegin("Mesh") && cut.FieldReadBlockBegin() &&
+            cut.FieldReadBegin("Pair"))
+            cut.FieldReadArrayDouble(count);
+        EXPECT_EQ(count, 0);
+    }
 }
 
 } // namespace
