@@ -1,6 +1,9 @@
 // Damaged and hostile files: clear errors, never a crash or a read outside
 // the bytes present.
+#include "scene/core/zev_alloc.h"
+#include "scene/core/zev_fallible_alloc.h"
 #include "scene/io/zevfile/zev_field_dump.h"
+#include "scene/io/zevfile/zev_field_values.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 
 #include "zev_field_file_test_support.h"
@@ -8,10 +11,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
+
+std::vector<void*> gBadInputFreedBlocks;
+
+void RecordBadInputFree(void* block)
+{
+    gBadInputFreedBlocks.push_back(block);
+    ZevFreeDefault(block);
+}
 
 // Opens the bytes in both widths and lists every field of every section.
 void OpenAndWalkEverything(const std::string& bytes)
@@ -284,3 +297,35 @@ TEST(ZevFieldFileBadInput, AsciiChildPositionsMustLieAfterTheirBlock)
 }
 
 } // namespace
+
+// A value list read into memory of its own belongs to its field from the
+// start: a list that cannot be indexed goes with the field.
+TEST(ZevFieldFileBadInput, OwnedValuesThatCannotBeIndexedAreFreed)
+{
+    struct Case {
+        const char* name;
+        int32_t count;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"negative count", -1, std::string("C\x01", 2)},
+        {"more values than bytes allow", 3, std::string("C\x01C\x01", 4)},
+        {"unknown type code", 1, std::string("Q\x01\x02\x03", 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Owned values start kOwnedValuesLead bytes into their block.
+        auto* block = static_cast<uint8_t*>(ZevTryMalloc(ZevField::kOwnedValuesLead + c.bytes.size()));
+        ASSERT_NE(block, nullptr);
+        uint8_t* data = block + ZevField::kOwnedValuesLead;
+        std::memcpy(data, c.bytes.data(), c.bytes.size());
+        auto* field = new ZevField;
+        EXPECT_FALSE(field->ParseBinaryValues(c.count, static_cast<uint32_t>(c.bytes.size()), data, false, true));
+        gBadInputFreedBlocks.clear();
+        const ZevFreeHandler previous = ZevGetFreeHandler();
+        ZevSetFreeHandler(&RecordBadInputFree);
+        delete field;
+        ZevSetFreeHandler(previous);
+        EXPECT_NE(std::find(gBadInputFreedBlocks.begin(), gBadInputFreedBlocks.end(), block), gBadInputFreedBlocks.end());
+    }
+}
