@@ -3,6 +3,7 @@
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_fallible_alloc.h"
 #include "scene/io/zevfile/zev_field_dump.h"
+#include "scene/io/zevfile/zev_field_list.h"
 #include "scene/io/zevfile/zev_field_values.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 
@@ -92,17 +93,28 @@ uint32_t GetWord(const std::string& bytes, size_t at)
     return value;
 }
 
-TEST(ZevFieldFileBadInput, EndOffsetsMustIncrease)
+// The damage of EndOffsetsMustIncrease, in a file whose top block and
+// child block start with the padding array.
+void ExpectEndOffsetDamageRefused(const std::vector<int32_t>* padding)
 {
     ScratchFolder scratch;
     const std::string path = scratch.Sub("offsets.zev");
     ZevTestFileForm form;
+    auto pad = [padding](ZevStreamFieldFile& file) {
+        if (padding->empty())
+            return;
+        file.FieldWriteBegin("Padding");
+        file.FieldWriteArrayInt(static_cast<int>(padding->size()), padding->data());
+        file.FieldWriteEnd();
+    };
     ASSERT_EQ(WriteZevTestFile(path, form,
-                               [](ZevStreamFieldFile& file) {
+                               [&pad](ZevStreamFieldFile& file) {
+                                   pad(file);
                                    file.FieldWriteNamedInt("First", 1);
                                    file.FieldWriteNamedInt("Second", 2);
                                    file.FieldWriteBegin("Parent");
                                    file.FieldWriteBlockBegin();
+                                   pad(file);
                                    file.FieldWriteNamedInt("ChildA", 3);
                                    file.FieldWriteNamedInt("ChildB", 4);
                                    file.FieldWriteBlockEnd();
@@ -139,6 +151,17 @@ TEST(ZevFieldFileBadInput, EndOffsetsMustIncrease)
     countFile.SetZev7Mode(true);
     EXPECT_FALSE(countFile.OpenMemory(counts.data(), static_cast<int64_t>(counts.size())));
     EXPECT_EQ(countFile.GetStatus().GetCode(), ZevStatus::kInvalidFile);
+}
+
+// Blocks read in one piece and blocks past that size (read value list by
+// value list) refuse the same damage.
+TEST(ZevFieldFileBadInput, EndOffsetsMustIncrease)
+{
+    const std::vector<int32_t> noPadding;
+    ExpectEndOffsetDamageRefused(&noPadding);
+    const std::vector<int32_t> bigPadding(ZevFieldList::kOnePieceLimit / 4 + 16, 0);
+    SCOPED_TRACE("blocks past one piece");
+    ExpectEndOffsetDamageRefused(&bigPadding);
 }
 
 TEST(ZevFieldFileBadInput, BigEndianFilesAreReadSwapped)
