@@ -40,16 +40,14 @@ bool ZevFileReader::FileOpen(ZevFile* file)
 {
     if (!file)
         return false;
+    // The file stays its owner's (the importer's): the version probes open
+    // it one after another.
     const ZevString path(file->GetFilePathName());
-    if (!path.IsEmpty() && ZevFileUtils::Exist(path.Buffer())) {
-        delete file;
+    if (!path.IsEmpty() && ZevFileUtils::Exist(path.Buffer()))
         return FileOpen(path.Buffer());
-    }
     // A file over a stream: read it through a private copy on disk.
     RemoveTemporaryCopy();
-    const bool copied = CopyToTemporaryFile(*file);
-    delete file;
-    if (!copied)
+    if (!CopyToTemporaryFile(*file))
         return false;
     const ZevString copy = mTemporaryCopyPath;
     return FileOpen(copy.Buffer());

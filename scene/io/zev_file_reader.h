@@ -45,7 +45,7 @@ public:
 
     // All three 0 in the base.
     virtual void GetVersion(int& major, int& minor, int& revision);
-    // Takes ownership of the file. A file on disk is opened by its path; a
+    // The file stays the caller's. A file on disk is opened by its path; a
     // file over a stream is first copied to a private temporary file, which
     // is removed when the reader is destroyed, or earlier when a derived
     // FileClose calls RemoveTemporaryCopy.

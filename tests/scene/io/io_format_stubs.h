@@ -42,6 +42,8 @@ struct StubFormatState {
     // The ZEV 5 stand-in refuses files of version 6000 and above, as a
     // reader of older files does.
     bool zev5RefusesNewer = false;
+    // Readers open a caller's ZevFile the base way (by its path).
+    bool baseFileOpen = false;
     // Percentage after a read moved the progress one step.
     float percentAfterOneStep = -1.0f;
     // Writer behaviour.
@@ -83,6 +85,8 @@ public:
     // Like the ZEV readers: reads the caller's file without taking it.
     bool FileOpen(ZevFile* file) override
     {
+        if (gStubFormats.baseFileOpen)
+            return ZevFileReader::FileOpen(file);
         if (!file || !file->Seek(0, 0))
             return Accept("");
         char buffer[64] = {};

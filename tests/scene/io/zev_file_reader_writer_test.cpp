@@ -96,9 +96,9 @@ TEST_F(ReaderWriterBases, AFileOnDiskIsOpenedByItsPath)
 {
     const std::string path = StubFile("disk.zev", "on disk");
     BaseBehaviourReader reader(*manager, 0, status);
-    auto* file = new ZevFile();
-    ASSERT_TRUE(file->Open(path.c_str(), ZevFile::eRead));
-    ASSERT_TRUE(reader.FileOpen(file));
+    ZevFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), ZevFile::eRead));
+    ASSERT_TRUE(reader.FileOpen(&file));
     EXPECT_EQ(reader.openedName, path);
     EXPECT_TRUE(TemporaryFiles().empty());
 }
@@ -112,9 +112,9 @@ TEST_F(ReaderWriterBases, AStreamedFileIsReadThroughAPrivateCopyRemovedWithTheRe
     StubMemoryStream stream(bytes);
     {
         BaseBehaviourReader reader(*manager, 0, status);
-        auto* file = new ZevFile();
-        ASSERT_TRUE(file->Open(&stream, nullptr));
-        ASSERT_TRUE(reader.FileOpen(file));
+        ZevFile file;
+        ASSERT_TRUE(file.Open(&stream, nullptr));
+        ASSERT_TRUE(reader.FileOpen(&file));
         EXPECT_EQ(reader.openedBytes, bytes);
         const std::vector<std::string> copies = TemporaryFiles();
         ASSERT_EQ(copies.size(), 1u);

@@ -106,6 +106,19 @@ TEST_F(Importer, NativeVersionsAboveSevenAreRefusedAndOldOnesReadAsFive)
     }
 }
 
+TEST_F(Importer, AGivenFileServesEveryProbeAndIsFreedOnce)
+{
+    gStubFormats.baseFileOpen = true;
+    const std::string path = StubFile("given.zev", "STUBZEV 7200");
+    auto* file = new ZevFile();
+    ASSERT_TRUE(file->Open(path.c_str(), ZevFile::eRead));
+    ASSERT_TRUE(importer->InitializeFromFile(file, nullptr));
+    EXPECT_EQ(gStubFormats.readersMade.size(), 4u);
+    ZevScene* scene = ZevScene::Create(manager, "myScene");
+    EXPECT_TRUE(importer->Import(scene, false));
+    scene->Destroy();
+}
+
 TEST_F(Importer, ProgressTotalIsTheSumOfTheStatistics)
 {
     gStubFormats.statistics = {{"Model", 3}, {"Material", 2}};
