@@ -63,24 +63,7 @@ void ZevExporter::Clear()
 
 void ZevExporter::AttachIOSettings(ZevIOSettings* settings, bool release)
 {
-    if (settings) {
-        if (mIOSettings && !mIOSettingsExternal)
-            mIOSettings->Destroy();
-        mIOSettings = settings;
-        mIOSettingsExternal = true;
-        return;
-    }
-    if (mIOSettings && mIOSettingsExternal)
-        mIOSettings = nullptr;
-    if (mIOSettings && release) {
-        mIOSettings->Destroy();
-        mIOSettings = nullptr;
-        return;
-    }
-    if (!release && !mIOSettings) {
-        mIOSettings = ZevIOSettings::Create(GetManagerInterface(), "IOSRoot");
-        mIOSettingsExternal = false;
-    }
+    AttachSettings(mIOSettings, mIOSettingsExternal, settings, release);
 }
 
 bool ZevExporter::Initialize(const char* fileName, int fileFormat, ZevIOSettings* settings)
@@ -245,14 +228,19 @@ bool ZevExporter::GetExportOptions()
     return true;
 }
 
-bool ZevExporter::ExportToFieldFile(ZevDocument* document, ZevFieldFile* fieldFile)
+ZevFileWriter* ZevExporter::CreateZev5Writer()
 {
     ZevManager* manager = GetZevManager();
-    ZevFileWriter* writer = nullptr;
-    if (manager) {
-        const ZevWriterCreation creation{*manager, *this, mFileFormat, mStatus, 1};
-        writer = ZevCreateWriterOfClass(eZev5SceneWriter, creation);
-    }
+    if (!manager)
+        return nullptr;
+    // Binary file mode, the writer's own default.
+    const ZevWriterCreation creation{*manager, *this, mFileFormat, mStatus, 1};
+    return ZevCreateWriterOfClass(eZev5SceneWriter, creation);
+}
+
+bool ZevExporter::ExportToFieldFile(ZevDocument* document, ZevFieldFile* fieldFile)
+{
+    ZevFileWriter* writer = CreateZev5Writer();
     const ZevZev5WriteToFieldFile write = ZevGetZev5WriteToFieldFile();
     bool result = false;
     if (!fieldFile || !writer || !write) {
@@ -270,12 +258,7 @@ bool ZevExporter::ExportToFieldFile(ZevDocument* document, ZevFieldFile* fieldFi
 
 bool ZevExporter::CheckFieldFile(ZevFieldFile* fieldFile)
 {
-    ZevManager* manager = GetZevManager();
-    ZevFileWriter* writer = nullptr;
-    if (manager) {
-        const ZevWriterCreation creation{*manager, *this, mFileFormat, mStatus, 1};
-        writer = ZevCreateWriterOfClass(eZev5SceneWriter, creation);
-    }
+    ZevFileWriter* writer = CreateZev5Writer();
     delete writer;
     if (!fieldFile) {
         mStatus.SetCode(ZevStatus::kUnknownError, "File not created");

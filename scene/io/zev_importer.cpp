@@ -56,24 +56,7 @@ void ZevImporter::Destruct(bool recursive)
 
 void ZevImporter::AttachIOSettings(ZevIOSettings* settings, bool release)
 {
-    if (settings) {
-        if (mIOSettings && !mIOSettingsExternal)
-            mIOSettings->Destroy();
-        mIOSettings = settings;
-        mIOSettingsExternal = true;
-        return;
-    }
-    if (mIOSettings && mIOSettingsExternal)
-        mIOSettings = nullptr;
-    if (mIOSettings && release) {
-        mIOSettings->Destroy();
-        mIOSettings = nullptr;
-        return;
-    }
-    if (!release && !mIOSettings) {
-        mIOSettings = ZevIOSettings::Create(GetManagerInterface(), "IOSRoot");
-        mIOSettingsExternal = false;
-    }
+    AttachSettings(mIOSettings, mIOSettingsExternal, settings, release);
 }
 
 bool ZevImporter::Initialize(const char* fileName, int fileFormat, ZevIOSettings* settings)
@@ -418,15 +401,19 @@ bool ZevImporter::IsImporting(bool& importResult)
     return false;
 }
 
-bool ZevImporter::ImportFromFieldFile(ZevDocument* document, ZevFieldFile* fieldFile)
+ZevFileReader* ZevImporter::CreateZev5Reader()
 {
     ZevManager* manager = GetZevManager();
+    if (!manager)
+        return nullptr;
+    const ZevReaderCreation creation{*manager, *this, mFileFormat, mStatus, 0};
+    return ZevCreateReaderOfClass(eZev5SceneReader, creation);
+}
+
+bool ZevImporter::ImportFromFieldFile(ZevDocument* document, ZevFieldFile* fieldFile)
+{
     const ZevZev5ReadFromFieldFile read = ZevGetZev5ReadFromFieldFile();
-    ZevFileReader* reader = nullptr;
-    if (manager) {
-        const ZevReaderCreation creation{*manager, *this, mFileFormat, mStatus, 0};
-        reader = ZevCreateReaderOfClass(eZev5SceneReader, creation);
-    }
+    ZevFileReader* reader = CreateZev5Reader();
     bool result = false;
     if (!fieldFile) {
         mStatus.SetCode(ZevStatus::kUnknownError, "File not created");
@@ -442,13 +429,8 @@ bool ZevImporter::ImportFromFieldFile(ZevDocument* document, ZevFieldFile* field
 
 bool ZevImporter::GetImportOptionsFromFieldFile(ZevFieldFile* fieldFile)
 {
-    ZevManager* manager = GetZevManager();
     const ZevZev5ReadOptionsFromFieldFile readOptions = ZevGetZev5ReadOptionsFromFieldFile();
-    ZevFileReader* reader = nullptr;
-    if (manager) {
-        const ZevReaderCreation creation{*manager, *this, mFileFormat, mStatus, 0};
-        reader = ZevCreateReaderOfClass(eZev5SceneReader, creation);
-    }
+    ZevFileReader* reader = CreateZev5Reader();
     bool result = false;
     if (!fieldFile) {
         mStatus.SetCode(ZevStatus::kUnknownError, "File not created");

@@ -2,6 +2,7 @@
 
 #include "scene/core/zev_manager.h"
 #include "scene/io/zev_io_plugin_registry.h"
+#include "scene/io/zev_io_settings.h"
 
 void ZevIOBase::Construct(const ZevObject* cloneSource)
 {
@@ -47,4 +48,26 @@ int ZevIOBase::DetectWriterFileFormat(const char* fileName)
         return -1;
     int id = -1;
     return registry->DetectWriterFileFormat(fileName, id) ? id : registry->GetNativeWriterFormat();
+}
+
+void ZevIOBase::AttachSettings(ZevIOSettings*& current, bool& external, ZevIOSettings* settings, bool release)
+{
+    if (settings) {
+        if (current && !external)
+            current->Destroy();
+        current = settings;
+        external = true;
+        return;
+    }
+    if (current && external)
+        current = nullptr;
+    if (current && release) {
+        current->Destroy();
+        current = nullptr;
+        return;
+    }
+    if (!release && !current) {
+        current = ZevIOSettings::Create(GetManagerInterface(), "IOSRoot");
+        external = false;
+    }
 }

@@ -49,6 +49,11 @@ public:
     const ZevStatus& GetStatus() const { return mStatus; }
 
 protected:
+    // The attach rule of importers and exporters: given settings are the
+    // caller's; null forgets the caller's, and without release makes own
+    // "IOSRoot" settings when none remain.
+    void AttachSettings(ZevIOSettings*& current, bool& external, ZevIOSettings* settings, bool release);
+
     ZevStatus mStatus;
     ZevString mFileName;
 };
@@ -146,6 +151,8 @@ private:
     // Opens and asks the read options once; false when that fails.
     bool EnsureTakeInfo();
     bool ImportNow(ZevDocument* document, bool onWorker = false);
+    // A temporary ZEV 5 reader for the field-file forms; null when its slot is empty.
+    ZevFileReader* CreateZev5Reader();
 
     int mFileFormat = -1;
     ZevFileReader* mReader = nullptr;
@@ -232,6 +239,8 @@ private:
     static void ExportOnWorker(void* arguments);
 
     bool CreateWriter();
+    // A temporary ZEV 5 writer for the field-file forms; null when its slot is empty.
+    ZevFileWriter* CreateZev5Writer();
     // writerReported: the writer failed to create the output and said why.
     bool OpenWriter(bool& writerReported);
     bool ExportNow(ZevDocument* document);
