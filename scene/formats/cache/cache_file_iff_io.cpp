@@ -12,16 +12,29 @@ namespace {
 
 const awIffTag& CacheTag(ZevCacheChunk which) { return awIffCacheTag(which); }
 
+template <typename Word, Word (*Swap)(Word)>
+void SwapWords(unsigned char* out, const unsigned char* in, uint32_t scalars)
+{
+    for (uint32_t i = 0; i < scalars; ++i) {
+        Word word;
+        std::memcpy(&word, in + size_t(i) * sizeof(Word), sizeof(Word));
+        word = Swap(word);
+        std::memcpy(out + size_t(i) * sizeof(Word), &word, sizeof(Word));
+    }
+}
+
+uint32_t SwapWord32(uint32_t word) { return __builtin_bswap32(word); }
+uint64_t SwapWord64(uint64_t word) { return __builtin_bswap64(word); }
+
+// Every scalar byte-reversed: the files are big-endian, this machine is not.
 void StoreBigEndian(void* dest, const void* source, uint32_t scalars, int scalarBytes)
 {
     auto* out = static_cast<unsigned char*>(dest);
     const auto* in = static_cast<const unsigned char*>(source);
-    for (uint32_t i = 0; i < scalars; ++i) {
-        for (int b = 0; b < scalarBytes; ++b)
-            out[b] = in[scalarBytes - 1 - b];
-        out += scalarBytes;
-        in += scalarBytes;
-    }
+    if (scalarBytes == 8)
+        SwapWords<uint64_t, SwapWord64>(out, in, scalars);
+    else
+        SwapWords<uint32_t, SwapWord32>(out, in, scalars);
 }
 
 void PutBigInt32(unsigned char* at, int32_t value)
