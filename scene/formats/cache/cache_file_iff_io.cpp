@@ -346,13 +346,14 @@ bool awCacheFileIffIO::ReadArray(uint32_t count, int elementBytes, int scalarByt
         SkipCurrent();
         return false;
     }
+    // Read straight into the caller's buffer and swap there: one pass less
+    // than going through the stream's chunk block.
     if (bytes > 0) {
-        const void* data = mFile->ReadChunkData(size);
-        if (!data) {
+        if (mFile->Read(dest, size) != size) {
             SkipCurrent();
             return false;
         }
-        StoreBigEndian(dest, data, uint32_t(bytes / uint64_t(scalarBytes)), scalarBytes);
+        StoreBigEndian(dest, dest, uint32_t(bytes / uint64_t(scalarBytes)), scalarBytes);
     }
     SkipCurrent();
     return true;

@@ -91,11 +91,13 @@ TEST(CacheChannel, PreviousAndNextTimes)
                           Case{0, false, 0, true, 10}, Case{-5, false, 0, true, 0}, Case{30, true, 20, false, 0}}) {
         int32_t found = -99;
         EXPECT_EQ(regular.PreviousTime(c.time, found), c.hasPrevious) << c.time;
-        if (c.hasPrevious)
+        if (c.hasPrevious) {
             EXPECT_EQ(found, c.previous) << c.time;
+        }
         EXPECT_EQ(regular.NextTime(c.time, found), c.hasNext) << c.time;
-        if (c.hasNext)
+        if (c.hasNext) {
             EXPECT_EQ(found, c.next) << c.time;
+        }
     }
     CacheChannel irregular = MakeFloatChannel();
     AddChannelTimes(irregular, {0, 10, 15, 20});

@@ -38,8 +38,9 @@ protected:
         CacheHandle cache(GeometryCache::Create());
         EXPECT_TRUE(cache->ReadDescription(Wide(base), FolderText()));
         cache->SetFileAccess(CacheCreate<awCacheFileIffIO>(awCacheFileIO::kRead, cache->GetFormat()));
-        if (cache->GetCacheType() == GeometryCache::kOneFile)
+        if (cache->GetCacheType() == GeometryCache::kOneFile) {
             EXPECT_TRUE(cache->GetFileAccess()->Open(cache->DataFilePath()));
+        }
         return cache;
     }
     // One float-vector channel "p" of two points per time; x of the first
@@ -169,8 +170,9 @@ TEST_F(GeometryCacheTest, OneFileCachesSeekTheirBlocks)
         const float values[3] = {float(time), 0, 0};
         const int32_t counts[2] = {time, -time};
         ASSERT_TRUE(cache->WriteData(points, time, values, 1));
-        if (time != 200)
+        if (time != 200) {
             ASSERT_TRUE(cache->WriteData(ints, time, counts, 2));
+        }
         cache->EndWriteTime();
     }
     cache->GetFileAccess()->Close();
