@@ -33,7 +33,7 @@ fuzz_target(container_template DEPS scene_startup scene_objects scene_core)
 fuzz_target(shader_description DEPS scene_startup scene_objects scene_core)
 fuzz_target(geometry_content DEPS scene_startup scene_objects scene_core)
 fuzz_target(kfcurve_retrieve DEPS scene_objects scene_core)
-fuzz_target(point_cache_read DEPS scene_cache)
+fuzz_target(point_cache_read DEPS scene_cache scene_formats_cache)
 fuzz_target(patch_content DEPS scene_startup scene_objects scene_core)
 fuzz_target(point_cache_object_read DEPS scene_startup scene_cache scene_objects scene_core)
 fuzz_target(ai_records DEPS world_agents world)
@@ -56,3 +56,6 @@ fuzz_target(xml_helper DEPS scene_core)
 # Any bytes imported as a scene file through the importer and the version
 # probes of the ZEV reader factory.
 fuzz_target(zev_probe DEPS scene_startup scene_io scene_objects scene_core)
+# Geometry-cache descriptions and MC data files.
+fuzz_target(cache_description DEPS scene_formats_cache scene_objects scene_core)
+fuzz_target(mc_data DEPS scene_cache scene_formats_cache)

@@ -1,6 +1,8 @@
 #include "scene/cache/point_cache_file.h"
 
+#include <cstdio>
 #include <cstring>
+#include <sys/types.h>
 
 namespace {
 
@@ -54,7 +56,8 @@ bool PointCacheFile::ReadHeader()
     unsigned char header[kHeaderSize];
     if (std::fread(header, 1, kHeaderSize, mFile) != static_cast<size_t>(kHeaderSize))
         return false;
-    if (std::memcmp(header, kMagic, sizeof kMagic) != 0 || GetInt(header + 12) != 1)
+    // The twelfth byte, the text's terminator, is not examined.
+    if (std::memcmp(header, kMagic, sizeof kMagic - 1) != 0 || GetInt(header + 12) != 1)
         return false;
     mPointCount = GetInt(header + 16);
     mStartFrame = GetFloat(header + 20);
@@ -63,9 +66,9 @@ bool PointCacheFile::ReadHeader()
     if (mPointCount <= 0 || !(mSampleRate > 0.0f) || mSampleCount <= 0 || SampleBytes() > kMaxSampleBytes)
         return false;
     // Every announced sample must be present.
-    if (std::fseek(mFile, 0, SEEK_END) != 0)
+    if (fseeko(mFile, 0, SEEK_END) != 0)
         return false;
-    const long size = std::ftell(mFile);
+    const off_t size = ftello(mFile);
     if (size < 0)
         return false;
     const uint64_t needed = uint64_t(kHeaderSize) + SampleBytes() * uint64_t(mSampleCount);
@@ -103,7 +106,7 @@ bool PointCacheFile::ReadSample(int index, float* buffer, int& pointCount)
         return false;
     }
     const uint64_t offset = uint64_t(kHeaderSize) + SampleBytes() * uint64_t(index);
-    if (std::fseek(mFile, static_cast<long>(offset), SEEK_SET) != 0)
+    if (fseeko(mFile, static_cast<off_t>(offset), SEEK_SET) != 0)
         return false;
     const size_t values = size_t(mPointCount) * 3u;
     return std::fread(buffer, sizeof(float), values, mFile) == values;
@@ -120,6 +123,13 @@ bool PointCacheFile::WriteSample(int index, const float* values)
     }
     ++mSamplesWritten;
     return true;
+}
+
+void PointCacheFile::Abandon()
+{
+    if (mFile && mWriting)
+        mFailed = true;
+    Close();
 }
 
 bool PointCacheFile::Close()

@@ -3,7 +3,8 @@
 // A PC2 point-cache file: "POINTCACHE2" and a NUL, int32 version 1, int32
 // point count, float start frame, float sample rate, int32 sample count,
 // then each sample's points as x, y, z floats (little-endian). Writing goes
-// to a file beside the target that replaces it on Close.
+// to a file beside the target that replaces it on Close. Sample offsets are
+// 64-bit: samples beyond 2 GiB read back.
 
 #include "scene/geometry/zev_cache_backends.h"
 
@@ -35,6 +36,8 @@ public:
     bool WriteSample(int index, const float* values) override;
     // A written file replaces its target here; false when that failed.
     bool Close() override;
+    // Closes a file being written without replacing its target.
+    void Abandon();
 
     bool IsOpen() const { return mFile != nullptr; }
     int GetPointCount() const override { return mPointCount; }

@@ -131,10 +131,14 @@ TEST_F(CacheTest, PipeNamesAndFormatsWithoutBackEndFailCleanly)
     EXPECT_FALSE(cache->OpenFileForWrite(0.0, 24.0, 1, 1, &status));
     EXPECT_FALSE(cache->IsOpen());
 
+    // The start-up table installs the MC back end: take it away here.
+    const ZevCacheMCFileFactory installed = ZevGetCacheMCFileFactory();
+    ZevSetCacheMCFileFactory(nullptr);
     cache->SetCacheFileName("c.xml", (folder / "c.xml").string().c_str());
     cache->SetCacheFileFormat(ZevCache::FormatMC);
     EXPECT_FALSE(cache->OpenFileForWrite(ZevCache::MCOneFile, 24.0, nullptr, ZevCache::MC64,
                                          ZevCache::FloatVectorArray, nullptr, &status));
+    ZevSetCacheMCFileFactory(installed);
     EXPECT_STREQ(status.GetErrorText(), "The cache file can not be opened");
     EXPECT_FALSE(cache->IsOpen());
 

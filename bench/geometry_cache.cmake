@@ -1,0 +1,1 @@
+project_benchmark(geometry_cache SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/geometry_cache/geometry_cache_bench.cpp DEPS scene_cache scene_formats_cache)
