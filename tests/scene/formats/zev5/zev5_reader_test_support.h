@@ -4,6 +4,7 @@
 // ASCII form, and reads it back into a scene with the ZEV 5 reader.
 
 #include "scene/formats/zev5/zev5_reader_content.h"
+#include "scene/core/zev_data_type_registry.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_scene.h"
@@ -31,6 +32,22 @@ inline std::string WriteZev5TestFile(const std::string& path, bool binary, int v
     return closed ? "" : "close failed";
 }
 
+// The ZEV format options the tests set, with their defaults (the ZEV option
+// group itself is not part of the common options).
+inline void AddZev5TestOptions(ZevIOSettings& settings)
+{
+    const ZevProperty fileFormat = settings.GetProperty("Import|AdvOptGrp|FileFormat");
+    const ZevProperty zev = settings.AddSubGroup(fileFormat, "Zev", ZevGetDataTypeFromName("KString"), "Zev");
+    const bool no = false;
+    const int zero = 0;
+    const ZevString empty("");
+    for (const char* name : {"RelaxedZevCheck", "Password_Enable"})
+        settings.AddOption(zev, name, ZevGetDataTypeFromName("Bool"), name, &no);
+    for (const char* name : {"Model_Count", "Device_Count", "Character_Count", "Actor_Count"})
+        settings.AddOption(zev, name, ZevGetDataTypeFromName("Integer"), name, &zero);
+    settings.AddOption(zev, "Password", ZevGetDataTypeFromName("KString"), "Password", &empty);
+}
+
 // Each test runs on the binary form (true) and the ASCII form (false).
 class Zev5ReaderTest : public ManagerTest, public ::testing::WithParamInterface<bool> {
 protected:
@@ -39,6 +56,7 @@ protected:
         ManagerTest::SetUp();
         scene = ZevScene::Create(manager, "scene");
         settings = ZevIOSettings::Create(manager, "settings");
+        AddZev5TestOptions(*settings);
     }
 
     void TearDown() override
