@@ -223,6 +223,36 @@ bool Zev5ContentReader::ReadLight(ZevLight& light)
     return true;
 }
 
+namespace {
+
+// Camera format and aperture names by their numbers (index 0 unused).
+const char* const kZev5CameraFormats[] = {"",           "D1 NTSC", "NTSC",    "PAL",     "D1 PAL",      "HD",
+                                          "640x480",    "320x200", "320x240", "128x128", "Full Screen", nullptr};
+const char* const kZev5ApertureFormats[] = {"",
+                                            "16mm Theatrical",
+                                            "Super 16mm",
+                                            "35mm Academy",
+                                            "35mm TV Projection",
+                                            "35mm Full Aperture",
+                                            "35mm 1.85 Projection",
+                                            "35mm Anamorphic",
+                                            "70mm Projection",
+                                            "VistaVision",
+                                            "Dynavision",
+                                            "Imax",
+                                            nullptr};
+
+// The position of the name in the table from 1 on; the fallback when absent.
+int Zev5ReadNameIndex(const char* name, const char* const* table, int fallback)
+{
+    for (int i = 1; table[i]; ++i)
+        if (std::strcmp(name, table[i]) == 0)
+            return i;
+    return fallback;
+}
+
+} // namespace
+
 bool Zev5ContentReader::ReadCamera(ZevCamera& camera)
 {
     const int version = mFile.FieldReadNamedInt("Version", 0);
@@ -257,6 +287,19 @@ bool Zev5ContentReader::ReadCamera(ZevCamera& camera)
         width = mFile.FieldReadNamedDouble("AspectW", 0.0);
     }
     camera.SetAspect(mFile.FieldReadNamedInt("AspectType", 0), width, height);
+    camera.SetPixelRatio(mFile.FieldReadNamedDouble("PixelRatio", 1.0));
+    camera.SetFormat(Zev5ReadNameIndex(mFile.FieldReadNamedString("FormatName", ""), kZev5CameraFormats, 0));
+    camera.LockMode.Set(mFile.FieldReadNamedBool("CameraLock", false));
+    camera.SetApertureMode(mFile.FieldReadNamedInt("ApertureMode", 0));
+    if (mFile.FieldReadBegin("CameraAperture")) {
+        camera.SetApertureWidth(mFile.FieldReadDouble());
+        camera.SetApertureHeight(mFile.FieldReadDouble());
+        mFile.FieldReadEnd();
+    }
+    camera.SetSqueezeRatio(mFile.FieldReadNamedDouble("SqueezeRatio", 0.0));
+    // No aperture format at all means the TV projection one.
+    const char* aperture = StripPrefix(mFile.FieldReadNamedString("ApertureFormat", ""));
+    camera.SetApertureFormat(*aperture ? Zev5ReadNameIndex(aperture, kZev5ApertureFormats, 0) : 4);
     camera.SetNearPlane(mFile.FieldReadNamedDouble("NearPlane", 10.0));
     camera.SetFarPlane(mFile.FieldReadNamedDouble("FarPlane", 4000.0));
     if (version >= 210)

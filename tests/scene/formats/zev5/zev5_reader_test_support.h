@@ -112,3 +112,14 @@ inline void WriteZev5TestDoubles(ZevStreamFieldFile& file, const char* name, std
         file.FieldWriteDouble(value);
     file.FieldWriteEnd();
 }
+
+// A legacy "Model" field named Model::<name> whose block the body writes.
+inline void WriteZev5TestModel(ZevStreamFieldFile& file, const char* name, const Zev5TestBody& body)
+{
+    file.FieldWriteBegin("Model");
+    file.FieldWriteString((std::string("Model::") + name).c_str());
+    file.FieldWriteBlockBegin();
+    body(file);
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+}
