@@ -2,6 +2,7 @@
 
 #include "scene/core/zev_status.h"
 #include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_node.h"
@@ -67,6 +68,10 @@ bool Zev5ContentReader::ReadContent(ZevScene& scene)
     }
     if (ok && IsLegacy())
         ok = ResolveLegacyLinks(scene);
+    if (ok) {
+        MergeDuplicateTextures(scene);
+        MergeDuplicateMaterials(scene);
+    }
     if (ok && Option("Import|AdvOptGrp|FileFormat|Zev|Global_Settings", true)) {
         mFile.FieldReadRewind();
         ReadGlobalSettings(scene);
@@ -137,6 +142,13 @@ bool Zev5ContentReader::ReadObject(ZevScene& scene, const char* type, const char
         mModelMap.Add(node->GetName(), node);
         mObjectMap[fullName] = node;
         return ReadModel(*node);
+    }
+    if (std::strcmp(type, "Texture") == 0) {
+        ZevFileTexture* texture = ZevFileTexture::Create(&scene, name);
+        if (!texture)
+            return false;
+        mObjectMap[fullName] = texture;
+        return ReadTexture(*texture);
     }
     if (std::strcmp(type, "Material") == 0) {
         ZevSurfacePhong* material = ZevSurfacePhong::Create(&scene, name);

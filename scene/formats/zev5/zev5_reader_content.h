@@ -5,6 +5,7 @@
 // (the field file's legacy-layout flag says which). The reader class that
 // opens files and the nested character-pose import hold one of these.
 
+#include "scene/core/zev_array.h"
 #include "scene/core/zev_sorted_map.h"
 #include "scene/core/zev_string.h"
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 class ZevCamera;
+class ZevFileTexture;
 class ZevGeometry;
 class ZevIOSettings;
 class ZevLight;
@@ -50,6 +52,8 @@ public:
     bool ReadLegacyModels(ZevScene& scene);
     bool ResolveLegacyLinks(ZevScene& scene);
     bool ReadConnections();
+    void MergeDuplicateTextures(ZevScene& scene);
+    void MergeDuplicateMaterials(ZevScene& scene);
 
     // ---- models
     bool ReadModel(ZevNode& node);
@@ -70,10 +74,15 @@ public:
     bool ReadPolygonGroups(ZevMesh& mesh);
     bool ReadMaterialIndices(ZevMesh& mesh);
     bool ReadGeometryMaterials(ZevGeometry& geometry);
+    bool ReadGeometryTextures(ZevGeometry& geometry);
+    bool ReadGeometryLayers(ZevGeometry& geometry);
+    bool ReadLayerTextureInfo(ZevGeometry& geometry, int layerIndex);
+    bool ReadTextureIndices(ZevMesh& mesh);
     bool ReadLayers(ZevGeometry& geometry);
 
     // ---- materials
     bool ReadMaterial(ZevSurfacePhong& material);
+    bool ReadTexture(ZevFileTexture& texture);
 
     // ---- settings
     bool ReadGlobalSettings(ZevScene& scene);
@@ -95,6 +104,8 @@ private:
     bool IsLegacy() const;
     bool StatusIsCorrupt() const;
     void EmptyMaps();
+    // UV translation and scaling, alpha source and cropping.
+    void ReadTextureUVFields(ZevFileTexture& texture);
 
     ZevStreamFieldFile& mFile;
     ZevIOSettings* mSettings;
@@ -105,4 +116,8 @@ private:
     // Full object name as the file writes it -> object, compared byte-wise.
     std::map<std::string, void*> mObjectMap;
     std::vector<std::string> mDefinitions;
+    // The textures of the legacy geometry being read, in file order.
+    ZevArray<ZevFileTexture*> mModelTextures;
+    // Whether the geometry being read had "GeometryLayer" blocks.
+    bool mReadGeometryLayerBlocks = false;
 };

@@ -64,6 +64,8 @@ bool Zev5ContentReader::ReadMesh(ZevMesh& mesh)
             return false;
     }
     ReadGeometryMaterials(mesh);
+    ReadGeometryTextures(mesh);
+    ReadGeometryLayers(mesh);
     if (StatusIsCorrupt())
         return false;
     const char* assignation = mFile.FieldReadNamedString("MaterialAssignation", "");
@@ -73,7 +75,17 @@ bool Zev5ContentReader::ReadMesh(ZevMesh& mesh)
         mesh.InitMaterialIndices(ZevLayerElement::ByPolygon);
     else if (std::strcmp(assignation, "AllSame") == 0)
         mesh.InitMaterialIndices(ZevLayerElement::AllSame);
+    // Layers read from "GeometryLayer" blocks carry their own texture
+    // modes and ids; the model-level ones would overwrite them.
+    if (!mReadGeometryLayerBlocks) {
+        const bool byPolygon = std::strcmp(mFile.FieldReadNamedString("TextureMode", ""), "ByPolygon") == 0;
+        if (mModelTextures.GetCount() > 0)
+            mesh.InitTextureIndices(byPolygon ? ZevLayerElement::ByPolygon : ZevLayerElement::AllSame,
+                                    ZevLayerElement::TextureDiffuse);
+    }
     ReadMaterialIndices(mesh);
+    if (!mReadGeometryLayerBlocks)
+        ReadTextureIndices(mesh);
     return !StatusIsCorrupt();
 }
 
@@ -210,6 +222,31 @@ bool Zev5ContentReader::ReadMaterialIndices(ZevMesh& mesh)
         }
     }
     mFile.FieldReadEnd();
+    return true;
+}
+
+bool Zev5ContentReader::ReadTextureIndices(ZevMesh& mesh)
+{
+    ZevLayer* layer = Zev5ReadLayerZero(mesh);
+    ZevLayerElementTexture* textures = layer->GetTextures(ZevLayerElement::TextureDiffuse);
+    if (mFile.FieldReadBegin("TextureId")) {
+        if (!textures) {
+            textures = ZevLayerElementTexture::Create(&mesh, "");
+            layer->SetTextures(ZevLayerElement::TextureDiffuse, textures);
+        }
+        if (textures) {
+            auto& index = textures->GetIndexArray();
+            index.Clear();
+            const int count = mFile.FieldReadGetValueCount();
+            for (int i = 0; i < count; ++i)
+                index.Add(mFile.FieldReadInt());
+        }
+        mFile.FieldReadEnd();
+    } else if (textures) {
+        const int last = mesh.GetTextureCount(0, ZevLayerElement::TextureDiffuse) - 1;
+        if (last >= 0)
+            textures->GetIndexArray().Add(last);
+    }
     return true;
 }
 

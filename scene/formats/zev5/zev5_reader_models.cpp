@@ -23,6 +23,7 @@ bool Zev5ContentReader::ReadModel(ZevNode& node)
     ReadModelTargets(node);
     ReadModelChildren(node);
     ReadNodeAttribute(node);
+    mModelTextures.Clear();
     return true;
 }
 
