@@ -52,6 +52,7 @@ public:
     bool ReadLegacyModels(ZevScene& scene);
     bool ResolveLegacyLinks(ZevScene& scene);
     bool ReadConnections();
+    bool ReadPropertiesBlock(ZevObject& object);
     void MergeDuplicateTextures(ZevScene& scene);
     void MergeDuplicateMaterials(ZevScene& scene);
 

@@ -39,6 +39,7 @@ bool Zev5ContentReader::ReadMaterial(ZevSurfacePhong& material)
         mFile.FieldReadNamedInt("Version", 100);
         material.ShadingModel.Set(ZevString(Zev5ReadLowerCase(mFile.FieldReadNamedString("ShadingModel", "phong")).c_str()));
         material.MultiLayer.Set(mFile.FieldReadNamedInt("MultiLayer", 0) != 0);
+        ReadPropertiesBlock(material);
         return true;
     }
     material.SetName(StripPrefix(mFile.FieldReadString()));

@@ -23,6 +23,8 @@ bool Zev5ContentReader::ReadModel(ZevNode& node)
     ReadModelTargets(node);
     ReadModelChildren(node);
     ReadNodeAttribute(node);
+    if (!IsLegacy())
+        ReadPropertiesBlock(node);
     mModelTextures.Clear();
     return true;
 }

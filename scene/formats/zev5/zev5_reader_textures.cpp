@@ -60,6 +60,7 @@ bool Zev5ContentReader::ReadTexture(ZevFileTexture& texture)
         texture.SetFileName(mFile.FieldReadNamedString("FileName", ""));
         texture.SetRelativeFileName(mFile.FieldReadNamedString("RelativeFilename", ""));
         texture.SetMediaName(StripPrefix(mFile.FieldReadNamedString("Media", "")));
+        ReadPropertiesBlock(texture);
         ReadTextureUVFields(texture);
         return true;
     }

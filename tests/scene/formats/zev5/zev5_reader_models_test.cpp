@@ -135,6 +135,54 @@ TEST_P(Zev5ModelsTest, ChildrenByNameWithoutCyclesOrUnknownNames)
     EXPECT_EQ(child->GetTarget(), parent);
 }
 
+TEST_P(Zev5ModelsTest, PropertiesBlocksSetNodeAndAttributeValuesFromVersion100)
+{
+    for (const int version : {99, 100}) {
+        ASSERT_TRUE(Read([version](ZevStreamFieldFile& file) {
+            file.FieldWriteBegin("Definitions");
+            file.FieldWriteBlockBegin();
+            file.FieldWriteNamedString("ObjectType", "Model");
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+            file.FieldWriteBegin("Objects");
+            file.FieldWriteBlockBegin();
+            file.FieldWriteBegin("Model");
+            file.FieldWriteString("Model::Thing");
+            file.FieldWriteString("Null");
+            file.FieldWriteBlockBegin();
+            file.FieldWriteNamedString("Type", "Null");
+            file.FieldWriteBegin("Properties");
+            file.FieldWriteBlockBegin();
+            file.FieldWriteNamedInt("Version", version);
+            WriteZev5TestDoubles(file, "RotationPivot", {1, 2, 3});
+            // Animatable properties come from channels, never from here.
+            WriteZev5TestDoubles(file, "Lcl Translation", {1, 2, 3});
+            file.FieldWriteNamedDouble("Size", 7.0);
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+        }));
+        ZevNode* node = nullptr;
+        for (int i = 0; i < scene->GetNodeCount(); ++i)
+            if (std::string(scene->GetNode(i)->GetName()) == "Thing")
+                node = scene->GetNode(i);
+        ASSERT_NE(node, nullptr);
+        ASSERT_NE(node->GetNull(), nullptr);
+        if (version == 100) {
+            EXPECT_DOUBLE_EQ(node->RotationPivot.Get()[1], 2.0);
+            EXPECT_DOUBLE_EQ(node->LclTranslation.Get()[1], 0.0);
+            EXPECT_DOUBLE_EQ(node->GetNull()->Size.Get(), 7.0);
+        } else {
+            // The null body still reads its own "Size".
+            EXPECT_DOUBLE_EQ(node->RotationPivot.Get()[1], 0.0);
+            EXPECT_DOUBLE_EQ(node->GetNull()->Size.Get(), 7.0);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BinaryAndAscii, Zev5ModelsTest, ::testing::Bool());
 
 } // namespace
