@@ -8,6 +8,7 @@
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_file_header_info.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_document_info.h"
 #include "scene/model/zev_scene.h"
 #include "scene/processing/zev_scene_check_utility.h"
 
@@ -21,7 +22,11 @@ Zev5SceneReader::~Zev5SceneReader()
     if (mFieldFile)
         FileClose();
     delete mFieldFile;
+    if (mSceneInfo)
+        mSceneInfo->Destroy();
 }
+
+ZevDocumentInfo* Zev5SceneReader::GetSceneInfo() { return mSceneInfo; }
 
 void Zev5SceneReader::GetVersion(int& major, int& minor, int& revision)
 {
@@ -151,6 +156,20 @@ bool Zev5SceneReader::GetReadOptions(ZevFieldFile* given, bool parseFileAsNeeded
         if (parseFileAsNeeded)
             GatherMainSectionOptions(*file);
         return parseFileAsNeeded;
+    }
+    // What an earlier file published does not carry over.
+    if (mSceneInfo) {
+        mSceneInfo->Destroy();
+        mSceneInfo = nullptr;
+    }
+    Zev5ContentReader content(*file, mIOSettings);
+    if (content.ReadSummary(*mManager, mSceneInfo)) {
+        // A 5.8.0 file needs its main section to tell its layout.
+        if (file->OpenMainSection()) {
+            ApplyVersionRule(*file);
+            file->CloseSection();
+        }
+        return true;
     }
     if (!parseFileAsNeeded || !file->OpenMainSection())
         return false;

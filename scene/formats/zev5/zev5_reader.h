@@ -29,6 +29,8 @@ public:
     void SetProgressHandler(ZevProgressReporter* progress) override;
     void SetEmbeddingExtractionFolder(const char* folder) override;
     bool SupportsStreams() const override;
+    // What the last GetReadOptions found; the reader keeps it.
+    ZevDocumentInfo* GetSceneInfo() override;
 
     // The extra argument is ignored.
     virtual bool FileOpen(const char* fileName, void* extra);
@@ -50,6 +52,7 @@ private:
     void GatherMainSectionOptions(ZevStreamFieldFile& file);
 
     ZevStreamFieldFile* mFieldFile = nullptr;
+    ZevDocumentInfo* mSceneInfo = nullptr;
     ZevImporter* mImporter;
 };
 

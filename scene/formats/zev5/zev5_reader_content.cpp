@@ -5,6 +5,7 @@
 #include "scene/geometry/zev_texture.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_document_info.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
@@ -134,7 +135,12 @@ bool Zev5ContentReader::ReadObjects(ZevScene& scene)
 bool Zev5ContentReader::ReadObject(ZevScene& scene, const char* type, const char* subtype, const char* name,
                                    const char* fullName)
 {
-    (void)subtype;
+    if (std::strcmp(type, "SceneInfo") == 0) {
+        // A subtype other than "UserData" leaves the scene without one.
+        if (ZevManagerInterface* manager = scene.GetManagerInterface())
+            scene.SetDocumentInfo(ReadSceneInfo(*manager, subtype));
+        return true;
+    }
     if (std::strcmp(type, "Model") == 0) {
         ZevNode* node = ZevNode::Create(&scene, name);
         if (!node)

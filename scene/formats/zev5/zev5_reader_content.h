@@ -14,6 +14,9 @@
 #include <vector>
 
 class ZevCamera;
+class ZevDocumentInfo;
+class ZevManagerInterface;
+class ZevThumbnail;
 class ZevFileTexture;
 class ZevGeometry;
 class ZevIOSettings;
@@ -52,6 +55,14 @@ public:
     bool ReadLegacyModels(ZevScene& scene);
     bool ResolveLegacyLinks(ZevScene& scene);
     bool ReadConnections();
+    // The last extra section's "Summary" into the options; its scene
+    // information (summary version above 100) replaces sceneInfo. False
+    // when no section has one.
+    bool ReadSummary(ZevManagerInterface& manager, ZevDocumentInfo*& sceneInfo);
+    // The "SceneInfo" field's block, or with a type the current block read
+    // as one of that type; null unless the type is "UserData".
+    ZevDocumentInfo* ReadSceneInfo(ZevManagerInterface& manager, const char* type);
+    ZevThumbnail* ReadThumbnail(ZevManagerInterface& manager);
     bool ReadPropertiesBlock(ZevObject& object);
     void MergeDuplicateTextures(ZevScene& scene);
     void MergeDuplicateMaterials(ZevScene& scene);

@@ -6,6 +6,7 @@
 #include "scene/formats/zev5/zev5_reader.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/io/zev_io_format_creators.h"
+#include "scene/model/zev_document_info.h"
 #include "scene/model/zev_node.h"
 
 namespace {
@@ -150,6 +151,65 @@ TEST_F(Zev5DriverTest, AnInvalidFileStatusFailsUnlessTheCheckIsRelaxed)
         EXPECT_EQ(status.GetCode(), ZevStatus::kInvalidFile);
         reader->FileClose();
     }
+}
+
+void WriteZev5DriverTestSummary(ZevStreamFieldFile& file, int version, int models, const char* title)
+{
+    file.CloseSection();
+    ASSERT_TRUE(file.CreateExtraSection(false));
+    file.FieldWriteBegin("Summary");
+    file.FieldWriteBlockBegin();
+    file.FieldWriteNamedInt("Version", version);
+    file.FieldWriteBegin("ContentCount");
+    file.FieldWriteBlockBegin();
+    file.FieldWriteNamedInt("Model", models);
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+    file.FieldWriteBegin("SceneInfo");
+    file.FieldWriteString("SceneInfo::GlobalInfo");
+    file.FieldWriteBlockBegin();
+    file.FieldWriteNamedString("Type", "UserData");
+    file.FieldWriteBegin("MetaData");
+    file.FieldWriteBlockBegin();
+    file.FieldWriteNamedString("Title", title);
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+}
+
+TEST_F(Zev5DriverTest, TheLastSummaryWinsAndVersion100HasNoSceneInfo)
+{
+    for (const int lastVersion : {101, 100}) {
+        const std::string path = Written([lastVersion](ZevStreamFieldFile& file) {
+            WriteZev5DriverTestModel(file, "Model::Tri", {0, 1, -3});
+            WriteZev5DriverTestSummary(file, 101, 7, "first");
+            WriteZev5DriverTestSummary(file, lastVersion, 9, "last");
+        });
+        ASSERT_TRUE(reader->FileOpen(path.c_str()));
+        // Without parsing: a summary answers alone.
+        ASSERT_TRUE(reader->GetReadOptions(false)) << status.GetErrorText();
+        EXPECT_EQ(settings->GetIntProp("Import|AdvOptGrp|FileFormat|Zev|Model_Count", -1), 9);
+        if (lastVersion == 101) {
+            ASSERT_NE(reader->GetSceneInfo(), nullptr);
+            EXPECT_EQ(reader->GetSceneInfo()->mTitle, ZevString("last"));
+        } else {
+            EXPECT_EQ(reader->GetSceneInfo(), nullptr);
+        }
+        ASSERT_TRUE(reader->Read(scene)) << status.GetErrorText();
+        EXPECT_NE(scene->GetRootNode()->FindChild("Tri"), nullptr);
+        reader->FileClose();
+    }
+}
+
+TEST_F(Zev5DriverTest, WithoutSummaryOrParsingNothingIsPublished)
+{
+    const std::string path = Written([](ZevStreamFieldFile& file) { WriteZev5DriverTestModel(file, "Model::Tri", {0, 1, -3}); });
+    ASSERT_TRUE(reader->FileOpen(path.c_str()));
+    EXPECT_FALSE(reader->GetReadOptions(false));
+    EXPECT_EQ(settings->GetIntProp("Import|AdvOptGrp|FileFormat|Zev|Model_Count", -1), 0);
 }
 
 TEST_F(Zev5DriverTest, StartUpFillsTheZev5Slots)

@@ -41,9 +41,10 @@ inline void AddZev5TestOptions(ZevIOSettings& settings)
     const bool no = false;
     const int zero = 0;
     const ZevString empty("");
-    for (const char* name : {"RelaxedZevCheck", "Password_Enable"})
+    for (const char* name : {"RelaxedZevCheck", "Password_Enable", "Template"})
         settings.AddOption(zev, name, ZevGetDataTypeFromName("Bool"), name, &no);
-    for (const char* name : {"Model_Count", "Device_Count", "Character_Count", "Actor_Count"})
+    for (const char* name :
+         {"Model_Count", "Device_Count", "Character_Count", "Actor_Count", "Constraint_Count", "Media_Count"})
         settings.AddOption(zev, name, ZevGetDataTypeFromName("Integer"), name, &zero);
     settings.AddOption(zev, "Password", ZevGetDataTypeFromName("KString"), "Password", &empty);
 }
