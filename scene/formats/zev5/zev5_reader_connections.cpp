@@ -33,7 +33,8 @@ bool Zev5ContentReader::ReadConnections()
                     property = kind == "OO" ? destination->GetRootProperty()
                                             : destination->FindProperty(mFile.FieldReadString());
                 // Nodes link through the hierarchy, which refuses cycles.
-                const bool nodes = kind == "OO" && source && source->GetClassId().Is(ZevNode::ClassId) &&
+                const bool nodes = kind == "OO" && source && destination &&
+                                   source->GetClassId().Is(ZevNode::ClassId) &&
                                    destination->GetClassId().Is(ZevNode::ClassId);
                 if (nodes)
                     static_cast<ZevNode*>(destination)->AddChild(static_cast<ZevNode*>(source));

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class ZevCamera;
@@ -116,6 +117,8 @@ private:
     bool IsLegacy() const;
     bool StatusIsCorrupt() const;
     void EmptyMaps();
+    // Object-map entries of merged-away objects removed.
+    void ForgetMergedObjects(const std::unordered_map<void*, void*>& removed);
     // UV translation and scaling, alpha source and cropping.
     void ReadTextureUVFields(ZevFileTexture& texture);
 

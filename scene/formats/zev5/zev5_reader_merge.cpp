@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -101,6 +102,14 @@ void Zev5MergeRepoint(Array& direct, const Zev5MergeMap& removed)
 
 } // namespace
 
+void Zev5ContentReader::ForgetMergedObjects(const std::unordered_map<void*, void*>& removed)
+{
+    // By value: a name the file wrote in another form must not leave a
+    // destroyed object behind for the connections.
+    for (auto entry = mObjectMap.begin(); entry != mObjectMap.end();)
+        entry = removed.count(entry->second) ? mObjectMap.erase(entry) : std::next(entry);
+}
+
 void Zev5ContentReader::MergeDuplicateTextures(ZevScene& scene)
 {
     std::vector<ZevFileTexture*> textures;
@@ -121,9 +130,9 @@ void Zev5ContentReader::MergeDuplicateTextures(ZevScene& scene)
             if (ZevLayerElementTexture* element = geometry->GetLayer(l)->GetTextures(ZevLayerElement::TextureDiffuse))
                 Zev5MergeRepoint(element->GetDirectArray(), removed);
     }
+    ForgetMergedObjects(removed);
     for (const auto& [gone, keptTexture] : removed) {
         auto* texture = static_cast<ZevFileTexture*>(gone);
-        mObjectMap.erase(std::string("Texture::") + texture->GetName());
         scene.RemoveTexture(texture);
         texture->Destroy();
     }
@@ -146,9 +155,9 @@ void Zev5ContentReader::MergeDuplicateMaterials(ZevScene& scene)
             if (ZevLayerElementMaterial* element = geometry->GetLayer(l)->GetMaterials())
                 Zev5MergeRepoint(element->GetDirectArray(), removed);
     }
+    ForgetMergedObjects(removed);
     for (const auto& [gone, keptMaterial] : removed) {
         auto* material = static_cast<ZevSurfaceMaterial*>(gone);
-        mObjectMap.erase(std::string("Material::") + material->GetName());
         scene.RemoveMaterial(material);
         material->Destroy();
     }
