@@ -11,6 +11,7 @@
 #include "scene/io/zevfile/zev_stream_field_file.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -255,75 +256,61 @@ bool Zev5ContentReader::ReadLayers(ZevGeometry& geometry)
     ZevArray<ZevLayerElementNormal*> normalList;
     ZevArray<ZevLayerElementMaterial*> materialList;
     ZevArray<ZevLayerElementUV*> uvList;
-    // Name and modes shared by every element section.
-    auto readHeader = [this](ZevLayerElement& element) {
-        mFile.FieldReadInt();
-        if (mFile.FieldReadNamedInt("Version", 0) > 100)
-            element.SetName(StripPrefix(mFile.FieldReadNamedString("Name", "")));
-        element.SetMappingMode(
-            static_cast<ZevLayerElement::EMappingMode>(Zev5ReadMappingMode(mFile.FieldReadNamedString("MappingInformationType", ""))));
-        element.SetReferenceMode(static_cast<ZevLayerElement::EReferenceMode>(
-            Zev5ReadReferenceMode(mFile.FieldReadNamedString("ReferenceInformationType", ""))));
+    // One element per section field: the shared header, then its data.
+    auto readSections = [this, &geometry](const char* section, auto& list, auto readData) {
+        using Element = std::remove_pointer_t<std::remove_reference_t<decltype(list[0])>>;
+        while (mFile.FieldReadBegin(section)) {
+            Element* element = Element::Create(&geometry, "");
+            if (element && mFile.FieldReadBlockBegin()) {
+                mFile.FieldReadInt();
+                if (mFile.FieldReadNamedInt("Version", 0) > 100)
+                    element->SetName(StripPrefix(mFile.FieldReadNamedString("Name", "")));
+                element->SetMappingMode(static_cast<ZevLayerElement::EMappingMode>(
+                    Zev5ReadMappingMode(mFile.FieldReadNamedString("MappingInformationType", ""))));
+                element->SetReferenceMode(static_cast<ZevLayerElement::EReferenceMode>(
+                    Zev5ReadReferenceMode(mFile.FieldReadNamedString("ReferenceInformationType", ""))));
+                readData(*element);
+                mFile.FieldReadBlockEnd();
+            }
+            if (element)
+                list.Add(element);
+            mFile.FieldReadEnd();
+        }
     };
-    while (mFile.FieldReadBegin("LayerElementMaterial")) {
-        ZevLayerElementMaterial* element = ZevLayerElementMaterial::Create(&geometry, "");
-        if (element && mFile.FieldReadBlockBegin()) {
-            readHeader(*element);
-            if (mFile.FieldReadBegin("Materials")) {
-                const int count = mFile.FieldReadGetValueCount();
-                for (int i = 0; i < count; ++i)
-                    element->GetIndexArray().Add(mFile.FieldReadInt());
-                mFile.FieldReadEnd();
-            }
-            mFile.FieldReadBlockEnd();
-        }
-        if (element)
-            materialList.Add(element);
+    // The named field's ints appended to an index array.
+    auto readIndices = [this](const char* name, auto& element) {
+        if (!mFile.FieldReadBegin(name))
+            return;
+        const int count = mFile.FieldReadGetValueCount();
+        for (int i = 0; i < count; ++i)
+            element.GetIndexArray().Add(mFile.FieldReadInt());
         mFile.FieldReadEnd();
-    }
-    while (mFile.FieldReadBegin("LayerElementNormal")) {
-        ZevLayerElementNormal* element = ZevLayerElementNormal::Create(&geometry, "");
-        if (element && mFile.FieldReadBlockBegin()) {
-            readHeader(*element);
-            if (mFile.FieldReadBegin("Normals")) {
-                const int count = mFile.FieldReadGetValueCount() / 3;
-                for (int i = 0; i < count; ++i) {
-                    double value[3];
-                    mFile.FieldReadDouble3(value);
-                    element->GetDirectArray().Add(ZevVector4(value[0], value[1], value[2], 0.0));
-                }
-                mFile.FieldReadEnd();
-            }
-            mFile.FieldReadBlockEnd();
+    };
+    readSections("LayerElementMaterial", materialList,
+                 [&](ZevLayerElementMaterial& element) { readIndices("Materials", element); });
+    readSections("LayerElementNormal", normalList, [this](ZevLayerElementNormal& element) {
+        if (!mFile.FieldReadBegin("Normals"))
+            return;
+        const int count = mFile.FieldReadGetValueCount() / 3;
+        for (int i = 0; i < count; ++i) {
+            double value[3];
+            mFile.FieldReadDouble3(value);
+            element.GetDirectArray().Add(ZevVector4(value[0], value[1], value[2], 0.0));
         }
-        if (element)
-            normalList.Add(element);
         mFile.FieldReadEnd();
-    }
-    while (mFile.FieldReadBegin("LayerElementUV")) {
-        ZevLayerElementUV* element = ZevLayerElementUV::Create(&geometry, "");
-        if (element && mFile.FieldReadBlockBegin()) {
-            readHeader(*element);
-            if (mFile.FieldReadBegin("UV")) {
-                const int count = mFile.FieldReadGetValueCount() / 2;
-                for (int i = 0; i < count; ++i) {
-                    const double u = mFile.FieldReadDouble();
-                    element->GetDirectArray().Add(ZevVector2(u, mFile.FieldReadDouble()));
-                }
-                mFile.FieldReadEnd();
+    });
+    readSections("LayerElementUV", uvList, [&](ZevLayerElementUV& element) {
+        if (mFile.FieldReadBegin("UV")) {
+            const int count = mFile.FieldReadGetValueCount() / 2;
+            for (int i = 0; i < count; ++i) {
+                const double u = mFile.FieldReadDouble();
+                element.GetDirectArray().Add(ZevVector2(u, mFile.FieldReadDouble()));
             }
-            if (element->GetReferenceMode() == ZevLayerElement::IndexToDirect && mFile.FieldReadBegin("UVIndex")) {
-                const int count = mFile.FieldReadGetValueCount();
-                for (int i = 0; i < count; ++i)
-                    element->GetIndexArray().Add(mFile.FieldReadInt());
-                mFile.FieldReadEnd();
-            }
-            mFile.FieldReadBlockEnd();
+            mFile.FieldReadEnd();
         }
-        if (element)
-            uvList.Add(element);
-        mFile.FieldReadEnd();
-    }
+        if (element.GetReferenceMode() == ZevLayerElement::IndexToDirect)
+            readIndices("UVIndex", element);
+    });
     while (mFile.FieldReadBegin("Layer")) {
         const int layerIndex = mFile.FieldReadInt();
         if (layerIndex >= 0 && mFile.FieldReadBlockBegin()) {

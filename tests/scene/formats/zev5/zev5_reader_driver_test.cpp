@@ -123,24 +123,17 @@ TEST_F(Zev5DriverTest, AnInvalidFileStatusFailsUnlessTheCheckIsRelaxed)
 {
     // Object layout: the object reader goes on after the bad mesh, so only
     // the status tells.
-    const auto body = [](ZevStreamFieldFile& file) {
-        file.FieldWriteBegin("Definitions");
-        file.FieldWriteBlockBegin();
-        file.FieldWriteNamedString("ObjectType", "Model");
-        file.FieldWriteBlockEnd();
-        file.FieldWriteEnd();
-        file.FieldWriteBegin("Objects");
-        file.FieldWriteBlockBegin();
-        file.FieldWriteBegin("Model");
-        file.FieldWriteString("Model::Bad");
-        file.FieldWriteString("Mesh");
-        file.FieldWriteBlockBegin();
-        WriteZev5TestDoubles(file, "Vertices", {0, 0, 0});
-        WriteZev5TestInts(file, "PolygonVertexIndex", {0, 0, -9});
-        file.FieldWriteBlockEnd();
-        file.FieldWriteEnd();
-        file.FieldWriteBlockEnd();
-        file.FieldWriteEnd();
+    const auto body = [](ZevStreamFieldFile& objects) {
+        WriteZev5TestObjects(objects, {"Model"}, [](ZevStreamFieldFile& file) {
+            file.FieldWriteBegin("Model");
+            file.FieldWriteString("Model::Bad");
+            file.FieldWriteString("Mesh");
+            file.FieldWriteBlockBegin();
+            WriteZev5TestDoubles(file, "Vertices", {0, 0, 0});
+            WriteZev5TestInts(file, "PolygonVertexIndex", {0, 0, -9});
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+        });
     };
     for (const bool relaxed : {false, true}) {
         settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Zev|RelaxedZevCheck", relaxed);

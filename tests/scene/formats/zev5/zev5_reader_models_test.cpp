@@ -138,32 +138,25 @@ TEST_P(Zev5ModelsTest, ChildrenByNameWithoutCyclesOrUnknownNames)
 TEST_P(Zev5ModelsTest, PropertiesBlocksSetNodeAndAttributeValuesFromVersion100)
 {
     for (const int version : {99, 100}) {
-        ASSERT_TRUE(Read([version](ZevStreamFieldFile& file) {
-            file.FieldWriteBegin("Definitions");
-            file.FieldWriteBlockBegin();
-            file.FieldWriteNamedString("ObjectType", "Model");
-            file.FieldWriteBlockEnd();
-            file.FieldWriteEnd();
-            file.FieldWriteBegin("Objects");
-            file.FieldWriteBlockBegin();
-            file.FieldWriteBegin("Model");
-            file.FieldWriteString("Model::Thing");
-            file.FieldWriteString("Null");
-            file.FieldWriteBlockBegin();
-            file.FieldWriteNamedString("Type", "Null");
-            file.FieldWriteBegin("Properties");
-            file.FieldWriteBlockBegin();
-            file.FieldWriteNamedInt("Version", version);
-            WriteZev5TestDoubles(file, "RotationPivot", {1, 2, 3});
-            // Animatable properties come from channels, never from here.
-            WriteZev5TestDoubles(file, "Lcl Translation", {1, 2, 3});
-            file.FieldWriteNamedDouble("Size", 7.0);
-            file.FieldWriteBlockEnd();
-            file.FieldWriteEnd();
-            file.FieldWriteBlockEnd();
-            file.FieldWriteEnd();
-            file.FieldWriteBlockEnd();
-            file.FieldWriteEnd();
+        ASSERT_TRUE(Read([version](ZevStreamFieldFile& top) {
+            WriteZev5TestObjects(top, {"Model"}, [version](ZevStreamFieldFile& file) {
+                file.FieldWriteBegin("Model");
+                file.FieldWriteString("Model::Thing");
+                file.FieldWriteString("Null");
+                file.FieldWriteBlockBegin();
+                file.FieldWriteNamedString("Type", "Null");
+                file.FieldWriteBegin("Properties");
+                file.FieldWriteBlockBegin();
+                file.FieldWriteNamedInt("Version", version);
+                WriteZev5TestDoubles(file, "RotationPivot", {1, 2, 3});
+                // Animatable properties come from channels, never from here.
+                WriteZev5TestDoubles(file, "Lcl Translation", {1, 2, 3});
+                file.FieldWriteNamedDouble("Size", 7.0);
+                file.FieldWriteBlockEnd();
+                file.FieldWriteEnd();
+                file.FieldWriteBlockEnd();
+                file.FieldWriteEnd();
+            });
         }));
         ZevNode* node = nullptr;
         for (int i = 0; i < scene->GetNodeCount(); ++i)

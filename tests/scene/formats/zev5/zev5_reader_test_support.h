@@ -10,6 +10,7 @@
 #include "scene/model/zev_scene.h"
 
 #include "tests/scene/core/scratch_folder.h"
+#include "tests/scene/io/zevfile/zev_field_file_test_support.h"
 #include "tests/scene/startup/manager_test_support.h"
 
 #include <functional>
@@ -20,16 +21,28 @@ using Zev5TestBody = std::function<void(ZevStreamFieldFile&)>;
 // Writes the main section of a file of that version; "" when all went well.
 inline std::string WriteZev5TestFile(const std::string& path, bool binary, int version, const Zev5TestBody& body)
 {
-    ZevStreamFieldFile file;
-    ZevFileHeaderInfo info;
-    info.mFileVersion = version;
-    if (!file.Create(path.c_str(), nullptr, binary, false, &info))
-        return file.GetStatus().GetErrorText();
+    ZevTestFileForm form;
+    form.binary = binary;
+    form.version = version;
+    form.zev7 = false;
+    return WriteZevTestFile(path, form, body);
+}
+
+// "Definitions" listing the types, then an "Objects" block the body fills.
+inline void WriteZev5TestObjects(ZevStreamFieldFile& file, std::initializer_list<const char*> types,
+                                 const Zev5TestBody& body)
+{
+    file.FieldWriteBegin("Definitions");
+    file.FieldWriteBlockBegin();
+    for (const char* type : types)
+        file.FieldWriteNamedString("ObjectType", type);
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+    file.FieldWriteBegin("Objects");
+    file.FieldWriteBlockBegin();
     body(file);
-    const bool closed = file.Close();
-    if (file.GetStatus().IsError())
-        return file.GetStatus().GetErrorText();
-    return closed ? "" : "close failed";
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
 }
 
 // The ZEV format options the tests set, with their defaults (the ZEV option

@@ -142,26 +142,18 @@ TEST_P(Zev5TexturesTest, EqualMaterialsMergeAndDifferentOnesStay)
 
 TEST_P(Zev5TexturesTest, OnlyTheDefinedObjectTypesAreRead)
 {
-    ASSERT_TRUE(Read([](ZevStreamFieldFile& file) {
-        file.FieldWriteBegin("Definitions");
-        file.FieldWriteBlockBegin();
-        file.FieldWriteNamedString("ObjectType", "Model");
-        file.FieldWriteNamedString("ObjectType", "Model");
-        file.FieldWriteBlockEnd();
-        file.FieldWriteEnd();
-        file.FieldWriteBegin("Objects");
-        file.FieldWriteBlockBegin();
-        for (const char* type : {"Material", "Model"}) {
-            file.FieldWriteBegin(type);
-            file.FieldWriteString(type == std::string("Model") ? "Model::Only" : "Material::Skipped");
-            file.FieldWriteString("");
-            file.FieldWriteBlockBegin();
-            file.FieldWriteNamedString("Type", "Null");
-            file.FieldWriteBlockEnd();
-            file.FieldWriteEnd();
-        }
-        file.FieldWriteBlockEnd();
-        file.FieldWriteEnd();
+    ASSERT_TRUE(Read([](ZevStreamFieldFile& top) {
+        WriteZev5TestObjects(top, {"Model", "Model"}, [](ZevStreamFieldFile& file) {
+            for (const char* type : {"Material", "Model"}) {
+                file.FieldWriteBegin(type);
+                file.FieldWriteString(type == std::string("Model") ? "Model::Only" : "Material::Skipped");
+                file.FieldWriteString("");
+                file.FieldWriteBlockBegin();
+                file.FieldWriteNamedString("Type", "Null");
+                file.FieldWriteBlockEnd();
+                file.FieldWriteEnd();
+            }
+        });
     }));
     EXPECT_EQ(scene->GetMaterialCount(), 0);
     // Listed twice, read once.
