@@ -59,3 +59,5 @@ fuzz_target(zev_probe DEPS scene_startup scene_io scene_objects scene_core)
 # Geometry-cache descriptions and MC data files.
 fuzz_target(cache_description DEPS scene_formats_cache scene_objects scene_core)
 fuzz_target(mc_data DEPS scene_cache scene_formats_cache)
+# ZEV 5 files imported into a scene by the ZEV 5 scene reader.
+fuzz_target(zev5_reader DEPS scene_formats_zev5 scene_startup scene_io scene_objects scene_core)

@@ -179,6 +179,8 @@ public:
     void ResetPropertiesToClassDefaults();
     void RestorePropertyDefaults() { ResetPropertiesToClassDefaults(); }
     bool HasEqualPropertyValues(const ZevObject& other) const;
+    // Same class, same number of properties, equal property values.
+    bool PropertiesEqual(const ZevObject& other) const { return HasEqualPropertyValues(other); }
     bool HasDifferentPropertyValues(const ZevObject& other) const { return !HasEqualPropertyValues(other); }
 
     // ---- connections through the root property

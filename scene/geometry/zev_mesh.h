@@ -77,6 +77,9 @@ public:
 
     // ---- UV coordinates and indices (layer 0)
     void InitTextureUVCount(int count, int channel = ZevLayerElement::TextureDiffuse);
+    // The UV direct array of layer 0 (created when missing) sized to count,
+    // the values it held kept.
+    void ResizeTextureUV(int count, int channel = ZevLayerElement::TextureDiffuse);
     void AddTextureUV(ZevVector2 uv, int channel = ZevLayerElement::TextureDiffuse);
     int GetTextureUVCount(int channel = ZevLayerElement::TextureDiffuse);
     bool InitTextureUV(int mapping, int channel = ZevLayerElement::TextureDiffuse);
@@ -236,6 +239,8 @@ protected:
     void InitIndices(ZevLayerElement& element, ZevLayerElementArrayTemplate<int>& indices, int mapping);
     ZevLayer* FirstLayer();
     ZevLayerElementUV* LayerZeroUV(int channel);
+    // As LayerZeroUV, created when missing (and layer 0 with it).
+    ZevLayerElementUV* MakeLayerZeroUV(int channel);
     // The UV element of the channel when it maps ByPolygonVertex through
     // IndexToDirect, and the polygon vertex is in range.
     ZevLayerElementUV* IndexedUV(int polygon, int position, int channel);

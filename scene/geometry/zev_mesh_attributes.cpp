@@ -17,22 +17,34 @@ ZevLayerElementUV* ZevMesh::LayerZeroUV(int channel)
     return layer && LE::IsChannel(channel) ? layer->GetUVs(channel) : nullptr;
 }
 
-void ZevMesh::InitTextureUVCount(int count, int channel)
+ZevLayerElementUV* ZevMesh::MakeLayerZeroUV(int channel)
 {
     if (!LE::IsChannel(channel))
-        return;
+        return nullptr;
     ZevLayer* layer = FirstLayer();
     if (!layer)
-        return;
+        return nullptr;
     ZevLayerElementUV* uv = layer->GetUVs(channel);
     if (!uv) {
         uv = ZevLayerElementUV::Create(this, "");
-        if (!uv)
-            return;
-        layer->SetUVs(uv, channel);
+        if (uv)
+            layer->SetUVs(uv, channel);
     }
-    uv->GetDirectArray().Clear();
-    uv->GetDirectArray().SetCount(count);
+    return uv;
+}
+
+void ZevMesh::InitTextureUVCount(int count, int channel)
+{
+    if (ZevLayerElementUV* uv = MakeLayerZeroUV(channel)) {
+        uv->GetDirectArray().Clear();
+        uv->GetDirectArray().SetCount(count);
+    }
+}
+
+void ZevMesh::ResizeTextureUV(int count, int channel)
+{
+    if (ZevLayerElementUV* uv = MakeLayerZeroUV(channel))
+        uv->GetDirectArray().Resize(count);
 }
 
 void ZevMesh::AddTextureUV(ZevVector2 uv, int channel)

@@ -3,8 +3,12 @@
 
 #include "scene/startup/zev_format_creators.h"
 
+#include "scene/formats/zev5/zev5_reader.h"
 #include "scene/io/zev_io_format_creators.h"
 
 void ZevInstallFormatCreators()
 {
+    ZevSetReaderCreator(eZev5SceneReader, Zev5CreateSceneReader);
+    ZevSetZev5FieldFileOperations(Zev5ReadSceneFromFieldFile, Zev5ReadOptionsFromFieldFile,
+                                  ZevGetZev5WriteToFieldFile());
 }

@@ -1,0 +1,1 @@
+project_benchmark(zev5_import SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/zev5_import/zev5_import_bench.cpp DEPS scene_formats_zev5 scene_startup scene_io scene_objects scene_core)
