@@ -147,8 +147,8 @@ class Region {
   // entity table cover every id the save may hold. Set before the region
   // is shared.
   std::function<bool()> beforeSave;
-  // Whether the release of the last reference saves the region; cleared by
-  // a manager that has just saved it whole and holds its only reference.
+  // Whether the release of the last reference saves the region; cleared
+  // by a closing manager that has saved it whole (RegionManager::Close).
   std::atomic<bool> saveOnRelease{true};
 
  private:

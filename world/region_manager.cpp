@@ -171,14 +171,13 @@ bool RegionManager::Close() {
   size_t k = 0;
   for (auto& row : grid) {
     for (RegionPtr& cell : row) {
-      // A region held elsewhere may still change: its release saves it.
-      if (whole[k] && cell.use_count() == 1) cell->saveOnRelease = false;
+      if (whole[k]) cell->saveOnRelease = false;
       saved = saved && whole[k];
       ++k;
     }
   }
   // Row by row; each region whose last reference this is and that was not
-  // saved whole saves again as it goes.
+  // saved whole tries again as it goes.
   for (auto& row : grid) {
     for (auto& cell : row) cell.reset();
   }

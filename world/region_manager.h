@@ -47,7 +47,10 @@ class RegionManager {
   // regions as one save: world::SaveRegions), waits for region saves still
   // running and lets the regions go; raises event 2 for each loaded one
   // first. False when something was not saved (reported). Later calls
-  // repeat the result; the manager serves nothing more afterwards.
+  // repeat the result; the manager serves nothing more afterwards. A
+  // region saved whole is not saved again when its last reference goes,
+  // wherever that is held: whoever changes it after Close saves it
+  // (world::SaveRegion).
   bool Close();
 
   RegionManager(const RegionManager&) = delete;
