@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -143,9 +144,19 @@ class SaveBench {
   fs::path folder;
 };
 
+SaveBench* runBench = nullptr;
+
+void RemoveBenchFolder() {
+  std::error_code ignored;
+  if (runBench != nullptr) fs::remove_all(runBench->folder, ignored);
+}
+
 SaveBench& Bench() {
-  static SaveBench* bench = new SaveBench();  // kept for the whole run
-  return *bench;
+  if (runBench == nullptr) {
+    runBench = new SaveBench();  // kept for the whole run; only its folder goes at exit
+    std::atexit(RemoveBenchFolder);
+  }
+  return *runBench;
 }
 
 void ReportFiles(benchmark::State& state, const std::vector<SavedFile>& files) {
