@@ -3,8 +3,12 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -27,6 +31,40 @@ AnchoredFolder::EntryKind KindOfMode(mode_t mode) {
   if (S_ISREG(mode)) return AnchoredFolder::EntryKind::kFile;
   if (S_ISDIR(mode)) return AnchoredFolder::EntryKind::kFolder;
   return AnchoredFolder::EntryKind::kOther;
+}
+
+// Set once the kernel (or a filter in front of it) turns openat2 down.
+std::atomic<bool> openBeneathMissing{false};
+
+// Opens `relative`, plain names joined by '/', below the open folder in one
+// call that refuses a link at every step (ELOOP). Not open with `tried`
+// false where the call is missing: the caller then walks step by step.
+FileDescriptor OpenBeneath(int folder, const std::string& relative, int flags, bool& tried, int* error) {
+  tried = false;
+  if (openBeneathMissing.load(std::memory_order_relaxed)) return FileDescriptor();
+  struct open_how how {};
+  how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+  how.mode = (flags & O_CREAT) != 0 ? 0644 : 0;
+  how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+  long fd = -1;
+  // EAGAIN: a rename elsewhere raced the walk; the kernel asks to try again.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    fd = ::syscall(SYS_openat2, folder, relative.c_str(), &how, sizeof how);
+    if (fd >= 0 || (errno != EINTR && errno != EAGAIN)) break;
+  }
+  if (fd >= 0) {
+    tried = true;
+    return FileDescriptor(static_cast<int>(fd));
+  }
+  const int reason = errno;
+  if (reason == ENOSYS || reason == EPERM || reason == E2BIG || reason == EINVAL) {
+    if (reason == ENOSYS || reason == EPERM) openBeneathMissing = true;
+    return FileDescriptor();
+  }
+  if (reason == EAGAIN) return FileDescriptor();
+  tried = true;
+  SetFolderError(error, reason);
+  return FileDescriptor();
 }
 
 }  // namespace
@@ -53,26 +91,49 @@ AnchoredFolder AnchoredFolder::Child(std::string_view name) const {
   }
   AnchoredFolder child = *this;
   child.names.emplace_back(name);
+  if (!child.below.empty()) child.below += '/';
+  child.below += name;
   child.path /= name;
   return child;
 }
 
-FileDescriptor AnchoredFolder::Open(int* error) const {
+FileDescriptor AnchoredFolder::OpenRoot(int* error) const {
   int fd = -1;
   do {
     fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    SetFolderError(error, errno);
-    return FileDescriptor();
-  }
-  FileDescriptor at(fd);
+  if (fd < 0) SetFolderError(error, errno);
+  return FileDescriptor(fd);
+}
+
+FileDescriptor AnchoredFolder::Open(int* error) const {
+  FileDescriptor at = OpenRoot(error);
+  if (!at.IsOpen() || names.empty()) return at;
+  bool tried = false;
+  FileDescriptor folder = OpenBeneath(at.Get(), below, O_RDONLY | O_DIRECTORY, tried, error);
+  if (tried) return folder;
   for (const std::string& name : names) {
     FileDescriptor next = OpenInFolder(at.Get(), name, O_RDONLY | O_DIRECTORY, error);
     if (!next.IsOpen()) return FileDescriptor();
     at = std::move(next);
   }
   return at;
+}
+
+FileDescriptor AnchoredFolder::OpenFile(std::string_view name, int flags, int* error) const {
+  FileDescriptor at = OpenRoot(error);
+  if (!at.IsOpen()) return at;
+  if (IsPlainEntryName(name)) {
+    bool tried = false;
+    const std::string relative = below.empty() ? std::string(name) : below + '/' + std::string(name);
+    FileDescriptor file = OpenBeneath(at.Get(), relative, flags, tried, error);
+    if (tried) return file;
+  }
+  if (!names.empty()) {
+    at = Open(error);
+    if (!at.IsOpen()) return at;
+  }
+  return OpenInFolder(at.Get(), name, flags, error);
 }
 
 bool AnchoredFolder::Create(int* error, bool* made) const {
@@ -88,6 +149,8 @@ bool AnchoredFolder::Create(int* error, bool* made) const {
   }
   AnchoredFolder parent = *this;
   parent.names.pop_back();
+  const size_t cut = parent.below.rfind('/');
+  parent.below.erase(cut == std::string::npos ? 0 : cut);
   parent.path = path.parent_path();
   FileDescriptor parentFd = parent.Open(error);
   if (!parentFd.IsOpen()) return false;

@@ -12,7 +12,8 @@
 // (its path is trusted as given, links in it followed); every use opens it
 // and then each folder below with O_NOFOLLOW, and files in the folder are
 // opened the same way (see the AnchoredFolder forms of core/durable_file.h,
-// core/file_read.h and core/file_replace.h). A link where a folder or file
+// core/file_read.h and core/file_replace.h). Where the kernel has openat2,
+// the walk below the root is one call that refuses links at every step. A link where a folder or file
 // belongs fails with ELOOP, so a damaged or downloaded save cannot make the
 // game read, write or remove anything outside it.
 //
@@ -41,6 +42,9 @@ class AnchoredFolder {
   // Opens the folder for reading; not open, with `error` set, when it (or a
   // folder on the way from the root) is missing, no folder or a link.
   FileDescriptor Open(int* error = nullptr) const;
+  // Opens the file `name` in the folder, never through a link (ELOOP), the
+  // way OpenInFolder does; `flags` are open(2) flags.
+  FileDescriptor OpenFile(std::string_view name, int flags, int* error = nullptr) const;
   // Makes the folder when it is missing (one level: its parent must exist)
   // and flushes the parent's entry when it was made (a failed flush is not
   // an error). True when the folder is there now; false, with `error` set,
@@ -59,7 +63,10 @@ class AnchoredFolder {
 
  private:
   std::filesystem::path root;
+  FileDescriptor OpenRoot(int* error) const;
+
   std::vector<std::string> names;  // below the root, each one plain name
+  std::string below;               // the same names joined by '/'
   std::filesystem::path path;
 };
 

@@ -69,8 +69,7 @@ DurableFile::DurableFile(const std::filesystem::path& path, Mode mode) : path(pa
 }
 
 DurableFile::DurableFile(const AnchoredFolder& folder, std::string_view name, Mode mode) : path(folder.PathOf(name)) {
-  FileDescriptor at = folder.Open(&lastError);
-  if (at.IsOpen()) descriptor = OpenInFolder(at.Get(), name, OpenFlags(mode), &lastError);
+  descriptor = folder.OpenFile(name, OpenFlags(mode), &lastError);
 }
 
 DurableFile::DurableFile(FileDescriptor file, std::filesystem::path path)

@@ -53,6 +53,15 @@ SaveBatch::SaveBatch(const std::filesystem::path& folder) : state(std::make_shar
 
 SaveBatch::~SaveBatch() { Commit(); }
 
+bool SaveBatch::Sync(int* error) {
+  if (state->committed) return Commit(error);
+  const int failure = SyncFileSystemOf(state->root);
+  if (failure == 0) return true;
+  if (state->failure == 0) state->failure = failure;
+  if (error) *error = failure;
+  return false;
+}
+
 bool SaveBatch::Commit(int* error) {
   if (!state->committed) {
     {
@@ -60,7 +69,8 @@ bool SaveBatch::Commit(int* error) {
       liveBatches.erase(std::remove(liveBatches.begin(), liveBatches.end(), state), liveBatches.end());
     }
     state->committed = true;
-    state->failure = SyncFileSystemOf(state->root);
+    const int failure = SyncFileSystemOf(state->root);
+    if (state->failure == 0) state->failure = failure;
   }
   if (state->failure != 0 && error) *error = state->failure;
   return state->failure == 0;

@@ -3,14 +3,18 @@
 #include <filesystem>
 #include <memory>
 
-// One sync for a save whose files count for nothing until a later durable
-// step: a new world's first save, which loads only once its unfinished
-// marker is removed after the save. While a SaveBatch lives, the syncs of
-// DurableFile and core/file_replace.h for files under its folder, from any
-// thread, are left out; Commit syncs the file system once. A crash before
-// that step leaves the folder as unfinished as it was, so each file's own
-// flush and ordering buy nothing there. Never use it for a folder that
-// loads as it is.
+// A few syncs for a save of many files instead of one or more per file.
+// While a SaveBatch lives, the syncs of DurableFile and core/file_replace.h
+// for files under its folder, from any thread, are left out; Sync and
+// Commit sync the file system once each.
+//
+// Used as it stands only for a save whose files count for nothing until a
+// later durable step: a new world's first save, which loads only once its
+// unfinished marker is removed after the save. A save of a folder that
+// loads as it is must order its steps itself: every file operation that a
+// per-file sync would have had to wait for runs only after a Sync of the
+// batch (see world::SaveRegions), and nothing else may save under the
+// folder meanwhile.
 class SaveBatch {
  public:
   explicit SaveBatch(const std::filesystem::path& folder);
@@ -19,8 +23,12 @@ class SaveBatch {
   SaveBatch(const SaveBatch&) = delete;
   SaveBatch& operator=(const SaveBatch&) = delete;
 
+  // Syncs the file system once, the batch going on: everything written
+  // before is durable afterwards. A failure is also reported by Commit.
+  bool Sync(int* error = nullptr);
   // Ends the batch and syncs the file system once; `error` gets errno (EIO
-  // for a fault) when that fails. Later calls repeat the first result.
+  // for a fault) when that, or an earlier Sync, failed. Later calls repeat
+  // the first result.
   bool Commit(int* error = nullptr);
 
   struct State;

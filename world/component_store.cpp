@@ -129,6 +129,8 @@ struct ComponentStore::Journal {
   // A region save's commit point covers this sealed journal, which is still
   // under its temporary name: it may only be finished now.
   bool committedElsewhere = false;
+  // The committed rewrites and index are in place; only the removal is left.
+  bool applied = false;
   std::string index;  // the sealed or committed index, for finishing later
 };
 
@@ -537,9 +539,14 @@ bool ComponentStore::HasUnfinishedCommit() const {
   return journal && (journal->committed || journal->committedElsewhere);
 }
 
+void ComponentStore::NoteCommitPoint() {
+  if (HasPreparedCommit()) journal->committedElsewhere = true;
+}
+
 bool ComponentStore::AdoptPreparedCommit() {
-  if (!HasPreparedCommit()) return true;
-  journal->committedElsewhere = true;
+  if (!journal || journal->committed) return true;
+  NoteCommitPoint();
+  if (!journal->committedElsewhere) return true;
   int error = 0;
   if (!RenameFile(folder, journal->name, JournalName(), &error)) {
     LogFileError("adopt", journal->Path(), error);
@@ -585,8 +592,10 @@ bool ComponentStore::CommitJournal(const std::string& index) {
   return true;
 }
 
-// Everything after the commit point; each step may be redone.
-bool ComponentStore::FinishCommittedJournal() {
+// Everything after the commit point but the journal's removal; each step
+// may be redone while the journal is there.
+bool ComponentStore::ApplyCommittedJournal() {
+  if (journal->applied) return true;
   int error = 0;
   // The commit's rename must survive a crash before the data file changes.
   // A caller's commit point that names this journal makes it durable instead.
@@ -610,12 +619,25 @@ bool ComponentStore::FinishCommittedJournal() {
     LogFileError("replace", indexPath, error);
     return false;
   }
+  journal->applied = true;
+  return true;
+}
+
+bool ComponentStore::FinishCommittedJournal() {
+  if (!ApplyCommittedJournal()) return false;
+  int error = 0;
   if (!RemoveFileDurably(folder, journal->name, &error)) {
     LogFileError("remove", journal->Path(), error);
     return false;
   }
   journal.reset();
   return true;
+}
+
+bool ComponentStore::ApplyUnfinishedCommit() {
+  if (!HasUnfinishedCommit()) return true;
+  if (!journal->committed && !AdoptPreparedCommit()) return false;
+  return ApplyCommittedJournal();
 }
 
 void ComponentStore::RecoverFromJournal() {

@@ -114,9 +114,19 @@ class ComponentStore {
   // the store's committed journal (a rename); from now on the store only
   // finishes it, through WriteIndex, which also retries a failed adoption.
   bool AdoptPreparedCommit();
+  // Says only that the caller's commit point covering the sealed journal
+  // is made; the store then finishes it, adopting it first (WriteIndex,
+  // ApplyUnfinishedCommit).
+  void NoteCommitPoint();
   // A commit made (by WriteIndex or a caller's commit point) but not yet
   // finished; WriteIndex finishes it.
   bool HasUnfinishedCommit() const;
+  // Finishes such a commit but for removing its journal, which WriteIndex
+  // then does: for a caller that makes the rewrites and the index durable
+  // (one sync for many stores) before any journal goes. No per-file
+  // ordering is needed here: while its journal is there, an opening redoes
+  // the commit.
+  bool ApplyUnfinishedCommit();
 
   bool IsDirty() const { return dirty; }
   uint64_t GetDataEnd() const { return dataEnd; }
@@ -147,6 +157,7 @@ class ComponentStore {
   bool SyncAppends();
   bool SealJournal(const std::string& index);
   bool CommitJournal(const std::string& index);
+  bool ApplyCommittedJournal();
   bool FinishCommittedJournal();
   bool ReadChunk(DurableFile& file, const StoreChunk& chunk, char* out);
   std::string JournalName() const;

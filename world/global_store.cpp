@@ -56,7 +56,11 @@ bool GlobalStore::Save() {
   bool saved = true;
   for (auto& [key, component] : keyTable) {
     if (IsUnreadable(key)) continue;
-    std::ostringstream out;
+    // Sized as last saved: a large component (the atmosphere) then fills
+    // one buffer instead of copying itself each time the buffer grows.
+    std::string buffer;
+    buffer.reserve(static_cast<size_t>(store.GetDataSize(key)));
+    std::ostringstream out(std::move(buffer));
     component->Write(out);
     saved = store.Write(key, std::move(out).str(), 1.0f) && saved;
   }

@@ -63,7 +63,9 @@ Region::Region(AnchoredFolder regionFolder, ComponentTypeTable* table, RegionRec
   }
 }
 
-Region::~Region() { SaveOnRelease(*this); }
+Region::~Region() {
+  if (saveOnRelease) SaveOnRelease(*this);
+}
 
 void Region::OpenStore(uint64_t bit) {
   if (stores.contains(bit)) return;

@@ -147,6 +147,9 @@ class Region {
   // entity table cover every id the save may hold. Set before the region
   // is shared.
   std::function<bool()> beforeSave;
+  // Whether the release of the last reference saves the region; cleared
+  // by a closing manager that has saved it whole (RegionManager::Close).
+  std::atomic<bool> saveOnRelease{true};
 
  private:
   // False for an unreadable mask; `cache` is empty when nothing is stored.

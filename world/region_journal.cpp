@@ -90,35 +90,56 @@ bool FinishStoreCommit(const AnchoredFolder& folder, const std::vector<Component
   return DropRegionJournal(folder);
 }
 
-bool CommitStores(const AnchoredFolder& folder, const std::vector<ComponentStore*>& stores) {
-  if (!FinishStoreCommit(folder, stores)) return false;
-  std::vector<ComponentStore*> sealed;
+namespace {
+
+std::string PartialRegionJournalName() { return std::string(kRegionJournalName) + ".new"; }
+
+}  // namespace
+
+bool SealStoreCommit(const AnchoredFolder& folder, const std::vector<ComponentStore*>& stores, bool& sealed) {
+  sealed = false;
   std::vector<std::string> names;
   for (ComponentStore* store : stores) {
     if (!store->PrepareCommit()) return false;
-    if (!store->HasPreparedCommit()) continue;
-    sealed.push_back(store);
-    names.push_back(store->GetIndexName());
+    if (store->HasPreparedCommit()) names.push_back(store->GetIndexName());
   }
-  if (sealed.empty()) return true;
-
-  const std::string partial = std::string(kRegionJournalName) + ".new";
+  if (names.empty()) return true;
   int error = 0;
-  if (!WriteDurably(folder, partial, Encode(names))) return false;
+  if (!WriteDurably(folder, PartialRegionJournalName(), Encode(names))) return false;
   // The sealed journals and new data files must be found after a crash
   // once the region journal names them.
   if (!SyncFolder(folder, &error)) {
     DebugLog("region journal: cannot flush \"" + folder.GetPath().string() + "\": " + DescribeFileError(error));
     return false;
   }
-  if (!RenameFile(folder, partial, kRegionJournalName, &error)) {
+  sealed = true;
+  return true;
+}
+
+bool MakeStoreCommit(const AnchoredFolder& folder, const std::vector<ComponentStore*>& stores) {
+  int error = 0;
+  if (!RenameFile(folder, PartialRegionJournalName(), kRegionJournalName, &error)) {
     DebugLog("region journal: cannot commit \"" + folder.PathOf(kRegionJournalName).string() +
              "\": " + DescribeFileError(error));
     return false;
   }
   // Committed: from here on the stores are only finished.
-  for (ComponentStore* store : sealed) store->AdoptPreparedCommit();
-  return FinishStoreCommit(folder, stores);
+  for (ComponentStore* store : stores) store->NoteCommitPoint();
+  return true;
+}
+
+bool ApplyStoreCommit(const std::vector<ComponentStore*>& stores) {
+  for (ComponentStore* store : stores)
+    if (!store->ApplyUnfinishedCommit()) return false;
+  return true;
+}
+
+bool CommitStores(const AnchoredFolder& folder, const std::vector<ComponentStore*>& stores) {
+  if (!FinishStoreCommit(folder, stores)) return false;
+  bool sealed = false;
+  if (!SealStoreCommit(folder, stores, sealed)) return false;
+  if (!sealed) return true;
+  return MakeStoreCommit(folder, stores) && FinishStoreCommit(folder, stores);
 }
 
 void RecoverStoreCommit(const AnchoredFolder& folder) {

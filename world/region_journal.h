@@ -23,6 +23,22 @@ inline constexpr const char* kRegionJournalName = "region.journal";
 // completes the save. Finishes an earlier unfinished commit first.
 bool CommitStores(const AnchoredFolder& folder, const std::vector<ComponentStore*>& stores);
 
+// The steps of CommitStores, for a save of many folders (a world's
+// regions) that takes each step in every folder before one sync of the
+// file system (core/save_batch.h) makes it durable; a folder whose step
+// failed takes no later step. Without a batch each step syncs by itself.
+//  1. SealStoreCommit: seals the stores and writes the region journal under
+//     a temporary name; `sealed` is false when there is nothing to commit.
+//  2. MakeStoreCommit: renames the region journal into place, the commit
+//     point.
+//  3. ApplyStoreCommit: puts every store's rewrites and index in place,
+//     keeping the journals, so an opening still redoes them.
+//  4. FinishStoreCommit: removes the journals.
+// An earlier unfinished commit is finished (FinishStoreCommit) first.
+bool SealStoreCommit(const AnchoredFolder& folder, const std::vector<ComponentStore*>& stores, bool& sealed);
+bool MakeStoreCommit(const AnchoredFolder& folder, const std::vector<ComponentStore*>& stores);
+bool ApplyStoreCommit(const std::vector<ComponentStore*>& stores);
+
 // Completes a commit whose finishing failed; true when none is pending.
 bool FinishStoreCommit(const AnchoredFolder& folder, const std::vector<ComponentStore*>& stores);
 

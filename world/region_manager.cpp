@@ -33,6 +33,10 @@ struct RegionManager::Listening {
     return false;
   }
 
+  // Set by Close: regions leaving the loaded set now are saved with all
+  // the others rather than each on its own.
+  std::atomic<bool> closing{false};
+
   // "Region_Saver" threads started for regions that left the loaded set.
   std::mutex saversMutex;
   std::condition_variable saversDone;
@@ -138,30 +142,53 @@ RegionManager::RegionManager(const AnchoredFolder& folder, uint32_t worldWidth, 
       event_id::RegionUnloaded,
       [weak](RegionPtr region) {
         const auto alive = weak.lock();
-        if (!alive || !region || region->typeTable != alive->typeTable) return;
+        if (!alive || !region || region->typeTable != alive->typeTable || alive->closing) return;
         alive->SaverStarted();
         world::StartRegionSaver(std::move(region), [alive] { alive->SaverFinished(); });
       },
       generation, false);
 }
 
-RegionManager::~RegionManager() {
+RegionManager::~RegionManager() { Close(); }
+
+bool RegionManager::Close() {
+  if (closed) return *closed;
   listening->manager = nullptr;
+  listening->closing = true;
   for (const RegionPtr& region : GetLoadedRegions()) EventBus::Raise<RegionPtr>(event_id::RegionUnloaded, region);
-  globalStore.Save();
-  entityIds.Save();
   {
     std::lock_guard lock(mutex);
     loadedRegions.clear();
   }
-  // Row by row; each region whose last reference this is saves as it goes.
+  // Regions that left the loaded set before are saved on their own.
+  listening->WaitForSavers();
+  bool saved = globalStore.Save();
+  saved = entityIds.Save() && saved;
+  std::vector<world::Region*> regions;
+  for (const auto& row : grid)
+    for (const RegionPtr& region : row) regions.push_back(region.get());
+  const std::vector<bool> whole = world::SaveRegions(grid[0][0]->folder.parent_path(), regions);
+  size_t k = 0;
+  for (auto& row : grid) {
+    for (RegionPtr& cell : row) {
+      if (whole[k]) cell->saveOnRelease = false;
+      saved = saved && whole[k];
+      ++k;
+    }
+  }
+  // Row by row; each region whose last reference this is and that was not
+  // saved whole tries again as it goes.
   for (auto& row : grid) {
     for (auto& cell : row) cell.reset();
   }
   grid.clear();
   listening->WaitForSavers();
-  std::lock_guard lock(listening->tableMutex);
-  listening->entityIds = nullptr;
+  {
+    std::lock_guard lock(listening->tableMutex);
+    listening->entityIds = nullptr;
+  }
+  closed = saved;
+  return saved;
 }
 
 void RegionManager::UpdateLoadedRegions(float x, float z, float range) {

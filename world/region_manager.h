@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <type_traits>
 #include <unordered_set>
@@ -39,9 +40,18 @@ class RegionManager {
   // and what a region or store throws when its files cannot be opened.
   RegionManager(const AnchoredFolder& folder, uint32_t width, uint32_t regionWidth, float loadRange);
   RegionManager(const std::filesystem::path& folder, uint32_t width, uint32_t regionWidth, float loadRange);
-  // Saves the global components, the entity table and every region, and
-  // waits for region saves still running.
+  // Close, unless it ran.
   ~RegionManager();
+
+  // Saves the global components, the entity table and every region (the
+  // regions as one save: world::SaveRegions), waits for region saves still
+  // running and lets the regions go; raises event 2 for each loaded one
+  // first. False when something was not saved (reported). Later calls
+  // repeat the result; the manager serves nothing more afterwards. A
+  // region saved whole is not saved again when its last reference goes,
+  // wherever that is held: whoever changes it after Close saves it
+  // (world::SaveRegion).
+  bool Close();
 
   RegionManager(const RegionManager&) = delete;
   RegionManager& operator=(const RegionManager&) = delete;
@@ -116,6 +126,7 @@ class RegionManager {
   RegionPtr RegionOf(const EntityIdTableEntry& entry) const;
 
   std::shared_ptr<Listening> listening;
+  std::optional<bool> closed;
 };
 
 template <typename... Ts>

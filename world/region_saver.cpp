@@ -1,12 +1,17 @@
 #include "world/region_saver.h"
 
 #include <exception>
+#include <functional>
 #include <future>
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "core/debug_log.h"
+#include "core/file_error.h"
+#include "core/save_batch.h"
 #include "core/task.h"
 #include "core/task_manager.h"
 #include "world/region.h"
@@ -28,17 +33,73 @@ uint32_t StoreBits(const Region& region) {
   return static_cast<uint32_t>(bits);
 }
 
+std::vector<ComponentStore*> StoresOf(Region& region) {
+  std::vector<ComponentStore*> stores;
+  for (auto& entry : region.stores) stores.push_back(&entry.second);
+  return stores;
+}
+
 // The caches into the stores, then one commit for all of them. An earlier
 // commit that was not finished is finished first; nothing is committed
 // unless every store took its bytes.
 bool SaveContents(Region& region) {
   if (region.IsDamaged()) return true;  // nothing was read, so nothing is written over
-  std::vector<ComponentStore*> stores;
-  for (auto& entry : region.stores) stores.push_back(&entry.second);
+  const std::vector<ComponentStore*> stores = StoresOf(region);
   if (!FinishStoreCommit(region.saveFolder, stores)) return false;
   if (!region.WriteCaches()) return false;
   if (region.beforeSave && !region.beforeSave()) return false;
   return CommitStores(region.saveFolder, stores);
+}
+
+// The steps of SaveRegions, inside its task.
+std::vector<bool> SaveTogether(const std::filesystem::path& folder, const std::vector<Region*>& regions) {
+  const size_t count = regions.size();
+  std::vector<bool> saved(count, false);
+  std::vector<bool> going(count, false);
+  std::vector<std::vector<ComponentStore*>> stores(count);
+  for (size_t k = 0; k < count; ++k) {
+    Region& region = *regions[k];
+    if (region.IsDamaged()) {
+      saved[k] = true;  // nothing was read, so nothing is written over
+      continue;
+    }
+    stores[k] = StoresOf(region);
+    // An earlier commit left unfinished is finished with syncs of its own.
+    going[k] = FinishStoreCommit(region.saveFolder, stores[k]);
+  }
+  // Inside a batch already (a new world's first save) its commit serves.
+  std::optional<SaveBatch> batch;
+  if (!save_batch::LeavesSyncToBatch(folder)) batch.emplace(folder);
+  int error = 0;
+  const auto sync = [&] {
+    if (!batch || batch->Sync(&error)) return true;
+    ShowError("The regions in \"" + folder.string() + "\" were not saved: " + DescribeFileError(error));
+    return false;
+  };
+  const auto each = [&](const std::function<bool(size_t)>& step) {
+    for (size_t k = 0; k < count; ++k)
+      if (going[k]) going[k] = step(k);
+  };
+  each([&](size_t k) {
+    Region& region = *regions[k];
+    bool sealed = false;
+    if (!region.WriteCaches() || (region.beforeSave && !region.beforeSave()) ||
+        !SealStoreCommit(region.saveFolder, stores[k], sealed))
+      return false;
+    saved[k] = !sealed;  // nothing to commit
+    return sealed;
+  });
+  if (!sync()) return saved;
+  each([&](size_t k) { return MakeStoreCommit(regions[k]->saveFolder, stores[k]); });
+  if (!sync()) return saved;
+  each([&](size_t k) { return ApplyStoreCommit(stores[k]); });
+  if (!sync()) return saved;
+  each([&](size_t k) { return FinishStoreCommit(regions[k]->saveFolder, stores[k]); });
+  // The journals' removal need not be durable (an opening that finds one
+  // redoes its commit), but the next save must not find it again.
+  const bool removed = !batch || batch->Commit(&error);
+  for (size_t k = 0; k < count; ++k) saved[k] = saved[k] || (going[k] && removed);
+  return saved;
 }
 
 bool RunSave(Region& region, const LockSet& locks) {
@@ -55,6 +116,42 @@ LockSet SaveLocks(const Region& region) {
 }
 
 bool SaveRegion(Region& region) { return RunSave(region, SaveLocks(region)); }
+
+std::vector<bool> SaveRegions(const std::filesystem::path& folder, const std::vector<Region*>& regions) {
+  uint32_t bits = 0;
+  std::unordered_set<uint32_t> ids;
+  for (const Region* region : regions) {
+    bits |= StoreBits(*region);
+    ids.insert(region->id);
+  }
+  std::vector<bool> saved(regions.size(), false);
+  const auto run = [&](const LockSet& locks) {
+    TaskManager::Instance().RunTask(
+        Task("Region_Save", locks, [&folder, &regions, &saved] { saved = SaveTogether(folder, regions); }));
+  };
+  try {
+    TaskManager& tasks = TaskManager::Instance();
+    // As in SaveOnRelease: a thread holding locks the save needs saves itself.
+    if (auto current = tasks.CurrentThread(); current && current->HeldLocks().Conflicts(LockSet(bits, bits, ids))) {
+      run(LockSet(bits, 0, ids));
+      return saved;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    tasks.CreateThread("Region_Saver", [&run, &bits, &ids, done] {
+      try {
+        run(LockSet(bits, bits, ids));
+        done->set_value();
+      } catch (...) {
+        done->set_exception(std::current_exception());
+      }
+    });
+    finished.get();
+  } catch (const std::exception& e) {
+    ShowError("The regions in \"" + folder.string() + "\" were not saved: " + e.what());
+  }
+  return saved;
+}
 
 uint32_t StartRegionSaver(std::shared_ptr<Region> region, std::function<void()> finished) {
   const std::shared_ptr<Region> keep = region;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/lock_set.h"
 
@@ -20,6 +22,18 @@ LockSet SaveLocks(const Region& region);
 // so that a reopened region holds the old or the new save, never a mix.
 // False when something could not be written.
 bool SaveRegion(Region& region);
+
+// Saves the regions, all in `folder`, as one save: the caches into the
+// stores and each region's beforeSave, then every step of the commit
+// (world/region_journal.h) for all regions before one sync of the file
+// system makes it durable, four syncs in all however many regions there
+// are. Runs one "Region_Save" task holding every region's locks, so no
+// other save runs under the folder meanwhile, on a "Region_Saver" thread
+// that this thread waits for (on this thread when it holds locks the save
+// needs, as SaveOnRelease does). Says for each region whether it was saved
+// whole; a region that was not keeps the old or the new save, and a later
+// save finishes it.
+std::vector<bool> SaveRegions(const std::filesystem::path& folder, const std::vector<Region*>& regions);
 
 // Starts a "Region_Saver" thread that saves the region and records its id
 // in the region. The thread holds the region until the save is done, so the

@@ -79,20 +79,14 @@ void World::Close() noexcept {
     Step("starting the save", [this, &batch] { batch.emplace(GetSaveFolder().GetPath()); });
   }
   if (regionManager) {
-    // Saved here as well so that a failure is reported; the manager's own
-    // save on destruction cannot say whether it worked.
-    Step("saving the global components", [this, &saved] {
-      if (regionManager->globalStore.Save()) return;
-      saved = false;
-      ShowError("World teardown: the global components were not saved");
-    });
-    Step("saving the entity id table", [this, &saved] {
-      if (regionManager->entityIds.Save()) return;
-      saved = false;
-      ShowError("World teardown: the entity id table was not saved");
-    });
-    // The manager must hold the last references: releasing them saves the regions.
+    // The manager must hold the last references: it saves the regions it
+    // holds alone as one save, and a region held elsewhere again when let go.
     allRegions.clear();
+    Step("saving the components", [this, &saved] {
+      if (regionManager->Close()) return;
+      saved = false;
+      ShowError("World teardown: the world's components were not all saved");
+    });
     regionManager.reset();
   }
 

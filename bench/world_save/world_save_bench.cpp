@@ -2,13 +2,16 @@
 // wide, regions of 64), against the floor any crash-safe save has: the same
 // files with the same bytes written plainly and flushed by one final sync.
 // Both run in the same process on the same disk; the ratio is what the
-// saving costs above writing its bytes once.
+// saving costs above writing its bytes once. Also Close World of that world
+// loaded again with every region's records in memory, the most a loaded
+// world's save rewrites (in place, through the stores' journals).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +26,10 @@
 #include "assets/manager/asset_manager.h"
 #include "core/event_bus.h"
 #include "core/task_manager.h"
+#include "platform/gfx/null_device.h"
+#include "world/component_view.h"
+#include "world/position.h"
+#include "world/region_manager.h"
 #include "world/world.h"
 
 namespace fs = std::filesystem;
@@ -82,6 +89,25 @@ class SaveBench {
     return seconds;
   }
 
+  // Loads the saved world, brings every region's records into memory and
+  // returns the seconds its Close World took.
+  double LoadAndClose() {
+    EventBus::NextWorldGeneration();
+    auto loaded = std::make_unique<World>(Saves(), "Bench", folder / "Template");
+    auto device = platform::gfx::CreateNullDevice();
+    if (!loaded->Load(device, device->GetImmediateContext())) throw std::runtime_error("the world did not load");
+    {
+      RegionManager& regions = *loaded->GetRegionManager();
+      ComponentView<world::Position> everything(regions.typeTable.Bit<world::Position>(), regions.GetAllRegions());
+      regions.CollectView(everything, 0, false);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    loaded.reset();  // Close World: the save
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    AssetManager::Instance()->UnloadWorldAssets();
+    return seconds;
+  }
+
   // Every file of the saved world with its bytes.
   std::vector<SavedFile> SavedFiles() const {
     std::vector<SavedFile> files;
@@ -118,9 +144,19 @@ class SaveBench {
   fs::path folder;
 };
 
+SaveBench* runBench = nullptr;
+
+void RemoveBenchFolder() {
+  std::error_code ignored;
+  if (runBench != nullptr) fs::remove_all(runBench->folder, ignored);
+}
+
 SaveBench& Bench() {
-  static SaveBench* bench = new SaveBench();  // kept for the whole run
-  return *bench;
+  if (runBench == nullptr) {
+    runBench = new SaveBench();  // kept for the whole run; only its folder goes at exit
+    std::atexit(RemoveBenchFolder);
+  }
+  return *runBench;
 }
 
 void ReportFiles(benchmark::State& state, const std::vector<SavedFile>& files) {
@@ -141,6 +177,17 @@ void BM_CloseNewWorld(benchmark::State& state) {
   ReportFiles(state, bench.SavedFiles());
 }
 
+void BM_CloseLoadedWorld(benchmark::State& state) {
+  SaveBench& bench = Bench();
+  if (!fs::exists(bench.Saves() / "Bench")) bench.CreateAndClose();
+  bench.LoadAndClose();  // warm-up
+  for (auto _ : state) {
+    ::sync();
+    state.SetIterationTime(bench.LoadAndClose());
+  }
+  ReportFiles(state, bench.SavedFiles());
+}
+
 void BM_PlainWritesOneSync(benchmark::State& state) {
   SaveBench& bench = Bench();
   if (!fs::exists(bench.Saves() / "Bench")) bench.CreateAndClose();
@@ -151,6 +198,7 @@ void BM_PlainWritesOneSync(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CloseNewWorld)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloseLoadedWorld)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWritesOneSync)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/world/store_test_support.h"
+#include "world/region_manager.h"
+#include "world_test_support.h"
+
+// A loaded world's save takes each step of every region's commit before
+// one sync of the file system. Whatever single file operation it dies at,
+// each region reopens as the whole old or the whole new save, the entity
+// table knows every entity the regions hold, and nothing is left behind.
+namespace {
+
+using namespace world;
+
+// Per region, per mask, every record as "type id value".
+using WorldContent = std::map<uint32_t, std::map<uint64_t, std::vector<std::string>>>;
+
+Position WorldSavePositionAt(uint32_t id, float x, float z) {
+  Position position({x, 0, z}, {0, 0, 0, 1}, {1, 1, 1});
+  position.id = id;
+  return position;
+}
+
+Movement WorldSaveMovementOf(float speed) { return Movement({speed, 0, 0}, {0, 0, 0}); }
+
+class WorldSaveCrashTest : public world_test::WorldTest {
+ protected:
+  // The crashes are simulated by the fault hook: memory-backed storage
+  // where there is one keeps the many saves quick.
+  WorldSaveCrashTest() {
+    std::error_code error;
+    if (std::filesystem::is_directory("/dev/shm", error)) quick.emplace("/dev/shm");
+  }
+
+  std::filesystem::path Root() const { return quick ? quick->path : scratch.path; }
+  std::filesystem::path Folder() const { return Root() / "Component"; }
+
+  std::unique_ptr<RegionManager> Open(uint32_t width = kWidth) {
+    std::filesystem::create_directories(Folder());
+    return std::make_unique<RegionManager>(Folder(), width, 64, 10);
+  }
+
+  static WorldContent Read(RegionManager& manager) {
+    WorldContent content;
+    for (const auto& row : manager.grid) {
+      for (const auto& region : row) {
+        AllRegionCaches all;
+        region->CollectAllCaches(all, [](uint64_t) { return true; });
+        content[region->id];  // a region without records too
+        for (const auto& [mask, caches] : all.Entries()) {
+          auto& records = content[region->id][mask];
+          if (const auto& positions = std::get<0>(caches))
+            for (const Position& p : positions->records)
+              records.push_back("P" + std::to_string(p.id) + " " + std::to_string(p.position.x));
+          if (const auto& movements = std::get<1>(caches))
+            for (const Movement& m : movements->records)
+              records.push_back("M" + std::to_string(m.id) + " " + std::to_string(m.velocity.x));
+        }
+      }
+    }
+    return content;
+  }
+
+  // Walkers in three of the four regions, saved twice so that the next
+  // save rewrites records in place as well as appending. Made once, then
+  // copied.
+  void MakeOldWorld() {
+    const std::filesystem::path saved = Root() / "old";
+    std::filesystem::remove_all(Folder());
+    if (std::filesystem::exists(saved)) {
+      std::filesystem::copy(saved, Folder(), std::filesystem::copy_options::recursive);
+      return;
+    }
+    {
+      auto manager = Open();
+      for (const auto& [x, z] : {std::pair{10.0f, 10.0f}, {20.0f, 20.0f}, {100.0f, 10.0f}, {100.0f, 100.0f}}) {
+        Position at = WorldSavePositionAt(0, x, z);
+        Movement movement = WorldSaveMovementOf(x + z);
+        ASSERT_NE(manager->CreateEntity(at, movement), 0u);
+      }
+    }
+    Open().reset();
+    std::filesystem::copy(Folder(), saved, std::filesystem::copy_options::recursive);
+  }
+
+  // Every walker moved on (rewritten in place) and two new ones, one in
+  // the region that had none (the entity table grows).
+  static void ChangeToNew(RegionManager& manager) {
+    for (const auto& row : manager.grid) {
+      for (const auto& region : row) {
+        AllRegionCaches all;
+        region->CollectAllCaches(all, [](uint64_t) { return true; });
+        for (auto& [mask, caches] : all.Entries())
+          if (const auto& positions = std::get<0>(caches))
+            for (Position& p : positions->records) p.position.x += 0.5f;
+      }
+    }
+    for (const auto& [x, z] : {std::pair{30.0f, 30.0f}, {10.0f, 100.0f}}) {
+      Position at = WorldSavePositionAt(0, x, z);
+      Movement movement = WorldSaveMovementOf(7);
+      ASSERT_NE(manager.CreateEntity(at, movement), 0u);
+    }
+  }
+
+  static constexpr uint32_t kWidth = 128;  // 2 x 2 regions of 64
+  std::optional<store_test::ScratchFolder> quick;
+};
+
+TEST_F(WorldSaveCrashTest, EveryReopenAfterACrashGivesEachRegionOldOrNew) {
+  MakeOldWorld();
+  WorldContent old, fresh;
+  {
+    auto manager = Open();
+    old = Read(*manager);
+    ChangeToNew(*manager);
+    fresh = Read(*manager);
+    manager->Close();
+  }
+  ASSERT_EQ(old.size(), 4u);
+  ASSERT_NE(old, fresh);
+
+  bool sawOld = false, sawNew = false;
+  for (int step = 1;; ++step) {
+    MakeOldWorld();
+    bool crashed = false;
+    {
+      auto manager = Open();
+      ChangeToNew(*manager);
+      store_test::CrashAfter crash(step);
+      manager->Close();
+      crashed = crash.fired;
+    }
+    auto reopened = Open();
+    const WorldContent after = Read(*reopened);
+    for (const auto& [region, content] : after) {
+      const bool isOld = content == old[region], isNew = content == fresh[region];
+      EXPECT_TRUE(isOld || isNew) << "region " << region << ", crash at step " << step;
+      sawOld = sawOld || isOld;
+      sawNew = sawNew || isNew;
+    }
+    // The world loads: the entity table knows where every stored entity is.
+    for (const auto& [region, content] : after) {
+      for (const auto& [mask, records] : content) {
+        for (const std::string& record : records) {
+          if (record[0] != 'P') continue;
+          const uint32_t id = static_cast<uint32_t>(std::stoul(record.substr(1)));
+          EXPECT_FALSE(reopened->GetEntityRegionIds(id).empty()) << "entity " << id << ", step " << step;
+        }
+      }
+    }
+    reopened.reset();
+    EXPECT_EQ(Read(*Open()), after) << "a second opening agrees, step " << step;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Folder())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_EQ(name.find(".tmp."), std::string::npos) << name << " left behind, step " << step;
+      EXPECT_EQ(name.find("journal"), std::string::npos) << name << " left behind, step " << step;
+    }
+    if (!crashed) break;
+    ASSERT_LT(step, 1000) << "the save never completed";
+  }
+  EXPECT_TRUE(sawOld);
+  EXPECT_TRUE(sawNew);
+}
+
+// The syncs of a save do not grow with the regions it holds.
+TEST_F(WorldSaveCrashTest, ASaveOfManyRegionsSyncsAsOftenAsASaveOfFew) {
+  const auto syncsOfASave = [this](uint32_t width) {
+    std::filesystem::remove_all(Folder());
+    auto manager = Open(width);
+    for (uint32_t x = 10; x < width; x += 64) {
+      for (uint32_t z = 10; z < width; z += 64) {
+        Position at = WorldSavePositionAt(0, float(x), float(z));
+        Movement movement = WorldSaveMovementOf(1);
+        manager->CreateEntity(at, movement);
+      }
+    }
+    int syncs = 0;
+    SetFileFaultHook([&syncs](FileOperation operation, const std::filesystem::path&) {
+      if (operation == FileOperation::kSync) ++syncs;
+      return FileFault{};
+    });
+    const bool saved = manager->Close();
+    SetFileFaultHook(nullptr);
+    EXPECT_TRUE(saved);
+    return syncs;
+  };
+  const int few = syncsOfASave(128);   // 4 regions
+  const int many = syncsOfASave(512);  // 64 regions
+  EXPECT_GT(few, 0);
+  EXPECT_EQ(many, few);
+}
+
+}  // namespace
