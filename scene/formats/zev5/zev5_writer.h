@@ -1,0 +1,170 @@
+#pragma once
+
+// Writes a scene as ZEV 5 content: every object a top-level block of its
+// own kind, animation per take as curve-node channels. Used nested, to
+// store a character pose's scene in a file another writer holds open, and
+// for files of its own (version 5800, legacy layout).
+
+#include "scene/core/zev_sorted_map.h"
+#include "scene/core/zev_status.h"
+#include "scene/core/zev_string.h"
+#include "scene/core/zev_time.h"
+
+#include <cstdint>
+
+class KFCurveNode;
+class ZevAnimCurveNode;
+class ZevAnimLayer;
+class ZevCamera;
+class ZevCharacter;
+class ZevCluster;
+class ZevControlSet;
+class ZevDocument;
+class ZevDocumentInfo;
+class ZevExporter;
+class ZevGeometry;
+class ZevIOSettings;
+class ZevLight;
+class ZevManagerInterface;
+class ZevMarker;
+class ZevMesh;
+class ZevNode;
+class ZevNodeAttribute;
+class ZevNurbs;
+class ZevObject;
+class ZevPatch;
+class ZevScene;
+class ZevShape;
+class ZevSkeleton;
+class ZevStream;
+class ZevStreamFieldFile;
+class ZevSurfaceMaterial;
+class ZevTexture;
+class ZevThumbnail;
+
+class Zev5SceneWriter {
+public:
+    Zev5SceneWriter(ZevManagerInterface* manager, ZevExporter* exporter, int pluginId, ZevStatus& status);
+    virtual ~Zev5SceneWriter();
+    Zev5SceneWriter(const Zev5SceneWriter&) = delete;
+    Zev5SceneWriter& operator=(const Zev5SceneWriter&) = delete;
+
+    // 1 binary (the default), 2 encrypted binary, anything else ASCII.
+    void SetFileMode(int mode) { mFileMode = mode; }
+
+    virtual bool FileCreate(const char* fileName);
+    virtual bool FileCreate(ZevStream* stream, void* streamData);
+    virtual bool FileClose();
+    virtual bool IsFileOpen();
+    virtual void GetWriteOptions() {}
+    virtual bool Write(ZevDocument* document);
+    virtual bool PreprocessScene(ZevScene& scene);
+    virtual bool PostprocessScene(ZevScene& scene);
+    virtual bool SupportsStreams() const { return true; }
+    // With a field file: writes into it (nested) and leaves it open after
+    // the last block; without one: into the writer's own, then the summary.
+    virtual bool WriteToFieldFile(ZevDocument* document, ZevStreamFieldFile* fieldFile);
+
+    void SetIOSettings(ZevIOSettings* settings) { mIOSettings = settings; }
+    ZevIOSettings* GetIOSettings() const { return mIOSettings; }
+    void SetFileExportVersion(const char* version) { mFileExportVersion = version ? version : ""; }
+    void SetResamplingRate(double rate) { mResamplingRate = rate; }
+    ZevStatus& GetStatus() { return mStatus; }
+
+    // A pose scene holding poses again is written at most this deep.
+    static constexpr int kMaxPoseNesting = 8;
+
+    // ---- summary, scene info, thumbnail, password
+    bool WriteSummary(ZevScene& scene, int mediaCount);
+    void WriteSceneInfo(ZevDocumentInfo* info);
+    bool WriteThumbnail(const ZevThumbnail* thumbnail);
+    void WritePassword();
+
+    // ---- takes
+    bool WriteTakes(ZevScene& scene);
+
+    // ---- models and node attributes
+    void WriteModels(ZevNode& node);
+    void WriteModelHeader(ZevNode& node);
+    void WriteDisplay(ZevNode& node);
+    void WriteCulling(ZevNode& node);
+    void WriteLimits(ZevNode& node);
+    void WriteLookAt(ZevNode& node);
+    void WriteAnimatedProperties(ZevNode& node);
+    void WriteNodeAttribute(ZevNode& node);
+    void WriteModelDefaultChannels(ZevNode& node);
+    void WriteChildren(ZevNode& node);
+    void WriteProperties(ZevObject& object);
+    void WriteCamera(ZevCamera& camera, bool producer);
+
+    // ---- geometry, textures, materials, links, shapes
+    void PrepareLegacyShapeChannels(ZevNode& node);
+    void ReleaseLegacyShapeChannels(ZevNode& node);
+    void CollectAnimatedChannels(ZevScene& scene);
+    void ReleaseAnimatedChannels();
+    void WriteMesh(ZevMesh& mesh);
+    void WriteNurbs(ZevNurbs& nurbs);
+    void WritePatch(ZevPatch& patch);
+    void WriteTexture(ZevTexture& texture);
+    void WriteMaterial(ZevSurfaceMaterial& material);
+    void WriteLink(ZevCluster& cluster);
+    void WriteShape(ZevShape& shape, const char* shapeName, ZevGeometry& geometry);
+
+    // ---- media, switcher, gobos, characters, poses, constraints, settings
+    int WriteMedia(ZevScene& scene, bool embed);
+    bool WriteMediaFile(const char* path, bool embed);
+    void WriteCameraSwitcher(ZevScene& scene);
+    void WriteGoboManager(ZevScene& scene);
+    void WriteCharacters(ZevScene& scene);
+    void WriteSceneGenericPersistence(ZevScene& scene);
+    void WriteCharacterPoses(ZevScene& scene);
+    void WritePoses(ZevScene& scene);
+    void WriteConstraints(ZevScene& scene);
+    void WriteGlobalLightSettings(ZevScene& scene);
+    void WriteRendererSettings(ZevScene& scene);
+
+private:
+    bool CreateFieldFile();
+    bool Option(const char* name, bool defaultValue) const;
+    // True when the step left the status clear; otherwise the status
+    // becomes "Out of disk space" for a stream failure, keeping the step's
+    // own code and text for anything else.
+    bool StepSucceeded();
+    bool StreamFailed() const;
+
+    void WriteModelsAnimation(ZevNode& node, ZevAnimLayer* layer);
+    void WriteObjectAnimation(ZevObject& object, ZevAnimLayer* layer, const char* kind, bool scaleShininess);
+    void WriteAnimationChannels(KFCurveNode& temporary, bool scaleShininess);
+    int CurveVersion() const;
+
+    void WriteNull(ZevNodeAttribute* attribute);
+    void WriteMarker(ZevNode& node, ZevMarker& marker);
+    void WriteSkeleton(ZevSkeleton& skeleton);
+    void WriteLight(ZevLight& light);
+    void WriteGeometryContents(ZevGeometry& geometry);
+    void WriteGeometryLayers(ZevGeometry& geometry);
+    void WriteLayerTextureInfo(ZevGeometry& geometry, int layerIndex, bool isMesh);
+
+    void WriteCharacter(ZevScene& scene, ZevCharacter& character);
+    void WriteCharacterGroupLinks(ZevCharacter& character, int group, ZevScene& scene, bool defaultsAllowed,
+                                  bool modelAndNameOnly);
+    void WriteCharacterLink(ZevCharacter& character, int nodeId, ZevScene& scene, bool defaultsAllowed,
+                            bool modelAndNameOnly);
+    void WriteCharacterParameters(ZevCharacter& character);
+    void WriteControlSet(ZevControlSet& controlSet, ZevScene& scene);
+
+    ZevManagerInterface* mManager;
+    ZevExporter* mExporter;
+    int mPluginId;
+    ZevStatus& mStatus;
+    ZevIOSettings* mIOSettings = nullptr;
+    ZevString mFileExportVersion;
+    double mResamplingRate = 0.0;
+
+    ZevStreamFieldFile* mFieldFile = nullptr;
+    bool mOwnsFieldFile = false;
+    int mFileMode = 1;
+    // Object to its animated-channel flag bits (kept in the value itself).
+    ZevSortedPointerMap mTextureChannels{20};
+    ZevSortedPointerMap mMaterialChannels{20};
+};

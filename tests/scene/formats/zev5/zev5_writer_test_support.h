@@ -1,0 +1,81 @@
+#pragma once
+
+// A scene world for the ZEV 5 writer tests: a manager, a scene, export
+// settings carrying the writer's options, and writing to a scratch file
+// with the listing that the file layer's dump gives.
+
+#include "tests/scene/core/scratch_dir.h"
+#include "tests/scene/startup/manager_test_support.h"
+
+#include "scene/core/zev_data_type.h"
+#include "scene/core/zev_data_type_registry.h"
+#include "scene/formats/zev5/zev5_writer.h"
+#include "scene/io/zev_default_io_options.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/io/zevfile/zev_field_dump.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+
+#include <string>
+
+class Zev5WriterTest : public ManagerTest {
+protected:
+    void SetUp() override
+    {
+        ManagerTest::SetUp();
+        scene = ZevScene::Create(manager, "scene");
+        settings = ZevIOSettings::Create(manager, "IOSRoot");
+        ZevAddCommonIOSettings(*settings, false);
+        ZevProperty advanced = settings->GetProperty("Export|AdvOptGrp");
+        ZevProperty group = settings->AddSubGroup(advanced, "Zev", ZevGetDataTypeFromName("Compound"), "Zev");
+        static const char* const kOn[] = {"Texture", "Animation", "Gobo", "Character", "Global_Settings",
+                                          "Model",   "Material",  "Shape", "Pivot",     "Password_Enable"};
+        static const char* const kOff[] = {"EMBEDDED", "Template"};
+        const ZevDataType& boolType = ZevGetDataTypeFromName("Bool");
+        const bool on = true, off = false;
+        for (const char* name : kOn)
+            settings->AddOption(group, name, boolType, name, &on);
+        for (const char* name : kOff)
+            settings->AddOption(group, name, boolType, name, &off);
+        const ZevString empty("");
+        settings->AddOption(group, "Password", ZevGetDataTypeFromName("KString"), "Password", &empty);
+    }
+
+    ZevNode* SceneNode(const char* name, ZevNode* parent = nullptr)
+    {
+        ZevNode* node = ZevNode::Create(scene, name);
+        (parent ? parent : scene->GetRootNode())->AddChild(node);
+        return node;
+    }
+
+    void SetOption(const char* name, bool value)
+    {
+        std::string path = std::string("Export|AdvOptGrp|Zev|") + name;
+        ASSERT_TRUE(settings->SetBoolProp(path.c_str(), value)) << path;
+    }
+
+    // Writes the scene into a file of the writer's own; false when any
+    // step failed. The status is kept in lastStatus.
+    bool WriteFile(const std::string& path, int fileMode = 1)
+    {
+        Zev5SceneWriter writer(manager, nullptr, 0, lastStatus);
+        writer.SetIOSettings(settings);
+        writer.SetFileMode(fileMode);
+        if (!writer.FileCreate(path.c_str()))
+            return false;
+        const bool written = writer.Write(scene);
+        const bool closed = writer.FileClose();
+        return written && closed;
+    }
+
+    std::string Dump(const std::string& path)
+    {
+        std::string out;
+        EXPECT_TRUE(ZevDumpFieldFile(path.c_str(), out)) << out;
+        return out;
+    }
+
+    ZevScene* scene = nullptr;
+    ZevIOSettings* settings = nullptr;
+    ZevStatus lastStatus;
+};
