@@ -3,8 +3,12 @@
 
 #include "scene/startup/zev_format_creators.h"
 
+#include "scene/formats/zev5/zev5_writer.h"
 #include "scene/io/zev_io_format_creators.h"
 
 void ZevInstallFormatCreators()
 {
+    ZevSetWriterCreator(eZev5SceneWriter, Zev5CreateSceneWriter);
+    ZevSetZev5FieldFileOperations(ZevGetZev5ReadFromFieldFile(), ZevGetZev5ReadOptionsFromFieldFile(),
+                                  Zev5WriteSceneToFieldFile);
 }

@@ -2,6 +2,8 @@
 
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_path.h"
+#include "scene/io/zev_io_base.h"
+#include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_file_header_info.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
@@ -19,10 +21,11 @@ constexpr int kZev5WriteFileVersion = 5800;
 
 } // namespace
 
-Zev5SceneWriter::Zev5SceneWriter(ZevManagerInterface* manager, ZevExporter* exporter, int pluginId,
-                                 ZevStatus& status)
-    : mManager(manager), mExporter(exporter), mPluginId(pluginId), mStatus(status)
+Zev5SceneWriter::Zev5SceneWriter(ZevManager& manager, ZevExporter* exporter, int pluginId, ZevStatus& status)
+    : ZevFileWriter(manager, pluginId, status), mExporter(exporter)
 {
+    if (exporter)
+        mIOSettings = exporter->GetIOSettings();
 }
 
 Zev5SceneWriter::~Zev5SceneWriter()
@@ -42,10 +45,10 @@ bool Zev5SceneWriter::CreateFieldFile()
         return true;
     void* memory = ZevMalloc(sizeof(ZevStreamFieldFile));
     if (!memory) {
-        mStatus.SetCode(ZevStatus::kInsufficientMemory);
+        mStatus->SetCode(ZevStatus::kInsufficientMemory);
         return false;
     }
-    mFieldFile = new (memory) ZevStreamFieldFile(false, &mStatus);
+    mFieldFile = new (memory) ZevStreamFieldFile(false, mStatus);
     mOwnsFieldFile = true;
     const int cacheSize = mIOSettings ? mIOSettings->GetIntProp("Export|AdvOptGrp|Cache|CacheSize", 8) : 8;
     mFieldFile->SetCacheSize(cacheSize);
@@ -53,36 +56,44 @@ bool Zev5SceneWriter::CreateFieldFile()
     return true;
 }
 
+// The exporter's header information (a local one without an exporter),
+// marked with this writer's file version and no given time stamp.
+ZevFileHeaderInfo* Zev5SceneWriter::HeaderInfo(ZevFileHeaderInfo& fallback) const
+{
+    ZevFileHeaderInfo* header = mExporter && mExporter->GetFileHeaderInfo() ? mExporter->GetFileHeaderInfo() : &fallback;
+    header->mFileVersion = kZev5WriteFileVersion;
+    header->mCreationTimeStampPresent = false;
+    return header;
+}
+
 bool Zev5SceneWriter::FileCreate(const char* fileName)
 {
     if (!fileName || !*fileName) {
-        mStatus.SetCode(ZevStatus::kInvalidParameter, "Invalid file name");
+        mStatus->SetCode(ZevStatus::kInvalidParameter, "Invalid file name");
         return false;
     }
     if (!CreateFieldFile())
         return false;
-    ZevFileHeaderInfo header;
-    header.mFileVersion = kZev5WriteFileVersion;
-    header.mCreationTimeStampPresent = false;
+    ZevFileHeaderInfo fallback;
+    ZevFileHeaderInfo* header = HeaderInfo(fallback);
     const ZevString path = ZevPathUtils::Join(ZevPathUtils::GetCurrentFolder().Buffer(), fileName, true);
-    return mFieldFile->Create(path.Buffer(), this, mFileMode == 1 || mFileMode == 2, mFileMode == 2, &header);
+    return mFieldFile->Create(path.Buffer(), this, mFileMode == 1 || mFileMode == 2, mFileMode == 2, header);
 }
 
 bool Zev5SceneWriter::FileCreate(ZevStream* stream, void* streamData)
 {
     if (!CreateFieldFile())
         return false;
-    ZevFileHeaderInfo header;
-    header.mFileVersion = kZev5WriteFileVersion;
-    header.mCreationTimeStampPresent = false;
+    ZevFileHeaderInfo fallback;
+    ZevFileHeaderInfo* header = HeaderInfo(fallback);
     return mFieldFile->CreateStream(stream, streamData, this, mFileMode == 1 || mFileMode == 2, mFileMode == 2,
-                                    &header);
+                                    header);
 }
 
 bool Zev5SceneWriter::FileClose()
 {
     if (!mFieldFile) {
-        mStatus.SetCode(ZevStatus::kUnknownError, "File not opened");
+        mStatus->SetCode(ZevStatus::kUnknownError, "File not opened");
         return false;
     }
     const bool closed = mFieldFile->Close();
@@ -98,11 +109,11 @@ bool Zev5SceneWriter::IsFileOpen() { return mFieldFile != nullptr; }
 bool Zev5SceneWriter::Write(ZevDocument* document)
 {
     if (!document) {
-        mStatus.SetCode(ZevStatus::kUnknownError, "Invalid document handle");
+        mStatus->SetCode(ZevStatus::kUnknownError, "Invalid document handle");
         return false;
     }
     if (!ZevIsOf(document, ZevScene::ClassId)) {
-        mStatus.SetCode(ZevStatus::kUnknownError, "Document not supported");
+        mStatus->SetCode(ZevStatus::kUnknownError, "Document not supported");
         return false;
     }
     // No locale switch: the field layer formats numbers locale-free.
@@ -131,14 +142,14 @@ bool Zev5SceneWriter::PostprocessScene(ZevScene& scene)
 
 bool Zev5SceneWriter::StreamFailed() const
 {
-    return mStatus.IsError() || (mFieldFile && mFieldFile->GetStatus().IsError());
+    return mStatus->IsError() || (mFieldFile && mFieldFile->GetStatus().IsError());
 }
 
 bool Zev5SceneWriter::StepSucceeded()
 {
     if (!StreamFailed())
         return true;
-    const ZevStatus failed = mStatus.IsError() ? mStatus : mFieldFile->GetStatus();
+    const ZevStatus failed = mStatus->IsError() ? *mStatus : mFieldFile->GetStatus();
     // A step's own code and text stand; a bare stream failure carries only
     // the default text of its code.
     const char* text = failed.GetErrorText();
@@ -146,13 +157,13 @@ bool Zev5SceneWriter::StepSucceeded()
     const bool streamFailure =
         failed.GetCode() == ZevStatus::kUnknownError && (!*text || (plain && std::strcmp(text, plain) == 0));
     if (streamFailure)
-        mStatus.SetCode(ZevStatus::kUnknownError, "Out of disk space");
+        mStatus->SetCode(ZevStatus::kUnknownError, "Out of disk space");
     else
-        mStatus = failed;
+        *mStatus = failed;
     return false;
 }
 
-bool Zev5SceneWriter::WriteToFieldFile(ZevDocument* document, ZevStreamFieldFile* fieldFile)
+bool Zev5SceneWriter::WriteToFieldFile(ZevDocument* document, ZevFieldFile* fieldFile)
 {
     if (!document || !ZevIsOf(document, ZevScene::ClassId))
         return false;
@@ -161,13 +172,18 @@ bool Zev5SceneWriter::WriteToFieldFile(ZevDocument* document, ZevStreamFieldFile
     ZevStreamFieldFile* ownFile = mFieldFile;
     const bool nested = fieldFile != nullptr;
     if (nested) {
-        mFieldFile = fieldFile;
+        ZevStreamFieldFile* given = dynamic_cast<ZevStreamFieldFile*>(fieldFile);
+        if (!given) {
+            mStatus->SetCode(ZevStatus::kInvalidParameter, "Field file not supported");
+            return false;
+        }
+        mFieldFile = given;
     } else if (!mFieldFile) {
-        mStatus.SetCode(ZevStatus::kUnknownError, "File not created");
+        mStatus->SetCode(ZevStatus::kUnknownError, "File not created");
         return false;
     }
     // An error left from an earlier call must not fail this write.
-    mStatus.Clear();
+    mStatus->Clear();
 
     ZevNode* root = scene.GetRootNode();
     if (root)
@@ -231,4 +247,14 @@ bool Zev5SceneWriter::WriteToFieldFile(ZevDocument* document, ZevStreamFieldFile
     if (root)
         ReleaseLegacyShapeChannels(*root);
     return result;
+}
+
+ZevFileWriter* Zev5CreateSceneWriter(const ZevWriterCreation& creation)
+{
+    return new (std::nothrow) Zev5SceneWriter(creation.manager, &creation.exporter, creation.id, creation.status);
+}
+
+bool Zev5WriteSceneToFieldFile(ZevFileWriter& writer, ZevDocument* document, ZevFieldFile& file)
+{
+    return static_cast<Zev5SceneWriter&>(writer).WriteToFieldFile(document, &file);
 }

@@ -9,6 +9,7 @@
 #include "scene/core/zev_status.h"
 #include "scene/core/zev_string.h"
 #include "scene/core/zev_time.h"
+#include "scene/io/zev_file_writer.h"
 
 #include <cstdint>
 
@@ -22,10 +23,12 @@ class ZevControlSet;
 class ZevDocument;
 class ZevDocumentInfo;
 class ZevExporter;
+class ZevFileHeaderInfo;
 class ZevGeometry;
 class ZevIOSettings;
 class ZevLight;
-class ZevManagerInterface;
+class ZevFieldFile;
+class ZevIOSettings;
 class ZevMarker;
 class ZevMesh;
 class ZevNode;
@@ -42,34 +45,29 @@ class ZevSurfaceMaterial;
 class ZevTexture;
 class ZevThumbnail;
 
-class Zev5SceneWriter {
+class Zev5SceneWriter : public ZevFileWriter {
 public:
-    Zev5SceneWriter(ZevManagerInterface* manager, ZevExporter* exporter, int pluginId, ZevStatus& status);
-    virtual ~Zev5SceneWriter();
-    Zev5SceneWriter(const Zev5SceneWriter&) = delete;
-    Zev5SceneWriter& operator=(const Zev5SceneWriter&) = delete;
+    // The IO settings are the exporter's (none without an exporter).
+    Zev5SceneWriter(ZevManager& manager, ZevExporter* exporter, int pluginId, ZevStatus& status);
+    ~Zev5SceneWriter() override;
 
     // 1 binary (the default), 2 encrypted binary, anything else ASCII.
     void SetFileMode(int mode) { mFileMode = mode; }
 
-    virtual bool FileCreate(const char* fileName);
-    virtual bool FileCreate(ZevStream* stream, void* streamData);
-    virtual bool FileClose();
-    virtual bool IsFileOpen();
-    virtual void GetWriteOptions() {}
-    virtual bool Write(ZevDocument* document);
-    virtual bool PreprocessScene(ZevScene& scene);
-    virtual bool PostprocessScene(ZevScene& scene);
-    virtual bool SupportsStreams() const { return true; }
+    bool FileCreate(const char* fileName) override;
+    bool FileCreate(ZevStream* stream, void* streamData) override;
+    bool FileClose() override;
+    bool IsFileOpen() override;
+    bool GetWriteOptions() override { return true; }
+    bool Write(ZevDocument* document) override;
+    bool PreprocessScene(ZevScene& scene) override;
+    bool PostprocessScene(ZevScene& scene) override;
+    void SetProgressHandler(ZevProgressReporter*) override {}
+    bool SupportsStreams() const override { return true; }
     // With a field file: writes into it (nested) and leaves it open after
     // the last block; without one: into the writer's own, then the summary.
-    virtual bool WriteToFieldFile(ZevDocument* document, ZevStreamFieldFile* fieldFile);
-
-    void SetIOSettings(ZevIOSettings* settings) { mIOSettings = settings; }
-    ZevIOSettings* GetIOSettings() const { return mIOSettings; }
-    void SetFileExportVersion(const char* version) { mFileExportVersion = version ? version : ""; }
-    void SetResamplingRate(double rate) { mResamplingRate = rate; }
-    ZevStatus& GetStatus() { return mStatus; }
+    // Only the file layer's field files can be written to.
+    virtual bool WriteToFieldFile(ZevDocument* document, ZevFieldFile* fieldFile);
 
     // A pose scene holding poses again is written at most this deep.
     static constexpr int kMaxPoseNesting = 8;
@@ -125,6 +123,7 @@ public:
 
 private:
     bool CreateFieldFile();
+    ZevFileHeaderInfo* HeaderInfo(ZevFileHeaderInfo& fallback) const;
     bool Option(const char* name, bool defaultValue) const;
     // True when the step left the status clear; otherwise the status
     // becomes "Out of disk space" for a stream failure, keeping the step's
@@ -153,13 +152,7 @@ private:
     void WriteCharacterParameters(ZevCharacter& character);
     void WriteControlSet(ZevControlSet& controlSet, ZevScene& scene);
 
-    ZevManagerInterface* mManager;
     ZevExporter* mExporter;
-    int mPluginId;
-    ZevStatus& mStatus;
-    ZevIOSettings* mIOSettings = nullptr;
-    ZevString mFileExportVersion;
-    double mResamplingRate = 0.0;
 
     ZevStreamFieldFile* mFieldFile = nullptr;
     bool mOwnsFieldFile = false;
@@ -168,3 +161,11 @@ private:
     ZevSortedPointerMap mTextureChannels{20};
     ZevSortedPointerMap mMaterialChannels{20};
 };
+
+struct ZevWriterCreation;
+
+// The writer slot of the built-in plug-ins: a writer deleted with delete.
+ZevFileWriter* Zev5CreateSceneWriter(const ZevWriterCreation& creation);
+// The nested write behind the exporter's field-file export; the writer is
+// one the slot above made.
+bool Zev5WriteSceneToFieldFile(ZevFileWriter& writer, ZevDocument* document, ZevFieldFile& file);

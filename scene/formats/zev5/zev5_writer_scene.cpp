@@ -8,6 +8,7 @@
 #include "scene/core/zev_time_mode.h"
 #include "scene/geometry/zev_light.h"
 #include "scene/geometry/zev_texture.h"
+#include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_camera.h"
@@ -523,7 +524,7 @@ void Zev5SceneWriter::WriteCharacterPoses(ZevScene& scene)
         if (!poseScene)
             continue;
         if (tZev5WritePoseDepth >= kMaxPoseNesting) {
-            mStatus.SetCode(ZevStatus::kInvalidParameter, "Character poses nested too deeply");
+            mStatus->SetCode(ZevStatus::kInvalidParameter, "Character poses nested too deeply");
             return;
         }
         file.FieldWriteBegin("Pose");
@@ -540,12 +541,11 @@ void Zev5SceneWriter::WriteCharacterPoses(ZevScene& scene)
                 mIOSettings->SetBoolProp(kOptions[o], false);
         }
         ++tZev5WritePoseDepth;
-        {
-            ZevStatus nestedStatus;
-            Zev5SceneWriter nested(mManager, mExporter, mPluginId, nestedStatus);
-            nested.SetIOSettings(mIOSettings);
-            if (!nested.WriteToFieldFile(poseScene, mFieldFile) && nestedStatus.IsError() && !mStatus.IsError())
-                mStatus = nestedStatus;
+        if (ZevExporter* exporter = ZevExporter::Create(mManager, "")) {
+            exporter->SetIOSettings(mIOSettings);
+            if (!exporter->ExportToFieldFile(poseScene, mFieldFile) && !mStatus->IsError())
+                mStatus->SetCode(exporter->GetStatus().GetCode(), "%s", exporter->GetStatus().GetErrorText());
+            exporter->Destroy();
         }
         --tZev5WritePoseDepth;
         for (int o = 0; o < kOptionCount; ++o) {
@@ -557,7 +557,7 @@ void Zev5SceneWriter::WriteCharacterPoses(ZevScene& scene)
         file.FieldWriteEnd();
         file.FieldWriteBlockEnd();
         file.FieldWriteEnd();
-        if (mStatus.IsError())
+        if (mStatus->IsError())
             return;
     }
 }

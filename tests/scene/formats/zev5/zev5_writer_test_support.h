@@ -7,10 +7,10 @@
 #include "tests/scene/core/scratch_dir.h"
 #include "tests/scene/startup/manager_test_support.h"
 
-#include "scene/core/zev_data_type.h"
-#include "scene/core/zev_data_type_registry.h"
 #include "scene/formats/zev5/zev5_writer.h"
+#include "scene/io/zev_builtin_io_options.h"
 #include "scene/io/zev_default_io_options.h"
+#include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_field_dump.h"
 #include "scene/model/zev_node.h"
@@ -26,19 +26,9 @@ protected:
         scene = ZevScene::Create(manager, "scene");
         settings = ZevIOSettings::Create(manager, "IOSRoot");
         ZevAddCommonIOSettings(*settings, false);
-        ZevProperty advanced = settings->GetProperty("Export|AdvOptGrp");
-        ZevProperty group = settings->AddSubGroup(advanced, "Zev", ZevGetDataTypeFromName("Compound"), "Zev");
-        static const char* const kOn[] = {"Texture", "Animation", "Gobo", "Character", "Global_Settings",
-                                          "Model",   "Material",  "Shape", "Pivot",     "Password_Enable"};
-        static const char* const kOff[] = {"EMBEDDED", "Template"};
-        const ZevDataType& boolType = ZevGetDataTypeFromName("Bool");
-        const bool on = true, off = false;
-        for (const char* name : kOn)
-            settings->AddOption(group, name, boolType, name, &on);
-        for (const char* name : kOff)
-            settings->AddOption(group, name, boolType, name, &off);
-        const ZevString empty("");
-        settings->AddOption(group, "Password", ZevGetDataTypeFromName("KString"), "Password", &empty);
+        ZevDeclareZevExportOptions(*settings);
+        exporter = ZevExporter::Create(manager, "");
+        exporter->SetIOSettings(settings);
     }
 
     ZevNode* SceneNode(const char* name, ZevNode* parent = nullptr)
@@ -58,8 +48,7 @@ protected:
     // step failed. The status is kept in lastStatus.
     bool WriteFile(const std::string& path, int fileMode = 1)
     {
-        Zev5SceneWriter writer(manager, nullptr, 0, lastStatus);
-        writer.SetIOSettings(settings);
+        Zev5SceneWriter writer(*manager, exporter, 0, lastStatus);
         writer.SetFileMode(fileMode);
         if (!writer.FileCreate(path.c_str()))
             return false;
@@ -77,5 +66,6 @@ protected:
 
     ZevScene* scene = nullptr;
     ZevIOSettings* settings = nullptr;
+    ZevExporter* exporter = nullptr;
     ZevStatus lastStatus;
 };
