@@ -239,7 +239,9 @@ void Zev5SceneWriter::WriteAnimationChannels(KFCurveNode& temporary, bool scaleS
     if (scaleShininess) {
         for (int i = 0; i < temporary.GetChildCount() && !shininess; ++i) {
             KFCurveNode* child = temporary.GetChild(i);
-            if (child && strcasecmp(child->GetName(), "Shininess") == 0)
+            // The scene names the property "ShininessExponent".
+            if (child && (strcasecmp(child->GetName(), "Shininess") == 0 ||
+                          strcasecmp(child->GetName(), "ShininessExponent") == 0))
                 shininess = child->GetCurve();
         }
         if (shininess) {

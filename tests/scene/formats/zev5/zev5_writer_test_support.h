@@ -13,6 +13,7 @@
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_field_dump.h"
+#include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
