@@ -53,3 +53,5 @@ fuzz_target(iff_parse DEPS scene_formats_iff scene_core)
 fuzz_target(mesh_triangulate DEPS scene_startup scene_objects scene_core)
 fuzz_target(io_preset DEPS scene_startup scene_io scene_objects scene_core)
 fuzz_target(xml_helper DEPS scene_core)
+# ZEV 5 files imported into a scene by the ZEV 5 scene reader.
+fuzz_target(zev5_reader DEPS scene_formats_zev5 scene_startup scene_io scene_objects scene_core)

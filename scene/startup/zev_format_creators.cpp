@@ -3,12 +3,13 @@
 
 #include "scene/startup/zev_format_creators.h"
 
+#include "scene/formats/zev5/zev5_reader.h"
 #include "scene/formats/zev5/zev5_writer.h"
 #include "scene/io/zev_io_format_creators.h"
 
 void ZevInstallFormatCreators()
 {
+    ZevSetReaderCreator(eZev5SceneReader, Zev5CreateSceneReader);
     ZevSetWriterCreator(eZev5SceneWriter, Zev5CreateSceneWriter);
-    ZevSetZev5FieldFileOperations(ZevGetZev5ReadFromFieldFile(), ZevGetZev5ReadOptionsFromFieldFile(),
-                                  Zev5WriteSceneToFieldFile);
+    ZevSetZev5FieldFileOperations(Zev5ReadSceneFromFieldFile, Zev5ReadOptionsFromFieldFile, Zev5WriteSceneToFieldFile);
 }

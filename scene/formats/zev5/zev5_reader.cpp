@@ -1,0 +1,232 @@
+#include "scene/formats/zev5/zev5_reader.h"
+
+#include "scene/core/zev_class_id.h"
+#include "scene/core/zev_path.h"
+#include "scene/core/zev_status.h"
+#include "scene/formats/zev5/zev5_reader_content.h"
+#include "scene/io/zev_io_format_creators.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/io/zevfile/zev_file_header_info.h"
+#include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_scene.h"
+#include "scene/processing/zev_scene_check_utility.h"
+
+Zev5SceneReader::Zev5SceneReader(ZevManager& manager, ZevImporter* importer, int id, ZevStatus& status)
+    : ZevFileReader(manager, id, status), mImporter(importer)
+{
+}
+
+Zev5SceneReader::~Zev5SceneReader()
+{
+    if (mFieldFile)
+        FileClose();
+    delete mFieldFile;
+}
+
+void Zev5SceneReader::GetVersion(int& major, int& minor, int& revision)
+{
+    const int version = mFieldFile ? mFieldFile->GetSectionVersion(0) : 0;
+    major = version / 1000;
+    minor = version % 1000 / 100;
+    revision = version % 100;
+}
+
+ZevStreamFieldFile& Zev5SceneReader::OwnFieldFile()
+{
+    if (!mFieldFile) {
+        mFieldFile = new ZevStreamFieldFile(false, mStatus);
+        const int cacheSize =
+            mIOSettings ? mIOSettings->GetIntProp("Import|AdvOptGrp|Cache|CacheSize", 8) : 8;
+        mFieldFile->SetCacheSize(cacheSize);
+    }
+    return *mFieldFile;
+}
+
+bool Zev5SceneReader::OpenedWith(bool opened, const ZevDefaultRenderResolution* resolution)
+{
+    if (opened && resolution && resolution->mResolutionW != 0.0 && resolution->mResolutionH != 0.0 &&
+        !resolution->mResolutionMode.IsEmpty())
+        SetDefaultRenderResolution(resolution->mCameraName.Buffer(), resolution->mResolutionMode.Buffer(),
+                                   resolution->mResolutionW, resolution->mResolutionH);
+    return opened;
+}
+
+bool Zev5SceneReader::FileOpen(const char* fileName)
+{
+    if (!fileName) {
+        mStatus->SetCode(ZevStatus::kInvalidParameter, "No file name");
+        return false;
+    }
+    ZevStreamFieldFile& file = OwnFieldFile();
+    const ZevString path = ZevPathUtils::Join(ZevPathUtils::GetCurrentFolder().Buffer(), fileName);
+    ZevFileHeaderInfo header;
+    const bool opened = file.OpenFile(path.Buffer(), nullptr, false, false, &header);
+    return OpenedWith(opened, &header.mDefaultRenderResolution);
+}
+
+bool Zev5SceneReader::FileOpen(const char* fileName, int /*openFlags*/) { return FileOpen(fileName); }
+
+bool Zev5SceneReader::FileOpen(const char* fileName, void* /*extra*/) { return FileOpen(fileName); }
+
+bool Zev5SceneReader::FileOpen(ZevFile* file)
+{
+    ZevFileHeaderInfo header;
+    const bool opened = OwnFieldFile().OpenZevFile(file, nullptr, false, false, &header);
+    return OpenedWith(opened, &header.mDefaultRenderResolution);
+}
+
+bool Zev5SceneReader::FileOpen(ZevStream* stream, void* streamData)
+{
+    ZevFileHeaderInfo header;
+    const bool opened = OwnFieldFile().OpenStream(stream, streamData, nullptr, false, false, &header);
+    return OpenedWith(opened, &header.mDefaultRenderResolution);
+}
+
+bool Zev5SceneReader::FileClose()
+{
+    if (!mFieldFile) {
+        mStatus->SetCode(ZevStatus::kUnknownError, "Unknown error");
+        return false;
+    }
+    if (!mFieldFile->Close())
+        return false;
+    delete mFieldFile;
+    mFieldFile = nullptr;
+    return true;
+}
+
+bool Zev5SceneReader::IsFileOpen() { return mFieldFile != nullptr; }
+
+void Zev5SceneReader::SetProgressHandler(ZevProgressReporter* /*progress*/) {}
+
+void Zev5SceneReader::SetEmbeddingExtractionFolder(const char* folder)
+{
+    if (mFieldFile)
+        mFieldFile->SetMediaFolder(folder);
+}
+
+bool Zev5SceneReader::SupportsStreams() const { return true; }
+
+int Zev5SceneReader::GetFileStorageKind() const
+{
+    if (!mFieldFile)
+        return 0;
+    if (mFieldFile->IsEncrypted())
+        return 2;
+    return mFieldFile->IsBinary() ? 1 : 0;
+}
+
+void Zev5SceneReader::ApplyVersionRule(ZevStreamFieldFile& file)
+{
+    int major = 0, minor = 0, revision = 0;
+    ZevStreamFieldFile::SplitVersionNumber(file.GetSectionVersion(0), major, minor, revision);
+    file.SetLegacyLayout(
+        Zev5ContentReader::IsLegacyVersion(major, minor, revision, file.FieldGetInstanceCount("Definitions") > 0));
+}
+
+void Zev5SceneReader::GatherMainSectionOptions(ZevStreamFieldFile& file)
+{
+    if (!mIOSettings)
+        return;
+    file.FieldReadRewind();
+    mIOSettings->SetBoolProp("Import|AdvOptGrp|FileFormat|Zev|Password_Enable", file.IsPasswordProtected());
+    mIOSettings->SetIntProp("Import|AdvOptGrp|FileFormat|Zev|Model_Count", file.FieldGetInstanceCount("Model"));
+    mIOSettings->SetIntProp("Import|AdvOptGrp|FileFormat|Zev|Device_Count", file.FieldGetInstanceCount("Device"));
+    mIOSettings->SetIntProp("Import|AdvOptGrp|FileFormat|Zev|Character_Count",
+                            file.FieldGetInstanceCount("CHARACTER"));
+    mIOSettings->SetIntProp("Import|AdvOptGrp|FileFormat|Zev|Actor_Count", file.FieldGetInstanceCount("ACTOR"));
+    file.FieldReadRewind();
+}
+
+bool Zev5SceneReader::GetReadOptions(bool parseFileAsNeeded) { return GetReadOptions(nullptr, parseFileAsNeeded); }
+
+bool Zev5SceneReader::GetReadOptions(ZevFieldFile* given, bool parseFileAsNeeded)
+{
+    ZevStreamFieldFile* file = given ? dynamic_cast<ZevStreamFieldFile*>(given) : mFieldFile;
+    if (!file) {
+        mStatus->SetCode(ZevStatus::kUnknownError, "File not opened");
+        return false;
+    }
+    if (file->GetCurrentSectionIndex() != -1) {
+        if (parseFileAsNeeded)
+            GatherMainSectionOptions(*file);
+        return parseFileAsNeeded;
+    }
+    if (!parseFileAsNeeded || !file->OpenMainSection())
+        return false;
+    ApplyVersionRule(*file);
+    GatherMainSectionOptions(*file);
+    file->CloseSection();
+    return true;
+}
+
+bool Zev5SceneReader::Read(ZevDocument* document)
+{
+    if (!document) {
+        mStatus->SetCode(ZevStatus::kUnknownError, "Invalid document handle");
+        return false;
+    }
+    if (!document->GetClassId().Is(ZevScene::ClassId)) {
+        mStatus->SetCode(ZevStatus::kUnknownError, "Document not supported");
+        return false;
+    }
+    // Numbers are parsed without the process locale: no switch needed.
+    return Read(static_cast<ZevScene*>(document), nullptr);
+}
+
+bool Zev5SceneReader::Read(ZevScene* scene, ZevFieldFile* given)
+{
+    if (!scene) {
+        mStatus->SetCode(ZevStatus::kUnknownError, "Invalid document handle");
+        return false;
+    }
+    const bool borrowed = given != nullptr;
+    ZevStreamFieldFile* file = borrowed ? dynamic_cast<ZevStreamFieldFile*>(given) : mFieldFile;
+    // A file that cannot be read leaves the caller's scene as it was.
+    if (!file) {
+        mStatus->SetCode(ZevStatus::kUnknownError, "File not opened");
+        return false;
+    }
+    if (file->GetCurrentSectionIndex() == -1) {
+        if (!file->OpenMainSection()) {
+            mStatus->SetCode(ZevStatus::kInvalidFile, "File is corrupted %s", file->GetFileBaseName());
+            return false;
+        }
+        ApplyVersionRule(*file);
+    } else if (!borrowed) {
+        file->FieldReadRewind();
+    }
+    if (!borrowed && file->IsPasswordProtected()) {
+        const ZevString password =
+            mIOSettings ? mIOSettings->GetStringProp("Import|AdvOptGrp|FileFormat|Zev|Password", "") : ZevString("");
+        if (!file->CheckPassword(password.Buffer())) {
+            mStatus->SetCode(ZevStatus::kInvalidPassword, "Wrong password");
+            return false;
+        }
+    }
+    scene->Clear();
+    Zev5ContentReader content(*file, mIOSettings);
+    bool ok = content.ReadContent(*scene);
+    const bool relaxed =
+        mIOSettings && mIOSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Zev|RelaxedZevCheck", false);
+    if (!relaxed) {
+        ZevSceneCheckUtility check(scene, mStatus);
+        ok = check.Validate(ZevSceneCheckUtility::eCheckCycles) && ok;
+    }
+    return ok;
+}
+
+ZevFileReader* Zev5CreateSceneReader(const ZevReaderCreation& creation)
+{
+    return new Zev5SceneReader(creation.manager, &creation.importer, creation.id, creation.status);
+}
+
+bool Zev5ReadSceneFromFieldFile(ZevFileReader& zev5Reader, ZevScene& scene, ZevFieldFile& file)
+{
+    return static_cast<Zev5SceneReader&>(zev5Reader).Read(&scene, &file);
+}
+
+bool Zev5ReadOptionsFromFieldFile(ZevFileReader& zev5Reader, ZevFieldFile& file)
+{
+    return static_cast<Zev5SceneReader&>(zev5Reader).GetReadOptions(&file, true);
+}

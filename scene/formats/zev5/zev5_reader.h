@@ -1,0 +1,60 @@
+#pragma once
+
+// The reader of ZEV files below version 6000 (both ZEV 5 layouts), and of
+// the ZEV 5 scenes that other ZEV files nest inside their fields.
+
+#include "scene/io/zev_file_reader.h"
+
+class ZevFieldFile;
+class ZevImporter;
+class ZevStreamFieldFile;
+struct ZevReaderCreation;
+
+class Zev5SceneReader : public ZevFileReader {
+public:
+    // The importer may be null; the IO settings are set by the caller.
+    Zev5SceneReader(ZevManager& manager, ZevImporter* importer, int id, ZevStatus& status);
+    ~Zev5SceneReader() override;
+
+    using ZevFileReader::FileOpen;
+    void GetVersion(int& major, int& minor, int& revision) override;
+    bool FileOpen(ZevFile* file) override;
+    bool FileOpen(const char* fileName, int openFlags) override;
+    bool FileOpen(ZevStream* stream, void* streamData) override;
+    bool FileOpen(const char* fileName) override;
+    bool FileClose() override;
+    bool IsFileOpen() override;
+    bool GetReadOptions(bool parseFileAsNeeded = true) override;
+    bool Read(ZevDocument* document) override;
+    void SetProgressHandler(ZevProgressReporter* progress) override;
+    void SetEmbeddingExtractionFolder(const char* folder) override;
+    bool SupportsStreams() const override;
+
+    // The extra argument is ignored.
+    virtual bool FileOpen(const char* fileName, void* extra);
+    // With a field file, that file is used (borrowed) instead of the own.
+    virtual bool GetReadOptions(ZevFieldFile* file, bool parseFileAsNeeded);
+    // The read driver; with a field file whose section is open, the nested
+    // scene is read from its current block.
+    virtual bool Read(ZevScene* scene, ZevFieldFile* file);
+
+    // 2 enciphered, 1 binary, 0 ASCII.
+    int GetFileStorageKind() const;
+
+private:
+    // Creates the own field file when there is none.
+    ZevStreamFieldFile& OwnFieldFile();
+    bool OpenedWith(bool opened, const ZevDefaultRenderResolution* resolution);
+    // Sets the field file's layout flag from the open main section.
+    void ApplyVersionRule(ZevStreamFieldFile& file);
+    void GatherMainSectionOptions(ZevStreamFieldFile& file);
+
+    ZevStreamFieldFile* mFieldFile = nullptr;
+    ZevImporter* mImporter;
+};
+
+// The ZEV 5 slot of the built-in reader plug-ins, and the nested read of
+// a field file another ZEV reader holds open.
+ZevFileReader* Zev5CreateSceneReader(const ZevReaderCreation& creation);
+bool Zev5ReadSceneFromFieldFile(ZevFileReader& zev5Reader, ZevScene& scene, ZevFieldFile& file);
+bool Zev5ReadOptionsFromFieldFile(ZevFileReader& zev5Reader, ZevFieldFile& file);

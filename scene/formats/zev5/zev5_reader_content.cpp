@@ -1,0 +1,206 @@
+#include "scene/formats/zev5/zev5_reader_content.h"
+
+#include "scene/core/zev_status.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+
+#include <algorithm>
+#include <cstring>
+
+Zev5ContentReader::Zev5ContentReader(ZevStreamFieldFile& file, ZevIOSettings* settings)
+    : mFile(file), mSettings(settings), mStatus(file.GetStatus())
+{
+    mModelMap.SetCaseSensitive(true);
+    mLookAtMap.SetCaseSensitive(true);
+    mUpVectorMap.SetCaseSensitive(true);
+}
+
+bool Zev5ContentReader::IsLegacyVersion(int major, int minor, int revision, bool hasDefinitions)
+{
+    if (major < 5 || (major == 5 && minor < 8))
+        return true;
+    if (major == 5 && minor == 8 && revision == 0)
+        return !hasDefinitions;
+    return false;
+}
+
+const char* Zev5ContentReader::StripPrefix(const char* fullName)
+{
+    if (!fullName)
+        return "";
+    const char* separator = std::strstr(fullName, "::");
+    return separator ? separator + 2 : fullName;
+}
+
+bool Zev5ContentReader::Option(const char* path, bool defaultValue) const
+{
+    return mSettings ? mSettings->GetBoolProp(path, defaultValue) : defaultValue;
+}
+
+bool Zev5ContentReader::IsLegacy() const { return mFile.IsLegacyLayout(); }
+
+bool Zev5ContentReader::StatusIsCorrupt() const { return mStatus.GetCode() == ZevStatus::kInvalidFile; }
+
+void Zev5ContentReader::EmptyMaps()
+{
+    mModelMap.Clear();
+    mLookAtMap.Clear();
+    mUpVectorMap.Clear();
+    mObjectMap.clear();
+    mDefinitions.clear();
+}
+
+ZevNode* Zev5ContentReader::FindModel(const char* name) { return static_cast<ZevNode*>(mModelMap.Find(name)); }
+
+bool Zev5ContentReader::ReadContent(ZevScene& scene)
+{
+    EmptyMaps();
+    bool ok = ReadDefinitions();
+    if (ok) {
+        mFile.FieldReadRewind();
+        ok = IsLegacy() ? ReadLegacyModels(scene) : ReadObjects(scene);
+        if (scene.GetRootNode())
+            mObjectMap["Model::Scene"] = scene.GetRootNode();
+    }
+    if (ok && IsLegacy())
+        ok = ResolveLegacyLinks(scene);
+    if (ok && Option("Import|AdvOptGrp|FileFormat|Zev|Global_Settings", true)) {
+        mFile.FieldReadRewind();
+        ReadGlobalSettings(scene);
+    }
+    if (ok && !IsLegacy()) {
+        mFile.FieldReadRewind();
+        ReadConnections();
+    }
+    mDefinitions.clear();
+    if (ok && StatusIsCorrupt() && !Option("Import|AdvOptGrp|FileFormat|Zev|RelaxedZevCheck", false))
+        ok = false;
+    return ok;
+}
+
+bool Zev5ContentReader::ReadDefinitions()
+{
+    mDefinitions.clear();
+    if (IsLegacy() || !mFile.FieldReadBegin("Definitions"))
+        return true;
+    if (mFile.FieldReadBlockBegin()) {
+        while (mFile.FieldReadBegin("ObjectType")) {
+            const std::string type = mFile.FieldReadString();
+            if (std::find(mDefinitions.begin(), mDefinitions.end(), type) == mDefinitions.end())
+                mDefinitions.push_back(type);
+            mFile.FieldReadEnd();
+        }
+        mFile.FieldReadBlockEnd();
+    }
+    mFile.FieldReadEnd();
+    return true;
+}
+
+bool Zev5ContentReader::ReadObjects(ZevScene& scene)
+{
+    if (!mFile.FieldReadBegin("Objects"))
+        return true;
+    if (mFile.FieldReadBlockBegin()) {
+        for (const std::string& type : mDefinitions) {
+            mFile.FieldReadRewind();
+            while (mFile.FieldReadBegin(type.c_str())) {
+                const std::string fullName = mFile.FieldReadString();
+                const std::string subtype = mFile.FieldReadString();
+                if (mFile.FieldReadBlockBegin()) {
+                    const ZevStatus before = mStatus;
+                    ReadObject(scene, type.c_str(), subtype.c_str(), StripPrefix(fullName.c_str()), fullName.c_str());
+                    mFile.FieldReadBlockEnd();
+                    // A later success never hides an earlier error.
+                    if (before.IsError() && !mStatus.IsError())
+                        mStatus = before;
+                }
+                mFile.FieldReadEnd();
+            }
+        }
+        mFile.FieldReadBlockEnd();
+    }
+    mFile.FieldReadEnd();
+    return true;
+}
+
+bool Zev5ContentReader::ReadObject(ZevScene& scene, const char* type, const char* subtype, const char* name,
+                                   const char* fullName)
+{
+    (void)subtype;
+    if (std::strcmp(type, "Model") == 0) {
+        ZevNode* node = ZevNode::Create(&scene, name);
+        if (!node)
+            return false;
+        mModelMap.Add(node->GetName(), node);
+        mObjectMap[fullName] = node;
+        return ReadModel(*node);
+    }
+    if (std::strcmp(type, "Material") == 0) {
+        ZevSurfacePhong* material = ZevSurfacePhong::Create(&scene, name);
+        if (!material)
+            return false;
+        scene.AddMaterial(material);
+        mObjectMap[fullName] = material;
+        return ReadMaterial(*material);
+    }
+    return true;
+}
+
+bool Zev5ContentReader::ReadLegacyModels(ZevScene& scene)
+{
+    const int count = mFile.FieldGetInstanceCount("Model");
+    for (int i = 0; i < count; ++i) {
+        if (!mFile.FieldReadBegin("Model"))
+            break;
+        const std::string fullName = mFile.FieldReadString();
+        ZevNode* node = ZevNode::Create(&scene, StripPrefix(fullName.c_str()));
+        if (node) {
+            mModelMap.Add(node->GetName(), node);
+            if (mFile.FieldReadBlockBegin()) {
+                ReadModel(*node);
+                mFile.FieldReadBlockEnd();
+                mObjectMap[node->GetName()] = node;
+            }
+        }
+        mFile.FieldReadEnd();
+    }
+    return !StatusIsCorrupt();
+}
+
+bool Zev5ContentReader::ResolveLegacyLinks(ZevScene& scene)
+{
+    ZevNode* root = scene.GetRootNode();
+    mModelMap.Sort();
+    for (int i = 0; i < mModelMap.GetCount(); ++i) {
+        ZevNode* node = static_cast<ZevNode*>(mModelMap.GetAt(i));
+        for (int c = 0; c < node->GetChildNameCount(); ++c) {
+            // Names that would make a cycle are refused like unknown ones.
+            node->AddChild(FindModel(node->GetChildName(c)));
+        }
+    }
+    if (root) {
+        for (int i = 0; i < mModelMap.GetCount(); ++i) {
+            ZevNode* node = static_cast<ZevNode*>(mModelMap.GetAt(i));
+            if (!node->GetParent() && node != root)
+                root->AddChild(node);
+        }
+    }
+    if (root) {
+        mLookAtMap.Sort();
+        for (int i = 0; i < mLookAtMap.GetCount(); ++i) {
+            const char* target = nullptr;
+            ZevNode* node = static_cast<ZevNode*>(mLookAtMap.GetAt(i, &target));
+            node->SetTarget(root->FindChild(target, true));
+        }
+        mUpVectorMap.Sort();
+        for (int i = 0; i < mUpVectorMap.GetCount(); ++i) {
+            const char* target = nullptr;
+            ZevNode* node = static_cast<ZevNode*>(mUpVectorMap.GetAt(i, &target));
+            node->SetTargetUp(root->FindChild(target, true));
+        }
+    }
+    return true;
+}

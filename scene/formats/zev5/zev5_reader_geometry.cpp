@@ -1,0 +1,325 @@
+// ZEV 5 meshes: control points, polygons and layer elements.
+
+#include "scene/formats/zev5/zev5_reader_content.h"
+
+#include "scene/core/zev_status.h"
+#include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_layer_element_material.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/io/zevfile/zev_stream_field_file.h"
+
+#include <cstring>
+
+namespace {
+
+ZevLayer* Zev5ReadLayerZero(ZevGeometry& geometry)
+{
+    if (geometry.GetLayerCount() == 0)
+        geometry.CreateLayer();
+    return geometry.GetLayer(0);
+}
+
+int Zev5ReadMappingMode(const char* name)
+{
+    if (std::strcmp(name, "ByVertice") == 0)
+        return ZevLayerElement::ByControlPoint;
+    if (std::strcmp(name, "ByPolygonVertex") == 0)
+        return ZevLayerElement::ByPolygonVertex;
+    if (std::strcmp(name, "ByPolygon") == 0)
+        return ZevLayerElement::ByPolygon;
+    if (std::strcmp(name, "AllSame") == 0)
+        return ZevLayerElement::AllSame;
+    return ZevLayerElement::None;
+}
+
+int Zev5ReadReferenceMode(const char* name)
+{
+    if (std::strcmp(name, "Index") == 0)
+        return ZevLayerElement::Index;
+    if (std::strcmp(name, "IndexToDirect") == 0)
+        return ZevLayerElement::IndexToDirect;
+    return ZevLayerElement::Direct;
+}
+
+} // namespace
+
+bool Zev5ContentReader::ReadMesh(ZevMesh& mesh)
+{
+    mFile.FieldReadNamedInt("GeometryVersion", 0);
+    ReadVertices(mesh);
+    ReadPolygonVertexIndex(mesh);
+    if (StatusIsCorrupt())
+        return false;
+    if (!IsLegacy()) {
+        ReadLayers(mesh);
+        return !StatusIsCorrupt();
+    }
+    bool (Zev5ContentReader::*const steps[])(ZevMesh&) = {&Zev5ContentReader::ReadNormals,
+                                                         &Zev5ContentReader::ReadPolygonGroups};
+    for (auto step : steps) {
+        (this->*step)(mesh);
+        if (StatusIsCorrupt())
+            return false;
+    }
+    ReadGeometryMaterials(mesh);
+    if (StatusIsCorrupt())
+        return false;
+    const char* assignation = mFile.FieldReadNamedString("MaterialAssignation", "");
+    if (std::strcmp(assignation, "ByVertice") == 0)
+        mesh.InitMaterialIndices(ZevLayerElement::ByControlPoint);
+    else if (std::strcmp(assignation, "ByPolygon") == 0)
+        mesh.InitMaterialIndices(ZevLayerElement::ByPolygon);
+    else if (std::strcmp(assignation, "AllSame") == 0)
+        mesh.InitMaterialIndices(ZevLayerElement::AllSame);
+    ReadMaterialIndices(mesh);
+    return !StatusIsCorrupt();
+}
+
+bool Zev5ContentReader::ReadVertices(ZevMesh& mesh)
+{
+    if (!mFile.FieldReadBegin("Vertices"))
+        return true;
+    const int count = mFile.FieldReadGetValueCount() / 3;
+    mesh.InitControlPoints(count);
+    for (int i = 0; i < count; ++i) {
+        double point[3];
+        mFile.FieldReadDouble3(point);
+        mesh.SetControlPointAt(ZevVector4(point[0], point[1], point[2], 0.0), i);
+    }
+    mFile.FieldReadEnd();
+    return true;
+}
+
+bool Zev5ContentReader::ReadPolygonVertexIndex(ZevMesh& mesh)
+{
+    if (!mFile.FieldReadBegin("PolygonVertexIndex"))
+        return true;
+    const int count = mFile.FieldReadGetValueCount();
+    const int controlPoints = mesh.GetControlPointsCount();
+    bool open = false;
+    bool outside = false;
+    for (int i = 0; i < count; ++i) {
+        const int value = mFile.FieldReadInt();
+        const int vertex = value < 0 ? ~value : value;
+        if (vertex >= controlPoints) {
+            outside = true;
+            continue;
+        }
+        if (!open) {
+            mesh.BeginPolygon(-1, -1, -1);
+            open = true;
+        }
+        mesh.AddPolygon(vertex);
+        if (value < 0) {
+            mesh.EndPolygon();
+            open = false;
+        }
+    }
+    // A last polygon without its closing negative index still ends.
+    if (open)
+        mesh.EndPolygon();
+    mFile.FieldReadEnd();
+    if (outside)
+        mStatus.SetCode(ZevStatus::kInvalidFile, "Polygon vertex index outside the control points");
+    return !outside;
+}
+
+bool Zev5ContentReader::ReadNormals(ZevMesh& mesh)
+{
+    if (!mFile.FieldReadBegin("Normals"))
+        return true;
+    const int count = mFile.FieldReadGetValueCount() / 3;
+    mesh.InitNormals(count);
+    ZevLayerElementNormal* normals = Zev5ReadLayerZero(mesh)->GetNormals();
+    if (normals) {
+        auto& direct = normals->GetDirectArray();
+        for (int i = 0; i < count && i < direct.GetCount(); ++i) {
+            double value[3];
+            mFile.FieldReadDouble3(value);
+            direct.SetAt(i, ZevVector4(value[0], value[1], value[2], 0.0));
+        }
+    }
+    mFile.FieldReadEnd();
+    return true;
+}
+
+bool Zev5ContentReader::ReadPolygonGroups(ZevMesh& mesh)
+{
+    const int polygons = mesh.GetPolygonCount();
+    const bool present = mFile.FieldReadBegin("PolygonGroup");
+    if (present && mFile.FieldReadGetValueCount() == polygons) {
+        ZevLayer* layer = Zev5ReadLayerZero(mesh);
+        ZevLayerElementPolygonGroup* groups = layer->GetPolygonGroups();
+        if (!groups) {
+            groups = ZevLayerElementPolygonGroup::Create(&mesh, "");
+            layer->SetPolygonGroups(groups);
+        }
+        if (groups) {
+            groups->SetMappingMode(ZevLayerElement::ByPolygon);
+            groups->SetReferenceMode(ZevLayerElement::Index);
+            auto& index = groups->GetIndexArray();
+            index.Resize(polygons);
+            for (int i = 0; i < polygons; ++i)
+                index.SetAt(i, mFile.FieldReadInt());
+        }
+    }
+    if (present)
+        mFile.FieldReadEnd();
+    return true;
+}
+
+bool Zev5ContentReader::ReadGeometryMaterials(ZevGeometry& geometry)
+{
+    if (!Option("Import|AdvOptGrp|FileFormat|Zev|Material", true))
+        return true;
+    while (mFile.FieldReadBegin("Material")) {
+        ZevSurfacePhong* material = ZevSurfacePhong::Create(geometry.GetScene(), "");
+        if (material) {
+            if (ReadMaterial(*material))
+                geometry.AddMaterial(material, 0, nullptr, true);
+            else
+                material->Destroy();
+        }
+        mFile.FieldReadEnd();
+    }
+    return true;
+}
+
+bool Zev5ContentReader::ReadMaterialIndices(ZevMesh& mesh)
+{
+    if (!mFile.FieldReadBegin("Materials"))
+        return true;
+    ZevLayer* layer = Zev5ReadLayerZero(mesh);
+    ZevLayerElementMaterial* materials = layer->GetMaterials();
+    if (!materials) {
+        materials = ZevLayerElementMaterial::Create(&mesh, "");
+        layer->SetMaterials(materials);
+    }
+    if (materials && materials->GetReferenceMode() != ZevLayerElement::Direct) {
+        const int count = mFile.FieldReadGetValueCount();
+        auto& index = materials->GetIndexArray();
+        index.Resize(count);
+        for (int i = 0; i < count; ++i)
+            index.SetAt(i, mFile.FieldReadInt());
+        if (materials->GetReferenceMode() == ZevLayerElement::IndexToDirect &&
+            materials->GetDirectArray().GetCount() == 0) {
+            layer->SetMaterials(nullptr);
+            materials->Release();
+        }
+    }
+    mFile.FieldReadEnd();
+    return true;
+}
+
+bool Zev5ContentReader::ReadLayers(ZevGeometry& geometry)
+{
+    ZevArray<ZevLayerElementNormal*> normalList;
+    ZevArray<ZevLayerElementMaterial*> materialList;
+    ZevArray<ZevLayerElementUV*> uvList;
+    // Name and modes shared by every element section.
+    auto readHeader = [this](ZevLayerElement& element) {
+        mFile.FieldReadInt();
+        if (mFile.FieldReadNamedInt("Version", 0) > 100)
+            element.SetName(StripPrefix(mFile.FieldReadNamedString("Name", "")));
+        element.SetMappingMode(
+            static_cast<ZevLayerElement::EMappingMode>(Zev5ReadMappingMode(mFile.FieldReadNamedString("MappingInformationType", ""))));
+        element.SetReferenceMode(static_cast<ZevLayerElement::EReferenceMode>(
+            Zev5ReadReferenceMode(mFile.FieldReadNamedString("ReferenceInformationType", ""))));
+    };
+    while (mFile.FieldReadBegin("LayerElementMaterial")) {
+        ZevLayerElementMaterial* element = ZevLayerElementMaterial::Create(&geometry, "");
+        if (element && mFile.FieldReadBlockBegin()) {
+            readHeader(*element);
+            if (mFile.FieldReadBegin("Materials")) {
+                const int count = mFile.FieldReadGetValueCount();
+                for (int i = 0; i < count; ++i)
+                    element->GetIndexArray().Add(mFile.FieldReadInt());
+                mFile.FieldReadEnd();
+            }
+            mFile.FieldReadBlockEnd();
+        }
+        if (element)
+            materialList.Add(element);
+        mFile.FieldReadEnd();
+    }
+    while (mFile.FieldReadBegin("LayerElementNormal")) {
+        ZevLayerElementNormal* element = ZevLayerElementNormal::Create(&geometry, "");
+        if (element && mFile.FieldReadBlockBegin()) {
+            readHeader(*element);
+            if (mFile.FieldReadBegin("Normals")) {
+                const int count = mFile.FieldReadGetValueCount() / 3;
+                for (int i = 0; i < count; ++i) {
+                    double value[3];
+                    mFile.FieldReadDouble3(value);
+                    element->GetDirectArray().Add(ZevVector4(value[0], value[1], value[2], 0.0));
+                }
+                mFile.FieldReadEnd();
+            }
+            mFile.FieldReadBlockEnd();
+        }
+        if (element)
+            normalList.Add(element);
+        mFile.FieldReadEnd();
+    }
+    while (mFile.FieldReadBegin("LayerElementUV")) {
+        ZevLayerElementUV* element = ZevLayerElementUV::Create(&geometry, "");
+        if (element && mFile.FieldReadBlockBegin()) {
+            readHeader(*element);
+            if (mFile.FieldReadBegin("UV")) {
+                const int count = mFile.FieldReadGetValueCount() / 2;
+                for (int i = 0; i < count; ++i) {
+                    const double u = mFile.FieldReadDouble();
+                    element->GetDirectArray().Add(ZevVector2(u, mFile.FieldReadDouble()));
+                }
+                mFile.FieldReadEnd();
+            }
+            if (element->GetReferenceMode() == ZevLayerElement::IndexToDirect && mFile.FieldReadBegin("UVIndex")) {
+                const int count = mFile.FieldReadGetValueCount();
+                for (int i = 0; i < count; ++i)
+                    element->GetIndexArray().Add(mFile.FieldReadInt());
+                mFile.FieldReadEnd();
+            }
+            mFile.FieldReadBlockEnd();
+        }
+        if (element)
+            uvList.Add(element);
+        mFile.FieldReadEnd();
+    }
+    while (mFile.FieldReadBegin("Layer")) {
+        const int layerIndex = mFile.FieldReadInt();
+        if (layerIndex >= 0 && mFile.FieldReadBlockBegin()) {
+            // Layers up to the index exist before anything is placed.
+            while (geometry.GetLayerCount() <= layerIndex && geometry.CreateLayer() >= 0) {
+            }
+            ZevLayer* layer = geometry.GetLayer(layerIndex);
+            while (layer && mFile.FieldReadBegin("LayerElement")) {
+                if (mFile.FieldReadBlockBegin()) {
+                    const std::string type = mFile.FieldReadNamedString("Type", "");
+                    const int i = mFile.FieldReadNamedInt("TypedIndex", 0);
+                    if (type == "LayerElementMaterial") {
+                        if (i >= 0 && i < materialList.GetCount())
+                            layer->SetMaterials(materialList[i]);
+                        else if (i == 0) {
+                            ZevLayerElementMaterial* element = ZevLayerElementMaterial::Create(&geometry, "");
+                            if (element) {
+                                element->SetMappingMode(ZevLayerElement::AllSame);
+                                layer->SetMaterials(element);
+                            }
+                        }
+                    } else if (type == "LayerElementNormal" && i >= 0 && i < normalList.GetCount()) {
+                        layer->SetNormals(normalList[i]);
+                    } else if (type == "LayerElementUV" && i >= 0 && i < uvList.GetCount()) {
+                        layer->SetUVs(uvList[i], ZevLayerElement::TextureDiffuse);
+                    }
+                    mFile.FieldReadBlockEnd();
+                }
+                mFile.FieldReadEnd();
+            }
+            mFile.FieldReadBlockEnd();
+        }
+        mFile.FieldReadEnd();
+    }
+    return true;
+}

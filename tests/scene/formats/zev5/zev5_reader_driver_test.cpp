@@ -1,0 +1,161 @@
+// The ZEV 5 reader class: opening, the layout rule, passwords, the checks
+// at the end of a read, and its slot in the built-in plug-ins.
+
+#include "zev5_reader_test_support.h"
+
+#include "scene/formats/zev5/zev5_reader.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/io/zev_io_format_creators.h"
+#include "scene/model/zev_node.h"
+
+namespace {
+
+class Zev5DriverTest : public ManagerTest {
+protected:
+    void SetUp() override
+    {
+        ManagerTest::SetUp();
+        scene = ZevScene::Create(manager, "scene");
+        settings = ZevIOSettings::Create(manager, "settings");
+        AddZev5TestOptions(*settings);
+        reader = new Zev5SceneReader(*manager, nullptr, 0, status);
+        reader->SetIOSettings(settings);
+    }
+    void TearDown() override
+    {
+        delete reader;
+        status.Clear();
+        ManagerTest::TearDown();
+    }
+
+    std::string Written(const Zev5TestBody& body, bool binary = true)
+    {
+        const std::string path = scratch.Sub("file.zev");
+        EXPECT_EQ(WriteZev5TestFile(path, binary, 5800, body), "");
+        return path;
+    }
+
+    ScratchFolder scratch;
+    ZevStatus status;
+    ZevScene* scene = nullptr;
+    ZevIOSettings* settings = nullptr;
+    Zev5SceneReader* reader = nullptr;
+};
+
+void WriteZev5DriverTestModel(ZevStreamFieldFile& file, const char* name, std::initializer_list<int> polygons)
+{
+    file.FieldWriteBegin("Model");
+    file.FieldWriteString(name);
+    file.FieldWriteBlockBegin();
+    WriteZev5TestDoubles(file, "Vertices", {0, 0, 0, 1, 0, 0, 1, 1, 0});
+    WriteZev5TestInts(file, "PolygonVertexIndex", polygons);
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+}
+
+TEST(Zev5LayoutRule, VersionsAndDefinitionsPickTheLayout)
+{
+    struct Case {
+        int major, minor, revision;
+        bool definitions, legacy;
+    };
+    const Case cases[] = {{4, 9, 9, true, true},   {5, 7, 0, true, true},   {5, 8, 0, false, true},
+                          {5, 8, 0, true, false},  {5, 8, 1, false, false}, {5, 9, 0, false, false},
+                          {6, 0, 0, false, false}, {7, 5, 0, false, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Zev5ContentReader::IsLegacyVersion(c.major, c.minor, c.revision, c.definitions), c.legacy)
+            << c.major << "." << c.minor << "." << c.revision;
+}
+
+TEST_F(Zev5DriverTest, OpensReadsAndClosesALegacyFile)
+{
+    const std::string path = Written([](ZevStreamFieldFile& file) { WriteZev5DriverTestModel(file, "Model::Tri", {0, 1, -3}); });
+    ASSERT_TRUE(reader->FileOpen(path.c_str())) << status.GetErrorText();
+    int major = 0, minor = 0, revision = 0;
+    reader->GetVersion(major, minor, revision);
+    EXPECT_EQ(major * 100 + minor * 10 + revision, 580);
+    ASSERT_TRUE(reader->GetReadOptions(true));
+    EXPECT_EQ(settings->GetIntProp("Import|AdvOptGrp|FileFormat|Zev|Model_Count", -1), 1);
+    ASSERT_TRUE(reader->Read(scene)) << status.GetErrorText();
+    ZevNode* node = scene->GetRootNode()->FindChild("Tri");
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->GetMesh(), nullptr);
+    EXPECT_EQ(node->GetMesh()->GetPolygonCount(), 1);
+    EXPECT_TRUE(reader->FileClose());
+    EXPECT_FALSE(reader->IsFileOpen());
+    EXPECT_FALSE(reader->FileClose());
+}
+
+TEST_F(Zev5DriverTest, AWrongPasswordFailsAndKeepsTheScene)
+{
+    const std::string path = Written([](ZevStreamFieldFile& file) {
+        ASSERT_TRUE(file.WritePassword("secret"));
+        WriteZev5DriverTestModel(file, "Model::Tri", {0, 1, -3});
+    });
+    ZevNode* kept = ZevNode::Create(scene, "kept");
+    scene->GetRootNode()->AddChild(kept);
+    ASSERT_TRUE(reader->FileOpen(path.c_str()));
+    EXPECT_FALSE(reader->Read(scene));
+    EXPECT_EQ(status.GetCode(), ZevStatus::kInvalidPassword);
+    EXPECT_STREQ(status.GetErrorText(), "Wrong password");
+    EXPECT_EQ(scene->GetRootNode()->FindChild("kept"), kept);
+
+    settings->SetStringProp("Import|AdvOptGrp|FileFormat|Zev|Password", "secret");
+    status.Clear();
+    EXPECT_TRUE(reader->Read(scene)) << status.GetErrorText();
+    EXPECT_NE(scene->GetRootNode()->FindChild("Tri"), nullptr);
+    EXPECT_EQ(scene->GetRootNode()->FindChild("kept"), nullptr);
+}
+
+TEST_F(Zev5DriverTest, AFileThatDoesNotOpenKeepsTheScene)
+{
+    ZevNode* kept = ZevNode::Create(scene, "kept");
+    scene->GetRootNode()->AddChild(kept);
+    EXPECT_FALSE(reader->FileOpen(scratch.Sub("missing.zev").c_str()));
+    EXPECT_FALSE(reader->Read(scene));
+    EXPECT_EQ(scene->GetRootNode()->FindChild("kept"), kept);
+    EXPECT_FALSE(reader->Read(static_cast<ZevDocument*>(nullptr)));
+    EXPECT_STREQ(status.GetErrorText(), "Invalid document handle");
+}
+
+TEST_F(Zev5DriverTest, AnInvalidFileStatusFailsUnlessTheCheckIsRelaxed)
+{
+    // Object layout: the object reader goes on after the bad mesh, so only
+    // the status tells.
+    const auto body = [](ZevStreamFieldFile& file) {
+        file.FieldWriteBegin("Definitions");
+        file.FieldWriteBlockBegin();
+        file.FieldWriteNamedString("ObjectType", "Model");
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+        file.FieldWriteBegin("Objects");
+        file.FieldWriteBlockBegin();
+        file.FieldWriteBegin("Model");
+        file.FieldWriteString("Model::Bad");
+        file.FieldWriteString("Mesh");
+        file.FieldWriteBlockBegin();
+        WriteZev5TestDoubles(file, "Vertices", {0, 0, 0});
+        WriteZev5TestInts(file, "PolygonVertexIndex", {0, 0, -9});
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+    };
+    for (const bool relaxed : {false, true}) {
+        settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Zev|RelaxedZevCheck", relaxed);
+        status.Clear();
+        const std::string path = Written(body);
+        ASSERT_TRUE(reader->FileOpen(path.c_str()));
+        EXPECT_EQ(reader->Read(scene), relaxed);
+        EXPECT_EQ(status.GetCode(), ZevStatus::kInvalidFile);
+        reader->FileClose();
+    }
+}
+
+TEST_F(Zev5DriverTest, StartUpFillsTheZev5Slots)
+{
+    EXPECT_EQ(ZevGetReaderCreator(eZev5SceneReader), &Zev5CreateSceneReader);
+    EXPECT_EQ(ZevGetZev5ReadFromFieldFile(), &Zev5ReadSceneFromFieldFile);
+}
+
+} // namespace
