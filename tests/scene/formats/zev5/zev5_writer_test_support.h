@@ -19,6 +19,15 @@
 
 #include <string>
 
+inline bool Zev5WriterSameXYZ(const ZevVector4& a, double x, double y, double z)
+{
+    return a[0] == x && a[1] == y && a[2] == z;
+}
+inline bool Zev5WriterSameXYZ(const ZevDouble3& a, double x, double y, double z)
+{
+    return a[0] == x && a[1] == y && a[2] == z;
+}
+
 class Zev5WriterTest : public ManagerTest {
 protected:
     void SetUp() override
