@@ -41,6 +41,13 @@ protected:
         exporter->SetIOSettings(settings);
     }
 
+    void TearDown() override
+    {
+        // The status text is a toolkit block the manager test counts.
+        lastStatus.Clear();
+        ManagerTest::TearDown();
+    }
+
     ZevNode* SceneNode(const char* name, ZevNode* parent = nullptr)
     {
         ZevNode* node = ZevNode::Create(scene, name);
