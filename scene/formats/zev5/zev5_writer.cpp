@@ -8,6 +8,8 @@
 #include "scene/io/zevfile/zev_file_header_info.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_document.h"
+#include "scene/model/zev_node_attribute.h"
+#include "scene/processing/converter/zev_geometry_converter.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
@@ -126,11 +128,35 @@ bool Zev5SceneWriter::Write(ZevDocument* document)
 
 bool Zev5SceneWriter::PreprocessScene(ZevScene& scene)
 {
-    (void)scene;
     if (mFileExportVersion != kZev5WriteLegacyVersionName)
         return false;
-    // The pivot conversion and renaming of the legacy export version belong
-    // to the exporter's pre-processing; nothing here changes the scene.
+    ZevNode* root = scene.GetRootNode();
+    if (!root)
+        return false;
+    // Every node gets transform curve nodes and both pivot sets active, so
+    // the whole tree's pivot animation can move onto the destination set.
+    ZevArray<ZevNode*> pending;
+    pending.Add(root);
+    while (pending.GetCount() > 0) {
+        ZevNode* node = pending[pending.GetCount() - 1];
+        pending.RemoveLast();
+        node->LclTranslation.GetCurveNode(true);
+        node->LclRotation.GetCurveNode(true);
+        node->LclScaling.GetCurveNode(true);
+        node->SetPivotState(0, 0);
+        node->SetPivotState(1, 0);
+        for (int i = node->GetChildCount() - 1; i >= 0; --i)
+            pending.Add(node->GetChild(i));
+    }
+    root->ConvertPivotAnimationRecursive(nullptr, 1, mResamplingRate > 0.0 ? mResamplingRate : 30.0, true);
+    ZevGeometryConverter converter(&GetManager());
+    const int nodeCount = scene.GetSrcObjectCount<ZevNode>();
+    for (int i = 0; i < nodeCount; ++i) {
+        ZevNode* node = scene.GetSrcObject<ZevNode>(i);
+        const ZevNodeAttribute* attribute = node ? node->GetNodeAttribute() : nullptr;
+        if (attribute && attribute->GetAttributeType() == ZevNodeAttribute::eNurbsSurface)
+            converter.ConvertNurbsSurfaceToNurbs(node);
+    }
     return false;
 }
 

@@ -177,4 +177,38 @@ TEST_F(Zev5WriterFileTest, ShininessIsStoredInPercentAndTheSceneKeepsItsValue)
     EXPECT_FLOAT_EQ(curve->KeyGetValue(0), 0.2f);
 }
 
+TEST_F(Zev5WriterFileTest, StackWithoutLayerIsSkippedWithItsBlocksClosed)
+{
+    ZevAnimStack::Create(scene, "empty");
+    Take("full");
+    SceneNode("n");
+    const std::string path = dir.File("stacks.zev");
+    ASSERT_TRUE(WriteFile(path)) << lastStatus.GetErrorText();
+    const std::string main = SectionOf(Dump(path), 0);
+    EXPECT_FALSE(Contains(main, "Take: \"empty\""));
+    EXPECT_TRUE(Contains(main, "Take: \"full\""));
+    // Everything after the takes is still there.
+    EXPECT_TRUE(Contains(main, "RendererSetting: {"));
+}
+
+TEST_F(Zev5WriterFileTest, PreprocessingActsOnlyForTheLegacyVersionName)
+{
+    ZevNode* node = SceneNode("n");
+    Take("t");
+    Zev5SceneWriter writer(*manager, exporter, 0, lastStatus);
+    writer.SetFileExportVersion(ZevString("ZEV201900"));
+    EXPECT_FALSE(writer.PreprocessScene(*scene));
+    EXPECT_EQ(node->LclTranslation.GetCurveNode(false), nullptr);
+    EXPECT_FALSE(writer.PostprocessScene(*scene));
+
+    writer.SetFileExportVersion(ZevString("ZEV53_RM55"));
+    EXPECT_FALSE(writer.PreprocessScene(*scene));
+    EXPECT_NE(node->LclTranslation.GetCurveNode(false), nullptr);
+    EXPECT_NE(node->LclScaling.GetCurveNode(false), nullptr);
+    int state = -1;
+    node->GetPivotState(1, state);
+    EXPECT_EQ(state, 0);
+    EXPECT_TRUE(writer.PostprocessScene(*scene));
+}
+
 } // namespace
