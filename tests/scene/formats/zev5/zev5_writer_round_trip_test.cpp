@@ -138,6 +138,55 @@ TEST_P(Zev5WriterRoundTripTest, NamesWithQuotesNewlinesAndColonsComeBackUnchange
     EXPECT_EQ(copy->GetRootNode()->GetChildCount(), 4);
 }
 
+// What the reader keeps of a scene: the node tree with attribute kinds,
+// and each mesh's points and polygons.
+std::string Zev5WriterSceneOutline(ZevNode& node, int depth = 0)
+{
+    std::string out(static_cast<size_t>(depth) * 2, ' ');
+    out += node.GetName();
+    if (const ZevNodeAttribute* attribute = node.GetNodeAttribute())
+        out += " attribute " + std::to_string(attribute->GetAttributeType());
+    if (ZevMesh* mesh = node.GetMesh()) {
+        for (int i = 0; i < mesh->GetControlPointsCount(); ++i) {
+            const ZevVector4 point = mesh->GetControlPointAt(i);
+            out += " (" + std::to_string(point[0]) + "," + std::to_string(point[1]) + "," + std::to_string(point[2]) + ")";
+        }
+        for (int i = 0; i < mesh->GetPolygonVertexCount(); ++i)
+            out += " " + std::to_string(mesh->GetPolygonVertices()[i]);
+        for (int p = 0; p < mesh->GetPolygonCount(); ++p)
+            out += " |" + std::to_string(mesh->GetPolygonSize(p));
+    }
+    out += "\n";
+    for (int i = 0; i < node.GetChildCount(); ++i)
+        out += Zev5WriterSceneOutline(*node.GetChild(i), depth + 1);
+    return out;
+}
+
+TEST_P(Zev5WriterRoundTripTest, ReaderFixturesWrittenAndReadAgainGiveTheSameScene)
+{
+    const std::string corpus = std::string(TEST_SOURCE_DIR) + "/../../../../fuzz/corpus/zev5_reader/";
+    for (const char* fixture : {"legacy_binary.zev", "legacy_ascii.zev", "objects_binary.zev", "objects_ascii.zev"}) {
+        SCOPED_TRACE(fixture);
+        ZevStatus readStatus;
+        ZevScene* first = ZevScene::Create(manager, "first");
+        {
+            Zev5SceneReader reader(*manager, nullptr, 0, readStatus);
+            reader.SetIOSettings(readSettings);
+            ASSERT_TRUE(reader.FileOpen((corpus + fixture).c_str())) << readStatus.GetErrorText();
+            ASSERT_TRUE(reader.Read(first)) << readStatus.GetErrorText();
+            reader.FileClose();
+        }
+        ASSERT_GT(first->GetRootNode()->GetChildCount(), 0);
+        std::swap(scene, first);
+        copy->Clear();
+        RoundTrip();
+        std::swap(scene, first);
+        EXPECT_EQ(Zev5WriterSceneOutline(*copy->GetRootNode()), Zev5WriterSceneOutline(*first->GetRootNode()));
+        readStatus.Clear();
+        first->DestroyWithContent();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, Zev5WriterRoundTripTest, ::testing::Values(1, 0));
 
 } // namespace
