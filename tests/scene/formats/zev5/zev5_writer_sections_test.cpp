@@ -280,6 +280,37 @@ TEST_F(Zev5WriterSectionsTest, ExportToFieldFileLeavesTheFileOpenWithoutSummary)
     EXPECT_TRUE(settings->GetBoolProp("Export|AdvOptGrp|Zev|EMBEDDED", false));
 }
 
+// A step's own failure keeps its text; only bare stream failures read
+// "Out of disk space".
+TEST_F(Zev5WriterSectionsTest, NestingPastTheFieldLayerLimitFailsWithItsOwnStatus)
+{
+    SceneNode("deep");
+    const std::string path = dir.File("deep_host.zev");
+    ZevStreamFieldFile file;
+    ZevFileHeaderInfo info;
+    info.mFileVersion = 5800;
+    ASSERT_TRUE(file.Create(path.c_str(), nullptr, true, false, &info));
+    int opened = 0;
+    while (!file.GetStatus().IsError()) {
+        file.FieldWriteBegin("Level");
+        file.FieldWriteBlockBegin();
+        ++opened;
+        if (opened > 300)
+            break;
+    }
+    ASSERT_TRUE(file.GetStatus().IsError());
+    file.GetStatus().Clear();
+    // The field whose block was refused.
+    file.FieldWriteEnd();
+    ZevStatus status;
+    Zev5SceneWriter writer(*manager, exporter, 0, status);
+    EXPECT_FALSE(writer.WriteToFieldFile(scene, &file));
+    EXPECT_EQ(status.GetCode(), ZevStatus::kInvalidParameter);
+    EXPECT_STREQ(status.GetErrorText(), "Write field error : Too many nested blocks");
+    status.Clear();
+    file.GetStatus().Clear();
+}
+
 TEST_F(Zev5WriterSectionsTest, CharacterPoseSceneIsWrittenNestedWithTheOptionsOff)
 {
     SetOption("EMBEDDED", true);
