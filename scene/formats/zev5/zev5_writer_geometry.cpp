@@ -3,7 +3,7 @@
 // materials, textures, skin links and shapes that belong to them.
 
 #include "scene/formats/zev5/zev5_writer.h"
-#include "scene/formats/zev5/zev5_writer_values.h"
+#include "scene/formats/zev5/zev5_writer_support.h"
 
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_curve_node.h"
@@ -43,19 +43,9 @@ constexpr uintptr_t kZev5WriteEmissiveFlag = 8;
 // Set in every record, so a record without animated channels is not null.
 constexpr uintptr_t kZev5WriteRecordFlag = 0x100;
 
-// Whether one of the property's X, Y or Z channels has a curve with keys.
 bool Zev5WriteVectorAnimated(ZevObject& object, const char* name)
 {
-    ZevProperty property = object.FindProperty(name);
-    ZevAnimCurveNode* node = property.IsValid() ? property.GetCurveNode(false) : nullptr;
-    if (!node)
-        return false;
-    for (unsigned int channel = 0; channel < node->GetChannelsCount() && channel < 3; ++channel) {
-        ZevAnimCurve* curve = node->GetCurve(channel);
-        if (curve && curve->KeyGetCount() > 0)
-            return true;
-    }
-    return false;
+    return Zev5WriteChannelAnimated(object.FindProperty(name));
 }
 
 // Read access to a layer element array's values for the length of a

@@ -2,6 +2,7 @@
 // animated properties, the node attribute, default channels, children.
 
 #include "scene/formats/zev5/zev5_writer.h"
+#include "scene/formats/zev5/zev5_writer_support.h"
 
 #include "scene/animation/curvenode/kfcurve_node.h"
 #include "scene/animation/zev_anim_curve.h"
@@ -29,22 +30,6 @@
 #include <vector>
 
 namespace {
-
-// Whether one of the property's X, Y or Z channels has a curve with keys.
-bool Zev5WriteChannelAnimated(const ZevProperty& property)
-{
-    if (!property.IsValid())
-        return false;
-    ZevAnimCurveNode* node = const_cast<ZevProperty&>(property).GetCurveNode(false);
-    if (!node)
-        return false;
-    for (unsigned int channel = 0; channel < node->GetChannelsCount() && channel < 3; ++channel) {
-        ZevAnimCurve* curve = node->GetCurve(channel);
-        if (curve && curve->KeyGetCount() > 0)
-            return true;
-    }
-    return false;
-}
 
 // A property of the node whose data type has the name and which has a
 // curve node with at least one curve.
@@ -107,6 +92,22 @@ const char* Zev5WriteApertureFormatName(int format)
 }
 
 } // namespace
+
+bool Zev5WriteChannelAnimated(const ZevProperty& property)
+{
+    if (!property.IsValid())
+        return false;
+    ZevProperty handle = property;
+    ZevAnimCurveNode* node = handle.GetCurveNode(false);
+    if (!node)
+        return false;
+    for (unsigned int channel = 0; channel < node->GetChannelsCount() && channel < 3; ++channel) {
+        ZevAnimCurve* curve = node->GetCurve(channel);
+        if (curve && curve->KeyGetCount() > 0)
+            return true;
+    }
+    return false;
+}
 
 void Zev5SceneWriter::WriteModels(ZevNode& node)
 {

@@ -14,24 +14,7 @@ namespace {
 
 class Zev5WriterFileTest : public Zev5WriterTest {
 protected:
-    // A triangle and a quad sharing vertices: polygon-vertex indices
-    // 0 1 2 1 3 4 2.
-    ZevMesh* TriangleAndQuad(const char* nodeName)
-    {
-        ZevNode* node = SceneNode(nodeName);
-        ZevMesh* mesh = ZevMesh::Create(scene, "mesh");
-        node->SetNodeAttribute(mesh);
-        mesh->InitControlPoints(5);
-        for (int i = 0; i < 5; ++i)
-            mesh->SetControlPointAt(ZevVector4(i, i * 2, 0, 1), i);
-        for (const auto& polygon : {std::vector<int>{0, 1, 2}, std::vector<int>{1, 3, 4, 2}}) {
-            mesh->BeginPolygon();
-            for (int v : polygon)
-                mesh->AddPolygon(v);
-            mesh->EndPolygon();
-        }
-        return mesh;
-    }
+    ZevMesh* TriangleAndQuad(const char* nodeName) { return Zev5WriterTriangleAndQuad(*scene, *SceneNode(nodeName)); }
 
     ZevAnimLayer* Take(const char* name)
     {

@@ -50,29 +50,7 @@ protected:
 
     ZevNode* CopyNode(const char* name) const { return copy->FindNodeByName(name); }
 
-    // A triangle and a quad sharing vertices, UVs by polygon vertex.
-    ZevMesh* TriangleAndQuad(ZevNode* node)
-    {
-        ZevMesh* mesh = ZevMesh::Create(scene, "mesh");
-        node->SetNodeAttribute(mesh);
-        mesh->InitControlPoints(5);
-        for (int i = 0; i < 5; ++i)
-            mesh->SetControlPointAt(ZevVector4(i, i * 2, 0.5, 1), i);
-        for (const auto& polygon : {std::vector<int>{0, 1, 2}, std::vector<int>{1, 3, 4, 2}}) {
-            mesh->BeginPolygon();
-            for (int v : polygon)
-                mesh->AddPolygon(v);
-            mesh->EndPolygon();
-        }
-        ZevLayerElementUV* uvs = mesh->CreateElementUV("map");
-        uvs->SetMappingMode(ZevLayerElement::ByPolygonVertex);
-        uvs->SetReferenceMode(ZevLayerElement::IndexToDirect);
-        for (int i = 0; i < 5; ++i)
-            uvs->GetDirectArray().Add(ZevVector2(i * 0.25, 1.0 - i * 0.25));
-        for (int index : {0, 1, 2, 1, 3, 4, 2})
-            uvs->GetIndexArray().Add(index);
-        return mesh;
-    }
+    ZevMesh* TriangleAndQuad(ZevNode* node) { return Zev5WriterTriangleAndQuad(*scene, *node); }
 
     ZevAnimStack* Take(const char* name)
     {

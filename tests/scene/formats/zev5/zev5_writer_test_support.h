@@ -12,12 +12,15 @@
 #include "scene/io/zev_default_io_options.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_settings.h"
+#include "scene/geometry/zev_layer_element.h"
+#include "scene/geometry/zev_mesh.h"
 #include "scene/io/zevfile/zev_field_dump.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
 #include <string>
+#include <vector>
 
 inline bool Zev5WriterSameXYZ(const ZevVector4& a, double x, double y, double z)
 {
@@ -26,6 +29,31 @@ inline bool Zev5WriterSameXYZ(const ZevVector4& a, double x, double y, double z)
 inline bool Zev5WriterSameXYZ(const ZevDouble3& a, double x, double y, double z)
 {
     return a[0] == x && a[1] == y && a[2] == z;
+}
+
+// A triangle and a quad sharing vertices (polygon-vertex indices
+// 0 1 2 1 3 4 2) as the node's mesh, with UVs by polygon vertex.
+inline ZevMesh* Zev5WriterTriangleAndQuad(ZevScene& scene, ZevNode& node)
+{
+    ZevMesh* mesh = ZevMesh::Create(&scene, "mesh");
+    node.SetNodeAttribute(mesh);
+    mesh->InitControlPoints(5);
+    for (int i = 0; i < 5; ++i)
+        mesh->SetControlPointAt(ZevVector4(i, i * 2, 0.5, 1), i);
+    for (const auto& polygon : {std::vector<int>{0, 1, 2}, std::vector<int>{1, 3, 4, 2}}) {
+        mesh->BeginPolygon();
+        for (int v : polygon)
+            mesh->AddPolygon(v);
+        mesh->EndPolygon();
+    }
+    ZevLayerElementUV* uvs = mesh->CreateElementUV("map");
+    uvs->SetMappingMode(ZevLayerElement::ByPolygonVertex);
+    uvs->SetReferenceMode(ZevLayerElement::IndexToDirect);
+    for (int i = 0; i < 5; ++i)
+        uvs->GetDirectArray().Add(ZevVector2(i * 0.25, 1.0 - i * 0.25));
+    for (int index : {0, 1, 2, 1, 3, 4, 2})
+        uvs->GetIndexArray().Add(index);
+    return mesh;
 }
 
 class Zev5WriterTest : public ManagerTest {
