@@ -53,7 +53,7 @@ void Zev5WriteSectionComment(ZevStreamFieldFile& file, const char* title)
 // whole tree; 0 to 1 second when nothing is animated.
 ZevTimeSpan Zev5WriteAnimationSpan(ZevScene& scene, ZevAnimStack* stack)
 {
-    ZevTimeSpan total(ZevTime(ZevTime::kInfinite), ZevTime(ZevTime::kMinusInfinite));
+    ZevTimeSpan total{ZevTime{ZevTime::kInfinite}, ZevTime{ZevTime::kMinusInfinite}};
     auto unite = [&total](const ZevTimeSpan& span) {
         if (span.GetStart().Get() > span.GetStop().Get())
             return;
