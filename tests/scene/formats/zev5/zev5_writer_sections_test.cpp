@@ -12,11 +12,24 @@
 #include "scene/model/zev_character.h"
 #include "scene/model/zev_character_pose.h"
 #include "scene/model/zev_global_camera_settings.h"
+#include "tests/scene/io/zevfile/string_user_stream.h"
 
 #include <string>
 #include <vector>
 
 namespace {
+
+// A stream that takes a few bytes and then refuses every write, as a full
+// disk would.
+class Zev5WriterFullStream : public StringUserStream {
+public:
+    uint64_t Write(const void* data, uint64_t size) override
+    {
+        if (bytes.size() + size > 3000)
+            return 0;
+        return StringUserStream::Write(data, size);
+    }
+};
 
 class Zev5WriterSectionsTest : public Zev5WriterTest {
 protected:
@@ -245,6 +258,19 @@ TEST_F(Zev5WriterSectionsTest, StatusLeftFromEarlierDoesNotFailTheWrite)
     EXPECT_TRUE(writer.Write(scene)) << lastStatus.GetErrorText();
     EXPECT_TRUE(writer.FileClose());
     EXPECT_FALSE(lastStatus.IsError());
+}
+
+TEST_F(Zev5WriterSectionsTest, StreamFailureReportsOutOfDiskSpace)
+{
+    for (int i = 0; i < 20; ++i)
+        SceneNode(("node" + std::to_string(i)).c_str());
+    Zev5WriterFullStream stream;
+    Zev5SceneWriter writer(*manager, exporter, 0, lastStatus);
+    ASSERT_TRUE(writer.FileCreate(&stream, nullptr)) << lastStatus.GetErrorText();
+    EXPECT_FALSE(writer.Write(scene));
+    EXPECT_EQ(lastStatus.GetCode(), ZevStatus::kUnknownError);
+    EXPECT_STREQ(lastStatus.GetErrorText(), "Out of disk space");
+    writer.FileClose();
 }
 
 TEST_F(Zev5WriterSectionsTest, RefusedDocumentsAndMissingFiles)
