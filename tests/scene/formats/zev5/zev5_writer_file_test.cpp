@@ -6,6 +6,7 @@
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_surface_material.h"
+#include "scene/core/zev_property_flags.h"
 #include "scene/model/zev_take_info.h"
 
 #include <string>
@@ -158,6 +159,28 @@ TEST_F(Zev5WriterFileTest, ShininessIsStoredInPercentAndTheSceneKeepsItsValue)
     ASSERT_NE(material_block, std::string::npos) << main;
     EXPECT_TRUE(Contains(main.substr(material_block), "Key: 0 20 ")) << main.substr(material_block, 3000);
     EXPECT_FLOAT_EQ(curve->KeyGetValue(0), 0.2f);
+}
+
+// Default channels come from curve nodes made for the write on the current
+// layer; the scene is left without them.
+TEST_F(Zev5WriterFileTest, DefaultChannelsHoldTheTransformAndLeaveNoCurveNodes)
+{
+    Take("current");
+    ZevNode* node = SceneNode("moved");
+    node->LclTranslation.Set(ZevDouble3(0, 0, 2));
+    const std::string path = dir.File("defaults.zev");
+    ASSERT_TRUE(WriteFile(path)) << lastStatus.GetErrorText();
+    EXPECT_EQ(node->LclTranslation.GetCurveNode(false), nullptr);
+    EXPECT_FALSE(node->LclTranslation.GetFlag(ZevPropertyFlags::kAnimated));
+    const std::string main = SectionOf(Dump(path), 0);
+    const size_t model = main.find("Model: \"Model::moved\"");
+    ASSERT_NE(model, std::string::npos);
+    const std::string block = main.substr(model, main.find("Channel: \"R\"", model) - model);
+    EXPECT_TRUE(Contains(block, "Channel: \"T\" {\n      Channel: \"X\" {\n        Default: 0")) << block;
+    EXPECT_TRUE(Contains(block, "Channel: \"Z\" {\n        Default: 2")) << block;
+    // A translation default of (0, 0, 2) writes only "TZDefault" when limits
+    // are not automatic; automatic limits write none.
+    EXPECT_FALSE(Contains(block, "TXDefault"));
 }
 
 TEST_F(Zev5WriterFileTest, StackWithoutLayerIsSkippedWithItsBlocksClosed)
