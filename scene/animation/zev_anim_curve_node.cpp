@@ -1,6 +1,8 @@
 #include "scene/animation/zev_anim_curve_node.h"
 
 #include "scene/animation/curvenode/kfcurve_node.h"
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
 #include "scene/animation/zev_anim_evaluator.h"
 #include "scene/core/zev_connect_event.h"
 #include "scene/core/zev_alloc.h"
@@ -241,6 +243,15 @@ void ZevAnimCurveNode::AddNumberChannels(const char* const* names, int count, co
         channel.Set(values[i]);
     }
     mDefaultChannelCount = static_cast<uint8_t>(count);
+}
+
+ZevAnimCurveNode* ZevAnimCurveNode::CreateForProperty(ZevProperty& property, ZevScene* scene)
+{
+    if (!scene || !property.IsValid())
+        return nullptr;
+    ZevAnimStack* stack = scene->GetCurrentAnimationStack();
+    ZevAnimLayer* layer = stack ? stack->GetSrcObject<ZevAnimLayer>(0) : nullptr;
+    return layer ? property.GetCurveNode(layer, true) : nullptr;
 }
 
 ZevAnimCurveNode* ZevAnimCurveNode::CreateTypedCurveNode(ZevProperty& property, ZevScene* scene)

@@ -42,6 +42,11 @@ public:
     // one channel per component holding the property's current value;
     // null for a null scene or an invalid property.
     static ZevAnimCurveNode* CreateTypedCurveNode(ZevProperty& property, ZevScene* scene);
+    // The property's curve node in the scene's current layer (the current
+    // stack's first layer); created, its channels holding the property's
+    // values, when missing. Null without a layer, for an invalid property
+    // or one that cannot be animated.
+    static ZevAnimCurveNode* CreateForProperty(ZevProperty& property, ZevScene* scene);
 
     unsigned int GetChannelsCount() const;
     // An invalid property past the end; a negative index gives the first.

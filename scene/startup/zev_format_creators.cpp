@@ -4,11 +4,12 @@
 #include "scene/startup/zev_format_creators.h"
 
 #include "scene/formats/zev5/zev5_reader.h"
+#include "scene/formats/zev5/zev5_writer.h"
 #include "scene/io/zev_io_format_creators.h"
 
 void ZevInstallFormatCreators()
 {
     ZevSetReaderCreator(eZev5SceneReader, Zev5CreateSceneReader);
-    ZevSetZev5FieldFileOperations(Zev5ReadSceneFromFieldFile, Zev5ReadOptionsFromFieldFile,
-                                  ZevGetZev5WriteToFieldFile());
+    ZevSetWriterCreator(eZev5SceneWriter, Zev5CreateSceneWriter);
+    ZevSetZev5FieldFileOperations(Zev5ReadSceneFromFieldFile, Zev5ReadOptionsFromFieldFile, Zev5WriteSceneToFieldFile);
 }

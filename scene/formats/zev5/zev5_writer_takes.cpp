@@ -1,0 +1,263 @@
+// The "Takes" section: per animation stack, the curve-node channels of
+// every model, texture and material in the older curve-node form.
+
+#include "scene/formats/zev5/zev5_writer.h"
+
+#include "scene/animation/curvenode/kfcurve_node.h"
+#include "scene/animation/kfcurve.h"
+#include "scene/animation/zev_anim_curve_node.h"
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
+#include "scene/core/zev_array.h"
+#include "scene/core/zev_time_span.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
+#include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_camera_switcher.h"
+#include "scene/model/zev_document_info.h"
+#include "scene/model/zev_global_camera_settings.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+#include "scene/model/zev_take_info.h"
+
+#include <strings.h>
+
+#include <vector>
+
+namespace {
+
+ZevAnimStack* Zev5WriteFindStack(const ZevScene& scene, const ZevString& name)
+{
+    const int count = scene.GetSrcObjectCount<ZevAnimStack>();
+    for (int i = 0; i < count; ++i) {
+        ZevAnimStack* stack = scene.GetSrcObject<ZevAnimStack>(i);
+        if (name == stack->GetName())
+            return stack;
+    }
+    return nullptr;
+}
+
+bool Zev5WriteSpanIsZero(const ZevTimeSpan& span)
+{
+    return span.GetStart().Get() == 0 && span.GetStop().Get() == 0;
+}
+
+void Zev5WriteSectionComment(ZevStreamFieldFile& file, const char* title)
+{
+    file.WriteComment(title);
+    file.WriteComment("----------------------------------------------------");
+    file.WriteComment("");
+}
+
+// The animation span of the stack: the camera switcher's node and the
+// whole tree; 0 to 1 second when nothing is animated.
+ZevTimeSpan Zev5WriteAnimationSpan(ZevScene& scene, ZevAnimStack* stack)
+{
+    ZevTimeSpan total{ZevTime{ZevTime::kInfinite}, ZevTime{ZevTime::kMinusInfinite}};
+    auto unite = [&total](const ZevTimeSpan& span) {
+        if (span.GetStart().Get() > span.GetStop().Get())
+            return;
+        if (span.GetStart().Get() < total.GetStart().Get())
+            total.SetStart(span.GetStart());
+        if (span.GetStop().Get() > total.GetStop().Get())
+            total.SetStop(span.GetStop());
+    };
+    ZevCameraSwitcher* switcher = scene.GlobalCameraSettings().GetCameraSwitcher();
+    ZevNode* switcherNode = switcher ? switcher->GetNode() : nullptr;
+    ZevTimeSpan span;
+    if (switcherNode && switcherNode->GetAnimationInterval(span, stack))
+        unite(span);
+    if (scene.GetRootNode() && scene.GetRootNode()->GetAnimationInterval(span, stack))
+        unite(span);
+    if (total.GetStart().Get() > total.GetStop().Get())
+        total.Set(ZevTime(0), ZevTime(ZevTime::kTicksPerSecond));
+    return total;
+}
+
+// The curve nodes of an object's properties on a layer, converted to the
+// older form; released when the list goes.
+class Zev5WriteChannelList {
+public:
+    ~Zev5WriteChannelList()
+    {
+        for (ZevAnimCurveNode* node : mSources)
+            node->ReleaseKFCurveNode();
+    }
+    void Gather(ZevObject& object, ZevAnimLayer* layer)
+    {
+        if (!layer)
+            return;
+        for (ZevProperty property = object.GetFirstProperty(); property.IsValid();
+             property = object.GetNextProperty(property)) {
+            ZevAnimCurveNode* node = property.GetCurveNode(layer, false);
+            if (node)
+                Add(*node);
+        }
+    }
+    void Add(ZevAnimCurveNode& node)
+    {
+        KFCurveNode* converted = node.GetKFCurveNode();
+        if (!converted)
+            return;
+        mSources.push_back(&node);
+        mConverted.push_back(converted);
+    }
+    const std::vector<KFCurveNode*>& Converted() const { return mConverted; }
+
+private:
+    std::vector<ZevAnimCurveNode*> mSources;
+    std::vector<KFCurveNode*> mConverted;
+};
+
+} // namespace
+
+int Zev5SceneWriter::CurveVersion() const { return mFieldFile->IsLegacyLayout() ? 4004 : 4005; }
+
+bool Zev5SceneWriter::WriteTakes(ZevScene& scene)
+{
+    ZevStreamFieldFile& file = *mFieldFile;
+    ZevArray<ZevString*> names;
+    scene.FillAnimStackNameArray(names);
+    Zev5WriteSectionComment(file, "Takes and animation section");
+    file.FieldWriteBegin("Takes");
+    file.FieldWriteBlockBegin();
+    file.FieldWriteNamedString("Current", scene.ActiveAnimStackName.Get().Buffer());
+
+    ZevDocumentInfo* info = scene.GetDocumentInfo();
+    ZevCameraSwitcher* switcher = scene.GlobalCameraSettings().GetCameraSwitcher();
+    ZevNode* switcherNode = switcher ? switcher->GetNode() : nullptr;
+    for (int i = 0; i < names.GetCount(); ++i) {
+        const ZevString& name = *names[i];
+        if (name == "Default")
+            continue;
+        // A stack that cannot be found or has no layer is skipped whole, so
+        // no block is left open.
+        ZevAnimStack* stack = Zev5WriteFindStack(scene, name);
+        ZevAnimLayer* layer = stack ? stack->GetSrcObject<ZevAnimLayer>(0) : nullptr;
+        if (!layer)
+            continue;
+        ZevTakeInfo* take = scene.GetTakeInfo(name);
+        if (!take) {
+            ZevTakeInfo created;
+            created.mName = name;
+            created.mSelect = true;
+            created.mLocalTimeSpan.Set(ZevTime(0), ZevTime(0));
+            created.mReferenceTimeSpan.Set(ZevTime(0), ZevTime(0));
+            scene.SetTakeInfo(created);
+            take = scene.GetTakeInfo(name);
+            if (!take)
+                continue;
+        } else if (!take->mSelect) {
+            continue;
+        }
+
+        file.FieldWriteBegin("Take");
+        file.FieldWriteString(name.Buffer());
+        file.FieldWriteBlockBegin();
+        ZevString fileName = name;
+        fileName += ".tak";
+        fileName.ReplaceAll(" ", "_");
+        fileName.ReplaceAll("\t", "_");
+        file.FieldWriteNamedString("FileName", fileName.Buffer());
+
+        const bool localZero = Zev5WriteSpanIsZero(take->mLocalTimeSpan);
+        const bool referenceZero = Zev5WriteSpanIsZero(take->mReferenceTimeSpan);
+        if (localZero || referenceZero) {
+            const ZevTimeSpan computed = Zev5WriteAnimationSpan(scene, stack);
+            if (localZero)
+                take->mLocalTimeSpan = computed;
+            if (referenceZero)
+                take->mReferenceTimeSpan = computed;
+        }
+        file.FieldWriteNamedTimeSpan("LocalTime", take->mLocalTimeSpan.GetStart(), take->mLocalTimeSpan.GetStop());
+        file.FieldWriteNamedTimeSpan("ReferenceTime", take->mReferenceTimeSpan.GetStart(),
+                                     take->mReferenceTimeSpan.GetStop());
+        if (!take->mDescription.IsEmpty())
+            file.FieldWriteNamedString("Comments", take->mDescription.Buffer());
+        if (info)
+            WriteThumbnail(info->GetSceneThumbnail());
+
+        Zev5WriteSectionComment(file, "Models animation");
+        if (switcherNode)
+            WriteObjectAnimation(*switcherNode, layer, "Model", false);
+        if (scene.GetRootNode())
+            WriteModelsAnimation(*scene.GetRootNode(), layer);
+        Zev5WriteSectionComment(file, "Textures animation");
+        for (int t = 0; t < scene.GetTextureCount(); ++t)
+            WriteObjectAnimation(*scene.GetTexture(t), layer, "Texture", false);
+        Zev5WriteSectionComment(file, "Materials animation");
+        for (int m = 0; m < scene.GetMaterialCount(); ++m)
+            WriteObjectAnimation(*scene.GetMaterial(m), layer, "Material", true);
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+    }
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+    ZevArrayDeleteAll(names);
+    return true;
+}
+
+void Zev5SceneWriter::WriteModelsAnimation(ZevNode& node, ZevAnimLayer* layer)
+{
+    for (int i = 0; i < node.GetChildCount(); ++i) {
+        ZevNode* child = node.GetChild(i);
+        WriteObjectAnimation(*child, layer, "Model", false);
+        WriteModelsAnimation(*child, layer);
+    }
+}
+
+void Zev5SceneWriter::WriteObjectAnimation(ZevObject& object, ZevAnimLayer* layer, const char* kind,
+                                           bool scaleShininess)
+{
+    ZevStreamFieldFile& file = *mFieldFile;
+    file.FieldWriteBegin(kind);
+    file.FieldWriteString(object.GetNameWithPrefix().Buffer());
+    Zev5WriteChannelList channels;
+    channels.Gather(object, layer);
+    KFCurveNode* temporary = KFCurveNode::Create("temp", nullptr);
+    if (temporary) {
+        temporary->SetChildrenByReference(true);
+        for (KFCurveNode* converted : channels.Converted())
+            temporary->AddChild(converted);
+        WriteAnimationChannels(*temporary, scaleShininess);
+        KFCurveNode::Destroy(temporary);
+    }
+    file.FieldWriteEnd();
+}
+
+void Zev5SceneWriter::WriteAnimationChannels(KFCurveNode& temporary, bool scaleShininess)
+{
+    ZevStreamFieldFile& file = *mFieldFile;
+    file.FieldWriteBlockBegin();
+    file.FieldWriteNamedDouble("Version", 1.1);
+
+    // Shininess is stored in percent; the scene's own values are put back
+    // exactly afterwards.
+    KFCurve* shininess = nullptr;
+    std::vector<float> savedValues;
+    float savedDefault = 0.0f;
+    if (scaleShininess) {
+        for (int i = 0; i < temporary.GetChildCount() && !shininess; ++i) {
+            KFCurveNode* child = temporary.GetChild(i);
+            // The scene names the property "ShininessExponent".
+            if (child && (strcasecmp(child->GetName(), "Shininess") == 0 ||
+                          strcasecmp(child->GetName(), "ShininessExponent") == 0))
+                shininess = child->GetCurve();
+        }
+        if (shininess) {
+            savedDefault = shininess->GetValue();
+            for (int k = 0; k < shininess->KeyGetCount(); ++k)
+                savedValues.push_back(shininess->KeyGetValue(k));
+            shininess->KeyScaleValue(false, 100.0f);
+        }
+    }
+    const int version = CurveVersion();
+    for (int i = 0; i < temporary.GetChildCount(); ++i)
+        temporary.GetChild(i)->ZevStore(&file, false, true, true, "Channel", true, version);
+    if (shininess) {
+        shininess->SetValue(savedDefault);
+        for (int k = 0; k < shininess->KeyGetCount() && k < static_cast<int>(savedValues.size()); ++k)
+            shininess->KeySetValueRaw(k, savedValues[static_cast<size_t>(k)]);
+    }
+    file.FieldWriteBlockEnd();
+}

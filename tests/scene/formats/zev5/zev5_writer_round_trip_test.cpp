@@ -1,0 +1,170 @@
+#include "zev5_writer_test_support.h"
+
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
+#include "scene/formats/zev5/zev5_reader.h"
+#include "scene/geometry/zev_blend_shape.h"
+#include "scene/geometry/zev_blend_shape_channel.h"
+#include "scene/geometry/zev_cluster.h"
+#include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_layer_element.h"
+#include "scene/geometry/zev_light.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_shape.h"
+#include "scene/geometry/zev_skin.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
+#include "scene/io/zev_builtin_io_options.h"
+#include "scene/model/zev_camera.h"
+#include "scene/model/zev_take_info.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Each round trip runs on the binary form (1) and the ASCII form (0).
+class Zev5WriterRoundTripTest : public Zev5WriterTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        Zev5WriterTest::SetUp();
+        readSettings = ZevIOSettings::Create(manager, "read");
+        ZevAddCommonIOSettings(*readSettings, true);
+        ZevDeclareZevImportOptions(*readSettings);
+        copy = ZevScene::Create(manager, "copy");
+    }
+
+    // Writes the scene and reads the file back into the copy.
+    void RoundTrip()
+    {
+        const std::string path = dir.File(GetParam() ? "binary.zev" : "ascii.zev");
+        ASSERT_TRUE(WriteFile(path, GetParam())) << lastStatus.GetErrorText();
+        ZevStatus readStatus;
+        Zev5SceneReader reader(*manager, nullptr, 0, readStatus);
+        reader.SetIOSettings(readSettings);
+        ASSERT_TRUE(reader.FileOpen(path.c_str())) << readStatus.GetErrorText();
+        ASSERT_TRUE(reader.Read(copy)) << readStatus.GetErrorText();
+        reader.FileClose();
+    }
+
+    ZevNode* CopyNode(const char* name) const { return copy->FindNodeByName(name); }
+
+    ZevMesh* TriangleAndQuad(ZevNode* node) { return Zev5WriterTriangleAndQuad(*scene, *node); }
+
+    ZevAnimStack* Take(const char* name)
+    {
+        ZevAnimStack* stack = ZevAnimStack::Create(scene, name);
+        stack->ConnectMember(ZevAnimLayer::Create(scene, "base"));
+        return stack;
+    }
+
+    ScratchDir dir;
+    ZevIOSettings* readSettings = nullptr;
+    ZevScene* copy = nullptr;
+};
+
+TEST_P(Zev5WriterRoundTripTest, MeshComesBackWithItsPolygonsAndPoints)
+{
+    ZevMesh* mesh = TriangleAndQuad(SceneNode("tri"));
+    RoundTrip();
+    ZevNode* node = CopyNode("tri");
+    ASSERT_NE(node, nullptr);
+    ZevMesh* read = node->GetMesh();
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->GetPolygonCount(), 2);
+    ASSERT_EQ(read->GetPolygonVertexCount(), 7);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(read->GetPolygonVertices()[i], mesh->GetPolygonVertices()[i]) << i;
+    ASSERT_EQ(read->GetControlPointsCount(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(Zev5WriterSameXYZ(read->GetControlPointAt(i), i, i * 2, 0.5)) << i;
+}
+
+TEST_P(Zev5WriterRoundTripTest, CameraAndLightComeBack)
+{
+    ZevNode* cameraNode = SceneNode("cam");
+    ZevCamera* camera = ZevCamera::Create(scene, "cam");
+    camera->Position.Set(ZevDouble3(1, 2, 3));
+    cameraNode->SetNodeAttribute(camera);
+    ZevNode* lightNode = SceneNode("lamp");
+    ZevLight* light = ZevLight::Create(scene, "lamp");
+    light->Intensity.Set(42.0);
+    lightNode->SetNodeAttribute(light);
+
+    RoundTrip();
+    ZevNode* readCamera = CopyNode("cam");
+    ASSERT_NE(readCamera, nullptr);
+    ASSERT_NE(readCamera->GetNodeAttribute(), nullptr);
+    EXPECT_EQ(readCamera->GetNodeAttribute()->GetAttributeType(), ZevNodeAttribute::eCamera);
+    EXPECT_TRUE(Zev5WriterSameXYZ(static_cast<ZevCamera*>(readCamera->GetNodeAttribute())->Position.Get(), 1, 2, 3));
+    ZevNode* readLight = CopyNode("lamp");
+    ASSERT_NE(readLight, nullptr);
+    ASSERT_NE(readLight->GetNodeAttribute(), nullptr);
+    ASSERT_EQ(readLight->GetNodeAttribute()->GetAttributeType(), ZevNodeAttribute::eLight);
+    EXPECT_DOUBLE_EQ(static_cast<ZevLight*>(readLight->GetNodeAttribute())->Intensity.Get(), 42.0);
+}
+
+TEST_P(Zev5WriterRoundTripTest, NamesWithQuotesNewlinesAndColonsComeBackUnchanged)
+{
+    const char* const names[] = {"say \"hi\"", "two\nlines", "ns:part", "back\\slash"};
+    for (const char* name : names)
+        SceneNode(name);
+    RoundTrip();
+    for (const char* name : names)
+        EXPECT_NE(CopyNode(name), nullptr) << name;
+    EXPECT_EQ(copy->GetRootNode()->GetChildCount(), 4);
+}
+
+// What the reader keeps of a scene: the node tree with attribute kinds,
+// and each mesh's points and polygons.
+std::string Zev5WriterSceneOutline(ZevNode& node, int depth = 0)
+{
+    std::string out(static_cast<size_t>(depth) * 2, ' ');
+    out += node.GetName();
+    if (const ZevNodeAttribute* attribute = node.GetNodeAttribute())
+        out += " attribute " + std::to_string(attribute->GetAttributeType());
+    if (ZevMesh* mesh = node.GetMesh()) {
+        for (int i = 0; i < mesh->GetControlPointsCount(); ++i) {
+            const ZevVector4 point = mesh->GetControlPointAt(i);
+            out += " (" + std::to_string(point[0]) + "," + std::to_string(point[1]) + "," + std::to_string(point[2]) + ")";
+        }
+        for (int i = 0; i < mesh->GetPolygonVertexCount(); ++i)
+            out += " " + std::to_string(mesh->GetPolygonVertices()[i]);
+        for (int p = 0; p < mesh->GetPolygonCount(); ++p)
+            out += " |" + std::to_string(mesh->GetPolygonSize(p));
+    }
+    out += "\n";
+    for (int i = 0; i < node.GetChildCount(); ++i)
+        out += Zev5WriterSceneOutline(*node.GetChild(i), depth + 1);
+    return out;
+}
+
+TEST_P(Zev5WriterRoundTripTest, ReaderFixturesWrittenAndReadAgainGiveTheSameScene)
+{
+    const std::string corpus = std::string(TEST_SOURCE_DIR) + "/../../../../fuzz/corpus/zev5_reader/";
+    for (const char* fixture : {"legacy_binary.zev", "legacy_ascii.zev", "objects_binary.zev", "objects_ascii.zev"}) {
+        SCOPED_TRACE(fixture);
+        ZevStatus readStatus;
+        ZevScene* first = ZevScene::Create(manager, "first");
+        {
+            Zev5SceneReader reader(*manager, nullptr, 0, readStatus);
+            reader.SetIOSettings(readSettings);
+            ASSERT_TRUE(reader.FileOpen((corpus + fixture).c_str())) << readStatus.GetErrorText();
+            ASSERT_TRUE(reader.Read(first)) << readStatus.GetErrorText();
+            reader.FileClose();
+        }
+        ASSERT_GT(first->GetRootNode()->GetChildCount(), 0);
+        std::swap(scene, first);
+        copy->Clear();
+        RoundTrip();
+        std::swap(scene, first);
+        EXPECT_EQ(Zev5WriterSceneOutline(*copy->GetRootNode()), Zev5WriterSceneOutline(*first->GetRootNode()));
+        readStatus.Clear();
+        first->DestroyWithContent();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, Zev5WriterRoundTripTest, ::testing::Values(1, 0));
+
+} // namespace
