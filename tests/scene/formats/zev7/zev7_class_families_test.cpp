@@ -22,7 +22,7 @@ using Zev7ClassFamiliesTest = Zev7Test;
 TEST_F(Zev7ClassFamiliesTest, KnownKindsFindTheirClass)
 {
     EXPECT_EQ(ClassIdForZevType<ZevGeometry>("Geometry", "Mesh", *manager), ZevMesh::ClassId);
-    EXPECT_TRUE(ClassIdForZevType<ZevObject>("Model", "Mesh", *manager).Is(ZevNode::ClassId));
+    EXPECT_TRUE(ClassIdForZevType<ZevObject>("Model", "", *manager) == ZevNode::ClassId);
 }
 
 TEST_F(Zev7ClassFamiliesTest, UnknownKindRegistersOneRuntimeClass)
