@@ -77,7 +77,7 @@ double Zev7PropertyValueAsDouble(const ZevProperty& property)
 int Zev7RawChunkSizeOf(ZevFieldFile& file)
 {
     if (auto* streamFile = dynamic_cast<ZevStreamFieldFile*>(&file))
-        return static_cast<int>(streamFile->GetMaxRawDataSize());
+        return static_cast<int>(streamFile->GetRawChunkSize());
     return file.IsBinary() ? 2147483647 : 2688;
 }
 
