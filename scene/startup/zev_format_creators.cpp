@@ -3,8 +3,11 @@
 
 #include "scene/startup/zev_format_creators.h"
 
+#include "scene/formats/zev7/zev7_creators.h"
 #include "scene/io/zev_io_format_creators.h"
 
 void ZevInstallFormatCreators()
 {
+    ZevSetReaderCreator(eZev7FileReader, Zev7CreateFileReader);
+    ZevSetWriterCreator(eZev7FileWriter, Zev7CreateFileWriter);
 }

@@ -137,7 +137,7 @@ bool Zev7FileReader::OpenWithWidth(const char* fileName, ZevStream* stream, void
 {
     if (!mImpl->fieldFile) {
         mImpl->fieldFile = new ZevStreamFieldFile(wide, mStatus);
-        mImpl->fieldFile->SetCacheSize(Zev7ImportInt(mIOSettings, "Import|AdvOptGrp|Cache|CacheSize", 8));
+        mImpl->fieldFile->SetCacheSize(Zev7OptionInt(mIOSettings, "Import|AdvOptGrp|Cache|CacheSize", 8));
         mImpl->fieldFile->SetArrayMode(true);
     }
     Zev7FileHeaderInfo header(this);
@@ -299,9 +299,9 @@ void Zev7FileReader::ReadOptions()
 {
     ZevStreamFieldFile& file = *mImpl->fieldFile;
     file.FieldReadRewind();
-    Zev7SetImportBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Password_Enable", file.IsPasswordProtected());
+    Zev7SetOptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Password_Enable", file.IsPasswordProtected());
     const int models = file.FieldGetInstanceCount("Model");
-    Zev7SetImportInt(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Model_Count", models);
+    Zev7SetOptionInt(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Model_Count", models);
     for (int i = 0; i < models; ++i) {
         if (!file.FieldReadBegin("Model"))
             break;
@@ -310,12 +310,12 @@ void Zev7FileReader::ReadOptions()
         const bool isTemplate = std::strcmp(colon ? colon + 1 : name, "~zevexport~") == 0;
         file.FieldReadEnd();
         if (isTemplate) {
-            Zev7SetImportBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Template", true);
+            Zev7SetOptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Template", true);
             break;
         }
     }
     file.FieldReadRewind();
-    Zev7SetImportInt(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Device_Count", file.FieldGetInstanceCount("Device"));
+    Zev7SetOptionInt(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Device_Count", file.FieldGetInstanceCount("Device"));
     PreReadTakes();
     file.FieldReadRewind();
 }
@@ -384,7 +384,7 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
         }
         if (ok && checkPassword && file->IsPasswordProtected()) {
             const ZevString password =
-                Zev7ImportString(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Password", "");
+                Zev7OptionString(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Password", "");
             if (!file->CheckPassword(password.Buffer())) {
                 mStatus->SetCode(ZevStatus::kInvalidPassword, "Wrong password");
                 ok = false;
@@ -423,11 +423,11 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     state.progressSuppressed = true;
     if (ok) {
         ReadConnections(document);
-        if (Zev7ImportBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Animation", true) &&
+        if (Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Animation", true) &&
             state.takeInfos.GetCount() > 0)
             ok = ReadTakes(document);
     }
-    const bool relaxed = Zev7ImportBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|RelaxedZevCheck", false);
+    const bool relaxed = Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|RelaxedZevCheck", false);
     if (!relaxed && state.scene) {
         ZevSceneCheckUtility check(state.scene, mStatus);
         if (!check.Validate(ZevSceneCheckUtility::eCheckCycles))

@@ -7,9 +7,9 @@
 
 class ZevIOSettings;
 
-bool Zev7ImportBool(const ZevIOSettings* settings, const char* path, bool defaultValue);
-int Zev7ImportInt(const ZevIOSettings* settings, const char* path, int defaultValue);
-ZevString Zev7ImportString(const ZevIOSettings* settings, const char* path, const char* defaultValue);
-void Zev7SetImportBool(ZevIOSettings* settings, const char* path, bool value);
-void Zev7SetImportInt(ZevIOSettings* settings, const char* path, int value);
-void Zev7SetImportString(ZevIOSettings* settings, const char* path, const char* value);
+bool Zev7OptionBool(const ZevIOSettings* settings, const char* path, bool defaultValue);
+int Zev7OptionInt(const ZevIOSettings* settings, const char* path, int defaultValue);
+ZevString Zev7OptionString(const ZevIOSettings* settings, const char* path, const char* defaultValue);
+void Zev7SetOptionBool(ZevIOSettings* settings, const char* path, bool value);
+void Zev7SetOptionInt(ZevIOSettings* settings, const char* path, int value);
+void Zev7SetOptionString(ZevIOSettings* settings, const char* path, const char* value);

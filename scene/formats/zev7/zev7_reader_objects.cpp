@@ -220,7 +220,7 @@ bool Zev7FileReader::ReadObject(ZevDocument* container, const char* kind, const 
     if (std::strcmp(kind, "PluginParameters") == 0)
         ReadPluginParameters(name, subtype);
 
-    const bool shapesOn = Zev7ImportBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Shape", true);
+    const bool shapesOn = Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Shape", true);
     const bool blendRecord = std::strcmp(kind, "Deformer") == 0 &&
                              (std::strcmp(subtype, "BlendShape") == 0 || std::strcmp(subtype, "BlendShapeChannel") == 0);
     if (!shapesOn && blendRecord)

@@ -473,13 +473,13 @@ void Zev7FileReader::PreReadTakes()
         delete take;
     mImpl->takeInfos.Clear();
     const char* currentOption = "Import|AdvOptGrp|FileFormat|Zev|Current_Take_Name";
-    Zev7SetImportString(mIOSettings, currentOption, "");
+    Zev7SetOptionString(mIOSettings, currentOption, "");
     if (!file.FieldReadBegin("Takes"))
         return;
     ZevString current;
     if (file.FieldReadBlockBegin()) {
         current = file.FieldReadNamedString("Current", "");
-        Zev7SetImportString(mIOSettings, currentOption, current.Buffer());
+        Zev7SetOptionString(mIOSettings, currentOption, current.Buffer());
         const int count = file.FieldGetInstanceCount("Take");
         for (int i = 0; i < count; ++i) {
             if (!file.FieldReadBegin("Take"))
@@ -514,7 +514,7 @@ void Zev7FileReader::PreReadTakes()
     for (const ZevTakeInfo* take : mImpl->takeInfos)
         found = found || take->mName == current;
     if (!found)
-        Zev7SetImportString(mIOSettings, currentOption,
+        Zev7SetOptionString(mIOSettings, currentOption,
                             mImpl->takeInfos.GetCount() > 0 ? mImpl->takeInfos[0]->mName.Buffer() : "");
 }
 
