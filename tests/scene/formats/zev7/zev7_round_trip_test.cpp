@@ -3,6 +3,7 @@
 
 #include "tests/scene/formats/zev7/zev7_round_trip_support.h"
 
+#include "scene/formats/zev7/zev7_convert.h"
 #include "scene/formats/zev7/zev7_events.h"
 #include "scene/io/zevfile/zev_field_dump.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
@@ -30,6 +31,23 @@ TEST_F(Zev7RoundTripTest, EveryFormKeepsTheScene)
         EXPECT_EQ(Zev7JoinDifferences(Zev7CompareScenes(*scene, *read)), "") << "form " << form;
         read->Destroy();
     }
+}
+
+TEST_F(Zev7RoundTripTest, ConversionInEveryFormKeepsTheScene)
+{
+    BuildCheckedScene(scene);
+    const std::string source = (scratch / "source.zev").string();
+    ASSERT_EQ(WriteScene(scene, source), "");
+    for (const char* form : {"ascii", "binary", "encrypted"}) {
+        const std::string converted = (scratch / (std::string(form) + ".zev")).string();
+        ASSERT_EQ(Zev7ConvertFile(source.c_str(), converted.c_str(), "ZEV201400", Zev7FormFromName(form)), "");
+        ZevScene* read = ReadScene(converted);
+        ASSERT_NE(read, nullptr) << form << ": " << lastStatus.GetErrorText();
+        EXPECT_EQ(Zev7JoinDifferences(Zev7CompareScenes(*scene, *read)), "") << form;
+        read->Destroy();
+    }
+    EXPECT_EQ(Zev7FormFromName("zip"), -1);
+    EXPECT_NE(Zev7ConvertFile((scratch / "missing.zev").string().c_str(), source.c_str(), "", 1), "");
 }
 
 TEST_F(Zev7RoundTripTest, ReadWriteReadGivesTheSameScene)
