@@ -17,6 +17,13 @@
 
 class Zev7RoundTripTest : public Zev7Test {
 protected:
+    void TearDown() override
+    {
+        // Its text is toolkit memory, counted when the manager goes.
+        lastStatus.Clear();
+        Zev7Test::TearDown();
+    }
+
     // Writes the scene; empty on success, else the status text.
     std::string WriteScene(ZevScene* written, const std::string& path, const char* version = "ZEV201900",
                            int form = 1)
