@@ -53,3 +53,5 @@ fuzz_target(iff_parse DEPS scene_formats_iff scene_core)
 fuzz_target(mesh_triangulate DEPS scene_startup scene_objects scene_core)
 fuzz_target(io_preset DEPS scene_startup scene_io scene_objects scene_core)
 fuzz_target(xml_helper DEPS scene_core)
+# Scene files through the ZEV 7 reader, written again and read back.
+fuzz_target(zev7_reader DEPS scene_startup scene_formats_zev7 scene_io scene_objects scene_core)
