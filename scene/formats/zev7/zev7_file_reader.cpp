@@ -15,6 +15,9 @@
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/geometry/zev_light.h"
+#include "scene/model/zev_character.h"
+#include "scene/model/zev_constraint.h"
 #include "scene/model/zev_document.h"
 #include "scene/model/zev_document_info.h"
 #include "scene/model/zev_global_settings.h"
@@ -26,6 +29,8 @@
 #include <clocale>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -433,10 +438,14 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
         if (!check.Validate(ZevSceneCheckUtility::eCheckCycles))
             ok = false;
     }
-    if (ok && state.scene)
+    if (ok && state.scene) {
         RunRepairs();
-    if (ok)
+        RepairOlderVersions(file->GetCurrentSectionVersion());
+    }
+    if (ok) {
+        WriteMediaFolder(document);
         StripDocumentPrefixes(document);
+    }
     if (givenFile)
         state.fieldFile = previousFile;
     if (ok)
@@ -462,6 +471,76 @@ void Zev7FileReader::RunRepairs()
         if (layer)
             stack->ConnectMember(layer);
     }
+}
+
+void Zev7FileReader::RepairOlderVersions(int sectionVersion)
+{
+    ZevScene& scene = *mImpl->scene;
+    const ZevProperty& members = scene.GetRootProperty();
+    if (sectionVersion <= 7200) {
+        // Older lights kept their angles in other properties.
+        const ZevCriteria lights = ZevCriteria::ObjectType(ZevLight::ClassId);
+        for (int i = 0; i < members.GetSrcObjectCount(lights); ++i) {
+            ZevObject* light = members.GetSrcObject(lights, i);
+            for (const auto& pair : {std::make_pair("InnerAngle", "HotSpot"), std::make_pair("OuterAngle", "Cone angle")}) {
+                ZevProperty target = light->FindProperty(pair.first);
+                const ZevProperty source = light->FindProperty(pair.second);
+                if (target.IsValid() && source.IsValid() && target.GetValueInheritType() != 0)
+                    target.Set(source.Get<double>());
+            }
+        }
+        const ZevCriteria characters = ZevCriteria::ObjectType(ZevCharacter::ClassId);
+        for (int i = 0; i < members.GetSrcObjectCount(characters); ++i)
+            static_cast<ZevCharacter*>(members.GetSrcObject(characters, i))->RestoreCurrentVersion();
+    }
+    if (sectionVersion <= 7400) {
+        // Older files connected the constrained object the other way round.
+        const ZevCriteria constraints = ZevCriteria::ObjectType(ZevConstraint::ClassId);
+        for (int i = 0; i < members.GetSrcObjectCount(constraints); ++i) {
+            auto* constraint = static_cast<ZevConstraint*>(members.GetSrcObject(constraints, i));
+            std::vector<const char*> names;
+            switch (constraint->GetConstraintType()) {
+            case ZevConstraint::ePosition:
+            case ZevConstraint::eRotation:
+            case ZevConstraint::eScale:
+            case ZevConstraint::eAim: names = {"Constrained Object"}; break;
+            case ZevConstraint::eParent: names = {"Constrained object (Child)"}; break;
+            case ZevConstraint::eSingleChainIK: names = {"First Joint", "End Joint"}; break;
+            default: break;
+            }
+            for (const char* name : names) {
+                ZevProperty property = constraint->FindProperty(name);
+                ZevObject* object = property.IsValid() ? property.GetDstObject() : nullptr;
+                if (!object)
+                    continue;
+                property.DisconnectDstObject(object);
+                if (property.NotifySetRequest()) {
+                    property.DisconnectAllSrcObject();
+                    property.ConnectSrcObject(object);
+                    property.SetValueInheritType(0);
+                    property.NotifySet();
+                }
+            }
+        }
+    }
+}
+
+void Zev7FileReader::WriteMediaFolder(ZevDocument* document)
+{
+    const ZevString extractFolder =
+        Zev7OptionString(mIOSettings, "Import|IncludeGrp|EmbedTexture|ExtractFolder", "");
+    const char* media =
+        mImpl->fieldFile->GetMediaFolder(false, extractFolder.IsEmpty() ? nullptr : extractFolder.Buffer());
+    if (!media || media[0] == '\0')
+        return;
+    ZevDocumentInfo* info = document->GetDocumentInfo();
+    if (!info) {
+        info = ZevDocumentInfo::Create(mManager, "");
+        if (!info)
+            return;
+        document->SetDocumentInfo(info);
+    }
+    info->DocumentEmbeddedUrl.Set(ZevString(media));
 }
 
 void Zev7FileReader::StripDocumentPrefixes(ZevDocument* document)

@@ -90,6 +90,9 @@ private:
     void ProgressStep(const char* label);
     ZevObject* MakeRecordObject(ZevDocument* container, const char* kind, const char* subtype, const char* name,
                                 ZevObject* referencedObject, bool& generic, ZevClassId& genericBase);
+    bool ReadPoseRecord(ZevDocument* container, const char* subtype, const char* name, int64_t id);
+    void RepairOlderVersions(int sectionVersion);
+    void WriteMediaFolder(ZevDocument* document);
     ZevDocument* CreateDocument(const char* typeName, const char* name, bool hasRootNode);
     void CreateDocumentRootNode(ZevDocument* document, int64_t id);
 

@@ -13,6 +13,7 @@
 #include "scene/model/zev_document.h"
 #include "scene/model/zev_global_settings.h"
 #include "scene/model/zev_node.h"
+#include "scene/model/zev_pose.h"
 #include "scene/model/zev_scene.h"
 
 #include <algorithm>
@@ -204,6 +205,21 @@ ZevObject* Zev7FileReader::CreateObjectFromReference(const char* name, ZevObject
     return result;
 }
 
+bool Zev7FileReader::ReadPoseRecord(ZevDocument* container, const char* subtype, const char* name, int64_t id)
+{
+    // Character poses wait for their own reader; other kinds make nothing.
+    const bool bind = std::strcmp(subtype, "BindPose") == 0;
+    if (!ZevScene::Cast(container) || (!bind && std::strcmp(subtype, "RestPose") != 0))
+        return true;
+    ZevPose* pose = ZevPose::Create(mManager, name);
+    if (!pose)
+        return true;
+    pose->SetIsBindPose(bind);
+    ReadObjectProperties(pose);
+    RegisterAndConnectObject(id, pose, container);
+    return true;
+}
+
 bool Zev7FileReader::ReadObject(ZevDocument* container, const char* kind, const char* subtype, const char* name,
                                 int64_t id, ZevObject* referencedObject, Zev7ReferenceList&)
 {
@@ -219,6 +235,20 @@ bool Zev7FileReader::ReadObject(ZevDocument* container, const char* kind, const 
     }
     if (std::strcmp(kind, "PluginParameters") == 0)
         ReadPluginParameters(name, subtype);
+
+    if (std::strcmp(kind, "Pose") == 0)
+        return ReadPoseRecord(container, subtype, name, id);
+    if (std::strcmp(kind, "SceneReference") == 0) {
+        const ZevClassId classId = ZevManager::FindClass("ZevSceneReference");
+        ZevObject* reference = classId.IsNull() ? nullptr
+                                                : Zev7CreateObjectOfClass(classId, *mManager, name, referencedObject,
+                                                                          &mImpl->propertyTemplates, "");
+        if (reference) {
+            ReadObjectProperties(reference);
+            mManager->AddReference(reference);
+        }
+        return true;
+    }
 
     const bool shapesOn = Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Shape", true);
     const bool blendRecord = std::strcmp(kind, "Deformer") == 0 &&

@@ -10,6 +10,7 @@
 #include "scene/io/zevfile/zev_file_header_info.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_node_attribute.h"
+#include "scene/model/zev_pose.h"
 
 #include <fstream>
 #include <functional>
@@ -20,13 +21,13 @@ class Zev7DispatchTest : public Zev7RoundTripTest {
 protected:
     // A 7.5 file in the given form whose main section the body writes.
     std::string Craft(const char* name, const std::function<void(ZevStreamFieldFile&)>& body, bool binary = false,
-                      const char* password = nullptr)
+                      const char* password = nullptr, int version = 7500)
     {
         const std::string path = (scratch / name).string();
-        ZevStreamFieldFile file(true);
+        ZevStreamFieldFile file(version >= 7500);
         file.SetArrayMode(true);
         ZevFileHeaderInfo info;
-        info.mFileVersion = 7500;
+        info.mFileVersion = version;
         EXPECT_TRUE(file.Create(path.c_str(), nullptr, binary, false, &info)) << file.GetStatus().GetErrorText();
         body(file);
         if (password)
@@ -277,6 +278,72 @@ TEST_F(Zev7DispatchTest, WrongPasswordReadsNothingAndClearsTheScene)
     EXPECT_STREQ(status.GetErrorText(), "Wrong password");
     EXPECT_EQ(scene->GetRootNode()->GetChildCount(), 0);
     EXPECT_EQ(FindIn(scene, "secret"), nullptr);
+}
+
+// A light record whose "HotSpot" is 30: files up to 7200 move it into
+// "InnerAngle", later ones leave "InnerAngle" alone.
+TEST_F(Zev7DispatchTest, OlderLightsTakeTheirAnglesFromOlderProperties)
+{
+    for (int version : {7200, 7300}) {
+        const std::string path = Craft(
+            ("light" + std::to_string(version) + ".zev").c_str(),
+            [](ZevStreamFieldFile& file) {
+                Documents(file);
+                Definitions(file, {"NodeAttribute"});
+                file.FieldWriteBegin("Objects");
+                file.FieldWriteBlockBegin();
+                file.FieldWriteBegin("NodeAttribute");
+                file.FieldWriteInt64(10);
+                file.FieldWriteString("NodeAttribute::lamp");
+                file.FieldWriteString("Light");
+                file.FieldWriteBlockBegin();
+                Block(file, "Properties70", [&] {
+                    file.FieldWriteBegin("P");
+                    for (const char* text : {"HotSpot", "double", "Number", ""})
+                        file.FieldWriteString(text);
+                    file.FieldWriteDouble(30.0);
+                    file.FieldWriteEnd();
+                });
+                file.FieldWriteBlockEnd();
+                file.FieldWriteEnd();
+                file.FieldWriteBlockEnd();
+                file.FieldWriteEnd();
+            },
+            false, nullptr, version);
+        ZevScene* read = ReadScene(path);
+        ASSERT_NE(read, nullptr) << version << ": " << lastStatus.GetErrorText();
+        ZevObject* lamp = FindIn(read, "lamp");
+        ASSERT_NE(lamp, nullptr);
+        EXPECT_EQ(lamp->FindProperty("InnerAngle").Get<double>(), version == 7200 ? 30.0 : 0.0) << version;
+        read->Destroy();
+    }
+}
+
+TEST_F(Zev7DispatchTest, PosesByKindAndStacksGetALayer)
+{
+    const std::string path = Craft("poses.zev", [](ZevStreamFieldFile& file) {
+        Documents(file);
+        Definitions(file, {"Pose", "AnimationStack"});
+        Block(file, "Objects", [&] {
+            Record(file, "Pose", 10, "Pose::bind", "BindPose");
+            Record(file, "Pose", 11, "Pose::rest", "RestPose");
+            Record(file, "Pose", 12, "Pose::other", "Whatever");
+            Record(file, "AnimationStack", 13, "AnimStack::take", "");
+        });
+    });
+    ZevScene* read = ReadScene(path);
+    ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
+    auto* bind = ZevPose::Cast(FindIn(read, "bind"));
+    auto* rest = ZevPose::Cast(FindIn(read, "rest"));
+    ASSERT_NE(bind, nullptr);
+    ASSERT_NE(rest, nullptr);
+    EXPECT_TRUE(bind->IsBindPose());
+    EXPECT_FALSE(rest->IsBindPose());
+    EXPECT_EQ(FindIn(read, "other"), nullptr);
+    auto* stack = static_cast<ZevAnimStack*>(FindIn(read, "take"));
+    ASSERT_NE(stack, nullptr);
+    ASSERT_EQ(stack->GetMemberCount(ZevCriteria::ObjectType(ZevAnimLayer::ClassId)), 1);
+    EXPECT_STREQ(stack->GetMember(ZevCriteria::ObjectType(ZevAnimLayer::ClassId))->GetName(), "Base Layer");
 }
 
 TEST_F(Zev7DispatchTest, DocumentsWithoutCountAreCorrupt)
