@@ -9,6 +9,7 @@
 #include "scene/core/zev_progress.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/zev7/zev7_events.h"
+#include "scene/formats/zev7/zev7_numeric_locale.h"
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/formats/zev7/zev7_property_block_reader.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
@@ -26,32 +27,10 @@
 #include "scene/model/zev_take_info.h"
 #include "scene/processing/zev_scene_check_utility.h"
 
-#include <clocale>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
-
-namespace {
-
-// Restores the numeric locale it found.
-class Zev7ClassicNumericLocale {
-public:
-    Zev7ClassicNumericLocale()
-    {
-        const char* current = std::setlocale(LC_NUMERIC, nullptr);
-        std::strncpy(mSaved, current ? current : "C", sizeof(mSaved) - 1);
-        std::setlocale(LC_NUMERIC, "C");
-    }
-    ~Zev7ClassicNumericLocale() { std::setlocale(LC_NUMERIC, mSaved); }
-    Zev7ClassicNumericLocale(const Zev7ClassicNumericLocale&) = delete;
-    Zev7ClassicNumericLocale& operator=(const Zev7ClassicNumericLocale&) = delete;
-
-private:
-    char mSaved[101] = {};
-};
-
-} // namespace
 
 // ---- header information
 

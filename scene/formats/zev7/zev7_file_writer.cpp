@@ -9,6 +9,7 @@
 #include "scene/core/zev_property.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/zev7/zev7_events.h"
+#include "scene/formats/zev7/zev7_numeric_locale.h"
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/formats/zev7/zev7_property_block_writer.h"
 #include "scene/formats/zev7/zev7_write_state.h"
@@ -17,27 +18,9 @@
 #include "scene/model/zev_document.h"
 #include "scene/model/zev_scene.h"
 
-#include <clocale>
 #include <cstring>
 
 namespace {
-
-// Restores the numeric locale it found.
-class Zev7WriteNumericLocale {
-public:
-    Zev7WriteNumericLocale()
-    {
-        const char* current = std::setlocale(LC_NUMERIC, nullptr);
-        std::strncpy(mSaved, current ? current : "C", sizeof(mSaved) - 1);
-        std::setlocale(LC_NUMERIC, "C");
-    }
-    ~Zev7WriteNumericLocale() { std::setlocale(LC_NUMERIC, mSaved); }
-    Zev7WriteNumericLocale(const Zev7WriteNumericLocale&) = delete;
-    Zev7WriteNumericLocale& operator=(const Zev7WriteNumericLocale&) = delete;
-
-private:
-    char mSaved[101] = {};
-};
 
 int Zev7VersionFromName(ZevString& versionName)
 {
@@ -168,7 +151,7 @@ bool Zev7FileWriter::Write(ZevDocument* document)
     }
     if (mStatus->IsError())
         return false;
-    const Zev7WriteNumericLocale classic;
+    const Zev7ClassicNumericLocale classic;
     mState->scene = ZevScene::Cast(document);
     mState->document = document;
     document->GetEmitter().Emit(ZevEventPreExport(document));

@@ -36,6 +36,18 @@ protected:
         return path;
     }
 
+    // A file of one scene whose Definitions name the kinds and whose Objects
+    // block the body fills.
+    std::string CraftObjects(const char* name, std::initializer_list<const char*> kinds,
+                             const std::function<void(ZevStreamFieldFile&)>& objects)
+    {
+        return Craft(name, [&](ZevStreamFieldFile& file) {
+            Documents(file);
+            Definitions(file, kinds);
+            Block(file, "Objects", [&] { objects(file); });
+        });
+    }
+
     static void Documents(ZevStreamFieldFile& file, int count = 1)
     {
         file.FieldWriteBegin("Documents");
@@ -142,15 +154,12 @@ int Zev7CreationIndex(ZevManager& manager, const char* name)
 
 TEST_F(Zev7DispatchTest, NodeAttributesComeFirstThenModelsThenGeometry)
 {
-    const std::string path = Craft("order.zev", [](ZevStreamFieldFile& file) {
-        Documents(file);
-        Definitions(file, {"Geometry", "Model", "NodeAttribute"});
-        Block(file, "Objects", [&] {
+    const std::string path =
+        CraftObjects("order.zev", {"Geometry", "Model", "NodeAttribute"}, [](ZevStreamFieldFile& file) {
             Record(file, "Geometry", 10, "Geometry::shape", "Mesh");
             Record(file, "Model", 11, "Model::holder", "Mesh");
             Record(file, "NodeAttribute", 12, "NodeAttribute::marker", "Null");
         });
-    });
     ZevScene* read = ReadScene(path);
     ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
     const int attribute = Zev7CreationIndex(*manager, "marker");
@@ -165,15 +174,11 @@ TEST_F(Zev7DispatchTest, NodeAttributesComeFirstThenModelsThenGeometry)
 
 TEST_F(Zev7DispatchTest, UnknownKindMakesOneRuntimeClassAndUndefinedKindsAreNotRead)
 {
-    const std::string path = Craft("unknown.zev", [](ZevStreamFieldFile& file) {
-        Documents(file);
-        Definitions(file, {"Foo", "Character"});
-        Block(file, "Objects", [&] {
-            Record(file, "Foo", 10, "Foo::first", "Bar");
-            Record(file, "Foo", 11, "Foo::second", "Bar");
-            Record(file, "Constraint", 12, "Constraint::link", "Custom");
-            Record(file, "Unlisted", 13, "Unlisted::ghost", "X");
-        });
+    const std::string path = CraftObjects("unknown.zev", {"Foo", "Character"}, [](ZevStreamFieldFile& file) {
+        Record(file, "Foo", 10, "Foo::first", "Bar");
+        Record(file, "Foo", 11, "Foo::second", "Bar");
+        Record(file, "Constraint", 12, "Constraint::link", "Custom");
+        Record(file, "Unlisted", 13, "Unlisted::ghost", "X");
     });
     ZevScene* read = ReadScene(path);
     ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
@@ -321,15 +326,11 @@ TEST_F(Zev7DispatchTest, OlderLightsTakeTheirAnglesFromOlderProperties)
 
 TEST_F(Zev7DispatchTest, PosesByKindAndStacksGetALayer)
 {
-    const std::string path = Craft("poses.zev", [](ZevStreamFieldFile& file) {
-        Documents(file);
-        Definitions(file, {"Pose", "AnimationStack"});
-        Block(file, "Objects", [&] {
-            Record(file, "Pose", 10, "Pose::bind", "BindPose");
-            Record(file, "Pose", 11, "Pose::rest", "RestPose");
-            Record(file, "Pose", 12, "Pose::other", "Whatever");
-            Record(file, "AnimationStack", 13, "AnimStack::take", "");
-        });
+    const std::string path = CraftObjects("poses.zev", {"Pose", "AnimationStack"}, [](ZevStreamFieldFile& file) {
+        Record(file, "Pose", 10, "Pose::bind", "BindPose");
+        Record(file, "Pose", 11, "Pose::rest", "RestPose");
+        Record(file, "Pose", 12, "Pose::other", "Whatever");
+        Record(file, "AnimationStack", 13, "AnimStack::take", "");
     });
     ZevScene* read = ReadScene(path);
     ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
