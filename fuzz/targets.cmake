@@ -61,3 +61,5 @@ fuzz_target(cache_description DEPS scene_formats_cache scene_objects scene_core)
 fuzz_target(mc_data DEPS scene_cache scene_formats_cache)
 # ZEV 5 files imported into a scene by the ZEV 5 scene reader.
 fuzz_target(zev5_reader DEPS scene_formats_zev5 scene_startup scene_io scene_objects scene_core)
+# Scene files through the ZEV 7 reader, written again and read back.
+fuzz_target(zev7_reader DEPS scene_startup scene_formats_zev7 scene_io scene_objects scene_core)

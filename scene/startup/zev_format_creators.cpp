@@ -5,6 +5,7 @@
 
 #include "scene/formats/zev5/zev5_reader.h"
 #include "scene/formats/zev5/zev5_writer.h"
+#include "scene/formats/zev7/zev7_creators.h"
 #include "scene/io/zev_io_format_creators.h"
 
 void ZevInstallFormatCreators()
@@ -12,4 +13,6 @@ void ZevInstallFormatCreators()
     ZevSetReaderCreator(eZev5SceneReader, Zev5CreateSceneReader);
     ZevSetWriterCreator(eZev5SceneWriter, Zev5CreateSceneWriter);
     ZevSetZev5FieldFileOperations(Zev5ReadSceneFromFieldFile, Zev5ReadOptionsFromFieldFile, Zev5WriteSceneToFieldFile);
+    ZevSetReaderCreator(eZev7FileReader, Zev7CreateFileReader);
+    ZevSetWriterCreator(eZev7FileWriter, Zev7CreateFileWriter);
 }

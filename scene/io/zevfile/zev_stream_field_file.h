@@ -96,6 +96,13 @@ public:
     void SetCacheSize(int kilobytes);
     int GetCacheSize() const;
     void SetZev7Mode(bool on);
+    // The names the ZEV 7 reader and writer use for the operations above
+    // and below.
+    void SetArrayMode(bool on) { SetZev7Mode(on); }
+    bool WriteFileHeader() { return WriteFileSignature(); }
+    bool BeginEncryptedStream() { return BeginMainSection(); }
+    int64_t GetRawChunkSize() const { return GetMaxRawDataSize(); }
+    bool SetPassword(const char* password) { return WritePassword(password); }
     bool IsZev7Mode() const;
     void SetCompression(bool on);
     bool IsCompressionOn() const;

@@ -1,0 +1,116 @@
+#pragma once
+
+// The reader of ZEV 7 files (versions 7100 to 7500; binary, ASCII or
+// enciphered): opens the file through the field file, reads its options,
+// then reads the header information, the global settings, the Documents,
+// References, Definitions, Objects, Connections and Takes sections into a
+// document, and repairs what older files left behind.
+
+#include "scene/core/zev_class_id.h"
+#include "scene/core/zev_string.h"
+#include "scene/io/zev_file_reader.h"
+#include "scene/io/zevfile/zev_file_header_info.h"
+
+#include <cstdint>
+
+class ZevImporter;
+class ZevStreamFieldFile;
+class ZevGlobalSettings;
+class Zev7BinaryDataSink;
+struct Zev7FileReaderImpl;
+struct Zev7ReferenceEntry;
+class Zev7ReferenceList;
+class Zev7TypeNameList;
+
+class Zev7FileReader : public ZevFileReader {
+public:
+    Zev7FileReader(ZevManager& manager, ZevImporter* importer, int id, ZevStatus& status);
+    ~Zev7FileReader() override;
+
+    using ZevFileReader::FileOpen;
+    void GetVersion(int& major, int& minor, int& revision) override;
+    bool FileOpen(const char* fileName) override;
+    bool FileOpen(const char* fileName, int openFlags) override;
+    bool FileOpen(ZevStream* stream, void* streamData) override;
+    bool FileClose() override;
+    bool IsFileOpen() override;
+    bool GetReadOptions(bool parseFileAsNeeded = true) override;
+    // With a field file the caller has open (borrowed for the call).
+    bool GetReadOptions(ZevStreamFieldFile* file, bool parseFileAsNeeded);
+    bool Read(ZevDocument* document) override;
+    // The read driver; a given field file is borrowed and its password not
+    // checked.
+    bool Read(ZevDocument* document, ZevStreamFieldFile* file);
+    bool GetStatistics(ZevNameCountList* statistics) override;
+    ZevDocumentInfo* GetSceneInfo() override;
+    ZevArray<ZevTakeInfo*>* GetTakeInfo() override;
+    void SetProgressHandler(ZevProgressReporter* progress) override;
+    bool SupportsStreams() const override { return true; }
+    void PluginReadParameters(ZevObject& parameters) override;
+    // The global settings gathered at open time when asked.
+    ZevGlobalSettings* GetOpenTimeGlobalSettings() const;
+
+    // ---- document-level sections
+    ZevDocumentInfo* ReadSceneInfo();
+    bool ReadGlobalSettings(ZevGlobalSettings* settings);
+    bool ReadDocuments(ZevDocument* document);
+    bool ReadReferences(ZevDocument* document, Zev7ReferenceList& references);
+    bool ReadDefinitions(ZevDocument* document, Zev7TypeNameList& typeNames);
+    bool ApplyPropertyTemplate(ZevObject* object);
+    bool ReadConnections(ZevDocument* document);
+    void PreReadTakes();
+    bool ReadTakes(ZevDocument* document);
+    void RegisterObject(int64_t id, ZevObject* object);
+    void RegisterAndConnectObject(int64_t id, ZevObject* object, ZevDocument* document);
+    void ForgetObject(ZevObject* object);
+    // The object of an id: 0 is the scene's root node while a scene is read.
+    ZevObject* FindObject(int64_t id) const;
+
+    // ---- objects
+    bool ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNames, Zev7ReferenceList& references);
+    static void OrderObjectTypes(Zev7TypeNameList& typeNames);
+    bool ReadObject(ZevDocument* container, const char* kind, const char* subtype, const char* name, int64_t id,
+                    ZevObject* referencedObject, Zev7ReferenceList& references);
+    ZevObject* CreateObjectFromReference(const char* name, ZevObject* referencedObject, const ZevClassId& classId);
+
+    // ---- property blocks
+    bool ReadProperties(ZevObject* object);
+    void ReadObjectProperties(ZevObject* object);
+    bool ReadBinaryData(Zev7BinaryDataSink& sink);
+
+    static void StripDocumentPrefixes(ZevDocument* document);
+
+private:
+    bool OpenWithWidth(const char* fileName, ZevStream* stream, void* streamData, bool wide);
+    bool FileOpenAny(const char* fileName, ZevStream* stream, void* streamData, int openFlags);
+    void PeekOpenTimeData(bool globalSettings, bool statistics);
+    void ReadOptions();
+    bool ReadDriver(ZevDocument* document, ZevStreamFieldFile* file);
+    void RunRepairs();
+    void ProgressStep(const char* label);
+    ZevObject* MakeRecordObject(ZevDocument* container, const char* kind, const char* subtype, const char* name,
+                                ZevObject* referencedObject, bool& generic, ZevClassId& genericBase);
+    bool ReadPoseRecord(ZevDocument* container, const char* subtype, const char* name, int64_t id);
+    void RepairOlderVersions(int sectionVersion);
+    void WriteMediaFolder(ZevDocument* document);
+    ZevDocument* CreateDocument(const char* typeName, const char* name, bool hasRootNode);
+    void CreateDocumentRootNode(ZevDocument* document, int64_t id);
+
+    Zev7FileReaderImpl* mImpl;
+};
+
+// The header information handed to the field file at open time: it reads
+// the "SceneInfo" record of the header extension through the reader.
+class Zev7FileHeaderInfo : public ZevFileHeaderInfo {
+public:
+    explicit Zev7FileHeaderInfo(Zev7FileReader* reader) : mReader(reader) {}
+    ~Zev7FileHeaderInfo() override;
+    void Reset() override;
+    bool ReadExtendedHeaderInformation(ZevStreamFieldFile* file) override;
+    // Hands the held info over; the caller owns it then.
+    ZevDocumentInfo* TakeDocumentInfo();
+
+private:
+    Zev7FileReader* mReader;
+    ZevDocumentInfo* mDocumentInfo = nullptr;
+};

@@ -1,0 +1,291 @@
+#include "scene/formats/zev7/zev7_property_block_reader.h"
+
+#include "scene/core/zev_field_file.h"
+#include "scene/core/zev_manager.h"
+#include "scene/core/zev_object.h"
+#include "scene/core/zev_property.h"
+#include "scene/core/zev_property_types.h"
+#include "scene/core/zev_status.h"
+#include "scene/core/zev_vector.h"
+#include "scene/formats/zev7/zev7_property_flags.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+const char* const kZev7BlobCannotWriteMessage = "Error decoding binary data chunk. Cannot write data.";
+const char* const kZev7BlobCorruptMessage = "Error decoding binary data chunk. The file may be corrupted.";
+
+namespace {
+
+ZevDataType Zev7RecordDataType(const char* typeName, const char* dataTypeName)
+{
+    if (dataTypeName[0] != '\0') {
+        const ZevDataType& byDataTypeName = ZevManager::GetDataTypeFromName(dataTypeName);
+        if (byDataTypeName.IsValid())
+            return byDataTypeName;
+    }
+    return ZevManager::GetDataTypeFromName(typeName);
+}
+
+// The object's property of that hierarchical name, created (and marked
+// created-on-read) when missing and its parent exists.
+ZevProperty Zev7FindOrCreateRecordProperty(ZevObject* object, const char* name, const ZevDataType& type)
+{
+    ZevProperty found = object->FindPropertyHierarchical(name, true);
+    if (found.IsValid())
+        return found;
+    ZevProperty created;
+    const char* bar = std::strrchr(name, '|');
+    if (!bar) {
+        created = ZevProperty::Create(object, type, name, "", false);
+    } else {
+        const std::string parentName(name, static_cast<size_t>(bar - name));
+        const ZevProperty parent = object->FindPropertyHierarchical(parentName.c_str(), true);
+        if (!parent.IsValid())
+            return ZevProperty();
+        created = ZevProperty::Create(parent, type, bar + 1, "", false);
+    }
+    if (created.IsValid())
+        created.ModifyFlag(kZev7PropertyCreatedOnRead, true);
+    return created;
+}
+
+bool Zev7RecordCarriesNoValue(const char* typeName, const char* dataTypeName)
+{
+    for (const char* skipped : {"event", "Action", "Compound"}) {
+        if (std::strcmp(typeName, skipped) == 0 || std::strcmp(dataTypeName, skipped) == 0)
+            return true;
+    }
+    return false;
+}
+
+template <typename T>
+void Zev7SetPropertyValue(ZevProperty& property, T value, int valueType)
+{
+    property.Set(&value, valueType, true);
+}
+
+void Zev7SplitEnumList(ZevProperty& property, const char* list)
+{
+    const char* at = list;
+    while (*at != '\0') {
+        const char* end = std::strchr(at, '~');
+        const size_t length = end ? static_cast<size_t>(end - at) : std::strlen(at);
+        if (length > 0)
+            property.AddEnumValue(std::string(at, length).c_str());
+        if (!end)
+            break;
+        at = end + 1;
+    }
+}
+
+} // namespace
+
+bool Zev7PropertyBlockReader::ReadProperties(ZevObject* object)
+{
+    if (!object || !mFile.FieldReadBegin("Properties70"))
+        return true;
+    if (!mFile.FieldReadBlockBegin()) {
+        mFile.FieldReadEnd();
+        return true;
+    }
+    const int count = mFile.FieldGetInstanceCount("P");
+    const ZevPropertyHandle& table = object->GetRootProperty().GetHandle();
+    table.BeginNameIndex();
+    for (int i = 0; i < count; ++i) {
+        if (!mFile.FieldReadBegin("P"))
+            break;
+        ReadPropertyRecord(object);
+        mFile.FieldReadEnd();
+    }
+    table.EndNameIndex();
+    mFile.FieldReadBlockEnd();
+    mFile.FieldReadEnd();
+    return true;
+}
+
+void Zev7PropertyBlockReader::ReadPropertyRecord(ZevObject* object)
+{
+    const std::string name = mFile.FieldReadString();
+    const std::string typeName = mFile.FieldReadString();
+    const std::string dataTypeName = mFile.FieldReadString();
+    const std::string flagText = mFile.FieldReadString();
+    const Zev7PropertyFlagLetters letters = Zev7DecodePropertyFlagLetters(flagText.c_str());
+
+    const ZevDataType recordType = Zev7RecordDataType(typeName.c_str(), dataTypeName.c_str());
+    if (!recordType.IsValid())
+        return;
+    ZevProperty property = Zev7FindOrCreateRecordProperty(object, name.c_str(), recordType);
+    if (!property.IsValid())
+        return;
+    Zev7ApplyPropertyFlagLetters(property, letters);
+    if (Zev7RecordCarriesNoValue(typeName.c_str(), dataTypeName.c_str()))
+        return;
+
+    const int valueType = property.GetPropertyDataType().GetType();
+    int32_t enumIndex = 0;
+    switch (valueType) {
+    case eZevTypeByte: Zev7SetPropertyValue(property, mFile.FieldReadByte(), valueType); break;
+    case eZevTypeUByte: Zev7SetPropertyValue(property, mFile.FieldReadUByte(), valueType); break;
+    case eZevTypeShort: Zev7SetPropertyValue(property, mFile.FieldReadShort(), valueType); break;
+    case eZevTypeUShort: Zev7SetPropertyValue(property, mFile.FieldReadUShort(), valueType); break;
+    case eZevTypeUInteger: Zev7SetPropertyValue(property, mFile.FieldReadUInt(), valueType); break;
+    case eZevTypeLongLong: Zev7SetPropertyValue(property, mFile.FieldReadInt64(), valueType); break;
+    case eZevTypeULongLong: Zev7SetPropertyValue(property, mFile.FieldReadUInt64(), valueType); break;
+    case eZevTypeHalfFloat: Zev7SetPropertyValue(property, ZevHalfFloat(mFile.FieldReadFloat()), valueType); break;
+    case eZevTypeBool: Zev7SetPropertyValue(property, mFile.FieldReadBool(), valueType); break;
+    case eZevTypeInteger: Zev7SetPropertyValue(property, mFile.FieldReadInt(), valueType); break;
+    case eZevTypeFloat: Zev7SetPropertyValue(property, mFile.FieldReadFloat(), valueType); break;
+    case eZevTypeDouble: Zev7SetPropertyValue(property, mFile.FieldReadDouble(), valueType); break;
+    case eZevTypeDouble2: {
+        ZevDouble2 value;
+        mFile.FieldReadDoubleValues(value.mData, 2);
+        Zev7SetPropertyValue(property, value, valueType);
+        break;
+    }
+    case eZevTypeDouble3: {
+        ZevDouble3 value;
+        mFile.FieldReadDouble3(value.mData);
+        Zev7SetPropertyValue(property, value, valueType);
+        break;
+    }
+    case eZevTypeDouble4: {
+        ZevDouble4 value;
+        mFile.FieldReadDouble4(value.mData);
+        Zev7SetPropertyValue(property, value, valueType);
+        break;
+    }
+    case eZevTypeDouble4x4: {
+        ZevDouble4x4 value;
+        for (ZevDouble4& row : value.mRows)
+            mFile.FieldReadDouble4(row.mData);
+        Zev7SetPropertyValue(property, value, valueType);
+        break;
+    }
+    case eZevTypeEnum:
+    case eZevTypeEnumList:
+        enumIndex = mFile.FieldReadInt();
+        Zev7SetPropertyValue(property, enumIndex, eZevTypeInteger);
+        break;
+    case eZevTypeString: Zev7SetPropertyValue(property, ZevString(mFile.FieldReadString()), valueType); break;
+    case eZevTypeTime: Zev7SetPropertyValue(property, mFile.FieldReadTime(), valueType); break;
+    case eZevTypeBlob: {
+        Zev7BlobSink sink;
+        if (ReadBinaryData(sink))
+            Zev7SetPropertyValue(property, sink.GetBlob(), valueType);
+        break;
+    }
+    case eZevTypeDistance: {
+        const float value = mFile.FieldReadFloat();
+        const ZevDistance distance(value, mFile.FieldReadString());
+        Zev7SetPropertyValue(property, distance, valueType);
+        break;
+    }
+    case eZevTypeDateTime: {
+        const char* text = mFile.FieldReadString();
+        ZevDateTime dateTime;
+        if (text[0] != '\0' && dateTime.FromString(text))
+            Zev7SetPropertyValue(property, dateTime, valueType);
+        break;
+    }
+    default: break;
+    }
+
+    if (!letters.userDefined)
+        return;
+    // Limits only when the record holds them: a record without them must
+    // not pin the property to 0..0.
+    switch (valueType) {
+    case eZevTypeByte:
+    case eZevTypeUByte:
+    case eZevTypeShort:
+    case eZevTypeUShort:
+    case eZevTypeUInteger:
+    case eZevTypeULongLong:
+    case eZevTypeInteger:
+    case eZevTypeHalfFloat:
+    case eZevTypeBool:
+    case eZevTypeFloat:
+    case eZevTypeDouble: {
+        if (mFile.FieldReadGetRemainingCount() < 2)
+            break;
+        double minimum = 0.0;
+        double maximum = 0.0;
+        if (valueType == eZevTypeULongLong) {
+            minimum = static_cast<double>(mFile.FieldReadUInt64());
+            maximum = static_cast<double>(mFile.FieldReadUInt64());
+        } else {
+            minimum = mFile.FieldReadDouble();
+            maximum = mFile.FieldReadDouble();
+        }
+        property.SetMinLimit(minimum);
+        property.SetMaxLimit(maximum);
+        break;
+    }
+    case eZevTypeEnum:
+    case eZevTypeEnumList: {
+        const std::string list = mFile.FieldReadString();
+        if (!list.empty())
+            Zev7SplitEnumList(property, list.c_str());
+        Zev7SetPropertyValue(property, enumIndex, eZevTypeInteger);
+        break;
+    }
+    default: break;
+    }
+}
+
+bool Zev7PropertyBlockReader::ReadBinaryData(Zev7BinaryDataSink& sink)
+{
+    const int32_t count = mFile.FieldReadInt();
+    if (count < 0) {
+        mStatus.SetCode(ZevStatus::kUnknownError, "%s", kZev7BlobCannotWriteMessage);
+        return false;
+    }
+    if (!mFile.FieldReadIsBlock() || !mFile.FieldReadBlockBegin()) {
+        if (count > 0)
+            mStatus.SetCode(ZevStatus::kUnknownError, "%s", kZev7BlobCorruptMessage);
+        else
+            sink.Begin(0);
+        return false;
+    }
+    // The chunks are gathered first so the count can be checked against
+    // the bytes present before anything of that size is allocated.
+    std::vector<std::string> chunks;
+    int64_t present = 0;
+    bool corrupt = false;
+    const int fields = mFile.FieldGetInstanceCount("BinaryData");
+    for (int f = 0; f < fields && !corrupt && present < count; ++f) {
+        if (!mFile.FieldReadBegin("BinaryData"))
+            break;
+        while (!corrupt && present < count && mFile.FieldReadGetRemainingCount() > 0) {
+            int size = 0;
+            const void* data = mFile.FieldReadRawData(size);
+            if (!data || size <= 0) {
+                corrupt = true;
+                break;
+            }
+            const int64_t used = std::min<int64_t>(size, count - present);
+            chunks.emplace_back(static_cast<const char*>(data), static_cast<size_t>(used));
+            present += used;
+        }
+        mFile.FieldReadEnd();
+    }
+    mFile.FieldReadBlockEnd();
+    if (corrupt || present < count) {
+        mStatus.SetCode(ZevStatus::kUnknownError, "%s", kZev7BlobCorruptMessage);
+        return false;
+    }
+    if (!sink.Begin(count)) {
+        mStatus.SetCode(ZevStatus::kUnknownError, "%s", kZev7BlobCannotWriteMessage);
+        return false;
+    }
+    for (const std::string& chunk : chunks) {
+        if (!sink.Write(chunk.data(), static_cast<int>(chunk.size()))) {
+            mStatus.SetCode(ZevStatus::kUnknownError, "%s", kZev7BlobCorruptMessage);
+            return false;
+        }
+    }
+    return true;
+}

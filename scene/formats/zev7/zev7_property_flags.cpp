@@ -1,0 +1,102 @@
+#include "scene/formats/zev7/zev7_property_flags.h"
+
+#include "scene/core/zev_property_flags.h"
+
+#include <cstring>
+
+namespace {
+
+int Zev7MemberBitsAfterLetter(const char* text, char letter)
+{
+    const char* at = std::strchr(text, letter);
+    if (!at)
+        return 0;
+    const char next = at[1];
+    if (next >= '1' && next <= '9')
+        return next - '0';
+    if (next >= 'a' && next <= 'e')
+        return next - 'a' + 10;
+    return 15;
+}
+
+void Zev7AppendMemberLetter(ZevString& text, char letter, int bits)
+{
+    if (bits == 0)
+        return;
+    char piece[3] = {letter, 0, 0};
+    if (bits != 15)
+        piece[1] = static_cast<char>(bits < 10 ? '0' + bits : 'a' + bits - 10);
+    text += piece;
+}
+
+void Zev7ReplaceMemberBits(ZevProperty& property, uint32_t mask, int shift, int bits)
+{
+    const uint32_t wanted = (static_cast<uint32_t>(bits) << shift) & mask;
+    if ((property.GetFlags() & mask) == wanted)
+        return;
+    property.ModifyFlag(mask, false);
+    if (wanted != 0)
+        property.ModifyFlag(wanted, true);
+}
+
+void Zev7MatchFlag(ZevProperty& property, uint32_t flag, bool wanted)
+{
+    if (property.GetFlag(flag) != wanted)
+        property.ModifyFlag(flag, wanted);
+}
+
+} // namespace
+
+Zev7PropertyFlagLetters Zev7DecodePropertyFlagLetters(const char* text)
+{
+    Zev7PropertyFlagLetters letters;
+    if (!text)
+        return letters;
+    letters.animatable = std::strchr(text, 'A') != nullptr;
+    letters.animated = std::strchr(text, '+') != nullptr;
+    letters.userDefined = std::strchr(text, 'U') != nullptr;
+    letters.hidden = std::strchr(text, 'H') != nullptr;
+    letters.lockedMembers = Zev7MemberBitsAfterLetter(text, 'L');
+    letters.mutedMembers = Zev7MemberBitsAfterLetter(text, 'M');
+    return letters;
+}
+
+ZevString Zev7EncodePropertyFlagLetters(const Zev7PropertyFlagLetters& letters)
+{
+    ZevString text;
+    if (letters.animatable) {
+        text += "A";
+        if (letters.animated)
+            text += "+";
+    }
+    if (letters.userDefined)
+        text += "U";
+    if (letters.hidden)
+        text += "H";
+    Zev7AppendMemberLetter(text, 'L', letters.lockedMembers & 15);
+    Zev7AppendMemberLetter(text, 'M', letters.mutedMembers & 15);
+    return text;
+}
+
+Zev7PropertyFlagLetters Zev7PropertyFlagLettersOf(const ZevProperty& property)
+{
+    Zev7PropertyFlagLetters letters;
+    const uint32_t flags = property.GetFlags();
+    letters.animatable = (flags & ZevPropertyFlags::kAnimatable) != 0;
+    letters.animated = (flags & ZevPropertyFlags::kAnimated) != 0;
+    letters.userDefined = (flags & ZevPropertyFlags::kUserDefined) != 0;
+    letters.hidden = (flags & ZevPropertyFlags::kHidden) != 0;
+    letters.lockedMembers = static_cast<int>((flags & kZev7PropertyLockedMembers) >> kZev7LockedMembersShift);
+    letters.mutedMembers = static_cast<int>((flags & kZev7PropertyMutedMembers) >> kZev7MutedMembersShift);
+    return letters;
+}
+
+void Zev7ApplyPropertyFlagLetters(ZevProperty& property, const Zev7PropertyFlagLetters& letters)
+{
+    Zev7MatchFlag(property, ZevPropertyFlags::kAnimatable, letters.animatable);
+    Zev7MatchFlag(property, ZevPropertyFlags::kUserDefined, letters.userDefined);
+    Zev7MatchFlag(property, ZevPropertyFlags::kAnimated, letters.animated);
+    Zev7MatchFlag(property, ZevPropertyFlags::kHidden, letters.hidden);
+    Zev7ReplaceMemberBits(property, kZev7PropertyLockedMembers, kZev7LockedMembersShift, letters.lockedMembers);
+    Zev7ReplaceMemberBits(property, kZev7PropertyMutedMembers, kZev7MutedMembersShift, letters.mutedMembers);
+}

@@ -1,0 +1,314 @@
+// The Objects section on reading: the order of record kinds, each
+// record's header, and the dispatch from kind and subtype to the class
+// whose object the record fills.
+
+#include "scene/core/zev_log_msg.h"
+#include "scene/core/zev_manager.h"
+#include "scene/core/zev_progress.h"
+#include "scene/core/zev_status.h"
+#include "scene/formats/zev7/zev7_file_reader.h"
+#include "scene/formats/zev7/zev7_options.h"
+#include "scene/formats/zev7/zev7_reader_state.h"
+#include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_document.h"
+#include "scene/model/zev_global_settings.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_pose.h"
+#include "scene/model/zev_scene.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// How a record kind is handled: its class found by class name (the
+// built-in class of the row), or a generic object under a base class.
+struct Zev7DispatchRow {
+    const char* kind;
+    const char* subtype; // null: any
+    bool sceneOnly;
+    bool elseGeneric; // in another container: a generic object
+    const char* className; // the row's class; null: generic under base
+    const char* baseClassName; // for generic rows
+    const char* definitionClassName;
+};
+
+// Kinds whose records have readers of their own later on; until then each
+// record's object reads its properties. Table order decides.
+constexpr Zev7DispatchRow kZev7DispatchRows[] = {
+    {"Model", nullptr, false, false, "ZevNode", nullptr, ""},
+    {"NodeAttribute", nullptr, false, false, nullptr, "ZevNodeAttribute", ""},
+    {"Geometry", "Mesh", false, false, "ZevMesh", nullptr, ""},
+    {"Geometry", "Nurb", false, false, "ZevNurbs", nullptr, ""},
+    {"Geometry", "NurbsSurface", false, false, "ZevNurbsSurface", nullptr, ""},
+    {"Geometry", "Patch", false, false, "ZevPatch", nullptr, ""},
+    {"Geometry", "NurbsCurve", false, false, "ZevNurbsCurve", nullptr, ""},
+    {"Geometry", "TrimNurbsSurface", false, false, "ZevTrimNurbsSurface", nullptr, ""},
+    {"Geometry", "Boundary", false, false, "ZevBoundary", nullptr, ""},
+    {"Geometry", "Line", false, false, "ZevLine", nullptr, ""},
+    {"Geometry", "Shape", false, false, "ZevShape", nullptr, ""},
+    {"Geometry", nullptr, false, false, nullptr, "ZevGeometry", ""},
+    {"Material", nullptr, false, false, nullptr, "ZevSurfaceMaterial", ""},
+    {"Texture", nullptr, false, false, "ZevFileTexture", nullptr, "RVZTextureDefinition"},
+    {"Thumbnail", nullptr, false, false, "ZevThumbnail", nullptr, ""},
+    {"Video", nullptr, false, false, "ZevVideo", nullptr, ""},
+    {"Container", nullptr, true, true, "ZevContainer", nullptr, ""},
+    {"Deformer", "Skin", true, false, "ZevSkin", nullptr, ""},
+    {"Deformer", "Cluster", true, false, "ZevCluster", nullptr, ""},
+    {"Deformer", "VertexCacheDeformer", true, false, "ZevVertexCacheDeformer", nullptr, ""},
+    {"Deformer", "BlendShape", true, false, "ZevBlendShape", nullptr, ""},
+    {"Deformer", "BlendShapeChannel", true, false, "ZevBlendShapeChannel", nullptr, ""},
+    {"Deformer", nullptr, true, false, nullptr, "ZevDeformer", ""},
+    {"GenericNode", nullptr, false, false, "ZevGenericNode", nullptr, ""},
+    {"Constraint", nullptr, false, false, nullptr, "ZevConstraint", ""},
+    {"Cache", nullptr, true, true, "ZevCache", nullptr, ""},
+    {"Implementation", nullptr, false, false, "ZevImplementation", nullptr, ""},
+    {"BindingTable", nullptr, false, false, "ZevBindingTable", nullptr, ""},
+    {"BindingOperator", nullptr, false, false, "ZevBindingOperator", nullptr, ""},
+    {"SelectionNode", nullptr, false, false, "ZevSelectionNode", nullptr, ""},
+    {"Collection", "SelectionSet", false, false, "ZevSelectionSet", nullptr, ""},
+    {"Collection", nullptr, false, false, "ZevCollection", nullptr, ""},
+    {"Document", nullptr, false, false, "ZevDocument", nullptr, ""},
+    {"LayeredTexture", nullptr, false, false, "ZevLayeredTexture", nullptr, ""},
+    {"ProceduralTexture", nullptr, false, false, "ZevProceduralTexture", nullptr, ""},
+    {"ObjectMetaData", nullptr, false, false, "ZevObjectMetaData", nullptr, ""},
+    {"AnimationStack", nullptr, false, false, "ZevAnimStack", nullptr, ""},
+    {"AnimationLayer", nullptr, false, false, "ZevAnimLayer", nullptr, ""},
+    {"AnimationCurveNode", nullptr, false, false, "ZevAnimCurveNode", nullptr, ""},
+    {"AnimationCurve", nullptr, false, false, "ZevAnimCurveKFCurve", nullptr, ""},
+    {"AudioLayer", nullptr, false, false, "ZevAudioLayer", nullptr, ""},
+    {"Audio", nullptr, false, false, "ZevAudio", nullptr, ""},
+};
+
+const Zev7DispatchRow* Zev7FindDispatchRow(const char* kind, const char* subtype)
+{
+    for (const Zev7DispatchRow& row : kZev7DispatchRows) {
+        if (std::strcmp(row.kind, kind) == 0 && (!row.subtype || std::strcmp(row.subtype, subtype) == 0))
+            return &row;
+    }
+    return nullptr;
+}
+
+void Zev7MoveToFront(std::vector<std::string>& names, const char* name)
+{
+    const auto found = std::find(names.begin(), names.end(), name);
+    if (found == names.end())
+        return;
+    std::rotate(names.begin(), found, found + 1);
+}
+
+void Zev7MoveToBack(std::vector<std::string>& names, const char* name)
+{
+    const auto found = std::find(names.begin(), names.end(), name);
+    if (found == names.end())
+        return;
+    std::rotate(found, found + 1, names.end());
+}
+
+// A kind no class may be made for (a name too long, unprintable, or past
+// the read's allowance) is skipped and said so.
+void Zev7ReportSkippedKind(ZevManager& manager, const char* kind, const char* subtype)
+{
+    ZevLogMsg* message = ZevLogMsg::Create("ZevLogMsg:Warning");
+    if (!message)
+        return;
+    message->SetValue(ZevLogMsg::kRawMessageKey, "Object record of unknown kind skipped.");
+    message->SetValue("kind", kind);
+    message->SetValue("subtype", subtype);
+    manager.EmitMessage(message);
+}
+
+} // namespace
+
+void Zev7FileReader::OrderObjectTypes(Zev7TypeNameList& typeNames)
+{
+    for (const char* name : {"Video", "Texture", "ProceduralTexture", "Material", "Model", "NodeAttribute"})
+        Zev7MoveToFront(typeNames.names, name);
+    for (const char* name : {"Constraint", "TimelineX", "TimelineXTrack", "Clip", "Folder"})
+        Zev7MoveToBack(typeNames.names, name);
+}
+
+bool Zev7FileReader::ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNames, Zev7ReferenceList& references)
+{
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+    if (!file.FieldReadBegin("Objects"))
+        return !mImpl->aborted;
+    if (!file.FieldReadBlockBegin()) {
+        file.FieldReadEnd();
+        return !mImpl->aborted;
+    }
+    OrderObjectTypes(typeNames);
+    for (const std::string& kind : typeNames.names) {
+        if (mImpl->aborted)
+            break;
+        const int count = file.FieldGetInstanceCount(kind.c_str());
+        for (int i = 0; i < count && !mImpl->aborted; ++i) {
+            if (!file.FieldReadBegin(kind.c_str()))
+                break;
+            const int64_t id = file.FieldReadInt64();
+            const ZevString name = ZevObject::StripPrefix(file.FieldReadString());
+            const std::string subtype = file.FieldReadString();
+            std::string fourth = file.FieldReadString();
+            ZevObject* referenced = nullptr;
+            if (fourth == "ReferenceTo") {
+                const std::string referenceName = file.FieldReadString();
+                for (const Zev7ReferenceEntry& entry : references.entries) {
+                    if (entry.referenceName == referenceName.c_str()) {
+                        referenced = entry.external ? entry.object : FindObject(entry.objectId);
+                        break;
+                    }
+                }
+                fourth = file.FieldReadString();
+            }
+            ZevDocument* container = document;
+            if (fourth == "Doc") {
+                if (ZevObject* holder = FindObject(file.FieldReadInt64()))
+                    if (holder->GetClassId().Is(ZevDocument::ClassId))
+                        container = static_cast<ZevDocument*>(holder);
+            }
+            if (file.FieldReadBlockBegin()) {
+                ReadObject(container, kind.c_str(), subtype.c_str(), name.Buffer(), id, referenced, references);
+                if (mImpl->progress)
+                    mImpl->aborted = mImpl->progress->IsCancelled();
+                file.FieldReadBlockEnd();
+            } else if (mStatus->GetCode() == ZevStatus::kInvalidFile) {
+                mImpl->aborted = true;
+            }
+            file.FieldReadEnd();
+        }
+    }
+    file.FieldReadBlockEnd();
+    file.FieldReadEnd();
+    return !mImpl->aborted;
+}
+
+ZevObject* Zev7FileReader::CreateObjectFromReference(const char* name, ZevObject* referencedObject,
+                                                     const ZevClassId& classId)
+{
+    ZevObject* result = nullptr;
+    if (referencedObject) {
+        if (referencedObject->IsContentLoaded() || referencedObject->LoadContent() != 0) {
+            result = referencedObject->Clone(1, nullptr);
+            if (result) {
+                result->SetInitialName(name);
+                result->SetName(name);
+            }
+        } else {
+            result = referencedObject;
+        }
+    }
+    if (!result && !classId.IsNull())
+        result = classId.Create(*mManager, name, nullptr);
+    if (result)
+        ApplyPropertyTemplate(result);
+    return result;
+}
+
+bool Zev7FileReader::ReadPoseRecord(ZevDocument* container, const char* subtype, const char* name, int64_t id)
+{
+    // Character poses wait for their own reader; other kinds make nothing.
+    const bool bind = std::strcmp(subtype, "BindPose") == 0;
+    if (!ZevScene::Cast(container) || (!bind && std::strcmp(subtype, "RestPose") != 0))
+        return true;
+    ZevPose* pose = ZevPose::Create(mManager, name);
+    if (!pose)
+        return true;
+    pose->SetIsBindPose(bind);
+    ReadObjectProperties(pose);
+    RegisterAndConnectObject(id, pose, container);
+    return true;
+}
+
+bool Zev7FileReader::ReadObject(ZevDocument* container, const char* kind, const char* subtype, const char* name,
+                                int64_t id, ZevObject* referencedObject, Zev7ReferenceList&)
+{
+    ZevStatus remembered = *mStatus;
+    ZevScene* scene = ZevScene::Cast(container);
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+
+    if (std::strcmp(kind, "SceneInfo") == 0)
+        return true;
+    if (std::strcmp(kind, "GlobalSettings") == 0 && scene) {
+        ReadGlobalSettings(scene->GetGlobalSettings());
+        return true;
+    }
+    if (std::strcmp(kind, "PluginParameters") == 0)
+        ReadPluginParameters(name, subtype);
+
+    if (std::strcmp(kind, "Pose") == 0)
+        return ReadPoseRecord(container, subtype, name, id);
+    if (std::strcmp(kind, "SceneReference") == 0) {
+        const ZevClassId classId = ZevManager::FindClass("ZevSceneReference");
+        ZevObject* reference = classId.IsNull() ? nullptr
+                                                : Zev7CreateObjectOfClass(classId, *mManager, name, referencedObject,
+                                                                          &mImpl->propertyTemplates, "");
+        if (reference) {
+            ReadObjectProperties(reference);
+            mManager->AddReference(reference);
+        }
+        return true;
+    }
+
+    const bool shapesOn = Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Shape", true);
+    const bool blendRecord = std::strcmp(kind, "Deformer") == 0 &&
+                             (std::strcmp(subtype, "BlendShape") == 0 || std::strcmp(subtype, "BlendShapeChannel") == 0);
+    if (!shapesOn && blendRecord)
+        return true;
+    const Zev7DispatchRow* row = Zev7FindDispatchRow(kind, subtype);
+    if (row && !shapesOn && std::strcmp(kind, "Geometry") == 0 && row->subtype && std::strcmp(row->subtype, "Shape") == 0)
+        row = Zev7FindDispatchRow("Geometry", "");
+    bool generic = !row;
+    const char* baseName = "ZevObject";
+    if (row && row->sceneOnly && !scene) {
+        if (!row->elseGeneric)
+            return true;
+        generic = true;
+    } else if (row && !row->className) {
+        generic = true;
+        baseName = row->baseClassName;
+    }
+
+    ZevObject* object = nullptr;
+    if (!generic) {
+        const ZevClassId classId = ZevManager::FindClass(row->className);
+        if (classId.IsNull())
+            return true;
+        if (std::strcmp(kind, "Material") == 0 && mImpl->objectsById.count(id) != 0)
+            return true;
+        object = Zev7CreateObjectOfClass(classId, *mManager, name, referencedObject, &mImpl->propertyTemplates,
+                                         row->definitionClassName);
+    } else {
+        // Materials keep a record-less duplicate id out as well.
+        if (std::strcmp(kind, "Material") == 0 && mImpl->objectsById.count(id) != 0)
+            return true;
+        const ZevClassId base = ZevManager::FindClass(baseName);
+        const ZevClassId classId = Zev7ClassIdForZevType(base, kind, subtype, *mManager, &mImpl->runtimeClasses);
+        if (classId.IsNull()) {
+            Zev7ReportSkippedKind(*mManager, kind, subtype);
+            return true;
+        }
+        if (referencedObject) {
+            object = CreateObjectFromReference(name, referencedObject, classId);
+        } else {
+            object = mManager->CreateNewObjectFromClassId(classId, name);
+            if (object)
+                ApplyPropertyTemplate(object);
+        }
+        if (object && !object->GetClassId().Is(base)) {
+            if (object != referencedObject)
+                object->Destroy();
+            object = nullptr;
+        }
+    }
+    if (!object)
+        return true;
+    file.FieldReadNamedInt("Version", 100);
+    ReadObjectProperties(object);
+    if (std::strcmp(kind, "Model") == 0)
+        mImpl->nodeNames.Add(object->GetName(), object);
+    RegisterAndConnectObject(id, object, container);
+    if (!mStatus->IsError() && remembered.IsError())
+        *mStatus = remembered;
+    return true;
+}

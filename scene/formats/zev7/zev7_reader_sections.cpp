@@ -1,0 +1,547 @@
+// The document-level sections on reading: scene information, global
+// settings, Documents, References, Definitions, Connections and Takes,
+// and the id maps every record registers in.
+
+#include "scene/core/zev_connection_criteria.h"
+#include "scene/core/zev_manager.h"
+#include "scene/core/zev_property.h"
+#include "scene/core/zev_status.h"
+#include "scene/formats/zev7/zev7_file_reader.h"
+#include "scene/formats/zev7/zev7_options.h"
+#include "scene/formats/zev7/zev7_reader_state.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
+#include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_document.h"
+#include "scene/model/zev_document_info.h"
+#include "scene/model/zev_global_settings.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+#include "scene/model/zev_take_info.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Reads a document path: a "DocumentPath" child with all names, or nested
+// "Document" fields one name each.
+void Zev7ReadDocumentPath(ZevStreamFieldFile& file, ZevString& rootName, ZevString& path)
+{
+    rootName = "";
+    path = "";
+    if (file.FieldReadBegin("DocumentPath")) {
+        const int count = file.FieldReadGetValueCount();
+        for (int i = 0; i < count; ++i) {
+            const char* name = file.FieldReadString();
+            if (i == 0)
+                rootName = name;
+            else
+                path += "::";
+            path += name;
+        }
+        file.FieldReadEnd();
+        return;
+    }
+    int entered = 0;
+    constexpr int kZev7MaximumPathDepth = 256;
+    while (entered < kZev7MaximumPathDepth && file.FieldReadBegin("Document")) {
+        const char* name = file.FieldReadString();
+        if (entered == 0)
+            rootName = name;
+        else
+            path += "::";
+        path += name;
+        ++entered;
+        if (!file.FieldReadBlockBegin()) {
+            file.FieldReadEnd();
+            --entered;
+            break;
+        }
+    }
+    for (; entered > 0; --entered) {
+        file.FieldReadBlockEnd();
+        file.FieldReadEnd();
+    }
+}
+
+ZevString Zev7DocumentPathOf(const ZevObject* document)
+{
+    ZevString path;
+    std::vector<const ZevObject*> chain;
+    for (const ZevObject* at = document; at; at = at->GetDocument())
+        chain.push_back(at);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!path.IsEmpty())
+            path += "::";
+        path += (*it)->GetNameWithoutNameSpace();
+    }
+    return path;
+}
+
+bool Zev7ConnectionMayRepeat(const ZevObject* source, const ZevObject* destination)
+{
+    return (destination->GetClassId().Is(ZevLayeredTexture::ClassId) && source->GetClassId().Is(ZevTexture::ClassId)) ||
+           (destination->GetClassId().Is(ZevNode::ClassId) && source->GetClassId().Is(ZevSurfaceMaterial::ClassId));
+}
+
+void Zev7ReadTakeValues(ZevStreamFieldFile& file, ZevTakeInfo& take)
+{
+    take.mDescription = file.FieldReadNamedString("Comments", "");
+    ZevTime start, stop;
+    file.FieldReadNamedTimeSpan("LocalTime", start, stop);
+    take.mLocalTimeSpan.Set(start, stop);
+    file.FieldReadNamedTimeSpan("ReferenceTime", start, stop);
+    take.mReferenceTimeSpan.Set(start, stop);
+}
+
+// The take file beside the file being read; empty (missing) for a name
+// that leaves the file's folder or for anything but a regular file.
+std::string Zev7TakeFilePath(ZevStreamFieldFile& file, const char* name)
+{
+    const std::filesystem::path relative(name ? name : "");
+    if (relative.empty() || relative.is_absolute() || relative.has_root_name())
+        return std::string();
+    for (const auto& part : relative) {
+        if (part == "..")
+            return std::string();
+    }
+    const std::string path = file.GetFullFilePath(name);
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(path, error))
+        return std::string();
+    return path;
+}
+
+} // namespace
+
+bool Zev7TypeNameList::Contains(const std::string& name) const
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool Zev7TypeNameList::Add(const std::string& name)
+{
+    if (Contains(name))
+        return false;
+    names.push_back(name);
+    return true;
+}
+
+// ---- id maps
+
+void Zev7FileReader::RegisterObject(int64_t id, ZevObject* object)
+{
+    if (!object)
+        return;
+    mImpl->objectsById.emplace(id, object);
+    mImpl->idsByObject.emplace(object, id);
+}
+
+void Zev7FileReader::RegisterAndConnectObject(int64_t id, ZevObject* object, ZevDocument* document)
+{
+    if (!object)
+        return;
+    RegisterObject(id, object);
+    if (document && object != document && !document->GetRootProperty().IsConnectedSrcObject(object))
+        document->GetRootProperty().ConnectSrcObject(object);
+}
+
+void Zev7FileReader::ForgetObject(ZevObject* object)
+{
+    const auto found = mImpl->idsByObject.find(object);
+    if (found == mImpl->idsByObject.end())
+        return;
+    const auto byId = mImpl->objectsById.find(found->second);
+    if (byId != mImpl->objectsById.end() && byId->second == object)
+        mImpl->objectsById.erase(byId);
+    mImpl->idsByObject.erase(found);
+}
+
+ZevObject* Zev7FileReader::FindObject(int64_t id) const
+{
+    if (id == 0 && mImpl->scene)
+        return mImpl->scene->GetRootNode();
+    const auto found = mImpl->objectsById.find(id);
+    return found == mImpl->objectsById.end() ? nullptr : found->second;
+}
+
+// ---- scene information and global settings
+
+ZevDocumentInfo* Zev7FileReader::ReadSceneInfo()
+{
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+    if (!file.FieldReadBegin("SceneInfo"))
+        return nullptr;
+    ZevDocumentInfo* info = nullptr;
+    if (file.FieldReadBlockBegin()) {
+        const ZevString type(file.FieldReadNamedString("Type", ""));
+        if (strcasecmp(type.Buffer(), "UserData") == 0) {
+            info = ZevDocumentInfo::Create(mManager, "");
+            file.FieldReadNamedInt("Version", 100);
+            if (info && file.FieldReadBegin("MetaData")) {
+                if (file.FieldReadBlockBegin()) {
+                    file.FieldReadNamedInt("Version", 100);
+                    info->mTitle = file.FieldReadNamedString("Title", "");
+                    info->mSubject = file.FieldReadNamedString("Subject", "");
+                    info->mAuthor = file.FieldReadNamedString("Author", "");
+                    info->mKeywords = file.FieldReadNamedString("Keywords", "");
+                    info->mRevision = file.FieldReadNamedString("Revision", "");
+                    info->mComment = file.FieldReadNamedString("Comment", "");
+                    file.FieldReadBlockEnd();
+                }
+                file.FieldReadEnd();
+            }
+            if (info)
+                ReadObjectProperties(info);
+        }
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
+    return info;
+}
+
+bool Zev7FileReader::ReadGlobalSettings(ZevGlobalSettings* settings)
+{
+    mImpl->fieldFile->FieldReadNamedInt("Version", 1000);
+    if (settings)
+        ReadObjectProperties(settings);
+    return true;
+}
+
+// ---- Documents
+
+ZevDocument* Zev7FileReader::CreateDocument(const char* typeName, const char* name, bool hasRootNode)
+{
+    ZevClassId classId = Zev7FindClassForZevType(ZevObject::ClassId, typeName, "");
+    if (classId.IsNull() || !classId.Is(ZevDocument::ClassId))
+        classId = hasRootNode ? ZevScene::ClassId : ZevDocument::ClassId;
+    ZevObject* created = mManager->CreateNewObjectFromClassId(classId, name);
+    if (created && !created->GetClassId().Is(ZevDocument::ClassId)) {
+        created->Destroy();
+        return nullptr;
+    }
+    return static_cast<ZevDocument*>(created);
+}
+
+void Zev7FileReader::CreateDocumentRootNode(ZevDocument* document, int64_t id)
+{
+    if (ZevScene* scene = ZevScene::Cast(document)) {
+        RegisterObject(id, scene->GetRootNode());
+        return;
+    }
+    ZevNode* root = ZevNode::Create(document, "RootNode");
+    RegisterObject(id, root);
+}
+
+bool Zev7FileReader::ReadDocuments(ZevDocument* document)
+{
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+    if (!file.FieldReadBegin("Documents"))
+        return true;
+    bool result = true;
+    if (file.FieldReadBlockBegin()) {
+        if (file.FieldReadNamedInt("Count", 0) <= 0) {
+            mStatus->SetCode(ZevStatus::kInvalidFile, "File is corrupted %s", file.GetFileBaseName());
+            result = false;
+        }
+        const int records = result ? file.FieldGetInstanceCount("Document") : 0;
+        for (int i = 0; i < records && result; ++i) {
+            if (!file.FieldReadBegin("Document"))
+                break;
+            const int64_t id = file.FieldReadInt64();
+            const ZevString name = ZevObject::StripPrefix(file.FieldReadString());
+            const ZevString typeName(file.FieldReadString());
+            if (file.FieldReadBlockBegin()) {
+                const int64_t rootNodeId = file.FieldReadNamedInt64("RootNode", -1);
+                ZevDocument* target = i == 0 ? document : CreateDocument(typeName.Buffer(), name.Buffer(), rootNodeId != -1);
+                if (!target) {
+                    result = false;
+                } else {
+                    target->SetInitialName(name.Buffer());
+                    target->SetName(name.Buffer());
+                    RegisterObject(id, target);
+                    if (rootNodeId != -1)
+                        CreateDocumentRootNode(target, rootNodeId);
+                    ReadObjectProperties(target);
+                    if (ZevDocumentInfo* info = ReadSceneInfo())
+                        target->SetDocumentInfo(info);
+                }
+                file.FieldReadBlockEnd();
+            } else if (i > 0) {
+                result = false;
+            }
+            file.FieldReadEnd();
+        }
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
+    return result;
+}
+
+// ---- References
+
+bool Zev7FileReader::ReadReferences(ZevDocument* document, Zev7ReferenceList& references)
+{
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+    if (!file.FieldReadBegin("References"))
+        return true;
+    if (file.FieldReadBlockBegin()) {
+        const int count = file.FieldGetInstanceCount("Reference");
+        for (int i = 0; i < count; ++i) {
+            if (!file.FieldReadBegin("Reference"))
+                break;
+            Zev7ReferenceEntry entry;
+            entry.referenceName = file.FieldReadString();
+            entry.external = std::strcmp(file.FieldReadString(), "External") == 0;
+            if (file.FieldReadBlockBegin()) {
+                if (file.FieldReadBegin("Object")) {
+                    if (!entry.external)
+                        entry.objectId = file.FieldReadInt64();
+                    entry.objectName = file.FieldReadString();
+                    file.FieldReadEnd();
+                }
+                Zev7ReadDocumentPath(file, entry.rootDocumentName, entry.documentPath);
+                file.FieldReadBlockEnd();
+            }
+            references.entries.push_back(entry);
+            file.FieldReadEnd();
+        }
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
+    // Entries are resolved against the manager's other documents.
+    for (int d = 0; d < mManager->GetDocumentCount(); ++d) {
+        ZevDocument* other = mManager->GetDocument(d);
+        if (!other || other == document)
+            continue;
+        const ZevString otherPath = Zev7DocumentPathOf(other);
+        const bool differentRoots = other->GetRootDocument() != document->GetRootDocument();
+        const ZevProperty& members = other->GetRootProperty();
+        for (int m = 0; m < members.GetSrcObjectCount(); ++m) {
+            ZevObject* member = members.GetSrcObject(m);
+            const ZevString prefixed = member->GetNameWithPrefix();
+            for (Zev7ReferenceEntry& entry : references.entries) {
+                if (entry.documentPath == otherPath && entry.objectName == prefixed) {
+                    entry.object = member;
+                    entry.external = differentRoots;
+                }
+            }
+        }
+    }
+    for (const Zev7ReferenceEntry& entry : references.entries) {
+        if (entry.external && !entry.object) {
+            mStatus->SetCode(ZevStatus::kUnknownError, "Unresolved external references");
+            break;
+        }
+    }
+    return true;
+}
+
+// ---- Definitions
+
+bool Zev7FileReader::ReadDefinitions(ZevDocument*, Zev7TypeNameList& typeNames)
+{
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+    if (!file.FieldReadBegin("Definitions"))
+        return true;
+    if (file.FieldReadBlockBegin()) {
+        file.FieldReadNamedInt("Version", 100);
+        const int count = file.FieldGetInstanceCount("ObjectType");
+        for (int i = 0; i < count; ++i) {
+            if (!file.FieldReadBegin("ObjectType"))
+                break;
+            std::string typeName = file.FieldReadString();
+            if (typeName == "Character")
+                typeName = "Constraint";
+            if (typeNames.Add(typeName) && file.FieldReadBlockBegin()) {
+                const int templates = file.FieldGetInstanceCount("PropertyTemplate");
+                for (int t = 0; t < templates; ++t) {
+                    if (!file.FieldReadBegin("PropertyTemplate"))
+                        break;
+                    const std::string className = file.FieldReadString();
+                    const ZevClassId classId = ZevManager::FindClass(className.c_str());
+                    if (!classId.IsNull() && !mImpl->propertyTemplates.Find(classId) && file.FieldReadBlockBegin()) {
+                        const std::string templateName = className + "_TemplateObject";
+                        ZevObject* templateObject = mManager->CreateNewObjectFromClassId(classId, templateName.c_str());
+                        if (templateObject) {
+                            mManager->RemoveObject(templateObject);
+                            ReadProperties(templateObject);
+                            mImpl->propertyTemplates.Add(classId, templateObject);
+                        }
+                        file.FieldReadBlockEnd();
+                    }
+                    file.FieldReadEnd();
+                }
+                file.FieldReadBlockEnd();
+            }
+            file.FieldReadEnd();
+        }
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
+    return true;
+}
+
+bool Zev7FileReader::ApplyPropertyTemplate(ZevObject* object) { return mImpl->propertyTemplates.ApplyTo(object); }
+
+// ---- Connections
+
+bool Zev7FileReader::ReadConnections(ZevDocument* document)
+{
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+    if (!file.FieldReadBegin("Connections"))
+        return true;
+    if (file.FieldReadBlockBegin()) {
+        const int count = file.FieldGetInstanceCount("C");
+        for (int i = 0; i < count; ++i) {
+            if (!file.FieldReadBegin("C"))
+                break;
+            const std::string kind = std::string(file.FieldReadString()).substr(0, 31);
+            ZevObject* source = nullptr;
+            ZevObject* destination = nullptr;
+            ZevProperty sourceProperty;
+            ZevProperty destinationProperty;
+            bool known = true;
+            // A property end counts only when its object exists and has it.
+            auto readPropertyOf = [&](ZevObject*& object, ZevProperty& property) {
+                if (!object)
+                    return;
+                property = object->FindPropertyHierarchical(file.FieldReadString(), true);
+                if (!property.IsValid())
+                    object = nullptr;
+            };
+            if (kind == "OO" || kind == "OD") {
+                source = FindObject(file.FieldReadInt64());
+                destination = FindObject(file.FieldReadInt64());
+            } else if (kind == "PO") {
+                source = FindObject(file.FieldReadInt64());
+                readPropertyOf(source, sourceProperty);
+                destination = FindObject(file.FieldReadInt64());
+            } else if (kind == "OP") {
+                source = FindObject(file.FieldReadInt64());
+                destination = FindObject(file.FieldReadInt64());
+                readPropertyOf(destination, destinationProperty);
+            } else if (kind == "PP") {
+                source = FindObject(file.FieldReadInt64());
+                readPropertyOf(source, sourceProperty);
+                destination = FindObject(file.FieldReadInt64());
+                readPropertyOf(destination, destinationProperty);
+            } else if (kind == "EP") {
+                source = document;
+                destination = FindObject(file.FieldReadInt64());
+                readPropertyOf(destination, destinationProperty);
+            } else {
+                known = false;
+            }
+            // An object connected to itself would close a cycle at once.
+            if (known && source && destination && source != destination) {
+                if (sourceProperty.IsValid() && destinationProperty.IsValid()) {
+                    if (!destinationProperty.IsConnectedSrcProperty(sourceProperty))
+                        destinationProperty.ConnectSrcProperty(sourceProperty);
+                } else if (sourceProperty.IsValid()) {
+                    ZevProperty& root = destination->GetRootProperty();
+                    if (!root.IsConnectedSrcProperty(sourceProperty))
+                        root.ConnectSrcProperty(sourceProperty);
+                } else if (destinationProperty.IsValid()) {
+                    if (!destinationProperty.IsConnectedSrcObject(source))
+                        destinationProperty.ConnectSrcObject(source);
+                } else {
+                    ZevProperty& root = destination->GetRootProperty();
+                    if (!root.IsConnectedSrcObject(source) || Zev7ConnectionMayRepeat(source, destination))
+                        root.ConnectSrcObject(source);
+                }
+            }
+            file.FieldReadEnd();
+        }
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
+    return true;
+}
+
+// ---- Takes
+
+void Zev7FileReader::PreReadTakes()
+{
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+    for (ZevTakeInfo* take : mImpl->takeInfos)
+        delete take;
+    mImpl->takeInfos.Clear();
+    const char* currentOption = "Import|AdvOptGrp|FileFormat|Zev|Current_Take_Name";
+    Zev7SetOptionString(mIOSettings, currentOption, "");
+    if (!file.FieldReadBegin("Takes"))
+        return;
+    ZevString current;
+    if (file.FieldReadBlockBegin()) {
+        current = file.FieldReadNamedString("Current", "");
+        Zev7SetOptionString(mIOSettings, currentOption, current.Buffer());
+        const int count = file.FieldGetInstanceCount("Take");
+        for (int i = 0; i < count; ++i) {
+            if (!file.FieldReadBegin("Take"))
+                break;
+            auto* take = new ZevTakeInfo;
+            take->mName = file.FieldReadString();
+            if (file.FieldReadBlockBegin()) {
+                const bool hasFileName = file.FieldGetInstanceCount("FileName") > 0;
+                const ZevString takeFile(file.FieldReadNamedString("FileName", ""));
+                bool fromTakeFile = false;
+                if (hasFileName) {
+                    const std::string path = Zev7TakeFilePath(file, takeFile.Buffer());
+                    ZevStreamFieldFile separate(false, nullptr);
+                    if (!path.empty() && separate.OpenAuxiliaryFile(path.c_str())) {
+                        Zev7ReadTakeValues(separate, *take);
+                        separate.Close();
+                        fromTakeFile = true;
+                    }
+                }
+                if (!fromTakeFile && (!hasFileName || file.IsVersion2000OrLater()))
+                    Zev7ReadTakeValues(file, *take);
+                file.FieldReadBlockEnd();
+            }
+            take->mImportName = take->mName;
+            mImpl->takeInfos.Add(take);
+            file.FieldReadEnd();
+        }
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
+    bool found = false;
+    for (const ZevTakeInfo* take : mImpl->takeInfos)
+        found = found || take->mName == current;
+    if (!found)
+        Zev7SetOptionString(mIOSettings, currentOption,
+                            mImpl->takeInfos.GetCount() > 0 ? mImpl->takeInfos[0]->mName.Buffer() : "");
+}
+
+bool Zev7FileReader::ReadTakes(ZevDocument* document)
+{
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+    if (!mImpl->scene || !file.FieldReadBegin("Takes"))
+        return true;
+    if (file.FieldReadBlockBegin()) {
+        const int count = file.FieldGetInstanceCount("Take");
+        for (int i = 0; i < count; ++i) {
+            if (!file.FieldReadBegin("Take"))
+                break;
+            const ZevString name(file.FieldReadString());
+            if (!name.IsEmpty()) {
+                for (const ZevTakeInfo* take : mImpl->takeInfos) {
+                    if (take->mName == name) {
+                        if (take->mSelect)
+                            document->SetTakeInfo(*take);
+                        break;
+                    }
+                }
+            }
+            file.FieldReadEnd();
+        }
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
+    return true;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+// The reader's state for one file: the field file, the id maps, the
+// templates of the Definitions, the take infos and the read's flags.
+
+#include "scene/core/zev_array.h"
+#include "scene/core/zev_sorted_map.h"
+#include "scene/core/zev_string.h"
+#include "scene/formats/zev7/zev7_class_families.h"
+#include "scene/formats/zev7/zev7_property_templates.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class ZevDocumentInfo;
+class ZevGlobalSettings;
+class ZevImporter;
+class ZevIOSettings;
+class ZevManager;
+class ZevNameCountList;
+class ZevProgressReporter;
+class ZevScene;
+class ZevStatus;
+class ZevStreamFieldFile;
+class ZevTakeInfo;
+class Zev7FileReader;
+
+struct Zev7ReferenceEntry {
+    bool external = false;
+    ZevString referenceName;
+    ZevString objectName;
+    ZevString rootDocumentName;
+    ZevString documentPath;
+    ZevObject* object = nullptr;
+    int64_t objectId = -1;
+};
+
+class Zev7ReferenceList {
+public:
+    std::vector<Zev7ReferenceEntry> entries;
+};
+
+// Object kinds named by the Definitions, each once, in reading order.
+class Zev7TypeNameList {
+public:
+    bool Contains(const std::string& name) const;
+    bool Add(const std::string& name);
+    std::vector<std::string> names;
+};
+
+struct Zev7FileReaderImpl {
+    ZevStreamFieldFile* fieldFile = nullptr;
+    ZevManager* manager = nullptr;
+    ZevImporter* importer = nullptr;
+    Zev7FileReader* reader = nullptr;
+    ZevStatus* status = nullptr;
+    ZevSortedNameMap nodeNames{20};
+    std::map<int64_t, ZevObject*> objectsById;
+    std::map<ZevObject*, int64_t> idsByObject;
+    ZevDocumentInfo* headerDocumentInfo = nullptr;
+    bool peekGlobalSettings = false;
+    ZevGlobalSettings* openTimeGlobalSettings = nullptr;
+    bool collectStatistics = true;
+    ZevNameCountList* statistics = nullptr;
+    Zev7PropertyTemplateMap propertyTemplates;
+    ZevScene* scene = nullptr;
+    ZevArray<ZevTakeInfo*> takeInfos;
+    ZevIOSettings* ioSettings = nullptr;
+    ZevProgressReporter* progress = nullptr;
+    bool progressSuppressed = true;
+    bool aborted = false;
+    ZevDocumentInfo* sceneInfoCopy = nullptr;
+    // Not in the file's own terms: bounds what a hostile file can register.
+    Zev7RuntimeClassBudget runtimeClasses;
+    // The document being read, for "EP" connections and sub-documents.
+    ZevDocument* document = nullptr;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+// The writer's state for one file and one write.
+
+#include "scene/core/zev_string.h"
+#include "scene/formats/zev7/zev7_definitions.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class ZevDocument;
+class ZevExporter;
+class ZevIOSettings;
+class ZevManager;
+class ZevObject;
+class ZevProgressReporter;
+class ZevScene;
+class ZevStatus;
+class ZevStreamFieldFile;
+class Zev7FileWriter;
+
+class Zev7WriteReferenceList {
+public:
+    void Append(ZevObject* object, const ZevString& name) { mRecords.push_back({object, name}); }
+    bool Find(const ZevObject* object, ZevString& name) const
+    {
+        for (const Record& record : mRecords) {
+            if (record.object == object) {
+                name = record.name;
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    struct Record {
+        ZevObject* object;
+        ZevString name;
+    };
+    std::vector<Record> mRecords;
+};
+
+struct Zev7WriteState {
+    ZevStreamFieldFile* fieldFile = nullptr;
+    ZevManager* manager = nullptr;
+    ZevStatus* status = nullptr;
+    ZevExporter* exporter = nullptr;
+    Zev7FileWriter* writer = nullptr;
+    Zev7WriteReferenceList* references = nullptr;
+    int fileFormat = 1;
+    ZevIOSettings* ioSettings = nullptr;
+    Zev7DefinitionTable definitions;
+    ZevScene* scene = nullptr;
+    ZevDocument* document = nullptr;
+    ZevProgressReporter* progress = nullptr;
+    bool progressSuppressed = true;
+    bool cancelled = false;
+    int fileVersion = 7500;
+    // Ids handed out during one write, from 1 on: files written twice
+    // from the same scene come out alike.
+    std::unordered_map<const ZevObject*, int64_t> ids;
+    int64_t nextId = 1;
+};

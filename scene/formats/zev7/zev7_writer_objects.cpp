@@ -1,0 +1,179 @@
+// The Objects section on writing: the fixed order of object kinds, the
+// record header, and the records of objects whose kinds have no writer of
+// their own yet (header and properties).
+
+#include "scene/core/zev_connection_criteria.h"
+#include "scene/core/zev_manager.h"
+#include "scene/core/zev_status.h"
+#include "scene/formats/zev7/zev7_class_families.h"
+#include "scene/formats/zev7/zev7_file_writer.h"
+#include "scene/formats/zev7/zev7_options.h"
+#include "scene/formats/zev7/zev7_write_state.h"
+#include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_constraint.h"
+#include "scene/model/zev_document.h"
+#include "scene/model/zev_scene.h"
+
+namespace {
+
+void Zev7WriteObjectsComments(ZevStreamFieldFile& file)
+{
+    file.WriteComment("");
+    file.WriteComment(" Object properties");
+    file.WriteComment("------------------------------------------------------------------");
+    file.WriteComment("");
+}
+
+// Class names in the order a scene's kinds are written; each group is
+// written through the same stand-in until its own writer exists.
+const char* const kZev7SceneModelOrder[] = {"ZevNodeAttribute"};
+const char* const kZev7SceneObjectOrder[] = {
+    "ZevGenericNode", "ZevPose", "ZevSurfaceMaterial", "ZevSkin", "ZevCluster", "ZevVertexCacheDeformer",
+    "ZevBlendShape", "ZevBlendShapeChannel", "ZevVideo", "ZevFileTexture", "ZevCache", "ZevImplementation",
+    "ZevBindingTable", "ZevBindingOperator", "ZevLayeredTexture", "ZevProceduralTexture",
+};
+const char* const kZev7SceneLateOrder[] = {"ZevContainer", "ZevSelectionNode", "ZevSelectionSet", "ZevSceneReference"};
+const char* const kZev7DocumentOrder[] = {
+    "ZevSurfaceMaterial", "ZevVideo", "ZevFileTexture", "ZevImplementation", "ZevBindingTable", "ZevBindingOperator",
+    "ZevLayeredTexture", "ZevProceduralTexture", "ZevCollection", "ZevThumbnail", "ZevNodeAttribute", "ZevNode",
+};
+const char* const kZev7AnimationOrder[] = {"ZevAnimStack", "ZevAnimCurve", "ZevAnimCurveNode",
+                                           "ZevAnimLayer", "ZevAudioLayer", "ZevAudio"};
+
+// Character constraints are not written by the constraint writer.
+class Zev7NotCharacterFilter : public Zev7CollectFilter {
+public:
+    bool Accept(ZevObject* object) const override
+    {
+        const ZevConstraint* constraint = ZevConstraint::Cast(object);
+        return !constraint || constraint->GetConstraintType() != ZevConstraint::eCharacter;
+    }
+};
+
+} // namespace
+
+bool Zev7FileWriter::WriteObjectHeader(ZevObject* object, const char* recordKind)
+{
+    return WriteObjectHeader(object, recordKind, object ? object->GetTypeName() : nullptr);
+}
+
+bool Zev7FileWriter::WriteObjectHeader(ZevObject* object, const char* recordKind, const char* subtype)
+{
+    if (!object || !recordKind || !recordKind[0] || !subtype)
+        return false;
+    // Decided before anything is written, so a refused object leaves no
+    // half record behind.
+    ZevString referenceName;
+    const ZevObject* templateObject = object->GetPropertyTemplateObject();
+    if (templateObject && (!mState->references || !mState->references->Find(templateObject, referenceName)))
+        return false;
+    ZevStreamFieldFile& file = *mState->fieldFile;
+    file.FieldWriteBegin(recordKind);
+    file.FieldWriteInt64(GetObjectId(object));
+    file.FieldWriteZevString(object->GetNameWithPrefix());
+    file.FieldWriteString(subtype);
+    if (templateObject) {
+        file.FieldWriteString("ReferenceTo");
+        file.FieldWriteZevString(referenceName);
+    }
+    ZevObject* holder = object->GetDocument();
+    if (holder && holder != mState->document) {
+        file.FieldWriteString("Doc");
+        file.FieldWriteInt64(GetObjectId(holder));
+    }
+    return true;
+}
+
+void Zev7FileWriter::WritePropertiesOnlyRecord(ZevObject* object)
+{
+    if (!WriteObjectHeader(object, Zev7ZevTypeNameOf(object)))
+        return;
+    ZevStreamFieldFile& file = *mState->fieldFile;
+    file.FieldWriteBlockBegin();
+    WriteObjectPropertiesReportingProgress(object);
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+}
+
+bool Zev7FileWriter::WriteObjectsOfClass(const ZevClassId& classId, ZevDocument* document,
+                                         const Zev7CollectFilter* filter)
+{
+    if (mState->cancelled || !document || classId.IsNull())
+        return false;
+    Zev7CollectedObjectList list;
+    Zev7CollectObjectsOfClass(classId, document, list, filter);
+    for (const Zev7CollectedObject& entry : list) {
+        if (mState->cancelled)
+            break;
+        ZevObject* object = entry.object;
+        if (object && object->GetClassId().Is(classId) && object->GetObjectFlags(ZevObject::eZevObjectSavable))
+            WritePropertiesOnlyRecord(object);
+    }
+    return true;
+}
+
+void Zev7FileWriter::WriteAnimation(ZevDocument* document)
+{
+    for (const char* className : kZev7AnimationOrder) {
+        if (!WriteObjectsOfClass(ZevManager::FindClass(className), document))
+            break;
+    }
+}
+
+bool Zev7FileWriter::WriteGenericObjects(ZevDocument* document)
+{
+    if (!document)
+        return false;
+    Zev7CollectedObjectList list;
+    const Zev7GenericObjectFilter filter(&mState->definitions);
+    Zev7CollectObjectsOfClass(ZevObject::ClassId, document, list, &filter);
+    for (const Zev7CollectedObject& entry : list) {
+        if (mState->cancelled)
+            break;
+        WritePropertiesOnlyRecord(entry.object);
+    }
+    return true;
+}
+
+void Zev7FileWriter::WriteObjects(ZevDocument* document)
+{
+    if (!document)
+        return;
+    ZevStreamFieldFile& file = *mState->fieldFile;
+    Zev7WriteObjectsComments(file);
+    file.FieldWriteBegin("Objects");
+    file.FieldWriteBlockBegin();
+    auto writeClasses = [&](const auto& classNames) {
+        for (const char* className : classNames) {
+            if (mState->cancelled)
+                return;
+            WriteObjectsOfClass(ZevManager::FindClass(className), document);
+        }
+    };
+    if (ZevScene* scene = mState->scene) {
+        WritePluginParameters(file, true);
+        if (Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Model", true))
+            writeClasses(kZev7SceneModelOrder);
+        if (!mState->cancelled && scene->GetRootNode()) {
+            const Zev7ExcludeObjectFilter skipRoot(scene->GetRootNode());
+            WriteObjectsOfClass(ZevManager::FindClass("ZevNode"), document, &skipRoot);
+        }
+        writeClasses(kZev7SceneObjectOrder);
+        writeClasses(kZev7SceneLateOrder);
+        if (!mState->cancelled && (Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Constraint", true) ||
+                                   Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Character", true))) {
+            const Zev7NotCharacterFilter notCharacters;
+            WriteObjectsOfClass(ZevManager::FindClass("ZevConstraint"), document, &notCharacters);
+        }
+        if (!mState->cancelled)
+            WriteAnimation(document);
+    } else {
+        writeClasses(kZev7DocumentOrder);
+        if (!mState->cancelled)
+            WriteAnimation(document);
+    }
+    if (!mState->cancelled)
+        WriteGenericObjects(document);
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+}

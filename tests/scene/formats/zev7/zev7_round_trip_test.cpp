@@ -1,0 +1,184 @@
+// Scenes written as ZEV 7 files in every form and read back; versions and
+// record widths; the failures of a read and a write.
+
+#include "tests/scene/formats/zev7/zev7_round_trip_support.h"
+
+#include "scene/formats/zev7/zev7_convert.h"
+#include "scene/formats/zev7/zev7_events.h"
+#include "scene/io/zevfile/zev_field_dump.h"
+#include "scene/io/zevfile/zev_stream_field_file.h"
+
+#include <fstream>
+
+namespace {
+
+std::string Zev7JoinDifferences(const std::vector<std::string>& differences)
+{
+    std::string text;
+    for (const std::string& line : differences)
+        text += line + "\n";
+    return text;
+}
+
+TEST_F(Zev7RoundTripTest, EveryFormKeepsTheScene)
+{
+    BuildCheckedScene(scene);
+    for (int form : {0, 1, 2}) {
+        const std::string path = (scratch / ("form" + std::to_string(form) + ".zev")).string();
+        ASSERT_EQ(WriteScene(scene, path, "ZEV201900", form), "") << form;
+        ZevScene* read = ReadScene(path);
+        ASSERT_NE(read, nullptr) << form << ": " << lastStatus.GetErrorText();
+        EXPECT_EQ(Zev7JoinDifferences(Zev7CompareScenes(*scene, *read)), "") << "form " << form;
+        read->Destroy();
+    }
+}
+
+TEST_F(Zev7RoundTripTest, ConversionInEveryFormKeepsTheScene)
+{
+    BuildCheckedScene(scene);
+    const std::string source = (scratch / "source.zev").string();
+    ASSERT_EQ(WriteScene(scene, source), "");
+    for (const char* form : {"ascii", "binary", "encrypted"}) {
+        const std::string converted = (scratch / (std::string(form) + ".zev")).string();
+        ASSERT_EQ(Zev7ConvertFile(source.c_str(), converted.c_str(), "ZEV201400", Zev7FormFromName(form)), "");
+        ZevScene* read = ReadScene(converted);
+        ASSERT_NE(read, nullptr) << form << ": " << lastStatus.GetErrorText();
+        EXPECT_EQ(Zev7JoinDifferences(Zev7CompareScenes(*scene, *read)), "") << form;
+        read->Destroy();
+    }
+    EXPECT_EQ(Zev7FormFromName("zip"), -1);
+    EXPECT_NE(Zev7ConvertFile((scratch / "missing.zev").string().c_str(), source.c_str(), "", 1), "");
+}
+
+TEST_F(Zev7RoundTripTest, ReadWriteReadGivesTheSameScene)
+{
+    BuildCheckedScene(scene);
+    const std::string first = (scratch / "first.zev").string();
+    const std::string second = (scratch / "second.zev").string();
+    ASSERT_EQ(WriteScene(scene, first), "");
+    ZevScene* once = ReadScene(first, "once");
+    ASSERT_NE(once, nullptr) << lastStatus.GetErrorText();
+    ASSERT_EQ(WriteScene(once, second), "");
+    ZevScene* twice = ReadScene(second, "twice");
+    ASSERT_NE(twice, nullptr) << lastStatus.GetErrorText();
+    EXPECT_EQ(Zev7JoinDifferences(Zev7CompareScenes(*once, *twice)), "");
+    once->Destroy();
+    twice->Destroy();
+}
+
+struct VersionCase {
+    const char* name;
+    int fileVersion;
+    bool wide;
+};
+
+TEST_F(Zev7RoundTripTest, VersionNamesChooseVersionAndRecordWidth)
+{
+    BuildCheckedScene(scene);
+    const VersionCase cases[] = {
+        {"ZEV201400", 7400, false}, {"ZEV201600", 7500, true}, {"", 7500, true}, {"ZEV201100", 7100, false}};
+    for (const VersionCase& c : cases) {
+        const std::string path = (scratch / ("v" + std::string(c.name) + ".zev")).string();
+        ASSERT_EQ(WriteScene(scene, path, c.name), "") << c.name;
+        ZevStreamFieldFile wrongWidth(!c.wide);
+        wrongWidth.SetArrayMode(true);
+        EXPECT_FALSE(wrongWidth.OpenFile(path.c_str())) << c.name;
+        ZevStreamFieldFile rightWidth(c.wide);
+        rightWidth.SetArrayMode(true);
+        ASSERT_TRUE(rightWidth.OpenFile(path.c_str())) << c.name;
+        EXPECT_EQ(rightWidth.GetFileVersion(), c.fileVersion) << c.name;
+        rightWidth.Close();
+        ZevScene* read = ReadScene(path);
+        ASSERT_NE(read, nullptr) << c.name << ": " << lastStatus.GetErrorText();
+        EXPECT_EQ(Zev7JoinDifferences(Zev7CompareScenes(*scene, *read)), "") << c.name;
+        read->Destroy();
+    }
+}
+
+TEST_F(Zev7RoundTripTest, ReaderReportsVersionSevenFourZero)
+{
+    ZevStatus status;
+    Zev7FileReader reader(*manager, nullptr, 0, status);
+    int major = 0, minor = 0, revision = 0;
+    reader.GetVersion(major, minor, revision);
+    EXPECT_EQ(major * 100 + minor * 10 + revision, 750);
+}
+
+TEST_F(Zev7RoundTripTest, TwoWritesDumpAlike)
+{
+    BuildCheckedScene(scene);
+    const std::string first = (scratch / "a.zev").string();
+    const std::string second = (scratch / "b.zev").string();
+    ASSERT_EQ(WriteScene(scene, first, "ZEV201900", 0), "");
+    ASSERT_EQ(WriteScene(scene, second, "ZEV201900", 0), "");
+    const std::string a = test_support::ReadFileBytes(first);
+    const std::string b = test_support::ReadFileBytes(second);
+    const size_t pastHeaderA = a.find("Documents:");
+    const size_t pastHeaderB = b.find("Documents:");
+    ASSERT_NE(pastHeaderA, std::string::npos);
+    EXPECT_EQ(a.substr(pastHeaderA), b.substr(pastHeaderB));
+    EXPECT_NE(a.find("\"Walk_Cycle.tak\""), std::string::npos);
+    EXPECT_EQ(a.find("Take: \"Default\""), std::string::npos);
+    for (const char* type : {"Scene", "SceneInfo", "GlobalSettings"}) {
+        const size_t at = a.find(std::string("ObjectType: \"") + type + "\"");
+        if (at == std::string::npos)
+            continue;
+        const size_t next = a.find("ObjectType:", at + 1);
+        const std::string entry = a.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        EXPECT_EQ(entry.find("PropertyTemplate"), std::string::npos) << type;
+    }
+}
+
+// The event types take their ids (and the registry its memory) before any
+// test counts toolkit blocks.
+const int kZev7ExportEventIds[] = {ZevEventPreExport::StaticTypeId(), ZevEventPostExport::StaticTypeId()};
+
+// Events count what they saw.
+struct Zev7EventCounts {
+    int pre = 0;
+    int post = 0;
+};
+
+TEST_F(Zev7RoundTripTest, WriteEventsComeAlsoOnFailureButNotAfterAPriorError)
+{
+    Zev7EventCounts counts;
+    auto* pre = ZevCreateEventHandler<ZevCallbackEventHandler<ZevEventPreExport>>(
+        [](void* data, const ZevEventPreExport&) { ++static_cast<Zev7EventCounts*>(data)->pre; }, &counts);
+    auto* post = ZevCreateEventHandler<ZevCallbackEventHandler<ZevEventPostExport>>(
+        [](void* data, const ZevEventPostExport&) { ++static_cast<Zev7EventCounts*>(data)->post; }, &counts);
+    scene->GetEmitter().AddHandler(pre);
+    scene->GetEmitter().AddHandler(post);
+    ZevStatus status;
+    Zev7FileWriter writer(*manager, nullptr, 1, 0, status);
+    // No file created: the write fails, the events still come.
+    EXPECT_FALSE(writer.Write(scene));
+    EXPECT_STREQ(status.GetErrorText(), "File not created");
+    EXPECT_EQ(counts.pre, 1);
+    EXPECT_EQ(counts.post, 1);
+    // With the error standing, nothing happens at all.
+    EXPECT_FALSE(writer.Write(scene));
+    EXPECT_EQ(counts.pre, 1);
+    EXPECT_FALSE(writer.Write(nullptr));
+    scene->GetEmitter().RemoveHandler(pre);
+    scene->GetEmitter().RemoveHandler(post);
+}
+
+TEST_F(Zev7RoundTripTest, NullDocumentIsRefused)
+{
+    ZevStatus status;
+    Zev7FileReader reader(*manager, nullptr, 0, status);
+    EXPECT_FALSE(reader.Read(nullptr));
+    EXPECT_EQ(status.GetCode(), 1);
+    EXPECT_STREQ(status.GetErrorText(), "Invalid document handle");
+}
+
+TEST_F(Zev7RoundTripTest, FileThatIsNoZevFileFailsToOpen)
+{
+    const std::string path = (scratch / "junk.zev").string();
+    std::ofstream(path) << "not a file of fields at all\x01\x02";
+    ZevStatus status;
+    Zev7FileReader reader(*manager, nullptr, 0, status);
+    EXPECT_FALSE(reader.FileOpen(path.c_str()) && reader.Read(scene));
+}
+
+} // namespace

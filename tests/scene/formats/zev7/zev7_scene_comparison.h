@@ -1,0 +1,66 @@
+#pragma once
+
+// The comparison of two scenes that a ZEV 7 round trip must keep equal:
+// the node tree with names, every node's user properties (type, value,
+// flags), and the animation stacks. Later record kinds add their checks.
+
+#include "scene/animation/zev_anim_stack.h"
+#include "scene/core/zev_connection_criteria.h"
+#include "scene/core/zev_property.h"
+#include "scene/core/zev_property_flags.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+
+#include <string>
+#include <vector>
+
+// Differences in readable lines; empty when the scenes agree.
+inline void Zev7CompareNodes(const ZevNode* expected, const ZevNode* actual, const std::string& path,
+                             std::vector<std::string>& differences)
+{
+    if (std::string(expected->GetName()) != actual->GetName())
+        differences.push_back(path + ": name " + actual->GetName());
+    if (expected->GetChildCount() != actual->GetChildCount()) {
+        differences.push_back(path + ": child count " + std::to_string(actual->GetChildCount()));
+        return;
+    }
+    for (ZevProperty property = expected->GetFirstProperty(); property.IsValid();
+         property = expected->GetNextProperty(property)) {
+        if (!property.GetFlag(ZevPropertyFlags::kUserDefined))
+            continue;
+        const std::string name = property.GetHierarchicalName().Buffer();
+        const ZevProperty other = actual->FindPropertyHierarchical(name.c_str());
+        if (!other.IsValid()) {
+            differences.push_back(path + "." + name + ": missing");
+            continue;
+        }
+        if (other.GetPropertyDataType() != property.GetPropertyDataType())
+            differences.push_back(path + "." + name + ": data type " + other.GetPropertyDataType().GetName());
+        if (!other.CompareValue(property))
+            differences.push_back(path + "." + name + ": value");
+        const uint32_t kept = ZevPropertyFlags::kAnimatable | ZevPropertyFlags::kUserDefined | ZevPropertyFlags::kHidden;
+        if ((other.GetFlags() & kept) != (property.GetFlags() & kept))
+            differences.push_back(path + "." + name + ": flags");
+    }
+    for (int i = 0; i < expected->GetChildCount(); ++i)
+        Zev7CompareNodes(expected->GetChild(i), actual->GetChild(i), path + "/" + expected->GetChild(i)->GetName(),
+                         differences);
+}
+
+inline std::vector<std::string> Zev7CompareScenes(const ZevScene& expected, const ZevScene& actual)
+{
+    std::vector<std::string> differences;
+    Zev7CompareNodes(expected.GetRootNode(), actual.GetRootNode(), "", differences);
+    const ZevCriteria stacks = ZevCriteria::ObjectType(ZevAnimStack::ClassId);
+    const int expectedStacks = expected.GetRootProperty().GetSrcObjectCount(stacks);
+    if (expectedStacks != actual.GetRootProperty().GetSrcObjectCount(stacks)) {
+        differences.push_back("stack count");
+        return differences;
+    }
+    for (int i = 0; i < expectedStacks; ++i) {
+        const std::string name = expected.GetRootProperty().GetSrcObject(stacks, i)->GetName();
+        if (name != actual.GetRootProperty().GetSrcObject(stacks, i)->GetName())
+            differences.push_back("stack " + name);
+    }
+    return differences;
+}
