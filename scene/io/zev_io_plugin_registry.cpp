@@ -157,7 +157,7 @@ void ZevIOPluginRegistry::RegisterWriterFromLibrary(const char* path, int& first
 
 // ---- creation
 
-ZevReader* ZevIOPluginRegistry::CreateReader(ZevManager& manager, ZevImporter& importer, int id) const
+ZevFileReader* ZevIOPluginRegistry::CreateReader(ZevManager& manager, ZevImporter& importer, int id) const
 {
     const Entry* entry = EntryAt(mReaders, id);
     if (!entry || !entry->createReader)
@@ -165,7 +165,7 @@ ZevReader* ZevIOPluginRegistry::CreateReader(ZevManager& manager, ZevImporter& i
     return entry->createReader(manager, importer, id - entry->firstId, id);
 }
 
-ZevWriter* ZevIOPluginRegistry::CreateWriter(ZevManager& manager, ZevExporter& exporter, int id) const
+ZevFileWriter* ZevIOPluginRegistry::CreateWriter(ZevManager& manager, ZevExporter& exporter, int id) const
 {
     const Entry* entry = EntryAt(mWriters, id);
     if (!entry || !entry->createWriter)

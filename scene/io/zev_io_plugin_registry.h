@@ -12,8 +12,8 @@ class ZevExporter;
 class ZevImporter;
 class ZevIOSettings;
 class ZevManager;
-class ZevReader;
-class ZevWriter;
+class ZevFileReader;
+class ZevFileWriter;
 
 // Queries of a plug-in's information callback.
 enum ZevIOPluginInfoQuery {
@@ -28,8 +28,8 @@ enum ZevIOPluginInfoQuery {
 // Answers a query for one format: a null-terminated list of texts, a
 // pointer to a bool for the native query, or null.
 using ZevIOPluginInfoCallback = void* (*)(int query, int formatIndex);
-using ZevReaderCreateCallback = ZevReader* (*)(ZevManager& manager, ZevImporter& importer, int subFormat, int id);
-using ZevWriterCreateCallback = ZevWriter* (*)(ZevManager& manager, ZevExporter& exporter, int subFormat, int id);
+using ZevReaderCreateCallback = ZevFileReader* (*)(ZevManager& manager, ZevImporter& importer, int subFormat, int id);
+using ZevWriterCreateCallback = ZevFileWriter* (*)(ZevManager& manager, ZevExporter& exporter, int subFormat, int id);
 using ZevIOSettingsFillCallback = void (*)(ZevIOSettings& settings);
 
 class ZevIOPluginRegistry {
@@ -57,8 +57,8 @@ public:
     void RegisterWriterFromLibrary(const char* path, int& firstId, int& count, bool replace = false);
 
     // Null for an id without entry or an entry without create callback.
-    ZevReader* CreateReader(ZevManager& manager, ZevImporter& importer, int id) const;
-    ZevWriter* CreateWriter(ZevManager& manager, ZevExporter& exporter, int id) const;
+    ZevFileReader* CreateReader(ZevManager& manager, ZevImporter& importer, int id) const;
+    ZevFileWriter* CreateWriter(ZevManager& manager, ZevExporter& exporter, int id) const;
 
     // First entry equal ignoring case; -1 when none.
     int FindReaderIdByExtension(const char* extension) const;

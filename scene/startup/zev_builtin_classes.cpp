@@ -14,6 +14,7 @@
 #include "scene/core/zev_class_registry.h"
 #include "scene/core/zev_external_ref_resolver.h"
 #include "scene/io/zev_io_plugin_registry.h"
+#include "scene/startup/zev_format_creators.h"
 #include "scene/core/zev_message.h"
 #include "scene/core/zev_registered_class.h"
 #include "scene/geometry/zev_binding_operator.h"
@@ -208,6 +209,7 @@ struct Installer {
         ZevSetGeometryDeformationHook(&ZevDeformationsEvaluator::DeformGeometry);
         ZevExternalRefResolver::SetDocumentInfoLookup(&DocumentInfoOf);
         ZevSetIOPluginRegistryHooks(&ZevIOPluginRegistry::CreateForManager, &ZevIOPluginRegistry::DestroyForManager);
+        ZevInstallFormatCreators();
     }
 };
 const Installer gInstaller;

@@ -31,14 +31,14 @@ void* ThreeFormatInfo(int query, int)
     return nullptr;
 }
 
-ZevReader* RecordingReaderCreate(ZevManager&, ZevImporter&, int subFormat, int id)
+ZevFileReader* RecordingReaderCreate(ZevManager&, ZevImporter&, int subFormat, int id)
 {
     gRegistryCalls.subFormats.push_back(subFormat);
     gRegistryCalls.ids.push_back(id);
     return nullptr;
 }
 
-ZevReader* SecondReaderCreate(ZevManager&, ZevImporter&, int subFormat, int id)
+ZevFileReader* SecondReaderCreate(ZevManager&, ZevImporter&, int subFormat, int id)
 {
     gRegistryCalls.subFormats.push_back(100 + subFormat);
     gRegistryCalls.ids.push_back(id);

@@ -1,0 +1,10 @@
+// One line per file-format class that a built-in plug-in creates; a slot
+// left out keeps its format failing cleanly ("Unexpected file type").
+
+#include "scene/startup/zev_format_creators.h"
+
+#include "scene/io/zev_io_format_creators.h"
+
+void ZevInstallFormatCreators()
+{
+}
