@@ -1,3 +1,4 @@
+#include "scene/core/zev_object.h"
 #include "scene/core/zev_plugin.h"
 #include "scene/core/zev_plugin_loader.h"
 
