@@ -1,31 +1,30 @@
 #include "scene/io/zev_default_io_options.h"
 
-#include "scene/core/zev_data_type_registry.h"
+#include "scene/io/zev_io_option_rows.h"
 #include "scene/io/zev_io_settings.h"
 
 #include <cstdint>
 
 namespace {
 
-enum class Kind { RootGroup, Group, Option, OptionWithLimits };
-enum class ValueKind { None, Bool, Int, Double, String };
-
-struct Default {
-    ValueKind kind = ValueKind::None;
-    bool boolean = false;
-    int integer = 0;
-    double number = 0.0;
-    const char* text = nullptr;
-};
-
-constexpr Default None() { return {}; }
-constexpr Default Bool(bool value) { return {ValueKind::Bool, value, 0, 0.0, nullptr}; }
-constexpr Default Int(int value) { return {ValueKind::Int, false, value, 0.0, nullptr}; }
-constexpr Default Double(double value) { return {ValueKind::Double, false, 0, value, nullptr}; }
-constexpr Default Text(const char* value) { return {ValueKind::String, false, 0, 0.0, value}; }
-
-constexpr bool Y = true;
-constexpr bool N = false;
+using ZevIOOptionRows::Bool;
+using ZevIOOptionRows::Double;
+using ZevIOOptionRows::Group;
+using ZevIOOptionRows::Int;
+using ZevIOOptionRows::Kind;
+using ZevIOOptionRows::Limited;
+using ZevIOOptionRows::N;
+using ZevIOOptionRows::None;
+using ZevIOOptionRows::Option;
+using ZevIOOptionRows::Row;
+using ZevIOOptionRows::Text;
+using ZevIOOptionRows::Y;
+using ZevIOOptionRows::kAutomaticFlag;
+using ZevIOOptionRows::kBoolGroupFlag;
+using ZevIOOptionRows::kRootGroupFlag;
+using ZevIOOptionRows::kUiPresentationFlag;
+using ZevIOOptionRows::kUiStateFlag;
+using ZevIOOptionRows::AddRows;
 
 constexpr const char* kMergeModes[] = {"Add", "Add and update animation", "Update animation", nullptr};
 constexpr const char* kLanguages[] = {"ENU", "DEU", "FRA", "JPN", "KOR", "CHS", "PTB", nullptr};
@@ -39,49 +38,6 @@ constexpr const char kSdkWarning[] = "Add your custom properties here.";
 // Nothing in this program fetches the plug-in version list, so the
 // address stays empty.
 constexpr const char kPluginVersionsUrl[] = "";
-
-// One option or group. The parent path is relative to the settings root; a
-// row whose parent is missing is skipped, which is how optional blocks stay
-// out when the group they belong to was not created.
-struct Row {
-    const char* parent;
-    const char* name;
-    Kind kind;
-    const char* dataType;
-    const char* label;
-    Default value = None();
-    bool shown = true;
-    bool saved = true;
-    bool enabled = true;
-    uint32_t extraFlags = 0;
-    const char* const* items = nullptr;
-    const char* textAfter = nullptr;
-};
-
-constexpr Row Group(const char* parent, const char* name, const char* label, bool shown, bool saved, bool enabled,
-                    uint32_t extraFlags = 0)
-{
-    return {parent, name, Kind::Group, "KString", label, None(), shown, saved, enabled, extraFlags};
-}
-
-constexpr Row Option(const char* parent, const char* name, const char* dataType, const char* label, Default value,
-                     bool shown, bool saved, bool enabled, uint32_t extraFlags = 0,
-                     const char* const* items = nullptr, const char* textAfter = nullptr)
-{
-    return {parent, name, Kind::Option, dataType, label, value, shown, saved, enabled, extraFlags, items, textAfter};
-}
-
-constexpr Row Limited(const char* parent, const char* name, const char* label, double value)
-{
-    return {parent, name, Kind::OptionWithLimits, "Number", label, Double(value), Y, Y, Y};
-}
-
-// Flags set after a row's builder, never cleared.
-constexpr uint32_t kRootGroupFlag = 0x80000;
-constexpr uint32_t kUiStateFlag = 0x40000;
-constexpr uint32_t kUiPresentationFlag = 0x100000;
-constexpr uint32_t kBoolGroupFlag = 0x20000;
-constexpr uint32_t kAutomaticFlag = 0x200000;
 
 // clang-format off
 constexpr Row kImportRows[] = {
@@ -281,58 +237,6 @@ constexpr Row kExportRows[] = {
     Group("Export|AdvOptGrp", "FileFormat", "File Format", N, N, Y),
 };
 // clang-format on
-
-ZevProperty AddRow(ZevIOSettings& settings, const Row& row)
-{
-    const ZevDataType& type = ZevGetDataTypeFromName(row.dataType);
-    if (row.kind == Kind::RootGroup)
-        return settings.AddGroup(row.name, type, row.label);
-
-    const ZevProperty parent = settings.GetProperty(row.parent);
-    if (!parent.IsValid())
-        return ZevProperty();
-    if (row.kind == Kind::Group)
-        return settings.AddSubGroup(parent, row.name, type, row.label, row.shown, row.saved, row.enabled);
-
-    // Storage matching each value type the rows use.
-    const bool boolean = row.value.boolean;
-    const int32_t integer = row.value.integer;
-    const double number = row.value.number;
-    const ZevString text(row.value.text);
-    const void* value = nullptr;
-    switch (row.value.kind) {
-    case ValueKind::None: break;
-    case ValueKind::Bool: value = &boolean; break;
-    case ValueKind::Int: value = &integer; break;
-    case ValueKind::Double: value = &number; break;
-    case ValueKind::String: value = &text; break;
-    }
-    if (row.kind == Kind::OptionWithLimits) {
-        const double minimum = 0.0;
-        const double maximum = 1.0;
-        return settings.AddOptionWithLimits(parent, row.name, type, row.label, value, &minimum, &maximum, row.shown,
-                                            row.saved, row.enabled);
-    }
-    return settings.AddOption(parent, row.name, type, row.label, value, row.shown, row.saved, row.enabled);
-}
-
-template <size_t Count>
-void AddRows(ZevIOSettings& settings, const Row (&rows)[Count])
-{
-    for (const Row& row : rows) {
-        ZevProperty property = AddRow(settings, row);
-        if (!property.IsValid())
-            continue;
-        if (row.extraFlags)
-            property.ModifyFlag(row.extraFlags, true);
-        if (row.items) {
-            for (const char* const* item = row.items; *item; ++item)
-                property.AddEnumValue(*item);
-        }
-        if (row.textAfter)
-            property.Set(ZevString(row.textAfter));
-    }
-}
 
 } // namespace
 

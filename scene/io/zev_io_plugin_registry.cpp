@@ -3,6 +3,7 @@
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_module.h"
 #include "scene/core/zev_string.h"
+#include "scene/io/zev_builtin_io_plugins.h"
 
 #include <cstring>
 #include <new>
@@ -32,7 +33,11 @@ ZevIOPluginRegistry::~ZevIOPluginRegistry()
 ZevIOPluginRegistry* ZevIOPluginRegistry::CreateForManager(ZevManager*)
 {
     void* block = ZevMalloc(sizeof(ZevIOPluginRegistry));
-    return block ? new (block) ZevIOPluginRegistry() : nullptr;
+    if (!block)
+        return nullptr;
+    auto* registry = new (block) ZevIOPluginRegistry();
+    registry->RegisterBuiltInPlugins();
+    return registry;
 }
 
 void ZevIOPluginRegistry::DestroyForManager(ZevIOPluginRegistry* registry)
@@ -153,6 +158,22 @@ void ZevIOPluginRegistry::RegisterWriterFromLibrary(const char* path, int& first
         return;
     }
     RegisterWriter(create, info, firstId, count, nullptr, replace);
+}
+
+void ZevIOPluginRegistry::RegisterBuiltInPlugins()
+{
+    mNativeReaderId = -1;
+    mNativeWriterId = -1;
+    mRegisteringBuiltIns = true;
+    const int readersBefore = mReaders.GetCount();
+    const int writersBefore = mWriters.GetCount();
+    ZevRegisterBuiltInIOPlugins(*this);
+    // The ZEV reader and the ZEV 7 writer come first.
+    if (mReaders.GetCount() > readersBefore)
+        mNativeReaderId = readersBefore;
+    if (mWriters.GetCount() > writersBefore)
+        mNativeWriterId = writersBefore;
+    mRegisteringBuiltIns = false;
 }
 
 // ---- creation

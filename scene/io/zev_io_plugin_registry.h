@@ -50,6 +50,10 @@ public:
                         ZevIOSettingsFillCallback fill = nullptr, bool replace = false);
     void RegisterWriter(ZevWriterCreateCallback create, ZevIOPluginInfoCallback info, int& firstId, int& count,
                         ZevIOSettingsFillCallback fill = nullptr, bool replace = false);
+    // The toolkit's own formats (15 readers, 17 writers), flagged built-in;
+    // the first ZEV reader and writer become the native ids. The manager's
+    // registry does this when it is made.
+    void RegisterBuiltInPlugins();
     // Loads the library by its path and registers its "CreateReader" and
     // "GetInfoReader" (or "CreateWriter" and "GetInfoWriter") entry points.
     // Nothing is registered when the library or an entry point is missing.

@@ -1,0 +1,325 @@
+#include "scene/core/zev_manager.h"
+#include "scene/core/zev_path.h"
+#include "scene/core/zev_stream.h"
+#include "scene/core/zev_thread.h"
+#include "scene/io/zev_file_writer.h"
+#include "scene/io/zev_io_base.h"
+#include "scene/io/zev_io_format_creators.h"
+#include "scene/io/zev_io_plugin_registry.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/io/zevfile/zev_file_header_info.h"
+#include "scene/model/zev_document.h"
+#include "scene/model/zev_document_info.h"
+
+#include <cmath>
+#include <new>
+
+namespace {
+
+// Rates of smaller magnitude leave the writer's own rate.
+constexpr double kExporterResamplingThreshold = 2.220446049250313e-16;
+
+const ZevIOPluginRegistry* RegistryOfExporter(const ZevExporter& exporter)
+{
+    const ZevManager* manager = exporter.GetZevManager();
+    return manager ? manager->GetIOPluginRegistry() : nullptr;
+}
+
+} // namespace
+
+void ZevExporter::Construct(const ZevObject* cloneSource)
+{
+    ZevIOBase::Construct(cloneSource);
+    mFileFormat = -1;
+    mFileVersion = "";
+    mResamplingRate = 0.0;
+    mRenamingMode = 0;
+    mIOSettings = nullptr;
+    mIOSettingsExternal = true;
+    mHeaderInfo = new (std::nothrow) ZevFileHeaderInfo();
+    Clear();
+}
+
+void ZevExporter::Destruct(bool recursive)
+{
+    Clear();
+    if (mIOSettings && !mIOSettingsExternal)
+        mIOSettings->Destroy();
+    mIOSettings = nullptr;
+    delete mHeaderInfo;
+    mHeaderInfo = nullptr;
+    ZevIOBase::Destruct(recursive);
+}
+
+void ZevExporter::Clear()
+{
+    ReleaseWriter();
+    mStatus.Clear();
+    if (mHeaderInfo)
+        mHeaderInfo->Reset();
+    mStream = nullptr;
+    mStreamData = nullptr;
+}
+
+void ZevExporter::AttachIOSettings(ZevIOSettings* settings, bool release)
+{
+    if (settings) {
+        if (mIOSettings && !mIOSettingsExternal)
+            mIOSettings->Destroy();
+        mIOSettings = settings;
+        mIOSettingsExternal = true;
+        return;
+    }
+    if (mIOSettings && mIOSettingsExternal)
+        mIOSettings = nullptr;
+    if (mIOSettings && release) {
+        mIOSettings->Destroy();
+        mIOSettings = nullptr;
+        return;
+    }
+    if (!release && !mIOSettings) {
+        mIOSettings = ZevIOSettings::Create(GetManagerInterface(), "IOSRoot");
+        mIOSettingsExternal = false;
+    }
+}
+
+bool ZevExporter::Initialize(const char* fileName, int fileFormat, ZevIOSettings* settings)
+{
+    Clear();
+    AttachIOSettings(settings, false);
+    mFileFormat = fileFormat < 0 ? DetectWriterFileFormat(fileName) : fileFormat;
+    return ZevIOBase::Initialize(fileName, mFileFormat, settings);
+}
+
+bool ZevExporter::InitializeFromStream(ZevStream* stream, void* streamData, int fileFormat, ZevIOSettings* settings)
+{
+    Initialize("", fileFormat, settings);
+    if (stream && fileFormat < 0)
+        fileFormat = stream->GetWriterId();
+    if (fileFormat >= 0)
+        mFileFormat = fileFormat;
+    mStream = stream;
+    mStreamData = streamData;
+    return true;
+}
+
+bool ZevExporter::CreateWriter()
+{
+    const ZevIOPluginRegistry* registry = RegistryOfExporter(*this);
+    if (registry && !mWriter)
+        mWriter = registry->CreateWriter(*GetZevManager(), *this, mFileFormat);
+    return mWriter != nullptr;
+}
+
+void ZevExporter::PassRateAndMode()
+{
+    mWriter->mRenamingMode = static_cast<int32_t>(mRenamingMode);
+    if (std::fabs(mResamplingRate) > kExporterResamplingThreshold)
+        mWriter->mResamplingRate = mResamplingRate;
+}
+
+bool ZevExporter::OpenWriter(bool& writerReported)
+{
+    writerReported = false;
+    if (!mStream && mFileName.IsEmpty()) {
+        mStatus.SetCode(ZevStatus::kUnknownError, "Uninitialized filename");
+        return false;
+    }
+    if (!CreateWriter() || (mStream && !mWriter->SupportsStreams())) {
+        ReleaseWriter();
+        return false;
+    }
+    mWriter->SetFileExportVersion(mFileVersion);
+    // What the writer reports while creating is told apart from older news.
+    mStatus.Clear();
+    const bool created = mStream ? mWriter->FileCreate(mStream, mStreamData) : mWriter->FileCreate(mFileName.Buffer());
+    if (created)
+        return true;
+    if (&mWriter->GetStatus() != &mStatus)
+        mStatus = mWriter->GetStatus();
+    writerReported = mStatus.IsError();
+    ReleaseWriter();
+    return false;
+}
+
+bool ZevExporter::ExportNow(ZevDocument* document)
+{
+    bool writerReported = false;
+    if (!OpenWriter(writerReported)) {
+        // The writer's own reason stays; without one the file was not made.
+        if (!writerReported)
+            mStatus.SetCode(ZevStatus::kUnknownError, "File not created");
+        return false;
+    }
+    mWriter->SetProgressHandler(&mProgress);
+    PassRateAndMode();
+    bool result = false;
+    if (document) {
+        if (ZevDocumentInfo* info = document->GetDocumentInfo()) {
+            const ZevString url = ZevPathUtils::Normalize(GetFileName().Buffer());
+            info->SrcDocumentUrl.Set(url);
+            info->DocumentUrl.Set(url);
+        }
+        result = mWriter->Write(document);
+    }
+    if (!result && &mWriter->GetStatus() != &mStatus)
+        mStatus = mWriter->GetStatus();
+    ReleaseWriter();
+    mProgress.Complete("");
+    return result;
+}
+
+void ZevExporter::ExportOnWorker(void* arguments)
+{
+    auto* work = static_cast<WorkerArguments*>(arguments);
+    const bool result = work->exporter->ExportNow(work->document);
+    work->exporter->mExportResult = result;
+    work->exporter->mExporting = false;
+}
+
+bool ZevExporter::Export(ZevDocument* document, bool nonBlocking)
+{
+    mProgress.Reset();
+    if (!nonBlocking)
+        return ExportNow(document);
+    ReleaseWriter();
+    mWorkerArguments = new (std::nothrow) WorkerArguments{this, document};
+    mExportResult = false;
+    mExporting = true;
+    if (mWorkerArguments) {
+        mWorker = new (std::nothrow) ZevThread(&ExportOnWorker, mWorkerArguments, false);
+        if (mWorker && mWorker->IsAlive() == ZevThread::kNoThread) {
+            delete mWorker;
+            mWorker = nullptr;
+        }
+    }
+    if (mWorker && mWorkerArguments)
+        return true;
+    delete mWorkerArguments;
+    mWorkerArguments = nullptr;
+    mExporting = false;
+    return false;
+}
+
+bool ZevExporter::IsExporting(bool& exportResult)
+{
+    if (!mWorker)
+        return false;
+    if (mExporting)
+        return true;
+    mWorker->Join();
+    delete mWorker;
+    mWorker = nullptr;
+    delete mWorkerArguments;
+    mWorkerArguments = nullptr;
+    exportResult = mExportResult;
+    return false;
+}
+
+void ZevExporter::ReleaseWriter()
+{
+    if (mWorker) {
+        mWorker->Join();
+        delete mWorker;
+        mWorker = nullptr;
+    }
+    delete mWorkerArguments;
+    mWorkerArguments = nullptr;
+    mExporting = false;
+    delete mWriter;
+    mWriter = nullptr;
+}
+
+bool ZevExporter::GetExportOptions()
+{
+    if (!CreateWriter()) {
+        mStatus.SetCode(ZevStatus::kUnknownError, "File not created");
+        return false;
+    }
+    mWriter->GetWriteOptions();
+    return true;
+}
+
+bool ZevExporter::ExportToFieldFile(ZevDocument* document, ZevFieldFile* fieldFile)
+{
+    ZevManager* manager = GetZevManager();
+    ZevFileWriter* writer = nullptr;
+    if (manager) {
+        const ZevWriterCreation creation{*manager, *this, mFileFormat, mStatus, 1};
+        writer = ZevCreateWriterOfClass(eZev5SceneWriter, creation);
+    }
+    const ZevZev5WriteToFieldFile write = ZevGetZev5WriteToFieldFile();
+    bool result = false;
+    if (!fieldFile || !writer || !write) {
+        mStatus.SetCode(ZevStatus::kUnknownError, "File not created");
+    } else {
+        mStatus.Clear();
+        result = write(*writer, document, *fieldFile);
+        // The writer's own reason stays.
+        if (!result && !mStatus.IsError())
+            mStatus.SetCode(ZevStatus::kUnknownError, "Out of disk space");
+    }
+    delete writer;
+    return result;
+}
+
+bool ZevExporter::CheckFieldFile(ZevFieldFile* fieldFile)
+{
+    ZevManager* manager = GetZevManager();
+    ZevFileWriter* writer = nullptr;
+    if (manager) {
+        const ZevWriterCreation creation{*manager, *this, mFileFormat, mStatus, 1};
+        writer = ZevCreateWriterOfClass(eZev5SceneWriter, creation);
+    }
+    delete writer;
+    if (!fieldFile) {
+        mStatus.SetCode(ZevStatus::kUnknownError, "File not created");
+        return false;
+    }
+    return true;
+}
+
+bool ZevExporter::SetFileExportVersion(const ZevString& version, uint32_t renamingMode)
+{
+    mFileVersion = version;
+    mRenamingMode = renamingMode;
+    if (!mWriter)
+        return true;
+    PassRateAndMode();
+    return mWriter->SetFileExportVersion(version);
+}
+
+void ZevExporter::SetDefaultRenderResolution(const char* cameraName, const char* resolutionMode, double width,
+                                             double height)
+{
+    if (!mHeaderInfo || !resolutionMode || !*resolutionMode || !(width > 0.0) || !(height > 0.0))
+        return;
+    ZevDefaultRenderResolution& resolution = mHeaderInfo->mDefaultRenderResolution;
+    resolution.mCameraName = cameraName ? cameraName : "";
+    resolution.mResolutionMode = resolutionMode;
+    resolution.mResolutionW = width;
+    resolution.mResolutionH = height;
+    resolution.mIsOK = true;
+}
+
+bool ZevExporter::IsZEV() const
+{
+    const ZevIOPluginRegistry* registry = RegistryOfExporter(*this);
+    return registry && registry->IsNativeZevWriter(mFileFormat);
+}
+
+const char* const* ZevExporter::GetWritableVersions() const
+{
+    const ZevIOPluginRegistry* registry = RegistryOfExporter(*this);
+    return registry ? registry->GetWriterVersions(mFileFormat) : nullptr;
+}
+
+float ZevExporter::GetProgress(ZevString* status)
+{
+    return mProgress.GetProgress(status);
+}
+
+void ZevExporter::SetProgressCallback(ProgressCallback callback, void* userData)
+{
+    mProgress.SetCallback(callback, userData);
+}
