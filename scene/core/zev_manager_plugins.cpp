@@ -55,7 +55,8 @@ ZevPlugin* ZevManager::FindPlugin(const char* name, const char* version) const
     if (!name || !version)
         return nullptr;
     for (const ZevPluginLoader* loader : mPluginLoaders) {
-        for (ZevPlugin* plugin = loader->GetFirstPlugin(); plugin; plugin = ZevPluginContainer::GetNextPlugin(*plugin)) {
+        for (ZevPlugin* plugin = loader->GetFirstPlugin(); plugin;
+             plugin = ZevPluginContainer::GetNextPlugin(*plugin)) {
             const ZevPluginDefinition& definition = plugin->GetDefinition();
             if (definition.mName == name && definition.mVersion == version)
                 return plugin;

@@ -48,44 +48,55 @@ bool IsZipLinkEntry(const unz_file_info64& info)
     return (mode & S_IFMT) == S_IFLNK;
 }
 
+// Calls visit(part, length) for each non-empty part of the name between
+// separators, in order, until it answers false; false then.
+template <typename Visit>
+bool ForEachZipNamePart(const char* name, size_t length, Visit visit)
+{
+    size_t start = 0;
+    for (size_t i = 0; i <= length; ++i) {
+        if (i < length && !IsZipSeparator(name[i]))
+            continue;
+        if (i > start && !visit(name + start, i - start))
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
+
+bool IsZipDotPart(const char* part, size_t length)
+{
+    return length == 1 && part[0] == '.';
+}
+
 // Makes every missing folder of the relative path below root; the root is
 // ours, so nothing in it can be a link another process planted.
 bool MakeZipSubfolders(const ZevString& root, const char* relative, size_t length)
 {
     ZevString path = root;
-    size_t start = 0;
-    for (size_t i = 0; i <= length; ++i) {
-        if (i < length && !IsZipSeparator(relative[i]))
-            continue;
-        if (i > start) {
-            path += "/";
-            path += ZevString(relative + start, i - start);
-            if (mkdir(path, 0700) != 0 && errno != EEXIST)
-                return false;
-            struct stat status;
-            if (lstat(path, &status) != 0 || !S_ISDIR(status.st_mode))
-                return false;
-        }
-        start = i + 1;
-    }
-    return true;
+    return ForEachZipNamePart(relative, length, [&path](const char* part, size_t partLength) {
+        if (IsZipDotPart(part, partLength))
+            return true;
+        path += "/";
+        path += ZevString(part, partLength);
+        if (mkdir(path, 0700) != 0 && errno != EEXIST)
+            return false;
+        struct stat status;
+        return lstat(path, &status) == 0 && S_ISDIR(status.st_mode);
+    });
 }
 
 // The entry's path below root with '/' separators and "." parts dropped.
 ZevString ZipOutputPath(const ZevString& root, const char* name, size_t length)
 {
     ZevString path = root;
-    size_t start = 0;
-    for (size_t i = 0; i <= length; ++i) {
-        if (i < length && !IsZipSeparator(name[i]))
-            continue;
-        const size_t partLength = i - start;
-        if (partLength > 0 && !(partLength == 1 && name[start] == '.')) {
+    ForEachZipNamePart(name, length, [&path](const char* part, size_t partLength) {
+        if (!IsZipDotPart(part, partLength)) {
             path += "/";
-            path += ZevString(name + start, partLength);
+            path += ZevString(part, partLength);
         }
-        start = i + 1;
-    }
+        return true;
+    });
     return path;
 }
 
@@ -245,15 +256,10 @@ const char* ZipEntryNameProblem(const char* name, size_t length)
         return "Zip entry has an absolute path: ";
     if (length >= 2 && name[1] == ':' && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
         return "Zip entry names a drive: ";
-    size_t start = 0;
-    for (size_t i = 0; i <= length; ++i) {
-        if (i < length && !IsZipSeparator(name[i]))
-            continue;
-        if (i - start == 2 && name[start] == '.' && name[start + 1] == '.')
-            return "Zip entry leaves its folder: ";
-        start = i + 1;
-    }
-    return nullptr;
+    const bool staysInside = ForEachZipNamePart(name, length, [](const char* part, size_t partLength) {
+        return !(partLength == 2 && part[0] == '.' && part[1] == '.');
+    });
+    return staysInside ? nullptr : "Zip entry leaves its folder: ";
 }
 
 bool ZipUnpackArchive(const char* archivePath, const char* parentFolder, ZipExtractionList& extraction,

@@ -25,8 +25,8 @@ constexpr const char* kStubZevMagic = "ZEVSTUB ";
 // text and reads the rest as the name of one node; "bad" fails the read.
 class StubZevReader : public ZevFileReader {
 public:
-    using ZevFileReader::ZevFileReader;
     using ZevFileReader::FileOpen;
+    using ZevFileReader::ZevFileReader;
     void GetVersion(int& major, int& minor, int& revision) override
     {
         major = 7;
@@ -83,15 +83,6 @@ std::vector<std::string> RootChildNames(ZevScene& scene)
     return names;
 }
 
-std::vector<std::string> FilesBelow(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        names.push_back(std::filesystem::relative(entry.path(), folder).generic_string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class ZipContainerReaderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -136,8 +127,8 @@ private:
 
 TEST_F(ZipContainerReaderTest, SelectsTheFirstReadableFileMakingItsFolderAndImportsIt)
 {
-    const std::string archive =
-        Archive("scene.zip", {{"readme.txt", "read me"}, {"sub/model.zev", StubZev("Cube")}, {"second.zev", StubZev("No")}});
+    const std::string archive = Archive(
+        "scene.zip", {{"readme.txt", "read me"}, {"sub/model.zev", StubZev("Cube")}, {"second.zev", StubZev("No")}});
     ASSERT_TRUE(importer->Initialize(archive.c_str())) << importer->GetStatus().GetErrorText();
     EXPECT_EQ(importer->GetFileFormat(), 14);
     ZipContainerReader* reader = OpenReader();
@@ -148,7 +139,7 @@ TEST_F(ZipContainerReaderTest, SelectsTheFirstReadableFileMakingItsFolderAndImpo
     const std::filesystem::path folder(reader->GetExtraction()->mFolder.Buffer());
     EXPECT_EQ(folder.parent_path(), extractInto);
     EXPECT_EQ(std::string(reader->GetSelectedFile()), (folder / "sub" / "model.zev").string());
-    EXPECT_EQ(FilesBelow(folder), (std::vector<std::string>{"readme.txt", "second.zev", "sub", "sub/model.zev"}));
+    EXPECT_EQ(ZipTestTreeBelow(folder), (std::vector<std::string>{"readme.txt", "second.zev", "sub", "sub/model.zev"}));
 
     EXPECT_TRUE(importer->Import(scene)) << importer->GetStatus().GetErrorText();
     EXPECT_EQ(RootChildNames(*scene), std::vector<std::string>{"Cube"});
@@ -162,7 +153,7 @@ TEST_F(ZipContainerReaderTest, AnArchiveWithNothingReadableFailsAndLeavesNothing
     EXPECT_FALSE(importer->Initialize(archive.c_str()));
     EXPECT_EQ(importer->GetStatus().GetCode(), 1);
     EXPECT_EQ(std::string(importer->GetStatus().GetErrorText()), "No readable file in zip archive " + archive);
-    EXPECT_TRUE(FilesBelow(extractInto).empty());
+    EXPECT_TRUE(ZipTestTreeBelow(extractInto).empty());
 
     // The same through a reader of its own: closed, nothing selected.
     ZevStatus status;
@@ -181,7 +172,7 @@ TEST_F(ZipContainerReaderTest, UnsafeEntriesNeverLandOutsideAndFailTheOpen)
         EXPECT_FALSE(importer->Initialize(archive.c_str()));
         EXPECT_EQ(importer->GetStatus().GetCode(), 1);
         EXPECT_NE(std::string(importer->GetStatus().GetErrorText()).find(name), std::string::npos);
-        EXPECT_TRUE(FilesBelow(extractInto).empty());
+        EXPECT_TRUE(ZipTestTreeBelow(extractInto).empty());
         EXPECT_FALSE(std::filesystem::exists(scratch.Path() / "x.zev"));
         EXPECT_FALSE(std::filesystem::exists("/tmp/zev_zip_reader_absolute.zev"));
         std::filesystem::remove(archive);

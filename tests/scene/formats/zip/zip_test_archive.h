@@ -7,6 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,11 +31,12 @@ inline bool WriteZipTestArchive(const std::string& path, const std::vector<ZipTe
         if (entry.link)
             info.external_fa = static_cast<uLong>(S_IFLNK | 0777) << 16;
         const int method = entry.stored ? 0 : Z_DEFLATED;
-        written = written &&
-                  zipOpenNewFileInZip64(archive, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
-                                        Z_DEFAULT_COMPRESSION, 0) == ZIP_OK &&
-                  zipWriteInFileInZip(archive, entry.bytes.data(), static_cast<unsigned>(entry.bytes.size())) == ZIP_OK &&
-                  zipCloseFileInZip(archive) == ZIP_OK;
+        written =
+            written &&
+            zipOpenNewFileInZip64(archive, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
+                                  Z_DEFAULT_COMPRESSION, 0) == ZIP_OK &&
+            zipWriteInFileInZip(archive, entry.bytes.data(), static_cast<unsigned>(entry.bytes.size())) == ZIP_OK &&
+            zipCloseFileInZip(archive) == ZIP_OK;
     }
     return zipClose(archive, nullptr) == ZIP_OK && written;
 }
@@ -63,4 +67,14 @@ inline int PatchZipTestArchive(const std::string& path, const std::string& from,
     std::fwrite(bytes.data(), 1, bytes.size(), out);
     std::fclose(out);
     return count;
+}
+
+// Everything below the folder, relative with '/' separators, sorted.
+inline std::vector<std::string> ZipTestTreeBelow(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        names.push_back(std::filesystem::relative(entry.path(), folder).generic_string());
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -24,16 +24,6 @@ std::vector<std::string> UnpackedFiles(const ZipExtractionList& extraction)
     return files;
 }
 
-// Everything below the folder, relative, sorted.
-std::vector<std::string> TreeBelow(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        names.push_back(std::filesystem::relative(entry.path(), folder).generic_string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(ZipUnpack, UnpacksIntoAPrivateFolderInArchiveOrderMakingSubfolders)
 {
     ScratchFolder scratch;
@@ -62,7 +52,7 @@ TEST(ZipUnpack, UnpacksIntoAPrivateFolderInArchiveOrderMakingSubfolders)
     EXPECT_EQ(UnpackedFiles(extraction),
               (std::vector<std::string>{(folder / "readme.txt").string(), (folder / "sub/deeper/model.zev").string(),
                                         (folder / "win/style.txt").string()}));
-    EXPECT_EQ(TreeBelow(folder), (std::vector<std::string>{"empty", "readme.txt", "sub", "sub/deeper",
+    EXPECT_EQ(ZipTestTreeBelow(folder), (std::vector<std::string>{"empty", "readme.txt", "sub", "sub/deeper",
                                                            "sub/deeper/model.zev", "win", "win/style.txt"}));
     EXPECT_EQ(ScratchFolder::ReadFile((folder / "sub/deeper/model.zev").string()), std::string(20000, 'z'));
     EXPECT_EQ(ScratchFolder::ReadFile((folder / "win/style.txt").string()), "back");
@@ -95,8 +85,8 @@ TEST(ZipUnpack, RefusesNamesThatLeaveTheFolderAndLinksLeavingNothingBehind)
         EXPECT_NE(std::string(status.GetErrorText()).find("Zip entry"), std::string::npos)
             << status.GetErrorText();
         EXPECT_EQ(extraction.mFiles.GetCount(), 0);
-        EXPECT_TRUE(TreeBelow(parent).empty());
-        EXPECT_EQ(TreeBelow(scratch.Path()), (std::vector<std::string>{"a", "a/b", "in.zip"}));
+        EXPECT_TRUE(ZipTestTreeBelow(parent).empty());
+        EXPECT_EQ(ZipTestTreeBelow(scratch.Path()), (std::vector<std::string>{"a", "a/b", "in.zip"}));
         EXPECT_FALSE(std::filesystem::exists("/tmp/zev_zip_absolute_x.zev"));
     }
 }
@@ -111,7 +101,7 @@ TEST(ZipUnpack, RefusesANameWithANulCharacter)
     ZevStatus status;
     EXPECT_FALSE(ZipUnpackArchive(archive.c_str(), scratch.Path().c_str(), extraction, status));
     EXPECT_STREQ(status.GetErrorText(), "Zip entry name holds a NUL character");
-    EXPECT_EQ(TreeBelow(scratch.Path()), std::vector<std::string>{"in.zip"});
+    EXPECT_EQ(ZipTestTreeBelow(scratch.Path()), std::vector<std::string>{"in.zip"});
 }
 
 TEST(ZipUnpack, CapsEntriesBytesAndNameLength)
@@ -138,7 +128,7 @@ TEST(ZipUnpack, CapsEntriesBytesAndNameLength)
         ZevStatus status;
         EXPECT_FALSE(ZipUnpackArchive(archive.c_str(), scratch.Path().c_str(), extraction, status, item.limits));
         EXPECT_STREQ(status.GetErrorText(), item.message);
-        EXPECT_EQ(TreeBelow(scratch.Path()), std::vector<std::string>{"in.zip"});
+        EXPECT_EQ(ZipTestTreeBelow(scratch.Path()), std::vector<std::string>{"in.zip"});
     }
     ZipUnpackLimits enough;
     enough.maxEntries = 2;
@@ -176,7 +166,7 @@ TEST(ZipUnpack, DamagedOrMissingArchivesFailWithAMessage)
         EXPECT_EQ(status.GetErrorText(), item.message);
         EXPECT_EQ(extraction.mFiles.GetCount(), 0);
     }
-    EXPECT_EQ(TreeBelow(scratch.Path()), (std::vector<std::string>{"in.zip", "text.zip"}));
+    EXPECT_EQ(ZipTestTreeBelow(scratch.Path()), (std::vector<std::string>{"in.zip", "text.zip"}));
 }
 
 TEST(ZipUnpack, EntryNameRules)
