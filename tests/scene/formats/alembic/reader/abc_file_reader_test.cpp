@@ -145,6 +145,29 @@ TEST_F(AbcFileReaderTest, ReadRefusesANullDocumentLoudlyAndANonSceneSilently)
     EXPECT_STREQ(status.GetErrorText(), "");
 }
 
+TEST_F(AbcFileReaderTest, TheImporterReachesTheReaderByExtension)
+{
+    ZevImporter* importer = ZevImporter::Create(manager, "");
+    ASSERT_NE(importer, nullptr);
+    // No back end: the importer reports the reader's failure.
+    EXPECT_FALSE(importer->Initialize("/data/model.abc"));
+    EXPECT_EQ(importer->GetFileFormat(), 5);
+    EXPECT_EQ(importer->GetStatus().GetCode(), 1);
+    EXPECT_STREQ(importer->GetStatus().GetErrorText(), "No Alembic back end is available to read /data/model.abc");
+
+    AbcSetSceneImportBackendFactory(&MakeFakeAlembicBackend);
+    ASSERT_TRUE(importer->Initialize("/data/model.abc")) << importer->GetStatus().GetErrorText();
+    ZevScene* scene = ZevScene::Create(manager, "scene");
+    EXPECT_TRUE(importer->Import(scene)) << importer->GetStatus().GetErrorText();
+    EXPECT_EQ(scene->GetRootNode()->GetChildCount(), 1);
+
+    // A document that is not a scene fails without a message.
+    ASSERT_TRUE(importer->Initialize("/data/model.abc"));
+    EXPECT_FALSE(importer->Import(ZevDocument::Create(manager, "document")));
+    EXPECT_EQ(importer->GetStatus().GetCode(), 0);
+    importer->Destroy();
+}
+
 TEST_F(AbcFileReaderTest, EachReaderReportsIntoItsOwnStatus)
 {
     ZevStatus other;
