@@ -126,7 +126,7 @@ bool ZevExporter::OpenWriter(bool& writerReported)
         return false;
     }
     if (!CreateWriter() || (mStream && !mWriter->SupportsStreams())) {
-        ReleaseWriter();
+        DeleteWriter();
         return false;
     }
     mWriter->SetFileExportVersion(mFileVersion);
@@ -138,7 +138,7 @@ bool ZevExporter::OpenWriter(bool& writerReported)
     if (&mWriter->GetStatus() != &mStatus)
         mStatus = mWriter->GetStatus();
     writerReported = mStatus.IsError();
-    ReleaseWriter();
+    DeleteWriter();
     return false;
 }
 
@@ -164,7 +164,7 @@ bool ZevExporter::ExportNow(ZevDocument* document)
     }
     if (!result && &mWriter->GetStatus() != &mStatus)
         mStatus = mWriter->GetStatus();
-    ReleaseWriter();
+    DeleteWriter();
     mProgress.Complete("");
     return result;
 }
@@ -226,6 +226,11 @@ void ZevExporter::ReleaseWriter()
     delete mWorkerArguments;
     mWorkerArguments = nullptr;
     mExporting = false;
+    DeleteWriter();
+}
+
+void ZevExporter::DeleteWriter()
+{
     delete mWriter;
     mWriter = nullptr;
 }

@@ -127,13 +127,13 @@ bool ZevImporter::CreateReader()
     return true;
 }
 
-bool ZevImporter::OpenFile(ZevFile* file)
+bool ZevImporter::OpenFile(ZevFile* file, bool joinWorker)
 {
     if (!file && mFileName.IsEmpty()) {
         mStatus.SetCode(ZevStatus::kUnknownError, "Uninitialized filename");
         return false;
     }
-    CloseFile();
+    CloseFile(joinWorker);
     mFile = file;
     if (!CreateReader()) {
         delete mFile;
@@ -146,10 +146,13 @@ bool ZevImporter::OpenFile(ZevFile* file)
     if (!opened) {
         if (&mReader->GetStatus() != &mStatus)
             mStatus = mReader->GetStatus();
-        CloseFile();
+        CloseFile(joinWorker);
         return false;
     }
-    return QueryOpenedReader();
+    if (QueryOpenedReader())
+        return true;
+    CloseFile(joinWorker);
+    return false;
 }
 
 bool ZevImporter::OpenStream(ZevStream* stream, void* streamData)
@@ -173,7 +176,10 @@ bool ZevImporter::OpenStream(ZevStream* stream, void* streamData)
         CloseFile();
         return false;
     }
-    return QueryOpenedReader();
+    if (QueryOpenedReader())
+        return true;
+    CloseFile();
+    return false;
 }
 
 bool ZevImporter::QueryOpenedReader()
@@ -192,7 +198,6 @@ bool ZevImporter::QueryOpenedReader()
     if (mMajorVersion > 7) {
         mStatus.SetCode(ZevStatus::kUnsupportedFileVersion, "ZEV File version %d is not supported in this product",
                         mMajorVersion);
-        CloseFile();
         return false;
     }
     ZevDefaultRenderResolution& resolution = mHeaderInfo->mDefaultRenderResolution;
@@ -212,18 +217,21 @@ void ZevImporter::JoinWorker()
     mWorkerArguments = nullptr;
 }
 
-void ZevImporter::CloseFile()
+void ZevImporter::CloseFile(bool joinWorker)
 {
-    // A running import still uses the reader.
-    JoinWorker();
+    // A running import still uses the reader; the worker itself never
+    // waits for itself.
+    if (joinWorker) {
+        JoinWorker();
+        mImportResult = false;
+        mImporting = false;
+    }
     delete mReader;
     mReader = nullptr;
     mAxisSystem = ZevAxisSystem();
     mSystemUnit = ZevSystemUnit(1.0, 1.0);
     mStatistics.Clear();
     mTimeMode = 0;
-    mImportResult = false;
-    mImporting = false;
     delete mFile;
     mFile = nullptr;
     mStream = nullptr;
@@ -329,9 +337,9 @@ bool ZevImporter::GetImportOptions(int mode)
     return true;
 }
 
-bool ZevImporter::ImportNow(ZevDocument* document)
+bool ZevImporter::ImportNow(ZevDocument* document, bool onWorker)
 {
-    if (!mReader && !OpenFile(nullptr))
+    if (!mReader && !OpenFile(nullptr, !onWorker))
         return false;
     mReader->SetProgressHandler(&mProgress);
     if (!mEmbeddingExtractionFolder.IsEmpty())
@@ -367,7 +375,7 @@ bool ZevImporter::ImportNow(ZevDocument* document)
 void ZevImporter::ImportOnWorker(void* arguments)
 {
     auto* work = static_cast<WorkerArguments*>(arguments);
-    const bool result = work->importer->ImportNow(work->document);
+    const bool result = work->importer->ImportNow(work->document, true);
     work->importer->mImportResult = result;
     work->importer->mImporting = false;
 }

@@ -132,19 +132,20 @@ private:
     static void ImportOnWorker(void* arguments);
 
     void Reset();
-    bool OpenFile(ZevFile* file);
+    // joinWorker false: called on the worker, which must not wait for itself.
+    bool OpenFile(ZevFile* file, bool joinWorker = true);
     bool OpenStream(ZevStream* stream, void* streamData);
     // The reader of the format, or code 1 "Unexpected file type".
     bool CreateReader();
     // What the opened reader tells before the import.
     bool QueryOpenedReader();
-    void CloseFile();
+    void CloseFile(bool joinWorker = true);
     void JoinWorker();
     void DeleteTakeInfos();
     void FetchTakeInfo();
     // Opens and asks the read options once; false when that fails.
     bool EnsureTakeInfo();
-    bool ImportNow(ZevDocument* document);
+    bool ImportNow(ZevDocument* document, bool onWorker = false);
 
     int mFileFormat = -1;
     ZevFileReader* mReader = nullptr;
@@ -235,7 +236,10 @@ private:
     bool OpenWriter(bool& writerReported);
     bool ExportNow(ZevDocument* document);
     void PassRateAndMode();
+    // Joins a worker, then deletes the writer.
     void ReleaseWriter();
+    // The writer alone, as the worker itself ends its export.
+    void DeleteWriter();
 
     int mFileFormat = -1;
     ZevFileWriter* mWriter = nullptr;
