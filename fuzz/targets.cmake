@@ -53,6 +53,8 @@ fuzz_target(iff_parse DEPS scene_formats_iff scene_core)
 fuzz_target(mesh_triangulate DEPS scene_startup scene_objects scene_core)
 fuzz_target(io_preset DEPS scene_startup scene_io scene_objects scene_core)
 fuzz_target(xml_helper DEPS scene_core)
+# Zip archives unpacked into a scratch folder by the zip container reader.
+fuzz_target(zip_container DEPS scene_formats_zip scene_core)
 # Any bytes imported as a scene file through the importer and the version
 # probes of the ZEV reader factory.
 fuzz_target(zev_probe DEPS scene_startup scene_io scene_objects scene_core)

@@ -100,6 +100,8 @@ void ZevManager::Destroy()
 
 ZevManager::~ZevManager()
 {
+    // While every service a plug-in may use on terminating still exists.
+    UnloadAllPlugins();
     // First, while the emitter list that holds its log file still exists.
     if (mUserNotification && gUserNotificationDestroy)
         gUserNotificationDestroy(this);

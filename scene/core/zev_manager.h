@@ -18,6 +18,7 @@
 #include <cstdint>
 
 class ZevDocument;
+class ZevEventBase;
 class ZevExternalRefResolver;
 class ZevIOPluginRegistry;
 class ZevIOSettings;
@@ -25,6 +26,8 @@ class ZevLocalization;
 class ZevMessage;
 class ZevMessageEmitterList;
 class ZevObject;
+class ZevPlugin;
+class ZevPluginLoader;
 class ZevScene;
 class ZevUserNotification;
 
@@ -159,6 +162,25 @@ public:
     ZevUserNotification* GetUserNotification() const { return mUserNotification; }
     void SetUserNotification(ZevUserNotification* notification) { mUserNotification = notification; }
 
+    // ---- extension plug-in libraries, loaded only from the folder or path
+    // given. Every loader is kept whatever its load gave, until
+    // UnloadAllPlugins (the manager's destruction runs it).
+    // Each library of the folder whose extension is exactly the given one
+    // ("so" for null). False only when every plug-in failed to initialise.
+    bool LoadPluginsDirectory(const char* folder, const char* extension = nullptr);
+    bool LoadPlugin(const char* path);
+    // Terminates every plug-in, lets the libraries delete theirs and frees
+    // them, loader by loader. Always true.
+    bool UnloadAllPlugins();
+    // The plug-ins of every loader, loader order then registration order;
+    // gives their number.
+    int GetPlugins(ZevArray<ZevPlugin*>& plugins) const;
+    // The first plug-in whose name and version both equal the texts.
+    ZevPlugin* FindPlugin(const char* name, const char* version) const;
+    // To the handlers of that event's type on every loader's emitter.
+    // Always true.
+    bool EmitPluginsEvent(const ZevEventBase& event);
+
     // ---- bind poses of a scene; defined with the scene classes
     // (scene/model), which this library does not know.
     // Poses of type 'b' only; 0 for a null scene.
@@ -227,6 +249,8 @@ private:
     // Destroys listed objects until none (but the spared) is left.
     void DestroyListed(ZevListedObjects& list, bool spareSystemObjects);
     void FlushPendingRemovals();
+    // Loads the new loader (from ZevMalloc) and keeps it.
+    bool KeepPluginLoader(ZevPluginLoader* loader);
     ZevListedObjects& ListOf(const ZevObject* object);
 
     ZevListedObjects mObjects;
@@ -240,6 +264,7 @@ private:
     ZevIOPluginRegistry* mIOPluginRegistry = nullptr;
     ZevIOSettings* mIOSettings = nullptr;
     ZevUserNotification* mUserNotification = nullptr;
+    ZevArray<ZevPluginLoader*> mPluginLoaders;
     int mBatchDepth = 0;
     ZevObject* mRootLibrary = nullptr;
     ZevObject* mSystemLibrary = nullptr;

@@ -6,6 +6,8 @@
 #include "scene/formats/zev5/zev5_reader.h"
 #include "scene/formats/zev5/zev5_writer.h"
 #include "scene/formats/zev7/zev7_creators.h"
+#include "scene/formats/alembic/reader/abc_file_reader.h"
+#include "scene/formats/zip/zip_container_reader.h"
 #include "scene/io/zev_io_format_creators.h"
 
 void ZevInstallFormatCreators()
@@ -15,4 +17,6 @@ void ZevInstallFormatCreators()
     ZevSetZev5FieldFileOperations(Zev5ReadSceneFromFieldFile, Zev5ReadOptionsFromFieldFile, Zev5WriteSceneToFieldFile);
     ZevSetReaderCreator(eZev7FileReader, Zev7CreateFileReader);
     ZevSetWriterCreator(eZev7FileWriter, Zev7CreateFileWriter);
+    ZevSetReaderCreator(eAbcFileReader, &AbcFileReader::Create);
+    ZevSetReaderCreator(eZipContainerReader, &ZipContainerReader::Create);
 }
