@@ -102,7 +102,10 @@ public:
     // ending in a system call) and hands them to the stream in pieces of
     // kWriteBufferSize. Nothing else may move or use the stream while
     // bytes wait: StreamForWriting hands it out with the buffer emptied.
-    static constexpr int64_t kWriteBufferSize = 65536;
+    // 256 KB: the kernel's copy into the page cache costs a third less per
+    // byte than in 64 KB pieces, while the buffer still stays in the
+    // processor's cache (4 MB was slower again).
+    static constexpr int64_t kWriteBufferSize = 256 << 10;
     // False when the buffer cannot be had; writes then go straight on.
     bool BeginWriteBuffer();
     // Hands the waiting bytes to the stream; false (and code 1) when it

@@ -2,6 +2,7 @@
 // stream; records whose headers are fixed up after the buffer moved on,
 // values that straddle its edge and pieces larger than it must come out as
 // on a user stream, which gets every write as it comes.
+#include "scene/io/zevfile/zev_field_file_impl.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 
 #include "string_user_stream.h"
@@ -21,18 +22,22 @@
 namespace {
 
 constexpr int kBufferCrossingParts = 3;
-constexpr int kBufferCrossingValues = 30000;
+// Values of 5 to 9 bytes: a record a few times longer than the buffer.
+constexpr int kBufferCrossingValues = static_cast<int>(ZevFieldFileImpl::kWriteBufferSize / 2);
+// Raw data larger than the buffer.
+constexpr int64_t kBufferCrossingBlobSize = ZevFieldFileImpl::kWriteBufferSize + 34464;
 
 std::vector<uint8_t> BufferCrossingBlob(const ZevStreamFieldFile& file)
 {
-    const int64_t size = file.GetMaxRawDataSize() < 100000 ? file.GetMaxRawDataSize() : 100000;
+    const int64_t size =
+        file.GetMaxRawDataSize() < kBufferCrossingBlobSize ? file.GetMaxRawDataSize() : kBufferCrossingBlobSize;
     std::vector<uint8_t> blob(static_cast<size_t>(size));
     for (size_t i = 0; i < blob.size(); ++i)
         blob[i] = static_cast<uint8_t>(i * 13 + 5);
     return blob;
 }
 
-// Nested blocks around the sample, a field of 30000 values (a record longer
+// Nested blocks around the sample, a field of many values (a record longer
 // than the buffer, its header fixed up after the buffer was flushed), raw
 // data larger than the buffer, all written three times.
 void WriteBufferCrossingContent(ZevStreamFieldFile& file, const ZevFieldSample& sample)
@@ -157,7 +162,7 @@ TEST(ZevFieldFileWriteBuffer, WritesAcrossTheBufferReadBackAndMatchAUserStream)
             ASSERT_TRUE(file.Close());
         }
         const std::string fromFile = BigFieldBytes(ScratchFolder::ReadFile(path), form);
-        ASSERT_GT(fromFile.size(), 3u * 65536u);
+        ASSERT_GT(fromFile.size(), 3u * static_cast<uint64_t>(ZevFieldFileImpl::kWriteBufferSize));
         EXPECT_TRUE(fromFile == BigFieldBytes(user.bytes, form));
     }
 }
