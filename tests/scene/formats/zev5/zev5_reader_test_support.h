@@ -60,6 +60,7 @@ inline void AddZev5TestOptions(ZevIOSettings& settings)
          {"Model_Count", "Device_Count", "Character_Count", "Actor_Count", "Constraint_Count", "Media_Count"})
         settings.AddOption(zev, name, ZevGetDataTypeFromName("Integer"), name, &zero);
     settings.AddOption(zev, "Password", ZevGetDataTypeFromName("KString"), "Password", &empty);
+    settings.AddOption(zev, "Current_Take_Name", ZevGetDataTypeFromName("KString"), "Current_Take_Name", &empty);
 }
 
 // Each test runs on the binary form (true) and the ASCII form (false).
