@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 namespace {
 
@@ -42,6 +43,32 @@ ZevNurbs::EType Zev5NurbsFormType(const char* text, int version, bool& known)
         return ZevNurbs::eOpen;
     known = false;
     return ZevNurbs::ePeriodic;
+}
+
+// The named field's values into the vector when it has exactly count of
+// them (and the vector holds that many); else the message, false.
+template <typename T>
+bool Zev5ReadNurbsVector(ZevStreamFieldFile& file, ZevStatus& status, const char* field, int count, T* values,
+                         int stored, const char* message)
+{
+    if (!file.FieldReadBegin(field))
+        return true;
+    const int64_t present = file.FieldReadGetValueCount();
+    bool ok = true;
+    if (count == 0 && present == 0) {
+    } else if (values && present == count && count <= stored) {
+        for (int i = 0; i < count; ++i) {
+            if constexpr (std::is_same_v<T, int>)
+                values[i] = file.FieldReadInt();
+            else
+                values[i] = file.FieldReadDouble();
+        }
+    } else {
+        status.SetCode(ZevStatus::kUnknownError, message);
+        ok = false;
+    }
+    file.FieldReadEnd();
+    return ok;
 }
 
 } // namespace
@@ -151,48 +178,16 @@ bool Zev5ContentReader::ReadNurbs(ZevNurbs& nurbs)
         }
         mFile.FieldReadEnd();
     }
-    struct Multiplicity {
-        const char* field;
-        int count;
-        int* values;
-        const char* message;
-    };
-    const Multiplicity multiplicities[] = {
-        {"MultiplicityU", uCount, nurbs.GetUMultiplicityVector(), "Multiplicity U definition error (wrong number of data)"},
-        {"MultiplicityV", vCount, nurbs.GetVMultiplicityVector(), "Multiplicity V definition error (wrong number of data)"}};
-    for (const Multiplicity& m : multiplicities) {
-        if (!mFile.FieldReadBegin(m.field))
-            continue;
-        if (m.values && mFile.FieldReadGetValueCount() == m.count) {
-            for (int i = 0; i < m.count; ++i)
-                m.values[i] = mFile.FieldReadInt();
-        } else if (m.count != 0 || mFile.FieldReadGetValueCount() != 0) {
-            mStatus.SetCode(ZevStatus::kUnknownError, m.message);
-            ok = false;
-        }
-        mFile.FieldReadEnd();
-    }
-    struct Knots {
-        const char* field;
-        int count;
-        double* values;
-        const char* message;
-    };
-    const Knots knots[] = {
-        {"KnotVectorU", nurbs.GetUKnotCount(), nurbs.GetUKnotVector(), "U knot vector definition error (wrong number of data)"},
-        {"KnotVectorV", nurbs.GetVKnotCount(), nurbs.GetVKnotVector(), "V knot vector definition error (wrong number of data)"}};
-    for (const Knots& k : knots) {
-        if (!mFile.FieldReadBegin(k.field))
-            continue;
-        if (k.values && mFile.FieldReadGetValueCount() == k.count) {
-            for (int i = 0; i < k.count; ++i)
-                k.values[i] = mFile.FieldReadDouble();
-        } else {
-            mStatus.SetCode(ZevStatus::kUnknownError, k.message);
-            ok = false;
-        }
-        mFile.FieldReadEnd();
-    }
+    // Each vector takes exactly the values its counts call for. An absent
+    // multiplicity vector of no values is no error.
+    ok = Zev5ReadNurbsVector(mFile, mStatus, "MultiplicityU", uCount, nurbs.GetUMultiplicityVector(), uCount,
+                             "Multiplicity U definition error (wrong number of data)") && ok;
+    ok = Zev5ReadNurbsVector(mFile, mStatus, "MultiplicityV", vCount, nurbs.GetVMultiplicityVector(), vCount,
+                             "Multiplicity V definition error (wrong number of data)") && ok;
+    ok = Zev5ReadNurbsVector(mFile, mStatus, "KnotVectorU", nurbs.GetUKnotCount(), nurbs.GetUKnotVector(),
+                             nurbs.GetUKnotStoredCount(), "U knot vector definition error (wrong number of data)") && ok;
+    ok = Zev5ReadNurbsVector(mFile, mStatus, "KnotVectorV", nurbs.GetVKnotCount(), nurbs.GetVKnotVector(),
+                             nurbs.GetVKnotStoredCount(), "V knot vector definition error (wrong number of data)") && ok;
     ReadSurfaceLayers(nurbs);
     return ok;
 }

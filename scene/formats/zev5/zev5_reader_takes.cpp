@@ -49,17 +49,6 @@ void Zev5ReadTakeDescription(ZevStreamFieldFile& file, ZevTakeInfo& take)
     take.mReferenceTimeSpan.Set(start, stop);
 }
 
-ZevAnimStack* Zev5FindTakeStack(const ZevScene& scene, const ZevString& name)
-{
-    const int count = scene.GetSrcObjectCount<ZevAnimStack>();
-    for (int i = 0; i < count; ++i) {
-        ZevAnimStack* stack = scene.GetSrcObject<ZevAnimStack>(i);
-        if (name == stack->GetName())
-            return stack;
-    }
-    return nullptr;
-}
-
 template <typename T>
 T* Zev5FindSceneObjectByName(const ZevScene& scene, const char* name)
 {
@@ -279,7 +268,7 @@ bool Zev5ContentReader::ReadTakeContent(ZevStreamFieldFile& file, ZevScene& scen
             info->SetSceneThumbnail(thumbnail);
     }
 
-    ZevAnimStack* stack = Zev5FindTakeStack(scene, take.mImportName);
+    ZevAnimStack* stack = Zev5FindSceneObjectByName<ZevAnimStack>(scene, take.mImportName.Buffer());
     ZevAnimLayer* layer = stack ? stack->GetSrcObject<ZevAnimLayer>(0) : nullptr;
     if (!layer) {
         KFCurveNode::SetTimeWarpSet(nullptr);
@@ -353,7 +342,7 @@ bool Zev5ContentReader::ReadTakeContent(ZevStreamFieldFile& file, ZevScene& scen
 
 bool Zev5ContentReader::ApplyTakeImportOffset(ZevScene& scene, ZevTakeInfo& take)
 {
-    ZevAnimStack* stack = Zev5FindTakeStack(scene, take.mImportName);
+    ZevAnimStack* stack = Zev5FindSceneObjectByName<ZevAnimStack>(scene, take.mImportName.Buffer());
     if (!stack)
         return true;
     int64_t offset = take.mImportOffset.Get();

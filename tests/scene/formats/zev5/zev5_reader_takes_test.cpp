@@ -49,24 +49,8 @@ struct Zev5TakeTestTake {
     double firstKey;
 };
 
-class Zev5TakesTest : public ManagerTest {
+class Zev5TakesTest : public Zev5SceneReaderTest {
 protected:
-    void SetUp() override
-    {
-        ManagerTest::SetUp();
-        scene = ZevScene::Create(manager, "scene");
-        settings = ZevIOSettings::Create(manager, "settings");
-        AddZev5TestOptions(*settings);
-        reader = new Zev5SceneReader(*manager, nullptr, 0, status);
-        reader->SetIOSettings(settings);
-    }
-    void TearDown() override
-    {
-        delete reader;
-        status.Clear();
-        ManagerTest::TearDown();
-    }
-
     // A legacy file with the model Cube and the takes; current may be null.
     std::string WriteFile(const char* current, std::initializer_list<Zev5TakeTestTake> takes)
     {
@@ -141,12 +125,6 @@ protected:
         }
         return -1.0;
     }
-
-    ScratchFolder scratch;
-    ZevStatus status;
-    ZevScene* scene = nullptr;
-    ZevIOSettings* settings = nullptr;
-    Zev5SceneReader* reader = nullptr;
 };
 
 const char* const kZev5TakeTestCurrentOption = "Import|AdvOptGrp|FileFormat|Zev|Current_Take_Name";
