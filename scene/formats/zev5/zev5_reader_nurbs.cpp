@@ -71,6 +71,23 @@ bool Zev5ReadNurbsVector(ZevStreamFieldFile& file, ZevStatus& status, const char
     return ok;
 }
 
+// "SurfaceDisplay" (mode, U step, V step), then "Step" (U, V).
+template <typename Surface>
+void Zev5ReadSurfaceDisplay(ZevStreamFieldFile& file, Surface& surface)
+{
+    if (file.FieldReadBegin("SurfaceDisplay")) {
+        surface.SetSurfaceMode(file.FieldReadInt());
+        const int u = file.FieldReadInt();
+        surface.SetStep(u, file.FieldReadInt());
+        file.FieldReadEnd();
+    }
+    if (file.FieldReadBegin("Step")) {
+        const int u = file.FieldReadInt();
+        surface.SetStep(u, file.FieldReadInt());
+        file.FieldReadEnd();
+    }
+}
+
 } // namespace
 
 void Zev5ContentReader::ReadSurfaceLayers(ZevGeometry& geometry)
@@ -116,17 +133,7 @@ bool Zev5ContentReader::ReadNurbs(ZevNurbs& nurbs)
         }
         mFile.FieldReadEnd();
     }
-    if (mFile.FieldReadBegin("SurfaceDisplay")) {
-        nurbs.SetSurfaceMode(mFile.FieldReadInt());
-        const int u = mFile.FieldReadInt();
-        nurbs.SetStep(u, mFile.FieldReadInt());
-        mFile.FieldReadEnd();
-    }
-    if (mFile.FieldReadBegin("Step")) {
-        const int u = mFile.FieldReadInt();
-        nurbs.SetStep(u, mFile.FieldReadInt());
-        mFile.FieldReadEnd();
-    }
+    Zev5ReadSurfaceDisplay(mFile, nurbs);
     if (mFile.FieldReadBegin("Dimensions")) {
         const int uCount = mFile.FieldReadInt();
         const int vCount = mFile.FieldReadInt();
@@ -229,17 +236,7 @@ bool Zev5ContentReader::ReadPatch(ZevPatch& patch)
             mStatus.SetCode(ZevStatus::kUnknownError, "Control point definition error (wrong number of data)");
         }
     }
-    if (mFile.FieldReadBegin("SurfaceDisplay")) {
-        patch.SetSurfaceMode(mFile.FieldReadInt());
-        const int u = mFile.FieldReadInt();
-        patch.SetStep(u, mFile.FieldReadInt());
-        mFile.FieldReadEnd();
-    }
-    if (mFile.FieldReadBegin("Step")) {
-        const int u = mFile.FieldReadInt();
-        patch.SetStep(u, mFile.FieldReadInt());
-        mFile.FieldReadEnd();
-    }
+    Zev5ReadSurfaceDisplay(mFile, patch);
     const struct {
         const char* field;
         void (ZevPatch::*set)(bool, bool);
