@@ -10,6 +10,7 @@
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_document_info.h"
 #include "scene/model/zev_scene.h"
+#include "scene/model/zev_take_info.h"
 #include "scene/processing/zev_scene_check_utility.h"
 
 Zev5SceneReader::Zev5SceneReader(ZevManager& manager, ZevImporter* importer, int id, ZevStatus& status)
@@ -24,9 +25,12 @@ Zev5SceneReader::~Zev5SceneReader()
     delete mFieldFile;
     if (mSceneInfo)
         mSceneInfo->Destroy();
+    Zev5ContentReader::DestroyTakeList(mTakeInfos);
 }
 
 ZevDocumentInfo* Zev5SceneReader::GetSceneInfo() { return mSceneInfo; }
+
+ZevArray<ZevTakeInfo*>* Zev5SceneReader::GetTakeInfo() { return &mTakeInfos; }
 
 void Zev5SceneReader::GetVersion(int& major, int& minor, int& revision)
 {
@@ -131,6 +135,10 @@ void Zev5SceneReader::ApplyVersionRule(ZevStreamFieldFile& file)
 
 void Zev5SceneReader::GatherMainSectionOptions(ZevStreamFieldFile& file)
 {
+    file.FieldReadRewind();
+    Zev5ContentReader content(file, mIOSettings);
+    content.SetTakeList(&mTakeInfos);
+    content.ReadTakeList();
     if (!mIOSettings)
         return;
     file.FieldReadRewind();
@@ -163,6 +171,7 @@ bool Zev5SceneReader::GetReadOptions(ZevFieldFile* given, bool parseFileAsNeeded
         mSceneInfo = nullptr;
     }
     Zev5ContentReader content(*file, mIOSettings);
+    content.SetTakeList(&mTakeInfos);
     if (content.ReadSummary(*mManager, mSceneInfo)) {
         // A 5.8.0 file needs its main section to tell its layout.
         if (file->OpenMainSection()) {
@@ -226,6 +235,12 @@ bool Zev5SceneReader::Read(ZevScene* scene, ZevFieldFile* given)
     scene->Clear();
     Zev5ContentReader content(*file, mIOSettings);
     bool ok = content.ReadContent(*scene);
+    const bool animation = !mIOSettings || mIOSettings->GetBoolProp("Import|IncludeGrp|Animation", true);
+    if (ok && animation && mTakeInfos.GetCount() > 0) {
+        file->FieldReadRewind();
+        content.SetTakeList(&mTakeInfos);
+        ok = content.ReadTakes(*scene);
+    }
     const bool relaxed =
         mIOSettings && mIOSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Zev|RelaxedZevCheck", false);
     if (!relaxed) {

@@ -31,6 +31,9 @@ public:
     bool SupportsStreams() const override;
     // What the last GetReadOptions found; the reader keeps it.
     ZevDocumentInfo* GetSceneInfo() override;
+    // The takes the last GetReadOptions found; the caller may deselect
+    // some before Read.
+    ZevArray<ZevTakeInfo*>* GetTakeInfo() override;
 
     // The extra argument is ignored.
     virtual bool FileOpen(const char* fileName, void* extra);
@@ -53,6 +56,7 @@ private:
 
     ZevStreamFieldFile* mFieldFile = nullptr;
     ZevDocumentInfo* mSceneInfo = nullptr;
+    ZevArray<ZevTakeInfo*> mTakeInfos;
     ZevImporter* mImporter;
 };
 

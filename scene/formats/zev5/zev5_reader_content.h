@@ -21,6 +21,13 @@ class ZevThumbnail;
 class ZevFileTexture;
 class ZevGeometry;
 class ZevIOSettings;
+class KFCurveNode;
+class ZevNurbs;
+class ZevPatch;
+class ZevProperty;
+class ZevSortedPointerMap;
+class ZevTakeInfo;
+class ZevAnimLayer;
 class ZevLight;
 class ZevMesh;
 class ZevNode;
@@ -135,4 +142,39 @@ private:
     ZevArray<ZevFileTexture*> mModelTextures;
     // Whether the geometry being read had "GeometryLayer" blocks.
     bool mReadGeometryLayerBlocks = false;
+
+public:
+    // ---- takes (zev5_reader_takes.cpp)
+    // The list the summary or the main section fills (not owned; null: the
+    // take list is not read).
+    void SetTakeList(ZevArray<ZevTakeInfo*>* list) { mTakeList = list; }
+    // Records destroyed, list emptied.
+    static void DestroyTakeList(ZevArray<ZevTakeInfo*>& list);
+    // The "Takes" field of the current block into the take list and the
+    // Current_Take_Name option.
+    void ReadTakeList();
+    // The selected takes of the current block's "Takes" into stacks.
+    bool ReadTakes(ZevScene& scene);
+    bool ReadTake(ZevScene& scene, ZevTakeInfo& take);
+    bool ReadTakeContent(ZevStreamFieldFile& file, ZevScene& scene, ZevTakeInfo& take);
+    bool ApplyTakeImportOffset(ZevScene& scene, ZevTakeInfo& take);
+    void ReadTimeWarps(ZevStreamFieldFile& file, ZevSortedPointerMap& timeWarps);
+    void ReadAnimationChannels(ZevStreamFieldFile& file, ZevObject& object);
+    void ApplyCurveNodeToProperty(KFCurveNode& channels, ZevProperty& property, bool valuesOnly);
+    ZevAnimLayer* GetCurrentAnimLayer() const { return mCurrentAnimLayer; }
+
+    // ---- NURBS and patches (zev5_reader_nurbs.cpp)
+    bool ReadNurbs(ZevNurbs& nurbs);
+    bool ReadPatch(ZevPatch& patch);
+    int ReadPatchType();
+
+private:
+    // The take file's path beside the file read; empty (missing) for a name
+    // that would leave the file's folder.
+    std::string TakeFilePath(const char* name);
+    // Layers, links and shapes after a NURBS or patch body.
+    void ReadSurfaceLayers(ZevGeometry& geometry);
+
+    ZevArray<ZevTakeInfo*>* mTakeList = nullptr;
+    ZevAnimLayer* mCurrentAnimLayer = nullptr;
 };

@@ -2,6 +2,9 @@
 
 #include "scene/formats/zev5/zev5_reader_content.h"
 
+#include "scene/geometry/zev_nurbs_surface.h"
+#include "scene/geometry/zev_patch.h"
+
 #include "scene/core/zev_status.h"
 #include "scene/geometry/zev_light.h"
 #include "scene/geometry/zev_mesh.h"
@@ -180,6 +183,23 @@ bool Zev5ContentReader::ReadNodeAttribute(ZevNode& node)
         if (light) {
             node.SetNodeAttribute(light);
             ReadLight(*light);
+        }
+        return true;
+    }
+    if (type == "Nurb") {
+        // The attribute stays whatever the body gives.
+        ZevNurbs* nurbs = ZevNurbs::Create(container, "");
+        if (nurbs) {
+            ReadNurbs(*nurbs);
+            node.SetNodeAttribute(nurbs);
+        }
+        return true;
+    }
+    if (type == "Patch") {
+        ZevPatch* patch = ZevPatch::Create(container, "");
+        if (patch) {
+            ReadPatch(*patch);
+            node.SetNodeAttribute(patch);
         }
         return true;
     }

@@ -114,6 +114,7 @@ bool Zev5ContentReader::ReadSummary(ZevManagerInterface& manager, ZevDocumentInf
                         sceneInfo->Destroy();
                     sceneInfo = ReadSceneInfo(manager, nullptr);
                 }
+                ReadTakeList();
                 mFile.FieldReadBlockEnd();
             }
             mFile.FieldReadEnd();

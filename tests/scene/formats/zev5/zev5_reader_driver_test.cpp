@@ -11,36 +11,14 @@
 
 namespace {
 
-class Zev5DriverTest : public ManagerTest {
+class Zev5DriverTest : public Zev5SceneReaderTest {
 protected:
-    void SetUp() override
-    {
-        ManagerTest::SetUp();
-        scene = ZevScene::Create(manager, "scene");
-        settings = ZevIOSettings::Create(manager, "settings");
-        AddZev5TestOptions(*settings);
-        reader = new Zev5SceneReader(*manager, nullptr, 0, status);
-        reader->SetIOSettings(settings);
-    }
-    void TearDown() override
-    {
-        delete reader;
-        status.Clear();
-        ManagerTest::TearDown();
-    }
-
     std::string Written(const Zev5TestBody& body, bool binary = true)
     {
         const std::string path = scratch.Sub("file.zev");
         EXPECT_EQ(WriteZev5TestFile(path, binary, 5800, body), "");
         return path;
     }
-
-    ScratchFolder scratch;
-    ZevStatus status;
-    ZevScene* scene = nullptr;
-    ZevIOSettings* settings = nullptr;
-    Zev5SceneReader* reader = nullptr;
 };
 
 void WriteZev5DriverTestModel(ZevStreamFieldFile& file, const char* name, std::initializer_list<int> polygons)

@@ -3,6 +3,7 @@
 // Writes a small ZEV 5 file with the field file, in the binary or the
 // ASCII form, and reads it back into a scene with the ZEV 5 reader.
 
+#include "scene/formats/zev5/zev5_reader.h"
 #include "scene/formats/zev5/zev5_reader_content.h"
 #include "scene/core/zev_data_type_registry.h"
 #include "scene/io/zev_io_settings.h"
@@ -60,6 +61,7 @@ inline void AddZev5TestOptions(ZevIOSettings& settings)
          {"Model_Count", "Device_Count", "Character_Count", "Actor_Count", "Constraint_Count", "Media_Count"})
         settings.AddOption(zev, name, ZevGetDataTypeFromName("Integer"), name, &zero);
     settings.AddOption(zev, "Password", ZevGetDataTypeFromName("KString"), "Password", &empty);
+    settings.AddOption(zev, "Current_Take_Name", ZevGetDataTypeFromName("KString"), "Current_Take_Name", &empty);
 }
 
 // Each test runs on the binary form (true) and the ASCII form (false).
@@ -137,3 +139,29 @@ inline void WriteZev5TestModel(ZevStreamFieldFile& file, const char* name, const
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
 }
+
+// A scene, the ZEV options and a ZEV 5 reader class on them.
+class Zev5SceneReaderTest : public ManagerTest {
+protected:
+    void SetUp() override
+    {
+        ManagerTest::SetUp();
+        scene = ZevScene::Create(manager, "scene");
+        settings = ZevIOSettings::Create(manager, "settings");
+        AddZev5TestOptions(*settings);
+        reader = new Zev5SceneReader(*manager, nullptr, 0, status);
+        reader->SetIOSettings(settings);
+    }
+    void TearDown() override
+    {
+        delete reader;
+        status.Clear();
+        ManagerTest::TearDown();
+    }
+
+    ScratchFolder scratch;
+    ZevStatus status;
+    ZevScene* scene = nullptr;
+    ZevIOSettings* settings = nullptr;
+    Zev5SceneReader* reader = nullptr;
+};
