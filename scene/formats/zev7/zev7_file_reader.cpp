@@ -1,5 +1,6 @@
 #include "scene/formats/zev7/zev7_file_reader.h"
 
+#include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_connection_criteria.h"
@@ -17,7 +18,10 @@
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/geometry/zev_light.h"
+#include "scene/model/zev_camera.h"
+#include "scene/model/zev_camera_switcher.h"
 #include "scene/model/zev_character.h"
+#include "scene/model/zev_global_camera_settings.h"
 #include "scene/model/zev_constraint.h"
 #include "scene/model/zev_document.h"
 #include "scene/model/zev_document_info.h"
@@ -408,8 +412,11 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     if (ok) {
         ReadConnections(document);
         if (Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Animation", true) &&
-            state.takeInfos.GetCount() > 0)
+            state.takeInfos.GetCount() > 0) {
             ok = ReadTakes(document);
+            if (ok && state.scene)
+                SetCurveNodeKinds(*state.scene);
+        }
     }
     const bool relaxed = Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|RelaxedZevCheck", false);
     if (!relaxed && state.scene) {
@@ -419,7 +426,9 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     }
     if (ok && state.scene) {
         RunRepairs();
+        AdoptProducerCameras();
         RepairOlderVersions(file->GetCurrentSectionVersion());
+        ShareProducerCameraPositions();
     }
     if (ok) {
         WriteMediaFolder(document);
@@ -449,6 +458,76 @@ void Zev7FileReader::RunRepairs()
         ZevAnimLayer* layer = ZevAnimLayer::Create(&scene, "Base Layer");
         if (layer)
             stack->ConnectMember(layer);
+    }
+}
+
+// A curve node animating one property takes its transform kind from it.
+void Zev7FileReader::SetCurveNodeKinds(ZevScene& scene)
+{
+    const ZevCriteria curveNodes = ZevCriteria::ObjectType(ZevAnimCurveNode::ClassId);
+    const ZevProperty& members = scene.GetRootProperty();
+    for (int i = 0; i < members.GetSrcObjectCount(curveNodes); ++i) {
+        auto* curveNode = static_cast<ZevAnimCurveNode*>(members.GetSrcObject(curveNodes, i));
+        const ZevProperty& node = curveNode->GetRootProperty();
+        if (node.GetDstPropertyCount() == 1)
+            curveNode->SetTransformKindFromDataType(node.GetDstProperty(0));
+    }
+}
+
+// Producer cameras and the camera switcher are written as nodes outside the
+// tree: their settings go to the scene's own, and the camera nodes go.
+void Zev7FileReader::AdoptProducerCameras()
+{
+    ZevGlobalCameraSettings& cameras = mImpl->scene->GlobalCameraSettings();
+    std::vector<ZevNode*> readNodes;
+    for (int i = 0; i < mImpl->nodeNames.GetCount(); ++i)
+        readNodes.push_back(static_cast<ZevNode*>(mImpl->nodeNames.GetAt(i)));
+    std::vector<ZevNode*> removals;
+    for (ZevNode* node : readNodes) {
+        if (!node || node->GetParent())
+            continue;
+        if (ZevCamera* camera = node->GetCamera()) {
+            if (cameras.CopyProducerCamera(node->GetName(), camera))
+                removals.push_back(node);
+        } else if (ZevCameraSwitcher* switcher = node->GetCameraSwitcher()) {
+            ZevCameraSwitcher* previous = cameras.GetCameraSwitcher();
+            if (previous == switcher)
+                continue;
+            // Setting the switcher destroys the previous one's node: no map
+            // may keep it.
+            if (ZevNode* previousNode = previous ? previous->GetNode() : nullptr)
+                ForgetReadNode(previousNode);
+            cameras.SetCameraSwitcher(switcher);
+        }
+    }
+    for (auto node = removals.rbegin(); node != removals.rend(); ++node) {
+        ForgetReadNode(*node);
+        (*node)->Destroy();
+    }
+}
+
+void Zev7FileReader::ForgetReadNode(ZevNode* node)
+{
+    for (int i = 0; i < mImpl->nodeNames.GetCount(); ++i) {
+        if (mImpl->nodeNames.GetAt(i) == node) {
+            mImpl->nodeNames.RemoveAt(i);
+            break;
+        }
+    }
+    ForgetObject(node);
+}
+
+// A producer camera's node moves with its camera unless it is animated.
+void Zev7FileReader::ShareProducerCameraPositions()
+{
+    const ZevGlobalCameraSettings& cameras = mImpl->scene->GlobalCameraSettings();
+    for (ZevCamera* camera : {cameras.GetCameraProducerPerspective(), cameras.GetCameraProducerBack(),
+                              cameras.GetCameraProducerBottom(), cameras.GetCameraProducerFront(),
+                              cameras.GetCameraProducerLeft(), cameras.GetCameraProducerRight(),
+                              cameras.GetCameraProducerTop()}) {
+        ZevNode* node = camera ? camera->GetNode() : nullptr;
+        if (node && !node->LclTranslation.GetCurveNode())
+            node->LclTranslation = camera->Position;
     }
 }
 
