@@ -7,6 +7,8 @@
 #include "scene/formats/zev7/zev7_events.h"
 #include "scene/io/zevfile/zev_field_dump.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_document_info.h"
+#include "scene/model/zev_library.h"
 
 #include <fstream>
 
@@ -179,6 +181,29 @@ TEST_F(Zev7RoundTripTest, FileThatIsNoZevFileFailsToOpen)
     ZevStatus status;
     Zev7FileReader reader(*manager, nullptr, 0, status);
     EXPECT_FALSE(reader.FileOpen(path.c_str()) && reader.Read(scene));
+}
+
+// A scene whose object instances one of a library with a source file names
+// that file relative to the file written.
+TEST_F(Zev7RoundTripTest, ReferencedDocumentsWithASourceAreNamedByTheirFile)
+{
+    ZevLibrary* library = ZevLibrary::Create(manager, "shelf");
+    ZevDocumentInfo* info = ZevDocumentInfo::Create(manager, "");
+    info->SrcDocumentUrl.Set(ZevString((scratch / "libs" / "shelf.zev").string().c_str()));
+    library->SetDocumentInfo(info);
+    ZevObject* original = ZevObject::Create(library, "original");
+    ASSERT_NE(original->Clone(1, scene), nullptr);
+    const std::string path = (scratch / "referencing.zev").string();
+    ASSERT_EQ(WriteScene(scene, path, "ZEV201900", 0), "");
+
+    const std::string text = test_support::ReadFileBytes(path);
+    const size_t at = text.find("FilePathUrl:");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string entry = text.substr(at, text.find("Reference:", at) - at);
+    EXPECT_NE(entry.find("FilePathUrl: \"libs/shelf.zev\""), std::string::npos) << entry;
+    EXPECT_NE(entry.find("ObjectType: \"Library\""), std::string::npos) << entry;
+    EXPECT_NE(entry.find("DocumentPath: \"shelf\""), std::string::npos) << entry;
+    EXPECT_EQ(text.find("FilePathUrl:", at + 1), std::string::npos);
 }
 
 } // namespace
