@@ -17,7 +17,9 @@
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/geometry/zev_cache.h"
 #include "scene/geometry/zev_light.h"
+#include "scene/geometry/zev_vertex_cache_deformer.h"
 #include "scene/model/zev_camera.h"
 #include "scene/model/zev_camera_switcher.h"
 #include "scene/model/zev_character.h"
@@ -31,6 +33,8 @@
 #include "scene/model/zev_take_info.h"
 #include "scene/processing/zev_scene_check_utility.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -428,6 +432,7 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
         RunRepairs();
         AdoptProducerCameras();
         RepairOlderVersions(file->GetCurrentSectionVersion());
+        SetVertexCacheChannelTypes();
         ShareProducerCameraPositions();
     }
     if (ok) {
@@ -515,6 +520,50 @@ void Zev7FileReader::ForgetReadNode(ZevNode* node)
         }
     }
     ForgetObject(node);
+}
+
+// The channel type a cache interprets its channel as; -1 for none known.
+static int Zev7ChannelTypeOfInterpretation(std::string interpretation)
+{
+    std::transform(interpretation.begin(), interpretation.end(), interpretation.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto has = [&](const char* word) { return interpretation.find(word) != std::string::npos; };
+    if (has("position"))
+        return 0;
+    if (has("normal") && !has("binormal"))
+        return 1;
+    if (has("uv"))
+        return 2;
+    if (has("tangent"))
+        return 3;
+    if (has("binormal"))
+        return 4;
+    return -1;
+}
+
+// Vertex cache deformers take their channel type from what the cache file
+// says its channel holds.
+void Zev7FileReader::SetVertexCacheChannelTypes()
+{
+    ZevScene& scene = *mImpl->scene;
+    const ZevCriteria deformers = ZevCriteria::ObjectType(ZevVertexCacheDeformer::ClassId);
+    const ZevProperty& members = scene.GetRootProperty();
+    for (int i = 0; i < members.GetSrcObjectCount(deformers); ++i) {
+        auto* deformer = static_cast<ZevVertexCacheDeformer*>(members.GetSrcObject(deformers, i));
+        ZevCache* cache = deformer->GetCache();
+        ZevStatus cacheStatus;
+        if (!cache || !cache->OpenFileForRead(&cacheStatus))
+            continue;
+        const ZevString channelName = deformer->ChannelName.Get();
+        const int channel = cache->GetChannelIndex(channelName.Buffer(), &cacheStatus);
+        ZevString interpretation;
+        if (channel >= 0 && cache->GetChannelInterpretation(channel, interpretation, &cacheStatus)) {
+            const int type = Zev7ChannelTypeOfInterpretation(interpretation.Buffer());
+            if (type >= 0 && deformer->ChannelType.Get() != type)
+                deformer->ChannelType.Set(type);
+        }
+        cache->CloseFile(&cacheStatus);
+    }
 }
 
 // A producer camera's node moves with its camera unless it is animated.

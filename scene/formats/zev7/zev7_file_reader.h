@@ -92,6 +92,7 @@ private:
     void SetCurveNodeKinds(ZevScene& scene);
     void ReadReferencedDocumentUrls(ZevDocument* document, const Zev7ReferenceList& references);
     void AdoptProducerCameras();
+    void SetVertexCacheChannelTypes();
     void ForgetReadNode(ZevNode* node);
     void ShareProducerCameraPositions();
     void ProgressStep(const char* label);

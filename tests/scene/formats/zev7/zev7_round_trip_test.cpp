@@ -7,10 +7,15 @@
 #include "scene/formats/zev7/zev7_events.h"
 #include "scene/io/zevfile/zev_field_dump.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/core/zev_connection_criteria.h"
+#include "scene/geometry/zev_cache.h"
+#include "scene/geometry/zev_vertex_cache_deformer.h"
 #include "scene/model/zev_document_info.h"
 #include "scene/model/zev_library.h"
 
+#include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace {
 
@@ -204,6 +209,63 @@ TEST_F(Zev7RoundTripTest, ReferencedDocumentsWithASourceAreNamedByTheirFile)
     EXPECT_NE(entry.find("ObjectType: \"Library\""), std::string::npos) << entry;
     EXPECT_NE(entry.find("DocumentPath: \"shelf\""), std::string::npos) << entry;
     EXPECT_EQ(text.find("FilePathUrl:", at + 1), std::string::npos);
+}
+
+// The cache layer keeps a block from its first file written for the rest
+// of the process: one write happens before any test counts toolkit blocks.
+bool Zev7WriteOnePointCache(ZevCache* cache, const std::string& description, const char* interpretation)
+{
+    cache->SetCacheFileFormat(ZevCache::FormatMC);
+    cache->SetCacheFileName(description.c_str(), description.c_str());
+    ZevStatus cacheStatus;
+    if (!cache->OpenFileForWrite(ZevCache::MCOneFile, 24.0, "pts", ZevCache::MC32, ZevCache::DoubleVectorArray,
+                                 interpretation, &cacheStatus))
+        return false;
+    const double values[] = {1, 2, 3};
+    const ZevTime time(ZevTime::kTicksPerSecond);
+    const bool wrote = cache->Write(0, &time, values, 1, &cacheStatus);
+    return cache->CloseFile(&cacheStatus) && wrote;
+}
+
+class Zev7CacheLayerWarmUp : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        test_support::ScratchFolder folder;
+        ZevManager* manager = ZevManager::Create();
+        Zev7WriteOnePointCache(ZevCache::Create(manager, "warm"), (folder / "warm.xml").string(), "positions");
+        manager->Destroy();
+    }
+};
+[[maybe_unused]] ::testing::Environment* const kZev7CacheLayerWarmUp =
+    ::testing::AddGlobalTestEnvironment(new Zev7CacheLayerWarmUp);
+
+// A vertex cache deformer read back takes its channel type from what its
+// cache file says the channel holds.
+TEST_F(Zev7RoundTripTest, VertexCacheDeformersTakeTheirChannelTypeFromTheCache)
+{
+    for (const auto& [interpretation, expected] : {std::make_pair("normals", 1), std::make_pair("binormals", 4)}) {
+        const std::string folder = (scratch / interpretation).string();
+        std::filesystem::create_directories(folder);
+        const std::string description = folder + "/points.xml";
+        ZevScene* written = ZevScene::Create(manager, "written");
+        ZevCache* cache = ZevCache::Create(written, "cache");
+        ASSERT_TRUE(Zev7WriteOnePointCache(cache, description, interpretation));
+        ZevVertexCacheDeformer* deformer = ZevVertexCacheDeformer::Create(written, "deformer");
+        deformer->SetCache(cache);
+        deformer->ChannelName.Set(ZevString("pts"));
+        deformer->ChannelType.Set(0);
+        const std::string path = folder + "/scene.zev";
+        ASSERT_EQ(WriteScene(written, path), "");
+        ZevScene* read = ReadScene(path);
+        ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
+        const ZevCriteria deformers = ZevCriteria::ObjectType(ZevVertexCacheDeformer::ClassId);
+        ASSERT_EQ(read->GetRootProperty().GetSrcObjectCount(deformers), 1);
+        auto* readDeformer = static_cast<ZevVertexCacheDeformer*>(read->GetRootProperty().GetSrcObject(deformers, 0));
+        EXPECT_EQ(readDeformer->ChannelType.Get(), expected) << interpretation;
+        read->Destroy();
+        written->Destroy();
+    }
 }
 
 } // namespace
