@@ -145,6 +145,9 @@ bool Zev7FileReader::OpenWithWidth(const char* fileName, ZevStream* stream, void
     if (mImpl->headerDocumentInfo)
         mImpl->headerDocumentInfo->Destroy();
     mImpl->headerDocumentInfo = header.TakeDocumentInfo();
+    // The importer keeps the header of the file it opened.
+    if (ZevFileHeaderInfo* importerHeader = mImpl->importer ? mImpl->importer->GetFileHeaderInfo() : nullptr)
+        *importerHeader = header;
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "scene/core/zev_connection_criteria.h"
 #include "scene/geometry/zev_cache.h"
 #include "scene/geometry/zev_vertex_cache_deformer.h"
+#include "scene/io/zev_io_base.h"
 #include "scene/model/zev_document_info.h"
 #include "scene/model/zev_library.h"
 
@@ -266,6 +267,22 @@ TEST_F(Zev7RoundTripTest, VertexCacheDeformersTakeTheirChannelTypeFromTheCache)
         read->Destroy();
         written->Destroy();
     }
+}
+
+// Opening through an importer leaves the file's header with the importer.
+TEST_F(Zev7RoundTripTest, OpeningFillsTheImportersHeaderInformation)
+{
+    const std::string path = (scratch / "header.zev").string();
+    ASSERT_EQ(WriteScene(scene, path, "ZEV201400", 1), "");
+    ZevImporter* importer = ZevImporter::Create(manager, "importer");
+    ASSERT_NE(importer->GetFileHeaderInfo(), nullptr);
+    ZevStatus status;
+    Zev7FileReader reader(*manager, importer, 0, status);
+    ASSERT_TRUE(reader.FileOpen(path.c_str())) << status.GetErrorText();
+    EXPECT_EQ(importer->GetFileHeaderInfo()->mFileVersion, 7400);
+    EXPECT_TRUE(importer->GetFileHeaderInfo()->mCreationTimeStampPresent);
+    EXPECT_GT(importer->GetFileHeaderInfo()->mYear, 2000);
+    reader.FileClose();
 }
 
 } // namespace
