@@ -42,6 +42,16 @@
 
 // ---- header information
 
+// Calls the visitor for every member of the scene of class T.
+template <typename T, typename Visitor>
+void Zev7ForEachSceneMember(ZevScene& scene, Visitor&& visit)
+{
+    const ZevCriteria criteria = ZevCriteria::ObjectType(T::ClassId);
+    const ZevProperty& members = scene.GetRootProperty();
+    for (int i = 0; i < members.GetSrcObjectCount(criteria); ++i)
+        visit(*static_cast<T*>(members.GetSrcObject(criteria, i)));
+}
+
 Zev7FileHeaderInfo::~Zev7FileHeaderInfo()
 {
     if (mDocumentInfo)
@@ -457,29 +467,22 @@ void Zev7FileReader::RunRepairs()
 {
     ZevScene& scene = *mImpl->scene;
     // Every animation stack needs a layer to hold its curves.
-    const ZevCriteria stacks = ZevCriteria::ObjectType(ZevAnimStack::ClassId);
-    const ZevProperty& members = scene.GetRootProperty();
-    for (int i = 0; i < members.GetSrcObjectCount(stacks); ++i) {
-        auto* stack = static_cast<ZevAnimStack*>(members.GetSrcObject(stacks, i));
-        if (stack->GetMemberCount(ZevCriteria::ObjectType(ZevAnimLayer::ClassId)) > 0)
-            continue;
-        ZevAnimLayer* layer = ZevAnimLayer::Create(&scene, "Base Layer");
-        if (layer)
-            stack->ConnectMember(layer);
-    }
+    Zev7ForEachSceneMember<ZevAnimStack>(scene, [&scene](ZevAnimStack& stack) {
+        if (stack.GetMemberCount(ZevCriteria::ObjectType(ZevAnimLayer::ClassId)) > 0)
+            return;
+        if (ZevAnimLayer* layer = ZevAnimLayer::Create(&scene, "Base Layer"))
+            stack.ConnectMember(layer);
+    });
 }
 
 // A curve node animating one property takes its transform kind from it.
 void Zev7FileReader::SetCurveNodeKinds(ZevScene& scene)
 {
-    const ZevCriteria curveNodes = ZevCriteria::ObjectType(ZevAnimCurveNode::ClassId);
-    const ZevProperty& members = scene.GetRootProperty();
-    for (int i = 0; i < members.GetSrcObjectCount(curveNodes); ++i) {
-        auto* curveNode = static_cast<ZevAnimCurveNode*>(members.GetSrcObject(curveNodes, i));
-        const ZevProperty& node = curveNode->GetRootProperty();
+    Zev7ForEachSceneMember<ZevAnimCurveNode>(scene, [](ZevAnimCurveNode& curveNode) {
+        const ZevProperty& node = curveNode.GetRootProperty();
         if (node.GetDstPropertyCount() == 1)
-            curveNode->SetTransformKindFromDataType(node.GetDstProperty(0));
-    }
+            curveNode.SetTransformKindFromDataType(node.GetDstProperty(0));
+    });
 }
 
 // Producer cameras and the camera switcher are written as nodes outside the
@@ -548,25 +551,22 @@ static int Zev7ChannelTypeOfInterpretation(std::string interpretation)
 // says its channel holds.
 void Zev7FileReader::SetVertexCacheChannelTypes()
 {
-    ZevScene& scene = *mImpl->scene;
-    const ZevCriteria deformers = ZevCriteria::ObjectType(ZevVertexCacheDeformer::ClassId);
-    const ZevProperty& members = scene.GetRootProperty();
-    for (int i = 0; i < members.GetSrcObjectCount(deformers); ++i) {
-        auto* deformer = static_cast<ZevVertexCacheDeformer*>(members.GetSrcObject(deformers, i));
-        ZevCache* cache = deformer->GetCache();
+    Zev7ForEachSceneMember<ZevVertexCacheDeformer>(*mImpl->scene, [](ZevVertexCacheDeformer& deformer) {
+        ZevCache* cache = deformer.GetCache();
+        // The cache's own failures are no failures of the read.
         ZevStatus cacheStatus;
         if (!cache || !cache->OpenFileForRead(&cacheStatus))
-            continue;
-        const ZevString channelName = deformer->ChannelName.Get();
+            return;
+        const ZevString channelName = deformer.ChannelName.Get();
         const int channel = cache->GetChannelIndex(channelName.Buffer(), &cacheStatus);
         ZevString interpretation;
         if (channel >= 0 && cache->GetChannelInterpretation(channel, interpretation, &cacheStatus)) {
             const int type = Zev7ChannelTypeOfInterpretation(interpretation.Buffer());
-            if (type >= 0 && deformer->ChannelType.Get() != type)
-                deformer->ChannelType.Set(type);
+            if (type >= 0 && deformer.ChannelType.Get() != type)
+                deformer.ChannelType.Set(type);
         }
         cache->CloseFile(&cacheStatus);
-    }
+    });
 }
 
 // A producer camera's node moves with its camera unless it is animated.
