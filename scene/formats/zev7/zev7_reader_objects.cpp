@@ -216,7 +216,9 @@ bool Zev7FileReader::ReadPoseRecord(ZevDocument* container, const char* subtype,
         return true;
     if (std::strcmp(subtype, "CharacterPose") == 0) {
         // Until character poses have their own reader they read properties.
-        ZevCharacterPose* characterPose = scene->GetCharacterPose(scene->CreateCharacterPose(name));
+        const int posesBefore = scene->GetCharacterPoseCount();
+        const int index = scene->CreateCharacterPose(name);
+        ZevCharacterPose* characterPose = index >= posesBefore ? scene->GetCharacterPose(index) : nullptr;
         if (characterPose) {
             ReadObjectProperties(characterPose);
             RegisterObject(id, characterPose);
