@@ -42,6 +42,8 @@
 
 // ---- header information
 
+namespace {
+
 // Calls the visitor for every member of the scene of class T.
 template <typename T, typename Visitor>
 void Zev7ForEachSceneMember(ZevScene& scene, Visitor&& visit)
@@ -51,6 +53,8 @@ void Zev7ForEachSceneMember(ZevScene& scene, Visitor&& visit)
     for (int i = 0; i < members.GetSrcObjectCount(criteria); ++i)
         visit(*static_cast<T*>(members.GetSrcObject(criteria, i)));
 }
+
+} // namespace
 
 Zev7FileHeaderInfo::~Zev7FileHeaderInfo()
 {
