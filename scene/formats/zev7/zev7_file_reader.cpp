@@ -1,5 +1,6 @@
 #include "scene/formats/zev7/zev7_file_reader.h"
 
+#include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_connection_criteria.h"
@@ -16,8 +17,13 @@
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/geometry/zev_cache.h"
 #include "scene/geometry/zev_light.h"
+#include "scene/geometry/zev_vertex_cache_deformer.h"
+#include "scene/model/zev_camera.h"
+#include "scene/model/zev_camera_switcher.h"
 #include "scene/model/zev_character.h"
+#include "scene/model/zev_global_camera_settings.h"
 #include "scene/model/zev_constraint.h"
 #include "scene/model/zev_document.h"
 #include "scene/model/zev_document_info.h"
@@ -27,12 +33,28 @@
 #include "scene/model/zev_take_info.h"
 #include "scene/processing/zev_scene_check_utility.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 // ---- header information
+
+namespace {
+
+// Calls the visitor for every member of the scene of class T.
+template <typename T, typename Visitor>
+void Zev7ForEachSceneMember(ZevScene& scene, Visitor&& visit)
+{
+    const ZevCriteria criteria = ZevCriteria::ObjectType(T::ClassId);
+    const ZevProperty& members = scene.GetRootProperty();
+    for (int i = 0; i < members.GetSrcObjectCount(criteria); ++i)
+        visit(*static_cast<T*>(members.GetSrcObject(criteria, i)));
+}
+
+} // namespace
 
 Zev7FileHeaderInfo::~Zev7FileHeaderInfo()
 {
@@ -137,6 +159,9 @@ bool Zev7FileReader::OpenWithWidth(const char* fileName, ZevStream* stream, void
     if (mImpl->headerDocumentInfo)
         mImpl->headerDocumentInfo->Destroy();
     mImpl->headerDocumentInfo = header.TakeDocumentInfo();
+    // The importer keeps the header of the file it opened.
+    if (ZevFileHeaderInfo* importerHeader = mImpl->importer ? mImpl->importer->GetFileHeaderInfo() : nullptr)
+        *importerHeader = header;
     return true;
 }
 
@@ -408,8 +433,11 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     if (ok) {
         ReadConnections(document);
         if (Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Animation", true) &&
-            state.takeInfos.GetCount() > 0)
+            state.takeInfos.GetCount() > 0) {
             ok = ReadTakes(document);
+            if (ok && state.scene)
+                SetCurveNodeKinds(*state.scene);
+        }
     }
     const bool relaxed = Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|RelaxedZevCheck", false);
     if (!relaxed && state.scene) {
@@ -419,7 +447,10 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     }
     if (ok && state.scene) {
         RunRepairs();
+        AdoptProducerCameras();
         RepairOlderVersions(file->GetCurrentSectionVersion());
+        SetVertexCacheChannelTypes();
+        ShareProducerCameraPositions();
     }
     if (ok) {
         WriteMediaFolder(document);
@@ -440,15 +471,119 @@ void Zev7FileReader::RunRepairs()
 {
     ZevScene& scene = *mImpl->scene;
     // Every animation stack needs a layer to hold its curves.
-    const ZevCriteria stacks = ZevCriteria::ObjectType(ZevAnimStack::ClassId);
-    const ZevProperty& members = scene.GetRootProperty();
-    for (int i = 0; i < members.GetSrcObjectCount(stacks); ++i) {
-        auto* stack = static_cast<ZevAnimStack*>(members.GetSrcObject(stacks, i));
-        if (stack->GetMemberCount(ZevCriteria::ObjectType(ZevAnimLayer::ClassId)) > 0)
+    Zev7ForEachSceneMember<ZevAnimStack>(scene, [&scene](ZevAnimStack& stack) {
+        if (stack.GetMemberCount(ZevCriteria::ObjectType(ZevAnimLayer::ClassId)) > 0)
+            return;
+        if (ZevAnimLayer* layer = ZevAnimLayer::Create(&scene, "Base Layer"))
+            stack.ConnectMember(layer);
+    });
+}
+
+// A curve node animating one property takes its transform kind from it.
+void Zev7FileReader::SetCurveNodeKinds(ZevScene& scene)
+{
+    Zev7ForEachSceneMember<ZevAnimCurveNode>(scene, [](ZevAnimCurveNode& curveNode) {
+        const ZevProperty& node = curveNode.GetRootProperty();
+        if (node.GetDstPropertyCount() == 1)
+            curveNode.SetTransformKindFromDataType(node.GetDstProperty(0));
+    });
+}
+
+// Producer cameras and the camera switcher are written as nodes outside the
+// tree: their settings go to the scene's own, and the camera nodes go.
+void Zev7FileReader::AdoptProducerCameras()
+{
+    ZevGlobalCameraSettings& cameras = mImpl->scene->GlobalCameraSettings();
+    std::vector<ZevNode*> readNodes;
+    for (int i = 0; i < mImpl->nodeNames.GetCount(); ++i)
+        readNodes.push_back(static_cast<ZevNode*>(mImpl->nodeNames.GetAt(i)));
+    std::vector<ZevNode*> removals;
+    for (ZevNode* node : readNodes) {
+        if (!node || node->GetParent())
             continue;
-        ZevAnimLayer* layer = ZevAnimLayer::Create(&scene, "Base Layer");
-        if (layer)
-            stack->ConnectMember(layer);
+        if (ZevCamera* camera = node->GetCamera()) {
+            if (cameras.CopyProducerCamera(node->GetName(), camera))
+                removals.push_back(node);
+        } else if (ZevCameraSwitcher* switcher = node->GetCameraSwitcher()) {
+            ZevCameraSwitcher* previous = cameras.GetCameraSwitcher();
+            if (previous == switcher)
+                continue;
+            // Setting the switcher destroys the previous one's node: no map
+            // may keep it.
+            if (ZevNode* previousNode = previous ? previous->GetNode() : nullptr)
+                ForgetReadNode(previousNode);
+            cameras.SetCameraSwitcher(switcher);
+        }
+    }
+    for (auto node = removals.rbegin(); node != removals.rend(); ++node) {
+        ForgetReadNode(*node);
+        (*node)->Destroy();
+    }
+}
+
+void Zev7FileReader::ForgetReadNode(ZevNode* node)
+{
+    for (int i = 0; i < mImpl->nodeNames.GetCount(); ++i) {
+        if (mImpl->nodeNames.GetAt(i) == node) {
+            mImpl->nodeNames.RemoveAt(i);
+            break;
+        }
+    }
+    ForgetObject(node);
+}
+
+// The channel type a cache interprets its channel as; -1 for none known.
+static int Zev7ChannelTypeOfInterpretation(std::string interpretation)
+{
+    std::transform(interpretation.begin(), interpretation.end(), interpretation.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto has = [&](const char* word) { return interpretation.find(word) != std::string::npos; };
+    if (has("position"))
+        return 0;
+    if (has("normal") && !has("binormal"))
+        return 1;
+    if (has("uv"))
+        return 2;
+    if (has("tangent"))
+        return 3;
+    if (has("binormal"))
+        return 4;
+    return -1;
+}
+
+// Vertex cache deformers take their channel type from what the cache file
+// says its channel holds.
+void Zev7FileReader::SetVertexCacheChannelTypes()
+{
+    Zev7ForEachSceneMember<ZevVertexCacheDeformer>(*mImpl->scene, [](ZevVertexCacheDeformer& deformer) {
+        ZevCache* cache = deformer.GetCache();
+        // The cache's own failures are no failures of the read.
+        ZevStatus cacheStatus;
+        if (!cache || !cache->OpenFileForRead(&cacheStatus))
+            return;
+        const ZevString channelName = deformer.ChannelName.Get();
+        const int channel = cache->GetChannelIndex(channelName.Buffer(), &cacheStatus);
+        ZevString interpretation;
+        if (channel >= 0 && cache->GetChannelInterpretation(channel, interpretation, &cacheStatus)) {
+            const int type = Zev7ChannelTypeOfInterpretation(interpretation.Buffer());
+            if (type >= 0 && deformer.ChannelType.Get() != type)
+                deformer.ChannelType.Set(type);
+        }
+        cache->CloseFile(&cacheStatus);
+    });
+}
+
+// A producer camera's node moves with its camera unless it is animated.
+void Zev7FileReader::ShareProducerCameraPositions()
+{
+    const ZevGlobalCameraSettings& cameras = mImpl->scene->GlobalCameraSettings();
+    for (ZevCamera* camera : {cameras.GetCameraProducerPerspective(), cameras.GetCameraProducerBack(),
+                              cameras.GetCameraProducerBottom(), cameras.GetCameraProducerFront(),
+                              cameras.GetCameraProducerLeft(), cameras.GetCameraProducerRight(),
+                              cameras.GetCameraProducerTop()}) {
+        ZevNode* node = camera ? camera->GetNode() : nullptr;
+        if (node && !node->LclTranslation.GetCurveNode())
+            node->LclTranslation = camera->Position;
     }
 }
 

@@ -14,6 +14,8 @@
 #include <cstdint>
 
 class ZevImporter;
+class ZevNode;
+class ZevScene;
 class ZevStreamFieldFile;
 class ZevGlobalSettings;
 class Zev7BinaryDataSink;
@@ -87,6 +89,12 @@ private:
     void ReadOptions();
     bool ReadDriver(ZevDocument* document, ZevStreamFieldFile* file);
     void RunRepairs();
+    void SetCurveNodeKinds(ZevScene& scene);
+    void ReadReferencedDocumentUrls(ZevDocument* document, const Zev7ReferenceList& references);
+    void AdoptProducerCameras();
+    void SetVertexCacheChannelTypes();
+    void ForgetReadNode(ZevNode* node);
+    void ShareProducerCameraPositions();
     void ProgressStep(const char* label);
     ZevObject* MakeRecordObject(ZevDocument* container, const char* kind, const char* subtype, const char* name,
                                 ZevObject* referencedObject, bool& generic, ZevClassId& genericBase);

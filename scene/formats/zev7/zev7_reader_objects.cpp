@@ -9,7 +9,11 @@
 #include "scene/formats/zev7/zev7_file_reader.h"
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
+#include "scene/geometry/zev_surface_material.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_character.h"
+#include "scene/model/zev_character_pose.h"
+#include "scene/model/zev_control_set_plug.h"
 #include "scene/model/zev_document.h"
 #include "scene/model/zev_global_settings.h"
 #include "scene/model/zev_node.h"
@@ -207,9 +211,23 @@ ZevObject* Zev7FileReader::CreateObjectFromReference(const char* name, ZevObject
 
 bool Zev7FileReader::ReadPoseRecord(ZevDocument* container, const char* subtype, const char* name, int64_t id)
 {
-    // Character poses wait for their own reader; other kinds make nothing.
+    ZevScene* scene = ZevScene::Cast(container);
+    if (!scene)
+        return true;
+    if (std::strcmp(subtype, "CharacterPose") == 0) {
+        // Until character poses have their own reader they read properties.
+        const int posesBefore = scene->GetCharacterPoseCount();
+        const int index = scene->CreateCharacterPose(name);
+        ZevCharacterPose* characterPose = index >= posesBefore ? scene->GetCharacterPose(index) : nullptr;
+        if (characterPose) {
+            ReadObjectProperties(characterPose);
+            RegisterObject(id, characterPose);
+        }
+        return true;
+    }
+    // Other kinds make nothing.
     const bool bind = std::strcmp(subtype, "BindPose") == 0;
-    if (!ZevScene::Cast(container) || (!bind && std::strcmp(subtype, "RestPose") != 0))
+    if (!bind && std::strcmp(subtype, "RestPose") != 0)
         return true;
     ZevPose* pose = ZevPose::Create(mManager, name);
     if (!pose)
@@ -249,6 +267,33 @@ bool Zev7FileReader::ReadObject(ZevDocument* container, const char* kind, const 
         }
         return true;
     }
+
+    // Characters and control set plugs live in their container from the
+    // start; the id map alone knows them.
+    if (std::strcmp(kind, "Constraint") == 0 && std::strcmp(subtype, "Character") == 0) {
+        ZevCharacter* character = ZevCharacter::Create(container, name);
+        if (character) {
+            ReadObjectProperties(character);
+            RegisterObject(id, character);
+        }
+        return true;
+    }
+    if (std::strcmp(kind, "ControlSetPlug") == 0 && scene) {
+        if (std::strcmp(subtype, "ControlSetPlug") != 0)
+            return true;
+        ZevControlSetPlug* plug = ZevControlSetPlug::Create(container, name);
+        if (plug) {
+            file.FieldReadNamedInt("Version", 100);
+            ReadObjectProperties(plug);
+            RegisterObject(id, plug);
+        }
+        return true;
+    }
+    // A material is made from a referenced object only when that is a
+    // material too.
+    if (std::strcmp(kind, "Material") == 0 && referencedObject &&
+        !referencedObject->GetClassId().Is(ZevSurfaceMaterial::ClassId))
+        referencedObject = nullptr;
 
     const bool shapesOn = Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Shape", true);
     const bool blendRecord = std::strcmp(kind, "Deformer") == 0 &&

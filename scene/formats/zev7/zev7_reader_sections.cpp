@@ -6,6 +6,7 @@
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_property.h"
 #include "scene/core/zev_status.h"
+#include "scene/formats/zev7/zev7_events.h"
 #include "scene/formats/zev7/zev7_file_reader.h"
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
@@ -285,6 +286,38 @@ bool Zev7FileReader::ReadDocuments(ZevDocument* document)
 
 // ---- References
 
+// A referenced document's file is named for listeners of the document
+// read, when an external reference points into it.
+void Zev7FileReader::ReadReferencedDocumentUrls(ZevDocument* document, const Zev7ReferenceList& references)
+{
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+    const int count = file.FieldGetInstanceCount("FilePathUrl");
+    for (int i = 0; i < count; ++i) {
+        if (!file.FieldReadBeginInstance("FilePathUrl", i))
+            break;
+        const ZevString url(file.FieldReadString());
+        ZevString objectType;
+        ZevString rootName;
+        ZevString path;
+        if (file.FieldReadBlockBegin()) {
+            objectType = file.FieldReadNamedString("ObjectType", "");
+            Zev7ReadDocumentPath(file, rootName, path);
+            file.FieldReadBlockEnd();
+        }
+        file.FieldReadEnd();
+        bool referenced = false;
+        for (const Zev7ReferenceEntry& entry : references.entries)
+            referenced = referenced || (entry.external && entry.documentPath == path);
+        if (!referenced)
+            continue;
+        const std::string full(path.Buffer());
+        const size_t separator = full.rfind("::");
+        const ZevString leaf(separator == std::string::npos ? full.c_str() : full.c_str() + separator + 2);
+        const ZevString parent(separator == std::string::npos ? "" : full.substr(0, separator).c_str());
+        document->GetEmitter().Emit(ZevEventReferencedDocument(leaf, objectType, parent, url));
+    }
+}
+
 bool Zev7FileReader::ReadReferences(ZevDocument* document, Zev7ReferenceList& references)
 {
     ZevStreamFieldFile& file = *mImpl->fieldFile;
@@ -311,6 +344,7 @@ bool Zev7FileReader::ReadReferences(ZevDocument* document, Zev7ReferenceList& re
             references.entries.push_back(entry);
             file.FieldReadEnd();
         }
+        ReadReferencedDocumentUrls(document, references);
         file.FieldReadBlockEnd();
     }
     file.FieldReadEnd();

@@ -21,6 +21,7 @@
 #include "scene/model/zev_document.h"
 #include "scene/model/zev_document_info.h"
 #include "scene/model/zev_global_settings.h"
+#include "scene/model/zev_library.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_node_attribute.h"
 #include "scene/model/zev_scene.h"
@@ -186,6 +187,21 @@ bool Zev7FileWriter::WriteReferences(ZevDocument* document)
     file.FieldWriteBlockBegin();
     ZevArray<ZevDocument*> referenced;
     document->GetReferencedDocuments(referenced);
+    for (ZevDocument* source : referenced) {
+        const ZevDocumentInfo* info = source->GetDocumentInfo();
+        const ZevString url = info ? info->SrcDocumentUrl.Get() : ZevString();
+        if (url.IsEmpty())
+            continue;
+        const ZevString absolute = ZevPathUtils::GetFullPath(url.Buffer());
+        file.FieldWriteBegin("FilePathUrl");
+        file.FieldWriteString(file.GetRelativeFilePath(absolute.Buffer()));
+        file.FieldWriteBlockBegin();
+        file.FieldWriteNamedString("ObjectType",
+                                   source->GetClassId() == ZevLibrary::ClassId ? "Library" : Zev7ZevTypeNameOf(source));
+        Zev7WriteDocumentPath(file, source);
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+    }
     int counter = 1;
     for (ZevDocument* source : referenced) {
         ZevArray<ZevObject*> objects;

@@ -7,13 +7,26 @@
 #include "scene/core/zev_manager.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_texture.h"
+#include "scene/io/zev_builtin_io_options.h"
+#include "scene/io/zev_default_io_options.h"
+#include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_file_header_info.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/formats/zev7/zev7_events.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/model/zev_camera.h"
+#include "scene/model/zev_camera_switcher.h"
+#include "scene/model/zev_character.h"
+#include "scene/model/zev_character_pose.h"
+#include "scene/model/zev_control_set_plug.h"
+#include "scene/model/zev_global_camera_settings.h"
 #include "scene/model/zev_node_attribute.h"
 #include "scene/model/zev_pose.h"
 
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -345,6 +358,281 @@ TEST_F(Zev7DispatchTest, PosesByKindAndStacksGetALayer)
     ASSERT_NE(stack, nullptr);
     ASSERT_EQ(stack->GetMemberCount(ZevCriteria::ObjectType(ZevAnimLayer::ClassId)), 1);
     EXPECT_STREQ(stack->GetMember(ZevCriteria::ObjectType(ZevAnimLayer::ClassId))->GetName(), "Base Layer");
+}
+
+// Producer cameras and the switcher are nodes outside the tree in a file:
+// the scene's own take them over, and the producer nodes follow their
+// cameras' positions afterwards.
+TEST_F(Zev7DispatchTest, ProducerCamerasAndTheSwitcherGoToTheScenesSettings)
+{
+    // A record with one property.
+    const auto record = [](ZevStreamFieldFile& file, const char* kind, int64_t id, const char* name,
+                           const char* subtype, const char* property, const char* type, double value) {
+        file.FieldWriteBegin(kind);
+        file.FieldWriteInt64(id);
+        file.FieldWriteString(name);
+        file.FieldWriteString(subtype);
+        file.FieldWriteBlockBegin();
+        Block(file, "Properties70", [&] {
+            file.FieldWriteBegin("P");
+            for (const char* text : {property, type, "", ""})
+                file.FieldWriteString(text);
+            if (std::string(type) == "int")
+                file.FieldWriteInt(static_cast<int>(value));
+            else
+                file.FieldWriteDouble(value);
+            file.FieldWriteEnd();
+        });
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+    };
+    const auto node = [&](ZevStreamFieldFile& file, int64_t id, const char* name, const char* subtype) {
+        record(file, "Model", id, name, subtype, "DefaultAttributeIndex", "int", 0);
+    };
+    const auto camera = [&](ZevStreamFieldFile& file, int64_t id, double fieldOfView) {
+        record(file, "NodeAttribute", id, "NodeAttribute::", "Camera", "FieldOfView", "double", fieldOfView);
+    };
+    const std::string path = Craft("producers.zev", [&](ZevStreamFieldFile& file) {
+        Documents(file);
+        Definitions(file, {"Model", "NodeAttribute"});
+        Block(file, "Objects", [&] {
+            node(file, 5, "Model::Producer Perspective", "Camera");
+            camera(file, 6, 55.0);
+            node(file, 7, "Model::Switcher", "CameraSwitcher");
+            Record(file, "NodeAttribute", 8, "NodeAttribute::", "CameraSwitcher");
+            node(file, 9, "Model::Producer Top", "Camera");
+            camera(file, 10, 66.0);
+        });
+        Block(file, "Connections", [&] {
+            Connection(file, "OO", {6, 5});
+            Connection(file, "OO", {8, 7});
+            Connection(file, "OO", {10, 9});
+            Connection(file, "OO", {9, 0});
+        });
+    });
+    ZevScene* read = ReadScene(path);
+    ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
+    ZevGlobalCameraSettings& settings = read->GlobalCameraSettings();
+    ZevCamera* perspective = settings.GetCameraProducerPerspective();
+    ASSERT_NE(perspective, nullptr);
+    EXPECT_EQ(perspective->FieldOfView.Get(), 55.0);
+    ZevObject* readPerspective = FindIn(read, "Producer Perspective");
+    EXPECT_TRUE(readPerspective == nullptr || readPerspective == perspective->GetNode());
+    // A producer name on a node inside the tree is an ordinary node.
+    ASSERT_NE(settings.GetCameraProducerTop(), nullptr);
+    EXPECT_EQ(settings.GetCameraProducerTop()->FieldOfView.Get(), 40.0);
+    auto* top = ZevNode::Cast(FindIn(read, "Producer Top"));
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->GetParent(), read->GetRootNode());
+    ZevCameraSwitcher* switcher = settings.GetCameraSwitcher();
+    ASSERT_NE(switcher, nullptr);
+    ASSERT_NE(switcher->GetNode(), nullptr);
+    EXPECT_STREQ(switcher->GetNode()->GetName(), "Switcher");
+
+    ZevNode* producerNode = perspective->GetNode();
+    ASSERT_NE(producerNode, nullptr);
+    producerNode->LclTranslation.Set(ZevDouble3(1, 2, 3));
+    const ZevDouble3 position = perspective->Position.Get();
+    EXPECT_EQ(position[0], 1.0);
+    EXPECT_EQ(position[1], 2.0);
+    EXPECT_EQ(position[2], 3.0);
+    read->Destroy();
+}
+
+// Characters, control set plugs and character poses are made in the scene
+// itself; a plug of another subtype is skipped.
+TEST_F(Zev7DispatchTest, CharactersPlugsAndCharacterPosesLiveInTheScene)
+{
+    const std::string path =
+        CraftObjects("characters.zev", {"Constraint", "ControlSetPlug", "Pose"}, [](ZevStreamFieldFile& file) {
+            Record(file, "Constraint", 10, "Character::walker", "Character");
+            Record(file, "ControlSetPlug", 11, "ControlSetPlug::plug", "ControlSetPlug");
+            Record(file, "ControlSetPlug", 12, "ControlSetPlug::odd", "Other");
+            Record(file, "Pose", 13, "Pose::stance", "CharacterPose");
+        });
+    ZevScene* read = ReadScene(path);
+    ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
+    ASSERT_EQ(read->GetCharacterCount(), 1);
+    EXPECT_STREQ(read->GetCharacter(0)->GetName(), "walker");
+    ASSERT_EQ(read->GetControlSetPlugCount(), 1);
+    EXPECT_STREQ(read->GetControlSetPlug(0)->GetName(), "plug");
+    EXPECT_EQ(FindIn(read, "odd"), nullptr);
+    ASSERT_EQ(read->GetCharacterPoseCount(), 1);
+    EXPECT_STREQ(read->GetCharacterPose(0)->GetName(), "stance");
+    read->Destroy();
+}
+
+// A material record referring to something that is no material is made
+// as if it referred to nothing.
+TEST_F(Zev7DispatchTest, MaterialReferringToANodeIsAPlainMaterial)
+{
+    const std::string path = Craft("material_reference.zev", [](ZevStreamFieldFile& file) {
+        Documents(file);
+        Block(file, "References", [&] {
+            file.FieldWriteBegin("Reference");
+            file.FieldWriteString("Reference_1");
+            file.FieldWriteString("Internal");
+            file.FieldWriteBlockBegin();
+            file.FieldWriteBegin("Object");
+            file.FieldWriteInt64(5);
+            file.FieldWriteString("Model::source");
+            file.FieldWriteEnd();
+            file.FieldWriteBegin("DocumentPath");
+            file.FieldWriteString("scene");
+            file.FieldWriteEnd();
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+        });
+        Definitions(file, {"Material", "Model"});
+        Block(file, "Objects", [&] {
+            Record(file, "Model", 5, "Model::source", "Null");
+            Record(file, "Material", 6, "Material::paint", "Lambert", [&] {
+                file.FieldWriteString("ReferenceTo");
+                file.FieldWriteString("Reference_1");
+            });
+        });
+    });
+    ZevScene* read = ReadScene(path);
+    ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
+    ZevObject* paint = FindIn(read, "paint");
+    ASSERT_NE(paint, nullptr);
+    EXPECT_TRUE(paint->GetClassId().Is(ZevSurfaceMaterial::ClassId));
+    read->Destroy();
+}
+
+// Registered before any test counts toolkit blocks: with a handler on the
+// document, every event of a read asks for its id.
+const int kZev7ReadEventIds[] = {ZevEventReferencedDocument::StaticTypeId(), ZevEventPreImport::StaticTypeId(),
+                                 ZevEventPostImport::StaticTypeId()};
+
+struct Zev7ReferencedDocumentCalls {
+    std::vector<std::vector<std::string>> calls;
+    static void Record(void* data, const ZevEventReferencedDocument& event)
+    {
+        static_cast<Zev7ReferencedDocumentCalls*>(data)->calls.push_back(
+            {event.GetDocumentName().Buffer(), event.GetObjectType().Buffer(), event.GetParentDocumentPath().Buffer(),
+             event.GetFilePathUrl().Buffer()});
+    }
+};
+
+// The file of a document an external reference points into is announced to
+// the document read; files no external reference needs are not.
+TEST_F(Zev7DispatchTest, FilesOfExternallyReferencedDocumentsAreAnnounced)
+{
+    const auto url = [](ZevStreamFieldFile& file, const char* value, std::initializer_list<const char*> names) {
+        file.FieldWriteBegin("FilePathUrl");
+        file.FieldWriteString(value);
+        file.FieldWriteBlockBegin();
+        file.FieldWriteNamedString("ObjectType", "Library");
+        file.FieldWriteBegin("DocumentPath");
+        for (const char* name : names)
+            file.FieldWriteString(name);
+        file.FieldWriteEnd();
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+    };
+    const std::string path = Craft("referenced.zev", [&](ZevStreamFieldFile& file) {
+        Documents(file);
+        Block(file, "References", [&] {
+            url(file, "libs/other.zev", {"shelf", "inner"});
+            url(file, "unused.zev", {"elsewhere"});
+            file.FieldWriteBegin("Reference");
+            file.FieldWriteString("Reference_1");
+            file.FieldWriteString("External");
+            file.FieldWriteBlockBegin();
+            file.FieldWriteBegin("Object");
+            file.FieldWriteString("Model::far");
+            file.FieldWriteEnd();
+            file.FieldWriteBegin("DocumentPath");
+            file.FieldWriteString("shelf");
+            file.FieldWriteString("inner");
+            file.FieldWriteEnd();
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+        });
+    });
+    ASSERT_GE(kZev7ReadEventIds[0], 0);
+    Zev7ReferencedDocumentCalls seen;
+    ZevScene* target = ZevScene::Create(manager, "target");
+    auto* handler = ZevCreateEventHandler<ZevCallbackEventHandler<ZevEventReferencedDocument>>(
+        &Zev7ReferencedDocumentCalls::Record, &seen);
+    ASSERT_TRUE(target->GetEmitter().AddHandler(handler));
+    ZevStatus status;
+    Zev7FileReader reader(*manager, nullptr, 0, status);
+    ASSERT_TRUE(reader.FileOpen(path.c_str()));
+    EXPECT_TRUE(reader.Read(target)) << status.GetErrorText();
+    EXPECT_STREQ(status.GetErrorText(), "Unresolved external references");
+    reader.FileClose();
+    ASSERT_EQ(seen.calls.size(), 1u);
+    EXPECT_EQ(seen.calls[0], (std::vector<std::string>{"inner", "Library", "shelf", "libs/other.zev"}));
+    status.Clear();
+    target->GetEmitter().RemoveHandler(handler);
+    target->Destroy();
+}
+
+// A binary record whose property block cannot be parsed sets status 7
+// while the record itself is read: the read goes on, and fails at its end
+// unless "RelaxedZevCheck" is set.
+TEST_F(Zev7DispatchTest, CorruptRecordFailsTheReadUnlessRelaxed)
+{
+    const char marker[] = "MarkerProperty";
+    std::string path = Craft(
+        "corrupt_record.zev",
+        [&](ZevStreamFieldFile& file) {
+            Documents(file);
+            Definitions(file, {"Model"});
+            Block(file, "Objects", [&] {
+                file.FieldWriteBegin("Model");
+                file.FieldWriteInt64(5);
+                file.FieldWriteString("Model::broken");
+                file.FieldWriteString("Null");
+                file.FieldWriteBlockBegin();
+                Block(file, "Properties70", [&] {
+                    file.FieldWriteBegin("P");
+                    for (const char* text : {marker, "double", "Number", ""})
+                        file.FieldWriteString(text);
+                    file.FieldWriteDouble(1.5);
+                    file.FieldWriteEnd();
+                });
+                file.FieldWriteBlockEnd();
+                file.FieldWriteEnd();
+            });
+        },
+        true);
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t at = bytes.find(marker);
+    // The "P" record starts with its 64-bit end offset, then value count and
+    // value bytes, the name length and name, the string type and length.
+    const size_t recordStart = at - (4 + 1 + 1 + 1 + 3 * 8);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.compare(recordStart + 3 * 8, 2, "\x01P", 2), 0);
+    for (size_t i = 0; i < 8; ++i)
+        bytes[recordStart + i] = '\x7f';
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    ZevIOSettings* settings = ZevIOSettings::Create(manager, "IOSRoot");
+    ZevAddCommonIOSettings(*settings, true);
+    ZevDeclareZevImportOptions(*settings);
+    for (const bool relaxed : {false, true}) {
+        settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Zev|RelaxedZevCheck", relaxed);
+        ASSERT_EQ(settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Zev|RelaxedZevCheck", !relaxed), relaxed);
+        ZevStatus status;
+        Zev7FileReader reader(*manager, nullptr, 0, status);
+        reader.SetIOSettings(settings);
+        ASSERT_TRUE(reader.FileOpen(path.c_str())) << status.GetErrorText();
+        ZevScene* read = ZevScene::Create(manager, "read");
+        EXPECT_EQ(reader.Read(read), relaxed) << relaxed;
+        EXPECT_EQ(status.GetCode(), ZevStatus::kInvalidFile) << relaxed;
+        // The record itself was read; only its properties were lost.
+        EXPECT_NE(FindIn(read, "broken"), nullptr) << relaxed;
+        reader.FileClose();
+        read->Destroy();
+        status.Clear();
+    }
 }
 
 TEST_F(Zev7DispatchTest, DocumentsWithoutCountAreCorrupt)

@@ -7,8 +7,16 @@
 #include "scene/formats/zev7/zev7_events.h"
 #include "scene/io/zevfile/zev_field_dump.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/core/zev_connection_criteria.h"
+#include "scene/geometry/zev_cache.h"
+#include "scene/geometry/zev_vertex_cache_deformer.h"
+#include "scene/io/zev_io_base.h"
+#include "scene/model/zev_document_info.h"
+#include "scene/model/zev_library.h"
 
+#include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace {
 
@@ -179,6 +187,102 @@ TEST_F(Zev7RoundTripTest, FileThatIsNoZevFileFailsToOpen)
     ZevStatus status;
     Zev7FileReader reader(*manager, nullptr, 0, status);
     EXPECT_FALSE(reader.FileOpen(path.c_str()) && reader.Read(scene));
+}
+
+// A scene whose object instances one of a library with a source file names
+// that file relative to the file written.
+TEST_F(Zev7RoundTripTest, ReferencedDocumentsWithASourceAreNamedByTheirFile)
+{
+    ZevLibrary* library = ZevLibrary::Create(manager, "shelf");
+    ZevDocumentInfo* info = ZevDocumentInfo::Create(manager, "");
+    info->SrcDocumentUrl.Set(ZevString((scratch / "libs" / "shelf.zev").string().c_str()));
+    library->SetDocumentInfo(info);
+    ZevObject* original = ZevObject::Create(library, "original");
+    ASSERT_NE(original->Clone(1, scene), nullptr);
+    const std::string path = (scratch / "referencing.zev").string();
+    ASSERT_EQ(WriteScene(scene, path, "ZEV201900", 0), "");
+
+    const std::string text = test_support::ReadFileBytes(path);
+    const size_t at = text.find("FilePathUrl:");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string entry = text.substr(at, text.find("Reference:", at) - at);
+    EXPECT_NE(entry.find("FilePathUrl: \"libs/shelf.zev\""), std::string::npos) << entry;
+    EXPECT_NE(entry.find("ObjectType: \"Library\""), std::string::npos) << entry;
+    EXPECT_NE(entry.find("DocumentPath: \"shelf\""), std::string::npos) << entry;
+    EXPECT_EQ(text.find("FilePathUrl:", at + 1), std::string::npos);
+}
+
+// The cache layer keeps a block from its first file written for the rest
+// of the process: one write happens before any test counts toolkit blocks.
+bool Zev7WriteOnePointCache(ZevCache* cache, const std::string& description, const char* interpretation)
+{
+    cache->SetCacheFileFormat(ZevCache::FormatMC);
+    cache->SetCacheFileName(description.c_str(), description.c_str());
+    ZevStatus cacheStatus;
+    if (!cache->OpenFileForWrite(ZevCache::MCOneFile, 24.0, "pts", ZevCache::MC32, ZevCache::DoubleVectorArray,
+                                 interpretation, &cacheStatus))
+        return false;
+    const double values[] = {1, 2, 3};
+    const ZevTime time(ZevTime::kTicksPerSecond);
+    const bool wrote = cache->Write(0, &time, values, 1, &cacheStatus);
+    return cache->CloseFile(&cacheStatus) && wrote;
+}
+
+class Zev7CacheLayerWarmUp : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        test_support::ScratchFolder folder;
+        ZevManager* manager = ZevManager::Create();
+        Zev7WriteOnePointCache(ZevCache::Create(manager, "warm"), (folder / "warm.xml").string(), "positions");
+        manager->Destroy();
+    }
+};
+[[maybe_unused]] ::testing::Environment* const kZev7CacheLayerWarmUp =
+    ::testing::AddGlobalTestEnvironment(new Zev7CacheLayerWarmUp);
+
+// A vertex cache deformer read back takes its channel type from what its
+// cache file says the channel holds.
+TEST_F(Zev7RoundTripTest, VertexCacheDeformersTakeTheirChannelTypeFromTheCache)
+{
+    for (const auto& [interpretation, expected] : {std::make_pair("normals", 1), std::make_pair("binormals", 4)}) {
+        const std::string folder = (scratch / interpretation).string();
+        std::filesystem::create_directories(folder);
+        const std::string description = folder + "/points.xml";
+        ZevScene* written = ZevScene::Create(manager, "written");
+        ZevCache* cache = ZevCache::Create(written, "cache");
+        ASSERT_TRUE(Zev7WriteOnePointCache(cache, description, interpretation));
+        ZevVertexCacheDeformer* deformer = ZevVertexCacheDeformer::Create(written, "deformer");
+        deformer->SetCache(cache);
+        deformer->ChannelName.Set(ZevString("pts"));
+        deformer->ChannelType.Set(0);
+        const std::string path = folder + "/scene.zev";
+        ASSERT_EQ(WriteScene(written, path), "");
+        ZevScene* read = ReadScene(path);
+        ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
+        const ZevCriteria deformers = ZevCriteria::ObjectType(ZevVertexCacheDeformer::ClassId);
+        ASSERT_EQ(read->GetRootProperty().GetSrcObjectCount(deformers), 1);
+        auto* readDeformer = static_cast<ZevVertexCacheDeformer*>(read->GetRootProperty().GetSrcObject(deformers, 0));
+        EXPECT_EQ(readDeformer->ChannelType.Get(), expected) << interpretation;
+        read->Destroy();
+        written->Destroy();
+    }
+}
+
+// Opening through an importer leaves the file's header with the importer.
+TEST_F(Zev7RoundTripTest, OpeningFillsTheImportersHeaderInformation)
+{
+    const std::string path = (scratch / "header.zev").string();
+    ASSERT_EQ(WriteScene(scene, path, "ZEV201400", 1), "");
+    ZevImporter* importer = ZevImporter::Create(manager, "importer");
+    ASSERT_NE(importer->GetFileHeaderInfo(), nullptr);
+    ZevStatus status;
+    Zev7FileReader reader(*manager, importer, 0, status);
+    ASSERT_TRUE(reader.FileOpen(path.c_str())) << status.GetErrorText();
+    EXPECT_EQ(importer->GetFileHeaderInfo()->mFileVersion, 7400);
+    EXPECT_TRUE(importer->GetFileHeaderInfo()->mCreationTimeStampPresent);
+    EXPECT_GT(importer->GetFileHeaderInfo()->mYear, 2000);
+    reader.FileClose();
 }
 
 } // namespace
