@@ -4,7 +4,11 @@
 // to be written comes from (a chunk source), so blob values and embedded
 // files travel piece by piece instead of as one buffer.
 
+#include "scene/core/zev_file.h"
 #include "scene/core/zev_property_types.h"
+#include "scene/core/zev_string.h"
+
+#include <vector>
 
 class Zev7BinaryDataSink {
 public:
@@ -23,6 +27,21 @@ public:
 private:
     ZevBlob mBlob;
     int mWritten = 0;
+};
+
+// Writes the data into a file, creating the file's folder first: embedded
+// media extracted on reading.
+class Zev7FileSink : public Zev7BinaryDataSink {
+public:
+    explicit Zev7FileSink(const char* path) : mPath(path) {}
+    bool Begin(int totalSize) override;
+    bool Write(const void* bytes, int count) override;
+    // Closes the file; false when the close failed.
+    bool Close();
+
+private:
+    ZevString mPath;
+    ZevFile mFile;
 };
 
 class Zev7ChunkSource {
@@ -44,4 +63,25 @@ public:
 private:
     ZevBlob mBlob;
     int mOffset = 0;
+};
+
+// Reads a file of known size piece by piece through one reusable buffer,
+// so embedding a large file never loads it whole.
+class ZevFileChunkSource : public Zev7ChunkSource {
+public:
+    static constexpr int kBufferSize = 524288;
+
+    // The file stays the caller's; it must be open for reading.
+    ZevFileChunkSource(ZevFile& file, int size) : mFile(file), mSize(size) {}
+    int GetSize() const override { return mSize; }
+    bool NextChunk(const void*& piece, int& length, int maximum) override;
+
+private:
+    ZevFile& mFile;
+    int mSize;
+    // Stream position of the next byte handed out, and the bytes of the
+    // stream from mBufferStart held in mBuffer.
+    int mPosition = 0;
+    int mBufferStart = 0;
+    std::vector<char> mBuffer;
 };
