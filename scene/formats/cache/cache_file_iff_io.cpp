@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const awIffTag& CacheTag(ZevCacheChunk which) { return awIffCacheTag(which); }
@@ -15,7 +19,21 @@ const awIffTag& CacheTag(ZevCacheChunk which) { return awIffCacheTag(which); }
 template <typename Word, Word (*Swap)(Word)>
 void SwapWords(unsigned char* out, const unsigned char* in, uint32_t scalars)
 {
-    for (uint32_t i = 0; i < scalars; ++i) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes a step: the swap of every sample read is otherwise a
+    // fifth of reading a frame. Bytes swap inside 16-bit lanes, then the
+    // lanes reverse inside each word.
+    constexpr int kLaneOrder = sizeof(Word) == 8 ? 0x1B : 0xB1;
+    constexpr uint32_t kWordsPerStep = 16 / sizeof(Word);
+    for (; i + kWordsPerStep <= scalars; i += kWordsPerStep) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(i) * sizeof(Word)));
+        block = _mm_or_si128(_mm_slli_epi16(block, 8), _mm_srli_epi16(block, 8));
+        block = _mm_shufflehi_epi16(_mm_shufflelo_epi16(block, kLaneOrder), kLaneOrder);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * sizeof(Word)), block);
+    }
+#endif
+    for (; i < scalars; ++i) {
         Word word;
         std::memcpy(&word, in + size_t(i) * sizeof(Word), sizeof(Word));
         word = Swap(word);

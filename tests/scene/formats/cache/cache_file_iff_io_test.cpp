@@ -2,6 +2,7 @@
 
 #include "scene/formats/cache/cache_file_iff_io.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,63 @@ TEST_F(CacheFileIffIOTest, EveryArrayKindRoundTripsBigEndian)
     // The next chunk ("CHNM" of "i") is no "SIZE": 0, and it is consumed.
     EXPECT_EQ(reader.ReadSize(), 0u);
     EXPECT_EQ(reader.ReadSize(), 3u);
+}
+
+// Lengths below, at and past the swap's sixteen-byte steps: every scalar
+// lands big-endian in the file and reads back whole.
+TEST_F(CacheFileIffIOTest, ArraysOfEveryLengthSwapEachScalar)
+{
+    for (uint32_t count : {1u, 2u, 3u, 4u, 5u, 8u, 9u, 17u}) {
+        std::vector<int32_t> ints(count);
+        std::vector<double> doubles(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            ints[i] = int32_t(0x01020304u + i * 0x10101010u);
+            doubles[i] = -1.0 / double(i + 3);
+        }
+        const std::string path = PathOf("lengths.mc");
+        {
+            awCacheFileIffIO writer(awCacheFileIO::kWrite, CacheWideString(u"mcc"));
+            ASSERT_TRUE(writer.Open(Wide(path)));
+            ASSERT_TRUE(writer.WriteHeader(CacheWideString(u"0.1"), 0, 0));
+            writer.BeginBlock();
+            ASSERT_TRUE(writer.WriteChannelName(CacheWideString(u"i")));
+            ASSERT_TRUE(writer.WriteIntArray(ints.data(), count));
+            ASSERT_TRUE(writer.WriteChannelName(CacheWideString(u"d")));
+            ASSERT_TRUE(writer.WriteDoubleArray(doubles.data(), count));
+            writer.EndBlock();
+        }
+        std::string intsBigEndian;
+        std::string doublesBigEndian;
+        for (uint32_t i = 0; i < count; ++i) {
+            uint64_t bits = 0;
+            std::memcpy(&bits, &doubles[i], 8);
+            for (int shift = 24; shift >= 0; shift -= 8)
+                intsBigEndian += char(uint32_t(ints[i]) >> shift);
+            for (int shift = 56; shift >= 0; shift -= 8)
+                doublesBigEndian += char(bits >> shift);
+        }
+        const std::string bytes = ReadBytes(path);
+        const size_t intsAt = bytes.find("INTA");
+        const size_t doublesAt = bytes.find("DBLA");
+        ASSERT_NE(intsAt, std::string::npos);
+        ASSERT_NE(doublesAt, std::string::npos);
+        EXPECT_EQ(bytes.substr(intsAt + 8, 4 * count), intsBigEndian) << count;
+        EXPECT_EQ(bytes.substr(doublesAt + 8, 8 * count), doublesBigEndian) << count;
+
+        awCacheFileIffIO reader(awCacheFileIO::kRead, CacheWideString(u"mcc"));
+        ASSERT_TRUE(reader.Open(Wide(path)));
+        ASSERT_TRUE(reader.FindNextBlock());
+        ASSERT_TRUE(reader.FindChannel(CacheWideString(u"i")));
+        ASSERT_EQ(reader.ReadSize(), count);
+        std::vector<int32_t> intsRead(count);
+        ASSERT_TRUE(reader.ReadIntArray(intsRead.data(), count));
+        EXPECT_EQ(intsRead, ints) << count;
+        ASSERT_TRUE(reader.FindChannel(CacheWideString(u"d")));
+        ASSERT_EQ(reader.ReadSize(), count);
+        std::vector<double> doublesRead(count);
+        ASSERT_TRUE(reader.ReadDoubleArray(doublesRead.data(), count));
+        EXPECT_EQ(doublesRead, doubles) << count;
+    }
 }
 
 TEST_F(CacheFileIffIOTest, ACountTheDataChunkCannotHoldReadsAsZero)
