@@ -20,6 +20,7 @@ class ZevManagerInterface;
 class ZevThumbnail;
 class ZevFileTexture;
 class ZevGeometry;
+class ZevShape;
 class ZevIOSettings;
 class ZevLight;
 class ZevMesh;
@@ -88,6 +89,8 @@ public:
     bool ReadMaterialIndices(ZevMesh& mesh);
     bool ReadGeometryMaterials(ZevGeometry& geometry);
     bool ReadGeometryTextures(ZevGeometry& geometry);
+    bool ReadGeometryShapes(ZevGeometry& geometry);
+    bool ReadShape(ZevShape& shape, ZevGeometry& geometry);
     bool ReadGeometryLayers(ZevGeometry& geometry);
     bool ReadLayerTextureInfo(ZevGeometry& geometry, int layerIndex);
     bool ReadTextureIndices(ZevMesh& mesh);

@@ -66,6 +66,7 @@ bool Zev5ContentReader::ReadMesh(ZevMesh& mesh)
     }
     ReadGeometryMaterials(mesh);
     ReadGeometryTextures(mesh);
+    ReadGeometryShapes(mesh);
     ReadGeometryLayers(mesh);
     if (StatusIsCorrupt())
         return false;
