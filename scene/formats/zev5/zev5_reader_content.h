@@ -86,6 +86,7 @@ public:
     bool ReadPolygonVertexIndex(ZevMesh& mesh);
     bool ReadNormals(ZevMesh& mesh);
     bool ReadPolygonGroups(ZevMesh& mesh);
+    bool ReadVertexColors(ZevMesh& mesh);
     bool ReadMaterialIndices(ZevMesh& mesh);
     bool ReadGeometryMaterials(ZevGeometry& geometry);
     bool ReadGeometryTextures(ZevGeometry& geometry);

@@ -168,6 +168,58 @@ TEST_P(Zev5GeometryTest, LegacyPolygonGroupsOnlyWhenTheCountMatches)
     }
 }
 
+TEST_P(Zev5GeometryTest, VertexColoursKeepOnlyCountsThatFitTheirMapping)
+{
+    // Four points, two triangles (six polygon vertices).
+    struct Case {
+        const char* mapping;
+        std::initializer_list<double> colors;
+        std::initializer_list<int> indices;
+        int directCount;
+        int indexCount;
+        ZevLayerElement::EMappingMode mode;
+    };
+    const Case cases[] = {
+        {"ByVertice", {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1}, {}, 4, 0, ZevLayerElement::ByControlPoint},
+        {"ByPolygonVertex", {1, 0, 0, 1, 0, 1, 0, 1}, {0, 1, 0, 1, 0, 1}, 2, 6, ZevLayerElement::ByPolygonVertex},
+        {"ByPolygonVertex", {1, 0, 0, 1, 0, 1, 0, 1}, {0, 1, 0}, 0, 0, ZevLayerElement::ByPolygonVertex},
+        {"ByVertice", {1, 0, 0, 1}, {}, 0, 0, ZevLayerElement::ByControlPoint},
+        {"ByPolygon", {1, 0, 0, 1, 0, 1, 0, 1}, {}, 0, 0, ZevLayerElement::None},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Read([&](ZevStreamFieldFile& file) {
+            file.FieldWriteBegin("Model");
+            file.FieldWriteString("Model::Painted");
+            file.FieldWriteBlockBegin();
+            file.FieldWriteNamedInt("Version", 232);
+            WriteZev5TestDoubles(file, "Vertices", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
+            WriteZev5TestInts(file, "PolygonVertexIndex", {0, 1, -3, 2, 3, -1});
+            file.FieldWriteBegin("VertexColorInfo");
+            file.FieldWriteBlockBegin();
+            file.FieldWriteNamedString("MappingInformationType", c.mapping);
+            WriteZev5TestDoubles(file, "Colors", c.colors);
+            if (c.indices.size())
+                WriteZev5TestInts(file, "ColorIndex", c.indices);
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+        })) << c.mapping;
+        ZevMesh* mesh = Zev5TestMeshOf(scene, "Painted");
+        ASSERT_NE(mesh, nullptr);
+        ZevLayerElementVertexColor* colors = mesh->GetLayer(0) ? mesh->GetLayer(0)->GetVertexColors() : nullptr;
+        ASSERT_NE(colors, nullptr) << "the element stays attached";
+        EXPECT_EQ(colors->GetDirectArray().GetCount(), c.directCount) << c.mapping << " " << c.colors.size();
+        EXPECT_EQ(colors->GetIndexArray().GetCount(), c.indexCount) << c.mapping;
+        if (c.directCount > 0) {
+            EXPECT_EQ(colors->GetMappingMode(), c.mode);
+            EXPECT_EQ(colors->GetReferenceMode(),
+                      c.indexCount ? ZevLayerElement::IndexToDirect : ZevLayerElement::Direct);
+            EXPECT_EQ(colors->GetDirectArray().GetAt(1)[1], 1.0);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BinaryAndAscii, Zev5GeometryTest, ::testing::Bool());
 
 } // namespace
