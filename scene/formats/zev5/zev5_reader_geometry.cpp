@@ -56,6 +56,9 @@ bool Zev5ContentReader::ReadMesh(ZevMesh& mesh)
         return false;
     if (!IsLegacy()) {
         ReadLayers(mesh);
+        if (StatusIsCorrupt())
+            return false;
+        ReadGeometryShapes(mesh);
         return !StatusIsCorrupt();
     }
     bool (Zev5ContentReader::*const steps[])(ZevMesh&) = {&Zev5ContentReader::ReadNormals,

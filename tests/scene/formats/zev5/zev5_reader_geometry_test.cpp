@@ -2,8 +2,11 @@
 
 #include "zev5_reader_test_support.h"
 
+#include "scene/geometry/zev_blend_shape.h"
+#include "scene/geometry/zev_blend_shape_channel.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_shape.h"
 #include "scene/model/zev_node.h"
 
 #include <vector>
@@ -111,6 +114,13 @@ TEST_P(Zev5GeometryTest, ObjectLayoutMeshWithLayeredNormalsAndMaterials)
                 file.FieldWriteEnd();
                 file.FieldWriteBlockEnd();
                 file.FieldWriteEnd();
+                file.FieldWriteBegin("Shape");
+                file.FieldWriteString("Shape::Lift");
+                file.FieldWriteBlockBegin();
+                WriteZev5TestInts(file, "Indexes", {1});
+                WriteZev5TestDoubles(file, "Vertices", {0, 0, 2});
+                file.FieldWriteBlockEnd();
+                file.FieldWriteEnd();
                 file.FieldWriteBlockEnd();
                 file.FieldWriteEnd();
             });
@@ -128,6 +138,14 @@ TEST_P(Zev5GeometryTest, ObjectLayoutMeshWithLayeredNormalsAndMaterials)
     EXPECT_FALSE(legacy);
     ZevMesh* mesh = Zev5TestMeshOf(scene, "Box");
     ASSERT_NE(mesh, nullptr);
+    // Shapes are read in this layout too.
+    ASSERT_EQ(mesh->GetDeformerCount(ZevDeformer::eBlendShape), 1);
+    auto* blendShape = static_cast<ZevBlendShape*>(mesh->GetDeformer(0, ZevDeformer::eBlendShape));
+    ASSERT_EQ(blendShape->GetBlendShapeChannelCount(), 1);
+    ZevShape* lift = blendShape->GetBlendShapeChannel(0)->GetTargetShape(0);
+    ASSERT_NE(lift, nullptr);
+    EXPECT_STREQ(lift->GetName(), "Lift");
+    EXPECT_EQ(lift->GetControlPointAt(1)[2], 2.0);
     EXPECT_EQ(Zev5TestPolygons(*mesh), (std::vector<std::vector<int>>{{0, 1, 2}}));
     ASSERT_EQ(mesh->GetLayerCount(), 3);
     ZevLayerElementNormal* normals = mesh->GetLayer(2)->GetNormals();
