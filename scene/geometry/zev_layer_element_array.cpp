@@ -509,7 +509,10 @@ bool ZevLayerElementArray::IsEqual(const ZevLayerElementArray& other) const
 void* ZevLayerElementArray::GetDataPtr()
 {
     mDirectAccess = true;
-    return mStorage ? mStorage->GetData() : nullptr;
+    if (!mStorage)
+        return nullptr;
+    mStorage->ValuesExposed();
+    return mStorage->GetData();
 }
 
 void* ZevLayerElementArray::GetElementPointer(int index, int dataType)
@@ -530,8 +533,10 @@ void* ZevLayerElementArray::GetElementPointer(int index, int dataType)
     mWriteLocked = true;
     mStatus = Success;
     void* result = nullptr;
-    if (index >= 0 && index < mStorage->GetCount())
+    if (index >= 0 && index < mStorage->GetCount()) {
+        mStorage->ValuesExposed();
         result = mStorage->At(index);
+    }
     EndWrite();
     if (!result)
         mStatus = InvalidValue;

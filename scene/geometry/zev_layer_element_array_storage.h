@@ -2,8 +2,9 @@
 
 // The values of a layer element array: one block from the allocation hooks
 // holding the count, the capacity in quads (four values each) and then the
-// values. Two hooks let a storage mirror outside state: BeginAccess runs
-// whenever a lock is taken, EndWriteAccess whenever a write lock ends.
+// values. Hooks let a storage mirror outside state: BeginAccess runs
+// whenever a lock is taken, EndWriteAccess whenever a write lock ends,
+// ValuesExposed when a pointer to the values outlives any lock.
 
 #include <cstddef>
 
@@ -16,6 +17,7 @@ public:
 
     virtual void EndWriteAccess() {}
     virtual void BeginAccess() {}
+    virtual void ValuesExposed() {}
 
     int GetElementSize() const { return mElementSize; }
     int GetCount() const { return mBlock ? mBlock->count : 0; }

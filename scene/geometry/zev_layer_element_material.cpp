@@ -11,6 +11,7 @@ ZevNode* ZevLayerElementMaterialStorage::GetNode() const { return mOwner ? mOwne
 
 void ZevLayerElementMaterialStorage::BeginAccess()
 {
+    ZevLayerElementReferenceStorage::BeginAccess();
     if (ZevObject::GetTeardownMode() || GetCount() > 0 || !mOwner)
         return;
     ZevNode* node = GetNode();
@@ -27,6 +28,7 @@ void ZevLayerElementMaterialStorage::BeginAccess()
 
 void ZevLayerElementMaterialStorage::EndWriteAccess()
 {
+    ZevLayerElementReferenceStorage::EndWriteAccess();
     if (ZevObject::GetTeardownMode() || !mOwner)
         return;
     ZevNode* node = GetNode();

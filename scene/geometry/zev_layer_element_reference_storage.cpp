@@ -1,47 +1,125 @@
 #include "scene/geometry/zev_layer_element_reference_storage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
-
-// Process-wide: a storage may be made and freed on different threads (one
-// import after another). The list is short-lived work next to destroying
-// an object.
-std::mutex gReferenceStorageListLock;
-ZevLayerElementReferenceStorage* gFirstReferenceStorage = nullptr;
 
 constexpr int kReferenceSlotSize = 8;
 
 } // namespace
 
-ZevLayerElementReferenceStorage::ZevLayerElementReferenceStorage() : ZevLayerElementArrayStorage(kReferenceSlotSize)
-{
-    std::lock_guard<std::mutex> lock(gReferenceStorageListLock);
-    mNext = gFirstReferenceStorage;
-    if (mNext)
-        mNext->mPrevious = this;
-    gFirstReferenceStorage = this;
-}
+// Process-wide: a storage may be made and freed on different threads (one
+// import after another), and objects are destroyed wherever their owner is.
+class ZevReferenceStorageIndex {
+public:
+    using Storage = ZevLayerElementReferenceStorage;
 
-ZevLayerElementReferenceStorage::~ZevLayerElementReferenceStorage()
-{
-    std::lock_guard<std::mutex> lock(gReferenceStorageListLock);
-    if (mPrevious)
-        mPrevious->mNext = mNext;
-    else
-        gFirstReferenceStorage = mNext;
-    if (mNext)
-        mNext->mPrevious = mPrevious;
-}
+    static ZevReferenceStorageIndex& Get()
+    {
+        static ZevReferenceStorageIndex* index = new ZevReferenceStorageIndex();
+        return *index;
+    }
+
+    void MarkChanged(Storage* storage)
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        if (storage->mMarkedChanged)
+            return;
+        storage->mMarkedChanged = true;
+        mChanged.insert(storage);
+    }
+
+    void MarkExposed(Storage* storage)
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        storage->mExposed = true;
+        mExposed.insert(storage);
+    }
+
+    void Remove(Storage* storage)
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        Unindex(storage);
+        mChanged.erase(storage);
+        mExposed.erase(storage);
+    }
+
+    void Forget(const void* object)
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        for (Storage* storage : mChanged) {
+            storage->mMarkedChanged = false;
+            Reindex(storage);
+        }
+        mChanged.clear();
+        for (Storage* storage : mExposed)
+            Reindex(storage);
+        const auto found = mHolders.find(object);
+        if (found == mHolders.end())
+            return;
+        for (Storage* storage : found->second) {
+            storage->ClearSlotsHolding(object);
+            std::vector<const void*>& held = storage->mIndexedObjects;
+            held.erase(std::remove(held.begin(), held.end(), object), held.end());
+        }
+        mHolders.erase(found);
+    }
+
+private:
+    void Unindex(Storage* storage)
+    {
+        for (const void* object : storage->mIndexedObjects) {
+            const auto found = mHolders.find(object);
+            if (found == mHolders.end())
+                continue;
+            found->second.erase(storage);
+            if (found->second.empty())
+                mHolders.erase(found);
+        }
+        storage->mIndexedObjects.clear();
+    }
+
+    void Reindex(Storage* storage)
+    {
+        Unindex(storage);
+        std::vector<const void*>& held = storage->mIndexedObjects;
+        const int count = storage->GetCount();
+        for (int i = 0; i < count; ++i) {
+            const void* object = nullptr;
+            std::memcpy(&object, storage->At(i), sizeof(object));
+            if (object)
+                held.push_back(object);
+        }
+        std::sort(held.begin(), held.end());
+        held.erase(std::unique(held.begin(), held.end()), held.end());
+        for (const void* object : held)
+            mHolders[object].insert(storage);
+    }
+
+    std::mutex mLock;
+    std::unordered_map<const void*, std::unordered_set<Storage*>> mHolders;
+    std::unordered_set<Storage*> mChanged;
+    std::unordered_set<Storage*> mExposed;
+};
+
+ZevLayerElementReferenceStorage::ZevLayerElementReferenceStorage() : ZevLayerElementArrayStorage(kReferenceSlotSize) {}
+
+ZevLayerElementReferenceStorage::~ZevLayerElementReferenceStorage() { ZevReferenceStorageIndex::Get().Remove(this); }
+
+void ZevLayerElementReferenceStorage::BeginAccess() { ZevReferenceStorageIndex::Get().MarkChanged(this); }
+
+void ZevLayerElementReferenceStorage::EndWriteAccess() { ZevReferenceStorageIndex::Get().MarkChanged(this); }
+
+void ZevLayerElementReferenceStorage::ValuesExposed() { ZevReferenceStorageIndex::Get().MarkExposed(this); }
 
 void ZevLayerElementReferenceStorage::ForgetReferencesTo(const void* object)
 {
-    if (!object)
-        return;
-    std::lock_guard<std::mutex> lock(gReferenceStorageListLock);
-    for (ZevLayerElementReferenceStorage* storage = gFirstReferenceStorage; storage; storage = storage->mNext)
-        storage->ClearSlotsHolding(object);
+    if (object)
+        ZevReferenceStorageIndex::Get().Forget(object);
 }
 
 void ZevLayerElementReferenceStorage::ClearSlotsHolding(const void* object)

@@ -11,6 +11,7 @@
 #include "scene/io/zevfile/zev_stream_field_file.h"
 
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 namespace {
@@ -55,10 +56,14 @@ bool Zev5ContentReader::ReadMesh(ZevMesh& mesh)
         return false;
     if (!IsLegacy()) {
         ReadLayers(mesh);
+        if (StatusIsCorrupt())
+            return false;
+        ReadGeometryShapes(mesh);
         return !StatusIsCorrupt();
     }
     bool (Zev5ContentReader::*const steps[])(ZevMesh&) = {&Zev5ContentReader::ReadNormals,
-                                                         &Zev5ContentReader::ReadPolygonGroups};
+                                                         &Zev5ContentReader::ReadPolygonGroups,
+                                                         &Zev5ContentReader::ReadVertexColors};
     for (auto step : steps) {
         (this->*step)(mesh);
         if (StatusIsCorrupt())
@@ -66,6 +71,7 @@ bool Zev5ContentReader::ReadMesh(ZevMesh& mesh)
     }
     ReadGeometryMaterials(mesh);
     ReadGeometryTextures(mesh);
+    ReadGeometryShapes(mesh);
     ReadGeometryLayers(mesh);
     if (StatusIsCorrupt())
         return false;
@@ -156,6 +162,75 @@ bool Zev5ContentReader::ReadNormals(ZevMesh& mesh)
     }
     mFile.FieldReadEnd();
     return true;
+}
+
+bool Zev5ContentReader::ReadVertexColors(ZevMesh& mesh)
+{
+    if (!mFile.FieldReadBegin("VertexColorInfo"))
+        return true;
+    if (!mFile.FieldReadBlockBegin()) {
+        mFile.FieldReadEnd();
+        return true;
+    }
+    ZevLayer* layer = Zev5ReadLayerZero(mesh);
+    ZevLayerElementVertexColor* colors = layer ? layer->GetVertexColors() : nullptr;
+    if (layer && !colors) {
+        colors = ZevLayerElementVertexColor::Create(&mesh, "");
+        layer->SetVertexColors(colors);
+    }
+    mFile.FieldReadNamedInt("Version", 0);
+    const std::string mapping = mFile.FieldReadNamedString("MappingInformationType", "");
+    ZevLayerElementArrayTemplate<ZevColor>* direct = colors ? &colors->GetDirectArray() : nullptr;
+    ZevLayerElementArrayTemplate<int>* index = colors ? &colors->GetIndexArray() : nullptr;
+    if (colors)
+        colors->SetReferenceMode(ZevLayerElement::IndexToDirect);
+    if (mFile.FieldReadBegin("Colors")) {
+        const int count = mFile.FieldReadGetValueCount() / 4;
+        if (direct) {
+            direct->Resize(count);
+            for (int i = 0; i < count && i < direct->GetCount(); ++i) {
+                double value[4];
+                for (double& component : value)
+                    component = mFile.FieldReadDouble();
+                direct->SetAt(i, ZevColor(value[0], value[1], value[2], value[3]));
+            }
+        }
+        mFile.FieldReadEnd();
+    }
+    if (mFile.FieldReadBegin("ColorIndex")) {
+        const int count = mFile.FieldReadGetValueCount();
+        if (index) {
+            index->Resize(count);
+            for (int i = 0; i < count && i < index->GetCount(); ++i)
+                index->SetAt(i, mFile.FieldReadInt());
+        }
+        mFile.FieldReadEnd();
+    }
+    mFile.FieldReadBlockEnd();
+    mFile.FieldReadEnd();
+    if (!colors)
+        return false;
+    bool ok = direct->GetCount() > 0;
+    if (ok) {
+        const bool indexed = index->GetCount() > 0;
+        colors->SetReferenceMode(indexed ? ZevLayerElement::IndexToDirect : ZevLayerElement::Direct);
+        const int count = indexed ? index->GetCount() : direct->GetCount();
+        if (mapping == "ByVertice") {
+            colors->SetMappingMode(ZevLayerElement::ByControlPoint);
+            ok = count == mesh.GetControlPointsCount();
+        } else if (mapping == "ByPolygonVertex") {
+            colors->SetMappingMode(ZevLayerElement::ByPolygonVertex);
+            ok = count == mesh.GetPolygonVertexCount();
+        } else {
+            ok = false;
+        }
+    }
+    // Colours that cannot be mapped are dropped; the element stays.
+    if (!ok) {
+        direct->Clear();
+        index->Clear();
+    }
+    return ok;
 }
 
 bool Zev5ContentReader::ReadPolygonGroups(ZevMesh& mesh)

@@ -100,6 +100,18 @@ void Zev5MergeRepoint(Array& direct, const Zev5MergeMap& removed)
     }
 }
 
+// The merged-away objects, last scene position first: the scene's lists
+// then shift only the few entries behind each one as it leaves.
+template <typename T>
+std::vector<T*> Zev5MergeRemovalOrder(const std::vector<T*>& objects, const Zev5MergeMap& removed)
+{
+    std::vector<T*> order;
+    for (auto object = objects.rbegin(); object != objects.rend(); ++object)
+        if (removed.count(*object))
+            order.push_back(*object);
+    return order;
+}
+
 } // namespace
 
 void Zev5ContentReader::ForgetMergedObjects(const std::unordered_map<void*, void*>& removed)
@@ -131,8 +143,7 @@ void Zev5ContentReader::MergeDuplicateTextures(ZevScene& scene)
                 Zev5MergeRepoint(element->GetDirectArray(), removed);
     }
     ForgetMergedObjects(removed);
-    for (const auto& [gone, keptTexture] : removed) {
-        auto* texture = static_cast<ZevFileTexture*>(gone);
+    for (ZevFileTexture* texture : Zev5MergeRemovalOrder(textures, removed)) {
         scene.RemoveTexture(texture);
         texture->Destroy();
     }
@@ -156,8 +167,7 @@ void Zev5ContentReader::MergeDuplicateMaterials(ZevScene& scene)
                 Zev5MergeRepoint(element->GetDirectArray(), removed);
     }
     ForgetMergedObjects(removed);
-    for (const auto& [gone, keptMaterial] : removed) {
-        auto* material = static_cast<ZevSurfaceMaterial*>(gone);
+    for (ZevSurfaceMaterial* material : Zev5MergeRemovalOrder(materials, removed)) {
         scene.RemoveMaterial(material);
         material->Destroy();
     }

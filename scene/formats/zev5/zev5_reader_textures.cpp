@@ -8,6 +8,7 @@
 #include "scene/geometry/zev_texture.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -26,6 +27,66 @@ const char* const kZev5MappingTypes[] = {"None", "Planar", "Spherical", "Cylindr
 const char* const kZev5PlanarNormals[] = {"X", "Y", "Z", nullptr};
 const char* const kZev5TextureUses[] = {"Standard", "ShadowMap", "LightMap", "SphericalReflexionMap",
                                         "SphereReflexionMap", "BumpNormalMap", nullptr};
+
+// The UV element a "LayerTextureInfo" block describes after its texture
+// ids; false for a mode outside the table or an id past the UVs read.
+bool Zev5ReadLayerTextureUVs(ZevStreamFieldFile& file, ZevGeometry& geometry, ZevLayer& layer)
+{
+    const int mode = file.FieldReadNamedInt("UVMode", 0);
+    if (mode == 0)
+        return true;
+    ZevLayerElementUV* uvs = ZevLayerElementUV::Create(&geometry, "");
+    if (!uvs)
+        return false;
+    layer.SetUVs(uvs, ZevLayerElement::TextureDiffuse);
+    uvs->SetMappingMode(ZevLayerElement::None);
+    uvs->SetReferenceMode(ZevLayerElement::Direct);
+    const bool mesh = geometry.GetClassId().Is(ZevMesh::ClassId);
+    if (mode == 3 || mode == 4)
+        uvs->SetMappingMode(ZevLayerElement::ByControlPoint);
+    else if ((mode == 7 || mode == 8) && mesh)
+        uvs->SetMappingMode(ZevLayerElement::ByPolygonVertex);
+    if (uvs->GetMappingMode() == ZevLayerElement::None)
+        return false;
+    if (mode == 4 || mode == 8)
+        uvs->SetReferenceMode(ZevLayerElement::IndexToDirect);
+    auto& direct = uvs->GetDirectArray();
+    const int uvCount = file.FieldReadNamedInt("UVCount", 0);
+    if (uvCount != 0 && file.FieldReadBegin("UV")) {
+        // Never more pairs than the field holds.
+        const int pairs = std::min(uvCount, file.FieldReadGetValueCount() / 2);
+        for (int i = 0; i < pairs; ++i) {
+            const double u = file.FieldReadDouble();
+            direct.Add(ZevVector2(u, file.FieldReadDouble()));
+        }
+        file.FieldReadEnd();
+    }
+    if (uvs->GetReferenceMode() != ZevLayerElement::IndexToDirect)
+        return true;
+    const int expected = uvs->GetMappingMode() == ZevLayerElement::ByControlPoint
+                             ? geometry.GetControlPointsCount()
+                             : static_cast<ZevMesh&>(geometry).GetPolygonVertexCount();
+    if (expected == 0)
+        return true;
+    if (file.FieldReadBegin("UVIdCount"))
+        file.FieldReadEnd();
+    bool ok = true;
+    if (file.FieldReadBegin("UVId")) {
+        auto& index = uvs->GetIndexArray();
+        const int count = std::min(expected, file.FieldReadGetValueCount());
+        for (int i = 0; i < count; ++i) {
+            int id = file.FieldReadInt();
+            // A negative id is as unusable as one past the end.
+            if (id < 0 || id >= direct.GetCount()) {
+                id = 0;
+                ok = false;
+            }
+            index.Add(id);
+        }
+        file.FieldReadEnd();
+    }
+    return ok;
+}
 
 } // namespace
 
@@ -204,5 +265,5 @@ bool Zev5ContentReader::ReadLayerTextureInfo(ZevGeometry& geometry, int layerInd
         if (id >= 0 && id < textureCount)
             index.Add(direct.Add(static_cast<void*>(mModelTextures[id])));
     }
-    return ok;
+    return Zev5ReadLayerTextureUVs(mFile, geometry, *layer) && ok;
 }

@@ -63,3 +63,35 @@ TEST_F(LayerElementReferencesTest, ADestroyedDirectMaterialLeavesTheElement)
     EXPECT_EQ(mesh->GetLayer(0)->GetMaterials()->GetDirectArray().GetAt(0), nullptr);
     EXPECT_EQ(node->GetMaterialCount(), 0);
 }
+
+TEST_F(LayerElementReferencesTest, AReferenceWrittenAfterAnEarlierDestructionIsStillForgotten)
+{
+    ZevMesh* mesh = ZevMesh::Create(manager, "mesh");
+    ZevTexture* first = ZevTexture::Create(manager, "first");
+    ZevTexture* later = ZevTexture::Create(manager, "later");
+    ASSERT_EQ(mesh->AddTexture(first, 0, LE::TextureDiffuse), 0);
+    ZevLayerElementArrayTemplate<void*>& values = mesh->GetLayer(0)->GetTextures(LE::TextureDiffuse)->GetDirectArray();
+
+    ZevTexture::Create(manager, "unrelated")->Destroy();
+    values.SetAt(0, later);
+    first->Destroy();
+    EXPECT_EQ(values.GetAt(0), later) << "the replaced reference no longer holds the slot";
+    later->Destroy();
+    EXPECT_EQ(values.GetAt(0), nullptr);
+}
+
+TEST_F(LayerElementReferencesTest, AReferenceWrittenThroughARawPointerIsForgotten)
+{
+    ZevMesh* mesh = ZevMesh::Create(manager, "mesh");
+    ZevTexture* placeholder = ZevTexture::Create(manager, "placeholder");
+    ZevTexture* written = ZevTexture::Create(manager, "written");
+    ASSERT_EQ(mesh->AddTexture(placeholder, 0, LE::TextureDiffuse), 0);
+    ZevLayerElementArrayTemplate<void*>& values = mesh->GetLayer(0)->GetTextures(LE::TextureDiffuse)->GetDirectArray();
+
+    void** raw = static_cast<void**>(values.GetDataPtr());
+    ASSERT_NE(raw, nullptr);
+    ZevTexture::Create(manager, "unrelated")->Destroy();
+    raw[0] = written;
+    written->Destroy();
+    EXPECT_EQ(raw[0], nullptr);
+}

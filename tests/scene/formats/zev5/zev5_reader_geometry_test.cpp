@@ -2,8 +2,11 @@
 
 #include "zev5_reader_test_support.h"
 
+#include "scene/geometry/zev_blend_shape.h"
+#include "scene/geometry/zev_blend_shape_channel.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_shape.h"
 #include "scene/model/zev_node.h"
 
 #include <vector>
@@ -111,6 +114,13 @@ TEST_P(Zev5GeometryTest, ObjectLayoutMeshWithLayeredNormalsAndMaterials)
                 file.FieldWriteEnd();
                 file.FieldWriteBlockEnd();
                 file.FieldWriteEnd();
+                file.FieldWriteBegin("Shape");
+                file.FieldWriteString("Shape::Lift");
+                file.FieldWriteBlockBegin();
+                WriteZev5TestInts(file, "Indexes", {1});
+                WriteZev5TestDoubles(file, "Vertices", {0, 0, 2});
+                file.FieldWriteBlockEnd();
+                file.FieldWriteEnd();
                 file.FieldWriteBlockEnd();
                 file.FieldWriteEnd();
             });
@@ -128,6 +138,14 @@ TEST_P(Zev5GeometryTest, ObjectLayoutMeshWithLayeredNormalsAndMaterials)
     EXPECT_FALSE(legacy);
     ZevMesh* mesh = Zev5TestMeshOf(scene, "Box");
     ASSERT_NE(mesh, nullptr);
+    // Shapes are read in this layout too.
+    ASSERT_EQ(mesh->GetDeformerCount(ZevDeformer::eBlendShape), 1);
+    auto* blendShape = static_cast<ZevBlendShape*>(mesh->GetDeformer(0, ZevDeformer::eBlendShape));
+    ASSERT_EQ(blendShape->GetBlendShapeChannelCount(), 1);
+    ZevShape* lift = blendShape->GetBlendShapeChannel(0)->GetTargetShape(0);
+    ASSERT_NE(lift, nullptr);
+    EXPECT_STREQ(lift->GetName(), "Lift");
+    EXPECT_EQ(lift->GetControlPointAt(1)[2], 2.0);
     EXPECT_EQ(Zev5TestPolygons(*mesh), (std::vector<std::vector<int>>{{0, 1, 2}}));
     ASSERT_EQ(mesh->GetLayerCount(), 3);
     ZevLayerElementNormal* normals = mesh->GetLayer(2)->GetNormals();
@@ -164,6 +182,58 @@ TEST_P(Zev5GeometryTest, LegacyPolygonGroupsOnlyWhenTheCountMatches)
             EXPECT_EQ(const_cast<ZevLayerElementPolygonGroup*>(groups)->GetIndexArray().GetAt(1), 5);
         } else {
             EXPECT_EQ(groups, nullptr);
+        }
+    }
+}
+
+TEST_P(Zev5GeometryTest, VertexColoursKeepOnlyCountsThatFitTheirMapping)
+{
+    // Four points, two triangles (six polygon vertices).
+    struct Case {
+        const char* mapping;
+        std::initializer_list<double> colors;
+        std::initializer_list<int> indices;
+        int directCount;
+        int indexCount;
+        ZevLayerElement::EMappingMode mode;
+    };
+    const Case cases[] = {
+        {"ByVertice", {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1}, {}, 4, 0, ZevLayerElement::ByControlPoint},
+        {"ByPolygonVertex", {1, 0, 0, 1, 0, 1, 0, 1}, {0, 1, 0, 1, 0, 1}, 2, 6, ZevLayerElement::ByPolygonVertex},
+        {"ByPolygonVertex", {1, 0, 0, 1, 0, 1, 0, 1}, {0, 1, 0}, 0, 0, ZevLayerElement::ByPolygonVertex},
+        {"ByVertice", {1, 0, 0, 1}, {}, 0, 0, ZevLayerElement::ByControlPoint},
+        {"ByPolygon", {1, 0, 0, 1, 0, 1, 0, 1}, {}, 0, 0, ZevLayerElement::None},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Read([&](ZevStreamFieldFile& file) {
+            file.FieldWriteBegin("Model");
+            file.FieldWriteString("Model::Painted");
+            file.FieldWriteBlockBegin();
+            file.FieldWriteNamedInt("Version", 232);
+            WriteZev5TestDoubles(file, "Vertices", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
+            WriteZev5TestInts(file, "PolygonVertexIndex", {0, 1, -3, 2, 3, -1});
+            file.FieldWriteBegin("VertexColorInfo");
+            file.FieldWriteBlockBegin();
+            file.FieldWriteNamedString("MappingInformationType", c.mapping);
+            WriteZev5TestDoubles(file, "Colors", c.colors);
+            if (c.indices.size())
+                WriteZev5TestInts(file, "ColorIndex", c.indices);
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+        })) << c.mapping;
+        ZevMesh* mesh = Zev5TestMeshOf(scene, "Painted");
+        ASSERT_NE(mesh, nullptr);
+        ZevLayerElementVertexColor* colors = mesh->GetLayer(0) ? mesh->GetLayer(0)->GetVertexColors() : nullptr;
+        ASSERT_NE(colors, nullptr) << "the element stays attached";
+        EXPECT_EQ(colors->GetDirectArray().GetCount(), c.directCount) << c.mapping << " " << c.colors.size();
+        EXPECT_EQ(colors->GetIndexArray().GetCount(), c.indexCount) << c.mapping;
+        if (c.directCount > 0) {
+            EXPECT_EQ(colors->GetMappingMode(), c.mode);
+            EXPECT_EQ(colors->GetReferenceMode(),
+                      c.indexCount ? ZevLayerElement::IndexToDirect : ZevLayerElement::Direct);
+            EXPECT_EQ(colors->GetDirectArray().GetAt(1)[1], 1.0);
         }
     }
 }

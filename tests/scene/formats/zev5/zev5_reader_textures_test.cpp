@@ -10,6 +10,7 @@
 #include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_node.h"
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -28,7 +29,9 @@ void WriteZev5TestTexture(ZevStreamFieldFile& file, const char* name, const char
 }
 
 // Three triangles over four points with the given per-polygon texture ids.
-void WriteZev5TestTexturedModel(ZevStreamFieldFile& file, const char* name, std::initializer_list<int> ids)
+// The UV fields follow the ids in the layer's block.
+void WriteZev5TestTexturedModel(ZevStreamFieldFile& file, const char* name, std::initializer_list<int> ids,
+                                const std::function<void(ZevStreamFieldFile&)>& uvFields = {})
 {
     WriteZev5TestModel(file, name, [&](ZevStreamFieldFile& f) {
         WriteZev5TestDoubles(f, "Vertices", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
@@ -41,6 +44,8 @@ void WriteZev5TestTexturedModel(ZevStreamFieldFile& file, const char* name, std:
         f.FieldWriteBlockBegin();
         f.FieldWriteNamedInt("TextureMode", 6);
         WriteZev5TestInts(f, "TextureId", ids);
+        if (uvFields)
+            uvFields(f);
         f.FieldWriteBlockEnd();
         f.FieldWriteEnd();
         f.FieldWriteBlockEnd();
@@ -90,6 +95,51 @@ TEST_P(Zev5TexturesTest, IdsOutsideTheTextureListSelectNone)
     ASSERT_NE(element, nullptr);
     ASSERT_EQ(element->GetDirectArray().GetCount(), 1);
     EXPECT_EQ(Zev5TestIndices(*element), (std::vector<int>{-1, -1, 0}));
+}
+
+TEST_P(Zev5TexturesTest, LayerUVsFollowTheirModeAndClampIdsPastTheUVsRead)
+{
+    // Three triangles: nine polygon vertices. "UVCount" asks for more pairs
+    // than the field holds; ids 5 and -2 lie outside the two pairs read.
+    ASSERT_TRUE(Read([](ZevStreamFieldFile& file) {
+        WriteZev5TestTexturedModel(file, "Box", {0, 0, 0}, [](ZevStreamFieldFile& f) {
+            f.FieldWriteNamedInt("UVMode", 8);
+            f.FieldWriteNamedInt("UVCount", 40);
+            WriteZev5TestDoubles(f, "UV", {0.25, 0.5, 0.75, 1.0});
+            WriteZev5TestInts(f, "UVId", {0, 1, 1, 0, 5, 1, -2, 0, 1, 1, 1});
+        });
+    }));
+    ZevMesh* mesh = scene->GetRootNode()->FindChild("Box")->GetMesh();
+    ZevLayerElementUV* uvs = nullptr;
+    for (int l = 0; l < mesh->GetLayerCount() && !uvs; ++l)
+        uvs = mesh->GetLayer(l)->GetUVs(ZevLayerElement::TextureDiffuse);
+    ASSERT_NE(uvs, nullptr);
+    EXPECT_EQ(uvs->GetMappingMode(), ZevLayerElement::ByPolygonVertex);
+    EXPECT_EQ(uvs->GetReferenceMode(), ZevLayerElement::IndexToDirect);
+    ASSERT_EQ(uvs->GetDirectArray().GetCount(), 2);
+    EXPECT_EQ(uvs->GetDirectArray().GetAt(1)[0], 0.75);
+    std::vector<int> ids;
+    for (int i = 0; i < uvs->GetIndexArray().GetCount(); ++i)
+        ids.push_back(uvs->GetIndexArray().GetAt(i));
+    EXPECT_EQ(ids, (std::vector<int>{0, 1, 1, 0, 0, 1, 0, 0, 1})) << "one id per polygon vertex, bad ones 0";
+}
+
+TEST_P(Zev5TexturesTest, AnUnknownUVModeLeavesTheUVsUnmapped)
+{
+    ASSERT_TRUE(Read([](ZevStreamFieldFile& file) {
+        WriteZev5TestTexturedModel(file, "Box", {0, 0, 0}, [](ZevStreamFieldFile& f) {
+            f.FieldWriteNamedInt("UVMode", 5);
+            f.FieldWriteNamedInt("UVCount", 1);
+            WriteZev5TestDoubles(f, "UV", {0.25, 0.5});
+        });
+    }));
+    ZevMesh* mesh = scene->GetRootNode()->FindChild("Box")->GetMesh();
+    ZevLayerElementUV* uvs = nullptr;
+    for (int l = 0; l < mesh->GetLayerCount() && !uvs; ++l)
+        uvs = mesh->GetLayer(l)->GetUVs(ZevLayerElement::TextureDiffuse);
+    ASSERT_NE(uvs, nullptr);
+    EXPECT_EQ(uvs->GetMappingMode(), ZevLayerElement::None);
+    EXPECT_EQ(uvs->GetDirectArray().GetCount(), 0);
 }
 
 TEST_P(Zev5TexturesTest, EqualTexturesMergeIntoTheFirstAndElementsFollow)
