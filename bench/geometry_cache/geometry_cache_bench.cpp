@@ -4,7 +4,7 @@
 // (within 1.5x), and the data-file names of every frame at 1,000 frames
 // beside 100 (within 12x: linear, not quadratic). The caches are written
 // here before the runs and removed at exit.
-#include "scene/cache/maya_cache_file.h"
+#include "scene/cache/mc_cache_file.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,9 +36,9 @@ struct BenchCacheFolder {
 
     bool Write(const char* base, int frames) const
     {
-        MayaCacheFile writer;
+        MCCacheFile writer;
         int channel = -1;
-        if (!writer.OpenForWrite(folder.c_str(), base, MayaCacheFile::kLayoutOneFilePerFrame, "mcc",
+        if (!writer.OpenForWrite(folder.c_str(), base, MCCacheFile::kLayoutOneFilePerFrame, "mcc",
                                  kBenchTicksPerFrame) ||
             !writer.AddChannel("skin", "Points", CacheChannel::kFloatVectorArray, channel))
             return false;
@@ -86,7 +86,7 @@ void PlainFrameFilesRead(benchmark::State& state)
 void ReadFrames(benchmark::State& state, bool backward)
 {
     const BenchCacheFolder& cache = SharedBenchCache();
-    MayaCacheFile reader;
+    MCCacheFile reader;
     if (!cache.valid || !reader.OpenForRead("many", cache.folder.c_str())) {
         state.SkipWithError("cache did not open");
         return;
@@ -112,7 +112,7 @@ void CacheFramesBackward(benchmark::State& state) { ReadFrames(state, true); }
 void FileNames(benchmark::State& state, const char* base)
 {
     const BenchCacheFolder& cache = SharedBenchCache();
-    MayaCacheFile reader;
+    MCCacheFile reader;
     if (!cache.valid || !reader.OpenForRead(base, cache.folder.c_str())) {
         state.SkipWithError("cache did not open");
         return;

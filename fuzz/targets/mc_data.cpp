@@ -12,7 +12,7 @@
 
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/scratch_folder.h"
-#include "scene/cache/maya_cache_file.h"
+#include "scene/cache/mc_cache_file.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ std::string McDataDescription(const char* type, const char* sampling) {
   return text + "</Channels></Raviziru_Cache_File>";
 }
 
-void ReadEveryChannel(MayaCacheFile& cache) {
+void ReadEveryChannel(MCCacheFile& cache) {
   cache.PrepareChannelData(true);
   for (int channel = 0; channel < cache.GetChannelCount(); ++channel) {
     const int samples = cache.GetChannelSampleCount(channel);
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteFile(folder / "frames.xml", McDataDescription("OneFilePerFrame", "Regular"));
   fuzz::WriteFile(folder / "framesFrame0.mc", bytes);
   for (const char* base : {"one", "frames"}) {
-    MayaCacheFile cache;
+    MCCacheFile cache;
     if (cache.OpenForRead(base, folderText.c_str())) ReadEveryChannel(cache);
   }
   return 0;

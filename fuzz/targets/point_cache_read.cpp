@@ -12,16 +12,16 @@
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/scratch_folder.h"
 #include "scene/cache/cache_conversions.h"
-#include "scene/cache/maya_cache_file.h"
+#include "scene/cache/mc_cache_file.h"
 #include "scene/cache/point_cache_file.h"
 
 namespace {
 
 void ConvertToCache(const std::string& path, PointCacheFile& source) {
   const std::string folder = fuzz::FreshScratchFolder().string() + "/";
-  if (!ConvertPC2ToMayaCache(path.c_str(), folder.c_str(), "converted", MayaCacheFile::kLayoutOneFile, "mcc", 250))
+  if (!ConvertPC2ToMCCache(path.c_str(), folder.c_str(), "converted", MCCacheFile::kLayoutOneFile, "mcc", 250))
     return;
-  MayaCacheFile cache;
+  MCCacheFile cache;
   fuzz::Check(cache.OpenForRead("converted", folder.c_str()), "a converted cache does not open");
   fuzz::Check(cache.GetChannelCount() == 1, "a converted cache lacks its channel");
   int points = source.GetPointCount();

@@ -1,6 +1,6 @@
 #include "scene/cache/cache_conversions.h"
 
-#include "scene/cache/maya_cache_file.h"
+#include "scene/cache/mc_cache_file.h"
 #include "scene/cache/point_cache_file.h"
 #include "scene/core/zev_alloc.h"
 #include "scene/formats/cache/cache_path.h"
@@ -24,13 +24,13 @@ int32_t ConversionTicks(float value)
 
 } // namespace
 
-bool ConvertPC2ToMayaCache(const char* pc2Path, const char* directory, const char* baseName, int layout,
+bool ConvertPC2ToMCCache(const char* pc2Path, const char* directory, const char* baseName, int layout,
                            const char* format, int ticksPerFrame)
 {
     PointCacheFile pc2;
     if (!pc2Path || !pc2.Open(pc2Path, false))
         return false;
-    MayaCacheFile cache;
+    MCCacheFile cache;
     if (!cache.OpenForWrite(directory, baseName, layout, format, ticksPerFrame))
         return false;
     CacheWideString channelName = CachePath(pc2Path, u'/').GetBaseName();
@@ -63,12 +63,12 @@ bool ConvertPC2ToMayaCache(const char* pc2Path, const char* directory, const cha
     return complete && described;
 }
 
-bool ConvertMayaCacheToPC2(const char* pc2Path, const char* directory, const char* baseName, int channel,
+bool ConvertMCCacheToPC2(const char* pc2Path, const char* directory, const char* baseName, int channel,
                            int ticksPerSample)
 {
     if (!pc2Path || !*pc2Path)
         return false;
-    MayaCacheFile cache;
+    MCCacheFile cache;
     int type = 0;
     if (!cache.OpenForRead(baseName, directory) || channel < 0 || channel >= cache.GetChannelCount() ||
         !cache.GetChannelDataType(channel, type) ||

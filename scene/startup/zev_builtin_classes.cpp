@@ -20,7 +20,7 @@
 #include "scene/geometry/zev_binding_operator.h"
 #include "scene/geometry/zev_binding_table.h"
 #include "scene/geometry/zev_cache.h"
-#include "scene/cache/maya_cache_file.h"
+#include "scene/cache/mc_cache_file.h"
 #include "scene/cache/point_cache_file.h"
 #include "scene/geometry/zev_blend_shape.h"
 #include "scene/geometry/zev_blend_shape_channel.h"
@@ -207,7 +207,7 @@ struct Installer {
         ZevSetBuiltInClassTable(&kTable);
         ZevSetKeyPoolHooks(&KFCurve::InitPools, &KFCurve::ReleasePools);
         PointCacheFile::Install();
-        MayaCacheFile::Install();
+        MCCacheFile::Install();
         ZevSetGeometryDeformationHook(&ZevDeformationsEvaluator::DeformGeometry);
         ZevExternalRefResolver::SetDocumentInfoLookup(&DocumentInfoOf);
         ZevSetIOPluginRegistryHooks(&ZevIOPluginRegistry::CreateForManager, &ZevIOPluginRegistry::DestroyForManager);

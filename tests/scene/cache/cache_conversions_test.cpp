@@ -1,7 +1,7 @@
 #include "cache_file_test_folder.h"
 
 #include "scene/cache/cache_conversions.h"
-#include "scene/cache/maya_cache_file.h"
+#include "scene/cache/mc_cache_file.h"
 
 #include <string>
 #include <vector>
@@ -14,7 +14,7 @@ using CacheConversionsTest = cache_backend_test::CacheFileFolder;
 // point per time.
 void WriteOnePointChannel(const std::string& folder, int type, const std::vector<int>& times, int ticksPerFrame = 250)
 {
-    MayaCacheFile writer;
+    MCCacheFile writer;
     ASSERT_TRUE(writer.OpenForWrite(folder.c_str(), "mc", 1, "mcc", ticksPerFrame));
     int channel = -1;
     ASSERT_TRUE(writer.AddChannel("p", "Points", type, channel));
@@ -36,9 +36,9 @@ void WriteOnePointChannel(const std::string& folder, int type, const std::vector
 TEST_F(CacheConversionsTest, PointCacheToMCTimesAndChannelName)
 {
     WritePointCache("cloth.pc2", 2, 3, 1.0f, 1.0f);
-    ASSERT_TRUE(ConvertPC2ToMayaCache(PathOf("cloth.pc2").c_str(), FolderWithSlash().c_str(), "cloth",
-                                      MayaCacheFile::kLayoutOneFilePerFrame, "mcc", 250));
-    MayaCacheFile cache;
+    ASSERT_TRUE(ConvertPC2ToMCCache(PathOf("cloth.pc2").c_str(), FolderWithSlash().c_str(), "cloth",
+                                      MCCacheFile::kLayoutOneFilePerFrame, "mcc", 250));
+    MCCacheFile cache;
     ASSERT_TRUE(cache.OpenForRead("cloth", FolderWithSlash().c_str()));
     ASSERT_EQ(cache.GetChannelCount(), 1);
     ZevString name;
@@ -68,7 +68,7 @@ TEST_F(CacheConversionsTest, AnUnreadablePointCacheWritesNoMCCache)
     std::string bytes = BytesOf("bad.pc2");
     bytes[12] = 2;
     std::ofstream(PathOf("bad.pc2"), std::ios::binary | std::ios::trunc) << bytes;
-    EXPECT_FALSE(ConvertPC2ToMayaCache(PathOf("bad.pc2").c_str(), FolderWithSlash().c_str(), "bad", 0, "mcc", 250));
+    EXPECT_FALSE(ConvertPC2ToMCCache(PathOf("bad.pc2").c_str(), FolderWithSlash().c_str(), "bad", 0, "mcc", 250));
     EXPECT_FALSE(std::filesystem::exists(PathOf("bad.xml")));
     EXPECT_FALSE(std::filesystem::exists(PathOf("bad.mc")));
 }
@@ -76,7 +76,7 @@ TEST_F(CacheConversionsTest, AnUnreadablePointCacheWritesNoMCCache)
 TEST_F(CacheConversionsTest, RegularChannelGivesFramesAndRate)
 {
     WriteOnePointChannel(FolderWithSlash(), CacheChannel::kFloatVectorArray, {250, 500, 750});
-    ASSERT_TRUE(ConvertMayaCacheToPC2(PathOf("mc.pc2").c_str(), FolderWithSlash().c_str(), "mc", 0, 999));
+    ASSERT_TRUE(ConvertMCCacheToPC2(PathOf("mc.pc2").c_str(), FolderWithSlash().c_str(), "mc", 0, 999));
     PointCacheFile pc2;
     ASSERT_TRUE(pc2.Open(PathOf("mc.pc2").c_str(), false));
     EXPECT_EQ(pc2.GetStartFrame(), 1.0f);
@@ -92,7 +92,7 @@ TEST_F(CacheConversionsTest, RegularChannelGivesFramesAndRate)
 TEST_F(CacheConversionsTest, IrregularChannelIsSampledAtTheGivenStep)
 {
     WriteOnePointChannel(FolderWithSlash(), CacheChannel::kDoubleVectorArray, {0, 100, 1000});
-    ASSERT_TRUE(ConvertMayaCacheToPC2(PathOf("mc.pc2").c_str(), FolderWithSlash().c_str(), "mc", 0, 250));
+    ASSERT_TRUE(ConvertMCCacheToPC2(PathOf("mc.pc2").c_str(), FolderWithSlash().c_str(), "mc", 0, 250));
     PointCacheFile pc2;
     ASSERT_TRUE(pc2.Open(PathOf("mc.pc2").c_str(), false));
     ASSERT_EQ(pc2.GetSampleCount(), 5);
@@ -115,16 +115,16 @@ TEST_F(CacheConversionsTest, RefusalsLeaveAnExistingPointCacheWhole)
     const std::string pc2 = PathOf("mc.pc2");
     // A double-array channel, an index out of range, a missing cache, a
     // step of 0 for an irregular channel.
-    EXPECT_FALSE(ConvertMayaCacheToPC2(pc2.c_str(), FolderWithSlash().c_str(), "mc", 0, 250));
-    EXPECT_FALSE(ConvertMayaCacheToPC2(pc2.c_str(), FolderWithSlash().c_str(), "mc", 1, 250));
-    EXPECT_FALSE(ConvertMayaCacheToPC2(pc2.c_str(), FolderWithSlash().c_str(), "gone", 0, 250));
+    EXPECT_FALSE(ConvertMCCacheToPC2(pc2.c_str(), FolderWithSlash().c_str(), "mc", 0, 250));
+    EXPECT_FALSE(ConvertMCCacheToPC2(pc2.c_str(), FolderWithSlash().c_str(), "mc", 1, 250));
+    EXPECT_FALSE(ConvertMCCacheToPC2(pc2.c_str(), FolderWithSlash().c_str(), "gone", 0, 250));
     EXPECT_EQ(BytesOf("mc.pc2"), before);
 
     // A sample that cannot be read half-way (its neighbour has another
     // point count): the conversion fails after writing has begun, and the
     // old file stays.
     {
-        MayaCacheFile writer;
+        MCCacheFile writer;
         ASSERT_TRUE(writer.OpenForWrite(FolderWithSlash().c_str(), "mixed", 1, "mcc", 250));
         int channel = -1;
         ASSERT_TRUE(writer.AddChannel("p", "Points", CacheChannel::kDoubleVectorArray, channel));
@@ -136,7 +136,7 @@ TEST_F(CacheConversionsTest, RefusalsLeaveAnExistingPointCacheWhole)
         }
         ASSERT_TRUE(writer.Finish());
     }
-    EXPECT_FALSE(ConvertMayaCacheToPC2(pc2.c_str(), FolderWithSlash().c_str(), "mixed", 0, 250));
+    EXPECT_FALSE(ConvertMCCacheToPC2(pc2.c_str(), FolderWithSlash().c_str(), "mixed", 0, 250));
     EXPECT_EQ(BytesOf("mc.pc2"), before);
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();

@@ -8,7 +8,7 @@
 #include "scene/formats/cache/geometry_cache.h"
 #include "scene/geometry/zev_cache_backends.h"
 
-class MayaCacheFile : public ZevCacheMCFile {
+class MCCacheFile : public ZevCacheMCFile {
 public:
     // File layouts of OpenForWrite.
     static constexpr int kLayoutOneFile = 0;
@@ -18,10 +18,10 @@ public:
     // installs the PC2/MC conversions.
     static void Install();
 
-    MayaCacheFile();
-    ~MayaCacheFile() override;
-    MayaCacheFile(const MayaCacheFile&) = delete;
-    MayaCacheFile& operator=(const MayaCacheFile&) = delete;
+    MCCacheFile();
+    ~MCCacheFile() override;
+    MCCacheFile(const MCCacheFile&) = delete;
+    MCCacheFile& operator=(const MCCacheFile&) = delete;
 
     // The base name must be one path component.
     bool OpenForRead(const char* baseName, const char* directory);
@@ -68,7 +68,7 @@ public:
     // cache; false (nothing changed) for other caches.
     bool UsePerFrameFileAccess();
     void SetReadAheadSize(int size) { mCache->SetReadAheadSize(size < 0 ? 0u : uint32_t(size)); }
-    static bool CopySample(MayaCacheFile& source, int sourceIndex, MayaCacheFile& target, int targetIndex, int time);
+    static bool CopySample(MCCacheFile& source, int sourceIndex, MCCacheFile& target, int targetIndex, int time);
 
     GeometryCache& Cache() const { return *mCache; }
 

@@ -1,22 +1,22 @@
 #include "cache_file_test_folder.h"
 
-#include "scene/cache/maya_cache_file.h"
+#include "scene/cache/mc_cache_file.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-using MayaCacheFileTest = cache_backend_test::CacheFileFolder;
+using MCCacheFileTest = cache_backend_test::CacheFileFolder;
 
 } // namespace
 
-TEST_F(MayaCacheFileTest, WritesAndReadsBothLayouts)
+TEST_F(MCCacheFileTest, WritesAndReadsBothLayouts)
 {
-    for (int layout : {MayaCacheFile::kLayoutOneFile, MayaCacheFile::kLayoutOneFilePerFrame}) {
-        const std::string base = layout == MayaCacheFile::kLayoutOneFile ? "one" : "frames";
+    for (int layout : {MCCacheFile::kLayoutOneFile, MCCacheFile::kLayoutOneFilePerFrame}) {
+        const std::string base = layout == MCCacheFile::kLayoutOneFile ? "one" : "frames";
         {
-            MayaCacheFile writer;
+            MCCacheFile writer;
             ASSERT_TRUE(writer.OpenForWrite(FolderWithSlash().c_str(), base.c_str(), layout, "mcx", 250));
             int channel = -1;
             ASSERT_TRUE(writer.AddChannel("skin", "Points", CacheChannel::kDoubleVectorArray, channel));
@@ -28,9 +28,9 @@ TEST_F(MayaCacheFileTest, WritesAndReadsBothLayouts)
                 writer.EndWrite();
             }
             ASSERT_TRUE(writer.Finish());
-            EXPECT_EQ(writer.IsOneFilePerFrame(), layout == MayaCacheFile::kLayoutOneFilePerFrame);
+            EXPECT_EQ(writer.IsOneFilePerFrame(), layout == MCCacheFile::kLayoutOneFilePerFrame);
         }
-        MayaCacheFile reader;
+        MCCacheFile reader;
         ASSERT_TRUE(reader.OpenDescription(base.c_str(), FolderWithSlash().c_str())) << base;
         EXPECT_TRUE(reader.PrepareChannelData(true));
         EXPECT_EQ(reader.GetSamplingStep(), 250);
@@ -61,17 +61,17 @@ TEST_F(MayaCacheFileTest, WritesAndReadsBothLayouts)
         // Between samples the read blends.
         ASSERT_TRUE(reader.ReadChannel(0, 625, read, points));
         EXPECT_DOUBLE_EQ(read[0], 625.0);
-        EXPECT_EQ(reader.GetFileCount(), layout == MayaCacheFile::kLayoutOneFile ? 2 : 4);
+        EXPECT_EQ(reader.GetFileCount(), layout == MCCacheFile::kLayoutOneFile ? 2 : 4);
         ASSERT_TRUE(reader.GetFileName(1, text));
-        const std::string expected = layout == MayaCacheFile::kLayoutOneFile ? "one.mcx" : "framesFrame1.mcx";
+        const std::string expected = layout == MCCacheFile::kLayoutOneFile ? "one.mcx" : "framesFrame1.mcx";
         EXPECT_EQ(std::string(text.Buffer()), FolderWithSlash() + expected);
         EXPECT_STREQ(reader.GetBaseName().Buffer(), base.c_str());
     }
 }
 
-TEST_F(MayaCacheFileTest, RefusedLayoutsAndNamesKeepTheirSettings)
+TEST_F(MCCacheFileTest, RefusedLayoutsAndNamesKeepTheirSettings)
 {
-    MayaCacheFile cache;
+    MCCacheFile cache;
     EXPECT_FALSE(cache.OpenForWrite(FolderWithSlash().c_str(), "c", 2, "mcc", 250));
     EXPECT_STREQ(cache.GetDirectory().Buffer(), FolderWithSlash().c_str());
     EXPECT_STREQ(cache.GetBaseName().Buffer(), "c");
@@ -82,10 +82,10 @@ TEST_F(MayaCacheFileTest, RefusedLayoutsAndNamesKeepTheirSettings)
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
-TEST_F(MayaCacheFileTest, PerFrameAccessAndSampleCopies)
+TEST_F(MCCacheFileTest, PerFrameAccessAndSampleCopies)
 {
     {
-        MayaCacheFile writer;
+        MCCacheFile writer;
         ASSERT_TRUE(writer.OpenForWrite(FolderWithSlash().c_str(), "src", 1, "mcc", 250));
         int channel = -1;
         ASSERT_TRUE(writer.AddChannel("p", "Points", CacheChannel::kFloatVectorArray, channel));
@@ -95,22 +95,22 @@ TEST_F(MayaCacheFileTest, PerFrameAccessAndSampleCopies)
         writer.EndWrite();
         ASSERT_TRUE(writer.Finish());
     }
-    MayaCacheFile source;
+    MCCacheFile source;
     ASSERT_TRUE(source.OpenForRead("src", FolderWithSlash().c_str()));
-    MayaCacheFile target;
+    MCCacheFile target;
     ASSERT_TRUE(target.OpenForWrite(FolderWithSlash().c_str(), "dst", 1, "mcc", 250));
     EXPECT_TRUE(target.UsePerFrameFileAccess());
     int channel = -1;
     ASSERT_TRUE(target.AddChannel("p", "Points", CacheChannel::kFloatVectorArray, channel));
     ASSERT_TRUE(target.BeginWrite(0));
-    EXPECT_TRUE(MayaCacheFile::CopySample(source, 0, target, channel, 0));
+    EXPECT_TRUE(MCCacheFile::CopySample(source, 0, target, channel, 0));
     target.EndWrite();
     ASSERT_TRUE(target.Finish());
-    MayaCacheFile oneFile;
+    MCCacheFile oneFile;
     ASSERT_TRUE(oneFile.OpenForWrite(FolderWithSlash().c_str(), "single", 0, "mcc", 250));
     EXPECT_FALSE(oneFile.UsePerFrameFileAccess());
 
-    MayaCacheFile copied;
+    MCCacheFile copied;
     ASSERT_TRUE(copied.OpenForRead("dst", FolderWithSlash().c_str()));
     float read[3] = {};
     unsigned points = 1;

@@ -1,4 +1,4 @@
-#include "scene/cache/maya_cache_file.h"
+#include "scene/cache/mc_cache_file.h"
 
 #include "scene/cache/cache_conversions.h"
 #include "scene/formats/cache/cache_allocation.h"
@@ -14,29 +14,29 @@ ZevString ToZevString(const CacheWideString& text)
     return ZevString(copy.Utf8Text());
 }
 
-ZevCacheMCFile* NewMayaCacheFile() { return new MayaCacheFile(); }
+ZevCacheMCFile* NewMCCacheFile() { return new MCCacheFile(); }
 
-bool ConvertPC2ToMayaCacheForCacheObject(const char* pc2Path, const char* folder, const char* name,
+bool ConvertPC2ToMCCacheForCacheObject(const char* pc2Path, const char* folder, const char* name,
                                          bool oneFilePerFrame, const char* extension, int samplingStep)
 {
-    return ConvertPC2ToMayaCache(pc2Path, folder, name,
-                                 oneFilePerFrame ? MayaCacheFile::kLayoutOneFilePerFrame : MayaCacheFile::kLayoutOneFile,
+    return ConvertPC2ToMCCache(pc2Path, folder, name,
+                                 oneFilePerFrame ? MCCacheFile::kLayoutOneFilePerFrame : MCCacheFile::kLayoutOneFile,
                                  extension, samplingStep);
 }
 
 } // namespace
 
-void MayaCacheFile::Install()
+void MCCacheFile::Install()
 {
-    ZevSetCacheMCFileFactory(&NewMayaCacheFile);
-    ZevSetCacheConverters(&ConvertPC2ToMayaCacheForCacheObject, &ConvertMayaCacheToPC2);
+    ZevSetCacheMCFileFactory(&NewMCCacheFile);
+    ZevSetCacheConverters(&ConvertPC2ToMCCacheForCacheObject, &ConvertMCCacheToPC2);
 }
 
-MayaCacheFile::MayaCacheFile() : mCache(GeometryCache::Create()) {}
+MCCacheFile::MCCacheFile() : mCache(GeometryCache::Create()) {}
 
-MayaCacheFile::~MayaCacheFile() { mCache->Release(); }
+MCCacheFile::~MCCacheFile() { mCache->Release(); }
 
-bool MayaCacheFile::OpenForRead(const char* baseName, const char* directory)
+bool MCCacheFile::OpenForRead(const char* baseName, const char* directory)
 {
     if (!mCache->ReadDescription(FromUtf8(baseName), FromUtf8(directory)))
         return false;
@@ -51,7 +51,7 @@ bool MayaCacheFile::OpenForRead(const char* baseName, const char* directory)
     }
 }
 
-bool MayaCacheFile::OpenForWrite(const char* directory, const char* baseName, int layout, const char* format,
+bool MCCacheFile::OpenForWrite(const char* directory, const char* baseName, int layout, const char* format,
                                  int ticksPerFrame)
 {
     const CacheWideString base = FromUtf8(baseName);
@@ -74,24 +74,24 @@ bool MayaCacheFile::OpenForWrite(const char* directory, const char* baseName, in
     return access->Open(mCache->DataFilePath()) && access->WriteHeader(CacheWideString(u"0.1"), 0, 1);
 }
 
-bool MayaCacheFile::Create(const char* folder, const char* name, bool oneFilePerFrame, const char* extension,
+bool MCCacheFile::Create(const char* folder, const char* name, bool oneFilePerFrame, const char* extension,
                            int samplingStep)
 {
     return OpenForWrite(folder, name, oneFilePerFrame ? kLayoutOneFilePerFrame : kLayoutOneFile, extension,
                         samplingStep);
 }
 
-bool MayaCacheFile::AddChannel(const char* name, const char* interpretation, int dataType, int& index)
+bool MCCacheFile::AddChannel(const char* name, const char* interpretation, int dataType, int& index)
 {
     return mCache->AddChannel(FromUtf8(name), FromUtf8(interpretation), dataType, index);
 }
 
-bool MayaCacheFile::GetChannelIndex(const char* name, int& index) const
+bool MCCacheFile::GetChannelIndex(const char* name, int& index) const
 {
     return mCache->FindChannel(FromUtf8(name), index);
 }
 
-bool MayaCacheFile::GetChannelName(int index, ZevString& name) const
+bool MCCacheFile::GetChannelName(int index, ZevString& name) const
 {
     CacheWideString text;
     if (!mCache->GetChannelName(index, text))
@@ -100,7 +100,7 @@ bool MayaCacheFile::GetChannelName(int index, ZevString& name) const
     return true;
 }
 
-bool MayaCacheFile::GetChannelInterpretation(int index, ZevString& interpretation) const
+bool MCCacheFile::GetChannelInterpretation(int index, ZevString& interpretation) const
 {
     CacheWideString text;
     if (!mCache->GetChannelInterpretation(index, text))
@@ -109,7 +109,7 @@ bool MayaCacheFile::GetChannelInterpretation(int index, ZevString& interpretatio
     return true;
 }
 
-bool MayaCacheFile::GetChannelDataType(int index, int& dataType) const
+bool MCCacheFile::GetChannelDataType(int index, int& dataType) const
 {
     int32_t type = 0;
     if (!mCache->GetChannelType(index, type))
@@ -118,7 +118,7 @@ bool MayaCacheFile::GetChannelDataType(int index, int& dataType) const
     return true;
 }
 
-bool MayaCacheFile::GetChannelSamplingStep(int index, int& step) const
+bool MCCacheFile::GetChannelSamplingStep(int index, int& step) const
 {
     int32_t rate = 0;
     const bool regular = mCache->GetChannelSamplingRate(index, rate);
@@ -126,7 +126,7 @@ bool MayaCacheFile::GetChannelSamplingStep(int index, int& step) const
     return regular;
 }
 
-bool MayaCacheFile::GetChannelStartTime(int index, int& time) const
+bool MCCacheFile::GetChannelStartTime(int index, int& time) const
 {
     int32_t value = 0;
     if (!mCache->GetChannelStartTime(index, value))
@@ -135,7 +135,7 @@ bool MayaCacheFile::GetChannelStartTime(int index, int& time) const
     return true;
 }
 
-bool MayaCacheFile::GetChannelEndTime(int index, int& time) const
+bool MCCacheFile::GetChannelEndTime(int index, int& time) const
 {
     int32_t value = 0;
     if (!mCache->GetChannelEndTime(index, value))
@@ -144,13 +144,13 @@ bool MayaCacheFile::GetChannelEndTime(int index, int& time) const
     return true;
 }
 
-int MayaCacheFile::GetChannelSampleCount(int index) const
+int MCCacheFile::GetChannelSampleCount(int index) const
 {
     const uint32_t count = mCache->GetChannelSampleCount(index);
     return count > uint32_t(INT32_MAX) ? INT32_MAX : int(count);
 }
 
-bool MayaCacheFile::GetChannelDataTime(int index, int n, int& time) const
+bool MCCacheFile::GetChannelDataTime(int index, int n, int& time) const
 {
     int32_t value = 0;
     if (n < 0 || !mCache->GetChannelSampleTime(index, uint32_t(n), value))
@@ -159,7 +159,7 @@ bool MayaCacheFile::GetChannelDataTime(int index, int n, int& time) const
     return true;
 }
 
-bool MayaCacheFile::GetNextTimeWithData(int index, int time, int& next) const
+bool MCCacheFile::GetNextTimeWithData(int index, int time, int& next) const
 {
     int32_t value = 0;
     if (!mCache->GetChannelNextTime(index, time, value))
@@ -168,7 +168,7 @@ bool MayaCacheFile::GetNextTimeWithData(int index, int time, int& next) const
     return true;
 }
 
-bool MayaCacheFile::GetNextTimeWithData(int time, int& next) const
+bool MCCacheFile::GetNextTimeWithData(int time, int& next) const
 {
     int32_t value = 0;
     if (!mCache->NextTimeAfter(time, value))
@@ -177,7 +177,7 @@ bool MayaCacheFile::GetNextTimeWithData(int time, int& next) const
     return true;
 }
 
-bool MayaCacheFile::GetChannelPointCount(int index, int time, unsigned& count) const
+bool MCCacheFile::GetChannelPointCount(int index, int time, unsigned& count) const
 {
     uint32_t value = 0;
     if (!mCache->ReadSize(index, time, value))
@@ -186,7 +186,7 @@ bool MayaCacheFile::GetChannelPointCount(int index, int time, unsigned& count) c
     return true;
 }
 
-bool MayaCacheFile::ReadChannel(int index, int time, void* buffer, unsigned& pointCount)
+bool MCCacheFile::ReadChannel(int index, int time, void* buffer, unsigned& pointCount)
 {
     uint32_t read = 0;
     if (!mCache->ReadData(index, time, pointCount, buffer, read))
@@ -195,12 +195,12 @@ bool MayaCacheFile::ReadChannel(int index, int time, void* buffer, unsigned& poi
     return true;
 }
 
-bool MayaCacheFile::Write(int index, int time, const void* values, unsigned pointCount)
+bool MCCacheFile::Write(int index, int time, const void* values, unsigned pointCount)
 {
     return mCache->WriteData(index, time, values, pointCount);
 }
 
-bool MayaCacheFile::GetFileName(int n, ZevString& name) const
+bool MCCacheFile::GetFileName(int n, ZevString& name) const
 {
     CacheWideString text;
     if (!mCache->GetFileName(n, text))
@@ -209,17 +209,17 @@ bool MayaCacheFile::GetFileName(int n, ZevString& name) const
     return true;
 }
 
-bool MayaCacheFile::PrepareChannelData(bool prepare)
+bool MCCacheFile::PrepareChannelData(bool prepare)
 {
     mCache->SetLoadOption(prepare);
     return mCache->LoadAllTimes();
 }
 
-ZevString MayaCacheFile::GetDirectory() const { return ToZevString(mCache->GetDirectory()); }
+ZevString MCCacheFile::GetDirectory() const { return ToZevString(mCache->GetDirectory()); }
 
-ZevString MayaCacheFile::GetBaseName() const { return ToZevString(mCache->GetBaseName()); }
+ZevString MCCacheFile::GetBaseName() const { return ToZevString(mCache->GetBaseName()); }
 
-bool MayaCacheFile::UsePerFrameFileAccess()
+bool MCCacheFile::UsePerFrameFileAccess()
 {
     auto* access = CacheCreate<awCacheFileIffIO>(awCacheFileIO::kWrite, mCache->GetFormat());
     if (mCache->SetPerFrameFileAccess(access))
@@ -228,7 +228,7 @@ bool MayaCacheFile::UsePerFrameFileAccess()
     return false;
 }
 
-bool MayaCacheFile::CopySample(MayaCacheFile& source, int sourceIndex, MayaCacheFile& target, int targetIndex,
+bool MCCacheFile::CopySample(MCCacheFile& source, int sourceIndex, MCCacheFile& target, int targetIndex,
                                int time)
 {
     return GeometryCache::CopySample(*source.mCache, sourceIndex, *target.mCache, targetIndex, time, false);
