@@ -173,9 +173,6 @@ public:
     int ReadPatchType();
 
 private:
-    // The take file's path beside the file read; empty (missing) for a name
-    // that would leave the file's folder.
-    std::string TakeFilePath(const char* name);
     // Layers, links and shapes after a NURBS or patch body.
     void ReadSurfaceLayers(ZevGeometry& geometry);
 

@@ -109,23 +109,6 @@ void Zev5SetPropertyFromValues(ZevProperty& property, const std::vector<double>&
 
 } // namespace
 
-std::string Zev5ContentReader::TakeFilePath(const char* name)
-{
-    // A name from the file never reaches beyond the file's folder.
-    const std::filesystem::path relative(name ? name : "");
-    if (relative.empty() || relative.is_absolute() || relative.has_root_name())
-        return std::string();
-    for (const auto& part : relative) {
-        if (part == "..")
-            return std::string();
-    }
-    const char* path = mFile.GetFullFilePath(name);
-    std::error_code error;
-    if (!path || !*path || !std::filesystem::is_regular_file(path, error))
-        return std::string();
-    return path;
-}
-
 void Zev5ContentReader::DestroyTakeList(ZevArray<ZevTakeInfo*>& list)
 {
     for (ZevTakeInfo* take : list)
@@ -152,7 +135,7 @@ void Zev5ContentReader::ReadTakeList()
                 const bool hasFileName = mFile.FieldGetInstanceCount("FileName") > 0;
                 bool fromTakeFile = false;
                 if (hasFileName) {
-                    const std::string path = TakeFilePath(mFile.FieldReadNamedString("FileName", ""));
+                    const std::string path = mFile.GetFilePathInsideFolder(mFile.FieldReadNamedString("FileName", ""));
                     ZevStreamFieldFile takeFile(false, nullptr);
                     if (!path.empty() && takeFile.OpenAuxiliaryFile(path.c_str())) {
                         Zev5ReadTakeDescription(takeFile, *take);
@@ -229,7 +212,7 @@ bool Zev5ContentReader::ReadTake(ZevScene& scene, ZevTakeInfo& take)
     bool read = false;
     bool ok = true;
     if (mFile.FieldGetInstanceCount("FileName") > 0) {
-        const std::string path = TakeFilePath(mFile.FieldReadNamedString("FileName", ""));
+        const std::string path = mFile.GetFilePathInsideFolder(mFile.FieldReadNamedString("FileName", ""));
         ZevStreamFieldFile takeFile(false, nullptr);
         if (!path.empty() && takeFile.OpenAuxiliaryFile(path.c_str())) {
             ok = ReadTakeContent(takeFile, scene, take);

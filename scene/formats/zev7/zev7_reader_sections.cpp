@@ -100,24 +100,6 @@ void Zev7ReadTakeValues(ZevStreamFieldFile& file, ZevTakeInfo& take)
     take.mReferenceTimeSpan.Set(start, stop);
 }
 
-// The take file beside the file being read; empty (missing) for a name
-// that leaves the file's folder or for anything but a regular file.
-std::string Zev7TakeFilePath(ZevStreamFieldFile& file, const char* name)
-{
-    const std::filesystem::path relative(name ? name : "");
-    if (relative.empty() || relative.is_absolute() || relative.has_root_name())
-        return std::string();
-    for (const auto& part : relative) {
-        if (part == "..")
-            return std::string();
-    }
-    const std::string path = file.GetFullFilePath(name);
-    std::error_code error;
-    if (path.empty() || !std::filesystem::is_regular_file(path, error))
-        return std::string();
-    return path;
-}
-
 } // namespace
 
 bool Zev7TypeNameList::Contains(const std::string& name) const
@@ -525,7 +507,7 @@ void Zev7FileReader::PreReadTakes()
                 const ZevString takeFile(file.FieldReadNamedString("FileName", ""));
                 bool fromTakeFile = false;
                 if (hasFileName) {
-                    const std::string path = Zev7TakeFilePath(file, takeFile.Buffer());
+                    const std::string path = file.GetFilePathInsideFolder(takeFile.Buffer());
                     ZevStreamFieldFile separate(false, nullptr);
                     if (!path.empty() && separate.OpenAuxiliaryFile(path.c_str())) {
                         Zev7ReadTakeValues(separate, *take);

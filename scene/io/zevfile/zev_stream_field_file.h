@@ -17,6 +17,7 @@
 #include "scene/io/zevfile/zev_file_header_info.h"
 
 #include <cstdint>
+#include <string>
 
 class ZevExternalRefResolver;
 class ZevFieldFileImpl;
@@ -143,6 +144,10 @@ public:
     const char* GetRelativePath(const char* path);
     const char* GetFullFilePath(const char* name);
     const char* GetFullPath(const char* name);
+    // A file beside the open file (a take file): its path when the name is
+    // relative, stays inside the file's folder and names a regular file;
+    // "" for any other name, so a name read from a file never reaches out.
+    std::string GetFilePathInsideFolder(const char* name);
     // The target when the name is taken, else folder/N/name; "" when the
     // name is no single safe file name.
     const char* MakeUniqueEmbeddedPath(const char* folder, const char* fileName, bool create);

@@ -12,6 +12,7 @@
 #include "scene/io/zevfile/zev_stream_field_file.h"
 
 #include <zlib.h>
+#include <filesystem>
 
 #include <cctype>
 #include <cstdio>
@@ -218,6 +219,22 @@ const char* ZevStreamFieldFile::GetFullFilePath(const char* name)
 }
 
 const char* ZevStreamFieldFile::GetFullPath(const char* name) { return GetFullFilePath(name); }
+
+std::string ZevStreamFieldFile::GetFilePathInsideFolder(const char* name)
+{
+    const std::filesystem::path relative(name ? name : "");
+    if (relative.empty() || relative.is_absolute() || relative.has_root_name())
+        return std::string();
+    for (const auto& part : relative) {
+        if (part == "..")
+            return std::string();
+    }
+    const std::string path = GetFullFilePath(name);
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(path, error))
+        return std::string();
+    return path;
+}
 
 const char* ZevStreamFieldFile::MakeUniqueEmbeddedPath(const char* folder, const char* fileName, bool create)
 {
