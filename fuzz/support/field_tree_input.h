@@ -7,29 +7,12 @@
 // values each led by a type byte (bit 7 opens the field's child block after
 // the values; the target writes the value itself). Missing bytes read as 0.
 
+#include "fuzz/support/byte_reader.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace fuzz {
-
-class LittleEndianBytes {
-public:
-    LittleEndianBytes(const uint8_t* data, size_t size) : mData(data), mSize(size) {}
-    bool More() const { return mAt < mSize; }
-    uint8_t Byte() { return mAt < mSize ? mData[mAt++] : 0; }
-    uint64_t Word(int bytes)
-    {
-        uint64_t word = 0;
-        for (int i = 0; i < bytes; ++i)
-            word |= static_cast<uint64_t>(Byte()) << (8 * i);
-        return word;
-    }
-
-private:
-    const uint8_t* mData;
-    size_t mSize;
-    size_t mAt = 0;
-};
 
 // Writes the records into the file; returns how many child blocks are still
 // open (no more than depthLimit are opened).

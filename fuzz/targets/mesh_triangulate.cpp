@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fuzz/support/byte_reader.h"
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/scene_manager.h"
 #include "scene/geometry/zev_layer.h"
@@ -20,29 +21,7 @@ namespace {
 constexpr int kMaxPoints = 32;
 constexpr int kMaxPolygons = 24;
 
-class MeshByteReader {
- public:
-  MeshByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  bool Empty() const { return position_ >= size_; }
-  uint8_t Byte() { return position_ < size_ ? data_[position_++] : 0; }
-  int32_t Int() {
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value = (value << 8) | Byte();
-    return static_cast<int32_t>(value);
-  }
-  double Double() {
-    uint8_t bytes[8] = {};
-    for (uint8_t& b : bytes) b = Byte();
-    double value = 0.0;
-    std::memcpy(&value, bytes, sizeof(value));
-    return value;
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t position_ = 0;
-};
+using MeshByteReader = fuzz::ByteReader;
 
 // An element's modes and array lengths from the bytes; index entries are
 // small numbers or raw ints.

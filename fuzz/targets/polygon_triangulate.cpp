@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fuzz/support/byte_reader.h"
 #include "fuzz/support/fuzz_input.h"
 #include "scene/processing/triangulation/zev_array_descriptors.h"
 #include "scene/processing/triangulation/zev_polygon_triangulator.h"
@@ -17,24 +18,7 @@ namespace {
 
 constexpr int kMaxPoints = 64;
 
-class ByteReader {
- public:
-  ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  bool Empty() const { return position_ >= size_; }
-  uint8_t Byte() { return position_ < size_ ? data_[position_++] : 0; }
-  double Double() {
-    uint8_t bytes[8] = {};
-    for (uint8_t& b : bytes) b = Byte();
-    double value = 0.0;
-    std::memcpy(&value, bytes, sizeof(value));
-    return value;
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t position_ = 0;
-};
+using ByteReader = fuzz::ByteReader;
 
 ZevGeomPoint2 ReadPoint(ByteReader& reader, const ZevGenericArray& points) {
   const uint8_t kind = reader.Byte();
