@@ -1,0 +1,195 @@
+#pragma once
+
+// One node of a 3DS chunk tree and the in-memory records of the chunk data
+// the toolkit understands. A chunk owns its data record with every block
+// the record points to, its children and the siblings that follow it.
+
+#include <cstdint>
+
+struct ThreeDsChunk {
+    uint32_t id;
+    // Header, own data and sub-chunks, as in the chunk header.
+    uint32_t length;
+    // File offset of the header in the file the chunk was read from.
+    uint32_t position;
+    void* data;
+    ThreeDsChunk* next;
+    ThreeDsChunk* child;
+    uint8_t readSlot;
+    uint8_t writeSlot;
+    // Kept by the tree operations so that insertion by rank does not walk
+    // a long children list: the last child, and a rank no child is below.
+    // Children lists change only through the tree operations.
+    ThreeDsChunk* lastChildHint;
+    uint8_t lowestChildRank;
+};
+
+struct ThreeDsPoint {
+    float x, y, z;
+};
+
+struct ThreeDsTexVert {
+    float u, v;
+};
+
+struct ThreeDsFace {
+    uint16_t v1, v2, v3;
+    uint16_t flags;
+};
+
+struct ThreeDsTrackHeader {
+    uint16_t flags;
+    uint32_t reserved1;
+    uint32_t reserved2;
+    uint32_t keyCount;
+};
+
+struct ThreeDsKeyHeader {
+    uint32_t frame;
+    uint16_t splineFlags;
+    float tension;
+    float continuity;
+    float bias;
+    float easeTo;
+    float easeFrom;
+};
+
+// Value records.
+struct ThreeDsInt32Data { int32_t value; };
+struct ThreeDsInt16Data { int16_t value; };
+struct ThreeDsUInt16Data { uint16_t value; };
+struct ThreeDsUInt32Data { uint32_t value; };
+struct ThreeDsFloatData { float value; };
+struct ThreeDsByteData { uint8_t value; };
+struct ThreeDsPointData { ThreeDsPoint point; };
+struct ThreeDsColorFloatData { float red, green, blue; };
+struct ThreeDsColor24Data { uint8_t red, green, blue; };
+// FOG and DISTANCE_CUE.
+struct ThreeDsFogData { float nearPlane, nearDensity, farPlane, farDensity; };
+struct ThreeDsLayerFogData { float zMin, zMax, density; uint32_t type; };
+// VIEW_TOP .. VIEW_BACK; the file holds the width first.
+struct ThreeDsViewData { ThreeDsPoint target; float width; };
+// VIEW_USER; the file holds the four floats first.
+struct ThreeDsViewUserData { ThreeDsPoint target; float width, horizontalAngle, verticalAngle, backAngle; };
+struct ThreeDsSpotlightData { ThreeDsPoint target; float hotspot, falloff; };
+struct ThreeDsLocalShadowData { float bias, filter; int16_t mapSize; };
+struct ThreeDsCameraData { ThreeDsPoint position, target; float bank, focalLength; };
+struct ThreeDsCameraRangesData { float nearPlane, farPlane; };
+struct ThreeDsViewportLayoutData { int16_t values[7]; };
+struct ThreeDsViewportSizeData { uint16_t values[4]; };
+struct ThreeDsAcubicData { uint8_t shadeLevel, antialias; int16_t flags; uint32_t mapSize, frameInterval; };
+struct ThreeDsMeshMatrixData { float xmatrix[12]; };
+struct ThreeDsMeshTextureInfoData {
+    uint16_t mapType;
+    float xTiling, yTiling;
+    ThreeDsPoint iconPosition;
+    float iconScaling;
+    float xmatrix[12];
+    float iconWidth, iconHeight, cylinderIconHeight;
+};
+struct ThreeDsKfSegData { int32_t firstFrame, lastFrame; };
+struct ThreeDsBoundBoxData { ThreeDsPoint minimum, maximum; };
+
+// One owned text.
+struct ThreeDsTextData { char* text; };
+// A whole payload of length - 6 bytes.
+struct ThreeDsRawBlockData { uint32_t size; uint8_t* bytes; };
+
+struct ThreeDsPointArrayData { uint16_t count; ThreeDsPoint* points; };
+struct ThreeDsPointFlagArrayData { uint16_t count; int16_t* flags; };
+struct ThreeDsFaceArrayData { uint16_t count; ThreeDsFace* faces; };
+struct ThreeDsMatGroupData { char* name; uint16_t count; uint16_t* faces; };
+struct ThreeDsTexVertsData { uint16_t count; ThreeDsTexVert* texVerts; };
+struct ThreeDsSmoothGroupData { uint16_t count; uint32_t* groups; };
+struct ThreeDsBoxMapData { char* names[6]; };
+struct ThreeDsViewportData {
+    int16_t flags[7];
+    float zoom;
+    ThreeDsPoint center;
+    float horizontalAngle, verticalAngle;
+    char* cameraName;
+};
+struct ThreeDsKfHdrData { int16_t revision; char* name; int32_t animationLength; };
+struct ThreeDsNodeHdrData { char* name; uint16_t flags1, flags2; int16_t parentIndex; };
+
+// A morph key's object name: at most 12 characters.
+constexpr int kThreeDsMorphNameSize = 13;
+
+// Keyframer tracks: header, key headers, then the values of all keys one
+// after another (point, four floats, three floats, one float, a 13-byte
+// morph name slot, or none for the hide track).
+struct ThreeDsTrack {
+    uint16_t flags;
+    uint32_t reserved1;
+    uint32_t reserved2;
+    uint32_t keyCount;
+    ThreeDsKeyHeader* keys;
+    void* values;
+};
+
+// Chunk ids the toolkit's code names.
+enum ThreeDsChunkId : uint32_t {
+    NULL_CHUNK = 0x0000,
+    M3D_VERSION = 0x0002,
+    COLOR_F = 0x0010,
+    COLOR_24 = 0x0011,
+    LIN_COLOR_24 = 0x0012,
+    LIN_COLOR_F = 0x0013,
+    INT_PERCENTAGE = 0x0030,
+    FLOAT_PERCENTAGE = 0x0031,
+    MASTER_SCALE = 0x0100,
+    SMAGIC = 0x2D2D,
+    LMAGIC = 0x2D3D,
+    MDATA = 0x3D3D,
+    MESH_VERSION = 0x3D3E,
+    MLIBMAGIC = 0x3DAA,
+    MATMAGIC = 0x3DFF,
+    NAMED_OBJECT = 0x4000,
+    OBJ_HIDDEN = 0x4010,
+    N_TRI_OBJECT = 0x4100,
+    POINT_ARRAY = 0x4110,
+    POINT_FLAG_ARRAY = 0x4111,
+    FACE_ARRAY = 0x4120,
+    MSH_MAT_GROUP = 0x4130,
+    TEX_VERTS = 0x4140,
+    SMOOTH_GROUP = 0x4150,
+    MESH_MATRIX = 0x4160,
+    N_DIRECT_LIGHT = 0x4600,
+    DL_SPOTLIGHT = 0x4610,
+    N_CAMERA = 0x4700,
+    M3DMAGIC = 0x4D4D,
+    XDATA_SECTION = 0x8000,
+    XDATA_ENTRY = 0x8001,
+    XDATA_APPNAME = 0x8002,
+    XDATA_STRING = 0x8003,
+    XDATA_GROUP = 0x8009,
+    XDATA_RFU1 = 0x800F,
+    PARENT_NAME = 0x80F0,
+    MAT_ENTRY = 0xAFFF,
+    KFDATA = 0xB000,
+    AMBIENT_NODE_TAG = 0xB001,
+    OBJECT_NODE_TAG = 0xB002,
+    CAMERA_NODE_TAG = 0xB003,
+    TARGET_NODE_TAG = 0xB004,
+    LIGHT_NODE_TAG = 0xB005,
+    L_TARGET_NODE_TAG = 0xB006,
+    SPOTLIGHT_NODE_TAG = 0xB007,
+    KFSEG = 0xB008,
+    KFCURTIME = 0xB009,
+    KFHDR = 0xB00A,
+    NODE_HDR = 0xB010,
+    INSTANCE_NAME = 0xB011,
+    POS_TRACK_TAG = 0xB020,
+    ROT_TRACK_TAG = 0xB021,
+    SCL_TRACK_TAG = 0xB022,
+    FOV_TRACK_TAG = 0xB023,
+    ROLL_TRACK_TAG = 0xB024,
+    COL_TRACK_TAG = 0xB025,
+    MORPH_TRACK_TAG = 0xB026,
+    HOT_TRACK_TAG = 0xB027,
+    FALL_TRACK_TAG = 0xB028,
+    HIDE_TRACK_TAG = 0xB029,
+    NODE_ID = 0xB030,
+    CMAGIC = 0xC23D,
+    VPDATA = 0xD000,
+};

@@ -1,0 +1,79 @@
+#pragma once
+
+// The chunk tree of a 3DS database: making, finding, inserting by rank,
+// clearing, copying, loading and freeing chunks, and the two small name
+// containers the database's indexes and name queries use.
+
+#include "scene/formats/3ds/tds_chunk.h"
+
+#include <cstdint>
+
+// Fixed placement order among siblings; ids not listed have rank 0.
+uint8_t ThreeDsChunkOrderRank(uint32_t id);
+
+void ThreeDsNewChunk(ThreeDsChunk** out);
+void ThreeDsNewChunkWithId(ThreeDsChunk** out, uint32_t id);
+inline void ThreeDsNewChunkOfId(ThreeDsChunk** out, uint32_t id) { ThreeDsNewChunkWithId(out, id); }
+// A new chunk with a new, unfilled record; returns the record.
+void* ThreeDsNewChunkWithData(ThreeDsChunk** out, uint32_t id);
+// The chunk's data, children and following siblings, then the chunk.
+void ThreeDsFreeChunk(ThreeDsChunk** ref);
+inline void ThreeDsReleaseChunk(ThreeDsChunk** ref) { ThreeDsFreeChunk(ref); }
+// Frees a sibling list given by its last member and the list's first.
+void ThreeDsFreeChunkListFromLast(ThreeDsChunk* first, ThreeDsChunk* last);
+// Frees children and data and resets the chunk in place as a NULL_CHUNK,
+// which the tree writer skips.
+void ThreeDsClearChunk(ThreeDsChunk* chunk);
+inline void ThreeDsDeleteChunk(ThreeDsChunk* chunk) { ThreeDsClearChunk(chunk); }
+// Depth first in pre-order from root itself.
+void ThreeDsFindChunk(ThreeDsChunk* root, uint32_t id, ThreeDsChunk** out);
+// The first chunk with the id from first along its siblings.
+void ThreeDsFindSibling(ThreeDsChunk* first, uint32_t id, ThreeDsChunk** out);
+inline void ThreeDsFindNextChunk(ThreeDsChunk* first, uint32_t id, ThreeDsChunk** out) { ThreeDsFindSibling(first, id, out); }
+void ThreeDsAppendChild(ThreeDsChunk* parent, ThreeDsChunk* child);
+// Before the first child of lower rank, else last.
+void ThreeDsInsertChild(ThreeDsChunk* parent, ThreeDsChunk* child);
+// The direct child with the id cleared (id kept), or a new one inserted.
+void ThreeDsReplaceChild(ThreeDsChunk* parent, uint32_t id, ThreeDsChunk** out);
+// The source and its descendants; data read from a file moves to the copy.
+void ThreeDsCopyChunk(ThreeDsChunk* source, ThreeDsChunk** out);
+// Reads the data of the chunk and all its descendants and detaches them
+// from any file.
+void ThreeDsLoadChunkTree(ThreeDsChunk* chunk);
+inline void ThreeDsReadAllChunkData(ThreeDsChunk* chunk) { ThreeDsLoadChunkTree(chunk); }
+uint32_t ThreeDsChunkChecksum(ThreeDsChunk* chunk);
+
+struct ThreeDsNameList {
+    uint32_t count;
+    uint32_t capacity;
+    char** names;
+};
+
+// n empty slots (room for 5 when n is 0).
+void ThreeDsNameListCreate(ThreeDsNameList** ref, uint32_t n);
+// A copy of text at position count; grows by 5 slots when full.
+void ThreeDsNameListAdd(ThreeDsNameList** ref, const char* text);
+void ThreeDsNameListFree(ThreeDsNameList** ref);
+
+struct ThreeDsNameIndexEntry {
+    char* name;
+    // Not owned: the chunk belongs to the tree.
+    ThreeDsChunk* chunk;
+};
+
+struct ThreeDsNameIndex {
+    uint32_t count;
+    ThreeDsNameIndexEntry* entries;
+    // Entry positions sorted by name, made on the first lookup; owned.
+    uint32_t* byName;
+};
+
+void ThreeDsNameIndexCreate(ThreeDsNameIndex** ref, uint32_t n);
+void ThreeDsNameIndexFree(ThreeDsNameIndex** ref);
+constexpr uint32_t kThreeDsAnyChunkId = 0xFFFFFFFFu;
+// The first entry in index order with exactly that name (and a chunk of
+// that id, unless any), or none. Filling entries after a lookup needs
+// ThreeDsNameIndexChanged.
+ThreeDsNameIndexEntry* ThreeDsNameIndexFind(ThreeDsNameIndex* index, const char* name,
+                                            uint32_t chunkId = kThreeDsAnyChunkId);
+void ThreeDsNameIndexChanged(ThreeDsNameIndex* index);

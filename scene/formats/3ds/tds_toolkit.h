@@ -1,0 +1,114 @@
+#pragma once
+
+// Process-wide state of the 3DS toolkit: the error list with its pending
+// flag and status sink, and the table of open files with the current file
+// through which every chunk read and write goes. The toolkit runs on one
+// thread at a time; nothing here is locked.
+
+#include <cstdint>
+#include <cstdio>
+
+class ZevFile;
+class ZevStatus;
+
+// Error codes; the names are the tags their messages start with.
+enum ThreeDsErrorCode : int32_t {
+    ERR_NO_MEM = 1,
+    ERR_INVALID_ARG = 2,
+    ERR_INVALID_DATA = 3,
+    ERR_INVALID_CHUNK = 4,
+    ERR_INVALID_DATABASE = 5,
+    ERR_WRONG_DATABASE = 6,
+    ERR_UNFOUND_CHUNK = 7,
+    ERR_WRONG_OBJECT = 8,
+    ERR_NO_SUCH_FILE = 9,
+    ERR_INIT_FAILED = 10,
+    ERR_OPENING_FILE = 11,
+    ERR_CLOSING_FILE = 12,
+    ERR_READING_FILE = 13,
+    ERR_CREATING_DATABASE = 14,
+    ERR_READING_DATABASE = 15,
+    ERR_WRITING_DATABASE = 16,
+    ERR_WRITING_FILE = 17,
+    ERR_STRING_TOO_LONG = 18,
+    ERR_TOO_MANY_FILES = 19,
+    N_ERRORS = 22,
+};
+
+struct ThreeDsErrorEntry {
+    int32_t code;
+    const char* text;
+};
+
+constexpr int kThreeDsErrorListSize = 20;
+
+// Records code with its text, raises the pending flag and mirrors the text
+// into the status sink (code 1). Code 0 only resets the last error code.
+void ThreeDsPushError(int32_t code);
+bool ThreeDsErrorsPending();
+const char* ThreeDsErrorText(int32_t code);
+inline const char* ThreeDsErrorMessage(int32_t code) { return ThreeDsErrorText(code); }
+const char* ThreeDsLastErrorText();
+int32_t ThreeDsLastError();
+// Positions 19 down to 0 whose code is not 0, one text per line.
+void ThreeDsPrintErrors(FILE* stream);
+// The pending flag, the last code and the 20 positions; the overflow entry
+// keeps its code.
+void ThreeDsClearErrors();
+// The 20 positions, then the overflow entry.
+const ThreeDsErrorEntry* ThreeDsErrorList();
+
+// The status the reader and writer install while they work; none otherwise.
+void ThreeDsSetStatus(ZevStatus* status);
+ZevStatus* ThreeDsStatus();
+
+constexpr uint8_t kThreeDsNoSlot = 255;
+constexpr int kThreeDsMaxFiles = 252;
+
+enum ThreeDsFileMode : uint32_t {
+    kThreeDsModeRead = 1,
+    kThreeDsModeWrite = 2,
+    kThreeDsModeReadWrite = 3,
+};
+
+struct ThreeDsFile {
+    // Owned; made with new, destroyed with delete.
+    ZevFile* file;
+    char* path;
+    uint32_t mode;
+    uint8_t slot;
+    uint8_t removeOnClose;
+};
+
+bool ThreeDsInitFileTable();
+void ThreeDsReleaseFileTable();
+// The first empty slot, or a new one; ERR_TOO_MANY_FILES past 252.
+bool ThreeDsRegisterFile(ThreeDsFile* record);
+void ThreeDsUnregisterFile(ThreeDsFile* record);
+bool ThreeDsIsFileSlotValid(uint8_t slot);
+inline bool ThreeDsIsFileOpen(uint8_t slot) { return ThreeDsIsFileSlotValid(slot); }
+ThreeDsFile* ThreeDsFileOfSlot(uint8_t slot);
+// A slot that holds no record (255 included) leaves the current file.
+void ThreeDsSetCurrentFileBySlot(uint8_t slot);
+inline void ThreeDsSelectFile(uint8_t slot) { ThreeDsSetCurrentFileBySlot(slot); }
+void ThreeDsSetCurrentFile(ThreeDsFile* record);
+ThreeDsFile* ThreeDsCurrentFile();
+uint8_t ThreeDsCurrentFileSlot();
+// Null while no file is current.
+ZevFile* ThreeDsCurrentStream();
+void ThreeDsSetCurrentStream(ZevFile* file);
+const char* ThreeDsCurrentFilePath();
+int64_t ThreeDsTell();
+void ThreeDsSeek(int64_t offset);
+
+// A fresh unregistered record: no file, no path, mode 0, slot 255.
+void ThreeDsInitFile(ThreeDsFile** out);
+// Opens a path: mode text scanned for the first 'r' (read) or 'w' (write).
+// An open path opened again in the same mode gives its record back.
+ThreeDsFile* ThreeDsOpenFile(const char* path, const char* mode);
+// Registers an already open file object (taken over) under a mode; the
+// toolkit's tests and in-memory users read and write through it.
+ThreeDsFile* ThreeDsOpenFileObject(ZevFile* file, const char* path, uint32_t mode);
+void ThreeDsCloseFile(ThreeDsFile* record);
+void ThreeDsCloseAllFiles();
+ThreeDsFile* ThreeDsFindOpenFile(const char* path);

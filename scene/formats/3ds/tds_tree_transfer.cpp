@@ -1,0 +1,157 @@
+#include "scene/formats/3ds/tds_database.h"
+
+#include "scene/formats/3ds/tds_chunk_data.h"
+#include "scene/formats/3ds/tds_encoding.h"
+#include "scene/formats/3ds/tds_toolkit.h"
+
+#include "scene/core/zev_file.h"
+
+namespace {
+
+bool IsKeptXDataId(uint32_t id) { return id >= XDATA_APPNAME && id <= XDATA_RFU1; }
+
+// A failed step of this level: the chunk is corrupt or the file short.
+void FailTreeRead(int32_t code)
+{
+    if (code)
+        ThreeDsPushError(code);
+    ThreeDsPushError(ERR_READING_DATABASE);
+}
+
+void ReadChildrenAtDepth(ThreeDsChunk* chunk, int depth, bool xdata)
+{
+    if (depth > kThreeDsMaxChunkDepth) {
+        FailTreeRead(ERR_INVALID_CHUNK);
+        return;
+    }
+    ThreeDsSetCurrentFileBySlot(chunk->readSlot);
+    ThreeDsSeek(int64_t(chunk->position) + 6);
+    ThreeDsSkipChunkOwnData(chunk);
+    if (ThreeDsErrorsPending()) {
+        FailTreeRead(0);
+        return;
+    }
+    const int64_t end = int64_t(chunk->position) + chunk->length;
+    if (ThreeDsTell() > end) {
+        FailTreeRead(ERR_INVALID_CHUNK);
+        return;
+    }
+    while (!ThreeDsErrorsPending() && ThreeDsTell() < end) {
+        ThreeDsChunk* child = nullptr;
+        ThreeDsNewChunk(&child);
+        child->position = uint32_t(ThreeDsTell());
+        child->readSlot = ThreeDsCurrentFileSlot();
+        uint32_t length = 0;
+        ThreeDsReadChunkHeader(child, &length);
+        child->length = length;
+        if (ThreeDsErrorsPending()) {
+            ThreeDsFreeChunk(&child);
+            FailTreeRead(0);
+            return;
+        }
+        const int64_t childEnd = int64_t(child->position) + length;
+        if (xdata && !IsKeptXDataId(child->id)) {
+            // Anything else ends the entry.
+            ThreeDsFreeChunk(&child);
+            ThreeDsSeek(end);
+            return;
+        }
+        if (length < 6 || (childEnd > end && !xdata)) {
+            ThreeDsFreeChunk(&child);
+            FailTreeRead(ERR_INVALID_CHUNK);
+            return;
+        }
+        if (childEnd > end) {
+            // An entry's sub-chunk past the entry is dropped; reading goes on
+            // after its header.
+            ThreeDsFreeChunk(&child);
+            continue;
+        }
+        ThreeDsAppendChild(chunk, child);
+        ReadChildrenAtDepth(child, depth + 1, xdata || child->id == XDATA_ENTRY);
+        ThreeDsSetCurrentFileBySlot(chunk->readSlot);
+        ThreeDsSeek(childEnd);
+    }
+}
+
+}  // namespace
+
+void ThreeDsReadChunkChildren(ThreeDsChunk* chunk)
+{
+    if (!chunk) {
+        ThreeDsPushError(ERR_INVALID_ARG);
+        return;
+    }
+    ReadChildrenAtDepth(chunk, 0, false);
+}
+
+void ThreeDsReadXDataChildren(ThreeDsChunk* chunk)
+{
+    if (!chunk) {
+        ThreeDsPushError(ERR_INVALID_ARG);
+        return;
+    }
+    ReadChildrenAtDepth(chunk, 0, true);
+}
+
+void ThreeDsReadChunkTree(uint8_t slot, ThreeDsChunk** out)
+{
+    if (!out || !ThreeDsIsFileOpen(slot)) {
+        ThreeDsPushError(ERR_INVALID_ARG);
+        return;
+    }
+    ThreeDsSetCurrentFileBySlot(slot);
+    ThreeDsSeek(0);
+    ThreeDsChunk* root = nullptr;
+    ThreeDsNewChunk(&root);
+    root->readSlot = slot;
+    *out = root;
+    uint32_t length = 0;
+    ThreeDsReadChunkHeader(root, &length);
+    root->length = length;
+    if (ThreeDsErrorsPending())
+        return;
+    if (length < 6 || int64_t(length) > ThreeDsCurrentStream()->GetSize()) {
+        ThreeDsPushError(ERR_INVALID_CHUNK);
+        return;
+    }
+    if (root->id == M3DMAGIC || root->id == CMAGIC || root->id == MLIBMAGIC)
+        ThreeDsReadChunkChildren(root);
+}
+
+void ThreeDsWriteChunk(ThreeDsChunk* chunk, uint8_t slot)
+{
+    if (!chunk) {
+        ThreeDsPushError(ERR_INVALID_ARG);
+        return;
+    }
+    if (chunk->id == NULL_CHUNK || chunk->id == PARENT_NAME || ThreeDsErrorsPending())
+        return;
+    ThreeDsSetCurrentFileBySlot(slot);
+    chunk->writeSlot = slot;
+    const int64_t start = ThreeDsTell();
+    ThreeDsGetChunkData(chunk);
+    ThreeDsSetCurrentFileBySlot(slot);
+    ThreeDsSeek(start);
+    if (ThreeDsErrorsPending())
+        return;
+    ThreeDsWriteChunkHeader(chunk->id, chunk->length);
+    ThreeDsWriteChunkData(chunk);
+    for (ThreeDsChunk* child = chunk->child; child && !ThreeDsErrorsPending(); child = child->next)
+        ThreeDsWriteChunk(child, slot);
+    if (ThreeDsErrorsPending())
+        return;
+    ThreeDsSetCurrentFileBySlot(slot);
+    const int64_t end = ThreeDsTell();
+    if (end - start != int64_t(chunk->length)) {
+        ThreeDsPatchChunkLength(uint32_t(start), uint32_t(end));
+        chunk->length = uint32_t(end - start);
+    }
+    ThreeDsFile* file = ThreeDsFileOfSlot(slot);
+    if (file && file->mode == kThreeDsModeReadWrite) {
+        // The chunk can be read again where it was just written.
+        chunk->readSlot = slot;
+        chunk->position = uint32_t(start);
+    }
+    ThreeDsReleaseChunkData(chunk);
+}
