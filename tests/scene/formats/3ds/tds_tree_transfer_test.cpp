@@ -1,0 +1,193 @@
+#include "scene/formats/3ds/tds_database.h"
+
+#include "scene/formats/3ds/tds_chunk_data.h"
+#include "scene/formats/3ds/tds_keyframer.h"
+
+#include "tds_test_support.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+using namespace tds_test;
+
+Bytes ReadDataFile(const std::string& name)
+{
+    std::ifstream in(std::string(TEST_SOURCE_DIR) + "/data/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int CountChunks(const ThreeDsChunk* chunk)
+{
+    int count = 0;
+    for (; chunk; chunk = chunk->next)
+        count += 1 + CountChunks(chunk->child);
+    return count;
+}
+
+class ThreeDsTreeTransferTest : public ToolkitTest {
+protected:
+    Bytes WriteTree(ThreeDsChunk* root)
+    {
+        ThreeDsFile* output = OpenMemory({});
+        ThreeDsSetCurrentFile(output);
+        ThreeDsSeek(0);
+        ThreeDsWriteChunk(root, output->slot);
+        return ContentOf(output);
+    }
+};
+
+TEST_F(ThreeDsTreeTransferTest, RealFilesLoadCopyAndWriteBackByteForByte)
+{
+    struct Case {
+        const char* name;
+        int chunks;
+    };
+    // Chunk counts from the manifest, which counts the sub-chunks of every
+    // chunk it walks.
+    for (const Case& c : {Case{"cube_hierarchy.3ds", 153}, Case{"cube_with_materials.3ds", 109},
+                          Case{"RotatingCube.3DS", 23}, Case{"test1.3ds", 201}}) {
+        SCOPED_TRACE(c.name);
+        ThreeDsClearErrors();
+        const Bytes original = ReadDataFile(c.name);
+        ASSERT_FALSE(original.empty());
+        ThreeDsFile* input = OpenMemory(original);
+        ThreeDsChunk* root = nullptr;
+        ThreeDsReadChunkTree(input->slot, &root);
+        ASSERT_FALSE(ThreeDsErrorsPending()) << ThreeDsLastErrorText();
+        EXPECT_EQ(root->id, M3DMAGIC);
+        EXPECT_GE(CountChunks(root), c.chunks);
+
+        // Written straight from the file, data read on demand.
+        EXPECT_EQ(WriteTree(root), original);
+        // Loaded whole, copied, the file closed: the copy still writes it.
+        ThreeDsLoadChunkTree(root);
+        ThreeDsChunk* copy = nullptr;
+        ThreeDsCopyChunk(root, &copy);
+        ThreeDsFreeChunk(&root);
+        ThreeDsCloseFile(input);
+        EXPECT_EQ(WriteTree(copy), original);
+        EXPECT_FALSE(ThreeDsErrorsPending()) << ThreeDsLastErrorText();
+        ThreeDsFreeChunk(&copy);
+    }
+}
+
+TEST_F(ThreeDsTreeTransferTest, CopyOfAFileBackedTreeTakesItsDataAndTheSourceReadsAgain)
+{
+    const Bytes original = ReadDataFile("RotatingCube.3DS");
+    ThreeDsFile* input = OpenMemory(original);
+    ThreeDsChunk* root = nullptr;
+    ThreeDsReadChunkTree(input->slot, &root);
+    ThreeDsChunk* version = nullptr;
+    ThreeDsFindChunk(root, MESH_VERSION, &version);
+    ASSERT_NE(version, nullptr);
+    void* data = ThreeDsGetChunkData(version);
+    ASSERT_NE(data, nullptr);
+    ThreeDsChunk* copy = nullptr;
+    ThreeDsCopyChunk(root, &copy);
+    ThreeDsChunk* copiedVersion = nullptr;
+    ThreeDsFindChunk(copy, MESH_VERSION, &copiedVersion);
+    EXPECT_EQ(copiedVersion->data, data);
+    EXPECT_EQ(version->data, nullptr);
+    auto* again = static_cast<ThreeDsInt32Data*>(ThreeDsGetChunkData(version));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->value, static_cast<ThreeDsInt32Data*>(data)->value);
+    ThreeDsFreeChunk(&copy);
+    ThreeDsFreeChunk(&root);
+}
+
+TEST_F(ThreeDsTreeTransferTest, WrongStoredLengthsAreWrittenTrue)
+{
+    Bytes version;
+    PutU32(version, 3);
+    Bytes file = Chunk(0x4D4D, Chunk(0x0002, version));
+    // The root claims 4 bytes more than its chunks fill: the file ends
+    // inside it and reading stops with an error...
+    file[2] += 4;
+    ThreeDsFile* input = OpenMemory(file);
+    ThreeDsChunk* root = nullptr;
+    ThreeDsReadChunkTree(input->slot, &root);
+    EXPECT_EQ(ThreeDsLastError(), ERR_INVALID_CHUNK);
+    ThreeDsFreeChunk(&root);
+    ThreeDsClearErrors();
+    // ... while a root whose length is right but whose stored child length
+    // is patched in memory gets its true length back on writing.
+    file[2] -= 4;
+    input = OpenMemory(file);
+    ThreeDsReadChunkTree(input->slot, &root);
+    ASSERT_FALSE(ThreeDsErrorsPending());
+    root->length = 99;
+    EXPECT_EQ(WriteTree(root), file);
+    EXPECT_EQ(root->length, file.size());
+    ThreeDsFreeChunk(&root);
+}
+
+TEST_F(ThreeDsTreeTransferTest, ClearedChunksAndParentNamesAreNotWritten)
+{
+    Bytes version;
+    PutU32(version, 3);
+    const Bytes file = Chunk(0x4D4D, Join({Chunk(0x0002, version), Chunk(0x0100, {0, 0, 0x80, 0x3F})}));
+    ThreeDsFile* input = OpenMemory(file);
+    ThreeDsChunk* root = nullptr;
+    ThreeDsReadChunkTree(input->slot, &root);
+    ThreeDsChunk* scale = nullptr;
+    ThreeDsFindChunk(root, 0x0100, &scale);
+    ThreeDsClearChunk(scale);
+    EXPECT_EQ(scale->id, 0u);
+    ThreeDsAddParentName(root, "nobody");
+    EXPECT_EQ(WriteTree(root), Chunk(0x4D4D, Chunk(0x0002, version)));
+    ThreeDsFreeChunk(&root);
+}
+
+TEST_F(ThreeDsTreeTransferTest, BadStructureIsAnInvalidChunk)
+{
+    Bytes shortChild = Chunk(0x3D3D, {0x02, 0x00, 0x03, 0x00, 0x00, 0x00});
+    Bytes pastParent = Chunk(0x3D3D, Chunk(0x0002, {1, 0, 0, 0}));
+    pastParent[8] = 0x40;
+    Bytes deep = Chunk(0x3D3D, {});
+    for (int i = 0; i < 80; ++i)
+        deep = Chunk(0x3D3D, deep);
+    for (const Bytes& inner : {shortChild, pastParent, deep}) {
+        ThreeDsClearErrors();
+        ThreeDsFile* input = OpenMemory(Chunk(0x4D4D, inner));
+        ThreeDsChunk* root = nullptr;
+        ThreeDsReadChunkTree(input->slot, &root);
+        EXPECT_TRUE(ThreeDsErrorsPending());
+        const ThreeDsErrorEntry* list = ThreeDsErrorList();
+        EXPECT_EQ(list[0].code, ERR_INVALID_CHUNK);
+        EXPECT_EQ(list[1].code, ERR_READING_DATABASE);
+        ThreeDsFreeChunk(&root);
+    }
+}
+
+TEST_F(ThreeDsTreeTransferTest, ExtendedDataEntriesKeepOnlyTheirStrings)
+{
+    const Bytes entry = Chunk(0x8001, Join({Chunk(0x8002, {'a', 'p', 'p', 0}), Chunk(0x8003, {'s', 0})}));
+    const Bytes group = Chunk(0x8009, {1, 2, 3, 4, 5});
+    const Bytes section = Chunk(0x8000, Join({entry, group}));
+    const Bytes file = Chunk(0x4D4D, section);
+    ThreeDsFile* input = OpenMemory(file);
+    ThreeDsChunk* root = nullptr;
+    ThreeDsReadChunkTree(input->slot, &root);
+    ASSERT_FALSE(ThreeDsErrorsPending());
+    ThreeDsLoadChunkTree(root);
+    // The entry is written once, as its sub-chunks; the group keeps its
+    // payload.
+    EXPECT_EQ(WriteTree(root), file);
+    ThreeDsFreeChunk(&root);
+
+    // A foreign chunk inside an entry ends the entry.
+    const Bytes foreign = Chunk(0x4D4D, Chunk(0x8000, Chunk(0x8001, Join({Chunk(0x0030, {1, 0}), Chunk(0x8002, {0})}))));
+    input = OpenMemory(foreign);
+    ThreeDsReadChunkTree(input->slot, &root);
+    ASSERT_FALSE(ThreeDsErrorsPending());
+    ThreeDsChunk* readEntry = nullptr;
+    ThreeDsFindChunk(root, 0x8001, &readEntry);
+    ASSERT_NE(readEntry, nullptr);
+    EXPECT_EQ(readEntry->child, nullptr);
+    ThreeDsFreeChunk(&root);
+}
+
+}  // namespace
