@@ -1,0 +1,167 @@
+#include "scene/formats/3ds/tds_chunk_tree.h"
+
+#include "scene/formats/3ds/tds_chunk_data.h"
+#include "scene/formats/3ds/tds_encoding.h"
+
+#include "tds_test_support.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tds_test;
+
+std::vector<uint32_t> ChildIds(const ThreeDsChunk* parent)
+{
+    std::vector<uint32_t> ids;
+    for (const ThreeDsChunk* child = parent->child; child; child = child->next)
+        ids.push_back(child->id);
+    return ids;
+}
+
+ThreeDsChunk* InsertNew(ThreeDsChunk* parent, uint32_t id)
+{
+    ThreeDsChunk* chunk = nullptr;
+    ThreeDsNewChunkWithId(&chunk, id);
+    ThreeDsInsertChild(parent, chunk);
+    return chunk;
+}
+
+class ThreeDsChunkTreeTest : public ToolkitTest {};
+
+TEST_F(ThreeDsChunkTreeTest, InsertionByRankOrdersTheChildren)
+{
+    ThreeDsChunk* root = nullptr;
+    ThreeDsNewChunkWithId(&root, M3DMAGIC);
+    for (uint32_t id : {KFDATA, MDATA, M3D_VERSION})
+        InsertNew(root, id);
+    EXPECT_EQ(ChildIds(root), (std::vector<uint32_t>{M3D_VERSION, MDATA, KFDATA}));
+    ThreeDsFreeChunk(&root);
+
+    ThreeDsChunk* kfdata = nullptr;
+    ThreeDsNewChunkWithId(&kfdata, KFDATA);
+    for (uint32_t id : {KFHDR, OBJECT_NODE_TAG, OBJECT_NODE_TAG})
+        ThreeDsAppendChild(kfdata, [&] {
+            ThreeDsChunk* chunk = nullptr;
+            ThreeDsNewChunkWithId(&chunk, id);
+            return chunk;
+        }());
+    InsertNew(kfdata, KFSEG);
+    InsertNew(kfdata, AMBIENT_NODE_TAG);
+    InsertNew(kfdata, LIGHT_NODE_TAG);
+    InsertNew(kfdata, 0x0777);
+    EXPECT_EQ(ChildIds(kfdata), (std::vector<uint32_t>{KFHDR, KFSEG, OBJECT_NODE_TAG, OBJECT_NODE_TAG,
+                                                       AMBIENT_NODE_TAG, LIGHT_NODE_TAG, 0x0777}));
+    // A cleared child ranks highest and is passed over.
+    ThreeDsClearChunk(kfdata->child->next);
+    InsertNew(kfdata, KFCURTIME);
+    EXPECT_EQ(ChildIds(kfdata), (std::vector<uint32_t>{KFHDR, NULL_CHUNK, KFCURTIME, OBJECT_NODE_TAG,
+                                                       OBJECT_NODE_TAG, AMBIENT_NODE_TAG, LIGHT_NODE_TAG, 0x0777}));
+    ThreeDsFreeChunk(&kfdata);
+}
+
+TEST_F(ThreeDsChunkTreeTest, ChildrenInFileOrderStillTakeInsertionsByRank)
+{
+    // Appended out of rank order, as a file may hold them.
+    ThreeDsChunk* mdata = nullptr;
+    ThreeDsNewChunkWithId(&mdata, MDATA);
+    for (uint32_t id : {NAMED_OBJECT, MESH_VERSION}) {
+        ThreeDsChunk* chunk = nullptr;
+        ThreeDsNewChunkWithId(&chunk, id);
+        ThreeDsAppendChild(mdata, chunk);
+    }
+    InsertNew(mdata, MAT_ENTRY);
+    EXPECT_EQ(ChildIds(mdata), (std::vector<uint32_t>{MAT_ENTRY, NAMED_OBJECT, MESH_VERSION}));
+    ThreeDsFreeChunk(&mdata);
+}
+
+TEST_F(ThreeDsChunkTreeTest, FindSearchesDepthFirstAndSiblingsOnlyAlongTheList)
+{
+    ThreeDsChunk* root = nullptr;
+    ThreeDsNewChunkWithId(&root, M3DMAGIC);
+    ThreeDsChunk* mdata = InsertNew(root, MDATA);
+    ThreeDsChunk* version = InsertNew(mdata, MESH_VERSION);
+    ThreeDsChunk* found = nullptr;
+    ThreeDsFindChunk(root, MESH_VERSION, &found);
+    EXPECT_EQ(found, version);
+    ThreeDsFindSibling(root->child, MESH_VERSION, &found);
+    EXPECT_EQ(found, nullptr);
+    ThreeDsFindChunk(nullptr, MESH_VERSION, &found);
+    EXPECT_EQ(found, nullptr);
+    ThreeDsFindChunk(root, MESH_VERSION, nullptr);
+    EXPECT_EQ(ThreeDsLastError(), ERR_INVALID_ARG);
+    ThreeDsFreeChunk(&root);
+}
+
+TEST_F(ThreeDsChunkTreeTest, ReplaceClearsTheChildInPlaceOrInsertsOne)
+{
+    ThreeDsChunk* root = nullptr;
+    ThreeDsNewChunkWithId(&root, M3DMAGIC);
+    ThreeDsChunk* mdata = InsertNew(root, MDATA);
+    InsertNew(mdata, NAMED_OBJECT);
+    ThreeDsChunk* replaced = nullptr;
+    ThreeDsReplaceChild(root, MDATA, &replaced);
+    EXPECT_EQ(replaced, mdata);
+    EXPECT_EQ(replaced->id, MDATA);
+    EXPECT_EQ(replaced->child, nullptr);
+    ThreeDsReplaceChild(root, M3D_VERSION, &replaced);
+    EXPECT_EQ(root->child, replaced);
+    ThreeDsFreeChunk(&root);
+}
+
+TEST_F(ThreeDsChunkTreeTest, CopyDuplicatesDataMadeInMemory)
+{
+    ThreeDsChunk* root = nullptr;
+    ThreeDsNewChunkWithId(&root, NAMED_OBJECT);
+    static_cast<ThreeDsTextData*>(ThreeDsAllocChunkData(root))->text = ThreeDsStrDup("Box01");
+    ThreeDsChunk* points = nullptr;
+    auto* array = static_cast<ThreeDsPointArrayData*>(ThreeDsNewChunkWithData(&points, POINT_ARRAY));
+    array->count = 2;
+    array->points = static_cast<ThreeDsPoint*>(ZevCalloc(2, sizeof(ThreeDsPoint)));
+    array->points[1].y = 5;
+    ThreeDsInsertChild(root, points);
+    ThreeDsChunk* copy = nullptr;
+    ThreeDsCopyChunk(root, &copy);
+    ThreeDsFreeChunk(&root);
+    EXPECT_STREQ(static_cast<ThreeDsTextData*>(copy->data)->text, "Box01");
+    auto* copied = static_cast<ThreeDsPointArrayData*>(copy->child->data);
+    EXPECT_EQ(copied->count, 2);
+    EXPECT_EQ(copied->points[1].y, 5);
+    ThreeDsFreeChunk(&copy);
+}
+
+TEST_F(ThreeDsChunkTreeTest, NameListGrowsByFiveSlots)
+{
+    ThreeDsNameList* list = nullptr;
+    ThreeDsNameListCreate(&list, 0);
+    EXPECT_EQ(list->capacity, 5u);
+    for (int i = 0; i < 6; ++i)
+        ThreeDsNameListAdd(&list, ("name" + std::to_string(i)).c_str());
+    EXPECT_EQ(list->count, 6u);
+    EXPECT_EQ(list->capacity, 10u);
+    EXPECT_STREQ(list->names[5], "name5");
+    ThreeDsNameListFree(&list);
+    EXPECT_EQ(list, nullptr);
+}
+
+TEST_F(ThreeDsChunkTreeTest, NameIndexFindsTheFirstEntryOfAName)
+{
+    ThreeDsChunk chunks[3] = {};
+    chunks[0].id = OBJECT_NODE_TAG;
+    chunks[1].id = CAMERA_NODE_TAG;
+    chunks[2].id = CAMERA_NODE_TAG;
+    ThreeDsNameIndex* index = nullptr;
+    ThreeDsNameIndexCreate(&index, 4);
+    const char* names[] = {"b", "a", "b"};
+    for (int i = 0; i < 3; ++i)
+        index->entries[i] = {ThreeDsStrDup(names[i]), &chunks[i]};
+    EXPECT_EQ(ThreeDsNameIndexFind(index, "b")->chunk, &chunks[0]);
+    EXPECT_EQ(ThreeDsNameIndexFind(index, "b", CAMERA_NODE_TAG)->chunk, &chunks[2]);
+    EXPECT_EQ(ThreeDsNameIndexFind(index, "a", OBJECT_NODE_TAG), nullptr);
+    EXPECT_EQ(ThreeDsNameIndexFind(index, ""), nullptr);
+    ThreeDsNameIndexFree(&index);
+    EXPECT_EQ(index, nullptr);
+}
+
+}  // namespace
