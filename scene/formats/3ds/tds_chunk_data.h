@@ -15,7 +15,6 @@ void* ThreeDsAllocChunkData(ThreeDsChunk* chunk);
 // has none. Counts are checked against the chunk's payload before anything
 // is allocated (ERR_INVALID_CHUNK, the count left 0).
 void* ThreeDsGetChunkData(ThreeDsChunk* chunk);
-inline void* ThreeDsChunkData(ThreeDsChunk* chunk) { return ThreeDsGetChunkData(chunk); }
 // Writes the data in its file layout to the file of the chunk's write slot.
 void ThreeDsWriteChunkData(ThreeDsChunk* chunk);
 // A deep copy of the source's data when the destination has none.
@@ -23,11 +22,9 @@ void ThreeDsCopyChunkData(const ThreeDsChunk* source, ThreeDsChunk* destination)
 void ThreeDsFreeChunkData(ThreeDsChunk* chunk);
 // Frees the data only when it can be read again from an open file.
 void ThreeDsReleaseChunkData(ThreeDsChunk* chunk);
-inline void ThreeDsFreeChunkDataIfFile(ThreeDsChunk* chunk) { ThreeDsReleaseChunkData(chunk); }
 // From just after the header, moves the current file past the chunk's own
 // data to where its first sub-chunk starts.
 void ThreeDsSkipChunkOwnData(ThreeDsChunk* chunk);
-inline void ThreeDsSkipToChildren(ThreeDsChunk* chunk) { ThreeDsSkipChunkOwnData(chunk); }
 // Bytes of one key's value in a track of this id (0 for other ids).
 uint32_t ThreeDsTrackValueSize(uint32_t id);
 bool ThreeDsIsContainerChunk(uint32_t id);

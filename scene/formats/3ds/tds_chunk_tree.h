@@ -13,23 +13,19 @@ uint8_t ThreeDsChunkOrderRank(uint32_t id);
 
 void ThreeDsNewChunk(ThreeDsChunk** out);
 void ThreeDsNewChunkWithId(ThreeDsChunk** out, uint32_t id);
-inline void ThreeDsNewChunkOfId(ThreeDsChunk** out, uint32_t id) { ThreeDsNewChunkWithId(out, id); }
 // A new chunk with a new, unfilled record; returns the record.
 void* ThreeDsNewChunkWithData(ThreeDsChunk** out, uint32_t id);
 // The chunk's data, children and following siblings, then the chunk.
 void ThreeDsFreeChunk(ThreeDsChunk** ref);
-inline void ThreeDsReleaseChunk(ThreeDsChunk** ref) { ThreeDsFreeChunk(ref); }
 // Frees a sibling list given by its last member and the list's first.
 void ThreeDsFreeChunkListFromLast(ThreeDsChunk* first, ThreeDsChunk* last);
 // Frees children and data and resets the chunk in place as a NULL_CHUNK,
 // which the tree writer skips.
 void ThreeDsClearChunk(ThreeDsChunk* chunk);
-inline void ThreeDsDeleteChunk(ThreeDsChunk* chunk) { ThreeDsClearChunk(chunk); }
 // Depth first in pre-order from root itself.
 void ThreeDsFindChunk(ThreeDsChunk* root, uint32_t id, ThreeDsChunk** out);
 // The first chunk with the id from first along its siblings.
 void ThreeDsFindSibling(ThreeDsChunk* first, uint32_t id, ThreeDsChunk** out);
-inline void ThreeDsFindNextChunk(ThreeDsChunk* first, uint32_t id, ThreeDsChunk** out) { ThreeDsFindSibling(first, id, out); }
 void ThreeDsAppendChild(ThreeDsChunk* parent, ThreeDsChunk* child);
 // Before the first child of lower rank, else last.
 void ThreeDsInsertChild(ThreeDsChunk* parent, ThreeDsChunk* child);
@@ -40,7 +36,6 @@ void ThreeDsCopyChunk(ThreeDsChunk* source, ThreeDsChunk** out);
 // Reads the data of the chunk and all its descendants and detaches them
 // from any file.
 void ThreeDsLoadChunkTree(ThreeDsChunk* chunk);
-inline void ThreeDsReadAllChunkData(ThreeDsChunk* chunk) { ThreeDsLoadChunkTree(chunk); }
 uint32_t ThreeDsChunkChecksum(ThreeDsChunk* chunk);
 
 struct ThreeDsNameList {

@@ -71,7 +71,7 @@ void ThreeDsReleaseDatabase(ThreeDsDatabase** ref)
     *ref = nullptr;
 }
 
-int ThreeDsDatabaseType(const ThreeDsDatabase* database)
+int ThreeDsDatabaseKind(const ThreeDsDatabase* database)
 {
     if (!database || !database->topChunk)
         return 0;
@@ -83,13 +83,13 @@ int ThreeDsDatabaseType(const ThreeDsDatabase* database)
     }
 }
 
-void ThreeDsInvalidateNodeIndex(ThreeDsDatabase* database)
+void ThreeDsInvalidateNodeList(ThreeDsDatabase* database)
 {
     if (database)
         database->nodeIndexStale = 1;
 }
 
-void ThreeDsRefreshNodeIndex(ThreeDsDatabase* database)
+void ThreeDsUpdateNodeList(ThreeDsDatabase* database)
 {
     if (!database || !database->nodeIndexStale || ThreeDsErrorsPending())
         return;
@@ -113,13 +113,13 @@ void ThreeDsRefreshNodeIndex(ThreeDsDatabase* database)
         database->nodeIndexStale = 0;
 }
 
-ThreeDsChunk* ThreeDsFindNodeEntry(ThreeDsDatabase* database, const char* name, uint32_t tag)
+ThreeDsChunk* ThreeDsFindNode(ThreeDsDatabase* database, const char* name, uint32_t tag)
 {
     if (!database || !name) {
         ThreeDsPushError(ERR_INVALID_ARG);
         return nullptr;
     }
-    ThreeDsRefreshNodeIndex(database);
+    ThreeDsUpdateNodeList(database);
     ThreeDsNameIndexEntry* entry = ThreeDsNameIndexFind(database->nodeIndex, name, tag);
     return entry ? entry->chunk : nullptr;
 }

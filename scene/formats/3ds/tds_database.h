@@ -26,19 +26,18 @@ void ThreeDsInitDatabase(ThreeDsDatabase** ref);
 void ThreeDsReleaseDatabase(ThreeDsDatabase** ref);
 // 1 M3DMAGIC (scene file), 2 CMAGIC (project), 3 MLIBMAGIC (material
 // library), 0 otherwise.
-int ThreeDsDatabaseType(const ThreeDsDatabase* database);
-inline int ThreeDsDatabaseKind(const ThreeDsDatabase* database) { return ThreeDsDatabaseType(database); }
-void ThreeDsInvalidateNodeIndex(ThreeDsDatabase* database);
-inline void ThreeDsInvalidateNodeList(ThreeDsDatabase* database) { ThreeDsInvalidateNodeIndex(database); }
+int ThreeDsDatabaseKind(const ThreeDsDatabase* database);
+inline int ThreeDsDatabaseType(const ThreeDsDatabase* database) { return ThreeDsDatabaseKind(database); }
+void ThreeDsInvalidateNodeList(ThreeDsDatabase* database);
 // Rebuilds a stale node index: one entry per node tag under KFDATA, named
 // by its NODE_HDR ("name.instance" for object nodes with an instance).
-void ThreeDsRefreshNodeIndex(ThreeDsDatabase* database);
-inline void ThreeDsUpdateNodeList(ThreeDsDatabase* database) { ThreeDsRefreshNodeIndex(database); }
+void ThreeDsUpdateNodeList(ThreeDsDatabase* database);
+inline void ThreeDsRefreshNodeIndex(ThreeDsDatabase* database) { ThreeDsUpdateNodeList(database); }
 // The node chunk of the first entry with that tag and name, or none.
-ThreeDsChunk* ThreeDsFindNodeEntry(ThreeDsDatabase* database, const char* name, uint32_t tag);
-inline ThreeDsChunk* ThreeDsFindNode(ThreeDsDatabase* database, const char* name, uint32_t tag)
+ThreeDsChunk* ThreeDsFindNode(ThreeDsDatabase* database, const char* name, uint32_t tag);
+inline ThreeDsChunk* ThreeDsFindNodeEntry(ThreeDsDatabase* database, const char* name, uint32_t tag)
 {
-    return ThreeDsFindNodeEntry(database, name, tag);
+    return ThreeDsFindNode(database, name, tag);
 }
 
 // Deepest nesting the tree reader follows.

@@ -47,7 +47,6 @@ constexpr int kThreeDsErrorListSize = 20;
 void ThreeDsPushError(int32_t code);
 bool ThreeDsErrorsPending();
 const char* ThreeDsErrorText(int32_t code);
-inline const char* ThreeDsErrorMessage(int32_t code) { return ThreeDsErrorText(code); }
 const char* ThreeDsLastErrorText();
 int32_t ThreeDsLastError();
 // Positions 19 down to 0 whose code is not 0, one text per line.
@@ -90,7 +89,6 @@ inline bool ThreeDsIsFileOpen(uint8_t slot) { return ThreeDsIsFileSlotValid(slot
 ThreeDsFile* ThreeDsFileOfSlot(uint8_t slot);
 // A slot that holds no record (255 included) leaves the current file.
 void ThreeDsSetCurrentFileBySlot(uint8_t slot);
-inline void ThreeDsSelectFile(uint8_t slot) { ThreeDsSetCurrentFileBySlot(slot); }
 void ThreeDsSetCurrentFile(ThreeDsFile* record);
 ThreeDsFile* ThreeDsCurrentFile();
 uint8_t ThreeDsCurrentFileSlot();
