@@ -162,7 +162,7 @@ TEST_F(ThreeDsTreeTransferTest, BadStructureIsAnInvalidChunk)
     }
 }
 
-TEST_F(ThreeDsTreeTransferTest, ExtendedDataEntriesKeepOnlyTheirStrings)
+TEST_F(ThreeDsTreeTransferTest, PayloadsMadeOfSubChunksAreWrittenOnce)
 {
     const Bytes entry = Chunk(0x8001, Join({Chunk(0x8002, {'a', 'p', 'p', 0}), Chunk(0x8003, {'s', 0})}));
     const Bytes group = Chunk(0x8009, {1, 2, 3, 4, 5});
@@ -176,6 +176,15 @@ TEST_F(ThreeDsTreeTransferTest, ExtendedDataEntriesKeepOnlyTheirStrings)
     // The entry is written once, as its sub-chunks; the group keeps its
     // payload.
     EXPECT_EQ(WriteTree(root), file);
+    ThreeDsFreeChunk(&root);
+
+    // Chunks whose payload is their sub-chunks are written once.
+    const Bytes magics = Chunk(0x4D4D, Join({Chunk(0x2D2D, Chunk(0x0011, {1, 2, 3})), Chunk(0x3DFF, Chunk(0x0030, {5, 0})),
+                                             Chunk(0xD000, Join({{9, 8, 7, 6}, Chunk(0x0030, {4, 0})}))}));
+    input = OpenMemory(magics);
+    ThreeDsReadChunkTree(input->slot, &root);
+    ThreeDsLoadChunkTree(root);
+    EXPECT_EQ(WriteTree(root), magics);
     ThreeDsFreeChunk(&root);
 
     // A foreign chunk inside an entry ends the entry.
