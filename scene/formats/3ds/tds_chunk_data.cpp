@@ -21,6 +21,14 @@ T* DuplicateArray(const T* source, uint64_t count)
     return copy;
 }
 
+template <typename T, typename WriteOne>
+void WriteCountedArray(uint16_t count, const T* items, WriteOne writeOne)
+{
+    ThreeDsWriteU16(count);
+    for (uint32_t i = 0; i < count && items && !ThreeDsErrorsPending(); ++i)
+        writeOne(items[i]);
+}
+
 void WriteValueFields(const ThreeDsLayout& layout, const void* record)
 {
     const uint8_t* bytes = static_cast<const uint8_t*>(record);
@@ -79,23 +87,17 @@ void WriteChunkDataByLayout(const ThreeDsChunk* chunk, const ThreeDsLayout& layo
     }
     case ThreeDsLayoutKind::PointArray: {
         auto* array = static_cast<const ThreeDsPointArrayData*>(data);
-        ThreeDsWriteU16(array->count);
-        for (uint32_t i = 0; i < array->count && array->points && !ThreeDsErrorsPending(); ++i)
-            ThreeDsWritePoint(&array->points[i]);
+        WriteCountedArray(array->count, array->points, [](const ThreeDsPoint& point) { ThreeDsWritePoint(&point); });
         break;
     }
     case ThreeDsLayoutKind::PointFlagArray: {
         auto* array = static_cast<const ThreeDsPointFlagArrayData*>(data);
-        ThreeDsWriteU16(array->count);
-        for (uint32_t i = 0; i < array->count && array->flags && !ThreeDsErrorsPending(); ++i)
-            ThreeDsWriteI16(array->flags[i]);
+        WriteCountedArray(array->count, array->flags, [](int16_t flag) { ThreeDsWriteI16(flag); });
         break;
     }
     case ThreeDsLayoutKind::FaceArray: {
         auto* array = static_cast<const ThreeDsFaceArrayData*>(data);
-        ThreeDsWriteU16(array->count);
-        for (uint32_t i = 0; i < array->count && array->faces && !ThreeDsErrorsPending(); ++i)
-            ThreeDsWriteFace(&array->faces[i]);
+        WriteCountedArray(array->count, array->faces, [](const ThreeDsFace& face) { ThreeDsWriteFace(&face); });
         break;
     }
     case ThreeDsLayoutKind::MatGroup: {
@@ -109,9 +111,8 @@ void WriteChunkDataByLayout(const ThreeDsChunk* chunk, const ThreeDsLayout& layo
     }
     case ThreeDsLayoutKind::TexVerts: {
         auto* array = static_cast<const ThreeDsTexVertsData*>(data);
-        ThreeDsWriteU16(array->count);
-        for (uint32_t i = 0; i < array->count && array->texVerts && !ThreeDsErrorsPending(); ++i)
-            ThreeDsWriteTexVert(&array->texVerts[i]);
+        WriteCountedArray(array->count, array->texVerts,
+                          [](const ThreeDsTexVert& texVert) { ThreeDsWriteTexVert(&texVert); });
         break;
     }
     case ThreeDsLayoutKind::SmoothGroup: {

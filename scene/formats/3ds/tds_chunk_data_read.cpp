@@ -43,6 +43,20 @@ T* ZeroedArray(uint64_t count)
     return count ? static_cast<T*>(ZevCalloc(count, sizeof(T))) : nullptr;
 }
 
+// A u16 count, then that many elements of elementSize bytes in the file.
+template <typename T, typename ReadOne>
+void ReadCountedArray(uint16_t& count, T*& items, uint64_t elementSize, uint64_t room, ReadOne readOne)
+{
+    count = ThreeDsReadU16();
+    if (ThreeDsErrorsPending() || !ElementsFit(count, elementSize, room - std::min<uint64_t>(room, 2))) {
+        count = 0;
+        return;
+    }
+    items = ZeroedArray<T>(count);
+    for (uint32_t i = 0; i < count && !ThreeDsErrorsPending(); ++i)
+        readOne(items[i]);
+}
+
 void ReadValueFields(const ThreeDsLayout& layout, void* record)
 {
     uint8_t* bytes = static_cast<uint8_t*>(record);
@@ -138,38 +152,17 @@ void ReadChunkDataByLayout(ThreeDsChunk* chunk, const ThreeDsLayout& layout, voi
         break;
     case ThreeDsLayoutKind::PointArray: {
         auto* array = static_cast<ThreeDsPointArrayData*>(data);
-        array->count = ThreeDsReadU16();
-        if (ThreeDsErrorsPending() || !ElementsFit(array->count, 12, room - std::min<uint64_t>(room, 2))) {
-            array->count = 0;
-            break;
-        }
-        array->points = ZeroedArray<ThreeDsPoint>(array->count);
-        for (uint32_t i = 0; i < array->count && !ThreeDsErrorsPending(); ++i)
-            ThreeDsReadPoint(&array->points[i]);
+        ReadCountedArray(array->count, array->points, 12, room, [](ThreeDsPoint& point) { ThreeDsReadPoint(&point); });
         break;
     }
     case ThreeDsLayoutKind::PointFlagArray: {
         auto* array = static_cast<ThreeDsPointFlagArrayData*>(data);
-        array->count = ThreeDsReadU16();
-        if (ThreeDsErrorsPending() || !ElementsFit(array->count, 2, room - std::min<uint64_t>(room, 2))) {
-            array->count = 0;
-            break;
-        }
-        array->flags = ZeroedArray<int16_t>(array->count);
-        for (uint32_t i = 0; i < array->count && !ThreeDsErrorsPending(); ++i)
-            array->flags[i] = ThreeDsReadI16();
+        ReadCountedArray(array->count, array->flags, 2, room, [](int16_t& flag) { flag = ThreeDsReadI16(); });
         break;
     }
     case ThreeDsLayoutKind::FaceArray: {
         auto* array = static_cast<ThreeDsFaceArrayData*>(data);
-        array->count = ThreeDsReadU16();
-        if (ThreeDsErrorsPending() || !ElementsFit(array->count, 8, room - std::min<uint64_t>(room, 2))) {
-            array->count = 0;
-            break;
-        }
-        array->faces = ZeroedArray<ThreeDsFace>(array->count);
-        for (uint32_t i = 0; i < array->count && !ThreeDsErrorsPending(); ++i)
-            ThreeDsReadFace(&array->faces[i]);
+        ReadCountedArray(array->count, array->faces, 8, room, [](ThreeDsFace& face) { ThreeDsReadFace(&face); });
         break;
     }
     case ThreeDsLayoutKind::MatGroup: {
@@ -190,14 +183,8 @@ void ReadChunkDataByLayout(ThreeDsChunk* chunk, const ThreeDsLayout& layout, voi
     }
     case ThreeDsLayoutKind::TexVerts: {
         auto* array = static_cast<ThreeDsTexVertsData*>(data);
-        array->count = ThreeDsReadU16();
-        if (ThreeDsErrorsPending() || !ElementsFit(array->count, 8, room - std::min<uint64_t>(room, 2))) {
-            array->count = 0;
-            break;
-        }
-        array->texVerts = ZeroedArray<ThreeDsTexVert>(array->count);
-        for (uint32_t i = 0; i < array->count && !ThreeDsErrorsPending(); ++i)
-            ThreeDsReadTexVert(&array->texVerts[i]);
+        ReadCountedArray(array->count, array->texVerts, 8, room,
+                         [](ThreeDsTexVert& texVert) { ThreeDsReadTexVert(&texVert); });
         break;
     }
     case ThreeDsLayoutKind::SmoothGroup: {

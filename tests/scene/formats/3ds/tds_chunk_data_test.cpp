@@ -315,28 +315,24 @@ TEST_F(ThreeDsChunkDataTest, SkippingOwnDataLandsOnTheFirstSubChunk)
         {0x4000, named}, {0x4120, faces}, {0xB00A, kfhdr}, {0xB010, nodeHeader}, {0x4610, Bytes(20, 0)},
         {0x4D4D, {}},    {0xD000, {1, 2, 3, 4}},
     };
+    // Where skipping the own data of a chunk holding ownData and one
+    // sub-chunk leaves the file.
+    auto skippedTo = [](uint16_t id, const Bytes& ownData) {
+        ThreeDsSetCurrentFile(OpenMemory(Chunk(id, Join({ownData, Chunk(0x0030, {50, 0})}))));
+        ThreeDsChunk chunk{};
+        uint32_t length = 0;
+        ThreeDsReadChunkHeader(&chunk, &length);
+        chunk.length = length;
+        ThreeDsSkipChunkOwnData(&chunk);
+        return ThreeDsTell();
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(ThreeDsChunkName(c.id));
-        const Bytes bytes = Chunk(c.id, Join({c.ownData, Chunk(0x0030, {50, 0})}));
-        ThreeDsSetCurrentFile(OpenMemory(bytes));
-        ThreeDsChunk chunk{};
-        uint32_t length = 0;
-        ThreeDsReadChunkHeader(&chunk, &length);
-        chunk.length = length;
-        ThreeDsSkipChunkOwnData(&chunk);
-        EXPECT_EQ(ThreeDsTell(), int64_t(6 + c.ownData.size()));
+        EXPECT_EQ(skippedTo(c.id, c.ownData), int64_t(6 + c.ownData.size()));
     }
     // Unlisted ids and XDATA_GROUP keep their whole payload as data.
-    for (uint16_t id : {0x0777, 0x8009}) {
-        const Bytes bytes = Chunk(id, Chunk(0x0030, {50, 0}));
-        ThreeDsSetCurrentFile(OpenMemory(bytes));
-        ThreeDsChunk chunk{};
-        uint32_t length = 0;
-        ThreeDsReadChunkHeader(&chunk, &length);
-        chunk.length = length;
-        ThreeDsSkipChunkOwnData(&chunk);
-        EXPECT_EQ(ThreeDsTell(), int64_t(bytes.size()));
-    }
+    for (uint16_t id : {0x0777, 0x8009})
+        EXPECT_EQ(skippedTo(id, {}), 14);
 }
 
 }  // namespace
