@@ -200,3 +200,54 @@ TEST_F(ThreeDsTreeTransferTest, PayloadsMadeOfSubChunksAreWrittenOnce)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace tds_test;
+
+class ThreeDsFileTableTest : public ToolkitTest {};
+
+TEST_F(ThreeDsFileTableTest, FilesOpenIntoSlotsByPathAndMode)
+{
+    const std::string path = std::string(TEST_SOURCE_DIR) + "/data/RotatingCube.3DS";
+    ThreeDsFile* file = ThreeDsOpenFile(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->mode, kThreeDsModeRead);
+    EXPECT_EQ(ThreeDsOpenFile(path.c_str(), "rb"), file);
+    EXPECT_EQ(ThreeDsFindOpenFile(path.c_str()), file);
+    ThreeDsChunk* root = nullptr;
+    ThreeDsReadChunkTree(file->slot, &root);
+    ASSERT_FALSE(ThreeDsErrorsPending());
+    EXPECT_EQ(ThreeDsDatabaseKind(nullptr), 0);
+    ThreeDsFreeChunk(&root);
+    const uint8_t slot = file->slot;
+    ThreeDsCloseFile(file);
+    EXPECT_FALSE(ThreeDsIsFileOpen(slot));
+
+    EXPECT_EQ(ThreeDsOpenFile(path.c_str(), "a"), nullptr);
+    EXPECT_EQ(ThreeDsLastError(), ERR_INIT_FAILED);
+    // Nothing opens while an error is pending.
+    EXPECT_EQ(ThreeDsOpenFile(path.c_str(), "r"), nullptr);
+    ThreeDsClearErrors();
+    EXPECT_EQ(ThreeDsOpenFile((path + ".missing").c_str(), "r"), nullptr);
+    EXPECT_EQ(ThreeDsLastError(), ERR_OPENING_FILE);
+}
+
+TEST_F(ThreeDsFileTableTest, TheTableHolds252FilesAndReusesFreedSlots)
+{
+    ThreeDsFile* files[kThreeDsMaxFiles] = {};
+    for (ThreeDsFile*& file : files)
+        file = OpenMemory({});
+    EXPECT_EQ(files[kThreeDsMaxFiles - 1]->slot, kThreeDsMaxFiles - 1);
+    EXPECT_EQ(OpenMemory({}), nullptr);
+    EXPECT_EQ(ThreeDsLastError(), ERR_TOO_MANY_FILES);
+    ThreeDsClearErrors();
+    ThreeDsCloseFile(files[7]);
+    EXPECT_EQ(OpenMemory({})->slot, 7);
+    // Slot 255 names no file and leaves the current one.
+    ThreeDsSetCurrentFile(files[3]);
+    ThreeDsSetCurrentFileBySlot(kThreeDsNoSlot);
+    EXPECT_EQ(ThreeDsCurrentFile(), files[3]);
+}
+
+}  // namespace
