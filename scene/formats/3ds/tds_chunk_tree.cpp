@@ -170,14 +170,6 @@ void ThreeDsFreeChunk(ThreeDsChunk** ref)
     *ref = nullptr;
 }
 
-void ThreeDsFreeChunkListFromLast(ThreeDsChunk* first, ThreeDsChunk* last)
-{
-    if (!first || !last)
-        return;
-    ThreeDsChunk* chunk = first;
-    ThreeDsFreeChunk(&chunk);
-}
-
 void ThreeDsClearChunk(ThreeDsChunk* chunk)
 {
     if (!chunk) {

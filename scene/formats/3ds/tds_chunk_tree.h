@@ -17,8 +17,6 @@ void ThreeDsNewChunkWithId(ThreeDsChunk** out, uint32_t id);
 void* ThreeDsNewChunkWithData(ThreeDsChunk** out, uint32_t id);
 // The chunk's data, children and following siblings, then the chunk.
 void ThreeDsFreeChunk(ThreeDsChunk** ref);
-// Frees a sibling list given by its last member and the list's first.
-void ThreeDsFreeChunkListFromLast(ThreeDsChunk* first, ThreeDsChunk* last);
 // Frees children and data and resets the chunk in place as a NULL_CHUNK,
 // which the tree writer skips.
 void ThreeDsClearChunk(ThreeDsChunk* chunk);
