@@ -321,9 +321,10 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
                     if (!here.Find(item.key))
                         gone.Add(new ZevString(item.key));
                 }
-                for (ZevString* key : gone)
+                for (ZevString* key : gone) {
                     common.RemoveKey(*key);
-                ZevArrayDeleteAll(gone);
+                    delete key;
+                }
             }
         }
     }
