@@ -289,6 +289,8 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
     kinds.Insert("polygons", true);
     kinds.Insert("polylist", true);
     kinds.Insert("triangles", true);
+    kinds.Insert("trifans", true);
+    kinds.Insert("tristrips", true);
     ZevArray<xmlNode*> primitives;
     ColladaSupport::CollectChildrenNamedIn(meshElement, kinds, primitives);
     if (primitives.GetCount() == 0)
@@ -345,11 +347,11 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
                 materials->GetIndexArray().SetAt(0, 0);
             } else {
                 materials->SetMappingMode(ZevLayerElement::ByPolygon);
-                materials->GetIndexArray().SetCount(static_cast<int>(total));
+                // Each polygon stores its index as it begins.
+                materials->GetIndexArray().SetCount(0);
             }
         }
     }
-    int polygonIndex = 0;
     bool valid = true;
     ZevArray<ColladaIndexList*> lists;
     auto failure = [&](bool corrupted) {
@@ -364,19 +366,13 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
     };
     // The index lists of every layer element filled here, by element.
     for (xmlNode* primitive : primitives) {
-        const int count = ColladaIntAttr(primitive, "count", 0);
         int material = -1;
         if (materials) {
             if (symbols.GetCount() > 1)
                 material = symbols.Find(ColladaSupport::GetAttribute(primitive, "material"));
-            if (material != -1 && materials->GetMappingMode() == ZevLayerElement::ByPolygon) {
-                for (int i = 0; i < count; ++i)
-                    materials->GetIndexArray().SetAt(polygonIndex + i, material);
-            } else if (material != -1) {
+            if (material != -1 && materials->GetMappingMode() == ZevLayerElement::AllSame)
                 materials->GetIndexArray().SetAt(0, material);
-            }
         }
-        polygonIndex += count;
         ZevArray<ColladaIndexList*> here;
         int stride = 1, vertexOffset = -1;
         for (xmlNode* input = ColladaSupport::FindChildElement(primitive, "input"); input;
@@ -477,78 +473,87 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
             ReportError("No vertices defined in mesh ");
             return failure(false);
         }
-        const bool triangles = std::strcmp(ZevPlainText(primitive->name), "triangles") == 0;
-        const bool polylist = std::strcmp(ZevPlainText(primitive->name), "polylist") == 0;
-        const ZevString vcountText = polylist ? ColladaSupport::GetElementText(
-                                                    ColladaSupport::FindChildElement(primitive, "vcount"))
-                                              : ZevString();
+        // A polygon of a symbol that is not bound gets the first material.
+        const int polygonMaterial = materials ? (material < 0 ? 0 : material) : -1;
+        const ZevString kind(ZevPlainText(primitive->name));
+        const ZevString vcountText =
+            kind == "polylist" ? ColladaSupport::GetElementText(ColladaSupport::FindChildElement(primitive, "vcount"))
+                               : ZevString();
         ColladaIndexReader vcounts(vcountText);
-        for (xmlNode* p = ColladaSupport::FindChildElement(primitive, "p"); p;
+        const int firstList = lists.GetCount() - here.GetCount();
+        ZevArray<int> tuples;
+        for (xmlNode* p = ColladaSupport::FindChildElement(primitive, "p"); p && valid;
              p = ColladaSupport::FindChildElement(primitive, "p", p)) {
             const ZevString text = ColladaSupport::GetElementText(p);
             ColladaIndexReader reader(text);
-            // Reads one tuple; false at the end of the text.
-            auto readTuple = [&](int& point) {
-                int value = 0;
-                for (int k = 0; k < stride; ++k) {
-                    if (!reader.Next(value))
-                        return false;
-                    if (k == vertexOffset) {
-                        if (value < 0 || value >= controlPoints) {
-                            valid = false;
-                            return false;
-                        }
-                        point = value;
-                    }
-                    for (int l = lists.GetCount() - here.GetCount(); l < lists.GetCount(); ++l) {
-                        ColladaIndexList* list = lists[l];
-                        if (list->offset != k || !list->target)
-                            continue;
-                        if (value < 0 || value >= list->directCount) {
-                            valid = false;
-                            return false;
-                        }
-                        list->indices.Add(value);
-                    }
+            // The whole tuples of the text, each index checked against its array.
+            tuples.Clear();
+            int value = 0, k = 0;
+            while (valid && reader.Next(value)) {
+                const bool vertex = k == vertexOffset;
+                if (vertex && (value < 0 || value >= controlPoints))
+                    valid = false;
+                for (int l = firstList; l < lists.GetCount(); ++l) {
+                    const ColladaIndexList* list = lists[l];
+                    if (list->offset == k && list->target && (value < 0 || value >= list->directCount))
+                        valid = false;
                 }
-                return true;
+                tuples.Add(value);
+                k = (k + 1) % stride;
+            }
+            if (!valid)
+                break;
+            const int tupleCount = tuples.GetCount() / stride;
+            // One polygon vertex: the point and every listed index of the tuple.
+            auto emit = [&](int tuple) {
+                const int* values = tuples.GetAt(tuple * stride);
+                mesh->AddPolygon(values[vertexOffset]);
+                for (int l = firstList; l < lists.GetCount(); ++l) {
+                    ColladaIndexList* list = lists[l];
+                    if (list->target)
+                        list->indices.Add(values[list->offset]);
+                }
             };
-            int point = 0;
-            if (triangles || !polylist) {
-                const int size = triangles ? 3 : INT32_MAX;
-                bool more = true;
-                while (more && valid) {
-                    int added = 0;
-                    while (added < size && (more = readTuple(point))) {
-                        if (added == 0)
-                            mesh->BeginPolygon(material, -1, -1);
-                        mesh->AddPolygon(point);
-                        ++added;
-                    }
-                    if (added > 0)
-                        mesh->EndPolygon();
-                    if (!triangles)
-                        break;
-                }
-            } else {
-                int size = 0;
-                bool more = true;
-                while (valid && more && vcounts.Next(size)) {
+            auto polygon = [&](std::initializer_list<int> corners) {
+                mesh->BeginPolygon(polygonMaterial, -1, -1);
+                for (int corner : corners)
+                    emit(corner);
+                mesh->EndPolygon();
+            };
+            if (kind == "triangles") {
+                for (int t = 0; t + 2 < tupleCount; t += 3)
+                    polygon({t, t + 1, t + 2});
+            } else if (kind == "trifans") {
+                for (int t = 1; t + 1 < tupleCount; ++t)
+                    polygon({0, t, t + 1});
+            } else if (kind == "tristrips") {
+                for (int t = 0; t + 2 < tupleCount; ++t)
+                    polygon(t % 2 == 0 ? std::initializer_list<int>{t, t + 1, t + 2}
+                                       : std::initializer_list<int>{t + 1, t, t + 2});
+            } else if (kind == "polylist") {
+                int next = 0, size = 0;
+                while (next < tupleCount && vcounts.Next(size)) {
                     if (size < 0) {
                         valid = false;
                         break;
                     }
-                    for (int v = 0; v < size && (more = readTuple(point)); ++v) {
-                        if (v == 0)
-                            mesh->BeginPolygon(material, -1, -1);
-                        mesh->AddPolygon(point);
-                    }
+                    const int last = size < tupleCount - next ? next + size : tupleCount;
+                    if (last == next)
+                        continue;
+                    mesh->BeginPolygon(polygonMaterial, -1, -1);
+                    for (; next < last; ++next)
+                        emit(next);
                     mesh->EndPolygon();
                 }
+            } else if (tupleCount > 0) {
+                mesh->BeginPolygon(polygonMaterial, -1, -1);
+                for (int t = 0; t < tupleCount; ++t)
+                    emit(t);
+                mesh->EndPolygon();
             }
-            if (!valid)
-                return failure(true);
         }
+        if (!valid)
+            return failure(true);
     }
     bool moved = true;
     for (ColladaIndexList* list : lists)
