@@ -65,3 +65,5 @@ fuzz_target(mc_data DEPS scene_cache scene_formats_cache)
 fuzz_target(zev5_reader DEPS scene_formats_zev5 scene_startup scene_io scene_objects scene_core)
 # Scene files through the ZEV 7 reader, written again and read back.
 fuzz_target(zev7_reader DEPS scene_startup scene_formats_zev7 scene_io scene_objects scene_core)
+# COLLADA documents read into a scene by the COLLADA reader.
+fuzz_target(collada_read DEPS scene_formats_collada scene_startup scene_io scene_objects scene_core)
