@@ -1,7 +1,10 @@
 #pragma once
 
-// The whole text content of one element, owned, with a read position that
-// parsers move along.
+// The whole text content of one element with a read position that parsers
+// move along. An element holding one text node is read in place (big
+// arrays are not copied); any other content is copied and owned.
+
+#include <cstddef>
 
 #include <libxml/tree.h>
 
@@ -16,11 +19,20 @@ public:
 
     // Null when there is no text.
     const char* GetText() const { return mText; }
+    // Bytes of the text, counted once.
+    size_t GetLength() const;
     const char*& Cursor() { return mCursor; }
 
 protected:
     void TakeTextOf(const xmlNode* element);
 
-    char* mText = nullptr;
+    const char* mText = nullptr;
     const char* mCursor = nullptr;
+
+private:
+    void Release();
+
+    xmlChar* mOwned = nullptr;
+    mutable size_t mLength = 0;
+    mutable bool mLengthKnown = false;
 };

@@ -4,6 +4,7 @@
 
 #include "scene/formats/collada/collada_file_reader.h"
 
+#include "scene/formats/collada/collada_element_text.h"
 #include "scene/formats/collada/collada_source_data.h"
 #include "scene/formats/collada/collada_sources.h"
 
@@ -476,34 +477,48 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
         // A polygon of a symbol that is not bound gets the first material.
         const int polygonMaterial = materials ? (material < 0 ? 0 : material) : -1;
         const ZevString kind(ZevPlainText(primitive->name));
-        const ZevString vcountText =
-            kind == "polylist" ? ColladaSupport::GetElementText(ColladaSupport::FindChildElement(primitive, "vcount"))
-                               : ZevString();
-        ColladaIndexReader vcounts(vcountText);
+        const ColladaElementText vcountText(kind == "polylist" ? ColladaSupport::FindChildElement(primitive, "vcount")
+                                                               : nullptr);
+        ColladaIndexReader vcounts(vcountText.GetText());
         const int firstList = lists.GetCount() - here.GetCount();
+        // The corners expected, to size the index lists once.
+        const long long corners = kind == "triangles" ? 3LL * ColladaIntAttr(primitive, "count", 0) : 0;
         ZevArray<int> tuples;
         for (xmlNode* p = ColladaSupport::FindChildElement(primitive, "p"); p && valid;
              p = ColladaSupport::FindChildElement(primitive, "p", p)) {
-            const ZevString text = ColladaSupport::GetElementText(p);
-            ColladaIndexReader reader(text);
-            // The whole tuples of the text, each index checked against its array.
-            tuples.Clear();
-            int value = 0, k = 0;
-            while (valid && reader.Next(value)) {
-                const bool vertex = k == vertexOffset;
-                if (vertex && (value < 0 || value >= controlPoints))
-                    valid = false;
-                for (int l = firstList; l < lists.GetCount(); ++l) {
-                    const ColladaIndexList* list = lists[l];
-                    if (list->offset == k && list->target && (value < 0 || value >= list->directCount))
-                        valid = false;
-                }
-                tuples.Add(value);
-                k = (k + 1) % stride;
+            const ColladaElementText text(p);
+            ColladaIndexReader reader(text.GetText());
+            const long long most = static_cast<long long>(text.GetLength() / 2 / stride) + 1;
+            // A first triangle list sizes the mesh's polygon arrays once.
+            if (corners > 0 && mesh->GetPolygonCount() == 0) {
+                const long long polygons = (corners < most ? corners : most) / 3;
+                mesh->ClearPolygons(static_cast<int>(polygons), static_cast<int>(3 * polygons));
             }
-            if (!valid)
-                break;
-            const int tupleCount = tuples.GetCount() / stride;
+            for (int l = firstList; l < lists.GetCount() && corners > 0; ++l) {
+                if (lists[l]->target)
+                    lists[l]->indices.Reserve(static_cast<int>(lists[l]->indices.GetCount() + (corners < most ? corners : most)));
+            }
+            // Reads up to wanted whole tuples into the buffer, each index
+            // checked against its array; the tuples read.
+            auto readTuples = [&](int wanted) {
+                tuples.SetCount(0);
+                int value = 0, k = 0, read = 0;
+                while (valid && read < wanted && reader.Next(value)) {
+                    if (k == vertexOffset && (value < 0 || value >= controlPoints))
+                        valid = false;
+                    for (int l = firstList; l < lists.GetCount(); ++l) {
+                        const ColladaIndexList* list = lists[l];
+                        if (list->offset == k && list->target && (value < 0 || value >= list->directCount))
+                            valid = false;
+                    }
+                    tuples.Add(value);
+                    if (++k == stride) {
+                        k = 0;
+                        ++read;
+                    }
+                }
+                return valid ? read : 0;
+            };
             // One polygon vertex: the point and every listed index of the tuple.
             auto emit = [&](int tuple) {
                 const int* values = tuples.GetAt(tuple * stride);
@@ -521,43 +536,50 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
                 mesh->EndPolygon();
             };
             if (kind == "triangles") {
-                for (int t = 0; t + 2 < tupleCount; t += 3)
-                    polygon({t, t + 1, t + 2});
-            } else if (kind == "trifans") {
-                for (int t = 1; t + 1 < tupleCount; ++t)
-                    polygon({0, t, t + 1});
-            } else if (kind == "tristrips") {
-                for (int t = 0; t + 2 < tupleCount; ++t)
-                    polygon(t % 2 == 0 ? std::initializer_list<int>{t, t + 1, t + 2}
-                                       : std::initializer_list<int>{t + 1, t, t + 2});
+                while (readTuples(3) == 3)
+                    polygon({0, 1, 2});
             } else if (kind == "polylist") {
-                int next = 0, size = 0;
-                while (next < tupleCount && vcounts.Next(size)) {
+                int size = 0;
+                while (valid && vcounts.Next(size)) {
                     if (size < 0) {
                         valid = false;
                         break;
                     }
-                    const int last = size < tupleCount - next ? next + size : tupleCount;
-                    if (last == next)
-                        continue;
+                    const int read = readTuples(size);
+                    if (read > 0) {
+                        mesh->BeginPolygon(polygonMaterial, -1, -1);
+                        for (int t = 0; t < read; ++t)
+                            emit(t);
+                        mesh->EndPolygon();
+                    }
+                    if (read < size)
+                        break;
+                }
+            } else {
+                const int count = readTuples(INT32_MAX);
+                if (kind == "trifans") {
+                    for (int t = 1; t + 1 < count; ++t)
+                        polygon({0, t, t + 1});
+                } else if (kind == "tristrips") {
+                    for (int t = 0; t + 2 < count; ++t)
+                        polygon(t % 2 == 0 ? std::initializer_list<int>{t, t + 1, t + 2}
+                                           : std::initializer_list<int>{t + 1, t, t + 2});
+                } else if (count > 0) {
                     mesh->BeginPolygon(polygonMaterial, -1, -1);
-                    for (; next < last; ++next)
-                        emit(next);
+                    for (int t = 0; t < count; ++t)
+                        emit(t);
                     mesh->EndPolygon();
                 }
-            } else if (tupleCount > 0) {
-                mesh->BeginPolygon(polygonMaterial, -1, -1);
-                for (int t = 0; t < tupleCount; ++t)
-                    emit(t);
-                mesh->EndPolygon();
             }
         }
         if (!valid)
             return failure(true);
     }
     bool moved = true;
-    for (ColladaIndexList* list : lists)
+    for (ColladaIndexList* list : lists) {
         moved = ColladaMoveIndices(*list) && moved;
+        list->indices.Clear();
+    }
     for (ColladaIndexList* list : lists)
         delete list;
     return moved;

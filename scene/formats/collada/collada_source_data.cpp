@@ -51,7 +51,7 @@ long long ColladaSourceData::CheckedValueCount() const
     if (count < 0 || stride < 1)
         return -1;
     const long long wanted = static_cast<long long>(count) * stride;
-    const long long available = mText ? (static_cast<long long>(std::strlen(mText)) + 1) / 2 : 0;
+    const long long available = (static_cast<long long>(GetLength()) + 1) / 2;
     return wanted <= available ? wanted : -1;
 }
 
