@@ -172,3 +172,33 @@ ZevString ColladaSupport::GetElementText(const xmlNode* element)
     xmlFree(content);
     return text;
 }
+
+bool ColladaSupport::IsNamed(const xmlNode* element, const char* name)
+{
+    return element && name && std::strcmp(ZevPlainText(element->name), name) == 0;
+}
+
+ZevString ColladaSupport::FirstWord(const xmlNode* element)
+{
+    ZevString word;
+    ParseToken(GetElementText(element), word);
+    return word;
+}
+
+double ColladaSupport::ElementReal(const xmlNode* element)
+{
+    double value = 0.0;
+    ParseDouble(GetElementText(element), value);
+    return value;
+}
+
+xmlNode* ColladaSupport::NewChild(xmlNode* parent, const char* name, const char* text)
+{
+    return parent ? xmlNewChild(parent, nullptr, ZevXmlText(name), text ? ZevXmlText(text) : nullptr) : nullptr;
+}
+
+void ColladaSupport::SetAttribute(xmlNode* element, const char* name, const char* value)
+{
+    if (element)
+        xmlNewProp(element, ZevXmlText(name), ZevXmlText(value));
+}

@@ -8,17 +8,6 @@
 
 namespace {
 
-xmlNode* NewColladaElement(xmlNode* parent, const char* name, const char* text = nullptr)
-{
-    return parent ? xmlNewChild(parent, nullptr, ZevXmlText(name), text ? ZevXmlText(text) : nullptr) : nullptr;
-}
-
-void SetColladaProp(xmlNode* element, const char* name, const char* value)
-{
-    if (element)
-        xmlNewProp(element, ZevXmlText(name), ZevXmlText(value));
-}
-
 ZevString ColladaNumbersText(std::initializer_list<double> values)
 {
     ZevString text;
@@ -32,10 +21,10 @@ ZevString ColladaNumbersText(std::initializer_list<double> values)
 
 xmlNode* AddColladaNamedParam(xmlNode* parent, const char* name, const char* type, const char* text, int flow)
 {
-    xmlNode* param = NewColladaElement(parent, "param", text);
-    SetColladaProp(param, "name", name);
+    xmlNode* param = ColladaSupport::NewChild(parent, "param", text);
+    ColladaSupport::SetAttribute(param, "name", name);
     if (type)
-        SetColladaProp(param, "type", type);
+        ColladaSupport::SetAttribute(param, "type", type);
     ColladaSupport::SetParamFlow(param, flow);
     return param;
 }
@@ -43,16 +32,16 @@ xmlNode* AddColladaNamedParam(xmlNode* parent, const char* name, const char* typ
 // Element parameter holding an inner value element with the sid.
 xmlNode* AddColladaEffectInner(xmlNode* parent, const char* parameter, const char* inner, const ZevString& text)
 {
-    xmlNode* element = NewColladaElement(parent, parameter);
-    xmlNode* value = NewColladaElement(element, inner, text);
-    SetColladaProp(value, "sid", parameter);
+    xmlNode* element = ColladaSupport::NewChild(parent, parameter);
+    xmlNode* value = ColladaSupport::NewChild(element, inner, text);
+    ColladaSupport::SetAttribute(value, "sid", parameter);
     return element;
 }
 
 void AddColladaReference(xmlNode* input, const char* sourceId)
 {
     if (sourceId)
-        SetColladaProp(input, "source", ZevString("#") + sourceId);
+        ColladaSupport::SetAttribute(input, "source", ZevString("#") + sourceId);
 }
 
 } // namespace
@@ -87,7 +76,7 @@ void ColladaSupport::SetParamFlow(xmlNode* element, int flow)
 {
     static const char* const kFlows[] = {"IN", "OUT", "INOUT"};
     if (flow >= kFlowIn && flow <= kFlowInOut)
-        SetColladaProp(element, "flow", kFlows[flow]);
+        ColladaSupport::SetAttribute(element, "flow", kFlows[flow]);
 }
 
 xmlNode* ColladaSupport::AddEffectColor(xmlNode* parent, const char* parameter, double red, double green,
@@ -114,40 +103,40 @@ xmlNode* ColladaSupport::AddEffectFloat3(xmlNode* parent, const char* parameter,
 
 xmlNode* ColladaSupport::AddEffectBool(xmlNode* parent, const char* parameter, bool value)
 {
-    xmlNode* element = NewColladaElement(parent, parameter, value ? "TRUE" : "FALSE");
-    SetColladaProp(element, "sid", parameter);
-    NewColladaElement(element, "type", "bool");
+    xmlNode* element = ColladaSupport::NewChild(parent, parameter, value ? "TRUE" : "FALSE");
+    ColladaSupport::SetAttribute(element, "sid", parameter);
+    ColladaSupport::NewChild(element, "type", "bool");
     return element;
 }
 
 xmlNode* ColladaSupport::AddEffectValue(xmlNode* parent, const char* parameter, const char* innerName,
                                         const char* text)
 {
-    xmlNode* element = NewColladaElement(parent, parameter, text);
-    SetColladaProp(element, "sid", parameter);
+    xmlNode* element = ColladaSupport::NewChild(parent, parameter, text);
+    ColladaSupport::SetAttribute(element, "sid", parameter);
     if (innerName)
-        NewColladaElement(element, innerName, text);
+        ColladaSupport::NewChild(element, innerName, text);
     return element;
 }
 
 xmlNode* ColladaSupport::AddInput(xmlNode* parent, const char* semantic, const char* sourceId, int offset, int set)
 {
-    xmlNode* input = NewColladaElement(parent, "input");
-    SetColladaProp(input, "semantic", semantic);
+    xmlNode* input = ColladaSupport::NewChild(parent, "input");
+    ColladaSupport::SetAttribute(input, "semantic", semantic);
     if (offset != -1)
-        SetColladaProp(input, "offset", ZevString(offset));
+        ColladaSupport::SetAttribute(input, "offset", ZevString(offset));
     if (set != -1)
-        SetColladaProp(input, "set", ZevString(set));
+        ColladaSupport::SetAttribute(input, "set", ZevString(set));
     AddColladaReference(input, sourceId);
     return input;
 }
 
 xmlNode* ColladaSupport::AddIndexedInput(xmlNode* parent, const char* semantic, const char* sourceId, int index)
 {
-    xmlNode* input = NewColladaElement(parent, "input");
-    SetColladaProp(input, "semantic", semantic);
+    xmlNode* input = ColladaSupport::NewChild(parent, "input");
+    ColladaSupport::SetAttribute(input, "semantic", semantic);
     if (index != -1)
-        SetColladaProp(input, "idx", ZevString(index));
+        ColladaSupport::SetAttribute(input, "idx", ZevString(index));
     AddColladaReference(input, sourceId);
     return input;
 }

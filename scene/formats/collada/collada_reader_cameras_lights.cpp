@@ -13,15 +13,6 @@
 
 namespace {
 
-bool OpticsNamed(const xmlNode* element, const char* name) { return std::strcmp(ZevPlainText(element->name), name) == 0; }
-
-double OpticsReal(const xmlNode* element)
-{
-    double value = 0.0;
-    ColladaSupport::ParseDouble(ColladaSupport::GetElementText(element), value);
-    return value;
-}
-
 template <typename Visit>
 void ForEachOpticsChild(const xmlNode* parent, Visit visit)
 {
@@ -51,9 +42,9 @@ ZevCamera* ColladaFileReader::ReadCamera(xmlNode* element)
         return nullptr;
     }
     ForEachOpticsChild(common, [&](xmlNode* projection) {
-        if (OpticsNamed(projection, "perspective")) {
+        if (ColladaSupport::IsNamed(projection, "perspective")) {
             camera->ProjectionType.Set(0);
-        } else if (OpticsNamed(projection, "orthographic")) {
+        } else if (ColladaSupport::IsNamed(projection, "orthographic")) {
             camera->ProjectionType.Set(1);
         } else {
             ReportWarning(ZevString("Unknown camera type: ") + ZevPlainText(projection->name) + "." +
@@ -62,30 +53,30 @@ ZevCamera* ColladaFileReader::ReadCamera(xmlNode* element)
         }
         double xfov = -1, yfov = -1, width = 0, height = 0;
         ForEachOpticsChild(projection, [&](xmlNode* parameter) {
-            const double value = OpticsReal(parameter);
+            const double value = ColladaSupport::ElementReal(parameter);
             const ZevString target = id + "/" + ColladaSupport::GetAttribute(parameter, "sid");
-            if (OpticsNamed(parameter, "xfov") || OpticsNamed(parameter, "yfov")) {
-                (OpticsNamed(parameter, "xfov") ? xfov : yfov) = value;
+            if (ColladaSupport::IsNamed(parameter, "xfov") || ColladaSupport::IsNamed(parameter, "yfov")) {
+                (ColladaSupport::IsNamed(parameter, "xfov") ? xfov : yfov) = value;
                 ReadPropertyAnimation(camera->FieldOfView, target, nullptr);
-            } else if (OpticsNamed(parameter, "znear")) {
+            } else if (ColladaSupport::IsNamed(parameter, "znear")) {
                 camera->SetNearPlane(value);
-            } else if (OpticsNamed(parameter, "zfar")) {
+            } else if (ColladaSupport::IsNamed(parameter, "zfar")) {
                 camera->SetFarPlane(value);
-            } else if (OpticsNamed(parameter, "xmag") || OpticsNamed(parameter, "ymag")) {
+            } else if (ColladaSupport::IsNamed(parameter, "xmag") || ColladaSupport::IsNamed(parameter, "ymag")) {
                 camera->OrthoZoom.Set(value);
-            } else if (OpticsNamed(parameter, "aspect_ratio")) {
+            } else if (ColladaSupport::IsNamed(parameter, "aspect_ratio")) {
                 const double w = camera->AspectWidth.Get();
                 if (value != 0.0) {
                     camera->SetAspect(0, w, w / value);
                     camera->FilmWidth.Set(camera->FilmHeight.Get() * value);
                 }
-            } else if (OpticsNamed(parameter, "LEFT")) {
+            } else if (ColladaSupport::IsNamed(parameter, "LEFT")) {
                 width -= value;
-            } else if (OpticsNamed(parameter, "RIGHT")) {
+            } else if (ColladaSupport::IsNamed(parameter, "RIGHT")) {
                 width += value;
-            } else if (OpticsNamed(parameter, "TOP")) {
+            } else if (ColladaSupport::IsNamed(parameter, "TOP")) {
                 height -= value;
-            } else if (OpticsNamed(parameter, "BOTTOM")) {
+            } else if (ColladaSupport::IsNamed(parameter, "BOTTOM")) {
                 height += value;
             } else {
                 ReportWarning(ZevString("Unrecognized camera parameter: ") + ZevPlainText(parameter->name));
@@ -108,12 +99,12 @@ ZevCamera* ColladaFileReader::ReadCamera(xmlNode* element)
     for (xmlNode* technique = ColladaSupport::FindChildElement(optics, "technique"); technique;
          technique = ColladaSupport::FindChildElement(optics, "technique", technique)) {
         ForEachOpticsChild(technique, [&](xmlNode* parameter) {
-            const double value = OpticsReal(parameter);
-            if (OpticsNamed(parameter, "vertical_aperture"))
+            const double value = ColladaSupport::ElementReal(parameter);
+            if (ColladaSupport::IsNamed(parameter, "vertical_aperture"))
                 camera->FilmHeight.Set(value);
-            else if (OpticsNamed(parameter, "horizontal_aperture"))
+            else if (ColladaSupport::IsNamed(parameter, "horizontal_aperture"))
                 camera->FilmWidth.Set(value);
-            else if (OpticsNamed(parameter, "lens_squeeze"))
+            else if (ColladaSupport::IsNamed(parameter, "lens_squeeze"))
                 camera->FilmSqueezeRatio.Set(value);
             else
                 ReportWarning(ZevString("Unrecognized camera technique parameter: ") + ZevPlainText(parameter->name));
@@ -136,14 +127,14 @@ ZevLight* ColladaFileReader::ReadLight(xmlNode* element)
     for (xmlNode* kind = common->children; kind; kind = kind->next) {
         if (kind->type != XML_ELEMENT_NODE)
             continue;
-        const bool ambient = OpticsNamed(kind, "ambient");
+        const bool ambient = ColladaSupport::IsNamed(kind, "ambient");
         if (!ambient) {
             int type = -1;
-            if (OpticsNamed(kind, "directional"))
+            if (ColladaSupport::IsNamed(kind, "directional"))
                 type = 1;
-            else if (OpticsNamed(kind, "point"))
+            else if (ColladaSupport::IsNamed(kind, "point"))
                 type = 0;
-            else if (OpticsNamed(kind, "spot"))
+            else if (ColladaSupport::IsNamed(kind, "spot"))
                 type = 2;
             if (type < 0) {
                 ReportWarning(ZevString("Unknown light type: ") + ZevPlainText(kind->name));
@@ -157,7 +148,7 @@ ZevLight* ColladaFileReader::ReadLight(xmlNode* element)
         }
         ForEachOpticsChild(kind, [&](xmlNode* parameter) {
             const ZevString target = id + "/" + ColladaSupport::GetAttribute(parameter, "sid");
-            if (OpticsNamed(parameter, "color")) {
+            if (ColladaSupport::IsNamed(parameter, "color")) {
                 double r = 0, g = 0, b = 0;
                 ColladaSupport::ParseDouble3(ColladaSupport::GetElementText(parameter), r, g, b);
                 if (ambient) {
@@ -175,9 +166,9 @@ ZevLight* ColladaFileReader::ReadLight(xmlNode* element)
                             ReadPropertyAnimation(color, target + kMembers[k], kChannels[k]);
                     }
                 }
-            } else if (OpticsNamed(parameter, "falloff_angle")) {
+            } else if (ColladaSupport::IsNamed(parameter, "falloff_angle")) {
                 if (light) {
-                    light->OuterAngle.Set(OpticsReal(parameter));
+                    light->OuterAngle.Set(ColladaSupport::ElementReal(parameter));
                     ReadPropertyAnimation(light->OuterAngle, target, nullptr);
                 }
             } else {
@@ -188,9 +179,9 @@ ZevLight* ColladaFileReader::ReadLight(xmlNode* element)
     }
     if (xmlNode* maya = ColladaSupport::FindTechnique(element, "MAYA")) {
         ForEachOpticsChild(maya, [&](xmlNode* parameter) {
-            if (OpticsNamed(parameter, "intensity")) {
+            if (ColladaSupport::IsNamed(parameter, "intensity")) {
                 if (light) {
-                    light->Intensity.Set(OpticsReal(parameter) * 100.0);
+                    light->Intensity.Set(ColladaSupport::ElementReal(parameter) * 100.0);
                     ReadPropertyAnimation(light->Intensity,
                                           id + "/" + ColladaSupport::GetAttribute(parameter, "sid"), nullptr);
                 }

@@ -24,11 +24,6 @@
 
 namespace {
 
-bool ControllerElementNamed(const xmlNode* element, const char* name)
-{
-    return element && std::strcmp(ZevPlainText(element->name), name) == 0;
-}
-
 // The values of a reals source, checked against its text.
 bool ReadControllerReals(const xmlNode* source, ZevArray<double>& values)
 {
@@ -56,7 +51,7 @@ bool ReadControllerReals(const xmlNode* source, ZevArray<double>& values)
 ZevGeometry* ColladaFileReader::ReadController(const ZevString& id, ZevStringList& symbols)
 {
     ColladaLibraryEntry* entry = FindEntry(id);
-    if (!entry || !ControllerElementNamed(entry->element, "controller"))
+    if (!entry || !ColladaSupport::IsNamed(entry->element, "controller"))
         return nullptr;
     if (entry->object)
         return entry->object->GetClassId().Is(ZevGeometry::ClassId) ? static_cast<ZevGeometry*>(entry->object)
@@ -86,7 +81,7 @@ ZevGeometry* ColladaFileReader::ReadController(const ZevString& id, ZevStringLis
 
 ZevGeometry* ColladaFileReader::ReadMorph(xmlNode* morph, ZevStringList& symbols)
 {
-    if (!ControllerElementNamed(morph, "morph"))
+    if (!ColladaSupport::IsNamed(morph, "morph"))
         return nullptr;
     const ZevString source = ColladaSupport::GetSourceReference(morph);
     if (ZevGeometry* base = ReadController(source, symbols))

@@ -19,22 +19,6 @@
 
 namespace {
 
-bool LookNamed(const xmlNode* element, const char* name) { return std::strcmp(ZevPlainText(element->name), name) == 0; }
-
-ZevString LookFirstWord(const xmlNode* element)
-{
-    ZevString word;
-    ColladaSupport::ParseToken(ColladaSupport::GetElementText(element), word);
-    return word;
-}
-
-double LookReal(const xmlNode* element)
-{
-    double value = 0.0;
-    ColladaSupport::ParseDouble(ColladaSupport::GetElementText(element), value);
-    return value;
-}
-
 ZevDouble3 LookColor(const xmlNode* element)
 {
     ZevDouble3 color;
@@ -144,29 +128,29 @@ ZevSurfaceMaterial* ColladaFileReader::ReadEffect(xmlNode* element)
                 continue;
             const char* propertyName = nullptr;
             const char* factorName = nullptr;
-            if (LookNamed(child, "emission")) {
+            if (ColladaSupport::IsNamed(child, "emission")) {
                 propertyName = "EmissiveColor";
                 factorName = "EmissiveFactor";
-            } else if (LookNamed(child, "ambient")) {
+            } else if (ColladaSupport::IsNamed(child, "ambient")) {
                 propertyName = "AmbientColor";
                 factorName = "AmbientFactor";
-            } else if (LookNamed(child, "diffuse")) {
+            } else if (ColladaSupport::IsNamed(child, "diffuse")) {
                 propertyName = "DiffuseColor";
                 factorName = "DiffuseFactor";
-            } else if (LookNamed(child, "specular") || LookNamed(child, "shininess")) {
+            } else if (ColladaSupport::IsNamed(child, "specular") || ColladaSupport::IsNamed(child, "shininess")) {
                 if (lambert) {
                     ReportWarning(ZevString("Material parameter not supported: ") + ZevPlainText(child->name));
                     continue;
                 }
-                const bool specular = LookNamed(child, "specular");
+                const bool specular = ColladaSupport::IsNamed(child, "specular");
                 propertyName = specular ? "SpecularColor" : "ShininessExponent";
                 factorName = specular ? "SpecularFactor" : nullptr;
-            } else if (LookNamed(child, "reflective") || LookNamed(child, "reflectivity")) {
+            } else if (ColladaSupport::IsNamed(child, "reflective") || ColladaSupport::IsNamed(child, "reflectivity")) {
                 if (lambert)
                     continue;
-                propertyName = LookNamed(child, "reflective") ? "ReflectionColor" : "ReflectionFactor";
-                factorName = LookNamed(child, "reflective") ? "ReflectionFactor" : nullptr;
-            } else if (LookNamed(child, "transparent")) {
+                propertyName = ColladaSupport::IsNamed(child, "reflective") ? "ReflectionColor" : "ReflectionFactor";
+                factorName = ColladaSupport::IsNamed(child, "reflective") ? "ReflectionFactor" : nullptr;
+            } else if (ColladaSupport::IsNamed(child, "transparent")) {
                 if (xmlNode* texture = ColladaSupport::FindChildElement(child, "texture")) {
                     ZevFileTexture* file = ReadTexture(texture);
                     ZevProperty transparent = material->FindProperty("TransparentColor");
@@ -174,7 +158,7 @@ ZevSurfaceMaterial* ColladaFileReader::ReadEffect(xmlNode* element)
                         transparent.ConnectSrcObject(file);
                 }
                 continue;
-            } else if (LookNamed(child, "index_of_refraction") || LookNamed(child, "transparency")) {
+            } else if (ColladaSupport::IsNamed(child, "index_of_refraction") || ColladaSupport::IsNamed(child, "transparency")) {
                 continue;
             } else {
                 ReportWarning(ZevString("Material parameter not supported: ") + ZevPlainText(child->name));
@@ -241,29 +225,29 @@ void ColladaFileReader::AddShaderParameter(ZevSurfaceMaterial* material, const Z
     auto create = [&](ZevBuiltInDataType type) {
         return ZevProperty::Create(material, ZevGetBuiltInDataType(type), name, "", true);
     };
-    if (LookNamed(value, "int")) {
+    if (ColladaSupport::IsNamed(value, "int")) {
         int number = 0;
         ColladaSupport::ParseInt(text, number);
         create(ZevBuiltInDataType::Integer).Set(number);
-    } else if (LookNamed(value, "float")) {
+    } else if (ColladaSupport::IsNamed(value, "float")) {
         double number = 0;
         ColladaSupport::ParseDouble(text, number);
         create(ZevBuiltInDataType::Float).Set(static_cast<float>(number));
-    } else if (LookNamed(value, "float3")) {
+    } else if (ColladaSupport::IsNamed(value, "float3")) {
         ZevDouble3 vector;
         ColladaSupport::ParseDouble3Value(text, vector);
         create(ZevBuiltInDataType::Vector).Set(vector);
-    } else if (LookNamed(value, "float4x4")) {
+    } else if (ColladaSupport::IsNamed(value, "float4x4")) {
         ZevDouble4x4 matrix;
         ColladaSupport::ParseMatrix(text, matrix);
         create(ZevBuiltInDataType::Matrix).Set(matrix);
-    } else if (LookNamed(value, "string")) {
+    } else if (ColladaSupport::IsNamed(value, "string")) {
         ZevString word;
         ColladaSupport::ParseToken(text, word);
         create(ZevBuiltInDataType::KString).Set(word);
-    } else if (LookNamed(value, "surface")) {
+    } else if (ColladaSupport::IsNamed(value, "surface")) {
         ZevProperty property = create(ZevBuiltInDataType::Vector);
-        ZevObject* image = GetLibraryObject(kImages, LookFirstWord(ColladaSupport::FindChildElement(value, "init_from")));
+        ZevObject* image = GetLibraryObject(kImages, ColladaSupport::FirstWord(ColladaSupport::FindChildElement(value, "init_from")));
         if (image && image->GetClassId().Is(ZevFileTexture::ClassId))
             property.ConnectSrcObject(image);
     }
@@ -276,7 +260,7 @@ void ColladaFileReader::ReadTransparency(xmlNode* shader, ZevSurfaceMaterial* ma
     double t = 1.0;
     bool colorRead = false, transparencyRead = false;
     if (xmlNode* transparency = ColladaSupport::FindChildElement(shader, "transparency")) {
-        t = LookReal(transparency);
+        t = ColladaSupport::ElementReal(transparency);
         transparencyRead = true;
     }
     if (xmlNode* transparent = ColladaSupport::FindChildElement(shader, "transparent")) {
@@ -333,7 +317,7 @@ void ColladaFileReader::ReadEffectParameter(xmlNode* parameter, ZevProperty& pro
             if (xmlNode* value = ColladaSupport::FindChildElement(source, "float4"))
                 property.Set(LookColor(value));
         } else if (xmlNode* value = ColladaSupport::FindChildElement(source, "float")) {
-            property.Set(LookReal(value));
+            property.Set(ColladaSupport::ElementReal(value));
         }
         return;
     }
@@ -347,7 +331,7 @@ void ColladaFileReader::ReadEffectParameter(xmlNode* parameter, ZevProperty& pro
         property.Set(value ? LookColor(value) : ZevDouble3());
     } else {
         xmlNode* value = ColladaSupport::FindChildElement(parameter, "float");
-        property.Set(value ? LookReal(value) : 0.0);
+        property.Set(value ? ColladaSupport::ElementReal(value) : 0.0);
     }
 }
 
@@ -356,9 +340,9 @@ ZevFileTexture* ColladaFileReader::ReadTexture(xmlNode* texture)
     ZevString name = ColladaSupport::GetAttribute(texture, "texture");
     if (xmlNode* sampler = mParams.FindNewParam(name)) {
         const ZevString surfaceSid =
-            LookFirstWord(ColladaSupport::FindChildElement(ColladaSupport::FindChildElement(sampler, "sampler2D"), "source"));
+            ColladaSupport::FirstWord(ColladaSupport::FindChildElement(ColladaSupport::FindChildElement(sampler, "sampler2D"), "source"));
         if (xmlNode* surface = mParams.FindNewParam(surfaceSid))
-            name = LookFirstWord(
+            name = ColladaSupport::FirstWord(
                 ColladaSupport::FindChildElement(ColladaSupport::FindChildElement(surface, "surface"), "init_from"));
     }
     ZevObject* object = GetLibraryObject(kImages, name);
@@ -371,12 +355,12 @@ ZevFileTexture* ColladaFileReader::ReadTexture(xmlNode* texture)
         for (xmlNode* child = maya->children; child; child = child->next) {
             if (child->type != XML_ELEMENT_NODE)
                 continue;
-            const ZevString value = LookFirstWord(child).ToUpper();
-            if (LookNamed(child, "wrapU")) {
+            const ZevString value = ColladaSupport::FirstWord(child).ToUpper();
+            if (ColladaSupport::IsNamed(child, "wrapU")) {
                 wrapU = value == "FALSE" ? 1 : 0;
-            } else if (LookNamed(child, "wrapV")) {
+            } else if (ColladaSupport::IsNamed(child, "wrapV")) {
                 wrapV = value == "FALSE" ? 1 : 0;
-            } else if (LookNamed(child, "blend_mode")) {
+            } else if (ColladaSupport::IsNamed(child, "blend_mode")) {
                 if (value == "NONE") {
                     blend = 0;
                 } else {
@@ -403,7 +387,7 @@ ZevFileTexture* ColladaFileReader::ReadImage(xmlNode* element)
         ReportError(ZevString("Image ") + id + " has no input file.");
         return nullptr;
     }
-    ZevString path = ColladaSupport::DecodeUrlEscapes(LookFirstWord(initFrom));
+    ZevString path = ColladaSupport::DecodeUrlEscapes(ColladaSupport::FirstWord(initFrom));
     if (!path.FindAndReplace("file:///", ""))
         path.FindAndReplace("file://", "");
     ZevFileTexture* texture = ZevFileTexture::Create(mScene, "");

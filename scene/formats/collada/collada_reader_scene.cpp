@@ -24,26 +24,6 @@
 
 namespace {
 
-bool ColladaNamed(const xmlNode* element, const char* name)
-{
-    return std::strcmp(ZevPlainText(element->name), name) == 0;
-}
-
-ZevString ColladaFirstWord(const xmlNode* element)
-{
-    const ZevString text = ColladaSupport::GetElementText(element);
-    ZevString word;
-    ColladaSupport::ParseToken(text, word);
-    return word;
-}
-
-double ColladaElementReal(const xmlNode* element)
-{
-    double value = 0.0;
-    ColladaSupport::ParseDouble(ColladaSupport::GetElementText(element), value);
-    return value;
-}
-
 xmlNode* ColladaFirstElementChild(const xmlNode* element)
 {
     for (xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
@@ -67,8 +47,8 @@ xmlNode* ColladaNextElement(const xmlNode* element)
 bool ColladaFileReader::ReadAsset(xmlNode* asset, ZevGlobalSettings* settings, ZevDocumentInfo* info)
 {
     for (xmlNode* child = ColladaFirstElementChild(asset); child; child = ColladaNextElement(child)) {
-        if (ColladaNamed(child, "up_axis")) {
-            const ZevString word = ColladaFirstWord(child);
+        if (ColladaSupport::IsNamed(child, "up_axis")) {
+            const ZevString word = ColladaSupport::FirstWord(child);
             ZevAxisSystem axes(2, 2, 0);
             if (word == "X_UP")
                 axes = ZevAxisSystem(1, 2, 0);
@@ -78,22 +58,22 @@ bool ColladaFileReader::ReadAsset(xmlNode* asset, ZevGlobalSettings* settings, Z
                 ReportWarning(ZevString("Unrecognized up_axis value: ") + word);
             if (settings)
                 settings->SetAxisSystem(axes);
-        } else if (ColladaNamed(child, "unit")) {
+        } else if (ColladaSupport::IsNamed(child, "unit")) {
             if (settings)
                 settings->SetSystemUnit(ColladaSupport::ReadUnit(child));
-        } else if (ColladaNamed(child, "contributor")) {
+        } else if (ColladaSupport::IsNamed(child, "contributor")) {
             for (xmlNode* item = ColladaFirstElementChild(child); item && info; item = ColladaNextElement(item)) {
                 // The whole text: a name or a comment of several words stays whole.
-                if (ColladaNamed(item, "author"))
+                if (ColladaSupport::IsNamed(item, "author"))
                     info->mAuthor = ColladaSupport::GetElementText(item).Trim();
-                else if (ColladaNamed(item, "comments"))
+                else if (ColladaSupport::IsNamed(item, "comments"))
                     info->mComment = ColladaSupport::GetElementText(item).Trim();
             }
         } else if (info) {
-            ZevString* field = ColladaNamed(child, "title")      ? &info->mTitle
-                               : ColladaNamed(child, "subject")  ? &info->mSubject
-                               : ColladaNamed(child, "keywords") ? &info->mKeywords
-                               : ColladaNamed(child, "revision") ? &info->mRevision
+            ZevString* field = ColladaSupport::IsNamed(child, "title")      ? &info->mTitle
+                               : ColladaSupport::IsNamed(child, "subject")  ? &info->mSubject
+                               : ColladaSupport::IsNamed(child, "keywords") ? &info->mKeywords
+                               : ColladaSupport::IsNamed(child, "revision") ? &info->mRevision
                                                                  : nullptr;
             if (field)
                 *field = ColladaSupport::GetElementText(child).Trim();
@@ -136,10 +116,10 @@ bool ColladaFileReader::ReadVisualScene(xmlNode* visualScene, ZevScene* scene)
     const ZevSystemUnit documentUnit = mSettings ? mSettings->GetSystemUnit() : ZevSystemUnit();
     ZevSystemUnit unit = documentUnit;
     for (xmlNode* child = ColladaFirstElementChild(visualScene); child; child = ColladaNextElement(child)) {
-        if (ColladaNamed(child, "node")) {
+        if (ColladaSupport::IsNamed(child, "node")) {
             if (ZevNode* node = ReadNode(child))
                 scene->GetRootNode()->AddChild(node);
-        } else if (ColladaNamed(child, "extra")) {
+        } else if (ColladaSupport::IsNamed(child, "extra")) {
             for (xmlNode* technique = ColladaSupport::FindChildElement(child, "technique"); technique;
                  technique = ColladaSupport::FindChildElement(child, "technique", technique)) {
                 const ZevString profile = ColladaSupport::GetAttribute(technique, "profile");
@@ -154,7 +134,7 @@ bool ColladaFileReader::ReadVisualScene(xmlNode* visualScene, ZevScene* scene)
                                   "\" in visual_scene element \"" + ColladaSupport::GetAttribute(visualScene, "id") +
                                   "\"");
             }
-        } else if (ColladaNamed(child, "asset")) {
+        } else if (ColladaSupport::IsNamed(child, "asset")) {
             if (xmlNode* unitElement = ColladaSupport::FindChildElement(child, "unit"))
                 unit = ColladaSupport::ReadUnit(unitElement);
         } else {
@@ -177,12 +157,12 @@ bool ColladaFileReader::ReadVisualSceneMax3d(xmlNode* technique, ZevScene* scene
 {
     ZevGlobalSettings* settings = scene->GetGlobalSettings();
     for (xmlNode* child = ColladaFirstElementChild(technique); child; child = ColladaNextElement(child)) {
-        if (!ColladaNamed(child, "frame_rate")) {
+        if (!ColladaSupport::IsNamed(child, "frame_rate")) {
             ReportWarning(ZevString("The unsupported element in visual_scene MAX3D extension: \"") +
                           ZevPlainText(child->name) + "\"");
             continue;
         }
-        const double rate = ColladaElementReal(child);
+        const double rate = ColladaSupport::ElementReal(child);
         if (!std::isfinite(rate) || rate <= 0.0)
             continue;
         int mode = ZevGetTimeModeFromFrameRate(rate, 1e-8);
@@ -201,8 +181,8 @@ bool ColladaFileReader::ReadVisualSceneFcollada(xmlNode* technique, ZevScene* sc
 {
     ZevGlobalSettings* settings = scene->GetGlobalSettings();
     for (xmlNode* child = ColladaFirstElementChild(technique); child; child = ColladaNextElement(child)) {
-        const bool start = ColladaNamed(child, "start_time");
-        if (!start && !ColladaNamed(child, "end_time")) {
+        const bool start = ColladaSupport::IsNamed(child, "start_time");
+        if (!start && !ColladaSupport::IsNamed(child, "end_time")) {
             ReportWarning(ZevString("The unsupported element in visual_scene FCOLLADA extension: \"") +
                           ZevPlainText(child->name) + "\"");
             continue;
@@ -212,7 +192,7 @@ bool ColladaFileReader::ReadVisualSceneFcollada(xmlNode* technique, ZevScene* sc
         ZevTimeSpan span;
         settings->GetTimelineDefaultTimeSpan(span);
         ZevTime time;
-        time.SetSeconds(ColladaElementReal(child));
+        time.SetSeconds(ColladaSupport::ElementReal(child));
         if (start)
             span.SetStart(time);
         else
@@ -237,7 +217,7 @@ ZevDisplayLayer* ColladaFileReader::FindOrCreateDisplayLayer(const ZevString& na
 bool ColladaFileReader::ReadVisualSceneMaya(xmlNode* technique)
 {
     for (xmlNode* child = ColladaFirstElementChild(technique); child; child = ColladaNextElement(child)) {
-        if (!ColladaNamed(child, "layer")) {
+        if (!ColladaSupport::IsNamed(child, "layer")) {
             ReportWarning(ZevString("The unsupported element in visual_scene MAYA extension: \"") +
                           ZevPlainText(child->name) + "\"");
             continue;
@@ -289,7 +269,7 @@ ZevNode* ColladaFileReader::ReadNode(xmlNode* element)
     for (xmlNode* child = ColladaFirstElementChild(element); child; child = ColladaNextElement(child)) {
         ZevString documentPart;
         const ZevString url = ColladaSupport::GetUrlReference(child, documentPart);
-        if (ColladaNamed(child, "instance_geometry")) {
+        if (ColladaSupport::IsNamed(child, "instance_geometry")) {
             ZevStringList symbols;
             ReadBindMaterial(holder, child, symbols);
             if (ZevGeometry* geometry = ReadGeometry(url, symbols)) {
@@ -304,14 +284,14 @@ ZevNode* ColladaFileReader::ReadNode(xmlNode* element)
                 if (!entry || !holder->GetNodeAttribute())
                     holder->SetNodeAttribute(geometry);
             }
-        } else if (ColladaNamed(child, "instance_controller")) {
+        } else if (ColladaSupport::IsNamed(child, "instance_controller")) {
             ZevStringList symbols;
             ReadBindMaterial(holder, child, symbols);
             if (ZevGeometry* geometry = ReadController(url, symbols)) {
                 holder->SetName(geometry->GetName());
                 holder->SetNodeAttribute(geometry);
             }
-        } else if (ColladaNamed(child, "instance_light")) {
+        } else if (ColladaSupport::IsNamed(child, "instance_light")) {
             ZevObject* object = GetLibraryObject(kLights, url);
             if (object && object->GetClassId().Is(ZevLight::ClassId)) {
                 auto* light = static_cast<ZevLight*>(object);
@@ -323,7 +303,7 @@ ZevNode* ColladaFileReader::ReadNode(xmlNode* element)
                 }
                 holder->SetNodeAttribute(light);
             }
-        } else if (ColladaNamed(child, "instance_camera")) {
+        } else if (ColladaSupport::IsNamed(child, "instance_camera")) {
             ZevObject* object = GetLibraryObject(kCameras, url);
             if (object && object->GetClassId().Is(ZevCamera::ClassId)) {
                 auto* camera = static_cast<ZevCamera*>(object);
@@ -344,11 +324,11 @@ ZevNode* ColladaFileReader::ReadNode(xmlNode* element)
                 holder->SetRotationActive(true);
                 holder->SetNodeAttribute(camera);
             }
-        } else if (ColladaNamed(child, "node")) {
+        } else if (ColladaSupport::IsNamed(child, "node")) {
             if (ZevNode* childNode = ReadNode(child))
                 node->AddChild(childNode);
             continue;
-        } else if (ColladaNamed(child, "instance_node")) {
+        } else if (ColladaSupport::IsNamed(child, "instance_node")) {
             if (!documentPart.IsEmpty()) {
                 ReportWarning(ZevString("External file reference is not supported: \"") + documentPart + "#" + url +
                               "\"");
@@ -358,7 +338,7 @@ ZevNode* ColladaFileReader::ReadNode(xmlNode* element)
                     node->AddChild(static_cast<ZevNode*>(object));
             }
             continue;
-        } else if (ColladaNamed(child, "extra")) {
+        } else if (ColladaSupport::IsNamed(child, "extra")) {
             for (xmlNode* technique = ColladaSupport::FindChildElement(child, "technique"); technique;
                  technique = ColladaSupport::FindChildElement(child, "technique", technique)) {
                 const ZevString profile = ColladaSupport::GetAttribute(technique, "profile");
@@ -373,9 +353,9 @@ ZevNode* ColladaFileReader::ReadNode(xmlNode* element)
                                   "\" in node element \"" + id + "\"");
             }
             continue;
-        } else if (ColladaNamed(child, "lookat") || ColladaNamed(child, "matrix") || ColladaNamed(child, "rotate") ||
-                   ColladaNamed(child, "scale") || ColladaNamed(child, "skew") ||
-                   ColladaNamed(child, "translate") || ColladaNamed(child, "asset")) {
+        } else if (ColladaSupport::IsNamed(child, "lookat") || ColladaSupport::IsNamed(child, "matrix") || ColladaSupport::IsNamed(child, "rotate") ||
+                   ColladaSupport::IsNamed(child, "scale") || ColladaSupport::IsNamed(child, "skew") ||
+                   ColladaSupport::IsNamed(child, "translate") || ColladaSupport::IsNamed(child, "asset")) {
             continue;
         } else {
             ReportError(ZevString("Structure ") + ZevPlainText(child->name) + " unknown");
@@ -420,8 +400,8 @@ ZevNode* ColladaFileReader::ReadNode(xmlNode* element)
 bool ColladaFileReader::ReadNodeFcollada(xmlNode* technique, ZevNode* node)
 {
     for (xmlNode* child = ColladaFirstElementChild(technique); child; child = ColladaNextElement(child)) {
-        if (ColladaNamed(child, "visibility"))
-            node->Visibility.Set(ColladaElementReal(child));
+        if (ColladaSupport::IsNamed(child, "visibility"))
+            node->Visibility.Set(ColladaSupport::ElementReal(child));
         else
             ReportWarning(ZevString("The unsupported element in node FCOLLADA extension: \"") +
                           ZevPlainText(child->name) + "\"");
@@ -432,7 +412,7 @@ bool ColladaFileReader::ReadNodeFcollada(xmlNode* technique, ZevNode* node)
 bool ColladaFileReader::ReadNodeXsi(xmlNode* technique, ZevNode* node)
 {
     for (xmlNode* child = ColladaFirstElementChild(technique); child; child = ColladaNextElement(child)) {
-        if (!ColladaNamed(child, "SI_Visibility")) {
+        if (!ColladaSupport::IsNamed(child, "SI_Visibility")) {
             ReportWarning(ZevString("The unsupported element in node XSI extension: \"") + ZevPlainText(child->name) +
                           "\"");
             continue;
@@ -440,7 +420,7 @@ bool ColladaFileReader::ReadNodeXsi(xmlNode* technique, ZevNode* node)
         xmlNode* value = ColladaSupport::FindChildByAttribute(child, "sid", "visibility", "");
         if (!value)
             continue;
-        const ZevString word = ColladaFirstWord(value);
+        const ZevString word = ColladaSupport::FirstWord(value);
         if (word == "TRUE")
             node->Visibility.Set(1.0);
         else if (word == "FALSE")
@@ -452,12 +432,12 @@ bool ColladaFileReader::ReadNodeXsi(xmlNode* technique, ZevNode* node)
 bool ColladaFileReader::ReadNodeZev(xmlNode* technique, ZevNode* node)
 {
     for (xmlNode* child = ColladaFirstElementChild(technique); child; child = ColladaNextElement(child)) {
-        if (!ColladaNamed(child, "target")) {
+        if (!ColladaSupport::IsNamed(child, "target")) {
             ReportWarning(ZevString("The unsupported element in node ZEV extension: \"") + ZevPlainText(child->name) +
                           "\"");
             continue;
         }
-        const ZevString word = ColladaFirstWord(child);
+        const ZevString word = ColladaSupport::FirstWord(child);
         if (!word.IsEmpty())
             mLookAts.Insert(node, word.Mid(1)).node->value = word.Mid(1);
     }

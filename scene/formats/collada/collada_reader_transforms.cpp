@@ -17,11 +17,6 @@ namespace {
 
 constexpr double kColladaDegreesToRadians = 3.14159265358979323846 / 180.0;
 
-bool ColladaTransformNamed(const xmlNode* element, const char* name)
-{
-    return std::strcmp(ZevPlainText(element->name), name) == 0;
-}
-
 bool ColladaSidIsOneOf(const ZevString& sid, std::initializer_list<const char*> names)
 {
     for (const char* name : names) {
@@ -108,9 +103,9 @@ void ColladaFileReader::ReadNodeTransforms(xmlNode* element, ZevNode* node)
             continue;
         const ZevString sid = ColladaSupport::GetAttribute(child, "sid");
         const ZevString text = ColladaSupport::GetElementText(child);
-        if (ColladaTransformNamed(child, "perspective") || ColladaTransformNamed(child, "skew")) {
+        if (ColladaSupport::IsNamed(child, "perspective") || ColladaSupport::IsNamed(child, "skew")) {
             ReportWarning(ZevString("<") + ZevPlainText(child->name) + "> is not supported.");
-        } else if (ColladaTransformNamed(child, "matrix")) {
+        } else if (ColladaSupport::IsNamed(child, "matrix")) {
             ZevAffineMatrix matrix;
             ColladaSupport::ParseMatrix(text, matrix);
             baked = matrix * baked;
@@ -118,7 +113,7 @@ void ColladaFileReader::ReadNodeTransforms(xmlNode* element, ZevNode* node)
                 if (!ReadMatrixAnimation(node, id + target))
                     mStatus->SetCode(1, "Corrupted data structure");
             }
-        } else if (ColladaTransformNamed(child, "rotate")) {
+        } else if (ColladaSupport::IsNamed(child, "rotate")) {
             if (!slotted) {
                 double x = 0, y = 0, z = 0, angle = 0;
                 ColladaSupport::ParseDouble4(text, x, y, z, angle);
@@ -153,7 +148,7 @@ void ColladaFileReader::ReadNodeTransforms(xmlNode* element, ZevNode* node)
             } else {
                 ReportWarning(ZevString("Unknown <rotate> element with SID \"") + sid + "\"");
             }
-        } else if (ColladaTransformNamed(child, "scale")) {
+        } else if (ColladaSupport::IsNamed(child, "scale")) {
             ZevVector4 v(1, 1, 1);
             ColladaSupport::ParseDouble3(text, v[0], v[1], v[2]);
             if (!slotted) {
@@ -171,7 +166,7 @@ void ColladaFileReader::ReadNodeTransforms(xmlNode* element, ZevNode* node)
             } else {
                 ReportWarning(ZevString("Unknown <scale> element with SID \"") + sid + "\"");
             }
-        } else if (ColladaTransformNamed(child, "translate")) {
+        } else if (ColladaSupport::IsNamed(child, "translate")) {
             ZevVector4 v;
             ColladaSupport::ParseDouble3(text, v[0], v[1], v[2]);
             const bool zero = v[0] == 0 && v[1] == 0 && v[2] == 0;
@@ -203,7 +198,7 @@ void ColladaFileReader::ReadNodeTransforms(xmlNode* element, ZevNode* node)
             } else if (!zero) {
                 ReportWarning(ZevString("Unknown <translate> element with SID \"") + sid + "\"");
             }
-        } else if (ColladaTransformNamed(child, "asset")) {
+        } else if (ColladaSupport::IsNamed(child, "asset")) {
             // The node's own asset holds nothing for its transform.
         } else if (!ColladaSidIsOneOf(ZevString(ZevPlainText(child->name)),
                                       {"instance_geometry", "extra", "instance_camera", "instance_light",

@@ -80,27 +80,27 @@ ZevString ColladaJoinNumbers(const double* values, long long count)
 xmlNode* AddColladaAnimationSource(xmlNode* parent, const char* id, const char* arrayType, const ZevString& text,
                                    int count, int stride, const char* paramType)
 {
-    xmlNode* source = xmlNewChild(parent, nullptr, ZevXmlText("source"), nullptr);
-    xmlNewProp(source, ZevXmlText("id"), ZevXmlText(id));
+    xmlNode* source = ColladaSupport::NewChild(parent, "source");
+    ColladaSupport::SetAttribute(source, "id", id);
     const ZevString arrayId = ZevString(id) + "-array";
     ColladaSupport::AddArrayElement(source, arrayType, text, arrayId, count * stride);
-    xmlNode* common = xmlNewChild(source, nullptr, ZevXmlText("technique_common"), nullptr);
-    xmlNode* accessor = xmlNewChild(common, nullptr, ZevXmlText("accessor"), nullptr);
-    xmlNewProp(accessor, ZevXmlText("source"), ZevXmlText(ColladaSupport::MakeUrl(arrayId)));
-    xmlNewProp(accessor, ZevXmlText("count"), ZevXmlText(ZevString(count)));
-    xmlNewProp(accessor, ZevXmlText("stride"), ZevXmlText(ZevString(stride)));
+    xmlNode* common = ColladaSupport::NewChild(source, "technique_common");
+    xmlNode* accessor = ColladaSupport::NewChild(common, "accessor");
+    ColladaSupport::SetAttribute(accessor, "source", ColladaSupport::MakeUrl(arrayId));
+    ColladaSupport::SetAttribute(accessor, "count", ZevString(count));
+    ColladaSupport::SetAttribute(accessor, "stride", ZevString(stride));
     for (int i = 0; i < stride; ++i) {
-        xmlNode* param = xmlNewChild(accessor, nullptr, ZevXmlText("param"), nullptr);
-        xmlNewProp(param, ZevXmlText("type"), ZevXmlText(paramType));
+        xmlNode* param = ColladaSupport::NewChild(accessor, "param");
+        ColladaSupport::SetAttribute(param, "type", paramType);
     }
     return source;
 }
 
 void AddColladaSamplerInput(xmlNode* sampler, const char* semantic, const ZevString& sourceId)
 {
-    xmlNode* input = xmlNewChild(sampler, nullptr, ZevXmlText("input"), nullptr);
-    xmlNewProp(input, ZevXmlText("semantic"), ZevXmlText(semantic));
-    xmlNewProp(input, ZevXmlText("source"), ZevXmlText(ColladaSupport::MakeUrl(sourceId)));
+    xmlNode* input = ColladaSupport::NewChild(sampler, "input");
+    ColladaSupport::SetAttribute(input, "semantic", semantic);
+    ColladaSupport::SetAttribute(input, "source", ColladaSupport::MakeUrl(sourceId));
 }
 
 } // namespace
@@ -391,7 +391,7 @@ bool ColladaSamplerData::FromCurve(ZevAnimCurve* curve, double d)
 
 bool ColladaSamplerData::WriteAnimation(xmlNode* parent, const char* target, const char* channel)
 {
-    xmlNode* animation = xmlNewChild(parent, nullptr, ZevXmlText("animation"), nullptr);
+    xmlNode* animation = ColladaSupport::NewChild(parent, "animation");
     const ZevString base = ZevString(target) + "-" + channel;
     const ZevString input = base + "-input", output = base + "-output", interpolation = base + "-interpolation";
     const ZevString inTangent = base + "-intan", outTangent = base + "-outtan";
@@ -403,8 +403,8 @@ bool ColladaSamplerData::WriteAnimation(xmlNode* parent, const char* target, con
         ColladaSupport::AddAnimationFloatSource(animation, inTangent, mInTangents.GetAt(0), mKeyCount, 2);
     if (hasOut)
         ColladaSupport::AddAnimationFloatSource(animation, outTangent, mOutTangents.GetAt(0), mKeyCount, 2);
-    xmlNode* sampler = xmlNewChild(animation, nullptr, ZevXmlText("sampler"), nullptr);
-    xmlNewProp(sampler, ZevXmlText("id"), ZevXmlText(base));
+    xmlNode* sampler = ColladaSupport::NewChild(animation, "sampler");
+    ColladaSupport::SetAttribute(sampler, "id", base);
     AddColladaSamplerInput(sampler, "INPUT", input);
     AddColladaSamplerInput(sampler, "OUTPUT", output);
     AddColladaSamplerInput(sampler, "INTERPOLATION", interpolation);
@@ -412,9 +412,9 @@ bool ColladaSamplerData::WriteAnimation(xmlNode* parent, const char* target, con
         AddColladaSamplerInput(sampler, "IN_TANGENT", inTangent);
     if (hasOut)
         AddColladaSamplerInput(sampler, "OUT_TANGENT", outTangent);
-    xmlNode* channelElement = xmlNewChild(animation, nullptr, ZevXmlText("channel"), nullptr);
-    xmlNewProp(channelElement, ZevXmlText("source"), ZevXmlText(ColladaSupport::MakeUrl(base)));
-    xmlNewProp(channelElement, ZevXmlText("target"), ZevXmlText(ZevString(target) + "/" + channel));
+    xmlNode* channelElement = ColladaSupport::NewChild(animation, "channel");
+    ColladaSupport::SetAttribute(channelElement, "source", ColladaSupport::MakeUrl(base));
+    ColladaSupport::SetAttribute(channelElement, "target", ZevString(target) + "/" + channel);
     return true;
 }
 

@@ -8,20 +8,9 @@
 
 namespace {
 
-xmlNode* NewColladaChild(xmlNode* parent, const char* name, const char* text = nullptr)
-{
-    return parent ? xmlNewChild(parent, nullptr, ZevXmlText(name), text ? ZevXmlText(text) : nullptr) : nullptr;
-}
-
-void SetColladaAttribute(xmlNode* element, const char* name, const char* value)
-{
-    if (element)
-        xmlNewProp(element, ZevXmlText(name), ZevXmlText(value));
-}
-
 void SetColladaIntAttribute(xmlNode* element, const char* name, int value)
 {
-    SetColladaAttribute(element, name, ZevString(value));
+    ColladaSupport::SetAttribute(element, name, ZevString(value));
 }
 
 ZevString ColladaArrayReference(const char* id) { return ZevString("#") + id + "-array"; }
@@ -45,21 +34,21 @@ xmlNode* AddColladaParams(xmlNode* accessor, std::initializer_list<const char*> 
                           const char* flow)
 {
     for (const char* name : names) {
-        xmlNode* param = NewColladaChild(accessor, "param");
-        SetColladaAttribute(param, "name", name);
-        SetColladaAttribute(param, "type", type);
+        xmlNode* param = ColladaSupport::NewChild(accessor, "param");
+        ColladaSupport::SetAttribute(param, "name", name);
+        ColladaSupport::SetAttribute(param, "type", type);
         if (flow)
-            SetColladaAttribute(param, "flow", flow);
+            ColladaSupport::SetAttribute(param, "flow", flow);
     }
     return accessor;
 }
 
 xmlNode* AddColladaAccessorUnder(xmlNode* parent, const char* arrayReference, int count, const char* stride)
 {
-    xmlNode* accessor = NewColladaChild(parent, "accessor");
-    SetColladaAttribute(accessor, "source", arrayReference);
+    xmlNode* accessor = ColladaSupport::NewChild(parent, "accessor");
+    ColladaSupport::SetAttribute(accessor, "source", arrayReference);
     SetColladaIntAttribute(accessor, "count", count);
-    SetColladaAttribute(accessor, "stride", stride);
+    ColladaSupport::SetAttribute(accessor, "stride", stride);
     return accessor;
 }
 
@@ -67,8 +56,8 @@ xmlNode* AddColladaAccessorUnder(xmlNode* parent, const char* arrayReference, in
 template <typename Matrix>
 xmlNode* AddColladaMatrixSource(xmlNode* parent, const char* id, const ZevArray<Matrix>& matrices)
 {
-    xmlNode* source = NewColladaChild(parent, "source");
-    SetColladaAttribute(source, "id", id);
+    xmlNode* source = ColladaSupport::NewChild(parent, "source");
+    ColladaSupport::SetAttribute(source, "id", id);
     ZevArray<double> flat;
     flat.SetCount(16 * matrices.GetCount());
     for (int i = 0; i < matrices.GetCount(); ++i) {
@@ -78,10 +67,10 @@ xmlNode* AddColladaMatrixSource(xmlNode* parent, const char* id, const ZevArray<
         }
     }
     ColladaSupport::WriteDoubleArray(source, ZevString(id) + "-array", flat);
-    xmlNode* accessor = AddColladaAccessorUnder(NewColladaChild(source, "technique_common"),
+    xmlNode* accessor = AddColladaAccessorUnder(ColladaSupport::NewChild(source, "technique_common"),
                                                 ColladaArrayReference(id), matrices.GetCount(), "16");
-    xmlNode* param = NewColladaChild(accessor, "param");
-    SetColladaAttribute(param, "type", "float4x4");
+    xmlNode* param = ColladaSupport::NewChild(accessor, "param");
+    ColladaSupport::SetAttribute(param, "type", "float4x4");
     return source;
 }
 
@@ -107,10 +96,10 @@ xmlNode* ColladaSupport::AddArrayElement(xmlNode* parent, const char* valueType,
                                          int count)
 {
     const ZevString name = GetArrayElementName(valueType);
-    xmlNode* array = NewColladaChild(parent, name.IsEmpty() ? "array" : name.Buffer(), text);
+    xmlNode* array = ColladaSupport::NewChild(parent, name.IsEmpty() ? "array" : name.Buffer(), text);
     if (name.IsEmpty())
-        SetColladaAttribute(array, "type", valueType ? valueType : "");
-    SetColladaAttribute(array, "id", id);
+        ColladaSupport::SetAttribute(array, "type", valueType ? valueType : "");
+    ColladaSupport::SetAttribute(array, "id", id);
     SetColladaIntAttribute(array, "count", count);
     return array;
 }
@@ -165,9 +154,9 @@ void ColladaSupport::WriteNameArray(xmlNode* parent, const char* id, const ZevSt
 
 xmlNode* ColladaSupport::AddVector3Source(xmlNode* parent, const char* id, const ZevArray<ZevVector4>& values)
 {
-    xmlNode* source = NewColladaChild(parent, "source");
+    xmlNode* source = ColladaSupport::NewChild(parent, "source");
     if (id)
-        SetColladaAttribute(source, "id", id);
+        ColladaSupport::SetAttribute(source, "id", id);
     const ZevString sourceId(id ? id : "");
     WriteVector3Array(source, sourceId + "-array", values);
     AddXYZAccessor(source, ColladaArrayReference(sourceId), values.GetCount());
@@ -176,9 +165,9 @@ xmlNode* ColladaSupport::AddVector3Source(xmlNode* parent, const char* id, const
 
 xmlNode* ColladaSupport::AddVector2Source(xmlNode* parent, const char* id, const ZevArray<ZevVector2>& values)
 {
-    xmlNode* source = NewColladaChild(parent, "source");
+    xmlNode* source = ColladaSupport::NewChild(parent, "source");
     if (id)
-        SetColladaAttribute(source, "id", id);
+        ColladaSupport::SetAttribute(source, "id", id);
     const ZevString sourceId(id ? id : "");
     WriteVector2Array(source, sourceId + "-array", values);
     AddSTAccessor(source, ColladaArrayReference(sourceId), values.GetCount());
@@ -187,8 +176,8 @@ xmlNode* ColladaSupport::AddVector2Source(xmlNode* parent, const char* id, const
 
 xmlNode* ColladaSupport::AddColorSource(xmlNode* parent, const char* id, const ZevArray<ColladaColor>& values)
 {
-    xmlNode* source = NewColladaChild(parent, "source");
-    SetColladaAttribute(source, "id", id);
+    xmlNode* source = ColladaSupport::NewChild(parent, "source");
+    ColladaSupport::SetAttribute(source, "id", id);
     AddColorAccessor(source, id, values);
     return source;
 }
@@ -196,26 +185,26 @@ xmlNode* ColladaSupport::AddColorSource(xmlNode* parent, const char* id, const Z
 xmlNode* ColladaSupport::AddDoubleSource(xmlNode* parent, const char* id, const ZevStringList& paramNames,
                                          const ZevArray<double>& values, bool common)
 {
-    xmlNode* source = NewColladaChild(parent, "source");
-    SetColladaAttribute(source, "id", id);
+    xmlNode* source = ColladaSupport::NewChild(parent, "source");
+    ColladaSupport::SetAttribute(source, "id", id);
     WriteDoubleArray(source, ZevString(id) + "-array", values);
-    xmlNode* technique = NewColladaChild(source, common ? "technique_common" : "technique");
+    xmlNode* technique = ColladaSupport::NewChild(source, common ? "technique_common" : "technique");
     if (!common)
-        SetColladaAttribute(technique, "profile", "MAYA");
+        ColladaSupport::SetAttribute(technique, "profile", "MAYA");
     const int k = paramNames.GetCount();
-    xmlNode* accessor = NewColladaChild(technique, "accessor");
-    SetColladaAttribute(accessor, "source", ColladaArrayReference(id));
+    xmlNode* accessor = ColladaSupport::NewChild(technique, "accessor");
+    ColladaSupport::SetAttribute(accessor, "source", ColladaArrayReference(id));
     SetColladaIntAttribute(accessor, "count", k == 0 ? values.GetCount() : values.GetCount() / k);
     if (k > 1)
         SetColladaIntAttribute(accessor, "stride", k);
     if (k == 0)
-        SetColladaAttribute(NewColladaChild(accessor, "param"), "type", "float");
+        ColladaSupport::SetAttribute(ColladaSupport::NewChild(accessor, "param"), "type", "float");
     for (int i = 0; i < k; ++i) {
-        xmlNode* param = NewColladaChild(accessor, "param");
+        xmlNode* param = ColladaSupport::NewChild(accessor, "param");
         const char* name = paramNames.GetStringAt(i);
         if (name && *name)
-            SetColladaAttribute(param, "name", name);
-        SetColladaAttribute(param, "type", "float");
+            ColladaSupport::SetAttribute(param, "name", name);
+        ColladaSupport::SetAttribute(param, "type", "float");
     }
     return source;
 }
@@ -223,16 +212,16 @@ xmlNode* ColladaSupport::AddDoubleSource(xmlNode* parent, const char* id, const 
 xmlNode* ColladaSupport::AddNameSource(xmlNode* parent, const char* id, const ZevStringList& names,
                                        const char* paramType, bool common)
 {
-    xmlNode* source = NewColladaChild(parent, "source");
-    SetColladaAttribute(source, "id", id);
+    xmlNode* source = ColladaSupport::NewChild(parent, "source");
+    ColladaSupport::SetAttribute(source, "id", id);
     WriteNameArray(source, ZevString(id) + "-array", names);
-    xmlNode* technique = NewColladaChild(source, common ? "technique_common" : "technique");
+    xmlNode* technique = ColladaSupport::NewChild(source, common ? "technique_common" : "technique");
     if (!common)
-        SetColladaAttribute(technique, "profile", "MAYA");
-    xmlNode* accessor = NewColladaChild(technique, "accessor");
-    SetColladaAttribute(accessor, "source", ColladaArrayReference(id));
+        ColladaSupport::SetAttribute(technique, "profile", "MAYA");
+    xmlNode* accessor = ColladaSupport::NewChild(technique, "accessor");
+    ColladaSupport::SetAttribute(accessor, "source", ColladaArrayReference(id));
     SetColladaIntAttribute(accessor, "count", names.GetCount());
-    SetColladaAttribute(NewColladaChild(accessor, "param"), "type", paramType);
+    ColladaSupport::SetAttribute(ColladaSupport::NewChild(accessor, "param"), "type", paramType);
     return source;
 }
 
@@ -251,11 +240,11 @@ xmlNode* ColladaSupport::AddDoubleSourceWithTechnique(xmlNode* parent, const cha
                                                       const ZevArray<double>& values, int stride,
                                                       const char* paramType, bool common)
 {
-    xmlNode* source = NewColladaChild(parent, "source");
-    SetColladaAttribute(source, "id", id);
+    xmlNode* source = ColladaSupport::NewChild(parent, "source");
+    ColladaSupport::SetAttribute(source, "id", id);
     WriteDoubleArray(source, ZevString(id) + "-array", values);
-    xmlNode* technique = NewColladaChild(source, "technique");
-    SetColladaAttribute(technique, "profile", common ? "technique_common" : "MAYA");
+    xmlNode* technique = ColladaSupport::NewChild(source, "technique");
+    ColladaSupport::SetAttribute(technique, "profile", common ? "technique_common" : "MAYA");
     const int step = stride > 0 ? stride : 1;
     AddAccessorWithFlow(technique, ColladaArrayReference(id), values.GetCount() / step, step, paramName, paramType);
     return source;
@@ -265,8 +254,8 @@ xmlNode* ColladaSupport::AddColorSourceCommonProfile(xmlNode* source, const char
                                                      const ZevArray<ColladaColor>& values)
 {
     WriteColorArray(source, ZevString(id) + "-array", values);
-    xmlNode* technique = NewColladaChild(source, "technique");
-    SetColladaAttribute(technique, "profile", "COMMON");
+    xmlNode* technique = ColladaSupport::NewChild(source, "technique");
+    ColladaSupport::SetAttribute(technique, "profile", "COMMON");
     xmlNode* accessor = AddColladaAccessorUnder(technique, ColladaArrayReference(id), values.GetCount(), "4");
     AddColladaParams(accessor, {"R", "G", "B", "A"}, "double", "OUT");
     return source;
@@ -274,20 +263,20 @@ xmlNode* ColladaSupport::AddColorSourceCommonProfile(xmlNode* source, const char
 
 xmlNode* ColladaSupport::AddXYZAccessor(xmlNode* parent, const char* arrayReference, int count)
 {
-    xmlNode* accessor = AddColladaAccessorUnder(NewColladaChild(parent, "technique_common"), arrayReference, count, "3");
+    xmlNode* accessor = AddColladaAccessorUnder(ColladaSupport::NewChild(parent, "technique_common"), arrayReference, count, "3");
     return AddColladaParams(accessor, {"X", "Y", "Z"}, "float", nullptr);
 }
 
 xmlNode* ColladaSupport::AddSTAccessor(xmlNode* parent, const char* arrayReference, int count)
 {
-    xmlNode* accessor = AddColladaAccessorUnder(NewColladaChild(parent, "technique_common"), arrayReference, count, "2");
+    xmlNode* accessor = AddColladaAccessorUnder(ColladaSupport::NewChild(parent, "technique_common"), arrayReference, count, "2");
     return AddColladaParams(accessor, {"S", "T"}, "float", nullptr);
 }
 
 xmlNode* ColladaSupport::AddColorAccessor(xmlNode* source, const char* id, const ZevArray<ColladaColor>& values)
 {
     WriteColorArray(source, ZevString(id) + "-array", values);
-    xmlNode* accessor = AddColladaAccessorUnder(NewColladaChild(source, "technique_common"),
+    xmlNode* accessor = AddColladaAccessorUnder(ColladaSupport::NewChild(source, "technique_common"),
                                                 ColladaArrayReference(id), values.GetCount(), "4");
     return AddColladaParams(accessor, {"R", "G", "B", "A"}, "double", nullptr);
 }
@@ -295,15 +284,15 @@ xmlNode* ColladaSupport::AddColorAccessor(xmlNode* source, const char* id, const
 xmlNode* ColladaSupport::AddAccessor(xmlNode* parent, const char* arrayReference, int count, int stride,
                                      const char* paramName, const char* paramType)
 {
-    xmlNode* accessor = NewColladaChild(parent, "accessor");
-    SetColladaAttribute(accessor, "source", arrayReference);
+    xmlNode* accessor = ColladaSupport::NewChild(parent, "accessor");
+    ColladaSupport::SetAttribute(accessor, "source", arrayReference);
     SetColladaIntAttribute(accessor, "count", count);
     if (stride != 1)
         SetColladaIntAttribute(accessor, "stride", stride);
-    xmlNode* param = NewColladaChild(accessor, "param");
+    xmlNode* param = ColladaSupport::NewChild(accessor, "param");
     if (paramName && *paramName)
-        SetColladaAttribute(param, "name", paramName);
-    SetColladaAttribute(param, "type", paramType);
+        ColladaSupport::SetAttribute(param, "name", paramName);
+    ColladaSupport::SetAttribute(param, "type", paramType);
     return accessor;
 }
 
@@ -331,7 +320,7 @@ xmlNode* ColladaSupport::AddSTTechnique(xmlNode* parent, const char* profile, co
 
 xmlNode* ColladaSupport::AddTechnique(xmlNode* parent, const char* profile)
 {
-    xmlNode* technique = NewColladaChild(parent, "technique");
-    SetColladaAttribute(technique, "profile", profile);
+    xmlNode* technique = ColladaSupport::NewChild(parent, "technique");
+    ColladaSupport::SetAttribute(technique, "profile", profile);
     return technique;
 }

@@ -79,6 +79,16 @@ ZevString GetSourceReference(const xmlNode* element);
 ZevString GetTargetReference(const xmlNode* element);
 // The element's whole text content (empty when none).
 ZevString GetElementText(const xmlNode* element);
+// Whether a (non-null) element bears the name, byte for byte.
+bool IsNamed(const xmlNode* element, const char* name);
+// The first whitespace-delimited word of the element's text.
+ZevString FirstWord(const xmlNode* element);
+// The number at the start of the element's text (0 without one).
+double ElementReal(const xmlNode* element);
+// A new child element (with text when given); null for a null parent.
+xmlNode* NewChild(xmlNode* parent, const char* name, const char* text = nullptr);
+// Adds the attribute to a non-null element.
+void SetAttribute(xmlNode* element, const char* name, const char* value);
 
 // ---- scene objects
 // Names the object (the id when the name is empty) and keeps a non-empty id
