@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -96,6 +97,20 @@ TEST_F(ColladaSampler, TheUnitFactorScalesValuesAndSlopes)
     EXPECT_FLOAT_EQ(curve->KeyGetValue(1), 0.1f);
     EXPECT_FLOAT_EQ(curve->KeyGetLeftDerivative(1), 0.1f);
     EXPECT_FLOAT_EQ(curve->KeyGetRightDerivative(0), 0.4f);
+}
+
+TEST_F(ColladaSampler, EqualKeyTimesGiveFlatSlopes)
+{
+    std::string text = ColladaTwoKeyAnimation("0 10", "BEZIER LINEAR", "0.5 20 0 0");
+    text.replace(text.find("0 1</float_array>"), 3, "1 1");
+    bool converted = false;
+    ZevAnimCurve* curve = ReadIntoCurve(text, converted);
+    ASSERT_GE(curve->KeyGetCount(), 1);
+    for (int k = 0; k < curve->KeyGetCount(); ++k) {
+        EXPECT_TRUE(std::isfinite(curve->KeyGetRightDerivative(k))) << k;
+        EXPECT_TRUE(std::isfinite(curve->KeyGetLeftDerivative(k))) << k;
+    }
+    EXPECT_EQ(curve->KeyGetRightDerivative(0), 0.0f);
 }
 
 TEST_F(ColladaSampler, ShortArraysAreRefused)
