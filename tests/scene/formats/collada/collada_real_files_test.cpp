@@ -10,6 +10,7 @@
 #include "scene/geometry/zev_skin.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
+#include "scene/io/zev_io_base.h"
 #include "scene/model/zev_take_info.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,16 @@ TEST_F(ColladaRealFiles, ClipsAnimateTheirOwnStacks)
         }
     }
     EXPECT_TRUE(keyed);
+}
+
+TEST_F(ColladaRealFiles, ImportedThroughTheImporter)
+{
+    ZevImporter* importer = ZevImporter::Create(manager, "");
+    ASSERT_TRUE(importer->Initialize(ColladaDataPath("duck.dae").c_str())) << importer->GetStatus().GetErrorText();
+    EXPECT_TRUE(importer->Import(scene)) << importer->GetStatus().GetErrorText();
+    importer->Destroy();
+    ASSERT_NE(FindNode("LOD3sp"), nullptr);
+    EXPECT_EQ(FirstColladaMesh(scene->GetRootNode())->GetPolygonCount(), 2144);
 }
 
 } // namespace
