@@ -116,6 +116,9 @@ void ColladaFileReader::ResetDocumentState()
     mLibraryNodesInProgress.Clear();
     mNodeDepth = 0;
     mNodesBuilt = 0;
+    // Information never handed to a scene is the reader's to destroy.
+    if (mDocumentInfo)
+        mDocumentInfo->Destroy();
     mDocumentInfo = nullptr;
     mDefaultLayer = nullptr;
 }
