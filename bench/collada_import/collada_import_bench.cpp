@@ -93,15 +93,20 @@ void WriteColladaBenchFile(const std::string& path)
     out << "</visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#vs\"/></scene></COLLADA>\n";
 }
 
+// The generated file, removed again when the program ends.
+struct ColladaBenchFileHolder {
+    ColladaBenchFileHolder() : path("/tmp/collada_import_bench_" + std::to_string(getpid()) + ".dae")
+    {
+        WriteColladaBenchFile(path);
+    }
+    ~ColladaBenchFileHolder() { std::remove(path.c_str()); }
+    std::string path;
+};
+
 const std::string& ColladaBenchFile()
 {
-    static const std::string path = [] {
-        const std::string name = "/tmp/collada_import_bench_" + std::to_string(getpid()) + ".dae";
-        WriteColladaBenchFile(name);
-        std::atexit([] { std::remove(ColladaBenchFile().c_str()); });
-        return name;
-    }();
-    return path;
+    static const ColladaBenchFileHolder holder;
+    return holder.path;
 }
 
 // Runs the work in a child; its wall time in seconds and peak size in MB.
