@@ -67,3 +67,5 @@ fuzz_target(zev5_reader DEPS scene_formats_zev5 scene_startup scene_io scene_obj
 fuzz_target(zev7_reader DEPS scene_startup scene_formats_zev7 scene_io scene_objects scene_core)
 # 3DS chunk trees: read, written back, loaded, copied, keyframer resolved.
 fuzz_target(tds_chunks DEPS scene_formats_3ds scene_io_zevfile scene_core)
+# COLLADA documents read into a scene by the COLLADA reader.
+fuzz_target(collada_read DEPS scene_formats_collada scene_startup scene_io scene_objects scene_core)

@@ -7,6 +7,7 @@
 #include "scene/formats/zev5/zev5_writer.h"
 #include "scene/formats/zev7/zev7_creators.h"
 #include "scene/formats/alembic/reader/abc_file_reader.h"
+#include "scene/formats/collada/collada_file_reader.h"
 #include "scene/formats/zip/zip_container_reader.h"
 #include "scene/io/zev_io_format_creators.h"
 
@@ -17,6 +18,7 @@ void ZevInstallFormatCreators()
     ZevSetZev5FieldFileOperations(Zev5ReadSceneFromFieldFile, Zev5ReadOptionsFromFieldFile, Zev5WriteSceneToFieldFile);
     ZevSetReaderCreator(eZev7FileReader, Zev7CreateFileReader);
     ZevSetWriterCreator(eZev7FileWriter, Zev7CreateFileWriter);
+    ZevSetReaderCreator(eColladaFileReader, &ColladaFileReader::Create);
     ZevSetReaderCreator(eAbcFileReader, &AbcFileReader::Create);
     ZevSetReaderCreator(eZipContainerReader, &ZipContainerReader::Create);
 }

@@ -1,0 +1,204 @@
+// Finding child elements, attributes and "#" references in the libxml2 tree.
+
+#include "scene/formats/collada/collada_support.h"
+
+#include "scene/core/zev_xml_text.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsElementNamed(const xmlNode* node, const char* name)
+{
+    return node && node->type == XML_ELEMENT_NODE && name &&
+           std::strcmp(ZevPlainText(node->name), name) == 0;
+}
+
+// The attribute's copy, released on every way out.
+class ColladaAttributeCopy {
+public:
+    ColladaAttributeCopy(const xmlNode* element, const char* name)
+        : mText(element && name ? xmlGetProp(element, ZevXmlText(name)) : nullptr)
+    {
+    }
+    ~ColladaAttributeCopy() { xmlFree(mText); }
+    ColladaAttributeCopy(const ColladaAttributeCopy&) = delete;
+    ColladaAttributeCopy& operator=(const ColladaAttributeCopy&) = delete;
+    const char* Get() const { return ZevPlainText(mText); }
+
+private:
+    xmlChar* mText;
+};
+
+// The text after the first "#"; empty when there is none.
+ZevString ColladaAfterHash(const ZevString& text, ZevString* before)
+{
+    const int hash = text.Find('#');
+    if (hash < 0)
+        return ZevString();
+    if (before)
+        *before = text.Left(static_cast<size_t>(hash));
+    return text.Mid(static_cast<size_t>(hash) + 1);
+}
+
+} // namespace
+
+xmlNode* ColladaSupport::FindChildElement(const xmlNode* parent, const char* name, const xmlNode* after)
+{
+    if (!parent)
+        return nullptr;
+    for (xmlNode* child = after ? after->next : parent->children; child; child = child->next) {
+        if (IsElementNamed(child, name))
+            return child;
+    }
+    return nullptr;
+}
+
+xmlNode* ColladaSupport::FindChildByAttribute(const xmlNode* parent, const char* attribute, const char* value,
+                                              const char* missingText)
+{
+    if (!parent || !attribute)
+        return nullptr;
+    for (xmlNode* child = parent->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        const ColladaAttributeCopy copy(child, attribute);
+        const char* compared = copy.Get() ? copy.Get() : missingText;
+        if (compared && value && std::strcmp(compared, value) == 0)
+            return child;
+    }
+    return nullptr;
+}
+
+ZevString ColladaSupport::GetAttribute(const xmlNode* element, const char* name)
+{
+    const ColladaAttributeCopy copy(element, name);
+    return copy.Get() ? ZevString(copy.Get()) : ZevString();
+}
+
+bool ColladaSupport::AttributeEquals(const xmlNode* element, const char* name, const char* text)
+{
+    const ColladaAttributeCopy copy(element, name);
+    return copy.Get() && text && std::strcmp(copy.Get(), text) == 0;
+}
+
+void ColladaSupport::GetElementName(const xmlNode* element, ZevString& name)
+{
+    if (element)
+        name = ZevPlainText(element->name);
+}
+
+void ColladaSupport::CollectChildren(const xmlNode* element, const char* name, ZevArray<xmlNode*>& children)
+{
+    if (!element)
+        return;
+    for (xmlNode* child = element->children; child; child = child->next) {
+        if (IsElementNamed(child, name))
+            children.Add(child);
+    }
+}
+
+void ColladaSupport::CollectChildrenNamedIn(const xmlNode* element, const ColladaNameSet& names,
+                                            ZevArray<xmlNode*>& children)
+{
+    if (!element)
+        return;
+    for (xmlNode* child = element->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE && names.Find(ZevString(ZevPlainText(child->name))))
+            children.Add(child);
+    }
+}
+
+void ColladaSupport::CollectDescendants(const xmlNode* element, const char* name, ZevArray<xmlNode*>& found)
+{
+    if (!element || !name)
+        return;
+    // An explicit walk: a deeply nested document must not exhaust the stack.
+    const xmlNode* node = element->children;
+    while (node) {
+        if (node->name && std::strcmp(ZevPlainText(node->name), name) == 0)
+            found.Add(const_cast<xmlNode*>(node));
+        if (node->children && node->type != XML_ENTITY_REF_NODE) {
+            node = node->children;
+            continue;
+        }
+        while (node && node != element && !node->next)
+            node = node->parent;
+        if (!node || node == element)
+            break;
+        node = node->next;
+    }
+}
+
+xmlNode* ColladaSupport::FindTechnique(const xmlNode* element, const char* profile)
+{
+    if (!element)
+        return nullptr;
+    for (xmlNode* child = element->children; child; child = child->next) {
+        if (IsElementNamed(child, "technique") && AttributeEquals(child, "profile", profile))
+            return child;
+    }
+    return nullptr;
+}
+
+xmlNode* ColladaSupport::FindCommonAccessor(const xmlNode* element)
+{
+    return FindChildElement(FindChildElement(element, "technique_common"), "accessor");
+}
+
+ZevString ColladaSupport::GetUrlReference(const xmlNode* element, ZevString& documentPart)
+{
+    documentPart.Clear();
+    return ColladaAfterHash(GetAttribute(element, "url"), &documentPart);
+}
+
+ZevString ColladaSupport::GetSourceReference(const xmlNode* element)
+{
+    return ColladaAfterHash(GetAttribute(element, "source"), nullptr);
+}
+
+ZevString ColladaSupport::GetTargetReference(const xmlNode* element)
+{
+    const ZevString target = GetAttribute(element, "target");
+    return target.Find('#') < 0 ? target : ColladaAfterHash(target, nullptr);
+}
+
+ZevString ColladaSupport::GetElementText(const xmlNode* element)
+{
+    if (!element)
+        return ZevString();
+    xmlChar* content = xmlNodeGetContent(element);
+    ZevString text(content ? ZevPlainText(content) : "");
+    xmlFree(content);
+    return text;
+}
+
+bool ColladaSupport::IsNamed(const xmlNode* element, const char* name)
+{
+    return element && name && std::strcmp(ZevPlainText(element->name), name) == 0;
+}
+
+ZevString ColladaSupport::FirstWord(const xmlNode* element)
+{
+    ZevString word;
+    ParseToken(GetElementText(element), word);
+    return word;
+}
+
+double ColladaSupport::ElementReal(const xmlNode* element)
+{
+    double value = 0.0;
+    ParseDouble(GetElementText(element), value);
+    return value;
+}
+
+xmlNode* ColladaSupport::NewChild(xmlNode* parent, const char* name, const char* text)
+{
+    return parent ? xmlNewChild(parent, nullptr, ZevXmlText(name), text ? ZevXmlText(text) : nullptr) : nullptr;
+}
+
+void ColladaSupport::SetAttribute(xmlNode* element, const char* name, const char* value)
+{
+    if (element)
+        xmlNewProp(element, ZevXmlText(name), ZevXmlText(value));
+}

@@ -1,0 +1,388 @@
+// The reader's lifecycle, the order of work and the indexes the element
+// readers share.
+
+#include "scene/formats/collada/collada_file_reader.h"
+
+#include "scene/formats/collada/collada_renaming_strategy.h"
+
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
+#include "scene/core/zev_file.h"
+#include "scene/core/zev_manager.h"
+#include "scene/core/zev_status.h"
+#include "scene/core/zev_xml_text.h"
+#include "scene/io/zev_io_format_creators.h"
+#include "scene/geometry/zev_light.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
+#include "scene/model/zev_axis_system.h"
+#include "scene/model/zev_camera.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_document_info.h"
+#include "scene/model/zev_global_settings.h"
+#include "scene/model/zev_scene.h"
+#include "scene/model/zev_take_info.h"
+#include "scene/processing/zev_user_notification.h"
+
+#include <libxml/parser.h>
+
+#include <cstring>
+
+namespace {
+
+// The parser never reaches the network, loads no DTD, expands no entity
+// and prints nothing; text nodes may be large (big meshes).
+constexpr int kColladaParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
+
+const char* const kUnableToParse = "Unable to parse xml/dae file";
+
+// Byte comparison of the first four bytes, terminator included.
+int ColladaCompareVersion(const ZevString& version, const char* reference)
+{
+    const unsigned char* a = reinterpret_cast<const unsigned char*>(version.Buffer());
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(reference);
+    for (int i = 0; i < 4; ++i) {
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
+        if (!a[i])
+            break;
+    }
+    return 0;
+}
+
+} // namespace
+
+const ColladaLibrary ColladaFileReader::kEffects = {"library_effects", "effect"};
+const ColladaLibrary ColladaFileReader::kMaterials = {"library_materials", "material"};
+const ColladaLibrary ColladaFileReader::kImages = {"library_images", "image"};
+const ColladaLibrary ColladaFileReader::kGeometries = {"library_geometries", "geometry"};
+const ColladaLibrary ColladaFileReader::kControllers = {"library_controllers", "controller"};
+const ColladaLibrary ColladaFileReader::kLights = {"library_lights", "light"};
+const ColladaLibrary ColladaFileReader::kCameras = {"library_cameras", "camera"};
+const ColladaLibrary ColladaFileReader::kNodes = {"library_nodes", "node"};
+const ColladaLibrary ColladaFileReader::kAnimations = {"library_animations", "animation"};
+
+ColladaFileReader::ColladaFileReader(ZevManager& manager, int id, ZevStatus& status)
+    : ZevFileReader(manager, id, status), mFile(new ZevFile())
+{
+}
+
+ColladaFileReader::~ColladaFileReader()
+{
+    if (mFile->IsOpen())
+        mFile->Close();
+    ResetDocumentState();
+    if (mSettings)
+        mSettings->Destroy();
+    delete mFile;
+}
+
+ZevFileReader* ColladaFileReader::Create(const ZevReaderCreation& creation)
+{
+    return new ColladaFileReader(creation.manager, creation.id, creation.status);
+}
+
+void ColladaFileReader::GetVersion(int& major, int& minor, int& revision)
+{
+    major = 1;
+    minor = 4;
+    revision = 1;
+}
+
+void ColladaFileReader::ResetDocumentState()
+{
+    if (mDocument)
+        xmlFreeDoc(mDocument);
+    mDocument = nullptr;
+    mRoot = nullptr;
+    for (ZevTakeInfo* info : mTakeInfos)
+        delete info;
+    mTakeInfos.Clear();
+    for (auto& entry : mRegistry)
+        delete entry.value;
+    mRegistry.Clear();
+    for (auto& entry : mAnimationTargets)
+        delete entry.value;
+    mAnimationTargets.Clear();
+    mSources.Clear();
+    for (ColladaClipEntry* clip : mClips)
+        delete clip;
+    mClips.Clear();
+    mSkins.Clear();
+    mNodes.Clear();
+    mSidNodes.Clear();
+    mLookAts.Clear();
+    mControllersInProgress.Clear();
+    mLibraryNodesInProgress.Clear();
+    mNodeDepth = 0;
+    mNodesBuilt = 0;
+    // Information never handed to a scene is the reader's to destroy.
+    if (mDocumentInfo)
+        mDocumentInfo->Destroy();
+    mDocumentInfo = nullptr;
+    mDefaultLayer = nullptr;
+}
+
+bool ColladaFileReader::FileOpen(const char* fileName)
+{
+    if (mFile->IsOpen())
+        FileClose();
+    if (!fileName || !mFile->Open(fileName, ZevFile::eRead)) {
+        mStatus->SetCode(1, "File not opened");
+        return false;
+    }
+    mFileName = fileName;
+    ResetDocumentState();
+    mDocument = xmlReadFile(fileName, nullptr, kColladaParseOptions);
+    if (!mDocument) {
+        mStatus->SetCode(1, "%s", kUnableToParse);
+        ReportError(ZevString(kUnableToParse) + "\n");
+        return false;
+    }
+    mRoot = xmlDocGetRootElement(mDocument);
+    if (mSettings)
+        mSettings->Destroy();
+    mSettings = ZevGlobalSettings::Create(mManager, "");
+    if (xmlNode* asset = ColladaSupport::FindChildElement(mRoot, "asset")) {
+        mDocumentInfo = ZevDocumentInfo::Create(mManager, "");
+        ReadAsset(asset, mSettings, mDocumentInfo);
+    }
+    if (xmlNode* clips = ColladaSupport::FindChildElement(mRoot, "library_animation_clips")) {
+        for (xmlNode* clip = ColladaSupport::FindChildElement(clips, "animation_clip"); clip;
+             clip = ColladaSupport::FindChildElement(clips, "animation_clip", clip)) {
+            auto* entry = new ColladaClipEntry;
+            entry->id = ColladaSupport::GetAttribute(clip, "id");
+            for (xmlNode* instance = ColladaSupport::FindChildElement(clip, "instance_animation"); instance;
+                 instance = ColladaSupport::FindChildElement(clip, "instance_animation", instance)) {
+                ZevString documentPart;
+                entry->animations.Insert(ColladaSupport::GetUrlReference(instance, documentPart), true);
+            }
+            auto* info = new ZevTakeInfo;
+            info->mName = entry->id;
+            mClips.Add(entry);
+            mTakeInfos.Add(info);
+        }
+    }
+    return mStatus->GetCode() == 0;
+}
+
+bool ColladaFileReader::FileClose()
+{
+    if (!mFile->IsOpen()) {
+        mStatus->SetCode(1, "File not opened");
+        return false;
+    }
+    mFile->Close();
+    mFileName.Clear();
+    if (mSettings)
+        mSettings->Destroy();
+    mSettings = nullptr;
+    return true;
+}
+
+bool ColladaFileReader::IsFileOpen() { return mFile->IsOpen(); }
+
+bool ColladaFileReader::GetReadOptions(bool /*parseFileAsNeeded*/) { return true; }
+
+bool ColladaFileReader::GetAxisInfo(ZevAxisSystem* axisSystem, ZevSystemUnit* systemUnit)
+{
+    if (!mSettings)
+        return false;
+    if (axisSystem)
+        *axisSystem = mSettings->GetAxisSystem();
+    if (systemUnit)
+        *systemUnit = mSettings->GetSystemUnit();
+    return true;
+}
+
+ZevArray<ZevTakeInfo*>* ColladaFileReader::GetTakeInfo() { return &mTakeInfos; }
+
+bool ColladaFileReader::Read(ZevDocument* document)
+{
+    if (!document) {
+        mStatus->SetCode(1, "Invalid document handle");
+        return false;
+    }
+    if (!document->GetClassId().Is(ZevScene::ClassId)) {
+        mStatus->SetCode(1, "Document not supported");
+        return false;
+    }
+    if (!mDocument) {
+        mStatus->SetCode(1, "%s", kUnableToParse);
+        ReportError(ZevString(kUnableToParse) + "\n");
+        return false;
+    }
+    // The number parsers are locale-free: the process locale stays as it is.
+    if (!ImportDocument(static_cast<ZevScene*>(document), mRoot)) {
+        if (mStatus->GetCode() == 0)
+            mStatus->SetCode(1, "%s", kUnableToParse);
+        ReportError(ZevString(kUnableToParse) + "\n");
+    }
+    xmlFreeDoc(mDocument);
+    mDocument = nullptr;
+    mRoot = nullptr;
+    return mStatus->GetCode() == 0;
+}
+
+bool ColladaFileReader::ImportDocument(ZevScene* scene, xmlNode* root)
+{
+    mScene = scene;
+    if (!mDefaultLayer) {
+        ZevAnimStack* stack = ZevAnimStack::Create(scene, "Take 001");
+        mDefaultLayer = ZevAnimLayer::Create(scene, "Layer0");
+        if (stack && mDefaultLayer)
+            stack->ConnectMember(mDefaultLayer);
+    }
+    if (!root || std::strcmp(ZevPlainText(root->name), "COLLADA") != 0)
+        return false;
+    CheckVersion(ColladaSupport::GetAttribute(root, "version"));
+    ZevGlobalSettings* global = scene->GetGlobalSettings();
+    if (global) {
+        global->SetAmbientColor(ZevColor(0, 0, 0, 1));
+        if (mSettings) {
+            global->SetSystemUnit(mSettings->GetSystemUnit());
+            global->SetAxisSystem(mSettings->GetAxisSystem());
+        }
+    }
+    if (mDocumentInfo) {
+        scene->SetDocumentInfo(mDocumentInfo);
+        mDocumentInfo = nullptr;
+    }
+    IndexSourcesAndAnimations();
+    BuildElementRegistry();
+    ReadScene(root);
+    ColladaRenamingStrategy strategy;
+    strategy.DecodeScene(scene);
+    return mStatus->GetCode() == 0;
+}
+
+bool ColladaFileReader::CheckVersion(const ZevString& version)
+{
+    if (ColladaCompareVersion(version, "1.4") < 0) {
+        ReportWarning(ZevString("Old Collada format (") + version + "). " +
+                      "This format is weakly supported and could cause read errors. " +
+                      "There is strong support for Collada format 1.4.*.");
+    } else if (ColladaCompareVersion(version, "1.5") >= 0) {
+        ReportWarning(ZevString("Collada format (") + version + ") " +
+                      " newer than supported format 1.4.*. Might be weakly supported.");
+    }
+    return true;
+}
+
+void ColladaFileReader::IndexSourcesAndAnimations()
+{
+    ZevArray<xmlNode*> animations;
+    ZevArray<xmlNode*> sources;
+    xmlNode* library = ColladaSupport::FindChildElement(mRoot, "library_animations");
+    ColladaSupport::CollectDescendants(library, "animation", animations);
+    ColladaSupport::CollectDescendants(library, "source", sources);
+    ColladaSupport::CollectDescendants(ColladaSupport::FindChildElement(mRoot, "library_geometries"), "source",
+                                       sources);
+    ColladaSupport::CollectDescendants(ColladaSupport::FindChildElement(mRoot, "library_controllers"), "source",
+                                       sources);
+    for (xmlNode* source : sources) {
+        const ZevString id = ColladaSupport::GetAttribute(source, "id");
+        if (id.IsEmpty())
+            continue;
+        auto inserted = mSources.Insert(id, source);
+        inserted.node->value = source;
+    }
+    for (xmlNode* animation : animations) {
+        for (xmlNode* channel = ColladaSupport::FindChildElement(animation, "channel"); channel;
+             channel = ColladaSupport::FindChildElement(animation, "channel", channel)) {
+            auto inserted = mAnimationTargets.Insert(ColladaSupport::GetTargetReference(channel), nullptr);
+            if (!inserted.node->value)
+                inserted.node->value = new ZevArray<xmlNode*>;
+            inserted.node->value->Add(animation);
+        }
+    }
+}
+
+void ColladaFileReader::RegisterItems(xmlNode* parent, const char* item, int depth)
+{
+    if (depth > kMaximumNesting)
+        return;
+    for (xmlNode* element = ColladaSupport::FindChildElement(parent, item); element;
+         element = ColladaSupport::FindChildElement(parent, item, element)) {
+        auto inserted = mRegistry.Insert(ColladaSupport::GetAttribute(element, "id"), nullptr);
+        if (!inserted.node->value)
+            inserted.node->value = new ColladaLibraryEntry;
+        ColladaLibraryEntry* entry = inserted.node->value;
+        entry->element = element;
+        entry->object = nullptr;
+        entry->objects.Clear();
+        RegisterItems(element, item, depth + 1);
+    }
+}
+
+void ColladaFileReader::BuildElementRegistry()
+{
+    for (const ColladaLibrary* library :
+         {&kEffects, &kMaterials, &kImages, &kGeometries, &kControllers, &kLights, &kCameras, &kNodes, &kAnimations})
+        RegisterItems(ColladaSupport::FindChildElement(mRoot, library->library), library->item, 0);
+}
+
+ColladaLibraryEntry* ColladaFileReader::FindEntry(const ZevString& id) const
+{
+    const auto* node = mRegistry.Find(id);
+    return node ? node->value : nullptr;
+}
+
+ZevObject* ColladaFileReader::GetLibraryObject(const ColladaLibrary& library, const ZevString& id)
+{
+    ColladaLibraryEntry* entry = FindEntry(id);
+    if (!entry) {
+        ReportError(ZevString("No <") + library.item + "> element with ID \"" + id + "\" exists.");
+        return nullptr;
+    }
+    if (entry->object)
+        return entry->object;
+    const bool libraryNode = std::strcmp(library.library, kNodes.library) == 0;
+    if (libraryNode) {
+        // A library node that instances itself would never end.
+        if (mLibraryNodesInProgress.Find(id)) {
+            ReportError(ZevString("The <node> element with ID \"") + id + "\" instances itself; it is skipped.");
+            return nullptr;
+        }
+        mLibraryNodesInProgress.Insert(id, true);
+    }
+    ZevObject* object = CreateLibraryObject(library, entry->element);
+    if (libraryNode)
+        mLibraryNodesInProgress.RemoveKey(id);
+    else
+        entry->object = object;
+    return object;
+}
+
+ZevObject* ColladaFileReader::CreateLibraryObject(const ColladaLibrary& library, xmlNode* element)
+{
+    const ZevString name(library.library);
+    if (name == kEffects.library)
+        return static_cast<ZevObject*>(ReadEffect(element));
+    if (name == kMaterials.library)
+        return static_cast<ZevObject*>(ReadMaterial(element));
+    if (name == kImages.library)
+        return static_cast<ZevObject*>(ReadImage(element));
+    if (name == kLights.library)
+        return static_cast<ZevObject*>(ReadLight(element));
+    if (name == kCameras.library)
+        return static_cast<ZevObject*>(ReadCamera(element));
+    if (name == kNodes.library)
+        return static_cast<ZevObject*>(ReadNode(element));
+    return nullptr;
+}
+
+void ColladaFileReader::ReportError(const ZevString& text) { ColladaSupport::ReportError(mManager, text); }
+
+void ColladaFileReader::ReportWarning(const ZevString& text) { ColladaSupport::ReportWarning(mManager, text); }
+
+bool ColladaFileReader::EnterNode(xmlNode* element)
+{
+    if (mNodeDepth >= kMaximumNesting || mNodesBuilt >= kMaximumNodes) {
+        ReportError(ZevString("The <node> element with ID \"") + ColladaSupport::GetAttribute(element, "id") +
+                    "\" is nested too deep or past the node limit; it is skipped.");
+        return false;
+    }
+    ++mNodesBuilt;
+    return true;
+}

@@ -1,0 +1,180 @@
+#pragma once
+
+// The COLLADA 1.4 reader plug-in ("dae"). FileOpen parses the whole
+// document and keeps it; Read builds the scene from it and frees it. Each
+// FileOpen starts with empty indexes, so one reader may read several
+// documents in turn. The element readers live in the collada_reader_*
+// files, one per part of the document.
+
+#include "scene/formats/collada/collada_param_stack.h"
+#include "scene/formats/collada/collada_support.h"
+
+#include "scene/core/zev_array.h"
+#include "scene/core/zev_map.h"
+#include "scene/core/zev_string.h"
+#include "scene/core/zev_string_list.h"
+#include "scene/io/zev_file_reader.h"
+
+#include <libxml/tree.h>
+
+class ZevAffineMatrix;
+class ZevAnimLayer;
+class ZevCamera;
+class ZevDisplayLayer;
+class ZevFileTexture;
+class ZevGeometry;
+class ZevGlobalSettings;
+class ZevLight;
+class ZevMesh;
+class ZevProperty;
+class ZevSurfaceMaterial;
+struct ZevReaderCreation;
+
+// A library element of the document and what was built from it.
+struct ColladaLibraryEntry {
+    xmlNode* element = nullptr;
+    ZevObject* object = nullptr;
+    // Extra objects of the element: a geometry's mesh first, then lines.
+    ZevArray<ZevObject*> objects;
+};
+
+// One "animation_clip": the animations it holds and its layer.
+struct ColladaClipEntry {
+    ZevString id;
+    ColladaNameSet animations;
+    ZevAnimLayer* layer = nullptr;
+};
+
+// A library element name and the name of its items.
+struct ColladaLibrary {
+    const char* library;
+    const char* item;
+};
+
+class ColladaFileReader : public ZevFileReader {
+public:
+    static const ColladaLibrary kEffects, kMaterials, kImages, kGeometries, kControllers, kLights, kCameras, kNodes,
+        kAnimations;
+    // Deep nesting and huge node counts are refused element by element.
+    static constexpr int kMaximumNesting = 64;
+    static constexpr int kMaximumNodes = 1000000;
+
+    ColladaFileReader(ZevManager& manager, int id, ZevStatus& status);
+    ~ColladaFileReader() override;
+    static ZevFileReader* Create(const ZevReaderCreation& creation);
+
+    using ZevFileReader::FileOpen;
+    void GetVersion(int& major, int& minor, int& revision) override;
+    bool FileOpen(const char* fileName) override;
+    bool FileClose() override;
+    bool IsFileOpen() override;
+    bool GetReadOptions(bool parseFileAsNeeded = true) override;
+    bool Read(ZevDocument* document) override;
+    bool GetAxisInfo(ZevAxisSystem* axisSystem, ZevSystemUnit* systemUnit) override;
+    ZevArray<ZevTakeInfo*>* GetTakeInfo() override;
+
+    // ---- shared by the element readers
+    void ReportError(const ZevString& text);
+    void ReportWarning(const ZevString& text);
+    ZevObject* GetLibraryObject(const ColladaLibrary& library, const ZevString& id);
+    ZevObject* CreateLibraryObject(const ColladaLibrary& library, xmlNode* element);
+    ZevAnimLayer* GetAnimLayerFor(const ZevString& animationId);
+
+    // ---- document, asset and scene
+    bool ImportDocument(ZevScene* scene, xmlNode* root);
+    bool CheckVersion(const ZevString& version);
+    void IndexSourcesAndAnimations();
+    void BuildElementRegistry();
+    bool ReadAsset(xmlNode* asset, ZevGlobalSettings* settings, ZevDocumentInfo* info);
+    bool ReadScene(xmlNode* root);
+    bool ReadVisualScene(xmlNode* visualScene, ZevScene* scene);
+    bool ReadVisualSceneMax3d(xmlNode* technique, ZevScene* scene);
+    bool ReadVisualSceneFcollada(xmlNode* technique, ZevScene* scene);
+    bool ReadVisualSceneMaya(xmlNode* technique);
+    ZevNode* ReadNode(xmlNode* element);
+    bool AcceptNodeId(const ZevString& id);
+    bool ReadNodeFcollada(xmlNode* technique, ZevNode* node);
+    bool ReadNodeXsi(xmlNode* technique, ZevNode* node);
+    bool ReadNodeZev(xmlNode* technique, ZevNode* node);
+
+    // ---- transforms
+    void ReadNodeTransforms(xmlNode* element, ZevNode* node);
+    int SetRotationComponent(xmlNode* rotate, ZevVector4& value);
+    bool ReadLookAt(xmlNode* element, ZevVector4& eye, ZevVector4& interest, ZevVector4& up,
+                    ZevAffineMatrix& matrix);
+    void RotationOrderFromAxes(ZevNode* node, const ZevArray<int>& axes);
+
+    // ---- geometry
+    ZevGeometry* ReadGeometry(const ZevString& id, ZevStringList& symbols);
+    ZevGeometry* ReadMesh(xmlNode* mesh, ZevStringList& symbols, ZevArray<ZevObject*>& objects);
+    bool ReadVertices(xmlNode* vertices, ZevGeometry* geometry);
+    bool ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevStringList& symbols);
+    void PadUVIndices(ZevMesh* mesh);
+
+    // ---- controllers
+    ZevGeometry* ReadController(const ZevString& id, ZevStringList& symbols);
+    ZevGeometry* ReadMorph(xmlNode* morph, ZevStringList& symbols);
+    bool ReadSkin(xmlNode* skin);
+
+    // ---- cameras and lights
+    ZevCamera* ReadCamera(xmlNode* element);
+    ZevLight* ReadLight(xmlNode* element);
+
+    // ---- materials
+    bool ReadBindMaterial(ZevNode* node, xmlNode* instance, ZevStringList& symbols);
+    ZevSurfaceMaterial* ReadMaterial(xmlNode* element);
+    ZevSurfaceMaterial* ReadEffect(xmlNode* element);
+    ZevSurfaceMaterial* ReadFxComposerEffect(xmlNode* technique);
+    void AddShaderParameter(ZevSurfaceMaterial* material, const ZevString& name, xmlNode* value);
+    void ReadTransparency(xmlNode* shader, ZevSurfaceMaterial* material);
+    void ReadEffectParameter(xmlNode* parameter, ZevProperty& property);
+    ZevFileTexture* ReadTexture(xmlNode* texture);
+    ZevFileTexture* ReadImage(xmlNode* element);
+
+    // ---- animation
+    bool ReadMatrixAnimation(ZevNode* node, const ZevString& target);
+    bool ReadPropertyAnimation(ZevProperty& property, const ZevString& target, const char* channel);
+
+    ZevScene* GetScene() const { return mScene; }
+
+private:
+    using AnimationTargets = ZevRedBlackTree<ZevString, ZevArray<xmlNode*>*>;
+    using Registry = ZevRedBlackTree<ZevString, ColladaLibraryEntry*>;
+    using NodeMap = ZevRedBlackTree<ZevString, ZevNode*>;
+    using LookAtMap = ZevRedBlackTree<ZevNode*, ZevString>;
+
+    // Frees the document and empties every index, map and list.
+    void ResetDocumentState();
+    ColladaLibraryEntry* FindEntry(const ZevString& id) const;
+    void RegisterItems(xmlNode* parent, const char* item, int depth);
+    ZevDisplayLayer* FindOrCreateDisplayLayer(const ZevString& name);
+    // The unit factor of an animation element to the document's unit.
+    double AnimationUnitFactor(xmlNode* animation);
+    // Counts a node about to be built; false past the node or nesting cap.
+    bool EnterNode(xmlNode* element);
+
+    ZevFile* mFile = nullptr;
+    ZevString mFileName;
+    xmlDoc* mDocument = nullptr;
+    ZevAnimLayer* mDefaultLayer = nullptr;
+    ZevScene* mScene = nullptr;
+    ZevGlobalSettings* mSettings = nullptr;
+    ZevDocumentInfo* mDocumentInfo = nullptr;
+    ZevArray<ZevTakeInfo*> mTakeInfos;
+    xmlNode* mRoot = nullptr;
+    Registry mRegistry;
+    AnimationTargets mAnimationTargets;
+    ColladaElementMap mSources;
+    ZevArray<ColladaClipEntry*> mClips;
+    ColladaElementMap mSkins;
+    NodeMap mNodes;
+    NodeMap mSidNodes;
+    LookAtMap mLookAts;
+    ColladaParamStack mParams;
+
+    int mNodeDepth = 0;
+    int mNodesBuilt = 0;
+    // Controllers and library nodes being built, against self-reference.
+    ColladaNameSet mControllersInProgress;
+    ColladaNameSet mLibraryNodesInProgress;
+};

@@ -1,0 +1,609 @@
+// "geometry" elements into meshes with layer elements and into lines. Every
+// count is checked against the text that holds it before anything is
+// allocated, and every index against the array it points into.
+
+#include "scene/formats/collada/collada_file_reader.h"
+
+#include "scene/formats/collada/collada_element_text.h"
+#include "scene/formats/collada/collada_source_data.h"
+#include "scene/formats/collada/collada_sources.h"
+
+#include "scene/core/zev_status.h"
+#include "scene/core/zev_xml_text.h"
+#include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_layer_element.h"
+#include "scene/geometry/zev_layer_element_material.h"
+#include "scene/geometry/zev_line.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/model/zev_global_settings.h"
+#include "scene/model/zev_scene.h"
+
+#include <cstring>
+
+namespace {
+
+const char* const kCorrupted = "Corrupted data structure";
+
+int ColladaIntAttr(const xmlNode* element, const char* name, int fallback)
+{
+    int value = fallback;
+    const ZevString text = ColladaSupport::GetAttribute(element, name);
+    if (text.IsEmpty() || !ColladaSupport::ParseInt(text, value))
+        return fallback;
+    return value;
+}
+
+// Fills a layer element's direct array (values of width doubles each) from
+// a source; false when the source does not hold what it claims.
+template <typename T>
+bool ColladaFillDirect(ZevLayerElementArrayTemplate<T>& direct, const ColladaSourceData& data, int components,
+                       int width)
+{
+    static_assert(sizeof(T) % sizeof(double) == 0, "layer values are doubles");
+    if (data.CheckedValueCount() < 0 || data.stride < components)
+        return false;
+    direct.SetCount(data.count);
+    if (data.count == 0)
+        return true;
+    T* values = direct.GetLocked(3);
+    if (!values)
+        return false;
+    const int written = ColladaSupport::CopyReals(data.GetText(), reinterpret_cast<double*>(values),
+                                                  static_cast<long long>(data.count) * width, 0, components,
+                                                  data.stride, 0, components, width, 1.0);
+    direct.Release(&values);
+    return written == data.count * components;
+}
+
+// Indices gathered while polygons are read, moved into the index array at
+// the end in one go.
+struct ColladaIndexList {
+    int offset;
+    ZevLayerElementArrayTemplate<int>* target;
+    int directCount;
+    ZevArray<int> indices;
+};
+
+bool ColladaMoveIndices(ColladaIndexList& list)
+{
+    if (!list.target)
+        return true;
+    const int count = list.indices.GetCount();
+    list.target->SetCount(count);
+    if (count == 0)
+        return true;
+    int* values = list.target->GetLocked(3);
+    if (!values)
+        return false;
+    std::memcpy(values, list.indices.GetAt(0), sizeof(int) * static_cast<size_t>(count));
+    list.target->Release(&values);
+    return true;
+}
+
+// A tuple reader over the integers of a "p" text.
+class ColladaIndexReader {
+public:
+    explicit ColladaIndexReader(const char* text) : mCursor(text ? text : "") {}
+    // False at the end or at text that is no integer.
+    bool Next(int& value) { return ColladaSupport::ParseInt(mCursor, value, &mCursor); }
+
+private:
+    const char* mCursor;
+};
+
+} // namespace
+
+ZevGeometry* ColladaFileReader::ReadGeometry(const ZevString& id, ZevStringList& symbols)
+{
+    ColladaLibraryEntry* entry = FindEntry(id);
+    if (!entry || !entry->element || std::strcmp(ZevPlainText(entry->element->name), "geometry") != 0)
+        return nullptr;
+    if (entry->object)
+        return entry->object->GetClassId().Is(ZevGeometry::ClassId) ? static_cast<ZevGeometry*>(entry->object)
+                                                                    : nullptr;
+    ZevGeometry* result = nullptr;
+    double factor = 1.0;
+    for (xmlNode* child = entry->element->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        const char* name = ZevPlainText(child->name);
+        if (std::strcmp(name, "mesh") == 0) {
+            entry->objects.Clear();
+            result = ReadMesh(child, symbols, entry->objects);
+        } else if (std::strcmp(name, "asset") == 0) {
+            if (xmlNode* unit = ColladaSupport::FindChildElement(child, "unit"))
+                factor = ColladaSupport::ReadUnit(unit).GetConversionFactorTo(
+                    mSettings ? mSettings->GetSystemUnit() : ZevSystemUnit());
+        } else {
+            ReportWarning(ZevString("Unrecognized <geometry> element: ") + name);
+        }
+    }
+    if (factor != 1.0 && result) {
+        ZevVector4* points = result->GetControlPoints();
+        for (int i = 0; points && i < result->GetControlPointsCount(); ++i) {
+            points[i][0] *= factor;
+            points[i][1] *= factor;
+            points[i][2] *= factor;
+        }
+    }
+    entry->object = result;
+    return result;
+}
+
+ZevGeometry* ColladaFileReader::ReadMesh(xmlNode* meshElement, ZevStringList& symbols, ZevArray<ZevObject*>& objects)
+{
+    xmlNode* geometry = meshElement->parent;
+    const ZevString id = ColladaSupport::GetAttribute(geometry, "id");
+    const ZevString name = ColladaSupport::GetAttribute(geometry, "name");
+    xmlNode* vertices = ColladaSupport::FindChildElement(meshElement, "vertices");
+    ZevLine* lastLine = nullptr;
+    for (const char* kind : {"lines", "linestrips"}) {
+        ZevArray<xmlNode*> elements;
+        ColladaSupport::CollectChildren(meshElement, kind, elements);
+        if (elements.GetCount() == 0)
+            continue;
+        const bool strips = std::strcmp(kind, "linestrips") == 0;
+        ZevLine* line = ZevLine::Create(mScene, "");
+        if (!line)
+            continue;
+        ColladaSupport::SetNameAndColladaId(line, name, id);
+        if (!ReadVertices(vertices, line))
+            continue;
+        const int points = line->GetControlPointsCount();
+        bool valid = true;
+        for (xmlNode* element : elements) {
+            int vertexOffset = 0, stride = 1;
+            for (xmlNode* input = ColladaSupport::FindChildElement(element, "input"); input;
+                 input = ColladaSupport::FindChildElement(element, "input", input)) {
+                const int offset = ColladaIntAttr(input, "offset", 0);
+                if (offset < 0 || offset > 1024) {
+                    valid = false;
+                    break;
+                }
+                if (ColladaSupport::AttributeEquals(input, "semantic", "VERTEX"))
+                    vertexOffset = offset;
+                if (offset + 1 > stride)
+                    stride = offset + 1;
+            }
+            for (xmlNode* p = ColladaSupport::FindChildElement(element, "p"); p && valid;
+                 p = ColladaSupport::FindChildElement(element, "p", p)) {
+                const ZevString text = ColladaSupport::GetElementText(p);
+                ColladaIndexReader reader(text);
+                int value = 0, position = 0, met = 0, lastAppended = -1;
+                while (reader.Next(value)) {
+                    if (position == vertexOffset) {
+                        if (value < 0 || value >= points) {
+                            valid = false;
+                            break;
+                        }
+                        if (strips) {
+                            line->AddPointIndex(value);
+                        } else if (met % 2 == 0) {
+                            if (value != lastAppended) {
+                                line->AddEndPoint(line->GetIndexArraySize() - 1);
+                                line->AddPointIndex(value);
+                            }
+                        } else {
+                            line->AddPointIndex(value);
+                            lastAppended = value;
+                        }
+                        ++met;
+                    }
+                    position = (position + 1) % stride;
+                }
+                if (strips)
+                    line->AddEndPoint(line->GetIndexArraySize() - 1);
+            }
+        }
+        if (!valid) {
+            mStatus->SetCode(1, "%s", kCorrupted);
+            ReportError(ZevString("A <") + kind + "> index of geometry \"" + id + "\" is out of range.");
+            continue;
+        }
+        if (!strips)
+            line->AddEndPoint(line->GetIndexArraySize() - 1);
+        objects.Add(line);
+        lastLine = line;
+    }
+    ZevMesh* mesh = ZevMesh::Create(mScene, "");
+    if (!mesh)
+        return lastLine;
+    ColladaSupport::SetNameAndColladaId(mesh, name, id);
+    if (!mesh->GetLayer(0))
+        mesh->CreateLayer();
+    if (ReadVertices(vertices, mesh) && ReadPrimitives(meshElement, mesh, symbols) &&
+        !(lastLine && mesh->GetPolygonCount() == 0)) {
+        PadUVIndices(mesh);
+        objects.InsertAt(0, reinterpret_cast<ZevObject* const*>(&mesh));
+        return mesh;
+    }
+    return lastLine;
+}
+
+bool ColladaFileReader::ReadVertices(xmlNode* vertices, ZevGeometry* geometry)
+{
+    for (xmlNode* input = ColladaSupport::FindChildElement(vertices, "input"); input;
+         input = ColladaSupport::FindChildElement(vertices, "input", input)) {
+        const ZevString semantic = ColladaSupport::GetAttribute(input, "semantic");
+        xmlNode* source = ColladaSupport::FindInputSource(vertices, semantic, mSources);
+        if (!source) {
+            mStatus->SetCode(3, "The <vertices> input \"%s\" has no source", semantic.Buffer());
+            return false;
+        }
+        const ColladaSourceData data(source, ColladaSourceKind::Reals);
+        bool copied = true;
+        if (semantic == "POSITION") {
+            if (data.CheckedValueCount() < 0 || data.stride < 3) {
+                copied = false;
+            } else {
+                geometry->InitControlPoints(data.count);
+                ZevVector4* points = geometry->GetControlPoints();
+                copied = data.count == 0 ||
+                         (points && ColladaSupport::CopyReals(data.GetText(), reinterpret_cast<double*>(points),
+                                                              4LL * data.count, 0, 3, data.stride, 0, 3, 4, 1.0) ==
+                                        3 * data.count);
+            }
+        } else if (semantic == "NORMAL") {
+            geometry->InitNormals(data.CheckedValueCount() < 0 ? 0 : data.count);
+            ZevLayerElementNormal* normals = geometry->GetLayer(0) ? geometry->GetLayer(0)->GetNormals() : nullptr;
+            copied = normals && ColladaFillDirect(normals->GetDirectArray(), data, 3, 4);
+        } else if (semantic == "COLOR") {
+            ZevLayer* layer = geometry->GetLayer(0) ? geometry->GetLayer(0) : geometry->GetLayer(geometry->CreateLayer());
+            ZevLayerElementVertexColor* colors = layer ? layer->GetVertexColors() : nullptr;
+            if (layer && !colors) {
+                colors = ZevLayerElementVertexColor::Create(geometry, "");
+                layer->SetVertexColors(colors);
+            }
+            if (colors) {
+                colors->SetMappingMode(ZevLayerElement::ByControlPoint);
+                colors->SetReferenceMode(ZevLayerElement::Direct);
+            }
+            copied = colors && (data.stride == 3 || data.stride == 4) &&
+                     ColladaFillDirect(colors->GetDirectArray(), data, data.stride, 4);
+        } else if (semantic == "TEXCOORD") {
+            ZevLayer* layer = geometry->GetLayer(0) ? geometry->GetLayer(0) : geometry->GetLayer(geometry->CreateLayer());
+            ZevLayerElementUV* uvs = layer ? layer->GetUVs(ZevLayerElement::TextureDiffuse) : nullptr;
+            if (layer && !uvs) {
+                uvs = ZevLayerElementUV::Create(geometry, "");
+                layer->SetUVs(uvs, ZevLayerElement::TextureDiffuse);
+            }
+            if (uvs) {
+                uvs->SetMappingMode(ZevLayerElement::ByControlPoint);
+                uvs->SetReferenceMode(ZevLayerElement::Direct);
+            }
+            copied = uvs && ColladaFillDirect(uvs->GetDirectArray(), data, 2, 2);
+        } else {
+            ReportError(semantic + " not supported in vertices element");
+            continue;
+        }
+        if (!copied) {
+            mStatus->SetCode(1, "%s", kCorrupted);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevStringList& symbols)
+{
+    ColladaNameSet kinds;
+    kinds.Insert("polygons", true);
+    kinds.Insert("polylist", true);
+    kinds.Insert("triangles", true);
+    kinds.Insert("trifans", true);
+    kinds.Insert("tristrips", true);
+    ZevArray<xmlNode*> primitives;
+    ColladaSupport::CollectChildrenNamedIn(meshElement, kinds, primitives);
+    if (primitives.GetCount() == 0)
+        return true;
+    long long total = 0;
+    for (xmlNode* primitive : primitives) {
+        const int count = ColladaIntAttr(primitive, "count", 0);
+        if (count < 0) {
+            mStatus->SetCode(1, "%s", kCorrupted);
+            return false;
+        }
+        total += count;
+    }
+    if (total == 0 || total > INT32_MAX)
+        return false;
+    // With several primitive elements, only the semantics all of them share.
+    ColladaNameSet common;
+    if (primitives.GetCount() > 1) {
+        for (int i = 0; i < primitives.GetCount(); ++i) {
+            ColladaNameSet here;
+            for (xmlNode* input = ColladaSupport::FindChildElement(primitives[i], "input"); input;
+                 input = ColladaSupport::FindChildElement(primitives[i], "input", input))
+                here.Insert(ColladaSupport::GetAttribute(input, "semantic"), true);
+            if (i == 0) {
+                for (auto& item : here)
+                    common.Insert(item.key, true);
+            } else {
+                ZevArray<ZevString*> gone;
+                for (auto& item : common) {
+                    if (!here.Find(item.key))
+                        gone.Add(new ZevString(item.key));
+                }
+                for (ZevString* key : gone) {
+                    common.RemoveKey(*key);
+                    delete key;
+                }
+            }
+        }
+    }
+    const int controlPoints = mesh->GetControlPointsCount();
+    ZevLayer* layer0 = mesh->GetLayer(0);
+    ZevLayerElementMaterial* materials = nullptr;
+    if (symbols.GetCount() > 0 && layer0) {
+        materials = layer0->GetMaterials();
+        if (!materials) {
+            materials = ZevLayerElementMaterial::Create(mesh, "");
+            layer0->SetMaterials(materials);
+        }
+        if (materials) {
+            materials->SetReferenceMode(ZevLayerElement::IndexToDirect);
+            if (primitives.GetCount() == 1 || symbols.GetCount() == 1) {
+                materials->SetMappingMode(ZevLayerElement::AllSame);
+                materials->GetIndexArray().SetCount(1);
+                materials->GetIndexArray().SetAt(0, 0);
+            } else {
+                materials->SetMappingMode(ZevLayerElement::ByPolygon);
+                // Each polygon stores its index as it begins.
+                materials->GetIndexArray().SetCount(0);
+            }
+        }
+    }
+    bool valid = true;
+    ZevArray<ColladaIndexList*> lists;
+    auto failure = [&](bool corrupted) {
+        for (ColladaIndexList* list : lists)
+            delete list;
+        if (corrupted) {
+            mStatus->SetCode(1, "%s", kCorrupted);
+            ReportError(ZevString("A polygon index of geometry \"") +
+                        ColladaSupport::GetAttribute(meshElement->parent, "id") + "\" is out of range.");
+        }
+        return false;
+    };
+    // The index lists of every layer element filled here, by element.
+    for (xmlNode* primitive : primitives) {
+        int material = -1;
+        if (materials) {
+            if (symbols.GetCount() > 1)
+                material = symbols.Find(ColladaSupport::GetAttribute(primitive, "material"));
+            if (material != -1 && materials->GetMappingMode() == ZevLayerElement::AllSame)
+                materials->GetIndexArray().SetAt(0, material);
+        }
+        ZevArray<ColladaIndexList*> here;
+        int stride = 1, vertexOffset = -1;
+        for (xmlNode* input = ColladaSupport::FindChildElement(primitive, "input"); input;
+             input = ColladaSupport::FindChildElement(primitive, "input", input)) {
+            const int offset = ColladaIntAttr(input, "offset", 0);
+            if (offset < 0 || offset > 1024) {
+                for (ColladaIndexList* list : here)
+                    lists.Add(list);
+                return failure(true);
+            }
+            if (offset + 1 > stride)
+                stride = offset + 1;
+            const ZevString semantic = ColladaSupport::GetAttribute(input, "semantic");
+            if (semantic == "VERTEX") {
+                vertexOffset = offset;
+                continue;
+            }
+            auto* list = new ColladaIndexList{offset, nullptr, 0, {}};
+            here.Add(list);
+            if (primitives.GetCount() > 1 && !common.Find(semantic))
+                continue;
+            const int set = ColladaIntAttr(input, "set", 0);
+            const ColladaLayerElementType type = ColladaSupport::GetLayerElementType(semantic);
+            if (type.type == 0)
+                continue;
+            if (set < 0 || set > 64) {
+                for (ColladaIndexList* l : here)
+                    lists.Add(l);
+                return failure(true);
+            }
+            while (mesh->GetLayerCount() <= set)
+                mesh->CreateLayer();
+            const ZevString reference = ColladaSupport::GetSourceReference(input);
+            xmlNode* source = ColladaSupport::FindChildByAttribute(meshElement, "id", reference, "");
+            if (!source) {
+                ReportError(ZevString("source") + " \"" + reference + "\" not found as <" + "source" + "> for <input>");
+                for (ColladaIndexList* l : here)
+                    lists.Add(l);
+                return failure(false);
+            }
+            ZevLayer* layer = mesh->GetLayer(set);
+            const ColladaSourceData data(source, ColladaSourceKind::Reals);
+            bool filled = false;
+            if (type.type == ZevLayerElement::UV) {
+                ZevLayerElementUV* uvs = layer->GetUVs(ZevLayerElement::TextureDiffuse);
+                if (!uvs) {
+                    uvs = ZevLayerElementUV::Create(mesh, "");
+                    layer->SetUVs(uvs, ZevLayerElement::TextureDiffuse);
+                }
+                if (uvs) {
+                    uvs->SetMappingMode(ZevLayerElement::ByPolygonVertex);
+                    uvs->SetReferenceMode(ZevLayerElement::IndexToDirect);
+                    filled = ColladaFillDirect(uvs->GetDirectArray(), data, 2, 2);
+                    list->target = &uvs->GetIndexArray();
+                }
+            } else if (type.type == ZevLayerElement::VertexColor) {
+                auto* colors = static_cast<ZevLayerElementVertexColor*>(layer->GetLayerElementOfType(type.type));
+                if (!colors)
+                    colors = static_cast<ZevLayerElementVertexColor*>(layer->CreateLayerElementOfType(type.type));
+                if (colors) {
+                    colors->SetMappingMode(ZevLayerElement::ByPolygonVertex);
+                    colors->SetReferenceMode(ZevLayerElement::IndexToDirect);
+                    filled = ColladaFillDirect(colors->GetDirectArray(), data, 3, 4);
+                    list->target = &colors->GetIndexArray();
+                }
+            } else {
+                auto* vectors = static_cast<ZevLayerElementTemplate<ZevVector4>*>(
+                    layer->GetLayerElementOfType(type.type));
+                if (!vectors)
+                    vectors =
+                        static_cast<ZevLayerElementTemplate<ZevVector4>*>(layer->CreateLayerElementOfType(type.type));
+                if (vectors) {
+                    vectors->SetMappingMode(ZevLayerElement::ByPolygonVertex);
+                    vectors->SetReferenceMode(ZevLayerElement::IndexToDirect);
+                    filled = ColladaFillDirect(vectors->GetDirectArray(), data, 3, 4);
+                    list->target = &vectors->GetIndexArray();
+                }
+            }
+            if (!filled) {
+                for (ColladaIndexList* l : here)
+                    lists.Add(l);
+                return failure(true);
+            }
+            list->directCount = data.count;
+            // An earlier primitive may have filled the same element: its
+            // indices come first.
+            for (ColladaIndexList* earlier : lists) {
+                if (earlier->target == list->target && earlier != list) {
+                    for (int k = 0; k < earlier->indices.GetCount(); ++k)
+                        list->indices.Add(earlier->indices[k]);
+                    earlier->target = nullptr;
+                }
+            }
+        }
+        for (ColladaIndexList* list : here)
+            lists.Add(list);
+        if (vertexOffset < 0) {
+            ReportError("No vertices defined in mesh ");
+            return failure(false);
+        }
+        // A polygon of a symbol that is not bound gets the first material.
+        const int polygonMaterial = materials ? (material < 0 ? 0 : material) : -1;
+        const ZevString kind(ZevPlainText(primitive->name));
+        const ColladaElementText vcountText(kind == "polylist" ? ColladaSupport::FindChildElement(primitive, "vcount")
+                                                               : nullptr);
+        ColladaIndexReader vcounts(vcountText.GetText());
+        const int firstList = lists.GetCount() - here.GetCount();
+        // The corners expected, to size the index lists once.
+        const long long corners = kind == "triangles" ? 3LL * ColladaIntAttr(primitive, "count", 0) : 0;
+        ZevArray<int> tuples;
+        for (xmlNode* p = ColladaSupport::FindChildElement(primitive, "p"); p && valid;
+             p = ColladaSupport::FindChildElement(primitive, "p", p)) {
+            const ColladaElementText text(p);
+            ColladaIndexReader reader(text.GetText());
+            const long long most = static_cast<long long>(text.GetLength() / 2 / stride) + 1;
+            // A first triangle list sizes the mesh's polygon arrays once.
+            if (corners > 0 && mesh->GetPolygonCount() == 0) {
+                const long long polygons = (corners < most ? corners : most) / 3;
+                mesh->ClearPolygons(static_cast<int>(polygons), static_cast<int>(3 * polygons));
+            }
+            for (int l = firstList; l < lists.GetCount() && corners > 0; ++l) {
+                if (lists[l]->target)
+                    lists[l]->indices.Reserve(static_cast<int>(lists[l]->indices.GetCount() + (corners < most ? corners : most)));
+            }
+            // Reads up to wanted whole tuples into the buffer, each index
+            // checked against its array; the tuples read.
+            auto readTuples = [&](int wanted) {
+                tuples.SetCount(0);
+                int value = 0, k = 0, read = 0;
+                while (valid && read < wanted && reader.Next(value)) {
+                    if (k == vertexOffset && (value < 0 || value >= controlPoints))
+                        valid = false;
+                    for (int l = firstList; l < lists.GetCount(); ++l) {
+                        const ColladaIndexList* list = lists[l];
+                        if (list->offset == k && list->target && (value < 0 || value >= list->directCount))
+                            valid = false;
+                    }
+                    tuples.Add(value);
+                    if (++k == stride) {
+                        k = 0;
+                        ++read;
+                    }
+                }
+                return valid ? read : 0;
+            };
+            // One polygon vertex: the point and every listed index of the tuple.
+            auto emit = [&](int tuple) {
+                const int* values = tuples.GetAt(tuple * stride);
+                mesh->AddPolygon(values[vertexOffset]);
+                for (int l = firstList; l < lists.GetCount(); ++l) {
+                    ColladaIndexList* list = lists[l];
+                    if (list->target)
+                        list->indices.Add(values[list->offset]);
+                }
+            };
+            auto polygon = [&](std::initializer_list<int> corners) {
+                mesh->BeginPolygon(polygonMaterial, -1, -1);
+                for (int corner : corners)
+                    emit(corner);
+                mesh->EndPolygon();
+            };
+            if (kind == "triangles") {
+                while (readTuples(3) == 3)
+                    polygon({0, 1, 2});
+            } else if (kind == "polylist") {
+                int size = 0;
+                while (valid && vcounts.Next(size)) {
+                    if (size < 0) {
+                        valid = false;
+                        break;
+                    }
+                    const int read = readTuples(size);
+                    if (read > 0) {
+                        mesh->BeginPolygon(polygonMaterial, -1, -1);
+                        for (int t = 0; t < read; ++t)
+                            emit(t);
+                        mesh->EndPolygon();
+                    }
+                    if (read < size)
+                        break;
+                }
+            } else {
+                const int count = readTuples(INT32_MAX);
+                if (kind == "trifans") {
+                    for (int t = 1; t + 1 < count; ++t)
+                        polygon({0, t, t + 1});
+                } else if (kind == "tristrips") {
+                    for (int t = 0; t + 2 < count; ++t)
+                        polygon(t % 2 == 0 ? std::initializer_list<int>{t, t + 1, t + 2}
+                                           : std::initializer_list<int>{t + 1, t, t + 2});
+                } else if (count > 0) {
+                    mesh->BeginPolygon(polygonMaterial, -1, -1);
+                    for (int t = 0; t < count; ++t)
+                        emit(t);
+                    mesh->EndPolygon();
+                }
+            }
+        }
+        if (!valid)
+            return failure(true);
+    }
+    bool moved = true;
+    for (ColladaIndexList* list : lists) {
+        moved = ColladaMoveIndices(*list) && moved;
+        list->indices.Clear();
+    }
+    for (ColladaIndexList* list : lists)
+        delete list;
+    return moved;
+}
+
+void ColladaFileReader::PadUVIndices(ZevMesh* mesh)
+{
+    int polygonVertices = -1;
+    for (int l = 0; l < mesh->GetLayerCount(); ++l) {
+        ZevLayer* layer = mesh->GetLayer(l);
+        ZevLayerElementUV* uvs = layer ? layer->GetUVs(ZevLayerElement::TextureDiffuse) : nullptr;
+        if (!uvs || uvs->GetMappingMode() != ZevLayerElement::ByPolygonVertex)
+            continue;
+        if (polygonVertices < 0) {
+            polygonVertices = 0;
+            for (int p = 0; p < mesh->GetPolygonCount(); ++p)
+                polygonVertices += mesh->GetPolygonSize(p);
+        }
+        ZevLayerElementArrayTemplate<int>& indices = uvs->GetIndexArray();
+        const int count = indices.GetCount();
+        if (count < polygonVertices) {
+            indices.SetCount(polygonVertices);
+            for (int i = count; i < polygonVertices; ++i)
+                indices.SetAt(i, 0);
+        }
+    }
+}

@@ -1,0 +1,445 @@
+// The document's asset, the instanced visual scene, its extensions and the
+// node hierarchy with the attributes its instances bring.
+
+#include "scene/formats/collada/collada_file_reader.h"
+
+#include "scene/core/zev_affine_matrix.h"
+#include "scene/core/zev_time_mode.h"
+#include "scene/core/zev_time_span.h"
+#include "scene/core/zev_xml_text.h"
+#include "scene/geometry/zev_geometry.h"
+#include "scene/geometry/zev_light.h"
+#include "scene/model/zev_axis_system.h"
+#include "scene/model/zev_camera.h"
+#include "scene/model/zev_collection.h"
+#include "scene/model/zev_document_info.h"
+#include "scene/model/zev_global_settings.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_null.h"
+#include "scene/model/zev_scene.h"
+#include "scene/model/zev_skeleton.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+xmlNode* ColladaFirstElementChild(const xmlNode* element)
+{
+    for (xmlNode* child = element ? element->children : nullptr; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE)
+            return child;
+    }
+    return nullptr;
+}
+
+xmlNode* ColladaNextElement(const xmlNode* element)
+{
+    for (xmlNode* child = element->next; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE)
+            return child;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool ColladaFileReader::ReadAsset(xmlNode* asset, ZevGlobalSettings* settings, ZevDocumentInfo* info)
+{
+    for (xmlNode* child = ColladaFirstElementChild(asset); child; child = ColladaNextElement(child)) {
+        if (ColladaSupport::IsNamed(child, "up_axis")) {
+            const ZevString word = ColladaSupport::FirstWord(child);
+            ZevAxisSystem axes(2, 2, 0);
+            if (word == "X_UP")
+                axes = ZevAxisSystem(1, 2, 0);
+            else if (word == "Z_UP")
+                axes = ZevAxisSystem(3, -2, 0);
+            else if (word != "Y_UP")
+                ReportWarning(ZevString("Unrecognized up_axis value: ") + word);
+            if (settings)
+                settings->SetAxisSystem(axes);
+        } else if (ColladaSupport::IsNamed(child, "unit")) {
+            if (settings)
+                settings->SetSystemUnit(ColladaSupport::ReadUnit(child));
+        } else if (ColladaSupport::IsNamed(child, "contributor")) {
+            for (xmlNode* item = ColladaFirstElementChild(child); item && info; item = ColladaNextElement(item)) {
+                // The whole text: a name or a comment of several words stays whole.
+                if (ColladaSupport::IsNamed(item, "author"))
+                    info->mAuthor = ColladaSupport::GetElementText(item).Trim();
+                else if (ColladaSupport::IsNamed(item, "comments"))
+                    info->mComment = ColladaSupport::GetElementText(item).Trim();
+            }
+        } else if (info) {
+            ZevString* field = ColladaSupport::IsNamed(child, "title")      ? &info->mTitle
+                               : ColladaSupport::IsNamed(child, "subject")  ? &info->mSubject
+                               : ColladaSupport::IsNamed(child, "keywords") ? &info->mKeywords
+                               : ColladaSupport::IsNamed(child, "revision") ? &info->mRevision
+                                                                 : nullptr;
+            if (field)
+                *field = ColladaSupport::GetElementText(child).Trim();
+        }
+    }
+    return true;
+}
+
+bool ColladaFileReader::ReadScene(xmlNode* root)
+{
+    xmlNode* scene = ColladaSupport::FindChildElement(root, "scene");
+    if (!scene) {
+        ReportError("There is no <scene> element in this COLLADA file.");
+        return false;
+    }
+    xmlNode* instance = ColladaSupport::FindChildElement(scene, "instance_visual_scene");
+    if (!instance) {
+        ReportError("There is no <instance_visual_scene> element in the <scene> element.");
+        return false;
+    }
+    ZevString documentPart;
+    const ZevString id = ColladaSupport::GetUrlReference(instance, documentPart);
+    xmlNode* library = ColladaSupport::FindChildElement(root, "library_visual_scenes");
+    if (!library) {
+        ReportError("There is no <library_visual_scene> element in this COLLADA file.");
+        return false;
+    }
+    xmlNode* visualScene = ColladaSupport::FindChildByAttribute(library, "id", id, "");
+    if (!visualScene) {
+        ReportError(ZevString("There is no <visual_scene> element with ID \"") + id + "\".");
+        return false;
+    }
+    return ReadVisualScene(visualScene, mScene);
+}
+
+bool ColladaFileReader::ReadVisualScene(xmlNode* visualScene, ZevScene* scene)
+{
+    ColladaSupport::SetNameAndColladaId(scene, ColladaSupport::GetAttribute(visualScene, "name"),
+                                        ColladaSupport::GetAttribute(visualScene, "id"));
+    const ZevSystemUnit documentUnit = mSettings ? mSettings->GetSystemUnit() : ZevSystemUnit();
+    ZevSystemUnit unit = documentUnit;
+    for (xmlNode* child = ColladaFirstElementChild(visualScene); child; child = ColladaNextElement(child)) {
+        if (ColladaSupport::IsNamed(child, "node")) {
+            if (ZevNode* node = ReadNode(child))
+                scene->GetRootNode()->AddChild(node);
+        } else if (ColladaSupport::IsNamed(child, "extra")) {
+            for (xmlNode* technique = ColladaSupport::FindChildElement(child, "technique"); technique;
+                 technique = ColladaSupport::FindChildElement(child, "technique", technique)) {
+                const ZevString profile = ColladaSupport::GetAttribute(technique, "profile");
+                if (profile == "MAX3D")
+                    ReadVisualSceneMax3d(technique, scene);
+                else if (profile == "FCOLLADA")
+                    ReadVisualSceneFcollada(technique, scene);
+                else if (profile == "MAYA")
+                    ReadVisualSceneMaya(technique);
+                else
+                    ReportWarning(ZevString("The unsupported technique element with profile \"") + profile +
+                                  "\" in visual_scene element \"" + ColladaSupport::GetAttribute(visualScene, "id") +
+                                  "\"");
+            }
+        } else if (ColladaSupport::IsNamed(child, "asset")) {
+            if (xmlNode* unitElement = ColladaSupport::FindChildElement(child, "unit"))
+                unit = ColladaSupport::ReadUnit(unitElement);
+        } else {
+            ReportError(ZevString("Structure ") + ZevPlainText(child->name) + " unknown");
+        }
+    }
+    for (auto& skin : mSkins)
+        ReadSkin(skin.value);
+    for (auto& lookAt : mLookAts) {
+        const auto* target = mNodes.Find(lookAt.value);
+        if (target && target->value)
+            lookAt.key->SetTarget(target->value);
+    }
+    if (unit != documentUnit)
+        documentUnit.ApplyToChildren(scene->GetRootNode(), unit);
+    return true;
+}
+
+bool ColladaFileReader::ReadVisualSceneMax3d(xmlNode* technique, ZevScene* scene)
+{
+    ZevGlobalSettings* settings = scene->GetGlobalSettings();
+    for (xmlNode* child = ColladaFirstElementChild(technique); child; child = ColladaNextElement(child)) {
+        if (!ColladaSupport::IsNamed(child, "frame_rate")) {
+            ReportWarning(ZevString("The unsupported element in visual_scene MAX3D extension: \"") +
+                          ZevPlainText(child->name) + "\"");
+            continue;
+        }
+        const double rate = ColladaSupport::ElementReal(child);
+        if (!std::isfinite(rate) || rate <= 0.0)
+            continue;
+        int mode = ZevGetTimeModeFromFrameRate(rate, 1e-8);
+        if (mode == 0 || mode == 14) {
+            mode = 14;
+            if (settings)
+                settings->SetCustomFrameRate(rate);
+        }
+        if (settings)
+            settings->SetTimeMode(mode);
+    }
+    return true;
+}
+
+bool ColladaFileReader::ReadVisualSceneFcollada(xmlNode* technique, ZevScene* scene)
+{
+    ZevGlobalSettings* settings = scene->GetGlobalSettings();
+    for (xmlNode* child = ColladaFirstElementChild(technique); child; child = ColladaNextElement(child)) {
+        const bool start = ColladaSupport::IsNamed(child, "start_time");
+        if (!start && !ColladaSupport::IsNamed(child, "end_time")) {
+            ReportWarning(ZevString("The unsupported element in visual_scene FCOLLADA extension: \"") +
+                          ZevPlainText(child->name) + "\"");
+            continue;
+        }
+        if (!settings)
+            continue;
+        ZevTimeSpan span;
+        settings->GetTimelineDefaultTimeSpan(span);
+        ZevTime time;
+        time.SetSeconds(ColladaSupport::ElementReal(child));
+        if (start)
+            span.SetStart(time);
+        else
+            span.SetStop(time);
+        settings->SetTimelineDefaultTimeSpan(span);
+    }
+    return true;
+}
+
+ZevDisplayLayer* ColladaFileReader::FindOrCreateDisplayLayer(const ZevString& name)
+{
+    const ZevCriteria criteria = ZevCriteria::ObjectType(ZevDisplayLayer::ClassId);
+    const int count = mScene->GetRootProperty().GetSrcObjectCount(criteria);
+    for (int i = 0; i < count; ++i) {
+        ZevObject* layer = mScene->GetRootProperty().GetSrcObject(criteria, i);
+        if (layer && name == layer->GetName())
+            return static_cast<ZevDisplayLayer*>(layer);
+    }
+    return ZevDisplayLayer::Create(mScene, name);
+}
+
+bool ColladaFileReader::ReadVisualSceneMaya(xmlNode* technique)
+{
+    for (xmlNode* child = ColladaFirstElementChild(technique); child; child = ColladaNextElement(child)) {
+        if (!ColladaSupport::IsNamed(child, "layer")) {
+            ReportWarning(ZevString("The unsupported element in visual_scene MAYA extension: \"") +
+                          ZevPlainText(child->name) + "\"");
+            continue;
+        }
+        const ZevString name = ColladaSupport::GetAttribute(child, "name");
+        if (name.IsEmpty())
+            continue;
+        ZevDisplayLayer* layer = FindOrCreateDisplayLayer(name);
+        const ZevString text = ColladaSupport::GetElementText(child);
+        const char* cursor = text;
+        ZevString word;
+        while (layer && ColladaSupport::ParseToken(cursor, word, &cursor)) {
+            const auto* found = mNodes.Find(word);
+            if (found && found->value && !layer->HasMember(found->value))
+                layer->ConnectMember(found->value);
+        }
+    }
+    return true;
+}
+
+bool ColladaFileReader::AcceptNodeId(const ZevString& id)
+{
+    for (const char* camera : {"persp", "top", "bottom", "left", "right", "side", "front", "back"}) {
+        if (id == camera) {
+            ReportWarning(ZevString("Camera ") + id + " will not be imported.");
+            return false;
+        }
+    }
+    return true;
+}
+
+ZevNode* ColladaFileReader::ReadNode(xmlNode* element)
+{
+    const ZevString name = ColladaSupport::GetAttribute(element, "name");
+    const ZevString id = ColladaSupport::GetAttribute(element, "id");
+    const ZevString sid = ColladaSupport::GetAttribute(element, "sid");
+    const ZevString layerName = ColladaSupport::GetAttribute(element, "layer");
+    if (!AcceptNodeId(id) || !EnterNode(element))
+        return nullptr;
+    ZevDisplayLayer* layer = layerName.IsEmpty() ? nullptr : FindOrCreateDisplayLayer(layerName);
+    ZevNode* node = ZevNode::Create(mScene, "");
+    if (!node)
+        return nullptr;
+    if (layer)
+        layer->ConnectMember(node);
+    ++mNodeDepth;
+    ReadNodeTransforms(element, node);
+    ZevNode* holder = node;
+    for (xmlNode* child = ColladaFirstElementChild(element); child; child = ColladaNextElement(child)) {
+        ZevString documentPart;
+        const ZevString url = ColladaSupport::GetUrlReference(child, documentPart);
+        if (ColladaSupport::IsNamed(child, "instance_geometry")) {
+            ZevStringList symbols;
+            ReadBindMaterial(holder, child, symbols);
+            if (ZevGeometry* geometry = ReadGeometry(url, symbols)) {
+                holder->SetName(geometry->GetName());
+                ColladaLibraryEntry* entry = FindEntry(url);
+                if (entry) {
+                    for (ZevObject* object : entry->objects) {
+                        if (object && object->GetClassId().Is(ZevGeometry::ClassId))
+                            holder->AddNodeAttribute(static_cast<ZevGeometry*>(object));
+                    }
+                }
+                if (!entry || !holder->GetNodeAttribute())
+                    holder->SetNodeAttribute(geometry);
+            }
+        } else if (ColladaSupport::IsNamed(child, "instance_controller")) {
+            ZevStringList symbols;
+            ReadBindMaterial(holder, child, symbols);
+            if (ZevGeometry* geometry = ReadController(url, symbols)) {
+                holder->SetName(geometry->GetName());
+                holder->SetNodeAttribute(geometry);
+            }
+        } else if (ColladaSupport::IsNamed(child, "instance_light")) {
+            ZevObject* object = GetLibraryObject(kLights, url);
+            if (object && object->GetClassId().Is(ZevLight::ClassId)) {
+                auto* light = static_cast<ZevLight*>(object);
+                holder->SetName(light->GetName());
+                const int type = light->LightType.Get();
+                if (type == 1 || type == 2) {
+                    holder->SetPostRotation(ZevNode::kSourcePivot, ZevVector4(-90, 0, 0));
+                    holder->SetRotationActive(true);
+                }
+                holder->SetNodeAttribute(light);
+            }
+        } else if (ColladaSupport::IsNamed(child, "instance_camera")) {
+            ZevObject* object = GetLibraryObject(kCameras, url);
+            if (object && object->GetClassId().Is(ZevCamera::ClassId)) {
+                auto* camera = static_cast<ZevCamera*>(object);
+                holder->SetName(camera->GetName());
+                ZevVector4 eye, interest, up;
+                ZevAffineMatrix basis;
+                if (ReadLookAt(element, eye, interest, up, basis)) {
+                    camera->Position.Set(ZevDouble3(eye[0], eye[1], eye[2]));
+                    camera->InterestPosition.Set(ZevDouble3(interest[0], interest[1], interest[2]));
+                    camera->UpVector.Set(ZevDouble3(up[0], up[1], up[2]));
+                    const ZevVector4 rotation = basis.GetRotation();
+                    holder->LclRotation.Set(ZevDouble3(rotation[0], rotation[1], rotation[2]));
+                    camera->FocusSource.Set(0);
+                    const ZevVector4 d = interest - eye;
+                    camera->FocusDistance.Set(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
+                }
+                holder->SetPostRotation(ZevNode::kSourcePivot, ZevVector4(0, -90, 0));
+                holder->SetRotationActive(true);
+                holder->SetNodeAttribute(camera);
+            }
+        } else if (ColladaSupport::IsNamed(child, "node")) {
+            if (ZevNode* childNode = ReadNode(child))
+                node->AddChild(childNode);
+            continue;
+        } else if (ColladaSupport::IsNamed(child, "instance_node")) {
+            if (!documentPart.IsEmpty()) {
+                ReportWarning(ZevString("External file reference is not supported: \"") + documentPart + "#" + url +
+                              "\"");
+            } else {
+                ZevObject* object = GetLibraryObject(kNodes, url);
+                if (object && object->GetClassId().Is(ZevNode::ClassId))
+                    node->AddChild(static_cast<ZevNode*>(object));
+            }
+            continue;
+        } else if (ColladaSupport::IsNamed(child, "extra")) {
+            for (xmlNode* technique = ColladaSupport::FindChildElement(child, "technique"); technique;
+                 technique = ColladaSupport::FindChildElement(child, "technique", technique)) {
+                const ZevString profile = ColladaSupport::GetAttribute(technique, "profile");
+                if (profile == "FCOLLADA")
+                    ReadNodeFcollada(technique, node);
+                else if (profile == "XSI")
+                    ReadNodeXsi(technique, node);
+                else if (profile == "ZEV")
+                    ReadNodeZev(technique, node);
+                else
+                    ReportWarning(ZevString("The unsupported technique element with profile \"") + profile +
+                                  "\" in node element \"" + id + "\"");
+            }
+            continue;
+        } else if (ColladaSupport::IsNamed(child, "lookat") || ColladaSupport::IsNamed(child, "matrix") || ColladaSupport::IsNamed(child, "rotate") ||
+                   ColladaSupport::IsNamed(child, "scale") || ColladaSupport::IsNamed(child, "skew") ||
+                   ColladaSupport::IsNamed(child, "translate") || ColladaSupport::IsNamed(child, "asset")) {
+            continue;
+        } else {
+            ReportError(ZevString("Structure ") + ZevPlainText(child->name) + " unknown");
+            continue;
+        }
+        // The first attribute goes on the node, each further one on a child
+        // node of its own.
+        if (holder->GetNodeAttribute()) {
+            if (holder != node)
+                node->AddChild(holder);
+            holder = ZevNode::Create(mScene, "");
+            if (!holder)
+                break;
+            if (layer)
+                layer->ConnectMember(holder);
+        }
+    }
+    if (holder && holder != node && !holder->GetNodeAttribute())
+        holder->Destroy();
+    --mNodeDepth;
+    ColladaSupport::SetNameAndColladaId(node, name, id);
+    if (!node->GetNodeAttribute()) {
+        if (ColladaSupport::GetAttribute(element, "type") == "JOINT") {
+            ZevSkeleton* skeleton = ZevSkeleton::Create(mScene, "");
+            if (skeleton) {
+                ColladaSupport::SetNameAndColladaId(skeleton, name, id);
+                skeleton->SetSkeletonType(ZevSkeleton::eLimbNode);
+                node->SetNodeAttribute(skeleton);
+            }
+        } else if (node->GetChildCount() == 0) {
+            if (ZevNull* null = ZevNull::Create(mScene, ""))
+                node->SetNodeAttribute(null);
+        }
+    }
+    if (!id.IsEmpty())
+        mNodes.Insert(id, node).node->value = node;
+    if (!sid.IsEmpty())
+        mSidNodes.Insert(sid, node).node->value = node;
+    return node;
+}
+
+bool ColladaFileReader::ReadNodeFcollada(xmlNode* technique, ZevNode* node)
+{
+    for (xmlNode* child = ColladaFirstElementChild(technique); child; child = ColladaNextElement(child)) {
+        if (ColladaSupport::IsNamed(child, "visibility"))
+            node->Visibility.Set(ColladaSupport::ElementReal(child));
+        else
+            ReportWarning(ZevString("The unsupported element in node FCOLLADA extension: \"") +
+                          ZevPlainText(child->name) + "\"");
+    }
+    return true;
+}
+
+bool ColladaFileReader::ReadNodeXsi(xmlNode* technique, ZevNode* node)
+{
+    for (xmlNode* child = ColladaFirstElementChild(technique); child; child = ColladaNextElement(child)) {
+        if (!ColladaSupport::IsNamed(child, "SI_Visibility")) {
+            ReportWarning(ZevString("The unsupported element in node XSI extension: \"") + ZevPlainText(child->name) +
+                          "\"");
+            continue;
+        }
+        xmlNode* value = ColladaSupport::FindChildByAttribute(child, "sid", "visibility", "");
+        if (!value)
+            continue;
+        const ZevString word = ColladaSupport::FirstWord(value);
+        if (word == "TRUE")
+            node->Visibility.Set(1.0);
+        else if (word == "FALSE")
+            node->Visibility.Set(0.0);
+    }
+    return true;
+}
+
+bool ColladaFileReader::ReadNodeZev(xmlNode* technique, ZevNode* node)
+{
+    for (xmlNode* child = ColladaFirstElementChild(technique); child; child = ColladaNextElement(child)) {
+        if (!ColladaSupport::IsNamed(child, "target")) {
+            ReportWarning(ZevString("The unsupported element in node ZEV extension: \"") + ZevPlainText(child->name) +
+                          "\"");
+            continue;
+        }
+        const ZevString word = ColladaSupport::FirstWord(child);
+        if (!word.IsEmpty())
+            mLookAts.Insert(node, word.Mid(1)).node->value = word.Mid(1);
+    }
+    return true;
+}

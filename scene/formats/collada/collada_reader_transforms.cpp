@@ -1,0 +1,247 @@
+// A node's transform elements onto the node's translation, rotation and
+// scaling with its pivot set, or baked into them when they do not fit.
+
+#include "scene/formats/collada/collada_file_reader.h"
+
+#include "scene/core/zev_affine_matrix.h"
+#include "scene/core/zev_quaternion.h"
+#include "scene/core/zev_status.h"
+#include "scene/core/zev_xml_text.h"
+#include "scene/formats/collada/collada_sampler_data.h"
+#include "scene/model/zev_node.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr double kColladaDegreesToRadians = 3.14159265358979323846 / 180.0;
+
+bool ColladaSidIsOneOf(const ZevString& sid, std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        if (sid == name)
+            return true;
+    }
+    return false;
+}
+
+// The rotation of a unit quaternion about the axis; a zero axis gives none.
+bool ColladaAxisRotation(double x, double y, double z, double degrees, ZevQuaternion& rotation)
+{
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (!(length > 0.0) || !std::isfinite(length) || !std::isfinite(degrees))
+        return false;
+    const double half = degrees * kColladaDegreesToRadians / 2.0;
+    const double s = std::sin(half) / length;
+    rotation = ZevQuaternion(x * s, y * s, z * s, std::cos(half));
+    return true;
+}
+
+ZevVector4 ColladaGetDouble3(const ZevTypedProperty<ZevDouble3>& property)
+{
+    const ZevDouble3 value = property.Get();
+    return ZevVector4(value[0], value[1], value[2]);
+}
+
+void ColladaSetDouble3(ZevTypedProperty<ZevDouble3>& property, const ZevVector4& value)
+{
+    property.Set(ZevDouble3(value[0], value[1], value[2]));
+}
+
+int ColladaRotationOrder(const ZevArray<int>& axes)
+{
+    if (axes.GetCount() != 3)
+        return 0;
+    static const int kOrders[6][4] = {{0, 1, 2, 0}, {0, 2, 1, 1}, {1, 2, 0, 2}, {1, 0, 2, 3}, {2, 0, 1, 4}, {2, 1, 0, 5}};
+    for (const auto& order : kOrders) {
+        if (axes[0] == order[0] && axes[1] == order[1] && axes[2] == order[2])
+            return order[3];
+    }
+    return 0;
+}
+
+} // namespace
+
+int ColladaFileReader::SetRotationComponent(xmlNode* rotate, ZevVector4& value)
+{
+    double x = 0, y = 0, z = 0, angle = 0;
+    ColladaSupport::ParseDouble4(ColladaSupport::GetElementText(rotate), x, y, z, angle);
+    const bool unitX = x == 1 && y == 0 && z == 0, unitY = x == 0 && y == 1 && z == 0, unitZ = x == 0 && y == 0 && z == 1;
+    if (unitX || unitY || unitZ) {
+        const int axis = unitX ? 0 : unitY ? 1 : 2;
+        value[axis] = angle;
+        return axis;
+    }
+    ZevQuaternion rotation;
+    if (ColladaAxisRotation(x, y, z, angle, rotation)) {
+        ZevAffineMatrix matrix;
+        matrix.SetQuaternionOnly(rotation);
+        const ZevVector4 euler = matrix.GetRotation();
+        value = ZevVector4(euler[0], euler[1], euler[2], value[3]);
+    }
+    return 0;
+}
+
+void ColladaFileReader::RotationOrderFromAxes(ZevNode* node, const ZevArray<int>& axes)
+{
+    if (node)
+        node->SetRotationOrder(ZevNode::kSourcePivot, ColladaRotationOrder(axes));
+}
+
+void ColladaFileReader::ReadNodeTransforms(xmlNode* element, ZevNode* node)
+{
+    node->InheritType.Set(1);
+    const ZevString id = ColladaSupport::GetAttribute(element, "id");
+    const bool slotted = ColladaSupport::FitsTransformStack(element);
+    ZevAffineMatrix baked;
+    ZevArray<int> axes;
+    static const char* const kChannels[3] = {"X", "Y", "Z"};
+    xmlNode* last = element->last;
+    for (xmlNode* child = last; child; child = child->prev) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        const ZevString sid = ColladaSupport::GetAttribute(child, "sid");
+        const ZevString text = ColladaSupport::GetElementText(child);
+        if (ColladaSupport::IsNamed(child, "perspective") || ColladaSupport::IsNamed(child, "skew")) {
+            ReportWarning(ZevString("<") + ZevPlainText(child->name) + "> is not supported.");
+        } else if (ColladaSupport::IsNamed(child, "matrix")) {
+            ZevAffineMatrix matrix;
+            ColladaSupport::ParseMatrix(text, matrix);
+            baked = matrix * baked;
+            for (const char* target : {"/matrix", "/transform"}) {
+                if (!ReadMatrixAnimation(node, id + target))
+                    mStatus->SetCode(1, "Corrupted data structure");
+            }
+        } else if (ColladaSupport::IsNamed(child, "rotate")) {
+            if (!slotted) {
+                double x = 0, y = 0, z = 0, angle = 0;
+                ColladaSupport::ParseDouble4(text, x, y, z, angle);
+                ZevQuaternion rotation;
+                if (angle != 0 && ColladaAxisRotation(x, y, z, angle, rotation)) {
+                    ZevAffineMatrix matrix;
+                    matrix.SetQuaternionOnly(rotation);
+                    baked = matrix * baked;
+                }
+            } else if (ColladaSidIsOneOf(sid, {"jointOrientX", "jointOrientY", "jointOrientZ"})) {
+                ZevVector4 v = node->GetPreRotation(ZevNode::kSourcePivot);
+                SetRotationComponent(child, v);
+                node->SetPreRotation(ZevNode::kSourcePivot, v);
+                node->SetRotationActive(true);
+            } else if (ColladaSidIsOneOf(sid, {"post-rotationX", "post-rotationY", "post-rotationZ", "rotateAxisX",
+                                               "rotateAxisY", "rotateAxisZ"})) {
+                ZevVector4 v = node->GetPostRotation(ZevNode::kSourcePivot);
+                const int k = SetRotationComponent(child, v);
+                if (sid.Left(10) == "rotateAxis")
+                    v[k] = -v[k];
+                node->SetPostRotation(ZevNode::kSourcePivot, v);
+                node->SetRotationActive(true);
+            } else if (sid.IsEmpty() ||
+                       ColladaSidIsOneOf(sid, {"rotateX", "rotateY", "rotateZ", "RotX", "RotY", "RotZ", "rotation_x",
+                                               "rotation_y", "rotation_z", "rotationX", "rotationY", "rotationZ"})) {
+                ZevVector4 v = ColladaGetDouble3(node->LclRotation);
+                const int k = SetRotationComponent(child, v);
+                axes.Add(k);
+                ColladaSetDouble3(node->LclRotation, v);
+                node->SetRotationActive(true);
+                ReadPropertyAnimation(node->LclRotation, id + "/" + sid + ".ANGLE", kChannels[k]);
+            } else {
+                ReportWarning(ZevString("Unknown <rotate> element with SID \"") + sid + "\"");
+            }
+        } else if (ColladaSupport::IsNamed(child, "scale")) {
+            ZevVector4 v(1, 1, 1);
+            ColladaSupport::ParseDouble3(text, v[0], v[1], v[2]);
+            if (!slotted) {
+                if (v[0] != 1 || v[1] != 1 || v[2] != 1) {
+                    ZevAffineMatrix matrix;
+                    matrix.SetScaling(v);
+                    baked = matrix * baked;
+                }
+            } else if (sid.IsEmpty() || sid == "scale") {
+                ColladaSetDouble3(node->LclScaling, v);
+                const ZevString target = id + "/" + sid;
+                ReadPropertyAnimation(node->LclScaling, target, nullptr);
+                for (int k = 0; k < 3; ++k)
+                    ReadPropertyAnimation(node->LclScaling, target + "." + kChannels[k], kChannels[k]);
+            } else {
+                ReportWarning(ZevString("Unknown <scale> element with SID \"") + sid + "\"");
+            }
+        } else if (ColladaSupport::IsNamed(child, "translate")) {
+            ZevVector4 v;
+            ColladaSupport::ParseDouble3(text, v[0], v[1], v[2]);
+            const bool zero = v[0] == 0 && v[1] == 0 && v[2] == 0;
+            if (!slotted) {
+                if (!zero) {
+                    ZevAffineMatrix matrix;
+                    matrix.SetTranslationOnly(ZevVector4(v[0], v[1], v[2], 1.0));
+                    baked = matrix * baked;
+                }
+            } else if (sid == "rotatePivot") {
+                node->SetRotationPivot(ZevNode::kSourcePivot, v);
+            } else if (sid == "scalePivot") {
+                node->SetScalingPivot(ZevNode::kSourcePivot, v);
+            } else if (sid == "rotatePivotTranslation") {
+                node->SetRotationOffset(ZevNode::kSourcePivot, v);
+            } else if (sid == "scalePivotTranslation") {
+                node->SetScalingOffset(ZevNode::kSourcePivot, v);
+            } else if (sid == "rotatePivotInverse" || sid == "scalePivotInverse") {
+            } else if (sid == "origin") {
+                ColladaSetDouble3(node->LclTranslation, ColladaGetDouble3(node->LclTranslation) + v);
+                const double offset[3] = {v[0], v[1], v[2]};
+                ColladaSupport::OffsetTranslationKeys(node, offset);
+            } else if (sid.IsEmpty() || ColladaSidIsOneOf(sid, {"translate", "translation", "location"})) {
+                ColladaSetDouble3(node->LclTranslation, ColladaGetDouble3(node->LclTranslation) + v);
+                const ZevString target = id + "/" + sid;
+                ReadPropertyAnimation(node->LclTranslation, target, nullptr);
+                for (int k = 0; k < 3; ++k)
+                    ReadPropertyAnimation(node->LclTranslation, target + "." + kChannels[k], kChannels[k]);
+            } else if (!zero) {
+                ReportWarning(ZevString("Unknown <translate> element with SID \"") + sid + "\"");
+            }
+        } else if (ColladaSupport::IsNamed(child, "asset")) {
+            // The node's own asset holds nothing for its transform.
+        } else if (!ColladaSidIsOneOf(ZevString(ZevPlainText(child->name)),
+                                      {"instance_geometry", "extra", "instance_camera", "instance_light",
+                                       "instance_controller", "boundingbox", "node", "lookat", "instance_node"})) {
+            // Reported by the node reader, which reads every other child on.
+            ReportError(ZevString("Structure ") + ZevPlainText(child->name) + " unknown\n");
+        }
+    }
+    if (!slotted) {
+        ColladaSetDouble3(node->LclTranslation, baked.GetTranslation());
+        ColladaSetDouble3(node->LclRotation, baked.GetRotation());
+        ColladaSetDouble3(node->LclScaling, baked.GetScaling());
+        node->SetRotationActive(true);
+        ReportWarning(ZevString("The transform of node \"") + id +
+                      "\" is not compatible with ZEV, so it is baked into TRS.");
+    }
+    ReadPropertyAnimation(node->Visibility, id + "/visibility", nullptr);
+    RotationOrderFromAxes(node, axes);
+    node->UpdatePropertiesFromPivotsAndLimits();
+}
+
+bool ColladaFileReader::ReadLookAt(xmlNode* element, ZevVector4& eye, ZevVector4& interest, ZevVector4& up,
+                                   ZevAffineMatrix& matrix)
+{
+    xmlNode* lookAt = ColladaSupport::FindChildElement(element, "lookat");
+    if (!lookAt)
+        return false;
+    const ZevString text = ColladaSupport::GetElementText(lookAt);
+    const char* cursor = text;
+    ColladaSupport::ParseVectorXYZ(cursor, eye, &cursor);
+    ColladaSupport::ParseVectorXYZ(cursor, interest, &cursor);
+    ColladaSupport::ParseVectorXYZ(cursor, up, &cursor);
+    auto normalised = [](ZevVector4 v) {
+        const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        return length > 0.0 ? ZevVector4(v[0] / length, v[1] / length, v[2] / length, 0.0) : ZevVector4();
+    };
+    up = normalised(up);
+    const ZevVector4 z = normalised(eye - interest);
+    const ZevVector4 x = normalised(ZevVector4(up[1] * z[2] - up[2] * z[1], up[2] * z[0] - up[0] * z[2],
+                                               up[0] * z[1] - up[1] * z[0]));
+    matrix.SetRow(0, x);
+    matrix.SetRow(1, ZevVector4(up[0], up[1], up[2], 0.0));
+    matrix.SetRow(2, z);
+    matrix.SetRow(3, ZevVector4(interest[0], interest[1], interest[2], 1.0));
+    return true;
+}

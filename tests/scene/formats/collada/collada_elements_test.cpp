@@ -1,0 +1,144 @@
+#include "collada_test_support.h"
+
+#include "scene/formats/collada/collada_param_stack.h"
+#include "scene/formats/collada/collada_renaming_strategy.h"
+#include "scene/formats/collada/collada_sources.h"
+#include "scene/formats/collada/collada_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ColladaElements, ReferencesAndFinders)
+{
+    ColladaTestDocument doc(R"(<r>
+        <a url="other.dae#thing" source="#src" target="node1/translate.X"/>
+        <b source="nohash"/>
+        <list><c id="x"/><c/><c id="y"/></list>
+    </r>)");
+    xmlNode* a = ColladaSupport::FindChildElement(doc.Root(), "a");
+    ZevString part;
+    EXPECT_EQ(ColladaSupport::GetUrlReference(a, part), "thing");
+    EXPECT_EQ(part, "other.dae");
+    EXPECT_EQ(ColladaSupport::GetSourceReference(a), "src");
+    EXPECT_EQ(ColladaSupport::GetTargetReference(a), "node1/translate.X");
+    EXPECT_EQ(ColladaSupport::GetSourceReference(ColladaSupport::FindChildElement(doc.Root(), "b")), "");
+    xmlNode* list = ColladaSupport::FindChildElement(doc.Root(), "list");
+    xmlNode* noId = ColladaSupport::FindChildByAttribute(list, "id", "", "");
+    ASSERT_NE(noId, nullptr);
+    EXPECT_EQ(ColladaSupport::GetAttribute(noId, "id"), "");
+    EXPECT_EQ(ColladaSupport::FindChildElement(list, "c", noId), ColladaSupport::FindChildByAttribute(list, "id", "y", ""));
+    EXPECT_EQ(ColladaSupport::FindChildElement(nullptr, "c"), nullptr);
+}
+
+TEST(ColladaElements, TransformStackFit)
+{
+    struct Case {
+        const char* node;
+        bool fits;
+    } cases[] = {
+        {"<node><matrix/></node>", false},
+        {"<node><translate/><translate/><translate/></node>", false},
+        {"<node><translate/><translate/><lookat/></node>", true},
+        {"<node><rotate sid='rotateZ'/><rotate sid='rotateY'/><rotate sid='rotateX'/><scale/></node>", true},
+        {"<node><rotate sid='spin'/></node>", false},
+    };
+    for (const Case& c : cases) {
+        ColladaTestDocument doc(c.node);
+        EXPECT_EQ(ColladaSupport::FitsTransformStack(doc.Root()), c.fits) << c.node;
+    }
+}
+
+TEST(ColladaElements, ParamScopesHideOuterParameters)
+{
+    ColladaTestDocument doc(R"(<effect><newparam sid="a"/>
+        <technique><newparam sid="a"/><setparam ref="r"/></technique></effect>)");
+    ColladaParamStack stack;
+    stack.Push(doc.Root());
+    xmlNode* technique = ColladaSupport::FindChildElement(doc.Root(), "technique");
+    stack.Push(technique);
+    EXPECT_EQ(stack.FindNewParam("a")->parent, technique);
+    EXPECT_NE(stack.FindSetParam("r"), nullptr);
+    stack.Pop();
+    EXPECT_EQ(stack.FindNewParam("a")->parent, doc.Root());
+    EXPECT_EQ(stack.FindSetParam("r"), nullptr);
+}
+
+TEST(ColladaSources, Vector3SourceText)
+{
+    ColladaTestDocument doc("<mesh/>");
+    ZevArray<ZevVector4> points;
+    points.Add(ZevVector4(1, 2, 3));
+    points.Add(ZevVector4(4, 5, 6));
+    xmlNode* source = ColladaSupport::AddVector3Source(doc.Root(), "pos", points);
+    xmlNode* array = ColladaSupport::FindChildElement(source, "float_array");
+    EXPECT_EQ(ColladaSupport::GetAttribute(array, "id"), "pos-array");
+    EXPECT_EQ(ColladaSupport::GetAttribute(array, "count"), "6");
+    EXPECT_EQ(ColladaSupport::GetElementText(array), "\n1.000000 2.000000 3.000000\n4.000000 5.000000 6.000000\n");
+    xmlNode* accessor = ColladaSupport::FindCommonAccessor(source);
+    EXPECT_EQ(ColladaSupport::GetAttribute(accessor, "source"), "#pos-array");
+    EXPECT_EQ(ColladaSupport::GetAttribute(accessor, "count"), "2");
+    EXPECT_EQ(ColladaSupport::GetAttribute(accessor, "stride"), "3");
+}
+
+TEST(ColladaSources, DoubleSourceParamsAndInputLookup)
+{
+    ColladaTestDocument doc(R"(<vertices><input semantic="NORMAL" source="#nrm"/></vertices>)");
+    ZevStringList names;
+    names.Add("TIME");
+    ZevArray<double> values;
+    for (int i = 0; i < 17; ++i)
+        values.Add(i);
+    xmlNode* source = ColladaSupport::AddDoubleSource(doc.Root(), "t", names, values, true);
+    xmlNode* accessor = ColladaSupport::FindCommonAccessor(source);
+    EXPECT_EQ(ColladaSupport::GetAttribute(accessor, "count"), "17");
+    EXPECT_EQ(ColladaSupport::GetAttribute(accessor, "stride"), "");
+    EXPECT_EQ(ColladaSupport::GetAttribute(ColladaSupport::FindChildElement(accessor, "param"), "name"), "TIME");
+    const ZevString text = ColladaSupport::GetElementText(ColladaSupport::FindChildElement(source, "float_array"));
+    EXPECT_EQ(text.Left(3), "\n\n0");
+    EXPECT_EQ(text.Right(10), "\n16.000000");
+    EXPECT_EQ(ColladaSupport::GetArrayElementName("Name"), "");
+
+    ColladaElementMap map;
+    EXPECT_EQ(ColladaSupport::FindInputSource(doc.Root(), "NORMAL", map), nullptr);
+    map.Insert("nrm", source);
+    EXPECT_EQ(ColladaSupport::FindInputSource(doc.Root(), "NORMAL", map), source);
+    EXPECT_EQ(ColladaSupport::GetLayerElementType("UV").components, 2);
+    EXPECT_EQ(ColladaSupport::GetLayerElementType("BINORMAL").type, 0);
+}
+
+class ColladaNames : public SceneTest {};
+
+TEST_F(ColladaNames, EncodingClashesAndDecoding)
+{
+    ColladaRenamingStrategy strategy;
+    struct Case {
+        const char* name;
+        const char* encoded;
+    } cases[] = {
+        {"box", "box"}, {"box", "box_ncl1_1"}, {"box", "box_ncl1_2"}, {"my box", "myZEVASC032box"},
+        {"1a", "ZEVASC049a"}, {"A", "A"}, {"a", "a"}, {"ns:b", "nsZEVASC058b"},
+    };
+    for (const Case& c : cases) {
+        ZevObjectName name(c.name);
+        strategy.EncodeString(name, false);
+        EXPECT_STREQ(name.GetCurrentName(), c.encoded) << c.name;
+        ColladaRenamingStrategy decoder;
+        ZevObjectName back(name.GetCurrentName());
+        decoder.DecodeString(back);
+        EXPECT_STREQ(back.GetCurrentName(), c.name) << c.encoded;
+    }
+}
+
+TEST_F(ColladaNames, ObjectsKeepTheirColladaId)
+{
+    ZevNode* node = SceneNode("n");
+    ColladaSupport::SetNameAndColladaId(node, "", "node-id");
+    EXPECT_STREQ(node->GetName(), "node-id");
+    EXPECT_EQ(node->FindProperty("COLLADA_ID").Get<ZevString>(), "node-id");
+    ColladaSupport::SetNameAndColladaId(node, "Named", "other");
+    EXPECT_STREQ(node->GetName(), "Named");
+    EXPECT_EQ(node->FindProperty("COLLADA_ID").Get<ZevString>(), "other");
+}
+
+} // namespace

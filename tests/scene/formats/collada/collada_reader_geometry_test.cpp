@@ -1,0 +1,163 @@
+#include "collada_reader_test_support.h"
+
+#include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_layer_element.h"
+#include "scene/geometry/zev_layer_element_material.h"
+#include "scene/geometry/zev_line.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_surface_material.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A geometry "g" with four points, normals and UVs, and the primitives given.
+std::string ColladaQuadGeometry(const std::string& primitives, const std::string& asset = "")
+{
+    return R"(<library_geometries><geometry id="g" name="quad">)" + asset + R"(<mesh>
+      <source id="pos"><float_array count="12">0 0 0 1 0 0 1 1 0 0 1 0</float_array>
+        <technique_common><accessor count="4" stride="3"/></technique_common></source>
+      <source id="nrm"><float_array count="3">0 0 1</float_array>
+        <technique_common><accessor count="1" stride="3"/></technique_common></source>
+      <source id="uv"><float_array count="8">0 0 1 0 1 1 0 1</float_array>
+        <technique_common><accessor count="4" stride="2"/></technique_common></source>
+      <vertices id="v"><input semantic="POSITION" source="#pos"/></vertices>)" +
+           primitives + "</mesh></geometry></library_geometries>";
+}
+
+const char* const kColladaGeometryNode = R"(<node id="n"><instance_geometry url="#g"/></node>)";
+
+class ColladaReaderGeometry : public ColladaReaderTest {
+protected:
+    ZevMesh* ReadMesh(const std::string& primitives, const std::string& nodes = kColladaGeometryNode,
+                      const std::string& libraries = "", const std::string& asset = "", const std::string& geometryAsset = "")
+    {
+        if (!ReadText(ColladaDocument(nodes, libraries + ColladaQuadGeometry(primitives, geometryAsset), asset)))
+            return nullptr;
+        ZevNode* node = FindNode("n");
+        ZevNodeAttribute* attribute = node ? node->GetNodeAttribute() : nullptr;
+        return attribute && attribute->GetClassId().Is(ZevMesh::ClassId) ? static_cast<ZevMesh*>(attribute) : nullptr;
+    }
+};
+
+TEST_F(ColladaReaderGeometry, TrianglesWithNormalsAndUVs)
+{
+    ZevMesh* mesh = ReadMesh(R"(<triangles count="2"><input semantic="VERTEX" source="#v" offset="0"/>
+        <input semantic="NORMAL" source="#nrm" offset="1"/><input semantic="TEXCOORD" source="#uv" offset="2" set="0"/>
+        <p>0 0 0 1 0 1 2 0 2  0 0 0 2 0 2 3 0 3</p></triangles>)");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetPolygonCount(), 2);
+    EXPECT_EQ(mesh->GetPolygonSize(1), 3);
+    ZevLayer* layer = mesh->GetLayer(0);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(layer->GetNormals(), nullptr);
+    EXPECT_EQ(layer->GetNormals()->GetMappingMode(), ZevLayerElement::ByPolygonVertex);
+    EXPECT_EQ(layer->GetNormals()->GetIndexArray().GetCount(), 6);
+    ZevLayerElementUV* uvs = layer->GetUVs();
+    ASSERT_NE(uvs, nullptr);
+    EXPECT_EQ(uvs->GetReferenceMode(), ZevLayerElement::IndexToDirect);
+    EXPECT_EQ(uvs->GetIndexArray().GetCount(), 6);
+    EXPECT_EQ(uvs->GetIndexArray().GetAt(5), 3);
+    EXPECT_EQ(uvs->GetDirectArray().GetAt(2)[1], 1.0);
+}
+
+TEST_F(ColladaReaderGeometry, PolylistCounts)
+{
+    ZevMesh* mesh = ReadMesh(R"(<polylist count="2"><input semantic="VERTEX" source="#v" offset="0"/>
+        <vcount>4 3</vcount><p>0 1 2 3 0 1 2</p></polylist>)");
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->GetPolygonCount(), 2);
+    EXPECT_EQ(mesh->GetPolygonSize(0), 4);
+    EXPECT_EQ(mesh->GetPolygonSize(1), 3);
+}
+
+TEST_F(ColladaReaderGeometry, UVsOnlyWhenEveryPrimitiveHasThem)
+{
+    ZevMesh* mesh = ReadMesh(R"(<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/>
+        <input semantic="TEXCOORD" source="#uv" offset="1"/><p>0 0 1 1 2 2</p></triangles>
+        <triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 2 3</p></triangles>)");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetPolygonCount(), 2);
+    ZevLayerElementUV* uvs = mesh->GetLayer(0)->GetUVs();
+    EXPECT_TRUE(uvs == nullptr || uvs->GetMappingMode() != ZevLayerElement::ByPolygonVertex);
+}
+
+TEST_F(ColladaReaderGeometry, MaterialSymbolsBecomeIndices)
+{
+    const std::string libraries = R"(<library_effects><effect id="fx"><profile_COMMON><technique sid="t"><lambert/></technique></profile_COMMON></effect></library_effects>
+        <library_materials><material id="ma" name="A"><instance_effect url="#fx"/></material>
+        <material id="mb" name="B"><instance_effect url="#fx"/></material></library_materials>)";
+    const std::string node = R"(<node id="n"><instance_geometry url="#g"><bind_material><technique_common>
+        <instance_material symbol="SA" target="#ma"/><instance_material symbol="SB" target="#mb"/>
+        </technique_common></bind_material></instance_geometry></node>)";
+    ZevMesh* mesh = ReadMesh(R"(<triangles count="1" material="SA"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>
+        <triangles count="1" material="SB"><input semantic="VERTEX" source="#v" offset="0"/><p>0 2 3</p></triangles>)",
+                             node, libraries);
+    ASSERT_NE(mesh, nullptr);
+    ZevLayerElementMaterial* materials = mesh->GetLayer(0)->GetMaterials();
+    ASSERT_NE(materials, nullptr);
+    EXPECT_EQ(materials->GetMappingMode(), ZevLayerElement::ByPolygon);
+    EXPECT_EQ(materials->GetIndexArray().GetAt(0), 0);
+    EXPECT_EQ(materials->GetIndexArray().GetAt(1), 1);
+    ZevNode* holder = FindNode("n");
+    ASSERT_EQ(holder->GetMaterialCount(), 2);
+    // Two materials of one effect are two objects, each with its own name.
+    EXPECT_NE(holder->GetMaterial(0), holder->GetMaterial(1));
+    EXPECT_STREQ(holder->GetMaterial(0)->GetName(), "A");
+    EXPECT_STREQ(holder->GetMaterial(1)->GetName(), "B");
+}
+
+TEST_F(ColladaReaderGeometry, GeometryUnitScalesPoints)
+{
+    ZevMesh* mesh = ReadMesh(R"(<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>)",
+                             kColladaGeometryNode, "", R"(<unit meter="1"/>)", R"(<asset><unit meter="0.01"/></asset>)");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_NEAR(mesh->GetControlPoints()[1][0], 0.01, 1e-12);
+}
+
+TEST_F(ColladaReaderGeometry, BadIndicesAreCorruptData)
+{
+    const char* cases[] = {
+        R"(<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 9</p></triangles>)",
+        R"(<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 -1 2</p></triangles>)",
+        R"(<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/>
+           <input semantic="TEXCOORD" source="#uv" offset="1"/><p>0 0 1 7 2 2</p></triangles>)",
+        R"(<polylist count="1"><input semantic="VERTEX" source="#v" offset="0"/><vcount>-3</vcount><p>0 1 2</p></polylist>)",
+    };
+    for (const char* primitives : cases) {
+        EXPECT_EQ(ReadMesh(primitives), nullptr) << primitives;
+        EXPECT_STREQ(status.GetErrorText(), "Corrupted data structure") << primitives;
+    }
+}
+
+TEST_F(ColladaReaderGeometry, SourceCountsPastTheirTextAreRefused)
+{
+    const std::string geometry = R"(<library_geometries><geometry id="g" name="quad"><mesh>
+      <source id="pos"><float_array count="3">0 0 0</float_array>
+        <technique_common><accessor count="1000000000" stride="3"/></technique_common></source>
+      <vertices id="v"><input semantic="POSITION" source="#pos"/></vertices>
+      <triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 0 0</p></triangles>
+      </mesh></geometry></library_geometries>)";
+    EXPECT_FALSE(ReadText(ColladaDocument(kColladaGeometryNode, geometry)));
+    EXPECT_STREQ(status.GetErrorText(), "Corrupted data structure");
+}
+
+TEST_F(ColladaReaderGeometry, LinesJoinTouchingSegments)
+{
+    const std::string geometry = R"(<library_geometries><geometry id="g" name="wire"><mesh>
+      <source id="pos"><float_array>0 0 0 1 0 0 2 0 0 5 5 5</float_array>
+        <technique_common><accessor count="4" stride="3"/></technique_common></source>
+      <vertices id="v"><input semantic="POSITION" source="#pos"/></vertices>
+      <lines count="3"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 1 2 3 0</p></lines>
+      </mesh></geometry></library_geometries>)";
+    ASSERT_TRUE(ReadText(ColladaDocument(kColladaGeometryNode, geometry)));
+    ZevNode* node = FindNode("n");
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->GetNodeAttribute(), nullptr);
+    ASSERT_TRUE(node->GetNodeAttribute()->GetClassId().Is(ZevLine::ClassId));
+    auto* line = static_cast<ZevLine*>(node->GetNodeAttribute());
+    EXPECT_EQ(line->GetIndexArraySize(), 5);
+    EXPECT_EQ(line->GetEndPointCount(), 2);
+}
+
+} // namespace

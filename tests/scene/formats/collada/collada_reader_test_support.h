@@ -1,0 +1,108 @@
+#pragma once
+
+// Reading COLLADA text or a file into a scene through the reader directly,
+// with the notification details it left.
+
+#include "collada_test_support.h"
+
+#include "scene/core/zev_status.h"
+#include "scene/formats/collada/collada_file_reader.h"
+#include "scene/processing/zev_user_notification.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+class ColladaReaderTest : public SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        notification = ZevUserNotification::Create(manager, "", "");
+    }
+    void TearDown() override
+    {
+        delete reader;
+        reader = nullptr;
+        ZevUserNotification::Destroy(manager);
+        // The status text is a toolkit string: gone before the block count.
+        status = ZevStatus();
+        if (!path.empty())
+            std::remove(path.c_str());
+        SceneTest::TearDown();
+    }
+
+    // Writes the text to a file of its own and reads it; the result of Read
+    // (false when FileOpen failed).
+    bool ReadText(const std::string& text)
+    {
+        char name[] = "/tmp/collada_reader_testXXXXXX";
+        const int fd = mkstemp(name);
+        if (fd < 0)
+            return false;
+        close(fd);
+        path = name;
+        std::ofstream(path, std::ios::binary) << text;
+        return ReadFile(path);
+    }
+
+    bool ReadFile(const std::string& file)
+    {
+        delete reader;
+        status.Clear();
+        reader = new ColladaFileReader(*manager, 0, status);
+        if (!reader->FileOpen(file.c_str()))
+            return false;
+        const bool read = reader->Read(scene);
+        reader->FileClose();
+        return read;
+    }
+
+    std::vector<std::string> Messages() const
+    {
+        std::vector<std::string> texts;
+        ZevNotificationEntry* entry = notification ? notification->GetEntry(ZevUserNotification::eFileReadOrWrite)
+                                                   : nullptr;
+        for (int i = 0; entry && i < entry->GetDetailCount(); ++i)
+            texts.push_back(entry->GetDetail(i)->Buffer());
+        return texts;
+    }
+
+    bool HasMessage(const std::string& text) const
+    {
+        for (const std::string& message : Messages()) {
+            if (message.find(text) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
+    // A node of the scene by name, searched through the whole tree.
+    ZevNode* FindNode(const char* name, ZevNode* from = nullptr) const
+    {
+        ZevNode* node = from ? from : scene->GetRootNode();
+        if (ZevString(node->GetName()) == name)
+            return node;
+        for (int i = 0; i < node->GetChildCount(); ++i) {
+            if (ZevNode* found = FindNode(name, node->GetChild(i)))
+                return found;
+        }
+        return nullptr;
+    }
+
+    ZevStatus status;
+    ColladaFileReader* reader = nullptr;
+    ZevUserNotification* notification = nullptr;
+    std::string path;
+};
+
+// A document around a visual scene body and the libraries given.
+inline std::string ColladaDocument(const std::string& nodes, const std::string& libraries = "",
+                                   const std::string& asset = "", const char* version = "1.4.1")
+{
+    return std::string("<COLLADA version=\"") + version + "\">" + (asset.empty() ? "" : "<asset>" + asset + "</asset>") +
+           libraries + "<library_visual_scenes><visual_scene id=\"vs\">" + nodes +
+           "</visual_scene></library_visual_scenes><scene><instance_visual_scene url=\"#vs\"/></scene></COLLADA>";
+}
