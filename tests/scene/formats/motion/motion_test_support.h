@@ -79,6 +79,12 @@ protected:
         ZevDeclareMotionExportBase(*settings);
     }
 
+    void TearDown() override
+    {
+        status.Clear();
+        SceneTest::TearDown();
+    }
+
     std::string WriteMotionFile(const char* name, const std::string& text)
     {
         const std::string path = (scratch / name).string();
