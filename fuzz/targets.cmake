@@ -65,3 +65,7 @@ fuzz_target(mc_data DEPS scene_cache scene_formats_cache)
 fuzz_target(zev5_reader DEPS scene_formats_zev5 scene_startup scene_io scene_objects scene_core)
 # Scene files through the ZEV 7 reader, written again and read back.
 fuzz_target(zev7_reader DEPS scene_startup scene_formats_zev7 scene_io scene_objects scene_core)
+# Marker files imported through the generic marker reader.
+fuzz_target(motion_aoa DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
+fuzz_target(motion_trc DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
+fuzz_target(motion_c3d DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
