@@ -100,39 +100,63 @@ void KeyMotionCurve(ZevAnimCurve* curve, int key, const ZevTime& time, double va
                       0.3333333f, 0.0f, 0.0f);
 }
 
-// One marker's translation and occlusion keyed from the frames.
-void KeyMotionMarker(ZevNode& node, ZevAnimLayer& layer, const MotionFrameStore& frames, int marker,
-                     double scale, const ZevTime& start, const ZevTime& period, int frameCount)
+struct MotionMarkerCurves {
+    ZevAnimCurve* curves[4];
+};
+
+// The X, Y, Z translation curves of a marker node and, where its marker has
+// one, the occlusion curve; each sized to the frames and opened for edits.
+MotionMarkerCurves OpenMotionMarkerCurves(ZevNode& node, ZevAnimLayer& layer, int frameCount)
 {
-    constexpr uint32_t kCubic = 8u;
-    constexpr uint32_t kConstant = 2u;
-    ZevAnimCurve* curves[4] = {node.LclTranslation.GetCurve(&layer, nullptr, "X", true),
-                               node.LclTranslation.GetCurve(&layer, nullptr, "Y", true),
-                               node.LclTranslation.GetCurve(&layer, nullptr, "Z", true), nullptr};
+    MotionMarkerCurves result = {{node.LclTranslation.GetCurve(&layer, nullptr, "X", true),
+                                  node.LclTranslation.GetCurve(&layer, nullptr, "Y", true),
+                                  node.LclTranslation.GetCurve(&layer, nullptr, "Z", true), nullptr}};
     ZevNodeAttribute* attribute = node.GetNodeAttribute();
     if (attribute && attribute->GetClassId().Is(ZevMarker::ClassId)) {
         ZevProperty occlusion = static_cast<ZevMarker*>(attribute)->GetOcclusion();
         if (occlusion.IsValid())
-            curves[3] = occlusion.GetCurve(&layer, nullptr, nullptr, true);
+            result.curves[3] = occlusion.GetCurve(&layer, nullptr, nullptr, true);
     }
-    for (ZevAnimCurve* curve : curves) {
+    for (ZevAnimCurve* curve : result.curves) {
         if (curve) {
             curve->ResizeKeyBuffer(frameCount);
             curve->KeyModifyBegin();
         }
     }
+    return result;
+}
+
+// Every marker's translation and occlusion keyed from the frames. Frames
+// run outermost so the points are visited in the order they were read.
+void KeyMotionMarkers(const ZevArray<ZevNode*>& nodes, ZevAnimLayer& layer, const MotionFrameStore& frames,
+                      double scale, const ZevTime& start, const ZevTime& period, int frameCount)
+{
+    constexpr uint32_t kCubic = 8u;
+    constexpr uint32_t kConstant = 2u;
+    ZevArray<MotionMarkerCurves> curves;
+    curves.SetCount(nodes.GetCount());
+    for (int i = 0; i < nodes.GetCount(); ++i)
+        curves[i] = OpenMotionMarkerCurves(*nodes[i], layer, frameCount);
     for (int j = 0; j < frameCount; ++j) {
         const ZevTime time(start.Get() + period.Get() * j);
-        ZevVector4 point(0.0, 0.0, 0.0, 1.0);
-        if (j < frames.FrameCount() && marker < frames.Size(j))
-            point = frames.points[frames.Begin(j) + marker];
-        for (int axis = 0; axis < 3; ++axis)
-            KeyMotionCurve(curves[axis], j, time, point[axis] * scale, kCubic);
-        KeyMotionCurve(curves[3], j, time, point[3], kConstant);
+        const bool present = j < frames.FrameCount();
+        const int begin = present ? frames.Begin(j) : 0;
+        const int size = present ? frames.Size(j) : 0;
+        for (int i = 0; i < nodes.GetCount(); ++i) {
+            ZevVector4 point(0.0, 0.0, 0.0, 1.0);
+            if (i < size)
+                point = frames.points[begin + i];
+            ZevAnimCurve* const* marker = curves[i].curves;
+            for (int axis = 0; axis < 3; ++axis)
+                KeyMotionCurve(marker[axis], j, time, point[axis] * scale, kCubic);
+            KeyMotionCurve(marker[3], j, time, point[3], kConstant);
+        }
     }
-    for (ZevAnimCurve* curve : curves) {
-        if (curve)
-            curve->KeyModifyEnd();
+    for (const MotionMarkerCurves& marker : curves) {
+        for (ZevAnimCurve* curve : marker.curves) {
+            if (curve)
+                curve->KeyModifyEnd();
+        }
     }
 }
 
@@ -323,10 +347,8 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
     scene.GetRootNode()->AddChild(group);
 
     const ZevString takeName = ZevPathUtils::GetFileName(mFileName.Buffer(), false);
-    if (ZevAnimLayer* layer = MotionLayerOf(scene, takeName.Buffer())) {
-        for (int i = 0; i < nodes.GetCount(); ++i)
-            KeyMotionMarker(*nodes[i], *layer, frames, i, scale, start, period, frameCount);
-    }
+    if (ZevAnimLayer* layer = MotionLayerOf(scene, takeName.Buffer()))
+        KeyMotionMarkers(nodes, *layer, frames, scale, start, period, frameCount);
 
     ZevTakeInfo take;
     take.mName = takeName;

@@ -21,7 +21,10 @@ uint32_t FoldedNameHash(const char* text, int length)
 {
     uint32_t hash = 2166136261u;
     for (int i = 0; i < length; ++i) {
-        hash ^= static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(text[i])));
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c + ('a' - 'A'));
+        hash ^= c;
         hash *= 16777619u;
     }
     return hash;
