@@ -18,26 +18,14 @@
 #include <algorithm>
 #include <ctime>
 #include <malloc.h>
-#include <cstring>
+#include <sys/resource.h>
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <string>
 
 namespace {
 
 constexpr int kBenchMarkers = 200;
-
-int64_t MotionBenchStatusKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0)
-            return std::stoll(line.substr(length + 1));
-    return 0;
-}
 
 // Processor time of the calling thread: the machine is shared.
 double MotionBenchThreadSeconds()
@@ -154,7 +142,9 @@ void C3dImport(benchmark::State& state)
     for (auto _ : state)
         measured = MotionBenchSeconds([&] { ImportC3d(path); });
     state.counters["ratio_to_2k"] = measured / baseline;
-    state.counters["peak_rss_MiB"] = double(MotionBenchStatusKiB("VmHWM")) / 1024.0;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MiB"] = double(usage.ru_maxrss) / 1024.0;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/scene_manager.h"
 #include "fuzz/support/scratch_folder.h"
+#include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/motion/zev_motion_file_reader.h"
 #include "scene/io/zev_builtin_io_options.h"
@@ -59,6 +60,34 @@ bool MotionMarkerInputIsCheap(const char* path, const char* mode)
     return markers <= 2000 && static_cast<long long>(markers) * (frames > 0 ? frames : 1) <= 200000;
 }
 
+// One scene and one settings object for the whole run (making a scene per
+// input costs more than the import); each input's nodes and stacks go again.
+struct MotionMarkerFuzzState {
+    ZevScene* scene = nullptr;
+    ZevIOSettings* settings = nullptr;
+};
+
+inline MotionMarkerFuzzState& MotionMarkerState()
+{
+    static MotionMarkerFuzzState state;
+    if (!state.scene) {
+        state.scene = ZevScene::Create(SceneManager(), "fuzz");
+        state.settings = ZevIOSettings::Create(SceneManager(), "IOSRoot");
+        ZevDeclareMotionImportBase(*state.settings);
+    }
+    return state;
+}
+
+inline void ClearMotionMarkerImport(ZevScene& scene)
+{
+    ZevNode* root = scene.GetRootNode();
+    while (root->GetChildCount() > 0)
+        root->GetChild(root->GetChildCount() - 1)->Destroy(true);
+    const ZevCriteria stacks = ZevCriteria::ObjectType(ZevAnimStack::ClassId);
+    while (ZevObject* stack = scene.GetRootProperty().GetSrcObject(stacks, 0))
+        stack->Destroy(true);
+}
+
 template <typename Document>
 int ImportMotionMarkerBytes(const uint8_t* data, size_t size, const char* fileName, const char* mode)
 {
@@ -67,9 +96,10 @@ int ImportMotionMarkerBytes(const uint8_t* data, size_t size, const char* fileNa
     if (!MotionMarkerInputIsCheap<Document>(path.string().c_str(), mode))
         return 0;
     ZevManager* manager = SceneManager();
-    ZevScene* scene = ZevScene::Create(manager, "fuzz");
-    ZevIOSettings* settings = ZevIOSettings::Create(manager, "IOSRoot");
-    ZevDeclareMotionImportBase(*settings);
+    MotionMarkerFuzzState& state = MotionMarkerState();
+    ZevScene* scene = state.scene;
+    ZevIOSettings* settings = state.settings;
+    settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionRenameDuplicateNames", size % 2 == 0);
     ZevStatus status;
     {
         MotionMarkerFuzzReader<Document> reader(*manager, status, mode);
@@ -80,8 +110,7 @@ int ImportMotionMarkerBytes(const uint8_t* data, size_t size, const char* fileNa
             Check(read || scene->GetRootNode()->GetChildCount() == before, "a failed import left nodes behind");
         }
     }
-    settings->Destroy();
-    scene->DestroyWithContent();
+    ClearMotionMarkerImport(*scene);
     return 0;
 }
 
