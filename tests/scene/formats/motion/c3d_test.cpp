@@ -149,9 +149,15 @@ TEST_F(C3dTest, ParameterRecordsKeepDimensionsBytesAndSkipToTheNextOffset)
     const int offsetAt = 2 + 5;
     padded[offsetAt] = static_cast<char>(padded[offsetAt] + 3);
     padded += "xyz";
+    // A next offset of 0 marks the last record: its value is read, then the
+    // section ends.
+    std::string last = C3dRecord("LAST", 1, 2, {}, std::string("\x09\x00", 2));
+    last[6] = 0;
+    last[7] = 0;
     C3dTestFile file;
     file.records = PointGroupWith(C3dRecord("MATRIX", 1, 2, {3, 2}, sixWords) + padded +
-                                  C3dRecord("ONE", 1, 2, {1}, std::string("\x05\x00", 2)));
+                                  C3dRecord("ONE", 1, 2, {1}, std::string("\x05\x00", 2)) + last +
+                                  C3dRecord("AFTER", 1, 2, {}, std::string("\x01\x00", 2)));
     std::FILE* stream = std::fopen(WriteMotionFile("params.c3d", file.Bytes()).c_str(), "rb");
     ASSERT_NE(stream, nullptr);
     C3dHeaderProbe reader;
@@ -169,6 +175,8 @@ TEST_F(C3dTest, ParameterRecordsKeepDimensionsBytesAndSkipToTheNextOffset)
             EXPECT_EQ(record->value->ElementAsInt64(1), 7);
             EXPECT_EQ(record->value->GetAsUInt8(), 0);
             EXPECT_EQ(static_cast<uint8_t>(record->value->ElementAsInt64(2)), 0xFF);
+        } else if (names.back() == "LAST") {
+            EXPECT_EQ(record->value->GetAsUInt16(), 9);
         } else if (names.back() == "ONE") {
             EXPECT_EQ(record->value->dimensionCount, 1);
             EXPECT_EQ(record->value->GetAsUInt16(), 5);
@@ -176,7 +184,7 @@ TEST_F(C3dTest, ParameterRecordsKeepDimensionsBytesAndSkipToTheNextOffset)
         ZevC3dFile::ReleaseParameter(record);
     }
     std::fclose(stream);
-    EXPECT_EQ(names, (std::vector<std::string>{"POINT", "MATRIX", "BYTES", "ONE"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"POINT", "MATRIX", "BYTES", "ONE", "LAST"}));
 }
 
 TEST_F(C3dTest, PointsAreReadInCentimetresThroughTheAxisMap)
