@@ -69,3 +69,7 @@ fuzz_target(zev7_reader DEPS scene_startup scene_formats_zev7 scene_io scene_obj
 fuzz_target(tds_chunks DEPS scene_formats_3ds scene_io_zevfile scene_core)
 # COLLADA documents read into a scene by the COLLADA reader.
 fuzz_target(collada_read DEPS scene_formats_collada scene_startup scene_io scene_objects scene_core)
+# Marker files imported through the generic marker reader.
+fuzz_target(motion_aoa DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
+fuzz_target(motion_trc DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
+fuzz_target(motion_c3d DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)

@@ -1,0 +1,82 @@
+#include "scene/formats/motion/zev_aoa_document.h"
+
+#include <cstdio>
+#include <strings.h>
+
+ZevAoaDocument::ZevAoaDocument() : ZevMotionTextFile("AOA", " \t\r\n", "", true, false) {}
+
+bool ZevAoaDocument::ReadWordIs(const char* expected)
+{
+    ZevString word;
+    return ReadWord(word) && strcasecmp(word.Buffer(), expected) == 0;
+}
+
+bool ZevAoaDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCount, double& frameRate,
+                                double& positionScale)
+{
+    if (!Rewind())
+        return false;
+    for (;;) {
+        ZevString word;
+        if (ReadWord(word) && strcasecmp(word.Buffer(), "frames") == 0)
+            break;
+        if (!NextLine())
+            return false;
+    }
+    int frames = 0;
+    int markers = 0;
+    double rate = 0.0;
+    if (!ReadWordIs("=") || !ReadInt(frames) || frames < 0 || !ReadWordIs("markers") || !ReadWordIs("=") ||
+        !ReadInt(markers) || markers < 0 || !ReadWordIs("Hz") || !ReadWordIs("=") || !ReadDouble(rate) ||
+        !(rate > 0.0))
+        return false;
+    frameCount = frames;
+    markerCount = markers;
+    frameRate = rate;
+    start = ZevTime();
+    positionScale = 1.0;
+    return true;
+}
+
+bool ZevAoaDocument::GetMarkerNames(ZevArray<ZevString*>& names, bool)
+{
+    for (int i = 0; i < names.GetCount(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "Marker%d", i + 1);
+        *names[i] = name;
+    }
+    return true;
+}
+
+bool ZevAoaDocument::ReadFrame(ZevArray<ZevVector4>& points, int markerCount, ZevTime& time, int& frameNumber,
+                               const ZevTime& framePeriod, bool exactZeroAsOccluded)
+{
+    const int first = points.GetCount();
+    if (markerCount < 0 || !points.SetCount(first + markerCount))
+        return false;
+    for (int i = 0; i < markerCount; ++i) {
+        if (!NextLine())
+            return false;
+        double x = 0.0;
+        double y = 0.0;
+        double z = 0.0;
+        if (!ReadDouble(x) || !ReadDouble(y) || !ReadDouble(z))
+            return false;
+        const bool occluded = exactZeroAsOccluded && x == 0.0 && y == 0.0 && z == 0.0;
+        points[first + i] = ZevVector4(x, y, z, occluded ? 1.0 : 0.0);
+    }
+    ++frameNumber;
+    time = ZevTime(time.Get() + framePeriod.Get());
+    return true;
+}
+
+void ZevAoaDocument::WriteHeader(int markerCount, const ZevTime&, int frameCount, double frameRate, double)
+{
+    Print(0, "frames = %d markers = %d Hz = %g\n", frameCount, markerCount, frameRate);
+}
+
+void ZevAoaDocument::WriteFrame(const ZevArray<ZevVector4>& points, int count, const ZevTime&, int)
+{
+    for (int i = 0; i < count && i < points.GetCount(); ++i)
+        Print(0, "%g %g %g\n", points[i][0], points[i][1], points[i][2]);
+}

@@ -1,0 +1,342 @@
+#include "scene/formats/motion/zev_c3d_document.h"
+
+#include "scene/core/zev_alloc.h"
+#include "scene/formats/motion/zev_motion_options.h"
+#include "scene/io/zev_io_settings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+constexpr int kC3dRowsPerRecord = 255;
+constexpr int kC3dDescriptionLength = 32;
+
+bool C3dNameIs(const ZevC3dParameter& record, const char* name) { return std::strcmp(record.name, name) == 0; }
+
+// The text of one row, trailing white space removed.
+ZevString C3dRowText(const char* row, int length)
+{
+    int end = length;
+    while (end > 0 && (row[end - 1] == '\0' || std::isspace(static_cast<unsigned char>(row[end - 1]))))
+        --end;
+    int stop = 0;
+    while (stop < end && row[stop] != '\0')
+        ++stop;
+    return ZevString(row, static_cast<size_t>(stop));
+}
+
+} // namespace
+
+ZevC3dDocument::~ZevC3dDocument() { Close(); }
+
+bool ZevC3dDocument::Open(const char* path, const char* mode)
+{
+    Close();
+    mStream = path && mode ? std::fopen(path, mode) : nullptr;
+    mCurrentBlock = -1;
+    mBlockFill = 0;
+    mBlockPosition = 0;
+    mEndOfFile = false;
+    return mStream != nullptr;
+}
+
+bool ZevC3dDocument::Close()
+{
+    if (!mStream)
+        return false;
+    const bool closed = std::fclose(mStream) == 0;
+    mStream = nullptr;
+    return closed;
+}
+
+bool ZevC3dDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCount, double& frameRate,
+                                double& positionScale)
+{
+    if (!mStream)
+        return false;
+    std::FILE* stream = mStream;
+    const int processor = ReadProcessorType(stream);
+    mFileProcessorType = processor >= eIntel && processor <= eMips ? processor : eIntel;
+    if (!SeekBlock(0) || !ReadHeaderBlock(stream) || mPointCount <= 0)
+        return false;
+    // Blocks and counts must lie inside the file before anything is sized
+    // from them.
+    const long size = FileSize();
+    if (mParameterBlock < 1 || static_cast<long>(mParameterBlock - 1) * kBlockSize >= size || mDataStartBlock < 1 ||
+        static_cast<long>(mDataStartBlock - 1) * kBlockSize > size)
+        return false;
+    const long long frames = static_cast<long long>(mLastFrame) - mFirstFrame + 1;
+    const long long frameBytes = mScaleFactor < 0.0f ? mPointCount * 16LL + mAnalogPerFrame * 4LL
+                                                     : mPointCount * 8LL + mAnalogPerFrame * 2LL;
+    if (frames * frameBytes > size - static_cast<long long>(mDataStartBlock - 1) * kBlockSize)
+        return false;
+    markerCount = mPointCount;
+    start.SetSeconds(static_cast<float>(mFirstFrame) / mFrameRate);
+    frameCount = static_cast<int>(frames);
+    frameRate = mFrameRate;
+    positionScale = 1.0;
+    return SeekBlock(mParameterBlock - 1);
+}
+
+void ZevC3dDocument::ApplyScreenAxis(const char* text, int entry)
+{
+    if (!text)
+        return;
+    int sign = 1;
+    if (*text == '+' || *text == '-') {
+        sign = *text == '-' ? -1 : 1;
+        ++text;
+    }
+    const int axis = std::toupper(static_cast<unsigned char>(*text)) - 'X' + 1;
+    if (axis < 1 || axis > 3)
+        return;
+    for (int k = 0; k < 3; ++k) {
+        if (std::abs(mAxisMap[k]) == axis) {
+            mAxisMap[k] = sign * std::abs(mAxisMap[entry]);
+            break;
+        }
+    }
+    mAxisMap[entry] = sign * axis;
+}
+
+void ZevC3dDocument::ApplyParameter(const ZevC3dParameter& record, ZevArray<ZevString*>& names, int& named,
+                                    bool actorPrefix)
+{
+    if (C3dNameIs(record, "POINT"))
+        mPointGroup = std::abs(static_cast<int>(record.groupNumber));
+    const ZevC3dValue* value = record.value;
+    if (!value || (!value->data && value->GetElementCount() == 0))
+        return;
+    const char* text = value->GetText();
+    const int textLength = text ? static_cast<int>(value->GetElementCount()) : 0;
+    if (C3dNameIs(record, "USES_PREFIXES")) {
+        if (actorPrefix)
+            mKeepPrefixes = true;
+    } else if (C3dNameIs(record, "UNITS")) {
+        if (textLength < 1)
+            return;
+        const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+        const char second = textLength > 1 ? static_cast<char>(std::tolower(static_cast<unsigned char>(text[1]))) : 0;
+        if (first == 'c')
+            mUnitFactor *= 10.0;
+        else if (first == 'f')
+            mUnitFactor *= 304.79999999999995;
+        else if (first == 'i')
+            mUnitFactor *= 25.4;
+        else if (first == 'm')
+            // "mm" and "millimeters" are millimetres; any other m-word metres.
+            mUnitFactor *= (second == 'm' || (textLength >= 3 && strncasecmp(text, "mil", 3) == 0)) ? 1.0 : 1000.0;
+    } else if (C3dNameIs(record, "X_SCREEN") || C3dNameIs(record, "Y_SCREEN")) {
+        if (textLength < 1)
+            return;
+        const ZevString axis(text, static_cast<size_t>(std::min(textLength, 2)));
+        ApplyScreenAxis(axis.Buffer(), C3dNameIs(record, "X_SCREEN") ? 0 : 1);
+    } else if (std::strstr(record.name, "LABELS") && record.groupNumber == mPointGroup && text) {
+        int rows = 1;
+        int rowLength = textLength;
+        if (value->dimensionCount >= 2) {
+            rows = value->GetDimension(0);
+            rowLength = rows > 0 ? static_cast<int>(value->GetElementCount() / rows) : 0;
+        }
+        for (int row = 0; row < rows && row < kC3dRowsPerRecord && named < names.GetCount(); ++row)
+            *names[named++] = C3dRowText(text + static_cast<long>(row) * rowLength, rowLength);
+    }
+}
+
+bool ZevC3dDocument::GetMarkerNames(ZevArray<ZevString*>& names, bool actorPrefix)
+{
+    mPointGroup = 1;
+    mKeepPrefixes = false;
+    mUnitFactor = 0.1;
+    mAxisMap[0] = 1;
+    mAxisMap[1] = 3;
+    mAxisMap[2] = 2;
+    int named = 0;
+    if (BeginParameterSection()) {
+        while (ZevC3dParameter* record = ReadParameter()) {
+            ApplyParameter(*record, names, named, actorPrefix);
+            ReleaseParameter(record);
+        }
+    }
+    for (int i = named; i < names.GetCount(); ++i) {
+        char number[16];
+        std::snprintf(number, sizeof(number), "%04d", i);
+        *names[i] = number;
+    }
+    for (ZevString* name : names) {
+        const char* text = name->Buffer();
+        const char* colon = mKeepPrefixes ? nullptr : std::strchr(text, ':');
+        ZevString cleaned(colon ? colon + 1 : text);
+        for (size_t c = 0; c < cleaned.GetLength(); ++c) {
+            if (cleaned[static_cast<int>(c)] == ':')
+                cleaned[static_cast<int>(c)] = '_';
+        }
+        *name = cleaned;
+    }
+    return SeekBlock(mDataStartBlock - 1);
+}
+
+bool ZevC3dDocument::ReadFrame(ZevArray<ZevVector4>& points, int markerCount, ZevTime& time, int& frameNumber,
+                               const ZevTime& framePeriod, bool)
+{
+    const int first = points.GetCount();
+    if (markerCount < 0 || !points.SetCount(first + markerCount))
+        return false;
+    for (int i = 0; i < markerCount; ++i) {
+        ZevC3dPoint point;
+        if (!ReadPoint(point, mScaleFactor, 0, mUnitFactor))
+            return false;
+        const double file[3] = {point.x, point.y, point.z};
+        ZevVector4 stored(0.0, 0.0, 0.0, point.valid ? 0.0 : 1.0);
+        for (int c = 0; c < 3; ++c) {
+            const int entry = mAxisMap[c];
+            const int axis = std::abs(entry) - 1;
+            if (axis < 0 || axis > 2)
+                continue;
+            const bool negate = c == 0 ? entry > 0 : entry < 0;
+            stored[axis] = negate ? -file[c] : file[c];
+        }
+        points[first + i] = stored;
+    }
+    const int analogBytes = mAnalogPerFrame * (mScaleFactor < 0.0f ? 4 : 2);
+    if (analogBytes > 0 && Skip(analogBytes) != analogBytes)
+        return false;
+    ++frameNumber;
+    time = ZevTime(time.Get() + framePeriod.Get());
+    return true;
+}
+
+void ZevC3dDocument::WriteHeader(int markerCount, const ZevTime& start, int frameCount, double frameRate,
+                                 double pointScale)
+{
+    if (!mStream)
+        return;
+    mPointCount = markerCount;
+    mAnalogPerFrame = 0;
+    mMaxGap = 0;
+    uint32_t scaleBits = 0x3E1460BEu;
+    float scale;
+    std::memcpy(&scale, &scaleBits, sizeof(scale));
+    mScaleFactor = pointScale >= 0.0 ? scale : -1.0f;
+    mAnalogSamplesPerFrame = 1;
+    mFrameRate = static_cast<float>(frameRate);
+    mFirstFrame = static_cast<int32_t>(std::floor(start.GetSeconds() * frameRate + 0.5));
+    mLastFrame = mFirstFrame + frameCount - 1;
+    mDataStartBlock = 0;
+    WriteHeaderBlock(mStream);
+    mParameterBlock = 2;
+    const long position = std::ftell(mStream);
+    if (position < kBlockSize)
+        WriteBytes(0, static_cast<int>(kBlockSize - position));
+}
+
+void ZevC3dDocument::WriteTextRows(const char* baseName, const ZevArray<ZevString*>& names, bool labels)
+{
+    int rowLength = kC3dDescriptionLength;
+    if (labels) {
+        size_t longest = 0;
+        for (const ZevString* name : names)
+            longest = std::max(longest, name->GetLength());
+        rowLength = static_cast<int>(std::min<size_t>(longest + 1, 255));
+    }
+    const int count = names.GetCount();
+    for (int chunk = 0; chunk * kC3dRowsPerRecord < count; ++chunk) {
+        const int first = chunk * kC3dRowsPerRecord;
+        const int rows = std::min(kC3dRowsPerRecord, count - first);
+        ZevC3dParameter record;
+        if (chunk == 0)
+            std::snprintf(record.name, sizeof(record.name), "%s", baseName);
+        else
+            std::snprintf(record.name, sizeof(record.name), "%s%i", baseName, chunk + 1);
+        record.groupNumber = 1;
+        const int32_t dimensions[2] = {rows, rowLength};
+        ZevC3dValue value;
+        value.Allocate(ZevC3dValue::eText, dimensions, 2);
+        for (int row = 0; row < rows; ++row) {
+            ZevC3dValue line;
+            if (value.GetRow(line, row))
+                line.SetText(labels ? names[first + row]->Buffer() : "", rowLength);
+        }
+        record.value = &value;
+        WriteParameter(record);
+        record.value = nullptr;
+    }
+}
+
+void ZevC3dDocument::WriteMarkerNames(const ZevArray<ZevString*>& names)
+{
+    if (!mStream)
+        return;
+    WritePointGroup();
+    WriteTextRows("LABELS", names, true);
+    WriteTextRows("DESCRIPTIONS", names, false);
+    const long position = std::ftell(mStream);
+    const long padded = (position + kBlockSize - 1) / kBlockSize * kBlockSize;
+    WriteBytes(0, static_cast<int>(padded - position));
+    mDataStartBlock = static_cast<int32_t>(padded / kBlockSize + 1);
+    const long end = std::ftell(mStream);
+    if (mParameterBlockCountOffset >= 0 && std::fseek(mStream, mParameterBlockCountOffset, SEEK_SET) == 0)
+        std::fputc(static_cast<uint8_t>(mDataStartBlock - mParameterBlock), mStream);
+    if (mDataStartValueOffset >= 0 && std::fseek(mStream, mDataStartValueOffset, SEEK_SET) == 0)
+        WriteInt16(static_cast<uint16_t>(mDataStartBlock));
+    std::fseek(mStream, end, SEEK_SET);
+}
+
+void ZevC3dDocument::WriteFrame(const ZevArray<ZevVector4>& points, int count, const ZevTime&, int)
+{
+    if (!mStream)
+        return;
+    for (int i = 0; i < count && i < points.GetCount(); ++i) {
+        const ZevVector4& source = points[i];
+        ZevC3dPoint point;
+        point.valid = source[3] <= 0.5 ? 1 : 0;
+        const double xyz[3] = {-source[0], source[2], source[1]};
+        WritePoint(point, mScaleFactor, xyz, 0.1);
+    }
+}
+
+void ZevC3dDocument::EndWrite()
+{
+    if (!mStream)
+        return;
+    Patch(mWordOnePatch, mStream, static_cast<int16_t>(0x5000 | mParameterBlock));
+    Patch(mWordNinePatch, mStream, static_cast<int16_t>(mDataStartBlock));
+}
+
+int ZevC3dDocument::ApplyTimecodeStart()
+{
+    if (!mStream)
+        return -1;
+    const long position = std::ftell(mStream);
+    if (BeginParameterSection()) {
+        while (ZevC3dParameter* record = ReadParameter()) {
+            const bool found = C3dNameIs(*record, "TIMECODES") && record->value && record->value->data;
+            if (found) {
+                // Only the elements present count; missing ones are 0.
+                int64_t parts[4] = {0, 0, 0, 0};
+                const ZevC3dValue& value = *record->value;
+                if (value.type != ZevC3dValue::eText) {
+                    for (int i = 0; i < 4 && i < value.GetElementCount(); ++i)
+                        parts[i] = value.ElementAsInt64(i);
+                }
+                ZevTime code;
+                code.SetTime(static_cast<int>(parts[0]), static_cast<int>(parts[1]), static_cast<int>(parts[2]),
+                             parts[3], 0, 0);
+                if (mIOSettings) {
+                    const ZevTime start =
+                        mIOSettings->GetTimeProp(zev_motion_options::kImportStart, ZevTime());
+                    mIOSettings->SetTimeProp(zev_motion_options::kImportStart, ZevTime(start.Get() + code.Get()));
+                }
+            }
+            ReleaseParameter(record);
+            if (found)
+                break;
+        }
+    }
+    return std::fseek(mStream, position, SEEK_SET);
+}

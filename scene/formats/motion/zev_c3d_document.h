@@ -1,0 +1,49 @@
+#pragma once
+
+// The C3D marker document: the header block gives counts, frame range,
+// rate and data format; the POINT parameters give units, screen axes and
+// labels; the data section one point per marker per frame, delivered in
+// centimetres in the toolkit's axes. Writing produces a DEC-format file.
+
+#include "scene/formats/motion/zev_c3d_file.h"
+#include "scene/formats/motion/zev_motion_document.h"
+
+class ZevIOSettings;
+
+class ZevC3dDocument : public ZevC3dFile, public ZevMotionDocument {
+public:
+    ZevC3dDocument() = default;
+    ~ZevC3dDocument() override;
+
+    void SetIOSettings(ZevIOSettings* settings) { mIOSettings = settings; }
+
+    bool Open(const char* path, const char* mode) override;
+    bool Close() override;
+    bool ReadHeader(int& markerCount, ZevTime& start, int& frameCount, double& frameRate,
+                    double& positionScale) override;
+    bool GetMarkerNames(ZevArray<ZevString*>& names, bool actorPrefix) override;
+    bool ReadFrame(ZevArray<ZevVector4>& points, int markerCount, ZevTime& time, int& frameNumber,
+                   const ZevTime& framePeriod, bool exactZeroAsOccluded) override;
+    bool EndRead() override { return true; }
+    void WriteHeader(int markerCount, const ZevTime& start, int frameCount, double frameRate,
+                     double pointScale) override;
+    void WriteMarkerNames(const ZevArray<ZevString*>& names) override;
+    void WriteFrame(const ZevArray<ZevVector4>& points, int count, const ZevTime& time, int frameNumber) override;
+    void EndWrite() override;
+
+    // Adds the file's "TIMECODES" start to the import start option; the
+    // result of restoring the stream position (0 on success). The header
+    // must be read again before the names.
+    int ApplyTimecodeStart();
+
+    // The unit factor and axis map the last name read left.
+    double GetUnitFactor() const { return mUnitFactor; }
+    const int32_t* GetAxisMap() const { return mAxisMap; }
+
+private:
+    void ApplyParameter(const ZevC3dParameter& record, ZevArray<ZevString*>& names, int& named, bool actorPrefix);
+    void ApplyScreenAxis(const char* text, int entry);
+    void WriteTextRows(const char* baseName, const ZevArray<ZevString*>& names, bool labels);
+
+    ZevIOSettings* mIOSettings = nullptr;
+};

@@ -1,0 +1,147 @@
+#pragma once
+
+// The byte layer of the C3D marker format: 512-byte blocks holding a
+// header block, a parameter section of groups and parameters and a data
+// section of 3-D points per frame. Reads go through one block buffer and
+// convert 16-bit integers and reals from the file's processor format
+// (Intel, DEC, MIPS); writes are in the DEC format.
+
+#include "scene/formats/motion/zev_c3d_value.h"
+
+#include <cstdint>
+#include <cstdio>
+
+// A 16-bit header word written earlier and rewritten at the end.
+struct ZevC3dPatch {
+    int16_t value = 0;
+    long offset = 0;
+};
+
+// One record of the parameter section: a group (negative group number) or
+// a parameter of the group with that number.
+struct ZevC3dParameter {
+    enum Ownership { eOwnsValue = 1, eOwnsDescription = 2 };
+
+    ZevC3dParameter() = default;
+    ~ZevC3dParameter();
+    ZevC3dParameter(const ZevC3dParameter&) = delete;
+    ZevC3dParameter& operator=(const ZevC3dParameter&) = delete;
+
+    char name[32] = {};
+    int32_t locked = 0;
+    int8_t groupNumber = 0;
+    ZevC3dValue* value = nullptr;
+    char* description = nullptr;
+    int ownership = 0;
+};
+
+struct ZevC3dPoint {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    double residual = 0.0;
+    int32_t cameraMask = 0;
+    int32_t valid = 1;
+};
+
+class ZevC3dFile {
+public:
+    enum ProcessorType { eIntel = 1, eDec = 2, eMips = 3 };
+    static constexpr int kBlockSize = 512;
+    // Names longer than this are cut when written.
+    static constexpr int kMaxNameLength = 31;
+
+    ZevC3dFile();
+    virtual ~ZevC3dFile();
+    ZevC3dFile(const ZevC3dFile&) = delete;
+    ZevC3dFile& operator=(const ZevC3dFile&) = delete;
+
+    // ---- reading through the block buffer
+    bool ReadByte(uint8_t& value);
+    // Up to n bytes and a NUL; the count read.
+    int ReadChars(char* buffer, int count);
+    bool ReadInt16(int16_t& value);
+    bool ReadInt16(uint16_t& value);
+    bool ReadReal(float& value);
+    int Skip(int count);
+    // 0-based block; the buffer position becomes 0.
+    bool SeekBlock(int block, int origin = SEEK_SET);
+    long Tell() const;
+
+    // The byte at offset 515 minus 83; block 0 is loaded afterwards.
+    int ReadProcessorType(std::FILE* stream);
+    bool ReadHeaderBlock(std::FILE* stream);
+    bool WriteHeaderBlock(std::FILE* stream);
+
+    // Skips the section's four header bytes before the first record.
+    bool BeginParameterSection();
+    // The next record, owned by the caller (destroy with ReleaseParameter);
+    // null at the end of the section.
+    ZevC3dParameter* ReadParameter();
+    static void ReleaseParameter(ZevC3dParameter* record);
+    void WriteParameter(const ZevC3dParameter& record);
+    void WritePointGroup();
+
+    bool ReadPoint(ZevC3dPoint& point, float scale, int bytesToSkip, double unit);
+    void WritePoint(const ZevC3dPoint& point, float scale, const double xyz[3], double unit);
+
+    // ---- writing
+    void WriteReal(float value);
+    void WriteBytes(uint8_t value, int count);
+    void WriteInt16(uint16_t value);
+    void Patch(ZevC3dPatch* record, std::FILE* stream, int16_t value);
+
+    // Converts four bytes of a real in the given processor format.
+    static float ConvertReal(const uint8_t bytes[4], int processorType);
+    // The four DEC bytes of a value.
+    static void EncodeDecReal(float value, uint8_t bytes[4]);
+
+protected:
+    const uint8_t* Fetch(int count);
+    bool Refill();
+    long FileSize() const { return mFileSize; }
+
+    std::FILE* mStream = nullptr;
+    uint8_t mBuffer[4 + kBlockSize] = {};
+    int32_t mBlockPosition = 0;
+    int32_t mBlockFill = 0;
+    int32_t mCurrentBlock = -1;
+    bool mEndOfFile = false;
+
+    int32_t mParameterBlock = 0;
+    int32_t mPointCount = 0;
+    int32_t mAnalogPerFrame = 0;
+    int32_t mFirstFrame = 0;
+    int32_t mLastFrame = 0;
+    int32_t mMaxGap = 0;
+    float mScaleFactor = 0.0f;
+    int32_t mDataStartBlock = 0;
+    int32_t mAnalogSamplesPerFrame = 0;
+    float mFrameRate = 0.0f;
+
+    int32_t mPointGroup = 1;
+    bool mKeepPrefixes = false;
+    double mUnitFactor = 0.1;
+    int32_t mAxisMap[3] = {1, 3, 2};
+
+    int32_t mFileProcessorType = eIntel;
+    int32_t mHostProcessorType = eIntel;
+    ZevC3dPatch* mWordOnePatch = nullptr;
+    ZevC3dPatch* mWordNinePatch = nullptr;
+
+    // Where the writer left the parameter block count and the DATA_START
+    // value, patched once the data start is known.
+    long mParameterBlockCountOffset = -1;
+    long mDataStartValueOffset = -1;
+    long mFileSize = 0;
+
+private:
+    uint8_t* Block() { return mBuffer + 4; }
+    bool ReadValue(ZevC3dValue& value, int& remaining);
+    bool ReadBounded(uint8_t* target, int count, int& remaining);
+    void WriteValue(const ZevC3dValue& value);
+    void WriteDescription(const char* description);
+
+    // Set by a record whose next offset is below 2: the section ends after it.
+    bool mSectionEnded = false;
+};

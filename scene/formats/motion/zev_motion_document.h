@@ -1,0 +1,45 @@
+#pragma once
+
+// The interface through which the generic marker reader and writer talk to
+// one marker file, whatever its format: a header (markers, start, frames,
+// rate, position scale), the marker names, and per frame one point per
+// marker whose w is the occlusion flag (1 occluded, 0 valid). The document
+// owns its file; the reader or writer owns the document.
+
+#include "scene/core/zev_array.h"
+#include "scene/core/zev_string.h"
+#include "scene/core/zev_time.h"
+#include "scene/core/zev_vector.h"
+#include "scene/io/zev_io_direction_info.h"
+
+// The timing record of the IO settings under the name the motion formats use.
+using ZevMotionTimeInfo = ZevIODirectionInfo;
+
+class ZevMotionDocument {
+public:
+    // Closes and releases the whole format object.
+    virtual ~ZevMotionDocument() = default;
+
+    // "r"/"w" ("rb"/"wb" for binary formats); false when it cannot open.
+    virtual bool Open(const char* path, const char* mode) = 0;
+    virtual bool Close() = 0;
+
+    // From the start of the file each time; false for an invalid file.
+    virtual bool ReadHeader(int& markerCount, ZevTime& start, int& frameCount, double& frameRate,
+                            double& positionScale) = 0;
+    // Fills the prepared array (one string per marker) in marker order.
+    virtual bool GetMarkerNames(ZevArray<ZevString*>& names, bool actorPrefix) = 0;
+    // The next frame into points (at least markerCount of them); formats
+    // without stored times advance time by the period and count the frame.
+    virtual bool ReadFrame(ZevArray<ZevVector4>& points, int markerCount, ZevTime& time, int& frameNumber,
+                           const ZevTime& framePeriod, bool exactZeroAsOccluded) = 0;
+    virtual bool EndRead() = 0;
+
+    // pointScale -1.0 asks for real point storage, 1.0 otherwise.
+    virtual void WriteHeader(int markerCount, const ZevTime& start, int frameCount, double frameRate,
+                             double pointScale) = 0;
+    virtual void WriteMarkerNames(const ZevArray<ZevString*>& names) = 0;
+    // Frame numbers start at 1; a point is occluded when w > 0.5.
+    virtual void WriteFrame(const ZevArray<ZevVector4>& points, int count, const ZevTime& time, int frameNumber) = 0;
+    virtual void EndWrite() = 0;
+};

@@ -1,0 +1,173 @@
+#include "scene/formats/motion/zev_motion_file_writer.h"
+
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
+#include "scene/core/zev_affine_matrix.h"
+#include "scene/core/zev_alloc.h"
+#include "scene/core/zev_manager.h"
+#include "scene/core/zev_status.h"
+#include "scene/core/zev_string_list.h"
+#include "scene/formats/motion/zev_motion_options.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/model/zev_marker.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_node_attribute.h"
+#include "scene/model/zev_scene.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+namespace options = zev_motion_options;
+
+constexpr char kMotionWriterNotOpened[] = "File not opened";
+
+bool IsExportedMarker(ZevNode& node)
+{
+    if (!node.GetFlag0x8())
+        return false;
+    const ZevNodeAttribute* attribute = node.GetNodeAttribute();
+    return !attribute || !attribute->GetClassId().Is(ZevOpticalReference::ClassId);
+}
+
+ZevAnimStack* ExportedMotionStack(ZevScene& scene)
+{
+    const ZevCriteria stacks = ZevCriteria::ObjectType(ZevAnimStack::ClassId);
+    const ZevString active = scene.ActiveAnimStackName.Get();
+    ZevObject* stack = scene.GetRootProperty().FindSrcObject(stacks, active.Buffer());
+    if (!stack)
+        stack = scene.GetRootProperty().GetSrcObject(stacks, 0);
+    return static_cast<ZevAnimStack*>(stack);
+}
+
+// The occlusion curve of a marker node in the layer; null when it has none.
+ZevAnimCurve* OcclusionCurveOf(ZevNode& node, ZevAnimLayer* layer)
+{
+    ZevNodeAttribute* attribute = node.GetNodeAttribute();
+    if (!layer || !attribute || !attribute->GetClassId().Is(ZevMarker::ClassId))
+        return nullptr;
+    ZevProperty occlusion = static_cast<ZevMarker*>(attribute)->GetOcclusion();
+    return occlusion.IsValid() ? occlusion.GetCurve(layer, nullptr, nullptr, false) : nullptr;
+}
+
+} // namespace
+
+ZevMotionFileWriter::ZevMotionFileWriter(ZevManager& manager, int id, ZevStatus& status)
+    : ZevFileWriter(manager, id, status)
+{
+}
+
+ZevMotionFileWriter::~ZevMotionFileWriter() { delete mDocument; }
+
+bool ZevMotionFileWriter::FileCreate(const char* fileName)
+{
+    if (mDocument) {
+        delete mDocument;
+        mDocument = nullptr;
+    }
+    mDocument = fileName ? CreateDocument(fileName) : nullptr;
+    if (!mDocument) {
+        mStatus->SetCode(1, "Cannot open file \"%s\" for writing", fileName ? fileName : "");
+        return false;
+    }
+    return true;
+}
+
+bool ZevMotionFileWriter::FileClose()
+{
+    if (!mDocument) {
+        mStatus->SetCode(1, "%s", kMotionWriterNotOpened);
+        return false;
+    }
+    delete mDocument;
+    mDocument = nullptr;
+    return true;
+}
+
+bool ZevMotionFileWriter::IsFileOpen() { return mDocument != nullptr; }
+
+bool ZevMotionFileWriter::GetWriteOptions() { return SetDefaultOptions(); }
+
+bool ZevMotionFileWriter::PreprocessScene(ZevScene&) { return true; }
+
+bool ZevMotionFileWriter::PostprocessScene(ZevScene&) { return true; }
+
+bool ZevMotionFileWriter::Write(ZevDocument* document)
+{
+    if (!document) {
+        mStatus->SetCode(1, "Invalid document handle");
+        return false;
+    }
+    if (!document->GetClassId().Is(ZevScene::ClassId)) {
+        mStatus->SetCode(1, "Document not supported");
+        return false;
+    }
+    ZevScene& scene = *static_cast<ZevScene*>(document);
+    if (!PreprocessScene(scene))
+        return false;
+    if (!mDocument) {
+        mStatus->SetCode(1, "%s", kMotionWriterNotOpened);
+        return false;
+    }
+
+    ZevNode* root = scene.GetRootNode();
+    if (options::GetBool(mIOSettings, options::kExportFromGlobalPosition, true)) {
+        if (ZevNode* found = FindRootNode(scene))
+            root = found;
+    }
+    ZevArray<ZevNode*> markers;
+    if (root) {
+        root->ResetPivotSetAndConvertAnimation(30.0, false, true, true);
+        root->VisitSubtree([&markers](ZevNode* node) {
+            if (IsExportedMarker(*node))
+                markers.Add(node);
+        });
+    }
+    const int count = markers.GetCount();
+
+    ZevArray<ZevString*> names;
+    ZevArray<ZevVector4> points;
+    for (ZevNode* node : markers) {
+        const char* name = node->GetName();
+        const char* colon = std::strrchr(name, ':');
+        names.Add(new (ZevMalloc(sizeof(ZevString))) ZevString(colon ? colon + 1 : name));
+        points.Add(node->EvaluateGlobalTransform(ZevTime(ZevTime::kInfinite)).GetTranslation());
+    }
+
+    ZevAnimStack* stack = ExportedMotionStack(scene);
+    ZevAnimLayer* layer = stack && count > 0 ? static_cast<ZevAnimLayer*>(stack->GetMember(
+                                                   ZevCriteria::ObjectType(ZevAnimLayer::ClassId), 0))
+                                             : nullptr;
+
+    const int frameCount = options::GetInt(mIOSettings, options::kExportFrameCount, 0);
+    const ZevTime start = options::GetTime(mIOSettings, options::kExportStart, ZevTime());
+    const double rate = options::GetDouble(mIOSettings, options::kExportFrameRate, 0.0);
+    const ZevTime period = options::FramePeriod(mIOSettings, true, rate);
+    const bool gapsAsValid = options::GetBool(mIOSettings, options::kExportGapsAsValid, false);
+    const double pointScale = options::GetBool(mIOSettings, options::kExportC3dRealFormat, false) ? -1.0 : 1.0;
+
+    mDocument->WriteHeader(count, start, frameCount, rate, pointScale);
+    mDocument->WriteMarkerNames(names);
+    ZevTime time = start;
+    for (int frame = 1; frame <= frameCount; ++frame) {
+        for (int i = 0; i < count; ++i) {
+            ZevNode& node = *markers[i];
+            const ZevVector4 position = node.EvaluateGlobalTransform(time, ZevNode::kSourcePivot, false, false)
+                                            .GetTranslation();
+            double occluded = 0.0;
+            if (!gapsAsValid) {
+                if (ZevAnimCurve* curve = OcclusionCurveOf(node, layer))
+                    occluded = curve->Evaluate(time) > 0.5f ? 1.0 : 0.0;
+            }
+            points[i] = ZevVector4(position[0], position[1], position[2], occluded);
+        }
+        mDocument->WriteFrame(points, count, time, frame);
+        time = ZevTime(time.Get() + period.Get());
+    }
+    mDocument->EndWrite();
+    ZevArrayDeleteAll(names);
+    PostprocessScene(scene);
+    return true;
+}

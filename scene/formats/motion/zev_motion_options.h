@@ -1,0 +1,63 @@
+#pragma once
+
+// The "Motion_Base" option paths of import and export, and typed reads that
+// answer the default when there are no settings at all.
+
+#include "scene/core/zev_time.h"
+#include "scene/io/zev_io_settings.h"
+
+namespace zev_motion_options {
+
+inline constexpr const char kImportStart[] = "Import|AdvOptGrp|FileFormat|Motion_Base|MotionStart";
+inline constexpr const char kImportFrameCount[] = "Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount";
+inline constexpr const char kImportFrameRate[] = "Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate";
+inline constexpr const char kImportActorPrefix[] = "Import|AdvOptGrp|FileFormat|Motion_Base|MotionActorPrefix";
+inline constexpr const char kImportRenameDuplicates[] =
+    "Import|AdvOptGrp|FileFormat|Motion_Base|MotionRenameDuplicateNames";
+inline constexpr const char kImportExactZero[] = "Import|AdvOptGrp|FileFormat|Motion_Base|MotionExactZeroAsOccluded";
+inline constexpr const char kImportOccludedToLastValid[] =
+    "Import|AdvOptGrp|FileFormat|Motion_Base|MotionSetOccludedToLastValidPos";
+inline constexpr const char kImportAsOpticalSegments[] =
+    "Import|AdvOptGrp|FileFormat|Motion_Base|MotionAsOpticalSegments";
+
+inline constexpr const char kExportFromGlobalPosition[] =
+    "Export|AdvOptGrp|FileFormat|Motion_Base|MotionFromGlobalPosition";
+inline constexpr const char kExportFrameCount[] = "Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount";
+inline constexpr const char kExportStart[] = "Export|AdvOptGrp|FileFormat|Motion_Base|MotionStart";
+inline constexpr const char kExportFrameRate[] = "Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate";
+inline constexpr const char kExportGapsAsValid[] = "Export|AdvOptGrp|FileFormat|Motion_Base|MotionGapsAsValidData";
+inline constexpr const char kExportC3dRealFormat[] = "Export|AdvOptGrp|FileFormat|Motion_Base|MotionC3DRealFormat";
+
+inline bool GetBool(const ZevIOSettings* settings, const char* path, bool fallback)
+{
+    return settings ? settings->GetBoolProp(path, fallback) : fallback;
+}
+
+inline int GetInt(const ZevIOSettings* settings, const char* path, int fallback)
+{
+    return settings ? settings->GetIntProp(path, fallback) : fallback;
+}
+
+inline double GetDouble(const ZevIOSettings* settings, const char* path, double fallback)
+{
+    return settings ? settings->GetDoubleProp(path, fallback) : fallback;
+}
+
+inline ZevTime GetTime(const ZevIOSettings* settings, const char* path, const ZevTime& fallback)
+{
+    return settings ? settings->GetTimeProp(path, fallback) : fallback;
+}
+
+// One frame of the direction's time mode, else 1 / the rate option.
+inline ZevTime FramePeriod(ZevIOSettings* settings, bool exportDirection, double fallbackRate)
+{
+    ZevTime period;
+    if (settings) {
+        (exportDirection ? settings->GetExportInfo() : settings->GetImportInfo()).GetFramePeriod(period);
+        return period;
+    }
+    period.SetSeconds(fallbackRate > 0.0 ? 1.0 / fallbackRate : 1.0 / 30.0);
+    return period;
+}
+
+} // namespace zev_motion_options

@@ -1,0 +1,406 @@
+#include "scene/formats/motion/zev_motion_text_file.h"
+
+#include "scene/core/zev_alloc.h"
+#include "scene/core/zev_classic_locale.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+
+namespace {
+
+constexpr int kMotionLineGrowth = 10239;
+constexpr int kMotionMessageSize = 1024;
+constexpr int kMotionWordLimit = 1023;
+
+// One number at the text as the C "%lf" conversion takes it, in the "C"
+// locale; the end of what was consumed, or null when nothing converts.
+const char* ParseMotionDouble(const char* text, double& value)
+{
+    char* end = nullptr;
+    const double parsed = strtod_l(text, &end, ZevClassicLocale());
+    if (end == text)
+        return nullptr;
+    value = parsed;
+    return end;
+}
+
+bool IsExactWord(const char* rest, const char* word, bool caseSensitive)
+{
+    return caseSensitive ? std::strcmp(rest, word) == 0 : strcasecmp(rest, word) == 0;
+}
+
+// Switches the calling thread to the "C" locale for one formatted write.
+class MotionClassicLocaleScope {
+public:
+    MotionClassicLocaleScope() : mPrevious(uselocale(ZevClassicLocale())) {}
+    ~MotionClassicLocaleScope() { uselocale(mPrevious); }
+    MotionClassicLocaleScope(const MotionClassicLocaleScope&) = delete;
+    MotionClassicLocaleScope& operator=(const MotionClassicLocaleScope&) = delete;
+
+private:
+    locale_t mPrevious;
+};
+
+} // namespace
+
+ZevMotionTextFile::ZevMotionTextFile(const char* formatName, const char* delimiters, const char* commentCharacters,
+                                     bool exactInfinityWords, bool messagesEnabled)
+    : mMessagesEnabled(messagesEnabled),
+      mExactInfinityWords(exactInfinityWords),
+      mDelimiters(delimiters ? delimiters : ""),
+      mWordDelimiters(mDelimiters),
+      mCommentCharacters(commentCharacters ? commentCharacters : ""),
+      mFormatName(formatName ? formatName : "")
+{
+    mLine = static_cast<char*>(ZevMalloc(static_cast<size_t>(mLineBufferSize)));
+    EmptyLine();
+}
+
+ZevMotionTextFile::~ZevMotionTextFile()
+{
+    if (mStream)
+        std::fclose(mStream);
+    ZevFree(mLine);
+}
+
+void ZevMotionTextFile::EmptyLine()
+{
+    mLine[0] = '\0';
+    mCursor = mLine;
+}
+
+bool ZevMotionTextFile::Open(const char* path, const char* mode)
+{
+    mLineNumber = 0;
+    if (mStream) {
+        std::fclose(mStream);
+        mStream = nullptr;
+    }
+    mStream = path && mode ? std::fopen(path, mode) : nullptr;
+    if (!mStream) {
+        mEndOfFile = true;
+        EmptyLine();
+        return false;
+    }
+    mEndOfFile = false;
+    EmptyLine();
+    if (std::strchr(mode, 'r') && std::fseek(mStream, 0, SEEK_SET) == 0)
+        NextLine();
+    return mStream != nullptr;
+}
+
+bool ZevMotionTextFile::Close()
+{
+    bool closed = false;
+    if (mStream)
+        closed = std::fclose(mStream) == 0;
+    mStream = nullptr;
+    mEndOfFile = true;
+    mLineNumber = 0;
+    EmptyLine();
+    return closed;
+}
+
+bool ZevMotionTextFile::Rewind()
+{
+    if (!mStream || std::fseek(mStream, 0, SEEK_SET) != 0)
+        return false;
+    std::clearerr(mStream);
+    mLineNumber = 0;
+    mEndOfFile = false;
+    return NextLine();
+}
+
+bool ZevMotionTextFile::ReadPhysicalLine()
+{
+    if (!mStream)
+        return false;
+    size_t used = 0;
+    for (;;) {
+        const int room = mLineBufferSize - static_cast<int>(used);
+        if (!std::fgets(mLine + used, room, mStream)) {
+            mLine[used] = '\0';
+            return used > 0;
+        }
+        used += std::strlen(mLine + used);
+        if (used > 0 && mLine[used - 1] == '\n')
+            return true;
+        // Only a full buffer means the line goes on; otherwise the file
+        // ended (or the line holds a NUL byte).
+        if (static_cast<int>(used) + 1 < mLineBufferSize || std::feof(mStream))
+            return true;
+        mLineBufferSize += kMotionLineGrowth;
+        mLine = static_cast<char*>(ZevRealloc(mLine, static_cast<size_t>(mLineBufferSize)));
+    }
+}
+
+bool ZevMotionTextFile::NextLine()
+{
+    for (;;) {
+        if (!ReadPhysicalLine()) {
+            EmptyLine();
+            mEndOfFile = true;
+            return false;
+        }
+        mLine[mLineBufferSize - 1] = '\0';
+        ++mLineNumber;
+        mCursor = mLine;
+        const char* walk = mLine;
+        while (*walk) {
+            if (IsInSet(*walk, mCommentCharacters))
+                break;
+            if (!IsDelimiter(*walk)) {
+                const size_t length = std::strlen(mLine);
+                if (length > 0 && mLine[length - 1] == '\n')
+                    mLine[length - 1] = '\0';
+                mCursor = walk;
+                return true;
+            }
+            ++walk;
+        }
+    }
+}
+
+bool ZevMotionTextFile::IsInSet(char character, const char* set)
+{
+    if (!set || character == '\0')
+        return false;
+    for (const char* entry = set; *entry; ++entry) {
+        if (std::tolower(static_cast<unsigned char>(*entry)) == static_cast<unsigned char>(character))
+            return true;
+    }
+    return false;
+}
+
+const char* ZevMotionTextFile::SkipPrefixNoCase(const char* text, const char* prefix)
+{
+    if (!text || !prefix)
+        return nullptr;
+    const size_t length = std::strlen(prefix);
+    return strncasecmp(text, prefix, length) == 0 ? text + length : nullptr;
+}
+
+const char* ZevMotionTextFile::SkipDelimiters(const char* position) const
+{
+    if (!position)
+        return nullptr;
+    while (*position && IsDelimiter(*position))
+        ++position;
+    return position;
+}
+
+void ZevMotionTextFile::ResetKeywordCounts(ZevMotionKeyword* table)
+{
+    for (ZevMotionKeyword* entry = table; entry && entry->text && entry->text[0]; ++entry)
+        entry->count = 0;
+}
+
+int ZevMotionTextFile::PeekKeyword(const ZevMotionKeyword* table) const
+{
+    for (int i = 0; table && table[i].text && table[i].text[0]; ++i) {
+        if (SkipPrefixNoCase(mCursor, table[i].text))
+            return i;
+    }
+    return -1;
+}
+
+int ZevMotionTextFile::MatchKeyword(ZevMotionKeyword* table)
+{
+    const int index = PeekKeyword(table);
+    if (index >= 0) {
+        MoveCursorPast(mCursor + std::strlen(table[index].text));
+        ++table[index].count;
+    }
+    return index;
+}
+
+bool ZevMotionTextFile::PeekChar(char& character) const
+{
+    if (!*mCursor)
+        return false;
+    character = *mCursor;
+    return true;
+}
+
+bool ZevMotionTextFile::GetChar(char& character)
+{
+    if (!PeekChar(character))
+        return false;
+    ++mCursor;
+    return true;
+}
+
+bool ZevMotionTextFile::ReadWord(char* buffer, int maximumLength)
+{
+    if (!*mCursor || !buffer || maximumLength < 0)
+        return false;
+    int length = 0;
+    while (mCursor[length] && length < maximumLength && !IsInSet(mCursor[length], mWordDelimiters)) {
+        buffer[length] = mCursor[length];
+        ++length;
+    }
+    buffer[length] = '\0';
+    MoveCursorPast(mCursor + length);
+    return true;
+}
+
+bool ZevMotionTextFile::ReadWord(ZevString& word)
+{
+    char buffer[kMotionWordLimit + 1];
+    if (!ReadWord(buffer, kMotionWordLimit))
+        return false;
+    word = buffer;
+    return true;
+}
+
+bool ZevMotionTextFile::ReadInt(int& value)
+{
+    if (!*mCursor)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(mCursor, &end, 10);
+    if (end == mCursor || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX)
+        return false;
+    value = static_cast<int>(parsed);
+    MoveCursorPast(end);
+    return true;
+}
+
+bool ZevMotionTextFile::ReadDouble(double& value, double scale)
+{
+    if (IsExactWord(mCursor, "-inf", mExactInfinityWords)) {
+        value = -INFINITY;
+        MoveCursorPast(mCursor + 4);
+        return true;
+    }
+    if (IsExactWord(mCursor, "inf", mExactInfinityWords)) {
+        value = INFINITY;
+        MoveCursorPast(mCursor + 3);
+        return true;
+    }
+    if (!*mCursor)
+        return false;
+    double parsed = 0.0;
+    const char* end = ParseMotionDouble(mCursor, parsed);
+    if (!end)
+        return false;
+    value = parsed * scale;
+    MoveCursorPast(end);
+    return true;
+}
+
+bool ZevMotionTextFile::ReadRange(double range[2], double scale)
+{
+    for (int i = 0; i < 2; ++i) {
+        const char* end = nullptr;
+        if ((end = SkipPrefixNoCase(mCursor, "-inf")) != nullptr) {
+            range[i] = -INFINITY;
+        } else if ((end = SkipPrefixNoCase(mCursor, "inf")) != nullptr) {
+            range[i] = INFINITY;
+        } else {
+            double parsed = 0.0;
+            end = *mCursor ? ParseMotionDouble(mCursor, parsed) : nullptr;
+            if (!end)
+                return false;
+            range[i] = parsed * scale;
+        }
+        MoveCursorPast(end);
+    }
+    return true;
+}
+
+bool ZevMotionTextFile::ReadVector(ZevVector4& vector, double scale)
+{
+    double values[3] = {0.0, 0.0, 0.0};
+    const char* walk = mCursor;
+    for (double& value : values) {
+        if (!*walk)
+            return false;
+        walk = ParseMotionDouble(walk, value);
+        if (!walk)
+            return false;
+    }
+    vector[0] = values[0] * scale;
+    vector[1] = values[1] * scale;
+    vector[2] = values[2] * scale;
+    MoveCursorPast(walk);
+    return true;
+}
+
+bool ZevMotionTextFile::Message(ZevMotionMessageCallback callback, const char* kind, const char* format,
+                                va_list arguments)
+{
+    if (!mMessagesEnabled || !callback)
+        return false;
+    char text[kMotionMessageSize];
+    int used = std::snprintf(text, sizeof(text), "%s read %s (line %d): ", mFormatName, kind, mLineNumber);
+    if (used < 0)
+        used = 0;
+    if (used < kMotionMessageSize - 1) {
+        MotionClassicLocaleScope locale;
+        std::vsnprintf(text + used, sizeof(text) - static_cast<size_t>(used), format ? format : "", arguments);
+    }
+    callback(text);
+    return true;
+}
+
+bool ZevMotionTextFile::Debug(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    Message(mDebugCallback, "debug", format, arguments);
+    va_end(arguments);
+    return false;
+}
+
+bool ZevMotionTextFile::Warning(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    Message(mWarningCallback, "warning", format, arguments);
+    va_end(arguments);
+    return false;
+}
+
+bool ZevMotionTextFile::Error(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    Message(mErrorCallback, "error", format, arguments);
+    va_end(arguments);
+    return true;
+}
+
+int ZevMotionTextFile::Print(int indentLevel, const char* format, ...)
+{
+    if (!mStream)
+        return 0;
+    for (int i = 0; i < indentLevel; ++i)
+        std::fputs("  ", mStream);
+    MotionClassicLocaleScope locale;
+    va_list arguments;
+    va_start(arguments, format);
+    const int count = std::vfprintf(mStream, format, arguments);
+    va_end(arguments);
+    return count;
+}
+
+const char* ZevMotionTextFile::SetDelimiters(const char* delimiters)
+{
+    const char* previous = mDelimiters;
+    mDelimiters = delimiters ? delimiters : "";
+    return previous;
+}
+
+const char* ZevMotionTextFile::SetWordDelimiters(const char* delimiters)
+{
+    const char* previous = mWordDelimiters;
+    mWordDelimiters = delimiters ? delimiters : "";
+    return previous;
+}

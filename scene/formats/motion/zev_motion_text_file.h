@@ -1,0 +1,122 @@
+#pragma once
+
+// The common base of the text motion-capture formats: one file opened for
+// reading or writing. Reading delivers content lines (blank, delimiter-only
+// and comment lines skipped) with a cursor that the token readers advance;
+// writing prints indented formatted text. Numbers read and print with '.'
+// whatever the process locale.
+
+#include "scene/core/zev_string.h"
+#include "scene/core/zev_vector.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+// One entry of a keyword table; a table ends with an entry whose text is
+// empty. Matched as case-insensitive prefixes in table order.
+struct ZevMotionKeyword {
+    const char* text;
+    int count;
+};
+
+// Receives a finished diagnostic message.
+using ZevMotionMessageCallback = void (*)(const char* message);
+
+class ZevMotionTextFile {
+public:
+    static constexpr int kInitialLineBufferSize = 10240;
+
+    // The sets are not copied: they must outlive the object.
+    ZevMotionTextFile(const char* formatName, const char* delimiters, const char* commentCharacters,
+                      bool exactInfinityWords, bool messagesEnabled);
+    virtual ~ZevMotionTextFile();
+    ZevMotionTextFile(const ZevMotionTextFile&) = delete;
+    ZevMotionTextFile& operator=(const ZevMotionTextFile&) = delete;
+
+    // C mode string; reading loads the first content line.
+    bool Open(const char* path, const char* mode);
+    bool Close();
+    bool Rewind();
+    bool NextLine();
+
+    // The first position at or after the given one that is no delimiter.
+    const char* SkipDelimiters(const char* position) const;
+
+    static void ResetKeywordCounts(ZevMotionKeyword* table);
+    // Index of the first matching entry, or -1; a match consumes the
+    // keyword and the delimiters behind it and counts.
+    int MatchKeyword(ZevMotionKeyword* table);
+    int PeekKeyword(const ZevMotionKeyword* table) const;
+
+    bool PeekChar(char& character) const;
+    bool GetChar(char& character);
+
+    // A word ends at a word delimiter; at most 1023 characters for the
+    // string form, maximumLength for the buffer form (which holds one more
+    // byte for the NUL). The rest of a longer word stays at the cursor.
+    bool ReadWord(ZevString& word);
+    bool ReadWord(char* buffer, int maximumLength);
+
+    bool ReadInt(int& value);
+    // "-inf" or "inf" as the whole rest of the line are infinities (not
+    // scaled); otherwise one number times the scale.
+    bool ReadDouble(double& value, double scale = 1.0);
+    // Two bounds, each "-inf", "inf" (any case) or a number times the scale.
+    bool ReadRange(double range[2], double scale = 1.0);
+    // Three numbers separated by white space into x, y, z; w untouched.
+    bool ReadVector(ZevVector4& vector, double scale = 1.0);
+
+    // A message reaches the callback of its kind when messages are on.
+    bool Debug(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool Warning(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool Error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // Two spaces per level, then the text; the count of the formatted text.
+    int Print(int indentLevel, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+    const char* SetDelimiters(const char* delimiters);
+    const char* SetWordDelimiters(const char* delimiters);
+    void SetDebugCallback(ZevMotionMessageCallback callback) { mDebugCallback = callback; }
+    void SetWarningCallback(ZevMotionMessageCallback callback) { mWarningCallback = callback; }
+    void SetErrorCallback(ZevMotionMessageCallback callback) { mErrorCallback = callback; }
+
+    // Whether the character belongs to the set (set lower-cased first).
+    static bool IsInSet(char character, const char* set);
+    // The position behind the prefix when the text begins with it
+    // ignoring case; null otherwise.
+    static const char* SkipPrefixNoCase(const char* text, const char* prefix);
+
+    bool IsEndOfFile() const { return mEndOfFile; }
+    bool IsOpen() const { return mStream != nullptr; }
+    int GetLineNumber() const { return mLineNumber; }
+    int GetLineBufferSize() const { return mLineBufferSize; }
+    const char* GetLine() const { return mLine; }
+    const char* GetCursor() const { return mCursor; }
+    const char* GetFormatName() const { return mFormatName; }
+    std::FILE* GetStream() const { return mStream; }
+
+protected:
+    bool IsDelimiter(char character) const { return IsInSet(character, mDelimiters); }
+    void MoveCursorPast(const char* consumed) { mCursor = SkipDelimiters(consumed); }
+
+private:
+    bool ReadPhysicalLine();
+    void EmptyLine();
+    bool Message(ZevMotionMessageCallback callback, const char* kind, const char* format, va_list arguments);
+
+    std::FILE* mStream = nullptr;
+    int mLineNumber = 0;
+    int mLineBufferSize = kInitialLineBufferSize;
+    char* mLine = nullptr;
+    const char* mCursor = nullptr;
+    bool mMessagesEnabled;
+    bool mExactInfinityWords;
+    const char* mDelimiters;
+    const char* mWordDelimiters;
+    const char* mCommentCharacters;
+    const char* mFormatName;
+    bool mEndOfFile = true;
+    ZevMotionMessageCallback mDebugCallback = nullptr;
+    ZevMotionMessageCallback mWarningCallback = nullptr;
+    ZevMotionMessageCallback mErrorCallback = nullptr;
+};

@@ -1,0 +1,205 @@
+#include "scene/formats/motion/zev_trc_document.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+bool IsTrcWhiteSpace(char character)
+{
+    return character == ' ' || character == '\t' || character == '\r' || character == '\n' || character == '\v' ||
+           character == '\f';
+}
+
+} // namespace
+
+ZevTrcDocument::ZevTrcDocument() : ZevMotionTextFile("TRC", "\t\r\n", "", true, false) {}
+
+bool ZevTrcDocument::ReadWordIs(const char* expected)
+{
+    ZevString word;
+    return ReadWord(word) && strcasecmp(word.Buffer(), expected) == 0;
+}
+
+bool ZevTrcDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCount, double& frameRate,
+                                double& positionScale)
+{
+    if (!Rewind())
+        return false;
+    int version = 0;
+    ZevString anyText;
+    if (!ReadWordIs("PathFileType") || !ReadInt(version) || (version != 3 && version != 4) ||
+        !ReadWordIs("(X/Y/Z)") || !ReadWord(anyText) || !NextLine())
+        return false;
+    static const char* const kTitles[] = {"DataRate",     "CameraRate",         "NumFrames",    "NumMarkers",
+                                          "Units",        "OrigDataRate",       "OrigDataStartFrame",
+                                          "OrigNumFrames"};
+    const int titleCount = version == 4 ? 8 : 5;
+    for (int i = 0; i < titleCount; ++i) {
+        if (!ReadWordIs(kTitles[i]))
+            return false;
+    }
+    if (!NextLine())
+        return false;
+    double rate = 0.0;
+    double cameraRate = 0.0;
+    int frames = 0;
+    int markers = 0;
+    ZevString units;
+    if (!ReadDouble(rate) || !(rate > 0.0) || !ReadDouble(cameraRate) || !ReadInt(frames) || frames < 0 ||
+        !ReadInt(markers) || markers < 0 || !ReadWord(units))
+        return false;
+    double scale = 0.0;
+    if (strcasecmp(units.Buffer(), "m") == 0)
+        scale = 100.0;
+    else if (strcasecmp(units.Buffer(), "cm") == 0)
+        scale = 1.0;
+    else if (strcasecmp(units.Buffer(), "mm") == 0)
+        scale = 0.1;
+    else
+        return false;
+    if (version == 4) {
+        double originalRate = 0.0;
+        int originalStart = 0;
+        int originalFrames = 0;
+        if (!ReadDouble(originalRate) || !ReadInt(originalStart) || !ReadInt(originalFrames))
+            return false;
+        start.SetSeconds((originalStart - 1) / rate);
+    }
+    frameRate = rate;
+    frameCount = frames;
+    markerCount = markers;
+    positionScale = scale;
+    return true;
+}
+
+bool ZevTrcDocument::ReadWordAcrossLines(ZevString& word)
+{
+    while (!ReadWord(word)) {
+        if (!NextLine())
+            return false;
+    }
+    return true;
+}
+
+bool ZevTrcDocument::GetMarkerNames(ZevArray<ZevString*>& names, bool)
+{
+    if (!NextLine() || !ReadWordIs("Frame#") || !ReadWordIs("Time"))
+        return false;
+    for (int i = 0; i < names.GetCount(); ++i) {
+        ZevString word;
+        if (!ReadWordAcrossLines(word))
+            return false;
+        for (size_t c = 0; c < word.GetLength(); ++c) {
+            if (word[static_cast<int>(c)] == ' ')
+                word[static_cast<int>(c)] = '_';
+        }
+        if (std::strstr(word.Buffer(), "Unnamed")) {
+            char name[32];
+            std::snprintf(name, sizeof(name), "*Unnamed_%d", i + 1);
+            *names[i] = name;
+        } else {
+            *names[i] = word;
+        }
+    }
+    if (!NextLine())
+        return false;
+    static const char kAxes[] = "XYZ";
+    for (int k = 0; k < 3 * names.GetCount(); ++k) {
+        ZevString word;
+        if (!ReadWordAcrossLines(word) || word.IsEmpty() ||
+            (word[0] != kAxes[k % 3] && word[0] != kAxes[k % 3] + ('a' - 'A')))
+            return false;
+    }
+    return true;
+}
+
+bool ZevTrcDocument::ReadFrameFields(ZevArray<ZevVector4>& points, ZevTime& time, int& frameNumber)
+{
+    int number = 0;
+    double seconds = 0.0;
+    char separator = 0;
+    if (!ReadInt(number) || !GetChar(separator) || !IsTrcWhiteSpace(separator) || !ReadDouble(seconds) ||
+        !GetChar(separator) || !IsTrcWhiteSpace(separator))
+        return false;
+    for (;;) {
+        ZevVector4 point(0.0, 0.0, 0.0, 0.0);
+        bool complete = true;
+        for (int axis = 0; axis < 3; ++axis) {
+            char next = 0;
+            if (!PeekChar(next)) {
+                complete = false;
+                break;
+            }
+            if (IsTrcWhiteSpace(next)) {
+                point[3] = 1.0;
+            } else if (!ReadDouble(point[axis])) {
+                return false;
+            }
+            if (axis < 2) {
+                if (!GetChar(separator)) {
+                    complete = false;
+                    break;
+                }
+                if (!IsTrcWhiteSpace(separator))
+                    return false;
+            }
+        }
+        if (!complete)
+            break;
+        points.Add(point);
+        char next = 0;
+        if (!PeekChar(next) || !IsTrcWhiteSpace(next))
+            break;
+        GetChar(next);
+    }
+    frameNumber = number;
+    time.SetSeconds(seconds);
+    return true;
+}
+
+bool ZevTrcDocument::ReadFrame(ZevArray<ZevVector4>& points, int, ZevTime& time, int& frameNumber, const ZevTime&,
+                               bool)
+{
+    if (!NextLine())
+        return false;
+    const char* previous = SetDelimiters("");
+    const bool read = ReadFrameFields(points, time, frameNumber);
+    SetDelimiters(previous);
+    return read;
+}
+
+void ZevTrcDocument::WriteHeader(int markerCount, const ZevTime& start, int frameCount, double frameRate, double)
+{
+    const int startFrame = static_cast<int>(std::floor(start.GetSeconds() * frameRate + 1.0 + 0.5));
+    Print(0, "PathFileType\t4\t(X/Y/Z)\tDivirod\t\n");
+    Print(0, "DataRate\tCameraRate\tNumFrames\tNumMarkers\tUnits\tOrigDataRate\tOrigDataStartFrame\tOrigNumFrames\t\n");
+    Print(0, "%.2f\t%.2f\t%d\t%d\tmm\t%.2f\t%d\t%d\t\n", frameRate, frameRate, frameCount, markerCount, frameRate,
+          startFrame, frameCount);
+}
+
+void ZevTrcDocument::WriteMarkerNames(const ZevArray<ZevString*>& names)
+{
+    Print(0, "Frame#\tTime\t");
+    for (const ZevString* name : names)
+        Print(0, "%s\t\t\t", name->Buffer());
+    Print(0, "\n\t\t");
+    for (int i = 1; i <= names.GetCount(); ++i)
+        Print(0, "X%d\tY%d\tZ%d\t", i, i, i);
+    Print(0, "\n\n");
+}
+
+void ZevTrcDocument::WriteFrame(const ZevArray<ZevVector4>& points, int count, const ZevTime& time, int frameNumber)
+{
+    Print(0, "%d\t%.3f", frameNumber, time.GetSeconds());
+    for (int i = 0; i < count && i < points.GetCount(); ++i) {
+        const ZevVector4& point = points[i];
+        if (point[3] <= 0.5)
+            Print(0, "\t%.5f\t%.5f\t%.5f", point[0] * 10.0, point[1] * 10.0, point[2] * 10.0);
+        else
+            Print(0, "\t\t\t");
+    }
+    Print(0, " \n");
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+// The track-row-column marker file: tab-separated, a three-line header
+// (version 3 or 4), a marker-name line, a coordinate-label line, then per
+// frame its number, its time and x, y, z per marker, an empty field
+// standing for a missing coordinate.
+
+#include "scene/formats/motion/zev_motion_document.h"
+#include "scene/formats/motion/zev_motion_text_file.h"
+
+class ZevTrcDocument : public ZevMotionTextFile, public ZevMotionDocument {
+public:
+    ZevTrcDocument();
+
+    bool Open(const char* path, const char* mode) override { return ZevMotionTextFile::Open(path, mode); }
+    bool Close() override { return ZevMotionTextFile::Close(); }
+    bool ReadHeader(int& markerCount, ZevTime& start, int& frameCount, double& frameRate,
+                    double& positionScale) override;
+    bool GetMarkerNames(ZevArray<ZevString*>& names, bool actorPrefix) override;
+    bool ReadFrame(ZevArray<ZevVector4>& points, int markerCount, ZevTime& time, int& frameNumber,
+                   const ZevTime& framePeriod, bool exactZeroAsOccluded) override;
+    bool EndRead() override { return true; }
+    void WriteHeader(int markerCount, const ZevTime& start, int frameCount, double frameRate,
+                     double pointScale) override;
+    void WriteMarkerNames(const ZevArray<ZevString*>& names) override;
+    void WriteFrame(const ZevArray<ZevVector4>& points, int count, const ZevTime& time, int frameNumber) override;
+    void EndWrite() override {}
+
+private:
+    bool ReadWordIs(const char* expected);
+    // The next word, continuing on the next line when this one is used up.
+    bool ReadWordAcrossLines(ZevString& word);
+    bool ReadFrameFields(ZevArray<ZevVector4>& points, ZevTime& time, int& frameNumber);
+};

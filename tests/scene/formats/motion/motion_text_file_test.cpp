@@ -1,0 +1,202 @@
+// The motion text file: content lines, growing line buffer, keyword
+// tables, token readers, messages and printing.
+#include "tests/support/scratch_folder.h"
+
+#include "scene/formats/motion/zev_motion_text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class MotionTextFileTest : public ::testing::Test {
+protected:
+    std::string TextFile(const std::string& text)
+    {
+        const std::string path = (scratch / "text.txt").string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    test_support::ScratchFolder scratch;
+};
+
+std::vector<std::string>& CollectedMotionMessages()
+{
+    static std::vector<std::string> messages;
+    return messages;
+}
+
+void CollectMotionMessage(const char* text) { CollectedMotionMessages().push_back(text); }
+
+} // namespace
+
+TEST_F(MotionTextFileTest, SkipsBlankCommentAndDelimiterLinesAndKeepsLateNumberSigns)
+{
+    ZevMotionTextFile file("ASF", " \t, ()\r\n", "#", true, false);
+    ASSERT_TRUE(file.Open(TextFile("\n   # comment\n \t,\nword # kept\n").c_str(), "r"));
+    EXPECT_STREQ(file.GetCursor(), "word # kept");
+    EXPECT_EQ(file.GetLineNumber(), 4);
+    EXPECT_FALSE(file.IsEndOfFile());
+    EXPECT_FALSE(file.NextLine());
+    EXPECT_TRUE(file.IsEndOfFile());
+    EXPECT_STREQ(file.GetLine(), "");
+
+    ZevMotionTextFile empty("ASF", " \t\r\n", "#", true, false);
+    EXPECT_TRUE(empty.Open(TextFile("# only\n\n  \n").c_str(), "r"));
+    EXPECT_TRUE(empty.IsEndOfFile());
+    EXPECT_STREQ(empty.GetLine(), "");
+}
+
+TEST_F(MotionTextFileTest, ReadsALongLineWholeGrowingTheBufferInSteps)
+{
+    const std::string longLine(25000, 'a');
+    ZevMotionTextFile file("AOA", " \t\r\n", "", true, false);
+    ASSERT_TRUE(file.Open(TextFile(longLine + "\nnext\n").c_str(), "r"));
+    EXPECT_EQ(std::string(file.GetCursor()), longLine);
+    EXPECT_EQ(file.GetLineBufferSize(), 30718);
+    ASSERT_TRUE(file.NextLine());
+    EXPECT_STREQ(file.GetCursor(), "next");
+    EXPECT_EQ(file.GetLineBufferSize(), 30718);
+
+    // A last line without a line feed comes back like any other.
+    ZevMotionTextFile last("AOA", " \t\r\n", "", true, false);
+    ASSERT_TRUE(last.Open(TextFile(longLine).c_str(), "r"));
+    EXPECT_EQ(std::string(last.GetCursor()), longLine);
+}
+
+TEST_F(MotionTextFileTest, KeywordsMatchAsCaseInsensitivePrefixesInTableOrder)
+{
+    ZevMotionKeyword table[] = {{":version", 0}, {":name", 0}, {":", 0}, {"", 0}};
+    ZevMotionTextFile file("ASF", " \t\r\n", "#", true, false);
+    ASSERT_TRUE(file.Open(TextFile(":namesake x\n:other\n:VERSION 1\n").c_str(), "r"));
+    EXPECT_EQ(file.PeekKeyword(table), 1);
+    EXPECT_EQ(table[1].count, 0);
+    EXPECT_EQ(file.MatchKeyword(table), 1);
+    EXPECT_STREQ(file.GetCursor(), "sake x");
+    ASSERT_TRUE(file.NextLine());
+    EXPECT_EQ(file.MatchKeyword(table), 2);
+    ASSERT_TRUE(file.NextLine());
+    EXPECT_EQ(file.MatchKeyword(table), 0);
+    EXPECT_STREQ(file.GetCursor(), "1");
+    EXPECT_EQ(table[0].count + table[1].count + table[2].count, 3);
+    ZevMotionTextFile::ResetKeywordCounts(table);
+    EXPECT_EQ(table[0].count + table[1].count + table[2].count, 0);
+}
+
+TEST_F(MotionTextFileTest, NumberReaders)
+{
+    ZevMotionTextFile file("ASF", " \t, ()\r\n", "#", true, false);
+    ASSERT_TRUE(file.Open(TextFile("1 2 3\n1,2,3\n-inf\n-inf 5\n(-inf, 12.5)\ninf -inf\n42 x\n").c_str(), "r"));
+
+    ZevVector4 vector(0.0, 0.0, 0.0, 9.0);
+    ASSERT_TRUE(file.ReadVector(vector, 2.54));
+    EXPECT_DOUBLE_EQ(vector[0], 2.54);
+    EXPECT_DOUBLE_EQ(vector[1], 5.08);
+    EXPECT_DOUBLE_EQ(vector[2], 7.62);
+    EXPECT_EQ(vector[3], 9.0);
+
+    ASSERT_TRUE(file.NextLine());
+    EXPECT_FALSE(file.ReadVector(vector, 1.0));
+    EXPECT_STREQ(file.GetCursor(), "1,2,3");
+
+    double value = 0.0;
+    ASSERT_TRUE(file.NextLine());
+    ASSERT_TRUE(file.ReadDouble(value, 10.0));
+    EXPECT_EQ(value, -INFINITY);
+
+    // Not alone on the line: the conversion reads it, and scales the number.
+    ASSERT_TRUE(file.NextLine());
+    ASSERT_TRUE(file.ReadDouble(value, 10.0));
+    EXPECT_EQ(value, -INFINITY);
+    ASSERT_TRUE(file.ReadDouble(value, 10.0));
+    EXPECT_EQ(value, 50.0);
+
+    double range[2] = {0.0, 0.0};
+    ASSERT_TRUE(file.NextLine());
+    ASSERT_TRUE(file.ReadRange(range, 1.0));
+    EXPECT_EQ(range[0], -INFINITY);
+    EXPECT_EQ(range[1], 12.5);
+
+    ASSERT_TRUE(file.NextLine());
+    ASSERT_TRUE(file.ReadRange(range, 1.0));
+    EXPECT_EQ(range[0], INFINITY);
+    EXPECT_EQ(range[1], -INFINITY);
+
+    int integer = 0;
+    ASSERT_TRUE(file.NextLine());
+    ASSERT_TRUE(file.ReadInt(integer));
+    EXPECT_EQ(integer, 42);
+    EXPECT_FALSE(file.ReadInt(integer));
+    EXPECT_STREQ(file.GetCursor(), "x");
+    ZevString word;
+    ASSERT_TRUE(file.ReadWord(word));
+    EXPECT_STREQ(word.Buffer(), "x");
+    EXPECT_FALSE(file.ReadWord(word));
+}
+
+TEST_F(MotionTextFileTest, NumbersReadAndPrintWithAPointWhateverTheLocale)
+{
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    const bool commaLocale = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+    const std::string path = (scratch / "printed.txt").string();
+    {
+        ZevMotionTextFile writer("AOA", " \t\r\n", "", true, false);
+        ASSERT_TRUE(writer.Open(path.c_str(), "w"));
+        EXPECT_EQ(writer.Print(2, "%g\n", 1.5), 4);
+        writer.Close();
+    }
+    ZevMotionTextFile reader("AOA", " \t\r\n", "", true, false);
+    ASSERT_TRUE(reader.Open(path.c_str(), "r"));
+    double value = 0.0;
+    EXPECT_TRUE(reader.ReadDouble(value));
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(test_support::ReadFileBytes(path), "    1.5\n");
+    EXPECT_EQ(value, 1.5);
+    if (!commaLocale)
+        GTEST_LOG_(INFO) << "no comma locale installed: checked in the current locale only";
+}
+
+TEST_F(MotionTextFileTest, MessagesCarryTheirPrefixAndReturnFixedResults)
+{
+    ZevMotionTextFile quiet("ASF", " \t\r\n", "#", true, false);
+    quiet.SetErrorCallback(&CollectMotionMessage);
+    CollectedMotionMessages().clear();
+    EXPECT_TRUE(quiet.Error("bad %d\n", 1));
+    EXPECT_FALSE(quiet.Warning("odd\n"));
+    EXPECT_FALSE(quiet.Debug("note\n"));
+    EXPECT_TRUE(CollectedMotionMessages().empty());
+
+    ZevMotionTextFile loud("ASF", " \t\r\n", "#", true, true);
+    loud.SetErrorCallback(&CollectMotionMessage);
+    loud.SetWarningCallback(&CollectMotionMessage);
+    ASSERT_TRUE(loud.Open(TextFile("a\nb\n").c_str(), "r"));
+    ASSERT_TRUE(loud.NextLine());
+    EXPECT_TRUE(loud.Error("bad %s\n", "thing"));
+    EXPECT_FALSE(loud.Warning("%s", std::string(2000, 'w').c_str()));
+    ASSERT_EQ(CollectedMotionMessages().size(), 2u);
+    EXPECT_EQ(CollectedMotionMessages()[0], "ASF read error (line 2): bad thing\n");
+    EXPECT_EQ(CollectedMotionMessages()[1].size(), 1023u);
+}
+
+TEST_F(MotionTextFileTest, RewindDeliversTheFirstContentLineAgain)
+{
+    ZevMotionTextFile file("AOA", " \t\r\n", "#", true, false);
+    ASSERT_TRUE(file.Open(TextFile("#c\nfirst\nsecond\n").c_str(), "r"));
+    while (file.NextLine()) {
+    }
+    ASSERT_TRUE(file.IsEndOfFile());
+    ASSERT_TRUE(file.Rewind());
+    EXPECT_FALSE(file.IsEndOfFile());
+    EXPECT_STREQ(file.GetCursor(), "first");
+    EXPECT_EQ(file.GetLineNumber(), 2);
+    EXPECT_TRUE(file.Close());
+    EXPECT_FALSE(file.Close());
+    EXPECT_FALSE(file.Open((scratch / "missing" / "x").string().c_str(), "r"));
+    EXPECT_TRUE(file.IsEndOfFile());
+}
