@@ -10,7 +10,7 @@ packages=(
   libsdl2-dev libepoxy-dev libgl-dev libgl1-mesa-dri libx11-dev
   libxtst-dev libfreetype-dev liblua5.3-dev libxml2-dev zlib1g-dev libminizip-dev libstb-dev
   nettle-dev libimath-dev
-  xvfb xauth
+  xvfb xauth locales
   "$@"
 )
 
@@ -21,12 +21,20 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "Installing: ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+
+# The number tests run once under a locale whose decimal mark is a comma;
+# without it they are skipped, so it is made when missing (a failure only
+# leaves them skipped).
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  echo "Making the de_DE.UTF-8 locale for the number tests"
+  $sudo localedef -i de_DE -c -f UTF-8 de_DE.UTF-8 ||
+    echo "The de_DE.UTF-8 locale could not be made; its tests are skipped"
+fi
