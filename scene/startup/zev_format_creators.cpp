@@ -7,6 +7,7 @@
 #include "scene/formats/zev5/zev5_writer.h"
 #include "scene/formats/zev7/zev7_creators.h"
 #include "scene/formats/alembic/reader/abc_file_reader.h"
+#include "scene/formats/alembic/import/alembic_import_backends.h"
 #include "scene/formats/zip/zip_container_reader.h"
 #include "scene/io/zev_io_format_creators.h"
 
@@ -18,5 +19,6 @@ void ZevInstallFormatCreators()
     ZevSetReaderCreator(eZev7FileReader, Zev7CreateFileReader);
     ZevSetWriterCreator(eZev7FileWriter, Zev7CreateFileWriter);
     ZevSetReaderCreator(eAbcFileReader, &AbcFileReader::Create);
+    AlembicInstallImportBackends();
     ZevSetReaderCreator(eZipContainerReader, &ZipContainerReader::Create);
 }

@@ -189,13 +189,20 @@ void AlembicSceneImporter::AssignMaterial(AlembicObjectHolder* holder)
 {
     if (!holder || !mMaterialConverter)
         return;
+    // Writers put the assignment in the schema or in the object's own
+    // properties; the schema's wins.
     const Abc::IScalarProperty assignment = holder->FindScalarProperty(".material.assign");
-    if (!assignment.valid())
-        return;
     std::vector<std::string> path;
-    if (assignment.getDataType().getPod() != zev_alembic::AbcCoreAbstract::kStringPOD ||
-        !assignment.getStrings(path, Abc::ISampleSelector(Abc::index_t(0))) || path.empty())
-        return;
+    if (assignment.valid()) {
+        if (assignment.getDataType().getPod() != zev_alembic::AbcCoreAbstract::kStringPOD ||
+            !assignment.getStrings(path, Abc::ISampleSelector(Abc::index_t(0))) || path.empty())
+            return;
+    } else {
+        const Abc::IObject object(holder->GetObjectReader(), Abc::ErrorHandler::kQuietNoopPolicy);
+        path.emplace_back();
+        if (!AbcMaterial::getMaterialAssignmentPath(object, path[0]))
+            return;
+    }
     ZevSurfaceMaterial* material = mMaterialConverter->Find(path[0].c_str());
     ZevNode* node = ZevNode::Cast(holder->GetNode());
     if (!material || !node)
