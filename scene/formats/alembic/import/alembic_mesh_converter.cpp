@@ -26,9 +26,50 @@ bool AlembicNormalScopeReadable(AbcGeom::GeometryScope scope)
     return scope == AbcGeom::kVaryingScope || scope == AbcGeom::kVertexScope || scope == AbcGeom::kFacevaryingScope;
 }
 
-int AlembicClampCount(size_t count)
+// The positions, the expanded normals (readable scopes only) or the
+// indexed UV values nearest to a time; null when the object is not a
+// polygon mesh or the data cannot be read.
+AbcGeom::P3fArraySamplePtr AlembicPositionsAt(const Abc::IObject& object, double seconds)
 {
-    return count > size_t(INT32_MAX) ? -1 : int(count);
+    AbcGeom::P3fArraySamplePtr positions;
+    if (!AlembicIsPolyMesh(object) ||
+        !AbcGeom::IPolyMesh(object).getSchema().getPositionsProperty().get(positions, Abc::ISampleSelector(seconds)))
+        return nullptr;
+    return positions;
+}
+
+AbcGeom::IN3fGeomParam::samp_ptr_type AlembicNormalsAt(const Abc::IObject& object, double seconds)
+{
+    if (!AlembicIsPolyMesh(object))
+        return nullptr;
+    const AbcGeom::IPolyMesh mesh(object);
+    const AbcGeom::IN3fGeomParam& normals = mesh.getSchema().getNormalsParam();
+    if (!normals.valid() || !AlembicNormalScopeReadable(normals.getScope()))
+        return nullptr;
+    const auto sample = normals.getExpandedValue(Abc::ISampleSelector(seconds));
+    return sample.valid() ? sample.getVals() : nullptr;
+}
+
+AbcGeom::IV2fGeomParam::samp_ptr_type AlembicUVsAt(const Abc::IObject& object, double seconds)
+{
+    if (!AlembicIsPolyMesh(object))
+        return nullptr;
+    const AbcGeom::IPolyMesh mesh(object);
+    const AbcGeom::IV2fGeomParam& uvs = mesh.getSchema().getUVsParam();
+    if (!uvs.valid())
+        return nullptr;
+    const auto sample = uvs.getIndexedValue(Abc::ISampleSelector(seconds));
+    return sample.valid() ? sample.getVals() : nullptr;
+}
+
+template <class SamplePtr>
+bool AlembicCountOf(const SamplePtr& values, int& n)
+{
+    n = 0;
+    if (!values || values->size() > size_t(INT32_MAX))
+        return false;
+    n = int(values->size());
+    return true;
 }
 
 // Stores three floats per value, through the world matrix when baking.
@@ -79,56 +120,17 @@ bool AlembicMeshConverter::Reserve(size_t n)
 
 bool AlembicMeshConverter::GetPositionCount(const Abc::IObject& object, int& n)
 {
-    n = 0;
-    if (!AlembicIsPolyMesh(object))
-        return false;
-    const AbcGeom::IPolyMesh mesh(object);
-    AbcGeom::P3fArraySamplePtr positions;
-    if (!mesh.getSchema().getPositionsProperty().get(positions, Abc::ISampleSelector(0.0)) || !positions)
-        return false;
-    const int count = AlembicClampCount(positions->size());
-    if (count < 0)
-        return false;
-    n = count;
-    return true;
+    return AlembicCountOf(AlembicPositionsAt(object, 0.0), n);
 }
 
 bool AlembicMeshConverter::GetNormalCount(const Abc::IObject& object, int& n)
 {
-    n = 0;
-    if (!AlembicIsPolyMesh(object))
-        return false;
-    const AbcGeom::IPolyMesh mesh(object);
-    const AbcGeom::IN3fGeomParam& normals = mesh.getSchema().getNormalsParam();
-    if (!normals.valid() || !AlembicNormalScopeReadable(normals.getScope()))
-        return false;
-    const auto sample = normals.getExpandedValue(Abc::ISampleSelector(0.0));
-    if (!sample.valid())
-        return false;
-    const int count = AlembicClampCount(sample.getVals()->size());
-    if (count < 0)
-        return false;
-    n = count;
-    return true;
+    return AlembicCountOf(AlembicNormalsAt(object, 0.0), n);
 }
 
 bool AlembicMeshConverter::GetUVCount(const Abc::IObject& object, int& n)
 {
-    n = 0;
-    if (!AlembicIsPolyMesh(object))
-        return false;
-    const AbcGeom::IPolyMesh mesh(object);
-    const AbcGeom::IV2fGeomParam& uvs = mesh.getSchema().getUVsParam();
-    if (!uvs.valid())
-        return false;
-    const auto sample = uvs.getIndexedValue(Abc::ISampleSelector(0.0));
-    if (!sample.valid())
-        return false;
-    const int count = AlembicClampCount(sample.getVals()->size());
-    if (count < 0)
-        return false;
-    n = count;
-    return true;
+    return AlembicCountOf(AlembicUVsAt(object, 0.0), n);
 }
 
 bool AlembicMeshConverter::ReadPositions(const Abc::IObject& object, float* buffer, int count, bool bake,
@@ -141,12 +143,8 @@ bool AlembicMeshConverter::ReadPositions(const Abc::IObject& object, float* buff
 bool AlembicMeshConverter::ReadPositionsInto(const Abc::IObject& object, float* buffer, int count,
                                              const AlembicWorldMatrix* world, double seconds)
 {
-    if (!AlembicIsPolyMesh(object) || !buffer || count < 0)
-        return false;
-    const AbcGeom::IPolyMesh mesh(object);
-    AbcGeom::P3fArraySamplePtr positions;
-    if (!mesh.getSchema().getPositionsProperty().get(positions, Abc::ISampleSelector(seconds)) || !positions ||
-        positions->size() != size_t(count))
+    const auto positions = buffer ? AlembicPositionsAt(object, seconds) : nullptr;
+    if (!positions || count < 0 || positions->size() != size_t(count))
         return false;
     AlembicStoreTriples(positions->getValues(), buffer, world);
     return true;
@@ -162,34 +160,20 @@ bool AlembicMeshConverter::ReadNormals(const Abc::IObject& object, float* buffer
 bool AlembicMeshConverter::ReadNormalsInto(const Abc::IObject& object, float* buffer, int count,
                                            const AlembicWorldMatrix* world, double seconds)
 {
-    if (!AlembicIsPolyMesh(object) || !buffer || count < 0)
+    const auto normals = buffer ? AlembicNormalsAt(object, seconds) : nullptr;
+    if (!normals || count <= 0 || normals->size() != size_t(count))
         return false;
-    const AbcGeom::IPolyMesh mesh(object);
-    const AbcGeom::IN3fGeomParam& normals = mesh.getSchema().getNormalsParam();
-    if (!normals.valid() || !AlembicNormalScopeReadable(normals.getScope()))
-        return false;
-    const auto sample = normals.getExpandedValue(Abc::ISampleSelector(seconds));
-    const auto& values = sample.getVals()->getValues();
-    if (!sample.valid() || values.empty() || values.size() != size_t(count))
-        return false;
-    AlembicStoreTriples(values, buffer, world);
+    AlembicStoreTriples(normals->getValues(), buffer, world);
     return true;
 }
 
 bool AlembicMeshConverter::ReadUVs(const Abc::IObject& object, float* buffer, int count, bool, double seconds)
 {
-    if (!AlembicIsPolyMesh(object) || !buffer || count < 0)
+    const auto uvs = buffer ? AlembicUVsAt(object, seconds) : nullptr;
+    if (!uvs || count < 0 || uvs->size() != size_t(count))
         return false;
-    const AbcGeom::IPolyMesh mesh(object);
-    const AbcGeom::IV2fGeomParam& uvs = mesh.getSchema().getUVsParam();
-    if (!uvs.valid())
-        return false;
-    const auto sample = uvs.getIndexedValue(Abc::ISampleSelector(seconds));
-    const auto& values = sample.getVals()->getValues();
-    if (!sample.valid() || values.size() != size_t(count))
-        return false;
-    if (!values.empty())
-        std::memcpy(buffer, values.data(), values.size() * 2 * sizeof(float));
+    if (count > 0)
+        std::memcpy(buffer, uvs->get(), size_t(count) * 2 * sizeof(float));
     return true;
 }
 

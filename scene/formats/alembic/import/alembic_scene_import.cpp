@@ -36,17 +36,6 @@ bool AlembicGetsDeformer(const Property& property)
            property.getName() != ".selfBnds";
 }
 
-int AlembicDeformerChannelType(const std::string& name)
-{
-    if (name == "P")
-        return 0;
-    if (name == "N")
-        return 1;
-    if (name == "U")
-        return 2;
-    return 5;
-}
-
 void AlembicAddCacheDeformer(ZevScene* scene, ZevNode* node, ZevCache* cache, const Abc::IObject& object,
                              const std::string& propertyName)
 {
@@ -57,7 +46,7 @@ void AlembicAddCacheDeformer(ZevScene* scene, ZevNode* node, ZevCache* cache, co
     deformer->Active.Set(true);
     const std::string channel = object.getFullName() + "[" + propertyName + "]";
     deformer->ChannelName.Set(ZevString(channel.c_str()));
-    deformer->ChannelType.Set(AlembicDeformerChannelType(propertyName));
+    deformer->ChannelType.Set(AlembicChannelKindOfName(propertyName));
     if (ZevGeometry* geometry = node->GetGeometry())
         geometry->AddDeformer(deformer);
 }

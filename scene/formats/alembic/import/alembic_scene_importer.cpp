@@ -15,17 +15,6 @@ namespace AbcMaterial = zev_alembic::AbcMaterial;
 
 namespace {
 
-int AlembicChannelKind(const std::string& name)
-{
-    if (name == "P")
-        return 0;
-    if (name == "N")
-        return 1;
-    if (name == "U")
-        return 2;
-    return 5;
-}
-
 // Bytes per value as the cache sees them: strings count as string objects.
 int AlembicPodBytes(AbcCoreAbstract::PlainOldDataType pod)
 {
@@ -227,7 +216,7 @@ void AlembicSceneImporter::BuildChannelTable(AlembicChannelTable& table, int hol
         const Abc::IArrayProperty property = holder.GetArrayProperty(i);
         if (!AlembicIsChannelProperty(property))
             continue;
-        const int kind = AlembicChannelKind(property.getName());
+        const int kind = AlembicChannelKindOfName(property.getName());
         AlembicChannelEntry* entry = AlembicMakeEntry(i, true, property, kind);
         if (!entry)
             continue;
@@ -279,6 +268,17 @@ AlembicObjectHolder* AlembicSceneImporter::GetHolder(int index) const
 const AlembicChannelTable* AlembicSceneImporter::GetChannelTable(int index) const
 {
     return index >= 0 && index < mChannelTables.GetCount() ? mChannelTables[index] : nullptr;
+}
+
+int AlembicChannelKindOfName(const std::string& name)
+{
+    if (name == "P")
+        return 0;
+    if (name == "N")
+        return 1;
+    if (name == "U")
+        return 2;
+    return 5;
 }
 
 void ShutdownAlembicLibraries()

@@ -15,6 +15,7 @@
 #include "scene/formats/alembic/reader/abc_scene_import_backend.h"
 
 #include <cstdint>
+#include <string>
 
 class AlembicMaterialConverter;
 class AlembicMeshConverter;
@@ -155,6 +156,10 @@ private:
     ZevRedBlackTree<int64_t, int> mHandleByChannel;
     ZevString mOpenError;
 };
+
+// The kind of a channel (and a deformer's channel type) by property name:
+// "P" 0, "N" 1, "U" 2, anything else 5.
+int AlembicChannelKindOfName(const std::string& name);
 
 // No HDF5 is linked: nothing to shut down. Kept for the toolkit's clean-up.
 void ShutdownAlembicLibraries();
