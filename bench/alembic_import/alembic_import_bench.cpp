@@ -8,6 +8,7 @@
 #include "scene/core/zev_manager.h"
 #include "scene/formats/alembic/archive/alembic_archive.h"
 #include "scene/formats/alembic/import/alembic_scene_importer.h"
+#include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 #include "tests/scene/formats/alembic/archive/abc_test_writer.h"
 

@@ -180,31 +180,30 @@ bool AlembicSceneImporter::ReadChannel(int index, float* buffer, int count, cons
     if (!Resolve(index, channel, entries) || unsigned(channel) > unsigned(entries))
         return false;
     // An index that resolved made its handle's object current.
-    AlembicChannelHandle* handle = unsigned(index) < unsigned(mChannelHandles.GetCount()) ? mChannelHandles[index]
-                                                                                         : nullptr;
-    Abc::IObject rebuilt;
-    if (!handle || !handle->object.valid()) {
-        if (!GetObjectAt(mCurrentObject, rebuilt))
+    AlembicChannelHandle* handle = mChannelHandles[index];
+    if (!handle->hasMesh) {
+        Abc::IObject object;
+        if (!GetObjectAt(mCurrentObject, object))
             return false;
-        if (handle)
-            handle->object = rebuilt;
+        if (zev_alembic::AbcGeom::IPolyMesh::matches(object.getMetaData()))
+            handle->mesh = zev_alembic::AbcGeom::IPolyMesh(object);
+        handle->hasMesh = true;
     }
-    const Abc::IObject& object = handle ? handle->object : rebuilt;
     const int kind = unsigned(channel) == unsigned(entries) ? 5 : GetChannelTable(mCurrentObject)->entries[channel]->kind;
     const double seconds = time.GetSeconds();
     const AlembicWorldMatrix* world = nullptr;
-    if (!mKeepHierarchy && (kind == 0 || kind == 1) && handle) {
+    if (!mKeepHierarchy && (kind == 0 || kind == 1)) {
         if (!handle->hasWorld || handle->worldSeconds != seconds) {
-            handle->world = AlembicWorldMatrix::Compute(object, seconds);
+            handle->world = AlembicWorldMatrix::Compute(handle->mesh, seconds);
             handle->worldSeconds = seconds;
             handle->hasWorld = true;
         }
         world = &handle->world;
     }
     switch (kind) {
-    case 0: return AlembicMeshConverter::ReadPositionsInto(object, buffer, count, world, seconds);
-    case 1: return AlembicMeshConverter::ReadNormalsInto(object, buffer, count, world, seconds);
-    case 2: return AlembicMeshConverter::ReadUVs(object, buffer, count, !mKeepHierarchy, seconds);
+    case 0: return AlembicMeshConverter::ReadPositionsInto(handle->mesh, buffer, count, world, seconds);
+    case 1: return AlembicMeshConverter::ReadNormalsInto(handle->mesh, buffer, count, world, seconds);
+    case 2: return AlembicMeshConverter::ReadUVsInto(handle->mesh, buffer, count, seconds);
     default: return false;
     }
 }

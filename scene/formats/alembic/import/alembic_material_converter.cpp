@@ -65,7 +65,7 @@ ZevSurfaceMaterial* AlembicMaterialConverter::ConvertMaterial(const Abc::IObject
 {
     if (!object.valid() || !AbcMaterial::IMaterial::matches(object.getMetaData()))
         return nullptr;
-    const AbcMaterial::IMaterial material(object.getParent(), object.getName(), object.getErrorHandlerPolicy());
+    const AbcMaterial::IMaterial material(object);
     const ZevString key(object.getFullName().c_str());
     if (ZevSurfaceMaterial* known = Find(key.Buffer()))
         return known;

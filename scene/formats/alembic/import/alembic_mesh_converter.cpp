@@ -26,37 +26,36 @@ bool AlembicNormalScopeReadable(AbcGeom::GeometryScope scope)
     return scope == AbcGeom::kVaryingScope || scope == AbcGeom::kVertexScope || scope == AbcGeom::kFacevaryingScope;
 }
 
+// The object as a polygon mesh; invalid for any other object.
+AbcGeom::IPolyMesh AlembicPolyMeshOf(const Abc::IObject& object)
+{
+    return AlembicIsPolyMesh(object) ? AbcGeom::IPolyMesh(object) : AbcGeom::IPolyMesh();
+}
+
 // The positions, the expanded normals (readable scopes only) or the
-// indexed UV values nearest to a time; null when the object is not a
-// polygon mesh or the data cannot be read.
-AbcGeom::P3fArraySamplePtr AlembicPositionsAt(const Abc::IObject& object, double seconds)
+// indexed UV values nearest to a time; null when the mesh is invalid or the
+// data cannot be read.
+AbcGeom::P3fArraySamplePtr AlembicPositionsAt(const AbcGeom::IPolyMesh& mesh, double seconds)
 {
     AbcGeom::P3fArraySamplePtr positions;
-    if (!AlembicIsPolyMesh(object) ||
-        !AbcGeom::IPolyMesh(object).getSchema().getPositionsProperty().get(positions, Abc::ISampleSelector(seconds)))
+    if (!mesh.valid() || !mesh.getSchema().getPositionsProperty().get(positions, Abc::ISampleSelector(seconds)))
         return nullptr;
     return positions;
 }
 
-AbcGeom::IN3fGeomParam::samp_ptr_type AlembicNormalsAt(const Abc::IObject& object, double seconds)
+AbcGeom::IN3fGeomParam::samp_ptr_type AlembicNormalsAt(const AbcGeom::IPolyMesh& mesh, double seconds)
 {
-    if (!AlembicIsPolyMesh(object))
-        return nullptr;
-    const AbcGeom::IPolyMesh mesh(object);
     const AbcGeom::IN3fGeomParam& normals = mesh.getSchema().getNormalsParam();
-    if (!normals.valid() || !AlembicNormalScopeReadable(normals.getScope()))
+    if (!mesh.valid() || !normals.valid() || !AlembicNormalScopeReadable(normals.getScope()))
         return nullptr;
     const auto sample = normals.getExpandedValue(Abc::ISampleSelector(seconds));
     return sample.valid() ? sample.getVals() : nullptr;
 }
 
-AbcGeom::IV2fGeomParam::samp_ptr_type AlembicUVsAt(const Abc::IObject& object, double seconds)
+AbcGeom::IV2fGeomParam::samp_ptr_type AlembicUVsAt(const AbcGeom::IPolyMesh& mesh, double seconds)
 {
-    if (!AlembicIsPolyMesh(object))
-        return nullptr;
-    const AbcGeom::IPolyMesh mesh(object);
     const AbcGeom::IV2fGeomParam& uvs = mesh.getSchema().getUVsParam();
-    if (!uvs.valid())
+    if (!mesh.valid() || !uvs.valid())
         return nullptr;
     const auto sample = uvs.getIndexedValue(Abc::ISampleSelector(seconds));
     return sample.valid() ? sample.getVals() : nullptr;
@@ -80,10 +79,7 @@ void AlembicStoreTriples(const std::vector<Value>& values, float* buffer, const 
         std::memcpy(buffer, values.data(), values.size() * 3 * sizeof(float));
         return;
     }
-    for (size_t i = 0; i < values.size(); ++i) {
-        const float in[3] = {values[i].x, values[i].y, values[i].z};
-        world->TransformPoint(in, buffer + 3 * i);
-    }
+    world->TransformPoints(reinterpret_cast<const float*>(values.data()), values.size(), buffer);
 }
 
 const AlembicWorldMatrix* AlembicBakeMatrix(bool bake, const Abc::IObject& object, double seconds,
@@ -120,30 +116,31 @@ bool AlembicMeshConverter::Reserve(size_t n)
 
 bool AlembicMeshConverter::GetPositionCount(const Abc::IObject& object, int& n)
 {
-    return AlembicCountOf(AlembicPositionsAt(object, 0.0), n);
+    return AlembicCountOf(AlembicPositionsAt(AlembicPolyMeshOf(object), 0.0), n);
 }
 
 bool AlembicMeshConverter::GetNormalCount(const Abc::IObject& object, int& n)
 {
-    return AlembicCountOf(AlembicNormalsAt(object, 0.0), n);
+    return AlembicCountOf(AlembicNormalsAt(AlembicPolyMeshOf(object), 0.0), n);
 }
 
 bool AlembicMeshConverter::GetUVCount(const Abc::IObject& object, int& n)
 {
-    return AlembicCountOf(AlembicUVsAt(object, 0.0), n);
+    return AlembicCountOf(AlembicUVsAt(AlembicPolyMeshOf(object), 0.0), n);
 }
 
 bool AlembicMeshConverter::ReadPositions(const Abc::IObject& object, float* buffer, int count, bool bake,
                                          double seconds)
 {
     AlembicWorldMatrix world;
-    return ReadPositionsInto(object, buffer, count, AlembicBakeMatrix(bake, object, seconds, world), seconds);
+    return ReadPositionsInto(AlembicPolyMeshOf(object), buffer, count, AlembicBakeMatrix(bake, object, seconds, world),
+                             seconds);
 }
 
-bool AlembicMeshConverter::ReadPositionsInto(const Abc::IObject& object, float* buffer, int count,
+bool AlembicMeshConverter::ReadPositionsInto(const AbcGeom::IPolyMesh& mesh, float* buffer, int count,
                                              const AlembicWorldMatrix* world, double seconds)
 {
-    const auto positions = buffer ? AlembicPositionsAt(object, seconds) : nullptr;
+    const auto positions = buffer ? AlembicPositionsAt(mesh, seconds) : nullptr;
     if (!positions || count < 0 || positions->size() != size_t(count))
         return false;
     AlembicStoreTriples(positions->getValues(), buffer, world);
@@ -154,13 +151,14 @@ bool AlembicMeshConverter::ReadNormals(const Abc::IObject& object, float* buffer
                                        double seconds)
 {
     AlembicWorldMatrix world;
-    return ReadNormalsInto(object, buffer, count, AlembicBakeMatrix(bake, object, seconds, world), seconds);
+    return ReadNormalsInto(AlembicPolyMeshOf(object), buffer, count, AlembicBakeMatrix(bake, object, seconds, world),
+                           seconds);
 }
 
-bool AlembicMeshConverter::ReadNormalsInto(const Abc::IObject& object, float* buffer, int count,
+bool AlembicMeshConverter::ReadNormalsInto(const AbcGeom::IPolyMesh& mesh, float* buffer, int count,
                                            const AlembicWorldMatrix* world, double seconds)
 {
-    const auto normals = buffer ? AlembicNormalsAt(object, seconds) : nullptr;
+    const auto normals = buffer ? AlembicNormalsAt(mesh, seconds) : nullptr;
     if (!normals || count <= 0 || normals->size() != size_t(count))
         return false;
     AlembicStoreTriples(normals->getValues(), buffer, world);
@@ -169,7 +167,12 @@ bool AlembicMeshConverter::ReadNormalsInto(const Abc::IObject& object, float* bu
 
 bool AlembicMeshConverter::ReadUVs(const Abc::IObject& object, float* buffer, int count, bool, double seconds)
 {
-    const auto uvs = buffer ? AlembicUVsAt(object, seconds) : nullptr;
+    return ReadUVsInto(AlembicPolyMeshOf(object), buffer, count, seconds);
+}
+
+bool AlembicMeshConverter::ReadUVsInto(const AbcGeom::IPolyMesh& mesh, float* buffer, int count, double seconds)
+{
+    const auto uvs = buffer ? AlembicUVsAt(mesh, seconds) : nullptr;
     if (!uvs || count < 0 || uvs->size() != size_t(count))
         return false;
     if (count > 0)

@@ -37,11 +37,13 @@ public:
                               double seconds);
     static bool ReadNormals(const zev_alembic::Abc::IObject& object, float* buffer, int count, bool bake,
                             double seconds);
-    // The same with the world matrix given (null: no bake).
-    static bool ReadPositionsInto(const zev_alembic::Abc::IObject& object, float* buffer, int count,
+    // The same on a mesh already opened (invalid for other objects), with
+    // the world matrix given (null: no bake).
+    static bool ReadPositionsInto(const zev_alembic::AbcGeom::IPolyMesh& mesh, float* buffer, int count,
                                   const AlembicWorldMatrix* world, double seconds);
-    static bool ReadNormalsInto(const zev_alembic::Abc::IObject& object, float* buffer, int count,
+    static bool ReadNormalsInto(const zev_alembic::AbcGeom::IPolyMesh& mesh, float* buffer, int count,
                                 const AlembicWorldMatrix* world, double seconds);
+    static bool ReadUVsInto(const zev_alembic::AbcGeom::IPolyMesh& mesh, float* buffer, int count, double seconds);
     static bool ReadUVs(const zev_alembic::Abc::IObject& object, float* buffer, int count, bool bake,
                         double seconds);
 

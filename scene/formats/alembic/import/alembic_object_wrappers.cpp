@@ -105,8 +105,7 @@ ZevTime AlembicSecondsToTime(double seconds)
     return time;
 }
 
-AlembicMaterialWrapper::AlembicMaterialWrapper(const Abc::IObject& parent, const std::string& name)
-    : mObject(parent, name, parent.getErrorHandlerPolicy())
+AlembicMaterialWrapper::AlembicMaterialWrapper(const Abc::IObject& object) : mObject(object)
 {
     CollectProperties(mObject.getSchema());
 }
@@ -123,7 +122,7 @@ template <class Wrapper>
 void AlembicReplaceWrapper(AlembicObjectWrapper*& wrapper, const Abc::IObject& object)
 {
     AlembicDelete(wrapper);
-    wrapper = AlembicNew<Wrapper>(object.getParent(), object.getName());
+    wrapper = AlembicNew<Wrapper>(object);
 }
 
 } // namespace

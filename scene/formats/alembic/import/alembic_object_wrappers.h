@@ -62,8 +62,9 @@ ZevTime AlembicSecondsToTime(double seconds);
 template <class SchemaObject>
 class AlembicSchemaWrapper : public AlembicObjectWrapper {
 public:
-    AlembicSchemaWrapper(const zev_alembic::Abc::IObject& parent, const std::string& name)
-        : mObject(parent, name, parent.getErrorHandlerPolicy())
+    // The object itself, already open: the same reader as opening it by
+    // name from its parent, without searching the parent's children.
+    explicit AlembicSchemaWrapper(const zev_alembic::Abc::IObject& object) : mObject(object)
     {
         CollectProperties(mObject.getSchema());
     }
@@ -108,7 +109,7 @@ using AlembicNuPatchWrapper = AlembicSchemaWrapper<zev_alembic::AbcGeom::INuPatc
 
 class AlembicMaterialWrapper : public AlembicObjectWrapper {
 public:
-    AlembicMaterialWrapper(const zev_alembic::Abc::IObject& parent, const std::string& name);
+    explicit AlembicMaterialWrapper(const zev_alembic::Abc::IObject& object);
     ~AlembicMaterialWrapper() override;
 
     ObjectReaderPtr GetObjectReader() const override { return mObject.getPtr(); }

@@ -251,12 +251,9 @@ bool AlembicSceneImporter::GetObjectAt(int index, Abc::IObject& out) const
 {
     if (index < 0 || index >= mHolders.GetCount())
         return false;
-    const AlembicObjectHolder* holder = mHolders[index];
-    const Abc::IObject object(holder->GetObjectReader(), Abc::ErrorHandler::kQuietNoopPolicy);
-    if (!object.valid())
-        return false;
-    const Abc::IObject parent = object.getParent();
-    out = parent.valid() ? Abc::IObject(parent, object.getName(), Abc::ErrorHandler::kQuietNoopPolicy) : object;
+    // The holder keeps the object's reader: the object opened again from
+    // its parent by name is that same reader, found here without a search.
+    out = Abc::IObject(mHolders[index]->GetObjectReader(), Abc::ErrorHandler::kQuietNoopPolicy);
     return out.valid();
 }
 

@@ -57,9 +57,11 @@ struct AlembicChannelTable {
 struct AlembicChannelHandle {
     int objectIndex = 0;
     int channelIndex = -1;
-    // Kept between reads: the object, and the world matrix of the last
-    // baked read with the time it was taken at.
-    zev_alembic::Abc::IObject object;
+    // Kept between reads: the object as a mesh (invalid for other
+    // objects), and the world matrix of the last baked read with the time
+    // it was taken at.
+    bool hasMesh = false;
+    zev_alembic::AbcGeom::IPolyMesh mesh;
     bool hasWorld = false;
     double worldSeconds = 0.0;
     AlembicWorldMatrix world;

@@ -100,6 +100,29 @@ void AlembicWorldMatrix::TransformPoint(const float in[3], float out[3]) const
         out[c] = float((x * m[0][c] + y * m[1][c] + z * m[2][c] + m[3][c]) / w);
 }
 
+void AlembicWorldMatrix::TransformPoints(const float* in, size_t count, float* out) const
+{
+    if (m[0][3] != 0.0 || m[1][3] != 0.0 || m[2][3] != 0.0 || m[3][3] != 1.0) {
+        for (size_t i = 0; i < count; ++i)
+            TransformPoint(in + 3 * i, out + 3 * i);
+        return;
+    }
+    // An affine matrix: w is 1, so the division changes nothing (for finite
+    // points); the matrix is held in locals so the loop runs on registers.
+    const double a0 = m[0][0], a1 = m[0][1], a2 = m[0][2];
+    const double b0 = m[1][0], b1 = m[1][1], b2 = m[1][2];
+    const double c0 = m[2][0], c1 = m[2][1], c2 = m[2][2];
+    const double d0 = m[3][0], d1 = m[3][1], d2 = m[3][2];
+    const float* __restrict source = in;
+    float* __restrict target = out;
+    for (size_t i = 0; i < count; ++i) {
+        const double x = source[3 * i], y = source[3 * i + 1], z = source[3 * i + 2];
+        target[3 * i] = float(x * a0 + y * b0 + z * c0 + d0);
+        target[3 * i + 1] = float(x * a1 + y * b1 + z * c1 + d1);
+        target[3 * i + 2] = float(x * a2 + y * b2 + z * c2 + d2);
+    }
+}
+
 bool AlembicWorldMatrix::IsIdentity() const
 {
     for (int r = 0; r < 4; ++r) {

@@ -7,6 +7,8 @@
 #include "scene/core/zev_time.h"
 #include "scene/formats/alembic/archive/alembic_archive.h"
 
+#include <cstddef>
+
 class ZevAnimLayer;
 class ZevNode;
 
@@ -20,6 +22,8 @@ public:
     static AlembicWorldMatrix Compute(const zev_alembic::Abc::IObject& object, double seconds);
     // Row vector times the matrix, divided by w.
     void TransformPoint(const float in[3], float out[3]) const;
+    // count points of three floats each; the same results as TransformPoint.
+    void TransformPoints(const float* in, size_t count, float* out) const;
     bool IsIdentity() const;
 
     double m[4][4];
