@@ -140,10 +140,23 @@ bool AlembicMeshConverter::ReadPositions(const Abc::IObject& object, float* buff
 bool AlembicMeshConverter::ReadPositionsInto(const AbcGeom::IPolyMesh& mesh, float* buffer, int count,
                                              const AlembicWorldMatrix* world, double seconds)
 {
-    const auto positions = buffer ? AlembicPositionsAt(mesh, seconds) : nullptr;
-    if (!positions || count < 0 || positions->size() != size_t(count))
+    if (!mesh.valid() || !buffer || count < 0)
         return false;
-    AlembicStoreTriples(positions->getValues(), buffer, world);
+    // The sample goes straight into the caller's buffer, and only when it
+    // holds exactly count points; the bake then runs in place.
+    const size_t expected = size_t(count) * 3 * sizeof(float);
+    const auto storage = [buffer, expected](size_t bytes) -> void* {
+        if (bytes != expected)
+            return nullptr;
+        std::memset(buffer, 0, bytes);
+        return buffer;
+    };
+    Abc::Dimensions dimensions;
+    if (!mesh.getSchema().getPositionsProperty().readNumeric(Abc::ISampleSelector(seconds), dimensions, storage) ||
+        dimensions.numPoints() != uint64_t(count))
+        return false;
+    if (world)
+        world->TransformPoints(buffer, size_t(count), buffer);
     return true;
 }
 

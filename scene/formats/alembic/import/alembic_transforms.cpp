@@ -109,17 +109,16 @@ void AlembicWorldMatrix::TransformPoints(const float* in, size_t count, float* o
     }
     // An affine matrix: w is 1, so the division changes nothing (for finite
     // points); the matrix is held in locals so the loop runs on registers.
+    // Each point is read whole before it is written: in may equal out.
     const double a0 = m[0][0], a1 = m[0][1], a2 = m[0][2];
     const double b0 = m[1][0], b1 = m[1][1], b2 = m[1][2];
     const double c0 = m[2][0], c1 = m[2][1], c2 = m[2][2];
     const double d0 = m[3][0], d1 = m[3][1], d2 = m[3][2];
-    const float* __restrict source = in;
-    float* __restrict target = out;
     for (size_t i = 0; i < count; ++i) {
-        const double x = source[3 * i], y = source[3 * i + 1], z = source[3 * i + 2];
-        target[3 * i] = float(x * a0 + y * b0 + z * c0 + d0);
-        target[3 * i + 1] = float(x * a1 + y * b1 + z * c1 + d1);
-        target[3 * i + 2] = float(x * a2 + y * b2 + z * c2 + d2);
+        const double x = in[3 * i], y = in[3 * i + 1], z = in[3 * i + 2];
+        out[3 * i] = float(x * a0 + y * b0 + z * c0 + d0);
+        out[3 * i + 1] = float(x * a1 + y * b1 + z * c1 + d1);
+        out[3 * i + 2] = float(x * a2 + y * b2 + z * c2 + d2);
     }
 }
 

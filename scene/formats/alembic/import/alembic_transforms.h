@@ -22,7 +22,8 @@ public:
     static AlembicWorldMatrix Compute(const zev_alembic::Abc::IObject& object, double seconds);
     // Row vector times the matrix, divided by w.
     void TransformPoint(const float in[3], float out[3]) const;
-    // count points of three floats each; the same results as TransformPoint.
+    // count points of three floats each (in may be out); the same results
+    // as TransformPoint.
     void TransformPoints(const float* in, size_t count, float* out) const;
     bool IsIdentity() const;
 
