@@ -75,6 +75,8 @@ bool AlembicCountOf(const SamplePtr& values, int& n)
 template <class Value>
 void AlembicStoreTriples(const std::vector<Value>& values, float* buffer, const AlembicWorldMatrix* world)
 {
+    if (values.empty())
+        return;
     if (!world) {
         std::memcpy(buffer, values.data(), values.size() * 3 * sizeof(float));
         return;
