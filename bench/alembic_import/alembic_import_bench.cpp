@@ -10,7 +10,7 @@
 #include "scene/formats/alembic/import/alembic_scene_importer.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
-#include "tests/scene/formats/alembic/archive/abc_test_writer.h"
+#include "bench/alembic_import/alembic_import_archives.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,69 +23,45 @@
 
 namespace {
 
-namespace writer = abc_test_writer;
-
 constexpr size_t kPoints = 100000;
 constexpr int kFrames = 240;
 
+// An archive written to a scratch file, removed at exit.
 class BenchArchivePath {
 public:
-    BenchArchivePath(const std::string& name, const writer::Bytes& bytes)
+    BenchArchivePath(const std::string& name, bool (*write)(const std::string& path))
         : mPath((std::filesystem::temp_directory_path() / (name + std::to_string(::getpid()) + ".abc")).string())
     {
-        std::ofstream(mPath, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (!write(mPath))
+            mPath.clear();
     }
-    ~BenchArchivePath() { std::filesystem::remove(mPath); }
+    ~BenchArchivePath()
+    {
+        if (!mPath.empty())
+            std::filesystem::remove(mPath);
+    }
     const std::string& Path() const { return mPath; }
 
 private:
     std::string mPath;
 };
 
-writer::Bytes TransformsArchive(int count)
-{
-    writer::ArchiveWriter archive;
-    writer::XformSpec xform;
-    xform.ops = {0x10};
-    xform.values = {{1, 2, 3}};
-    for (int i = 0; i < count; ++i)
-        writer::AddXform(archive.top(), "xf" + std::to_string(i), xform);
-    return archive.finish();
-}
-
-// /xf (translated) / mesh: 100k points changing at every frame.
-writer::Bytes DeformingMeshArchive()
-{
-    writer::ArchiveWriter archive;
-    const uint32_t fps24 = archive.addTimeSampling(1.0 / 24.0, {0.0}, kFrames);
-    writer::XformSpec xform;
-    xform.ops = {0x10};
-    xform.values = {{10, 0, 0}};
-    writer::ObjectSpec& xf = writer::AddXform(archive.top(), "xf", xform);
-    writer::MeshSpec mesh;
-    mesh.timeSampling = fps24;
-    std::vector<float> positions(kPoints * 3);
-    for (int s = 0; s < kFrames; ++s) {
-        for (size_t i = 0; i < positions.size(); ++i)
-            positions[i] = float(i % 1000) * 0.25f + float(s);
-        mesh.positions.push_back(positions);
-    }
-    mesh.faceIndices = {{0, 1, 2}};
-    mesh.faceCounts = {{3}};
-    writer::AddPolyMesh(xf, "mesh", mesh);
-    return archive.finish();
-}
-
 const BenchArchivePath& TransformArchive(int count)
 {
-    static const BenchArchivePath thousand("bench_alembic_import_1k", TransformsArchive(1000));
-    static const BenchArchivePath tenThousand("bench_alembic_import_10k", TransformsArchive(10000));
+    static const BenchArchivePath thousand("bench_alembic_import_1k", [](const std::string& path) {
+        return alembic_import_bench::WriteTransformsArchive(path, 1000);
+    });
+    static const BenchArchivePath tenThousand("bench_alembic_import_10k", [](const std::string& path) {
+        return alembic_import_bench::WriteTransformsArchive(path, 10000);
+    });
     return count == 1000 ? thousand : tenThousand;
 }
 
 const BenchArchivePath& MeshArchive()
 {
-    static const BenchArchivePath path("bench_alembic_import_mesh", DeformingMeshArchive());
+    static const BenchArchivePath path("bench_alembic_import_mesh", [](const std::string& path) {
+        return alembic_import_bench::WriteDeformingMeshArchive(path, kPoints, kFrames);
+    });
     return path;
 }
 

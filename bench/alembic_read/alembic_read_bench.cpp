@@ -1,8 +1,10 @@
 // Reads the positions of a 100k-point mesh at each of 240 samples through
 // the archive reader, beside a plain positioned read of the same payload
 // bytes from the same file; the reader should stay within twice the plain
-// time. The archive is written here, block by block, before the runs.
+// time. The archive (/mesh, whose "P" changes at every sample on a
+// 24-per-second sampling) is written here, block by block, before the runs.
 #include "scene/formats/alembic/archive/alembic_archive.h"
+#include "bench/alembic_read/bench_ogawa_file.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,78 +18,14 @@
 
 namespace {
 
+using bench_ogawa::AppendField;
+using bench_ogawa::AppendRecordName;
+using bench_ogawa::BenchArchiveFile;
+using bench_ogawa::kDataBit;
+using bench_ogawa::kSampleKeyBytes;
+
 constexpr size_t kPoints = 100000;
 constexpr size_t kSamples = 240;
-constexpr uint64_t kDataBit = uint64_t(1) << 63;
-constexpr size_t kSampleKeyBytes = 16;
-
-// A minimal Ogawa archive: /mesh, a polygon mesh whose "P" changes at every
-// sample on a 24-per-second sampling.
-class BenchArchiveFile {
-public:
-    explicit BenchArchiveFile(const std::string& path) : m_file(std::fopen(path.c_str(), "wb"))
-    {
-        const uint8_t header[16] = {'O', 'g', 'a', 'w', 'a', 0xFF, 0x00, 0x01};
-        write(header, sizeof header);
-    }
-
-    uint64_t data(const void* payload, uint64_t size, bool keyed)
-    {
-        if (size == 0)
-            return kDataBit;
-        const uint64_t offset = m_offset;
-        const uint64_t stored = size + (keyed ? kSampleKeyBytes : 0);
-        write(&stored, 8);
-        if (keyed) {
-            const uint8_t key[kSampleKeyBytes] = {};
-            write(key, sizeof key);
-        }
-        write(payload, size);
-        return offset | kDataBit;
-    }
-    uint64_t data(const std::vector<uint8_t>& bytes) { return data(bytes.data(), bytes.size(), false); }
-
-    uint64_t group(const std::vector<uint64_t>& children)
-    {
-        const uint64_t offset = m_offset;
-        const uint64_t count = children.size();
-        write(&count, 8);
-        write(children.data(), count * 8);
-        return offset;
-    }
-
-    bool close(uint64_t root)
-    {
-        std::fseek(m_file, 8, SEEK_SET);
-        std::fwrite(&root, 8, 1, m_file);
-        return std::fclose(m_file) == 0;
-    }
-
-    uint64_t offset() const { return m_offset; }
-
-private:
-    void write(const void* bytes, uint64_t size)
-    {
-        std::fwrite(bytes, 1, size, m_file);
-        m_offset += size;
-    }
-
-    std::FILE* m_file;
-    uint64_t m_offset = 0;
-};
-
-void AppendField(std::vector<uint8_t>& out, uint64_t value, size_t width)
-{
-    for (size_t i = 0; i < width; ++i)
-        out.push_back(uint8_t(value >> (8 * i)));
-}
-
-void AppendRecordName(std::vector<uint8_t>& out, const std::string& name)
-{
-    out.push_back(uint8_t(name.size()));
-    out.insert(out.end(), name.begin(), name.end());
-}
-
 struct BenchArchive {
     ~BenchArchive()
     {
