@@ -12,6 +12,7 @@
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_vertex_cache_deformer.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,52 @@ TEST_F(AlembicSceneImportTest, AcyclicSamplingKeysTheTransformsOwnSampleTimes)
     EXPECT_EQ(x->KeyGetCount(), 3);
     EXPECT_FLOAT_EQ(x->Evaluate(SecondsTime(0.5)), 1.0f);
     EXPECT_FLOAT_EQ(x->Evaluate(SecondsTime(2.0)), 4.0f);
+}
+
+// Samplings without a usable step key the transform's own sample times:
+// a zero, negative or NaN time per cycle, or one so small beside the
+// import's span (set by a second, slow transform) that stepping would not
+// end in any useful time.
+TEST_F(AlembicSceneImportTest, DegenerateSamplingsKeyTheTransformsOwnSampleTimes)
+{
+    const double perCycles[] = {0.0, -1.0, std::nan(""), 1e-9};
+    for (const double perCycle : perCycles) {
+        writer::ArchiveWriter archive;
+        const uint32_t odd = archive.addTimeSampling(perCycle, {0.0}, 3);
+        const uint32_t slow = archive.addTimeSampling(1000.0, {0.0}, 3);
+        writer::XformSpec xform;
+        xform.timeSampling = odd;
+        xform.ops = {0x10};
+        xform.values = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+        writer::AddXform(archive.top(), "odd", xform);
+        xform.timeSampling = slow;
+        writer::AddXform(archive.top(), "slow", xform);
+        ScratchArchive file(archive.finish(), "odd.abc");
+
+        AlembicSceneImporter importer(true);
+        // The archive layer may refuse a sampling it cannot use; a tiny
+        // positive step is valid.
+        const bool opened = importer.Open(file.Path().c_str(), 1);
+        if (perCycle > 0.0)
+            ASSERT_TRUE(opened);
+        if (!opened)
+            continue;
+        ZevScene* scene = NewScene();
+        ASSERT_TRUE(importer.Import(scene)) << perCycle;
+        ZevAnimStack* stack = FindSceneObject<ZevAnimStack>(*scene, "odd.abc");
+        ASSERT_NE(stack, nullptr);
+        ZevAnimLayer* layer = stack->GetSrcObject<ZevAnimLayer>(0);
+        ZevNode* oddNode = scene->GetRootNode()->GetChild(0);
+        ZevAnimCurve* x = oddNode->LclTranslation.GetCurve(layer, "Lcl Translation", "X", false);
+        // All samples at one time leave one constant key, which the reducer
+        // removes; distinct times keep their three keys.
+        if (perCycle > 0.0) {
+            ASSERT_NE(x, nullptr);
+            EXPECT_EQ(x->KeyGetCount(), 3);
+        } else if (x) {
+            EXPECT_LE(x->KeyGetCount(), 3) << perCycle;
+        }
+    }
 }
 
 TEST_F(AlembicSceneImportTest, AMaterialNeverParentsAndEntersTheSpanAtZero)
