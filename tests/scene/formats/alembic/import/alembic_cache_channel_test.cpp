@@ -4,6 +4,8 @@
 
 #include "scene/formats/alembic/import/alembic_scene_importer.h"
 #include "scene/geometry/zev_cache.h"
+#include "scene/geometry/zev_geometry.h"
+#include "scene/geometry/zev_vertex_cache_deformer.h"
 
 #include <vector>
 
@@ -118,15 +120,22 @@ TEST(AlembicChannelNames, SplitAtTheLastBrackets)
     }
 }
 
-TEST_F(AlembicCacheChannelTest, TheScenesCacheObjectReadsPositionsThroughTheImporter)
+// What a vertex-cache deformer's evaluation does: its cache opens the
+// archive through an importer of its own and reads the deformer's channel.
+TEST_F(AlembicCacheChannelTest, ADeformersCacheReadsItsPositionsThroughTheImporter)
 {
     ZevScene* scene = NewScene();
     ASSERT_TRUE(importer.Import(scene));
-    ZevCache* cache = FindSceneObject<ZevCache>(*scene, "deform.abcCache");
+    ZevGeometry* geometry = scene->GetRootNode()->GetChild(0)->GetChild(0)->GetGeometry();
+    ASSERT_NE(geometry, nullptr);
+    auto* deformer = static_cast<ZevVertexCacheDeformer*>(geometry->GetDeformer(0));
+    ASSERT_NE(deformer, nullptr);
+    ASSERT_EQ(deformer->ChannelType.Get(), 0);
+    ZevCache* cache = deformer->GetCache();
     ASSERT_NE(cache, nullptr);
     ZevStatus status;
     ASSERT_TRUE(cache->OpenFileForRead(&status)) << status.GetErrorText();
-    const int channel = cache->GetChannelIndex("/xf/mesh[P]");
+    const int channel = cache->GetChannelIndex(deformer->ChannelName.Get().Buffer());
     ASSERT_EQ(channel, 0);
     std::vector<float> points(9, -1.0f);
     const ZevTime time = FrameAt24(1);
