@@ -181,13 +181,13 @@ bool AlembicSceneImporter::ReadChannel(int index, float* buffer, int count, cons
         return false;
     // An index that resolved made its handle's object current.
     AlembicChannelHandle* handle = mChannelHandles[index];
-    if (!handle->hasMesh) {
+    if (!handle->meshOpened) {
         Abc::IObject object;
         if (!GetObjectAt(mCurrentObject, object))
             return false;
         if (zev_alembic::AbcGeom::IPolyMesh::matches(object.getMetaData()))
             handle->mesh = zev_alembic::AbcGeom::IPolyMesh(object);
-        handle->hasMesh = true;
+        handle->meshOpened = true;
     }
     const int kind = unsigned(channel) == unsigned(entries) ? 5 : GetChannelTable(mCurrentObject)->entries[channel]->kind;
     const double seconds = time.GetSeconds();

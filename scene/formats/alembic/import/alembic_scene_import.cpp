@@ -27,13 +27,10 @@ namespace AbcMaterial = zev_alembic::AbcMaterial;
 
 namespace {
 
-constexpr int kAlembicCacheFileType = 3;
-
-template <class Property>
-bool AlembicGetsDeformer(const Property& property)
+// The bounds change with the points but are never streamed.
+bool AlembicGetsDeformer(const Abc::ISimpleProperty& property)
 {
-    return property.valid() && !property.isConstant() && property.getNumSamples() > 1 &&
-           property.getName() != ".selfBnds";
+    return AlembicIsChannelProperty(property) && property.getName() != ".selfBnds";
 }
 
 void AlembicAddCacheDeformer(ZevScene* scene, ZevNode* node, ZevCache* cache, const Abc::IObject& object,
@@ -68,7 +65,7 @@ bool AlembicSceneImporter::Import(ZevScene* scene)
         folder += "/";
         const ZevString relative = ZevPathUtils::GetRelativeFilePath(folder.Buffer(), mFileName.Buffer());
         mCache->SetCacheFileName(relative.Buffer(), mFileName.Buffer());
-        mCache->SetCacheFileFormat(kAlembicCacheFileType);
+        mCache->SetCacheFileFormat(ZevCache::FormatAlembic);
     }
 
     if (mArchive.valid()) {

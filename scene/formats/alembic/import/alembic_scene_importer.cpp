@@ -37,12 +37,6 @@ int AlembicPodBytes(AbcCoreAbstract::PlainOldDataType pod)
     }
 }
 
-template <class Property>
-bool AlembicIsChannelProperty(const Property& property)
-{
-    return property.valid() && !property.isConstant() && property.getNumSamples() > 1;
-}
-
 AlembicChannelEntry* AlembicMakeEntry(int index, bool isArray, const Abc::ISimpleProperty& property, int kind)
 {
     AlembicChannelEntry* entry = AlembicNew<AlembicChannelEntry>();
@@ -265,6 +259,11 @@ AlembicObjectHolder* AlembicSceneImporter::GetHolder(int index) const
 const AlembicChannelTable* AlembicSceneImporter::GetChannelTable(int index) const
 {
     return index >= 0 && index < mChannelTables.GetCount() ? mChannelTables[index] : nullptr;
+}
+
+bool AlembicIsChannelProperty(const Abc::ISimpleProperty& property)
+{
+    return property.valid() && !property.isConstant() && property.getNumSamples() > 1;
 }
 
 int AlembicChannelKindOfName(const std::string& name)

@@ -60,7 +60,7 @@ struct AlembicChannelHandle {
     // Kept between reads: the object as a mesh (invalid for other
     // objects), and the world matrix of the last baked read with the time
     // it was taken at.
-    bool hasMesh = false;
+    bool meshOpened = false;
     zev_alembic::AbcGeom::IPolyMesh mesh;
     bool hasWorld = false;
     double worldSeconds = 0.0;
@@ -158,6 +158,10 @@ private:
     ZevRedBlackTree<int64_t, int> mHandleByChannel;
     ZevString mOpenError;
 };
+
+// A property that changes over more than one sample: a channel, and a
+// deformer's source.
+bool AlembicIsChannelProperty(const zev_alembic::Abc::ISimpleProperty& property);
 
 // The kind of a channel (and a deformer's channel type) by property name:
 // "P" 0, "N" 1, "U" 2, anything else 5.
