@@ -219,8 +219,9 @@ TEST_F(AlembicSceneImportTest, DegenerateSamplingsKeyTheTransformsOwnSampleTimes
         // The archive layer may refuse a sampling it cannot use; a tiny
         // positive step is valid.
         const bool opened = importer.Open(file.Path().c_str(), 1);
-        if (perCycle > 0.0)
+        if (perCycle > 0.0) {
             ASSERT_TRUE(opened);
+        }
         if (!opened)
             continue;
         ZevScene* scene = NewScene();
