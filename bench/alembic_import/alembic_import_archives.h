@@ -5,7 +5,6 @@
 #include "bench/alembic_read/bench_ogawa_file.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -123,27 +122,11 @@ inline ChildObject StaticTransform(BenchArchiveFile& file, const std::string& na
             ObjectGroup(file, top.finish(), children)};
 }
 
-// Writes the root group over the top object's children and closes the
-// file; sampling 1 is 24 per second (frames samples).
+// Writes the top object over its children and closes the file; sampling 1
+// is 24 per second (frames samples).
 inline bool FinishArchive(BenchArchiveFile& file, const std::vector<ChildObject>& children, uint32_t frames)
 {
-    const int32_t layoutVersion = 0;
-    const int32_t libraryVersion = 10812;
-    const uint64_t layout = file.data(&layoutVersion, 4, false);
-    const uint64_t version = file.data(&libraryVersion, 4, false);
-    const uint64_t top = ObjectGroup(file, 0, children);
-    std::vector<uint8_t> samplings;
-    const double perCycle[2] = {1.0, 1.0 / 24.0};
-    for (int record = 0; record < 2; ++record) {
-        AppendField(samplings, record == 0 ? 1 : frames, 4);
-        uint64_t bits;
-        std::memcpy(&bits, &perCycle[record], 8);
-        AppendField(samplings, bits, 8);
-        AppendField(samplings, 1, 4);
-        AppendField(samplings, 0, 8);
-    }
-    const uint64_t root = file.group({layout, version, top, kDataBit, file.data(samplings), kDataBit});
-    return file.close(root);
+    return bench_ogawa::FinishArchive(file, ObjectGroup(file, 0, children), frames);
 }
 
 inline bool WriteTransformsArchive(const std::string& path, int count)

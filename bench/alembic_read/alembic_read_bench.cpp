@@ -21,6 +21,7 @@ namespace {
 using bench_ogawa::AppendField;
 using bench_ogawa::AppendRecordName;
 using bench_ogawa::BenchArchiveFile;
+using bench_ogawa::FinishArchive;
 using bench_ogawa::kDataBit;
 using bench_ogawa::kSampleKeyBytes;
 
@@ -42,10 +43,6 @@ BenchArchive WriteBenchArchive()
     BenchArchive archive;
     archive.path = (std::filesystem::temp_directory_path() / "bench_alembic_read.abc").string();
     BenchArchiveFile file(archive.path);
-    const int32_t layoutVersion = 0;
-    const int32_t libraryVersion = 10812;
-    const uint64_t layout = file.data(&layoutVersion, 4, false);
-    const uint64_t version = file.data(&libraryVersion, 4, false);
 
     std::vector<float> positions(kPoints * 3);
     std::vector<uint64_t> positionSlots;
@@ -96,18 +93,7 @@ BenchArchive WriteBenchArchive()
     children.resize(children.size() + 32, 0);
     const uint64_t top = file.group({0, mesh, file.data(children)});
 
-    std::vector<uint8_t> samplings;
-    const double perSecond[2] = {1.0, 1.0 / 24.0};
-    for (int record = 0; record < 2; ++record) {
-        AppendField(samplings, record == 0 ? 1 : kSamples, 4);
-        uint64_t bits;
-        std::memcpy(&bits, &perSecond[record], 8);
-        AppendField(samplings, bits, 8);
-        AppendField(samplings, 1, 4);
-        AppendField(samplings, 0, 8);
-    }
-    const uint64_t root = file.group({layout, version, top, kDataBit, file.data(samplings), kDataBit});
-    if (!file.close(root))
+    if (!FinishArchive(file, top, kSamples))
         archive.path.clear();
     return archive;
 }

@@ -5,6 +5,7 @@
 // they mean to read.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,29 @@ inline void AppendRecordName(std::vector<uint8_t>& out, const std::string& name)
 {
     out.push_back(uint8_t(name.size()));
     out.insert(out.end(), name.begin(), name.end());
+}
+
+// Closes an archive whose top object group is written: the version blocks,
+// the time samplings (0: one sample per second; 1: 24 per second, frames
+// samples) and the root group.
+inline bool FinishArchive(BenchArchiveFile& file, uint64_t top, uint32_t frames)
+{
+    const int32_t layoutVersion = 0;
+    const int32_t libraryVersion = 10812;
+    const uint64_t layout = file.data(&layoutVersion, 4, false);
+    const uint64_t version = file.data(&libraryVersion, 4, false);
+    std::vector<uint8_t> samplings;
+    const double perCycle[2] = {1.0, 1.0 / 24.0};
+    for (int record = 0; record < 2; ++record) {
+        AppendField(samplings, record == 0 ? 1 : frames, 4);
+        uint64_t bits;
+        std::memcpy(&bits, &perCycle[record], 8);
+        AppendField(samplings, bits, 8);
+        AppendField(samplings, 1, 4);
+        AppendField(samplings, 0, 8);
+    }
+    const uint64_t root = file.group({layout, version, top, kDataBit, file.data(samplings), kDataBit});
+    return file.close(root);
 }
 
 } // namespace bench_ogawa
