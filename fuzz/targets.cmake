@@ -41,6 +41,8 @@ fuzz_target(name_decoding DEPS scene_startup scene_objects scene_core)
 fuzz_target(shader_includes DEPS scene_startup scene_objects scene_core)
 # The archive layer of the geometry-archive import.
 fuzz_target(abc_archive DEPS scene_alembic_archive)
+# Geometry archives imported into a scene, every channel read.
+fuzz_target(abc_import DEPS scene_formats_alembic_import scene_startup scene_objects scene_core)
 # Text and paths of the geometry-cache library.
 fuzz_target(cache_text DEPS scene_formats_cache scene_objects scene_core)
 fuzz_target(polygon_triangulate DEPS scene_objects scene_core)

@@ -1,8 +1,10 @@
 // Reads the positions of a 100k-point mesh at each of 240 samples through
 // the archive reader, beside a plain positioned read of the same payload
 // bytes from the same file; the reader should stay within twice the plain
-// time. The archive is written here, block by block, before the runs.
+// time. The archive (/mesh, whose "P" changes at every sample on a
+// 24-per-second sampling) is written here, block by block, before the runs.
 #include "scene/formats/alembic/archive/alembic_archive.h"
+#include "bench/alembic_read/bench_ogawa_file.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,78 +18,15 @@
 
 namespace {
 
+using bench_ogawa::AppendField;
+using bench_ogawa::AppendRecordName;
+using bench_ogawa::BenchArchiveFile;
+using bench_ogawa::FinishArchive;
+using bench_ogawa::kDataBit;
+using bench_ogawa::kSampleKeyBytes;
+
 constexpr size_t kPoints = 100000;
 constexpr size_t kSamples = 240;
-constexpr uint64_t kDataBit = uint64_t(1) << 63;
-constexpr size_t kSampleKeyBytes = 16;
-
-// A minimal Ogawa archive: /mesh, a polygon mesh whose "P" changes at every
-// sample on a 24-per-second sampling.
-class BenchArchiveFile {
-public:
-    explicit BenchArchiveFile(const std::string& path) : m_file(std::fopen(path.c_str(), "wb"))
-    {
-        const uint8_t header[16] = {'O', 'g', 'a', 'w', 'a', 0xFF, 0x00, 0x01};
-        write(header, sizeof header);
-    }
-
-    uint64_t data(const void* payload, uint64_t size, bool keyed)
-    {
-        if (size == 0)
-            return kDataBit;
-        const uint64_t offset = m_offset;
-        const uint64_t stored = size + (keyed ? kSampleKeyBytes : 0);
-        write(&stored, 8);
-        if (keyed) {
-            const uint8_t key[kSampleKeyBytes] = {};
-            write(key, sizeof key);
-        }
-        write(payload, size);
-        return offset | kDataBit;
-    }
-    uint64_t data(const std::vector<uint8_t>& bytes) { return data(bytes.data(), bytes.size(), false); }
-
-    uint64_t group(const std::vector<uint64_t>& children)
-    {
-        const uint64_t offset = m_offset;
-        const uint64_t count = children.size();
-        write(&count, 8);
-        write(children.data(), count * 8);
-        return offset;
-    }
-
-    bool close(uint64_t root)
-    {
-        std::fseek(m_file, 8, SEEK_SET);
-        std::fwrite(&root, 8, 1, m_file);
-        return std::fclose(m_file) == 0;
-    }
-
-    uint64_t offset() const { return m_offset; }
-
-private:
-    void write(const void* bytes, uint64_t size)
-    {
-        std::fwrite(bytes, 1, size, m_file);
-        m_offset += size;
-    }
-
-    std::FILE* m_file;
-    uint64_t m_offset = 0;
-};
-
-void AppendField(std::vector<uint8_t>& out, uint64_t value, size_t width)
-{
-    for (size_t i = 0; i < width; ++i)
-        out.push_back(uint8_t(value >> (8 * i)));
-}
-
-void AppendRecordName(std::vector<uint8_t>& out, const std::string& name)
-{
-    out.push_back(uint8_t(name.size()));
-    out.insert(out.end(), name.begin(), name.end());
-}
-
 struct BenchArchive {
     ~BenchArchive()
     {
@@ -104,10 +43,6 @@ BenchArchive WriteBenchArchive()
     BenchArchive archive;
     archive.path = (std::filesystem::temp_directory_path() / "bench_alembic_read.abc").string();
     BenchArchiveFile file(archive.path);
-    const int32_t layoutVersion = 0;
-    const int32_t libraryVersion = 10812;
-    const uint64_t layout = file.data(&layoutVersion, 4, false);
-    const uint64_t version = file.data(&libraryVersion, 4, false);
 
     std::vector<float> positions(kPoints * 3);
     std::vector<uint64_t> positionSlots;
@@ -158,18 +93,7 @@ BenchArchive WriteBenchArchive()
     children.resize(children.size() + 32, 0);
     const uint64_t top = file.group({0, mesh, file.data(children)});
 
-    std::vector<uint8_t> samplings;
-    const double perSecond[2] = {1.0, 1.0 / 24.0};
-    for (int record = 0; record < 2; ++record) {
-        AppendField(samplings, record == 0 ? 1 : kSamples, 4);
-        uint64_t bits;
-        std::memcpy(&bits, &perSecond[record], 8);
-        AppendField(samplings, bits, 8);
-        AppendField(samplings, 1, 4);
-        AppendField(samplings, 0, 8);
-    }
-    const uint64_t root = file.group({layout, version, top, kDataBit, file.data(samplings), kDataBit});
-    if (!file.close(root))
+    if (!FinishArchive(file, top, kSamples))
         archive.path.clear();
     return archive;
 }

@@ -8,6 +8,7 @@
 #include "scene/formats/zev7/zev7_creators.h"
 #include "scene/formats/alembic/reader/abc_file_reader.h"
 #include "scene/formats/collada/collada_file_reader.h"
+#include "scene/formats/alembic/import/alembic_import_backends.h"
 #include "scene/formats/zip/zip_container_reader.h"
 #include "scene/io/zev_io_format_creators.h"
 
@@ -20,5 +21,6 @@ void ZevInstallFormatCreators()
     ZevSetWriterCreator(eZev7FileWriter, Zev7CreateFileWriter);
     ZevSetReaderCreator(eColladaFileReader, &ColladaFileReader::Create);
     ZevSetReaderCreator(eAbcFileReader, &AbcFileReader::Create);
+    AlembicInstallImportBackends();
     ZevSetReaderCreator(eZipContainerReader, &ZipContainerReader::Create);
 }

@@ -146,7 +146,11 @@ TEST_F(CacheTest, PipeNamesAndFormatsWithoutBackEndFailCleanly)
     std::fclose(std::fopen(archive.c_str(), "wb"));
     cache->SetCacheFileName("c.abc", archive.c_str());
     cache->SetCacheFileFormat(ZevCache::FormatAlembic);
+    // The start-up table installs the Alembic reader too.
+    const ZevCacheAlembicReaderFactory alembic = ZevGetCacheAlembicReaderFactory();
+    ZevSetCacheAlembicReaderFactory(nullptr);
     EXPECT_FALSE(cache->OpenFileForRead(&status));
+    ZevSetCacheAlembicReaderFactory(alembic);
     EXPECT_STREQ(status.GetErrorText(), "The cache file can not be opened");
 }
 

@@ -55,7 +55,12 @@ bool AbcFileReader::FileOpen(const char* fileName)
     }
     if (!fileName || !*fileName)
         return false;
-    return mBackend->Open(fileName, kAbcBackendMode);
+    if (mBackend->Open(fileName, kAbcBackendMode))
+        return true;
+    const char* reason = mBackend->GetOpenError();
+    if (reason && *reason)
+        GetStatus().SetCode(ZevStatus::kUnknownError, "%s", reason);
+    return false;
 }
 
 bool AbcFileReader::FileClose()

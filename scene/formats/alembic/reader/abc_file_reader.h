@@ -23,7 +23,8 @@ public:
     // Always 1, 0, 0.
     void GetVersion(int& major, int& minor, int& revision) override;
     using ZevFileReader::FileOpen;
-    // Code 1 when no back end is available; plain false after FileClose.
+    // Code 1 when no back end is available or the back end says why the
+    // archive did not open; plain false after FileClose.
     bool FileOpen(const char* fileName) override;
     // Drops the back end: the reader cannot open again.
     bool FileClose() override;

@@ -14,6 +14,8 @@ public:
     // already open.
     virtual bool Open(const char* path, int mode) = 0;
     virtual bool IsOpen() const = 0;
+    // Why the last Open failed ("" when it did not say).
+    virtual const char* GetOpenError() const { return ""; }
     // Builds the open archive's objects into the scene.
     virtual bool ImportScene(ZevScene& scene) = 0;
 };

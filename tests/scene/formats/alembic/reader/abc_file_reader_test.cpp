@@ -59,18 +59,24 @@ AbcSceneImportBackend* MakeFakeAlembicBackend(int mode)
 
 class AbcFileReaderTest : public ::testing::Test {
 protected:
+    // Start-up installs the Alembic import; these tests run without it or
+    // with a fake, and put it back afterwards.
     void SetUp() override
     {
         manager = ZevManager::Create();
         ASSERT_NE(manager, nullptr);
+        installed = AbcGetSceneImportBackendFactory();
+        AbcSetSceneImportBackendFactory(nullptr);
         FakeAlembicBackend::sMadeInMode = -1;
         FakeAlembicBackend::sDestroyed = 0;
     }
     void TearDown() override
     {
-        AbcSetSceneImportBackendFactory(nullptr);
+        AbcSetSceneImportBackendFactory(installed);
         manager->Destroy();
     }
+
+    AbcSceneImportBackendFactory installed = nullptr;
 
     ZevManager* manager = nullptr;
     ZevStatus status;
@@ -165,6 +171,36 @@ TEST_F(AbcFileReaderTest, TheImporterReachesTheReaderByExtension)
     ASSERT_TRUE(importer->Initialize("/data/model.abc"));
     EXPECT_FALSE(importer->Import(ZevDocument::Create(manager, "document")));
     EXPECT_EQ(importer->GetStatus().GetCode(), 0);
+    importer->Destroy();
+}
+
+TEST_F(AbcFileReaderTest, StartUpInstallsTheImportThatBuildsTheArchiveIntoTheScene)
+{
+    ASSERT_NE(installed, nullptr);
+    AbcSetSceneImportBackendFactory(installed);
+    ZevImporter* importer = ZevImporter::Create(manager, "");
+    ASSERT_NE(importer, nullptr);
+    const std::string path = std::string(TEST_SOURCE_DIR) + "/../archive/data/worked_example.abc";
+    ASSERT_TRUE(importer->Initialize(path.c_str())) << importer->GetStatus().GetErrorText();
+    ZevScene* scene = ZevScene::Create(manager, "scene");
+    ASSERT_TRUE(importer->Import(scene)) << importer->GetStatus().GetErrorText();
+    ZevNode* root = scene->GetRootNode();
+    ASSERT_EQ(root->GetChildCount(), 1);
+    EXPECT_STREQ(root->GetChild(0)->GetName(), "xf");
+    ASSERT_EQ(root->GetChild(0)->GetChildCount(), 1);
+    EXPECT_STREQ(root->GetChild(0)->GetChild(0)->GetName(), "tri");
+    importer->Destroy();
+}
+
+TEST_F(AbcFileReaderTest, TheBackEndsReasonForAFailedOpenReachesTheStatus)
+{
+    AbcSetSceneImportBackendFactory(installed);
+    ZevImporter* importer = ZevImporter::Create(manager, "");
+    ASSERT_NE(importer, nullptr);
+    const std::string path = std::string(TEST_SOURCE_DIR) + "/../archive/data/issue283.abc";
+    EXPECT_FALSE(importer->Initialize(path.c_str()));
+    EXPECT_EQ(importer->GetStatus().GetCode(), 1);
+    EXPECT_STREQ(importer->GetStatus().GetErrorText(), "not an Alembic archive");
     importer->Destroy();
 }
 

@@ -1,0 +1,2 @@
+project_benchmark(alembic_import SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/alembic_import/alembic_import_bench.cpp
+  DEPS scene_formats_alembic_import scene_startup scene_objects scene_core)
