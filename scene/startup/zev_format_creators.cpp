@@ -8,6 +8,7 @@
 #include "scene/formats/zev7/zev7_creators.h"
 #include "scene/formats/alembic/reader/abc_file_reader.h"
 #include "scene/formats/zip/zip_container_reader.h"
+#include "scene/formats/obj/obj_file_reader.h"
 #include "scene/io/zev_io_format_creators.h"
 
 void ZevInstallFormatCreators()
@@ -19,4 +20,5 @@ void ZevInstallFormatCreators()
     ZevSetWriterCreator(eZev7FileWriter, Zev7CreateFileWriter);
     ZevSetReaderCreator(eAbcFileReader, &AbcFileReader::Create);
     ZevSetReaderCreator(eZipContainerReader, &ZipContainerReader::Create);
+    ZevSetReaderCreator(eObjFileReader, &ObjFileReader::Create);
 }

@@ -1,0 +1,225 @@
+#include "scene/formats/export/deformed_mesh.h"
+
+#include "scene/core/zev_alloc.h"
+#include "scene/geometry/zev_blend_shape.h"
+#include "scene/geometry/zev_blend_shape_channel.h"
+#include "scene/geometry/zev_cluster.h"
+#include "scene/geometry/zev_deformer.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_shape.h"
+#include "scene/geometry/zev_skin.h"
+#include "scene/model/zev_node.h"
+
+#include <cstring>
+
+ZevAffineMatrix EvaluatedGlobalMatrix(ZevNode* node)
+{
+    return node ? node->EvaluateGlobalTransform() : ZevAffineMatrix();
+}
+
+ZevAffineMatrix ComputeStaticLocalMatrix(ZevNode* node)
+{
+    ZevAffineMatrix local;
+    if (!node)
+        return local;
+    const ZevDouble3 t = node->LclTranslation.Get();
+    const ZevDouble3 r = node->LclRotation.Get();
+    const ZevDouble3 s = node->LclScaling.Get();
+    local.SetTranslation(ZevVector4(t[0], t[1], t[2], 0.0));
+    local.SetRotation(ZevVector4(r[0], r[1], r[2], 0.0));
+    local.SetScaling(ZevVector4(s[0], s[1], s[2], 0.0));
+    return local;
+}
+
+ZevAffineMatrix ComputeStaticGlobalMatrix(ZevNode* node)
+{
+    // Iterative so a deep hierarchy cannot exhaust the stack.
+    ZevAffineMatrix global = ComputeStaticLocalMatrix(node);
+    for (ZevNode* parent = node ? node->GetParent() : nullptr; parent; parent = parent->GetParent())
+        global = ComputeStaticLocalMatrix(parent) * global;
+    return global;
+}
+
+void ScaleMatrixEntries(ZevAffineMatrix& m, double s)
+{
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            m[row][column] *= s;
+}
+
+void AddToMatrixDiagonal(ZevAffineMatrix& m, double s)
+{
+    for (int i = 0; i < 4; ++i)
+        m[i][i] += s;
+}
+
+void AddMatrixEntries(ZevAffineMatrix& m, const ZevAffineMatrix& other)
+{
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            m[row][column] += other[row][column];
+}
+
+namespace {
+
+// The shape a channel gives at weight w: below the first full weight the
+// base blends towards target 0, between two full weights the neighbours
+// blend linearly, at or above the last the last target applies fully.
+// Adds (shape - base) to the result; nothing for w <= 0.
+void AddBlendChannelOffset(ZevBlendShapeChannel& channel, const ZevVector4* base, ZevVector4* result, int n)
+{
+    const double w = channel.DeformPercent.Get();
+    const int targets = channel.GetTargetShapeCount();
+    const double* full = channel.GetTargetShapeFullWeights();
+    const int weights = channel.GetFullWeightsCount();
+    const int count = targets < weights ? targets : weights;
+    if (!(w > 0.0) || count == 0 || !full)
+        return;
+
+    int upper = 0;
+    while (upper < count && full[upper] < w)
+        ++upper;
+    ZevShape* to = nullptr;
+    ZevShape* from = nullptr;
+    double t = 1.0;
+    if (upper == count) {
+        to = channel.GetTargetShape(count - 1);
+    } else if (full[upper] == w) {
+        to = channel.GetTargetShape(upper);
+    } else {
+        to = channel.GetTargetShape(upper);
+        const double low = upper == 0 ? 0.0 : full[upper - 1];
+        from = upper == 0 ? nullptr : channel.GetTargetShape(upper - 1);
+        const double span = full[upper] - low;
+        t = span > 0.0 ? (w - low) / span : 1.0;
+    }
+    if (!to)
+        return;
+    const ZevVector4* toPoints = to->GetControlPoints();
+    const int toCount = to->GetControlPointsCount();
+    const ZevVector4* fromPoints = from ? from->GetControlPoints() : nullptr;
+    const int fromCount = from ? from->GetControlPointsCount() : 0;
+    // Points a short target lacks count as the base.
+    for (int k = 0; k < n; ++k) {
+        const ZevVector4 b = base[k];
+        const ZevVector4 a = fromPoints && k < fromCount ? fromPoints[k] : b;
+        const ZevVector4 z = toPoints && k < toCount ? toPoints[k] : b;
+        for (int c = 0; c < 4; ++c)
+            result[k][c] += (a[c] + (z[c] - a[c]) * t) - b[c];
+    }
+}
+
+} // namespace
+
+void ApplyBlendShapeDeformation(ZevMesh* mesh, ZevVector4* points)
+{
+    if (!mesh || !points)
+        return;
+    const int n = mesh->GetControlPointsCount();
+    if (n <= 0)
+        return;
+    ZevVector4* result = static_cast<ZevVector4*>(ZevMalloc(sizeof(ZevVector4) * static_cast<size_t>(n)));
+    if (!result)
+        return;
+    std::memcpy(static_cast<void*>(result), points, sizeof(ZevVector4) * static_cast<size_t>(n));
+    const int deformers = mesh->GetDeformerCount(ZevDeformer::eBlendShape);
+    for (int d = 0; d < deformers; ++d) {
+        auto* blendShape = static_cast<ZevBlendShape*>(mesh->GetDeformer(d, ZevDeformer::eBlendShape));
+        if (!blendShape)
+            continue;
+        const int channels = blendShape->GetBlendShapeChannelCount();
+        for (int c = 0; c < channels; ++c) {
+            ZevBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
+            if (channel)
+                AddBlendChannelOffset(*channel, points, result, n);
+        }
+    }
+    std::memcpy(static_cast<void*>(points), result, sizeof(ZevVector4) * static_cast<size_t>(n));
+    ZevFree(result);
+}
+
+void ApplySkinDeformation(ZevMesh* mesh, const ZevAffineMatrix& meshGlobal, ZevVector4* points,
+                          ZevNodeGlobalMatrix globalOf)
+{
+    if (!mesh || !points || !globalOf || mesh->GetDeformerCount(ZevDeformer::eSkin) == 0)
+        return;
+    auto* skin = static_cast<ZevSkin*>(mesh->GetDeformer(0, ZevDeformer::eSkin));
+    if (!skin || skin->GetClusterCount() == 0 || !skin->GetCluster(0))
+        return;
+    const int mode = skin->GetCluster(0)->GetLinkMode();
+    const bool additive = mode == 1;
+    const int n = mesh->GetControlPointsCount();
+    if (n <= 0)
+        return;
+    auto* accumulated = static_cast<ZevAffineMatrix*>(ZevMalloc(sizeof(ZevAffineMatrix) * static_cast<size_t>(n)));
+    auto* weightSums = static_cast<double*>(ZevCalloc(static_cast<size_t>(n), sizeof(double)));
+    if (!accumulated || !weightSums) {
+        ZevFree(accumulated);
+        ZevFree(weightSums);
+        return;
+    }
+    for (int k = 0; k < n; ++k) {
+        new (&accumulated[k]) ZevAffineMatrix();
+        if (!additive)
+            ScaleMatrixEntries(accumulated[k], 0.0);
+    }
+
+    const int clusters = skin->GetClusterCount();
+    for (int c = 0; c < clusters; ++c) {
+        ZevCluster* cluster = skin->GetCluster(c);
+        ZevNode* link = cluster ? cluster->GetLink() : nullptr;
+        if (!link)
+            continue;
+        ZevAffineMatrix transform;
+        ZevAffineMatrix reference = meshGlobal;
+        if (additive && cluster->GetAssociateModel()) {
+            cluster->GetTransformAssociateModelMatrix(transform);
+            reference = globalOf(cluster->GetAssociateModel());
+        } else {
+            cluster->GetTransformMatrix(transform);
+        }
+        ZevAffineMatrix linkInitial;
+        cluster->GetTransformLinkMatrix(linkInitial);
+        const ZevAffineMatrix relativeInitial = linkInitial.Inverse() * transform;
+        const ZevAffineMatrix relativeCurrent = globalOf(link).Inverse() * reference;
+        const ZevAffineMatrix vertexTransform = relativeCurrent.Inverse() * relativeInitial;
+
+        const int count = cluster->GetControlPointIndicesCount();
+        const int* indices = cluster->GetControlPointIndices();
+        const double* weights = cluster->GetControlPointWeights();
+        for (int i = 0; i < count; ++i) {
+            const int k = indices[i];
+            const double w = weights[i];
+            // Indices outside the mesh have no point to move.
+            if (k < 0 || k >= n || w == 0.0)
+                continue;
+            ZevAffineMatrix m = vertexTransform;
+            ScaleMatrixEntries(m, w);
+            if (additive) {
+                AddToMatrixDiagonal(m, 1.0 - w);
+                accumulated[k] = m * accumulated[k];
+                weightSums[k] = 1.0;
+            } else {
+                AddMatrixEntries(accumulated[k], m);
+                weightSums[k] += w;
+            }
+        }
+    }
+
+    for (int k = 0; k < n; ++k) {
+        if (weightSums[k] == 0.0)
+            continue;
+        const ZevVector4 rest = points[k];
+        ZevVector4 moved = accumulated[k].TransformPoint(rest);
+        if (mode == 0) {
+            moved /= weightSums[k];
+        } else if (mode == 2) {
+            moved += rest * (1.0 - weightSums[k]);
+        }
+        points[k] = moved;
+    }
+    for (int k = 0; k < n; ++k)
+        accumulated[k].~ZevAffineMatrix();
+    ZevFree(accumulated);
+    ZevFree(weightSums);
+}
