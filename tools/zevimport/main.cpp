@@ -1,11 +1,15 @@
-// zevimport <file> [--opt path=value]...: imports a scene file and prints
-// the status and a line per object.
+// zevimport <file> [--opt path=value]... [--dump]: imports a scene file and
+// prints the status and a line per object, or with --dump the canonical
+// text of the scene.
+#include "scene_dump.h"
+
 #include "scene/core/zev_class_id.h"
 #include "scene/core/zev_data_type.h"
 #include "scene/core/zev_manager.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_scene.h"
+#include "scene/processing/zev_user_notification.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +59,7 @@ bool SetImportOption(ZevIOSettings& settings, const std::string& assignment)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: zevimport <file> [--opt path=value]...\n");
+    std::fprintf(stderr, "usage: zevimport <file> [--opt path=value]... [--dump]\n");
     return 2;
 }
 
@@ -65,8 +69,11 @@ int main(int argc, char** argv)
 {
     const char* fileName = nullptr;
     std::vector<std::string> assignments;
+    bool dump = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--opt") == 0) {
+        if (std::strcmp(argv[i], "--dump") == 0) {
+            dump = true;
+        } else if (std::strcmp(argv[i], "--opt") == 0) {
             if (i + 1 >= argc)
                 return Usage();
             assignments.push_back(argv[++i]);
@@ -90,6 +97,9 @@ int main(int argc, char** argv)
         }
     }
 
+    // Entry 7 collects what readers report without failing.
+    if (dump)
+        ZevUserNotification::Create(manager, nullptr, nullptr);
     ZevImporter* importer = ZevImporter::Create(manager, "");
     bool imported = importer->Initialize(fileName, -1, manager->GetIOSettings());
     ZevScene* scene = ZevScene::Create(manager, "myScene");
@@ -98,7 +108,9 @@ int main(int argc, char** argv)
     std::printf("status %d %s\n", importer->GetStatus().GetCode(),
                 imported ? "imported" : importer->GetStatus().GetErrorText());
     importer->Destroy();
-    if (imported) {
+    if (imported && dump) {
+        DumpScene(stdout, *manager, *scene);
+    } else if (imported) {
         const int count = scene->GetSrcObjectCount<ZevObject>();
         for (int i = 0; i < count; ++i) {
             const ZevObject* object = scene->GetSrcObject<ZevObject>(i);
