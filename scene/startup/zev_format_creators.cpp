@@ -9,6 +9,7 @@
 #include "scene/formats/alembic/reader/abc_file_reader.h"
 #include "scene/formats/zip/zip_container_reader.h"
 #include "scene/formats/obj/obj_file_reader.h"
+#include "scene/formats/obj/obj_file_writer.h"
 #include "scene/io/zev_io_format_creators.h"
 
 void ZevInstallFormatCreators()
@@ -21,4 +22,5 @@ void ZevInstallFormatCreators()
     ZevSetReaderCreator(eAbcFileReader, &AbcFileReader::Create);
     ZevSetReaderCreator(eZipContainerReader, &ZipContainerReader::Create);
     ZevSetReaderCreator(eObjFileReader, &ObjFileReader::Create);
+    ZevSetWriterCreator(eObjFileWriter, &ObjFileWriter::Create);
 }

@@ -1,6 +1,7 @@
 // zevimport <file> [--opt path=value]... [--dump]: imports a scene file and
 // prints the status and a line per object, or with --dump the canonical
 // text of the scene.
+#include "io_option_assignment.h"
 #include "scene_dump.h"
 
 #include "scene/core/zev_class_id.h"
@@ -18,44 +19,6 @@
 #include <vector>
 
 namespace {
-
-// Sets one option by its type; false when it is missing or the value does
-// not fit.
-bool SetImportOption(ZevIOSettings& settings, const std::string& assignment)
-{
-    const size_t equals = assignment.find('=');
-    if (equals == std::string::npos)
-        return false;
-    const std::string path = assignment.substr(0, equals);
-    const std::string value = assignment.substr(equals + 1);
-    const ZevProperty option = settings.GetProperty(path.c_str());
-    if (!option.IsValid())
-        return false;
-    char* end = nullptr;
-    switch (option.GetPropertyDataType().GetType()) {
-    case 9:
-        if (value != "true" && value != "false" && value != "1" && value != "0")
-            return false;
-        return settings.SetBoolProp(path.c_str(), value == "true" || value == "1");
-    case 10: {
-        const long number = std::strtol(value.c_str(), &end, 10);
-        return end && *end == '\0' && !value.empty() && settings.SetIntProp(path.c_str(), static_cast<int>(number));
-    }
-    case 11:
-    case 12: {
-        const double number = std::strtod(value.c_str(), &end);
-        return end && *end == '\0' && !value.empty() && settings.SetDoubleProp(path.c_str(), number);
-    }
-    case 17: {
-        if (settings.FindEnumItemIndex(option, value.c_str(), true) < 0)
-            return false;
-        settings.SelectEnumItem(path.c_str(), value.c_str());
-        return true;
-    }
-    case 18: settings.SetStringProp(path.c_str(), value.c_str()); return true;
-    default: return false;
-    }
-}
 
 int Usage()
 {
@@ -90,7 +53,7 @@ int main(int argc, char** argv)
     ZevIOSettings* settings = ZevIOSettings::Create(manager, "IOSRoot");
     manager->SetIOSettings(settings);
     for (const std::string& assignment : assignments) {
-        if (!SetImportOption(*settings, assignment)) {
+        if (!SetIOOptionAssignment(*settings, assignment)) {
             std::fprintf(stderr, "zevimport: cannot set option %s\n", assignment.c_str());
             manager->Destroy();
             return 2;
