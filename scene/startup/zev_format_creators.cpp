@@ -8,6 +8,7 @@
 #include "scene/formats/zev7/zev7_creators.h"
 #include "scene/formats/alembic/reader/abc_file_reader.h"
 #include "scene/formats/zip/zip_container_reader.h"
+#include "scene/formats/dxf/dxf_file_reader.h"
 #include "scene/formats/obj/obj_file_reader.h"
 #include "scene/formats/obj/obj_file_writer.h"
 #include "scene/io/zev_io_format_creators.h"
@@ -21,6 +22,7 @@ void ZevInstallFormatCreators()
     ZevSetWriterCreator(eZev7FileWriter, Zev7CreateFileWriter);
     ZevSetReaderCreator(eAbcFileReader, &AbcFileReader::Create);
     ZevSetReaderCreator(eZipContainerReader, &ZipContainerReader::Create);
+    ZevSetReaderCreator(eDxfFileReader, &DxfFileReader::Create);
     ZevSetReaderCreator(eObjFileReader, &ObjFileReader::Create);
     ZevSetWriterCreator(eObjFileWriter, &ObjFileWriter::Create);
 }
