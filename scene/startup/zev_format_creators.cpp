@@ -9,6 +9,7 @@
 #include "scene/formats/alembic/reader/abc_file_reader.h"
 #include "scene/formats/zip/zip_container_reader.h"
 #include "scene/formats/dxf/dxf_file_reader.h"
+#include "scene/formats/dxf/dxf_file_writer.h"
 #include "scene/formats/obj/obj_file_reader.h"
 #include "scene/formats/obj/obj_file_writer.h"
 #include "scene/io/zev_io_format_creators.h"
@@ -24,5 +25,6 @@ void ZevInstallFormatCreators()
     ZevSetReaderCreator(eZipContainerReader, &ZipContainerReader::Create);
     ZevSetReaderCreator(eDxfFileReader, &DxfFileReader::Create);
     ZevSetReaderCreator(eObjFileReader, &ObjFileReader::Create);
+    ZevSetWriterCreator(eDxfFileWriter, &DxfFileWriter::Create);
     ZevSetWriterCreator(eObjFileWriter, &ObjFileWriter::Create);
 }
