@@ -65,3 +65,8 @@ fuzz_target(mc_data DEPS scene_cache scene_formats_cache)
 fuzz_target(zev5_reader DEPS scene_formats_zev5 scene_startup scene_io scene_objects scene_core)
 # Scene files through the ZEV 7 reader, written again and read back.
 fuzz_target(zev7_reader DEPS scene_startup scene_formats_zev7 scene_io scene_objects scene_core)
+# OBJ files, MTL libraries of a fixed OBJ file, and DXF drawings in all three
+# grouping modes through their readers.
+fuzz_target(obj_read DEPS scene_formats_obj scene_startup scene_io scene_objects scene_core)
+fuzz_target(mtl_read DEPS scene_formats_obj scene_startup scene_io scene_objects scene_core)
+fuzz_target(dxf_read DEPS scene_formats_dxf scene_startup scene_io scene_objects scene_core)
