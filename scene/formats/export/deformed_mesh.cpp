@@ -138,6 +138,65 @@ void ApplyBlendShapeDeformation(ZevMesh* mesh, ZevVector4* points)
     ZevFree(result);
 }
 
+namespace {
+
+// Normalize and total-one modes: the blended matrix only ever moves the
+// point it belongs to, and applying a weighted sum of matrices equals the
+// weighted sum of the applied matrices, so each point keeps the sum of its
+// moved positions (x, y, z) instead of a matrix.
+void BlendSkinPositions(ZevSkin& skin, int mode, const ZevAffineMatrix& meshGlobal, ZevVector4* points, int n,
+                        ZevNodeGlobalMatrix globalOf)
+{
+    auto* sums = static_cast<double*>(ZevCalloc(static_cast<size_t>(n) * 4, sizeof(double)));
+    if (!sums)
+        return;
+    const int clusters = skin.GetClusterCount();
+    for (int c = 0; c < clusters; ++c) {
+        ZevCluster* cluster = skin.GetCluster(c);
+        ZevNode* link = cluster ? cluster->GetLink() : nullptr;
+        if (!link)
+            continue;
+        ZevAffineMatrix transform;
+        cluster->GetTransformMatrix(transform);
+        ZevAffineMatrix linkInitial;
+        cluster->GetTransformLinkMatrix(linkInitial);
+        const ZevAffineMatrix relativeInitial = linkInitial.Inverse() * transform;
+        const ZevAffineMatrix relativeCurrent = globalOf(link).Inverse() * meshGlobal;
+        const ZevAffineMatrix v = relativeCurrent.Inverse() * relativeInitial;
+        const int count = cluster->GetControlPointIndicesCount();
+        const int* indices = cluster->GetControlPointIndices();
+        const double* weights = cluster->GetControlPointWeights();
+        for (int i = 0; i < count; ++i) {
+            const int k = indices[i];
+            const double w = weights[i];
+            // Indices outside the mesh have no point to move.
+            if (k < 0 || k >= n || w == 0.0)
+                continue;
+            const ZevVector4& p = points[k];
+            double* sum = sums + 4 * static_cast<size_t>(k);
+            for (int column = 0; column < 3; ++column)
+                sum[column] += w * (p[0] * v[0][column] + p[1] * v[1][column] + p[2] * v[2][column] + v[3][column]);
+            sum[3] += w;
+        }
+    }
+    for (int k = 0; k < n; ++k) {
+        const double* sum = sums + 4 * static_cast<size_t>(k);
+        const double weight = sum[3];
+        if (weight == 0.0)
+            continue;
+        const ZevVector4 rest = points[k];
+        ZevVector4 moved(sum[0], sum[1], sum[2], rest[3]);
+        if (mode == 0)
+            moved /= weight;
+        else
+            moved += rest * (1.0 - weight);
+        points[k] = moved;
+    }
+    ZevFree(sums);
+}
+
+} // namespace
+
 void ApplySkinDeformation(ZevMesh* mesh, const ZevAffineMatrix& meshGlobal, ZevVector4* points,
                           ZevNodeGlobalMatrix globalOf)
 {
@@ -147,22 +206,24 @@ void ApplySkinDeformation(ZevMesh* mesh, const ZevAffineMatrix& meshGlobal, ZevV
     if (!skin || skin->GetClusterCount() == 0 || !skin->GetCluster(0))
         return;
     const int mode = skin->GetCluster(0)->GetLinkMode();
-    const bool additive = mode == 1;
     const int n = mesh->GetControlPointsCount();
     if (n <= 0)
         return;
-    auto* accumulated = static_cast<ZevAffineMatrix*>(ZevMalloc(sizeof(ZevAffineMatrix) * static_cast<size_t>(n)));
-    auto* weightSums = static_cast<double*>(ZevCalloc(static_cast<size_t>(n), sizeof(double)));
-    if (!accumulated || !weightSums) {
-        ZevFree(accumulated);
-        ZevFree(weightSums);
+    if (mode != 1) {
+        BlendSkinPositions(*skin, mode, meshGlobal, points, n, globalOf);
         return;
     }
-    for (int k = 0; k < n; ++k) {
-        new (&accumulated[k]) ZevAffineMatrix();
-        if (!additive)
-            ScaleMatrixEntries(accumulated[k], 0.0);
+
+    // Additive mode composes matrices per point, in cluster order.
+    auto* accumulated = static_cast<ZevAffineMatrix*>(ZevMalloc(sizeof(ZevAffineMatrix) * static_cast<size_t>(n)));
+    auto* touched = static_cast<bool*>(ZevCalloc(static_cast<size_t>(n), sizeof(bool)));
+    if (!accumulated || !touched) {
+        ZevFree(accumulated);
+        ZevFree(touched);
+        return;
     }
+    for (int k = 0; k < n; ++k)
+        new (&accumulated[k]) ZevAffineMatrix();
 
     const int clusters = skin->GetClusterCount();
     for (int c = 0; c < clusters; ++c) {
@@ -172,7 +233,7 @@ void ApplySkinDeformation(ZevMesh* mesh, const ZevAffineMatrix& meshGlobal, ZevV
             continue;
         ZevAffineMatrix transform;
         ZevAffineMatrix reference = meshGlobal;
-        if (additive && cluster->GetAssociateModel()) {
+        if (cluster->GetAssociateModel()) {
             cluster->GetTransformAssociateModelMatrix(transform);
             reference = globalOf(cluster->GetAssociateModel());
         } else {
@@ -190,36 +251,20 @@ void ApplySkinDeformation(ZevMesh* mesh, const ZevAffineMatrix& meshGlobal, ZevV
         for (int i = 0; i < count; ++i) {
             const int k = indices[i];
             const double w = weights[i];
-            // Indices outside the mesh have no point to move.
             if (k < 0 || k >= n || w == 0.0)
                 continue;
             ZevAffineMatrix m = vertexTransform;
             ScaleMatrixEntries(m, w);
-            if (additive) {
-                AddToMatrixDiagonal(m, 1.0 - w);
-                accumulated[k] = m * accumulated[k];
-                weightSums[k] = 1.0;
-            } else {
-                AddMatrixEntries(accumulated[k], m);
-                weightSums[k] += w;
-            }
+            AddToMatrixDiagonal(m, 1.0 - w);
+            accumulated[k] = m * accumulated[k];
+            touched[k] = true;
         }
     }
-
     for (int k = 0; k < n; ++k) {
-        if (weightSums[k] == 0.0)
-            continue;
-        const ZevVector4 rest = points[k];
-        ZevVector4 moved = accumulated[k].TransformPoint(rest);
-        if (mode == 0) {
-            moved /= weightSums[k];
-        } else if (mode == 2) {
-            moved += rest * (1.0 - weightSums[k]);
-        }
-        points[k] = moved;
-    }
-    for (int k = 0; k < n; ++k)
+        if (touched[k])
+            points[k] = accumulated[k].TransformPoint(points[k]);
         accumulated[k].~ZevAffineMatrix();
+    }
     ZevFree(accumulated);
-    ZevFree(weightSums);
+    ZevFree(touched);
 }

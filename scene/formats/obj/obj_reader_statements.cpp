@@ -60,6 +60,10 @@ private:
     int mStepU = 0;
     int mStepV = 0;
     ZevArray<char*> mTokens;
+    // The group and face list the last face went to, kept until "g" or
+    // "s" changes them (faces come in long runs).
+    ObjGroup* mCurrentGroup = nullptr;
+    ZevArray<int>* mCurrentFaceList = nullptr;
 };
 
 namespace {
@@ -92,6 +96,9 @@ bool ObjStatementReader::Fail(const char* what)
 
 ObjGroup* ObjStatementReader::CurrentGroup()
 {
+    if (mCurrentGroup)
+        return mCurrentGroup;
+    mCurrentFaceList = nullptr;
     auto* group = static_cast<ObjGroup*>(mReader.mGroups.Find(mGroupName.Buffer()));
     if (!group) {
         group = new ObjGroup();
@@ -100,6 +107,7 @@ ObjGroup* ObjStatementReader::CurrentGroup()
             return nullptr;
         }
     }
+    mCurrentGroup = group;
     return group;
 }
 
@@ -174,14 +182,18 @@ void ObjStatementReader::HandleFace(char* rest)
         mReader.Notify(detail);
         return;
     }
-    const uint64_t key = static_cast<uint64_t>(static_cast<int64_t>(face.smoothingGroup));
-    auto* list = static_cast<ZevArray<int>*>(group->facesBySmoothing.Find(key));
+    ZevArray<int>* list = mCurrentFaceList;
     if (!list) {
-        list = new ZevArray<int>();
-        if (!group->facesBySmoothing.Add(key, list)) {
-            delete list;
-            return;
+        const uint64_t key = static_cast<uint64_t>(static_cast<int64_t>(face.smoothingGroup));
+        list = static_cast<ZevArray<int>*>(group->facesBySmoothing.Find(key));
+        if (!list) {
+            list = new ZevArray<int>();
+            if (!group->facesBySmoothing.Add(key, list)) {
+                delete list;
+                return;
+            }
         }
+        mCurrentFaceList = list;
     }
     list->Add(group->faces.Add(face));
     if (!face.allNormals)
@@ -243,6 +255,8 @@ void ObjStatementReader::HandleUseMaterial(const char* rest)
 
 void ObjStatementReader::HandleGroup(const char* rest)
 {
+    mCurrentGroup = nullptr;
+    mCurrentFaceList = nullptr;
     if (!*rest) {
         mGroupName = "default";
         return;
@@ -253,6 +267,7 @@ void ObjStatementReader::HandleGroup(const char* rest)
 
 void ObjStatementReader::HandleSmoothing(const char* rest)
 {
+    mCurrentFaceList = nullptr;
     int value = 0;
     if (ObjScanInt(rest, value)) {
         mSmoothing = value;
