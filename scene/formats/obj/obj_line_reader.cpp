@@ -4,6 +4,7 @@
 #include "scene/core/zev_file.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -156,10 +157,21 @@ int ObjScanDoubles(const char* text, double* values, int max)
     int count = 0;
     const char* p = text;
     while (count < max) {
-        char* end = nullptr;
-        const double value = std::strtod(p, &end);
-        if (end == p)
-            break;
+        while (IsObjBlank(*p))
+            ++p;
+        // Plain decimal numbers take the fast exact path; signs, "inf",
+        // "nan" and hexadecimal forms go through strtod as "%lf" reads them.
+        const char* digits = *p == '+' ? p + 1 : p;
+        double value = 0.0;
+        const auto fast = std::from_chars(digits, digits + std::strlen(digits), value);
+        const char* end = fast.ptr;
+        if (fast.ec != std::errc() || end == digits || *end == 'x' || *end == 'X' || (*end && !IsObjBlank(*end))) {
+            char* slow = nullptr;
+            value = std::strtod(p, &slow);
+            end = slow;
+            if (end == p)
+                break;
+        }
         values[count++] = value;
         p = end;
     }
