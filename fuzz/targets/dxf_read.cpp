@@ -3,11 +3,11 @@
 // read, never crash, hang or read outside the bytes; every polygon names
 // control points its mesh has.
 #include "fuzz/support/fuzz_input.h"
+#include "fuzz/support/mesh_polygon_check.h"
 #include "fuzz/support/scene_manager.h"
 #include "fuzz/support/scratch_folder.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/dxf/dxf_file_reader.h"
-#include "scene/geometry/zev_mesh.h"
 #include "scene/io/zev_builtin_io_options.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_scene.h"
@@ -15,26 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-namespace {
-
-void CheckDxfReadMeshes(ZevScene& scene)
-{
-    for (int g = 0; g < scene.GetGeometryCount(); ++g) {
-        ZevGeometry* geometry = scene.GetGeometry(g);
-        if (!geometry->GetClassId().Is(ZevMesh::ClassId))
-            continue;
-        const ZevMesh& mesh = *static_cast<ZevMesh*>(geometry);
-        for (int p = 0; p < mesh.GetPolygonCount(); ++p)
-            for (int v = 0; v < mesh.GetPolygonSize(p); ++v) {
-                const int vertex = mesh.GetPolygonVertex(p, v);
-                fuzz::Check(vertex >= 0 && vertex < mesh.GetControlPointsCount(),
-                            "a polygon names a control point the mesh lacks");
-            }
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -53,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             reader.SetIOSettings(settings);
             if (reader.FileOpen(path.string().c_str())) {
                 reader.Read(scene);
-                CheckDxfReadMeshes(*scene);
+                fuzz::CheckMeshPolygons(*scene);
             }
         }
         scene->DestroyWithContent();

@@ -3,6 +3,7 @@
 #include "scene/core/zev_file.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/dxf/dxf_accumulator.h"
+#include "scene/formats/export/scene_document.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_node.h"
@@ -132,19 +133,13 @@ bool DxfFileReader::ReadTables()
 
 bool DxfFileReader::Read(ZevDocument* document)
 {
-    if (!document) {
-        mStatus->SetCode(ZevStatus::kUnknownError, "Invalid document handle");
+    mScene = ZevSceneOfDocument(document, *mStatus);
+    if (!mScene)
         return false;
-    }
-    if (!document->GetClassId().Is(ZevScene::ClassId)) {
-        mStatus->SetCode(ZevStatus::kUnknownError, "Document not supported");
-        return false;
-    }
     if (!IsFileOpen()) {
         mStatus->SetCode(ZevStatus::kUnknownError, "File not opened");
         return false;
     }
-    mScene = static_cast<ZevScene*>(document);
     mStopped = false;
     mNodeCount = 0;
     mDerivation = mIOSettings ? mIOSettings->GetEnumSelectedIndex("Import|AdvOptGrp|Dxf|ObjectDerivation", 0) : 0;

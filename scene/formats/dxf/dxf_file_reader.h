@@ -63,6 +63,23 @@ public:
 
 private:
     struct FaceEntity;
+    // Hands each group of one entity to onGroup(code, value) up to the next
+    // code-0 group, which is left to be read next; false when the drawing
+    // ends first.
+    template <typename OnGroup>
+    bool ReadEntityGroups(OnGroup&& onGroup)
+    {
+        int code = 0;
+        char value[DxfGroupReader::kLineSize];
+        for (;;) {
+            const int64_t before = mGroups.Tell();
+            if (!ReadGroup(code, value))
+                return false;
+            if (code == 0)
+                return mGroups.Seek(before);
+            onGroup(code, value);
+        }
+    }
     bool ReadFaceEntity(FaceEntity& face);
     bool ReadPolylineHeader(int& color, bool& verticesFollow);
     bool GatherPolyline(DxfAccumulator& target, int color, bool verticesFollow);

@@ -4,6 +4,7 @@
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/export/deformed_mesh.h"
+#include "scene/formats/export/scene_document.h"
 #include "scene/formats/export/scene_name_converter.h"
 #include "scene/geometry/zev_deformer.h"
 #include "scene/geometry/zev_layer.h"
@@ -44,15 +45,7 @@ bool DxfFileWriter::FileCreate(const char* fileName)
 
 bool DxfFileWriter::FileClose()
 {
-    bool placed = true;
-    if (mFile.IsOpen()) {
-        if (mWriteFailed) {
-            mFile.Abandon();
-            placed = false;
-        } else {
-            placed = mFile.Commit();
-        }
-    }
+    const bool placed = mFile.Finish(!mWriteFailed);
     mFileName = "";
     return placed;
 }
@@ -275,21 +268,14 @@ void DxfFileWriter::WritePolylines(ZevNode* node, ZevScene* scene, bool recursiv
 bool DxfFileWriter::Write(ZevDocument* document)
 {
     // A refused write leaves any earlier file in place.
-    mWriteFailed = true;
-    if (!document) {
-        mStatus->SetCode(ZevStatus::kUnknownError, "Invalid document handle");
+    ZevScene* scene = ZevSceneOfDocument(document, *mStatus);
+    mWriteFailed = scene == nullptr;
+    if (!scene)
         return false;
-    }
-    if (!document->GetClassId().Is(ZevScene::ClassId)) {
-        mStatus->SetCode(ZevStatus::kUnknownError, "Document not supported");
-        return false;
-    }
     if (!mFile.IsOpen()) {
         mStatus->SetCode(ZevStatus::kUnknownError, "File not opened");
         return false;
     }
-    mWriteFailed = false;
-    auto* scene = static_cast<ZevScene*>(document);
     PreprocessScene(*scene);
     mTriangulate = mIOSettings ? mIOSettings->GetBoolProp("Export|AdvOptGrp|Dxf|Triangulate", true) : true;
     mDeformation = mIOSettings ? mIOSettings->GetBoolProp("Export|AdvOptGrp|Dxf|Deformation", true) : true;

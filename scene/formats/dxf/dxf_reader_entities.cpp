@@ -184,15 +184,7 @@ bool DxfFileReader::ReadInsert(ZevNode* parent)
 {
     DxfInsert insert;
     char block[DxfGroupReader::kLineSize] = "";
-    int code = 0;
-    char value[DxfGroupReader::kLineSize];
-    int64_t before = mGroups.Tell();
-    for (;;) {
-        before = mGroups.Tell();
-        if (!ReadGroup(code, value))
-            return false;
-        if (code == 0)
-            break;
+    const bool read = ReadEntityGroups([&](int code, const char* value) {
         switch (code) {
         case 2: std::strcpy(block, value); break;
         case 10: DxfParseDouble(value, insert.point[0]); break;
@@ -204,7 +196,11 @@ bool DxfFileReader::ReadInsert(ZevNode* parent)
         case 50: DxfParseDouble(value, insert.rotation); break;
         default: break;
         }
-    }
+    });
+    if (!read)
+        return false;
+    // Where the group after the INSERT's last attribute starts.
+    const int64_t before = mGroups.Tell();
     if (block[0]) {
         for (ZevString* open : mBlockStack) {
             if (*open == block)
@@ -271,21 +267,10 @@ bool DxfFileReader::FindBlock(const char* name)
 bool DxfFileReader::ReadBlockBasePoint(ZevVector4& basePoint)
 {
     basePoint = ZevVector4(0, 0, 0, 0);
-    int code = 0;
-    char value[DxfGroupReader::kLineSize];
-    for (;;) {
-        const int64_t before = mGroups.Tell();
-        if (!ReadGroup(code, value))
-            return false;
-        if (code == 0)
-            return mGroups.Seek(before);
-        if (code == 10)
-            DxfParseDouble(value, basePoint[0]);
-        else if (code == 20)
-            DxfParseDouble(value, basePoint[1]);
-        else if (code == 30)
-            DxfParseDouble(value, basePoint[2]);
-    }
+    return ReadEntityGroups([&](int code, const char* value) {
+        if (code >= 10 && code <= 30 && code % 10 == 0)
+            DxfParseDouble(value, basePoint[code / 10 - 1]);
+    });
 }
 
 bool DxfFileReader::ReadBlockNode(ZevNode* parent, const char* blockName)

@@ -109,16 +109,7 @@ ZevSurfaceLambert* DxfFileReader::MaterialForColor(int color)
 bool DxfFileReader::ReadFaceEntity(FaceEntity& face)
 {
     double coordinates[3][4] = {};
-    int code = 0;
-    char value[DxfGroupReader::kLineSize];
-    for (;;) {
-        const int64_t before = mGroups.Tell();
-        if (!ReadGroup(code, value))
-            return false;
-        if (code == 0) {
-            mGroups.Seek(before);
-            break;
-        }
+    const bool read = ReadEntityGroups([&](int code, const char* value) {
         if (code == 8) {
             std::strcpy(face.layer, value);
         } else if (code >= 10 && code <= 13) {
@@ -130,7 +121,9 @@ bool DxfFileReader::ReadFaceEntity(FaceEntity& face)
         } else if (code == 62) {
             DxfParseInt(value, face.color);
         }
-    }
+    });
+    if (!read)
+        return false;
     for (int k = 0; k < 4; ++k)
         face.corners[k] = DxfToScene(coordinates[0][k], coordinates[1][k], coordinates[2][k]);
     face.count = face.corners[3] == face.corners[2] ? 3 : 4;
@@ -354,23 +347,16 @@ bool DxfFileReader::ReadLine(DxfAccumulator& target)
     double start[3] = {0.0, 0.0, 0.0};
     double end[3] = {0.0, 0.0, 0.0};
     int color = 0;
-    int code = 0;
-    char value[DxfGroupReader::kLineSize];
-    for (;;) {
-        const int64_t before = mGroups.Tell();
-        if (!ReadGroup(code, value))
-            return false;
-        if (code == 0) {
-            mGroups.Seek(before);
-            break;
-        }
+    const bool read = ReadEntityGroups([&](int code, const char* value) {
         if (code == 10 || code == 20 || code == 30)
             DxfParseDouble(value, start[code / 10 - 1]);
         else if (code == 11 || code == 21 || code == 31)
             DxfParseDouble(value, end[code / 10 - 1]);
         else if (code == 62)
             DxfParseInt(value, color);
-    }
+    });
+    if (!read)
+        return false;
     const int first = target.AddPoint(DxfToScene(start[0], start[1], start[2]), false);
     const int second = target.AddPoint(DxfToScene(end[0], end[1], end[2]), false);
     target.faces[1] = 1;

@@ -94,3 +94,13 @@ void ZevAtomicTextFile::Abandon()
         ZevFileUtils::Delete(mTemporaryPath.Buffer());
     mTemporaryPath = "";
 }
+
+bool ZevAtomicTextFile::Finish(bool keep)
+{
+    if (!mFile.IsOpen())
+        return true;
+    if (keep)
+        return Commit();
+    Abandon();
+    return false;
+}

@@ -28,6 +28,9 @@ public:
     bool Commit();
     // Closes and removes the temporary file; the final path is untouched.
     void Abandon();
+    // Commits when keep is set, else abandons; true when nothing was open
+    // or the file was put in place.
+    bool Finish(bool keep);
 
 private:
     ZevFile mFile;

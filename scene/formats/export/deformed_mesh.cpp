@@ -140,6 +140,27 @@ void ApplyBlendShapeDeformation(ZevMesh* mesh, ZevVector4* points)
 
 namespace {
 
+// The matrix that moves a point of the mesh with one cluster: the
+// cluster's bind relation undone at the link's current place. Additive
+// skins refer clusters with an associate model to that model.
+ZevAffineMatrix ClusterVertexTransform(ZevCluster& cluster, ZevNode& link, const ZevAffineMatrix& meshGlobal,
+                                       bool useAssociate, ZevNodeGlobalMatrix globalOf)
+{
+    ZevAffineMatrix transform;
+    ZevAffineMatrix reference = meshGlobal;
+    if (useAssociate && cluster.GetAssociateModel()) {
+        cluster.GetTransformAssociateModelMatrix(transform);
+        reference = globalOf(cluster.GetAssociateModel());
+    } else {
+        cluster.GetTransformMatrix(transform);
+    }
+    ZevAffineMatrix linkInitial;
+    cluster.GetTransformLinkMatrix(linkInitial);
+    const ZevAffineMatrix relativeInitial = linkInitial.Inverse() * transform;
+    const ZevAffineMatrix relativeCurrent = globalOf(&link).Inverse() * reference;
+    return relativeCurrent.Inverse() * relativeInitial;
+}
+
 // Normalize and total-one modes: the blended matrix only ever moves the
 // point it belongs to, and applying a weighted sum of matrices equals the
 // weighted sum of the applied matrices, so each point keeps the sum of its
@@ -156,13 +177,7 @@ void BlendSkinPositions(ZevSkin& skin, int mode, const ZevAffineMatrix& meshGlob
         ZevNode* link = cluster ? cluster->GetLink() : nullptr;
         if (!link)
             continue;
-        ZevAffineMatrix transform;
-        cluster->GetTransformMatrix(transform);
-        ZevAffineMatrix linkInitial;
-        cluster->GetTransformLinkMatrix(linkInitial);
-        const ZevAffineMatrix relativeInitial = linkInitial.Inverse() * transform;
-        const ZevAffineMatrix relativeCurrent = globalOf(link).Inverse() * meshGlobal;
-        const ZevAffineMatrix v = relativeCurrent.Inverse() * relativeInitial;
+        const ZevAffineMatrix v = ClusterVertexTransform(*cluster, *link, meshGlobal, false, globalOf);
         const int count = cluster->GetControlPointIndicesCount();
         const int* indices = cluster->GetControlPointIndices();
         const double* weights = cluster->GetControlPointWeights();
@@ -231,20 +246,7 @@ void ApplySkinDeformation(ZevMesh* mesh, const ZevAffineMatrix& meshGlobal, ZevV
         ZevNode* link = cluster ? cluster->GetLink() : nullptr;
         if (!link)
             continue;
-        ZevAffineMatrix transform;
-        ZevAffineMatrix reference = meshGlobal;
-        if (cluster->GetAssociateModel()) {
-            cluster->GetTransformAssociateModelMatrix(transform);
-            reference = globalOf(cluster->GetAssociateModel());
-        } else {
-            cluster->GetTransformMatrix(transform);
-        }
-        ZevAffineMatrix linkInitial;
-        cluster->GetTransformLinkMatrix(linkInitial);
-        const ZevAffineMatrix relativeInitial = linkInitial.Inverse() * transform;
-        const ZevAffineMatrix relativeCurrent = globalOf(link).Inverse() * reference;
-        const ZevAffineMatrix vertexTransform = relativeCurrent.Inverse() * relativeInitial;
-
+        const ZevAffineMatrix vertexTransform = ClusterVertexTransform(*cluster, *link, meshGlobal, true, globalOf);
         const int count = cluster->GetControlPointIndicesCount();
         const int* indices = cluster->GetControlPointIndices();
         const double* weights = cluster->GetControlPointWeights();

@@ -4,6 +4,7 @@
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/export/format_notification.h"
+#include "scene/formats/export/scene_document.h"
 #include "scene/formats/export/scene_name_converter.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_layer.h"
@@ -56,15 +57,7 @@ bool ObjFileWriter::FileCreate(ZevStream*, void*)
 
 bool ObjFileWriter::FileClose()
 {
-    bool placed = true;
-    if (mObjFile.IsOpen()) {
-        if (mWriteFailed) {
-            mObjFile.Abandon();
-            placed = false;
-        } else {
-            placed = mObjFile.Commit();
-        }
-    }
+    const bool placed = mObjFile.Finish(!mWriteFailed);
     mObjFileName = "";
     return placed;
 }
@@ -125,21 +118,14 @@ void ObjFileWriter::PrepareNodes(ZevNode* node)
 bool ObjFileWriter::Write(ZevDocument* document)
 {
     // A refused write leaves any earlier file in place.
-    mWriteFailed = true;
-    if (!document) {
-        mStatus->SetCode(ZevStatus::kUnknownError, "Invalid document handle");
+    ZevScene* scene = ZevSceneOfDocument(document, *mStatus);
+    mWriteFailed = scene == nullptr;
+    if (!scene)
         return false;
-    }
-    if (!document->GetClassId().Is(ZevScene::ClassId)) {
-        mStatus->SetCode(ZevStatus::kUnknownError, "Document not supported");
-        return false;
-    }
-    mWriteFailed = false;
     if (!mObjFile.IsOpen()) {
         mStatus->SetCode(ZevStatus::kUnknownError, "File not opened");
         return false;
     }
-    auto* scene = static_cast<ZevScene*>(document);
     mScene = scene;
     PreprocessScene(*scene);
     mTriangulate = mIOSettings ? mIOSettings->GetBoolProp("Export|AdvOptGrp|FileFormat|Obj|Triangulate", true) : true;

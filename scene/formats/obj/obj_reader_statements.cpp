@@ -2,6 +2,7 @@
 #include "scene/core/zev_file.h"
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_status.h"
+#include "scene/formats/export/scene_document.h"
 #include "scene/formats/obj/obj_file_reader.h"
 #include "scene/formats/obj/obj_line_reader.h"
 #include "scene/geometry/zev_nurbs.h"
@@ -466,19 +467,13 @@ bool ObjStatementReader::Run()
 
 bool ObjFileReader::Read(ZevDocument* document)
 {
-    if (!document) {
-        mStatus->SetCode(ZevStatus::kUnknownError, "Invalid document handle");
+    ZevScene* scene = ZevSceneOfDocument(document, *mStatus);
+    if (!scene)
         return false;
-    }
-    if (!document->GetClassId().Is(ZevScene::ClassId)) {
-        mStatus->SetCode(ZevStatus::kUnknownError, "Document not supported");
-        return false;
-    }
     if (!IsFileOpen()) {
         mStatus->SetCode(ZevStatus::kUnknownError, "File not opened");
         return false;
     }
-    auto* scene = static_cast<ZevScene*>(document);
     mScene = scene;
     ResetReadState();
     mReferenceNode = mIOSettings ? mIOSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Obj|ReferenceNode", true) : true;
