@@ -75,3 +75,8 @@ fuzz_target(collada_read DEPS scene_formats_collada scene_startup scene_io scene
 fuzz_target(motion_aoa DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
 fuzz_target(motion_trc DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
 fuzz_target(motion_c3d DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
+# OBJ files, MTL libraries of a fixed OBJ file, and DXF drawings in all three
+# grouping modes through their readers.
+fuzz_target(obj_read DEPS scene_formats_obj scene_startup scene_io scene_objects scene_core)
+fuzz_target(mtl_read DEPS scene_formats_obj scene_startup scene_io scene_objects scene_core)
+fuzz_target(dxf_read DEPS scene_formats_dxf scene_startup scene_io scene_objects scene_core)

@@ -10,6 +10,10 @@
 #include "scene/formats/collada/collada_file_reader.h"
 #include "scene/formats/alembic/import/alembic_import_backends.h"
 #include "scene/formats/zip/zip_container_reader.h"
+#include "scene/formats/dxf/dxf_file_reader.h"
+#include "scene/formats/dxf/dxf_file_writer.h"
+#include "scene/formats/obj/obj_file_reader.h"
+#include "scene/formats/obj/obj_file_writer.h"
 #include "scene/io/zev_io_format_creators.h"
 
 void ZevInstallFormatCreators()
@@ -23,4 +27,8 @@ void ZevInstallFormatCreators()
     ZevSetReaderCreator(eAbcFileReader, &AbcFileReader::Create);
     AlembicInstallImportBackends();
     ZevSetReaderCreator(eZipContainerReader, &ZipContainerReader::Create);
+    ZevSetReaderCreator(eDxfFileReader, &DxfFileReader::Create);
+    ZevSetReaderCreator(eObjFileReader, &ObjFileReader::Create);
+    ZevSetWriterCreator(eDxfFileWriter, &DxfFileWriter::Create);
+    ZevSetWriterCreator(eObjFileWriter, &ObjFileWriter::Create);
 }

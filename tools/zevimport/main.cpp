@@ -1,11 +1,16 @@
-// zevimport <file> [--opt path=value]...: imports a scene file and prints
-// the status and a line per object.
+// zevimport <file> [--opt path=value]... [--dump]: imports a scene file and
+// prints the status and a line per object, or with --dump the canonical
+// text of the scene.
+#include "io_option_assignment.h"
+#include "scene_dump.h"
+
 #include "scene/core/zev_class_id.h"
 #include "scene/core/zev_data_type.h"
 #include "scene/core/zev_manager.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_scene.h"
+#include "scene/processing/zev_user_notification.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,47 +20,9 @@
 
 namespace {
 
-// Sets one option by its type; false when it is missing or the value does
-// not fit.
-bool SetImportOption(ZevIOSettings& settings, const std::string& assignment)
-{
-    const size_t equals = assignment.find('=');
-    if (equals == std::string::npos)
-        return false;
-    const std::string path = assignment.substr(0, equals);
-    const std::string value = assignment.substr(equals + 1);
-    const ZevProperty option = settings.GetProperty(path.c_str());
-    if (!option.IsValid())
-        return false;
-    char* end = nullptr;
-    switch (option.GetPropertyDataType().GetType()) {
-    case 9:
-        if (value != "true" && value != "false" && value != "1" && value != "0")
-            return false;
-        return settings.SetBoolProp(path.c_str(), value == "true" || value == "1");
-    case 10: {
-        const long number = std::strtol(value.c_str(), &end, 10);
-        return end && *end == '\0' && !value.empty() && settings.SetIntProp(path.c_str(), static_cast<int>(number));
-    }
-    case 11:
-    case 12: {
-        const double number = std::strtod(value.c_str(), &end);
-        return end && *end == '\0' && !value.empty() && settings.SetDoubleProp(path.c_str(), number);
-    }
-    case 17: {
-        if (settings.FindEnumItemIndex(option, value.c_str(), true) < 0)
-            return false;
-        settings.SelectEnumItem(path.c_str(), value.c_str());
-        return true;
-    }
-    case 18: settings.SetStringProp(path.c_str(), value.c_str()); return true;
-    default: return false;
-    }
-}
-
 int Usage()
 {
-    std::fprintf(stderr, "usage: zevimport <file> [--opt path=value]...\n");
+    std::fprintf(stderr, "usage: zevimport <file> [--opt path=value]... [--dump]\n");
     return 2;
 }
 
@@ -65,8 +32,11 @@ int main(int argc, char** argv)
 {
     const char* fileName = nullptr;
     std::vector<std::string> assignments;
+    bool dump = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--opt") == 0) {
+        if (std::strcmp(argv[i], "--dump") == 0) {
+            dump = true;
+        } else if (std::strcmp(argv[i], "--opt") == 0) {
             if (i + 1 >= argc)
                 return Usage();
             assignments.push_back(argv[++i]);
@@ -83,13 +53,16 @@ int main(int argc, char** argv)
     ZevIOSettings* settings = ZevIOSettings::Create(manager, "IOSRoot");
     manager->SetIOSettings(settings);
     for (const std::string& assignment : assignments) {
-        if (!SetImportOption(*settings, assignment)) {
+        if (!SetIOOptionAssignment(*settings, assignment)) {
             std::fprintf(stderr, "zevimport: cannot set option %s\n", assignment.c_str());
             manager->Destroy();
             return 2;
         }
     }
 
+    // Entry 7 collects what readers report without failing.
+    if (dump)
+        ZevUserNotification::Create(manager, nullptr, nullptr);
     ZevImporter* importer = ZevImporter::Create(manager, "");
     bool imported = importer->Initialize(fileName, -1, manager->GetIOSettings());
     ZevScene* scene = ZevScene::Create(manager, "myScene");
@@ -98,7 +71,9 @@ int main(int argc, char** argv)
     std::printf("status %d %s\n", importer->GetStatus().GetCode(),
                 imported ? "imported" : importer->GetStatus().GetErrorText());
     importer->Destroy();
-    if (imported) {
+    if (imported && dump) {
+        DumpScene(stdout, *manager, *scene);
+    } else if (imported) {
         const int count = scene->GetSrcObjectCount<ZevObject>();
         for (int i = 0; i < count; ++i) {
             const ZevObject* object = scene->GetSrcObject<ZevObject>(i);

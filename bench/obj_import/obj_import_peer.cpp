@@ -1,0 +1,32 @@
+// The same files through the Debian OBJ reader, without triangulation
+// (the faces are triangles), into its arrays.
+#include "obj_grid_file.h"
+
+#include <tiny_obj_loader.h>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_PeerObjImport(benchmark::State& state)
+{
+    const int triangles = static_cast<int>(state.range(0));
+    const std::string path = ObjGridFile(triangles, static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        tinyobj::attrib_t attributes;
+        std::vector<tinyobj::shape_t> shapes;
+        std::vector<tinyobj::material_t> materials;
+        std::string warning;
+        std::string error;
+        if (!tinyobj::LoadObj(&attributes, &shapes, &materials, &warning, &error, path.c_str(), nullptr, false))
+            state.SkipWithError("the peer did not read the file");
+        benchmark::DoNotOptimize(shapes.data());
+    }
+    state.counters["ns_per_triangle"] =
+        benchmark::Counter(static_cast<double>(triangles) * state.iterations(),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+} // namespace
+
+BENCHMARK(BM_PeerObjImport)->Args({100000, 1})->Args({1000000, 1})->Args({1000000, 1000})->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,0 +1,185 @@
+#include "scene/formats/dxf/dxf_file_reader.h"
+
+#include "scene/core/zev_file.h"
+#include "scene/core/zev_status.h"
+#include "scene/formats/dxf/dxf_accumulator.h"
+#include "scene/formats/export/scene_document.h"
+#include "scene/io/zev_io_format_creators.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+
+#include <cstdint>
+#include <cstring>
+
+DxfFileReader::DxfFileReader(ZevManager& manager, int id, ZevStatus& status) : ZevFileReader(manager, id, status) {}
+
+DxfFileReader::~DxfFileReader()
+{
+    FileClose();
+    delete mFile;
+    for (ZevString* name : mBlockStack)
+        delete name;
+}
+
+ZevFileReader* DxfFileReader::Create(const ZevReaderCreation& creation)
+{
+    return new DxfFileReader(creation.manager, creation.id, creation.status);
+}
+
+bool DxfFileReader::FileOpen(const char* fileName)
+{
+    FileClose();
+    if (!mFile)
+        mFile = new ZevFile();
+    if (!fileName || !mFile->Open(fileName, ZevFile::eRead, true)) {
+        mStatus->SetCode(ZevStatus::kUnknownError, "File not opened");
+        return false;
+    }
+    mFileName = fileName;
+    mGroups.Attach(mFile);
+    return true;
+}
+
+bool DxfFileReader::FileClose()
+{
+    if (mFile && mFile->IsOpen())
+        mFile->Close();
+    mGroups.Attach(nullptr);
+    mFileName = "";
+    return true;
+}
+
+bool DxfFileReader::IsFileOpen()
+{
+    return mFile && mFile->IsOpen();
+}
+
+bool DxfFileReader::GetReadOptions(bool)
+{
+    return true;
+}
+
+bool DxfFileReader::ReadGroup(int& code, char* value)
+{
+    if (mStopped)
+        return false;
+    return mGroups.ReadGroup(code, value);
+}
+
+bool DxfFileReader::Stop(const char* message)
+{
+    if (!mStopped)
+        mStatus->SetCode(ZevStatus::kUnknownError, "%s", message);
+    mStopped = true;
+    return false;
+}
+
+ZevNode* DxfFileReader::CreateNode(const char* name, bool renamed)
+{
+    if (++mNodeCount > kMaxNodes) {
+        Stop("Too many nodes in the drawing");
+        return nullptr;
+    }
+    ZevObjectName objectName(name);
+    if (renamed)
+        mRenamer.Rename(objectName);
+    ZevNode* node = ZevNode::Create(mScene, objectName.GetCurrentName());
+    if (!node)
+        Stop("Unable to create a node");
+    return node;
+}
+
+bool DxfFileReader::ReadTables()
+{
+    int code = 0;
+    char value[DxfGroupReader::kLineSize];
+    while (ReadGroup(code, value)) {
+        if (code != 0)
+            continue;
+        if (std::strcmp(value, "ENDSEC") == 0)
+            return true;
+        if (std::strcmp(value, "TABLE") != 0)
+            continue;
+        if (!ReadGroup(code, value))
+            return false;
+        const bool layers = code == 2 && std::strcmp(value, "LAYER") == 0;
+        char name[DxfGroupReader::kLineSize] = "";
+        int color = 0;
+        bool inRecord = false;
+        while (ReadGroup(code, value)) {
+            if (code == 0) {
+                if (layers && inRecord && name[0])
+                    mLayerColors.Add(name, reinterpret_cast<void*>(static_cast<intptr_t>(color)));
+                inRecord = false;
+                if (std::strcmp(value, "ENDTAB") == 0)
+                    break;
+                if (layers && std::strcmp(value, "LAYER") == 0) {
+                    inRecord = true;
+                    name[0] = '\0';
+                    color = 0;
+                }
+            } else if (inRecord && code == 2) {
+                std::strcpy(name, value);
+            } else if (inRecord && code == 62) {
+                DxfParseInt(value, color);
+            }
+        }
+        if (mStopped || code != 0)
+            return false;
+    }
+    return false;
+}
+
+bool DxfFileReader::Read(ZevDocument* document)
+{
+    mScene = ZevSceneOfDocument(document, *mStatus);
+    if (!mScene)
+        return false;
+    if (!IsFileOpen()) {
+        mStatus->SetCode(ZevStatus::kUnknownError, "File not opened");
+        return false;
+    }
+    mStopped = false;
+    mNodeCount = 0;
+    mDerivation = mIOSettings ? mIOSettings->GetEnumSelectedIndex("Import|AdvOptGrp|Dxf|ObjectDerivation", 0) : 0;
+    mWeld = mIOSettings ? mIOSettings->GetBoolProp("Import|AdvOptGrp|Dxf|WeldVertices", true) : true;
+    mReferenceNode = mIOSettings ? mIOSettings->GetBoolProp("Import|AdvOptGrp|Dxf|ReferenceNode", true) : true;
+
+    ZevNode* parent = mScene->GetRootNode();
+    if (mReferenceNode) {
+        ZevNode* reference = CreateNode("Zev_Root", false);
+        if (!reference)
+            return false;
+        parent->AddChild(reference);
+        reference->LclRotation.Set(ZevDouble3(90.0, 0.0, 0.0));
+        parent = reference;
+    }
+
+    int code = 0;
+    char value[DxfGroupReader::kLineSize];
+    while (ReadGroup(code, value)) {
+        if (code == 0 && std::strcmp(value, "EOF") == 0)
+            return true;
+        if (code != 0 || std::strcmp(value, "SECTION") != 0)
+            continue;
+        if (!ReadGroup(code, value))
+            return false;
+        if (code != 2)
+            continue;
+        if (std::strcmp(value, "TABLES") == 0) {
+            if (!ReadTables())
+                return false;
+        } else if (std::strcmp(value, "BLOCKS") == 0) {
+            mBlocksPosition = mGroups.Tell();
+        } else if (std::strcmp(value, "ENTITIES") == 0) {
+            switch (mDerivation) {
+            case 0: return ReadEntitiesByLayer(parent);
+            case 1: return ReadEntitiesByEntity(parent);
+            case 2: return ReadEntitiesByBlock(parent, "ENTITIES", DxfInsert(), true);
+            default: return false;
+            }
+        }
+    }
+    return false;
+}

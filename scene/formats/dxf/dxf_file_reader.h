@@ -1,0 +1,112 @@
+#pragma once
+
+// Reader of ASCII DXF drawings: layer colours from the TABLES section,
+// polyface meshes and 3D faces of the ENTITIES section, and the blocks that
+// INSERT entities place, as nodes with meshes and Lambert materials. Other
+// entities are skipped. Entities group into nodes by layer, by entity or by
+// block.
+
+#include "scene/core/zev_array.h"
+#include "scene/core/zev_sorted_map.h"
+#include "scene/core/zev_string.h"
+#include "scene/core/zev_vector.h"
+#include "scene/formats/dxf/dxf_group_reader.h"
+#include "scene/io/zev_file_reader.h"
+#include "scene/io/zev_name_renamer.h"
+
+class ZevMesh;
+class ZevSurfaceLambert;
+struct ZevReaderCreation;
+struct DxfAccumulator;
+struct DxfInsert;
+
+class DxfFileReader : public ZevFileReader {
+public:
+    // Blocks inserted inside blocks, counted from the ENTITIES section.
+    static constexpr int kMaxBlockDepth = 32;
+    static constexpr int kMaxNodes = 1000000;
+
+    DxfFileReader(ZevManager& manager, int id, ZevStatus& status);
+    ~DxfFileReader() override;
+
+    static ZevFileReader* Create(const ZevReaderCreation& creation);
+
+    using ZevFileReader::FileOpen;
+    bool FileOpen(const char* fileName) override;
+    bool FileClose() override;
+    bool IsFileOpen() override;
+    bool GetReadOptions(bool parseFileAsNeeded = true) override;
+    bool Read(ZevDocument* document) override;
+
+    bool ReadGroup(int& code, char* value);
+    bool ReadTables();
+    bool FindBlock(const char* name);
+    bool ReadBlockBasePoint(ZevVector4& basePoint);
+    bool ReadInsert(ZevNode* parent);
+    bool ReadEntitiesByEntity(ZevNode* parent);
+    bool ReadEntitiesByLayer(ZevNode* parent);
+    bool ReadEntitiesByBlock(ZevNode* parent, const char* name, const DxfInsert& insert, bool topLevel);
+    // A block as a node with an identity transform; no import path uses it.
+    bool ReadBlockNode(ZevNode* parent, const char* blockName);
+
+    // Entity geometry.
+    ZevMesh* ReadFaceMesh(ZevNode* node);
+    ZevMesh* ReadPolylineMesh(ZevNode* node);
+    bool ReadFaceIntoLayer(ZevSortedNameMap& layers);
+    bool ReadPolylineIntoLayer(ZevSortedNameMap& layers);
+    bool ReadFaceIntoBlock(DxfAccumulator& block);
+    bool ReadPolylineIntoBlock(DxfAccumulator& block);
+    bool ReadVertex(DxfAccumulator& target, int base, int polylineColor);
+    bool ReadLine(DxfAccumulator& target);
+    ZevMesh* BuildMesh(DxfAccumulator& accumulator, ZevNode* node);
+    static void GetAciColor(int color, double& red, double& green, double& blue);
+
+private:
+    struct FaceEntity;
+    // Hands each group of one entity to onGroup(code, value) up to the next
+    // code-0 group, which is left to be read next; false when the drawing
+    // ends first.
+    template <typename OnGroup>
+    bool ReadEntityGroups(OnGroup&& onGroup)
+    {
+        int code = 0;
+        char value[DxfGroupReader::kLineSize];
+        for (;;) {
+            const int64_t before = mGroups.Tell();
+            if (!ReadGroup(code, value))
+                return false;
+            if (code == 0)
+                return mGroups.Seek(before);
+            onGroup(code, value);
+        }
+    }
+    bool ReadFaceEntity(FaceEntity& face);
+    bool ReadPolylineHeader(int& color, bool& verticesFollow);
+    bool GatherPolyline(DxfAccumulator& target, int color, bool verticesFollow);
+    void AddFaceToAccumulator(const FaceEntity& face, DxfAccumulator& target);
+    int ResolveColor(int color, const char* layer);
+    ZevSurfaceLambert* MaterialForColor(int color);
+    DxfAccumulator* LayerAccumulator(ZevSortedNameMap& layers, const char* layer);
+    static void FreeLayerAccumulators(ZevSortedNameMap& layers);
+    ZevNode* CreateNode(const char* name, bool renamed);
+    // The layer of the polyline whose header was read last.
+    ZevString mPolylineLayer;
+    bool Stop(const char* message);
+
+    ZevFile* mFile = nullptr;
+    ZevString mFileName;
+    DxfGroupReader mGroups;
+    ZevScene* mScene = nullptr;
+    int mMaterialCounter = 0;
+    ZevUniqueNameRenamer mRenamer;
+    int64_t mBlocksPosition = 0;
+    int mDerivation = 0;
+    bool mWeld = true;
+    bool mReferenceNode = true;
+    ZevSortedNameMap mLayerColors{20};
+    ZevSurfaceLambert* mMaterials[256] = {};
+    int mNodeCount = 0;
+    bool mStopped = false;
+    // Names of the blocks being expanded, outermost first.
+    ZevArray<ZevString*> mBlockStack;
+};

@@ -1,0 +1,124 @@
+#include "scene/formats/dxf/dxf_group_reader.h"
+
+#include "scene/core/zev_alloc.h"
+#include "scene/core/zev_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kDxfBlockSize = 1 << 16;
+
+bool IsDxfBlank(int c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+} // namespace
+
+DxfGroupReader::~DxfGroupReader()
+{
+    ZevFree(mBlock);
+}
+
+void DxfGroupReader::Attach(ZevFile* file)
+{
+    mFile = file;
+    mBlockStart = file ? file->Tell() : 0;
+    mSize = 0;
+    mPosition = 0;
+}
+
+bool DxfGroupReader::Seek(int64_t position)
+{
+    if (position >= mBlockStart && position <= mBlockStart + mSize) {
+        mPosition = static_cast<int>(position - mBlockStart);
+        return true;
+    }
+    if (!mFile || !mFile->Seek(position, 0))
+        return false;
+    mBlockStart = position;
+    mSize = 0;
+    mPosition = 0;
+    return true;
+}
+
+bool DxfGroupReader::Fill()
+{
+    if (!mFile)
+        return false;
+    if (!mBlock) {
+        mBlock = static_cast<unsigned char*>(ZevMalloc(kDxfBlockSize));
+        if (!mBlock)
+            return false;
+    }
+    mBlockStart += mSize;
+    // The file's own position is the end of the previous block, unless a
+    // Seek inside the block moved the reading point back.
+    mFile->Seek(mBlockStart, 0);
+    const uint64_t got = mFile->Read(mBlock, kDxfBlockSize);
+    mSize = static_cast<int>(got);
+    mPosition = 0;
+    return mSize > 0;
+}
+
+bool DxfGroupReader::ReadLine(char* line)
+{
+    int length = 0;
+    bool any = false;
+    for (;;) {
+        if (mPosition >= mSize && !Fill())
+            break;
+        const int c = mBlock[mPosition++];
+        any = true;
+        if (c == '\n')
+            break;
+        if (length < kLineSize - 1)
+            line[length++] = static_cast<char>(c);
+    }
+    while (length > 0 && line[length - 1] == '\r')
+        --length;
+    line[length] = '\0';
+    return any;
+}
+
+bool DxfGroupReader::ReadGroup(int& code, char* value)
+{
+    char line[kLineSize];
+    if (!ReadLine(line))
+        return false;
+    DxfParseInt(line, code);
+    if (!ReadLine(line))
+        return false;
+    const char* p = line;
+    while (IsDxfBlank(*p))
+        ++p;
+    int n = 0;
+    while (*p && !IsDxfBlank(*p))
+        value[n++] = *p++;
+    value[n] = '\0';
+    return true;
+}
+
+bool DxfParseInt(const char* text, int& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(text, &end, 10);
+    if (end == text || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX)
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+bool DxfParseDouble(const char* text, double& value)
+{
+    char* end = nullptr;
+    const double parsed = std::strtod(text, &end);
+    if (end == text)
+        return false;
+    value = parsed;
+    return true;
+}

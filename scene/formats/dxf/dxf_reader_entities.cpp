@@ -1,0 +1,284 @@
+// The three ways of grouping DXF entities into nodes, and block insertion.
+#include "scene/core/zev_status.h"
+#include "scene/formats/dxf/dxf_accumulator.h"
+#include "scene/formats/dxf/dxf_file_reader.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsDxfSectionEnd(const char* value)
+{
+    return std::strcmp(value, "ENDSEC") == 0 || std::strcmp(value, "ENDBLK") == 0;
+}
+
+// Scale, rotation and translation of an inserted block, DXF's Z-up mapped
+// to the scene's Y-up.
+void ApplyDxfInsert(ZevNode& node, const DxfInsert& insert)
+{
+    const ZevVector4& s = insert.scale;
+    if (s[0] != 1.0 || s[1] != 1.0 || s[2] != 1.0)
+        node.LclScaling.Set(ZevDouble3(s[0], s[2], s[1]));
+    if (insert.rotation != 0.0)
+        node.LclRotation.Set(ZevDouble3(0.0, insert.rotation, 0.0));
+    const ZevVector4& t = insert.point;
+    if (t[0] != 0.0 || t[1] != 0.0 || t[2] != 0.0)
+        node.LclTranslation.Set(ZevDouble3(t[0], t[2], -t[1]));
+}
+
+} // namespace
+
+bool DxfFileReader::ReadEntitiesByEntity(ZevNode* parent)
+{
+    int code = 0;
+    char value[DxfGroupReader::kLineSize];
+    while (ReadGroup(code, value)) {
+        if (code != 0)
+            continue;
+        const bool polyline = std::strcmp(value, "POLYLINE") == 0;
+        const bool face = std::strcmp(value, "3DFACE") == 0;
+        if (polyline || face) {
+            ZevNode* node = CreateNode(polyline ? "POLYLINE" : "3DFACE", true);
+            if (!node)
+                return false;
+            ZevMesh* mesh = polyline ? ReadPolylineMesh(node) : ReadFaceMesh(node);
+            if (mesh) {
+                node->SetNodeAttribute(mesh);
+                parent->AddChild(node);
+            } else {
+                node->Destroy();
+            }
+            if (mStopped)
+                return false;
+        } else if (std::strcmp(value, "INSERT") == 0) {
+            if (!ReadInsert(parent))
+                return false;
+        } else if (IsDxfSectionEnd(value)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+DxfAccumulator* DxfFileReader::LayerAccumulator(ZevSortedNameMap& layers, const char* layer)
+{
+    auto* accumulator = static_cast<DxfAccumulator*>(layers.Find(layer));
+    if (!accumulator) {
+        accumulator = new DxfAccumulator();
+        accumulator->indexed = mWeld;
+        if (!layers.Add(layer, accumulator)) {
+            delete accumulator;
+            return nullptr;
+        }
+    }
+    return accumulator;
+}
+
+void DxfFileReader::FreeLayerAccumulators(ZevSortedNameMap& layers)
+{
+    for (int i = 0; i < layers.GetCount(); ++i)
+        delete static_cast<DxfAccumulator*>(layers.GetAt(i));
+    layers.Clear();
+}
+
+bool DxfFileReader::ReadEntitiesByLayer(ZevNode* parent)
+{
+    ZevSortedNameMap layers(20);
+    int code = 0;
+    char value[DxfGroupReader::kLineSize];
+    bool ended = false;
+    while (!ended && ReadGroup(code, value)) {
+        if (code != 0)
+            continue;
+        if (std::strcmp(value, "POLYLINE") == 0) {
+            ReadPolylineIntoLayer(layers);
+        } else if (std::strcmp(value, "3DFACE") == 0) {
+            ReadFaceIntoLayer(layers);
+        } else if (std::strcmp(value, "INSERT") == 0) {
+            if (!ReadInsert(parent))
+                break;
+        } else if (IsDxfSectionEnd(value)) {
+            ended = true;
+        }
+    }
+    if (!ended || mStopped) {
+        FreeLayerAccumulators(layers);
+        return false;
+    }
+    for (int i = 0; i < layers.GetCount(); ++i) {
+        const char* layer = nullptr;
+        auto* accumulator = static_cast<DxfAccumulator*>(layers.GetAt(i, &layer));
+        ZevNode* node = CreateNode(layer, true);
+        if (!node) {
+            FreeLayerAccumulators(layers);
+            return false;
+        }
+        ZevMesh* mesh = BuildMesh(*accumulator, node);
+        if (!mesh) {
+            node->Destroy();
+            continue;
+        }
+        node->SetNodeAttribute(mesh);
+        int index = -1;
+        const intptr_t color = reinterpret_cast<intptr_t>(mLayerColors.Find(layer, &index));
+        if (index >= 0 && color < 0) {
+            node->SetVisibility(false);
+            node->Show.Set(false);
+        }
+        parent->AddChild(node);
+    }
+    FreeLayerAccumulators(layers);
+    return true;
+}
+
+bool DxfFileReader::ReadEntitiesByBlock(ZevNode* parent, const char* name, const DxfInsert& insert, bool topLevel)
+{
+    ZevNode* node = CreateNode(name, false);
+    if (!node)
+        return false;
+    DxfAccumulator accumulator;
+    accumulator.indexed = mWeld;
+    bool hasGeometry = false;
+    bool hasChildren = false;
+    int code = 0;
+    char value[DxfGroupReader::kLineSize];
+    bool ended = false;
+    while (!ended && ReadGroup(code, value)) {
+        if (code != 0)
+            continue;
+        if (std::strcmp(value, "POLYLINE") == 0) {
+            ReadPolylineIntoBlock(accumulator);
+            hasGeometry = true;
+        } else if (std::strcmp(value, "3DFACE") == 0) {
+            ReadFaceIntoBlock(accumulator);
+            hasGeometry = true;
+        } else if (std::strcmp(value, "INSERT") == 0) {
+            if (!ReadInsert(topLevel ? parent : node))
+                break;
+            if (!topLevel)
+                hasChildren = true;
+        } else if (IsDxfSectionEnd(value)) {
+            ended = true;
+        }
+    }
+    if (!ended || mStopped) {
+        node->Destroy(true);
+        return false;
+    }
+    if (hasGeometry) {
+        if (ZevMesh* mesh = BuildMesh(accumulator, node))
+            node->SetNodeAttribute(mesh);
+    } else if (!hasChildren) {
+        node->Destroy();
+        return true;
+    }
+    ApplyDxfInsert(*node, insert);
+    parent->AddChild(node);
+    return true;
+}
+
+bool DxfFileReader::ReadInsert(ZevNode* parent)
+{
+    DxfInsert insert;
+    char block[DxfGroupReader::kLineSize] = "";
+    const bool read = ReadEntityGroups([&](int code, const char* value) {
+        switch (code) {
+        case 2: std::strcpy(block, value); break;
+        case 10: DxfParseDouble(value, insert.point[0]); break;
+        case 20: DxfParseDouble(value, insert.point[1]); break;
+        case 30: DxfParseDouble(value, insert.point[2]); break;
+        case 41: DxfParseDouble(value, insert.scale[0]); break;
+        case 42: DxfParseDouble(value, insert.scale[1]); break;
+        case 43: DxfParseDouble(value, insert.scale[2]); break;
+        case 50: DxfParseDouble(value, insert.rotation); break;
+        default: break;
+        }
+    });
+    if (!read)
+        return false;
+    // Where the group after the INSERT's last attribute starts.
+    const int64_t before = mGroups.Tell();
+    if (block[0]) {
+        for (ZevString* open : mBlockStack) {
+            if (*open == block)
+                return Stop((ZevString("Block \"") + block + "\" inserts itself").Buffer());
+        }
+        if (mBlockStack.GetCount() >= kMaxBlockDepth)
+            return Stop("Blocks nest too deep");
+        if (FindBlock(block)) {
+            ZevVector4 base(0, 0, 0, 0);
+            if (!ReadBlockBasePoint(base))
+                return false;
+            for (int i = 0; i < 3; ++i)
+                insert.point[i] += base[i];
+            ZevObjectName name(block);
+            mRenamer.Rename(name);
+            mBlockStack.Add(new ZevString(block));
+            const bool built = ReadEntitiesByBlock(parent, name.GetCurrentName(), insert, false);
+            delete mBlockStack[mBlockStack.GetCount() - 1];
+            mBlockStack.RemoveLast();
+            if (!built && mStopped)
+                return false;
+        } else if (mStopped) {
+            return false;
+        }
+    }
+    return mGroups.Seek(before);
+}
+
+bool DxfFileReader::FindBlock(const char* name)
+{
+    int code = 0;
+    char value[DxfGroupReader::kLineSize];
+    if (mBlocksPosition > 0) {
+        if (!mGroups.Seek(mBlocksPosition))
+            return false;
+    } else {
+        bool found = false;
+        while (!found && ReadGroup(code, value)) {
+            if (code == 0 && std::strcmp(value, "SECTION") == 0) {
+                if (!ReadGroup(code, value))
+                    return false;
+                found = code == 2 && std::strcmp(value, "BLOCKS") == 0;
+            }
+        }
+        if (!found)
+            return false;
+        mBlocksPosition = mGroups.Tell();
+    }
+    while (ReadGroup(code, value)) {
+        if (code != 0)
+            continue;
+        if (std::strcmp(value, "EOF") == 0 || std::strcmp(value, "ENDSEC") == 0)
+            return false;
+        if (std::strcmp(value, "BLOCK") != 0)
+            continue;
+        while (ReadGroup(code, value) && code != 2 && code != 0) {
+        }
+        if (code == 2 && std::strcmp(value, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool DxfFileReader::ReadBlockBasePoint(ZevVector4& basePoint)
+{
+    basePoint = ZevVector4(0, 0, 0, 0);
+    return ReadEntityGroups([&](int code, const char* value) {
+        if (code >= 10 && code <= 30 && code % 10 == 0)
+            DxfParseDouble(value, basePoint[code / 10 - 1]);
+    });
+}
+
+bool DxfFileReader::ReadBlockNode(ZevNode* parent, const char* blockName)
+{
+    if (!parent || !blockName || !FindBlock(blockName))
+        return false;
+    ZevVector4 base;
+    if (!ReadBlockBasePoint(base))
+        return false;
+    return ReadEntitiesByBlock(parent, blockName, DxfInsert(), false);
+}

@@ -1,0 +1,427 @@
+// DXF 3DFACE and polyface POLYLINE entities into points, faces and meshes;
+// colour numbers into Lambert materials.
+#include "scene/core/zev_status.h"
+#include "scene/formats/dxf/dxf_accumulator.h"
+#include "scene/formats/dxf/dxf_file_reader.h"
+#include "scene/geometry/zev_layer_element.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+struct DxfFileReader::FaceEntity {
+    char layer[DxfGroupReader::kLineSize] = "";
+    ZevVector4 corners[4];
+    int color = 0;
+    // 3 or 4; 0 when two used corners are equal.
+    int count = 0;
+};
+
+namespace {
+
+ZevVector4 DxfToScene(double x, double y, double z)
+{
+    return ZevVector4(x, z, -y, 1.0);
+}
+
+} // namespace
+
+int DxfFileReader::ResolveColor(int color, const char* layer)
+{
+    if (color != 0)
+        return color;
+    int index = -1;
+    const intptr_t value = reinterpret_cast<intptr_t>(mLayerColors.Find(layer ? layer : "", &index));
+    if (index < 0)
+        return 0;
+    const int layerColor = static_cast<int>(value);
+    if (layerColor == INT_MIN)
+        return INT_MAX;
+    return layerColor < 0 ? -layerColor : layerColor;
+}
+
+void DxfFileReader::GetAciColor(int color, double& red, double& green, double& blue)
+{
+    static const double kBasic[10][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1},
+                                         {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0.502, 0.502, 0.502}, {0.753, 0.753, 0.753}};
+    if (color >= 1 && color <= 9) {
+        red = kBasic[color][0];
+        green = kBasic[color][1];
+        blue = kBasic[color][2];
+        return;
+    }
+    if (color >= 250 && color <= 255) {
+        red = green = blue = (color % 10) * 0.134 + 0.33;
+        return;
+    }
+    if (color < 10 || color > 249)
+        return;
+    static const int kHigh[8] = {4, 4, 4, 4, 4, 3, 2, 1};
+    static const int kLow[8] = {0, 1, 2, 3, 4, 4, 4, 4};
+    static const double kShade[5] = {1.0, 0.65, 0.5, 0.3, 0.15};
+    int levels[3];
+    if (color < 90) {
+        const int i = (color - 10) / 10;
+        levels[0] = kHigh[i], levels[1] = kLow[i], levels[2] = 0;
+    } else if (color < 170) {
+        const int i = (color - 90) / 10;
+        levels[0] = 0, levels[1] = kHigh[i], levels[2] = kLow[i];
+    } else {
+        const int i = (color - 170) / 10;
+        levels[0] = kLow[i], levels[1] = 0, levels[2] = kHigh[i];
+    }
+    double components[3];
+    for (int c = 0; c < 3; ++c) {
+        components[c] = levels[c] * 0.25;
+        if (color % 2 == 1)
+            components[c] = (4 - levels[c]) * 0.125 + levels[c] * 0.25;
+        components[c] *= kShade[(color % 10) / 2];
+    }
+    red = components[0];
+    green = components[1];
+    blue = components[2];
+}
+
+ZevSurfaceLambert* DxfFileReader::MaterialForColor(int color)
+{
+    if (color < 0 || color > 255)
+        return nullptr;
+    if (!mMaterials[color]) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "Material%d", mMaterialCounter++);
+        ZevSurfaceLambert* material = ZevSurfaceLambert::Create(mScene, name);
+        if (!material)
+            return nullptr;
+        double rgb[3] = {0.0, 0.0, 0.0};
+        GetAciColor(color, rgb[0], rgb[1], rgb[2]);
+        material->Diffuse.Set(ZevDouble3(rgb[0], rgb[1], rgb[2]));
+        mMaterials[color] = material;
+    }
+    return mMaterials[color];
+}
+
+bool DxfFileReader::ReadFaceEntity(FaceEntity& face)
+{
+    double coordinates[3][4] = {};
+    const bool read = ReadEntityGroups([&](int code, const char* value) {
+        if (code == 8) {
+            std::strcpy(face.layer, value);
+        } else if (code >= 10 && code <= 13) {
+            DxfParseDouble(value, coordinates[0][code - 10]);
+        } else if (code >= 20 && code <= 23) {
+            DxfParseDouble(value, coordinates[1][code - 20]);
+        } else if (code >= 30 && code <= 33) {
+            DxfParseDouble(value, coordinates[2][code - 30]);
+        } else if (code == 62) {
+            DxfParseInt(value, face.color);
+        }
+    });
+    if (!read)
+        return false;
+    for (int k = 0; k < 4; ++k)
+        face.corners[k] = DxfToScene(coordinates[0][k], coordinates[1][k], coordinates[2][k]);
+    face.count = face.corners[3] == face.corners[2] ? 3 : 4;
+    for (int a = 0; a < face.count; ++a) {
+        for (int b = a + 1; b < face.count; ++b) {
+            if (face.corners[a] == face.corners[b])
+                face.count = 0;
+        }
+    }
+    face.color = ResolveColor(face.color, face.layer);
+    return true;
+}
+
+ZevMesh* DxfFileReader::ReadFaceMesh(ZevNode* node)
+{
+    FaceEntity face;
+    if (!ReadFaceEntity(face) || face.count == 0)
+        return nullptr;
+    ZevMesh* mesh = ZevMesh::Create(mScene, "");
+    if (!mesh)
+        return nullptr;
+    mesh->InitControlPoints(face.count);
+    for (int k = 0; k < face.count; ++k)
+        mesh->GetControlPoints()[k] = face.corners[face.count - 1 - k];
+    int materialIndex = 0;
+    if (face.color >= 1 && face.color <= 255) {
+        if (ZevSurfaceLambert* material = MaterialForColor(face.color)) {
+            materialIndex = mesh->AddMaterial(material, 0, node, false);
+            if (materialIndex < 0)
+                materialIndex = 0;
+            mesh->InitMaterialIndices(ZevLayerElement::ByPolygon);
+        }
+    }
+    mesh->BeginPolygon(materialIndex);
+    for (int k = 0; k < face.count; ++k)
+        mesh->AddPolygon(k);
+    mesh->EndPolygon();
+    return mesh;
+}
+
+void DxfFileReader::AddFaceToAccumulator(const FaceEntity& face, DxfAccumulator& target)
+{
+    if (face.count == 0)
+        return;
+    if (face.color > 0)
+        target.faces[0] = 1;
+    target.faces.Add(face.count);
+    target.faces.Add(face.color);
+    for (int k = face.count - 1; k >= 0; --k)
+        target.faces.Add(target.AddPoint(face.corners[k], mWeld));
+}
+
+bool DxfFileReader::ReadFaceIntoLayer(ZevSortedNameMap& layers)
+{
+    FaceEntity face;
+    if (!ReadFaceEntity(face))
+        return false;
+    DxfAccumulator* accumulator = face.count ? LayerAccumulator(layers, face.layer) : nullptr;
+    if (accumulator)
+        AddFaceToAccumulator(face, *accumulator);
+    return true;
+}
+
+bool DxfFileReader::ReadFaceIntoBlock(DxfAccumulator& block)
+{
+    FaceEntity face;
+    if (!ReadFaceEntity(face))
+        return false;
+    AddFaceToAccumulator(face, block);
+    return true;
+}
+
+bool DxfFileReader::ReadPolylineHeader(int& color, bool& verticesFollow)
+{
+    char layer[DxfGroupReader::kLineSize] = "";
+    color = 0;
+    int code = 0;
+    char value[DxfGroupReader::kLineSize];
+    while (ReadGroup(code, value)) {
+        if (code == 0) {
+            verticesFollow = std::strcmp(value, "VERTEX") == 0;
+            color = ResolveColor(color, layer);
+            mPolylineLayer = layer;
+            return true;
+        }
+        if (code == 8)
+            std::strcpy(layer, value);
+        else if (code == 62)
+            DxfParseInt(value, color);
+    }
+    return false;
+}
+
+bool DxfFileReader::GatherPolyline(DxfAccumulator& target, int color, bool verticesFollow)
+{
+    if (!verticesFollow)
+        return true;
+    const int base = target.points.GetCount();
+    while (ReadVertex(target, base, color)) {
+    }
+    return !mStopped;
+}
+
+bool DxfFileReader::ReadVertex(DxfAccumulator& target, int base, int polylineColor)
+{
+    double location[3] = {0.0, 0.0, 0.0};
+    int color = polylineColor;
+    int flags = 0;
+    int numbers[4] = {0, 0, 0, 0};
+    int code = 0;
+    char value[DxfGroupReader::kLineSize];
+    for (;;) {
+        if (!ReadGroup(code, value))
+            return false;
+        if (code == 0)
+            break;
+        if (code >= 10 && code <= 30 && code % 10 == 0)
+            DxfParseDouble(value, location[code / 10 - 1]);
+        else if (code == 62)
+            DxfParseInt(value, color);
+        else if (code == 70)
+            DxfParseInt(value, flags);
+        else if (code >= 71 && code <= 74)
+            DxfParseInt(value, numbers[code - 71]);
+    }
+    if (flags == 192) {
+        target.AddPoint(DxfToScene(location[0], location[1], location[2]), false);
+    } else if (flags == 128) {
+        color = ResolveColor(color, "");
+        if (numbers[0] != 0 && numbers[1] != 0 && numbers[2] != 0) {
+            const int count = numbers[3] != 0 ? 4 : 3;
+            const bool degenerate = count == 3 && (numbers[0] == numbers[1] || numbers[1] == numbers[2] ||
+                                                   numbers[0] == numbers[2]);
+            if (!degenerate) {
+                if (color > 0)
+                    target.faces[0] = 1;
+                target.faces.Add(count);
+                target.faces.Add(color);
+                for (int k = count - 1; k >= 0; --k) {
+                    // Negative numbers mark hidden edges; numbers count from 1.
+                    const long long magnitude = numbers[k] < 0 ? -static_cast<long long>(numbers[k]) : numbers[k];
+                    const long long index = magnitude + base - 1;
+                    target.faces.Add(index > INT_MAX ? -1 : static_cast<int>(index));
+                }
+            }
+        }
+    }
+    return std::strcmp(value, "VERTEX") == 0;
+}
+
+bool DxfFileReader::ReadPolylineIntoLayer(ZevSortedNameMap& layers)
+{
+    int color = 0;
+    bool verticesFollow = false;
+    if (!ReadPolylineHeader(color, verticesFollow))
+        return false;
+    DxfAccumulator* accumulator = LayerAccumulator(layers, mPolylineLayer.Buffer());
+    return accumulator && GatherPolyline(*accumulator, color, verticesFollow);
+}
+
+bool DxfFileReader::ReadPolylineIntoBlock(DxfAccumulator& block)
+{
+    int color = 0;
+    bool verticesFollow = false;
+    return ReadPolylineHeader(color, verticesFollow) && GatherPolyline(block, color, verticesFollow);
+}
+
+ZevMesh* DxfFileReader::ReadPolylineMesh(ZevNode* node)
+{
+    int color = 0;
+    bool verticesFollow = false;
+    DxfAccumulator accumulator;
+    if (!ReadPolylineHeader(color, verticesFollow) || !GatherPolyline(accumulator, color, verticesFollow))
+        return nullptr;
+    const int pointCount = accumulator.points.GetCount();
+    ZevMesh* mesh = ZevMesh::Create(mScene, "");
+    if (!mesh)
+        return nullptr;
+    mesh->InitControlPoints(pointCount);
+    for (int k = 0; k < pointCount; ++k)
+        mesh->GetControlPoints()[k] = accumulator.points[k];
+    if (accumulator.faces[0])
+        mesh->InitMaterialIndices(ZevLayerElement::ByPolygon);
+    int remembered[256];
+    for (int& index : remembered)
+        index = -1;
+    const ZevArray<int>& faces = accumulator.faces;
+    for (int at = 2; at + 1 < faces.GetCount();) {
+        const int count = faces[at];
+        const int faceColor = faces[at + 1];
+        if (at + 2 + count > faces.GetCount())
+            break;
+        int materialIndex = 0;
+        if (faceColor >= 1 && faceColor <= 255) {
+            if (remembered[faceColor] < 0) {
+                ZevSurfaceLambert* material = MaterialForColor(faceColor);
+                remembered[faceColor] = material ? mesh->AddMaterial(material, 0, node, false) : -1;
+            }
+            materialIndex = remembered[faceColor] < 0 ? 0 : remembered[faceColor];
+        }
+        // Faces naming points the polyline lacks cannot be built.
+        for (int k = 0; k < count; ++k) {
+            const int index = faces[at + 2 + k];
+            if (index < 0 || index >= pointCount) {
+                mStatus->SetCode(ZevStatus::kIndexOutOfRange);
+                mesh->Destroy();
+                return nullptr;
+            }
+        }
+        mesh->BeginPolygon(materialIndex);
+        for (int k = 0; k < count; ++k)
+            mesh->AddPolygon(faces[at + 2 + k]);
+        mesh->EndPolygon();
+        at += 2 + count;
+    }
+    return mesh;
+}
+
+bool DxfFileReader::ReadLine(DxfAccumulator& target)
+{
+    double start[3] = {0.0, 0.0, 0.0};
+    double end[3] = {0.0, 0.0, 0.0};
+    int color = 0;
+    const bool read = ReadEntityGroups([&](int code, const char* value) {
+        if (code == 10 || code == 20 || code == 30)
+            DxfParseDouble(value, start[code / 10 - 1]);
+        else if (code == 11 || code == 21 || code == 31)
+            DxfParseDouble(value, end[code / 10 - 1]);
+        else if (code == 62)
+            DxfParseInt(value, color);
+    });
+    if (!read)
+        return false;
+    const int first = target.AddPoint(DxfToScene(start[0], start[1], start[2]), false);
+    const int second = target.AddPoint(DxfToScene(end[0], end[1], end[2]), false);
+    target.faces[1] = 1;
+    target.faces.Add(3);
+    target.faces.Add(color);
+    target.faces.Add(first);
+    target.faces.Add(second);
+    target.faces.Add(first);
+    return true;
+}
+
+ZevMesh* DxfFileReader::BuildMesh(DxfAccumulator& accumulator, ZevNode* node)
+{
+    const ZevArray<ZevVector4>& points = accumulator.points;
+    const ZevArray<int>& faces = accumulator.faces;
+    const int pointCount = points.GetCount();
+    ZevMesh* mesh = ZevMesh::Create(mScene, "");
+    if (!mesh)
+        return nullptr;
+    mesh->InitControlPoints(pointCount);
+    for (int k = 0; k < pointCount; ++k)
+        mesh->GetControlPoints()[k] = points[k];
+    if (faces[0])
+        mesh->InitMaterialIndices(ZevLayerElement::ByPolygon);
+    int materialOnNode[256];
+    for (int& index : materialOnNode)
+        index = -1;
+    for (int at = 2; at < faces.GetCount();) {
+        const int count = at + 1 < faces.GetCount() ? faces[at] : 0;
+        const int color = faces[at + 1];
+        if (count < 2 || at + 2 + count > faces.GetCount()) {
+            mesh->Destroy();
+            return nullptr;
+        }
+        int materialIndex = -1;
+        if (color >= 0 && color <= 255) {
+            if (materialOnNode[color] < 0) {
+                ZevSurfaceLambert* material = MaterialForColor(color);
+                materialOnNode[color] = material ? mesh->AddMaterial(material, 0, node, false) : -1;
+            }
+            materialIndex = materialOnNode[color];
+        }
+        const int* indices = faces.GetArray() + at + 2;
+        int used = count;
+        for (int k = 0; k < count; ++k) {
+            if (indices[k] < 0 || indices[k] >= pointCount) {
+                mStatus->SetCode(ZevStatus::kIndexOutOfRange);
+                mesh->Destroy();
+                return nullptr;
+            }
+        }
+        if (indices[0] == indices[count - 1])
+            --used;
+        const ZevVector4& p0 = points[indices[0]];
+        const ZevVector4& p1 = points[indices[1]];
+        const ZevVector4& pl = points[indices[used - 1]];
+        const ZevVector4 a = p1 - p0;
+        const ZevVector4 b = p0 - pl;
+        const ZevVector4 d = a.CrossProduct(a.CrossProduct(b));
+        const bool stored = b.DotProduct(d) >= 0.0;
+        mesh->BeginPolygon(materialIndex);
+        for (int k = 0; k < used; ++k)
+            mesh->AddPolygon(indices[stored ? k : used - 1 - k]);
+        mesh->EndPolygon();
+        at += 2 + count;
+    }
+    return mesh;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// A text file written beside its final path and renamed over it only when
+// everything was written, so a failed or interrupted save leaves the old
+// file intact. Every write error is remembered.
+
+#include "scene/core/zev_file.h"
+#include "scene/core/zev_string.h"
+
+class ZevAtomicTextFile {
+public:
+    ZevAtomicTextFile() = default;
+    ~ZevAtomicTextFile() { Abandon(); }
+    ZevAtomicTextFile(const ZevAtomicTextFile&) = delete;
+    ZevAtomicTextFile& operator=(const ZevAtomicTextFile&) = delete;
+
+    // Creates the temporary file in the path's folder; false when it cannot.
+    bool Open(const char* path);
+    bool IsOpen() const { return mFile.IsOpen(); }
+    const char* GetPath() const { return mPath.Buffer(); }
+
+    bool Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool Write(const void* data, size_t size);
+    bool HasFailed() const { return mFailed; }
+
+    // Flushes, closes and renames over the final path; false (and the
+    // temporary file removed) after any write error.
+    bool Commit();
+    // Closes and removes the temporary file; the final path is untouched.
+    void Abandon();
+    // Commits when keep is set, else abandons; true when nothing was open
+    // or the file was put in place.
+    bool Finish(bool keep);
+
+private:
+    ZevFile mFile;
+    ZevString mPath;
+    ZevString mTemporaryPath;
+    bool mFailed = false;
+};

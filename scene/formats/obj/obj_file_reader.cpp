@@ -1,0 +1,179 @@
+#include "scene/formats/obj/obj_file_reader.h"
+
+#include "scene/core/zev_file.h"
+#include "scene/core/zev_manager.h"
+#include "scene/core/zev_status.h"
+#include "scene/formats/export/format_notification.h"
+#include "scene/formats/obj/obj_line_reader.h"
+#include "scene/io/zev_io_format_creators.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/model/zev_scene.h"
+#include "scene/processing/zev_material_converter.h"
+
+namespace {
+
+// Process-wide, as the line-measuring pass sets it for each read.
+int gObjLineBufferSize = 1024;
+
+} // namespace
+
+ObjGroup::ObjGroup() = default;
+
+ObjGroup::~ObjGroup()
+{
+    for (int i = 0; i < facesBySmoothing.GetCount(); ++i)
+        delete static_cast<ZevArray<int>*>(facesBySmoothing.GetAt(i));
+}
+
+ObjFileReader::ObjFileReader(ZevManager& manager, int id, ZevStatus& status) : ZevFileReader(manager, id, status) {}
+
+ObjFileReader::~ObjFileReader()
+{
+    FileClose();
+    CloseMaterialLibraries();
+    FreeGroups();
+    delete mFile;
+}
+
+ZevFileReader* ObjFileReader::Create(const ZevReaderCreation& creation)
+{
+    return new ObjFileReader(creation.manager, creation.id, creation.status);
+}
+
+bool ObjFileReader::FileOpen(const char* fileName)
+{
+    FileClose();
+    if (!mFile)
+        mFile = new ZevFile();
+    if (!fileName || !mFile->Open(fileName, ZevFile::eRead, false)) {
+        mStatus->SetCode(ZevStatus::kUnknownError, "File not opened");
+        return false;
+    }
+    mFileName = fileName;
+    return true;
+}
+
+bool ObjFileReader::FileOpen(ZevStream*, void*)
+{
+    return false;
+}
+
+bool ObjFileReader::FileClose()
+{
+    if (mFile && mFile->IsOpen())
+        mFile->Close();
+    mFileName = "";
+    return true;
+}
+
+bool ObjFileReader::IsFileOpen()
+{
+    return mFile && mFile->IsOpen();
+}
+
+bool ObjFileReader::GetReadOptions(bool)
+{
+    return true;
+}
+
+bool ObjFileReader::GetAxisInfo(ZevAxisSystem*, ZevSystemUnit*)
+{
+    return false;
+}
+
+bool ObjFileReader::GetStatistics(ZevNameCountList*)
+{
+    return false;
+}
+
+ZevDocumentInfo* ObjFileReader::GetSceneInfo()
+{
+    return nullptr;
+}
+
+ZevArray<ZevTakeInfo*>* ObjFileReader::GetTakeInfo()
+{
+    return nullptr;
+}
+
+void ObjFileReader::SetProgressHandler(ZevProgressReporter*) {}
+
+void ObjFileReader::SetEmbeddingExtractionFolder(const char*) {}
+
+bool ObjFileReader::SupportsStreams() const
+{
+    return false;
+}
+
+int ObjFileReader::GetLineBufferSize()
+{
+    return gObjLineBufferSize;
+}
+
+void ObjFileReader::MeasureLineLength()
+{
+    gObjLineBufferSize = 1024;
+    if (!IsFileOpen())
+        return;
+    const int64_t position = mFile->Tell();
+    mFile->Seek(0, 0);
+    unsigned char block[1024];
+    int longest = 0;
+    int length = 0;
+    bool backslashSeen = false;
+    int previous = 0;
+    for (;;) {
+        const int got = static_cast<int>(mFile->Read(block, sizeof(block)));
+        if (got <= 0)
+            break;
+        for (int i = 0; i < got; ++i) {
+            const int c = block[i];
+            const bool lineEnd = c == '\n' || c == '\r';
+            if (lineEnd && !(previous == '\n' || previous == '\r') && !(backslashSeen && previous == '\\')) {
+                if (length > longest)
+                    longest = length;
+                length = 0;
+                backslashSeen = false;
+            } else {
+                if (c == '\\')
+                    backslashSeen = true;
+                if (length < (1 << 30))
+                    ++length;
+            }
+            previous = c;
+        }
+    }
+    if (length > longest)
+        longest = length;
+    gObjLineBufferSize = (longest > 1024 ? longest : 1024) + 2;
+    mFile->Seek(position, 0);
+}
+
+void ObjFileReader::Notify(const char* detail)
+{
+    ZevAddFileNotification(*mManager, detail);
+}
+
+void ObjFileReader::FreeGroups()
+{
+    for (int i = 0; i < mGroups.GetCount(); ++i)
+        delete static_cast<ObjGroup*>(mGroups.GetAt(i));
+    mGroups.Clear();
+}
+
+void ObjFileReader::ResetReadState()
+{
+    // Every read starts afresh: nothing of an earlier file leaks into it.
+    FreeGroups();
+    CloseMaterialLibraries();
+    mMaterials.Clear();
+    mTextures.Clear();
+    mRenamer.Clear();
+    mPositions.Clear();
+    mUVs.Clear();
+    mNormals.Clear();
+    mParameterVertices.Clear();
+    mLibraryLoaded = false;
+    mTextured = false;
+    mRangeTotal = 0;
+}

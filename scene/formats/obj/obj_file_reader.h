@@ -1,0 +1,130 @@
+#pragma once
+
+// Reader of Wavefront OBJ files with MTL material libraries: positions,
+// texture coordinates, normals and polygon faces gathered into one mesh node
+// per "g" group, materials from the libraries, rational B-spline surfaces
+// as NURBS nodes. Other statements are reported and skipped.
+
+#include "scene/core/zev_array.h"
+#include "scene/core/zev_sorted_map.h"
+#include "scene/core/zev_string.h"
+#include "scene/core/zev_vector.h"
+#include "scene/io/zev_file_reader.h"
+#include "scene/io/zev_name_renamer.h"
+
+class ZevMesh;
+class ZevNurbs;
+class ZevSurfaceMaterial;
+class ZevTexture;
+struct ZevReaderCreation;
+class ObjLineReader;
+
+// One accepted "f" statement; its vertex indices live in the group's arrays
+// from firstVertex on (0-based; -1 for no UV or normal).
+struct ObjFace {
+    bool allNormals = true;
+    bool allUVs = true;
+    bool hasTexture = false;
+    int vertexCount = 0;
+    int firstVertex = 0;
+    ZevSurfaceMaterial* material = nullptr;
+    ZevTexture* texture = nullptr;
+    int smoothingGroup = 0;
+};
+
+// The faces of one group name, by smoothing group.
+struct ObjGroup {
+    ObjGroup();
+    ~ObjGroup();
+    ObjGroup(const ObjGroup&) = delete;
+    ObjGroup& operator=(const ObjGroup&) = delete;
+
+    // Smoothing group (sign-extended, ordered unsigned) to a ZevArray<int>
+    // of face numbers in file order.
+    ZevSortedPointerMap facesBySmoothing;
+    ZevArray<ObjFace> faces;
+    ZevArray<int> positions;
+    ZevArray<int> uvs;
+    ZevArray<int> normals;
+    bool allNormals = true;
+    bool allUVs = true;
+    bool allTextured = true;
+    bool anyTextured = false;
+    int faceCount = 0;
+};
+
+struct ObjSurface {
+    int type = 0;
+    bool rational = false;
+    int degreeU = 0;
+    int degreeV = 0;
+    ZevSurfaceMaterial* material = nullptr;
+    ZevTexture* texture = nullptr;
+    double range[4] = {0.0, 0.0, 0.0, 0.0};
+    ZevArray<int> controlPoints;
+    ZevArray<double> knotsU;
+    ZevArray<double> knotsV;
+};
+
+class ObjFileReader : public ZevFileReader {
+public:
+    ObjFileReader(ZevManager& manager, int id, ZevStatus& status);
+    ~ObjFileReader() override;
+
+    static ZevFileReader* Create(const ZevReaderCreation& creation);
+
+    using ZevFileReader::FileOpen;
+    bool FileOpen(const char* fileName) override;
+    bool FileOpen(ZevStream* stream, void* streamData) override;
+    bool FileClose() override;
+    bool IsFileOpen() override;
+    bool GetReadOptions(bool parseFileAsNeeded = true) override;
+    bool Read(ZevDocument* document) override;
+    bool GetAxisInfo(ZevAxisSystem* axisSystem, ZevSystemUnit* systemUnit) override;
+    bool GetStatistics(ZevNameCountList* statistics) override;
+    ZevDocumentInfo* GetSceneInfo() override;
+    ZevArray<ZevTakeInfo*>* GetTakeInfo() override;
+    void SetProgressHandler(ZevProgressReporter* progress) override;
+    void SetEmbeddingExtractionFolder(const char* folder) override;
+    bool SupportsStreams() const override;
+
+    // Line buffer size of the running read: the longest logical line plus 2,
+    // at least 1026 (lines longer still grow their buffer).
+    static int GetLineBufferSize();
+    void MeasureLineLength();
+
+    // Material libraries.
+    bool LoadMaterialLibraries(const char* names);
+    bool ReadMaterial(const char* name, ZevSurfaceMaterial** material, ZevTexture** texture);
+    void CloseMaterialLibraries();
+
+    // Scene building.
+    bool BuildNodes(ZevScene* scene);
+    ZevMesh* BuildGroupMesh(ObjGroup* group, ZevNode* node);
+    ZevNurbs* BuildSurfaceNurbs(ObjSurface* surface, ZevNode* node);
+
+private:
+    friend class ObjStatementReader;
+
+    void ResetReadState();
+    void FreeGroups();
+    void Notify(const char* detail);
+    ZevScene* mScene = nullptr;
+
+    ZevFile* mFile = nullptr;
+    ZevString mFileName;
+    ZevUniqueNameRenamer mRenamer;
+    bool mReferenceNode = true;
+    bool mLibraryLoaded = false;
+    bool mTextured = false;
+    ZevSortedNameMap mGroups{20};
+    ZevSortedNameMap mMaterials{20};
+    ZevSortedNameMap mTextures{20};
+    ZevArray<ObjLineReader*> mLibraries;
+    ZevArray<ZevVector4> mPositions;
+    ZevArray<ZevVector2> mUVs;
+    ZevArray<ZevVector4> mNormals;
+    ZevArray<ZevVector4> mParameterVertices;
+    // Control points handed to group meshes so far.
+    long long mRangeTotal = 0;
+};

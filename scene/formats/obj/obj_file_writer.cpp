@@ -1,0 +1,215 @@
+#include "scene/formats/obj/obj_file_writer.h"
+
+#include "scene/core/zev_manager.h"
+#include "scene/core/zev_path.h"
+#include "scene/core/zev_status.h"
+#include "scene/formats/export/format_notification.h"
+#include "scene/formats/export/scene_document.h"
+#include "scene/formats/export/scene_name_converter.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/io/zev_io_format_creators.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+#include "scene/processing/converter/zev_geometry_converter.h"
+#include "scene/processing/zev_material_converter.h"
+
+ObjFileWriter::ObjFileWriter(ZevManager& manager, int id, ZevStatus& status) : ZevFileWriter(manager, id, status) {}
+
+ObjFileWriter::~ObjFileWriter()
+{
+    // The exporter deletes its writer without closing it first.
+    FileClose();
+    ClearEntries();
+    mMtlFile.Abandon();
+}
+
+ZevFileWriter* ObjFileWriter::Create(const ZevWriterCreation& creation)
+{
+    return new ObjFileWriter(creation.manager, creation.id, creation.status);
+}
+
+bool ObjFileWriter::FileCreate(const char* fileName)
+{
+    mObjFile.Abandon();
+    const ZevString folder = fileName ? ZevPathUtils::GetFolderName(fileName) : ZevString();
+    if (!folder.IsEmpty())
+        ZevPathUtils::CreateFolder(folder.Buffer());
+    if (!fileName || !mObjFile.Open(fileName)) {
+        mStatus->SetCode(ZevStatus::kUnknownError, "File not opened");
+        return false;
+    }
+    mObjFileName = fileName;
+    mWriteFailed = false;
+    // Numbers count from 1 in every file.
+    mVertexBase = 1;
+    mUVBase = 1;
+    mNormalBase = 1;
+    return true;
+}
+
+bool ObjFileWriter::FileCreate(ZevStream*, void*)
+{
+    return false;
+}
+
+bool ObjFileWriter::FileClose()
+{
+    const bool placed = mObjFile.Finish(!mWriteFailed);
+    mObjFileName = "";
+    return placed;
+}
+
+bool ObjFileWriter::IsFileOpen()
+{
+    return mObjFile.IsOpen();
+}
+
+bool ObjFileWriter::GetWriteOptions()
+{
+    return true;
+}
+
+void ObjFileWriter::SetProgressHandler(ZevProgressReporter*) {}
+
+bool ObjFileWriter::SupportsStreams() const
+{
+    return false;
+}
+
+void ObjFileWriter::Notify(const char* detail)
+{
+    ZevAddFileNotification(*mManager, detail);
+}
+
+bool ObjFileWriter::PreprocessScene(ZevScene& scene)
+{
+    SceneNameConverter::ConvertNames(&scene, 3);
+    ZevMaterialConverter converter(mManager, nullptr);
+    converter.AssignTexturesToLayerElements(&scene);
+    return true;
+}
+
+bool ObjFileWriter::PostprocessScene(ZevScene& scene)
+{
+    ZevMaterialConverter converter(mManager, nullptr);
+    return converter.ConnectTexturesToMaterials(&scene);
+}
+
+void ObjFileWriter::PrepareNodes(ZevNode* node)
+{
+    if (!node)
+        return;
+    ZevNodeAttribute* attribute = node->GetNodeAttribute();
+    const int type = attribute ? attribute->GetAttributeType() : 0;
+    if (type == 4 || type == 5 || type == 6) {
+        ZevGeometryConverter converter(mManager);
+        converter.Triangulate(attribute, true, false);
+        ZevMesh* mesh = node->GetMesh();
+        if (mesh && (mesh->GetMaterialCount(0, node) > 0 || mesh->GetTextureCount(0, ZevLayerElement::TextureDiffuse) > 0))
+            mMaterialsUsed = true;
+    }
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        PrepareNodes(node->GetChild(i));
+}
+
+bool ObjFileWriter::Write(ZevDocument* document)
+{
+    // A refused write leaves any earlier file in place.
+    ZevScene* scene = ZevSceneOfDocument(document, *mStatus);
+    mWriteFailed = scene == nullptr;
+    if (!scene)
+        return false;
+    if (!mObjFile.IsOpen()) {
+        mStatus->SetCode(ZevStatus::kUnknownError, "File not opened");
+        return false;
+    }
+    mScene = scene;
+    PreprocessScene(*scene);
+    mTriangulate = mIOSettings ? mIOSettings->GetBoolProp("Export|AdvOptGrp|FileFormat|Obj|Triangulate", true) : true;
+    mDeformation = mIOSettings ? mIOSettings->GetBoolProp("Export|AdvOptGrp|FileFormat|Obj|Deformation", true) : true;
+    mRenamer.Clear();
+    PrepareNodes(scene->GetRootNode());
+
+    mObjFile.Print("# \n# Wavefront OBJ file\n# Created with Divirod ZEV\n# \n");
+    if (mMaterialsUsed) {
+        if (!OpenMaterialFile())
+            mWriteFailed = true;
+        mObjFile.Print("mtllib %s\n\n", mMtlFileName.Buffer());
+        ZevObjectName name("default");
+        mRenamer.Rename(name);
+        mDefaultMaterial = ZevSurfaceMaterial::Create(mManager, name.GetCurrentName());
+    }
+    WriteMeshNode(scene->GetRootNode());
+    if (mDefaultMaterial) {
+        mDefaultMaterial->Destroy();
+        mDefaultMaterial = nullptr;
+    }
+    if (!CloseMaterialFile())
+        mWriteFailed = true;
+    PostprocessScene(*scene);
+    if (mObjFile.HasFailed())
+        mWriteFailed = true;
+    if (mWriteFailed)
+        mStatus->SetCode(ZevStatus::kUnknownError, "Unable to write file %s", mObjFileName.Buffer());
+    return !mWriteFailed;
+}
+
+void ObjFileWriter::WriteMeshNode(ZevNode* node)
+{
+    if (!node)
+        return;
+    ZevNodeAttribute* attribute = node->GetNodeAttribute();
+    if (attribute && attribute->GetAttributeType() == 4)
+        WriteMesh(*node, *static_cast<ZevMesh*>(attribute));
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        WriteMeshNode(node->GetChild(i));
+}
+
+bool ObjFileWriter::OpenMaterialFile()
+{
+    // Beside the OBJ file, its own extension replaced and its case kept.
+    const ZevString path = ZevPathUtils::ChangeExtension(mObjFileName.Buffer(), ".mtl");
+    mMtlFileName = ZevPathUtils::GetFileName(path.Buffer(), true);
+    if (!mMtlFile.Open(path.Buffer()))
+        return false;
+    mMtlFile.Print("# \n# Wavefront material file\n# Created with Divirod ZEV\n# \n");
+    return true;
+}
+
+bool ObjFileWriter::CloseMaterialFile()
+{
+    ClearEntries();
+    mMtlFileName = "";
+    if (!mMtlFile.IsOpen())
+        return true;
+    return mMtlFile.Commit();
+}
+
+void ObjFileWriter::ClearEntries()
+{
+    for (ObjMaterialEntry& entry : mEntries)
+        delete entry.mtlName;
+    mEntries.Clear();
+}
+
+const char* ObjFileWriter::FindOrMakeEntry(ZevSurfaceMaterial* material, ZevTexture* texture)
+{
+    if (!material)
+        return nullptr;
+    for (const ObjMaterialEntry& entry : mEntries) {
+        if (entry.material == material && entry.texture == texture)
+            return entry.mtlName->Buffer();
+    }
+    ZevString base = material->GetName();
+    if (material != mDefaultMaterial)
+        base.FindAndReplace(" ", "_");
+    ZevObjectName name(base.Buffer());
+    mRenamer.Rename(name);
+    ObjMaterialEntry entry{material, texture, new ZevString(name.GetCurrentName())};
+    mEntries.Add(entry);
+    WriteMaterial(entry.mtlName->Buffer(), material, texture);
+    return entry.mtlName->Buffer();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+// Writer of Wavefront OBJ files: every mesh node as one "g" group of
+// world-space vertices, texture coordinates, normals and triangles, with an
+// MTL library beside the file when the geometry has materials or textures.
+// Files are written beside their path and renamed over it when complete.
+
+#include "scene/core/zev_array.h"
+#include "scene/core/zev_string.h"
+#include "scene/formats/export/atomic_text_file.h"
+#include "scene/io/zev_file_writer.h"
+#include "scene/io/zev_name_renamer.h"
+
+class ZevMesh;
+class ZevNode;
+class ZevSurfaceMaterial;
+class ZevTexture;
+struct ZevWriterCreation;
+
+struct ObjMaterialEntry {
+    ZevSurfaceMaterial* material;
+    ZevTexture* texture;
+    ZevString* mtlName;
+};
+
+class ObjFileWriter : public ZevFileWriter {
+public:
+    ObjFileWriter(ZevManager& manager, int id, ZevStatus& status);
+    ~ObjFileWriter() override;
+
+    static ZevFileWriter* Create(const ZevWriterCreation& creation);
+
+    using ZevFileWriter::FileCreate;
+    bool FileCreate(const char* fileName) override;
+    bool FileCreate(ZevStream* stream, void* streamData) override;
+    // Puts the written file in place; a write that failed leaves the old one.
+    bool FileClose() override;
+    bool IsFileOpen() override;
+    bool GetWriteOptions() override;
+    void SetProgressHandler(ZevProgressReporter* progress) override;
+    bool SupportsStreams() const override;
+    // False when the document is refused or any output failed.
+    bool Write(ZevDocument* document) override;
+    bool PreprocessScene(ZevScene& scene) override;
+    bool PostprocessScene(ZevScene& scene) override;
+
+    // MTL side.
+    void WriteMaterial(const char* mtlName, ZevSurfaceMaterial* material, ZevTexture* texture);
+    bool CopyTextureFile(const char* sourcePath);
+
+private:
+    void PrepareNodes(ZevNode* node);
+    void WriteMeshNode(ZevNode* node);
+    void WriteMesh(ZevNode& node, ZevMesh& mesh);
+    bool OpenMaterialFile();
+    bool CloseMaterialFile();
+    // The entry's MTL name; null when the material is missing.
+    const char* FindOrMakeEntry(ZevSurfaceMaterial* material, ZevTexture* texture);
+    void ClearEntries();
+    void Notify(const char* detail);
+
+    ZevAtomicTextFile mObjFile;
+    ZevAtomicTextFile mMtlFile;
+    ZevString mObjFileName;
+    ZevString mMtlFileName;
+    bool mTriangulate = true;
+    bool mDeformation = true;
+    bool mMaterialsUsed = false;
+    bool mWriteFailed = false;
+    int mVertexBase = 1;
+    int mUVBase = 1;
+    int mNormalBase = 1;
+    ZevSurfaceMaterial* mDefaultMaterial = nullptr;
+    ZevArray<ObjMaterialEntry> mEntries;
+    ZevUniqueNameRenamer mRenamer;
+    ZevScene* mScene = nullptr;
+};

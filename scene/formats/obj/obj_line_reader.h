@@ -1,0 +1,59 @@
+#pragma once
+
+// Statement reading shared by OBJ files and MTL libraries: a keyword (the
+// first word, at most 20 characters) and the rest of its logical line,
+// trimmed, with lines ending in a backslash continued on the next one.
+// Lines grow their buffer as needed, so no line is cut or overflows.
+
+#include "scene/core/zev_array.h"
+
+class ZevFile;
+
+class ObjLineReader {
+public:
+    static constexpr int kMaxKeyword = 20;
+
+    ObjLineReader() = default;
+    ~ObjLineReader();
+    ObjLineReader(const ObjLineReader&) = delete;
+    ObjLineReader& operator=(const ObjLineReader&) = delete;
+
+    // The file stays the caller's unless owned is set.
+    void Attach(ZevFile* file, bool owned);
+    ZevFile* GetFile() const { return mFile; }
+    // Back to the file's start.
+    bool Rewind();
+
+    // False at the end of the file (keyword and rest then empty).
+    bool ReadStatement();
+    const char* GetKeyword() const { return mKeyword; }
+    // Writable: parsers may cut it into tokens.
+    char* GetRest() { return mRest.GetArray(); }
+    // Physical line on which the current statement began (1-based).
+    int GetLineNumber() const { return mStatementLine; }
+
+private:
+    // Appends one physical line without its end; false when nothing was left.
+    bool ReadPhysicalLine(ZevArray<char>& line);
+    int NextByte();
+
+    ZevFile* mFile = nullptr;
+    bool mOwned = false;
+    unsigned char* mBlock = nullptr;
+    int mBlockSize = 0;
+    int mBlockPosition = 0;
+    int mLineNumber = 0;
+    int mStatementLine = 0;
+    char mKeyword[kMaxKeyword + 1] = {};
+    ZevArray<char> mLine;
+    ZevArray<char> mRest;
+};
+
+// "%lf"-style numbers from the start of text, at most max of them; the count
+// read, stopping at the first that does not parse.
+int ObjScanDoubles(const char* text, double* values, int max);
+// "%d"-style: true with the value when text starts (after blanks) with an
+// integer in the int range.
+bool ObjScanInt(const char* text, int& value, const char** end = nullptr);
+// Copies the first whitespace-delimited word of text (at most size - 1 bytes).
+void ObjFirstWord(const char* text, char* word, int size);

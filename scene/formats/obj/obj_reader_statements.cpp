@@ -1,0 +1,498 @@
+// The statement loop of the OBJ reader.
+#include "scene/core/zev_file.h"
+#include "scene/core/zev_manager.h"
+#include "scene/core/zev_status.h"
+#include "scene/formats/export/scene_document.h"
+#include "scene/formats/obj/obj_file_reader.h"
+#include "scene/formats/obj/obj_line_reader.h"
+#include "scene/geometry/zev_nurbs.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+#include "scene/processing/zev_material_converter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+// Converts a 1-based or negative OBJ index against the items read so far;
+// -1 when out of range.
+int ConvertObjIndex(int index, int count)
+{
+    if (index > 0 && index <= count)
+        return index - 1;
+    if (index < 0 && index >= -count)
+        return count + index;
+    return -1;
+}
+
+class ObjStatementReader {
+public:
+    ObjStatementReader(ObjFileReader& reader, ZevScene& scene) : mReader(reader), mScene(scene) {}
+
+    bool Run();
+
+private:
+    bool HandleStatement();
+    bool Fail(const char* what);
+    void HandleUseMaterial(const char* rest);
+    void HandleSmoothing(const char* rest);
+    void HandleGroup(const char* rest);
+    void HandleCurveType(const char* rest);
+    void HandleFace(char* rest);
+    bool HandleSurface(char* rest);
+    void SkipBlock();
+    void ParseIndexTriple(const char* token, int& position, int& uv, int& normal) const;
+    ObjGroup* CurrentGroup();
+
+    ObjFileReader& mReader;
+    ZevScene& mScene;
+    ObjLineReader mLines;
+    ZevString mGroupName = "default";
+    ZevSurfaceMaterial* mMaterial = nullptr;
+    ZevTexture* mTexture = nullptr;
+    int mSmoothing = 0;
+    int mCurveType = 0;
+    bool mRational = false;
+    int mDegreeU = 0;
+    int mDegreeV = 0;
+    int mStepU = 0;
+    int mStepV = 0;
+    ZevArray<char*> mTokens;
+    // The group and face list the last face went to, kept until "g" or
+    // "s" changes them (faces come in long runs).
+    ObjGroup* mCurrentGroup = nullptr;
+    ZevArray<int>* mCurrentFaceList = nullptr;
+};
+
+namespace {
+
+// Splits text in place on runs of spaces (tabs stay inside tokens).
+void SplitObjTokens(char* text, ZevArray<char*>& tokens)
+{
+    tokens.SetCount(0);
+    char* p = text;
+    while (*p) {
+        while (*p == ' ')
+            ++p;
+        if (!*p)
+            break;
+        tokens.Add(p);
+        while (*p && *p != ' ')
+            ++p;
+        if (*p)
+            *p++ = '\0';
+    }
+}
+
+} // namespace
+
+bool ObjStatementReader::Fail(const char* what)
+{
+    mReader.GetStatus().SetCode(ZevStatus::kUnknownError, "%s on line %d", what, mLines.GetLineNumber());
+    return false;
+}
+
+ObjGroup* ObjStatementReader::CurrentGroup()
+{
+    if (mCurrentGroup)
+        return mCurrentGroup;
+    mCurrentFaceList = nullptr;
+    auto* group = static_cast<ObjGroup*>(mReader.mGroups.Find(mGroupName.Buffer()));
+    if (!group) {
+        group = new ObjGroup();
+        if (!mReader.mGroups.Add(mGroupName.Buffer(), group)) {
+            delete group;
+            return nullptr;
+        }
+    }
+    mCurrentGroup = group;
+    return group;
+}
+
+void ObjStatementReader::ParseIndexTriple(const char* token, int& position, int& uv, int& normal) const
+{
+    position = uv = normal = 0;
+    ObjScanInt(token, position);
+    const char* slash = std::strchr(token, '/');
+    if (!slash)
+        return;
+    if (slash[1] == '/') {
+        ObjScanInt(slash + 2, normal);
+        return;
+    }
+    ObjScanInt(slash + 1, uv);
+    const char* second = std::strchr(slash + 1, '/');
+    if (second)
+        ObjScanInt(second + 1, normal);
+}
+
+void ObjStatementReader::HandleFace(char* rest)
+{
+    ObjGroup* group = CurrentGroup();
+    if (!group)
+        return;
+    SplitObjTokens(rest, mTokens);
+    const int tokens = mTokens.GetCount();
+    if (tokens < 3)
+        return;
+    const int positions = mReader.mPositions.GetCount();
+    const int uvs = mReader.mUVs.GetCount();
+    const int normals = mReader.mNormals.GetCount();
+    ObjFace face;
+    face.firstVertex = group->positions.GetCount();
+    face.material = mMaterial;
+    face.texture = mTexture;
+    face.hasTexture = mTexture != nullptr;
+    face.smoothingGroup = mSmoothing;
+    for (int t = 0; t < tokens; ++t) {
+        int position = 0;
+        int uv = 0;
+        int normal = 0;
+        ParseIndexTriple(mTokens[t], position, uv, normal);
+        if (position == 0) {
+            // A face with an unreadable or zero position is dropped whole.
+            group->positions.SetCount(face.firstVertex);
+            group->uvs.SetCount(face.firstVertex);
+            group->normals.SetCount(face.firstVertex);
+            return;
+        }
+        const int p = ConvertObjIndex(position, positions);
+        if (p < 0)
+            continue;
+        const int u = ConvertObjIndex(uv, uvs);
+        const int n = ConvertObjIndex(normal, normals);
+        if (n < 0)
+            face.allNormals = false;
+        if (u < 0)
+            face.allUVs = false;
+        group->positions.Add(p);
+        group->uvs.Add(u);
+        group->normals.Add(n);
+        ++face.vertexCount;
+    }
+    if (face.vertexCount < 3) {
+        group->positions.SetCount(face.firstVertex);
+        group->uvs.SetCount(face.firstVertex);
+        group->normals.SetCount(face.firstVertex);
+        char detail[96];
+        std::snprintf(detail, sizeof(detail), "Face with fewer than 3 valid vertices dropped on line %d\n",
+                      mLines.GetLineNumber());
+        mReader.Notify(detail);
+        return;
+    }
+    ZevArray<int>* list = mCurrentFaceList;
+    if (!list) {
+        const uint64_t key = static_cast<uint64_t>(static_cast<int64_t>(face.smoothingGroup));
+        list = static_cast<ZevArray<int>*>(group->facesBySmoothing.Find(key));
+        if (!list) {
+            list = new ZevArray<int>();
+            if (!group->facesBySmoothing.Add(key, list)) {
+                delete list;
+                return;
+            }
+        }
+        mCurrentFaceList = list;
+    }
+    list->Add(group->faces.Add(face));
+    if (!face.allNormals)
+        group->allNormals = false;
+    if (!face.allUVs)
+        group->allUVs = false;
+    if (face.hasTexture)
+        group->anyTextured = true;
+    else
+        group->allTextured = false;
+    ++group->faceCount;
+}
+
+void ObjStatementReader::HandleUseMaterial(const char* rest)
+{
+    ZevArray<char> word;
+    word.SetCount(static_cast<int>(std::strlen(rest)) + 1);
+    ObjFirstWord(rest, word.GetArray(), word.GetCount());
+    const char* name = word.GetArray();
+    if (!*name)
+        return;
+    int index = -1;
+    auto* material = static_cast<ZevSurfaceMaterial*>(mReader.mMaterials.Find(name, &index));
+    ZevTexture* texture = nullptr;
+    if (material) {
+        texture = static_cast<ZevTexture*>(mReader.mTextures.Find(name));
+    } else {
+        if (!mReader.ReadMaterial(name, &material, &texture)) {
+            ZevString detail = ZevString("Unable to read material \"") + name + "\" in .mtl file\n";
+            mReader.Notify(detail.Buffer());
+            mReader.mLibraryLoaded = false;
+            material = nullptr;
+            texture = nullptr;
+        }
+        if (texture) {
+            mReader.mTextured = true;
+            if (material && material->GetClassId().Is(ZevSurfaceLambert::ClassId)) {
+                auto* lambert = static_cast<ZevSurfaceLambert*>(material);
+                const ZevDouble3 diffuse = lambert->Diffuse.Get();
+                if (std::fabs(diffuse[0]) <= 1e-6 && std::fabs(diffuse[1]) <= 1e-6 && std::fabs(diffuse[2]) <= 1e-6)
+                    lambert->Diffuse.Set(ZevDouble3(1.0, 1.0, 1.0));
+            }
+        }
+        // A name met before without a material gets its entries replaced.
+        if (index >= 0) {
+            mReader.mMaterials.GetValueRef(index) = material;
+            int textureIndex = -1;
+            mReader.mTextures.Find(name, &textureIndex);
+            if (textureIndex >= 0)
+                mReader.mTextures.GetValueRef(textureIndex) = texture;
+        } else {
+            mReader.mMaterials.Add(name, material);
+            mReader.mTextures.Add(name, texture);
+        }
+    }
+    mMaterial = material;
+    mTexture = texture;
+}
+
+void ObjStatementReader::HandleGroup(const char* rest)
+{
+    mCurrentGroup = nullptr;
+    mCurrentFaceList = nullptr;
+    if (!*rest) {
+        mGroupName = "default";
+        return;
+    }
+    mGroupName = rest;
+    mGroupName.ReplaceAll(" ", "_");
+}
+
+void ObjStatementReader::HandleSmoothing(const char* rest)
+{
+    mCurrentFaceList = nullptr;
+    int value = 0;
+    if (ObjScanInt(rest, value)) {
+        mSmoothing = value;
+        return;
+    }
+    char word[21];
+    ObjFirstWord(rest, word, sizeof(word));
+    if (std::strcmp(word, "off") == 0)
+        mSmoothing = 0;
+}
+
+void ObjStatementReader::HandleCurveType(const char* rest)
+{
+    char first[21];
+    char second[21];
+    ObjFirstWord(rest, first, sizeof(first));
+    const char* after = std::strstr(rest, first) + std::strlen(first);
+    ObjFirstWord(after, second, sizeof(second));
+    const char* type = first;
+    if (std::strcmp(first, "rat") == 0) {
+        mRational = true;
+        type = second;
+    }
+    static const char* const kCurveTypes[] = {"bmatrix", "bezier", "bspline", "cardinal", "taylor"};
+    for (int i = 0; i < 5; ++i) {
+        if (std::strcmp(type, kCurveTypes[i]) == 0)
+            mCurveType = i + 1;
+    }
+}
+
+void ObjStatementReader::SkipBlock()
+{
+    while (mLines.ReadStatement()) {
+        if (std::strcmp(mLines.GetKeyword(), "end") == 0)
+            return;
+    }
+}
+
+bool ObjStatementReader::HandleSurface(char* rest)
+{
+    if (mCurveType == 0)
+        return Fail("Surface without a curve type");
+    ObjSurface surface;
+    surface.type = mCurveType;
+    surface.rational = mRational;
+    surface.degreeU = mDegreeU;
+    surface.degreeV = mDegreeV;
+    surface.material = mMaterial;
+    surface.texture = mTexture;
+    SplitObjTokens(rest, mTokens);
+    if (mTokens.GetCount() >= 4) {
+        for (int i = 0; i < 4; ++i)
+            ObjScanDoubles(mTokens[i], &surface.range[i], 1);
+        const int positions = mReader.mPositions.GetCount();
+        for (int i = 4; i < mTokens.GetCount(); ++i) {
+            int position = 0;
+            int uv = 0;
+            int normal = 0;
+            ParseIndexTriple(mTokens[i], position, uv, normal);
+            const int p = ConvertObjIndex(position, positions);
+            if (p >= 0)
+                surface.controlPoints.Add(p);
+        }
+    }
+    while (mLines.ReadStatement()) {
+        const char* keyword = mLines.GetKeyword();
+        if (std::strcmp(keyword, "end") == 0)
+            break;
+        if (std::strcmp(keyword, "parm") != 0)
+            continue;
+        SplitObjTokens(mLines.GetRest(), mTokens);
+        if (mTokens.GetCount() < 2)
+            continue;
+        ZevArray<double>* knots = mTokens[0][0] == 'u' ? &surface.knotsU : mTokens[0][0] == 'v' ? &surface.knotsV : nullptr;
+        if (!knots)
+            continue;
+        for (int i = 1; i < mTokens.GetCount(); ++i) {
+            double value = 0.0;
+            if (ObjScanDoubles(mTokens[i], &value, 1) == 1)
+                knots->Add(value);
+        }
+    }
+    ZevObjectName name(mGroupName.Buffer());
+    mReader.mRenamer.Rename(name);
+    ZevNode* node = ZevNode::Create(&mScene, name.GetCurrentName());
+    if (!node)
+        return Fail("Unable to create a node");
+    ZevNurbs* nurbs = mReader.BuildSurfaceNurbs(&surface, node);
+    if (nurbs) {
+        node->SetNodeAttribute(nurbs);
+        mScene.GetRootNode()->AddChild(node);
+    } else {
+        node->Destroy();
+    }
+    return true;
+}
+
+bool ObjStatementReader::HandleStatement()
+{
+    const char* keyword = mLines.GetKeyword();
+    char* rest = mLines.GetRest();
+    if (keyword[0] == '#')
+        return true;
+    if (std::strcmp(keyword, "v") == 0) {
+        double values[4] = {0.0, 0.0, 0.0, 1.0};
+        if (ObjScanDoubles(rest, values, 4) < 3)
+            return Fail("Too few numbers for a position");
+        mReader.mPositions.Add(ZevVector4(values[0], values[1], values[2], values[3]));
+        return true;
+    }
+    if (std::strcmp(keyword, "vt") == 0) {
+        double values[3] = {0.0, 0.0, 0.0};
+        if (ObjScanDoubles(rest, values, 3) < 1)
+            return Fail("Too few numbers for a texture coordinate");
+        mReader.mUVs.Add(ZevVector2(values[0], values[1]));
+        return true;
+    }
+    if (std::strcmp(keyword, "vn") == 0) {
+        double values[3] = {0.0, 0.0, 0.0};
+        if (ObjScanDoubles(rest, values, 3) < 3)
+            return Fail("Too few numbers for a normal");
+        mReader.mNormals.Add(ZevVector4(values[0], values[1], values[2], 0.0));
+        return true;
+    }
+    if (std::strcmp(keyword, "f") == 0) {
+        HandleFace(rest);
+        return true;
+    }
+    if (std::strcmp(keyword, "vp") == 0) {
+        double values[3] = {0.0, 0.0, 1.0};
+        if (ObjScanDoubles(rest, values, 3) < 1)
+            return Fail("Too few numbers for a parameter-space vertex");
+        mReader.mParameterVertices.Add(ZevVector4(values[0], values[1], values[2], 0.0));
+        return true;
+    }
+    if (std::strcmp(keyword, "g") == 0) {
+        HandleGroup(rest);
+        return true;
+    }
+    if (std::strcmp(keyword, "s") == 0) {
+        HandleSmoothing(rest);
+        return true;
+    }
+    if (std::strcmp(keyword, "usemtl") == 0) {
+        HandleUseMaterial(rest);
+        return true;
+    }
+    if (std::strcmp(keyword, "mtllib") == 0) {
+        mReader.mLibraryLoaded = true;
+        if (!mReader.LoadMaterialLibraries(rest)) {
+            mReader.Notify("Unable to load material library\n");
+            mReader.mLibraryLoaded = false;
+        }
+        return true;
+    }
+    if (std::strcmp(keyword, "mg") == 0 || std::strcmp(keyword, "o") == 0 || std::strcmp(keyword, "bmat") == 0)
+        return true;
+    if (std::strcmp(keyword, "cstype") == 0) {
+        HandleCurveType(rest);
+        return true;
+    }
+    if (std::strcmp(keyword, "deg") == 0) {
+        const char* end = rest;
+        if (ObjScanInt(rest, mDegreeU, &end))
+            ObjScanInt(end, mDegreeV);
+        return true;
+    }
+    if (std::strcmp(keyword, "step") == 0) {
+        const char* end = rest;
+        if (ObjScanInt(rest, mStepU, &end))
+            ObjScanInt(end, mStepV);
+        return true;
+    }
+    if (std::strcmp(keyword, "curv") == 0 || std::strcmp(keyword, "curv2") == 0) {
+        SkipBlock();
+        return true;
+    }
+    if (std::strcmp(keyword, "surf") == 0)
+        return HandleSurface(rest);
+    ZevString detail = ZevString("Object not supported : ") + keyword + "\n";
+    mReader.Notify(detail.Buffer());
+    return true;
+}
+
+bool ObjStatementReader::Run()
+{
+    mLines.Attach(mReader.mFile, false);
+    if (!mLines.Rewind())
+        return Fail("Unable to read the file");
+    while (mLines.ReadStatement()) {
+        if (!HandleStatement())
+            return false;
+    }
+    return true;
+}
+
+bool ObjFileReader::Read(ZevDocument* document)
+{
+    ZevScene* scene = ZevSceneOfDocument(document, *mStatus);
+    if (!scene)
+        return false;
+    if (!IsFileOpen()) {
+        mStatus->SetCode(ZevStatus::kUnknownError, "File not opened");
+        return false;
+    }
+    mScene = scene;
+    ResetReadState();
+    mReferenceNode = mIOSettings ? mIOSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Obj|ReferenceNode", true) : true;
+    MeasureLineLength();
+
+    bool read;
+    {
+        ObjStatementReader statements(*this, *scene);
+        read = statements.Run();
+    }
+    CloseMaterialLibraries();
+    if (read && !BuildNodes(scene)) {
+        mStatus->SetCode(ZevStatus::kUnknownError, "Unable to build the scene nodes");
+        read = false;
+    }
+    FreeGroups();
+    if (!read)
+        return false;
+    ZevMaterialConverter converter(mManager, nullptr);
+    converter.ConnectTexturesToMaterials(scene);
+    return true;
+}

@@ -1,0 +1,109 @@
+// The MTL side of the OBJ writer: material blocks and texture copies.
+#include "scene/core/zev_file.h"
+#include "scene/core/zev_file_utils.h"
+#include "scene/core/zev_path.h"
+#include "scene/formats/obj/obj_file_writer.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// A colour property times its factor (1.0 when the factor is missing).
+bool ObjScaledColor(ZevSurfaceMaterial& material, const char* color, const char* factor, double out[3])
+{
+    const ZevProperty colorProperty = material.FindProperty(color);
+    if (!colorProperty.IsValid())
+        return false;
+    const ZevDouble3 value = colorProperty.Get<ZevDouble3>();
+    const ZevProperty factorProperty = material.FindProperty(factor);
+    const double scale = factorProperty.IsValid() ? factorProperty.Get<double>() : 1.0;
+    for (int i = 0; i < 3; ++i)
+        out[i] = value[i] * scale;
+    return true;
+}
+
+bool IsObjRegularFile(const char* path)
+{
+    struct stat status;
+    return path && ::stat(ZevPathUtils::ToPlatformPath(path).Buffer(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+} // namespace
+
+void ObjFileWriter::WriteMaterial(const char* mtlName, ZevSurfaceMaterial* material, ZevTexture* texture)
+{
+    if (!mMtlFile.IsOpen() || !material)
+        return;
+    mMtlFile.Print("\nnewmtl %s\n", mtlName);
+    // Only file textures have a file to copy and name.
+    if (texture && texture->GetTextureUse() == 0 && texture->GetClassId().Is(ZevFileTexture::ClassId)) {
+        const char* file = static_cast<ZevFileTexture*>(texture)->GetFileName();
+        CopyTextureFile(file);
+        mMtlFile.Print("map_Kd %s\n", ZevPathUtils::GetFileName(file, true).Buffer());
+    }
+    double color[3];
+    const bool lambert = material->GetClassId().Is(ZevSurfaceLambert::ClassId);
+    const bool phong = material->GetClassId().Is(ZevSurfacePhong::ClassId);
+    if (ObjScaledColor(*material, ZevSurfaceMaterial::sAmbient, ZevSurfaceMaterial::sAmbientFactor, color))
+        mMtlFile.Print("Ka %lf %lf %lf\n", color[0], color[1], color[2]);
+    if (ObjScaledColor(*material, ZevSurfaceMaterial::sDiffuse, ZevSurfaceMaterial::sDiffuseFactor, color))
+        mMtlFile.Print("Kd %lf %lf %lf\n", color[0], color[1], color[2]);
+    if (!lambert || phong) {
+        if (ObjScaledColor(*material, ZevSurfaceMaterial::sSpecular, ZevSurfaceMaterial::sSpecularFactor, color))
+            mMtlFile.Print("Ks %lf %lf %lf\n", color[0], color[1], color[2]);
+    }
+    mMtlFile.Print(lambert && !phong ? "illum 1\n" : "illum 2\n");
+    const ZevProperty shininess = material->FindProperty(ZevSurfaceMaterial::sShininess);
+    if (shininess.IsValid())
+        mMtlFile.Print("Ns %lf\n", shininess.Get<double>() * (lambert ? 1.0 : 100.0));
+    // "Tr" holds what the reader takes as the transparency factor, so a
+    // material survives a write and a read.
+    const ZevProperty transparent = material->FindProperty(ZevSurfaceMaterial::sTransparentColor);
+    const ZevProperty factor = material->FindProperty(ZevSurfaceMaterial::sTransparencyFactor);
+    if (transparent.IsValid() || factor.IsValid()) {
+        double mean = 1.0;
+        if (transparent.IsValid()) {
+            const ZevDouble3 c = transparent.Get<ZevDouble3>();
+            mean = (c[0] + c[1] + c[2]) / 3.0;
+        }
+        mMtlFile.Print("Tr %lf\n", mean * (factor.IsValid() ? factor.Get<double>() : 1.0));
+    }
+}
+
+bool ObjFileWriter::CopyTextureFile(const char* sourcePath)
+{
+    if (!sourcePath || !*sourcePath)
+        return false;
+    // One name in the OBJ file's folder, whatever folders the source names.
+    const ZevString name = ZevPathUtils::GetFileName(sourcePath, true);
+    const ZevString destination =
+        ZevPathUtils::Join(ZevPathUtils::GetFolderName(mObjFileName.Buffer()).Buffer(), name.Buffer(), true);
+    if (name.IsEmpty() || name == "." || name == "..")
+        return false;
+    if (ZevFileUtils::Exist(destination.Buffer()))
+        return true;
+    ZevFile source;
+    if (!IsObjRegularFile(sourcePath) || !source.Open(sourcePath, ZevFile::eRead, true)) {
+        Notify((ZevString("Unable to locate texture file \"") + sourcePath + "\".\n").Buffer());
+        return false;
+    }
+    ZevAtomicTextFile target;
+    if (!target.Open(destination.Buffer())) {
+        Notify((ZevString("Error writing texture file \"") + destination + "\".\n").Buffer());
+        return false;
+    }
+    char block[1024];
+    for (;;) {
+        const uint64_t got = source.Read(block, sizeof(block));
+        if (got == 0)
+            break;
+        target.Write(block, got);
+    }
+    if (source.GetLastError() != 0 || !target.Commit()) {
+        Notify((ZevString("Error writing texture file \"") + destination + "\".\n").Buffer());
+        return false;
+    }
+    return true;
+}

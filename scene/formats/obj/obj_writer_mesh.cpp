@@ -1,0 +1,216 @@
+// One mesh node of the OBJ writer: vertices, texture coordinates, normals,
+// material switches and faces.
+#include "scene/formats/export/deformed_mesh.h"
+#include "scene/formats/obj/obj_file_writer.h"
+#include "scene/geometry/zev_deformer.h"
+#include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_layer_element.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
+#include "scene/model/zev_node.h"
+
+namespace {
+
+using LE = ZevLayerElement;
+
+int ObjElementMapping(const ZevLayerElement* element)
+{
+    return element ? element->GetMappingMode() : 0;
+}
+
+// The index of a by-polygon element at a polygon; without an index array
+// (a Direct element) the last entry stands for all.
+int ObjPolygonElementIndex(ZevLayerElement* element, int polygon, int count)
+{
+    ZevLayerElementArrayTemplate<int>* indices = element ? element->IndexArrayOrNull() : nullptr;
+    if (!indices || element->GetReferenceMode() == LE::Direct || polygon >= indices->GetCount())
+        return count - 1;
+    return indices->GetAt(polygon);
+}
+
+} // namespace
+
+void ObjFileWriter::WriteMesh(ZevNode& node, ZevMesh& mesh)
+{
+    const int n = mesh.GetControlPointsCount();
+    ZevLayer* layer = mesh.GetLayerCount() > 0 ? mesh.GetLayer(0) : nullptr;
+    ZevLayerElementUV* uvElement = layer ? layer->GetUVs(LE::TextureDiffuse) : nullptr;
+    ZevLayerElementMaterial* materialElement = layer ? layer->GetMaterials() : nullptr;
+    ZevLayerElementTexture* textureElement = layer ? layer->GetTextures(LE::TextureDiffuse) : nullptr;
+    ZevLayerElementNormal* normalElement = layer ? layer->GetNormals() : nullptr;
+    const int materialCount = mesh.GetMaterialCount(0, &node);
+    const int textureCount = mesh.GetTextureCount(0, LE::TextureDiffuse);
+    const int materialMapping = ObjElementMapping(materialElement);
+    const int textureMapping = ObjElementMapping(textureElement);
+    const int uvMapping = ObjElementMapping(uvElement);
+    const int uvCount = uvElement ? uvElement->GetDirectArray().GetCount() : 0;
+
+    const ZevAffineMatrix global = node.EvaluateGlobalTransform();
+    ZevAffineMatrix normalMatrix = global.Inverse().Transpose();
+    normalMatrix.SetRow(3, ZevVector4(0, 0, 0, 1));
+
+    mObjFile.Print("g %s\n", node.GetName());
+
+    // The written shape is computed on copies: the scene's mesh keeps its
+    // rest shape, so a second export writes the same file.
+    ZevArray<ZevVector4> points;
+    points.SetCount(n);
+    for (int k = 0; k < n; ++k)
+        points[k] = mesh.GetControlPoints()[k];
+    ZevArray<ZevVector4> normals;
+    if (normalElement) {
+        const int normalCount = normalElement->GetDirectArray().GetCount();
+        normals.SetCount(n);
+        for (int k = 0; k < n && k < normalCount; ++k)
+            normals[k] = normalElement->GetDirectArray().GetAt(k);
+    }
+    const bool blended = mesh.GetShapeCount() != 0;
+    const bool skinned = mesh.GetDeformerCount(ZevDeformer::eSkin) > 0;
+    if (mDeformation && (blended || skinned) && n > 0) {
+        ZevArray<ZevVector4> tips;
+        tips.SetCount(n);
+        for (int k = 0; k < n; ++k)
+            tips[k] = normals.GetCount() ? points[k] + normals[k] : points[k];
+        if (blended) {
+            ApplyBlendShapeDeformation(&mesh, points.GetArray());
+            ApplyBlendShapeDeformation(&mesh, tips.GetArray());
+        }
+        if (skinned) {
+            ApplySkinDeformation(&mesh, global, points.GetArray(), &EvaluatedGlobalMatrix);
+            ApplySkinDeformation(&mesh, global, tips.GetArray(), &EvaluatedGlobalMatrix);
+        }
+        for (int k = 0; k < normals.GetCount(); ++k)
+            normals[k] = tips[k] - points[k];
+    }
+
+    const int vertexBase = mVertexBase;
+    const int uvBase = mUVBase;
+    const int normalBase = mNormalBase;
+    for (int k = 0; k < n; ++k) {
+        const ZevVector4 p = global.TransformPoint(points[k]);
+        mObjFile.Print("v %lf %lf %lf\n", p[0], p[1], p[2]);
+        ++mVertexBase;
+    }
+
+    // Texture coordinates.
+    bool runningUVs = false;
+    int uvLines = 0;
+    if (uvElement) {
+        auto& direct = uvElement->GetDirectArray();
+        auto writeAll = [&](bool swap) {
+            for (int i = 0; i < uvCount; ++i) {
+                const ZevVector2 uv = direct.GetAt(i);
+                mObjFile.Print("vt %lf %lf\n", swap ? uv[1] : uv[0], swap ? uv[0] : uv[1]);
+                ++uvLines;
+            }
+        };
+        if (textureCount == 0) {
+            writeAll(false);
+        } else if (textureMapping == LE::AllSame) {
+            ZevTexture* last = mesh.GetTexture(textureCount - 1, 0, LE::TextureDiffuse);
+            writeAll(last && last->GetSwapUV());
+        } else if (textureMapping == LE::ByPolygon) {
+            runningUVs = true;
+            for (int p = 0; p < mesh.GetPolygonCount(); ++p) {
+                ZevTexture* texture =
+                    mesh.GetTexture(ObjPolygonElementIndex(textureElement, p, textureCount), 0, LE::TextureDiffuse);
+                const int size = mesh.GetPolygonSize(p);
+                for (int k = 0; k < size; ++k) {
+                    // Polygons without texture keep their place in the
+                    // numbering with a (0, 0) coordinate.
+                    ZevVector2 uv(0.0, 0.0);
+                    if (texture) {
+                        int index = 0;
+                        if (uvMapping == LE::ByControlPoint)
+                            index = mesh.GetPolygonVertex(p, k);
+                        else if (uvMapping == LE::ByPolygonVertex)
+                            index = mesh.GetTextureUVIndex(p, k, LE::TextureDiffuse);
+                        if (index >= 0 && index < uvCount)
+                            uv = direct.GetAt(index);
+                        if (texture->GetSwapUV())
+                            uv = ZevVector2(uv[1], uv[0]);
+                    }
+                    mObjFile.Print("vt %lf %lf\n", uv[0], uv[1]);
+                    ++uvLines;
+                }
+            }
+        }
+    }
+    mUVBase += uvLines;
+    const bool uvNumbered =
+        uvLines > 0 && (runningUVs || uvMapping == LE::ByControlPoint || uvMapping == LE::ByPolygonVertex);
+
+    // Normals, one per control point, numbered by their own "vn" lines.
+    for (int k = 0; k < normals.GetCount(); ++k) {
+        ZevVector4 normal = normalMatrix.TransformPoint(normals[k]);
+        normal.Normalize();
+        mObjFile.Print("vn %lf %lf %lf\n", normal[0], normal[1], normal[2]);
+        ++mNormalBase;
+    }
+    const bool hasNormals = normals.GetCount() > 0;
+
+    // Materials.
+    const bool singleMaterial = (materialCount == 0 || materialMapping == LE::AllSame) &&
+                                (textureCount == 0 || textureMapping == LE::AllSame);
+    if (singleMaterial && (materialCount > 0 || textureCount > 0 || mMaterialsUsed)) {
+        ZevSurfaceMaterial* material = materialCount > 0 ? mesh.GetMaterial(materialCount - 1, 0, &node) : mDefaultMaterial;
+        ZevTexture* texture = textureCount > 0 ? mesh.GetTexture(textureCount - 1, 0, LE::TextureDiffuse) : nullptr;
+        if (const char* name = FindOrMakeEntry(material, texture))
+            mObjFile.Print("usemtl %s\n", name);
+    }
+
+    ZevSurfaceMaterial* previousMaterial = nullptr;
+    ZevTexture* previousTexture = nullptr;
+    int running = uvBase;
+    for (int p = 0; p < mesh.GetPolygonCount(); ++p) {
+        const int size = mesh.GetPolygonSize(p);
+        if (!singleMaterial) {
+            ZevSurfaceMaterial* material = nullptr;
+            if (materialCount == 0) {
+                material = mDefaultMaterial;
+            } else if (materialMapping == LE::AllSame) {
+                material = mesh.GetMaterial(materialCount - 1, 0, &node);
+            } else if (materialMapping == LE::ByPolygon) {
+                material = mesh.GetMaterial(ObjPolygonElementIndex(materialElement, p, materialCount), 0, &node);
+            } else if (materialMapping == LE::ByControlPoint && size > 0) {
+                material = mesh.GetMaterial(mesh.GetPolygonVertex(p, 0), 0, &node);
+            }
+            ZevTexture* texture = nullptr;
+            if (textureCount > 0 && textureMapping == LE::AllSame)
+                texture = mesh.GetTexture(textureCount - 1, 0, LE::TextureDiffuse);
+            else if (textureCount > 0 && textureMapping == LE::ByPolygon)
+                texture = mesh.GetTexture(ObjPolygonElementIndex(textureElement, p, textureCount), 0, LE::TextureDiffuse);
+            if ((material != previousMaterial || texture != previousTexture) && material) {
+                if (const char* name = FindOrMakeEntry(material, texture))
+                    mObjFile.Print("usemtl %s\n", name);
+            }
+            previousMaterial = material;
+            previousTexture = texture;
+        }
+        mObjFile.Print("f");
+        for (int k = 0; k < size; ++k) {
+            const int point = mesh.GetPolygonVertex(p, k);
+            mObjFile.Print(" %d", vertexBase + point);
+            if (hasNormals || uvNumbered)
+                mObjFile.Print("/");
+            if (uvNumbered) {
+                int uv = 0;
+                if (runningUVs) {
+                    uv = running++ - uvBase;
+                } else if (uvMapping == LE::ByControlPoint) {
+                    uv = point;
+                } else {
+                    uv = mesh.GetTextureUVIndex(p, k, LE::TextureDiffuse);
+                }
+                // A coordinate the mesh lacks falls back to its first one.
+                if (uv < 0 || uv >= uvLines)
+                    uv = 0;
+                mObjFile.Print("%d", uvBase + uv);
+            }
+            if (hasNormals)
+                mObjFile.Print("/%d", normalBase + point);
+        }
+        mObjFile.Print("\n");
+    }
+}

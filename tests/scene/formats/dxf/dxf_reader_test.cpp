@@ -1,0 +1,231 @@
+#include "dxf_test_support.h"
+
+#include "scene/geometry/zev_surface_material.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kByLayer = 0;
+constexpr int kByEntity = 1;
+constexpr int kByBlock = 2;
+
+const std::vector<std::vector<double>> kTriangle = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 0}};
+
+std::vector<double> PointOf(const ZevMesh& mesh, int k)
+{
+    const ZevVector4 p = const_cast<ZevMesh&>(mesh).GetControlPoints()[k];
+    return {p[0], p[1], p[2]};
+}
+
+DxfText LayerTable(const std::vector<std::pair<std::string, int>>& layers)
+{
+    DxfText text;
+    text.Section("TABLES").Group(0, "TABLE").Group(2, "LAYER");
+    for (const auto& [name, color] : layers)
+        text.Group(0, "LAYER").Group(2, name).Group(62, color);
+    text.Group(0, "ENDTAB").End();
+    return text;
+}
+
+TEST(DxfReader, AFaceWithItsLastCornerRepeatedIsATriangleInReverseOrderAndYUp)
+{
+    DxfReadFixture f;
+    ASSERT_TRUE(f.ReadText(DxfText().Section("ENTITIES").Face(kTriangle).End().Text(), kByEntity));
+    ASSERT_EQ(f.ChildNames(), std::vector<std::string>{"3DFACE"});
+    const ZevMesh& mesh = *f.Reference()->GetChild(0)->GetMesh();
+    ASSERT_EQ(mesh.GetControlPointsCount(), 3);
+    EXPECT_EQ(PointOf(mesh, 0), (std::vector<double>{1, 0, -1}));
+    EXPECT_EQ(PointOf(mesh, 1), (std::vector<double>{1, 0, 0}));
+    EXPECT_EQ(PointOf(mesh, 2), (std::vector<double>{0, 0, 0}));
+    EXPECT_DOUBLE_EQ(f.Reference()->LclRotation.Get()[0], 90.0);
+    EXPECT_STREQ(f.Reference()->GetName(), "Zev_Root");
+}
+
+TEST(DxfReader, EntitiesGetNumberedNodesAndDegenerateFacesGiveNothing)
+{
+    DxfReadFixture f;
+    DxfText text;
+    text.Section("ENTITIES").Face(kTriangle).Face(kTriangle).Face(kTriangle);
+    text.Face({{0, 0, 0}, {0, 0, 0}, {1, 1, 0}, {1, 1, 0}}).End();
+    ASSERT_TRUE(f.ReadText(text.Text(), kByEntity));
+    EXPECT_EQ(f.ChildNames(), (std::vector<std::string>{"3DFACE", "3DFACE1", "3DFACE2"}));
+}
+
+TEST(DxfReader, FacesSharingAnEdgeWeldTheirCornersWhenAsked)
+{
+    for (const bool weld : {true, false}) {
+        DxfReadFixture f;
+        DxfText text;
+        text.Section("ENTITIES").Face(kTriangle).Face({{0, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 0}}).End();
+        ASSERT_TRUE(f.ReadText(text.Text(), kByLayer, weld));
+        ASSERT_EQ(f.ChildNames(), std::vector<std::string>{"0"});
+        const ZevMesh& mesh = *f.Reference()->GetChild(0)->GetMesh();
+        EXPECT_EQ(mesh.GetControlPointsCount(), weld ? 4 : 6);
+        EXPECT_EQ(mesh.GetPolygonCount(), 2);
+    }
+}
+
+TEST(DxfReader, PolyfaceMeshesTakeQuadsAndDropDegenerateTriangles)
+{
+    DxfReadFixture f;
+    DxfText text;
+    text.Section("ENTITIES").Group(0, "POLYLINE").Group(8, "0").Group(70, 64);
+    const double points[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto& p : points)
+        text.Group(0, "VERTEX").Group(10, p[0]).Group(20, p[1]).Group(30, 0.0).Group(70, 192);
+    text.Group(0, "VERTEX").Group(70, 128).Group(71, 1).Group(72, 2).Group(73, 3).Group(74, -4);
+    text.Group(0, "VERTEX").Group(70, 128).Group(71, 1).Group(72, 1).Group(73, 2);
+    text.Group(0, "VERTEX").Group(70, 32).Group(10, 9.0);
+    text.Group(0, "SEQEND").End();
+    ASSERT_TRUE(f.ReadText(text.Text(), kByEntity));
+    ASSERT_EQ(f.ChildNames(), std::vector<std::string>{"POLYLINE"});
+    const ZevMesh& mesh = *f.Reference()->GetChild(0)->GetMesh();
+    EXPECT_EQ(mesh.GetControlPointsCount(), 4);
+    ASSERT_EQ(mesh.GetPolygonCount(), 1);
+    // The DXF record's order 74, 73, 72, 71, hidden-edge sign dropped.
+    EXPECT_EQ(mesh.GetPolygonVertex(0, 0), 3);
+    EXPECT_EQ(mesh.GetPolygonVertex(0, 3), 0);
+}
+
+TEST(DxfReader, AnInsertPlacesItsBlockWithScaleRotationAndYUpTranslation)
+{
+    DxfReadFixture f;
+    DxfText text;
+    text.Section("BLOCKS").Group(0, "BLOCK").Group(2, "B").Group(10, 0.0).Group(20, 0.0).Group(30, 0.0);
+    text.Face(kTriangle).Group(0, "ENDBLK").End();
+    text.Section("ENTITIES").Group(0, "INSERT").Group(2, "B").Group(10, 1.0).Group(20, 2.0).Group(30, 3.0);
+    text.Group(41, 2.0).Group(42, 2.0).Group(43, 2.0).Group(50, 30.0);
+    text.Group(0, "INSERT").Group(2, "Missing").Face(kTriangle).End();
+    ASSERT_TRUE(f.ReadText(text.Text(), kByBlock));
+    // The missing block adds nothing; the face after it is read.
+    ASSERT_EQ(f.ChildNames(), (std::vector<std::string>{"B", "ENTITIES"}));
+    ZevNode* block = f.Reference()->GetChild(0);
+    EXPECT_EQ(block->LclScaling.Get()[0], 2.0);
+    EXPECT_EQ(block->LclScaling.Get()[2], 2.0);
+    EXPECT_EQ(block->LclRotation.Get()[1], 30.0);
+    EXPECT_EQ(block->LclTranslation.Get()[0], 1.0);
+    EXPECT_EQ(block->LclTranslation.Get()[1], 3.0);
+    EXPECT_EQ(block->LclTranslation.Get()[2], -2.0);
+    ASSERT_NE(block->GetMesh(), nullptr);
+}
+
+TEST(DxfReader, OnlyInsertsAtTopLevelGiveNoEntitiesNode)
+{
+    DxfReadFixture f;
+    DxfText text;
+    text.Section("BLOCKS").Group(0, "BLOCK").Group(2, "B").Face(kTriangle).Group(0, "ENDBLK").End();
+    text.Section("ENTITIES").Group(0, "INSERT").Group(2, "B").Group(0, "INSERT").Group(2, "B").End();
+    ASSERT_TRUE(f.ReadText(text.Text(), kByBlock));
+    EXPECT_EQ(f.ChildNames(), (std::vector<std::string>{"B", "B1"}));
+}
+
+TEST(DxfReader, BlocksThatInsertThemselvesOrNestTooDeepStopTheRead)
+{
+    {
+        DxfReadFixture f;
+        DxfText text;
+        text.Section("BLOCKS").Group(0, "BLOCK").Group(2, "A").Face(kTriangle).Group(0, "INSERT").Group(2, "C");
+        text.Group(0, "ENDBLK").Group(0, "BLOCK").Group(2, "C").Group(0, "INSERT").Group(2, "A").Group(0, "ENDBLK").End();
+        text.Section("ENTITIES").Group(0, "INSERT").Group(2, "A").End();
+        EXPECT_FALSE(f.ReadText(text.Text(), kByLayer));
+        EXPECT_EQ(f.status.GetCode(), 1);
+        EXPECT_NE(std::string(f.status.GetErrorText()).find("inserts itself"), std::string::npos);
+    }
+    DxfReadFixture f;
+    DxfText text;
+    text.Section("BLOCKS");
+    for (int depth = 0; depth < 40; ++depth) {
+        text.Group(0, "BLOCK").Group(2, "L" + std::to_string(depth)).Face(kTriangle);
+        text.Group(0, "INSERT").Group(2, "L" + std::to_string(depth + 1)).Group(0, "ENDBLK");
+    }
+    text.End().Section("ENTITIES").Group(0, "INSERT").Group(2, "L0").End();
+    EXPECT_FALSE(f.ReadText(text.Text(), kByBlock));
+    EXPECT_EQ(f.status.GetCode(), 1);
+}
+
+TEST(DxfReader, LayersCompareWithoutCaseAndHiddenLayersGiveHiddenNodes)
+{
+    DxfReadFixture f;
+    DxfText text = LayerTable({{"Wall", -7}, {"Roof", 3}});
+    text.Section("ENTITIES").Face(kTriangle, "Wall").Face(kTriangle, "WALL").Face(kTriangle, "Roof").End();
+    ASSERT_TRUE(f.ReadText(text.Text(), kByLayer));
+    ASSERT_EQ(f.ChildNames(), (std::vector<std::string>{"Roof", "Wall"}));
+    ZevNode* roof = f.Reference()->GetChild(0);
+    ZevNode* wall = f.Reference()->GetChild(1);
+    EXPECT_TRUE(roof->GetVisibility());
+    EXPECT_FALSE(wall->GetVisibility());
+    EXPECT_FALSE(wall->Show.Get());
+    EXPECT_EQ(wall->GetMesh()->GetPolygonCount(), 2);
+    // The layer's colour 3 (green) becomes the roof's material.
+    ASSERT_EQ(roof->GetMaterialCount(), 1);
+    auto* material = static_cast<ZevSurfaceLambert*>(roof->GetMaterial(0));
+    EXPECT_DOUBLE_EQ(material->Diffuse.Get()[1], 1.0);
+    EXPECT_DOUBLE_EQ(material->Diffuse.Get()[0], 0.0);
+}
+
+TEST(DxfReader, OneMaterialPerColourIsSharedByTheNodesOfAnImport)
+{
+    DxfReadFixture f;
+    DxfText text;
+    text.Section("ENTITIES").Face(kTriangle, "A", 3).Face(kTriangle, "B", 3).End();
+    ASSERT_TRUE(f.ReadText(text.Text(), kByLayer));
+    ZevNode* a = f.Reference()->GetChild(0);
+    ZevNode* b = f.Reference()->GetChild(1);
+    ASSERT_EQ(a->GetMaterialCount(), 1);
+    ASSERT_EQ(b->GetMaterialCount(), 1);
+    EXPECT_EQ(a->GetMaterial(0), b->GetMaterial(0));
+    EXPECT_STREQ(a->GetMaterial(0)->GetName(), "Material0");
+}
+
+TEST(DxfReader, AciColoursFollowTheTableAndTheHueWheel)
+{
+    struct Case {
+        int color;
+        double r, g, b;
+    };
+    const Case cases[] = {{1, 1, 0, 0},      {8, 0.502, 0.502, 0.502}, {10, 1, 0, 0},    {11, 1, 0.5, 0.5},
+                          {12, 0.65, 0, 0},   {50, 1, 1, 0},            {130, 0, 1, 1},   {210, 1, 0, 1},
+                          {253, 0.732, 0.732, 0.732}, {255, 1.0, 1.0, 1.0}, {0, 0, 0, 0}, {300, 0, 0, 0}};
+    for (const Case& c : cases) {
+        double r = 0, g = 0, b = 0;
+        DxfFileReader::GetAciColor(c.color, r, g, b);
+        EXPECT_NEAR(r, c.r, 1e-9) << c.color;
+        EXPECT_NEAR(g, c.g, 1e-9) << c.color;
+        EXPECT_NEAR(b, c.b, 1e-9) << c.color;
+    }
+}
+
+TEST(DxfReader, DrawingsWithoutEntitiesAreEmptyAndAMissingLastLineEndIsAccepted)
+{
+    DxfReadFixture f;
+    ASSERT_TRUE(f.ReadText("0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF", kByLayer));
+    EXPECT_TRUE(f.ChildNames().empty());
+    DxfReadFixture g;
+    EXPECT_FALSE(g.ReadText("0\nSECTION\n2\nHEADER\n0\nENDSEC\n", kByLayer));
+}
+
+TEST(DxfReader, ABlankValueLineIsAnEmptyValue)
+{
+    DxfReadFixture f;
+    // The second face's layer line is blank: it lands on layer "", not on
+    // the previous value.
+    DxfText text;
+    text.Section("ENTITIES").Face(kTriangle, "Named").Face(kTriangle, "").End();
+    ASSERT_TRUE(f.ReadText(text.Text(), kByLayer));
+    EXPECT_EQ(f.ChildNames().size(), 2u);
+}
+
+TEST(DxfReader, AFaceRecordNamingAMissingPointBuildsNoMeshAndSaysSo)
+{
+    DxfReadFixture f;
+    DxfText text;
+    text.Section("ENTITIES").Group(0, "POLYLINE").Group(8, "0").Group(70, 64);
+    text.Group(0, "VERTEX").Group(70, 192).Group(0, "VERTEX").Group(70, 128).Group(71, 1).Group(72, 2).Group(73, 9);
+    text.Group(0, "SEQEND").End();
+    ASSERT_TRUE(f.ReadText(text.Text(), kByLayer));
+    EXPECT_TRUE(f.ChildNames().empty());
+    EXPECT_EQ(f.status.GetCode(), 4);
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+// Every DXF file of the test data imports in all three grouping modes and
+// agrees with its manifest's entity counts.
+#include "dxf_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+std::string DxfDataFolder()
+{
+    return std::string(TEST_SOURCE_DIR) + "/../../../data/models/dxf/";
+}
+
+// How many entities of a kind the manifest counts in a file's ENTITIES section.
+int DxfManifestEntityCount(const std::string& file, const std::string& kind)
+{
+    std::ifstream in(DxfDataFolder() + "manifest.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    const size_t at = all.find("\"path\": \"" + file + "\"");
+    const size_t counts = all.find("\"entities_section_counts\"", at);
+    const size_t end = all.find('}', counts);
+    if (at == std::string::npos || counts == std::string::npos)
+        return -1;
+    const std::string section = all.substr(counts, end - counts);
+    std::smatch match;
+    if (!std::regex_search(section, match, std::regex("\"" + kind + "\": (\\d+)")))
+        return 0;
+    return std::stoi(match[1]);
+}
+
+int DxfPolygonsBelow(ZevNode& node)
+{
+    int polygons = node.GetMesh() ? node.GetMesh()->GetPolygonCount() : 0;
+    for (int i = 0; i < node.GetChildCount(); ++i)
+        polygons += DxfPolygonsBelow(*node.GetChild(i));
+    return polygons;
+}
+
+TEST(DxfRealFiles, EveryFileImportsInEveryModeAndMatchesItsManifest)
+{
+    for (const char* name : {"lineTest.dxf", "POLI-ALL210_12.DXF", "columns_R2007.dxf", "insert_bricscad_level_1.dxf"}) {
+        const int faces = DxfManifestEntityCount(name, "3DFACE");
+        const int polylines = DxfManifestEntityCount(name, "POLYLINE");
+        const int inserts = DxfManifestEntityCount(name, "INSERT");
+        ASSERT_GE(faces, 0) << name;
+        for (int mode = 0; mode < 3; ++mode) {
+            DxfReadFixture f;
+            ASSERT_TRUE(f.Read(DxfDataFolder() + name, mode)) << name << " mode " << mode;
+            // None of these files holds a polyface mesh: the 3D faces are
+            // all the polygons there are.
+            EXPECT_EQ(DxfPolygonsBelow(*f.scene->GetRootNode()), faces) << name << " mode " << mode;
+            if (mode == 1) {
+                // One node per 3D face and per polyline, and one per insert
+                // of a block with contents.
+                EXPECT_EQ(static_cast<int>(f.ChildNames().size()), faces + polylines + inserts) << name;
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+#include "obj_test_support.h"
+
+#include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_layer_element.h"
+#include "scene/geometry/zev_nurbs.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char* kFourPositions = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+
+TEST(ObjReader, RepeatedGroupsFormOneMeshAndNodesFollowNameOrderUnderTheFileNode)
+{
+    ObjReadFixture f;
+    ASSERT_TRUE(f.Read(f.Write("chair.obj", std::string(kFourPositions) +
+                                                "g b\nf 1 2 3\ng a\nf 1 2 3\ng b\nf 2 3 4\ng a\nf 1 3 4\n")));
+    ZevNode* parent = f.Parent("chair_root");
+    ASSERT_STREQ(parent->GetName(), "chair_root");
+    ASSERT_EQ(parent->GetChildCount(), 2);
+    EXPECT_STREQ(parent->GetChild(0)->GetName(), "a");
+    EXPECT_STREQ(parent->GetChild(1)->GetName(), "b");
+    EXPECT_EQ(parent->GetChild(0)->GetMesh()->GetPolygonCount(), 2);
+    EXPECT_EQ(parent->GetChild(1)->GetMesh()->GetPolygonCount(), 2);
+}
+
+TEST(ObjReader, ControlPointsSpanTheGroupsSmallestToLargestPosition)
+{
+    ObjReadFixture f;
+    std::string text;
+    for (int i = 1; i <= 20; ++i)
+        text += "v " + std::to_string(i) + " 0 0\n";
+    ASSERT_TRUE(f.ReadText(text + "f 10 20 15\n"));
+    ZevMesh* mesh = f.MeshOf("default");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetControlPointsCount(), 11);
+    EXPECT_EQ(ObjReadFixture::PolygonOf(*mesh, 0), (std::vector<int>{0, 10, 5}));
+    EXPECT_DOUBLE_EQ(mesh->GetControlPoints()[0][0], 10.0);
+}
+
+TEST(ObjReader, FaceIndicesMixPositiveNegativeAndNormalOnlyForms)
+{
+    ObjReadFixture f;
+    ASSERT_TRUE(f.ReadText(std::string(kFourPositions) + "v 5 5 5\nvt 0 0\nvt 1 0\nvt 1 1\n" +
+                           "vn 1 0 0\nvn 0 1 0\nvn 0 0 1\nvn 1 1 0\nvn 0 1 1\n" + "f 1/2/3 -1/-2/-3 4//5\n"));
+    ZevMesh* mesh = f.MeshOf("default");
+    ASSERT_NE(mesh, nullptr);
+    // Positions 1, 5 and 4 (0-based 0, 4, 3) over control points 0..4.
+    EXPECT_EQ(ObjReadFixture::PolygonOf(*mesh, 0), (std::vector<int>{0, 4, 3}));
+    ZevLayerElementUV* uvs = mesh->GetLayer(0)->GetUVs();
+    ASSERT_NE(uvs, nullptr);
+    // The third vertex has no UV and repeats the second's (vt -2 = vt 2).
+    EXPECT_DOUBLE_EQ(uvs->GetDirectArray().GetAt(0)[0], 1.0);
+    EXPECT_DOUBLE_EQ(uvs->GetDirectArray().GetAt(1)[0], 1.0);
+    EXPECT_DOUBLE_EQ(uvs->GetDirectArray().GetAt(2)[0], 1.0);
+    // Normals 3, -3 (= 3) and 5 on every vertex: the group keeps them.
+    ZevLayerElementNormal* normals = mesh->GetLayer(0)->GetNormals();
+    ASSERT_NE(normals, nullptr);
+    EXPECT_EQ(normals->GetMappingMode(), ZevLayerElement::ByPolygonVertex);
+    EXPECT_DOUBLE_EQ(normals->GetDirectArray().GetAt(0)[2], 1.0);
+    EXPECT_DOUBLE_EQ(normals->GetDirectArray().GetAt(2)[1], 1.0);
+}
+
+TEST(ObjReader, WithoutTextureCoordinatesMeshesHaveNoUVElement)
+{
+    ObjReadFixture f;
+    ASSERT_TRUE(f.ReadText(std::string(kFourPositions) + "f 1 2 3 4\n"));
+    ZevMesh* mesh = f.MeshOf("default");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetLayer(0)->GetUVs(), nullptr);
+}
+
+TEST(ObjReader, BackslashContinuesAStatementOnTheNextLine)
+{
+    ObjReadFixture f;
+    ASSERT_TRUE(f.ReadText(std::string(kFourPositions) + "f 1 2 \\\r\n3\r\n"));
+    ZevMesh* mesh = f.MeshOf("default");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(ObjReadFixture::PolygonOf(*mesh, 0), (std::vector<int>{0, 1, 2}));
+}
+
+TEST(ObjReader, PolygonsComeBySmoothingGroupWithNegativeGroupsLast)
+{
+    ObjReadFixture f;
+    ASSERT_TRUE(f.ReadText(std::string(kFourPositions) +
+                           "s 2\nf 1 2 3\ns -1\nf 2 3 4\ns 1\nf 1 3 4\ns off\nf 1 2 4\n"));
+    ZevMesh* mesh = f.MeshOf("default");
+    ASSERT_NE(mesh, nullptr);
+    ZevLayerElementSmoothing* smoothing = mesh->GetLayer(0)->GetSmoothing();
+    ASSERT_NE(smoothing, nullptr);
+    EXPECT_EQ(smoothing->GetMappingMode(), ZevLayerElement::ByPolygon);
+    std::vector<int> groups;
+    for (int i = 0; i < smoothing->GetDirectArray().GetCount(); ++i)
+        groups.push_back(smoothing->GetDirectArray().GetAt(i));
+    EXPECT_EQ(groups, (std::vector<int>{0, 1, 2, -1}));
+    EXPECT_EQ(ObjReadFixture::PolygonOf(*mesh, 0), (std::vector<int>{0, 1, 3}));
+}
+
+TEST(ObjReader, GroupsAllInSmoothingGroupZeroGetNoSmoothingElement)
+{
+    ObjReadFixture f;
+    ASSERT_TRUE(f.ReadText(std::string(kFourPositions) + "s 0\nf 1 2 3\n"));
+    EXPECT_EQ(f.MeshOf("default")->GetLayer(0)->GetSmoothing(), nullptr);
+}
+
+TEST(ObjReader, FacesWithoutTextureReferToAnEmptyTextureOfAlphaZero)
+{
+    ObjReadFixture f;
+    f.Write("model.mtl", "newmtl tex\nKd 0 0 0\nmap_Kd wood.png\n\nnewmtl plain\nKd 1 0 0\n");
+    ASSERT_TRUE(f.ReadText(std::string("mtllib model.mtl\n") + kFourPositions +
+                           "usemtl plain\nf 1 2 3\nusemtl tex\nf 2 3 4\n"));
+    ZevMesh* mesh = f.MeshOf("default");
+    ASSERT_NE(mesh, nullptr);
+    // The read ends by moving layer textures onto the materials; the
+    // textures themselves stay in the scene.
+    ZevTexture* empty = nullptr;
+    ZevTexture* wood = nullptr;
+    for (int i = 0; i < f.scene->GetSrcObjectCount<ZevTexture>(); ++i) {
+        ZevTexture* texture = f.scene->GetSrcObject<ZevTexture>(i);
+        if (std::string(texture->GetName()) == "_empty_")
+            empty = texture;
+        if (std::string(texture->GetName()) == "tex")
+            wood = texture;
+    }
+    ASSERT_NE(empty, nullptr);
+    EXPECT_DOUBLE_EQ(empty->GetDefaultAlpha(), 0.0);
+    ASSERT_NE(wood, nullptr);
+    ASSERT_TRUE(wood->GetClassId().Is(ZevFileTexture::ClassId));
+    EXPECT_EQ(std::string(static_cast<ZevFileTexture*>(wood)->GetFileName()), f.folder.Sub("wood.png"));
+    EXPECT_EQ(f.Parent()->GetChild(0)->GetShadingMode(), 5);
+    // The textured material's black diffuse became white.
+    auto* material = f.Parent()->GetChild(0)->GetMaterial(1);
+    ASSERT_NE(material, nullptr);
+    EXPECT_DOUBLE_EQ(static_cast<ZevSurfaceLambert*>(material)->Diffuse.Get()[0], 1.0);
+}
+
+TEST(ObjReader, RationalBsplineSurfaceBecomesAFourByFourNurbs)
+{
+    ObjReadFixture f;
+    std::string text;
+    for (int i = 0; i < 16; ++i)
+        text += "v " + std::to_string(i % 4) + " " + std::to_string(i / 4) + " 0 1\n";
+    text += "g patch\ncstype rat bspline\ndeg 3 3\nsurf 0 1 0 1";
+    for (int i = 1; i <= 16; ++i)
+        text += " " + std::to_string(i);
+    text += "\nparm u 0 0 0 0 1 1 1 1\nparm v 0 0 0 0 1 1 1 1\nend\n";
+    ASSERT_TRUE(f.ReadText(text));
+    ZevNode* root = f.scene->GetRootNode();
+    ZevNode* patch = nullptr;
+    for (int i = 0; i < root->GetChildCount(); ++i) {
+        if (std::string(root->GetChild(i)->GetName()) == "patch")
+            patch = root->GetChild(i);
+    }
+    ASSERT_NE(patch, nullptr);
+    ASSERT_EQ(patch->GetNodeAttribute()->GetAttributeType(), 5);
+    auto* nurbs = static_cast<ZevNurbs*>(patch->GetNodeAttribute());
+    EXPECT_EQ(nurbs->GetControlPointsCount(), 16);
+    EXPECT_EQ(nurbs->GetUOrder(), 4);
+    EXPECT_EQ(nurbs->GetVOrder(), 4);
+    EXPECT_EQ(nurbs->GetUCount(), 4);
+    EXPECT_EQ(nurbs->GetVCount(), 4);
+    // OBJ control point 1 (u = 1, v = 0) lands at (1 mod 4) * 4 + 0.
+    EXPECT_DOUBLE_EQ(nurbs->GetControlPoints()[4][0], 1.0);
+}
+
+TEST(ObjReader, PlainBsplineSurfaceGivesNoNodeAndNoMessage)
+{
+    ObjReadFixture f;
+    ASSERT_TRUE(f.ReadText(std::string(kFourPositions) +
+                           "cstype bspline\ndeg 1 1\nsurf 0 1 0 1 1 2 3 4\nparm u 0 0 1 1\nparm v 0 0 1 1\nend\n"));
+    EXPECT_EQ(f.Parent()->GetChildCount(), 0);
+    EXPECT_TRUE(f.Notifications().empty());
+}
+
+TEST(ObjReader, FacesLeftWithFewerThanThreeVerticesAreDroppedAndReported)
+{
+    ObjReadFixture f;
+    // The only face of group "short" loses a vertex to a bad index: the
+    // group gives no node and the read goes on.
+    ASSERT_TRUE(f.ReadText(std::string(kFourPositions) + "g short\nf 1 2 9\ng full\nf 1 2 3\n"));
+    ZevNode* parent = f.Parent();
+    ASSERT_EQ(parent->GetChildCount(), 1);
+    EXPECT_STREQ(parent->GetChild(0)->GetName(), "full");
+    ASSERT_EQ(f.Notifications().size(), 1u);
+    EXPECT_NE(f.Notifications()[0].find("line 6"), std::string::npos);
+}
+
+TEST(ObjReader, AFailureThatStopsTheReadNamesTheLine)
+{
+    ObjReadFixture f;
+    EXPECT_FALSE(f.ReadText("v 0 0 0\nv 1 2\n"));
+    EXPECT_EQ(f.status.GetCode(), 1);
+    EXPECT_NE(std::string(f.status.GetErrorText()).find("line 2"), std::string::npos);
+}
+
+TEST(ObjReader, EachReadStartsFromAnEmptyState)
+{
+    ObjReadFixture f;
+    const std::string first = f.Write("first.obj", std::string(kFourPositions) + "f 1 2 3\n");
+    const std::string second = f.Write("second.obj", "v 5 5 5\nv 6 5 5\nv 6 6 5\nf -3 -2 -1\n");
+    ObjFileReader reader(*f.manager, 0, f.status);
+    ASSERT_TRUE(reader.FileOpen(first.c_str()) && reader.Read(f.scene));
+    ZevScene* other = ZevScene::Create(f.manager, "other");
+    ASSERT_TRUE(reader.FileOpen(second.c_str()) && reader.Read(other));
+    ZevNode* parent = other->GetRootNode()->GetChild(0);
+    ASSERT_STREQ(parent->GetName(), "second_root");
+    ZevMesh* mesh = parent->GetChild(0)->GetMesh();
+    // Negative indices count only this file's positions.
+    EXPECT_EQ(mesh->GetControlPointsCount(), 3);
+    EXPECT_DOUBLE_EQ(mesh->GetControlPoints()[0][0], 5.0);
+    EXPECT_STREQ(parent->GetChild(0)->GetName(), "default");
+}
+
+TEST(ObjReader, GroupsSpanningAllPositionsStopCopyingUnusedOnes)
+{
+    ObjReadFixture f;
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "v " + std::to_string(i) + " 0 0\n";
+    for (int g = 0; g < 50; ++g)
+        text += "g part" + std::to_string(g) + "\nf 1 " + std::to_string(2 + g) + " 100\n";
+    ASSERT_TRUE(f.ReadText(text));
+    long long total = 0;
+    ZevNode* parent = f.Parent();
+    ASSERT_EQ(parent->GetChildCount(), 50);
+    for (int i = 0; i < parent->GetChildCount(); ++i) {
+        ZevMesh* mesh = parent->GetChild(i)->GetMesh();
+        total += mesh->GetControlPointsCount();
+        // Whatever the numbering, each face still points at its positions.
+        const std::vector<int> face = ObjReadFixture::PolygonOf(*mesh, 0);
+        EXPECT_DOUBLE_EQ(mesh->GetControlPoints()[face[0]][0], 0.0);
+        EXPECT_DOUBLE_EQ(mesh->GetControlPoints()[face[2]][0], 99.0);
+    }
+    EXPECT_LE(total, 4 * 100 + 4 + 100 + 3 * 50);
+}
+
+TEST(ObjReader, UnsupportedStatementsAreReportedAndSkipped)
+{
+    ObjReadFixture f;
+    ASSERT_TRUE(f.ReadText(std::string(kFourPositions) + "l 1 2\nf 1 2 3\n"));
+    ASSERT_EQ(f.Notifications().size(), 1u);
+    EXPECT_EQ(f.Notifications()[0], "Object not supported : l\n");
+    EXPECT_NE(f.MeshOf("default"), nullptr);
+}
+
+TEST(ObjReader, RefusesMissingDocumentsAndOtherDocumentKinds)
+{
+    ObjReadFixture f;
+    ObjFileReader reader(*f.manager, 0, f.status);
+    EXPECT_FALSE(reader.Read(nullptr));
+    EXPECT_STREQ(f.status.GetErrorText(), "Invalid document handle");
+    EXPECT_FALSE(reader.FileOpen(f.folder.Sub("missing.obj").c_str()));
+    EXPECT_STREQ(f.status.GetErrorText(), "File not opened");
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+// Every OBJ file of the test data imports and agrees with its manifest.
+#include "obj_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+std::string ObjDataFolder()
+{
+    return std::string(TEST_SOURCE_DIR) + "/../../../data/models/obj/";
+}
+
+// The manifest's number for one fact of one file, -1 when absent.
+int ObjManifestFact(const std::string& file, const std::string& fact)
+{
+    std::ifstream in(ObjDataFolder() + "manifest.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    const size_t at = all.find("\"path\": \"" + file + "\"");
+    if (at == std::string::npos)
+        return -1;
+    std::smatch match;
+    const std::string rest = all.substr(at);
+    if (!std::regex_search(rest, match, std::regex("\"" + fact + "\": (\\d+)")))
+        return -1;
+    return std::stoi(match[1]);
+}
+
+struct ObjSceneCounts {
+    int meshes = 0;
+    int polygons = 0;
+    int polygonVertices = 0;
+};
+
+void CountObjMeshes(ZevNode& node, ObjSceneCounts& counts)
+{
+    if (ZevMesh* mesh = node.GetMesh()) {
+        ++counts.meshes;
+        counts.polygons += mesh->GetPolygonCount();
+        counts.polygonVertices += mesh->GetPolygonVertexCount();
+    }
+    for (int i = 0; i < node.GetChildCount(); ++i)
+        CountObjMeshes(*node.GetChild(i), counts);
+}
+
+TEST(ObjRealFiles, EveryFileImportsAndMatchesItsManifest)
+{
+    for (const char* name : {"cornell_box.obj", "map-bump.obj", "spider.obj"}) {
+        ObjReadFixture f;
+        ASSERT_TRUE(f.Read(ObjDataFolder() + name)) << name << ": " << f.status.GetErrorText();
+        ObjSceneCounts counts;
+        CountObjMeshes(*f.scene->GetRootNode(), counts);
+        EXPECT_EQ(counts.polygons, ObjManifestFact(name, "faces")) << name;
+        EXPECT_EQ(counts.polygonVertices, ObjManifestFact(name, "face_corners_total")) << name;
+        // One node per group name; files without "g" have the one group "default".
+        const int groups = ObjManifestFact(name, "distinct_group_names");
+        EXPECT_EQ(counts.meshes, groups > 0 ? groups : 1) << name;
+        for (const std::string& detail : f.Notifications())
+            EXPECT_EQ(detail.find("Unable"), std::string::npos) << name << ": " << detail;
+    }
+}
+
+} // namespace

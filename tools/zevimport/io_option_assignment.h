@@ -1,0 +1,12 @@
+#pragma once
+
+// "path=value" assignments of IO options from a command line, shared by
+// zevimport and zevconvert.
+
+#include <string>
+
+class ZevIOSettings;
+
+// Sets one option by its type (bool, int, number, enum item by text,
+// text); false when it is missing or the value does not fit.
+bool SetIOOptionAssignment(ZevIOSettings& settings, const std::string& assignment);
