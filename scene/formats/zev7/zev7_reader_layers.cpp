@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -359,10 +360,10 @@ bool Zev7FileReader::ReadLayerElementUserData(ZevLayerContainer* geometry, Zev7L
         if (file.FieldReadBlockBegin()) {
             const int id = file.FieldReadNamedInt("UserDataId", 0);
             ZevArray<ZevDataType> types;
-            ZevArray<ZevString> names;
+            std::vector<std::string> names;
             while (file.FieldReadBegin("UserDataArray")) {
                 if (file.FieldReadBlockBegin()) {
-                    names.Add(ZevString(file.FieldReadNamedString("UserDataName", "")));
+                    names.push_back(file.FieldReadNamedString("UserDataName", ""));
                     const ZevDataType type = mManager->GetDataTypeFromName(file.FieldReadNamedString("UserDataType", ""));
                     const int valueType = type.GetType();
                     usable = usable && (valueType == eZevTypeBool || valueType == eZevTypeInteger ||
@@ -374,8 +375,8 @@ bool Zev7FileReader::ReadLayerElementUserData(ZevLayerContainer* geometry, Zev7L
             }
             if (usable) {
                 ZevArray<const char*> namePointers;
-                for (int i = 0; i < names.GetCount(); ++i)
-                    namePointers.Add(names[i].Buffer());
+                for (const std::string& name : names)
+                    namePointers.Add(name.c_str());
                 element = ZevLayerElementUserData::Create(geometry, "", id, types, namePointers);
             }
             if (element) {

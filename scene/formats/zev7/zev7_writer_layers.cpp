@@ -132,11 +132,15 @@ bool Zev7FileWriter::WriteElementsOfType(ZevLayerContainer* geometry, ZevSortedP
                                          int version, Accept accept, WriteData writeData)
 {
     ZevFieldFile& file = *mState->fieldFile;
+    // Readers pick records by their position among the records of the
+    // type, so that position is the typed index; the record keeps its
+    // layer's number k.
+    int written = 0;
     for (int k = 0; k < geometry->GetLayerCount(type); ++k) {
         Element* element = static_cast<Element*>(geometry->GetLayer(k, type)->GetLayerElementOfType(type));
         if (!element || !accept(*element))
             continue;
-        Zev7EnterTypedIndex(typedIndices, element, k);
+        Zev7EnterTypedIndex(typedIndices, element, written++);
         Zev7BeginElementRecord(file, ZevLayerElement::ElementNames[type - 1], k, version, *element);
         writeData(*element);
         Zev7EndElementRecord(file);
