@@ -128,12 +128,15 @@ void BM_Zev7Write(benchmark::State& state)
     std::remove(path.c_str());
 }
 
-void BM_Zev7Read(benchmark::State& state)
+// Writes the built scene once, then reads it back each iteration into one
+// scene; every node must come back.
+template <typename Build>
+void RunNodeReadBenchmark(benchmark::State& state, const char* kind, Build build)
 {
     const int objects = static_cast<int>(state.range(0));
-    const std::string path = BenchPath(objects);
+    const std::string path = BenchPath(objects, kind);
     {
-        ZevScene* scene = BuildScene(objects);
+        ZevScene* scene = build(objects);
         WriteBenchFile(scene, path);
         scene->Destroy();
     }
@@ -148,6 +151,11 @@ void BM_Zev7Read(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * objects);
     into->Destroy();
     std::remove(path.c_str());
+}
+
+void BM_Zev7Read(benchmark::State& state)
+{
+    RunNodeReadBenchmark(state, "nodes", BuildScene);
 }
 
 // Nodes each holding a null, a skeleton or a camera, in chains of ten.
@@ -173,24 +181,7 @@ ZevScene* BuildAttributeScene(int objects)
 
 void BM_Zev7ReadAttributeNodes(benchmark::State& state)
 {
-    const int objects = static_cast<int>(state.range(0));
-    const std::string path = BenchPath(objects, "attributes");
-    {
-        ZevScene* scene = BuildAttributeScene(objects);
-        WriteBenchFile(scene, path);
-        scene->Destroy();
-    }
-    ZevScene* into = ZevScene::Create(&BenchManager(), "read");
-    ReadBenchFile(path, into);
-    for (auto _ : state) {
-        if (!ReadBenchFile(path, into))
-            state.SkipWithError("read failed");
-    }
-    if (into->GetRootNode()->GetChildCount(true) != objects)
-        state.SkipWithError("objects lost");
-    state.SetItemsProcessed(state.iterations() * objects);
-    into->Destroy();
-    std::remove(path.c_str());
+    RunNodeReadBenchmark(state, "attributes", BuildAttributeScene);
 }
 
 // A side x side grid of control points in quads, with per-polygon-vertex

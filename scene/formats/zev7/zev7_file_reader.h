@@ -95,6 +95,10 @@ public:
     bool ReadObject(ZevDocument* container, const char* kind, const char* subtype, const char* name, int64_t id,
                     ZevObject* referencedObject, Zev7ReferenceList& references);
     ZevObject* CreateObjectFromReference(const char* name, ZevObject* referencedObject, const ZevClassId& classId);
+    // A clone of the referenced object, else a new object of the class;
+    // null (nothing left behind) when the result is not of base.
+    ZevObject* CreateObjectOfRecordClass(const char* name, ZevObject* referencedObject, const ZevClassId& classId,
+                                         const ZevClassId& base);
 
     // ---- models and node attributes
     bool ReadModel(ZevNode* node);

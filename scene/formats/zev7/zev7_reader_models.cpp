@@ -233,19 +233,7 @@ ZevNodeAttribute* Zev7FileReader::ReadNodeAttribute(const char* subtype, const c
             ClassIdForZevType<ZevNodeAttribute>("NodeAttribute", subtype, *mManager, &mImpl->runtimeClasses);
         if (classId.IsNull())
             return nullptr;
-        ZevObject* object = nullptr;
-        if (referencedObject) {
-            object = CreateObjectFromReference(name, referencedObject, classId);
-        } else {
-            object = mManager->CreateNewObjectFromClassId(classId, name);
-            if (object)
-                ApplyPropertyTemplate(object);
-        }
-        if (object && !object->GetClassId().Is(ZevNodeAttribute::ClassId)) {
-            if (object != referencedObject)
-                object->Destroy();
-            object = nullptr;
-        }
+        ZevObject* object = CreateObjectOfRecordClass(name, referencedObject, classId, ZevNodeAttribute::ClassId);
         attribute = static_cast<ZevNodeAttribute*>(object);
     }
     if (!attribute)

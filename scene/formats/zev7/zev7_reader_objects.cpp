@@ -216,6 +216,25 @@ ZevObject* Zev7FileReader::CreateObjectFromReference(const char* name, ZevObject
     return result;
 }
 
+ZevObject* Zev7FileReader::CreateObjectOfRecordClass(const char* name, ZevObject* referencedObject,
+                                                     const ZevClassId& classId, const ZevClassId& base)
+{
+    ZevObject* object = nullptr;
+    if (referencedObject) {
+        object = CreateObjectFromReference(name, referencedObject, classId);
+    } else {
+        object = mManager->CreateNewObjectFromClassId(classId, name);
+        if (object)
+            ApplyPropertyTemplate(object);
+    }
+    if (object && !object->GetClassId().Is(base)) {
+        if (object != referencedObject)
+            object->Destroy();
+        object = nullptr;
+    }
+    return object;
+}
+
 bool Zev7FileReader::ReadPoseRecord(ZevDocument* container, const char* subtype, const char* name, int64_t id)
 {
     ZevScene* scene = ZevScene::Cast(container);
@@ -348,18 +367,7 @@ bool Zev7FileReader::ReadObject(ZevDocument* container, const char* kind, const 
             Zev7ReportSkippedKind(*mManager, kind, subtype);
             return true;
         }
-        if (referencedObject) {
-            object = CreateObjectFromReference(name, referencedObject, classId);
-        } else {
-            object = mManager->CreateNewObjectFromClassId(classId, name);
-            if (object)
-                ApplyPropertyTemplate(object);
-        }
-        if (object && !object->GetClassId().Is(base)) {
-            if (object != referencedObject)
-                object->Destroy();
-            object = nullptr;
-        }
+        object = CreateObjectOfRecordClass(name, referencedObject, classId, base);
     }
     if (!object)
         return true;

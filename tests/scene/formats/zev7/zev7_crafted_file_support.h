@@ -12,6 +12,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 class Zev7CraftedFileTest : public Zev7RoundTripTest {
 protected:
@@ -115,6 +116,20 @@ protected:
             file.FieldWriteInt64(*id);
         if (property && std::string(kind) == "OP")
             file.FieldWriteString(property);
+        file.FieldWriteEnd();
+    }
+
+    static void Doubles(ZevStreamFieldFile& file, const char* name, const std::vector<double>& values)
+    {
+        file.FieldWriteBegin(name);
+        file.FieldWriteArrayDouble(static_cast<int>(values.size()), values.data());
+        file.FieldWriteEnd();
+    }
+
+    static void Ints(ZevStreamFieldFile& file, const char* name, const std::vector<int32_t>& values)
+    {
+        file.FieldWriteBegin(name);
+        file.FieldWriteArrayInt(static_cast<int>(values.size()), values.data());
         file.FieldWriteEnd();
     }
 

@@ -30,20 +30,6 @@ protected:
         });
     }
 
-    static void Doubles(ZevStreamFieldFile& file, const char* name, const std::vector<double>& values)
-    {
-        file.FieldWriteBegin(name);
-        file.FieldWriteArrayDouble(static_cast<int>(values.size()), values.data());
-        file.FieldWriteEnd();
-    }
-
-    static void Ints(ZevStreamFieldFile& file, const char* name, const std::vector<int32_t>& values)
-    {
-        file.FieldWriteBegin(name);
-        file.FieldWriteArrayInt(static_cast<int>(values.size()), values.data());
-        file.FieldWriteEnd();
-    }
-
     static void Two(ZevStreamFieldFile& file, const char* name, int first, int second)
     {
         file.FieldWriteBegin(name);

@@ -202,22 +202,6 @@ protected:
         Zev7SetOptionInt(settings, "Export|AdvOptGrp|Zev|Compress_Minsize", 0);
         return settings;
     }
-
-    std::string WriteWith(ZevScene* written, const std::string& path, const char* version, int form,
-                          ZevIOSettings* settings)
-    {
-        ZevStatus writeStatus;
-        Zev7FileWriter writer(*manager, nullptr, form, 0, writeStatus);
-        writer.SetIOSettings(settings);
-        writer.SetFileExportVersion(ZevString(version));
-        if (!writer.FileCreate(path.c_str()))
-            return std::string("create: ") + writeStatus.GetErrorText();
-        const bool wrote = writer.Write(written);
-        const bool closed = writer.FileClose();
-        if (!wrote || !closed)
-            return std::string("write: ") + writeStatus.GetErrorText();
-        return "";
-    }
 };
 
 std::string Zev7JoinGeometryDifferences(const std::vector<std::string>& differences)
@@ -248,7 +232,7 @@ TEST_F(Zev7GeometryRoundTripTest, EveryKindComesBackInEveryFormAndVersion)
         ZevIOSettings* settings = ExportSettings(c.compressed);
         const std::string first = (scratch / (std::string(c.name) + "1.zev")).string();
         const std::string second = (scratch / (std::string(c.name) + "2.zev")).string();
-        ASSERT_EQ(WriteWith(scene, first, c.version, c.form, settings), "") << c.name;
+        ASSERT_EQ(WriteScene(scene, first, c.version, c.form, settings), "") << c.name;
         ZevScene* once = ReadScene(first, "once");
         ASSERT_NE(once, nullptr) << c.name << ": " << lastStatus.GetErrorText();
         EXPECT_FALSE(lastStatus.IsError()) << c.name << ": " << lastStatus.GetErrorText();
@@ -256,7 +240,7 @@ TEST_F(Zev7GeometryRoundTripTest, EveryKindComesBackInEveryFormAndVersion)
         options.vectorWDropped = std::string(c.version) == "ZEV201300";
         EXPECT_EQ(Zev7JoinGeometryDifferences(Zev7CompareScenes(*scene, *once, options)), "") << c.name;
         // Read, write, read gives the same scene.
-        ASSERT_EQ(WriteWith(once, second, c.version, c.form, settings), "") << c.name;
+        ASSERT_EQ(WriteScene(once, second, c.version, c.form, settings), "") << c.name;
         ZevScene* twice = ReadScene(second, "twice");
         ASSERT_NE(twice, nullptr) << c.name << ": " << lastStatus.GetErrorText();
         EXPECT_EQ(Zev7JoinGeometryDifferences(Zev7CompareScenes(*once, *twice)), "") << c.name;
@@ -273,8 +257,8 @@ TEST_F(Zev7GeometryRoundTripTest, CompressionMakesTheArraysSmaller)
     const std::string compressed = (scratch / "compressed.zev").string();
     ZevIOSettings* rawSettings = ExportSettings(false);
     ZevIOSettings* compressedSettings = ExportSettings(true);
-    ASSERT_EQ(WriteWith(scene, raw, "ZEV201900", 1, rawSettings), "");
-    ASSERT_EQ(WriteWith(scene, compressed, "ZEV201900", 1, compressedSettings), "");
+    ASSERT_EQ(WriteScene(scene, raw, "ZEV201900", 1, rawSettings), "");
+    ASSERT_EQ(WriteScene(scene, compressed, "ZEV201900", 1, compressedSettings), "");
     EXPECT_LT(test_support::ReadFileBytes(compressed).size(), test_support::ReadFileBytes(raw).size());
     rawSettings->Destroy();
     compressedSettings->Destroy();

@@ -109,20 +109,6 @@ protected:
         file.FieldWriteEnd();
     }
 
-    static void Doubles(ZevStreamFieldFile& file, const char* name, const std::vector<double>& values)
-    {
-        file.FieldWriteBegin(name);
-        file.FieldWriteArrayDouble(static_cast<int>(values.size()), values.data());
-        file.FieldWriteEnd();
-    }
-
-    static void Ints(ZevStreamFieldFile& file, const char* name, const std::vector<int32_t>& values)
-    {
-        file.FieldWriteBegin(name);
-        file.FieldWriteArrayInt(static_cast<int>(values.size()), values.data());
-        file.FieldWriteEnd();
-    }
-
     ZevMesh* ReadMesh(const std::string& path, ZevScene*& read)
     {
         read = ReadScene(path);
