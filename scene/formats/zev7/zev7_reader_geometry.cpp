@@ -179,7 +179,7 @@ static bool Zev7ReadNurbsGrid(Zev7FileReader& reader, ZevFieldFile& file, Surfac
     const bool hasPoints = file.FieldReadBegin("Points");
     if (hasPoints)
         values = file.FieldReadArrayDouble(count);
-    if (!directionsFit || !hasPoints || points * 4 != count) {
+    if (!directionsFit || points * 4 != count) {
         if (hasPoints)
             file.FieldReadEnd();
         reader.ReportDataError("Control point definition error (wrong number of data)");
