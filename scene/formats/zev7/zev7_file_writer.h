@@ -141,6 +141,7 @@ private:
     bool WriteModelShading(ZevNode* node);
     bool WriteModelCulling(ZevNode* node);
     bool WriteTypeFlags(ZevObject* object);
+    bool WriteNull();
     bool WriteSkeleton(ZevSkeleton* skeleton);
     bool WriteCamera(ZevCamera* camera);
     bool WriteCameraStereo(ZevCameraStereo* stereo);

@@ -135,10 +135,8 @@ bool Zev7FileWriter::WriteNodeAttributeContent(ZevNodeAttribute* attribute)
 {
     ZevStreamFieldFile& file = *mState->fieldFile;
     const int type = attribute->GetAttributeType();
-    if (type == ZevNodeAttribute::eNull) {
-        file.FieldWriteNamedString("TypeFlags", "Null");
-        return true;
-    }
+    if (type == ZevNodeAttribute::eNull)
+        return WriteNull();
     if (!attribute->GetObjectFlags(ZevObject::eZevObjectSavable))
         return true;
     const bool wasLoaded = attribute->IsContentLoaded();
@@ -180,6 +178,12 @@ bool Zev7FileWriter::WriteNodeAttributeContent(ZevNodeAttribute* attribute)
     }
     if (!wasLoaded && type != ZevNodeAttribute::eShape)
         attribute->UnloadContent();
+    return true;
+}
+
+bool Zev7FileWriter::WriteNull()
+{
+    mState->fieldFile->FieldWriteNamedString("TypeFlags", "Null");
     return true;
 }
 

@@ -154,6 +154,37 @@ TEST_F(Zev7ModelsTest, AttributeSubtypesReadTheirOwnFields)
     read->Destroy();
 }
 
+TEST_F(Zev7ModelsTest, OlderMarkersKeepTheirColourInChannels)
+{
+    const std::string path = CraftObjects("marker.zev", {"NodeAttribute"}, [](ZevStreamFieldFile& file) {
+        RecordWith(file, "NodeAttribute", 10, "NodeAttribute::marker", "Marker", [&] {
+            auto channel = [&](const char* name, const std::function<void()>& body) {
+                file.FieldWriteBegin("Channel");
+                file.FieldWriteString(name);
+                file.FieldWriteBlockBegin();
+                body();
+                file.FieldWriteBlockEnd();
+                file.FieldWriteEnd();
+            };
+            channel("Size", [&] { file.FieldWriteNamedDouble("Default", 9.0); });
+            channel("Channel::Color", [&] {
+                channel("X", [&] { file.FieldWriteNamedDouble("Default", 0.25); });
+                channel("W", [&] { file.FieldWriteNamedDouble("Default", 0.75); });
+                channel("Z", [&] { file.FieldWriteNamedDouble("Default", 0.5); });
+            });
+            Block(file, "Properties70", [] {});
+        });
+    });
+    ZevScene* read = ReadScene(path);
+    ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
+    ZevMarker* marker = ZevMarker::Cast(FindIn(read, "marker"));
+    ASSERT_NE(marker, nullptr);
+    const ZevColor color = marker->GetDefaultColor();
+    EXPECT_DOUBLE_EQ(color[0], 0.25);
+    EXPECT_DOUBLE_EQ(color[2], 0.5);
+    read->Destroy();
+}
+
 TEST_F(Zev7ModelsTest, NonSavableCachedEffectNamesItsModelNull)
 {
     ZevNode* node = ZevNode::Create(scene, "effect");
