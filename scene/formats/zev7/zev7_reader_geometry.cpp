@@ -395,7 +395,8 @@ bool Zev7FileReader::ReadNurbsCurve(ZevNurbsCurve* curve)
     ReadObjectProperties(curve);
     bool ok = true;
     curve->SetOrder(file.FieldReadNamedInt("Order", curve->GetOrder()));
-    int form = -1;
+    // Without "Form" the curve keeps its own: -1 is no value of the type.
+    int form = curve->GetForm();
     if (file.FieldReadBegin("Form")) {
         const std::string name = file.FieldReadString();
         file.FieldReadEnd();
