@@ -109,7 +109,10 @@ inline void Zev7CompareLayers(ZevLayerContainer& expected, ZevLayerContainer& ac
         for (int type : {LE::Normal, LE::Binormal, LE::Tangent})
             Zev7CompareElementSlot<ZevVector4>(a->GetLayerElementOfType(type), b->GetLayerElementOfType(type),
                                                at + LE::ElementNames[type - 1], options, differences);
-        for (int type : {LE::Material, LE::PolygonGroup, LE::Smoothing})
+        // Material references come from the node's materials: indices only.
+        Zev7CompareElementSlot<void*>(a->GetLayerElementOfType(LE::Material), b->GetLayerElementOfType(LE::Material),
+                                      at + "materials", options, differences);
+        for (int type : {LE::PolygonGroup, LE::Smoothing})
             Zev7CompareElementSlot<int>(a->GetLayerElementOfType(type), b->GetLayerElementOfType(type),
                                         at + LE::ElementNames[type - 1], options, differences);
         Zev7CompareElementSlot<ZevColor>(a->GetLayerElementOfType(LE::VertexColor),
