@@ -55,6 +55,16 @@ ZevManager& BenchManager()
     return *manager;
 }
 
+// Node i of the scene, in parent chains of ten; parent is the previous node.
+ZevNode* AddChainedNode(ZevScene* scene, int i, ZevNode*& parent)
+{
+    const std::string name = "node" + std::to_string(i);
+    ZevNode* node = ZevNode::Create(scene, name.c_str());
+    (i % kChainLength == 0 ? scene->GetRootNode() : parent)->AddChild(node);
+    parent = node;
+    return node;
+}
+
 ZevScene* BuildScene(int objects)
 {
     ZevManager& manager = BenchManager();
@@ -62,10 +72,7 @@ ZevScene* BuildScene(int objects)
     const ZevDataType number = ZevGetBuiltInDataType(ZevBuiltInDataType::Number);
     ZevNode* parent = scene->GetRootNode();
     for (int i = 0; i < objects; ++i) {
-        const std::string name = "node" + std::to_string(i);
-        ZevNode* node = ZevNode::Create(scene, name.c_str());
-        (i % kChainLength == 0 ? scene->GetRootNode() : parent)->AddChild(node);
-        parent = node;
+        ZevNode* node = AddChainedNode(scene, i, parent);
         for (int p = 0; p < kPropertiesPerObject; ++p) {
             const std::string propertyName = "value" + std::to_string(p);
             ZevProperty property = ZevProperty::Create(node, number, propertyName.c_str(), "", false);
@@ -164,15 +171,13 @@ ZevScene* BuildAttributeScene(int objects)
     ZevScene* scene = ZevScene::Create(&BenchManager(), "attributes");
     ZevNode* parent = scene->GetRootNode();
     for (int i = 0; i < objects; ++i) {
-        const std::string name = "node" + std::to_string(i);
-        ZevNode* node = ZevNode::Create(scene, name.c_str());
-        (i % kChainLength == 0 ? scene->GetRootNode() : parent)->AddChild(node);
-        parent = node;
+        ZevNode* node = AddChainedNode(scene, i, parent);
+        const char* name = node->GetName();
         ZevNodeAttribute* attribute = nullptr;
         switch (i % 3) {
-        case 0: attribute = ZevNull::Create(scene, name.c_str()); break;
-        case 1: attribute = ZevSkeleton::Create(scene, name.c_str()); break;
-        default: attribute = ZevCamera::Create(scene, name.c_str()); break;
+        case 0: attribute = ZevNull::Create(scene, name); break;
+        case 1: attribute = ZevSkeleton::Create(scene, name); break;
+        default: attribute = ZevCamera::Create(scene, name); break;
         }
         node->SetNodeAttribute(attribute);
     }
