@@ -3,8 +3,15 @@
 // and nodes in parent chains of ten; to show both grow linearly (target:
 // reading 100k objects within 12x of reading 10k).
 // Compare BM_Zev7Read/100000 with BM_Zev7Read/10000 (and the same for
-// BM_Zev7Write).
+// BM_Zev7Write), BM_Zev7ReadAttributeNodes/100000 with /10000, and
+// BM_Zev7ReadQuadMesh/1000000 with /100000.
+// Quad meshes (normals and UVs by polygon vertex, materials by polygon):
+// the counters "ofPlainRead" (the read's throughput over that of reading
+// the file's bytes and copying them; target at least 0.3) and
+// "overPlainWrite" (the write's time over writing the same bytes; target
+// at most 2) are measured in the same run as the read or write.
 
+#include "bench/scene_file_bench_support.h"
 #include "scene/core/zev_data_type.h"
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_property.h"
@@ -12,16 +19,30 @@
 #include "scene/core/zev_status.h"
 #include "scene/formats/zev7/zev7_file_reader.h"
 #include "scene/formats/zev7/zev7_file_writer.h"
+#include "scene/formats/zev7/zev7_options.h"
+#include "scene/io/zev_builtin_io_options.h"
+#include "scene/io/zev_default_io_options.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_layer_element_material.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/model/zev_camera.h"
 #include "scene/model/zev_node.h"
+#include "scene/model/zev_null.h"
+#include "scene/model/zev_skeleton.h"
 #include "scene/model/zev_scene.h"
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,6 +55,16 @@ ZevManager& BenchManager()
     return *manager;
 }
 
+// Node i of the scene, in parent chains of ten; parent is the previous node.
+ZevNode* AddChainedNode(ZevScene* scene, int i, ZevNode*& parent)
+{
+    const std::string name = "node" + std::to_string(i);
+    ZevNode* node = ZevNode::Create(scene, name.c_str());
+    (i % kChainLength == 0 ? scene->GetRootNode() : parent)->AddChild(node);
+    parent = node;
+    return node;
+}
+
 ZevScene* BuildScene(int objects)
 {
     ZevManager& manager = BenchManager();
@@ -41,10 +72,7 @@ ZevScene* BuildScene(int objects)
     const ZevDataType number = ZevGetBuiltInDataType(ZevBuiltInDataType::Number);
     ZevNode* parent = scene->GetRootNode();
     for (int i = 0; i < objects; ++i) {
-        const std::string name = "node" + std::to_string(i);
-        ZevNode* node = ZevNode::Create(scene, name.c_str());
-        (i % kChainLength == 0 ? scene->GetRootNode() : parent)->AddChild(node);
-        parent = node;
+        ZevNode* node = AddChainedNode(scene, i, parent);
         for (int p = 0; p < kPropertiesPerObject; ++p) {
             const std::string propertyName = "value" + std::to_string(p);
             ZevProperty property = ZevProperty::Create(node, number, propertyName.c_str(), "", false);
@@ -55,15 +83,30 @@ ZevScene* BuildScene(int objects)
     return scene;
 }
 
-std::string BenchPath(int objects)
+std::string BenchPath(int objects, const char* kind = "nodes")
 {
-    return "/tmp/zev7_io_bench_" + std::to_string(getpid()) + "_" + std::to_string(objects) + ".zev";
+    return "/tmp/zev7_io_bench_" + std::to_string(getpid()) + "_" + kind + "_" + std::to_string(objects) + ".zev";
 }
 
-bool WriteBenchFile(ZevScene* scene, const std::string& path)
+// Export settings that leave arrays uncompressed: what is measured is the
+// writer and reader, not deflate.
+ZevIOSettings* RawArraySettings()
+{
+    static ZevIOSettings* settings = [] {
+        ZevIOSettings* made = ZevIOSettings::Create(&BenchManager(), "IOSRoot");
+        ZevAddCommonIOSettings(*made, false);
+        ZevDeclareZevExportOptions(*made);
+        Zev7SetOptionBool(made, "Export|AdvOptGrp|Zev|Compress_Arrays", false);
+        return made;
+    }();
+    return settings;
+}
+
+bool WriteBenchFile(ZevScene* scene, const std::string& path, ZevIOSettings* settings = nullptr)
 {
     ZevStatus status;
     Zev7FileWriter writer(BenchManager(), nullptr, 1, 0, status);
+    writer.SetIOSettings(settings);
     const bool wrote = writer.FileCreate(path.c_str()) && writer.Write(scene);
     return writer.FileClose() && wrote;
 }
@@ -92,12 +135,15 @@ void BM_Zev7Write(benchmark::State& state)
     std::remove(path.c_str());
 }
 
-void BM_Zev7Read(benchmark::State& state)
+// Writes the built scene once, then reads it back each iteration into one
+// scene; every node must come back.
+template <typename Build>
+void RunNodeReadBenchmark(benchmark::State& state, const char* kind, Build build)
 {
     const int objects = static_cast<int>(state.range(0));
-    const std::string path = BenchPath(objects);
+    const std::string path = BenchPath(objects, kind);
     {
-        ZevScene* scene = BuildScene(objects);
+        ZevScene* scene = build(objects);
         WriteBenchFile(scene, path);
         scene->Destroy();
     }
@@ -114,7 +160,186 @@ void BM_Zev7Read(benchmark::State& state)
     std::remove(path.c_str());
 }
 
+void BM_Zev7Read(benchmark::State& state)
+{
+    RunNodeReadBenchmark(state, "nodes", BuildScene);
+}
+
+// Nodes each holding a null, a skeleton or a camera, in chains of ten.
+ZevScene* BuildAttributeScene(int objects)
+{
+    ZevScene* scene = ZevScene::Create(&BenchManager(), "attributes");
+    ZevNode* parent = scene->GetRootNode();
+    for (int i = 0; i < objects; ++i) {
+        ZevNode* node = AddChainedNode(scene, i, parent);
+        const char* name = node->GetName();
+        ZevNodeAttribute* attribute = nullptr;
+        switch (i % 3) {
+        case 0: attribute = ZevNull::Create(scene, name); break;
+        case 1: attribute = ZevSkeleton::Create(scene, name); break;
+        default: attribute = ZevCamera::Create(scene, name); break;
+        }
+        node->SetNodeAttribute(attribute);
+    }
+    return scene;
+}
+
+void BM_Zev7ReadAttributeNodes(benchmark::State& state)
+{
+    RunNodeReadBenchmark(state, "attributes", BuildAttributeScene);
+}
+
+// A side x side grid of control points in quads, with per-polygon-vertex
+// normals and UVs (IndexToDirect) and by-polygon materials.
+ZevScene* BuildQuadMeshScene(int vertices)
+{
+    const int side = static_cast<int>(std::lround(std::sqrt(static_cast<double>(vertices))));
+    ZevScene* scene = ZevScene::Create(&BenchManager(), "mesh");
+    ZevMesh* mesh = ZevMesh::Create(scene, "grid");
+    mesh->InitControlPoints(side * side);
+    ZevVector4* points = mesh->GetControlPoints();
+    for (int i = 0; i < side * side; ++i)
+        points[i] = ZevVector4(i % side, i / side, 0.0, 0.0);
+    const int quads = (side - 1) * (side - 1);
+    mesh->ClearPolygons(quads, quads * 4);
+    for (int y = 0; y + 1 < side; ++y) {
+        for (int x = 0; x + 1 < side; ++x) {
+            mesh->BeginPolygon();
+            for (int corner : {y * side + x, y * side + x + 1, (y + 1) * side + x + 1, (y + 1) * side + x})
+                mesh->AddPolygon(corner);
+            mesh->EndPolygon();
+        }
+    }
+    if (mesh->GetLayerCount() == 0)
+        mesh->CreateLayer();
+    ZevLayer* layer = mesh->GetLayer(0);
+    const int polygonVertices = mesh->GetPolygonVertexCount();
+    ZevLayerElementNormal* normals = ZevLayerElementNormal::Create(mesh, "");
+    normals->SetMappingMode(ZevLayerElement::ByPolygonVertex);
+    normals->GetDirectArray().Resize(polygonVertices);
+    ZevVector4* normalValues = normals->GetDirectArray().GetLocked(ZevLayerElementArray::LockWrite);
+    for (int i = 0; i < polygonVertices; ++i)
+        normalValues[i] = ZevVector4(0.0, 0.0, 1.0, 0.0);
+    normals->GetDirectArray().Release(&normalValues);
+    layer->SetNormals(normals);
+    ZevLayerElementUV* uvs = ZevLayerElementUV::Create(mesh, "map1");
+    uvs->SetMappingMode(ZevLayerElement::ByPolygonVertex);
+    uvs->SetReferenceMode(ZevLayerElement::IndexToDirect);
+    uvs->GetDirectArray().Resize(side * side);
+    ZevVector2* uvValues = uvs->GetDirectArray().GetLocked(ZevLayerElementArray::LockWrite);
+    for (int i = 0; i < side * side; ++i)
+        uvValues[i] = ZevVector2(static_cast<double>(i % side) / side, static_cast<double>(i / side) / side);
+    uvs->GetDirectArray().Release(&uvValues);
+    uvs->GetIndexArray().Resize(polygonVertices);
+    int* uvIndices = uvs->GetIndexArray().GetLocked(ZevLayerElementArray::LockWrite);
+    std::memcpy(uvIndices, mesh->GetPolygonVertices(), sizeof(int) * polygonVertices);
+    uvs->GetIndexArray().Release(&uvIndices);
+    layer->SetUVs(uvs);
+    ZevLayerElementMaterial* materials = ZevLayerElementMaterial::Create(mesh, "");
+    materials->SetMappingMode(ZevLayerElement::ByPolygon);
+    materials->SetReferenceMode(ZevLayerElement::IndexToDirect);
+    materials->GetIndexArray().Resize(quads);
+    int* materialIndices = materials->GetIndexArray().GetLocked(ZevLayerElementArray::LockWrite);
+    for (int i = 0; i < quads; ++i)
+        materialIndices[i] = i % 4;
+    materials->GetIndexArray().Release(&materialIndices);
+    layer->SetMaterials(materials);
+    ZevNode* node = ZevNode::Create(scene, "grid");
+    scene->GetRootNode()->AddChild(node);
+    node->SetNodeAttribute(mesh);
+    return scene;
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+// Reading the file's bytes and copying them once: the plain read.
+double PlainReadSeconds(const std::string& path)
+{
+    return scene_file_bench::Seconds([&] {
+        const std::string bytes = ReadBytes(path);
+        std::vector<char> copy(bytes.size());
+        std::memcpy(copy.data(), bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(copy.data());
+    });
+}
+
+double PlainWriteSeconds(const std::string& bytes, const std::string& path)
+{
+    return scene_file_bench::Seconds([&] {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    });
+}
+
+void BM_Zev7ReadQuadMesh(benchmark::State& state)
+{
+    const int vertices = static_cast<int>(state.range(0));
+    const std::string path = BenchPath(vertices, "mesh");
+    {
+        ZevScene* scene = BuildQuadMeshScene(vertices);
+        WriteBenchFile(scene, path, RawArraySettings());
+        scene->Destroy();
+    }
+    ZevScene* into = ZevScene::Create(&BenchManager(), "read");
+    ReadBenchFile(path, into);
+    PlainReadSeconds(path);
+    double zevSeconds = 0.0;
+    double plainSeconds = 0.0;
+    for (auto _ : state) {
+        zevSeconds += scene_file_bench::Seconds([&] {
+            if (!ReadBenchFile(path, into))
+                state.SkipWithError("read failed");
+        });
+        state.PauseTiming();
+        plainSeconds += PlainReadSeconds(path);
+        state.ResumeTiming();
+    }
+    const double bytes = static_cast<double>(ReadBytes(path).size());
+    state.counters["ofPlainRead"] = zevSeconds > 0.0 ? plainSeconds / zevSeconds : 0.0;
+    state.counters["MB"] = bytes / 1e6;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    into->Destroy();
+    std::remove(path.c_str());
+}
+
+void BM_Zev7WriteQuadMesh(benchmark::State& state)
+{
+    const int vertices = static_cast<int>(state.range(0));
+    const std::string path = BenchPath(vertices, "meshout");
+    const std::string plainPath = path + ".plain";
+    ZevScene* scene = BuildQuadMeshScene(vertices);
+    WriteBenchFile(scene, path, RawArraySettings());
+    const std::string bytes = ReadBytes(path);
+    PlainWriteSeconds(bytes, plainPath);
+    double zevSeconds = 0.0;
+    double plainSeconds = 0.0;
+    for (auto _ : state) {
+        zevSeconds += scene_file_bench::Seconds([&] {
+            if (!WriteBenchFile(scene, path, RawArraySettings()))
+                state.SkipWithError("write failed");
+        });
+        state.PauseTiming();
+        plainSeconds += PlainWriteSeconds(bytes, plainPath);
+        state.ResumeTiming();
+    }
+    state.counters["overPlainWrite"] = plainSeconds > 0.0 ? zevSeconds / plainSeconds : 0.0;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+    scene->Destroy();
+    std::remove(path.c_str());
+    std::remove(plainPath.c_str());
+}
+
 BENCHMARK(BM_Zev7Write)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Zev7ReadAttributeNodes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Zev7ReadQuadMesh)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Zev7WriteQuadMesh)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Zev7Read)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -424,6 +424,8 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
         ok = ReadReferences(document, references);
     if (ok)
         ok = ReadDefinitions(document, typeNames);
+    if (ok && state.scene)
+        ReadGlobalCameraSwitcher(state.scene);
     state.progressSuppressed = false;
     if (ok) {
         file->FieldReadRewind();
@@ -448,6 +450,8 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     if (ok && state.scene) {
         RunRepairs();
         AdoptProducerCameras();
+        state.scene->FixInheritType(state.scene->GetRootNode());
+        ConvertCameraSwitcherIndices(state.scene);
         RepairOlderVersions(file->GetCurrentSectionVersion());
         SetVertexCacheChannelTypes();
         ShareProducerCameraPositions();

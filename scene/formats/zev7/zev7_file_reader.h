@@ -12,8 +12,26 @@
 #include "scene/io/zevfile/zev_file_header_info.h"
 
 #include <cstdint>
+#include <vector>
 
+class ZevBoundary;
+class ZevCamera;
+class ZevCameraStereo;
+class ZevCameraSwitcher;
 class ZevImporter;
+class ZevLayer;
+class ZevLayerContainer;
+class ZevLayerElement;
+class ZevLine;
+class ZevMarker;
+class ZevMesh;
+class ZevNodeAttribute;
+class ZevNull;
+class ZevNurbs;
+class ZevNurbsCurve;
+class ZevNurbsSurface;
+class ZevPatch;
+class ZevTrimNurbsSurface;
 class ZevNode;
 class ZevScene;
 class ZevStreamFieldFile;
@@ -23,6 +41,9 @@ struct Zev7FileReaderImpl;
 struct Zev7ReferenceEntry;
 class Zev7ReferenceList;
 class Zev7TypeNameList;
+
+// The element records of one kind in file order; "TypedIndex" picks one.
+using Zev7LayerElementList = std::vector<ZevLayerElement*>;
 
 class Zev7FileReader : public ZevFileReader {
 public:
@@ -74,6 +95,52 @@ public:
     bool ReadObject(ZevDocument* container, const char* kind, const char* subtype, const char* name, int64_t id,
                     ZevObject* referencedObject, Zev7ReferenceList& references);
     ZevObject* CreateObjectFromReference(const char* name, ZevObject* referencedObject, const ZevClassId& classId);
+    // A clone of the referenced object, else a new object of the class;
+    // null (nothing left behind) when the result is not of base.
+    ZevObject* CreateObjectOfRecordClass(const char* name, ZevObject* referencedObject, const ZevClassId& classId,
+                                         const ZevClassId& base);
+
+    // ---- models and node attributes
+    bool ReadModel(ZevNode* node);
+    ZevNodeAttribute* ReadNodeAttribute(const char* subtype, const char* name, int64_t id, ZevObject* referencedObject);
+    bool ReadGenericNode(ZevObject* object);
+    bool ReadGlobalCameraSwitcher(ZevScene* scene);
+    bool ConvertCameraSwitcherIndices(ZevScene* scene);
+
+    // ---- geometry
+    bool ReadMesh(ZevMesh* mesh);
+    bool ReadMeshSubdivision(ZevMesh* mesh);
+    bool ReadMeshVertices(ZevMesh* mesh);
+    bool ReadMeshPolygons(ZevMesh* mesh);
+    bool ReadMeshEdges(ZevMesh* mesh);
+    bool ReadNurbs(ZevNurbs* nurbs);
+    bool ReadNurbsSurface(ZevNurbsSurface* surface);
+    bool ReadPatch(ZevPatch* patch);
+    static int ReadPatchType(const char* name);
+    bool ReadNurbsCurve(ZevNurbsCurve* curve);
+    bool ReadTrimNurbsSurface(ZevTrimNurbsSurface* surface);
+    bool ReadBoundary(ZevBoundary* boundary);
+    bool ReadLine(ZevLine* line);
+    // Status code 1 with the message.
+    void ReportDataError(const char* message);
+    // Status code 3 "Invalid parameter while reading <field>".
+    void ReportInvalidParameter(const char* field);
+
+    // ---- layers and layer elements
+    bool ReadLayers(ZevLayerContainer* geometry);
+    bool ReadLayerElementMaterial(ZevLayerContainer* geometry, Zev7LayerElementList& list);
+    bool ReadLayerElementNormal(ZevLayerContainer* geometry, Zev7LayerElementList& list);
+    bool ReadLayerElementBinormal(ZevLayerContainer* geometry, Zev7LayerElementList& list);
+    bool ReadLayerElementTangent(ZevLayerContainer* geometry, Zev7LayerElementList& list);
+    bool ReadLayerElementColor(ZevLayerContainer* geometry, Zev7LayerElementList& list);
+    bool ReadLayerElementPolygonGroup(ZevLayerContainer* geometry, Zev7LayerElementList& list);
+    bool ReadLayerElementSmoothing(ZevLayerContainer* geometry, Zev7LayerElementList& list);
+    bool ReadLayerElementUserData(ZevLayerContainer* geometry, Zev7LayerElementList& list);
+    bool ReadLayerElementVisibility(ZevLayerContainer* geometry, Zev7LayerElementList& list);
+    bool ReadLayerElementEdgeCrease(ZevLayerContainer* geometry, Zev7LayerElementList& list);
+    bool ReadLayerElementVertexCrease(ZevLayerContainer* geometry, Zev7LayerElementList& list);
+    bool ReadLayerElementHole(ZevLayerContainer* geometry, Zev7LayerElementList& list);
+    bool ReadLayerElementUV(ZevLayerContainer* geometry, Zev7LayerElementList& list, int channel);
 
     // ---- property blocks
     bool ReadProperties(ZevObject* object);
@@ -101,6 +168,19 @@ private:
     bool ReadPoseRecord(ZevDocument* container, const char* subtype, const char* name, int64_t id);
     void RepairOlderVersions(int sectionVersion);
     void WriteMediaFolder(ZevDocument* document);
+    bool ReadModelShading(ZevNode* node);
+    bool ReadModelCulling(ZevNode* node);
+    bool ReadModelTargetRotations(ZevNode* node);
+    bool ReadNullSize(ZevNull* null);
+    bool ReadMarker(ZevMarker* marker);
+    bool ReadCamera(ZevCamera* camera);
+    bool ReadCameraSwitcher(ZevCameraSwitcher* switcher);
+    bool ReadCameraStereoPrecompFile(ZevCameraStereo* stereo);
+    // Reads the record of a geometry class by its subtype.
+    bool ReadGeometryRecord(ZevObject* geometry, const char* subtype);
+    // lists: by element type, UV lists at their channels.
+    void PlaceLayerElement(ZevLayerContainer* geometry, ZevLayer* layer, const char* typeName, int typed,
+                           Zev7LayerElementList* lists);
     ZevDocument* CreateDocument(const char* typeName, const char* name, bool hasRootNode);
     void CreateDocumentRootNode(ZevDocument* document, int64_t id);
 

@@ -11,8 +11,26 @@
 
 #include <cstdint>
 
+class ZevBoundary;
+class ZevCamera;
+class ZevCameraStereo;
+class ZevCameraSwitcher;
 class ZevClassId;
 class ZevExporter;
+class ZevGeometryBase;
+class ZevLayerContainer;
+class ZevLight;
+class ZevLine;
+class ZevMesh;
+class ZevNode;
+class ZevNodeAttribute;
+class ZevNurbs;
+class ZevNurbsCurve;
+class ZevNurbsSurface;
+class ZevPatch;
+class ZevSkeleton;
+class ZevSortedPointerMap;
+class ZevTrimNurbsSurface;
 class ZevStreamFieldFile;
 class Zev7ChunkSource;
 class Zev7CollectFilter;
@@ -65,6 +83,47 @@ public:
     bool WriteObjectsOfClass(const ZevClassId& classId, ZevDocument* document, const Zev7CollectFilter* filter = nullptr);
     void WriteAnimation(ZevDocument* document);
 
+    // ---- models and node attributes
+    // allNodes: every savable node through the class loop; else every node
+    // of the document tree but the scene's root.
+    bool WriteModels(ZevDocument* document, bool allNodes);
+    bool WriteModel(ZevNode* node);
+    bool WriteNodeAttribute(ZevNodeAttribute* attribute);
+    bool WriteNodeAttributeContent(ZevNodeAttribute* attribute);
+    bool WriteGenericNode(ZevObject* object);
+
+    // ---- geometry
+    bool WriteMesh(ZevMesh* mesh);
+    bool WriteMeshSubdivision(ZevMesh* mesh);
+    bool WriteMeshVertices(ZevMesh* mesh);
+    bool WriteMeshPolygons(ZevMesh* mesh);
+    bool WriteMeshEdges(ZevMesh* mesh);
+    bool WriteGeometryLayers(ZevGeometryBase* geometry);
+    bool WriteNurbs(ZevNurbs* nurbs);
+    bool WriteNurbsSurface(ZevNurbsSurface* surface);
+    bool WriteNurbsCurve(ZevNurbsCurve* curve);
+    bool WriteTrimNurbsSurface(ZevTrimNurbsSurface* surface);
+    bool WriteBoundary(ZevBoundary* boundary);
+    bool WriteLine(ZevLine* line);
+    bool WritePatch(ZevPatch* patch);
+    bool WritePatchType(int type);
+
+    // ---- layers and layer elements
+    bool WriteLayerElementNormal(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    bool WriteLayerElementBinormal(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    bool WriteLayerElementTangent(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    bool WriteLayerElementPolygonGroup(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    bool WriteLayerElementColor(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    bool WriteLayerElementUV(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    bool WriteLayerElementSmoothing(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    bool WriteLayerElementUserData(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    bool WriteLayerElementVisibility(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    bool WriteLayerElementEdgeCrease(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    bool WriteLayerElementVertexCrease(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    bool WriteLayerElementHole(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    bool WriteLayerElementMaterial(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    bool WriteLayers(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+
     // ---- property blocks
     bool WriteObjectProperties(ZevObject* object);
     void WriteObjectPropertiesReportingProgress(ZevObject* object);
@@ -76,6 +135,36 @@ private:
     // A record of the object's own kind: header, then its properties.
     void WritePropertiesOnlyRecord(ZevObject* object);
     void WriteConnectionComment(const ZevObject* source, const ZevObject* destination);
+    // The record of one collected object, by its class.
+    void WriteRecordOfObject(ZevObject* object);
+    bool WriteModelProperties(ZevNode* node);
+    bool WriteModelShading(ZevNode* node);
+    bool WriteModelCulling(ZevNode* node);
+    bool WriteTypeFlags(ZevObject* object);
+    bool WriteNull();
+    bool WriteSkeleton(ZevSkeleton* skeleton);
+    bool WriteCamera(ZevCamera* camera);
+    bool WriteCameraStereo(ZevCameraStereo* stereo);
+    bool WriteLight(ZevLight* light);
+    bool WriteCameraSwitcher(ZevCameraSwitcher* switcher);
+    bool WriteGeometryContent(ZevNodeAttribute* attribute);
+    // x, y, z (and w with four components) of every point, pivot applied.
+    void WriteControlPoints(ZevGeometryBase* geometry, const char* field, int components);
+    template <typename Surface>
+    void WriteSurfaceGrid(Surface* surface, const char* orderField);
+    template <typename Surface>
+    void WriteKnotVectors(Surface* surface);
+    // The number of the export version name (201900 for "ZEV201900").
+    int GetExportVersionNumber() const;
+    template <typename Element>
+    bool WriteVectorElements(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices, int type,
+                             const char* field);
+    template <typename Element, typename Accept, typename WriteData>
+    bool WriteElementsOfType(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices, int type, int version,
+                             Accept accept, WriteData writeData);
+    template <typename Element, typename T>
+    bool WritePlainElements(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices, int type,
+                            const char* field);
 
     Zev7WriteState* mState;
 };

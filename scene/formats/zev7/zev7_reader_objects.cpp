@@ -9,7 +9,14 @@
 #include "scene/formats/zev7/zev7_file_reader.h"
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
+#include "scene/geometry/zev_boundary.h"
+#include "scene/geometry/zev_line.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_nurbs_curve.h"
+#include "scene/geometry/zev_nurbs_surface.h"
+#include "scene/geometry/zev_patch.h"
 #include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_trim_nurbs_surface.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_character.h"
 #include "scene/model/zev_character_pose.h"
@@ -209,6 +216,25 @@ ZevObject* Zev7FileReader::CreateObjectFromReference(const char* name, ZevObject
     return result;
 }
 
+ZevObject* Zev7FileReader::CreateObjectOfRecordClass(const char* name, ZevObject* referencedObject,
+                                                     const ZevClassId& classId, const ZevClassId& base)
+{
+    ZevObject* object = nullptr;
+    if (referencedObject) {
+        object = CreateObjectFromReference(name, referencedObject, classId);
+    } else {
+        object = mManager->CreateNewObjectFromClassId(classId, name);
+        if (object)
+            ApplyPropertyTemplate(object);
+    }
+    if (object && !object->GetClassId().Is(base)) {
+        if (object != referencedObject)
+            object->Destroy();
+        object = nullptr;
+    }
+    return object;
+}
+
 bool Zev7FileReader::ReadPoseRecord(ZevDocument* container, const char* subtype, const char* name, int64_t id)
 {
     ZevScene* scene = ZevScene::Cast(container);
@@ -295,6 +321,14 @@ bool Zev7FileReader::ReadObject(ZevDocument* container, const char* kind, const 
         !referencedObject->GetClassId().Is(ZevSurfaceMaterial::ClassId))
         referencedObject = nullptr;
 
+    if (std::strcmp(kind, "NodeAttribute") == 0) {
+        if (ZevNodeAttribute* attribute = ReadNodeAttribute(subtype, name, id, referencedObject))
+            RegisterAndConnectObject(id, attribute, container);
+        if (!mStatus->IsError() && remembered.IsError())
+            *mStatus = remembered;
+        return true;
+    }
+
     const bool shapesOn = Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Shape", true);
     const bool blendRecord = std::strcmp(kind, "Deformer") == 0 &&
                              (std::strcmp(subtype, "BlendShape") == 0 || std::strcmp(subtype, "BlendShapeChannel") == 0);
@@ -333,27 +367,46 @@ bool Zev7FileReader::ReadObject(ZevDocument* container, const char* kind, const 
             Zev7ReportSkippedKind(*mManager, kind, subtype);
             return true;
         }
-        if (referencedObject) {
-            object = CreateObjectFromReference(name, referencedObject, classId);
-        } else {
-            object = mManager->CreateNewObjectFromClassId(classId, name);
-            if (object)
-                ApplyPropertyTemplate(object);
-        }
-        if (object && !object->GetClassId().Is(base)) {
-            if (object != referencedObject)
-                object->Destroy();
-            object = nullptr;
-        }
+        object = CreateObjectOfRecordClass(name, referencedObject, classId, base);
     }
     if (!object)
         return true;
-    file.FieldReadNamedInt("Version", 100);
-    ReadObjectProperties(object);
+    if (std::strcmp(kind, "Model") == 0) {
+        ReadModel(static_cast<ZevNode*>(object));
+    } else if (std::strcmp(kind, "GenericNode") == 0) {
+        ReadGenericNode(object);
+    } else if (std::strcmp(kind, "Geometry") != 0 || !ReadGeometryRecord(object, subtype)) {
+        file.FieldReadNamedInt("Version", 100);
+        ReadObjectProperties(object);
+    }
     if (std::strcmp(kind, "Model") == 0)
         mImpl->nodeNames.Add(object->GetName(), object);
     RegisterAndConnectObject(id, object, container);
     if (!mStatus->IsError() && remembered.IsError())
         *mStatus = remembered;
+    return true;
+}
+
+bool Zev7FileReader::ReadGeometryRecord(ZevObject* geometry, const char* subtype)
+{
+    const auto is = [subtype](const char* candidate) { return std::strcmp(subtype, candidate) == 0; };
+    if (is("Mesh") && ZevMesh::Cast(geometry))
+        ReadMesh(ZevMesh::Cast(geometry));
+    else if (is("Nurb") && ZevNurbs::Cast(geometry))
+        ReadNurbs(ZevNurbs::Cast(geometry));
+    else if (is("NurbsSurface") && ZevNurbsSurface::Cast(geometry))
+        ReadNurbsSurface(ZevNurbsSurface::Cast(geometry));
+    else if (is("Patch") && ZevPatch::Cast(geometry))
+        ReadPatch(ZevPatch::Cast(geometry));
+    else if (is("NurbsCurve") && ZevNurbsCurve::Cast(geometry))
+        ReadNurbsCurve(ZevNurbsCurve::Cast(geometry));
+    else if (is("TrimNurbsSurface") && ZevTrimNurbsSurface::Cast(geometry))
+        ReadTrimNurbsSurface(ZevTrimNurbsSurface::Cast(geometry));
+    else if (is("Boundary") && ZevBoundary::Cast(geometry))
+        ReadBoundary(ZevBoundary::Cast(geometry));
+    else if (is("Line") && ZevLine::Cast(geometry))
+        ReadLine(ZevLine::Cast(geometry));
+    else
+        return false;
     return true;
 }

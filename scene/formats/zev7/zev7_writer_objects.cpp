@@ -12,6 +12,8 @@
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_constraint.h"
 #include "scene/model/zev_document.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_node_attribute.h"
 #include "scene/model/zev_scene.h"
 
 namespace {
@@ -95,6 +97,18 @@ void Zev7FileWriter::WritePropertiesOnlyRecord(ZevObject* object)
     file.FieldWriteEnd();
 }
 
+void Zev7FileWriter::WriteRecordOfObject(ZevObject* object)
+{
+    if (ZevNodeAttribute* attribute = ZevNodeAttribute::Cast(object))
+        WriteNodeAttribute(attribute);
+    else if (ZevNode* node = ZevNode::Cast(object))
+        WriteModel(node);
+    else if (object->GetClassId().Is(ZevGenericNode::ClassId))
+        WriteGenericNode(object);
+    else
+        WritePropertiesOnlyRecord(object);
+}
+
 bool Zev7FileWriter::WriteObjectsOfClass(const ZevClassId& classId, ZevDocument* document,
                                          const Zev7CollectFilter* filter)
 {
@@ -107,7 +121,7 @@ bool Zev7FileWriter::WriteObjectsOfClass(const ZevClassId& classId, ZevDocument*
             break;
         ZevObject* object = entry.object;
         if (object && object->GetClassId().Is(classId) && object->GetObjectFlags(ZevObject::eZevObjectSavable))
-            WritePropertiesOnlyRecord(object);
+            WriteRecordOfObject(object);
     }
     return true;
 }
@@ -150,14 +164,12 @@ void Zev7FileWriter::WriteObjects(ZevDocument* document)
             WriteObjectsOfClass(ZevManager::FindClass(className), document);
         }
     };
-    if (ZevScene* scene = mState->scene) {
+    if (mState->scene) {
         WritePluginParameters(file, true);
         if (Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Model", true))
             writeClasses(kZev7SceneModelOrder);
-        if (!mState->cancelled && scene->GetRootNode()) {
-            const Zev7ExcludeObjectFilter skipRoot(scene->GetRootNode());
-            WriteObjectsOfClass(ZevManager::FindClass("ZevNode"), document, &skipRoot);
-        }
+        if (!mState->cancelled)
+            WriteModels(document, false);
         writeClasses(kZev7SceneObjectOrder);
         writeClasses(kZev7SceneLateOrder);
         if (!mState->cancelled && (Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Constraint", true) ||

@@ -26,10 +26,11 @@ protected:
 
     // Writes the scene; empty on success, else the status text.
     std::string WriteScene(ZevScene* written, const std::string& path, const char* version = "ZEV201900",
-                           int form = 1)
+                           int form = 1, ZevIOSettings* settings = nullptr)
     {
         ZevStatus writeStatus;
         Zev7FileWriter writer(*manager, nullptr, form, 0, writeStatus);
+        writer.SetIOSettings(settings);
         writer.SetFileExportVersion(ZevString(version));
         if (!writer.FileCreate(path.c_str()))
             return std::string("create: ") + writeStatus.GetErrorText();

@@ -2,7 +2,10 @@
 
 // The comparison of two scenes that a ZEV 7 round trip must keep equal:
 // the node tree with names, every node's user properties (type, value,
-// flags), and the animation stacks. Later record kinds add their checks.
+// flags), what every node carries (zev7_geometry_comparison.h), and the
+// animation stacks. Later record kinds add their checks.
+
+#include "tests/scene/formats/zev7/zev7_geometry_comparison.h"
 
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_connection_criteria.h"
@@ -16,8 +19,10 @@
 
 // Differences in readable lines; empty when the scenes agree.
 inline void Zev7CompareNodes(const ZevNode* expected, const ZevNode* actual, const std::string& path,
-                             std::vector<std::string>& differences)
+                             std::vector<std::string>& differences, const Zev7ComparisonOptions& options = {})
 {
+    Zev7CompareNodeAttributes(const_cast<ZevNode*>(expected), const_cast<ZevNode*>(actual), path, options,
+                              differences);
     if (std::string(expected->GetName()) != actual->GetName())
         differences.push_back(path + ": name " + actual->GetName());
     if (expected->GetChildCount() != actual->GetChildCount()) {
@@ -44,13 +49,14 @@ inline void Zev7CompareNodes(const ZevNode* expected, const ZevNode* actual, con
     }
     for (int i = 0; i < expected->GetChildCount(); ++i)
         Zev7CompareNodes(expected->GetChild(i), actual->GetChild(i), path + "/" + expected->GetChild(i)->GetName(),
-                         differences);
+                         differences, options);
 }
 
-inline std::vector<std::string> Zev7CompareScenes(const ZevScene& expected, const ZevScene& actual)
+inline std::vector<std::string> Zev7CompareScenes(const ZevScene& expected, const ZevScene& actual,
+                                                  const Zev7ComparisonOptions& options = {})
 {
     std::vector<std::string> differences;
-    Zev7CompareNodes(expected.GetRootNode(), actual.GetRootNode(), "", differences);
+    Zev7CompareNodes(expected.GetRootNode(), actual.GetRootNode(), "", differences, options);
     const ZevCriteria stacks = ZevCriteria::ObjectType(ZevAnimStack::ClassId);
     const int expectedStacks = expected.GetRootProperty().GetSrcObjectCount(stacks);
     if (expectedStacks != actual.GetRootProperty().GetSrcObjectCount(stacks)) {

@@ -1,0 +1,504 @@
+// Geometry records on reading: meshes, NURBS, NURBS surfaces, patches,
+// NURBS curves, trimmed surfaces, boundaries and lines.
+
+#include "scene/core/zev_status.h"
+#include "scene/formats/zev7/zev7_file_reader.h"
+#include "scene/formats/zev7/zev7_reader_state.h"
+#include "scene/geometry/zev_boundary.h"
+#include "scene/geometry/zev_line.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_nurbs_curve.h"
+#include "scene/geometry/zev_nurbs_surface.h"
+#include "scene/geometry/zev_patch.h"
+#include "scene/geometry/zev_trim_nurbs_surface.h"
+#include "scene/io/zevfile/zev_stream_field_file.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <type_traits>
+
+namespace {
+
+// Orders past this are no curve a file means; they would only size knot
+// vectors without bound.
+constexpr int kZev7MaximumOrder = 1024;
+// Patches pad missing points, so their size is not bounded by the file.
+constexpr int64_t kZev7MaximumPatchPoints = int64_t(1) << 20;
+
+int Zev7DecodeIndex(int32_t value)
+{
+    return value < 0 ? -(value + 1) : value;
+}
+
+bool Zev7SameText(const char* a, const char* b)
+{
+    return strcasecmp(a, b) == 0;
+}
+
+void Zev7ReadTwoInts(ZevFieldFile& file, const char* name, int& first, int& second)
+{
+    if (!file.FieldReadBegin(name))
+        return;
+    first = file.FieldReadInt();
+    second = file.FieldReadInt();
+    file.FieldReadEnd();
+}
+
+} // namespace
+
+void Zev7FileReader::ReportDataError(const char* message)
+{
+    mStatus->SetCode(ZevStatus::kUnknownError, message);
+}
+
+void Zev7FileReader::ReportInvalidParameter(const char* field)
+{
+    mStatus->SetCode(ZevStatus::kInvalidParameter, (std::string("Invalid parameter while reading ") + field).c_str());
+}
+
+bool Zev7FileReader::ReadMesh(ZevMesh* mesh)
+{
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+    file.FieldReadNamedInt("GeometryVersion", 0);
+    ReadObjectProperties(mesh);
+    ReadMeshSubdivision(mesh);
+    ReadMeshVertices(mesh);
+    ReadMeshPolygons(mesh);
+    ReadMeshEdges(mesh);
+    ReadLayers(mesh);
+    return true;
+}
+
+bool Zev7FileReader::ReadMeshSubdivision(ZevMesh* mesh)
+{
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+    if (!file.FieldReadBegin("Smoothness"))
+        return true;
+    mesh->SetMeshSmoothness(file.FieldReadInt());
+    file.FieldReadEnd();
+    mesh->SetMeshPreviewDivisionLevels(file.FieldReadNamedInt("PreviewDivisionLevels", mesh->GetMeshPreviewDivisionLevels()));
+    mesh->SetMeshRenderDivisionLevels(file.FieldReadNamedInt("RenderDivisionLevels", mesh->GetMeshRenderDivisionLevels()));
+    mesh->SetDisplaySubdivisions(file.FieldReadNamedBool("DisplaySubdivisions", mesh->GetDisplaySubdivisions()));
+    mesh->SetBoundaryRule(file.FieldReadNamedInt("BoundaryRule", mesh->GetBoundaryRule()));
+    mesh->SetPreserveBorders(file.FieldReadNamedBool("PreserveBorders", mesh->GetPreserveBorders()));
+    mesh->SetPreserveHardEdges(file.FieldReadNamedBool("PreserveHardEdges", mesh->GetPreserveHardEdges()));
+    mesh->SetPropagateEdgeHardness(file.FieldReadNamedBool("PropagateEdgeHardness", mesh->GetPropagateEdgeHardness()));
+    return true;
+}
+
+bool Zev7FileReader::ReadMeshVertices(ZevMesh* mesh)
+{
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+    if (!file.FieldReadBegin("Vertices"))
+        return true;
+    int count = 0;
+    const double* values = file.FieldReadArrayDouble(count);
+    const int points = count / 3;
+    mesh->SetControlPointCount(points);
+    ZevVector4* target = mesh->GetControlPoints();
+    for (int i = 0; target && i < points; ++i)
+        target[i] = ZevVector4(values[3 * i], values[3 * i + 1], values[3 * i + 2], target[i][3]);
+    file.FieldReadEnd();
+    return true;
+}
+
+bool Zev7FileReader::ReadMeshPolygons(ZevMesh* mesh)
+{
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+    if (!file.FieldReadBegin("PolygonVertexIndex"))
+        return true;
+    int count = 0;
+    const int32_t* values = file.FieldReadArrayInt(count);
+    const int points = mesh->GetControlPointsCount();
+    int polygons = 0;
+    for (int i = 0; i < count; ++i) {
+        const int vertex = Zev7DecodeIndex(values[i]);
+        if (vertex >= points) {
+            // The converter indexes control points with these.
+            ReportInvalidParameter("PolygonVertexIndex");
+            file.FieldReadEnd();
+            return true;
+        }
+        polygons += values[i] < 0 ? 1 : 0;
+    }
+    mesh->ClearPolygons(polygons + 1, count);
+    bool open = false;
+    for (int i = 0; i < count; ++i) {
+        if (!open) {
+            mesh->BeginPolygon(-1, -1, -1, true);
+            open = true;
+        }
+        mesh->AddPolygon(Zev7DecodeIndex(values[i]));
+        if (values[i] < 0) {
+            mesh->EndPolygon();
+            open = false;
+        }
+    }
+    // A last polygon without its negative end is ended all the same.
+    if (open)
+        mesh->EndPolygon();
+    file.FieldReadEnd();
+    return true;
+}
+
+bool Zev7FileReader::ReadMeshEdges(ZevMesh* mesh)
+{
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+    if (!file.FieldReadBegin("Edges"))
+        return true;
+    int count = 0;
+    const int32_t* values = file.FieldReadArrayInt(count);
+    const int vertices = mesh->GetPolygonVertexCount();
+    bool fit = true;
+    for (int i = 0; i < count && fit; ++i)
+        fit = values[i] >= 0 && values[i] < vertices;
+    if (!fit) {
+        ReportInvalidParameter("Edges");
+    } else if (count > 0) {
+        mesh->SetMeshEdgeCount(count);
+        std::memcpy(mesh->GetMeshEdgeArray(), values, sizeof(int32_t) * count);
+    }
+    file.FieldReadEnd();
+    return true;
+}
+
+// "Points" of a NURBS grid: exactly 4 x U x V values, checked before the
+// grid is made; false (nothing made) on a mismatch.
+template <typename Surface>
+static bool Zev7ReadNurbsGrid(Zev7FileReader& reader, ZevFieldFile& file, Surface* surface, int uCount, int uType,
+                              int vCount, int vType)
+{
+    const int64_t points = int64_t(uCount) * vCount;
+    const bool directionsFit = uCount >= 0 && vCount >= 0 && surface->GetUOrder() >= 0 &&
+                               surface->GetUOrder() <= kZev7MaximumOrder && surface->GetVOrder() >= 0 &&
+                               surface->GetVOrder() <= kZev7MaximumOrder;
+    int count = 0;
+    const double* values = nullptr;
+    const bool hasPoints = file.FieldReadBegin("Points");
+    if (hasPoints)
+        values = file.FieldReadArrayDouble(count);
+    if (!directionsFit || points * 4 != count) {
+        if (hasPoints)
+            file.FieldReadEnd();
+        reader.ReportDataError("Control point definition error (wrong number of data)");
+        return false;
+    }
+    surface->InitControlPoints(uCount, static_cast<typename Surface::EType>(uType), vCount,
+                               static_cast<typename Surface::EType>(vType));
+    bool weightsFit = true;
+    ZevVector4* target = surface->GetControlPoints();
+    for (int64_t i = 0; target && i < points; ++i) {
+        target[i] = ZevVector4(values[4 * i], values[4 * i + 1], values[4 * i + 2], values[4 * i + 3]);
+        if (values[4 * i + 3] <= 1e-5) {
+            reader.ReportDataError("Weight must be greater than 0 (invalid data)");
+            weightsFit = false;
+        }
+    }
+    file.FieldReadEnd();
+    return weightsFit;
+}
+
+// A double array field that must hold exactly count values.
+static bool Zev7ReadExactDoubles(Zev7FileReader& reader, ZevFieldFile& file, const char* name, int count,
+                                 double* target, const char* message)
+{
+    if (!file.FieldReadBegin(name))
+        return true;
+    int present = 0;
+    const double* values = file.FieldReadArrayDouble(present);
+    const bool fit = present == count;
+    if (fit && target && count > 0)
+        std::memcpy(target, values, sizeof(double) * count);
+    file.FieldReadEnd();
+    if (!fit)
+        reader.ReportDataError(message);
+    return fit;
+}
+
+// NURBS form names: the surface reads "Closed" always as closed, the
+// NURBS only from version 101 on.
+static int Zev7NurbsFormFromName(Zev7FileReader& reader, const char* name, bool closedMeansClosed, bool& ok)
+{
+    if (Zev7SameText(name, "Periodic"))
+        return 0;
+    if (Zev7SameText(name, "Open"))
+        return 2;
+    if (Zev7SameText(name, "Closed"))
+        return closedMeansClosed ? 1 : 0;
+    reader.ReportDataError("Type of nurb unknown (invalid data)");
+    ok = false;
+    return 0;
+}
+
+template <typename Surface>
+static bool Zev7ReadNurbsShared(Zev7FileReader& reader, ZevFieldFile& file, Surface* surface, const char* orderField,
+                                bool closedMeansClosed)
+{
+    bool ok = true;
+    int uOrder = 0;
+    int vOrder = 0;
+    Zev7ReadTwoInts(file, orderField, uOrder, vOrder);
+    surface->SetOrder(uOrder, vOrder);
+    int uType = 0;
+    int vType = 0;
+    if (file.FieldReadBegin("Form")) {
+        const std::string u = file.FieldReadString();
+        const std::string v = file.FieldReadString();
+        file.FieldReadEnd();
+        uType = Zev7NurbsFormFromName(reader, u.c_str(), closedMeansClosed, ok);
+        vType = Zev7NurbsFormFromName(reader, v.c_str(), closedMeansClosed, ok);
+    }
+    if (file.FieldReadBegin("SurfaceDisplay")) {
+        surface->SetSurfaceMode(file.FieldReadInt());
+        const int uStep = file.FieldReadInt();
+        const int vStep = file.FieldReadInt();
+        surface->SetStep(uStep, vStep);
+        file.FieldReadEnd();
+    }
+    int uStep = surface->GetUStep();
+    int vStep = surface->GetVStep();
+    Zev7ReadTwoInts(file, "Step", uStep, vStep);
+    surface->SetStep(uStep, vStep);
+    int uCount = 0;
+    int vCount = 0;
+    Zev7ReadTwoInts(file, "Dimensions", uCount, vCount);
+    if (!Zev7ReadNurbsGrid(reader, file, surface, uCount, uType, vCount, vType))
+        return false;
+    if constexpr (std::is_same_v<Surface, ZevNurbs>) {
+        for (int direction = 0; direction < 2; ++direction) {
+            const char* name = direction == 0 ? "MultiplicityU" : "MultiplicityV";
+            const int count = direction == 0 ? uCount : vCount;
+            if (!file.FieldReadBegin(name))
+                continue;
+            int present = 0;
+            const int32_t* values = file.FieldReadArrayInt(present);
+            int* target = direction == 0 ? surface->GetUMultiplicityVector() : surface->GetVMultiplicityVector();
+            if (present == count && target && count > 0)
+                std::memcpy(target, values, sizeof(int32_t) * count);
+            file.FieldReadEnd();
+            if (present != count) {
+                reader.ReportDataError(direction == 0 ? "Multiplicity U definition error (wrong number of data)"
+                                                      : "Multiplicity V definition error (wrong number of data)");
+                ok = false;
+            }
+        }
+    }
+    ok = Zev7ReadExactDoubles(reader, file, "KnotVectorU", surface->GetUKnotCount(), surface->GetUKnotVector(),
+                              "U knot vector definition error (wrong number of data)") && ok;
+    ok = Zev7ReadExactDoubles(reader, file, "KnotVectorV", surface->GetVKnotCount(), surface->GetVKnotVector(),
+                              "V knot vector definition error (wrong number of data)") && ok;
+    return ok;
+}
+
+bool Zev7FileReader::ReadNurbs(ZevNurbs* nurbs)
+{
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+    const int version = file.FieldReadNamedInt("NurbVersion", 0);
+    ReadObjectProperties(nurbs);
+    const bool ok = Zev7ReadNurbsShared(*this, file, nurbs, "NurbOrder", version > 100);
+    ReadLayers(nurbs);
+    return ok;
+}
+
+bool Zev7FileReader::ReadNurbsSurface(ZevNurbsSurface* surface)
+{
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+    file.FieldReadNamedInt("NurbsSurfaceVersion", 0);
+    ReadObjectProperties(surface);
+    const bool ok = Zev7ReadNurbsShared(*this, file, surface, "NurbsSurfaceOrder", true);
+    surface->SetFlipNormals(file.FieldReadNamedInt("FlipNormals", 0) != 0);
+    ReadLayers(surface);
+    ReadObjectProperties(surface);
+    return ok;
+}
+
+int Zev7FileReader::ReadPatchType(const char* name)
+{
+    if (Zev7SameText(name, "Bezier"))
+        return ZevPatch::eBezier;
+    if (Zev7SameText(name, "BezierQuadric"))
+        return ZevPatch::eBezierQuadric;
+    if (Zev7SameText(name, "Cardinal"))
+        return ZevPatch::eCardinal;
+    if (Zev7SameText(name, "BSpline"))
+        return ZevPatch::eBSpline;
+    return ZevPatch::eLinear;
+}
+
+bool Zev7FileReader::ReadPatch(ZevPatch* patch)
+{
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+    file.FieldReadNamedInt("PatchVersion", 100);
+    ReadObjectProperties(patch);
+    int uType = ZevPatch::eLinear;
+    int vType = ZevPatch::eLinear;
+    if (file.FieldReadBegin("PatchType")) {
+        const std::string u = file.FieldReadString();
+        const std::string v = file.FieldReadString();
+        file.FieldReadEnd();
+        uType = ReadPatchType(u.c_str());
+        vType = ReadPatchType(v.c_str());
+    }
+    int uCount = 0;
+    int vCount = 0;
+    Zev7ReadTwoInts(file, "Dimensions", uCount, vCount);
+    const int64_t points = int64_t(uCount) * vCount;
+    if (uCount < 0 || vCount < 0 || points > kZev7MaximumPatchPoints) {
+        ReportDataError("Control point definition error (wrong number of data)");
+    } else {
+        patch->InitControlPoints(uCount, static_cast<ZevPatch::EType>(uType), vCount,
+                                 static_cast<ZevPatch::EType>(vType));
+    }
+    int uStep = patch->GetUStep();
+    int vStep = patch->GetVStep();
+    if (file.FieldReadBegin("SurfaceDisplay")) {
+        patch->SetSurfaceMode(file.FieldReadInt());
+        uStep = file.FieldReadInt();
+        vStep = file.FieldReadInt();
+        file.FieldReadEnd();
+    }
+    Zev7ReadTwoInts(file, "Step", uStep, vStep);
+    patch->SetStep(uStep, vStep);
+    int first = 0;
+    int second = 0;
+    Zev7ReadTwoInts(file, "Closed", first, second);
+    patch->SetClosed(first != 0, second != 0);
+    first = second = 0;
+    Zev7ReadTwoInts(file, "UCapped", first, second);
+    patch->SetUCapped(first != 0, second != 0);
+    first = second = 0;
+    Zev7ReadTwoInts(file, "VCapped", first, second);
+    patch->SetVCapped(first != 0, second != 0);
+    int count = 0;
+    const double* values = nullptr;
+    const bool hasPoints = file.FieldReadBegin("Points");
+    if (hasPoints)
+        values = file.FieldReadArrayDouble(count);
+    const int total = patch->GetControlPointsCount();
+    const int given = count / 3 < total ? count / 3 : total;
+    ZevVector4* target = patch->GetControlPoints();
+    for (int i = 0; target && i < total; ++i)
+        target[i] = i < given ? ZevVector4(values[3 * i], values[3 * i + 1], values[3 * i + 2], 1.0)
+                              : ZevVector4(0.0, 0.0, 0.0, 1.0);
+    if (hasPoints)
+        file.FieldReadEnd();
+    ReadLayers(patch);
+    return true;
+}
+
+bool Zev7FileReader::ReadNurbsCurve(ZevNurbsCurve* curve)
+{
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+    file.FieldReadNamedInt("NurbsCurveVersion", 0);
+    ReadObjectProperties(curve);
+    bool ok = true;
+    curve->SetOrder(file.FieldReadNamedInt("Order", curve->GetOrder()));
+    // Without "Form" the curve keeps its own: -1 is no value of the type.
+    int form = curve->GetForm();
+    if (file.FieldReadBegin("Form")) {
+        const std::string name = file.FieldReadString();
+        file.FieldReadEnd();
+        if (Zev7SameText(name.c_str(), "Periodic"))
+            form = ZevNurbsCurve::ePeriodic;
+        else if (Zev7SameText(name.c_str(), "Closed"))
+            form = ZevNurbsCurve::eClosed;
+        else if (Zev7SameText(name.c_str(), "Open"))
+            form = ZevNurbsCurve::eOpen;
+        else {
+            ReportDataError("Type of nurbs curve unknown (invalid data)");
+            ok = false;
+        }
+    }
+    curve->SetDimension(file.FieldReadNamedInt("Dimension", curve->GetDimension()));
+    curve->SetRationalFlag(file.FieldReadNamedBool("Rational", curve->GetRationalFlag()));
+    if (ok && file.FieldReadBegin("Points")) {
+        int count = 0;
+        const double* values = file.FieldReadArrayDouble(count);
+        if (count % 4 != 0 || curve->GetOrder() < 0 || curve->GetOrder() > kZev7MaximumOrder) {
+            ReportDataError("Control point definition error (wrong number of data)");
+            ok = false;
+        } else {
+            curve->InitControlPoints(count / 4, static_cast<ZevNurbsCurve::EType>(form));
+            ZevVector4* target = curve->GetControlPoints();
+            for (int i = 0; target && i < count / 4; ++i) {
+                target[i] = ZevVector4(values[4 * i], values[4 * i + 1], values[4 * i + 2], values[4 * i + 3]);
+                if (values[4 * i + 3] <= 1e-5) {
+                    ReportDataError("Weight must be greater than 0 (invalid data)");
+                    ok = false;
+                }
+            }
+        }
+        file.FieldReadEnd();
+        if (ok)
+            ok = Zev7ReadExactDoubles(*this, file, "KnotVector", curve->GetKnotCount(), curve->GetKnotVector(),
+                                      "Knot vector definition error (wrong number of data)");
+    }
+    ReadObjectProperties(curve);
+    return ok;
+}
+
+bool Zev7FileReader::ReadTrimNurbsSurface(ZevTrimNurbsSurface* surface)
+{
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+    file.FieldReadNamedInt("TrimmedNurbVersion", 0);
+    ReadObjectProperties(surface);
+    const bool present = file.FieldReadBegin("FlipNormals");
+    if (present) {
+        surface->SetFlipNormals(file.FieldReadInt() != 0);
+        file.FieldReadEnd();
+    }
+    ReadLayers(surface);
+    return present;
+}
+
+bool Zev7FileReader::ReadBoundary(ZevBoundary* boundary)
+{
+    mImpl->fieldFile->FieldReadNamedInt("BoundaryVersion", 0);
+    ReadObjectProperties(boundary);
+    return true;
+}
+
+bool Zev7FileReader::ReadLine(ZevLine* line)
+{
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+    file.FieldReadNamedInt("LineVersion", 0);
+    bool ok = true;
+    if (file.FieldReadBegin("Points")) {
+        int count = 0;
+        const double* values = file.FieldReadArrayDouble(count);
+        if (count % 3 != 0) {
+            ReportDataError("Control point definition error (wrong number of data)");
+            ok = false;
+        } else {
+            line->SetControlPointCount(count / 3);
+            ZevVector4* target = line->GetControlPoints();
+            for (int i = 0; target && i < count / 3; ++i)
+                target[i] = ZevVector4(values[3 * i], values[3 * i + 1], values[3 * i + 2], target[i][3]);
+        }
+        file.FieldReadEnd();
+    }
+    if (ok && file.FieldReadBegin("PointsIndex")) {
+        int count = 0;
+        const int32_t* values = file.FieldReadArrayInt(count);
+        const int points = line->GetControlPointsCount();
+        bool fit = true;
+        for (int i = 0; i < count && fit; ++i)
+            fit = Zev7DecodeIndex(values[i]) < points;
+        line->SetIndexArraySize(0);
+        if (!fit) {
+            ReportInvalidParameter("PointsIndex");
+        } else if (count > 0) {
+            line->SetIndexArraySize(count);
+            for (int i = 0; i < count; ++i) {
+                line->SetPointIndexAt(Zev7DecodeIndex(values[i]), i, false);
+                if (values[i] < 0)
+                    line->AddEndPoint(i);
+            }
+        }
+        file.FieldReadEnd();
+    }
+    ReadObjectProperties(line);
+    return ok;
+}
