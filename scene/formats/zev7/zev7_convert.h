@@ -1,7 +1,7 @@
 #pragma once
 
 // Reads a ZEV 7 file into a scene and writes the scene again, in a chosen
-// version and form: what the zevrt tool does, and how round trips are
+// version and form: what the zevconvert tool does, and how round trips are
 // checked end to end.
 
 #include <string>
