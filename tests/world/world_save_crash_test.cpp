@@ -160,8 +160,7 @@ TEST_F(WorldSaveCrashTest, EveryReopenAfterACrashGivesEachRegionOldOrNew) {
     EXPECT_EQ(Read(*Open()), after) << "a second opening agrees, step " << step;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(Folder())) {
       const std::string name = entry.path().filename().string();
-      EXPECT_EQ(name.find(".tmp."), std::string::npos) << name << " left behind, step " << step;
-      EXPECT_EQ(name.find("journal"), std::string::npos) << name << " left behind, step " << step;
+      EXPECT_FALSE(store_test::IsSaveLeftover(name)) << name << " left behind, step " << step;
     }
     if (!crashed) break;
     ASSERT_LT(step, 1000) << "the save never completed";
