@@ -186,27 +186,16 @@ void BM_CloseNewWorld(benchmark::State& state) {
   ReportFiles(state, bench.SavedFiles());
 }
 
-// A loaded world whose records did not change: nothing of it is rewritten.
-void BM_CloseLoadedWorld(benchmark::State& state) {
+// A loaded world whose records did not change (nothing of it is
+// rewritten), or with every entity moved (every store holding positions is
+// rewritten in place through its journal).
+void BM_CloseLoadedWorld(benchmark::State& state, bool change) {
   SaveBench& bench = Bench();
   if (!fs::exists(bench.Saves() / "Bench")) bench.CreateAndClose();
-  bench.LoadAndClose(false);  // warm-up
+  bench.LoadAndClose(change);  // warm-up
   for (auto _ : state) {
     ::sync();
-    state.SetIterationTime(bench.LoadAndClose(false));
-  }
-  ReportFiles(state, bench.SavedFiles());
-}
-
-// A loaded world with every entity moved: every store holding positions
-// is rewritten in place through its journal.
-void BM_CloseChangedWorld(benchmark::State& state) {
-  SaveBench& bench = Bench();
-  if (!fs::exists(bench.Saves() / "Bench")) bench.CreateAndClose();
-  bench.LoadAndClose(true);  // warm-up
-  for (auto _ : state) {
-    ::sync();
-    state.SetIterationTime(bench.LoadAndClose(true));
+    state.SetIterationTime(bench.LoadAndClose(change));
   }
   ReportFiles(state, bench.SavedFiles());
 }
@@ -221,8 +210,11 @@ void BM_PlainWritesOneSync(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CloseNewWorld)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CloseLoadedWorld)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CloseChangedWorld)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CloseLoadedWorld, unchanged, false)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CloseLoadedWorld, moved, true)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWritesOneSync)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

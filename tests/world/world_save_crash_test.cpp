@@ -294,11 +294,13 @@ TEST_F(WorldSaveCrashTest, EveryReopenAfterACrashThatLosesUnsyncedChangesGivesEa
         EXPECT_TRUE(isOld || isNew) << "region " << region << ", crash at step " << step << ", " << lost;
         sawOld = sawOld || isOld;
         sawNew = sawNew || isNew;
-        for (const auto& [mask, records] : content)
-          for (const std::string& record : records)
-            if (record[0] == 'P')
-              EXPECT_FALSE(reopened->GetEntityRegionIds(static_cast<uint32_t>(std::stoul(record.substr(1)))).empty())
-                  << record << ", step " << step << ", " << lost;
+        for (const auto& [mask, records] : content) {
+          for (const std::string& record : records) {
+            if (record[0] != 'P') continue;
+            const auto id = static_cast<uint32_t>(std::stoul(record.substr(1)));
+            EXPECT_FALSE(reopened->GetEntityRegionIds(id).empty()) << record << ", step " << step << ", " << lost;
+          }
+        }
       }
       reopened.reset();
       EXPECT_EQ(Read(*Open()), after) << "a second opening agrees, step " << step << ", " << lost;
