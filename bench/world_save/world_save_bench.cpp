@@ -202,7 +202,7 @@ void BM_CloseLoadedWorld(benchmark::State& state, bool change) {
 
 void BM_PlainWritesOneSync(benchmark::State& state) {
   SaveBench& bench = Bench();
-  if (!fs::exists(bench.Saves() / "Bench")) bench.CreateAndClose();
+  bench.CreateAndClose();  // the files of a new world's first save, as Close World writes them
   const std::vector<SavedFile> files = bench.SavedFiles();
   bench.WritePlainly(files);  // warm-up
   for (auto _ : state) state.SetIterationTime(bench.WritePlainly(files));
