@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/world/store_test_support.h"
@@ -111,54 +112,66 @@ class WorldSaveCrashTest : public world_test::WorldTest {
     }
   }
 
-  static constexpr uint32_t kWidth = 128;  // 2 x 2 regions of 64
-  std::optional<store_test::ScratchFolder> quick;
-};
-
-TEST_F(WorldSaveCrashTest, EveryReopenAfterACrashGivesEachRegionOldOrNew) {
-  MakeOldWorld();
-  WorldContent old, fresh;
-  {
+  // The old world's content and the new one that ChangeToNew makes of it.
+  void ReadOldAndNew(WorldContent& old, WorldContent& fresh) {
+    MakeOldWorld();
     auto manager = Open();
     old = Read(*manager);
     ChangeToNew(*manager);
     fresh = Read(*manager);
     manager->Close();
   }
+
+  // The old world opened, changed to the new one and closed while a
+  // `Crash`, made from `args` after the change, fails its file changes.
+  template <class Crash, class... Args>
+  std::unique_ptr<Crash> CloseNewWorldCrashing(Args&&... args) {
+    MakeOldWorld();
+    auto manager = Open();
+    ChangeToNew(*manager);
+    auto crash = std::make_unique<Crash>(std::forward<Args>(args)...);
+    manager->Close();
+    return crash;
+  }
+
+  // Reopens the world after a crash: each region holds the old or the new
+  // content (noted in sawOld, sawNew), the world loads (the entity table
+  // knows where every stored entity is) and a second opening agrees.
+  void ExpectEachRegionOldOrNew(const WorldContent& old, const WorldContent& fresh, const std::string& crash,
+                                bool& sawOld, bool& sawNew) {
+    auto reopened = Open();
+    const WorldContent after = Read(*reopened);
+    for (const auto& [region, content] : after) {
+      const bool isOld = content == old.at(region), isNew = content == fresh.at(region);
+      EXPECT_TRUE(isOld || isNew) << "region " << region << ", crash " << crash;
+      sawOld = sawOld || isOld;
+      sawNew = sawNew || isNew;
+      for (const auto& [mask, records] : content) {
+        for (const std::string& record : records) {
+          if (record[0] != 'P') continue;
+          const auto id = static_cast<uint32_t>(std::stoul(record.substr(1)));
+          EXPECT_FALSE(reopened->GetEntityRegionIds(id).empty()) << "entity " << id << ", crash " << crash;
+        }
+      }
+    }
+    reopened.reset();
+    EXPECT_EQ(Read(*Open()), after) << "a second opening agrees, crash " << crash;
+  }
+
+  static constexpr uint32_t kWidth = 128;  // 2 x 2 regions of 64
+  std::optional<store_test::ScratchFolder> quick;
+};
+
+TEST_F(WorldSaveCrashTest, EveryReopenAfterACrashGivesEachRegionOldOrNew) {
+  WorldContent old, fresh;
+  ReadOldAndNew(old, fresh);
   ASSERT_EQ(old.size(), 4u);
   ASSERT_NE(old, fresh);
 
   bool sawOld = false, sawNew = false;
   for (int step = 1;; ++step) {
-    MakeOldWorld();
-    bool crashed = false;
-    {
-      auto manager = Open();
-      ChangeToNew(*manager);
-      store_test::CrashAfter crash(step);
-      manager->Close();
-      crashed = crash.fired;
-    }
-    auto reopened = Open();
-    const WorldContent after = Read(*reopened);
-    for (const auto& [region, content] : after) {
-      const bool isOld = content == old[region], isNew = content == fresh[region];
-      EXPECT_TRUE(isOld || isNew) << "region " << region << ", crash at step " << step;
-      sawOld = sawOld || isOld;
-      sawNew = sawNew || isNew;
-    }
-    // The world loads: the entity table knows where every stored entity is.
-    for (const auto& [region, content] : after) {
-      for (const auto& [mask, records] : content) {
-        for (const std::string& record : records) {
-          if (record[0] != 'P') continue;
-          const uint32_t id = static_cast<uint32_t>(std::stoul(record.substr(1)));
-          EXPECT_FALSE(reopened->GetEntityRegionIds(id).empty()) << "entity " << id << ", step " << step;
-        }
-      }
-    }
-    reopened.reset();
-    EXPECT_EQ(Read(*Open()), after) << "a second opening agrees, step " << step;
+    const bool crashed = CloseNewWorldCrashing<store_test::CrashAfter>(step)->fired;
+    ExpectEachRegionOldOrNew(old, fresh, "at step " + std::to_string(step), sawOld, sawNew);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(Folder())) {
       const std::string name = entry.path().filename().string();
       EXPECT_FALSE(store_test::IsSaveLeftover(name)) << name << " left behind, step " << step;
@@ -263,47 +276,16 @@ class CrashLosingUnsyncedChanges {
 };
 
 TEST_F(WorldSaveCrashTest, EveryReopenAfterACrashThatLosesUnsyncedChangesGivesEachRegionOldOrNew) {
-  MakeOldWorld();
   WorldContent old, fresh;
-  {
-    auto manager = Open();
-    old = Read(*manager);
-    ChangeToNew(*manager);
-    fresh = Read(*manager);
-    manager->Close();
-  }
+  ReadOldAndNew(old, fresh);
   for (const auto loss : {CrashLosingUnsyncedChanges::Loss::kAllLost, CrashLosingUnsyncedChanges::Loss::kBytesLost}) {
-    const char* lost = loss == CrashLosingUnsyncedChanges::Loss::kAllLost ? "all lost" : "bytes lost";
+    const std::string lost = loss == CrashLosingUnsyncedChanges::Loss::kAllLost ? "all lost" : "bytes lost";
     bool sawOld = false, sawNew = false;
     for (int step = 1;; ++step) {
-      MakeOldWorld();
-      bool crashed = false;
-      {
-        auto manager = Open();
-        ChangeToNew(*manager);
-        CrashLosingUnsyncedChanges crash(Folder(), step);
-        manager->Close();
-        manager.reset();
-        crashed = crash.fired;
-        crash.Lose(loss);
-      }
-      auto reopened = Open();
-      const WorldContent after = Read(*reopened);
-      for (const auto& [region, content] : after) {
-        const bool isOld = content == old[region], isNew = content == fresh[region];
-        EXPECT_TRUE(isOld || isNew) << "region " << region << ", crash at step " << step << ", " << lost;
-        sawOld = sawOld || isOld;
-        sawNew = sawNew || isNew;
-        for (const auto& [mask, records] : content) {
-          for (const std::string& record : records) {
-            if (record[0] != 'P') continue;
-            const auto id = static_cast<uint32_t>(std::stoul(record.substr(1)));
-            EXPECT_FALSE(reopened->GetEntityRegionIds(id).empty()) << record << ", step " << step << ", " << lost;
-          }
-        }
-      }
-      reopened.reset();
-      EXPECT_EQ(Read(*Open()), after) << "a second opening agrees, step " << step << ", " << lost;
+      const auto crash = CloseNewWorldCrashing<CrashLosingUnsyncedChanges>(Folder(), step);
+      const bool crashed = crash->fired;
+      crash->Lose(loss);
+      ExpectEachRegionOldOrNew(old, fresh, "at step " + std::to_string(step) + ", " + lost, sawOld, sawNew);
       if (!crashed) break;
       ASSERT_LT(step, 1000) << "the save never completed";
     }
