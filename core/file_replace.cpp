@@ -138,6 +138,17 @@ bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view
   return ReplaceFileAtomically(target, std::vector<std::string_view>{bytes}, error);
 }
 
+bool WriteFileInPlace(const AnchoredFolder& folder, std::string_view name, std::string_view bytes, int* error) {
+  DurableFile file(folder, name, DurableFile::Mode::kReadWriteCreate);
+  if (!file.IsOpen() || !file.WriteAt(0, bytes.data(), bytes.size()) || !file.Truncate(bytes.size()) ||
+      !file.Sync()) {
+    SetReplaceError(error, file.LastError());
+    return false;
+  }
+  // A file made now must be found after a crash.
+  return SyncFolder(folder, error);
+}
+
 bool RenameFile(const AnchoredFolder& folder, std::string_view from, std::string_view to, int* error) {
   if (AskFileFaultHook(FileOperation::kRename, folder.PathOf(to)).fail) {
     SetReplaceError(error, EIO);

@@ -27,6 +27,14 @@ bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view
 // writes ("<target>.tmp.<6 characters>"); an interrupted save leaves them.
 bool IsReplacementLeftover(std::string_view name);
 
+// Writes the bytes over the file `name` (made when missing, cut to their
+// length) and flushes it and the folder. Not atomic: only for a file that
+// a journal restores after a crash, or that nothing loads yet. Writing in
+// place rather than renaming a new file over it spares freeing the old
+// file's blocks, which costs more than the write on some file systems.
+bool WriteFileInPlace(const AnchoredFolder& folder, std::string_view name, std::string_view bytes,
+                      int* error = nullptr);
+
 // Renames `from` over `to` in the folder (no folder flush).
 bool RenameFile(const AnchoredFolder& folder, std::string_view from, std::string_view to, int* error = nullptr);
 

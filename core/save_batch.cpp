@@ -14,6 +14,7 @@
 
 struct SaveBatch::State {
   std::filesystem::path root;
+  Kind kind = Kind::kOrderedSave;
   bool committed = false;
   int failure = 0;
 };
@@ -45,8 +46,9 @@ int SyncFileSystemOf(const std::filesystem::path& folder) {
 
 }  // namespace
 
-SaveBatch::SaveBatch(const std::filesystem::path& folder) : state(std::make_shared<State>()) {
+SaveBatch::SaveBatch(const std::filesystem::path& folder, Kind kind) : state(std::make_shared<State>()) {
   state->root = AbsoluteNormal(folder);
+  state->kind = kind;
   std::lock_guard lock(batchesMutex);
   liveBatches.push_back(state);
 }
@@ -78,12 +80,21 @@ bool SaveBatch::Commit(int* error) {
 
 namespace save_batch {
 
-bool LeavesSyncToBatch(const std::filesystem::path& file) {
+namespace {
+
+bool CoveredByBatch(const std::filesystem::path& file, bool firstSaveOnly) {
   std::lock_guard lock(batchesMutex);
   if (liveBatches.empty()) return false;
   const std::filesystem::path absolute = AbsoluteNormal(file);
-  return std::any_of(liveBatches.begin(), liveBatches.end(),
-                     [&](const auto& batch) { return IsInsideFolder(absolute, batch->root); });
+  return std::any_of(liveBatches.begin(), liveBatches.end(), [&](const auto& batch) {
+    return (!firstSaveOnly || batch->kind == SaveBatch::Kind::kFirstSave) && IsInsideFolder(absolute, batch->root);
+  });
 }
+
+}  // namespace
+
+bool LeavesSyncToBatch(const std::filesystem::path& file) { return CoveredByBatch(file, false); }
+
+bool IsFirstSave(const std::filesystem::path& file) { return CoveredByBatch(file, true); }
 
 }  // namespace save_batch

@@ -15,7 +15,9 @@
 #include "core/file_error.h"
 #include "core/file_read.h"
 #include "core/file_replace.h"
+#include "core/save_batch.h"
 #include "world/little_endian.h"
+#include "world/save_leftovers.h"
 
 namespace {
 
@@ -361,6 +363,8 @@ bool ComponentStore::Write(uint64_t mask, const void* data, uint64_t length, flo
     DebugLog("component store \"" + dataPath.string() + "\": an earlier save is unfinished; nothing written");
     return false;
   }
+  // A save of records that did not change leaves the store clean.
+  if (HoldsAlready(mask, data, length)) return true;
   const char* bytes = static_cast<const char*>(data);
   auto existing = chunks.find(mask);
   std::vector<StoreChunk> list = existing != chunks.end() ? existing->second : std::vector<StoreChunk>{};
@@ -421,6 +425,13 @@ bool ComponentStore::Write(uint64_t mask, const void* data, uint64_t length, flo
   return true;
 }
 
+bool ComponentStore::HoldsAlready(uint64_t mask, const void* data, uint64_t length) {
+  if (length == 0 || GetDataSize(mask) != length || IsCutShort(mask)) return false;
+  std::string stored(length, '\0');
+  uint64_t size = 0;
+  return Read(mask, stored.data(), size) && size == length && std::memcmp(stored.data(), data, length) == 0;
+}
+
 bool ComponentStore::Write(uint64_t mask, std::string bytes, float spareFactor) {
   return Write(mask, bytes.data(), bytes.size(), spareFactor);
 }
@@ -434,9 +445,14 @@ bool ComponentStore::StartJournal() {
   auto started = std::make_unique<Journal>();
   started->folder = folder;
   started->name = PreparedJournalName();
+  // Written over from the start; sealing cuts off what lies beyond.
+  int error = 0;
+  if (!TakeUpSpentJournal(folder, JournalName(), &error)) {
+    LogFileError("take up", folder.PathOf(SpentJournalName(JournalName())), error);
+    return false;
+  }
   started->file = DurableFile(folder, started->name, DurableFile::Mode::kReadWriteCreate);
-  if (!started->file.IsOpen() || !started->file.Truncate(0) ||
-      !started->file.WriteAt(0, kJournalMagic.data(), kJournalMagic.size())) {
+  if (!started->file.IsOpen() || !started->file.WriteAt(0, kJournalMagic.data(), kJournalMagic.size())) {
     LogFileError("start", started->Path(), started->file.LastError());
     return false;
   }
@@ -493,6 +509,11 @@ std::string ComponentStore::BuildIndex() const {
 
 bool ComponentStore::SyncAppends() {
   if (!appendsUnsynced) return true;
+  // The batch's sync covers them; no need to open the file for it.
+  if (save_batch::LeavesSyncToBatch(dataPath)) {
+    appendsUnsynced = false;
+    return true;
+  }
   DurableFile file(folder, dataName, DurableFile::Mode::kReadWriteCreate);
   if (!file.IsOpen() || !file.Sync()) {
     LogFileError("flush", dataPath, file.LastError());
@@ -603,31 +624,50 @@ bool ComponentStore::ApplyCommittedJournal() {
     LogFileError("flush the folder of", indexPath, error);
     return false;
   }
-  if (!journal->records.empty()) {
-    DurableFile data(folder, dataName, DurableFile::Mode::kReadWriteCreate);
-    bool applied = data.IsOpen();
-    for (const Journal::Record& record : journal->records) {
-      if (!applied) break;
-      applied = data.CopyFrom(journal->file, record.at, record.chunkOffset, record.length);
-    }
-    if (!applied || !data.Sync()) {
-      LogFileError("rewrite chunks of", dataPath, data.LastError());
-      return false;
-    }
+  // While the journal is there an opening redoes all of this, so the
+  // index is written in place rather than replaced.
+  if (!CopyRewritesIntoData() || !WriteIndexInPlace(journal->index)) return false;
+  journal->applied = true;
+  return true;
+}
+
+bool ComponentStore::CopyRewritesIntoData() {
+  if (journal->records.empty()) return true;
+  DurableFile data(folder, dataName, DurableFile::Mode::kReadWriteCreate);
+  bool applied = data.IsOpen();
+  for (const Journal::Record& record : journal->records) {
+    if (!applied) break;
+    applied = data.CopyFrom(journal->file, record.at, record.chunkOffset, record.length);
   }
-  if (!ReplaceFileAtomically(folder, indexName, journal->index, &error)) {
-    LogFileError("replace", indexPath, error);
+  if (!applied || !data.Sync()) {
+    LogFileError("rewrite chunks of", dataPath, data.LastError());
     return false;
   }
-  journal->applied = true;
+  return true;
+}
+
+bool ComponentStore::WriteIndexInPlace(const std::string& index) {
+  int error = 0;
+  if (WriteFileInPlace(folder, indexName, index, &error)) return true;
+  LogFileError("write", indexPath, error);
+  return false;
+}
+
+bool ComponentStore::CommitInPlace() {
+  if (!dirty) return true;
+  if (HasUnfinishedCommit()) return WriteIndex();
+  if (!SyncAppends()) return false;
+  if (journal && !CopyRewritesIntoData()) return false;
+  if (!WriteIndexInPlace(BuildIndex())) return false;
+  journal.reset();  // never committed: its file goes
   return true;
 }
 
 bool ComponentStore::FinishCommittedJournal() {
   if (!ApplyCommittedJournal()) return false;
   int error = 0;
-  if (!RemoveFileDurably(folder, journal->name, &error)) {
-    LogFileError("remove", journal->Path(), error);
+  if (!RetireJournal(folder, journal->name, &error)) {
+    LogFileError("set aside", journal->Path(), error);
     return false;
   }
   journal.reset();

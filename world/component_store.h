@@ -32,7 +32,9 @@ static_assert(sizeof(StoreChunk) == 12);
 // instead of the data file. WriteIndex commits: it flushes the appended
 // bytes, completes the journal with the new index and renames it into
 // place (the commit point), copies the rewrites into the data file,
-// replaces the index atomically and removes the journal. Opening a store
+// writes the index in place (the journal restores it after a crash) and
+// sets the journal aside as spent (world/save_leftovers.h); without
+// rewrites it replaces the index atomically. Opening a store
 // whose journal is still there finishes that save first. An interrupted
 // save therefore leaves either the old or the new content.
 //
@@ -91,7 +93,8 @@ class ComponentStore {
 
   // Makes the first `length` bytes at `data` the mask's data. False, with
   // the store unchanged, when the bytes cannot be placed (the data file
-  // would pass 4 GiB, or a file could not be written).
+  // would pass 4 GiB, or a file could not be written). Bytes the store
+  // holds already change nothing: the store stays clean.
   bool Write(uint64_t mask, const void* data, uint64_t length, float spareFactor);
   bool Write(uint64_t mask, std::string bytes, float spareFactor);
   // Forgets the mask's chunks; their bytes stay in the data file. A mask
@@ -128,6 +131,13 @@ class ComponentStore {
   // the commit.
   bool ApplyUnfinishedCommit();
 
+  // Commits without a journal: the rewrites straight into the data file,
+  // then the index written in place. Only for a folder whose files load
+  // only after a later durable step (core/save_batch.h, kFirstSave): a crash
+  // on the way leaves a mixture. An unfinished earlier commit is finished
+  // (WriteIndex) instead.
+  bool CommitInPlace();
+
   bool IsDirty() const { return dirty; }
   uint64_t GetDataEnd() const { return dataEnd; }
   const AnchoredFolder& GetFolder() const { return folder; }
@@ -146,6 +156,9 @@ class ComponentStore {
     uint64_t length;
   };
 
+  // Whether the mask's stored bytes are these `length` bytes (never for
+  // none); a failed read says no.
+  bool HoldsAlready(uint64_t mask, const void* data, uint64_t length);
   void LoadIndex();
   void FindCutShortMasks();
   bool RefusesCutShortWrite(uint64_t mask, uint64_t appended, const std::vector<Overwrite>& overwrites);
@@ -158,6 +171,8 @@ class ComponentStore {
   bool SealJournal(const std::string& index);
   bool CommitJournal(const std::string& index);
   bool ApplyCommittedJournal();
+  bool CopyRewritesIntoData();
+  bool WriteIndexInPlace(const std::string& index);
   bool FinishCommittedJournal();
   bool ReadChunk(DurableFile& file, const StoreChunk& chunk, char* out);
   std::string JournalName() const;

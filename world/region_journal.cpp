@@ -67,9 +67,17 @@ std::vector<std::string> Decode(const std::string& bytes, const std::filesystem:
   return names;
 }
 
-bool WriteDurably(const AnchoredFolder& folder, const std::string& name, const std::string& bytes) {
+// Written over the spent region journal, when there is one.
+bool WriteRegionJournal(const AnchoredFolder& folder, const std::string& name, const std::string& bytes) {
+  int error = 0;
+  if (!TakeUpSpentJournal(folder, kRegionJournalName, &error)) {
+    DebugLog("region journal: cannot take up \"" + folder.PathOf(SpentJournalName(kRegionJournalName)).string() +
+             "\": " + DescribeFileError(error));
+    return false;
+  }
   DurableFile file(folder, name, DurableFile::Mode::kReadWriteCreate);
-  if (file.IsOpen() && file.Truncate(0) && file.WriteAt(0, bytes.data(), bytes.size()) && file.Sync()) return true;
+  if (file.IsOpen() && file.WriteAt(0, bytes.data(), bytes.size()) && file.Truncate(bytes.size()) && file.Sync())
+    return true;
   DebugLog("region journal: cannot write \"" + folder.PathOf(name).string() + "\": " +
            DescribeFileError(file.LastError()));
   return false;
@@ -105,7 +113,7 @@ bool SealStoreCommit(const AnchoredFolder& folder, const std::vector<ComponentSt
   }
   if (names.empty()) return true;
   int error = 0;
-  if (!WriteDurably(folder, PartialRegionJournalName(), Encode(names))) return false;
+  if (!WriteRegionJournal(folder, PartialRegionJournalName(), Encode(names))) return false;
   // The sealed journals and new data files must be found after a crash
   // once the region journal names them.
   if (!SyncFolder(folder, &error)) {
@@ -175,8 +183,8 @@ void RecoverStoreCommit(const AnchoredFolder& folder) {
 
 bool DropRegionJournal(const AnchoredFolder& folder) {
   int error = 0;
-  if (RemoveFileDurably(folder, kRegionJournalName, &error)) return true;
-  DebugLog("region journal: cannot remove \"" + folder.PathOf(kRegionJournalName).string() +
+  if (RetireJournal(folder, kRegionJournalName, &error)) return true;
+  DebugLog("region journal: cannot set aside \"" + folder.PathOf(kRegionJournalName).string() +
            "\": " + DescribeFileError(error));
   return false;
 }

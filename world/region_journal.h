@@ -9,7 +9,8 @@ class ComponentStore;
 // region's twelve types). Each store seals its journal under a temporary
 // name; then "region.journal", listing the sealed stores, is renamed into
 // place: that rename commits all of them. Afterwards each store finishes
-// its own journal and the region journal is removed. An opening that finds
+// its own journal and the journals are set aside as spent, for the next
+// save to write over (world/save_leftovers.h). An opening that finds
 // the region journal hands the sealed journals to their stores (which
 // finish them as they open); without it, sealed journals are leftovers of
 // a save that never committed and are removed.
@@ -33,7 +34,7 @@ bool CommitStores(const AnchoredFolder& folder, const std::vector<ComponentStore
 //     point.
 //  3. ApplyStoreCommit: puts every store's rewrites and index in place,
 //     keeping the journals, so an opening still redoes them.
-//  4. FinishStoreCommit: removes the journals.
+//  4. FinishStoreCommit: sets the journals aside as spent.
 // An earlier unfinished commit is finished (FinishStoreCommit) first.
 bool SealStoreCommit(const AnchoredFolder& folder, const std::vector<ComponentStore*>& stores, bool& sealed);
 bool MakeStoreCommit(const AnchoredFolder& folder, const std::vector<ComponentStore*>& stores);
@@ -48,8 +49,9 @@ bool FinishStoreCommit(const AnchoredFolder& folder, const std::vector<Component
 // damaged or cannot be read or taken up (nothing is changed then).
 void RecoverStoreCommit(const AnchoredFolder& folder);
 
-// Runs once the stores have opened (finishing their journals): the region
-// journal has served.
+// Runs once the stores have opened (finishing their journals), and ends a
+// commit: the region journal has served and is set aside as spent
+// (world/save_leftovers.h).
 bool DropRegionJournal(const AnchoredFolder& folder);
 
 }  // namespace world

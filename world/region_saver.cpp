@@ -67,7 +67,17 @@ std::vector<bool> SaveTogether(const std::filesystem::path& folder, const std::v
     // An earlier commit left unfinished is finished with syncs of its own.
     going[k] = FinishStoreCommit(region.saveFolder, stores[k]);
   }
-  // Inside a batch already (a new world's first save) its commit serves.
+  // Nothing loads before a first save ends: each store goes straight into place.
+  if (save_batch::IsFirstSave(folder)) {
+    for (size_t k = 0; k < count; ++k) {
+      Region& region = *regions[k];
+      bool written = going[k] && region.WriteCaches() && (!region.beforeSave || region.beforeSave());
+      for (ComponentStore* store : stores[k]) written = written && store->CommitInPlace();
+      saved[k] = saved[k] || written;
+    }
+    return saved;
+  }
+  // Inside a batch already its commit serves.
   std::optional<SaveBatch> batch;
   if (!save_batch::LeavesSyncToBatch(folder)) batch.emplace(folder);
   int error = 0;

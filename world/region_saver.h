@@ -27,9 +27,11 @@ bool SaveRegion(Region& region);
 // stores and each region's beforeSave, then every step of the commit
 // (world/region_journal.h) for all regions before one sync of the file
 // system makes it durable, four syncs in all however many regions there
-// are. Runs one "Region_Save" task holding every region's locks, so no
-// other save runs under the folder meanwhile, on a "Region_Saver" thread
-// that this thread waits for (on this thread when it holds locks the save
+// are. Inside a first save's batch (core/save_batch.h) each store is
+// written straight into place instead, with no commit of its own. Runs
+// one "Region_Save" task holding every region's locks, so no other save
+// runs under the folder meanwhile, on a "Region_Saver" thread that this
+// thread waits for (on this thread when it holds locks the save
 // needs, as SaveOnRelease does). Says for each region whether it was saved
 // whole; a region that was not keeps the old or the new save, and a later
 // save finishes it.

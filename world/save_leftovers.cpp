@@ -1,5 +1,7 @@
 #include "world/save_leftovers.h"
 
+#include <errno.h>
+
 #include <string>
 #include <vector>
 
@@ -19,4 +21,25 @@ bool RemoveSaveLeftovers(const AnchoredFolder& folder) {
   }
   if (any) removed = SyncFolder(folder) && removed;
   return removed;
+}
+
+std::string SpentJournalName(std::string_view committedJournal) { return std::string(committedJournal) + ".spent"; }
+
+bool RetireJournal(const AnchoredFolder& folder, std::string_view committedJournal, int* error) {
+  int reason = 0;
+  // Missing: set aside by an earlier try whose flush failed.
+  if (!RenameFile(folder, committedJournal, SpentJournalName(committedJournal), &reason) && reason != ENOENT) {
+    if (error) *error = reason;
+    return false;
+  }
+  return SyncFolder(folder, error);
+}
+
+bool TakeUpSpentJournal(const AnchoredFolder& folder, std::string_view committedJournal, int* error) {
+  int reason = 0;
+  if (RenameFile(folder, SpentJournalName(committedJournal), std::string(committedJournal) + ".new", &reason) ||
+      reason == ENOENT)
+    return true;
+  if (error) *error = reason;
+  return false;
 }

@@ -76,7 +76,8 @@ void World::Close() noexcept {
   // never loads: its files need one sync before the marker goes, not one each.
   std::optional<SaveBatch> batch;
   if (setUp && unfinishedMarked) {
-    Step("starting the save", [this, &batch] { batch.emplace(GetSaveFolder().GetPath()); });
+    Step("starting the save",
+         [this, &batch] { batch.emplace(GetSaveFolder().GetPath(), SaveBatch::Kind::kFirstSave); });
   }
   if (regionManager) {
     // The manager must hold the last references: it saves the regions it

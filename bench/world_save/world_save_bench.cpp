@@ -3,8 +3,9 @@
 // files with the same bytes written plainly and flushed by one final sync.
 // Both run in the same process on the same disk; the ratio is what the
 // saving costs above writing its bytes once. Also Close World of that world
-// loaded again with every region's records in memory, the most a loaded
-// world's save rewrites (in place, through the stores' journals).
+// loaded again with every region's records in memory, unchanged (nothing
+// to rewrite) and with every entity moved (the most a loaded world's save
+// rewrites: in place, through the stores' journals).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -89,9 +90,11 @@ class SaveBench {
     return seconds;
   }
 
-  // Loads the saved world, brings every region's records into memory and
-  // returns the seconds its Close World took.
-  double LoadAndClose() {
+  // Loads the saved world, brings every region's records into memory (and
+  // lifts every entity a little when `change` is set, so that every store
+  // holding positions is rewritten) and returns the seconds its Close World
+  // took.
+  double LoadAndClose(bool change) {
     EventBus::NextWorldGeneration();
     auto loaded = std::make_unique<World>(Saves(), "Bench", folder / "Template");
     auto device = platform::gfx::CreateNullDevice();
@@ -100,6 +103,12 @@ class SaveBench {
       RegionManager& regions = *loaded->GetRegionManager();
       ComponentView<world::Position> everything(regions.typeTable.Bit<world::Position>(), regions.GetAllRegions());
       regions.CollectView(everything, 0, false);
+      if (change) {
+        for (auto& [region, caches] : everything.regions)
+          for (auto& [mask, tuple] : caches.Entries())
+            if (const auto& positions = std::get<0>(tuple))
+              for (world::Position& record : positions->records) record.position.y += 0.25f;
+      }
     }
     const auto start = std::chrono::steady_clock::now();
     loaded.reset();  // Close World: the save
@@ -177,20 +186,23 @@ void BM_CloseNewWorld(benchmark::State& state) {
   ReportFiles(state, bench.SavedFiles());
 }
 
-void BM_CloseLoadedWorld(benchmark::State& state) {
+// A loaded world whose records did not change (nothing of it is
+// rewritten), or with every entity moved (every store holding positions is
+// rewritten in place through its journal).
+void BM_CloseLoadedWorld(benchmark::State& state, bool change) {
   SaveBench& bench = Bench();
   if (!fs::exists(bench.Saves() / "Bench")) bench.CreateAndClose();
-  bench.LoadAndClose();  // warm-up
+  bench.LoadAndClose(change);  // warm-up
   for (auto _ : state) {
     ::sync();
-    state.SetIterationTime(bench.LoadAndClose());
+    state.SetIterationTime(bench.LoadAndClose(change));
   }
   ReportFiles(state, bench.SavedFiles());
 }
 
 void BM_PlainWritesOneSync(benchmark::State& state) {
   SaveBench& bench = Bench();
-  if (!fs::exists(bench.Saves() / "Bench")) bench.CreateAndClose();
+  bench.CreateAndClose();  // the files of a new world's first save, as Close World writes them
   const std::vector<SavedFile> files = bench.SavedFiles();
   bench.WritePlainly(files);  // warm-up
   for (auto _ : state) state.SetIterationTime(bench.WritePlainly(files));
@@ -198,7 +210,11 @@ void BM_PlainWritesOneSync(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CloseNewWorld)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CloseLoadedWorld)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CloseLoadedWorld, unchanged, false)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CloseLoadedWorld, moved, true)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWritesOneSync)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,29 @@ TEST_F(AnchoredFolderTest, ALinkIsNeverFollowedWhereAFolderOrFileBelongs) {
   ASSERT_TRUE(ReplaceFileAtomically(Save().Child("Real"), "secret", "inside"));
   EXPECT_EQ(ReadWholeFile(Save().Child("Real"), "secret", bytes), ReadFileResult::kRead);
   EXPECT_EQ(bytes, "inside");
+  EXPECT_EQ(ReadWholeFile(scratch.path / "Outside" / "secret", bytes), ReadFileResult::kRead);
+  EXPECT_EQ(bytes, "outside");
+}
+
+// Written in place: the same file (its blocks are not given back), cut to
+// the new bytes; a link is refused rather than written through.
+TEST_F(AnchoredFolderTest, AFileWrittenInPlaceStaysTheSameFileCutToItsNewBytes) {
+  const AnchoredFolder real = Save().Child("Real");
+  const auto inodeOf = [&](const char* name) {
+    struct stat status {};
+    return ::lstat((scratch.path / "Save" / "Real" / name).c_str(), &status) == 0 ? status.st_ino : ino_t{0};
+  };
+  ASSERT_TRUE(WriteFileInPlace(real, "index", "the first, longer bytes"));
+  const ino_t first = inodeOf("index");
+  ASSERT_TRUE(WriteFileInPlace(real, "index", "short"));
+  EXPECT_EQ(inodeOf("index"), first);
+  std::string bytes;
+  EXPECT_EQ(ReadWholeFile(real, "index", bytes), ReadFileResult::kRead);
+  EXPECT_EQ(bytes, "short");
+
+  int error = 0;
+  EXPECT_FALSE(WriteFileInPlace(real, "secret", "inside", &error));
+  EXPECT_EQ(error, ELOOP);
   EXPECT_EQ(ReadWholeFile(scratch.path / "Outside" / "secret", bytes), ReadFileResult::kRead);
   EXPECT_EQ(bytes, "outside");
 }

@@ -59,6 +59,21 @@ TEST_F(SaveBatchTest, CoversTheFolderAndWhatIsInsideItOnlyWhileItLives) {
   EXPECT_FALSE(save_batch::LeavesSyncToBatch(save / "Region" / "1.dat"));
 }
 
+TEST_F(SaveBatchTest, OnlyAFirstSaveLetsItsFilesGoStraightIntoPlace) {
+  const fs::path inside = SavePath() / "Region" / "1.dat";
+  {
+    SaveBatch ordered(SavePath());
+    EXPECT_TRUE(save_batch::LeavesSyncToBatch(inside));
+    EXPECT_FALSE(save_batch::IsFirstSave(inside));
+    SaveBatch first(SavePath() / "Region", SaveBatch::Kind::kFirstSave);
+    EXPECT_TRUE(save_batch::IsFirstSave(inside));
+    EXPECT_FALSE(save_batch::IsFirstSave(SavePath() / "world.json"));
+    EXPECT_TRUE(first.Commit());
+    EXPECT_FALSE(save_batch::IsFirstSave(inside));
+  }
+  EXPECT_FALSE(save_batch::LeavesSyncToBatch(inside));
+}
+
 TEST_F(SaveBatchTest, ASaveInsideNeedsOnlyTheCommitsSync) {
   const AnchoredFolder region = AnchoredFolder(SavePath()).Child("Region");
   FailingSyncsUnder noSyncs(SavePath());

@@ -392,6 +392,8 @@ TEST_F(RegionManagerTest, AWorldSavedAndReopenedHoldsTheSameBytes) {
       EXPECT_EQ(resaved[name].substr(4, bytes.size() - 4), bytes.substr(4)) << "the entries saved before";
     } else if (name.starts_with("0,0/")) {
       continue;  // the extra entity passed through region 0,0
+    } else if (name.ends_with(".journal.spent")) {
+      continue;  // what the last commit wrote, not what the world holds
     } else {
       EXPECT_EQ(resaved[name], bytes);
     }

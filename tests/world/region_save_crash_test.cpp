@@ -164,8 +164,7 @@ TEST_F(RegionSaveCrashTest, EveryReopenAfterACrashGivesTheOldOrTheNewRegion) {
       EXPECT_EQ(Reopened(), after) << "a second opening agrees, step " << step;
       for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
         const std::string name = entry.path().filename().string();
-        EXPECT_EQ(name.find(".tmp."), std::string::npos) << name << " left behind, step " << step;
-        EXPECT_EQ(name.find("journal"), std::string::npos) << name << " left behind, step " << step;
+        EXPECT_FALSE(store_test::IsSaveLeftover(name)) << name << " left behind, step " << step;
       }
       if (!crashed) break;
       ASSERT_LT(step, 400) << "the save never completed";

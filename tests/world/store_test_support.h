@@ -48,6 +48,14 @@ inline std::string F32(float value) {
   return bytes;
 }
 
+// What an interrupted or unfinished save leaves and an opening must clear:
+// temporary files and journals, but for the spent journals that saves keep
+// to write over.
+inline bool IsSaveLeftover(const std::string& name) {
+  return name.find(".tmp.") != std::string::npos ||
+         (name.find("journal") != std::string::npos && !name.ends_with(".journal.spent"));
+}
+
 // Counts file changes and fails the n-th and every later one, as a process
 // that died at that point would. `tornBytes` of a failed write still land.
 class CrashAfter {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -6,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/world/store_test_support.h"
@@ -110,64 +112,186 @@ class WorldSaveCrashTest : public world_test::WorldTest {
     }
   }
 
-  static constexpr uint32_t kWidth = 128;  // 2 x 2 regions of 64
-  std::optional<store_test::ScratchFolder> quick;
-};
-
-TEST_F(WorldSaveCrashTest, EveryReopenAfterACrashGivesEachRegionOldOrNew) {
-  MakeOldWorld();
-  WorldContent old, fresh;
-  {
+  // The old world's content and the new one that ChangeToNew makes of it.
+  void ReadOldAndNew(WorldContent& old, WorldContent& fresh) {
+    MakeOldWorld();
     auto manager = Open();
     old = Read(*manager);
     ChangeToNew(*manager);
     fresh = Read(*manager);
     manager->Close();
   }
+
+  // The old world opened, changed to the new one and closed while a
+  // `Crash`, made from `args` after the change, fails its file changes.
+  template <class Crash, class... Args>
+  std::unique_ptr<Crash> CloseNewWorldCrashing(Args&&... args) {
+    MakeOldWorld();
+    auto manager = Open();
+    ChangeToNew(*manager);
+    auto crash = std::make_unique<Crash>(std::forward<Args>(args)...);
+    manager->Close();
+    return crash;
+  }
+
+  // Reopens the world after a crash: each region holds the old or the new
+  // content (noted in sawOld, sawNew), the world loads (the entity table
+  // knows where every stored entity is) and a second opening agrees.
+  void ExpectEachRegionOldOrNew(const WorldContent& old, const WorldContent& fresh, const std::string& crash,
+                                bool& sawOld, bool& sawNew) {
+    auto reopened = Open();
+    const WorldContent after = Read(*reopened);
+    for (const auto& [region, content] : after) {
+      const bool isOld = content == old.at(region), isNew = content == fresh.at(region);
+      EXPECT_TRUE(isOld || isNew) << "region " << region << ", crash " << crash;
+      sawOld = sawOld || isOld;
+      sawNew = sawNew || isNew;
+      for (const auto& [mask, records] : content) {
+        for (const std::string& record : records) {
+          if (record[0] != 'P') continue;
+          const auto id = static_cast<uint32_t>(std::stoul(record.substr(1)));
+          EXPECT_FALSE(reopened->GetEntityRegionIds(id).empty()) << "entity " << id << ", crash " << crash;
+        }
+      }
+    }
+    reopened.reset();
+    EXPECT_EQ(Read(*Open()), after) << "a second opening agrees, crash " << crash;
+  }
+
+  static constexpr uint32_t kWidth = 128;  // 2 x 2 regions of 64
+  std::optional<store_test::ScratchFolder> quick;
+};
+
+TEST_F(WorldSaveCrashTest, EveryReopenAfterACrashGivesEachRegionOldOrNew) {
+  WorldContent old, fresh;
+  ReadOldAndNew(old, fresh);
   ASSERT_EQ(old.size(), 4u);
   ASSERT_NE(old, fresh);
 
   bool sawOld = false, sawNew = false;
   for (int step = 1;; ++step) {
-    MakeOldWorld();
-    bool crashed = false;
-    {
-      auto manager = Open();
-      ChangeToNew(*manager);
-      store_test::CrashAfter crash(step);
-      manager->Close();
-      crashed = crash.fired;
-    }
-    auto reopened = Open();
-    const WorldContent after = Read(*reopened);
-    for (const auto& [region, content] : after) {
-      const bool isOld = content == old[region], isNew = content == fresh[region];
-      EXPECT_TRUE(isOld || isNew) << "region " << region << ", crash at step " << step;
-      sawOld = sawOld || isOld;
-      sawNew = sawNew || isNew;
-    }
-    // The world loads: the entity table knows where every stored entity is.
-    for (const auto& [region, content] : after) {
-      for (const auto& [mask, records] : content) {
-        for (const std::string& record : records) {
-          if (record[0] != 'P') continue;
-          const uint32_t id = static_cast<uint32_t>(std::stoul(record.substr(1)));
-          EXPECT_FALSE(reopened->GetEntityRegionIds(id).empty()) << "entity " << id << ", step " << step;
-        }
-      }
-    }
-    reopened.reset();
-    EXPECT_EQ(Read(*Open()), after) << "a second opening agrees, step " << step;
+    const bool crashed = CloseNewWorldCrashing<store_test::CrashAfter>(step)->fired;
+    ExpectEachRegionOldOrNew(old, fresh, "at step " + std::to_string(step), sawOld, sawNew);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(Folder())) {
       const std::string name = entry.path().filename().string();
-      EXPECT_EQ(name.find(".tmp."), std::string::npos) << name << " left behind, step " << step;
-      EXPECT_EQ(name.find("journal"), std::string::npos) << name << " left behind, step " << step;
+      EXPECT_FALSE(store_test::IsSaveLeftover(name)) << name << " left behind, step " << step;
     }
     if (!crashed) break;
     ASSERT_LT(step, 1000) << "the save never completed";
   }
   EXPECT_TRUE(sawOld);
   EXPECT_TRUE(sawNew);
+}
+
+// A crash that keeps only what was synced. From the n-th file change on
+// every change fails; afterwards the folder is put back as a machine that
+// lost its power would find it: either with every change since the last
+// sync covering it lost (kAllLost), or with every name as it is now but
+// each file's bytes as last synced, a file never synced being empty
+// (kBytesLost: names reach the disk before the bytes they name). A sync of
+// a folder (the batch's sync of the file system, or a folder flush) counts
+// as making everything under it durable, a sync of a file its bytes.
+class CrashLosingUnsyncedChanges {
+ public:
+  enum class Loss { kAllLost, kBytesLost };
+
+  CrashLosingUnsyncedChanges(std::filesystem::path folder, int failingStep) : folder(std::move(folder)) {
+    MakeDurable(this->folder);
+    SetFileFaultHook([this, failingStep](FileOperation operation, const std::filesystem::path& path) {
+      if (++steps >= failingStep) {
+        fired = true;
+        return FileFault{true, 0};
+      }
+      if (operation == FileOperation::kSync) MakeDurable(path.lexically_normal());
+      return FileFault{};
+    });
+  }
+  ~CrashLosingUnsyncedChanges() { SetFileFaultHook(nullptr); }
+  CrashLosingUnsyncedChanges(const CrashLosingUnsyncedChanges&) = delete;
+  CrashLosingUnsyncedChanges& operator=(const CrashLosingUnsyncedChanges&) = delete;
+
+  void Lose(Loss loss) {
+    SetFileFaultHook(nullptr);
+    if (loss == Loss::kBytesLost) {
+      for (const auto& [name, file] : Image()) {
+        const auto found = durableBytes.find(file.inode);
+        store_test::WriteBytes(folder / name, found != durableBytes.end() ? found->second : std::string());
+      }
+      return;
+    }
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, file] : durableNames) {
+      std::filesystem::create_directories((folder / name).parent_path());
+      store_test::WriteBytes(folder / name, durableBytes[file.inode]);
+    }
+  }
+
+  bool fired = false;
+
+ private:
+  struct File {
+    ino_t inode = 0;
+    std::string bytes;
+  };
+  using FolderImage = std::map<std::string, File>;  // file below the folder -> inode, bytes
+
+  FolderImage Image() const {
+    FolderImage image;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      struct stat status {};
+      if (!entry.is_regular_file() || ::stat(entry.path().c_str(), &status) != 0) continue;
+      image[entry.path().lexically_relative(folder).string()] = {status.st_ino, store_test::ReadBytes(entry.path())};
+    }
+    return image;
+  }
+
+  void MakeDurable(const std::filesystem::path& path) {
+    std::error_code error;
+    std::string below = path.lexically_relative(folder).string();
+    if (!std::filesystem::is_directory(path, error)) {
+      struct stat status {};
+      if (below.starts_with("..") || ::stat(path.c_str(), &status) != 0) return;
+      durableBytes[status.st_ino] = store_test::ReadBytes(path);
+      durableNames[below] = {status.st_ino, {}};
+      return;
+    }
+    if (below.starts_with("..")) {
+      if (folder.lexically_relative(path).string().starts_with("..")) return;  // a folder beside it
+      below = ".";  // a folder around it
+    }
+    const std::string prefix = below == "." ? "" : below + "/";
+    std::erase_if(durableNames, [&](const auto& entry) { return entry.first.starts_with(prefix); });
+    for (auto& [name, file] : Image()) {
+      if (!name.starts_with(prefix)) continue;
+      durableBytes[file.inode] = std::move(file.bytes);
+      durableNames[name] = {file.inode, {}};
+    }
+  }
+
+  std::filesystem::path folder;
+  FolderImage durableNames;                     // names that survive, with their inodes
+  std::map<ino_t, std::string> durableBytes;    // per inode, the bytes that survive
+  int steps = 0;
+};
+
+TEST_F(WorldSaveCrashTest, EveryReopenAfterACrashThatLosesUnsyncedChangesGivesEachRegionOldOrNew) {
+  WorldContent old, fresh;
+  ReadOldAndNew(old, fresh);
+  for (const auto loss : {CrashLosingUnsyncedChanges::Loss::kAllLost, CrashLosingUnsyncedChanges::Loss::kBytesLost}) {
+    const std::string lost = loss == CrashLosingUnsyncedChanges::Loss::kAllLost ? "all lost" : "bytes lost";
+    bool sawOld = false, sawNew = false;
+    for (int step = 1;; ++step) {
+      const auto crash = CloseNewWorldCrashing<CrashLosingUnsyncedChanges>(Folder(), step);
+      const bool crashed = crash->fired;
+      crash->Lose(loss);
+      ExpectEachRegionOldOrNew(old, fresh, "at step " + std::to_string(step) + ", " + lost, sawOld, sawNew);
+      if (!crashed) break;
+      ASSERT_LT(step, 1000) << "the save never completed";
+    }
+    EXPECT_TRUE(sawOld) << lost;
+    EXPECT_TRUE(sawNew) << lost;
+  }
 }
 
 // The syncs of a save do not grow with the regions it holds.
