@@ -4,6 +4,7 @@
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/zev5/zev5_reader_content.h"
+#include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_file_header_info.h"
@@ -16,6 +17,9 @@
 Zev5SceneReader::Zev5SceneReader(ZevManager& manager, ZevImporter* importer, int id, ZevStatus& status)
     : ZevFileReader(manager, id, status), mImporter(importer)
 {
+    // A nested read gets no other settings than its importer's.
+    if (importer)
+        mIOSettings = importer->GetIOSettings();
 }
 
 Zev5SceneReader::~Zev5SceneReader()
@@ -241,6 +245,8 @@ bool Zev5SceneReader::Read(ZevScene* scene, ZevFieldFile* given)
         content.SetTakeList(&mTakeInfos);
         ok = content.ReadTakes(*scene);
     }
+    if (ok)
+        content.RemapCameraSwitcherIndices(*scene);
     const bool relaxed =
         mIOSettings && mIOSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Zev|RelaxedZevCheck", false);
     if (!relaxed) {

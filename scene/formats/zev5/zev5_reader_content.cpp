@@ -5,7 +5,11 @@
 #include "scene/geometry/zev_texture.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_camera_switcher.h"
+#include "scene/model/zev_character.h"
+#include "scene/model/zev_control_set_plug.h"
 #include "scene/model/zev_document_info.h"
+#include "scene/model/zev_global_camera_settings.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
@@ -63,15 +67,31 @@ bool Zev5ContentReader::ReadContent(ZevScene& scene)
     bool ok = ReadDefinitions();
     if (ok) {
         mFile.FieldReadRewind();
+        ReadCameraSwitcherSection(scene);
+        mFile.FieldReadRewind();
         ok = IsLegacy() ? ReadLegacyModels(scene) : ReadObjects(scene);
         if (scene.GetRootNode())
             mObjectMap["Model::Scene"] = scene.GetRootNode();
     }
     if (ok && IsLegacy())
         ok = ResolveLegacyLinks(scene);
+    if (ok && !IsLegacy())
+        AdoptCameraSwitcher(scene);
     if (ok) {
         MergeDuplicateTextures(scene);
         MergeDuplicateMaterials(scene);
+    }
+    if (ok && Option("Import|AdvOptGrp|FileFormat|Zev|Gobo", true)) {
+        mFile.FieldReadRewind();
+        ReadGobos(scene);
+    }
+    if (ok && Option("Import|AdvOptGrp|FileFormat|Zev|Character", true)) {
+        mFile.FieldReadRewind();
+        ReadLegacyCharacters(scene);
+    }
+    if (ok) {
+        mFile.FieldReadRewind();
+        ReadSceneGenericPersistence(scene);
     }
     if (ok && Option("Import|AdvOptGrp|FileFormat|Zev|Global_Settings", true)) {
         mFile.FieldReadRewind();
@@ -156,6 +176,30 @@ bool Zev5ContentReader::ReadObject(ZevScene& scene, const char* type, const char
         mObjectMap[fullName] = texture;
         return ReadTexture(*texture);
     }
+    if (std::strcmp(type, "Pose") == 0) {
+        ReadPoseObject(scene, subtype, name);
+        return true;
+    }
+    if (std::strcmp(type, "Constraint") == 0 && std::strcmp(subtype, "Character") == 0) {
+        const int index = scene.CreateCharacter(name);
+        ZevCharacter* character = index >= 0 ? scene.GetCharacter(index) : nullptr;
+        if (!character)
+            return false;
+        mObjectMap[fullName] = character;
+        int inputType = character->GetInputType();
+        int inputIndex = -1;
+        ReadCharacter(*character, inputType, inputIndex);
+        return true;
+    }
+    if (std::strcmp(type, "ControlSetPlug") == 0 && std::strcmp(subtype, "ControlSetPlug") == 0) {
+        const int index = scene.CreateControlSetPlug(name);
+        ZevControlSetPlug* plug = index >= 0 ? scene.GetControlSetPlug(index) : nullptr;
+        if (!plug)
+            return false;
+        mObjectMap[fullName] = plug;
+        mFile.FieldReadNamedInt("Version", 100);
+        return ReadPropertiesBlock(*plug);
+    }
     if (std::strcmp(type, "Material") == 0) {
         ZevSurfacePhong* material = ZevSurfacePhong::Create(&scene, name);
         if (!material)
@@ -221,4 +265,14 @@ bool Zev5ContentReader::ResolveLegacyLinks(ZevScene& scene)
         }
     }
     return true;
+}
+
+void Zev5ContentReader::AdoptCameraSwitcher(ZevScene& scene)
+{
+    mModelMap.Sort();
+    for (int i = 0; i < mModelMap.GetCount(); ++i) {
+        ZevNode* node = static_cast<ZevNode*>(mModelMap.GetAt(i));
+        if (ZevCameraSwitcher* switcher = node ? node->GetCameraSwitcher() : nullptr)
+            scene.GlobalCameraSettings().SetCameraSwitcher(switcher);
+    }
 }

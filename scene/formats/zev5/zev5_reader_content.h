@@ -15,6 +15,12 @@
 #include <vector>
 
 class ZevCamera;
+class ZevCameraSwitcher;
+class ZevCharacter;
+struct ZevCharacterLink;
+class ZevCharacterPose;
+class ZevControlSet;
+class ZevPose;
 class ZevDocumentInfo;
 class ZevManagerInterface;
 class ZevThumbnail;
@@ -172,7 +178,54 @@ public:
     bool ReadPatch(ZevPatch& patch);
     int ReadPatchType();
 
+    // ---- poses and character poses (zev5_reader_poses.cpp)
+    // Character-pose scenes nest at most this deep; deeper ones fail with
+    // "Invalid file" and their pose is removed.
+    static constexpr int kMaxPoseNesting = 8;
+    // The current block as a pose; always true.
+    bool ReadPose(ZevPose& pose, bool bind);
+    // The "SceneGenericPersistence" section: poses, character poses and
+    // the scene's document information.
+    void ReadSceneGenericPersistence(ZevScene& scene);
+    // A "Pose" object of the object layout (its block is current).
+    void ReadPoseObject(ZevScene& scene, const char* subtype, const char* name);
+    // The nested scene of the current block into the pose's scene.
+    bool ReadCharacterPose(ZevCharacterPose& pose);
+
+    // ---- characters and control sets (zev5_reader_characters.cpp)
+    void ReadLegacyCharacters(ZevScene& scene);
+    // Input type and index stay as given where the file has none.
+    void ReadCharacter(ZevCharacter& character, int& inputType, int& inputIndex);
+    void ReadCharacterGroup(ZevCharacter& character, int group);
+    void ReadCharacterLink(ZevCharacter& character, int nodeId);
+    void ReadRotationSpace(ZevCharacterLink& link);
+    void ReadCharacterFilterSet(ZevCharacter& character);
+    void ReadControlSet(ZevControlSet& controlSet);
+    void ReadControlSetGroup(ZevControlSet& controlSet, int group);
+    void ReadControlSetLink(ZevControlSet& controlSet, int nodeId);
+    void ReadEffector(ZevControlSet& controlSet);
+    void ReadAuxEffector(ZevControlSet& controlSet);
+
+    // ---- camera switcher and gobos (zev5_reader_switcher.cpp)
+    bool ReadCameraSwitcher(ZevCameraSwitcher& switcher);
+    void ReadCameraSwitcherSection(ZevScene& scene);
+    // Switcher keys numbered by the file's camera list renumbered to the
+    // scene's camera order.
+    void RemapCameraSwitcherIndices(ZevScene& scene);
+    // Object layout: the global camera settings take the switcher read
+    // among the models.
+    void AdoptCameraSwitcher(ZevScene& scene);
+    void ReadGobos(ZevScene& scene);
+
 private:
+    // The group's "LINK" fields, by element name or by position; each
+    // element's node id goes to readLink with its link block current.
+    template <typename ReadLink>
+    void ReadLinkGroup(int group, ReadLink readLink);
+    // The pose node named by the file: the object map's entry as written,
+    // in the legacy layout also the model of the stripped name.
+    ZevNode* FindPoseNode(const char* key);
+
     // Layers, links and shapes after a NURBS or patch body.
     void ReadSurfaceLayers(ZevGeometry& geometry);
 

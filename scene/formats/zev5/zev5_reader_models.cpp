@@ -10,6 +10,7 @@
 #include "scene/geometry/zev_mesh.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_camera.h"
+#include "scene/model/zev_camera_switcher.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_null.h"
 #include "scene/model/zev_skeleton.h"
@@ -200,6 +201,14 @@ bool Zev5ContentReader::ReadNodeAttribute(ZevNode& node)
         if (patch) {
             ReadPatch(*patch);
             node.SetNodeAttribute(patch);
+        }
+        return true;
+    }
+    if (type == "CameraSwitcher") {
+        ZevCameraSwitcher* switcher = ZevCameraSwitcher::Create(container, "");
+        if (switcher) {
+            node.SetNodeAttribute(switcher);
+            ReadCameraSwitcher(*switcher);
         }
         return true;
     }
