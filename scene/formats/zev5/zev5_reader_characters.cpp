@@ -335,9 +335,10 @@ void Zev5ContentReader::ReadControlSetLink(ZevControlSet& controlSet, int nodeId
 void Zev5ContentReader::ReadEffector(ZevControlSet& controlSet)
 {
     const int index = ZevControlSet::GetEffectorNodeIndex(mFile.FieldReadNamedString("NAME", "Unknown"));
-    ZevEffector effector;
-    if (index < 0 || !controlSet.GetEffector(index, &effector))
+    const ZevEffector* current = controlSet.GetEffectorPtr(index);
+    if (!current)
         return;
+    ZevEffector effector = *current;
     const std::string model = StripPrefix(mFile.FieldReadNamedString("MODEL", ""));
     ZevNode* node = model.empty() ? nullptr : FindModel(model.c_str());
     if (!node)

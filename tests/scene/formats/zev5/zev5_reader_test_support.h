@@ -57,6 +57,9 @@ inline void AddZev5TestOptions(ZevIOSettings& settings)
     const ZevString empty("");
     for (const char* name : {"RelaxedZevCheck", "Password_Enable", "Template"})
         settings.AddOption(zev, name, ZevGetDataTypeFromName("Bool"), name, &no);
+    const bool yes = true;
+    for (const char* name : {"Character", "Gobo"})
+        settings.AddOption(zev, name, ZevGetDataTypeFromName("Bool"), name, &yes);
     for (const char* name :
          {"Model_Count", "Device_Count", "Character_Count", "Actor_Count", "Constraint_Count", "Media_Count"})
         settings.AddOption(zev, name, ZevGetDataTypeFromName("Integer"), name, &zero);
