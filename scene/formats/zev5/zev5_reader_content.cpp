@@ -5,6 +5,7 @@
 #include "scene/geometry/zev_texture.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_camera.h"
 #include "scene/model/zev_camera_switcher.h"
 #include "scene/model/zev_character.h"
 #include "scene/model/zev_control_set_plug.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 Zev5ContentReader::Zev5ContentReader(ZevStreamFieldFile& file, ZevIOSettings* settings)
     : mFile(file), mSettings(settings), mStatus(file.GetStatus())
@@ -76,10 +78,14 @@ bool Zev5ContentReader::ReadContent(ZevScene& scene)
     if (ok && IsLegacy())
         ok = ResolveLegacyLinks(scene);
     if (ok && !IsLegacy())
-        AdoptCameraSwitcher(scene);
+        AdoptProducerCamerasAndSwitcher(scene);
     if (ok) {
         MergeDuplicateTextures(scene);
         MergeDuplicateMaterials(scene);
+    }
+    if (ok && Option("Import|AdvOptGrp|FileFormat|Zev|Texture", true)) {
+        mFile.FieldReadRewind();
+        ReadMedia(scene);
     }
     if (ok && Option("Import|AdvOptGrp|FileFormat|Zev|Gobo", true)) {
         mFile.FieldReadRewind();
@@ -267,12 +273,34 @@ bool Zev5ContentReader::ResolveLegacyLinks(ZevScene& scene)
     return true;
 }
 
-void Zev5ContentReader::AdoptCameraSwitcher(ZevScene& scene)
+void Zev5ContentReader::AdoptProducerCamerasAndSwitcher(ZevScene& scene)
 {
+    ZevGlobalCameraSettings& cameras = scene.GlobalCameraSettings();
+    std::vector<ZevNode*> removed;
     mModelMap.Sort();
     for (int i = 0; i < mModelMap.GetCount(); ++i) {
         ZevNode* node = static_cast<ZevNode*>(mModelMap.GetAt(i));
-        if (ZevCameraSwitcher* switcher = node ? node->GetCameraSwitcher() : nullptr)
-            scene.GlobalCameraSettings().SetCameraSwitcher(switcher);
+        if (!node)
+            continue;
+        if (ZevCamera* camera = node->GetCamera()) {
+            if (cameras.CopyProducerCamera(node->GetName(), camera))
+                removed.push_back(node);
+        } else if (ZevCameraSwitcher* switcher = node->GetCameraSwitcher()) {
+            cameras.SetCameraSwitcher(switcher);
+        }
+    }
+    for (auto node = removed.rbegin(); node != removed.rend(); ++node) {
+        mModelMap.Remove((*node)->GetName());
+        for (auto entry = mObjectMap.begin(); entry != mObjectMap.end();) {
+            if (entry->second == *node)
+                entry = mObjectMap.erase(entry);
+            else
+                ++entry;
+        }
+        // The camera goes with its node: the producer camera holds a copy.
+        ZevCamera* camera = (*node)->GetCamera();
+        (*node)->Destroy();
+        if (camera)
+            camera->Destroy();
     }
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class ZevCamera;
@@ -119,6 +120,24 @@ public:
     bool ReadAmbientRenderSettings(ZevScene& scene);
     bool ReadFogOptions(ZevScene& scene);
     bool ReadShadowPlanes(ZevScene& scene);
+    // Legacy "RendererSetting" and "Settings" (producer cameras, time).
+    void ReadLegacyRendererSetting(ZevScene& scene);
+    // Object layout "Settings" (time only) and "RendererSetting".
+    void ReadTimeSettings(ZevScene& scene);
+    void ReadRendererSetting(ZevScene& scene);
+    // Frame rate or time mode, format, snapping and time markers of the
+    // current block.
+    void ReadTimeFields(ZevScene& scene);
+
+    // ---- media (zev5_reader_media.cpp)
+    // The legacy "Media" clips, given to the textures, camera backgrounds
+    // and lights that name them; always true.
+    bool ReadMedia(ZevScene& scene);
+    // The current clip block's file name: the extracted embedded copy, else
+    // the first of its file-name fields that exists, else the first given.
+    std::string ReadVideoFileName();
+    // Clip name -> file name pairs applied to the scene.
+    void ApplyMediaClips(ZevScene& scene, const std::vector<std::pair<std::string, std::string>>& clips);
 
     const std::vector<std::string>& GetDefinitions() const { return mDefinitions; }
     // Everything up to and including the first "::" removed.
@@ -212,9 +231,9 @@ public:
     // Switcher keys numbered by the file's camera list renumbered to the
     // scene's camera order.
     void RemapCameraSwitcherIndices(ZevScene& scene);
-    // Object layout: the global camera settings take the switcher read
-    // among the models.
-    void AdoptCameraSwitcher(ZevScene& scene);
+    // Object layout: the global camera settings take the producer cameras
+    // (whose nodes leave the scene) and the switcher read among the models.
+    void AdoptProducerCamerasAndSwitcher(ZevScene& scene);
     void ReadGobos(ZevScene& scene);
 
 private:

@@ -58,7 +58,7 @@ inline void AddZev5TestOptions(ZevIOSettings& settings)
     for (const char* name : {"RelaxedZevCheck", "Password_Enable", "Template"})
         settings.AddOption(zev, name, ZevGetDataTypeFromName("Bool"), name, &no);
     const bool yes = true;
-    for (const char* name : {"Character", "Gobo"})
+    for (const char* name : {"Character", "Gobo", "Texture", "ExtractEmbeddedData"})
         settings.AddOption(zev, name, ZevGetDataTypeFromName("Bool"), name, &yes);
     for (const char* name :
          {"Model_Count", "Device_Count", "Character_Count", "Actor_Count", "Constraint_Count", "Media_Count"})
