@@ -1,5 +1,6 @@
 #include "scene/formats/zev5/zev5_reader_content.h"
 
+#include "scene/core/zev_property_table.h"
 #include "scene/core/zev_status.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
@@ -24,6 +25,7 @@ Zev5ContentReader::Zev5ContentReader(ZevStreamFieldFile& file, ZevIOSettings* se
     mModelMap.SetCaseSensitive(true);
     mLookAtMap.SetCaseSensitive(true);
     mUpVectorMap.SetCaseSensitive(true);
+    mBackgroundMap.SetCaseSensitive(true);
 }
 
 bool Zev5ContentReader::IsLegacyVersion(int major, int minor, int revision, bool hasDefinitions)
@@ -57,6 +59,7 @@ void Zev5ContentReader::EmptyMaps()
     mModelMap.Clear();
     mLookAtMap.Clear();
     mUpVectorMap.Clear();
+    mBackgroundMap.Clear();
     mObjectMap.clear();
     mDefinitions.clear();
 }
@@ -80,6 +83,7 @@ bool Zev5ContentReader::ReadContent(ZevScene& scene)
     if (ok && !IsLegacy())
         AdoptProducerCamerasAndSwitcher(scene);
     if (ok) {
+        ResolveBackgroundTextures(scene);
         MergeDuplicateTextures(scene);
         MergeDuplicateMaterials(scene);
     }
@@ -303,4 +307,27 @@ void Zev5ContentReader::AdoptProducerCamerasAndSwitcher(ZevScene& scene)
         if (camera)
             camera->Destroy();
     }
+}
+
+bool Zev5ContentReader::ResolveBackgroundTextures(ZevScene& scene)
+{
+    mBackgroundMap.Sort();
+    for (int i = 0; i < mBackgroundMap.GetCount(); ++i) {
+        const char* name = nullptr;
+        ZevCamera* camera = static_cast<ZevCamera*>(mBackgroundMap.GetAt(i, &name));
+        ZevTexture* texture = nullptr;
+        for (int t = 0; t < scene.GetTextureCount() && !texture; ++t) {
+            ZevTexture* candidate = scene.GetTexture(t);
+            if (ZevIsOf(candidate, ZevFileTexture::ClassId) && std::strcmp(candidate->GetName(), name) == 0)
+                texture = candidate;
+        }
+        ZevProperty& property = camera->BackgroundTexture;
+        if (!texture || property.GetSrcObject(0) == texture || !property.NotifySetRequest())
+            continue;
+        property.DisconnectAllSrcObject();
+        property.ConnectSrcObject(texture);
+        property.SetValueInheritType(eZevOverride);
+        property.NotifySet();
+    }
+    return true;
 }

@@ -37,6 +37,7 @@ class ZevSortedPointerMap;
 class ZevTakeInfo;
 class ZevAnimLayer;
 class ZevLight;
+class ZevMarker;
 class ZevMesh;
 class ZevNode;
 class ZevNull;
@@ -90,9 +91,17 @@ public:
     bool ReadModelCulling(ZevNode& node);
     bool ReadModelTargets(ZevNode& node);
     bool ReadModelChildren(ZevNode& node);
+    // Legacy layout only.
+    bool ReadModelLimits(ZevNode& node);
+    bool ReadModelPivots(ZevNode& node);
+    bool ReadMarker(ZevMarker& marker);
     bool ReadNull(ZevNull& null);
     bool ReadLight(ZevLight& light);
     bool ReadCamera(ZevCamera& camera);
+    // The camera fields after the lens (most of them legacy only).
+    void ReadCameraDisplay(ZevCamera& camera, int version);
+    // Background file names the cameras named, given as their textures.
+    bool ResolveBackgroundTextures(ZevScene& scene);
 
     // ---- geometry
     bool ReadMesh(ZevMesh& mesh);
@@ -164,6 +173,8 @@ private:
     ZevSortedNameMap mModelMap{20};
     ZevSortedNameMap mLookAtMap{20};
     ZevSortedNameMap mUpVectorMap{20};
+    // Background file name -> the camera that shows it.
+    ZevSortedNameMap mBackgroundMap{20};
     // Full object name as the file writes it -> object, compared byte-wise.
     std::map<std::string, void*> mObjectMap;
     std::vector<std::string> mDefinitions;

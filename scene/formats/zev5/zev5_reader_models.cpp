@@ -11,6 +11,7 @@
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_camera.h"
 #include "scene/model/zev_camera_switcher.h"
+#include "scene/model/zev_marker.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_null.h"
 #include "scene/model/zev_skeleton.h"
@@ -27,8 +28,14 @@ bool Zev5ContentReader::ReadModel(ZevNode& node)
     ReadModelTargets(node);
     ReadModelChildren(node);
     ReadNodeAttribute(node);
-    if (!IsLegacy())
+    if (IsLegacy()) {
+        ReadModelLimits(node);
+        if (Option("Import|AdvOptGrp|FileFormat|Zev|Pivot", true))
+            ReadModelPivots(node);
+    } else {
         ReadPropertiesBlock(node);
+        node.UpdatePivotsFromProperties();
+    }
     mModelTextures.Clear();
     return true;
 }
@@ -204,6 +211,23 @@ bool Zev5ContentReader::ReadNodeAttribute(ZevNode& node)
         }
         return true;
     }
+    static const char* const kMarkerTypes[] = {"Marker", "OpticalMarker", "FKEffector", "IKEffector"};
+    for (int kind = 0; kind < 4; ++kind) {
+        if (type != kMarkerTypes[kind])
+            continue;
+        ZevMarker* marker = ZevMarker::Create(container, "");
+        if (marker) {
+            marker->SetType(kind);
+            node.SetNodeAttribute(marker);
+            ReadMarker(*marker);
+        }
+        return true;
+    }
+    if (type == "Optical") {
+        if (ZevOpticalReference* optical = ZevOpticalReference::Create(container, ""))
+            node.SetNodeAttribute(optical);
+        return true;
+    }
     if (type == "CameraSwitcher") {
         ZevCameraSwitcher* switcher = ZevCameraSwitcher::Create(container, "");
         if (switcher) {
@@ -304,8 +328,10 @@ bool Zev5ContentReader::ReadCamera(ZevCamera& camera)
         camera.InterestPosition.Set(ZevDouble3(values[0], values[1], values[2]));
         mFile.FieldReadEnd();
     }
-    if (!IsLegacy())
+    if (!IsLegacy()) {
+        ReadCameraDisplay(camera, version);
         return true;
+    }
     camera.Roll.Set(mFile.FieldReadNamedDouble("Roll", 0.0));
     camera.ProjectionType.Set(mFile.FieldReadNamedInt("Type", 0));
     // Aspect sizes were stored as integers before version 117.
@@ -338,5 +364,6 @@ bool Zev5ContentReader::ReadCamera(ZevCamera& camera)
         camera.FocalLength.Set(mFile.FieldReadNamedDouble("FocalLength", 35.0));
     else
         camera.FieldOfView.Set(mFile.FieldReadNamedDouble("Aperture", 0.0));
+    ReadCameraDisplay(camera, version);
     return true;
 }
