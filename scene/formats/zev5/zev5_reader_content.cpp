@@ -2,6 +2,8 @@
 
 #include "scene/core/zev_property_table.h"
 #include "scene/core/zev_status.h"
+#include "scene/geometry/zev_cluster.h"
+#include "scene/geometry/zev_skin.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/io/zev_io_settings.h"
@@ -12,6 +14,7 @@
 #include "scene/model/zev_control_set_plug.h"
 #include "scene/model/zev_document_info.h"
 #include "scene/model/zev_global_camera_settings.h"
+#include "scene/model/zev_media_clip.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
@@ -186,6 +189,28 @@ bool Zev5ContentReader::ReadObject(ZevScene& scene, const char* type, const char
         mObjectMap[fullName] = texture;
         return ReadTexture(*texture);
     }
+    if (std::strcmp(type, "Video") == 0) {
+        ZevVideo* video = ZevVideo::Create(&scene, name);
+        if (!video)
+            return false;
+        scene.AddVideo(video);
+        mObjectMap[fullName] = video;
+        return ReadVideo(*video);
+    }
+    if (std::strcmp(type, "Deformer") == 0 && std::strcmp(subtype, "Skin") == 0) {
+        ZevSkin* skin = ZevSkin::Create(&scene, name);
+        if (!skin)
+            return false;
+        mObjectMap[fullName] = skin;
+        return ReadSkin(*skin);
+    }
+    if (std::strcmp(type, "Deformer") == 0 && std::strcmp(subtype, "Cluster") == 0) {
+        ZevCluster* cluster = ZevCluster::Create(&scene, name);
+        if (!cluster)
+            return false;
+        mObjectMap[fullName] = cluster;
+        return ReadCluster(*cluster);
+    }
     if (std::strcmp(type, "Pose") == 0) {
         ReadPoseObject(scene, subtype, name);
         return true;
@@ -260,6 +285,8 @@ bool Zev5ContentReader::ResolveLegacyLinks(ZevScene& scene)
                 root->AddChild(node);
         }
     }
+    if (root && Option("Import|AdvOptGrp|FileFormat|Zev|Link", true))
+        ResolveClusterLinks(*root);
     if (root) {
         mLookAtMap.Sort();
         for (int i = 0; i < mLookAtMap.GetCount(); ++i) {

@@ -38,6 +38,9 @@ class ZevTakeInfo;
 class ZevAnimLayer;
 class ZevLight;
 class ZevMarker;
+class ZevCluster;
+class ZevSkin;
+class ZevVideo;
 class ZevMesh;
 class ZevNode;
 class ZevNull;
@@ -114,11 +117,31 @@ public:
     bool ReadGeometryMaterials(ZevGeometry& geometry);
     bool ReadGeometryTextures(ZevGeometry& geometry);
     bool ReadGeometryShapes(ZevGeometry& geometry);
+    // Skins and clusters (zev5_reader_links.cpp).
+    bool ReadGeometryLinks(ZevGeometry& geometry);
+    bool ReadSkin(ZevSkin& skin);
+    bool ReadCluster(ZevCluster& cluster);
+    // Mode, user data, points and weights, matrices; with keepNames the
+    // associate model's name too (the legacy layout links by name).
+    void ReadClusterBody(ZevCluster& cluster, bool keepNames);
+    // Legacy layout: the clusters of every node's first skin get the nodes
+    // their names give.
+    void ResolveClusterLinks(ZevNode& root);
+    bool ReadVideo(ZevVideo& video);
     bool ReadShape(ZevShape& shape, ZevGeometry& geometry);
     bool ReadGeometryLayers(ZevGeometry& geometry);
     bool ReadLayerTextureInfo(ZevGeometry& geometry, int layerIndex);
     bool ReadTextureIndices(ZevMesh& mesh);
     bool ReadLayers(ZevGeometry& geometry);
+    // Legacy model-level UVs (zev5_reader_uvs.cpp): from "GeometryUVInfo"
+    // when there is one, else from the model block.
+    void ReadGeometryUVInfo(ZevMesh& mesh);
+    void ReadUVMapping(ZevMesh& mesh);
+    void ReadTextureUV(ZevMesh& mesh);
+    void ReadTextureUVIndices(ZevMesh& mesh);
+    // Early geometry versions: texture direct arrays grown to the indices
+    // that use them, from the model's texture list.
+    void PadTextureDirectArrays(ZevGeometry& geometry);
 
     // ---- materials
     bool ReadMaterial(ZevSurfacePhong& material);
