@@ -11,6 +11,7 @@
 #include "scene/model/zev_camera.h"
 #include "scene/model/zev_camera_switcher.h"
 #include "scene/model/zev_character.h"
+#include "scene/model/zev_constraint.h"
 #include "scene/model/zev_control_set_plug.h"
 #include "scene/model/zev_document_info.h"
 #include "scene/model/zev_global_camera_settings.h"
@@ -165,6 +166,31 @@ bool Zev5ContentReader::ReadObjects(ZevScene& scene)
     return true;
 }
 
+namespace {
+
+ZevConstraint* Zev5CreateConstraint(ZevScene& scene, int type, const char* name)
+{
+    ZevManagerInterface* manager = scene.GetManagerInterface();
+    switch (type) {
+    case 1:
+        return ZevConstraintPosition::Create(manager, name);
+    case 2:
+        return ZevConstraintRotation::Create(manager, name);
+    case 3:
+        return ZevConstraintScale::Create(manager, name);
+    case 4:
+        return ZevConstraintParent::Create(manager, name);
+    case 5:
+        return ZevConstraintSingleChainIK::Create(manager, name);
+    case 6:
+        return ZevConstraintAim::Create(manager, name);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
 bool Zev5ContentReader::ReadObject(ZevScene& scene, const char* type, const char* subtype, const char* name,
                                    const char* fullName)
 {
@@ -213,6 +239,19 @@ bool Zev5ContentReader::ReadObject(ZevScene& scene, const char* type, const char
     }
     if (std::strcmp(type, "Pose") == 0) {
         ReadPoseObject(scene, subtype, name);
+        return true;
+    }
+    const int constraintType = std::strcmp(type, "Constraint") == 0 ? Zev5ConstraintTypeFromName(subtype) : 0;
+    if (constraintType >= 1 && constraintType <= 6) {
+        ZevConstraint* constraint = Zev5CreateConstraint(scene, constraintType, name);
+        if (!constraint)
+            return false;
+        if (!ReadConstraint(*constraint)) {
+            constraint->Destroy();
+            return true;
+        }
+        scene.GetRootProperty().ConnectSrcObject(constraint);
+        mObjectMap[fullName] = constraint;
         return true;
     }
     if (std::strcmp(type, "Constraint") == 0 && std::strcmp(subtype, "Character") == 0) {

@@ -38,6 +38,7 @@ class ZevTakeInfo;
 class ZevAnimLayer;
 class ZevLight;
 class ZevMarker;
+class ZevConstraint;
 class ZevCluster;
 class ZevSkin;
 class ZevVideo;
@@ -223,6 +224,16 @@ public:
     bool ApplyTakeImportOffset(ZevScene& scene, ZevTakeInfo& take);
     void ReadTimeWarps(ZevStreamFieldFile& file, ZevSortedPointerMap& timeWarps);
     void ReadAnimationChannels(ZevStreamFieldFile& file, ZevObject& object);
+    // The channel trees of the current block applied to the object's
+    // properties: values only, or with their curves in the current layer.
+    void ReadChannelTrees(ZevStreamFieldFile& file, ZevObject& object, bool valuesOnly);
+
+    // ---- user properties, default values, constraints
+    // (zev5_reader_user_properties.cpp)
+    bool ReadUserProperties(ZevNode& node);
+    void ReadModelDefaultValues(ZevNode& node);
+    // False when the Constraint option is off (the caller then destroys it).
+    bool ReadConstraint(ZevConstraint& constraint);
     void ApplyCurveNodeToProperty(KFCurveNode& channels, ZevProperty& property, bool valuesOnly);
     ZevAnimLayer* GetCurrentAnimLayer() const { return mCurrentAnimLayer; }
 
@@ -285,3 +296,6 @@ private:
     ZevArray<ZevTakeInfo*>* mTakeList = nullptr;
     ZevAnimLayer* mCurrentAnimLayer = nullptr;
 };
+
+// "Position From Positions" 1 ... "Aim" 6, "Character" 7, others 0.
+int Zev5ConstraintTypeFromName(const char* name);

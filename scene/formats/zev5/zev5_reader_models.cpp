@@ -29,6 +29,11 @@ bool Zev5ContentReader::ReadModel(ZevNode& node)
     ReadModelChildren(node);
     ReadNodeAttribute(node);
     if (IsLegacy()) {
+        // A failed mesh body and a camera switcher take no user properties.
+        const ZevNodeAttribute* attribute = node.GetNodeAttribute();
+        const bool failedMesh = !attribute && mFile.FieldGetInstanceCount("Type") == 0;
+        if (!failedMesh && !(attribute && attribute->GetAttributeType() == ZevNodeAttribute::eCameraSwitcher))
+            ReadUserProperties(node);
         ReadModelLimits(node);
         if (Option("Import|AdvOptGrp|FileFormat|Zev|Pivot", true))
             ReadModelPivots(node);
@@ -36,6 +41,7 @@ bool Zev5ContentReader::ReadModel(ZevNode& node)
         ReadPropertiesBlock(node);
         node.UpdatePivotsFromProperties();
     }
+    ReadModelDefaultValues(node);
     mModelTextures.Clear();
     return true;
 }
