@@ -245,14 +245,14 @@ bool Zev5SceneReader::Read(ZevScene* scene, ZevFieldFile* given)
         content.SetTakeList(&mTakeInfos);
         ok = content.ReadTakes(*scene);
     }
-    if (ok)
-        content.RemapCameraSwitcherIndices(*scene);
     const bool relaxed =
         mIOSettings && mIOSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Zev|RelaxedZevCheck", false);
     if (!relaxed) {
         ZevSceneCheckUtility check(scene, mStatus);
         ok = check.Validate(ZevSceneCheckUtility::eCheckCycles) && ok;
     }
+    if (ok)
+        content.FixUpScene(*scene);
     return ok;
 }
 

@@ -276,6 +276,8 @@ public:
     // Switcher keys numbered by the file's camera list renumbered to the
     // scene's camera order.
     void RemapCameraSwitcherIndices(ZevScene& scene);
+    // After a successful read (zev5_reader_fixups.cpp).
+    void FixUpScene(ZevScene& scene);
     // Object layout: the global camera settings take the producer cameras
     // (whose nodes leave the scene) and the switcher read among the models.
     void AdoptProducerCamerasAndSwitcher(ZevScene& scene);

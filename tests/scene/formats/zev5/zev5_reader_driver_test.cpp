@@ -6,6 +6,7 @@
 #include "scene/formats/zev5/zev5_reader.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/io/zev_io_format_creators.h"
+#include "scene/model/zev_character.h"
 #include "scene/model/zev_document_info.h"
 #include "scene/model/zev_node.h"
 
@@ -181,6 +182,24 @@ TEST_F(Zev5DriverTest, WithoutSummaryOrParsingNothingIsPublished)
     ASSERT_TRUE(reader->FileOpen(path.c_str()));
     EXPECT_FALSE(reader->GetReadOptions(false));
     EXPECT_EQ(settings->GetIntProp("Import|AdvOptGrp|FileFormat|Zev|Model_Count", -1), 0);
+}
+
+TEST_F(Zev5DriverTest, AfterAReadNamesAreDecodedAndCharactersBroughtUpToDate)
+{
+    const std::string path = Written([](ZevStreamFieldFile& file) {
+        WriteZev5DriverTestModel(file, "Model::Box_ncl1_2", {0, 1, -3});
+        file.FieldWriteBegin("CHARACTER");
+        file.FieldWriteBlockBegin();
+        file.FieldWriteNamedInt("CHARACTERIZE", 1);
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+    });
+    ASSERT_TRUE(reader->FileOpen(path.c_str()));
+    ASSERT_TRUE(reader->Read(scene)) << status.GetErrorText();
+    EXPECT_NE(scene->GetRootNode()->FindChild("Box"), nullptr);
+    EXPECT_EQ(scene->GetRootNode()->FindChild("Box_ncl1_2"), nullptr);
+    ASSERT_EQ(scene->GetCharacterCount(), 1);
+    EXPECT_EQ(scene->GetCharacter(0)->GetVersion(), ZevCharacter::kCurrentVersion);
 }
 
 TEST_F(Zev5DriverTest, StartUpFillsTheZev5Slots)
