@@ -202,6 +202,54 @@ TEST_F(Zev5DriverTest, AfterAReadNamesAreDecodedAndCharactersBroughtUpToDate)
     EXPECT_EQ(scene->GetCharacter(0)->GetVersion(), ZevCharacter::kCurrentVersion);
 }
 
+void WriteZev5DriverTestBlock(ZevStreamFieldFile& file, const char* name, const char* value, const Zev5TestBody& body)
+{
+    file.FieldWriteBegin(name);
+    if (value)
+        file.FieldWriteString(value);
+    file.FieldWriteBlockBegin();
+    body(file);
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+}
+
+TEST_F(Zev5DriverTest, MainSectionStatisticsCountTemplatesConstraintsAndClips)
+{
+    const std::string path = Written([](ZevStreamFieldFile& file) {
+        WriteZev5DriverTestModel(file, "Model::Plain", {0, 1, -3});
+        WriteZev5DriverTestModel(file, "Model::ns:~zevexport~", {0, 1, -3});
+        WriteZev5DriverTestBlock(file, "Constraints", nullptr, [](ZevStreamFieldFile& constraints) {
+            for (int group = 1; group <= 2; ++group) {
+                WriteZev5DriverTestBlock(constraints, "Group", "Constraint Group", [&](ZevStreamFieldFile& g) {
+                    for (int i = 0; i < group; ++i)
+                        WriteZev5DriverTestBlock(g, "Constraint", "Constraint::c", [](ZevStreamFieldFile&) {});
+                });
+            }
+        });
+        WriteZev5DriverTestBlock(file, "Media", nullptr, [](ZevStreamFieldFile& media) {
+            WriteZev5DriverTestBlock(media, "Video", nullptr, [](ZevStreamFieldFile& videos) {
+                for (const char* type : {"Clip", "Other", "Clip"})
+                    WriteZev5DriverTestBlock(videos, "Video", "Video::v",
+                                             [&](ZevStreamFieldFile& v) { v.FieldWriteNamedString("Type", type); });
+            });
+        });
+        WriteZev5DriverTestBlock(file, "SceneGenericPersistence", nullptr, [](ZevStreamFieldFile& sgp) {
+            WriteZev5DriverTestBlock(sgp, "SceneInfo", "SceneInfo::GlobalInfo", [](ZevStreamFieldFile& info) {
+                info.FieldWriteNamedString("Type", "UserData");
+                WriteZev5DriverTestBlock(info, "MetaData", nullptr,
+                                         [](ZevStreamFieldFile& meta) { meta.FieldWriteNamedString("Title", "kept"); });
+            });
+        });
+    });
+    ASSERT_TRUE(reader->FileOpen(path.c_str()));
+    ASSERT_TRUE(reader->GetReadOptions(true));
+    EXPECT_TRUE(settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Zev|Template", false));
+    EXPECT_EQ(settings->GetIntProp("Import|AdvOptGrp|FileFormat|Zev|Constraint_Count", -1), 3);
+    EXPECT_EQ(settings->GetIntProp("Import|AdvOptGrp|FileFormat|Zev|Media_Count", -1), 2);
+    ASSERT_NE(reader->GetSceneInfo(), nullptr);
+    EXPECT_EQ(reader->GetSceneInfo()->mTitle, ZevString("kept"));
+}
+
 TEST_F(Zev5DriverTest, StartUpFillsTheZev5Slots)
 {
     EXPECT_EQ(ZevGetReaderCreator(eZev5SceneReader), &Zev5CreateSceneReader);
