@@ -84,6 +84,8 @@ public:
     // as one of that type; null unless the type is "UserData".
     ZevDocumentInfo* ReadSceneInfo(ZevManagerInterface& manager, const char* type);
     ZevThumbnail* ReadThumbnail(ZevManagerInterface& manager);
+    // The "Thumbnail" of the given file's current block (a take file's).
+    ZevThumbnail* ReadThumbnail(ZevStreamFieldFile& file, ZevManagerInterface& manager);
     bool ReadPropertiesBlock(ZevObject& object);
     void MergeDuplicateTextures(ZevScene& scene);
     void MergeDuplicateMaterials(ZevScene& scene);

@@ -244,10 +244,10 @@ bool Zev5ContentReader::ReadTakeContent(ZevStreamFieldFile& file, ZevScene& scen
         ReadTimeWarps(file, timeWarps->map);
         KFCurveNode::SetTimeWarpSet(&timeWarps->map);
     }
-    // The thumbnail reader works on the file being read.
+    // A take file's own thumbnail counts as well as the take block's.
     ZevDocumentInfo* info = scene.GetDocumentInfo();
-    if (&file == &mFile && info && !info->GetSceneThumbnail() && scene.GetManagerInterface()) {
-        if (ZevThumbnail* thumbnail = ReadThumbnail(*scene.GetManagerInterface()))
+    if (info && !info->GetSceneThumbnail() && scene.GetManagerInterface()) {
+        if (ZevThumbnail* thumbnail = ReadThumbnail(file, *scene.GetManagerInterface()))
             info->SetSceneThumbnail(thumbnail);
     }
 
