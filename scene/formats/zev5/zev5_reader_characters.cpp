@@ -297,24 +297,20 @@ void Zev5ContentReader::ReadControlSet(ZevControlSet& controlSet)
                          [&] { ReadControlSetLink(controlSet, ZevCharacter::kReferenceNodeId); });
     for (const auto& group : kZev5CharacterGroups)
         Zev5InCharacterBlock(mFile, group.first, [&] { ReadControlSetGroup(controlSet, group.second); });
-    Zev5InCharacterBlock(mFile, "EFFECTOR", [&] {
-        while (mFile.FieldReadBegin("LINK")) {
-            if (mFile.FieldReadBlockBegin()) {
-                ReadEffector(controlSet);
-                mFile.FieldReadBlockEnd();
+    // Every "LINK" block of the named block, read by the given reader.
+    const auto readLinks = [&](const char* name, void (Zev5ContentReader::*read)(ZevControlSet&)) {
+        Zev5InCharacterBlock(mFile, name, [&] {
+            while (mFile.FieldReadBegin("LINK")) {
+                if (mFile.FieldReadBlockBegin()) {
+                    (this->*read)(controlSet);
+                    mFile.FieldReadBlockEnd();
+                }
+                mFile.FieldReadEnd();
             }
-            mFile.FieldReadEnd();
-        }
-    });
-    Zev5InCharacterBlock(mFile, "EFFECTOR_AUX1", [&] {
-        while (mFile.FieldReadBegin("LINK")) {
-            if (mFile.FieldReadBlockBegin()) {
-                ReadAuxEffector(controlSet);
-                mFile.FieldReadBlockEnd();
-            }
-            mFile.FieldReadEnd();
-        }
-    });
+        });
+    };
+    readLinks("EFFECTOR", &Zev5ContentReader::ReadEffector);
+    readLinks("EFFECTOR_AUX1", &Zev5ContentReader::ReadAuxEffector);
 }
 
 void Zev5ContentReader::ReadControlSetGroup(ZevControlSet& controlSet, int group)

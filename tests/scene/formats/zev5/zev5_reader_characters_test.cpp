@@ -25,18 +25,6 @@ namespace {
 
 using Zev5CharactersTest = Zev5ReaderTest;
 
-void WriteZev5CharacterTestBlock(ZevStreamFieldFile& file, const char* name, const char* value,
-                                 const Zev5TestBody& body)
-{
-    file.FieldWriteBegin(name);
-    if (value)
-        file.FieldWriteString(value);
-    file.FieldWriteBlockBegin();
-    body(file);
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
-}
-
 void WriteZev5CharacterTestNull(ZevStreamFieldFile& file, const char* name)
 {
     WriteZev5TestModel(file, name, [](ZevStreamFieldFile& f) { f.FieldWriteNamedString("Type", "Null"); });
@@ -44,7 +32,7 @@ void WriteZev5CharacterTestNull(ZevStreamFieldFile& file, const char* name)
 
 void WriteZev5TestPoseNode(ZevStreamFieldFile& file, const char* node, double x, int local)
 {
-    WriteZev5CharacterTestBlock(file, "PoseNode", nullptr, [&](ZevStreamFieldFile& f) {
+    WriteZev5TestNamedBlock(file, "PoseNode", nullptr, [&](ZevStreamFieldFile& f) {
         f.FieldWriteNamedString("Node", node);
         WriteZev5TestDoubles(f, "Matrix", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, 0, 0, 1});
         f.FieldWriteNamedInt("Local", local);
@@ -65,8 +53,8 @@ TEST_P(Zev5CharactersTest, LegacyPosesReadTheirNodesAndOnlyRestPosesKeepLocalMat
     ASSERT_TRUE(Read([](ZevStreamFieldFile& file) {
         WriteZev5CharacterTestNull(file, "A");
         WriteZev5CharacterTestNull(file, "B");
-        WriteZev5CharacterTestBlock(file, "SceneGenericPersistence", nullptr, [](ZevStreamFieldFile& sgp) {
-            WriteZev5CharacterTestBlock(sgp, "Pose", "Pose::Rest", [](ZevStreamFieldFile& f) {
+        WriteZev5TestNamedBlock(file, "SceneGenericPersistence", nullptr, [](ZevStreamFieldFile& sgp) {
+            WriteZev5TestNamedBlock(sgp, "Pose", "Pose::Rest", [](ZevStreamFieldFile& f) {
                 f.FieldWriteNamedString("Type", "RestPose");
                 f.FieldWriteNamedInt("NbPoseNodes", 3);
                 WriteZev5TestPoseNode(f, "A", 5.0, 1);
@@ -74,13 +62,13 @@ TEST_P(Zev5CharactersTest, LegacyPosesReadTheirNodesAndOnlyRestPosesKeepLocalMat
                 WriteZev5TestPoseNode(f, "Model::B", 6.0, 0);
                 WriteZev5TestPoseNode(f, "Missing", 7.0, 1);
             });
-            WriteZev5CharacterTestBlock(sgp, "Pose", "Pose::Bind", [](ZevStreamFieldFile& f) {
+            WriteZev5TestNamedBlock(sgp, "Pose", "Pose::Bind", [](ZevStreamFieldFile& f) {
                 f.FieldWriteNamedString("Type", "BindPose");
                 // The count only bounds the nodes present.
                 f.FieldWriteNamedInt("NbPoseNodes", 2147483647);
                 WriteZev5TestPoseNode(f, "A", 3.0, 1);
             });
-            WriteZev5CharacterTestBlock(sgp, "Pose", "Pose::Other", [](ZevStreamFieldFile& f) {
+            WriteZev5TestNamedBlock(sgp, "Pose", "Pose::Other", [](ZevStreamFieldFile& f) {
                 f.FieldWriteNamedString("Type", "SomethingElse");
             });
         });
@@ -135,7 +123,7 @@ TEST_P(Zev5CharactersTest, PoseObjectsNameTheirNodesByFullName)
 // A "CHARACTER" block; a null constraint name writes no "CONSTRAINT".
 void WriteZev5TestCharacter(ZevStreamFieldFile& file, const char* constraint, const Zev5TestBody& body)
 {
-    WriteZev5CharacterTestBlock(file, "CHARACTER", nullptr, [&](ZevStreamFieldFile& f) {
+    WriteZev5TestNamedBlock(file, "CHARACTER", nullptr, [&](ZevStreamFieldFile& f) {
         f.FieldWriteNamedInt("CHARACTERIZE", 1);
         if (constraint)
             f.FieldWriteNamedString("CONSTRAINT", constraint);
@@ -145,7 +133,7 @@ void WriteZev5TestCharacter(ZevStreamFieldFile& file, const char* constraint, co
 
 void WriteZev5TestLink(ZevStreamFieldFile& file, const char* value, const char* model)
 {
-    WriteZev5CharacterTestBlock(file, "LINK", value, [&](ZevStreamFieldFile& f) {
+    WriteZev5TestNamedBlock(file, "LINK", value, [&](ZevStreamFieldFile& f) {
         if (model)
             f.FieldWriteNamedString("MODEL", model);
     });
@@ -174,12 +162,12 @@ TEST_P(Zev5CharactersTest, LinksAreReadByNameOrByPositionWithOffsetsAndRotationS
         for (const char* name : {"Ref", "Hips", "Second", "Spine0"})
             WriteZev5CharacterTestNull(file, name);
         WriteZev5TestCharacter(file, nullptr, [&](ZevStreamFieldFile& f) {
-            WriteZev5CharacterTestBlock(f, "REFERENCE", nullptr, [](ZevStreamFieldFile& link) {
+            WriteZev5TestNamedBlock(f, "REFERENCE", nullptr, [](ZevStreamFieldFile& link) {
                 link.FieldWriteNamedString("MODEL", "Model::Ref");
                 link.FieldWriteNamedString("NAME", "RefTemplate");
                 link.FieldWriteNamedDouble("TOFFSETX", 1.5);
                 link.FieldWriteNamedDouble("SOFFSETZ", 2.0);
-                WriteZev5CharacterTestBlock(link, "ROTATIONSPACE", nullptr, [](ZevStreamFieldFile& space) {
+                WriteZev5TestNamedBlock(link, "ROTATIONSPACE", nullptr, [](ZevStreamFieldFile& space) {
                     WriteZev5TestDoubles(space, "PRE", {10, 20, 30});
                     space.FieldWriteNamedInt("ORDER", 2);
                     space.FieldWriteNamedInt("XMINENABLE", 1);
@@ -188,12 +176,12 @@ TEST_P(Zev5CharactersTest, LinksAreReadByNameOrByPositionWithOffsetsAndRotationS
                 });
             });
             // Named: the second element first, by its name.
-            WriteZev5CharacterTestBlock(f, "BASE", nullptr, [&](ZevStreamFieldFile& group) {
+            WriteZev5TestNamedBlock(f, "BASE", nullptr, [&](ZevStreamFieldFile& group) {
                 WriteZev5TestLink(group, secondName.c_str(), "Model::Second");
                 WriteZev5TestLink(group, "NoSuchElement", "Model::Hips");
             });
             // Positional: the first "LINK" has an empty name.
-            WriteZev5CharacterTestBlock(f, "SPINE", nullptr, [](ZevStreamFieldFile& group) {
+            WriteZev5TestNamedBlock(f, "SPINE", nullptr, [](ZevStreamFieldFile& group) {
                 WriteZev5TestLink(group, "", "Model::Spine0");
             });
         });
@@ -265,14 +253,14 @@ TEST_P(Zev5CharactersTest, FilterParametersSetValuesAndLimits)
     probe->Destroy();
     ASSERT_TRUE(Read([&](ZevStreamFieldFile& file) {
         WriteZev5TestCharacter(file, nullptr, [&](ZevStreamFieldFile& f) {
-            WriteZev5CharacterTestBlock(f, "FILTERSET", nullptr, [&](ZevStreamFieldFile& set) {
-                WriteZev5CharacterTestBlock(set, "PARAM", nullptr, [&](ZevStreamFieldFile& param) {
+            WriteZev5TestNamedBlock(f, "FILTERSET", nullptr, [&](ZevStreamFieldFile& set) {
+                WriteZev5TestNamedBlock(set, "PARAM", nullptr, [&](ZevStreamFieldFile& param) {
                     param.FieldWriteNamedString("NAME", legacyName.c_str());
                     param.FieldWriteNamedDouble("VALUE", 0.25);
                     param.FieldWriteNamedDouble("MIN", -1.0);
                     param.FieldWriteNamedDouble("MAX", 2.0);
                 });
-                WriteZev5CharacterTestBlock(set, "PARAM", nullptr, [](ZevStreamFieldFile& param) {
+                WriteZev5TestNamedBlock(set, "PARAM", nullptr, [](ZevStreamFieldFile& param) {
                     param.FieldWriteNamedString("NAME", "NoSuchParameter");
                     param.FieldWriteNamedDouble("VALUE", 9.0);
                 });
@@ -297,25 +285,25 @@ TEST_P(Zev5CharactersTest, ControlSetsMakePlugsAndInputsFollowTheRecordedIndex)
         WriteZev5CharacterTestNull(file, "Hand");
         WriteZev5TestCharacter(file, "Character::Driven", [&](ZevStreamFieldFile& f) {
             f.FieldWriteNamedInt("INPUTOUTPUTTYPE", 2);
-            WriteZev5CharacterTestBlock(f, "MB_CONTROLSET", nullptr, [&](ZevStreamFieldFile& set) {
+            WriteZev5TestNamedBlock(f, "MB_CONTROLSET", nullptr, [&](ZevStreamFieldFile& set) {
                 set.FieldWriteNamedInt("TYPE", 1);
                 set.FieldWriteNamedInt("LOCK_PICK", 1);
-                WriteZev5CharacterTestBlock(set, "REFERENCE", nullptr, [](ZevStreamFieldFile& link) {
+                WriteZev5TestNamedBlock(set, "REFERENCE", nullptr, [](ZevStreamFieldFile& link) {
                     link.FieldWriteNamedString("MODEL", "Model::Hips");
                 });
-                WriteZev5CharacterTestBlock(set, "EFFECTOR", nullptr, [&](ZevStreamFieldFile& effectors) {
-                    WriteZev5CharacterTestBlock(effectors, "LINK", nullptr, [&](ZevStreamFieldFile& link) {
+                WriteZev5TestNamedBlock(set, "EFFECTOR", nullptr, [&](ZevStreamFieldFile& effectors) {
+                    WriteZev5TestNamedBlock(effectors, "LINK", nullptr, [&](ZevStreamFieldFile& link) {
                         link.FieldWriteNamedString("NAME", effectorName);
                         link.FieldWriteNamedString("MODEL", "Model::Hand");
                         link.FieldWriteNamedInt("TACTIVE", 1);
                     });
-                    WriteZev5CharacterTestBlock(effectors, "LINK", nullptr, [](ZevStreamFieldFile& link) {
+                    WriteZev5TestNamedBlock(effectors, "LINK", nullptr, [](ZevStreamFieldFile& link) {
                         link.FieldWriteNamedString("MODEL", "Model::Hand");
                     });
                 });
-                WriteZev5CharacterTestBlock(set, "EFFECTOR_AUX1", nullptr, [&](ZevStreamFieldFile& aux) {
+                WriteZev5TestNamedBlock(set, "EFFECTOR_AUX1", nullptr, [&](ZevStreamFieldFile& aux) {
                     for (int i = 0; i < 2; ++i) {
-                        WriteZev5CharacterTestBlock(aux, "LINK", nullptr, [&](ZevStreamFieldFile& link) {
+                        WriteZev5TestNamedBlock(aux, "LINK", nullptr, [&](ZevStreamFieldFile& link) {
                             link.FieldWriteNamedString("NAME", effectorName);
                             link.FieldWriteNamedString("MODEL", i == 0 ? "Hips" : "Model::Hand");
                         });
@@ -422,13 +410,13 @@ TEST_P(Zev5CharactersTest, GobosGiveLightsTheirImageAndDrawFlags)
     ASSERT_TRUE(Read([](ZevStreamFieldFile& file) {
         for (const char* name : {"Spot1", "Spot2", "Spot3"})
             WriteZev5TestModel(file, name, [](ZevStreamFieldFile& f) { f.FieldWriteNamedString("Type", "Light"); });
-        WriteZev5CharacterTestBlock(file, "GoboManager", nullptr, [](ZevStreamFieldFile& manager) {
-            WriteZev5CharacterTestBlock(manager, "Gobo", nullptr, [](ZevStreamFieldFile& gobo) {
+        WriteZev5TestNamedBlock(file, "GoboManager", nullptr, [](ZevStreamFieldFile& manager) {
+            WriteZev5TestNamedBlock(manager, "Gobo", nullptr, [](ZevStreamFieldFile& gobo) {
                 gobo.FieldWriteNamedString("GoboName", "Gobo::stars");
                 gobo.FieldWriteNamedString("GoboPath", "stars.png");
                 WriteZev5TestInts(gobo, "DrawComponent", {1, 0, 1});
             });
-            WriteZev5CharacterTestBlock(manager, "Gobo", nullptr, [](ZevStreamFieldFile& gobo) {
+            WriteZev5TestNamedBlock(manager, "Gobo", nullptr, [](ZevStreamFieldFile& gobo) {
                 gobo.FieldWriteNamedString("GoboName", "plain");
                 gobo.FieldWriteNamedString("GoboPath", "plain.png");
             });
@@ -466,10 +454,10 @@ void WriteZev5TestPoseChain(ZevStreamFieldFile& file, int depth, int level = 0)
     WriteZev5CharacterTestNull(file, ("Level" + std::to_string(level)).c_str());
     if (level == depth)
         return;
-    WriteZev5CharacterTestBlock(file, "SceneGenericPersistence", nullptr, [&](ZevStreamFieldFile& sgp) {
-        WriteZev5CharacterTestBlock(sgp, "Pose", "Pose::Stance", [&](ZevStreamFieldFile& pose) {
+    WriteZev5TestNamedBlock(file, "SceneGenericPersistence", nullptr, [&](ZevStreamFieldFile& sgp) {
+        WriteZev5TestNamedBlock(sgp, "Pose", "Pose::Stance", [&](ZevStreamFieldFile& pose) {
             pose.FieldWriteNamedString("Type", "CharacterPose");
-            WriteZev5CharacterTestBlock(pose, "PoseScene", nullptr,
+            WriteZev5TestNamedBlock(pose, "PoseScene", nullptr,
                                         [&](ZevStreamFieldFile& nested) { WriteZev5TestPoseChain(nested, depth, level + 1); });
         });
     });

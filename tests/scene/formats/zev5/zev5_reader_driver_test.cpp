@@ -202,41 +202,30 @@ TEST_F(Zev5DriverTest, AfterAReadNamesAreDecodedAndCharactersBroughtUpToDate)
     EXPECT_EQ(scene->GetCharacter(0)->GetVersion(), ZevCharacter::kCurrentVersion);
 }
 
-void WriteZev5DriverTestBlock(ZevStreamFieldFile& file, const char* name, const char* value, const Zev5TestBody& body)
-{
-    file.FieldWriteBegin(name);
-    if (value)
-        file.FieldWriteString(value);
-    file.FieldWriteBlockBegin();
-    body(file);
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
-}
-
 TEST_F(Zev5DriverTest, MainSectionStatisticsCountTemplatesConstraintsAndClips)
 {
     const std::string path = Written([](ZevStreamFieldFile& file) {
         WriteZev5DriverTestModel(file, "Model::Plain", {0, 1, -3});
         WriteZev5DriverTestModel(file, "Model::ns:~zevexport~", {0, 1, -3});
-        WriteZev5DriverTestBlock(file, "Constraints", nullptr, [](ZevStreamFieldFile& constraints) {
+        WriteZev5TestNamedBlock(file, "Constraints", nullptr, [](ZevStreamFieldFile& constraints) {
             for (int group = 1; group <= 2; ++group) {
-                WriteZev5DriverTestBlock(constraints, "Group", "Constraint Group", [&](ZevStreamFieldFile& g) {
+                WriteZev5TestNamedBlock(constraints, "Group", "Constraint Group", [&](ZevStreamFieldFile& g) {
                     for (int i = 0; i < group; ++i)
-                        WriteZev5DriverTestBlock(g, "Constraint", "Constraint::c", [](ZevStreamFieldFile&) {});
+                        WriteZev5TestNamedBlock(g, "Constraint", "Constraint::c", [](ZevStreamFieldFile&) {});
                 });
             }
         });
-        WriteZev5DriverTestBlock(file, "Media", nullptr, [](ZevStreamFieldFile& media) {
-            WriteZev5DriverTestBlock(media, "Video", nullptr, [](ZevStreamFieldFile& videos) {
+        WriteZev5TestNamedBlock(file, "Media", nullptr, [](ZevStreamFieldFile& media) {
+            WriteZev5TestNamedBlock(media, "Video", nullptr, [](ZevStreamFieldFile& videos) {
                 for (const char* type : {"Clip", "Other", "Clip"})
-                    WriteZev5DriverTestBlock(videos, "Video", "Video::v",
+                    WriteZev5TestNamedBlock(videos, "Video", "Video::v",
                                              [&](ZevStreamFieldFile& v) { v.FieldWriteNamedString("Type", type); });
             });
         });
-        WriteZev5DriverTestBlock(file, "SceneGenericPersistence", nullptr, [](ZevStreamFieldFile& sgp) {
-            WriteZev5DriverTestBlock(sgp, "SceneInfo", "SceneInfo::GlobalInfo", [](ZevStreamFieldFile& info) {
+        WriteZev5TestNamedBlock(file, "SceneGenericPersistence", nullptr, [](ZevStreamFieldFile& sgp) {
+            WriteZev5TestNamedBlock(sgp, "SceneInfo", "SceneInfo::GlobalInfo", [](ZevStreamFieldFile& info) {
                 info.FieldWriteNamedString("Type", "UserData");
-                WriteZev5DriverTestBlock(info, "MetaData", nullptr,
+                WriteZev5TestNamedBlock(info, "MetaData", nullptr,
                                          [](ZevStreamFieldFile& meta) { meta.FieldWriteNamedString("Title", "kept"); });
             });
         });

@@ -16,17 +16,6 @@ namespace {
 
 using Zev5LinksTest = Zev5ReaderTest;
 
-void WriteZev5LinksTestBlock(ZevStreamFieldFile& file, const char* name, const char* value, const Zev5TestBody& body)
-{
-    file.FieldWriteBegin(name);
-    if (value)
-        file.FieldWriteString(value);
-    file.FieldWriteBlockBegin();
-    body(file);
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
-}
-
 void WriteZev5LinksTestTriangle(ZevStreamFieldFile& file)
 {
     WriteZev5TestDoubles(file, "Vertices", {0, 0, 0, 1, 0, 0, 1, 1, 0});
@@ -47,7 +36,7 @@ TEST_P(Zev5LinksTest, LegacyLinksBecomeClustersLinkedByName)
         WriteZev5TestModel(file, "Holder", [](ZevStreamFieldFile& f) { f.FieldWriteNamedString("Type", "Null"); });
         WriteZev5TestModel(file, "Skinned", [](ZevStreamFieldFile& f) {
             WriteZev5LinksTestTriangle(f);
-            WriteZev5LinksTestBlock(f, "Link", "Model::Bone", [](ZevStreamFieldFile& link) {
+            WriteZev5TestNamedBlock(f, "Link", "Model::Bone", [](ZevStreamFieldFile& link) {
                 link.FieldWriteNamedString("Mode", "additive");
                 link.FieldWriteBegin("UserData");
                 link.FieldWriteString("id");
@@ -56,11 +45,11 @@ TEST_P(Zev5LinksTest, LegacyLinksBecomeClustersLinkedByName)
                 WriteZev5TestInts(link, "Indexes", {0, 2});
                 // A weight too many is ignored.
                 WriteZev5TestDoubles(link, "Weights", {0.5, 0.25, 9.0});
-                WriteZev5LinksTestBlock(link, "AssociateModel", "Model::Holder", [](ZevStreamFieldFile& a) {
+                WriteZev5TestNamedBlock(link, "AssociateModel", "Model::Holder", [](ZevStreamFieldFile& a) {
                     WriteZev5TestDoubles(a, "Transform", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 0, 0, 1});
                 });
             });
-            WriteZev5LinksTestBlock(f, "Link", "Model::Nobody", [](ZevStreamFieldFile& link) {
+            WriteZev5TestNamedBlock(f, "Link", "Model::Nobody", [](ZevStreamFieldFile& link) {
                 link.FieldWriteNamedString("Mode", "Total1");
                 WriteZev5TestInts(link, "Indexes", {1});
             });
@@ -123,7 +112,7 @@ TEST_P(Zev5LinksTest, ObjectLayoutSkinsAndClustersAreDeformerObjects)
             file.FieldWriteBlockEnd();
             file.FieldWriteEnd();
         });
-        WriteZev5LinksTestBlock(top, "Connections", nullptr, [](ZevStreamFieldFile& c) {
+        WriteZev5TestNamedBlock(top, "Connections", nullptr, [](ZevStreamFieldFile& c) {
             for (const auto& pair : {std::make_pair("Model::Skinned", "Model::Scene"),
                                      std::make_pair("Deformer::Skin", "Model::Skinned"),
                                      std::make_pair("SubDeformer::Cluster", "Deformer::Skin")}) {
@@ -159,7 +148,7 @@ void WriteZev5LinksTestUVModel(ZevStreamFieldFile& file, const Zev5TestBody& uvF
 {
     WriteZev5TestModel(file, "Mapped", [&](ZevStreamFieldFile& f) {
         WriteZev5LinksTestTriangle(f);
-        WriteZev5LinksTestBlock(f, "Texture", "Texture::skin", [](ZevStreamFieldFile&) {});
+        WriteZev5TestNamedBlock(f, "Texture", "Texture::skin", [](ZevStreamFieldFile&) {});
         uvFields(f);
     });
 }
@@ -174,7 +163,7 @@ TEST_P(Zev5LinksTest, ModelLevelUVsByPolygonVertexWithTheirIndices)
 {
     ASSERT_TRUE(Read([](ZevStreamFieldFile& file) {
         WriteZev5LinksTestUVModel(file, [](ZevStreamFieldFile& f) {
-            WriteZev5LinksTestBlock(f, "GeometryUVInfo", nullptr, [](ZevStreamFieldFile& uv) {
+            WriteZev5TestNamedBlock(f, "GeometryUVInfo", nullptr, [](ZevStreamFieldFile& uv) {
                 uv.FieldWriteNamedString("MappingInformationType", "ByPolygon");
                 WriteZev5TestDoubles(uv, "TextureUV", {0, 0, 1, 0});
                 WriteZev5TestInts(uv, "TextureUVVerticeIndex", {1, 0, 1});
@@ -194,7 +183,7 @@ TEST_P(Zev5LinksTest, ModelLevelUVsWithoutMappingAreAllSameAndByVertexFollowTheP
 {
     ASSERT_TRUE(Read([](ZevStreamFieldFile& file) {
         WriteZev5LinksTestUVModel(file, [](ZevStreamFieldFile& f) {
-            WriteZev5LinksTestBlock(f, "GeometryUVInfo", nullptr, [](ZevStreamFieldFile& uv) {
+            WriteZev5TestNamedBlock(f, "GeometryUVInfo", nullptr, [](ZevStreamFieldFile& uv) {
                 uv.FieldWriteNamedString("MappingInformationType", "NoMappingInformation");
             });
         });

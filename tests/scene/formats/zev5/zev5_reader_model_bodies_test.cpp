@@ -13,17 +13,6 @@ namespace {
 
 using Zev5ModelBodiesTest = Zev5ReaderTest;
 
-void WriteZev5BodiesTestBlock(ZevStreamFieldFile& file, const char* name, const char* value, const Zev5TestBody& body)
-{
-    file.FieldWriteBegin(name);
-    if (value)
-        file.FieldWriteString(value);
-    file.FieldWriteBlockBegin();
-    body(file);
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
-}
-
 bool Zev5BodiesSame(const ZevDouble3& value, double x, double y, double z)
 {
     return value[0] == x && value[1] == y && value[2] == z;
@@ -39,7 +28,7 @@ TEST_P(Zev5ModelBodiesTest, MarkersTakeTheirTypeAndColourFromPropertiesOrChannel
     ASSERT_TRUE(Read([](ZevStreamFieldFile& file) {
         WriteZev5TestModel(file, "Plain", [](ZevStreamFieldFile& f) {
             f.FieldWriteNamedString("Type", "Marker");
-            WriteZev5BodiesTestBlock(f, "Properties", nullptr, [](ZevStreamFieldFile& p) {
+            WriteZev5TestNamedBlock(f, "Properties", nullptr, [](ZevStreamFieldFile& p) {
                 p.FieldWriteNamedInt("Look", 3);
                 p.FieldWriteNamedDouble("Size", 42.0);
                 WriteZev5TestDoubles(p, "Color", {0.1, 0.2, 0.3});
@@ -48,10 +37,10 @@ TEST_P(Zev5ModelBodiesTest, MarkersTakeTheirTypeAndColourFromPropertiesOrChannel
         });
         WriteZev5TestModel(file, "Channels", [](ZevStreamFieldFile& f) {
             f.FieldWriteNamedString("Type", "OpticalMarker");
-            WriteZev5BodiesTestBlock(f, "Channel", "Transform", [](ZevStreamFieldFile&) {});
-            WriteZev5BodiesTestBlock(f, "Channel", "Color", [](ZevStreamFieldFile& color) {
-                WriteZev5BodiesTestBlock(color, "Channel", "X", [](ZevStreamFieldFile& c) { c.FieldWriteNamedDouble("Default", 0.5); });
-                WriteZev5BodiesTestBlock(color, "Channel", "Z", [](ZevStreamFieldFile& c) { c.FieldWriteNamedDouble("Default", 0.25); });
+            WriteZev5TestNamedBlock(f, "Channel", "Transform", [](ZevStreamFieldFile&) {});
+            WriteZev5TestNamedBlock(f, "Channel", "Color", [](ZevStreamFieldFile& color) {
+                WriteZev5TestNamedBlock(color, "Channel", "X", [](ZevStreamFieldFile& c) { c.FieldWriteNamedDouble("Default", 0.5); });
+                WriteZev5TestNamedBlock(color, "Channel", "Z", [](ZevStreamFieldFile& c) { c.FieldWriteNamedDouble("Default", 0.25); });
             });
         });
         WriteZev5TestModel(file, "Reach", [](ZevStreamFieldFile& f) {
@@ -93,19 +82,19 @@ TEST_P(Zev5ModelBodiesTest, LegacyLimitsAndPivotsFillThePivotSets)
     ASSERT_TRUE(Read([](ZevStreamFieldFile& file) {
         WriteZev5TestModel(file, "Joint", [](ZevStreamFieldFile& f) {
             f.FieldWriteNamedString("Type", "Null");
-            WriteZev5BodiesTestBlock(f, "Limits", nullptr, [](ZevStreamFieldFile& l) {
+            WriteZev5TestNamedBlock(f, "Limits", nullptr, [](ZevStreamFieldFile& l) {
                 l.FieldWriteNamedInt("REnable", 1);
                 l.FieldWriteNamedDouble("RXDefault", 10.0);
                 l.FieldWriteNamedDouble("SYDefault", 2.0);
                 l.FieldWriteNamedInt("RType", 0);
                 l.FieldWriteNamedDouble("RZAxis", 5.0);
             });
-            WriteZev5BodiesTestBlock(f, "Pivots", nullptr, [](ZevStreamFieldFile& p) {
+            WriteZev5TestNamedBlock(f, "Pivots", nullptr, [](ZevStreamFieldFile& p) {
                 p.FieldWriteNamedInt("Version", 1);
-                WriteZev5BodiesTestBlock(p, "Package", nullptr, [](ZevStreamFieldFile& set) {
+                WriteZev5TestNamedBlock(p, "Package", nullptr, [](ZevStreamFieldFile& set) {
                     WriteZev5TestDoubles(set, "RotationPivot", {1, 2, 3});
                 });
-                WriteZev5BodiesTestBlock(p, "File", nullptr, [](ZevStreamFieldFile& set) {
+                WriteZev5TestNamedBlock(p, "File", nullptr, [](ZevStreamFieldFile& set) {
                     set.FieldWriteNamedInt("PivotEnabled", 1);
                     WriteZev5TestDoubles(set, "ScalingPivot", {4, 5, 6});
                 });
@@ -138,7 +127,7 @@ TEST_P(Zev5ModelBodiesTest, ObjectLayoutPivotsComeFromTheProperties)
             file.FieldWriteString("Null");
             file.FieldWriteBlockBegin();
             file.FieldWriteNamedString("Type", "Null");
-            WriteZev5BodiesTestBlock(file, "Properties", nullptr, [](ZevStreamFieldFile& p) {
+            WriteZev5TestNamedBlock(file, "Properties", nullptr, [](ZevStreamFieldFile& p) {
                 p.FieldWriteNamedInt("Version", 101);
                 WriteZev5TestDoubles(p, "RotationPivot", {7, 8, 9});
             });
@@ -157,7 +146,7 @@ TEST_P(Zev5ModelBodiesTest, LaterCameraFieldsAndTheBackgroundTexture)
         WriteZev5TestModel(file, "Textured", [](ZevStreamFieldFile& f) {
             WriteZev5TestDoubles(f, "Vertices", {0, 0, 0, 1, 0, 0, 1, 1, 0});
             WriteZev5TestInts(f, "PolygonVertexIndex", {0, 1, -3});
-            WriteZev5BodiesTestBlock(f, "Texture", "Texture::backdrop", [](ZevStreamFieldFile&) {});
+            WriteZev5TestNamedBlock(f, "Texture", "Texture::backdrop", [](ZevStreamFieldFile&) {});
         });
         WriteZev5TestModel(file, "Cam", [](ZevStreamFieldFile& f) {
             f.FieldWriteNamedString("Type", "Camera");
@@ -168,7 +157,7 @@ TEST_P(Zev5ModelBodiesTest, LaterCameraFieldsAndTheBackgroundTexture)
             f.FieldWriteNamedInt("ShowGrid", 0);
             WriteZev5TestDoubles(f, "AudioColor", {1, 0, 1});
             f.FieldWriteNamedDouble("CameraOrthoZoom", 3.0);
-            WriteZev5BodiesTestBlock(f, "CameraAndLens", nullptr, [](ZevStreamFieldFile& lens) {
+            WriteZev5TestNamedBlock(f, "CameraAndLens", nullptr, [](ZevStreamFieldFile& lens) {
                 lens.FieldWriteBegin("DepthOfField");
                 lens.FieldWriteInt(1);
                 lens.FieldWriteInt(2);

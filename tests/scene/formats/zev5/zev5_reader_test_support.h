@@ -132,6 +132,20 @@ inline void WriteZev5TestDoubles(ZevStreamFieldFile& file, const char* name, std
     file.FieldWriteEnd();
 }
 
+// A field with an optional string value (null: none) and a block the body
+// writes.
+inline void WriteZev5TestNamedBlock(ZevStreamFieldFile& file, const char* name, const char* value,
+                                    const Zev5TestBody& body)
+{
+    file.FieldWriteBegin(name);
+    if (value)
+        file.FieldWriteString(value);
+    file.FieldWriteBlockBegin();
+    body(file);
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+}
+
 // A legacy "Model" field named Model::<name> whose block the body writes.
 inline void WriteZev5TestModel(ZevStreamFieldFile& file, const char* name, const Zev5TestBody& body)
 {
