@@ -88,7 +88,8 @@ private:
     // Moving entries logs the move instead of rewriting every moved entry's
     // cell; a full log rebuilds the index.
     static constexpr int kShiftLogCapacity = 512;
-    struct Index {
+    // Aligned for the cells that follow it.
+    struct alignas(IndexCell) Index {
         int capacity; // a power of two
         int shift;    // 64 - log2(capacity)
         int count;

@@ -368,10 +368,7 @@ void Zev5ContentReader::AdoptProducerCamerasAndSwitcher(ZevScene& scene)
                 ++entry;
         }
         // The camera goes with its node: the producer camera holds a copy.
-        ZevCamera* camera = (*node)->GetCamera();
         (*node)->Destroy();
-        if (camera)
-            camera->Destroy();
     }
 }
 
