@@ -35,8 +35,8 @@ int ZevConnectionList::Find(const ZevConnectionPoint* point) const
     if (!point)
         return -1;
     if (mIndex) {
-        const IndexCell* cell = FindCell(point);
-        return cell ? cell->firstSlot - mHead : -1;
+        IndexCell* cell = FindCell(point);
+        return cell ? FirstSlot(cell) - mHead : -1;
     }
     for (int i = 0; i < mCount; ++i) {
         if (mSlots[mHead + i].point == point)
@@ -129,11 +129,13 @@ int ZevConnectionList::InsertAt(int index, ZevConnectionPoint* point, int type)
     }
     mSlots[slot] = {point, type};
     ++mCount;
-    if (mIndex) {
+    if (mIndex && mIndex->stale) {
+        RebuildIndex();
+    } else if (mIndex) {
         IndexCell* cell = InsertCell(point);
         if (!cell) {
             DropIndex();
-        } else if (cell->occurrences++ == 0 || slot < cell->firstSlot) {
+        } else if (cell->occurrences++ == 0 || slot < FirstSlot(cell)) {
             cell->firstSlot = slot;
         }
     }
@@ -150,7 +152,7 @@ bool ZevConnectionList::RemoveAt(int index)
         IndexCell* cell = FindCell(mSlots[slot].point);
         if (--cell->occurrences == 0) {
             EraseCell(cell);
-        } else if (cell->firstSlot == slot) {
+        } else if (FirstSlot(cell) == slot) {
             int next = slot + 1;
             while (mSlots[next].point != mSlots[slot].point)
                 ++next;
@@ -168,6 +170,7 @@ bool ZevConnectionList::RemoveAt(int index)
     --mCount;
     if (mCount == 0)
         mHead = 0;
+    RebuildIndexIfStale();
     return true;
 }
 
@@ -221,7 +224,7 @@ ZevConnectionList::IndexCell* ZevConnectionList::InsertCell(ZevConnectionPoint* 
             // Keep at least half of the cells free so probes stay short.
             if (2 * (mIndex->count + 1) > mIndex->capacity)
                 return nullptr;
-            cells[i] = {point, 0, 0};
+            cells[i] = {point, 0, 0, mIndex->shiftCount};
             ++mIndex->count;
             return cells + i;
         }
@@ -274,6 +277,8 @@ void ZevConnectionList::RebuildIndex()
         return;
     std::memset(static_cast<void*>(mIndex->Cells()), 0, sizeof(IndexCell) * static_cast<size_t>(mIndex->capacity));
     mIndex->count = 0;
+    mIndex->shiftCount = 0;
+    mIndex->stale = false;
     for (int slot = mHead + mCount - 1; slot >= mHead; --slot) {
         IndexCell* cell = InsertCell(mSlots[slot].point);
         if (!cell) {
@@ -286,6 +291,12 @@ void ZevConnectionList::RebuildIndex()
     }
 }
 
+void ZevConnectionList::RebuildIndexIfStale()
+{
+    if (mIndex && mIndex->stale)
+        RebuildIndex();
+}
+
 void ZevConnectionList::DropIndex()
 {
     ZevFree(mIndex);
@@ -296,21 +307,27 @@ void ZevConnectionList::ReindexMoved(int fromSlot, int toSlot, int delta)
 {
     if (!mIndex || fromSlot > toSlot)
         return;
-    // Visit in the direction of travel so that a first slot already moved is
-    // not matched again by the entry that now sits where it was.
-    if (delta > 0) {
-        for (int slot = toSlot; slot >= fromSlot; --slot) {
-            IndexCell* cell = FindCell(mSlots[slot].point);
-            if (cell->firstSlot == slot - delta)
-                cell->firstSlot = slot;
-        }
-    } else {
-        for (int slot = fromSlot; slot <= toSlot; ++slot) {
-            IndexCell* cell = FindCell(mSlots[slot].point);
-            if (cell->firstSlot == slot - delta)
-                cell->firstSlot = slot;
-        }
+    if (mIndex->stale || mIndex->shiftCount == kShiftLogCapacity) {
+        // Slots and count settle only at the end of the operation.
+        mIndex->stale = true;
+        return;
     }
+    mIndex->shifts[mIndex->shiftCount++] = {fromSlot - delta, toSlot - delta, delta};
+}
+
+int ZevConnectionList::FirstSlot(IndexCell* cell) const
+{
+    // Moves keep the order of what they move, so a first entry stays first;
+    // only its slot changes, move by move.
+    int slot = cell->firstSlot;
+    for (int i = cell->stamp; i < mIndex->shiftCount; ++i) {
+        const Shift& shift = mIndex->shifts[i];
+        if (slot >= shift.from && slot <= shift.to)
+            slot += shift.delta;
+    }
+    cell->firstSlot = slot;
+    cell->stamp = mIndex->shiftCount;
+    return slot;
 }
 
 int ZevConnectionPointArray::Find(const ZevConnectionPoint* point) const

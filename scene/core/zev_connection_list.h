@@ -45,8 +45,15 @@ public:
 private:
     struct IndexCell {
         ZevConnectionPoint* point; // null marks a free cell
-        int firstSlot;
+        int firstSlot;             // as of the shift log's first stamp entries
         int occurrences;
+        int stamp;                 // shifts already applied to firstSlot
+    };
+    // Entries of slots from..to (inclusive, before the move) moved by delta.
+    struct Shift {
+        int from;
+        int to;
+        int delta;
     };
 
     bool Resize(int capacity);
@@ -62,9 +69,14 @@ private:
     // runs out (lookups then scan).
     void PrepareIndex(int count);
     void RebuildIndex();
+    // After an insertion or removal whose move found the log full.
+    void RebuildIndexIfStale();
     void DropIndex();
-    // Entries from..to (slots, inclusive) moved by delta; keeps first slots.
+    // Entries from..to (slots, inclusive, after the move) moved by delta;
+    // logged, and applied to a cell when it is next read (see FirstSlot).
     void ReindexMoved(int fromSlot, int toSlot, int delta);
+    // The cell's first slot with the logged shifts applied.
+    int FirstSlot(IndexCell* cell) const;
 
     ZevConnectionEntry* mSlots = nullptr;
     int mHead = 0;
@@ -73,11 +85,18 @@ private:
 
     // One block: this header, then the cells. Kept apart so that the many
     // small lists carry only a pointer.
-    struct Index {
+    // Moving entries logs the move instead of rewriting every moved entry's
+    // cell; a full log rebuilds the index.
+    static constexpr int kShiftLogCapacity = 512;
+    // Aligned for the cells that follow it.
+    struct alignas(IndexCell) Index {
         int capacity; // a power of two
         int shift;    // 64 - log2(capacity)
         int count;
-        int unused;
+        int shiftCount;
+        // A move found the log full: rebuilt when the operation ends.
+        bool stale;
+        Shift shifts[kShiftLogCapacity];
         IndexCell* Cells() { return reinterpret_cast<IndexCell*>(this + 1); }
     };
 

@@ -30,10 +30,13 @@ public:
     void SetLink(const ZevNode* node);
     ZevNode* GetLink() const;
     const ZevString& GetLinkName() const { return mLinkName; }
+    // The names a reader keeps until it resolves them to nodes.
+    void SetLinkName(const char* name) { mLinkName = name ? name : ""; }
 
     void SetAssociateModel(ZevNode* node);
     ZevNode* GetAssociateModel() const;
     const ZevString& GetAssociateModelName() const { return mAssociateModelName; }
+    void SetAssociateModelName(const char* name) { mAssociateModelName = name ? name : ""; }
 
     // Negative indices are ignored; weights are kept as given.
     void AddControlPointIndex(int index, double weight);

@@ -264,6 +264,9 @@ public:
 
     // ---- keeping properties, pivot sets and limits in step
     void UpdatePropertiesFromPivotsAndLimits();
+    // The pivot sets from the node's pivot properties (after a reader set
+    // the properties directly).
+    bool UpdatePivotsFromProperties();
     void UpdatePivotsAndLimitsFromProperties();
     void UpdateTransformDataFromPivotSet(int set);
     // On the node and every node below it.
@@ -381,7 +384,6 @@ private:
     void SetPivotVector(int set, ZevNodePivotRecord::VectorSlot slot, const ZevVector4& value);
     const ZevVector4& GetPivotVector(int set, ZevNodePivotRecord::VectorSlot slot) const;
     void ApplyPivotVectorToTransformData(ZevNodePivotRecord::VectorSlot slot, const ZevVector4& value);
-    bool UpdatePivotsFromProperties();
     bool UpdateLimitsFromProperties();
     void UpdateRotationCurvesFromProperties();
     void ResetPivotSetOfThisNode(int set);

@@ -4,6 +4,7 @@
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/zev5/zev5_reader_content.h"
+#include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_file_header_info.h"
@@ -13,9 +14,14 @@
 #include "scene/model/zev_take_info.h"
 #include "scene/processing/zev_scene_check_utility.h"
 
+#include <cstring>
+
 Zev5SceneReader::Zev5SceneReader(ZevManager& manager, ZevImporter* importer, int id, ZevStatus& status)
     : ZevFileReader(manager, id, status), mImporter(importer)
 {
+    // A nested read gets no other settings than its importer's.
+    if (importer)
+        mIOSettings = importer->GetIOSettings();
 }
 
 Zev5SceneReader::~Zev5SceneReader()
@@ -133,12 +139,83 @@ void Zev5SceneReader::ApplyVersionRule(ZevStreamFieldFile& file)
         Zev5ContentReader::IsLegacyVersion(major, minor, revision, file.FieldGetInstanceCount("Definitions") > 0));
 }
 
+namespace {
+
+// A model named "...:~zevexport~" marks a template.
+bool Zev5FileIsTemplate(ZevStreamFieldFile& file)
+{
+    bool found = false;
+    while (!found && file.FieldReadBegin("Model")) {
+        const char* name = file.FieldReadString();
+        const char* colon = std::strrchr(name, ':');
+        found = std::strcmp(colon ? colon + 1 : name, "~zevexport~") == 0;
+        file.FieldReadEnd();
+    }
+    return found;
+}
+
+int Zev5CountConstraints(ZevStreamFieldFile& file)
+{
+    int count = 0;
+    if (!file.FieldReadBegin("Constraints"))
+        return 0;
+    if (file.FieldReadBlockBegin()) {
+        while (file.FieldReadBegin("Group")) {
+            if (file.FieldReadBlockBegin()) {
+                count += file.FieldGetInstanceCount("Constraint");
+                file.FieldReadBlockEnd();
+            }
+            file.FieldReadEnd();
+        }
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
+    return count;
+}
+
+int Zev5CountMediaClips(ZevStreamFieldFile& file)
+{
+    int count = 0;
+    if (!file.FieldReadBegin("Media"))
+        return 0;
+    if (file.FieldReadBlockBegin()) {
+        if (file.FieldReadBegin("Video")) {
+            if (file.FieldReadBlockBegin()) {
+                while (file.FieldReadBegin("Video")) {
+                    if (file.FieldReadBlockBegin()) {
+                        count += std::strcmp(file.FieldReadNamedString("Type", ""), "Clip") == 0 ? 1 : 0;
+                        file.FieldReadBlockEnd();
+                    }
+                    file.FieldReadEnd();
+                }
+                file.FieldReadBlockEnd();
+            }
+            file.FieldReadEnd();
+        }
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
+    return count;
+}
+
+} // namespace
+
 void Zev5SceneReader::GatherMainSectionOptions(ZevStreamFieldFile& file)
 {
     file.FieldReadRewind();
     Zev5ContentReader content(file, mIOSettings);
     content.SetTakeList(&mTakeInfos);
     content.ReadTakeList();
+    file.FieldReadRewind();
+    if (file.FieldReadBegin("SceneGenericPersistence")) {
+        if (file.FieldReadBlockBegin()) {
+            if (mSceneInfo)
+                mSceneInfo->Destroy();
+            mSceneInfo = content.ReadSceneInfo(*mManager, nullptr);
+            file.FieldReadBlockEnd();
+        }
+        file.FieldReadEnd();
+    }
     if (!mIOSettings)
         return;
     file.FieldReadRewind();
@@ -148,6 +225,12 @@ void Zev5SceneReader::GatherMainSectionOptions(ZevStreamFieldFile& file)
     mIOSettings->SetIntProp("Import|AdvOptGrp|FileFormat|Zev|Character_Count",
                             file.FieldGetInstanceCount("CHARACTER"));
     mIOSettings->SetIntProp("Import|AdvOptGrp|FileFormat|Zev|Actor_Count", file.FieldGetInstanceCount("ACTOR"));
+    if (Zev5FileIsTemplate(file))
+        mIOSettings->SetBoolProp("Import|AdvOptGrp|FileFormat|Zev|Template", true);
+    file.FieldReadRewind();
+    mIOSettings->SetIntProp("Import|AdvOptGrp|FileFormat|Zev|Constraint_Count", Zev5CountConstraints(file));
+    file.FieldReadRewind();
+    mIOSettings->SetIntProp("Import|AdvOptGrp|FileFormat|Zev|Media_Count", Zev5CountMediaClips(file));
     file.FieldReadRewind();
 }
 
@@ -247,6 +330,8 @@ bool Zev5SceneReader::Read(ZevScene* scene, ZevFieldFile* given)
         ZevSceneCheckUtility check(scene, mStatus);
         ok = check.Validate(ZevSceneCheckUtility::eCheckCycles) && ok;
     }
+    if (ok)
+        content.FixUpScene(*scene);
     return ok;
 }
 

@@ -4,11 +4,26 @@
 
 #include "scene/core/zev_object.h"
 #include "scene/core/zev_property.h"
+#include "scene/geometry/zev_deformer.h"
+#include "scene/geometry/zev_geometry.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_node.h"
 
 #include <cstring>
 #include <string>
+
+namespace {
+
+bool Zev5GeometryHoldsDeformer(ZevGeometry& geometry, const ZevObject* deformer)
+{
+    for (int i = 0; i < geometry.GetDeformerCount(); ++i) {
+        if (geometry.GetDeformer(i) == deformer)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 ZevObject* Zev5ContentReader::FindObject(const char* fullName) const
 {
@@ -36,8 +51,19 @@ bool Zev5ContentReader::ReadConnections()
                 const bool nodes = kind == "OO" && source && destination &&
                                    source->GetClassId().Is(ZevNode::ClassId) &&
                                    destination->GetClassId().Is(ZevNode::ClassId);
+                // A model is its own geometry in this layout: its deformers
+                // belong to the node's geometry.
+                ZevGeometry* geometry = kind == "OO" && source && destination &&
+                                                source->GetClassId().Is(ZevDeformer::ClassId) &&
+                                                destination->GetClassId().Is(ZevNode::ClassId)
+                                            ? static_cast<ZevNode*>(destination)->GetGeometry()
+                                            : nullptr;
                 if (nodes)
                     static_cast<ZevNode*>(destination)->AddChild(static_cast<ZevNode*>(source));
+                else if (geometry) {
+                    if (!Zev5GeometryHoldsDeformer(*geometry, source))
+                        geometry->AddDeformer(static_cast<ZevDeformer*>(source));
+                }
                 else if (source && property.IsValid() && !property.IsConnectedSrcObject(source))
                     property.ConnectSrcObject(source);
             } else if (kind == "PO") {

@@ -1,16 +1,27 @@
 #include "scene/formats/zev5/zev5_reader_content.h"
 
+#include "scene/core/zev_property_table.h"
 #include "scene/core/zev_status.h"
+#include "scene/geometry/zev_cluster.h"
+#include "scene/geometry/zev_skin.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_camera.h"
+#include "scene/model/zev_camera_switcher.h"
+#include "scene/model/zev_character.h"
+#include "scene/model/zev_constraint.h"
+#include "scene/model/zev_control_set_plug.h"
 #include "scene/model/zev_document_info.h"
+#include "scene/model/zev_global_camera_settings.h"
+#include "scene/model/zev_media_clip.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 Zev5ContentReader::Zev5ContentReader(ZevStreamFieldFile& file, ZevIOSettings* settings)
     : mFile(file), mSettings(settings), mStatus(file.GetStatus())
@@ -18,6 +29,7 @@ Zev5ContentReader::Zev5ContentReader(ZevStreamFieldFile& file, ZevIOSettings* se
     mModelMap.SetCaseSensitive(true);
     mLookAtMap.SetCaseSensitive(true);
     mUpVectorMap.SetCaseSensitive(true);
+    mBackgroundMap.SetCaseSensitive(true);
 }
 
 bool Zev5ContentReader::IsLegacyVersion(int major, int minor, int revision, bool hasDefinitions)
@@ -51,6 +63,7 @@ void Zev5ContentReader::EmptyMaps()
     mModelMap.Clear();
     mLookAtMap.Clear();
     mUpVectorMap.Clear();
+    mBackgroundMap.Clear();
     mObjectMap.clear();
     mDefinitions.clear();
 }
@@ -63,15 +76,36 @@ bool Zev5ContentReader::ReadContent(ZevScene& scene)
     bool ok = ReadDefinitions();
     if (ok) {
         mFile.FieldReadRewind();
+        ReadCameraSwitcherSection(scene);
+        mFile.FieldReadRewind();
         ok = IsLegacy() ? ReadLegacyModels(scene) : ReadObjects(scene);
         if (scene.GetRootNode())
             mObjectMap["Model::Scene"] = scene.GetRootNode();
     }
     if (ok && IsLegacy())
         ok = ResolveLegacyLinks(scene);
+    if (ok && !IsLegacy())
+        AdoptProducerCamerasAndSwitcher(scene);
     if (ok) {
+        ResolveBackgroundTextures(scene);
         MergeDuplicateTextures(scene);
         MergeDuplicateMaterials(scene);
+    }
+    if (ok && Option("Import|AdvOptGrp|FileFormat|Zev|Texture", true)) {
+        mFile.FieldReadRewind();
+        ReadMedia(scene);
+    }
+    if (ok && Option("Import|AdvOptGrp|FileFormat|Zev|Gobo", true)) {
+        mFile.FieldReadRewind();
+        ReadGobos(scene);
+    }
+    if (ok && Option("Import|AdvOptGrp|FileFormat|Zev|Character", true)) {
+        mFile.FieldReadRewind();
+        ReadLegacyCharacters(scene);
+    }
+    if (ok) {
+        mFile.FieldReadRewind();
+        ReadSceneGenericPersistence(scene);
     }
     if (ok && Option("Import|AdvOptGrp|FileFormat|Zev|Global_Settings", true)) {
         mFile.FieldReadRewind();
@@ -132,6 +166,31 @@ bool Zev5ContentReader::ReadObjects(ZevScene& scene)
     return true;
 }
 
+namespace {
+
+ZevConstraint* Zev5CreateConstraint(ZevScene& scene, int type, const char* name)
+{
+    ZevManagerInterface* manager = scene.GetManagerInterface();
+    switch (type) {
+    case 1:
+        return ZevConstraintPosition::Create(manager, name);
+    case 2:
+        return ZevConstraintRotation::Create(manager, name);
+    case 3:
+        return ZevConstraintScale::Create(manager, name);
+    case 4:
+        return ZevConstraintParent::Create(manager, name);
+    case 5:
+        return ZevConstraintSingleChainIK::Create(manager, name);
+    case 6:
+        return ZevConstraintAim::Create(manager, name);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
 bool Zev5ContentReader::ReadObject(ZevScene& scene, const char* type, const char* subtype, const char* name,
                                    const char* fullName)
 {
@@ -155,6 +214,65 @@ bool Zev5ContentReader::ReadObject(ZevScene& scene, const char* type, const char
             return false;
         mObjectMap[fullName] = texture;
         return ReadTexture(*texture);
+    }
+    if (std::strcmp(type, "Video") == 0) {
+        ZevVideo* video = ZevVideo::Create(&scene, name);
+        if (!video)
+            return false;
+        scene.AddVideo(video);
+        mObjectMap[fullName] = video;
+        return ReadVideo(*video);
+    }
+    if (std::strcmp(type, "Deformer") == 0 && std::strcmp(subtype, "Skin") == 0) {
+        ZevSkin* skin = ZevSkin::Create(&scene, name);
+        if (!skin)
+            return false;
+        mObjectMap[fullName] = skin;
+        return ReadSkin(*skin);
+    }
+    if (std::strcmp(type, "Deformer") == 0 && std::strcmp(subtype, "Cluster") == 0) {
+        ZevCluster* cluster = ZevCluster::Create(&scene, name);
+        if (!cluster)
+            return false;
+        mObjectMap[fullName] = cluster;
+        return ReadCluster(*cluster);
+    }
+    if (std::strcmp(type, "Pose") == 0) {
+        ReadPoseObject(scene, subtype, name);
+        return true;
+    }
+    const int constraintType = std::strcmp(type, "Constraint") == 0 ? Zev5ConstraintTypeFromName(subtype) : 0;
+    if (constraintType >= 1 && constraintType <= 6) {
+        ZevConstraint* constraint = Zev5CreateConstraint(scene, constraintType, name);
+        if (!constraint)
+            return false;
+        if (!ReadConstraint(*constraint)) {
+            constraint->Destroy();
+            return true;
+        }
+        scene.GetRootProperty().ConnectSrcObject(constraint);
+        mObjectMap[fullName] = constraint;
+        return true;
+    }
+    if (std::strcmp(type, "Constraint") == 0 && std::strcmp(subtype, "Character") == 0) {
+        const int index = scene.CreateCharacter(name);
+        ZevCharacter* character = index >= 0 ? scene.GetCharacter(index) : nullptr;
+        if (!character)
+            return false;
+        mObjectMap[fullName] = character;
+        int inputType = character->GetInputType();
+        int inputIndex = -1;
+        ReadCharacter(*character, inputType, inputIndex);
+        return true;
+    }
+    if (std::strcmp(type, "ControlSetPlug") == 0 && std::strcmp(subtype, "ControlSetPlug") == 0) {
+        const int index = scene.CreateControlSetPlug(name);
+        ZevControlSetPlug* plug = index >= 0 ? scene.GetControlSetPlug(index) : nullptr;
+        if (!plug)
+            return false;
+        mObjectMap[fullName] = plug;
+        mFile.FieldReadNamedInt("Version", 100);
+        return ReadPropertiesBlock(*plug);
     }
     if (std::strcmp(type, "Material") == 0) {
         ZevSurfacePhong* material = ZevSurfacePhong::Create(&scene, name);
@@ -206,6 +324,8 @@ bool Zev5ContentReader::ResolveLegacyLinks(ZevScene& scene)
                 root->AddChild(node);
         }
     }
+    if (root && Option("Import|AdvOptGrp|FileFormat|Zev|Link", true))
+        ResolveClusterLinks(*root);
     if (root) {
         mLookAtMap.Sort();
         for (int i = 0; i < mLookAtMap.GetCount(); ++i) {
@@ -219,6 +339,58 @@ bool Zev5ContentReader::ResolveLegacyLinks(ZevScene& scene)
             ZevNode* node = static_cast<ZevNode*>(mUpVectorMap.GetAt(i, &target));
             node->SetTargetUp(root->FindChild(target, true));
         }
+    }
+    return true;
+}
+
+void Zev5ContentReader::AdoptProducerCamerasAndSwitcher(ZevScene& scene)
+{
+    ZevGlobalCameraSettings& cameras = scene.GlobalCameraSettings();
+    std::vector<ZevNode*> removed;
+    mModelMap.Sort();
+    for (int i = 0; i < mModelMap.GetCount(); ++i) {
+        ZevNode* node = static_cast<ZevNode*>(mModelMap.GetAt(i));
+        if (!node)
+            continue;
+        if (ZevCamera* camera = node->GetCamera()) {
+            if (cameras.CopyProducerCamera(node->GetName(), camera))
+                removed.push_back(node);
+        } else if (ZevCameraSwitcher* switcher = node->GetCameraSwitcher()) {
+            cameras.SetCameraSwitcher(switcher);
+        }
+    }
+    for (auto node = removed.rbegin(); node != removed.rend(); ++node) {
+        mModelMap.Remove((*node)->GetName());
+        for (auto entry = mObjectMap.begin(); entry != mObjectMap.end();) {
+            if (entry->second == *node)
+                entry = mObjectMap.erase(entry);
+            else
+                ++entry;
+        }
+        // The camera goes with its node: the producer camera holds a copy.
+        (*node)->Destroy();
+    }
+}
+
+bool Zev5ContentReader::ResolveBackgroundTextures(ZevScene& scene)
+{
+    mBackgroundMap.Sort();
+    for (int i = 0; i < mBackgroundMap.GetCount(); ++i) {
+        const char* name = nullptr;
+        ZevCamera* camera = static_cast<ZevCamera*>(mBackgroundMap.GetAt(i, &name));
+        ZevTexture* texture = nullptr;
+        for (int t = 0; t < scene.GetTextureCount() && !texture; ++t) {
+            ZevTexture* candidate = scene.GetTexture(t);
+            if (ZevIsOf(candidate, ZevFileTexture::ClassId) && std::strcmp(candidate->GetName(), name) == 0)
+                texture = candidate;
+        }
+        ZevProperty& property = camera->BackgroundTexture;
+        if (!texture || property.GetSrcObject(0) == texture || !property.NotifySetRequest())
+            continue;
+        property.DisconnectAllSrcObject();
+        property.ConnectSrcObject(texture);
+        property.SetValueInheritType(eZevOverride);
+        property.NotifySet();
     }
     return true;
 }

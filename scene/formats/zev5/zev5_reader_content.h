@@ -12,9 +12,16 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class ZevCamera;
+class ZevCameraSwitcher;
+class ZevCharacter;
+struct ZevCharacterLink;
+class ZevCharacterPose;
+class ZevControlSet;
+class ZevPose;
 class ZevDocumentInfo;
 class ZevManagerInterface;
 class ZevThumbnail;
@@ -30,6 +37,11 @@ class ZevSortedPointerMap;
 class ZevTakeInfo;
 class ZevAnimLayer;
 class ZevLight;
+class ZevMarker;
+class ZevConstraint;
+class ZevCluster;
+class ZevSkin;
+class ZevVideo;
 class ZevMesh;
 class ZevNode;
 class ZevNull;
@@ -72,6 +84,8 @@ public:
     // as one of that type; null unless the type is "UserData".
     ZevDocumentInfo* ReadSceneInfo(ZevManagerInterface& manager, const char* type);
     ZevThumbnail* ReadThumbnail(ZevManagerInterface& manager);
+    // The "Thumbnail" of the given file's current block (a take file's).
+    ZevThumbnail* ReadThumbnail(ZevStreamFieldFile& file, ZevManagerInterface& manager);
     bool ReadPropertiesBlock(ZevObject& object);
     void MergeDuplicateTextures(ZevScene& scene);
     void MergeDuplicateMaterials(ZevScene& scene);
@@ -83,9 +97,17 @@ public:
     bool ReadModelCulling(ZevNode& node);
     bool ReadModelTargets(ZevNode& node);
     bool ReadModelChildren(ZevNode& node);
+    // Legacy layout only.
+    bool ReadModelLimits(ZevNode& node);
+    bool ReadModelPivots(ZevNode& node);
+    bool ReadMarker(ZevMarker& marker);
     bool ReadNull(ZevNull& null);
     bool ReadLight(ZevLight& light);
     bool ReadCamera(ZevCamera& camera);
+    // The camera fields after the lens (most of them legacy only).
+    void ReadCameraDisplay(ZevCamera& camera, int version);
+    // Background file names the cameras named, given as their textures.
+    bool ResolveBackgroundTextures(ZevScene& scene);
 
     // ---- geometry
     bool ReadMesh(ZevMesh& mesh);
@@ -98,11 +120,31 @@ public:
     bool ReadGeometryMaterials(ZevGeometry& geometry);
     bool ReadGeometryTextures(ZevGeometry& geometry);
     bool ReadGeometryShapes(ZevGeometry& geometry);
+    // Skins and clusters (zev5_reader_links.cpp).
+    bool ReadGeometryLinks(ZevGeometry& geometry);
+    bool ReadSkin(ZevSkin& skin);
+    bool ReadCluster(ZevCluster& cluster);
+    // Mode, user data, points and weights, matrices; with keepNames the
+    // associate model's name too (the legacy layout links by name).
+    void ReadClusterBody(ZevCluster& cluster, bool keepNames);
+    // Legacy layout: the clusters of every node's first skin get the nodes
+    // their names give.
+    void ResolveClusterLinks(ZevNode& root);
+    bool ReadVideo(ZevVideo& video);
     bool ReadShape(ZevShape& shape, ZevGeometry& geometry);
     bool ReadGeometryLayers(ZevGeometry& geometry);
     bool ReadLayerTextureInfo(ZevGeometry& geometry, int layerIndex);
     bool ReadTextureIndices(ZevMesh& mesh);
     bool ReadLayers(ZevGeometry& geometry);
+    // Legacy model-level UVs (zev5_reader_uvs.cpp): from "GeometryUVInfo"
+    // when there is one, else from the model block.
+    void ReadGeometryUVInfo(ZevMesh& mesh);
+    void ReadUVMapping(ZevMesh& mesh);
+    void ReadTextureUV(ZevMesh& mesh);
+    void ReadTextureUVIndices(ZevMesh& mesh);
+    // Early geometry versions: texture direct arrays grown to the indices
+    // that use them, from the model's texture list.
+    void PadTextureDirectArrays(ZevGeometry& geometry);
 
     // ---- materials
     bool ReadMaterial(ZevSurfacePhong& material);
@@ -113,6 +155,24 @@ public:
     bool ReadAmbientRenderSettings(ZevScene& scene);
     bool ReadFogOptions(ZevScene& scene);
     bool ReadShadowPlanes(ZevScene& scene);
+    // Legacy "RendererSetting" and "Settings" (producer cameras, time).
+    void ReadLegacyRendererSetting(ZevScene& scene);
+    // Object layout "Settings" (time only) and "RendererSetting".
+    void ReadTimeSettings(ZevScene& scene);
+    void ReadRendererSetting(ZevScene& scene);
+    // Frame rate or time mode, format, snapping and time markers of the
+    // current block.
+    void ReadTimeFields(ZevScene& scene);
+
+    // ---- media (zev5_reader_media.cpp)
+    // The legacy "Media" clips, given to the textures, camera backgrounds
+    // and lights that name them; always true.
+    bool ReadMedia(ZevScene& scene);
+    // The current clip block's file name: the extracted embedded copy, else
+    // the first of its file-name fields that exists, else the first given.
+    std::string ReadVideoFileName();
+    // Clip name -> file name pairs applied to the scene.
+    void ApplyMediaClips(ZevScene& scene, const std::vector<std::pair<std::string, std::string>>& clips);
 
     const std::vector<std::string>& GetDefinitions() const { return mDefinitions; }
     // Everything up to and including the first "::" removed.
@@ -139,6 +199,8 @@ private:
     ZevSortedNameMap mModelMap{20};
     ZevSortedNameMap mLookAtMap{20};
     ZevSortedNameMap mUpVectorMap{20};
+    // Background file name -> the camera that shows it.
+    ZevSortedNameMap mBackgroundMap{20};
     // Full object name as the file writes it -> object, compared byte-wise.
     std::map<std::string, void*> mObjectMap;
     std::vector<std::string> mDefinitions;
@@ -164,6 +226,16 @@ public:
     bool ApplyTakeImportOffset(ZevScene& scene, ZevTakeInfo& take);
     void ReadTimeWarps(ZevStreamFieldFile& file, ZevSortedPointerMap& timeWarps);
     void ReadAnimationChannels(ZevStreamFieldFile& file, ZevObject& object);
+    // The channel trees of the current block applied to the object's
+    // properties: values only, or with their curves in the current layer.
+    void ReadChannelTrees(ZevStreamFieldFile& file, ZevObject& object, bool valuesOnly);
+
+    // ---- user properties, default values, constraints
+    // (zev5_reader_user_properties.cpp)
+    bool ReadUserProperties(ZevNode& node);
+    void ReadModelDefaultValues(ZevNode& node);
+    // False when the Constraint option is off (the caller then destroys it).
+    bool ReadConstraint(ZevConstraint& constraint);
     void ApplyCurveNodeToProperty(KFCurveNode& channels, ZevProperty& property, bool valuesOnly);
     ZevAnimLayer* GetCurrentAnimLayer() const { return mCurrentAnimLayer; }
 
@@ -172,10 +244,62 @@ public:
     bool ReadPatch(ZevPatch& patch);
     int ReadPatchType();
 
+    // ---- poses and character poses (zev5_reader_poses.cpp)
+    // Character-pose scenes nest at most this deep; deeper ones fail with
+    // "Invalid file" and their pose is removed.
+    static constexpr int kMaxPoseNesting = 8;
+    // The current block as a pose; always true.
+    bool ReadPose(ZevPose& pose, bool bind);
+    // The "SceneGenericPersistence" section: poses, character poses and
+    // the scene's document information.
+    void ReadSceneGenericPersistence(ZevScene& scene);
+    // A "Pose" object of the object layout (its block is current).
+    void ReadPoseObject(ZevScene& scene, const char* subtype, const char* name);
+    // The nested scene of the current block into the pose's scene.
+    bool ReadCharacterPose(ZevCharacterPose& pose);
+
+    // ---- characters and control sets (zev5_reader_characters.cpp)
+    void ReadLegacyCharacters(ZevScene& scene);
+    // Input type and index stay as given where the file has none.
+    void ReadCharacter(ZevCharacter& character, int& inputType, int& inputIndex);
+    void ReadCharacterGroup(ZevCharacter& character, int group);
+    void ReadCharacterLink(ZevCharacter& character, int nodeId);
+    void ReadRotationSpace(ZevCharacterLink& link);
+    void ReadCharacterFilterSet(ZevCharacter& character);
+    void ReadControlSet(ZevControlSet& controlSet);
+    void ReadControlSetGroup(ZevControlSet& controlSet, int group);
+    void ReadControlSetLink(ZevControlSet& controlSet, int nodeId);
+    void ReadEffector(ZevControlSet& controlSet);
+    void ReadAuxEffector(ZevControlSet& controlSet);
+
+    // ---- camera switcher and gobos (zev5_reader_switcher.cpp)
+    bool ReadCameraSwitcher(ZevCameraSwitcher& switcher);
+    void ReadCameraSwitcherSection(ZevScene& scene);
+    // Switcher keys numbered by the file's camera list renumbered to the
+    // scene's camera order.
+    void RemapCameraSwitcherIndices(ZevScene& scene);
+    // After a successful read (zev5_reader_fixups.cpp).
+    void FixUpScene(ZevScene& scene);
+    // Object layout: the global camera settings take the producer cameras
+    // (whose nodes leave the scene) and the switcher read among the models.
+    void AdoptProducerCamerasAndSwitcher(ZevScene& scene);
+    void ReadGobos(ZevScene& scene);
+
 private:
+    // The group's "LINK" fields, by element name or by position; each
+    // element's node id goes to readLink with its link block current.
+    template <typename ReadLink>
+    void ReadLinkGroup(int group, ReadLink readLink);
+    // The pose node named by the file: the object map's entry as written,
+    // in the legacy layout also the model of the stripped name.
+    ZevNode* FindPoseNode(const char* key);
+
     // Layers, links and shapes after a NURBS or patch body.
     void ReadSurfaceLayers(ZevGeometry& geometry);
 
     ZevArray<ZevTakeInfo*>* mTakeList = nullptr;
     ZevAnimLayer* mCurrentAnimLayer = nullptr;
 };
+
+// "Position From Positions" 1 ... "Aim" 6, "Character" 7, others 0.
+int Zev5ConstraintTypeFromName(const char* name);

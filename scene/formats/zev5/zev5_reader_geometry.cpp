@@ -49,7 +49,7 @@ int Zev5ReadReferenceMode(const char* name)
 
 bool Zev5ContentReader::ReadMesh(ZevMesh& mesh)
 {
-    mFile.FieldReadNamedInt("GeometryVersion", 0);
+    const int geometryVersion = mFile.FieldReadNamedInt("GeometryVersion", 0);
     ReadVertices(mesh);
     ReadPolygonVertexIndex(mesh);
     if (StatusIsCorrupt())
@@ -58,6 +58,7 @@ bool Zev5ContentReader::ReadMesh(ZevMesh& mesh)
         ReadLayers(mesh);
         if (StatusIsCorrupt())
             return false;
+        ReadGeometryLinks(mesh);
         ReadGeometryShapes(mesh);
         return !StatusIsCorrupt();
     }
@@ -71,6 +72,7 @@ bool Zev5ContentReader::ReadMesh(ZevMesh& mesh)
     }
     ReadGeometryMaterials(mesh);
     ReadGeometryTextures(mesh);
+    ReadGeometryLinks(mesh);
     ReadGeometryShapes(mesh);
     ReadGeometryLayers(mesh);
     if (StatusIsCorrupt())
@@ -91,8 +93,12 @@ bool Zev5ContentReader::ReadMesh(ZevMesh& mesh)
                                     ZevLayerElement::TextureDiffuse);
     }
     ReadMaterialIndices(mesh);
-    if (!mReadGeometryLayerBlocks)
+    if (!mReadGeometryLayerBlocks) {
         ReadTextureIndices(mesh);
+        ReadGeometryUVInfo(mesh);
+    }
+    if (geometryVersion <= 123)
+        PadTextureDirectArrays(mesh);
     return !StatusIsCorrupt();
 }
 

@@ -125,7 +125,8 @@ void Zev5ContentReader::ForgetMergedObjects(const std::unordered_map<void*, void
 void Zev5ContentReader::MergeDuplicateTextures(ZevScene& scene)
 {
     std::vector<ZevFileTexture*> textures;
-    for (int i = 0; i < scene.GetTextureCount(); ++i) {
+    const int textureCount = scene.GetTextureCount();
+    for (int i = 0; i < textureCount; ++i) {
         ZevTexture* texture = scene.GetTexture(i);
         if (texture->GetClassId().Is(ZevFileTexture::ClassId))
             textures.push_back(static_cast<ZevFileTexture*>(texture));
@@ -136,7 +137,9 @@ void Zev5ContentReader::MergeDuplicateTextures(ZevScene& scene)
         });
     if (removed.empty())
         return;
-    for (int g = 0; g < scene.GetGeometryCount(); ++g) {
+    // The counts scan the scene's members: taken once.
+    const int geometryCount = scene.GetGeometryCount();
+    for (int g = 0; g < geometryCount; ++g) {
         ZevGeometry* geometry = scene.GetGeometry(g);
         for (int l = 0; l < geometry->GetLayerCount(); ++l)
             if (ZevLayerElementTexture* element = geometry->GetLayer(l)->GetTextures(ZevLayerElement::TextureDiffuse))
@@ -152,7 +155,8 @@ void Zev5ContentReader::MergeDuplicateTextures(ZevScene& scene)
 void Zev5ContentReader::MergeDuplicateMaterials(ZevScene& scene)
 {
     std::vector<ZevSurfaceMaterial*> materials;
-    for (int i = 0; i < scene.GetMaterialCount(); ++i)
+    const int materialCount = scene.GetMaterialCount();
+    for (int i = 0; i < materialCount; ++i)
         materials.push_back(scene.GetMaterial(i));
     const Zev5MergeMap removed =
         Zev5MergeFindDuplicates(materials, Zev5MergeMaterialHash, [](const ZevSurfaceMaterial& a, const ZevSurfaceMaterial& b) {
@@ -160,7 +164,9 @@ void Zev5ContentReader::MergeDuplicateMaterials(ZevScene& scene)
         });
     if (removed.empty())
         return;
-    for (int g = 0; g < scene.GetGeometryCount(); ++g) {
+    // The counts scan the scene's members: taken once.
+    const int geometryCount = scene.GetGeometryCount();
+    for (int g = 0; g < geometryCount; ++g) {
         ZevGeometry* geometry = scene.GetGeometry(g);
         for (int l = 0; l < geometry->GetLayerCount(); ++l)
             if (ZevLayerElementMaterial* element = geometry->GetLayer(l)->GetMaterials())

@@ -10,6 +10,8 @@
 #include "scene/geometry/zev_mesh.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_camera.h"
+#include "scene/model/zev_camera_switcher.h"
+#include "scene/model/zev_marker.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_null.h"
 #include "scene/model/zev_skeleton.h"
@@ -26,8 +28,20 @@ bool Zev5ContentReader::ReadModel(ZevNode& node)
     ReadModelTargets(node);
     ReadModelChildren(node);
     ReadNodeAttribute(node);
-    if (!IsLegacy())
+    if (IsLegacy()) {
+        // A failed mesh body and a camera switcher take no user properties.
+        const ZevNodeAttribute* attribute = node.GetNodeAttribute();
+        const bool failedMesh = !attribute && mFile.FieldGetInstanceCount("Type") == 0;
+        if (!failedMesh && !(attribute && attribute->GetAttributeType() == ZevNodeAttribute::eCameraSwitcher))
+            ReadUserProperties(node);
+        ReadModelLimits(node);
+        if (Option("Import|AdvOptGrp|FileFormat|Zev|Pivot", true))
+            ReadModelPivots(node);
+    } else {
         ReadPropertiesBlock(node);
+        node.UpdatePivotsFromProperties();
+    }
+    ReadModelDefaultValues(node);
     mModelTextures.Clear();
     return true;
 }
@@ -203,6 +217,31 @@ bool Zev5ContentReader::ReadNodeAttribute(ZevNode& node)
         }
         return true;
     }
+    static const char* const kMarkerTypes[] = {"Marker", "OpticalMarker", "FKEffector", "IKEffector"};
+    for (int kind = 0; kind < 4; ++kind) {
+        if (type != kMarkerTypes[kind])
+            continue;
+        ZevMarker* marker = ZevMarker::Create(container, "");
+        if (marker) {
+            marker->SetType(kind);
+            node.SetNodeAttribute(marker);
+            ReadMarker(*marker);
+        }
+        return true;
+    }
+    if (type == "Optical") {
+        if (ZevOpticalReference* optical = ZevOpticalReference::Create(container, ""))
+            node.SetNodeAttribute(optical);
+        return true;
+    }
+    if (type == "CameraSwitcher") {
+        ZevCameraSwitcher* switcher = ZevCameraSwitcher::Create(container, "");
+        if (switcher) {
+            node.SetNodeAttribute(switcher);
+            ReadCameraSwitcher(*switcher);
+        }
+        return true;
+    }
     if (type == "Camera") {
         ZevCamera* camera = ZevCamera::Create(container, "");
         if (camera) {
@@ -295,8 +334,10 @@ bool Zev5ContentReader::ReadCamera(ZevCamera& camera)
         camera.InterestPosition.Set(ZevDouble3(values[0], values[1], values[2]));
         mFile.FieldReadEnd();
     }
-    if (!IsLegacy())
+    if (!IsLegacy()) {
+        ReadCameraDisplay(camera, version);
         return true;
+    }
     camera.Roll.Set(mFile.FieldReadNamedDouble("Roll", 0.0));
     camera.ProjectionType.Set(mFile.FieldReadNamedInt("Type", 0));
     // Aspect sizes were stored as integers before version 117.
@@ -329,5 +370,6 @@ bool Zev5ContentReader::ReadCamera(ZevCamera& camera)
         camera.FocalLength.Set(mFile.FieldReadNamedDouble("FocalLength", 35.0));
     else
         camera.FieldOfView.Set(mFile.FieldReadNamedDouble("Aperture", 0.0));
+    ReadCameraDisplay(camera, version);
     return true;
 }

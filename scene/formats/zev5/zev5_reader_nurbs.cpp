@@ -98,6 +98,7 @@ void Zev5ContentReader::ReadSurfaceLayers(ZevGeometry& geometry)
     }
     ReadGeometryMaterials(geometry);
     ReadGeometryTextures(geometry);
+    ReadGeometryLinks(geometry);
     ReadGeometryLayers(geometry);
     geometry.CreateLayer();
     ZevLayer* first = geometry.GetLayer(0);

@@ -9,38 +9,40 @@
 #include <string>
 #include <strings.h>
 
-ZevThumbnail* Zev5ContentReader::ReadThumbnail(ZevManagerInterface& manager)
+ZevThumbnail* Zev5ContentReader::ReadThumbnail(ZevManagerInterface& manager) { return ReadThumbnail(mFile, manager); }
+
+ZevThumbnail* Zev5ContentReader::ReadThumbnail(ZevStreamFieldFile& file, ZevManagerInterface& manager)
 {
-    if (!mFile.FieldReadBegin("Thumbnail"))
+    if (!file.FieldReadBegin("Thumbnail"))
         return nullptr;
     ZevThumbnail* thumbnail = nullptr;
-    if (mFile.FieldReadBlockBegin()) {
+    if (file.FieldReadBlockBegin()) {
         thumbnail = ZevThumbnail::Create(&manager, "");
-        mFile.FieldReadNamedInt("Version", 100);
-        const int format = mFile.FieldReadNamedInt("Format", 0);
+        file.FieldReadNamedInt("Version", 100);
+        const int format = file.FieldReadNamedInt("Format", 0);
         if (thumbnail && (format == ZevThumbnail::eRGB_24 || format == ZevThumbnail::eRGBA_32))
             thumbnail->SetFormat(static_cast<uint32_t>(format));
-        const int size = mFile.FieldReadNamedInt("Size", 0);
+        const int size = file.FieldReadNamedInt("Size", 0);
         // Only the two square sizes have a byte count the file can back.
         const bool sized = size == ZevThumbnail::e64x64 || size == ZevThumbnail::e128x128;
         if (thumbnail && sized)
             thumbnail->SetImageSize(size);
-        const bool raw = mFile.FieldReadNamedInt("ImageEncoding", 0) == 0;
-        if (thumbnail && sized && raw && thumbnail->GetImageData() && mFile.FieldReadBegin("ImageData")) {
+        const bool raw = file.FieldReadNamedInt("ImageEncoding", 0) == 0;
+        if (thumbnail && sized && raw && thumbnail->GetImageData() && file.FieldReadBegin("ImageData")) {
             uint8_t* pixels = thumbnail->GetImageData();
             const int64_t bytes = thumbnail->GetImageByteCount();
-            const int64_t present = mFile.FieldReadGetValueCount();
+            const int64_t present = file.FieldReadGetValueCount();
             for (int64_t i = 0; i < bytes && i < present; ++i)
-                pixels[i] = static_cast<uint8_t>(mFile.FieldReadInt());
-            mFile.FieldReadEnd();
+                pixels[i] = static_cast<uint8_t>(file.FieldReadInt());
+            file.FieldReadEnd();
         }
         if (thumbnail && (!sized || !raw)) {
             thumbnail->Destroy();
             thumbnail = nullptr;
         }
-        mFile.FieldReadBlockEnd();
+        file.FieldReadBlockEnd();
     }
-    mFile.FieldReadEnd();
+    file.FieldReadEnd();
     return thumbnail;
 }
 

@@ -244,10 +244,10 @@ bool Zev5ContentReader::ReadTakeContent(ZevStreamFieldFile& file, ZevScene& scen
         ReadTimeWarps(file, timeWarps->map);
         KFCurveNode::SetTimeWarpSet(&timeWarps->map);
     }
-    // The thumbnail reader works on the file being read.
+    // A take file's own thumbnail counts as well as the take block's.
     ZevDocumentInfo* info = scene.GetDocumentInfo();
-    if (&file == &mFile && info && !info->GetSceneThumbnail() && scene.GetManagerInterface()) {
-        if (ZevThumbnail* thumbnail = ReadThumbnail(*scene.GetManagerInterface()))
+    if (info && !info->GetSceneThumbnail() && scene.GetManagerInterface()) {
+        if (ZevThumbnail* thumbnail = ReadThumbnail(file, *scene.GetManagerInterface()))
             info->SetSceneThumbnail(thumbnail);
     }
 
@@ -378,6 +378,11 @@ void Zev5ContentReader::ReadTimeWarps(ZevStreamFieldFile& file, ZevSortedPointer
 
 void Zev5ContentReader::ReadAnimationChannels(ZevStreamFieldFile& file, ZevObject& object)
 {
+    ReadChannelTrees(file, object, false);
+}
+
+void Zev5ContentReader::ReadChannelTrees(ZevStreamFieldFile& file, ZevObject& object, bool valuesOnly)
+{
     KFCurveNode* channels = KFCurveNode::Create("temp", nullptr);
     if (!channels)
         return;
@@ -385,7 +390,7 @@ void Zev5ContentReader::ReadAnimationChannels(ZevStreamFieldFile& file, ZevObjec
     }
     for (ZevProperty property = object.GetFirstProperty(); property.IsValid();
          property = object.GetNextProperty(property))
-        ApplyCurveNodeToProperty(*channels, property, false);
+        ApplyCurveNodeToProperty(*channels, property, valuesOnly);
     KFCurveNode::Destroy(channels);
 }
 

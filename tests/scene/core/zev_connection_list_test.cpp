@@ -106,7 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RandomRun{"ManyDuplicatesAnywhere", 7, 3000, 60, 0},
                       RandomRun{"QueueFrontInBackOut", 600, 3000, 55, 1},
                       RandomRun{"QueueBackInFrontOut", 600, 3000, 55, 2},
-                      RandomRun{"GrowThenDrain", 300, 1200, 50, 0}),
+                      RandomRun{"GrowThenDrain", 300, 1200, 50, 0},
+                      // Thousands of moves between rebuilds of the index.
+                      RandomRun{"LongListWithDuplicates", 50, 8000, 70, 0}),
     [](const ::testing::TestParamInfo<RandomRun>& info) { return std::string(info.param.name); });
 
 TEST(ZevConnectionListTest, OutOfRangeAndNullAreRefused)

@@ -6,6 +6,7 @@
 #include "scene/formats/zev5/zev5_reader.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/io/zev_io_format_creators.h"
+#include "scene/model/zev_character.h"
 #include "scene/model/zev_document_info.h"
 #include "scene/model/zev_node.h"
 
@@ -181,6 +182,61 @@ TEST_F(Zev5DriverTest, WithoutSummaryOrParsingNothingIsPublished)
     ASSERT_TRUE(reader->FileOpen(path.c_str()));
     EXPECT_FALSE(reader->GetReadOptions(false));
     EXPECT_EQ(settings->GetIntProp("Import|AdvOptGrp|FileFormat|Zev|Model_Count", -1), 0);
+}
+
+TEST_F(Zev5DriverTest, AfterAReadNamesAreDecodedAndCharactersBroughtUpToDate)
+{
+    const std::string path = Written([](ZevStreamFieldFile& file) {
+        WriteZev5DriverTestModel(file, "Model::Box_ncl1_2", {0, 1, -3});
+        file.FieldWriteBegin("CHARACTER");
+        file.FieldWriteBlockBegin();
+        file.FieldWriteNamedInt("CHARACTERIZE", 1);
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+    });
+    ASSERT_TRUE(reader->FileOpen(path.c_str()));
+    ASSERT_TRUE(reader->Read(scene)) << status.GetErrorText();
+    EXPECT_NE(scene->GetRootNode()->FindChild("Box"), nullptr);
+    EXPECT_EQ(scene->GetRootNode()->FindChild("Box_ncl1_2"), nullptr);
+    ASSERT_EQ(scene->GetCharacterCount(), 1);
+    EXPECT_EQ(scene->GetCharacter(0)->GetVersion(), ZevCharacter::kCurrentVersion);
+}
+
+TEST_F(Zev5DriverTest, MainSectionStatisticsCountTemplatesConstraintsAndClips)
+{
+    const std::string path = Written([](ZevStreamFieldFile& file) {
+        WriteZev5DriverTestModel(file, "Model::Plain", {0, 1, -3});
+        WriteZev5DriverTestModel(file, "Model::ns:~zevexport~", {0, 1, -3});
+        WriteZev5TestNamedBlock(file, "Constraints", nullptr, [](ZevStreamFieldFile& constraints) {
+            for (int group = 1; group <= 2; ++group) {
+                WriteZev5TestNamedBlock(constraints, "Group", "Constraint Group", [&](ZevStreamFieldFile& g) {
+                    for (int i = 0; i < group; ++i)
+                        WriteZev5TestNamedBlock(g, "Constraint", "Constraint::c", [](ZevStreamFieldFile&) {});
+                });
+            }
+        });
+        WriteZev5TestNamedBlock(file, "Media", nullptr, [](ZevStreamFieldFile& media) {
+            WriteZev5TestNamedBlock(media, "Video", nullptr, [](ZevStreamFieldFile& videos) {
+                for (const char* type : {"Clip", "Other", "Clip"})
+                    WriteZev5TestNamedBlock(videos, "Video", "Video::v",
+                                             [&](ZevStreamFieldFile& v) { v.FieldWriteNamedString("Type", type); });
+            });
+        });
+        WriteZev5TestNamedBlock(file, "SceneGenericPersistence", nullptr, [](ZevStreamFieldFile& sgp) {
+            WriteZev5TestNamedBlock(sgp, "SceneInfo", "SceneInfo::GlobalInfo", [](ZevStreamFieldFile& info) {
+                info.FieldWriteNamedString("Type", "UserData");
+                WriteZev5TestNamedBlock(info, "MetaData", nullptr,
+                                         [](ZevStreamFieldFile& meta) { meta.FieldWriteNamedString("Title", "kept"); });
+            });
+        });
+    });
+    ASSERT_TRUE(reader->FileOpen(path.c_str()));
+    ASSERT_TRUE(reader->GetReadOptions(true));
+    EXPECT_TRUE(settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Zev|Template", false));
+    EXPECT_EQ(settings->GetIntProp("Import|AdvOptGrp|FileFormat|Zev|Constraint_Count", -1), 3);
+    EXPECT_EQ(settings->GetIntProp("Import|AdvOptGrp|FileFormat|Zev|Media_Count", -1), 2);
+    ASSERT_NE(reader->GetSceneInfo(), nullptr);
+    EXPECT_EQ(reader->GetSceneInfo()->mTitle, ZevString("kept"));
 }
 
 TEST_F(Zev5DriverTest, StartUpFillsTheZev5Slots)

@@ -9,6 +9,7 @@
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/formats/zev5/zev5_reader.h"
+#include "scene/model/zev_document_info.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_take_info.h"
 #include "tests/scene/animation/curvenode/curve_node_test_support.h"
@@ -165,6 +166,54 @@ TEST_F(Zev5TakesTest, DeselectedTakesAreNotRead)
     ASSERT_TRUE(reader->Read(scene)) << status.GetErrorText();
     EXPECT_EQ(scene->GetSrcObjectCount<ZevAnimStack>(), 0);
     EXPECT_EQ(scene->ActiveAnimStackName.Get(), ZevString(""));
+}
+
+TEST_F(Zev5TakesTest, ATakeFileGivesTheSceneItsThumbnail)
+{
+    std::filesystem::create_directories(scratch.Sub("scene"));
+    ASSERT_EQ(WriteZev5TestFile(scratch.Sub("scene/take.zev"), true, 5800,
+                                [](ZevStreamFieldFile& file) {
+                                    WriteZev5TakeTestContent(file, "", 1.0);
+                                    file.FieldWriteBegin("Thumbnail");
+                                    file.FieldWriteBlockBegin();
+                                    file.FieldWriteNamedInt("Size", ZevThumbnail::e64x64);
+                                    WriteZev5TestInts(file, "ImageData", {7, 8, 9});
+                                    file.FieldWriteBlockEnd();
+                                    file.FieldWriteEnd();
+                                }),
+              "");
+    const std::string path = scratch.Sub("scene/file.zev");
+    ASSERT_EQ(WriteZev5TestFile(path, true, 5800,
+                                [](ZevStreamFieldFile& file) {
+                                    WriteZev5TestModel(file, "Cube", [](ZevStreamFieldFile&) {});
+                                    file.FieldWriteBegin("SceneGenericPersistence");
+                                    file.FieldWriteBlockBegin();
+                                    file.FieldWriteBegin("SceneInfo");
+                                    file.FieldWriteString("SceneInfo::GlobalInfo");
+                                    file.FieldWriteBlockBegin();
+                                    file.FieldWriteNamedString("Type", "UserData");
+                                    file.FieldWriteBlockEnd();
+                                    file.FieldWriteEnd();
+                                    file.FieldWriteBlockEnd();
+                                    file.FieldWriteEnd();
+                                    file.FieldWriteBegin("Takes");
+                                    file.FieldWriteBlockBegin();
+                                    file.FieldWriteBegin("Take");
+                                    file.FieldWriteString("walk");
+                                    file.FieldWriteBlockBegin();
+                                    file.FieldWriteNamedString("FileName", "take.zev");
+                                    file.FieldWriteBlockEnd();
+                                    file.FieldWriteEnd();
+                                    file.FieldWriteBlockEnd();
+                                    file.FieldWriteEnd();
+                                }),
+              "");
+    ASSERT_TRUE(Open(path));
+    ASSERT_TRUE(reader->Read(scene)) << status.GetErrorText();
+    ASSERT_NE(scene->GetDocumentInfo(), nullptr);
+    ZevThumbnail* thumbnail = scene->GetDocumentInfo()->GetSceneThumbnail();
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(thumbnail->GetImageData()[2], 9);
 }
 
 TEST_F(Zev5TakesTest, ImportOffsetMovesTheTakeByItsType)

@@ -57,6 +57,9 @@ inline void AddZev5TestOptions(ZevIOSettings& settings)
     const ZevString empty("");
     for (const char* name : {"RelaxedZevCheck", "Password_Enable", "Template"})
         settings.AddOption(zev, name, ZevGetDataTypeFromName("Bool"), name, &no);
+    const bool yes = true;
+    for (const char* name : {"Character", "Gobo", "Texture", "ExtractEmbeddedData"})
+        settings.AddOption(zev, name, ZevGetDataTypeFromName("Bool"), name, &yes);
     for (const char* name :
          {"Model_Count", "Device_Count", "Character_Count", "Actor_Count", "Constraint_Count", "Media_Count"})
         settings.AddOption(zev, name, ZevGetDataTypeFromName("Integer"), name, &zero);
@@ -126,6 +129,20 @@ inline void WriteZev5TestDoubles(ZevStreamFieldFile& file, const char* name, std
     file.FieldWriteBegin(name);
     for (double value : values)
         file.FieldWriteDouble(value);
+    file.FieldWriteEnd();
+}
+
+// A field with an optional string value (null: none) and a block the body
+// writes.
+inline void WriteZev5TestNamedBlock(ZevStreamFieldFile& file, const char* name, const char* value,
+                                    const Zev5TestBody& body)
+{
+    file.FieldWriteBegin(name);
+    if (value)
+        file.FieldWriteString(value);
+    file.FieldWriteBlockBegin();
+    body(file);
+    file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
 }
 
