@@ -78,15 +78,16 @@ public:
     }
 };
 
-// A read-and-write memory file registered in the toolkit's file table.
-inline ThreeDsFile* OpenMemory(const Bytes& bytes)
+// A memory file registered in the toolkit's file table, read and write
+// unless another mode is given.
+inline ThreeDsFile* OpenMemory(const Bytes& bytes, uint32_t mode = kThreeDsModeReadWrite)
 {
     void* block = ZevMalloc(bytes.size() + 1);
     if (!bytes.empty())
         memcpy(block, bytes.data(), bytes.size());
     auto* file = new OwnedMemoryFile;
     file->OpenMemory(block, int64_t(bytes.size()));
-    return ThreeDsOpenFileObject(file, "memory", kThreeDsModeReadWrite);
+    return ThreeDsOpenFileObject(file, "memory", mode);
 }
 
 inline Bytes ContentOf(ThreeDsFile* record)
