@@ -165,6 +165,7 @@ enum ThreeDsChunkId : uint32_t {
     XDATA_GROUP = 0x8009,
     XDATA_RFU1 = 0x800F,
     PARENT_NAME = 0x80F0,
+    MAT_NAME = 0xA000,
     MAT_ENTRY = 0xAFFF,
     KFDATA = 0xB000,
     AMBIENT_NODE_TAG = 0xB001,
