@@ -1,6 +1,7 @@
 #include "scene/formats/3ds/tds_name_lookups.h"
 
 #include "scene/formats/3ds/tds_chunk_data.h"
+#include "scene/formats/3ds/tds_keyframer.h"
 
 #include "tds_test_support.h"
 
