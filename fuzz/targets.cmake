@@ -67,3 +67,5 @@ fuzz_target(zev5_reader DEPS scene_formats_zev5 scene_startup scene_io scene_obj
 fuzz_target(zev7_reader DEPS scene_startup scene_formats_zev7 scene_io scene_objects scene_core)
 # 3DS chunk trees: read, written back, loaded, copied, keyframer resolved.
 fuzz_target(tds_chunks DEPS scene_formats_3ds scene_io_zevfile scene_core)
+# 3DS databases: loaded, every record read by index and name, written, reloaded.
+fuzz_target(tds_database DEPS scene_formats_3ds scene_io_zevfile scene_core)

@@ -21,12 +21,13 @@ T* DuplicateArray(const T* source, uint64_t count)
     return copy;
 }
 
-template <typename T, typename WriteOne>
-void WriteCountedArray(uint16_t count, const T* items, WriteOne writeOne)
+// The count, then the elements in one piece, laid out as in memory.
+template <typename T>
+void WriteCountedArray(uint16_t count, const T* items)
 {
     ThreeDsWriteU16(count);
-    for (uint32_t i = 0; i < count && items && !ThreeDsErrorsPending(); ++i)
-        writeOne(items[i]);
+    if (items && count && !ThreeDsErrorsPending())
+        ThreeDsWriteBytes(uint32_t(count * sizeof(T)), items);
 }
 
 void WriteValueFields(const ThreeDsLayout& layout, const void* record)
@@ -87,17 +88,17 @@ void WriteChunkDataByLayout(const ThreeDsChunk* chunk, const ThreeDsLayout& layo
     }
     case ThreeDsLayoutKind::PointArray: {
         auto* array = static_cast<const ThreeDsPointArrayData*>(data);
-        WriteCountedArray(array->count, array->points, [](const ThreeDsPoint& point) { ThreeDsWritePoint(&point); });
+        WriteCountedArray(array->count, array->points);
         break;
     }
     case ThreeDsLayoutKind::PointFlagArray: {
         auto* array = static_cast<const ThreeDsPointFlagArrayData*>(data);
-        WriteCountedArray(array->count, array->flags, [](int16_t flag) { ThreeDsWriteI16(flag); });
+        WriteCountedArray(array->count, array->flags);
         break;
     }
     case ThreeDsLayoutKind::FaceArray: {
         auto* array = static_cast<const ThreeDsFaceArrayData*>(data);
-        WriteCountedArray(array->count, array->faces, [](const ThreeDsFace& face) { ThreeDsWriteFace(&face); });
+        WriteCountedArray(array->count, array->faces);
         break;
     }
     case ThreeDsLayoutKind::MatGroup: {
@@ -111,8 +112,7 @@ void WriteChunkDataByLayout(const ThreeDsChunk* chunk, const ThreeDsLayout& layo
     }
     case ThreeDsLayoutKind::TexVerts: {
         auto* array = static_cast<const ThreeDsTexVertsData*>(data);
-        WriteCountedArray(array->count, array->texVerts,
-                          [](const ThreeDsTexVert& texVert) { ThreeDsWriteTexVert(&texVert); });
+        WriteCountedArray(array->count, array->texVerts);
         break;
     }
     case ThreeDsLayoutKind::SmoothGroup: {

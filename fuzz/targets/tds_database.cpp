@@ -1,0 +1,127 @@
+// Arbitrary bytes as a 3DS file in memory loaded into a database: every
+// list read, every object, material and keyframer node looked up by index
+// and by name, the mesh records and scene settings read and put back, the
+// database written to scratch and the scratch reloaded and read again.
+// Counts and lengths from the bytes must never read outside the data,
+// allocate beyond it, nest without bound or hang.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "scene/core/zev_alloc.h"
+#include "scene/formats/3ds/tds_database.h"
+#include "scene/formats/3ds/tds_keyframer.h"
+#include "scene/formats/3ds/tds_name_lookups.h"
+#include "scene/formats/3ds/tds_records.h"
+#include "scene/formats/3ds/tds_scene_settings.h"
+#include "scene/formats/3ds/tds_toolkit.h"
+#include "scene/io/zevfile/zev_memory_file.h"
+
+namespace {
+
+// Frees its block when it closes, as the toolkit closes files it owns.
+class DatabaseFuzzMemoryFile : public MemoryFile {
+public:
+  ~DatabaseFuzzMemoryFile() override { Close(); }
+  bool Close() override {
+    void* block = nullptr;
+    if (IsOpen()) GetMemoryBuffer(&block);
+    const bool closed = MemoryFile::Close();
+    ZevFree(block);
+    return closed;
+  }
+};
+
+ThreeDsFile* OpenDatabaseBytes(const uint8_t* data, size_t size, uint32_t mode) {
+  void* block = ZevMalloc(size + 1);
+  if (size) std::memcpy(block, data, size);
+  auto* file = new DatabaseFuzzMemoryFile;
+  file->OpenMemory(block, int64_t(size));
+  return ThreeDsOpenFileObject(file, "fuzz", mode);
+}
+
+// Reads everything the database offers; errors are cleared between steps
+// so that every step runs.
+void ReadEverything(ThreeDsDatabase* database) {
+  ThreeDsMeshObject* mesh = nullptr;
+  const uint32_t meshes = ThreeDsMeshCount(database);
+  for (uint32_t i = 0; i < meshes; ++i) {
+    ThreeDsGetMeshByIndex(database, i, &mesh);
+    ThreeDsClearErrors();
+  }
+  ThreeDsNameList* names = nullptr;
+  ThreeDsMeshNames(database, &names);
+  for (uint32_t i = 0; names && i < names->count; ++i) {
+    ThreeDsGetMeshByName(database, names->names[i], &mesh);
+    ThreeDsClearErrors();
+  }
+  ThreeDsNameListFree(&names);
+  ThreeDsFreeMeshObject(&mesh);
+  ThreeDsClearErrors();
+  for (uint32_t kind : {0x4100u, 0x4600u, 0x4610u, 0x4700u})
+    for (uint32_t i = 0; ThreeDsNamedObjectOfKind(database, kind, i); ++i) ThreeDsClearErrors();
+  ThreeDsClearErrors();
+  const uint32_t materials = ThreeDsMaterialCount(database);
+  for (uint32_t i = 0; i < materials; ++i) ThreeDsMaterialEntryAt(database, i);
+  ThreeDsClearErrors();
+  for (uint32_t tag = 0xB001; tag <= 0xB007; ++tag) {
+    ThreeDsListNodeNames(database, tag, &names);
+    for (uint32_t i = 0; names && i < names->count; ++i) ThreeDsFindNode(database, names->names[i], tag);
+    ThreeDsNameListFree(&names);
+    ThreeDsClearErrors();
+  }
+  ThreeDsMeshSettings* settings = nullptr;
+  ThreeDsGetMeshSettings(database, &settings);
+  ThreeDsBackground* background = nullptr;
+  ThreeDsGetBackground(database, &background);
+  ThreeDsClearErrors();
+  if (settings) ThreeDsPutMeshSettings(database, settings);
+  if (background) ThreeDsPutBackground(database, background);
+  ThreeDsReleaseMeshSettings(&settings);
+  ThreeDsReleaseBackground(&background);
+  ThreeDsClearErrors();
+}
+
+std::vector<uint8_t> WrittenBytes(ThreeDsDatabase* database) {
+  ThreeDsFile* output = OpenDatabaseBytes(nullptr, 0, kThreeDsModeWrite);
+  ThreeDsWriteDatabase(output, database);
+  std::vector<uint8_t> bytes;
+  if (!ThreeDsErrorsPending()) {
+    void* buffer = nullptr;
+    output->file->GetMemoryBuffer(&buffer);
+    const uint8_t* start = static_cast<const uint8_t*>(buffer);
+    bytes.assign(start, start + output->file->GetSize());
+  }
+  ThreeDsCloseFile(output);
+  ThreeDsClearErrors();
+  return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ThreeDsClearErrors();
+  ThreeDsDatabase* database = nullptr;
+  ThreeDsInitDatabase(&database);
+  ThreeDsLoadDatabase(OpenDatabaseBytes(data, size, kThreeDsModeRead), database);
+  const bool loaded = !ThreeDsErrorsPending();
+  ThreeDsClearErrors();
+  if (loaded && ThreeDsDatabaseKind(database) != 0) {
+    ReadEverything(database);
+    const std::vector<uint8_t> written = WrittenBytes(database);
+    if (!written.empty()) {
+      ThreeDsDatabase* reloaded = nullptr;
+      ThreeDsInitDatabase(&reloaded);
+      ThreeDsLoadDatabase(OpenDatabaseBytes(written.data(), written.size(), kThreeDsModeRead), reloaded);
+      ThreeDsClearErrors();
+      ReadEverything(reloaded);
+      ThreeDsReleaseDatabase(&reloaded);
+    }
+  }
+  ThreeDsReleaseDatabase(&database);
+  ThreeDsClearErrors();
+  ThreeDsCloseAllFiles();
+  ThreeDsClearErrors();
+  return 0;
+}
