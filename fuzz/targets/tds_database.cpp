@@ -1,6 +1,7 @@
 // Arbitrary bytes as a 3DS file in memory loaded into a database: every
 // list read, every object, material and keyframer node looked up by index
-// and by name, the mesh records and scene settings read and put back, the
+// and by name, the mesh and camera records and scene settings read and put
+// back, the
 // database written to scratch and the scratch reloaded and read again.
 // Counts and lengths from the bytes must never read outside the data,
 // allocate beyond it, nest without bound or hang.
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "scene/core/zev_alloc.h"
+#include "scene/formats/3ds/tds_camera_records.h"
 #include "scene/formats/3ds/tds_database.h"
 #include "scene/formats/3ds/tds_keyframer.h"
 #include "scene/formats/3ds/tds_name_lookups.h"
@@ -58,6 +60,21 @@ void ReadEverything(ThreeDsDatabase* database) {
   }
   ThreeDsNameListFree(&names);
   ThreeDsFreeMeshObject(&mesh);
+  ThreeDsClearErrors();
+  ThreeDsCamera* camera = nullptr;
+  const uint32_t cameras = ThreeDsCameraCount(database);
+  for (uint32_t i = 0; i < cameras; ++i) {
+    ThreeDsGetCameraByIndex(database, i, &camera);
+    ThreeDsClearErrors();
+  }
+  ThreeDsCameraNames(database, &names);
+  for (uint32_t i = 0; names && i < names->count; ++i) {
+    ThreeDsGetCameraByName(database, names->names[i], &camera);
+    ThreeDsClearErrors();
+  }
+  ThreeDsNameListFree(&names);
+  if (camera) ThreeDsPutCamera(database, camera);
+  ThreeDsReleaseCamera(&camera);
   ThreeDsClearErrors();
   for (uint32_t kind : {0x4100u, 0x4600u, 0x4610u, 0x4700u})
     for (uint32_t i = 0; ThreeDsNamedObjectOfKind(database, kind, i); ++i) ThreeDsClearErrors();

@@ -181,6 +181,8 @@ enum ThreeDsChunkId : uint32_t {
     N_DIRECT_LIGHT = 0x4600,
     DL_SPOTLIGHT = 0x4610,
     N_CAMERA = 0x4700,
+    CAM_SEE_CONE = 0x4710,
+    CAM_RANGES = 0x4720,
     M3DMAGIC = 0x4D4D,
     XDATA_SECTION = 0x8000,
     XDATA_ENTRY = 0x8001,

@@ -288,17 +288,7 @@ uint32_t ThreeDsMeshCount(ThreeDsDatabase* database)
 
 void ThreeDsMeshNames(ThreeDsDatabase* database, ThreeDsNameList** out)
 {
-    if (!database || !out) {
-        ThreeDsPushError(ERR_INVALID_ARG);
-        return;
-    }
-    const uint32_t count = ThreeDsMeshCount(database);
-    ThreeDsNameListCreate(out, 0);
-    for (uint32_t i = 0; i < count && !ThreeDsErrorsPending(); ++i) {
-        ThreeDsChunk* object = ThreeDsNamedObjectOfKind(database, N_TRI_OBJECT, i);
-        auto* name = object ? DataOf<ThreeDsTextData>(object) : nullptr;
-        ThreeDsNameListAdd(out, name && name->text ? name->text : "");
-    }
+    ThreeDsNamedObjectNames(database, N_TRI_OBJECT, out);
 }
 
 uint32_t ThreeDsMaterialGroupCount(ThreeDsChunk* chunk)

@@ -322,6 +322,21 @@ uint32_t ThreeDsNamedObjectCount(ThreeDsDatabase* database, uint32_t kind)
     return count;
 }
 
+void ThreeDsNamedObjectNames(ThreeDsDatabase* database, uint32_t kind, ThreeDsNameList** out)
+{
+    if (!database || !out) {
+        ThreeDsPushError(ERR_INVALID_ARG);
+        return;
+    }
+    const uint32_t count = ThreeDsNamedObjectCount(database, kind);
+    ThreeDsNameListCreate(out, 0);
+    for (uint32_t i = 0; i < count && !ThreeDsErrorsPending(); ++i) {
+        ThreeDsChunk* object = ThreeDsNamedObjectOfKind(database, kind, i);
+        auto* name = object ? static_cast<ThreeDsTextData*>(ThreeDsGetChunkData(object)) : nullptr;
+        ThreeDsNameListAdd(out, name && name->text ? name->text : "");
+    }
+}
+
 ThreeDsChunk* ThreeDsNodeOfKind(ThreeDsDatabase* database, uint32_t n, uint32_t tag)
 {
     if (!database) {

@@ -23,6 +23,8 @@ uint32_t ThreeDsMaterialCount(ThreeDsDatabase* database);
 // for lights of both kinds, DL_SPOTLIGHT for spotlights, N_CAMERA).
 ThreeDsChunk* ThreeDsNamedObjectOfKind(ThreeDsDatabase* database, uint32_t kind, uint32_t n);
 uint32_t ThreeDsNamedObjectCount(ThreeDsDatabase* database, uint32_t kind);
+// Their names, in list order.
+void ThreeDsNamedObjectNames(ThreeDsDatabase* database, uint32_t kind, ThreeDsNameList** out);
 // The n-th node of that tag in list order.
 ThreeDsChunk* ThreeDsNodeOfKind(ThreeDsDatabase* database, uint32_t n, uint32_t tag);
 
