@@ -1,7 +1,7 @@
 // Arbitrary bytes as a 3DS file in memory loaded into a database: every
 // list read, every object, material and keyframer node looked up by index
-// and by name, the mesh and camera records and scene settings read and put
-// back, the
+// and by name, the mesh, camera, light and material records and scene
+// settings read and put back, the
 // database written to scratch and the scratch reloaded and read again.
 // Counts and lengths from the bytes must never read outside the data,
 // allocate beyond it, nest without bound or hang.
@@ -14,6 +14,8 @@
 #include "scene/formats/3ds/tds_camera_records.h"
 #include "scene/formats/3ds/tds_database.h"
 #include "scene/formats/3ds/tds_keyframer.h"
+#include "scene/formats/3ds/tds_light_records.h"
+#include "scene/formats/3ds/tds_material_records.h"
 #include "scene/formats/3ds/tds_name_lookups.h"
 #include "scene/formats/3ds/tds_records.h"
 #include "scene/formats/3ds/tds_scene_settings.h"
@@ -75,6 +77,47 @@ void ReadEverything(ThreeDsDatabase* database) {
   ThreeDsNameListFree(&names);
   if (camera) ThreeDsPutCamera(database, camera);
   ThreeDsReleaseCamera(&camera);
+  ThreeDsClearErrors();
+  ThreeDsLight* light = nullptr;
+  for (bool spot : {false, true}) {
+    const uint32_t lights = spot ? ThreeDsSpotLightCount(database) : ThreeDsOmniLightCount(database);
+    for (uint32_t i = 0; i < lights; ++i) {
+      if (spot)
+        ThreeDsGetSpotLightByIndex(database, i, &light);
+      else
+        ThreeDsGetOmniLightByIndex(database, i, &light);
+      ThreeDsClearErrors();
+    }
+    if (spot)
+      ThreeDsSpotLightNames(database, &names);
+    else
+      ThreeDsOmniLightNames(database, &names);
+    for (uint32_t i = 0; names && i < names->count; ++i) {
+      if (spot)
+        ThreeDsGetSpotLightByName(database, names->names[i], &light);
+      else
+        ThreeDsGetOmniLightByName(database, names->names[i], &light);
+      ThreeDsClearErrors();
+    }
+    ThreeDsNameListFree(&names);
+  }
+  if (light) ThreeDsPutOmniLight(database, light);
+  ThreeDsReleaseLight(&light);
+  ThreeDsClearErrors();
+  ThreeDsMaterial* material = nullptr;
+  const uint32_t materialCount = ThreeDsMaterialCount(database);
+  for (uint32_t i = 0; i < materialCount; ++i) {
+    ThreeDsGetMaterialByIndex(database, i, &material);
+    ThreeDsClearErrors();
+  }
+  ThreeDsMaterialNames(database, &names);
+  for (uint32_t i = 0; names && i < names->count; ++i) {
+    ThreeDsGetMaterialByName(database, names->names[i], &material);
+    ThreeDsClearErrors();
+  }
+  ThreeDsNameListFree(&names);
+  if (material) ThreeDsPutMaterial(database, material);
+  ThreeDsReleaseMaterial(&material);
   ThreeDsClearErrors();
   for (uint32_t kind : {0x4100u, 0x4600u, 0x4610u, 0x4700u})
     for (uint32_t i = 0; ThreeDsNamedObjectOfKind(database, kind, i); ++i) ThreeDsClearErrors();

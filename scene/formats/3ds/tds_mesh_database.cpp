@@ -27,10 +27,12 @@ const MeshFlagChunk kMeshFlagChunks[] = {
     {OBJ_FROZEN, &ThreeDsMeshObject::frozen},
 };
 
-// The record takes an array the copy gives up.
+// The record takes an array the copy gives up (a second chunk of the same
+// kind replaces what the first gave).
 template <typename T>
 void AdoptArray(ThreeDsMeshObject* mesh, uint32_t bit, T*& into, T*& from, uint32_t entries)
 {
+    ZevFree(into);
     into = from;
     from = nullptr;
     mesh->allocatedEntries[__builtin_ctz(bit)] = into ? entries : 0;
@@ -59,6 +61,7 @@ void ReadFaceArray(ThreeDsChunk* faceArray, ThreeDsMeshObject* mesh)
     faces->count = 0;
     ThreeDsChunk* firstGroup = nullptr;
     ThreeDsFindChunk(faceArray, MSH_MAT_GROUP, &firstGroup);
+    ThreeDsFreeMeshArrays(mesh, kThreeDsMeshMaterialGroups | kThreeDsMeshSmoothGroups);
     mesh->materialGroupCount = uint16_t(ThreeDsMaterialGroupCount(firstGroup));
     if (mesh->materialGroupCount) {
         mesh->materialGroups = static_cast<ThreeDsMaterialGroup*>(
@@ -106,6 +109,7 @@ void ReadTriObjectChild(ThreeDsChunk* chunk, ThreeDsMeshObject* mesh)
     case POINT_FLAG_ARRAY:
         if (auto* data = DataOf<ThreeDsPointFlagArrayData>(chunk)) {
             mesh->vertexFlagCount = data->count;
+            ZevFree(mesh->vertexFlags);
             mesh->vertexFlags = reinterpret_cast<uint16_t*>(data->flags);
             mesh->allocatedEntries[__builtin_ctz(kThreeDsMeshVertexFlags)] = data->flags ? data->count : 0;
             data->flags = nullptr;

@@ -36,7 +36,7 @@ ThreeDsChunk* MeshDataOf(ThreeDsDatabase* database) { return Descendant(database
 
 // Reads a value chunk's record into out, then drops data a file holds.
 template <typename Record, typename Value>
-void ReadValue(ThreeDsChunk* chunk, Value Record::*field, Value* out)
+void ReadSettingValue(ThreeDsChunk* chunk, Value Record::*field, Value* out)
 {
     if (!chunk)
         return;
@@ -228,12 +228,12 @@ void ThreeDsGetMeshSettings(ThreeDsDatabase* database, ThreeDsMeshSettings** ref
         return;
     ThreeDsInitMeshSettings(ref);
     ThreeDsMeshSettings& settings = **ref;
-    ReadValue(DirectChild(mdata, MASTER_SCALE), &ThreeDsFloatData::value, &settings.masterScale);
-    ReadValue(DirectChild(mdata, LO_SHADOW_BIAS), &ThreeDsFloatData::value, &settings.lowShadowBias);
-    ReadValue(DirectChild(mdata, RAY_BIAS), &ThreeDsFloatData::value, &settings.rayBias);
-    ReadValue(DirectChild(mdata, SHADOW_MAP_SIZE), &ThreeDsInt16Data::value, &settings.shadowMapSize);
-    ReadValue(DirectChild(mdata, SHADOW_FILTER), &ThreeDsFloatData::value, &settings.shadowFilter);
-    ReadValue(DirectChild(mdata, O_CONSTS), &ThreeDsPointData::point, &settings.objectConstants);
+    ReadSettingValue(DirectChild(mdata, MASTER_SCALE), &ThreeDsFloatData::value, &settings.masterScale);
+    ReadSettingValue(DirectChild(mdata, LO_SHADOW_BIAS), &ThreeDsFloatData::value, &settings.lowShadowBias);
+    ReadSettingValue(DirectChild(mdata, RAY_BIAS), &ThreeDsFloatData::value, &settings.rayBias);
+    ReadSettingValue(DirectChild(mdata, SHADOW_MAP_SIZE), &ThreeDsInt16Data::value, &settings.shadowMapSize);
+    ReadSettingValue(DirectChild(mdata, SHADOW_FILTER), &ThreeDsFloatData::value, &settings.shadowFilter);
+    ReadSettingValue(DirectChild(mdata, O_CONSTS), &ThreeDsPointData::point, &settings.objectConstants);
     ThreeDsReadColorChildren(DirectChild(mdata, AMBIENT_LIGHT), &settings.ambientLight);
 }
 
@@ -282,7 +282,7 @@ void ThreeDsGetBackground(ThreeDsDatabase* database, ThreeDsBackground** ref)
         ReadFloatColor(Descendant(solid, LIN_COLOR_F), &background.solid);
     }
     if (ThreeDsChunk* gradient = Descendant(mdata, V_GRADIENT)) {
-        ReadValue(gradient, &ThreeDsFloatData::value, &background.gradientMidPoint);
+        ReadSettingValue(gradient, &ThreeDsFloatData::value, &background.gradientMidPoint);
         ThreeDsColor* colors[3] = {&background.gradientTop, &background.gradientMiddle, &background.gradientBottom};
         ReadGradientColors(gradient, COLOR_F, colors);
         ReadGradientColors(gradient, LIN_COLOR_F, colors);
