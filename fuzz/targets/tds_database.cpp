@@ -1,7 +1,7 @@
 // Arbitrary bytes as a 3DS file in memory loaded into a database: every
 // list read, every object, material and keyframer node looked up by index
-// and by name, the mesh, camera, light and material records and scene
-// settings read and put back, the
+// and by name, the mesh, camera, light, material and keyframer motion
+// records and scene settings read and put back, the
 // database written to scratch and the scratch reloaded and read again.
 // Counts and lengths from the bytes must never read outside the data,
 // allocate beyond it, nest without bound or hang.
@@ -16,6 +16,7 @@
 #include "scene/formats/3ds/tds_keyframer.h"
 #include "scene/formats/3ds/tds_light_records.h"
 #include "scene/formats/3ds/tds_material_records.h"
+#include "scene/formats/3ds/tds_motion_records.h"
 #include "scene/formats/3ds/tds_name_lookups.h"
 #include "scene/formats/3ds/tds_records.h"
 #include "scene/formats/3ds/tds_scene_settings.h"
@@ -131,6 +132,31 @@ void ReadEverything(ThreeDsDatabase* database) {
     ThreeDsNameListFree(&names);
     ThreeDsClearErrors();
   }
+  ThreeDsCameraMotion* cameraMotion = nullptr;
+  ThreeDsObjectMotion* objectMotion = nullptr;
+  ThreeDsOmniLightMotion* omniMotion = nullptr;
+  ThreeDsSpotLightMotion* spotMotion = nullptr;
+  for (uint32_t i = 0, n = ThreeDsCameraMotionCount(database); i < n; ++i) ThreeDsGetCameraMotionByIndex(database, i, &cameraMotion);
+  for (uint32_t i = 0, n = ThreeDsObjectMotionCount(database); i < n; ++i) ThreeDsGetObjectMotionByIndex(database, i, &objectMotion);
+  for (uint32_t i = 0, n = ThreeDsOmniLightMotionCount(database); i < n; ++i) ThreeDsGetOmniLightMotionByIndex(database, i, &omniMotion);
+  for (uint32_t i = 0, n = ThreeDsSpotLightMotionCount(database); i < n; ++i) ThreeDsGetSpotLightMotionByIndex(database, i, &spotMotion);
+  ThreeDsClearErrors();
+  ThreeDsObjectMotionNames(database, &names);
+  for (uint32_t i = 0; names && i < names->count; ++i) ThreeDsGetObjectMotionByName(database, names->names[i], &objectMotion);
+  ThreeDsNameListFree(&names);
+  ThreeDsCameraMotionNames(database, &names);
+  for (uint32_t i = 0; names && i < names->count; ++i) ThreeDsGetCameraMotionByName(database, names->names[i], &cameraMotion);
+  ThreeDsNameListFree(&names);
+  ThreeDsClearErrors();
+  if (cameraMotion) ThreeDsPutCameraMotion(database, cameraMotion);
+  if (objectMotion) ThreeDsPutObjectMotion(database, objectMotion);
+  if (omniMotion) ThreeDsPutOmniLightMotion(database, omniMotion);
+  if (spotMotion) ThreeDsPutSpotLightMotion(database, spotMotion);
+  ThreeDsReleaseCameraMotion(&cameraMotion);
+  ThreeDsReleaseObjectMotion(&objectMotion);
+  ThreeDsReleaseOmniLightMotion(&omniMotion);
+  ThreeDsReleaseSpotLightMotion(&spotMotion);
+  ThreeDsClearErrors();
   ThreeDsMeshSettings* settings = nullptr;
   ThreeDsGetMeshSettings(database, &settings);
   ThreeDsBackground* background = nullptr;

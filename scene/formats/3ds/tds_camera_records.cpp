@@ -143,11 +143,9 @@ void ThreeDsPutCamera(ThreeDsDatabase* database, const ThreeDsCamera* camera)
     ThreeDsFindNamedObject(database, camera->name, &old);
     ThreeDsChunk* extraData = nullptr;
     if (old) {
-        ThreeDsChunk* found = nullptr;
-        ThreeDsFindChunk(old, XDATA_SECTION, &found);
-        if (found)
-            ThreeDsCopyChunk(found, &extraData);
-        ThreeDsClearChunk(old);
+        // The old object stays behind as an empty chunk that is not written.
+        ThreeDsEmptyKeepingExtraData(old, &extraData);
+        old->id = NULL_CHUNK;
     }
     ThreeDsChunk* object = nullptr;
     static_cast<ThreeDsTextData*>(ThreeDsNewChunkWithData(&object, NAMED_OBJECT))->text = ThreeDsStrDup(camera->name);

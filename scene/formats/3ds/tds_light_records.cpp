@@ -153,6 +153,33 @@ void WriteSpotPart(ThreeDsChunk* lightChunk, const ThreeDsSpotLight* spot)
     }
 }
 
+void GetLightByIndex(ThreeDsDatabase* database, bool spot, uint32_t n, ThreeDsLight** ref)
+{
+    if (!ref) {
+        ThreeDsPushError(ERR_INVALID_ARG);
+        return;
+    }
+    if (ThreeDsCheckDatabase(database, false))
+        if (ThreeDsChunk* object = LightObjectAt(database, spot, n))
+            ThreeDsReadLight(object, ref);
+}
+
+// Reads the named object of that name when it is a light of the kind (the
+// omni kind takes any object without a spotlight).
+void GetLightByName(ThreeDsDatabase* database, bool spot, const char* name, ThreeDsLight** ref)
+{
+    if (!name || !ref) {
+        ThreeDsPushError(ERR_INVALID_ARG);
+        return;
+    }
+    if (!ThreeDsCheckDatabase(database, false))
+        return;
+    ThreeDsChunk* object = nullptr;
+    ThreeDsFindNamedObject(database, name, &object);
+    if (object && IsSpotLightObject(object) == spot)
+        ThreeDsReadLight(object, ref);
+}
+
 }  // namespace
 
 void ThreeDsAddFloatChunk(ThreeDsChunk* parent, uint32_t id, const float* value)
@@ -289,52 +316,22 @@ void ThreeDsReadLight(ThreeDsChunk* namedObject, ThreeDsLight** ref)
 
 void ThreeDsGetOmniLightByIndex(ThreeDsDatabase* database, uint32_t n, ThreeDsLight** ref)
 {
-    if (!ref) {
-        ThreeDsPushError(ERR_INVALID_ARG);
-        return;
-    }
-    if (ThreeDsCheckDatabase(database, false))
-        if (ThreeDsChunk* object = LightObjectAt(database, false, n))
-            ThreeDsReadLight(object, ref);
+    GetLightByIndex(database, false, n, ref);
 }
 
 void ThreeDsGetSpotLightByIndex(ThreeDsDatabase* database, uint32_t n, ThreeDsLight** ref)
 {
-    if (!ref) {
-        ThreeDsPushError(ERR_INVALID_ARG);
-        return;
-    }
-    if (ThreeDsCheckDatabase(database, false))
-        if (ThreeDsChunk* object = LightObjectAt(database, true, n))
-            ThreeDsReadLight(object, ref);
+    GetLightByIndex(database, true, n, ref);
 }
 
 void ThreeDsGetOmniLightByName(ThreeDsDatabase* database, const char* name, ThreeDsLight** ref)
 {
-    if (!name || !ref) {
-        ThreeDsPushError(ERR_INVALID_ARG);
-        return;
-    }
-    if (!ThreeDsCheckDatabase(database, false))
-        return;
-    ThreeDsChunk* object = nullptr;
-    ThreeDsFindNamedObject(database, name, &object);
-    if (object && !IsSpotLightObject(object))
-        ThreeDsReadLight(object, ref);
+    GetLightByName(database, false, name, ref);
 }
 
 void ThreeDsGetSpotLightByName(ThreeDsDatabase* database, const char* name, ThreeDsLight** ref)
 {
-    if (!name || !ref) {
-        ThreeDsPushError(ERR_INVALID_ARG);
-        return;
-    }
-    if (!ThreeDsCheckDatabase(database, false))
-        return;
-    ThreeDsChunk* object = nullptr;
-    ThreeDsFindNamedObject(database, name, &object);
-    if (object && IsSpotLightObject(object))
-        ThreeDsReadLight(object, ref);
+    GetLightByName(database, true, name, ref);
 }
 
 void ThreeDsWriteLight(ThreeDsDatabase* database, const ThreeDsLight* light)
@@ -350,12 +347,7 @@ void ThreeDsWriteLight(ThreeDsDatabase* database, const ThreeDsLight* light)
     ThreeDsFindNamedObject(database, light->name, &object);
     ThreeDsChunk* extraData = nullptr;
     if (object) {
-        ThreeDsChunk* found = nullptr;
-        ThreeDsFindChunk(object, XDATA_SECTION, &found);
-        if (found)
-            ThreeDsCopyChunk(found, &extraData);
-        ThreeDsClearChunk(object);
-        object->id = NAMED_OBJECT;
+        ThreeDsEmptyKeepingExtraData(object, &extraData);
     } else {
         ThreeDsNewChunkWithId(&object, NAMED_OBJECT);
         ThreeDsInsertChild(mdata, object);

@@ -482,12 +482,7 @@ void ThreeDsPutMaterial(ThreeDsDatabase* database, const ThreeDsMaterial* materi
     ThreeDsFindMaterialEntry(database, material->name, &entry);
     ThreeDsChunk* extraData = nullptr;
     if (entry) {
-        ThreeDsChunk* found = nullptr;
-        ThreeDsFindChunk(entry, XDATA_SECTION, &found);
-        if (found)
-            ThreeDsCopyChunk(found, &extraData);
-        ThreeDsClearChunk(entry);
-        entry->id = MAT_ENTRY;
+        ThreeDsEmptyKeepingExtraData(entry, &extraData);
     } else {
         entry = InsertContainer(section, MAT_ENTRY);
     }

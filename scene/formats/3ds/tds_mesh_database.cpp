@@ -382,12 +382,7 @@ void ThreeDsPutMesh(ThreeDsDatabase* database, const ThreeDsMeshObject* mesh)
     ThreeDsFindNamedObject(database, mesh->name, &object);
     ThreeDsChunk* extraData = nullptr;
     if (object) {
-        ThreeDsChunk* found = nullptr;
-        ThreeDsFindChunk(object, XDATA_SECTION, &found);
-        if (found)
-            ThreeDsCopyChunk(found, &extraData);
-        ThreeDsClearChunk(object);
-        object->id = NAMED_OBJECT;
+        ThreeDsEmptyKeepingExtraData(object, &extraData);
     } else {
         ThreeDsNewChunkWithId(&object, NAMED_OBJECT);
         if (object) {

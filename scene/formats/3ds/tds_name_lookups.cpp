@@ -181,6 +181,22 @@ void CopyNode(ThreeDsDatabase* destination, ThreeDsDatabase* source, ThreeDsChun
 
 }  // namespace
 
+void ThreeDsEmptyKeepingExtraData(ThreeDsChunk* chunk, ThreeDsChunk** extraData)
+{
+    if (!chunk || !extraData) {
+        ThreeDsPushError(ERR_INVALID_ARG);
+        return;
+    }
+    *extraData = nullptr;
+    ThreeDsChunk* found = nullptr;
+    ThreeDsFindChunk(chunk, XDATA_SECTION, &found);
+    if (found)
+        ThreeDsCopyChunk(found, extraData);
+    const uint32_t id = chunk->id;
+    ThreeDsClearChunk(chunk);
+    chunk->id = id;
+}
+
 bool ThreeDsCheckDatabase(ThreeDsDatabase* database, bool libraryAllowed)
 {
     if (!database) {

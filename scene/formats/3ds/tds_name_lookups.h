@@ -41,6 +41,11 @@ void ThreeDsCopyObjectByIndex(ThreeDsDatabase* destination, ThreeDsDatabase* sou
 void ThreeDsCopyNodeByName(ThreeDsDatabase* destination, ThreeDsDatabase* source, const char* name, uint32_t tag);
 void ThreeDsCopyNodeByIndex(ThreeDsDatabase* destination, ThreeDsDatabase* source, uint32_t n, uint32_t tag);
 
+// Empties a chunk in place keeping its id, after copying the XDATA_SECTION
+// found inside it into *extraData (none when it has none): a record put
+// under an existing name replaces the chunk where it stands.
+void ThreeDsEmptyKeepingExtraData(ThreeDsChunk* chunk, ThreeDsChunk** extraData);
+
 // Error 2 for none, 5 without a tree, 6 when the top chunk is not a scene or
 // project (or, with libraryAllowed, a material library). False on error.
 bool ThreeDsCheckDatabase(ThreeDsDatabase* database, bool libraryAllowed);

@@ -12,37 +12,15 @@ namespace {
 
 using namespace tds_test;
 
-class ThreeDsCameraRecordsTest : public ToolkitTest {
+class ThreeDsCameraRecordsTest : public DatabaseTest {
 protected:
-    ThreeDsDatabase* NewDatabase(int kind)
-    {
-        ThreeDsDatabase* database = nullptr;
-        ThreeDsInitDatabase(&database);
-        if (kind)
-            ThreeDsCreateDatabase(database, kind);
-        databases.push_back(database);
-        return database;
-    }
-    // The bytes written, loaded again into a new database.
-    ThreeDsDatabase* Reload(ThreeDsDatabase* database, Bytes* written)
-    {
-        ThreeDsFile* output = OpenMemory({}, kThreeDsModeWrite);
-        ThreeDsWriteDatabase(output, database);
-        *written = ContentOf(output);
-        ThreeDsDatabase* reloaded = NewDatabase(0);
-        ThreeDsLoadDatabase(OpenMemory(*written, kThreeDsModeRead), reloaded);
-        return reloaded;
-    }
     void TearDown() override
     {
         ThreeDsReleaseCamera(&camera);
-        for (ThreeDsDatabase*& database : databases)
-            ThreeDsReleaseDatabase(&database);
-        ToolkitTest::TearDown();
+        DatabaseTest::TearDown();
     }
 
     ThreeDsCamera* camera = nullptr;
-    std::vector<ThreeDsDatabase*> databases;
 };
 
 TEST_F(ThreeDsCameraRecordsTest, FieldOfViewIsStoredAsALensAndPuttingTwiceLeavesOne)
@@ -56,8 +34,7 @@ TEST_F(ThreeDsCameraRecordsTest, FieldOfViewIsStoredAsALensAndPuttingTwiceLeaves
     ThreeDsDatabase* scene = NewDatabase(1);
     ThreeDsPutCamera(scene, camera);
     ThreeDsPutCamera(scene, camera);
-    Bytes written;
-    ThreeDsDatabase* reloaded = Reload(scene, &written);
+    ThreeDsDatabase* reloaded = Reload(scene);
     ASSERT_FALSE(ThreeDsErrorsPending()) << ThreeDsLastErrorText();
     EXPECT_EQ(ThreeDsCameraCount(reloaded), 1u);
     ThreeDsChunk* cameraChunk = nullptr;

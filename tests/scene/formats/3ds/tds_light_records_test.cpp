@@ -12,48 +12,20 @@ namespace {
 
 using namespace tds_test;
 
-class ThreeDsLightRecordsTest : public ToolkitTest {
+class ThreeDsLightRecordsTest : public DatabaseTest {
 protected:
-    ThreeDsDatabase* NewScene()
-    {
-        ThreeDsDatabase* database = nullptr;
-        ThreeDsInitDatabase(&database);
-        ThreeDsCreateDatabase(database, 1);
-        databases.push_back(database);
-        return database;
-    }
-    ThreeDsDatabase* Reload(ThreeDsDatabase* database)
-    {
-        ThreeDsFile* output = OpenMemory({}, kThreeDsModeWrite);
-        ThreeDsWriteDatabase(output, database);
-        ThreeDsDatabase* reloaded = nullptr;
-        ThreeDsInitDatabase(&reloaded);
-        ThreeDsLoadDatabase(OpenMemory(ContentOf(output), kThreeDsModeRead), reloaded);
-        databases.push_back(reloaded);
-        return reloaded;
-    }
-    static int CountIds(ThreeDsChunk* chunk, uint32_t id)
-    {
-        int count = 0;
-        for (; chunk; chunk = chunk->next)
-            count += (chunk->id == id) + CountIds(chunk->child, id);
-        return count;
-    }
     void TearDown() override
     {
         ThreeDsReleaseLight(&light);
-        for (ThreeDsDatabase*& database : databases)
-            ThreeDsReleaseDatabase(&database);
-        ToolkitTest::TearDown();
+        DatabaseTest::TearDown();
     }
 
     ThreeDsLight* light = nullptr;
-    std::vector<ThreeDsDatabase*> databases;
 };
 
 TEST_F(ThreeDsLightRecordsTest, SpotlightAndOmniLightRoundTripThroughAFile)
 {
-    ThreeDsDatabase* scene = NewScene();
+    ThreeDsDatabase* scene = NewDatabase(1);
     ThreeDsInitOmniLight(&light);
     strcpy(light->name, "lamp");
     light->color = {0.25f, 0.5f, 1.0f};
@@ -99,7 +71,7 @@ TEST_F(ThreeDsLightRecordsTest, SpotlightAndOmniLightRoundTripThroughAFile)
 
 TEST_F(ThreeDsLightRecordsTest, DeletingByIndexCountsLightsOrSpotlights)
 {
-    ThreeDsDatabase* scene = NewScene();
+    ThreeDsDatabase* scene = NewDatabase(1);
     for (const char* name : {"omni", "spot1", "spot2"}) {
         if (name[0] == 's')
             ThreeDsInitSpotLight(&light);

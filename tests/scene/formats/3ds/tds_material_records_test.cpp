@@ -11,35 +11,15 @@ namespace {
 
 using namespace tds_test;
 
-class ThreeDsMaterialRecordsTest : public ToolkitTest {
+class ThreeDsMaterialRecordsTest : public DatabaseTest {
 protected:
-    ThreeDsDatabase* NewDatabase(int kind)
-    {
-        ThreeDsDatabase* database = nullptr;
-        ThreeDsInitDatabase(&database);
-        if (kind)
-            ThreeDsCreateDatabase(database, kind);
-        databases.push_back(database);
-        return database;
-    }
-    ThreeDsDatabase* Reload(ThreeDsDatabase* database)
-    {
-        ThreeDsFile* output = OpenMemory({}, kThreeDsModeWrite);
-        ThreeDsWriteDatabase(output, database);
-        ThreeDsDatabase* reloaded = NewDatabase(0);
-        ThreeDsLoadDatabase(OpenMemory(ContentOf(output), kThreeDsModeRead), reloaded);
-        return reloaded;
-    }
     void TearDown() override
     {
         ThreeDsReleaseMaterial(&material);
-        for (ThreeDsDatabase*& database : databases)
-            ThreeDsReleaseDatabase(&database);
-        ToolkitTest::TearDown();
+        DatabaseTest::TearDown();
     }
 
     ThreeDsMaterial* material = nullptr;
-    std::vector<ThreeDsDatabase*> databases;
 };
 
 TEST_F(ThreeDsMaterialRecordsTest, MaterialRoundTripsThroughAFile)
@@ -108,8 +88,7 @@ TEST_F(ThreeDsMaterialRecordsTest, UnlistedSubChunksAreSkippedAndColour24Wins)
                                             Chunk(0xA010, Join({Chunk(0x0010, floats), Chunk(0x0011, {255, 0, 0})})),
                                             Chunk(0xA020, Chunk(0x0011, {0, 255, 0})),
                                             Chunk(0xA030, Chunk(0x0011, {0, 0, 255}))}));
-    ThreeDsDatabase* library = NewDatabase(0);
-    ThreeDsLoadDatabase(OpenMemory(Chunk(0x3DAA, entry), kThreeDsModeRead), library);
+    ThreeDsDatabase* library = LoadBytes(Chunk(0x3DAA, entry));
     ThreeDsGetMaterialByIndex(library, 0, &material);
     ASSERT_NE(material, nullptr);
     EXPECT_FALSE(ThreeDsErrorsPending()) << ThreeDsLastErrorText();

@@ -11,41 +11,8 @@ namespace {
 
 using namespace tds_test;
 
-class ThreeDsMotionRecordsTest : public ToolkitTest {
+class ThreeDsMotionRecordsTest : public DatabaseTest {
 protected:
-    ThreeDsDatabase* NewScene()
-    {
-        ThreeDsDatabase* database = nullptr;
-        ThreeDsInitDatabase(&database);
-        ThreeDsCreateDatabase(database, 1);
-        databases.push_back(database);
-        return database;
-    }
-    ThreeDsDatabase* Reload(ThreeDsDatabase* database)
-    {
-        ThreeDsFile* output = OpenMemory({}, kThreeDsModeWrite);
-        ThreeDsWriteDatabase(output, database);
-        ThreeDsDatabase* reloaded = nullptr;
-        ThreeDsInitDatabase(&reloaded);
-        ThreeDsLoadDatabase(OpenMemory(ContentOf(output), kThreeDsModeRead), reloaded);
-        databases.push_back(reloaded);
-        return reloaded;
-    }
-    static int CountIds(ThreeDsChunk* chunk, uint32_t id)
-    {
-        int count = 0;
-        for (; chunk; chunk = chunk->next)
-            count += (chunk->id == id) + CountIds(chunk->child, id);
-        return count;
-    }
-    void TearDown() override
-    {
-        for (ThreeDsDatabase*& database : databases)
-            ThreeDsReleaseDatabase(&database);
-        ToolkitTest::TearDown();
-    }
-
-    std::vector<ThreeDsDatabase*> databases;
 };
 
 TEST_F(ThreeDsMotionRecordsTest, NewCameraTracksTakeTheirNewValues)
@@ -87,7 +54,7 @@ TEST_F(ThreeDsMotionRecordsTest, CameraPutTwiceLeavesOneNodeAndTargetThroughAFil
     camera->fieldOfView.keys[1].frame = 10;
     camera->fieldOfView.values[1] = 35.0f;
     camera->targetPosition.values[0] = {1.0f, 2.0f, 3.0f};
-    ThreeDsDatabase* scene = NewScene();
+    ThreeDsDatabase* scene = NewDatabase(1);
     ThreeDsPutCameraMotion(scene, camera);
     ThreeDsPutCameraMotion(scene, camera);
     ThreeDsReleaseCameraMotion(&camera);
@@ -107,10 +74,7 @@ TEST_F(ThreeDsMotionRecordsTest, CameraPutTwiceLeavesOneNodeAndTargetThroughAFil
     ThreeDsReleaseCameraMotion(&camera);
 
     // Camera puts need a scene file.
-    ThreeDsDatabase* project = nullptr;
-    ThreeDsInitDatabase(&project);
-    databases.push_back(project);
-    ThreeDsCreateDatabase(project, 2);
+    ThreeDsDatabase* project = NewDatabase(2);
     ThreeDsInitCameraMotion(&camera, 1, 0, 0, 0);
     ThreeDsPutCameraMotion(project, camera);
     EXPECT_EQ(ThreeDsLastError(), ERR_INVALID_DATA);
@@ -119,7 +83,7 @@ TEST_F(ThreeDsMotionRecordsTest, CameraPutTwiceLeavesOneNodeAndTargetThroughAFil
 
 TEST_F(ThreeDsMotionRecordsTest, ObjectNodesCarryInstancesAndOnlyTheDummyGetsABoundingBox)
 {
-    ThreeDsDatabase* scene = NewScene();
+    ThreeDsDatabase* scene = NewDatabase(1);
     ThreeDsObjectMotion* object = nullptr;
     ThreeDsInitObjectMotion(&object, 1, 1, 1, 0, 1);
     object->boundMaximum = {5.0f, 5.0f, 5.0f};
@@ -160,7 +124,7 @@ TEST_F(ThreeDsMotionRecordsTest, ObjectNodesCarryInstancesAndOnlyTheDummyGetsABo
 
 TEST_F(ThreeDsMotionRecordsTest, LightsAndSpotlightsWithAndWithoutTargets)
 {
-    ThreeDsDatabase* scene = NewScene();
+    ThreeDsDatabase* scene = NewDatabase(1);
     ThreeDsOmniLightMotion* omni = nullptr;
     ThreeDsInitOmniLightMotion(&omni, 1, 1);
     strcpy(omni->name, "lamp");
