@@ -11,15 +11,6 @@
 
 namespace {
 
-template <typename T>
-T* DuplicateArray(const T* source, uint64_t count)
-{
-    if (!source || count == 0)
-        return nullptr;
-    T* copy = static_cast<T*>(ZevMalloc(count * sizeof(T)));
-    memcpy(copy, source, count * sizeof(T));
-    return copy;
-}
 
 // The count, then the elements in one piece, laid out as in memory.
 template <typename T>
@@ -179,7 +170,7 @@ void WriteChunkDataByLayout(const ThreeDsChunk* chunk, const ThreeDsLayout& layo
 void* CopyDataByLayout(const ThreeDsChunk* chunk, const ThreeDsLayout& layout, const void* source)
 {
     if (layout.kind == ThreeDsLayoutKind::Unlisted)
-        return chunk->length >= 7 ? DuplicateArray(static_cast<const uint8_t*>(source), chunk->length - 6) : nullptr;
+        return chunk->length >= 7 ? ThreeDsDuplicateArray(static_cast<const uint8_t*>(source), chunk->length - 6) : nullptr;
     void* copy = ZevMalloc(layout.recordSize);
     memcpy(copy, source, layout.recordSize);
     switch (layout.kind) {
@@ -192,38 +183,38 @@ void* CopyDataByLayout(const ThreeDsChunk* chunk, const ThreeDsLayout& layout, c
     }
     case ThreeDsLayoutKind::RawBlock: {
         auto* block = static_cast<ThreeDsRawBlockData*>(copy);
-        block->bytes = DuplicateArray(block->bytes, block->size);
+        block->bytes = ThreeDsDuplicateArray(block->bytes, block->size);
         break;
     }
     case ThreeDsLayoutKind::PointArray: {
         auto* array = static_cast<ThreeDsPointArrayData*>(copy);
-        array->points = DuplicateArray(array->points, array->count);
+        array->points = ThreeDsDuplicateArray(array->points, array->count);
         break;
     }
     case ThreeDsLayoutKind::PointFlagArray: {
         auto* array = static_cast<ThreeDsPointFlagArrayData*>(copy);
-        array->flags = DuplicateArray(array->flags, array->count);
+        array->flags = ThreeDsDuplicateArray(array->flags, array->count);
         break;
     }
     case ThreeDsLayoutKind::FaceArray: {
         auto* array = static_cast<ThreeDsFaceArrayData*>(copy);
-        array->faces = DuplicateArray(array->faces, array->count);
+        array->faces = ThreeDsDuplicateArray(array->faces, array->count);
         break;
     }
     case ThreeDsLayoutKind::MatGroup: {
         auto* group = static_cast<ThreeDsMatGroupData*>(copy);
         group->name = ThreeDsStrDup(group->name);
-        group->faces = DuplicateArray(group->faces, group->count);
+        group->faces = ThreeDsDuplicateArray(group->faces, group->count);
         break;
     }
     case ThreeDsLayoutKind::TexVerts: {
         auto* array = static_cast<ThreeDsTexVertsData*>(copy);
-        array->texVerts = DuplicateArray(array->texVerts, array->count);
+        array->texVerts = ThreeDsDuplicateArray(array->texVerts, array->count);
         break;
     }
     case ThreeDsLayoutKind::SmoothGroup: {
         auto* array = static_cast<ThreeDsSmoothGroupData*>(copy);
-        array->groups = DuplicateArray(array->groups, array->count);
+        array->groups = ThreeDsDuplicateArray(array->groups, array->count);
         break;
     }
     case ThreeDsLayoutKind::BoxMap:
@@ -247,10 +238,10 @@ void* CopyDataByLayout(const ThreeDsChunk* chunk, const ThreeDsLayout& layout, c
     }
     case ThreeDsLayoutKind::Track: {
         auto* track = static_cast<ThreeDsTrack*>(copy);
-        track->keys = DuplicateArray(track->keys, track->keys ? track->keyCount : 0);
+        track->keys = ThreeDsDuplicateArray(track->keys, track->keys ? track->keyCount : 0);
         const uint32_t valueSize = ThreeDsTrackValueSize(chunk->id);
         track->values = track->values && valueSize
-                            ? DuplicateArray(static_cast<const uint8_t*>(track->values), uint64_t(track->keyCount) * valueSize)
+                            ? ThreeDsDuplicateArray(static_cast<const uint8_t*>(track->values), uint64_t(track->keyCount) * valueSize)
                             : nullptr;
         break;
     }

@@ -342,18 +342,10 @@ void ThreeDsWriteLight(ThreeDsDatabase* database, const ThreeDsLight* light)
     }
     if (!ThreeDsCheckDatabase(database, false))
         return;
-    ThreeDsChunk* mdata = ThreeDsFindOrAddMeshData(database);
-    ThreeDsChunk* object = nullptr;
-    ThreeDsFindNamedObject(database, light->name, &object);
     ThreeDsChunk* extraData = nullptr;
-    if (object) {
-        ThreeDsEmptyKeepingExtraData(object, &extraData);
-    } else {
-        ThreeDsNewChunkWithId(&object, NAMED_OBJECT);
-        ThreeDsInsertChild(mdata, object);
-    }
-    static_cast<ThreeDsTextData*>(ThreeDsAllocChunkData(object))->text = ThreeDsStrDup(light->name);
-    database->objectIndexStale = 1;
+    ThreeDsChunk* object = ThreeDsRenewNamedObject(database, light->name, &extraData);
+    if (!object)
+        return;
     ThreeDsChunk* lightChunk = nullptr;
     static_cast<ThreeDsPointData*>(ThreeDsNewChunkWithData(&lightChunk, N_DIRECT_LIGHT))->point = light->position;
     ThreeDsInsertChild(object, lightChunk);

@@ -185,15 +185,6 @@ ThreeDsChunk* InsertEmpty(ThreeDsChunk* parent, uint32_t id)
     return chunk;
 }
 
-template <typename T>
-T* CopyOfArray(const T* from, size_t count)
-{
-    if (!from || count == 0)
-        return nullptr;
-    auto* copy = static_cast<T*>(ZevMalloc(count * sizeof(T)));
-    memcpy(copy, from, count * sizeof(T));
-    return copy;
-}
 
 void PutFaceArray(ThreeDsChunk* triObject, const ThreeDsMeshObject* mesh)
 {
@@ -201,7 +192,7 @@ void PutFaceArray(ThreeDsChunk* triObject, const ThreeDsMeshObject* mesh)
     if (!faces)
         return;
     faces->count = mesh->faceCount;
-    faces->faces = CopyOfArray(mesh->faces, mesh->faceCount);
+    faces->faces = ThreeDsDuplicateArray(mesh->faces, mesh->faceCount);
     ThreeDsChunk* faceArray = nullptr;
     ThreeDsFindSibling(triObject->child, FACE_ARRAY, &faceArray);
     for (uint16_t i = 0; mesh->materialGroups && i < mesh->materialGroupCount; ++i) {
@@ -210,14 +201,14 @@ void PutFaceArray(ThreeDsChunk* triObject, const ThreeDsMeshObject* mesh)
         auto* data = static_cast<ThreeDsMatGroupData*>(ThreeDsNewChunkWithData(&chunk, MSH_MAT_GROUP));
         data->name = ThreeDsStrDup(group.name);
         data->count = group.faces ? group.faceCount : 0;
-        data->faces = CopyOfArray(group.faces, data->count);
+        data->faces = ThreeDsDuplicateArray(group.faces, data->count);
         // Groups keep record order.
         ThreeDsAppendChild(faceArray, chunk);
     }
     if (mesh->smoothGroups) {
         auto* smooth = InsertWithData<ThreeDsSmoothGroupData>(faceArray, SMOOTH_GROUP);
         smooth->count = mesh->faceCount;
-        smooth->groups = CopyOfArray(mesh->smoothGroups, mesh->faceCount);
+        smooth->groups = ThreeDsDuplicateArray(mesh->smoothGroups, mesh->faceCount);
     }
     if (mesh->useBoxMap) {
         auto* boxMap = InsertWithData<ThreeDsBoxMapData>(faceArray, MSH_BOXMAP);
@@ -231,12 +222,12 @@ void PutTriObject(ThreeDsChunk* triObject, const ThreeDsMeshObject* mesh)
     if (mesh->vertexCount && mesh->vertices) {
         auto* data = InsertWithData<ThreeDsPointArrayData>(triObject, POINT_ARRAY);
         data->count = mesh->vertexCount;
-        data->points = CopyOfArray(mesh->vertices, mesh->vertexCount);
+        data->points = ThreeDsDuplicateArray(mesh->vertices, mesh->vertexCount);
     }
     if (mesh->texVertCount && mesh->texVerts) {
         auto* data = InsertWithData<ThreeDsTexVertsData>(triObject, TEX_VERTS);
         data->count = mesh->texVertCount;
-        data->texVerts = CopyOfArray(mesh->texVerts, mesh->texVertCount);
+        data->texVerts = ThreeDsDuplicateArray(mesh->texVerts, mesh->texVertCount);
     }
     if (mesh->useMapInfo) {
         auto* data = InsertWithData<ThreeDsMeshTextureInfoData>(triObject, MESH_TEXTURE_INFO);
@@ -253,7 +244,7 @@ void PutTriObject(ThreeDsChunk* triObject, const ThreeDsMeshObject* mesh)
     if (mesh->vertexFlagCount && mesh->vertexFlags) {
         auto* data = InsertWithData<ThreeDsPointFlagArrayData>(triObject, POINT_FLAG_ARRAY);
         data->count = mesh->vertexFlagCount;
-        data->flags = reinterpret_cast<int16_t*>(CopyOfArray(mesh->vertexFlags, mesh->vertexFlagCount));
+        data->flags = reinterpret_cast<int16_t*>(ThreeDsDuplicateArray(mesh->vertexFlags, mesh->vertexFlagCount));
     }
     memcpy(InsertWithData<ThreeDsMeshMatrixData>(triObject, MESH_MATRIX)->xmatrix, mesh->localMatrix,
            sizeof(mesh->localMatrix));
@@ -264,23 +255,8 @@ void PutTriObject(ThreeDsChunk* triObject, const ThreeDsMeshObject* mesh)
         InsertWithData<ThreeDsTextData>(triObject, PROC_NAME)->text = ThreeDsStrDup(mesh->procedureName);
         auto* data = InsertWithData<ThreeDsRawBlockData>(triObject, PROC_DATA);
         data->size = mesh->procedureSize;
-        data->bytes = CopyOfArray(mesh->procedureData, mesh->procedureSize);
+        data->bytes = ThreeDsDuplicateArray(mesh->procedureData, mesh->procedureSize);
     }
-}
-
-// Whether object comes after the list's last object among its siblings,
-// where a rebuild would list it last.
-bool FollowsTheListedRun(const ThreeDsNameIndex* list, const ThreeDsChunk* object)
-{
-    if (!list || list->count == 0 || !list->entries[list->count - 1].chunk)
-        return false;
-    for (const ThreeDsChunk* chunk = list->entries[list->count - 1].chunk->next; chunk; chunk = chunk->next) {
-        if (chunk == object)
-            return true;
-        if (chunk->id == NAMED_OBJECT)
-            return false;
-    }
-    return false;
 }
 
 }  // namespace
@@ -377,31 +353,13 @@ void ThreeDsPutMesh(ThreeDsDatabase* database, const ThreeDsMeshObject* mesh)
     }
     if (!ThreeDsCheckDatabase(database, false))
         return;
-    ThreeDsChunk* mdata = ThreeDsFindOrAddMeshData(database);
-    ThreeDsChunk* object = nullptr;
-    ThreeDsFindNamedObject(database, mesh->name, &object);
     ThreeDsChunk* extraData = nullptr;
-    if (object) {
-        ThreeDsEmptyKeepingExtraData(object, &extraData);
-    } else {
-        ThreeDsNewChunkWithId(&object, NAMED_OBJECT);
-        if (object) {
-            ThreeDsInsertChild(mdata, object);
-            // A fresh list takes the new object at its end instead of
-            // being rebuilt on every put.
-            if (!database->objectIndexStale && FollowsTheListedRun(database->objectIndex, object))
-                ThreeDsNameIndexAppend(database->objectIndex, mesh->name, object);
-            else
-                database->objectIndexStale = 1;
-        }
-    }
+    ThreeDsChunk* object = ThreeDsRenewNamedObject(database, mesh->name, &extraData);
     if (!object || ThreeDsErrorsPending()) {
         ThreeDsFreeChunk(&extraData);
         ThreeDsPushError(kThreeDsMeshWriteError);
         return;
     }
-    // A replaced object keeps its place and name in the list.
-    static_cast<ThreeDsTextData*>(ThreeDsAllocChunkData(object))->text = ThreeDsStrDup(mesh->name);
     ThreeDsChunk* triObject = InsertEmpty(object, N_TRI_OBJECT);
     PutTriObject(triObject, mesh);
     for (const MeshFlagChunk& flag : kMeshFlagChunks)

@@ -2,6 +2,7 @@
 
 #include "scene/formats/3ds/tds_chunk_data.h"
 #include "scene/formats/3ds/tds_keyframer.h"
+#include "scene/formats/3ds/tds_scene_settings.h"
 #include "scene/formats/3ds/tds_toolkit.h"
 
 #include "scene/core/zev_alloc.h"
@@ -179,6 +180,21 @@ void CopyNode(ThreeDsDatabase* destination, ThreeDsDatabase* source, ThreeDsChun
     destination->nodeIndexStale = 1;
 }
 
+// Whether object comes after the list's last object among its siblings,
+// where a rebuild would list it last.
+bool FollowsTheListedRun(const ThreeDsNameIndex* list, const ThreeDsChunk* object)
+{
+    if (!list || list->count == 0 || !list->entries[list->count - 1].chunk)
+        return false;
+    for (const ThreeDsChunk* chunk = list->entries[list->count - 1].chunk->next; chunk; chunk = chunk->next) {
+        if (chunk == object)
+            return true;
+        if (chunk->id == NAMED_OBJECT)
+            return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 void ThreeDsEmptyKeepingExtraData(ThreeDsChunk* chunk, ThreeDsChunk** extraData)
@@ -195,6 +211,32 @@ void ThreeDsEmptyKeepingExtraData(ThreeDsChunk* chunk, ThreeDsChunk** extraData)
     const uint32_t id = chunk->id;
     ThreeDsClearChunk(chunk);
     chunk->id = id;
+}
+
+ThreeDsChunk* ThreeDsRenewNamedObject(ThreeDsDatabase* database, const char* name, ThreeDsChunk** extraData)
+{
+    if (!database || !name || !extraData) {
+        ThreeDsPushError(ERR_INVALID_ARG);
+        return nullptr;
+    }
+    *extraData = nullptr;
+    ThreeDsChunk* object = nullptr;
+    ThreeDsFindNamedObject(database, name, &object);
+    if (object) {
+        // Same place, same name: the list stays right.
+        ThreeDsEmptyKeepingExtraData(object, extraData);
+    } else {
+        ThreeDsNewChunkWithId(&object, NAMED_OBJECT);
+        ThreeDsInsertChild(ThreeDsFindOrAddMeshData(database), object);
+        // A fresh list takes the new object at its end instead of being
+        // rebuilt on every put.
+        if (!database->objectIndexStale && FollowsTheListedRun(database->objectIndex, object))
+            ThreeDsNameIndexAppend(database->objectIndex, name, object);
+        else
+            database->objectIndexStale = 1;
+    }
+    static_cast<ThreeDsTextData*>(ThreeDsAllocChunkData(object))->text = ThreeDsStrDup(name);
+    return object;
 }
 
 bool ThreeDsCheckDatabase(ThreeDsDatabase* database, bool libraryAllowed)

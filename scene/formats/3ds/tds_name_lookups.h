@@ -46,6 +46,10 @@ void ThreeDsCopyNodeByIndex(ThreeDsDatabase* destination, ThreeDsDatabase* sourc
 // under an existing name replaces the chunk where it stands.
 void ThreeDsEmptyKeepingExtraData(ThreeDsChunk* chunk, ThreeDsChunk** extraData);
 
+// The named object of that name emptied in place (its extended data in
+// *extraData), or a new one under MDATA; either holds a copy of name.
+ThreeDsChunk* ThreeDsRenewNamedObject(ThreeDsDatabase* database, const char* name, ThreeDsChunk** extraData);
+
 // Error 2 for none, 5 without a tree, 6 when the top chunk is not a scene or
 // project (or, with libraryAllowed, a material library). False on error.
 bool ThreeDsCheckDatabase(ThreeDsDatabase* database, bool libraryAllowed);
