@@ -146,6 +146,7 @@ void ThreeDsPutCamera(ThreeDsDatabase* database, const ThreeDsCamera* camera)
         // The old object stays behind as an empty chunk that is not written.
         ThreeDsEmptyKeepingExtraData(old, &extraData);
         old->id = NULL_CHUNK;
+        ThreeDsInvalidateAllLists(database);
     }
     ThreeDsChunk* object = nullptr;
     static_cast<ThreeDsTextData*>(ThreeDsNewChunkWithData(&object, NAMED_OBJECT))->text = ThreeDsStrDup(camera->name);

@@ -49,6 +49,9 @@ void ThreeDsDetachDatabase(ThreeDsDatabase* database);
 int ThreeDsDatabaseKind(const ThreeDsDatabase* database);
 inline int ThreeDsDatabaseType(const ThreeDsDatabase* database) { return ThreeDsDatabaseKind(database); }
 void ThreeDsInvalidateNodeList(ThreeDsDatabase* database);
+// Every list goes stale: chunks were emptied, and any list may have
+// pointed into them (a damaged file can nest listed chunks anywhere).
+void ThreeDsInvalidateAllLists(ThreeDsDatabase* database);
 // Rebuilds a stale node index: one entry per node tag under KFDATA, named
 // by its NODE_HDR ("name.instance" for object nodes with an instance).
 void ThreeDsUpdateNodeList(ThreeDsDatabase* database);

@@ -483,6 +483,7 @@ void ThreeDsPutMaterial(ThreeDsDatabase* database, const ThreeDsMaterial* materi
     ThreeDsChunk* extraData = nullptr;
     if (entry) {
         ThreeDsEmptyKeepingExtraData(entry, &extraData);
+        ThreeDsInvalidateAllLists(database);
     } else {
         entry = InsertContainer(section, MAT_ENTRY);
     }
@@ -558,16 +559,14 @@ void ThreeDsDeleteMaterialByName(ThreeDsDatabase* database, const char* name)
     ThreeDsFindMaterialEntry(database, name, &entry);
     if (entry)
         ThreeDsClearChunk(entry);
-    if (database)
-        database->materialIndexStale = 1;
+    ThreeDsInvalidateAllLists(database);
 }
 
 void ThreeDsDeleteMaterialByIndex(ThreeDsDatabase* database, uint32_t index)
 {
     if (ThreeDsChunk* entry = ThreeDsMaterialEntryAt(database, index))
         ThreeDsClearChunk(entry);
-    if (database)
-        database->materialIndexStale = 1;
+    ThreeDsInvalidateAllLists(database);
 }
 
 namespace {

@@ -167,7 +167,7 @@ ThreeDsChunk* PrepareNodePut(ThreeDsDatabase* database, const char* name, uint32
     if (targetTag)
         ThreeDsTakeNodeExtraData(database, name, targetTag, targetExtra);
     ThreeDsTakeNodeExtraData(database, name, tag, extra);
-    database->nodeIndexStale = 1;
+    ThreeDsInvalidateAllLists(database);
     return kfdata;
 }
 

@@ -223,8 +223,8 @@ ThreeDsChunk* ThreeDsRenewNamedObject(ThreeDsDatabase* database, const char* nam
     ThreeDsChunk* object = nullptr;
     ThreeDsFindNamedObject(database, name, &object);
     if (object) {
-        // Same place, same name: the list stays right.
         ThreeDsEmptyKeepingExtraData(object, extraData);
+        ThreeDsInvalidateAllLists(database);
     } else {
         ThreeDsNewChunkWithId(&object, NAMED_OBJECT);
         ThreeDsInsertChild(ThreeDsFindOrAddMeshData(database), object);
@@ -410,15 +410,13 @@ void ThreeDsDeleteObjectByName(ThreeDsDatabase* database, const char* name)
     ThreeDsChunk* object = nullptr;
     ThreeDsFindNamedObject(database, name, &object);
     DeleteInPlace(object);
-    if (database)
-        database->objectIndexStale = 1;
+    ThreeDsInvalidateAllLists(database);
 }
 
 void ThreeDsDeleteObjectByIndex(ThreeDsDatabase* database, uint32_t kind, uint32_t n)
 {
     DeleteInPlace(ThreeDsNamedObjectOfKind(database, kind, n));
-    if (database)
-        database->objectIndexStale = 1;
+    ThreeDsInvalidateAllLists(database);
 }
 
 void ThreeDsDeleteNodeByName(ThreeDsDatabase* database, const char* name, uint32_t tag)
@@ -430,7 +428,7 @@ void ThreeDsDeleteNodeByName(ThreeDsDatabase* database, const char* name, uint32
     if (!ThreeDsCheckDatabase(database, false))
         return;
     DeleteNodeAndTarget(database, ThreeDsFindNode(database, name, tag), tag);
-    database->nodeIndexStale = 1;
+    ThreeDsInvalidateAllLists(database);
 }
 
 void ThreeDsDeleteNodeByIndex(ThreeDsDatabase* database, uint32_t n, uint32_t tag)
@@ -438,7 +436,7 @@ void ThreeDsDeleteNodeByIndex(ThreeDsDatabase* database, uint32_t n, uint32_t ta
     if (!ThreeDsCheckDatabase(database, false))
         return;
     DeleteNodeAndTarget(database, ThreeDsNodeOfKind(database, n, tag), tag);
-    database->nodeIndexStale = 1;
+    ThreeDsInvalidateAllLists(database);
 }
 
 void ThreeDsCopyObjectByName(ThreeDsDatabase* destination, ThreeDsDatabase* source, const char* name)

@@ -3,6 +3,7 @@
 #include "scene/formats/3ds/tds_chunk_data.h"
 #include "scene/formats/3ds/tds_encoding.h"
 #include "scene/formats/3ds/tds_name_lookups.h"
+#include "scene/formats/3ds/tds_database.h"
 #include "scene/formats/3ds/tds_toolkit.h"
 
 #include "scene/core/zev_alloc.h"
@@ -239,6 +240,8 @@ void ThreeDsGetMeshSettings(ThreeDsDatabase* database, ThreeDsMeshSettings** ref
 
 void ThreeDsPutMeshSettings(ThreeDsDatabase* database, const ThreeDsMeshSettings* settings)
 {
+    // Chunks replaced here may hold listed chunks of a damaged file.
+    ThreeDsInvalidateAllLists(database);
     if (!settings) {
         ThreeDsPushError(ERR_INVALID_ARG);
         return;
@@ -297,6 +300,8 @@ void ThreeDsGetBackground(ThreeDsDatabase* database, ThreeDsBackground** ref)
 
 void ThreeDsPutBackground(ThreeDsDatabase* database, const ThreeDsBackground* background)
 {
+    // Chunks replaced here may hold listed chunks of a damaged file.
+    ThreeDsInvalidateAllLists(database);
     if (!background) {
         ThreeDsPushError(ERR_INVALID_ARG);
         return;
@@ -342,10 +347,14 @@ void ThreeDsPutBackground(ThreeDsDatabase* database, const ThreeDsBackground* ba
 
 void ThreeDsCopyMeshSettings(ThreeDsDatabase* destination, ThreeDsDatabase* source)
 {
+    // Chunks replaced here may hold listed chunks of a damaged file.
+    ThreeDsInvalidateAllLists(destination);
     CopyMeshDataChunks(destination, source, kMeshSettingsSet);
 }
 
 void ThreeDsCopyBackground(ThreeDsDatabase* destination, ThreeDsDatabase* source)
 {
+    // Chunks replaced here may hold listed chunks of a damaged file.
+    ThreeDsInvalidateAllLists(destination);
     CopyMeshDataChunks(destination, source, kBackgroundSet);
 }

@@ -2,6 +2,7 @@
 
 #include "scene/formats/3ds/tds_chunk_data.h"
 #include "scene/formats/3ds/tds_keyframer.h"
+#include "scene/formats/3ds/tds_material_records.h"
 
 #include "tds_test_support.h"
 
@@ -203,6 +204,24 @@ TEST_F(ThreeDsNameLookupsTest, ObjectNodeNamesOfAnyLengthAreCopied)
     // The destination's node of the combined name was replaced, not added to.
     EXPECT_EQ(ThreeDsCountNodes(destination, 0xB002), 1u);
     EXPECT_NE(ThreeDsFindNode(destination, (longName + "." + longInstance).c_str(), 0xB002), nullptr);
+}
+
+TEST_F(ThreeDsNameLookupsTest, ListsForgetChunksEmptiedByAPut)
+{
+    // A damaged file: the only named object sits inside a material entry.
+    const Bytes entry = Chunk(0xAFFF, Join({TextChunk(0xA000, "m"), NamedObject("x", Chunk(0x4100, {}))}));
+    ThreeDsDatabase* database = Load(Chunk(0x4D4D, Chunk(0x3D3D, entry)));
+    ThreeDsChunk* object = nullptr;
+    ThreeDsFindNamedObject(database, "x", &object);
+    ASSERT_NE(object, nullptr);
+    ThreeDsMaterial* material = nullptr;
+    ThreeDsInitMaterial(&material);
+    strcpy(material->name, "m");
+    ThreeDsPutMaterial(database, material);
+    ThreeDsReleaseMaterial(&material);
+    ThreeDsFindNamedObject(database, "x", &object);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_FALSE(ThreeDsErrorsPending());
 }
 
 }  // namespace
