@@ -11,22 +11,14 @@
 
 namespace {
 
-template <typename T>
-T* DuplicateArray(const T* source, uint64_t count)
-{
-    if (!source || count == 0)
-        return nullptr;
-    T* copy = static_cast<T*>(ZevMalloc(count * sizeof(T)));
-    memcpy(copy, source, count * sizeof(T));
-    return copy;
-}
 
-template <typename T, typename WriteOne>
-void WriteCountedArray(uint16_t count, const T* items, WriteOne writeOne)
+// The count, then the elements in one piece, laid out as in memory.
+template <typename T>
+void WriteCountedArray(uint16_t count, const T* items)
 {
     ThreeDsWriteU16(count);
-    for (uint32_t i = 0; i < count && items && !ThreeDsErrorsPending(); ++i)
-        writeOne(items[i]);
+    if (items && count && !ThreeDsErrorsPending())
+        ThreeDsWriteBytes(uint32_t(count * sizeof(T)), items);
 }
 
 void WriteValueFields(const ThreeDsLayout& layout, const void* record)
@@ -87,17 +79,17 @@ void WriteChunkDataByLayout(const ThreeDsChunk* chunk, const ThreeDsLayout& layo
     }
     case ThreeDsLayoutKind::PointArray: {
         auto* array = static_cast<const ThreeDsPointArrayData*>(data);
-        WriteCountedArray(array->count, array->points, [](const ThreeDsPoint& point) { ThreeDsWritePoint(&point); });
+        WriteCountedArray(array->count, array->points);
         break;
     }
     case ThreeDsLayoutKind::PointFlagArray: {
         auto* array = static_cast<const ThreeDsPointFlagArrayData*>(data);
-        WriteCountedArray(array->count, array->flags, [](int16_t flag) { ThreeDsWriteI16(flag); });
+        WriteCountedArray(array->count, array->flags);
         break;
     }
     case ThreeDsLayoutKind::FaceArray: {
         auto* array = static_cast<const ThreeDsFaceArrayData*>(data);
-        WriteCountedArray(array->count, array->faces, [](const ThreeDsFace& face) { ThreeDsWriteFace(&face); });
+        WriteCountedArray(array->count, array->faces);
         break;
     }
     case ThreeDsLayoutKind::MatGroup: {
@@ -111,8 +103,7 @@ void WriteChunkDataByLayout(const ThreeDsChunk* chunk, const ThreeDsLayout& layo
     }
     case ThreeDsLayoutKind::TexVerts: {
         auto* array = static_cast<const ThreeDsTexVertsData*>(data);
-        WriteCountedArray(array->count, array->texVerts,
-                          [](const ThreeDsTexVert& texVert) { ThreeDsWriteTexVert(&texVert); });
+        WriteCountedArray(array->count, array->texVerts);
         break;
     }
     case ThreeDsLayoutKind::SmoothGroup: {
@@ -179,7 +170,7 @@ void WriteChunkDataByLayout(const ThreeDsChunk* chunk, const ThreeDsLayout& layo
 void* CopyDataByLayout(const ThreeDsChunk* chunk, const ThreeDsLayout& layout, const void* source)
 {
     if (layout.kind == ThreeDsLayoutKind::Unlisted)
-        return chunk->length >= 7 ? DuplicateArray(static_cast<const uint8_t*>(source), chunk->length - 6) : nullptr;
+        return chunk->length >= 7 ? ThreeDsDuplicateArray(static_cast<const uint8_t*>(source), chunk->length - 6) : nullptr;
     void* copy = ZevMalloc(layout.recordSize);
     memcpy(copy, source, layout.recordSize);
     switch (layout.kind) {
@@ -192,38 +183,38 @@ void* CopyDataByLayout(const ThreeDsChunk* chunk, const ThreeDsLayout& layout, c
     }
     case ThreeDsLayoutKind::RawBlock: {
         auto* block = static_cast<ThreeDsRawBlockData*>(copy);
-        block->bytes = DuplicateArray(block->bytes, block->size);
+        block->bytes = ThreeDsDuplicateArray(block->bytes, block->size);
         break;
     }
     case ThreeDsLayoutKind::PointArray: {
         auto* array = static_cast<ThreeDsPointArrayData*>(copy);
-        array->points = DuplicateArray(array->points, array->count);
+        array->points = ThreeDsDuplicateArray(array->points, array->count);
         break;
     }
     case ThreeDsLayoutKind::PointFlagArray: {
         auto* array = static_cast<ThreeDsPointFlagArrayData*>(copy);
-        array->flags = DuplicateArray(array->flags, array->count);
+        array->flags = ThreeDsDuplicateArray(array->flags, array->count);
         break;
     }
     case ThreeDsLayoutKind::FaceArray: {
         auto* array = static_cast<ThreeDsFaceArrayData*>(copy);
-        array->faces = DuplicateArray(array->faces, array->count);
+        array->faces = ThreeDsDuplicateArray(array->faces, array->count);
         break;
     }
     case ThreeDsLayoutKind::MatGroup: {
         auto* group = static_cast<ThreeDsMatGroupData*>(copy);
         group->name = ThreeDsStrDup(group->name);
-        group->faces = DuplicateArray(group->faces, group->count);
+        group->faces = ThreeDsDuplicateArray(group->faces, group->count);
         break;
     }
     case ThreeDsLayoutKind::TexVerts: {
         auto* array = static_cast<ThreeDsTexVertsData*>(copy);
-        array->texVerts = DuplicateArray(array->texVerts, array->count);
+        array->texVerts = ThreeDsDuplicateArray(array->texVerts, array->count);
         break;
     }
     case ThreeDsLayoutKind::SmoothGroup: {
         auto* array = static_cast<ThreeDsSmoothGroupData*>(copy);
-        array->groups = DuplicateArray(array->groups, array->count);
+        array->groups = ThreeDsDuplicateArray(array->groups, array->count);
         break;
     }
     case ThreeDsLayoutKind::BoxMap:
@@ -247,10 +238,10 @@ void* CopyDataByLayout(const ThreeDsChunk* chunk, const ThreeDsLayout& layout, c
     }
     case ThreeDsLayoutKind::Track: {
         auto* track = static_cast<ThreeDsTrack*>(copy);
-        track->keys = DuplicateArray(track->keys, track->keys ? track->keyCount : 0);
+        track->keys = ThreeDsDuplicateArray(track->keys, track->keys ? track->keyCount : 0);
         const uint32_t valueSize = ThreeDsTrackValueSize(chunk->id);
         track->values = track->values && valueSize
-                            ? DuplicateArray(static_cast<const uint8_t*>(track->values), uint64_t(track->keyCount) * valueSize)
+                            ? ThreeDsDuplicateArray(static_cast<const uint8_t*>(track->values), uint64_t(track->keyCount) * valueSize)
                             : nullptr;
         break;
     }

@@ -7,6 +7,10 @@
 
 #include "scene/formats/3ds/tds_chunk.h"
 
+#include "scene/core/zev_alloc.h"
+
+#include <cstring>
+
 // A new zeroed record of the kind the id needs (none for containers; the
 // payload's length - 6 bytes for unlisted ids of length 7 or more, the data
 // left as it is below that).
@@ -28,3 +32,14 @@ void ThreeDsSkipChunkOwnData(ThreeDsChunk* chunk);
 // Bytes of one key's value in a track of this id (0 for other ids).
 uint32_t ThreeDsTrackValueSize(uint32_t id);
 bool ThreeDsIsContainerChunk(uint32_t id);
+
+// A copy of count elements in toolkit memory; none for none or 0.
+template <typename T>
+T* ThreeDsDuplicateArray(const T* source, uint64_t count)
+{
+    if (!source || count == 0)
+        return nullptr;
+    T* copy = static_cast<T*>(ZevMalloc(count * sizeof(T)));
+    memcpy(copy, source, count * sizeof(T));
+    return copy;
+}

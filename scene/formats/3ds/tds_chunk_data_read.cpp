@@ -43,18 +43,18 @@ T* ZeroedArray(uint64_t count)
     return count ? static_cast<T*>(ZevCalloc(count, sizeof(T))) : nullptr;
 }
 
-// A u16 count, then that many elements of elementSize bytes in the file.
-template <typename T, typename ReadOne>
-void ReadCountedArray(uint16_t& count, T*& items, uint64_t elementSize, uint64_t room, ReadOne readOne)
+// A u16 count, then that many elements laid out in the file as in memory
+// (the host is little-endian), read in one piece.
+template <typename T>
+void ReadCountedArray(uint16_t& count, T*& items, uint64_t room)
 {
     count = ThreeDsReadU16();
-    if (ThreeDsErrorsPending() || !ElementsFit(count, elementSize, room - std::min<uint64_t>(room, 2))) {
+    if (ThreeDsErrorsPending() || !ElementsFit(count, sizeof(T), room - std::min<uint64_t>(room, 2))) {
         count = 0;
         return;
     }
     items = ZeroedArray<T>(count);
-    for (uint32_t i = 0; i < count && !ThreeDsErrorsPending(); ++i)
-        readOne(items[i]);
+    ThreeDsReadBytes(uint32_t(count * sizeof(T)), items);
 }
 
 void ReadValueFields(const ThreeDsLayout& layout, void* record)
@@ -152,17 +152,17 @@ void ReadChunkDataByLayout(ThreeDsChunk* chunk, const ThreeDsLayout& layout, voi
         break;
     case ThreeDsLayoutKind::PointArray: {
         auto* array = static_cast<ThreeDsPointArrayData*>(data);
-        ReadCountedArray(array->count, array->points, 12, room, [](ThreeDsPoint& point) { ThreeDsReadPoint(&point); });
+        ReadCountedArray(array->count, array->points, room);
         break;
     }
     case ThreeDsLayoutKind::PointFlagArray: {
         auto* array = static_cast<ThreeDsPointFlagArrayData*>(data);
-        ReadCountedArray(array->count, array->flags, 2, room, [](int16_t& flag) { flag = ThreeDsReadI16(); });
+        ReadCountedArray(array->count, array->flags, room);
         break;
     }
     case ThreeDsLayoutKind::FaceArray: {
         auto* array = static_cast<ThreeDsFaceArrayData*>(data);
-        ReadCountedArray(array->count, array->faces, 8, room, [](ThreeDsFace& face) { ThreeDsReadFace(&face); });
+        ReadCountedArray(array->count, array->faces, room);
         break;
     }
     case ThreeDsLayoutKind::MatGroup: {
@@ -183,8 +183,7 @@ void ReadChunkDataByLayout(ThreeDsChunk* chunk, const ThreeDsLayout& layout, voi
     }
     case ThreeDsLayoutKind::TexVerts: {
         auto* array = static_cast<ThreeDsTexVertsData*>(data);
-        ReadCountedArray(array->count, array->texVerts, 8, room,
-                         [](ThreeDsTexVert& texVert) { ThreeDsReadTexVert(&texVert); });
+        ReadCountedArray(array->count, array->texVerts, room);
         break;
     }
     case ThreeDsLayoutKind::SmoothGroup: {

@@ -57,6 +57,8 @@ struct ThreeDsNameIndexEntry {
 struct ThreeDsNameIndex {
     uint32_t count;
     ThreeDsNameIndexEntry* entries;
+    // Entries there is room for.
+    uint32_t capacity;
     // Entry positions sorted by name, made on the first lookup; owned.
     uint32_t* byName;
 };
@@ -70,3 +72,6 @@ constexpr uint32_t kThreeDsAnyChunkId = 0xFFFFFFFFu;
 ThreeDsNameIndexEntry* ThreeDsNameIndexFind(ThreeDsNameIndex* index, const char* name,
                                             uint32_t chunkId = kThreeDsAnyChunkId);
 void ThreeDsNameIndexChanged(ThreeDsNameIndex* index);
+// Adds an entry with a copy of name at the end, keeping the sorted view, so
+// that a list grown one chunk at a time is not rebuilt each time.
+void ThreeDsNameIndexAppend(ThreeDsNameIndex* index, const char* name, ThreeDsChunk* chunk);

@@ -89,6 +89,15 @@ void ThreeDsInvalidateNodeList(ThreeDsDatabase* database)
         database->nodeIndexStale = 1;
 }
 
+void ThreeDsInvalidateAllLists(ThreeDsDatabase* database)
+{
+    if (!database)
+        return;
+    database->objectIndexStale = 1;
+    database->materialIndexStale = 1;
+    database->nodeIndexStale = 1;
+}
+
 void ThreeDsUpdateNodeList(ThreeDsDatabase* database)
 {
     if (!database || !database->nodeIndexStale || ThreeDsErrorsPending())

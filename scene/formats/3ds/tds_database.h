@@ -6,6 +6,7 @@
 
 #include "scene/formats/3ds/tds_chunk.h"
 #include "scene/formats/3ds/tds_chunk_tree.h"
+#include "scene/formats/3ds/tds_toolkit.h"
 
 #include <cstdint>
 
@@ -24,11 +25,33 @@ struct ThreeDsDatabase {
 // index stale.
 void ThreeDsInitDatabase(ThreeDsDatabase** ref);
 void ThreeDsReleaseDatabase(ThreeDsDatabase** ref);
+// A new top chunk of M3DMAGIC (kind 1), CMAGIC (2) or MLIBMAGIC (3), id 0
+// otherwise, stamped with release 2: M3D_VERSION 3 for a scene, MDATA with
+// MESH_VERSION 3 and KFDATA with KFHDR revision 5 of 30 frames for a scene
+// or project. The old tree is freed.
+void ThreeDsCreateDatabase(ThreeDsDatabase* database, int kind);
+// Reads the tree's headers from a file open for reading (other modes: a
+// silent no-op) and names keyframer parents; a failure ends with
+// ERR_CREATING_DATABASE and the part read stays. The old tree is freed.
+void ThreeDsLoadDatabase(ThreeDsFile* file, ThreeDsDatabase* database);
+// Stamps release 2; then, into a file open for writing only, numbers the
+// keyframer nodes and writes the tree from position 0 with true lengths.
+// A failure ends with ERR_WRITING_DATABASE.
+void ThreeDsWriteDatabase(ThreeDsFile* file, ThreeDsDatabase* database);
+// The destination's tree becomes a copy of the source's (its own old tree
+// is freed and its lists go stale).
+void ThreeDsCopyDatabase(ThreeDsDatabase* source, ThreeDsDatabase* destination);
+// Reads every chunk's data so that the database no longer needs a file.
+void ThreeDsDetachDatabase(ThreeDsDatabase* database);
+
 // 1 M3DMAGIC (scene file), 2 CMAGIC (project), 3 MLIBMAGIC (material
 // library), 0 otherwise.
 int ThreeDsDatabaseKind(const ThreeDsDatabase* database);
 inline int ThreeDsDatabaseType(const ThreeDsDatabase* database) { return ThreeDsDatabaseKind(database); }
 void ThreeDsInvalidateNodeList(ThreeDsDatabase* database);
+// Every list goes stale: chunks were emptied, and any list may have
+// pointed into them (a damaged file can nest listed chunks anywhere).
+void ThreeDsInvalidateAllLists(ThreeDsDatabase* database);
 // Rebuilds a stale node index: one entry per node tag under KFDATA, named
 // by its NODE_HDR ("name.instance" for object nodes with an instance).
 void ThreeDsUpdateNodeList(ThreeDsDatabase* database);

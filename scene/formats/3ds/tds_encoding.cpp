@@ -85,22 +85,25 @@ double ThreeDsReadF64() { return ReadValue<double>(); }
 
 void ThreeDsWriteBytes(uint32_t count, const void* data)
 {
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    for (uint32_t i = 0; i < count && !ThreeDsErrorsPending(); ++i)
-        ThreeDsWriteU8(bytes[i]);
+    if (count && !ThreeDsErrorsPending())
+        WriteValueBytes(data, count);
 }
 
 void ThreeDsReadBytes(uint32_t count, void* data)
 {
-    uint8_t* bytes = static_cast<uint8_t*>(data);
-    for (uint32_t i = 0; i < count && !ThreeDsErrorsPending(); ++i)
-        bytes[i] = ThreeDsReadU8();
+    if (count && !ThreeDsErrorsPending())
+        ReadValueBytes(data, count);
 }
 
 void ThreeDsSkipBytes(uint32_t count)
 {
-    for (uint32_t i = 0; i < count && !ThreeDsErrorsPending(); ++i)
-        ThreeDsReadU8();
+    // Read through, so that skipping past the end fails as reading does.
+    uint8_t scratch[4096];
+    while (count && !ThreeDsErrorsPending()) {
+        const uint32_t step = count < sizeof(scratch) ? count : uint32_t(sizeof(scratch));
+        ReadValueBytes(scratch, step);
+        count -= step;
+    }
 }
 
 void ThreeDsWriteString(const char* text)

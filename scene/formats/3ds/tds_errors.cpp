@@ -13,7 +13,7 @@ struct ThreeDsErrorState {
 
 ThreeDsErrorState& ErrorState()
 {
-    static ThreeDsErrorState state;
+    static thread_local ThreeDsErrorState state;
     return state;
 }
 

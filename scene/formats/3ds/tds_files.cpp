@@ -3,8 +3,13 @@
 
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_file.h"
+#include "scene/core/zev_file_utils.h"
+#include "scene/core/zev_string.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -17,7 +22,7 @@ struct ThreeDsFileTable {
 
 ThreeDsFileTable& FileTable()
 {
-    static ThreeDsFileTable table;
+    static thread_local ThreeDsFileTable table;
     return table;
 }
 
@@ -29,7 +34,40 @@ void DestroyFileRecord(ThreeDsFile* record)
     ThreeDsUnregisterFile(record);
     delete record->file;
     ZevFree(record->path);
+    ZevFree(record->temporaryPath);
     ZevFree(record);
+}
+
+// A new file beside the path (exclusive, 0600) that a write record fills
+// and closing puts in place. Its mode follows the file it replaces.
+bool OpenTemporaryBeside(const char* path, ZevFile* file, ZevString& temporary)
+{
+    const std::string target(path);
+    const size_t cut = target.find_last_of('/');
+    const std::string folder = cut == std::string::npos ? std::string(".") : target.substr(0, cut + 1);
+    FILE* created = ZevFileUtils::CreateTemporary(folder.c_str(), ".tds-write-", temporary);
+    if (!created)
+        return false;
+    fclose(created);
+    struct stat existing;
+    chmod(temporary, stat(path, &existing) == 0 ? (existing.st_mode & 07777) : 0644);
+    if (file->Open(temporary, ZevFile::eWrite, true))
+        return true;
+    remove(temporary);
+    return false;
+}
+
+// The write record's file replaces its path, or goes when an error is
+// pending (the old file stays as it was).
+void FinishWrittenFile(ThreeDsFile* record, bool closed)
+{
+    if (!record->temporaryPath)
+        return;
+    if (closed && !ThreeDsErrorsPending() && rename(record->temporaryPath, record->path) == 0)
+        return;
+    remove(record->temporaryPath);
+    if (!closed)
+        ThreeDsPushError(ERR_CLOSING_FILE);
 }
 
 }  // namespace
@@ -144,6 +182,19 @@ const char* ThreeDsCurrentFilePath()
     return current ? current->path : nullptr;
 }
 
+void ThreeDsSetCurrentFilePath(const char* path)
+{
+    ThreeDsFile* current = FileTable().current;
+    if (!current) {
+        ThreeDsPushError(ERR_INVALID_ARG);
+        return;
+    }
+    if (ThreeDsCheckStringLength(path, kThreeDsMaxPathLength - 1) == 0 && ThreeDsErrorsPending())
+        return;
+    ZevFree(current->path);
+    current->path = ThreeDsStrDup(path);
+}
+
 int64_t ThreeDsTell()
 {
     ZevFile* stream = ThreeDsCurrentStream();
@@ -168,6 +219,7 @@ void ThreeDsInitFile(ThreeDsFile** out)
     record->mode = 0;
     record->slot = kThreeDsNoSlot;
     record->removeOnClose = 0;
+    record->temporaryPath = nullptr;
     *out = record;
 }
 
@@ -178,7 +230,7 @@ ThreeDsFile* ThreeDsFindOpenFile(const char* path)
         return nullptr;
     for (int i = 0; i < table.slotsInUse; ++i) {
         ThreeDsFile* record = table.slots[i];
-        if (record && record->path && strcmp(record->path, path) == 0)
+        if (record && !record->removeOnClose && record->path && strcmp(record->path, path) == 0)
             return record;
     }
     return nullptr;
@@ -194,6 +246,8 @@ ThreeDsFile* ThreeDsOpenFile(const char* path, const char* mode)
         ThreeDsPushError(ERR_INIT_FAILED);
         return nullptr;
     }
+    if (ThreeDsCheckStringLength(path, kThreeDsMaxPathLength - 1) == 0 && ThreeDsErrorsPending())
+        return nullptr;
     uint32_t fileMode = 0;
     if (ThreeDsCheckStringLength(mode, 30) > 0) {
         for (const char* c = mode; *c; ++c) {
@@ -210,16 +264,46 @@ ThreeDsFile* ThreeDsOpenFile(const char* path, const char* mode)
     if (ThreeDsFile* existing = ThreeDsFindOpenFile(path)) {
         if (existing->mode == fileMode)
             return existing;
-        // Reopened in the other mode: the old record gives way.
-        ThreeDsCloseFile(existing);
+        if (existing->mode & kThreeDsModeRead) {
+            if (!ThreeDsMoveReadFileAside(existing))
+                return nullptr;
+        } else {
+            // The writer finishes first; the reader then sees what it wrote.
+            ThreeDsCloseFile(existing);
+            if (ThreeDsErrorsPending())
+                return nullptr;
+        }
     }
     ZevFile* file = new ZevFile;
-    if (!file->Open(path, fileMode == kThreeDsModeRead ? ZevFile::eRead : ZevFile::eWrite, true)) {
+    ZevString temporary;
+    const bool opened = fileMode == kThreeDsModeRead ? file->Open(path, ZevFile::eRead, true)
+                                                     : OpenTemporaryBeside(path, file, temporary);
+    if (!opened) {
         delete file;
         ThreeDsPushError(ERR_OPENING_FILE);
         return nullptr;
     }
-    return ThreeDsOpenFileObject(file, path, fileMode);
+    ThreeDsFile* record = ThreeDsOpenFileObject(file, path, fileMode);
+    if (!record) {
+        if (fileMode == kThreeDsModeWrite)
+            remove(temporary);
+        return nullptr;
+    }
+    if (fileMode == kThreeDsModeWrite)
+        record->temporaryPath = ThreeDsStrDup(temporary);
+    return record;
+}
+
+bool ThreeDsMoveReadFileAside(ThreeDsFile* record)
+{
+    if (!record) {
+        ThreeDsPushError(ERR_INVALID_ARG);
+        return false;
+    }
+    // Nothing on disk moves: the open stream keeps the old file even after
+    // the writer's file is renamed over the path.
+    record->removeOnClose = 1;
+    return true;
 }
 
 ThreeDsFile* ThreeDsOpenFileObject(ZevFile* file, const char* path, uint32_t mode)
@@ -246,11 +330,10 @@ void ThreeDsCloseFile(ThreeDsFile* record)
 {
     if (!record)
         return;
-    if (record->file && record->file->IsOpen()) {
-        record->file->Close();
-        if (record->removeOnClose && record->path)
-            remove(record->path);
-    }
+    if (record->file && record->file->IsOpen())
+        FinishWrittenFile(record, record->file->Close());
+    else
+        FinishWrittenFile(record, true);
     DestroyFileRecord(record);
 }
 
@@ -259,11 +342,9 @@ void ThreeDsCloseAllFiles()
     ThreeDsFileTable& table = FileTable();
     if (!table.slots)
         return;
-    for (int i = 0; i < table.slotsInUse; ++i) {
+    // Every record goes, so no file stays open after a failure.
+    for (int i = 0; i < table.slotsInUse; ++i)
         if (table.slots[i])
             ThreeDsCloseFile(table.slots[i]);
-        if (ThreeDsErrorsPending())
-            return;
-    }
     ThreeDsReleaseFileTable();
 }

@@ -4,6 +4,7 @@
 #include "scene/formats/3ds/tds_chunk_tree.h"
 #include "scene/formats/3ds/tds_encoding.h"
 #include "scene/formats/3ds/tds_keyframer.h"
+#include "scene/formats/3ds/tds_database.h"
 #include "scene/formats/3ds/tds_toolkit.h"
 
 #include "scene/core/zev_alloc.h"
@@ -70,6 +71,8 @@ void ThreeDsFreeKeyframeSettings(ThreeDsKeyframeSettings** ref)
 
 void ThreeDsPutKeyframeSettings(ThreeDsDatabase* database, const ThreeDsKeyframeSettings* settings)
 {
+    // Chunks replaced here may hold listed chunks of a damaged file.
+    ThreeDsInvalidateAllLists(database);
     if (!database || !settings) {
         ThreeDsPushError(ERR_INVALID_ARG);
         return;
@@ -157,6 +160,8 @@ void ThreeDsGetKeyframeSettings(ThreeDsDatabase* database, ThreeDsKeyframeSettin
 
 void ThreeDsCopyKeyframeSettings(ThreeDsDatabase* destination, ThreeDsDatabase* source)
 {
+    // Chunks replaced here may hold listed chunks of a damaged file.
+    ThreeDsInvalidateAllLists(destination);
     if (!destination || !source) {
         ThreeDsPushError(ERR_INVALID_ARG);
         return;

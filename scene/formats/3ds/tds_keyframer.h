@@ -52,6 +52,10 @@ void ThreeDsAddNodeId(ThreeDsChunk* node);
 void ThreeDsAddNodeHeader(const char* name, uint16_t flags1, uint16_t flags2, const char* parentName,
                           ThreeDsChunk* node);
 void ThreeDsAddParentName(ThreeDsChunk* chunk, const char* text);
+// A track chunk of the id under node holding copies of count keys and
+// count values of valueSize bytes.
+void ThreeDsAddTrack(uint32_t id, uint32_t count, uint16_t flags, const ThreeDsKeyHeader* keys, const void* values,
+                     uint32_t valueSize, ThreeDsChunk* node);
 // Values: three floats per key.
 void ThreeDsAddPositionTrack(uint32_t count, uint16_t flags, const ThreeDsKeyHeader* keys, const ThreeDsPoint* values,
                              ThreeDsChunk* node);

@@ -70,6 +70,7 @@ void ThreeDsNameIndexCreate(ThreeDsNameIndex** ref, uint32_t n)
     }
     ThreeDsNameIndex* index = static_cast<ThreeDsNameIndex*>(ZevMalloc(sizeof(ThreeDsNameIndex)));
     index->count = n;
+    index->capacity = n;
     index->entries = n ? static_cast<ThreeDsNameIndexEntry*>(ZevCalloc(n, sizeof(ThreeDsNameIndexEntry))) : nullptr;
     index->byName = nullptr;
     *ref = index;
@@ -94,6 +95,33 @@ void ThreeDsNameIndexChanged(ThreeDsNameIndex* index)
         return;
     ZevFree(index->byName);
     index->byName = nullptr;
+}
+
+void ThreeDsNameIndexAppend(ThreeDsNameIndex* index, const char* name, ThreeDsChunk* chunk)
+{
+    if (!index || !name) {
+        ThreeDsPushError(ERR_INVALID_ARG);
+        return;
+    }
+    if (index->count == index->capacity) {
+        const uint32_t capacity = index->capacity ? index->capacity * 2 : 8;
+        index->entries = static_cast<ThreeDsNameIndexEntry*>(ZevRealloc(index->entries, capacity * sizeof(ThreeDsNameIndexEntry)));
+        if (index->byName)
+            index->byName = static_cast<uint32_t*>(ZevRealloc(index->byName, capacity * sizeof(uint32_t)));
+        index->capacity = capacity;
+    }
+    const uint32_t position = index->count++;
+    index->entries[position] = {ZevStrDup(name), chunk};
+    if (!index->byName)
+        return;
+    // After every entry of an equal or lower name, so equal names keep
+    // index order.
+    uint32_t* end = index->byName + position;
+    uint32_t* at = std::upper_bound(index->byName, end, name, [index](const char* key, uint32_t other) {
+        return strcmp(key, IndexEntryName(index, other)) < 0;
+    });
+    memmove(at + 1, at, size_t(end - at) * sizeof(uint32_t));
+    *at = position;
 }
 
 ThreeDsNameIndexEntry* ThreeDsNameIndexFind(ThreeDsNameIndex* index, const char* name, uint32_t chunkId)

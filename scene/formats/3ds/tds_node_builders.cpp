@@ -9,10 +9,7 @@
 
 #include <cstring>
 
-namespace {
-
-// A track with copies of the keys and count values of valueSize bytes.
-void AddTrack(uint32_t id, uint32_t count, uint16_t flags, const ThreeDsKeyHeader* keys, const void* values,
+void ThreeDsAddTrack(uint32_t id, uint32_t count, uint16_t flags, const ThreeDsKeyHeader* keys, const void* values,
               uint32_t valueSize, ThreeDsChunk* node)
 {
     ThreeDsChunk* chunk = nullptr;
@@ -31,8 +28,6 @@ void AddTrack(uint32_t id, uint32_t count, uint16_t flags, const ThreeDsKeyHeade
     }
     ThreeDsInsertChild(node, chunk);
 }
-
-}  // namespace
 
 void ThreeDsGetKfData(ThreeDsChunk* root, ThreeDsChunk** out)
 {
@@ -109,7 +104,7 @@ void ThreeDsAddPositionTrack(uint32_t count, uint16_t flags, const ThreeDsKeyHea
         return;
     }
     if (count && keys && values)
-        AddTrack(POS_TRACK_TAG, count, flags, keys, values, sizeof(ThreeDsPoint), node);
+        ThreeDsAddTrack(POS_TRACK_TAG, count, flags, keys, values, sizeof(ThreeDsPoint), node);
 }
 
 void ThreeDsAddColorTrack(uint32_t count, uint16_t flags, const ThreeDsKeyHeader* keys, const ThreeDsPoint* values,
@@ -120,7 +115,7 @@ void ThreeDsAddColorTrack(uint32_t count, uint16_t flags, const ThreeDsKeyHeader
         return;
     }
     if (count && keys && values)
-        AddTrack(COL_TRACK_TAG, count, flags, keys, values, sizeof(ThreeDsPoint), node);
+        ThreeDsAddTrack(COL_TRACK_TAG, count, flags, keys, values, sizeof(ThreeDsPoint), node);
 }
 
 void ThreeDsAddRollTrack(uint32_t count, uint16_t flags, const ThreeDsKeyHeader* keys, const float* values,
@@ -132,7 +127,7 @@ void ThreeDsAddRollTrack(uint32_t count, uint16_t flags, const ThreeDsKeyHeader*
     }
     // Without both arrays the track holds no keys, so it is still written
     // whole.
-    AddTrack(ROLL_TRACK_TAG, keys && values ? count : 0, flags, keys, values, sizeof(float), node);
+    ThreeDsAddTrack(ROLL_TRACK_TAG, keys && values ? count : 0, flags, keys, values, sizeof(float), node);
 }
 
 ThreeDsChunk* ThreeDsAddTargetNode(const char* parentName, uint32_t count, uint16_t flags, const ThreeDsKeyHeader* keys,

@@ -24,7 +24,7 @@ struct ThreeDsNodeListState {
 
 ThreeDsNodeListState& NodeList()
 {
-    static ThreeDsNodeListState state;
+    static thread_local ThreeDsNodeListState state;
     return state;
 }
 

@@ -74,6 +74,28 @@ void ThreeDsAllocMaterialGroupFaces(ThreeDsMeshObject* record, uint16_t group, u
 void ThreeDsFreeMeshArrays(ThreeDsMeshObject* record, uint32_t which);
 void ThreeDsFreeMeshObject(ThreeDsMeshObject** ref);
 
+// Meshes of a database: NAMED_OBJECT chunks holding an N_TRI_OBJECT.
+uint32_t ThreeDsMeshCount(ThreeDsDatabase* database);
+void ThreeDsMeshNames(ThreeDsDatabase* database, ThreeDsNameList** out);
+// Nothing is read when there is no such mesh.
+void ThreeDsGetMeshByIndex(ThreeDsDatabase* database, uint32_t n, ThreeDsMeshObject** ref);
+void ThreeDsGetMeshByName(ThreeDsDatabase* database, const char* name, ThreeDsMeshObject** ref);
+// Replaces the object of the mesh's name in place (keeping its extended
+// data) or adds one; every array is copied.
+void ThreeDsPutMesh(ThreeDsDatabase* database, const ThreeDsMeshObject* mesh);
+void ThreeDsCopyMeshByName(ThreeDsDatabase* destination, ThreeDsDatabase* source, const char* name);
+void ThreeDsCopyMeshByIndex(ThreeDsDatabase* destination, ThreeDsDatabase* source, uint32_t n);
+void ThreeDsDeleteMeshByName(ThreeDsDatabase* database, const char* name);
+void ThreeDsDeleteMeshByIndex(ThreeDsDatabase* database, uint32_t n);
+// MSH_MAT_GROUP chunks among chunk and its following siblings.
+uint32_t ThreeDsMaterialGroupCount(ThreeDsChunk* chunk);
+// Reads a NAMED_OBJECT (ERR_WRONG_OBJECT without N_TRI_OBJECT); arrays move
+// out of a temporary copy, so nothing read stays attached to the tree.
+void ThreeDsReadMesh(ThreeDsChunk* namedObject, ThreeDsMeshObject** ref);
+
+// The code the mesh writer reports its failures with.
+constexpr int32_t kThreeDsMeshWriteError = 21;
+
 struct ThreeDsKeyframeSegment {
     uint8_t inUse;
     int32_t firstFrame;

@@ -1,9 +1,9 @@
 #pragma once
 
-// Process-wide state of the 3DS toolkit: the error list with its pending
-// flag and status sink, and the table of open files with the current file
-// through which every chunk read and write goes. The toolkit runs on one
-// thread at a time; nothing here is locked.
+// State of the 3DS toolkit: the error list with its pending flag and status
+// sink, and the table of open files with the current file through which
+// every chunk read and write goes. Each thread has its own toolkit state, so
+// threads never see each other's errors or files; nothing here is locked.
 
 #include <cstdint>
 #include <cstdio>
@@ -76,8 +76,17 @@ struct ThreeDsFile {
     char* path;
     uint32_t mode;
     uint8_t slot;
+    // Set on a read record whose path was reopened for writing: it goes on
+    // reading the old file and is no longer found by its path.
     uint8_t removeOnClose;
+    // A record open for writing writes here, beside path; closing renames
+    // it over path when no error is pending and removes it otherwise, so a
+    // failed write leaves the old file. Owned; none for other records.
+    char* temporaryPath;
 };
+
+// Longest path a record takes.
+constexpr uint32_t kThreeDsMaxPathLength = 513;
 
 bool ThreeDsInitFileTable();
 void ThreeDsReleaseFileTable();
@@ -96,6 +105,9 @@ uint8_t ThreeDsCurrentFileSlot();
 ZevFile* ThreeDsCurrentStream();
 void ThreeDsSetCurrentStream(ZevFile* file);
 const char* ThreeDsCurrentFilePath();
+// A copy of the path (at most 513 characters, ERR_STRING_TOO_LONG) becomes
+// the current record's path.
+void ThreeDsSetCurrentFilePath(const char* path);
 int64_t ThreeDsTell();
 void ThreeDsSeek(int64_t offset);
 
@@ -107,6 +119,14 @@ ThreeDsFile* ThreeDsOpenFile(const char* path, const char* mode);
 // Registers an already open file object (taken over) under a mode; the
 // toolkit's tests and in-memory users read and write through it.
 ThreeDsFile* ThreeDsOpenFileObject(ZevFile* file, const char* path, uint32_t mode);
+// Closes and frees one record; a record open for writing puts its file in
+// place of its path now, unless an error is pending.
 void ThreeDsCloseFile(ThreeDsFile* record);
+// Closes every record, error pending or not, then frees the table.
 void ThreeDsCloseAllFiles();
+// The record open on exactly that path (a read record moved aside is not).
 ThreeDsFile* ThreeDsFindOpenFile(const char* path);
+// Lets a path that is being read be opened for writing: the read record
+// keeps its stream and position (the new file replaces the path only when
+// the writer closes) and stops answering to the path.
+bool ThreeDsMoveReadFileAside(ThreeDsFile* record);

@@ -18,7 +18,8 @@ void FailTreeRead(int32_t code)
     ThreeDsPushError(ERR_READING_DATABASE);
 }
 
-void ReadChildrenAtDepth(ThreeDsChunk* chunk, int depth, bool xdata)
+// fileSize bounds every chunk: one reaching past it was cut short.
+void ReadChildrenAtDepth(ThreeDsChunk* chunk, int depth, bool xdata, int64_t fileSize)
 {
     if (depth > kThreeDsMaxChunkDepth) {
         FailTreeRead(ERR_INVALID_CHUNK);
@@ -61,6 +62,11 @@ void ReadChildrenAtDepth(ThreeDsChunk* chunk, int depth, bool xdata)
             FailTreeRead(ERR_INVALID_CHUNK);
             return;
         }
+        if (childEnd > fileSize) {
+            ThreeDsFreeChunk(&child);
+            FailTreeRead(ERR_READING_FILE);
+            return;
+        }
         if (childEnd > end) {
             // An entry's sub-chunk past the entry is dropped; reading goes on
             // after its header.
@@ -68,31 +74,31 @@ void ReadChildrenAtDepth(ThreeDsChunk* chunk, int depth, bool xdata)
             continue;
         }
         ThreeDsAppendChild(chunk, child);
-        ReadChildrenAtDepth(child, depth + 1, xdata || child->id == XDATA_ENTRY);
+        ReadChildrenAtDepth(child, depth + 1, xdata || child->id == XDATA_ENTRY, fileSize);
         ThreeDsSetCurrentFileBySlot(chunk->readSlot);
         ThreeDsSeek(childEnd);
     }
 }
 
+void ReadChildrenOf(ThreeDsChunk* chunk, bool xdata)
+{
+    if (!chunk) {
+        ThreeDsPushError(ERR_INVALID_ARG);
+        return;
+    }
+    ThreeDsFile* file = ThreeDsFileOfSlot(chunk->readSlot);
+    if (!file || !file->file) {
+        FailTreeRead(ERR_INVALID_ARG);
+        return;
+    }
+    ReadChildrenAtDepth(chunk, 0, xdata, file->file->GetSize());
+}
+
 }  // namespace
 
-void ThreeDsReadChunkChildren(ThreeDsChunk* chunk)
-{
-    if (!chunk) {
-        ThreeDsPushError(ERR_INVALID_ARG);
-        return;
-    }
-    ReadChildrenAtDepth(chunk, 0, false);
-}
+void ThreeDsReadChunkChildren(ThreeDsChunk* chunk) { ReadChildrenOf(chunk, false); }
 
-void ThreeDsReadXDataChildren(ThreeDsChunk* chunk)
-{
-    if (!chunk) {
-        ThreeDsPushError(ERR_INVALID_ARG);
-        return;
-    }
-    ReadChildrenAtDepth(chunk, 0, true);
-}
+void ThreeDsReadXDataChildren(ThreeDsChunk* chunk) { ReadChildrenOf(chunk, true); }
 
 void ThreeDsReadChunkTree(uint8_t slot, ThreeDsChunk** out)
 {
@@ -111,7 +117,8 @@ void ThreeDsReadChunkTree(uint8_t slot, ThreeDsChunk** out)
     root->length = length;
     if (ThreeDsErrorsPending())
         return;
-    if (length < 6 || int64_t(length) > ThreeDsCurrentStream()->GetSize()) {
+    // A root longer than the file is read up to where the file ends.
+    if (length < 6) {
         ThreeDsPushError(ERR_INVALID_CHUNK);
         return;
     }

@@ -3,6 +3,7 @@
 #include "scene/formats/3ds/tds_chunk_data.h"
 #include "scene/formats/3ds/tds_chunk_tree.h"
 #include "scene/formats/3ds/tds_encoding.h"
+#include "scene/formats/3ds/tds_database.h"
 #include "scene/formats/3ds/tds_toolkit.h"
 
 namespace {
@@ -100,6 +101,8 @@ int ThreeDsGetKeyframerVersion(ThreeDsDatabase* database)
 
 void ThreeDsSetFileVersion(ThreeDsDatabase* database, int release)
 {
+    // Chunks replaced here may hold listed chunks of a damaged file.
+    ThreeDsInvalidateAllLists(database);
     if (!database) {
         ThreeDsPushError(ERR_INVALID_ARG);
         return;
@@ -114,6 +117,8 @@ void ThreeDsSetFileVersion(ThreeDsDatabase* database, int release)
 
 void ThreeDsSetMeshVersion(ThreeDsDatabase* database, int release)
 {
+    // Chunks replaced here may hold listed chunks of a damaged file.
+    ThreeDsInvalidateAllLists(database);
     if (!database) {
         ThreeDsPushError(ERR_INVALID_ARG);
         return;

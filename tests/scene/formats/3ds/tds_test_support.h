@@ -4,6 +4,7 @@
 // leaves the toolkit's process-wide state clean after each test.
 
 #include "scene/formats/3ds/tds_chunk.h"
+#include "scene/formats/3ds/tds_database.h"
 #include "scene/formats/3ds/tds_toolkit.h"
 
 #include "scene/core/zev_alloc.h"
@@ -78,15 +79,16 @@ public:
     }
 };
 
-// A read-and-write memory file registered in the toolkit's file table.
-inline ThreeDsFile* OpenMemory(const Bytes& bytes)
+// A memory file registered in the toolkit's file table, read and write
+// unless another mode is given.
+inline ThreeDsFile* OpenMemory(const Bytes& bytes, uint32_t mode = kThreeDsModeReadWrite)
 {
     void* block = ZevMalloc(bytes.size() + 1);
     if (!bytes.empty())
         memcpy(block, bytes.data(), bytes.size());
     auto* file = new OwnedMemoryFile;
     file->OpenMemory(block, int64_t(bytes.size()));
-    return ThreeDsOpenFileObject(file, "memory", kThreeDsModeReadWrite);
+    return ThreeDsOpenFileObject(file, "memory", mode);
 }
 
 inline Bytes ContentOf(ThreeDsFile* record)
@@ -119,6 +121,51 @@ protected:
         ThreeDsCloseAllFiles();
         ThreeDsSetStatus(nullptr);
     }
+};
+
+// Databases made, loaded and written through memory files, released after
+// the test.
+class DatabaseTest : public ToolkitTest {
+protected:
+    void TearDown() override
+    {
+        for (ThreeDsDatabase*& database : databases)
+            ThreeDsReleaseDatabase(&database);
+        ToolkitTest::TearDown();
+    }
+    // An empty database, or a new one of the kind (1 scene, 2 project, 3
+    // material library).
+    ThreeDsDatabase* NewDatabase(int kind)
+    {
+        ThreeDsDatabase* database = nullptr;
+        ThreeDsInitDatabase(&database);
+        if (kind)
+            ThreeDsCreateDatabase(database, kind);
+        databases.push_back(database);
+        return database;
+    }
+    ThreeDsDatabase* LoadBytes(const Bytes& bytes)
+    {
+        ThreeDsDatabase* database = NewDatabase(0);
+        ThreeDsLoadDatabase(OpenMemory(bytes, kThreeDsModeRead), database);
+        return database;
+    }
+    // Written to a write-only memory file and loaded again.
+    ThreeDsDatabase* Reload(ThreeDsDatabase* database)
+    {
+        ThreeDsFile* output = OpenMemory({}, kThreeDsModeWrite);
+        ThreeDsWriteDatabase(output, database);
+        return LoadBytes(ContentOf(output));
+    }
+    static int CountIds(ThreeDsChunk* chunk, uint32_t id)
+    {
+        int count = 0;
+        for (; chunk; chunk = chunk->next)
+            count += (chunk->id == id) + CountIds(chunk->child, id);
+        return count;
+    }
+
+    std::vector<ThreeDsDatabase*> databases;
 };
 
 }  // namespace tds_test

@@ -104,12 +104,13 @@ TEST_F(ThreeDsTreeTransferTest, WrongStoredLengthsAreWrittenTrue)
     PutU32(version, 3);
     Bytes file = Chunk(0x4D4D, Chunk(0x0002, version));
     // The root claims 4 bytes more than its chunks fill: the file ends
-    // inside it and reading stops with an error...
+    // inside it and reading stops with a short read...
     file[2] += 4;
     ThreeDsFile* input = OpenMemory(file);
     ThreeDsChunk* root = nullptr;
     ThreeDsReadChunkTree(input->slot, &root);
-    EXPECT_EQ(ThreeDsLastError(), ERR_INVALID_CHUNK);
+    EXPECT_EQ(ThreeDsErrorList()[0].code, ERR_READING_FILE);
+    EXPECT_EQ(ThreeDsLastError(), ERR_READING_DATABASE);
     ThreeDsFreeChunk(&root);
     ThreeDsClearErrors();
     // ... while a root whose length is right but whose stored child length

@@ -1,0 +1,194 @@
+#include "scene/formats/3ds/tds_records.h"
+
+#include "scene/formats/3ds/tds_chunk_data.h"
+#include "scene/formats/3ds/tds_keyframer.h"
+#include "scene/formats/3ds/tds_name_lookups.h"
+
+#include "tds_test_support.h"
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace tds_test;
+
+class ThreeDsMeshDatabaseTest : public ToolkitTest {
+protected:
+    ThreeDsDatabase* NewDatabase()
+    {
+        ThreeDsDatabase* database = nullptr;
+        ThreeDsInitDatabase(&database);
+        databases.push_back(database);
+        return database;
+    }
+    ThreeDsDatabase* Reload(ThreeDsDatabase* database)
+    {
+        ThreeDsFile* output = OpenMemory({}, kThreeDsModeWrite);
+        ThreeDsWriteDatabase(output, database);
+        ThreeDsDatabase* reloaded = NewDatabase();
+        ThreeDsLoadDatabase(OpenMemory(ContentOf(output), kThreeDsModeRead), reloaded);
+        return reloaded;
+    }
+    void TearDown() override
+    {
+        ThreeDsFreeMeshObject(&mesh);
+        for (ThreeDsDatabase*& database : databases)
+            ThreeDsReleaseDatabase(&database);
+        ToolkitTest::TearDown();
+    }
+
+    ThreeDsMeshObject* mesh = nullptr;
+    std::vector<ThreeDsDatabase*> databases;
+};
+
+TEST_F(ThreeDsMeshDatabaseTest, MeshRoundTripsThroughAFile)
+{
+    ThreeDsInitMeshObject(&mesh, 3, 1, kThreeDsMeshTexVerts | kThreeDsMeshSmoothGroups);
+    strcpy(mesh->name, "triangle");
+    mesh->vertices[1] = {1.0f, 2.0f, 3.0f};
+    mesh->texVerts[2] = {0.5f, 0.25f};
+    mesh->smoothGroups[0] = 0x5;
+    mesh->localMatrix[9] = 7.0f;
+    mesh->hidden = 1;
+    mesh->frozen = 1;
+    mesh->materialGroupCount = 1;
+    ThreeDsAllocMeshArrays(mesh, kThreeDsMeshMaterialGroups);
+    strcpy(mesh->materialGroups[0].name, "red");
+    mesh->materialGroups[0].faceCount = 1;
+    ThreeDsAllocMaterialGroupFaces(mesh, 0, 1);
+    ThreeDsDatabase* scene = NewDatabase();
+    ThreeDsCreateDatabase(scene, 1);
+    ThreeDsPutMesh(scene, mesh);
+    // Putting again under the same name replaces the object.
+    ThreeDsPutMesh(scene, mesh);
+    ThreeDsFreeMeshObject(&mesh);
+
+    ThreeDsDatabase* reloaded = Reload(scene);
+    ASSERT_FALSE(ThreeDsErrorsPending()) << ThreeDsLastErrorText();
+    EXPECT_EQ(ThreeDsMeshCount(reloaded), 1u);
+    ThreeDsGetMeshByName(reloaded, "triangle", &mesh);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_STREQ(mesh->name, "triangle");
+    ASSERT_EQ(mesh->vertexCount, 3);
+    EXPECT_EQ(mesh->vertices[1].z, 3.0f);
+    ASSERT_EQ(mesh->texVertCount, 3);
+    EXPECT_EQ(mesh->texVerts[2].v, 0.25f);
+    ASSERT_EQ(mesh->faceCount, 1);
+    EXPECT_EQ(mesh->faces[0].v3, 2);
+    ASSERT_NE(mesh->smoothGroups, nullptr);
+    EXPECT_EQ(mesh->smoothGroups[0], 0x5u);
+    EXPECT_EQ(mesh->localMatrix[9], 7.0f);
+    EXPECT_EQ(mesh->hidden, 1);
+    EXPECT_EQ(mesh->frozen, 1);
+    EXPECT_EQ(mesh->matte, 0);
+    ASSERT_EQ(mesh->materialGroupCount, 1);
+    EXPECT_STREQ(mesh->materialGroups[0].name, "red");
+    EXPECT_EQ(mesh->materialGroups[0].faceCount, 1);
+}
+
+TEST_F(ThreeDsMeshDatabaseTest, LongNamesAreCutAndOtherObjectsAreNotMeshes)
+{
+    Bytes name;
+    PutText(name, "a_very_long_mesh_name");
+    Bytes light;
+    PutText(light, "lamp");
+    const Bytes mdata = Chunk(0x3D3D, Join({Chunk(0x4000, Join({name, Chunk(0x4100, Chunk(0x4120, {0, 0}))})),
+                                            Chunk(0x4000, Join({light, Chunk(0x4600, Bytes(12, 0))}))}));
+    ThreeDsDatabase* database = NewDatabase();
+    ThreeDsLoadDatabase(OpenMemory(Chunk(0x4D4D, mdata), kThreeDsModeRead), database);
+    ThreeDsGetMeshByIndex(database, 0, &mesh);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_STREQ(mesh->name, "a_very_lon");
+    EXPECT_EQ(mesh->faceCount, 0);
+    EXPECT_EQ(mesh->materialGroupCount, 0);
+
+    ThreeDsMeshObject* other = nullptr;
+    ThreeDsGetMeshByName(database, "lamp", &other);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_FALSE(ThreeDsErrorsPending());
+    ThreeDsChunk* lamp = nullptr;
+    ThreeDsFindNamedObject(database, "lamp", &lamp);
+    ThreeDsReadMesh(lamp, &other);
+    EXPECT_EQ(ThreeDsLastError(), ERR_WRONG_OBJECT);
+    ThreeDsFreeMeshObject(&other);
+}
+
+TEST_F(ThreeDsMeshDatabaseTest, MeshesPutOneAfterAnotherAreAllFound)
+{
+    ThreeDsDatabase* scene = NewDatabase();
+    ThreeDsCreateDatabase(scene, 1);
+    ThreeDsInitMeshObject(&mesh, 3, 1, 0);
+    for (int i = 0; i < 40; ++i) {
+        snprintf(mesh->name, sizeof(mesh->name), "m%d", 39 - i);
+        ThreeDsPutMesh(scene, mesh);
+    }
+    ThreeDsPutMesh(scene, mesh);
+    ASSERT_FALSE(ThreeDsErrorsPending()) << ThreeDsLastErrorText();
+    EXPECT_EQ(ThreeDsMeshCount(scene), 40u);
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        ThreeDsChunk* object = nullptr;
+        ThreeDsFindNamedObject(scene, name.c_str(), &object);
+        ASSERT_NE(object, nullptr) << name;
+        EXPECT_EQ(object, ThreeDsNamedObjectOfKind(scene, 0x4100, uint32_t(39 - i)));
+    }
+}
+
+TEST_F(ThreeDsMeshDatabaseTest, RealFilesKeepTheirCountsThroughAWrite)
+{
+    struct Case {
+        const char* name;
+        uint32_t meshes, vertices, faces, nodes;
+    };
+    const std::string scratch = ::testing::TempDir() + "tds_mesh_real_" + std::to_string(getpid()) + ".3ds";
+    for (const Case& c : {Case{"cube_hierarchy.3ds", 1, 8, 12, 10}, Case{"cube_with_materials.3ds", 1, 8, 12, 1},
+                          Case{"RotatingCube.3DS", 1, 26, 12, 1}, Case{"test1.3ds", 9, 288, 108, 9}}) {
+        SCOPED_TRACE(c.name);
+        const auto countsOf = [](ThreeDsDatabase* database, uint32_t* meshes, uint32_t* vertices, uint32_t* faces,
+                                 uint32_t* nodes) {
+            *meshes = ThreeDsMeshCount(database);
+            *vertices = *faces = 0;
+            ThreeDsMeshObject* read = nullptr;
+            for (uint32_t i = 0; i < *meshes; ++i) {
+                ThreeDsGetMeshByIndex(database, i, &read);
+                *vertices += read ? read->vertexCount : 0;
+                *faces += read ? read->faceCount : 0;
+            }
+            ThreeDsFreeMeshObject(&read);
+            *nodes = 0;
+            for (uint32_t tag = 0xB001; tag <= 0xB007; ++tag)
+                *nodes += ThreeDsCountNodes(database, tag);
+        };
+        const std::string path = std::string(TEST_SOURCE_DIR) + "/data/" + c.name;
+        ThreeDsFile* input = ThreeDsOpenFile(path.c_str(), "rb");
+        ASSERT_NE(input, nullptr);
+        ThreeDsDatabase* database = NewDatabase();
+        ThreeDsLoadDatabase(input, database);
+        uint32_t meshes, vertices, faces, nodes;
+        countsOf(database, &meshes, &vertices, &faces, &nodes);
+        ASSERT_FALSE(ThreeDsErrorsPending()) << ThreeDsLastErrorText();
+        EXPECT_EQ(meshes, c.meshes);
+        EXPECT_EQ(vertices, c.vertices);
+        EXPECT_EQ(faces, c.faces);
+        EXPECT_EQ(nodes, c.nodes);
+
+        ThreeDsFile* output = ThreeDsOpenFile(scratch.c_str(), "wb");
+        ThreeDsWriteDatabase(output, database);
+        ThreeDsCloseFile(output);
+        ThreeDsDatabase* reloaded = NewDatabase();
+        ThreeDsLoadDatabase(ThreeDsOpenFile(scratch.c_str(), "rb"), reloaded);
+        countsOf(reloaded, &meshes, &vertices, &faces, &nodes);
+        ASSERT_FALSE(ThreeDsErrorsPending()) << ThreeDsLastErrorText();
+        EXPECT_EQ(meshes, c.meshes);
+        EXPECT_EQ(vertices, c.vertices);
+        EXPECT_EQ(faces, c.faces);
+        EXPECT_EQ(nodes, c.nodes);
+        ThreeDsCloseFile(ThreeDsFindOpenFile(scratch.c_str()));
+        ThreeDsCloseFile(input);
+    }
+    remove(scratch.c_str());
+}
+
+}  // namespace
