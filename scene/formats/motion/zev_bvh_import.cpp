@@ -16,7 +16,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace {
 
@@ -96,15 +95,7 @@ int ZevBvhFile::FramesThatFit() const
 {
     // A frame line holds at least one character and a delimiter per value
     // (two for a line without values, which would be blank otherwise).
-    struct stat info;
-    std::FILE* stream = GetStream();
-    if (!stream || fstat(fileno(stream), &info) != 0)
-        return 0;
-    const long position = std::ftell(stream);
-    const long long rest = static_cast<long long>(info.st_size) - (position > 0 ? position : 0);
-    const long long perLine = 2LL * (mChannelTotal > 0 ? mChannelTotal : 1);
-    const long long fit = rest / perLine + 1;
-    return fit > 0x7fffffffLL ? 0x7fffffff : static_cast<int>(fit);
+    return ZevLinesThatFit(GetStream(), 2LL * (mChannelTotal > 0 ? mChannelTotal : 1));
 }
 
 void ZevBvhFile::ApplyChannels(ZevBvhJoint& joint, const double* values)

@@ -14,6 +14,8 @@
 #include "scene/model/zev_scene.h"
 #include "scene/model/zev_skeleton.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 bool CollectKFCurves(ZevAnimCurve* const curves[3], KFCurve* out[3])
@@ -116,4 +118,15 @@ void ZevReduceConstantKeys(ZevAnimCurve* const curves[3], ZevAnimCurveNode* curv
         if (kfCurves[i]->KeyGetCount() == 0)
             curveNode->SetChannelValue(i, static_cast<float>(kfCurves[i]->GetValue()));
     }
+}
+
+int ZevLinesThatFit(std::FILE* stream, long long bytesPerLine)
+{
+    struct stat info;
+    if (!stream || bytesPerLine < 1 || fstat(fileno(stream), &info) != 0)
+        return 0;
+    const long position = std::ftell(stream);
+    const long long rest = static_cast<long long>(info.st_size) - (position > 0 ? position : 0);
+    const long long fit = rest / bytesPerLine + 1;
+    return fit > 0x7fffffffLL ? 0x7fffffff : static_cast<int>(fit);
 }

@@ -7,6 +7,8 @@
 #include "scene/core/zev_time.h"
 #include "scene/core/zev_vector.h"
 
+#include <cstdio>
+
 class ZevAnimCurve;
 class ZevAnimCurveNode;
 class ZevAnimStack;
@@ -37,3 +39,8 @@ void ZevFilterImportedRotation(ZevAnimCurve* const curves[3]);
 // Constant keys dropped; with a curve node, each channel whose curve lost
 // all its keys takes that curve's default value.
 void ZevReduceConstantKeys(ZevAnimCurve* const curves[3], ZevAnimCurveNode* curveNode);
+
+// How many lines of at least bytesPerLine bytes (the last one may lack its
+// line feed) the rest of the stream can hold: key storage is never sized
+// beyond it, whatever count a header announces.
+int ZevLinesThatFit(std::FILE* stream, long long bytesPerLine);
