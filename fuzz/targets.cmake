@@ -73,3 +73,5 @@ fuzz_target(collada_read DEPS scene_formats_collada scene_startup scene_io scene
 fuzz_target(motion_aoa DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
 fuzz_target(motion_trc DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
 fuzz_target(motion_c3d DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
+fuzz_target(motion_bvh DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
+fuzz_target(motion_htr DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
