@@ -147,14 +147,7 @@ void ZevBvhFile::FinishJointCurves(ZevBvhJoint& joint)
 bool ZevBvhFile::ReadMotion()
 {
     namespace options = zev_motion_options;
-    int count = options::GetInt(mIOSettings, options::kImportFrameCount, mFrameCount);
-    if (mFrameCount < count) {
-        count = mFrameCount;
-        if (mIOSettings)
-            mIOSettings->SetIntProp(options::kImportFrameCount, count);
-    }
-    if (count < 0)
-        count = 0;
+    const int count = ZevImportFrameCount(mIOSettings, mFrameCount);
     const ZevTime start = options::GetTime(mIOSettings, options::kImportStart, ZevTime());
     const ZevTime period =
         options::FramePeriod(mIOSettings, false, mFrameTime > 0.0 && mFrameTime < 1e300 ? 1.0 / mFrameTime : 0.0);

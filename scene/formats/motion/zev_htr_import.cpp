@@ -223,14 +223,7 @@ bool ZevHtrFile::ReadFrames(ZevNode& /*parent*/)
     namespace options = zev_motion_options;
     if (mDataType != 0)
         return false;
-    int count = options::GetInt(mIOSettings, options::kImportFrameCount, mFrameCount);
-    if (mFrameCount < count) {
-        count = mFrameCount;
-        if (mIOSettings)
-            mIOSettings->SetIntProp(options::kImportFrameCount, count);
-    }
-    if (count < 0)
-        count = 0;
+    const int count = ZevImportFrameCount(mIOSettings, mFrameCount);
     const ZevTime start = options::GetTime(mIOSettings, options::kImportStart, ZevTime());
     const ZevTime period = options::FramePeriod(mIOSettings, false, mFrameRate);
     for (int i = 0; i < mSegments.GetCount(); ++i) {

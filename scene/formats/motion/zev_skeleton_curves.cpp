@@ -10,6 +10,8 @@
 #include "scene/animation/zev_imported_rotation_settings.h"
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_property.h"
+#include "scene/formats/motion/zev_motion_options.h"
+#include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 #include "scene/model/zev_skeleton.h"
@@ -129,4 +131,16 @@ int ZevLinesThatFit(std::FILE* stream, long long bytesPerLine)
     const long long rest = static_cast<long long>(info.st_size) - (position > 0 ? position : 0);
     const long long fit = rest / bytesPerLine + 1;
     return fit > 0x7fffffffLL ? 0x7fffffff : static_cast<int>(fit);
+}
+
+int ZevImportFrameCount(ZevIOSettings* settings, int fileFrameCount)
+{
+    namespace options = zev_motion_options;
+    int count = options::GetInt(settings, options::kImportFrameCount, fileFrameCount);
+    if (fileFrameCount < count) {
+        count = fileFrameCount;
+        if (settings)
+            settings->SetIntProp(options::kImportFrameCount, count);
+    }
+    return count < 0 ? 0 : count;
 }

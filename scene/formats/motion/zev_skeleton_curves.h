@@ -12,6 +12,7 @@
 class ZevAnimCurve;
 class ZevAnimCurveNode;
 class ZevAnimStack;
+class ZevIOSettings;
 class ZevManager;
 class ZevNode;
 class ZevProperty;
@@ -44,3 +45,7 @@ void ZevReduceConstantKeys(ZevAnimCurve* const curves[3], ZevAnimCurveNode* curv
 // line feed) the rest of the stream can hold: key storage is never sized
 // beyond it, whatever count a header announces.
 int ZevLinesThatFit(std::FILE* stream, long long bytesPerLine);
+
+// The frames to key: the frame count option, lowered to the file's count
+// (and the option with it); never negative.
+int ZevImportFrameCount(ZevIOSettings* settings, int fileFrameCount);
