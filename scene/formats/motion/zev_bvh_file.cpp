@@ -183,11 +183,10 @@ bool ZevBvhFile::ReadMotionHeader()
         return false;
     mFrameCount = frames < 0 ? 0 : frames;
     mFrameTime = frameTime;
-    PublishFrameRate();
-    return true;
+    return PublishFrameRate();
 }
 
-void ZevBvhFile::PublishFrameRate()
+bool ZevBvhFile::PublishFrameRate()
 {
     if (mFrameTime > 0.0 && mFrameTime < DBL_MAX) {
         double integral = 0.0;
@@ -197,13 +196,19 @@ void ZevBvhFile::PublishFrameRate()
         if (mIOSettings)
             mIOSettings->GetImportInfo().SetTimeMode(0, integral);
     } else {
-        // A frame time of 0 (or not finite) says nothing: keep the rate
-        // option and derive the time from it, never dividing by zero.
+        // A frame time of 0 (or not finite) says nothing: the time comes
+        // from the rate option, and without a rate the file is refused
+        // rather than divided by zero.
         const double rate = zev_motion_options::GetDouble(mIOSettings, zev_motion_options::kImportFrameRate, 0.0);
-        mFrameTime = rate > 0.0 ? 1.0 / rate : 0.0;
+        if (!(rate > 0.0) || !std::isfinite(rate)) {
+            Error("No frame time and no frame rate");
+            return false;
+        }
+        mFrameTime = 1.0 / rate;
     }
     if (mIOSettings)
         mIOSettings->SetIntProp(zev_motion_options::kImportFrameCount, mFrameCount);
+    return true;
 }
 
 bool ZevBvhFile::ReadFrameInfo()

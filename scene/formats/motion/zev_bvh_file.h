@@ -85,7 +85,7 @@ private:
     bool ReadEndSite(ZevBvhJoint& parent);
     bool ReadOffsetLine(ZevBvhJoint& joint);
     bool ReadMotionHeader();
-    void PublishFrameRate();
+    bool PublishFrameRate();
     void PrintOffset(const ZevVector4& offset, int level);
     void ApplyChannels(ZevBvhJoint& joint, const double* values);
     void KeyJoint(ZevBvhJoint& joint, int index, const ZevTime& time);

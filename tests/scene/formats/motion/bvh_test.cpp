@@ -159,7 +159,7 @@ TEST_F(BvhTest, FrameTimeSetsTheRate)
     }
 }
 
-TEST_F(BvhTest, FrameTimeOfZeroTakesTheRateOptionOrStaysZero)
+TEST_F(BvhTest, FrameTimeOfZeroTakesTheRateOptionOrIsRefused)
 {
     const std::string path = WriteMotionFile("zero.bvh", "MOTION\nFrames: 2\nFrame Time: 0\n");
     {
@@ -170,11 +170,11 @@ TEST_F(BvhTest, FrameTimeOfZeroTakesTheRateOptionOrStaysZero)
         ASSERT_TRUE(file.ReadFrameInfo());
         EXPECT_DOUBLE_EQ(file.GetFrameTime(), 0.02);
     }
+    // No rate to fall back on: refused, nothing divided by zero.
     ZevBvhFile file;
     ASSERT_TRUE(file.Open(path.c_str(), "r"));
-    ASSERT_TRUE(file.ReadFrameInfo());
-    EXPECT_EQ(file.GetFrameTime(), 0.0);
-    EXPECT_TRUE(std::isfinite(file.GetFrameTime()));
+    EXPECT_FALSE(file.ReadFrameInfo());
+    EXPECT_FALSE(file.ReadHierarchy());
 }
 
 TEST_F(BvhTest, WritersPrintTheLayoutThatReadsBack)
