@@ -1,0 +1,2 @@
+project_benchmark(motion_skeletons SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/motion_skeletons/motion_skeletons_bench.cpp
+  DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)

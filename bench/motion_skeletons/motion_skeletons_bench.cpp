@@ -1,0 +1,168 @@
+// Skeleton imports (BVH and HTR) of 100 joints at 1k and 10k frames: the
+// scene built, every frame keyed, the curves filtered. The baseline is the
+// 1k-frame import of the same format; the 10k-frame import should cost
+// about ten times as much (the target is within 12x). "keys_per_s" counts
+// translation and rotation keys set.
+
+#include "scene/core/zev_manager.h"
+#include "scene/formats/motion/zev_bvh_file.h"
+#include "scene/formats/motion/zev_htr_file.h"
+#include "scene/io/zev_builtin_io_options.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kSkeletonJoints = 100;
+
+// A value that moves every frame, so the reducer keeps the keys.
+double SkeletonWave(int joint, int frame, int channel)
+{
+    return 20.0 * std::sin(0.01 * frame + 0.3 * joint + channel);
+}
+
+// Ten chains of ten joints under the root; all joints rotate, the root moves.
+void WriteSkeletonBvh(const std::string& path, int frames)
+{
+    std::ofstream out(path);
+    out << "HIERARCHY\nROOT j0\n{\nOFFSET 0 0 0\nCHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation "
+           "Yrotation\n";
+    int joint = 1;
+    for (int chain = 0; chain < 10 && joint < kSkeletonJoints; ++chain) {
+        int depth = 0;
+        for (; depth < 10 && joint < kSkeletonJoints; ++depth, ++joint)
+            out << "JOINT j" << joint << "\n{\nOFFSET 0 2 " << chain << "\nCHANNELS 3 Zrotation Xrotation Yrotation\n";
+        out << "End Site\n{\nOFFSET 0 1 0\n}\n";
+        for (; depth > 0; --depth)
+            out << "}\n";
+    }
+    out << "}\nMOTION\nFrames: " << frames << "\nFrame Time: 0.0333333\n";
+    char number[32];
+    for (int f = 0; f < frames; ++f) {
+        for (int j = 0; j < kSkeletonJoints; ++j) {
+            for (int c = 0; c < (j == 0 ? 6 : 3); ++c) {
+                std::snprintf(number, sizeof number, "%.4f ", SkeletonWave(j, f, c));
+                out << number;
+            }
+        }
+        out << '\n';
+    }
+}
+
+void WriteSkeletonHtr(const std::string& path, int frames)
+{
+    std::ofstream out(path);
+    out << "[Header]\nFileType htr\nDataType HTRS\nFileVersion 1\nNumSegments " << kSkeletonJoints
+        << "\nNumFrames " << frames
+        << "\nDataFrameRate 30\nEulerRotationOrder ZYX\nCalibrationUnits mm\nRotationUnits Degrees\n"
+           "GlobalAxisofGravity Y\nBoneLengthAxis Y\nScaleFactor 1.0\n[SegmentNames&Hierarchy]\n";
+    for (int j = 0; j < kSkeletonJoints; ++j)
+        out << "s" << j << '\t' << (j == 0 ? std::string("GLOBAL") : "s" + std::to_string(j % 10 == 1 ? 0 : j - 1))
+            << '\n';
+    out << "[BasePosition]\n";
+    for (int j = 0; j < kSkeletonJoints; ++j)
+        out << "s" << j << "\t0 20 0 0 0 0 20\n";
+    char line[160];
+    for (int j = 0; j < kSkeletonJoints; ++j) {
+        out << "[s" << j << "]\n";
+        for (int f = 0; f < frames; ++f) {
+            std::snprintf(line, sizeof line, "%d %.4f %.4f %.4f %.4f %.4f %.4f 1\n", f + 1, SkeletonWave(j, f, 0),
+                          SkeletonWave(j, f, 1), SkeletonWave(j, f, 2), SkeletonWave(j, f, 3),
+                          SkeletonWave(j, f, 4), SkeletonWave(j, f, 5));
+            out << line;
+        }
+    }
+    out << "[EndOfFile]\n";
+}
+
+// Generated files, removed again when the program ends.
+struct SkeletonBenchFiles {
+    ~SkeletonBenchFiles()
+    {
+        for (const auto& file : paths)
+            std::remove(file.second.c_str());
+    }
+    const std::string& Get(bool bvh, int frames)
+    {
+        std::string& path = paths[(bvh ? 1 : -1) * frames];
+        if (path.empty()) {
+            path = "/tmp/motion_skeletons_bench_" + std::to_string(getpid()) + "_" + std::to_string(frames) +
+                   (bvh ? ".bvh" : ".htr");
+            if (bvh)
+                WriteSkeletonBvh(path, frames);
+            else
+                WriteSkeletonHtr(path, frames);
+        }
+        return path;
+    }
+    std::map<int, std::string> paths;
+};
+
+SkeletonBenchFiles& SkeletonFiles()
+{
+    static SkeletonBenchFiles files;
+    return files;
+}
+
+template <typename Import>
+void RunSkeletonImport(benchmark::State& state, bool bvh, Import import)
+{
+    const int frames = static_cast<int>(state.range(0));
+    const std::string& path = SkeletonFiles().Get(bvh, frames);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ZevManager* manager = ZevManager::Create();
+        ZevScene* scene = ZevScene::Create(manager, "bench");
+        ZevIOSettings* settings = ZevIOSettings::Create(manager, "IOSRoot");
+        ZevDeclareMotionImportBase(*settings);
+        state.ResumeTiming();
+        if (!import(*manager, *scene, *settings, path))
+            state.SkipWithError("import failed");
+        state.PauseTiming();
+        manager->Destroy();
+        state.ResumeTiming();
+    }
+    // Translation and rotation keys before reduction: 6 per joint per frame
+    // for HTR; 3 per joint plus the root's 3 translations for BVH.
+    const double keys = bvh ? (3.0 * kSkeletonJoints + 3.0) * frames : 6.0 * kSkeletonJoints * frames;
+    state.counters["keys_per_s"] = benchmark::Counter(keys * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_BvhImport(benchmark::State& state)
+{
+    RunSkeletonImport(state, true, [](ZevManager& manager, ZevScene& scene, ZevIOSettings& settings,
+                                      const std::string& path) {
+        ZevBvhFile file;
+        file.SetIOSettings(&settings);
+        return file.Open(path.c_str(), "r") && file.ReadFrameInfo() && file.ReadHierarchy() &&
+               file.BuildScene(manager, scene, *scene.GetRootNode(), "Take 001") && file.ReadMotion();
+    });
+}
+
+void BM_HtrImport(benchmark::State& state)
+{
+    RunSkeletonImport(state, false, [](ZevManager& manager, ZevScene& scene, ZevIOSettings& settings,
+                                       const std::string& path) {
+        ZevHtrFile file;
+        file.SetIOSettings(&settings);
+        return file.Open(path.c_str(), "r") && file.ReadOptions() && file.ReadStructure() &&
+               file.BuildScene(manager, scene, *scene.GetRootNode(), "Take 001") &&
+               file.ReadFrames(*scene.GetRootNode());
+    });
+}
+
+} // namespace
+
+// The 1k-frame runs come first and warm the page cache for both sizes.
+BENCHMARK(BM_BvhImport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
+BENCHMARK(BM_HtrImport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);

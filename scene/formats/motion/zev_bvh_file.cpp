@@ -1,0 +1,276 @@
+#include "scene/formats/motion/zev_bvh_file.h"
+
+#include "scene/core/zev_alloc.h"
+#include "scene/formats/motion/zev_motion_document.h"
+#include "scene/formats/motion/zev_motion_options.h"
+#include "scene/io/zev_io_settings.h"
+
+#include <cfloat>
+#include <cstdio>
+#include <cmath>
+#include <new>
+
+namespace {
+
+constexpr const char kBvhDelimiters[] = " \t\r\n";
+constexpr const char kBvhCreateReferenceNode[] =
+    "Import|AdvOptGrp|FileFormat|Biovision_BVH|MotionCreateReferenceNode";
+
+enum BvhJointBodyKeyword { kBvhOpen, kBvhOffset, kBvhChannels, kBvhJoint, kBvhEndSite, kBvhClose };
+
+double BvhOffsetComponent(double value) { return std::fabs(value) <= 1e-5 ? 0.0 : value; }
+
+} // namespace
+
+ZevBvhFile::ZevBvhFile(bool messagesEnabled)
+    : ZevMotionTextFile("BioVision", kBvhDelimiters, "", true, messagesEnabled)
+{
+}
+
+ZevBvhFile::~ZevBvhFile()
+{
+    Close();
+    ClearJoints();
+}
+
+void ZevBvhFile::ClearJoints()
+{
+    for (int i = 0; i < mJoints.GetCount(); ++i) {
+        mJoints[i]->~ZevBvhJoint();
+        ZevFree(mJoints[i]);
+    }
+    mJoints.Clear();
+    mChannelTotal = 0;
+}
+
+ZevBvhJoint* ZevBvhFile::AddJoint(ZevBvhJoint* parent, bool endSite)
+{
+    void* block = ZevMalloc(sizeof(ZevBvhJoint));
+    if (!block)
+        return nullptr;
+    ZevBvhJoint* joint = new (block) ZevBvhJoint();
+    joint->parent = parent;
+    joint->endSite = endSite;
+    mJoints.Add(joint);
+    if (parent)
+        parent->children.Add(joint);
+    return joint;
+}
+
+bool ZevBvhFile::ReadJointName(ZevBvhJoint& joint)
+{
+    return ReadWord(joint.name, ZevBvhJoint::kNameSize - 1);
+}
+
+bool ZevBvhFile::ReadHierarchy()
+{
+    if (!Rewind())
+        return false;
+    ZevMotionKeyword sections[] = {{"HIERARCHY", 0}, {"MOTION", 0}, {"", 0}};
+    ResetKeywordCounts(sections);
+    for (;;) {
+        if (IsEndOfFile())
+            return false;
+        const int section = MatchKeyword(sections);
+        if (section == 0) {
+            ZevMotionKeyword root[] = {{"ROOT", 0}, {"", 0}};
+            if (!NextLine() || MatchKeyword(root) != 0)
+                return false;
+            ClearJoints();
+            ZevBvhJoint* joint = AddJoint(nullptr, false);
+            if (!joint || !ReadJointName(*joint) || !ReadJointBody(*joint, 0))
+                return false;
+            NextLine();
+        } else if (section == 1) {
+            return NextLine() && ReadMotionHeader();
+        } else {
+            return false;
+        }
+    }
+}
+
+bool ZevBvhFile::ReadOffsetLine(ZevBvhJoint& joint)
+{
+    ZevMotionKeyword offset[] = {{"OFFSET", 0}, {"", 0}};
+    if (!NextLine() || MatchKeyword(offset) != 0)
+        return false;
+    joint.offset = ZevVector4(0.0, 0.0, 0.0, 0.0);
+    return ReadVector(joint.offset);
+}
+
+bool ZevBvhFile::ReadJointBody(ZevBvhJoint& joint, int depth)
+{
+    // Nesting is bounded so a hostile file cannot exhaust the stack.
+    if (depth >= kMaxDepth)
+        return false;
+    ZevMotionKeyword body[] = {{"{", 0},        {"OFFSET", 0}, {"CHANNELS", 0}, {"JOINT", 0},
+                               {"End Site", 0}, {"}", 0},      {"", 0}};
+    if (!NextLine() || MatchKeyword(body) != kBvhOpen)
+        return false;
+    if (!ReadOffsetLine(joint))
+        return false;
+    if (!NextLine() || MatchKeyword(body) != kBvhChannels || !ReadChannels(joint))
+        return false;
+    if (!NextLine())
+        return false;
+    for (;;) {
+        if (IsEndOfFile())
+            return false;
+        const int keyword = MatchKeyword(body);
+        if (keyword == kBvhJoint) {
+            ZevBvhJoint* child = AddJoint(&joint, false);
+            if (!child || !ReadJointName(*child) || !ReadJointBody(*child, depth + 1))
+                return false;
+        } else if (keyword == kBvhEndSite) {
+            if (!ReadEndSite(joint))
+                return false;
+        } else if (keyword == kBvhClose) {
+            return true;
+        } else {
+            return false;
+        }
+        if (!NextLine())
+            return false;
+    }
+}
+
+bool ZevBvhFile::ReadChannels(ZevBvhJoint& joint)
+{
+    int count = 0;
+    // A joint has six channel slots: a longer list is refused rather than
+    // cut, since the motion lines hold values for every listed channel.
+    if (!ReadInt(count) || count < 0 || count > ZevBvhJoint::kMaxChannels) {
+        Error("Bad channel count %d", count);
+        return false;
+    }
+    ZevMotionKeyword names[] = {{"Xposition", 0}, {"Yposition", 0}, {"Zposition", 0}, {"Xrotation", 0},
+                                {"Yrotation", 0}, {"Zrotation", 0}, {"", 0}};
+    for (int i = 0; i < count; ++i) {
+        const int code = MatchKeyword(names);
+        if (code < 0)
+            return false;
+        joint.channels[i] = code;
+    }
+    joint.channelCount = count;
+    mChannelTotal += count;
+    return true;
+}
+
+bool ZevBvhFile::ReadEndSite(ZevBvhJoint& parent)
+{
+    ZevBvhJoint* site = AddJoint(&parent, true);
+    if (!site)
+        return false;
+    std::snprintf(site->name, sizeof(site->name), "%s", "End");
+    ZevMotionKeyword open[] = {{"{", 0}, {"", 0}};
+    ZevMotionKeyword close[] = {{"}", 0}, {"", 0}};
+    if (!NextLine())
+        return false;
+    // Without braces of its own the line taken counts as consumed.
+    if (MatchKeyword(open) != 0)
+        return true;
+    return ReadOffsetLine(*site) && NextLine() && MatchKeyword(close) == 0;
+}
+
+bool ZevBvhFile::ReadMotionHeader()
+{
+    ZevMotionKeyword header[] = {{"Frames:", 0}, {"Frame Time:", 0}, {"", 0}};
+    int frames = 0;
+    if (MatchKeyword(header) != 0 || !ReadInt(frames))
+        return false;
+    double frameTime = 0.0;
+    if (!NextLine() || MatchKeyword(header) != 1 || !ReadDouble(frameTime))
+        return false;
+    mFrameCount = frames < 0 ? 0 : frames;
+    mFrameTime = frameTime;
+    return PublishFrameRate();
+}
+
+bool ZevBvhFile::PublishFrameRate()
+{
+    if (mFrameTime > 0.0 && mFrameTime < DBL_MAX) {
+        double integral = 0.0;
+        const double fraction = std::modf(1.0 / mFrameTime, &integral);
+        if (fraction > 0.5)
+            integral += 1.0;
+        if (mIOSettings)
+            mIOSettings->GetImportInfo().SetTimeMode(0, integral);
+    } else {
+        // A frame time of 0 (or not finite) says nothing: the time comes
+        // from the rate option, and without a rate the file is refused
+        // rather than divided by zero.
+        const double rate = zev_motion_options::GetDouble(mIOSettings, zev_motion_options::kImportFrameRate, 0.0);
+        if (!(rate > 0.0) || !std::isfinite(rate)) {
+            Error("No frame time and no frame rate");
+            return false;
+        }
+        mFrameTime = 1.0 / rate;
+    }
+    if (mIOSettings)
+        mIOSettings->SetIntProp(zev_motion_options::kImportFrameCount, mFrameCount);
+    return true;
+}
+
+bool ZevBvhFile::ReadFrameInfo()
+{
+    bool read = false;
+    if (Rewind()) {
+        ZevMotionKeyword motion[] = {{"MOTION", 0}, {"", 0}};
+        while (!IsEndOfFile() && PeekKeyword(motion) != 0)
+            NextLine();
+        read = !IsEndOfFile() && MatchKeyword(motion) == 0 && NextLine() && ReadMotionHeader();
+    }
+    if (mIOSettings)
+        mIOSettings->SetBoolProp(kBvhCreateReferenceNode, true);
+    return read;
+}
+
+void ZevBvhFile::PrintOffset(const ZevVector4& offset, int level)
+{
+    Print(level, "%s %g %g %g\n", "OFFSET", BvhOffsetComponent(offset[0]), BvhOffsetComponent(offset[1]),
+          BvhOffsetComponent(offset[2]));
+}
+
+void ZevBvhFile::WriteJointHeader(const char* name, bool isRoot, const ZevVector4& offset, int level,
+                                  bool noTranslation, bool zxyOrder)
+{
+    if (isRoot)
+        Print(level, "HIERARCHY\n");
+    Print(level, "%s %s\n", isRoot ? "ROOT" : "JOINT", name);
+    Print(level, "{\n");
+    PrintOffset(offset, level + 1);
+    const char* const rotations = zxyOrder ? "Zrotation Xrotation Yrotation" : "Zrotation Yrotation Xrotation";
+    if (noTranslation && !isRoot)
+        Print(level + 1, "CHANNELS 3 %s\n", rotations);
+    else
+        Print(level + 1, "CHANNELS 6 Xposition Yposition Zposition %s\n", rotations);
+}
+
+void ZevBvhFile::WriteJointEnd(int level) { Print(level, "}\n"); }
+
+void ZevBvhFile::WriteEndSite(const ZevVector4& offset, int level)
+{
+    Print(level, "End Site\n");
+    Print(level, "{\n");
+    PrintOffset(offset, level + 1);
+    Print(level, "}\n");
+}
+
+void ZevBvhFile::WriteMotionHeader(int frameCount, double frameTime)
+{
+    Print(0, "MOTION\n");
+    Print(0, "%s\t%d\n", "Frames:", frameCount);
+    Print(0, "%s\t%g\n", "Frame Time:", frameTime);
+}
+
+void ZevBvhFile::WriteFrameValues(bool isRoot, const ZevVector4& translation, const ZevVector4& rotation,
+                                  bool noTranslation, bool /*zxyOrder*/)
+{
+    if (noTranslation && !isRoot)
+        Print(0, "%g %g %g ", rotation[2], rotation[1], rotation[0]);
+    else
+        Print(0, "%g %g %g %g %g %g ", translation[0], translation[1], translation[2], rotation[2], rotation[1],
+              rotation[0]);
+}
+
+void ZevBvhFile::EndFrame() { Print(0, "\n"); }

@@ -1,0 +1,122 @@
+#pragma once
+
+// Motion Analysis hierarchical translation-rotation files: a header of
+// keyword-value lines, a segment hierarchy, a base position per segment and
+// per segment a block of frame lines. The same object reads (structure,
+// then the scene, frames and rest pose) or writes (line writers).
+
+#include "scene/core/zev_affine_matrix.h"
+#include "scene/core/zev_array.h"
+#include "scene/core/zev_time.h"
+#include "scene/core/zev_vector.h"
+#include "scene/formats/motion/zev_motion_text_file.h"
+
+class ZevAnimCurve;
+class ZevAnimCurveNode;
+class ZevIOSettings;
+class ZevManager;
+class ZevNode;
+class ZevPose;
+class ZevScene;
+
+// One hierarchy line; allocated with ZevMalloc.
+struct ZevHtrSegment {
+    static constexpr int kNameSize = 256;
+
+    char name[kNameSize] = {};
+    char parentName[kNameSize] = {};
+    int dataType = -1;
+    ZevVector4 baseTranslation;
+    ZevAffineMatrix baseRotation;
+    double boneLength = 0.0;
+    ZevAffineMatrix identity;
+    ZevNode* node = nullptr;
+    // Translation, rotation, scaling; X, Y, Z each.
+    ZevAnimCurve* curves[9] = {};
+    ZevAnimCurveNode* curveNodes[3] = {};
+};
+
+class ZevHtrFile : public ZevMotionTextFile {
+public:
+    enum ESection { eNoSection = -1, eHeader = 0, eHierarchy = 1, eBasePosition = 2, eDone = 100 };
+
+    explicit ZevHtrFile(bool messagesEnabled = false);
+    ~ZevHtrFile() override;
+
+    void SetIOSettings(ZevIOSettings* settings) { mIOSettings = settings; }
+
+    // The header alone, for the import options.
+    bool ReadOptions();
+    // Header, hierarchy and base positions; the cursor stays where the
+    // frame blocks begin.
+    bool ReadStructure();
+
+    // Limb nodes under the parent node, one end node per leaf, curves in
+    // the take; false without a root, with two, or with a parent cycle.
+    bool BuildScene(ZevManager& manager, ZevScene& scene, ZevNode& parent, const char* takeName);
+    bool ReadFrames(ZevNode& parent);
+    bool CreateRestPose(ZevManager& manager, ZevScene& scene, const char* name);
+    static ZevPose* FindRestPose(ZevScene& scene, const char* name);
+
+    void WriteHeader(int segmentCount, int frameCount, int frameRate);
+    void WriteHierarchyHeader();
+    void WriteHierarchyLine(const char* segment, const char* parent);
+    void WriteBasePositionHeader();
+    void WriteBasePosition(const char* segment, const ZevVector4& translation, const ZevVector4& rotation,
+                           double boneLength);
+    void WriteFrameBlockHeader(const char* segment);
+    void WriteFrameLine(int frameNumber, const ZevVector4& translation, const ZevVector4& rotation);
+    void WriteEndOfFile();
+
+    // The rotation of angles about x, y and z in the file's Euler order.
+    ZevAffineMatrix EulerMatrix(const ZevVector4& xyzAngles) const;
+
+    const ZevArray<ZevHtrSegment*>& GetSegments() const { return mSegments; }
+    int GetFileType() const { return mFileType; }
+    int GetDataType() const { return mDataType; }
+    int GetSegmentCount() const { return mSegmentCount; }
+    int GetFrameCount() const { return mFrameCount; }
+    int GetFrameRate() const { return mFrameRate; }
+    int GetRotationOrder() const { return mRotationOrder; }
+    int GetBoneLengthAxis() const { return mBoneLengthAxis; }
+    double GetLengthFactor() const { return mLengthFactor; }
+    double GetAngleFactor() const { return mAngleFactor; }
+    double GetScaleFactor() const { return mScaleFactor; }
+
+private:
+    void ClearSegments();
+    bool ReadHeaderLine();
+    bool ReadHierarchyLine();
+    bool ReadBasePositionLine();
+    bool IncompleteLine(const char* message);
+    // Reports the error and answers false.
+    bool Fail(const char* message);
+    int MatchValue(const char* const* words, int count);
+    bool ReadFrameBlock(ZevHtrSegment*& segment, int count, const ZevTime& start, const ZevTime& period);
+    bool ReadFrameLine(ZevHtrSegment& segment, int index, const ZevTime& time);
+    void PosePass(ZevHtrSegment& segment, int count);
+    void FinishSegmentCurves(ZevHtrSegment& segment);
+
+    ZevIOSettings* mIOSettings = nullptr;
+    int mFileType = 0;
+    int mDataType = 0;
+    int mFileVersion = 1;
+    int mSegmentCount = 0;
+    int mFrameCount = 0;
+    int mFrameRate = 60;
+    int mEulerOrder = 0;
+    int mCalibrationUnits = 0;
+    int mRotationUnits = 0;
+    int mGravityAxis = 1;
+    int mBoneLengthAxis = 1;
+    double mScaleFactor = 1.0;
+    int mRotationOrder = 0;
+    double mLengthFactor = 0.1;
+    double mAngleFactor = 1.0;
+    int mSection = eNoSection;
+    ZevArray<ZevHtrSegment*> mSegments;
+    int mIndex = 0;
+    bool mPosePass = true;
+    bool mHeaderSeen = false;
+    bool mHierarchySeen = false;
+};

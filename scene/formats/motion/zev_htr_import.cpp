@@ -1,0 +1,272 @@
+// The scene side of HTR files: segments into limb nodes with end nodes,
+// frame blocks into keys relative to the base positions, the rest pose.
+
+#include "scene/animation/kfcurve.h"
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_curve_node.h"
+#include "scene/animation/zev_imported_rotation_settings.h"
+#include "scene/animation/zev_limits_utilities.h"
+#include "scene/core/zev_manager.h"
+#include "scene/core/zev_matrix.h"
+#include "scene/formats/motion/zev_htr_file.h"
+#include "scene/formats/motion/zev_motion_options.h"
+#include "scene/formats/motion/zev_skeleton_curves.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_pose.h"
+#include "scene/model/zev_scene.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char kHtrBaseTInOffset[] = "Import|AdvOptGrp|FileFormat|MotionAnalysis_HTR|MotionBaseTInOffset";
+constexpr const char kHtrBaseRInPrerotation[] =
+    "Import|AdvOptGrp|FileFormat|MotionAnalysis_HTR|MotionBaseRInPrerotation";
+// A frame line: a frame number and seven numbers, each with a delimiter.
+constexpr long long kHtrFrameLineBytes = 16;
+
+int HtrParentIndex(const ZevArray<ZevHtrSegment*>& segments, int child)
+{
+    for (int i = 0; i < segments.GetCount(); ++i) {
+        if (std::strcmp(segments[i]->name, segments[child]->parentName) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// The parent of every segment, -1 for the root; false with no root, two
+// roots, or a segment that is its own ancestor.
+bool HtrParentIndices(const ZevArray<ZevHtrSegment*>& segments, ZevArray<int>& parents)
+{
+    const int count = segments.GetCount();
+    parents.SetCount(count);
+    int roots = 0;
+    for (int i = 0; i < count; ++i) {
+        parents[i] = HtrParentIndex(segments, i);
+        roots += parents[i] < 0 ? 1 : 0;
+    }
+    if (roots != 1)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        int walk = i;
+        for (int steps = 0; walk >= 0; ++steps) {
+            if (steps > count)
+                return false;
+            walk = parents[walk];
+        }
+    }
+    return true;
+}
+
+void PlaceHtrEndNode(ZevNode& end, int boneLengthAxis)
+{
+    ZevVector4 axis(0.0, 0.0, 0.0, 0.0);
+    axis[boneLengthAxis >= 0 && boneLengthAxis < 3 ? boneLengthAxis : 1] = 1.0;
+    ZevLimitsUtilities limits(&end);
+    limits.SetAuto(ZevLimitsUtilities::eTranslation, false);
+    limits.SetAuto(ZevLimitsUtilities::eRotation, false);
+    limits.SetEnable(ZevLimitsUtilities::eTranslation, true);
+    end.LclTranslation.Set(ZevToDouble3(axis));
+    limits.SetDefault(ZevLimitsUtilities::eTranslation, axis);
+}
+
+} // namespace
+
+bool ZevHtrFile::BuildScene(ZevManager& manager, ZevScene& scene, ZevNode& parent, const char* takeName)
+{
+    // The hierarchy is checked whole first: segments may come before their
+    // parents, and nothing is made for a file that is refused.
+    ZevArray<int> parents;
+    if (mSegments.GetCount() == 0 || !HtrParentIndices(mSegments, parents))
+        return false;
+    const bool translationInOffset = zev_motion_options::GetBool(mIOSettings, kHtrBaseTInOffset, true);
+    const bool rotationInPreRotation = zev_motion_options::GetBool(mIOSettings, kHtrBaseRInPrerotation, true);
+    ZevAnimStack* stack = ZevPrepareMotionTake(scene, takeName);
+    for (int i = 0; i < mSegments.GetCount(); ++i)
+        mSegments[i]->node = ZevCreateLimbNode(manager, mSegments[i]->name);
+    for (int i = 0; i < mSegments.GetCount(); ++i) {
+        ZevHtrSegment& segment = *mSegments[i];
+        if (!segment.node)
+            return false;
+        (parents[i] < 0 ? &parent : mSegments[parents[i]]->node)->AddChild(segment.node);
+        const ZevVector4 rotation = segment.baseRotation.GetRotation();
+        if (translationInOffset)
+            segment.node->SetRotationOffset(0, segment.baseTranslation);
+        else
+            segment.node->LclTranslation.Set(ZevToDouble3(segment.baseTranslation));
+        if (rotationInPreRotation) {
+            segment.node->SetRotationActive(true);
+            segment.node->SetPreRotation(0, rotation);
+        } else {
+            segment.node->LclRotation.Set(ZevToDouble3(rotation));
+        }
+        segment.curveNodes[0] = ZevGetChannelCurves(segment.node->LclTranslation, stack, segment.curves);
+        segment.curveNodes[1] = ZevGetChannelCurves(segment.node->LclRotation, stack, segment.curves + 3);
+        segment.curveNodes[2] = ZevGetChannelCurves(segment.node->LclScaling, stack, segment.curves + 6);
+    }
+    for (int i = 0; i < mSegments.GetCount(); ++i) {
+        ZevHtrSegment& segment = *mSegments[i];
+        if (segment.node->GetChildCount() > 0)
+            continue;
+        char name[ZevHtrSegment::kNameSize + 8];
+        std::snprintf(name, sizeof(name), "%s_End", segment.name);
+        ZevNode* end = ZevCreateLimbNode(manager, name);
+        if (!end)
+            return false;
+        segment.node->AddChild(end);
+        PlaceHtrEndNode(*end, mBoneLengthAxis);
+    }
+    return true;
+}
+
+bool ZevHtrFile::ReadFrameLine(ZevHtrSegment& segment, int index, const ZevTime& time)
+{
+    int frameNumber = 0;
+    ZevVector4 translation;
+    ZevVector4 angles;
+    double scale = 0.0;
+    if (!ReadInt(frameNumber) || !ReadVector(translation, mLengthFactor / mScaleFactor))
+        return Fail("Can't read frame translation");
+    if (!ReadVector(angles, mAngleFactor))
+        return Fail("Can't read frame rotation");
+    if (!ReadDouble(scale))
+        return Fail("Can't read frame scaling");
+    if (!zev_motion_options::GetBool(mIOSettings, kHtrBaseTInOffset, true)) {
+        for (int axis = 0; axis < 3; ++axis)
+            translation[axis] += segment.baseTranslation[axis];
+    }
+    ZevAffineMatrix rotation = EulerMatrix(angles);
+    if (!zev_motion_options::GetBool(mIOSettings, kHtrBaseRInPrerotation, true))
+        rotation = segment.baseRotation * rotation;
+    const ZevVector4 keyed = rotation.GetRotationOnly();
+    for (int axis = 0; axis < 3; ++axis) {
+        ZevSetMotionKey(segment.curves[axis], index, time, translation[axis]);
+        ZevSetMotionKey(segment.curves[3 + axis], index, time, keyed[axis]);
+        ZevSetMotionKey(segment.curves[6 + axis], index, time, 1.0);
+    }
+    return true;
+}
+
+bool ZevHtrFile::ReadFrameBlock(ZevHtrSegment*& segment, int count, const ZevTime& start, const ZevTime& period)
+{
+    char word[ZevHtrSegment::kNameSize];
+    if (!ReadWord(word, ZevHtrSegment::kNameSize - 1))
+        return Fail("Can't read frame name");
+    segment = nullptr;
+    const size_t length = std::strlen(word);
+    for (int i = 0; i < mSegments.GetCount() && !segment; ++i) {
+        const char* name = mSegments[i]->name;
+        const size_t nameLength = std::strlen(name);
+        if (length == nameLength + 2 && word[0] == '[' && word[length - 1] == ']' &&
+            std::strncmp(word + 1, name, nameLength) == 0)
+            segment = mSegments[i];
+    }
+    if (!segment)
+        return false;
+    const int capacity = ZevLinesThatFit(GetStream(), kHtrFrameLineBytes);
+    ZevOpenKeyedCurves(segment->curves, 9, count < capacity ? count : capacity);
+    bool read = true;
+    for (int j = 0; read && j < count; ++j)
+        read = NextLine() && ReadFrameLine(*segment, j, ZevTime(start.Get() + period.Get() * j));
+    for (int j = count; read && j < mFrameCount; ++j)
+        read = NextLine();
+    ZevCloseKeyedCurves(segment->curves, 9);
+    return read;
+}
+
+void ZevHtrFile::PosePass(ZevHtrSegment& segment, int count)
+{
+    // Each segment's keys re-expressed through its local matrix: the same
+    // transform, its rotation as the matrix conversion's Euler triple. Only
+    // keys that exist are visited (a segment whose block another one stood
+    // in for has none); end nodes keep their bone-axis placement.
+    ZevAnimCurve* const* rotation = segment.curves + 3;
+    int keys = count;
+    for (int axis = 0; axis < 3; ++axis) {
+        const int present = rotation[axis] ? rotation[axis]->KeyGetCount() : 0;
+        keys = present < keys ? present : keys;
+    }
+    ZevOpenKeyedCurves(rotation, 3, keys);
+    for (int index = 0; index < keys; ++index) {
+        ZevAffineMatrix local;
+        local.SetRotation(ZevVector4(rotation[0]->KeyGetValue(index), rotation[1]->KeyGetValue(index),
+                                     rotation[2]->KeyGetValue(index), 0.0));
+        const ZevVector4 angles = local.GetRotation();
+        const ZevTime time = rotation[0]->KeyGetTime(index);
+        for (int axis = 0; axis < 3; ++axis)
+            ZevSetMotionKey(rotation[axis], index, time, angles[axis]);
+    }
+    ZevCloseKeyedCurves(rotation, 3);
+}
+
+void ZevHtrFile::FinishSegmentCurves(ZevHtrSegment& segment)
+{
+    ZevFilterImportedRotation(segment.curves + 3);
+    if (ZevGetConstantKeyReduction()) {
+        ZevReduceConstantKeys(segment.curves, nullptr);
+        ZevReduceConstantKeys(segment.curves + 3, nullptr);
+    }
+    for (int kind = 0; kind < 3; ++kind) {
+        ZevAnimCurveNode* curveNode = segment.curveNodes[kind];
+        for (int axis = 0; curveNode && axis < 3; ++axis) {
+            ZevAnimCurve* curve = segment.curves[kind * 3 + axis];
+            if (curve && curve->GetKFCurve())
+                curveNode->SetChannelValue(axis, static_cast<double>(curve->GetKFCurve()->GetValue()));
+        }
+    }
+}
+
+bool ZevHtrFile::ReadFrames(ZevNode& /*parent*/)
+{
+    namespace options = zev_motion_options;
+    if (mDataType != 0)
+        return false;
+    const int count = ZevImportFrameCount(mIOSettings, mFrameCount);
+    const ZevTime start = options::GetTime(mIOSettings, options::kImportStart, ZevTime());
+    const ZevTime period = options::FramePeriod(mIOSettings, false, mFrameRate);
+    for (int i = 0; i < mSegments.GetCount(); ++i) {
+        if (i > 0 && !NextLine())
+            return false;
+        ZevHtrSegment* segment = nullptr;
+        if (!ReadFrameBlock(segment, count, start, period))
+            return false;
+    }
+    if (mPosePass) {
+        for (int i = 0; i < mSegments.GetCount(); ++i)
+            PosePass(*mSegments[i], count);
+    }
+    for (int i = 0; i < mSegments.GetCount(); ++i)
+        FinishSegmentCurves(*mSegments[i]);
+    return true;
+}
+
+bool ZevHtrFile::CreateRestPose(ZevManager& manager, ZevScene& scene, const char* name)
+{
+    char poseName[ZevHtrSegment::kNameSize + 16];
+    std::snprintf(poseName, sizeof(poseName), "%s_RESTPOSE", name);
+    ZevPose* pose = ZevPose::Create(&manager, poseName);
+    if (!pose)
+        return false;
+    for (int i = 0; i < mSegments.GetCount(); ++i) {
+        const ZevHtrSegment& segment = *mSegments[i];
+        const ZevMatrix matrix(segment.baseTranslation, segment.baseRotation.GetRotation(),
+                               ZevVector4(1.0, 1.0, 1.0, 0.0));
+        if (!segment.node || pose->Add(segment.node, matrix, true, true) == -1)
+            return false;
+    }
+    return scene.AddPose(pose);
+}
+
+ZevPose* ZevHtrFile::FindRestPose(ZevScene& scene, const char* name)
+{
+    char poseName[ZevHtrSegment::kNameSize + 16];
+    std::snprintf(poseName, sizeof(poseName), "%s_RESTPOSE", name);
+    for (int i = 0; i < scene.GetPoseCount(); ++i) {
+        ZevPose* pose = scene.GetPose(i);
+        if (pose && std::strcmp(pose->GetName(), poseName) == 0)
+            return pose;
+    }
+    return nullptr;
+}

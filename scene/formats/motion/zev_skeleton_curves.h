@@ -1,0 +1,51 @@
+#pragma once
+
+// Pieces the skeleton readers (BVH, HTR) share: limb nodes, the take's
+// stack, the X/Y/Z curves of a node property in that stack, keys with the
+// readers' attributes, and the clean-up filters run on keyed curves.
+
+#include "scene/core/zev_time.h"
+#include "scene/core/zev_vector.h"
+
+#include <cstdio>
+
+class ZevAnimCurve;
+class ZevAnimCurveNode;
+class ZevAnimStack;
+class ZevIOSettings;
+class ZevManager;
+class ZevNode;
+class ZevProperty;
+class ZevScene;
+
+// A node with an unnamed limb-node skeleton as its attribute.
+ZevNode* ZevCreateLimbNode(ZevManager& manager, const char* name);
+
+// Creates the stack when missing and makes it the active one.
+ZevAnimStack* ZevPrepareMotionTake(ZevScene& scene, const char* takeName);
+
+// The property's curve node in the stack (created when missing) and its
+// curves of channels 0..2 (created "X", "Y", "Z" when missing).
+ZevAnimCurveNode* ZevGetChannelCurves(ZevProperty& property, ZevAnimStack* stack, ZevAnimCurve* curves[3]);
+
+// Key storage sized once and an edit opened (or closed) on each curve.
+void ZevOpenKeyedCurves(ZevAnimCurve* const* curves, int count, int keyCount);
+void ZevCloseKeyedCurves(ZevAnimCurve* const* curves, int count);
+
+// Cubic, automatic tangents, weights of a third.
+void ZevSetMotionKey(ZevAnimCurve* curve, int index, const ZevTime& time, double value);
+
+// The toolkit's rotation filter on three rotation curves.
+void ZevFilterImportedRotation(ZevAnimCurve* const curves[3]);
+// Constant keys dropped; with a curve node, each channel whose curve lost
+// all its keys takes that curve's default value.
+void ZevReduceConstantKeys(ZevAnimCurve* const curves[3], ZevAnimCurveNode* curveNode);
+
+// How many lines of at least bytesPerLine bytes (the last one may lack its
+// line feed) the rest of the stream can hold: key storage is never sized
+// beyond it, whatever count a header announces.
+int ZevLinesThatFit(std::FILE* stream, long long bytesPerLine);
+
+// The frames to key: the frame count option, lowered to the file's count
+// (and the option with it); never negative.
+int ZevImportFrameCount(ZevIOSettings* settings, int fileFrameCount);
