@@ -8,6 +8,7 @@
 #include "scene/formats/zev7/zev7_creators.h"
 #include "scene/formats/alembic/reader/abc_file_reader.h"
 #include "scene/formats/collada/collada_file_reader.h"
+#include "scene/formats/collada/collada_file_writer.h"
 #include "scene/formats/zip/zip_container_reader.h"
 #include "scene/io/zev_io_format_creators.h"
 
@@ -19,6 +20,7 @@ void ZevInstallFormatCreators()
     ZevSetReaderCreator(eZev7FileReader, Zev7CreateFileReader);
     ZevSetWriterCreator(eZev7FileWriter, Zev7CreateFileWriter);
     ZevSetReaderCreator(eColladaFileReader, &ColladaFileReader::Create);
+    ZevSetWriterCreator(eColladaFileWriter, &ColladaFileWriter::Create);
     ZevSetReaderCreator(eAbcFileReader, &AbcFileReader::Create);
     ZevSetReaderCreator(eZipContainerReader, &ZipContainerReader::Create);
 }
