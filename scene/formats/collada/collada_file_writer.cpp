@@ -217,6 +217,10 @@ bool ColladaFileWriter::Write(ZevDocument* document)
             post[0] -= 90.0;
         node->SetPostRotation(ZevNode::kSourcePivot, post);
     }
+    // Baked, the turn sits in the transforms: baking the negative turn
+    // takes it out again.
+    if (mSingleMatrix && mTurnedNodes.GetCount() > 0 && scene->GetRootNode())
+        scene->GetRootNode()->ResetPivotSetAndConvertAnimation(mFrameRate, false, false, false);
     mTurnedNodes.Clear();
     return saved;
 }
