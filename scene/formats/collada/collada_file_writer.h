@@ -101,6 +101,10 @@ public:
                             int channel);
     xmlNode* ExportTextureElement(ZevTexture* texture, const ZevString& imageId, int layer);
     void ExportNodeMaterials(ZevNode* node);
+    // Whether the texture gets a material of its own ("-Material"): it
+    // asks for the default material and the mesh has no material of its
+    // node to carry it (else its polygons would be written twice).
+    static bool HasOwnTextureMaterial(const ZevObject* texture, ZevMesh* mesh);
     static const char* GetChannelName(int channel);
 
     // ---- cameras and lights

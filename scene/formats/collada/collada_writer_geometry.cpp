@@ -138,8 +138,7 @@ xmlNode* ColladaFileWriter::ExportMesh(ZevNode* node)
         const int count = textures->GetDirectArray().GetCount();
         for (int i = 0; i < count; ++i) {
             auto* object = static_cast<ZevObject*>(textures->GetDirectArray().GetAt(i));
-            if (!ZevIsOf(object, ZevFileTexture::ClassId) ||
-                static_cast<ZevFileTexture*>(object)->GetUseMaterial() != ZevFileTexture::eDefaultMaterial)
+            if (!HasOwnTextureMaterial(object, mesh))
                 continue;
             ExportPolygons(meshElement, mesh, object->GetNameAsString() + "-diffuse-Material", 0, name, false);
         }

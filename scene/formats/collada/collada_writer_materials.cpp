@@ -78,6 +78,16 @@ ZevSurfaceMaterial* ColladaPickMaterial(ZevLayerElementMaterial* materials, ZevN
 
 } // namespace
 
+bool ColladaFileWriter::HasOwnTextureMaterial(const ZevObject* texture, ZevMesh* mesh)
+{
+    if (!ZevIsOf(texture, ZevFileTexture::ClassId) ||
+        static_cast<const ZevFileTexture*>(texture)->GetUseMaterial() != ZevFileTexture::eDefaultMaterial)
+        return false;
+    ZevNode* node = mesh ? mesh->GetNode() : nullptr;
+    ZevLayer* layer = mesh ? mesh->GetLayer(0) : nullptr;
+    return !(node && layer && layer->GetMaterials() && node->GetMaterialCount() > 0);
+}
+
 const char* ColladaFileWriter::GetChannelName(int channel)
 {
     static const char* const kNames[6] = {"ambient", "diffuse", "emission", "reflective", "specular", "transparent"};
@@ -213,7 +223,7 @@ bool ColladaFileWriter::ExportMeshTextures(ZevMesh* mesh)
                 for (int below = i; below >= 0 && !materials; --below)
                     materials = mesh->GetLayer(below)->GetMaterials();
                 ZevArray<ZevSurfaceMaterial*> receivers;
-                if (texture->GetUseMaterial() == ZevFileTexture::eDefaultMaterial || !materials) {
+                if (HasOwnTextureMaterial(texture, mesh) || !materials) {
                     const ZevString materialName = effectName + "-Material";
                     ZevSurfaceMaterial* made = nullptr;
                     for (int m = 0; node && m < node->GetMaterialCount() && !made; ++m) {

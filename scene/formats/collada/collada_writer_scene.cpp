@@ -288,10 +288,9 @@ bool ColladaFileWriter::ExportNodeAttribute(xmlNode* parent, ZevNode* node)
         xmlNode* common = ColladaSupport::NewChild(bind, "technique_common");
         for (int i = 0; i < textureCount; ++i) {
             auto* texture = static_cast<ZevObject*>(textures->GetDirectArray().GetAt(i));
-            auto* file = ZevIsOf(texture, ZevFileTexture::ClassId) ? static_cast<ZevFileTexture*>(texture) : nullptr;
-            if (!file || file->GetUseMaterial() != ZevFileTexture::eDefaultMaterial)
+            if (!HasOwnTextureMaterial(texture, node->GetMesh()))
                 continue;
-            const ZevString symbol = file->GetNameAsString() + "-diffuse-Material";
+            const ZevString symbol = texture->GetNameAsString() + "-diffuse-Material";
             xmlNode* material = ColladaSupport::NewChild(common, "instance_material");
             ColladaSupport::SetAttribute(material, "symbol", symbol.Buffer());
             ColladaSupport::SetAttribute(material, "target", (ZevString("#") + symbol).Buffer());
