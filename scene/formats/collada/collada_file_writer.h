@@ -130,6 +130,7 @@ private:
     // One library element, made on first use, placed by InsertLibraries;
     // its items indexed by "id".
     struct Library {
+        explicit Library(const char* libraryName) : name(libraryName) {}
         const char* name;
         xmlNode* element = nullptr;
         ColladaElementMap ids;

@@ -5,6 +5,7 @@
 #include "scene/formats/collada/collada_file_writer.h"
 
 #include "scene/formats/collada/collada_sources.h"
+#include "scene/formats/collada/collada_text_builder.h"
 
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_matrix.h"
@@ -106,8 +107,8 @@ bool ColladaFileWriter::ExportSkinController(ZevMesh* mesh)
 
     ZevArray<double> weightList;
     weightList.Add(1.0);
-    ZevString counts;
-    ZevString pairs;
+    ColladaTextBuilder counts;
+    ColladaTextBuilder pairs;
     ZevArray<int> firsts;
     firsts.SetCount(controlPoints + 1);
     for (int p = 0; p <= controlPoints; ++p)
@@ -126,15 +127,15 @@ bool ColladaFileWriter::ExportSkinController(ZevMesh* mesh)
         order[next[influences[e].point]++] = e;
     for (int point = 0; point < controlPoints; ++point) {
         if (point > 0)
-            counts += ' ';
-        counts += firsts[point + 1] - firsts[point];
+            counts.Append(' ');
+        counts.Append(firsts[point + 1] - firsts[point]);
         for (int o = firsts[point]; o < firsts[point + 1]; ++o) {
             const ColladaInfluence& influence = influences[order[o]];
             if (!pairs.IsEmpty())
-                pairs += ' ';
-            pairs += influence.joint;
-            pairs += ' ';
-            pairs += weightList.GetCount();
+                pairs.Append(' ');
+            pairs.Append(influence.joint);
+            pairs.Append(' ');
+            pairs.Append(weightList.GetCount());
             weightList.Add(static_cast<double>(influence.weight));
         }
     }
@@ -146,8 +147,8 @@ bool ColladaFileWriter::ExportSkinController(ZevMesh* mesh)
     ColladaSupport::SetAttribute(vertexWeights, "count", ZevString(controlPoints).Buffer());
     ColladaSupport::AddInput(vertexWeights, "JOINT", (id + "-Joints").Buffer(), 0, -1);
     ColladaSupport::AddInput(vertexWeights, "WEIGHT", (id + "-Weights").Buffer(), 1, -1);
-    ColladaSupport::NewChild(vertexWeights, "vcount", counts.Buffer());
-    ColladaSupport::NewChild(vertexWeights, "v", pairs.Buffer());
+    ColladaSupport::NewChild(vertexWeights, "vcount", counts.Text());
+    ColladaSupport::NewChild(vertexWeights, "v", pairs.Text());
     AddToLibrary(mControllers, controller);
     return true;
 }

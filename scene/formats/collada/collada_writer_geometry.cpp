@@ -5,6 +5,7 @@
 #include "scene/formats/collada/collada_file_writer.h"
 
 #include "scene/formats/collada/collada_sources.h"
+#include "scene/formats/collada/collada_text_builder.h"
 
 #include "scene/core/zev_xml_text.h"
 #include "scene/geometry/zev_geometry.h"
@@ -70,10 +71,10 @@ int ColladaPolygonVertexIndex(Element* element, int polygonVertex)
     return element->GetIndexArray().GetAt(polygonVertex);
 }
 
-void ColladaAppendIndex(ZevString& text, int index)
+void ColladaAppendIndex(ColladaTextBuilder& text, int index)
 {
-    text += ' ';
-    text += index;
+    text.Append(' ');
+    text.Append(index);
 }
 
 } // namespace
@@ -298,14 +299,14 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
             ColladaSupport::AddInput(polygons, "COLOR", (base + "-VERTEX_COLOR" + n).Buffer(), offset++, n);
     }
     if (!mTriangulate) {
-        ZevString counts;
+        ColladaTextBuilder counts;
         for (int i = 0; i < listed.GetCount(); ++i) {
-            counts += mesh->GetPolygonSize(listed[i]);
-            counts += ' ';
+            counts.Append(mesh->GetPolygonSize(listed[i]));
+            counts.Append(' ');
         }
-        ColladaSupport::NewChild(polygons, "vcount", counts.Buffer());
+        ColladaSupport::NewChild(polygons, "vcount", counts.Text());
     }
-    ZevString text;
+    ColladaTextBuilder text;
     for (int i = 0; i < listed.GetCount(); ++i) {
         const int polygon = listed[i];
         const int size = mesh->GetPolygonSize(polygon);
@@ -346,7 +347,7 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
             }
         }
     }
-    ColladaSupport::NewChild(polygons, "p", text.Buffer());
+    ColladaSupport::NewChild(polygons, "p", text.Text());
     return polygons;
 }
 
