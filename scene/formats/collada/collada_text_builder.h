@@ -4,6 +4,7 @@
 // end in amortised constant time, then handed to an element as one text.
 
 #include "scene/core/zev_array.h"
+#include "scene/core/zev_string.h"
 
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,13 @@ public:
         const int length = std::snprintf(digits, sizeof(digits), "%d", value);
         Append(digits, static_cast<size_t>(length));
     }
+    // "%f" as the toolkit's strings write it, whatever the locale.
+    void Append(double value)
+    {
+        const ZevString text(value);
+        Append(text.Buffer(), text.GetLength());
+    }
+    void Append(const ZevString& text) { Append(text.Buffer(), text.GetLength()); }
     bool IsEmpty() const { return mBytes.GetCount() == 1; }
     // Zero-terminated.
     const char* Text() const { return mBytes.GetArray(); }

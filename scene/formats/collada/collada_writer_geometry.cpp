@@ -307,6 +307,19 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
         ColladaSupport::NewChild(polygons, "vcount", counts.Text());
     }
     ColladaTextBuilder text;
+    // A polygon-vertex element's index; other mappings than by control
+    // point (whose index is the vertex's own) write the control point.
+    auto appendIndex = [&](auto* element, int pv, int controlPoint, const char* what) {
+        if (!element)
+            return;
+        const int mapping = element->GetMappingMode();
+        if (mapping == ZevLayerElement::ByPolygonVertex) {
+            ColladaAppendIndex(text, ColladaPolygonVertexIndex(element, pv));
+        } else if (mapping != ZevLayerElement::ByControlPoint) {
+            ReportWarning(ZevString("layer element type not supported for ") + what + ": " + mapping);
+            ColladaAppendIndex(text, controlPoint);
+        }
+    };
     for (int i = 0; i < listed.GetCount(); ++i) {
         const int polygon = listed[i];
         const int size = mesh->GetPolygonSize(polygon);
@@ -317,33 +330,9 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
             ColladaAppendIndex(text, controlPoint);
             for (int n = 0; n < layers; ++n) {
                 ZevLayer* layer = mesh->GetLayer(n);
-                if (auto* normals = layer->GetNormals()) {
-                    const int mapping = normals->GetMappingMode();
-                    if (mapping == ZevLayerElement::ByPolygonVertex) {
-                        ColladaAppendIndex(text, ColladaPolygonVertexIndex(normals, pv));
-                    } else if (mapping != ZevLayerElement::ByControlPoint) {
-                        ReportWarning(ZevString("layer element type not supported for normals: ") + mapping);
-                        ColladaAppendIndex(text, controlPoint);
-                    }
-                }
-                if (auto* uvs = layer->GetUVs()) {
-                    const int mapping = uvs->GetMappingMode();
-                    if (mapping == ZevLayerElement::ByPolygonVertex) {
-                        ColladaAppendIndex(text, ColladaPolygonVertexIndex(uvs, pv));
-                    } else if (mapping != ZevLayerElement::ByControlPoint) {
-                        ReportWarning(ZevString("layer element type not supported for UVs: ") + mapping);
-                        ColladaAppendIndex(text, controlPoint);
-                    }
-                }
-                if (auto* colors = layer->GetVertexColors()) {
-                    const int mapping = colors->GetMappingMode();
-                    if (mapping == ZevLayerElement::ByPolygonVertex) {
-                        ColladaAppendIndex(text, ColladaPolygonVertexIndex(colors, pv));
-                    } else if (mapping != ZevLayerElement::ByControlPoint) {
-                        ReportWarning(ZevString("layer element type not supported for vertex colors: ") + mapping);
-                        ColladaAppendIndex(text, controlPoint);
-                    }
-                }
+                appendIndex(layer->GetNormals(), pv, controlPoint, "normals");
+                appendIndex(layer->GetUVs(), pv, controlPoint, "UVs");
+                appendIndex(layer->GetVertexColors(), pv, controlPoint, "vertex colors");
             }
         }
     }

@@ -127,6 +127,15 @@ xmlNode* ColladaFileWriter::ExportEffect(ZevSurfaceMaterial* material, const Zev
         return ColladaMaterialColor(material, colorName, factorName);
     };
     auto exists = [material](const char* name) { return material->FindProperty(name).IsValid(); };
+    // Reflectivity and transparency, each only when the material has it.
+    auto writeOptionalTail = [&](xmlNode* shading) {
+        if (exists("ReflectionFactor"))
+            ColladaWriteFloat(shading, "reflectivity", material, "ReflectionFactor");
+        if (exists("TransparentColor"))
+            ColladaWriteColor(shading, "transparent", color("TransparentColor", ""));
+        if (exists("TransparencyFactor"))
+            ColladaWriteFloat(shading, "transparency", material, "TransparencyFactor");
+    };
     if (phong || lambert) {
         xmlNode* shading = ColladaSupport::NewChild(technique, phong ? "phong" : "lambert");
         ColladaWriteColor(shading, "emission", color("EmissiveColor", "EmissiveFactor"));
@@ -146,12 +155,7 @@ xmlNode* ColladaFileWriter::ExportEffect(ZevSurfaceMaterial* material, const Zev
     } else if (model == "constant") {
         xmlNode* shading = ColladaSupport::NewChild(technique, "constant");
         ColladaWriteColor(shading, "emission", color("EmissiveColor", "EmissiveFactor"));
-        if (exists("ReflectionFactor"))
-            ColladaWriteFloat(shading, "reflectivity", material, "ReflectionFactor");
-        if (exists("TransparentColor"))
-            ColladaWriteColor(shading, "transparent", color("TransparentColor", ""));
-        if (exists("TransparencyFactor"))
-            ColladaWriteFloat(shading, "transparency", material, "TransparencyFactor");
+        writeOptionalTail(shading);
     } else {
         // "blinn" by model; anything else as "phong" with the same items.
         xmlNode* shading = ColladaSupport::NewChild(technique, model == "blinn" ? "blinn" : "phong");
@@ -163,12 +167,7 @@ xmlNode* ColladaFileWriter::ExportEffect(ZevSurfaceMaterial* material, const Zev
             ColladaWriteFloat(shading, "shininess", material, "ShininessExponent");
         if (exists("ReflectionColor"))
             ColladaWriteColor(shading, "reflective", color("ReflectionColor", ""));
-        if (exists("ReflectionFactor"))
-            ColladaWriteFloat(shading, "reflectivity", material, "ReflectionFactor");
-        if (exists("TransparentColor"))
-            ColladaWriteColor(shading, "transparent", color("TransparentColor", ""));
-        if (exists("TransparencyFactor"))
-            ColladaWriteFloat(shading, "transparency", material, "TransparencyFactor");
+        writeOptionalTail(shading);
     }
     AddToLibrary(mEffects, effect);
     return effect;
