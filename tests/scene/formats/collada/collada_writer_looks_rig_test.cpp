@@ -3,6 +3,9 @@
 
 #include "collada_writer_test_support.h"
 
+#include "scene/animation/kfcurve_key.h"
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_layer.h"
 #include "scene/geometry/zev_blend_shape.h"
 #include "scene/geometry/zev_blend_shape_channel.h"
 #include "scene/geometry/zev_cluster.h"
@@ -14,6 +17,9 @@
 #include "scene/model/zev_camera.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -207,6 +213,84 @@ TEST_F(ColladaWriterLooksAndRig, MorphTargetsAndTheirGeometries)
     EXPECT_EQ(ColladaSupport::GetAttribute(ColladaSupport::FindChildElement(NodeElement("face"), "instance_controller"),
                                            "url"),
               "#face-lib-morph");
+}
+
+} // namespace
+
+namespace {
+
+using ColladaWriterCurves = ColladaWriterTest;
+
+void ColladaWriterKeys(ZevAnimCurve* curve, const std::vector<std::pair<double, float>>& keys)
+{
+    curve->KeyModifyBegin();
+    for (const auto& key : keys) {
+        ZevTime time;
+        time.SetSeconds(key.first);
+        const int index = curve->KeyAdd(time);
+        curve->KeySetValue(index, key.second);
+        curve->KeySetInterpolation(index, KFCurveKeyFlag::Linear);
+    }
+    curve->KeyModifyEnd();
+}
+
+TEST_F(ColladaWriterCurves, CurveByCurveAnimations)
+{
+    ZevAnimLayer* layer = AddTake();
+    ZevNode* box = SceneNode("box");
+    ColladaWriterKeys(box->LclRotation.GetCurve(layer, "Lcl Rotation", "Z", true), {{0, 0}, {1, 45}, {2, 90}});
+    // One key only: no animation of its own.
+    ColladaWriterKeys(box->LclTranslation.GetCurve(layer, "Lcl Translation", "X", true), {{0, 5}});
+    ZevLight* spot = ZevLight::Create(scene, "");
+    spot->LightType.Set(ZevLight::eSpot);
+    ZevNode* lamp = SceneNode("lamp");
+    lamp->SetNodeAttribute(spot);
+    ColladaWriterKeys(spot->Intensity.GetCurve(layer, "Intensity", nullptr, true), {{0, 100}, {1, 50}});
+    SetOptions(false, false);
+    ASSERT_NE(Export(), nullptr);
+
+    xmlNode* boxAnimation = Find("library_animations", "box-anim");
+    ASSERT_NE(boxAnimation, nullptr);
+    ZevArray<xmlNode*> channels;
+    ColladaSupport::CollectDescendants(boxAnimation, "channel", channels);
+    ASSERT_EQ(channels.GetCount(), 1);
+    EXPECT_EQ(ColladaSupport::GetAttribute(channels[0], "target"), "box/rotateZ.ANGLE");
+
+    xmlNode* lampAnimation = Find("library_animations", "lamp-anim");
+    ASSERT_NE(lampAnimation, nullptr);
+    channels.Clear();
+    ColladaSupport::CollectDescendants(lampAnimation, "channel", channels);
+    ASSERT_EQ(channels.GetCount(), 1);
+    EXPECT_EQ(ColladaSupport::GetAttribute(channels[0], "target"), "lamp-lib/intensity");
+    ZevArray<xmlNode*> arrays;
+    ColladaSupport::CollectDescendants(lampAnimation, "float_array", arrays);
+    bool outputs = false;
+    for (int i = 0; i < arrays.GetCount(); ++i) {
+        if (ColladaSupport::AttributeEquals(arrays[i], "id", "lamp-lib-intensity-animation-output-array")) {
+            EXPECT_EQ(ColladaSupport::GetElementText(arrays[i]).Trim(), "1.000000 0.500000");
+            outputs = true;
+        }
+    }
+    EXPECT_TRUE(outputs);
+}
+
+TEST_F(ColladaWriterCurves, FocalLengthBecomesFieldOfView)
+{
+    ZevAnimLayer* layer = AddTake();
+    ZevCamera* camera = ZevCamera::Create(scene, "lens");
+    camera->SetApertureMode(ZevCamera::eFocalLength);
+    SceneNode("eye")->SetNodeAttribute(camera);
+    ColladaWriterKeys(camera->FocalLength.GetCurve(layer, "FocalLength", nullptr, true), {{0, 35}, {1, 50}});
+    SetOptions(false, false);
+    ASSERT_NE(Export(), nullptr);
+    EXPECT_TRUE(HasMessage("Warning: Camera Focal Length converted to Field Of View"));
+    ZevArray<xmlNode*> channels;
+    ColladaSupport::CollectDescendants(Find("library_animations", "eye-anim"), "channel", channels);
+    ASSERT_EQ(channels.GetCount(), 1);
+    EXPECT_EQ(ColladaSupport::GetAttribute(channels[0], "target"), "eye-lib/xfov");
+    ZevArray<xmlNode*> fov;
+    ColladaSupport::CollectDescendants(Find("library_cameras", "lens"), "xfov", fov);
+    ASSERT_EQ(fov.GetCount(), 1);
 }
 
 } // namespace
