@@ -9,6 +9,8 @@
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/geometry/zev_light.h"
 #include "scene/geometry/zev_skin.h"
+#include "scene/io/zev_io_base.h"
+#include "scene/io/zev_io_plugin_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +174,25 @@ TEST_F(ColladaWriterRoundTrip, RealFilesKeepTheirCounts)
         EXPECT_EQ(after.polygons, before.polygons) << file;
         EXPECT_EQ(after.joints, before.joints) << file;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ColladaWriterRoundTrip, ExportedThroughTheExporter)
+{
+    MeshNode("box", {4});
+    const int format = manager->GetIOPluginRegistry()->FindWriterIdByExtension("dae");
+    ASSERT_GE(format, 0);
+    ZevExporter* exporter = ZevExporter::Create(manager, "");
+    ASSERT_TRUE(exporter->Initialize(outPath.c_str(), format)) << exporter->GetStatus().GetErrorText();
+    EXPECT_TRUE(exporter->Export(scene)) << exporter->GetStatus().GetErrorText();
+    exporter->Destroy();
+    scene = ZevScene::Create(manager, "again");
+    ASSERT_TRUE(ReadFile(outPath)) << status.GetErrorText();
+    ASSERT_NE(FindNode("box"), nullptr);
+    EXPECT_EQ(FindNode("box")->GetMesh()->GetPolygonCount(), 2);
 }
 
 } // namespace
