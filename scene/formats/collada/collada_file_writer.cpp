@@ -199,13 +199,14 @@ bool ColladaFileWriter::Write(ZevDocument* document)
             mSuccess = false;
         }
     }
+    // Placed libraries go with the tree they are in; the others on their own.
+    FreeUnplacedLibraries();
     if (mDocument) {
         xmlFreeDoc(mDocument);
         mDocument = nullptr;
     }
     if (root)
         xmlFreeNode(root);
-    FreeUnplacedLibraries();
     // The turn given to lights and cameras is taken off again, so the scene
     // is what it was and a second export writes the same file.
     for (int i = 0; i < mTurnedNodes.GetCount(); ++i) {
