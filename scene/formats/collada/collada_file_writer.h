@@ -9,6 +9,7 @@
 #include "scene/formats/collada/collada_support.h"
 
 #include "scene/core/zev_affine_matrix.h"
+#include "scene/core/zev_map.h"
 #include "scene/core/zev_string.h"
 #include "scene/core/zev_string_list.h"
 #include "scene/core/zev_time.h"
@@ -125,6 +126,13 @@ public:
     bool ExportCurveAnimation(xmlNode* parent, ZevAnimCurve* curve, const ZevString& target,
                               const ZevString& component, bool morph, bool percent, bool attribute);
     void ConvertFocalLengthCurve(ZevAnimCurve* target, ZevAnimCurve* focalLength, ZevCamera* camera);
+    // The sampling of a node's transform animation: first time and count;
+    // false when the node's transforms are not animated.
+    bool GetMatrixSamples(ZevNode* node, double& first, long long& count);
+    // Every sampled matrix of the tree, evaluated time after time: the
+    // evaluator's cache serves one time at a once, so node after node
+    // would evaluate the whole tree again at every sample.
+    void SampleMatricesByTime(ZevNode* root);
 
 private:
     // One library element, made on first use, placed by InsertLibraries;
@@ -165,6 +173,8 @@ private:
     double mFrameRate = 30.0;
     ZevTime mSamplingPeriod;
     Clock mClock = nullptr;
+    ZevArray<ZevAffineMatrix> mSampledMatrices;
+    ZevRedBlackTree<ZevNode*, int> mFirstSample;
     // Nodes turned by +90 degrees before the write, turned back after it.
     ZevArray<ZevNode*> mTurnedNodes;
 };

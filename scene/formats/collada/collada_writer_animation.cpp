@@ -19,6 +19,7 @@
 #include "scene/model/zev_camera.h"
 #include "scene/model/zev_node.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -63,10 +64,65 @@ const char* ColladaInterpolationName(uint32_t interpolation)
 
 } // namespace
 
+bool ColladaFileWriter::GetMatrixSamples(ZevNode* node, double& first, long long& count)
+{
+    first = 0.0;
+    count = 0;
+    if (!IsTranslationAnimated(node) && !IsRotationAnimated(node) && !IsScalingAnimated(node))
+        return false;
+    ZevTime start;
+    ZevTime stop;
+    start.SetSeconds(std::numeric_limits<double>::max());
+    stop.SetSeconds(-std::numeric_limits<double>::max());
+    ZevTimeSpan span(start, stop);
+    node->GetAnimationInterval(span, mAnimStack, 0);
+    first = span.GetStart().GetSeconds();
+    const double last = span.GetStop().GetSeconds();
+    const double period = mSamplingPeriod.GetSeconds();
+    // Counted, not summed, so rounding never drops the last sample.
+    count = last >= first ? static_cast<long long>((last - first) / period + 1e-9) + 1 : 0;
+    return true;
+}
+
+void ColladaFileWriter::SampleMatricesByTime(ZevNode* root)
+{
+    struct Sample {
+        double time;
+        ZevNode* node;
+        int slot;
+    };
+    ZevArray<Sample> samples;
+    mSampledMatrices.Clear();
+    mFirstSample.Clear();
+    root->VisitSubtree([&](ZevNode* node) {
+        double first = 0.0;
+        long long count = 0;
+        if (!GetMatrixSamples(node, first, count) || count <= 0)
+            return;
+        const int start = mSampledMatrices.GetCount();
+        mFirstSample.Insert(node, start);
+        for (long long i = 0; i < count; ++i) {
+            ZevTime time;
+            time.SetSeconds(first + static_cast<double>(i) * mSamplingPeriod.GetSeconds());
+            samples.Add({time.GetSeconds(), node, start + static_cast<int>(i)});
+            mSampledMatrices.Add(ZevAffineMatrix());
+        }
+    });
+    std::stable_sort(samples.GetArray(), samples.GetArray() + samples.GetCount(),
+                     [](const Sample& a, const Sample& b) { return a.time < b.time; });
+    for (int i = 0; i < samples.GetCount(); ++i) {
+        ZevTime time;
+        time.SetSeconds(samples[i].time);
+        mSampledMatrices[samples[i].slot] = LocalMatrixAt(samples[i].node, time);
+    }
+}
+
 bool ColladaFileWriter::ExportAnimationRecursive(ZevNode* node)
 {
     if (!node)
         return true;
+    if (mSingleMatrix)
+        SampleMatricesByTime(node);
     // Pre-order with an explicit stack; a false result ends the walk.
     ZevArray<ZevNode*> pending;
     pending.Add(node);
@@ -85,6 +141,8 @@ bool ColladaFileWriter::ExportAnimationRecursive(ZevNode* node)
         for (int i = current->GetChildCount() - 1; i >= 0; --i)
             pending.Add(current->GetChild(i));
     }
+    mSampledMatrices.Clear();
+    mFirstSample.Clear();
     mSuccess = result;
     return result;
 }
@@ -94,26 +152,20 @@ bool ColladaFileWriter::ExportNodeAnimation(ZevNode* node, xmlNode* animation)
     const ZevString name = ColladaSupport::GetAttribute(animation, "name");
     if (mSingleMatrix) {
         if (IsTranslationAnimated(node) || IsRotationAnimated(node) || IsScalingAnimated(node)) {
-            ZevTime start;
-            ZevTime stop;
-            start.SetSeconds(std::numeric_limits<double>::max());
-            stop.SetSeconds(-std::numeric_limits<double>::max());
-            ZevTimeSpan span(start, stop);
-            node->GetAnimationInterval(span, mAnimStack, 0);
+            double first = 0.0;
+            long long count = 0;
+            GetMatrixSamples(node, first, count);
             xmlNode* inner = ColladaSupport::NewChild(animation, "animation", "");
             ZevArray<double> times;
             ZevArray<ZevAffineMatrix> matrices;
             ZevStringList interpolations;
-            const double first = span.GetStart().GetSeconds();
-            const double last = span.GetStop().GetSeconds();
-            const double period = mSamplingPeriod.GetSeconds();
-            // Counted, not summed, so rounding never drops the last sample.
-            const long long count = last >= first ? static_cast<long long>((last - first) / period + 1e-9) + 1 : 0;
+            const auto* sampled = mFirstSample.Find(node);
             for (long long i = 0; i < count; ++i) {
                 ZevTime time;
-                time.SetSeconds(first + static_cast<double>(i) * period);
+                time.SetSeconds(first + static_cast<double>(i) * mSamplingPeriod.GetSeconds());
                 times.Add(time.GetSeconds());
-                matrices.Add(LocalMatrixAt(node, time));
+                matrices.Add(sampled ? mSampledMatrices[sampled->value + static_cast<int>(i)]
+                                     : LocalMatrixAt(node, time));
                 interpolations.Add("LINEAR");
             }
             ZevStringList timeParam;
