@@ -9,6 +9,7 @@
 #include "scene/formats/alembic/reader/abc_file_reader.h"
 #include "scene/formats/collada/collada_file_reader.h"
 #include "scene/formats/alembic/import/alembic_import_backends.h"
+#include "scene/formats/collada/collada_file_writer.h"
 #include "scene/formats/zip/zip_container_reader.h"
 #include "scene/formats/dxf/dxf_file_reader.h"
 #include "scene/formats/dxf/dxf_file_writer.h"
@@ -24,6 +25,7 @@ void ZevInstallFormatCreators()
     ZevSetReaderCreator(eZev7FileReader, Zev7CreateFileReader);
     ZevSetWriterCreator(eZev7FileWriter, Zev7CreateFileWriter);
     ZevSetReaderCreator(eColladaFileReader, &ColladaFileReader::Create);
+    ZevSetWriterCreator(eColladaFileWriter, &ColladaFileWriter::Create);
     ZevSetReaderCreator(eAbcFileReader, &AbcFileReader::Create);
     AlembicInstallImportBackends();
     ZevSetReaderCreator(eZipContainerReader, &ZipContainerReader::Create);

@@ -2,6 +2,8 @@
 
 #include "scene/formats/collada/collada_sources.h"
 
+#include "scene/formats/collada/collada_text_builder.h"
+
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_matrix.h"
 #include "scene/core/zev_xml_text.h"
@@ -20,14 +22,15 @@ ZevString ColladaArrayReference(const char* id) { return ZevString("#") + id + "
 template <typename Item, typename Component>
 ZevString ColladaItemLines(const ZevArray<Item>& items, int components, Component component)
 {
-    ZevString text("\n");
+    ColladaTextBuilder text;
+    text.Append('\n');
     for (int i = 0; i < items.GetCount(); ++i) {
         for (int c = 0; c < components; ++c) {
-            text += ZevString(component(items[i], c));
-            text += c + 1 < components ? ' ' : '\n';
+            text.Append(static_cast<double>(component(items[i], c)));
+            text.Append(c + 1 < components ? ' ' : '\n');
         }
     }
-    return text;
+    return ZevString(text.Text());
 }
 
 xmlNode* AddColladaParams(xmlNode* accessor, std::initializer_list<const char*> names, const char* type,
@@ -126,30 +129,31 @@ void ColladaSupport::WriteColorArray(xmlNode* parent, const char* id, const ZevA
 
 void ColladaSupport::WriteDoubleArray(xmlNode* parent, const char* id, const ZevArray<double>& values)
 {
-    ZevString text("\n");
+    ColladaTextBuilder text;
+    text.Append('\n');
     for (int i = 0; i < values.GetCount(); ++i) {
-        text += i % 16 == 0 ? '\n' : ' ';
-        text += ZevString(values[i]);
+        text.Append(i % 16 == 0 ? '\n' : ' ');
+        text.Append(values[i]);
     }
-    AddArrayElement(parent, "float", text, id, values.GetCount());
+    AddArrayElement(parent, "float", text.Text(), id, values.GetCount());
 }
 
 void ColladaSupport::WriteNameArray(xmlNode* parent, const char* id, const ZevStringList& names)
 {
-    ZevString text;
+    ColladaTextBuilder text;
     size_t running = 0;
     for (int i = 0; i < names.GetCount(); ++i) {
         const ZevString name(names.GetStringAt(i));
         running += name.GetLength();
         if (running > 70) {
-            text += '\n';
+            text.Append('\n');
             running = 0;
         } else {
-            text += ' ';
+            text.Append(' ');
         }
-        text += name;
+        text.Append(name);
     }
-    AddArrayElement(parent, "name", text, id, names.GetCount());
+    AddArrayElement(parent, "name", text.Text(), id, names.GetCount());
 }
 
 xmlNode* ColladaSupport::AddVector3Source(xmlNode* parent, const char* id, const ZevArray<ZevVector4>& values)

@@ -1,0 +1,357 @@
+// The writer plug-in: file, options, the order of the write, the asset
+// element, the pre- and post-processing of the scene and the messages.
+
+#include "scene/formats/collada/collada_file_writer.h"
+
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
+#include "scene/core/zev_file_utils.h"
+#include "scene/core/zev_path.h"
+#include "scene/core/zev_status.h"
+#include "scene/core/zev_xml_document_writer.h"
+#include "scene/core/zev_xml_text.h"
+#include "scene/formats/collada/collada_renaming_strategy.h"
+#include "scene/geometry/zev_light.h"
+#include "scene/io/zev_io_format_creators.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/model/zev_axis_system.h"
+#include "scene/model/zev_camera.h"
+#include "scene/model/zev_document_info.h"
+#include "scene/model/zev_global_settings.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+#include "scene/processing/zev_material_converter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+int64_t ColladaSystemClock() { return static_cast<int64_t>(std::time(nullptr)); }
+
+ZevString ColladaUtcTimeText(int64_t seconds)
+{
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[64];
+    std::snprintf(text, sizeof(text), "%d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return ZevString(text);
+}
+
+} // namespace
+
+ColladaFileWriter::ColladaFileWriter(ZevManager& manager, int id, ZevStatus& status)
+    : ZevFileWriter(manager, id, status)
+{
+    mSamplingPeriod.SetSeconds(1.0 / 30.0);
+}
+
+ColladaFileWriter::~ColladaFileWriter()
+{
+    FileClose();
+    FreeUnplacedLibraries();
+    ClearPendingGeometries();
+}
+
+ZevFileWriter* ColladaFileWriter::Create(const ZevWriterCreation& creation)
+{
+    return new ColladaFileWriter(creation.manager, creation.id, creation.status);
+}
+
+// The target is not opened here: the save replaces it at once, so an
+// export that fails half-way leaves the old file untouched. FileCreate
+// checks that the folder exists (made when missing) and takes files.
+bool ColladaFileWriter::FileCreate(const char* name)
+{
+    if (mFileOpen)
+        FileClose();
+    mFileName = ZevPathUtils::Normalize(name ? name : "");
+    const ZevString folder = ZevPathUtils::GetFolderName(mFileName.Buffer());
+    if (!folder.IsEmpty())
+        ZevPathUtils::CreateFolder(folder.Buffer());
+    ZevString probePath;
+    FILE* probe = mFileName.IsEmpty() ? nullptr : ZevFileUtils::CreateTemporary(folder.Buffer(), ".dae", probePath);
+    if (!probe) {
+        mStatus->SetCode(1, "File not opened");
+        mFileName = "";
+        return false;
+    }
+    std::fclose(probe);
+    ZevFileUtils::Delete(probePath.Buffer());
+    mFileOpen = true;
+    return true;
+}
+
+bool ColladaFileWriter::FileClose()
+{
+    mFileOpen = false;
+    mFileName = "";
+    return true;
+}
+
+bool ColladaFileWriter::IsFileOpen() { return mFileOpen; }
+
+void ColladaFileWriter::ReportError(ZevString text) { ColladaSupport::ReportError(mManager, text.Buffer()); }
+
+void ColladaFileWriter::ReportWarning(ZevString text) { ColladaSupport::ReportWarning(mManager, text.Buffer()); }
+
+xmlNode* ColladaFileWriter::GetLibrary(Library& library)
+{
+    if (!library.element)
+        library.element = xmlNewNode(nullptr, ZevXmlText(library.name));
+    return library.element;
+}
+
+void ColladaFileWriter::AddToLibrary(Library& library, xmlNode* item)
+{
+    xmlNode* element = GetLibrary(library);
+    if (!element || !item)
+        return;
+    xmlAddChild(element, item);
+    const ZevString id = ColladaSupport::GetAttribute(item, "id");
+    if (!id.IsEmpty() && !library.ids.Find(id))
+        library.ids.Insert(id, item);
+}
+
+xmlNode* ColladaFileWriter::FindInLibrary(const Library& library, const char* id)
+{
+    if (!library.element)
+        return nullptr;
+    const auto* entry = library.ids.Find(ZevString(id));
+    return entry ? entry->value : nullptr;
+}
+
+void ColladaFileWriter::FreeUnplacedLibraries()
+{
+    Library* libraries[] = {&mAnimations, &mCameras, &mControllers, &mGeometries, &mImages,
+                            &mLights,     &mMaterials, &mEffects,   &mVisualScenes};
+    for (Library* library : libraries) {
+        if (library->element && !library->element->parent)
+            xmlFreeNode(library->element);
+        library->element = nullptr;
+        library->ids.Clear();
+    }
+}
+
+bool ColladaFileWriter::Write(ZevDocument* document)
+{
+    if (!document) {
+        mStatus->SetCode(1, "Invalid document handle");
+        return false;
+    }
+    if (!ZevIsOf(document, ZevScene::ClassId)) {
+        mStatus->SetCode(1, "Document not supported");
+        return false;
+    }
+    ZevScene* scene = static_cast<ZevScene*>(document);
+    mScene = scene;
+    mTriangulate = !mIOSettings || mIOSettings->GetBoolProp("Export|AdvOptGrp|Collada|Triangulate", true);
+    mSingleMatrix = !mIOSettings || mIOSettings->GetBoolProp("Export|AdvOptGrp|Collada|SingleMatrix", true);
+    mFrameRate = mIOSettings ? mIOSettings->GetDoubleProp("Export|AdvOptGrp|Collada|FrameRate", 30.0) : 30.0;
+    if (!(mFrameRate > 0.0) || !std::isfinite(mFrameRate)) {
+        ReportWarning(ZevString("Invalid frame rate: 30 is used"));
+        mFrameRate = 30.0;
+    }
+    mSamplingPeriod.SetSeconds(1.0 / mFrameRate);
+
+    // Each write starts from empty libraries, so one writer may save twice.
+    FreeUnplacedLibraries();
+    ClearPendingGeometries();
+
+    mSuccess = PreprocessScene(*scene);
+    if (!mSuccess)
+        return false;
+    xmlNode* root = xmlNewNode(nullptr, ZevXmlText("COLLADA"));
+    if (!root) {
+        mSuccess = false;
+        return false;
+    }
+    ColladaSupport::SetAttribute(root, "xmlns", "http://www.collada.org/2005/11/COLLADASchema");
+    ColladaSupport::SetAttribute(root, "version", "1.4.1");
+    // Numbers are written by the toolkit's locale-free "%f"; the process
+    // locale is never switched.
+    xmlNode* asset = ExportAsset(root, scene->GetDocumentInfo());
+    mSuccess = asset != nullptr;
+    if (mSuccess) {
+        xmlNode* sceneElement = ExportVisualScene(scene);
+        if (sceneElement)
+            xmlAddChild(root, sceneElement);
+        else
+            mSuccess = false;
+    }
+    if (mSuccess)
+        mSuccess = ExportAnimationRecursive(scene->GetRootNode());
+    if (mSuccess)
+        mSuccess = InsertLibraries(asset);
+    bool saved = false;
+    if (mSuccess) {
+        mDocument = xmlNewDoc(ZevXmlText("1.0"));
+        if (mDocument) {
+            xmlDocSetRootElement(mDocument, root);
+            root = nullptr;
+            saved = ZevSaveXmlDocument(mDocument, mFileName.Buffer());
+            if (!saved)
+                ReportError(ZevString("Could not save the file ") + mFileName);
+        } else {
+            mSuccess = false;
+        }
+    }
+    // Placed libraries go with the tree they are in; the others on their own.
+    FreeUnplacedLibraries();
+    if (mDocument) {
+        xmlFreeDoc(mDocument);
+        mDocument = nullptr;
+    }
+    if (root)
+        xmlFreeNode(root);
+    // The turn given to lights and cameras is taken off again, so the scene
+    // is what it was and a second export writes the same file.
+    for (int i = 0; i < mTurnedNodes.GetCount(); ++i) {
+        ZevNode* node = mTurnedNodes[i];
+        ZevVector4 post = node->GetPostRotation(ZevNode::kSourcePivot);
+        if (node->GetCamera())
+            post[1] -= 90.0;
+        else
+            post[0] -= 90.0;
+        node->SetPostRotation(ZevNode::kSourcePivot, post);
+    }
+    // Baked, the turn sits in the transforms: baking the negative turn
+    // takes it out again.
+    if (mSingleMatrix && mTurnedNodes.GetCount() > 0 && scene->GetRootNode())
+        scene->GetRootNode()->ResetPivotSetAndConvertAnimation(mFrameRate, false, false, false);
+    mTurnedNodes.Clear();
+    return saved;
+}
+
+xmlNode* ColladaFileWriter::ExportAsset(xmlNode* root, ZevDocumentInfo* info)
+{
+    xmlNode* asset = ColladaSupport::NewChild(root, "asset");
+    if (!asset)
+        return nullptr;
+    xmlNode* contributor = ColladaSupport::NewChild(asset, "contributor");
+    if (info && contributor) {
+        ColladaSupport::NewChild(contributor, "author", info->mAuthor.Buffer());
+        ColladaSupport::NewChild(contributor, "authoring_tool", "ZEV COLLADA exporter");
+        ColladaSupport::NewChild(contributor, "comments", info->mComment.Buffer());
+    }
+    const ZevString now = ColladaUtcTimeText(mClock ? mClock() : ColladaSystemClock());
+    ColladaSupport::NewChild(asset, "created", now.Buffer());
+    if (info)
+        ColladaSupport::NewChild(asset, "keywords", info->mKeywords.Buffer());
+    ColladaSupport::NewChild(asset, "modified", now.Buffer());
+    if (info) {
+        ColladaSupport::NewChild(asset, "revision", info->mRevision.Buffer());
+        ColladaSupport::NewChild(asset, "subject", info->mSubject.Buffer());
+        ColladaSupport::NewChild(asset, "title", info->mTitle.Buffer());
+    }
+    ZevGlobalSettings* settings = mScene->GetGlobalSettings();
+    xmlNode* unit = ColladaSupport::NewChild(asset, "unit", "");
+    const double scale = settings ? settings->GetSystemUnit().GetScaleFactor() : 1.0;
+    ColladaSupport::SetAttribute(unit, "meter", ZevString(scale / 100.0).Buffer());
+    ColladaSupport::SetAttribute(unit, "name", "centimeter");
+    int sign = 1;
+    const int up = settings ? settings->GetAxisSystem().GetUpVector(sign) : 2;
+    const char* upText = up == 1 ? "X_UP" : up == 3 ? "Z_UP" : "Y_UP";
+    if (up < 1 || up > 3)
+        ReportWarning(ZevString("Invalid up-axis: default Y up is used"));
+    if (sign < 0)
+        ReportWarning(ZevString("Invalid direction for up-axis: exporter should convert scene."));
+    if (settings && settings->GetAxisSystem().GetCoordSystem() == 1)
+        ReportWarning(ZevString("Axis system is Left Handed: exporter should convert scene."));
+    ColladaSupport::NewChild(asset, "up_axis", upText);
+    return asset;
+}
+
+bool ColladaFileWriter::InsertLibraries(xmlNode* asset)
+{
+    Library* order[] = {&mImages, &mMaterials, &mEffects, &mGeometries, &mControllers,
+                        &mAnimations, &mLights, &mCameras, &mVisualScenes};
+    xmlNode* previous = asset;
+    for (Library* library : order) {
+        if (!library->element)
+            continue;
+        xmlAddNextSibling(previous, library->element);
+        previous = library->element;
+    }
+    return true;
+}
+
+void ColladaFileWriter::PrepareNodesRecursive(ZevNode* node)
+{
+    if (!node)
+        return;
+    node->VisitSubtree([this](ZevNode* visited) {
+        visited->SetPivotState(ZevNode::kSourcePivot, 0);
+        visited->SetPivotState(ZevNode::kDestinationPivot, 0);
+        ZevNodeAttribute* attribute = visited->GetNodeAttribute();
+        if (!attribute)
+            return;
+        ZevVector4 post = visited->GetPostRotation(ZevNode::kSourcePivot);
+        if (ZevLight* light = visited->GetLight()) {
+            const int type = light->LightType.Get();
+            if (type != ZevLight::eSpot && type != ZevLight::eDirectional)
+                return;
+            post[0] += 90.0;
+        } else if (visited->GetCamera()) {
+            post[1] += 90.0;
+        } else {
+            return;
+        }
+        visited->SetPostRotation(ZevNode::kSourcePivot, post);
+        mTurnedNodes.Add(visited);
+    });
+}
+
+bool ColladaFileWriter::PreprocessScene(ZevScene& scene)
+{
+    mScene = &scene;
+    ColladaRenamingStrategy renaming;
+    renaming.EncodeScene(&scene);
+    mTurnedNodes.Clear();
+    PrepareNodesRecursive(scene.GetRootNode());
+    if (mSingleMatrix && scene.GetRootNode())
+        scene.GetRootNode()->ResetPivotSetAndConvertAnimation(mFrameRate, false, false, false);
+    ZevMaterialConverter converter(mManager);
+    converter.AssignTexturesToLayerElements(&scene);
+
+    mAnimStack = nullptr;
+    const ZevString current = scene.ActiveAnimStackName.Get();
+    const int stackCount = scene.GetSrcObjectCount<ZevAnimStack>();
+    for (int i = 0; i < stackCount && !mAnimStack; ++i) {
+        ZevAnimStack* stack = scene.GetSrcObject<ZevAnimStack>(i);
+        if (stack && current == stack->GetName())
+            mAnimStack = stack;
+    }
+    if (!mAnimStack && stackCount > 0)
+        mAnimStack = scene.GetSrcObject<ZevAnimStack>(0);
+    if (!mAnimStack) {
+        mAnimStack = ZevAnimStack::Create(&scene, "dummy");
+        ZevAnimLayer* layer = ZevAnimLayer::Create(&scene, "dummyL");
+        if (mAnimStack && layer)
+            mAnimStack->ConnectMember(layer);
+    }
+    mAnimLayer = mAnimStack ? static_cast<ZevAnimLayer*>(
+                                    mAnimStack->GetMember(ZevCriteria::ObjectType(ZevAnimLayer::ClassId), 0))
+                              : nullptr;
+
+    if (ZevString(scene.GetName()).IsEmpty()) {
+        ZevString name("dummy");
+        if (ZevDocumentInfo* info = scene.GetDocumentInfo()) {
+            const ZevString path = info->DocumentUrl.Get();
+            if (!path.IsEmpty())
+                name = ZevPathUtils::GetFileName(path.Buffer(), false);
+        }
+        scene.SetName(name.Buffer());
+    }
+    return true;
+}
+
+bool ColladaFileWriter::PostprocessScene(ZevScene& scene)
+{
+    ZevMaterialConverter converter(mManager);
+    converter.ConnectTexturesToMaterials(&scene);
+    return false;
+}

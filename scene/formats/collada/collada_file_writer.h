@@ -1,0 +1,180 @@
+#pragma once
+
+// The COLLADA 1.4.1 writer plug-in ("dae"). Write builds the whole document
+// as a libxml2 tree (each library element apart until the end, then placed
+// in the format's order behind "asset") and saves it through a temporary
+// file renamed over the target. The element writers live in the
+// collada_writer_* files, one per part of the document.
+
+#include "scene/formats/collada/collada_support.h"
+
+#include "scene/core/zev_affine_matrix.h"
+#include "scene/core/zev_map.h"
+#include "scene/core/zev_string.h"
+#include "scene/core/zev_string_list.h"
+#include "scene/core/zev_time.h"
+#include "scene/io/zev_file_writer.h"
+
+#include <libxml/tree.h>
+
+#include <cstdint>
+
+class ZevAnimCurve;
+class ZevAnimLayer;
+class ZevAnimStack;
+class ZevCamera;
+class ZevDocumentInfo;
+class ZevFileTexture;
+class ZevMesh;
+class ZevSurfaceMaterial;
+class ZevTexture;
+struct ZevWriterCreation;
+
+class ColladaFileWriter : public ZevFileWriter {
+public:
+    // Seconds since 1970-01-01 UTC; "created" and "modified" come from it.
+    using Clock = int64_t (*)();
+
+    ColladaFileWriter(ZevManager& manager, int id, ZevStatus& status);
+    ~ColladaFileWriter() override;
+    static ZevFileWriter* Create(const ZevWriterCreation& creation);
+
+    using ZevFileWriter::FileCreate;
+    bool FileCreate(const char* name) override;
+    bool FileClose() override;
+    bool IsFileOpen() override;
+    bool GetWriteOptions() override { return false; }
+    bool Write(ZevDocument* document) override;
+    bool PreprocessScene(ZevScene& scene) override;
+    bool PostprocessScene(ZevScene& scene) override;
+    void SetProgressHandler(ZevProgressReporter*) override {}
+
+    void SetClock(Clock clock) { mClock = clock; }
+    void ReportError(ZevString text);
+    void ReportWarning(ZevString text);
+
+    // ---- document
+    xmlNode* ExportAsset(xmlNode* root, ZevDocumentInfo* info);
+    bool InsertLibraries(xmlNode* asset);
+    void PrepareNodesRecursive(ZevNode* node);
+
+    // ---- visual scene and nodes
+    xmlNode* ExportVisualScene(ZevScene* scene);
+    xmlNode* ExportNodeRecursive(xmlNode* parent, ZevNode* node);
+    xmlNode* ExportNode(xmlNode* parent, ZevNode* node);
+    bool ExportNodeAttribute(xmlNode* parent, ZevNode* node);
+    void ExportFrameRateExtra(xmlNode* extra, ZevScene* scene);
+    void ExportTimeSpanExtra(xmlNode* extra, ZevScene* scene);
+    void ExportSceneAmbientLight(xmlNode* visualScene);
+
+    // ---- transforms
+    bool ExportTransforms(xmlNode* element, ZevNode* node);
+    bool IsTranslationAnimated(ZevNode* node);
+    bool IsRotationAnimated(ZevNode* node);
+    bool IsRotationChannelAnimated(ZevNode* node, int channel);
+    bool IsScalingAnimated(ZevNode* node);
+    // The local matrix at the time: global with the destination pivot set,
+    // under the inverse of the parent's.
+    ZevAffineMatrix LocalMatrixAt(ZevNode* node, const ZevTime& time);
+
+    // ---- geometry
+    xmlNode* ExportGeometry(ZevNode* node);
+    xmlNode* ExportMesh(ZevNode* node);
+    xmlNode* ExportShapeGeometry(ZevMesh* mesh, const ZevString& id);
+    xmlNode* ExportPositionSource(xmlNode* meshElement, ZevMesh* mesh, const ZevString& base);
+    bool ExportLayerElementSources(xmlNode* meshElement, ZevMesh* mesh, const ZevString& base);
+    xmlNode* ExportNormalSource(xmlNode* meshElement, ZevMesh* mesh, const ZevString& base, int layer);
+    xmlNode* ExportUVSource(xmlNode* meshElement, ZevMesh* mesh, const ZevString& base, int layer);
+    xmlNode* ExportVertexColorSource(xmlNode* meshElement, ZevMesh* mesh, const ZevString& base, int layer);
+    xmlNode* ExportVertices(xmlNode* meshElement, ZevMesh* mesh, const ZevString& base);
+    xmlNode* ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, const ZevString& materialName, int materialNumber,
+                            const ZevString& base, bool morph);
+    // Every control-point and layer index the polygon lists would read is
+    // inside its array; otherwise an error naming the owner.
+    bool CheckMeshIndices(ZevMesh* mesh, const ZevString& owner);
+
+    // ---- materials, effects and images
+    xmlNode* ExportMaterial(ZevSurfaceMaterial* material);
+    xmlNode* ExportEffect(ZevSurfaceMaterial* material, const ZevString& id);
+    ZevString ExportImage(ZevFileTexture* texture);
+    bool ExportMeshTextures(ZevMesh* mesh);
+    bool AddTextureToEffect(xmlNode* materialElement, ZevTexture* texture, const ZevString& imageId, int layer,
+                            int channel);
+    xmlNode* ExportTextureElement(ZevTexture* texture, const ZevString& imageId, int layer);
+    void ExportNodeMaterials(ZevNode* node);
+    // Whether the texture gets a material of its own ("-Material"): it
+    // asks for the default material and the mesh has no material of its
+    // node to carry it (else its polygons would be written twice).
+    static bool HasOwnTextureMaterial(const ZevObject* texture, ZevMesh* mesh);
+    static const char* GetChannelName(int channel);
+
+    // ---- cameras and lights
+    xmlNode* ExportCameraToLibrary(ZevNode* node);
+    xmlNode* ExportLightToLibrary(ZevNode* node);
+    xmlNode* ExportCamera(ZevNode* node);
+    xmlNode* ExportLight(ZevNode* node);
+
+    // ---- controllers
+    bool ExportSkinController(ZevMesh* mesh);
+    bool ExportMorphController(ZevMesh* mesh);
+    void CopyMeshForShape(ZevMesh* target, ZevMesh* base);
+    bool ExportPendingShapeGeometries();
+
+    // ---- animation
+    bool ExportAnimationRecursive(ZevNode* node);
+    bool ExportNodeAnimation(ZevNode* node, xmlNode* animation);
+    bool ExportCurveAnimation(xmlNode* parent, ZevAnimCurve* curve, const ZevString& target,
+                              const ZevString& component, bool morph, bool percent, bool attribute);
+    void ConvertFocalLengthCurve(ZevAnimCurve* target, ZevAnimCurve* focalLength, ZevCamera* camera);
+    // The sampling of a node's transform animation: first time and count;
+    // false when the node's transforms are not animated.
+    bool GetMatrixSamples(ZevNode* node, double& first, long long& count);
+    // Every sampled matrix of the tree, evaluated time after time: the
+    // evaluator's cache serves one time at a once, so node after node
+    // would evaluate the whole tree again at every sample.
+    void SampleMatricesByTime(ZevNode* root);
+
+private:
+    // One library element, made on first use, placed by InsertLibraries;
+    // its items indexed by "id".
+    struct Library {
+        explicit Library(const char* libraryName) : name(libraryName) {}
+        const char* name;
+        xmlNode* element = nullptr;
+        ColladaElementMap ids;
+    };
+    xmlNode* GetLibrary(Library& library);
+    void AddToLibrary(Library& library, xmlNode* item);
+    static xmlNode* FindInLibrary(const Library& library, const char* id);
+    void FreeUnplacedLibraries();
+    void ClearPendingGeometries();
+
+    bool mFileOpen = false;
+    ZevString mFileName;
+    bool mSuccess = false;
+    xmlDoc* mDocument = nullptr;
+    ZevScene* mScene = nullptr;
+    ZevAnimStack* mAnimStack = nullptr;
+    ZevAnimLayer* mAnimLayer = nullptr;
+    Library mAnimations{"library_animations"};
+    Library mCameras{"library_cameras"};
+    Library mControllers{"library_controllers"};
+    Library mGeometries{"library_geometries"};
+    Library mImages{"library_images"};
+    Library mLights{"library_lights"};
+    Library mMaterials{"library_materials"};
+    Library mEffects{"library_effects"};
+    Library mVisualScenes{"library_visual_scenes"};
+    // Morph-target geometry ids and the meshes made for them.
+    ZevStringList mPendingIds;
+    ZevArray<ZevMesh*> mPendingMeshes;
+    bool mTriangulate = false;
+    bool mSingleMatrix = false;
+    double mFrameRate = 30.0;
+    ZevTime mSamplingPeriod;
+    Clock mClock = nullptr;
+    ZevArray<ZevAffineMatrix> mSampledMatrices;
+    ZevRedBlackTree<ZevNode*, int> mFirstSample;
+    // Nodes turned by +90 degrees before the write, turned back after it.
+    ZevArray<ZevNode*> mTurnedNodes;
+};

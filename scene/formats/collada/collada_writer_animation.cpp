@@ -1,0 +1,386 @@
+// "library_animations": per animated node, transform animation (sampled
+// matrices, or curve by curve onto the transform stack's sids) and curve
+// animations of visibility, light, camera and blend-shape properties.
+
+#include "scene/formats/collada/collada_file_writer.h"
+
+#include "scene/formats/collada/collada_sampler_data.h"
+#include "scene/formats/collada/collada_sources.h"
+
+#include "scene/animation/kfcurve_key.h"
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_curve_node.h"
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/core/zev_affine_matrix.h"
+#include "scene/core/zev_time_span.h"
+#include "scene/geometry/zev_blend_shape.h"
+#include "scene/geometry/zev_geometry.h"
+#include "scene/geometry/zev_light.h"
+#include "scene/model/zev_camera.h"
+#include "scene/model/zev_node.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// Whether any property of the object has a curve with keys in the layer.
+bool ColladaObjectAnimated(const ZevObject* object, ZevAnimLayer* layer)
+{
+    if (!object)
+        return false;
+    for (ZevProperty property = object->GetFirstProperty(); property.IsValid();
+         property = object->GetNextProperty(property)) {
+        if (property.IsAnimated(layer))
+            return true;
+    }
+    return false;
+}
+
+bool ColladaHasKeys(const ZevAnimCurve* curve, int minimum)
+{
+    return curve && curve->KeyGetCount() >= minimum;
+}
+
+ZevAnimCurve* ColladaPropertyCurve(ZevObject* object, const char* property, const char* channel, ZevAnimLayer* layer)
+{
+    if (!object || !layer)
+        return nullptr;
+    ZevProperty found = object->FindProperty(property);
+    return found.IsValid() ? found.GetCurve(layer, property, channel, false) : nullptr;
+}
+
+const char* ColladaInterpolationName(uint32_t interpolation)
+{
+    switch (KFCurveInterpolationOf(interpolation)) {
+    case KFCurveKeyFlag::Constant:
+        return "STEP";
+    case KFCurveKeyFlag::Cubic:
+        return "BEZIER";
+    default:
+        return "LINEAR";
+    }
+}
+
+} // namespace
+
+bool ColladaFileWriter::GetMatrixSamples(ZevNode* node, double& first, long long& count)
+{
+    first = 0.0;
+    count = 0;
+    if (!IsTranslationAnimated(node) && !IsRotationAnimated(node) && !IsScalingAnimated(node))
+        return false;
+    ZevTime start;
+    ZevTime stop;
+    start.SetSeconds(std::numeric_limits<double>::max());
+    stop.SetSeconds(-std::numeric_limits<double>::max());
+    ZevTimeSpan span(start, stop);
+    node->GetAnimationInterval(span, mAnimStack, 0);
+    first = span.GetStart().GetSeconds();
+    const double last = span.GetStop().GetSeconds();
+    const double period = mSamplingPeriod.GetSeconds();
+    // Counted, not summed, so rounding never drops the last sample.
+    count = last >= first ? static_cast<long long>((last - first) / period + 1e-9) + 1 : 0;
+    return true;
+}
+
+void ColladaFileWriter::SampleMatricesByTime(ZevNode* root)
+{
+    struct Sample {
+        double time;
+        ZevNode* node;
+        int slot;
+    };
+    ZevArray<Sample> samples;
+    mSampledMatrices.Clear();
+    mFirstSample.Clear();
+    root->VisitSubtree([&](ZevNode* node) {
+        double first = 0.0;
+        long long count = 0;
+        if (!GetMatrixSamples(node, first, count) || count <= 0)
+            return;
+        const int start = mSampledMatrices.GetCount();
+        mFirstSample.Insert(node, start);
+        for (long long i = 0; i < count; ++i) {
+            ZevTime time;
+            time.SetSeconds(first + static_cast<double>(i) * mSamplingPeriod.GetSeconds());
+            samples.Add({time.GetSeconds(), node, start + static_cast<int>(i)});
+            mSampledMatrices.Add(ZevAffineMatrix());
+        }
+    });
+    std::stable_sort(samples.GetArray(), samples.GetArray() + samples.GetCount(),
+                     [](const Sample& a, const Sample& b) { return a.time < b.time; });
+    for (int i = 0; i < samples.GetCount(); ++i) {
+        ZevTime time;
+        time.SetSeconds(samples[i].time);
+        mSampledMatrices[samples[i].slot] = LocalMatrixAt(samples[i].node, time);
+    }
+}
+
+bool ColladaFileWriter::ExportAnimationRecursive(ZevNode* node)
+{
+    if (!node)
+        return true;
+    if (mSingleMatrix)
+        SampleMatricesByTime(node);
+    // Pre-order with an explicit stack; a false result ends the walk.
+    ZevArray<ZevNode*> pending;
+    pending.Add(node);
+    bool result = true;
+    while (pending.GetCount() > 0 && result) {
+        ZevNode* current = pending[pending.GetCount() - 1];
+        pending.RemoveLast();
+        if (ColladaObjectAnimated(current, mAnimLayer) ||
+            ColladaObjectAnimated(current->GetNodeAttribute(), mAnimLayer)) {
+            xmlNode* animation = ColladaSupport::NewChild(GetLibrary(mAnimations), "animation", "");
+            const ZevString name = current->GetNameAsString();
+            ColladaSupport::SetAttribute(animation, "id", (name + "-anim").Buffer());
+            ColladaSupport::SetAttribute(animation, "name", name.Buffer());
+            result = ExportNodeAnimation(current, animation);
+        }
+        for (int i = current->GetChildCount() - 1; i >= 0; --i)
+            pending.Add(current->GetChild(i));
+    }
+    mSampledMatrices.Clear();
+    mFirstSample.Clear();
+    mSuccess = result;
+    return result;
+}
+
+bool ColladaFileWriter::ExportNodeAnimation(ZevNode* node, xmlNode* animation)
+{
+    const ZevString name = ColladaSupport::GetAttribute(animation, "name");
+    if (mSingleMatrix) {
+        if (IsTranslationAnimated(node) || IsRotationAnimated(node) || IsScalingAnimated(node)) {
+            double first = 0.0;
+            long long count = 0;
+            GetMatrixSamples(node, first, count);
+            xmlNode* inner = ColladaSupport::NewChild(animation, "animation", "");
+            ZevArray<double> times;
+            ZevArray<ZevAffineMatrix> matrices;
+            ZevStringList interpolations;
+            const auto* sampled = mFirstSample.Find(node);
+            for (long long i = 0; i < count; ++i) {
+                ZevTime time;
+                time.SetSeconds(first + static_cast<double>(i) * mSamplingPeriod.GetSeconds());
+                times.Add(time.GetSeconds());
+                matrices.Add(sampled ? mSampledMatrices[sampled->value + static_cast<int>(i)]
+                                     : LocalMatrixAt(node, time));
+                interpolations.Add("LINEAR");
+            }
+            ZevStringList timeParam;
+            timeParam.Add("TIME");
+            const ZevString input = name + "-Matrix-animation-input";
+            const ZevString output = name + "-Matrix-animation-output-transform";
+            const ZevString names = name + "-Interpolations";
+            ColladaSupport::AddDoubleSource(inner, input.Buffer(), timeParam, times, true);
+            ColladaSupport::AddAffineMatrixSource(inner, output.Buffer(), matrices);
+            ColladaSupport::AddNameSource(inner, names.Buffer(), interpolations, "name", true);
+            const ZevString samplerId = name + "-Matrix-animation-transform";
+            xmlNode* sampler = ColladaSupport::NewChild(inner, "sampler");
+            ColladaSupport::SetAttribute(sampler, "id", samplerId.Buffer());
+            ColladaSupport::AddInput(sampler, "INPUT", input.Buffer(), -1, -1);
+            ColladaSupport::AddInput(sampler, "OUTPUT", output.Buffer(), -1, -1);
+            ColladaSupport::AddInput(sampler, "INTERPOLATION", names.Buffer(), -1, -1);
+            xmlNode* channel = ColladaSupport::NewChild(inner, "channel");
+            ColladaSupport::SetAttribute(channel, "source", (ZevString("#") + samplerId).Buffer());
+            ColladaSupport::SetAttribute(channel, "target", (name + "/matrix").Buffer());
+        }
+    } else {
+        struct Row {
+            const char* property;
+            const char* channel;
+            const char* target;
+        };
+        static const Row kRows[9] = {
+            {"Lcl Translation", "X", "translate.X"}, {"Lcl Translation", "Y", "translate.Y"},
+            {"Lcl Translation", "Z", "translate.Z"}, {"Lcl Rotation", "X", "rotateX.ANGLE"},
+            {"Lcl Rotation", "Y", "rotateY.ANGLE"},   {"Lcl Rotation", "Z", "rotateZ.ANGLE"},
+            {"Lcl Scaling", "X", "scale.X"},          {"Lcl Scaling", "Y", "scale.Y"},
+            {"Lcl Scaling", "Z", "scale.Z"}};
+        for (const Row& row : kRows) {
+            ZevAnimCurve* curve = ColladaPropertyCurve(node, row.property, row.channel, mAnimLayer);
+            if (!ColladaHasKeys(curve, 2))
+                continue;
+            ColladaSamplerData sampler;
+            if (sampler.FromCurve(curve, 1.0))
+                sampler.WriteAnimation(animation, name.Buffer(), row.target);
+        }
+    }
+
+    ZevAnimCurve* visibility = ColladaPropertyCurve(node, "Visibility", nullptr, mAnimLayer);
+    if (ColladaHasKeys(visibility, 2))
+        ExportCurveAnimation(animation, visibility, "visibility", ZevString(), false, false, false);
+
+    if (ZevLight* light = node->GetLight()) {
+        static const char* const kChannels[3] = {"X", "Y", "Z"};
+        static const char* const kComponents[3] = {"R", "G", "B"};
+        for (int i = 0; i < 3; ++i) {
+            ZevAnimCurve* curve = ColladaPropertyCurve(light, "Color", kChannels[i], mAnimLayer);
+            if (ColladaHasKeys(curve, 2))
+                ExportCurveAnimation(animation, curve, "color", kComponents[i], false, false, true);
+        }
+        ZevAnimCurve* intensity = ColladaPropertyCurve(light, "Intensity", nullptr, mAnimLayer);
+        if (ColladaHasKeys(intensity, 2))
+            ExportCurveAnimation(animation, intensity, "intensity", ZevString(), false, true, true);
+        ZevAnimCurve* angle = ColladaPropertyCurve(light, "OuterAngle", nullptr, mAnimLayer);
+        if (ColladaHasKeys(angle, 2))
+            ExportCurveAnimation(animation, angle, "angle", ZevString(), false, false, true);
+    }
+
+    ZevCamera* camera = node->GetCamera();
+    if (camera && camera->ProjectionType.Get() == 0) {
+        auto write = [&](const char* property, const char* target) {
+            ZevAnimCurve* curve = ColladaPropertyCurve(camera, property, nullptr, mAnimLayer);
+            if (ColladaHasKeys(curve, 2))
+                ExportCurveAnimation(animation, curve, target, ZevString(), false, false, true);
+        };
+        switch (camera->GetApertureMode()) {
+        case 0:
+            write("FieldOfViewX", "xfov");
+            write("FieldOfViewY", "yfov");
+            break;
+        case 1:
+            write("FieldOfView", "xfov");
+            break;
+        case 2:
+            write("FieldOfView", "yfov");
+            break;
+        case 3: {
+            ZevAnimCurve* focal = ColladaPropertyCurve(camera, "FocalLength", nullptr, mAnimLayer);
+            if (ColladaHasKeys(focal, 2)) {
+                ZevAnimCurve* fieldOfView = ZevAnimCurve::Create(mManager, "tmpFOV");
+                if (fieldOfView) {
+                    ConvertFocalLengthCurve(fieldOfView, focal, camera);
+                    ReportWarning(ZevString("Camera Focal Length converted to Field Of View"));
+                    ExportCurveAnimation(animation, fieldOfView, "xfov", ZevString(), false, false, true);
+                    fieldOfView->Destroy();
+                }
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    if (ZevGeometry* geometry = node->GetGeometry()) {
+        const int blendShapes = geometry->GetDeformerCount(ZevDeformer::eBlendShape);
+        for (int i = 0; i < blendShapes; ++i) {
+            auto* blendShape = static_cast<ZevBlendShape*>(geometry->GetDeformer(i, ZevDeformer::eBlendShape));
+            for (int j = 0; blendShape && j < blendShape->GetBlendShapeChannelCount(); ++j) {
+                ZevAnimCurve* curve = geometry->GetShapeChannel(i, j, mAnimLayer, false);
+                if (ColladaHasKeys(curve, 2))
+                    ExportCurveAnimation(animation, curve, "morph-weights",
+                                         ZevString("Weight_") + i + "_" + j, true, false, false);
+            }
+        }
+    }
+    return true;
+}
+
+bool ColladaFileWriter::ExportCurveAnimation(xmlNode* parent, ZevAnimCurve* curve, const ZevString& target,
+                                             const ZevString& component, bool morph, bool percent, bool attribute)
+{
+    xmlNode* animation = ColladaSupport::NewChild(parent, "animation", "");
+    const ZevString nodeName = ColladaSupport::GetAttribute(parent, "name");
+    const ZevString prefix = morph || attribute ? nodeName + "-lib" : nodeName;
+    const ZevString stem = prefix + "-" + target;
+    const ZevString input = stem + "-animation-input" + component;
+    const ZevString output = stem + "-animation-output" + component;
+    const ZevString inTangent = stem + "-animation-intan" + component;
+    const ZevString outTangent = stem + "-animation-outtan" + component;
+    const ZevString interpolation = stem + "-animation-interpolation" + component;
+    const ZevString samplerId = stem + "-animation" + component;
+    const double divisor = morph || percent ? 100.0 : 1.0;
+
+    ZevArray<double> times;
+    ZevArray<double> values;
+    ZevArray<double> inTangents;
+    ZevArray<double> outTangents;
+    ZevStringList names;
+    const int keys = curve->KeyGetCount();
+    for (int i = 0; i < keys; ++i) {
+        const double time = curve->KeyGetTime(i).GetSeconds();
+        times.Add(time);
+        values.Add(curve->KeyGetValue(i) / divisor);
+        double in = 0.0;
+        if (i > 0) {
+            in = curve->KeyGetLeftDerivative(i) * curve->KeyGetLeftTangentWeight(i) *
+                 (time - curve->KeyGetTime(i - 1).GetSeconds()) / divisor;
+        }
+        double out = 0.0;
+        if (i + 1 < keys) {
+            out = curve->KeyGetRightDerivative(i) * curve->KeyGetRightTangentWeight(i) *
+                  (curve->KeyGetTime(i + 1).GetSeconds() - time) / divisor;
+        }
+        inTangents.Add(in);
+        outTangents.Add(out);
+        names.Add(ColladaInterpolationName(curve->KeyGetInterpolation(i)));
+    }
+    ZevStringList timeParam;
+    timeParam.Add("TIME");
+    ZevStringList componentParam;
+    componentParam.Add(component.Buffer());
+    ColladaSupport::AddDoubleSource(animation, input.Buffer(), timeParam, times, true);
+    ColladaSupport::AddDoubleSource(animation, output.Buffer(), componentParam, values, true);
+    ColladaSupport::AddDoubleSource(animation, inTangent.Buffer(), componentParam, inTangents, true);
+    ColladaSupport::AddDoubleSource(animation, outTangent.Buffer(), componentParam, outTangents, true);
+    ColladaSupport::AddNameSource(animation, interpolation.Buffer(), names, "name", true);
+    xmlNode* sampler = ColladaSupport::NewChild(animation, "sampler");
+    ColladaSupport::SetAttribute(sampler, "id", samplerId.Buffer());
+    ColladaSupport::AddInput(sampler, "INPUT", input.Buffer(), -1, -1);
+    ColladaSupport::AddInput(sampler, "OUTPUT", output.Buffer(), -1, -1);
+    ColladaSupport::AddInput(sampler, "IN_TANGENT", inTangent.Buffer(), -1, -1);
+    ColladaSupport::AddInput(sampler, "OUT_TANGENT", outTangent.Buffer(), -1, -1);
+    ColladaSupport::AddInput(sampler, "INTERPOLATION", interpolation.Buffer(), -1, -1);
+    ZevString targetText;
+    if (morph)
+        targetText = prefix + "-" + target + "(" + component + ")";
+    else
+        targetText = prefix + "/" + target + (component.IsEmpty() ? ZevString() : ZevString(".") + component);
+    xmlNode* channel = ColladaSupport::NewChild(animation, "channel");
+    ColladaSupport::SetAttribute(channel, "source", (ZevString("#") + samplerId).Buffer());
+    ColladaSupport::SetAttribute(channel, "target", targetText.Buffer());
+    return true;
+}
+
+void ColladaFileWriter::ConvertFocalLengthCurve(ZevAnimCurve* target, ZevAnimCurve* focalLength, ZevCamera* camera)
+{
+    const int keys = focalLength->KeyGetCount();
+    target->KeyModifyBegin();
+    for (int i = 0; i < keys; ++i) {
+        const ZevTime time = focalLength->KeyGetTime(i);
+        const double value = focalLength->KeyGetValue(i);
+        const int index = target->KeyAdd(time);
+        if (index < 0)
+            continue;
+        target->KeySetValue(index, static_cast<float>(camera->ComputeFieldOfView(value)));
+        const uint32_t interpolation = focalLength->KeyGetInterpolation(i);
+        target->KeySetInterpolation(index, interpolation);
+        const uint32_t tangentMode = focalLength->KeyGetTangentMode(i);
+        if (!KFCurveIsCubic(interpolation) || !(tangentMode & 0x400u))
+            continue;
+        target->KeySetTangentMode(index, tangentMode);
+        const double fieldOfView = camera->ComputeFieldOfView(value);
+        if (i + 1 < keys) {
+            const double weight = focalLength->KeyGetRightTangentWeight(i);
+            const double span = focalLength->KeyGetTime(i + 1).GetSeconds() - time.GetSeconds();
+            const double step = weight * span;
+            if (step != 0.0) {
+                const double moved = camera->ComputeFieldOfView(value + focalLength->KeyGetRightDerivative(i) * step);
+                target->KeySetRightDerivative(index, static_cast<float>((moved - fieldOfView) / step));
+            }
+        }
+        if (i > 0) {
+            const double weight = focalLength->KeyGetLeftTangentWeight(i);
+            const double span = time.GetSeconds() - focalLength->KeyGetTime(i - 1).GetSeconds();
+            const double step = weight * span;
+            if (step != 0.0) {
+                const double moved = camera->ComputeFieldOfView(value - focalLength->KeyGetLeftDerivative(i) * step);
+                target->KeySetLeftDerivative(index, static_cast<float>((fieldOfView - moved) / step));
+            }
+        }
+    }
+    target->KeyModifyEnd();
+}

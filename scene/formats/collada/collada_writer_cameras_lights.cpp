@@ -1,0 +1,143 @@
+// "camera" and "light" elements, and the light that carries the scene's
+// ambient colour.
+
+#include "scene/formats/collada/collada_file_writer.h"
+
+#include "scene/formats/collada/collada_sources.h"
+
+#include "scene/core/zev_xml_text.h"
+#include "scene/geometry/zev_light.h"
+#include "scene/model/zev_camera.h"
+#include "scene/model/zev_global_settings.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+
+#include <cmath>
+
+namespace {
+
+xmlNode* ColladaAddValue(xmlNode* parent, const char* name, double value, const char* sid)
+{
+    xmlNode* element = ColladaSupport::NewChild(parent, name, ZevString(value).Buffer());
+    if (sid)
+        ColladaSupport::SetAttribute(element, "sid", sid);
+    return element;
+}
+
+// Inches to centimetres by the single-precision 2.54, cut to five decimals.
+double ColladaApertureCentimetres(double inches)
+{
+    return std::floor(inches * static_cast<double>(2.54f) * 100000.0) / 100000.0;
+}
+
+ZevString ColladaColorText(const ZevDouble3& color)
+{
+    return ZevString(color[0]) + " " + ZevString(color[1]) + " " + ZevString(color[2]);
+}
+
+} // namespace
+
+xmlNode* ColladaFileWriter::ExportCameraToLibrary(ZevNode* node)
+{
+    xmlNode* camera = ExportCamera(node);
+    if (camera)
+        AddToLibrary(mCameras, camera);
+    return camera;
+}
+
+xmlNode* ColladaFileWriter::ExportLightToLibrary(ZevNode* node)
+{
+    xmlNode* light = ExportLight(node);
+    if (light)
+        AddToLibrary(mLights, light);
+    return light;
+}
+
+xmlNode* ColladaFileWriter::ExportCamera(ZevNode* node)
+{
+    ZevCamera* camera = node->GetCamera();
+    if (!camera) {
+        ReportError(ZevString("Could not get camera for node ") + node->GetNameAsString());
+        return nullptr;
+    }
+    xmlNode* element = xmlNewNode(nullptr, ZevXmlText("camera"));
+    ZevString id = camera->GetNameAsString();
+    if (id.IsEmpty())
+        id = node->GetNameAsString() + "-camera";
+    ColladaSupport::SetAttribute(element, "id", id.Buffer());
+    ColladaSupport::SetAttribute(element, "name", id.Buffer());
+    xmlNode* optics = ColladaSupport::NewChild(element, "optics");
+    xmlNode* common = ColladaSupport::NewChild(optics, "technique_common");
+    const bool orthographic = camera->ProjectionType.Get() == 1;
+    xmlNode* projection = ColladaSupport::NewChild(common, orthographic ? "orthographic" : "perspective");
+    if (!orthographic) {
+        switch (camera->GetApertureMode()) {
+        case 0:
+            ColladaAddValue(projection, "xfov", camera->FieldOfViewX.Get(), "xfov");
+            ColladaAddValue(projection, "yfov", camera->FieldOfViewY.Get(), "yfov");
+            break;
+        case 1:
+            ColladaAddValue(projection, "xfov", camera->FieldOfView.Get(), "xfov");
+            break;
+        case 2:
+            ColladaAddValue(projection, "yfov", camera->FieldOfView.Get(), "yfov");
+            break;
+        case 3:
+            ColladaAddValue(projection, "xfov", camera->ComputeFieldOfView(camera->FocalLength.Get()), "xfov");
+            break;
+        default:
+            ReportWarning(ZevString("Warning: unknown camera aperture mode for camera: ") + id);
+            break;
+        }
+    } else {
+        ColladaAddValue(projection, "xmag", camera->OrthoZoom.Get(), "xmag");
+    }
+    const double height = camera->GetApertureHeight();
+    ColladaAddValue(projection, "aspect_ratio", camera->GetApertureWidth() / height, nullptr);
+    ColladaAddValue(projection, "znear", camera->GetNearPlane(), "znear");
+    ColladaAddValue(projection, "zfar", camera->GetFarPlane(), "zfar");
+    xmlNode* film = ColladaSupport::AddTechnique(optics, "FCOLLADA");
+    ColladaAddValue(film, "vertical_aperture", ColladaApertureCentimetres(height), nullptr);
+    ColladaAddValue(film, "horizontal_aperture", ColladaApertureCentimetres(camera->GetApertureWidth()), nullptr);
+    ColladaAddValue(film, "lens_squeeze", camera->GetSqueezeRatio(), nullptr);
+    return element;
+}
+
+xmlNode* ColladaFileWriter::ExportLight(ZevNode* node)
+{
+    ZevLight* light = node ? node->GetLight() : nullptr;
+    if (node && !light) {
+        ReportError(ZevString("Could not get light for node ") + node->GetNameAsString());
+        return nullptr;
+    }
+    ZevString name = light ? light->GetNameAsString() : ZevString("SceneAmbient");
+    if (name.IsEmpty())
+        name = node->GetNameAsString() + "-light";
+    xmlNode* element = xmlNewNode(nullptr, ZevXmlText("light"));
+    ColladaSupport::SetAttribute(element, "id", name.Buffer());
+    ColladaSupport::SetAttribute(element, "name", name.Buffer());
+    xmlNode* common = ColladaSupport::NewChild(element, "technique_common");
+    if (!light) {
+        const ZevGlobalSettings* settings = mScene->GetGlobalSettings();
+        const ZevColor ambient = settings ? settings->GetAmbientColor() : ZevColor(0.0, 0.0, 0.0);
+        xmlNode* ambientElement = ColladaSupport::NewChild(common, "ambient");
+        ColladaSupport::NewChild(ambientElement, "color",
+                                 ColladaColorText(ZevDouble3(ambient[0], ambient[1], ambient[2])).Buffer());
+        return element;
+    }
+    static const char* const kTypeNames[3] = {"point", "directional", "spot"};
+    const int type = light->LightType.Get();
+    if (type < 0 || type > 2) {
+        ReportError(ZevString("Unknown light type: ") + type);
+        xmlFreeNode(element);
+        return nullptr;
+    }
+    xmlNode* typed = ColladaSupport::NewChild(common, kTypeNames[type]);
+    xmlNode* color = ColladaSupport::NewChild(typed, "color", ColladaColorText(light->Color.Get()).Buffer());
+    ColladaSupport::SetAttribute(color, "sid", "color");
+    if (type == ZevLight::eSpot)
+        ColladaAddValue(typed, "falloff_angle", light->OuterAngle.Get(), "angle");
+    xmlNode* technique = ColladaSupport::AddTechnique(element, "MAYA");
+    ColladaAddValue(technique, "intensity", light->Intensity.Get() / 100.0, "intensity");
+    return element;
+}

@@ -1,0 +1,344 @@
+// Materials, their "profile_COMMON" effects, images of file textures and
+// the textures of a mesh's texture layer elements inside effect channels.
+
+#include "scene/formats/collada/collada_file_writer.h"
+
+#include "scene/formats/collada/collada_sources.h"
+
+#include "scene/core/zev_xml_text.h"
+#include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_layer_element.h"
+#include "scene/geometry/zev_layer_element_material.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+
+#include <cstring>
+
+namespace {
+
+struct ColladaChannelColor {
+    double red;
+    double green;
+    double blue;
+};
+
+// Colour times factor; the factor alone as grey; black without either.
+ColladaChannelColor ColladaMaterialColor(const ZevSurfaceMaterial* material, const char* colorName,
+                                         const char* factorName)
+{
+    const ZevProperty color = material->FindProperty(colorName);
+    const ZevProperty factor = material->FindProperty(factorName);
+    const double f = factor.IsValid() ? factor.Get<double>() : 1.0;
+    if (color.IsValid()) {
+        const ZevDouble3 value = color.Get<ZevDouble3>();
+        return {value[0] * f, value[1] * f, value[2] * f};
+    }
+    if (factor.IsValid())
+        return {f, f, f};
+    return {0.0, 0.0, 0.0};
+}
+
+void ColladaWriteColor(xmlNode* shading, const char* channel, const ColladaChannelColor& color)
+{
+    ColladaSupport::AddEffectColor(shading, channel, color.red, color.green, color.blue);
+}
+
+void ColladaWriteFloat(xmlNode* shading, const char* channel, const ZevSurfaceMaterial* material, const char* name)
+{
+    const ZevProperty property = material->FindProperty(name);
+    ColladaSupport::AddEffectFloat(shading, channel, property.IsValid() ? property.Get<double>() : 0.0);
+}
+
+// The texture layer element each effect channel is read from.
+int ColladaChannelTextureType(int channel)
+{
+    static const int kTypes[6] = {ZevLayerElement::TextureAmbient,  ZevLayerElement::TextureDiffuse,
+                                  ZevLayerElement::TextureEmissive, ZevLayerElement::TextureReflection,
+                                  ZevLayerElement::TextureSpecular, ZevLayerElement::TextureTransparency};
+    return channel >= 0 && channel < 6 ? kTypes[channel] : -1;
+}
+
+ZevSurfaceMaterial* ColladaPickMaterial(ZevLayerElementMaterial* materials, ZevNode* node, ZevScene* scene, int entry)
+{
+    const int reference = materials->GetReferenceMode();
+    if (reference == ZevLayerElement::Direct)
+        return node && node->GetMaterialCount() > 0 ? node->GetMaterial(0) : nullptr;
+    const int index = materials->GetIndexArray().GetAt(entry);
+    if (reference == ZevLayerElement::IndexToDirect || (node && node->GetMaterialCount() > 0))
+        return node && index >= 0 && index < node->GetMaterialCount() ? node->GetMaterial(index) : nullptr;
+    if (!scene)
+        return nullptr;
+    ZevArray<ZevSurfaceMaterial*> all;
+    scene->FillMaterialArray(all);
+    return index >= 0 && index < all.GetCount() ? all[index] : nullptr;
+}
+
+} // namespace
+
+bool ColladaFileWriter::HasOwnTextureMaterial(const ZevObject* texture, ZevMesh* mesh)
+{
+    if (!ZevIsOf(texture, ZevFileTexture::ClassId) ||
+        static_cast<const ZevFileTexture*>(texture)->GetUseMaterial() != ZevFileTexture::eDefaultMaterial)
+        return false;
+    ZevNode* node = mesh ? mesh->GetNode() : nullptr;
+    ZevLayer* layer = mesh ? mesh->GetLayer(0) : nullptr;
+    return !(node && layer && layer->GetMaterials() && node->GetMaterialCount() > 0);
+}
+
+const char* ColladaFileWriter::GetChannelName(int channel)
+{
+    static const char* const kNames[6] = {"ambient", "diffuse", "emission", "reflective", "specular", "transparent"};
+    return channel >= 0 && channel < 6 ? kNames[channel] : "INVALID";
+}
+
+xmlNode* ColladaFileWriter::ExportMaterial(ZevSurfaceMaterial* material)
+{
+    const ZevString name = material->GetNameAsString();
+    if (xmlNode* existing = FindInLibrary(mMaterials, name.Buffer()))
+        return existing;
+    xmlNode* element = xmlNewNode(nullptr, ZevXmlText("material"));
+    ColladaSupport::SetAttribute(element, "id", name.Buffer());
+    ColladaSupport::SetAttribute(element, "name", name.Buffer());
+    xmlNode* instance = ColladaSupport::NewChild(element, "instance_effect");
+    ColladaSupport::SetAttribute(instance, "url", (ZevString("#") + name + "-fx").Buffer());
+    AddToLibrary(mMaterials, element);
+    ExportEffect(material, name + "-fx");
+    return element;
+}
+
+xmlNode* ColladaFileWriter::ExportEffect(ZevSurfaceMaterial* material, const ZevString& id)
+{
+    if (xmlNode* existing = FindInLibrary(mEffects, id.Buffer()))
+        return existing;
+    xmlNode* effect = xmlNewNode(nullptr, ZevXmlText("effect"));
+    ColladaSupport::SetAttribute(effect, "id", id.Buffer());
+    ColladaSupport::SetAttribute(effect, "name", material->GetName());
+    xmlNode* profile = ColladaSupport::NewChild(effect, "profile_COMMON");
+    xmlNode* technique = ColladaSupport::NewChild(profile, "technique");
+    ColladaSupport::SetAttribute(technique, "sid", "standard");
+
+    const bool phong = ZevIsOf(material, ZevSurfacePhong::ClassId);
+    const bool lambert = !phong && ZevIsOf(material, ZevSurfaceLambert::ClassId);
+    const ZevString model = material->ShadingModel.Get();
+    auto color = [material](const char* colorName, const char* factorName) {
+        return ColladaMaterialColor(material, colorName, factorName);
+    };
+    auto exists = [material](const char* name) { return material->FindProperty(name).IsValid(); };
+    // Reflectivity and transparency, each only when the material has it.
+    auto writeOptionalTail = [&](xmlNode* shading) {
+        if (exists("ReflectionFactor"))
+            ColladaWriteFloat(shading, "reflectivity", material, "ReflectionFactor");
+        if (exists("TransparentColor"))
+            ColladaWriteColor(shading, "transparent", color("TransparentColor", ""));
+        if (exists("TransparencyFactor"))
+            ColladaWriteFloat(shading, "transparency", material, "TransparencyFactor");
+    };
+    if (phong || lambert) {
+        xmlNode* shading = ColladaSupport::NewChild(technique, phong ? "phong" : "lambert");
+        ColladaWriteColor(shading, "emission", color("EmissiveColor", "EmissiveFactor"));
+        ColladaWriteColor(shading, "ambient", color("AmbientColor", "AmbientFactor"));
+        ColladaWriteColor(shading, "diffuse", color("DiffuseColor", "DiffuseFactor"));
+        if (phong) {
+            ColladaWriteColor(shading, "specular", color("SpecularColor", "SpecularFactor"));
+            ColladaWriteFloat(shading, "shininess", material, "ShininessExponent");
+            ColladaWriteColor(shading, "reflective", color("ReflectionColor", ""));
+            ColladaWriteFloat(shading, "reflectivity", material, "ReflectionFactor");
+        }
+        const ColladaChannelColor transparentColor = color("TransparentColor", "");
+        xmlNode* transparent = ColladaSupport::AddEffectColor(shading, "transparent", transparentColor.red,
+                                                              transparentColor.green, transparentColor.blue);
+        ColladaSupport::SetAttribute(transparent, "opaque", "RGB_ZERO");
+        ColladaWriteFloat(shading, "transparency", material, "TransparencyFactor");
+    } else if (model == "constant") {
+        xmlNode* shading = ColladaSupport::NewChild(technique, "constant");
+        ColladaWriteColor(shading, "emission", color("EmissiveColor", "EmissiveFactor"));
+        writeOptionalTail(shading);
+    } else {
+        // "blinn" by model; anything else as "phong" with the same items.
+        xmlNode* shading = ColladaSupport::NewChild(technique, model == "blinn" ? "blinn" : "phong");
+        ColladaWriteColor(shading, "emission", color("EmissiveColor", "EmissiveFactor"));
+        ColladaWriteColor(shading, "ambient", color("AmbientColor", "AmbientFactor"));
+        ColladaWriteColor(shading, "diffuse", color("DiffuseColor", "DiffuseFactor"));
+        ColladaWriteColor(shading, "specular", color("SpecularColor", "SpecularFactor"));
+        if (exists("ShininessExponent"))
+            ColladaWriteFloat(shading, "shininess", material, "ShininessExponent");
+        if (exists("ReflectionColor"))
+            ColladaWriteColor(shading, "reflective", color("ReflectionColor", ""));
+        writeOptionalTail(shading);
+    }
+    AddToLibrary(mEffects, effect);
+    return effect;
+}
+
+ZevString ColladaFileWriter::ExportImage(ZevFileTexture* texture)
+{
+    const ZevString id = texture->GetNameAsString() + "-image";
+    if (FindInLibrary(mImages, id.Buffer()))
+        return id;
+    xmlNode* image = xmlNewNode(nullptr, ZevXmlText("image"));
+    ColladaSupport::SetAttribute(image, "id", id.Buffer());
+    ColladaSupport::SetAttribute(image, "name", texture->GetName());
+    ZevString path(texture->GetFileName());
+    char* bar = std::strchr(path.Buffer(), '|');
+    if (bar)
+        *bar = ':';
+    ColladaSupport::NewChild(image, "init_from", (ZevString("file://") + path).Buffer());
+    AddToLibrary(mImages, image);
+    return id;
+}
+
+bool ColladaFileWriter::ExportMeshTextures(ZevMesh* mesh)
+{
+    ZevNode* node = mesh->GetNode();
+    const ZevString inNode = node ? ZevString(" in mesh for node ") + node->GetNameAsString() + "." : ZevString();
+    for (int i = 0; i < mesh->GetLayerCount(); ++i) {
+        ZevLayer* layer = mesh->GetLayer(i);
+        for (int channel = 0; channel < 6; ++channel) {
+            ZevLayerElementTexture* element = layer->GetTextures(ColladaChannelTextureType(channel));
+            if (!element)
+                continue;
+            ZevArray<ZevObject*> textures;
+            if (element->GetReferenceMode() == ZevLayerElement::Index && mScene) {
+                ZevArray<ZevTexture*> all;
+                mScene->FillTextureArray(all);
+                for (int k = 0; k < all.GetCount(); ++k)
+                    textures.Add(all[k]);
+            } else {
+                for (int k = 0; k < element->GetDirectArray().GetCount(); ++k)
+                    textures.Add(static_cast<ZevObject*>(element->GetDirectArray().GetAt(k)));
+            }
+            for (int k = 0; k < textures.GetCount(); ++k) {
+                if (!ZevIsOf(textures[k], ZevFileTexture::ClassId)) {
+                    ReportWarning(ZevString("Could not find texture ") + k + " of layer " + i + inNode);
+                    continue;
+                }
+                auto* texture = static_cast<ZevFileTexture*>(textures[k]);
+                const ZevString effectName = texture->GetNameAsString() + "-" + GetChannelName(channel);
+                const ZevString imageId = ExportImage(texture);
+                ZevLayerElementMaterial* materials = nullptr;
+                for (int below = i; below >= 0 && !materials; --below)
+                    materials = mesh->GetLayer(below)->GetMaterials();
+                ZevArray<ZevSurfaceMaterial*> receivers;
+                if (HasOwnTextureMaterial(texture, mesh) || !materials) {
+                    const ZevString materialName = effectName + "-Material";
+                    ZevSurfaceMaterial* made = nullptr;
+                    for (int m = 0; node && m < node->GetMaterialCount() && !made; ++m) {
+                        if (node->GetMaterial(m) && materialName == node->GetMaterial(m)->GetName())
+                            made = node->GetMaterial(m);
+                    }
+                    if (!made) {
+                        made = ZevSurfaceMaterial::Create(mManager, materialName.Buffer());
+                        if (node && made)
+                            node->AddMaterial(made);
+                    }
+                    receivers.Add(made);
+                } else if (element->GetMappingMode() == ZevLayerElement::AllSame ||
+                           materials->GetMappingMode() == ZevLayerElement::AllSame) {
+                    receivers.Add(ColladaPickMaterial(materials, node, mScene, 0));
+                } else if (materials->GetMappingMode() == ZevLayerElement::ByPolygon) {
+                    for (int p = 0; p < mesh->GetPolygonCount(); ++p) {
+                        if (element->GetReferenceMode() != ZevLayerElement::Direct &&
+                            element->GetIndexArray().GetAt(p) != k)
+                            continue;
+                        receivers.Add(ColladaPickMaterial(materials, node, mScene, p));
+                    }
+                } else {
+                    ReportWarning(ZevString("Mapping mode not supported for textures: ") +
+                                  static_cast<int>(element->GetMappingMode()));
+                    if (!node || node->GetMaterialCount() == 0) {
+                        ReportError(ZevString("Could not find a material to export the texture ") + k + " of layer " +
+                                    i + (node ? ZevString(" in mesh ") + node->GetNameAsString() + "." : ZevString()));
+                        return false;
+                    }
+                }
+                for (int r = 0; r < receivers.GetCount(); ++r) {
+                    xmlNode* materialElement = receivers[r] ? ExportMaterial(receivers[r]) : nullptr;
+                    mSuccess = materialElement &&
+                               AddTextureToEffect(materialElement, texture, imageId, i, channel);
+                    if (!mSuccess)
+                        return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool ColladaFileWriter::AddTextureToEffect(xmlNode* materialElement, ZevTexture* texture, const ZevString& imageId,
+                                           int layer, int channel)
+{
+    const ZevString sentence = ZevString(" Could not export texture ") + texture->GetNameAsString() + "-image.";
+    xmlNode* instance = ColladaSupport::FindChildElement(materialElement, "instance_effect");
+    const ZevString url = ColladaSupport::GetAttribute(instance, "url");
+    if (!instance || url.IsEmpty()) {
+        ReportError(ZevString("could not find instance effect in material node ") +
+                    ZevPlainText(materialElement->name) + "." + sentence);
+        return false;
+    }
+    xmlNode* effect = FindInLibrary(mEffects, url.Buffer()[0] == '#' ? url.Buffer() + 1 : url.Buffer());
+    if (!effect) {
+        ReportError(ZevString("could not find library effect ") + url + "." + sentence);
+        return false;
+    }
+    xmlNode* profile = ColladaSupport::FindChildElement(effect, "profile_COMMON");
+    if (!profile) {
+        ReportWarning(ZevString("Could not find common profile in library effect ") + url + "." + sentence);
+        return true;
+    }
+    xmlNode* technique = ColladaSupport::FindChildElement(profile, "technique");
+    if (!technique) {
+        ReportWarning(ZevString("Could not find technique in library effect ") + url + "." + sentence);
+        return true;
+    }
+    xmlNode* shading = ColladaSupport::FindChildElement(technique, "phong");
+    if (!shading)
+        shading = ColladaSupport::FindChildElement(technique, "lambert");
+    if (!shading)
+        shading = ColladaSupport::FindChildElement(technique, "blinn");
+    if (!shading) {
+        ReportWarning(ZevString("Could not find phong node in library effect ") + url + "." + sentence);
+        return true;
+    }
+    const char* channelName = GetChannelName(channel);
+    xmlNode* channelElement = ColladaSupport::FindChildElement(shading, channelName);
+    if (!channelElement)
+        channelElement = ColladaSupport::NewChild(shading, channelName);
+    for (xmlNode* child = ColladaSupport::FindChildElement(channelElement, "texture"); child;
+         child = ColladaSupport::FindChildElement(channelElement, "texture", child)) {
+        if (ColladaSupport::AttributeEquals(child, "texture", imageId.Buffer()))
+            return true;
+    }
+    xmlAddChild(channelElement, ExportTextureElement(texture, imageId, layer));
+    if (xmlNode* color = ColladaSupport::FindChildElement(channelElement, "color")) {
+        xmlUnlinkNode(color);
+        xmlFreeNode(color);
+    }
+    return true;
+}
+
+xmlNode* ColladaFileWriter::ExportTextureElement(ZevTexture* texture, const ZevString& imageId, int layer)
+{
+    (void)imageId;
+    xmlNode* element = xmlNewNode(nullptr, ZevXmlText("texture"));
+    ColladaSupport::SetAttribute(element, "texture", (texture->GetNameAsString() + "-image").Buffer());
+    ColladaSupport::SetAttribute(element, "texcoord", (ZevString("CHANNEL") + layer).Buffer());
+    xmlNode* extra = ColladaSupport::NewChild(element, "extra");
+    xmlNode* technique = ColladaSupport::AddTechnique(extra, "MAYA");
+    xmlNode* wrapU = ColladaSupport::NewChild(technique, "wrapU", texture->GetWrapModeU() == 1 ? "FALSE" : "TRUE");
+    ColladaSupport::SetAttribute(wrapU, "sid", (ZevString("wrapU") + layer).Buffer());
+    xmlNode* wrapV = ColladaSupport::NewChild(technique, "wrapV", texture->GetWrapModeV() == 1 ? "FALSE" : "TRUE");
+    ColladaSupport::SetAttribute(wrapV, "sid", (ZevString("wrapV") + layer).Buffer());
+    ColladaSupport::NewChild(technique, "blend_mode", texture->GetBlendMode() == 0 ? "NONE" : "ADD");
+    return element;
+}
+
+void ColladaFileWriter::ExportNodeMaterials(ZevNode* node)
+{
+    for (int i = 0; i < node->GetMaterialCount(); ++i) {
+        if (ZevSurfaceMaterial* material = node->GetMaterial(i))
+            ExportMaterial(material);
+    }
+}

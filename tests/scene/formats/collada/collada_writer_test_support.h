@@ -1,0 +1,145 @@
+#pragma once
+
+// Saving a scene through the COLLADA writer directly and parsing what it
+// wrote; small scenes to save.
+
+#include "collada_reader_test_support.h"
+
+#include "scene/core/zev_xml_document_helper.h"
+#include "scene/formats/collada/collada_file_writer.h"
+#include "scene/formats/collada/collada_support.h"
+#include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_layer_element_material.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/io/zev_builtin_io_options.h"
+#include "scene/io/zev_io_settings.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+class ColladaWriterTest : public ColladaReaderTest {
+protected:
+    void SetUp() override
+    {
+        ColladaReaderTest::SetUp();
+        settings = ZevIOSettings::Create(manager, "");
+        ZevDeclareColladaExportOptions(*settings);
+        char name[] = "/tmp/collada_writer_testXXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0)
+            close(fd);
+        outPath = std::string(name) + ".dae";
+        std::remove(name);
+    }
+    void TearDown() override
+    {
+        if (written)
+            XmlDocumentHelper::FreeDocumentOf(written);
+        delete writer;
+        writer = nullptr;
+        std::remove(outPath.c_str());
+        settings->Destroy();
+        ColladaReaderTest::TearDown();
+    }
+
+    static int64_t FixedClock() { return 1700000000; } // 2023-11-14T22:13:20Z
+
+    void SetOptions(bool triangulate, bool singleMatrix, double frameRate = 30.0)
+    {
+        settings->SetBoolProp("Export|AdvOptGrp|Collada|Triangulate", triangulate);
+        settings->SetBoolProp("Export|AdvOptGrp|Collada|SingleMatrix", singleMatrix);
+        settings->SetDoubleProp("Export|AdvOptGrp|Collada|FrameRate", frameRate);
+    }
+
+    // Saves the scene; the parsed document element, or null.
+    xmlNode* Export(ZevDocument* document = nullptr)
+    {
+        if (written)
+            XmlDocumentHelper::FreeDocumentOf(written);
+        written = nullptr;
+        delete writer;
+        writer = new ColladaFileWriter(*manager, 0, status);
+        writer->SetIOSettings(settings);
+        writer->SetClock(&FixedClock);
+        if (!writer->FileCreate(outPath.c_str()))
+            return nullptr;
+        writeResult = writer->Write(document ? document : scene);
+        writer->FileClose();
+        const std::string text = WrittenText();
+        if (text.empty())
+            return nullptr;
+        written = XmlDocumentHelper::ReadMemory(text.data(), text.size());
+        return written;
+    }
+
+    std::string WrittenText() const
+    {
+        std::ifstream in(outPath, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // The element of the library whose "id" is given.
+    xmlNode* Find(const char* library, const char* id) const
+    {
+        return ColladaSupport::FindChildByAttribute(ColladaSupport::FindChildElement(written, library), "id", id, "");
+    }
+
+    // The visual scene's node element of the given name, at any depth.
+    xmlNode* NodeElement(const char* name) const
+    {
+        ZevArray<xmlNode*> nodes;
+        ColladaSupport::CollectDescendants(written, "node", nodes);
+        for (int i = 0; i < nodes.GetCount(); ++i) {
+            if (ColladaSupport::AttributeEquals(nodes[i], "name", name))
+                return nodes[i];
+        }
+        return nullptr;
+    }
+
+    static std::string Text(const xmlNode* element) { return ColladaSupport::GetElementText(element).Buffer(); }
+
+    // Polygons of the given sizes over consecutive control points on a
+    // line; materials by polygon when given.
+    ZevMesh* MeshNode(const char* name, const std::vector<int>& sizes, const std::vector<int>& materials = {})
+    {
+        ZevNode* node = SceneNode(name);
+        ZevMesh* mesh = ZevMesh::Create(scene, "");
+        node->SetNodeAttribute(mesh);
+        int points = 0;
+        for (int size : sizes)
+            points += size;
+        // Each polygon convex, on a circle of its own height.
+        mesh->InitControlPoints(points);
+        int point = 0;
+        for (size_t p = 0; p < sizes.size(); ++p) {
+            for (int v = 0; v < sizes[p]; ++v) {
+                const double angle = 6.283185307179586 * v / sizes[p];
+                mesh->SetControlPointAt(ZevVector4(std::cos(angle), std::sin(angle), static_cast<double>(p), 1.0),
+                                        point++);
+            }
+        }
+        if (!materials.empty()) {
+            ZevLayerElementMaterial* element = mesh->CreateElementMaterial();
+            element->SetMappingMode(ZevLayerElement::ByPolygon);
+            element->SetReferenceMode(ZevLayerElement::IndexToDirect);
+        }
+        int next = 0;
+        for (size_t p = 0; p < sizes.size(); ++p) {
+            mesh->BeginPolygon(materials.empty() ? -1 : materials[p], -1, -1, false);
+            for (int v = 0; v < sizes[p]; ++v)
+                mesh->AddPolygon(next++);
+            mesh->EndPolygon();
+        }
+        return mesh;
+    }
+
+    ZevIOSettings* settings = nullptr;
+    ColladaFileWriter* writer = nullptr;
+    xmlNode* written = nullptr;
+    bool writeResult = false;
+    std::string outPath;
+};
