@@ -675,12 +675,24 @@ void Zev5SceneWriter::WriteProperties(ZevObject& object)
                 file.FieldWriteDoubleValues(4, v.mData);
                 break;
             }
+            case eZevTypeDouble4x4: {
+                const ZevDouble4x4 m = property.Get<ZevDouble4x4>();
+                for (int row = 0; row < 4; ++row)
+                    file.FieldWriteDoubleValues(4, m[row].mData);
+                break;
+            }
             case eZevTypeString:
                 file.FieldWriteString(property.Get<ZevString>().Buffer());
                 break;
             case eZevTypeTime:
                 file.FieldWriteTime(property.Get<ZevTime>());
                 break;
+            case eZevTypeDistance: {
+                const ZevDistance distance = property.Get<ZevDistance>();
+                file.FieldWriteFloat(distance.GetValue());
+                file.FieldWriteString(distance.GetUnitName().Buffer());
+                break;
+            }
             default:
                 break;
             }
