@@ -17,6 +17,9 @@
 #include "scene/io/zev_builtin_io_options.h"
 #include "scene/model/zev_camera.h"
 #include "scene/model/zev_pose.h"
+#include "scene/model/zev_character.h"
+#include "scene/model/zev_control_set.h"
+#include "scene/model/zev_marker.h"
 #include "scene/core/zev_property_flags.h"
 #include "scene/model/zev_take_info.h"
 
@@ -210,6 +213,45 @@ TEST_P(Zev5WriterRoundTripTest, UserPropertyComesBackWithItsLabelValueAndLimits)
     EXPECT_EQ(back.Get<double>(), 3.5);
     EXPECT_EQ(back.GetMinLimit(), 0.0);
     EXPECT_EQ(back.GetMaxLimit(), 10.0);
+}
+
+TEST_P(Zev5WriterRoundTripTest, MarkerAndControlSetComeBack)
+{
+    ZevNode* hips = SceneNode("hips");
+    ZevNode* markerNode = SceneNode("dot");
+    ZevMarker* marker = ZevMarker::Create(scene, "dot");
+    marker->SetType(ZevMarker::eOptical);
+    marker->Look.Set(2);
+    marker->Size.Set(7.5);
+    markerNode->SetNodeAttribute(marker);
+    ZevCharacter* character = scene->GetCharacter(scene->CreateCharacter("hero"));
+    ZevCharacterLink reference;
+    reference.node = hips;
+    ASSERT_TRUE(character->SetCharacterLink(ZevCharacter::kReferenceNodeId, reference, true));
+    ZevControlSet* controls = character->GetControlSet();
+    ASSERT_NE(controls, nullptr);
+    controls->SetType(1);
+    controls->SetLockXForm(true);
+    ZevControlSetLink hipsControl;
+    hipsControl.node = hips;
+    ASSERT_TRUE(controls->SetControlSetLink(ZevCharacter::kReferenceNodeId, hipsControl));
+
+    RoundTrip();
+    ZevNode* readDot = CopyNode("dot");
+    ASSERT_NE(readDot, nullptr);
+    ZevMarker* readMarker = readDot->GetMarker();
+    ASSERT_NE(readMarker, nullptr);
+    EXPECT_EQ(readMarker->GetType(), ZevMarker::eOptical);
+    EXPECT_EQ(readMarker->Look.Get(), 2);
+    EXPECT_EQ(readMarker->Size.Get(), 7.5);
+    ASSERT_EQ(copy->GetCharacterCount(), 1);
+    ZevControlSet* readControls = copy->GetCharacter(0)->GetControlSet();
+    ASSERT_NE(readControls, nullptr);
+    EXPECT_EQ(readControls->GetType(), 1);
+    EXPECT_TRUE(readControls->GetLockXForm());
+    ZevControlSetLink readLink;
+    ASSERT_TRUE(readControls->GetControlSetLink(ZevCharacter::kReferenceNodeId, &readLink));
+    EXPECT_EQ(readLink.node, CopyNode("hips"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, Zev5WriterRoundTripTest, ::testing::Values(1, 0));
