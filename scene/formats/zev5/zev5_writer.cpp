@@ -10,6 +10,7 @@
 #include "scene/model/zev_document.h"
 #include "scene/model/zev_node_attribute.h"
 #include "scene/processing/converter/zev_geometry_converter.h"
+#include "scene/processing/zev_renaming_strategy_zev5.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
@@ -157,6 +158,10 @@ bool Zev5SceneWriter::PreprocessScene(ZevScene& scene)
         if (attribute && attribute->GetAttributeType() == ZevNodeAttribute::eNurbsSurface)
             converter.ConvertNurbsSurfaceToNurbs(node);
     }
+    // Repeated names get counts and a name holding ':' takes its namespace,
+    // so every name is unique in the file.
+    ZevRenamingStrategyZev5 renaming;
+    renaming.EncodeScene(&scene);
     return false;
 }
 

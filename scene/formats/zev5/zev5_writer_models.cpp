@@ -51,6 +51,38 @@ bool Zev5WriteIsTypeAnimated(const ZevNode& node, const char* typeName)
 
 // A user property's name without a trailing " (Bool)", " (Number)",
 // " (Color)", " (Integer)" or " (Vector)".
+// A user property's value in the forms the reader takes: one bool, int or
+// double, or three doubles (colours and vectors).
+void Zev5WriteUserValue(ZevStreamFieldFile& file, const ZevProperty& property)
+{
+    switch (property.GetPropertyDataType().GetType()) {
+    case eZevTypeBool:
+        file.FieldWriteNamedBool("Value", property.Get<bool>());
+        break;
+    case eZevTypeInteger:
+        file.FieldWriteNamedInt("Value", property.Get<int32_t>());
+        break;
+    case eZevTypeFloat:
+        file.FieldWriteNamedDouble("Value", property.Get<float>());
+        break;
+    case eZevTypeDouble:
+        file.FieldWriteNamedDouble("Value", property.Get<double>());
+        break;
+    case eZevTypeDouble3: {
+        const ZevDouble3 value = property.Get<ZevDouble3>();
+        file.FieldWriteNamedDoubleValues("Value", 3, value.mData);
+        break;
+    }
+    case eZevTypeDouble4: {
+        const ZevDouble4 value = property.Get<ZevDouble4>();
+        file.FieldWriteNamedDoubleValues("Value", 3, value.mData);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 ZevString Zev5WriteCleanUserName(const ZevString& name)
 {
     static const char* const kTypeNames[] = {"Bool", "Number", "Color", "Integer", "Vector"};
@@ -303,6 +335,7 @@ void Zev5SceneWriter::WriteAnimatedProperties(ZevNode& node)
         file.FieldWriteNamedString("Name", userNames[i].Buffer());
         file.FieldWriteNamedString("Type", property.GetPropertyDataType().GetName());
         file.FieldWriteNamedString("Label", property.GetLabel(false).Buffer());
+        Zev5WriteUserValue(file, property);
         if (property.HasMinLimit() && property.GetMinLimit() > -std::numeric_limits<double>::infinity())
             file.FieldWriteNamedDouble("Min", property.GetMinLimit());
         if (property.HasMaxLimit() && property.GetMaxLimit() < std::numeric_limits<double>::infinity())
@@ -675,12 +708,24 @@ void Zev5SceneWriter::WriteProperties(ZevObject& object)
                 file.FieldWriteDoubleValues(4, v.mData);
                 break;
             }
+            case eZevTypeDouble4x4: {
+                const ZevDouble4x4 m = property.Get<ZevDouble4x4>();
+                for (int row = 0; row < 4; ++row)
+                    file.FieldWriteDoubleValues(4, m[row].mData);
+                break;
+            }
             case eZevTypeString:
                 file.FieldWriteString(property.Get<ZevString>().Buffer());
                 break;
             case eZevTypeTime:
                 file.FieldWriteTime(property.Get<ZevTime>());
                 break;
+            case eZevTypeDistance: {
+                const ZevDistance distance = property.Get<ZevDistance>();
+                file.FieldWriteFloat(distance.GetValue());
+                file.FieldWriteString(distance.GetUnitName().Buffer());
+                break;
+            }
             default:
                 break;
             }

@@ -217,4 +217,21 @@ TEST_F(Zev5WriterFileTest, PreprocessingActsOnlyForTheLegacyVersionName)
     EXPECT_TRUE(writer.PostprocessScene(*scene));
 }
 
+TEST_F(Zev5WriterFileTest, LegacyPreprocessingMakesNamesUniqueAndTakesNamespaces)
+{
+    ZevNode* first = SceneNode("Box");
+    ZevNode* second = SceneNode("Box");
+    ZevNode* spaced = SceneNode("rig:Hand");
+    Zev5SceneWriter writer(*manager, exporter, 0, lastStatus);
+    writer.SetFileExportVersion(ZevString("ZEV201900"));
+    writer.PreprocessScene(*scene);
+    EXPECT_STREQ(second->GetName(), "Box");
+
+    writer.SetFileExportVersion(ZevString("ZEV53_RM55"));
+    writer.PreprocessScene(*scene);
+    EXPECT_STREQ(first->GetName(), "Box");
+    EXPECT_STREQ(second->GetName(), "Box_ncl1_1");
+    EXPECT_STREQ(spaced->GetNameSpace().Buffer(), "rig");
+}
+
 } // namespace

@@ -16,6 +16,11 @@
 #include "scene/geometry/zev_texture.h"
 #include "scene/io/zev_builtin_io_options.h"
 #include "scene/model/zev_camera.h"
+#include "scene/model/zev_pose.h"
+#include "scene/model/zev_character.h"
+#include "scene/model/zev_control_set.h"
+#include "scene/model/zev_marker.h"
+#include "scene/core/zev_property_flags.h"
 #include "scene/model/zev_take_info.h"
 
 #include <string>
@@ -163,6 +168,90 @@ TEST_P(Zev5WriterRoundTripTest, ReaderFixturesWrittenAndReadAgainGiveTheSameScen
         readStatus.Clear();
         first->DestroyWithContent();
     }
+}
+
+TEST_P(Zev5WriterRoundTripTest, PoseComesBackWithItsNodesAndMatrices)
+{
+    ZevNode* hip = SceneNode("hip");
+    ZevNode* knee = SceneNode("knee", hip);
+    ZevPose* pose = ZevPose::Create(scene, "bind");
+    pose->SetIsBindPose(true);
+    pose->Add(hip, ZevMatrix(ZevVector4(1, 2, 3), ZevVector4(0, 90, 0), ZevVector4(1, 1, 1)));
+    pose->Add(knee, ZevMatrix(ZevVector4(0, -4, 0), ZevVector4(), ZevVector4(2, 2, 2)), true);
+    RoundTrip();
+    ASSERT_EQ(copy->GetPoseCount(), 1);
+    ZevPose* read = copy->GetPose(0);
+    EXPECT_TRUE(read->IsBindPose());
+    ASSERT_EQ(read->GetCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(read->GetNode(i), nullptr);
+        EXPECT_STREQ(read->GetNode(i)->GetName(), pose->GetNode(i)->GetName());
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                EXPECT_NEAR(read->GetMatrix(i).Get(row, column), pose->GetMatrix(i).Get(row, column), 1e-9)
+                    << i << " " << row << " " << column;
+    }
+}
+
+TEST_P(Zev5WriterRoundTripTest, UserPropertyComesBackWithItsLabelValueAndLimits)
+{
+    ZevNode* node = SceneNode("holder");
+    ZevProperty speed =
+        ZevProperty::Create(node, ZevGetBuiltInDataType(ZevBuiltInDataType::Number), "Speed (Number)", "fast", true);
+    speed.ModifyFlag(ZevPropertyFlags::kUserDefined, true);
+    speed.ModifyFlag(ZevPropertyFlags::kAnimatable, true);
+    speed.Set(3.5);
+    speed.SetMinLimit(0.0);
+    speed.SetMaxLimit(10.0);
+    RoundTrip();
+    ZevNode* read = CopyNode("holder");
+    ASSERT_NE(read, nullptr);
+    ZevProperty back = read->FindProperty("Speed (Number)", true);
+    ASSERT_TRUE(back.IsValid());
+    EXPECT_TRUE(back.GetFlag(ZevPropertyFlags::kUserDefined));
+    EXPECT_STREQ(back.GetLabel(false).Buffer(), "fast");
+    EXPECT_EQ(back.Get<double>(), 3.5);
+    EXPECT_EQ(back.GetMinLimit(), 0.0);
+    EXPECT_EQ(back.GetMaxLimit(), 10.0);
+}
+
+TEST_P(Zev5WriterRoundTripTest, MarkerAndControlSetComeBack)
+{
+    ZevNode* hips = SceneNode("hips");
+    ZevNode* markerNode = SceneNode("dot");
+    ZevMarker* marker = ZevMarker::Create(scene, "dot");
+    marker->SetType(ZevMarker::eOptical);
+    marker->Look.Set(2);
+    marker->Size.Set(7.5);
+    markerNode->SetNodeAttribute(marker);
+    ZevCharacter* character = scene->GetCharacter(scene->CreateCharacter("hero"));
+    ZevCharacterLink reference;
+    reference.node = hips;
+    ASSERT_TRUE(character->SetCharacterLink(ZevCharacter::kReferenceNodeId, reference, true));
+    ZevControlSet* controls = character->GetControlSet();
+    ASSERT_NE(controls, nullptr);
+    controls->SetType(1);
+    controls->SetLockXForm(true);
+    ZevControlSetLink hipsControl;
+    hipsControl.node = hips;
+    ASSERT_TRUE(controls->SetControlSetLink(ZevCharacter::kReferenceNodeId, hipsControl));
+
+    RoundTrip();
+    ZevNode* readDot = CopyNode("dot");
+    ASSERT_NE(readDot, nullptr);
+    ZevMarker* readMarker = readDot->GetMarker();
+    ASSERT_NE(readMarker, nullptr);
+    EXPECT_EQ(readMarker->GetType(), ZevMarker::eOptical);
+    EXPECT_EQ(readMarker->Look.Get(), 2);
+    EXPECT_EQ(readMarker->Size.Get(), 7.5);
+    ASSERT_EQ(copy->GetCharacterCount(), 1);
+    ZevControlSet* readControls = copy->GetCharacter(0)->GetControlSet();
+    ASSERT_NE(readControls, nullptr);
+    EXPECT_EQ(readControls->GetType(), 1);
+    EXPECT_TRUE(readControls->GetLockXForm());
+    ZevControlSetLink readLink;
+    ASSERT_TRUE(readControls->GetControlSetLink(ZevCharacter::kReferenceNodeId, &readLink));
+    EXPECT_EQ(readLink.node, CopyNode("hips"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, Zev5WriterRoundTripTest, ::testing::Values(1, 0));

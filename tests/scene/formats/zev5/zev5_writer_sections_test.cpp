@@ -306,6 +306,31 @@ TEST_F(Zev5WriterSectionsTest, ExportToFieldFileLeavesTheFileOpenWithoutSummary)
     EXPECT_TRUE(settings->GetBoolProp("Export|AdvOptGrp|Zev|EMBEDDED", false));
 }
 
+TEST_F(Zev5WriterSectionsTest, ObjectLayoutPropertiesHoldMatricesAndDistances)
+{
+    ZevNode* node = SceneNode("held");
+    ZevDouble4x4 matrix;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            matrix[row][column] = row * 4 + column + 0.5;
+    ZevProperty::Create(node, ZevGetBuiltInDataType(ZevBuiltInDataType::Matrix), "Held Matrix").Set(matrix);
+    ZevProperty::Create(node, ZevGetBuiltInDataType(ZevBuiltInDataType::Distance), "Held Reach")
+        .Set(ZevDistance(2.5f, "ft"));
+    const std::string path = dir.File("object-layout.zev");
+    ZevStreamFieldFile file;
+    ZevFileHeaderInfo info;
+    info.mFileVersion = 5800;
+    ASSERT_TRUE(file.Create(path.c_str(), nullptr, true, false, &info));
+    file.SetLegacyLayout(false);
+    Zev5SceneWriter writer(*manager, exporter, 0, lastStatus);
+    ASSERT_TRUE(writer.WriteToFieldFile(scene, &file)) << lastStatus.GetErrorText();
+    ASSERT_TRUE(file.Close());
+    const std::string dump = Dump(path);
+    EXPECT_TRUE(Zev5SectionsContain(dump, "Held Matrix: 0.5 1.5 2.5 3.5 4.5 5.5 6.5 7.5 8.5 9.5 10.5 11.5 12.5 13.5 14.5 15.5"))
+        << dump;
+    EXPECT_TRUE(Zev5SectionsContain(dump, "Held Reach: 2.5 \"ft\""));
+}
+
 // A step's own failure keeps its text; only bare stream failures read
 // "Out of disk space".
 TEST_F(Zev5WriterSectionsTest, NestingPastTheFieldLayerLimitFailsWithItsOwnStatus)
