@@ -502,7 +502,12 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
              p = ColladaSupport::FindChildElement(primitive, "p", p)) {
             const ColladaElementText text(p);
             ColladaIndexReader reader(text.GetText());
-            const long long most = static_cast<long long>(text.GetLength() / 2 / stride) + 1;
+            // Only a triangle list reserves: its text is measured no further
+            // than its claimed corners need.
+            const long long most =
+                corners > 0 ? static_cast<long long>(text.GetLengthUpTo(static_cast<size_t>(2 * stride * corners)) / 2 /
+                                                     stride) + 1
+                            : 0;
             // A first triangle list sizes the mesh's polygon arrays once.
             if (corners > 0 && mesh->GetPolygonCount() == 0) {
                 const long long polygons = (corners < most ? corners : most) / 3;
