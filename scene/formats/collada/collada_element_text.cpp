@@ -43,6 +43,13 @@ void ColladaElementText::TakeTextOf(const xmlNode* element)
     mCursor = mText;
 }
 
+size_t ColladaElementText::GetLengthUpTo(size_t limit) const
+{
+    if (mLengthKnown)
+        return mLength < limit ? mLength : limit;
+    return mText ? strnlen(mText, limit) : 0;
+}
+
 size_t ColladaElementText::GetLength() const
 {
     if (!mLengthKnown) {

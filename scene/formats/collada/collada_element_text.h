@@ -21,6 +21,9 @@ public:
     const char* GetText() const { return mText; }
     // Bytes of the text, counted once.
     size_t GetLength() const;
+    // Bytes of the text, counted no further than limit: enough to tell
+    // whether a claimed count fits without walking a large array twice.
+    size_t GetLengthUpTo(size_t limit) const;
     const char*& Cursor() { return mCursor; }
 
 protected:

@@ -227,14 +227,21 @@ int ColladaSupport::ParseStringArray(const char* text, ZevString* strings, int m
     int written = 0;
     int inGroup = 0;
     const char* cursor = text;
-    ZevString token;
     auto put = [&](const char* value) {
         if (written >= maximum)
             return false;
         strings[written++] = value;
         return true;
     };
-    while (ParseToken(cursor, token, &cursor)) {
+    // Tokens are taken as byte ranges of the text: a name array of many
+    // keys would otherwise build a temporary string for each.
+    for (;;) {
+        const char* start = SkipColladaSpace(cursor);
+        cursor = start;
+        while (*cursor && !IsColladaSpace(*cursor))
+            ++cursor;
+        if (cursor == start)
+            break;
         if (position >= layout.offset && position < layout.offset + layout.length) {
             if (inGroup == 0) {
                 for (int f = 0; f < layout.fillBefore; ++f) {
@@ -242,8 +249,9 @@ int ColladaSupport::ParseStringArray(const char* text, ZevString* strings, int m
                         return 0;
                 }
             }
-            if (!put(token))
+            if (written >= maximum)
                 return 0;
+            strings[written++] = ZevString(start, static_cast<size_t>(cursor - start));
             ++stored;
             if (++inGroup == layout.valuesPerGroup) {
                 for (int f = layout.fillBefore + inGroup; f < layout.outputGroup; ++f) {

@@ -80,6 +80,20 @@ bool ColladaMoveIndices(ColladaIndexList& list)
     return true;
 }
 
+// Frees the text content of an element that is read and never needed again.
+void ColladaReleaseText(xmlNode* element)
+{
+    xmlNode* child = element->children;
+    while (child) {
+        xmlNode* next = child->next;
+        if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        }
+        child = next;
+    }
+}
+
 // A tuple reader over the integers of a "p" text.
 class ColladaIndexReader {
 public:
@@ -488,7 +502,12 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
              p = ColladaSupport::FindChildElement(primitive, "p", p)) {
             const ColladaElementText text(p);
             ColladaIndexReader reader(text.GetText());
-            const long long most = static_cast<long long>(text.GetLength() / 2 / stride) + 1;
+            // Only a triangle list reserves: its text is measured no further
+            // than its claimed corners need.
+            const long long most =
+                corners > 0 ? static_cast<long long>(text.GetLengthUpTo(static_cast<size_t>(2 * stride * corners)) / 2 /
+                                                     stride) + 1
+                            : 0;
             // A first triangle list sizes the mesh's polygon arrays once.
             if (corners > 0 && mesh->GetPolygonCount() == 0) {
                 const long long polygons = (corners < most ? corners : most) / 3;
@@ -574,6 +593,14 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
         }
         if (!valid)
             return failure(true);
+    }
+    // Every index is read and checked: the "p" texts, most of a large
+    // document, are dropped before the index lists are moved so that the
+    // two never stand side by side.
+    for (xmlNode* primitive : primitives) {
+        for (xmlNode* p = ColladaSupport::FindChildElement(primitive, "p"); p;
+             p = ColladaSupport::FindChildElement(primitive, "p", p))
+            ColladaReleaseText(p);
     }
     bool moved = true;
     for (ColladaIndexList* list : lists) {

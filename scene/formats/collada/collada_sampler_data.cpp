@@ -166,7 +166,8 @@ bool ColladaSamplerData::ReadChannel(xmlNode* animation, const ColladaElementMap
     if (const xmlNode* interpolation = ColladaSupport::FindInputSource(sampler, "INTERPOLATION", sources)) {
         const ColladaSourceData names(interpolation, ColladaSourceKind::Names);
         const long long wanted = static_cast<long long>(names.stride) * mKeyCount;
-        const long long available = names.GetText() ? static_cast<long long>(strlen(names.GetText())) : 0;
+        const long long available =
+            wanted > 0 ? static_cast<long long>(names.GetLengthUpTo(static_cast<size_t>(2 * wanted))) : 0;
         if (names.stride < 1 || wanted > (available + 1) / 2)
             return false;
         mInterpolationStride = names.stride;

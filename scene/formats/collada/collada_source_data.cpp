@@ -51,7 +51,9 @@ long long ColladaSourceData::CheckedValueCount() const
     if (count < 0 || stride < 1)
         return -1;
     const long long wanted = static_cast<long long>(count) * stride;
-    const long long available = (static_cast<long long>(GetLength()) + 1) / 2;
+    // Each value takes a byte and a separator: 2 x wanted - 1 bytes at least.
+    const size_t needed = wanted > 0 ? static_cast<size_t>(2 * wanted - 1) : 0;
+    const long long available = (static_cast<long long>(GetLengthUpTo(needed)) + 1) / 2;
     return wanted <= available ? wanted : -1;
 }
 
@@ -62,7 +64,7 @@ bool ColladaSupport::ParseDoubleArray(const char* text, ZevArray<double>& values
         return false;
     if (wanted == 0)
         return true;
-    if (!text || static_cast<long long>(std::strlen(text)) + 1 < 2LL * wanted - 1 + 1)
+    if (!text || strnlen(text, static_cast<size_t>(2LL * wanted - 1)) < static_cast<size_t>(2LL * wanted - 1))
         return false;
     if (!values.SetCount(wanted))
         return false;
