@@ -198,7 +198,10 @@ bool AlembicSceneImporter::ReadChannel(int index, float* buffer, int count, cons
             handle->worldSeconds = seconds;
             handle->hasWorld = true;
         }
-        world = &handle->world;
+        // An identity world (no transform above the mesh) leaves the points
+        // as read: skip the per-point pass.
+        if (!handle->world.IsIdentity())
+            world = &handle->world;
     }
     switch (kind) {
     case 0: return AlembicMeshConverter::ReadPositionsInto(handle->mesh, buffer, count, world, seconds);
