@@ -21,15 +21,16 @@ class ObjLineReader;
 
 // One accepted "f" statement; its vertex indices live in the group's arrays
 // from firstVertex on (0-based; -1 for no UV or normal).
+// Members ordered to pack into 32 bytes: big files hold millions of these.
 struct ObjFace {
+    ZevSurfaceMaterial* material = nullptr;
+    ZevTexture* texture = nullptr;
+    int vertexCount = 0;
+    int firstVertex = 0;
+    int smoothingGroup = 0;
     bool allNormals = true;
     bool allUVs = true;
     bool hasTexture = false;
-    int vertexCount = 0;
-    int firstVertex = 0;
-    ZevSurfaceMaterial* material = nullptr;
-    ZevTexture* texture = nullptr;
-    int smoothingGroup = 0;
 };
 
 // The faces of one group name, by smoothing group.

@@ -100,6 +100,7 @@ bool ObjLineReader::ReadStatement()
     mKeyword[0] = '\0';
     mRest.SetCount(0);
     mRest.Add('\0');
+    mRestText = mRest.GetArray();
     for (;;) {
         mLine.SetCount(0);
         if (!ReadPhysicalLine(mLine))
@@ -122,6 +123,15 @@ bool ObjLineReader::ReadStatement()
         int last = length;
         while (last > first && IsObjBlank(text[last - 1]))
             --last;
+        if (last == first || text[last - 1] != '\\') {
+            // No continuation: the rest stays where it was read.
+            if (last < length)
+                mLine[last] = '\0';
+            else if (mLine.Add('\0') < 0)
+                return true; // out of memory: the rest stays empty
+            mRestText = mLine.GetArray() + first;
+            return true;
+        }
         mRest.SetCount(0);
         for (;;) {
             const int at = mRest.GetCount();
@@ -148,6 +158,7 @@ bool ObjLineReader::ReadStatement()
             }
         }
         mRest.Add('\0');
+        mRestText = mRest.GetArray();
         return true;
     }
 }

@@ -28,7 +28,7 @@ public:
     bool ReadStatement();
     const char* GetKeyword() const { return mKeyword; }
     // Writable: parsers may cut it into tokens.
-    char* GetRest() { return mRest.GetArray(); }
+    char* GetRest() { return mRestText; }
     // Physical line on which the current statement began (1-based).
     int GetLineNumber() const { return mStatementLine; }
 
@@ -46,7 +46,10 @@ private:
     int mStatementLine = 0;
     char mKeyword[kMaxKeyword + 1] = {};
     ZevArray<char> mLine;
+    // Continued statements are joined here; others are read in place in
+    // mLine. mRestText points at the current one.
     ZevArray<char> mRest;
+    char* mRestText = nullptr;
 };
 
 // "%lf"-style numbers from the start of text, at most max of them; the count

@@ -15,9 +15,12 @@ namespace {
 using LE = ZevLayerElement;
 
 // The faces of a group in building order: smoothing groups by key, faces in
-// file order within each.
-void CollectObjFaceOrder(ObjGroup& group, ZevArray<int>& order)
+// file order within each. A group of one smoothing group uses its list as
+// it is (no copy of a list as long as the faces).
+const ZevArray<int>& CollectObjFaceOrder(ObjGroup& group, ZevArray<int>& order)
 {
+    if (group.facesBySmoothing.GetCount() == 1)
+        return *static_cast<const ZevArray<int>*>(group.facesBySmoothing.GetAt(0));
     order.SetCount(0);
     order.Reserve(group.faces.GetCount());
     for (int s = 0; s < group.facesBySmoothing.GetCount(); ++s) {
@@ -25,6 +28,7 @@ void CollectObjFaceOrder(ObjGroup& group, ZevArray<int>& order)
         for (int face : *list)
             order.Add(face);
     }
+    return order;
 }
 
 } // namespace
@@ -69,8 +73,8 @@ ZevMesh* ObjFileReader::BuildGroupMesh(ObjGroup* group, ZevNode* node)
 {
     if (!group || group->faceCount == 0 || !mScene)
         return nullptr;
-    ZevArray<int> order;
-    CollectObjFaceOrder(*group, order);
+    ZevArray<int> ownOrder;
+    const ZevArray<int>& order = CollectObjFaceOrder(*group, ownOrder);
 
     const int positionCount = mPositions.GetCount();
     bool anySmoothing = false;
