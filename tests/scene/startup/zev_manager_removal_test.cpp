@@ -14,25 +14,30 @@ namespace {
 
 // Seconds per step of taking each listed object out of the list and
 // putting it back at the end, over every object a few times: only the
-// list's own work, with nothing freed. The best of a few rounds, so a busy
-// machine does not decide.
-double SecondsPerRemoval(ZevManager* manager, int count)
+// list's own work, with nothing freed.
+double SecondsPerRemovalRound(ZevManager* manager, const std::vector<ZevObject*>& objects)
+{
+    constexpr int kSteps = 200000;
+    const auto start = std::chrono::steady_clock::now();
+    for (int step = 0; step < kSteps; ++step) {
+        ZevObject* object = objects[static_cast<size_t>(step) % objects.size()];
+        manager->RemoveObject(object);
+        manager->AddObject(object);
+    }
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    return spent.count() / kSteps;
+}
+
+// The best round over a list of `count` objects made for it and destroyed
+// after.
+double SecondsPerRemoval(ZevManager* manager, int count, int rounds)
 {
     std::vector<ZevObject*> objects(static_cast<size_t>(count));
     for (ZevObject*& object : objects)
         object = ZevObject::Create(manager, "timed");
-    constexpr int kSteps = 200000;
     double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int step = 0; step < kSteps; ++step) {
-            ZevObject* object = objects[static_cast<size_t>(step % count)];
-            manager->RemoveObject(object);
-            manager->AddObject(object);
-        }
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        best = std::min(best, spent.count() / kSteps);
-    }
+    for (int round = 0; round < rounds; ++round)
+        best = std::min(best, SecondsPerRemovalRound(manager, objects));
     for (ZevObject* object : objects)
         object->Destroy();
     return best;
@@ -79,7 +84,13 @@ TEST_F(ManagerRemovalTest, ObjectsLeftAfterRandomRemovalsKeepCreationOrder)
 // searches nor shifts the list.
 TEST_F(ManagerRemovalTest, RemovingAnObjectCostsTheSameInALongerList)
 {
-    const double small = SecondsPerRemoval(manager, 10000);
-    const double large = SecondsPerRemoval(manager, 80000);
+    // Short and long lists take turns, each side keeping its best: a busy
+    // spell slows both alike instead of deciding.
+    double small = 1e9;
+    double large = 1e9;
+    for (int turn = 0; turn < 4; ++turn) {
+        small = std::min(small, SecondsPerRemoval(manager, 10000, 2));
+        large = std::min(large, SecondsPerRemoval(manager, 80000, 2));
+    }
     EXPECT_LT(large, 3.0 * small) << "per removal: " << small * 1e9 << " ns at 10k, " << large * 1e9 << " ns at 80k";
 }
