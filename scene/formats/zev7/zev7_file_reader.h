@@ -32,6 +32,7 @@ class ZevNurbsCurve;
 class ZevNurbsSurface;
 class ZevPatch;
 class ZevTrimNurbsSurface;
+class ZevSurfaceMaterial;
 class ZevNode;
 class ZevScene;
 class ZevStreamFieldFile;
@@ -141,6 +142,10 @@ public:
     bool ReadLayerElementVertexCrease(ZevLayerContainer* geometry, Zev7LayerElementList& list);
     bool ReadLayerElementHole(ZevLayerContainer* geometry, Zev7LayerElementList& list);
     bool ReadLayerElementUV(ZevLayerContainer* geometry, Zev7LayerElementList& list, int channel);
+
+    // ---- shading objects
+    // Chooses the material's class itself; null when none could be made.
+    ZevSurfaceMaterial* ReadMaterial(const char* name, const char* subtype, ZevObject* referencedObject);
 
     // ---- property blocks
     bool ReadProperties(ZevObject* object);

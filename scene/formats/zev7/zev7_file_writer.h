@@ -32,6 +32,7 @@ class ZevSkeleton;
 class ZevSortedPointerMap;
 class ZevTrimNurbsSurface;
 class ZevStreamFieldFile;
+class ZevSurfaceMaterial;
 class Zev7ChunkSource;
 class Zev7CollectFilter;
 struct Zev7WriteState;
@@ -123,6 +124,9 @@ public:
     bool WriteLayerElementHole(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
     bool WriteLayerElementMaterial(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
     bool WriteLayers(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+
+    // ---- shading objects
+    bool WriteMaterial(ZevSurfaceMaterial* material);
 
     // ---- property blocks
     bool WriteObjectProperties(ZevObject* object);

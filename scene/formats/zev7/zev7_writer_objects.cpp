@@ -9,6 +9,7 @@
 #include "scene/formats/zev7/zev7_file_writer.h"
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/formats/zev7/zev7_write_state.h"
+#include "scene/geometry/zev_surface_material.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_constraint.h"
 #include "scene/model/zev_document.h"
@@ -105,6 +106,8 @@ void Zev7FileWriter::WriteRecordOfObject(ZevObject* object)
         WriteModel(node);
     else if (object->GetClassId().Is(ZevGenericNode::ClassId))
         WriteGenericNode(object);
+    else if (ZevSurfaceMaterial* material = ZevSurfaceMaterial::Cast(object))
+        WriteMaterial(material);
     else
         WritePropertiesOnlyRecord(object);
 }
