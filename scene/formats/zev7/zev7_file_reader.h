@@ -33,6 +33,7 @@ class ZevNurbsSurface;
 class ZevPatch;
 class ZevTrimNurbsSurface;
 class ZevSurfaceMaterial;
+class ZevFileTexture;
 class ZevNode;
 class ZevScene;
 class ZevStreamFieldFile;
@@ -146,6 +147,7 @@ public:
     // ---- shading objects
     // Chooses the material's class itself; null when none could be made.
     ZevSurfaceMaterial* ReadMaterial(const char* name, const char* subtype, ZevObject* referencedObject);
+    bool ReadTexture(ZevFileTexture* texture);
 
     // ---- property blocks
     bool ReadProperties(ZevObject* object);
@@ -168,6 +170,9 @@ private:
     void ForgetReadNode(ZevNode* node);
     void ShareProducerCameraPositions();
     void ProgressStep(const char* label);
+    // The full path of a relative name beside the file when a file (not a
+    // folder) is there; empty otherwise.
+    ZevString FindFileBesideZevFile(const char* relativeName);
     ZevObject* MakeRecordObject(ZevDocument* container, const char* kind, const char* subtype, const char* name,
                                 ZevObject* referencedObject, bool& generic, ZevClassId& genericBase);
     bool ReadPoseRecord(ZevDocument* container, const char* subtype, const char* name, int64_t id);

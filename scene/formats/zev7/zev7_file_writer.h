@@ -33,6 +33,7 @@ class ZevSortedPointerMap;
 class ZevTrimNurbsSurface;
 class ZevStreamFieldFile;
 class ZevSurfaceMaterial;
+class ZevFileTexture;
 class Zev7ChunkSource;
 class Zev7CollectFilter;
 struct Zev7WriteState;
@@ -127,6 +128,7 @@ public:
 
     // ---- shading objects
     bool WriteMaterial(ZevSurfaceMaterial* material);
+    bool WriteTexture(ZevFileTexture* texture);
 
     // ---- property blocks
     bool WriteObjectProperties(ZevObject* object);

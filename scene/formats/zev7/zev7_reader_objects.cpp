@@ -16,6 +16,7 @@
 #include "scene/geometry/zev_nurbs_surface.h"
 #include "scene/geometry/zev_patch.h"
 #include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
 #include "scene/geometry/zev_trim_nurbs_surface.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_character.h"
@@ -379,6 +380,8 @@ bool Zev7FileReader::ReadObject(ZevDocument* container, const char* kind, const 
         ReadModel(static_cast<ZevNode*>(object));
     } else if (std::strcmp(kind, "GenericNode") == 0) {
         ReadGenericNode(object);
+    } else if (std::strcmp(kind, "Texture") == 0 && ZevFileTexture::Cast(object)) {
+        ReadTexture(ZevFileTexture::Cast(object));
     } else if (std::strcmp(kind, "Geometry") != 0 || !ReadGeometryRecord(object, subtype)) {
         file.FieldReadNamedInt("Version", 100);
         ReadObjectProperties(object);

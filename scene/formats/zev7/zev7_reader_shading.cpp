@@ -1,13 +1,18 @@
 // Shading object records on reading: materials choose their own class.
 
+#include "scene/core/zev_file_utils.h"
 #include "scene/core/zev_manager.h"
+#include "scene/core/zev_path.h"
 #include "scene/core/zev_string.h"
 #include "scene/formats/zev7/zev7_file_reader.h"
 #include "scene/formats/zev7/zev7_old_material_properties.h"
+#include "scene/formats/zev7/zev7_options.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
 #include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -24,7 +29,82 @@ ZevSurfaceMaterial* Zev7KeepSurfaceMaterial(ZevObject* object, const ZevObject* 
     return nullptr;
 }
 
+// A named field of two doubles; false (values untouched) without it.
+bool Zev7ReadNamedDoublePair(ZevFieldFile& file, const char* name, ZevVector2& pair)
+{
+    if (!file.FieldReadBegin(name))
+        return false;
+    pair[0] = file.FieldReadDouble();
+    pair[1] = file.FieldReadDouble();
+    file.FieldReadEnd();
+    return true;
+}
+
+int Zev7AlphaSourceFromName(const char* name)
+{
+    if (std::strcmp(name, "RGB_Intensity") == 0)
+        return ZevTexture::eRGBIntensity;
+    if (std::strcmp(name, "Alpha_Black") == 0)
+        return ZevTexture::eBlack;
+    return ZevTexture::eNone;
+}
+
 } // namespace
+
+ZevString Zev7FileReader::FindFileBesideZevFile(const char* relativeName)
+{
+    if (!relativeName || !relativeName[0])
+        return ZevString();
+    const ZevString candidate = ZevPathUtils::Normalize(mImpl->fieldFile->GetFullFilePath(relativeName));
+    if (ZevFileUtils::Exist(candidate.Buffer()) && !ZevPathUtils::FolderExists(candidate.Buffer()))
+        return candidate;
+    return ZevString();
+}
+
+bool Zev7FileReader::ReadTexture(ZevFileTexture* texture)
+{
+    if (!texture)
+        return false;
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+    if (file.FieldReadBegin("TextureName")) {
+        texture->SetName(ZevObject::StripPrefix(file.FieldReadString()).Buffer());
+        file.FieldReadEnd();
+    }
+    if (file.FieldReadBegin("FileName")) {
+        texture->SetFileName(file.FieldReadString());
+        file.FieldReadEnd();
+    }
+    if (file.FieldReadBegin("RelativeFilename")) {
+        texture->SetRelativeFileName(file.FieldReadString());
+        file.FieldReadEnd();
+    }
+    if (Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|ExtractEmbeddedData", true) &&
+        !ZevFileUtils::Exist(texture->GetFileName())) {
+        const ZevString found = FindFileBesideZevFile(texture->GetRelativeFileName());
+        if (!found.IsEmpty())
+            texture->SetFileName(found.Buffer());
+    }
+    if (file.FieldReadBegin("Media")) {
+        texture->SetMediaName(ZevObject::StripPrefix(file.FieldReadString()).Buffer());
+        file.FieldReadEnd();
+    }
+    ProgressStep(texture->GetName());
+    const bool read = ReadProperties(texture);
+    Zev7ReadNamedDoublePair(file, "ModelUVTranslation", texture->GetUVTranslation());
+    Zev7ReadNamedDoublePair(file, "ModelUVScaling", texture->GetUVScaling());
+    if (file.FieldReadBegin("Texture_Alpha_Source")) {
+        texture->SetAlphaSource(Zev7AlphaSourceFromName(file.FieldReadString()));
+        file.FieldReadEnd();
+    }
+    if (file.FieldReadBegin("Cropping")) {
+        int values[4] = {0, 0, 0, 0};
+        for (int& value : values)
+            value = file.FieldReadInt();
+        texture->SetCropping(values[0], values[1], values[2], values[3]);
+        file.FieldReadEnd();
+    }
+    return read;
+}
 
 ZevSurfaceMaterial* Zev7FileReader::ReadMaterial(const char* name, const char* subtype, ZevObject* referencedObject)
 {

@@ -10,6 +10,7 @@
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/formats/zev7/zev7_write_state.h"
 #include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_constraint.h"
 #include "scene/model/zev_document.h"
@@ -108,6 +109,8 @@ void Zev7FileWriter::WriteRecordOfObject(ZevObject* object)
         WriteGenericNode(object);
     else if (ZevSurfaceMaterial* material = ZevSurfaceMaterial::Cast(object))
         WriteMaterial(material);
+    else if (ZevFileTexture* texture = ZevFileTexture::Cast(object))
+        WriteTexture(texture);
     else
         WritePropertiesOnlyRecord(object);
 }

@@ -4,17 +4,20 @@
 #include "tests/scene/formats/zev7/zev7_crafted_file_support.h"
 
 #include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
 class Zev7MaterialsTest : public Zev7CraftedFileTest {
 protected:
-    static void MaterialRecord(ZevStreamFieldFile& file, int64_t id, const char* name, const char* subtype,
-                               const std::function<void()>& body)
+    static void ShadingRecord(ZevStreamFieldFile& file, const char* kind, int64_t id, const char* name,
+                              const char* subtype, const std::function<void()>& body)
     {
-        file.FieldWriteBegin("Material");
+        file.FieldWriteBegin(kind);
         file.FieldWriteInt64(id);
         file.FieldWriteString(name);
         file.FieldWriteString(subtype);
@@ -56,6 +59,15 @@ protected:
         lambert->MultiLayer.Set(true);
         ZevSurfaceMaterial* plain = ZevSurfaceMaterial::Create(scene, "custom");
         plain->ShadingModel.Set(ZevString("Toon"));
+        ZevFileTexture* texture = ZevFileTexture::Create(scene, "bricks");
+        texture->SetFileName("/nowhere/bricks.png");
+        texture->SetMediaName("bricksClip");
+        texture->SetUVTranslation(ZevVector2(0.25, -0.5));
+        texture->SetUVScaling(ZevVector2(2.0, 3.0));
+        texture->SetCropping(1, 2, 3, 4);
+        texture->SetAlphaSource(ZevTexture::eBlack);
+        texture->SetWrapMode(1, 0);
+        phong->Diffuse.ConnectSrcObject(texture);
         node->AddMaterial(phong);
         node->AddMaterial(lambert);
         node->AddMaterial(plain);
@@ -97,11 +109,11 @@ TEST_F(Zev7MaterialsTest, MaterialsRoundTripInBinaryAndAscii)
 TEST_F(Zev7MaterialsTest, RecordsChooseTheirClass)
 {
     const std::string path = CraftObjects("classes.zev", {"Material"}, [](ZevStreamFieldFile& file) {
-        MaterialRecord(file, 10, "Material::unnamed", "", [&] { file.FieldWriteNamedInt("Version", 102); });
-        MaterialRecord(file, 11, "Material::blinn", "BLINN", [] {});
-        MaterialRecord(file, 12, "Material::flat", "", [&] { file.FieldWriteNamedString("ShadingModel", "lAmBeRt"); });
-        MaterialRecord(file, 13, "Material::toon", "Toon", [] {});
-        MaterialRecord(file, 14, "Material::notMaterial", "ZevNode", [] {});
+        ShadingRecord(file, "Material", 10, "Material::unnamed", "", [&] { file.FieldWriteNamedInt("Version", 102); });
+        ShadingRecord(file, "Material", 11, "Material::blinn", "BLINN", [] {});
+        ShadingRecord(file, "Material", 12, "Material::flat", "", [&] { file.FieldWriteNamedString("ShadingModel", "lAmBeRt"); });
+        ShadingRecord(file, "Material", 13, "Material::toon", "Toon", [] {});
+        ShadingRecord(file, "Material", 14, "Material::notMaterial", "ZevNode", [] {});
     });
     ZevScene* read = ReadScene(path);
     ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
@@ -133,15 +145,15 @@ TEST_F(Zev7MaterialsTest, OlderRecordsConvertOldStyleProperties)
                 OldProperty(file, "Reflectivity", "double", {0.3});
             });
         };
-        MaterialRecord(file, 10, "Material::phong101", "Phong", [&] {
+        ShadingRecord(file, "Material", 10, "Material::phong101", "Phong", [&] {
             file.FieldWriteNamedInt("Version", 101);
             oldBlock();
         });
-        MaterialRecord(file, 11, "Material::lambert101", "Lambert", [&] {
+        ShadingRecord(file, "Material", 11, "Material::lambert101", "Lambert", [&] {
             file.FieldWriteNamedInt("Version", 101);
             oldBlock();
         });
-        MaterialRecord(file, 12, "Material::phong102", "Phong", [&] {
+        ShadingRecord(file, "Material", 12, "Material::phong102", "Phong", [&] {
             file.FieldWriteNamedInt("Version", 102);
             oldBlock();
         });
@@ -168,6 +180,44 @@ TEST_F(Zev7MaterialsTest, OlderRecordsConvertOldStyleProperties)
     EXPECT_DOUBLE_EQ(current->TransparencyFactor.Get(), fresh->TransparencyFactor.Get());
     EXPECT_DOUBLE_EQ(current->ReflectionFactor.Get(), fresh->ReflectionFactor.Get());
     EXPECT_DOUBLE_EQ(current->DiffuseFactor.Get(), fresh->DiffuseFactor.Get());
+    read->Destroy();
+}
+
+TEST_F(Zev7MaterialsTest, TextureFieldsAndFilesBesideTheZevFile)
+{
+    const std::string beside = (scratch / "found.png").string();
+    std::ofstream(beside) << "png";
+    const std::string path = CraftObjects("textures.zev", {"Texture"}, [](ZevStreamFieldFile& file) {
+        const auto texture = [&file](int64_t id, const char* name, const char* alpha, const char* relative) {
+            ShadingRecord(file, "Texture", id, name, "", [&] {
+                file.FieldWriteNamedString("FileName", "/nowhere/missing.png");
+                file.FieldWriteNamedString("RelativeFilename", relative);
+                file.FieldWriteNamedString("Texture_Alpha_Source", alpha);
+                file.FieldWriteBegin("Cropping");
+                for (int value : {5, 6, 7, 8})
+                    file.FieldWriteInt(value);
+                file.FieldWriteEnd();
+            });
+        };
+        texture(10, "Texture::lower", "alpha_black", "found.png");
+        texture(11, "Texture::exact", "Alpha_Black", "absent.png");
+        texture(12, "Texture::intensity", "RGB_Intensity", "");
+    });
+    ZevScene* read = ReadScene(path);
+    ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
+    ZevFileTexture* lower = ZevFileTexture::Cast(FindIn(read, "lower"));
+    ZevFileTexture* exact = ZevFileTexture::Cast(FindIn(read, "exact"));
+    ZevFileTexture* intensity = ZevFileTexture::Cast(FindIn(read, "intensity"));
+    ASSERT_TRUE(lower && exact && intensity);
+    EXPECT_EQ(lower->GetAlphaSource(), ZevTexture::eNone);
+    EXPECT_EQ(exact->GetAlphaSource(), ZevTexture::eBlack);
+    EXPECT_EQ(intensity->GetAlphaSource(), ZevTexture::eRGBIntensity);
+    EXPECT_EQ(std::filesystem::path(lower->GetFileName()), std::filesystem::path(beside));
+    EXPECT_STREQ(exact->GetFileName(), "/nowhere/missing.png");
+    EXPECT_EQ(lower->GetCroppingFirst(), 5);
+    EXPECT_EQ(lower->GetCroppingSecond(), 6);
+    EXPECT_EQ(lower->GetCroppingThird(), 7);
+    EXPECT_EQ(lower->GetCroppingFourth(), 8);
     read->Destroy();
 }
 
