@@ -34,6 +34,7 @@ class ZevPatch;
 class ZevTrimNurbsSurface;
 class ZevSurfaceMaterial;
 class ZevFileTexture;
+class ZevBindingTableBase;
 class ZevNode;
 class ZevScene;
 class ZevStreamFieldFile;
@@ -148,6 +149,8 @@ public:
     // Chooses the material's class itself; null when none could be made.
     ZevSurfaceMaterial* ReadMaterial(const char* name, const char* subtype, ZevObject* referencedObject);
     bool ReadTexture(ZevFileTexture* texture);
+    // Serves "BindingTable" and "BindingOperator" records.
+    bool ReadBindingTable(ZevBindingTableBase* table);
 
     // ---- property blocks
     bool ReadProperties(ZevObject* object);

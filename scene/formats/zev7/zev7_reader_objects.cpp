@@ -15,6 +15,7 @@
 #include "scene/geometry/zev_nurbs_curve.h"
 #include "scene/geometry/zev_nurbs_surface.h"
 #include "scene/geometry/zev_patch.h"
+#include "scene/geometry/zev_binding_table.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/geometry/zev_trim_nurbs_surface.h"
@@ -382,6 +383,8 @@ bool Zev7FileReader::ReadObject(ZevDocument* container, const char* kind, const 
         ReadGenericNode(object);
     } else if (std::strcmp(kind, "Texture") == 0 && ZevFileTexture::Cast(object)) {
         ReadTexture(ZevFileTexture::Cast(object));
+    } else if (ZevBindingTableBase* table = ZevBindingTableBase::Cast(object)) {
+        ReadBindingTable(table);
     } else if (std::strcmp(kind, "Geometry") != 0 || !ReadGeometryRecord(object, subtype)) {
         file.FieldReadNamedInt("Version", 100);
         ReadObjectProperties(object);

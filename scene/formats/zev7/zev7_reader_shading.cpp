@@ -8,6 +8,7 @@
 #include "scene/formats/zev7/zev7_old_material_properties.h"
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
+#include "scene/geometry/zev_binding_table.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
@@ -150,4 +151,30 @@ ZevSurfaceMaterial* Zev7FileReader::ReadMaterial(const char* name, const char* s
         if (ZevSurfaceLambert* lambert = ZevSurfaceLambert::Cast(material))
             Zev7ConvertOldMaterialProperties(*lambert);
     return material;
+}
+
+bool Zev7FileReader::ReadBindingTable(ZevBindingTableBase* table)
+{
+    if (!table)
+        return false;
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+    file.FieldReadNamedInt("Version", 100);
+    ProgressStep(table->GetName());
+    const bool read = ReadProperties(table);
+    const int count = file.FieldGetInstanceCount("Entry");
+    for (int i = 0; i < count; ++i) {
+        if (!file.FieldReadBegin("Entry"))
+            break;
+        // Each text is copied before the next read reuses the buffer.
+        std::string texts[4];
+        for (std::string& text : texts)
+            text = file.FieldReadString();
+        ZevBindingTableEntry& entry = table->AddNewEntry();
+        entry.SetSource(texts[0].c_str());
+        entry.SetEntryType(texts[1].c_str(), true);
+        entry.SetDestination(texts[2].c_str());
+        entry.SetEntryType(texts[3].c_str(), false);
+        file.FieldReadEnd();
+    }
+    return read;
 }

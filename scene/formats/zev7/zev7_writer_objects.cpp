@@ -9,6 +9,9 @@
 #include "scene/formats/zev7/zev7_file_writer.h"
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/formats/zev7/zev7_write_state.h"
+#include "scene/geometry/zev_binding_operator.h"
+#include "scene/geometry/zev_binding_table.h"
+#include "scene/geometry/zev_implementation.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
@@ -111,6 +114,14 @@ void Zev7FileWriter::WriteRecordOfObject(ZevObject* object)
         WriteMaterial(material);
     else if (ZevFileTexture* texture = ZevFileTexture::Cast(object))
         WriteTexture(texture);
+    else if (ZevProceduralTexture* procedural = ZevProceduralTexture::Cast(object))
+        WriteProceduralTexture(procedural);
+    else if (ZevImplementation* implementation = ZevImplementation::Cast(object))
+        WriteImplementation(implementation);
+    else if (ZevBindingTable* table = ZevBindingTable::Cast(object))
+        WriteBindingTable(table);
+    else if (ZevBindingOperator* op = ZevBindingOperator::Cast(object))
+        WriteBindingOperator(op);
     else
         WritePropertiesOnlyRecord(object);
 }

@@ -5,6 +5,9 @@
 #include "scene/formats/zev7/zev7_file_writer.h"
 #include "scene/formats/zev7/zev7_old_material_properties.h"
 #include "scene/formats/zev7/zev7_write_state.h"
+#include "scene/geometry/zev_binding_table.h"
+#include "scene/geometry/zev_binding_operator.h"
+#include "scene/geometry/zev_implementation.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
@@ -114,4 +117,60 @@ bool Zev7FileWriter::WriteTexture(ZevFileTexture* texture)
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
     return true;
+}
+
+bool Zev7FileWriter::WriteBindingTableRecord(ZevBindingTableBase* table, const char* recordKind)
+{
+    if (!table || !WriteObjectHeader(table, recordKind))
+        return false;
+    ZevStreamFieldFile& file = *mState->fieldFile;
+    file.FieldWriteBlockBegin();
+    file.FieldWriteNamedInt("Version", 100);
+    WriteObjectPropertiesReportingProgress(table);
+    for (uint64_t i = 0; i < table->GetEntryCount(); ++i) {
+        const ZevBindingTableEntry& entry = table->GetEntry(i);
+        file.FieldWriteBegin("Entry");
+        file.FieldWriteString(entry.GetSource());
+        file.FieldWriteString(entry.GetEntryType(true));
+        file.FieldWriteString(entry.GetDestination());
+        file.FieldWriteString(entry.GetEntryType(false));
+        file.FieldWriteEnd();
+    }
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+    return true;
+}
+
+bool Zev7FileWriter::WriteBindingTable(ZevBindingTable* table)
+{
+    return WriteBindingTableRecord(table, "BindingTable");
+}
+
+bool Zev7FileWriter::WriteBindingOperator(ZevBindingOperator* op)
+{
+    return WriteBindingTableRecord(op, "BindingOperator");
+}
+
+bool Zev7FileWriter::WriteVersionedPropertiesRecord(ZevObject* object, const char* recordKind, const char* versionName)
+{
+    if (!object || !WriteObjectHeader(object, recordKind))
+        return false;
+    ZevStreamFieldFile& file = *mState->fieldFile;
+    file.FieldWriteBlockBegin();
+    file.FieldWriteNamedInt(versionName, 100);
+    WriteObjectPropertiesReportingProgress(object);
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+    return true;
+}
+
+bool Zev7FileWriter::WriteImplementation(ZevImplementation* implementation)
+{
+    return WriteVersionedPropertiesRecord(implementation, "Implementation", "Version");
+}
+
+// Its version goes under the record's own name.
+bool Zev7FileWriter::WriteProceduralTexture(ZevProceduralTexture* texture)
+{
+    return WriteVersionedPropertiesRecord(texture, "ProceduralTexture", "ProceduralTexture");
 }

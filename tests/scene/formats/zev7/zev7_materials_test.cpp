@@ -3,6 +3,9 @@
 
 #include "tests/scene/formats/zev7/zev7_crafted_file_support.h"
 
+#include "scene/geometry/zev_binding_operator.h"
+#include "scene/geometry/zev_binding_table.h"
+#include "scene/geometry/zev_implementation.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 
@@ -219,6 +222,51 @@ TEST_F(Zev7MaterialsTest, TextureFieldsAndFilesBesideTheZevFile)
     EXPECT_EQ(lower->GetCroppingThird(), 7);
     EXPECT_EQ(lower->GetCroppingFourth(), 8);
     read->Destroy();
+}
+
+TEST_F(Zev7MaterialsTest, BindingTablesImplementationsAndProceduralTexturesRoundTrip)
+{
+    ZevBindingTable* table = ZevBindingTable::Create(scene, "bindings");
+    const char* const rows[2][4] = {{"DiffuseColor", "ZevPropertyEntry", "diffuse", "ZevSemanticEntry"},
+                                    {"glossOp", "ZevOperatorEntry", "gloss", "ZevSemanticEntry"}};
+    for (const auto& row : rows) {
+        ZevBindingTableEntry& entry = table->AddNewEntry();
+        entry.SetSource(row[0]);
+        entry.SetEntryType(row[1], true);
+        entry.SetDestination(row[2]);
+        entry.SetEntryType(row[3], false);
+    }
+    ZevBindingOperator* op = ZevBindingOperator::Create(scene, "glossOp");
+    op->AddNewEntry().SetSource("ShininessExponent");
+    ZevImplementation::Create(scene, "shader");
+    ZevProceduralTexture::Create(scene, "noise");
+    for (int form : {0, 1}) {
+        const std::string path = (scratch / ("bindings" + std::to_string(form) + ".zev")).string();
+        ASSERT_EQ(WriteScene(scene, path, "ZEV201900", form), "");
+        ZevScene* read = ReadScene(path);
+        ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
+        const auto* readTable = ZevBindingTable::Cast(FindIn(read, "bindings"));
+        ASSERT_NE(readTable, nullptr);
+        ASSERT_EQ(readTable->GetEntryCount(), 2u);
+        for (uint64_t i = 0; i < 2; ++i) {
+            const ZevBindingTableEntry& entry = readTable->GetEntry(i);
+            EXPECT_STREQ(entry.GetSource(), rows[i][0]);
+            EXPECT_STREQ(entry.GetEntryType(true), rows[i][1]);
+            EXPECT_STREQ(entry.GetDestination(), rows[i][2]);
+            EXPECT_STREQ(entry.GetEntryType(false), rows[i][3]);
+        }
+        const auto* readOp = ZevBindingOperator::Cast(FindIn(read, "glossOp"));
+        ASSERT_NE(readOp, nullptr);
+        ASSERT_EQ(readOp->GetEntryCount(), 1u);
+        EXPECT_STREQ(readOp->GetEntry(0).GetSource(), "ShininessExponent");
+        EXPECT_NE(ZevImplementation::Cast(FindIn(read, "shader")), nullptr);
+        EXPECT_NE(ZevProceduralTexture::Cast(FindIn(read, "noise")), nullptr);
+        read->Destroy();
+        if (form == 0) {
+            const std::string text = test_support::ReadFileBytes(path);
+            EXPECT_NE(text.find("ProceduralTexture: 100"), std::string::npos);
+        }
+    }
 }
 
 } // namespace
