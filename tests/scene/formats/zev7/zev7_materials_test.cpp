@@ -17,19 +17,6 @@ namespace {
 
 class Zev7MaterialsTest : public Zev7CraftedFileTest {
 protected:
-    static void ShadingRecord(ZevStreamFieldFile& file, const char* kind, int64_t id, const char* name,
-                              const char* subtype, const std::function<void()>& body)
-    {
-        file.FieldWriteBegin(kind);
-        file.FieldWriteInt64(id);
-        file.FieldWriteString(name);
-        file.FieldWriteString(subtype);
-        file.FieldWriteBlockBegin();
-        body();
-        file.FieldWriteBlockEnd();
-        file.FieldWriteEnd();
-    }
-
     // One "P" line with the given values.
     static void OldProperty(ZevStreamFieldFile& file, const char* name, const char* type,
                             const std::vector<double>& values)
@@ -112,11 +99,11 @@ TEST_F(Zev7MaterialsTest, MaterialsRoundTripInBinaryAndAscii)
 TEST_F(Zev7MaterialsTest, RecordsChooseTheirClass)
 {
     const std::string path = CraftObjects("classes.zev", {"Material"}, [](ZevStreamFieldFile& file) {
-        ShadingRecord(file, "Material", 10, "Material::unnamed", "", [&] { file.FieldWriteNamedInt("Version", 102); });
-        ShadingRecord(file, "Material", 11, "Material::blinn", "BLINN", [] {});
-        ShadingRecord(file, "Material", 12, "Material::flat", "", [&] { file.FieldWriteNamedString("ShadingModel", "lAmBeRt"); });
-        ShadingRecord(file, "Material", 13, "Material::toon", "Toon", [] {});
-        ShadingRecord(file, "Material", 14, "Material::notMaterial", "ZevNode", [] {});
+        RecordWith(file, "Material", 10, "Material::unnamed", "", [&] { file.FieldWriteNamedInt("Version", 102); });
+        RecordWith(file, "Material", 11, "Material::blinn", "BLINN", [] {});
+        RecordWith(file, "Material", 12, "Material::flat", "", [&] { file.FieldWriteNamedString("ShadingModel", "lAmBeRt"); });
+        RecordWith(file, "Material", 13, "Material::toon", "Toon", [] {});
+        RecordWith(file, "Material", 14, "Material::notMaterial", "ZevNode", [] {});
     });
     ZevScene* read = ReadScene(path);
     ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
@@ -148,15 +135,15 @@ TEST_F(Zev7MaterialsTest, OlderRecordsConvertOldStyleProperties)
                 OldProperty(file, "Reflectivity", "double", {0.3});
             });
         };
-        ShadingRecord(file, "Material", 10, "Material::phong101", "Phong", [&] {
+        RecordWith(file, "Material", 10, "Material::phong101", "Phong", [&] {
             file.FieldWriteNamedInt("Version", 101);
             oldBlock();
         });
-        ShadingRecord(file, "Material", 11, "Material::lambert101", "Lambert", [&] {
+        RecordWith(file, "Material", 11, "Material::lambert101", "Lambert", [&] {
             file.FieldWriteNamedInt("Version", 101);
             oldBlock();
         });
-        ShadingRecord(file, "Material", 12, "Material::phong102", "Phong", [&] {
+        RecordWith(file, "Material", 12, "Material::phong102", "Phong", [&] {
             file.FieldWriteNamedInt("Version", 102);
             oldBlock();
         });
@@ -192,7 +179,7 @@ TEST_F(Zev7MaterialsTest, TextureFieldsAndFilesBesideTheZevFile)
     std::ofstream(beside) << "png";
     const std::string path = CraftObjects("textures.zev", {"Texture"}, [](ZevStreamFieldFile& file) {
         const auto texture = [&file](int64_t id, const char* name, const char* alpha, const char* relative) {
-            ShadingRecord(file, "Texture", id, name, "", [&] {
+            RecordWith(file, "Texture", id, name, "", [&] {
                 file.FieldWriteNamedString("FileName", "/nowhere/missing.png");
                 file.FieldWriteNamedString("RelativeFilename", relative);
                 file.FieldWriteNamedString("Texture_Alpha_Source", alpha);
