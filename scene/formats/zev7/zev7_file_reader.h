@@ -32,6 +32,9 @@ class ZevNurbsCurve;
 class ZevNurbsSurface;
 class ZevPatch;
 class ZevTrimNurbsSurface;
+class ZevSurfaceMaterial;
+class ZevFileTexture;
+class ZevBindingTableBase;
 class ZevNode;
 class ZevScene;
 class ZevStreamFieldFile;
@@ -142,6 +145,13 @@ public:
     bool ReadLayerElementHole(ZevLayerContainer* geometry, Zev7LayerElementList& list);
     bool ReadLayerElementUV(ZevLayerContainer* geometry, Zev7LayerElementList& list, int channel);
 
+    // ---- shading objects
+    // Chooses the material's class itself; null when none could be made.
+    ZevSurfaceMaterial* ReadMaterial(const char* name, const char* subtype, ZevObject* referencedObject);
+    bool ReadTexture(ZevFileTexture* texture);
+    // Serves "BindingTable" and "BindingOperator" records.
+    bool ReadBindingTable(ZevBindingTableBase* table);
+
     // ---- property blocks
     bool ReadProperties(ZevObject* object);
     void ReadObjectProperties(ZevObject* object);
@@ -163,6 +173,9 @@ private:
     void ForgetReadNode(ZevNode* node);
     void ShareProducerCameraPositions();
     void ProgressStep(const char* label);
+    // The full path of a relative name beside the file when a file (not a
+    // folder) is there; empty otherwise.
+    ZevString FindFileBesideZevFile(const char* relativeName);
     ZevObject* MakeRecordObject(ZevDocument* container, const char* kind, const char* subtype, const char* name,
                                 ZevObject* referencedObject, bool& generic, ZevClassId& genericBase);
     bool ReadPoseRecord(ZevDocument* container, const char* subtype, const char* name, int64_t id);

@@ -32,6 +32,13 @@ class ZevSkeleton;
 class ZevSortedPointerMap;
 class ZevTrimNurbsSurface;
 class ZevStreamFieldFile;
+class ZevSurfaceMaterial;
+class ZevFileTexture;
+class ZevProceduralTexture;
+class ZevImplementation;
+class ZevBindingTable;
+class ZevBindingTableBase;
+class ZevBindingOperator;
 class Zev7ChunkSource;
 class Zev7CollectFilter;
 struct Zev7WriteState;
@@ -124,6 +131,14 @@ public:
     bool WriteLayerElementMaterial(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
     bool WriteLayers(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
 
+    // ---- shading objects
+    bool WriteMaterial(ZevSurfaceMaterial* material);
+    bool WriteTexture(ZevFileTexture* texture);
+    bool WriteProceduralTexture(ZevProceduralTexture* texture);
+    bool WriteImplementation(ZevImplementation* implementation);
+    bool WriteBindingTable(ZevBindingTable* table);
+    bool WriteBindingOperator(ZevBindingOperator* op);
+
     // ---- property blocks
     bool WriteObjectProperties(ZevObject* object);
     void WriteObjectPropertiesReportingProgress(ZevObject* object);
@@ -131,6 +146,10 @@ public:
 
 private:
     void ProgressStep(const char* label);
+    // Binding tables and operators share one record form.
+    bool WriteBindingTableRecord(ZevBindingTableBase* table, const char* recordKind);
+    // Header, a version of 100 under the given name, properties.
+    bool WriteVersionedPropertiesRecord(ZevObject* object, const char* recordKind, const char* versionName);
     bool SectionFailed();
     // A record of the object's own kind: header, then its properties.
     void WritePropertiesOnlyRecord(ZevObject* object);

@@ -15,7 +15,9 @@
 #include "scene/geometry/zev_nurbs_curve.h"
 #include "scene/geometry/zev_nurbs_surface.h"
 #include "scene/geometry/zev_patch.h"
+#include "scene/geometry/zev_binding_table.h"
 #include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
 #include "scene/geometry/zev_trim_nurbs_surface.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_character.h"
@@ -60,7 +62,6 @@ constexpr Zev7DispatchRow kZev7DispatchRows[] = {
     {"Geometry", "Line", false, false, "ZevLine", nullptr, ""},
     {"Geometry", "Shape", false, false, "ZevShape", nullptr, ""},
     {"Geometry", nullptr, false, false, nullptr, "ZevGeometry", ""},
-    {"Material", nullptr, false, false, nullptr, "ZevSurfaceMaterial", ""},
     {"Texture", nullptr, false, false, "ZevFileTexture", nullptr, "RVZTextureDefinition"},
     {"Thumbnail", nullptr, false, false, "ZevThumbnail", nullptr, ""},
     {"Video", nullptr, false, false, "ZevVideo", nullptr, ""},
@@ -321,6 +322,16 @@ bool Zev7FileReader::ReadObject(ZevDocument* container, const char* kind, const 
         !referencedObject->GetClassId().Is(ZevSurfaceMaterial::ClassId))
         referencedObject = nullptr;
 
+    if (std::strcmp(kind, "Material") == 0) {
+        // A repeated id keeps its first material.
+        if (mImpl->objectsById.count(id) != 0)
+            return true;
+        if (ZevSurfaceMaterial* material = ReadMaterial(name, subtype, referencedObject))
+            RegisterAndConnectObject(id, material, container);
+        if (!mStatus->IsError() && remembered.IsError())
+            *mStatus = remembered;
+        return true;
+    }
     if (std::strcmp(kind, "NodeAttribute") == 0) {
         if (ZevNodeAttribute* attribute = ReadNodeAttribute(subtype, name, id, referencedObject))
             RegisterAndConnectObject(id, attribute, container);
@@ -353,14 +364,9 @@ bool Zev7FileReader::ReadObject(ZevDocument* container, const char* kind, const 
         const ZevClassId classId = ZevManager::FindClass(row->className);
         if (classId.IsNull())
             return true;
-        if (std::strcmp(kind, "Material") == 0 && mImpl->objectsById.count(id) != 0)
-            return true;
         object = Zev7CreateObjectOfClass(classId, *mManager, name, referencedObject, &mImpl->propertyTemplates,
                                          row->definitionClassName);
     } else {
-        // Materials keep a record-less duplicate id out as well.
-        if (std::strcmp(kind, "Material") == 0 && mImpl->objectsById.count(id) != 0)
-            return true;
         const ZevClassId base = ZevManager::FindClass(baseName);
         const ZevClassId classId = Zev7ClassIdForZevType(base, kind, subtype, *mManager, &mImpl->runtimeClasses);
         if (classId.IsNull()) {
@@ -375,6 +381,10 @@ bool Zev7FileReader::ReadObject(ZevDocument* container, const char* kind, const 
         ReadModel(static_cast<ZevNode*>(object));
     } else if (std::strcmp(kind, "GenericNode") == 0) {
         ReadGenericNode(object);
+    } else if (std::strcmp(kind, "Texture") == 0 && ZevFileTexture::Cast(object)) {
+        ReadTexture(ZevFileTexture::Cast(object));
+    } else if (ZevBindingTableBase* table = ZevBindingTableBase::Cast(object)) {
+        ReadBindingTable(table);
     } else if (std::strcmp(kind, "Geometry") != 0 || !ReadGeometryRecord(object, subtype)) {
         file.FieldReadNamedInt("Version", 100);
         ReadObjectProperties(object);

@@ -9,6 +9,11 @@
 #include "scene/formats/zev7/zev7_file_writer.h"
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/formats/zev7/zev7_write_state.h"
+#include "scene/geometry/zev_binding_operator.h"
+#include "scene/geometry/zev_binding_table.h"
+#include "scene/geometry/zev_implementation.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_constraint.h"
 #include "scene/model/zev_document.h"
@@ -105,6 +110,18 @@ void Zev7FileWriter::WriteRecordOfObject(ZevObject* object)
         WriteModel(node);
     else if (object->GetClassId().Is(ZevGenericNode::ClassId))
         WriteGenericNode(object);
+    else if (ZevSurfaceMaterial* material = ZevSurfaceMaterial::Cast(object))
+        WriteMaterial(material);
+    else if (ZevFileTexture* texture = ZevFileTexture::Cast(object))
+        WriteTexture(texture);
+    else if (ZevProceduralTexture* procedural = ZevProceduralTexture::Cast(object))
+        WriteProceduralTexture(procedural);
+    else if (ZevImplementation* implementation = ZevImplementation::Cast(object))
+        WriteImplementation(implementation);
+    else if (ZevBindingTable* table = ZevBindingTable::Cast(object))
+        WriteBindingTable(table);
+    else if (ZevBindingOperator* op = ZevBindingOperator::Cast(object))
+        WriteBindingOperator(op);
     else
         WritePropertiesOnlyRecord(object);
 }

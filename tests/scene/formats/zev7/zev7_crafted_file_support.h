@@ -103,6 +103,20 @@ protected:
         file.FieldWriteEnd();
     }
 
+    // A record whose block the body fills.
+    static void RecordWith(ZevStreamFieldFile& file, const char* kind, int64_t id, const char* name,
+                           const char* subtype, const std::function<void()>& body)
+    {
+        file.FieldWriteBegin(kind);
+        file.FieldWriteInt64(id);
+        file.FieldWriteString(name);
+        file.FieldWriteString(subtype);
+        file.FieldWriteBlockBegin();
+        body();
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+    }
+
     static void Connection(ZevStreamFieldFile& file, const char* kind, std::initializer_list<int64_t> ids,
                            const char* property = nullptr)
     {

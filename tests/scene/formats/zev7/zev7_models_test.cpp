@@ -20,20 +20,6 @@ namespace {
 
 class Zev7ModelsTest : public Zev7CraftedFileTest {
 protected:
-    // A record whose block the body fills.
-    static void RecordWith(ZevStreamFieldFile& file, const char* kind, int64_t id, const char* name,
-                           const char* subtype, const std::function<void()>& body)
-    {
-        file.FieldWriteBegin(kind);
-        file.FieldWriteInt64(id);
-        file.FieldWriteString(name);
-        file.FieldWriteString(subtype);
-        file.FieldWriteBlockBegin();
-        body();
-        file.FieldWriteBlockEnd();
-        file.FieldWriteEnd();
-    }
-
     // The inherit type, and the attribute the node shows.
     static void InheritTypeProperty(ZevStreamFieldFile& file, int value)
     {

@@ -20,14 +20,6 @@
 
 namespace {
 
-std::string Zev7JoinDifferences(const std::vector<std::string>& differences)
-{
-    std::string text;
-    for (const std::string& line : differences)
-        text += line + "\n";
-    return text;
-}
-
 TEST_F(Zev7RoundTripTest, EveryFormKeepsTheScene)
 {
     BuildCheckedScene(scene);

@@ -2,10 +2,12 @@
 
 // The comparison of two scenes that a ZEV 7 round trip must keep equal:
 // the node tree with names, every node's user properties (type, value,
-// flags), what every node carries (zev7_geometry_comparison.h), and the
+// flags), what every node carries (zev7_geometry_comparison.h), its
+// materials (zev7_shading_comparison.h), and the
 // animation stacks. Later record kinds add their checks.
 
 #include "tests/scene/formats/zev7/zev7_geometry_comparison.h"
+#include "tests/scene/formats/zev7/zev7_shading_comparison.h"
 
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_connection_criteria.h"
@@ -25,6 +27,7 @@ inline void Zev7CompareNodes(const ZevNode* expected, const ZevNode* actual, con
                               differences);
     if (std::string(expected->GetName()) != actual->GetName())
         differences.push_back(path + ": name " + actual->GetName());
+    Zev7CompareNodeMaterials(*expected, *actual, path, differences);
     if (expected->GetChildCount() != actual->GetChildCount()) {
         differences.push_back(path + ": child count " + std::to_string(actual->GetChildCount()));
         return;
@@ -69,4 +72,13 @@ inline std::vector<std::string> Zev7CompareScenes(const ZevScene& expected, cons
             differences.push_back("stack " + name);
     }
     return differences;
+}
+
+// One line per difference.
+inline std::string Zev7JoinDifferences(const std::vector<std::string>& differences)
+{
+    std::string text;
+    for (const std::string& line : differences)
+        text += line + "\n";
+    return text;
 }
