@@ -3,6 +3,7 @@
 // the bytes; every polygon it keeps names control points its mesh has, and
 // every layer index points into its layer element.
 #include "fuzz/support/fuzz_input.h"
+#include "fuzz/support/mesh_polygon_check.h"
 #include "fuzz/support/scene_manager.h"
 #include "fuzz/support/scratch_folder.h"
 #include "scene/core/zev_status.h"
@@ -35,18 +36,11 @@ void CheckColladaLayerIndices(ZevMesh& mesh)
 
 void CheckColladaMeshes(ZevScene& scene)
 {
+    fuzz::CheckMeshPolygons(scene);
     for (int g = 0; g < scene.GetGeometryCount(); ++g) {
         ZevGeometry* geometry = scene.GetGeometry(g);
-        if (!geometry->GetClassId().Is(ZevMesh::ClassId))
-            continue;
-        ZevMesh& mesh = *static_cast<ZevMesh*>(geometry);
-        for (int p = 0; p < mesh.GetPolygonCount(); ++p)
-            for (int v = 0; v < mesh.GetPolygonSize(p); ++v) {
-                const int vertex = mesh.GetPolygonVertex(p, v);
-                fuzz::Check(vertex >= 0 && vertex < mesh.GetControlPointsCount(),
-                            "a polygon names a control point the mesh lacks");
-            }
-        CheckColladaLayerIndices(mesh);
+        if (geometry->GetClassId().Is(ZevMesh::ClassId))
+            CheckColladaLayerIndices(*static_cast<ZevMesh*>(geometry));
     }
 }
 

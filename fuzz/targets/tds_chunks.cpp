@@ -18,30 +18,10 @@
 #include "scene/formats/3ds/tds_keyframer.h"
 #include "scene/formats/3ds/tds_records.h"
 #include "scene/formats/3ds/tds_toolkit.h"
+#include "fuzz/support/tds_memory_file.h"
 #include "scene/io/zevfile/zev_memory_file.h"
 
 namespace {
-
-// Frees its block when it closes, as the toolkit closes files it owns.
-class FuzzOwnedMemoryFile : public MemoryFile {
-public:
-  ~FuzzOwnedMemoryFile() override { Close(); }
-  bool Close() override {
-    void* block = nullptr;
-    if (IsOpen()) GetMemoryBuffer(&block);
-    const bool closed = MemoryFile::Close();
-    ZevFree(block);
-    return closed;
-  }
-};
-
-ThreeDsFile* OpenBytes(const uint8_t* data, size_t size, uint32_t mode) {
-  void* block = ZevMalloc(size + 1);
-  if (size) std::memcpy(block, data, size);
-  auto* file = new FuzzOwnedMemoryFile;
-  file->OpenMemory(block, int64_t(size));
-  return ThreeDsOpenFileObject(file, "fuzz", mode);
-}
 
 std::vector<uint8_t> BytesOf(ThreeDsFile* record) {
   void* buffer = nullptr;
@@ -52,7 +32,7 @@ std::vector<uint8_t> BytesOf(ThreeDsFile* record) {
 
 // The tree written to a new memory file; empty after an error.
 std::vector<uint8_t> WriteTree(ThreeDsChunk* root) {
-  ThreeDsFile* output = OpenBytes(nullptr, 0, kThreeDsModeWrite);
+  ThreeDsFile* output = fuzz::OpenThreeDsBytes(nullptr, 0, kThreeDsModeWrite);
   ThreeDsSetCurrentFile(output);
   ThreeDsSeek(0);
   ThreeDsWriteChunk(root, output->slot);
@@ -102,7 +82,7 @@ void ExerciseKeyframer(ThreeDsChunk*& root) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ThreeDsClearErrors();
-  ThreeDsFile* input = OpenBytes(data, size, kThreeDsModeRead);
+  ThreeDsFile* input = fuzz::OpenThreeDsBytes(data, size, kThreeDsModeRead);
   ThreeDsChunk* root = ReadTree(input);
   if (root && !ThreeDsErrorsPending()) {
     const std::vector<uint8_t> fromFile = WriteTree(root);
@@ -115,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!ThreeDsErrorsPending())
         fuzz::Check(fromCopy == fromFile, "the loaded copy wrote other bytes than the file-backed tree");
       // What was written reads back and writes the same.
-      ThreeDsFile* again = OpenBytes(fromFile.data(), fromFile.size(), kThreeDsModeRead);
+      ThreeDsFile* again = fuzz::OpenThreeDsBytes(fromFile.data(), fromFile.size(), kThreeDsModeRead);
       ThreeDsChunk* reread = ThreeDsErrorsPending() ? nullptr : ReadTree(again);
       if (reread && !ThreeDsErrorsPending()) {
         const std::vector<uint8_t> rewritten = WriteTree(reread);

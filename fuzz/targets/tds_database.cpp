@@ -21,30 +21,10 @@
 #include "scene/formats/3ds/tds_records.h"
 #include "scene/formats/3ds/tds_scene_settings.h"
 #include "scene/formats/3ds/tds_toolkit.h"
+#include "fuzz/support/tds_memory_file.h"
 #include "scene/io/zevfile/zev_memory_file.h"
 
 namespace {
-
-// Frees its block when it closes, as the toolkit closes files it owns.
-class DatabaseFuzzMemoryFile : public MemoryFile {
-public:
-  ~DatabaseFuzzMemoryFile() override { Close(); }
-  bool Close() override {
-    void* block = nullptr;
-    if (IsOpen()) GetMemoryBuffer(&block);
-    const bool closed = MemoryFile::Close();
-    ZevFree(block);
-    return closed;
-  }
-};
-
-ThreeDsFile* OpenDatabaseBytes(const uint8_t* data, size_t size, uint32_t mode) {
-  void* block = ZevMalloc(size + 1);
-  if (size) std::memcpy(block, data, size);
-  auto* file = new DatabaseFuzzMemoryFile;
-  file->OpenMemory(block, int64_t(size));
-  return ThreeDsOpenFileObject(file, "fuzz", mode);
-}
 
 // Reads everything the database offers; errors are cleared between steps
 // so that every step runs.
@@ -170,7 +150,7 @@ void ReadEverything(ThreeDsDatabase* database) {
 }
 
 std::vector<uint8_t> WrittenBytes(ThreeDsDatabase* database) {
-  ThreeDsFile* output = OpenDatabaseBytes(nullptr, 0, kThreeDsModeWrite);
+  ThreeDsFile* output = fuzz::OpenThreeDsBytes(nullptr, 0, kThreeDsModeWrite);
   ThreeDsWriteDatabase(output, database);
   std::vector<uint8_t> bytes;
   if (!ThreeDsErrorsPending()) {
@@ -190,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ThreeDsClearErrors();
   ThreeDsDatabase* database = nullptr;
   ThreeDsInitDatabase(&database);
-  ThreeDsLoadDatabase(OpenDatabaseBytes(data, size, kThreeDsModeRead), database);
+  ThreeDsLoadDatabase(fuzz::OpenThreeDsBytes(data, size, kThreeDsModeRead), database);
   const bool loaded = !ThreeDsErrorsPending();
   ThreeDsClearErrors();
   if (loaded && ThreeDsDatabaseKind(database) != 0) {
@@ -199,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!written.empty()) {
       ThreeDsDatabase* reloaded = nullptr;
       ThreeDsInitDatabase(&reloaded);
-      ThreeDsLoadDatabase(OpenDatabaseBytes(written.data(), written.size(), kThreeDsModeRead), reloaded);
+      ThreeDsLoadDatabase(fuzz::OpenThreeDsBytes(written.data(), written.size(), kThreeDsModeRead), reloaded);
       ThreeDsClearErrors();
       ReadEverything(reloaded);
       ThreeDsReleaseDatabase(&reloaded);

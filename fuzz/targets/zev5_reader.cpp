@@ -3,36 +3,16 @@
 // crash, hang or read outside the bytes; and every polygon it keeps names
 // control points the mesh has.
 #include "fuzz/support/fuzz_input.h"
+#include "fuzz/support/mesh_polygon_check.h"
 #include "fuzz/support/scene_manager.h"
 #include "fuzz/support/scratch_folder.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/zev5/zev5_reader.h"
-#include "scene/geometry/zev_mesh.h"
 #include "scene/model/zev_scene.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-namespace {
-
-void CheckZev5ReaderMeshes(ZevScene& scene)
-{
-    for (int g = 0; g < scene.GetGeometryCount(); ++g) {
-        ZevGeometry* geometry = scene.GetGeometry(g);
-        if (!geometry->GetClassId().Is(ZevMesh::ClassId))
-            continue;
-        const ZevMesh& mesh = *static_cast<ZevMesh*>(geometry);
-        for (int p = 0; p < mesh.GetPolygonCount(); ++p)
-            for (int v = 0; v < mesh.GetPolygonSize(p); ++v) {
-                const int vertex = mesh.GetPolygonVertex(p, v);
-                fuzz::Check(vertex >= 0 && vertex < mesh.GetControlPointsCount(),
-                            "a polygon names a control point the mesh lacks");
-            }
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -46,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (reader.FileOpen(path.string().c_str())) {
             reader.GetReadOptions(true);
             reader.Read(scene);
-            CheckZev5ReaderMeshes(*scene);
+            fuzz::CheckMeshPolygons(*scene);
         }
     }
     scene->DestroyWithContent();
