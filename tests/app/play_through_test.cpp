@@ -490,6 +490,9 @@ TEST(PlayThrough, ANewWorldKilledDuringItsFirstSaveShowsAsUnfinished) {
     // Leaving the scope kills the game in the middle of the save.
   }
   ASSERT_TRUE(fs::exists(folder.path() / "Saves" / "World 1" / "unfinished.txt"));
+  // The pointer still rests where New World was clicked: over the next
+  // window's New World button it would light it up as hovered.
+  MovePointer(display, DefaultRootWindow(display), 0, 0);
 
   const fs::path output = OutputFolder("unfinished_world");
   PlaySession run(display, folder.path(), output);
