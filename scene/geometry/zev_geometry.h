@@ -11,8 +11,10 @@
 #include "scene/core/zev_status.h"
 #include "scene/core/zev_string.h"
 #include "scene/geometry/zev_geometry_base.h"
+#include "scene/geometry/zev_legacy_shape_channels.h"
 #include "scene/geometry/zev_shape.h"
 
+class KFCurveNode;
 class ZevAnimCurve;
 class ZevAnimLayer;
 class ZevBlendShapeChannel;
@@ -105,6 +107,20 @@ public:
     void MoveLegacyShapeCurves(ZevAnimLayer* layer);
     void MoveLegacyShapeCurve(ZevAnimLayer* layer, int index);
 
+    // ---- legacy shape channels: around a write in the older form, per
+    // take, each animated target shape's curve as a channel named after the
+    // shape (copies; the scene is left as it is)
+    void ClearLegacyShapeChannels();
+    // Replaces the take's channels; nothing without a stack of that name.
+    void BuildLegacyShapeChannels(const char* takeName);
+    void ReleaseLegacyShapeChannels(const char* takeName);
+    int GetLegacyShapeChannelCount(const char* takeName) const;
+    KFCurveNode* GetLegacyShapeChannel(const char* takeName, int index) const;
+    // After a take of an older file is read into the layer: the curves on
+    // each target's shape-named property move onto its blend-shape
+    // channel's "DeformPercent", which takes the value too.
+    void ConnectShapeCurves(ZevAnimLayer* layer);
+
     // ---- the three shape-name lists (own name, file name, curve-node name)
     ZevArray<ZevString*>& GetShapeNames(int list) { return mShapeNames[list]; }
 
@@ -122,6 +138,7 @@ protected:
     void FreeShapeNames();
 
     ZevArray<ZevString*> mShapeNames[3];
+    ZevLegacyShapeChannels mLegacyShapeChannels;
     ZevAffineMatrix* mPivot = nullptr;
 };
 

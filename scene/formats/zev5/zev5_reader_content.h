@@ -228,7 +228,11 @@ public:
     void ReadAnimationChannels(ZevStreamFieldFile& file, ZevObject& object);
     // The channel trees of the current block applied to the object's
     // properties: values only, or with their curves in the current layer.
-    void ReadChannelTrees(ZevStreamFieldFile& file, ZevObject& object, bool valuesOnly);
+    // With a geometry, the channels named after its target shapes go onto
+    // its shape-named properties (created for them).
+    void ReadChannelTrees(ZevStreamFieldFile& file, ZevObject& object, bool valuesOnly,
+                          ZevGeometry* shapes = nullptr);
+    void ApplyShapeChannels(KFCurveNode& channels, ZevGeometry& geometry);
 
     // ---- user properties, default values, constraints
     // (zev5_reader_user_properties.cpp)

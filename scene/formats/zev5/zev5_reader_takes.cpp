@@ -16,6 +16,10 @@
 #include "scene/core/zev_property_types.h"
 #include "scene/core/zev_sorted_map.h"
 #include "scene/core/zev_status.h"
+#include "scene/geometry/zev_blend_shape.h"
+#include "scene/geometry/zev_blend_shape_channel.h"
+#include "scene/geometry/zev_geometry.h"
+#include "scene/geometry/zev_shape.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/io/zev_io_settings.h"
@@ -260,12 +264,15 @@ bool Zev5ContentReader::ReadTakeContent(ZevStreamFieldFile& file, ZevScene& scen
     mCurrentAnimLayer = layer;
     const bool merge = Option("Import|AdvOptGrp|FileFormat|Zev|Merge_Layer_and_Timewarp", false);
 
-    // An object's channels, then the layer merge where asked.
-    auto readChannels = [&](ZevObject& object, bool mergeable) {
+    // An object's channels (a legacy model's shape animation handed to its
+    // blend-shape channels), then the layer merge where asked.
+    auto readChannels = [&](ZevObject& object, bool mergeable, ZevGeometry* shapes = nullptr) {
         if (!file.FieldReadBlockBegin())
             return;
-        ReadAnimationChannels(file, object);
+        ReadChannelTrees(file, object, false, shapes);
         file.FieldReadBlockEnd();
+        if (shapes)
+            shapes->ConnectShapeCurves(layer);
         if (mergeable && merge)
             MergeObjectLayers(&object, layer);
     };
@@ -287,7 +294,7 @@ bool Zev5ContentReader::ReadTakeContent(ZevStreamFieldFile& file, ZevScene& scen
             node = object && object->GetClassId().Is(ZevNode::ClassId) ? static_cast<ZevNode*>(object) : nullptr;
         }
         if (node)
-            readChannels(*node, true);
+            readChannels(*node, true, IsLegacy() ? node->GetGeometry() : nullptr);
         file.FieldReadEnd();
     }
     file.FieldReadRewind();
@@ -381,7 +388,8 @@ void Zev5ContentReader::ReadAnimationChannels(ZevStreamFieldFile& file, ZevObjec
     ReadChannelTrees(file, object, false);
 }
 
-void Zev5ContentReader::ReadChannelTrees(ZevStreamFieldFile& file, ZevObject& object, bool valuesOnly)
+void Zev5ContentReader::ReadChannelTrees(ZevStreamFieldFile& file, ZevObject& object, bool valuesOnly,
+                                         ZevGeometry* shapes)
 {
     KFCurveNode* channels = KFCurveNode::Create("temp", nullptr);
     if (!channels)
@@ -391,7 +399,27 @@ void Zev5ContentReader::ReadChannelTrees(ZevStreamFieldFile& file, ZevObject& ob
     for (ZevProperty property = object.GetFirstProperty(); property.IsValid();
          property = object.GetNextProperty(property))
         ApplyCurveNodeToProperty(*channels, property, valuesOnly);
+    if (shapes)
+        ApplyShapeChannels(*channels, *shapes);
     KFCurveNode::Destroy(channels);
+}
+
+void Zev5ContentReader::ApplyShapeChannels(KFCurveNode& channels, ZevGeometry& geometry)
+{
+    const int blendShapes = geometry.GetDeformerCount(ZevDeformer::eBlendShape);
+    for (int b = 0; b < blendShapes; ++b) {
+        auto* blendShape = static_cast<ZevBlendShape*>(geometry.GetDeformer(b, ZevDeformer::eBlendShape));
+        for (int c = 0; blendShape && c < blendShape->GetBlendShapeChannelCount(); ++c) {
+            ZevBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
+            for (int t = 0; channel && t < channel->GetTargetShapeCount(); ++t) {
+                const ZevShape* shape = channel->GetTargetShape(t);
+                if (!shape || !channels.FindChild(shape->GetName()) || !geometry.CreateShapeProperty(shape->GetName()))
+                    continue;
+                ZevProperty property = geometry.FindProperty(shape->GetName(), true);
+                ApplyCurveNodeToProperty(channels, property, false);
+            }
+        }
+    }
 }
 
 void Zev5ContentReader::ApplyCurveNodeToProperty(KFCurveNode& channels, ZevProperty& property, bool valuesOnly)

@@ -158,6 +158,8 @@ private:
     bool mOwnsFieldFile = false;
     int mFileMode = 1;
     // Object to its animated-channel flag bits (kept in the value itself).
+    // The take whose channels are being written (empty outside the takes).
+    ZevString mWritingTake;
     ZevSortedPointerMap mTextureChannels{20};
     ZevSortedPointerMap mMaterialChannels{20};
 };

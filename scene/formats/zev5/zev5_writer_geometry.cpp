@@ -125,14 +125,26 @@ void Zev5SceneWriter::PrepareLegacyShapeChannels(ZevNode& node)
 {
     for (int i = 0; i < node.GetChildCount(); ++i)
         PrepareLegacyShapeChannels(*node.GetChild(i));
-    // Shape animation of the older form is kept with the takes of the
-    // geometry; nothing extra is built for this writer's layout.
+    ZevGeometry* geometry = node.GetGeometry();
+    ZevObject* scene = node.GetScene();
+    if (!geometry || !scene)
+        return;
+    geometry->ClearLegacyShapeChannels();
+    for (int i = 0; i < scene->GetSrcObjectCount<ZevAnimStack>(); ++i)
+        geometry->BuildLegacyShapeChannels(scene->GetSrcObject<ZevAnimStack>(i)->GetName());
 }
 
 void Zev5SceneWriter::ReleaseLegacyShapeChannels(ZevNode& node)
 {
     for (int i = 0; i < node.GetChildCount(); ++i)
         ReleaseLegacyShapeChannels(*node.GetChild(i));
+    ZevGeometry* geometry = node.GetGeometry();
+    ZevObject* scene = node.GetScene();
+    if (!geometry || !scene)
+        return;
+    for (int i = 0; i < scene->GetSrcObjectCount<ZevAnimStack>(); ++i)
+        geometry->ReleaseLegacyShapeChannels(scene->GetSrcObject<ZevAnimStack>(i)->GetName());
+    geometry->ClearLegacyShapeChannels();
 }
 
 void Zev5SceneWriter::CollectAnimatedChannels(ZevScene& scene)

@@ -10,6 +10,7 @@
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_array.h"
 #include "scene/core/zev_time_span.h"
+#include "scene/geometry/zev_geometry.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
@@ -151,6 +152,7 @@ bool Zev5SceneWriter::WriteTakes(ZevScene& scene)
             continue;
         }
 
+        mWritingTake = name;
         file.FieldWriteBegin("Take");
         file.FieldWriteString(name.Buffer());
         file.FieldWriteBlockBegin();
@@ -191,6 +193,7 @@ bool Zev5SceneWriter::WriteTakes(ZevScene& scene)
         file.FieldWriteBlockEnd();
         file.FieldWriteEnd();
     }
+    mWritingTake = ZevString();
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
     ZevArrayDeleteAll(names);
@@ -219,6 +222,12 @@ void Zev5SceneWriter::WriteObjectAnimation(ZevObject& object, ZevAnimLayer* laye
         temporary->SetChildrenByReference(true);
         for (KFCurveNode* converted : channels.Converted())
             temporary->AddChild(converted);
+        // A model carries its geometry's shape animation of the take.
+        ZevGeometry* geometry =
+            object.GetClassId().Is(ZevNode::ClassId) ? static_cast<ZevNode&>(object).GetGeometry() : nullptr;
+        const int shapeChannels = geometry ? geometry->GetLegacyShapeChannelCount(mWritingTake.Buffer()) : 0;
+        for (int i = 0; i < shapeChannels; ++i)
+            temporary->AddChild(geometry->GetLegacyShapeChannel(mWritingTake.Buffer(), i));
         WriteAnimationChannels(*temporary, scaleShininess);
         KFCurveNode::Destroy(temporary);
     }

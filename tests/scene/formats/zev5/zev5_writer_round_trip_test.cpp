@@ -1,5 +1,7 @@
 #include "zev5_writer_test_support.h"
 
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/formats/zev5/zev5_reader.h"
@@ -49,6 +51,8 @@ protected:
         Zev5SceneReader reader(*manager, nullptr, 0, readStatus);
         reader.SetIOSettings(readSettings);
         ASSERT_TRUE(reader.FileOpen(path.c_str())) << readStatus.GetErrorText();
+        // As the importer does: the take list comes with the read options.
+        ASSERT_TRUE(reader.GetReadOptions(true)) << readStatus.GetErrorText();
         ASSERT_TRUE(reader.Read(copy)) << readStatus.GetErrorText();
         reader.FileClose();
     }
@@ -252,6 +256,79 @@ TEST_P(Zev5WriterRoundTripTest, MarkerAndControlSetComeBack)
     ZevControlSetLink readLink;
     ASSERT_TRUE(readControls->GetControlSetLink(ZevCharacter::kReferenceNodeId, &readLink));
     EXPECT_EQ(readLink.node, CopyNode("hips"));
+}
+
+// Keys (second, value) on the channel's "DeformPercent" in the stack's first layer.
+ZevAnimCurve* Zev5WriterAnimateChannel(ZevBlendShapeChannel& channel, ZevAnimStack& stack,
+                                       const std::vector<std::pair<int, float>>& keys)
+{
+    ZevAnimCurveNode* node = channel.DeformPercent.GetCurveNode(stack.GetSrcObject<ZevAnimLayer>(0), true);
+    ZevAnimCurve* curve = node->CreateCurve(node->GetName(), 0u);
+    curve->KeyModifyBegin();
+    for (const auto& [second, value] : keys)
+        curve->KeySetValue(curve->KeyAdd(ZevTime(second * ZevTime::kTicksPerSecond)), value);
+    curve->KeyModifyEnd();
+    return curve;
+}
+
+// (second, value) of every key of the channel's curve in the named take.
+std::vector<std::pair<int64_t, float>> Zev5WriterChannelKeys(ZevScene& scene, const char* take,
+                                                             ZevBlendShapeChannel& channel)
+{
+    std::vector<std::pair<int64_t, float>> keys;
+    for (int i = 0; i < scene.GetSrcObjectCount<ZevAnimStack>(); ++i) {
+        ZevAnimStack* stack = scene.GetSrcObject<ZevAnimStack>(i);
+        if (std::string(stack->GetName()) != take)
+            continue;
+        ZevAnimCurveNode* node = channel.DeformPercent.GetCurveNode(stack->GetSrcObject<ZevAnimLayer>(0), false);
+        ZevAnimCurve* curve = node ? node->GetCurve(0u) : nullptr;
+        for (int k = 0; curve && k < curve->KeyGetCount(); ++k)
+            keys.emplace_back(curve->KeyGetTime(k).Get(), curve->KeyGetValue(k));
+    }
+    return keys;
+}
+
+TEST_P(Zev5WriterRoundTripTest, BlendShapeAnimatedInTwoTakesComesBackPerTake)
+{
+    ZevNode* node = SceneNode("face");
+    ZevMesh* mesh = TriangleAndQuad(node);
+    auto* blendShape = ZevBlendShape::Create(scene, "blend");
+    mesh->AddDeformer(blendShape);
+    auto* channel = ZevBlendShapeChannel::Create(scene, "");
+    blendShape->AddBlendShapeChannel(channel);
+    ZevShape* smile = ZevShape::Create(scene, "Smile");
+    smile->InitControlPoints(5);
+    for (int i = 0; i < 5; ++i)
+        smile->SetControlPointAt(mesh->GetControlPointAt(i), i);
+    smile->SetControlPointAt(ZevVector4(9, 9, 9, 1), 3);
+    ASSERT_TRUE(channel->AddTargetShape(smile, 100.0));
+    channel->DeformPercent.Set(0.0);
+    ZevAnimStack* walkTake = Take("walk");
+    ZevAnimCurve* walk = Zev5WriterAnimateChannel(*channel, *walkTake, {{0, 0.0f}, {1, 75.0f}});
+    Zev5WriterAnimateChannel(*channel, *Take("run"), {{0, 100.0f}, {2, 20.0f}, {3, 40.0f}});
+    const auto walkKeys = Zev5WriterChannelKeys(*scene, "walk", *channel);
+    const auto runKeys = Zev5WriterChannelKeys(*scene, "run", *channel);
+    ASSERT_EQ(walkKeys.size(), 2u);
+    ASSERT_EQ(runKeys.size(), 3u);
+
+    RoundTrip();
+    // The write leaves the scene as it was: its own curve, no channels kept.
+    EXPECT_EQ(channel->DeformPercent.GetCurveNode(walkTake->GetSrcObject<ZevAnimLayer>(0), false)->GetCurve(0u), walk);
+    EXPECT_EQ(mesh->GetLegacyShapeChannelCount("walk"), 0);
+    EXPECT_EQ(mesh->GetLegacyShapeChannelCount("run"), 0);
+
+    ZevNode* read = CopyNode("face");
+    ASSERT_NE(read, nullptr);
+    ZevGeometry* geometry = read->GetGeometry();
+    ASSERT_NE(geometry, nullptr);
+    ASSERT_EQ(geometry->GetShapeCount(), 1);
+    ZevShape* readSmile = geometry->GetShape(0, 0, 0);
+    ASSERT_NE(readSmile, nullptr);
+    EXPECT_STREQ(readSmile->GetName(), "Smile");
+    ZevBlendShapeChannel* readChannel = readSmile->GetBlendShapeChannel();
+    ASSERT_NE(readChannel, nullptr);
+    EXPECT_EQ(Zev5WriterChannelKeys(*copy, "walk", *readChannel), walkKeys);
+    EXPECT_EQ(Zev5WriterChannelKeys(*copy, "run", *readChannel), runKeys);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, Zev5WriterRoundTripTest, ::testing::Values(1, 0));
