@@ -279,6 +279,9 @@ public:
     // ---- camera switcher and gobos (zev5_reader_switcher.cpp)
     bool ReadCameraSwitcher(ZevCameraSwitcher& switcher);
     void ReadCameraSwitcherSection(ZevScene& scene);
+    // A switcher on a node "Camera Switcher" outside the node tree, held
+    // by the scene's camera settings; null when either cannot be made.
+    ZevCameraSwitcher* CreateLegacyCameraSwitcher(ZevScene& scene);
     // Switcher keys numbered by the file's camera list renumbered to the
     // scene's camera order.
     void RemapCameraSwitcherIndices(ZevScene& scene);

@@ -1,7 +1,7 @@
 // What a successful ZEV 5 read settles afterwards: material layers and
 // inheritance (object layout), textures onto materials, switcher indices,
-// decoded names, light angles, character versions and the direction of
-// constraint links.
+// decoded names, light angles, character versions, the direction of
+// constraint links and producer camera nodes following their cameras.
 
 #include "scene/formats/zev5/zev5_reader_content.h"
 
@@ -9,7 +9,9 @@
 #include "scene/geometry/zev_light.h"
 #include "scene/io/zev_file_renaming_strategy.h"
 #include "scene/model/zev_character.h"
+#include "scene/model/zev_camera.h"
 #include "scene/model/zev_constraint.h"
+#include "scene/model/zev_global_camera_settings.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 #include "scene/processing/zev_material_converter.h"
@@ -84,5 +86,16 @@ void Zev5ContentReader::FixUpScene(ZevScene& scene)
                 property.NotifySet();
             }
         }
+    }
+    // A producer camera's node moves with its camera unless it is animated:
+    // its translation designates the camera's position.
+    const ZevGlobalCameraSettings& cameras = scene.GlobalCameraSettings();
+    for (ZevCamera* camera : {cameras.GetCameraProducerPerspective(), cameras.GetCameraProducerBack(),
+                              cameras.GetCameraProducerBottom(), cameras.GetCameraProducerFront(),
+                              cameras.GetCameraProducerLeft(), cameras.GetCameraProducerRight(),
+                              cameras.GetCameraProducerTop()}) {
+        ZevNode* node = camera ? camera->GetNode() : nullptr;
+        if (node && !node->LclTranslation.GetCurveNode())
+            node->LclTranslation = camera->Position;
     }
 }

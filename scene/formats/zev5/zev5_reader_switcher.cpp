@@ -53,14 +53,33 @@ bool Zev5ContentReader::ReadCameraSwitcher(ZevCameraSwitcher& switcher)
 
 void Zev5ContentReader::ReadCameraSwitcherSection(ZevScene& scene)
 {
-    ZevCameraSwitcher* switcher = scene.GlobalCameraSettings().GetCameraSwitcher();
-    if (!switcher || !mFile.FieldReadBegin("Switcher"))
+    if (!mFile.FieldReadBegin("Switcher"))
         return;
     if (mFile.FieldReadBlockBegin()) {
-        ReadCameraSwitcher(*switcher);
+        ZevCameraSwitcher* switcher = scene.GlobalCameraSettings().GetCameraSwitcher();
+        // A legacy file keeps the switcher's own model in this block ("CameraId"
+        // comes with it); the scene, cleared for the read, has none yet.
+        if (!switcher && IsLegacy() && mFile.FieldGetInstanceCount("CameraId") > 0)
+            switcher = CreateLegacyCameraSwitcher(scene);
+        if (switcher)
+            ReadCameraSwitcher(*switcher);
         mFile.FieldReadBlockEnd();
     }
     mFile.FieldReadEnd();
+}
+
+ZevCameraSwitcher* Zev5ContentReader::CreateLegacyCameraSwitcher(ZevScene& scene)
+{
+    ZevNode* node = ZevNode::Create(&scene, "Camera Switcher");
+    ZevCameraSwitcher* switcher = node ? ZevCameraSwitcher::Create(&scene, "") : nullptr;
+    if (!switcher) {
+        if (node)
+            node->Destroy();
+        return nullptr;
+    }
+    node->SetNodeAttribute(switcher);
+    scene.GlobalCameraSettings().SetCameraSwitcher(switcher);
+    return switcher;
 }
 
 void Zev5ContentReader::RemapCameraSwitcherIndices(ZevScene& scene)

@@ -405,6 +405,44 @@ TEST_P(Zev5CharactersTest, SwitcherKeysFollowTheSceneCameraOrder)
     EXPECT_FLOAT_EQ(curve->GetKFCurve()->GetValue(), 2.0f);
 }
 
+// A legacy file's "Switcher" holds the switcher's own model; with only the
+// camera list (no switcher was written) none is made.
+TEST_P(Zev5CharactersTest, LegacySwitcherSectionBringsTheSwitcherIntoAClearedScene)
+{
+    for (const bool withModel : {true, false}) {
+        SCOPED_TRACE(withModel);
+        ASSERT_TRUE(Read([withModel](ZevStreamFieldFile& file) {
+            WriteZev5TestNamedBlock(file, "Switcher", nullptr, [withModel](ZevStreamFieldFile& f) {
+                if (withModel) {
+                    f.FieldWriteNamedString("Name", "Camera Switcher");
+                    f.FieldWriteNamedInt("CameraId", 2);
+                }
+                f.FieldWriteBegin("CameraIndexName");
+                f.FieldWriteString("Model::B");
+                f.FieldWriteString("Model::A");
+                f.FieldWriteEnd();
+            });
+        }));
+        ASSERT_TRUE(legacy);
+        ZevCameraSwitcher* switcher = scene->GlobalCameraSettings().GetCameraSwitcher();
+        if (!withModel) {
+            EXPECT_EQ(switcher, nullptr);
+            continue;
+        }
+        ASSERT_NE(switcher, nullptr);
+        EXPECT_EQ(switcher->GetDefaultCameraIndex(), 2);
+        ASSERT_EQ(switcher->GetCameraNameCount(), 2);
+        EXPECT_STREQ(switcher->GetCameraName(0), "B");
+        EXPECT_STREQ(switcher->GetCameraName(1), "A");
+        ZevNode* node = switcher->GetNode();
+        ASSERT_NE(node, nullptr);
+        EXPECT_STREQ(node->GetName(), "Camera Switcher");
+        // Held by the camera settings, not a model of the node tree.
+        EXPECT_EQ(node->GetParent(), nullptr);
+        scene->GlobalCameraSettings().SetCameraSwitcher(nullptr);
+    }
+}
+
 TEST_P(Zev5CharactersTest, GobosGiveLightsTheirImageAndDrawFlags)
 {
     ASSERT_TRUE(Read([](ZevStreamFieldFile& file) {

@@ -6,7 +6,9 @@
 #include "scene/formats/zev5/zev5_reader.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/io/zev_io_format_creators.h"
+#include "scene/model/zev_camera.h"
 #include "scene/model/zev_character.h"
+#include "scene/model/zev_global_camera_settings.h"
 #include "scene/model/zev_document_info.h"
 #include "scene/model/zev_node.h"
 
@@ -200,6 +202,32 @@ TEST_F(Zev5DriverTest, AfterAReadNamesAreDecodedAndCharactersBroughtUpToDate)
     EXPECT_EQ(scene->GetRootNode()->FindChild("Box_ncl1_2"), nullptr);
     ASSERT_EQ(scene->GetCharacterCount(), 1);
     EXPECT_EQ(scene->GetCharacter(0)->GetVersion(), ZevCharacter::kCurrentVersion);
+}
+
+TEST_F(Zev5DriverTest, AfterAReadProducerCameraNodesMoveWithTheirCameras)
+{
+    const std::string path = Written([](ZevStreamFieldFile& file) { WriteZev5DriverTestModel(file, "Model::Tri", {0, 1, -3}); });
+    const ZevGlobalCameraSettings& cameras = scene->GlobalCameraSettings();
+    ZevCamera* producers[] = {cameras.GetCameraProducerPerspective(), cameras.GetCameraProducerBack(),
+                              cameras.GetCameraProducerBottom(), cameras.GetCameraProducerFront(),
+                              cameras.GetCameraProducerLeft(), cameras.GetCameraProducerRight(),
+                              cameras.GetCameraProducerTop()};
+    ASSERT_TRUE(reader->FileOpen(path.c_str()));
+    ASSERT_TRUE(reader->Read(scene)) << status.GetErrorText();
+    double offset = 0;
+    for (ZevCamera* camera : producers) {
+        ASSERT_NE(camera, nullptr);
+        ZevNode* node = camera->GetNode();
+        ASSERT_NE(node, nullptr);
+        SCOPED_TRACE(node->GetName());
+        offset += 10;
+        camera->Position.Set(ZevDouble3(offset, 2, 3));
+        const ZevDouble3 translation = node->LclTranslation.Get();
+        EXPECT_TRUE(translation[0] == offset && translation[1] == 2 && translation[2] == 3);
+        node->LclTranslation.Set(ZevDouble3(4, 5, offset));
+        const ZevDouble3 position = camera->Position.Get();
+        EXPECT_TRUE(position[0] == 4 && position[1] == 5 && position[2] == offset);
+    }
 }
 
 TEST_F(Zev5DriverTest, MainSectionStatisticsCountTemplatesConstraintsAndClips)

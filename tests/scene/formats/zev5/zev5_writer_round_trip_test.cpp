@@ -18,6 +18,8 @@
 #include "scene/geometry/zev_texture.h"
 #include "scene/io/zev_builtin_io_options.h"
 #include "scene/model/zev_camera.h"
+#include "scene/model/zev_camera_switcher.h"
+#include "scene/model/zev_global_camera_settings.h"
 #include "scene/model/zev_pose.h"
 #include "scene/model/zev_character.h"
 #include "scene/model/zev_control_set.h"
@@ -329,6 +331,25 @@ TEST_P(Zev5WriterRoundTripTest, BlendShapeAnimatedInTwoTakesComesBackPerTake)
     ASSERT_NE(readChannel, nullptr);
     EXPECT_EQ(Zev5WriterChannelKeys(*copy, "walk", *readChannel), walkKeys);
     EXPECT_EQ(Zev5WriterChannelKeys(*copy, "run", *readChannel), runKeys);
+}
+
+TEST_P(Zev5WriterRoundTripTest, CameraSwitcherComesBackWithItsCameras)
+{
+    for (const char* name : {"A", "B"})
+        SceneNode(name)->SetNodeAttribute(ZevCamera::Create(scene, name));
+    ZevNode* switcherNode = ZevNode::Create(scene, "Camera Switcher");
+    ZevCameraSwitcher* switcher = ZevCameraSwitcher::Create(scene, "");
+    switcherNode->SetNodeAttribute(switcher);
+    switcher->SetDefaultCameraIndex(2);
+    scene->GlobalCameraSettings().SetCameraSwitcher(switcher);
+
+    RoundTrip();
+    ZevCameraSwitcher* read = copy->GlobalCameraSettings().GetCameraSwitcher();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetDefaultCameraIndex(), 2);
+    ASSERT_EQ(read->GetCameraNameCount(), 2);
+    EXPECT_STREQ(read->GetCameraName(0), "A");
+    EXPECT_STREQ(read->GetCameraName(1), "B");
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, Zev5WriterRoundTripTest, ::testing::Values(1, 0));
