@@ -5,6 +5,7 @@
 
 #include "scene/formats/zev5/zev5_reader_content.h"
 
+#include "scene/core/zev_manager.h"
 #include "scene/geometry/zev_geometry.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element_material.h"
@@ -100,16 +101,36 @@ void Zev5MergeRepoint(Array& direct, const Zev5MergeMap& removed)
     }
 }
 
-// The merged-away objects, last scene position first: the scene's lists
-// then shift only the few entries behind each one as it leaves.
+// The scene's members of one class, in member order, from one walk over
+// the members (a typed index walk costs more per step as the scene grows).
 template <typename T>
-std::vector<T*> Zev5MergeRemovalOrder(const std::vector<T*>& objects, const Zev5MergeMap& removed)
+std::vector<T*> Zev5MergeMembersOf(const ZevScene& scene)
 {
-    std::vector<T*> order;
+    std::vector<T*> members;
+    const ZevProperty& root = scene.GetRootProperty();
+    const int count = root.GetSrcObjectCount();
+    for (int i = 0; i < count; ++i) {
+        ZevObject* object = root.GetSrcObject(i);
+        if (object && object->GetClassId().Is(T::ClassId))
+            members.push_back(static_cast<T*>(object));
+    }
+    return members;
+}
+
+// The merged-away objects destroyed, last scene position first, with the
+// manager's list closed up once at the end: each destruction then shifts
+// only the few scene entries behind it.
+template <typename T>
+void Zev5MergeDestroyRemoved(ZevScene& scene, const std::vector<T*>& objects, const Zev5MergeMap& removed)
+{
+    ZevManager* manager = scene.GetZevManager();
+    if (manager)
+        manager->BeginBatchRemove();
     for (auto object = objects.rbegin(); object != objects.rend(); ++object)
         if (removed.count(*object))
-            order.push_back(*object);
-    return order;
+            (*object)->Destroy();
+    if (manager)
+        manager->EndBatchRemove();
 }
 
 } // namespace
@@ -124,57 +145,36 @@ void Zev5ContentReader::ForgetMergedObjects(const std::unordered_map<void*, void
 
 void Zev5ContentReader::MergeDuplicateTextures(ZevScene& scene)
 {
-    std::vector<ZevFileTexture*> textures;
-    const int textureCount = scene.GetTextureCount();
-    for (int i = 0; i < textureCount; ++i) {
-        ZevTexture* texture = scene.GetTexture(i);
-        if (texture->GetClassId().Is(ZevFileTexture::ClassId))
-            textures.push_back(static_cast<ZevFileTexture*>(texture));
-    }
+    const std::vector<ZevFileTexture*> textures = Zev5MergeMembersOf<ZevFileTexture>(scene);
     const Zev5MergeMap removed = Zev5MergeFindDuplicates(
         textures, Zev5MergeTextureHash, [](const ZevFileTexture& a, const ZevFileTexture& b) {
             return a == b && std::strcmp(a.GetRelativeFileName(), b.GetRelativeFileName()) == 0;
         });
     if (removed.empty())
         return;
-    // The counts scan the scene's members: taken once.
-    const int geometryCount = scene.GetGeometryCount();
-    for (int g = 0; g < geometryCount; ++g) {
-        ZevGeometry* geometry = scene.GetGeometry(g);
+    for (ZevGeometry* geometry : Zev5MergeMembersOf<ZevGeometry>(scene)) {
         for (int l = 0; l < geometry->GetLayerCount(); ++l)
             if (ZevLayerElementTexture* element = geometry->GetLayer(l)->GetTextures(ZevLayerElement::TextureDiffuse))
                 Zev5MergeRepoint(element->GetDirectArray(), removed);
     }
     ForgetMergedObjects(removed);
-    for (ZevFileTexture* texture : Zev5MergeRemovalOrder(textures, removed)) {
-        scene.RemoveTexture(texture);
-        texture->Destroy();
-    }
+    Zev5MergeDestroyRemoved(scene, textures, removed);
 }
 
 void Zev5ContentReader::MergeDuplicateMaterials(ZevScene& scene)
 {
-    std::vector<ZevSurfaceMaterial*> materials;
-    const int materialCount = scene.GetMaterialCount();
-    for (int i = 0; i < materialCount; ++i)
-        materials.push_back(scene.GetMaterial(i));
+    const std::vector<ZevSurfaceMaterial*> materials = Zev5MergeMembersOf<ZevSurfaceMaterial>(scene);
     const Zev5MergeMap removed =
         Zev5MergeFindDuplicates(materials, Zev5MergeMaterialHash, [](const ZevSurfaceMaterial& a, const ZevSurfaceMaterial& b) {
             return a.PropertiesEqual(b);
         });
     if (removed.empty())
         return;
-    // The counts scan the scene's members: taken once.
-    const int geometryCount = scene.GetGeometryCount();
-    for (int g = 0; g < geometryCount; ++g) {
-        ZevGeometry* geometry = scene.GetGeometry(g);
+    for (ZevGeometry* geometry : Zev5MergeMembersOf<ZevGeometry>(scene)) {
         for (int l = 0; l < geometry->GetLayerCount(); ++l)
             if (ZevLayerElementMaterial* element = geometry->GetLayer(l)->GetMaterials())
                 Zev5MergeRepoint(element->GetDirectArray(), removed);
     }
     ForgetMergedObjects(removed);
-    for (ZevSurfaceMaterial* material : Zev5MergeRemovalOrder(materials, removed)) {
-        scene.RemoveMaterial(material);
-        material->Destroy();
-    }
+    Zev5MergeDestroyRemoved(scene, materials, removed);
 }
