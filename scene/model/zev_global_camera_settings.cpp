@@ -151,6 +151,16 @@ void ZevGlobalCameraSettings::SetCameraSwitcher(ZevCameraSwitcher* switcher)
     mSwitcher = switcher;
 }
 
+void ZevGlobalCameraSettings::ShareProducerCameraPositions()
+{
+    for (int slot : {kPerspective, kBack, kBottom, kFront, kLeft, kRight, kTop}) {
+        ZevCamera* camera = mCameras[slot];
+        ZevNode* node = camera ? camera->GetNode() : nullptr;
+        if (node && !node->LclTranslation.GetCurveNode())
+            node->LclTranslation = camera->Position;
+    }
+}
+
 bool ZevGlobalCameraSettings::IsProducerCamera(const ZevCamera* camera) const
 {
     if (!camera)

@@ -46,6 +46,11 @@ public:
     bool IsProducerCamera(const ZevCamera* camera) const;
     // The producer camera of that name copies the given camera.
     bool CopyProducerCamera(const char* name, const ZevCamera* camera);
+    // After a file is read: each producer camera's node whose translation
+    // is not animated moves with its camera (its "Lcl Translation" handle
+    // designates the camera's "Position"). Perspective, Back, Bottom,
+    // Front, Left, Right, Top.
+    void ShareProducerCameraPositions();
 
 private:
     enum { kPerspective, kFront, kBack, kLeft, kRight, kTop, kBottom, kCameraCount };

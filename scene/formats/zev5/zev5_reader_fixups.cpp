@@ -9,7 +9,6 @@
 #include "scene/geometry/zev_light.h"
 #include "scene/io/zev_file_renaming_strategy.h"
 #include "scene/model/zev_character.h"
-#include "scene/model/zev_camera.h"
 #include "scene/model/zev_constraint.h"
 #include "scene/model/zev_global_camera_settings.h"
 #include "scene/model/zev_node.h"
@@ -87,15 +86,5 @@ void Zev5ContentReader::FixUpScene(ZevScene& scene)
             }
         }
     }
-    // A producer camera's node moves with its camera unless it is animated:
-    // its translation designates the camera's position.
-    const ZevGlobalCameraSettings& cameras = scene.GlobalCameraSettings();
-    for (ZevCamera* camera : {cameras.GetCameraProducerPerspective(), cameras.GetCameraProducerBack(),
-                              cameras.GetCameraProducerBottom(), cameras.GetCameraProducerFront(),
-                              cameras.GetCameraProducerLeft(), cameras.GetCameraProducerRight(),
-                              cameras.GetCameraProducerTop()}) {
-        ZevNode* node = camera ? camera->GetNode() : nullptr;
-        if (node && !node->LclTranslation.GetCurveNode())
-            node->LclTranslation = camera->Position;
-    }
+    scene.GlobalCameraSettings().ShareProducerCameraPositions();
 }

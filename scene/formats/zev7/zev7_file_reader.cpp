@@ -580,15 +580,7 @@ void Zev7FileReader::SetVertexCacheChannelTypes()
 // A producer camera's node moves with its camera unless it is animated.
 void Zev7FileReader::ShareProducerCameraPositions()
 {
-    const ZevGlobalCameraSettings& cameras = mImpl->scene->GlobalCameraSettings();
-    for (ZevCamera* camera : {cameras.GetCameraProducerPerspective(), cameras.GetCameraProducerBack(),
-                              cameras.GetCameraProducerBottom(), cameras.GetCameraProducerFront(),
-                              cameras.GetCameraProducerLeft(), cameras.GetCameraProducerRight(),
-                              cameras.GetCameraProducerTop()}) {
-        ZevNode* node = camera ? camera->GetNode() : nullptr;
-        if (node && !node->LclTranslation.GetCurveNode())
-            node->LclTranslation = camera->Position;
-    }
+    mImpl->scene->GlobalCameraSettings().ShareProducerCameraPositions();
 }
 
 void Zev7FileReader::RepairOlderVersions(int sectionVersion)
