@@ -104,11 +104,18 @@ void ZevGeometry::BuildLegacyShapeChannels(const char* takeName)
     mLegacyShapeChannels.Release(takeName);
     const int count = GetShapeCount();
     for (int i = 0; i < count; ++i) {
-        ZevShape* shape = nullptr;
-        ZevProperty property;
-        if (!FindShapeAndProperty(i, shape, property))
+        ZevShape* shape = FindShapeAt(i);
+        if (!shape)
             continue;
-        ZevAnimCurveNode* curveNode = property.GetCurveNode(layer, false);
+        // The shape-named property when it is animated in the take (older
+        // scenes), else the channel's "DeformPercent".
+        ZevProperty property = FindProperty(shape->GetName(), true);
+        ZevAnimCurveNode* curveNode = property.IsValid() ? property.GetCurveNode(layer, false) : nullptr;
+        ZevBlendShapeChannel* channel = shape->GetBlendShapeChannel();
+        if (!curveNode && channel) {
+            property = channel->DeformPercent;
+            curveNode = property.GetCurveNode(layer, false);
+        }
         if (!curveNode || curveNode->GetChannelsCount() != 1)
             continue;
         mLegacyShapeChannels.Add(takeName, NewLegacyShapeChannel(shape->GetName(), *curveNode, property.Get<double>()));

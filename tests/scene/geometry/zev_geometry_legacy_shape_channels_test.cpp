@@ -117,6 +117,16 @@ TEST_F(LegacyShapeChannelsTest, ShapeNamedPropertyAnimationMovesOntoTheChannels)
     EXPECT_DOUBLE_EQ(channels[1]->DeformPercent.Get(), 30.0);
     // Smile had no shape-named property: its channel is left alone.
     EXPECT_EQ(channels[0]->DeformPercent.GetCurveNode(layers[1]), nullptr);
+
+    // Written again, the shape-named property (no longer animated) gives
+    // way to the channel's animation.
+    mesh->BuildLegacyShapeChannels("run");
+    ASSERT_EQ(mesh->GetLegacyShapeChannelCount("run"), 1);
+    KFCurveNode* written = mesh->GetLegacyShapeChannel("run", 0);
+    EXPECT_STREQ(written->GetName(), "Frown");
+    ASSERT_EQ(written->GetCurve()->KeyGetCount(), 2);
+    EXPECT_FLOAT_EQ(written->GetCurve()->KeyGetValue(1), 60.0f);
+    mesh->ClearLegacyShapeChannels();
 }
 
 TEST_F(LegacyShapeChannelsTest, AGeometryDestroyedWithChannelsBuiltFreesThem)

@@ -331,6 +331,21 @@ TEST_P(Zev5WriterRoundTripTest, BlendShapeAnimatedInTwoTakesComesBackPerTake)
     ASSERT_NE(readChannel, nullptr);
     EXPECT_EQ(Zev5WriterChannelKeys(*copy, "walk", *readChannel), walkKeys);
     EXPECT_EQ(Zev5WriterChannelKeys(*copy, "run", *readChannel), runKeys);
+
+    // The scene read, written and read again keeps the animation.
+    ZevScene* original = scene;
+    scene = copy;
+    copy = ZevScene::Create(manager, "second");
+    RoundTrip();
+    scene = original;
+    ZevNode* again = CopyNode("face");
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again->GetGeometry(), nullptr);
+    ZevShape* againSmile = again->GetGeometry()->GetShape(0, 0, 0);
+    ASSERT_NE(againSmile, nullptr);
+    ASSERT_NE(againSmile->GetBlendShapeChannel(), nullptr);
+    EXPECT_EQ(Zev5WriterChannelKeys(*copy, "walk", *againSmile->GetBlendShapeChannel()), walkKeys);
+    EXPECT_EQ(Zev5WriterChannelKeys(*copy, "run", *againSmile->GetBlendShapeChannel()), runKeys);
 }
 
 TEST_P(Zev5WriterRoundTripTest, CameraSwitcherComesBackWithItsCameras)
