@@ -55,7 +55,10 @@ public:
             storage->mMarkedChanged = false;
             Reindex(storage);
         }
-        mChanged.clear();
+        // clear() walks the whole bucket array, which stays large once grown:
+        // skip it on the common destroy with nothing changed.
+        if (!mChanged.empty())
+            mChanged.clear();
         for (Storage* storage : mExposed)
             Reindex(storage);
         const auto found = mHolders.find(object);
