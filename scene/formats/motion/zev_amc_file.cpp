@@ -326,8 +326,8 @@ void ZevAmcFile::KeySegment(ZevAsfSegment& segment, const double* values, const 
         } else {
             const double angle = angleScale * values[i];
             angles[axis] += angle;
-            // The first listed rotation acts first.
-            rotation = rotation * AmcAxisRotation(axis, angle);
+            // Multiplied on the left: the first listed rotation acts first.
+            rotation = AmcAxisRotation(axis, angle) * rotation;
         }
     }
     translation = segment.axisMatrix.TransformPoint(translation);
