@@ -111,7 +111,9 @@ bool ZevAsfFile::ReadVersion()
 {
     double version = 0.0;
     if (ReadDouble(version)) {
-        if (static_cast<int>(version * 100.0) != 110)
+        // Only 1.10 up to 1.1099...: the hundredths cut to a whole 110.
+        const double hundredths = version * 100.0;
+        if (!(hundredths >= 110.0 && hundredths < 111.0))
             Warning("Bad File format version (%f), trying 1.10\n", version);
     } else {
         Warning("Can't read file format version (%s), trying version 1.10\n", GetCursor());

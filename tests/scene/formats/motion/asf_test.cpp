@@ -219,6 +219,9 @@ TEST_F(AsfTest, VersionLinesWarnOnlyForOtherVersions)
     EXPECT_TRUE(AsfTestMessages::Warnings().empty());
     ASSERT_TRUE(ReadAsf(":version 1.2\n" + body));
     EXPECT_TRUE(AsfTestMessages::Saw(AsfTestMessages::Warnings(), "Bad File format version (1.200000)"));
+    // Infinity is just another wrong version.
+    ASSERT_TRUE(ReadAsf(":version -inf\n" + body));
+    EXPECT_TRUE(AsfTestMessages::Saw(AsfTestMessages::Warnings(), "Bad File format version (-inf)"));
 }
 
 TEST_F(AsfTest, DofLetterLWarnsAndIsNotKept)
