@@ -179,6 +179,24 @@ bool ZevAsfSegment::IsSelfOrAncestorOf(const ZevAsfSegment* other) const
     return false;
 }
 
+int ZevAsfSegment::GetDepth() const
+{
+    int depth = 0;
+    for (const ZevAsfSegment* walk = parent; walk; walk = walk->parent)
+        ++depth;
+    return depth;
+}
+
+int ZevAsfSegment::GetHeight() const
+{
+    int height = 0;
+    for (const ZevAsfSegment* child : children) {
+        const int below = child->GetHeight() + 1;
+        height = below > height ? below : height;
+    }
+    return height;
+}
+
 bool ZevAsfSegment::HasTranslationDof() const
 {
     for (int i = 0; i < dofCount; ++i) {

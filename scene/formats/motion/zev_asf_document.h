@@ -70,6 +70,9 @@ public:
     void RemoveChild(ZevAsfSegment* child);
     // The segment itself or one of its ancestors.
     bool IsSelfOrAncestorOf(const ZevAsfSegment* other) const;
+    // Ancestors above the segment, and levels below it (0 for a leaf).
+    int GetDepth() const;
+    int GetHeight() const;
     void SetScene(ZevScene* value) { scene = value; }
 
     // The rotation order of the dof list.

@@ -435,6 +435,11 @@ bool ZevAsfFile::ReadHierarchyBlockLine()
             Error("Bone would be its own ancestor (%s)\n", childName);
             return false;
         }
+        // Every walk over the tree recurses once per level.
+        if (parent->GetDepth() + 1 + child->GetHeight() > kMaxDepth) {
+            Error("Bone hierarchy too deep (%s)\n", childName);
+            return false;
+        }
         root->RemoveChild(child);
         parent->AddChild(child);
     }

@@ -13,6 +13,8 @@ class ZevAsfFile : public ZevMotionTextFile {
 public:
     // Names longer than this are cut; the rest of the word is skipped.
     static constexpr int kNameLength = 50;
+    // Deepest bone chain read; deeper hierarchies are refused.
+    static constexpr int kMaxDepth = 256;
 
     explicit ZevAsfFile(bool messagesEnabled = true);
     ~ZevAsfFile() override;

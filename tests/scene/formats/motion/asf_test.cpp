@@ -275,6 +275,19 @@ TEST_F(AsfTest, BadFilesAreRefused)
     }
 }
 
+TEST_F(AsfTest, DeepChainsAreRefused)
+{
+    std::string bones;
+    std::string hierarchy;
+    for (int i = 0; i <= ZevAsfFile::kMaxDepth + 1; ++i) {
+        bones += AsfBone(("b" + std::to_string(i)).c_str(), "    dof rx\n");
+        if (i > 0)
+            hierarchy += "    b" + std::to_string(i - 1) + " b" + std::to_string(i) + "\n";
+    }
+    EXPECT_FALSE(ReadAsf(AsfWithBoneData(bones, hierarchy)));
+    EXPECT_TRUE(AsfTestMessages::Saw(AsfTestMessages::Errors(), "Bone hierarchy too deep"));
+}
+
 TEST_F(AsfTest, SceneSkeletonsExportWithDummiesAndRotationLimits)
 {
     ZevNode* hips = ZevCreateLimbNode(*manager, "hips");
