@@ -82,10 +82,10 @@ bool ZevAsfFile::Read(ZevAsfDocument& document, bool removeDummies, bool baseTIn
             answered = ReadRoot();
             break;
         case kAsfBoneData:
-            answered = ReadBoneData();
+            answered = ReadBlocks(&ZevAsfFile::ReadBone, false);
             break;
         case kAsfHierarchy:
-            answered = ReadHierarchy();
+            answered = ReadBlocks(&ZevAsfFile::ReadHierarchyBlock, true);
             break;
         case kAsfSkin:
             answered = ReadSkin();
@@ -242,29 +242,31 @@ bool ZevAsfFile::ReadRoot()
     return false;
 }
 
-bool ZevAsfFile::ReadBoneData()
+bool ZevAsfFile::ReadBlocks(BlockResult (ZevAsfFile::*readBlock)(), bool answerAtEnd)
 {
     ZevMotionKeyword blocks[3];
     CopyAsfTable(kAsfBlocks, blocks);
     if (!NextLine())
-        return false;
+        return answerAtEnd;
     for (;;) {
         if (AtSection())
             return true;
         switch (MatchKeyword(blocks)) {
-        case 0:
-            // The bone leaves its closing line current.
-            if (!ReadBone())
-                return false;
+        case 0: {
+            // A block leaves its closing line current.
+            const BlockResult result = (this->*readBlock)();
+            if (result != kBlockRead)
+                return result == kBlockAtEnd && answerAtEnd;
             break;
+        }
         case 1:
             if (!NextLine())
-                return false;
+                return answerAtEnd;
             break;
         default:
             Warning("Begin/End keyword expected\n");
             if (!NextLine())
-                return false;
+                return answerAtEnd;
             break;
         }
     }
@@ -376,33 +378,35 @@ bool ZevAsfFile::ReadBoneLine(ZevAsfSegment& bone, ZevMotionKeyword* table)
     }
 }
 
-bool ZevAsfFile::ReadBone()
+ZevAsfFile::BlockResult ZevAsfFile::ReadBone()
 {
     ZevAsfSegment* bone = ZevAsfSegment::Create();
     if (!bone)
-        return false;
+        return kBlockFailed;
     ZevMotionKeyword table[] = {{"id", 0},     {"name", 0},     {"direction", 0}, {"length", 0}, {"axis", 0},
                                 {"dof", 0},    {"limits", 0},   {"bodymass", 0},  {"cofmass", 0}, {"", 0}};
     ResetKeywordCounts(table);
     for (;;) {
         if (!NextLine()) {
             bone->DestroyAndFree();
-            return false;
+            return kBlockAtEnd;
         }
         if (PeekKeyword(kAsfBlocks) >= 0)
             break;
         if (!ReadBoneLine(*bone, table))
-            return false;
+            return kBlockFailed;
     }
-    if (table[kAsfBoneName].count == 0)
-        return FailBone(bone, "Bone has no name\n");
-    if (table[kAsfBoneDirection].count == 0)
-        return FailBone(bone, "Bone has no direction\n");
-    if (table[kAsfBoneLength].count == 0)
-        return FailBone(bone, "Bone has no length\n");
+    const char* missing = table[kAsfBoneName].count == 0        ? "Bone has no name\n"
+                          : table[kAsfBoneDirection].count == 0 ? "Bone has no direction\n"
+                          : table[kAsfBoneLength].count == 0    ? "Bone has no length\n"
+                                                                : nullptr;
+    if (missing) {
+        FailBone(bone, missing);
+        return kBlockFailed;
+    }
     bone->UpdateAxisMatrices();
     RootForBones().AddChild(bone);
-    return true;
+    return kBlockRead;
 }
 
 bool ZevAsfFile::ReadHierarchyBlockLine()
@@ -446,36 +450,15 @@ bool ZevAsfFile::ReadHierarchyBlockLine()
     return true;
 }
 
-bool ZevAsfFile::ReadHierarchy()
+ZevAsfFile::BlockResult ZevAsfFile::ReadHierarchyBlock()
 {
-    ZevMotionKeyword blocks[3];
-    CopyAsfTable(kAsfBlocks, blocks);
-    if (!NextLine())
-        return true;
     for (;;) {
-        if (AtSection())
-            return true;
-        switch (MatchKeyword(blocks)) {
-        case 0:
-            for (;;) {
-                if (!NextLine())
-                    return true;
-                if (PeekKeyword(kAsfBlocks) >= 0)
-                    break;
-                if (!ReadHierarchyBlockLine())
-                    return false;
-            }
-            break;
-        case 1:
-            if (!NextLine())
-                return true;
-            break;
-        default:
-            Warning("Begin/End keyword expected\n");
-            if (!NextLine())
-                return true;
-            break;
-        }
+        if (!NextLine())
+            return kBlockAtEnd;
+        if (PeekKeyword(kAsfBlocks) >= 0)
+            return kBlockRead;
+        if (!ReadHierarchyBlockLine())
+            return kBlockFailed;
     }
 }
 

@@ -36,12 +36,15 @@ private:
     bool ReadUnits();
     bool ReadRoot();
     bool ReadRootLine(ZevAsfSegment& root);
-    bool ReadBoneData();
-    bool ReadBone();
+    enum BlockResult { kBlockRead, kBlockFailed, kBlockAtEnd };
+    // "begin" blocks up to the next section, each read by readBlock; the
+    // end of the file answers answerAtEnd.
+    bool ReadBlocks(BlockResult (ZevAsfFile::*readBlock)(), bool answerAtEnd);
+    BlockResult ReadBone();
     bool ReadBoneLine(ZevAsfSegment& bone, ZevMotionKeyword* table);
     bool ReadDofList(ZevAsfSegment& bone);
     bool ReadDofLimits(ZevAsfSegment& bone);
-    bool ReadHierarchy();
+    BlockResult ReadHierarchyBlock();
     bool ReadHierarchyBlockLine();
     bool ReadSkin();
     ZevAsfSegment& RootForBones();
