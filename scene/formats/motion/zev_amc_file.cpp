@@ -120,9 +120,9 @@ ZevAffineMatrix AmcAxisRotation(int axis, double angle)
 
 ZevAffineMatrix AmcXyzRotation(const ZevVector4& angles) { return zev_asf::RotationOfPlacedAngles(angles, 0); }
 
-ZevVector4 AmcCurveNodeValue(ZevAnimCurveNode* curveNode, const ZevTime& time)
+ZevVector4 AmcCurveNodeValue(ZevAnimCurveNode* curveNode, const ZevTime& time, const ZevVector4& unanimated)
 {
-    double values[3] = {0.0, 0.0, 0.0};
+    double values[3] = {unanimated[0], unanimated[1], unanimated[2]};
     if (curveNode && !curveNode->EvaluateChannels(values, 3, time))
         values[0] = values[1] = values[2] = 0.0;
     return ZevVector4(values[0], values[1], values[2], 0.0);
@@ -373,11 +373,11 @@ void ZevAmcFile::WriteFrame(ZevAsfDocument& document, const ZevTime& time, int f
 void ZevAmcFile::WriteSegment(ZevAsfDocument& document, ZevAsfSegment& segment, const ZevTime& time,
                               const ZevAffineMatrix* scale)
 {
-    ZevVector4 translation = AmcCurveNodeValue(segment.translationNode, time);
-    ZevVector4 rotation = AmcCurveNodeValue(segment.rotationNode, time);
+    ZevVector4 translation = AmcCurveNodeValue(segment.translationNode, time, segment.boundTranslation);
+    ZevVector4 rotation = AmcCurveNodeValue(segment.rotationNode, time, segment.boundRotation);
     ZevAffineMatrix handed = AmcScalingMatrix(scale ? scale->GetScaling() : ZevVector4(1.0, 1.0, 1.0, 0.0));
     if (segment.scalingNode)
-        handed = AmcScalingMatrix(AmcCurveNodeValue(segment.scalingNode, time));
+        handed = AmcScalingMatrix(AmcCurveNodeValue(segment.scalingNode, time, ZevVector4(1.0, 1.0, 1.0, 0.0)));
     const int order = segment.GetRotationOrder();
 
     if (!segment.parent) {

@@ -114,6 +114,10 @@ public:
     ZevAnimCurveNode* translationNode = nullptr;
     ZevAnimCurveNode* rotationNode = nullptr;
     ZevAnimCurveNode* scalingNode = nullptr;
+    // The node's own translation and rotation, for a property without a
+    // curve node: an unanimated bone still writes its pose.
+    ZevVector4 boundTranslation;
+    ZevVector4 boundRotation;
     ZevVector4 rotationOffset;
     ZevVector4 preRotation;
     ZevVector4 postRotation;

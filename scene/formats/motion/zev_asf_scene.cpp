@@ -171,6 +171,8 @@ void ReadNodePivotsAndCurveNodes(ZevAsfSegment& segment, ZevNode& node)
     segment.rotationOffset = node.GetRotationOffset(ZevNode::kSourcePivot);
     segment.preRotation = node.GetPreRotation(ZevNode::kSourcePivot);
     segment.postRotation = node.GetPostRotation(ZevNode::kSourcePivot);
+    segment.boundTranslation = ZevToVector4(node.LclTranslation.Get());
+    segment.boundRotation = ZevToVector4(node.LclRotation.Get());
     segment.translationNode = node.LclTranslation.GetCurveNode(false);
     segment.rotationNode = node.LclRotation.GetCurveNode(false);
     segment.scalingNode = node.LclScaling.GetCurveNode(false);

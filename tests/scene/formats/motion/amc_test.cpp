@@ -199,7 +199,7 @@ TEST_F(AmcTest, WrittenFramesReadBackTheirValues)
     ZevNode* root = document->CreateNodes(*scene, "", false, false, false);
     scene->GetRootNode()->AddChild(root);
     ZevPrepareMotionTake(*scene, "Take 001");
-    ASSERT_TRUE(ReadAmc(AmcFrames(1, 4, "")));
+    ASSERT_TRUE(ReadAmc(AmcFrames(1, 4)));
     document->MergeIntoScene(*scene, *scene->GetRootNode(), "Take 001", false, false, false);
     document->BindToScene(*root);
 
@@ -222,7 +222,10 @@ TEST_F(AmcTest, WrittenFramesReadBackTheirValues)
     const std::vector<double> thighValues = AmcNumbersOf(lines[5]);
     ASSERT_EQ(rootValues.size(), 6u);
     ASSERT_EQ(thighValues.size(), 3u);
-    EXPECT_EQ(AmcNumbersOf(lines[6]).size(), 1u);
+    // The foot never moved: no curves, yet its pose is written, not 0.
+    const std::vector<double> footValues = AmcNumbersOf(lines[6]);
+    ASSERT_EQ(footValues.size(), 1u);
+    EXPECT_NEAR(footValues[0], 5.0, 1e-4);
     // Frame 3 of the file, written back.
     const double rootExpected[6] = {3.0, 2.0, 3.0, 0.0, 0.0, 1.5};
     for (int i = 0; i < 6; ++i)
