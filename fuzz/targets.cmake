@@ -84,3 +84,5 @@ fuzz_target(dxf_read DEPS scene_formats_dxf scene_startup scene_io scene_objects
 fuzz_target(tds_database DEPS scene_formats_3ds scene_io_zevfile scene_core)
 fuzz_target(motion_bvh DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
 fuzz_target(motion_htr DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
+fuzz_target(motion_asf DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
+fuzz_target(motion_amc DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)

@@ -2,7 +2,10 @@
 // scene built, every frame keyed, the curves filtered. The baseline is the
 // 1k-frame import of the same format; the 10k-frame import should cost
 // about ten times as much (the target is within 12x). "keys_per_s" counts
-// translation and rotation keys set.
+// translation and rotation keys set. Both sizes are warmed the same way: a
+// manager kept for the whole run holds the curve pools, and one untimed
+// import comes first, so neither size pays for first-touching memory the
+// other found ready.
 
 #include "scene/core/zev_manager.h"
 #include "scene/formats/motion/zev_bvh_file.h"
@@ -119,6 +122,19 @@ void RunSkeletonImport(benchmark::State& state, bool bvh, Import import)
 {
     const int frames = static_cast<int>(state.range(0));
     const std::string& path = SkeletonFiles().Get(bvh, frames);
+    // A manager that outlives the imports keeps the process-wide curve
+    // pools, as a running program does; one untimed import first, so the
+    // timed ones measure steady work, not the first touch of pool memory.
+    ZevManager* keeper = ZevManager::Create();
+    {
+        ZevManager* manager = ZevManager::Create();
+        ZevScene* scene = ZevScene::Create(manager, "warm-up");
+        ZevIOSettings* settings = ZevIOSettings::Create(manager, "IOSRoot");
+        ZevDeclareMotionImportBase(*settings);
+        if (!import(*manager, *scene, *settings, path))
+            state.SkipWithError("warm-up import failed");
+        manager->Destroy();
+    }
     for (auto _ : state) {
         state.PauseTiming();
         ZevManager* manager = ZevManager::Create();
@@ -132,6 +148,7 @@ void RunSkeletonImport(benchmark::State& state, bool bvh, Import import)
         manager->Destroy();
         state.ResumeTiming();
     }
+    keeper->Destroy();
     // Translation and rotation keys before reduction: 6 per joint per frame
     // for HTR; 3 per joint plus the root's 3 translations for BVH.
     const double keys = bvh ? (3.0 * kSkeletonJoints + 3.0) * frames : 6.0 * kSkeletonJoints * frames;
@@ -163,6 +180,6 @@ void BM_HtrImport(benchmark::State& state)
 
 } // namespace
 
-// The 1k-frame runs come first and warm the page cache for both sizes.
+// The 1k-frame runs come first and warm the file cache for both sizes.
 BENCHMARK(BM_BvhImport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
 BENCHMARK(BM_HtrImport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);

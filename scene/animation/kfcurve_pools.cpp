@@ -1,7 +1,6 @@
 #include "scene/animation/kfcurve_pools.h"
 
 #include "scene/core/zev_alloc.h"
-#include "scene/core/zev_block_pool.h"
 
 #include <atomic>
 #include <cstring>
@@ -18,6 +17,8 @@ int gByteCount = 0;
 std::atomic<KFCurveKeyAttr*> gDefaultAttr{nullptr};
 
 constexpr int kBlockSize = 1024;
+// A released attribute holds the address of the next one.
+static_assert(sizeof(KFCurveKeyAttr) >= sizeof(void*), "attributes hold a free-list link");
 
 } // namespace
 
@@ -102,11 +103,11 @@ void KFCurveBlockPool::FreeAll()
 
 // ---- attributes (callers hold the lock)
 
-KFCurveAttrPool::KFCurveAttrPool() : mItems(nullptr), mDefault(nullptr)
+KFCurveAttrPool::KFCurveAttrPool()
 {
-    void* place = ZevMalloc(sizeof(ZevBlockPool));
-    mItems = new (place) ZevBlockPool(sizeof(KFCurveKeyAttr), 0, true, false);
-    mDefault = static_cast<KFCurveKeyAttr*>(mItems->Allocate());
+    mDefault = static_cast<KFCurveKeyAttr*>(ZevMalloc(sizeof(KFCurveKeyAttr)));
+    if (!mDefault)
+        return;
     std::memset(mDefault, 0, sizeof(KFCurveKeyAttr));
     KFCurveSetDefaultWords(mDefault->flags, mDefault->data);
     mDefault->refCount = kKFCurvePinnedRefCount;
@@ -114,14 +115,42 @@ KFCurveAttrPool::KFCurveAttrPool() : mItems(nullptr), mDefault(nullptr)
 
 KFCurveAttrPool::~KFCurveAttrPool()
 {
-    mItems->Release(mDefault);
-    mItems->~ZevBlockPool();
-    ZevFree(mItems);
+    // Curves that outlive the pools still write to their attributes' counts.
+    if (mLiveCount == 0) {
+        for (void* slab : mSlabs)
+            ZevFree(slab);
+    }
+    mSlabs.Clear();
+    ZevFree(mDefault);
+}
+
+KFCurveKeyAttr* KFCurveAttrPool::Carve()
+{
+    if (mUncarvedCount == 0) {
+        if (mCarvedSlab + 1 >= mSlabs.GetCount()) {
+            void* slab = ZevMalloc(sizeof(KFCurveKeyAttr) * kAttrsPerSlab);
+            if (!slab)
+                return nullptr;
+            if (mSlabs.Add(slab) < 0) {
+                ZevFree(slab);
+                return nullptr;
+            }
+        }
+        ++mCarvedSlab;
+        mUncarved = static_cast<KFCurveKeyAttr*>(mSlabs[mCarvedSlab]);
+        mUncarvedCount = kAttrsPerSlab;
+    }
+    --mUncarvedCount;
+    return mUncarved++;
 }
 
 KFCurveKeyAttr* KFCurveAttrPool::Allocate()
 {
-    auto* attr = static_cast<KFCurveKeyAttr*>(mItems->Allocate());
+    KFCurveKeyAttr* attr = mReleased;
+    if (attr)
+        std::memcpy(&mReleased, attr, sizeof(mReleased));
+    else
+        attr = Carve();
     if (!attr)
         return nullptr;
     std::memset(attr, 0, sizeof(KFCurveKeyAttr));
@@ -133,8 +162,18 @@ void KFCurveAttrPool::Release(KFCurveKeyAttr* attr)
 {
     if (!attr || attr == mDefault)
         return;
-    --mLiveCount;
-    mItems->Release(attr);
+    if (--mLiveCount == 0) {
+        // Everything is back: carve the slabs again from the first, so the
+        // next curves get neighbouring attributes instead of the scattered
+        // order they were released in.
+        mReleased = nullptr;
+        mCarvedSlab = -1;
+        mUncarved = nullptr;
+        mUncarvedCount = 0;
+        return;
+    }
+    std::memcpy(attr, &mReleased, sizeof(mReleased));
+    mReleased = attr;
 }
 
 // ---- process-wide access

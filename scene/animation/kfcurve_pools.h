@@ -2,13 +2,12 @@
 
 // The two process-wide pools behind every KFCurve: zeroed 1024-byte key
 // blocks with a few spares kept, and key attributes with the shared default
-// attribute. Managers may live on several threads, so every pool operation
-// and the byte counter are guarded by one lock.
+// attribute, carved from slabs so a curve keyed frame by frame costs no heap
+// call per key. Managers may live on several threads, so every pool
+// operation and the byte counter are guarded by one lock.
 
 #include "scene/animation/kfcurve_key.h"
 #include "scene/core/zev_array.h"
-
-class ZevBlockPool;
 
 class KFCurveBlockPool {
 public:
@@ -43,21 +42,36 @@ private:
 
 class KFCurveAttrPool {
 public:
+    static constexpr int kAttrsPerSlab = 4096;
+
     KFCurveAttrPool();
+    // The slabs go back to the heap unless attributes are still in use.
     ~KFCurveAttrPool();
     KFCurveAttrPool(const KFCurveAttrPool&) = delete;
     KFCurveAttrPool& operator=(const KFCurveAttrPool&) = delete;
 
-    // A zeroed attribute.
+    // A zeroed attribute: a released one when there is one, else the next
+    // of the newest slab; null only when a new slab cannot be had.
     KFCurveKeyAttr* Allocate();
+    // Kept for the next Allocate; slabs are freed with the pool only. When
+    // the last attribute comes back the slabs are carved afresh.
     void Release(KFCurveKeyAttr* attr);
 
     KFCurveKeyAttr* GetDefault() const { return mDefault; }
     int GetLiveCount() const { return mLiveCount; }
+    int GetSlabCount() const { return mSlabs.GetCount(); }
 
 private:
-    ZevBlockPool* mItems;
-    KFCurveKeyAttr* mDefault;
+    KFCurveKeyAttr* Carve();
+
+    ZevArray<void*> mSlabs;
+    // Released attributes, each holding the address of the next.
+    KFCurveKeyAttr* mReleased = nullptr;
+    // The slab being carved and what is left of it.
+    int mCarvedSlab = -1;
+    KFCurveKeyAttr* mUncarved = nullptr;
+    int mUncarvedCount = 0;
+    KFCurveKeyAttr* mDefault = nullptr;
     int mLiveCount = 0;
 };
 

@@ -1,6 +1,5 @@
 #include "scene/io/zev_io_direction_info.h"
 
-#include "scene/core/zev_object.h"
 #include "scene/core/zev_time_mode.h"
 #include "scene/io/zev_io_settings.h"
 
@@ -34,9 +33,9 @@ void ZevIODirectionInfo::Reset(uint32_t newDirection)
     if (owner)
         owner->SetDoubleProp(RateOptionPath(), ZevGetFrameRate(static_cast<int>(timeMode)));
     const bool owned = owner ? owner->GetBoolProp(OwnedOptionPath(), true) : true;
-    if (owned && motionScene) {
-        motionScene->Destroy(false);
-        motionScene = nullptr;
+    if (owned && asfDocument) {
+        asfDocument->DestroyAndFree();
+        asfDocument = nullptr;
     }
 }
 
@@ -73,9 +72,9 @@ ZevTime ZevIODirectionInfo::GetFramePeriod(ZevTime& period) const
     return period;
 }
 
-void ZevIODirectionInfo::SetAsfScene(ZevObject* scene, bool owned)
+void ZevIODirectionInfo::SetAsfScene(ZevIOHeldDocument* document, bool owned)
 {
-    motionScene = scene;
+    asfDocument = document;
     if (owner)
         owner->SetBoolProp(OwnedOptionPath(), owned);
 }

@@ -249,6 +249,31 @@ bool ZevMotionTextFile::ReadWord(char* buffer, int maximumLength)
     return true;
 }
 
+bool ZevMotionTextFile::ReadCutWord(char* buffer, int maximumLength)
+{
+    if (!*mCursor || !buffer || maximumLength < 0)
+        return false;
+    int length = 0;
+    const char* walk = mCursor;
+    for (; *walk && !IsInSet(*walk, mWordDelimiters); ++walk) {
+        if (length < maximumLength)
+            buffer[length++] = *walk;
+    }
+    buffer[length] = '\0';
+    MoveCursorPast(walk);
+    return length > 0;
+}
+
+bool ZevMotionTextFile::StartsWithNumber() const
+{
+    // Names such as "inf" or "nan" are no numbers here.
+    const char first = *mCursor;
+    if (!(std::isdigit(static_cast<unsigned char>(first)) || first == '-' || first == '+' || first == '.'))
+        return false;
+    double value = 0.0;
+    return ParseMotionDouble(mCursor, value) != nullptr;
+}
+
 bool ZevMotionTextFile::ReadWord(ZevString& word)
 {
     char buffer[kMotionWordLimit + 1];

@@ -56,6 +56,11 @@ public:
     // byte for the NUL). The rest of a longer word stays at the cursor.
     bool ReadWord(ZevString& word);
     bool ReadWord(char* buffer, int maximumLength);
+    // A name field: the word cut to maximumLength characters, the rest of a
+    // longer word skipped; false when there is no word.
+    bool ReadCutWord(char* buffer, int maximumLength);
+    // Whether the line at the cursor begins with a number.
+    bool StartsWithNumber() const;
 
     bool ReadInt(int& value);
     // "-inf" or "inf" as the whole rest of the line are infinities (not

@@ -162,34 +162,45 @@ TEST_F(IOSettingsDirections, TimeModesAndFramePeriods)
     EXPECT_EQ(period.Get(), ZevTime::kTicksPerSecond / 24);
 }
 
-TEST_F(IOSettingsDirections, ResetDestroysAnOwnedMotionScene)
+// Counts its frees instead of freeing.
+class CountedHeldDocument : public ZevIOHeldDocument {
+public:
+    void DestroyAndFree() override { ++frees; }
+    int frees = 0;
+};
+
+TEST_F(IOSettingsDirections, ResetFreesAnOwnedSkeletonDocument)
 {
     ZevIOSettings* settings = MakeSettings();
     ASSERT_NE(settings, nullptr);
     ZevIODirectionInfo& info = settings->GetExportInfo();
 
-    // No owned option in the tree: the held scene counts as owned.
-    ZevObject* scene = MakeSettings("MotionScene");
-    ASSERT_NE(scene, nullptr);
-    info.SetAsfScene(scene, false);
-    ASSERT_EQ(manager.objects.size(), 2u);
+    // No owned option in the tree: the held document counts as owned.
+    CountedHeldDocument first;
+    info.SetAsfScene(&first, false);
     info.Reset(1);
-    EXPECT_EQ(info.motionScene, nullptr);
-    EXPECT_EQ(manager.objects.size(), 1u);
+    EXPECT_EQ(info.asfDocument, nullptr);
+    EXPECT_EQ(first.frees, 1);
     EXPECT_EQ(info.timeMode, static_cast<uint32_t>(ZevGetGlobalTimeMode()));
 
-    // Declared and false: the scene stays the caller's.
+    // Declared and false: the document stays the caller's.
     const ZevProperty motion = settings->AddSubGroup(settings->GetProperty("Export|AdvOptGrp|FileFormat"),
                                                      "Motion_Base", ZevGetDataTypeFromName("KString"), "Motion");
     const bool owned = true;
     ASSERT_TRUE(settings->AddOption(motion, "MotionASFSceneOwned", ZevGetDataTypeFromName("Bool"), "Owned", &owned)
                     .IsValid());
-    scene = MakeSettings("MotionScene");
-    info.SetAsfScene(scene, false);
+    CountedHeldDocument second;
+    info.SetAsfScene(&second, false);
     EXPECT_FALSE(settings->GetBoolProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionASFSceneOwned", true));
     info.Reset(1);
-    EXPECT_EQ(info.motionScene, scene);
-    EXPECT_EQ(manager.objects.size(), 2u);
+    EXPECT_EQ(info.asfDocument, &second);
+    EXPECT_EQ(second.frees, 0);
+
+    // Owned again: freed once on the next reset.
+    info.SetAsfScene(&second, true);
+    info.Reset(1);
+    info.Reset(1);
+    EXPECT_EQ(second.frees, 1);
 }
 
 } // namespace

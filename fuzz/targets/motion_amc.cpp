@@ -1,0 +1,67 @@
+// Any bytes read as AMC motion against a fixed skeleton and imported into a
+// scene: the header pass, the keying pass, the curves attached to the
+// skeleton's nodes, then two frames written back from the bound skeleton.
+#include "fuzz/targets/motion_skeleton_import.h"
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/formats/motion/zev_amc_file.h"
+#include "scene/formats/motion/zev_asf_document.h"
+#include "scene/formats/motion/zev_asf_file.h"
+#include "scene/formats/motion/zev_skeleton_curves.h"
+
+namespace {
+
+const char kAmcFuzzSkeleton[] = ":version 1.10\n:name fuzz\n:units\n  length 0.5\n  angle deg\n:root\n"
+                                "  order tx ty tz rz ry rx\n  axis xyz\n  position 0 0 0\n  orientation 0 0 0\n"
+                                ":bonedata\n"
+                                "  begin\n    name hip\n    direction 1 0 0\n    length 2\n    axis 0 0 10 xyz\n"
+                                "  end\n"
+                                "  begin\n    name thigh\n    direction 0 -1 0\n    length 4\n    axis 5 0 0 zyx\n"
+                                "    dof rx ry rz\n    limits (-160 20) (-70 70) (-60 70)\n  end\n"
+                                "  begin\n    name foot\n    direction 0 0 1\n    length 1\n    axis 0 0 0 xyz\n"
+                                "    dof tx rz\n    limits (-1 1) (-10 10)\n  end\n"
+                                ":hierarchy\n  begin\n    root hip\n    hip thigh\n    thigh foot\n  end\n";
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::MotionMarkerFuzzState& state = fuzz::MotionMarkerState();
+    const std::string skeletonPath = fuzz::WriteSkeletonInput(
+        reinterpret_cast<const uint8_t*>(kAmcFuzzSkeleton), sizeof(kAmcFuzzSkeleton) - 1, "skeleton.asf");
+    const bool inOffset = size % 2 == 1;
+    const bool inPreRotation = size % 4 >= 2;
+    ZevAsfDocument* document = ZevAsfDocument::Create();
+    {
+        ZevAsfFile skeleton(false);
+        fuzz::Check(skeleton.Open(skeletonPath.c_str(), "r") &&
+                        skeleton.Read(*document, true, inOffset, inPreRotation),
+                    "the fixed skeleton reads");
+    }
+    const std::string path = skeletonPath + ".amc";
+    fuzz::WriteFile(path, std::string_view(reinterpret_cast<const char*>(data), size));
+    ZevAnimStack* stack = ZevPrepareMotionTake(*state.scene, "Take 001");
+    {
+        ZevAmcFile file(false);
+        file.SetIOSettings(state.settings);
+        if (file.Open(path.c_str(), "r") && file.ReadOptions())
+            file.Read(*state.scene, *document, inOffset, inPreRotation);
+    }
+    document->MergeIntoScene(*state.scene, *state.scene->GetRootNode(), "Take 001", true, inOffset, inPreRotation);
+    ZevNode* root = state.scene->GetRootNode()->FindChild("root", true);
+    if (root && stack) {
+        document->BindToScene(*root);
+        ZevAmcFile out(false);
+        if (out.Open((path + ".written.amc").c_str(), "w")) {
+            out.WriteHeader(*document, true, 30.0, true, 1, 2);
+            for (int frame = 1; frame <= 2; ++frame)
+                out.WriteFrame(*document, ZevTime(ZevTime::kTicksPerSecond / 30 * frame), frame, nullptr);
+        }
+    }
+    document->DestroyAndFree();
+    fuzz::ClearSkeletonImport(*state.scene);
+    // Curves attached to the nodes stay with the scene otherwise.
+    const ZevCriteria curves = ZevCriteria::ObjectType(ZevAnimCurve::ClassId);
+    while (ZevObject* curve = state.scene->GetRootProperty().GetSrcObject(curves, 0))
+        curve->Destroy();
+    return 0;
+}

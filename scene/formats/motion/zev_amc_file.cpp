@@ -1,0 +1,425 @@
+#include "scene/formats/motion/zev_amc_file.h"
+
+#include "scene/animation/filters/zev_anim_curve_filter_gimble_killer.h"
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_curve_filter_unroll.h"
+#include "scene/animation/zev_anim_curve_key.h"
+#include "scene/animation/zev_anim_curve_node.h"
+#include "scene/animation/zev_imported_rotation_settings.h"
+#include "scene/formats/motion/zev_asf_document.h"
+#include "scene/formats/motion/zev_motion_options.h"
+#include "scene/formats/motion/zev_skeleton_curves.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/model/zev_scene.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+constexpr const char kAmcDelimiters[] = " \t,()\r\n";
+constexpr const char kAmcUnsupportedFormat[] = "FIRSTFRAME-INDEXED";
+// Frame numbers beyond this are held at it, so key times stay in range.
+constexpr double kAmcFrameNumberLimit = 1e9;
+
+enum AmcKeyword { kAmcFormat = 0, kAmcSamplesPerSecond = 5, kAmcFrameRange = 6, kAmcOtherColon = 9 };
+
+const ZevMotionKeyword kAmcHeader[] = {{":FORMAT", 0},     {":FULLY-SPECIFIED", 0}, {":DEGREES", 0},
+                                       {":ASF-FILE", 0},   {":ASF-PATH", 0},        {":SAMPLES-PER-SECOND", 0},
+                                       {":FRAME-RANGE", 0}, {":KEYFRAME-LIST", 0},  {":SMPTE", 0},
+                                       {":", 0},           {"", 0}};
+
+struct AmcHeaderTable {
+    AmcHeaderTable()
+    {
+        for (size_t i = 0; i < sizeof(kAmcHeader) / sizeof(kAmcHeader[0]); ++i)
+            entries[i] = kAmcHeader[i];
+    }
+    ZevMotionKeyword entries[sizeof(kAmcHeader) / sizeof(kAmcHeader[0])];
+};
+
+void CreateAmcCurves(ZevAsfSegment& segment, ZevScene& scene)
+{
+    static const char* const kSuffixes[ZevAsfSegment::eCurveCount] = {"_tx", "_ty", "_tz", "_rx", "_ry", "_rz"};
+    segment.SetScene(&scene);
+    segment.DestroyCurves(0, ZevAsfSegment::eCurveCount);
+    const bool kinds[2] = {segment.HasTranslationDof(), segment.HasRotationDof()};
+    for (int i = 0; i < ZevAsfSegment::eCurveCount; ++i) {
+        if (!kinds[i / 3])
+            continue;
+        char name[ZevAsfSegment::kNameSize + 8];
+        std::snprintf(name, sizeof(name), "%s%s", segment.name, kSuffixes[i]);
+        segment.curves[i] = ZevAnimCurve::Create(&scene, name);
+    }
+    for (ZevAsfSegment* child : segment.children)
+        CreateAmcCurves(*child, scene);
+}
+
+// Curves that lost every key give the value they held to the base.
+void ReduceAmcCurves(ZevAnimCurve** curves, ZevVector4& base)
+{
+    if (!ZevGetConstantKeyReduction())
+        return;
+    double remembered[3];
+    for (int axis = 0; axis < 3; ++axis)
+        remembered[axis] = curves[axis]->KeyGetCount() > 0 ? curves[axis]->KeyGetValue(0) : base[axis];
+    ZevReduceConstantKeys(curves, nullptr);
+    for (int axis = 0; axis < 3; ++axis) {
+        if (curves[axis]->KeyGetCount() > 0)
+            continue;
+        base[axis] = remembered[axis];
+        curves[axis]->Destroy();
+        curves[axis] = nullptr;
+    }
+}
+
+bool HasAllThree(ZevAnimCurve* const* curves) { return curves[0] && curves[1] && curves[2]; }
+
+void FinishAmcCurves(ZevAsfSegment& segment)
+{
+    ZevAnimCurve** translation = segment.curves + ZevAsfSegment::eCurveTx;
+    if (HasAllThree(translation)) {
+        if (translation[0]->KeyGetCount() < 2)
+            segment.DestroyCurves(ZevAsfSegment::eCurveTx, 3);
+        else
+            ReduceAmcCurves(translation, segment.baseTranslation);
+    } else {
+        segment.DestroyCurves(ZevAsfSegment::eCurveTx, 3);
+    }
+    ZevAnimCurve** rotation = segment.curves + ZevAsfSegment::eCurveRx;
+    if (HasAllThree(rotation)) {
+        if (rotation[0]->KeyGetCount() < 2) {
+            segment.DestroyCurves(ZevAsfSegment::eCurveRx, 3);
+        } else {
+            const int mode = ZevGetRotationFilterMode();
+            if (mode == 2) {
+                ZevAnimCurveFilterUnroll unroll;
+                unroll.SetRotationOrder(segment.GetRotationOrder());
+                unroll.Apply(rotation, 3);
+            } else if (mode == 1) {
+                ZevAnimCurveFilterGimbleKiller killer;
+                killer.Apply(rotation, 3);
+            }
+            ReduceAmcCurves(rotation, segment.baseRotation);
+        }
+    } else {
+        segment.DestroyCurves(ZevAsfSegment::eCurveRx, 3);
+    }
+    for (ZevAsfSegment* child : segment.children)
+        FinishAmcCurves(*child);
+}
+
+ZevAffineMatrix AmcAxisRotation(int axis, double angle)
+{
+    ZevVector4 angles(0.0, 0.0, 0.0, 0.0);
+    angles[axis] = angle;
+    return zev_asf::RotationOfPlacedAngles(angles, 0);
+}
+
+ZevAffineMatrix AmcXyzRotation(const ZevVector4& angles) { return zev_asf::RotationOfPlacedAngles(angles, 0); }
+
+ZevVector4 AmcCurveNodeValue(ZevAnimCurveNode* curveNode, const ZevTime& time, const ZevVector4& unanimated)
+{
+    double values[3] = {unanimated[0], unanimated[1], unanimated[2]};
+    if (curveNode && !curveNode->EvaluateChannels(values, 3, time))
+        values[0] = values[1] = values[2] = 0.0;
+    return ZevVector4(values[0], values[1], values[2], 0.0);
+}
+
+ZevAffineMatrix AmcScalingMatrix(const ZevVector4& scaling)
+{
+    ZevAffineMatrix matrix;
+    matrix.SetScaling(ZevVector4(scaling[0], scaling[1], scaling[2], 0.0));
+    return matrix;
+}
+
+} // namespace
+
+ZevAmcFile::ZevAmcFile(bool messagesEnabled) : ZevMotionTextFile("AMC", kAmcDelimiters, "#", true, messagesEnabled)
+{
+}
+
+ZevAmcFile::~ZevAmcFile() { Close(); }
+
+int ZevAmcFile::CountLinesToNextFrame()
+{
+    int lines = 0;
+    while (NextLine()) {
+        ++lines;
+        if (StartsWithNumber())
+            break;
+    }
+    return lines;
+}
+
+bool ZevAmcFile::NextLineInFrames()
+{
+    if (NextLine())
+        return true;
+    Error("Unexpected end of file\n");
+    return false;
+}
+
+bool ZevAmcFile::CheckFormatWord()
+{
+    ZevString word;
+    if (!ReadWord(word))
+        return false;
+    if (strcasecmp(word.Buffer(), kAmcUnsupportedFormat) == 0) {
+        Error("Unsupported DOF line format\n");
+        return false;
+    }
+    return true;
+}
+
+bool ZevAmcFile::ReadOptions()
+{
+    namespace options = zev_motion_options;
+    AmcHeaderTable table;
+    Rewind();
+    ResetKeywordCounts(table.entries);
+    long long frames = 0;
+    bool hasRange = false;
+    int first = 0;
+    int last = 0;
+    bool hasRate = false;
+    while (!IsEndOfFile()) {
+        switch (MatchKeyword(table.entries)) {
+        case -1: {
+            int number = 0;
+            if (!ReadInt(number))
+                return false;
+            ++frames;
+            while (NextLine() && !StartsWithNumber()) {
+            }
+            break;
+        }
+        case kAmcFormat:
+            if (!CheckFormatWord())
+                return false;
+            NextLine();
+            break;
+        case kAmcSamplesPerSecond:
+            hasRate = ReadDouble(mRate) || hasRate;
+            NextLine();
+            break;
+        case kAmcFrameRange: {
+            int from = 0;
+            int to = 0;
+            char dash = 0;
+            if (ReadInt(from) && GetChar(dash) && dash == '-' && ReadInt(to) && to >= from) {
+                hasRange = true;
+                first = from;
+                last = to;
+            }
+            NextLine();
+            break;
+        }
+        default:
+            NextLine();
+            break;
+        }
+    }
+    if (hasRate && mIOSettings)
+        mIOSettings->GetImportInfo().SetTimeMode(0, mRate);
+    if (hasRange) {
+        const long long span = static_cast<long long>(last) - first + 1;
+        frames = span < frames ? span : frames;
+    }
+    mFrameCount = frames > 0x7fffffffLL ? 0x7fffffff : static_cast<int>(frames);
+    const ZevTime period = options::FramePeriod(mIOSettings, false, hasRate ? mRate : 0.0);
+    mStart = ZevTime(period.Get() * (hasRange ? first : 0));
+    if (mIOSettings) {
+        mIOSettings->SetTimeProp(options::kImportStart, mStart);
+        mIOSettings->SetIntProp(options::kImportFrameCount, mFrameCount);
+    }
+    return true;
+}
+
+bool ZevAmcFile::Read(ZevScene& scene, ZevAsfDocument& document, bool baseTInOffset, bool baseRInPreRotation)
+{
+    namespace options = zev_motion_options;
+    ZevAsfSegment* root = document.GetRoot();
+    if (!root)
+        return false;
+    const ZevTime start = options::GetTime(mIOSettings, options::kImportStart, mStart);
+    const ZevTime period = options::FramePeriod(mIOSettings, false, mRate);
+    const int count = options::GetInt(mIOSettings, options::kImportFrameCount, mFrameCount);
+    AmcHeaderTable table;
+    Rewind();
+    ResetKeywordCounts(table.entries);
+    CreateAmcCurves(*root, scene);
+    int keyed = 0;
+    bool read = true;
+    while (read && !IsEndOfFile()) {
+        const int keyword = MatchKeyword(table.entries);
+        if (keyword == kAmcFormat) {
+            read = CheckFormatWord() && NextLineInFrames();
+        } else if (keyword == kAmcOtherColon) {
+            Warning("Ignoring unknown keyword (:%s)\n", GetCursor());
+            read = NextLineInFrames();
+        } else if (keyword > 0) {
+            read = NextLineInFrames();
+        } else {
+            double number = 0.0;
+            if (!ReadDouble(number) || std::isnan(number)) {
+                Error("Unknown keyword\n");
+                read = false;
+                break;
+            }
+            if (count != 0 && keyed == count)
+                break;
+            const double whole = std::fmax(-kAmcFrameNumberLimit, std::fmin(kAmcFrameNumberLimit, number));
+            const ZevTime time(start.Get() + period.Get() * (static_cast<long long>(whole) - 1));
+            read = ReadFrameSegments(document, time, baseTInOffset, baseRInPreRotation);
+            keyed += read ? 1 : 0;
+        }
+    }
+    FinishAmcCurves(*root);
+    return read;
+}
+
+bool ZevAmcFile::ReadFrameSegments(ZevAsfDocument& document, const ZevTime& time, bool baseTInOffset,
+                                   bool baseRInPreRotation)
+{
+    ZevAsfSegment* root = document.GetRoot();
+    bool rootSeen = false;
+    while (NextLine()) {
+        if (StartsWithNumber())
+            return true;
+        char name[kNameLength + 1];
+        if (!ReadCutWord(name, kNameLength))
+            continue;
+        ZevAsfSegment* segment = nullptr;
+        if (std::strcmp(name, "root") == 0) {
+            segment = rootSeen ? nullptr : root;
+            rootSeen = true;
+        } else {
+            segment = root->FindSegment(name);
+        }
+        if (!segment) {
+            Error("Unknown bone name (%s)\n", name);
+            return false;
+        }
+        double values[ZevAsfSegment::kMaxDofs] = {};
+        for (int i = 0; i < ZevAsfSegment::kMaxDofs && ReadDouble(values[i]); ++i) {
+        }
+        KeySegment(*segment, values, time, document.ToSceneLength(), document.angleUnit, baseTInOffset,
+                   baseRInPreRotation);
+    }
+    return true;
+}
+
+void ZevAmcFile::KeySegment(ZevAsfSegment& segment, const double* values, const ZevTime& time, double lengthScale,
+                            double angleScale, bool baseTInOffset, bool baseRInPreRotation)
+{
+    ZevVector4 translation(0.0, 0.0, 0.0, 0.0);
+    ZevVector4 angles(0.0, 0.0, 0.0, 0.0);
+    ZevAffineMatrix rotation;
+    for (int i = 0; i < segment.dofCount; ++i) {
+        const int dof = segment.dofs[i];
+        const int axis = zev_asf::DofAxis(dof);
+        if (zev_asf::IsTranslationDof(dof)) {
+            translation[axis] += lengthScale * values[i];
+        } else {
+            const double angle = angleScale * values[i];
+            angles[axis] += angle;
+            // Multiplied on the left: the first listed rotation acts first.
+            rotation = AmcAxisRotation(axis, angle) * rotation;
+        }
+    }
+    translation = segment.axisMatrix.TransformPoint(translation);
+    if (!baseTInOffset)
+        translation = segment.parentInverseAxisMatrix.TransformPoint(segment.offset + translation);
+    else if (segment.parent)
+        translation = segment.parentInverseAxisMatrix.TransformPoint(translation);
+    const ZevVector4 keyedRotation =
+        baseRInPreRotation ? angles
+                           : zev_asf::PlacedEulerAngles(segment.parentInverseAxisMatrix * segment.axisMatrix * rotation,
+                                                        segment.GetRotationOrder());
+    for (int axis = 0; axis < 3; ++axis) {
+        const double keyedValues[2] = {translation[axis], keyedRotation[axis]};
+        for (int kind = 0; kind < 2; ++kind) {
+            ZevAnimCurve* curve = segment.curves[kind * 3 + axis];
+            if (curve)
+                curve->KeyAdd(time, ZevAnimCurveKey(time, static_cast<float>(keyedValues[kind])));
+        }
+    }
+}
+
+// ---- writing
+
+void ZevAmcFile::WriteHeader(ZevAsfDocument& /*document*/, bool rateFlag, double rate, bool rangeFlag, int first,
+                             int last)
+{
+    if (rateFlag)
+        Print(0, "%s %g\n", ":SAMPLES-PER-SECOND", rate);
+    if (rangeFlag)
+        Print(0, "%s %d-%d\n", ":FRAME-RANGE", first, last);
+    Print(0, "%s\n", ":FULLY-SPECIFIED");
+    Print(0, "%s\n", ":DEGREES");
+}
+
+void ZevAmcFile::WriteFrame(ZevAsfDocument& document, const ZevTime& time, int frameNumber,
+                            const ZevAffineMatrix* scale)
+{
+    Print(0, "%d\n", frameNumber);
+    if (ZevAsfSegment* root = document.GetRoot())
+        WriteSegment(document, *root, time, scale);
+}
+
+void ZevAmcFile::WriteSegment(ZevAsfDocument& document, ZevAsfSegment& segment, const ZevTime& time,
+                              const ZevAffineMatrix* scale)
+{
+    ZevVector4 translation = AmcCurveNodeValue(segment.translationNode, time, segment.boundTranslation);
+    ZevVector4 rotation = AmcCurveNodeValue(segment.rotationNode, time, segment.boundRotation);
+    ZevAffineMatrix handed = AmcScalingMatrix(scale ? scale->GetScaling() : ZevVector4(1.0, 1.0, 1.0, 0.0));
+    if (segment.scalingNode)
+        handed = AmcScalingMatrix(AmcCurveNodeValue(segment.scalingNode, time, ZevVector4(1.0, 1.0, 1.0, 0.0)));
+    const int order = segment.GetRotationOrder();
+
+    if (!segment.parent) {
+        translation = segment.boneVector + translation;
+        rotation = zev_asf::PlacedEulerAngles(
+            AmcXyzRotation(segment.axisAngles) * zev_asf::RotationOfPlacedAngles(rotation, order), order);
+    }
+    if (scale) {
+        translation = scale->TransformPoint(translation);
+        ZevAffineMatrix unit = *scale;
+        for (int row = 0; row < 3; ++row) {
+            ZevVector4 values = unit.GetRow(row);
+            const double length = values.Length();
+            if (length > 0.0)
+                unit.SetRow(row, values / length);
+        }
+        unit.SetRow(3, ZevVector4(0.0, 0.0, 0.0, 1.0));
+        rotation = zev_asf::PlacedEulerAngles(unit * zev_asf::RotationOfPlacedAngles(rotation, order), order);
+    }
+    if (segment.parent) {
+        translation = translation + segment.rotationOffset;
+        ZevAffineMatrix motion = AmcXyzRotation(segment.preRotation) *
+                                 zev_asf::RotationOfPlacedAngles(rotation, order) *
+                                 AmcXyzRotation(segment.postRotation).Inverse();
+        translation = translation - segment.parentInverseAxisMatrix.TransformPoint(segment.offset);
+        motion = (segment.parentInverseAxisMatrix * segment.axisMatrix).Inverse() * motion;
+        rotation = zev_asf::PlacedEulerAngles(motion, order);
+    }
+    translation = translation * (document.lengthUnit / 2.54);
+    if (segment.parent)
+        translation = segment.parentAxisMatrix.TransformPoint(translation);
+    translation = segment.inverseAxisMatrix.TransformPoint(translation);
+
+    if (segment.dofCount > 0) {
+        Print(0, "%s ", segment.name);
+        for (int i = 0; i < segment.dofCount; ++i) {
+            const int dof = segment.dofs[i];
+            const int axis = zev_asf::DofAxis(dof);
+            Print(0, " %.10g", zev_asf::IsTranslationDof(dof) ? translation[axis] : rotation[axis]);
+        }
+        Print(0, "\n");
+    }
+    for (ZevAsfSegment* child : segment.children)
+        WriteSegment(document, *child, time, &handed);
+}

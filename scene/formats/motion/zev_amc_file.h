@@ -1,0 +1,57 @@
+#pragma once
+
+// Acclaim motion (AMC) files: a header of colon keywords, then frames of a
+// frame-number line and one value line per segment. Read against the
+// skeleton document of an earlier ASF import (curves per translated or
+// rotated axis, keyed, filtered, left in the segments for attaching), and
+// written from the document of an exported skeleton.
+
+#include "scene/core/zev_affine_matrix.h"
+#include "scene/core/zev_time.h"
+#include "scene/formats/motion/zev_motion_text_file.h"
+
+class ZevAsfDocument;
+class ZevAsfSegment;
+class ZevIOSettings;
+class ZevScene;
+
+class ZevAmcFile : public ZevMotionTextFile {
+public:
+    static constexpr int kNameLength = 50;
+
+    explicit ZevAmcFile(bool messagesEnabled = true);
+    ~ZevAmcFile() override;
+
+    void SetIOSettings(ZevIOSettings* settings) { mIOSettings = settings; }
+
+    // The header pass: rate, range and frame count into the import options.
+    bool ReadOptions();
+    // The keying pass; the curves are finished on every path.
+    bool Read(ZevScene& scene, ZevAsfDocument& document, bool baseTInOffset, bool baseRInPreRotation);
+    // Lines moved over up to the next line that begins with a number.
+    int CountLinesToNextFrame();
+
+    void WriteHeader(ZevAsfDocument& document, bool rateFlag, double rate, bool rangeFlag, int first, int last);
+    // scale: the global transform above the root, or none.
+    void WriteFrame(ZevAsfDocument& document, const ZevTime& time, int frameNumber, const ZevAffineMatrix* scale);
+
+    // What the header pass found (also published as options).
+    int GetFrameCount() const { return mFrameCount; }
+    const ZevTime& GetStart() const { return mStart; }
+
+private:
+    bool CheckFormatWord();
+    // The next line; its absence is an error in the keying pass.
+    bool NextLineInFrames();
+    bool ReadFrameSegments(ZevAsfDocument& document, const ZevTime& time, bool baseTInOffset,
+                           bool baseRInPreRotation);
+    void KeySegment(ZevAsfSegment& segment, const double* values, const ZevTime& time, double lengthScale,
+                    double angleScale, bool baseTInOffset, bool baseRInPreRotation);
+    void WriteSegment(ZevAsfDocument& document, ZevAsfSegment& segment, const ZevTime& time,
+                      const ZevAffineMatrix* scale);
+
+    ZevIOSettings* mIOSettings = nullptr;
+    int mFrameCount = 0;
+    ZevTime mStart;
+    double mRate = 0.0;
+};
