@@ -84,6 +84,16 @@ private:
     ZevArray<int> mLast;
 };
 
+// Room for n entries, count 0: the mesh grows its per-polygon index arrays
+// one entry at a time, which then stays within the block.
+void ThreeDsReserveIndices(ZevLayerElement* element, ZevLayerElementArrayTemplate<int>& indices, int n)
+{
+    if (!element)
+        return;
+    indices.SetCount(n);
+    indices.SetCount(0);
+}
+
 bool ThreeDsFaceInside(const ThreeDsFace& face, int vertexCount)
 {
     return face.v1 < vertexCount && face.v2 < vertexCount && face.v3 < vertexCount;
@@ -282,6 +292,18 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
     ZevVector4* points = mesh->GetControlPoints();
     const int controlPointCount = variants.GetCount();
     mesh->ClearPolygons(faceCount, faceCount * 3);
+    if (layer0) {
+        ZevLayerElementMaterial* materialElement = layer0->GetMaterials();
+        if (materialElement)
+            ThreeDsReserveIndices(materialElement, materialElement->GetIndexArray(), faceCount);
+        ZevLayerElementTexture* textureElement = layer0->GetTextures(LE::TextureDiffuse);
+        if (textureElement)
+            ThreeDsReserveIndices(textureElement, textureElement->GetIndexArray(), faceCount);
+    }
+    if (secondMaterials)
+        ThreeDsReserveIndices(secondMaterials, secondMaterials->GetIndexArray(), faceCount);
+    if (secondTextures)
+        ThreeDsReserveIndices(secondTextures, secondTextures->GetIndexArray(), faceCount);
     for (int f = 0; f < faceCount; ++f) {
         const ThreeDsFace& face = record->faces[f];
         const int materialIndex = mMaterial && materialAssigned && faceMaterial[f] >= 0 ? faceMaterial[f] : 0;
@@ -328,7 +350,8 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
                     c = found;
             }
             points[c] = ZevVector4(position[0], position[1], position[2], points[c][3]);
-            mesh->AddPolygon(c, v);
+            // The UV index (v) goes into the index array in one piece at the end.
+            mesh->AddPolygon(c, -1);
             corners.Add(c);
         }
         mesh->EndPolygon();
