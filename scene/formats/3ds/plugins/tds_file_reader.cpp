@@ -29,6 +29,11 @@ void CopyThreeDsRecordName(char* destination, const char* source)
     std::memcpy(destination, source, strnlen(source, 10));
 }
 
+uint32_t ThreeDsLesserCount(uint32_t count, int limit)
+{
+    return count < uint32_t(limit) ? count : uint32_t(limit);
+}
+
 template <typename Record, typename Release>
 void ReleaseThreeDsRecords(ZevArray<Record*>& records, Release release)
 {
@@ -182,148 +187,92 @@ bool ThreeDsFileReader::GatherRecords()
     mAmbientColor[2] = mMeshSettings->ambientLight.blue;
 
     const uint32_t meshCount = ThreeDsMeshCount(mDatabase);
-    if (meshCount) {
-        mMeshRecords.Resize(int(meshCount));
-        mMeshes.Resize(int(meshCount));
-        for (uint32_t i = 0; i < meshCount; ++i) {
-            ThreeDsGetMeshByIndex(mDatabase, i, &mMeshRecords[int(i)]);
-            if (ToolkitFailed())
-                return false;
-        }
-    }
+    if (!ReadRecords(mMeshRecords, meshCount, ThreeDsGetMeshByIndex))
+        return false;
+    mMeshes.Resize(mMeshRecords.GetCount());
 
     if (mLight) {
-        const uint32_t omniCount = ThreeDsOmniLightCount(mDatabase);
-        mOmniLightRecords.Resize(int(omniCount));
-        mOmniLights.Resize(int(omniCount));
-        for (uint32_t i = 0; i < omniCount; ++i) {
-            ThreeDsGetOmniLightByIndex(mDatabase, i, &mOmniLightRecords[int(i)]);
-            if (ToolkitFailed())
-                return false;
-        }
-        const uint32_t spotCount = ThreeDsSpotLightCount(mDatabase);
-        mSpotLightRecords.Resize(int(spotCount));
-        mSpotLights.Resize(int(spotCount));
-        mSpotLightTargets.Resize(int(spotCount));
-        for (uint32_t i = 0; i < spotCount; ++i) {
-            ThreeDsGetSpotLightByIndex(mDatabase, i, &mSpotLightRecords[int(i)]);
-            if (ToolkitFailed())
-                return false;
-        }
-    }
-
-    if (mCamera) {
-        const uint32_t cameraCount = ThreeDsCameraCount(mDatabase);
-        mCameraRecords.Resize(int(cameraCount));
-        mCameras.Resize(int(cameraCount));
-        mCameraTargets.Resize(int(cameraCount));
-        for (uint32_t i = 0; i < cameraCount; ++i) {
-            ThreeDsGetCameraByIndex(mDatabase, i, &mCameraRecords[int(i)]);
-            if (ToolkitFailed())
-                return false;
-        }
-    }
-
-    const uint32_t materialCount = ThreeDsMaterialCount(mDatabase);
-    mMaterials.Resize(int(materialCount));
-    for (uint32_t i = 0; i < materialCount; ++i) {
-        ThreeDsGetMaterialByIndex(mDatabase, i, &mMaterials[int(i)]);
-        if (ToolkitFailed())
+        if (!ReadRecords(mOmniLightRecords, ThreeDsOmniLightCount(mDatabase), ThreeDsGetOmniLightByIndex) ||
+            !ReadRecords(mSpotLightRecords, ThreeDsSpotLightCount(mDatabase), ThreeDsGetSpotLightByIndex))
             return false;
+        mOmniLights.Resize(mOmniLightRecords.GetCount());
+        mSpotLights.Resize(mSpotLightRecords.GetCount());
+        mSpotLightTargets.Resize(mSpotLightRecords.GetCount());
     }
+    if (mCamera) {
+        if (!ReadRecords(mCameraRecords, ThreeDsCameraCount(mDatabase), ThreeDsGetCameraByIndex))
+            return false;
+        mCameras.Resize(mCameraRecords.GetCount());
+        mCameraTargets.Resize(mCameraRecords.GetCount());
+    }
+    if (!ReadRecords(mMaterials, ThreeDsMaterialCount(mDatabase), ThreeDsGetMaterialByIndex))
+        return false;
 
-    // A keyframer without object nodes still gives one node per mesh.
+    // A keyframer without nodes of a kind still gives one node per mesh,
+    // light or camera, named after it.
     const uint32_t objectNodeCount = ThreeDsObjectMotionCount(mDatabase);
-    if (objectNodeCount) {
-        mObjectNodeRecords.Resize(int(objectNodeCount));
-        for (uint32_t i = 0; i < objectNodeCount; ++i) {
-            ThreeDsGetObjectMotionByIndex(mDatabase, i, &mObjectNodeRecords[int(i)]);
-            if (ToolkitFailed())
-                return false;
-        }
-    } else if (meshCount) {
-        mObjectNodeRecords.Resize(int(meshCount));
-        for (uint32_t i = 0; i < meshCount; ++i) {
-            ThreeDsInitObjectMotion(&mObjectNodeRecords[int(i)], 0, 0, 0, 0, 0);
-            if (ToolkitFailed())
-                return false;
-            if (mMeshRecords[int(i)])
-                CopyThreeDsRecordName(mObjectNodeRecords[int(i)]->name, mMeshRecords[int(i)]->name);
-        }
-    }
+    if (objectNodeCount ? !ReadRecords(mObjectNodeRecords, objectNodeCount, ThreeDsGetObjectMotionByIndex)
+                        : !MakeNodeRecords(mObjectNodeRecords, mMeshRecords, [](ThreeDsObjectMotion** record) {
+                              ThreeDsInitObjectMotion(record, 0, 0, 0, 0, 0);
+                          }))
+        return false;
     mObjectNodes.Resize(mObjectNodeRecords.GetCount());
 
     if (mLight) {
-        uint32_t count = ThreeDsOmniLightMotionCount(mDatabase);
-        const uint32_t omniCount = uint32_t(mOmniLightRecords.GetCount());
-        if (count > omniCount)
-            count = omniCount;
-        if (count) {
-            mOmniLightNodeRecords.Resize(int(count));
-            for (uint32_t i = 0; i < count; ++i) {
-                ThreeDsGetOmniLightMotionByIndex(mDatabase, i, &mOmniLightNodeRecords[int(i)]);
-                if (ToolkitFailed())
-                    return false;
-            }
-        } else if (omniCount) {
-            mOmniLightNodeRecords.Resize(int(omniCount));
-            for (uint32_t i = 0; i < omniCount; ++i) {
-                ThreeDsInitOmniLightMotion(&mOmniLightNodeRecords[int(i)], 0, 0);
-                if (ToolkitFailed())
-                    return false;
-                if (mOmniLightRecords[int(i)])
-                    CopyThreeDsRecordName(mOmniLightNodeRecords[int(i)]->name, mOmniLightRecords[int(i)]->name);
-            }
-        }
+        const uint32_t omniNodes = ThreeDsLesserCount(ThreeDsOmniLightMotionCount(mDatabase), mOmniLightRecords.GetCount());
+        if (omniNodes ? !ReadRecords(mOmniLightNodeRecords, omniNodes, ThreeDsGetOmniLightMotionByIndex)
+                      : !MakeNodeRecords(mOmniLightNodeRecords, mOmniLightRecords, [](ThreeDsOmniLightMotion** record) {
+                            ThreeDsInitOmniLightMotion(record, 0, 0);
+                        }))
+            return false;
         mOmniLightNodes.Resize(mOmniLightNodeRecords.GetCount());
 
-        count = ThreeDsSpotLightMotionCount(mDatabase);
-        const uint32_t spotCount = uint32_t(mSpotLightRecords.GetCount());
-        if (count > spotCount)
-            count = spotCount;
-        if (count) {
-            mSpotLightNodeRecords.Resize(int(count));
-            for (uint32_t i = 0; i < count; ++i) {
-                ThreeDsGetSpotLightMotionByIndex(mDatabase, i, &mSpotLightNodeRecords[int(i)]);
-                if (ToolkitFailed())
-                    return false;
-            }
-        } else if (spotCount) {
-            mSpotLightNodeRecords.Resize(int(spotCount));
-            for (uint32_t i = 0; i < spotCount; ++i) {
-                ThreeDsInitSpotLightMotion(&mSpotLightNodeRecords[int(i)], 0, 0, 0, 0, 0, 0);
-                if (ToolkitFailed())
-                    return false;
-                if (mSpotLightRecords[int(i)])
-                    CopyThreeDsRecordName(mSpotLightNodeRecords[int(i)]->name, mSpotLightRecords[int(i)]->name);
-            }
-        }
+        const uint32_t spotNodes = ThreeDsLesserCount(ThreeDsSpotLightMotionCount(mDatabase), mSpotLightRecords.GetCount());
+        if (spotNodes ? !ReadRecords(mSpotLightNodeRecords, spotNodes, ThreeDsGetSpotLightMotionByIndex)
+                      : !MakeNodeRecords(mSpotLightNodeRecords, mSpotLightRecords, [](ThreeDsSpotLightMotion** record) {
+                            ThreeDsInitSpotLightMotion(record, 0, 0, 0, 0, 0, 0);
+                        }))
+            return false;
         mSpotLightNodes.Resize(mSpotLightNodeRecords.GetCount());
         mSpotLightTargetNodes.Resize(mSpotLightNodeRecords.GetCount());
     }
 
     if (mCamera) {
-        const uint32_t count = ThreeDsCameraMotionCount(mDatabase);
-        const uint32_t cameraCount = uint32_t(mCameraRecords.GetCount());
-        if (count) {
-            mCameraNodeRecords.Resize(int(count));
-            for (uint32_t i = 0; i < count; ++i) {
-                ThreeDsGetCameraMotionByIndex(mDatabase, i, &mCameraNodeRecords[int(i)]);
-                if (ToolkitFailed())
-                    return false;
-            }
-        } else if (cameraCount) {
-            mCameraNodeRecords.Resize(int(cameraCount));
-            for (uint32_t i = 0; i < cameraCount; ++i) {
-                ThreeDsInitCameraMotion(&mCameraNodeRecords[int(i)], 0, 0, 0, 0);
-                if (ToolkitFailed())
-                    return false;
-                if (mCameraRecords[int(i)])
-                    CopyThreeDsRecordName(mCameraNodeRecords[int(i)]->name, mCameraRecords[int(i)]->name);
-            }
-        }
+        const uint32_t cameraNodes = ThreeDsCameraMotionCount(mDatabase);
+        if (cameraNodes ? !ReadRecords(mCameraNodeRecords, cameraNodes, ThreeDsGetCameraMotionByIndex)
+                        : !MakeNodeRecords(mCameraNodeRecords, mCameraRecords, [](ThreeDsCameraMotion** record) {
+                              ThreeDsInitCameraMotion(record, 0, 0, 0, 0);
+                          }))
+            return false;
         mCameraNodes.Resize(mCameraNodeRecords.GetCount());
         mCameraTargetNodes.Resize(mCameraNodeRecords.GetCount());
+    }
+    return true;
+}
+
+template <typename Record>
+bool ThreeDsFileReader::ReadRecords(ZevArray<Record*>& records, uint32_t count,
+                                    void (*get)(ThreeDsDatabase*, uint32_t, Record**))
+{
+    records.Resize(int(count));
+    for (uint32_t i = 0; i < count; ++i) {
+        get(mDatabase, i, &records[int(i)]);
+        if (ToolkitFailed())
+            return false;
+    }
+    return true;
+}
+
+template <typename Motion, typename Source, typename Init>
+bool ThreeDsFileReader::MakeNodeRecords(ZevArray<Motion*>& records, const ZevArray<Source*>& sources, Init init)
+{
+    records.Resize(sources.GetCount());
+    for (int i = 0; i < sources.GetCount(); ++i) {
+        init(&records[i]);
+        if (ToolkitFailed())
+            return false;
+        if (sources[i])
+            CopyThreeDsRecordName(records[i]->name, sources[i]->name);
     }
     return true;
 }

@@ -125,6 +125,10 @@ private:
     // pending (the status then holds its text).
     bool GatherRecords();
     bool ToolkitFailed();
+    template <typename Record>
+    bool ReadRecords(ZevArray<Record*>& records, uint32_t count, void (*get)(ThreeDsDatabase*, uint32_t, Record**));
+    template <typename Motion, typename Source, typename Init>
+    bool MakeNodeRecords(ZevArray<Motion*>& records, const ZevArray<Source*>& sources, Init init);
     void FreeRecords();
     void FreeTexturePairs();
     void SetMeshFailure();

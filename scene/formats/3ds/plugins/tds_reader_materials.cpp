@@ -54,6 +54,34 @@ void ThreeDsPlaceTexture(ZevTexture* texture, const ThreeDsTextureMap& map)
 
 } // namespace
 
+namespace {
+
+// A file texture named after the map's file (with "-index" and the suffix
+// when that name is taken), its file beside the 3DS file; null with a
+// notification when it cannot be made.
+ZevFileTexture* ThreeDsMakeFileTexture(ZevScene* scene, ZevManager& manager, const ZevString& fileName,
+                                       const char* mapName, int index, const char* suffix)
+{
+    ZevString name(mapName);
+    if (ThreeDsFindFileTexture(scene, name.Buffer())) {
+        char tail[32];
+        std::snprintf(tail, sizeof(tail), "-%d%s", index, suffix);
+        name += tail;
+    }
+    ZevFileTexture* texture = ZevFileTexture::Create(scene, name.Buffer());
+    if (texture) {
+        texture->SetFileName(ThreeDsTexturePath(fileName, mapName).Buffer());
+    } else {
+        ZevString detail("Unable to load texture file: ");
+        detail += mapName;
+        detail += " .\n";
+        ZevAddFileNotification(manager, detail.Buffer());
+    }
+    return texture;
+}
+
+} // namespace
+
 ZevFileTexture* ThreeDsFindFileTexture(ZevScene* scene, const char* name)
 {
     if (!scene || !name)
@@ -84,37 +112,9 @@ bool ThreeDsFileReader::ImportMaterials()
         pair->second = nullptr;
         mTexturePairs[j] = pair;
         if (mTexture && record->texture.name[0]) {
-            char suffix[32];
-            ZevString name(record->texture.name);
-            if (ThreeDsFindFileTexture(mScene, name.Buffer())) {
-                std::snprintf(suffix, sizeof(suffix), "-%d", j);
-                name += suffix;
-            }
-            pair->first = ZevFileTexture::Create(mScene, name.Buffer());
-            if (pair->first) {
-                pair->first->SetFileName(ThreeDsTexturePath(mFileName, record->texture.name).Buffer());
-            } else {
-                ZevString detail("Unable to load texture file: ");
-                detail += record->texture.name;
-                detail += " .\n";
-                ZevAddFileNotification(*mManager, detail.Buffer());
-            }
-            if (record->texture2.name[0]) {
-                ZevString secondName(record->texture2.name);
-                if (ThreeDsFindFileTexture(mScene, secondName.Buffer())) {
-                    std::snprintf(suffix, sizeof(suffix), "-%d.2", j);
-                    secondName += suffix;
-                }
-                pair->second = ZevFileTexture::Create(mScene, secondName.Buffer());
-                if (pair->second) {
-                    pair->second->SetFileName(ThreeDsTexturePath(mFileName, record->texture2.name).Buffer());
-                } else {
-                    ZevString detail("Unable to load texture file: ");
-                    detail += record->texture2.name;
-                    detail += " .\n";
-                    ZevAddFileNotification(*mManager, detail.Buffer());
-                }
-            }
+            pair->first = ThreeDsMakeFileTexture(mScene, *mManager, mFileName, record->texture.name, j, "");
+            if (record->texture2.name[0])
+                pair->second = ThreeDsMakeFileTexture(mScene, *mManager, mFileName, record->texture2.name, j, ".2");
         }
         mMaterialNames->Add(record->name, pair);
 

@@ -134,7 +134,7 @@ bool ThreeDsFileReader::BuildScene(ZevScene* scene)
         return false;
 
     if (mAnimStack) {
-        ZevTimeSpan span(ZevTime(ZevTime::kInfinite), ZevTime(ZevTime::kMinusInfinite));
+        ZevTimeSpan span{ZevTime(ZevTime::kInfinite), ZevTime(ZevTime::kMinusInfinite)};
         scene->GetRootNode()->GetAnimationInterval(span, mAnimStack, 0);
         if (span.GetStop().Get() == ZevTime::kMinusInfinite || span.GetStart().Get() == ZevTime::kInfinite) {
             ZevTime start;
@@ -397,30 +397,34 @@ bool ThreeDsFileReader::LinkOmniLightNodes(ZevScene* scene)
     return true;
 }
 
-bool ThreeDsFileReader::LinkSpotLightNodes(ZevScene* scene)
+namespace {
+
+// Lights and cameras with their targets, linked in record order.
+template <typename Record>
+void ThreeDsLinkTargetedNodes(ZevScene* scene, ZevNode* top, ZevArray<ZevNode*>& nodes, ZevArray<ZevNode*>& targets,
+                              ZevArray<Record*>& records, bool spotLight)
 {
-    for (int i = 0; i < mSpotLightNodes.GetCount(); ++i) {
-        ThreeDsSpotLightMotion* record = mSpotLightNodeRecords[i];
+    for (int i = 0; i < nodes.GetCount(); ++i) {
+        Record* record = records[i];
         if (!record)
             continue;
-        const bool adopted = ThreeDsLinkNode(scene, TopNode(), mSpotLightNodes[i], record->parent);
-        ThreeDsLinkTarget(scene, TopNode(), mSpotLightNodes[i], mSpotLightTargetNodes[i], record->parent, adopted,
-                          record->targetParent);
-        if (mSpotLightNodes[i])
-            mSpotLightNodes[i]->SetPostTargetRotation(ZevVector4(0.0, 0.0, 90.0));
+        const bool adopted = ThreeDsLinkNode(scene, top, nodes[i], record->parent);
+        ThreeDsLinkTarget(scene, top, nodes[i], targets[i], record->parent, adopted, record->targetParent);
+        if (spotLight && nodes[i])
+            nodes[i]->SetPostTargetRotation(ZevVector4(0.0, 0.0, 90.0));
     }
+}
+
+} // namespace
+
+bool ThreeDsFileReader::LinkSpotLightNodes(ZevScene* scene)
+{
+    ThreeDsLinkTargetedNodes(scene, TopNode(), mSpotLightNodes, mSpotLightTargetNodes, mSpotLightNodeRecords, true);
     return true;
 }
 
 bool ThreeDsFileReader::LinkCameraNodes(ZevScene* scene)
 {
-    for (int i = 0; i < mCameraNodes.GetCount(); ++i) {
-        ThreeDsCameraMotion* record = mCameraNodeRecords[i];
-        if (!record)
-            continue;
-        const bool adopted = ThreeDsLinkNode(scene, TopNode(), mCameraNodes[i], record->parent);
-        ThreeDsLinkTarget(scene, TopNode(), mCameraNodes[i], mCameraTargetNodes[i], record->parent, adopted,
-                          record->targetParent);
-    }
+    ThreeDsLinkTargetedNodes(scene, TopNode(), mCameraNodes, mCameraTargetNodes, mCameraNodeRecords, false);
     return true;
 }

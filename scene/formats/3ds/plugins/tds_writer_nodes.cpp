@@ -168,18 +168,27 @@ void ThreeDsFileWriter::ExportNode(ZevNode* node)
         ExportNode(node->GetChild(i));
 }
 
-ThreeDsLight* ThreeDsFileWriter::ExportOmniLight(ZevLight* light, const ZevVector4& translation, const char* name)
+namespace {
+
+// What omni lights and spotlights share: name, position, colour, multiplier.
+void ThreeDsFillLight(ThreeDsLight* record, ZevLight* light, const ZevVector4& translation, const char* name)
 {
-    ThreeDsLight* record = nullptr;
-    ThreeDsInitOmniLight(&record);
-    if (!record)
-        return nullptr;
     ThreeDsCopyName(record->name, name);
     const ZevVector4 position = ThreeDsToZUp(translation);
     record->position = ThreeDsPoint{float(position[0]), float(position[1]), float(position[2])};
     const ZevDouble3 color = light->Color.Get();
     record->color = ThreeDsColor{float(color[0]), float(color[1]), float(color[2])};
     record->multiplier = float(light->Intensity.Get() / 100.0);
+}
+
+} // namespace
+
+ThreeDsLight* ThreeDsFileWriter::ExportOmniLight(ZevLight* light, const ZevVector4& translation, const char* name)
+{
+    ThreeDsLight* record = nullptr;
+    ThreeDsInitOmniLight(&record);
+    if (record)
+        ThreeDsFillLight(record, light, translation, name);
     return record;
 }
 
@@ -190,12 +199,7 @@ ThreeDsLight* ThreeDsFileWriter::ExportSpotLight(ZevLight* light, const ZevVecto
     ThreeDsInitSpotLight(&record);
     if (!record)
         return nullptr;
-    ThreeDsCopyName(record->name, name);
-    const ZevVector4 position = ThreeDsToZUp(translation);
-    record->position = ThreeDsPoint{float(position[0]), float(position[1]), float(position[2])};
-    const ZevDouble3 color = light->Color.Get();
-    record->color = ThreeDsColor{float(color[0]), float(color[1]), float(color[2])};
-    record->multiplier = float(light->Intensity.Get() / 100.0);
+    ThreeDsFillLight(record, light, translation, name);
     if (record->spot)
         record->spot->hotspot = float(light->OuterAngle.Get());
     return record;

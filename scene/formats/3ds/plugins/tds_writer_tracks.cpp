@@ -154,6 +154,13 @@ void ThreeDsFileWriter::ParentName(ZevNode* node, char* buffer, bool objectRecor
     ThreeDsListName(parent, buffer);
 }
 
+void ThreeDsFileWriter::NameRecord(ZevNode* node, char* name, char* parent, bool objectRecord) const
+{
+    std::memset(name, 0, 11);
+    std::memcpy(name, node->GetName(), strnlen(node->GetName(), 10));
+    ParentName(node, parent, objectRecord);
+}
+
 void ThreeDsFileWriter::SamplePositionTrack(ThreeDsKeyHeader* keys, ThreeDsPoint* values, KFCurve* x, KFCurve* y,
                                             KFCurve* z, uint32_t count)
 {
@@ -238,11 +245,7 @@ ThreeDsObjectMotion* ThreeDsFileWriter::ExportObjectMotion(ZevNode* node)
     ThreeDsInitObjectMotion(&record, t, t, t, 0, 0);
     if (!record || !record->position.keys || !record->rotation.keys || !record->scale.keys)
         return record;
-    std::memset(record->name, 0, sizeof(record->name));
-    std::memcpy(record->name, node->GetName(), strnlen(node->GetName(), 10));
-    char parent[21];
-    ParentName(node, parent, true);
-    std::memcpy(record->parent, parent, 21);
+    NameRecord(node, record->name, record->parent, true);
     SamplePositionTrack(record->position.keys, record->position.values, translation[0], translation[1],
                         translation[2], t);
     SampleRotationTrack(record->rotation.keys, record->rotation.values, rotation[0], rotation[1], rotation[2], t);
@@ -265,11 +268,7 @@ ThreeDsOmniLightMotion* ThreeDsFileWriter::ExportOmniLightMotion(ZevNode* node)
     ThreeDsInitOmniLightMotion(&record, t, t);
     if (!record || !record->position.keys || !record->color.keys || !translation[0] || !color[0])
         return record;
-    std::memset(record->name, 0, sizeof(record->name));
-    std::memcpy(record->name, node->GetName(), strnlen(node->GetName(), 10));
-    char parent[21];
-    ParentName(node, parent, false);
-    std::memcpy(record->parent, parent, 21);
+    NameRecord(node, record->name, record->parent, false);
     SamplePositionTrack(record->position.keys, record->position.values, translation[0], translation[1],
                         translation[2], t);
     SampleColorTrack(record->color.keys, record->color.values, color[0], color[1], color[2], t);
@@ -363,15 +362,11 @@ ThreeDsSpotLightMotion* ThreeDsFileWriter::ExportSpotLightMotion(ZevNode* node)
     if (!record || !record->position.keys || !record->color.keys || !record->hotspot.keys || !record->falloff.keys ||
         !record->roll.keys || !record->targetPosition.keys)
         return record;
-    std::memset(record->name, 0, sizeof(record->name));
-    std::memcpy(record->name, node->GetName(), strnlen(node->GetName(), 10));
-    char parent[21];
-    ParentName(node, parent, false);
-    std::memcpy(record->parent, parent, 21);
+    NameRecord(node, record->name, record->parent, false);
     if (lookAt)
         ThreeDsListName(lookAt, record->targetParent);
     else
-        std::memcpy(record->targetParent, parent, 21);
+        std::memcpy(record->targetParent, record->parent, 21);
     SamplePositionTrack(record->position.keys, record->position.values, translation[0], translation[1],
                         translation[2], t);
     SampleColorTrack(record->color.keys, record->color.values, color[0], color[1], color[2], t);
@@ -441,15 +436,11 @@ ThreeDsCameraMotion* ThreeDsFileWriter::ExportCameraMotion(ZevNode* node)
     if (!record || !record->position.keys || !record->fieldOfView.keys || !record->roll.keys ||
         !record->targetPosition.keys)
         return record;
-    std::memset(record->name, 0, sizeof(record->name));
-    std::memcpy(record->name, node->GetName(), strnlen(node->GetName(), 10));
-    char parent[21];
-    ParentName(node, parent, false);
-    std::memcpy(record->parent, parent, 21);
+    NameRecord(node, record->name, record->parent, false);
     if (lookAt)
         ThreeDsListName(lookAt, record->targetParent);
     else
-        std::memcpy(record->targetParent, parent, 21);
+        std::memcpy(record->targetParent, record->parent, 21);
     SamplePositionTrack(record->position.keys, record->position.values, translation[0], translation[1],
                         translation[2], t);
     SampleFloatTrack(record->fieldOfView.keys, record->fieldOfView.values, fov, t);
