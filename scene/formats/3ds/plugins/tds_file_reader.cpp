@@ -11,6 +11,10 @@
 #include "scene/formats/3ds/tds_scene_settings.h"
 #include "scene/formats/3ds/tds_toolkit.h"
 #include "scene/formats/export/scene_document.h"
+#include "scene/geometry/zev_light.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/model/zev_camera.h"
+#include "scene/model/zev_marker.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_scene.h"
@@ -153,6 +157,7 @@ bool ThreeDsFileReader::Read(ZevDocument* document)
     mScaleFactor = mRescaling ? 2.54 : 1.0;
 
     bool built = GatherRecords() && BuildScene(scene);
+    DestroyUnheldAttributes();
     if (built) {
         ZevMaterialConverter converter(mManager, nullptr);
         converter.ConnectTexturesToMaterials(scene);
@@ -287,6 +292,25 @@ bool ThreeDsFileReader::ReleaseDatabase()
     ThreeDsCloseAllFiles();
     mFile = nullptr;
     return !ThreeDsErrorsPending();
+}
+
+void ThreeDsFileReader::DestroyUnheldAttributes()
+{
+    // Attributes no node took (the mesh, light or camera flag off, or no
+    // node of the name) would stay with the manager after the scene goes.
+    auto destroy = [](auto& objects) {
+        for (auto*& object : objects) {
+            if (object && !object->GetNode(0))
+                object->Destroy();
+            object = nullptr;
+        }
+    };
+    destroy(mMeshes);
+    destroy(mOmniLights);
+    destroy(mSpotLights);
+    destroy(mSpotLightTargets);
+    destroy(mCameras);
+    destroy(mCameraTargets);
 }
 
 void ThreeDsFileReader::FreeTexturePairs()

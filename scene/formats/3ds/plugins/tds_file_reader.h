@@ -130,6 +130,7 @@ private:
     template <typename Motion, typename Source, typename Init>
     bool MakeNodeRecords(ZevArray<Motion*>& records, const ZevArray<Source*>& sources, Init init);
     void FreeRecords();
+    void DestroyUnheldAttributes();
     void FreeTexturePairs();
     void SetMeshFailure();
     ZevNode* TopNode() const;
