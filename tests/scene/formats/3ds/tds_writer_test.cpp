@@ -10,6 +10,7 @@
 #include "scene/formats/3ds/tds_motion_records.h"
 #include "scene/geometry/zev_light.h"
 #include "scene/geometry/zev_surface_material.h"
+#include "scene/model/zev_camera.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,39 @@ TEST(TdsWriterMaterials, ShininessExponentBecomesTheFileShininess)
         EXPECT_STREQ(material->name, "Shiny");
         ThreeDsReleaseMaterial(&material);
     }
+}
+
+TEST(TdsWriterMaterials, AMaterialWithoutNameGetsANumberedOne)
+{
+    TdsWriteFixture f;
+    ZevNode* node = f.AddMeshNode("Tri", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    ThreeDsFileWriter writer(*f.manager, 0, f.status);
+    // No material of that index and no texture: nothing to name it after.
+    ThreeDsMaterial* material = writer.ExportMaterial(node->GetMesh(), 3, -1, -1);
+    ASSERT_NE(material, nullptr);
+    EXPECT_GT(std::strlen(material->name), 0u);
+    EXPECT_LT(std::strlen(material->name), 16u);
+    ThreeDsReleaseMaterial(&material);
+}
+
+TEST(TdsWriterTracks, ACameraWithoutTargetLooksDownXWithoutRoll)
+{
+    TdsWriteFixture f;
+    ZevCamera* camera = ZevCamera::Create(f.scene, "");
+    ZevNode* node = ZevNode::Create(f.scene, "Cam");
+    node->SetNodeAttribute(camera);
+    f.scene->GetRootNode()->AddChild(node);
+    ThreeDsFileWriter writer(*f.manager, 0, f.status);
+    ThreeDsCameraMotion* motion = writer.ExportCameraMotion(node);
+    ASSERT_NE(motion, nullptr);
+    ASSERT_EQ(motion->roll.keyCount, 1u);
+    // 90 - acos(0) in degrees is 0 exactly with pi, not with 3.1416.
+    EXPECT_NEAR(motion->roll.values[0], 0.0f, 1e-6);
+    ASSERT_EQ(motion->targetPosition.keyCount, 1u);
+    EXPECT_NEAR(motion->targetPosition.values[0].x, 10.0f, 1e-5);
+    EXPECT_NEAR(motion->targetPosition.values[0].y, 0.0f, 1e-5);
+    EXPECT_NEAR(motion->targetPosition.values[0].z, 0.0f, 1e-5);
+    ThreeDsReleaseCameraMotion(&motion);
 }
 
 TEST(TdsWriterTracks, AnIntervalToTwoSecondsGives61Keys)
