@@ -9,7 +9,9 @@
 #include "scene/formats/3ds/tds_material_records.h"
 #include "scene/formats/3ds/tds_motion_records.h"
 #include "scene/geometry/zev_light.h"
+#include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_camera.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +153,36 @@ TEST(TdsWriterMesh, APentagonIsCutIntoAStripOfTriangles)
         EXPECT_EQ(record->faces[i].flags, 7);
     }
     ThreeDsFreeMeshObject(&record);
+}
+
+TEST(TdsWriterMesh, APlanarProjectionOverAFlatExtentGivesZero)
+{
+    TdsWriteFixture f;
+    // All points share y: the projection's v extent is 0.
+    ZevNode* node = f.AddMeshNode("Flat", {{0, 0, 0}, {2, 0, 0}, {1, 0, 1}}, {{0, 1, 2}});
+    ZevMesh* mesh = node->GetMesh();
+    mesh->InitTextureUV(ZevLayerElement::AllSame, ZevLayerElement::TextureDiffuse);
+    mesh->AddTexture(ZevFileTexture::Create(f.scene, "map"), 0, ZevLayerElement::TextureDiffuse);
+    ThreeDsFileWriter writer(*f.manager, 0, f.status);
+    ThreeDsMeshObject* record =
+        writer.ExportMesh(mesh, ZevVector4(0, 0, 0, 1), ZevVector4(0, 0, 0, 1), ZevVector4(1, 1, 1, 1), "Flat");
+    ASSERT_NE(record, nullptr);
+    const float expectedU[3] = {0.0f, 1.0f, 0.5f};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(record->texVerts[k].u, expectedU[k], 1e-6);
+        EXPECT_EQ(record->texVerts[k].v, 0.0f);
+    }
+    ThreeDsFreeMeshObject(&record);
+}
+
+TEST(TdsWriterFiles, AFileThatCannotBeCreatedIsRefusedWithTheToolkitText)
+{
+    TdsWriteFixture f;
+    ThreeDsFileWriter writer(*f.manager, 0, f.status);
+    EXPECT_FALSE(writer.FileCreate(f.folder.Sub("no/such/folder/scene.3ds").c_str()));
+    EXPECT_FALSE(writer.IsFileOpen());
+    EXPECT_NE(std::string(f.status.GetErrorText()).find("3DS-ERR"), std::string::npos);
+    EXPECT_FALSE(writer.Write(f.scene));
 }
 
 TEST(TdsWriterMaterials, ShininessExponentBecomesTheFileShininess)
