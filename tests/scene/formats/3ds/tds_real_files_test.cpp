@@ -46,6 +46,17 @@ void CountTdsNodes(ZevNode& node, int& count)
     }
 }
 
+// Keyframer nodes whose parent is another node (the walker's parent 65535
+// is none).
+int TdsManifestChildNodes(const std::string& entry)
+{
+    const std::regex parent("\"type\": \"[a-z]+\",\\s*\"parent\": (\\d+)");
+    int children = 0;
+    for (std::sregex_iterator it(entry.begin(), entry.end(), parent), end; it != end; ++it)
+        children += std::stoi((*it)[1]) != 65535;
+    return children;
+}
+
 TEST(TdsRealFiles, EveryFileImportsAndMatchesItsManifest)
 {
     for (const char* name : {"cube_hierarchy.3ds", "cube_with_materials.3ds", "RotatingCube.3DS", "test1.3ds"}) {
@@ -61,6 +72,7 @@ TEST(TdsRealFiles, EveryFileImportsAndMatchesItsManifest)
         int nodes = 0;
         CountTdsNodes(*top, nodes);
         EXPECT_EQ(nodes, TdsManifestNumber(entry, "keyframer_node_count")) << name;
+        EXPECT_EQ(nodes - top->GetChildCount(), TdsManifestChildNodes(entry)) << name;
 
         // Each object: the first node holding its mesh has its counts.
         // The chunk walker's objects (the second reader's meshes carry no first point).
