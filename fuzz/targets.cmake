@@ -82,6 +82,8 @@ fuzz_target(mtl_read DEPS scene_formats_obj scene_startup scene_io scene_objects
 fuzz_target(dxf_read DEPS scene_formats_dxf scene_startup scene_io scene_objects scene_core)
 # 3DS databases: loaded, every record read by index and name, written, reloaded.
 fuzz_target(tds_database DEPS scene_formats_3ds scene_io_zevfile scene_core)
+# 3DS files imported by the 3DS reader, every option on, then every one off.
+fuzz_target(tds_import DEPS scene_formats_3ds_plugins scene_formats_3ds scene_startup scene_io scene_io_zevfile scene_objects scene_core)
 fuzz_target(motion_bvh DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
 fuzz_target(motion_htr DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
 fuzz_target(motion_asf DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)

@@ -15,6 +15,7 @@
 #include "scene/formats/dxf/dxf_file_writer.h"
 #include "scene/formats/obj/obj_file_reader.h"
 #include "scene/formats/obj/obj_file_writer.h"
+#include "scene/formats/3ds/plugins/tds_file_reader.h"
 #include "scene/io/zev_io_format_creators.h"
 
 void ZevInstallFormatCreators()
@@ -33,4 +34,5 @@ void ZevInstallFormatCreators()
     ZevSetReaderCreator(eObjFileReader, &ObjFileReader::Create);
     ZevSetWriterCreator(eDxfFileWriter, &DxfFileWriter::Create);
     ZevSetWriterCreator(eObjFileWriter, &ObjFileWriter::Create);
+    ZevSetReaderCreator(eThreeDsFileReader, &ThreeDsFileReader::Create);
 }

@@ -1,0 +1,30 @@
+// The same files through the Debian 3DS reader, loaded into its records.
+#include "tds_strip_file.h"
+
+#include <lib3ds/file.h>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_PeerTdsImport(benchmark::State& state)
+{
+    const int objects = static_cast<int>(state.range(0));
+    const int vertices = static_cast<int>(state.range(1));
+    const std::string path = TdsStripFile(objects, vertices);
+    for (auto _ : state) {
+        Lib3dsFile* file = lib3ds_file_load(path.c_str());
+        if (!file)
+            state.SkipWithError("the peer did not read the file");
+        benchmark::DoNotOptimize(file);
+        if (file)
+            lib3ds_file_free(file);
+    }
+    state.counters["ns_per_vertex"] =
+        benchmark::Counter(static_cast<double>(objects) * vertices * state.iterations(),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+} // namespace
+
+BENCHMARK(BM_PeerTdsImport)->Args({16, 16384})->Args({16, 65535})->Unit(benchmark::kMillisecond)->Iterations(3);

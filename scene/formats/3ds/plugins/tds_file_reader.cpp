@@ -1,0 +1,351 @@
+#include "scene/formats/3ds/plugins/tds_file_reader.h"
+
+#include "scene/core/zev_status.h"
+#include "scene/formats/3ds/tds_camera_records.h"
+#include "scene/formats/3ds/tds_database.h"
+#include "scene/formats/3ds/tds_light_records.h"
+#include "scene/formats/3ds/tds_material_records.h"
+#include "scene/formats/3ds/tds_motion_records.h"
+#include "scene/formats/3ds/tds_name_lookups.h"
+#include "scene/formats/3ds/tds_records.h"
+#include "scene/formats/3ds/tds_scene_settings.h"
+#include "scene/formats/3ds/tds_toolkit.h"
+#include "scene/formats/export/scene_document.h"
+#include "scene/geometry/zev_light.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/model/zev_camera.h"
+#include "scene/model/zev_marker.h"
+#include "scene/io/zev_io_format_creators.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/model/zev_scene.h"
+#include "scene/processing/zev_material_converter.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr char kThreeDsImportOptions[] = "Import|AdvOptGrp|FileFormat|Max_3ds|";
+
+// Keyframer names hold 10 characters and the terminator.
+void CopyThreeDsRecordName(char* destination, const char* source)
+{
+    std::memset(destination, 0, 11);
+    std::memcpy(destination, source, strnlen(source, 10));
+}
+
+uint32_t ThreeDsLesserCount(uint32_t count, int limit)
+{
+    return count < uint32_t(limit) ? count : uint32_t(limit);
+}
+
+template <typename Record, typename Release>
+void ReleaseThreeDsRecords(ZevArray<Record*>& records, Release release)
+{
+    for (Record*& record : records) {
+        if (record)
+            release(&record);
+    }
+    records.Clear();
+}
+
+} // namespace
+
+ThreeDsFileReader::ThreeDsFileReader(ZevManager& manager, int id, ZevStatus& status)
+    : ZevFileReader(manager, id, status)
+{
+    ThreeDsSetStatus(nullptr);
+}
+
+ThreeDsFileReader::~ThreeDsFileReader()
+{
+    if (mFile)
+        ThreeDsCloseFile(mFile);
+    mFile = nullptr;
+    if (ThreeDsStatus() == mStatus)
+        ThreeDsSetStatus(nullptr);
+    ThreeDsReleaseMeshSettings(&mMeshSettings);
+    ThreeDsReleaseDatabase(&mDatabase);
+    delete mMaterialNames;
+    mMaterialNames = nullptr;
+    FreeRecords();
+}
+
+ZevFileReader* ThreeDsFileReader::Create(const ZevReaderCreation& creation)
+{
+    return new ThreeDsFileReader(creation.manager, creation.id, creation.status);
+}
+
+bool ThreeDsFileReader::FileOpen(const char* fileName)
+{
+    if (!fileName)
+        return false;
+    FileClose();
+    // Each open starts from a clean error list: an earlier failure must not
+    // make this file fail.
+    ThreeDsClearErrors();
+    mFileName = fileName;
+    mFile = ThreeDsOpenFile(fileName, "rb");
+    if (!mFile) {
+        mStatus->SetCode(ZevStatus::kUnknownError, ThreeDsLastErrorText());
+        return false;
+    }
+    return true;
+}
+
+bool ThreeDsFileReader::FileOpenRecord(ThreeDsFile* record, const char* fileName)
+{
+    FileClose();
+    ThreeDsClearErrors();
+    mFileName = fileName ? fileName : "";
+    mFile = record;
+    return mFile != nullptr;
+}
+
+bool ThreeDsFileReader::FileClose()
+{
+    if (mFile)
+        ThreeDsCloseFile(mFile);
+    mFile = nullptr;
+    return true;
+}
+
+bool ThreeDsFileReader::IsFileOpen()
+{
+    return mFile != nullptr;
+}
+
+bool ThreeDsFileReader::GetReadOptions(bool)
+{
+    return true;
+}
+
+bool ThreeDsFileReader::ToolkitFailed()
+{
+    if (!ThreeDsErrorsPending())
+        return false;
+    if (mStatus->GetCode() == 0)
+        mStatus->SetCode(ZevStatus::kUnknownError, ThreeDsLastErrorText());
+    return true;
+}
+
+bool ThreeDsFileReader::Read(ZevDocument* document)
+{
+    ThreeDsClearErrors();
+    ThreeDsSetStatus(mStatus);
+    ZevScene* scene = ZevSceneOfDocument(document, *mStatus);
+    if (!scene)
+        return false;
+    if (!mFile) {
+        mStatus->SetCode(ZevStatus::kUnknownError, "File not opened");
+        return false;
+    }
+    mScene = scene;
+    FreeRecords();
+    mAnimStack = nullptr;
+    mAnimLayer = nullptr;
+    mReferenceNodeObject = nullptr;
+
+    bool* const flags[] = {&mTexture, &mMaterial, &mAnimation,    &mMesh,          &mLight,         &mCamera,
+                           &mFilter,  &mAmbientLight, &mSmoothGroups, &mReferenceNode, &mRescaling};
+    const char* const names[] = {"Texture", "Material",     "Animation",   "Mesh",          "Light",    "Camera",
+                                 "Filter",  "AmbientLight", "Smoothgroup", "ReferenceNode", "Rescaling"};
+    for (int i = 0; i < 11; ++i) {
+        ZevString path(kThreeDsImportOptions);
+        path += names[i];
+        *flags[i] = mIOSettings ? mIOSettings->GetBoolProp(path.Buffer(), true) : true;
+    }
+    mScaleFactor = mRescaling ? 2.54 : 1.0;
+
+    bool built = GatherRecords() && BuildScene(scene);
+    DestroyUnheldAttributes();
+    if (built) {
+        ZevMaterialConverter converter(mManager, nullptr);
+        converter.ConnectTexturesToMaterials(scene);
+    }
+    // Released on every path, so a failed read leaves nothing open.
+    if (!ReleaseDatabase())
+        built = false;
+    FreeRecords();
+    if (ToolkitFailed())
+        built = false;
+    return built && mStatus->GetCode() == 0;
+}
+
+bool ThreeDsFileReader::GatherRecords()
+{
+    ThreeDsInitDatabase(&mDatabase);
+    if (ToolkitFailed())
+        return false;
+    ThreeDsLoadDatabase(mFile, mDatabase);
+    if (ToolkitFailed())
+        return false;
+    ThreeDsInitMeshSettings(&mMeshSettings);
+    if (ToolkitFailed())
+        return false;
+    ThreeDsGetMeshSettings(mDatabase, &mMeshSettings);
+    if (ToolkitFailed())
+        return false;
+    if (mMeshSettings->masterScale > 0.0f)
+        mScaleFactor *= mMeshSettings->masterScale;
+    mAmbientColor[0] = mMeshSettings->ambientLight.red;
+    mAmbientColor[1] = mMeshSettings->ambientLight.green;
+    mAmbientColor[2] = mMeshSettings->ambientLight.blue;
+
+    const uint32_t meshCount = ThreeDsMeshCount(mDatabase);
+    if (!ReadRecords(mMeshRecords, meshCount, ThreeDsGetMeshByIndex))
+        return false;
+    mMeshes.Resize(mMeshRecords.GetCount());
+
+    if (mLight) {
+        if (!ReadRecords(mOmniLightRecords, ThreeDsOmniLightCount(mDatabase), ThreeDsGetOmniLightByIndex) ||
+            !ReadRecords(mSpotLightRecords, ThreeDsSpotLightCount(mDatabase), ThreeDsGetSpotLightByIndex))
+            return false;
+        mOmniLights.Resize(mOmniLightRecords.GetCount());
+        mSpotLights.Resize(mSpotLightRecords.GetCount());
+        mSpotLightTargets.Resize(mSpotLightRecords.GetCount());
+    }
+    if (mCamera) {
+        if (!ReadRecords(mCameraRecords, ThreeDsCameraCount(mDatabase), ThreeDsGetCameraByIndex))
+            return false;
+        mCameras.Resize(mCameraRecords.GetCount());
+        mCameraTargets.Resize(mCameraRecords.GetCount());
+    }
+    if (!ReadRecords(mMaterials, ThreeDsMaterialCount(mDatabase), ThreeDsGetMaterialByIndex))
+        return false;
+
+    // A keyframer without nodes of a kind still gives one node per mesh,
+    // light or camera, named after it.
+    const uint32_t objectNodeCount = ThreeDsObjectMotionCount(mDatabase);
+    if (objectNodeCount ? !ReadRecords(mObjectNodeRecords, objectNodeCount, ThreeDsGetObjectMotionByIndex)
+                        : !MakeNodeRecords(mObjectNodeRecords, mMeshRecords, [](ThreeDsObjectMotion** record) {
+                              ThreeDsInitObjectMotion(record, 0, 0, 0, 0, 0);
+                          }))
+        return false;
+    mObjectNodes.Resize(mObjectNodeRecords.GetCount());
+
+    if (mLight) {
+        const uint32_t omniNodes = ThreeDsLesserCount(ThreeDsOmniLightMotionCount(mDatabase), mOmniLightRecords.GetCount());
+        if (omniNodes ? !ReadRecords(mOmniLightNodeRecords, omniNodes, ThreeDsGetOmniLightMotionByIndex)
+                      : !MakeNodeRecords(mOmniLightNodeRecords, mOmniLightRecords, [](ThreeDsOmniLightMotion** record) {
+                            ThreeDsInitOmniLightMotion(record, 0, 0);
+                        }))
+            return false;
+        mOmniLightNodes.Resize(mOmniLightNodeRecords.GetCount());
+
+        const uint32_t spotNodes = ThreeDsLesserCount(ThreeDsSpotLightMotionCount(mDatabase), mSpotLightRecords.GetCount());
+        if (spotNodes ? !ReadRecords(mSpotLightNodeRecords, spotNodes, ThreeDsGetSpotLightMotionByIndex)
+                      : !MakeNodeRecords(mSpotLightNodeRecords, mSpotLightRecords, [](ThreeDsSpotLightMotion** record) {
+                            ThreeDsInitSpotLightMotion(record, 0, 0, 0, 0, 0, 0);
+                        }))
+            return false;
+        mSpotLightNodes.Resize(mSpotLightNodeRecords.GetCount());
+        mSpotLightTargetNodes.Resize(mSpotLightNodeRecords.GetCount());
+    }
+
+    if (mCamera) {
+        const uint32_t cameraNodes = ThreeDsCameraMotionCount(mDatabase);
+        if (cameraNodes ? !ReadRecords(mCameraNodeRecords, cameraNodes, ThreeDsGetCameraMotionByIndex)
+                        : !MakeNodeRecords(mCameraNodeRecords, mCameraRecords, [](ThreeDsCameraMotion** record) {
+                              ThreeDsInitCameraMotion(record, 0, 0, 0, 0);
+                          }))
+            return false;
+        mCameraNodes.Resize(mCameraNodeRecords.GetCount());
+        mCameraTargetNodes.Resize(mCameraNodeRecords.GetCount());
+    }
+    return true;
+}
+
+template <typename Record>
+bool ThreeDsFileReader::ReadRecords(ZevArray<Record*>& records, uint32_t count,
+                                    void (*get)(ThreeDsDatabase*, uint32_t, Record**))
+{
+    records.Resize(int(count));
+    for (uint32_t i = 0; i < count; ++i) {
+        get(mDatabase, i, &records[int(i)]);
+        if (ToolkitFailed())
+            return false;
+    }
+    return true;
+}
+
+template <typename Motion, typename Source, typename Init>
+bool ThreeDsFileReader::MakeNodeRecords(ZevArray<Motion*>& records, const ZevArray<Source*>& sources, Init init)
+{
+    records.Resize(sources.GetCount());
+    for (int i = 0; i < sources.GetCount(); ++i) {
+        init(&records[i]);
+        if (ToolkitFailed())
+            return false;
+        if (sources[i])
+            CopyThreeDsRecordName(records[i]->name, sources[i]->name);
+    }
+    return true;
+}
+
+bool ThreeDsFileReader::ReleaseDatabase()
+{
+    ThreeDsReleaseMeshSettings(&mMeshSettings);
+    ThreeDsReleaseDatabase(&mDatabase);
+    delete mMaterialNames;
+    mMaterialNames = nullptr;
+    FreeTexturePairs();
+    ThreeDsCloseAllFiles();
+    mFile = nullptr;
+    return !ThreeDsErrorsPending();
+}
+
+void ThreeDsFileReader::DestroyUnheldAttributes()
+{
+    // Attributes no node took (the mesh, light or camera flag off, or no
+    // node of the name) would stay with the manager after the scene goes.
+    auto destroy = [](auto& objects) {
+        for (auto*& object : objects) {
+            if (object && !object->GetNode(0))
+                object->Destroy();
+            object = nullptr;
+        }
+    };
+    destroy(mMeshes);
+    destroy(mOmniLights);
+    destroy(mSpotLights);
+    destroy(mSpotLightTargets);
+    destroy(mCameras);
+    destroy(mCameraTargets);
+}
+
+void ThreeDsFileReader::FreeTexturePairs()
+{
+    for (ThreeDsTexturePair* pair : mTexturePairs)
+        ZevFree(pair);
+    mTexturePairs.Clear();
+}
+
+void ThreeDsFileReader::FreeRecords()
+{
+    ReleaseThreeDsRecords(mMeshRecords, ThreeDsFreeMeshObject);
+    ReleaseThreeDsRecords(mObjectNodeRecords, ThreeDsReleaseObjectMotion);
+    ReleaseThreeDsRecords(mMaterials, ThreeDsReleaseMaterial);
+    ReleaseThreeDsRecords(mOmniLightRecords, ThreeDsReleaseLight);
+    ReleaseThreeDsRecords(mOmniLightNodeRecords, ThreeDsReleaseOmniLightMotion);
+    ReleaseThreeDsRecords(mSpotLightRecords, ThreeDsReleaseLight);
+    ReleaseThreeDsRecords(mSpotLightNodeRecords, ThreeDsReleaseSpotLightMotion);
+    ReleaseThreeDsRecords(mCameraRecords, ThreeDsReleaseCamera);
+    ReleaseThreeDsRecords(mCameraNodeRecords, ThreeDsReleaseCameraMotion);
+    for (ZevArray<ZevSurfaceMaterial*>* list : mMeshMaterials)
+        delete list;
+    mMeshMaterials.Clear();
+    mPivotCopies.Clear();
+    mMeshes.Clear();
+    mObjectNodes.Clear();
+    mOmniLights.Clear();
+    mOmniLightNodes.Clear();
+    mSpotLights.Clear();
+    mSpotLightTargets.Clear();
+    mSpotLightNodes.Clear();
+    mSpotLightTargetNodes.Clear();
+    mCameras.Clear();
+    mCameraTargets.Clear();
+    mCameraNodes.Clear();
+    mCameraTargetNodes.Clear();
+    FreeTexturePairs();
+}

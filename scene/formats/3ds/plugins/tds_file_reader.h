@@ -1,0 +1,200 @@
+#pragma once
+
+// Reader of 3D Studio 3DS files. The toolkit loads the whole chunk
+// database; the reader gathers its records (meshes, materials, lights,
+// cameras, keyframer nodes) into arrays and builds the scene from them:
+// attributes from the object records, nodes and their hierarchy from the
+// keyframer, joined by name.
+
+#include "scene/core/zev_array.h"
+#include "scene/core/zev_sorted_map.h"
+#include "scene/core/zev_string.h"
+#include "scene/io/zev_file_reader.h"
+
+#include <cstdint>
+
+class ZevAnimLayer;
+class ZevAnimStack;
+class ZevCamera;
+class ZevFileTexture;
+class ZevLight;
+class ZevMarker;
+class ZevMesh;
+class ZevNode;
+class ZevScene;
+class ZevSurfaceMaterial;
+struct ThreeDsCamera;
+struct ThreeDsCameraMotion;
+struct ThreeDsDatabase;
+struct ThreeDsFile;
+struct ThreeDsKeyHeader;
+struct ThreeDsLight;
+struct ThreeDsMaterial;
+struct ThreeDsMeshObject;
+struct ThreeDsMeshSettings;
+struct ThreeDsObjectMotion;
+struct ThreeDsOmniLightMotion;
+struct ThreeDsPoint;
+struct ThreeDsRotationValue;
+struct ThreeDsSpotLightMotion;
+struct ZevReaderCreation;
+
+// The file textures of a material's first two maps; null when absent.
+struct ThreeDsTexturePair {
+    ZevFileTexture* first;
+    ZevFileTexture* second;
+};
+
+// One copy of a 3DS vertex in the smoothing split: the control point it
+// becomes, the vertex it copies (-1 while unclaimed) and the smoothing
+// groups of the faces sharing it (all bits while unclaimed).
+struct ThreeDsVertexVariant {
+    int32_t controlPoint;
+    int32_t vertex;
+    uint32_t groups;
+};
+
+// A mesh of one mesh record with one node pivot subtracted.
+struct ThreeDsPivotCopy {
+    int meshIndex;
+    double pivot[3];
+    ZevMesh* mesh;
+};
+
+// The first file texture connected to the scene with that name, or null.
+ZevFileTexture* ThreeDsFindFileTexture(ZevScene* scene, const char* name);
+
+class ThreeDsFileReader : public ZevFileReader {
+public:
+    ThreeDsFileReader(ZevManager& manager, int id, ZevStatus& status);
+    ~ThreeDsFileReader() override;
+
+    static ZevFileReader* Create(const ZevReaderCreation& creation);
+
+    using ZevFileReader::FileOpen;
+    bool FileOpen(const char* fileName) override;
+    bool FileClose() override;
+    bool IsFileOpen() override;
+    bool GetReadOptions(bool parseFileAsNeeded = true) override;
+    bool Read(ZevDocument* document) override;
+
+    virtual bool BuildScene(ZevScene* scene);
+    virtual bool CreateNodeAttributes();
+
+    // Reads from a toolkit record already open for reading (a file in
+    // memory, say), taken over as if FileOpen had opened it.
+    bool FileOpenRecord(ThreeDsFile* record, const char* fileName);
+
+    // Releases the database, mesh settings, material-name table and every
+    // toolkit file; false when a toolkit error is pending.
+    bool ReleaseDatabase();
+
+    // Scene build.
+    bool SetupCamera(ThreeDsCamera* record, ZevCamera* camera);
+    bool CreateNodes();
+    bool LinkObjectNodes(ZevScene* scene);
+    bool LinkOmniLightNodes(ZevScene* scene);
+    bool LinkSpotLightNodes(ZevScene* scene);
+    bool LinkCameraNodes(ZevScene* scene);
+    bool SetPointLightType(ZevLight* light);
+    bool SetSpotLightType(ThreeDsLight* record, ZevLight* light);
+    bool AttachToNamedParent(ZevNode* node, const char* parentName);
+
+    // Materials and textures.
+    bool ImportMaterials();
+
+    // Keyframer tracks.
+    bool AnimateObjectNodes();
+    bool AnimateOmniLightNodes();
+    bool AnimateSpotLightNodes();
+    bool AnimateCameraNodes();
+    bool ImportPositionTrack(ZevNode* node, uint32_t count, const ThreeDsKeyHeader* keys, const ThreeDsPoint* values);
+    bool ImportRotationTrack(ZevNode* node, uint32_t count, const ThreeDsKeyHeader* keys,
+                             const ThreeDsRotationValue* values);
+    bool ImportScaleTrack(ZevNode* node, uint32_t count, const ThreeDsKeyHeader* keys, const ThreeDsPoint* values);
+    bool ImportColorTrack(ZevNode* node, uint32_t count, const ThreeDsKeyHeader* keys, const ThreeDsPoint* values);
+    bool ImportHotspotTrack(ZevNode* node, uint32_t count, const ThreeDsKeyHeader* keys, const float* values);
+    bool ImportFovTrack(ZevNode* node, uint32_t count, const ThreeDsKeyHeader* keys, const float* values);
+    bool ImportRollTrack(ZevNode* node, uint32_t count, const ThreeDsKeyHeader* keys, const float* values);
+
+    // Mesh geometry.
+    bool BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh);
+
+private:
+    // Gathers every record the build needs; false when a toolkit error is
+    // pending (the status then holds its text).
+    bool GatherRecords();
+    bool ToolkitFailed();
+    template <typename Record>
+    bool ReadRecords(ZevArray<Record*>& records, uint32_t count, void (*get)(ThreeDsDatabase*, uint32_t, Record**));
+    template <typename Motion, typename Source, typename Init>
+    bool MakeNodeRecords(ZevArray<Motion*>& records, const ZevArray<Source*>& sources, Init init);
+    void FreeRecords();
+    void DestroyUnheldAttributes();
+    void FreeTexturePairs();
+    void SetMeshFailure();
+    ZevNode* TopNode() const;
+    // Puts the mesh of record `meshIndex` on the node with the pivot
+    // subtracted; a mesh already holding another pivot is copied first.
+    ZevMesh* MeshForPivot(int meshIndex, const double pivot[3]);
+    void ConnectMeshMaterials(int meshIndex, ZevNode* node, ZevMesh* mesh);
+
+    // Options.
+    bool mTexture = true;
+    bool mMaterial = true;
+    bool mAnimation = true;
+    bool mMesh = true;
+    bool mLight = true;
+    bool mCamera = true;
+    bool mFilter = true;
+    bool mAmbientLight = true;
+    bool mSmoothGroups = true;
+    bool mReferenceNode = true;
+    bool mRescaling = true;
+
+    ThreeDsFile* mFile = nullptr;
+    ThreeDsDatabase* mDatabase = nullptr;
+    ThreeDsMeshSettings* mMeshSettings = nullptr;
+    double mScaleFactor = 1.0;
+    float mAmbientColor[3] = {0.0f, 0.0f, 0.0f};
+
+    ZevArray<ThreeDsMeshObject*> mMeshRecords;
+    ZevArray<ZevMesh*> mMeshes;
+    // Per mesh record: the materials its groups named, in face-index order.
+    ZevArray<ZevArray<ZevSurfaceMaterial*>*> mMeshMaterials;
+    // The meshes handed to object nodes, one per mesh record and pivot.
+    ZevArray<ThreeDsPivotCopy> mPivotCopies;
+
+    ZevArray<ThreeDsObjectMotion*> mObjectNodeRecords;
+    ZevArray<ZevNode*> mObjectNodes;
+
+    ZevScene* mScene = nullptr;
+    ZevAnimStack* mAnimStack = nullptr;
+    ZevAnimLayer* mAnimLayer = nullptr;
+    ZevNode* mReferenceNodeObject = nullptr;
+    ZevString mFileName;
+
+    ZevArray<ThreeDsMaterial*> mMaterials;
+    ZevSortedNameMap* mMaterialNames = nullptr;
+
+    ZevArray<ThreeDsLight*> mOmniLightRecords;
+    ZevArray<ZevLight*> mOmniLights;
+    ZevArray<ThreeDsOmniLightMotion*> mOmniLightNodeRecords;
+    ZevArray<ZevNode*> mOmniLightNodes;
+
+    ZevArray<ThreeDsLight*> mSpotLightRecords;
+    ZevArray<ZevLight*> mSpotLights;
+    ZevArray<ZevMarker*> mSpotLightTargets;
+    ZevArray<ThreeDsSpotLightMotion*> mSpotLightNodeRecords;
+    ZevArray<ZevNode*> mSpotLightNodes;
+    ZevArray<ZevNode*> mSpotLightTargetNodes;
+
+    ZevArray<ThreeDsCamera*> mCameraRecords;
+    ZevArray<ZevCamera*> mCameras;
+    ZevArray<ZevMarker*> mCameraTargets;
+    ZevArray<ThreeDsCameraMotion*> mCameraNodeRecords;
+    ZevArray<ZevNode*> mCameraNodes;
+    ZevArray<ZevNode*> mCameraTargetNodes;
+
+    ZevArray<ThreeDsTexturePair*> mTexturePairs;
+};

@@ -1,0 +1,389 @@
+// One 3DS mesh record into a mesh: vertices split by smoothing group,
+// positions brought back from the stored placement into Y-up, materials
+// and textures per face, UVs per polygon vertex, normals per control point.
+
+#include "scene/formats/3ds/plugins/tds_file_reader.h"
+
+#include "scene/core/zev_affine_matrix.h"
+#include "scene/core/zev_connection_criteria.h"
+#include "scene/core/zev_status.h"
+#include "scene/core/zev_vector.h"
+#include "scene/formats/3ds/tds_material_records.h"
+#include "scene/formats/3ds/tds_records.h"
+#include "scene/formats/3ds/tds_toolkit.h"
+#include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_layer_element.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/model/zev_scene.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using ThreeDsLayerElement = ZevLayerElement;
+
+// The variants of one mesh with, per 3DS vertex, its variants in array
+// order (the vertex's own slot first), so the first match is found without
+// walking every variant.
+class ThreeDsVariantTable {
+public:
+    explicit ThreeDsVariantTable(int vertexCount)
+    {
+        mVariants.Resize(vertexCount);
+        mNext.Resize(vertexCount);
+        mLast.Resize(vertexCount);
+        for (int i = 0; i < vertexCount; ++i) {
+            mVariants[i] = ThreeDsVertexVariant{i, -1, 0xFFFFFFFFu};
+            mNext[i] = -1;
+            mLast[i] = i;
+        }
+    }
+
+    int GetCount() const { return mVariants.GetCount(); }
+
+    // A face with smoothing bits 0 shares the variant of other such faces.
+    static bool Matches(const ThreeDsVertexVariant& variant, int vertex, uint32_t groups)
+    {
+        return variant.vertex == vertex && ((variant.groups & groups) != 0 || (groups == 0 && variant.groups == 0));
+    }
+
+    int Find(int vertex, uint32_t groups) const
+    {
+        for (int at = vertex; at >= 0; at = mNext[at]) {
+            if (Matches(mVariants[at], vertex, groups))
+                return at;
+        }
+        return -1;
+    }
+
+    void Claim(int vertex, uint32_t groups)
+    {
+        ThreeDsVertexVariant& own = mVariants[vertex];
+        if (own.vertex < 0) {
+            own.vertex = vertex;
+            own.groups = groups;
+            return;
+        }
+        const int found = Find(vertex, groups);
+        if (found >= 0) {
+            mVariants[found].groups |= groups;
+            return;
+        }
+        const int added = mVariants.GetCount();
+        mVariants.Add(ThreeDsVertexVariant{added, vertex, groups});
+        mNext.Add(-1);
+        mNext[mLast[vertex]] = added;
+        mLast[vertex] = added;
+    }
+
+private:
+    ZevArray<ThreeDsVertexVariant> mVariants;
+    ZevArray<int> mNext;
+    ZevArray<int> mLast;
+};
+
+// Room for n entries, count 0: the mesh grows its per-polygon index arrays
+// one entry at a time, which then stays within the block.
+void ThreeDsReserveIndices(ZevLayerElement* element, ZevLayerElementArrayTemplate<int>& indices, int n)
+{
+    if (!element)
+        return;
+    indices.SetCount(n);
+    indices.SetCount(0);
+}
+
+bool ThreeDsFaceInside(const ThreeDsFace& face, int vertexCount)
+{
+    return face.v1 < vertexCount && face.v2 < vertexCount && face.v3 < vertexCount;
+}
+
+// The record's placement inverted; a degenerate one counts as identity.
+ZevAffineMatrix ThreeDsInverseLocalMatrix(const float* m)
+{
+    ZevAffineMatrix matrix;
+    for (int row = 0; row < 4; ++row)
+        matrix.SetRow(row, ZevVector4(m[row * 3], m[row * 3 + 1], m[row * 3 + 2], row == 3 ? 1.0 : 0.0));
+    const double determinant = m[0] * (double(m[4]) * m[8] - double(m[5]) * m[7]) -
+                               m[1] * (double(m[3]) * m[8] - double(m[5]) * m[6]) +
+                               m[2] * (double(m[3]) * m[7] - double(m[4]) * m[6]);
+    if (!(std::fabs(determinant) >= 9.999999974752427e-7))
+        matrix.SetIdentity();
+    return matrix.Inverse();
+}
+
+} // namespace
+
+void ThreeDsFileReader::SetMeshFailure()
+{
+    mStatus->SetCode(4, ThreeDsErrorText(ERR_INVALID_DATA));
+}
+
+bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
+{
+    using LE = ThreeDsLayerElement;
+    if (!record || !mesh)
+        return true;
+    const int vertexCount = record->vertices ? record->vertexCount : 0;
+    const int faceCount = record->faces ? record->faceCount : 0;
+    const bool smoothing = record->smoothGroups && mSmoothGroups && faceCount > 0;
+
+    ThreeDsVariantTable variants(vertexCount);
+    if (smoothing) {
+        for (int f = 0; f < faceCount; ++f) {
+            const ThreeDsFace& face = record->faces[f];
+            if (!ThreeDsFaceInside(face, vertexCount)) {
+                SetMeshFailure();
+                return false;
+            }
+            const uint32_t groups = record->smoothGroups[f];
+            variants.Claim(face.v1, groups);
+            variants.Claim(face.v2, groups);
+            variants.Claim(face.v3, groups);
+        }
+    }
+
+    mesh->InitControlPoints(variants.GetCount());
+    mesh->InitNormals();
+    mesh->InitMaterialIndices(LE::ByPolygon);
+    mesh->InitTextureIndices(LE::ByPolygon, LE::TextureDiffuse);
+    mesh->InitTextureUV(LE::ByPolygonVertex, LE::TextureDiffuse);
+    ZevLayer* layer0 = mesh->GetLayer(0);
+    ZevLayerElementUV* uvElement = layer0 ? layer0->GetUVs(LE::TextureDiffuse) : nullptr;
+
+    const ZevAffineMatrix inverse = ThreeDsInverseLocalMatrix(record->localMatrix);
+
+    // Materials and textures per face.
+    int meshIndex = -1;
+    for (int i = 0; i < mMeshes.GetCount() && meshIndex < 0; ++i) {
+        if (mMeshes[i] == mesh)
+            meshIndex = i;
+    }
+    ZevArray<ZevSurfaceMaterial*>* materials = nullptr;
+    ZevArray<int> faceMaterial;
+    ZevArray<int> faceFirstTexture;
+    ZevArray<int> faceSecondTexture;
+    faceMaterial.Resize(faceCount);
+    faceFirstTexture.Resize(faceCount);
+    faceSecondTexture.Resize(faceCount);
+    bool materialAssigned = false;
+    bool firstTextureAssigned = false;
+    bool secondTextureAssigned = false;
+    bool hasSecondTexture = false;
+    const bool hasTexVerts = record->texVerts && record->texVertCount > 0;
+    const ZevCriteria materialType = ZevCriteria::ObjectType(ZevSurfaceMaterial::ClassId);
+    for (int g = 0; record->materialGroups && g < record->materialGroupCount; ++g) {
+        const ThreeDsMaterialGroup& group = record->materialGroups[g];
+        auto* material = static_cast<ZevSurfaceMaterial*>(mScene->GetRootProperty().FindSrcObject(materialType, group.name));
+        int m = 0;
+        int t1 = 0;
+        int t2 = 0;
+        if (material && mMaterial) {
+            if (!materials)
+                materials = new ZevArray<ZevSurfaceMaterial*>();
+            m = -1;
+            for (int i = 0; i < materials->GetCount() && m < 0; ++i) {
+                if ((*materials)[i] == material)
+                    m = i;
+            }
+            if (m < 0)
+                m = materials->Add(material);
+            const ThreeDsMaterial* source = mMaterials.GetCount() ? mMaterials[0] : nullptr;
+            for (const ThreeDsMaterial* candidate : mMaterials) {
+                if (candidate && std::strcmp(candidate->name, group.name) == 0) {
+                    source = candidate;
+                    break;
+                }
+            }
+            if (hasTexVerts && source && source->texture.name[0] && mTexture && mMaterialNames) {
+                if (auto* pair = static_cast<ThreeDsTexturePair*>(mMaterialNames->Find(group.name))) {
+                    if (pair->first)
+                        t1 = mesh->AddTexture(pair->first, 0, LE::TextureDiffuse);
+                    if (pair->second) {
+                        t2 = mesh->AddTexture(pair->second, 0, LE::TextureDiffuse);
+                        hasSecondTexture = true;
+                    }
+                    t1 = t1 < 0 ? 0 : t1;
+                    t2 = t2 < 0 ? 0 : t2;
+                }
+            }
+        }
+        for (int k = 0; group.faces && k < group.faceCount; ++k) {
+            const int face = group.faces[k];
+            if (face >= faceCount)
+                continue;
+            faceMaterial[face] = m;
+            faceFirstTexture[face] = t1;
+            faceSecondTexture[face] = t2;
+            materialAssigned = true;
+            firstTextureAssigned = true;
+            secondTextureAssigned = true;
+        }
+    }
+    if (meshIndex >= 0) {
+        if (mMeshMaterials.GetCount() < mMeshes.GetCount())
+            mMeshMaterials.Resize(mMeshes.GetCount());
+        delete mMeshMaterials[meshIndex];
+        mMeshMaterials[meshIndex] = materials;
+    } else {
+        delete materials;
+    }
+
+    // The second layer takes the first map where a face has both.
+    ZevLayerElementMaterial* secondMaterials = nullptr;
+    ZevLayerElementUV* secondUVs = nullptr;
+    ZevLayerElementTexture* secondTextures = nullptr;
+    if (hasSecondTexture) {
+        ZevLayer* layer1 = mesh->GetLayer(1);
+        if (!layer1 && mesh->GetLayerCount() == 1)
+            layer1 = mesh->GetLayer(mesh->CreateLayer());
+        if (layer1) {
+            secondMaterials = layer1->GetMaterials();
+            if (!secondMaterials && (secondMaterials = ZevLayerElementMaterial::Create(mesh, ""))) {
+                secondMaterials->SetMappingMode(LE::ByPolygon);
+                secondMaterials->SetReferenceMode(LE::IndexToDirect);
+                layer1->SetMaterials(secondMaterials);
+            }
+            secondUVs = layer1->GetUVs(LE::TextureDiffuse);
+            if (!secondUVs && (secondUVs = ZevLayerElementUV::Create(mesh, ""))) {
+                secondUVs->SetMappingMode(LE::ByPolygonVertex);
+                secondUVs->SetReferenceMode(LE::IndexToDirect);
+                layer1->SetUVs(secondUVs, LE::TextureDiffuse);
+            }
+            secondTextures = layer1->GetTextures(LE::TextureDiffuse);
+            if (!secondTextures && (secondTextures = ZevLayerElementTexture::Create(mesh, ""))) {
+                secondTextures->SetMappingMode(LE::ByPolygon);
+                secondTextures->SetReferenceMode(LE::IndexToDirect);
+                secondTextures->SetBlendMode(1);
+                layer1->SetTextures(LE::TextureDiffuse, secondTextures);
+            }
+        }
+    }
+
+    // UVs are gathered here and handed to the element once, also when a
+    // bad face stops the build.
+    ZevArray<ZevVector2> uvDirect;
+    ZevArray<int> uvIndex;
+    uvIndex.Reserve(faceCount * 3);
+    ZevArray<int> corners;
+    corners.Reserve(faceCount * 3);
+    auto finishUVs = [&]() {
+        if (uvElement) {
+            auto& direct = uvElement->GetDirectArray();
+            auto& index = uvElement->GetIndexArray();
+            direct.SetCount(uvDirect.GetCount());
+            index.SetCount(uvIndex.GetCount());
+            if (ZevVector2* values = uvDirect.GetCount() ? direct.GetLocked(2) : nullptr) {
+                std::memcpy(static_cast<void*>(values), uvDirect.GetArray(), sizeof(ZevVector2) * size_t(uvDirect.GetCount()));
+                direct.Release(&values);
+            }
+            if (int* values = uvIndex.GetCount() ? index.GetLocked(2) : nullptr) {
+                std::memcpy(values, uvIndex.GetArray(), sizeof(int) * size_t(uvIndex.GetCount()));
+                index.Release(&values);
+            }
+        }
+        if (secondUVs && secondUVs->GetMappingMode() == LE::ByPolygonVertex &&
+            secondUVs->GetReferenceMode() == LE::IndexToDirect && uvElement)
+            *secondUVs = *uvElement;
+    };
+
+    const double scale = mReferenceNode ? 1.0 : mScaleFactor;
+    ZevVector4* points = mesh->GetControlPoints();
+    const int controlPointCount = variants.GetCount();
+    mesh->ClearPolygons(faceCount, faceCount * 3);
+    if (layer0) {
+        ZevLayerElementMaterial* materialElement = layer0->GetMaterials();
+        if (materialElement)
+            ThreeDsReserveIndices(materialElement, materialElement->GetIndexArray(), faceCount);
+        ZevLayerElementTexture* textureElement = layer0->GetTextures(LE::TextureDiffuse);
+        if (textureElement)
+            ThreeDsReserveIndices(textureElement, textureElement->GetIndexArray(), faceCount);
+    }
+    if (secondMaterials)
+        ThreeDsReserveIndices(secondMaterials, secondMaterials->GetIndexArray(), faceCount);
+    if (secondTextures)
+        ThreeDsReserveIndices(secondTextures, secondTextures->GetIndexArray(), faceCount);
+    for (int f = 0; f < faceCount; ++f) {
+        const ThreeDsFace& face = record->faces[f];
+        const int materialIndex = mMaterial && materialAssigned && faceMaterial[f] >= 0 ? faceMaterial[f] : 0;
+        int texture = mTexture && firstTextureAssigned && faceFirstTexture[f] >= 0 ? faceFirstTexture[f] : 0;
+        int secondLayerTexture = 0;
+        if (mTexture && secondTextureAssigned && faceSecondTexture[f] > 0) {
+            secondLayerTexture = texture;
+            texture = faceSecondTexture[f];
+        }
+        mesh->BeginPolygon(materialIndex, texture, -1, true);
+        if (secondMaterials) {
+            auto& indices = secondMaterials->GetIndexArray();
+            indices.SetCount(f + 1);
+            indices.SetAt(f, materialIndex);
+        }
+        if (secondTextures) {
+            auto& indices = secondTextures->GetIndexArray();
+            indices.SetCount(f + 1);
+            indices.SetAt(f, secondLayerTexture);
+        }
+        if (!ThreeDsFaceInside(face, vertexCount)) {
+            mesh->EndPolygon();
+            finishUVs();
+            SetMeshFailure();
+            return false;
+        }
+        const uint32_t groups = smoothing ? record->smoothGroups[f] : 0;
+        const int corner[3] = {face.v1, face.v2, face.v3};
+        for (int v : corner) {
+            const ThreeDsPoint& vertex = record->vertices[v];
+            ZevVector2 uv(0.0, 0.0);
+            if (hasTexVerts && v < record->texVertCount)
+                uv = ZevVector2(record->texVerts[v].u, record->texVerts[v].v);
+            const ZevVector4 p = inverse.TransformPoint(ZevVector4(vertex.x, vertex.y, vertex.z, 1.0));
+            const ZevVector4 position(p[0] * scale, p[2] * scale, -p[1] * scale, 1.0);
+            if (uvDirect.GetCount() < v + 1)
+                uvDirect.SetCount(v + 1);
+            uvDirect[v] = uv;
+            uvIndex.Add(v);
+            int c = v;
+            if (smoothing) {
+                const int found = variants.Find(v, groups);
+                if (found >= 0)
+                    c = found;
+            }
+            points[c] = ZevVector4(position[0], position[1], position[2], points[c][3]);
+            // The UV index (v) goes into the index array in one piece at the end.
+            mesh->AddPolygon(c, -1);
+            corners.Add(c);
+        }
+        mesh->EndPolygon();
+    }
+    finishUVs();
+
+    // Normals: unnormalised face normals summed per control point, so larger
+    // faces weigh more.
+    ZevLayerElementNormal* normals = layer0 ? layer0->GetNormals() : nullptr;
+    ZevVector4* values = normals ? normals->GetDirectArray().GetLocked(2) : nullptr;
+    if (!values)
+        return true;
+    for (int f = 0; f + 2 < corners.GetCount(); f += 3) {
+        const int c0 = corners[f];
+        const int c1 = corners[f + 1];
+        const int c2 = corners[f + 2];
+        if (c0 < 0 || c1 < 0 || c2 < 0 || c0 >= controlPointCount || c1 >= controlPointCount ||
+            c2 >= controlPointCount) {
+            normals->GetDirectArray().Release(&values);
+            SetMeshFailure();
+            return false;
+        }
+        const ZevVector4 a(points[c2][0] - points[c1][0], points[c2][1] - points[c1][1], points[c2][2] - points[c1][2]);
+        const ZevVector4 b(points[c0][0] - points[c1][0], points[c0][1] - points[c1][1], points[c0][2] - points[c1][2]);
+        const ZevVector4 n = a.CrossProduct(b);
+        for (int c : {c0, c1, c2}) {
+            for (int k = 0; k < 4; ++k)
+                values[c][k] += n[k];
+        }
+    }
+    for (int c = 0; c < controlPointCount; ++c)
+        values[c].Normalize();
+    normals->GetDirectArray().Release(&values);
+    return true;
+}

@@ -1,0 +1,430 @@
+// The scene build of the 3DS reader: scene-wide values, node attributes
+// from the object records, one node per keyframer node, the hierarchy by
+// parent names, the animation stack and the take.
+
+#include "scene/formats/3ds/plugins/tds_file_reader.h"
+
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
+#include "scene/core/zev_connection_criteria.h"
+#include "scene/core/zev_manager.h"
+#include "scene/core/zev_property_types.h"
+#include "scene/core/zev_time.h"
+#include "scene/formats/3ds/tds_camera_records.h"
+#include "scene/formats/3ds/tds_light_records.h"
+#include "scene/formats/3ds/tds_motion_records.h"
+#include "scene/formats/3ds/tds_records.h"
+#include "scene/formats/3ds/tds_scene_settings.h"
+#include "scene/geometry/zev_layer_element.h"
+#include "scene/geometry/zev_light.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/model/zev_camera.h"
+#include "scene/model/zev_global_camera_settings.h"
+#include "scene/model/zev_global_settings.h"
+#include "scene/model/zev_marker.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+#include "scene/model/zev_take_info.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr char kThreeDsTakeName[] = "Take 001";
+
+// Node names hold at most 29 characters.
+ZevString ThreeDsNodeName(const char* name, const char* instance)
+{
+    char buffer[30];
+    if (instance && *instance)
+        std::snprintf(buffer, sizeof(buffer), "%s.%s", name, instance);
+    else
+        std::snprintf(buffer, sizeof(buffer), "%s", name);
+    return ZevString(buffer);
+}
+
+ZevString ThreeDsTargetName(const char* name)
+{
+    char buffer[30];
+    std::snprintf(buffer, sizeof(buffer), "%s.Target", name);
+    return ZevString(buffer);
+}
+
+ZevNode* ThreeDsSceneNode(ZevScene* scene, const char* name)
+{
+    return static_cast<ZevNode*>(
+        scene->GetRootProperty().FindSrcObject(ZevCriteria::ObjectType(ZevNode::ClassId), name));
+}
+
+ZevDouble3 ThreeDsSolidBackground(ThreeDsDatabase* database)
+{
+    ThreeDsBackground* background = nullptr;
+    ThreeDsInitBackground(&background);
+    ZevDouble3 colour(0.0, 0.0, 0.0);
+    if (background) {
+        background->solid = ThreeDsColor{0.0f, 0.0f, 0.0f};
+        ThreeDsGetBackground(database, &background);
+        colour = ZevDouble3(background->solid.red, background->solid.green, background->solid.blue);
+        ThreeDsReleaseBackground(&background);
+    }
+    return colour;
+}
+
+} // namespace
+
+ZevNode* ThreeDsFileReader::TopNode() const
+{
+    return mReferenceNodeObject ? mReferenceNodeObject : mScene->GetRootNode();
+}
+
+bool ThreeDsFileReader::BuildScene(ZevScene* scene)
+{
+    mScene = scene;
+    const ZevColor ambient = mAmbientLight ? ZevColor(mAmbientColor[0], mAmbientColor[1], mAmbientColor[2], 1.0)
+                                           : ZevColor(0.0, 0.0, 0.0, 1.0);
+    if (ZevGlobalSettings* settings = scene->GetGlobalSettings())
+        settings->SetAmbientColor(ambient);
+
+    const ZevDouble3 background = ThreeDsSolidBackground(mDatabase);
+    ZevGlobalCameraSettings& cameras = scene->GlobalCameraSettings();
+    ZevCamera* const producers[] = {cameras.GetCameraProducerBack(),   cameras.GetCameraProducerBottom(),
+                                    cameras.GetCameraProducerFront(),  cameras.GetCameraProducerLeft(),
+                                    cameras.GetCameraProducerPerspective(), cameras.GetCameraProducerRight(),
+                                    cameras.GetCameraProducerTop()};
+    for (ZevCamera* producer : producers) {
+        if (producer)
+            producer->BackgroundColor.Set(background);
+    }
+
+    if (mMaterial && !ImportMaterials())
+        return false;
+    if (!CreateNodeAttributes())
+        return false;
+    if (!CreateNodes())
+        return false;
+
+    mReferenceNodeObject = nullptr;
+    if (mReferenceNode) {
+        mReferenceNodeObject = ZevNode::Create(scene, "Zev_Root");
+        if (mReferenceNodeObject) {
+            scene->GetRootNode()->AddChild(mReferenceNodeObject);
+            mReferenceNodeObject->LclScaling.Set(ZevDouble3(mScaleFactor, mScaleFactor, mScaleFactor));
+        }
+    }
+    if (!LinkObjectNodes(scene))
+        return false;
+    LinkOmniLightNodes(scene);
+    LinkSpotLightNodes(scene);
+    LinkCameraNodes(scene);
+
+    mAnimStack = nullptr;
+    mAnimLayer = nullptr;
+    if (mAnimation) {
+        mAnimStack = ZevAnimStack::Create(scene, kThreeDsTakeName);
+        if (mAnimStack)
+            mAnimLayer = ZevAnimLayer::Create(scene, "Base Layer");
+        if (mAnimLayer)
+            mAnimStack->ConnectMember(mAnimLayer);
+        else
+            mAnimation = false;
+    }
+
+    if (!AnimateObjectNodes() || !AnimateOmniLightNodes() || !AnimateSpotLightNodes() || !AnimateCameraNodes())
+        return false;
+
+    if (mAnimStack) {
+        ZevTimeSpan span{ZevTime(ZevTime::kInfinite), ZevTime(ZevTime::kMinusInfinite)};
+        scene->GetRootNode()->GetAnimationInterval(span, mAnimStack, 0);
+        if (span.GetStop().Get() == ZevTime::kMinusInfinite || span.GetStart().Get() == ZevTime::kInfinite) {
+            ZevTime start;
+            ZevTime stop;
+            start.SetTime(0, 0, 0, 0, 0, 6);
+            stop.SetTime(0, 0, 0, 150, 0, 6);
+            span.Set(start, stop);
+        }
+        ZevTakeInfo take;
+        take.mName = mAnimStack->GetName();
+        scene->ActiveAnimStackName.Set(take.mName);
+        take.mLocalTimeSpan = span;
+        take.mReferenceTimeSpan = span;
+        scene->SetTakeInfo(take);
+    }
+    return true;
+}
+
+bool ThreeDsFileReader::CreateNodeAttributes()
+{
+    for (int i = 0; i < mMeshRecords.GetCount(); ++i) {
+        mMeshes[i] = ZevMesh::Create(mManager, "");
+        if (mMeshes[i] && mMeshRecords[i] && mMeshRecords[i]->faceCount > 0)
+            BuildMesh(mMeshRecords[i], mMeshes[i]);
+    }
+    for (int i = 0; i < mOmniLightRecords.GetCount(); ++i) {
+        mOmniLights[i] = ZevLight::Create(mManager, "");
+        if (mOmniLights[i])
+            SetPointLightType(mOmniLights[i]);
+    }
+    for (int i = 0; i < mSpotLightRecords.GetCount(); ++i) {
+        mSpotLights[i] = ZevLight::Create(mManager, "");
+        mSpotLightTargets[i] = ZevMarker::Create(mManager, "");
+        if (mSpotLights[i])
+            SetSpotLightType(mSpotLightRecords[i], mSpotLights[i]);
+    }
+    for (int i = 0; i < mCameraRecords.GetCount(); ++i) {
+        mCameras[i] = ZevCamera::Create(mManager, "");
+        mCameraTargets[i] = ZevMarker::Create(mManager, "");
+        if (mCameras[i])
+            SetupCamera(mCameraRecords[i], mCameras[i]);
+    }
+    return true;
+}
+
+bool ThreeDsFileReader::SetPointLightType(ZevLight* light)
+{
+    light->LightType.Set(0);
+    return true;
+}
+
+bool ThreeDsFileReader::SetSpotLightType(ThreeDsLight* record, ZevLight* light)
+{
+    light->LightType.Set(2);
+    if (record && record->spot && record->spot->projector && record->spot->projectorBitmap)
+        light->FileName.Set(ZevString(record->spot->projectorBitmap));
+    return true;
+}
+
+bool ThreeDsFileReader::SetupCamera(ThreeDsCamera* record, ZevCamera* camera)
+{
+    if (!record || !camera)
+        return true;
+    camera->SetNearPlane(record->nearRange * mScaleFactor);
+    camera->SetFarPlane(record->farRange * mScaleFactor * 10.0);
+    if (record->fieldOfView != 0.0f)
+        camera->FocalLength.Set(2400.0 / record->fieldOfView);
+    camera->SetApertureMode(1);
+    camera->BackgroundColor.Set(ThreeDsSolidBackground(mDatabase));
+    return true;
+}
+
+void ThreeDsFileReader::ConnectMeshMaterials(int meshIndex, ZevNode* node, ZevMesh* mesh)
+{
+    if (meshIndex < mMeshMaterials.GetCount() && mMeshMaterials[meshIndex]) {
+        for (ZevSurfaceMaterial* material : *mMeshMaterials[meshIndex])
+            node->AddMaterial(material);
+    }
+    if (mesh->GetTextureCount(0, ZevLayerElement::TextureDiffuse) > 0)
+        node->SetShadingMode(4);
+}
+
+ZevMesh* ThreeDsFileReader::MeshForPivot(int meshIndex, const double pivot[3])
+{
+    ZevMesh* original = nullptr;
+    const double* originalPivot = nullptr;
+    for (const ThreeDsPivotCopy& copy : mPivotCopies) {
+        if (copy.meshIndex != meshIndex)
+            continue;
+        if (copy.pivot[0] == pivot[0] && copy.pivot[1] == pivot[1] && copy.pivot[2] == pivot[2])
+            return copy.mesh;
+        if (!original) {
+            original = copy.mesh;
+            originalPivot = copy.pivot;
+        }
+    }
+    // The first node takes the mesh itself; a node with another pivot takes
+    // a copy, so each node's pivot is subtracted from its own mesh once.
+    ZevMesh* mesh = mMeshes[meshIndex];
+    double shift[3] = {-pivot[0], -pivot[1], -pivot[2]};
+    if (original) {
+        ZevObject* clone = original->Clone(0, nullptr);
+        if (!clone || !clone->GetClassId().Is(ZevMesh::ClassId)) {
+            if (clone)
+                clone->Destroy();
+            return nullptr;
+        }
+        mesh = static_cast<ZevMesh*>(clone);
+        for (int k = 0; k < 3; ++k)
+            shift[k] += originalPivot[k];
+    }
+    ZevVector4* points = mesh->GetControlPoints();
+    for (int p = 0; points && p < mesh->GetControlPointsCount(); ++p) {
+        for (int k = 0; k < 3; ++k)
+            points[p][k] += shift[k];
+    }
+    ThreeDsPivotCopy entry{meshIndex, {pivot[0], pivot[1], pivot[2]}, mesh};
+    mPivotCopies.Add(entry);
+    return mesh;
+}
+
+bool ThreeDsFileReader::CreateNodes()
+{
+    for (int i = 0; i < mObjectNodeRecords.GetCount(); ++i) {
+        mObjectNodes[i] = nullptr;
+        ThreeDsObjectMotion* record = mObjectNodeRecords[i];
+        if (!record)
+            continue;
+        const ZevString name = ThreeDsNodeName(record->name, record->instance);
+        int match = -1;
+        if (mMesh) {
+            for (int m = 0; m < mMeshRecords.GetCount() && match < 0; ++m) {
+                if (mMeshRecords[m] && mMeshes[m] && std::strcmp(mMeshRecords[m]->name, record->name) == 0)
+                    match = m;
+            }
+        }
+        if (match >= 0) {
+            const double scale = mReferenceNode ? 1.0 : mScaleFactor;
+            const double pivot[3] = {record->pivot.x * scale, record->pivot.z * scale, -record->pivot.y * scale};
+            ZevMesh* mesh = MeshForPivot(match, pivot);
+            ZevNode* node = mesh ? ZevNode::Create(mScene, name.Buffer()) : nullptr;
+            if (node) {
+                node->SetNodeAttribute(mesh);
+                ConnectMeshMaterials(match, node, mesh);
+                mObjectNodes[i] = node;
+            }
+        }
+        if (!mObjectNodes[i])
+            mObjectNodes[i] = ZevNode::Create(mScene, name.Buffer());
+    }
+
+    for (int i = 0; i < mOmniLightNodeRecords.GetCount(); ++i) {
+        ThreeDsOmniLightMotion* record = mOmniLightNodeRecords[i];
+        if (!record)
+            continue;
+        ZevNode* node = ZevNode::Create(mScene, ThreeDsNodeName(record->name, nullptr).Buffer());
+        mOmniLightNodes[i] = node;
+        for (int l = 0; node && mLight && l < mOmniLightRecords.GetCount(); ++l) {
+            if (mOmniLightRecords[l] && std::strcmp(mOmniLightRecords[l]->name, record->name) == 0) {
+                node->SetNodeAttribute(mOmniLights[l]);
+                break;
+            }
+        }
+    }
+
+    for (int i = 0; i < mSpotLightNodeRecords.GetCount(); ++i) {
+        ThreeDsSpotLightMotion* record = mSpotLightNodeRecords[i];
+        if (!record)
+            continue;
+        ZevNode* node = ZevNode::Create(mScene, ThreeDsNodeName(record->name, nullptr).Buffer());
+        ZevNode* target = ZevNode::Create(mScene, ThreeDsTargetName(record->name).Buffer());
+        mSpotLightNodes[i] = node;
+        mSpotLightTargetNodes[i] = target;
+        for (int l = 0; node && target && mLight && l < mSpotLightRecords.GetCount(); ++l) {
+            if (mSpotLightRecords[l] && std::strcmp(mSpotLightRecords[l]->name, record->name) == 0) {
+                node->SetNodeAttribute(mSpotLights[l]);
+                target->SetNodeAttribute(mSpotLightTargets[l]);
+                break;
+            }
+        }
+    }
+
+    for (int i = 0; i < mCameraNodeRecords.GetCount(); ++i) {
+        ThreeDsCameraMotion* record = mCameraNodeRecords[i];
+        if (!record)
+            continue;
+        ZevNode* node = ZevNode::Create(mScene, ThreeDsNodeName(record->name, nullptr).Buffer());
+        ZevNode* target = ZevNode::Create(mScene, ThreeDsTargetName(record->name).Buffer());
+        mCameraNodes[i] = node;
+        mCameraTargetNodes[i] = target;
+        for (int c = 0; node && target && mCamera && c < mCameraRecords.GetCount(); ++c) {
+            if (mCameraRecords[c] && std::strcmp(mCameraRecords[c]->name, record->name) == 0) {
+                node->SetNodeAttribute(mCameras[c]);
+                target->SetNodeAttribute(mCameraTargets[c]);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+bool ThreeDsFileReader::AttachToNamedParent(ZevNode* node, const char* parentName)
+{
+    ZevNode* parent = parentName ? ThreeDsSceneNode(mScene, parentName) : nullptr;
+    return parent && node && parent->AddChild(node);
+}
+
+namespace {
+
+// Adopted by the named parent, else by the top node; true when the named
+// parent took it.
+bool ThreeDsLinkNode(ZevScene* scene, ZevNode* top, ZevNode* node, const char* parentName)
+{
+    if (!node)
+        return false;
+    if (parentName && *parentName) {
+        ZevNode* parent = ThreeDsSceneNode(scene, parentName);
+        if (parent && parent != node && parent->AddChild(node))
+            return true;
+    }
+    top->AddChild(node);
+    return false;
+}
+
+// A target goes under its own named parent; without one, under the named
+// parent that took its light or camera, else under the top node.
+void ThreeDsLinkTarget(ZevScene* scene, ZevNode* top, ZevNode* node, ZevNode* target, const char* parentName,
+                       bool parentAdopted, const char* targetParent)
+{
+    if (!target)
+        return;
+    ZevNode* parent = top;
+    if (targetParent && *targetParent)
+        parent = ThreeDsSceneNode(scene, targetParent);
+    else if (parentAdopted)
+        parent = ThreeDsSceneNode(scene, parentName);
+    if (!parent || parent == target || !parent->AddChild(target))
+        top->AddChild(target);
+    if (node)
+        node->SetTarget(target);
+}
+
+} // namespace
+
+bool ThreeDsFileReader::LinkObjectNodes(ZevScene* scene)
+{
+    for (int i = 0; i < mObjectNodes.GetCount(); ++i) {
+        if (mObjectNodeRecords[i])
+            ThreeDsLinkNode(scene, TopNode(), mObjectNodes[i], mObjectNodeRecords[i]->parent);
+    }
+    return true;
+}
+
+bool ThreeDsFileReader::LinkOmniLightNodes(ZevScene* scene)
+{
+    for (int i = 0; i < mOmniLightNodes.GetCount(); ++i) {
+        if (mOmniLightNodeRecords[i])
+            ThreeDsLinkNode(scene, TopNode(), mOmniLightNodes[i], mOmniLightNodeRecords[i]->parent);
+    }
+    return true;
+}
+
+namespace {
+
+// Lights and cameras with their targets, linked in record order.
+template <typename Record>
+void ThreeDsLinkTargetedNodes(ZevScene* scene, ZevNode* top, ZevArray<ZevNode*>& nodes, ZevArray<ZevNode*>& targets,
+                              ZevArray<Record*>& records, bool spotLight)
+{
+    for (int i = 0; i < nodes.GetCount(); ++i) {
+        Record* record = records[i];
+        if (!record)
+            continue;
+        const bool adopted = ThreeDsLinkNode(scene, top, nodes[i], record->parent);
+        ThreeDsLinkTarget(scene, top, nodes[i], targets[i], record->parent, adopted, record->targetParent);
+        if (spotLight && nodes[i])
+            nodes[i]->SetPostTargetRotation(ZevVector4(0.0, 0.0, 90.0));
+    }
+}
+
+} // namespace
+
+bool ThreeDsFileReader::LinkSpotLightNodes(ZevScene* scene)
+{
+    ThreeDsLinkTargetedNodes(scene, TopNode(), mSpotLightNodes, mSpotLightTargetNodes, mSpotLightNodeRecords, true);
+    return true;
+}
+
+bool ThreeDsFileReader::LinkCameraNodes(ZevScene* scene)
+{
+    ThreeDsLinkTargetedNodes(scene, TopNode(), mCameraNodes, mCameraTargetNodes, mCameraNodeRecords, false);
+    return true;
+}

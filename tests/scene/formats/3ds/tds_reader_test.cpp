@@ -1,0 +1,355 @@
+// The 3DS reader on files made with the toolkit: nodes, geometry, scale,
+// cameras, materials and keyframer tracks.
+#include "tds_reader_test_support.h"
+
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_curve_node.h"
+#include "scene/formats/3ds/tds_camera_records.h"
+#include "scene/formats/3ds/tds_light_records.h"
+#include "scene/formats/3ds/tds_material_records.h"
+#include "scene/formats/3ds/tds_motion_records.h"
+#include "scene/formats/3ds/tds_scene_settings.h"
+#include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_layer_element.h"
+#include "scene/geometry/zev_light.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
+#include "scene/model/zev_camera.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kTdsPi = 3.14159265358979323846;
+
+ZevAnimCurve* TdsCurve(ZevProperty property, unsigned int channel)
+{
+    ZevAnimCurveNode* node = property.GetCurveNode(false);
+    return node ? node->GetCurve(channel) : nullptr;
+}
+
+void TdsPutObjectNode(ThreeDsDatabase* database, const char* name, const ThreeDsPoint& pivot,
+                      const char* instance = "")
+{
+    ThreeDsObjectMotion* motion = nullptr;
+    ThreeDsInitObjectMotion(&motion, 1, 1, 1, 0, 0);
+    std::strncpy(motion->name, name, 10);
+    std::strncpy(motion->instance, instance, 10);
+    motion->pivot = pivot;
+    ThreeDsPutObjectMotion(database, motion);
+    ThreeDsReleaseObjectMotion(&motion);
+}
+
+TEST(TdsReader, AFileWithoutKeyframerGivesOneNodePerMesh)
+{
+    TdsReadFixture f;
+    f.PutMesh("Box", TdsReadFixture::CubeVertices(), TdsReadFixture::CubeFaces());
+    f.PutMesh("Tri", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 0}});
+    ASSERT_TRUE(f.SaveAndRead()) << f.status.GetErrorText();
+    ZevNode* root = f.Node("Zev_Root");
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->GetChildCount(), 2);
+    ASSERT_NE(f.Node("Box"), nullptr);
+    ASSERT_NE(f.Node("Box")->GetMesh(), nullptr);
+    EXPECT_EQ(f.Node("Box")->GetMesh()->GetPolygonCount(), 12);
+    EXPECT_EQ(f.Node("Tri")->GetParent(), root);
+    // A file without tracks still gets the take, 0 to 5 seconds.
+    EXPECT_STREQ(f.scene->ActiveAnimStackName.Get().Buffer(), "Take 001");
+}
+
+TEST(TdsReader, VerticesTurnToYUpThroughTheInversePlacement)
+{
+    const float zero[12] = {};
+    const float translated[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 0, 0};
+    struct Case {
+        const float* matrix;
+        ThreeDsPoint vertex;
+    };
+    // A zero placement counts as identity; a translated one is undone.
+    for (const Case& c : {Case{zero, {1, 2, 3}}, Case{translated, {6, 2, 3}}}) {
+        TdsReadFixture f;
+        f.PutMesh("Tri", {c.vertex, {0, 0, 0}, {0, 0, 0}}, {{0, 1, 2, 0}}, {}, c.matrix);
+        ASSERT_TRUE(f.SaveAndRead()) << f.status.GetErrorText();
+        const ZevVector4 point = f.Node("Tri")->GetMesh()->GetControlPoints()[0];
+        EXPECT_NEAR(point[0], 1.0, 1e-6);
+        EXPECT_NEAR(point[1], 3.0, 1e-6);
+        EXPECT_NEAR(point[2], -2.0, 1e-6);
+    }
+}
+
+TEST(TdsReader, AFaceIndexAtTheVertexCountFailsTheReadWithCode4)
+{
+    for (bool smoothing : {true, false}) {
+        TdsReadFixture g;
+        g.PutMesh("Bad", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 3, 0}},
+                  smoothing ? std::vector<uint32_t>{1} : std::vector<uint32_t>{});
+        EXPECT_FALSE(g.SaveAndRead());
+        EXPECT_EQ(g.status.GetCode(), 4);
+        EXPECT_NE(std::string(g.status.GetErrorText()).find("3DS-ERR_INVALID_DATA"), std::string::npos);
+        // The scene was built all the same.
+        EXPECT_NE(g.Node("Bad"), nullptr);
+    }
+}
+
+TEST(TdsReader, SmoothingGroupsSplitTheCubeIntoSides)
+{
+    const std::vector<uint32_t> sides = {1, 1, 2, 2, 4, 4, 8, 8, 16, 16, 32, 32};
+    for (bool withGroups : {true, false}) {
+        TdsReadFixture f;
+        f.PutMesh("Cube", TdsReadFixture::CubeVertices(), TdsReadFixture::CubeFaces(),
+                  withGroups ? sides : std::vector<uint32_t>{});
+        ASSERT_TRUE(f.SaveAndRead()) << f.status.GetErrorText();
+        ZevMesh* mesh = f.Node("Cube")->GetMesh();
+        ASSERT_EQ(mesh->GetControlPointsCount(), withGroups ? 24 : 8);
+        ZevLayerElementNormal* normals = mesh->GetLayer(0)->GetNormals();
+        ASSERT_NE(normals, nullptr);
+        for (int p = 0; p < mesh->GetPolygonCount(); ++p) {
+            for (int k = 0; k < 3; ++k) {
+                const ZevVector4 n = normals->GetDirectArray().GetAt(mesh->GetPolygonVertex(p, k));
+                EXPECT_NEAR(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1.0, 1e-9);
+                if (withGroups) {
+                    // A side normal: one axis only.
+                    EXPECT_NEAR(std::fabs(n[0]) + std::fabs(n[1]) + std::fabs(n[2]), 1.0, 1e-9);
+                }
+            }
+        }
+    }
+}
+
+TEST(TdsReader, FacesWithoutSmoothingGroupShareOneCopyPerVertex)
+{
+    TdsReadFixture f;
+    f.PutMesh("Pair", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{0, 1, 2, 0}, {1, 3, 2, 0}}, {0, 0});
+    ASSERT_TRUE(f.SaveAndRead()) << f.status.GetErrorText();
+    ZevMesh* mesh = f.Node("Pair")->GetMesh();
+    // No control point that no polygon uses.
+    EXPECT_EQ(mesh->GetControlPointsCount(), 4);
+    EXPECT_EQ(mesh->GetPolygonVertex(0, 1), mesh->GetPolygonVertex(1, 0));
+}
+
+TEST(TdsReader, MasterScaleAndRescalingScaleTheReferenceNode)
+{
+    struct Case {
+        float masterScale;
+        bool rescaling;
+        double expected;
+    };
+    for (const Case& c : {Case{10.0f, true, 25.4}, Case{0.0f, true, 2.54}, Case{0.0f, false, 1.0}}) {
+        TdsReadFixture f;
+        ThreeDsMeshSettings* settings = nullptr;
+        ThreeDsInitMeshSettings(&settings);
+        settings->masterScale = c.masterScale;
+        ThreeDsPutMeshSettings(f.database, settings);
+        ThreeDsReleaseMeshSettings(&settings);
+        f.PutMesh("Tri", {{1, 2, 3}, {0, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 0}});
+        f.Option("Rescaling", c.rescaling);
+        ASSERT_TRUE(f.SaveAndRead()) << f.status.GetErrorText();
+        EXPECT_NEAR(f.Node("Zev_Root")->LclScaling.Get()[0], c.expected, 1e-5);
+        // Positions stay in file units under the reference node.
+        EXPECT_NEAR(f.Node("Tri")->GetMesh()->GetControlPoints()[0][1], 3.0, 1e-6);
+    }
+}
+
+TEST(TdsReader, CamerasTakeFocalLengthAndScaledPlanesAndATarget)
+{
+    TdsReadFixture f;
+    f.Option("Rescaling", false);
+    ThreeDsCamera* camera = nullptr;
+    ThreeDsInitCamera(&camera);
+    std::strncpy(camera->name, "Cam", 10);
+    camera->fieldOfView = 45.0f;
+    camera->nearRange = 10.0f;
+    camera->farRange = 1000.0f;
+    camera->target = {0, 10, 0};
+    ThreeDsPutCamera(f.database, camera);
+    ThreeDsReleaseCamera(&camera);
+    ASSERT_TRUE(f.SaveAndRead()) << f.status.GetErrorText();
+    ZevNode* node = f.Node("Cam");
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->GetCamera(), nullptr);
+    EXPECT_NEAR(node->GetCamera()->FocalLength.Get(), 53.333, 1e-3);
+    EXPECT_NEAR(node->GetCamera()->NearPlane.Get(), 10.0, 1e-9);
+    EXPECT_NEAR(node->GetCamera()->FarPlane.Get(), 10000.0, 1e-6);
+    EXPECT_NEAR(node->GetCamera()->FieldOfView.Get(), 45.0, 1e-9);
+    ASSERT_NE(f.Node("Cam.Target"), nullptr);
+    EXPECT_NE(f.Node("Cam.Target")->GetMarker(), nullptr);
+    EXPECT_EQ(node->GetTarget(), f.Node("Cam.Target"));
+}
+
+TEST(TdsReader, LightsBecomePointAndSpotLightsWithIntensity)
+{
+    TdsReadFixture f;
+    ThreeDsLight* omni = nullptr;
+    ThreeDsInitOmniLight(&omni);
+    std::strncpy(omni->name, "Omni", 10);
+    omni->multiplier = 1.5f;
+    ThreeDsPutOmniLight(f.database, omni);
+    ThreeDsReleaseLight(&omni);
+    ThreeDsLight* spot = nullptr;
+    ThreeDsInitSpotLight(&spot);
+    std::strncpy(spot->name, "Spot", 10);
+    ThreeDsPutSpotLight(f.database, spot);
+    ThreeDsReleaseLight(&spot);
+    ASSERT_TRUE(f.SaveAndRead()) << f.status.GetErrorText();
+    ASSERT_NE(f.Node("Omni")->GetLight(), nullptr);
+    EXPECT_EQ(f.Node("Omni")->GetLight()->LightType.Get(), 0);
+    EXPECT_NEAR(f.Node("Omni")->GetLight()->Intensity.Get(), 150.0, 1e-4);
+    ASSERT_NE(f.Node("Spot")->GetLight(), nullptr);
+    EXPECT_EQ(f.Node("Spot")->GetLight()->LightType.Get(), 2);
+    EXPECT_EQ(f.Node("Spot")->GetTarget(), f.Node("Spot.Target"));
+}
+
+TEST(TdsReader, TracksBecomeCurvesInYUp)
+{
+    TdsReadFixture f;
+    f.Option("ReferenceNode", false);
+    f.Option("Rescaling", false);
+    f.Option("Filter", false);
+    ThreeDsMeshSettings* settings = nullptr;
+    ThreeDsInitMeshSettings(&settings);
+    settings->masterScale = 2.0f;
+    ThreeDsPutMeshSettings(f.database, settings);
+    ThreeDsReleaseMeshSettings(&settings);
+    f.PutMesh("Box", TdsReadFixture::CubeVertices(), TdsReadFixture::CubeFaces());
+    ThreeDsObjectMotion* motion = nullptr;
+    ThreeDsInitObjectMotion(&motion, 1, 1, 1, 0, 0);
+    std::strncpy(motion->name, "Box", 10);
+    motion->position.values[0] = {1, 2, 3};
+    motion->rotation.values[0] = {float(kTdsPi / 2), 1, 0, 0};
+    motion->scale.values[0] = {2, 3, 4};
+    ThreeDsPutObjectMotion(f.database, motion);
+    ThreeDsReleaseObjectMotion(&motion);
+    ASSERT_TRUE(f.SaveAndRead()) << f.status.GetErrorText();
+    ZevNode* node = f.Node("Box");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(f.Node("Zev_Root"), nullptr);
+    EXPECT_EQ(node->GetParent(), f.scene->GetRootNode());
+    const ZevDouble3 translation = node->LclTranslation.Get();
+    EXPECT_NEAR(translation[0], 2.0, 1e-5);
+    EXPECT_NEAR(translation[1], 6.0, 1e-5);
+    EXPECT_NEAR(translation[2], -4.0, 1e-5);
+    const ZevDouble3 rotation = node->LclRotation.Get();
+    EXPECT_NEAR(rotation[0], -90.0, 1e-4);
+    EXPECT_NEAR(rotation[1], 0.0, 1e-4);
+    EXPECT_NEAR(rotation[2], 0.0, 1e-4);
+    const ZevDouble3 scaling = node->LclScaling.Get();
+    EXPECT_NEAR(scaling[0], 2.0, 1e-6);
+    EXPECT_NEAR(scaling[1], 4.0, 1e-6);
+    EXPECT_NEAR(scaling[2], 3.0, 1e-6);
+    ZevAnimCurve* y = TdsCurve(node->LclTranslation, 1);
+    ASSERT_NE(y, nullptr);
+    ASSERT_EQ(y->KeyGetCount(), 1);
+    EXPECT_NEAR(y->KeyGetValue(0), 6.0f, 1e-5);
+    ZevAnimCurve* x = TdsCurve(node->LclRotation, 0);
+    ASSERT_NE(x, nullptr);
+    EXPECT_NEAR(x->KeyGetValue(0), -90.0f, 1e-3);
+}
+
+TEST(TdsReader, KeysNotAfterTheLastWrittenFrameLeaveNoSlots)
+{
+    TdsReadFixture f;
+    f.Option("Filter", false);
+    f.PutMesh("Box", TdsReadFixture::CubeVertices(), TdsReadFixture::CubeFaces());
+    ThreeDsObjectMotion* motion = nullptr;
+    ThreeDsInitObjectMotion(&motion, 5, 1, 1, 0, 0);
+    std::strncpy(motion->name, "Box", 10);
+    const uint32_t frames[5] = {0, 10, 10, 5, 20};
+    for (int i = 0; i < 5; ++i) {
+        motion->position.keys[i].frame = frames[i];
+        motion->position.values[i] = {float(i), 0, 0};
+    }
+    // Flags 5: tension and bias, no continuity.
+    motion->position.keys[1].splineFlags = 5;
+    motion->position.keys[1].tension = 0.5f;
+    motion->position.keys[1].continuity = 0.3f;
+    motion->position.keys[1].bias = -0.2f;
+    ThreeDsPutObjectMotion(f.database, motion);
+    ThreeDsReleaseObjectMotion(&motion);
+    ASSERT_TRUE(f.SaveAndRead()) << f.status.GetErrorText();
+    ZevAnimCurve* x = TdsCurve(f.Node("Box")->LclTranslation, 0);
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(x->KeyGetCount(), 3);
+    const double expected[3][2] = {{0.0, 0.0}, {1.0 / 3.0, 1.0}, {2.0 / 3.0, 4.0}};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(x->KeyGetTime(k).GetSeconds(), expected[k][0], 1e-9);
+        EXPECT_NEAR(x->KeyGetValue(k), expected[k][1], 1e-6);
+    }
+}
+
+TEST(TdsReader, ShininessAndTexturesOfMaterials)
+{
+    TdsReadFixture f;
+    for (const char* name : {"First", "Second"}) {
+        ThreeDsMaterial* material = nullptr;
+        ThreeDsInitMaterial(&material);
+        std::strncpy(material->name, name, 16);
+        material->shininess = 0.25f;
+        std::strncpy(material->texture.name, "wood.jpg", 12);
+        material->texture.percent = 0.5f;
+        ThreeDsPutMaterial(f.database, material);
+        ThreeDsReleaseMaterial(&material);
+    }
+    ASSERT_TRUE(f.SaveAndRead()) << f.status.GetErrorText();
+    auto* first = static_cast<ZevSurfacePhong*>(f.scene->GetRootProperty().FindSrcObject(
+        ZevCriteria::ObjectType(ZevSurfacePhong::ClassId), "First"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_NEAR(first->Shininess.Get(), 32.0, 1e-9);
+    ZevFileTexture* wood = ThreeDsFindFileTexture(f.scene, "wood.jpg");
+    ZevFileTexture* second = ThreeDsFindFileTexture(f.scene, "wood.jpg-1");
+    ASSERT_NE(wood, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(wood->GetFileName(), second->GetFileName());
+    EXPECT_NEAR(wood->TextureAlpha.Get(), 0.5, 1e-6);
+    EXPECT_FALSE(wood->UseMaterial.Get());
+}
+
+TEST(TdsReader, NodesSharingAMeshWithOtherPivotsGetTheirOwnCopy)
+{
+    TdsReadFixture f;
+    f.Option("Rescaling", false);
+    f.PutMesh("Tri", {{5, 0, 0}, {0, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 0}});
+    TdsPutObjectNode(f.database, "Tri", {1, 0, 0}, "a");
+    TdsPutObjectNode(f.database, "Tri", {2, 0, 0}, "b");
+    TdsPutObjectNode(f.database, "Tri", {1, 0, 0}, "c");
+    ASSERT_TRUE(f.SaveAndRead()) << f.status.GetErrorText();
+    ZevMesh* a = f.Node("Tri.a")->GetMesh();
+    ZevMesh* b = f.Node("Tri.b")->GetMesh();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(f.Node("Tri.c")->GetMesh(), a);
+    EXPECT_NEAR(a->GetControlPoints()[0][0], 4.0, 1e-6);
+    EXPECT_NEAR(b->GetControlPoints()[0][0], 3.0, 1e-6);
+}
+
+TEST(TdsReader, AnEarlierToolkitErrorDoesNotFailTheNextFile)
+{
+    TdsReadFixture f;
+    f.PutMesh("Tri", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 0}});
+    const std::string path = f.Save();
+    ThreeDsPushError(ERR_INVALID_DATA);
+    EXPECT_TRUE(f.Read(path)) << f.status.GetErrorText();
+}
+
+TEST(TdsReader, AMissingFileIsRefusedWithTheToolkitText)
+{
+    TdsReadFixture f;
+    ThreeDsFileReader reader(*f.manager, 0, f.status);
+    EXPECT_FALSE(reader.FileOpen(f.folder.Sub("missing.3ds").c_str()));
+    EXPECT_FALSE(reader.IsFileOpen());
+    EXPECT_NE(f.status.GetCode(), 0);
+    EXPECT_NE(std::string(f.status.GetErrorText()).find("3DS-ERR"), std::string::npos);
+    EXPECT_FALSE(reader.Read(f.scene));
+}
+
+TEST(TdsReader, ADocumentThatIsNoSceneIsRefused)
+{
+    TdsReadFixture f;
+    ThreeDsFileReader reader(*f.manager, 0, f.status);
+    EXPECT_FALSE(reader.Read(nullptr));
+    EXPECT_STREQ(f.status.GetErrorText(), "Invalid document handle");
+}
+
+} // namespace

@@ -1,0 +1,342 @@
+// The 3DS writer: names, axes, triangles, materials, texture copies and
+// keyframer sampling, and scenes written and read back.
+#include "tds_reader_test_support.h"
+
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
+#include "scene/formats/3ds/plugins/tds_file_writer.h"
+#include "scene/formats/3ds/tds_material_records.h"
+#include "scene/formats/3ds/tds_motion_records.h"
+#include "scene/geometry/zev_light.h"
+#include "scene/geometry/zev_layer_element.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
+#include "scene/model/zev_camera.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A scene to write, a writer over a file in the scratch folder and the
+// written file loaded back as a toolkit database.
+class TdsWriteFixture : public TdsReadFixture {
+public:
+    ~TdsWriteFixture() { ThreeDsReleaseDatabase(&written); }
+
+    ZevNode* AddMeshNode(const char* name, const std::vector<ZevVector4>& points,
+                         const std::vector<std::vector<int>>& polygons, ZevNode* parent = nullptr)
+    {
+        ZevMesh* mesh = ZevMesh::Create(scene, "");
+        mesh->InitControlPoints(int(points.size()));
+        for (size_t i = 0; i < points.size(); ++i)
+            mesh->GetControlPoints()[i] = points[i];
+        for (const std::vector<int>& polygon : polygons) {
+            mesh->BeginPolygon(-1, -1, -1, true);
+            for (int corner : polygon)
+                mesh->AddPolygon(corner, -1);
+            mesh->EndPolygon();
+        }
+        ZevNode* node = ZevNode::Create(scene, name);
+        node->SetNodeAttribute(mesh);
+        (parent ? parent : scene->GetRootNode())->AddChild(node);
+        return node;
+    }
+
+    bool Write()
+    {
+        path = folder.Sub("written.3ds");
+        ThreeDsFileWriter writer(*manager, 0, status);
+        return writer.FileCreate(path.c_str()) && writer.Write(scene);
+    }
+
+    ThreeDsDatabase* Load()
+    {
+        ThreeDsClearErrors();
+        ThreeDsInitDatabase(&written);
+        ThreeDsLoadDatabase(ThreeDsOpenFile(path.c_str(), "rb"), written);
+        return written;
+    }
+
+    std::string path;
+    ThreeDsDatabase* written = nullptr;
+};
+
+TEST(TdsWriterNames, CutToTheLimitAndMadeUnique)
+{
+    struct Case {
+        std::vector<const char*> names;
+        std::vector<const char*> expected;
+    };
+    const Case cases[] = {
+        {{"Cube_Left_Arm", "Cube_Left_Leg", "Cube_Left_Hand"}, {"Cube_Left_", "Cube_Le", "Cube_Le1"}},
+        {{"Model::Box"}, {"Box"}},
+        {{"Box", "Box", "Box", "Box1"}, {"Box", "Box1", "Box2", "Box11"}},
+        // A repeated name at the limit keeps within it.
+        {{"TenLetters", "TenLetters"}, {"TenLetters", "TenLetter1"}},
+    };
+    for (const Case& c : cases) {
+        ThreeDsNameRenamer renamer;
+        for (size_t i = 0; i < c.names.size(); ++i) {
+            ZevString name(c.names[i]);
+            renamer.RenameToLimit(name, 10);
+            EXPECT_STREQ(name.Buffer(), c.expected[i]);
+        }
+    }
+}
+
+TEST(TdsWriterNames, LongFileNamesTakeThe83Form)
+{
+    struct Case {
+        const char* name;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"Brick_Wall_Texture.bmp", "Brick_Wa.bmp"}, Case{"PhotographicBackground", "Photogra"},
+                          Case{"tex.diffuse.png", "tex.diffuse.png"}, Case{"Abcdefgh.bmp", "Abcdefgh.bmp"}}) {
+        ZevString name(c.name);
+        ThreeDsShortenFileName(name);
+        EXPECT_STREQ(name.Buffer(), c.expected);
+    }
+}
+
+TEST(TdsWriterTextures, CopiesWhoseShortNamesCollideGetTheirOwnNames)
+{
+    TdsWriteFixture f;
+    std::filesystem::create_directories(f.folder.Sub("maps"));
+    std::filesystem::create_directories(f.folder.Sub("out"));
+    ScratchFolder::WriteFile(f.folder.Sub("maps/Brick_Wall_Texture.bmp"), "first");
+    ScratchFolder::WriteFile(f.folder.Sub("maps/Brick_Wall_B.bmp"), "second");
+    ThreeDsFileWriter writer(*f.manager, 0, f.status);
+    ASSERT_TRUE(writer.FileCreate(f.folder.Sub("out/scene.3ds").c_str()));
+    EXPECT_TRUE(writer.CopyTextureFile(f.folder.Sub("maps/Brick_Wall_Texture.bmp").c_str()));
+    EXPECT_TRUE(writer.CopyTextureFile(f.folder.Sub("maps/Brick_Wall_B.bmp").c_str()));
+    EXPECT_EQ(ScratchFolder::ReadFile(f.folder.Sub("out/Brick_Wa.bmp")), "first");
+    EXPECT_EQ(ScratchFolder::ReadFile(f.folder.Sub("out/Brick_W1.bmp")), "second");
+    // A folder is no texture file.
+    EXPECT_FALSE(writer.CopyTextureFile(f.folder.Sub("maps").c_str()));
+}
+
+TEST(TdsWriterAxes, PositionsAndRotationsTurnToZUp)
+{
+    const ZevVector4 position = ThreeDsToZUp(ZevVector4(1, 2, 3, 1));
+    EXPECT_DOUBLE_EQ(position[0], 1.0);
+    EXPECT_DOUBLE_EQ(position[1], -3.0);
+    EXPECT_DOUBLE_EQ(position[2], 2.0);
+    const ZevVector4 scale = ThreeDsSwapYZ(ZevVector4(1, 2, 3, 1));
+    EXPECT_DOUBLE_EQ(scale[1], 3.0);
+    EXPECT_DOUBLE_EQ(scale[2], 2.0);
+    struct Case {
+        ZevVector4 rotation;
+        ZevVector4 expected;
+    };
+    for (const Case& c : {Case{{0, 0, 45}, {0, -45, 0}}, Case{{0, 30, 0}, {0, 0, 30}}, Case{{90, 0, 0}, {90, 0, 0}}}) {
+        const ZevVector4 converted = ThreeDsConvertRotation(c.rotation);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(converted[k], c.expected[k], 1e-6);
+    }
+}
+
+TEST(TdsWriterMesh, APentagonIsCutIntoAStripOfTriangles)
+{
+    TdsWriteFixture f;
+    ZevNode* node = f.AddMeshNode("Penta", {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {1, 2, 0}, {0, 1, 0}}, {{0, 1, 2, 3, 4}});
+    ThreeDsFileWriter writer(*f.manager, 0, f.status);
+    ThreeDsMeshObject* record =
+        writer.ExportMesh(node->GetMesh(), ZevVector4(0, 0, 0, 1), ZevVector4(0, 0, 0, 1), ZevVector4(1, 1, 1, 1), "Penta");
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->faceCount, 3);
+    const int expected[3][3] = {{0, 1, 2}, {2, 3, 0}, {0, 3, 4}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(record->faces[i].v1, expected[i][0]);
+        EXPECT_EQ(record->faces[i].v2, expected[i][1]);
+        EXPECT_EQ(record->faces[i].v3, expected[i][2]);
+        EXPECT_EQ(record->faces[i].flags, 7);
+    }
+    ThreeDsFreeMeshObject(&record);
+}
+
+TEST(TdsWriterMesh, APlanarProjectionOverAFlatExtentGivesZero)
+{
+    TdsWriteFixture f;
+    // All points share y: the projection's v extent is 0.
+    ZevNode* node = f.AddMeshNode("Flat", {{0, 0, 0}, {2, 0, 0}, {1, 0, 1}}, {{0, 1, 2}});
+    ZevMesh* mesh = node->GetMesh();
+    mesh->InitTextureUV(ZevLayerElement::AllSame, ZevLayerElement::TextureDiffuse);
+    mesh->AddTexture(ZevFileTexture::Create(f.scene, "map"), 0, ZevLayerElement::TextureDiffuse);
+    ThreeDsFileWriter writer(*f.manager, 0, f.status);
+    ThreeDsMeshObject* record =
+        writer.ExportMesh(mesh, ZevVector4(0, 0, 0, 1), ZevVector4(0, 0, 0, 1), ZevVector4(1, 1, 1, 1), "Flat");
+    ASSERT_NE(record, nullptr);
+    const float expectedU[3] = {0.0f, 1.0f, 0.5f};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(record->texVerts[k].u, expectedU[k], 1e-6);
+        EXPECT_EQ(record->texVerts[k].v, 0.0f);
+    }
+    ThreeDsFreeMeshObject(&record);
+}
+
+TEST(TdsWriterFiles, AFileThatCannotBeCreatedIsRefusedWithTheToolkitText)
+{
+    TdsWriteFixture f;
+    ThreeDsFileWriter writer(*f.manager, 0, f.status);
+    EXPECT_FALSE(writer.FileCreate(f.folder.Sub("no/such/folder/scene.3ds").c_str()));
+    EXPECT_FALSE(writer.IsFileOpen());
+    EXPECT_NE(std::string(f.status.GetErrorText()).find("3DS-ERR"), std::string::npos);
+    EXPECT_FALSE(writer.Write(f.scene));
+}
+
+TEST(TdsWriterMaterials, ShininessExponentBecomesTheFileShininess)
+{
+    TdsWriteFixture f;
+    ZevNode* node = f.AddMeshNode("Tri", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    struct Case {
+        double exponent;
+        float expected;
+    };
+    for (const Case& c : {Case{32.0, 0.5f}, Case{1024.0, 1.0f}, Case{1.0, 0.0f}}) {
+        ZevSurfacePhong* phong = ZevSurfacePhong::Create(f.scene, "Shiny");
+        phong->Shininess.Set(c.exponent);
+        node->RemoveAllMaterials();
+        node->AddMaterial(phong);
+        ThreeDsFileWriter writer(*f.manager, 0, f.status);
+        ThreeDsMaterial* material = writer.ExportMaterial(node->GetMesh(), 0, -1, -1);
+        ASSERT_NE(material, nullptr);
+        EXPECT_NEAR(material->shininess, c.expected, 1e-6);
+        EXPECT_STREQ(material->name, "Shiny");
+        ThreeDsReleaseMaterial(&material);
+    }
+}
+
+TEST(TdsWriterMaterials, AMaterialWithoutNameGetsANumberedOne)
+{
+    TdsWriteFixture f;
+    ZevNode* node = f.AddMeshNode("Tri", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    ThreeDsFileWriter writer(*f.manager, 0, f.status);
+    // No material of that index and no texture: nothing to name it after.
+    ThreeDsMaterial* material = writer.ExportMaterial(node->GetMesh(), 3, -1, -1);
+    ASSERT_NE(material, nullptr);
+    EXPECT_GT(std::strlen(material->name), 0u);
+    EXPECT_LT(std::strlen(material->name), 16u);
+    ThreeDsReleaseMaterial(&material);
+}
+
+TEST(TdsWriterTracks, ACameraWithoutTargetLooksDownXWithoutRoll)
+{
+    TdsWriteFixture f;
+    ZevCamera* camera = ZevCamera::Create(f.scene, "");
+    ZevNode* node = ZevNode::Create(f.scene, "Cam");
+    node->SetNodeAttribute(camera);
+    f.scene->GetRootNode()->AddChild(node);
+    ThreeDsFileWriter writer(*f.manager, 0, f.status);
+    ThreeDsCameraMotion* motion = writer.ExportCameraMotion(node);
+    ASSERT_NE(motion, nullptr);
+    ASSERT_EQ(motion->roll.keyCount, 1u);
+    // 90 - acos(0) in degrees is 0 exactly with pi, not with 3.1416.
+    EXPECT_NEAR(motion->roll.values[0], 0.0f, 1e-6);
+    ASSERT_EQ(motion->targetPosition.keyCount, 1u);
+    EXPECT_NEAR(motion->targetPosition.values[0].x, 10.0f, 1e-5);
+    EXPECT_NEAR(motion->targetPosition.values[0].y, 0.0f, 1e-5);
+    EXPECT_NEAR(motion->targetPosition.values[0].z, 0.0f, 1e-5);
+    ThreeDsReleaseCameraMotion(&motion);
+}
+
+TEST(TdsWriterTracks, AnIntervalToTwoSecondsGives61Keys)
+{
+    TdsWriteFixture f;
+    ZevNode* node = f.AddMeshNode("Box", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    ZevAnimStack* stack = ZevAnimStack::Create(f.scene, "Take 001");
+    ZevAnimLayer* layer = ZevAnimLayer::Create(f.scene, "Base Layer");
+    stack->ConnectMember(layer);
+    node->LclTranslation.GetCurveNode(layer, true);
+    ZevAnimCurve* x = node->LclTranslation.GetCurve(layer, nullptr, "X", true);
+    ASSERT_NE(x, nullptr);
+    ZevTime start;
+    ZevTime stop;
+    stop.SetSeconds(2.0);
+    x->KeyModifyBegin();
+    x->KeySetTCB(0, start, 0.0f, 0, 0, 0);
+    x->KeySetTCB(1, stop, 6.0f, 0, 0, 0);
+    x->KeyModifyEnd();
+    ASSERT_TRUE(f.Write()) << f.status.GetErrorText();
+    ThreeDsObjectMotion* motion = nullptr;
+    ThreeDsGetObjectMotionByName(f.Load(), "Box", &motion);
+    ASSERT_NE(motion, nullptr);
+    ASSERT_EQ(motion->position.keyCount, 61u);
+    EXPECT_EQ(motion->position.keys[60].frame, 60u);
+    EXPECT_NEAR(motion->position.values[60].x, 6.0f, 1e-4);
+    ThreeDsReleaseObjectMotion(&motion);
+}
+
+TEST(TdsWriterTracks, AStaticSceneGetsOneKeyAndA100FrameLength)
+{
+    TdsWriteFixture f;
+    f.AddMeshNode("Box", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    ASSERT_TRUE(f.Write()) << f.status.GetErrorText();
+    ThreeDsDatabase* database = f.Load();
+    ThreeDsObjectMotion* motion = nullptr;
+    ThreeDsGetObjectMotionByName(database, "Box", &motion);
+    ASSERT_NE(motion, nullptr);
+    EXPECT_EQ(motion->position.keyCount, 1u);
+    EXPECT_EQ(motion->rotation.values[0].x, -1.0f);
+    ThreeDsReleaseObjectMotion(&motion);
+    ThreeDsKeyframeSettings* settings = nullptr;
+    ThreeDsGetKeyframeSettings(database, &settings);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->animationLength, 100);
+    ThreeDsFreeKeyframeSettings(&settings);
+}
+
+TEST(TdsWriterMesh, AMeshPastTheFormatsCountsIsRefusedNamingItsNode)
+{
+    TdsWriteFixture f;
+    std::vector<ZevVector4> points(65536, ZevVector4(0, 0, 0, 1));
+    f.AddMeshNode("Huge", points, {{0, 1, 65535}});
+    EXPECT_FALSE(f.Write());
+    EXPECT_EQ(f.status.GetCode(), 1);
+    EXPECT_NE(std::string(f.status.GetErrorText()).find("Huge"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(f.path));
+}
+
+TEST(TdsWriterRoundTrip, AQuadAMaterialAndASpotLightReadBack)
+{
+    TdsWriteFixture f;
+    ZevNode* quad = f.AddMeshNode("Quad", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});
+    quad->LclTranslation.Set(ZevDouble3(5, 0, 0));
+    ZevSurfacePhong* phong = ZevSurfacePhong::Create(f.scene, "Paint");
+    phong->Diffuse.Set(ZevDouble3(1, 0, 0));
+    quad->AddMaterial(phong);
+    ZevLight* light = ZevLight::Create(f.scene, "");
+    light->LightType.Set(2);
+    ZevNode* spot = ZevNode::Create(f.scene, "Spot");
+    spot->SetNodeAttribute(light);
+    f.scene->GetRootNode()->AddChild(spot);
+    ASSERT_TRUE(f.Write()) << f.status.GetErrorText();
+
+    TdsReadFixture back;
+    back.Option("Rescaling", false);
+    ASSERT_TRUE(back.Read(f.path)) << back.status.GetErrorText();
+    ZevNode* node = back.Node("Quad");
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->GetMesh(), nullptr);
+    const ZevVector4 expected[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    ZevMesh* mesh = node->GetMesh();
+    ASSERT_EQ(mesh->GetPolygonCount(), 2);
+    for (int p = 0; p < 2; ++p) {
+        for (int k = 0; k < 3; ++k) {
+            const int corner = mesh->GetPolygonVertex(p, k);
+            const ZevVector4 point = mesh->GetControlPoints()[corner];
+            const int original = p == 0 ? (k == 0 ? 0 : k == 1 ? 1 : 2) : (k == 0 ? 2 : k == 1 ? 3 : 0);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(point[c], expected[original][c], 1e-5);
+        }
+    }
+    EXPECT_NEAR(node->LclTranslation.Get()[0], 5.0, 1e-5);
+    ASSERT_EQ(node->GetMaterialCount(), 1);
+    EXPECT_STREQ(node->GetMaterial(0)->GetName(), "Paint");
+    ASSERT_NE(back.Node("Spot"), nullptr);
+    ASSERT_NE(back.Node("Spot")->GetLight(), nullptr);
+    EXPECT_EQ(back.Node("Spot")->GetLight()->LightType.Get(), 2);
+    EXPECT_NE(back.Node("Spot.Target"), nullptr);
+}
+
+} // namespace
