@@ -43,6 +43,9 @@ public:
     void PluginWriteParameters(ZevObject& parameters) override;
     void SetProgressHandler(ZevProgressReporter* progress) override;
     bool SupportsStreams() const override { return true; }
+    // The field file records go to: the writer's own, or a caller's while
+    // its write runs; null before FileCreate.
+    ZevStreamFieldFile* GetFieldFile() const { return mFieldFile; }
 
     // Set from the version name by each write: both true for "ZEV200900v7".
     bool WritesPropertyTemplates() const { return mPropertyTemplates; }

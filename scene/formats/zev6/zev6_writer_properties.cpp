@@ -18,7 +18,7 @@
 
 bool Zev6FileWriter::WriteObjectProperties(ZevObject* object)
 {
-    if (!object)
+    if (!object || !mFieldFile)
         return true;
     ZevStreamFieldFile& file = *mFieldFile;
     file.FieldWriteBegin(mNewPropertyBlocks ? "Properties70" : "Properties60");
@@ -54,7 +54,7 @@ void Zev6FileWriter::WriteObjectPropertiesReportingProgress(ZevObject* object)
 
 void Zev6FileWriter::WriteProperty(const ZevProperty& property, bool belongsToNodeAttribute)
 {
-    if (!property.IsValid())
+    if (!property.IsValid() || !mFieldFile)
         return;
     // ZEV 6 records have no letters for locked or muted members.
     Zev7PropertyFlagLetters letters = Zev7PropertyFlagLettersOf(property);
