@@ -16,23 +16,7 @@
 ZevObject* Zev6FileReader::CreateObjectOfClassId(ZevManager& manager, const char* name, ZevObject* referencedObject,
                                                  const ZevClassId& classId, Zev7PropertyTemplateMap* templates)
 {
-    ZevObject* result = nullptr;
-    if (referencedObject) {
-        if (referencedObject->IsContentLoaded() || referencedObject->LoadContent() != 0) {
-            result = referencedObject->Clone(1, nullptr);
-            if (result) {
-                result->SetInitialName(name);
-                result->SetName(name);
-            }
-        } else {
-            result = referencedObject;
-        }
-    }
-    if (!result && !classId.IsNull())
-        result = manager.CreateNewObjectFromClassId(classId, name, nullptr, nullptr);
-    if (result && templates)
-        templates->ApplyTo(result);
-    return result;
+    return Zev7CreateObjectFromReference(manager, name, referencedObject, classId, templates);
 }
 
 void Zev6FileReader::ResolveReferences(Zev6ReferenceList& list, ZevDocument* document, ZevDocument* otherDocument,

@@ -38,9 +38,7 @@ protected:
     void WriteCraftedStatisticsFile(const std::string& name)
     {
         ZevStreamFieldFile file(false, &writeStatus);
-        ZevFileHeaderInfo header;
-        header.mFileVersion = 6100;
-        ASSERT_TRUE(file.Create(Path(name).c_str(), nullptr, true, false, &header));
+        ASSERT_TRUE(CreateFieldFile(file, name, true));
         file.FieldWriteBegin("Definitions");
         file.FieldWriteBlockBegin();
         file.FieldWriteNamedInt("Version", 100);
@@ -111,9 +109,7 @@ TEST_F(Zev6SummaryTest, ThePasswordOptionsSetTheSummarysProtection)
 TEST_F(Zev6SummaryTest, MainSectionOptionsCountModelsAndFindTheTemplateMarker)
 {
     ZevStreamFieldFile file(false, &writeStatus);
-    ZevFileHeaderInfo header;
-    header.mFileVersion = 6100;
-    ASSERT_TRUE(file.Create(Path("models.zev").c_str(), nullptr, false, false, &header));
+    ASSERT_TRUE(CreateFieldFile(file, "models.zev", false));
     for (const char* name : {"Model::a", "Model::ns:~zevexport~", "Model::c"}) {
         file.FieldWriteBegin("Model");
         file.FieldWriteString(name);
@@ -167,9 +163,7 @@ TEST_F(Zev6SummaryTest, TheReaderNeverWritesIntoAFileItReads)
 TEST_F(Zev6SummaryTest, GlobalSettingsArePeekedFromTheObjectsBlock)
 {
     ZevStreamFieldFile file(false, &writeStatus);
-    ZevFileHeaderInfo header;
-    header.mFileVersion = 6100;
-    ASSERT_TRUE(file.Create(Path("settings.zev").c_str(), nullptr, false, false, &header));
+    ASSERT_TRUE(CreateFieldFile(file, "settings.zev", false));
     file.FieldWriteBegin("Objects");
     file.FieldWriteBlockBegin();
     file.FieldWriteBegin("GlobalSettings");

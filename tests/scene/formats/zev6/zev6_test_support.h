@@ -89,6 +89,14 @@ protected:
         return "";
     }
 
+    // A new version 6100 file of the test's own, main section open.
+    bool CreateFieldFile(ZevStreamFieldFile& file, const std::string& name, bool binary)
+    {
+        ZevFileHeaderInfo header;
+        header.mFileVersion = 6100;
+        return file.Create(Path(name).c_str(), nullptr, binary, false, &header);
+    }
+
     // The written file opened as a 32-bit field file, main section open.
     std::unique_ptr<ZevStreamFieldFile> OpenWritten(const std::string& name, bool openMainSection = true)
     {

@@ -111,9 +111,7 @@ TEST_F(Zev6FrameTest, WritingIntoACallersFieldFileWritesNoSummary)
     EXPECT_EQ(own->GetExtraSectionCount(), 1);
 
     ZevStreamFieldFile given(false, &writeStatus);
-    ZevFileHeaderInfo header;
-    header.mFileVersion = 6100;
-    ASSERT_TRUE(given.Create(Path("given.zev").c_str(), nullptr, true, false, &header));
+    ASSERT_TRUE(CreateFieldFile(given, "given.zev", true));
     Zev6FileWriter writer(*manager, nullptr, 0, writeStatus);
     writer.SetIOSettings(settings);
     EXPECT_TRUE(writer.Write(scene, &given));
