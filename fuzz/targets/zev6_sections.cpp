@@ -48,8 +48,9 @@ void ReadZev6ObjectRecords(ZevManager& manager, Zev6FileReader& reader, ZevStrea
                 file.FieldReadEnd();
             }
         }
-        node->Destroy();
+        // The attribute first: a node takes its attribute along.
         light->Destroy();
+        node->Destroy();
         file.FieldReadBlockEnd();
     }
     file.FieldReadEnd();

@@ -8,6 +8,7 @@
 #include "scene/core/zev_property_types.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/zev6/zev6_file_reader.h"
+#include "scene/formats/zev6/zev6_reader_guards.h"
 #include "scene/formats/zev7/zev7_binary_data.h"
 #include "scene/formats/zev7/zev7_property_block_reader.h"
 #include "scene/formats/zev7/zev7_property_flags.h"
@@ -114,6 +115,10 @@ bool Zev6FileReader::ReadPropertyBlock(ZevObject* object, ZevFieldFile& file, co
     if (file.FieldReadBlockBegin()) {
         const bool withDataTypeName = std::strcmp(blockName, "Properties70") == 0;
         const int count = file.FieldGetInstanceCount("Property");
+        // Names are looked up once per record: index them for the block.
+        const ZevPropertyHandle& table = object->GetRootProperty().GetHandle();
+        table.BeginNameIndex();
+        const ZevPropertyNameIndexGuard indexed(table);
         for (int i = 0; i < count; ++i) {
             if (!file.FieldReadBegin("Property"))
                 break;

@@ -247,8 +247,8 @@ TEST_F(Zev6PropertyBlockTest, CraftedRecordsFollowTheReadersRules)
     EXPECT_EQ(lamp->FindProperty("empty").Get<ZevBlob>().GetSize(), 0);
     EXPECT_EQ(lamp->FindProperty("short").Get<ZevBlob>().GetSize(), 0);
     EXPECT_STREQ(readStatus.GetErrorText(), "Error decoding binary data chunk. The file may be corrupted.");
-    lamp->Destroy();
     light->Destroy();
+    lamp->Destroy();
 }
 
 TEST_F(Zev6PropertyBlockTest, ARecordMarkedNSetsTheAttributeEvenWhenTheNodeHasTheProperty)
@@ -269,6 +269,6 @@ TEST_F(Zev6PropertyBlockTest, ARecordMarkedNSetsTheAttributeEvenWhenTheNodeHasTh
     const ZevProperty onLight = light->FindProperty("Visibility");
     ASSERT_TRUE(onLight.IsValid());
     EXPECT_EQ(onLight.Get<double>(), 0.25);
-    lamp->Destroy();
     light->Destroy();
+    lamp->Destroy();
 }

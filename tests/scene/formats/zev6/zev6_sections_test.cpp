@@ -90,3 +90,21 @@ TEST_F(Zev6SectionsTest, SubDocumentMembersAreWrittenQualifiedAndGivenBack)
     EXPECT_EQ(last[1], "Material::Lib::Red");
     EXPECT_EQ(last[2], std::string(library->GetNameWithPrefix().Buffer()));
 }
+
+TEST_F(Zev6SectionsTest, DeeperSubDocumentsAreQualifiedByTheirWholePath)
+{
+    ZevDocument* library = ZevDocument::Create(scene, "Lib");
+    ZevDocument* deep = ZevDocument::Create(library, "Deep");
+    ZevSurfacePhong* blue = ZevSurfacePhong::Create(deep, "Blue");
+    ASSERT_EQ(WriteFile(scene, "deep.zev"), "");
+    EXPECT_STREQ(blue->GetName(), "Blue");
+    EXPECT_TRUE(deep->HasMember(blue));
+    EXPECT_TRUE(library->HasMember(deep));
+    EXPECT_STREQ(deep->GetName(), "Deep");
+
+    auto file = OpenWritten("deep.zev");
+    ASSERT_NE(file, nullptr);
+    const std::vector<Zev6Connection> connections = Zev6ReadConnections(*file);
+    EXPECT_TRUE(Zev6HasConnection(connections, {"OD", "Material::Lib::Deep::Blue", "Document::Lib::Deep"}));
+    EXPECT_TRUE(Zev6HasConnection(connections, {"OD", "Document::Lib::Deep", "Document::Lib"}));
+}
