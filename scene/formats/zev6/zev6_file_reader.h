@@ -23,6 +23,7 @@ class ZevFieldFile;
 class ZevGlobalSettings;
 class ZevImporter;
 class ZevNameCountList;
+class ZevScene;
 class ZevStreamFieldFile;
 class ZevTakeInfo;
 class Zev6ReferenceList;
@@ -65,6 +66,11 @@ public:
     // True unless the file holds a stored password the given one does not
     // match.
     bool CheckPassword(const char* password);
+
+    // ---- post-read fix-ups
+    // Every subdivision surface takes its first node's second attribute as
+    // its base mesh and, with more than two, the last as its finest mesh.
+    void ConnectSubdivLevels(ZevScene* scene);
 
     // ---- open-time sections
     void ReadOptions();

@@ -1,6 +1,7 @@
 // The ZEV 6 reader's object creation by class id, the resolution of its
 // References entries against loaded documents, the stripping of document
-// prefixes and the redirection of connections from nodes to attributes.
+// prefixes, the redirection of connections from nodes to attributes, and
+// the subdivision levels connected after a read.
 
 #include "scene/core/zev_manager.h"
 #include "scene/formats/zev6/zev6_file_reader.h"
@@ -8,9 +9,12 @@
 #include "scene/formats/zev7/zev7_file_reader.h"
 #include "scene/geometry/zev_deformer.h"
 #include "scene/geometry/zev_geometry_weighted_map.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_subdiv.h"
 #include "scene/model/zev_document.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_node_attribute.h"
+#include "scene/model/zev_scene.h"
 #include "scene/geometry/zev_texture.h"
 
 ZevObject* Zev6FileReader::CreateObjectOfClassId(ZevManager& manager, const char* name, ZevObject* referencedObject,
@@ -56,4 +60,23 @@ void Zev6FileReader::RedirectConnectionToAttribute(ZevObject*& source, ZevObject
                              (ZevIsOf(source, ZevTexture::ClassId) && (node->GetLight() || node->GetCamera()));
     if (toAttribute)
         destination = node->GetSrcObject<ZevNodeAttribute>(0);
+}
+
+void Zev6FileReader::ConnectSubdivLevels(ZevScene* scene)
+{
+    if (!scene)
+        return;
+    for (int i = 0; i < scene->GetSrcObjectCount<ZevSubDiv>(); ++i) {
+        ZevSubDiv* subdiv = scene->GetSrcObject<ZevSubDiv>(i);
+        ZevNode* node = subdiv->GetNode(0);
+        if (!node)
+            continue;
+        if (ZevMesh* base = ZevMesh::Cast(node->GetNodeAttributeByIndex(1)))
+            subdiv->SetBaseMesh(base);
+        const int count = node->GetNodeAttributeCount();
+        if (count > 2) {
+            if (ZevMesh* finest = ZevMesh::Cast(node->GetNodeAttributeByIndex(count - 1)))
+                subdiv->SetFinestMesh(finest);
+        }
+    }
 }

@@ -21,6 +21,7 @@
 #include "scene/model/zev_node_attribute.h"
 #include "scene/model/zev_scene.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {

@@ -10,6 +10,7 @@
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_nurbs_curve.h"
 #include "scene/geometry/zev_skin.h"
+#include "scene/geometry/zev_subdiv.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_document.h"
@@ -162,4 +163,22 @@ TEST_F(Zev6TablesTest, UserDataColumnsCountTheirValues)
     EXPECT_EQ(data->GetArrayCount(1), -1);
     EXPECT_EQ(data->GetArrayCount(2), -1);
     EXPECT_EQ(data->GetArrayCount(-1), -1);
+}
+
+TEST_F(Zev6TablesTest, SubdivisionLevelsComeFromTheNodesAttributes)
+{
+    ZevNode* smooth = SceneNode("smooth");
+    ZevSubDiv* subdiv = ZevSubDiv::Create(scene, "subdiv");
+    subdiv->InitSubdivLevel(3);
+    smooth->SetNodeAttribute(subdiv);
+    ZevMesh* base = ZevMesh::Create(scene, "base");
+    ZevMesh* middle = ZevMesh::Create(scene, "middle");
+    ZevMesh* finest = ZevMesh::Create(scene, "finest");
+    for (ZevMesh* mesh : {base, middle, finest})
+        ASSERT_TRUE(smooth->AddNodeAttribute(mesh));
+    ASSERT_EQ(smooth->GetNodeAttributeByIndex(1), base);
+    Zev6FileReader reader(*manager, nullptr, 0, readStatus);
+    reader.ConnectSubdivLevels(scene);
+    EXPECT_EQ(subdiv->GetBaseMesh(), base);
+    EXPECT_EQ(subdiv->GetFinestMesh(), finest);
 }
