@@ -4,19 +4,18 @@
 
 #include "scene/core/zev_array.h"
 #include "scene/core/zev_manager.h"
-#include "scene/core/zev_path.h"
 #include "scene/core/zev_plugin.h"
 #include "scene/core/zev_property.h"
 #include "scene/core/zev_property_flags.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/zev6/zev6_file_writer.h"
+#include "scene/formats/zev7/zev7_file_writer.h"
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_constraint.h"
 #include "scene/model/zev_control_set_plug.h"
 #include "scene/model/zev_document.h"
 #include "scene/model/zev_document_info.h"
-#include "scene/model/zev_library.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_node_attribute.h"
 #include "scene/model/zev_scene.h"
@@ -138,17 +137,8 @@ bool Zev6FileWriter::WriteReferences(ZevDocument* document)
     ZevArray<ZevDocument*> referenced;
     document->GetReferencedDocuments(referenced);
     for (ZevDocument* source : referenced) {
-        const ZevDocumentInfo* info = source->GetDocumentInfo();
-        const ZevString url = info ? info->SrcDocumentUrl.Get() : ZevString();
-        if (url.IsEmpty())
+        if (!Zev7BeginFilePathUrl(file, source))
             continue;
-        const ZevString absolute = ZevPathUtils::GetFullPath(url.Buffer());
-        file.FieldWriteBegin("FilePathUrl");
-        file.FieldWriteString(file.GetRelativeFilePath(absolute.Buffer()));
-        file.FieldWriteBlockBegin();
-        file.FieldWriteNamedString("ObjectType", source->GetClassId() == ZevLibrary::ClassId
-                                                     ? "Library"
-                                                     : source->GetRuntimeClassId().GetZevTypeName(true));
         WriteDocumentPath(source);
         file.FieldWriteBlockEnd();
         file.FieldWriteEnd();

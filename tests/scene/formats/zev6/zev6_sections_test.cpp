@@ -6,6 +6,7 @@
 
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/model/zev_document.h"
+#include "scene/model/zev_library.h"
 #include "scene/model/zev_node.h"
 
 #include <string>
@@ -107,4 +108,37 @@ TEST_F(Zev6SectionsTest, DeeperSubDocumentsAreQualifiedByTheirWholePath)
     const std::vector<Zev6Connection> connections = Zev6ReadConnections(*file);
     EXPECT_TRUE(Zev6HasConnection(connections, {"OD", "Material::Lib::Deep::Blue", "Document::Lib::Deep"}));
     EXPECT_TRUE(Zev6HasConnection(connections, {"OD", "Document::Lib::Deep", "Document::Lib"}));
+}
+
+TEST_F(Zev6SectionsTest, AnInstanceOfAnotherDocumentsObjectNamesItsReference)
+{
+    ZevLibrary* library = ZevLibrary::Create(manager, "Shelf");
+    ZevGenericNode* original = ZevGenericNode::Create(library, "original");
+    auto* instance = static_cast<ZevGenericNode*>(original->Clone(1, nullptr));
+    ASSERT_NE(instance, nullptr);
+    ASSERT_EQ(instance->GetPropertyTemplateObject(), original);
+    instance->SetName("instance");
+    scene->ConnectMember(instance);
+    scene->AddGenericNode(instance);
+    ASSERT_EQ(WriteFile(scene, "refs.zev", "ZEV201000", 0), "");
+
+    auto file = OpenWritten("refs.zev");
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(Zev6EnterField(*file, "References"));
+    ASSERT_TRUE(file->FieldReadBegin("Reference"));
+    EXPECT_STREQ(file->FieldReadString(), "Reference_1");
+    EXPECT_STREQ(file->FieldReadString(), "External");
+    ASSERT_TRUE(file->FieldReadBlockBegin());
+    EXPECT_STREQ(file->FieldReadNamedString("Object", ""), original->GetNameWithPrefix().Buffer());
+    EXPECT_STREQ(file->FieldReadNamedString("Document", ""), "Shelf");
+    file->FieldReadBlockEnd();
+    file->FieldReadEnd();
+    Zev6LeaveField(*file);
+    ASSERT_TRUE(Zev6EnterField(*file, "Objects"));
+    ASSERT_TRUE(file->FieldReadBegin("GenericNode"));
+    file->FieldReadString();
+    file->FieldReadString();
+    EXPECT_STREQ(file->FieldReadString(), "ReferenceTo");
+    EXPECT_STREQ(file->FieldReadString(), "Reference_1");
+    library->Destroy();
 }
