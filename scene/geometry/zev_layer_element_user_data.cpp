@@ -167,6 +167,21 @@ ZevLayerElementArray* ZevLayerElementUserData::GetColumnArray(int column)
     return array;
 }
 
+int ZevLayerElementUserData::GetArrayCount(int column)
+{
+    switch (GetColumnDataType(column).GetType()) {
+    case eZevTypeBool:
+    case eZevTypeInteger:
+    case eZevTypeFloat:
+    case eZevTypeDouble: {
+        ZevLayerElementArray* array = GetColumnArray(column);
+        return array ? array->GetCount() : -1;
+    }
+    default:
+        return -1;
+    }
+}
+
 bool ZevLayerElementUserData::Clear()
 {
     void* values = mDirectArray ? mDirectArray->GetLocked(ZevLayerElementArray::LockReadWrite, eZevTypeReference)

@@ -41,6 +41,9 @@ public:
     // The column's value array; null outside the columns or for a column
     // without values.
     ZevLayerElementArray* GetColumnArray(int column);
+    // The number of values of a Bool, Integer, Float or Number column; -1
+    // outside the columns, for other types, or when the array is missing.
+    int GetArrayCount(int column);
 
 private:
     void SetColumns(int id, const ZevArray<ZevDataType>& dataTypes, const ZevArray<const char*>& dataNames);

@@ -5,6 +5,7 @@
 
 #include "scene/formats/zev5/zev5_reader.h"
 #include "scene/formats/zev5/zev5_writer.h"
+#include "scene/formats/zev6/zev6_creators.h"
 #include "scene/formats/zev7/zev7_creators.h"
 #include "scene/formats/alembic/reader/abc_file_reader.h"
 #include "scene/formats/collada/collada_file_reader.h"
@@ -24,6 +25,7 @@ void ZevInstallFormatCreators()
     ZevSetWriterCreator(eZev5SceneWriter, Zev5CreateSceneWriter);
     ZevSetZev5FieldFileOperations(Zev5ReadSceneFromFieldFile, Zev5ReadOptionsFromFieldFile, Zev5WriteSceneToFieldFile);
     ZevSetReaderCreator(eZev7FileReader, Zev7CreateFileReader);
+    ZevSetWriterCreator(eZev6FileWriter, Zev6CreateFileWriter);
     ZevSetWriterCreator(eZev7FileWriter, Zev7CreateFileWriter);
     ZevSetReaderCreator(eColladaFileReader, &ColladaFileReader::Create);
     ZevSetWriterCreator(eColladaFileWriter, &ColladaFileWriter::Create);

@@ -171,3 +171,6 @@ ZevFileWriter* Zev5CreateSceneWriter(const ZevWriterCreation& creation);
 // The nested write behind the exporter's field-file export; the writer is
 // one the slot above made.
 bool Zev5WriteSceneToFieldFile(ZevFileWriter& writer, ZevDocument* document, ZevFieldFile& file);
+// The ambient, fog and shadow-plane blocks of the scene's light settings,
+// as the ZEV 5 and ZEV 6 settings carry them.
+void Zev5WriteLightSettingsBlocks(ZevStreamFieldFile& file, ZevScene& scene);

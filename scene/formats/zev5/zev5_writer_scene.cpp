@@ -627,9 +627,10 @@ void Zev5SceneWriter::WriteConstraints(ZevScene& scene)
     file.FieldWriteEnd();
 }
 
-void Zev5SceneWriter::WriteGlobalLightSettings(ZevScene& scene)
+void Zev5SceneWriter::WriteGlobalLightSettings(ZevScene& scene) { Zev5WriteLightSettingsBlocks(*mFieldFile, scene); }
+
+void Zev5WriteLightSettingsBlocks(ZevStreamFieldFile& file, ZevScene& scene)
 {
-    ZevStreamFieldFile& file = *mFieldFile;
     ZevGlobalLightSettings& light = scene.GlobalLightSettings();
     file.FieldWriteBegin("AmbientRenderSettings");
     file.FieldWriteBlockBegin();

@@ -137,6 +137,28 @@ ZevObject* Zev7CreateObjectOfClass(const ZevClassId& classId, ZevManager& manage
     return result;
 }
 
+ZevObject* Zev7CreateObjectFromReference(ZevManager& manager, const char* name, ZevObject* referencedObject,
+                                         const ZevClassId& classId, const Zev7PropertyTemplateMap* templates)
+{
+    ZevObject* result = nullptr;
+    if (referencedObject) {
+        if (referencedObject->IsContentLoaded() || referencedObject->LoadContent() != 0) {
+            result = referencedObject->Clone(1, nullptr);
+            if (result) {
+                result->SetInitialName(name);
+                result->SetName(name);
+            }
+        } else {
+            result = referencedObject;
+        }
+    }
+    if (!result && !classId.IsNull())
+        result = classId.Create(manager, name, nullptr);
+    if (result && templates)
+        templates->ApplyTo(result);
+    return result;
+}
+
 int Zev7GetPropertyTemplateDepth(const ZevObject* object)
 {
     int depth = 0;

@@ -64,6 +64,13 @@ T* Zev7CreateObjectOfClassT(ZevManager& manager, const char* name, ZevObject* re
         Zev7CreateObjectOfClass(T::ClassId, manager, name, referencedObject, templates, definitionClassName));
 }
 
+// The object for a record that names a referenced object: a clone of it
+// (named after the record) when its content is or can be loaded, else the
+// very object; without one, a new object of the class. The templates
+// complete what was made. The class of the result is not tested.
+ZevObject* Zev7CreateObjectFromReference(ZevManager& manager, const char* name, ZevObject* referencedObject,
+                                         const ZevClassId& classId, const Zev7PropertyTemplateMap* templates);
+
 // Number of property-template objects above an object (0 for none).
 int Zev7GetPropertyTemplateDepth(const ZevObject* object);
 

@@ -33,27 +33,40 @@ void Zev7DefinitionTable::Clear()
     mTotal = 0;
 }
 
-void Zev7DefinitionTable::AddDefinition(const char* typeName, const ZevClassId& classId, bool nativeClass)
+bool Zev7DefinitionTable::AddDefinition(const char* typeName, const ZevClassId& classId, bool nativeClass)
 {
     if (!typeName || typeName[0] == '\0')
-        return;
+        return false;
     Zev7DefinitionEntry* entry = FindDefinition(typeName);
     if (entry) {
         ++entry->count;
     } else {
         entry = Zev7NewDefinitionEntry();
         if (!entry)
-            return;
+            return false;
         entry->classId = classId;
         entry->typeName = typeName;
         entry->nativeClass = nativeClass;
         entry->count = 1;
         if (mEntries.Add(entry) < 0) {
             Zev7FreeDefinitionEntry(entry);
-            return;
+            return false;
         }
     }
     ++mTotal;
+    return true;
+}
+
+void Zev7DefinitionTable::MoveEntry(const char* typeName, int index)
+{
+    Zev7DefinitionEntry* entry = FindDefinition(typeName);
+    if (!entry)
+        return;
+    mEntries.RemoveAt(mEntries.Find(entry));
+    if (index < 0 || index >= mEntries.GetCount())
+        mEntries.Add(entry);
+    else
+        mEntries.InsertAt(index, &entry);
 }
 
 void Zev7DefinitionTable::AddDefinitionForObject(const ZevObject* object)

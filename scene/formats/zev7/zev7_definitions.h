@@ -27,8 +27,11 @@ public:
     Zev7DefinitionTable& operator=(const Zev7DefinitionTable&) = delete;
 
     void Clear();
-    // Counts one object of the type; an empty name counts nothing.
-    void AddDefinition(const char* typeName, const ZevClassId& classId, bool nativeClass);
+    // Counts one object of the type; an empty name counts nothing (false).
+    bool AddDefinition(const char* typeName, const ZevClassId& classId, bool nativeClass);
+    // Takes out the first entry of the name and inserts it at the index;
+    // a negative index or one past the end puts it last.
+    void MoveEntry(const char* typeName, int index);
     // Counts the object under its runtime class's ZEV type name (the
     // nearest ancestor's when its own is empty).
     void AddDefinitionForObject(const ZevObject* object);

@@ -13,6 +13,7 @@
 #include "scene/formats/zev7/zev7_numeric_locale.h"
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/formats/zev7/zev7_property_block_reader.h"
+#include "scene/formats/zev7/zev7_reader_statistics.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_settings.h"
@@ -211,7 +212,7 @@ void Zev7FileReader::PeekOpenTimeData(bool globalSettings, bool statistics)
     }
     if (statistics && file.OpenMainSection()) {
         if (!mImpl->statistics)
-            mImpl->statistics = new ZevNameCountList;
+            mImpl->statistics = new ZevReaderStatistics;
         if (file.FieldReadBegin("Definitions")) {
             if (file.FieldReadBlockBegin()) {
                 const int types = file.FieldGetInstanceCount("ObjectType");
@@ -304,13 +305,12 @@ bool Zev7FileReader::GetReadOptions(ZevStreamFieldFile* file, bool parseFileAsNe
     return result;
 }
 
-void Zev7FileReader::ReadOptions()
+void Zev7ReadModelOptions(ZevStreamFieldFile& file, ZevIOSettings* settings)
 {
-    ZevStreamFieldFile& file = *mImpl->fieldFile;
     file.FieldReadRewind();
-    Zev7SetOptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Password_Enable", file.IsPasswordProtected());
+    Zev7SetOptionBool(settings, "Import|AdvOptGrp|FileFormat|Zev|Password_Enable", file.IsPasswordProtected());
     const int models = file.FieldGetInstanceCount("Model");
-    Zev7SetOptionInt(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Model_Count", models);
+    Zev7SetOptionInt(settings, "Import|AdvOptGrp|FileFormat|Zev|Model_Count", models);
     for (int i = 0; i < models; ++i) {
         if (!file.FieldReadBegin("Model"))
             break;
@@ -319,12 +319,18 @@ void Zev7FileReader::ReadOptions()
         const bool isTemplate = std::strcmp(colon ? colon + 1 : name, "~zevexport~") == 0;
         file.FieldReadEnd();
         if (isTemplate) {
-            Zev7SetOptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Template", true);
+            Zev7SetOptionBool(settings, "Import|AdvOptGrp|FileFormat|Zev|Template", true);
             break;
         }
     }
     file.FieldReadRewind();
-    Zev7SetOptionInt(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Device_Count", file.FieldGetInstanceCount("Device"));
+    Zev7SetOptionInt(settings, "Import|AdvOptGrp|FileFormat|Zev|Device_Count", file.FieldGetInstanceCount("Device"));
+}
+
+void Zev7FileReader::ReadOptions()
+{
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+    Zev7ReadModelOptions(file, mIOSettings);
     PreReadTakes();
     file.FieldReadRewind();
 }

@@ -19,6 +19,7 @@ class ZevCamera;
 class ZevCameraStereo;
 class ZevCameraSwitcher;
 class ZevImporter;
+class ZevIOSettings;
 class ZevLayer;
 class ZevLayerContainer;
 class ZevLayerElement;
@@ -199,6 +200,11 @@ private:
 
     Zev7FileReaderImpl* mImpl;
 };
+
+// The options a main section gives by its "Model" and "Device" fields:
+// password state, model count, template flag, device count. The block is
+// rewound before and after.
+void Zev7ReadModelOptions(ZevStreamFieldFile& file, ZevIOSettings* settings);
 
 // The header information handed to the field file at open time: it reads
 // the "SceneInfo" record of the header extension through the reader.

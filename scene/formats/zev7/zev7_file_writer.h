@@ -188,5 +188,11 @@ private:
     Zev7WriteState* mState;
 };
 
+// Opens the "FilePathUrl" record of a referenced document that has a
+// source URL: the URL relative to the written file, then, in the record's
+// block, the document's object type. False, and nothing written, without
+// a URL. The caller writes the document path and closes the record.
+bool Zev7BeginFilePathUrl(ZevStreamFieldFile& file, const ZevDocument* source);
+
 // Whether any property of the object is animated in the layer.
 bool Zev7HasAnimationInLayer(const ZevObject* object, const ZevObject* layer);

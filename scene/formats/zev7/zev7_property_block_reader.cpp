@@ -19,16 +19,6 @@ const char* const kZev7BlobCorruptMessage = "Error decoding binary data chunk. T
 
 namespace {
 
-ZevDataType Zev7RecordDataType(const char* typeName, const char* dataTypeName)
-{
-    if (dataTypeName[0] != '\0') {
-        const ZevDataType& byDataTypeName = ZevManager::GetDataTypeFromName(dataTypeName);
-        if (byDataTypeName.IsValid())
-            return byDataTypeName;
-    }
-    return ZevManager::GetDataTypeFromName(typeName);
-}
-
 // The object's property of that hierarchical name, created (and marked
 // created-on-read) when missing and its parent exists.
 ZevProperty Zev7FindOrCreateRecordProperty(ZevObject* object, const char* name, const ZevDataType& type)
@@ -52,15 +42,6 @@ ZevProperty Zev7FindOrCreateRecordProperty(ZevObject* object, const char* name, 
     return created;
 }
 
-bool Zev7RecordCarriesNoValue(const char* typeName, const char* dataTypeName)
-{
-    for (const char* skipped : {"event", "Action", "Compound"}) {
-        if (std::strcmp(typeName, skipped) == 0 || std::strcmp(dataTypeName, skipped) == 0)
-            return true;
-    }
-    return false;
-}
-
 template <typename T>
 void Zev7SetPropertyValue(ZevProperty& property, T value, int valueType)
 {
@@ -82,6 +63,91 @@ void Zev7SplitEnumList(ZevProperty& property, const char* list)
 }
 
 } // namespace
+
+ZevDataType Zev7RecordDataType(const char* typeName, const char* dataTypeName)
+{
+    if (dataTypeName[0] != '\0') {
+        const ZevDataType& byDataTypeName = ZevManager::GetDataTypeFromName(dataTypeName);
+        if (byDataTypeName.IsValid())
+            return byDataTypeName;
+    }
+    return ZevManager::GetDataTypeFromName(typeName);
+}
+
+bool Zev7RecordCarriesNoValue(const char* typeName, const char* dataTypeName)
+{
+    for (const char* skipped : {"event", "Action", "Compound"}) {
+        if (std::strcmp(typeName, skipped) == 0 || std::strcmp(dataTypeName, skipped) == 0)
+            return true;
+    }
+    return false;
+}
+
+int32_t Zev7ReadPropertyValues(ZevFieldFile& file, ZevProperty& property, int valueType)
+{
+    int32_t enumIndex = 0;
+    switch (valueType) {
+    case eZevTypeByte: Zev7SetPropertyValue(property, file.FieldReadByte(), valueType); break;
+    case eZevTypeUByte: Zev7SetPropertyValue(property, file.FieldReadUByte(), valueType); break;
+    case eZevTypeShort: Zev7SetPropertyValue(property, file.FieldReadShort(), valueType); break;
+    case eZevTypeUShort: Zev7SetPropertyValue(property, file.FieldReadUShort(), valueType); break;
+    case eZevTypeUInteger: Zev7SetPropertyValue(property, file.FieldReadUInt(), valueType); break;
+    case eZevTypeLongLong: Zev7SetPropertyValue(property, file.FieldReadInt64(), valueType); break;
+    case eZevTypeULongLong: Zev7SetPropertyValue(property, file.FieldReadUInt64(), valueType); break;
+    case eZevTypeHalfFloat: Zev7SetPropertyValue(property, ZevHalfFloat(file.FieldReadFloat()), valueType); break;
+    case eZevTypeBool: Zev7SetPropertyValue(property, file.FieldReadBool(), valueType); break;
+    case eZevTypeInteger: Zev7SetPropertyValue(property, file.FieldReadInt(), valueType); break;
+    case eZevTypeFloat: Zev7SetPropertyValue(property, file.FieldReadFloat(), valueType); break;
+    case eZevTypeDouble: Zev7SetPropertyValue(property, file.FieldReadDouble(), valueType); break;
+    case eZevTypeDouble2: {
+        ZevDouble2 value;
+        file.FieldReadDoubleValues(value.mData, 2);
+        Zev7SetPropertyValue(property, value, valueType);
+        break;
+    }
+    case eZevTypeDouble3: {
+        ZevDouble3 value;
+        file.FieldReadDouble3(value.mData);
+        Zev7SetPropertyValue(property, value, valueType);
+        break;
+    }
+    case eZevTypeDouble4: {
+        ZevDouble4 value;
+        file.FieldReadDouble4(value.mData);
+        Zev7SetPropertyValue(property, value, valueType);
+        break;
+    }
+    case eZevTypeDouble4x4: {
+        ZevDouble4x4 value;
+        for (ZevDouble4& row : value.mRows)
+            file.FieldReadDouble4(row.mData);
+        Zev7SetPropertyValue(property, value, valueType);
+        break;
+    }
+    case eZevTypeEnum:
+    case eZevTypeEnumList:
+        enumIndex = file.FieldReadInt();
+        Zev7SetPropertyValue(property, enumIndex, eZevTypeInteger);
+        break;
+    case eZevTypeString: Zev7SetPropertyValue(property, ZevString(file.FieldReadString()), valueType); break;
+    case eZevTypeTime: Zev7SetPropertyValue(property, file.FieldReadTime(), valueType); break;
+    case eZevTypeDistance: {
+        const float value = file.FieldReadFloat();
+        const ZevDistance distance(value, file.FieldReadString());
+        Zev7SetPropertyValue(property, distance, valueType);
+        break;
+    }
+    case eZevTypeDateTime: {
+        const char* text = file.FieldReadString();
+        ZevDateTime dateTime;
+        if (text[0] != '\0' && dateTime.FromString(text))
+            Zev7SetPropertyValue(property, dateTime, valueType);
+        break;
+    }
+    default: break;
+    }
+    return enumIndex;
+}
 
 bool Zev7PropertyBlockReader::ReadProperties(ZevObject* object)
 {
@@ -126,71 +192,12 @@ void Zev7PropertyBlockReader::ReadPropertyRecord(ZevObject* object)
 
     const int valueType = property.GetPropertyDataType().GetType();
     int32_t enumIndex = 0;
-    switch (valueType) {
-    case eZevTypeByte: Zev7SetPropertyValue(property, mFile.FieldReadByte(), valueType); break;
-    case eZevTypeUByte: Zev7SetPropertyValue(property, mFile.FieldReadUByte(), valueType); break;
-    case eZevTypeShort: Zev7SetPropertyValue(property, mFile.FieldReadShort(), valueType); break;
-    case eZevTypeUShort: Zev7SetPropertyValue(property, mFile.FieldReadUShort(), valueType); break;
-    case eZevTypeUInteger: Zev7SetPropertyValue(property, mFile.FieldReadUInt(), valueType); break;
-    case eZevTypeLongLong: Zev7SetPropertyValue(property, mFile.FieldReadInt64(), valueType); break;
-    case eZevTypeULongLong: Zev7SetPropertyValue(property, mFile.FieldReadUInt64(), valueType); break;
-    case eZevTypeHalfFloat: Zev7SetPropertyValue(property, ZevHalfFloat(mFile.FieldReadFloat()), valueType); break;
-    case eZevTypeBool: Zev7SetPropertyValue(property, mFile.FieldReadBool(), valueType); break;
-    case eZevTypeInteger: Zev7SetPropertyValue(property, mFile.FieldReadInt(), valueType); break;
-    case eZevTypeFloat: Zev7SetPropertyValue(property, mFile.FieldReadFloat(), valueType); break;
-    case eZevTypeDouble: Zev7SetPropertyValue(property, mFile.FieldReadDouble(), valueType); break;
-    case eZevTypeDouble2: {
-        ZevDouble2 value;
-        mFile.FieldReadDoubleValues(value.mData, 2);
-        Zev7SetPropertyValue(property, value, valueType);
-        break;
-    }
-    case eZevTypeDouble3: {
-        ZevDouble3 value;
-        mFile.FieldReadDouble3(value.mData);
-        Zev7SetPropertyValue(property, value, valueType);
-        break;
-    }
-    case eZevTypeDouble4: {
-        ZevDouble4 value;
-        mFile.FieldReadDouble4(value.mData);
-        Zev7SetPropertyValue(property, value, valueType);
-        break;
-    }
-    case eZevTypeDouble4x4: {
-        ZevDouble4x4 value;
-        for (ZevDouble4& row : value.mRows)
-            mFile.FieldReadDouble4(row.mData);
-        Zev7SetPropertyValue(property, value, valueType);
-        break;
-    }
-    case eZevTypeEnum:
-    case eZevTypeEnumList:
-        enumIndex = mFile.FieldReadInt();
-        Zev7SetPropertyValue(property, enumIndex, eZevTypeInteger);
-        break;
-    case eZevTypeString: Zev7SetPropertyValue(property, ZevString(mFile.FieldReadString()), valueType); break;
-    case eZevTypeTime: Zev7SetPropertyValue(property, mFile.FieldReadTime(), valueType); break;
-    case eZevTypeBlob: {
+    if (valueType == eZevTypeBlob) {
         Zev7BlobSink sink;
         if (ReadBinaryData(sink))
             Zev7SetPropertyValue(property, sink.GetBlob(), valueType);
-        break;
-    }
-    case eZevTypeDistance: {
-        const float value = mFile.FieldReadFloat();
-        const ZevDistance distance(value, mFile.FieldReadString());
-        Zev7SetPropertyValue(property, distance, valueType);
-        break;
-    }
-    case eZevTypeDateTime: {
-        const char* text = mFile.FieldReadString();
-        ZevDateTime dateTime;
-        if (text[0] != '\0' && dateTime.FromString(text))
-            Zev7SetPropertyValue(property, dateTime, valueType);
-        break;
-    }
-    default: break;
+    } else {
+        enumIndex = Zev7ReadPropertyValues(mFile, property, valueType);
     }
 
     if (!letters.userDefined)
@@ -243,6 +250,11 @@ bool Zev7PropertyBlockReader::ReadBinaryData(Zev7BinaryDataSink& sink)
         mStatus.SetCode(ZevStatus::kUnknownError, "%s", kZev7BlobCannotWriteMessage);
         return false;
     }
+    return ReadBinaryChunks(sink, count);
+}
+
+bool Zev7PropertyBlockReader::ReadBinaryChunks(Zev7BinaryDataSink& sink, int32_t count)
+{
     if (!mFile.FieldReadIsBlock() || !mFile.FieldReadBlockBegin()) {
         if (count > 0)
             mStatus.SetCode(ZevStatus::kUnknownError, "%s", kZev7BlobCorruptMessage);

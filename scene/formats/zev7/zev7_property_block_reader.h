@@ -6,8 +6,13 @@
 
 #include "scene/formats/zev7/zev7_binary_data.h"
 
+#include "scene/core/zev_data_type.h"
+
+#include <cstdint>
+
 class ZevFieldFile;
 class ZevObject;
+class ZevProperty;
 class ZevStatus;
 
 class Zev7PropertyBlockReader {
@@ -19,6 +24,8 @@ public:
     bool ReadProperties(ZevObject* object);
     // The byte count of the current field, then its "BinaryData" chunks.
     bool ReadBinaryData(Zev7BinaryDataSink& sink);
+    // The "BinaryData" chunks of a count already read (0 or more).
+    bool ReadBinaryChunks(Zev7BinaryDataSink& sink, int32_t count);
 
 private:
     void ReadPropertyRecord(ZevObject* object);
@@ -26,6 +33,17 @@ private:
     ZevFieldFile& mFile;
     ZevStatus& mStatus;
 };
+
+// The data type a record names: by its data type name when that is known,
+// else by its type name.
+ZevDataType Zev7RecordDataType(const char* typeName, const char* dataTypeName);
+// Records of these types carry no value.
+bool Zev7RecordCarriesNoValue(const char* typeName, const char* dataTypeName);
+
+// Reads the values of one record of the value type into the property
+// (blobs excepted: they need the block reader); the enum index read for
+// enum types, else 0.
+int32_t Zev7ReadPropertyValues(ZevFieldFile& file, ZevProperty& property, int valueType);
 
 // The messages of a failed blob read.
 extern const char* const kZev7BlobCannotWriteMessage;

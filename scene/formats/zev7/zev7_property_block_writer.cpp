@@ -16,21 +16,10 @@
 
 namespace {
 
-bool Zev7IsTemplateEqual(const ZevObject* templateObject, const ZevProperty& property)
-{
-    const ZevString name = property.GetName();
-    for (ZevProperty candidate = templateObject->GetFirstProperty(); candidate.IsValid();
-         candidate = templateObject->GetNextProperty(candidate)) {
-        if (candidate.GetName() == name && candidate.CompareValue(property))
-            return true;
-    }
-    return false;
-}
-
 bool Zev7PropertyLeftOut(const ZevObject* object, const ZevProperty& property, bool typeHasTemplate)
 {
     const ZevObject* templateObject = object->GetPropertyTemplateObject();
-    if (templateObject && Zev7IsTemplateEqual(templateObject, property))
+    if (templateObject && Zev7PropertyMatchesTemplate(templateObject, property))
         return true;
     return typeHasTemplate && !property.IsModified() &&
            (property.GetFlags() & (kZev7PropertyLockedMembers | kZev7PropertyMutedMembers)) == 0;
@@ -74,6 +63,17 @@ double Zev7PropertyValueAsDouble(const ZevProperty& property)
 
 } // namespace
 
+bool Zev7PropertyMatchesTemplate(const ZevObject* templateObject, const ZevProperty& property)
+{
+    const ZevString name = property.GetName();
+    for (ZevProperty candidate = templateObject->GetFirstProperty(); candidate.IsValid();
+         candidate = templateObject->GetNextProperty(candidate)) {
+        if (candidate.GetName() == name && candidate.CompareValue(property))
+            return true;
+    }
+    return false;
+}
+
 int Zev7RawChunkSizeOf(ZevFieldFile& file)
 {
     if (auto* streamFile = dynamic_cast<ZevStreamFieldFile*>(&file))
@@ -108,6 +108,14 @@ bool Zev7PropertyBlockWriter::WriteObjectProperties(ZevObject* object, bool type
 
 void Zev7PropertyBlockWriter::WriteProperty(const ZevProperty& property)
 {
+    if (!property.IsValid())
+        return;
+    WritePropertyRecord(property, "P", true, Zev7EncodePropertyFlagLetters(Zev7PropertyFlagLettersOf(property)));
+}
+
+void Zev7PropertyBlockWriter::WritePropertyRecord(const ZevProperty& property, const char* recordName,
+                                                  bool withDataTypeName, const ZevString& flagLetters)
+{
     if (!property.IsValid() || property.GetFlag(ZevPropertyFlags::kNotSavable))
         return;
     const ZevDataType type = property.GetPropertyDataType();
@@ -115,11 +123,12 @@ void Zev7PropertyBlockWriter::WriteProperty(const ZevProperty& property)
     const char* typeName = letters.animatable ? type.GetName() : type.GetLegacyFileTypeName();
     const char* dataTypeName = strcasecmp(type.GetName(), typeName) == 0 ? "" : type.GetName();
 
-    mFile.FieldWriteBegin("P");
+    mFile.FieldWriteBegin(recordName);
     mFile.FieldWriteZevString(property.GetHierarchicalName());
     mFile.FieldWriteString(typeName);
-    mFile.FieldWriteString(dataTypeName);
-    mFile.FieldWriteZevString(Zev7EncodePropertyFlagLetters(letters));
+    if (withDataTypeName)
+        mFile.FieldWriteString(dataTypeName);
+    mFile.FieldWriteZevString(flagLetters);
 
     const int valueType = type.GetType();
     switch (valueType) {

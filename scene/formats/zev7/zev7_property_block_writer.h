@@ -9,6 +9,7 @@ class ZevClassId;
 class ZevFieldFile;
 class ZevObject;
 class ZevProperty;
+class ZevString;
 
 class Zev7PropertyBlockWriter {
 public:
@@ -20,6 +21,10 @@ public:
     // "Properties70" field at all when nothing qualifies. Always true.
     bool WriteObjectProperties(ZevObject* object, bool typeHasTemplate);
     void WriteProperty(const ZevProperty& property);
+    // One record of the property under the record name: name, type name,
+    // the data type name (when asked), the flag letters, the values.
+    void WritePropertyRecord(const ZevProperty& property, const char* recordName, bool withDataTypeName,
+                             const ZevString& flagLetters);
     void WritePropertyTemplate(const ZevClassId& classId);
     void WriteBinaryData(Zev7ChunkSource& source);
 
@@ -27,6 +32,9 @@ private:
     ZevFieldFile& mFile;
     int mRawChunkSize;
 };
+
+// Whether the template object has a property of the same name and value.
+bool Zev7PropertyMatchesTemplate(const ZevObject* templateObject, const ZevProperty& property);
 
 // The raw chunk size of a file: what the stream field file allows, else
 // the binary or ASCII default.

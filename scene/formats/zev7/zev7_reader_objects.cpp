@@ -198,23 +198,7 @@ bool Zev7FileReader::ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNa
 ZevObject* Zev7FileReader::CreateObjectFromReference(const char* name, ZevObject* referencedObject,
                                                      const ZevClassId& classId)
 {
-    ZevObject* result = nullptr;
-    if (referencedObject) {
-        if (referencedObject->IsContentLoaded() || referencedObject->LoadContent() != 0) {
-            result = referencedObject->Clone(1, nullptr);
-            if (result) {
-                result->SetInitialName(name);
-                result->SetName(name);
-            }
-        } else {
-            result = referencedObject;
-        }
-    }
-    if (!result && !classId.IsNull())
-        result = classId.Create(*mManager, name, nullptr);
-    if (result)
-        ApplyPropertyTemplate(result);
-    return result;
+    return Zev7CreateObjectFromReference(*mManager, name, referencedObject, classId, &mImpl->propertyTemplates);
 }
 
 ZevObject* Zev7FileReader::CreateObjectOfRecordClass(const char* name, ZevObject* referencedObject,

@@ -76,6 +76,21 @@ void Zev7WriteDocumentPath(ZevStreamFieldFile& file, const ZevObject* document)
 
 } // namespace
 
+bool Zev7BeginFilePathUrl(ZevStreamFieldFile& file, const ZevDocument* source)
+{
+    const ZevDocumentInfo* info = source->GetDocumentInfo();
+    const ZevString url = info ? info->SrcDocumentUrl.Get() : ZevString();
+    if (url.IsEmpty())
+        return false;
+    const ZevString absolute = ZevPathUtils::GetFullPath(url.Buffer());
+    file.FieldWriteBegin("FilePathUrl");
+    file.FieldWriteString(file.GetRelativeFilePath(absolute.Buffer()));
+    file.FieldWriteBlockBegin();
+    file.FieldWriteNamedString("ObjectType",
+                               source->GetClassId() == ZevLibrary::ClassId ? "Library" : Zev7ZevTypeNameOf(source));
+    return true;
+}
+
 int64_t Zev7FileWriter::GetObjectId(const ZevObject* object)
 {
     if (!object)
@@ -188,16 +203,8 @@ bool Zev7FileWriter::WriteReferences(ZevDocument* document)
     ZevArray<ZevDocument*> referenced;
     document->GetReferencedDocuments(referenced);
     for (ZevDocument* source : referenced) {
-        const ZevDocumentInfo* info = source->GetDocumentInfo();
-        const ZevString url = info ? info->SrcDocumentUrl.Get() : ZevString();
-        if (url.IsEmpty())
+        if (!Zev7BeginFilePathUrl(file, source))
             continue;
-        const ZevString absolute = ZevPathUtils::GetFullPath(url.Buffer());
-        file.FieldWriteBegin("FilePathUrl");
-        file.FieldWriteString(file.GetRelativeFilePath(absolute.Buffer()));
-        file.FieldWriteBlockBegin();
-        file.FieldWriteNamedString("ObjectType",
-                                   source->GetClassId() == ZevLibrary::ClassId ? "Library" : Zev7ZevTypeNameOf(source));
         Zev7WriteDocumentPath(file, source);
         file.FieldWriteBlockEnd();
         file.FieldWriteEnd();

@@ -1,0 +1,112 @@
+// Bytes opened as a ZEV 6 field file (both record widths; ASCII is found
+// by the field file itself) and walked by the ZEV 6 reader's routines: the
+// open-time global settings and statistics, the Summary, the main
+// section's options, and the property block of every "Objects" record.
+// They must refuse or read, never crash, hang, read outside the bytes or
+// allocate what the bytes do not hold.
+#include "fuzz/support/fuzz_input.h"
+#include "fuzz/support/scene_manager.h"
+#include "fuzz/support/scratch_folder.h"
+#include "scene/core/zev_status.h"
+#include "scene/formats/zev6/zev6_file_reader.h"
+#include "scene/geometry/zev_light.h"
+#include "scene/io/zev_builtin_io_options.h"
+#include "scene/io/zev_default_io_options.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_node.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// Every record of the "Objects" block gets its property block read into a
+// node with a light, so records marked for the attribute have one.
+void ReadZev6ObjectRecords(ZevManager& manager, Zev6FileReader& reader, ZevStreamFieldFile& file)
+{
+    if (!file.FieldReadBegin("Objects"))
+        return;
+    if (file.FieldReadBlockBegin()) {
+        ZevNode* node = ZevNode::Create(&manager, "record");
+        ZevLight* light = ZevLight::Create(&manager, "light");
+        node->SetNodeAttribute(light);
+        int visited = 0;
+        const int groups = file.FieldGetCount();
+        for (int g = 0; g < groups && visited < 4096; ++g) {
+            const int instances = file.FieldGetInstanceCount(file.FieldGetName(g));
+            for (int i = 0; i < instances && visited < 4096; ++i, ++visited) {
+                if (!file.FieldReadBeginByIndex(g, i))
+                    continue;
+                if (file.FieldReadBlockBegin()) {
+                    fuzz::Check(reader.ReadProperties(node, file, true), "ReadProperties answered false");
+                    file.FieldReadBlockEnd();
+                }
+                file.FieldReadEnd();
+            }
+        }
+        // The attribute first: a node takes its attribute along.
+        light->Destroy();
+        node->Destroy();
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
+}
+
+void WalkZev6Sections(ZevManager& manager, ZevIOSettings& settings, const std::string& path, bool wide)
+{
+    ZevStatus status;
+    ZevStreamFieldFile file(wide, &status);
+    if (!file.OpenFile(path.c_str(), nullptr, false, false))
+        return;
+    {
+        Zev6FileReader reader(manager, nullptr, 0, status);
+        reader.SetIOSettings(&settings);
+        reader.AttachFieldFile(&file);
+        reader.PeekGlobalSettings();
+        reader.CollectStatistics();
+        reader.ReadSummary();
+        reader.CheckPassword("");
+        if (file.OpenMainSection()) {
+            reader.ReadOptions();
+            ReadZev6ObjectRecords(manager, reader, file);
+            file.CloseSection();
+        }
+        reader.WriteSummary();
+    }
+    file.Close();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    ZevManager* manager = fuzz::SceneManager();
+    const std::filesystem::path folder = fuzz::FreshScratchFolder();
+    const std::string input = (folder / "input.zev").string();
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    fuzz::WriteFile(input, bytes);
+    ZevIOSettings* settings = ZevIOSettings::Create(manager, "IOSRoot");
+    ZevAddCommonIOSettings(*settings, true);
+    ZevDeclareZevImportOptions(*settings);
+    for (bool wide : {false, true})
+        WalkZev6Sections(*manager, *settings, input, wide);
+    settings->Destroy();
+    // The routines only read: the file on disk is what was handed in.
+    std::string after;
+    {
+        std::FILE* check = std::fopen(input.c_str(), "rb");
+        if (check) {
+            char buffer[4096];
+            size_t got = 0;
+            while ((got = std::fread(buffer, 1, sizeof(buffer), check)) > 0)
+                after.append(buffer, got);
+            std::fclose(check);
+        }
+    }
+    fuzz::Check(after == bytes, "reading a file changed it");
+    return 0;
+}

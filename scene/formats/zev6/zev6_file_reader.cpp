@@ -1,0 +1,79 @@
+#include "scene/formats/zev6/zev6_file_reader.h"
+
+#include "scene/core/zev_name_count_list.h"
+#include "scene/core/zev_status.h"
+#include "scene/formats/zev7/zev7_reader_statistics.h"
+#include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_document_info.h"
+#include "scene/model/zev_global_settings.h"
+#include "scene/model/zev_take_info.h"
+
+Zev6FileReader::Zev6FileReader(ZevManager& manager, ZevImporter* importer, int id, ZevStatus& status)
+    : ZevFileReader(manager, id, status), mImporter(importer)
+{
+}
+
+Zev6FileReader::~Zev6FileReader()
+{
+    if (mDocumentInfo)
+        mDocumentInfo->Destroy();
+    if (mGlobalSettings)
+        mGlobalSettings->Destroy();
+    for (ZevTakeInfo* take : mTakeInfos)
+        delete take;
+    mTakeInfos.Clear();
+    delete mStatistics;
+}
+
+bool Zev6FileReader::FileOpen(const char*)
+{
+    mStatus->SetCode(ZevStatus::kUnknownError, "Unexpected file type");
+    return false;
+}
+
+bool Zev6FileReader::FileClose()
+{
+    if (!mFieldFile) {
+        mStatus->SetCode(ZevStatus::kUnknownError, "File not opened");
+        return false;
+    }
+    mFieldFile = nullptr;
+    return true;
+}
+
+bool Zev6FileReader::IsFileOpen() { return mFieldFile != nullptr; }
+
+bool Zev6FileReader::GetReadOptions(bool)
+{
+    mStatus->SetCode(ZevStatus::kUnknownError, "Unexpected file type");
+    return false;
+}
+
+bool Zev6FileReader::Read(ZevDocument*)
+{
+    mStatus->SetCode(ZevStatus::kUnknownError, "Unexpected file type");
+    return false;
+}
+
+bool Zev6FileReader::GetStatistics(ZevNameCountList* statistics)
+{
+    if (!statistics)
+        return false;
+    statistics->Clear();
+    if (!mStatistics)
+        return false;
+    *statistics = *mStatistics;
+    return true;
+}
+
+bool Zev6FileReader::ApplyPropertyTemplate(ZevObject* object)
+{
+    return object && mPropertyTemplates.ApplyTo(object);
+}
+
+bool Zev6FileReader::CheckPassword(const char* password)
+{
+    if (!mFieldFile || !mFieldFile->IsPasswordProtected())
+        return true;
+    return mFieldFile->CheckPassword(password ? password : "");
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+// The reader of ZEV 6 files: the state its routines share and the routines
+// its read driver and open-time queries call (property blocks, password,
+// options, Summary, open-time global settings and statistics, object
+// creation by class, references). Opening a file and the read driver are
+// not here yet: the routines work on a field file handed over with
+// AttachFieldFile.
+
+#include "scene/core/zev_array.h"
+#include "scene/core/zev_class_id.h"
+#include "scene/core/zev_sorted_map.h"
+#include "scene/core/zev_string.h"
+#include "scene/formats/zev7/zev7_class_families.h"
+#include "scene/formats/zev7/zev7_property_templates.h"
+#include "scene/io/zev_file_reader.h"
+#include "scene/core/zev_system_unit.h"
+#include "scene/model/zev_axis_system.h"
+
+class ZevAnimCurveNode;
+class ZevDocumentInfo;
+class ZevFieldFile;
+class ZevGlobalSettings;
+class ZevImporter;
+class ZevNameCountList;
+class ZevScene;
+class ZevStreamFieldFile;
+class ZevTakeInfo;
+class Zev6ReferenceList;
+
+class Zev6FileReader : public ZevFileReader {
+public:
+    Zev6FileReader(ZevManager& manager, ZevImporter* importer, int id, ZevStatus& status);
+    ~Zev6FileReader() override;
+
+    // Opening and the read driver come with the rest of the ZEV 6 reader:
+    // until then they fail with "Unexpected file type".
+    using ZevFileReader::FileOpen;
+    bool FileOpen(const char* fileName) override;
+    bool FileClose() override;
+    bool IsFileOpen() override;
+    bool GetReadOptions(bool parseFileAsNeeded = true) override;
+    bool Read(ZevDocument* document) override;
+    bool GetStatistics(ZevNameCountList* statistics) override;
+    ZevDocumentInfo* GetSceneInfo() override { return mDocumentInfo; }
+    ZevArray<ZevTakeInfo*>* GetTakeInfo() override { return &mTakeInfos; }
+
+    // A field file the caller opened; borrowed, never closed here.
+    void AttachFieldFile(ZevStreamFieldFile* file)
+    {
+        mFieldFile = file;
+        mFieldFileBorrowed = file != nullptr;
+    }
+    ZevStreamFieldFile* GetFieldFile() const { return mFieldFile; }
+    Zev7PropertyTemplateMap& GetPropertyTemplates() { return mPropertyTemplates; }
+
+    // Completes the object from its runtime class's template; false for a
+    // null object or a class without one.
+    bool ApplyPropertyTemplate(ZevObject* object);
+
+    // ---- property blocks
+    // Reads the "Properties70" or "Properties60" block of the current
+    // block; always true.
+    bool ReadProperties(ZevObject* object, ZevFieldFile& file, bool nodeAttributeRecords);
+    void ReadObjectProperties(ZevObject* object, ZevFieldFile& file, bool nodeAttributeRecords);
+    // True unless the file holds a stored password the given one does not
+    // match.
+    bool CheckPassword(const char* password);
+
+    // ---- post-read fix-ups
+    // Every subdivision surface takes its first node's second attribute as
+    // its base mesh and, with more than two, the last as its finest mesh.
+    void ConnectSubdivLevels(ZevScene* scene);
+
+    // ---- open-time sections
+    void ReadOptions();
+    bool ReadSummary();
+    void WriteSummary();
+    void PeekGlobalSettings();
+    void CollectStatistics();
+    // What PeekGlobalSettings kept.
+    const ZevAxisSystem& GetOpenTimeAxisSystem() const { return mAxisSystem; }
+    const ZevSystemUnit& GetOpenTimeSystemUnit() const { return mSystemUnit; }
+    int GetOpenTimeTimeMode() const { return mTimeMode; }
+
+    // ---- objects by class
+    template <typename T>
+    static T* CreateObjectOfClass(ZevManager& manager, const char* name, ZevObject* referencedObject,
+                                  Zev7PropertyTemplateMap* templates, const char* definitionClassName)
+    {
+        return Zev7CreateObjectOfClassT<T>(manager, name, referencedObject, templates, definitionClassName);
+    }
+    static ZevObject* CreateObjectOfClassId(ZevManager& manager, const char* name, ZevObject* referencedObject,
+                                            const ZevClassId& classId, Zev7PropertyTemplateMap* templates);
+    static void ResolveReferences(Zev6ReferenceList& list, ZevDocument* document, ZevDocument* otherDocument,
+                                  bool forceExternal);
+    static void StripDocumentPrefixes(ZevDocument* document);
+    static void RedirectConnectionToAttribute(ZevObject*& source, ZevObject*& destination);
+
+private:
+    bool ReadPropertyBlock(ZevObject* object, ZevFieldFile& file, const char* blockName, bool nodeAttributeRecords);
+    void ReadPropertyRecord(ZevObject* object, ZevFieldFile& file, bool withDataTypeName,
+                            bool nodeAttributeRecords);
+    // Reads the global settings block into the settings' properties.
+    void ReadGlobalSettingsBlock(ZevGlobalSettings* settings);
+
+    ZevStreamFieldFile* mFieldFile = nullptr;
+    bool mFieldFileBorrowed = false;
+    ZevImporter* mImporter = nullptr;
+    ZevDocumentInfo* mDocumentInfo = nullptr;
+    ZevGlobalSettings* mGlobalSettings = nullptr;
+    ZevArray<ZevTakeInfo*> mTakeInfos;
+    ZevSortedPointerMap mCurveNodes{20};
+    Zev7PropertyTemplateMap mPropertyTemplates;
+    ZevNameCountList* mStatistics = nullptr;
+    ZevAxisSystem mAxisSystem;
+    ZevSystemUnit mSystemUnit;
+    int mTimeMode = 0;
+};

@@ -1,0 +1,137 @@
+#pragma once
+
+// The writer of ZEV 6 files (file version 6100, 32-bit records) as binary
+// records, ASCII text or encrypted binary: the header at file creation,
+// then one main section (Document, References, Definitions, Objects,
+// Connections, Takes, Version5) and, for a scene written to a file of its
+// own, a second section holding the Summary.
+
+#include "scene/core/zev_class_id.h"
+#include "scene/core/zev_string.h"
+#include "scene/formats/zev6/zev6_write_lists.h"
+#include "scene/io/zev_file_writer.h"
+
+#include <vector>
+
+class ZevExporter;
+class ZevNode;
+class ZevProperty;
+class ZevStreamFieldFile;
+
+class Zev6FileWriter : public ZevFileWriter {
+public:
+    // The file format is set afterwards (SetFileFormat); binary until then.
+    Zev6FileWriter(ZevManager& manager, ZevExporter* exporter, int id, ZevStatus& status);
+    ~Zev6FileWriter() override;
+
+    // 0 ASCII, 1 binary, 2 encrypted binary; other values keep binary.
+    void SetFileFormat(int format);
+    int GetFileFormat() const { return mFileFormat; }
+
+    using ZevFileWriter::FileCreate;
+    bool FileCreate(const char* fileName) override;
+    bool FileCreate(ZevStream* stream, void* streamData) override;
+    bool FileClose() override;
+    bool IsFileOpen() override;
+    bool GetWriteOptions() override;
+    bool Write(ZevDocument* document) override;
+    // The write driver; a given field file is borrowed for the write and
+    // gets no Summary.
+    bool Write(ZevDocument* document, ZevStreamFieldFile* file);
+    bool PreprocessScene(ZevScene& scene) override;
+    bool PostprocessScene(ZevScene& scene) override;
+    void PluginWriteParameters(ZevObject& parameters) override;
+    void SetProgressHandler(ZevProgressReporter* progress) override;
+    bool SupportsStreams() const override { return true; }
+    // The field file records go to: the writer's own, or a caller's while
+    // its write runs; null before FileCreate.
+    ZevStreamFieldFile* GetFieldFile() const { return mFieldFile; }
+
+    // Set from the version name by each write: both true for "ZEV200900v7".
+    bool WritesPropertyTemplates() const { return mPropertyTemplates; }
+    bool WritesNewPropertyBlocks() const { return mNewPropertyBlocks; }
+
+    // ---- definitions
+    void CollectDefinitions(ZevDocument* document, Zev6DefinitionTable& table);
+    void SetGenericDefinitionFlags(Zev6DefinitionTable& table);
+    static bool AddDefinition(Zev6DefinitionTable& table, const char* typeName, const ZevClassId& classId,
+                              bool nativeClass);
+    static bool AddDefinitionForObject(Zev6DefinitionTable& table, const ZevObject* object);
+    static Zev6DefinitionEntry* FindDefinition(Zev6DefinitionTable& table, const char* typeName);
+    static Zev6DefinitionEntry* NewDefinitionEntry();
+
+    // ---- document sections
+    void FlattenSubDocuments(ZevDocument* document);
+    void RestoreSubDocuments(ZevDocument* document);
+    bool WriteDocumentDescription(ZevDocument* document);
+    bool WriteReferences(ZevDocument* document);
+    void WriteDefinitions(ZevDocument* document, Zev6DefinitionTable& definitions);
+    void WriteObjects(ZevDocument* document, Zev6DefinitionTable& definitions);
+    // False for a null type name or a referenced object missing from the
+    // reference list.
+    bool WriteObjectHeader(ZevObject* object, const char* typeName);
+    void WriteConnections(ZevDocument* document);
+    void WriteObjectConnections(ZevDocument* document, ZevObject* object);
+    void WriteConnectOO(ZevObject* source, ZevObject* destination);
+    void WriteConnectOP(ZevObject* source, const ZevProperty& destination);
+    void WriteConnectPO(const ZevProperty& source, ZevObject* destination);
+    void WriteConnectPP(const ZevProperty& source, const ZevProperty& destination);
+    void WriteConnectOD(ZevObject* object, ZevDocument* homeDocument);
+    // Appends the Summary section; false when no section could be appended.
+    bool WriteSummary(ZevScene* scene, int mediaCount);
+
+    // ---- property blocks
+    bool WriteObjectProperties(ZevObject* object);
+    void WriteObjectPropertiesReportingProgress(ZevObject* object);
+    void WriteProperty(const ZevProperty& property, bool belongsToNodeAttribute);
+    void WriteGenericNodes(ZevScene* scene);
+
+    // ---- settings
+    void WriteVersion5LightSettings(ZevScene* scene);
+    void WriteTimeSettings(ZevScene* scene);
+    void WriteRendererSetting(ZevScene* scene);
+    void WritePassword();
+    // done: shared by the calls of one Definitions section, false at first.
+    void WritePropertyTemplates(const ZevClassId& classId, ZevDocument* document, bool& done);
+
+    // ---- which objects get records of their own
+    // A node-attribute geometry other than a mesh, patch or NURBS.
+    static bool IsSeparateGeometry(const ZevObject* object);
+    // False only for a node attribute on a node that is not a separate
+    // geometry.
+    static bool HasOwnRecord(const ZevObject* object);
+    static bool IsNodeAttribute(const ZevObject* object);
+    static int CompareTemplateDepth(const void* a, const void* b);
+
+private:
+    bool CreateFieldFile();
+    void ProgressStep(const char* label);
+    // True when a section left an error: the error's own code and text stay,
+    // a bare code becomes "Out of disk space".
+    bool SectionFailed();
+    void WriteSectionComments(const char* title);
+    void WriteVersion5Block(ZevScene* scene);
+    void WriteDocumentPath(ZevDocument* document);
+    // The "OO" of a node attribute to its node, and the destination an
+    // inline attribute hands to its node.
+    bool WritesAttributeConnection(ZevObject* source, ZevObject* destination) const;
+    ZevObject* ConnectionDestination(ZevObject* destination) const;
+    void WriteGenericObjects(ZevDocument* document, Zev6DefinitionTable& definitions);
+
+    ZevScene* mScene = nullptr;
+    ZevStreamFieldFile* mFieldFile = nullptr;
+    ZevExporter* mExporter = nullptr;
+    Zev6DocumentRenameList* mRenameList = nullptr;
+    Zev6WriteReferenceList* mReferenceList = nullptr;
+    bool mPropertyTemplates = false;
+    bool mNewPropertyBlocks = false;
+    int mFileFormat = 1;
+    struct HiddenProperty {
+        ZevObject* object;
+        ZevString name;
+    };
+    std::vector<HiddenProperty> mHiddenProperties;
+    ZevProgressReporter* mProgress = nullptr;
+    bool mProgressSuppressed = true;
+    ZevDocument* mDocument = nullptr;
+};

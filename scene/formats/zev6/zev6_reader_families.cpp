@@ -1,0 +1,82 @@
+// The ZEV 6 reader's object creation by class id, the resolution of its
+// References entries against loaded documents, the stripping of document
+// prefixes, the redirection of connections from nodes to attributes, and
+// the subdivision levels connected after a read.
+
+#include "scene/core/zev_manager.h"
+#include "scene/formats/zev6/zev6_file_reader.h"
+#include "scene/formats/zev6/zev6_reference_list.h"
+#include "scene/formats/zev7/zev7_file_reader.h"
+#include "scene/geometry/zev_deformer.h"
+#include "scene/geometry/zev_geometry_weighted_map.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_subdiv.h"
+#include "scene/model/zev_document.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_node_attribute.h"
+#include "scene/model/zev_scene.h"
+#include "scene/geometry/zev_texture.h"
+
+ZevObject* Zev6FileReader::CreateObjectOfClassId(ZevManager& manager, const char* name, ZevObject* referencedObject,
+                                                 const ZevClassId& classId, Zev7PropertyTemplateMap* templates)
+{
+    return Zev7CreateObjectFromReference(manager, name, referencedObject, classId, templates);
+}
+
+void Zev6FileReader::ResolveReferences(Zev6ReferenceList& list, ZevDocument* document, ZevDocument* otherDocument,
+                                       bool forceExternal)
+{
+    if (!document || !otherDocument)
+        return;
+    const bool external = forceExternal || document->GetRootDocument() != otherDocument->GetRootDocument();
+    const ZevString path = otherDocument->GetPathToRootDocument();
+    const ZevProperty& root = otherDocument->GetRootProperty();
+    for (int i = 0; i < root.GetSrcObjectCount(); ++i) {
+        ZevObject* object = root.GetSrcObject(i);
+        if (ZevDocument* sub = ZevDocument::Cast(object)) {
+            ResolveReferences(list, document, sub, forceExternal);
+            continue;
+        }
+        const ZevString prefixed = object->GetNameWithPrefix();
+        for (int e = 0; e < list.GetCount(); ++e) {
+            Zev7ReferenceEntry& entry = list.GetEntry(e);
+            if (entry.documentPath == path && entry.objectName == prefixed) {
+                entry.object = object;
+                entry.external = external;
+            }
+        }
+    }
+}
+
+void Zev6FileReader::StripDocumentPrefixes(ZevDocument* document) { Zev7FileReader::StripDocumentPrefixes(document); }
+
+void Zev6FileReader::RedirectConnectionToAttribute(ZevObject*& source, ZevObject*& destination)
+{
+    ZevNode* node = ZevNode::Cast(destination);
+    if (!source || !node)
+        return;
+    const bool toAttribute = ZevIsOf(source, ZevDeformer::ClassId) ||
+                             ZevIsOf(source, ZevGeometryWeightedMap::ClassId) ||
+                             (ZevIsOf(source, ZevTexture::ClassId) && (node->GetLight() || node->GetCamera()));
+    if (toAttribute)
+        destination = node->GetSrcObject<ZevNodeAttribute>(0);
+}
+
+void Zev6FileReader::ConnectSubdivLevels(ZevScene* scene)
+{
+    if (!scene)
+        return;
+    for (int i = 0; i < scene->GetSrcObjectCount<ZevSubDiv>(); ++i) {
+        ZevSubDiv* subdiv = scene->GetSrcObject<ZevSubDiv>(i);
+        ZevNode* node = subdiv->GetNode(0);
+        if (!node)
+            continue;
+        if (ZevMesh* base = ZevMesh::Cast(node->GetNodeAttributeByIndex(1)))
+            subdiv->SetBaseMesh(base);
+        const int count = node->GetNodeAttributeCount();
+        if (count > 2) {
+            if (ZevMesh* finest = ZevMesh::Cast(node->GetNodeAttributeByIndex(count - 1)))
+                subdiv->SetFinestMesh(finest);
+        }
+    }
+}

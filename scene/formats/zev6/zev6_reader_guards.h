@@ -1,0 +1,48 @@
+#pragma once
+
+// Scope guards of the ZEV 6 read: a field file's external-reference
+// resolver given back, a property name-index bracket closed; and the
+// class-tested casts the reader's dispatch uses.
+
+#include "scene/core/zev_object.h"
+#include "scene/core/zev_property_handle.h"
+#include "scene/io/zevfile/zev_stream_field_file.h"
+
+// Holds a field file and the resolver it had; gives that resolver back.
+class ZevFieldFileResolverGuard {
+public:
+    explicit ZevFieldFileResolverGuard(ZevStreamFieldFile* file)
+        : mFile(file), mResolver(file ? file->GetExternalRefResolver() : nullptr)
+    {
+    }
+    ~ZevFieldFileResolverGuard()
+    {
+        if (mFile)
+            mFile->SetExternalRefResolver(mResolver);
+    }
+    ZevFieldFileResolverGuard(const ZevFieldFileResolverGuard&) = delete;
+    ZevFieldFileResolverGuard& operator=(const ZevFieldFileResolverGuard&) = delete;
+
+private:
+    ZevStreamFieldFile* mFile;
+    ZevExternalRefResolver* mResolver;
+};
+
+// Leaves the property name-index bracket the handle entered.
+class ZevPropertyNameIndexGuard {
+public:
+    explicit ZevPropertyNameIndexGuard(const ZevPropertyHandle& handle) : mHandle(handle) {}
+    ~ZevPropertyNameIndexGuard() { mHandle.EndNameIndex(); }
+    ZevPropertyNameIndexGuard(const ZevPropertyNameIndexGuard&) = delete;
+    ZevPropertyNameIndexGuard& operator=(const ZevPropertyNameIndexGuard&) = delete;
+
+private:
+    const ZevPropertyHandle& mHandle;
+};
+
+// The object when its class is T or derives from it, else null.
+template <typename T>
+T* ZevCast(ZevObject* object)
+{
+    return ZevIsOf(object, T::ClassId) ? static_cast<T*>(object) : nullptr;
+}

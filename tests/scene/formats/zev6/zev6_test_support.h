@@ -1,0 +1,113 @@
+#pragma once
+
+// Writes scenes as ZEV 6 files into a scratch folder and opens the written
+// files as field files, so tests read back the records the writer left.
+
+#include "tests/scene/model/scene_test_world.h"
+#include "tests/support/scratch_folder.h"
+
+#include "scene/core/zev_data_type.h"
+#include "scene/core/zev_property.h"
+#include "scene/core/zev_property_flags.h"
+#include "scene/core/zev_status.h"
+#include "scene/formats/zev6/zev6_file_reader.h"
+#include "scene/formats/zev6/zev6_file_writer.h"
+#include "scene/io/zev_builtin_io_options.h"
+#include "scene/io/zev_default_io_options.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/io/zevfile/zev_stream_field_file.h"
+
+#include <memory>
+#include <string>
+
+// Enters the named field's block in the current block.
+inline bool Zev6EnterField(ZevFieldFile& file, const char* field)
+{
+    if (!file.FieldReadBegin(field))
+        return false;
+    if (!file.FieldReadBlockBegin()) {
+        file.FieldReadEnd();
+        return false;
+    }
+    return true;
+}
+
+inline void Zev6LeaveField(ZevFieldFile& file)
+{
+    file.FieldReadBlockEnd();
+    file.FieldReadEnd();
+}
+
+class Zev6Test : public SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        settings = ZevIOSettings::Create(manager, "IOSRoot");
+        ZevAddCommonIOSettings(*settings, true);
+        ZevAddCommonIOSettings(*settings, false);
+        ZevDeclareZevImportOptions(*settings);
+        ZevDeclareZevExportOptions(*settings);
+    }
+
+    void TearDown() override
+    {
+        // Its text is toolkit memory, counted when the manager goes.
+        writeStatus.Clear();
+        readStatus.Clear();
+        SceneTest::TearDown();
+    }
+
+    static ZevDataType Type(ZevBuiltInDataType which) { return ZevGetBuiltInDataType(which); }
+
+    ZevProperty UserProperty(ZevObject* object, ZevBuiltInDataType which, const char* name, bool animatable = false)
+    {
+        ZevProperty property = ZevProperty::Create(object, Type(which), name, "", false);
+        property.ModifyFlag(ZevPropertyFlags::kUserDefined, true);
+        property.ModifyFlag(ZevPropertyFlags::kAnimatable, animatable);
+        return property;
+    }
+
+    std::string Path(const std::string& name) const { return (scratch / name).string(); }
+
+    // Writes the document with the version name and form (0 ASCII, 1
+    // binary, 2 encrypted); empty on success, else the status text.
+    std::string WriteFile(ZevDocument* document, const std::string& name, const char* version = "ZEV201000",
+                          int form = 1)
+    {
+        writeStatus.Clear();
+        Zev6FileWriter writer(*manager, nullptr, 0, writeStatus);
+        writer.SetIOSettings(settings);
+        writer.SetFileFormat(form);
+        writer.SetFileExportVersion(ZevString(version));
+        if (!writer.FileCreate(Path(name).c_str()))
+            return std::string("create: ") + writeStatus.GetErrorText();
+        const bool wrote = writer.Write(document);
+        const bool closed = writer.FileClose();
+        if (!wrote || !closed)
+            return std::string("write: ") + writeStatus.GetErrorText();
+        return "";
+    }
+
+    // A new version 6100 file of the test's own, main section open.
+    bool CreateFieldFile(ZevStreamFieldFile& file, const std::string& name, bool binary)
+    {
+        ZevFileHeaderInfo header;
+        header.mFileVersion = 6100;
+        return file.Create(Path(name).c_str(), nullptr, binary, false, &header);
+    }
+
+    // The written file opened as a 32-bit field file, main section open.
+    std::unique_ptr<ZevStreamFieldFile> OpenWritten(const std::string& name, bool openMainSection = true)
+    {
+        auto file = std::make_unique<ZevStreamFieldFile>(false, &readStatus);
+        if (!file->OpenFile(Path(name).c_str(), nullptr, false, openMainSection))
+            return nullptr;
+        return file;
+    }
+
+    test_support::ScratchFolder scratch;
+    ZevIOSettings* settings = nullptr;
+    ZevStatus writeStatus;
+    ZevStatus readStatus;
+};
