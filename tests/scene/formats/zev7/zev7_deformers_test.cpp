@@ -563,6 +563,63 @@ TEST_F(Zev7ShapeRecordsTest, InlineShapesBecomeABlendShapeOfTheirGeometry)
     read->Destroy();
 }
 
+TEST_F(Zev7ShapeRecordsTest, InlineLinksBecomeClustersOfOneSkin)
+{
+    const ZevAffineMatrix link = Matrix(1.0, 30.0, 2.0);
+    const ZevAffineMatrix transform = Matrix(-2.0, 10.0, 1.0);
+    const auto matrixValues = [](const ZevAffineMatrix& matrix) {
+        std::vector<double> values;
+        for (int i = 0; i < 16; ++i)
+            values.push_back(matrix[i / 4][i % 4]);
+        return values;
+    };
+    const std::string path = CraftObjects("links.zev", {"Geometry"}, [&](ZevStreamFieldFile& file) {
+        GridMesh(file, [&] {
+            file.FieldWriteBegin("Link");
+            file.FieldWriteString("Model::hip");
+            file.FieldWriteBlockBegin();
+            file.FieldWriteNamedString("Mode", "additive");
+            file.FieldWriteBegin("Indexes");
+            for (int index : {1, 4, 6})
+                file.FieldWriteInt(index);
+            file.FieldWriteEnd();
+            // One weight short: the last reads 0.
+            file.FieldWriteBegin("Weights");
+            file.FieldWriteDouble(0.5);
+            file.FieldWriteDouble(0.25);
+            file.FieldWriteEnd();
+            Doubles(file, "Transform", matrixValues(transform));
+            Doubles(file, "TransformLink", matrixValues(link));
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+            file.FieldWriteBegin("Link");
+            file.FieldWriteString("Model::knee");
+            file.FieldWriteEnd();
+        });
+    });
+    ZevScene* read = ReadScene(path);
+    ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
+    auto* base = ZevMesh::Cast(FindIn(read, "base"));
+    ASSERT_NE(base, nullptr);
+    ASSERT_EQ(base->GetDeformerCount(ZevDeformer::eSkin), 1);
+    auto* skin = static_cast<ZevSkin*>(base->GetDeformer(0, ZevDeformer::eSkin));
+    ASSERT_EQ(skin->GetClusterCount(), 2);
+    ZevCluster* hip = skin->GetCluster(0);
+    EXPECT_STREQ(hip->GetLinkName().Buffer(), "hip");
+    EXPECT_STREQ(skin->GetCluster(1)->GetLinkName().Buffer(), "knee");
+    EXPECT_EQ(hip->GetLinkMode(), ZevCluster::eAdditive);
+    ASSERT_EQ(hip->GetControlPointIndicesCount(), 3);
+    EXPECT_EQ(std::vector<int>(hip->GetControlPointIndices(), hip->GetControlPointIndices() + 3),
+              (std::vector<int>{1, 4, 6}));
+    EXPECT_EQ(std::vector<double>(hip->GetControlPointWeights(), hip->GetControlPointWeights() + 3),
+              (std::vector<double>{0.5, 0.25, 0.0}));
+    ZevAffineMatrix stored;
+    std::vector<std::string> differences;
+    Zev7CompareMatrices(link * transform, hip->GetTransformMatrix(stored), "transform", differences);
+    EXPECT_EQ(Zev7JoinDifferences(differences), "");
+    read->Destroy();
+}
+
 TEST_F(Zev7DeformersTest, OldWeightPropertyMovesWithItsCurvesToTheChannel)
 {
     // As an older file leaves it: a sparse shape, and its weight on the
