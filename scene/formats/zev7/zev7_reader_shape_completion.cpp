@@ -17,12 +17,14 @@
 #include "scene/geometry/zev_geometry.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element.h"
+#include "scene/geometry/zev_layer_element_array_storage.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_shape.h"
 #include "scene/geometry/zev_trim_nurbs_surface.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -61,6 +63,16 @@ ZevVector4 Zev7OffsetNormal(const ZevVector4& normal, const ZevVector4& offset)
     return ZevVector4(x / length, y / length, z / length, normal[3]);
 }
 
+// The values of a vector array in place; null when they are not stored
+// as plain vectors (the slow per-value access serves then).
+ZevVector4* Zev7StoredVectors(ZevLayerElementArrayTemplate<ZevVector4>& array)
+{
+    ZevLayerElementArrayStorage* storage = array.GetStorage();
+    if (!storage || array.IsInUse() || array.GetStride() != sizeof(ZevVector4))
+        return nullptr;
+    return reinterpret_cast<ZevVector4*>(storage->GetData());
+}
+
 // The layer-0 normals of a geometry resolved to one value per mapped item
 // (index-to-direct looked up); empty without normals.
 std::vector<ZevVector4> Zev7ResolvedNormals(ZevGeometryBase& geometry)
@@ -72,10 +84,14 @@ std::vector<ZevVector4> Zev7ResolvedNormals(ZevGeometryBase& geometry)
         return values;
     auto& direct = normals->GetDirectArray();
     const int directCount = direct.GetCount();
+    const ZevVector4* stored = Zev7StoredVectors(direct);
+    const auto directAt = [&](int i) { return stored ? stored[i] : direct.GetAt(i); };
     if (normals->GetReferenceMode() == ZevLayerElement::Direct) {
+        if (stored)
+            return std::vector<ZevVector4>(stored, stored + directCount);
         values.reserve(size_t(directCount));
         for (int i = 0; i < directCount; ++i)
-            values.push_back(direct.GetAt(i));
+            values.push_back(directAt(i));
         return values;
     }
     auto& indices = normals->GetIndexArray();
@@ -83,7 +99,7 @@ std::vector<ZevVector4> Zev7ResolvedNormals(ZevGeometryBase& geometry)
     values.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
         const int index = indices.GetAt(i);
-        values.push_back(index >= 0 && index < directCount ? direct.GetAt(index) : ZevVector4(0, 0, 0, 0));
+        values.push_back(index >= 0 && index < directCount ? directAt(index) : ZevVector4(0, 0, 0, 0));
     }
     return values;
 }
@@ -92,6 +108,10 @@ void Zev7SetDirectValues(ZevLayerElementNormal& element, const std::vector<ZevVe
 {
     auto& direct = element.GetDirectArray();
     direct.SetCount(int(values.size()));
+    if (ZevVector4* stored = Zev7StoredVectors(direct)) {
+        std::copy(values.begin(), values.end(), stored);
+        return;
+    }
     for (size_t i = 0; i < values.size(); ++i)
         direct.SetAt(int(i), values[i]);
 }
@@ -105,6 +125,9 @@ struct Zev7ShapeWork {
     int listsBuiltFor = -1;
     std::vector<std::vector<int>> polygonVerticesOfPoint;
     std::vector<std::vector<int>> neighboursOfPoint;
+    // The resolved normals of the last base that has its own.
+    const ZevGeometryBase* normalsOf = nullptr;
+    std::vector<ZevVector4> baseNormals;
 
     void BuildLists()
     {
@@ -191,7 +214,11 @@ void Zev7CompleteShapeNormals(ZevShape& shape, ZevMesh& base, Zev7SparseShape& s
     mesh.GenerateNormals(true, byControlPoint, false);
 
     std::vector<ZevVector4> generated = Zev7ResolvedNormals(mesh);
-    std::vector<ZevVector4> baseNormals = baseElement ? Zev7ResolvedNormals(base) : generated;
+    if (baseElement && work.normalsOf != &base) {
+        work.baseNormals = Zev7ResolvedNormals(base);
+        work.normalsOf = &base;
+    }
+    const std::vector<ZevVector4>& baseNormals = baseElement ? work.baseNormals : generated;
     if (work.listsBuiltFor != mesh.GetControlPointsCount())
         work.BuildLists();
 
