@@ -102,6 +102,14 @@ void Zev7ReadClusterModeAndUserData(ZevFieldFile& file, ZevCluster& cluster)
     }
 }
 
+// "Version" (its value plays no part) and the property block, which open
+// the body of most deformer records.
+void Zev7ReadVersionAndProperties(Zev7FileReader& reader, ZevFieldFile& file, ZevObject* object)
+{
+    file.FieldReadNamedInt("Version", 100);
+    reader.ReadObjectProperties(object);
+}
+
 } // namespace
 
 void Zev7FileReader::ReadDoublesInto(int n, double* target)
@@ -149,8 +157,7 @@ bool Zev7FileReader::ReadSkin(ZevSkin* skin)
 bool Zev7FileReader::ReadCluster(ZevCluster* cluster)
 {
     ZevStreamFieldFile& file = *mImpl->fieldFile;
-    file.FieldReadNamedInt("Version", 100);
-    ReadObjectProperties(cluster);
+    Zev7ReadVersionAndProperties(*this, file, cluster);
     Zev7ReadClusterModeAndUserData(file, *cluster);
     int count = 0;
     if (file.FieldReadBegin("Indexes")) {
@@ -271,16 +278,14 @@ bool Zev7FileReader::ReadEmbeddedLinks(ZevGeometry* geometry)
 
 bool Zev7FileReader::ReadBlendShape(ZevBlendShape* blendShape)
 {
-    mImpl->fieldFile->FieldReadNamedInt("Version", 100);
-    ReadObjectProperties(blendShape);
+    Zev7ReadVersionAndProperties(*this, *mImpl->fieldFile, blendShape);
     return true;
 }
 
 bool Zev7FileReader::ReadBlendShapeChannel(ZevBlendShapeChannel* channel)
 {
     ZevStreamFieldFile& file = *mImpl->fieldFile;
-    file.FieldReadNamedInt("Version", 100);
-    ReadObjectProperties(channel);
+    Zev7ReadVersionAndProperties(*this, file, channel);
     if (file.FieldReadBegin("DeformPercent")) {
         channel->DeformPercent.Set(file.FieldReadDouble());
         file.FieldReadEnd();
@@ -298,16 +303,14 @@ bool Zev7FileReader::ReadBlendShapeChannel(ZevBlendShapeChannel* channel)
 
 bool Zev7FileReader::ReadVertexCacheDeformer(ZevVertexCacheDeformer* deformer)
 {
-    mImpl->fieldFile->FieldReadNamedInt("Version", 100);
-    ReadObjectProperties(deformer);
+    Zev7ReadVersionAndProperties(*this, *mImpl->fieldFile, deformer);
     return true;
 }
 
 bool Zev7FileReader::ReadCache(ZevCache* cache)
 {
     ZevStreamFieldFile& file = *mImpl->fieldFile;
-    file.FieldReadNamedInt("Version", 100);
-    ReadObjectProperties(cache);
+    Zev7ReadVersionAndProperties(*this, file, cache);
     ZevString relative;
     ZevString absolute;
     cache->GetCacheFileName(relative, absolute);

@@ -49,25 +49,18 @@ public:
     bool IsOpen() const { return mOpen; }
     ZevStreamFieldFile& File() { return *mFile; }
 
-    std::vector<int> Ints(const char* name)
-    {
-        std::vector<int> values;
-        if (!mFile->FieldReadBegin(name))
-            return values;
-        int count = 0;
-        const int32_t* data = mFile->FieldReadArrayInt(count);
-        values.assign(data, data + count);
-        mFile->FieldReadEnd();
-        return values;
-    }
+    std::vector<int> Ints(const char* name) { return Values<int>(name, &ZevFieldFile::FieldReadArrayInt); }
+    std::vector<double> Doubles(const char* name) { return Values<double>(name, &ZevFieldFile::FieldReadArrayDouble); }
 
-    std::vector<double> Doubles(const char* name)
+    // The array of the next field of that name; empty without one.
+    template <typename T, typename Read>
+    std::vector<T> Values(const char* name, Read read)
     {
-        std::vector<double> values;
+        std::vector<T> values;
         if (!mFile->FieldReadBegin(name))
             return values;
         int count = 0;
-        const double* data = mFile->FieldReadArrayDouble(count);
+        const auto* data = ((*mFile).*read)(count);
         values.assign(data, data + count);
         mFile->FieldReadEnd();
         return values;
