@@ -191,6 +191,28 @@ bool ZevMesh::InRange(int polygon, int position) const
     return polygon >= 0 && polygon < mPolygons.GetCount() && position >= 0 && position < mPolygons[polygon].size;
 }
 
+bool ZevMesh::HasSameTopology(const ZevMesh* other) const
+{
+    if (!other)
+        return false;
+    if (other == this)
+        return true;
+    const int polygons = mPolygons.GetCount();
+    const int vertices = mPolygonVertices.GetCount();
+    if (GetControlPointsCount() != other->GetControlPointsCount() || polygons != other->mPolygons.GetCount() ||
+        vertices != other->mPolygonVertices.GetCount())
+        return false;
+    for (int i = 0; i < polygons; ++i) {
+        if (mPolygons[i].size != other->mPolygons[i].size)
+            return false;
+    }
+    for (int i = 0; i < vertices; ++i) {
+        if (mPolygonVertices[i] != other->mPolygonVertices[i])
+            return false;
+    }
+    return true;
+}
+
 int ZevMesh::GetPolygonSize(int polygon) const
 {
     return polygon >= 0 && polygon < mPolygons.GetCount() ? mPolygons[polygon].size : -1;

@@ -55,6 +55,9 @@ public:
     const int* GetPolygonVertices() const { return mPolygonVertices.GetArray(); }
     int GetPolygonGroup(int polygon) const;
     bool IsTriangleMesh() const;
+    // Same control-point count, polygon count, polygon sizes and polygon
+    // vertices; false for a null mesh.
+    bool HasSameTopology(const ZevMesh* other) const;
 
     // ---- the value one polygon vertex takes from an element
     // A position in the element's direct array (may be -1 from the index

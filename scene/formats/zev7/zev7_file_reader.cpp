@@ -458,6 +458,9 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
         AdoptProducerCameras();
         state.scene->FixInheritType(state.scene->GetRootNode());
         ConvertCameraSwitcherIndices(state.scene);
+        RebuildTrimSurfaceRegions(state.scene);
+        if (Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Shape", true))
+            CompleteShapes(state.scene);
         RepairOlderVersions(file->GetCurrentSectionVersion());
         SetVertexCacheChannelTypes();
         ShareProducerCameraPositions();

@@ -45,6 +45,15 @@ struct Zev7FileReaderImpl;
 struct Zev7ReferenceEntry;
 class Zev7ReferenceList;
 class Zev7TypeNameList;
+class ZevBlendShape;
+class ZevBlendShapeChannel;
+class ZevCache;
+class ZevCluster;
+class ZevGeometry;
+class ZevGeometryWeightedMap;
+class ZevShape;
+class ZevSkin;
+class ZevVertexCacheDeformer;
 
 // The element records of one kind in file order; "TypedIndex" picks one.
 using Zev7LayerElementList = std::vector<ZevLayerElement*>;
@@ -160,6 +169,28 @@ public:
 
     static void StripDocumentPrefixes(ZevDocument* document);
 
+    // ---- deformers, shapes and weighted maps
+    bool ReadSkin(ZevSkin* skin);
+    bool ReadCluster(ZevCluster* cluster);
+    bool ReadBlendShape(ZevBlendShape* blendShape);
+    bool ReadBlendShapeChannel(ZevBlendShapeChannel* channel);
+    bool ReadVertexCacheDeformer(ZevVertexCacheDeformer* deformer);
+    bool ReadCache(ZevCache* cache);
+    bool ReadShape(ZevShape* shape);
+    bool ReadLinkCluster(ZevCluster* cluster);
+    bool ReadInlineShape(ZevShape* shape);
+    bool ReadGeometryWeightedMap(ZevGeometryWeightedMap* weightedMap);
+    bool ReadEmbeddedLinks(ZevGeometry* geometry);
+    bool ReadEmbeddedShapes(ZevGeometry* geometry);
+    // The current field's doubles into n values, 0 past the array's end.
+    void ReadDoublesInto(int n, double* target);
+
+    // ---- fix-ups after the read
+    void RebuildTrimSurfaceRegions(ZevScene* scene);
+    // Sparse offsets become full shapes; an old weight property moves onto
+    // its channel's "DeformPercent".
+    void CompleteShapes(ZevScene* scene);
+
 private:
     bool OpenWithWidth(const char* fileName, ZevStream* stream, void* streamData, bool wide);
     bool FileOpenAny(const char* fileName, ZevStream* stream, void* streamData, int openFlags);
@@ -195,6 +226,8 @@ private:
     // lists: by element type, UV lists at their channels.
     void PlaceLayerElement(ZevLayerContainer* geometry, ZevLayer* layer, const char* typeName, int typed,
                            Zev7LayerElementList* lists);
+    // Reads a deformer, cache or weighted-map record; false for other objects.
+    bool ReadDeformerRecord(ZevObject* object, const char* kind);
     ZevDocument* CreateDocument(const char* typeName, const char* name, bool hasRootNode);
     void CreateDocumentRootNode(ZevDocument* document, int64_t id);
 

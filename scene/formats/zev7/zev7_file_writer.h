@@ -10,6 +10,7 @@
 #include "scene/io/zev_file_writer.h"
 
 #include <cstdint>
+#include <vector>
 
 class ZevBoundary;
 class ZevCamera;
@@ -40,6 +41,14 @@ class ZevBindingTable;
 class ZevBindingTableBase;
 class ZevBindingOperator;
 class Zev7ChunkSource;
+class ZevBlendShape;
+class ZevBlendShapeChannel;
+class ZevCache;
+class ZevCluster;
+class ZevGeometryWeightedMap;
+class ZevShape;
+class ZevSkin;
+class ZevVertexCacheDeformer;
 class Zev7CollectFilter;
 struct Zev7WriteState;
 
@@ -144,6 +153,20 @@ public:
     void WriteObjectPropertiesReportingProgress(ZevObject* object);
     void WriteBinaryData(Zev7ChunkSource& source);
 
+    // ---- deformers, shapes and weighted maps
+    bool WriteSkin(ZevSkin* skin);
+    bool WriteCluster(ZevCluster* cluster);
+    bool WriteBlendShape(ZevBlendShape* blendShape);
+    bool WriteBlendShapeChannel(ZevBlendShapeChannel* channel);
+    bool WriteVertexCacheDeformer(ZevVertexCacheDeformer* deformer);
+    // The record body, or for ZEV201100 the inline field; false (nothing
+    // written) without a base geometry.
+    bool WriteShape(ZevShape* shape);
+    bool WriteGeometryWeightedMaps(ZevDocument* document);
+    bool WriteGeometryWeightedMapBody(ZevGeometryWeightedMap* weightedMap);
+    // Points that differ from the base's by more than 1e-6 in x, y or z.
+    static std::vector<int> FindChangedControlPoints(const ZevGeometryBase& shape, const ZevGeometryBase& base);
+
 private:
     void ProgressStep(const char* label);
     // Binding tables and operators share one record form.
@@ -167,6 +190,9 @@ private:
     bool WriteLight(ZevLight* light);
     bool WriteCameraSwitcher(ZevCameraSwitcher* switcher);
     bool WriteGeometryContent(ZevNodeAttribute* attribute);
+    // The inline shapes that end a geometry record in ZEV201100 files.
+    bool WriteGeometryShapes(ZevGeometryBase* geometry);
+    bool WriteCache(ZevCache* cache);
     // x, y, z (and w with four components) of every point, pivot applied.
     void WriteControlPoints(ZevGeometryBase* geometry, const char* field, int components);
     template <typename Surface>

@@ -5,6 +5,7 @@
 #include "scene/formats/zev7/zev7_file_reader.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
 #include "scene/geometry/zev_boundary.h"
+#include "scene/geometry/zev_geometry.h"
 #include "scene/geometry/zev_line.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_nurbs_curve.h"
@@ -68,6 +69,8 @@ bool Zev7FileReader::ReadMesh(ZevMesh* mesh)
     ReadMeshPolygons(mesh);
     ReadMeshEdges(mesh);
     ReadLayers(mesh);
+    ReadEmbeddedLinks(mesh);
+    ReadEmbeddedShapes(mesh);
     return true;
 }
 
@@ -299,6 +302,8 @@ bool Zev7FileReader::ReadNurbs(ZevNurbs* nurbs)
     ReadObjectProperties(nurbs);
     const bool ok = Zev7ReadNurbsShared(*this, file, nurbs, "NurbOrder", version > 100);
     ReadLayers(nurbs);
+    ReadEmbeddedLinks(nurbs);
+    ReadEmbeddedShapes(nurbs);
     return ok;
 }
 
@@ -310,6 +315,8 @@ bool Zev7FileReader::ReadNurbsSurface(ZevNurbsSurface* surface)
     const bool ok = Zev7ReadNurbsShared(*this, file, surface, "NurbsSurfaceOrder", true);
     surface->SetFlipNormals(file.FieldReadNamedInt("FlipNormals", 0) != 0);
     ReadLayers(surface);
+    ReadEmbeddedLinks(surface);
+    ReadEmbeddedShapes(surface);
     ReadObjectProperties(surface);
     return ok;
 }
@@ -385,6 +392,8 @@ bool Zev7FileReader::ReadPatch(ZevPatch* patch)
     if (hasPoints)
         file.FieldReadEnd();
     ReadLayers(patch);
+    ReadEmbeddedLinks(patch);
+    ReadEmbeddedShapes(patch);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "scene/geometry/zev_nurbs_curve.h"
 #include "scene/geometry/zev_nurbs_surface.h"
 #include "scene/geometry/zev_patch.h"
+#include "scene/geometry/zev_shape.h"
 #include "scene/geometry/zev_binding_table.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
@@ -91,6 +92,7 @@ constexpr Zev7DispatchRow kZev7DispatchRows[] = {
     {"AnimationCurve", nullptr, false, false, "ZevAnimCurveKFCurve", nullptr, ""},
     {"AudioLayer", nullptr, false, false, "ZevAudioLayer", nullptr, ""},
     {"Audio", nullptr, false, false, "ZevAudio", nullptr, ""},
+    {"GeometryWeightedMap", nullptr, false, false, "ZevGeometryWeightedMap", nullptr, ""},
 };
 
 const Zev7DispatchRow* Zev7FindDispatchRow(const char* kind, const char* subtype)
@@ -369,6 +371,7 @@ bool Zev7FileReader::ReadObject(ZevDocument* container, const char* kind, const 
         ReadTexture(ZevFileTexture::Cast(object));
     } else if (ZevBindingTableBase* table = ZevBindingTableBase::Cast(object)) {
         ReadBindingTable(table);
+    } else if (ReadDeformerRecord(object, kind)) {
     } else if (std::strcmp(kind, "Geometry") != 0 || !ReadGeometryRecord(object, subtype)) {
         file.FieldReadNamedInt("Version", 100);
         ReadObjectProperties(object);
@@ -400,6 +403,8 @@ bool Zev7FileReader::ReadGeometryRecord(ZevObject* geometry, const char* subtype
         ReadBoundary(ZevBoundary::Cast(geometry));
     else if (is("Line") && ZevLine::Cast(geometry))
         ReadLine(ZevLine::Cast(geometry));
+    else if (is("Shape") && ZevShape::Cast(geometry))
+        ReadShape(ZevShape::Cast(geometry));
     else
         return false;
     return true;

@@ -11,6 +11,7 @@
 #include "scene/geometry/zev_nurbs_curve.h"
 #include "scene/geometry/zev_nurbs_surface.h"
 #include "scene/geometry/zev_patch.h"
+#include "scene/geometry/zev_shape.h"
 #include "scene/geometry/zev_trim_nurbs_surface.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/processing/converter/zev_geometry_converter.h"
@@ -90,6 +91,7 @@ bool Zev7FileWriter::WriteGeometryContent(ZevNodeAttribute* attribute)
     case ZevNodeAttribute::eTrimNurbsSurface: return WriteTrimNurbsSurface(static_cast<ZevTrimNurbsSurface*>(attribute));
     case ZevNodeAttribute::eBoundary: return WriteBoundary(static_cast<ZevBoundary*>(attribute));
     case ZevNodeAttribute::eLine: return WriteLine(static_cast<ZevLine*>(attribute));
+    case ZevNodeAttribute::eShape: return WriteShape(static_cast<ZevShape*>(attribute));
     default: return true;
     }
 }
@@ -118,6 +120,7 @@ bool Zev7FileWriter::WriteGeometryLayers(ZevGeometryBase* geometry)
     }
     WriteLayerElementMaterial(layers, typedIndices);
     WriteLayers(layers, typedIndices);
+    WriteGeometryShapes(geometry);
     return true;
 }
 

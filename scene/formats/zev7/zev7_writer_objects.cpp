@@ -11,6 +11,12 @@
 #include "scene/formats/zev7/zev7_write_state.h"
 #include "scene/geometry/zev_binding_operator.h"
 #include "scene/geometry/zev_binding_table.h"
+#include "scene/geometry/zev_blend_shape.h"
+#include "scene/geometry/zev_blend_shape_channel.h"
+#include "scene/geometry/zev_cache.h"
+#include "scene/geometry/zev_cluster.h"
+#include "scene/geometry/zev_skin.h"
+#include "scene/geometry/zev_vertex_cache_deformer.h"
 #include "scene/geometry/zev_implementation.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
@@ -122,6 +128,18 @@ void Zev7FileWriter::WriteRecordOfObject(ZevObject* object)
         WriteBindingTable(table);
     else if (ZevBindingOperator* op = ZevBindingOperator::Cast(object))
         WriteBindingOperator(op);
+    else if (ZevSkin* skin = ZevSkin::Cast(object))
+        WriteSkin(skin);
+    else if (ZevCluster* cluster = ZevCluster::Cast(object))
+        WriteCluster(cluster);
+    else if (ZevBlendShape* blendShape = ZevBlendShape::Cast(object))
+        WriteBlendShape(blendShape);
+    else if (ZevBlendShapeChannel* channel = ZevBlendShapeChannel::Cast(object))
+        WriteBlendShapeChannel(channel);
+    else if (ZevVertexCacheDeformer* deformer = ZevVertexCacheDeformer::Cast(object))
+        WriteVertexCacheDeformer(deformer);
+    else if (ZevCache* cache = ZevCache::Cast(object))
+        WriteCache(cache);
     else
         WritePropertiesOnlyRecord(object);
 }
@@ -183,8 +201,11 @@ void Zev7FileWriter::WriteObjects(ZevDocument* document)
     };
     if (mState->scene) {
         WritePluginParameters(file, true);
-        if (Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Model", true))
+        if (Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Model", true)) {
             writeClasses(kZev7SceneModelOrder);
+            if (!mState->cancelled)
+                WriteGeometryWeightedMaps(document);
+        }
         if (!mState->cancelled)
             WriteModels(document, false);
         writeClasses(kZev7SceneObjectOrder);

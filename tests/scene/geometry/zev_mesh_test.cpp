@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using LE = ZevLayerElement;
 
 class MeshTest : public GeometryTest {
@@ -371,4 +373,35 @@ TEST_F(MeshTest, CreasesAndHolesNeedDirectElementsAndStayInside)
     EXPECT_FALSE(mesh->SetEdgeCreaseInfo(0, 3.0));
     edges->SetReferenceMode(LE::Direct);
     EXPECT_EQ(mesh->GetEdgeCreaseInfo(0), 2.0);
+}
+
+TEST_F(MeshTest, SameTopologyNeedsEqualPointsPolygonsAndCorners)
+{
+    TriangleAndQuad();
+    EXPECT_FALSE(mesh->HasSameTopology(nullptr));
+    ZevMesh* other = ZevMesh::Create(manager, "other");
+    other->Copy(*mesh);
+    // Positions play no part.
+    other->SetControlPointAt(ZevVector4(5, 5, 5, 0), 1);
+    EXPECT_TRUE(mesh->HasSameTopology(other));
+    // Same corner count, other split into polygons.
+    ZevMesh* split = ZevMesh::Create(manager, "split");
+    split->InitControlPoints(5);
+    for (const auto& polygon : {std::vector<int>{0, 1, 2, 2}, std::vector<int>{1, 3, 4}}) {
+        split->BeginPolygon();
+        for (int point : polygon)
+            split->AddPolygon(point);
+        split->EndPolygon();
+    }
+    EXPECT_FALSE(mesh->HasSameTopology(split));
+    // Another corner.
+    ZevMesh* rewired = ZevMesh::Create(manager, "rewired");
+    rewired->Copy(*mesh);
+    rewired->GetPolygonVertices()[6] = 0;
+    EXPECT_FALSE(mesh->HasSameTopology(rewired));
+    // Another point count.
+    other->SetControlPointCount(6);
+    EXPECT_FALSE(mesh->HasSameTopology(other));
+    for (ZevMesh* made : {other, split, rewired})
+        made->Destroy();
 }

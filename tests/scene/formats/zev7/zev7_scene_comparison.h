@@ -3,9 +3,11 @@
 // The comparison of two scenes that a ZEV 7 round trip must keep equal:
 // the node tree with names, every node's user properties (type, value,
 // flags), what every node carries (zev7_geometry_comparison.h), its
-// materials (zev7_shading_comparison.h), and the
+// materials (zev7_shading_comparison.h), its deformers
+// (zev7_deformer_comparison.h), the scene's weighted maps, and the
 // animation stacks. Later record kinds add their checks.
 
+#include "tests/scene/formats/zev7/zev7_deformer_comparison.h"
 #include "tests/scene/formats/zev7/zev7_geometry_comparison.h"
 #include "tests/scene/formats/zev7/zev7_shading_comparison.h"
 
@@ -28,6 +30,7 @@ inline void Zev7CompareNodes(const ZevNode* expected, const ZevNode* actual, con
     if (std::string(expected->GetName()) != actual->GetName())
         differences.push_back(path + ": name " + actual->GetName());
     Zev7CompareNodeMaterials(*expected, *actual, path, differences);
+    Zev7CompareNodeDeformers(*expected, *actual, path, differences);
     if (expected->GetChildCount() != actual->GetChildCount()) {
         differences.push_back(path + ": child count " + std::to_string(actual->GetChildCount()));
         return;
@@ -60,6 +63,7 @@ inline std::vector<std::string> Zev7CompareScenes(const ZevScene& expected, cons
 {
     std::vector<std::string> differences;
     Zev7CompareNodes(expected.GetRootNode(), actual.GetRootNode(), "", differences, options);
+    Zev7CompareWeightedMaps(expected, actual, differences);
     const ZevCriteria stacks = ZevCriteria::ObjectType(ZevAnimStack::ClassId);
     const int expectedStacks = expected.GetRootProperty().GetSrcObjectCount(stacks);
     if (expectedStacks != actual.GetRootProperty().GetSrcObjectCount(stacks)) {
