@@ -452,6 +452,8 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
         AdoptProducerCameras();
         state.scene->FixInheritType(state.scene->GetRootNode());
         ConvertCameraSwitcherIndices(state.scene);
+        RebuildTrimSurfaceRegions(state.scene);
+        ApplyLayeredTextureAlphas(state.scene);
         RepairOlderVersions(file->GetCurrentSectionVersion());
         SetVertexCacheChannelTypes();
         ShareProducerCameraPositions();
