@@ -92,7 +92,7 @@ constexpr Zev7DispatchRow kZev7DispatchRows[] = {
     {"AnimationStack", nullptr, false, false, "ZevAnimStack", nullptr, ""},
     {"AnimationLayer", nullptr, false, false, "ZevAnimLayer", nullptr, ""},
     {"AnimationCurveNode", nullptr, false, false, "ZevAnimCurveNode", nullptr, ""},
-    {"AnimationCurve", nullptr, false, false, "ZevAnimCurveKFCurve", nullptr, ""},
+    {"AnimationCurve", nullptr, false, false, "ZevAnimCurve", nullptr, ""},
     {"AudioLayer", nullptr, false, false, "ZevAudioLayer", nullptr, ""},
     {"Audio", nullptr, false, false, "ZevAudio", nullptr, ""},
 };

@@ -117,12 +117,19 @@ inline void Zev7CompareNodeAnimation(ZevNode* expected, ZevNode* actual, ZevAnim
             differences.push_back(path + "." + name + ": curve node");
             continue;
         }
+        // A curve without keys has no record.
+        const auto keyed = [](const ZevAnimCurveNode& node, unsigned channel) {
+            ZevAnimCurve* curve = node.GetCurveCount(channel) > 0 ? node.GetCurve(channel) : nullptr;
+            return curve && curve->KeyGetCount() > 0 ? curve : nullptr;
+        };
         for (unsigned channel = 0; channel < a->GetChannelsCount(); ++channel) {
             const std::string at = path + "." + name + "[" + std::to_string(channel) + "]";
-            if (a->GetCurveCount(channel) != b->GetCurveCount(channel))
-                differences.push_back(at + ": curve count");
-            else if (a->GetCurveCount(channel) > 0)
-                Zev7CompareCurves(a->GetCurve(channel), b->GetCurve(channel), at, differences);
+            ZevAnimCurve* curveA = keyed(*a, channel);
+            ZevAnimCurve* curveB = keyed(*b, channel);
+            if (!curveA != !curveB)
+                differences.push_back(at + ": curve presence");
+            else if (curveA)
+                Zev7CompareCurves(curveA, curveB, at, differences);
         }
     }
     for (int i = 0; i < expected->GetChildCount() && i < actual->GetChildCount(); ++i)

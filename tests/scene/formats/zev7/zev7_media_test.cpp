@@ -8,6 +8,8 @@
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/geometry/zev_trim_nurbs_surface.h"
+#include "scene/io/zev_builtin_io_options.h"
+#include "scene/io/zev_default_io_options.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_document_info.h"
 #include "scene/model/zev_library.h"
