@@ -38,6 +38,7 @@ class ZevLayeredTexture;
 class ZevVideo;
 class ZevThumbnail;
 class ZevAudio;
+class ZevMediaClip;
 class ZevContainer;
 class ZevAnimCurve;
 class ZevBindingTableBase;
@@ -205,6 +206,9 @@ private:
     // Extracts the record's "Content" field into the media folder when
     // extraction is on; the names become those of the file written.
     bool ExtractRecordContent(ZevString& absoluteName, ZevString& relativeName);
+    // The clip's original and current names from the names read, the
+    // embedded file extracted, a missing file looked for beside the file.
+    void SettleMediaFileNames(ZevMediaClip& clip, ZevString absolute, ZevString relative);
     // Format and size code, then the properties, then the image: a custom
     // size takes the thumbnail's own width and height.
     bool ReadThumbnailContent(ZevThumbnail* thumbnail, bool defaultsWhenAbsent);

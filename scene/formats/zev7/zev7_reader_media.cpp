@@ -52,6 +52,20 @@ bool Zev7FileReader::ExtractRecordContent(ZevString& absoluteName, ZevString& re
     return extracted;
 }
 
+void Zev7FileReader::SettleMediaFileNames(ZevMediaClip& clip, ZevString absolute, ZevString relative)
+{
+    clip.SetOriginalFormat(true);
+    clip.SetOriginalFilename(absolute.Buffer());
+    ExtractRecordContent(absolute, relative);
+    clip.SetFileName(absolute.Buffer());
+    clip.SetRelativeFileName(relative.Buffer());
+    if (Zev7OptionBool(mIOSettings, kZev7ExtractOption, true) && !ZevFileUtils::Exist(clip.GetFileName().Buffer())) {
+        const ZevString found = FindFileBesideZevFile(relative.Buffer());
+        if (!found.IsEmpty())
+            clip.SetFileName(found.Buffer());
+    }
+}
+
 bool Zev7FileReader::ReadVideo(ZevVideo* video)
 {
     if (!video)
@@ -64,18 +78,7 @@ bool Zev7FileReader::ReadVideo(ZevVideo* video)
         return !video->GetFileName().IsEmpty();
     video->SetUseMipMap(file.FieldReadNamedBool("UseMipMap", false));
     // "Filename" repeats "Path"; the property is what counts.
-    ZevString absolute = video->GetFileName();
-    ZevString relative(file.FieldReadNamedString("RelativeFilename", ""));
-    video->SetOriginalFormat(true);
-    video->SetOriginalFilename(absolute.Buffer());
-    ExtractRecordContent(absolute, relative);
-    video->SetFileName(absolute.Buffer());
-    video->SetRelativeFileName(relative.Buffer());
-    if (Zev7OptionBool(mIOSettings, kZev7ExtractOption, true) && !ZevFileUtils::Exist(video->GetFileName().Buffer())) {
-        const ZevString found = FindFileBesideZevFile(relative.Buffer());
-        if (!found.IsEmpty())
-            video->SetFileName(found.Buffer());
-    }
+    SettleMediaFileNames(*video, video->GetFileName(), ZevString(file.FieldReadNamedString("RelativeFilename", "")));
     return !video->GetFileName().IsEmpty();
 }
 
@@ -87,18 +90,7 @@ bool Zev7FileReader::ReadAudio(ZevAudio* audio)
     ReadProperties(audio);
     if (ZevAudio::Cast(audio->GetPropertyTemplateObject()))
         return !audio->GetFileName().IsEmpty();
-    ZevString absolute = audio->GetFileName();
-    ZevString relative = audio->GetRelativeFileName();
-    audio->SetOriginalFormat(true);
-    audio->SetOriginalFilename(absolute.Buffer());
-    ExtractRecordContent(absolute, relative);
-    audio->SetFileName(absolute.Buffer());
-    audio->SetRelativeFileName(relative.Buffer());
-    if (Zev7OptionBool(mIOSettings, kZev7ExtractOption, true) && !ZevFileUtils::Exist(audio->GetFileName().Buffer())) {
-        const ZevString found = FindFileBesideZevFile(relative.Buffer());
-        if (!found.IsEmpty())
-            audio->SetFileName(found.Buffer());
-    }
+    SettleMediaFileNames(*audio, audio->GetFileName(), audio->GetRelativeFileName());
     return !audio->GetFileName().IsEmpty();
 }
 

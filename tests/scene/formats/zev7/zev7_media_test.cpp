@@ -64,24 +64,6 @@ protected:
         return settings;
     }
 
-    ZevScene* ReadSceneWith(const std::string& path, ZevIOSettings* settings)
-    {
-        lastStatus.Clear();
-        Zev7FileReader reader(*manager, nullptr, 0, lastStatus);
-        reader.SetIOSettings(settings);
-        if (!reader.FileOpen(path.c_str()))
-            return nullptr;
-        reader.GetReadOptions(true);
-        ZevScene* read = ZevScene::Create(manager, "read");
-        const bool ok = reader.Read(read);
-        reader.FileClose();
-        if (!ok) {
-            read->Destroy();
-            return nullptr;
-        }
-        return read;
-    }
-
     ZevLayeredTexture* LayeredOf(ZevScene* read, const char* name) { return ZevLayeredTexture::Cast(FindIn(read, name)); }
 
     static std::pair<int, double> Layer(ZevLayeredTexture* texture, int index)
@@ -363,7 +345,7 @@ TEST_F(Zev7MediaTest, ExtractionOffLeavesEmbeddedMediaInTheFile)
 
     ZevIOSettings* off = Settings();
     Zev7SetOptionBool(off, "Import|AdvOptGrp|FileFormat|Zev|ExtractEmbeddedData", false);
-    ZevScene* read = ReadSceneWith(path, off);
+    ZevScene* read = ReadScene(path, "read", off);
     ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 1);
     auto* readAudio = ZevAudio::Cast(FindIn(read, "tone"));
@@ -438,14 +420,7 @@ TEST_F(Zev7MediaTest, ThumbnailsAreSizedByTheirOwnProperties)
     for (int encoding : {1, 0}) {
         const std::string name = "thumbnail_block" + std::to_string(encoding) + ".zev";
         const std::string blockPath = Craft(name.c_str(), [&](ZevStreamFieldFile& file) {
-            Block(file, "Documents", [&] {
-                file.FieldWriteNamedInt("Count", 1);
-                file.FieldWriteBegin("Document");
-                file.FieldWriteInt64(1);
-                file.FieldWriteString("Scene::scene");
-                file.FieldWriteString("Scene");
-                file.FieldWriteBlockBegin();
-                file.FieldWriteNamedInt64("RootNode", 0);
+            Documents(file, 1, [&] {
                 file.FieldWriteBegin("SceneInfo");
                 file.FieldWriteString("SceneInfo::GlobalInfo");
                 file.FieldWriteString("UserData");
@@ -456,8 +431,6 @@ TEST_F(Zev7MediaTest, ThumbnailsAreSizedByTheirOwnProperties)
                     file.FieldWriteNamedInt("ImageEncoding", encoding);
                     image(file, 100);
                 });
-                file.FieldWriteBlockEnd();
-                file.FieldWriteEnd();
                 file.FieldWriteBlockEnd();
                 file.FieldWriteEnd();
             });
@@ -528,21 +501,7 @@ TEST_F(Zev7MediaTest, VideoReferringToAnotherReadsItsPropertiesOnly)
 {
     const std::string path = Craft("video_reference.zev", [](ZevStreamFieldFile& file) {
         Documents(file);
-        Block(file, "References", [&] {
-            file.FieldWriteBegin("Reference");
-            file.FieldWriteString("Reference_1");
-            file.FieldWriteString("Internal");
-            file.FieldWriteBlockBegin();
-            file.FieldWriteBegin("Object");
-            file.FieldWriteInt64(5);
-            file.FieldWriteString("Video::source");
-            file.FieldWriteEnd();
-            file.FieldWriteBegin("DocumentPath");
-            file.FieldWriteString("scene");
-            file.FieldWriteEnd();
-            file.FieldWriteBlockEnd();
-            file.FieldWriteEnd();
-        });
+        InternalReference(file, "Reference_1", 5, "Video::source");
         Definitions(file, {"Video"});
         Block(file, "Objects", [&] {
             RecordWith(file, "Video", 5, "Video::source", "Clip", [&] {
