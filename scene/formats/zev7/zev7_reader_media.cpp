@@ -15,27 +15,48 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 constexpr const char* kZev7ExtractOption = "Import|AdvOptGrp|FileFormat|Zev|ExtractEmbeddedData";
 
-// The image takes the "ImageData" bytes as far as they fit; the rest of
-// the image is zero.
-void Zev7ReadThumbnailImage(ZevStreamFieldFile& file, ZevThumbnail& thumbnail)
+// The "ImageData" bytes of the current block (none without the field).
+std::vector<uint8_t> Zev7ReadImageBytes(ZevStreamFieldFile& file)
+{
+    std::vector<uint8_t> bytes;
+    if (!file.FieldReadBegin("ImageData"))
+        return bytes;
+    int count = 0;
+    const uint8_t* data = file.FieldReadArrayUChar(count);
+    if (data && count > 0)
+        bytes.assign(data, data + count);
+    file.FieldReadEnd();
+    return bytes;
+}
+
+// A custom size a file asks for is believed up to the largest standard
+// image or the bytes it brings, whichever is more: a few bytes of file may
+// not make gigabytes of zeros.
+constexpr int64_t kZev7LargestStandardImage = 128 * 128 * 4;
+
+bool Zev7CustomSizeIsCredible(const ZevThumbnail& thumbnail, size_t presentBytes)
+{
+    const int64_t pixel = thumbnail.GetFormat() == ZevThumbnail::eRGBA_32 ? 4 : 3;
+    const int64_t wanted = int64_t(thumbnail.CustomWidth.Get()) * int64_t(thumbnail.CustomHeight.Get()) * pixel;
+    return wanted <= std::max<int64_t>(kZev7LargestStandardImage, static_cast<int64_t>(presentBytes));
+}
+
+// The image takes the bytes as far as they fit; the rest of it is zero.
+void Zev7FillThumbnailImage(ZevThumbnail& thumbnail, const std::vector<uint8_t>& bytes)
 {
     uint8_t* image = thumbnail.GetImageData();
     const int64_t size = std::min(thumbnail.GetImageByteCount(), thumbnail.GetAllocatedByteCount());
     if (!image || size <= 0)
         return;
     std::memset(image, 0, static_cast<size_t>(size));
-    if (!file.FieldReadBegin("ImageData"))
-        return;
-    int count = 0;
-    const uint8_t* bytes = file.FieldReadArrayUChar(count);
-    if (bytes && count > 0)
-        std::memcpy(image, bytes, static_cast<size_t>(std::min<int64_t>(count, size)));
-    file.FieldReadEnd();
+    if (!bytes.empty())
+        std::memcpy(image, bytes.data(), static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(bytes.size()), size)));
 }
 
 } // namespace
@@ -116,13 +137,17 @@ bool Zev7FileReader::ReadThumbnailContent(ZevThumbnail* thumbnail, bool defaults
             file.FieldReadEnd();
         }
     }
+    const std::vector<uint8_t> bytes = Zev7ReadImageBytes(file);
     ProgressStep(thumbnail->GetName());
     const bool read = ReadProperties(thumbnail);
     // Sized only now, so that a custom size is the thumbnail's own.
-    if (sized && rawPixels)
+    if (sized && rawPixels) {
+        if (sizeCode == ZevThumbnail::eCustomSize && !Zev7CustomSizeIsCredible(*thumbnail, bytes.size()))
+            sizeCode = ZevThumbnail::eNotSet;
         thumbnail->SetImageSize(sizeCode);
+    }
     if (thumbnail->GetImageSize() != 0)
-        Zev7ReadThumbnailImage(file, *thumbnail);
+        Zev7FillThumbnailImage(*thumbnail, bytes);
     return read;
 }
 

@@ -367,8 +367,8 @@ TEST_F(Zev7MediaTest, ExtractionOffLeavesEmbeddedMediaInTheFile)
     read->Destroy();
 }
 
-// Thumbnail records: a custom size takes the record's own width and height,
-// a short image is padded with zeros; a block with another encoding or no
+// Thumbnail records: a custom size takes the record's own width and height
+// (within reason), a short image is padded with zeros; a block with another encoding or no
 // size gives no thumbnail.
 TEST_F(Zev7MediaTest, ThumbnailsAreSizedByTheirOwnProperties)
 {
@@ -393,6 +393,15 @@ TEST_F(Zev7MediaTest, ThumbnailsAreSizedByTheirOwnProperties)
                     IntProperty(file, "CustomHeight", "int", 2);
                 });
             });
+            // Gigabytes of image from a few bytes of file are not believed.
+            RecordWith(file, "Thumbnail", 12, "Thumbnail::huge", "", [&] {
+                file.FieldWriteNamedInt("Size", -1);
+                image(file, 5);
+                Block(file, "Properties70", [&] {
+                    IntProperty(file, "CustomWidth", "int", 30000);
+                    IntProperty(file, "CustomHeight", "int", 20000);
+                });
+            });
             RecordWith(file, "Thumbnail", 11, "Thumbnail::square", "", [&] {
                 file.FieldWriteNamedInt("Size", 64);
                 image(file, 100);
@@ -407,6 +416,10 @@ TEST_F(Zev7MediaTest, ThumbnailsAreSizedByTheirOwnProperties)
     ASSERT_EQ(custom->GetImageByteCount(), 3 * 2 * 4);
     EXPECT_EQ(custom->GetImageData()[4], 5);
     EXPECT_EQ(custom->GetImageData()[5], 0);
+    auto* huge = ZevThumbnail::Cast(FindIn(read, "huge"));
+    ASSERT_NE(huge, nullptr);
+    EXPECT_EQ(huge->GetImageSize(), ZevThumbnail::eNotSet);
+    EXPECT_EQ(huge->GetImageData(), nullptr);
     auto* square = ZevThumbnail::Cast(FindIn(read, "square"));
     ASSERT_NE(square, nullptr);
     ASSERT_EQ(square->GetImageByteCount(), 0x3000);
