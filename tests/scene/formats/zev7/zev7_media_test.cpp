@@ -384,24 +384,20 @@ TEST_F(Zev7MediaTest, ThumbnailsAreSizedByTheirOwnProperties)
         Documents(file);
         Definitions(file, {"Thumbnail"});
         Block(file, "Objects", [&] {
-            RecordWith(file, "Thumbnail", 10, "Thumbnail::custom", "", [&] {
-                file.FieldWriteNamedInt("Format", 1);
-                file.FieldWriteNamedInt("Size", -1);
-                image(file, 5);
-                Block(file, "Properties70", [&] {
-                    IntProperty(file, "CustomWidth", "int", 3);
-                    IntProperty(file, "CustomHeight", "int", 2);
+            const auto customRecord = [&](int64_t id, const char* name, int format, int width, int height) {
+                RecordWith(file, "Thumbnail", id, name, "", [&] {
+                    file.FieldWriteNamedInt("Format", format);
+                    file.FieldWriteNamedInt("Size", -1);
+                    image(file, 5);
+                    Block(file, "Properties70", [&] {
+                        IntProperty(file, "CustomWidth", "int", width);
+                        IntProperty(file, "CustomHeight", "int", height);
+                    });
                 });
-            });
+            };
+            customRecord(10, "Thumbnail::custom", 1, 3, 2);
             // Gigabytes of image from a few bytes of file are not believed.
-            RecordWith(file, "Thumbnail", 12, "Thumbnail::huge", "", [&] {
-                file.FieldWriteNamedInt("Size", -1);
-                image(file, 5);
-                Block(file, "Properties70", [&] {
-                    IntProperty(file, "CustomWidth", "int", 30000);
-                    IntProperty(file, "CustomHeight", "int", 20000);
-                });
-            });
+            customRecord(12, "Thumbnail::huge", 0, 30000, 20000);
             RecordWith(file, "Thumbnail", 11, "Thumbnail::square", "", [&] {
                 file.FieldWriteNamedInt("Size", 64);
                 image(file, 100);
