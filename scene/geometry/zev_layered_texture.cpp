@@ -56,10 +56,13 @@ bool ZevLayeredTexture::ConnectNotify(const ZevConnectEvent& event)
         return result;
     const int layers = GetLayerCount();
     if (event.type == eZevConnected) {
-        if (mInputs.GetCount() < layers)
+        // Only a record made for this connection starts as a normal, opaque
+        // layer: one a reader put there first keeps its mode and alpha.
+        if (mInputs.GetCount() < layers) {
             mInputs.Add(InputData{eTranslucent, 0.0});
-        if (layers - 1 >= 0 && layers - 1 < mInputs.GetCount())
-            mInputs[layers - 1] = InputData{eNormal, 1.0};
+            if (mInputs.GetCount() == layers)
+                mInputs[layers - 1] = InputData{eNormal, 1.0};
+        }
     } else if (event.type == eZevDisconnecting) {
         for (int i = layers - 1; i >= 0; --i) {
             if (GetSrcObject<ZevTexture>(i) == texture) {

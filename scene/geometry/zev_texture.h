@@ -182,13 +182,16 @@ public:
     bool GetTextureAlpha(int index, double& alpha) const;
     int GetInputCount() const { return mInputs.GetCount(); }
 
-private:
     struct InputData {
         int mBlendMode;
         double mAlpha;
     };
-    int GetLayerCount() const;
+    // One record per layer, in layer order. File readers size it before the
+    // layers are connected; a connection keeps a record already there.
     ZevArray<InputData> mInputs;
+
+private:
+    int GetLayerCount() const;
 };
 
 // An opaque description of a generated texture, as bytes in "BlobProp".

@@ -461,6 +461,7 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
         RebuildTrimSurfaceRegions(state.scene);
         if (Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Shape", true))
             CompleteShapes(state.scene);
+        ApplyLayeredTextureAlphas(state.scene);
         RepairOlderVersions(file->GetCurrentSectionVersion());
         SetVertexCacheChannelTypes();
         ShareProducerCameraPositions();

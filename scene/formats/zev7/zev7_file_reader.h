@@ -35,6 +35,13 @@ class ZevPatch;
 class ZevTrimNurbsSurface;
 class ZevSurfaceMaterial;
 class ZevFileTexture;
+class ZevLayeredTexture;
+class ZevVideo;
+class ZevThumbnail;
+class ZevAudio;
+class ZevMediaClip;
+class ZevContainer;
+class ZevAnimCurve;
 class ZevBindingTableBase;
 class ZevNode;
 class ZevScene;
@@ -159,8 +166,28 @@ public:
     // Chooses the material's class itself; null when none could be made.
     ZevSurfaceMaterial* ReadMaterial(const char* name, const char* subtype, ZevObject* referencedObject);
     bool ReadTexture(ZevFileTexture* texture);
+    bool ReadLayeredTexture(ZevLayeredTexture* texture);
+
+    // ---- media: videos, thumbnails, audio, containers
+    // True when the video ends up with a file name.
+    bool ReadVideo(ZevVideo* video);
+    // True when the properties were read and the thumbnail holds an image.
+    bool ReadThumbnail(ZevThumbnail* thumbnail);
+    // The "Thumbnail" block of the current block as a new thumbnail; null
+    // without one or without a usable image.
+    ZevThumbnail* ReadThumbnailBlock();
+    // True when the clip ends up with a file name.
+    bool ReadAudio(ZevAudio* audio);
+    bool ReadContainer(ZevContainer* container);
+
+    // ---- animation
+    bool ReadAnimationCurve(ZevAnimCurve* curve);
     // Serves "BindingTable" and "BindingOperator" records.
     bool ReadBindingTable(ZevBindingTableBase* table);
+
+    // ---- fix-ups after the sections
+    void RebuildTrimSurfaceRegions(ZevScene* scene);
+    void ApplyLayeredTextureAlphas(ZevScene* scene);
 
     // ---- property blocks
     bool ReadProperties(ZevObject* object);
@@ -185,8 +212,7 @@ public:
     // The current field's doubles into n values, 0 past the array's end.
     void ReadDoublesInto(int n, double* target);
 
-    // ---- fix-ups after the read
-    void RebuildTrimSurfaceRegions(ZevScene* scene);
+    // ---- fix-ups after the read (the trimmed-surface one is above)
     // Sparse offsets become full shapes; an old weight property moves onto
     // its channel's "DeformPercent".
     void CompleteShapes(ZevScene* scene);
@@ -208,6 +234,15 @@ private:
     // The full path of a relative name beside the file when a file (not a
     // folder) is there; empty otherwise.
     ZevString FindFileBesideZevFile(const char* relativeName);
+    // Extracts the record's "Content" field into the media folder when
+    // extraction is on; the names become those of the file written.
+    bool ExtractRecordContent(ZevString& absoluteName, ZevString& relativeName);
+    // The clip's original and current names from the names read, the
+    // embedded file extracted, a missing file looked for beside the file.
+    void SettleMediaFileNames(ZevMediaClip& clip, ZevString absolute, ZevString relative);
+    // Format and size code, then the properties, then the image: a custom
+    // size takes the thumbnail's own width and height.
+    bool ReadThumbnailContent(ZevThumbnail* thumbnail, bool defaultsWhenAbsent);
     ZevObject* MakeRecordObject(ZevDocument* container, const char* kind, const char* subtype, const char* name,
                                 ZevObject* referencedObject, bool& generic, ZevClassId& genericBase);
     bool ReadPoseRecord(ZevDocument* container, const char* subtype, const char* name, int64_t id);

@@ -40,6 +40,18 @@ class ZevImplementation;
 class ZevBindingTable;
 class ZevBindingTableBase;
 class ZevBindingOperator;
+class ZevLayeredTexture;
+class ZevVideo;
+class ZevThumbnail;
+class ZevAudio;
+class ZevContainer;
+class ZevDocumentInfo;
+class ZevAnimStack;
+class ZevAnimLayer;
+class ZevAnimCurveNode;
+class ZevAnimCurve;
+class ZevAudioLayer;
+class ZevSceneReference;
 class Zev7ChunkSource;
 class ZevBlendShape;
 class ZevBlendShapeChannel;
@@ -147,6 +159,30 @@ public:
     bool WriteImplementation(ZevImplementation* implementation);
     bool WriteBindingTable(ZevBindingTable* table);
     bool WriteBindingOperator(ZevBindingOperator* op);
+    bool WriteLayeredTexture(ZevLayeredTexture* texture);
+
+    // ---- media: videos, thumbnails, audio, containers
+    // Every video of the document and its sub-documents, savable or not.
+    bool WriteVideos(ZevDocument* document);
+    // The record's content; false when embedding was asked and the media
+    // file is missing.
+    bool WriteVideo(ZevVideo* video, const char* absoluteFileName, bool embed);
+    // False, and nothing written, without an image.
+    bool WriteThumbnail(ZevThumbnail* thumbnail);
+    // True also when nothing was written (no image).
+    bool WriteThumbnailBlock(ZevThumbnail* thumbnail);
+    bool WriteAudio(ZevAudio* audio);
+    bool WriteContainer(ZevContainer* container);
+
+    // ---- animation and scene information
+    bool WriteAnimationStack(ZevAnimStack* stack);
+    bool WriteAnimationLayer(ZevAnimLayer* layer);
+    bool WriteAnimationCurveNode(ZevAnimCurveNode* curveNode);
+    bool WriteAnimationCurve(ZevAnimCurve* curve);
+    bool WriteAudioLayer(ZevAudioLayer* layer);
+    bool WriteSceneReference(ZevSceneReference* reference);
+    // Nothing for a null info.
+    bool WriteSceneInfo(ZevDocumentInfo* info);
 
     // ---- property blocks
     bool WriteObjectProperties(ZevObject* object);
@@ -171,11 +207,14 @@ private:
     void ProgressStep(const char* label);
     // Binding tables and operators share one record form.
     bool WriteBindingTableRecord(ZevBindingTableBase* table, const char* recordKind);
+    // A "Content" field with the file's bytes when a regular file is at
+    // either name; else notification 6 and false.
+    bool WriteEmbeddedMedia(const char* absoluteFileName, const char* relativeFileName);
     // Header, a version of 100 under the given name, properties.
     bool WriteVersionedPropertiesRecord(ZevObject* object, const char* recordKind, const char* versionName);
     bool SectionFailed();
     // A record of the object's own kind: header, then its properties.
-    void WritePropertiesOnlyRecord(ZevObject* object);
+    bool WritePropertiesOnlyRecord(ZevObject* object);
     void WriteConnectionComment(const ZevObject* source, const ZevObject* destination);
     // The record of one collected object, by its class.
     void WriteRecordOfObject(ZevObject* object);

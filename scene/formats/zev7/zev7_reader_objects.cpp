@@ -2,6 +2,7 @@
 // record's header, and the dispatch from kind and subtype to the class
 // whose object the record fills.
 
+#include "scene/animation/zev_anim_curve.h"
 #include "scene/core/zev_log_msg.h"
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_progress.h"
@@ -22,6 +23,9 @@
 #include "scene/geometry/zev_trim_nurbs_surface.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_character.h"
+#include "scene/model/zev_container.h"
+#include "scene/model/zev_document_info.h"
+#include "scene/model/zev_media_clip.h"
 #include "scene/model/zev_character_pose.h"
 #include "scene/model/zev_control_set_plug.h"
 #include "scene/model/zev_document.h"
@@ -89,7 +93,7 @@ constexpr Zev7DispatchRow kZev7DispatchRows[] = {
     {"AnimationStack", nullptr, false, false, "ZevAnimStack", nullptr, ""},
     {"AnimationLayer", nullptr, false, false, "ZevAnimLayer", nullptr, ""},
     {"AnimationCurveNode", nullptr, false, false, "ZevAnimCurveNode", nullptr, ""},
-    {"AnimationCurve", nullptr, false, false, "ZevAnimCurveKFCurve", nullptr, ""},
+    {"AnimationCurve", nullptr, false, false, "ZevAnimCurve", nullptr, ""},
     {"AudioLayer", nullptr, false, false, "ZevAudioLayer", nullptr, ""},
     {"Audio", nullptr, false, false, "ZevAudio", nullptr, ""},
     {"GeometryWeightedMap", nullptr, false, false, "ZevGeometryWeightedMap", nullptr, ""},
@@ -371,6 +375,18 @@ bool Zev7FileReader::ReadObject(ZevDocument* container, const char* kind, const 
         ReadTexture(ZevFileTexture::Cast(object));
     } else if (ZevBindingTableBase* table = ZevBindingTableBase::Cast(object)) {
         ReadBindingTable(table);
+    } else if (ZevLayeredTexture* layered = ZevLayeredTexture::Cast(object)) {
+        ReadLayeredTexture(layered);
+    } else if (ZevVideo* video = ZevVideo::Cast(object)) {
+        ReadVideo(video);
+    } else if (ZevAudio* audio = ZevAudio::Cast(object)) {
+        ReadAudio(audio);
+    } else if (ZevThumbnail* thumbnail = ZevThumbnail::Cast(object)) {
+        ReadThumbnail(thumbnail);
+    } else if (ZevContainer* containerObject = ZevContainer::Cast(object)) {
+        ReadContainer(containerObject);
+    } else if (ZevAnimCurve* curve = ZevAnimCurve::Cast(object)) {
+        ReadAnimationCurve(curve);
     } else if (ReadDeformerRecord(object, kind)) {
     } else if (std::strcmp(kind, "Geometry") != 0 || !ReadGeometryRecord(object, subtype)) {
         file.FieldReadNamedInt("Version", 100);

@@ -166,6 +166,8 @@ ZevDocumentInfo* Zev7FileReader::ReadSceneInfo()
         if (strcasecmp(type.Buffer(), "UserData") == 0) {
             info = ZevDocumentInfo::Create(mManager, "");
             file.FieldReadNamedInt("Version", 100);
+            if (info)
+                info->SetSceneThumbnail(ReadThumbnailBlock());
             if (info && file.FieldReadBegin("MetaData")) {
                 if (file.FieldReadBlockBegin()) {
                     file.FieldReadNamedInt("Version", 100);

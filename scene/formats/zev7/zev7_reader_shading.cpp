@@ -1,4 +1,5 @@
-// Shading object records on reading: materials choose their own class.
+// Shading object records on reading: materials choose their own class;
+// layered textures size their layer records before the layers connect.
 
 #include "scene/core/zev_file_utils.h"
 #include "scene/core/zev_manager.h"
@@ -177,4 +178,52 @@ bool Zev7FileReader::ReadBindingTable(ZevBindingTableBase* table)
         file.FieldReadEnd();
     }
     return read;
+}
+
+namespace {
+
+// Blend modes past the last known one read as normal.
+int Zev7BlendModeFromFile(int value)
+{
+    return static_cast<unsigned>(value) > static_cast<unsigned>(ZevLayeredTexture::eOverlay)
+               ? static_cast<int>(ZevLayeredTexture::eNormal)
+               : value;
+}
+
+double Zev7ClampedAlpha(double value)
+{
+    if (!(value > 0.0))
+        return 0.0;
+    return value < 1.0 ? value : 1.0;
+}
+
+} // namespace
+
+bool Zev7FileReader::ReadLayeredTexture(ZevLayeredTexture* texture)
+{
+    if (!texture)
+        return false;
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
+    file.FieldReadNamedInt("Version", 100);
+    // Without "BlendModes" the layer records stay as they are.
+    if (file.FieldReadBegin("BlendModes")) {
+        const int count = file.FieldReadGetValueCount();
+        if (texture->mInputs.Resize(count)) {
+            for (int i = 0; i < count; ++i)
+                texture->mInputs[i] = {Zev7BlendModeFromFile(file.FieldReadInt()), 1.0};
+        }
+        file.FieldReadEnd();
+    }
+    if (file.FieldReadBegin("Alphas")) {
+        int count = file.FieldReadGetValueCount();
+        if (count > texture->mInputs.GetCount()) {
+            ReportInvalidParameter("layered texture Alphas");
+            count = texture->mInputs.GetCount();
+        }
+        for (int i = 0; i < count; ++i)
+            texture->mInputs[i].mAlpha = Zev7ClampedAlpha(file.FieldReadDouble());
+        file.FieldReadEnd();
+    }
+    ProgressStep(texture->GetName());
+    return ReadProperties(texture);
 }

@@ -1,6 +1,5 @@
-// Fix-ups after a read that turn what files store into what the toolkit
-// works with: trimmed surfaces rebuild their regions, and shapes stored as
-// sparse offsets from their base become full shapes with absolute points
+// The fix-up after a read that turns what files store into what the
+// toolkit works with: shapes stored as sparse offsets from their base become full shapes with absolute points
 // and normals. An animated weight that older writers kept on the base
 // geometry, in a property named like the shape, moves onto the channel.
 
@@ -20,7 +19,6 @@
 #include "scene/geometry/zev_layer_element_array_storage.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_shape.h"
-#include "scene/geometry/zev_trim_nurbs_surface.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
@@ -348,16 +346,6 @@ void Zev7MoveOldShapeWeight(ZevScene& scene, ZevShape& shape, ZevGeometry& base,
 }
 
 } // namespace
-
-void Zev7FileReader::RebuildTrimSurfaceRegions(ZevScene* scene)
-{
-    if (!scene)
-        return;
-    const ZevCriteria surfaces = ZevCriteria::ObjectType(ZevTrimNurbsSurface::ClassId);
-    const ZevProperty& members = scene->GetRootProperty();
-    for (int i = 0; i < members.GetSrcObjectCount(surfaces); ++i)
-        static_cast<ZevTrimNurbsSurface*>(members.GetSrcObject(surfaces, i))->RebuildRegions();
-}
 
 void Zev7FileReader::CompleteShapes(ZevScene* scene)
 {

@@ -2,6 +2,8 @@
 // record header, and the records of objects whose kinds have no writer of
 // their own yet (header and properties).
 
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_connection_criteria.h"
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_status.h"
@@ -22,10 +24,16 @@
 #include "scene/geometry/zev_texture.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_constraint.h"
+#include "scene/model/zev_container.h"
+#include "scene/model/zev_document_info.h"
+#include "scene/model/zev_media_clip.h"
+#include "scene/model/zev_scene_reference.h"
 #include "scene/model/zev_document.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_node_attribute.h"
 #include "scene/model/zev_scene.h"
+
+#include <cstring>
 
 namespace {
 
@@ -97,15 +105,16 @@ bool Zev7FileWriter::WriteObjectHeader(ZevObject* object, const char* recordKind
     return true;
 }
 
-void Zev7FileWriter::WritePropertiesOnlyRecord(ZevObject* object)
+bool Zev7FileWriter::WritePropertiesOnlyRecord(ZevObject* object)
 {
     if (!WriteObjectHeader(object, Zev7ZevTypeNameOf(object)))
-        return;
+        return false;
     ZevStreamFieldFile& file = *mState->fieldFile;
     file.FieldWriteBlockBegin();
     WriteObjectPropertiesReportingProgress(object);
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
+    return true;
 }
 
 void Zev7FileWriter::WriteRecordOfObject(ZevObject* object)
@@ -140,6 +149,20 @@ void Zev7FileWriter::WriteRecordOfObject(ZevObject* object)
         WriteVertexCacheDeformer(deformer);
     else if (ZevCache* cache = ZevCache::Cast(object))
         WriteCache(cache);
+    else if (ZevLayeredTexture* layered = ZevLayeredTexture::Cast(object))
+        WriteLayeredTexture(layered);
+    else if (ZevThumbnail* thumbnail = ZevThumbnail::Cast(object))
+        WriteThumbnail(thumbnail);
+    else if (ZevAudio* audio = ZevAudio::Cast(object))
+        WriteAudio(audio);
+    else if (ZevContainer* container = ZevContainer::Cast(object))
+        WriteContainer(container);
+    else if (ZevSceneReference* reference = ZevSceneReference::Cast(object))
+        WriteSceneReference(reference);
+    else if (ZevAnimStack* stack = ZevAnimStack::Cast(object))
+        WriteAnimationStack(stack);
+    else if (ZevAnimCurve* curve = ZevAnimCurve::Cast(object))
+        WriteAnimationCurve(curve);
     else
         WritePropertiesOnlyRecord(object);
 }
@@ -196,7 +219,11 @@ void Zev7FileWriter::WriteObjects(ZevDocument* document)
         for (const char* className : classNames) {
             if (mState->cancelled)
                 return;
-            WriteObjectsOfClass(ZevManager::FindClass(className), document);
+            // Videos are written savable or not.
+            if (std::strcmp(className, "ZevVideo") == 0)
+                WriteVideos(document);
+            else
+                WriteObjectsOfClass(ZevManager::FindClass(className), document);
         }
     };
     if (mState->scene) {

@@ -114,6 +114,8 @@ bool Zev7FileWriter::WriteHeader(ZevDocument* document)
         header.mFileVersion = 7500;
         file.WriteHeaderExtensionBegin();
         file.WriteHeaderExtensionFields(&header);
+        if (document)
+            WriteSceneInfo(document->GetDocumentInfo());
         file.WriteHeaderExtensionEnd();
         ok = file.BeginEncryptedStream();
         int major = 0, minor = 0, revision = 0;
@@ -135,7 +137,10 @@ bool Zev7FileWriter::WriteGlobalSettings(ZevDocument*)
     file.FieldWriteBegin("GlobalSettings");
     file.FieldWriteBlockBegin();
     file.FieldWriteNamedInt("Version", 1000);
-    WriteObjectProperties(mState->scene->GetGlobalSettings());
+    ZevGlobalSettings* settings = mState->scene->GetGlobalSettings();
+    // Brings the axis system in line with the axis properties.
+    settings->GetAxisSystem();
+    WriteObjectPropertiesReportingProgress(settings);
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
     return true;
@@ -188,7 +193,8 @@ bool Zev7FileWriter::WriteDocument(ZevDocument* document, bool isSubDocument)
     WriteObjectProperties(document);
     if (ZevScene* scene = ZevScene::Cast(document))
         file.FieldWriteNamedInt64("RootNode", GetObjectId(scene->GetRootNode()));
-    (void)isSubDocument;
+    if (isSubDocument)
+        WriteSceneInfo(document->GetDocumentInfo());
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
     return !mStatus->IsError();

@@ -174,3 +174,28 @@ bool Zev7FileWriter::WriteProceduralTexture(ZevProceduralTexture* texture)
 {
     return WriteVersionedPropertiesRecord(texture, "ProceduralTexture", "ProceduralTexture");
 }
+
+// Alphas came with 7.2 files (export versions after ZEV201100).
+bool Zev7FileWriter::WriteLayeredTexture(ZevLayeredTexture* texture)
+{
+    if (!texture || !WriteObjectHeader(texture, "LayeredTexture"))
+        return false;
+    ZevStreamFieldFile& file = *mState->fieldFile;
+    const bool alphas = GetExportVersionNumber() > 201100;
+    file.FieldWriteBlockBegin();
+    file.FieldWriteNamedInt("LayeredTexture", alphas ? 101 : 100);
+    WriteObjectPropertiesReportingProgress(texture);
+    file.FieldWriteBegin("BlendModes");
+    for (const ZevLayeredTexture::InputData& input : texture->mInputs)
+        file.FieldWriteInt(input.mBlendMode);
+    file.FieldWriteEnd();
+    if (alphas) {
+        file.FieldWriteBegin("Alphas");
+        for (const ZevLayeredTexture::InputData& input : texture->mInputs)
+            file.FieldWriteDouble(input.mAlpha);
+        file.FieldWriteEnd();
+    }
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+    return true;
+}

@@ -409,13 +409,14 @@ bool ZevStreamFieldFile::ReadHeaderExtension(ZevFileHeaderInfo* headerInfo)
         }
         FieldReadEnd();
     }
+    if (ok && mStatus->IsError())
+        ok = false;
+    // Still inside the extension: the reader's own records live there.
+    if (ok)
+        ok = info.ReadExtendedHeaderInformation(this);
     impl.mBlock = savedBlock;
     impl.mCurrentField = savedField;
     delete list;
-    if (ok && mStatus->IsError())
-        ok = false;
-    if (ok)
-        ok = info.ReadExtendedHeaderInformation(this);
     stream->Seek(after, 0);
     return ok;
 }

@@ -211,6 +211,31 @@ TEST_F(TextureTest, LayersGetInputsThroughConnections)
     EXPECT_EQ(outer->GetInputCount(), 1);
 }
 
+TEST_F(TextureTest, InputsSizedBeforeTheLayersKeepTheirModesAndAlphas)
+{
+    // A file reader sizes the list from its records; the layers come later.
+    ZevLayeredTexture* layered = Make<ZevLayeredTexture>("l");
+    layered->mInputs.Resize(2);
+    layered->mInputs[0] = {ZevLayeredTexture::eDarken, 0.25};
+    layered->mInputs[1] = {ZevLayeredTexture::eScreen, 0.75};
+    layered->GetRootProperty().ConnectSrcObject(Make<ZevFileTexture>("a"));
+    layered->GetRootProperty().ConnectSrcObject(Make<ZevFileTexture>("b"));
+    layered->GetRootProperty().ConnectSrcObject(Make<ZevFileTexture>("c"));
+    ASSERT_EQ(layered->GetInputCount(), 3);
+    int mode = -1;
+    double alpha = -1.0;
+    ASSERT_TRUE(layered->GetTextureBlendMode(0, mode) && layered->GetTextureAlpha(0, alpha));
+    EXPECT_EQ(mode, ZevLayeredTexture::eDarken);
+    EXPECT_EQ(alpha, 0.25);
+    ASSERT_TRUE(layered->GetTextureBlendMode(1, mode) && layered->GetTextureAlpha(1, alpha));
+    EXPECT_EQ(mode, ZevLayeredTexture::eScreen);
+    EXPECT_EQ(alpha, 0.75);
+    // The layer past the sized records is a new, normal one.
+    ASSERT_TRUE(layered->GetTextureBlendMode(2, mode) && layered->GetTextureAlpha(2, alpha));
+    EXPECT_EQ(mode, ZevLayeredTexture::eNormal);
+    EXPECT_EQ(alpha, 1.0);
+}
+
 TEST_F(TextureTest, LayerSettersRefuseOutOfRangeValues)
 {
     ZevLayeredTexture* layered = Make<ZevLayeredTexture>("l");

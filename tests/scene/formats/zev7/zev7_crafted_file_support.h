@@ -45,7 +45,8 @@ protected:
         });
     }
 
-    static void Documents(ZevStreamFieldFile& file, int count = 1)
+    // firstBody adds to the first document's block.
+    static void Documents(ZevStreamFieldFile& file, int count = 1, const std::function<void()>& firstBody = nullptr)
     {
         file.FieldWriteBegin("Documents");
         file.FieldWriteBlockBegin();
@@ -56,6 +57,8 @@ protected:
         file.FieldWriteString("Scene");
         file.FieldWriteBlockBegin();
         file.FieldWriteNamedInt64("RootNode", 0);
+        if (firstBody)
+            firstBody();
         file.FieldWriteBlockEnd();
         file.FieldWriteEnd();
         if (count > 1) {
@@ -70,6 +73,26 @@ protected:
         }
         file.FieldWriteBlockEnd();
         file.FieldWriteEnd();
+    }
+
+    // A "References" block with one internal reference to the object.
+    static void InternalReference(ZevStreamFieldFile& file, const char* reference, int64_t id, const char* name)
+    {
+        Block(file, "References", [&] {
+            file.FieldWriteBegin("Reference");
+            file.FieldWriteString(reference);
+            file.FieldWriteString("Internal");
+            file.FieldWriteBlockBegin();
+            file.FieldWriteBegin("Object");
+            file.FieldWriteInt64(id);
+            file.FieldWriteString(name);
+            file.FieldWriteEnd();
+            file.FieldWriteBegin("DocumentPath");
+            file.FieldWriteString("scene");
+            file.FieldWriteEnd();
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+        });
     }
 
     static void Definitions(ZevStreamFieldFile& file, std::initializer_list<const char*> kinds)

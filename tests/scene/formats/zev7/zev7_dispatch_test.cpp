@@ -345,21 +345,7 @@ TEST_F(Zev7DispatchTest, MaterialReferringToANodeIsAPlainMaterial)
 {
     const std::string path = Craft("material_reference.zev", [](ZevStreamFieldFile& file) {
         Documents(file);
-        Block(file, "References", [&] {
-            file.FieldWriteBegin("Reference");
-            file.FieldWriteString("Reference_1");
-            file.FieldWriteString("Internal");
-            file.FieldWriteBlockBegin();
-            file.FieldWriteBegin("Object");
-            file.FieldWriteInt64(5);
-            file.FieldWriteString("Model::source");
-            file.FieldWriteEnd();
-            file.FieldWriteBegin("DocumentPath");
-            file.FieldWriteString("scene");
-            file.FieldWriteEnd();
-            file.FieldWriteBlockEnd();
-            file.FieldWriteEnd();
-        });
+        InternalReference(file, "Reference_1", 5, "Model::source");
         Definitions(file, {"Material", "Model"});
         Block(file, "Objects", [&] {
             Record(file, "Model", 5, "Model::source", "Null");

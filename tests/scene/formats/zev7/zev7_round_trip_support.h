@@ -42,10 +42,11 @@ protected:
     }
 
     // Reads the file into a new scene; null on failure (status in lastStatus).
-    ZevScene* ReadScene(const std::string& path, const char* name = "read")
+    ZevScene* ReadScene(const std::string& path, const char* name = "read", ZevIOSettings* settings = nullptr)
     {
         lastStatus.Clear();
         Zev7FileReader reader(*manager, nullptr, 0, lastStatus);
+        reader.SetIOSettings(settings);
         if (!reader.FileOpen(path.c_str()))
             return nullptr;
         reader.GetReadOptions(true);

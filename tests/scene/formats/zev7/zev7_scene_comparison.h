@@ -4,11 +4,13 @@
 // the node tree with names, every node's user properties (type, value,
 // flags), what every node carries (zev7_geometry_comparison.h), its
 // materials (zev7_shading_comparison.h), its deformers
-// (zev7_deformer_comparison.h), the scene's weighted maps, and the
-// animation stacks. Later record kinds add their checks.
+// (zev7_deformer_comparison.h), the scene's weighted maps, the
+// animation stacks with their curves, the scene information and the videos
+// (zev7_media_comparison.h). Later record kinds add their checks.
 
 #include "tests/scene/formats/zev7/zev7_deformer_comparison.h"
 #include "tests/scene/formats/zev7/zev7_geometry_comparison.h"
+#include "tests/scene/formats/zev7/zev7_media_comparison.h"
 #include "tests/scene/formats/zev7/zev7_shading_comparison.h"
 
 #include "scene/animation/zev_anim_stack.h"
@@ -75,6 +77,9 @@ inline std::vector<std::string> Zev7CompareScenes(const ZevScene& expected, cons
         if (name != actual.GetRootProperty().GetSrcObject(stacks, i)->GetName())
             differences.push_back("stack " + name);
     }
+    Zev7CompareAnimation(expected, actual, differences);
+    Zev7CompareDocumentInfos(expected, actual, differences);
+    Zev7CompareVideos(expected, actual, differences);
     return differences;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The shading part of a round-trip comparison: a node's materials in
-// order, each with its class and every property the expected one holds.
+// order, each with its class and every property the expected one holds,
+// and the file and layered textures on their properties.
 
 #include "scene/core/zev_property.h"
 #include "scene/core/zev_connection_criteria.h"
@@ -48,17 +49,59 @@ inline void Zev7CompareFileTextures(ZevFileTexture& a, ZevFileTexture& b, const 
     Zev7CompareObjectProperties(a, b, at, differences);
 }
 
+// A layered texture's layers in order, each with its mode and alpha.
+inline void Zev7CompareLayeredTextures(ZevLayeredTexture& a, ZevLayeredTexture& b, const std::string& at,
+                                       std::vector<std::string>& differences)
+{
+    if (std::string(a.GetName()) != b.GetName())
+        differences.push_back(at + ": name " + b.GetName());
+    if (a.GetInputCount() != b.GetInputCount()) {
+        differences.push_back(at + ": layer count " + std::to_string(b.GetInputCount()));
+        return;
+    }
+    for (int i = 0; i < a.GetInputCount(); ++i) {
+        int modeA = -1, modeB = -1;
+        double alphaA = -1.0, alphaB = -1.0;
+        a.GetTextureBlendMode(i, modeA);
+        b.GetTextureBlendMode(i, modeB);
+        a.GetTextureAlpha(i, alphaA);
+        b.GetTextureAlpha(i, alphaB);
+        if (modeA != modeB || alphaA != alphaB)
+            differences.push_back(at + ": layer " + std::to_string(i) + " mode or alpha");
+    }
+    const ZevCriteria textures = ZevCriteria::ObjectType(ZevFileTexture::ClassId);
+    const int layers = a.GetRootProperty().GetSrcObjectCount(textures);
+    if (layers != b.GetRootProperty().GetSrcObjectCount(textures)) {
+        differences.push_back(at + ": layer texture count");
+        return;
+    }
+    for (int i = 0; i < layers; ++i)
+        Zev7CompareFileTextures(*static_cast<ZevFileTexture*>(a.GetRootProperty().GetSrcObject(textures, i)),
+                                *static_cast<ZevFileTexture*>(b.GetRootProperty().GetSrcObject(textures, i)),
+                                at + ":layer", differences);
+    Zev7CompareObjectProperties(a, b, at, differences);
+}
+
 inline void Zev7CompareConnectedTextures(const ZevObject& expected, const ZevObject& actual, const std::string& path,
                                          std::vector<std::string>& differences)
 {
     const ZevCriteria textures = ZevCriteria::ObjectType(ZevFileTexture::ClassId);
+    const ZevCriteria layeredTextures = ZevCriteria::ObjectType(ZevLayeredTexture::ClassId);
     for (ZevProperty property = expected.GetFirstProperty(); property.IsValid();
          property = expected.GetNextProperty(property)) {
+        const std::string name = property.GetHierarchicalName().Buffer();
+        const ZevProperty other = actual.FindPropertyHierarchical(name.c_str());
+        const int layered = property.GetSrcObjectCount(layeredTextures);
+        if (layered > 0 && (!other.IsValid() || other.GetSrcObjectCount(layeredTextures) != layered))
+            differences.push_back(path + "." + name + ": layered texture count");
+        else
+            for (int i = 0; i < layered; ++i)
+                Zev7CompareLayeredTextures(*static_cast<ZevLayeredTexture*>(property.GetSrcObject(layeredTextures, i)),
+                                           *static_cast<ZevLayeredTexture*>(other.GetSrcObject(layeredTextures, i)),
+                                           path + "." + name + ":layered", differences);
         const int count = property.GetSrcObjectCount(textures);
         if (count == 0)
             continue;
-        const std::string name = property.GetHierarchicalName().Buffer();
-        const ZevProperty other = actual.FindPropertyHierarchical(name.c_str());
         if (!other.IsValid() || other.GetSrcObjectCount(textures) != count) {
             differences.push_back(path + "." + name + ": texture count");
             continue;
