@@ -25,6 +25,39 @@ ObjGroup::~ObjGroup()
         delete static_cast<ZevArray<int>*>(facesBySmoothing.GetAt(i));
 }
 
+namespace {
+
+// Appends value to a lazily kept per-vertex array once it is real or the
+// array has started, filling earlier vertices with -1.
+void AddObjVertexNumber(ZevArray<int>& numbers, int vertex, int value)
+{
+    if (value < 0 && numbers.GetCount() == 0)
+        return;
+    while (numbers.GetCount() < vertex)
+        numbers.Add(-1);
+    numbers.Add(value);
+}
+
+} // namespace
+
+void ObjGroup::AddVertex(int position, int uv, int normal)
+{
+    const int vertex = positions.GetCount();
+    positions.Add(position);
+    AddObjVertexNumber(uvs, vertex, uv);
+    if (allNormals)
+        AddObjVertexNumber(normals, vertex, normal);
+}
+
+void ObjGroup::CutVertices(int first)
+{
+    positions.SetCount(first);
+    if (uvs.GetCount() > first)
+        uvs.SetCount(first);
+    if (normals.GetCount() > first)
+        normals.SetCount(first);
+}
+
 ObjFileReader::ObjFileReader(ZevManager& manager, int id, ZevStatus& status) : ZevFileReader(manager, id, status) {}
 
 ObjFileReader::~ObjFileReader()

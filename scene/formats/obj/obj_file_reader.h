@@ -44,9 +44,17 @@ struct ObjGroup {
     // of face numbers in file order.
     ZevSortedPointerMap facesBySmoothing;
     ZevArray<ObjFace> faces;
+    // Per face vertex. UV and normal numbers are kept only from the first
+    // real one on (files without them hold no arrays of -1), normals only
+    // while every face has them (only then are they used).
     ZevArray<int> positions;
     ZevArray<int> uvs;
     ZevArray<int> normals;
+    void AddVertex(int position, int uv, int normal);
+    // Drops the face vertices from first on.
+    void CutVertices(int first);
+    int UVAt(int vertex) const { return vertex < uvs.GetCount() ? uvs[vertex] : -1; }
+    int NormalAt(int vertex) const { return vertex < normals.GetCount() ? normals[vertex] : -1; }
     bool allNormals = true;
     bool allUVs = true;
     bool allTextured = true;

@@ -154,9 +154,7 @@ void ObjStatementReader::HandleFace(char* rest)
         ParseIndexTriple(mTokens[t], position, uv, normal);
         if (position == 0) {
             // A face with an unreadable or zero position is dropped whole.
-            group->positions.SetCount(face.firstVertex);
-            group->uvs.SetCount(face.firstVertex);
-            group->normals.SetCount(face.firstVertex);
+            group->CutVertices(face.firstVertex);
             return;
         }
         const int p = ConvertObjIndex(position, positions);
@@ -168,15 +166,11 @@ void ObjStatementReader::HandleFace(char* rest)
             face.allNormals = false;
         if (u < 0)
             face.allUVs = false;
-        group->positions.Add(p);
-        group->uvs.Add(u);
-        group->normals.Add(n);
+        group->AddVertex(p, u, n);
         ++face.vertexCount;
     }
     if (face.vertexCount < 3) {
-        group->positions.SetCount(face.firstVertex);
-        group->uvs.SetCount(face.firstVertex);
-        group->normals.SetCount(face.firstVertex);
+        group->CutVertices(face.firstVertex);
         char detail[96];
         std::snprintf(detail, sizeof(detail), "Face with fewer than 3 valid vertices dropped on line %d\n",
                       mLines.GetLineNumber());
@@ -197,8 +191,10 @@ void ObjStatementReader::HandleFace(char* rest)
         mCurrentFaceList = list;
     }
     list->Add(group->faces.Add(face));
-    if (!face.allNormals)
+    if (!face.allNormals) {
         group->allNormals = false;
+        group->normals.Clear();
+    }
     if (!face.allUVs)
         group->allUVs = false;
     if (face.hasTexture)
