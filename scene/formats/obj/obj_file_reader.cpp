@@ -150,17 +150,33 @@ void ObjFileReader::MeasureLineLength()
         return;
     const int64_t position = mFile->Tell();
     mFile->Seek(0, 0);
-    unsigned char block[1024];
+    ZevArray<unsigned char> buffer;
+    if (!buffer.SetCount(1 << 16)) {
+        mFile->Seek(position, 0);
+        return;
+    }
+    unsigned char* block = buffer.GetArray();
     int longest = 0;
     int length = 0;
     bool backslashSeen = false;
     int previous = 0;
     for (;;) {
-        const int got = static_cast<int>(mFile->Read(block, sizeof(block)));
+        const int got = static_cast<int>(mFile->Read(block, static_cast<size_t>(buffer.GetCount())));
         if (got <= 0)
             break;
-        for (int i = 0; i < got; ++i) {
-            const int c = block[i];
+        int i = 0;
+        while (i < got) {
+            // Runs of ordinary bytes only lengthen the line.
+            int run = i;
+            while (run < got && block[run] != '\n' && block[run] != '\r' && block[run] != '\\')
+                ++run;
+            if (run > i) {
+                length = length + (run - i) < (1 << 30) ? length + (run - i) : (1 << 30);
+                previous = block[run - 1];
+                i = run;
+                continue;
+            }
+            const int c = block[i++];
             const bool lineEnd = c == '\n' || c == '\r';
             if (lineEnd && !(previous == '\n' || previous == '\r') && !(backslashSeen && previous == '\\')) {
                 if (length > longest)
