@@ -12,6 +12,17 @@ using LE = ZevLayerElement;
 
 bool IsIndexed(int reference) { return reference == LE::Index || reference == LE::IndexToDirect; }
 
+// Room for at least wanted elements; repeated appends double the capacity
+// rather than growing it step by step.
+template <typename T>
+bool ReserveGrowing(ZevArray<T>& array, int wanted)
+{
+    if (wanted <= array.GetCapacity())
+        return true;
+    const int doubled = array.GetCapacity() > INT_MAX / 2 ? INT_MAX : 2 * array.GetCapacity();
+    return array.Reserve(doubled > wanted ? doubled : wanted) || array.Reserve(wanted);
+}
+
 } // namespace
 
 ZevMesh::~ZevMesh()
@@ -141,7 +152,8 @@ int ZevMesh::AddPolygons(const int* sizes, int count, int materialIndex, int tex
         return -1;
     if (count == 0)
         return firstVertex;
-    if (!mPolygons.Reserve(firstPolygon + count) || !mPolygonVertices.Reserve(firstVertex + static_cast<int>(vertices)))
+    if (!ReserveGrowing(mPolygons, firstPolygon + count) ||
+        !ReserveGrowing(mPolygonVertices, firstVertex + static_cast<int>(vertices)))
         return -1;
     mPolygons.SetCount(firstPolygon + count);
     mPolygonVertices.SetCount(firstVertex + static_cast<int>(vertices));
