@@ -3,7 +3,9 @@
 #include "scene/formats/collada/collada_source_data.h"
 #include "scene/formats/collada/collada_sources.h"
 
+#include "scene/animation/kfcurve.h"
 #include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_curve_key_impl.h"
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_affine_matrix.h"
@@ -37,16 +39,19 @@ public:
     ColladaKeyWriter(const ColladaKeyWriter&) = delete;
     ColladaKeyWriter& operator=(const ColladaKeyWriter&) = delete;
 
+    // The key is added whole: adding a default key and then setting it
+    // would give every key an attribute block of its own for a moment,
+    // where a whole key shares its neighbour's when they are equal.
     int Set(double seconds, double value, uint32_t interpolation, uint32_t tangentMode, float rightSlope,
             float nextLeftSlope, uint32_t weighted, float rightWeight, float nextLeftWeight)
     {
         ZevTime time;
         time.SetSeconds(seconds);
-        const int index = mCurve->KeyAdd(time, &mLast);
-        if (index >= 0)
-            mCurve->KeySet(index, time, static_cast<float>(value), interpolation, tangentMode, rightSlope,
-                           nextLeftSlope, weighted, rightWeight, nextLeftWeight, 0.0f, 0.0f);
-        return index;
+        // Filled over a plain added key's defaults, as setting one would.
+        mKey.GetKeyData() = KFCurveKeyData();
+        KFCurve::FillKeyData(mKey.GetKeyData(), time, static_cast<float>(value), interpolation, tangentMode,
+                             rightSlope, nextLeftSlope, weighted, rightWeight, nextLeftWeight, 0.0f, 0.0f);
+        return mCurve->KeyAdd(time, mKey, &mLast);
     }
 
     void Plain(double seconds, double value, uint32_t interpolation)
@@ -58,6 +63,7 @@ public:
 
 private:
     ZevAnimCurve* mCurve;
+    ZevAnimCurveKeyImpl mKey;
     int mLast = 0;
 };
 
