@@ -143,9 +143,43 @@ int ObjFileReader::GetLineBufferSize()
     return gObjLineBufferSize;
 }
 
+void ObjFileReader::NoteLineHead(const unsigned char* head)
+{
+    const bool blank = head[1] == ' ' || head[1] == '\t';
+    if (head[0] == 'v') {
+        if (blank)
+            ++mCounts.positions;
+        else if (head[1] == 't')
+            ++mCounts.uvs;
+        else if (head[1] == 'n')
+            ++mCounts.normals;
+    } else if (head[0] == 'f' && blank) {
+        ++mCounts.faces;
+    } else if (head[0] == 'g' && blank) {
+        ++mCounts.groups;
+    }
+}
+
+void ObjFileReader::ReserveGroup(ObjGroup& group) const
+{
+    // Capped: the counts come from the file.
+    constexpr int kMostFaces = 1 << 22;
+    int faces = mCounts.faces / (mCounts.groups > 0 ? mCounts.groups : 1);
+    faces = faces < kMostFaces ? faces : kMostFaces;
+    if (faces <= 0)
+        return;
+    group.faces.Reserve(faces);
+    group.positions.Reserve(3 * faces);
+    if (mCounts.uvs > 0)
+        group.uvs.Reserve(3 * faces);
+    if (mCounts.normals > 0)
+        group.normals.Reserve(3 * faces);
+}
+
 void ObjFileReader::MeasureLineLength()
 {
     gObjLineBufferSize = 1024;
+    mCounts = StatementCounts();
     if (!IsFileOpen())
         return;
     const int64_t position = mFile->Tell();
@@ -160,6 +194,17 @@ void ObjFileReader::MeasureLineLength()
     int length = 0;
     bool backslashSeen = false;
     int previous = 0;
+    // The first two bytes of each physical line, for the statement counts.
+    unsigned char head[2] = {0, 0};
+    int headLength = 0;
+    auto noteHead = [&](const unsigned char* bytes, int count) {
+        while (headLength < 2 && count-- > 0)
+            head[headLength++] = *bytes++;
+        if (headLength == 2) {
+            NoteLineHead(head);
+            headLength = 3;
+        }
+    };
     for (;;) {
         const int got = static_cast<int>(mFile->Read(block, static_cast<size_t>(buffer.GetCount())));
         if (got <= 0)
@@ -171,6 +216,8 @@ void ObjFileReader::MeasureLineLength()
             while (run < got && block[run] != '\n' && block[run] != '\r' && block[run] != '\\')
                 ++run;
             if (run > i) {
+                if (headLength < 2)
+                    noteHead(block + i, run - i);
                 length = length + (run - i) < (1 << 30) ? length + (run - i) : (1 << 30);
                 previous = block[run - 1];
                 i = run;
@@ -178,6 +225,10 @@ void ObjFileReader::MeasureLineLength()
             }
             const int c = block[i++];
             const bool lineEnd = c == '\n' || c == '\r';
+            if (lineEnd)
+                headLength = 0;
+            else if (headLength < 2)
+                noteHead(block + i - 1, 1);
             if (lineEnd && !(previous == '\n' || previous == '\r') && !(backslashSeen && previous == '\\')) {
                 if (length > longest)
                     longest = length;

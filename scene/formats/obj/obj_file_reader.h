@@ -136,4 +136,18 @@ private:
     ZevArray<ZevVector4> mParameterVertices;
     // Control points handed to group meshes so far.
     long long mRangeTotal = 0;
+    // Statement lines by kind, counted by the line-measuring pass: room is
+    // reserved from them so big files do not grow their arrays step by
+    // step. Hints only; they change no result.
+    struct StatementCounts {
+        int positions = 0;
+        int uvs = 0;
+        int normals = 0;
+        int faces = 0;
+        int groups = 0;
+    };
+    StatementCounts mCounts;
+    void NoteLineHead(const unsigned char* head);
+    // Room for a new group's faces: the faces per group on average.
+    void ReserveGroup(ObjGroup& group) const;
 };

@@ -107,6 +107,7 @@ ObjGroup* ObjStatementReader::CurrentGroup()
             delete group;
             return nullptr;
         }
+        mReader.ReserveGroup(*group);
     }
     mCurrentGroup = group;
     return group;
@@ -183,6 +184,9 @@ void ObjStatementReader::HandleFace(char* rest)
         list = static_cast<ZevArray<int>*>(group->facesBySmoothing.Find(key));
         if (!list) {
             list = new ZevArray<int>();
+            // The first list usually takes every face of the group.
+            if (group->facesBySmoothing.GetCount() == 0)
+                list->Reserve(group->faces.GetCapacity());
             if (!group->facesBySmoothing.Add(key, list)) {
                 delete list;
                 return;
@@ -474,6 +478,11 @@ bool ObjFileReader::Read(ZevDocument* document)
     ResetReadState();
     mReferenceNode = mIOSettings ? mIOSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Obj|ReferenceNode", true) : true;
     MeasureLineLength();
+    // Capped: the counts come from the file.
+    constexpr int kMostReserved = 1 << 24;
+    mPositions.Reserve(mCounts.positions < kMostReserved ? mCounts.positions : kMostReserved);
+    mUVs.Reserve(mCounts.uvs < kMostReserved ? mCounts.uvs : kMostReserved);
+    mNormals.Reserve(mCounts.normals < kMostReserved ? mCounts.normals : kMostReserved);
 
     bool read;
     {
