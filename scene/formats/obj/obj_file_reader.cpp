@@ -19,10 +19,18 @@ int gObjLineBufferSize = 1024;
 
 ObjGroup::ObjGroup() = default;
 
-ObjGroup::~ObjGroup()
+ObjGroup::~ObjGroup() { ReleaseArrays(); }
+
+void ObjGroup::ReleaseArrays()
 {
     for (int i = 0; i < facesBySmoothing.GetCount(); ++i)
         delete static_cast<ZevArray<int>*>(facesBySmoothing.GetAt(i));
+    facesBySmoothing.Clear();
+    faces.Clear();
+    positions.Clear();
+    uvs.Clear();
+    normals.Clear();
+    faceCount = 0;
 }
 
 namespace {

@@ -53,6 +53,10 @@ struct ObjGroup {
     void AddVertex(int position, int uv, int normal);
     // Drops the face vertices from first on.
     void CutVertices(int first);
+    // Frees the face lists and per-vertex arrays once the group's mesh is
+    // built, so that later groups' meshes reuse the memory; the group then
+    // counts no faces.
+    void ReleaseArrays();
     int UVAt(int vertex) const { return vertex < uvs.GetCount() ? uvs[vertex] : -1; }
     int NormalAt(int vertex) const { return vertex < normals.GetCount() ? normals[vertex] : -1; }
     bool allNormals = true;

@@ -103,6 +103,7 @@ bool ObjFileReader::BuildNodes(ZevScene* scene)
         if (!node)
             return false;
         ZevMesh* mesh = BuildGroupMesh(group, node);
+        group->ReleaseArrays();
         if (!mesh) {
             node->Destroy();
             return false;
