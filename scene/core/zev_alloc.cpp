@@ -1,5 +1,8 @@
 #include "scene/core/zev_alloc.h"
 
+#include "scene/core/zev_large_block_advice.h"
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,9 +39,29 @@ ZevCallocHandler ZevGetDefaultCallocHandler() { return ZevCallocDefault; }
 ZevReallocHandler ZevGetDefaultReallocHandler() { return ZevReallocDefault; }
 ZevFreeHandler ZevGetDefaultFreeHandler() { return ZevFreeDefault; }
 
-void* ZevMallocDefault(size_t size) { return std::malloc(size); }
-void* ZevCallocDefault(size_t count, size_t size) { return std::calloc(count, size); }
-void* ZevReallocDefault(void* block, size_t size) { return std::realloc(block, size); }
+// The defaults ask for huge pages on large blocks; a host's own handlers
+// decide that for themselves.
+void* ZevMallocDefault(size_t size)
+{
+    void* block = std::malloc(size);
+    ZevAdviseLargeBlock(block, size);
+    return block;
+}
+
+void* ZevCallocDefault(size_t count, size_t size)
+{
+    void* block = std::calloc(count, size);
+    if (count != 0 && size <= SIZE_MAX / count)
+        ZevAdviseLargeBlock(block, count * size);
+    return block;
+}
+
+void* ZevReallocDefault(void* block, size_t size)
+{
+    void* result = std::realloc(block, size);
+    ZevAdviseLargeBlock(result, size);
+    return result;
+}
 void ZevFreeDefault(void* block) { std::free(block); }
 
 void* ZevMalloc(size_t size)

@@ -261,15 +261,31 @@ bool ZevLayerElementArray::BeginShapeChange()
 
 void ZevLayerElementArray::SetCount(int n)
 {
+    SetCountFilled(n, true);
+}
+
+void ZevLayerElementArray::SetCountForOverwrite(int n)
+{
+    // Reference storages index the objects they hold from the values, so
+    // those are never left unset.
+    SetCountFilled(n, mDataType == eZevTypeReference);
+}
+
+void ZevLayerElementArray::SetCountFilled(int n, bool zeroed)
+{
     if (!BeginShapeChange())
         return;
     if (n < 0)
         n = 0;
     const int count = mStorage->GetCount();
-    if (n > count)
-        mStorage->AddZeroed(n - count);
-    else
+    if (n > count) {
+        if (zeroed)
+            mStorage->AddZeroed(n - count);
+        else
+            mStorage->AddForOverwrite(n - count);
+    } else {
         mStorage->Shrink(n);
+    }
     EndWrite();
 }
 

@@ -67,6 +67,9 @@ public:
     // -1 while write-locked or while a writing access is open.
     int GetCount();
     void SetCount(int n);
+    // As SetCount, but values past the old count are left unset: for a
+    // caller that writes every one of them before anything reads them.
+    void SetCountForOverwrite(int n);
     void Clear();
     void Resize(int n);
     void AddMultiple(int n);
@@ -107,6 +110,7 @@ protected:
     bool BeginShapeChange();
     bool BeginValueWrite(const void* value, int dataType);
     bool BeginSearch(int start, int lowest, int highest);
+    void SetCountFilled(int n, bool zeroed);
 
     int mDataType;
     int mStatus = Success;

@@ -42,7 +42,7 @@ bool ZevLayerElementArrayStorage::Reallocate(int quads)
     return true;
 }
 
-bool ZevLayerElementArrayStorage::AddZeroed(int n)
+bool ZevLayerElementArrayStorage::Append(int n, bool zeroed)
 {
     if (n <= 0)
         return n == 0;
@@ -52,11 +52,15 @@ bool ZevLayerElementArrayStorage::AddZeroed(int n)
     const int quads = QuadsFor(wanted);
     if (GetCapacity() < quads && !Reallocate(quads))
         return false;
-    const int count = mBlock->count;
-    std::memset(At(count), 0, (static_cast<size_t>(quads) * 4 - count) * mElementSize);
+    const int from = zeroed ? mBlock->count : static_cast<int>(wanted);
+    std::memset(At(from), 0, (static_cast<size_t>(quads) * 4 - from) * mElementSize);
     mBlock->count = static_cast<int>(wanted);
     return true;
 }
+
+bool ZevLayerElementArrayStorage::AddZeroed(int n) { return Append(n, true); }
+
+bool ZevLayerElementArrayStorage::AddForOverwrite(int n) { return Append(n, false); }
 
 int ZevLayerElementArrayStorage::InsertAt(int index, const void* value)
 {

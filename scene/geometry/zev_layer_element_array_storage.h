@@ -31,6 +31,10 @@ public:
 
     // Appends n zeroed values; false (nothing changed) when memory runs out.
     bool AddZeroed(int n);
+    // Appends n values the caller writes, every one, before anything reads
+    // them: big arrays filled once skip a zero pass. The rest of the last
+    // quad is zeroed.
+    bool AddForOverwrite(int n);
     // Stores a copy of the value before index (past the end appends); the
     // position or -1 when memory runs out.
     int InsertAt(int index, const void* value);
@@ -47,6 +51,7 @@ private:
         int capacity;
     };
     bool Reallocate(int quads);
+    bool Append(int n, bool zeroed);
 
     int mElementSize;
     Header* mBlock = nullptr;

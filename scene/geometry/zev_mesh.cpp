@@ -3,11 +3,25 @@
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element_material.h"
 
+#include <climits>
+#include <cstdint>
+
 namespace {
 
 using LE = ZevLayerElement;
 
 bool IsIndexed(int reference) { return reference == LE::Index || reference == LE::IndexToDirect; }
+
+// Room for at least wanted elements; repeated appends double the capacity
+// rather than growing it step by step.
+template <typename T>
+bool ReserveGrowing(ZevArray<T>& array, int wanted)
+{
+    if (wanted <= array.GetCapacity())
+        return true;
+    const int doubled = array.GetCapacity() > INT_MAX / 2 ? INT_MAX : 2 * array.GetCapacity();
+    return array.Reserve(doubled > wanted ? doubled : wanted) || array.Reserve(wanted);
+}
 
 } // namespace
 
@@ -104,6 +118,64 @@ void ZevMesh::StorePolygonIndex(ZevLayerElement* element, ZevLayerElementArrayTe
     indices.SetAt(polygonCount - 1, value);
 }
 
+void ZevMesh::StorePolygonIndices(ZevLayerElement* element, ZevLayerElementArrayTemplate<int>& indices, int first,
+                                  int value)
+{
+    if (!element || element->GetMappingMode() != LE::ByPolygon || !IsIndexed(element->GetReferenceMode()))
+        return;
+    const int polygonCount = mPolygons.GetCount();
+    // Earlier polygons the array did not reach yet read 0, as with
+    // StorePolygonIndex.
+    indices.SetCount(first);
+    indices.SetCountForOverwrite(polygonCount);
+    int* values = indices.GetLocked(ZevLayerElementArray::LockReadWrite);
+    if (!values)
+        return;
+    for (int i = first; i < polygonCount; ++i)
+        values[i] = value;
+    indices.Release(&values);
+}
+
+int ZevMesh::AddPolygons(const int* sizes, int count, int materialIndex, int textureIndex, int group)
+{
+    if (count < 0 || (count > 0 && !sizes))
+        return -1;
+    int64_t vertices = 0;
+    for (int i = 0; i < count; ++i) {
+        if (sizes[i] < 1)
+            return -1;
+        vertices += sizes[i];
+    }
+    const int firstPolygon = mPolygons.GetCount();
+    const int firstVertex = mPolygonVertices.GetCount();
+    if (static_cast<int64_t>(firstPolygon) + count > INT_MAX / 2 || firstVertex + vertices > INT_MAX / 2)
+        return -1;
+    if (count == 0)
+        return firstVertex;
+    if (!ReserveGrowing(mPolygons, firstPolygon + count) ||
+        !ReserveGrowing(mPolygonVertices, firstVertex + static_cast<int>(vertices)))
+        return -1;
+    mPolygons.SetCount(firstPolygon + count);
+    mPolygonVertices.SetCount(firstVertex + static_cast<int>(vertices));
+    int next = firstVertex;
+    for (int i = 0; i < count; ++i) {
+        mPolygons[firstPolygon + i] = ZevMeshPolygon{next, sizes[i], group};
+        next += sizes[i];
+    }
+    ZevLayer* layer = FirstLayer();
+    if (!layer)
+        return firstVertex;
+    ZevLayerElementMaterial* material = layer->GetMaterials();
+    if (!material && firstPolygon == 0 && materialIndex != -1) {
+        material = ZevLayerElementMaterial::Create(this, "");
+        layer->SetMaterials(material);
+    }
+    if (material)
+        StorePolygonIndices(material, material->GetIndexArray(), firstPolygon, materialIndex);
+    BeginTexture(LE::TextureDiffuse, textureIndex, firstPolygon == 0, firstPolygon);
+    return firstVertex;
+}
+
 void ZevMesh::ClearPolygons(int polygonCapacity, int polygonVertexCapacity)
 {
     mPolygons.Clear();
@@ -134,7 +206,7 @@ void ZevMesh::BeginPolygon(int materialIndex, int textureIndex, int group, bool 
         BeginTexture(LE::TextureDiffuse, textureIndex, firstPolygon);
 }
 
-void ZevMesh::BeginTexture(int channel, int textureIndex, bool firstPolygon)
+void ZevMesh::BeginTexture(int channel, int textureIndex, bool firstPolygon, int firstNew)
 {
     ZevLayer* layer = GetLayer(0);
     if (!layer)
@@ -146,7 +218,9 @@ void ZevMesh::BeginTexture(int channel, int textureIndex, bool firstPolygon)
         texture = ZevLayerElementTexture::Create(this, "");
         layer->SetTextures(channel, texture);
     }
-    if (texture)
+    if (texture && firstNew >= 0)
+        StorePolygonIndices(texture, texture->GetIndexArray(), firstNew, textureIndex);
+    else if (texture)
         StorePolygonIndex(texture, texture->GetIndexArray(), textureIndex);
 }
 

@@ -40,6 +40,12 @@ public:
     // Ignored while no polygon is open.
     void AddPolygon(int controlPointIndex, int uvIndex = -1);
     void EndPolygon() {}
+    // Appends count polygons of the given sizes (each at least 1) in one
+    // step, as BeginPolygon(materialIndex, textureIndex, group) and
+    // AddPolygon per vertex would, and gives the position of their first
+    // vertex in GetPolygonVertices(): the caller writes every control point
+    // index from there on. -1 (nothing added) for a bad size or count.
+    int AddPolygons(const int* sizes, int count, int materialIndex = -1, int textureIndex = -1, int group = -1);
     // Polygon table and polygon-vertex array emptied, with room reserved
     // for the given counts; points, layers and edges stay, for a rebuild
     // of the polygons over the same elements.
@@ -238,7 +244,10 @@ protected:
     // Sizes an indexed ByPolygon element's index array to the polygon
     // count and stores the value for the newest polygon.
     void StorePolygonIndex(ZevLayerElement* element, ZevLayerElementArrayTemplate<int>& indices, int value);
-    void BeginTexture(int channel, int textureIndex, bool firstPolygon);
+    // The same for the polygons from first on.
+    void StorePolygonIndices(ZevLayerElement* element, ZevLayerElementArrayTemplate<int>& indices, int first,
+                             int value);
+    void BeginTexture(int channel, int textureIndex, bool firstPolygon, int firstNew = -1);
     void InitIndices(ZevLayerElement& element, ZevLayerElementArrayTemplate<int>& indices, int mapping);
     ZevLayer* FirstLayer();
     ZevLayerElementUV* LayerZeroUV(int channel);

@@ -42,17 +42,24 @@ bool ColladaFillDirect(ZevLayerElementArrayTemplate<T>& direct, const ColladaSou
     static_assert(sizeof(T) % sizeof(double) == 0, "layer values are doubles");
     if (data.CheckedValueCount() < 0 || data.stride < components)
         return false;
-    direct.SetCount(data.count);
+    // Values whose every double is copied skip the zero fill.
+    if (components == width)
+        direct.SetCountForOverwrite(data.count);
+    else
+        direct.SetCount(data.count);
     if (data.count == 0)
         return true;
-    T* values = direct.GetLocked(3);
+    T* values = direct.GetLocked(ZevLayerElementArray::LockReadWrite);
     if (!values)
         return false;
     const int written = ColladaSupport::CopyReals(data.GetText(), reinterpret_cast<double*>(values),
                                                   static_cast<long long>(data.count) * width, 0, components,
                                                   data.stride, 0, components, width, 1.0);
+    const bool complete = written == data.count * components;
+    if (!complete)
+        std::memset(static_cast<void*>(values), 0, sizeof(T) * static_cast<size_t>(data.count));
     direct.Release(&values);
-    return written == data.count * components;
+    return complete;
 }
 
 // Indices gathered while polygons are read, moved into the index array at
@@ -69,14 +76,41 @@ bool ColladaMoveIndices(ColladaIndexList& list)
     if (!list.target)
         return true;
     const int count = list.indices.GetCount();
-    list.target->SetCount(count);
+    list.target->SetCountForOverwrite(count);
     if (count == 0)
         return true;
-    int* values = list.target->GetLocked(3);
+    int* values = list.target->GetLocked(ZevLayerElementArray::LockReadWrite);
     if (!values)
         return false;
     std::memcpy(values, list.indices.GetAt(0), sizeof(int) * static_cast<size_t>(count));
     list.target->Release(&values);
+    return true;
+}
+
+// Appends triangles whose corners are the first 3 x count tuples: their
+// points into the mesh, the listed indices onto each list. False when the
+// mesh cannot grow.
+bool AppendColladaTriangles(ZevMesh& mesh, const int* threes, int count, int material, const int* tuples,
+                            int stride, int vertexOffset, ZevArray<ColladaIndexList*>& lists, int firstList)
+{
+    const int first = mesh.AddPolygons(threes, count, material, -1, -1);
+    if (first < 0)
+        return false;
+    int* points = mesh.GetPolygonVertices() + first;
+    const int corners = 3 * count;
+    for (int c = 0; c < corners; ++c)
+        points[c] = tuples[static_cast<size_t>(c) * stride + vertexOffset];
+    for (int l = firstList; l < lists.GetCount(); ++l) {
+        ColladaIndexList* list = lists[l];
+        if (!list->target)
+            continue;
+        const int at = list->indices.GetCount();
+        if (!list->indices.SetCount(at + corners))
+            return false;
+        int* indices = list->indices.GetArray() + at;
+        for (int c = 0; c < corners; ++c)
+            indices[c] = tuples[static_cast<size_t>(c) * stride + list->offset];
+    }
     return true;
 }
 
@@ -555,8 +589,24 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
                 mesh->EndPolygon();
             };
             if (kind == "triangles") {
-                while (readTuples(3) == 3)
-                    polygon({0, 1, 2});
+                // Whole batches of triangles go into the mesh in one step,
+                // their indices straight into its arrays.
+                constexpr int kTrianglesPerStep = 4096;
+                ZevArray<int> threes;
+                if (!threes.SetCount(kTrianglesPerStep))
+                    valid = false;
+                for (int& size : threes)
+                    size = 3;
+                while (valid) {
+                    const int read = readTuples(3 * kTrianglesPerStep);
+                    const int triangles = read / 3;
+                    if (triangles > 0 && !AppendColladaTriangles(*mesh, threes.GetArray(), triangles,
+                                                                 polygonMaterial, tuples.GetArray(), stride,
+                                                                 vertexOffset, lists, firstList))
+                        valid = false;
+                    if (read < 3 * kTrianglesPerStep)
+                        break;
+                }
             } else if (kind == "polylist") {
                 int size = 0;
                 while (valid && vcounts.Next(size)) {

@@ -3,7 +3,9 @@
 #include "scene/formats/collada/collada_source_data.h"
 #include "scene/formats/collada/collada_sources.h"
 
+#include "scene/animation/kfcurve.h"
 #include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_curve_key_impl.h"
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_affine_matrix.h"
@@ -11,6 +13,7 @@
 #include "scene/model/zev_node.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -37,16 +40,19 @@ public:
     ColladaKeyWriter(const ColladaKeyWriter&) = delete;
     ColladaKeyWriter& operator=(const ColladaKeyWriter&) = delete;
 
+    // The key is added whole: adding a default key and then setting it
+    // would give every key an attribute block of its own for a moment,
+    // where a whole key shares its neighbour's when they are equal.
     int Set(double seconds, double value, uint32_t interpolation, uint32_t tangentMode, float rightSlope,
             float nextLeftSlope, uint32_t weighted, float rightWeight, float nextLeftWeight)
     {
         ZevTime time;
         time.SetSeconds(seconds);
-        const int index = mCurve->KeyAdd(time, &mLast);
-        if (index >= 0)
-            mCurve->KeySet(index, time, static_cast<float>(value), interpolation, tangentMode, rightSlope,
-                           nextLeftSlope, weighted, rightWeight, nextLeftWeight, 0.0f, 0.0f);
-        return index;
+        // Filled over a plain added key's defaults, as setting one would.
+        mKey.GetKeyData() = KFCurveKeyData();
+        KFCurve::FillKeyData(mKey.GetKeyData(), time, static_cast<float>(value), interpolation, tangentMode,
+                             rightSlope, nextLeftSlope, weighted, rightWeight, nextLeftWeight, 0.0f, 0.0f);
+        return mCurve->KeyAdd(time, mKey, &mLast);
     }
 
     void Plain(double seconds, double value, uint32_t interpolation)
@@ -58,12 +64,54 @@ public:
 
 private:
     ZevAnimCurve* mCurve;
+    ZevAnimCurveKeyImpl mKey;
     int mLast = 0;
 };
 
-const ZevString& ColladaNameOr(const ZevString* names, int index, const ZevString& fallback)
+enum ColladaInterpolationKind : unsigned char {
+    kColladaLinear,
+    kColladaStep,
+    kColladaBezier,
+    kColladaHermite,
+    kColladaOtherInterpolation
+};
+
+unsigned char ColladaInterpolationKindOf(const char* name, size_t length)
 {
-    return names ? names[index] : fallback;
+    auto is = [&](const char* word) { return std::strlen(word) == length && std::memcmp(name, word, length) == 0; };
+    if (is("LINEAR"))
+        return kColladaLinear;
+    if (is("STEP"))
+        return kColladaStep;
+    if (is("BEZIER"))
+        return kColladaBezier;
+    if (is("HERMITE"))
+        return kColladaHermite;
+    return kColladaOtherInterpolation;
+}
+
+bool IsColladaNameSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The names of a text as kinds; false unless there are exactly wanted.
+bool ParseColladaInterpolationKinds(const char* text, int wanted, ZevArray<unsigned char>& kinds)
+{
+    kinds.SetCount(0);
+    if (!text || !kinds.Reserve(wanted))
+        return false;
+    const char* p = text;
+    for (;;) {
+        while (IsColladaNameSpace(*p))
+            ++p;
+        if (!*p)
+            break;
+        const char* start = p;
+        while (*p && !IsColladaNameSpace(*p))
+            ++p;
+        if (kinds.GetCount() == wanted)
+            return false;
+        kinds.Add(ColladaInterpolationKindOf(start, static_cast<size_t>(p - start)));
+    }
+    return kinds.GetCount() == wanted;
 }
 
 ZevString ColladaJoinNumbers(const double* values, long long count)
@@ -108,6 +156,18 @@ void AddColladaSamplerInput(xmlNode* sampler, const char* semantic, const ZevStr
 ColladaSamplerData::ColladaSamplerData() = default;
 
 ColladaSamplerData::~ColladaSamplerData() { ColladaSupport::DeleteStringArray(mInterpolations); }
+
+int ColladaSamplerData::InterpolationKindAt(int index) const
+{
+    const long long at = static_cast<long long>(index) * mInterpolationStride;
+    if (mInterpolationKinds.GetCount() > 0)
+        return at < mInterpolationKinds.GetCount() ? static_cast<int>(mInterpolationKinds[static_cast<int>(at)])
+                                                   : static_cast<int>(kColladaLinear);
+    if (!mInterpolations)
+        return kColladaLinear;
+    const ZevString& name = mInterpolations[at];
+    return ColladaInterpolationKindOf(name.Buffer(), name.GetLength());
+}
 
 bool ColladaSamplerData::TangentAt(const ZevArray<double>& values, long long index, double& value)
 {
@@ -171,9 +231,7 @@ bool ColladaSamplerData::ReadChannel(xmlNode* animation, const ColladaElementMap
         if (names.stride < 1 || wanted > (available + 1) / 2)
             return false;
         mInterpolationStride = names.stride;
-        mInterpolations = ColladaSupport::NewStringArray(static_cast<int>(wanted));
-        if (!mInterpolations ||
-            ColladaSupport::ParseStringArray(names.GetText(), mInterpolations, static_cast<int>(wanted)) != wanted)
+        if (!ParseColladaInterpolationKinds(names.GetText(), static_cast<int>(wanted), mInterpolationKinds))
             return false;
     }
     return ReadTangents(sampler, "IN_TANGENT", sources, mInTangents, mInTangentStride) &&
@@ -195,24 +253,22 @@ bool ColladaSamplerData::ToCurve(ZevAnimCurve* curve, int c, double x)
     const long long outBase = mOutTangentStride == 1 ? 0 : static_cast<long long>(mOutTangentStride / S) * c;
     const bool inOneValue = mInTangentStride == 1 || mInTangentStride == S;
     const bool outOneValue = mOutTangentStride == 1 || mOutTangentStride == S;
-    const ZevString linear("LINEAR");
     ColladaKeyWriter keys(curve, mKeyCount);
     for (int i = 0; i < mKeyCount; ++i) {
         const double value = x * O[i * S + c];
-        const ZevString& name =
-            ColladaNameOr(mInterpolations, mInterpolations ? i * mInterpolationStride : 0, linear);
-        if (name == "LINEAR") {
+        const int kind = InterpolationKindAt(i);
+        if (kind == kColladaLinear) {
             keys.Plain(T[i], value, kKeyLinear);
             continue;
         }
-        if (name == "STEP") {
+        if (kind == kColladaStep) {
             const int index = keys.Set(T[i], value, kKeyConstant, kTangentAuto, 0.0f, 0.0f, 0, kOneThird, kOneThird);
             if (index >= 0)
                 curve->KeySetConstantMode(index, 0);
             continue;
         }
-        const bool hermite = name == "HERMITE";
-        if (!hermite && name != "BEZIER")
+        const bool hermite = kind == kColladaHermite;
+        if (!hermite && kind != kColladaBezier)
             result = false;
         if (!hasIn && !hasOut) {
             keys.Plain(T[i], value, kKeyCubic);
@@ -249,9 +305,7 @@ bool ColladaSamplerData::ToCurve(ZevAnimCurve* curve, int c, double x)
                      static_cast<float>(nextLeftSlope), flags, kOneThird, kOneThird);
             continue;
         }
-        const bool nextLinear = hasNext && ColladaNameOr(mInterpolations,
-                                                         mInterpolations ? (i + 1) * mInterpolationStride : 0,
-                                                         linear) == "LINEAR";
+        const bool nextLinear = hasNext && InterpolationKindAt(i + 1) == kColladaLinear;
         if (nextLinear) {
             nextLeftSlope = chord;
         } else if (hasIn && hasNext) {
@@ -349,6 +403,7 @@ bool ColladaSamplerData::FromCurve(ZevAnimCurve* curve, double d)
     mTimes.SetCount(n);
     mOutputs.SetCount(n);
     ColladaSupport::DeleteStringArray(mInterpolations);
+    mInterpolationKinds.Clear();
     mInterpolations = ColladaSupport::NewStringArray(n);
     bool bezier = false;
     for (int k = 0; k < n; ++k) {

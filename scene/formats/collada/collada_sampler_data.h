@@ -52,6 +52,11 @@ private:
     int mOutputStride = 0;
     ZevString* mInterpolations = nullptr;
     int mInterpolationStride = 0;
+    // A read sampler's interpolation names as kinds, one byte per name
+    // instead of a string each (documents carry one per key).
+    ZevArray<unsigned char> mInterpolationKinds;
+    // The kind of the index-th name, read or filled; LINEAR without names.
+    int InterpolationKindAt(int index) const;
     ZevArray<double> mInTangents;
     int mInTangentStride = 0;
     ZevArray<double> mOutTangents;

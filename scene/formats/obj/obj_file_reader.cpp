@@ -19,10 +19,51 @@ int gObjLineBufferSize = 1024;
 
 ObjGroup::ObjGroup() = default;
 
-ObjGroup::~ObjGroup()
+ObjGroup::~ObjGroup() { ReleaseArrays(); }
+
+void ObjGroup::ReleaseArrays()
 {
     for (int i = 0; i < facesBySmoothing.GetCount(); ++i)
         delete static_cast<ZevArray<int>*>(facesBySmoothing.GetAt(i));
+    facesBySmoothing.Clear();
+    faces.Clear();
+    positions.Clear();
+    uvs.Clear();
+    normals.Clear();
+    faceCount = 0;
+}
+
+namespace {
+
+// Appends value to a lazily kept per-vertex array once it is real or the
+// array has started, filling earlier vertices with -1.
+void AddObjVertexNumber(ZevArray<int>& numbers, int vertex, int value)
+{
+    if (value < 0 && numbers.GetCount() == 0)
+        return;
+    while (numbers.GetCount() < vertex)
+        numbers.Add(-1);
+    numbers.Add(value);
+}
+
+} // namespace
+
+void ObjGroup::AddVertex(int position, int uv, int normal)
+{
+    const int vertex = positions.GetCount();
+    positions.Add(position);
+    AddObjVertexNumber(uvs, vertex, uv);
+    if (allNormals)
+        AddObjVertexNumber(normals, vertex, normal);
+}
+
+void ObjGroup::CutVertices(int first)
+{
+    positions.SetCount(first);
+    if (uvs.GetCount() > first)
+        uvs.SetCount(first);
+    if (normals.GetCount() > first)
+        normals.SetCount(first);
 }
 
 ObjFileReader::ObjFileReader(ZevManager& manager, int id, ZevStatus& status) : ZevFileReader(manager, id, status) {}
@@ -110,25 +151,92 @@ int ObjFileReader::GetLineBufferSize()
     return gObjLineBufferSize;
 }
 
+void ObjFileReader::NoteLineHead(const unsigned char* head)
+{
+    const bool blank = head[1] == ' ' || head[1] == '\t';
+    if (head[0] == 'v') {
+        if (blank)
+            ++mCounts.positions;
+        else if (head[1] == 't')
+            ++mCounts.uvs;
+        else if (head[1] == 'n')
+            ++mCounts.normals;
+    } else if (head[0] == 'f' && blank) {
+        ++mCounts.faces;
+    } else if (head[0] == 'g' && blank) {
+        ++mCounts.groups;
+    }
+}
+
+void ObjFileReader::ReserveGroup(ObjGroup& group) const
+{
+    // Capped: the counts come from the file.
+    constexpr int kMostFaces = 1 << 22;
+    int faces = mCounts.faces / (mCounts.groups > 0 ? mCounts.groups : 1);
+    faces = faces < kMostFaces ? faces : kMostFaces;
+    if (faces <= 0)
+        return;
+    group.faces.Reserve(faces);
+    group.positions.Reserve(3 * faces);
+    if (mCounts.uvs > 0)
+        group.uvs.Reserve(3 * faces);
+    if (mCounts.normals > 0)
+        group.normals.Reserve(3 * faces);
+}
+
 void ObjFileReader::MeasureLineLength()
 {
     gObjLineBufferSize = 1024;
+    mCounts = StatementCounts();
     if (!IsFileOpen())
         return;
     const int64_t position = mFile->Tell();
     mFile->Seek(0, 0);
-    unsigned char block[1024];
+    ZevArray<unsigned char> buffer;
+    if (!buffer.SetCount(1 << 16)) {
+        mFile->Seek(position, 0);
+        return;
+    }
+    unsigned char* block = buffer.GetArray();
     int longest = 0;
     int length = 0;
     bool backslashSeen = false;
     int previous = 0;
+    // The first two bytes of each physical line, for the statement counts.
+    unsigned char head[2] = {0, 0};
+    int headLength = 0;
+    auto noteHead = [&](const unsigned char* bytes, int count) {
+        while (headLength < 2 && count-- > 0)
+            head[headLength++] = *bytes++;
+        if (headLength == 2) {
+            NoteLineHead(head);
+            headLength = 3;
+        }
+    };
     for (;;) {
-        const int got = static_cast<int>(mFile->Read(block, sizeof(block)));
+        const int got = static_cast<int>(mFile->Read(block, static_cast<size_t>(buffer.GetCount())));
         if (got <= 0)
             break;
-        for (int i = 0; i < got; ++i) {
-            const int c = block[i];
+        int i = 0;
+        while (i < got) {
+            // Runs of ordinary bytes only lengthen the line.
+            int run = i;
+            while (run < got && block[run] != '\n' && block[run] != '\r' && block[run] != '\\')
+                ++run;
+            if (run > i) {
+                if (headLength < 2)
+                    noteHead(block + i, run - i);
+                length = length + (run - i) < (1 << 30) ? length + (run - i) : (1 << 30);
+                previous = block[run - 1];
+                i = run;
+                continue;
+            }
+            const int c = block[i++];
             const bool lineEnd = c == '\n' || c == '\r';
+            if (lineEnd)
+                headLength = 0;
+            else if (headLength < 2)
+                noteHead(block + i - 1, 1);
             if (lineEnd && !(previous == '\n' || previous == '\r') && !(backslashSeen && previous == '\\')) {
                 if (length > longest)
                     longest = length;

@@ -44,9 +44,21 @@ struct ObjGroup {
     // of face numbers in file order.
     ZevSortedPointerMap facesBySmoothing;
     ZevArray<ObjFace> faces;
+    // Per face vertex. UV and normal numbers are kept only from the first
+    // real one on (files without them hold no arrays of -1), normals only
+    // while every face has them (only then are they used).
     ZevArray<int> positions;
     ZevArray<int> uvs;
     ZevArray<int> normals;
+    void AddVertex(int position, int uv, int normal);
+    // Drops the face vertices from first on.
+    void CutVertices(int first);
+    // Frees the face lists and per-vertex arrays once the group's mesh is
+    // built, so that later groups' meshes reuse the memory; the group then
+    // counts no faces.
+    void ReleaseArrays();
+    int UVAt(int vertex) const { return vertex < uvs.GetCount() ? uvs[vertex] : -1; }
+    int NormalAt(int vertex) const { return vertex < normals.GetCount() ? normals[vertex] : -1; }
     bool allNormals = true;
     bool allUVs = true;
     bool allTextured = true;
@@ -128,4 +140,18 @@ private:
     ZevArray<ZevVector4> mParameterVertices;
     // Control points handed to group meshes so far.
     long long mRangeTotal = 0;
+    // Statement lines by kind, counted by the line-measuring pass: room is
+    // reserved from them so big files do not grow their arrays step by
+    // step. Hints only; they change no result.
+    struct StatementCounts {
+        int positions = 0;
+        int uvs = 0;
+        int normals = 0;
+        int faces = 0;
+        int groups = 0;
+    };
+    StatementCounts mCounts;
+    void NoteLineHead(const unsigned char* head);
+    // Room for a new group's faces: the faces per group on average.
+    void ReserveGroup(ObjGroup& group) const;
 };

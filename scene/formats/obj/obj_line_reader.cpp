@@ -174,7 +174,10 @@ int ObjScanDoubles(const char* text, double* values, int max)
         // "nan" and hexadecimal forms go through strtod as "%lf" reads them.
         const char* digits = *p == '+' ? p + 1 : p;
         double value = 0.0;
-        const auto fast = std::from_chars(digits, digits + std::strlen(digits), value);
+        const char* tokenEnd = digits;
+        while (*tokenEnd && !IsObjBlank(*tokenEnd))
+            ++tokenEnd;
+        const auto fast = std::from_chars(digits, tokenEnd, value);
         const char* end = fast.ptr;
         if (fast.ec != std::errc() || end == digits || *end == 'x' || *end == 'X' || (*end && !IsObjBlank(*end))) {
             char* slow = nullptr;

@@ -31,6 +31,53 @@ const ZevArray<int>& CollectObjFaceOrder(ObjGroup& group, ZevArray<int>& order)
     return order;
 }
 
+// One layer array of a group mesh, sized and write-locked for the
+// building loop, released when the mesh is done.
+struct ObjPolygonValues {
+    ZevLayerElementArrayTemplate<int>* intArray = nullptr;
+    ZevLayerElementArrayTemplate<ZevVector4>* vectorArray = nullptr;
+    int* ints = nullptr;
+    ZevVector4* vectors = nullptr;
+
+    ObjPolygonValues() = default;
+    ObjPolygonValues(const ObjPolygonValues&) = delete;
+    ObjPolygonValues& operator=(const ObjPolygonValues&) = delete;
+    ~ObjPolygonValues()
+    {
+        if (ints)
+            intArray->Release(&ints);
+        if (vectors)
+            vectorArray->Release(&vectors);
+    }
+
+    void Open(ZevLayerElementArrayTemplate<int>& array, int count, bool overwrite)
+    {
+        if (overwrite) {
+            array.Clear();
+            array.SetCountForOverwrite(count);
+        }
+        intArray = &array;
+        ints = array.GetLocked(ZevLayerElementArray::LockReadWrite);
+    }
+    void OpenVectors(ZevLayerElementArrayTemplate<ZevVector4>& array, int count)
+    {
+        array.Clear();
+        array.SetCountForOverwrite(count);
+        vectorArray = &array;
+        vectors = array.GetLocked(ZevLayerElementArray::LockReadWrite);
+    }
+    // The index array of a per-polygon indexed element that AddPolygons
+    // has sized; nothing for other elements.
+    template <typename Element>
+    void OpenIndices(Element* element, int polygonCount)
+    {
+        if (!element || element->GetMappingMode() != LE::ByPolygon || element->GetReferenceMode() == LE::Direct)
+            return;
+        if (element->GetIndexArray().GetCount() == polygonCount)
+            Open(element->GetIndexArray(), polygonCount, false);
+    }
+};
+
 } // namespace
 
 bool ObjFileReader::BuildNodes(ZevScene* scene)
@@ -56,6 +103,7 @@ bool ObjFileReader::BuildNodes(ZevScene* scene)
         if (!node)
             return false;
         ZevMesh* mesh = BuildGroupMesh(group, node);
+        group->ReleaseArrays();
         if (!mesh) {
             node->Destroy();
             return false;
@@ -148,17 +196,17 @@ ZevMesh* ObjFileReader::BuildGroupMesh(ObjGroup* group, ZevNode* node)
             auto& index = uvs->GetIndexArray();
             direct.Clear();
             index.Clear();
-            direct.SetCount(faceVertices);
-            index.SetCount(faceVertices);
-            ZevVector2* uvValues = direct.GetLocked(2);
-            int* indexValues = index.GetLocked(2);
+            direct.SetCountForOverwrite(faceVertices);
+            index.SetCountForOverwrite(faceVertices);
+            ZevVector2* uvValues = direct.GetLocked(ZevLayerElementArray::LockReadWrite);
+            int* indexValues = index.GetLocked(ZevLayerElementArray::LockReadWrite);
             if (uvValues && indexValues) {
                 ZevVector2 current(0.0, 0.0);
                 int running = 0;
                 for (int f : order) {
                     const ObjFace& face = group->faces[f];
                     for (int v = 0; v < face.vertexCount; ++v) {
-                        const int u = group->uvs[face.firstVertex + v];
+                        const int u = group->UVAt(face.firstVertex + v);
                         if (u >= 0 && u < mUVs.GetCount())
                             current = mUVs[u];
                         uvValues[running] = current;
@@ -185,40 +233,64 @@ ZevMesh* ObjFileReader::BuildGroupMesh(ObjGroup* group, ZevNode* node)
         }
     }
 
-    ZevLayerElementSmoothing* smoothing = nullptr;
+    // Polygons in one step; their vertices, normals, smoothing and
+    // per-face indices are then written straight into the arrays.
+    ZevArray<int> sizes;
+    if (!sizes.SetCount(order.GetCount())) {
+        mesh->Destroy();
+        return nullptr;
+    }
+    for (int i = 0; i < order.GetCount(); ++i)
+        sizes[i] = group->faces[order[i]].vertexCount;
+    mesh->ClearPolygons();
+    const int firstVertex = mesh->AddPolygons(sizes.GetArray(), sizes.GetCount(), 0, 0);
+    if (firstVertex < 0) {
+        mesh->Destroy();
+        return nullptr;
+    }
+    int* polygonVertices = mesh->GetPolygonVertices() + firstVertex;
+
+    ObjPolygonValues smoothing;
     if (anySmoothing) {
-        smoothing = layer->GetSmoothing();
-        if (!smoothing) {
-            smoothing = ZevLayerElementSmoothing::Create(mesh, "");
-            layer->SetSmoothing(smoothing);
+        auto* element = layer->GetSmoothing();
+        if (!element) {
+            element = ZevLayerElementSmoothing::Create(mesh, "");
+            layer->SetSmoothing(element);
         }
-        if (smoothing)
-            smoothing->SetMappingMode(LE::ByPolygon);
+        if (element) {
+            element->SetMappingMode(LE::ByPolygon);
+            smoothing.Open(element->GetDirectArray(), order.GetCount(), true);
+        }
     }
 
-    ZevVector4* normalValues = nullptr;
-    ZevLayerElementNormal* normals = nullptr;
+    ObjPolygonValues normals;
     if (group->allNormals) {
-        mesh->InitNormals(faceVertices);
-        ZevLayer* normalLayer = mesh->GetLayer(0, LE::Normal);
-        normals = normalLayer ? normalLayer->GetNormals() : nullptr;
-        if (normals) {
-            normals->SetMappingMode(LE::ByPolygonVertex);
-            normals->SetReferenceMode(LE::Direct);
-            normalValues = normals->GetDirectArray().GetLocked(2);
+        // A fresh mesh has no normals yet: made here as InitNormals would,
+        // without its zero fill (every value is written below).
+        ZevLayerElementNormal* element = ZevLayerElementNormal::Create(mesh, "");
+        if (element) {
+            layer->SetNormals(element);
+            element->SetMappingMode(LE::ByPolygonVertex);
+            element->SetReferenceMode(LE::Direct);
+            normals.OpenVectors(element->GetDirectArray(), faceVertices);
         }
+    }
+
+    ObjPolygonValues materialValues;
+    ObjPolygonValues textureValues;
+    if (mLibraryLoaded) {
+        materialValues.OpenIndices(layer->GetMaterials(), mesh->GetPolygonCount());
+        textureValues.OpenIndices(layer->GetTextures(LE::TextureDiffuse), mesh->GetPolygonCount());
     }
 
     ZevSortedPointerMap materialIndices;
     ZevSortedPointerMap textureIndices;
     int running = 0;
-    mesh->ClearPolygons(order.GetCount(), faceVertices);
-    for (int f : order) {
-        const ObjFace& face = group->faces[f];
-        int materialIndex = 0;
-        int textureIndex = 0;
+    for (int i = 0; i < order.GetCount(); ++i) {
+        const ObjFace& face = group->faces[order[i]];
         if (mLibraryLoaded && face.material) {
             int known = -1;
+            int materialIndex = 0;
             if (materialIndices.Find(reinterpret_cast<uint64_t>(face.material), &known) || known >= 0) {
                 materialIndex = static_cast<int>(reinterpret_cast<intptr_t>(materialIndices.GetAt(known)));
             } else {
@@ -228,9 +300,12 @@ ZevMesh* ObjFileReader::BuildGroupMesh(ObjGroup* group, ZevNode* node)
                 materialIndices.Add(reinterpret_cast<uint64_t>(face.material),
                                     reinterpret_cast<void*>(static_cast<intptr_t>(materialIndex)));
             }
+            if (materialValues.ints)
+                materialValues.ints[i] = materialIndex;
         }
         if (mLibraryLoaded && face.texture) {
             int known = -1;
+            int textureIndex = 0;
             if (textureIndices.Find(reinterpret_cast<uint64_t>(face.texture), &known) || known >= 0) {
                 textureIndex = static_cast<int>(reinterpret_cast<intptr_t>(textureIndices.GetAt(known)));
             } else {
@@ -240,24 +315,21 @@ ZevMesh* ObjFileReader::BuildGroupMesh(ObjGroup* group, ZevNode* node)
                 textureIndices.Add(reinterpret_cast<uint64_t>(face.texture),
                                    reinterpret_cast<void*>(static_cast<intptr_t>(textureIndex)));
             }
+            if (textureValues.ints)
+                textureValues.ints[i] = textureIndex;
         }
-        mesh->BeginPolygon(materialIndex, textureIndex, -1, true);
         for (int v = 0; v < face.vertexCount; ++v) {
-            if (normalValues) {
-                const int n = group->normals[face.firstVertex + v];
-                if (n >= 0 && n < mNormals.GetCount())
-                    normalValues[running] = mNormals[n];
+            if (normals.vectors) {
+                const int n = group->NormalAt(face.firstVertex + v);
+                normals.vectors[running] = n >= 0 && n < mNormals.GetCount() ? mNormals[n] : ZevVector4();
             }
             const int p = group->positions[face.firstVertex + v] - smallest;
-            mesh->AddPolygon(remap.GetCount() ? remap[p] : p, -1);
+            polygonVertices[running] = remap.GetCount() ? remap[p] : p;
             ++running;
         }
-        mesh->EndPolygon();
-        if (smoothing)
-            smoothing->GetDirectArray().Add(face.smoothingGroup);
+        if (smoothing.ints)
+            smoothing.ints[i] = face.smoothingGroup;
     }
-    if (normalValues)
-        normals->GetDirectArray().Release(&normalValues);
     return mesh;
 }
 

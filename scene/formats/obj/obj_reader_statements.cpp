@@ -107,6 +107,7 @@ ObjGroup* ObjStatementReader::CurrentGroup()
             delete group;
             return nullptr;
         }
+        mReader.ReserveGroup(*group);
     }
     mCurrentGroup = group;
     return group;
@@ -154,9 +155,7 @@ void ObjStatementReader::HandleFace(char* rest)
         ParseIndexTriple(mTokens[t], position, uv, normal);
         if (position == 0) {
             // A face with an unreadable or zero position is dropped whole.
-            group->positions.SetCount(face.firstVertex);
-            group->uvs.SetCount(face.firstVertex);
-            group->normals.SetCount(face.firstVertex);
+            group->CutVertices(face.firstVertex);
             return;
         }
         const int p = ConvertObjIndex(position, positions);
@@ -168,15 +167,11 @@ void ObjStatementReader::HandleFace(char* rest)
             face.allNormals = false;
         if (u < 0)
             face.allUVs = false;
-        group->positions.Add(p);
-        group->uvs.Add(u);
-        group->normals.Add(n);
+        group->AddVertex(p, u, n);
         ++face.vertexCount;
     }
     if (face.vertexCount < 3) {
-        group->positions.SetCount(face.firstVertex);
-        group->uvs.SetCount(face.firstVertex);
-        group->normals.SetCount(face.firstVertex);
+        group->CutVertices(face.firstVertex);
         char detail[96];
         std::snprintf(detail, sizeof(detail), "Face with fewer than 3 valid vertices dropped on line %d\n",
                       mLines.GetLineNumber());
@@ -189,6 +184,9 @@ void ObjStatementReader::HandleFace(char* rest)
         list = static_cast<ZevArray<int>*>(group->facesBySmoothing.Find(key));
         if (!list) {
             list = new ZevArray<int>();
+            // The first list usually takes every face of the group.
+            if (group->facesBySmoothing.GetCount() == 0)
+                list->Reserve(group->faces.GetCapacity());
             if (!group->facesBySmoothing.Add(key, list)) {
                 delete list;
                 return;
@@ -197,8 +195,10 @@ void ObjStatementReader::HandleFace(char* rest)
         mCurrentFaceList = list;
     }
     list->Add(group->faces.Add(face));
-    if (!face.allNormals)
+    if (!face.allNormals) {
         group->allNormals = false;
+        group->normals.Clear();
+    }
     if (!face.allUVs)
         group->allUVs = false;
     if (face.hasTexture)
@@ -478,6 +478,11 @@ bool ObjFileReader::Read(ZevDocument* document)
     ResetReadState();
     mReferenceNode = mIOSettings ? mIOSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Obj|ReferenceNode", true) : true;
     MeasureLineLength();
+    // Capped: the counts come from the file.
+    constexpr int kMostReserved = 1 << 24;
+    mPositions.Reserve(mCounts.positions < kMostReserved ? mCounts.positions : kMostReserved);
+    mUVs.Reserve(mCounts.uvs < kMostReserved ? mCounts.uvs : kMostReserved);
+    mNormals.Reserve(mCounts.normals < kMostReserved ? mCounts.normals : kMostReserved);
 
     bool read;
     {

@@ -46,6 +46,44 @@ TEST(LayerElementArray, SetCountGrowsWithZeroesAndShrinksWithoutFreeing)
     EXPECT_EQ(array.GetCount(), 0);
 }
 
+TEST(LayerElementArray, SetCountForOverwriteKeepsValuesAndZeroesTheQuadTail)
+{
+    ZevLayerElementArrayTemplate<int> array;
+    Fill(array, {7, 8, 9});
+    array.SetCountForOverwrite(6);
+    ASSERT_EQ(array.GetCount(), 6);
+    EXPECT_EQ(array.GetAt(2), 9);
+    EXPECT_EQ(array.GetStorage()->GetCapacity(), 2);
+    // Past the count the last quad reads zero, as after SetCount.
+    const int* raw = reinterpret_cast<const int*>(array.GetStorage()->GetData());
+    EXPECT_EQ(raw[6], 0);
+    EXPECT_EQ(raw[7], 0);
+    int* values = array.GetLocked(Array::LockReadWrite);
+    ASSERT_NE(values, nullptr);
+    for (int i = 3; i < 6; ++i)
+        values[i] = i * 10;
+    array.Release(&values);
+    EXPECT_EQ(array.GetAt(5), 50);
+    array.SetCountForOverwrite(1);
+    EXPECT_EQ(array.GetCount(), 1);
+}
+
+TEST(LayerElementArray, SetCountForOverwriteZeroesReferences)
+{
+    // Shrinking keeps the old values in memory; growing again must not
+    // bring them back as references.
+    ZevLayerElementArrayTemplate<void*> array;
+    int anything[4] = {};
+    for (int& value : anything)
+        array.Add(&value);
+    array.SetCount(1);
+    array.SetCountForOverwrite(4);
+    ASSERT_EQ(array.GetCount(), 4);
+    EXPECT_EQ(array.GetAt(0), &anything[0]);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(array.GetAt(i), nullptr) << i;
+}
+
 TEST(LayerElementArray, ResizeKeepsOneQuadAndClearFrees)
 {
     ZevLayerElementArrayTemplate<int> array;

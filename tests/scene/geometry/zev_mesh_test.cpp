@@ -405,3 +405,76 @@ TEST_F(MeshTest, SameTopologyNeedsEqualPointsPolygonsAndCorners)
     for (ZevMesh* made : {other, split, rewired})
         made->Destroy();
 }
+
+TEST_F(MeshTest, AddPolygonsMatchesPolygonByPolygonBuilding)
+{
+    // The same polygons, one by one on a second mesh and in one step here,
+    // both after a first polygon so the per-polygon indices continue.
+    ZevMesh* single = ZevMesh::Create(manager, "single");
+    ASSERT_NE(single, nullptr);
+    for (ZevMesh* m : {mesh, single}) {
+        m->InitControlPoints(6);
+        m->InitMaterialIndices(LE::ByPolygon);
+        m->InitTextureIndices(LE::ByPolygon, LE::TextureDiffuse);
+        m->BeginPolygon(1, 2);
+        for (int point : {0, 1, 2})
+            m->AddPolygon(point);
+    }
+    const int sizes[] = {3, 4, 1};
+    const int points[] = {1, 2, 3, 2, 3, 4, 5, 0};
+    for (int p = 0, s = 0; s < 3; ++s) {
+        single->BeginPolygon(4, 6, 9);
+        for (int v = 0; v < sizes[s]; ++v)
+            single->AddPolygon(points[p++]);
+    }
+    const int first = mesh->AddPolygons(sizes, 3, 4, 6, 9);
+    ASSERT_EQ(first, 3);
+    for (int i = 0; i < 8; ++i)
+        mesh->GetPolygonVertices()[first + i] = points[i];
+
+    ASSERT_EQ(mesh->GetPolygonCount(), single->GetPolygonCount());
+    ASSERT_EQ(mesh->GetPolygonVertexCount(), single->GetPolygonVertexCount());
+    for (int polygon = 0; polygon < mesh->GetPolygonCount(); ++polygon) {
+        EXPECT_EQ(mesh->GetPolygonVertexIndex(polygon), single->GetPolygonVertexIndex(polygon));
+        EXPECT_EQ(mesh->GetPolygonGroup(polygon), single->GetPolygonGroup(polygon));
+        for (int v = 0; v < mesh->GetPolygonSize(polygon); ++v)
+            EXPECT_EQ(mesh->GetPolygonVertex(polygon, v), single->GetPolygonVertex(polygon, v));
+    }
+    ZevLayerElementArrayTemplate<int>* built = nullptr;
+    ZevLayerElementArrayTemplate<int>* expected = nullptr;
+    ASSERT_TRUE(mesh->GetMaterialIndices(&built));
+    ASSERT_TRUE(single->GetMaterialIndices(&expected));
+    ASSERT_EQ(built->GetCount(), 4);
+    ASSERT_EQ(expected->GetCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(built->GetAt(i), expected->GetAt(i)) << i;
+    ASSERT_TRUE(mesh->GetTextureIndices(&built, LE::TextureDiffuse));
+    ASSERT_TRUE(single->GetTextureIndices(&expected, LE::TextureDiffuse));
+    ASSERT_EQ(built->GetCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(built->GetAt(i), expected->GetAt(i)) << i;
+}
+
+TEST_F(MeshTest, AddPolygonsRefusesEmptyPolygonsWhole)
+{
+    const int sizes[] = {3, 0, 3};
+    EXPECT_EQ(mesh->AddPolygons(sizes, 3), -1);
+    EXPECT_EQ(mesh->AddPolygons(nullptr, 2), -1);
+    EXPECT_EQ(mesh->GetPolygonCount(), 0);
+    EXPECT_EQ(mesh->GetPolygonVertexCount(), 0);
+    EXPECT_EQ(mesh->AddPolygons(sizes, 1), 0);
+    EXPECT_EQ(mesh->GetPolygonCount(), 1);
+    EXPECT_EQ(mesh->GetPolygonSize(0), 3);
+}
+
+TEST_F(MeshTest, AddPolygonsCreatesMaterialElementLikeTheFirstPolygon)
+{
+    const int sizes[] = {3, 3};
+    ASSERT_EQ(mesh->AddPolygons(sizes, 2, -1, -1), 0);
+    EXPECT_EQ(mesh->GetLayer(0)->GetMaterials(), nullptr);
+    EXPECT_EQ(mesh->GetLayer(0)->GetTextures(LE::TextureDiffuse), nullptr);
+    ZevMesh* other = ZevMesh::Create(manager, "other");
+    ASSERT_EQ(other->AddPolygons(sizes, 2, 0, 0), 0);
+    EXPECT_NE(other->GetLayer(0)->GetMaterials(), nullptr);
+    EXPECT_NE(other->GetLayer(0)->GetTextures(LE::TextureDiffuse), nullptr);
+}

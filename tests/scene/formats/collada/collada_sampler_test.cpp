@@ -127,6 +127,8 @@ TEST_F(ColladaSampler, ShortArraysAreRefused)
         {"output count below the key count", ColladaTwoKeyAnimation("0", "", "", 1, 1)},
         {"a tangent for one key of two", ColladaTwoKeyAnimation("0 10", "BEZIER LINEAR", "0.5 20")},
         {"a huge count", ColladaTwoKeyAnimation("0 10", "", "", 1, 2000000000)},
+        {"one interpolation for two keys", ColladaTwoKeyAnimation("0 10", "LINEAR", "")},
+        {"three interpolations for two keys", ColladaTwoKeyAnimation("0 10", "LINEAR STEP LINEAR", "")},
     };
     for (const Case& c : cases) {
         ColladaTestDocument doc(c.text);
@@ -134,6 +136,30 @@ TEST_F(ColladaSampler, ShortArraysAreRefused)
         IndexColladaSources(doc.Root(), sources);
         ColladaSamplerData sampler;
         EXPECT_FALSE(sampler.ReadChannel(doc.Root(), sources)) << c.what;
+    }
+}
+
+TEST_F(ColladaSampler, InterpolationNamesAreExactAndUnknownOnesFailTheConversion)
+{
+    struct Case {
+        const char* names;
+        bool converted;
+        unsigned firstInterpolation;
+    } cases[] = {
+        {"STEP LINEAR", true, 2u},
+        {"\n LINEAR\tLINEAR ", true, 4u},
+        {"HERMITE LINEAR", true, 8u},
+        // Case and unknown names: the keys are still made, the conversion fails.
+        {"linear LINEAR", false, 8u},
+        {"CARDINAL LINEAR", false, 8u},
+    };
+    for (const Case& c : cases) {
+        bool converted = !c.converted;
+        ZevAnimCurve* curve = ReadIntoCurve(ColladaTwoKeyAnimation("0 10", c.names, ""), converted);
+        EXPECT_EQ(converted, c.converted) << c.names;
+        ASSERT_EQ(curve->KeyGetCount(), 2) << c.names;
+        EXPECT_EQ(curve->KeyGetInterpolation(0), c.firstInterpolation) << c.names;
+        EXPECT_EQ(curve->KeyGetInterpolation(1), 4u) << c.names;
     }
 }
 
