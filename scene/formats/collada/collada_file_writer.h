@@ -10,6 +10,7 @@
 
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_map.h"
+#include "scene/core/zev_property.h"
 #include "scene/core/zev_string.h"
 #include "scene/core/zev_string_list.h"
 #include "scene/core/zev_time.h"
@@ -96,6 +97,8 @@ public:
     // ---- materials, effects and images
     xmlNode* ExportMaterial(ZevSurfaceMaterial* material);
     xmlNode* ExportEffect(ZevSurfaceMaterial* material, const ZevString& id);
+    // The value of a CgFX shader parameter as the "setparam"'s one child.
+    void ExportParamValue(const ZevProperty& property, xmlNode* setParam);
     ZevString ExportImage(ZevFileTexture* texture);
     bool ExportMeshTextures(ZevMesh* mesh);
     bool AddTextureToEffect(xmlNode* materialElement, ZevTexture* texture, const ZevString& imageId, int layer,
