@@ -1,6 +1,8 @@
 // COLLADA export. Ratios to read:
 // - ExportAnimatedNodes/1000 over /250 (300 frames each, SingleMatrix):
-//   the "per_node_frame" counters, within 1.5x when the cost is linear;
+//   the "per_node_frame" counters of the "_min" rows (the least disturbed
+//   of five repetitions on a shared machine), within 1.5x when the cost is
+//   linear;
 // - ExportMaterials/2000 over /500 (one material per node): the
 //   "per_material" counters, within 2x when material look-ups are keyed;
 // - ExportLargeMesh (500k triangles): "build_s" (the writer making the
@@ -24,10 +26,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -173,9 +177,22 @@ void BM_ExportLargeMesh(benchmark::State& state)
     state.counters["build_over_save"] = save > 0.0 ? build / save : 0.0;
 }
 
+// The least disturbed repetition.
+double ColladaExportBenchMinimum(const std::vector<double>& values)
+{
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+
 } // namespace
 
-BENCHMARK(BM_ExportAnimatedNodes)->Arg(250)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportAnimatedNodes)
+    ->Arg(250)
+    ->Arg(1000)
+    ->Iterations(2)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", ColladaExportBenchMinimum)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportMaterials)->Arg(500)->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportLargeMesh)->Iterations(3)->Unit(benchmark::kMillisecond);
 

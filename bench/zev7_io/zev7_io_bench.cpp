@@ -8,8 +8,11 @@
 // Quad meshes (normals and UVs by polygon vertex, materials by polygon):
 // the counters "ofPlainRead" (the read's throughput over that of reading
 // the file's bytes and copying them; target at least 0.3) and
-// "overPlainWrite" (the write's time over writing the same bytes; target
-// at most 2) are measured in the same run as the read or write.
+// "overPlainWrite" (the write's least processor time over that of writing
+// the same bytes; target at most 2) are measured in the same run as the
+// read or write; "overPlainSyncedWrite" compares with the plain write
+// flushed to disk, as the writer's save is. Every benchmark runs five
+// times: read the "_min" rows.
 
 #include "bench/scene_file_bench_support.h"
 #include "scene/core/zev_data_type.h"
@@ -34,8 +37,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -278,6 +283,26 @@ double PlainWriteSeconds(const std::string& bytes, const std::string& path)
     });
 }
 
+// The plain write made durable as every save of the toolkit is (flushed to
+// the disk before the temporary file is renamed over the old one): the
+// flush hands the page cache to the disk on the writer's own time.
+double PlainSyncedWriteSeconds(const std::string& bytes, const std::string& path)
+{
+    return scene_file_bench::Seconds([&] {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return;
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+            if (written <= 0)
+                break;
+            done += static_cast<size_t>(written);
+        }
+        fsync(fd);
+        close(fd);
+    });
+}
+
 void BM_Zev7ReadQuadMesh(benchmark::State& state)
 {
     const int vertices = static_cast<int>(state.range(0));
@@ -318,28 +343,51 @@ void BM_Zev7WriteQuadMesh(benchmark::State& state)
     WriteBenchFile(scene, path, RawArraySettings());
     const std::string bytes = ReadBytes(path);
     PlainWriteSeconds(bytes, plainPath);
-    double zevSeconds = 0.0;
-    double plainSeconds = 0.0;
+    // The least disturbed write of each: the page cache both fill is
+    // shared with the whole machine, and reclaiming it for one write or
+    // the other swings single ratios several times over.
+    double zevSeconds = 1e30;
+    double plainSeconds = 1e30;
+    double syncedSeconds = 1e30;
     for (auto _ : state) {
-        zevSeconds += scene_file_bench::Seconds([&] {
+        zevSeconds = std::min(zevSeconds, scene_file_bench::Seconds([&] {
             if (!WriteBenchFile(scene, path, RawArraySettings()))
                 state.SkipWithError("write failed");
-        });
+        }));
         state.PauseTiming();
-        plainSeconds += PlainWriteSeconds(bytes, plainPath);
+        plainSeconds = std::min(plainSeconds, PlainWriteSeconds(bytes, plainPath));
+        syncedSeconds = std::min(syncedSeconds, PlainSyncedWriteSeconds(bytes, plainPath));
         state.ResumeTiming();
     }
     state.counters["overPlainWrite"] = plainSeconds > 0.0 ? zevSeconds / plainSeconds : 0.0;
+    state.counters["overPlainSyncedWrite"] = syncedSeconds > 0.0 ? zevSeconds / syncedSeconds : 0.0;
+    state.counters["zev_s"] = zevSeconds;
+    state.counters["plain_s"] = plainSeconds;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
     scene->Destroy();
     std::remove(path.c_str());
     std::remove(plainPath.c_str());
 }
 
-BENCHMARK(BM_Zev7Write)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Zev7ReadAttributeNodes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Zev7ReadQuadMesh)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Zev7WriteQuadMesh)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Zev7Read)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// The least disturbed of five repetitions: single runs on a shared machine
+// swing the scaling ratios by more than their targets.
+double Zev7BenchMinimum(const std::vector<double>& values)
+{
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+
+void Zev7ScalingRuns(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Repetitions(5)
+        ->ComputeStatistics("min", Zev7BenchMinimum)
+        ->ReportAggregatesOnly(true)
+        ->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Zev7Write)->Arg(10000)->Arg(100000)->Apply(Zev7ScalingRuns);
+BENCHMARK(BM_Zev7ReadAttributeNodes)->Arg(10000)->Arg(100000)->Apply(Zev7ScalingRuns);
+BENCHMARK(BM_Zev7ReadQuadMesh)->Arg(100000)->Arg(1000000)->Apply(Zev7ScalingRuns);
+BENCHMARK(BM_Zev7WriteQuadMesh)->Arg(100000)->Arg(1000000)->Apply(Zev7ScalingRuns);
+BENCHMARK(BM_Zev7Read)->Arg(10000)->Arg(100000)->Apply(Zev7ScalingRuns);
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <libxml/xmlsave.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,15 +64,62 @@ mode_t ModeForSave(const char* path)
     return 0666 & ~CurrentUmask();
 }
 
+// Bytes the library hands over, passed on to the file in large writes: its
+// own pieces are a few kilobytes each.
+struct XmlFileStage {
+    static constexpr size_t kFlushSize = 1 << 20;
+    int fd;
+    char* bytes;
+    size_t used;
+    bool failed;
+
+    bool Flush()
+    {
+        failed = failed || !WriteAll(fd, bytes, used);
+        used = 0;
+        return !failed;
+    }
+    static int Write(void* context, const char* data, int length)
+    {
+        auto* stage = static_cast<XmlFileStage*>(context);
+        if (length < 0 || stage->failed)
+            return -1;
+        const size_t size = static_cast<size_t>(length);
+        if (stage->used + size > kFlushSize && !stage->Flush())
+            return -1;
+        if (size > kFlushSize)
+            return WriteAll(stage->fd, data, size) ? length : -1;
+        std::memcpy(stage->bytes + stage->used, data, size);
+        stage->used += size;
+        return length;
+    }
+};
+
+// Streams the document into the open file.
+bool WriteXmlDocument(int fd, xmlDoc* document)
+{
+    XmlFileStage stage{fd, static_cast<char*>(std::malloc(XmlFileStage::kFlushSize)), 0, false};
+    if (!stage.bytes)
+        return false;
+    bool ok = false;
+    if (xmlSaveCtxt* context = xmlSaveToIO(&XmlFileStage::Write, nullptr, &stage, "utf-8", XML_SAVE_FORMAT)) {
+        const bool saved = xmlSaveDoc(context, document) >= 0;
+        const bool closed = xmlSaveClose(context) >= 0;
+        ok = saved && closed && !stage.failed && stage.Flush();
+    }
+    std::free(stage.bytes);
+    return ok;
+}
+
 // Writes a temporary file beside the target, then renames it over.
-bool ReplaceFile(const char* path, const char* bytes, size_t length)
+bool ReplaceFile(const char* path, xmlDoc* document)
 {
     ZevString temporary(path);
     temporary += ".XXXXXX";
     const int fd = mkstemp(temporary.Buffer());
     if (fd < 0)
         return false;
-    bool ok = fchmod(fd, ModeForSave(path)) == 0 && WriteAll(fd, bytes, length) && fsync(fd) == 0;
+    bool ok = fchmod(fd, ModeForSave(path)) == 0 && WriteXmlDocument(fd, document) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok)
         ok = std::rename(temporary.Buffer(), path) == 0;
@@ -89,19 +138,7 @@ bool ZevSaveXmlDocument(xmlDoc* document, const char* path)
 {
     if (!document || !path || !*path)
         return false;
-    xmlBuffer* buffer = xmlBufferCreate();
-    if (!buffer)
-        return false;
-    bool ok = false;
-    if (xmlSaveCtxt* context = xmlSaveToBuffer(buffer, "utf-8", XML_SAVE_FORMAT)) {
-        const bool saved = xmlSaveDoc(context, document) >= 0;
-        const bool closed = xmlSaveClose(context) >= 0;
-        const int length = xmlBufferLength(buffer);
-        ok = saved && closed && length > 0 &&
-             ReplaceFile(path, reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<size_t>(length));
-    }
-    xmlBufferFree(buffer);
-    return ok;
+    return ReplaceFile(path, document);
 }
 
 XmlDocumentWriter::XmlDocumentWriter() : mDocument(xmlNewDoc(ZevXmlText("1.0"))), mValid(mDocument != nullptr) {}

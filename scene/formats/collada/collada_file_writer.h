@@ -10,6 +10,7 @@
 
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_map.h"
+#include "scene/core/zev_property.h"
 #include "scene/core/zev_string.h"
 #include "scene/core/zev_string_list.h"
 #include "scene/core/zev_time.h"
@@ -96,6 +97,8 @@ public:
     // ---- materials, effects and images
     xmlNode* ExportMaterial(ZevSurfaceMaterial* material);
     xmlNode* ExportEffect(ZevSurfaceMaterial* material, const ZevString& id);
+    // The value of a CgFX shader parameter as the "setparam"'s one child.
+    void ExportParamValue(const ZevProperty& property, xmlNode* setParam);
     ZevString ExportImage(ZevFileTexture* texture);
     bool ExportMeshTextures(ZevMesh* mesh);
     bool AddTextureToEffect(xmlNode* materialElement, ZevTexture* texture, const ZevString& imageId, int layer,
@@ -129,10 +132,16 @@ public:
     // The sampling of a node's transform animation: first time and count;
     // false when the node's transforms are not animated.
     bool GetMatrixSamples(ZevNode* node, double& first, long long& count);
-    // Every sampled matrix of the tree, evaluated time after time: the
-    // evaluator's cache serves one time at a once, so node after node
-    // would evaluate the whole tree again at every sample.
-    void SampleMatricesByTime(ZevNode* root);
+    // The nodes of the tree whose transforms are sampled, in the order the
+    // animation walk meets them; sampled a block of nodes at a time.
+    void CollectSampledNodes(ZevNode* root);
+    // The sampled matrices of the node (its block's sampled first), or null
+    // when the node's transforms are not sampled.
+    const ZevAffineMatrix* FindSampledMatrices(ZevNode* node);
+    // A block's matrices, evaluated time after time: the evaluator's cache
+    // serves one time at once, so node after node would evaluate the whole
+    // tree again at every sample.
+    void SampleMatricesByTime(int block);
 
 private:
     // One library element, made on first use, placed by InsertLibraries;
@@ -173,6 +182,15 @@ private:
     double mFrameRate = 30.0;
     ZevTime mSamplingPeriod;
     Clock mClock = nullptr;
+    struct SampledNode {
+        ZevNode* node;
+        double first;
+        long long count;
+    };
+    ZevArray<SampledNode> mSampledNodes;
+    ZevRedBlackTree<ZevNode*, int> mSampledNodeOrdinal;
+    // The block whose matrices are held, and where each of its nodes starts.
+    int mSampledBlock = -1;
     ZevArray<ZevAffineMatrix> mSampledMatrices;
     ZevRedBlackTree<ZevNode*, int> mFirstSample;
     // Nodes turned by +90 degrees before the write, turned back after it.

@@ -6,27 +6,41 @@
 #include "scene/core/zev_array.h"
 #include "scene/core/zev_string.h"
 
-#include <cstdio>
+#include <charconv>
+#include <climits>
 #include <cstring>
 
 class ColladaTextBuilder {
 public:
-    ColladaTextBuilder() { mBytes.Add('\0'); }
+    ColladaTextBuilder()
+    {
+        if (mBytes.SetCount(64))
+            mBytes[0] = '\0';
+    }
 
     void Append(const char* text, size_t length)
     {
-        mBytes.RemoveLast();
-        for (size_t i = 0; i < length; ++i)
-            mBytes.Add(text[i]);
-        mBytes.Add('\0');
+        // The storage doubles when it grows; the text ends in a terminator.
+        const size_t need = mUsed + length + 1;
+        if (need > static_cast<size_t>(mBytes.GetCount())) {
+            size_t grown = 2 * static_cast<size_t>(mBytes.GetCount());
+            if (grown < need)
+                grown = need;
+            if (grown > static_cast<size_t>(INT_MAX) || !mBytes.SetCount(static_cast<int>(grown)))
+                return;
+        }
+        std::memcpy(mBytes.GetArray() + mUsed, text, length);
+        mUsed += length;
+        mBytes[static_cast<int>(mUsed)] = '\0';
     }
     void Append(const char* text) { Append(text, std::strlen(text)); }
     void Append(char c) { Append(&c, 1); }
+    // "%d".
     void Append(int value)
     {
         char digits[16];
-        const int length = std::snprintf(digits, sizeof(digits), "%d", value);
-        Append(digits, static_cast<size_t>(length));
+        const std::to_chars_result end = std::to_chars(digits, digits + sizeof(digits), value);
+        Append(digits, static_cast<size_t>(end.ptr - digits));
     }
     // "%f" as the toolkit's strings write it, whatever the locale.
     void Append(double value)
@@ -35,10 +49,11 @@ public:
         Append(text.Buffer(), text.GetLength());
     }
     void Append(const ZevString& text) { Append(text.Buffer(), text.GetLength()); }
-    bool IsEmpty() const { return mBytes.GetCount() == 1; }
+    bool IsEmpty() const { return mUsed == 0; }
     // Zero-terminated.
-    const char* Text() const { return mBytes.GetArray(); }
+    const char* Text() const { return mBytes.GetCount() > 0 ? mBytes.GetArray() : ""; }
 
 private:
     ZevArray<char> mBytes;
+    size_t mUsed = 0;
 };

@@ -20,6 +20,7 @@
 #include "scene/model/zev_node.h"
 
 #include <algorithm>
+#include <climits>
 #include <limits>
 
 namespace {
@@ -84,30 +85,80 @@ bool ColladaFileWriter::GetMatrixSamples(ZevNode* node, double& first, long long
     return true;
 }
 
-void ColladaFileWriter::SampleMatricesByTime(ZevNode* root)
+namespace {
+
+// Nodes sampled together: their matrices stay few enough to be stored and
+// read back from the cache, and every time change of the evaluator serves
+// the whole block. A time change marks every evaluated record of the scene
+// stale, so the blocks are a fixed few: per sampled frame the marking then
+// costs the same whatever the size of the scene.
+int ColladaNodesPerSampledBlock(int sampledNodes)
 {
-    struct Sample {
-        double time;
-        ZevNode* node;
-        int slot;
-    };
-    ZevArray<Sample> samples;
+    constexpr int kBlocks = 8;
+    return std::max(1, (sampledNodes + kBlocks - 1) / kBlocks);
+}
+
+} // namespace
+
+void ColladaFileWriter::CollectSampledNodes(ZevNode* root)
+{
+    mSampledNodes.Clear();
+    mSampledNodeOrdinal.Clear();
+    mSampledBlock = -1;
     mSampledMatrices.Clear();
     mFirstSample.Clear();
     root->VisitSubtree([&](ZevNode* node) {
         double first = 0.0;
         long long count = 0;
-        if (!GetMatrixSamples(node, first, count) || count <= 0)
+        if (!GetMatrixSamples(node, first, count) || count <= 0 || count > INT_MAX)
             return;
-        const int start = mSampledMatrices.GetCount();
-        mFirstSample.Insert(node, start);
-        for (long long i = 0; i < count; ++i) {
-            ZevTime time;
-            time.SetSeconds(first + static_cast<double>(i) * mSamplingPeriod.GetSeconds());
-            samples.Add({time.GetSeconds(), node, start + static_cast<int>(i)});
-            mSampledMatrices.Add(ZevAffineMatrix());
-        }
+        mSampledNodeOrdinal.Insert(node, mSampledNodes.GetCount());
+        mSampledNodes.Add({node, first, count});
     });
+}
+
+const ZevAffineMatrix* ColladaFileWriter::FindSampledMatrices(ZevNode* node)
+{
+    const auto* ordinal = mSampledNodeOrdinal.Find(node);
+    if (!ordinal)
+        return nullptr;
+    const int block = ordinal->value / ColladaNodesPerSampledBlock(mSampledNodes.GetCount());
+    if (block != mSampledBlock)
+        SampleMatricesByTime(block);
+    const auto* start = mFirstSample.Find(node);
+    return start ? mSampledMatrices.GetArray() + start->value : nullptr;
+}
+
+void ColladaFileWriter::SampleMatricesByTime(int block)
+{
+    struct Sample {
+        double time;
+        int slot;
+        ZevNode* node;
+    };
+    mSampledBlock = block;
+    mFirstSample.Clear();
+    const int perBlock = ColladaNodesPerSampledBlock(mSampledNodes.GetCount());
+    const int begin = block * perBlock;
+    const int end = std::min(begin + perBlock, mSampledNodes.GetCount());
+    long long total = 0;
+    for (int n = begin; n < end; ++n)
+        total += mSampledNodes[n].count;
+    ZevArray<Sample> samples;
+    // The storage of the previous block is reused.
+    if (total > INT_MAX || !samples.Reserve(static_cast<int>(total)) ||
+        !mSampledMatrices.SetCount(static_cast<int>(total)))
+        return; // each node then evaluates its own samples
+    for (int n = begin; n < end; ++n) {
+        const SampledNode& sampled = mSampledNodes[n];
+        const int start = samples.GetCount();
+        mFirstSample.Insert(sampled.node, start);
+        for (long long i = 0; i < sampled.count; ++i) {
+            ZevTime time;
+            time.SetSeconds(sampled.first + static_cast<double>(i) * mSamplingPeriod.GetSeconds());
+            samples.Add({time.GetSeconds(), start + static_cast<int>(i), sampled.node});
+        }
+    }
     std::stable_sort(samples.GetArray(), samples.GetArray() + samples.GetCount(),
                      [](const Sample& a, const Sample& b) { return a.time < b.time; });
     for (int i = 0; i < samples.GetCount(); ++i) {
@@ -122,7 +173,7 @@ bool ColladaFileWriter::ExportAnimationRecursive(ZevNode* node)
     if (!node)
         return true;
     if (mSingleMatrix)
-        SampleMatricesByTime(node);
+        CollectSampledNodes(node);
     // Pre-order with an explicit stack; a false result ends the walk.
     ZevArray<ZevNode*> pending;
     pending.Add(node);
@@ -141,6 +192,9 @@ bool ColladaFileWriter::ExportAnimationRecursive(ZevNode* node)
         for (int i = current->GetChildCount() - 1; i >= 0; --i)
             pending.Add(current->GetChild(i));
     }
+    mSampledNodes.Clear();
+    mSampledNodeOrdinal.Clear();
+    mSampledBlock = -1;
     mSampledMatrices.Clear();
     mFirstSample.Clear();
     mSuccess = result;
@@ -159,13 +213,12 @@ bool ColladaFileWriter::ExportNodeAnimation(ZevNode* node, xmlNode* animation)
             ZevArray<double> times;
             ZevArray<ZevAffineMatrix> matrices;
             ZevStringList interpolations;
-            const auto* sampled = mFirstSample.Find(node);
+            const ZevAffineMatrix* sampled = FindSampledMatrices(node);
             for (long long i = 0; i < count; ++i) {
                 ZevTime time;
                 time.SetSeconds(first + static_cast<double>(i) * mSamplingPeriod.GetSeconds());
                 times.Add(time.GetSeconds());
-                matrices.Add(sampled ? mSampledMatrices[sampled->value + static_cast<int>(i)]
-                                     : LocalMatrixAt(node, time));
+                matrices.Add(sampled ? sampled[i] : LocalMatrixAt(node, time));
                 interpolations.Add("LINEAR");
             }
             ZevStringList timeParam;

@@ -5,7 +5,11 @@
 
 #include "scene/formats/collada/collada_sources.h"
 
+#include "scene/core/zev_path.h"
+#include "scene/core/zev_property_types.h"
 #include "scene/core/zev_xml_text.h"
+#include "scene/geometry/zev_binding_table.h"
+#include "scene/geometry/zev_implementation.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_layer_element_material.h"
@@ -76,6 +80,31 @@ ZevSurfaceMaterial* ColladaPickMaterial(ZevLayerElementMaterial* materials, ZevN
     return index >= 0 && index < all.GetCount() ? all[index] : nullptr;
 }
 
+// The implementation when it is a CgFX shader, else null.
+ZevImplementation* ColladaCgfxImplementation(ZevObject* object)
+{
+    if (!ZevIsOf(object, ZevImplementation::ClassId))
+        return nullptr;
+    auto* implementation = static_cast<ZevImplementation*>(object);
+    return implementation->Language.Get() == "CGFX" ? implementation : nullptr;
+}
+
+// The effect's reference to the CgFX description its shader came from.
+void ColladaAddCgfxImportExtra(xmlNode* effect, ZevImplementation* implementation)
+{
+    ZevBindingTable* table = implementation->GetRootTable();
+    ZevString url = table ? table->DescAbsoluteURL.Get() : ZevString();
+    if (url.IsEmpty() && table)
+        url = table->DescRelativeURL.Get();
+    xmlNode* extra = ColladaSupport::NewChild(effect, "extra");
+    ColladaSupport::SetAttribute(extra, "type", "import");
+    xmlNode* technique = ColladaSupport::AddTechnique(extra, "NVIDIA_FXCOMPOSER");
+    xmlNode* import = ColladaSupport::NewChild(technique, "import");
+    ColladaSupport::SetAttribute(import, "url", url.Buffer());
+    ColladaSupport::SetAttribute(import, "compiler_options", "");
+    ColladaSupport::SetAttribute(import, "profile", ZevPathUtils::GetExtension(url.Buffer()).Buffer());
+}
+
 } // namespace
 
 bool ColladaFileWriter::HasOwnTextureMaterial(const ZevObject* texture, ZevMesh* mesh)
@@ -104,6 +133,15 @@ xmlNode* ColladaFileWriter::ExportMaterial(ZevSurfaceMaterial* material)
     ColladaSupport::SetAttribute(element, "name", name.Buffer());
     xmlNode* instance = ColladaSupport::NewChild(element, "instance_effect");
     ColladaSupport::SetAttribute(instance, "url", (ZevString("#") + name + "-fx").Buffer());
+    // A CgFX shader's parameters, one "setparam" per binding of its root table.
+    ZevImplementation* cgfx = ColladaCgfxImplementation(material->GetImplementation(0));
+    ZevBindingTable* table = cgfx ? cgfx->GetRootTable() : nullptr;
+    for (uint64_t e = 0; table && e < table->GetEntryCount(); ++e) {
+        const ZevBindingTableEntry& entry = table->GetEntry(e);
+        xmlNode* setParam = ColladaSupport::NewChild(instance, "setparam");
+        ColladaSupport::SetAttribute(setParam, "ref", entry.GetDestination());
+        ExportParamValue(material->FindPropertyHierarchical(entry.GetSource()), setParam);
+    }
     AddToLibrary(mMaterials, element);
     ExportEffect(material, name + "-fx");
     return element;
@@ -156,6 +194,9 @@ xmlNode* ColladaFileWriter::ExportEffect(ZevSurfaceMaterial* material, const Zev
         xmlNode* shading = ColladaSupport::NewChild(technique, "constant");
         ColladaWriteColor(shading, "emission", color("EmissiveColor", "EmissiveFactor"));
         writeOptionalTail(shading);
+    } else if (ZevImplementation* cgfx = ColladaCgfxImplementation(material->GetDefaultImplementation())) {
+        ColladaSupport::NewChild(technique, "constant");
+        ColladaAddCgfxImportExtra(effect, cgfx);
     } else {
         // "blinn" by model; anything else as "phong" with the same items.
         xmlNode* shading = ColladaSupport::NewChild(technique, model == "blinn" ? "blinn" : "phong");
@@ -171,6 +212,39 @@ xmlNode* ColladaFileWriter::ExportEffect(ZevSurfaceMaterial* material, const Zev
     }
     AddToLibrary(mEffects, effect);
     return effect;
+}
+
+void ColladaFileWriter::ExportParamValue(const ZevProperty& property, xmlNode* setParam)
+{
+    if (!property.IsValid())
+        return;
+    const int textures = property.GetSrcObjectCount(ZevCriteria::ObjectType(ZevFileTexture::ClassId));
+    if (textures > 0) {
+        auto* texture = static_cast<ZevFileTexture*>(
+            property.GetSrcObject(ZevCriteria::ObjectType(ZevFileTexture::ClassId), 0));
+        xmlNode* surface = ColladaSupport::NewChild(setParam, "surface");
+        ColladaSupport::SetAttribute(surface, "type", "2D");
+        ColladaSupport::NewChild(surface, "init_from", ExportImage(texture).Buffer());
+        return;
+    }
+    const ZevDataType type = property.GetPropertyDataType();
+    const char* typeName = type.GetName();
+    if (std::strcmp(typeName, "Integer") == 0) {
+        ColladaSupport::NewChild(setParam, "int", ZevString(property.Get<int>()).Buffer());
+    } else if (std::strcmp(typeName, "Vector") == 0) {
+        const ZevDouble3 value = property.Get<ZevDouble3>();
+        ZevString text = ZevString(value[0]) + " " + ZevString(value[1]) + " " + ZevString(value[2]);
+        ColladaSupport::NewChild(setParam, "float3", text.Buffer());
+    } else if (std::strcmp(typeName, "Float") == 0) {
+        ColladaSupport::NewChild(setParam, "float", ZevString(property.Get<double>()).Buffer());
+    } else if (std::strcmp(typeName, "Matrix Transformation") == 0 || std::strcmp(typeName, "Matrix") == 0) {
+        // A plain "Matrix" too: the reader makes those of "float4x4" values.
+        ZevAffineMatrix matrix;
+        static_cast<ZevDouble4x4&>(matrix) = property.Get<ZevDouble4x4>();
+        ColladaSupport::NewChild(setParam, "float4x4", ColladaSupport::AffineMatrixToText(matrix).Buffer());
+    } else if (type.GetType() == eZevTypeString) {
+        ColladaSupport::NewChild(setParam, "string", property.Get<ZevString>().Buffer());
+    }
 }
 
 ZevString ColladaFileWriter::ExportImage(ZevFileTexture* texture)

@@ -15,7 +15,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -44,7 +43,7 @@ void Zev7EndElementRecord(ZevFieldFile& file)
 }
 
 // x, y, z of every 4-D vector (w skipped by the stride), then the w values
-// gathered when the version carries them.
+// when the version carries them: both straight from the locked vectors.
 void Zev7WriteVectorArrays(ZevFieldFile& file, const std::string& field, ZevLayerElementArrayTemplate<ZevVector4>& direct,
                            bool withW)
 {
@@ -58,11 +57,8 @@ void Zev7WriteVectorArrays(ZevFieldFile& file, const std::string& field, ZevLaye
     file.FieldWriteArrayDouble(count, reinterpret_cast<const double*>(vectors), 3, sizeof(ZevVector4));
     file.FieldWriteEnd();
     if (withW) {
-        std::vector<double> w(count);
-        for (int i = 0; i < count; ++i)
-            w[i] = vectors[i][3];
         file.FieldWriteBegin((field + "W").c_str());
-        file.FieldWriteArrayDouble(count, w.data());
+        file.FieldWriteArrayDouble(count, reinterpret_cast<const double*>(vectors) + 3, 1, sizeof(ZevVector4));
         file.FieldWriteEnd();
     }
     direct.Release(&vectors);

@@ -57,7 +57,54 @@ int FormatArrayElement(T value, char* out)
 
 alignas(16) const uint8_t kZevEmptyArrayBlock[16] = {};
 
+// Copies count items of Size bytes, stride bytes apart, next to each other.
+template <int64_t Size>
+void GatherFixedItems(uint8_t* to, const uint8_t* from, int64_t count, int64_t stride)
+{
+    for (int64_t i = 0; i < count; ++i)
+        std::memcpy(to + i * Size, from + i * stride, Size);
+}
+
+void GatherStridedItems(uint8_t* to, const uint8_t* from, int64_t count, int64_t item, int64_t stride)
+{
+    switch (item) {
+    case 4: GatherFixedItems<4>(to, from, count, stride); return;
+    case 8: GatherFixedItems<8>(to, from, count, stride); return;
+    case 12: GatherFixedItems<12>(to, from, count, stride); return;
+    case 16: GatherFixedItems<16>(to, from, count, stride); return;
+    case 24: GatherFixedItems<24>(to, from, count, stride); return;
+    default:
+        for (int64_t i = 0; i < count; ++i)
+            std::memcpy(to + i * item, from + i * stride, static_cast<size_t>(item));
+    }
+}
+
 } // namespace
+
+uint64_t ZevFieldFileImpl::PutStridedItems(const uint8_t* bytes, int64_t count, int64_t item, int64_t stride)
+{
+    uint64_t written = 0;
+    for (int64_t i = 0; i < count;) {
+        if (mWriteBuffer && kWriteBufferSize - mWriteBufferUsed < item && !FlushWriteBuffer())
+            return written;
+        const int64_t room = mWriteBuffer ? (kWriteBufferSize - mWriteBufferUsed) / item : 0;
+        if (room == 0) {
+            // No buffer, or items larger than it.
+            written += Put(bytes + i * stride, static_cast<uint64_t>(item)) ? static_cast<uint64_t>(item) : 0;
+            ++i;
+            continue;
+        }
+        // Gathered straight into the write buffer, which begins here when empty.
+        if (mWriteBufferUsed == 0)
+            mWriteBufferStart = mStream->Tell();
+        const int64_t items = count - i < room ? count - i : room;
+        GatherStridedItems(mWriteBuffer + mWriteBufferUsed, bytes + i * stride, items, item, stride);
+        mWriteBufferUsed += items * item;
+        written += static_cast<uint64_t>(items * item);
+        i += items;
+    }
+    return written;
+}
 
 uint64_t ZevFieldFileImpl::WriteArrayElements(int64_t count, const void* data, int components, int64_t stride,
                                               int elementSize, CompressedArrayStream* arrays,
@@ -68,10 +115,7 @@ uint64_t ZevFieldFileImpl::WriteArrayElements(int64_t count, const void* data, i
     if (!compressor) {
         if (stride == item)
             return Put(bytes, static_cast<uint64_t>(count * item)) ? static_cast<uint64_t>(count * item) : 0;
-        uint64_t written = 0;
-        for (int64_t i = 0; i < count; ++i)
-            written += Put(bytes + i * stride, static_cast<uint64_t>(item)) ? static_cast<uint64_t>(item) : 0;
-        return written;
+        return PutStridedItems(bytes, count, item, stride);
     }
     CompressedArrayStream::StreamSink sink(StreamForWriting());
     const int64_t fed = arrays->Deflate(compressor, sink, data, count, components, stride, elementSize);

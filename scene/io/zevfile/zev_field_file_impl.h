@@ -61,6 +61,9 @@ public:
         }
         return PutPastBuffer(bytes, size);
     }
+    // Items stride bytes apart, written next to each other; the bytes
+    // written.
+    uint64_t PutStridedItems(const uint8_t* bytes, int64_t count, int64_t item, int64_t stride);
     bool PutText(const char* text);
     bool PutTabs(int count);
     // The words of a record header, in the file's byte order.

@@ -98,37 +98,42 @@ TEST(ZevFieldFileArrays, StridedItemsWriteTheirComponentsOnly)
 {
     ScratchFolder scratch;
     const std::string path = scratch.Sub("strided.zev");
-    // Four floats per item, of which three are written.
-    std::vector<float> items;
-    for (int i = 0; i < 500; ++i)
-        for (int c = 0; c < 4; ++c)
-            items.push_back(c == 3 ? -99.0f : static_cast<float>(i * 10 + c));
-    for (const bool compression : {false, true}) {
-        ZevTestFileForm form;
-        form.compression = compression;
-        ASSERT_EQ(WriteZevTestFile(path, form,
-                                   [&](ZevStreamFieldFile& file) {
-                                       file.FieldWriteBegin("Points");
-                                       file.FieldWriteArrayFloat(500, items.data(), 3, 16);
-                                       file.FieldWriteEnd();
-                                   }),
-                  "");
-        const StoredArrayHeader header = FindArrayHeader(ScratchFolder::ReadFile(path), "Points", false);
-        EXPECT_EQ(header.count, 1500u);
-        EXPECT_EQ(header.encoding, compression ? 1 : 0);
-        if (!compression) {
-            EXPECT_EQ(header.length, 500u * 12u);
+    // Four floats per item, of which three are written; 40000 items fill the
+    // write buffer more than once, so items are gathered across its flushes.
+    for (const int itemCount : {500, 40000}) {
+        std::vector<float> items;
+        for (int i = 0; i < itemCount; ++i)
+            for (int c = 0; c < 4; ++c)
+                items.push_back(c == 3 ? -99.0f : static_cast<float>(i * 10 + c));
+        for (const bool compression : {false, true}) {
+            ZevTestFileForm form;
+            form.compression = compression;
+            ASSERT_EQ(WriteZevTestFile(path, form,
+                                       [&](ZevStreamFieldFile& file) {
+                                           file.FieldWriteBegin("Points");
+                                           file.FieldWriteArrayFloat(itemCount, items.data(), 3, 16);
+                                           file.FieldWriteEnd();
+                                       }),
+                      "");
+            const StoredArrayHeader header = FindArrayHeader(ScratchFolder::ReadFile(path), "Points", false);
+            EXPECT_EQ(header.count, 3u * itemCount);
+            EXPECT_EQ(header.encoding, compression ? 1 : 0);
+            if (!compression) {
+                EXPECT_EQ(header.length, 12u * itemCount);
+            }
+            ZevStreamFieldFile file;
+            file.SetZev7Mode(true);
+            ASSERT_TRUE(file.OpenFile(path.c_str()));
+            ASSERT_TRUE(file.FieldReadBegin("Points"));
+            int count = 0;
+            const float* data = file.FieldReadArrayFloat(count);
+            ASSERT_EQ(count, 3 * itemCount);
+            int wrong = 0;
+            for (int i = 0; i < itemCount; ++i)
+                for (int c = 0; c < 3; ++c)
+                    wrong += data[3 * i + c] != static_cast<float>(i * 10 + c) ? 1 : 0;
+            EXPECT_EQ(wrong, 0) << itemCount << (compression ? " compressed" : " raw");
         }
-        ZevStreamFieldFile file;
-        file.SetZev7Mode(true);
-        ASSERT_TRUE(file.OpenFile(path.c_str()));
-        ASSERT_TRUE(file.FieldReadBegin("Points"));
-        int count = 0;
-        const float* data = file.FieldReadArrayFloat(count);
-        ASSERT_EQ(count, 1500);
-        EXPECT_EQ(data[0], 0.0f);
-        EXPECT_EQ(data[3], 10.0f);
-        EXPECT_EQ(data[1499], 4992.0f);
     }
 }
 
