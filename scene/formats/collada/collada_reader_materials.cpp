@@ -185,7 +185,7 @@ ZevSurfaceMaterial* ColladaFileReader::ReadFxComposerEffect(xmlNode* technique)
     ZevImplementation* implementation = ZevImplementation::Create(mScene, "");
     if (!material || !implementation)
         return material;
-    material->GetRootProperty().ConnectSrcObject(implementation);
+    material->AddImplementation(implementation);
     material->SetDefaultImplementation(implementation);
     implementation->RenderAPI.Set(ZevString("OpenGL"));
     implementation->RenderAPIVersion.Set(ZevString("1.5"));

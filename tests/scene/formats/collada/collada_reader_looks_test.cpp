@@ -6,6 +6,7 @@
 #include "scene/geometry/zev_blend_shape.h"
 #include "scene/geometry/zev_blend_shape_channel.h"
 #include "scene/geometry/zev_cluster.h"
+#include "scene/geometry/zev_implementation.h"
 #include "scene/geometry/zev_light.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_skin.h"
@@ -69,6 +70,23 @@ TEST_F(ColladaReaderLooks, BlinnIsPhongAndTexturesResolveThroughParams)
     ZevProperty diffuse = material->FindProperty("DiffuseColor");
     ASSERT_EQ(diffuse.GetSrcObjectCount(), 1);
     EXPECT_STREQ(static_cast<ZevFileTexture*>(diffuse.GetSrcObject(0))->GetFileName(), "C:/maps/wood.png");
+}
+
+TEST_F(ColladaReaderLooks, ShaderEffectBecomesTheMaterialsDefaultImplementation)
+{
+    // Without it a later export loses the shader and its parameters.
+    std::string text = ColladaShadedNode("<constant/>");
+    const std::string effectEnd = "</profile_COMMON></effect>";
+    text.replace(text.find(effectEnd), effectEnd.size(),
+                 R"(</profile_COMMON><extra type="import"><technique profile="NVIDIA_FXCOMPOSER">
+        <import url="/fx/glow.cgfx" compiler_options="" profile="cgfx"/></technique></extra></effect>)");
+    ASSERT_TRUE(ReadText(text));
+    ZevSurfaceMaterial* material = FindNode("n")->GetMaterial(0);
+    ASSERT_NE(material->GetDefaultImplementation(), nullptr);
+    EXPECT_EQ(material->GetImplementation(0), material->GetDefaultImplementation());
+    const ZevImplementation* implementation = ZevImplementation::Cast(material->GetDefaultImplementation());
+    ASSERT_NE(implementation, nullptr);
+    EXPECT_STREQ(implementation->Language.Get().Buffer(), "CGFX");
 }
 
 TEST_F(ColladaReaderLooks, CamerasAndLights)
