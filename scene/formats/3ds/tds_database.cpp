@@ -56,6 +56,7 @@ void ThreeDsInitDatabase(ThreeDsDatabase** ref)
     database->objectIndex = nullptr;
     database->materialIndex = nullptr;
     database->nodeIndex = nullptr;
+    database->nodeIndexKfData = nullptr;
 }
 
 void ThreeDsReleaseDatabase(ThreeDsDatabase** ref)
@@ -105,6 +106,7 @@ void ThreeDsUpdateNodeList(ThreeDsDatabase* database)
     ThreeDsNameIndexFree(&database->nodeIndex);
     ThreeDsChunk* kfdata = nullptr;
     ThreeDsFindChunk(database->topChunk, KFDATA, &kfdata);
+    database->nodeIndexKfData = kfdata;
     uint32_t count = 0;
     for (ThreeDsChunk* node = kfdata ? kfdata->child : nullptr; node; node = node->next)
         if (IsIndexedNodeTag(node->id))
@@ -120,6 +122,48 @@ void ThreeDsUpdateNodeList(ThreeDsDatabase* database)
     }
     if (!ThreeDsErrorsPending())
         database->nodeIndexStale = 0;
+}
+
+void ThreeDsListAddedNodes(ThreeDsDatabase* database, ThreeDsChunk* kfdata, std::initializer_list<ThreeDsChunk*> nodes)
+{
+    if (!database || database->nodeIndexStale)
+        return;
+    const ThreeDsChunk* first = nullptr;
+    for (ThreeDsChunk* node : nodes)
+        if (node && !first)
+            first = node;
+    if (!first)
+        return;
+    // The indexed siblings from the first added node on must be exactly the
+    // added nodes, in order.
+    bool trailing = database->nodeIndex && kfdata && kfdata == database->nodeIndexKfData && !ThreeDsErrorsPending();
+    const ThreeDsChunk* sibling = first;
+    for (ThreeDsChunk* node : nodes) {
+        if (!node || !trailing)
+            continue;
+        while (sibling && sibling != node && !IsIndexedNodeTag(sibling->id))
+            sibling = sibling->next;
+        trailing = sibling == node;
+        if (sibling)
+            sibling = sibling->next;
+    }
+    for (; trailing && sibling; sibling = sibling->next)
+        trailing = !IsIndexedNodeTag(sibling->id);
+    if (!trailing) {
+        database->nodeIndexStale = 1;
+        return;
+    }
+    for (ThreeDsChunk* node : nodes) {
+        if (!node)
+            continue;
+        char* name = NodeIndexName(node);
+        if (!name) {
+            database->nodeIndexStale = 1;
+            return;
+        }
+        ThreeDsNameIndexAppend(database->nodeIndex, name, node);
+        ZevFree(name);
+    }
 }
 
 ThreeDsChunk* ThreeDsFindNode(ThreeDsDatabase* database, const char* name, uint32_t tag)

@@ -9,6 +9,7 @@
 #include "scene/formats/3ds/tds_toolkit.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 struct ThreeDsDatabase {
     // Owned: the whole tree.
@@ -19,6 +20,9 @@ struct ThreeDsDatabase {
     ThreeDsNameIndex* objectIndex;
     ThreeDsNameIndex* materialIndex;
     ThreeDsNameIndex* nodeIndex;
+    // The KFDATA the node index lists the children of: a put appends its
+    // new nodes only to a fresh index over the same chunk.
+    ThreeDsChunk* nodeIndexKfData;
 };
 
 // Makes the record when the reference holds none; sets it empty with every
@@ -55,6 +59,10 @@ void ThreeDsInvalidateAllLists(ThreeDsDatabase* database);
 // Rebuilds a stale node index: one entry per node tag under KFDATA, named
 // by its NODE_HDR ("name.instance" for object nodes with an instance).
 void ThreeDsUpdateNodeList(ThreeDsDatabase* database);
+// Appends the nodes a put just added under kfdata (in that order, nulls
+// skipped) to a fresh node index when nothing listed follows them, as a
+// rebuild would list them; otherwise the index goes stale.
+void ThreeDsListAddedNodes(ThreeDsDatabase* database, ThreeDsChunk* kfdata, std::initializer_list<ThreeDsChunk*> nodes);
 inline void ThreeDsRefreshNodeIndex(ThreeDsDatabase* database) { ThreeDsUpdateNodeList(database); }
 // The node chunk of the first entry with that tag and name, or none.
 ThreeDsChunk* ThreeDsFindNode(ThreeDsDatabase* database, const char* name, uint32_t tag);

@@ -1,6 +1,7 @@
 #include "scene/formats/3ds/tds_motion_records.h"
 
 #include "scene/formats/3ds/tds_chunk_data.h"
+#include "scene/formats/3ds/tds_database.h"
 #include "scene/formats/3ds/tds_encoding.h"
 #include "scene/formats/3ds/tds_keyframer.h"
 #include "scene/formats/3ds/tds_name_lookups.h"
@@ -164,6 +165,12 @@ ThreeDsChunk* PrepareNodePut(ThreeDsDatabase* database, const char* name, uint32
     ThreeDsChunk* kfdata = nullptr;
     ThreeDsGetKfData(database->topChunk, &kfdata);
     *extra = *targetExtra = nullptr;
+    // A new name empties nothing, so the lists stay fresh and the put
+    // appends its nodes to the node list.
+    const bool replacing = ThreeDsErrorsPending() || ThreeDsFindNodeEntry(database, name, tag) ||
+                           (targetTag && ThreeDsFindNodeEntry(database, name, targetTag));
+    if (!replacing)
+        return kfdata;
     if (targetTag)
         ThreeDsTakeNodeExtraData(database, name, targetTag, targetExtra);
     ThreeDsTakeNodeExtraData(database, name, tag, extra);
@@ -525,6 +532,7 @@ void ThreeDsPutCameraMotion(ThreeDsDatabase* database, const ThreeDsCameraMotion
     PutTrack(node, ROLL_TRACK_TAG, motion->roll);
     AttachExtra(node, extra);
     AttachExtra(target, targetExtra);
+    ThreeDsListAddedNodes(database, kfdata, {target, node});
 }
 
 void ThreeDsPutObjectMotion(ThreeDsDatabase* database, const ThreeDsObjectMotion* motion)
@@ -559,6 +567,7 @@ void ThreeDsPutObjectMotion(ThreeDsDatabase* database, const ThreeDsObjectMotion
     PutTrack(node, MORPH_TRACK_TAG, motion->morph);
     PutTrack(node, HIDE_TRACK_TAG, motion->hide);
     AttachExtra(node, extra);
+    ThreeDsListAddedNodes(database, kfdata, {node});
 }
 
 void ThreeDsPutOmniLightMotion(ThreeDsDatabase* database, const ThreeDsOmniLightMotion* motion)
@@ -572,6 +581,7 @@ void ThreeDsPutOmniLightMotion(ThreeDsDatabase* database, const ThreeDsOmniLight
     PutTrack(node, POS_TRACK_TAG, motion->position);
     PutTrack(node, COL_TRACK_TAG, motion->color);
     AttachExtra(node, extra);
+    ThreeDsListAddedNodes(database, kfdata, {node});
 }
 
 void ThreeDsPutSpotLightMotion(ThreeDsDatabase* database, const ThreeDsSpotLightMotion* motion)
@@ -596,6 +606,7 @@ void ThreeDsPutSpotLightMotion(ThreeDsDatabase* database, const ThreeDsSpotLight
     PutTrack(node, ROLL_TRACK_TAG, motion->roll);
     AttachExtra(node, extra);
     AttachExtra(target, targetExtra);
+    ThreeDsListAddedNodes(database, kfdata, {target, node});
 }
 
 void ThreeDsDeleteCameraMotionByIndex(ThreeDsDatabase* database, uint32_t index)

@@ -129,7 +129,8 @@ ThreeDsNameIndexEntry* ThreeDsNameIndexFind(ThreeDsNameIndex* index, const char*
     if (!index || !name || index->count == 0)
         return nullptr;
     if (!index->byName) {
-        index->byName = static_cast<uint32_t*>(ZevMalloc(index->count * sizeof(uint32_t)));
+        // Sized to the capacity: appends fill the order without growing it.
+        index->byName = static_cast<uint32_t*>(ZevMalloc(index->capacity * sizeof(uint32_t)));
         for (uint32_t i = 0; i < index->count; ++i)
             index->byName[i] = i;
         // Equal names keep index order, so the first match comes first.

@@ -129,7 +129,8 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
     const int faceCount = record->faces ? record->faceCount : 0;
     const bool smoothing = record->smoothGroups && mSmoothGroups && faceCount > 0;
 
-    ThreeDsVariantTable variants(vertexCount);
+    // Without smoothing every vertex is its own control point.
+    ThreeDsVariantTable variants(smoothing ? vertexCount : 0);
     if (smoothing) {
         for (int f = 0; f < faceCount; ++f) {
             const ThreeDsFace& face = record->faces[f];
@@ -144,7 +145,8 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
         }
     }
 
-    mesh->InitControlPoints(variants.GetCount());
+    const int controlPointCount = smoothing ? variants.GetCount() : vertexCount;
+    mesh->InitControlPoints(controlPointCount);
     mesh->InitNormals();
     mesh->InitMaterialIndices(LE::ByPolygon);
     mesh->InitTextureIndices(LE::ByPolygon, LE::TextureDiffuse);
@@ -164,9 +166,12 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
     ZevArray<int> faceMaterial;
     ZevArray<int> faceFirstTexture;
     ZevArray<int> faceSecondTexture;
-    faceMaterial.Resize(faceCount);
-    faceFirstTexture.Resize(faceCount);
-    faceSecondTexture.Resize(faceCount);
+    // Only faces named by a material group need their own entries.
+    if (record->materialGroups && record->materialGroupCount > 0) {
+        faceMaterial.Resize(faceCount);
+        faceFirstTexture.Resize(faceCount);
+        faceSecondTexture.Resize(faceCount);
+    }
     bool materialAssigned = false;
     bool firstTextureAssigned = false;
     bool secondTextureAssigned = false;
@@ -261,25 +266,31 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
         }
     }
 
-    // UVs are gathered here and handed to the element once, also when a
-    // bad face stops the build.
-    ZevArray<ZevVector2> uvDirect;
-    ZevArray<int> uvIndex;
-    uvIndex.Reserve(faceCount * 3);
-    ZevArray<int> corners;
-    corners.Reserve(faceCount * 3);
-    auto finishUVs = [&]() {
+    // UVs go to the element in one piece once the faces are walked, also
+    // when a bad face stops the build: one direct entry per vertex up to the
+    // highest used (unused ones zero), one index (the vertex) per corner of
+    // the faces walked.
+    ZevArray<uint8_t> vertexUsed;
+    vertexUsed.SetCount(vertexCount);
+    int uvDirectCount = 0;
+    auto finishUVs = [&](int facesWalked) {
         if (uvElement) {
             auto& direct = uvElement->GetDirectArray();
             auto& index = uvElement->GetIndexArray();
-            direct.SetCount(uvDirect.GetCount());
-            index.SetCount(uvIndex.GetCount());
-            if (ZevVector2* values = uvDirect.GetCount() ? direct.GetLocked(2) : nullptr) {
-                std::memcpy(static_cast<void*>(values), uvDirect.GetArray(), sizeof(ZevVector2) * size_t(uvDirect.GetCount()));
+            direct.SetCount(uvDirectCount);
+            index.SetCount(facesWalked * 3);
+            if (ZevVector2* values = uvDirectCount ? direct.GetLocked(2) : nullptr) {
+                for (int v = 0; v < uvDirectCount; ++v)
+                    if (vertexUsed[v] && hasTexVerts && v < record->texVertCount)
+                        values[v] = ZevVector2(record->texVerts[v].u, record->texVerts[v].v);
                 direct.Release(&values);
             }
-            if (int* values = uvIndex.GetCount() ? index.GetLocked(2) : nullptr) {
-                std::memcpy(values, uvIndex.GetArray(), sizeof(int) * size_t(uvIndex.GetCount()));
+            if (int* values = facesWalked ? index.GetLocked(2) : nullptr) {
+                for (int f = 0; f < facesWalked; ++f) {
+                    values[f * 3] = record->faces[f].v1;
+                    values[f * 3 + 1] = record->faces[f].v2;
+                    values[f * 3 + 2] = record->faces[f].v3;
+                }
                 index.Release(&values);
             }
         }
@@ -290,7 +301,8 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
 
     const double scale = mReferenceNode ? 1.0 : mScaleFactor;
     ZevVector4* points = mesh->GetControlPoints();
-    const int controlPointCount = variants.GetCount();
+    ZevArray<uint8_t> placed;
+    placed.SetCount(controlPointCount);
     mesh->ClearPolygons(faceCount, faceCount * 3);
     if (layer0) {
         ZevLayerElementMaterial* materialElement = layer0->GetMaterials();
@@ -326,7 +338,7 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
         }
         if (!ThreeDsFaceInside(face, vertexCount)) {
             mesh->EndPolygon();
-            finishUVs();
+            finishUVs(f);
             SetMeshFailure();
             return false;
         }
@@ -334,29 +346,28 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
         const int corner[3] = {face.v1, face.v2, face.v3};
         for (int v : corner) {
             const ThreeDsPoint& vertex = record->vertices[v];
-            ZevVector2 uv(0.0, 0.0);
-            if (hasTexVerts && v < record->texVertCount)
-                uv = ZevVector2(record->texVerts[v].u, record->texVerts[v].v);
-            const ZevVector4 p = inverse.TransformPoint(ZevVector4(vertex.x, vertex.y, vertex.z, 1.0));
-            const ZevVector4 position(p[0] * scale, p[2] * scale, -p[1] * scale, 1.0);
-            if (uvDirect.GetCount() < v + 1)
-                uvDirect.SetCount(v + 1);
-            uvDirect[v] = uv;
-            uvIndex.Add(v);
+            vertexUsed[v] = 1;
+            if (uvDirectCount < v + 1)
+                uvDirectCount = v + 1;
             int c = v;
             if (smoothing) {
                 const int found = variants.Find(v, groups);
                 if (found >= 0)
                     c = found;
             }
-            points[c] = ZevVector4(position[0], position[1], position[2], points[c][3]);
+            // Corners sharing a control point share its position: it is
+            // transformed once.
+            if (!placed[c]) {
+                const ZevVector4 p = inverse.TransformPoint(ZevVector4(vertex.x, vertex.y, vertex.z, 1.0));
+                points[c] = ZevVector4(p[0] * scale, p[2] * scale, -p[1] * scale, points[c][3]);
+                placed[c] = 1;
+            }
             // The UV index (v) goes into the index array in one piece at the end.
             mesh->AddPolygon(c, -1);
-            corners.Add(c);
         }
         mesh->EndPolygon();
     }
-    finishUVs();
+    finishUVs(faceCount);
 
     // Normals: unnormalised face normals summed per control point, so larger
     // faces weigh more.
@@ -364,7 +375,10 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
     ZevVector4* values = normals ? normals->GetDirectArray().GetLocked(2) : nullptr;
     if (!values)
         return true;
-    for (int f = 0; f + 2 < corners.GetCount(); f += 3) {
+    // The mesh's polygon vertices are the corners' control points.
+    const int* corners = mesh->GetPolygonVertices();
+    const int cornerCount = corners ? mesh->GetPolygonVertexCount() : 0;
+    for (int f = 0; f + 2 < cornerCount; f += 3) {
         const int c0 = corners[f];
         const int c1 = corners[f + 1];
         const int c2 = corners[f + 2];

@@ -164,4 +164,24 @@ TEST_F(ThreeDsChunkTreeTest, NameIndexFindsTheFirstEntryOfAName)
     EXPECT_EQ(index, nullptr);
 }
 
+TEST_F(ThreeDsChunkTreeTest, NameIndexAppendsAfterLookupsKeepEveryNameFindable)
+{
+    // Appends past a lookup's sorted order, through several growths.
+    std::vector<ThreeDsChunk> chunks(40);
+    ThreeDsNameIndex* index = nullptr;
+    ThreeDsNameIndexCreate(&index, 1);
+    index->entries[0] = {ThreeDsStrDup("node0"), &chunks[0]};
+    for (int i = 1; i < 40; ++i) {
+        ASSERT_NE(ThreeDsNameIndexFind(index, ("node" + std::to_string(i - 1)).c_str()), nullptr) << i;
+        ThreeDsNameIndexAppend(index, ("node" + std::to_string(i)).c_str(), &chunks[i]);
+    }
+    for (int i = 0; i < 40; ++i) {
+        ThreeDsNameIndexEntry* entry = ThreeDsNameIndexFind(index, ("node" + std::to_string(i)).c_str());
+        ASSERT_NE(entry, nullptr) << i;
+        EXPECT_EQ(entry->chunk, &chunks[i]);
+    }
+    EXPECT_FALSE(ThreeDsErrorsPending());
+    ThreeDsNameIndexFree(&index);
+}
+
 }  // namespace

@@ -1,11 +1,15 @@
 #include "scene/formats/3ds/tds_motion_records.h"
 
 #include "scene/formats/3ds/tds_chunk_data.h"
+#include "scene/formats/3ds/tds_database.h"
 #include "scene/formats/3ds/tds_keyframer.h"
 
 #include "tds_test_support.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -159,6 +163,67 @@ TEST_F(ThreeDsMotionRecordsTest, LightsAndSpotlightsWithAndWithoutTargets)
     EXPECT_EQ(spot->targetPosition.keyCount, 1u);
     ThreeDsReleaseSpotLightMotion(&spot);
     EXPECT_FALSE(ThreeDsErrorsPending());
+}
+
+// The node names a fresh rebuild of the node index lists for a tag.
+std::vector<std::string> RebuiltNodeNamesOfTag(ThreeDsDatabase* database, uint32_t tag)
+{
+    ThreeDsInvalidateNodeList(database);
+    ThreeDsNameList* names = nullptr;
+    ThreeDsListNodeNames(database, tag, &names);
+    std::vector<std::string> result;
+    for (uint32_t i = 0; names && i < names->count; ++i)
+        result.push_back(names->names[i]);
+    ThreeDsNameListFree(&names);
+    return result;
+}
+
+std::vector<std::string> ListedNodeNamesOfTag(ThreeDsDatabase* database, uint32_t tag)
+{
+    ThreeDsNameList* names = nullptr;
+    ThreeDsListNodeNames(database, tag, &names);
+    std::vector<std::string> result;
+    for (uint32_t i = 0; names && i < names->count; ++i)
+        result.push_back(names->names[i]);
+    ThreeDsNameListFree(&names);
+    return result;
+}
+
+TEST_F(ThreeDsMotionRecordsTest, PutsBetweenLookupsListNodesAsARebuildWould)
+{
+    // Lookups between puts keep the node index fresh, so later puts append
+    // to it; a replaced node and instances must still list as a rebuild does.
+    ThreeDsDatabase* scene = NewDatabase(1);
+    ThreeDsObjectMotion* object = nullptr;
+    ThreeDsInitObjectMotion(&object, 1, 1, 1, 0, 0);
+    ThreeDsCameraMotion* camera = nullptr;
+    ThreeDsInitCameraMotion(&camera, 1, 1, 1, 1);
+    ThreeDsSpotLightMotion* spot = nullptr;
+    ThreeDsInitSpotLightMotion(&spot, 1, 1, 1, 1, 1, 1);
+    for (int i = 0; i < 12; ++i) {
+        snprintf(object->name, sizeof(object->name), "box%d", i % 9);
+        snprintf(object->instance, sizeof(object->instance), "%s", i % 4 == 1 ? "copy" : "");
+        ThreeDsPutObjectMotion(scene, object);
+        snprintf(camera->name, sizeof(camera->name), "cam%d", i % 5);
+        ThreeDsPutCameraMotion(scene, camera);
+        snprintf(spot->name, sizeof(spot->name), "spot%d", i);
+        ThreeDsPutSpotLightMotion(scene, spot);
+        ThreeDsChunk* found = nullptr;
+        ThreeDsFindNodeByName(scene, camera->name, CAMERA_NODE_TAG, &found);
+        EXPECT_NE(ThreeDsFindNode(scene, spot->name, SPOTLIGHT_NODE_TAG), nullptr) << i;
+        EXPECT_NE(ThreeDsFindNode(scene, spot->name, L_TARGET_NODE_TAG), nullptr) << i;
+    }
+    ThreeDsReleaseObjectMotion(&object);
+    ThreeDsReleaseCameraMotion(&camera);
+    ThreeDsReleaseSpotLightMotion(&spot);
+    ASSERT_FALSE(ThreeDsErrorsPending()) << ThreeDsLastErrorText();
+    for (uint32_t tag : {OBJECT_NODE_TAG, CAMERA_NODE_TAG, TARGET_NODE_TAG, SPOTLIGHT_NODE_TAG, L_TARGET_NODE_TAG}) {
+        const std::vector<std::string> listed = ListedNodeNamesOfTag(scene, tag);
+        EXPECT_EQ(listed, RebuiltNodeNamesOfTag(scene, tag)) << tag;
+        EXPECT_FALSE(listed.empty()) << tag;
+    }
+    EXPECT_NE(ThreeDsFindNode(scene, "box1.copy", OBJECT_NODE_TAG), nullptr);
+    EXPECT_EQ(ListedNodeNamesOfTag(scene, CAMERA_NODE_TAG).size(), 5u);
 }
 
 }  // namespace

@@ -93,6 +93,35 @@ TEST(TdsReader, AFaceIndexAtTheVertexCountFailsTheReadWithCode4)
     }
 }
 
+TEST(TdsReader, AFailedReadReleasesItsFileAndDatabaseEveryTime)
+{
+    // More failed reads than the toolkit has file slots: each must give its
+    // slot back, and the same reader then reads a good file.
+    TdsReadFixture bad;
+    bad.PutMesh("Bad", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 3, 0}}, {1});
+    const std::string badPath = bad.Save("bad.3ds");
+    TdsReadFixture good;
+    good.PutMesh("Tri", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 0}});
+    const std::string goodPath = good.Save("good.3ds");
+
+    ThreeDsFileReader reader(*bad.manager, 0, bad.status);
+    reader.SetIOSettings(bad.settings);
+    for (int i = 0; i < kThreeDsMaxFiles + 8; ++i) {
+        ZevScene* scene = ZevScene::Create(bad.manager, "");
+        ASSERT_TRUE(reader.FileOpen(badPath.c_str())) << i << ": " << bad.status.GetErrorText();
+        ASSERT_FALSE(reader.Read(scene)) << i;
+        ASSERT_EQ(bad.status.GetCode(), 4) << i;
+        ASSERT_FALSE(reader.IsFileOpen()) << i;
+        scene->Destroy();
+    }
+    // The status is the caller's: the last failure stays in it until cleared.
+    bad.status.Clear();
+    ASSERT_TRUE(reader.FileOpen(goodPath.c_str())) << bad.status.GetErrorText();
+    ASSERT_TRUE(reader.Read(bad.scene)) << bad.status.GetErrorText();
+    EXPECT_NE(bad.Node("Tri"), nullptr);
+    EXPECT_FALSE(reader.IsFileOpen());
+}
+
 TEST(TdsReader, SmoothingGroupsSplitTheCubeIntoSides)
 {
     const std::vector<uint32_t> sides = {1, 1, 2, 2, 4, 4, 8, 8, 16, 16, 32, 32};

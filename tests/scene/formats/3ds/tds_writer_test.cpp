@@ -10,11 +10,15 @@
 #include "scene/formats/3ds/tds_motion_records.h"
 #include "scene/geometry/zev_light.h"
 #include "scene/geometry/zev_layer_element.h"
+#include "scene/geometry/zev_patch.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_camera.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -295,6 +299,55 @@ TEST(TdsWriterMesh, AMeshPastTheFormatsCountsIsRefusedNamingItsNode)
     EXPECT_EQ(f.status.GetCode(), 1);
     EXPECT_NE(std::string(f.status.GetErrorText()).find("Huge"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(f.path));
+}
+
+TEST(TdsWriterMesh, APatchNodeIsWrittenAsTrianglesOverItsSurface)
+{
+    // A flat linear patch on the unit square (Y-up: x and -z), three steps
+    // a span: the writer triangulates it and the triangles cover the square.
+    TdsWriteFixture f;
+    ZevPatch* patch = ZevPatch::Create(f.scene, "");
+    patch->InitControlPoints(2, ZevPatch::eLinear, 2, ZevPatch::eLinear);
+    patch->SetStep(3, 3);
+    const ZevVector4 corners[4] = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 0, -1, 1}, {1, 0, -1, 1}};
+    for (int k = 0; k < 4; ++k)
+        patch->GetControlPoints()[k] = corners[k];
+    ZevNode* sheet = ZevNode::Create(f.scene, "Sheet");
+    sheet->SetNodeAttribute(patch);
+    f.scene->GetRootNode()->AddChild(sheet);
+    ASSERT_TRUE(f.Write()) << f.status.GetErrorText();
+
+    TdsReadFixture back;
+    back.Option("Rescaling", false);
+    ASSERT_TRUE(back.Read(f.path)) << back.status.GetErrorText();
+    ZevNode* node = back.Node("Sheet");
+    ASSERT_NE(node, nullptr);
+    ZevMesh* mesh = node->GetMesh();
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_GE(mesh->GetPolygonCount(), 2);
+    double area = 0;
+    ZevVector4 low(1e9, 1e9, 1e9);
+    ZevVector4 high(-1e9, -1e9, -1e9);
+    for (int p = 0; p < mesh->GetPolygonCount(); ++p) {
+        ASSERT_EQ(mesh->GetPolygonSize(p), 3);
+        ZevVector4 point[3];
+        for (int k = 0; k < 3; ++k) {
+            point[k] = mesh->GetControlPoints()[mesh->GetPolygonVertex(p, k)];
+            EXPECT_NEAR(point[k][1], 0.0, 1e-5);
+            for (int c = 0; c < 3; ++c) {
+                low[c] = std::min(low[c], point[k][c]);
+                high[c] = std::max(high[c], point[k][c]);
+            }
+        }
+        const double ax = point[1][0] - point[0][0], az = point[1][2] - point[0][2];
+        const double bx = point[2][0] - point[0][0], bz = point[2][2] - point[0][2];
+        area += std::fabs(ax * bz - az * bx) / 2;
+    }
+    EXPECT_NEAR(low[0], 0.0, 1e-5);
+    EXPECT_NEAR(high[0], 1.0, 1e-5);
+    EXPECT_NEAR(low[2], -1.0, 1e-5);
+    EXPECT_NEAR(high[2], 0.0, 1e-5);
+    EXPECT_NEAR(area, 1.0, 1e-4);
 }
 
 TEST(TdsWriterRoundTrip, AQuadAMaterialAndASpotLightReadBack)
