@@ -15,6 +15,12 @@
 #include <vector>
 
 class ZevBoundary;
+class ZevPose;
+class ZevSelectionNode;
+class ZevSelectionSet;
+class ZevCharacter;
+class ZevConstraint;
+struct ZevCharacterLink;
 class ZevCamera;
 class ZevCameraStereo;
 class ZevCameraSwitcher;
@@ -152,6 +158,20 @@ public:
     bool ReadTexture(ZevFileTexture* texture);
     // Serves "BindingTable" and "BindingOperator" records.
     bool ReadBindingTable(ZevBindingTableBase* table);
+
+    // ---- constraints and characters
+    bool ReadCharacter(ZevCharacter* character);
+    void ReadCharacterGroup(ZevCharacter* character, int group);
+    // Nothing for node ids without a link slot.
+    void ReadCharacterLink(ZevCharacter* character, int nodeId);
+    void ReadCharacterLinkRotationSpace(ZevCharacterLink* link);
+    // False (nothing read) when constraints are not imported.
+    bool ReadConstraint(ZevConstraint* constraint);
+
+    // ---- poses, selections and collections
+    bool ReadPose(ZevScene* scene, ZevPose* pose, bool isBindPose);
+    bool ReadSelectionNode(ZevSelectionNode* selectionNode);
+    bool ReadSelectionSet(ZevSelectionSet* selectionSet);
 
     // ---- property blocks
     bool ReadProperties(ZevObject* object);

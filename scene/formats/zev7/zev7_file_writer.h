@@ -12,6 +12,13 @@
 #include <cstdint>
 
 class ZevBoundary;
+class ZevProperty;
+class ZevPose;
+class ZevSelectionNode;
+class ZevSelectionSet;
+class ZevCharacter;
+class ZevConstraint;
+struct ZevCharacterLink;
 class ZevCamera;
 class ZevCameraStereo;
 class ZevCameraSwitcher;
@@ -139,12 +146,41 @@ public:
     bool WriteBindingTable(ZevBindingTable* table);
     bool WriteBindingOperator(ZevBindingOperator* op);
 
+    // ---- constraints and characters
+    bool WriteConstraints(ZevScene* scene);
+    bool WriteConstraint(ZevConstraint* constraint, ZevScene* scene);
+    // scene: the scene whose nodes count as linked.
+    void WriteCharacter(ZevCharacter* character, ZevScene* scene);
+    void WriteCharacterGroup(ZevCharacter* character, int group, ZevScene* scene);
+    void WriteCharacterLink(ZevCharacter* character, int nodeId, ZevScene* scene);
+    void WriteCharacterLinkRotationSpace(const ZevCharacterLink& link);
+    bool WriteControlSetPlugs(ZevScene* scene);
+
+    // ---- poses, selections and collections
+    bool WritePose(ZevPose* pose);
+    void WritePoseNodes(ZevPose* pose);
+    void WriteSelectionNode(ZevSelectionNode* selectionNode);
+    void WriteSelectionNodeContent(ZevSelectionNode* selectionNode);
+    void WriteSelectionSet(ZevSelectionSet* selectionSet);
+    void WriteSelectionSetMembers(ZevSelectionSet* selectionSet);
+
+    // ---- changes before writing, undone after it
+    // Sets the not-savable flag and records it; nothing when already set.
+    void HideProperty(ZevObject* object, ZevProperty property);
+    // Clears the savable flag and records it; nothing when already clear.
+    void ExcludeObject(ZevObject* object);
+
     // ---- property blocks
     bool WriteObjectProperties(ZevObject* object);
     void WriteObjectPropertiesReportingProgress(ZevObject* object);
     void WriteBinaryData(Zev7ChunkSource& source);
 
 private:
+    void PreprocessForVersion2011(ZevScene& scene);
+    void PreprocessForVersion2012(ZevScene& scene);
+    void TurnConstraintConnections(ZevScene& scene);
+    // Gives every written stack a savable first animation layer.
+    void PrepareStackLayers(ZevScene& scene, bool audio);
     void ProgressStep(const char* label);
     // Binding tables and operators share one record form.
     bool WriteBindingTableRecord(ZevBindingTableBase* table, const char* recordKind);

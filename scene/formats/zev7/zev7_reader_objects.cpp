@@ -22,11 +22,13 @@
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_character.h"
 #include "scene/model/zev_character_pose.h"
+#include "scene/model/zev_constraint.h"
 #include "scene/model/zev_control_set_plug.h"
 #include "scene/model/zev_document.h"
 #include "scene/model/zev_global_settings.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_pose.h"
+#include "scene/model/zev_selection.h"
 #include "scene/model/zev_scene.h"
 
 #include <algorithm>
@@ -244,7 +246,7 @@ bool Zev7FileReader::ReadPoseRecord(ZevDocument* container, const char* subtype,
     if (!pose)
         return true;
     pose->SetIsBindPose(bind);
-    ReadObjectProperties(pose);
+    ReadPose(scene, pose, bind);
     RegisterAndConnectObject(id, pose, container);
     return true;
 }
@@ -284,7 +286,7 @@ bool Zev7FileReader::ReadObject(ZevDocument* container, const char* kind, const 
     if (std::strcmp(kind, "Constraint") == 0 && std::strcmp(subtype, "Character") == 0) {
         ZevCharacter* character = ZevCharacter::Create(container, name);
         if (character) {
-            ReadObjectProperties(character);
+            ReadCharacter(character);
             RegisterObject(id, character);
         }
         return true;
@@ -369,6 +371,17 @@ bool Zev7FileReader::ReadObject(ZevDocument* container, const char* kind, const 
         ReadTexture(ZevFileTexture::Cast(object));
     } else if (ZevBindingTableBase* table = ZevBindingTableBase::Cast(object)) {
         ReadBindingTable(table);
+    } else if (ZevSelectionNode* selectionNode = ZevSelectionNode::Cast(object)) {
+        ReadSelectionNode(selectionNode);
+    } else if (ZevSelectionSet* selectionSet = ZevSelectionSet::Cast(object)) {
+        ReadSelectionSet(selectionSet);
+    } else if (std::strcmp(kind, "Constraint") == 0 && ZevConstraint::Cast(object) &&
+               ZevConstraint::Cast(object)->GetConstraintType() != ZevConstraint::eUnknown) {
+        // Run-time constraint classes read their properties like any other.
+        if (!ReadConstraint(ZevConstraint::Cast(object))) {
+            object->Destroy();
+            return true;
+        }
     } else if (std::strcmp(kind, "Geometry") != 0 || !ReadGeometryRecord(object, subtype)) {
         file.FieldReadNamedInt("Version", 100);
         ReadObjectProperties(object);

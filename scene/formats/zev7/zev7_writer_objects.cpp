@@ -15,11 +15,14 @@
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_collection.h"
 #include "scene/model/zev_constraint.h"
 #include "scene/model/zev_document.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_node_attribute.h"
+#include "scene/model/zev_pose.h"
 #include "scene/model/zev_scene.h"
+#include "scene/model/zev_selection.h"
 
 namespace {
 
@@ -46,16 +49,6 @@ const char* const kZev7DocumentOrder[] = {
 };
 const char* const kZev7AnimationOrder[] = {"ZevAnimStack", "ZevAnimCurve", "ZevAnimCurveNode",
                                            "ZevAnimLayer", "ZevAudioLayer", "ZevAudio"};
-
-// Character constraints are not written by the constraint writer.
-class Zev7NotCharacterFilter : public Zev7CollectFilter {
-public:
-    bool Accept(ZevObject* object) const override
-    {
-        const ZevConstraint* constraint = ZevConstraint::Cast(object);
-        return !constraint || constraint->GetConstraintType() != ZevConstraint::eCharacter;
-    }
-};
 
 } // namespace
 
@@ -122,6 +115,14 @@ void Zev7FileWriter::WriteRecordOfObject(ZevObject* object)
         WriteBindingTable(table);
     else if (ZevBindingOperator* op = ZevBindingOperator::Cast(object))
         WriteBindingOperator(op);
+    else if (ZevPose* pose = ZevPose::Cast(object))
+        WritePose(pose);
+    else if (ZevSelectionNode* selectionNode = ZevSelectionNode::Cast(object))
+        WriteSelectionNode(selectionNode);
+    else if (ZevSelectionSet* selectionSet = ZevSelectionSet::Cast(object))
+        WriteSelectionSet(selectionSet);
+    else if (object->GetClassId() == ZevCollection::ClassId)
+        WriteVersionedPropertiesRecord(object, "Collection", "Version");
     else
         WritePropertiesOnlyRecord(object);
 }
@@ -188,12 +189,12 @@ void Zev7FileWriter::WriteObjects(ZevDocument* document)
         if (!mState->cancelled)
             WriteModels(document, false);
         writeClasses(kZev7SceneObjectOrder);
+        if (!mState->cancelled && Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Character", true))
+            WriteControlSetPlugs(mState->scene);
         writeClasses(kZev7SceneLateOrder);
         if (!mState->cancelled && (Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Constraint", true) ||
-                                   Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Character", true))) {
-            const Zev7NotCharacterFilter notCharacters;
-            WriteObjectsOfClass(ZevManager::FindClass("ZevConstraint"), document, &notCharacters);
-        }
+                                   Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Character", true)))
+            WriteConstraints(mState->scene);
         if (!mState->cancelled)
             WriteAnimation(document);
     } else {

@@ -4,9 +4,12 @@
 // the node tree with names, every node's user properties (type, value,
 // flags), what every node carries (zev7_geometry_comparison.h), its
 // materials (zev7_shading_comparison.h), and the
-// animation stacks. Later record kinds add their checks.
+// animation stacks, the rig (zev7_rig_comparison.h), poses and selections
+// (zev7_pose_comparison.h). Later record kinds add their checks.
 
 #include "tests/scene/formats/zev7/zev7_geometry_comparison.h"
+#include "tests/scene/formats/zev7/zev7_pose_comparison.h"
+#include "tests/scene/formats/zev7/zev7_rig_comparison.h"
 #include "tests/scene/formats/zev7/zev7_shading_comparison.h"
 
 #include "scene/animation/zev_anim_stack.h"
@@ -60,6 +63,8 @@ inline std::vector<std::string> Zev7CompareScenes(const ZevScene& expected, cons
 {
     std::vector<std::string> differences;
     Zev7CompareNodes(expected.GetRootNode(), actual.GetRootNode(), "", differences, options);
+    Zev7CompareRigs(expected, actual, differences);
+    Zev7ComparePosesAndSelections(expected, actual, differences);
     const ZevCriteria stacks = ZevCriteria::ObjectType(ZevAnimStack::ClassId);
     const int expectedStacks = expected.GetRootProperty().GetSrcObjectCount(stacks);
     if (expectedStacks != actual.GetRootProperty().GetSrcObjectCount(stacks)) {
