@@ -15,6 +15,8 @@
 #include <vector>
 
 class ZevBoundary;
+class ZevCharacterPose;
+class ZevProperty;
 class ZevPose;
 class ZevSelectionNode;
 class ZevSelectionSet;
@@ -170,6 +172,10 @@ public:
 
     // ---- poses, selections and collections
     bool ReadPose(ZevScene* scene, ZevPose* pose, bool isBindPose);
+    // False (the caller destroys the pose) without a readable pose scene.
+    bool ReadCharacterPose(ZevCharacterPose* characterPose);
+    // The index-th "P" record of the block into the property.
+    void ReadPoseNodeProperty(ZevProperty& property, int index);
     bool ReadSelectionNode(ZevSelectionNode* selectionNode);
     bool ReadSelectionSet(ZevSelectionSet* selectionSet);
 

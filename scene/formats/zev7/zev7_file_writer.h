@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class ZevBoundary;
+class ZevCharacterPose;
 class ZevProperty;
 class ZevPose;
 class ZevSelectionNode;
@@ -159,6 +160,10 @@ public:
     // ---- poses, selections and collections
     bool WritePose(ZevPose* pose);
     void WritePoseNodes(ZevPose* pose);
+    bool WriteCharacterPoses(ZevScene* scene);
+    void WriteCharacterPoseContent(ZevCharacterPose* characterPose, ZevScene* scene);
+    // The node and everything below it, depth first.
+    void WritePoseSceneNode(ZevNode* node, ZevNode* parent);
     void WriteSelectionNode(ZevSelectionNode* selectionNode);
     void WriteSelectionNodeContent(ZevSelectionNode* selectionNode);
     void WriteSelectionSet(ZevSelectionSet* selectionSet);

@@ -228,13 +228,14 @@ bool Zev7FileReader::ReadPoseRecord(ZevDocument* container, const char* subtype,
     if (!scene)
         return true;
     if (std::strcmp(subtype, "CharacterPose") == 0) {
-        // Until character poses have their own reader they read properties.
         const int posesBefore = scene->GetCharacterPoseCount();
         const int index = scene->CreateCharacterPose(name);
         ZevCharacterPose* characterPose = index >= posesBefore ? scene->GetCharacterPose(index) : nullptr;
         if (characterPose) {
-            ReadObjectProperties(characterPose);
-            RegisterObject(id, characterPose);
+            if (ReadCharacterPose(characterPose))
+                RegisterObject(id, characterPose);
+            else
+                scene->DestroyCharacterPose(index);
         }
         return true;
     }

@@ -189,8 +189,10 @@ void Zev7FileWriter::WriteObjects(ZevDocument* document)
         if (!mState->cancelled)
             WriteModels(document, false);
         writeClasses(kZev7SceneObjectOrder);
-        if (!mState->cancelled && Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Character", true))
+        if (!mState->cancelled && Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Character", true)) {
+            WriteCharacterPoses(mState->scene);
             WriteControlSetPlugs(mState->scene);
+        }
         writeClasses(kZev7SceneLateOrder);
         if (!mState->cancelled && (Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Constraint", true) ||
                                    Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Character", true)))

@@ -4,6 +4,8 @@
 
 #include "tests/scene/formats/zev7/zev7_crafted_file_support.h"
 
+#include "scene/model/zev_character.h"
+#include "scene/model/zev_character_pose.h"
 #include "scene/model/zev_pose.h"
 #include "scene/model/zev_selection.h"
 
@@ -170,6 +172,105 @@ TEST_F(Zev7PosesTest, CountsBeyondTheEntriesAndUnknownIdsAddNothing)
     ASSERT_NE(FindPose(read), nullptr);
     ASSERT_EQ(FindPose(read)->GetCount(), 1);
     EXPECT_STREQ(FindPose(read)->GetNode(0)->GetName(), "hand");
+    read->Destroy();
+}
+
+// A character pose whose scene holds hips > spine > (arm, arm) and whose
+// character links hips and spine by template name.
+ZevCharacterPose* Zev7BuildCharacterPose(ZevScene* scene)
+{
+    ZevCharacterPose* pose = scene->GetCharacterPose(scene->CreateCharacterPose("Pose"));
+    ZevScene* poseScene = pose->GetPoseScene();
+    ZevNode* hips = ZevNode::Create(poseScene, "hips");
+    poseScene->GetRootNode()->AddChild(hips);
+    hips->LclTranslation.Set(ZevDouble3(0, 90, 0));
+    ZevNode* spine = ZevNode::Create(poseScene, "spine");
+    hips->AddChild(spine);
+    spine->LclRotation.Set(ZevDouble3(5, 0, 0));
+    spine->LclScaling.Set(ZevDouble3(1, 2, 1));
+    for (double offset : {1.0, -1.0}) {
+        ZevNode* arm = ZevNode::Create(poseScene, "arm");
+        spine->AddChild(arm);
+        arm->LclTranslation.Set(ZevDouble3(offset, 0, 0));
+    }
+    ZevCharacterLink link;
+    link.node = hips;
+    link.templateName = "hips";
+    link.offsetT = ZevVector4(0, 1, 0);
+    pose->GetCharacter()->SetCharacterLink(0, link, true);
+    link.node = spine;
+    link.templateName = "spine";
+    pose->GetCharacter()->SetCharacterLink(9, link, true);
+    return pose;
+}
+
+TEST_F(Zev7PosesTest, CharacterPosesRoundTripFromVersion7300)
+{
+    Zev7BuildCharacterPose(scene);
+    for (const char* version : {"ZEV201300", "ZEV201900"}) {
+        const std::string path = (scratch / (std::string(version) + ".zev")).string();
+        ASSERT_EQ(WriteScene(scene, path, version), "") << version;
+        ZevScene* read = ReadScene(path);
+        ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
+        EXPECT_EQ(Zev7JoinDifferences(Zev7CompareScenes(*scene, *read)), "") << version;
+        ASSERT_EQ(read->GetCharacterPoseCount(), 1);
+        ZevScene* poseScene = read->GetCharacterPose(0)->GetPoseScene();
+        ZevNode* spine = poseScene->GetRootNode()->GetChild(0)->GetChild(0);
+        EXPECT_EQ(spine->LclScaling.Get()[1], 2.0);
+        EXPECT_EQ(spine->LclRotation.Get()[0], 5.0);
+        EXPECT_EQ(spine->GetChild(1)->LclTranslation.Get()[0], -1.0);
+        read->Destroy();
+    }
+}
+
+TEST_F(Zev7PosesTest, PoseNodeParentsAreTheLatestOfTheirNameOrNone)
+{
+    const std::string path = CraftObjects("parents.zev", {"Pose"}, [&](ZevStreamFieldFile& file) {
+        RecordWith(file, "Pose", 20, "Pose::pose", "CharacterPose", [&] {
+            Block(file, "PoseScene", [&] {
+                file.FieldWriteNamedInt("NbPoseNodes", 6);
+                const char* const nodes[][2] = {
+                    {"a", "RootNode"}, {"a", "a"}, {"b", "a"}, {"lost", "nobody"}, {"c", "lost"}};
+                for (const auto& node : nodes) {
+                    Block(file, "PoseNode", [&] {
+                        file.FieldWriteNamedString("Node", node[0]);
+                        file.FieldWriteNamedString("Parent", node[1]);
+                    });
+                }
+            });
+        });
+    });
+    ZevScene* read = ReadScene(path);
+    ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
+    ASSERT_EQ(read->GetCharacterPoseCount(), 1);
+    ZevNode* root = read->GetCharacterPose(0)->GetRootNode();
+    ASSERT_EQ(root->GetChildCount(), 1);
+    ZevNode* first = root->GetChild(0);
+    ASSERT_EQ(first->GetChildCount(), 1);
+    ZevNode* second = first->GetChild(0);
+    ASSERT_EQ(second->GetChildCount(), 1);
+    EXPECT_STREQ(second->GetChild(0)->GetName(), "b");
+    // "lost" has no parent; its child still finds it.
+    ZevScene* poseScene = read->GetCharacterPose(0)->GetPoseScene();
+    ZevNode* lost = nullptr;
+    for (int i = 0; i < poseScene->GetNodeCount(); ++i) {
+        if (std::string(poseScene->GetNode(i)->GetName()) == "lost")
+            lost = poseScene->GetNode(i);
+    }
+    ASSERT_NE(lost, nullptr);
+    EXPECT_EQ(lost->GetParent(), nullptr);
+    ASSERT_EQ(lost->GetChildCount(), 1);
+    read->Destroy();
+}
+
+TEST_F(Zev7PosesTest, CharacterPosesWithoutAPoseSceneAreDropped)
+{
+    const std::string path = CraftObjects("noscene.zev", {"Pose"}, [&](ZevStreamFieldFile& file) {
+        RecordWith(file, "Pose", 20, "Pose::empty", "CharacterPose", [] {});
+    });
+    ZevScene* read = ReadScene(path);
+    ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
+    EXPECT_EQ(read->GetCharacterPoseCount(), 0);
     read->Destroy();
 }
 

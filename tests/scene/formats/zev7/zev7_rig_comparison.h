@@ -23,8 +23,10 @@ inline bool Zev7RigVectorsEqual(const ZevVector4& a, const ZevVector4& b)
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
 }
 
+// compareNodes false: links whose file form names no node (pose characters).
 inline void Zev7CompareCharacterLinks(const ZevCharacter& expected, const ZevCharacter& actual,
-                                      const std::string& path, std::vector<std::string>& differences)
+                                      const std::string& path, std::vector<std::string>& differences,
+                                      bool compareNodes = true)
 {
     for (int id = 0; id < ZevCharacter::kNodeIdCount; ++id) {
         ZevCharacterLink a;
@@ -38,7 +40,7 @@ inline void Zev7CompareCharacterLinks(const ZevCharacter& expected, const ZevCha
         }
         if (!hasA)
             continue;
-        if (Zev7RigObjectName(a.node) != Zev7RigObjectName(b.node))
+        if (compareNodes && Zev7RigObjectName(a.node) != Zev7RigObjectName(b.node))
             differences.push_back(at + ": node " + Zev7RigObjectName(b.node));
         if (std::string(a.templateName.Buffer()) != b.templateName.Buffer())
             differences.push_back(at + ": template name " + b.templateName.Buffer());
