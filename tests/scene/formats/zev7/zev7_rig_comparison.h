@@ -66,7 +66,8 @@ inline void Zev7CompareCharacterLinks(const ZevCharacter& expected, const ZevCha
     }
 }
 
-// Value properties (not references) of the expected object, by name.
+// Value properties of the expected object by name; references are
+// compared through the objects they name.
 inline void Zev7CompareValueProperties(const ZevObject& expected, const ZevObject& actual, const std::string& path,
                                        std::vector<std::string>& differences)
 {
