@@ -15,6 +15,14 @@
 #include <vector>
 
 class ZevBoundary;
+class ZevCharacterPose;
+class ZevProperty;
+class ZevPose;
+class ZevSelectionNode;
+class ZevSelectionSet;
+class ZevCharacter;
+class ZevConstraint;
+struct ZevCharacterLink;
 class ZevCamera;
 class ZevCameraStereo;
 class ZevCameraSwitcher;
@@ -188,6 +196,23 @@ public:
     // ---- fix-ups after the sections
     void RebuildTrimSurfaceRegions(ZevScene* scene);
     void ApplyLayeredTextureAlphas(ZevScene* scene);
+    // ---- constraints and characters
+    bool ReadCharacter(ZevCharacter* character);
+    void ReadCharacterGroup(ZevCharacter* character, int group);
+    // Nothing for node ids without a link slot.
+    void ReadCharacterLink(ZevCharacter* character, int nodeId);
+    void ReadCharacterLinkRotationSpace(ZevCharacterLink* link);
+    // False (nothing read) when constraints are not imported.
+    bool ReadConstraint(ZevConstraint* constraint);
+
+    // ---- poses, selections and collections
+    bool ReadPose(ZevScene* scene, ZevPose* pose, bool isBindPose);
+    // False (the caller destroys the pose) without a readable pose scene.
+    bool ReadCharacterPose(ZevCharacterPose* characterPose);
+    // The index-th "P" record of the block into the property.
+    void ReadPoseNodeProperty(ZevProperty& property, int index);
+    bool ReadSelectionNode(ZevSelectionNode* selectionNode);
+    bool ReadSelectionSet(ZevSelectionSet* selectionSet);
 
     // ---- property blocks
     bool ReadProperties(ZevObject* object);

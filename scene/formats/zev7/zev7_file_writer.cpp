@@ -123,10 +123,6 @@ bool Zev7FileWriter::GetWriteOptions()
     return true;
 }
 
-bool Zev7FileWriter::PreprocessScene(ZevScene&) { return true; }
-
-bool Zev7FileWriter::PostprocessScene(ZevScene&) { return true; }
-
 void Zev7FileWriter::SetProgressHandler(ZevProgressReporter* progress) { mState->progress = progress; }
 
 void Zev7FileWriter::ProgressStep(const char* label)

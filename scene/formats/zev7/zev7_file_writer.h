@@ -13,6 +13,14 @@
 #include <vector>
 
 class ZevBoundary;
+class ZevCharacterPose;
+class ZevProperty;
+class ZevPose;
+class ZevSelectionNode;
+class ZevSelectionSet;
+class ZevCharacter;
+class ZevConstraint;
+struct ZevCharacterLink;
 class ZevCamera;
 class ZevCameraStereo;
 class ZevCameraSwitcher;
@@ -184,6 +192,34 @@ public:
     // Nothing for a null info.
     bool WriteSceneInfo(ZevDocumentInfo* info);
 
+    // ---- constraints and characters
+    bool WriteConstraints(ZevScene* scene);
+    bool WriteConstraint(ZevConstraint* constraint, ZevScene* scene);
+    // scene: the scene whose nodes count as linked.
+    void WriteCharacter(ZevCharacter* character, ZevScene* scene);
+    void WriteCharacterGroup(ZevCharacter* character, int group, ZevScene* scene);
+    void WriteCharacterLink(ZevCharacter* character, int nodeId, ZevScene* scene);
+    void WriteCharacterLinkRotationSpace(const ZevCharacterLink& link);
+    bool WriteControlSetPlugs(ZevScene* scene);
+
+    // ---- poses, selections and collections
+    bool WritePose(ZevPose* pose);
+    void WritePoseNodes(ZevPose* pose);
+    bool WriteCharacterPoses(ZevScene* scene);
+    void WriteCharacterPoseContent(ZevCharacterPose* characterPose, ZevScene* scene);
+    // The node and everything below it, depth first.
+    void WritePoseSceneNode(ZevNode* node, ZevNode* parent);
+    void WriteSelectionNode(ZevSelectionNode* selectionNode);
+    void WriteSelectionNodeContent(ZevSelectionNode* selectionNode);
+    void WriteSelectionSet(ZevSelectionSet* selectionSet);
+    void WriteSelectionSetMembers(ZevSelectionSet* selectionSet);
+
+    // ---- changes before writing, undone after it
+    // Sets the not-savable flag and records it; nothing when already set.
+    void HideProperty(ZevObject* object, ZevProperty property);
+    // Clears the savable flag and records it; nothing when already clear.
+    void ExcludeObject(ZevObject* object);
+
     // ---- property blocks
     bool WriteObjectProperties(ZevObject* object);
     void WriteObjectPropertiesReportingProgress(ZevObject* object);
@@ -204,6 +240,11 @@ public:
     static std::vector<int> FindChangedControlPoints(const ZevGeometryBase& shape, const ZevGeometryBase& base);
 
 private:
+    void PreprocessForVersion2011(ZevScene& scene);
+    void PreprocessForVersion2012(ZevScene& scene);
+    void TurnConstraintConnections(ZevScene& scene);
+    // Gives every written stack a savable first animation layer.
+    void PrepareStackLayers(ZevScene& scene, bool audio);
     void ProgressStep(const char* label);
     // Binding tables and operators share one record form.
     bool WriteBindingTableRecord(ZevBindingTableBase* table, const char* recordKind);

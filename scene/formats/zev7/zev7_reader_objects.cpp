@@ -27,11 +27,13 @@
 #include "scene/model/zev_document_info.h"
 #include "scene/model/zev_media_clip.h"
 #include "scene/model/zev_character_pose.h"
+#include "scene/model/zev_constraint.h"
 #include "scene/model/zev_control_set_plug.h"
 #include "scene/model/zev_document.h"
 #include "scene/model/zev_global_settings.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_pose.h"
+#include "scene/model/zev_selection.h"
 #include "scene/model/zev_scene.h"
 
 #include <algorithm>
@@ -232,13 +234,14 @@ bool Zev7FileReader::ReadPoseRecord(ZevDocument* container, const char* subtype,
     if (!scene)
         return true;
     if (std::strcmp(subtype, "CharacterPose") == 0) {
-        // Until character poses have their own reader they read properties.
         const int posesBefore = scene->GetCharacterPoseCount();
         const int index = scene->CreateCharacterPose(name);
         ZevCharacterPose* characterPose = index >= posesBefore ? scene->GetCharacterPose(index) : nullptr;
         if (characterPose) {
-            ReadObjectProperties(characterPose);
-            RegisterObject(id, characterPose);
+            if (ReadCharacterPose(characterPose))
+                RegisterObject(id, characterPose);
+            else
+                scene->DestroyCharacterPose(index);
         }
         return true;
     }
@@ -250,7 +253,7 @@ bool Zev7FileReader::ReadPoseRecord(ZevDocument* container, const char* subtype,
     if (!pose)
         return true;
     pose->SetIsBindPose(bind);
-    ReadObjectProperties(pose);
+    ReadPose(scene, pose, bind);
     RegisterAndConnectObject(id, pose, container);
     return true;
 }
@@ -290,7 +293,7 @@ bool Zev7FileReader::ReadObject(ZevDocument* container, const char* kind, const 
     if (std::strcmp(kind, "Constraint") == 0 && std::strcmp(subtype, "Character") == 0) {
         ZevCharacter* character = ZevCharacter::Create(container, name);
         if (character) {
-            ReadObjectProperties(character);
+            ReadCharacter(character);
             RegisterObject(id, character);
         }
         return true;
@@ -375,6 +378,17 @@ bool Zev7FileReader::ReadObject(ZevDocument* container, const char* kind, const 
         ReadTexture(ZevFileTexture::Cast(object));
     } else if (ZevBindingTableBase* table = ZevBindingTableBase::Cast(object)) {
         ReadBindingTable(table);
+    } else if (ZevSelectionNode* selectionNode = ZevSelectionNode::Cast(object)) {
+        ReadSelectionNode(selectionNode);
+    } else if (ZevSelectionSet* selectionSet = ZevSelectionSet::Cast(object)) {
+        ReadSelectionSet(selectionSet);
+    } else if (std::strcmp(kind, "Constraint") == 0 && ZevConstraint::Cast(object) &&
+               ZevConstraint::Cast(object)->GetConstraintType() != ZevConstraint::eUnknown) {
+        // Run-time constraint classes read their properties like any other.
+        if (!ReadConstraint(ZevConstraint::Cast(object))) {
+            object->Destroy();
+            return true;
+        }
     } else if (ZevLayeredTexture* layered = ZevLayeredTexture::Cast(object)) {
         ReadLayeredTexture(layered);
     } else if (ZevVideo* video = ZevVideo::Cast(object)) {

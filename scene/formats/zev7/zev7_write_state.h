@@ -4,6 +4,7 @@
 
 #include "scene/core/zev_string.h"
 #include "scene/formats/zev7/zev7_definitions.h"
+#include "scene/formats/zev7/zev7_scene_changes.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -62,4 +63,6 @@ struct Zev7WriteState {
     // from the same scene come out alike.
     std::unordered_map<const ZevObject*, int64_t> ids;
     int64_t nextId = 1;
+    // Between PreprocessScene and PostprocessScene.
+    Zev7SceneChanges changes;
 };

@@ -23,6 +23,7 @@
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_collection.h"
 #include "scene/model/zev_constraint.h"
 #include "scene/model/zev_container.h"
 #include "scene/model/zev_document_info.h"
@@ -31,7 +32,9 @@
 #include "scene/model/zev_document.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_node_attribute.h"
+#include "scene/model/zev_pose.h"
 #include "scene/model/zev_scene.h"
+#include "scene/model/zev_selection.h"
 
 #include <cstring>
 
@@ -60,16 +63,6 @@ const char* const kZev7DocumentOrder[] = {
 };
 const char* const kZev7AnimationOrder[] = {"ZevAnimStack", "ZevAnimCurve", "ZevAnimCurveNode",
                                            "ZevAnimLayer", "ZevAudioLayer", "ZevAudio"};
-
-// Character constraints are not written by the constraint writer.
-class Zev7NotCharacterFilter : public Zev7CollectFilter {
-public:
-    bool Accept(ZevObject* object) const override
-    {
-        const ZevConstraint* constraint = ZevConstraint::Cast(object);
-        return !constraint || constraint->GetConstraintType() != ZevConstraint::eCharacter;
-    }
-};
 
 } // namespace
 
@@ -163,6 +156,14 @@ void Zev7FileWriter::WriteRecordOfObject(ZevObject* object)
         WriteAnimationStack(stack);
     else if (ZevAnimCurve* curve = ZevAnimCurve::Cast(object))
         WriteAnimationCurve(curve);
+    else if (ZevPose* pose = ZevPose::Cast(object))
+        WritePose(pose);
+    else if (ZevSelectionNode* selectionNode = ZevSelectionNode::Cast(object))
+        WriteSelectionNode(selectionNode);
+    else if (ZevSelectionSet* selectionSet = ZevSelectionSet::Cast(object))
+        WriteSelectionSet(selectionSet);
+    else if (object->GetClassId() == ZevCollection::ClassId)
+        WriteVersionedPropertiesRecord(object, "Collection", "Version");
     else
         WritePropertiesOnlyRecord(object);
 }
@@ -236,12 +237,14 @@ void Zev7FileWriter::WriteObjects(ZevDocument* document)
         if (!mState->cancelled)
             WriteModels(document, false);
         writeClasses(kZev7SceneObjectOrder);
+        if (!mState->cancelled && Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Character", true)) {
+            WriteCharacterPoses(mState->scene);
+            WriteControlSetPlugs(mState->scene);
+        }
         writeClasses(kZev7SceneLateOrder);
         if (!mState->cancelled && (Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Constraint", true) ||
-                                   Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Character", true))) {
-            const Zev7NotCharacterFilter notCharacters;
-            WriteObjectsOfClass(ZevManager::FindClass("ZevConstraint"), document, &notCharacters);
-        }
+                                   Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Character", true)))
+            WriteConstraints(mState->scene);
         if (!mState->cancelled)
             WriteAnimation(document);
     } else {

@@ -325,7 +325,8 @@ TEST_F(Zev7DispatchTest, CharactersPlugsAndCharacterPosesLiveInTheScene)
             Record(file, "Constraint", 10, "Character::walker", "Character");
             Record(file, "ControlSetPlug", 11, "ControlSetPlug::plug", "ControlSetPlug");
             Record(file, "ControlSetPlug", 12, "ControlSetPlug::odd", "Other");
-            Record(file, "Pose", 13, "Pose::stance", "CharacterPose");
+            RecordWith(file, "Pose", 13, "Pose::stance", "CharacterPose",
+                       [&] { Block(file, "PoseScene", [] {}); });
         });
     ZevScene* read = ReadScene(path);
     ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();

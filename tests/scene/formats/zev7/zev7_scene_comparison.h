@@ -6,17 +6,22 @@
 // materials (zev7_shading_comparison.h), its deformers
 // (zev7_deformer_comparison.h), the scene's weighted maps, the
 // animation stacks with their curves, the scene information and the videos
-// (zev7_media_comparison.h). Later record kinds add their checks.
+// (zev7_media_comparison.h), the rig (zev7_rig_comparison.h), poses and
+// selections (zev7_pose_comparison.h) with character poses. Later record
+// kinds add their checks.
 
 #include "tests/scene/formats/zev7/zev7_deformer_comparison.h"
 #include "tests/scene/formats/zev7/zev7_geometry_comparison.h"
 #include "tests/scene/formats/zev7/zev7_media_comparison.h"
+#include "tests/scene/formats/zev7/zev7_pose_comparison.h"
+#include "tests/scene/formats/zev7/zev7_rig_comparison.h"
 #include "tests/scene/formats/zev7/zev7_shading_comparison.h"
 
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_connection_criteria.h"
 #include "scene/core/zev_property.h"
 #include "scene/core/zev_property_flags.h"
+#include "scene/model/zev_character_pose.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
@@ -66,6 +71,26 @@ inline std::vector<std::string> Zev7CompareScenes(const ZevScene& expected, cons
     std::vector<std::string> differences;
     Zev7CompareNodes(expected.GetRootNode(), actual.GetRootNode(), "", differences, options);
     Zev7CompareWeightedMaps(expected, actual, differences);
+    Zev7CompareRigs(expected, actual, differences);
+    Zev7ComparePosesAndSelections(expected, actual, differences);
+    if (expected.GetCharacterPoseCount() != actual.GetCharacterPoseCount()) {
+        differences.push_back("character pose count " + std::to_string(actual.GetCharacterPoseCount()));
+    } else {
+        for (int i = 0; i < expected.GetCharacterPoseCount(); ++i) {
+            const ZevCharacterPose* a = expected.GetCharacterPose(i);
+            const ZevCharacterPose* b = actual.GetCharacterPose(i);
+            const std::string path = std::string("character pose ") + a->GetName();
+            if (std::string(a->GetName()) != b->GetName() || !a->GetRootNode() != !b->GetRootNode() ||
+                !a->GetCharacter() != !b->GetCharacter()) {
+                differences.push_back(path + ": became " + b->GetName());
+                continue;
+            }
+            if (a->GetRootNode())
+                Zev7CompareNodes(a->GetRootNode(), b->GetRootNode(), path, differences, options);
+            if (a->GetCharacter())
+                Zev7CompareCharacterLinks(*a->GetCharacter(), *b->GetCharacter(), path, differences, false);
+        }
+    }
     const ZevCriteria stacks = ZevCriteria::ObjectType(ZevAnimStack::ClassId);
     const int expectedStacks = expected.GetRootProperty().GetSrcObjectCount(stacks);
     if (expectedStacks != actual.GetRootProperty().GetSrcObjectCount(stacks)) {
