@@ -2,22 +2,10 @@
 // and the converter's road end to end: a scene of every kind the model
 // converter reads, written, read, written again and read again.
 
+#include "tests/scene/formats/zev7/zev7_converter_scene.h"
 #include "tests/scene/formats/zev7/zev7_round_trip_support.h"
 
-#include "scene/animation/kfcurve_key.h"
-#include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_curve_node.h"
-#include "scene/animation/zev_anim_layer.h"
-#include "scene/animation/zev_anim_stack.h"
-#include "scene/geometry/zev_binding_table.h"
-#include "scene/geometry/zev_implementation.h"
-#include "scene/geometry/zev_layer_element_material.h"
-#include "scene/geometry/zev_lod_group.h"
-#include "scene/geometry/zev_mesh.h"
-#include "scene/geometry/zev_surface_material.h"
-#include "scene/geometry/zev_texture.h"
-#include "scene/model/zev_document_info.h"
-#include "scene/model/zev_global_settings.h"
 
 namespace {
 
@@ -25,136 +13,14 @@ constexpr uint32_t kZev7TestClampProgressive = KFCurveKeyFlag::GenericClampProgr
 
 class Zev7AnimationTest : public Zev7RoundTripTest {
 protected:
-    ZevNode* AddNode(ZevNode* parent, const char* name)
-    {
-        ZevNode* node = ZevNode::Create(scene, name);
-        parent->AddChild(node);
-        return node;
-    }
+    ZevNode* AddNode(ZevNode* parent, const char* name) { return Zev7ConverterAddNode(scene, parent, name); }
 
-    // A curve on the node's translation X in the layer: three cubic keys,
-    // the middle one with the given tangent mode.
     ZevAnimCurve* AnimateTranslationX(ZevNode* node, ZevAnimLayer* layer, uint32_t middleTangent)
     {
-        ZevProperty translation(node->LclTranslation);
-        ZevAnimCurve* curve = translation.GetCurve(layer, "T", "X", true);
-        const float values[] = {0.0f, 2.0f, 1.0f};
-        curve->KeyModifyBegin();
-        for (int i = 0; i < 3; ++i) {
-            const int index = curve->KeyAdd(ZevTime(ZevTime::kTicksPerSecond * i));
-            curve->KeySet(index, ZevTime(ZevTime::kTicksPerSecond * i), values[i], KFCurveKeyFlag::Cubic,
-                          i == 1 ? middleTangent : KFCurveKeyFlag::TangeantAuto, 0.0f, 0.0f, 0, 0.3333f, 0.3333f,
-                          0.0f, 0.0f);
-        }
-        curve->KeyModifyEnd();
-        return curve;
+        return Zev7AnimateTranslationX(node, layer, middleTangent);
     }
 
-    ZevAnimLayer* AddStack(const char* name)
-    {
-        ZevAnimStack* stack = ZevAnimStack::Create(scene, name);
-        ZevAnimLayer* layer = ZevAnimLayer::Create(scene, (std::string(name) + " layer").c_str());
-        stack->ConnectMember(layer);
-        return layer;
-    }
-
-    // A quad with normals, UVs and one material.
-    ZevMesh* BuildQuad(const char* name)
-    {
-        using LE = ZevLayerElement;
-        ZevMesh* mesh = ZevMesh::Create(scene, name);
-        mesh->InitControlPoints(4);
-        for (int i = 0; i < 4; ++i)
-            mesh->SetControlPointAt(ZevVector4(i & 1 ? 1.0 : 0.0, i & 2 ? 1.0 : 0.0, 0.0, 0.0), i);
-        mesh->BeginPolygon();
-        for (int corner : {0, 1, 3, 2})
-            mesh->AddPolygon(corner);
-        mesh->EndPolygon();
-        if (mesh->GetLayerCount() == 0)
-            mesh->CreateLayer();
-        ZevLayer* layer = mesh->GetLayer(0);
-        ZevLayerElementNormal* normals = ZevLayerElementNormal::Create(mesh, "");
-        normals->SetMappingMode(LE::ByPolygonVertex);
-        normals->SetReferenceMode(LE::Direct);
-        for (int i = 0; i < 4; ++i)
-            normals->GetDirectArray().Add(ZevVector4(0, 0, 1, 0));
-        layer->SetNormals(normals);
-        ZevLayerElementUV* uvs = ZevLayerElementUV::Create(mesh, "map1");
-        uvs->SetMappingMode(LE::ByPolygonVertex);
-        uvs->SetReferenceMode(LE::Direct);
-        for (int corner : {0, 1, 3, 2})
-            uvs->GetDirectArray().Add(ZevVector2(corner & 1 ? 1.0 : 0.0, corner & 2 ? 1.0 : 0.0));
-        layer->SetUVs(uvs, LE::TextureDiffuse);
-        ZevLayerElementMaterial* materials = ZevLayerElementMaterial::Create(mesh, "");
-        materials->SetMappingMode(LE::AllSame);
-        materials->SetReferenceMode(LE::IndexToDirect);
-        materials->GetIndexArray().Add(0);
-        layer->SetMaterials(materials);
-        return mesh;
-    }
-
-    // What the model converter reads: nodes with transforms and user
-    // properties under a level-of-detail group, meshes with normals, UVs and
-    // materials of both classes with file and layered textures, a shader
-    // implementation with its binding table, a stack with curves, settings,
-    // and the scene information with a thumbnail.
-    void BuildConverterScene()
-    {
-        ZevNode* lod = AddNode(scene->GetRootNode(), "model");
-        lod->SetNodeAttribute(ZevLODGroup::Create(scene, "lod"));
-        lod->LclTranslation.Set(ZevDouble3(1, 2, 3));
-        lod->LclRotation.Set(ZevDouble3(0, 90, 0));
-        UserProperty(lod, ZevBuiltInDataType::KString, "asset").Set(ZevString("rock"));
-        UserProperty(lod, ZevBuiltInDataType::Number, "mass", true).Set(12.5);
-        ZevNode* levels[2] = {AddNode(lod, "level0"), AddNode(lod, "level1")};
-        levels[1]->LclScaling.Set(ZevDouble3(0.5, 0.5, 0.5));
-        for (ZevNode* level : levels)
-            level->SetNodeAttribute(BuildQuad((std::string(level->GetName()) + "_mesh").c_str()));
-
-        ZevSurfacePhong* phong = ZevSurfacePhong::Create(scene, "stone");
-        phong->Diffuse.Set(ZevDouble3(0.4, 0.4, 0.35));
-        phong->Shininess.Set(12.0);
-        ZevFileTexture* albedo = ZevFileTexture::Create(scene, "albedo");
-        albedo->SetFileName("/textures/albedo.png");
-        albedo->SetUVScaling(ZevVector2(2.0, 2.0));
-        phong->Diffuse.ConnectSrcObject(albedo);
-        ZevSurfaceLambert* lambert = ZevSurfaceLambert::Create(scene, "moss");
-        ZevLayeredTexture* layered = ZevLayeredTexture::Create(scene, "mossLayers");
-        for (const char* name : {"mossBase", "mossTop"}) {
-            ZevFileTexture* texture = ZevFileTexture::Create(scene, name);
-            texture->SetFileName((std::string("/textures/") + name + ".png").c_str());
-            layered->GetRootProperty().ConnectSrcObject(texture);
-        }
-        layered->SetTextureBlendMode(1, ZevLayeredTexture::eModulate);
-        layered->SetTextureAlpha(1, 0.5);
-        lambert->Diffuse.ConnectSrcObject(layered);
-        levels[0]->AddMaterial(phong);
-        levels[1]->AddMaterial(lambert);
-
-        ZevImplementation* implementation = ZevImplementation::Create(scene, "stoneShader");
-        ZevBindingTable* table = ZevBindingTable::Create(scene, "stoneBindings");
-        ZevBindingTableEntry& entry = table->AddNewEntry();
-        entry.SetSource("DiffuseColor");
-        entry.SetEntryType("ZevPropertyEntry", true);
-        entry.SetDestination("diffuse");
-        entry.SetEntryType("ZevSemanticEntry", false);
-        implementation->GetRootProperty().ConnectSrcObject(table);
-        phong->GetRootProperty().ConnectSrcObject(implementation);
-
-        AnimateTranslationX(lod, AddStack("Idle"), KFCurveKeyFlag::TangeantUser);
-
-        scene->GetGlobalSettings()->SetAmbientColor(ZevColor(0.25, 0.5, 0.75, 1.0));
-        scene->GetGlobalSettings()->SetTimeMode(6);
-
-        ZevDocumentInfo* info = scene->GetDocumentInfo();
-        info->mTitle = "Rock";
-        info->mComment = "with, commas and \"quotes\"";
-        ZevThumbnail* thumbnail = ZevThumbnail::Create(scene, "preview");
-        thumbnail->SetImageSize(ZevThumbnail::e64x64);
-        for (int i = 0; i < thumbnail->GetImageByteCount(); ++i)
-            thumbnail->GetImageData()[i] = static_cast<uint8_t>(i * 7);
-        info->SetSceneThumbnail(thumbnail);
-    }
+    ZevAnimLayer* AddStack(const char* name) { return Zev7AddStack(scene, name); }
 };
 
 TEST_F(Zev7AnimationTest, CurvesRoundTripWithTheirKeysAndKeylessCurvesAreNotWritten)
@@ -224,13 +90,20 @@ TEST_F(Zev7AnimationTest, OldKeyVersionGetsUserTangentsThroughACopy)
 
 TEST_F(Zev7AnimationTest, TheConvertersSceneSurvivesWriteReadWriteRead)
 {
-    BuildConverterScene();
+    Zev7BuildConverterScene(scene);
     for (int form : {0, 1}) {
         const std::string first = (scratch / ("first" + std::to_string(form) + ".zev")).string();
         ASSERT_EQ(WriteScene(scene, first, "ZEV201900", form), "");
         ZevScene* read = ReadScene(first, "firstRead");
         ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
         EXPECT_EQ(Zev7JoinDifferences(Zev7CompareScenes(*scene, *read)), "") << form;
+        // The read shape is whole after completion, with normals mapped as
+        // its base's; the second comparison then checks them too.
+        ZevShape* lift = read->GetSrcObject<ZevShape>(0);
+        ASSERT_NE(lift, nullptr);
+        EXPECT_EQ(lift->GetControlPointsCount(), 4);
+        ASSERT_TRUE(lift->GetLayer(0) && lift->GetLayer(0)->GetNormals()) << form;
+        EXPECT_EQ(lift->GetLayer(0)->GetNormals()->GetMappingMode(), ZevLayerElement::ByPolygonVertex);
 
         const std::string second = (scratch / ("second" + std::to_string(form) + ".zev")).string();
         ASSERT_EQ(WriteScene(read, second, "ZEV201900", form), "");
