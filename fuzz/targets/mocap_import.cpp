@@ -1,6 +1,6 @@
 // Bytes imported as a motion-capture file through the importer and the
 // plug-in registry: the first byte picks the format by its extension, the
-// rest is the file. The plug-in must refuse or read, never crash, hang or
+// rest is the file (AMC motion after a fixed ASF skeleton). The plug-in must refuse or read, never crash, hang or
 // read outside the file. Marker headers announcing many markers and
 // frames are valid but slow by nature and skipped (see the marker targets).
 #include "fuzz/targets/motion_skeleton_import.h"
@@ -24,7 +24,28 @@ const MocapFuzzFormat kMocapFuzzFormats[] = {
     {"input.c3d", [](const char* path) { return fuzz::MotionMarkerInputIsCheap<ZevC3dDocument>(path, "rb"); }},
     {"input.aoa", [](const char* path) { return fuzz::MotionMarkerInputIsCheap<ZevAoaDocument>(path, "r"); }},
     {"input.mcd", [](const char* path) { return fuzz::MotionMarkerInputIsCheap<ZevAoaDocument>(path, "r"); }},
+    {"input.asf", nullptr},
+    {"input.amc", nullptr},
 };
+
+const char kMocapFuzzSkeleton[] = ":version 1.10\n:name fuzz\n:units\n  length 0.5\n  angle deg\n:root\n"
+                                  "  order tx ty tz rz ry rx\n  axis xyz\n  position 0 0 0\n  orientation 0 0 0\n"
+                                  ":bonedata\n"
+                                  "  begin\n    name hip\n    direction 1 0 0\n    length 2\n    axis 0 0 10 xyz\n"
+                                  "  end\n"
+                                  "  begin\n    name thigh\n    direction 0 -1 0\n    length 4\n    axis 5 0 0 zyx\n"
+                                  "    dof rx ry rz\n    limits (-160 20) (-70 70) (-60 70)\n  end\n"
+                                  ":hierarchy\n  begin\n    root hip\n    hip thigh\n  end\n";
+
+// Open and read; the options step only where it keeps a held skeleton.
+void ImportMocapFile(const std::string& path, bool optionsStep)
+{
+    fuzz::MotionMarkerFuzzState& state = fuzz::MotionMarkerState();
+    ZevImporter* importer = ZevImporter::Create(fuzz::SceneManager(), "");
+    if (importer->Initialize(path.c_str(), -1, state.settings) && (!optionsStep || importer->GetImportOptions(0)))
+        importer->Import(state.scene, false);
+    importer->Destroy();
+}
 
 } // namespace
 
@@ -32,15 +53,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const MocapFuzzFormat& format = kMocapFuzzFormats[data[0] % (sizeof(kMocapFuzzFormats) / sizeof(kMocapFuzzFormats[0]))];
+    const size_t formats = sizeof(kMocapFuzzFormats) / sizeof(kMocapFuzzFormats[0]);
+    const MocapFuzzFormat& format = kMocapFuzzFormats[data[0] % formats];
+    const bool motion = std::string(format.fileName) == "input.amc";
     const std::string path = fuzz::WriteSkeletonInput(data + 1, size - 1, format.fileName);
     if (format.cheap && !format.cheap(path.c_str()))
         return 0;
+    // Beside the input: each input gets a fresh folder.
+    const std::string skeletonPath = path + ".asf";
+    if (motion)
+        fuzz::WriteFile(skeletonPath, std::string_view(kMocapFuzzSkeleton, sizeof(kMocapFuzzSkeleton) - 1));
     fuzz::MotionMarkerFuzzState& state = fuzz::MotionMarkerState();
-    ZevImporter* importer = ZevImporter::Create(fuzz::SceneManager(), "");
-    if (importer->Initialize(path.c_str(), -1, state.settings) && importer->GetImportOptions(0))
-        importer->Import(state.scene, false);
-    importer->Destroy();
+    if (motion)
+        ImportMocapFile(skeletonPath, true);
+    ImportMocapFile(path, !motion);
+    state.settings->GetImportInfo().Reset(0);
     fuzz::ClearSkeletonImport(*state.scene);
     return 0;
 }

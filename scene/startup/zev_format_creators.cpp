@@ -17,6 +17,7 @@
 #include "scene/formats/obj/obj_file_reader.h"
 #include "scene/formats/obj/obj_file_writer.h"
 #include "scene/formats/3ds/plugins/tds_file_reader.h"
+#include "scene/formats/motion/zev_acclaim_plugins.h"
 #include "scene/formats/motion/zev_bvh_plugin.h"
 #include "scene/formats/motion/zev_htr_plugin.h"
 #include "scene/formats/motion/zev_marker_plugins.h"
@@ -44,6 +45,10 @@ void ZevInstallFormatCreators()
     ZevSetWriterCreator(eBvhFileWriter, &BvhFileWriter::Create);
     ZevSetReaderCreator(eHtrFileReader, &HtrFileReader::Create);
     ZevSetWriterCreator(eHtrFileWriter, &HtrFileWriter::Create);
+    ZevSetReaderCreator(eAsfFileReader, &AsfFileReader::Create);
+    ZevSetReaderCreator(eAmcFileReader, &AmcFileReader::Create);
+    ZevSetWriterCreator(eAsfFileWriter, &AsfFileWriter::Create);
+    ZevSetWriterCreator(eAmcFileWriter, &AmcFileWriter::Create);
     ZevSetReaderCreator(eTrcFileReader, &TrcFileReader::Create);
     ZevSetReaderCreator(eC3dFileReader, &C3dFileReader::Create);
     ZevSetReaderCreator(eMcdAoaFileReader, &McdAoaFileReader::Create);

@@ -135,28 +135,6 @@ int HtrFileWriter::CountSegments(ZevNode* node)
     return count;
 }
 
-void HtrFileWriter::CopySourcePivotToDestination(ZevNode* node)
-{
-    node->VisitSubtree([](ZevNode* each) {
-        each->ResetPivotSet(1);
-        each->SetRotationActive(true);
-        each->SetPivotState(1, 0);
-        each->SetRotationOffset(1, each->GetRotationOffset(0));
-        each->SetPreRotation(1, each->GetPreRotation(0));
-    });
-}
-
-void HtrFileWriter::CopyDestinationPivotToSource(ZevNode* node)
-{
-    node->VisitSubtree([](ZevNode* each) {
-        each->ResetPivotSet(0);
-        each->SetRotationActive(true);
-        each->SetPivotState(0, 0);
-        each->SetRotationOffset(0, each->GetRotationOffset(1));
-        each->SetPreRotation(0, each->GetPreRotation(1));
-    });
-}
-
 void HtrFileWriter::ApplyRestPose(ZevNode* node, ZevPose* pose)
 {
     if (!pose || !pose->IsRestPose())
@@ -260,9 +238,8 @@ bool HtrFileWriter::Write(ZevDocument* document)
     if (!CheckSpaceInNodeNames(mRoot, spaces))
         return Fail(spaces.Buffer());
 
-    CopySourcePivotToDestination(mRoot);
-    mRoot->ConvertPivotAnimationRecursive(scene->GetCurrentAnimationStack(), 1, 30.0, false);
-    CopyDestinationPivotToSource(mRoot);
+    // The rotation order is not carried over in this format.
+    BakePivots(mRoot, scene->GetCurrentAnimationStack(), false);
 
     mGlobalPosition = zev_motion_options::GetBool(mIOSettings, zev_motion_options::kExportFromGlobalPosition, true);
     ZevNode* base = mGlobalPosition ? mRoot->GetParent() : scene->GetRootNode();

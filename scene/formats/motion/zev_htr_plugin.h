@@ -45,8 +45,6 @@ public:
     // A leaf named with "_End" is no segment; every other node is.
     static bool IsSegment(ZevNode* node);
     static int CountSegments(ZevNode* node);
-    static void CopySourcePivotToDestination(ZevNode* node);
-    static void CopyDestinationPivotToSource(ZevNode* node);
     // Rotation offsets and pre-rotations from a rest pose's local matrices.
     static void ApplyRestPose(ZevNode* node, ZevPose* pose);
 

@@ -3,6 +3,28 @@
 #include "scene/core/zev_status.h"
 #include "scene/formats/motion/zev_motion_options.h"
 #include "scene/formats/motion/zev_motion_text_file.h"
+#include "scene/model/zev_node.h"
+
+namespace {
+
+// One pivot set made active with the other set's offset and pre-rotation.
+void CopySkeletonPivotSet(ZevNode* node, int from, int to, bool withOrder)
+{
+    node->VisitSubtree([from, to, withOrder](ZevNode* each) {
+        each->ResetPivotSet(to);
+        if (withOrder) {
+            int order = 0;
+            each->GetRotationOrder(from, order);
+            each->SetRotationOrder(to, order);
+        }
+        each->SetRotationActive(true);
+        each->SetPivotState(to, 0);
+        each->SetRotationOffset(to, each->GetRotationOffset(from));
+        each->SetPreRotation(to, each->GetPreRotation(from));
+    });
+}
+
+} // namespace
 
 ZevSkeletonFileWriter::ZevSkeletonFileWriter(ZevManager& manager, int id, ZevStatus& status)
     : ZevFileWriter(manager, id, status)
@@ -66,4 +88,21 @@ bool ZevSkeletonFileWriter::Fail(const char* message)
 {
     mStatus->SetCode(ZevStatus::kUnknownError, "%s", message);
     return false;
+}
+
+void ZevSkeletonFileWriter::CopySourcePivotToDestination(ZevNode* node, bool withOrder)
+{
+    CopySkeletonPivotSet(node, 0, 1, withOrder);
+}
+
+void ZevSkeletonFileWriter::CopyDestinationPivotToSource(ZevNode* node, bool withOrder)
+{
+    CopySkeletonPivotSet(node, 1, 0, withOrder);
+}
+
+void ZevSkeletonFileWriter::BakePivots(ZevNode* root, ZevAnimStack* stack, bool withOrder)
+{
+    CopySourcePivotToDestination(root, withOrder);
+    root->ConvertPivotAnimationRecursive(stack, 1, 30.0, false);
+    CopyDestinationPivotToSource(root, withOrder);
 }

@@ -7,7 +7,9 @@
 #include "scene/core/zev_time.h"
 #include "scene/io/zev_file_writer.h"
 
+class ZevAnimStack;
 class ZevMotionTextFile;
+class ZevNode;
 class ZevScene;
 
 class ZevSkeletonFileWriter : public ZevFileWriter {
@@ -22,6 +24,14 @@ public:
     bool IsFileOpen() override;
     bool PreprocessScene(ZevScene& scene) override;
     bool PostprocessScene(ZevScene& scene) override;
+
+    // Pivots of the hierarchy baked into its animation in three passes:
+    // source rotation offset and pre-rotation (and with withOrder the
+    // rotation order) copied to the destination set, the animation converted
+    // to that set on the stack, and the set copied back as the source.
+    static void CopySourcePivotToDestination(ZevNode* node, bool withOrder);
+    static void CopyDestinationPivotToSource(ZevNode* node, bool withOrder);
+    static void BakePivots(ZevNode* root, ZevAnimStack* stack, bool withOrder);
 
 protected:
     virtual ZevMotionTextFile* NewDocument() = 0;
