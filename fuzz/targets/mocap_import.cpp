@@ -28,15 +28,6 @@ const MocapFuzzFormat kMocapFuzzFormats[] = {
     {"input.amc", nullptr},
 };
 
-const char kMocapFuzzSkeleton[] = ":version 1.10\n:name fuzz\n:units\n  length 0.5\n  angle deg\n:root\n"
-                                  "  order tx ty tz rz ry rx\n  axis xyz\n  position 0 0 0\n  orientation 0 0 0\n"
-                                  ":bonedata\n"
-                                  "  begin\n    name hip\n    direction 1 0 0\n    length 2\n    axis 0 0 10 xyz\n"
-                                  "  end\n"
-                                  "  begin\n    name thigh\n    direction 0 -1 0\n    length 4\n    axis 5 0 0 zyx\n"
-                                  "    dof rx ry rz\n    limits (-160 20) (-70 70) (-60 70)\n  end\n"
-                                  ":hierarchy\n  begin\n    root hip\n    hip thigh\n  end\n";
-
 // Open and read; the options step only where it keeps a held skeleton.
 void ImportMocapFile(const std::string& path, bool optionsStep)
 {
@@ -62,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Beside the input: each input gets a fresh folder.
     const std::string skeletonPath = path + ".asf";
     if (motion)
-        fuzz::WriteFile(skeletonPath, std::string_view(kMocapFuzzSkeleton, sizeof(kMocapFuzzSkeleton) - 1));
+        fuzz::WriteFile(skeletonPath,
+                        std::string_view(fuzz::kAcclaimFuzzSkeleton, sizeof(fuzz::kAcclaimFuzzSkeleton) - 1));
     fuzz::MotionMarkerFuzzState& state = fuzz::MotionMarkerState();
     if (motion)
         ImportMocapFile(skeletonPath, true);

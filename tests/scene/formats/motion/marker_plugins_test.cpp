@@ -2,6 +2,7 @@
 // the option adjustments and the C3D frame-range check.
 #include "motion_test_support.h"
 
+#include "scene/formats/motion/zev_c3d_value.h"
 #include "scene/formats/motion/zev_marker_plugins.h"
 #include "scene/io/zev_io_base.h"
 
@@ -149,6 +150,28 @@ TEST_F(MarkerPluginTest, C3dExportStartingAtTenSecondsStartsAtFrame300)
     ASSERT_TRUE(document.ReadHeader(markers, first, frames, rate, scale));
     EXPECT_EQ(frames, 2);
     EXPECT_NEAR(first.GetSeconds() * rate, 300.0, 1e-6);
+}
+
+} // namespace
+
+namespace {
+
+// A C3D parameter with a zero dimension among many large ones holds no
+// elements; counting them must not overflow on the way.
+TEST(C3dValueCount, ZeroDimensionEmptiesTheValueWithoutOverflow)
+{
+    int32_t dimensions[40];
+    for (int32_t& dimension : dimensions)
+        dimension = 255;
+    dimensions[39] = 0;
+    ZevC3dValue value;
+    value.Allocate(ZevC3dValue::eByte, dimensions, 40);
+    EXPECT_EQ(value.GetElementCount(), 0);
+    EXPECT_EQ(value.data, nullptr);
+    dimensions[39] = 255;
+    value.Allocate(ZevC3dValue::eByte, dimensions, 40);
+    EXPECT_EQ(value.GetElementCount(), INT64_MAX);
+    EXPECT_EQ(value.data, nullptr);
 }
 
 } // namespace
