@@ -90,3 +90,5 @@ fuzz_target(motion_bvh DEPS scene_formats_motion scene_startup scene_io scene_ob
 fuzz_target(motion_htr DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
 fuzz_target(motion_asf DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
 fuzz_target(motion_amc DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
+# Motion-capture files imported through the plug-in registry.
+fuzz_target(mocap_import DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)

@@ -8,26 +8,12 @@
 #include "scene/formats/motion/zev_asf_file.h"
 #include "scene/formats/motion/zev_skeleton_curves.h"
 
-namespace {
-
-const char kAmcFuzzSkeleton[] = ":version 1.10\n:name fuzz\n:units\n  length 0.5\n  angle deg\n:root\n"
-                                "  order tx ty tz rz ry rx\n  axis xyz\n  position 0 0 0\n  orientation 0 0 0\n"
-                                ":bonedata\n"
-                                "  begin\n    name hip\n    direction 1 0 0\n    length 2\n    axis 0 0 10 xyz\n"
-                                "  end\n"
-                                "  begin\n    name thigh\n    direction 0 -1 0\n    length 4\n    axis 5 0 0 zyx\n"
-                                "    dof rx ry rz\n    limits (-160 20) (-70 70) (-60 70)\n  end\n"
-                                "  begin\n    name foot\n    direction 0 0 1\n    length 1\n    axis 0 0 0 xyz\n"
-                                "    dof tx rz\n    limits (-1 1) (-10 10)\n  end\n"
-                                ":hierarchy\n  begin\n    root hip\n    hip thigh\n    thigh foot\n  end\n";
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::MotionMarkerFuzzState& state = fuzz::MotionMarkerState();
-    const std::string skeletonPath = fuzz::WriteSkeletonInput(
-        reinterpret_cast<const uint8_t*>(kAmcFuzzSkeleton), sizeof(kAmcFuzzSkeleton) - 1, "skeleton.asf");
+    const std::string skeletonPath =
+        fuzz::WriteSkeletonInput(reinterpret_cast<const uint8_t*>(fuzz::kAcclaimFuzzSkeleton),
+                                 sizeof(fuzz::kAcclaimFuzzSkeleton) - 1, "skeleton.asf");
     const bool inOffset = size % 2 == 1;
     const bool inPreRotation = size % 4 >= 2;
     ZevAsfDocument* document = ZevAsfDocument::Create();

@@ -17,6 +17,10 @@
 #include "scene/formats/obj/obj_file_reader.h"
 #include "scene/formats/obj/obj_file_writer.h"
 #include "scene/formats/3ds/plugins/tds_file_reader.h"
+#include "scene/formats/motion/zev_acclaim_plugins.h"
+#include "scene/formats/motion/zev_bvh_plugin.h"
+#include "scene/formats/motion/zev_htr_plugin.h"
+#include "scene/formats/motion/zev_marker_plugins.h"
 #include "scene/io/zev_io_format_creators.h"
 
 void ZevInstallFormatCreators()
@@ -37,4 +41,18 @@ void ZevInstallFormatCreators()
     ZevSetWriterCreator(eDxfFileWriter, &DxfFileWriter::Create);
     ZevSetWriterCreator(eObjFileWriter, &ObjFileWriter::Create);
     ZevSetReaderCreator(eThreeDsFileReader, &ThreeDsFileReader::Create);
+    ZevSetReaderCreator(eBvhFileReader, &BvhFileReader::Create);
+    ZevSetWriterCreator(eBvhFileWriter, &BvhFileWriter::Create);
+    ZevSetReaderCreator(eHtrFileReader, &HtrFileReader::Create);
+    ZevSetWriterCreator(eHtrFileWriter, &HtrFileWriter::Create);
+    ZevSetReaderCreator(eAsfFileReader, &AsfFileReader::Create);
+    ZevSetReaderCreator(eAmcFileReader, &AmcFileReader::Create);
+    ZevSetWriterCreator(eAsfFileWriter, &AsfFileWriter::Create);
+    ZevSetWriterCreator(eAmcFileWriter, &AmcFileWriter::Create);
+    ZevSetReaderCreator(eTrcFileReader, &TrcFileReader::Create);
+    ZevSetReaderCreator(eC3dFileReader, &C3dFileReader::Create);
+    ZevSetReaderCreator(eMcdAoaFileReader, &McdAoaFileReader::Create);
+    ZevSetWriterCreator(eTrcFileWriter, &TrcFileWriter::Create);
+    ZevSetWriterCreator(eC3dFileWriter, &C3dFileWriter::Create);
+    ZevSetWriterCreator(eMcdAoaFileWriter, &McdAoaFileWriter::Create);
 }

@@ -48,7 +48,10 @@ void ZevC3dValue::Allocate(uint32_t newType, const int32_t* newDimensions, int c
         dimensions[i] = newDimensions[i];
     dimensions[count] = 1;
     ownership = eOwnsDimensions;
-    const int64_t bytes = GetElementCount() * GetElementSize();
+    const int64_t elements = GetElementCount();
+    const int64_t size = GetElementSize();
+    // A saturated count is no size to allocate.
+    const int64_t bytes = size > 0 && elements < INT64_MAX / size ? elements * size : 0;
     if (bytes > 0) {
         data = ZevCalloc(static_cast<size_t>(bytes), 1);
         ownership |= eOwnsData;
@@ -59,9 +62,18 @@ int64_t ZevC3dValue::GetElementCount() const
 {
     if (!dimensions || dimensionCount <= 0)
         return 0;
+    // A zero dimension empties the value whatever the others hold; the
+    // product of the rest saturates rather than overflows.
+    for (int i = 0; i < dimensionCount; ++i) {
+        if (dimensions[i] <= 0)
+            return 0;
+    }
     int64_t count = 1;
-    for (int i = 0; i < dimensionCount; ++i)
+    for (int i = 0; i < dimensionCount; ++i) {
+        if (count > INT64_MAX / dimensions[i])
+            return INT64_MAX;
         count *= dimensions[i];
+    }
     return count;
 }
 

@@ -1,0 +1,388 @@
+#include "scene/formats/motion/zev_acclaim_plugins.h"
+
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
+#include "scene/core/zev_affine_matrix.h"
+#include "scene/core/zev_path.h"
+#include "scene/core/zev_status.h"
+#include "scene/formats/export/scene_document.h"
+#include "scene/formats/motion/zev_amc_file.h"
+#include "scene/formats/motion/zev_asf_document.h"
+#include "scene/formats/motion/zev_asf_file.h"
+#include "scene/formats/motion/zev_motion_options.h"
+#include "scene/io/zev_io_format_creators.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+namespace acclaim_options = zev_motion_options;
+
+constexpr const char kAcclaimCorrupted[] = "File is corrupted (or invalid)";
+constexpr const char kAcclaimNoSingleRoot[] = "Scene must have a single root node";
+
+// "Import|AdvOptGrp|FileFormat|<group>|<name>" and the export form.
+ZevString AcclaimOption(bool exportSide, const char* group, const char* name)
+{
+    ZevString path = exportSide ? "Export|AdvOptGrp|FileFormat|" : "Import|AdvOptGrp|FileFormat|";
+    path += group;
+    path += "|";
+    path += name;
+    return path;
+}
+
+bool AcclaimBool(ZevIOSettings* settings, bool exportSide, const char* group, const char* name, bool fallback)
+{
+    return acclaim_options::GetBool(settings, AcclaimOption(exportSide, group, name).Buffer(), fallback);
+}
+
+// What both readers' options step sets under their group.
+void SetAcclaimReadOptions(ZevIOSettings* settings, const char* group)
+{
+    if (!settings)
+        return;
+    const struct {
+        const char* name;
+        bool value;
+    } values[] = {{"MotionCreateReferenceNode", true},
+                  {"MotionDummyNodes", false},
+                  {"MotionLimits", false},
+                  {"MotionBaseTInOffset", true},
+                  {"MotionBaseRInPrerotation", true}};
+    for (const auto& value : values)
+        settings->SetBoolProp(AcclaimOption(false, group, value.name).Buffer(), value.value);
+}
+
+// "<skeleton>:reference", "ASF:reference" for an unnamed skeleton.
+ZevString AcclaimReferenceName(const ZevAsfDocument& skeleton)
+{
+    ZevString name = skeleton.GetName()[0] ? skeleton.GetName() : "ASF";
+    name += ":reference";
+    return name;
+}
+
+ZevAsfDocument* HeldSkeleton(ZevIOSettings* settings, bool exportSide)
+{
+    if (!settings)
+        return nullptr;
+    ZevIODirectionInfo& info = exportSide ? settings->GetExportInfo() : settings->GetImportInfo();
+    return static_cast<ZevAsfDocument*>(info.asfDocument);
+}
+
+bool FailWithoutMessage(ZevStatus& status)
+{
+    status.SetCode(ZevStatus::kUnknownError);
+    return false;
+}
+
+} // namespace
+
+AsfFileReader::AsfFileReader(ZevManager& manager, int id, ZevStatus& status)
+    : ZevSkeletonFileReader(manager, id, status)
+{
+}
+
+ZevFileReader* AsfFileReader::Create(const ZevReaderCreation& creation)
+{
+    return new AsfFileReader(creation.manager, creation.id, creation.status);
+}
+
+ZevMotionTextFile* AsfFileReader::NewDocument()
+{
+    return new ZevAsfFile(false);
+}
+
+bool AsfFileReader::GetReadOptions(bool)
+{
+    if (!mDocument)
+        return Fail("File not opened");
+    SetAcclaimReadOptions(mIOSettings, "Acclaim_ASF");
+    return true;
+}
+
+bool AsfFileReader::Read(ZevDocument* document)
+{
+    ZevScene* scene = BeginRead(document);
+    if (!scene)
+        return false;
+    ZevAsfDocument* skeleton = ZevAsfDocument::Create();
+    const bool dummies = AcclaimBool(mIOSettings, false, "Acclaim_ASF", "MotionDummyNodes", false);
+    const bool limits = AcclaimBool(mIOSettings, false, "Acclaim_ASF", "MotionLimits", false);
+    const bool baseT = AcclaimBool(mIOSettings, false, "Acclaim_ASF", "MotionBaseTInOffset", true);
+    const bool baseR = AcclaimBool(mIOSettings, false, "Acclaim_ASF", "MotionBaseRInPrerotation", true);
+    if (!static_cast<ZevAsfFile*>(mDocument)->Read(*skeleton, !dummies, baseT, baseR)) {
+        skeleton->DestroyAndFree();
+        mStatus->SetCode(7, "%s", kAcclaimCorrupted);
+        return false;
+    }
+    ZevNode* root = skeleton->CreateNodes(*scene, "", limits, baseT, baseR);
+    if (!root || !HasUniqueNames(root)) {
+        if (root)
+            root->Destroy(true);
+        skeleton->DestroyAndFree();
+        return Fail(kAcclaimCorrupted);
+    }
+    ZevNode* parent = scene->GetRootNode();
+    if (AcclaimBool(mIOSettings, false, "Acclaim_ASF", "MotionCreateReferenceNode", true)) {
+        if (ZevNode* reference = ZevNode::Create(mManager, AcclaimReferenceName(*skeleton).Buffer())) {
+            scene->GetRootNode()->AddChild(reference);
+            parent = reference;
+        }
+    }
+    parent->AddChild(root);
+    if (mIOSettings)
+        mIOSettings->GetImportInfo().SetAsfScene(skeleton, true);
+    else
+        skeleton->DestroyAndFree();
+    return true;
+}
+
+AmcFileReader::AmcFileReader(ZevManager& manager, int id, ZevStatus& status)
+    : ZevSkeletonFileReader(manager, id, status)
+{
+}
+
+ZevFileReader* AmcFileReader::Create(const ZevReaderCreation& creation)
+{
+    return new AmcFileReader(creation.manager, creation.id, creation.status);
+}
+
+ZevMotionTextFile* AmcFileReader::NewDocument()
+{
+    ZevAmcFile* file = new ZevAmcFile(false);
+    file->SetIOSettings(GetIOSettings());
+    return file;
+}
+
+bool AmcFileReader::GetReadOptions(bool)
+{
+    if (!mDocument)
+        return Fail("File not opened");
+    if (mIOSettings)
+        mIOSettings->GetImportInfo().Reset(0);
+    SetAcclaimReadOptions(mIOSettings, "Acclaim_AMC");
+    if (!static_cast<ZevAmcFile*>(mDocument)->ReadOptions()) {
+        mStatus->SetCode(7, "File is corrupted");
+        return false;
+    }
+    return true;
+}
+
+ZevString AmcFileReader::MakeUniqueTakeName(ZevScene& scene) const
+{
+    const ZevString base = ZevPathUtils::GetFileName(mFileName.Buffer(), false);
+    ZevArray<ZevString*> names;
+    scene.FillAnimStackNameArray(names);
+    ZevString candidate = base;
+    for (int number = 1;; ++number) {
+        bool taken = false;
+        for (ZevString* name : names)
+            taken = taken || std::strcmp(name->Buffer(), candidate.Buffer()) == 0;
+        if (!taken)
+            break;
+        candidate = base;
+        candidate += " ";
+        candidate += ZevString(number);
+    }
+    ZevArrayDeleteAll(names);
+    return candidate;
+}
+
+bool AmcFileReader::Read(ZevDocument* document)
+{
+    ZevScene* scene = BeginRead(document);
+    if (!scene)
+        return false;
+    ZevAsfDocument* skeleton = HeldSkeleton(mIOSettings, false);
+    if (!skeleton)
+        return FailWithoutMessage(*mStatus);
+    const bool baseT = AcclaimBool(mIOSettings, false, "Acclaim_AMC", "MotionBaseTInOffset", true);
+    const bool baseR = AcclaimBool(mIOSettings, false, "Acclaim_AMC", "MotionBaseRInPrerotation", true);
+    if (!static_cast<ZevAmcFile*>(mDocument)->Read(*scene, *skeleton, baseT, baseR)) {
+        mStatus->SetCode(7, "%s", kAcclaimCorrupted);
+        return false;
+    }
+    const ZevString takeName = MakeUniqueTakeName(*scene);
+    const ZevCriteria stacks = ZevCriteria::ObjectType(ZevAnimStack::ClassId);
+    ZevAnimStack* stack = static_cast<ZevAnimStack*>(scene->GetRootProperty().FindSrcObject(stacks, takeName.Buffer()));
+    if (!stack && scene->CreateAnimStack(takeName.Buffer()))
+        stack = static_cast<ZevAnimStack*>(scene->GetRootProperty().FindSrcObject(stacks, takeName.Buffer()));
+    if (!stack)
+        return FailWithoutMessage(*mStatus);
+    if (!stack->GetMember(ZevCriteria::ObjectType(ZevAnimLayer::ClassId), 0)) {
+        ZevAnimLayer* layer = ZevAnimLayer::Create(scene, "Layer0");
+        if (!layer)
+            return FailWithoutMessage(*mStatus);
+        stack->ConnectMember(layer);
+    }
+    const bool limits = AcclaimBool(mIOSettings, false, "Acclaim_AMC", "MotionLimits", false);
+    ZevNode* parent = scene->GetRootNode();
+    if (AcclaimBool(mIOSettings, false, "Acclaim_AMC", "MotionCreateReferenceNode", true)) {
+        const ZevString referenceName = AcclaimReferenceName(*skeleton);
+        ZevNode* reference = scene->GetRootNode()->FindChild(referenceName.Buffer(), true);
+        if (!reference)
+            reference = ZevNode::Create(scene, referenceName.Buffer());
+        if (!reference)
+            return FailWithoutMessage(*mStatus);
+        scene->GetRootNode()->AddChild(reference);
+        parent = reference;
+    }
+    skeleton->MergeIntoScene(*scene, *parent, takeName.Buffer(), limits, baseT, baseR);
+    StoreTake(*scene, takeName.Buffer());
+    return true;
+}
+
+AsfFileWriter::AsfFileWriter(ZevManager& manager, int id, ZevStatus& status)
+    : ZevSkeletonFileWriter(manager, id, status)
+{
+}
+
+ZevFileWriter* AsfFileWriter::Create(const ZevWriterCreation& creation)
+{
+    return new AsfFileWriter(creation.manager, creation.id, creation.status);
+}
+
+ZevMotionTextFile* AsfFileWriter::NewDocument()
+{
+    return new ZevAsfFile(false);
+}
+
+bool AsfFileWriter::GetWriteOptions()
+{
+    if (!mIOSettings)
+        return true;
+    mIOSettings->GetExportInfo().Reset(1);
+    mIOSettings->SetBoolProp(acclaim_options::kExportFromGlobalPosition, false);
+    mIOSettings->SetBoolProp(AcclaimOption(true, "Acclaim_ASF", "MotionTranslation").Buffer(), false);
+    mIOSettings->SetBoolProp(AcclaimOption(true, "Acclaim_ASF", "MotionFrameRateUsed").Buffer(), true);
+    mIOSettings->SetBoolProp(AcclaimOption(true, "Acclaim_ASF", "MotionFrameRange").Buffer(), false);
+    mIOSettings->SetBoolProp(AcclaimOption(true, "Acclaim_ASF", "MotionWriteDefaultAsBaseTR").Buffer(), false);
+    return true;
+}
+
+void AsfFileWriter::FlagPostRotationBones(ZevAsfSegment* bone, ZevNode* node)
+{
+    if (!bone || !node)
+        return;
+    if (node->GetPostRotation(0) != ZevVector4(0.0, 0.0, 0.0, 0.0))
+        bone->limitsOff = true;
+    for (int i = 0; i < bone->GetChildCount() && i < node->GetChildCount(); ++i)
+        FlagPostRotationBones(bone->GetChild(i), node->GetChild(i));
+}
+
+bool AsfFileWriter::Write(ZevDocument* document)
+{
+    ZevScene* scene = ZevSceneOfDocument(document, *mStatus);
+    if (!scene)
+        return false;
+    if (!mDocument)
+        return Fail("File not opened");
+    ZevNode* root = FindRootNode(*scene);
+    if (!root)
+        return Fail(kAcclaimNoSingleRoot);
+    ZevString spaces;
+    if (!CheckSpaceInNodeNames(root, spaces))
+        return Fail("Spaces are not allowed in ASF node names");
+    if (root->FindChild("root", true))
+        return Fail("Model name \"root\" is only allowed for the ASF root node");
+
+    const bool translation = AcclaimBool(mIOSettings, true, "Acclaim_ASF", "MotionTranslation", true);
+    ZevVector4 scale(1.0, 1.0, 1.0, 1.0);
+    if (acclaim_options::GetBool(mIOSettings, acclaim_options::kExportFromGlobalPosition, true) && root->GetParent())
+        scale = root->GetParent()->EvaluateLocalScaling(ZevTime(ZevTime::kInfinite));
+    const bool writeDefault = AcclaimBool(mIOSettings, true, "Acclaim_ASF", "MotionWriteDefaultAsBaseTR", true);
+    ZevAsfDocument* skeleton = ZevAsfDocument::Create();
+    if (!skeleton->BuildFromScene(*root, translation, scale, writeDefault)) {
+        skeleton->DestroyAndFree();
+        return FailWithoutMessage(*mStatus);
+    }
+    FlagPostRotationBones(skeleton->GetRoot(), root);
+    static_cast<ZevAsfFile*>(mDocument)->Write(*skeleton);
+    if (mIOSettings)
+        mIOSettings->GetExportInfo().SetAsfScene(skeleton, true);
+    else
+        skeleton->DestroyAndFree();
+    return true;
+}
+
+AmcFileWriter::AmcFileWriter(ZevManager& manager, int id, ZevStatus& status)
+    : ZevSkeletonFileWriter(manager, id, status)
+{
+}
+
+ZevFileWriter* AmcFileWriter::Create(const ZevWriterCreation& creation)
+{
+    return new AmcFileWriter(creation.manager, creation.id, creation.status);
+}
+
+ZevMotionTextFile* AmcFileWriter::NewDocument()
+{
+    ZevAmcFile* file = new ZevAmcFile(false);
+    file->SetIOSettings(GetIOSettings());
+    return file;
+}
+
+bool AmcFileWriter::GetWriteOptions()
+{
+    if (!mIOSettings)
+        return true;
+    mIOSettings->GetExportInfo().Reset(1);
+    mIOSettings->SetBoolProp(acclaim_options::kExportFromGlobalPosition, false);
+    mIOSettings->SetBoolProp(AcclaimOption(true, "Acclaim_AMC", "MotionTranslation").Buffer(), false);
+    mIOSettings->SetBoolProp(AcclaimOption(true, "Acclaim_AMC", "MotionFrameRateUsed").Buffer(), true);
+    mIOSettings->SetBoolProp(AcclaimOption(true, "Acclaim_AMC", "MotionFrameRange").Buffer(), false);
+    return true;
+}
+
+double AmcFileWriter::NearestInteger(double x)
+{
+    const double whole = std::floor(x);
+    return x - whole < 0.5 ? whole : whole + 1.0;
+}
+
+bool AmcFileWriter::Write(ZevDocument* document)
+{
+    ZevScene* scene = ZevSceneOfDocument(document, *mStatus);
+    if (!scene)
+        return false;
+    if (!mDocument)
+        return Fail("File not opened");
+    ZevNode* root = FindRootNode(*scene);
+    if (!root)
+        return Fail(kAcclaimNoSingleRoot);
+    ZevAsfDocument* skeleton = HeldSkeleton(mIOSettings, true);
+    if (!skeleton)
+        return FailWithoutMessage(*mStatus);
+    BakePivots(root, scene->GetCurrentAnimationStack(), true);
+    skeleton->BindToScene(*root);
+
+    const FrameTiming timing = ExportFrameTiming();
+    const double rate = acclaim_options::GetDouble(mIOSettings, acclaim_options::kExportFrameRate, 0.0);
+    const double first = NearestInteger(timing.start.GetSeconds() * rate);
+    // Frame numbers beyond 32 bits cannot be written; refuse them rather
+    // than convert out of range.
+    if (!std::isfinite(first) || std::fabs(first) > 2147483647.0 ||
+        std::fabs(first + timing.count - 1.0) > 2147483647.0)
+        return FailWithoutMessage(*mStatus);
+    const int firstFrame = static_cast<int>(first);
+    const int lastFrame = firstFrame + timing.count - 1;
+    // With global positions the root's parent (identity without one).
+    const bool useGlobal = acclaim_options::GetBool(mIOSettings, acclaim_options::kExportFromGlobalPosition, true);
+    ZevNode* globalParent = useGlobal ? root->GetParent() : nullptr;
+    ZevAmcFile& file = *static_cast<ZevAmcFile*>(mDocument);
+    file.WriteHeader(*skeleton, AcclaimBool(mIOSettings, true, "Acclaim_AMC", "MotionFrameRateUsed", true), rate,
+                     AcclaimBool(mIOSettings, true, "Acclaim_AMC", "MotionFrameRange", true), firstFrame, lastFrame);
+    ZevAffineMatrix global;
+    ZevTime time = timing.start;
+    for (int i = 1; i <= timing.count; ++i) {
+        if (globalParent)
+            global = globalParent->EvaluateGlobalTransform(time);
+        file.WriteFrame(*skeleton, time, i, useGlobal ? &global : nullptr);
+        time += timing.step;
+    }
+    return true;
+}

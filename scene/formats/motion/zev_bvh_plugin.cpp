@@ -1,0 +1,231 @@
+#include "scene/formats/motion/zev_bvh_plugin.h"
+
+#include "scene/animation/zev_anim_curve_node.h"
+#include "scene/animation/zev_limits_utilities.h"
+#include "scene/core/zev_affine_matrix.h"
+#include "scene/core/zev_path.h"
+#include "scene/core/zev_status.h"
+#include "scene/formats/export/scene_document.h"
+#include "scene/formats/motion/zev_bvh_file.h"
+#include "scene/formats/motion/zev_motion_options.h"
+#include "scene/io/zev_io_format_creators.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+#include "scene/model/zev_skeleton.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char kBvhCorrupted[] = "File is corrupted (or invalid)";
+constexpr const char kBvhImportReference[] = "Import|AdvOptGrp|FileFormat|Biovision_BVH|MotionCreateReferenceNode";
+constexpr const char kBvhExportTranslation[] = "Export|AdvOptGrp|FileFormat|Biovision_BVH|MotionTranslation";
+
+bool BvhChannelAnimated(ZevProperty& property)
+{
+    ZevAnimCurveNode* curves = property.GetCurveNode(false);
+    return curves && curves->IsAnimated();
+}
+
+// The rest values of a node, or one sample of its motion.
+ZevAffineMatrix BvhNodeTransform(ZevNode* node, bool global, const ZevTime& time)
+{
+    return global ? node->EvaluateGlobalTransform(time) : node->EvaluateLocalTransform(time);
+}
+
+} // namespace
+
+BvhFileReader::BvhFileReader(ZevManager& manager, int id, ZevStatus& status)
+    : ZevSkeletonFileReader(manager, id, status)
+{
+}
+
+ZevFileReader* BvhFileReader::Create(const ZevReaderCreation& creation)
+{
+    return new BvhFileReader(creation.manager, creation.id, creation.status);
+}
+
+ZevMotionTextFile* BvhFileReader::NewDocument()
+{
+    ZevBvhFile* file = new ZevBvhFile();
+    file->SetIOSettings(GetIOSettings());
+    return file;
+}
+
+ZevBvhFile& BvhFileReader::Document()
+{
+    return *static_cast<ZevBvhFile*>(mDocument);
+}
+
+bool BvhFileReader::GetReadOptions(bool)
+{
+    if (!mDocument)
+        return Fail("File not opened");
+    if (mIOSettings)
+        mIOSettings->GetImportInfo().Reset(0);
+    if (!Document().ReadFrameInfo())
+        return Fail(kBvhCorrupted);
+    return true;
+}
+
+bool BvhFileReader::Read(ZevDocument* document)
+{
+    ZevScene* scene = BeginRead(document);
+    if (!scene)
+        return false;
+    ZevBvhFile& file = Document();
+    if (!file.ReadHierarchy())
+        return Fail(kBvhCorrupted);
+    const ZevString takeName = ZevPathUtils::GetFileName(mFileName.Buffer(), false);
+    const bool referenceNode = zev_motion_options::GetBool(mIOSettings, kBvhImportReference, true);
+    ZevNode* parent = ReferenceParent(*scene, referenceNode, "BVH:reference");
+    if (!parent || !file.BuildScene(*mManager, *scene, *parent, takeName.Buffer()))
+        return Fail(kBvhCorrupted);
+    if (!HasUniqueNames(parent) || !file.ReadMotion())
+        return Fail(kBvhCorrupted);
+    StoreTake(*scene, takeName.Buffer());
+    return true;
+}
+
+BvhFileWriter::BvhFileWriter(ZevManager& manager, int id, ZevStatus& status)
+    : ZevSkeletonFileWriter(manager, id, status)
+{
+}
+
+ZevFileWriter* BvhFileWriter::Create(const ZevWriterCreation& creation)
+{
+    return new BvhFileWriter(creation.manager, creation.id, creation.status);
+}
+
+ZevMotionTextFile* BvhFileWriter::NewDocument()
+{
+    ZevBvhFile* file = new ZevBvhFile();
+    file->SetIOSettings(GetIOSettings());
+    return file;
+}
+
+ZevBvhFile& BvhFileWriter::Document()
+{
+    return *static_cast<ZevBvhFile*>(mDocument);
+}
+
+bool BvhFileWriter::GetWriteOptions()
+{
+    if (!mIOSettings)
+        return true;
+    mIOSettings->GetExportInfo().Reset(1);
+    mIOSettings->SetBoolProp(kBvhExportTranslation, false);
+    mIOSettings->SetBoolProp(zev_motion_options::kExportFromGlobalPosition, false);
+    return true;
+}
+
+bool BvhFileWriter::Write(ZevDocument* document)
+{
+    ZevScene* scene = ZevSceneOfDocument(document, *mStatus);
+    if (!scene)
+        return false;
+    PreprocessScene(*scene);
+    if (!mDocument)
+        return Fail("File not opened");
+    mRoot = FindRootNode(*scene);
+    if (!mRoot)
+        return Fail("Can not find root node");
+    ZevString spaces = "Spaces are not allowed in BVH node names:";
+    if (!CheckSpaceInNodeNames(mRoot, spaces))
+        return Fail(spaces.Buffer());
+
+    mGlobalPosition = false;
+    const bool noTranslation = !zev_motion_options::GetBool(mIOSettings, kBvhExportTranslation, true);
+    if (zev_motion_options::GetBool(mIOSettings, zev_motion_options::kExportFromGlobalPosition, true))
+        mGlobalPosition = true;
+    mRoot->ResetPivotSetAndConvertAnimation(30.0, false, false, true);
+
+    const ZevVector4 unit(1.0, 1.0, 1.0, 1.0);
+    WriteHierarchy(mRoot, 0, noTranslation, true, unit);
+    const FrameTiming timing = ExportFrameTiming();
+    ZevBvhFile& file = Document();
+    file.WriteMotionHeader(timing.count, timing.step.GetSeconds());
+    ZevTime time = timing.start;
+    for (int frame = 0; frame < timing.count; ++frame) {
+        file.BeginFrame();
+        WriteFrame(mRoot, time, noTranslation, true, unit);
+        time += timing.step;
+        file.EndFrame();
+    }
+    mRoot = nullptr;
+    PostprocessScene(*scene);
+    return true;
+}
+
+bool BvhFileWriter::IsEndSite(ZevNode* node)
+{
+    if (node->GetChildCount() != 0)
+        return false;
+    ZevNode* parent = node->GetParent();
+    if (parent && parent->GetChildCount() != 1)
+        return false;
+    ZevSkeleton* skeleton = node->GetSkeleton();
+    if (!skeleton || skeleton->GetSkeletonType() != ZevSkeleton::eLimbNode)
+        return true;
+    if (!BvhChannelAnimated(node->LclTranslation) && !BvhChannelAnimated(node->LclRotation))
+        return true;
+    return std::strstr(node->GetName(), "_End") != nullptr;
+}
+
+void BvhFileWriter::WriteHierarchy(ZevNode* node, int depth, bool noTranslation, bool convert,
+                                   const ZevVector4& parentScaling)
+{
+    ZevVector4 offset(0.0, 0.0, 0.0, 0.0);
+    ZevVector4 scaling(0.0, 0.0, 0.0, 0.0);
+    if (node->GetScene()) {
+        const ZevAffineMatrix rest =
+            BvhNodeTransform(node, node == mRoot && mGlobalPosition, ZevTime(ZevTime::kInfinite));
+        offset = rest.GetTranslation();
+        scaling = rest.GetScaling();
+    }
+    offset *= parentScaling;
+    scaling *= parentScaling;
+    ZevBvhFile& file = Document();
+    if (IsEndSite(node)) {
+        file.WriteEndSite(offset, depth);
+        return;
+    }
+    file.WriteJointHeader(node->GetName(), node == mRoot, offset, depth, noTranslation, convert);
+    if (node->GetChildCount() > 0) {
+        for (int i = 0; i < node->GetChildCount(); ++i)
+            WriteHierarchy(node->GetChild(i), depth + 1, noTranslation, convert, scaling);
+    } else {
+        // A leaf joint ends in a site along its end rotation.
+        ZevLimitsUtilities limits(node);
+        limits.UpdateAutomatic(node);
+        ZevAffineMatrix endRotation;
+        endRotation.SetRotation(limits.GetRotationAxis());
+        ZevVector4 endOffset = endRotation.GetRow(0);
+        endOffset *= limits.GetAxisLength();
+        endOffset *= scaling;
+        file.WriteEndSite(endOffset, depth + 1);
+    }
+    file.WriteJointEnd(depth);
+}
+
+void BvhFileWriter::WriteFrame(ZevNode* node, const ZevTime& time, bool noTranslation, bool convert,
+                               const ZevVector4& parentScaling)
+{
+    if (IsEndSite(node))
+        return;
+    const ZevAffineMatrix sample = BvhNodeTransform(node, node == mRoot && mGlobalPosition, time);
+    ZevVector4 translation = sample.GetTranslation();
+    ZevVector4 scaling = sample.GetScaling();
+    ZevVector4 rotation = sample.GetRotation();
+    translation *= parentScaling;
+    scaling *= parentScaling;
+    if (convert) {
+        ZevAffineMatrix turn;
+        turn.SetRotation(rotation);
+        rotation = turn.GetEulerRotation(eZevEulerYXZ);
+    }
+    Document().WriteFrameValues(node == mRoot, translation, rotation, noTranslation, convert);
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        WriteFrame(node->GetChild(i), time, noTranslation, convert, scaling);
+}

@@ -1,0 +1,288 @@
+#include "scene/formats/motion/zev_htr_plugin.h"
+
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
+#include "scene/core/zev_affine_matrix.h"
+#include "scene/core/zev_matrix.h"
+#include "scene/core/zev_object_name.h"
+#include "scene/core/zev_path.h"
+#include "scene/formats/export/scene_document.h"
+#include "scene/formats/motion/zev_htr_file.h"
+#include "scene/formats/motion/zev_motion_options.h"
+#include "scene/io/zev_io_format_creators.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_pose.h"
+#include "scene/model/zev_scene.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char kHtrCorrupted[] = "File is corrupted (or invalid)";
+constexpr const char kHtrImportReference[] =
+    "Import|AdvOptGrp|FileFormat|MotionAnalysis_HTR|MotionCreateReferenceNode";
+constexpr const char kHtrImportBaseT[] = "Import|AdvOptGrp|FileFormat|MotionAnalysis_HTR|MotionBaseTInOffset";
+constexpr const char kHtrImportBaseR[] = "Import|AdvOptGrp|FileFormat|MotionAnalysis_HTR|MotionBaseRInPrerotation";
+
+} // namespace
+
+HtrFileReader::HtrFileReader(ZevManager& manager, int id, ZevStatus& status)
+    : ZevSkeletonFileReader(manager, id, status)
+{
+}
+
+ZevFileReader* HtrFileReader::Create(const ZevReaderCreation& creation)
+{
+    return new HtrFileReader(creation.manager, creation.id, creation.status);
+}
+
+ZevMotionTextFile* HtrFileReader::NewDocument()
+{
+    ZevHtrFile* file = new ZevHtrFile();
+    file->SetIOSettings(GetIOSettings());
+    return file;
+}
+
+ZevHtrFile& HtrFileReader::Document()
+{
+    return *static_cast<ZevHtrFile*>(mDocument);
+}
+
+bool HtrFileReader::GetReadOptions(bool)
+{
+    if (!mDocument)
+        return Fail("File not opened");
+    if (mIOSettings) {
+        mIOSettings->GetImportInfo().Reset(0);
+        mIOSettings->SetBoolProp(kHtrImportBaseT, true);
+        mIOSettings->SetBoolProp(kHtrImportBaseR, true);
+    }
+    if (!Document().ReadOptions())
+        return Fail(kHtrCorrupted);
+    return true;
+}
+
+bool HtrFileReader::Read(ZevDocument* document)
+{
+    ZevScene* scene = BeginRead(document);
+    if (!scene)
+        return false;
+    ZevHtrFile& file = Document();
+    if (!file.ReadStructure())
+        return Fail(kHtrCorrupted);
+    const ZevString takeName = ZevPathUtils::GetFileName(mFileName.Buffer(), false);
+    const bool referenceNode = zev_motion_options::GetBool(mIOSettings, kHtrImportReference, true);
+    ZevNode* parent = ReferenceParent(*scene, referenceNode, "HTR:reference");
+    if (!parent || !file.BuildScene(*mManager, *scene, *parent, takeName.Buffer()))
+        return Fail(kHtrCorrupted);
+    if (!HasUniqueNames(parent) || !file.ReadFrames(*parent))
+        return Fail(kHtrCorrupted);
+    StoreTake(*scene, takeName.Buffer());
+    file.CreateRestPose(*mManager, *scene, parent->GetName());
+    return true;
+}
+
+HtrFileWriter::HtrFileWriter(ZevManager& manager, int id, ZevStatus& status)
+    : ZevSkeletonFileWriter(manager, id, status)
+{
+}
+
+HtrFileWriter::~HtrFileWriter()
+{
+    FreeSegments();
+}
+
+ZevFileWriter* HtrFileWriter::Create(const ZevWriterCreation& creation)
+{
+    return new HtrFileWriter(creation.manager, creation.id, creation.status);
+}
+
+ZevMotionTextFile* HtrFileWriter::NewDocument()
+{
+    ZevHtrFile* file = new ZevHtrFile();
+    file->SetIOSettings(GetIOSettings());
+    return file;
+}
+
+ZevHtrFile& HtrFileWriter::Document()
+{
+    return *static_cast<ZevHtrFile*>(mDocument);
+}
+
+bool HtrFileWriter::GetWriteOptions()
+{
+    if (mIOSettings) {
+        mIOSettings->GetExportInfo().Reset(1);
+        mIOSettings->SetBoolProp(zev_motion_options::kExportFromGlobalPosition, false);
+    }
+    return true;
+}
+
+bool HtrFileWriter::IsSegment(ZevNode* node)
+{
+    return node->GetChildCount() > 0 || std::strstr(node->GetName(), "_End") == nullptr;
+}
+
+int HtrFileWriter::CountSegments(ZevNode* node)
+{
+    if (!IsSegment(node))
+        return 0;
+    int count = 1;
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        count += CountSegments(node->GetChild(i));
+    return count;
+}
+
+void HtrFileWriter::ApplyRestPose(ZevNode* node, ZevPose* pose)
+{
+    if (!pose || !pose->IsRestPose())
+        return;
+    node->VisitSubtree([pose](ZevNode* each) {
+        const int index = pose->Find(ZevObjectName(each->GetName()), 3);
+        if (index < 0 || !pose->IsLocalMatrix(index))
+            return;
+        const ZevMatrix& matrix = pose->GetMatrix(index);
+        each->SetRotationOffset(0, matrix.GetRow(3));
+        each->SetPreRotation(0, matrix.ToAffine().GetRotation());
+    });
+}
+
+void HtrFileWriter::GatherSegments(ZevNode* node)
+{
+    if (!IsSegment(node))
+        return;
+    SegmentSamples* samples = new SegmentSamples();
+    samples->node = node;
+    mSegments.Add(samples);
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        GatherSegments(node->GetChild(i));
+}
+
+void HtrFileWriter::FreeSegments()
+{
+    for (SegmentSamples* samples : mSegments)
+        delete samples;
+    mSegments.Clear();
+}
+
+namespace {
+
+// The channel's curve in the layer at the time, else the property's value.
+ZevVector4 HtrSampleProperty(ZevTypedProperty<ZevDouble3>& property, ZevAnimLayer* layer, const ZevTime& time)
+{
+    const ZevDouble3 value = property.Get();
+    ZevVector4 sample(value[0], value[1], value[2], 0.0);
+    const char* channels[] = {"X", "Y", "Z"};
+    for (int axis = 0; axis < 3 && layer; ++axis) {
+        if (ZevAnimCurve* curve = property.GetCurve(layer, nullptr, channels[axis], false))
+            sample[axis] = curve->Evaluate(time);
+    }
+    return sample;
+}
+
+} // namespace
+
+void HtrFileWriter::SampleFrame(ZevAnimLayer* layer, const ZevTime& time, double scale)
+{
+    for (SegmentSamples* samples : mSegments) {
+        ZevNode* node = samples->node;
+        ZevVector4 translation;
+        ZevVector4 rotation;
+        if (node == mRoot && mGlobalPosition) {
+            const ZevAffineMatrix global = node->EvaluateGlobalTransform(time);
+            ZevAffineMatrix unscaled;
+            for (int row = 0; row < 3; ++row) {
+                ZevVector4 axis = global.GetRow(row);
+                const double length = axis.Length();
+                if (length > 0.0)
+                    axis *= 1.0 / length;
+                unscaled.SetRow(row, axis);
+            }
+            ZevAffineMatrix preRotation;
+            preRotation.SetRotation(node->GetPreRotation(0));
+            translation = global.GetTranslation() - node->GetRotationOffset(0);
+            translation *= scale;
+            rotation = (preRotation.Inverse() * unscaled).GetRotation();
+        } else {
+            translation = HtrSampleProperty(node->LclTranslation, layer, time);
+            translation *= scale;
+            rotation = HtrSampleProperty(node->LclRotation, layer, time);
+        }
+        samples->translations.Add(translation);
+        samples->rotations.Add(rotation);
+    }
+}
+
+void HtrFileWriter::WriteSegmentHierarchy(ZevNode* node, const char* parentSegment)
+{
+    if (!IsSegment(node))
+        return;
+    Document().WriteHierarchyLine(node->GetName(), parentSegment);
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        WriteSegmentHierarchy(node->GetChild(i), node->GetName());
+}
+
+bool HtrFileWriter::Write(ZevDocument* document)
+{
+    ZevScene* scene = ZevSceneOfDocument(document, *mStatus);
+    if (!scene)
+        return false;
+    if (!mDocument)
+        return Fail("File not opened");
+    mRoot = FindRootNode(*scene);
+    if (!mRoot)
+        return Fail("Can not find root node");
+    ZevString spaces = "Spaces are not allowed in HTR node names:";
+    if (!CheckSpaceInNodeNames(mRoot, spaces))
+        return Fail(spaces.Buffer());
+
+    // The rotation order is not carried over in this format.
+    BakePivots(mRoot, scene->GetCurrentAnimationStack(), false);
+
+    mGlobalPosition = zev_motion_options::GetBool(mIOSettings, zev_motion_options::kExportFromGlobalPosition, true);
+    ZevNode* base = mGlobalPosition ? mRoot->GetParent() : scene->GetRootNode();
+    if (base) {
+        if (ZevPose* pose = ZevHtrFile::FindRestPose(*scene, base->GetName()))
+            ApplyRestPose(mRoot, pose);
+    }
+
+    const FrameTiming timing = ExportFrameTiming();
+    ZevAnimStack* stack = static_cast<ZevAnimStack*>(scene->GetRootProperty().FindSrcObject(
+        ZevCriteria::ObjectType(ZevAnimStack::ClassId), scene->ActiveAnimStackName.Get().Buffer()));
+    if (!stack)
+        stack = static_cast<ZevAnimStack*>(
+            scene->GetRootProperty().GetSrcObject(ZevCriteria::ObjectType(ZevAnimStack::ClassId), 0));
+    ZevAnimLayer* layer =
+        stack ? static_cast<ZevAnimLayer*>(stack->GetMember(ZevCriteria::ObjectType(ZevAnimLayer::ClassId), 0))
+              : nullptr;
+
+    const double scale = 1.0 / mUnit;
+    FreeSegments();
+    GatherSegments(mRoot);
+    for (int frame = 0; frame < timing.count; ++frame)
+        SampleFrame(layer, timing.start + timing.step * frame, scale);
+
+    ZevHtrFile& file = Document();
+    const double stepSeconds = timing.step.GetSeconds();
+    file.WriteHeader(CountSegments(mRoot), timing.count > 0 ? timing.count : 0,
+                     stepSeconds > 0.0 ? static_cast<int>(1.0 / stepSeconds) : 0);
+    file.WriteHierarchyHeader();
+    WriteSegmentHierarchy(mRoot, nullptr);
+    file.WriteBasePositionHeader();
+    for (SegmentSamples* samples : mSegments) {
+        ZevVector4 offset = samples->node->GetRotationOffset(0);
+        offset *= scale;
+        file.WriteBasePosition(samples->node->GetName(), offset, samples->node->GetPreRotation(0), 1.0);
+    }
+    for (SegmentSamples* samples : mSegments) {
+        file.WriteFrameBlockHeader(samples->node->GetName());
+        for (int frame = 0; frame < samples->translations.GetCount(); ++frame)
+            file.WriteFrameLine(frame + 1, samples->translations[frame], samples->rotations[frame]);
+    }
+    file.WriteEndOfFile();
+    FreeSegments();
+    mRoot = nullptr;
+    return true;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+// The HTR reader and writer plug-ins: an HTR file into segment nodes under
+// "HTR:reference" with one take and a rest pose of the base positions; the
+// scene's marked root hierarchy out as an HTR file, base positions from the
+// rotation offsets and pre-rotations, frames relative to them.
+
+#include "scene/core/zev_array.h"
+#include "scene/core/zev_time.h"
+#include "scene/core/zev_vector.h"
+#include "scene/formats/motion/zev_skeleton_file_reader.h"
+#include "scene/formats/motion/zev_skeleton_file_writer.h"
+
+class ZevAnimLayer;
+class ZevHtrFile;
+class ZevNode;
+class ZevPose;
+struct ZevReaderCreation;
+struct ZevWriterCreation;
+
+class HtrFileReader : public ZevSkeletonFileReader {
+public:
+    HtrFileReader(ZevManager& manager, int id, ZevStatus& status);
+    static ZevFileReader* Create(const ZevReaderCreation& creation);
+
+    bool GetReadOptions(bool parseFileAsNeeded = true) override;
+    bool Read(ZevDocument* document) override;
+
+protected:
+    ZevMotionTextFile* NewDocument() override;
+
+private:
+    ZevHtrFile& Document();
+};
+
+class HtrFileWriter : public ZevSkeletonFileWriter {
+public:
+    HtrFileWriter(ZevManager& manager, int id, ZevStatus& status);
+    ~HtrFileWriter() override;
+    static ZevFileWriter* Create(const ZevWriterCreation& creation);
+
+    bool GetWriteOptions() override;
+    bool Write(ZevDocument* document) override;
+
+    // A leaf named with "_End" is no segment; every other node is.
+    static bool IsSegment(ZevNode* node);
+    static int CountSegments(ZevNode* node);
+    // Rotation offsets and pre-rotations from a rest pose's local matrices.
+    static void ApplyRestPose(ZevNode* node, ZevPose* pose);
+
+private:
+    // One segment's sampled values, one entry per frame.
+    struct SegmentSamples {
+        ZevNode* node = nullptr;
+        ZevArray<ZevVector4> translations;
+        ZevArray<ZevVector4> rotations;
+    };
+
+    ZevHtrFile& Document();
+    ZevMotionTextFile* NewDocument() override;
+    void GatherSegments(ZevNode* node);
+    void SampleFrame(ZevAnimLayer* layer, const ZevTime& time, double scale);
+    void WriteSegmentHierarchy(ZevNode* node, const char* parentSegment);
+    void FreeSegments();
+
+    ZevNode* mRoot = nullptr;
+    // Scene lengths per file unit: the file is written in millimetres.
+    const double mUnit = 0.1;
+    bool mGlobalPosition = true;
+    ZevArray<SegmentSamples*> mSegments;
+};

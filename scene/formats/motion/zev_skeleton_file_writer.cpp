@@ -1,0 +1,108 @@
+#include "scene/formats/motion/zev_skeleton_file_writer.h"
+
+#include "scene/core/zev_status.h"
+#include "scene/formats/motion/zev_motion_options.h"
+#include "scene/formats/motion/zev_motion_text_file.h"
+#include "scene/model/zev_node.h"
+
+namespace {
+
+// One pivot set made active with the other set's offset and pre-rotation.
+void CopySkeletonPivotSet(ZevNode* node, int from, int to, bool withOrder)
+{
+    node->VisitSubtree([from, to, withOrder](ZevNode* each) {
+        each->ResetPivotSet(to);
+        if (withOrder) {
+            int order = 0;
+            each->GetRotationOrder(from, order);
+            each->SetRotationOrder(to, order);
+        }
+        each->SetRotationActive(true);
+        each->SetPivotState(to, 0);
+        each->SetRotationOffset(to, each->GetRotationOffset(from));
+        each->SetPreRotation(to, each->GetPreRotation(from));
+    });
+}
+
+} // namespace
+
+ZevSkeletonFileWriter::ZevSkeletonFileWriter(ZevManager& manager, int id, ZevStatus& status)
+    : ZevFileWriter(manager, id, status)
+{
+}
+
+// A writer closed before (the exporter's usual path) leaves the status of
+// its write as it was.
+ZevSkeletonFileWriter::~ZevSkeletonFileWriter()
+{
+    delete mDocument;
+}
+
+bool ZevSkeletonFileWriter::FileCreate(const char* fileName)
+{
+    delete mDocument;
+    mDocument = NewDocument();
+    if (mDocument && fileName && mDocument->Open(fileName, "w"))
+        return true;
+    delete mDocument;
+    mDocument = nullptr;
+    mStatus->SetCode(ZevStatus::kUnknownError, "Cannot open file \"%s\" for writing", fileName ? fileName : "");
+    return false;
+}
+
+bool ZevSkeletonFileWriter::FileClose()
+{
+    if (!mDocument)
+        return Fail("File not opened");
+    delete mDocument;
+    mDocument = nullptr;
+    return true;
+}
+
+bool ZevSkeletonFileWriter::IsFileOpen()
+{
+    return mDocument != nullptr;
+}
+
+bool ZevSkeletonFileWriter::PreprocessScene(ZevScene&)
+{
+    return false;
+}
+
+bool ZevSkeletonFileWriter::PostprocessScene(ZevScene&)
+{
+    return false;
+}
+
+ZevSkeletonFileWriter::FrameTiming ZevSkeletonFileWriter::ExportFrameTiming()
+{
+    namespace options = zev_motion_options;
+    FrameTiming timing;
+    timing.count = options::GetInt(mIOSettings, options::kExportFrameCount, 0);
+    timing.start = options::GetTime(mIOSettings, options::kExportStart, ZevTime(0));
+    timing.step = options::FramePeriod(mIOSettings, true, 30.0);
+    return timing;
+}
+
+bool ZevSkeletonFileWriter::Fail(const char* message)
+{
+    mStatus->SetCode(ZevStatus::kUnknownError, "%s", message);
+    return false;
+}
+
+void ZevSkeletonFileWriter::CopySourcePivotToDestination(ZevNode* node, bool withOrder)
+{
+    CopySkeletonPivotSet(node, 0, 1, withOrder);
+}
+
+void ZevSkeletonFileWriter::CopyDestinationPivotToSource(ZevNode* node, bool withOrder)
+{
+    CopySkeletonPivotSet(node, 1, 0, withOrder);
+}
+
+void ZevSkeletonFileWriter::BakePivots(ZevNode* root, ZevAnimStack* stack, bool withOrder)
+{
+    CopySourcePivotToDestination(root, withOrder);
+    root->ConvertPivotAnimationRecursive(stack, 1, 30.0, false);
+    CopyDestinationPivotToSource(root, withOrder);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// What the skeleton-file writers (ASF, AMC, BVH, HTR) share: one format
+// document created per file, the checks every write starts with and the
+// frame timing from the export options.
+
+#include "scene/core/zev_time.h"
+#include "scene/io/zev_file_writer.h"
+
+class ZevAnimStack;
+class ZevMotionTextFile;
+class ZevNode;
+class ZevScene;
+
+class ZevSkeletonFileWriter : public ZevFileWriter {
+public:
+    ZevSkeletonFileWriter(ZevManager& manager, int id, ZevStatus& status);
+    // Destroys an open document; the status is left alone when none is open.
+    ~ZevSkeletonFileWriter() override;
+
+    using ZevFileWriter::FileCreate;
+    bool FileCreate(const char* fileName) override;
+    bool FileClose() override;
+    bool IsFileOpen() override;
+    bool PreprocessScene(ZevScene& scene) override;
+    bool PostprocessScene(ZevScene& scene) override;
+
+    // Pivots of the hierarchy baked into its animation in three passes:
+    // source rotation offset and pre-rotation (and with withOrder the
+    // rotation order) copied to the destination set, the animation converted
+    // to that set on the stack, and the set copied back as the source.
+    static void CopySourcePivotToDestination(ZevNode* node, bool withOrder);
+    static void CopyDestinationPivotToSource(ZevNode* node, bool withOrder);
+    static void BakePivots(ZevNode* root, ZevAnimStack* stack, bool withOrder);
+
+protected:
+    virtual ZevMotionTextFile* NewDocument() = 0;
+
+    // The frames to sample: count (0 or less: none), first time and step.
+    struct FrameTiming {
+        int count = 0;
+        ZevTime start;
+        ZevTime step;
+    };
+    FrameTiming ExportFrameTiming();
+    bool Fail(const char* message);
+
+    ZevMotionTextFile* mDocument = nullptr;
+};

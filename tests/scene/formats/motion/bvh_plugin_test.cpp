@@ -1,0 +1,260 @@
+// The BVH reader and writer plug-ins: the checks every skeleton plug-in
+// starts with, real files through the registry, and the written layout.
+#include "motion_test_support.h"
+
+#include "scene/formats/motion/zev_bvh_file.h"
+#include "scene/formats/motion/zev_bvh_plugin.h"
+#include "scene/core/zev_path.h"
+#include "scene/io/zev_io_base.h"
+#include "scene/model/zev_skeleton.h"
+#include "scene/model/zev_take_info.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kBvhPluginTwoJoints[] = "HIERARCHY\nROOT Hips\n{\n  OFFSET 0 0 0\n"
+                                   "  CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n"
+                                   "  JOINT Spine\n  {\n    OFFSET 0 10 0\n"
+                                   "    CHANNELS 3 Zrotation Xrotation Yrotation\n"
+                                   "    JOINT Head\n    {\n      OFFSET 0 5 0\n"
+                                   "      CHANNELS 3 Zrotation Xrotation Yrotation\n"
+                                   "      End Site\n      {\n        OFFSET 0 3 0\n      }\n    }\n  }\n}\n"
+                                   "MOTION\nFrames: 3\nFrame Time: 0.0333333\n"
+                                   "1 2 3 0 0 0 10 0 0 0 0 0\n"
+                                   "1 4 3 0 0 0 20 0 0 0 0 0\n"
+                                   "1 6 3 0 0 0 30 0 0 0 0 0\n";
+
+std::string BvhPluginDataFile(const char* name) { return std::string(TEST_SOURCE_DIR) + "/data/" + name; }
+
+std::vector<std::string> BvhPluginLines(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+int BvhPluginWordCount(const std::string& line)
+{
+    std::istringstream words(line);
+    int count = 0;
+    for (std::string word; words >> word;)
+        ++count;
+    return count;
+}
+
+int BvhPluginDescendants(ZevNode* node)
+{
+    int count = 0;
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        count += 1 + BvhPluginDescendants(node->GetChild(i));
+    return count;
+}
+
+class BvhPluginTest : public MotionTest {
+protected:
+    void SetUp() override
+    {
+        MotionTest::SetUp();
+        ZevDeclareBvhImportOptions(*settings);
+        ZevDeclareBvhExportOptions(*settings);
+    }
+
+    bool ImportThroughRegistry(const std::string& path)
+    {
+        ZevImporter* importer = ZevImporter::Create(manager, "");
+        bool imported = importer->Initialize(path.c_str(), -1, settings) &&
+                              importer->GetImportOptions(0) && importer->Import(scene, false);
+        lastError = importer->GetStatus().GetErrorText();
+        importer->Destroy();
+        return imported;
+    }
+
+    // The exporter's order: the writer's options first, then the caller's.
+    bool ExportThroughRegistry(const std::string& path, bool translation, int frames)
+    {
+        ZevExporter* exporter = ZevExporter::Create(manager, "");
+        bool exported = exporter->Initialize(path.c_str(), -1, settings) && exporter->GetExportOptions();
+        settings->SetBoolProp("Export|AdvOptGrp|FileFormat|Biovision_BVH|MotionTranslation", translation);
+        settings->SetIntProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", frames);
+        exported = exported && exporter->Export(scene, false);
+        lastError = exporter->GetStatus().GetErrorText();
+        exporter->Destroy();
+        return exported;
+    }
+
+    ZevNode* Reference() { return scene->FindNodeByName("BVH:reference"); }
+
+    std::string lastError;
+};
+
+TEST_F(BvhPluginTest, CommonChecksOfTheReaderAndWriter)
+{
+    BvhFileReader reader(*manager, 0, status);
+    reader.SetIOSettings(settings);
+    EXPECT_FALSE(reader.FileOpen((scratch / "missing.bvh").string().c_str()));
+    EXPECT_STREQ(status.GetErrorText(), "File not opened");
+    EXPECT_FALSE(reader.IsFileOpen());
+    EXPECT_STREQ(reader.GetFileName().Buffer(), "");
+    EXPECT_FALSE(reader.Read(scene));
+    EXPECT_STREQ(status.GetErrorText(), "File not opened");
+
+    const std::string path = WriteMotionFile("walk.bvh", kBvhPluginTwoJoints);
+    ASSERT_TRUE(reader.FileOpen(path.c_str()));
+    EXPECT_FALSE(reader.Read(nullptr));
+    EXPECT_STREQ(status.GetErrorText(), "Invalid document handle");
+    ZevNode* notAScene = ZevNode::Create(manager, "node");
+    EXPECT_FALSE(reader.Read(reinterpret_cast<ZevDocument*>(notAScene)));
+    EXPECT_STREQ(status.GetErrorText(), "Document not supported");
+    EXPECT_TRUE(reader.FileClose());
+    EXPECT_FALSE(reader.FileClose());
+    EXPECT_STREQ(status.GetErrorText(), "File not opened");
+
+    BvhFileWriter writer(*manager, 0, status);
+    EXPECT_FALSE(writer.FileCreate((scratch / "no" / "folder.bvh").string().c_str()));
+    EXPECT_NE(std::string(status.GetErrorText()).find("for writing"), std::string::npos);
+    EXPECT_FALSE(writer.Write(nullptr));
+    EXPECT_STREQ(status.GetErrorText(), "Invalid document handle");
+    EXPECT_FALSE(writer.Write(scene));
+    EXPECT_STREQ(status.GetErrorText(), "File not opened");
+    EXPECT_FALSE(writer.FileClose());
+    ASSERT_TRUE(writer.FileCreate((scratch / "unmarked.bvh").string().c_str()));
+    SceneNode("unmarked");
+    EXPECT_FALSE(writer.Write(scene));
+    EXPECT_STREQ(status.GetErrorText(), "Can not find root node");
+}
+
+TEST_F(BvhPluginTest, ImportBuildsTheReferenceAndTheTake)
+{
+    ASSERT_TRUE(ImportThroughRegistry(WriteMotionFile("walk.bvh", kBvhPluginTwoJoints))) << lastError;
+    ZevNode* reference = Reference();
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference->GetParent(), scene->GetRootNode());
+    EXPECT_EQ(BvhPluginDescendants(reference), 4);
+    EXPECT_STREQ(scene->ActiveAnimStackName.Get().Buffer(), "walk");
+    ZevTakeInfo* take = scene->GetTakeInfo(ZevString("walk"));
+    ASSERT_NE(take, nullptr);
+    EXPECT_EQ(take->mLocalTimeSpan.GetStart().Get(), 0);
+    EXPECT_NEAR(take->mLocalTimeSpan.GetStop().GetSeconds(), 2 * 0.0333333, 1e-4);
+}
+
+TEST_F(BvhPluginTest, DuplicateJointNamesFailTheRead)
+{
+    std::string text = kBvhPluginTwoJoints;
+    text.replace(text.find("JOINT Head"), 10, "JOINT Hips");
+    EXPECT_FALSE(ImportThroughRegistry(WriteMotionFile("dup.bvh", text)));
+    EXPECT_EQ(lastError, "File is corrupted (or invalid)");
+}
+
+TEST_F(BvhPluginTest, RealFilesImportThroughTheRegistry)
+{
+    const struct {
+        const char* name;
+        int joints;
+        int endSites;
+        int frames;
+        double frameTime;
+        const char* root;
+        double rootXFirst;
+        double rootXLast;
+    } files[] = {
+        {"cmu_12_01_walk.bvh", 31, 7, 524, 0.0083333, "Hips", 0.0265, -0.454},
+        {"walk1.bvh", 75, 16, 14, 0.041667, "Root", 0.0, 0.0},
+    };
+    for (const auto& file : files) {
+        scene->Clear();
+        ASSERT_TRUE(ImportThroughRegistry(BvhPluginDataFile(file.name))) << file.name << ": " << lastError;
+        ZevNode* reference = Reference();
+        ASSERT_NE(reference, nullptr) << file.name;
+        EXPECT_EQ(BvhPluginDescendants(reference), file.joints + file.endSites) << file.name;
+        ZevNode* root = reference->GetChild(0);
+        EXPECT_STREQ(root->GetName(), file.root);
+        EXPECT_EQ(settings->GetIntProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 0), file.frames);
+        // The take spans the frames; the root's x runs from the first
+        // frame's value to the last's, within the band of the constant-key
+        // reduction (0.009) that flat runs are merged by.
+        const ZevTakeInfo* take = scene->GetTakeInfo(ZevPathUtils::GetFileName(file.name, false));
+        ASSERT_NE(take, nullptr) << file.name;
+        const ZevTime last = take->mLocalTimeSpan.GetStop();
+        EXPECT_NEAR(last.GetSeconds(), (file.frames - 1) * file.frameTime, 1e-3) << file.name;
+        ZevAnimCurve* x = TranslationCurve(root, "X");
+        ASSERT_NE(x, nullptr) << file.name;
+        EXPECT_NEAR(x->Evaluate(take->mLocalTimeSpan.GetStart()), file.rootXFirst, 0.009) << file.name;
+        EXPECT_NEAR(x->Evaluate(last), file.rootXLast, 0.009) << file.name;
+    }
+}
+
+TEST_F(BvhPluginTest, ExportWithoutTranslationWritesRootSixAndJointsThree)
+{
+    ASSERT_TRUE(ImportThroughRegistry(WriteMotionFile("walk.bvh", kBvhPluginTwoJoints))) << lastError;
+    // The application marks the hierarchy to write.
+    scene->FindNodeByName("Hips")->SetFlag0x8(true);
+    const std::string out = (scratch / "out.bvh").string();
+    ASSERT_TRUE(ExportThroughRegistry(out, false, 3)) << lastError;
+    const std::vector<std::string> lines = BvhPluginLines(out);
+    int sixes = 0, threes = 0;
+    size_t motion = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find("CHANNELS 6") != std::string::npos)
+            ++sixes;
+        if (lines[i].find("CHANNELS 3") != std::string::npos)
+            ++threes;
+        if (lines[i] == "MOTION")
+            motion = i;
+    }
+    EXPECT_EQ(sixes, 1);
+    EXPECT_EQ(threes, 2);
+    const int joints = 1 + threes;
+    ASSERT_EQ(lines.size(), motion + 3 + 3);
+    for (size_t i = motion + 3; i < lines.size(); ++i)
+        EXPECT_EQ(BvhPluginWordCount(lines[i]), 6 + 3 * (joints - 1)) << lines[i];
+}
+
+TEST_F(BvhPluginTest, NamesWithSpacesAreListedInTheFailure)
+{
+    ZevNode* top = SceneNode("top");
+    top->SetFlag0x8(true);
+    SceneNode("a b", top);
+    SceneNode("c\td", top);
+    BvhFileWriter writer(*manager, 0, status);
+    writer.SetIOSettings(settings);
+    ASSERT_TRUE(writer.FileCreate((scratch / "spaces.bvh").string().c_str()));
+    EXPECT_FALSE(writer.Write(scene));
+    EXPECT_STREQ(status.GetErrorText(), "Spaces are not allowed in BVH node names:\n    a b\n    c\td");
+}
+
+TEST_F(BvhPluginTest, WrittenFileReadsBackWithTheSameJointsAndKeys)
+{
+    ASSERT_TRUE(ImportThroughRegistry(WriteMotionFile("walk.bvh", kBvhPluginTwoJoints))) << lastError;
+    settings->SetBoolProp("Export|AdvOptGrp|FileFormat|Biovision_BVH|MotionTranslation", true);
+    settings->SetIntProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 3);
+    scene->FindNodeByName("Hips")->SetFlag0x8(true);
+    const std::string out = (scratch / "again.bvh").string();
+    {
+        BvhFileWriter writer(*manager, 0, status);
+        writer.SetIOSettings(settings);
+        ASSERT_TRUE(writer.FileCreate(out.c_str()));
+        ASSERT_TRUE(writer.Write(scene)) << status.GetErrorText();
+        ASSERT_TRUE(writer.FileClose());
+    }
+    scene->Clear();
+    ASSERT_TRUE(ImportThroughRegistry(out)) << lastError;
+    for (const char* name : {"Hips", "Spine", "Head"})
+        EXPECT_NE(scene->FindNodeByName(name), nullptr) << name;
+    ZevNode* hips = scene->FindNodeByName("Hips");
+    ZevAnimCurve* y = TranslationCurve(hips, "Y");
+    ASSERT_NE(y, nullptr);
+    ASSERT_EQ(y->KeyGetCount(), 3);
+    EXPECT_NEAR(y->KeyGetValue(1), 4.0, 1e-3);
+    EXPECT_NEAR(y->KeyGetValue(2), 6.0, 1e-3);
+    EXPECT_NEAR(scene->FindNodeByName("Head")->LclTranslation.Get()[1], 5.0, 1e-3);
+}
+
+} // namespace
