@@ -8,7 +8,9 @@
 // vertex) written as one geometry record by the writer, against the same
 // values written through the field file alone (target: within 2x), and
 // 1M within 12x of 100k: compare BM_Zev6WriteMesh/N with
-// BM_Zev6WriteMeshValuesAlone/N.
+// BM_Zev6WriteMeshValuesAlone/N. Reading that record's layer elements
+// back (target: within 3x of reading their values alone): compare
+// BM_Zev6ReadLayerElements/N with BM_Zev6ReadLayerValuesAlone/N.
 
 #include "scene/core/zev_data_type.h"
 #include "scene/core/zev_manager.h"
@@ -66,9 +68,10 @@ ZevScene* BuildZev6BenchScene(int objects)
     return scene;
 }
 
-std::string Zev6BenchPath(int objects)
+// The field file gives a name without ".zev" that extension.
+std::string Zev6BenchPath(int objects, const char* kind = "objects")
 {
-    return "/tmp/zev6_io_bench_" + std::to_string(getpid()) + "_" + std::to_string(objects) + ".zev";
+    return "/tmp/zev6_io_bench_" + std::to_string(getpid()) + "_" + kind + "_" + std::to_string(objects) + ".zev";
 }
 
 bool WriteZev6BenchFile(ZevScene* scene, const std::string& path)
@@ -263,7 +266,7 @@ void BM_Zev6MeshWrite(benchmark::State& state)
 {
     const int vertices = static_cast<int>(state.range(0));
     ZevMesh* mesh = BuildZev6BenchMesh(vertices);
-    const std::string path = Zev6BenchPath(vertices) + ".mesh";
+    const std::string path = Zev6BenchPath(vertices, "mesh");
     Write(mesh, path);
     for (auto _ : state) {
         if (!Write(mesh, path))
@@ -274,6 +277,94 @@ void BM_Zev6MeshWrite(benchmark::State& state)
     std::remove(path.c_str());
 }
 
+// Enters the written mesh record and hands its block to read.
+template <typename Read>
+bool ReadZev6BenchMeshRecord(const std::string& path, Read read)
+{
+    ZevStatus status;
+    ZevStreamFieldFile file(false, &status);
+    if (!file.OpenFile(path.c_str()))
+        return false;
+    bool ok = false;
+    if (file.FieldReadBegin("Geometry")) {
+        if (file.FieldReadBlockBegin()) {
+            ok = read(file);
+            file.FieldReadBlockEnd();
+        }
+        file.FieldReadEnd();
+    }
+    file.Close();
+    return ok;
+}
+
+bool ReadZev6BenchLayerElements(const std::string& path)
+{
+    return ReadZev6BenchMeshRecord(path, [&](ZevStreamFieldFile& file) {
+        ZevStatus status;
+        Zev6FileReader reader(Zev6BenchManager(), nullptr, 0, status);
+        reader.AttachFieldFile(&file);
+        ZevMesh* mesh = ZevMesh::Create(&Zev6BenchManager(), "read");
+        reader.ReadLayerElements(mesh);
+        const bool placed = mesh->GetLayerCount() > 0 && mesh->GetLayer(0)->GetNormals();
+        mesh->Destroy();
+        return placed;
+    });
+}
+
+// The same values into plain vectors: the floor of the layer reader.
+bool ReadZev6BenchLayerValuesAlone(const std::string& path)
+{
+    return ReadZev6BenchMeshRecord(path, [&](ZevStreamFieldFile& file) {
+        std::vector<double> doubles;
+        std::vector<int> ints;
+        auto values = [&](const char* element, const char* field, bool asInts) {
+            if (!file.FieldReadBegin(element))
+                return;
+            if (file.FieldReadBlockBegin()) {
+                if (file.FieldReadBegin(field)) {
+                    const int count = file.FieldReadGetValueCount();
+                    for (int i = 0; i < count; ++i) {
+                        if (asInts)
+                            ints.push_back(file.FieldReadInt());
+                        else
+                            doubles.push_back(file.FieldReadDouble());
+                    }
+                    file.FieldReadEnd();
+                }
+                file.FieldReadBlockEnd();
+            }
+            file.FieldReadEnd();
+            file.FieldReadRewind();
+        };
+        values("LayerElementNormal", "Normals", false);
+        values("LayerElementUV", "UV", false);
+        values("LayerElementUV", "UVIndex", true);
+        return !doubles.empty() && !ints.empty();
+    });
+}
+
+template <bool (*Read)(const std::string&)>
+void BM_Zev6LayerRead(benchmark::State& state)
+{
+    const int vertices = static_cast<int>(state.range(0));
+    const std::string path = Zev6BenchPath(vertices, "layers");
+    {
+        ZevMesh* mesh = BuildZev6BenchMesh(vertices);
+        WriteZev6BenchMesh(mesh, path);
+        mesh->Destroy();
+    }
+    Read(path);
+    for (auto _ : state) {
+        if (!Read(path))
+            state.SkipWithError("read failed");
+    }
+    state.SetItemsProcessed(state.iterations() * vertices);
+    std::remove(path.c_str());
+}
+
+void BM_Zev6ReadLayerElements(benchmark::State& state) { BM_Zev6LayerRead<ReadZev6BenchLayerElements>(state); }
+void BM_Zev6ReadLayerValuesAlone(benchmark::State& state) { BM_Zev6LayerRead<ReadZev6BenchLayerValuesAlone>(state); }
+
 void BM_Zev6WriteMesh(benchmark::State& state) { BM_Zev6MeshWrite<WriteZev6BenchMesh>(state); }
 void BM_Zev6WriteMeshValuesAlone(benchmark::State& state) { BM_Zev6MeshWrite<WriteZev6BenchMeshValuesAlone>(state); }
 
@@ -281,5 +372,7 @@ void BM_Zev6WriteMeshValuesAlone(benchmark::State& state) { BM_Zev6MeshWrite<Wri
 
 BENCHMARK(BM_Zev6WriteMeshValuesAlone)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Zev6WriteMesh)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Zev6ReadLayerValuesAlone)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Zev6ReadLayerElements)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Zev6Write)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Zev6ReadProperties)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
