@@ -4,6 +4,13 @@
 // both grow linearly (target: 100k objects within 12x of 10k).
 // Compare BM_Zev6Write/100000 with BM_Zev6Write/10000, and
 // BM_Zev6ReadProperties/100000 with /10000.
+// Then a mesh of 100k and 1M vertices (quads; normals and UVs by polygon
+// vertex) written as one geometry record by the writer, against the same
+// values written through the field file alone (target: within 2x), and
+// 1M within 12x of 100k: compare BM_Zev6WriteMesh/N with
+// BM_Zev6WriteMeshValuesAlone/N. Reading that record's layer elements
+// back (target: within 3x of reading their values alone): compare
+// BM_Zev6ReadLayerElements/N with BM_Zev6ReadLayerValuesAlone/N.
 
 #include "scene/core/zev_data_type.h"
 #include "scene/core/zev_manager.h"
@@ -12,6 +19,8 @@
 #include "scene/core/zev_status.h"
 #include "scene/formats/zev6/zev6_file_reader.h"
 #include "scene/formats/zev6/zev6_file_writer.h"
+#include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_mesh.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
@@ -59,9 +68,10 @@ ZevScene* BuildZev6BenchScene(int objects)
     return scene;
 }
 
-std::string Zev6BenchPath(int objects)
+// The field file gives a name without ".zev" that extension.
+std::string Zev6BenchPath(int objects, const char* kind = "objects")
 {
-    return "/tmp/zev6_io_bench_" + std::to_string(getpid()) + "_" + std::to_string(objects) + ".zev";
+    return "/tmp/zev6_io_bench_" + std::to_string(getpid()) + "_" + kind + "_" + std::to_string(objects) + ".zev";
 }
 
 bool WriteZev6BenchFile(ZevScene* scene, const std::string& path)
@@ -140,7 +150,229 @@ void BM_Zev6ReadProperties(benchmark::State& state)
     std::remove(path.c_str());
 }
 
+// A grid of quads with about the given number of vertices, normals and
+// UVs (IndexToDirect) by polygon vertex.
+ZevMesh* BuildZev6BenchMesh(int vertices)
+{
+    int side = 2;
+    while ((side + 1) * (side + 1) <= vertices)
+        ++side;
+    ZevMesh* mesh = ZevMesh::Create(&Zev6BenchManager(), "grid");
+    mesh->InitControlPoints(side * side);
+    for (int i = 0; i < side * side; ++i)
+        mesh->SetControlPointAt(ZevVector4(i % side, i / side, 0.5 * (i % 7), 1), i);
+    for (int y = 0; y + 1 < side; ++y)
+        for (int x = 0; x + 1 < side; ++x) {
+            mesh->BeginPolygon();
+            for (int corner : {y * side + x, y * side + x + 1, (y + 1) * side + x + 1, (y + 1) * side + x})
+                mesh->AddPolygon(corner);
+            mesh->EndPolygon();
+        }
+    if (mesh->GetLayerCount() == 0)
+        mesh->CreateLayer();
+    ZevLayer* layer = mesh->GetLayer(0);
+    ZevLayerElementNormal* normals = ZevLayerElementNormal::Create(mesh, "");
+    normals->SetMappingMode(ZevLayerElement::ByPolygonVertex);
+    ZevLayerElementUV* uvs = ZevLayerElementUV::Create(mesh, "");
+    uvs->SetMappingMode(ZevLayerElement::ByPolygonVertex);
+    uvs->SetReferenceMode(ZevLayerElement::IndexToDirect);
+    const int polygonVertices = mesh->GetPolygonVertexCount();
+    for (int i = 0; i < polygonVertices; ++i) {
+        normals->GetDirectArray().Add(ZevVector4(0, (i & 1) ? 1 : -1, 0, 0));
+        uvs->GetIndexArray().Add(i % 4);
+    }
+    for (int corner = 0; corner < 4; ++corner)
+        uvs->GetDirectArray().Add(ZevVector2(corner & 1, corner >> 1));
+    layer->SetNormals(normals);
+    layer->SetUVs(uvs);
+    return mesh;
+}
+
+bool WriteZev6BenchMesh(ZevMesh* mesh, const std::string& path)
+{
+    ZevStatus status;
+    Zev6FileWriter writer(Zev6BenchManager(), nullptr, 0, status);
+    if (!writer.FileCreate(path.c_str()))
+        return false;
+    ZevStreamFieldFile& file = *writer.GetFieldFile();
+    file.FieldWriteBegin("Geometry");
+    file.FieldWriteString("Geometry::grid");
+    file.FieldWriteBlockBegin();
+    writer.WriteMesh(mesh);
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+    file.CloseSection();
+    return writer.FileClose();
+}
+
+template <typename T, typename WriteOne>
+void WriteZev6BenchValues(ZevStreamFieldFile& file, const char* field, int count, const T* values, WriteOne writeOne)
+{
+    file.FieldWriteBegin(field);
+    for (int i = 0; i < count; ++i)
+        writeOne(values[i]);
+    file.FieldWriteEnd();
+}
+
+// The same lists of values, straight from the mesh's arrays into the field
+// file: the floor the writer is measured against.
+bool WriteZev6BenchMeshValuesAlone(ZevMesh* mesh, const std::string& path)
+{
+    ZevStatus status;
+    ZevStreamFieldFile file(false, &status);
+    ZevFileHeaderInfo header;
+    header.mFileVersion = 6100;
+    if (!file.Create(path.c_str(), nullptr, true, false, &header))
+        return false;
+    ZevLayer* layer = mesh->GetLayer(0);
+    auto& normals = layer->GetNormals()->GetDirectArray();
+    auto& uvs = layer->GetUVs()->GetDirectArray();
+    auto& uvIndices = layer->GetUVs()->GetIndexArray();
+    ZevVector4* normalValues = normals.GetLocked(ZevLayerElementArray::LockRead);
+    ZevVector2* uvValues = uvs.GetLocked(ZevLayerElementArray::LockRead);
+    int* uvIndexValues = uvIndices.GetLocked(ZevLayerElementArray::LockRead);
+    file.FieldWriteBegin("Geometry");
+    file.FieldWriteString("Geometry::grid");
+    file.FieldWriteBlockBegin();
+    WriteZev6BenchValues(file, "Vertices", mesh->GetControlPointsCount(), mesh->GetControlPoints(),
+                         [&](const ZevVector4& p) {
+                             file.FieldWriteDouble(p[0]);
+                             file.FieldWriteDouble(p[1]);
+                             file.FieldWriteDouble(p[2]);
+                         });
+    WriteZev6BenchValues(file, "PolygonVertexIndex", mesh->GetPolygonVertexCount(), mesh->GetPolygonVertices(),
+                         [&](int v) { file.FieldWriteInt(v); });
+    WriteZev6BenchValues(file, "Normals", normals.GetCount(), normalValues, [&](const ZevVector4& n) {
+        file.FieldWriteDouble(n[0]);
+        file.FieldWriteDouble(n[1]);
+        file.FieldWriteDouble(n[2]);
+    });
+    WriteZev6BenchValues(file, "UV", uvs.GetCount(), uvValues, [&](const ZevVector2& uv) {
+        file.FieldWriteDouble(uv[0]);
+        file.FieldWriteDouble(uv[1]);
+    });
+    WriteZev6BenchValues(file, "UVIndex", uvIndices.GetCount(), uvIndexValues, [&](int v) { file.FieldWriteInt(v); });
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+    normals.Release(&normalValues);
+    uvs.Release(&uvValues);
+    uvIndices.Release(&uvIndexValues);
+    file.CloseSection();
+    return file.Close();
+}
+
+template <bool (*Write)(ZevMesh*, const std::string&)>
+void BM_Zev6MeshWrite(benchmark::State& state)
+{
+    const int vertices = static_cast<int>(state.range(0));
+    ZevMesh* mesh = BuildZev6BenchMesh(vertices);
+    const std::string path = Zev6BenchPath(vertices, "mesh");
+    Write(mesh, path);
+    for (auto _ : state) {
+        if (!Write(mesh, path))
+            state.SkipWithError("write failed");
+    }
+    state.SetItemsProcessed(state.iterations() * mesh->GetControlPointsCount());
+    mesh->Destroy();
+    std::remove(path.c_str());
+}
+
+// Enters the written mesh record and hands its block to read.
+template <typename Read>
+bool ReadZev6BenchMeshRecord(const std::string& path, Read read)
+{
+    ZevStatus status;
+    ZevStreamFieldFile file(false, &status);
+    if (!file.OpenFile(path.c_str()))
+        return false;
+    bool ok = false;
+    if (file.FieldReadBegin("Geometry")) {
+        if (file.FieldReadBlockBegin()) {
+            ok = read(file);
+            file.FieldReadBlockEnd();
+        }
+        file.FieldReadEnd();
+    }
+    file.Close();
+    return ok;
+}
+
+bool ReadZev6BenchLayerElements(const std::string& path)
+{
+    return ReadZev6BenchMeshRecord(path, [&](ZevStreamFieldFile& file) {
+        ZevStatus status;
+        Zev6FileReader reader(Zev6BenchManager(), nullptr, 0, status);
+        reader.AttachFieldFile(&file);
+        ZevMesh* mesh = ZevMesh::Create(&Zev6BenchManager(), "read");
+        reader.ReadLayerElements(mesh);
+        const bool placed = mesh->GetLayerCount() > 0 && mesh->GetLayer(0)->GetNormals();
+        mesh->Destroy();
+        return placed;
+    });
+}
+
+// The same values into plain vectors: the floor of the layer reader.
+bool ReadZev6BenchLayerValuesAlone(const std::string& path)
+{
+    return ReadZev6BenchMeshRecord(path, [&](ZevStreamFieldFile& file) {
+        std::vector<double> doubles;
+        std::vector<int> ints;
+        auto values = [&](const char* element, const char* field, bool asInts) {
+            if (!file.FieldReadBegin(element))
+                return;
+            if (file.FieldReadBlockBegin()) {
+                if (file.FieldReadBegin(field)) {
+                    const int count = file.FieldReadGetValueCount();
+                    for (int i = 0; i < count; ++i) {
+                        if (asInts)
+                            ints.push_back(file.FieldReadInt());
+                        else
+                            doubles.push_back(file.FieldReadDouble());
+                    }
+                    file.FieldReadEnd();
+                }
+                file.FieldReadBlockEnd();
+            }
+            file.FieldReadEnd();
+            file.FieldReadRewind();
+        };
+        values("LayerElementNormal", "Normals", false);
+        values("LayerElementUV", "UV", false);
+        values("LayerElementUV", "UVIndex", true);
+        return !doubles.empty() && !ints.empty();
+    });
+}
+
+template <bool (*Read)(const std::string&)>
+void BM_Zev6LayerRead(benchmark::State& state)
+{
+    const int vertices = static_cast<int>(state.range(0));
+    const std::string path = Zev6BenchPath(vertices, "layers");
+    {
+        ZevMesh* mesh = BuildZev6BenchMesh(vertices);
+        WriteZev6BenchMesh(mesh, path);
+        mesh->Destroy();
+    }
+    Read(path);
+    for (auto _ : state) {
+        if (!Read(path))
+            state.SkipWithError("read failed");
+    }
+    state.SetItemsProcessed(state.iterations() * vertices);
+    std::remove(path.c_str());
+}
+
+void BM_Zev6ReadLayerElements(benchmark::State& state) { BM_Zev6LayerRead<ReadZev6BenchLayerElements>(state); }
+void BM_Zev6ReadLayerValuesAlone(benchmark::State& state) { BM_Zev6LayerRead<ReadZev6BenchLayerValuesAlone>(state); }
+
+void BM_Zev6WriteMesh(benchmark::State& state) { BM_Zev6MeshWrite<WriteZev6BenchMesh>(state); }
+void BM_Zev6WriteMeshValuesAlone(benchmark::State& state) { BM_Zev6MeshWrite<WriteZev6BenchMeshValuesAlone>(state); }
+
 } // namespace
 
+BENCHMARK(BM_Zev6WriteMeshValuesAlone)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Zev6WriteMesh)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Zev6ReadLayerValuesAlone)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Zev6ReadLayerElements)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Zev6Write)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Zev6ReadProperties)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,8 @@
 // Bytes opened as a ZEV 6 field file (both record widths; ASCII is found
 // by the field file itself) and walked by the ZEV 6 reader's routines: the
 // open-time global settings and statistics, the Summary, the main
-// section's options, and the property block of every "Objects" record.
+// section's options, and the property block and layer elements of every
+// "Objects" record.
 // They must refuse or read, never crash, hang, read outside the bytes or
 // allocate what the bytes do not hold.
 #include "fuzz/support/fuzz_input.h"
@@ -10,6 +11,7 @@
 #include "scene/core/zev_status.h"
 #include "scene/formats/zev6/zev6_file_reader.h"
 #include "scene/geometry/zev_light.h"
+#include "scene/geometry/zev_mesh.h"
 #include "scene/io/zev_builtin_io_options.h"
 #include "scene/io/zev_default_io_options.h"
 #include "scene/io/zev_io_settings.h"
@@ -43,6 +45,9 @@ void ReadZev6ObjectRecords(ZevManager& manager, Zev6FileReader& reader, ZevStrea
                     continue;
                 if (file.FieldReadBlockBegin()) {
                     fuzz::Check(reader.ReadProperties(node, file, true), "ReadProperties answered false");
+                    ZevMesh* mesh = ZevMesh::Create(&manager, "layers");
+                    fuzz::Check(reader.ReadLayerElements(mesh), "ReadLayerElements answered false");
+                    mesh->Destroy();
                     file.FieldReadBlockEnd();
                 }
                 file.FieldReadEnd();

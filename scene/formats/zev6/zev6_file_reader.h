@@ -17,16 +17,25 @@
 #include "scene/core/zev_system_unit.h"
 #include "scene/model/zev_axis_system.h"
 
+#include <vector>
+
 class ZevAnimCurveNode;
 class ZevDocumentInfo;
 class ZevFieldFile;
 class ZevGlobalSettings;
 class ZevImporter;
+class ZevLayer;
+class ZevLayerContainer;
+class ZevLayerElement;
 class ZevNameCountList;
 class ZevScene;
 class ZevStreamFieldFile;
 class ZevTakeInfo;
 class Zev6ReferenceList;
+
+// The elements of one kind (or texture channel) in file order; a position
+// is a typed index.
+using Zev6LayerElementList = std::vector<ZevLayerElement*>;
 
 class Zev6FileReader : public ZevFileReader {
 public:
@@ -67,6 +76,27 @@ public:
     // match.
     bool CheckPassword(const char* password);
 
+    // ---- layer elements, with the geometry's block current in the
+    // attached field file; data lists are plain values
+    bool ReadLayerElements(ZevLayerContainer* geometry);
+    bool ReadLayerElementMaterial(ZevLayerContainer* geometry, Zev6LayerElementList& list);
+    bool ReadLayerElementNormal(ZevLayerContainer* geometry, Zev6LayerElementList& list);
+    bool ReadLayerElementBinormal(ZevLayerContainer* geometry, Zev6LayerElementList& list);
+    bool ReadLayerElementTangent(ZevLayerContainer* geometry, Zev6LayerElementList& list);
+    bool ReadLayerElementVertexColor(ZevLayerContainer* geometry, Zev6LayerElementList& list);
+    bool ReadLayerElementPolygonGroup(ZevLayerContainer* geometry, Zev6LayerElementList& list);
+    bool ReadLayerElementSmoothing(ZevLayerContainer* geometry, Zev6LayerElementList& list);
+    bool ReadLayerElementUserData(ZevLayerContainer* geometry, Zev6LayerElementList& list);
+    bool ReadLayerElementVisibility(ZevLayerContainer* geometry, Zev6LayerElementList& list);
+    bool ReadLayerElementEdgeCrease(ZevLayerContainer* geometry, Zev6LayerElementList& list);
+    bool ReadLayerElementVertexCrease(ZevLayerContainer* geometry, Zev6LayerElementList& list);
+    bool ReadLayerElementHole(ZevLayerContainer* geometry, Zev6LayerElementList& list);
+    // Only elements with at least one texture id are listed.
+    bool ReadLayerElementTexture(ZevLayerContainer* geometry, Zev6LayerElementList& list, int channel);
+    bool ReadLayerElementUV(ZevLayerContainer* geometry, Zev6LayerElementList& list, int channel);
+    static int MappingModeFromName(const char* text);
+    static int BlendModeFromName(const char* text);
+
     // ---- post-read fix-ups
     // Every subdivision surface takes its first node's second attribute as
     // its base mesh and, with more than two, the last as its finest mesh.
@@ -98,6 +128,10 @@ public:
     static void RedirectConnectionToAttribute(ZevObject*& source, ZevObject*& destination);
 
 private:
+    // Stores the listed element a "Layer" entry names into the layer;
+    // lists by element type (textures by channel), uvLists by channel.
+    void PlaceLayerElement(ZevLayerContainer* geometry, ZevLayer* layer, const char* typeName, int typedIndex,
+                           Zev6LayerElementList* lists, Zev6LayerElementList* uvLists);
     bool ReadPropertyBlock(ZevObject* object, ZevFieldFile& file, const char* blockName, bool nodeAttributeRecords);
     void ReadPropertyRecord(ZevObject* object, ZevFieldFile& file, bool withDataTypeName,
                             bool nodeAttributeRecords);

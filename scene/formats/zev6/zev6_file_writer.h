@@ -13,8 +13,20 @@
 
 #include <vector>
 
+class ZevBoundary;
 class ZevExporter;
+class ZevGeometryBase;
+class ZevLayerContainer;
+class ZevLayerElementTexture;
+class ZevMesh;
 class ZevNode;
+class ZevNurbs;
+class ZevNurbsCurve;
+class ZevNurbsSurface;
+class ZevPatch;
+class ZevSortedPointerMap;
+class ZevSubDiv;
+class ZevTrimNurbsSurface;
 class ZevProperty;
 class ZevStreamFieldFile;
 
@@ -86,6 +98,53 @@ public:
     void WriteProperty(const ZevProperty& property, bool belongsToNodeAttribute);
     void WriteGenericNodes(ZevScene* scene);
 
+    // ---- geometry, every list of numbers as plain values of its field
+    bool WriteMesh(ZevMesh* mesh);
+    bool WriteMeshSubdivision(ZevMesh* mesh);
+    bool WriteMeshVertices(ZevMesh* mesh);
+    bool WriteMeshPolygons(ZevMesh* mesh);
+    bool WriteMeshEdges(ZevMesh* mesh);
+    bool WriteNurbs(ZevNurbs* nurbs);
+    bool WriteNurbsSurface(ZevNurbsSurface* surface);
+    bool WriteNurbsCurve(ZevNurbsCurve* curve);
+    // False, writing nothing, without a surface or a first boundary curve.
+    bool WriteTrimNurbsSurface(ZevTrimNurbsSurface* surface);
+    // False, writing nothing, without curves.
+    bool WriteBoundary(ZevBoundary* boundary);
+    bool WriteSubdiv(ZevSubDiv* subdiv);
+    bool WritePatch(ZevPatch* patch);
+    bool WritePatchType(int type);
+    // The tail every geometry shares: version, layer elements, layers.
+    bool WriteGeometryLayers(ZevGeometryBase* geometry);
+
+    // ---- layer elements, each field's value its typed index; data as
+    // plain values, written also when empty
+    bool WriteLayerElementNormal(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    bool WriteLayerElementBinormal(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    bool WriteLayerElementTangent(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    bool WriteLayerElementPolygonGroup(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    bool WriteLayerElementVertexColor(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    bool WriteLayerElementUV(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    // Older version names get bools, and per-polygon smoothing of a mesh is
+    // turned per-edge in the scene first.
+    bool WriteLayerElementSmoothing(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    bool WriteLayerElementUserData(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    bool WriteLayerElementVisibility(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    bool WriteLayerElementEdgeCrease(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    bool WriteLayerElementVertexCrease(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    bool WriteLayerElementHole(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    // False, writing nothing, without a node to write for.
+    bool WriteLayerElementMaterial(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    bool WriteLayerElementTextures(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    bool WriteLayers(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices);
+    // The position among the node's textures of the texture at position k
+    // of the element's direct array; -1 when it is not on the node.
+    static int FindTextureIndexOnNode(ZevNode* node, ZevLayerElementTexture* textureElement, int k);
+    static const char* BlendModeName(int mode);
+    // The node whose model record is being written; geometries written on
+    // their own take their first node.
+    void SetCurrentNode(ZevNode* node) { mCurrentNode = node; }
+
     // ---- settings
     void WriteVersion5LightSettings(ZevScene* scene);
     void WriteTimeSettings(ZevScene* scene);
@@ -134,4 +193,5 @@ private:
     ZevProgressReporter* mProgress = nullptr;
     bool mProgressSuppressed = true;
     ZevDocument* mDocument = nullptr;
+    ZevNode* mCurrentNode = nullptr;
 };

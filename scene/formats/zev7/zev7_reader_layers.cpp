@@ -6,6 +6,7 @@
 #include "scene/core/zev_status.h"
 #include "scene/formats/zev7/zev7_file_reader.h"
 #include "scene/formats/zev7/zev7_layer_names.h"
+#include "scene/formats/zev7/zev7_layer_record_reader.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_container.h"
@@ -79,40 +80,7 @@ void Zev7ReadPlainIndex(ZevFieldFile& file, const char* field, ZevLayerElementAr
     file.FieldReadEnd();
 }
 
-// What differs between the element records of one kind.
-struct Zev7ElementRecordKind {
-    const char* recordName;
-    int nameMinimumVersion; // the "Name" is read from this version on
-    bool keepsReferenceMode;
-};
-
 } // namespace
-
-// Reads every record of one kind into list, each through readData inside
-// its block (the version read is handed over).
-template <typename Element, typename ReadData>
-static void Zev7ReadElementRecords(ZevFieldFile& file, ZevLayerContainer* geometry, const Zev7ElementRecordKind& kind,
-                                   Zev7LayerElementList& list, ReadData readData)
-{
-    while (file.FieldReadBegin(kind.recordName)) {
-        Element* element = Element::Create(geometry, "");
-        file.FieldReadInt();
-        if (element && file.FieldReadBlockBegin()) {
-            const int version = file.FieldReadNamedInt("Version", 0);
-            if (version >= kind.nameMinimumVersion)
-                element->SetName(ZevObject::StripPrefix(file.FieldReadNamedString("Name", "")).Buffer());
-            element->SetMappingMode(static_cast<ZevLayerElement::EMappingMode>(
-                MappingModeFromName(file.FieldReadNamedString("MappingInformationType", ""))));
-            const int reference = ReferenceModeFromName(file.FieldReadNamedString("ReferenceInformationType", ""));
-            if (!kind.keepsReferenceMode)
-                element->SetReferenceMode(static_cast<ZevLayerElement::EReferenceMode>(reference));
-            readData(*element, version);
-            file.FieldReadBlockEnd();
-        }
-        file.FieldReadEnd();
-        list.push_back(element);
-    }
-}
 
 // Normals, binormals, tangents: x, y, z per element, w from version 102.
 template <typename Element>

@@ -4,6 +4,7 @@
 
 #include "scene/core/zev_sorted_map.h"
 #include "scene/formats/zev7/zev7_file_writer.h"
+#include "scene/formats/zev7/zev7_geometry_fields.h"
 #include "scene/formats/zev7/zev7_write_state.h"
 #include "scene/geometry/zev_boundary.h"
 #include "scene/geometry/zev_line.h"
@@ -14,70 +15,19 @@
 #include "scene/geometry/zev_shape.h"
 #include "scene/geometry/zev_trim_nurbs_surface.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
-#include "scene/processing/converter/zev_geometry_converter.h"
 
-#include <cmath>
 #include <vector>
 
 namespace {
 
-const char* const kZev7SurfaceFormNames[] = {"Periodic", "Closed", "Open"};
-const char* const kZev7PatchTypeNames[] = {"Bezier", "BezierQuadric", "Cardinal", "BSpline", "Linear"};
-
-bool Zev7IsIdentity(const ZevAffineMatrix& matrix)
-{
-    const ZevAffineMatrix identity;
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column)
-            if (std::fabs(matrix.Get(row, column) - identity.Get(row, column)) > 1e-6)
-                return false;
-    return true;
-}
-
-const char* Zev7SurfaceFormName(int form)
-{
-    return form >= 0 && form <= 2 ? kZev7SurfaceFormNames[form] : kZev7SurfaceFormNames[0];
-}
-
-void Zev7WriteTwoInts(ZevFieldFile& file, const char* name, int first, int second)
-{
-    file.FieldWriteBegin(name);
-    file.FieldWriteInt(first);
-    file.FieldWriteInt(second);
-    file.FieldWriteEnd();
-}
-
-void Zev7WriteTwoNames(ZevFieldFile& file, const char* name, const char* first, const char* second)
-{
-    file.FieldWriteBegin(name);
-    file.FieldWriteString(first);
-    file.FieldWriteString(second);
-    file.FieldWriteEnd();
-}
+Zev7GeometryFieldSink Zev7ArraySink(ZevStreamFieldFile& file) { return Zev7GeometryFieldSink(file, false); }
 
 } // namespace
 
 void Zev7FileWriter::WriteControlPoints(ZevGeometryBase* geometry, const char* field, int components)
 {
-    const int count = geometry->GetControlPointsCount();
-    const ZevVector4* points = geometry->GetControlPoints();
-    if (count <= 0 || !points)
-        return;
-    ZevStreamFieldFile& file = *mState->fieldFile;
-    ZevAffineMatrix pivot;
-    if (ZevGeometry* withPivot = ZevGeometry::Cast(geometry))
-        withPivot->GetPivot(pivot);
-    file.FieldWriteBegin(field);
-    if (Zev7IsIdentity(pivot)) {
-        // Straight from the points: the stride skips w for three components.
-        file.FieldWriteArrayDouble(count, reinterpret_cast<const double*>(points), components, sizeof(ZevVector4));
-    } else {
-        std::vector<ZevVector4> moved(count);
-        for (int i = 0; i < count; ++i)
-            moved[i] = pivot.TransformPoint(points[i]);
-        file.FieldWriteArrayDouble(count, reinterpret_cast<const double*>(moved.data()), components, sizeof(ZevVector4));
-    }
-    file.FieldWriteEnd();
+    Zev7GeometryFieldSink sink = Zev7ArraySink(*mState->fieldFile);
+    Zev7WriteControlPointsField(sink, geometry, field, components);
 }
 
 bool Zev7FileWriter::WriteGeometryContent(ZevNodeAttribute* attribute)
@@ -138,17 +88,7 @@ bool Zev7FileWriter::WriteMesh(ZevMesh* mesh)
 
 bool Zev7FileWriter::WriteMeshSubdivision(ZevMesh* mesh)
 {
-    if (mesh->GetMeshSmoothness() <= 1)
-        return true;
-    ZevStreamFieldFile& file = *mState->fieldFile;
-    file.FieldWriteNamedInt("Smoothness", mesh->GetMeshSmoothness());
-    file.FieldWriteNamedInt("PreviewDivisionLevels", mesh->GetMeshPreviewDivisionLevels());
-    file.FieldWriteNamedInt("RenderDivisionLevels", mesh->GetMeshRenderDivisionLevels());
-    file.FieldWriteNamedBool("DisplaySubdivisions", mesh->GetDisplaySubdivisions());
-    file.FieldWriteNamedInt("BoundaryRule", mesh->GetBoundaryRule());
-    file.FieldWriteNamedBool("PreserveBorders", mesh->GetPreserveBorders());
-    file.FieldWriteNamedBool("PreserveHardEdges", mesh->GetPreserveHardEdges());
-    file.FieldWriteNamedBool("PropagateEdgeHardness", mesh->GetPropagateEdgeHardness());
+    Zev7WriteMeshSubdivisionFields(*mState->fieldFile, mesh);
     return true;
 }
 
@@ -160,34 +100,15 @@ bool Zev7FileWriter::WriteMeshVertices(ZevMesh* mesh)
 
 bool Zev7FileWriter::WriteMeshPolygons(ZevMesh* mesh)
 {
-    const int polygons = mesh->GetPolygonCount();
-    const int vertices = mesh->GetPolygonVertexCount();
-    if (polygons <= 0 || vertices <= 0)
-        return true;
-    // The last vertex of every polygon complemented marks its end.
-    std::vector<int32_t> encoded(mesh->GetPolygonVertices(), mesh->GetPolygonVertices() + vertices);
-    for (int polygon = 1; polygon < polygons; ++polygon) {
-        const int start = mesh->GetPolygonVertexIndex(polygon);
-        if (start > 0 && start <= vertices)
-            encoded[start - 1] = ~encoded[start - 1];
-    }
-    encoded[vertices - 1] = ~encoded[vertices - 1];
-    ZevStreamFieldFile& file = *mState->fieldFile;
-    file.FieldWriteBegin("PolygonVertexIndex");
-    file.FieldWriteArrayInt(vertices, encoded.data());
-    file.FieldWriteEnd();
+    Zev7GeometryFieldSink sink = Zev7ArraySink(*mState->fieldFile);
+    Zev7WriteMeshPolygonFields(sink, mesh);
     return true;
 }
 
 bool Zev7FileWriter::WriteMeshEdges(ZevMesh* mesh)
 {
-    const int count = mesh->GetMeshEdgeCount();
-    if (count <= 0)
-        return true;
-    ZevStreamFieldFile& file = *mState->fieldFile;
-    file.FieldWriteBegin("Edges");
-    file.FieldWriteArrayInt(count, mesh->GetMeshEdgeArray());
-    file.FieldWriteEnd();
+    Zev7GeometryFieldSink sink = Zev7ArraySink(*mState->fieldFile);
+    Zev7WriteMeshEdgeFields(sink, mesh);
     return true;
 }
 
@@ -195,61 +116,27 @@ bool Zev7FileWriter::WriteMeshEdges(ZevMesh* mesh)
 template <typename Surface>
 void Zev7FileWriter::WriteSurfaceGrid(Surface* surface, const char* orderField)
 {
-    ZevStreamFieldFile& file = *mState->fieldFile;
-    file.FieldWriteBegin("SurfaceDisplay");
-    file.FieldWriteInt(surface->GetSurfaceMode());
-    file.FieldWriteInt(surface->GetUStep());
-    file.FieldWriteInt(surface->GetVStep());
-    file.FieldWriteEnd();
-    Zev7WriteTwoInts(file, orderField, surface->GetUOrder(), surface->GetVOrder());
-    Zev7WriteTwoInts(file, "Dimensions", surface->GetUCount(), surface->GetVCount());
-    Zev7WriteTwoInts(file, "Step", surface->GetUStep(), surface->GetVStep());
-    Zev7WriteTwoNames(file, "Form", Zev7SurfaceFormName(surface->GetNurbsUType()),
-                      Zev7SurfaceFormName(surface->GetNurbsVType()));
-    WriteControlPoints(surface, "Points", 4);
+    Zev7GeometryFieldSink sink = Zev7ArraySink(*mState->fieldFile);
+    Zev7WriteSurfaceGridFields(sink, surface, orderField);
 }
 
 template <typename Surface>
 void Zev7FileWriter::WriteKnotVectors(Surface* surface)
 {
-    ZevStreamFieldFile& file = *mState->fieldFile;
-    const int uKnots = surface->GetUKnotCount();
-    const int vKnots = surface->GetVKnotCount();
-    if (uKnots > 0 && surface->GetUKnotStoredCount() >= uKnots) {
-        file.FieldWriteBegin("KnotVectorU");
-        file.FieldWriteArrayDouble(uKnots, surface->GetUKnotVector());
-        file.FieldWriteEnd();
-    }
-    if (vKnots > 0 && surface->GetVKnotStoredCount() >= vKnots) {
-        file.FieldWriteBegin("KnotVectorV");
-        file.FieldWriteArrayDouble(vKnots, surface->GetVKnotVector());
-        file.FieldWriteEnd();
-    }
+    Zev7GeometryFieldSink sink = Zev7ArraySink(*mState->fieldFile);
+    Zev7WriteKnotVectorFields(sink, surface);
 }
 
 bool Zev7FileWriter::WriteNurbs(ZevNurbs* nurbs)
 {
-    ZevNurbs* copy = nullptr;
-    if (nurbs->GetApplyFlipUV() || nurbs->GetApplyFlipLinks()) {
-        ZevGeometryConverter converter(mState->manager);
-        copy = converter.FlipNurbs(nurbs, nurbs->GetApplyFlipUV(), nurbs->GetApplyFlipLinks());
-    }
+    ZevNurbs* copy = Zev7FlippedCopy(*mState->manager, nurbs);
     ZevNurbs* written = copy ? copy : nurbs;
     if (written->GetControlPointsCount() > 0) {
-        ZevStreamFieldFile& file = *mState->fieldFile;
-        file.FieldWriteNamedInt("NurbVersion", 200);
-        WriteSurfaceGrid(written, "NurbOrder");
-        if (written->GetUCount() > 0) {
-            file.FieldWriteBegin("MultiplicityU");
-            file.FieldWriteArrayInt(written->GetUCount(), written->GetUMultiplicityVector());
-            file.FieldWriteEnd();
-        }
-        if (written->GetVCount() > 0) {
-            file.FieldWriteBegin("MultiplicityV");
-            file.FieldWriteArrayInt(written->GetVCount(), written->GetVMultiplicityVector());
-            file.FieldWriteEnd();
-        }
-        WriteKnotVectors(written);
+        Zev7GeometryFieldSink sink = Zev7ArraySink(*mState->fieldFile);
+        sink.File().FieldWriteNamedInt("NurbVersion", 200);
+        Zev7WriteSurfaceGridFields(sink, written, "NurbOrder");
+        Zev7WriteMultiplicityFields(sink, written);
+        Zev7WriteKnotVectorFields(sink, written);
         WriteGeometryLayers(written);
     }
     if (copy)
@@ -259,20 +146,16 @@ bool Zev7FileWriter::WriteNurbs(ZevNurbs* nurbs)
 
 bool Zev7FileWriter::WriteNurbsSurface(ZevNurbsSurface* surface)
 {
-    ZevNurbsSurface* copy = nullptr;
-    if (surface->GetApplyFlipUV() || surface->GetApplyFlipLinks()) {
-        ZevGeometryConverter converter(mState->manager);
-        copy = converter.FlipNurbsSurface(surface, surface->GetApplyFlipUV(), surface->GetApplyFlipLinks());
-    }
+    ZevNurbsSurface* copy = Zev7FlippedCopy(*mState->manager, surface);
     ZevNurbsSurface* written = copy ? copy : surface;
     if (written->GetControlPointsCount() > 0) {
-        ZevStreamFieldFile& file = *mState->fieldFile;
-        file.FieldWriteNamedString("Type", "NurbsSurface");
-        file.FieldWriteNamedInt("NurbsSurfaceVersion", 100);
-        WriteSurfaceGrid(written, "NurbsSurfaceOrder");
-        WriteKnotVectors(written);
+        Zev7GeometryFieldSink sink = Zev7ArraySink(*mState->fieldFile);
+        sink.File().FieldWriteNamedString("Type", "NurbsSurface");
+        sink.File().FieldWriteNamedInt("NurbsSurfaceVersion", 100);
+        Zev7WriteSurfaceGridFields(sink, written, "NurbsSurfaceOrder");
+        Zev7WriteKnotVectorFields(sink, written);
         WriteGeometryLayers(written);
-        file.FieldWriteNamedInt("FlipNormals", written->GetFlipNormals() ? 1 : 0);
+        sink.File().FieldWriteNamedInt("FlipNormals", written->GetFlipNormals() ? 1 : 0);
     }
     if (copy)
         copy->Destroy();
@@ -281,8 +164,7 @@ bool Zev7FileWriter::WriteNurbsSurface(ZevNurbsSurface* surface)
 
 bool Zev7FileWriter::WritePatchType(int type)
 {
-    if (type >= 0 && type <= 4)
-        mState->fieldFile->FieldWriteString(kZev7PatchTypeNames[type]);
+    Zev7WritePatchTypeName(*mState->fieldFile, type);
     return true;
 }
 
@@ -290,23 +172,8 @@ bool Zev7FileWriter::WritePatch(ZevPatch* patch)
 {
     if (patch->GetControlPointsCount() <= 0)
         return true;
-    ZevStreamFieldFile& file = *mState->fieldFile;
-    file.FieldWriteNamedInt("PatchVersion", 100);
-    file.FieldWriteBegin("SurfaceDisplay");
-    file.FieldWriteInt(patch->GetSurfaceMode());
-    file.FieldWriteInt(patch->GetUStep());
-    file.FieldWriteInt(patch->GetVStep());
-    file.FieldWriteEnd();
-    file.FieldWriteBegin("PatchType");
-    WritePatchType(patch->GetPatchUType());
-    WritePatchType(patch->GetPatchVType());
-    file.FieldWriteEnd();
-    Zev7WriteTwoInts(file, "Dimensions", patch->GetUCount(), patch->GetVCount());
-    Zev7WriteTwoInts(file, "Step", patch->GetUStep(), patch->GetVStep());
-    Zev7WriteTwoInts(file, "Closed", patch->GetUClosed(), patch->GetVClosed());
-    Zev7WriteTwoInts(file, "UCapped", patch->GetUCappedBottom(), patch->GetUCappedTop());
-    Zev7WriteTwoInts(file, "VCapped", patch->GetVCappedBottom(), patch->GetVCappedTop());
-    WriteControlPoints(patch, "Points", 3);
+    Zev7GeometryFieldSink sink = Zev7ArraySink(*mState->fieldFile);
+    Zev7WritePatchFields(sink, patch);
     WriteGeometryLayers(patch);
     return true;
 }
@@ -315,23 +182,9 @@ bool Zev7FileWriter::WriteNurbsCurve(ZevNurbsCurve* curve)
 {
     if (curve->GetControlPointsCount() <= 0)
         return true;
-    ZevStreamFieldFile& file = *mState->fieldFile;
     WriteGeometryLayers(curve);
-    file.FieldWriteNamedString("Type", "NurbsCurve");
-    file.FieldWriteNamedInt("NurbsCurveVersion", 100);
-    file.FieldWriteNamedInt("Order", curve->GetOrder());
-    file.FieldWriteNamedInt("Dimension", curve->GetDimension());
-    const int form = curve->GetForm();
-    file.FieldWriteNamedString("Form", form == ZevNurbsCurve::ePeriodic ? "Periodic"
-                                       : form == ZevNurbsCurve::eClosed ? "Closed"
-                                                                        : "Open");
-    file.FieldWriteNamedBool("Rational", curve->GetRationalFlag());
-    WriteControlPoints(curve, "Points", 4);
-    if (curve->GetKnotCount() > 0) {
-        file.FieldWriteBegin("KnotVector");
-        file.FieldWriteArrayDouble(curve->GetKnotCount(), curve->GetKnotVector());
-        file.FieldWriteEnd();
-    }
+    Zev7GeometryFieldSink sink = Zev7ArraySink(*mState->fieldFile);
+    Zev7WriteNurbsCurveFields(sink, curve);
     return true;
 }
 

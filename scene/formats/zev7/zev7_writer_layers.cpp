@@ -6,6 +6,7 @@
 #include "scene/formats/zev7/zev7_array_writers.h"
 #include "scene/formats/zev7/zev7_file_writer.h"
 #include "scene/formats/zev7/zev7_layer_names.h"
+#include "scene/formats/zev7/zev7_layer_records.h"
 #include "scene/formats/zev7/zev7_write_state.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_container.h"
@@ -17,30 +18,6 @@
 #include <string>
 
 namespace {
-
-void Zev7EnterTypedIndex(ZevSortedPointerMap& typedIndices, const ZevLayerElement* element, int number)
-{
-    typedIndices.Add(element, reinterpret_cast<void*>(static_cast<intptr_t>(number)));
-}
-
-// The record's opening: its number, block, and the four common fields.
-void Zev7BeginElementRecord(ZevFieldFile& file, const char* recordName, int number, int version,
-                            const ZevLayerElement& element)
-{
-    file.FieldWriteBegin(recordName);
-    file.FieldWriteInt(number);
-    file.FieldWriteBlockBegin();
-    file.FieldWriteNamedInt("Version", version);
-    file.FieldWriteNamedZevString("Name", element.GetName());
-    file.FieldWriteNamedString("MappingInformationType", MappingModeName(element.GetMappingMode()));
-    file.FieldWriteNamedString("ReferenceInformationType", ReferenceModeName(element.GetReferenceMode()));
-}
-
-void Zev7EndElementRecord(ZevFieldFile& file)
-{
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
-}
 
 // x, y, z of every 4-D vector (w skipped by the stride), then the w values
 // when the version carries them: both straight from the locked vectors.
@@ -306,71 +283,6 @@ bool Zev7FileWriter::WriteLayerElementHole(ZevLayerContainer* geometry, ZevSorte
 
 bool Zev7FileWriter::WriteLayers(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices)
 {
-    static const int kFixedOrder[] = {
-        ZevLayerElement::Normal,      ZevLayerElement::Binormal,     ZevLayerElement::Tangent,
-        ZevLayerElement::Material,    ZevLayerElement::PolygonGroup, ZevLayerElement::VertexColor,
-        ZevLayerElement::Smoothing,   ZevLayerElement::VertexCrease, ZevLayerElement::EdgeCrease,
-        ZevLayerElement::Hole,        ZevLayerElement::UserData,     ZevLayerElement::Visibility,
-    };
-    ZevFieldFile& file = *mState->fieldFile;
-    auto writeEntry = [&](const char* typeName, int typedIndex) {
-        file.FieldWriteBegin("LayerElement");
-        file.FieldWriteBlockBegin();
-        file.FieldWriteNamedString("Type", typeName);
-        file.FieldWriteNamedInt("TypedIndex", typedIndex);
-        file.FieldWriteBlockEnd();
-        file.FieldWriteEnd();
-    };
-    // A fixed element that got no record is left out of the layer, or the
-    // reader would place another layer's record there; materials without
-    // any record and textures still stand as AllSame defaults.
-    const bool anyMaterialRecord = [&] {
-        for (int k = 0; k < geometry->GetLayerCount(ZevLayerElement::Material); ++k) {
-            const ZevLayerElement* material =
-                geometry->GetLayer(k, ZevLayerElement::Material)->GetLayerElementOfType(ZevLayerElement::Material);
-            if (typedIndices.FindItem(ZevSortedPointerMap::KeyOf(material)))
-                return true;
-        }
-        return false;
-    }();
-    int written = 0;
-    for (int i = 0; i < geometry->GetLayerCount(); ++i) {
-        ZevLayer* layer = geometry->GetLayer(i);
-        bool holdsAny = false;
-        for (int type = ZevLayerElement::Normal; type <= ZevLayerElement::kLastChannel && !holdsAny; ++type)
-            holdsAny = layer->GetLayerElementOfType(type) != nullptr ||
-                       (ZevLayerElement::IsChannel(type) && layer->GetLayerElementOfType(type, true) != nullptr);
-        if (!holdsAny)
-            continue;
-        file.FieldWriteBegin("Layer");
-        file.FieldWriteInt(written++);
-        file.FieldWriteBlockBegin();
-        file.FieldWriteNamedInt("Version", 100);
-        for (int type : kFixedOrder) {
-            const ZevLayerElement* element = layer->GetLayerElementOfType(type);
-            if (!element)
-                continue;
-            const ZevSortedPointerMap::Item* item = typedIndices.FindItem(ZevSortedPointerMap::KeyOf(element));
-            if (item)
-                writeEntry(ZevLayerElement::ElementNames[type - 1],
-                           static_cast<int>(reinterpret_cast<intptr_t>(item->value)));
-            else if (type == ZevLayerElement::Material && !anyMaterialRecord)
-                writeEntry(ZevLayerElement::ElementNames[type - 1], 0);
-        }
-        for (int channel = ZevLayerElement::kFirstChannel; channel <= ZevLayerElement::kLastChannel; ++channel) {
-            const int position = channel - ZevLayerElement::kFirstChannel;
-            if (layer->GetLayerElementOfType(channel))
-                writeEntry(ZevLayerElement::TextureElementNames[position], 0);
-            const ZevLayerElement* uv = layer->GetLayerElementOfType(channel, true);
-            if (!uv)
-                continue;
-            const ZevSortedPointerMap::Item* item = typedIndices.FindItem(ZevSortedPointerMap::KeyOf(uv));
-            if (item)
-                writeEntry(ZevLayerElement::UVElementNames[position],
-                           static_cast<int>(reinterpret_cast<intptr_t>(item->value)));
-        }
-        file.FieldWriteBlockEnd();
-        file.FieldWriteEnd();
-    }
+    Zev7WriteLayerRecords(*mState->fieldFile, geometry, typedIndices);
     return true;
 }
