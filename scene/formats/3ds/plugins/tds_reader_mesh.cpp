@@ -280,16 +280,19 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
         if (uvElement) {
             auto& direct = uvElement->GetDirectArray();
             auto& index = uvElement->GetIndexArray();
-            direct.SetCount(uvDirectCount);
-            // Every index is written below.
+            // Every value is written below, once.
+            direct.Clear();
+            direct.SetCountForOverwrite(uvDirectCount);
+            index.Clear();
             index.SetCountForOverwrite(facesWalked * 3);
-            if (ZevVector2* values = uvDirectCount ? direct.GetLocked(2) : nullptr) {
-                for (int v = 0; v < uvDirectCount; ++v)
-                    if (vertexUsed[v] && hasTexVerts && v < record->texVertCount)
-                        values[v] = ZevVector2(record->texVerts[v].u, record->texVerts[v].v);
+            if (ZevVector2* values = uvDirectCount ? direct.GetLocked(ZevLayerElementArray::LockReadWrite) : nullptr) {
+                for (int v = 0; v < uvDirectCount; ++v) {
+                    const bool mapped = vertexUsed[v] && hasTexVerts && v < record->texVertCount;
+                    values[v] = mapped ? ZevVector2(record->texVerts[v].u, record->texVerts[v].v) : ZevVector2(0.0, 0.0);
+                }
                 direct.Release(&values);
             }
-            if (int* values = facesWalked ? index.GetLocked(2) : nullptr) {
+            if (int* values = facesWalked ? index.GetLocked(ZevLayerElementArray::LockReadWrite) : nullptr) {
                 for (int f = 0; f < facesWalked; ++f) {
                     values[f * 3] = record->faces[f].v1;
                     values[f * 3 + 1] = record->faces[f].v2;
