@@ -84,14 +84,17 @@ private:
     ZevArray<int> mLast;
 };
 
-// Room for n entries, count 0: the mesh grows its per-polygon index arrays
-// one entry at a time, which then stays within the block.
-void ThreeDsReserveIndices(ZevLayerElement* element, ZevLayerElementArrayTemplate<int>& indices, int n)
+// A per-polygon index array the polygons just added have sized (indexed
+// by polygon, as BeginPolygon would store it): open for writing every value
+// in place, or nothing for an element that keeps no such indices.
+int* ThreeDsLockPolygonIndices(ZevLayerElement* element, ZevLayerElementArrayTemplate<int>& indices, int polygonCount)
 {
-    if (!element)
-        return;
-    indices.SetCount(n);
-    indices.SetCount(0);
+    if (!element || element->GetMappingMode() != ZevLayerElement::ByPolygon ||
+        (element->GetReferenceMode() != ZevLayerElement::Index &&
+         element->GetReferenceMode() != ZevLayerElement::IndexToDirect) ||
+        indices.GetCount() != polygonCount || polygonCount == 0)
+        return nullptr;
+    return indices.GetLocked(ZevLayerElementArray::LockReadWrite);
 }
 
 bool ThreeDsFaceInside(const ThreeDsFace& face, int vertexCount)
@@ -277,15 +280,19 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
         if (uvElement) {
             auto& direct = uvElement->GetDirectArray();
             auto& index = uvElement->GetIndexArray();
-            direct.SetCount(uvDirectCount);
-            index.SetCount(facesWalked * 3);
-            if (ZevVector2* values = uvDirectCount ? direct.GetLocked(2) : nullptr) {
-                for (int v = 0; v < uvDirectCount; ++v)
-                    if (vertexUsed[v] && hasTexVerts && v < record->texVertCount)
-                        values[v] = ZevVector2(record->texVerts[v].u, record->texVerts[v].v);
+            // Every value is written below, once.
+            direct.Clear();
+            direct.SetCountForOverwrite(uvDirectCount);
+            index.Clear();
+            index.SetCountForOverwrite(facesWalked * 3);
+            if (ZevVector2* values = uvDirectCount ? direct.GetLocked(ZevLayerElementArray::LockReadWrite) : nullptr) {
+                for (int v = 0; v < uvDirectCount; ++v) {
+                    const bool mapped = vertexUsed[v] && hasTexVerts && v < record->texVertCount;
+                    values[v] = mapped ? ZevVector2(record->texVerts[v].u, record->texVerts[v].v) : ZevVector2(0.0, 0.0);
+                }
                 direct.Release(&values);
             }
-            if (int* values = facesWalked ? index.GetLocked(2) : nullptr) {
+            if (int* values = facesWalked ? index.GetLocked(ZevLayerElementArray::LockReadWrite) : nullptr) {
                 for (int f = 0; f < facesWalked; ++f) {
                     values[f * 3] = record->faces[f].v1;
                     values[f * 3 + 1] = record->faces[f].v2;
@@ -303,48 +310,87 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
     ZevVector4* points = mesh->GetControlPoints();
     ZevArray<uint8_t> placed;
     placed.SetCount(controlPointCount);
-    mesh->ClearPolygons(faceCount, faceCount * 3);
-    if (layer0) {
-        ZevLayerElementMaterial* materialElement = layer0->GetMaterials();
-        if (materialElement)
-            ThreeDsReserveIndices(materialElement, materialElement->GetIndexArray(), faceCount);
-        ZevLayerElementTexture* textureElement = layer0->GetTextures(LE::TextureDiffuse);
-        if (textureElement)
-            ThreeDsReserveIndices(textureElement, textureElement->GetIndexArray(), faceCount);
-    }
-    if (secondMaterials)
-        ThreeDsReserveIndices(secondMaterials, secondMaterials->GetIndexArray(), faceCount);
-    if (secondTextures)
-        ThreeDsReserveIndices(secondTextures, secondTextures->GetIndexArray(), faceCount);
-    for (int f = 0; f < faceCount; ++f) {
-        const ThreeDsFace& face = record->faces[f];
-        const int materialIndex = mMaterial && materialAssigned && faceMaterial[f] >= 0 ? faceMaterial[f] : 0;
-        int texture = mTexture && firstTextureAssigned && faceFirstTexture[f] >= 0 ? faceFirstTexture[f] : 0;
-        int secondLayerTexture = 0;
+
+    // Faces up to the first bad one go in as one block of triangles; a bad
+    // face (smoothing has checked them all already) still opens its polygon,
+    // without vertices, before the build stops.
+    int goodFaces = 0;
+    while (goodFaces < faceCount && ThreeDsFaceInside(record->faces[goodFaces], vertexCount))
+        ++goodFaces;
+    auto faceMaterialIndex = [&](int f) {
+        return mMaterial && materialAssigned && faceMaterial[f] >= 0 ? faceMaterial[f] : 0;
+    };
+    auto faceTextures = [&](int f, int& texture, int& secondLayerTexture) {
+        texture = mTexture && firstTextureAssigned && faceFirstTexture[f] >= 0 ? faceFirstTexture[f] : 0;
+        secondLayerTexture = 0;
         if (mTexture && secondTextureAssigned && faceSecondTexture[f] > 0) {
             secondLayerTexture = texture;
             texture = faceSecondTexture[f];
         }
-        mesh->BeginPolygon(materialIndex, texture, -1, true);
-        if (secondMaterials) {
-            auto& indices = secondMaterials->GetIndexArray();
-            indices.SetCount(f + 1);
-            indices.SetAt(f, materialIndex);
-        }
-        if (secondTextures) {
-            auto& indices = secondTextures->GetIndexArray();
-            indices.SetCount(f + 1);
-            indices.SetAt(f, secondLayerTexture);
-        }
-        if (!ThreeDsFaceInside(face, vertexCount)) {
-            mesh->EndPolygon();
-            finishUVs(f);
-            SetMeshFailure();
-            return false;
-        }
+    };
+
+    mesh->ClearPolygons();
+    ZevLayerElementMaterial* materialElement = layer0 ? layer0->GetMaterials() : nullptr;
+    ZevLayerElementTexture* textureElement = layer0 ? layer0->GetTextures(LE::TextureDiffuse) : nullptr;
+    if (materialElement)
+        materialElement->GetIndexArray().SetCount(0);
+    if (textureElement)
+        textureElement->GetIndexArray().SetCount(0);
+    ZevArray<int> sizes;
+    sizes.SetCount(goodFaces);
+    for (int f = 0; f < goodFaces; ++f)
+        sizes[f] = 3;
+    // AddPolygons writes one material and texture for all; the per-face
+    // values overwrite them below.
+    const int firstVertex = mesh->AddPolygons(sizes.GetArray(), goodFaces, 0, 0);
+    if (firstVertex < 0) {
+        finishUVs(0);
+        SetMeshFailure();
+        return false;
+    }
+    materialElement = layer0 ? layer0->GetMaterials() : nullptr;
+    textureElement = layer0 ? layer0->GetTextures(LE::TextureDiffuse) : nullptr;
+
+    // The second layer's per-face indices, bad face included, written in place.
+    const int secondCount = goodFaces < faceCount ? goodFaces + 1 : faceCount;
+    int* secondMaterialValues = nullptr;
+    int* secondTextureValues = nullptr;
+    if (secondMaterials) {
+        auto& indices = secondMaterials->GetIndexArray();
+        indices.SetCount(0);
+        indices.SetCountForOverwrite(secondCount);
+        secondMaterialValues = secondCount ? indices.GetLocked(ZevLayerElementArray::LockReadWrite) : nullptr;
+    }
+    if (secondTextures) {
+        auto& indices = secondTextures->GetIndexArray();
+        indices.SetCount(0);
+        indices.SetCountForOverwrite(secondCount);
+        secondTextureValues = secondCount ? indices.GetLocked(ZevLayerElementArray::LockReadWrite) : nullptr;
+    }
+    int* materialValues =
+        materialElement ? ThreeDsLockPolygonIndices(materialElement, materialElement->GetIndexArray(), goodFaces) : nullptr;
+    int* textureValues =
+        textureElement ? ThreeDsLockPolygonIndices(textureElement, textureElement->GetIndexArray(), goodFaces) : nullptr;
+
+    int* polygonVertices = mesh->GetPolygonVertices() + firstVertex;
+    for (int f = 0; f < goodFaces; ++f) {
+        const ThreeDsFace& face = record->faces[f];
+        const int materialIndex = faceMaterialIndex(f);
+        int texture = 0;
+        int secondLayerTexture = 0;
+        faceTextures(f, texture, secondLayerTexture);
+        if (materialValues)
+            materialValues[f] = materialIndex;
+        if (textureValues)
+            textureValues[f] = texture;
+        if (secondMaterialValues)
+            secondMaterialValues[f] = materialIndex;
+        if (secondTextureValues)
+            secondTextureValues[f] = secondLayerTexture;
         const uint32_t groups = smoothing ? record->smoothGroups[f] : 0;
         const int corner[3] = {face.v1, face.v2, face.v3};
-        for (int v : corner) {
+        for (int k = 0; k < 3; ++k) {
+            const int v = corner[k];
             const ThreeDsPoint& vertex = record->vertices[v];
             vertexUsed[v] = 1;
             if (uvDirectCount < v + 1)
@@ -363,9 +409,31 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
                 placed[c] = 1;
             }
             // The UV index (v) goes into the index array in one piece at the end.
-            mesh->AddPolygon(c, -1);
+            polygonVertices[f * 3 + k] = c;
         }
+    }
+    if (materialValues)
+        materialElement->GetIndexArray().Release(&materialValues);
+    if (textureValues)
+        textureElement->GetIndexArray().Release(&textureValues);
+    if (secondMaterialValues)
+        secondMaterials->GetIndexArray().Release(&secondMaterialValues);
+    if (secondTextureValues)
+        secondTextures->GetIndexArray().Release(&secondTextureValues);
+    if (goodFaces < faceCount) {
+        const int materialIndex = faceMaterialIndex(goodFaces);
+        int texture = 0;
+        int secondLayerTexture = 0;
+        faceTextures(goodFaces, texture, secondLayerTexture);
+        mesh->BeginPolygon(materialIndex, texture, -1, true);
         mesh->EndPolygon();
+        if (secondMaterials)
+            secondMaterials->GetIndexArray().SetAt(goodFaces, materialIndex);
+        if (secondTextures)
+            secondTextures->GetIndexArray().SetAt(goodFaces, secondLayerTexture);
+        finishUVs(goodFaces);
+        SetMeshFailure();
+        return false;
     }
     finishUVs(faceCount);
 
