@@ -52,7 +52,13 @@ void ZevLayer::SetTextures(int channel, ZevLayerElementTexture* element)
 {
     if (!LE::IsChannel(channel))
         return;
-    mTextures[ChannelSlot(channel)] = element;
+    ZevLayerElementTexture*& slot = mTextures[ChannelSlot(channel)];
+    if (slot == element)
+        return;
+    // The slot's reference goes with it; the owner still frees the element.
+    if (slot)
+        slot->DropReference();
+    slot = element;
     if (element) {
         element->AddReference();
         element->SetDataType(LE::TextureChannelDataType(channel));

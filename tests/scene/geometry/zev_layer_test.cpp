@@ -80,6 +80,23 @@ TEST_F(LayerTest, StoredTexturesAreCountedAndTyped)
     mesh->RegisterLayerElement(texture);
 }
 
+TEST_F(LayerTest, ASlotCountsItsTextureOnce)
+{
+    // A file naming the same element twice for one slot must not leave a
+    // count the container's release never brings to zero.
+    ZevLayerElementTexture* texture = ZevLayerElementTexture::Create(mesh, "");
+    layer->SetTextures(LE::TextureDiffuse, texture);
+    layer->SetTextures(LE::TextureDiffuse, texture);
+    EXPECT_EQ(texture->GetReferenceCount(), 1);
+
+    // Replaced, the slot gives its reference back.
+    ZevLayerElementTexture* other = ZevLayerElementTexture::Create(mesh, "");
+    layer->SetTextures(LE::TextureDiffuse, other);
+    EXPECT_EQ(texture->GetReferenceCount(), 0);
+    EXPECT_EQ(other->GetReferenceCount(), 1);
+    EXPECT_EQ(layer->GetTextures(LE::TextureDiffuse), other);
+}
+
 TEST_F(LayerTest, CopyMakesNewElementsForTheOwner)
 {
     ZevLayerElementUV* uv = static_cast<ZevLayerElementUV*>(layer->CreateLayerElementOfType(LE::UV));
