@@ -14,6 +14,7 @@
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
+#include "bench/mocap/skeleton_motion_files.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,64 +30,7 @@
 
 namespace {
 
-constexpr int kMocapJoints = 100;
 constexpr int kMocapFrames = 10000;
-
-double MocapWave(int joint, int frame, int channel) { return 20.0 * std::sin(0.01 * frame + 0.3 * joint + channel); }
-
-// Ten chains of ten joints under the root; all joints rotate, the root moves.
-void WriteMocapBvh(const std::string& path)
-{
-    std::ofstream out(path);
-    out << "HIERARCHY\nROOT j0\n{\nOFFSET 0 0 0\nCHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation "
-           "Yrotation\n";
-    int joint = 1;
-    for (int chain = 0; chain < 10 && joint < kMocapJoints; ++chain) {
-        int depth = 0;
-        for (; depth < 10 && joint < kMocapJoints; ++depth, ++joint)
-            out << "JOINT j" << joint << "\n{\nOFFSET 0 2 " << chain << "\nCHANNELS 3 Zrotation Xrotation Yrotation\n";
-        out << "End Site\n{\nOFFSET 0 1 0\n}\n";
-        for (; depth > 0; --depth)
-            out << "}\n";
-    }
-    out << "}\nMOTION\nFrames: " << kMocapFrames << "\nFrame Time: 0.0333333\n";
-    char number[32];
-    for (int f = 0; f < kMocapFrames; ++f) {
-        for (int j = 0; j < kMocapJoints; ++j) {
-            for (int c = 0; c < (j == 0 ? 6 : 3); ++c) {
-                std::snprintf(number, sizeof number, "%.4f ", MocapWave(j, f, c));
-                out << number;
-            }
-        }
-        out << '\n';
-    }
-}
-
-void WriteMocapHtr(const std::string& path)
-{
-    std::ofstream out(path);
-    out << "[Header]\nFileType htr\nDataType HTRS\nFileVersion 1\nNumSegments " << kMocapJoints << "\nNumFrames "
-        << kMocapFrames
-        << "\nDataFrameRate 30\nEulerRotationOrder ZYX\nCalibrationUnits mm\nRotationUnits Degrees\n"
-           "GlobalAxisofGravity Y\nBoneLengthAxis Y\nScaleFactor 1.0\n[SegmentNames&Hierarchy]\n";
-    for (int j = 0; j < kMocapJoints; ++j)
-        out << "s" << j << '\t' << (j == 0 ? std::string("GLOBAL") : "s" + std::to_string(j % 10 == 1 ? 0 : j - 1))
-            << '\n';
-    out << "[BasePosition]\n";
-    for (int j = 0; j < kMocapJoints; ++j)
-        out << "s" << j << "\t0 20 0 0 0 0 20\n";
-    char line[160];
-    for (int j = 0; j < kMocapJoints; ++j) {
-        out << "[s" << j << "]\n";
-        for (int f = 0; f < kMocapFrames; ++f) {
-            std::snprintf(line, sizeof line, "%d %.4f %.4f %.4f %.4f %.4f %.4f 1\n", f + 1, MocapWave(j, f, 0),
-                          MocapWave(j, f, 1), MocapWave(j, f, 2), MocapWave(j, f, 3), MocapWave(j, f, 4),
-                          MocapWave(j, f, 5));
-            out << line;
-        }
-    }
-    out << "[EndOfFile]\n";
-}
 
 // The generated files in their own temporary folder, removed at exit.
 struct MocapBenchFolder {
@@ -94,8 +38,8 @@ struct MocapBenchFolder {
     {
         folder = std::filesystem::temp_directory_path() / ("mocap_bench_" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
-        WriteMocapBvh(Path("motion.bvh"));
-        WriteMocapHtr(Path("motion.htr"));
+        WriteSkeletonBvh(Path("motion.bvh"), kMocapFrames);
+        WriteSkeletonHtr(Path("motion.htr"), kMocapFrames);
     }
     ~MocapBenchFolder()
     {
