@@ -19,6 +19,7 @@
 
 #include <vector>
 
+class KFCurveNode;
 class ZevAnimCurveNode;
 class ZevDocumentInfo;
 class ZevFieldFile;
@@ -28,6 +29,7 @@ class ZevLayer;
 class ZevLayerContainer;
 class ZevLayerElement;
 class ZevNameCountList;
+class ZevProgressReporter;
 class ZevScene;
 class ZevStreamFieldFile;
 class ZevTakeInfo;
@@ -53,6 +55,11 @@ public:
     bool GetStatistics(ZevNameCountList* statistics) override;
     ZevDocumentInfo* GetSceneInfo() override { return mDocumentInfo; }
     ZevArray<ZevTakeInfo*>* GetTakeInfo() override { return &mTakeInfos; }
+    // Not owned.
+    void SetProgressHandler(ZevProgressReporter* progress) override { mProgress = progress; }
+    // Steps are reported only while not suppressed; the read driver lifts
+    // the suppression around the Objects section.
+    void SetProgressSuppressed(bool suppressed) { mProgressSuppressed = suppressed; }
 
     // A field file the caller opened; borrowed, never closed here.
     void AttachFieldFile(ZevStreamFieldFile* file)
@@ -71,6 +78,7 @@ public:
     // Reads the "Properties70" or "Properties60" block of the current
     // block; always true.
     bool ReadProperties(ZevObject* object, ZevFieldFile& file, bool nodeAttributeRecords);
+    // One progress step with the object's name, then ReadProperties.
     void ReadObjectProperties(ZevObject* object, ZevFieldFile& file, bool nodeAttributeRecords);
     // True unless the file holds a stored password the given one does not
     // match.
@@ -126,6 +134,11 @@ public:
                                   bool forceExternal);
     static void StripDocumentPrefixes(ZevDocument* document);
     static void RedirectConnectionToAttribute(ZevObject*& source, ZevObject*& destination);
+    // One "TW" entry of a take's "TimeWarps": the curve node under the id in
+    // curveNodeMap, a new scene curve of its name under the id in curveMap.
+    // The new curve takes over the node's keys, so they have one owner.
+    static void RegisterTimeWarp(int id, KFCurveNode* curveNode, ZevSortedPointerMap& curveNodeMap,
+                                 ZevSortedPointerMap& curveMap, ZevScene* scene);
 
 private:
     // Stores the listed element a "Layer" entry names into the layer;
@@ -141,6 +154,8 @@ private:
     ZevStreamFieldFile* mFieldFile = nullptr;
     bool mFieldFileBorrowed = false;
     ZevImporter* mImporter = nullptr;
+    ZevProgressReporter* mProgress = nullptr;
+    bool mProgressSuppressed = true;
     ZevDocumentInfo* mDocumentInfo = nullptr;
     ZevGlobalSettings* mGlobalSettings = nullptr;
     ZevArray<ZevTakeInfo*> mTakeInfos;

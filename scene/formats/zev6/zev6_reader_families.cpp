@@ -3,8 +3,12 @@
 // prefixes, the redirection of connections from nodes to attributes, and
 // the subdivision levels connected after a read.
 
+#include "scene/animation/curvenode/kfcurve_node.h"
+#include "scene/animation/curvenode/kfcurve_node_time_warp_registry.h"
+#include "scene/animation/zev_anim_curve_kfcurve.h"
 #include "scene/core/zev_manager.h"
 #include "scene/formats/zev6/zev6_file_reader.h"
+#include "scene/formats/zev6/zev6_reader_guards.h"
 #include "scene/formats/zev6/zev6_reference_list.h"
 #include "scene/formats/zev7/zev7_file_reader.h"
 #include "scene/geometry/zev_deformer.h"
@@ -60,6 +64,23 @@ void Zev6FileReader::RedirectConnectionToAttribute(ZevObject*& source, ZevObject
                              (ZevIsOf(source, ZevTexture::ClassId) && (node->GetLight() || node->GetCamera()));
     if (toAttribute)
         destination = node->GetSrcObject<ZevNodeAttribute>(0);
+}
+
+void Zev6FileReader::RegisterTimeWarp(int id, KFCurveNode* curveNode, ZevSortedPointerMap& curveNodeMap,
+                                      ZevSortedPointerMap& curveMap, ZevScene* scene)
+{
+    const uint64_t key = KFCurveNodeTimeWarpRegistry::KeyOf(id);
+    curveNodeMap.Add(key, curveNode);
+    ZevAnimCurve* curve = ZevAnimCurve::Create(scene, curveNode ? curveNode->GetName() : "");
+    curveMap.Add(key, curve);
+    // The keys move to the scene curve: the node keeps none, so no key
+    // data ends with two owners.
+    if (ZevAnimCurveKFCurve* keyframes = ZevCast<ZevAnimCurveKFCurve>(curve)) {
+        if (curveNode) {
+            keyframes->SetKFCurve(curveNode->GetCurve());
+            curveNode->SetCurve(nullptr, false);
+        }
+    }
 }
 
 void Zev6FileReader::ConnectSubdivLevels(ZevScene* scene)

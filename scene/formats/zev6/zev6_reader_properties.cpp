@@ -4,6 +4,7 @@
 // name; user-defined enum lists keep their empty items.
 
 #include "scene/core/zev_field_file.h"
+#include "scene/core/zev_progress.h"
 #include "scene/core/zev_property.h"
 #include "scene/core/zev_property_types.h"
 #include "scene/core/zev_status.h"
@@ -104,6 +105,8 @@ bool Zev6FileReader::ReadProperties(ZevObject* object, ZevFieldFile& file, bool 
 
 void Zev6FileReader::ReadObjectProperties(ZevObject* object, ZevFieldFile& file, bool nodeAttributeRecords)
 {
+    if (object && mProgress && !mProgressSuppressed)
+        mProgress->Update(1.0f, object->GetName());
     ReadProperties(object, file, nodeAttributeRecords);
 }
 
