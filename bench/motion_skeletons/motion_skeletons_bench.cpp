@@ -14,7 +14,7 @@
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
-#include "bench/mocap/skeleton_motion_files.h"
+#include "bench/skeleton_motion_files.h"
 
 #include <benchmark/benchmark.h>
 
