@@ -21,8 +21,12 @@
 
 class KFCurveNode;
 class ZevAnimCurveNode;
+class ZevCache;
+class ZevCluster;
 class ZevDocumentInfo;
 class ZevFieldFile;
+class ZevGeometry;
+class ZevGeometryWeightedMap;
 class ZevGlobalSettings;
 class ZevImporter;
 class ZevLayer;
@@ -31,8 +35,10 @@ class ZevLayerElement;
 class ZevNameCountList;
 class ZevProgressReporter;
 class ZevScene;
+class ZevSkin;
 class ZevStreamFieldFile;
 class ZevTakeInfo;
+class ZevVertexCacheDeformer;
 class Zev6ReferenceList;
 
 // The elements of one kind (or texture channel) in file order; a position
@@ -104,6 +110,20 @@ public:
     bool ReadLayerElementUV(ZevLayerContainer* geometry, Zev6LayerElementList& list, int channel);
     static int MappingModeFromName(const char* text);
     static int BlendModeFromName(const char* text);
+
+    // ---- deformers, with the record's block current in the attached
+    // field file; lists are plain values
+    bool ReadSkin(ZevSkin* skin);
+    bool ReadCluster(ZevCluster* cluster);
+    bool ReadVertexCacheDeformer(ZevVertexCacheDeformer* deformer);
+    bool ReadCache(ZevCache* cache);
+    // An inline "Link" field of a geometry record, the field current.
+    bool ReadLinkCluster(ZevCluster* cluster);
+    // False, storing no mapping, when a count is below 1 (or too large).
+    bool ReadGeometryWeightedMap(ZevGeometryWeightedMap* weightedMap);
+    // The "Link" fields of the current geometry record: clusters of one
+    // new skin (none when the geometry has a skin already).
+    bool ReadEmbeddedLinks(ZevGeometry* geometry);
 
     // ---- post-read fix-ups
     // Every subdivision surface takes its first node's second attribute as

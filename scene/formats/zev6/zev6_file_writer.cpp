@@ -65,7 +65,6 @@ Zev6FileWriter::~Zev6FileWriter()
         FileClose();
     delete mRenameList;
     delete mReferenceList;
-    std::vector<HiddenProperty>().swap(mHiddenProperties);
 }
 
 void Zev6FileWriter::SetFileFormat(int format)
@@ -115,12 +114,6 @@ bool Zev6FileWriter::FileClose()
 bool Zev6FileWriter::IsFileOpen() { return mFieldFile != nullptr; }
 
 bool Zev6FileWriter::GetWriteOptions() { return true; }
-
-// Objects and properties kept out of ZEV 6 files are handled with the
-// scene's legacy forms; until those exist the scene is written as it is.
-bool Zev6FileWriter::PreprocessScene(ZevScene&) { return true; }
-
-bool Zev6FileWriter::PostprocessScene(ZevScene&) { return true; }
 
 void Zev6FileWriter::SetProgressHandler(ZevProgressReporter* progress) { mProgress = progress; }
 

@@ -8,12 +8,20 @@
 
 #include "scene/core/zev_class_id.h"
 #include "scene/core/zev_string.h"
+#include "scene/formats/zev6/zev6_scene_changes.h"
 #include "scene/formats/zev6/zev6_write_lists.h"
 #include "scene/io/zev_file_writer.h"
 
+#include <memory>
 #include <vector>
 
 class ZevBoundary;
+class ZevCluster;
+class ZevGeometry;
+class ZevGeometryWeightedMap;
+class ZevShape;
+class ZevSkin;
+class ZevVertexCacheDeformer;
 class ZevExporter;
 class ZevGeometryBase;
 class ZevLayerContainer;
@@ -145,6 +153,41 @@ public:
     // their own take their first node.
     void SetCurrentNode(ZevNode* node) { mCurrentNode = node; }
 
+    // ---- deformers, inline shapes and weighted maps
+    // The scene's savable skins, then clusters, then vertex-cache
+    // deformers, each as a whole "Deformer" record.
+    bool WriteDeformers(ZevScene* scene);
+    bool WriteSkin(ZevSkin* skin);
+    bool WriteCluster(ZevCluster* cluster);
+    bool WriteVertexCacheDeformer(ZevVertexCacheDeformer* deformer);
+    void WriteClusterBody(ZevCluster* cluster);
+    // One inline "Shape" field: the shape's offsets from the geometry at
+    // every point it moves at all.
+    bool WriteShape(ZevShape* shape, const char* name, ZevGeometry* geometry);
+    // The first target of every blend-shape channel of the geometry, as
+    // inline shapes; none for a trimmed NURBS surface.
+    bool WriteGeometryShapes(ZevGeometryBase* geometry);
+    bool WriteGeometryWeightedMaps(ZevScene* scene);
+    bool WriteGeometryWeightedMapBody(ZevGeometryWeightedMap* weightedMap);
+    // Exact comparison: a point moved by any amount is listed.
+    static std::vector<int> FindChangedControlPoints(const ZevGeometryBase& shape, const ZevGeometryBase& base);
+
+    // ---- scene changes around the write (the pre- and post-processing)
+    // Sets the not-savable flag and records it for the post-processing;
+    // nothing when already set.
+    void HideProperty(ZevObject* object, const ZevProperty& property);
+    // The properties the version cannot hold (by value type, by class) and
+    // the time markers, hidden for the write.
+    void HideUnsupportedProperties(ZevScene* scene, int version);
+    // Each first target shape's "Number" property on its geometry, with the
+    // channel's value and curve.
+    void AddShapeProperties(ZevScene* scene);
+    // Removes what AddShapeProperties made, gives existing ones back what
+    // they had.
+    void RemoveShapeProperties(ZevScene* scene);
+    // A name holding ":Leaf", a limb, "Roll" and 1 to 5.
+    static bool IsLeafRollNodeName(const char* name);
+
     // ---- settings
     void WriteVersion5LightSettings(ZevScene* scene);
     void WriteTimeSettings(ZevScene* scene);
@@ -176,6 +219,9 @@ private:
     bool WritesAttributeConnection(ZevObject* source, ZevObject* destination) const;
     ZevObject* ConnectionDestination(ZevObject* destination) const;
     void WriteGenericObjects(ZevDocument* document, Zev6DefinitionTable& definitions);
+    // Unnamed node attributes, deformers and clusters take names from
+    // their nodes (kept after the write).
+    void NameUnnamedObjects(ZevScene& scene);
 
     ZevScene* mScene = nullptr;
     ZevStreamFieldFile* mFieldFile = nullptr;
@@ -185,11 +231,8 @@ private:
     bool mPropertyTemplates = false;
     bool mNewPropertyBlocks = false;
     int mFileFormat = 1;
-    struct HiddenProperty {
-        ZevObject* object;
-        ZevString name;
-    };
-    std::vector<HiddenProperty> mHiddenProperties;
+    // Filled by the pre-processing, emptied by the post-processing.
+    std::unique_ptr<Zev6SceneChanges> mSceneChanges;
     ZevProgressReporter* mProgress = nullptr;
     bool mProgressSuppressed = true;
     ZevDocument* mDocument = nullptr;

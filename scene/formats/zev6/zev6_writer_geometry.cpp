@@ -47,6 +47,7 @@ bool Zev6FileWriter::WriteGeometryLayers(ZevGeometryBase* geometry)
     WriteLayerElementMaterial(layers, typedIndices);
     WriteLayerElementTextures(layers, typedIndices);
     WriteLayers(layers, typedIndices);
+    WriteGeometryShapes(geometry);
     return true;
 }
 

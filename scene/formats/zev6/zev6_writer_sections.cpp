@@ -219,7 +219,10 @@ void Zev6FileWriter::WriteObjects(ZevDocument* document, Zev6DefinitionTable& de
     // their types are kept from the generic writer all the same.
     if (ZevScene* scene = ZevScene::Cast(document)) {
         WritePluginParameters(file, false);
+        if (Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Model", true))
+            WriteGeometryWeightedMaps(scene);
         WriteGenericNodes(scene);
+        WriteDeformers(scene);
     }
     WriteGenericObjects(document, definitions);
     file.FieldWriteBlockEnd();

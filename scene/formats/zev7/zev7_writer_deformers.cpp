@@ -3,7 +3,9 @@
 
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_connection_criteria.h"
+#include "scene/formats/zev7/zev7_deformer_fields.h"
 #include "scene/formats/zev7/zev7_file_writer.h"
+#include "scene/formats/zev7/zev7_geometry_fields.h"
 #include "scene/formats/zev7/zev7_write_state.h"
 #include "scene/geometry/zev_blend_shape.h"
 #include "scene/geometry/zev_blend_shape_channel.h"
@@ -20,16 +22,6 @@
 #include <vector>
 
 namespace {
-
-void Zev7WriteMatrixField(ZevFieldFile& file, const char* name, const ZevAffineMatrix& matrix)
-{
-    double values[16];
-    for (int i = 0; i < 16; ++i)
-        values[i] = matrix[i / 4][i % 4];
-    file.FieldWriteBegin(name);
-    file.FieldWriteArrayDouble(16, values);
-    file.FieldWriteEnd();
-}
 
 const char* Zev7SkinningTypeName(int type)
 {
@@ -80,46 +72,8 @@ bool Zev7FileWriter::WriteCluster(ZevCluster* cluster)
     file.FieldWriteBlockBegin();
     file.FieldWriteNamedInt("Version", 100);
     WriteObjectPropertiesReportingProgress(cluster);
-    if (cluster->GetLinkMode() == ZevCluster::eAdditive)
-        file.FieldWriteNamedString("Mode", "Additive");
-    else if (cluster->GetLinkMode() == ZevCluster::eTotalOne)
-        file.FieldWriteNamedString("Mode", "Total1");
-    file.FieldWriteBegin("UserData");
-    file.FieldWriteString(cluster->GetUserDataID().Buffer());
-    file.FieldWriteString(cluster->GetUserData().Buffer());
-    file.FieldWriteEnd();
-    const int count = cluster->GetControlPointIndicesCount();
-    if (count > 0) {
-        file.FieldWriteBegin("Indexes");
-        file.FieldWriteArrayInt(count, cluster->GetControlPointIndices());
-        file.FieldWriteEnd();
-        file.FieldWriteBegin("Weights");
-        file.FieldWriteArrayDouble(count, cluster->GetControlPointWeights());
-        file.FieldWriteEnd();
-    }
-    ZevAffineMatrix transform;
-    ZevAffineMatrix link;
-    cluster->GetTransformMatrix(transform);
-    cluster->GetTransformLinkMatrix(link);
-    // The reader multiplies by the link matrix again.
-    const ZevAffineMatrix inverseLink = link.Inverse();
-    Zev7WriteMatrixField(file, "Transform", inverseLink * transform);
-    Zev7WriteMatrixField(file, "TransformLink", link);
-    const ZevCriteria nodes = ZevCriteria::ObjectType(ZevNode::ClassId);
-    if (cluster->SrcModelReference.GetSrcObjectCount(nodes) > 0) {
-        ZevAffineMatrix associate;
-        cluster->GetTransformAssociateModelMatrix(associate);
-        file.FieldWriteBegin("AssociateModel");
-        file.FieldWriteBlockBegin();
-        Zev7WriteMatrixField(file, "Transform", inverseLink * associate);
-        file.FieldWriteBlockEnd();
-        file.FieldWriteEnd();
-    }
-    if (cluster->IsTransformParentSet()) {
-        ZevAffineMatrix parent;
-        cluster->GetTransformParentMatrix(parent);
-        Zev7WriteMatrixField(file, "TransformParent", parent);
-    }
+    Zev7GeometryFieldSink sink(file, false);
+    Zev7WriteClusterFields(sink, *cluster);
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
     return true;
@@ -186,26 +140,6 @@ bool Zev7FileWriter::WriteGeometryWeightedMaps(ZevDocument* document)
 
 bool Zev7FileWriter::WriteGeometryWeightedMapBody(ZevGeometryWeightedMap* weightedMap)
 {
-    ZevStreamFieldFile& file = *mState->fieldFile;
-    const ZevWeightedMapping* mapping = weightedMap->GetValues();
-    using Side = ZevWeightedMapping;
-    const int sources = mapping ? mapping->GetElementCount(Side::eSource) : 0;
-    file.FieldWriteNamedInt("Version", 100);
-    file.FieldWriteNamedInt("SourceCount", sources);
-    file.FieldWriteNamedInt("DestinationCount", mapping ? mapping->GetElementCount(Side::eDestination) : 0);
-    for (int source = 0; source < sources; ++source) {
-        const int pairs = mapping->GetRelationCount(Side::eSource, source);
-        if (pairs == 0)
-            continue;
-        file.FieldWriteBegin("IndexMapping");
-        file.FieldWriteInt(source);
-        file.FieldWriteInt(pairs);
-        for (int k = 0; k < pairs; ++k) {
-            const ZevWeightedMapping::Element& pair = mapping->GetRelation(Side::eSource, source, k);
-            file.FieldWriteInt(pair.mIndex);
-            file.FieldWriteDouble(pair.mWeight);
-        }
-        file.FieldWriteEnd();
-    }
+    Zev7WriteWeightedMapFields(*mState->fieldFile, *weightedMap);
     return true;
 }

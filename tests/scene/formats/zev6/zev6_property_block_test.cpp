@@ -117,6 +117,13 @@ TEST_F(Zev6PropertyBlockTest, EveryValueTypeReadsBackEqualInEachForm)
         for (const Zev6ValueCase& c : kZev6ValueCases) {
             const ZevProperty written = source->FindProperty(c.name);
             const ZevProperty read = target->FindProperty(c.name);
+            // The version filter keeps the smaller number kinds out of
+            // files older than ZEV201000.
+            const int valueType = written.GetPropertyDataType().GetType();
+            if (std::string(f.version) == "ZEV200900" && valueType >= eZevTypeByte && valueType <= eZevTypeHalfFloat) {
+                EXPECT_FALSE(read.IsValid()) << c.name;
+                continue;
+            }
             ASSERT_TRUE(read.IsValid()) << c.name << " " << f.version << f.form;
             EXPECT_EQ(read.GetPropertyDataType().GetType(), written.GetPropertyDataType().GetType()) << c.name;
             EXPECT_TRUE(read.CompareValue(written)) << c.name << " " << f.version << f.form;

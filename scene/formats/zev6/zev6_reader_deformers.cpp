@@ -1,0 +1,92 @@
+// Deformer records on reading, with the record's block current in the
+// attached field file: skins (deform accuracy only, the skinning type stays
+// rigid), clusters and the inline "Link" fields of geometry records with
+// their lists as plain values, vertex-cache deformers, caches and weighted
+// maps. The fields are read as the ZEV 7 reader reads them.
+
+#include "scene/core/zev_status.h"
+#include "scene/formats/zev6/zev6_file_reader.h"
+#include "scene/formats/zev7/zev7_deformer_fields.h"
+#include "scene/formats/zev7/zev7_options.h"
+#include "scene/geometry/zev_cache.h"
+#include "scene/geometry/zev_cluster.h"
+#include "scene/geometry/zev_geometry.h"
+#include "scene/geometry/zev_geometry_weighted_map.h"
+#include "scene/geometry/zev_skin.h"
+#include "scene/geometry/zev_vertex_cache_deformer.h"
+#include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_document.h"
+
+bool Zev6FileReader::ReadSkin(ZevSkin* skin)
+{
+    if (!skin || !mFieldFile)
+        return false;
+    ZevStreamFieldFile& file = *mFieldFile;
+    file.FieldReadNamedInt("Version", 100);
+    ReadObjectProperties(skin, file, true);
+    if (file.FieldReadBegin("Link_DeformAcuracy")) {
+        skin->SetDeformAccuracy(file.FieldReadDouble());
+        file.FieldReadEnd();
+    }
+    return true;
+}
+
+bool Zev6FileReader::ReadCluster(ZevCluster* cluster)
+{
+    if (!cluster || !mFieldFile)
+        return false;
+    ZevStreamFieldFile& file = *mFieldFile;
+    file.FieldReadNamedInt("Version", 100);
+    ReadObjectProperties(cluster, file, true);
+    Zev7ReadClusterModeAndUserData(file, *cluster);
+    Zev7ReadClusterIndexFields(file, *cluster, Zev7ListForm::eValueLists);
+    Zev7ReadClusterMatrixFields(file, *cluster, Zev7ListForm::eValueLists);
+    return true;
+}
+
+bool Zev6FileReader::ReadVertexCacheDeformer(ZevVertexCacheDeformer* deformer)
+{
+    if (!deformer || !mFieldFile)
+        return false;
+    mFieldFile->FieldReadNamedInt("Version", 100);
+    ReadObjectProperties(deformer, *mFieldFile, true);
+    return true;
+}
+
+bool Zev6FileReader::ReadCache(ZevCache* cache)
+{
+    if (!cache || !mFieldFile)
+        return false;
+    mFieldFile->FieldReadNamedInt("Version", 100);
+    ReadObjectProperties(cache, *mFieldFile, true);
+    Zev7RepairCacheFileName(*mFieldFile, *cache);
+    return true;
+}
+
+bool Zev6FileReader::ReadLinkCluster(ZevCluster* cluster)
+{
+    if (!cluster || !mFieldFile)
+        return false;
+    Zev7ReadLinkClusterField(*mFieldFile, *cluster, Zev7ListForm::eValueLists);
+    return true;
+}
+
+bool Zev6FileReader::ReadGeometryWeightedMap(ZevGeometryWeightedMap* weightedMap)
+{
+    if (!weightedMap || !mFieldFile)
+        return false;
+    const Zev7WeightedMapRead read = Zev7ReadWeightedMapFields(*mFieldFile, *weightedMap);
+    if (read == Zev7WeightedMapRead::eTooLarge)
+        mStatus->SetCode(ZevStatus::kInvalidParameter, "Invalid parameter while reading weighted map counts");
+    return read == Zev7WeightedMapRead::eRead;
+}
+
+bool Zev6FileReader::ReadEmbeddedLinks(ZevGeometry* geometry)
+{
+    if (!geometry || !mFieldFile ||
+        !Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Link", true))
+        return true;
+    ZevDocument* document = ZevDocument::Cast(geometry->GetDocument());
+    Zev7ReadEmbeddedLinkFields(*mFieldFile, *geometry, *mManager, document, Zev7ListForm::eValueLists);
+    return true;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// The scene changes the ZEV 7 and ZEV 6 writers both make before writing an
+// older form, each recorded so that Zev7UndoSceneChanges takes it back and
+// the scene after the write equals the scene before it.
+
+#include "scene/formats/zev7/zev7_scene_changes.h"
+
+#include <vector>
+
+class ZevCharacter;
+class ZevProperty;
+class ZevScene;
+
+// The sources of the scene's root property of the class (derived classes
+// included), in connection order; none for an unknown class.
+std::vector<ZevObject*> Zev7ChangedSceneObjectsOfClass(ZevScene& scene, const char* className);
+// Sets the not-savable flag and records it; nothing when already set.
+void Zev7RecordHiddenProperty(Zev7SceneChanges& changes, ZevObject* object, ZevProperty property);
+// Clears the savable flag and records it; nothing when already clear.
+void Zev7RecordExcludedObject(Zev7SceneChanges& changes, ZevObject* object);
+// On every light "HotSpot" takes the value and animation of "InnerAngle",
+// "Cone angle" those of "OuterAngle" (made when missing, animatable); the
+// two sources are hidden when asked.
+void Zev7MakeLightAngleProperties(ZevScene& scene, Zev7SceneChanges& changes, bool hideSources);
+// The roll extensions with their "Link" and "Mode" forms, then the newer
+// character properties, hidden when present.
+void Zev7HideNewerCharacterProperties(ZevCharacter& character, Zev7SceneChanges& changes);
+// The old roll convention for the write; a character already in it stays.
+void Zev7SetLegacyRollVersion(ZevCharacter& character, Zev7SceneChanges& changes);
+// The constrained objects of every constraint move from the sources of
+// their property to its destinations.
+void Zev7TurnConstraintConnections(ZevScene& scene, Zev7SceneChanges& changes);
+// Takes back every recorded change and empties the record.
+void Zev7UndoSceneChanges(Zev7SceneChanges& changes);
