@@ -35,6 +35,7 @@ class ZevLayerElement;
 class ZevNameCountList;
 class ZevProgressReporter;
 class ZevScene;
+class ZevShape;
 class ZevSkin;
 class ZevStreamFieldFile;
 class ZevTakeInfo;
@@ -124,6 +125,12 @@ public:
     // The "Link" fields of the current geometry record: clusters of one
     // new skin (none when the geometry has a skin already).
     bool ReadEmbeddedLinks(ZevGeometry* geometry);
+    // An inline "Shape" field (current) into the shape: offsets kept as
+    // written; false, status set, for more points than indices.
+    bool ReadInlineShape(ZevShape* shape);
+    // The "Shape" fields of the current geometry record: the targets of
+    // the channels of one new blend shape in the geometry's document.
+    bool ReadEmbeddedShapes(ZevGeometry* geometry);
 
     // ---- post-read fix-ups
     // Every subdivision surface takes its first node's second attribute as

@@ -12,6 +12,7 @@
 #include "scene/geometry/zev_cluster.h"
 #include "scene/geometry/zev_geometry.h"
 #include "scene/geometry/zev_geometry_weighted_map.h"
+#include "scene/geometry/zev_shape.h"
 #include "scene/geometry/zev_skin.h"
 #include "scene/geometry/zev_vertex_cache_deformer.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
@@ -89,4 +90,31 @@ bool Zev6FileReader::ReadEmbeddedLinks(ZevGeometry* geometry)
     ZevDocument* document = ZevDocument::Cast(geometry->GetDocument());
     Zev7ReadEmbeddedLinkFields(*mFieldFile, *geometry, *mManager, document, Zev7ListForm::eValueLists);
     return true;
+}
+
+bool Zev6FileReader::ReadInlineShape(ZevShape* shape)
+{
+    if (!shape || !mFieldFile)
+        return false;
+    if (!mFieldFile->FieldReadBlockBegin())
+        return true;
+    const bool read = Zev7ReadShapeOffsetFields(*mFieldFile, *shape, false, Zev7ListForm::eValueLists);
+    if (!read)
+        mStatus->SetCode(ZevStatus::kInvalidParameter, "Invalid parameter while reading shape vertices");
+    mFieldFile->FieldReadBlockEnd();
+    return read;
+}
+
+bool Zev6FileReader::ReadEmbeddedShapes(ZevGeometry* geometry)
+{
+    if (!geometry || !mFieldFile ||
+        !Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Shape", true))
+        return true;
+    if (mFieldFile->FieldGetInstanceCount("Shape") <= 0)
+        return true;
+    ZevDocument* document = ZevDocument::Cast(geometry->GetDocument());
+    if (!document)
+        return false;
+    return Zev7ReadEmbeddedShapeFields(*mFieldFile, *geometry, *document,
+                                       [this](ZevShape& shape) { return ReadInlineShape(&shape); });
 }

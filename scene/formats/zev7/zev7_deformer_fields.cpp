@@ -9,6 +9,8 @@
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_string.h"
 #include "scene/formats/zev7/zev7_geometry_fields.h"
+#include "scene/geometry/zev_blend_shape.h"
+#include "scene/geometry/zev_blend_shape_channel.h"
 #include "scene/geometry/zev_cache.h"
 #include "scene/geometry/zev_cluster.h"
 #include "scene/geometry/zev_geometry.h"
@@ -146,6 +148,42 @@ std::vector<double> ZevDeformerNormalOffsets(ZevShape& shape, ZevMesh& base, Zev
             offsets[k * 3 + size_t(c)] = offset[c];
     }
     return offsets;
+}
+
+// The current field's numbers: the array value, or every plain value.
+template <typename T, typename ReadArray, typename ReadValue>
+std::vector<T> ZevDeformerReadNumbers(ZevFieldFile& file, Zev7ListForm form, ReadArray readArray, ReadValue readValue)
+{
+    std::vector<T> numbers;
+    if (form == Zev7ListForm::eArrays) {
+        int count = 0;
+        const T* values = readArray(count);
+        if (values && count > 0)
+            numbers.assign(values, values + count);
+    } else {
+        numbers.resize(size_t(std::max(0, file.FieldReadGetValueCount())));
+        for (T& number : numbers)
+            number = readValue();
+    }
+    return numbers;
+}
+
+std::vector<double> ZevDeformerReadDoubles(ZevFieldFile& file, Zev7ListForm form)
+{
+    return ZevDeformerReadNumbers<double>(
+        file, form, [&](int& count) { return file.FieldReadArrayDouble(count); },
+        [&] { return file.FieldReadDouble(); });
+}
+
+double ZevDeformerShapeComponent(double value, bool recordForm)
+{
+    return recordForm && std::fabs(value) <= 1e-6 ? 0.0 : value;
+}
+
+ZevVector4 ZevDeformerShapeVector(const double* values, double w, bool recordForm)
+{
+    return ZevVector4(ZevDeformerShapeComponent(values[0], recordForm), ZevDeformerShapeComponent(values[1], recordForm),
+                      ZevDeformerShapeComponent(values[2], recordForm), recordForm ? 0.0 : w);
 }
 
 } // namespace
@@ -426,6 +464,99 @@ void Zev7RepairCacheFileName(ZevStreamFieldFile& file, ZevCache& cache)
     const ZevString candidate = ZevPathUtils::Normalize((folder + "/" + relative).Buffer());
     if (ZevFileUtils::Exist(candidate.Buffer()))
         cache.SetCacheFileName(relative.Buffer(), candidate.Buffer());
+}
+
+bool Zev7ReadShapeOffsetFields(ZevFieldFile& file, ZevShape& shape, bool recordForm, Zev7ListForm form)
+{
+    if (file.FieldReadBegin("Indexes")) {
+        const std::vector<int32_t> indices = ZevDeformerReadNumbers<int32_t>(
+            file, form, [&](int& count) { return file.FieldReadArrayInt(count); }, [&] { return file.FieldReadInt(); });
+        const int count = int(indices.size());
+        shape.SetControlPointIndicesCount(count);
+        for (int i = 0; i < count; ++i)
+            shape.GetControlPointIndices()[i] = indices[size_t(i)];
+        shape.SetControlPointCount(count);
+        shape.InitNormals(count);
+        file.FieldReadEnd();
+    }
+    if (file.FieldReadBegin("Vertices")) {
+        const std::vector<double> values = ZevDeformerReadDoubles(file, form);
+        const int points = int(values.size() / 3);
+        if (points > shape.GetControlPointsCount()) {
+            file.FieldReadEnd();
+            return false;
+        }
+        ZevVector4* target = shape.GetControlPoints();
+        for (int i = 0; i < points; ++i)
+            target[i] = ZevDeformerShapeVector(values.data() + 3 * i, target[i][3], recordForm);
+        file.FieldReadEnd();
+    }
+    if (file.FieldReadBegin("Normals")) {
+        const std::vector<double> values = ZevDeformerReadDoubles(file, form);
+        if (shape.GetLayerCount() == 0)
+            shape.CreateLayer();
+        ZevLayer* layer = shape.GetLayer(0);
+        ZevLayerElementNormal* normals = layer ? layer->GetNormals() : nullptr;
+        if (layer && !normals) {
+            normals = ZevLayerElementNormal::Create(&shape, "");
+            layer->SetNormals(normals);
+        }
+        if (normals) {
+            normals->SetMappingMode(ZevLayerElement::ByControlPoint);
+            normals->SetReferenceMode(ZevLayerElement::Direct);
+            auto& direct = normals->GetDirectArray();
+            const int stored = std::min(int(values.size() / 3), direct.GetCount());
+            for (int i = 0; i < stored; ++i)
+                direct.SetAt(i, ZevDeformerShapeVector(values.data() + 3 * i, direct.GetAt(i)[3], recordForm));
+        }
+        file.FieldReadEnd();
+    }
+    return true;
+}
+
+bool Zev7ReadEmbeddedShapeFields(ZevFieldFile& file, ZevGeometry& geometry, ZevDocument& document,
+                                 const std::function<bool(ZevShape&)>& readInline)
+{
+    const int fields = file.FieldGetInstanceCount("Shape");
+    if (fields <= 0)
+        return true;
+    ZevBlendShape* blendShape = ZevBlendShape::Create(&document, "");
+    if (!blendShape)
+        return false;
+    geometry.AddDeformer(blendShape);
+    ZevString blendShapeName;
+    bool created = true;
+    for (int i = 0; i < fields && created; ++i) {
+        if (!file.FieldReadBegin("Shape"))
+            break;
+        const ZevString name = ZevObject::StripPrefix(file.FieldReadString());
+        const int dot = name.ReverseFind('.');
+        const ZevString channelName = dot >= 0 ? name.Mid(size_t(dot) + 1) : name;
+        if (i == 0 && dot >= 0)
+            blendShapeName = name.Left(size_t(dot));
+        ZevShape* shape = ZevShape::Create(&document, name.Buffer());
+        if (!shape) {
+            created = false;
+            file.FieldReadEnd();
+            break;
+        }
+        readInline(*shape);
+        ZevBlendShapeChannel* channel = ZevBlendShapeChannel::Create(&document, channelName.Buffer());
+        if (channel) {
+            blendShape->AddBlendShapeChannel(channel);
+            if (!channel->AddTargetShape(shape, 100.0)) {
+                shape->Destroy();
+                channel->Destroy();
+            }
+        } else {
+            shape->Destroy();
+        }
+        file.FieldReadEnd();
+    }
+    blendShape->SetName(blendShapeName.Buffer());
+    if (blendShape->GetBlendShapeChannelCount() == 0)
+        blendShape->Destroy();
+    return created;
 }
 
 Zev7WeightedMapRead Zev7ReadWeightedMapFields(ZevFieldFile& file, ZevGeometryWeightedMap& weightedMap)

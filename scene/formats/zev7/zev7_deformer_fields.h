@@ -5,6 +5,7 @@
 // values of the field: the writers take a field sink that knows which, the
 // readers a list form.
 
+#include <functional>
 #include <vector>
 
 class ZevAffineMatrix;
@@ -59,6 +60,17 @@ void Zev7ReadEmbeddedLinkFields(ZevFieldFile& file, ZevGeometry& geometry, ZevMa
 // A cache whose absolute file name is gone takes the relative name found
 // beside the file being read.
 void Zev7RepairCacheFileName(ZevStreamFieldFile& file, ZevCache& cache);
+
+// "Indexes", "Vertices" and "Normals" of a shape. The record form stores
+// components of at most 1e-6 as 0 and w as 0, the inline form keeps values
+// and w. False, the field ended, when "Vertices" holds more points than
+// there are indices.
+bool Zev7ReadShapeOffsetFields(ZevFieldFile& file, ZevShape& shape, bool recordForm, Zev7ListForm form);
+// Every inline "Shape" field of the current geometry record, read by
+// readInline with the field current, becomes the target of a channel of
+// one new blend shape of the geometry; false when an object cannot be made.
+bool Zev7ReadEmbeddedShapeFields(ZevFieldFile& file, ZevGeometry& geometry, ZevDocument& document,
+                                 const std::function<bool(ZevShape&)>& readInline);
 
 enum class Zev7WeightedMapRead { eRead, eNoMapping, eTooLarge };
 // "SourceCount", "DestinationCount" and the "IndexMapping" fields; pairs

@@ -339,6 +339,21 @@ TEST_F(Zev6DeformersTest, InlineShapesListEveryPointMovedAtAll)
         EXPECT_EQ(Doubles("Normals"), (std::vector<double>{1.0, 0.0, 0.0, 0.0, 0.0, 0.0}));
         read->FieldReadBlockEnd();
         read->FieldReadEnd();
+        // Read back as the geometry reader reads it: one blend shape, one
+        // channel per inline shape.
+        read->FieldReadRewind();
+        ZevMesh* copy = ZevMesh::Create(scene, "copy");
+        ASSERT_TRUE(Reader().ReadEmbeddedShapes(copy));
+        ASSERT_EQ(copy->GetDeformerCount(ZevDeformer::eBlendShape), 1);
+        auto* readBlendShape = static_cast<ZevBlendShape*>(copy->GetDeformer(0, ZevDeformer::eBlendShape));
+        ASSERT_EQ(readBlendShape->GetBlendShapeChannelCount(), 1);
+        ZevShape* readShape = readBlendShape->GetBlendShapeChannel(0)->GetTargetShape(0);
+        ASSERT_NE(readShape, nullptr);
+        EXPECT_STREQ(readShape->GetName(), "Smile");
+        ASSERT_EQ(readShape->GetControlPointIndicesCount(), 2);
+        EXPECT_EQ(readShape->GetControlPointIndices()[1], 4);
+        EXPECT_EQ(readShape->GetControlPointAt(1)[2], 2.0);
+        EXPECT_NEAR(readShape->GetControlPointAt(0)[0], 1e-9, 1e-15);
         Zev6LeaveField(*read);
         read.reset();
     }
