@@ -70,7 +70,7 @@ std::set<ZevObject*> Zev6SceneAnimationObjects(ZevScene& scene)
 {
     std::set<ZevObject*> objects;
     for (const char* className : {"ZevAnimCurveNode", "ZevAnimCurve"})
-        for (ZevObject* object : Zev7ChangedSceneObjectsOfClass(scene, className))
+        for (ZevObject* object : Zev7SceneObjectsOfClass(scene, className))
             objects.insert(object);
     return objects;
 }
@@ -87,7 +87,7 @@ ZevAnimLayer* Zev6FirstAnimLayer(ZevScene& scene)
 template <typename Visit>
 void Zev6ForEachTargetShape(ZevScene& scene, Visit visit)
 {
-    for (ZevObject* object : Zev7ChangedSceneObjectsOfClass(scene, "ZevGeometry")) {
+    for (ZevObject* object : Zev7SceneObjectsOfClass(scene, "ZevGeometry")) {
         ZevGeometry* geometry = static_cast<ZevGeometry*>(object);
         const int blendShapes = geometry->GetDeformerCount(ZevDeformer::eBlendShape);
         for (int b = 0; b < blendShapes; ++b) {
@@ -144,9 +144,9 @@ bool Zev6FileWriter::PreprocessScene(ZevScene& scene)
 
     AddShapeProperties(&scene);
     for (const char* className : {"ZevBlendShape", "ZevBlendShapeChannel", "ZevShape", "ZevLine", "ZevProceduralTexture"})
-        for (ZevObject* object : Zev7ChangedSceneObjectsOfClass(scene, className))
+        for (ZevObject* object : Zev7SceneObjectsOfClass(scene, className))
             exclude(object);
-    for (ZevObject* object : Zev7ChangedSceneObjectsOfClass(scene, "ZevMarker")) {
+    for (ZevObject* object : Zev7SceneObjectsOfClass(scene, "ZevMarker")) {
         ZevMarker* marker = static_cast<ZevMarker*>(object);
         if (marker->GetType() != ZevMarker::eEffectorFK)
             continue;
@@ -161,10 +161,10 @@ bool Zev6FileWriter::PreprocessScene(ZevScene& scene)
         if (leafRolls > 0 && leafRolls == marker->GetNodeCount())
             exclude(marker);
     }
-    for (ZevObject* effect : Zev7ChangedSceneObjectsOfClass(scene, "ZevCachedEffect"))
+    for (ZevObject* effect : Zev7SceneObjectsOfClass(scene, "ZevCachedEffect"))
         exclude(effect);
     const ZevClassId cachedEffect = ZevManager::FindClass("ZevCachedEffect");
-    for (ZevObject* cache : Zev7ChangedSceneObjectsOfClass(scene, "ZevCache")) {
+    for (ZevObject* cache : Zev7SceneObjectsOfClass(scene, "ZevCache")) {
         const int effects = cachedEffect.IsNull()
                                 ? 0
                                 : cache->GetRootProperty().GetDstObjectCount(ZevCriteria::ObjectType(cachedEffect));
@@ -172,13 +172,8 @@ bool Zev6FileWriter::PreprocessScene(ZevScene& scene)
             exclude(cache);
     }
     NameUnnamedObjects(scene);
-    for (ZevObject* object : Zev7ChangedSceneObjectsOfClass(scene, "ZevLight")) {
-        ZevLight* light = static_cast<ZevLight*>(object);
-        if (light->LightType.Get() == 3) {
-            light->LightType.Set(0);
-            shared.changedLights.push_back(light);
-        }
-    }
+    for (ZevObject* light : Zev7SceneObjectsOfClass(scene, "ZevLight"))
+        Zev7WriteAreaLightAsPointLight(*static_cast<ZevLight*>(light), shared);
     Zev7MakeLightAngleProperties(scene, shared, false);
     Zev7TurnConstraintConnections(scene, shared);
     if (Zev6IsOlderVersionName(mFileExportVersion.Buffer())) {
@@ -188,7 +183,7 @@ bool Zev6FileWriter::PreprocessScene(ZevScene& scene)
         mSceneChanges->texturesAssigned = true;
     }
     const std::vector<std::string> leafRolls = Zev6LeafRollNames();
-    for (ZevObject* object : Zev7ChangedSceneObjectsOfClass(scene, "ZevCharacter")) {
+    for (ZevObject* object : Zev7SceneObjectsOfClass(scene, "ZevCharacter")) {
         ZevCharacter* character = static_cast<ZevCharacter*>(object);
         Zev7HideNewerCharacterProperties(*character, shared);
         for (const std::string& name : leafRolls)
@@ -199,7 +194,7 @@ bool Zev6FileWriter::PreprocessScene(ZevScene& scene)
             HideProperty(character, character->FindProperty(name));
         Zev7SetLegacyRollVersion(*character, shared);
     }
-    for (ZevObject* plug : Zev7ChangedSceneObjectsOfClass(scene, "ZevControlSetPlug"))
+    for (ZevObject* plug : Zev7SceneObjectsOfClass(scene, "ZevControlSetPlug"))
         for (const std::string& name : leafRolls)
             HideProperty(plug, plug->FindProperty(name.c_str()));
     // What the steps above animated goes again after the write.
@@ -209,7 +204,7 @@ bool Zev6FileWriter::PreprocessScene(ZevScene& scene)
     // ZEV 6 files carry animation in the takes only, never as objects.
     for (const char* className :
          {"ZevAnimStack", "ZevAnimLayer", "ZevAnimCurveNode", "ZevAnimCurve", "ZevAudioLayer", "ZevAudio"})
-        for (ZevObject* object : Zev7ChangedSceneObjectsOfClass(scene, className))
+        for (ZevObject* object : Zev7SceneObjectsOfClass(scene, className))
             exclude(object);
     ZevFileRenamingStrategy renaming;
     renaming.EncodeScene(&scene);
@@ -218,7 +213,7 @@ bool Zev6FileWriter::PreprocessScene(ZevScene& scene)
 
 void Zev6FileWriter::NameUnnamedObjects(ZevScene& scene)
 {
-    const std::vector<ZevObject*> attributes = Zev7ChangedSceneObjectsOfClass(scene, "ZevNodeAttribute");
+    const std::vector<ZevObject*> attributes = Zev7SceneObjectsOfClass(scene, "ZevNodeAttribute");
     for (size_t i = 0; i < attributes.size(); ++i) {
         ZevNodeAttribute* attribute = static_cast<ZevNodeAttribute*>(attributes[i]);
         if (attribute->GetName()[0] != '\0')
@@ -228,7 +223,7 @@ void Zev6FileWriter::NameUnnamedObjects(ZevScene& scene)
         else
             attribute->SetName(("NodeAttribute " + std::to_string(i)).c_str());
     }
-    for (ZevObject* object : Zev7ChangedSceneObjectsOfClass(scene, "ZevDeformer")) {
+    for (ZevObject* object : Zev7SceneObjectsOfClass(scene, "ZevDeformer")) {
         ZevDeformer* deformer = static_cast<ZevDeformer*>(object);
         ZevNodeAttribute* attribute = deformer->GetDstObject<ZevNodeAttribute>(0);
         ZevNode* node = attribute ? attribute->GetDstObject<ZevNode>(0) : nullptr;
@@ -239,7 +234,7 @@ void Zev6FileWriter::NameUnnamedObjects(ZevScene& scene)
                                                                                         : "";
         deformer->SetName((std::string(prefix) + node->GetName()).c_str());
     }
-    for (ZevObject* object : Zev7ChangedSceneObjectsOfClass(scene, "ZevSubDeformer")) {
+    for (ZevObject* object : Zev7SceneObjectsOfClass(scene, "ZevSubDeformer")) {
         ZevNode* node = object->GetSrcObject<ZevNode>(0);
         if (object->GetName()[0] == '\0' && node)
             object->SetName((std::string("Cluster ") + node->GetName()).c_str());

@@ -47,7 +47,7 @@ const char* const kZev7ChangeRollExtensions[] = {"LeftUpLegRollEx",  "LeftLegRol
 
 } // namespace
 
-std::vector<ZevObject*> Zev7ChangedSceneObjectsOfClass(ZevScene& scene, const char* className)
+std::vector<ZevObject*> Zev7SceneObjectsOfClass(ZevScene& scene, const char* className)
 {
     std::vector<ZevObject*> objects;
     const ZevClassId classId = ZevManager::FindClass(className);
@@ -77,11 +77,19 @@ void Zev7RecordExcludedObject(Zev7SceneChanges& changes, ZevObject* object)
     changes.excludedObjects.push_back(object);
 }
 
+void Zev7WriteAreaLightAsPointLight(ZevLight& light, Zev7SceneChanges& changes)
+{
+    if (light.LightType.Get() != 3)
+        return;
+    light.LightType.Set(0);
+    changes.changedLights.push_back(&light);
+}
+
 void Zev7MakeLightAngleProperties(ZevScene& scene, Zev7SceneChanges& changes, bool hideSources)
 {
     const ZevCriteria stacks = ZevCriteria::ObjectType(ZevAnimStack::ClassId);
     const ZevProperty& root = scene.GetRootProperty();
-    for (ZevObject* object : Zev7ChangedSceneObjectsOfClass(scene, "ZevLight")) {
+    for (ZevObject* object : Zev7SceneObjectsOfClass(scene, "ZevLight")) {
         ZevLight* light = static_cast<ZevLight*>(object);
         const std::pair<const char*, ZevProperty> pairs[] = {{"HotSpot", light->InnerAngle},
                                                              {"Cone angle", light->OuterAngle}};
@@ -128,7 +136,7 @@ void Zev7SetLegacyRollVersion(ZevCharacter& character, Zev7SceneChanges& changes
 
 void Zev7TurnConstraintConnections(ZevScene& scene, Zev7SceneChanges& changes)
 {
-    for (ZevObject* object : Zev7ChangedSceneObjectsOfClass(scene, "ZevConstraint")) {
+    for (ZevObject* object : Zev7SceneObjectsOfClass(scene, "ZevConstraint")) {
         const ZevConstraint* constraint = ZevConstraint::Cast(object);
         for (const char* name : Zev7ChangeTurnedProperties(constraint->GetConstraintType())) {
             ZevProperty property = object->FindProperty(name);

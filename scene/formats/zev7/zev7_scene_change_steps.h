@@ -9,16 +9,19 @@
 #include <vector>
 
 class ZevCharacter;
+class ZevLight;
 class ZevProperty;
 class ZevScene;
 
 // The sources of the scene's root property of the class (derived classes
 // included), in connection order; none for an unknown class.
-std::vector<ZevObject*> Zev7ChangedSceneObjectsOfClass(ZevScene& scene, const char* className);
+std::vector<ZevObject*> Zev7SceneObjectsOfClass(ZevScene& scene, const char* className);
 // Sets the not-savable flag and records it; nothing when already set.
 void Zev7RecordHiddenProperty(Zev7SceneChanges& changes, ZevObject* object, ZevProperty property);
 // Clears the savable flag and records it; nothing when already clear.
 void Zev7RecordExcludedObject(Zev7SceneChanges& changes, ZevObject* object);
+// A light of type 3 (area) becomes a point light (0) for the write.
+void Zev7WriteAreaLightAsPointLight(ZevLight& light, Zev7SceneChanges& changes);
 // On every light "HotSpot" takes the value and animation of "InnerAngle",
 // "Cone angle" those of "OuterAngle" (made when missing, animatable); the
 // two sources are hidden when asked.
