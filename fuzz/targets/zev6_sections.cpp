@@ -2,7 +2,8 @@
 // by the field file itself) and walked by the ZEV 6 reader's routines: the
 // open-time global settings and statistics, the Summary, the main
 // section's options, and the property block and layer elements of every
-// "Objects" record.
+// "Objects" record, and the deformer readers and inline links and shapes
+// on each of them.
 // They must refuse or read, never crash, hang, read outside the bytes or
 // allocate what the bytes do not hold.
 #include "fuzz/support/fuzz_input.h"
@@ -10,13 +11,19 @@
 #include "fuzz/support/scratch_folder.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/zev6/zev6_file_reader.h"
+#include "scene/geometry/zev_cache.h"
+#include "scene/geometry/zev_cluster.h"
+#include "scene/geometry/zev_geometry_weighted_map.h"
 #include "scene/geometry/zev_light.h"
 #include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_skin.h"
+#include "scene/geometry/zev_vertex_cache_deformer.h"
 #include "scene/io/zev_builtin_io_options.h"
 #include "scene/io/zev_default_io_options.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +32,39 @@
 #include <string_view>
 
 namespace {
+
+// The deformer readers on one record, each on a fresh object and from the
+// record's first field; the inline links and shapes into a mesh of a scene.
+void ReadZev6DeformerRecord(ZevManager& manager, Zev6FileReader& reader, ZevStreamFieldFile& file)
+{
+    ZevSkin* skin = ZevSkin::Create(&manager, "skin");
+    fuzz::Check(reader.ReadSkin(skin), "ReadSkin answered false");
+    skin->Destroy();
+    file.FieldReadRewind();
+    ZevCluster* cluster = ZevCluster::Create(&manager, "cluster");
+    fuzz::Check(reader.ReadCluster(cluster), "ReadCluster answered false");
+    cluster->Destroy();
+    file.FieldReadRewind();
+    ZevVertexCacheDeformer* deformer = ZevVertexCacheDeformer::Create(&manager, "deformer");
+    reader.ReadVertexCacheDeformer(deformer);
+    deformer->Destroy();
+    file.FieldReadRewind();
+    ZevCache* cache = ZevCache::Create(&manager, "cache");
+    reader.ReadCache(cache);
+    cache->Destroy();
+    file.FieldReadRewind();
+    ZevGeometryWeightedMap* weightedMap = ZevGeometryWeightedMap::Create(&manager, "map");
+    reader.ReadGeometryWeightedMap(weightedMap);
+    weightedMap->Destroy();
+    file.FieldReadRewind();
+    ZevScene* scene = ZevScene::Create(&manager, "deformed");
+    ZevMesh* mesh = ZevMesh::Create(scene, "deformed");
+    reader.ReadEmbeddedLinks(mesh);
+    file.FieldReadRewind();
+    reader.ReadEmbeddedShapes(mesh);
+    scene->Destroy();
+    file.FieldReadRewind();
+}
 
 // Every record of the "Objects" block gets its property block read into a
 // node with a light, so records marked for the attribute have one.
@@ -48,6 +88,8 @@ void ReadZev6ObjectRecords(ZevManager& manager, Zev6FileReader& reader, ZevStrea
                     ZevMesh* mesh = ZevMesh::Create(&manager, "layers");
                     fuzz::Check(reader.ReadLayerElements(mesh), "ReadLayerElements answered false");
                     mesh->Destroy();
+                    file.FieldReadRewind();
+                    ReadZev6DeformerRecord(manager, reader, file);
                     file.FieldReadBlockEnd();
                 }
                 file.FieldReadEnd();
