@@ -16,6 +16,7 @@
 #include "scene/core/zev_property_flags.h"
 #include "scene/core/zev_property_types.h"
 #include "scene/formats/zev6/zev6_file_writer.h"
+#include "scene/formats/zev7/zev7_deformer_fields.h"
 #include "scene/formats/zev7/zev7_scene_change_steps.h"
 #include "scene/geometry/zev_blend_shape.h"
 #include "scene/geometry/zev_blend_shape_channel.h"
@@ -89,15 +90,9 @@ void Zev6ForEachTargetShape(ZevScene& scene, Visit visit)
 {
     for (ZevObject* object : Zev7SceneObjectsOfClass(scene, "ZevGeometry")) {
         ZevGeometry* geometry = static_cast<ZevGeometry*>(object);
-        const int blendShapes = geometry->GetDeformerCount(ZevDeformer::eBlendShape);
-        for (int b = 0; b < blendShapes; ++b) {
-            auto* blendShape = static_cast<ZevBlendShape*>(geometry->GetDeformer(b, ZevDeformer::eBlendShape));
-            for (int c = 0; blendShape && c < blendShape->GetBlendShapeChannelCount(); ++c) {
-                ZevBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
-                if (ZevShape* shape = channel ? channel->GetTargetShape(0) : nullptr)
-                    visit(*geometry, *channel, *shape);
-            }
-        }
+        Zev7ForEachFirstTargetShape(*geometry, [&](ZevBlendShapeChannel& channel, ZevShape& shape) {
+            visit(*geometry, channel, shape);
+        });
     }
 }
 

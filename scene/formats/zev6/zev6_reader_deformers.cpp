@@ -18,13 +18,27 @@
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_document.h"
 
+namespace {
+
+// "Version" (its value plays no part) and the property block that open
+// most deformer records; false without an object or a field file.
+bool Zev6ReadRecordOpening(Zev6FileReader& reader, ZevObject* object)
+{
+    ZevStreamFieldFile* file = reader.GetFieldFile();
+    if (!object || !file)
+        return false;
+    file->FieldReadNamedInt("Version", 100);
+    reader.ReadObjectProperties(object, *file, true);
+    return true;
+}
+
+} // namespace
+
 bool Zev6FileReader::ReadSkin(ZevSkin* skin)
 {
-    if (!skin || !mFieldFile)
+    if (!Zev6ReadRecordOpening(*this, skin))
         return false;
     ZevStreamFieldFile& file = *mFieldFile;
-    file.FieldReadNamedInt("Version", 100);
-    ReadObjectProperties(skin, file, true);
     if (file.FieldReadBegin("Link_DeformAcuracy")) {
         skin->SetDeformAccuracy(file.FieldReadDouble());
         file.FieldReadEnd();
@@ -34,11 +48,9 @@ bool Zev6FileReader::ReadSkin(ZevSkin* skin)
 
 bool Zev6FileReader::ReadCluster(ZevCluster* cluster)
 {
-    if (!cluster || !mFieldFile)
+    if (!Zev6ReadRecordOpening(*this, cluster))
         return false;
     ZevStreamFieldFile& file = *mFieldFile;
-    file.FieldReadNamedInt("Version", 100);
-    ReadObjectProperties(cluster, file, true);
     Zev7ReadClusterModeAndUserData(file, *cluster);
     Zev7ReadClusterIndexFields(file, *cluster, Zev7ListForm::eValueLists);
     Zev7ReadClusterMatrixFields(file, *cluster, Zev7ListForm::eValueLists);
@@ -47,19 +59,13 @@ bool Zev6FileReader::ReadCluster(ZevCluster* cluster)
 
 bool Zev6FileReader::ReadVertexCacheDeformer(ZevVertexCacheDeformer* deformer)
 {
-    if (!deformer || !mFieldFile)
-        return false;
-    mFieldFile->FieldReadNamedInt("Version", 100);
-    ReadObjectProperties(deformer, *mFieldFile, true);
-    return true;
+    return Zev6ReadRecordOpening(*this, deformer);
 }
 
 bool Zev6FileReader::ReadCache(ZevCache* cache)
 {
-    if (!cache || !mFieldFile)
+    if (!Zev6ReadRecordOpening(*this, cache))
         return false;
-    mFieldFile->FieldReadNamedInt("Version", 100);
-    ReadObjectProperties(cache, *mFieldFile, true);
     Zev7RepairCacheFileName(*mFieldFile, *cache);
     return true;
 }

@@ -35,6 +35,20 @@ std::vector<T*> Zev6SavableSceneObjects(ZevScene& scene)
     return objects;
 }
 
+// The record of the object: its header, then its block filled by body.
+template <typename Body>
+bool Zev6WriteRecord(Zev6FileWriter& writer, ZevObject* object, const char* kind, Body body)
+{
+    if (!object || !writer.WriteObjectHeader(object, kind))
+        return false;
+    ZevStreamFieldFile& file = *writer.GetFieldFile();
+    file.FieldWriteBlockBegin();
+    body(file);
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+    return true;
+}
+
 } // namespace
 
 bool Zev6FileWriter::WriteDeformers(ZevScene* scene)
@@ -52,28 +66,16 @@ bool Zev6FileWriter::WriteDeformers(ZevScene* scene)
 
 bool Zev6FileWriter::WriteSkin(ZevSkin* skin)
 {
-    if (!skin || !WriteObjectHeader(skin, "Deformer"))
-        return false;
-    ZevStreamFieldFile& file = *mFieldFile;
-    file.FieldWriteBlockBegin();
-    file.FieldWriteNamedInt("Version", 100);
-    WriteObjectPropertiesReportingProgress(skin);
-    file.FieldWriteNamedDouble("Link_DeformAcuracy", skin->GetDeformAccuracy());
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
-    return true;
+    return Zev6WriteRecord(*this, skin, "Deformer", [&](ZevStreamFieldFile& file) {
+        file.FieldWriteNamedInt("Version", 100);
+        WriteObjectPropertiesReportingProgress(skin);
+        file.FieldWriteNamedDouble("Link_DeformAcuracy", skin->GetDeformAccuracy());
+    });
 }
 
 bool Zev6FileWriter::WriteCluster(ZevCluster* cluster)
 {
-    if (!cluster || !WriteObjectHeader(cluster, "Deformer"))
-        return false;
-    ZevStreamFieldFile& file = *mFieldFile;
-    file.FieldWriteBlockBegin();
-    WriteClusterBody(cluster);
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
-    return true;
+    return Zev6WriteRecord(*this, cluster, "Deformer", [&](ZevStreamFieldFile&) { WriteClusterBody(cluster); });
 }
 
 void Zev6FileWriter::WriteClusterBody(ZevCluster* cluster)
@@ -86,15 +88,10 @@ void Zev6FileWriter::WriteClusterBody(ZevCluster* cluster)
 
 bool Zev6FileWriter::WriteVertexCacheDeformer(ZevVertexCacheDeformer* deformer)
 {
-    if (!deformer || !WriteObjectHeader(deformer, "Deformer"))
-        return false;
-    ZevStreamFieldFile& file = *mFieldFile;
-    file.FieldWriteBlockBegin();
-    file.FieldWriteNamedInt("Version", 100);
-    WriteObjectPropertiesReportingProgress(deformer);
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
-    return true;
+    return Zev6WriteRecord(*this, deformer, "Deformer", [&](ZevStreamFieldFile& file) {
+        file.FieldWriteNamedInt("Version", 100);
+        WriteObjectPropertiesReportingProgress(deformer);
+    });
 }
 
 std::vector<int> Zev6FileWriter::FindChangedControlPoints(const ZevGeometryBase& shape, const ZevGeometryBase& base)
@@ -122,15 +119,9 @@ bool Zev6FileWriter::WriteGeometryShapes(ZevGeometryBase* geometry)
     ZevGeometry* deformed = ZevGeometry::Cast(geometry);
     if (!deformed || geometry->GetAttributeType() == ZevNodeAttribute::eTrimNurbsSurface)
         return true;
-    const int blendShapes = deformed->GetDeformerCount(ZevDeformer::eBlendShape);
-    for (int b = 0; b < blendShapes; ++b) {
-        auto* blendShape = static_cast<ZevBlendShape*>(deformed->GetDeformer(b, ZevDeformer::eBlendShape));
-        for (int c = 0; blendShape && c < blendShape->GetBlendShapeChannelCount(); ++c) {
-            ZevBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
-            if (ZevShape* shape = channel ? channel->GetTargetShape(0) : nullptr)
-                WriteShape(shape, shape->GetName(), deformed);
-        }
-    }
+    Zev7ForEachFirstTargetShape(*deformed, [this, deformed](ZevBlendShapeChannel&, ZevShape& shape) {
+        WriteShape(&shape, shape.GetName(), deformed);
+    });
     return true;
 }
 
@@ -138,15 +129,9 @@ bool Zev6FileWriter::WriteGeometryWeightedMaps(ZevScene* scene)
 {
     if (!scene)
         return false;
-    ZevStreamFieldFile& file = *mFieldFile;
-    for (ZevGeometryWeightedMap* weightedMap : Zev6SavableSceneObjects<ZevGeometryWeightedMap>(*scene)) {
-        if (!WriteObjectHeader(weightedMap, "GeometryWeightedMap"))
-            continue;
-        file.FieldWriteBlockBegin();
-        WriteGeometryWeightedMapBody(weightedMap);
-        file.FieldWriteBlockEnd();
-        file.FieldWriteEnd();
-    }
+    for (ZevGeometryWeightedMap* weightedMap : Zev6SavableSceneObjects<ZevGeometryWeightedMap>(*scene))
+        Zev6WriteRecord(*this, weightedMap, "GeometryWeightedMap",
+                        [&](ZevStreamFieldFile&) { WriteGeometryWeightedMapBody(weightedMap); });
     return true;
 }
 

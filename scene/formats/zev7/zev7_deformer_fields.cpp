@@ -303,6 +303,20 @@ void Zev7WriteShapeOffsetFields(Zev7GeometryFieldSink& sink, ZevShape& shape, Ze
     }
 }
 
+void Zev7ForEachFirstTargetShape(ZevGeometry& geometry,
+                                 const std::function<void(ZevBlendShapeChannel&, ZevShape&)>& visit)
+{
+    const int blendShapes = geometry.GetDeformerCount(ZevDeformer::eBlendShape);
+    for (int b = 0; b < blendShapes; ++b) {
+        auto* blendShape = static_cast<ZevBlendShape*>(geometry.GetDeformer(b, ZevDeformer::eBlendShape));
+        for (int c = 0; blendShape && c < blendShape->GetBlendShapeChannelCount(); ++c) {
+            ZevBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
+            if (ZevShape* shape = channel ? channel->GetTargetShape(0) : nullptr)
+                visit(*channel, *shape);
+        }
+    }
+}
+
 // ---- reading
 
 void Zev7ReadDoubleList(ZevFieldFile& file, int n, double* target, Zev7ListForm form)

@@ -9,6 +9,7 @@
 #include <vector>
 
 class ZevAffineMatrix;
+class ZevBlendShapeChannel;
 class ZevCache;
 class ZevCluster;
 class ZevDocument;
@@ -37,6 +38,11 @@ std::vector<int> Zev7FindChangedControlPoints(const ZevGeometryBase& shape, cons
 // shape's offsets from its base at the points it moves, the single index 0
 // with zero offsets when it moves none or the counts differ.
 void Zev7WriteShapeOffsetFields(Zev7GeometryFieldSink& sink, ZevShape& shape, ZevGeometry& base, bool exact);
+
+// visit(channel, shape) for the first target shape of every channel of
+// every blend shape of the geometry, in order.
+void Zev7ForEachFirstTargetShape(ZevGeometry& geometry,
+                                 const std::function<void(ZevBlendShapeChannel&, ZevShape&)>& visit);
 
 // ---- reading
 // n doubles of the current field: the first values present, 0 after them.

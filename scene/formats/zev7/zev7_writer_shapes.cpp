@@ -50,14 +50,6 @@ bool Zev7FileWriter::WriteGeometryShapes(ZevGeometryBase* geometry)
     if (!deformed || GetExportVersionNumber() != 201100 ||
         geometry->GetAttributeType() == ZevNodeAttribute::eTrimNurbsSurface)
         return true;
-    const int blendShapes = deformed->GetDeformerCount(ZevDeformer::eBlendShape);
-    for (int b = 0; b < blendShapes; ++b) {
-        auto* blendShape = static_cast<ZevBlendShape*>(deformed->GetDeformer(b, ZevDeformer::eBlendShape));
-        for (int c = 0; blendShape && c < blendShape->GetBlendShapeChannelCount(); ++c) {
-            ZevBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
-            if (ZevShape* shape = channel ? channel->GetTargetShape(0) : nullptr)
-                WriteShape(shape);
-        }
-    }
+    Zev7ForEachFirstTargetShape(*deformed, [this](ZevBlendShapeChannel&, ZevShape& shape) { WriteShape(&shape); });
     return true;
 }
