@@ -436,6 +436,41 @@ TEST_F(Zev6DeformersTest, InlineLinkClusterReadsPlainValues)
     cluster->Destroy();
 }
 
+TEST_F(Zev6DeformersTest, InlineShapeWithMoreOffsetsThanIndicesIsRefused)
+{
+    Crafted([](ZevStreamFieldFile& file) {
+        file.FieldWriteBegin("Shape");
+        file.FieldWriteString("Shape::Head.Blink");
+        file.FieldWriteBlockBegin();
+        file.FieldWriteBegin("Indexes");
+        file.FieldWriteInt(3);
+        file.FieldWriteEnd();
+        file.FieldWriteBegin("Vertices");
+        for (int i = 0; i < 6; ++i)
+            file.FieldWriteDouble(1.0);
+        file.FieldWriteEnd();
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+        // A shape field without a block names a shape that moves nothing.
+        file.FieldWriteBegin("Shape");
+        file.FieldWriteString("Wink");
+        file.FieldWriteEnd();
+    });
+    ZevMesh* mesh = ZevMesh::Create(scene, "head");
+    ASSERT_TRUE(Reader().ReadEmbeddedShapes(mesh));
+    EXPECT_STREQ(readStatus.GetErrorText(), "Invalid parameter while reading shape vertices");
+    auto* blendShape = static_cast<ZevBlendShape*>(mesh->GetDeformer(0, ZevDeformer::eBlendShape));
+    ASSERT_NE(blendShape, nullptr);
+    EXPECT_STREQ(blendShape->GetName(), "Head");
+    ASSERT_EQ(blendShape->GetBlendShapeChannelCount(), 2);
+    EXPECT_STREQ(blendShape->GetBlendShapeChannel(0)->GetName(), "Blink");
+    ZevShape* refused = blendShape->GetBlendShapeChannel(0)->GetTargetShape(0);
+    ASSERT_NE(refused, nullptr);
+    ASSERT_EQ(refused->GetControlPointIndicesCount(), 1);
+    EXPECT_EQ(refused->GetControlPointAt(0)[0], 0.0);
+    EXPECT_EQ(blendShape->GetBlendShapeChannel(1)->GetTargetShape(0)->GetControlPointsCount(), 0);
+}
+
 TEST_F(Zev6DeformersTest, WeightedMapRecordsOutsideTheirCountsAreRefusedOrSkipped)
 {
     struct Case {
