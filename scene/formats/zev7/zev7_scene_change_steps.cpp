@@ -185,12 +185,14 @@ void Zev7UndoSceneChanges(Zev7SceneChanges& changes)
     }
     for (ZevObject* object : changes.excludedObjects)
         object->SetObjectFlags(ZevObject::eZevObjectSavable, true);
-    for (ZevObject* object : changes.temporaryObjects)
-        object->Destroy();
+    // Before the temporary objects go: some of their properties may be
+    // among the hidden ones.
     for (const Zev7SceneChanges::HiddenProperty& hidden : changes.hiddenProperties) {
         ZevProperty property = hidden.object->FindPropertyHierarchical(hidden.name.Buffer());
         if (property.IsValid())
             property.ModifyFlag(ZevPropertyFlags::kNotSavable, false);
     }
+    for (ZevObject* object : changes.temporaryObjects)
+        object->Destroy();
     changes = Zev7SceneChanges();
 }
