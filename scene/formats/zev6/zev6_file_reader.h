@@ -21,6 +21,7 @@
 
 class KFCurveNode;
 class ZevAnimCurveNode;
+class ZevConstraint;
 class ZevDocumentInfo;
 class ZevFieldFile;
 class ZevGlobalSettings;
@@ -104,6 +105,15 @@ public:
     bool ReadLayerElementUV(ZevLayerContainer* geometry, Zev6LayerElementList& list, int channel);
     static int MappingModeFromName(const char* text);
     static int BlendModeFromName(const char* text);
+
+    // ---- constraints and model names
+    // A constraint other than a character: its property block and the
+    // offsets of an old parent-child record. False, reading nothing, when
+    // constraints are not imported.
+    bool ReadConstraint(ZevConstraint* constraint);
+    // "Model::" and one of the default producer cameras or the camera
+    // switcher gives that camera's name; other names come back unchanged.
+    static ZevString ConvertProducerCameraName(const char* name);
 
     // ---- post-read fix-ups
     // Every subdivision surface takes its first node's second attribute as

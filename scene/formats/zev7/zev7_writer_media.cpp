@@ -188,21 +188,25 @@ bool Zev7FileWriter::WriteContainer(ZevContainer* container)
     file.FieldWriteBlockBegin();
     file.FieldWriteNamedInt("Version", 100);
     WriteObjectPropertiesReportingProgress(container);
-    if (Zev7OptionBool(mIOSettings, kZev7EmbedOption, false)) {
-        // A template file that cannot be read leaves its field empty.
-        const auto embedTemplate = [&file](const char* path) {
-            file.FieldWriteBegin("Content");
-            if (Zev7IsRegularFile(path))
-                file.FieldWriteEmbeddedFile(path, path);
-            file.FieldWriteEnd();
-        };
-        const ZevString templatePath = container->TemplatePath.Get();
-        embedTemplate(templatePath.Buffer());
-        if (const ZevContainerTemplate* containerTemplate = container->GetTemplate())
-            for (int i = 0; i < containerTemplate->GetExtendsCount(); ++i)
-                embedTemplate(containerTemplate->GetExtendsPath(i));
-    }
+    if (Zev7OptionBool(mIOSettings, kZev7EmbedOption, false))
+        Zev7WriteContainerTemplateFields(file, *container);
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
     return true;
+}
+
+void Zev7WriteContainerTemplateFields(ZevStreamFieldFile& file, ZevContainer& container)
+{
+    // A template file that cannot be read leaves its field empty.
+    const auto embedTemplate = [&file](const char* path) {
+        file.FieldWriteBegin("Content");
+        if (Zev7IsRegularFile(path))
+            file.FieldWriteEmbeddedFile(path, path);
+        file.FieldWriteEnd();
+    };
+    const ZevString templatePath = container.TemplatePath.Get();
+    embedTemplate(templatePath.Buffer());
+    if (const ZevContainerTemplate* containerTemplate = container.GetTemplate())
+        for (int i = 0; i < containerTemplate->GetExtendsCount(); ++i)
+            embedTemplate(containerTemplate->GetExtendsPath(i));
 }

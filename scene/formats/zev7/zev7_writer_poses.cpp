@@ -3,34 +3,13 @@
 // their indices, selection sets with their member names.
 
 #include "scene/formats/zev7/zev7_file_writer.h"
+#include "scene/formats/zev7/zev7_selection_fields.h"
 #include "scene/formats/zev7/zev7_write_state.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_pose.h"
 #include "scene/model/zev_scene.h"
 #include "scene/model/zev_selection.h"
-
-#include <string>
-
-namespace {
-
-void Zev7WriteSelectionIndices(ZevStreamFieldFile& file, const char* field, const ZevArray<int>& indices)
-{
-    if (indices.GetCount() == 0)
-        return;
-    file.FieldWriteBegin(field);
-    for (int i = 0; i < indices.GetCount(); ++i)
-        file.FieldWriteInt(indices[i]);
-    file.FieldWriteEnd();
-}
-
-// "<kind>::" and the name without its namespace part.
-std::string Zev7MemberName(const char* kind, const ZevObject* object)
-{
-    return std::string(kind) + ZevObject::StripPrefix(object->GetName()).Buffer();
-}
-
-} // namespace
 
 bool Zev7FileWriter::WritePose(ZevPose* pose)
 {
@@ -84,14 +63,7 @@ void Zev7FileWriter::WriteSelectionNode(ZevSelectionNode* selectionNode)
 
 void Zev7FileWriter::WriteSelectionNodeContent(ZevSelectionNode* selectionNode)
 {
-    ZevStreamFieldFile& file = *mState->fieldFile;
-    const ZevObject* selected = selectionNode->HasSelected() ? selectionNode->GetSelected() : selectionNode;
-    file.FieldWriteNamedString("Node", Zev7MemberName("Model::", selected).c_str());
-    file.FieldWriteNamedBool("IsTheNodeInSet", selectionNode->mIsTheNodeInSet);
-    Zev7WriteSelectionIndices(file, "VertexIndexArray", selectionNode->GetIndices(ZevSelectionNode::eVertexIndices));
-    Zev7WriteSelectionIndices(file, "EdgeIndexArray", selectionNode->GetIndices(ZevSelectionNode::eEdgeIndices));
-    Zev7WriteSelectionIndices(file, "PolygonIndexArray",
-                              selectionNode->GetIndices(ZevSelectionNode::ePolygonIndices));
+    Zev7WriteSelectionNodeFields(*mState->fieldFile, *selectionNode);
 }
 
 void Zev7FileWriter::WriteSelectionSet(ZevSelectionSet* selectionSet)
@@ -109,13 +81,5 @@ void Zev7FileWriter::WriteSelectionSet(ZevSelectionSet* selectionSet)
 
 void Zev7FileWriter::WriteSelectionSetMembers(ZevSelectionSet* selectionSet)
 {
-    ZevStreamFieldFile& file = *mState->fieldFile;
-    ZevArray<ZevObject*> nodes;
-    ZevArray<ZevObject*> objects;
-    selectionSet->SplitMembers(nodes, objects);
-    file.FieldWriteNamedInt("NbMembers", selectionSet->GetMemberCount());
-    for (int i = 0; i < nodes.GetCount(); ++i)
-        file.FieldWriteNamedString("Member", Zev7MemberName("SelectionNode::", nodes[i]).c_str());
-    for (int i = 0; i < objects.GetCount(); ++i)
-        file.FieldWriteNamedString("Member", Zev7MemberName("Model::", objects[i]).c_str());
+    Zev7WriteSelectionSetMemberFields(*mState->fieldFile, *selectionSet);
 }
