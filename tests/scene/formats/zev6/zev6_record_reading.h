@@ -1,0 +1,85 @@
+#pragma once
+
+// Finds the records a ZEV 6 write left in the "Objects" section by their
+// kind and class-qualified name, and reads their fields back.
+
+#include "tests/scene/formats/zev6/zev6_test_support.h"
+
+#include <string>
+#include <vector>
+
+// Enters the block of the first record of that kind whose first value is
+// the name; the current block is searched from its start.
+inline bool Zev6EnterRecord(ZevStreamFieldFile& file, const char* kind, const char* name)
+{
+    file.FieldReadRewind();
+    while (file.FieldReadBegin(kind)) {
+        const std::string first = file.FieldReadString();
+        if (first == name) {
+            if (file.FieldReadBlockBegin())
+                return true;
+            file.FieldReadEnd();
+            return false;
+        }
+        file.FieldReadEnd();
+    }
+    return false;
+}
+
+// The values of the current block's field as strings, doubles or ints.
+inline std::vector<std::string> Zev6FieldStrings(ZevStreamFieldFile& file, const char* field)
+{
+    std::vector<std::string> values;
+    file.FieldReadRewind();
+    if (!file.FieldReadBegin(field))
+        return values;
+    while (file.FieldReadGetRemainingCount() > 0)
+        values.emplace_back(file.FieldReadString());
+    file.FieldReadEnd();
+    return values;
+}
+
+inline std::vector<double> Zev6FieldDoubles(ZevStreamFieldFile& file, const char* field)
+{
+    std::vector<double> values;
+    file.FieldReadRewind();
+    if (!file.FieldReadBegin(field))
+        return values;
+    while (file.FieldReadGetRemainingCount() > 0)
+        values.push_back(file.FieldReadDouble());
+    file.FieldReadEnd();
+    return values;
+}
+
+inline std::vector<int> Zev6FieldInts(ZevStreamFieldFile& file, const char* field)
+{
+    std::vector<int> values;
+    file.FieldReadRewind();
+    if (!file.FieldReadBegin(field))
+        return values;
+    while (file.FieldReadGetRemainingCount() > 0)
+        values.push_back(file.FieldReadInt());
+    file.FieldReadEnd();
+    return values;
+}
+
+inline bool Zev6HasField(ZevStreamFieldFile& file, const char* field) { return file.FieldGetInstanceCount(field) > 0; }
+
+inline int Zev6FieldInt(ZevStreamFieldFile& file, const char* field, int missing = -999)
+{
+    file.FieldReadRewind();
+    return file.FieldReadNamedInt(field, missing);
+}
+
+// The class-qualified names of every record of the kind in the current
+// block, in file order.
+inline std::vector<std::string> Zev6RecordNames(ZevStreamFieldFile& file, const char* kind)
+{
+    std::vector<std::string> names;
+    file.FieldReadRewind();
+    while (file.FieldReadBegin(kind)) {
+        names.emplace_back(file.FieldReadString());
+        file.FieldReadEnd();
+    }
+    return names;
+}
