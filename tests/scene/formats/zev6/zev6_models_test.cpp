@@ -7,10 +7,12 @@
 #include "scene/geometry/zev_light.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_nurbs_curve.h"
+#include "scene/geometry/zev_subdiv.h"
 #include "scene/model/zev_camera.h"
 #include "scene/model/zev_camera_stereo.h"
 #include "scene/model/zev_null.h"
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -157,4 +159,27 @@ TEST_F(Zev6ModelsTest, StereoPrecomputedFilesAreEmbeddedInBinaryFilesOnly)
         Zev6LeaveField(*read);
         read.reset();
     }
+}
+
+TEST_F(Zev6ModelsTest, UnderASubdivisionSurfaceTheMeshGetsAGeometryRecordToo)
+{
+    ZevNode* node = SceneNode("smooth");
+    ZevSubDiv* subdiv = ZevSubDiv::Create(scene, "subdiv");
+    subdiv->InitSubdivLevel(1);
+    node->SetNodeAttribute(subdiv);
+    ZevMesh* mesh = TriangleMesh("cage");
+    ASSERT_TRUE(node->AddNodeAttribute(mesh));
+    ASSERT_EQ(node->GetNodeAttribute(), subdiv);
+    WriteAndOpen("subdiv.zev");
+    ASSERT_TRUE(Zev6EnterRecord(*read, "Model", "Model::smooth"));
+    EXPECT_FALSE(Zev6HasField(*read, "NodeAttributeName"));
+    EXPECT_FALSE(Zev6HasField(*read, "Vertices"));
+    Zev6LeaveField(*read);
+    std::vector<std::string> records = Zev6RecordNames(*read, "Geometry");
+    std::sort(records.begin(), records.end());
+    EXPECT_EQ(records, (std::vector<std::string>{"Geometry::cage", "Geometry::subdiv"}));
+    ASSERT_TRUE(Zev6EnterRecord(*read, "Geometry", "Geometry::cage"));
+    EXPECT_EQ(Zev6FieldDoubles(*read, "Vertices").size(), 9u);
+    EXPECT_EQ(Zev6FieldStrings(*read, "NodeAttributeName"), std::vector<std::string>{"Geometry::cage"});
+    Zev6LeaveField(*read);
 }
