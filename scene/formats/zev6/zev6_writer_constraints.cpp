@@ -3,11 +3,12 @@
 // constraints with the offsets of their first source. The character
 // blocks are the ZEV 7 writer's.
 
-#include "scene/core/zev_connection_criteria.h"
 #include "scene/core/zev_property.h"
 #include "scene/formats/zev6/zev6_file_writer.h"
+#include "scene/formats/zev6/zev6_savable_members.h"
 #include "scene/formats/zev7/zev7_character_fields.h"
 #include "scene/formats/zev7/zev7_options.h"
+#include "scene/formats/zev7/zev7_record_writers.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_character.h"
 #include "scene/model/zev_constraint.h"
@@ -37,12 +38,7 @@ bool Zev6FileWriter::WriteConstraints(ZevScene* scene)
         return false;
     const bool characters = Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Character", true);
     const bool others = Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Constraint", true);
-    const ZevCriteria constraints = ZevCriteria::ObjectType(ZevConstraint::ClassId);
-    const ZevProperty& root = scene->GetRootProperty();
-    for (int i = 0; i < root.GetSrcObjectCount(constraints); ++i) {
-        ZevConstraint* constraint = ZevConstraint::Cast(root.GetSrcObject(constraints, i));
-        if (!constraint || !constraint->GetObjectFlags(ZevObject::eZevObjectSavable))
-            continue;
+    for (ZevConstraint* constraint : Zev6SavableMembersOf<ZevConstraint>(scene)) {
         if (constraint->GetConstraintType() == ZevConstraint::eCharacter ? characters : others)
             WriteConstraint(constraint, scene);
     }
@@ -96,14 +92,8 @@ bool Zev6FileWriter::WriteControlSetPlugs(ZevScene* scene)
     ZevStreamFieldFile& file = *mFieldFile;
     for (int i = 0; i < scene->GetControlSetPlugCount(); ++i) {
         ZevControlSetPlug* plug = scene->GetControlSetPlug(i);
-        if (!plug || !plug->GetObjectFlags(ZevObject::eZevObjectSavable) || !WriteObjectHeader(plug, "ControlSetPlug"))
-            continue;
-        file.FieldWriteBlockBegin();
-        file.FieldWriteNamedString("Type", plug->GetTypeName());
-        file.FieldWriteNamedInt("MultiLayer", 0);
-        WriteObjectPropertiesReportingProgress(plug);
-        file.FieldWriteBlockEnd();
-        file.FieldWriteEnd();
+        if (Zev6IsSavableObject(plug))
+            Zev7WriteControlSetPlugRecord(*this, file, *plug);
     }
     return true;
 }

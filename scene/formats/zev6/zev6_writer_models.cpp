@@ -2,8 +2,8 @@
 // and Geometry records of the attributes written on their own. The fields
 // of cameras, lights, skeletons and the like are the ZEV 7 writer's.
 
-#include "scene/core/zev_connection_criteria.h"
 #include "scene/formats/zev6/zev6_file_writer.h"
+#include "scene/formats/zev6/zev6_savable_members.h"
 #include "scene/formats/zev7/zev7_attribute_fields.h"
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/geometry/zev_boundary.h"
@@ -28,11 +28,6 @@
 
 namespace {
 
-bool Zev6ModelIsSavable(const ZevObject* object)
-{
-    return object && object->GetObjectFlags(ZevObject::eZevObjectSavable);
-}
-
 // Types whose content is followed by no "NodeAttributeName".
 bool Zev6AttributeTypeIsUnnamed(int type)
 {
@@ -55,7 +50,7 @@ bool Zev6FileWriter::WriteModels(ZevScene* scene, bool withRoot)
     const ZevNode* root = scene->GetRootNode();
     for (int i = 0; i < scene->GetNodeCount(); ++i) {
         ZevNode* node = scene->GetNode(i);
-        if ((withRoot || node != root) && Zev6ModelIsSavable(node))
+        if ((withRoot || node != root) && Zev6IsSavableObject(node))
             WriteModel(node);
     }
     return true;
@@ -65,13 +60,8 @@ bool Zev6FileWriter::WriteDocumentModels(ZevDocument* document)
 {
     if (!document)
         return false;
-    const ZevProperty& root = document->GetRootProperty();
-    const ZevCriteria nodes = ZevCriteria::ObjectType(ZevNode::ClassId);
-    for (int i = 0; i < root.GetSrcObjectCount(nodes); ++i) {
-        ZevNode* node = ZevNode::Cast(root.GetSrcObject(nodes, i));
-        if (Zev6ModelIsSavable(node))
-            WriteModel(node);
-    }
+    for (ZevNode* node : Zev6SavableMembersOf<ZevNode>(document))
+        WriteModel(node);
     return true;
 }
 
@@ -116,11 +106,8 @@ bool Zev6FileWriter::WriteNodeAttributes(ZevDocument* document)
 {
     if (!document)
         return false;
-    const ZevProperty& root = document->GetRootProperty();
-    const ZevCriteria attributes = ZevCriteria::ObjectType(ZevNodeAttribute::ClassId);
-    for (int i = 0; i < root.GetSrcObjectCount(attributes); ++i) {
-        ZevNodeAttribute* attribute = ZevNodeAttribute::Cast(root.GetSrcObject(attributes, i));
-        if (!Zev6ModelIsSavable(attribute) || attribute->GetAttributeType() == ZevNodeAttribute::eShape)
+    for (ZevNodeAttribute* attribute : Zev6SavableMembersOf<ZevNodeAttribute>(document)) {
+        if (attribute->GetAttributeType() == ZevNodeAttribute::eShape)
             continue;
         ZevNode* node = attribute->GetNode(0);
         const ZevNodeAttribute* nodeDefault = node ? node->GetNodeAttribute() : nullptr;
@@ -168,7 +155,7 @@ bool Zev6FileWriter::WriteNodeAttributeContent(ZevNodeAttribute* attribute)
         WriteNodeAttributeName(attribute);
         return true;
     }
-    if (!Zev6ModelIsSavable(attribute))
+    if (!Zev6IsSavableObject(attribute))
         return true;
     const bool wasLoaded = attribute->IsContentLoaded();
     if (!wasLoaded)

@@ -7,7 +7,8 @@
 #include "scene/core/zev_status.h"
 #include "scene/formats/zev5/zev5_writer.h"
 #include "scene/formats/zev6/zev6_file_writer.h"
-#include "scene/formats/zev7/zev7_file_writer.h"
+#include "scene/formats/zev6/zev6_savable_members.h"
+#include "scene/formats/zev7/zev7_record_writers.h"
 #include "scene/formats/zev7/zev7_selection_fields.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_character_pose.h"
@@ -19,45 +20,15 @@
 #include "scene/model/zev_selection.h"
 
 #include <string>
-#include <vector>
-
-namespace {
-
-bool Zev6PoseIsSavable(const ZevObject* object) { return object && object->GetObjectFlags(ZevObject::eZevObjectSavable); }
-
-// The savable source objects of the class connected to the document.
-template <typename T>
-std::vector<T*> Zev6SavableMembersOf(ZevDocument* document)
-{
-    std::vector<T*> members;
-    const ZevProperty& root = document->GetRootProperty();
-    const ZevCriteria criteria = ZevCriteria::ObjectType(T::ClassId);
-    for (int i = 0; i < root.GetSrcObjectCount(criteria); ++i) {
-        T* member = T::Cast(root.GetSrcObject(criteria, i));
-        if (Zev6PoseIsSavable(member))
-            members.push_back(member);
-    }
-    return members;
-}
-
-} // namespace
 
 bool Zev6FileWriter::WritePoses(ZevScene* scene)
 {
     if (!scene)
         return false;
-    ZevStreamFieldFile& file = *mFieldFile;
     for (int i = 0; i < scene->GetPoseCount(); ++i) {
         ZevPose* pose = scene->GetPose(i);
-        if (!Zev6PoseIsSavable(pose) || !WriteObjectHeader(pose, "Pose"))
-            continue;
-        file.FieldWriteBlockBegin();
-        file.FieldWriteNamedString("Type", pose->GetTypeName());
-        file.FieldWriteNamedInt("Version", 100);
-        WriteObjectPropertiesReportingProgress(pose);
-        WritePoseNodes(pose);
-        file.FieldWriteBlockEnd();
-        file.FieldWriteEnd();
+        if (Zev6IsSavableObject(pose))
+            Zev7WritePoseRecord(*this, *mFieldFile, *pose);
     }
     return true;
 }
@@ -119,17 +90,8 @@ bool Zev6FileWriter::WriteSelectionNodes(ZevDocument* document)
 {
     if (!document)
         return false;
-    ZevStreamFieldFile& file = *mFieldFile;
-    for (ZevSelectionNode* selectionNode : Zev6SavableMembersOf<ZevSelectionNode>(document)) {
-        if (!WriteObjectHeader(selectionNode, "SelectionNode"))
-            continue;
-        file.FieldWriteBlockBegin();
-        file.FieldWriteNamedInt("SelectionNode", 100);
-        WriteObjectPropertiesReportingProgress(selectionNode);
-        WriteSelectionNodeContent(selectionNode);
-        file.FieldWriteBlockEnd();
-        file.FieldWriteEnd();
-    }
+    for (ZevSelectionNode* selectionNode : Zev6SavableMembersOf<ZevSelectionNode>(document))
+        Zev7WriteSelectionNodeRecord(*this, *mFieldFile, *selectionNode);
     return true;
 }
 
@@ -142,17 +104,8 @@ bool Zev6FileWriter::WriteSelectionSets(ZevDocument* document)
 {
     if (!document)
         return false;
-    ZevStreamFieldFile& file = *mFieldFile;
-    for (ZevSelectionSet* selectionSet : Zev6SavableMembersOf<ZevSelectionSet>(document)) {
-        if (!WriteObjectHeader(selectionSet, "Collection"))
-            continue;
-        file.FieldWriteBlockBegin();
-        file.FieldWriteNamedInt("Version", 100);
-        WriteObjectPropertiesReportingProgress(selectionSet);
-        WriteSelectionSetMembers(selectionSet);
-        file.FieldWriteBlockEnd();
-        file.FieldWriteEnd();
-    }
+    for (ZevSelectionSet* selectionSet : Zev6SavableMembersOf<ZevSelectionSet>(document))
+        Zev7WriteSelectionSetRecord(*this, *mFieldFile, *selectionSet);
     return true;
 }
 
@@ -165,20 +118,11 @@ bool Zev6FileWriter::WriteContainers(ZevScene* scene)
 {
     if (!scene)
         return false;
-    ZevStreamFieldFile& file = *mFieldFile;
     const ZevProperty& root = scene->GetRootProperty();
     const ZevCriteria containers = ZevCriteria::ObjectType(ZevContainer::ClassId);
     for (int i = 0; i < root.GetSrcObjectCount(containers); ++i) {
-        ZevContainer* container = ZevContainer::Cast(root.GetSrcObject(containers, i));
-        if (!container || !WriteObjectHeader(container, "Container"))
-            continue;
-        file.FieldWriteBlockBegin();
-        file.FieldWriteNamedInt("Version", 100);
-        WriteObjectPropertiesReportingProgress(container);
-        if (EmbedsMedia())
-            Zev7WriteContainerTemplateFields(file, *container);
-        file.FieldWriteBlockEnd();
-        file.FieldWriteEnd();
+        if (ZevContainer* container = ZevContainer::Cast(root.GetSrcObject(containers, i)))
+            Zev7WriteContainerRecord(*this, *mFieldFile, *container, EmbedsMedia());
     }
     return true;
 }

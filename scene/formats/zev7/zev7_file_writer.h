@@ -300,9 +300,5 @@ private:
 // a URL. The caller writes the document path and closes the record.
 bool Zev7BeginFilePathUrl(ZevStreamFieldFile& file, const ZevDocument* source);
 
-// One "Content" field per template file of the container: its template,
-// then each template it extends; empty for a file that cannot be read.
-void Zev7WriteContainerTemplateFields(ZevStreamFieldFile& file, ZevContainer& container);
-
 // Whether any property of the object is animated in the layer.
 bool Zev7HasAnimationInLayer(const ZevObject* object, const ZevObject* layer);

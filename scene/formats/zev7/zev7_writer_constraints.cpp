@@ -6,6 +6,7 @@
 #include "scene/core/zev_property.h"
 #include "scene/formats/zev7/zev7_character_fields.h"
 #include "scene/formats/zev7/zev7_file_writer.h"
+#include "scene/formats/zev7/zev7_record_writers.h"
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/formats/zev7/zev7_write_state.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
@@ -86,15 +87,8 @@ bool Zev7FileWriter::WriteControlSetPlugs(ZevScene* scene)
         return false;
     ZevStreamFieldFile& file = *mState->fieldFile;
     for (int i = 0; i < scene->GetControlSetPlugCount() && !mState->cancelled; ++i) {
-        ZevControlSetPlug* plug = scene->GetControlSetPlug(i);
-        if (!plug || !WriteObjectHeader(plug, "ControlSetPlug"))
-            continue;
-        file.FieldWriteBlockBegin();
-        file.FieldWriteNamedString("Type", plug->GetTypeName());
-        file.FieldWriteNamedInt("MultiLayer", 0);
-        WriteObjectPropertiesReportingProgress(plug);
-        file.FieldWriteBlockEnd();
-        file.FieldWriteEnd();
+        if (ZevControlSetPlug* plug = scene->GetControlSetPlug(i))
+            Zev7WriteControlSetPlugRecord(*this, file, *plug);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 // their indices, selection sets with their member names.
 
 #include "scene/formats/zev7/zev7_file_writer.h"
+#include "scene/formats/zev7/zev7_record_writers.h"
 #include "scene/formats/zev7/zev7_selection_fields.h"
 #include "scene/formats/zev7/zev7_write_state.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
@@ -13,17 +14,7 @@
 
 bool Zev7FileWriter::WritePose(ZevPose* pose)
 {
-    if (!WriteObjectHeader(pose, "Pose", pose->GetTypeName()))
-        return false;
-    ZevStreamFieldFile& file = *mState->fieldFile;
-    file.FieldWriteBlockBegin();
-    file.FieldWriteNamedString("Type", pose->GetTypeName());
-    file.FieldWriteNamedInt("Version", 100);
-    WriteObjectPropertiesReportingProgress(pose);
-    WritePoseNodes(pose);
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
-    return true;
+    return pose && Zev7WritePoseRecord(*this, *mState->fieldFile, *pose);
 }
 
 void Zev7FileWriter::WritePoseNodes(ZevPose* pose)
@@ -50,15 +41,7 @@ void Zev7FileWriter::WritePoseNodes(ZevPose* pose)
 
 void Zev7FileWriter::WriteSelectionNode(ZevSelectionNode* selectionNode)
 {
-    if (!WriteObjectHeader(selectionNode, "SelectionNode"))
-        return;
-    ZevStreamFieldFile& file = *mState->fieldFile;
-    file.FieldWriteBlockBegin();
-    file.FieldWriteNamedInt("SelectionNode", 100);
-    WriteObjectPropertiesReportingProgress(selectionNode);
-    WriteSelectionNodeContent(selectionNode);
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
+    Zev7WriteSelectionNodeRecord(*this, *mState->fieldFile, *selectionNode);
 }
 
 void Zev7FileWriter::WriteSelectionNodeContent(ZevSelectionNode* selectionNode)
@@ -68,15 +51,7 @@ void Zev7FileWriter::WriteSelectionNodeContent(ZevSelectionNode* selectionNode)
 
 void Zev7FileWriter::WriteSelectionSet(ZevSelectionSet* selectionSet)
 {
-    if (!WriteObjectHeader(selectionSet, "Collection"))
-        return;
-    ZevStreamFieldFile& file = *mState->fieldFile;
-    file.FieldWriteBlockBegin();
-    file.FieldWriteNamedInt("Version", 100);
-    WriteObjectPropertiesReportingProgress(selectionSet);
-    WriteSelectionSetMembers(selectionSet);
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
+    Zev7WriteSelectionSetRecord(*this, *mState->fieldFile, *selectionSet);
 }
 
 void Zev7FileWriter::WriteSelectionSetMembers(ZevSelectionSet* selectionSet)

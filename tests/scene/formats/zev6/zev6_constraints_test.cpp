@@ -16,16 +16,8 @@ namespace {
 
 std::vector<double> Zev6Xyz(const ZevVector4& value) { return {value[0], value[1], value[2]}; }
 
-class Zev6ConstraintsTest : public Zev6Test {
+class Zev6ConstraintsTest : public Zev6ObjectsTest {
 protected:
-    void WriteAndOpen(const std::string& name, int form = 1)
-    {
-        ASSERT_EQ(WriteFile(scene, name, "ZEV201000", form), "");
-        read = OpenWritten(name);
-        ASSERT_NE(read, nullptr);
-        ASSERT_TRUE(Zev6EnterField(*read, "Objects"));
-    }
-
     // A parent-child constraint on "child" with "source" as first source.
     ZevConstraintParent* ParentConstraint(const char* name, ZevNode* source)
     {
@@ -74,14 +66,6 @@ protected:
             return nullptr;
         return file;
     }
-
-    void TearDown() override
-    {
-        read.reset();
-        Zev6Test::TearDown();
-    }
-
-    std::unique_ptr<ZevStreamFieldFile> read;
 };
 
 } // namespace

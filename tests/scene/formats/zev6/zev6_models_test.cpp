@@ -19,17 +19,8 @@
 
 namespace {
 
-class Zev6ModelsTest : public Zev6Test {
+class Zev6ModelsTest : public Zev6ObjectsTest {
 protected:
-    // Writes the scene and enters its "Objects" block.
-    void WriteAndOpen(const std::string& name, int form = 1)
-    {
-        ASSERT_EQ(WriteFile(scene, name, "ZEV201000", form), "");
-        read = OpenWritten(name);
-        ASSERT_NE(read, nullptr);
-        ASSERT_TRUE(Zev6EnterField(*read, "Objects"));
-    }
-
     ZevMesh* TriangleMesh(const char* name)
     {
         ZevMesh* mesh = ZevMesh::Create(scene, name);
@@ -43,14 +34,6 @@ protected:
         mesh->EndPolygon();
         return mesh;
     }
-
-    void TearDown() override
-    {
-        read.reset();
-        Zev6Test::TearDown();
-    }
-
-    std::unique_ptr<ZevStreamFieldFile> read;
 };
 
 } // namespace

@@ -14,28 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-class Zev6PosesTest : public Zev6Test {
-protected:
-    void WriteAndOpen(const std::string& name, int form = 1)
-    {
-        ASSERT_EQ(WriteFile(scene, name, "ZEV201000", form), "");
-        read = OpenWritten(name);
-        ASSERT_NE(read, nullptr);
-        ASSERT_TRUE(Zev6EnterField(*read, "Objects"));
-    }
-
-    void TearDown() override
-    {
-        read.reset();
-        Zev6Test::TearDown();
-    }
-
-    std::unique_ptr<ZevStreamFieldFile> read;
-};
-
-} // namespace
+using Zev6PosesTest = Zev6ObjectsTest;
 
 TEST_F(Zev6PosesTest, PoseEntriesNameTheirNodesAndHoldSixteenPlainValues)
 {

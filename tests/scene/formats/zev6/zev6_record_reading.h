@@ -83,3 +83,26 @@ inline std::vector<std::string> Zev6RecordNames(ZevStreamFieldFile& file, const 
     }
     return names;
 }
+
+// Writes the test's scene as a ZEV 6 file and reads back its "Objects".
+class Zev6ObjectsTest : public Zev6Test {
+protected:
+    // Writes the scene (0 ASCII, 1 binary) and enters its "Objects" block.
+    void WriteAndOpen(const std::string& name, int form = 1)
+    {
+        read.reset();
+        ASSERT_EQ(WriteFile(scene, name, "ZEV201000", form), "");
+        read = OpenWritten(name);
+        ASSERT_NE(read, nullptr);
+        ASSERT_TRUE(Zev6EnterField(*read, "Objects"));
+    }
+
+    // The field file's memory is the toolkit's, counted at tear-down.
+    void TearDown() override
+    {
+        read.reset();
+        Zev6Test::TearDown();
+    }
+
+    std::unique_ptr<ZevStreamFieldFile> read;
+};
