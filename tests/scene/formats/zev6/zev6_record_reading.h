@@ -26,41 +26,34 @@ inline bool Zev6EnterRecord(ZevStreamFieldFile& file, const char* kind, const ch
     return false;
 }
 
-// The values of the current block's field as strings, doubles or ints.
-inline std::vector<std::string> Zev6FieldStrings(ZevStreamFieldFile& file, const char* field)
+// The values of the current block's field, each read by the given call;
+// empty when the field is absent.
+template <typename Value, typename Read>
+std::vector<Value> Zev6FieldValues(ZevStreamFieldFile& file, const char* field, Read read)
 {
-    std::vector<std::string> values;
+    std::vector<Value> values;
     file.FieldReadRewind();
     if (!file.FieldReadBegin(field))
         return values;
     while (file.FieldReadGetRemainingCount() > 0)
-        values.emplace_back(file.FieldReadString());
+        values.push_back(read(file));
     file.FieldReadEnd();
     return values;
+}
+
+inline std::vector<std::string> Zev6FieldStrings(ZevStreamFieldFile& file, const char* field)
+{
+    return Zev6FieldValues<std::string>(file, field, [](ZevStreamFieldFile& f) { return f.FieldReadString(); });
 }
 
 inline std::vector<double> Zev6FieldDoubles(ZevStreamFieldFile& file, const char* field)
 {
-    std::vector<double> values;
-    file.FieldReadRewind();
-    if (!file.FieldReadBegin(field))
-        return values;
-    while (file.FieldReadGetRemainingCount() > 0)
-        values.push_back(file.FieldReadDouble());
-    file.FieldReadEnd();
-    return values;
+    return Zev6FieldValues<double>(file, field, [](ZevStreamFieldFile& f) { return f.FieldReadDouble(); });
 }
 
 inline std::vector<int> Zev6FieldInts(ZevStreamFieldFile& file, const char* field)
 {
-    std::vector<int> values;
-    file.FieldReadRewind();
-    if (!file.FieldReadBegin(field))
-        return values;
-    while (file.FieldReadGetRemainingCount() > 0)
-        values.push_back(file.FieldReadInt());
-    file.FieldReadEnd();
-    return values;
+    return Zev6FieldValues<int>(file, field, [](ZevStreamFieldFile& f) { return f.FieldReadInt(); });
 }
 
 inline bool Zev6HasField(ZevStreamFieldFile& file, const char* field) { return file.FieldGetInstanceCount(field) > 0; }
