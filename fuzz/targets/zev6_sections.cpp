@@ -1,9 +1,9 @@
 // Bytes opened as a ZEV 6 field file (both record widths; ASCII is found
 // by the field file itself) and walked by the ZEV 6 reader's routines: the
 // open-time global settings and statistics, the Summary, the main
-// section's options, and the property block and layer elements of every
-// "Objects" record, and the deformer readers and inline links and shapes
-// on each of them.
+// section's options, and the property block, layer elements and
+// constraint content of every "Objects" record, and the deformer readers
+// and inline links and shapes on each of them.
 // They must refuse or read, never crash, hang, read outside the bytes or
 // allocate what the bytes do not hold.
 #include "fuzz/support/fuzz_input.h"
@@ -22,6 +22,7 @@
 #include "scene/io/zev_default_io_options.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_constraint.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
@@ -76,6 +77,8 @@ void ReadZev6ObjectRecords(ZevManager& manager, Zev6FileReader& reader, ZevStrea
         ZevNode* node = ZevNode::Create(&manager, "record");
         ZevLight* light = ZevLight::Create(&manager, "light");
         node->SetNodeAttribute(light);
+        ZevConstraintParent* constraint = ZevConstraintParent::Create(&manager, "constraint");
+        constraint->AddConstraintSource(node);
         int visited = 0;
         const int groups = file.FieldGetCount();
         for (int g = 0; g < groups && visited < 4096; ++g) {
@@ -89,12 +92,15 @@ void ReadZev6ObjectRecords(ZevManager& manager, Zev6FileReader& reader, ZevStrea
                     fuzz::Check(reader.ReadLayerElements(mesh), "ReadLayerElements answered false");
                     mesh->Destroy();
                     file.FieldReadRewind();
+                    fuzz::Check(reader.ReadConstraint(constraint), "ReadConstraint answered false");
+                    file.FieldReadRewind();
                     ReadZev6DeformerRecord(manager, reader, file);
                     file.FieldReadBlockEnd();
                 }
                 file.FieldReadEnd();
             }
         }
+        constraint->Destroy();
         // The attribute first: a node takes its attribute along.
         light->Destroy();
         node->Destroy();

@@ -50,6 +50,12 @@ int ZevLayerContainer::CreateLayer()
 void ZevLayerContainer::ClearLayers()
 {
     for (ZevLayer* layer : mLayers) {
+        // The references the texture slots hold go with the layer: an
+        // element in the slots of several layers is still freed below.
+        for (int channel = ZevLayerElement::kFirstChannel; channel <= ZevLayerElement::kLastChannel; ++channel) {
+            if (ZevLayerElementTexture* texture = layer->GetTextures(channel))
+                texture->DropReference();
+        }
         layer->~ZevLayer();
         ZevFree(layer);
     }

@@ -174,3 +174,9 @@ bool Zev5WriteSceneToFieldFile(ZevFileWriter& writer, ZevDocument* document, Zev
 // The ambient, fog and shadow-plane blocks of the scene's light settings,
 // as the ZEV 5 and ZEV 6 settings carry them.
 void Zev5WriteLightSettingsBlocks(ZevStreamFieldFile& file, ZevScene& scene);
+// Writes a character pose's scene into the open field file the way a
+// nested scene is written: through an exporter, with the nine content
+// options off around it and restored after. False, with the status set,
+// when the export fails or pose scenes nest too deeply.
+bool Zev5ExportPoseScene(ZevManager& manager, ZevIOSettings* settings, ZevScene& poseScene, ZevFieldFile& file,
+                         ZevStatus& status);

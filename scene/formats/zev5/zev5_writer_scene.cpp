@@ -509,14 +509,6 @@ void Zev5SceneWriter::WriteSceneGenericPersistence(ZevScene& scene)
 
 void Zev5SceneWriter::WriteCharacterPoses(ZevScene& scene)
 {
-    if (scene.GetCharacterPoseCount() == 0)
-        return;
-    static const char* const kOptions[] = {
-        "Export|AdvOptGrp|Zev|Model",     "Export|AdvOptGrp|Zev|Material",  "Export|AdvOptGrp|Zev|Texture",
-        "Export|AdvOptGrp|Zev|Shape",     "Export|AdvOptGrp|Zev|Gobo",      "Export|AdvOptGrp|Zev|Pivot",
-        "Export|AdvOptGrp|Zev|Animation", "Export|AdvOptGrp|Zev|Global_Settings",
-        "Export|AdvOptGrp|Zev|EMBEDDED"};
-    constexpr int kOptionCount = sizeof(kOptions) / sizeof(kOptions[0]);
     ZevStreamFieldFile& file = *mFieldFile;
     for (int i = 0; i < scene.GetCharacterPoseCount(); ++i) {
         ZevCharacterPose* pose = scene.GetCharacterPose(i);
@@ -533,26 +525,7 @@ void Zev5SceneWriter::WriteCharacterPoses(ZevScene& scene)
         file.FieldWriteNamedString("Type", "CharacterPose");
         file.FieldWriteBegin("PoseScene");
         file.FieldWriteBlockBegin();
-
-        bool saved[kOptionCount];
-        for (int o = 0; o < kOptionCount; ++o) {
-            saved[o] = Option(kOptions[o], false);
-            if (mIOSettings)
-                mIOSettings->SetBoolProp(kOptions[o], false);
-        }
-        ++tZev5WritePoseDepth;
-        if (ZevExporter* exporter = ZevExporter::Create(mManager, "")) {
-            exporter->SetIOSettings(mIOSettings);
-            if (!exporter->ExportToFieldFile(poseScene, mFieldFile) && !mStatus->IsError())
-                mStatus->SetCode(exporter->GetStatus().GetCode(), "%s", exporter->GetStatus().GetErrorText());
-            exporter->Destroy();
-        }
-        --tZev5WritePoseDepth;
-        for (int o = 0; o < kOptionCount; ++o) {
-            if (mIOSettings)
-                mIOSettings->SetBoolProp(kOptions[o], saved[o]);
-        }
-
+        Zev5ExportPoseScene(*mManager, mIOSettings, *poseScene, file, *mStatus);
         file.FieldWriteBlockEnd();
         file.FieldWriteEnd();
         file.FieldWriteBlockEnd();
@@ -560,6 +533,42 @@ void Zev5SceneWriter::WriteCharacterPoses(ZevScene& scene)
         if (mStatus->IsError())
             return;
     }
+}
+
+bool Zev5ExportPoseScene(ZevManager& manager, ZevIOSettings* settings, ZevScene& poseScene, ZevFieldFile& file,
+                         ZevStatus& status)
+{
+    static const char* const kOptions[] = {
+        "Export|AdvOptGrp|Zev|Model",     "Export|AdvOptGrp|Zev|Material",  "Export|AdvOptGrp|Zev|Texture",
+        "Export|AdvOptGrp|Zev|Shape",     "Export|AdvOptGrp|Zev|Gobo",      "Export|AdvOptGrp|Zev|Pivot",
+        "Export|AdvOptGrp|Zev|Animation", "Export|AdvOptGrp|Zev|Global_Settings",
+        "Export|AdvOptGrp|Zev|EMBEDDED"};
+    constexpr int kOptionCount = sizeof(kOptions) / sizeof(kOptions[0]);
+    if (tZev5WritePoseDepth >= Zev5SceneWriter::kMaxPoseNesting) {
+        status.SetCode(ZevStatus::kInvalidParameter, "Character poses nested too deeply");
+        return false;
+    }
+    bool saved[kOptionCount];
+    for (int o = 0; o < kOptionCount; ++o) {
+        saved[o] = settings ? settings->GetBoolProp(kOptions[o], false) : false;
+        if (settings)
+            settings->SetBoolProp(kOptions[o], false);
+    }
+    bool result = false;
+    ++tZev5WritePoseDepth;
+    if (ZevExporter* exporter = ZevExporter::Create(&manager, "")) {
+        exporter->SetIOSettings(settings);
+        result = exporter->ExportToFieldFile(&poseScene, &file);
+        if (!result && !status.IsError())
+            status.SetCode(exporter->GetStatus().GetCode(), "%s", exporter->GetStatus().GetErrorText());
+        exporter->Destroy();
+    }
+    --tZev5WritePoseDepth;
+    for (int o = 0; o < kOptionCount; ++o) {
+        if (settings)
+            settings->SetBoolProp(kOptions[o], saved[o]);
+    }
+    return result;
 }
 
 void Zev5SceneWriter::WritePoses(ZevScene& scene)

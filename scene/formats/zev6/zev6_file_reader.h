@@ -20,9 +20,11 @@
 #include <vector>
 
 class KFCurveNode;
+class Zev6ReferenceList;
 class ZevAnimCurveNode;
 class ZevCache;
 class ZevCluster;
+class ZevConstraint;
 class ZevDocumentInfo;
 class ZevFieldFile;
 class ZevGeometry;
@@ -40,7 +42,6 @@ class ZevSkin;
 class ZevStreamFieldFile;
 class ZevTakeInfo;
 class ZevVertexCacheDeformer;
-class Zev6ReferenceList;
 
 // The elements of one kind (or texture channel) in file order; a position
 // is a typed index.
@@ -131,6 +132,14 @@ public:
     // The "Shape" fields of the current geometry record: the targets of
     // the channels of one new blend shape in the geometry's document.
     bool ReadEmbeddedShapes(ZevGeometry* geometry);
+    // ---- constraints and model names
+    // A constraint other than a character: its property block and the
+    // offsets of an old parent-child record. False, reading nothing, when
+    // constraints are not imported.
+    bool ReadConstraint(ZevConstraint* constraint);
+    // "Model::" and one of the default producer cameras or the camera
+    // switcher gives that camera's name; other names come back unchanged.
+    static ZevString ConvertProducerCameraName(const char* name);
 
     // ---- post-read fix-ups
     // Every subdivision surface takes its first node's second attribute as

@@ -16,27 +16,40 @@
 #include <vector>
 
 class ZevBoundary;
+class ZevCamera;
+class ZevCameraStereo;
+class ZevCameraSwitcher;
+class ZevCharacter;
+struct ZevCharacterLink;
+class ZevCharacterPose;
 class ZevCluster;
-class ZevGeometry;
-class ZevGeometryWeightedMap;
-class ZevShape;
-class ZevSkin;
-class ZevVertexCacheDeformer;
+class ZevConstraint;
 class ZevExporter;
+class ZevGeometry;
 class ZevGeometryBase;
+class ZevGeometryWeightedMap;
 class ZevLayerContainer;
 class ZevLayerElementTexture;
+class ZevLight;
 class ZevMesh;
 class ZevNode;
+class ZevNodeAttribute;
 class ZevNurbs;
 class ZevNurbsCurve;
 class ZevNurbsSurface;
 class ZevPatch;
+class ZevPose;
+class ZevProperty;
+class ZevSelectionNode;
+class ZevSelectionSet;
+class ZevShape;
+class ZevSkeleton;
+class ZevSkin;
 class ZevSortedPointerMap;
+class ZevStreamFieldFile;
 class ZevSubDiv;
 class ZevTrimNurbsSurface;
-class ZevProperty;
-class ZevStreamFieldFile;
+class ZevVertexCacheDeformer;
 
 class Zev6FileWriter : public ZevFileWriter {
 public:
@@ -105,6 +118,58 @@ public:
     void WriteObjectPropertiesReportingProgress(ZevObject* object);
     void WriteProperty(const ZevProperty& property, bool belongsToNodeAttribute);
     void WriteGenericNodes(ZevScene* scene);
+
+    // ---- models and node attributes
+    // Every savable node of the scene in scene order, the root only when
+    // asked for.
+    bool WriteModels(ZevScene* scene, bool withRoot);
+    // Every savable node of a document that is not a scene.
+    bool WriteDocumentModels(ZevDocument* document);
+    // The node's default attribute travels inside the record unless it is a
+    // separate geometry.
+    bool WriteModel(ZevNode* node);
+    bool WriteModelShading(ZevNode* node);
+    bool WriteModelCulling(ZevNode* node);
+    // The attributes with records of their own: those without a node,
+    // separate geometries and those under a subdivision surface; no shapes.
+    bool WriteNodeAttributes(ZevDocument* document);
+    // The content by attribute type, then "NodeAttributeName" and
+    // "NodeAttributeRefTo" where the type has them.
+    bool WriteNodeAttributeContent(ZevNodeAttribute* attribute);
+    bool WriteTypeFlags(ZevObject* object);
+    bool WriteNull();
+    bool WriteSkeleton(ZevSkeleton* skeleton);
+    bool WriteCamera(ZevCamera* camera);
+    // The precomputed file is embedded only into binary files.
+    bool WriteCameraStereo(ZevCameraStereo* stereo);
+    bool WriteLight(ZevLight* light);
+    bool WriteCameraSwitcher(ZevCameraSwitcher* switcher);
+
+    // ---- constraints and characters
+    bool WriteConstraints(ZevScene* scene);
+    // Characters take their three flags from their properties and leave out
+    // the leaf rolls; a parent-child constraint with a source writes its
+    // first source's offsets.
+    bool WriteConstraint(ZevConstraint* constraint, ZevScene* scene);
+    void WriteCharacterGroup(ZevCharacter* character, int group, ZevScene* scene);
+    void WriteCharacterLink(ZevCharacter* character, int nodeId);
+    void WriteCharacterLinkRotationSpace(const ZevCharacterLink& link);
+    bool WriteControlSetPlugs(ZevScene* scene);
+
+    // ---- poses, selections, containers
+    // Every savable pose of the scene's pose list; entries name their nodes.
+    bool WritePoses(ZevScene* scene);
+    void WritePoseNodes(ZevPose* pose);
+    // Each pose scene nested whole in its record.
+    bool WriteCharacterPoses(ZevScene* scene);
+    void WriteCharacterPoseContent(ZevCharacterPose* characterPose);
+    bool WriteSelectionNodes(ZevDocument* document);
+    void WriteSelectionNodeContent(ZevSelectionNode* selectionNode);
+    bool WriteSelectionSets(ZevDocument* document);
+    void WriteSelectionSetMembers(ZevSelectionSet* selectionSet);
+    // Every container of the scene, savable or not; template files are
+    // embedded only into binary files.
+    bool WriteContainers(ZevScene* scene);
 
     // ---- geometry, every list of numbers as plain values of its field
     bool WriteMesh(ZevMesh* mesh);
@@ -222,6 +287,12 @@ private:
     // Unnamed node attributes, deformers and clusters take names from
     // their nodes (kept after the write).
     void NameUnnamedObjects(ZevScene& scene);
+    // "NodeAttributeName", and "NodeAttributeRefTo" for an attribute whose
+    // template is one of the write's references.
+    void WriteNodeAttributeName(ZevNodeAttribute* attribute);
+    void WriteNodeAttributeRecord(ZevNodeAttribute* attribute);
+    // The option asked for and a binary file.
+    bool EmbedsMedia() const;
 
     ZevScene* mScene = nullptr;
     ZevStreamFieldFile* mFieldFile = nullptr;

@@ -214,15 +214,35 @@ void Zev6FileWriter::WriteObjects(ZevDocument* document, Zev6DefinitionTable& de
     mProgressSuppressed = false;
     file.FieldWriteBegin("Objects");
     file.FieldWriteBlockBegin();
-    // The records of models, attributes, deformers, shading objects,
-    // constraints and the global settings come with their ZEV 6 writers;
-    // their types are kept from the generic writer all the same.
+    // The records of shading objects and the global settings
+    // come with their ZEV 6 writers; their types are kept from the generic
+    // writer all the same.
     if (ZevScene* scene = ZevScene::Cast(document)) {
+        const bool models = Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Model", true);
+        const bool characters = Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Character", true);
+        const bool constraints = Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Constraint", true);
         WritePluginParameters(file, false);
-        if (Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Model", true))
+        if (scene->GetRootNode())
+            WriteModels(scene, false);
+        if (models) {
+            WriteNodeAttributes(scene);
             WriteGeometryWeightedMaps(scene);
+        }
         WriteGenericNodes(scene);
+        WriteContainers(scene);
+        WritePoses(scene);
+        WriteSelectionNodes(scene);
+        WriteSelectionSets(scene);
         WriteDeformers(scene);
+        if (characters) {
+            WriteCharacterPoses(scene);
+            WriteControlSetPlugs(scene);
+        }
+        if (constraints || characters)
+            WriteConstraints(scene);
+    } else {
+        WriteDocumentModels(document);
+        WriteNodeAttributes(document);
     }
     WriteGenericObjects(document, definitions);
     file.FieldWriteBlockEnd();

@@ -22,6 +22,7 @@ class ZevSelectionNode;
 class ZevSelectionSet;
 class ZevCharacter;
 class ZevConstraint;
+class ZevFieldFile;
 struct ZevCharacterLink;
 class ZevCamera;
 class ZevCameraStereo;
@@ -298,6 +299,12 @@ private:
 // password state, model count, template flag, device count. The block is
 // rewound before and after.
 void Zev7ReadModelOptions(ZevStreamFieldFile& file, ZevIOSettings* settings);
+
+// A parent-child constraint's record of "Version" 101 keeps the offsets
+// of its first source in one "Offset" field: rotation, then translation,
+// into the first property named "<source>.Offset R" and its ".Offset T".
+// Other records are left alone.
+void Zev7ReadParentChildOffset(ZevFieldFile& file, ZevConstraint& constraint);
 
 // The header information handed to the field file at open time: it reads
 // the "SceneInfo" record of the header extension through the reader.

@@ -174,14 +174,19 @@ bool Zev7FileReader::ReadConstraint(ZevConstraint* constraint)
 {
     if (!constraint || !Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Constraint", true))
         return false;
-    ZevStreamFieldFile& file = *mImpl->fieldFile;
     ReadObjectProperties(constraint);
-    if (constraint->GetConstraintType() != ZevConstraint::eParent || file.FieldReadNamedInt("Version", 0) != 101)
-        return true;
+    Zev7ReadParentChildOffset(*mImpl->fieldFile, *constraint);
+    return true;
+}
+
+void Zev7ReadParentChildOffset(ZevFieldFile& file, ZevConstraint& constraint)
+{
+    if (constraint.GetConstraintType() != ZevConstraint::eParent || file.FieldReadNamedInt("Version", 0) != 101)
+        return;
     // Old parent-child records keep one offset for the first source.
     static const char kRotationSuffix[] = ".Offset R";
-    for (ZevProperty property = constraint->GetFirstProperty(); property.IsValid();
-         property = constraint->GetNextProperty(property)) {
+    for (ZevProperty property = constraint.GetFirstProperty(); property.IsValid();
+         property = constraint.GetNextProperty(property)) {
         const std::string name = property.GetName().Buffer();
         const size_t at = name.find(kRotationSuffix);
         if (at == std::string::npos || at + sizeof(kRotationSuffix) - 1 != name.size())
@@ -192,12 +197,11 @@ bool Zev7FileReader::ReadConstraint(ZevConstraint* constraint)
             for (int i = 0; i < 6 && i < count; ++i)
                 values[i] = file.FieldReadDouble();
             property.Set<ZevDouble3>(ZevDouble3(values[0], values[1], values[2]));
-            ZevProperty translation = constraint->FindProperty((name.substr(0, at) + ".Offset T").c_str());
+            ZevProperty translation = constraint.FindProperty((name.substr(0, at) + ".Offset T").c_str());
             if (translation.IsValid())
                 translation.Set<ZevDouble3>(ZevDouble3(values[3], values[4], values[5]));
             file.FieldReadEnd();
         }
         break;
     }
-    return true;
 }

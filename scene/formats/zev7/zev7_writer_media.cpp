@@ -7,6 +7,7 @@
 #include "scene/core/zev_string.h"
 #include "scene/formats/zev7/zev7_class_families.h"
 #include "scene/formats/zev7/zev7_file_writer.h"
+#include "scene/formats/zev7/zev7_record_writers.h"
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/formats/zev7/zev7_write_state.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
@@ -182,27 +183,22 @@ bool Zev7FileWriter::WriteAudio(ZevAudio* audio)
 
 bool Zev7FileWriter::WriteContainer(ZevContainer* container)
 {
-    if (!container || !WriteObjectHeader(container, "Container"))
-        return false;
-    ZevStreamFieldFile& file = *mState->fieldFile;
-    file.FieldWriteBlockBegin();
-    file.FieldWriteNamedInt("Version", 100);
-    WriteObjectPropertiesReportingProgress(container);
-    if (Zev7OptionBool(mIOSettings, kZev7EmbedOption, false)) {
-        // A template file that cannot be read leaves its field empty.
-        const auto embedTemplate = [&file](const char* path) {
-            file.FieldWriteBegin("Content");
-            if (Zev7IsRegularFile(path))
-                file.FieldWriteEmbeddedFile(path, path);
-            file.FieldWriteEnd();
-        };
-        const ZevString templatePath = container->TemplatePath.Get();
-        embedTemplate(templatePath.Buffer());
-        if (const ZevContainerTemplate* containerTemplate = container->GetTemplate())
-            for (int i = 0; i < containerTemplate->GetExtendsCount(); ++i)
-                embedTemplate(containerTemplate->GetExtendsPath(i));
-    }
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
-    return true;
+    return container && Zev7WriteContainerRecord(*this, *mState->fieldFile, *container,
+                                                 Zev7OptionBool(mIOSettings, kZev7EmbedOption, false));
+}
+
+void Zev7WriteContainerTemplateFields(ZevStreamFieldFile& file, ZevContainer& container)
+{
+    // A template file that cannot be read leaves its field empty.
+    const auto embedTemplate = [&file](const char* path) {
+        file.FieldWriteBegin("Content");
+        if (Zev7IsRegularFile(path))
+            file.FieldWriteEmbeddedFile(path, path);
+        file.FieldWriteEnd();
+    };
+    const ZevString templatePath = container.TemplatePath.Get();
+    embedTemplate(templatePath.Buffer());
+    if (const ZevContainerTemplate* containerTemplate = container.GetTemplate())
+        for (int i = 0; i < containerTemplate->GetExtendsCount(); ++i)
+            embedTemplate(containerTemplate->GetExtendsPath(i));
 }

@@ -1,7 +1,7 @@
 // Model, NodeAttribute and GenericNode records on writing.
 
 #include "scene/core/zev_manager.h"
-#include "scene/core/zev_string_list.h"
+#include "scene/formats/zev7/zev7_attribute_fields.h"
 #include "scene/formats/zev7/zev7_class_families.h"
 #include "scene/formats/zev7/zev7_definitions.h"
 #include "scene/formats/zev7/zev7_file_writer.h"
@@ -18,33 +18,6 @@
 #include "scene/model/zev_node_attribute.h"
 #include "scene/model/zev_scene.h"
 #include "scene/model/zev_skeleton.h"
-
-namespace {
-
-const char* Zev7CullingName(int mode)
-{
-    switch (mode) {
-    case 1: return "CullingOnCCW";
-    case 2: return "CullingOnCW";
-    default: return "CullingOff";
-    }
-}
-
-void Zev7WriteNamedDouble3(ZevFieldFile& file, const char* name, const ZevDouble3& value)
-{
-    const double values[3] = {value[0], value[1], value[2]};
-    file.FieldWriteNamedDouble3(name, values);
-}
-
-void Zev7WriteStringList(ZevFieldFile& file, const char* name, const ZevStringList& list)
-{
-    file.FieldWriteBegin(name);
-    for (int i = 0; i < list.GetCount(); ++i)
-        file.FieldWriteString(list.GetStringAt(i));
-    file.FieldWriteEnd();
-}
-
-} // namespace
 
 bool Zev7FileWriter::WriteModels(ZevDocument* document, bool allNodes)
 {
@@ -88,16 +61,13 @@ bool Zev7FileWriter::WriteModelProperties(ZevNode* node)
 
 bool Zev7FileWriter::WriteModelShading(ZevNode* node)
 {
-    static const char kLetters[] = {0, 'W', 'F', 'Y', 'T', 'U'};
-    const int mode = node->GetShadingMode();
-    if (mode >= 1 && mode <= 5)
-        mState->fieldFile->FieldWriteNamedCharacter("Shading", kLetters[mode]);
+    Zev7WriteModelShadingField(*mState->fieldFile, *node);
     return true;
 }
 
 bool Zev7FileWriter::WriteModelCulling(ZevNode* node)
 {
-    mState->fieldFile->FieldWriteNamedString("Culling", Zev7CullingName(node->GetCullingMode()));
+    Zev7WriteModelCullingField(*mState->fieldFile, *node);
     return true;
 }
 
@@ -127,7 +97,7 @@ bool Zev7FileWriter::WriteNodeAttribute(ZevNodeAttribute* attribute)
 bool Zev7FileWriter::WriteTypeFlags(ZevObject* object)
 {
     if (object)
-        Zev7WriteStringList(*mState->fieldFile, "TypeFlags", object->GetTypeFlags());
+        Zev7WriteTypeFlagsField(*mState->fieldFile, *object);
     return true;
 }
 
@@ -183,75 +153,37 @@ bool Zev7FileWriter::WriteNodeAttributeContent(ZevNodeAttribute* attribute)
 
 bool Zev7FileWriter::WriteNull()
 {
-    mState->fieldFile->FieldWriteNamedString("TypeFlags", "Null");
+    Zev7WriteNullFields(*mState->fieldFile);
     return true;
 }
 
 bool Zev7FileWriter::WriteSkeleton(ZevSkeleton* skeleton)
 {
-    const int type = skeleton->GetSkeletonType();
-    if (type >= ZevSkeleton::eRoot && type <= ZevSkeleton::eEffector && skeleton->GetNode())
-        WriteTypeFlags(skeleton->GetNode());
+    Zev7WriteSkeletonFields(*mState->fieldFile, *skeleton);
     return true;
 }
 
 bool Zev7FileWriter::WriteCamera(ZevCamera* camera)
 {
-    if (!camera || !camera->GetNode())
-        return false;
-    ZevStreamFieldFile& file = *mState->fieldFile;
-    WriteTypeFlags(camera->GetNode());
-    file.FieldWriteNamedInt("GeometryVersion", 124);
-    Zev7WriteNamedDouble3(file, "Position", camera->Position.Get());
-    Zev7WriteNamedDouble3(file, "Up", camera->UpVector.Get());
-    Zev7WriteNamedDouble3(file, "LookAt", camera->InterestPosition.Get());
-    file.FieldWriteNamedBool("ShowInfoOnMoving", camera->ShowInfoOnMoving.Get());
-    file.FieldWriteNamedBool("ShowAudio", camera->ShowAudio.Get());
-    Zev7WriteNamedDouble3(file, "AudioColor", camera->AudioColor.Get());
-    file.FieldWriteNamedDouble("CameraOrthoZoom", camera->OrthoZoom.Get());
-    return true;
+    return camera && Zev7WriteCameraFields(*mState->fieldFile, *camera);
 }
 
 bool Zev7FileWriter::WriteCameraStereo(ZevCameraStereo* stereo)
 {
-    if (!stereo->GetNode())
-        return true;
-    ZevStreamFieldFile& file = *mState->fieldFile;
-    WriteTypeFlags(stereo->GetNode());
-    file.FieldWriteNamedInt("Version", 100);
-    if (Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|EMBEDDED", false)) {
-        const ZevString absolute = stereo->PrecompFileName.Get();
-        const ZevString relative = stereo->RelativePrecompFileName.Get();
-        file.FieldWriteBegin("PrecompFileContent");
-        file.FieldWriteEmbeddedFile(absolute.Buffer(), relative.Buffer());
-        file.FieldWriteEnd();
-    }
-    for (ZevCamera* camera : {stereo->GetLeftCamera(), stereo->GetRightCamera()}) {
-        if (camera && camera->GetNode())
-            WriteCamera(camera);
-    }
+    Zev7WriteCameraStereoFields(*mState->fieldFile, *stereo,
+                                Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|EMBEDDED", false));
     return true;
 }
 
 bool Zev7FileWriter::WriteLight(ZevLight*)
 {
-    ZevStreamFieldFile& file = *mState->fieldFile;
-    file.FieldWriteNamedString("TypeFlags", "Light");
-    file.FieldWriteNamedInt("GeometryVersion", 124);
+    Zev7WriteLightFields(*mState->fieldFile);
     return true;
 }
 
 bool Zev7FileWriter::WriteCameraSwitcher(ZevCameraSwitcher* switcher)
 {
-    ZevStreamFieldFile& file = *mState->fieldFile;
-    file.FieldWriteNamedInt("Version", 101);
-    file.FieldWriteNamedString("Name", "Model::Camera Switcher");
-    file.FieldWriteNamedInt("CameraId", switcher->GetDefaultCameraIndex());
-    file.FieldWriteNamedInt("CameraName", 100);
-    file.FieldWriteBegin("CameraIndexName");
-    for (int i = 0; i < switcher->GetCameraNameCount(); ++i)
-        file.FieldWriteString(switcher->GetCameraName(i));
-    file.FieldWriteEnd();
+    Zev7WriteCameraSwitcherFields(*mState->fieldFile, *switcher);
     return true;
 }
 

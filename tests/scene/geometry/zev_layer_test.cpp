@@ -97,6 +97,20 @@ TEST_F(LayerTest, ASlotCountsItsTextureOnce)
     EXPECT_EQ(layer->GetTextures(LE::TextureDiffuse), other);
 }
 
+TEST_F(LayerTest, ATextureInTheSlotsOfSeveralLayersIsFreedWithThem)
+{
+    // A file may place one element into several layers; the tear-down's
+    // leak check finds it when the container's release leaves it alive.
+    ZevLayerElementTexture* texture = ZevLayerElementTexture::Create(mesh, "");
+    ZevLayer* second = mesh->GetLayer(mesh->CreateLayer());
+    layer->SetTextures(LE::TextureDiffuse, texture);
+    second->SetTextures(LE::TextureDiffuse, texture);
+    layer->SetTextures(LE::TextureBump, texture);
+    EXPECT_EQ(texture->GetReferenceCount(), 3);
+    mesh->ClearLayers();
+    EXPECT_EQ(mesh->GetRegisteredElementCount(), 0);
+}
+
 TEST_F(LayerTest, CopyMakesNewElementsForTheOwner)
 {
     ZevLayerElementUV* uv = static_cast<ZevLayerElementUV*>(layer->CreateLayerElementOfType(LE::UV));
