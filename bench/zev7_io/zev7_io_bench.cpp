@@ -12,7 +12,7 @@
 // the same bytes; target at most 2) are measured in the same run as the
 // read or write; "overPlainSyncedWrite" compares with the plain write
 // flushed to disk, as the writer's save is. Every benchmark runs five
-// times: read the "_min" rows.
+// times: read the "_min" rows. A read's file is written once for all five.
 
 #include "bench/scene_file_bench_support.h"
 #include "scene/core/zev_data_type.h"
@@ -44,6 +44,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -140,29 +141,47 @@ void BM_Zev7Write(benchmark::State& state)
     std::remove(path.c_str());
 }
 
-// Writes the built scene once, then reads it back each iteration into one
-// scene; every node must come back.
+// The file of the built scene, written at its first use and kept for the
+// later repetitions in the run's folder (removed at the end): building and
+// writing 100k nodes costs several reads, five times over.
+template <typename Build>
+std::string Zev7CachedBenchFile(const char* kind, int objects, Build build, ZevIOSettings* settings = nullptr)
+{
+    static std::map<std::string, std::string> written;
+    const std::string key = std::string(kind) + "_" + std::to_string(objects);
+    auto found = written.find(key);
+    if (found != written.end())
+        return found->second;
+    const std::string path = (scene_file_bench::RunFolder("zev7_io_bench") / (key + ".zev")).string();
+    ZevScene* scene = build(objects);
+    const bool wrote = WriteBenchFile(scene, path, settings);
+    scene->Destroy();
+    if (!wrote)
+        return {};
+    written.emplace(key, path);
+    return path;
+}
+
+// Reads the built scene's file each iteration into a new scene, destroyed
+// outside the timing; every node must come back.
 template <typename Build>
 void RunNodeReadBenchmark(benchmark::State& state, const char* kind, Build build)
 {
     const int objects = static_cast<int>(state.range(0));
-    const std::string path = BenchPath(objects, kind);
-    {
-        ZevScene* scene = build(objects);
-        WriteBenchFile(scene, path);
-        scene->Destroy();
+    const std::string path = Zev7CachedBenchFile(kind, objects, build);
+    if (path.empty()) {
+        state.SkipWithError("write failed");
+        return;
     }
-    ZevScene* into = ZevScene::Create(&BenchManager(), "read");
-    ReadBenchFile(path, into);
     for (auto _ : state) {
-        if (!ReadBenchFile(path, into))
-            state.SkipWithError("read failed");
+        ZevScene* into = ZevScene::Create(&BenchManager(), "read");
+        if (!ReadBenchFile(path, into) || into->GetRootNode()->GetChildCount(true) != objects)
+            state.SkipWithError("read failed or objects lost");
+        state.PauseTiming();
+        into->Destroy();
+        state.ResumeTiming();
     }
-    if (into->GetRootNode()->GetChildCount(true) != objects)
-        state.SkipWithError("objects lost");
     state.SetItemsProcessed(state.iterations() * objects);
-    into->Destroy();
-    std::remove(path.c_str());
 }
 
 void BM_Zev7Read(benchmark::State& state)
@@ -306,11 +325,10 @@ double PlainSyncedWriteSeconds(const std::string& bytes, const std::string& path
 void BM_Zev7ReadQuadMesh(benchmark::State& state)
 {
     const int vertices = static_cast<int>(state.range(0));
-    const std::string path = BenchPath(vertices, "mesh");
-    {
-        ZevScene* scene = BuildQuadMeshScene(vertices);
-        WriteBenchFile(scene, path, RawArraySettings());
-        scene->Destroy();
+    const std::string path = Zev7CachedBenchFile("mesh", vertices, BuildQuadMeshScene, RawArraySettings());
+    if (path.empty()) {
+        state.SkipWithError("write failed");
+        return;
     }
     ZevScene* into = ZevScene::Create(&BenchManager(), "read");
     ReadBenchFile(path, into);
@@ -331,32 +349,43 @@ void BM_Zev7ReadQuadMesh(benchmark::State& state)
     state.counters["MB"] = bytes / 1e6;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     into->Destroy();
-    std::remove(path.c_str());
 }
 
+// Every write, the toolkit's and the plain ones, goes to a name of its own,
+// removed after it with the timing paused: renamed over an older file, the
+// save would also pay for dropping that file's pages, which the plain
+// write (truncating its own) pays differently.
 void BM_Zev7WriteQuadMesh(benchmark::State& state)
 {
     const int vertices = static_cast<int>(state.range(0));
-    const std::string path = BenchPath(vertices, "meshout");
-    const std::string plainPath = path + ".plain";
+    const std::filesystem::path folder = scene_file_bench::RunFolder("zev7_io_bench");
+    const std::string stem = (folder / ("meshout_" + std::to_string(vertices))).string();
     ZevScene* scene = BuildQuadMeshScene(vertices);
-    WriteBenchFile(scene, path, RawArraySettings());
-    const std::string bytes = ReadBytes(path);
-    PlainWriteSeconds(bytes, plainPath);
+    const std::string firstPath = stem + ".zev";
+    WriteBenchFile(scene, firstPath, RawArraySettings());
+    const std::string bytes = ReadBytes(firstPath);
+    std::remove(firstPath.c_str());
     // The least disturbed write of each: the page cache both fill is
     // shared with the whole machine, and reclaiming it for one write or
     // the other swings single ratios several times over.
     double zevSeconds = 1e30;
     double plainSeconds = 1e30;
     double syncedSeconds = 1e30;
+    int round = 0;
     for (auto _ : state) {
+        const std::string suffix = "_" + std::to_string(round++);
+        const std::string path = stem + suffix + ".zev";
         zevSeconds = std::min(zevSeconds, scene_file_bench::Seconds([&] {
             if (!WriteBenchFile(scene, path, RawArraySettings()))
                 state.SkipWithError("write failed");
         }));
         state.PauseTiming();
+        const std::string plainPath = stem + suffix + ".plain";
+        const std::string syncedPath = stem + suffix + ".synced";
         plainSeconds = std::min(plainSeconds, PlainWriteSeconds(bytes, plainPath));
-        syncedSeconds = std::min(syncedSeconds, PlainSyncedWriteSeconds(bytes, plainPath));
+        syncedSeconds = std::min(syncedSeconds, PlainSyncedWriteSeconds(bytes, syncedPath));
+        for (const std::string& written : {path, plainPath, syncedPath})
+            std::remove(written.c_str());
         state.ResumeTiming();
     }
     state.counters["overPlainWrite"] = plainSeconds > 0.0 ? zevSeconds / plainSeconds : 0.0;
@@ -365,8 +394,6 @@ void BM_Zev7WriteQuadMesh(benchmark::State& state)
     state.counters["plain_s"] = plainSeconds;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
     scene->Destroy();
-    std::remove(path.c_str());
-    std::remove(plainPath.c_str());
 }
 
 // The least disturbed of five repetitions: single runs on a shared machine

@@ -96,7 +96,6 @@ Zev7FileReader::Zev7FileReader(ZevManager& manager, ZevImporter* importer, int i
     mImpl->importer = importer;
     mImpl->reader = this;
     mImpl->status = &status;
-    mImpl->nodeNames.SetCaseSensitive(true);
     mImpl->openTimeGlobalSettings = ZevGlobalSettings::Create(&manager, "TempGlobalSettings");
     if (mImpl->openTimeGlobalSettings)
         manager.RemoveObject(mImpl->openTimeGlobalSettings);
@@ -408,7 +407,7 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     }
     if (state.scene) {
         state.scene->Clear();
-        state.nodeNames.Clear();
+        state.readNodes.clear();
     }
     if (state.headerDocumentInfo) {
         document->SetDocumentInfo(state.headerDocumentInfo);
@@ -508,13 +507,19 @@ void Zev7FileReader::SetCurveNodeKinds(ZevScene& scene)
 void Zev7FileReader::AdoptProducerCameras()
 {
     ZevGlobalCameraSettings& cameras = mImpl->scene->GlobalCameraSettings();
-    std::vector<ZevNode*> readNodes;
-    for (int i = 0; i < mImpl->nodeNames.GetCount(); ++i)
-        readNodes.push_back(static_cast<ZevNode*>(mImpl->nodeNames.GetAt(i)));
+    // The nodes outside the tree, by name (case counts).
+    std::vector<ZevNode*> outside;
+    for (ZevNode* node : mImpl->readNodes)
+        if (node && !node->GetParent())
+            outside.push_back(node);
+    std::stable_sort(outside.begin(), outside.end(),
+                     [](ZevNode* a, ZevNode* b) {
+                         const char* left = a->GetName();
+                         const char* right = b->GetName();
+                         return std::strcmp(left ? left : "", right ? right : "") < 0;
+                     });
     std::vector<ZevNode*> removals;
-    for (ZevNode* node : readNodes) {
-        if (!node || node->GetParent())
-            continue;
+    for (ZevNode* node : outside) {
         if (ZevCamera* camera = node->GetCamera()) {
             if (cameras.CopyProducerCamera(node->GetName(), camera))
                 removals.push_back(node);
@@ -537,12 +542,9 @@ void Zev7FileReader::AdoptProducerCameras()
 
 void Zev7FileReader::ForgetReadNode(ZevNode* node)
 {
-    for (int i = 0; i < mImpl->nodeNames.GetCount(); ++i) {
-        if (mImpl->nodeNames.GetAt(i) == node) {
-            mImpl->nodeNames.RemoveAt(i);
-            break;
-        }
-    }
+    const auto found = std::find(mImpl->readNodes.begin(), mImpl->readNodes.end(), node);
+    if (found != mImpl->readNodes.end())
+        mImpl->readNodes.erase(found);
     ForgetObject(node);
 }
 

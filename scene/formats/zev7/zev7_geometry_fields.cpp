@@ -1,14 +1,16 @@
 #include "scene/formats/zev7/zev7_geometry_fields.h"
 
-#include "scene/core/zev_field_file.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_nurbs.h"
 #include "scene/geometry/zev_nurbs_curve.h"
 #include "scene/geometry/zev_nurbs_surface.h"
 #include "scene/geometry/zev_patch.h"
+#include "scene/io/zevfile/zev_array_item_source.h"
+#include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/processing/converter/zev_geometry_converter.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -73,6 +75,70 @@ void ZevGeometryWriteKnotVectors(Zev7GeometryFieldSink& sink, Surface* surface)
     sink.WriteDoubles("KnotVectorV", vKnots, surface->GetVKnotVector());
 }
 
+// The polygon vertices with the last one of every polygon complemented,
+// gathered from the mesh's own arrays run by run: the ends of the polygons
+// are visited once, in order. As the whole array has always been written,
+// an end marked twice (an empty polygon's) is complemented back.
+class ZevGeometryPolygonVertexSource : public ZevArrayItemSource {
+public:
+    explicit ZevGeometryPolygonVertexSource(const ZevMesh& mesh)
+        : mVertices(mesh.GetPolygonVertices()), mVertexCount(mesh.GetPolygonVertexCount()), mMesh(mesh)
+    {
+    }
+
+    // Whether the polygons begin in order, as runs after the first need;
+    // else the array is to be gathered in one run.
+    bool PolygonsInOrder() const
+    {
+        int previous = mMesh.GetPolygonVertexIndex(0);
+        for (int polygon = 1; polygon < mMesh.GetPolygonCount(); ++polygon) {
+            const int start = mMesh.GetPolygonVertexIndex(polygon);
+            if (start < previous)
+                return false;
+            previous = start;
+        }
+        return true;
+    }
+
+    void Gather(void* to, int64_t first, int64_t count) override
+    {
+        auto* bytes = static_cast<uint8_t*>(to);
+        std::memcpy(bytes, mVertices + first, sizeof(int32_t) * static_cast<size_t>(count));
+        const int polygons = mMesh.GetPolygonCount();
+        // Polygon p > 0 ends the one before at its start - 1; the array's
+        // last vertex ends the last polygon.
+        for (; mNextEnd <= polygons; ++mNextEnd) {
+            int64_t end = mVertexCount - 1;
+            if (mNextEnd < polygons) {
+                const int start = mMesh.GetPolygonVertexIndex(mNextEnd);
+                if (start <= 0 || start > mVertexCount)
+                    continue;
+                end = start - 1;
+            }
+            if (end >= first + count)
+                break;
+            if (end >= first)
+                ComplementAt(bytes + (end - first) * sizeof(int32_t));
+        }
+    }
+
+private:
+    static void ComplementAt(uint8_t* at)
+    {
+        int32_t value;
+        std::memcpy(&value, at, sizeof(value));
+        value = ~value;
+        std::memcpy(at, &value, sizeof(value));
+    }
+
+    const int* mVertices;
+    int64_t mVertexCount;
+    const ZevMesh& mMesh;
+    // The next polygon whose start ends another; the polygon count stands
+    // for the array's end.
+    int mNextEnd = 1;
+};
+
 } // namespace
 
 void Zev7GeometryFieldSink::WriteInts(const char* field, int count, const int32_t* values)
@@ -87,6 +153,23 @@ void Zev7GeometryFieldSink::WriteInts(const char* field, int count, const int32_
             mFile.FieldWriteInt(values[i]);
     } else {
         mFile.FieldWriteArrayInt(count, values);
+    }
+    mFile.FieldWriteEnd();
+}
+
+void Zev7GeometryFieldSink::WriteGatheredInts(const char* field, int count, ZevArrayItemSource& values)
+{
+    mFile.FieldWriteBegin(field);
+    if (mValueLists) {
+        int32_t run[1024];
+        for (int first = 0; first < count; first += 1024) {
+            const int length = count - first < 1024 ? count - first : 1024;
+            values.Gather(run, first, length);
+            for (int i = 0; i < length; ++i)
+                mFile.FieldWriteInt(run[i]);
+        }
+    } else {
+        mFile.FieldWriteArrayIntGathered(count, values);
     }
     mFile.FieldWriteEnd();
 }
@@ -158,14 +241,13 @@ void Zev7WriteMeshPolygonFields(Zev7GeometryFieldSink& sink, ZevMesh* mesh)
         sink.WriteInts("PolygonVertexIndex", 0, nullptr);
         return;
     }
-    // The last vertex of every polygon complemented marks its end.
-    std::vector<int32_t> encoded(mesh->GetPolygonVertices(), mesh->GetPolygonVertices() + vertices);
-    for (int polygon = 1; polygon < polygons; ++polygon) {
-        const int start = mesh->GetPolygonVertexIndex(polygon);
-        if (start > 0 && start <= vertices)
-            encoded[start - 1] = ~encoded[start - 1];
+    ZevGeometryPolygonVertexSource source(*mesh);
+    if (source.PolygonsInOrder()) {
+        sink.WriteGatheredInts("PolygonVertexIndex", vertices, source);
+        return;
     }
-    encoded[vertices - 1] = ~encoded[vertices - 1];
+    std::vector<int32_t> encoded(static_cast<size_t>(vertices));
+    source.Gather(encoded.data(), 0, vertices);
     sink.WriteInts("PolygonVertexIndex", vertices, encoded.data());
 }
 

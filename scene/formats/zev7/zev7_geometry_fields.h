@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class ZevArrayItemSource;
 class ZevFieldFile;
 class ZevGeometryBase;
 class ZevManager;
@@ -15,23 +16,26 @@ class ZevNurbs;
 class ZevNurbsCurve;
 class ZevNurbsSurface;
 class ZevPatch;
+class ZevStreamFieldFile;
 
 class Zev7GeometryFieldSink {
 public:
-    Zev7GeometryFieldSink(ZevFieldFile& file, bool valueLists) : mFile(file), mValueLists(valueLists) {}
+    Zev7GeometryFieldSink(ZevStreamFieldFile& file, bool valueLists) : mFile(file), mValueLists(valueLists) {}
 
-    ZevFieldFile& File() const { return mFile; }
+    ZevStreamFieldFile& File() const { return mFile; }
     bool WritesValueLists() const { return mValueLists; }
 
     // As an array nothing is written for no values; as a value list the
     // field is written with none.
     void WriteInts(const char* field, int count, const int32_t* values);
+    // count ints the source gathers, at least one.
+    void WriteGatheredInts(const char* field, int count, ZevArrayItemSource& values);
     // components doubles of every element, elements stride bytes apart (0:
     // packed).
     void WriteDoubles(const char* field, int count, const double* values, int components = 1, int stride = 0);
 
 private:
-    ZevFieldFile& mFile;
+    ZevStreamFieldFile& mFile;
     bool mValueLists;
 };
 

@@ -407,7 +407,7 @@ bool Zev7FileReader::ReadObject(ZevDocument* container, const char* kind, const 
         ReadObjectProperties(object);
     }
     if (std::strcmp(kind, "Model") == 0)
-        mImpl->nodeNames.Add(object->GetName(), object);
+        mImpl->readNodes.push_back(static_cast<ZevNode*>(object));
     RegisterAndConnectObject(id, object, container);
     if (!mStatus->IsError() && remembered.IsError())
         *mStatus = remembered;

@@ -4,7 +4,6 @@
 // templates of the Definitions, the take infos and the read's flags.
 
 #include "scene/core/zev_array.h"
-#include "scene/core/zev_sorted_map.h"
 #include "scene/core/zev_string.h"
 #include "scene/formats/zev7/zev7_class_families.h"
 #include "scene/formats/zev7/zev7_property_templates.h"
@@ -19,6 +18,7 @@ class ZevGlobalSettings;
 class ZevImporter;
 class ZevIOSettings;
 class ZevManager;
+class ZevNode;
 class ZevNameCountList;
 class ZevProgressReporter;
 class ZevScene;
@@ -56,7 +56,9 @@ struct Zev7FileReaderImpl {
     ZevImporter* importer = nullptr;
     Zev7FileReader* reader = nullptr;
     ZevStatus* status = nullptr;
-    ZevSortedNameMap nodeNames{20};
+    // The nodes read, in the order read: a list sorted by name as they
+    // came would move half of it for every node.
+    std::vector<ZevNode*> readNodes;
     std::map<int64_t, ZevObject*> objectsById;
     std::map<ZevObject*, int64_t> idsByObject;
     ZevDocumentInfo* headerDocumentInfo = nullptr;

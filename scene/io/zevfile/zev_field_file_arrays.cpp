@@ -1,6 +1,7 @@
 // Array values of the field file: the binary writer (raw or deflated, byte
 // swapped for big-endian files), the ASCII writer, and the typed readers.
 #include "scene/core/zev_alloc.h"
+#include "scene/io/zevfile/zev_array_item_source.h"
 #include "scene/io/zevfile/zev_field_file_impl.h"
 #include "scene/io/zevfile/zev_field_list.h"
 #include "scene/io/zevfile/zev_field_stream.h"
@@ -79,31 +80,66 @@ void GatherStridedItems(uint8_t* to, const uint8_t* from, int64_t count, int64_t
     }
 }
 
-} // namespace
-
-uint64_t ZevFieldFileImpl::PutStridedItems(const uint8_t* bytes, int64_t count, int64_t item, int64_t stride)
+// Items gathered a run at a time straight into the write buffer, which
+// begins at the run when empty. Without a buffer, or for items larger than
+// it, putUnbuffered(first, written) puts some items from first on and
+// returns how many.
+template <typename GatherRun, typename PutUnbuffered>
+uint64_t ZevPutItemRuns(ZevFieldFileImpl& file, int64_t count, int64_t item, GatherRun gatherRun,
+                        PutUnbuffered putUnbuffered)
 {
+    constexpr int64_t kBufferSize = ZevFieldFileImpl::kWriteBufferSize;
     uint64_t written = 0;
     for (int64_t i = 0; i < count;) {
-        if (mWriteBuffer && kWriteBufferSize - mWriteBufferUsed < item && !FlushWriteBuffer())
+        if (file.mWriteBuffer && kBufferSize - file.mWriteBufferUsed < item && !file.FlushWriteBuffer())
             return written;
-        const int64_t room = mWriteBuffer ? (kWriteBufferSize - mWriteBufferUsed) / item : 0;
+        const int64_t room = file.mWriteBuffer ? (kBufferSize - file.mWriteBufferUsed) / item : 0;
         if (room == 0) {
-            // No buffer, or items larger than it.
-            written += Put(bytes + i * stride, static_cast<uint64_t>(item)) ? static_cast<uint64_t>(item) : 0;
-            ++i;
+            i += putUnbuffered(i, written);
             continue;
         }
-        // Gathered straight into the write buffer, which begins here when empty.
-        if (mWriteBufferUsed == 0)
-            mWriteBufferStart = mStream->Tell();
+        if (file.mWriteBufferUsed == 0)
+            file.mWriteBufferStart = file.mStream->Tell();
         const int64_t items = count - i < room ? count - i : room;
-        GatherStridedItems(mWriteBuffer + mWriteBufferUsed, bytes + i * stride, items, item, stride);
-        mWriteBufferUsed += items * item;
+        gatherRun(file.mWriteBuffer + file.mWriteBufferUsed, i, items);
+        file.mWriteBufferUsed += items * item;
         written += static_cast<uint64_t>(items * item);
         i += items;
     }
     return written;
+}
+
+} // namespace
+
+uint64_t ZevFieldFileImpl::PutStridedItems(const uint8_t* bytes, int64_t count, int64_t item, int64_t stride)
+{
+    return ZevPutItemRuns(
+        *this, count, item,
+        [&](uint8_t* to, int64_t first, int64_t items) {
+            GatherStridedItems(to, bytes + first * stride, items, item, stride);
+        },
+        [&](int64_t first, uint64_t& written) -> int64_t {
+            written += Put(bytes + first * stride, static_cast<uint64_t>(item)) ? static_cast<uint64_t>(item) : 0;
+            return 1;
+        });
+}
+
+uint64_t ZevFieldFileImpl::PutGatheredItems(ZevArrayItemSource& items, int64_t count, int64_t item)
+{
+    alignas(16) uint8_t staging[4096];
+    const int64_t stagedItems = item <= static_cast<int64_t>(sizeof(staging)) ? sizeof(staging) / item : 0;
+    return ZevPutItemRuns(
+        *this, count, item, [&](uint8_t* to, int64_t first, int64_t run) { items.Gather(to, first, run); },
+        [&](int64_t first, uint64_t& written) -> int64_t {
+            // Items too large for the staging block are not gathered.
+            if (stagedItems == 0)
+                return count - first;
+            const int64_t run = count - first < stagedItems ? count - first : stagedItems;
+            items.Gather(staging, first, run);
+            const uint64_t size = static_cast<uint64_t>(run * item);
+            written += Put(staging, size) ? size : 0;
+            return run;
+        });
 }
 
 uint64_t ZevFieldFileImpl::WriteArrayElements(int64_t count, const void* data, int components, int64_t stride,
@@ -185,27 +221,8 @@ uint64_t ZevFieldFileImpl::WriteArrayElementsSwapped(int64_t count, const void* 
 template <typename T>
 void ZevFieldFileImpl::WriteArray(int count, const T* data, int components, int stride, char typeCode)
 {
-    if (!CanWrite())
+    if (!CanWrite() || RefuseArray(count, data, components, stride))
         return;
-    const char* refusal = nullptr;
-    if (mValueCounter == 0)
-        refusal = "Write field error : Field not opened";
-    else if (count < 0)
-        refusal = "Write Array Count : negative count";
-    else if (count > 0 && !data)
-        refusal = "Write Field Error : NULL pointer received";
-    else if (!mZev7Mode)
-        refusal = "Write field error : Arrays are not supported in ZEV files versions prior to 7.0";
-    else if (components < 1)
-        refusal = "Write Array Error : Size must be at least one";
-    else if (static_cast<int64_t>(count) * components > zevformat::kMaxArrayElements)
-        refusal = "Write Array Error : Attempt to write too many entries in the array";
-    else if (stride < 0)
-        refusal = "Write Array Error : Negative stride";
-    if (refusal) {
-        mStatus->SetCode(ZevStatus::kInvalidParameter, "%s", refusal);
-        return;
-    }
     constexpr int elementSize = static_cast<int>(sizeof(T));
     const int64_t itemSize = static_cast<int64_t>(components) * elementSize;
     const int64_t strideBytes = stride == 0 ? itemSize : stride;
@@ -265,18 +282,77 @@ void ZevFieldFileImpl::WriteArray(int count, const T* data, int components, int 
         return;
     }
 
-    const char code = typeCode ? typeCode : ZevArrayTraits<T>::kCode;
     const int64_t plainBytes = elements * elementSize;
     CompressedArrayStream arrays;
     arrays.SetLevel(mCompressionLevel);
-    CompressedArrayStream::Compressor* compressor = nullptr;
-    if (mZev7Mode && mCompression && plainBytes >= mCompressionMinimum &&
-        CompressedArrayStream::ShouldCompress(data, count, components, elementSize))
-        // A compressor that cannot start leaves the array raw.
-        compressor = arrays.BeginDeflate();
-    bool ok = Put(&code, 1);
+    // A compressor that cannot start leaves the array raw.
+    CompressedArrayStream::Compressor* compressor =
+        DeflatesArray(data, count, components, elementSize) ? arrays.BeginDeflate() : nullptr;
+    bool ok = true;
+    const int64_t headerPosition = BeginBinaryArray(typeCode ? typeCode : ZevArrayTraits<T>::kCode, elements,
+                                                    plainBytes, compressor != nullptr, ok);
+    uint64_t written = 0;
+    if (!mBigEndian || elementSize == 1)
+        written = WriteArrayElements(count, data, components, strideBytes, elementSize, &arrays, compressor);
+    else
+        written = WriteArrayElementsSwapped(count, data, components, strideBytes, elementSize, &arrays, compressor);
+    EndBinaryArray(headerPosition, written, plainBytes, ok);
+}
+
+void ZevFieldFileImpl::WriteGatheredIntArray(int count, ZevArrayItemSource& items)
+{
+    if (!CanWrite() || RefuseArray(count, &items, 1, 0))
+        return;
+    if (!mBinary || mBigEndian || DeflatesArray(nullptr, count, 1, 4)) {
+        auto* whole = static_cast<int32_t*>(ZevMalloc(sizeof(int32_t) * (count > 0 ? size_t(count) : 1)));
+        if (!whole) {
+            mStatus->SetCode(ZevStatus::kInsufficientMemory);
+            return;
+        }
+        items.Gather(whole, 0, count);
+        WriteArray(count, whole, 1, 0, 0);
+        ZevFree(whole);
+        return;
+    }
+    const int64_t plainBytes = static_cast<int64_t>(count) * 4;
+    bool ok = true;
+    const int64_t headerPosition = BeginBinaryArray(ZevArrayTraits<int32_t>::kCode, count, plainBytes, false, ok);
+    EndBinaryArray(headerPosition, PutGatheredItems(items, count, 4), plainBytes, ok);
+}
+
+bool ZevFieldFileImpl::RefuseArray(int count, const void* data, int components, int stride)
+{
+    const char* refusal = nullptr;
+    if (mValueCounter == 0)
+        refusal = "Write field error : Field not opened";
+    else if (count < 0)
+        refusal = "Write Array Count : negative count";
+    else if (count > 0 && !data)
+        refusal = "Write Field Error : NULL pointer received";
+    else if (!mZev7Mode)
+        refusal = "Write field error : Arrays are not supported in ZEV files versions prior to 7.0";
+    else if (components < 1)
+        refusal = "Write Array Error : Size must be at least one";
+    else if (static_cast<int64_t>(count) * components > zevformat::kMaxArrayElements)
+        refusal = "Write Array Error : Attempt to write too many entries in the array";
+    else if (stride < 0)
+        refusal = "Write Array Error : Negative stride";
+    if (refusal)
+        mStatus->SetCode(ZevStatus::kInvalidParameter, "%s", refusal);
+    return refusal != nullptr;
+}
+
+bool ZevFieldFileImpl::DeflatesArray(const void* data, int64_t count, int components, int elementSize) const
+{
+    return mZev7Mode && mCompression && count * components * elementSize >= mCompressionMinimum &&
+           CompressedArrayStream::ShouldCompress(data, count, components, elementSize);
+}
+
+int64_t ZevFieldFileImpl::BeginBinaryArray(char code, int64_t elements, int64_t plainBytes, bool deflated, bool& ok)
+{
+    ok = Put(&code, 1);
     const int64_t headerPosition = WriteTell();
-    uint32_t header[3] = {static_cast<uint32_t>(elements), compressor ? 1u : 0u, static_cast<uint32_t>(plainBytes)};
+    uint32_t header[3] = {static_cast<uint32_t>(elements), deflated ? 1u : 0u, static_cast<uint32_t>(plainBytes)};
     if (mBigEndian) {
         header[0] = zevformat::Swap32(header[0]);
         header[2] = zevformat::Swap32(header[2]);
@@ -285,14 +361,14 @@ void ZevFieldFileImpl::WriteArray(int count, const T* data, int components, int 
     uint8_t headerBytes[12];
     std::memcpy(headerBytes, header, 4);
     std::memset(headerBytes + 4, 0, 4);
-    headerBytes[4] = compressor ? 1 : 0;
+    headerBytes[4] = deflated ? 1 : 0;
     std::memcpy(headerBytes + 8, &header[2], 4);
     ok = ok && Put(headerBytes, 12);
-    uint64_t written = 0;
-    if (!mBigEndian || elementSize == 1)
-        written = WriteArrayElements(count, data, components, strideBytes, elementSize, &arrays, compressor);
-    else
-        written = WriteArrayElementsSwapped(count, data, components, strideBytes, elementSize, &arrays, compressor);
+    return headerPosition;
+}
+
+void ZevFieldFileImpl::EndBinaryArray(int64_t headerPosition, uint64_t written, int64_t plainBytes, bool ok)
+{
     if (written != static_cast<uint64_t>(plainBytes)) {
         uint32_t length = static_cast<uint32_t>(written);
         if (mBigEndian)

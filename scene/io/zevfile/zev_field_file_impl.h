@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
+class ZevArrayItemSource;
 class ZevExternalRefResolver;
 class ZevField;
 class ZevFieldList;
@@ -64,6 +65,9 @@ public:
     // Items stride bytes apart, written next to each other; the bytes
     // written.
     uint64_t PutStridedItems(const uint8_t* bytes, int64_t count, int64_t item, int64_t stride);
+    // Items (of at most 4 KB) the source gathers, straight into the write
+    // buffer when there is one; the bytes written.
+    uint64_t PutGatheredItems(ZevArrayItemSource& items, int64_t count, int64_t item);
     bool PutText(const char* text);
     bool PutTabs(int count);
     // The words of a record header, in the file's byte order.
@@ -130,6 +134,20 @@ public:
 
     template <typename T>
     void WriteArray(int count, const T* data, int components, int stride, char typeCode);
+    // An int array the source gathers: a raw binary one straight into the
+    // write buffer; deflated, byte-swapped and ASCII ones, whose writers
+    // pass over a copy anyway, from one gathered whole.
+    void WriteGatheredIntArray(int count, ZevArrayItemSource& items);
+    // True, with code 3, when such an array cannot be written.
+    bool RefuseArray(int count, const void* data, int components, int stride);
+    // Whether a binary array of these is deflated (data may be null: not
+    // gathered yet).
+    bool DeflatesArray(const void* data, int64_t count, int components, int elementSize) const;
+    // The type code and header of a binary array; the header's position.
+    int64_t BeginBinaryArray(char code, int64_t elements, int64_t plainBytes, bool deflated, bool& ok);
+    // Sets the stored length when it is not plainBytes and counts the
+    // value in its record.
+    void EndBinaryArray(int64_t headerPosition, uint64_t written, int64_t plainBytes, bool ok);
     // The element bytes written, deflated through compressor when it is
     // not null (it is finished then).
     uint64_t WriteArrayElements(int64_t count, const void* data, int components, int64_t stride, int elementSize,

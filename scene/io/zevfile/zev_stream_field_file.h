@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 
+class ZevArrayItemSource;
 class ZevExternalRefResolver;
 class ZevFieldFileImpl;
 class ZevFieldList;
@@ -232,6 +233,9 @@ public:
     void FieldWriteArrayFloat(int count, const float* data, int components = 1, int stride = 0) override;
     void FieldWriteArrayDouble(int count, const double* data, int components = 1, int stride = 0) override;
     void FieldWriteArrayBool(int count, const bool* data, int components = 1, int stride = 0) override;
+    // An array of count ints the source gathers; a raw binary array takes
+    // them straight into the write buffer.
+    void FieldWriteArrayIntGathered(int count, ZevArrayItemSource& items);
     void WriteComment(const char* text) override;
     // Each file is embedded once per field file.
     bool FieldWriteEmbeddedFile(const char* path, const char* relativePath);

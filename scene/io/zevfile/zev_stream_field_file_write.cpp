@@ -385,6 +385,10 @@ void ZevStreamFieldFile::FieldWriteArrayInt(int count, const int32_t* data, int 
 {
     mImpl->WriteArray(count, data, components, stride, 0);
 }
+void ZevStreamFieldFile::FieldWriteArrayIntGathered(int count, ZevArrayItemSource& items)
+{
+    mImpl->WriteGatheredIntArray(count, items);
+}
 void ZevStreamFieldFile::FieldWriteArrayUInt(int count, const uint32_t* data, int components, int stride)
 {
     mImpl->WriteArray(count, data, components, stride, 0);

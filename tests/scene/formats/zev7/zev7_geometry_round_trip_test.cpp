@@ -9,6 +9,7 @@
 #include "scene/geometry/zev_layer_element_user_data.h"
 #include "scene/geometry/zev_light.h"
 #include "scene/geometry/zev_lod_group.h"
+#include "scene/geometry/zev_mesh.h"
 #include "scene/io/zev_builtin_io_options.h"
 #include "scene/io/zev_default_io_options.h"
 #include "scene/io/zev_io_settings.h"
@@ -16,6 +17,9 @@
 #include "scene/model/zev_camera_stereo.h"
 #include "scene/model/zev_marker.h"
 #include "scene/model/zev_skeleton.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -262,6 +266,54 @@ TEST_F(Zev7GeometryRoundTripTest, CompressionMakesTheArraysSmaller)
     EXPECT_LT(test_support::ReadFileBytes(compressed).size(), test_support::ReadFileBytes(raw).size());
     rawSettings->Destroy();
     compressedSettings->Destroy();
+}
+
+// Polygons of 3 to 7 vertices, then of one, over 300000 polygon vertices:
+// the raw index array is gathered into the write buffer across several of
+// its flushes (where the single vertices put an end on either side of
+// every flush), and every polygon end must fall where it was, whichever
+// form is written.
+TEST_F(Zev7GeometryRoundTripTest, PolygonEndsSurviveTheWriteBufferFlushes)
+{
+    ZevMesh* mesh = ZevMesh::Create(scene, "big");
+    const int points = 1000;
+    mesh->InitControlPoints(points);
+    std::vector<int> sizes;
+    std::vector<int> vertices;
+    for (int p = 0; static_cast<int>(vertices.size()) < 300000; ++p) {
+        sizes.push_back(vertices.size() < 100000 ? 3 + p % 5 : 1);
+        mesh->BeginPolygon();
+        for (int k = 0; k < sizes.back(); ++k) {
+            vertices.push_back((p * 7 + k) % points);
+            mesh->AddPolygon(vertices.back());
+        }
+        mesh->EndPolygon();
+    }
+    AddNode("big", mesh);
+    const Zev7GeometryFormCase cases[] = {
+        {"raw", "ZEV201900", 1, false},
+        {"compressed", "ZEV201900", 1, true},
+        {"ascii", "ZEV201900", 0, false},
+    };
+    for (const Zev7GeometryFormCase& c : cases) {
+        ZevIOSettings* settings = ExportSettings(c.compressed);
+        const std::string path = (scratch / (std::string(c.name) + "_big.zev")).string();
+        ASSERT_EQ(WriteScene(scene, path, c.version, c.form, settings), "") << c.name;
+        settings->Destroy();
+        ZevScene* read = ReadScene(path, "back");
+        ASSERT_NE(read, nullptr) << c.name << ": " << lastStatus.GetErrorText();
+        ZevNode* node = read->GetRootNode()->GetChildCount() > 0 ? read->GetRootNode()->GetChild(0) : nullptr;
+        const ZevMesh* back = node ? ZevMesh::Cast(node->GetNodeAttribute()) : nullptr;
+        ASSERT_NE(back, nullptr) << c.name;
+        std::vector<int> backSizes;
+        for (int p = 0; p < back->GetPolygonCount(); ++p)
+            backSizes.push_back(back->GetPolygonSize(p));
+        EXPECT_TRUE(backSizes == sizes) << c.name << ": " << backSizes.size() << " polygons of " << sizes.size();
+        EXPECT_TRUE(std::vector<int>(back->GetPolygonVertices(),
+                                     back->GetPolygonVertices() + back->GetPolygonVertexCount()) == vertices)
+            << c.name;
+        read->Destroy();
+    }
 }
 
 } // namespace

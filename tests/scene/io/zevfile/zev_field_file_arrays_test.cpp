@@ -1,5 +1,6 @@
 // Array values: when they are compressed, how strided and big-endian data
 // is written, and which stored arrays read as empty.
+#include "scene/io/zevfile/zev_array_item_source.h"
 #include "scene/io/zevfile/zev_compressed_array_stream.h"
 #include "scene/io/zevfile/zev_field_file_impl.h"
 #include "scene/io/zevfile/zev_field_list.h"
@@ -133,6 +134,81 @@ TEST(ZevFieldFileArrays, StridedItemsWriteTheirComponentsOnly)
                 for (int c = 0; c < 3; ++c)
                     wrong += data[3 * i + c] != static_cast<float>(i * 10 + c) ? 1 : 0;
             EXPECT_EQ(wrong, 0) << itemCount << (compression ? " compressed" : " raw");
+        }
+    }
+}
+
+// Ints i * 7 - 3, every fifth one complemented, handed out in runs; each
+// run must begin where the last ended.
+class ComplementingIntSourceForTest : public ZevArrayItemSource {
+public:
+    static int32_t ValueAt(int64_t i)
+    {
+        const int32_t value = static_cast<int32_t>(i * 7 - 3);
+        return i % 5 == 4 ? ~value : value;
+    }
+    void Gather(void* to, int64_t first, int64_t count) override
+    {
+        inOrder = inOrder && first == next;
+        next = first + count;
+        ++runs;
+        for (int64_t i = 0; i < count; ++i) {
+            const int32_t value = ValueAt(first + i);
+            std::memcpy(static_cast<uint8_t*>(to) + i * 4, &value, 4);
+        }
+    }
+    int64_t next = 0;
+    int runs = 0;
+    bool inOrder = true;
+};
+
+TEST(ZevFieldFileArrays, GatheredIntsComeOutAsTheSourceGivesThem)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("gathered.zev");
+    // 300000 ints fill the write buffer several times over: the raw form
+    // gathers them run by run across its flushes, the others whole.
+    struct Form {
+        const char* name;
+        bool binary;
+        bool compression;
+        bool gatheredInRuns;
+    };
+    for (const Form& shape : {Form{"raw", true, false, true}, Form{"deflated", true, true, false},
+                              Form{"ascii", false, false, false}}) {
+        for (const int count : {3, 300000}) {
+            ZevTestFileForm form;
+            form.binary = shape.binary;
+            form.compression = shape.compression;
+            ComplementingIntSourceForTest source;
+            ASSERT_EQ(WriteZevTestFile(path, form,
+                                       [&](ZevStreamFieldFile& file) {
+                                           file.FieldWriteNamedInt("Before", 5);
+                                           file.FieldWriteBegin("Gathered");
+                                           file.FieldWriteArrayIntGathered(count, source);
+                                           file.FieldWriteEnd();
+                                           file.FieldWriteNamedInt("After", 6);
+                                       }),
+                      "");
+            const std::string where = std::string(shape.name) + " " + std::to_string(count);
+            EXPECT_TRUE(source.inOrder) << where;
+            EXPECT_EQ(source.next, count) << where;
+            if (shape.gatheredInRuns && count > 100000) {
+                EXPECT_GT(source.runs, 1) << where;
+            }
+            ZevStreamFieldFile file;
+            file.SetZev7Mode(true);
+            ASSERT_TRUE(file.OpenFile(path.c_str())) << where;
+            ASSERT_TRUE(file.FieldReadBegin("Gathered")) << where;
+            int read = 0;
+            const int32_t* data = file.FieldReadArrayInt(read);
+            ASSERT_EQ(read, count) << where;
+            int wrong = 0;
+            for (int i = 0; i < count; ++i)
+                wrong += data[i] != ComplementingIntSourceForTest::ValueAt(i) ? 1 : 0;
+            EXPECT_EQ(wrong, 0) << where;
+            file.FieldReadEnd();
+            EXPECT_EQ(file.FieldReadNamedInt("After", 0), 6) << where;
         }
     }
 }
