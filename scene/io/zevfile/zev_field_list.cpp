@@ -88,6 +88,7 @@ ZevFieldList* ZevFieldList::CreateChildList(ZevField* field)
         child->mBufferBase = mBufferBase;
         child->mBufferSize = mBufferSize;
     }
+    child->mStreamSize = mStreamSize;
     child->mParent = this;
     mChild = child;
     return child;
@@ -154,7 +155,7 @@ bool ZevFieldList::ReadHeader(int64_t position, RecordHeader& header)
 
 bool ZevFieldList::FindNullRecord(int64_t& nullPosition)
 {
-    const int64_t limit = mRegionEnd > 0 ? mRegionEnd : StreamSize(mStream);
+    const int64_t limit = mRegionEnd > 0 ? mRegionEnd : mStreamSize;
     int64_t position = mStart;
     // End offsets strictly increase, so the walk ends.
     while (true) {
@@ -175,7 +176,9 @@ bool ZevFieldList::ParseBinary()
 {
     if (!mStream || !mStream->IsOpen())
         return true;
-    const int64_t streamSize = StreamSize(mStream);
+    if (mStreamSize <= 0)
+        mStreamSize = StreamSize(mStream);
+    const int64_t streamSize = mStreamSize;
     int64_t regionEnd = mRegionEnd > 0 ? mRegionEnd : streamSize;
     if (regionEnd > streamSize || mStart < 0 || mStart > regionEnd)
         return false;

@@ -100,6 +100,10 @@ private:
     ZevFieldStream* mStream;
     int64_t mStart;
     int64_t mRegionEnd;
+    // The stream's size as the first parse of the list or of a parent found
+    // it (0 until then): asking a buffered file seeks to its end and back,
+    // dropping what it had buffered, once per entered block otherwise.
+    int64_t mStreamSize = 0;
     int64_t mEndPosition = 0;
     int64_t mBlockEnd = 0;
     bool mBinary;
