@@ -87,6 +87,10 @@ private:
     bool FindNullRecord(int64_t& nullPosition);
     bool ParseBinary();
     ZevField* AddField(const char* name);
+    // A long list of equal-width numbers outside the block's buffer is
+    // left in the file, read through a window; false when it is not such
+    // a list (the caller copies it).
+    bool LeaveInFile(ZevField& field, int64_t valuesStart, int32_t count, uint32_t length);
 
     // ASCII: gathers the block's own text; with stopAtFirstBrace only up to
     // the first child block.

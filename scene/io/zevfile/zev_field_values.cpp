@@ -6,6 +6,7 @@
 #include "scene/io/zevfile/zev_compressed_array_stream.h"
 #include "scene/io/zevfile/zev_field_list.h"
 #include "scene/io/zevfile/zev_file_format.h"
+#include "scene/io/zevfile/zev_streamed_values.h"
 
 #include <charconv>
 #include <cmath>
@@ -112,7 +113,14 @@ ZevField::~ZevField()
         ZevFree(mValues.offsets);
     if (mValues.ownsData)
         ZevFree(const_cast<uint8_t*>(mValues.data) - kOwnedValuesLead);
+    delete mValues.streamed;
     ZevFree(mValues.scratch);
+}
+
+void ZevField::SetStreamedValues(ZevStreamedValues* values)
+{
+    delete mValues.streamed;
+    mValues.streamed = values;
 }
 
 void ZevField::AddAsciiToken(char* text)
@@ -195,11 +203,23 @@ bool ZevField::ParseBinaryValues(int32_t count, uint32_t length, const uint8_t* 
     return true;
 }
 
-int ZevField::GetValueCount() const { return IsBinary() ? mValues.count : mValues.tokens.GetCount(); }
+int ZevField::GetValueCount() const
+{
+    if (mValues.streamed)
+        return mValues.streamed->GetCount();
+    return IsBinary() ? mValues.count : mValues.tokens.GetCount();
+}
 
 const uint8_t* ZevField::Payload(int index, uint32_t& available) const
 {
     available = 0;
+    if (mValues.streamed) {
+        const uint8_t* value = mValues.streamed->Value(index);
+        if (!value)
+            return nullptr;
+        available = static_cast<uint32_t>(mValues.streamed->GetWidth());
+        return value + 1;
+    }
     if (!IsBinary() || index < 0 || index >= mValues.count)
         return nullptr;
     const uint32_t offset = static_cast<uint32_t>(mValues.offsets[index]);
@@ -216,6 +236,10 @@ const char* ZevField::Token(int index) const
 
 char ZevField::GetValueType(int index) const
 {
+    if (mValues.streamed) {
+        const uint8_t* value = mValues.streamed->Value(index);
+        return value ? static_cast<char>(value[0]) : 'S';
+    }
     if (IsBinary()) {
         if (index < 0 || index >= mValues.count)
             return 'S';
