@@ -323,6 +323,11 @@ bool ReadZev6BenchLayerValuesAlone(const std::string& path)
             if (file.FieldReadBlockBegin()) {
                 if (file.FieldReadBegin(field)) {
                     const int count = file.FieldReadGetValueCount();
+                    // Sized once, as the reader sizes its arrays.
+                    if (asInts)
+                        ints.reserve(ints.size() + static_cast<size_t>(count));
+                    else
+                        doubles.reserve(doubles.size() + static_cast<size_t>(count));
                     for (int i = 0; i < count; ++i) {
                         if (asInts)
                             ints.push_back(file.FieldReadInt());

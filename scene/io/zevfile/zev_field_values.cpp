@@ -129,11 +129,7 @@ void ZevField::AddAsciiToken(char* text)
         mValues.tokens.Add(text);
 }
 
-namespace {
-
-// The bytes a value takes after its code, or -1 for an unknown code or a
-// value that does not fit in the bytes left.
-int64_t ValuePayloadSize(const uint8_t* payload, uint32_t available, char code, bool bigEndian)
+int ZevFixedPayloadWidth(char code)
 {
     switch (code) {
     case 'C':
@@ -147,6 +143,20 @@ int64_t ValuePayloadSize(const uint8_t* payload, uint32_t available, char code, 
     case 'L':
     case 'D':
         return 8;
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+// The bytes a value takes after its code, or -1 for an unknown code or a
+// value that does not fit in the bytes left.
+int64_t ValuePayloadSize(const uint8_t* payload, uint32_t available, char code, bool bigEndian)
+{
+    if (const int width = ZevFixedPayloadWidth(code))
+        return width;
+    switch (code) {
     case 'S':
     case 'R':
         if (available < 4)
@@ -253,7 +263,7 @@ char ZevField::GetChar(int index) const
 {
     uint32_t available;
     if (const uint8_t* payload = Payload(index, available))
-        return GetValueType(index) == 'C' ? static_cast<char>(payload[0]) : '\0';
+        return payload[-1] == 'C' ? static_cast<char>(payload[0]) : '\0';
     const char* token = Token(index);
     return token ? token[0] : '\0';
 }
@@ -350,7 +360,8 @@ float ZevField::GetFloat(int index, bool bigEndian) const
 {
     uint32_t available;
     if (const uint8_t* payload = Payload(index, available)) {
-        const char type = GetValueType(index);
+        // The code byte comes just before the payload in either form.
+        const char type = static_cast<char>(payload[-1]);
         if (type == 'F')
             return ZevTinyFloatToZero(BitsToFloat(static_cast<uint32_t>(LoadPayloadBits(payload, available, 4, bigEndian))));
         if (type == 'D')
@@ -365,7 +376,8 @@ double ZevField::GetDouble(int index, bool bigEndian) const
 {
     uint32_t available;
     if (const uint8_t* payload = Payload(index, available)) {
-        const char type = GetValueType(index);
+        // The code byte comes just before the payload in either form.
+        const char type = static_cast<char>(payload[-1]);
         if (type == 'D')
             return ZevTinyDoubleToZero(BitsToDouble(LoadPayloadBits(payload, available, 8, bigEndian)));
         if (type == 'F')

@@ -137,6 +137,10 @@ private:
     int mReadCursor = 0;
 };
 
+// The payload bytes of a binary value of a fixed-size number code (C, Z,
+// Y, I, F, L, D); 0 for any other code.
+int ZevFixedPayloadWidth(char code);
+
 // Replaces every occurrence of entry (such as "&quot;") by character, in
 // place, never looking at a replaced character again.
 void ZevReplaceEscapeSequence(char* text, const char* entry, char character);

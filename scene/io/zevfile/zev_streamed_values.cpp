@@ -3,35 +3,12 @@
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_fallible_alloc.h"
 #include "scene/io/zevfile/zev_field_stream.h"
+#include "scene/io/zevfile/zev_field_values.h"
 
 void* ZevStreamedValues::operator new(size_t size) { return ZevMalloc(size); }
 void ZevStreamedValues::operator delete(void* block) { ZevFree(block); }
 
 ZevStreamedValues::~ZevStreamedValues() { ZevFree(mWindow); }
-
-namespace {
-
-// The payload width of a fixed-size number code, 0 for any other code.
-int StreamedPayloadWidth(uint8_t code)
-{
-    switch (code) {
-    case 'C':
-    case 'Z':
-        return 1;
-    case 'Y':
-        return 2;
-    case 'I':
-    case 'F':
-        return 4;
-    case 'L':
-    case 'D':
-        return 8;
-    default:
-        return 0;
-    }
-}
-
-} // namespace
 
 bool ZevStreamedValues::Scan(ZevFieldStream* stream, int64_t start, int32_t count, uint32_t length)
 {
@@ -51,7 +28,7 @@ bool ZevStreamedValues::Scan(ZevFieldStream* stream, int64_t start, int32_t coun
         if (!Load(first))
             return false;
         for (int32_t i = 0; i < mWindowCount; ++i) {
-            if (StreamedPayloadWidth(mWindow[static_cast<size_t>(i) * stride]) != mStride - 1)
+            if (ZevFixedPayloadWidth(static_cast<char>(mWindow[static_cast<size_t>(i) * stride])) != mStride - 1)
                 return false;
         }
     }
@@ -74,15 +51,4 @@ bool ZevStreamedValues::Load(int32_t first)
     mWindowFirst = first;
     mWindowCount = wanted;
     return true;
-}
-
-const uint8_t* ZevStreamedValues::Value(int32_t index)
-{
-    if (index < 0 || index >= mCount)
-        return nullptr;
-    if (index < mWindowFirst || index >= mWindowFirst + mWindowCount) {
-        if (!Load(index))
-            return nullptr;
-    }
-    return mWindow + static_cast<size_t>(index - mWindowFirst) * static_cast<size_t>(mStride);
 }

@@ -37,7 +37,14 @@ public:
     int GetWidth() const { return mStride - 1; }
     // The type code of the value, its payload following; null for an index
     // outside the list or a read that fails.
-    const uint8_t* Value(int32_t index);
+    const uint8_t* Value(int32_t index)
+    {
+        if (index < mWindowFirst || index >= mWindowFirst + mWindowCount) {
+            if (index < 0 || index >= mCount || !Load(index))
+                return nullptr;
+        }
+        return mWindow + static_cast<size_t>(index - mWindowFirst) * static_cast<size_t>(mStride);
+    }
 
 private:
     // Fills the window with values from first on; the stream's position is
