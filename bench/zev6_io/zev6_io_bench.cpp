@@ -31,6 +31,7 @@
 
 #include <cstdio>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -315,19 +316,22 @@ bool ReadZev6BenchLayerElements(const std::string& path)
 bool ReadZev6BenchLayerValuesAlone(const std::string& path)
 {
     return ReadZev6BenchMeshRecord(path, [&](ZevStreamFieldFile& file) {
-        std::vector<double> doubles;
-        std::vector<int> ints;
-        auto values = [&](const char* element, const char* field, bool asInts) {
+        // One vector per field, sized once, as the reader sizes its arrays.
+        std::vector<double> normals;
+        std::vector<double> uvs;
+        std::vector<int> uvIndices;
+        auto values = [&](const char* element, const char* field, auto& into) {
             if (!file.FieldReadBegin(element))
                 return;
             if (file.FieldReadBlockBegin()) {
                 if (file.FieldReadBegin(field)) {
                     const int count = file.FieldReadGetValueCount();
+                    into.reserve(static_cast<size_t>(count));
                     for (int i = 0; i < count; ++i) {
-                        if (asInts)
-                            ints.push_back(file.FieldReadInt());
+                        if constexpr (std::is_same_v<std::decay_t<decltype(into)>, std::vector<int>>)
+                            into.push_back(file.FieldReadInt());
                         else
-                            doubles.push_back(file.FieldReadDouble());
+                            into.push_back(file.FieldReadDouble());
                     }
                     file.FieldReadEnd();
                 }
@@ -336,10 +340,10 @@ bool ReadZev6BenchLayerValuesAlone(const std::string& path)
             file.FieldReadEnd();
             file.FieldReadRewind();
         };
-        values("LayerElementNormal", "Normals", false);
-        values("LayerElementUV", "UV", false);
-        values("LayerElementUV", "UVIndex", true);
-        return !doubles.empty() && !ints.empty();
+        values("LayerElementNormal", "Normals", normals);
+        values("LayerElementUV", "UV", uvs);
+        values("LayerElementUV", "UVIndex", uvIndices);
+        return !normals.empty() && !uvs.empty() && !uvIndices.empty();
     });
 }
 

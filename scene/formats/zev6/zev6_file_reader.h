@@ -141,10 +141,18 @@ public:
     // switcher gives that camera's name; other names come back unchanged.
     static ZevString ConvertProducerCameraName(const char* name);
 
-    // ---- post-read fix-ups
+    // ---- post-read fix-ups, run on every read in this order
+    // Every trimmed NURBS surface recomputes its regions from its boundaries.
+    void RebuildTrimSurfaceRegions(ZevScene* scene);
     // Every subdivision surface takes its first node's second attribute as
     // its base mesh and, with more than two, the last as its finest mesh.
     void ConnectSubdivLevels(ZevScene* scene);
+    // A weight property named like a channel's first target shape moves
+    // from the geometry (or its node) onto the channel's "DeformPercent".
+    void MoveShapeWeightProperties(ZevScene* scene);
+    // Every layered texture takes its layers' alphas from their textures,
+    // whatever the file's version.
+    void ApplyLayeredTextureAlphas(ZevScene* scene);
 
     // ---- open-time sections
     void ReadOptions();

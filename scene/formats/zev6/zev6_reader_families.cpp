@@ -1,7 +1,7 @@
 // The ZEV 6 reader's object creation by class id, the resolution of its
 // References entries against loaded documents, the stripping of document
 // prefixes, the redirection of connections from nodes to attributes, and
-// the subdivision levels connected after a read.
+// the registration of time warps.
 
 #include "scene/animation/curvenode/kfcurve_node.h"
 #include "scene/animation/curvenode/kfcurve_node_time_warp_registry.h"
@@ -13,8 +13,6 @@
 #include "scene/formats/zev7/zev7_file_reader.h"
 #include "scene/geometry/zev_deformer.h"
 #include "scene/geometry/zev_geometry_weighted_map.h"
-#include "scene/geometry/zev_mesh.h"
-#include "scene/geometry/zev_subdiv.h"
 #include "scene/model/zev_document.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_node_attribute.h"
@@ -79,25 +77,6 @@ void Zev6FileReader::RegisterTimeWarp(int id, KFCurveNode* curveNode, ZevSortedP
         if (curveNode) {
             keyframes->SetKFCurve(curveNode->GetCurve());
             curveNode->SetCurve(nullptr, false);
-        }
-    }
-}
-
-void Zev6FileReader::ConnectSubdivLevels(ZevScene* scene)
-{
-    if (!scene)
-        return;
-    for (int i = 0; i < scene->GetSrcObjectCount<ZevSubDiv>(); ++i) {
-        ZevSubDiv* subdiv = scene->GetSrcObject<ZevSubDiv>(i);
-        ZevNode* node = subdiv->GetNode(0);
-        if (!node)
-            continue;
-        if (ZevMesh* base = ZevMesh::Cast(node->GetNodeAttributeByIndex(1)))
-            subdiv->SetBaseMesh(base);
-        const int count = node->GetNodeAttributeCount();
-        if (count > 2) {
-            if (ZevMesh* finest = ZevMesh::Cast(node->GetNodeAttributeByIndex(count - 1)))
-                subdiv->SetFinestMesh(finest);
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include "scene/core/zev_connection_criteria.h"
 #include "scene/formats/zev7/zev7_file_reader.h"
+#include "scene/formats/zev7/zev7_reader_fixups.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/geometry/zev_trim_nurbs_surface.h"
@@ -11,14 +12,33 @@
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_scene.h"
 
-void Zev7FileReader::RebuildTrimSurfaceRegions(ZevScene* scene)
+void Zev7RebuildTrimSurfaceRegionsOf(ZevScene& scene)
 {
-    if (!scene)
-        return;
     const ZevCriteria surfaces = ZevCriteria::ObjectType(ZevTrimNurbsSurface::ClassId);
-    const ZevProperty& members = scene->GetRootProperty();
+    const ZevProperty& members = scene.GetRootProperty();
     for (int i = 0; i < members.GetSrcObjectCount(surfaces); ++i)
         static_cast<ZevTrimNurbsSurface*>(members.GetSrcObject(surfaces, i))->RebuildRegions();
+}
+
+void Zev7TakeLayeredTextureAlphasOf(ZevScene& scene)
+{
+    const ZevCriteria layeredTextures = ZevCriteria::ObjectType(ZevLayeredTexture::ClassId);
+    const ZevCriteria textures = ZevCriteria::ObjectType(ZevTexture::ClassId);
+    const ZevProperty& members = scene.GetRootProperty();
+    for (int i = 0; i < members.GetSrcObjectCount(layeredTextures); ++i) {
+        ZevLayeredTexture* layered = static_cast<ZevLayeredTexture*>(members.GetSrcObject(layeredTextures, i));
+        const ZevProperty& layers = layered->GetRootProperty();
+        for (int k = 0; k < layers.GetSrcObjectCount(textures); ++k) {
+            const ZevTexture* layer = static_cast<const ZevTexture*>(layers.GetSrcObject(textures, k));
+            layered->SetTextureAlpha(k, layer->TextureAlpha.Get());
+        }
+    }
+}
+
+void Zev7FileReader::RebuildTrimSurfaceRegions(ZevScene* scene)
+{
+    if (scene)
+        Zev7RebuildTrimSurfaceRegionsOf(*scene);
 }
 
 // Files before 7.2 kept each layer's alpha on the layer's texture.
@@ -33,15 +53,5 @@ void Zev7FileReader::ApplyLayeredTextureAlphas(ZevScene* scene)
         ZevStreamFieldFile::SplitVersionNumber(mImpl->fieldFile->GetFileVersion(), major, minor, revision);
     if (major >= 7 && minor >= 2)
         return;
-    const ZevCriteria layeredTextures = ZevCriteria::ObjectType(ZevLayeredTexture::ClassId);
-    const ZevCriteria textures = ZevCriteria::ObjectType(ZevTexture::ClassId);
-    const ZevProperty& members = scene->GetRootProperty();
-    for (int i = 0; i < members.GetSrcObjectCount(layeredTextures); ++i) {
-        ZevLayeredTexture* layered = static_cast<ZevLayeredTexture*>(members.GetSrcObject(layeredTextures, i));
-        const ZevProperty& layers = layered->GetRootProperty();
-        for (int k = 0; k < layers.GetSrcObjectCount(textures); ++k) {
-            const ZevTexture* layer = static_cast<const ZevTexture*>(layers.GetSrcObject(textures, k));
-            layered->SetTextureAlpha(k, layer->TextureAlpha.Get());
-        }
-    }
+    Zev7TakeLayeredTextureAlphasOf(*scene);
 }

@@ -11,6 +11,7 @@
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/zev7/zev7_file_reader.h"
+#include "scene/formats/zev7/zev7_reader_fixups.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
 #include "scene/geometry/zev_blend_shape_channel.h"
 #include "scene/geometry/zev_geometry.h"
@@ -304,6 +305,8 @@ void Zev7CompleteShapeNormals(ZevShape& shape, ZevMesh& base, Zev7SparseShape& s
     Zev7SetDirectValues(*element, result);
 }
 
+} // namespace
+
 // Step 3: an old weight property named like the shape moves onto the
 // channel's "DeformPercent" with its curves.
 void Zev7MoveOldShapeWeight(ZevScene& scene, ZevShape& shape, ZevGeometry& base, ZevBlendShapeChannel& channel)
@@ -344,8 +347,6 @@ void Zev7MoveOldShapeWeight(ZevScene& scene, ZevShape& shape, ZevGeometry& base,
     }
     old.Destroy();
 }
-
-} // namespace
 
 void Zev7FileReader::CompleteShapes(ZevScene* scene)
 {

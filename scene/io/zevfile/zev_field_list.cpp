@@ -4,6 +4,7 @@
 #include "scene/core/zev_fallible_alloc.h"
 #include "scene/io/zevfile/zev_field_stream.h"
 #include "scene/io/zevfile/zev_file_format.h"
+#include "scene/io/zevfile/zev_streamed_values.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -88,6 +89,7 @@ ZevFieldList* ZevFieldList::CreateChildList(ZevField* field)
         child->mBufferBase = mBufferBase;
         child->mBufferSize = mBufferSize;
     }
+    child->mStreamSize = mStreamSize;
     child->mParent = this;
     mChild = child;
     return child;
@@ -154,7 +156,7 @@ bool ZevFieldList::ReadHeader(int64_t position, RecordHeader& header)
 
 bool ZevFieldList::FindNullRecord(int64_t& nullPosition)
 {
-    const int64_t limit = mRegionEnd > 0 ? mRegionEnd : StreamSize(mStream);
+    const int64_t limit = mRegionEnd > 0 ? mRegionEnd : mStreamSize;
     int64_t position = mStart;
     // End offsets strictly increase, so the walk ends.
     while (true) {
@@ -175,7 +177,9 @@ bool ZevFieldList::ParseBinary()
 {
     if (!mStream || !mStream->IsOpen())
         return true;
-    const int64_t streamSize = StreamSize(mStream);
+    if (mStreamSize <= 0)
+        mStreamSize = StreamSize(mStream);
+    const int64_t streamSize = mStreamSize;
     int64_t regionEnd = mRegionEnd > 0 ? mRegionEnd : streamSize;
     if (regionEnd > streamSize || mStart < 0 || mStart > regionEnd)
         return false;
@@ -224,6 +228,9 @@ bool ZevFieldList::ParseBinary()
             bool owned = false;
             if (mBuffer && valuesStart >= mBufferBase && valuesEnd <= mBufferBase + mBufferSize) {
                 data = mBuffer + (valuesStart - mBufferBase);
+            } else if (length >= ZevStreamedValues::kMinimumLength &&
+                       LeaveInFile(*field, valuesStart, static_cast<int32_t>(header.valueCount), length)) {
+                // Its values are read through a window as they are asked for.
             } else {
                 auto* block = static_cast<uint8_t*>(ZevTryMalloc(ZevField::kOwnedValuesLead + length));
                 if (!block)
@@ -236,9 +243,8 @@ bool ZevFieldList::ParseBinary()
                 data = copy;
                 owned = true;
             }
-            const bool indexed = field->ParseBinaryValues(static_cast<int32_t>(header.valueCount), length, data,
-                                                          mBigEndian, owned);
-            if (!indexed)
+            if (data && !field->ParseBinaryValues(static_cast<int32_t>(header.valueCount), length, data, mBigEndian,
+                                                  owned))
                 return false;
         }
         if (static_cast<uint64_t>(valuesEnd) < header.end) {
@@ -247,6 +253,19 @@ bool ZevFieldList::ParseBinary()
         }
         position = static_cast<int64_t>(header.end);
     }
+    return true;
+}
+
+bool ZevFieldList::LeaveInFile(ZevField& field, int64_t valuesStart, int32_t count, uint32_t length)
+{
+    auto* values = new ZevStreamedValues();
+    if (!values)
+        return false;
+    if (!values->Scan(mStream, valuesStart, count, length)) {
+        delete values;
+        return false;
+    }
+    field.SetStreamedValues(values);
     return true;
 }
 

@@ -87,6 +87,10 @@ private:
     bool FindNullRecord(int64_t& nullPosition);
     bool ParseBinary();
     ZevField* AddField(const char* name);
+    // A long list of equal-width numbers outside the block's buffer is
+    // left in the file, read through a window; false when it is not such
+    // a list (the caller copies it).
+    bool LeaveInFile(ZevField& field, int64_t valuesStart, int32_t count, uint32_t length);
 
     // ASCII: gathers the block's own text; with stopAtFirstBrace only up to
     // the first child block.
@@ -100,6 +104,10 @@ private:
     ZevFieldStream* mStream;
     int64_t mStart;
     int64_t mRegionEnd;
+    // The stream's size as the first parse of the list or of a parent found
+    // it (0 until then): asking a buffered file seeks to its end and back,
+    // dropping what it had buffered, once per entered block otherwise.
+    int64_t mStreamSize = 0;
     int64_t mEndPosition = 0;
     int64_t mBlockEnd = 0;
     bool mBinary;

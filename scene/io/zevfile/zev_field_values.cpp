@@ -6,6 +6,7 @@
 #include "scene/io/zevfile/zev_compressed_array_stream.h"
 #include "scene/io/zevfile/zev_field_list.h"
 #include "scene/io/zevfile/zev_file_format.h"
+#include "scene/io/zevfile/zev_streamed_values.h"
 
 #include <charconv>
 #include <cmath>
@@ -112,7 +113,14 @@ ZevField::~ZevField()
         ZevFree(mValues.offsets);
     if (mValues.ownsData)
         ZevFree(const_cast<uint8_t*>(mValues.data) - kOwnedValuesLead);
+    delete mValues.streamed;
     ZevFree(mValues.scratch);
+}
+
+void ZevField::SetStreamedValues(ZevStreamedValues* values)
+{
+    delete mValues.streamed;
+    mValues.streamed = values;
 }
 
 void ZevField::AddAsciiToken(char* text)
@@ -121,11 +129,7 @@ void ZevField::AddAsciiToken(char* text)
         mValues.tokens.Add(text);
 }
 
-namespace {
-
-// The bytes a value takes after its code, or -1 for an unknown code or a
-// value that does not fit in the bytes left.
-int64_t ValuePayloadSize(const uint8_t* payload, uint32_t available, char code, bool bigEndian)
+int ZevFixedPayloadWidth(char code)
 {
     switch (code) {
     case 'C':
@@ -139,6 +143,20 @@ int64_t ValuePayloadSize(const uint8_t* payload, uint32_t available, char code, 
     case 'L':
     case 'D':
         return 8;
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+// The bytes a value takes after its code, or -1 for an unknown code or a
+// value that does not fit in the bytes left.
+int64_t ValuePayloadSize(const uint8_t* payload, uint32_t available, char code, bool bigEndian)
+{
+    if (const int width = ZevFixedPayloadWidth(code))
+        return width;
+    switch (code) {
     case 'S':
     case 'R':
         if (available < 4)
@@ -195,11 +213,23 @@ bool ZevField::ParseBinaryValues(int32_t count, uint32_t length, const uint8_t* 
     return true;
 }
 
-int ZevField::GetValueCount() const { return IsBinary() ? mValues.count : mValues.tokens.GetCount(); }
+int ZevField::GetValueCount() const
+{
+    if (mValues.streamed)
+        return mValues.streamed->GetCount();
+    return IsBinary() ? mValues.count : mValues.tokens.GetCount();
+}
 
 const uint8_t* ZevField::Payload(int index, uint32_t& available) const
 {
     available = 0;
+    if (mValues.streamed) {
+        const uint8_t* value = mValues.streamed->Value(index);
+        if (!value)
+            return nullptr;
+        available = static_cast<uint32_t>(mValues.streamed->GetWidth());
+        return value + 1;
+    }
     if (!IsBinary() || index < 0 || index >= mValues.count)
         return nullptr;
     const uint32_t offset = static_cast<uint32_t>(mValues.offsets[index]);
@@ -216,6 +246,10 @@ const char* ZevField::Token(int index) const
 
 char ZevField::GetValueType(int index) const
 {
+    if (mValues.streamed) {
+        const uint8_t* value = mValues.streamed->Value(index);
+        return value ? static_cast<char>(value[0]) : 'S';
+    }
     if (IsBinary()) {
         if (index < 0 || index >= mValues.count)
             return 'S';
@@ -229,7 +263,7 @@ char ZevField::GetChar(int index) const
 {
     uint32_t available;
     if (const uint8_t* payload = Payload(index, available))
-        return GetValueType(index) == 'C' ? static_cast<char>(payload[0]) : '\0';
+        return payload[-1] == 'C' ? static_cast<char>(payload[0]) : '\0';
     const char* token = Token(index);
     return token ? token[0] : '\0';
 }
@@ -326,7 +360,8 @@ float ZevField::GetFloat(int index, bool bigEndian) const
 {
     uint32_t available;
     if (const uint8_t* payload = Payload(index, available)) {
-        const char type = GetValueType(index);
+        // The code byte comes just before the payload in either form.
+        const char type = static_cast<char>(payload[-1]);
         if (type == 'F')
             return ZevTinyFloatToZero(BitsToFloat(static_cast<uint32_t>(LoadPayloadBits(payload, available, 4, bigEndian))));
         if (type == 'D')
@@ -341,7 +376,8 @@ double ZevField::GetDouble(int index, bool bigEndian) const
 {
     uint32_t available;
     if (const uint8_t* payload = Payload(index, available)) {
-        const char type = GetValueType(index);
+        // The code byte comes just before the payload in either form.
+        const char type = static_cast<char>(payload[-1]);
         if (type == 'D')
             return ZevTinyDoubleToZero(BitsToDouble(LoadPayloadBits(payload, available, 8, bigEndian)));
         if (type == 'F')

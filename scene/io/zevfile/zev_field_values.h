@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class ZevFieldList;
+class ZevStreamedValues;
 
 // A pointer to array elements and their count.
 template <typename T>
@@ -23,8 +24,11 @@ struct ZevFieldArray {
 struct ZevFieldValues {
     // ASCII: one text per value, inside the block's text buffer.
     ZevArray<char*> tokens;
-    // Binary: the value list; null for an ASCII field.
+    // Binary: the value list; null for an ASCII field and for a list left
+    // in the file.
     const uint8_t* data = nullptr;
+    // Binary: a long list of equal-width numbers left in the file.
+    ZevStreamedValues* streamed = nullptr;
     int32_t count = 0;
     // Per value, the offset of its payload (one past its type code).
     int32_t* offsets = nullptr;
@@ -60,11 +64,13 @@ public:
     // whole inside the list. Owned data (kOwnedValuesLead bytes into its
     // allocation) is freed with the field.
     bool ParseBinaryValues(int32_t count, uint32_t length, const uint8_t* data, bool bigEndian, bool ownsData);
+    // Takes a scanned list left in the file (owned from here on).
+    void SetStreamedValues(ZevStreamedValues* values);
     void SetChildBlockOffset(int64_t position) { mValues.childOffset = position; }
     int64_t GetChildBlockOffset() const { return mValues.childOffset; }
     void SetRecordEnd(int64_t position) { mValues.recordEnd = position; }
     int64_t GetRecordEnd() const { return mValues.recordEnd; }
-    bool IsBinary() const { return mValues.data != nullptr; }
+    bool IsBinary() const { return mValues.data != nullptr || mValues.streamed != nullptr; }
 
     // ---- reads by index; an index past the last value gives zero
     int GetValueCount() const;
@@ -130,6 +136,10 @@ private:
     int mLastAdded = -1;
     int mReadCursor = 0;
 };
+
+// The payload bytes of a binary value of a fixed-size number code (C, Z,
+// Y, I, F, L, D); 0 for any other code.
+int ZevFixedPayloadWidth(char code);
 
 // Replaces every occurrence of entry (such as "&quot;") by character, in
 // place, never looking at a replaced character again.

@@ -1,0 +1,22 @@
+#pragma once
+
+// The scene-wide fix-ups after a read that the ZEV 6 and ZEV 7 readers
+// share; each reader decides when to run them.
+
+class ZevBlendShapeChannel;
+class ZevGeometry;
+class ZevScene;
+class ZevShape;
+
+// Every trimmed NURBS surface of the scene recomputes its regions from its
+// boundaries.
+void Zev7RebuildTrimSurfaceRegionsOf(ZevScene& scene);
+
+// Every layered texture of the scene takes the alpha of each of its
+// textures from that texture (out-of-range alphas leave the old one).
+void Zev7TakeLayeredTextureAlphasOf(ZevScene& scene);
+
+// A weight property named like the shape, on the base geometry or else its
+// first node, moves onto the channel's "DeformPercent" with its curves in
+// every stack and layer, and is destroyed.
+void Zev7MoveOldShapeWeight(ZevScene& scene, ZevShape& shape, ZevGeometry& base, ZevBlendShapeChannel& channel);
