@@ -13,24 +13,39 @@
 
 namespace {
 
+// A fresh scene that one import fills.
+struct ObjImportTarget {
+    ObjImportTarget() : manager(ZevManager::Create()), scene(ZevScene::Create(manager, "bench")) {}
+    ~ObjImportTarget() { manager->Destroy(); }
+    ObjImportTarget(const ObjImportTarget&) = delete;
+    ObjImportTarget& operator=(const ObjImportTarget&) = delete;
+
+    bool Import(const std::string& path)
+    {
+        ObjFileReader reader(*manager, 0, status);
+        return reader.FileOpen(path.c_str()) && reader.Read(scene);
+    }
+
+    ZevManager* manager;
+    ZevScene* scene;
+    ZevStatus status;
+};
+
 void BM_ObjImport(benchmark::State& state)
 {
     const int triangles = static_cast<int>(state.range(0));
     const std::string path = ObjGridFile(triangles, static_cast<int>(state.range(1)));
+    // One untimed import first, as the peer gets: file cache and allocator warm.
+    if (!ObjImportTarget().Import(path))
+        state.SkipWithError("the OBJ file did not read");
     for (auto _ : state) {
         state.PauseTiming();
-        ZevManager* manager = ZevManager::Create();
-        ZevScene* scene = ZevScene::Create(manager, "bench");
-        ZevStatus status;
+        auto* target = new ObjImportTarget();
         state.ResumeTiming();
-        {
-            ObjFileReader reader(*manager, 0, status);
-            const bool read = reader.FileOpen(path.c_str()) && reader.Read(scene);
-            if (!read)
-                state.SkipWithError("the OBJ file did not read");
-        }
+        if (!target->Import(path))
+            state.SkipWithError("the OBJ file did not read");
         state.PauseTiming();
-        manager->Destroy();
+        delete target;
         state.ResumeTiming();
     }
     state.counters["ns_per_triangle"] =

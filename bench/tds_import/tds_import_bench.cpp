@@ -13,25 +13,40 @@
 
 namespace {
 
+// A fresh scene that one import fills.
+struct TdsImportTarget {
+    TdsImportTarget() : manager(ZevManager::Create()), scene(ZevScene::Create(manager, "bench")) {}
+    ~TdsImportTarget() { manager->Destroy(); }
+    TdsImportTarget(const TdsImportTarget&) = delete;
+    TdsImportTarget& operator=(const TdsImportTarget&) = delete;
+
+    bool Import(const std::string& path)
+    {
+        ThreeDsFileReader reader(*manager, 0, status);
+        return reader.FileOpen(path.c_str()) && reader.Read(scene);
+    }
+
+    ZevManager* manager;
+    ZevScene* scene;
+    ZevStatus status;
+};
+
 void BM_TdsImport(benchmark::State& state)
 {
     const int objects = static_cast<int>(state.range(0));
     const int vertices = static_cast<int>(state.range(1));
     const std::string path = TdsStripFile(objects, vertices);
+    // One untimed import first, as the peer gets: file cache and allocator warm.
+    if (!TdsImportTarget().Import(path))
+        state.SkipWithError("the 3DS file did not read");
     for (auto _ : state) {
         state.PauseTiming();
-        ZevManager* manager = ZevManager::Create();
-        ZevScene* scene = ZevScene::Create(manager, "bench");
-        ZevStatus status;
+        auto* target = new TdsImportTarget();
         state.ResumeTiming();
-        {
-            ThreeDsFileReader reader(*manager, 0, status);
-            const bool read = reader.FileOpen(path.c_str()) && reader.Read(scene);
-            if (!read)
-                state.SkipWithError("the 3DS file did not read");
-        }
+        if (!target->Import(path))
+            state.SkipWithError("the 3DS file did not read");
         state.PauseTiming();
-        manager->Destroy();
+        delete target;
         state.ResumeTiming();
     }
     state.counters["ns_per_vertex"] =

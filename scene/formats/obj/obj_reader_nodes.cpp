@@ -171,9 +171,11 @@ ZevMesh* ObjFileReader::BuildGroupMesh(ObjGroup* group, ZevNode* node)
     ZevMesh* mesh = ZevMesh::Create(mScene, "");
     if (!mesh)
         return nullptr;
-    mesh->InitControlPoints(controlPointCount);
+    // Every point is written here (the range, or the positions used), so
+    // none needs a zero fill first.
+    mesh->InitControlPointsForOverwrite(controlPointCount);
     ZevVector4* points = mesh->GetControlPoints();
-    for (int i = 0; i < range; ++i) {
+    for (int i = 0; points && i < range; ++i) {
         const int at = remap.GetCount() ? remap[i] : i;
         if (at >= 0)
             points[at] = mPositions[smallest + i];

@@ -1,5 +1,6 @@
 #include "tests/scene/geometry/geometry_test_world.h"
 #include "tests/scene/geometry/memory_stream.h"
+#include "tests/scene/geometry/poisoned_alloc_hooks.h"
 
 #include "scene/core/zev_temp_file_peripheral.h"
 #include "scene/geometry/zev_geometry_base.h"
@@ -99,6 +100,78 @@ TEST_F(GeometryBaseTest, ControlPointsGrowAndAnswerZeroOutside)
     EXPECT_EQ(mesh->GetControlPointAt(1), ZevVector4(1, -1, 2, 1));
     mesh->SetControlPointCount(0);
     EXPECT_EQ(mesh->GetControlPoints(), nullptr);
+}
+
+TEST_F(GeometryBaseTest, OverwriteSizingGivesTheShapesOfTheZeroingOnes)
+{
+    ZevMesh* mesh = MeshWithPoints(3);
+    mesh->InitControlPointsForOverwrite(8);
+    EXPECT_EQ(mesh->GetControlPointsCount(), 8);
+    mesh->InitControlPointsForOverwrite(0);
+    EXPECT_EQ(mesh->GetControlPointsCount(), 0);
+    EXPECT_EQ(mesh->GetControlPoints(), nullptr);
+
+    mesh->InitControlPointsForOverwrite(8);
+    mesh->InitNormalsForOverwrite(0);
+    ZevLayerElementNormal* normals = mesh->GetLayer(0)->GetNormals();
+    ASSERT_NE(normals, nullptr);
+    EXPECT_EQ(normals->GetMappingMode(), LE::ByControlPoint);
+    EXPECT_EQ(normals->GetReferenceMode(), LE::Direct);
+    EXPECT_EQ(normals->GetDirectArray().GetCount(), 8);
+    normals->SetReferenceMode(LE::IndexToDirect);
+    normals->GetIndexArray().Add(3);
+    mesh->InitNormalsForOverwrite(24);
+    EXPECT_EQ(mesh->GetLayer(0)->GetNormals(), normals);
+    EXPECT_EQ(normals->GetMappingMode(), LE::ByPolygonVertex);
+    EXPECT_EQ(normals->GetReferenceMode(), LE::Direct);
+    EXPECT_EQ(normals->GetDirectArray().GetCount(), 24);
+    EXPECT_EQ(normals->GetIndexArray().GetCount(), 0);
+}
+
+TEST_F(GeometryBaseTest, ThePartlyWrittenOverwriteLeavesNothingStaleToTheZeroingPaths)
+{
+    // Fresh memory reads as a pattern here, so whatever is not written
+    // after the overwrite sizing would show through.
+    PoisonedAllocHooks poisoned;
+    const ZevVector4 zero(0, 0, 0, 0);
+    const ZevVector4 written(7, 7, 7, 1);
+    ZevMesh* mesh = ZevMesh::Create(manager, "mesh");
+    mesh->InitControlPointsForOverwrite(6);
+    for (int i = 0; i < 3; ++i)
+        mesh->GetControlPoints()[i] = written;
+    mesh->SetControlPointCount(8);
+    for (int i = 6; i < 8; ++i)
+        EXPECT_EQ(mesh->GetControlPointAt(i), zero) << i;
+    mesh->SetControlPointAt(written, 11);
+    for (int i = 8; i < 11; ++i)
+        EXPECT_EQ(mesh->GetControlPointAt(i), zero) << i;
+    mesh->InitControlPoints(12);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(mesh->GetControlPointAt(i), zero) << i;
+
+    mesh->InitNormalsForOverwrite(6);
+    ZevLayerElementArrayTemplate<ZevVector4>& direct = mesh->GetLayer(0)->GetNormals()->GetDirectArray();
+    for (int i = 0; i < 3; ++i)
+        direct.SetAt(i, written);
+    // Shrinking keeps the written values in memory; growing must not bring
+    // them back.
+    direct.SetCount(1);
+    direct.SetCount(6);
+    for (int i = 1; i < 6; ++i)
+        EXPECT_EQ(direct.GetAt(i), zero) << i;
+    mesh->InitNormalsForOverwrite(6);
+    direct.SetAt(0, written);
+    mesh->InitNormals(6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(direct.GetAt(i), zero) << i;
+    mesh->InitNormalsForOverwrite(6);
+    direct.SetAt(0, written);
+    ZevVector4* values = direct.GetLocked(ZevLayerElementArray::LockWrite);
+    ASSERT_NE(values, nullptr);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(values[i], zero) << i;
+    direct.Release(&values);
+    mesh->Destroy();
 }
 
 TEST_F(GeometryBaseTest, ControlPointNormalsReuseFoundValues)
