@@ -52,6 +52,8 @@ TEST(ObjReader, ControlPointsSpanTheGroupsSmallestToLargestPosition)
 TEST(ObjReader, FaceIndicesMixPositiveNegativeAndNormalOnlyForms)
 {
     ObjReadFixture f;
+    // Fresh memory reads as a pattern: values not written would show.
+    PoisonedAllocHooks poisoned;
     ASSERT_TRUE(f.ReadText(std::string(kFourPositions) + "v 5 5 5\nvt 0 0\nvt 1 0\nvt 1 1\n" +
                            "vn 1 0 0\nvn 0 1 0\nvn 0 0 1\nvn 1 1 0\nvn 0 1 1\n" + "f 1/2/3 -1/-2/-3 4//5\n"));
     ZevMesh* mesh = f.MeshOf("default");
@@ -68,8 +70,13 @@ TEST(ObjReader, FaceIndicesMixPositiveNegativeAndNormalOnlyForms)
     ZevLayerElementNormal* normals = mesh->GetLayer(0)->GetNormals();
     ASSERT_NE(normals, nullptr);
     EXPECT_EQ(normals->GetMappingMode(), ZevLayerElement::ByPolygonVertex);
-    EXPECT_DOUBLE_EQ(normals->GetDirectArray().GetAt(0)[2], 1.0);
-    EXPECT_DOUBLE_EQ(normals->GetDirectArray().GetAt(2)[1], 1.0);
+    EXPECT_EQ(normals->GetReferenceMode(), ZevLayerElement::Direct);
+    ASSERT_EQ(normals->GetDirectArray().GetCount(), 3);
+    const std::vector<std::vector<double>> expected = {{0, 0, 1, 0}, {0, 0, 1, 0}, {0, 1, 1, 0}};
+    for (int i = 0; i < 3; ++i) {
+        const ZevVector4 n = normals->GetDirectArray().GetAt(i);
+        EXPECT_EQ(std::vector<double>({n[0], n[1], n[2], n[3]}), expected[i]) << i;
+    }
 }
 
 TEST(ObjReader, WithoutTextureCoordinatesMeshesHaveNoUVElement)
