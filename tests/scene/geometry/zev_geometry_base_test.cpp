@@ -36,31 +36,43 @@ TEST_F(GeometryBaseTest, PropertiesAndTheirDefaults)
 
 TEST_F(GeometryBaseTest, InitNormalsByPointOrByPolygonVertex)
 {
-    ZevMesh* mesh = MeshWithPoints(8);
-    mesh->InitNormals(0);
-    ZevLayerElementNormal* normals = mesh->GetLayer(0)->GetNormals();
-    ASSERT_NE(normals, nullptr);
-    EXPECT_EQ(normals->GetMappingMode(), LE::ByControlPoint);
-    EXPECT_EQ(normals->GetReferenceMode(), LE::Direct);
-    ASSERT_EQ(normals->GetDirectArray().GetCount(), 8);
-    EXPECT_EQ(normals->GetDirectArray().GetAt(7), ZevVector4(0, 0, 0, 0));
+    // The overwrite form sets the element up alike and only leaves the
+    // values unset.
+    for (bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "for overwrite" : "zeroed");
+        ZevMesh* mesh = MeshWithPoints(8);
+        auto initNormals = [&](int count) {
+            if (overwrite)
+                mesh->InitNormalsForOverwrite(count);
+            else
+                mesh->InitNormals(count);
+        };
+        initNormals(0);
+        ZevLayerElementNormal* normals = mesh->GetLayer(0)->GetNormals();
+        ASSERT_NE(normals, nullptr);
+        EXPECT_EQ(normals->GetMappingMode(), LE::ByControlPoint);
+        EXPECT_EQ(normals->GetReferenceMode(), LE::Direct);
+        ASSERT_EQ(normals->GetDirectArray().GetCount(), 8);
+        if (!overwrite)
+            EXPECT_EQ(normals->GetDirectArray().GetAt(7), ZevVector4(0, 0, 0, 0));
 
-    normals->SetReferenceMode(LE::IndexToDirect);
-    normals->GetIndexArray().Add(3);
-    mesh->InitNormals(24);
-    EXPECT_EQ(mesh->GetLayer(0)->GetNormals(), normals);
-    EXPECT_EQ(normals->GetMappingMode(), LE::ByPolygonVertex);
-    EXPECT_EQ(normals->GetReferenceMode(), LE::Direct);
-    EXPECT_EQ(normals->GetDirectArray().GetCount(), 24);
-    EXPECT_EQ(normals->GetIndexArray().GetCount(), 0);
+        normals->SetReferenceMode(LE::IndexToDirect);
+        normals->GetIndexArray().Add(3);
+        initNormals(24);
+        EXPECT_EQ(mesh->GetLayer(0)->GetNormals(), normals);
+        EXPECT_EQ(normals->GetMappingMode(), LE::ByPolygonVertex);
+        EXPECT_EQ(normals->GetReferenceMode(), LE::Direct);
+        EXPECT_EQ(normals->GetDirectArray().GetCount(), 24);
+        EXPECT_EQ(normals->GetIndexArray().GetCount(), 0);
 
-    ZevLayerElementArrayTemplate<ZevVector4>* direct = nullptr;
-    EXPECT_TRUE(mesh->GetNormals(&direct));
-    EXPECT_EQ(direct, &normals->GetDirectArray());
-    ZevLayerElementArrayTemplate<int>* indices = &normals->GetIndexArray();
-    EXPECT_FALSE(mesh->GetNormalsIndices(&indices));
-    EXPECT_EQ(indices, nullptr);
-    EXPECT_FALSE(mesh->GetTangents(&direct, 0));
+        ZevLayerElementArrayTemplate<ZevVector4>* direct = nullptr;
+        EXPECT_TRUE(mesh->GetNormals(&direct));
+        EXPECT_EQ(direct, &normals->GetDirectArray());
+        ZevLayerElementArrayTemplate<int>* indices = &normals->GetIndexArray();
+        EXPECT_FALSE(mesh->GetNormalsIndices(&indices));
+        EXPECT_EQ(indices, nullptr);
+        EXPECT_FALSE(mesh->GetTangents(&direct, 0));
+    }
 }
 
 TEST_F(GeometryBaseTest, TangentsOnANewLayerAndCopiedBinormals)
@@ -102,7 +114,7 @@ TEST_F(GeometryBaseTest, ControlPointsGrowAndAnswerZeroOutside)
     EXPECT_EQ(mesh->GetControlPoints(), nullptr);
 }
 
-TEST_F(GeometryBaseTest, OverwriteSizingGivesTheShapesOfTheZeroingOnes)
+TEST_F(GeometryBaseTest, ControlPointsForOverwriteAreCountedAndNoneFreesThem)
 {
     ZevMesh* mesh = MeshWithPoints(3);
     mesh->InitControlPointsForOverwrite(8);
@@ -110,22 +122,6 @@ TEST_F(GeometryBaseTest, OverwriteSizingGivesTheShapesOfTheZeroingOnes)
     mesh->InitControlPointsForOverwrite(0);
     EXPECT_EQ(mesh->GetControlPointsCount(), 0);
     EXPECT_EQ(mesh->GetControlPoints(), nullptr);
-
-    mesh->InitControlPointsForOverwrite(8);
-    mesh->InitNormalsForOverwrite(0);
-    ZevLayerElementNormal* normals = mesh->GetLayer(0)->GetNormals();
-    ASSERT_NE(normals, nullptr);
-    EXPECT_EQ(normals->GetMappingMode(), LE::ByControlPoint);
-    EXPECT_EQ(normals->GetReferenceMode(), LE::Direct);
-    EXPECT_EQ(normals->GetDirectArray().GetCount(), 8);
-    normals->SetReferenceMode(LE::IndexToDirect);
-    normals->GetIndexArray().Add(3);
-    mesh->InitNormalsForOverwrite(24);
-    EXPECT_EQ(mesh->GetLayer(0)->GetNormals(), normals);
-    EXPECT_EQ(normals->GetMappingMode(), LE::ByPolygonVertex);
-    EXPECT_EQ(normals->GetReferenceMode(), LE::Direct);
-    EXPECT_EQ(normals->GetDirectArray().GetCount(), 24);
-    EXPECT_EQ(normals->GetIndexArray().GetCount(), 0);
 }
 
 TEST_F(GeometryBaseTest, ThePartlyWrittenOverwriteLeavesNothingStaleToTheZeroingPaths)
