@@ -4,10 +4,9 @@
 // in the same program when it is installed (obj_import_peer.cpp).
 #include "obj_grid_file.h"
 
-#include "scene/core/zev_manager.h"
-#include "scene/core/zev_status.h"
+#include "bench/scene_import_bench_support.h"
+
 #include "scene/formats/obj/obj_file_reader.h"
-#include "scene/model/zev_scene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,22 +16,7 @@ void BM_ObjImport(benchmark::State& state)
 {
     const int triangles = static_cast<int>(state.range(0));
     const std::string path = ObjGridFile(triangles, static_cast<int>(state.range(1)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        ZevManager* manager = ZevManager::Create();
-        ZevScene* scene = ZevScene::Create(manager, "bench");
-        ZevStatus status;
-        state.ResumeTiming();
-        {
-            ObjFileReader reader(*manager, 0, status);
-            const bool read = reader.FileOpen(path.c_str()) && reader.Read(scene);
-            if (!read)
-                state.SkipWithError("the OBJ file did not read");
-        }
-        state.PauseTiming();
-        manager->Destroy();
-        state.ResumeTiming();
-    }
+    scene_import_bench::TimeImports<ObjFileReader>(state, path);
     state.counters["ns_per_triangle"] =
         benchmark::Counter(static_cast<double>(triangles) * state.iterations(),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

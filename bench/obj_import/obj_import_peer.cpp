@@ -12,7 +12,8 @@ void BM_PeerObjImport(benchmark::State& state)
 {
     const int triangles = static_cast<int>(state.range(0));
     const std::string path = ObjGridFile(triangles, static_cast<int>(state.range(1)));
-    for (auto _ : state) {
+    // One load; a timed one stops the clock before its arrays are freed.
+    auto load = [&](bool timed) {
         tinyobj::attrib_t attributes;
         std::vector<tinyobj::shape_t> shapes;
         std::vector<tinyobj::material_t> materials;
@@ -21,6 +22,15 @@ void BM_PeerObjImport(benchmark::State& state)
         if (!tinyobj::LoadObj(&attributes, &shapes, &materials, &warning, &error, path.c_str(), nullptr, false))
             state.SkipWithError("the peer did not read the file");
         benchmark::DoNotOptimize(shapes.data());
+        // Freeing is teardown, untimed as our scene's is.
+        if (timed)
+            state.PauseTiming();
+    };
+    // An untimed warm-up first, as our reader gets.
+    load(false);
+    for (auto _ : state) {
+        load(true);
+        state.ResumeTiming();
     }
     state.counters["ns_per_triangle"] =
         benchmark::Counter(static_cast<double>(triangles) * state.iterations(),

@@ -4,10 +4,9 @@
 // program when it is installed (tds_import_peer.cpp).
 #include "tds_strip_file.h"
 
-#include "scene/core/zev_manager.h"
-#include "scene/core/zev_status.h"
+#include "bench/scene_import_bench_support.h"
+
 #include "scene/formats/3ds/plugins/tds_file_reader.h"
-#include "scene/model/zev_scene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,22 +17,7 @@ void BM_TdsImport(benchmark::State& state)
     const int objects = static_cast<int>(state.range(0));
     const int vertices = static_cast<int>(state.range(1));
     const std::string path = TdsStripFile(objects, vertices);
-    for (auto _ : state) {
-        state.PauseTiming();
-        ZevManager* manager = ZevManager::Create();
-        ZevScene* scene = ZevScene::Create(manager, "bench");
-        ZevStatus status;
-        state.ResumeTiming();
-        {
-            ThreeDsFileReader reader(*manager, 0, status);
-            const bool read = reader.FileOpen(path.c_str()) && reader.Read(scene);
-            if (!read)
-                state.SkipWithError("the 3DS file did not read");
-        }
-        state.PauseTiming();
-        manager->Destroy();
-        state.ResumeTiming();
-    }
+    scene_import_bench::TimeImports<ThreeDsFileReader>(state, path);
     state.counters["ns_per_vertex"] =
         benchmark::Counter(static_cast<double>(objects) * vertices * state.iterations(),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

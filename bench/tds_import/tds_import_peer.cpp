@@ -12,13 +12,19 @@ void BM_PeerTdsImport(benchmark::State& state)
     const int objects = static_cast<int>(state.range(0));
     const int vertices = static_cast<int>(state.range(1));
     const std::string path = TdsStripFile(objects, vertices);
+    // One untimed load first, as our reader gets.
+    if (Lib3dsFile* warm = lib3ds_file_load(path.c_str()))
+        lib3ds_file_free(warm);
     for (auto _ : state) {
         Lib3dsFile* file = lib3ds_file_load(path.c_str());
         if (!file)
             state.SkipWithError("the peer did not read the file");
         benchmark::DoNotOptimize(file);
+        // Freeing is teardown, untimed as our scene's is.
+        state.PauseTiming();
         if (file)
             lib3ds_file_free(file);
+        state.ResumeTiming();
     }
     state.counters["ns_per_vertex"] =
         benchmark::Counter(static_cast<double>(objects) * vertices * state.iterations(),

@@ -151,19 +151,24 @@ public:
     // Size becomes count; new elements are zero bytes. Unlike Resize the
     // storage is kept when shrinking and at least doubles when growing, so
     // an array refilled or extended piece by piece is not reallocated each time.
-    bool SetCount(int count)
+    bool SetCount(int count) { return SetCountFilled(count, true); }
+    // As SetCount, but new elements are left unset: for a caller that writes
+    // every one of them before anything reads them.
+    bool SetCountForOverwrite(int count) { return SetCountFilled(count, false); }
+
+private:
+    bool SetCountFilled(int count, bool zeroed)
     {
         if (count < 0)
             return false;
         if (count > mCapacity && !Grow(false, count))
             return false;
-        if (count > mSize)
+        if (zeroed && count > mSize)
             std::memset(static_cast<void*>(mData + mSize), 0, sizeof(T) * static_cast<size_t>(count - mSize));
         mSize = count;
         return true;
     }
 
-private:
     bool InRange(int index) const { return index >= 0 && index < mSize; }
 
     bool Grow(bool compact, int atLeast = 1)

@@ -51,6 +51,14 @@ void ZevGeometryBase::InitControlPoints(int count)
         mControlPoints.Resize(count);
 }
 
+void ZevGeometryBase::InitControlPointsForOverwrite(int count)
+{
+    mControlPoints.Clear();
+    // Reserved first so that the storage is exactly count, as Resize leaves it.
+    if (count > 0 && mControlPoints.Reserve(count))
+        mControlPoints.SetCountForOverwrite(count);
+}
+
 void ZevGeometryBase::SetControlPointCount(int count)
 {
     if (count >= 0)
@@ -269,7 +277,7 @@ ZevLayer* ZevGeometryBase::LayerOrAppend(int index)
     return layer ? layer : GetLayer(CreateLayer());
 }
 
-void ZevGeometryBase::InitVectors(int type, int count, int layerIndex, const char* name)
+void ZevGeometryBase::InitVectors(int type, int count, int layerIndex, const char* name, bool zeroed)
 {
     ZevLayer* layer = LayerOrAppend(layerIndex);
     if (!layer)
@@ -288,7 +296,10 @@ void ZevGeometryBase::InitVectors(int type, int count, int layerIndex, const cha
         element->GetIndexArray().Clear();
     element->SetReferenceMode(LE::Direct);
     element->GetDirectArray().Clear();
-    element->GetDirectArray().SetCount(size);
+    if (zeroed)
+        element->GetDirectArray().SetCount(size);
+    else
+        element->GetDirectArray().SetCountForOverwrite(size);
 }
 
 void ZevGeometryBase::InitVectorsFrom(int type, const ZevGeometryBase* from, int layerIndex)
@@ -312,6 +323,7 @@ void ZevGeometryBase::InitVectorsFrom(int type, const ZevGeometryBase* from, int
 }
 
 void ZevGeometryBase::InitNormals(int count) { InitVectors(LE::Normal, count, 0, ""); }
+void ZevGeometryBase::InitNormalsForOverwrite(int count) { InitVectors(LE::Normal, count, 0, "", false); }
 void ZevGeometryBase::InitNormals(const ZevGeometryBase* from) { InitVectorsFrom(LE::Normal, from, 0); }
 void ZevGeometryBase::InitTangents(int count, int layer, const char* name) { InitVectors(LE::Tangent, count, layer, name); }
 void ZevGeometryBase::InitTangents(const ZevGeometryBase* from, int layer) { InitVectorsFrom(LE::Tangent, from, layer); }

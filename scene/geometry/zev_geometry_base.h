@@ -27,6 +27,9 @@ public:
     // ---- control points, overridden by the concrete kinds
     // Exactly count zero points.
     virtual void InitControlPoints(int count);
+    // Exactly count points left unset, for a caller that writes every one
+    // before anything reads them: big files skip a zero pass.
+    void InitControlPointsForOverwrite(int count);
     // An index at or past the count first grows the points to index + 1.
     virtual void SetControlPointAt(const ZevVector4& point, int index);
     // The point, then its normal when layer 0 has normals.
@@ -136,6 +139,9 @@ public:
     // ---- normals, tangents, binormals
     // Zero normals in layer 0: one per point, or count per polygon vertex.
     void InitNormals(int count = 0);
+    // As InitNormals, but the normals are left unset for a caller that
+    // writes every one before anything reads them.
+    void InitNormalsForOverwrite(int count = 0);
     void InitNormals(const ZevGeometryBase* from);
     void InitTangents(int count = 0, int layer = 0, const char* name = "");
     void InitTangents(const ZevGeometryBase* from, int layer = 0);
@@ -163,7 +169,8 @@ public:
 protected:
     // The layer, or a new one appended when it does not exist.
     ZevLayer* LayerOrAppend(int index);
-    void InitVectors(int type, int count, int layer, const char* name);
+    // Zero vectors, or unset ones without zeroed.
+    void InitVectors(int type, int count, int layer, const char* name, bool zeroed = true);
     void InitVectorsFrom(int type, const ZevGeometryBase* from, int layer);
     bool GetVectors(int type, int layer, ZevLayerElementArrayTemplate<ZevVector4>** values);
     bool GetVectorIndices(int type, int layer, ZevLayerElementArrayTemplate<int>** indices);

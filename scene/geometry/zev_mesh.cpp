@@ -155,8 +155,9 @@ int ZevMesh::AddPolygons(const int* sizes, int count, int materialIndex, int tex
     if (!ReserveGrowing(mPolygons, firstPolygon + count) ||
         !ReserveGrowing(mPolygonVertices, firstVertex + static_cast<int>(vertices)))
         return -1;
-    mPolygons.SetCount(firstPolygon + count);
-    mPolygonVertices.SetCount(firstVertex + static_cast<int>(vertices));
+    // Every polygon is written below and every vertex by the caller.
+    mPolygons.SetCountForOverwrite(firstPolygon + count);
+    mPolygonVertices.SetCountForOverwrite(firstVertex + static_cast<int>(vertices));
     int next = firstVertex;
     for (int i = 0; i < count; ++i) {
         mPolygons[firstPolygon + i] = ZevMeshPolygon{next, sizes[i], group};

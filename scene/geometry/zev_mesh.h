@@ -44,7 +44,8 @@ public:
     // step, as BeginPolygon(materialIndex, textureIndex, group) and
     // AddPolygon per vertex would, and gives the position of their first
     // vertex in GetPolygonVertices(): the caller writes every control point
-    // index from there on. -1 (nothing added) for a bad size or count.
+    // index from there on (they are left unset, not zeroed). -1 (nothing
+    // added) for a bad size or count.
     int AddPolygons(const int* sizes, int count, int materialIndex = -1, int textureIndex = -1, int group = -1);
     // Polygon table and polygon-vertex array emptied, with room reserved
     // for the given counts; points, layers and edges stay, for a rebuild

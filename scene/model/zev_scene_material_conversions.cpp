@@ -184,8 +184,9 @@ void ReleaseTextureElements(ZevLayerContainer& geometry)
         ZevLayer* layer = geometry.GetLayer(k);
         for (int channel = ZevLayerElement::kFirstChannel; channel <= ZevLayerElement::kLastChannel; ++channel) {
             if (ZevLayerElementTexture* element = layer->GetTextures(channel)) {
-                element->Release();
+                // The slot gives its reference back before the element can go.
                 layer->SetTextures(channel, nullptr);
+                element->Release();
             }
         }
     }

@@ -375,8 +375,9 @@ void ZevMaterialConverter::RemoveTextureElements(ZevNode* node, ZevLayerContaine
         ZevLayer* layer = geometry.GetLayer(k);
         for (int channel = LE::kFirstChannel; layer && channel <= LE::kLastChannel; ++channel) {
             if (ZevLayerElementTexture* element = layer->GetTextures(channel)) {
-                element->Release();
+                // The slot gives its reference back before the element can go.
                 layer->SetTextures(channel, nullptr);
+                element->Release();
             }
         }
     }

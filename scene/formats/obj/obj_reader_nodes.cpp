@@ -59,10 +59,8 @@ struct ObjPolygonValues {
         intArray = &array;
         ints = array.GetLocked(ZevLayerElementArray::LockReadWrite);
     }
-    void OpenVectors(ZevLayerElementArrayTemplate<ZevVector4>& array, int count)
+    void OpenVectors(ZevLayerElementArrayTemplate<ZevVector4>& array)
     {
-        array.Clear();
-        array.SetCountForOverwrite(count);
         vectorArray = &array;
         vectors = array.GetLocked(ZevLayerElementArray::LockReadWrite);
     }
@@ -171,9 +169,11 @@ ZevMesh* ObjFileReader::BuildGroupMesh(ObjGroup* group, ZevNode* node)
     ZevMesh* mesh = ZevMesh::Create(mScene, "");
     if (!mesh)
         return nullptr;
-    mesh->InitControlPoints(controlPointCount);
+    // Every point is written here (the range, or the positions used), so
+    // none needs a zero fill first.
+    mesh->InitControlPointsForOverwrite(controlPointCount);
     ZevVector4* points = mesh->GetControlPoints();
-    for (int i = 0; i < range; ++i) {
+    for (int i = 0; points && i < range; ++i) {
         const int at = remap.GetCount() ? remap[i] : i;
         if (at >= 0)
             points[at] = mPositions[smallest + i];
@@ -265,14 +265,11 @@ ZevMesh* ObjFileReader::BuildGroupMesh(ObjGroup* group, ZevNode* node)
 
     ObjPolygonValues normals;
     if (group->allNormals) {
-        // A fresh mesh has no normals yet: made here as InitNormals would,
-        // without its zero fill (every value is written below).
-        ZevLayerElementNormal* element = ZevLayerElementNormal::Create(mesh, "");
-        if (element) {
-            layer->SetNormals(element);
+        // Every value is written below: sized without the zero fill.
+        mesh->InitNormalsForOverwrite(faceVertices);
+        if (ZevLayerElementNormal* element = layer->GetNormals()) {
             element->SetMappingMode(LE::ByPolygonVertex);
-            element->SetReferenceMode(LE::Direct);
-            normals.OpenVectors(element->GetDirectArray(), faceVertices);
+            normals.OpenVectors(element->GetDirectArray());
         }
     }
 

@@ -131,6 +131,28 @@ TEST(ZevArrayTest, SetCountKeepsStorageAndGrowsAtLeastByDoubling)
     EXPECT_EQ(array.GetArray(), nullptr);
 }
 
+TEST(ZevArrayTest, SetCountForOverwriteGrowsLikeSetCountAndKeepsTheElements)
+{
+    ZevArray<int> array;
+    for (int v : {7, 8, 9})
+        array.Add(v);
+    EXPECT_TRUE(array.SetCountForOverwrite(5));
+    EXPECT_EQ(array.GetCount(), 5);
+    EXPECT_EQ(array.GetCapacity(), 8);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(array[i], 7 + i);
+    array[3] = 10;
+    array[4] = 11;
+    // Shrunk and grown again by SetCount, the old values do not come back.
+    EXPECT_TRUE(array.SetCountForOverwrite(1));
+    EXPECT_EQ(array.GetCapacity(), 8);
+    EXPECT_TRUE(array.SetCount(5));
+    for (int i = 1; i < 5; ++i)
+        EXPECT_EQ(array[i], 0) << i;
+    EXPECT_FALSE(array.SetCountForOverwrite(-1));
+    EXPECT_EQ(array.GetCount(), 5);
+}
+
 TEST(ZevArrayTest, StorageComesFromTheHooksAndIsGivenBack)
 {
     CountingHooks hooks;

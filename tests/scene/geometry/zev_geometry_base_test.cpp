@@ -1,5 +1,6 @@
 #include "tests/scene/geometry/geometry_test_world.h"
 #include "tests/scene/geometry/memory_stream.h"
+#include "tests/scene/geometry/poisoned_alloc_hooks.h"
 
 #include "scene/core/zev_temp_file_peripheral.h"
 #include "scene/geometry/zev_geometry_base.h"
@@ -35,31 +36,43 @@ TEST_F(GeometryBaseTest, PropertiesAndTheirDefaults)
 
 TEST_F(GeometryBaseTest, InitNormalsByPointOrByPolygonVertex)
 {
-    ZevMesh* mesh = MeshWithPoints(8);
-    mesh->InitNormals(0);
-    ZevLayerElementNormal* normals = mesh->GetLayer(0)->GetNormals();
-    ASSERT_NE(normals, nullptr);
-    EXPECT_EQ(normals->GetMappingMode(), LE::ByControlPoint);
-    EXPECT_EQ(normals->GetReferenceMode(), LE::Direct);
-    ASSERT_EQ(normals->GetDirectArray().GetCount(), 8);
-    EXPECT_EQ(normals->GetDirectArray().GetAt(7), ZevVector4(0, 0, 0, 0));
+    // The overwrite form sets the element up alike and only leaves the
+    // values unset.
+    for (bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "for overwrite" : "zeroed");
+        ZevMesh* mesh = MeshWithPoints(8);
+        auto initNormals = [&](int count) {
+            if (overwrite)
+                mesh->InitNormalsForOverwrite(count);
+            else
+                mesh->InitNormals(count);
+        };
+        initNormals(0);
+        ZevLayerElementNormal* normals = mesh->GetLayer(0)->GetNormals();
+        ASSERT_NE(normals, nullptr);
+        EXPECT_EQ(normals->GetMappingMode(), LE::ByControlPoint);
+        EXPECT_EQ(normals->GetReferenceMode(), LE::Direct);
+        ASSERT_EQ(normals->GetDirectArray().GetCount(), 8);
+        if (!overwrite)
+            EXPECT_EQ(normals->GetDirectArray().GetAt(7), ZevVector4(0, 0, 0, 0));
 
-    normals->SetReferenceMode(LE::IndexToDirect);
-    normals->GetIndexArray().Add(3);
-    mesh->InitNormals(24);
-    EXPECT_EQ(mesh->GetLayer(0)->GetNormals(), normals);
-    EXPECT_EQ(normals->GetMappingMode(), LE::ByPolygonVertex);
-    EXPECT_EQ(normals->GetReferenceMode(), LE::Direct);
-    EXPECT_EQ(normals->GetDirectArray().GetCount(), 24);
-    EXPECT_EQ(normals->GetIndexArray().GetCount(), 0);
+        normals->SetReferenceMode(LE::IndexToDirect);
+        normals->GetIndexArray().Add(3);
+        initNormals(24);
+        EXPECT_EQ(mesh->GetLayer(0)->GetNormals(), normals);
+        EXPECT_EQ(normals->GetMappingMode(), LE::ByPolygonVertex);
+        EXPECT_EQ(normals->GetReferenceMode(), LE::Direct);
+        EXPECT_EQ(normals->GetDirectArray().GetCount(), 24);
+        EXPECT_EQ(normals->GetIndexArray().GetCount(), 0);
 
-    ZevLayerElementArrayTemplate<ZevVector4>* direct = nullptr;
-    EXPECT_TRUE(mesh->GetNormals(&direct));
-    EXPECT_EQ(direct, &normals->GetDirectArray());
-    ZevLayerElementArrayTemplate<int>* indices = &normals->GetIndexArray();
-    EXPECT_FALSE(mesh->GetNormalsIndices(&indices));
-    EXPECT_EQ(indices, nullptr);
-    EXPECT_FALSE(mesh->GetTangents(&direct, 0));
+        ZevLayerElementArrayTemplate<ZevVector4>* direct = nullptr;
+        EXPECT_TRUE(mesh->GetNormals(&direct));
+        EXPECT_EQ(direct, &normals->GetDirectArray());
+        ZevLayerElementArrayTemplate<int>* indices = &normals->GetIndexArray();
+        EXPECT_FALSE(mesh->GetNormalsIndices(&indices));
+        EXPECT_EQ(indices, nullptr);
+        EXPECT_FALSE(mesh->GetTangents(&direct, 0));
+    }
 }
 
 TEST_F(GeometryBaseTest, TangentsOnANewLayerAndCopiedBinormals)
@@ -99,6 +112,62 @@ TEST_F(GeometryBaseTest, ControlPointsGrowAndAnswerZeroOutside)
     EXPECT_EQ(mesh->GetControlPointAt(1), ZevVector4(1, -1, 2, 1));
     mesh->SetControlPointCount(0);
     EXPECT_EQ(mesh->GetControlPoints(), nullptr);
+}
+
+TEST_F(GeometryBaseTest, ControlPointsForOverwriteAreCountedAndNoneFreesThem)
+{
+    ZevMesh* mesh = MeshWithPoints(3);
+    mesh->InitControlPointsForOverwrite(8);
+    EXPECT_EQ(mesh->GetControlPointsCount(), 8);
+    mesh->InitControlPointsForOverwrite(0);
+    EXPECT_EQ(mesh->GetControlPointsCount(), 0);
+    EXPECT_EQ(mesh->GetControlPoints(), nullptr);
+}
+
+TEST_F(GeometryBaseTest, ThePartlyWrittenOverwriteLeavesNothingStaleToTheZeroingPaths)
+{
+    // Fresh memory reads as a pattern here, so whatever is not written
+    // after the overwrite sizing would show through.
+    PoisonedAllocHooks poisoned;
+    const ZevVector4 zero(0, 0, 0, 0);
+    const ZevVector4 written(7, 7, 7, 1);
+    ZevMesh* mesh = ZevMesh::Create(manager, "mesh");
+    mesh->InitControlPointsForOverwrite(6);
+    for (int i = 0; i < 3; ++i)
+        mesh->GetControlPoints()[i] = written;
+    mesh->SetControlPointCount(8);
+    for (int i = 6; i < 8; ++i)
+        EXPECT_EQ(mesh->GetControlPointAt(i), zero) << i;
+    mesh->SetControlPointAt(written, 11);
+    for (int i = 8; i < 11; ++i)
+        EXPECT_EQ(mesh->GetControlPointAt(i), zero) << i;
+    mesh->InitControlPoints(12);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(mesh->GetControlPointAt(i), zero) << i;
+
+    mesh->InitNormalsForOverwrite(6);
+    ZevLayerElementArrayTemplate<ZevVector4>& direct = mesh->GetLayer(0)->GetNormals()->GetDirectArray();
+    for (int i = 0; i < 3; ++i)
+        direct.SetAt(i, written);
+    // Shrinking keeps the written values in memory; growing must not bring
+    // them back.
+    direct.SetCount(1);
+    direct.SetCount(6);
+    for (int i = 1; i < 6; ++i)
+        EXPECT_EQ(direct.GetAt(i), zero) << i;
+    mesh->InitNormalsForOverwrite(6);
+    direct.SetAt(0, written);
+    mesh->InitNormals(6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(direct.GetAt(i), zero) << i;
+    mesh->InitNormalsForOverwrite(6);
+    direct.SetAt(0, written);
+    ZevVector4* values = direct.GetLocked(ZevLayerElementArray::LockWrite);
+    ASSERT_NE(values, nullptr);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(values[i], zero) << i;
+    direct.Release(&values);
+    mesh->Destroy();
 }
 
 TEST_F(GeometryBaseTest, ControlPointNormalsReuseFoundValues)

@@ -1,4 +1,5 @@
 #include "tests/scene/geometry/geometry_test_world.h"
+#include "tests/scene/geometry/poisoned_alloc_hooks.h"
 
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element_material.h"
@@ -408,6 +409,8 @@ TEST_F(MeshTest, SameTopologyNeedsEqualPointsPolygonsAndCorners)
 
 TEST_F(MeshTest, AddPolygonsMatchesPolygonByPolygonBuilding)
 {
+    // Fresh memory reads as a pattern: every value compared was written.
+    PoisonedAllocHooks poisoned;
     // The same polygons, one by one on a second mesh and in one step here,
     // both after a first polygon so the per-polygon indices continue.
     ZevMesh* single = ZevMesh::Create(manager, "single");

@@ -149,8 +149,10 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
     }
 
     const int controlPointCount = smoothing ? variants.GetCount() : vertexCount;
-    mesh->InitControlPoints(controlPointCount);
-    mesh->InitNormals();
+    // Points and normals are written in full below (zero where no face
+    // reaches), so they skip the zero fill; failures fall back to zeros.
+    mesh->InitControlPointsForOverwrite(controlPointCount);
+    mesh->InitNormalsForOverwrite();
     mesh->InitMaterialIndices(LE::ByPolygon);
     mesh->InitTextureIndices(LE::ByPolygon, LE::TextureDiffuse);
     mesh->InitTextureUV(LE::ByPolygonVertex, LE::TextureDiffuse);
@@ -308,8 +310,22 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
 
     const double scale = mReferenceNode ? 1.0 : mScaleFactor;
     ZevVector4* points = mesh->GetControlPoints();
+    // Per control point: 0 unset, 1 placed, 2 placed with its normal begun.
     ZevArray<uint8_t> placed;
     placed.SetCount(controlPointCount);
+    auto zeroUnplacedPoints = [&]() {
+        for (int c = 0; points && c < controlPointCount; ++c) {
+            if (!placed[c])
+                points[c] = ZevVector4(0.0, 0.0, 0.0, 0.0);
+        }
+    };
+    // A build stopped early leaves every normal zero.
+    auto failWithZeroNormals = [&]() {
+        zeroUnplacedPoints();
+        mesh->InitNormals();
+        SetMeshFailure();
+        return false;
+    };
 
     // Faces up to the first bad one go in as one block of triangles; a bad
     // face (smoothing has checked them all already) still opens its polygon,
@@ -343,10 +359,9 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
     // AddPolygons writes one material and texture for all; the per-face
     // values overwrite them below.
     const int firstVertex = mesh->AddPolygons(sizes.GetArray(), goodFaces, 0, 0);
-    if (firstVertex < 0) {
+    if (firstVertex < 0 || (controlPointCount > 0 && !points)) {
         finishUVs(0);
-        SetMeshFailure();
-        return false;
+        return failWithZeroNormals();
     }
     materialElement = layer0 ? layer0->GetMaterials() : nullptr;
     textureElement = layer0 ? layer0->GetTextures(LE::TextureDiffuse) : nullptr;
@@ -405,7 +420,7 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
             // transformed once.
             if (!placed[c]) {
                 const ZevVector4 p = inverse.TransformPoint(ZevVector4(vertex.x, vertex.y, vertex.z, 1.0));
-                points[c] = ZevVector4(p[0] * scale, p[2] * scale, -p[1] * scale, points[c][3]);
+                points[c] = ZevVector4(p[0] * scale, p[2] * scale, -p[1] * scale, 0.0);
                 placed[c] = 1;
             }
             // The UV index (v) goes into the index array in one piece at the end.
@@ -432,17 +447,20 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
         if (secondTextures)
             secondTextures->GetIndexArray().SetAt(goodFaces, secondLayerTexture);
         finishUVs(goodFaces);
-        SetMeshFailure();
-        return false;
+        return failWithZeroNormals();
     }
     finishUVs(faceCount);
+    zeroUnplacedPoints();
 
     // Normals: unnormalised face normals summed per control point, so larger
-    // faces weigh more.
+    // faces weigh more. The first face reaching a point starts its sum.
     ZevLayerElementNormal* normals = layer0 ? layer0->GetNormals() : nullptr;
-    ZevVector4* values = normals ? normals->GetDirectArray().GetLocked(2) : nullptr;
-    if (!values)
+    ZevVector4* values =
+        normals ? normals->GetDirectArray().GetLocked(ZevLayerElementArray::LockReadWrite) : nullptr;
+    if (!values) {
+        mesh->InitNormals();
         return true;
+    }
     // The mesh's polygon vertices are the corners' control points.
     const int* corners = mesh->GetPolygonVertices();
     const int cornerCount = corners ? mesh->GetPolygonVertexCount() : 0;
@@ -453,19 +471,27 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
         if (c0 < 0 || c1 < 0 || c2 < 0 || c0 >= controlPointCount || c1 >= controlPointCount ||
             c2 >= controlPointCount) {
             normals->GetDirectArray().Release(&values);
-            SetMeshFailure();
-            return false;
+            return failWithZeroNormals();
         }
         const ZevVector4 a(points[c2][0] - points[c1][0], points[c2][1] - points[c1][1], points[c2][2] - points[c1][2]);
         const ZevVector4 b(points[c0][0] - points[c1][0], points[c0][1] - points[c1][1], points[c0][2] - points[c1][2]);
         const ZevVector4 n = a.CrossProduct(b);
         for (int c : {c0, c1, c2}) {
-            for (int k = 0; k < 4; ++k)
-                values[c][k] += n[k];
+            if (placed[c] == 2) {
+                for (int k = 0; k < 4; ++k)
+                    values[c][k] += n[k];
+            } else {
+                values[c] = n;
+                placed[c] = 2;
+            }
         }
     }
-    for (int c = 0; c < controlPointCount; ++c)
-        values[c].Normalize();
+    for (int c = 0; c < controlPointCount; ++c) {
+        if (placed[c] == 2)
+            values[c].Normalize();
+        else
+            values[c] = ZevVector4(0.0, 0.0, 0.0, 0.0);
+    }
     normals->GetDirectArray().Release(&values);
     return true;
 }

@@ -15,6 +15,7 @@
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_camera.h"
+#include "tests/scene/geometry/poisoned_alloc_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,35 @@ TEST(TdsReader, AFaceIndexAtTheVertexCountFailsTheReadWithCode4)
         EXPECT_NE(std::string(g.status.GetErrorText()).find("3DS-ERR_INVALID_DATA"), std::string::npos);
         // The scene was built all the same.
         EXPECT_NE(g.Node("Bad"), nullptr);
+    }
+}
+
+TEST(TdsReader, PointsAndNormalsNoFaceReachesReadZeroAfterGoodAndFailedBuilds)
+{
+    // Fresh memory reads as a pattern here: a point or normal the build
+    // did not write would show through instead of zero.
+    const ZevVector4 zero(0, 0, 0, 0);
+    struct Case {
+        std::vector<ThreeDsFace> faces;
+        bool good;
+    };
+    // Vertex 3 is used by no good face; the second case fails on its second face.
+    for (const Case& c : {Case{{{0, 1, 2, 0}}, true}, Case{{{0, 1, 2, 0}, {0, 1, 9, 0}}, false}}) {
+        TdsReadFixture f;
+        f.PutMesh("Tri", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}}, c.faces);
+        PoisonedAllocHooks poisoned;
+        EXPECT_EQ(f.SaveAndRead(), c.good) << f.status.GetErrorText();
+        // The vector comparison leaves w out.
+        auto all4 = [](const ZevVector4& v) { return std::vector<double>({v[0], v[1], v[2], v[3]}); };
+        ZevMesh* mesh = f.Node("Tri")->GetMesh();
+        ASSERT_EQ(mesh->GetControlPointsCount(), 4);
+        EXPECT_EQ(all4(mesh->GetControlPointAt(1)), all4(ZevVector4(1, 0, 0, 0)));
+        EXPECT_EQ(all4(mesh->GetControlPointAt(3)), all4(zero));
+        ZevLayerElementArrayTemplate<ZevVector4>& normals = mesh->GetLayer(0)->GetNormals()->GetDirectArray();
+        ASSERT_EQ(normals.GetCount(), 4);
+        // The triangle faces +Z, which is +Y once turned to Y-up; w counts the faces.
+        EXPECT_EQ(all4(normals.GetAt(0)), all4(c.good ? ZevVector4(0, 1, 0, 1) : zero));
+        EXPECT_EQ(all4(normals.GetAt(3)), all4(zero));
     }
 }
 

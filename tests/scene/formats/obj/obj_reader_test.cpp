@@ -5,6 +5,7 @@
 #include "scene/geometry/zev_nurbs.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
+#include "tests/scene/geometry/poisoned_alloc_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -32,17 +33,27 @@ TEST(ObjReader, ControlPointsSpanTheGroupsSmallestToLargestPosition)
     std::string text;
     for (int i = 1; i <= 20; ++i)
         text += "v " + std::to_string(i) + " 0 0\n";
+    // Fresh memory reads as a pattern: points not written would show.
+    PoisonedAllocHooks poisoned;
     ASSERT_TRUE(f.ReadText(text + "f 10 20 15\n"));
     ZevMesh* mesh = f.MeshOf("default");
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->GetControlPointsCount(), 11);
     EXPECT_EQ(ObjReadFixture::PolygonOf(*mesh, 0), (std::vector<int>{0, 10, 5}));
-    EXPECT_DOUBLE_EQ(mesh->GetControlPoints()[0][0], 10.0);
+    // The positions between those used are points as well.
+    for (int i = 0; i < 11; ++i) {
+        const ZevVector4 point = mesh->GetControlPointAt(i);
+        EXPECT_EQ(std::vector<double>({point[0], point[1], point[2], point[3]}),
+                  std::vector<double>({10.0 + i, 0, 0, 1}))
+            << i;
+    }
 }
 
 TEST(ObjReader, FaceIndicesMixPositiveNegativeAndNormalOnlyForms)
 {
     ObjReadFixture f;
+    // Fresh memory reads as a pattern: values not written would show.
+    PoisonedAllocHooks poisoned;
     ASSERT_TRUE(f.ReadText(std::string(kFourPositions) + "v 5 5 5\nvt 0 0\nvt 1 0\nvt 1 1\n" +
                            "vn 1 0 0\nvn 0 1 0\nvn 0 0 1\nvn 1 1 0\nvn 0 1 1\n" + "f 1/2/3 -1/-2/-3 4//5\n"));
     ZevMesh* mesh = f.MeshOf("default");
@@ -59,8 +70,13 @@ TEST(ObjReader, FaceIndicesMixPositiveNegativeAndNormalOnlyForms)
     ZevLayerElementNormal* normals = mesh->GetLayer(0)->GetNormals();
     ASSERT_NE(normals, nullptr);
     EXPECT_EQ(normals->GetMappingMode(), ZevLayerElement::ByPolygonVertex);
-    EXPECT_DOUBLE_EQ(normals->GetDirectArray().GetAt(0)[2], 1.0);
-    EXPECT_DOUBLE_EQ(normals->GetDirectArray().GetAt(2)[1], 1.0);
+    EXPECT_EQ(normals->GetReferenceMode(), ZevLayerElement::Direct);
+    ASSERT_EQ(normals->GetDirectArray().GetCount(), 3);
+    const std::vector<std::vector<double>> expected = {{0, 0, 1, 0}, {0, 0, 1, 0}, {0, 1, 1, 0}};
+    for (int i = 0; i < 3; ++i) {
+        const ZevVector4 n = normals->GetDirectArray().GetAt(i);
+        EXPECT_EQ(std::vector<double>({n[0], n[1], n[2], n[3]}), expected[i]) << i;
+    }
 }
 
 TEST(ObjReader, WithoutTextureCoordinatesMeshesHaveNoUVElement)
@@ -221,6 +237,7 @@ TEST(ObjReader, GroupsSpanningAllPositionsStopCopyingUnusedOnes)
         text += "v " + std::to_string(i) + " 0 0\n";
     for (int g = 0; g < 50; ++g)
         text += "g part" + std::to_string(g) + "\nf 1 " + std::to_string(2 + g) + " 100\n";
+    PoisonedAllocHooks poisoned;
     ASSERT_TRUE(f.ReadText(text));
     long long total = 0;
     ZevNode* parent = f.Parent();
@@ -232,6 +249,12 @@ TEST(ObjReader, GroupsSpanningAllPositionsStopCopyingUnusedOnes)
         const std::vector<int> face = ObjReadFixture::PolygonOf(*mesh, 0);
         EXPECT_DOUBLE_EQ(mesh->GetControlPoints()[face[0]][0], 0.0);
         EXPECT_DOUBLE_EQ(mesh->GetControlPoints()[face[2]][0], 99.0);
+        // Every point kept is a position read, none left unwritten.
+        for (int p = 0; p < mesh->GetControlPointsCount(); ++p) {
+            const ZevVector4 point = mesh->GetControlPointAt(p);
+            EXPECT_EQ(std::vector<double>({point[1], point[2], point[3]}), std::vector<double>({0, 0, 1}))
+                << i << " " << p;
+        }
     }
     EXPECT_LE(total, 4 * 100 + 4 + 100 + 3 * 50);
 }
