@@ -2,6 +2,7 @@
 // every model, texture and material in the older curve-node form.
 
 #include "scene/formats/zev5/zev5_writer.h"
+#include "scene/formats/zev5/zev5_writer_support.h"
 
 #include "scene/animation/curvenode/kfcurve_node.h"
 #include "scene/animation/kfcurve.h"
@@ -50,31 +51,6 @@ void Zev5WriteSectionComment(ZevStreamFieldFile& file, const char* title)
     file.WriteComment("");
 }
 
-// The animation span of the stack: the camera switcher's node and the
-// whole tree; 0 to 1 second when nothing is animated.
-ZevTimeSpan Zev5WriteAnimationSpan(ZevScene& scene, ZevAnimStack* stack)
-{
-    ZevTimeSpan total{ZevTime{ZevTime::kInfinite}, ZevTime{ZevTime::kMinusInfinite}};
-    auto unite = [&total](const ZevTimeSpan& span) {
-        if (span.GetStart().Get() > span.GetStop().Get())
-            return;
-        if (span.GetStart().Get() < total.GetStart().Get())
-            total.SetStart(span.GetStart());
-        if (span.GetStop().Get() > total.GetStop().Get())
-            total.SetStop(span.GetStop());
-    };
-    ZevCameraSwitcher* switcher = scene.GlobalCameraSettings().GetCameraSwitcher();
-    ZevNode* switcherNode = switcher ? switcher->GetNode() : nullptr;
-    ZevTimeSpan span;
-    if (switcherNode && switcherNode->GetAnimationInterval(span, stack))
-        unite(span);
-    if (scene.GetRootNode() && scene.GetRootNode()->GetAnimationInterval(span, stack))
-        unite(span);
-    if (total.GetStart().Get() > total.GetStop().Get())
-        total.Set(ZevTime(0), ZevTime(ZevTime::kTicksPerSecond));
-    return total;
-}
-
 // The curve nodes of an object's properties on a layer, converted to the
 // older form; released when the list goes.
 class Zev5WriteChannelList {
@@ -111,6 +87,29 @@ private:
 };
 
 } // namespace
+
+ZevTimeSpan Zev5TakeAnimationSpan(ZevScene& scene, ZevAnimStack* stack)
+{
+    ZevTimeSpan total{ZevTime{ZevTime::kInfinite}, ZevTime{ZevTime::kMinusInfinite}};
+    auto unite = [&total](const ZevTimeSpan& span) {
+        if (span.GetStart().Get() > span.GetStop().Get())
+            return;
+        if (span.GetStart().Get() < total.GetStart().Get())
+            total.SetStart(span.GetStart());
+        if (span.GetStop().Get() > total.GetStop().Get())
+            total.SetStop(span.GetStop());
+    };
+    ZevCameraSwitcher* switcher = scene.GlobalCameraSettings().GetCameraSwitcher();
+    ZevNode* switcherNode = switcher ? switcher->GetNode() : nullptr;
+    ZevTimeSpan span;
+    if (switcherNode && switcherNode->GetAnimationInterval(span, stack))
+        unite(span);
+    if (scene.GetRootNode() && scene.GetRootNode()->GetAnimationInterval(span, stack))
+        unite(span);
+    if (total.GetStart().Get() > total.GetStop().Get())
+        total.Set(ZevTime(0), ZevTime(ZevTime::kTicksPerSecond));
+    return total;
+}
 
 int Zev5SceneWriter::CurveVersion() const { return mFieldFile->IsLegacyLayout() ? 4004 : 4005; }
 
@@ -165,7 +164,7 @@ bool Zev5SceneWriter::WriteTakes(ZevScene& scene)
         const bool localZero = Zev5WriteSpanIsZero(take->mLocalTimeSpan);
         const bool referenceZero = Zev5WriteSpanIsZero(take->mReferenceTimeSpan);
         if (localZero || referenceZero) {
-            const ZevTimeSpan computed = Zev5WriteAnimationSpan(scene, stack);
+            const ZevTimeSpan computed = Zev5TakeAnimationSpan(scene, stack);
             if (localZero)
                 take->mLocalTimeSpan = computed;
             if (referenceZero)

@@ -218,8 +218,30 @@ void Zev6FileWriter::WriteObjects(ZevDocument* document, Zev6DefinitionTable& de
     // constraints and the global settings come with their ZEV 6 writers;
     // their types are kept from the generic writer all the same.
     if (ZevScene* scene = ZevScene::Cast(document)) {
+        WriteSubDocuments(document);
         WritePluginParameters(file, false);
         WriteGenericNodes(scene);
+        WriteSceneInfo(document->GetDocumentInfo());
+        WriteCollections(document);
+        WriteMaterials(document);
+        WriteVideos(document);
+        WriteTextures(document);
+        WriteCaches(document);
+        WriteImplementations(document);
+        WriteBindingTables(document);
+        WriteBindingOperators(document);
+        WriteGlobalSettings(scene->GetGlobalSettings());
+    } else {
+        WriteSceneInfo(document->GetDocumentInfo());
+        WriteMaterials(document);
+        WriteVideos(document);
+        WriteTextures(document);
+        WriteImplementations(document);
+        WriteBindingTables(document);
+        WriteBindingOperators(document);
+        WriteLayeredTextures(document);
+        WriteCollections(document);
+        WriteThumbnails(document);
     }
     WriteGenericObjects(document, definitions);
     file.FieldWriteBlockEnd();

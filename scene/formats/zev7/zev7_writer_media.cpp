@@ -8,6 +8,7 @@
 #include "scene/formats/zev7/zev7_class_families.h"
 #include "scene/formats/zev7/zev7_file_writer.h"
 #include "scene/formats/zev7/zev7_options.h"
+#include "scene/formats/zev7/zev7_record_contents.h"
 #include "scene/formats/zev7/zev7_write_state.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_container.h"
@@ -26,13 +27,6 @@ namespace {
 
 constexpr const char* kZev7EmbedOption = "Export|AdvOptGrp|Zev|EMBEDDED";
 
-// Only regular files are embedded: a device or a pipe would never end.
-bool Zev7IsRegularFile(const char* path)
-{
-    ZevFileStatus status;
-    return path && path[0] && ZevFileUtils::GetFileStatus(status, path) && S_ISREG(status.mode);
-}
-
 // The image bytes a thumbnail holds, within what it has allocated.
 int Zev7ThumbnailImageBytes(const ZevThumbnail& thumbnail)
 {
@@ -40,6 +34,14 @@ int Zev7ThumbnailImageBytes(const ZevThumbnail& thumbnail)
         return 0;
     const int64_t bytes = std::min(thumbnail.GetImageByteCount(), thumbnail.GetAllocatedByteCount());
     return bytes > 0 && bytes <= INT_MAX ? static_cast<int>(bytes) : 0;
+}
+
+} // namespace
+
+bool Zev7IsRegularFile(const char* path)
+{
+    ZevFileStatus status;
+    return path && path[0] && ZevFileUtils::GetFileStatus(status, path) && S_ISREG(status.mode);
 }
 
 bool Zev7SameThumbnailImage(const ZevThumbnail& a, const ZevThumbnail& b)
@@ -50,9 +52,8 @@ bool Zev7SameThumbnailImage(const ZevThumbnail& a, const ZevThumbnail& b)
            (bytes == 0 || std::memcmp(a.GetImageData(), b.GetImageData(), static_cast<size_t>(bytes)) == 0);
 }
 
-// "Format", "Size", "ImageEncoding" and the image; "ImageData" is left
-// out without bytes unless always is set.
-void Zev7WriteThumbnailImageFields(ZevStreamFieldFile& file, const ZevThumbnail& thumbnail, bool always)
+void Zev7WriteThumbnailImageFields(ZevStreamFieldFile& file, const ZevThumbnail& thumbnail, bool always,
+                                   bool bytesAsInts)
 {
     file.FieldWriteNamedInt("Format", static_cast<int>(thumbnail.GetFormat()));
     file.FieldWriteNamedInt("Size", thumbnail.GetImageSize());
@@ -61,22 +62,26 @@ void Zev7WriteThumbnailImageFields(ZevStreamFieldFile& file, const ZevThumbnail&
     if (bytes == 0 && !always)
         return;
     file.FieldWriteBegin("ImageData");
-    file.FieldWriteArrayUChar(bytes, thumbnail.GetImageData());
+    if (bytesAsInts) {
+        const unsigned char* image = thumbnail.GetImageData();
+        for (int i = 0; i < bytes; ++i)
+            file.FieldWriteInt(image[i]);
+    } else {
+        file.FieldWriteArrayUChar(bytes, thumbnail.GetImageData());
+    }
     file.FieldWriteEnd();
 }
 
-} // namespace
-
-bool Zev7FileWriter::WriteEmbeddedMedia(const char* absoluteFileName, const char* relativeFileName)
+bool Zev7WriteEmbeddedMediaContent(ZevStreamFieldFile& file, ZevManager& manager, const char* absoluteFileName,
+                                   const char* relativeFileName)
 {
-    ZevStreamFieldFile& file = *mState->fieldFile;
     const ZevString absolute(absoluteFileName ? absoluteFileName : "");
     const ZevString relative(relativeFileName && relativeFileName[0] ? file.GetFullFilePath(relativeFileName) : "");
     const char* found = Zev7IsRegularFile(absolute.Buffer())   ? absolute.Buffer()
                         : Zev7IsRegularFile(relative.Buffer()) ? relative.Buffer()
                                                                : nullptr;
     if (!found) {
-        if (ZevUserNotification* notification = mManager->GetUserNotification())
+        if (ZevUserNotification* notification = manager.GetUserNotification())
             notification->AddDetail(ZevUserNotification::eEmbedMediaNotFound, absolute.Buffer());
         return false;
     }
@@ -84,6 +89,11 @@ bool Zev7FileWriter::WriteEmbeddedMedia(const char* absoluteFileName, const char
     file.FieldWriteEmbeddedFile(found, nullptr);
     file.FieldWriteEnd();
     return true;
+}
+
+bool Zev7FileWriter::WriteEmbeddedMedia(const char* absoluteFileName, const char* relativeFileName)
+{
+    return Zev7WriteEmbeddedMediaContent(*mState->fieldFile, *mManager, absoluteFileName, relativeFileName);
 }
 
 bool Zev7FileWriter::WriteVideo(ZevVideo* video, const char* absoluteFileName, bool embed)
@@ -140,7 +150,7 @@ bool Zev7FileWriter::WriteThumbnail(ZevThumbnail* thumbnail)
     file.FieldWriteNamedInt("Version", 100);
     const ZevThumbnail* other = ZevThumbnail::Cast(thumbnail->GetPropertyTemplateObject());
     if (!other || !Zev7SameThumbnailImage(*thumbnail, *other))
-        Zev7WriteThumbnailImageFields(file, *thumbnail, false);
+        Zev7WriteThumbnailImageFields(file, *thumbnail, false, false);
     WriteObjectPropertiesReportingProgress(thumbnail);
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
@@ -155,7 +165,7 @@ bool Zev7FileWriter::WriteThumbnailBlock(ZevThumbnail* thumbnail)
     file.FieldWriteBegin("Thumbnail");
     file.FieldWriteBlockBegin();
     file.FieldWriteNamedInt("Version", 100);
-    Zev7WriteThumbnailImageFields(file, *thumbnail, true);
+    Zev7WriteThumbnailImageFields(file, *thumbnail, true, false);
     WriteObjectPropertiesReportingProgress(thumbnail);
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();

@@ -1,0 +1,57 @@
+#pragma once
+
+// Record contents the ZEV 7 writer shares with the ZEV 6 writer: what goes
+// between a record's block begin and end. Each writer passes its own
+// property-block writer (the two block forms differ).
+
+#include <functional>
+
+class ZevBindingTableBase;
+class ZevDocumentInfo;
+class ZevFileTexture;
+class ZevLayeredTexture;
+class ZevManager;
+class ZevObject;
+class ZevStreamFieldFile;
+class ZevSurfaceMaterial;
+class ZevThumbnail;
+
+using Zev7RecordPropertiesWriter = std::function<void(ZevObject*)>;
+
+// "Version" 102, "ShadingModel", "MultiLayer" (each left to a referenced
+// material holding the same), the old-style properties made around the
+// property block.
+void Zev7WriteMaterialContent(ZevStreamFieldFile& file, ZevSurfaceMaterial& material,
+                              const Zev7RecordPropertiesWriter& properties);
+// The fields of a file texture, each left out when a referenced texture
+// holds the same.
+void Zev7WriteTextureContent(ZevStreamFieldFile& file, ZevFileTexture& texture,
+                             const Zev7RecordPropertiesWriter& properties);
+// "LayeredTexture" (101 with alphas, else 100), the property block,
+// "BlendModes" and, with alphas, "Alphas".
+void Zev7WriteLayeredTextureContent(ZevStreamFieldFile& file, ZevLayeredTexture& texture, bool alphas,
+                                    const Zev7RecordPropertiesWriter& properties);
+// One "Entry" field per entry: source, its type, destination, its type.
+void Zev7WriteBindingEntries(ZevStreamFieldFile& file, ZevBindingTableBase& table);
+
+// Same format, size code and image bytes.
+bool Zev7SameThumbnailImage(const ZevThumbnail& a, const ZevThumbnail& b);
+// "Format", "Size", "ImageEncoding" and "ImageData" (left out without
+// bytes unless always is set); the bytes as one byte array, or with
+// bytesAsInts as one int value per byte.
+void Zev7WriteThumbnailImageFields(ZevStreamFieldFile& file, const ZevThumbnail& thumbnail, bool always,
+                                   bool bytesAsInts);
+
+// The "SceneInfo" record; the thumbnail block comes from the caller's
+// writer.
+void Zev7WriteSceneInfoRecord(ZevStreamFieldFile& file, ZevDocumentInfo& info,
+                              const std::function<void(ZevThumbnail*)>& thumbnailBlock,
+                              const Zev7RecordPropertiesWriter& properties);
+
+// A regular file (never a device or a pipe, which would not end).
+bool Zev7IsRegularFile(const char* path);
+// "Content" with the file found at the absolute name, else at the relative
+// name joined to the ZEV file's folder; without either, notification 6
+// with the absolute name and false.
+bool Zev7WriteEmbeddedMediaContent(ZevStreamFieldFile& file, ZevManager& manager, const char* absoluteFileName,
+                                   const char* relativeFileName);
