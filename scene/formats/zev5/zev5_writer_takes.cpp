@@ -28,17 +28,6 @@
 
 namespace {
 
-ZevAnimStack* Zev5WriteFindStack(const ZevScene& scene, const ZevString& name)
-{
-    const int count = scene.GetSrcObjectCount<ZevAnimStack>();
-    for (int i = 0; i < count; ++i) {
-        ZevAnimStack* stack = scene.GetSrcObject<ZevAnimStack>(i);
-        if (name == stack->GetName())
-            return stack;
-    }
-    return nullptr;
-}
-
 bool Zev5WriteSpanIsZero(const ZevTimeSpan& span)
 {
     return span.GetStart().Get() == 0 && span.GetStop().Get() == 0;
@@ -88,6 +77,17 @@ private:
 
 } // namespace
 
+ZevAnimStack* Zev5FindTakeStack(const ZevScene& scene, const ZevString& name)
+{
+    const int count = scene.GetSrcObjectCount<ZevAnimStack>();
+    for (int i = 0; i < count; ++i) {
+        ZevAnimStack* stack = scene.GetSrcObject<ZevAnimStack>(i);
+        if (name == stack->GetName())
+            return stack;
+    }
+    return nullptr;
+}
+
 ZevTimeSpan Zev5TakeAnimationSpan(ZevScene& scene, ZevAnimStack* stack)
 {
     ZevTimeSpan total{ZevTime{ZevTime::kInfinite}, ZevTime{ZevTime::kMinusInfinite}};
@@ -111,6 +111,42 @@ ZevTimeSpan Zev5TakeAnimationSpan(ZevScene& scene, ZevAnimStack* stack)
     return total;
 }
 
+ZevTakeInfo* Zev5SelectedTakeInfo(ZevScene& scene, const ZevString& stackName)
+{
+    ZevTakeInfo* take = scene.GetTakeInfo(stackName);
+    if (take)
+        return take->mSelect ? take : nullptr;
+    ZevTakeInfo created;
+    created.mName = stackName;
+    created.mSelect = true;
+    created.mLocalTimeSpan.Set(ZevTime(0), ZevTime(0));
+    created.mReferenceTimeSpan.Set(ZevTime(0), ZevTime(0));
+    scene.SetTakeInfo(created);
+    return scene.GetTakeInfo(stackName);
+}
+
+void Zev5FillZeroTakeSpans(ZevScene& scene, ZevAnimStack* stack, ZevTakeInfo& take)
+{
+    const bool localZero = Zev5WriteSpanIsZero(take.mLocalTimeSpan);
+    const bool referenceZero = Zev5WriteSpanIsZero(take.mReferenceTimeSpan);
+    if (!localZero && !referenceZero)
+        return;
+    const ZevTimeSpan computed = Zev5TakeAnimationSpan(scene, stack);
+    if (localZero)
+        take.mLocalTimeSpan = computed;
+    if (referenceZero)
+        take.mReferenceTimeSpan = computed;
+}
+
+ZevString Zev5TakeFileName(const ZevString& stackName)
+{
+    ZevString fileName = stackName;
+    fileName += ".tak";
+    fileName.ReplaceAll(" ", "_");
+    fileName.ReplaceAll("\t", "_");
+    return fileName;
+}
+
 int Zev5SceneWriter::CurveVersion() const { return mFieldFile->IsLegacyLayout() ? 4004 : 4005; }
 
 bool Zev5SceneWriter::WriteTakes(ZevScene& scene)
@@ -132,44 +168,20 @@ bool Zev5SceneWriter::WriteTakes(ZevScene& scene)
             continue;
         // A stack that cannot be found or has no layer is skipped whole, so
         // no block is left open.
-        ZevAnimStack* stack = Zev5WriteFindStack(scene, name);
+        ZevAnimStack* stack = Zev5FindTakeStack(scene, name);
         ZevAnimLayer* layer = stack ? stack->GetSrcObject<ZevAnimLayer>(0) : nullptr;
         if (!layer)
             continue;
-        ZevTakeInfo* take = scene.GetTakeInfo(name);
-        if (!take) {
-            ZevTakeInfo created;
-            created.mName = name;
-            created.mSelect = true;
-            created.mLocalTimeSpan.Set(ZevTime(0), ZevTime(0));
-            created.mReferenceTimeSpan.Set(ZevTime(0), ZevTime(0));
-            scene.SetTakeInfo(created);
-            take = scene.GetTakeInfo(name);
-            if (!take)
-                continue;
-        } else if (!take->mSelect) {
+        ZevTakeInfo* take = Zev5SelectedTakeInfo(scene, name);
+        if (!take)
             continue;
-        }
 
         mWritingTake = name;
         file.FieldWriteBegin("Take");
         file.FieldWriteString(name.Buffer());
         file.FieldWriteBlockBegin();
-        ZevString fileName = name;
-        fileName += ".tak";
-        fileName.ReplaceAll(" ", "_");
-        fileName.ReplaceAll("\t", "_");
-        file.FieldWriteNamedString("FileName", fileName.Buffer());
-
-        const bool localZero = Zev5WriteSpanIsZero(take->mLocalTimeSpan);
-        const bool referenceZero = Zev5WriteSpanIsZero(take->mReferenceTimeSpan);
-        if (localZero || referenceZero) {
-            const ZevTimeSpan computed = Zev5TakeAnimationSpan(scene, stack);
-            if (localZero)
-                take->mLocalTimeSpan = computed;
-            if (referenceZero)
-                take->mReferenceTimeSpan = computed;
-        }
+        file.FieldWriteNamedString("FileName", Zev5TakeFileName(name).Buffer());
+        Zev5FillZeroTakeSpans(scene, stack, *take);
         file.FieldWriteNamedTimeSpan("LocalTime", take->mLocalTimeSpan.GetStart(), take->mLocalTimeSpan.GetStop());
         file.FieldWriteNamedTimeSpan("ReferenceTime", take->mReferenceTimeSpan.GetStart(),
                                      take->mReferenceTimeSpan.GetStop());

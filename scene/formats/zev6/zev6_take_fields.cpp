@@ -3,15 +3,6 @@
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_take_info.h"
 
-ZevString Zev6TakeFileName(const ZevString& takeName)
-{
-    ZevString fileName = takeName;
-    fileName += ".tak";
-    fileName.ReplaceAll(" ", "_");
-    fileName.ReplaceAll("\t", "_");
-    return fileName;
-}
-
 void Zev6BeginSummaryTake(ZevStreamFieldFile& file, const ZevTakeInfo& take)
 {
     file.FieldWriteBegin("Take");

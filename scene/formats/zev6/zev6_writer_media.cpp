@@ -69,15 +69,8 @@ bool Zev6FileWriter::WriteThumbnail(ZevThumbnail* thumbnail)
 {
     if (!thumbnail || thumbnail->GetImageSize() == 0 || !WriteObjectHeader(thumbnail, "Thumbnail"))
         return false;
-    ZevStreamFieldFile& file = *mFieldFile;
-    file.FieldWriteBlockBegin();
-    file.FieldWriteNamedInt("Version", 100);
-    const ZevThumbnail* other = ZevThumbnail::Cast(thumbnail->GetPropertyTemplateObject());
-    if (!other || !Zev7SameThumbnailImage(*thumbnail, *other))
-        Zev7WriteThumbnailImageFields(file, *thumbnail, true, true);
-    WriteObjectPropertiesReportingProgress(thumbnail);
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
+    Zev7WriteThumbnailContent(*mFieldFile, *thumbnail, Zev7ThumbnailForm{true, true, true},
+                              [this](ZevObject* object) { WriteObjectPropertiesReportingProgress(object); });
     return true;
 }
 
@@ -94,14 +87,9 @@ bool Zev6FileWriter::WriteThumbnailBlock(ZevThumbnail* thumbnail)
 {
     if (!thumbnail || thumbnail->GetImageSize() == 0)
         return true;
-    ZevStreamFieldFile& file = *mFieldFile;
-    file.FieldWriteBegin("Thumbnail");
-    file.FieldWriteBlockBegin();
-    file.FieldWriteNamedInt("Version", 100);
-    Zev7WriteThumbnailImageFields(file, *thumbnail, true, true);
-    WriteObjectPropertiesReportingProgress(thumbnail);
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
+    mFieldFile->FieldWriteBegin("Thumbnail");
+    Zev7WriteThumbnailContent(*mFieldFile, *thumbnail, Zev7ThumbnailForm{false, true, true},
+                              [this](ZevObject* object) { WriteObjectPropertiesReportingProgress(object); });
     return true;
 }
 

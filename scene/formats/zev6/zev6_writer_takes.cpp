@@ -39,18 +39,6 @@ void Zev6WriteTakeGroupComments(ZevStreamFieldFile& file, const char* title)
     file.WriteComment("----------------------------------------------------");
 }
 
-bool Zev6SpanIsZero(const ZevTimeSpan& span) { return span.GetStart().Get() == 0 && span.GetStop().Get() == 0; }
-
-ZevAnimStack* Zev6FindAnimStack(ZevScene& scene, const ZevString& name)
-{
-    for (int i = 0; i < scene.GetSrcObjectCount<ZevAnimStack>(); ++i) {
-        ZevAnimStack* stack = scene.GetSrcObject<ZevAnimStack>(i);
-        if (name == stack->GetName())
-            return stack;
-    }
-    return nullptr;
-}
-
 // Stored against the writer's time warps; the caller releases the
 // conversion.
 void Zev6StoreChannel(ZevStreamFieldFile& file, ZevAnimCurveNode& curveNode, KFCurveNode& converted,
@@ -210,14 +198,7 @@ bool Zev6FileWriter::WriteModelsAnimation(ZevDocument* document, ZevAnimLayer* l
 bool Zev6FileWriter::WriteTakeContent(ZevScene* scene, ZevTakeInfo* take, ZevAnimLayer* layer)
 {
     ZevStreamFieldFile& file = *mFieldFile;
-    ZevAnimStack* stack = Zev6FindAnimStack(*scene, take->mName);
-    if (Zev6SpanIsZero(take->mLocalTimeSpan) || Zev6SpanIsZero(take->mReferenceTimeSpan)) {
-        const ZevTimeSpan computed = Zev5TakeAnimationSpan(*scene, stack);
-        if (Zev6SpanIsZero(take->mLocalTimeSpan))
-            take->mLocalTimeSpan = computed;
-        if (Zev6SpanIsZero(take->mReferenceTimeSpan))
-            take->mReferenceTimeSpan = computed;
-    }
+    Zev5FillZeroTakeSpans(*scene, Zev5FindTakeStack(*scene, take->mName), *take);
     file.FieldWriteNamedTimeSpan("LocalTime", take->mLocalTimeSpan.GetStart(), take->mLocalTimeSpan.GetStop());
     file.FieldWriteNamedTimeSpan("ReferenceTime", take->mReferenceTimeSpan.GetStart(),
                                  take->mReferenceTimeSpan.GetStop());
@@ -284,23 +265,12 @@ bool Zev6FileWriter::WriteTakes(ZevDocument* document)
         const ZevString& name = *names[i];
         if (name == "Default")
             continue;
-        ZevTakeInfo* take = scene->GetTakeInfo(name);
-        if (!take) {
-            ZevTakeInfo created;
-            created.mName = name;
-            created.mSelect = true;
-            created.mLocalTimeSpan.Set(ZevTime(0), ZevTime(0));
-            created.mReferenceTimeSpan.Set(ZevTime(0), ZevTime(0));
-            scene->SetTakeInfo(created);
-            take = scene->GetTakeInfo(name);
-            if (!take)
-                continue;
-        } else if (!take->mSelect) {
+        ZevTakeInfo* take = Zev5SelectedTakeInfo(*scene, name);
+        if (!take)
             continue;
-        }
         // A take without its stack or first layer is left out whole: no
         // block is left open and the others are still written.
-        ZevAnimStack* stack = Zev6FindAnimStack(*scene, name);
+        ZevAnimStack* stack = Zev5FindTakeStack(*scene, name);
         ZevAnimLayer* layer = stack ? stack->GetSrcObject<ZevAnimLayer>(0) : nullptr;
         if (!layer) {
             result = false;
@@ -309,7 +279,7 @@ bool Zev6FileWriter::WriteTakes(ZevDocument* document)
         file.FieldWriteBegin("Take");
         file.FieldWriteZevString(name);
         file.FieldWriteBlockBegin();
-        file.FieldWriteNamedString("FileName", Zev6TakeFileName(name).Buffer());
+        file.FieldWriteNamedString("FileName", Zev5TakeFileName(name).Buffer());
         WriteTakeContent(scene, take, layer);
         file.FieldWriteBlockEnd();
         file.FieldWriteEnd();

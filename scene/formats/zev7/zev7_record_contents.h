@@ -34,13 +34,20 @@ void Zev7WriteLayeredTextureContent(ZevStreamFieldFile& file, ZevLayeredTexture&
 // One "Entry" field per entry: source, its type, destination, its type.
 void Zev7WriteBindingEntries(ZevStreamFieldFile& file, ZevBindingTableBase& table);
 
-// Same format, size code and image bytes.
-bool Zev7SameThumbnailImage(const ZevThumbnail& a, const ZevThumbnail& b);
-// "Format", "Size", "ImageEncoding" and "ImageData" (left out without
-// bytes unless always is set); the bytes as one byte array, or with
-// bytesAsInts as one int value per byte.
-void Zev7WriteThumbnailImageFields(ZevStreamFieldFile& file, const ZevThumbnail& thumbnail, bool always,
-                                   bool bytesAsInts);
+// How a thumbnail's image is written.
+struct Zev7ThumbnailForm {
+    // Left out when the referenced thumbnail holds the same image.
+    bool leftToReference;
+    // "ImageData" also without bytes.
+    bool alwaysImage;
+    // One int value per byte instead of a byte array.
+    bool bytesAsInts;
+};
+// The block of a thumbnail record or of a nested "Thumbnail" field (opened
+// by the caller): "Version" 100, the image fields, the property block; the
+// block and its field are closed.
+void Zev7WriteThumbnailContent(ZevStreamFieldFile& file, ZevThumbnail& thumbnail, const Zev7ThumbnailForm& form,
+                               const Zev7RecordPropertiesWriter& properties);
 
 // The "SceneInfo" record; the thumbnail block comes from the caller's
 // writer.

@@ -36,14 +36,6 @@ int Zev7ThumbnailImageBytes(const ZevThumbnail& thumbnail)
     return bytes > 0 && bytes <= INT_MAX ? static_cast<int>(bytes) : 0;
 }
 
-} // namespace
-
-bool Zev7IsRegularFile(const char* path)
-{
-    ZevFileStatus status;
-    return path && path[0] && ZevFileUtils::GetFileStatus(status, path) && S_ISREG(status.mode);
-}
-
 bool Zev7SameThumbnailImage(const ZevThumbnail& a, const ZevThumbnail& b)
 {
     const int bytes = Zev7ThumbnailImageBytes(a);
@@ -52,6 +44,8 @@ bool Zev7SameThumbnailImage(const ZevThumbnail& a, const ZevThumbnail& b)
            (bytes == 0 || std::memcmp(a.GetImageData(), b.GetImageData(), static_cast<size_t>(bytes)) == 0);
 }
 
+// "Format", "Size", "ImageEncoding" and "ImageData" (left out without
+// bytes unless always is set).
 void Zev7WriteThumbnailImageFields(ZevStreamFieldFile& file, const ZevThumbnail& thumbnail, bool always,
                                    bool bytesAsInts)
 {
@@ -70,6 +64,14 @@ void Zev7WriteThumbnailImageFields(ZevStreamFieldFile& file, const ZevThumbnail&
         file.FieldWriteArrayUChar(bytes, thumbnail.GetImageData());
     }
     file.FieldWriteEnd();
+}
+
+} // namespace
+
+bool Zev7IsRegularFile(const char* path)
+{
+    ZevFileStatus status;
+    return path && path[0] && ZevFileUtils::GetFileStatus(status, path) && S_ISREG(status.mode);
 }
 
 bool Zev7WriteEmbeddedMediaContent(ZevStreamFieldFile& file, ZevManager& manager, const char* absoluteFileName,
@@ -141,19 +143,26 @@ bool Zev7FileWriter::WriteVideos(ZevDocument* document)
     return true;
 }
 
+void Zev7WriteThumbnailContent(ZevStreamFieldFile& file, ZevThumbnail& thumbnail, const Zev7ThumbnailForm& form,
+                               const Zev7RecordPropertiesWriter& properties)
+{
+    file.FieldWriteBlockBegin();
+    file.FieldWriteNamedInt("Version", 100);
+    const ZevThumbnail* other =
+        form.leftToReference ? ZevThumbnail::Cast(thumbnail.GetPropertyTemplateObject()) : nullptr;
+    if (!other || !Zev7SameThumbnailImage(thumbnail, *other))
+        Zev7WriteThumbnailImageFields(file, thumbnail, form.alwaysImage, form.bytesAsInts);
+    properties(&thumbnail);
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+}
+
 bool Zev7FileWriter::WriteThumbnail(ZevThumbnail* thumbnail)
 {
     if (!thumbnail || thumbnail->GetImageSize() == 0 || !WriteObjectHeader(thumbnail, "Thumbnail"))
         return false;
-    ZevStreamFieldFile& file = *mState->fieldFile;
-    file.FieldWriteBlockBegin();
-    file.FieldWriteNamedInt("Version", 100);
-    const ZevThumbnail* other = ZevThumbnail::Cast(thumbnail->GetPropertyTemplateObject());
-    if (!other || !Zev7SameThumbnailImage(*thumbnail, *other))
-        Zev7WriteThumbnailImageFields(file, *thumbnail, false, false);
-    WriteObjectPropertiesReportingProgress(thumbnail);
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
+    Zev7WriteThumbnailContent(*mState->fieldFile, *thumbnail, Zev7ThumbnailForm{true, false, false},
+                              [this](ZevObject* object) { WriteObjectPropertiesReportingProgress(object); });
     return true;
 }
 
@@ -161,14 +170,9 @@ bool Zev7FileWriter::WriteThumbnailBlock(ZevThumbnail* thumbnail)
 {
     if (!thumbnail || thumbnail->GetImageSize() == 0)
         return true;
-    ZevStreamFieldFile& file = *mState->fieldFile;
-    file.FieldWriteBegin("Thumbnail");
-    file.FieldWriteBlockBegin();
-    file.FieldWriteNamedInt("Version", 100);
-    Zev7WriteThumbnailImageFields(file, *thumbnail, true, false);
-    WriteObjectPropertiesReportingProgress(thumbnail);
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
+    mState->fieldFile->FieldWriteBegin("Thumbnail");
+    Zev7WriteThumbnailContent(*mState->fieldFile, *thumbnail, Zev7ThumbnailForm{false, true, false},
+                              [this](ZevObject* object) { WriteObjectPropertiesReportingProgress(object); });
     return true;
 }
 
