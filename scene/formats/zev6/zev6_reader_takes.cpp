@@ -23,8 +23,8 @@ void Zev6FileReader::WriteSummaryTakes()
     file.FieldWriteBegin("Takes");
     file.FieldWriteBlockBegin();
     file.FieldWriteNamedInt("Version", 101);
-    file.FieldWriteNamedZevString("Current",
-                                  Zev7OptionString(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Current_Take_Name", ""));
+    file.FieldWriteNamedZevString(
+        "Current", Zev7OptionString(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Current_Take_Name", ""));
     for (const ZevTakeInfo* take : mTakeInfos) {
         Zev6BeginSummaryTake(file, *take);
         file.FieldWriteBlockEnd();

@@ -134,7 +134,8 @@ bool Zev6FileWriter::WriteAnimationChannels(ZevObject* object, ZevAnimLayer* lay
     bool anyTransform = false;
     for (int i = 0; i < 3; ++i) {
         transformProperties[i] = object->FindProperty(transformNames[i]);
-        transformNodes[i] = transformProperties[i].IsValid() ? transformProperties[i].GetCurveNode(layer, false) : nullptr;
+        transformNodes[i] =
+            transformProperties[i].IsValid() ? transformProperties[i].GetCurveNode(layer, false) : nullptr;
         converted[i] = transformNodes[i] ? transformNodes[i]->GetKFCurveNode() : nullptr;
         anyTransform = anyTransform || converted[i];
     }

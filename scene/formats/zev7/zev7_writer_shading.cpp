@@ -72,16 +72,17 @@ bool Zev7FileWriter::WriteMaterial(ZevSurfaceMaterial* material)
         return false;
     ZevStreamFieldFile& file = *mState->fieldFile;
     file.FieldWriteBlockBegin();
-    Zev7WriteMaterialContent(file, *material, [this](ZevObject* object) { WriteObjectPropertiesReportingProgress(object); });
+    Zev7WriteMaterialContent(file, *material,
+                             [this](ZevObject* object) { WriteObjectPropertiesReportingProgress(object); });
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
     return true;
 }
 
-void Zev7WriteTextureContent(ZevStreamFieldFile& file, ZevFileTexture& textureRef,
+void Zev7WriteTextureContent(ZevStreamFieldFile& file, ZevFileTexture& written,
                              const Zev7RecordPropertiesWriter& properties)
 {
-    ZevFileTexture* texture = &textureRef;
+    ZevFileTexture* texture = &written;
     // A field equal to the referenced texture's is left to it.
     ZevFileTexture* other = ZevFileTexture::Cast(texture->GetPropertyTemplateObject());
     const auto differs = [other](const ZevString& mine, const ZevString& theirs) {
@@ -127,7 +128,8 @@ bool Zev7FileWriter::WriteTexture(ZevFileTexture* texture)
         return false;
     ZevStreamFieldFile& file = *mState->fieldFile;
     file.FieldWriteBlockBegin();
-    Zev7WriteTextureContent(file, *texture, [this](ZevObject* object) { WriteObjectPropertiesReportingProgress(object); });
+    Zev7WriteTextureContent(file, *texture,
+                            [this](ZevObject* object) { WriteObjectPropertiesReportingProgress(object); });
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
     return true;

@@ -283,4 +283,28 @@ TEST_F(Zev6ShadingMediaTest, SettingsAndSceneInformationRecordsAndOnlySavableCac
     EXPECT_STREQ(objects->FieldReadNamedString("Title", ""), "A title");
     Zev6LeaveField(*objects);
     Zev6LeaveField(*objects);
+
+    // The Summary carries the record too.
+    auto summary = OpenWritten("settings.zev", false);
+    ASSERT_TRUE(summary);
+    ASSERT_TRUE(summary->OpenExtraSection(0));
+    ASSERT_TRUE(Zev6EnterField(*summary, "Summary"));
+    ASSERT_TRUE(Zev6EnterField(*summary, "SceneInfo"));
+    ASSERT_TRUE(Zev6EnterField(*summary, "MetaData"));
+    EXPECT_STREQ(summary->FieldReadNamedString("Title", ""), "A title");
+}
+
+TEST_F(Zev6ShadingMediaTest, SubDocumentsGetRecordsAndTheirMaterialsAreWrittenFlattened)
+{
+    ZevDocument* library = ZevDocument::Create(scene, "Lib");
+    ZevSurfaceLambert::Create(library, "Red");
+    ASSERT_EQ(WriteFile(scene, "documents.zev"), "");
+
+    auto objects = OpenObjects("documents.zev");
+    ASSERT_TRUE(objects);
+    EXPECT_EQ(objects->FieldGetInstanceCount("Document"), 1);
+    ASSERT_TRUE(EnterRecord(*objects, "Document", "Document::Lib"));
+    EXPECT_EQ(objects->FieldReadNamedInt("Version", 0), 100);
+    Zev6LeaveField(*objects);
+    EXPECT_TRUE(EnterRecord(*objects, "Material", "Material::Lib::Red"));
 }

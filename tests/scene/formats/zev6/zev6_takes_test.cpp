@@ -144,7 +144,8 @@ TEST_F(Zev6TakesTest, AnimatedSpansAndTakeValuesReadBackThroughThePreRead)
 {
     ZevAnimLayer* layer = Stack("walk");
     ZevNode* node = SceneNode("mover");
-    ASSERT_TRUE(Zev6KeyChannel(node->LclTranslation, layer, 0, {{kZev6TakesSecond, 1.0f}, {3 * kZev6TakesSecond, 2.0f}}));
+    ASSERT_TRUE(
+        Zev6KeyChannel(node->LclTranslation, layer, 0, {{kZev6TakesSecond, 1.0f}, {3 * kZev6TakesSecond, 2.0f}}));
     ZevTakeInfo info;
     info.mName = "walk";
     info.mDescription = "slow walk";
