@@ -26,13 +26,9 @@ bool Zev6FileWriter::WriteVideo(ZevVideo* video, const char* absoluteFileName, b
         return true;
     }
     ZevStreamFieldFile& file = *mFieldFile;
-    file.FieldWriteNamedString("Type", video->GetTypeName());
     const ZevString absolute(absoluteFileName ? absoluteFileName : "");
-    const ZevString relative(absolute.IsEmpty() ? "" : file.GetRelativeFilePath(absolute.Buffer()));
-    video->SetFileName(absolute.Buffer());
-    video->SetRelativeFileName(relative.Buffer());
-    WriteObjectPropertiesReportingProgress(video);
-    file.FieldWriteNamedInt("UseMipMap", video->GetUseMipMap() ? 1 : 0);
+    const ZevString relative = Zev7WriteVideoHead(
+        file, *video, absolute, [this](ZevObject* object) { WriteObjectPropertiesReportingProgress(object); });
     if (embed) {
         file.FieldWriteNamedInt("Version", 101);
         file.FieldWriteNamedInt("OriginalFormat", 1);

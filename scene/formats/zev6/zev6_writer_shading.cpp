@@ -210,9 +210,8 @@ bool Zev6FileWriter::WriteBindingOperator(ZevBindingOperator* op)
         return false;
     ZevStreamFieldFile& file = *mFieldFile;
     file.FieldWriteBlockBegin();
-    file.FieldWriteNamedInt("Version", 100);
-    WriteObjectPropertiesReportingProgress(op);
-    Zev7WriteBindingEntries(file, *op);
+    Zev7WriteBindingRecordContent(file, *op,
+                                  [this](ZevObject* object) { WriteObjectPropertiesReportingProgress(object); });
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
     return true;

@@ -4,6 +4,8 @@
 // between a record's block begin and end. Each writer passes its own
 // property-block writer (the two block forms differ).
 
+#include "scene/core/zev_string.h"
+
 #include <functional>
 
 class ZevBindingTableBase;
@@ -15,6 +17,7 @@ class ZevObject;
 class ZevStreamFieldFile;
 class ZevSurfaceMaterial;
 class ZevThumbnail;
+class ZevVideo;
 
 using Zev7RecordPropertiesWriter = std::function<void(ZevObject*)>;
 
@@ -33,6 +36,9 @@ void Zev7WriteLayeredTextureContent(ZevStreamFieldFile& file, ZevLayeredTexture&
                                     const Zev7RecordPropertiesWriter& properties);
 // One "Entry" field per entry: source, its type, destination, its type.
 void Zev7WriteBindingEntries(ZevStreamFieldFile& file, ZevBindingTableBase& table);
+// "Version" 100, the property block, the entries.
+void Zev7WriteBindingRecordContent(ZevStreamFieldFile& file, ZevBindingTableBase& table,
+                                   const Zev7RecordPropertiesWriter& properties);
 
 // How a thumbnail's image is written.
 struct Zev7ThumbnailForm {
@@ -54,6 +60,12 @@ void Zev7WriteThumbnailContent(ZevStreamFieldFile& file, ZevThumbnail& thumbnail
 void Zev7WriteSceneInfoRecord(ZevStreamFieldFile& file, ZevDocumentInfo& info,
                               const std::function<void(ZevThumbnail*)>& thumbnailBlock,
                               const Zev7RecordPropertiesWriter& properties);
+
+// "Type", the property block after the video's file names were set to
+// the absolute name and the one relative to the ZEV file's folder,
+// "UseMipMap"; the relative name.
+ZevString Zev7WriteVideoHead(ZevStreamFieldFile& file, ZevVideo& video, const ZevString& absoluteFileName,
+                             const Zev7RecordPropertiesWriter& properties);
 
 // A regular file (never a device or a pipe, which would not end).
 bool Zev7IsRegularFile(const char* path);

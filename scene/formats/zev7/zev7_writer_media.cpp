@@ -93,6 +93,18 @@ bool Zev7WriteEmbeddedMediaContent(ZevStreamFieldFile& file, ZevManager& manager
     return true;
 }
 
+ZevString Zev7WriteVideoHead(ZevStreamFieldFile& file, ZevVideo& video, const ZevString& absoluteFileName,
+                             const Zev7RecordPropertiesWriter& properties)
+{
+    file.FieldWriteNamedString("Type", video.GetTypeName());
+    const ZevString relative(absoluteFileName.IsEmpty() ? "" : file.GetRelativeFilePath(absoluteFileName.Buffer()));
+    video.SetFileName(absoluteFileName.Buffer());
+    video.SetRelativeFileName(relative.Buffer());
+    properties(&video);
+    file.FieldWriteNamedInt("UseMipMap", video.GetUseMipMap() ? 1 : 0);
+    return relative;
+}
+
 bool Zev7FileWriter::WriteEmbeddedMedia(const char* absoluteFileName, const char* relativeFileName)
 {
     return Zev7WriteEmbeddedMediaContent(*mState->fieldFile, *mManager, absoluteFileName, relativeFileName);
@@ -108,13 +120,9 @@ bool Zev7FileWriter::WriteVideo(ZevVideo* video, const char* absoluteFileName, b
         WriteObjectPropertiesReportingProgress(video);
         return true;
     }
-    file.FieldWriteNamedString("Type", video->GetTypeName());
     const ZevString absolute(absoluteFileName ? absoluteFileName : "");
-    const ZevString relative(absolute.IsEmpty() ? "" : file.GetRelativeFilePath(absolute.Buffer()));
-    video->SetFileName(absolute.Buffer());
-    video->SetRelativeFileName(relative.Buffer());
-    WriteObjectPropertiesReportingProgress(video);
-    file.FieldWriteNamedInt("UseMipMap", video->GetUseMipMap() ? 1 : 0);
+    const ZevString relative = Zev7WriteVideoHead(
+        file, *video, absolute, [this](ZevObject* object) { WriteObjectPropertiesReportingProgress(object); });
     file.FieldWriteNamedString("Filename", absolute.Buffer());
     file.FieldWriteNamedString("RelativeFilename", relative.Buffer());
     return !embed || WriteEmbeddedMedia(absolute.Buffer(), relative.Buffer());

@@ -148,15 +148,22 @@ void Zev7WriteBindingEntries(ZevStreamFieldFile& file, ZevBindingTableBase& tabl
     }
 }
 
+void Zev7WriteBindingRecordContent(ZevStreamFieldFile& file, ZevBindingTableBase& table,
+                                   const Zev7RecordPropertiesWriter& properties)
+{
+    file.FieldWriteNamedInt("Version", 100);
+    properties(&table);
+    Zev7WriteBindingEntries(file, table);
+}
+
 bool Zev7FileWriter::WriteBindingTableRecord(ZevBindingTableBase* table, const char* recordKind)
 {
     if (!table || !WriteObjectHeader(table, recordKind))
         return false;
     ZevStreamFieldFile& file = *mState->fieldFile;
     file.FieldWriteBlockBegin();
-    file.FieldWriteNamedInt("Version", 100);
-    WriteObjectPropertiesReportingProgress(table);
-    Zev7WriteBindingEntries(file, *table);
+    Zev7WriteBindingRecordContent(file, *table,
+                                  [this](ZevObject* object) { WriteObjectPropertiesReportingProgress(object); });
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
     return true;
