@@ -1,9 +1,9 @@
 // Bytes opened as a ZEV 6 field file (both record widths; ASCII is found
 // by the field file itself) and walked by the ZEV 6 reader's routines: the
 // open-time global settings and statistics, the Summary, the main
-// section's options, and the property block, layer elements and
-// constraint content of every "Objects" record, and the deformer readers
-// and inline links and shapes on each of them.
+// section's options and takes (take files beside it included), and the
+// property block, layer elements and constraint content of every "Objects"
+// record, and the deformer readers and inline links and shapes on each.
 // They must refuse or read, never crash, hang, read outside the bytes or
 // allocate what the bytes do not hold.
 #include "fuzz/support/fuzz_input.h"
@@ -125,6 +125,7 @@ void WalkZev6Sections(ZevManager& manager, ZevIOSettings& settings, const std::s
         reader.CheckPassword("");
         if (file.OpenMainSection()) {
             reader.ReadOptions();
+            reader.PreReadTakes();
             ReadZev6ObjectRecords(manager, reader, file);
             file.CloseSection();
         }

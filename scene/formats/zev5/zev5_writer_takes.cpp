@@ -2,6 +2,7 @@
 // every model, texture and material in the older curve-node form.
 
 #include "scene/formats/zev5/zev5_writer.h"
+#include "scene/formats/zev5/zev5_writer_support.h"
 
 #include "scene/animation/curvenode/kfcurve_node.h"
 #include "scene/animation/kfcurve.h"
@@ -27,17 +28,6 @@
 
 namespace {
 
-ZevAnimStack* Zev5WriteFindStack(const ZevScene& scene, const ZevString& name)
-{
-    const int count = scene.GetSrcObjectCount<ZevAnimStack>();
-    for (int i = 0; i < count; ++i) {
-        ZevAnimStack* stack = scene.GetSrcObject<ZevAnimStack>(i);
-        if (name == stack->GetName())
-            return stack;
-    }
-    return nullptr;
-}
-
 bool Zev5WriteSpanIsZero(const ZevTimeSpan& span)
 {
     return span.GetStart().Get() == 0 && span.GetStop().Get() == 0;
@@ -48,31 +38,6 @@ void Zev5WriteSectionComment(ZevStreamFieldFile& file, const char* title)
     file.WriteComment(title);
     file.WriteComment("----------------------------------------------------");
     file.WriteComment("");
-}
-
-// The animation span of the stack: the camera switcher's node and the
-// whole tree; 0 to 1 second when nothing is animated.
-ZevTimeSpan Zev5WriteAnimationSpan(ZevScene& scene, ZevAnimStack* stack)
-{
-    ZevTimeSpan total{ZevTime{ZevTime::kInfinite}, ZevTime{ZevTime::kMinusInfinite}};
-    auto unite = [&total](const ZevTimeSpan& span) {
-        if (span.GetStart().Get() > span.GetStop().Get())
-            return;
-        if (span.GetStart().Get() < total.GetStart().Get())
-            total.SetStart(span.GetStart());
-        if (span.GetStop().Get() > total.GetStop().Get())
-            total.SetStop(span.GetStop());
-    };
-    ZevCameraSwitcher* switcher = scene.GlobalCameraSettings().GetCameraSwitcher();
-    ZevNode* switcherNode = switcher ? switcher->GetNode() : nullptr;
-    ZevTimeSpan span;
-    if (switcherNode && switcherNode->GetAnimationInterval(span, stack))
-        unite(span);
-    if (scene.GetRootNode() && scene.GetRootNode()->GetAnimationInterval(span, stack))
-        unite(span);
-    if (total.GetStart().Get() > total.GetStop().Get())
-        total.Set(ZevTime(0), ZevTime(ZevTime::kTicksPerSecond));
-    return total;
 }
 
 // The curve nodes of an object's properties on a layer, converted to the
@@ -112,6 +77,76 @@ private:
 
 } // namespace
 
+ZevAnimStack* Zev5FindTakeStack(const ZevScene& scene, const ZevString& name)
+{
+    const int count = scene.GetSrcObjectCount<ZevAnimStack>();
+    for (int i = 0; i < count; ++i) {
+        ZevAnimStack* stack = scene.GetSrcObject<ZevAnimStack>(i);
+        if (name == stack->GetName())
+            return stack;
+    }
+    return nullptr;
+}
+
+ZevTimeSpan Zev5TakeAnimationSpan(ZevScene& scene, ZevAnimStack* stack)
+{
+    ZevTimeSpan total{ZevTime{ZevTime::kInfinite}, ZevTime{ZevTime::kMinusInfinite}};
+    auto unite = [&total](const ZevTimeSpan& span) {
+        if (span.GetStart().Get() > span.GetStop().Get())
+            return;
+        if (span.GetStart().Get() < total.GetStart().Get())
+            total.SetStart(span.GetStart());
+        if (span.GetStop().Get() > total.GetStop().Get())
+            total.SetStop(span.GetStop());
+    };
+    ZevCameraSwitcher* switcher = scene.GlobalCameraSettings().GetCameraSwitcher();
+    ZevNode* switcherNode = switcher ? switcher->GetNode() : nullptr;
+    ZevTimeSpan span;
+    if (switcherNode && switcherNode->GetAnimationInterval(span, stack))
+        unite(span);
+    if (scene.GetRootNode() && scene.GetRootNode()->GetAnimationInterval(span, stack))
+        unite(span);
+    if (total.GetStart().Get() > total.GetStop().Get())
+        total.Set(ZevTime(0), ZevTime(ZevTime::kTicksPerSecond));
+    return total;
+}
+
+ZevTakeInfo* Zev5SelectedTakeInfo(ZevScene& scene, const ZevString& stackName)
+{
+    ZevTakeInfo* take = scene.GetTakeInfo(stackName);
+    if (take)
+        return take->mSelect ? take : nullptr;
+    ZevTakeInfo created;
+    created.mName = stackName;
+    created.mSelect = true;
+    created.mLocalTimeSpan.Set(ZevTime(0), ZevTime(0));
+    created.mReferenceTimeSpan.Set(ZevTime(0), ZevTime(0));
+    scene.SetTakeInfo(created);
+    return scene.GetTakeInfo(stackName);
+}
+
+void Zev5FillZeroTakeSpans(ZevScene& scene, ZevAnimStack* stack, ZevTakeInfo& take)
+{
+    const bool localZero = Zev5WriteSpanIsZero(take.mLocalTimeSpan);
+    const bool referenceZero = Zev5WriteSpanIsZero(take.mReferenceTimeSpan);
+    if (!localZero && !referenceZero)
+        return;
+    const ZevTimeSpan computed = Zev5TakeAnimationSpan(scene, stack);
+    if (localZero)
+        take.mLocalTimeSpan = computed;
+    if (referenceZero)
+        take.mReferenceTimeSpan = computed;
+}
+
+ZevString Zev5TakeFileName(const ZevString& stackName)
+{
+    ZevString fileName = stackName;
+    fileName += ".tak";
+    fileName.ReplaceAll(" ", "_");
+    fileName.ReplaceAll("\t", "_");
+    return fileName;
+}
+
 int Zev5SceneWriter::CurveVersion() const { return mFieldFile->IsLegacyLayout() ? 4004 : 4005; }
 
 bool Zev5SceneWriter::WriteTakes(ZevScene& scene)
@@ -133,44 +168,20 @@ bool Zev5SceneWriter::WriteTakes(ZevScene& scene)
             continue;
         // A stack that cannot be found or has no layer is skipped whole, so
         // no block is left open.
-        ZevAnimStack* stack = Zev5WriteFindStack(scene, name);
+        ZevAnimStack* stack = Zev5FindTakeStack(scene, name);
         ZevAnimLayer* layer = stack ? stack->GetSrcObject<ZevAnimLayer>(0) : nullptr;
         if (!layer)
             continue;
-        ZevTakeInfo* take = scene.GetTakeInfo(name);
-        if (!take) {
-            ZevTakeInfo created;
-            created.mName = name;
-            created.mSelect = true;
-            created.mLocalTimeSpan.Set(ZevTime(0), ZevTime(0));
-            created.mReferenceTimeSpan.Set(ZevTime(0), ZevTime(0));
-            scene.SetTakeInfo(created);
-            take = scene.GetTakeInfo(name);
-            if (!take)
-                continue;
-        } else if (!take->mSelect) {
+        ZevTakeInfo* take = Zev5SelectedTakeInfo(scene, name);
+        if (!take)
             continue;
-        }
 
         mWritingTake = name;
         file.FieldWriteBegin("Take");
         file.FieldWriteString(name.Buffer());
         file.FieldWriteBlockBegin();
-        ZevString fileName = name;
-        fileName += ".tak";
-        fileName.ReplaceAll(" ", "_");
-        fileName.ReplaceAll("\t", "_");
-        file.FieldWriteNamedString("FileName", fileName.Buffer());
-
-        const bool localZero = Zev5WriteSpanIsZero(take->mLocalTimeSpan);
-        const bool referenceZero = Zev5WriteSpanIsZero(take->mReferenceTimeSpan);
-        if (localZero || referenceZero) {
-            const ZevTimeSpan computed = Zev5WriteAnimationSpan(scene, stack);
-            if (localZero)
-                take->mLocalTimeSpan = computed;
-            if (referenceZero)
-                take->mReferenceTimeSpan = computed;
-        }
+        file.FieldWriteNamedString("FileName", Zev5TakeFileName(name).Buffer());
+        Zev5FillZeroTakeSpans(scene, stack, *take);
         file.FieldWriteNamedTimeSpan("LocalTime", take->mLocalTimeSpan.GetStart(), take->mLocalTimeSpan.GetStop());
         file.FieldWriteNamedTimeSpan("ReferenceTime", take->mReferenceTimeSpan.GetStart(),
                                      take->mReferenceTimeSpan.GetStop());

@@ -160,6 +160,9 @@ public:
     void WriteSummary();
     void PeekGlobalSettings();
     void CollectStatistics();
+    // The take list and the current-take option from the "Takes" field of
+    // the current block.
+    void PreReadTakes();
     // What PeekGlobalSettings kept.
     const ZevAxisSystem& GetOpenTimeAxisSystem() const { return mAxisSystem; }
     const ZevSystemUnit& GetOpenTimeSystemUnit() const { return mSystemUnit; }
@@ -192,6 +195,8 @@ private:
     bool ReadPropertyBlock(ZevObject* object, ZevFieldFile& file, const char* blockName, bool nodeAttributeRecords);
     void ReadPropertyRecord(ZevObject* object, ZevFieldFile& file, bool withDataTypeName,
                             bool nodeAttributeRecords);
+    // The "Takes" block of a Summary the reader appends: every listed take.
+    void WriteSummaryTakes();
     // Reads the global settings block into the settings' properties.
     void ReadGlobalSettingsBlock(ZevGlobalSettings* settings);
 

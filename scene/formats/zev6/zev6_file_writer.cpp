@@ -41,7 +41,7 @@ const char* const kZev6NotGenericClasses[] = {
     "ZevNurbs", "ZevPatch", "ZevNurbsCurve", "ZevBoundary", "ZevNurbsSurface", "ZevGeometryWeightedMap", "ZevSkin",
     "ZevCluster", "ZevVertexCacheDeformer", "ZevConstraint", "ZevNode", "ZevCharacter", "ZevCharacterPose",
     "ZevControlSetPlug", "ZevPose", "ZevNodeAttribute", "ZevLayerContainer", "ZevGenericNode", "ZevGlobalSettings",
-    "ZevContainer", "ZevSelectionNode",
+    "ZevContainer", "ZevSelectionNode", "ZevBindingOperator",
 };
 
 bool Zev6ClassIsOrDerives(const ZevClassId& classId, const char* className)
@@ -222,7 +222,10 @@ bool Zev6FileWriter::Write(ZevDocument* document, ZevStreamFieldFile* givenFile)
             ok = !SectionFailed();
         }
     }
-    // The takes and animation section comes with the ZEV 6 takes.
+    if (mScene && ok && Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Animation", true)) {
+        WriteTakes(document);
+        ok = !SectionFailed();
+    }
     if (mScene && ok && Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Global_Settings", true)) {
         file.WriteComment("Version 5 settings");
         file.WriteComment("------------------------------------------------------------------");

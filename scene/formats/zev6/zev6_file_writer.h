@@ -10,12 +10,17 @@
 #include "scene/core/zev_string.h"
 #include "scene/formats/zev6/zev6_scene_changes.h"
 #include "scene/formats/zev6/zev6_write_lists.h"
+#include "scene/formats/zev6/zev6_writer_time_warps.h"
 #include "scene/io/zev_file_writer.h"
 
 #include <memory>
 #include <vector>
 
+class ZevAnimLayer;
+class ZevBindingOperator;
+class ZevBindingTable;
 class ZevBoundary;
+class ZevCache;
 class ZevCamera;
 class ZevCameraStereo;
 class ZevCameraSwitcher;
@@ -23,13 +28,18 @@ class ZevCharacter;
 struct ZevCharacterLink;
 class ZevCharacterPose;
 class ZevCluster;
+class ZevCollection;
 class ZevConstraint;
+class ZevDocumentInfo;
 class ZevExporter;
+class ZevFileTexture;
 class ZevGeometry;
 class ZevGeometryBase;
 class ZevGeometryWeightedMap;
+class ZevGlobalSettings;
 class ZevLayerContainer;
 class ZevLayerElementTexture;
+class ZevLayeredTexture;
 class ZevLight;
 class ZevMesh;
 class ZevNode;
@@ -48,8 +58,12 @@ class ZevSkin;
 class ZevSortedPointerMap;
 class ZevStreamFieldFile;
 class ZevSubDiv;
+class ZevSurfaceMaterial;
+class ZevTakeInfo;
+class ZevThumbnail;
 class ZevTrimNurbsSurface;
 class ZevVertexCacheDeformer;
+class ZevVideo;
 
 class Zev6FileWriter : public ZevFileWriter {
 public:
@@ -261,6 +275,58 @@ public:
     // done: shared by the calls of one Definitions section, false at first.
     void WritePropertyTemplates(const ZevClassId& classId, ZevDocument* document, bool& done);
 
+    // ---- shading, media and document objects; the class writers take
+    // their classes in template-depth order and go on past a failed record
+    bool WriteMaterials(ZevDocument* document);
+    // File textures and layered textures; procedural ones get no record.
+    bool WriteTextures(ZevDocument* document);
+    // Media bytes are embedded only into binary files.
+    bool WriteVideos(ZevDocument* document);
+    bool WriteThumbnails(ZevDocument* document);
+    bool WriteImplementations(ZevDocument* document);
+    bool WriteBindingTables(ZevDocument* document);
+    bool WriteBindingOperators(ZevDocument* document);
+    // Savable caches only.
+    bool WriteCaches(ZevDocument* document);
+    // Plain collections only, not the classes derived from them.
+    bool WriteCollections(ZevDocument* document);
+    bool WriteSubDocuments(ZevDocument* document);
+    // The layered textures WriteTextures has not written.
+    bool WriteLayeredTextures(ZevDocument* document);
+    // The record's content: the class writer writes the header and block.
+    bool WriteMaterial(ZevSurfaceMaterial* material);
+    bool WriteTexture(ZevFileTexture* texture);
+    bool WriteLayeredTexture(ZevLayeredTexture* texture);
+    // False, writing nothing, for size code 0.
+    bool WriteThumbnail(ZevThumbnail* thumbnail);
+    // False when one of its description files could not be embedded.
+    bool WriteBindingTable(ZevBindingTable* table);
+    bool WriteBindingOperator(ZevBindingOperator* op);
+    bool WriteCache(ZevCache* cache);
+    bool WriteCollection(ZevCollection* collection);
+    bool WriteSubDocument(ZevDocument* document);
+    // The record's content; false when embedding was asked and the media
+    // file is missing.
+    bool WriteVideo(ZevVideo* video, const char* absoluteFileName, bool embed);
+    // Nothing, and false, for null.
+    bool WriteSceneInfo(ZevDocumentInfo* info);
+    bool WriteGlobalSettings(ZevGlobalSettings* settings);
+    // True also when nothing is written (null or size code 0).
+    bool WriteThumbnailBlock(ZevThumbnail* thumbnail);
+    // The take's "TimeWarps" block; its time warps become the ones curve
+    // nodes are stored against. False for a document that is not a scene
+    // or a null take.
+    bool WriteTimeWarps(ZevDocument* document, ZevTakeInfo* take);
+
+    // ---- takes and animation
+    // The "Takes" section; false for a document that is not a scene or a
+    // take whose stack or first layer is missing (that take is skipped).
+    bool WriteTakes(ZevDocument* document);
+    bool WriteModelsAnimation(ZevDocument* document, ZevAnimLayer* layer);
+    bool WriteAnimationChannels(ZevObject* object, ZevAnimLayer* layer);
+    // The Summary's "Takes" block: the selected takes as stored.
+    void WriteSummaryTakes(ZevScene* scene);
+
     // ---- which objects get records of their own
     // A node-attribute geometry other than a mesh, patch or NURBS.
     static bool IsSeparateGeometry(const ZevObject* object);
@@ -293,6 +359,10 @@ private:
     void WriteNodeAttributeRecord(ZevNodeAttribute* attribute);
     // The option asked for and a binary file.
     bool EmbedsMedia() const;
+    // Header, block, "Version" 100, the property block.
+    bool WriteVersionedRecord(ZevObject* object, const char* typeName);
+    // One take's block content after its "FileName".
+    bool WriteTakeContent(ZevScene* scene, ZevTakeInfo* take, ZevAnimLayer* layer);
 
     ZevScene* mScene = nullptr;
     ZevStreamFieldFile* mFieldFile = nullptr;
@@ -308,4 +378,7 @@ private:
     bool mProgressSuppressed = true;
     ZevDocument* mDocument = nullptr;
     ZevNode* mCurrentNode = nullptr;
+    // Written by WriteTextures, left out by WriteLayeredTextures.
+    std::vector<const ZevObject*> mLayeredTexturesWritten;
+    Zev6WriterTimeWarps mTimeWarps;
 };

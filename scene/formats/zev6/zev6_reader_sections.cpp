@@ -44,7 +44,7 @@ void Zev6FileReader::ReadOptions()
     if (!mFieldFile)
         return;
     Zev7ReadModelOptions(*mFieldFile, mIOSettings);
-    // The takes of the main section are pre-read by the ZEV 6 takes reader.
+    PreReadTakes();
     mFieldFile->FieldReadRewind();
 }
 
@@ -78,9 +78,9 @@ bool Zev6FileReader::ReadSummary()
             file.FieldReadEnd();
         }
         // Version 101 adds the scene information record, read by the ZEV 6
-        // scene information reader; the Summary's takes are pre-read by the
-        // ZEV 6 takes reader.
+        // scene information reader.
         (void)version;
+        PreReadTakes();
         file.FieldReadBlockEnd();
     }
     file.FieldReadEnd();
@@ -111,6 +111,7 @@ void Zev6FileReader::WriteSummary()
         file.FieldWriteNamedInt(name, Zev7OptionInt(mIOSettings, Zev6CountOptionPath(name).Buffer(), 0));
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
+    WriteSummaryTakes();
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
     file.CloseSection();

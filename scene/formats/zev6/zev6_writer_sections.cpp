@@ -214,13 +214,11 @@ void Zev6FileWriter::WriteObjects(ZevDocument* document, Zev6DefinitionTable& de
     mProgressSuppressed = false;
     file.FieldWriteBegin("Objects");
     file.FieldWriteBlockBegin();
-    // The records of shading objects and the global settings
-    // come with their ZEV 6 writers; their types are kept from the generic
-    // writer all the same.
     if (ZevScene* scene = ZevScene::Cast(document)) {
         const bool models = Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Model", true);
         const bool characters = Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Character", true);
         const bool constraints = Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|Constraint", true);
+        WriteSubDocuments(document);
         WritePluginParameters(file, false);
         if (scene->GetRootNode())
             WriteModels(scene, false);
@@ -230,17 +228,37 @@ void Zev6FileWriter::WriteObjects(ZevDocument* document, Zev6DefinitionTable& de
         }
         WriteGenericNodes(scene);
         WriteContainers(scene);
+        WriteSceneInfo(document->GetDocumentInfo());
         WritePoses(scene);
         WriteSelectionNodes(scene);
         WriteSelectionSets(scene);
+        WriteCollections(document);
+        WriteMaterials(document);
         WriteDeformers(scene);
+        WriteVideos(document);
+        WriteTextures(document);
+        WriteCaches(document);
+        WriteImplementations(document);
+        WriteBindingTables(document);
+        WriteBindingOperators(document);
         if (characters) {
             WriteCharacterPoses(scene);
             WriteControlSetPlugs(scene);
         }
         if (constraints || characters)
             WriteConstraints(scene);
+        WriteGlobalSettings(scene->GetGlobalSettings());
     } else {
+        WriteSceneInfo(document->GetDocumentInfo());
+        WriteMaterials(document);
+        WriteVideos(document);
+        WriteTextures(document);
+        WriteImplementations(document);
+        WriteBindingTables(document);
+        WriteBindingOperators(document);
+        WriteLayeredTextures(document);
+        WriteCollections(document);
+        WriteThumbnails(document);
         WriteDocumentModels(document);
         WriteNodeAttributes(document);
     }

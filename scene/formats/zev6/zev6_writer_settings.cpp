@@ -127,8 +127,8 @@ bool Zev6FileWriter::WriteSummary(ZevScene* scene, int mediaCount)
     file.FieldWriteNamedInt("Media", mediaCount);
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
-    // The scene information record and the Summary's takes come with the
-    // ZEV 6 scene information and takes writers.
+    WriteSceneInfo(scene->GetDocumentInfo());
+    WriteSummaryTakes(scene);
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
     file.CloseSection();

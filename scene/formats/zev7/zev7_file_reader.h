@@ -6,6 +6,7 @@
 // References, Definitions, Objects, Connections and Takes sections into a
 // document, and repairs what older files left behind.
 
+#include "scene/core/zev_array.h"
 #include "scene/core/zev_class_id.h"
 #include "scene/core/zev_string.h"
 #include "scene/io/zev_file_reader.h"
@@ -20,6 +21,7 @@ class ZevProperty;
 class ZevPose;
 class ZevSelectionNode;
 class ZevSelectionSet;
+class ZevTakeInfo;
 class ZevCharacter;
 class ZevConstraint;
 class ZevFieldFile;
@@ -305,6 +307,12 @@ void Zev7ReadModelOptions(ZevStreamFieldFile& file, ZevIOSettings* settings);
 // into the first property named "<source>.Offset R" and its ".Offset T".
 // Other records are left alone.
 void Zev7ReadParentChildOffset(ZevFieldFile& file, ZevConstraint& constraint);
+
+// The take list of the current block's "Takes" field (a take's values from
+// its take file beside the file when that opens) and the current-take
+// option, which falls back to the first take when it names none. The ZEV 6
+// reader pre-reads its takes the same way.
+void Zev7PreReadTakes(ZevStreamFieldFile& file, ZevIOSettings* settings, ZevArray<ZevTakeInfo*>& takes);
 
 // The header information handed to the field file at open time: it reads
 // the "SceneInfo" record of the header extension through the reader.

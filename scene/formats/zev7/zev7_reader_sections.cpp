@@ -484,20 +484,19 @@ bool Zev7FileReader::ReadConnections(ZevDocument* document)
 
 // ---- Takes
 
-void Zev7FileReader::PreReadTakes()
+void Zev7PreReadTakes(ZevStreamFieldFile& file, ZevIOSettings* settings, ZevArray<ZevTakeInfo*>& takes)
 {
-    ZevStreamFieldFile& file = *mImpl->fieldFile;
-    for (ZevTakeInfo* take : mImpl->takeInfos)
+    for (ZevTakeInfo* take : takes)
         delete take;
-    mImpl->takeInfos.Clear();
+    takes.Clear();
     const char* currentOption = "Import|AdvOptGrp|FileFormat|Zev|Current_Take_Name";
-    Zev7SetOptionString(mIOSettings, currentOption, "");
+    Zev7SetOptionString(settings, currentOption, "");
     if (!file.FieldReadBegin("Takes"))
         return;
     ZevString current;
     if (file.FieldReadBlockBegin()) {
         current = file.FieldReadNamedString("Current", "");
-        Zev7SetOptionString(mIOSettings, currentOption, current.Buffer());
+        Zev7SetOptionString(settings, currentOption, current.Buffer());
         const int count = file.FieldGetInstanceCount("Take");
         for (int i = 0; i < count; ++i) {
             if (!file.FieldReadBegin("Take"))
@@ -522,19 +521,21 @@ void Zev7FileReader::PreReadTakes()
                 file.FieldReadBlockEnd();
             }
             take->mImportName = take->mName;
-            mImpl->takeInfos.Add(take);
+            takes.Add(take);
             file.FieldReadEnd();
         }
         file.FieldReadBlockEnd();
     }
     file.FieldReadEnd();
     bool found = false;
-    for (const ZevTakeInfo* take : mImpl->takeInfos)
+    for (const ZevTakeInfo* take : takes)
         found = found || take->mName == current;
     if (!found)
-        Zev7SetOptionString(mIOSettings, currentOption,
-                            mImpl->takeInfos.GetCount() > 0 ? mImpl->takeInfos[0]->mName.Buffer() : "");
+        Zev7SetOptionString(settings, currentOption,
+                            takes.GetCount() > 0 ? takes[0]->mName.Buffer() : "");
 }
+
+void Zev7FileReader::PreReadTakes() { Zev7PreReadTakes(*mImpl->fieldFile, mIOSettings, mImpl->takeInfos); }
 
 bool Zev7FileReader::ReadTakes(ZevDocument* document)
 {

@@ -7,6 +7,7 @@
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_string.h"
 #include "scene/formats/zev7/zev7_file_writer.h"
+#include "scene/formats/zev7/zev7_record_contents.h"
 #include "scene/formats/zev7/zev7_write_state.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_document_info.h"
@@ -114,31 +115,39 @@ bool Zev7FileWriter::WriteAnimationCurve(ZevAnimCurve* curve)
     return true;
 }
 
-bool Zev7FileWriter::WriteSceneInfo(ZevDocumentInfo* info)
+void Zev7WriteSceneInfoRecord(ZevStreamFieldFile& file, ZevDocumentInfo& info,
+                              const std::function<void(ZevThumbnail*)>& thumbnailBlock,
+                              const Zev7RecordPropertiesWriter& properties)
 {
-    if (!info)
-        return false;
-    ZevStreamFieldFile& file = *mState->fieldFile;
     file.FieldWriteBegin("SceneInfo");
     file.FieldWriteString("SceneInfo::GlobalInfo");
     file.FieldWriteString("UserData");
     file.FieldWriteBlockBegin();
     file.FieldWriteNamedString("Type", "UserData");
     file.FieldWriteNamedInt("Version", 100);
-    WriteThumbnailBlock(info->GetSceneThumbnail());
+    thumbnailBlock(info.GetSceneThumbnail());
     file.FieldWriteBegin("MetaData");
     file.FieldWriteBlockBegin();
     file.FieldWriteNamedInt("Version", 100);
-    file.FieldWriteNamedString("Title", info->mTitle.Buffer());
-    file.FieldWriteNamedString("Subject", info->mSubject.Buffer());
-    file.FieldWriteNamedString("Author", info->mAuthor.Buffer());
-    file.FieldWriteNamedString("Keywords", info->mKeywords.Buffer());
-    file.FieldWriteNamedString("Revision", info->mRevision.Buffer());
-    file.FieldWriteNamedString("Comment", info->mComment.Buffer());
+    file.FieldWriteNamedString("Title", info.mTitle.Buffer());
+    file.FieldWriteNamedString("Subject", info.mSubject.Buffer());
+    file.FieldWriteNamedString("Author", info.mAuthor.Buffer());
+    file.FieldWriteNamedString("Keywords", info.mKeywords.Buffer());
+    file.FieldWriteNamedString("Revision", info.mRevision.Buffer());
+    file.FieldWriteNamedString("Comment", info.mComment.Buffer());
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
-    WriteObjectPropertiesReportingProgress(info);
+    properties(&info);
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
+}
+
+bool Zev7FileWriter::WriteSceneInfo(ZevDocumentInfo* info)
+{
+    if (!info)
+        return false;
+    Zev7WriteSceneInfoRecord(
+        *mState->fieldFile, *info, [this](ZevThumbnail* thumbnail) { WriteThumbnailBlock(thumbnail); },
+        [this](ZevObject* object) { WriteObjectPropertiesReportingProgress(object); });
     return true;
 }

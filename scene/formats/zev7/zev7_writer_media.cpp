@@ -9,6 +9,7 @@
 #include "scene/formats/zev7/zev7_file_writer.h"
 #include "scene/formats/zev7/zev7_record_writers.h"
 #include "scene/formats/zev7/zev7_options.h"
+#include "scene/formats/zev7/zev7_record_contents.h"
 #include "scene/formats/zev7/zev7_write_state.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_container.h"
@@ -27,13 +28,6 @@ namespace {
 
 constexpr const char* kZev7EmbedOption = "Export|AdvOptGrp|Zev|EMBEDDED";
 
-// Only regular files are embedded: a device or a pipe would never end.
-bool Zev7IsRegularFile(const char* path)
-{
-    ZevFileStatus status;
-    return path && path[0] && ZevFileUtils::GetFileStatus(status, path) && S_ISREG(status.mode);
-}
-
 // The image bytes a thumbnail holds, within what it has allocated.
 int Zev7ThumbnailImageBytes(const ZevThumbnail& thumbnail)
 {
@@ -51,9 +45,10 @@ bool Zev7SameThumbnailImage(const ZevThumbnail& a, const ZevThumbnail& b)
            (bytes == 0 || std::memcmp(a.GetImageData(), b.GetImageData(), static_cast<size_t>(bytes)) == 0);
 }
 
-// "Format", "Size", "ImageEncoding" and the image; "ImageData" is left
-// out without bytes unless always is set.
-void Zev7WriteThumbnailImageFields(ZevStreamFieldFile& file, const ZevThumbnail& thumbnail, bool always)
+// "Format", "Size", "ImageEncoding" and "ImageData" (left out without
+// bytes unless always is set).
+void Zev7WriteThumbnailImageFields(ZevStreamFieldFile& file, const ZevThumbnail& thumbnail, bool always,
+                                   bool bytesAsInts)
 {
     file.FieldWriteNamedInt("Format", static_cast<int>(thumbnail.GetFormat()));
     file.FieldWriteNamedInt("Size", thumbnail.GetImageSize());
@@ -62,22 +57,34 @@ void Zev7WriteThumbnailImageFields(ZevStreamFieldFile& file, const ZevThumbnail&
     if (bytes == 0 && !always)
         return;
     file.FieldWriteBegin("ImageData");
-    file.FieldWriteArrayUChar(bytes, thumbnail.GetImageData());
+    if (bytesAsInts) {
+        const unsigned char* image = thumbnail.GetImageData();
+        for (int i = 0; i < bytes; ++i)
+            file.FieldWriteInt(image[i]);
+    } else {
+        file.FieldWriteArrayUChar(bytes, thumbnail.GetImageData());
+    }
     file.FieldWriteEnd();
 }
 
 } // namespace
 
-bool Zev7FileWriter::WriteEmbeddedMedia(const char* absoluteFileName, const char* relativeFileName)
+bool Zev7IsRegularFile(const char* path)
 {
-    ZevStreamFieldFile& file = *mState->fieldFile;
+    ZevFileStatus status;
+    return path && path[0] && ZevFileUtils::GetFileStatus(status, path) && S_ISREG(status.mode);
+}
+
+bool Zev7WriteEmbeddedMediaContent(ZevStreamFieldFile& file, ZevManager& manager, const char* absoluteFileName,
+                                   const char* relativeFileName)
+{
     const ZevString absolute(absoluteFileName ? absoluteFileName : "");
     const ZevString relative(relativeFileName && relativeFileName[0] ? file.GetFullFilePath(relativeFileName) : "");
     const char* found = Zev7IsRegularFile(absolute.Buffer())   ? absolute.Buffer()
                         : Zev7IsRegularFile(relative.Buffer()) ? relative.Buffer()
                                                                : nullptr;
     if (!found) {
-        if (ZevUserNotification* notification = mManager->GetUserNotification())
+        if (ZevUserNotification* notification = manager.GetUserNotification())
             notification->AddDetail(ZevUserNotification::eEmbedMediaNotFound, absolute.Buffer());
         return false;
     }
@@ -85,6 +92,23 @@ bool Zev7FileWriter::WriteEmbeddedMedia(const char* absoluteFileName, const char
     file.FieldWriteEmbeddedFile(found, nullptr);
     file.FieldWriteEnd();
     return true;
+}
+
+ZevString Zev7WriteVideoHead(ZevStreamFieldFile& file, ZevVideo& video, const ZevString& absoluteFileName,
+                             const Zev7RecordPropertiesWriter& properties)
+{
+    file.FieldWriteNamedString("Type", video.GetTypeName());
+    const ZevString relative(absoluteFileName.IsEmpty() ? "" : file.GetRelativeFilePath(absoluteFileName.Buffer()));
+    video.SetFileName(absoluteFileName.Buffer());
+    video.SetRelativeFileName(relative.Buffer());
+    properties(&video);
+    file.FieldWriteNamedInt("UseMipMap", video.GetUseMipMap() ? 1 : 0);
+    return relative;
+}
+
+bool Zev7FileWriter::WriteEmbeddedMedia(const char* absoluteFileName, const char* relativeFileName)
+{
+    return Zev7WriteEmbeddedMediaContent(*mState->fieldFile, *mManager, absoluteFileName, relativeFileName);
 }
 
 bool Zev7FileWriter::WriteVideo(ZevVideo* video, const char* absoluteFileName, bool embed)
@@ -97,13 +121,9 @@ bool Zev7FileWriter::WriteVideo(ZevVideo* video, const char* absoluteFileName, b
         WriteObjectPropertiesReportingProgress(video);
         return true;
     }
-    file.FieldWriteNamedString("Type", video->GetTypeName());
     const ZevString absolute(absoluteFileName ? absoluteFileName : "");
-    const ZevString relative(absolute.IsEmpty() ? "" : file.GetRelativeFilePath(absolute.Buffer()));
-    video->SetFileName(absolute.Buffer());
-    video->SetRelativeFileName(relative.Buffer());
-    WriteObjectPropertiesReportingProgress(video);
-    file.FieldWriteNamedInt("UseMipMap", video->GetUseMipMap() ? 1 : 0);
+    const ZevString relative = Zev7WriteVideoHead(
+        file, *video, absolute, [this](ZevObject* object) { WriteObjectPropertiesReportingProgress(object); });
     file.FieldWriteNamedString("Filename", absolute.Buffer());
     file.FieldWriteNamedString("RelativeFilename", relative.Buffer());
     return !embed || WriteEmbeddedMedia(absolute.Buffer(), relative.Buffer());
@@ -132,19 +152,26 @@ bool Zev7FileWriter::WriteVideos(ZevDocument* document)
     return true;
 }
 
+void Zev7WriteThumbnailContent(ZevStreamFieldFile& file, ZevThumbnail& thumbnail, const Zev7ThumbnailForm& form,
+                               const Zev7RecordPropertiesWriter& properties)
+{
+    file.FieldWriteBlockBegin();
+    file.FieldWriteNamedInt("Version", 100);
+    const ZevThumbnail* other =
+        form.leftToReference ? ZevThumbnail::Cast(thumbnail.GetPropertyTemplateObject()) : nullptr;
+    if (!other || !Zev7SameThumbnailImage(thumbnail, *other))
+        Zev7WriteThumbnailImageFields(file, thumbnail, form.alwaysImage, form.bytesAsInts);
+    properties(&thumbnail);
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+}
+
 bool Zev7FileWriter::WriteThumbnail(ZevThumbnail* thumbnail)
 {
     if (!thumbnail || thumbnail->GetImageSize() == 0 || !WriteObjectHeader(thumbnail, "Thumbnail"))
         return false;
-    ZevStreamFieldFile& file = *mState->fieldFile;
-    file.FieldWriteBlockBegin();
-    file.FieldWriteNamedInt("Version", 100);
-    const ZevThumbnail* other = ZevThumbnail::Cast(thumbnail->GetPropertyTemplateObject());
-    if (!other || !Zev7SameThumbnailImage(*thumbnail, *other))
-        Zev7WriteThumbnailImageFields(file, *thumbnail, false);
-    WriteObjectPropertiesReportingProgress(thumbnail);
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
+    Zev7WriteThumbnailContent(*mState->fieldFile, *thumbnail, Zev7ThumbnailForm{true, false, false},
+                              [this](ZevObject* object) { WriteObjectPropertiesReportingProgress(object); });
     return true;
 }
 
@@ -152,14 +179,9 @@ bool Zev7FileWriter::WriteThumbnailBlock(ZevThumbnail* thumbnail)
 {
     if (!thumbnail || thumbnail->GetImageSize() == 0)
         return true;
-    ZevStreamFieldFile& file = *mState->fieldFile;
-    file.FieldWriteBegin("Thumbnail");
-    file.FieldWriteBlockBegin();
-    file.FieldWriteNamedInt("Version", 100);
-    Zev7WriteThumbnailImageFields(file, *thumbnail, true);
-    WriteObjectPropertiesReportingProgress(thumbnail);
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
+    mState->fieldFile->FieldWriteBegin("Thumbnail");
+    Zev7WriteThumbnailContent(*mState->fieldFile, *thumbnail, Zev7ThumbnailForm{false, true, false},
+                              [this](ZevObject* object) { WriteObjectPropertiesReportingProgress(object); });
     return true;
 }
 

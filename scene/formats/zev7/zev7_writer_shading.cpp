@@ -4,6 +4,7 @@
 #include "scene/core/zev_string.h"
 #include "scene/formats/zev7/zev7_file_writer.h"
 #include "scene/formats/zev7/zev7_old_material_properties.h"
+#include "scene/formats/zev7/zev7_record_contents.h"
 #include "scene/formats/zev7/zev7_write_state.h"
 #include "scene/geometry/zev_binding_table.h"
 #include "scene/geometry/zev_binding_operator.h"
@@ -51,43 +52,48 @@ bool Zev7SamePair(const ZevVector2& a, const ZevVector2& b)
 
 } // namespace
 
+void Zev7WriteMaterialContent(ZevStreamFieldFile& file, ZevSurfaceMaterial& material,
+                              const Zev7RecordPropertiesWriter& properties)
+{
+    file.FieldWriteNamedInt("Version", 102);
+    const ZevSurfaceMaterial* templateMaterial = ZevSurfaceMaterial::Cast(material.GetPropertyTemplateObject());
+    if (!templateMaterial || !material.ShadingModel.CompareValue(templateMaterial->ShadingModel))
+        file.FieldWriteNamedString("ShadingModel", material.ShadingModel.Get().ToLower().Buffer());
+    if (!templateMaterial || !material.MultiLayer.CompareValue(templateMaterial->MultiLayer))
+        file.FieldWriteNamedInt("MultiLayer", material.MultiLayer.Get() ? 1 : 0);
+    const unsigned created = Zev7CreateOldMaterialProperties(material, templateMaterial);
+    properties(&material);
+    Zev7DestroyOldMaterialProperties(material, created);
+}
+
 bool Zev7FileWriter::WriteMaterial(ZevSurfaceMaterial* material)
 {
     if (!material || !WriteObjectHeader(material, "Material", Zev7MaterialSubtype(*material)))
         return false;
     ZevStreamFieldFile& file = *mState->fieldFile;
     file.FieldWriteBlockBegin();
-    file.FieldWriteNamedInt("Version", 102);
-    const ZevSurfaceMaterial* templateMaterial = ZevSurfaceMaterial::Cast(material->GetPropertyTemplateObject());
-    if (!templateMaterial || !material->ShadingModel.CompareValue(templateMaterial->ShadingModel))
-        file.FieldWriteNamedString("ShadingModel", material->ShadingModel.Get().ToLower().Buffer());
-    if (!templateMaterial || !material->MultiLayer.CompareValue(templateMaterial->MultiLayer))
-        file.FieldWriteNamedInt("MultiLayer", material->MultiLayer.Get() ? 1 : 0);
-    const unsigned created = Zev7CreateOldMaterialProperties(*material, templateMaterial);
-    WriteObjectPropertiesReportingProgress(material);
-    Zev7DestroyOldMaterialProperties(*material, created);
+    Zev7WriteMaterialContent(file, *material,
+                             [this](ZevObject* object) { WriteObjectPropertiesReportingProgress(object); });
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
     return true;
 }
 
-bool Zev7FileWriter::WriteTexture(ZevFileTexture* texture)
+void Zev7WriteTextureContent(ZevStreamFieldFile& file, ZevFileTexture& written,
+                             const Zev7RecordPropertiesWriter& properties)
 {
-    if (!texture || !WriteObjectHeader(texture, "Texture"))
-        return false;
-    ZevStreamFieldFile& file = *mState->fieldFile;
+    ZevFileTexture* texture = &written;
     // A field equal to the referenced texture's is left to it.
     ZevFileTexture* other = ZevFileTexture::Cast(texture->GetPropertyTemplateObject());
     const auto differs = [other](const ZevString& mine, const ZevString& theirs) {
         return !other || std::strcmp(mine.Buffer(), theirs.Buffer()) != 0;
     };
-    file.FieldWriteBlockBegin();
     if (differs(texture->GetTextureType(), other ? other->GetTextureType() : ZevString()))
         file.FieldWriteNamedString("Type", texture->GetTextureType().Buffer());
     file.FieldWriteNamedInt("Version", 202);
     if (differs(texture->GetNameWithPrefix(), other ? other->GetNameWithPrefix() : ZevString()))
         file.FieldWriteNamedString("TextureName", texture->GetNameWithPrefix().Buffer());
-    WriteObjectPropertiesReportingProgress(texture);
+    properties(texture);
     const auto mediaOf = [](const ZevFileTexture& of) {
         return of.GetMediaName()[0] ? ZevManager::PrefixName("Video::", of.GetMediaName()) : ZevString();
     };
@@ -114,9 +120,40 @@ bool Zev7FileWriter::WriteTexture(ZevFileTexture* texture)
             file.FieldWriteInt(value);
         file.FieldWriteEnd();
     }
+}
+
+bool Zev7FileWriter::WriteTexture(ZevFileTexture* texture)
+{
+    if (!texture || !WriteObjectHeader(texture, "Texture"))
+        return false;
+    ZevStreamFieldFile& file = *mState->fieldFile;
+    file.FieldWriteBlockBegin();
+    Zev7WriteTextureContent(file, *texture,
+                            [this](ZevObject* object) { WriteObjectPropertiesReportingProgress(object); });
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
     return true;
+}
+
+void Zev7WriteBindingEntries(ZevStreamFieldFile& file, ZevBindingTableBase& table)
+{
+    for (uint64_t i = 0; i < table.GetEntryCount(); ++i) {
+        const ZevBindingTableEntry& entry = table.GetEntry(i);
+        file.FieldWriteBegin("Entry");
+        file.FieldWriteString(entry.GetSource());
+        file.FieldWriteString(entry.GetEntryType(true));
+        file.FieldWriteString(entry.GetDestination());
+        file.FieldWriteString(entry.GetEntryType(false));
+        file.FieldWriteEnd();
+    }
+}
+
+void Zev7WriteBindingRecordContent(ZevStreamFieldFile& file, ZevBindingTableBase& table,
+                                   const Zev7RecordPropertiesWriter& properties)
+{
+    file.FieldWriteNamedInt("Version", 100);
+    properties(&table);
+    Zev7WriteBindingEntries(file, table);
 }
 
 bool Zev7FileWriter::WriteBindingTableRecord(ZevBindingTableBase* table, const char* recordKind)
@@ -125,17 +162,8 @@ bool Zev7FileWriter::WriteBindingTableRecord(ZevBindingTableBase* table, const c
         return false;
     ZevStreamFieldFile& file = *mState->fieldFile;
     file.FieldWriteBlockBegin();
-    file.FieldWriteNamedInt("Version", 100);
-    WriteObjectPropertiesReportingProgress(table);
-    for (uint64_t i = 0; i < table->GetEntryCount(); ++i) {
-        const ZevBindingTableEntry& entry = table->GetEntry(i);
-        file.FieldWriteBegin("Entry");
-        file.FieldWriteString(entry.GetSource());
-        file.FieldWriteString(entry.GetEntryType(true));
-        file.FieldWriteString(entry.GetDestination());
-        file.FieldWriteString(entry.GetEntryType(false));
-        file.FieldWriteEnd();
-    }
+    Zev7WriteBindingRecordContent(file, *table,
+                                  [this](ZevObject* object) { WriteObjectPropertiesReportingProgress(object); });
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
     return true;
@@ -175,26 +203,32 @@ bool Zev7FileWriter::WriteProceduralTexture(ZevProceduralTexture* texture)
     return WriteVersionedPropertiesRecord(texture, "ProceduralTexture", "ProceduralTexture");
 }
 
+void Zev7WriteLayeredTextureContent(ZevStreamFieldFile& file, ZevLayeredTexture& texture, bool alphas,
+                                    const Zev7RecordPropertiesWriter& properties)
+{
+    file.FieldWriteNamedInt("LayeredTexture", alphas ? 101 : 100);
+    properties(&texture);
+    file.FieldWriteBegin("BlendModes");
+    for (const ZevLayeredTexture::InputData& input : texture.mInputs)
+        file.FieldWriteInt(input.mBlendMode);
+    file.FieldWriteEnd();
+    if (alphas) {
+        file.FieldWriteBegin("Alphas");
+        for (const ZevLayeredTexture::InputData& input : texture.mInputs)
+            file.FieldWriteDouble(input.mAlpha);
+        file.FieldWriteEnd();
+    }
+}
+
 // Alphas came with 7.2 files (export versions after ZEV201100).
 bool Zev7FileWriter::WriteLayeredTexture(ZevLayeredTexture* texture)
 {
     if (!texture || !WriteObjectHeader(texture, "LayeredTexture"))
         return false;
     ZevStreamFieldFile& file = *mState->fieldFile;
-    const bool alphas = GetExportVersionNumber() > 201100;
     file.FieldWriteBlockBegin();
-    file.FieldWriteNamedInt("LayeredTexture", alphas ? 101 : 100);
-    WriteObjectPropertiesReportingProgress(texture);
-    file.FieldWriteBegin("BlendModes");
-    for (const ZevLayeredTexture::InputData& input : texture->mInputs)
-        file.FieldWriteInt(input.mBlendMode);
-    file.FieldWriteEnd();
-    if (alphas) {
-        file.FieldWriteBegin("Alphas");
-        for (const ZevLayeredTexture::InputData& input : texture->mInputs)
-            file.FieldWriteDouble(input.mAlpha);
-        file.FieldWriteEnd();
-    }
+    Zev7WriteLayeredTextureContent(file, *texture, GetExportVersionNumber() > 201100,
+                                   [this](ZevObject* object) { WriteObjectPropertiesReportingProgress(object); });
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
     return true;
