@@ -232,6 +232,51 @@ TEST_F(Zev7EmbeddingTest, AFailedDecodeKeepsTheExistingFile)
     }
 }
 
+// A record's "Content" is extracted beside its target and renamed over it:
+// a link at the name is replaced, and content without bytes leaves what
+// the target held.
+TEST_F(Zev7EmbeddingTest, RecordContentReplacesItsTargetOnlyWhenWhole)
+{
+    const fs::path media = scratch / "clips.fbm";
+    const fs::path elsewhere = scratch / "elsewhere";
+    fs::create_directories(media);
+    fs::create_directories(elsewhere);
+    fs::create_symlink(elsewhere / "aim.png", media / "linked.png");
+    std::ofstream(media / "kept.png", std::ios::binary) << "precious";
+    const auto video = [](ZevStreamFieldFile& file, int64_t id, const char* name, const char* source,
+                          const std::string& bytes) {
+        RecordWith(file, "Video", id, name, "Clip", [&] {
+            Block(file, "Properties70", [&] {
+                file.FieldWriteBegin("P");
+                for (const char* text : {"Path", "KString", "XRefUrl", ""})
+                    file.FieldWriteString(text);
+                file.FieldWriteString(source);
+                file.FieldWriteEnd();
+            });
+            file.FieldWriteBegin("Content");
+            if (!bytes.empty())
+                file.FieldWriteRawData(bytes.data(), static_cast<int>(bytes.size()));
+            file.FieldWriteEnd();
+        });
+    };
+    const std::string path = Craft("clips.zev", [&](ZevStreamFieldFile& file) {
+        Documents(file);
+        Definitions(file, {"Video"});
+        Block(file, "Objects", [&] {
+            video(file, 30, "Video::linked", "/gone/linked.png", "fresh");
+            video(file, 31, "Video::kept", "/gone/kept.png", "");
+        });
+    });
+    ZevScene* read = ReadScene(path);
+    ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
+    EXPECT_TRUE(ListBelow(elsewhere).empty());
+    EXPECT_FALSE(fs::is_symlink(media / "linked.png"));
+    EXPECT_EQ(test_support::ReadFileBytes(media / "linked.png"), "fresh");
+    EXPECT_EQ(test_support::ReadFileBytes(media / "kept.png"), "precious");
+    EXPECT_EQ(ListBelow(media), (std::vector<std::string>{"kept.png", "linked.png"}));
+    read->Destroy();
+}
+
 class Zev7ContainerTemplateTest : public Zev7EmbeddingTest {
 protected:
     static std::string TemplateExtending(const std::vector<std::string>& extended)
