@@ -107,6 +107,10 @@ bool Zev7FileReader::ReadEmbedding()
     ZevStreamFieldFile& file = *mImpl->fieldFile;
     if (!Zev7OptionBool(mIOSettings, kZev7EmbeddingExtractOption, true) || !file.FieldReadBegin("Embedding"))
         return true;
+    // Only errors of this section count: a data error of an earlier object
+    // let the read go on and must not stop the extraction.
+    const ZevStatus earlier = *mStatus;
+    mStatus->Clear();
     if (file.FieldReadBlockBegin()) {
         ZevString mediaFolder;
         const int files = file.FieldGetInstanceCount("File");
@@ -131,7 +135,10 @@ bool Zev7FileReader::ReadEmbedding()
         file.FieldReadBlockEnd();
     }
     file.FieldReadEnd();
-    return !mStatus->IsError();
+    if (mStatus->IsError())
+        return false;
+    *mStatus = earlier;
+    return true;
 }
 
 void Zev7FileReader::ReadEmbeddedFile(const char* mediaFolder)

@@ -150,6 +150,34 @@ TEST_F(Zev7EmbeddingTest, FilesLandInTheMediaFolderAndConsumersNameThem)
     read->Destroy();
 }
 
+// A data error of an object lets the read go on; the embedded files are
+// still extracted and the read succeeds with the object's message.
+TEST_F(Zev7EmbeddingTest, AnEarlierDataErrorDoesNotStopTheExtraction)
+{
+    const std::string path = Craft("noisy.zev", [&](ZevStreamFieldFile& file) {
+        Documents(file);
+        Definitions(file, {"Geometry"});
+        Block(file, "Objects", [&] {
+            RecordWith(file, "Geometry", 40, "Geometry::shape", "Nurb", [&] {
+                file.FieldWriteNamedInt("NurbVersion", 200);
+                for (const char* field : {"NurbOrder", "Dimensions"}) {
+                    file.FieldWriteBegin(field);
+                    file.FieldWriteInt(2);
+                    file.FieldWriteInt(field[0] == 'N' ? 2 : 3);
+                    file.FieldWriteEnd();
+                }
+                Doubles(file, "Points", std::vector<double>(5, 1.0));
+            });
+        });
+        EmbeddingSection(file, {{"wood.png", true, "bytes", false, {}}});
+    });
+    ZevScene* read = ReadScene(path);
+    ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
+    EXPECT_STREQ(lastStatus.GetErrorText(), "Control point definition error (wrong number of data)");
+    EXPECT_EQ(test_support::ReadFileBytes(scratch / "noisy.fbm" / "wood.png"), "bytes");
+    read->Destroy();
+}
+
 TEST_F(Zev7EmbeddingTest, ExtractionOffReadsNothingAndMakesNoMediaFolder)
 {
     const std::string path = CraftEmbedding("quiet.zev", {{"wood.png", true, "bytes", false, {{10, "Maps", 0}}}});
