@@ -4,13 +4,9 @@
 
 #include "tests/scene/formats/zev7/zev7_round_trip_support.h"
 
-#include "scene/formats/zev7/zev7_options.h"
 #include "scene/geometry/zev_implementation.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
-#include "scene/io/zev_builtin_io_options.h"
-#include "scene/io/zev_default_io_options.h"
-#include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_document_info.h"
 #include "scene/model/zev_library.h"
 
@@ -68,14 +64,6 @@ protected:
         return instance;
     }
 
-    ZevIOSettings* CollapseSettings(bool collapse)
-    {
-        ZevIOSettings* settings = ZevIOSettings::Create(manager, "IOSRoot");
-        ZevAddCommonIOSettings(*settings, false);
-        ZevDeclareZevExportOptions(*settings);
-        Zev7SetOptionBool(settings, "Export|AdvOptGrp|Zev|COLLAPSE EXTERNALS", collapse);
-        return settings;
-    }
 };
 
 TEST_F(Zev7CollapseExternalsTest, LibraryObjectsTravelUnderExternalsAndGoBackAfterTheWrite)
@@ -160,7 +148,7 @@ TEST_F(Zev7CollapseExternalsTest, CollapseOffKeepsTheExternalReference)
     ZevLibrary* library = nullptr;
     BuildLibraryInstance(library);
     const std::string path = (scratch / "referencing.zev").string();
-    ASSERT_EQ(WriteScene(scene, path, "ZEV201900", 0, CollapseSettings(false)), "");
+    ASSERT_EQ(WriteScene(scene, path, "ZEV201900", 0, SettingsWith("Export|AdvOptGrp|Zev|COLLAPSE EXTERNALS", false)), "");
     const std::string text = test_support::ReadFileBytes(path);
     EXPECT_NE(text.find("\"External\""), std::string::npos);
     EXPECT_EQ(text.find("Externals"), std::string::npos);

@@ -4,10 +4,6 @@
 
 #include "tests/scene/formats/zev7/zev7_crafted_file_support.h"
 
-#include "scene/formats/zev7/zev7_options.h"
-#include "scene/io/zev_builtin_io_options.h"
-#include "scene/io/zev_default_io_options.h"
-#include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_container.h"
 #include "scene/model/zev_document_info.h"
 #include "scene/model/zev_media_clip.h"
@@ -99,11 +95,7 @@ protected:
 
     ZevIOSettings* ExtractionSettings(bool extract)
     {
-        ZevIOSettings* settings = ZevIOSettings::Create(manager, "IOSRoot");
-        ZevAddCommonIOSettings(*settings, false);
-        ZevDeclareZevExportOptions(*settings);
-        Zev7SetOptionBool(settings, "Import|AdvOptGrp|FileFormat|Zev|ExtractEmbeddedData", extract);
-        return settings;
+        return SettingsWith("Import|AdvOptGrp|FileFormat|Zev|ExtractEmbeddedData", extract);
     }
 
     static std::string MapsOf(ZevScene* read)

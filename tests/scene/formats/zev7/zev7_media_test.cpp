@@ -555,9 +555,7 @@ TEST_F(Zev7MediaTest, RecordsOfClonesLeaveOutWhatTheirTemplateHolds)
     video->SetFileName("/media/shared.png");
     ASSERT_NE(video->Clone(1, scene), nullptr);
     // The library stays outside the file only without the collapse.
-    ZevIOSettings* settings = ZevIOSettings::Create(manager, "IOSRoot");
-    ZevDeclareZevExportOptions(*settings);
-    Zev7SetOptionBool(settings, "Export|AdvOptGrp|Zev|COLLAPSE EXTERNALS", false);
+    ZevIOSettings* settings = SettingsWith("Export|AdvOptGrp|Zev|COLLAPSE EXTERNALS", false);
     const std::string path = (scratch / "clones.zev").string();
     ASSERT_EQ(WriteScene(scene, path, "ZEV201900", 0, settings), "");
     const std::string text = test_support::ReadFileBytes(path);

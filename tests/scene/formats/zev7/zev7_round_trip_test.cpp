@@ -5,15 +5,12 @@
 
 #include "scene/formats/zev7/zev7_convert.h"
 #include "scene/formats/zev7/zev7_events.h"
-#include "scene/formats/zev7/zev7_options.h"
 #include "scene/io/zevfile/zev_field_dump.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/core/zev_connection_criteria.h"
 #include "scene/geometry/zev_cache.h"
 #include "scene/geometry/zev_vertex_cache_deformer.h"
-#include "scene/io/zev_builtin_io_options.h"
 #include "scene/io/zev_io_base.h"
-#include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_document_info.h"
 #include "scene/model/zev_library.h"
 
@@ -195,9 +192,7 @@ TEST_F(Zev7RoundTripTest, ReferencedDocumentsWithASourceAreNamedByTheirFile)
     ZevObject* original = ZevObject::Create(library, "original");
     ASSERT_NE(original->Clone(1, scene), nullptr);
     // The library stays outside the file only without the collapse.
-    ZevIOSettings* settings = ZevIOSettings::Create(manager, "IOSRoot");
-    ZevDeclareZevExportOptions(*settings);
-    Zev7SetOptionBool(settings, "Export|AdvOptGrp|Zev|COLLAPSE EXTERNALS", false);
+    ZevIOSettings* settings = SettingsWith("Export|AdvOptGrp|Zev|COLLAPSE EXTERNALS", false);
     const std::string path = (scratch / "referencing.zev").string();
     ASSERT_EQ(WriteScene(scene, path, "ZEV201900", 0, settings), "");
 
