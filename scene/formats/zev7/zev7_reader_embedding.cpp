@@ -157,9 +157,8 @@ void Zev7FileReader::ReadEmbeddedFile(const char* mediaFolder)
                 mStatus->SetCode(ZevStatus::kUnknownError, "Error decoding binary data chunk. Cannot write data.");
         } else {
             // The target keeps what it held; only this read's copy goes.
+            // The decoder's own error, if any, ends the section.
             sink.Discard();
-            if (!mStatus->IsError())
-                mStatus->SetCode(ZevStatus::kUnknownError, "Error decoding binary data chunk. Cannot write data.");
         }
         file.FieldReadEnd();
     }
