@@ -161,6 +161,12 @@ public:
     int GetReferencedByCount() const { return GetPropertyInstanceObjectCount(); }
     ZevObject* GetReferencedBy(int index) const { return GetPropertyInstanceObject(index); }
 
+    // ---- references: the object this one stands for (null when none),
+    // kept outside the connection graph and forgotten when it is destroyed
+    ZevObject* GetReferencedObject() const { return mReferencedObject.Get(); }
+    // Refuses the object itself.
+    bool SetReferencedObject(ZevObject* object);
+
     // ---- properties
     ZevProperty& GetRootProperty() { return mRootProperty; }
     const ZevProperty& GetRootProperty() const { return mRootProperty; }
@@ -265,6 +271,7 @@ private:
     UserDataPair* mUserData = nullptr;
     ZevManagerInterface* mManager;
     ZevObject* mDefaultImplementation = nullptr;
+    ZevObjectRef<ZevObject> mReferencedObject;
     uint64_t mUniqueId;
     uint32_t mFlags = kInitialFlags;
     int mContentLoadCount = 1;

@@ -193,6 +193,16 @@ int ZevObject::DecrementContentLoadCount()
     return mContentLoadCount;
 }
 
+// ---- references
+
+bool ZevObject::SetReferencedObject(ZevObject* object)
+{
+    if (object == this)
+        return false;
+    mReferencedObject = object;
+    return true;
+}
+
 // ---- implementations
 
 bool ZevObject::AddImplementation(ZevObject* implementation)

@@ -395,6 +395,11 @@ int ZevDocument::GetReferencedObjects(const ZevDocument* document, ZevArray<ZevO
 
 ZevDocument* ZevDocument::GetOwnerDocument() const { return DocumentOf(this); }
 
+ZevDocument* ZevDocument::CreateSubDocument(ZevObject* container, const char* name)
+{
+    return ZevDocument::Create(container, name);
+}
+
 ZevString ZevDocument::GetPathToRootDocument() const
 {
     ZevString path;

@@ -74,6 +74,9 @@ public:
     void GetDocumentPathToRootDocument(ZevArray<ZevDocument*>& documents, bool firstCall = true) const;
     // This document's own document; null at the top.
     ZevDocument* GetOwnerDocument() const;
+    // A document of that name made with the container's manager and
+    // connected inside the container; null without either.
+    static ZevDocument* CreateSubDocument(ZevObject* container, const char* name);
 
     // File names of textures, lights and binding tables become videos.
     void ConnectVideos();

@@ -264,6 +264,25 @@ bool ZevConfinedFolder::ReplaceWithBytes(const char* name, const char* bytes, si
     return Finish(fd, temporary, name, WriteEveryByte(fd, bytes, size));
 }
 
+int ZevConfinedFolder::BeginReplacement(const char* name, ZevString& temporary)
+{
+    if (mFd < 0 || !IsPlainName(name))
+        return -1;
+    return CreateTemporaryBeside(name, temporary);
+}
+
+bool ZevConfinedFolder::FinishReplacement(int fd, const ZevString& temporary, const char* name, bool written)
+{
+    if (fd < 0)
+        return false;
+    return Finish(fd, temporary, name, written);
+}
+
+bool ZevConfinedFolder::WriteAll(int fd, const void* bytes, size_t size)
+{
+    return fd >= 0 && (size == 0 || (bytes && WriteEveryByte(fd, static_cast<const char*>(bytes), size)));
+}
+
 bool ZevConfinedFolder::CreateCopyOf(const char* name, const char* sourcePath, bool& exists)
 {
     exists = false;

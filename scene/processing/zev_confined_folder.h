@@ -51,6 +51,15 @@ public:
     // exists tells that the name was taken.
     bool CreateCopyOf(const char* name, const char* sourcePath, bool& exists);
 
+    // Bytes that arrive in pieces: a new file beside the name, open for
+    // writing (-1 when none could be made; its name in temporary), filled
+    // through WriteAll, then FinishReplacement renames it over the name when
+    // written is true and removes it otherwise. The descriptor is closed
+    // either way.
+    int BeginReplacement(const char* name, ZevString& temporary);
+    bool FinishReplacement(int fd, const ZevString& temporary, const char* name, bool written);
+    static bool WriteAll(int fd, const void* bytes, size_t size);
+
     // A plain name: not empty, no separator, not "." or "..".
     static bool IsPlainName(const char* name);
 

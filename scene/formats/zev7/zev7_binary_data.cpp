@@ -3,7 +3,12 @@
 #include "scene/core/zev_path.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
 
 bool Zev7BlobSink::Begin(int totalSize)
 {
@@ -40,30 +45,124 @@ bool ZevBlobChunkSource::NextChunk(const void*& piece, int& length, int maximum)
     return true;
 }
 
+namespace {
+
+bool Zev7IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The pieces of a relative name, doubled separators read as one.
+std::vector<ZevString> Zev7NamePieces(const char* name)
+{
+    std::vector<ZevString> pieces;
+    std::string piece;
+    for (const char* c = name;; ++c) {
+        if (*c == '\0' || Zev7IsSeparator(*c)) {
+            if (!piece.empty())
+                pieces.emplace_back(piece.c_str());
+            piece.clear();
+            if (*c == '\0')
+                break;
+        } else {
+            piece += *c;
+        }
+    }
+    return pieces;
+}
+
+} // namespace
+
+Zev7FileSink::Zev7FileSink(const char* folder, const char* relativeName)
+    : mFolder(folder ? folder : ""), mRelativeName(relativeName ? relativeName : "")
+{
+}
+
+Zev7FileSink::~Zev7FileSink() { Discard(); }
+
+bool Zev7FileSink::IsNameInsideFolder(const char* relativeName)
+{
+    if (!relativeName || !*relativeName || Zev7IsSeparator(relativeName[0]))
+        return false;
+    // "C:name" names another drive's folder.
+    if (std::isalpha(static_cast<unsigned char>(relativeName[0])) && relativeName[1] == ':')
+        return false;
+    const std::vector<ZevString> pieces = Zev7NamePieces(relativeName);
+    if (pieces.empty())
+        return false;
+    for (const ZevString& piece : pieces) {
+        if (!ZevConfinedFolder::IsPlainName(piece.Buffer()))
+            return false;
+    }
+    return true;
+}
+
 bool Zev7FileSink::Begin(int totalSize)
 {
-    if (totalSize < 0)
+    Discard();
+    mFailed = false;
+    if (totalSize < 0 || mFolder.IsEmpty() || !IsNameInsideFolder(mRelativeName.Buffer()) ||
+        !mTarget.Open(mFolder.Buffer()))
         return false;
-    if (mFile.IsOpen())
-        mFile.Close();
-    const ZevString folder = ZevPathUtils::GetFolderName(mPath.Buffer());
-    if (folder.Buffer()[0] != '\0' && !ZevPathUtils::CreateFolder(folder.Buffer()))
-        return false;
-    return mFile.Open(mPath.Buffer(), ZevFile::eWrite, true);
+    std::vector<ZevString> pieces = Zev7NamePieces(mRelativeName.Buffer());
+    mFileName = pieces.back();
+    pieces.pop_back();
+    // The folders that are not there yet are this sink's to remove again.
+    std::string path = mFolder.Buffer();
+    bool missing = false;
+    for (const ZevString& piece : pieces) {
+        path = ZevPathUtils::Join(path.c_str(), piece.Buffer()).Buffer();
+        std::error_code error;
+        missing = missing || !std::filesystem::exists(std::filesystem::symlink_status(path, error));
+        if (missing)
+            mMadeFolders.emplace_back(path.c_str());
+        if (!mTarget.Descend(piece.Buffer(), true)) {
+            RemoveMadeFolders();
+            return false;
+        }
+    }
+    mFd = mTarget.BeginReplacement(mFileName.Buffer(), mTemporary);
+    if (mFd < 0)
+        RemoveMadeFolders();
+    return mFd >= 0;
 }
 
 bool Zev7FileSink::Write(const void* bytes, int count)
 {
-    if (!mFile.IsOpen() || count < 0)
+    if (mFd < 0 || count < 0)
         return false;
-    if (count == 0)
-        return true;
-    return mFile.Write(bytes, static_cast<uint64_t>(count)) == static_cast<uint64_t>(count);
+    if (!ZevConfinedFolder::WriteAll(mFd, bytes, static_cast<size_t>(count)))
+        mFailed = true;
+    return !mFailed;
 }
 
 bool Zev7FileSink::Close()
 {
-    return !mFile.IsOpen() || mFile.Close();
+    if (mFd < 0)
+        return !mFailed;
+    const int fd = mFd;
+    mFd = -1;
+    const bool placed = mTarget.FinishReplacement(fd, mTemporary, mFileName.Buffer(), !mFailed);
+    if (placed)
+        mMadeFolders.clear();
+    else
+        RemoveMadeFolders();
+    return placed;
+}
+
+void Zev7FileSink::Discard()
+{
+    if (mFd >= 0) {
+        const int fd = mFd;
+        mFd = -1;
+        mTarget.FinishReplacement(fd, mTemporary, mFileName.Buffer(), false);
+    }
+    RemoveMadeFolders();
+}
+
+void Zev7FileSink::RemoveMadeFolders()
+{
+    // Deepest first; a folder something else has filled meanwhile stays.
+    for (auto folder = mMadeFolders.rbegin(); folder != mMadeFolders.rend(); ++folder)
+        ::rmdir(folder->Buffer());
+    mMadeFolders.clear();
 }
 
 bool ZevFileChunkSource::NextChunk(const void*& piece, int& length, int maximum)

@@ -7,6 +7,7 @@
 #include "scene/core/zev_file.h"
 #include "scene/core/zev_property_types.h"
 #include "scene/core/zev_string.h"
+#include "scene/processing/zev_confined_folder.h"
 
 #include <vector>
 
@@ -29,19 +30,42 @@ private:
     int mWritten = 0;
 };
 
-// Writes the data into a file, creating the file's folder first: embedded
-// media extracted on reading.
+// Writes the data into a file inside a folder: embedded media extracted on
+// reading. The target's sub-folders are made one name at a time, never
+// through a link; a name that is absolute, has a drive part or a ".."
+// piece is refused. The bytes go to a new file beside the target that
+// Close renames over it, so a failed read leaves what the target held, and
+// a sink dropped unfinished removes only its own file and the folders it
+// made.
 class Zev7FileSink : public Zev7BinaryDataSink {
 public:
-    explicit Zev7FileSink(const char* path) : mPath(path) {}
+    // The folder must exist; the name's sub-folders are made.
+    Zev7FileSink(const char* folder, const char* relativeName);
+    ~Zev7FileSink() override;
+    Zev7FileSink(const Zev7FileSink&) = delete;
+    Zev7FileSink& operator=(const Zev7FileSink&) = delete;
+
     bool Begin(int totalSize) override;
     bool Write(const void* bytes, int count) override;
-    // Closes the file; false when the close failed.
+    // Puts the written file in place; false when the data or the rename
+    // failed (the target is then as it was).
     bool Close();
+    // Drops what was written: the target stays as it was.
+    void Discard();
+    // A relative name that stays inside its folder.
+    static bool IsNameInsideFolder(const char* relativeName);
 
 private:
-    ZevString mPath;
-    ZevFile mFile;
+    void RemoveMadeFolders();
+
+    ZevString mFolder;
+    ZevString mRelativeName;
+    ZevString mFileName;
+    ZevString mTemporary;
+    ZevConfinedFolder mTarget;
+    std::vector<ZevString> mMadeFolders;
+    int mFd = -1;
+    bool mFailed = false;
 };
 
 class Zev7ChunkSource {

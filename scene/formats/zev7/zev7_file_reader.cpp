@@ -445,6 +445,8 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
             if (ok && state.scene)
                 SetCurveNodeKinds(*state.scene);
         }
+        if (ok)
+            ok = ReadEmbedding();
     }
     const bool relaxed = Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|RelaxedZevCheck", false);
     if (!relaxed && state.scene) {

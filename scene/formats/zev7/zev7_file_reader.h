@@ -190,6 +190,16 @@ public:
     // True when the clip ends up with a file name.
     bool ReadAudio(ZevAudio* audio);
     bool ReadContainer(ZevContainer* container);
+    // The container's "Content" fields: its template file, then the files
+    // that template extends, each under the name its template name gives
+    // inside the template folders. The last extraction's result; true with
+    // nothing to extract.
+    bool ReadContainerTemplates(ZevContainer* container);
+
+    // ---- embedded files
+    // The "Embedding" section: each "File" into the media folder and its
+    // consumers' URLs pointed at it; false when an error status was raised.
+    bool ReadEmbedding();
 
     // ---- animation
     bool ReadAnimationCurve(ZevAnimCurve* curve);
@@ -276,6 +286,14 @@ private:
     bool ReadPoseRecord(ZevDocument* container, const char* subtype, const char* name, int64_t id);
     void RepairOlderVersions(int sectionVersion);
     void WriteMediaFolder(ZevDocument* document);
+    // The media folder, made when missing; null when none can be had.
+    const char* GetEmbeddingMediaFolder();
+    void ReportRefusedEmbeddedName(const char* name);
+    void ReadEmbeddedFile(const char* mediaFolder);
+    void ReadEmbeddedFileConsumers(const char* storedName);
+    // The current "Content" field into the template folder of the name,
+    // the field closed; writtenPath is the file written.
+    bool ExtractTemplateContent(const char* templateName, ZevString& writtenPath);
     bool ReadModelShading(ZevNode* node);
     bool ReadModelCulling(ZevNode* node);
     bool ReadModelTargetRotations(ZevNode* node);

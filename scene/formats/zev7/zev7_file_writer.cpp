@@ -195,6 +195,9 @@ bool Zev7FileWriter::Write(ZevDocument* document, ZevStreamFieldFile* givenFile)
     mState->nextId = 1;
 
     bool ok = WriteHeader(document);
+    const bool collapse = Zev7OptionBool(mIOSettings, "Export|AdvOptGrp|Zev|COLLAPSE EXTERNALS", true);
+    if (ok && collapse)
+        ok = CollapseExternalDocuments(document);
     if (mState->scene) {
         mState->scene->ConnectMaterials();
         mState->scene->ConnectTextures();
@@ -229,6 +232,8 @@ bool Zev7FileWriter::Write(ZevDocument* document, ZevStreamFieldFile* givenFile)
         mState->fieldFile = ownFile;
     else
         file.CloseSection();
+    if (collapse)
+        RestoreExternalDocuments();
     return ok;
 }
 

@@ -214,6 +214,21 @@ public:
     void WriteSelectionSet(ZevSelectionSet* selectionSet);
     void WriteSelectionSetMembers(ZevSelectionSet* selectionSet);
 
+    // ---- collapse of external documents, undone after the write
+    // False for a null document or while an "Externals" document is held;
+    // else the result of CollapseExternals.
+    bool CollapseExternalDocuments(ZevDocument* document);
+    // Every moved object goes back where it was; "Externals" goes.
+    void RestoreExternalDocuments();
+    bool CollapseExternals(ZevDocument* document);
+    bool CollapseReferencedDocuments(ZevDocument* document);
+    // The mirror of the document under "Externals", made when missing;
+    // null when none can be made.
+    ZevDocument* GetExternalDocumentCopy(ZevDocument* externalDocument);
+    // The object, its property-template object and the sources of its
+    // root and of its properties, from a work list, each once.
+    void MoveToDocument(ZevObject* object, ZevDocument* document);
+
     // ---- changes before writing, undone after it
     // Sets the not-savable flag and records it; nothing when already set.
     void HideProperty(ZevObject* object, ZevProperty property);

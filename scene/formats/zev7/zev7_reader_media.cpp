@@ -177,7 +177,6 @@ ZevThumbnail* Zev7FileReader::ReadThumbnailBlock()
     return thumbnail;
 }
 
-// The template files a container embeds are left in the file.
 bool Zev7FileReader::ReadContainer(ZevContainer* container)
 {
     if (!container)
@@ -185,7 +184,7 @@ bool Zev7FileReader::ReadContainer(ZevContainer* container)
     mImpl->fieldFile->FieldReadNamedInt("Version", 100);
     ProgressStep(container->GetName());
     ReadProperties(container);
-    return true;
+    return ReadContainerTemplates(container);
 }
 
 bool Zev7FileReader::ReadAnimationCurve(ZevAnimCurve* curve)

@@ -7,6 +7,7 @@
 #include "scene/formats/zev7/zev7_scene_changes.h"
 
 #include <cstdint>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -43,6 +44,23 @@ private:
     std::vector<Record> mRecords;
 };
 
+// What the collapse of external documents changed, for its undoing.
+struct Zev7CollapseState {
+    // The document under the written one that holds the mirrors; null
+    // when there is none.
+    ZevDocument* externals = nullptr;
+    struct Move {
+        ZevObject* object;
+        // Where it was first found; null for an object that had none.
+        ZevObject* document;
+    };
+    // Ordered by the objects' unique ids, so the undoing puts them back
+    // in the order they were made.
+    std::map<uint64_t, Move> moved;
+    // External document to its mirror under "Externals".
+    std::unordered_map<const ZevDocument*, ZevDocument*> mirrors;
+};
+
 struct Zev7WriteState {
     ZevStreamFieldFile* fieldFile = nullptr;
     ZevManager* manager = nullptr;
@@ -65,4 +83,6 @@ struct Zev7WriteState {
     int64_t nextId = 1;
     // Between PreprocessScene and PostprocessScene.
     Zev7SceneChanges changes;
+    // Between CollapseExternalDocuments and RestoreExternalDocuments.
+    Zev7CollapseState collapse;
 };

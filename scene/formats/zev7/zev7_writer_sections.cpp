@@ -219,9 +219,13 @@ bool Zev7FileWriter::WriteReferences(ZevDocument* document)
     for (ZevDocument* source : referenced) {
         ZevArray<ZevObject*> objects;
         document->GetReferencedObjects(source, objects);
+        // Internal when the written document is the source or holds it
+        // (collapsed externals live below it).
         bool internal = false;
-        for (const ZevObject* at = document; at; at = at->GetDocument())
-            internal = internal || at == source;
+        ZevArray<ZevDocument*> sourcePath;
+        source->GetDocumentPathToRootDocument(sourcePath, true);
+        for (const ZevDocument* at : sourcePath)
+            internal = internal || at == document;
         for (ZevObject* object : objects) {
             ZevString name("Reference_");
             name += counter++;

@@ -17,7 +17,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <unistd.h>
 
 // ---- settings
 
@@ -306,26 +308,39 @@ bool ZevStreamFieldFile::ExtractTo(const ZevString& target, ZevString& path)
 {
     ZevFieldFileImpl& impl = *mImpl;
     ZevField* field = impl.mCurrentField;
-    ZevFile out;
-    if (!out.Open(target.Buffer(), ZevFile::eWrite, true))
+    const ZevString platformTarget = ZevPathUtils::ToPlatformPath(target.Buffer());
+    if (!field || platformTarget.IsEmpty())
         return false;
+    // Written beside the target and renamed over it: a failed extraction
+    // leaves what the target held, and a link at the target is replaced
+    // rather than written through. mkstemp creates exclusively, mode 0600.
+    std::string temporary = std::string(platformTarget.Buffer()) + ".XXXXXX";
+    const int descriptor = ::mkstemp(temporary.data());
+    if (descriptor < 0)
+        return false;
+    FILE* out = ::fdopen(descriptor, "wb");
+    if (!out) {
+        ::close(descriptor);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    int lastSize = 0;
+    bool ok = true;
+    for (int i = 0; i < field->GetValueCount(); ++i) {
+        const uint8_t* bytes = field->GetRawData(i, impl.mBigEndian, lastSize);
+        if (bytes && lastSize > 0)
+            ok = ok && std::fwrite(bytes, 1, static_cast<size_t>(lastSize), out) == static_cast<size_t>(lastSize);
+    }
+    ok = std::fclose(out) == 0 && ok && lastSize > 0;
+    if (!ok || std::rename(temporary.c_str(), platformTarget.Buffer()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
     impl.mEmbeddedNames.Add(target.Buffer(), reinterpret_cast<void*>(1));
     const size_t length = target.GetLength() + 1;
     if (void* copy = ZevMalloc(length)) {
         std::memcpy(copy, target.Buffer(), length);
         impl.mExtractedSources.Add(path.Buffer(), copy);
-    }
-    int lastSize = 0;
-    bool ok = true;
-    for (int i = 0; field && i < field->GetValueCount(); ++i) {
-        const uint8_t* bytes = field->GetRawData(i, impl.mBigEndian, lastSize);
-        if (bytes && lastSize > 0)
-            ok = ok && out.Write(bytes, static_cast<uint64_t>(lastSize)) == static_cast<uint64_t>(lastSize);
-    }
-    out.Close();
-    if (!ok || lastSize <= 0) {
-        ZevFileUtils::Delete(target.Buffer());
-        return false;
     }
     return true;
 }

@@ -41,7 +41,7 @@ TEST_F(Zev7FileTransferTest, TheFileSinkMakesTheFoldersAndWritesEveryPiece)
 {
     const std::filesystem::path target = mFolder / "model.fbm" / "textures" / "wood.png";
     const std::vector<char> bytes = Pattern(1000);
-    Zev7FileSink sink(target.string().c_str());
+    Zev7FileSink sink(mFolder.string().c_str(), "model.fbm/textures/wood.png");
     ASSERT_TRUE(sink.Begin(static_cast<int>(bytes.size())));
     EXPECT_TRUE(sink.Write(bytes.data(), 600));
     EXPECT_TRUE(sink.Write(bytes.data() + 600, 400));
@@ -57,9 +57,55 @@ TEST_F(Zev7FileTransferTest, TheFileSinkRefusesAPathItCannotCreate)
 {
     const std::filesystem::path blocker = mFolder / "plain_file";
     std::ofstream(blocker) << "x";
-    Zev7FileSink sink((blocker / "inside.png").string().c_str());
+    Zev7FileSink sink(mFolder.string().c_str(), "plain_file/inside.png");
     EXPECT_FALSE(sink.Begin(4));
     EXPECT_FALSE(sink.Write("abcd", 4));
+}
+
+// A sink dropped or failed leaves the target as it was and removes only
+// its own file and the folders it made.
+TEST_F(Zev7FileTransferTest, TheFileSinkReplacesOnlyWhenTheDataIsWhole)
+{
+    std::ofstream(mFolder / "wood.png", std::ios::binary) << "precious";
+    {
+        Zev7FileSink sink(mFolder.string().c_str(), "wood.png");
+        ASSERT_TRUE(sink.Begin(4));
+        EXPECT_TRUE(sink.Write("ab", 2));
+        sink.Discard();
+        EXPECT_FALSE(sink.Write("cd", 2));
+    }
+    {
+        Zev7FileSink unfinished(mFolder.string().c_str(), "new/deeper/fresh.png");
+        ASSERT_TRUE(unfinished.Begin(4));
+        EXPECT_TRUE(unfinished.Write("ab", 2));
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(mFolder))
+        left.push_back(std::filesystem::relative(entry.path(), mFolder).string());
+    EXPECT_EQ(left, std::vector<std::string>{"wood.png"});
+    std::ifstream in(mFolder / "wood.png", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "precious");
+
+    Zev7FileSink replacing(mFolder.string().c_str(), "wood.png");
+    ASSERT_TRUE(replacing.Begin(3));
+    EXPECT_TRUE(replacing.Write("new", 3));
+    EXPECT_TRUE(replacing.Close());
+    std::ifstream replaced(mFolder / "wood.png", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(replaced)), std::istreambuf_iterator<char>()), "new");
+}
+
+TEST_F(Zev7FileTransferTest, OnlyNamesInsideTheFolderAreTaken)
+{
+    for (const char* name : {"wood.png", "a/b/wood.png", "a\\b\\wood.png", "a//wood.png"})
+        EXPECT_TRUE(Zev7FileSink::IsNameInsideFolder(name)) << name;
+    for (const char* name : {"", "/", "../x", "a/../../x", "a/..", "./x", "/etc/x", "\\\\server\\x", "C:x", "c:/x"})
+        EXPECT_FALSE(Zev7FileSink::IsNameInsideFolder(name)) << name;
+    std::filesystem::create_directories(mFolder / "elsewhere");
+    std::filesystem::create_directories(mFolder / "media");
+    std::filesystem::create_directory_symlink(mFolder / "elsewhere", mFolder / "media" / "link");
+    Zev7FileSink sink((mFolder / "media").string().c_str(), "link/x.png");
+    EXPECT_FALSE(sink.Begin(1));
+    EXPECT_TRUE(std::filesystem::is_empty(mFolder / "elsewhere"));
 }
 
 // Sizes around the buffer's edge and requests that do and do not divide it.

@@ -554,8 +554,10 @@ TEST_F(Zev7MediaTest, RecordsOfClonesLeaveOutWhatTheirTemplateHolds)
     ZevVideo* video = ZevVideo::Create(library, "shared");
     video->SetFileName("/media/shared.png");
     ASSERT_NE(video->Clone(1, scene), nullptr);
+    // The library stays outside the file only without the collapse.
+    ZevIOSettings* settings = SettingsWith("Export|AdvOptGrp|Zev|COLLAPSE EXTERNALS", false);
     const std::string path = (scratch / "clones.zev").string();
-    ASSERT_EQ(WriteScene(scene, path, "ZEV201900", 0), "");
+    ASSERT_EQ(WriteScene(scene, path, "ZEV201900", 0, settings), "");
     const std::string text = test_support::ReadFileBytes(path);
     const size_t at = text.find("Video: ");
     ASSERT_NE(at, std::string::npos) << text;

@@ -12,6 +12,10 @@
 #include "scene/core/zev_status.h"
 #include "scene/formats/zev7/zev7_file_reader.h"
 #include "scene/formats/zev7/zev7_file_writer.h"
+#include "scene/formats/zev7/zev7_options.h"
+#include "scene/io/zev_builtin_io_options.h"
+#include "scene/io/zev_default_io_options.h"
+#include "scene/io/zev_io_settings.h"
 
 #include <string>
 
@@ -39,6 +43,16 @@ protected:
         if (!wrote || !closed)
             return std::string("write: ") + writeStatus.GetErrorText();
         return "";
+    }
+
+    // Settings with the common and the ZEV options declared and one switch set.
+    ZevIOSettings* SettingsWith(const char* option, bool value)
+    {
+        ZevIOSettings* settings = ZevIOSettings::Create(manager, "IOSRoot");
+        ZevAddCommonIOSettings(*settings, false);
+        ZevDeclareZevExportOptions(*settings);
+        Zev7SetOptionBool(settings, option, value);
+        return settings;
     }
 
     // Reads the file into a new scene; null on failure (status in lastStatus).

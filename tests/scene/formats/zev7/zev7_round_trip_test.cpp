@@ -191,8 +191,10 @@ TEST_F(Zev7RoundTripTest, ReferencedDocumentsWithASourceAreNamedByTheirFile)
     library->SetDocumentInfo(info);
     ZevObject* original = ZevObject::Create(library, "original");
     ASSERT_NE(original->Clone(1, scene), nullptr);
+    // The library stays outside the file only without the collapse.
+    ZevIOSettings* settings = SettingsWith("Export|AdvOptGrp|Zev|COLLAPSE EXTERNALS", false);
     const std::string path = (scratch / "referencing.zev").string();
-    ASSERT_EQ(WriteScene(scene, path, "ZEV201900", 0), "");
+    ASSERT_EQ(WriteScene(scene, path, "ZEV201900", 0, settings), "");
 
     const std::string text = test_support::ReadFileBytes(path);
     const size_t at = text.find("FilePathUrl:");
