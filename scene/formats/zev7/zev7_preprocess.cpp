@@ -23,9 +23,6 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-// The sources of the scene's root property of the class, in connection order.
 std::vector<ZevObject*> Zev7SceneObjectsOfClass(ZevScene& scene, const char* className)
 {
     std::vector<ZevObject*> objects;
@@ -38,6 +35,8 @@ std::vector<ZevObject*> Zev7SceneObjectsOfClass(ZevScene& scene, const char* cla
         objects.push_back(root.GetSrcObject(criteria, i));
     return objects;
 }
+
+namespace {
 
 // The properties whose first source turns into a destination, by kind.
 std::vector<const char*> Zev7TurnedConstraintProperties(int type)
@@ -119,6 +118,7 @@ bool Zev7FileWriter::PreprocessScene(ZevScene& scene)
 
 void Zev7FileWriter::PreprocessForVersion2011(ZevScene& scene)
 {
+    MoveBlendShapeWeightsToGeometries(scene);
     for (const char* className : {"ZevBlendShape", "ZevBlendShapeChannel", "ZevShape", "ZevLine", "ZevProceduralTexture"})
         for (ZevObject* object : Zev7SceneObjectsOfClass(scene, className))
             ExcludeObject(object);
@@ -250,6 +250,8 @@ void Zev7FileWriter::PrepareStackLayers(ZevScene& scene, bool audio)
 bool Zev7FileWriter::PostprocessScene(ZevScene&)
 {
     Zev7SceneChanges& changes = mState->changes;
+    // Before the temporary curve nodes go: the weights' curves come off them.
+    RestoreBlendShapeWeights();
     for (ZevObject* light : changes.changedLights)
         static_cast<ZevLight*>(light)->LightType.Set(3);
     for (const Zev7SceneChanges::LightProperty& made : changes.lightProperties) {

@@ -15,6 +15,7 @@
 #include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_shape.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_document.h"
 
 #include <algorithm>
 #include <cmath>
