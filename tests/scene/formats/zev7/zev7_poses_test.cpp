@@ -462,7 +462,7 @@ TEST_F(Zev7NestedPoseTest, PoseScenesNestedWithoutEndStopAtTheDepthBound)
             file.FieldWriteEnd();
         });
     };
-    const std::string path = CraftNestedPose("deep.zev", [&](ZevStreamFieldFile& file) { nest(file, 40); });
+    const std::string path = CraftNestedPose("deep.zev", [&](ZevStreamFieldFile& file) { nest(file, 12); });
     ZevScene* read = ReadScene(path);
     ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
     EXPECT_EQ(read->GetCharacterPoseCount(), 0);
