@@ -2,7 +2,7 @@
 // on their geometry under the target shapes' names, come back onto the
 // channels when read, and the written scene is given back as it was.
 
-#include "tests/scene/formats/zev7/zev7_converter_scene.h"
+#include "support/scene_samples/zev7_converter_scene.h"
 #include "tests/scene/formats/zev7/zev7_round_trip_support.h"
 
 #include "scene/animation/zev_anim_curve_node.h"
