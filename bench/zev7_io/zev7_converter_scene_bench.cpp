@@ -5,7 +5,7 @@
 // BM_Zev7ConverterSceneRead/10 with /1 (target: within 12x). Every
 // benchmark runs five times: read the "_min" rows.
 
-#include "tests/scene/formats/zev7/zev7_converter_scene.h"
+#include "support/scene_samples/zev7_converter_scene.h"
 
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_status.h"

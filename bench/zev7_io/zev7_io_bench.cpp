@@ -13,8 +13,17 @@
 // read or write; "overPlainSyncedWrite" compares with the plain write
 // flushed to disk, as the writer's save is. Every benchmark runs five
 // times: read the "_min" rows. A read's file is written once for all five.
+// Writes to the oldest version ("ZEV201100") go through every change the
+// writer makes before and undoes after a write: compare
+// BM_Zev7WriteOldestVersion/100000 with /10000 (target: within 12x), and
+// each with BM_Zev7WriteCurrentVersion of the same scene (the cost of the
+// changes and their undoing).
 
 #include "bench/scene_file_bench_support.h"
+#include "scene/animation/kfcurve_key.h"
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_data_type.h"
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_property.h"
@@ -26,10 +35,16 @@
 #include "scene/io/zev_builtin_io_options.h"
 #include "scene/io/zev_default_io_options.h"
 #include "scene/io/zev_io_settings.h"
+#include "scene/geometry/zev_blend_shape.h"
+#include "scene/geometry/zev_blend_shape_channel.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element_material.h"
+#include "scene/geometry/zev_light.h"
 #include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_shape.h"
 #include "scene/model/zev_camera.h"
+#include "scene/model/zev_character.h"
+#include "scene/model/zev_constraint.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_null.h"
 #include "scene/model/zev_skeleton.h"
@@ -108,11 +123,14 @@ ZevIOSettings* RawArraySettings()
     return settings;
 }
 
-bool WriteBenchFile(ZevScene* scene, const std::string& path, ZevIOSettings* settings = nullptr)
+bool WriteBenchFile(ZevScene* scene, const std::string& path, ZevIOSettings* settings = nullptr,
+                    const char* version = nullptr)
 {
     ZevStatus status;
     Zev7FileWriter writer(BenchManager(), nullptr, 1, 0, status);
     writer.SetIOSettings(settings);
+    if (version)
+        writer.SetFileExportVersion(ZevString(version));
     const bool wrote = writer.FileCreate(path.c_str()) && writer.Write(scene);
     return writer.FileClose() && wrote;
 }
@@ -396,6 +414,108 @@ void BM_Zev7WriteQuadMesh(benchmark::State& state)
     scene->Destroy();
 }
 
+// Three linear keys on the property's first channel in the layer.
+void KeyFirstChannel(ZevProperty property, ZevAnimLayer* layer, const char* nodeName)
+{
+    ZevAnimCurve* curve = property.GetCurve(layer, nodeName, nullptr, true);
+    if (!curve)
+        return;
+    curve->KeyModifyBegin();
+    for (int k = 0; k < 3; ++k) {
+        const ZevTime time(ZevTime::kTicksPerSecond * k);
+        curve->KeySet(curve->KeyAdd(time), time, static_cast<float>(k * 10), KFCurveKeyFlag::Linear,
+                      KFCurveKeyFlag::TangeantAuto, 0.0f, 0.0f, 0, 0.3333f, 0.3333f, 0.0f, 0.0f);
+    }
+    curve->KeyModifyEnd();
+}
+
+// A quad with a blend shape whose one channel (weight animated) lifts a
+// corner: what the oldest version carries on the geometry.
+ZevMesh* MorphedQuad(ZevScene* scene, const std::string& name, ZevAnimLayer* layer)
+{
+    ZevMesh* mesh = ZevMesh::Create(scene, name.c_str());
+    mesh->InitControlPoints(4);
+    for (int i = 0; i < 4; ++i)
+        mesh->SetControlPointAt(ZevVector4(i & 1, i >> 1, 0.0, 0.0), i);
+    mesh->BeginPolygon();
+    for (int corner : {0, 1, 3, 2})
+        mesh->AddPolygon(corner);
+    mesh->EndPolygon();
+    ZevBlendShape* blendShape = ZevBlendShape::Create(scene, (name + "Morph").c_str());
+    mesh->AddDeformer(blendShape);
+    ZevBlendShapeChannel* channel = ZevBlendShapeChannel::Create(scene, (name + "Lift").c_str());
+    blendShape->AddBlendShapeChannel(channel);
+    ZevShape* shape = ZevShape::Create(scene, (name + "LiftShape").c_str());
+    shape->InitControlPoints(4);
+    for (int i = 0; i < 4; ++i)
+        shape->SetControlPointAt(mesh->GetControlPointAt(i), i);
+    shape->SetControlPointAt(ZevVector4(1.0, 1.0, 0.5, 0.0), 3);
+    channel->AddTargetShape(shape);
+    KeyFirstChannel(channel->DeformPercent, layer, "DeformPercent");
+    return mesh;
+}
+
+// Animated nodes in chains of ten; every tenth holds an area light with an
+// animated inner angle, every hundredth a morphed quad and a position
+// constraint on the node before it; a character and a stack "Take".
+ZevScene* BuildChangedScene(int objects)
+{
+    ZevScene* scene = ZevScene::Create(&BenchManager(), "changed");
+    ZevAnimStack* stack = ZevAnimStack::Create(scene, "Take");
+    ZevAnimLayer* layer = ZevAnimLayer::Create(scene, "Take layer");
+    stack->ConnectMember(layer);
+    scene->CreateCharacter("Rig");
+    ZevNode* parent = scene->GetRootNode();
+    ZevNode* previous = nullptr;
+    for (int i = 0; i < objects; ++i) {
+        ZevNode* node = AddChainedNode(scene, i, parent);
+        KeyFirstChannel(node->LclTranslation, layer, "T");
+        if (i % 100 == 99) {
+            node->SetNodeAttribute(MorphedQuad(scene, node->GetName(), layer));
+            ZevConstraintPosition* constraint = ZevConstraintPosition::Create(scene, node->GetName());
+            constraint->SetConstrainedObject(previous);
+            constraint->AddConstraintSource(node);
+        } else if (i % 10 == 9) {
+            ZevLight* light = ZevLight::Create(scene, node->GetName());
+            light->LightType.Set(3);
+            KeyFirstChannel(light->InnerAngle, layer, "InnerAngle");
+            node->SetNodeAttribute(light);
+        }
+        previous = node;
+    }
+    return scene;
+}
+
+// Writes the changed scene to the version each iteration; the scene must
+// come back from every write as it was (area lights stay area lights).
+void RunVersionWriteBenchmark(benchmark::State& state, const char* version, const char* kind)
+{
+    const int objects = static_cast<int>(state.range(0));
+    ZevScene* scene = BuildChangedScene(objects);
+    const std::string path = BenchPath(objects, kind);
+    WriteBenchFile(scene, path, nullptr, version);
+    for (auto _ : state) {
+        if (!WriteBenchFile(scene, path, nullptr, version))
+            state.SkipWithError("write failed");
+    }
+    ZevNode* lit = objects >= 10 ? scene->FindNodeByName("node9") : nullptr;
+    if (lit && (!lit->GetLight() || lit->GetLight()->LightType.Get() != 3))
+        state.SkipWithError("scene not given back");
+    state.SetItemsProcessed(state.iterations() * objects);
+    scene->Destroy();
+    std::remove(path.c_str());
+}
+
+void BM_Zev7WriteOldestVersion(benchmark::State& state)
+{
+    RunVersionWriteBenchmark(state, "ZEV201100", "oldest");
+}
+
+void BM_Zev7WriteCurrentVersion(benchmark::State& state)
+{
+    RunVersionWriteBenchmark(state, "ZEV201900", "current");
+}
+
 // The least disturbed of five repetitions: single runs on a shared machine
 // swing the scaling ratios by more than their targets.
 double Zev7BenchMinimum(const std::vector<double>& values)
@@ -416,5 +536,7 @@ BENCHMARK(BM_Zev7ReadAttributeNodes)->Arg(10000)->Arg(100000)->Apply(Zev7Scaling
 BENCHMARK(BM_Zev7ReadQuadMesh)->Arg(100000)->Arg(1000000)->Apply(Zev7ScalingRuns);
 BENCHMARK(BM_Zev7WriteQuadMesh)->Arg(100000)->Arg(1000000)->Apply(Zev7ScalingRuns);
 BENCHMARK(BM_Zev7Read)->Arg(10000)->Arg(100000)->Apply(Zev7ScalingRuns);
+BENCHMARK(BM_Zev7WriteOldestVersion)->Arg(10000)->Arg(100000)->Apply(Zev7ScalingRuns);
+BENCHMARK(BM_Zev7WriteCurrentVersion)->Arg(10000)->Arg(100000)->Apply(Zev7ScalingRuns);
 
 } // namespace

@@ -425,6 +425,9 @@ void Zev5ContentReader::ApplyShapeChannels(KFCurveNode& channels, ZevGeometry& g
 void Zev5ContentReader::ApplyCurveNodeToProperty(KFCurveNode& channels, ZevProperty& property, bool valuesOnly)
 {
     KFCurveNode* channel = channels.FindChild(property.GetNameAsCStr());
+    // Local transforms sit below "Transform" under their short names.
+    if (!channel && std::strcmp(ZevAnimCurveNode::MapTransformName(property.GetNameAsCStr()), property.GetNameAsCStr()))
+        channel = channels.FindChild(ZevAnimCurveNode::MapTransformName(property.GetNameAsCStr()));
     if (!channel)
         return;
     ZevAnimCurveNode* curveNode =

@@ -26,6 +26,7 @@ class ZevCameraStereo;
 class ZevCameraSwitcher;
 class ZevClassId;
 class ZevExporter;
+class ZevGeometry;
 class ZevGeometryBase;
 class ZevLayerContainer;
 class ZevLight;
@@ -256,6 +257,10 @@ public:
 
 private:
     void PreprocessForVersion2011(ZevScene& scene);
+    // Each blend-shape channel's weight onto its geometry, and back.
+    void MoveBlendShapeWeightsToGeometries(ZevScene& scene);
+    void MoveBlendShapeWeight(ZevGeometry& geometry, ZevBlendShapeChannel& channel, ZevAnimLayer* layer);
+    void RestoreBlendShapeWeights();
     void PreprocessForVersion2012(ZevScene& scene);
     void TurnConstraintConnections(ZevScene& scene);
     // Gives every written stack a savable first animation layer.

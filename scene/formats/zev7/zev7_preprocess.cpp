@@ -66,6 +66,7 @@ bool Zev7FileWriter::PreprocessScene(ZevScene& scene)
 
 void Zev7FileWriter::PreprocessForVersion2011(ZevScene& scene)
 {
+    MoveBlendShapeWeightsToGeometries(scene);
     for (const char* className : {"ZevBlendShape", "ZevBlendShapeChannel", "ZevShape", "ZevLine", "ZevProceduralTexture"})
         for (ZevObject* object : Zev7SceneObjectsOfClass(scene, className))
             ExcludeObject(object);
@@ -144,6 +145,8 @@ void Zev7FileWriter::PrepareStackLayers(ZevScene& scene, bool audio)
 
 bool Zev7FileWriter::PostprocessScene(ZevScene&)
 {
+    // Before the temporary curve nodes go: the weights' curves come off them.
+    RestoreBlendShapeWeights();
     Zev7UndoSceneChanges(mState->changes);
     return true;
 }

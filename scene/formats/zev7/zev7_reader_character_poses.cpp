@@ -1,10 +1,12 @@
-// Character pose records on reading (files of version 7300 on): the pose
+// Character pose records on reading: from version 7300 on the pose
 // scene's nodes with their local transforms, then the pose character's
-// content.
+// content; before, a whole scene of the older field form, read nested.
 
 #include "scene/core/zev_property.h"
 #include "scene/core/zev_property_flags.h"
+#include "scene/core/zev_status.h"
 #include "scene/formats/zev7/zev7_file_reader.h"
+#include "scene/formats/zev7/zev7_nested_pose_scene.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_character.h"
@@ -29,9 +31,14 @@ bool Zev7FileReader::ReadCharacterPose(ZevCharacterPose* characterPose)
     }
     bool result = false;
     ZevScene* poseScene = characterPose->GetPoseScene();
-    // Older files nest a whole scene of the older field form here; that
-    // form is not read.
-    if (file.GetFileVersion() >= 7300 && poseScene && poseScene->GetRootNode()) {
+    if (file.GetFileVersion() < 7300) {
+        ZevStatus nested;
+        result = poseScene && Zev7ImportNestedPoseScene(*mManager, mIOSettings, *poseScene, file, nested);
+        // The pose goes; the read goes on and says why.
+        if (!result)
+            mStatus->SetCode(ZevStatus::kInvalidParameter, "Character pose %s not read: %s",
+                             characterPose->GetName(), nested.GetErrorText());
+    } else if (poseScene && poseScene->GetRootNode()) {
         std::vector<std::pair<std::string, ZevNode*>> made;
         const int count = file.FieldReadNamedInt("NbPoseNodes", 0);
         for (int i = 0; i < count && file.FieldReadBegin("PoseNode"); ++i) {

@@ -9,6 +9,7 @@
 
 class ZevObject;
 class ZevCharacter;
+class ZevScene;
 
 struct Zev7SceneChanges {
     struct HiddenProperty {
@@ -36,6 +37,21 @@ struct Zev7SceneChanges {
         ZevCharacter* character;
         int version;
     };
+    // A blend-shape channel whose weight went onto its geometry for the
+    // older files: the property named after the channel's first target
+    // shape, made for the write or holding the value it had; the weight's
+    // curve moved onto that property's curve node, in front of the curve
+    // it had there, which was taken off.
+    struct ShapeWeight {
+        ZevObject* geometry;
+        ZevString shapeProperty;
+        bool created;
+        double value;
+        ZevObject* percentCurveNode;
+        ZevObject* movedCurve;
+        ZevObject* shapeCurveNode;
+        ZevObject* displacedCurve;
+    };
 
     std::vector<HiddenProperty> hiddenProperties;
     // Objects whose savable flag the write cleared, option or version rule.
@@ -45,4 +61,8 @@ struct Zev7SceneChanges {
     std::vector<LightProperty> lightProperties;
     std::vector<TurnedConnection> turnedConnections;
     std::vector<CharacterVersion> characterVersions;
+    std::vector<ShapeWeight> shapeWeights;
 };
+
+// The sources of the scene's root property of the class, in connection order.
+std::vector<ZevObject*> Zev7SceneObjectsOfClass(ZevScene& scene, const char* className);

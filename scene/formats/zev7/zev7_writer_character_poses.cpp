@@ -1,8 +1,11 @@
-// Character pose records on writing (files of version 7300 on): the pose
+// Character pose records on writing: from version 7300 on the pose
 // scene's nodes below its root with their local transforms, depth first,
-// then the pose character's content.
+// then the pose character's content; before, the whole pose scene in the
+// older field form, written nested.
 
+#include "scene/core/zev_status.h"
 #include "scene/formats/zev7/zev7_file_writer.h"
+#include "scene/formats/zev7/zev7_nested_pose_scene.h"
 #include "scene/formats/zev7/zev7_property_block_writer.h"
 #include "scene/formats/zev7/zev7_write_state.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
@@ -36,10 +39,16 @@ bool Zev7FileWriter::WriteCharacterPoses(ZevScene* scene)
 
 void Zev7FileWriter::WriteCharacterPoseContent(ZevCharacterPose* characterPose, ZevScene*)
 {
-    // Older versions nest a scene of the older field form; not written.
-    if (GetFileVersion() < 7300)
-        return;
     ZevScene* poseScene = characterPose->GetPoseScene();
+    if (GetFileVersion() < 7300) {
+        ZevStatus nested;
+        // A pose scene that cannot be written fails the write: its block
+        // would be left half written.
+        if (poseScene && !Zev7ExportNestedPoseScene(*mManager, mIOSettings, *poseScene, *mState->fieldFile, nested))
+            mStatus->SetCode(nested.IsError() ? nested.GetCode() : int(ZevStatus::kUnknownError),
+                             "Character pose %s not written: %s", characterPose->GetName(), nested.GetErrorText());
+        return;
+    }
     ZevCharacter* character = characterPose->GetCharacter();
     ZevNode* root = poseScene ? poseScene->GetRootNode() : nullptr;
     if (!character || !root)

@@ -2,7 +2,7 @@
 // and the converter's road end to end: a scene of every kind the model
 // converter reads, written, read, written again and read again.
 
-#include "tests/scene/formats/zev7/zev7_converter_scene.h"
+#include "support/scene_samples/zev7_converter_scene.h"
 #include "tests/scene/formats/zev7/zev7_round_trip_support.h"
 
 #include "scene/animation/zev_anim_curve_node.h"

@@ -4,10 +4,15 @@
 
 #include "tests/scene/formats/zev7/zev7_crafted_file_support.h"
 
+#include "scene/io/zev_builtin_io_options.h"
+#include "scene/io/zev_default_io_options.h"
+#include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_character.h"
 #include "scene/model/zev_character_pose.h"
+#include "scene/model/zev_global_settings.h"
 #include "scene/model/zev_pose.h"
 #include "scene/model/zev_selection.h"
+#include "scene/model/zev_skeleton.h"
 
 namespace {
 
@@ -271,6 +276,200 @@ TEST_F(Zev7PosesTest, CharacterPosesWithoutAPoseSceneAreDropped)
     ZevScene* read = ReadScene(path);
     ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
     EXPECT_EQ(read->GetCharacterPoseCount(), 0);
+    read->Destroy();
+}
+
+// The same pose with a skeleton on every node and names of their own, as
+// the nested scene of older files keeps them (nodes found by name, each
+// with an attribute).
+ZevCharacterPose* Zev7BuildNestableCharacterPose(ZevScene* scene)
+{
+    ZevCharacterPose* pose = Zev7BuildCharacterPose(scene);
+    ZevScene* poseScene = pose->GetPoseScene();
+    poseScene->GetRootNode()->GetChild(0)->GetChild(0)->GetChild(1)->SetName("otherArm");
+    for (int i = 0; i < poseScene->GetNodeCount(); ++i) {
+        ZevNode* node = poseScene->GetNode(i);
+        if (node == poseScene->GetRootNode())
+            continue;
+        ZevSkeleton* skeleton = ZevSkeleton::Create(poseScene, node->GetName());
+        skeleton->SetSkeletonType(node->GetParent() == poseScene->GetRootNode() ? ZevSkeleton::eRoot
+                                                                                : ZevSkeleton::eLimbNode);
+        node->SetNodeAttribute(skeleton);
+    }
+    return pose;
+}
+
+const char* const kZev7PoseImportOptions[] = {
+    "Import|AdvOptGrp|FileFormat|Zev|Model",     "Import|AdvOptGrp|FileFormat|Zev|Material",
+    "Import|AdvOptGrp|FileFormat|Zev|Texture",   "Import|AdvOptGrp|FileFormat|Zev|Shape",
+    "Import|AdvOptGrp|FileFormat|Zev|Gobo",      "Import|AdvOptGrp|FileFormat|Zev|Pivot",
+    "Import|AdvOptGrp|FileFormat|Zev|Animation", "Import|AdvOptGrp|FileFormat|Zev|Global_Settings"};
+
+const char* const kZev7PoseExportOptions[] = {
+    "Export|AdvOptGrp|Zev|Model",     "Export|AdvOptGrp|Zev|Material",        "Export|AdvOptGrp|Zev|Texture",
+    "Export|AdvOptGrp|Zev|Shape",     "Export|AdvOptGrp|Zev|Gobo",            "Export|AdvOptGrp|Zev|Pivot",
+    "Export|AdvOptGrp|Zev|Animation", "Export|AdvOptGrp|Zev|Global_Settings", "Export|AdvOptGrp|Zev|EMBEDDED"};
+
+class Zev7NestedPoseTest : public Zev7PosesTest {
+protected:
+    void TearDown() override
+    {
+        for (ZevIOSettings* settings : made)
+            settings->Destroy();
+        Zev7PosesTest::TearDown();
+    }
+
+    // Settings with the ZEV options declared and the given ones all on.
+    template <int Count>
+    ZevIOSettings* SettingsWithAllOn(bool import, const char* const (&names)[Count])
+    {
+        ZevIOSettings* settings = ZevIOSettings::Create(manager, "IOSRoot");
+        ZevAddCommonIOSettings(*settings, import);
+        if (import)
+            ZevDeclareZevImportOptions(*settings);
+        else
+            ZevDeclareZevExportOptions(*settings);
+        for (const char* name : names)
+            settings->SetBoolProp(name, true);
+        EXPECT_EQ(OptionsOff(settings, names), "");
+        made.push_back(settings);
+        return settings;
+    }
+
+    template <int Count>
+    static std::string OptionsOff(ZevIOSettings* settings, const char* const (&names)[Count])
+    {
+        std::string off;
+        for (const char* name : names)
+            off += settings->GetBoolProp(name, false) ? "" : std::string(name) + " ";
+        return off;
+    }
+
+    // A 7.2 file holding one character pose whose nested scene the body
+    // writes in the older layout.
+    std::string CraftNestedPose(const char* name, const std::function<void(ZevStreamFieldFile&)>& nested)
+    {
+        return Craft(
+            name,
+            [&](ZevStreamFieldFile& file) {
+                Documents(file);
+                Definitions(file, {"Pose"});
+                Block(file, "Objects", [&] {
+                    RecordWith(file, "Pose", 20, "Pose::stance", "CharacterPose",
+                               [&] { Block(file, "PoseScene", [&] { nested(file); }); });
+                });
+            },
+            false, nullptr, 7200);
+    }
+
+    std::vector<ZevIOSettings*> made;
+};
+
+TEST_F(Zev7NestedPoseTest, CharacterPosesRoundTripBefore7300AsNestedScenes)
+{
+    Zev7BuildNestableCharacterPose(scene);
+    for (const char* version : {"ZEV201100", "ZEV201200"}) {
+        for (int form : {0, 1}) {
+            SCOPED_TRACE(std::string(version) + " form " + std::to_string(form));
+            const std::string path = (scratch / (std::string(version) + std::to_string(form) + ".zev")).string();
+            ASSERT_EQ(WriteScene(scene, path, version, form), "");
+            ZevScene* read = ReadScene(path);
+            ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
+            EXPECT_FALSE(lastStatus.IsError()) << lastStatus.GetErrorText();
+            EXPECT_EQ(Zev7JoinDifferences(Zev7CompareScenes(*scene, *read)), "");
+            ASSERT_EQ(read->GetCharacterPoseCount(), 1);
+            ZevNode* spine = read->GetCharacterPose(0)->GetRootNode()->GetChild(0)->GetChild(0);
+            EXPECT_EQ(spine->LclScaling.Get()[1], 2.0);
+            EXPECT_EQ(spine->GetChild(1)->LclTranslation.Get()[0], -1.0);
+            read->Destroy();
+        }
+    }
+}
+
+TEST_F(Zev7NestedPoseTest, NestedWritesLeaveContentOptionsOffAndGiveThemBack)
+{
+    Zev7BuildNestableCharacterPose(scene);
+    ZevIOSettings* settings = SettingsWithAllOn(false, kZev7PoseExportOptions);
+    const std::string path = (scratch / "options.zev").string();
+    ASSERT_EQ(WriteScene(scene, path, "ZEV201200", 0, settings), "");
+    EXPECT_EQ(OptionsOff(settings, kZev7PoseExportOptions), "");
+    const std::string text = test_support::ReadFileBytes(path);
+    const size_t nested = text.find("PoseScene:");
+    ASSERT_NE(nested, std::string::npos);
+    EXPECT_NE(text.find("Model::hips", nested), std::string::npos);
+    // Global settings were off for the nested scene.
+    EXPECT_EQ(text.find("AmbientRenderSettings", nested), std::string::npos);
+}
+
+TEST_F(Zev7NestedPoseTest, NestedReadsLeaveContentOptionsOffAndGiveThemBack)
+{
+    const std::string path = CraftNestedPose("ambient.zev", [](ZevStreamFieldFile& file) {
+        Block(file, "Model", [&] {});
+        Block(file, "AmbientRenderSettings", [&] {
+            const double color[4] = {0.5, 0.25, 0.125, 1.0};
+            file.FieldWriteNamedDouble4("AmbientLightColor", color);
+        });
+    });
+    ZevIOSettings* settings = SettingsWithAllOn(true, kZev7PoseImportOptions);
+    ZevScene* read = ReadScene(path, "read", settings);
+    ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
+    EXPECT_EQ(OptionsOff(settings, kZev7PoseImportOptions), "");
+    ASSERT_EQ(read->GetCharacterPoseCount(), 1);
+    ZevScene* poseScene = read->GetCharacterPose(0)->GetPoseScene();
+    EXPECT_NE(poseScene->GetGlobalSettings()->GetAmbientColor()[0], 0.5);
+    read->Destroy();
+}
+
+TEST_F(Zev7NestedPoseTest, FailedNestedReadDropsThePoseAndGivesTheOptionsBack)
+{
+    const std::string path = CraftNestedPose("broken.zev", [](ZevStreamFieldFile& file) {
+        file.FieldWriteBegin("Model");
+        file.FieldWriteString("Model::bad");
+        file.FieldWriteBlockBegin();
+        const double origin[3] = {0, 0, 0};
+        file.FieldWriteNamedDouble3("Vertices", origin);
+        file.FieldWriteBegin("PolygonVertexIndex");
+        for (int index : {0, 7, -3})
+            file.FieldWriteInt(index);
+        file.FieldWriteEnd();
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+    });
+    ZevIOSettings* settings = SettingsWithAllOn(true, kZev7PoseImportOptions);
+    ZevScene* read = ReadScene(path, "read", settings);
+    ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
+    EXPECT_EQ(read->GetCharacterPoseCount(), 0);
+    EXPECT_NE(std::string(lastStatus.GetErrorText()).find("Character pose stance not read"), std::string::npos)
+        << lastStatus.GetErrorText();
+    EXPECT_EQ(OptionsOff(settings, kZev7PoseImportOptions), "");
+    read->Destroy();
+}
+
+// Character poses nested in the pose scene, each level one deeper: the
+// older reader's depth bound ends the descent, and the pose is dropped.
+TEST_F(Zev7NestedPoseTest, PoseScenesNestedWithoutEndStopAtTheDepthBound)
+{
+    const std::function<void(ZevStreamFieldFile&, int)> nest = [&](ZevStreamFieldFile& file, int depth) {
+        if (depth == 0)
+            return;
+        Block(file, "SceneGenericPersistence", [&] {
+            file.FieldWriteBegin("Pose");
+            file.FieldWriteString("Pose::inner");
+            file.FieldWriteBlockBegin();
+            file.FieldWriteNamedString("Type", "CharacterPose");
+            Block(file, "PoseScene", [&] { nest(file, depth - 1); });
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+        });
+    };
+    const std::string path = CraftNestedPose("deep.zev", [&](ZevStreamFieldFile& file) { nest(file, 12); });
+    ZevScene* read = ReadScene(path);
+    ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
+    EXPECT_EQ(read->GetCharacterPoseCount(), 0);
+    EXPECT_NE(std::string(lastStatus.GetErrorText()).find("nested too deeply"), std::string::npos)
+        << lastStatus.GetErrorText();
+    EXPECT_NE(std::string(lastStatus.GetErrorText()).find("Character pose stance not read"), std::string::npos)
+        << lastStatus.GetErrorText();
     read->Destroy();
 }
 

@@ -1,53 +1,14 @@
-#pragma once
+#include "support/scene_samples/zev7_converter_scene.h"
 
-// The scene the model converter reads, built in code: nodes with
-// transforms and user properties under a level-of-detail group, meshes
-// with normals, UVs and materials of both classes with file and layered
-// textures, a shader implementation with its binding table, a skin and a
-// blend shape with a target shape, a stack with curves, settings, and the
-// scene information with a thumbnail. The round-trip test and the
-// benchmark share it; copies > 1 repeats the model (with its own
-// materials, deformers and curves) under names ending in the copy's number.
-
-#include "scene/animation/kfcurve_key.h"
-#include "scene/animation/zev_anim_curve.h"
-#include "scene/animation/zev_anim_layer.h"
-#include "scene/animation/zev_anim_stack.h"
-#include "scene/core/zev_affine_matrix.h"
-#include "scene/core/zev_data_type.h"
-#include "scene/core/zev_property.h"
-#include "scene/core/zev_property_flags.h"
-#include "scene/geometry/zev_binding_table.h"
-#include "scene/geometry/zev_blend_shape.h"
-#include "scene/geometry/zev_blend_shape_channel.h"
-#include "scene/geometry/zev_cluster.h"
-#include "scene/geometry/zev_implementation.h"
-#include "scene/geometry/zev_layer.h"
-#include "scene/geometry/zev_layer_element.h"
-#include "scene/geometry/zev_layer_element_material.h"
-#include "scene/geometry/zev_lod_group.h"
-#include "scene/geometry/zev_mesh.h"
-#include "scene/geometry/zev_shape.h"
-#include "scene/geometry/zev_skin.h"
-#include "scene/geometry/zev_surface_material.h"
-#include "scene/geometry/zev_texture.h"
-#include "scene/model/zev_document_info.h"
-#include "scene/model/zev_global_settings.h"
-#include "scene/model/zev_node.h"
-#include "scene/model/zev_scene.h"
-
-#include <cstdint>
-#include <string>
-
-inline ZevNode* Zev7ConverterAddNode(ZevScene* scene, ZevNode* parent, const std::string& name)
+ZevNode* Zev7ConverterAddNode(ZevScene* scene, ZevNode* parent, const std::string& name)
 {
     ZevNode* node = ZevNode::Create(scene, name.c_str());
     parent->AddChild(node);
     return node;
 }
 
-inline ZevProperty Zev7ConverterUserProperty(ZevObject* object, ZevBuiltInDataType which, const char* name,
-                                             bool animatable = false)
+ZevProperty Zev7ConverterUserProperty(ZevObject* object, ZevBuiltInDataType which, const char* name,
+                                      bool animatable)
 {
     ZevProperty property = ZevProperty::Create(object, ZevGetBuiltInDataType(which), name, "", false);
     property.ModifyFlag(ZevPropertyFlags::kUserDefined, true);
@@ -55,9 +16,7 @@ inline ZevProperty Zev7ConverterUserProperty(ZevObject* object, ZevBuiltInDataTy
     return property;
 }
 
-// A curve on the node's translation X in the layer: three cubic keys, the
-// middle one with the given tangent mode.
-inline ZevAnimCurve* Zev7AnimateTranslationX(ZevNode* node, ZevAnimLayer* layer, uint32_t middleTangent)
+ZevAnimCurve* Zev7AnimateTranslationX(ZevNode* node, ZevAnimLayer* layer, uint32_t middleTangent)
 {
     ZevProperty translation(node->LclTranslation);
     ZevAnimCurve* curve = translation.GetCurve(layer, "T", "X", true);
@@ -73,7 +32,7 @@ inline ZevAnimCurve* Zev7AnimateTranslationX(ZevNode* node, ZevAnimLayer* layer,
     return curve;
 }
 
-inline ZevAnimLayer* Zev7AddStack(ZevScene* scene, const std::string& name)
+ZevAnimLayer* Zev7AddStack(ZevScene* scene, const std::string& name)
 {
     ZevAnimStack* stack = ZevAnimStack::Create(scene, name.c_str());
     ZevAnimLayer* layer = ZevAnimLayer::Create(scene, (name + " layer").c_str());
@@ -81,8 +40,7 @@ inline ZevAnimLayer* Zev7AddStack(ZevScene* scene, const std::string& name)
     return layer;
 }
 
-// A quad with normals, UVs and one material.
-inline ZevMesh* Zev7BuildQuad(ZevScene* scene, const std::string& name)
+ZevMesh* Zev7BuildQuad(ZevScene* scene, const std::string& name)
 {
     using LE = ZevLayerElement;
     ZevMesh* mesh = ZevMesh::Create(scene, name.c_str());
@@ -116,10 +74,7 @@ inline ZevMesh* Zev7BuildQuad(ZevScene* scene, const std::string& name)
     return mesh;
 }
 
-// A blended skin with one cluster on the bone, and a blend shape whose
-// channel lifts corner 3 of the quad; the shape is whole, as a read's
-// completion leaves it.
-inline void Zev7DeformQuad(ZevScene* scene, ZevMesh* mesh, ZevNode* bone, const std::string& suffix)
+void Zev7DeformQuad(ZevScene* scene, ZevMesh* mesh, ZevNode* bone, const std::string& suffix)
 {
     ZevSkin* skin = ZevSkin::Create(scene, ("skin" + suffix).c_str());
     skin->SetSkinningType(ZevSkin::eBlend);
@@ -147,8 +102,7 @@ inline void Zev7DeformQuad(ZevScene* scene, ZevMesh* mesh, ZevNode* bone, const 
     channel->AddTargetShape(shape);
 }
 
-// One copy of the model with its materials, deformers and stack.
-inline void Zev7BuildConverterModel(ZevScene* scene, const std::string& suffix)
+void Zev7BuildConverterModel(ZevScene* scene, const std::string& suffix)
 {
     using B = ZevBuiltInDataType;
     ZevNode* lod = Zev7ConverterAddNode(scene, scene->GetRootNode(), "model" + suffix);
@@ -202,9 +156,7 @@ inline void Zev7BuildConverterModel(ZevScene* scene, const std::string& suffix)
     Zev7AnimateTranslationX(lod, Zev7AddStack(scene, "Idle" + suffix), KFCurveKeyFlag::TangeantUser);
 }
 
-// The converter's scene: copies of the model, the settings and the scene
-// information with its thumbnail.
-inline void Zev7BuildConverterScene(ZevScene* scene, int copies = 1)
+void Zev7BuildConverterScene(ZevScene* scene, int copies)
 {
     for (int copy = 0; copy < copies; ++copy)
         Zev7BuildConverterModel(scene, copy == 0 ? "" : std::to_string(copy));
