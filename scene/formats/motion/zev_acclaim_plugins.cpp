@@ -134,6 +134,7 @@ bool AsfFileReader::Read(ZevDocument* document)
         }
     }
     parent->AddChild(root);
+    MarkExportRoot(root);
     if (mIOSettings)
         mIOSettings->GetImportInfo().SetAsfScene(skeleton, true);
     else
@@ -232,6 +233,8 @@ bool AmcFileReader::Read(ZevDocument* document)
         parent = reference;
     }
     skeleton->MergeIntoScene(*scene, *parent, takeName.Buffer(), limits, baseT, baseR);
+    if (skeleton->GetRoot())
+        MarkExportRoot(parent->FindChild(skeleton->GetRoot()->name, true));
     StoreTake(*scene, takeName.Buffer());
     return true;
 }

@@ -124,7 +124,8 @@ TEST_F(AcclaimPluginTest, ExportWritesTheRangeInTheHeaderAndRecordsFromOne)
 {
     ASSERT_TRUE(ImportAcclaim(WriteMotionFile("walker.asf", kAsfTestSkeleton))) << lastError;
     ASSERT_TRUE(ImportAcclaim(WriteMotionFile("walk.amc", AcclaimPluginFrames(3)))) << lastError;
-    scene->FindNodeByName("root")->SetFlag0x8(true);
+    // The reader marked the root it read: it writes again unmarked by hand.
+    EXPECT_TRUE(scene->FindNodeByName("root")->GetFlag0x8());
     ASSERT_TRUE(ExportAcclaim((scratch / "out.asf").string(), 0.0, 0)) << lastError;
     const std::string amc = (scratch / "out.amc").string();
     settings->SetBoolProp("Export|AdvOptGrp|FileFormat|Acclaim_AMC|MotionFrameRange", true);
