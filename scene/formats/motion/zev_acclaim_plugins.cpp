@@ -163,8 +163,16 @@ bool AmcFileReader::GetReadOptions(bool)
 {
     if (!mDocument)
         return Fail("File not opened");
-    if (mIOSettings)
-        mIOSettings->GetImportInfo().Reset(0);
+    if (mIOSettings) {
+        // The reset keeps the skeleton an ASF import left for this very
+        // motion: freeing it would make the importer's usual order (open,
+        // options, read) refuse every AMC file.
+        ZevIODirectionInfo& info = mIOSettings->GetImportInfo();
+        ZevIOHeldDocument* skeleton = info.asfDocument;
+        info.asfDocument = nullptr;
+        info.Reset(0);
+        info.asfDocument = skeleton;
+    }
     SetAcclaimReadOptions(mIOSettings, "Acclaim_AMC");
     if (!static_cast<ZevAmcFile*>(mDocument)->ReadOptions()) {
         mStatus->SetCode(7, "File is corrupted");

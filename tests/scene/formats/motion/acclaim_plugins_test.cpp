@@ -114,10 +114,21 @@ TEST_F(AcclaimPluginTest, MotionWithoutSkeletonFailsWithCodeOneAndNoMessage)
     EXPECT_FALSE(ImportAcclaim(amc));
     EXPECT_EQ(lastCode, 1);
     EXPECT_EQ(lastError, ZevStatus::DefaultMessage(1));
-    // The options step releases an owned skeleton.
-    ASSERT_TRUE(ImportAcclaim(WriteMotionFile("walker.asf", kAsfTestSkeleton), true)) << lastError;
     EXPECT_FALSE(ImportAcclaim(amc, true));
     EXPECT_EQ(lastCode, 1);
+}
+
+// The importer's usual order (open, options, read) for both files: the
+// motion's options step keeps the skeleton the ASF import left for it.
+TEST_F(AcclaimPluginTest, MotionOptionsStepKeepsTheSkeletonForTheMotion)
+{
+    ASSERT_TRUE(ImportAcclaim(WriteMotionFile("walker.asf", kAsfTestSkeleton), true)) << lastError;
+    ZevIOHeldDocument* skeleton = settings->GetImportInfo().asfDocument;
+    ASSERT_NE(skeleton, nullptr);
+    ASSERT_TRUE(ImportAcclaim(WriteMotionFile("walk.amc", AcclaimPluginFrames(3)), true)) << lastError;
+    EXPECT_EQ(settings->GetImportInfo().asfDocument, skeleton);
+    EXPECT_STREQ(scene->ActiveAnimStackName.Get().Buffer(), "walk");
+    EXPECT_EQ(settings->GetIntProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 0), 3);
 }
 
 TEST_F(AcclaimPluginTest, ExportWritesTheRangeInTheHeaderAndRecordsFromOne)
