@@ -155,7 +155,7 @@ void RunMocapImport(benchmark::State& state, const char* file, void (*declare)(Z
     state.counters["import_ratio"] = plainSeconds > 0.0 ? importSeconds / plainSeconds : 0.0;
 }
 
-// The writers take the hierarchy under the marked root.
+// The writers take the hierarchy under the root the reader marked.
 void RunMocapExport(benchmark::State& state, const char* file, const char* rootName, const char* outName,
                     void (*declareImport)(ZevIOSettings&), void (*declareExport)(ZevIOSettings&))
 {
@@ -166,7 +166,6 @@ void RunMocapExport(benchmark::State& state, const char* file, const char* rootN
         state.SkipWithError("import failed");
         return;
     }
-    root->SetFlag0x8(true);
     const std::string out = MocapFolder().Path(outName);
     if (!session.Export(out, 1000) || !session.Export(out, kMocapFrames)) {
         state.SkipWithError(("warm-up export failed: " + session.lastError).c_str());

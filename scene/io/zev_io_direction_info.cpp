@@ -32,6 +32,11 @@ void ZevIODirectionInfo::Reset(uint32_t newDirection)
     timeMode = static_cast<uint32_t>(ZevGetGlobalTimeMode());
     if (owner)
         owner->SetDoubleProp(RateOptionPath(), ZevGetFrameRate(static_cast<int>(timeMode)));
+    ReleaseOwnedDocument();
+}
+
+void ZevIODirectionInfo::ReleaseOwnedDocument()
+{
     const bool owned = owner ? owner->GetBoolProp(OwnedOptionPath(), true) : true;
     if (owned && asfDocument) {
         asfDocument->DestroyAndFree();

@@ -32,6 +32,9 @@ struct ZevIODirectionInfo {
     ZevTime GetFramePeriod(ZevTime& period) const;
     // A document held before is not freed here.
     void SetAsfScene(ZevIOHeldDocument* document, bool owned);
+    // Frees the held document unless the owned option says false; the
+    // settings call it when they are destroyed, so nothing owned outlives them.
+    void ReleaseOwnedDocument();
 
     const char* RateOptionPath() const;
     const char* OwnedOptionPath() const;

@@ -73,6 +73,9 @@ void ZevIOSettings::ConstructProperties(bool forceSet)
 
 void ZevIOSettings::Destruct(bool recursive)
 {
+    // While the owned options can still be read.
+    mImportInfo.ReleaseOwnedDocument();
+    mExportInfo.ReleaseOwnedDocument();
     ReleaseOptionInfos();
     ZevObject::Destruct(recursive);
 }

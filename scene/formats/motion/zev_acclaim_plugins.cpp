@@ -134,6 +134,7 @@ bool AsfFileReader::Read(ZevDocument* document)
         }
     }
     parent->AddChild(root);
+    MarkExportRoot(root);
     if (mIOSettings)
         mIOSettings->GetImportInfo().SetAsfScene(skeleton, true);
     else
@@ -162,8 +163,16 @@ bool AmcFileReader::GetReadOptions(bool)
 {
     if (!mDocument)
         return Fail("File not opened");
-    if (mIOSettings)
-        mIOSettings->GetImportInfo().Reset(0);
+    if (mIOSettings) {
+        // The reset keeps the skeleton an ASF import left for this very
+        // motion: freeing it would make the importer's usual order (open,
+        // options, read) refuse every AMC file.
+        ZevIODirectionInfo& info = mIOSettings->GetImportInfo();
+        ZevIOHeldDocument* skeleton = info.asfDocument;
+        info.asfDocument = nullptr;
+        info.Reset(0);
+        info.asfDocument = skeleton;
+    }
     SetAcclaimReadOptions(mIOSettings, "Acclaim_AMC");
     if (!static_cast<ZevAmcFile*>(mDocument)->ReadOptions()) {
         mStatus->SetCode(7, "File is corrupted");
@@ -232,6 +241,8 @@ bool AmcFileReader::Read(ZevDocument* document)
         parent = reference;
     }
     skeleton->MergeIntoScene(*scene, *parent, takeName.Buffer(), limits, baseT, baseR);
+    if (skeleton->GetRoot())
+        MarkExportRoot(parent->FindChild(skeleton->GetRoot()->name, true));
     StoreTake(*scene, takeName.Buffer());
     return true;
 }

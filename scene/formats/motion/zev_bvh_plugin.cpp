@@ -84,6 +84,7 @@ bool BvhFileReader::Read(ZevDocument* document)
         return Fail(kBvhCorrupted);
     if (!HasUniqueNames(parent) || !file.ReadMotion())
         return Fail(kBvhCorrupted);
+    MarkExportRoot(file.GetJoints().GetCount() > 0 ? file.GetJoints()[0]->node : nullptr);
     StoreTake(*scene, takeName.Buffer());
     return true;
 }

@@ -117,6 +117,9 @@ private:
     ZevArray<ZevHtrSegment*> mSegments;
     int mIndex = 0;
     bool mPosePass = true;
+    // The base placement options, read once per import rather than per key.
+    bool mBaseTInOffset = true;
+    bool mBaseRInPreRotation = true;
     bool mHeaderSeen = false;
     bool mHierarchySeen = false;
 };

@@ -133,12 +133,12 @@ bool ZevHtrFile::ReadFrameLine(ZevHtrSegment& segment, int index, const ZevTime&
         return Fail("Can't read frame rotation");
     if (!ReadDouble(scale))
         return Fail("Can't read frame scaling");
-    if (!zev_motion_options::GetBool(mIOSettings, kHtrBaseTInOffset, true)) {
+    if (!mBaseTInOffset) {
         for (int axis = 0; axis < 3; ++axis)
             translation[axis] += segment.baseTranslation[axis];
     }
     ZevAffineMatrix rotation = EulerMatrix(angles);
-    if (!zev_motion_options::GetBool(mIOSettings, kHtrBaseRInPrerotation, true))
+    if (!mBaseRInPreRotation)
         rotation = segment.baseRotation * rotation;
     const ZevVector4 keyed = rotation.GetRotationOnly();
     for (int axis = 0; axis < 3; ++axis) {
@@ -226,6 +226,8 @@ bool ZevHtrFile::ReadFrames(ZevNode& /*parent*/)
     const int count = ZevImportFrameCount(mIOSettings, mFrameCount);
     const ZevTime start = options::GetTime(mIOSettings, options::kImportStart, ZevTime());
     const ZevTime period = options::FramePeriod(mIOSettings, false, mFrameRate);
+    mBaseTInOffset = options::GetBool(mIOSettings, kHtrBaseTInOffset, true);
+    mBaseRInPreRotation = options::GetBool(mIOSettings, kHtrBaseRInPrerotation, true);
     for (int i = 0; i < mSegments.GetCount(); ++i) {
         if (i > 0 && !NextLine())
             return false;

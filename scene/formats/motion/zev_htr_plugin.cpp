@@ -79,6 +79,11 @@ bool HtrFileReader::Read(ZevDocument* document)
         return Fail(kHtrCorrupted);
     if (!HasUniqueNames(parent) || !file.ReadFrames(*parent))
         return Fail(kHtrCorrupted);
+    for (int i = 0; i < file.GetSegments().GetCount(); ++i) {
+        ZevNode* node = file.GetSegments()[i]->node;
+        if (node && node->GetParent() == parent)
+            MarkExportRoot(node);
+    }
     StoreTake(*scene, takeName.Buffer());
     file.CreateRestPose(*mManager, *scene, parent->GetName());
     return true;

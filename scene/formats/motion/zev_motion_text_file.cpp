@@ -4,6 +4,7 @@
 #include "scene/core/zev_classic_locale.h"
 
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -21,6 +22,22 @@ constexpr int kMotionWordLimit = 1023;
 // locale; the end of what was consumed, or null when nothing converts.
 const char* ParseMotionDouble(const char* text, double& value)
 {
+    // Plain decimals (the bulk of every motion file) take the quicker
+    // conversion; both round correctly, so the values agree. Signs, blanks,
+    // hexadecimal, infinities and out-of-range values go the long way.
+    const char* digits = *text == '-' ? text + 1 : text;
+    if (std::isdigit(static_cast<unsigned char>(*digits)) || *digits == '.') {
+        const char* span = digits;
+        while (std::isdigit(static_cast<unsigned char>(*span)) || *span == '.' || *span == 'e' || *span == 'E' ||
+               *span == '+' || *span == '-')
+            ++span;
+        double parsed = 0.0;
+        const std::from_chars_result result = std::from_chars(text, span, parsed);
+        if (result.ec == std::errc() && *result.ptr != 'x' && *result.ptr != 'X') {
+            value = parsed;
+            return result.ptr;
+        }
+    }
     char* end = nullptr;
     const double parsed = strtod_l(text, &end, ZevClassicLocale());
     if (end == text)

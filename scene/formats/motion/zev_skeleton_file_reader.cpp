@@ -58,6 +58,12 @@ ZevScene* ZevSkeletonFileReader::BeginRead(ZevDocument* document)
     return scene;
 }
 
+void ZevSkeletonFileReader::MarkExportRoot(ZevNode* hierarchyRoot)
+{
+    if (hierarchyRoot)
+        hierarchyRoot->SetFlag0x8(true);
+}
+
 ZevNode* ZevSkeletonFileReader::ReferenceParent(ZevScene& scene, bool referenceNode, const char* referenceName)
 {
     ZevNode* root = scene.GetRootNode();

@@ -36,6 +36,10 @@ protected:
     ZevNode* ReferenceParent(ZevScene& scene, bool referenceNode, const char* referenceName);
     // False when names below top clash (the clash text is not reported).
     bool HasUniqueNames(ZevNode* top);
+    // Marks the top node of a read hierarchy (object flag 0x8) as the one
+    // the skeleton writers export from, so a read skeleton writes again
+    // without being marked by hand.
+    static void MarkExportRoot(ZevNode* hierarchyRoot);
     // The take [start, start + period x (count - 1)] from the import
     // options, stored on the scene and made active.
     void StoreTake(ZevScene& scene, const char* takeName);

@@ -203,4 +203,29 @@ TEST_F(IOSettingsDirections, ResetFreesAnOwnedSkeletonDocument)
     EXPECT_EQ(second.frees, 1);
 }
 
+// Destroying the settings frees what their records own, and only that.
+TEST_F(IOSettingsDirections, DestroyingTheSettingsFreesOwnedSkeletonDocuments)
+{
+    for (const bool owned : {true, false}) {
+        SCOPED_TRACE(owned ? "owned" : "not owned");
+        ZevIOSettings* settings = MakeSettings();
+        ASSERT_NE(settings, nullptr);
+        const bool declared = true;
+        for (const char* side : {"Import|AdvOptGrp|FileFormat", "Export|AdvOptGrp|FileFormat"}) {
+            const ZevProperty motion = settings->AddSubGroup(settings->GetProperty(side), "Motion_Base",
+                                                             ZevGetDataTypeFromName("KString"), "Motion");
+            ASSERT_TRUE(settings->AddOption(motion, "MotionASFSceneOwned", ZevGetDataTypeFromName("Bool"), "Owned",
+                                            &declared)
+                            .IsValid());
+        }
+        CountedHeldDocument imported;
+        CountedHeldDocument exported;
+        settings->GetImportInfo().SetAsfScene(&imported, owned);
+        settings->GetExportInfo().SetAsfScene(&exported, owned);
+        settings->Destroy();
+        EXPECT_EQ(imported.frees, owned ? 1 : 0);
+        EXPECT_EQ(exported.frees, owned ? 1 : 0);
+    }
+}
+
 } // namespace

@@ -114,17 +114,29 @@ TEST_F(AcclaimPluginTest, MotionWithoutSkeletonFailsWithCodeOneAndNoMessage)
     EXPECT_FALSE(ImportAcclaim(amc));
     EXPECT_EQ(lastCode, 1);
     EXPECT_EQ(lastError, ZevStatus::DefaultMessage(1));
-    // The options step releases an owned skeleton.
-    ASSERT_TRUE(ImportAcclaim(WriteMotionFile("walker.asf", kAsfTestSkeleton), true)) << lastError;
     EXPECT_FALSE(ImportAcclaim(amc, true));
     EXPECT_EQ(lastCode, 1);
+}
+
+// The importer's usual order (open, options, read) for both files: the
+// motion's options step keeps the skeleton the ASF import left for it.
+TEST_F(AcclaimPluginTest, MotionOptionsStepKeepsTheSkeletonForTheMotion)
+{
+    ASSERT_TRUE(ImportAcclaim(WriteMotionFile("walker.asf", kAsfTestSkeleton), true)) << lastError;
+    ZevIOHeldDocument* skeleton = settings->GetImportInfo().asfDocument;
+    ASSERT_NE(skeleton, nullptr);
+    ASSERT_TRUE(ImportAcclaim(WriteMotionFile("walk.amc", AcclaimPluginFrames(3)), true)) << lastError;
+    EXPECT_EQ(settings->GetImportInfo().asfDocument, skeleton);
+    EXPECT_STREQ(scene->ActiveAnimStackName.Get().Buffer(), "walk");
+    EXPECT_EQ(settings->GetIntProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 0), 3);
 }
 
 TEST_F(AcclaimPluginTest, ExportWritesTheRangeInTheHeaderAndRecordsFromOne)
 {
     ASSERT_TRUE(ImportAcclaim(WriteMotionFile("walker.asf", kAsfTestSkeleton))) << lastError;
     ASSERT_TRUE(ImportAcclaim(WriteMotionFile("walk.amc", AcclaimPluginFrames(3)))) << lastError;
-    scene->FindNodeByName("root")->SetFlag0x8(true);
+    // The reader marked the root it read: it writes again unmarked by hand.
+    EXPECT_TRUE(scene->FindNodeByName("root")->GetFlag0x8());
     ASSERT_TRUE(ExportAcclaim((scratch / "out.asf").string(), 0.0, 0)) << lastError;
     const std::string amc = (scratch / "out.amc").string();
     settings->SetBoolProp("Export|AdvOptGrp|FileFormat|Acclaim_AMC|MotionFrameRange", true);

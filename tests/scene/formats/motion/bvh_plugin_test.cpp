@@ -194,8 +194,8 @@ TEST_F(BvhPluginTest, RealFilesImportThroughTheRegistry)
 TEST_F(BvhPluginTest, ExportWithoutTranslationWritesRootSixAndJointsThree)
 {
     ASSERT_TRUE(ImportThroughRegistry(WriteMotionFile("walk.bvh", kBvhPluginTwoJoints))) << lastError;
-    // The application marks the hierarchy to write.
-    scene->FindNodeByName("Hips")->SetFlag0x8(true);
+    // The reader marked the root it read: it writes again unmarked by hand.
+    EXPECT_TRUE(scene->FindNodeByName("Hips")->GetFlag0x8());
     const std::string out = (scratch / "out.bvh").string();
     ASSERT_TRUE(ExportThroughRegistry(out, false, 3)) << lastError;
     const std::vector<std::string> lines = BvhPluginLines(out);
@@ -217,6 +217,33 @@ TEST_F(BvhPluginTest, ExportWithoutTranslationWritesRootSixAndJointsThree)
         EXPECT_EQ(BvhPluginWordCount(lines[i]), 6 + 3 * (joints - 1)) << lines[i];
 }
 
+// Only the hierarchy's top joint is marked, with or without a reference
+// node above it, so the export starts there and nothing else is taken.
+TEST_F(BvhPluginTest, ReadSkeletonExportsAgainWithOrWithoutReferenceNode)
+{
+    const std::string path = WriteMotionFile("walk.bvh", kBvhPluginTwoJoints);
+    for (const bool reference : {true, false}) {
+        SCOPED_TRACE(reference ? "reference node" : "no reference node");
+        scene = ZevScene::Create(manager, reference ? "with reference" : "without reference");
+        // The options step turns the reference node on; the choice comes after it.
+        ZevImporter* importer = ZevImporter::Create(manager, "");
+        ASSERT_TRUE(importer->Initialize(path.c_str(), -1, settings) && importer->GetImportOptions(0));
+        settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Biovision_BVH|MotionCreateReferenceNode", reference);
+        const bool imported = importer->Import(scene, false);
+        importer->Destroy();
+        ASSERT_TRUE(imported);
+        EXPECT_EQ(Reference() != nullptr, reference);
+        if (Reference())
+            EXPECT_FALSE(Reference()->GetFlag0x8());
+        EXPECT_TRUE(scene->FindNodeByName("Hips")->GetFlag0x8());
+        EXPECT_FALSE(scene->FindNodeByName("Spine")->GetFlag0x8());
+        EXPECT_FALSE(scene->FindNodeByName("Head")->GetFlag0x8());
+        const std::string out = (scratch / "again.bvh").string();
+        ASSERT_TRUE(ExportThroughRegistry(out, true, 3)) << lastError;
+        EXPECT_EQ(BvhPluginLines(out).at(1), "ROOT Hips");
+    }
+}
+
 TEST_F(BvhPluginTest, NamesWithSpacesAreListedInTheFailure)
 {
     ZevNode* top = SceneNode("top");
@@ -235,7 +262,6 @@ TEST_F(BvhPluginTest, WrittenFileReadsBackWithTheSameJointsAndKeys)
     ASSERT_TRUE(ImportThroughRegistry(WriteMotionFile("walk.bvh", kBvhPluginTwoJoints))) << lastError;
     settings->SetBoolProp("Export|AdvOptGrp|FileFormat|Biovision_BVH|MotionTranslation", true);
     settings->SetIntProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 3);
-    scene->FindNodeByName("Hips")->SetFlag0x8(true);
     const std::string out = (scratch / "again.bvh").string();
     {
         BvhFileWriter writer(*manager, 0, status);

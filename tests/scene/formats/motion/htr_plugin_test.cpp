@@ -140,7 +140,8 @@ TEST_F(HtrPluginTest, EndLeavesAreNoSegmentsAndValuesAreInMillimetres)
 TEST_F(HtrPluginTest, ReadThenWrittenRestoresTheBasePositions)
 {
     ASSERT_TRUE(ImportHtrThroughRegistry(WriteMotionFile("walk.htr", kHtrPluginFile))) << lastError;
-    scene->FindNodeByName("Hips")->SetFlag0x8(true);
+    // The reader marked the root it read: it writes again unmarked by hand.
+    EXPECT_TRUE(scene->FindNodeByName("Hips")->GetFlag0x8());
     const std::string path = (scratch / "again.htr").string();
     ASSERT_TRUE(WriteHtr(path, 2, 30.0, true)) << status.GetErrorText();
     const std::vector<std::string> bases = HtrPluginSection(path, "[BasePosition]");

@@ -8,6 +8,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -87,6 +88,27 @@ TEST_F(MotionTextFileTest, KeywordsMatchAsCaseInsensitivePrefixesInTableOrder)
     EXPECT_EQ(table[0].count + table[1].count + table[2].count, 3);
     ZevMotionTextFile::ResetKeywordCounts(table);
     EXPECT_EQ(table[0].count + table[1].count + table[2].count, 0);
+}
+
+// Plain decimals take a quicker conversion than the rest: both must read
+// the same value and stop at the same character as the C conversion.
+TEST_F(MotionTextFileTest, NumbersReadAsTheCConversionReadsThem)
+{
+    const char* const texts[] = {"0.1",   "-12.375", "0x1p3",    "-0x10", "1e",     "1e+",  "-.5",  ".5e-3",
+                                 "1.5abc", "+2",     "1e999",    "-1e999", "4.9e-324", "1-2", "007",  "1.e2",
+                                 "123456789012345678901234567890", "2.2250738585072011e-308", "-0", "9e-400"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        ZevMotionTextFile file("BVH", " \t\r\n", "#", true, false);
+        ASSERT_TRUE(file.Open(TextFile(std::string(text) + "\n").c_str(), "r"));
+        char* expectedEnd = nullptr;
+        const double expected = std::strtod(text, &expectedEnd);
+        double value = 0.0;
+        ASSERT_TRUE(file.ReadDouble(value));
+        EXPECT_EQ(std::signbit(value), std::signbit(expected));
+        EXPECT_EQ(value, expected);
+        EXPECT_STREQ(file.GetCursor(), expectedEnd);
+    }
 }
 
 TEST_F(MotionTextFileTest, NumberReaders)
