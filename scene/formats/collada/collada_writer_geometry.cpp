@@ -71,11 +71,7 @@ int ColladaPolygonVertexIndex(Element* element, int polygonVertex)
     return element->GetIndexArray().GetAt(polygonVertex);
 }
 
-void ColladaAppendIndex(ColladaTextBuilder& text, int index)
-{
-    text.Append(' ');
-    text.Append(index);
-}
+void ColladaAppendIndex(ColladaTextBuilder& text, int index) { text.AppendAfterBlank(index); }
 
 } // namespace
 
@@ -181,11 +177,8 @@ xmlNode* ColladaFileWriter::ExportMesh(ZevNode* node)
 
 xmlNode* ColladaFileWriter::ExportPositionSource(xmlNode* meshElement, ZevMesh* mesh, const ZevString& base)
 {
-    ZevArray<ZevVector4> points;
-    const int count = mesh->GetControlPointsCount();
-    for (int i = 0; i < count; ++i)
-        points.Add(mesh->GetControlPointAt(i));
-    return ColladaSupport::AddVector3Source(meshElement, (base + "-POSITION").Buffer(), points);
+    return ColladaSupport::AddVector3Source(meshElement, (base + "-POSITION").Buffer(), mesh->GetControlPoints(),
+                                            mesh->GetControlPointsCount());
 }
 
 xmlNode* ColladaFileWriter::ExportNormalSource(xmlNode* meshElement, ZevMesh* mesh, const ZevString& base, int n)
@@ -299,14 +292,15 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
             ColladaSupport::AddInput(polygons, "COLOR", (base + "-VERTEX_COLOR" + n).Buffer(), offset++, n);
     }
     if (!mTriangulate) {
-        ColladaTextBuilder counts;
+        ColladaTextBuilder counts(2 * static_cast<size_t>(listed.GetCount()));
         for (int i = 0; i < listed.GetCount(); ++i) {
             counts.Append(mesh->GetPolygonSize(listed[i]));
             counts.Append(' ');
         }
-        ColladaSupport::NewChild(polygons, "vcount", counts.Text());
+        counts.MoveIntoElement(ColladaSupport::NewChild(polygons, "vcount"));
     }
-    ColladaTextBuilder text;
+    // About three corners of eight bytes per input.
+    ColladaTextBuilder text(static_cast<size_t>(listed.GetCount()) * 3 * 8 * static_cast<size_t>(offset));
     // A polygon-vertex element's index; other mappings than by control
     // point (whose index is the vertex's own) write the control point.
     auto appendIndex = [&](auto* element, int pv, int controlPoint, const char* what) {
@@ -320,13 +314,15 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
             ColladaAppendIndex(text, controlPoint);
         }
     };
+    // Every polygon's corners lie inside this array (checked before the write).
+    const int* corners = mesh->GetPolygonVertices();
     for (int i = 0; i < listed.GetCount(); ++i) {
         const int polygon = listed[i];
         const int size = mesh->GetPolygonSize(polygon);
         const int first = mesh->GetPolygonVertexIndex(polygon);
         for (int v = 0; v < size; ++v) {
-            const int controlPoint = mesh->GetPolygonVertex(polygon, v);
             const int pv = first + v;
+            const int controlPoint = corners[pv];
             ColladaAppendIndex(text, controlPoint);
             for (int n = 0; n < layers; ++n) {
                 ZevLayer* layer = mesh->GetLayer(n);
@@ -336,7 +332,7 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
             }
         }
     }
-    ColladaSupport::NewChild(polygons, "p", text.Text());
+    text.MoveIntoElement(ColladaSupport::NewChild(polygons, "p"));
     return polygons;
 }
 
