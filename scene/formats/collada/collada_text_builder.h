@@ -34,7 +34,13 @@ public:
         mBytes[mUsed] = '\0';
     }
     void Append(const char* text) { Append(text, std::strlen(text)); }
-    void Append(char c) { Append(&c, 1); }
+    void Append(char c)
+    {
+        if (!Reserve(mUsed + 1))
+            return;
+        mBytes[mUsed++] = c;
+        mBytes[mUsed] = '\0';
+    }
     // "%d".
     void Append(int value)
     {

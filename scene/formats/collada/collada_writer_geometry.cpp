@@ -263,6 +263,7 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
     ZevLayerElementMaterial* materials = layer0 ? layer0->GetMaterials() : nullptr;
     ZevArray<int> listed;
     const int polygonCount = mesh->GetPolygonCount();
+    listed.Reserve(polygonCount);
     if (!morph && materials && node && node->GetMaterialCount() > 1) {
         auto& indices = materials->GetIndexArray();
         if (indices.GetCount() > 0) {
