@@ -261,10 +261,12 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
     xmlNode* polygons = ColladaSupport::NewChild(meshElement, mTriangulate ? "triangles" : "polylist", "");
     ZevLayer* layer0 = mesh->GetLayer(0);
     ZevLayerElementMaterial* materials = layer0 ? layer0->GetMaterials() : nullptr;
+    // The polygons of this material when the mesh has several; otherwise
+    // every polygon, in order, without a list.
     ZevArray<int> listed;
     const int polygonCount = mesh->GetPolygonCount();
-    listed.Reserve(polygonCount);
-    if (!morph && materials && node && node->GetMaterialCount() > 1) {
+    const bool byMaterial = !morph && materials && node && node->GetMaterialCount() > 1;
+    if (byMaterial) {
         auto& indices = materials->GetIndexArray();
         if (indices.GetCount() > 0) {
             for (int p = 0; p < polygonCount; ++p) {
@@ -272,11 +274,10 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
                     listed.Add(p);
             }
         }
-    } else {
-        for (int p = 0; p < polygonCount; ++p)
-            listed.Add(p);
     }
-    ColladaSupport::SetAttribute(polygons, "count", ZevString(listed.GetCount()).Buffer());
+    const int written = byMaterial ? listed.GetCount() : polygonCount;
+    auto writtenPolygon = [&](int i) { return byMaterial ? listed[i] : i; };
+    ColladaSupport::SetAttribute(polygons, "count", ZevString(written).Buffer());
     if (!materialName.IsEmpty())
         ColladaSupport::SetAttribute(polygons, "material", materialName.Buffer());
 
@@ -293,15 +294,15 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
             ColladaSupport::AddInput(polygons, "COLOR", (base + "-VERTEX_COLOR" + n).Buffer(), offset++, n);
     }
     if (!mTriangulate) {
-        ColladaTextBuilder counts(2 * static_cast<size_t>(listed.GetCount()));
-        for (int i = 0; i < listed.GetCount(); ++i) {
-            counts.Append(mesh->GetPolygonSize(listed[i]));
+        ColladaTextBuilder counts(2 * static_cast<size_t>(written));
+        for (int i = 0; i < written; ++i) {
+            counts.Append(mesh->GetPolygonSize(writtenPolygon(i)));
             counts.Append(' ');
         }
         counts.MoveIntoElement(ColladaSupport::NewChild(polygons, "vcount"));
     }
     // About three corners of eight bytes per input.
-    ColladaTextBuilder text(static_cast<size_t>(listed.GetCount()) * 3 * 8 * static_cast<size_t>(offset));
+    ColladaTextBuilder text(static_cast<size_t>(written) * 3 * 8 * static_cast<size_t>(offset));
     // A polygon-vertex element's index; other mappings than by control
     // point (whose index is the vertex's own) write the control point.
     auto appendIndex = [&](auto* element, int pv, int controlPoint, const char* what) {
@@ -317,8 +318,8 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
     };
     // Every polygon's corners lie inside this array (checked before the write).
     const int* corners = mesh->GetPolygonVertices();
-    for (int i = 0; i < listed.GetCount(); ++i) {
-        const int polygon = listed[i];
+    for (int i = 0; i < written; ++i) {
+        const int polygon = writtenPolygon(i);
         const int size = mesh->GetPolygonSize(polygon);
         const int first = mesh->GetPolygonVertexIndex(polygon);
         for (int v = 0; v < size; ++v) {
