@@ -18,19 +18,26 @@ void SetColladaIntAttribute(xmlNode* element, const char* name, int value)
 ZevString ColladaArrayReference(const char* id) { return ZevString("#") + id + "-array"; }
 
 // Per item the components separated by blanks and a line break after it;
-// the text starts with a line break too.
+// the text starts with a line break too. It becomes the text of a float
+// array element.
 template <typename Item, typename Component>
-ZevString ColladaItemLines(const ZevArray<Item>& items, int components, Component component)
+void AddColladaItemLines(xmlNode* parent, const char* id, const Item* items, int count, int components,
+                         Component component)
 {
-    ColladaTextBuilder text;
+    ColladaTextBuilder text(1 + static_cast<size_t>(count) * components * 10);
     text.Append('\n');
-    for (int i = 0; i < items.GetCount(); ++i) {
+    for (int i = 0; i < count; ++i) {
         for (int c = 0; c < components; ++c) {
             text.Append(static_cast<double>(component(items[i], c)));
             text.Append(c + 1 < components ? ' ' : '\n');
         }
     }
-    return ZevString(text.Text());
+    text.MoveIntoElement(ColladaSupport::AddArrayElement(parent, "float", nullptr, id, components * count));
+}
+
+void AddColladaVector3Lines(xmlNode* parent, const char* id, const ZevVector4* values, int count)
+{
+    AddColladaItemLines(parent, id, values, count, 3, [](const ZevVector4& v, int c) { return v[c]; });
 }
 
 xmlNode* AddColladaParams(xmlNode* accessor, std::initializer_list<const char*> names, const char* type,
@@ -109,33 +116,31 @@ xmlNode* ColladaSupport::AddArrayElement(xmlNode* parent, const char* valueType,
 
 void ColladaSupport::WriteVector3Array(xmlNode* parent, const char* id, const ZevArray<ZevVector4>& values)
 {
-    const ZevString text = ColladaItemLines(values, 3, [](const ZevVector4& v, int c) { return v[c]; });
-    AddArrayElement(parent, "float", text, id, 3 * values.GetCount());
+    AddColladaVector3Lines(parent, id, values.GetArray(), values.GetCount());
 }
 
 void ColladaSupport::WriteVector2Array(xmlNode* parent, const char* id, const ZevArray<ZevVector2>& values)
 {
-    const ZevString text = ColladaItemLines(values, 2, [](const ZevVector2& v, int c) { return v[c]; });
-    AddArrayElement(parent, "float", text, id, 2 * values.GetCount());
+    AddColladaItemLines(parent, id, values.GetArray(), values.GetCount(), 2,
+                        [](const ZevVector2& v, int c) { return v[c]; });
 }
 
 void ColladaSupport::WriteColorArray(xmlNode* parent, const char* id, const ZevArray<ColladaColor>& values)
 {
-    const ZevString text = ColladaItemLines(values, 4, [](const ColladaColor& v, int c) {
+    AddColladaItemLines(parent, id, values.GetArray(), values.GetCount(), 4, [](const ColladaColor& v, int c) {
         return c == 0 ? v.red : c == 1 ? v.green : c == 2 ? v.blue : v.alpha;
     });
-    AddArrayElement(parent, "float", text, id, 4 * values.GetCount());
 }
 
 void ColladaSupport::WriteDoubleArray(xmlNode* parent, const char* id, const ZevArray<double>& values)
 {
-    ColladaTextBuilder text;
+    ColladaTextBuilder text(1 + static_cast<size_t>(values.GetCount()) * 10);
     text.Append('\n');
     for (int i = 0; i < values.GetCount(); ++i) {
         text.Append(i % 16 == 0 ? '\n' : ' ');
         text.Append(values[i]);
     }
-    AddArrayElement(parent, "float", text.Text(), id, values.GetCount());
+    text.MoveIntoElement(AddArrayElement(parent, "float", nullptr, id, values.GetCount()));
 }
 
 void ColladaSupport::WriteNameArray(xmlNode* parent, const char* id, const ZevStringList& names)
@@ -158,12 +163,17 @@ void ColladaSupport::WriteNameArray(xmlNode* parent, const char* id, const ZevSt
 
 xmlNode* ColladaSupport::AddVector3Source(xmlNode* parent, const char* id, const ZevArray<ZevVector4>& values)
 {
+    return AddVector3Source(parent, id, values.GetArray(), values.GetCount());
+}
+
+xmlNode* ColladaSupport::AddVector3Source(xmlNode* parent, const char* id, const ZevVector4* values, int count)
+{
     xmlNode* source = ColladaSupport::NewChild(parent, "source");
     if (id)
         ColladaSupport::SetAttribute(source, "id", id);
     const ZevString sourceId(id ? id : "");
-    WriteVector3Array(source, sourceId + "-array", values);
-    AddXYZAccessor(source, ColladaArrayReference(sourceId), values.GetCount());
+    AddColladaVector3Lines(source, sourceId + "-array", values, count);
+    AddXYZAccessor(source, ColladaArrayReference(sourceId), count);
     return source;
 }
 

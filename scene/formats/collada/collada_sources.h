@@ -43,6 +43,8 @@ void WriteNameArray(xmlNode* parent, const char* id, const ZevStringList& names)
 
 // ---- sources (the array reference is "#" + id + "-array")
 xmlNode* AddVector3Source(xmlNode* parent, const char* id, const ZevArray<ZevVector4>& values);
+// The same from points held elsewhere (a mesh's own), without a copy.
+xmlNode* AddVector3Source(xmlNode* parent, const char* id, const ZevVector4* values, int count);
 xmlNode* AddVector2Source(xmlNode* parent, const char* id, const ZevArray<ZevVector2>& values);
 xmlNode* AddColorSource(xmlNode* parent, const char* id, const ZevArray<ColladaColor>& values);
 xmlNode* AddDoubleSource(xmlNode* parent, const char* id, const ZevStringList& paramNames,

@@ -147,8 +147,8 @@ bool ColladaFileWriter::ExportSkinController(ZevMesh* mesh)
     ColladaSupport::SetAttribute(vertexWeights, "count", ZevString(controlPoints).Buffer());
     ColladaSupport::AddInput(vertexWeights, "JOINT", (id + "-Joints").Buffer(), 0, -1);
     ColladaSupport::AddInput(vertexWeights, "WEIGHT", (id + "-Weights").Buffer(), 1, -1);
-    ColladaSupport::NewChild(vertexWeights, "vcount", counts.Text());
-    ColladaSupport::NewChild(vertexWeights, "v", pairs.Text());
+    counts.MoveIntoElement(ColladaSupport::NewChild(vertexWeights, "vcount"));
+    pairs.MoveIntoElement(ColladaSupport::NewChild(vertexWeights, "v"));
     AddToLibrary(mControllers, controller);
     return true;
 }

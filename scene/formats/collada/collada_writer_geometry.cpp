@@ -71,11 +71,7 @@ int ColladaPolygonVertexIndex(Element* element, int polygonVertex)
     return element->GetIndexArray().GetAt(polygonVertex);
 }
 
-void ColladaAppendIndex(ColladaTextBuilder& text, int index)
-{
-    text.Append(' ');
-    text.Append(index);
-}
+void ColladaAppendIndex(ColladaTextBuilder& text, int index) { text.AppendAfterBlank(index); }
 
 } // namespace
 
@@ -181,11 +177,8 @@ xmlNode* ColladaFileWriter::ExportMesh(ZevNode* node)
 
 xmlNode* ColladaFileWriter::ExportPositionSource(xmlNode* meshElement, ZevMesh* mesh, const ZevString& base)
 {
-    ZevArray<ZevVector4> points;
-    const int count = mesh->GetControlPointsCount();
-    for (int i = 0; i < count; ++i)
-        points.Add(mesh->GetControlPointAt(i));
-    return ColladaSupport::AddVector3Source(meshElement, (base + "-POSITION").Buffer(), points);
+    return ColladaSupport::AddVector3Source(meshElement, (base + "-POSITION").Buffer(), mesh->GetControlPoints(),
+                                            mesh->GetControlPointsCount());
 }
 
 xmlNode* ColladaFileWriter::ExportNormalSource(xmlNode* meshElement, ZevMesh* mesh, const ZevString& base, int n)
@@ -268,9 +261,12 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
     xmlNode* polygons = ColladaSupport::NewChild(meshElement, mTriangulate ? "triangles" : "polylist", "");
     ZevLayer* layer0 = mesh->GetLayer(0);
     ZevLayerElementMaterial* materials = layer0 ? layer0->GetMaterials() : nullptr;
+    // The polygons of this material when the mesh has several; otherwise
+    // every polygon, in order, without a list.
     ZevArray<int> listed;
     const int polygonCount = mesh->GetPolygonCount();
-    if (!morph && materials && node && node->GetMaterialCount() > 1) {
+    const bool byMaterial = !morph && materials && node && node->GetMaterialCount() > 1;
+    if (byMaterial) {
         auto& indices = materials->GetIndexArray();
         if (indices.GetCount() > 0) {
             for (int p = 0; p < polygonCount; ++p) {
@@ -278,11 +274,10 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
                     listed.Add(p);
             }
         }
-    } else {
-        for (int p = 0; p < polygonCount; ++p)
-            listed.Add(p);
     }
-    ColladaSupport::SetAttribute(polygons, "count", ZevString(listed.GetCount()).Buffer());
+    const int written = byMaterial ? listed.GetCount() : polygonCount;
+    auto writtenPolygon = [&](int i) { return byMaterial ? listed[i] : i; };
+    ColladaSupport::SetAttribute(polygons, "count", ZevString(written).Buffer());
     if (!materialName.IsEmpty())
         ColladaSupport::SetAttribute(polygons, "material", materialName.Buffer());
 
@@ -299,14 +294,15 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
             ColladaSupport::AddInput(polygons, "COLOR", (base + "-VERTEX_COLOR" + n).Buffer(), offset++, n);
     }
     if (!mTriangulate) {
-        ColladaTextBuilder counts;
-        for (int i = 0; i < listed.GetCount(); ++i) {
-            counts.Append(mesh->GetPolygonSize(listed[i]));
+        ColladaTextBuilder counts(2 * static_cast<size_t>(written));
+        for (int i = 0; i < written; ++i) {
+            counts.Append(mesh->GetPolygonSize(writtenPolygon(i)));
             counts.Append(' ');
         }
-        ColladaSupport::NewChild(polygons, "vcount", counts.Text());
+        counts.MoveIntoElement(ColladaSupport::NewChild(polygons, "vcount"));
     }
-    ColladaTextBuilder text;
+    // About three corners of eight bytes per input.
+    ColladaTextBuilder text(static_cast<size_t>(written) * 3 * 8 * static_cast<size_t>(offset));
     // A polygon-vertex element's index; other mappings than by control
     // point (whose index is the vertex's own) write the control point.
     auto appendIndex = [&](auto* element, int pv, int controlPoint, const char* what) {
@@ -320,13 +316,15 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
             ColladaAppendIndex(text, controlPoint);
         }
     };
-    for (int i = 0; i < listed.GetCount(); ++i) {
-        const int polygon = listed[i];
+    // Every polygon's corners lie inside this array (checked before the write).
+    const int* corners = mesh->GetPolygonVertices();
+    for (int i = 0; i < written; ++i) {
+        const int polygon = writtenPolygon(i);
         const int size = mesh->GetPolygonSize(polygon);
         const int first = mesh->GetPolygonVertexIndex(polygon);
         for (int v = 0; v < size; ++v) {
-            const int controlPoint = mesh->GetPolygonVertex(polygon, v);
             const int pv = first + v;
+            const int controlPoint = corners[pv];
             ColladaAppendIndex(text, controlPoint);
             for (int n = 0; n < layers; ++n) {
                 ZevLayer* layer = mesh->GetLayer(n);
@@ -336,7 +334,7 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
             }
         }
     }
-    ColladaSupport::NewChild(polygons, "p", text.Text());
+    text.MoveIntoElement(ColladaSupport::NewChild(polygons, "p"));
     return polygons;
 }
 

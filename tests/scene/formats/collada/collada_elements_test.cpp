@@ -4,8 +4,14 @@
 #include "scene/formats/collada/collada_renaming_strategy.h"
 #include "scene/formats/collada/collada_sources.h"
 #include "scene/formats/collada/collada_support.h"
+#include "scene/formats/collada/collada_text_builder.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -105,6 +111,48 @@ TEST(ColladaSources, DoubleSourceParamsAndInputLookup)
     EXPECT_EQ(ColladaSupport::FindInputSource(doc.Root(), "NORMAL", map), source);
     EXPECT_EQ(ColladaSupport::GetLayerElementType("UV").components, 2);
     EXPECT_EQ(ColladaSupport::GetLayerElementType("BINORMAL").type, 0);
+}
+
+// The builder's own number formatting gives the toolkit strings' "%f" text,
+// near ties, signs of zero and out-of-range values included.
+TEST(ColladaTextBuilder, NumbersAsTheToolkitWritesThem)
+{
+    std::vector<double> values = {0.0, -0.0, 1e-9, -1e-9, 5e-7, -5e-7, 4.9999999e-7, 1.5e-6, 2.5e-6, 0.1234565,
+                                  0.5, -1.0, 123456.789, 8.7e6, 9e6, 1e13, -1e13, 1e300, -1e300,
+                                  std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max()};
+    std::mt19937_64 random(79);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(unit(random) * std::pow(10.0, static_cast<int>(random() % 16) - 6));
+        const double tie = static_cast<double>(static_cast<long long>(random() % 20000000)) / 1e6 + 5e-7;
+        values.push_back(tie);
+        values.push_back(std::nextafter(tie, 1e9));
+        values.push_back(std::nextafter(tie, -1e9));
+    }
+    for (double value : values) {
+        ColladaTextBuilder text;
+        text.Append(value);
+        ASSERT_STREQ(text.Text(), ZevString(value).Buffer()) << value;
+    }
+}
+
+TEST(ColladaTextBuilder, TextMovesIntoTheElement)
+{
+    ColladaTestDocument doc("<mesh/>");
+    ColladaTextBuilder text(4);
+    for (int i = 0; i < 1000; ++i)
+        text.AppendAfterBlank(i);
+    xmlNode* p = ColladaSupport::NewChild(doc.Root(), "p");
+    text.MoveIntoElement(p);
+    EXPECT_TRUE(text.IsEmpty());
+    EXPECT_STREQ(text.Text(), "");
+    const ZevString moved = ColladaSupport::GetElementText(p);
+    EXPECT_EQ(moved.Left(6), " 0 1 2");
+    EXPECT_EQ(moved.Right(4), " 999");
+    xmlNode* empty = ColladaSupport::NewChild(doc.Root(), "vcount");
+    text.MoveIntoElement(empty);
+    EXPECT_EQ(empty->children, nullptr);
 }
 
 class ColladaNames : public SceneTest {};
