@@ -8,6 +8,7 @@
 #include "scene/geometry/zev_binding_operator.h"
 #include "scene/geometry/zev_binding_table.h"
 #include "scene/geometry/zev_cache.h"
+#include "scene/geometry/zev_vertex_cache_deformer.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_collection.h"
@@ -259,10 +260,12 @@ TEST_F(Zev6ShadingMediaTest, SkippedUrlPropertiesAreNotEmbedded)
 
 TEST_F(Zev6ShadingMediaTest, SettingsAndSceneInformationRecordsAndOnlySavableCaches)
 {
+    // A cache used by nothing but the scene is kept out of the file before
+    // the write; one a deformer uses is written.
     ZevCache* kept = ZevCache::Create(scene, "kept");
+    ZevVertexCacheDeformer::Create(scene, "reader")->SetCache(kept);
     ZevCache* dropped = ZevCache::Create(scene, "dropped");
     dropped->SetObjectFlags(ZevObject::eZevObjectSavable, false);
-    (void)kept;
     ZevDocumentInfo* info = ZevDocumentInfo::Create(manager, "info");
     info->mTitle = "A title";
     scene->SetDocumentInfo(info);
