@@ -27,10 +27,6 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-// Reads a document path: a "DocumentPath" child with all names, or nested
-// "Document" fields one name each.
 void Zev7ReadDocumentPath(ZevStreamFieldFile& file, ZevString& rootName, ZevString& path)
 {
     rootName = "";
@@ -69,6 +65,8 @@ void Zev7ReadDocumentPath(ZevStreamFieldFile& file, ZevString& rootName, ZevStri
         file.FieldReadEnd();
     }
 }
+
+namespace {
 
 ZevString Zev7DocumentPathOf(const ZevObject* document)
 {

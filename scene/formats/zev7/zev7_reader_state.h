@@ -42,6 +42,15 @@ public:
     std::vector<Zev7ReferenceEntry> entries;
 };
 
+// Reads a document path from the current block: a "DocumentPath" child
+// with all names, or nested "Document" fields one name each (the ZEV 6
+// reader shares it).
+void Zev7ReadDocumentPath(ZevStreamFieldFile& file, ZevString& rootName, ZevString& path);
+
+// A kind no class may be made for (a name too long, unprintable, or past
+// the read's allowance) is skipped and said so.
+void Zev7ReportSkippedKind(ZevManager& manager, const char* kind, const char* subtype);
+
 // Object kinds named by the Definitions, each once, in reading order.
 class Zev7TypeNameList {
 public:
