@@ -63,47 +63,9 @@ bool Zev6FileReader::ReadReferences(ZevDocument* document, Zev6ReferenceList& re
 
 bool Zev6FileReader::ReadDefinitions(ZevDocument*, Zev7TypeNameList& typeNames)
 {
-    ZevStreamFieldFile& file = *mFieldFile;
-    if (!file.FieldReadBegin("Definitions"))
-        return true;
-    if (file.FieldReadBlockBegin()) {
-        file.FieldReadNamedInt("Version", 100);
-        const int count = file.FieldGetInstanceCount("ObjectType");
-        for (int i = 0; i < count; ++i) {
-            if (!file.FieldReadBeginInstance("ObjectType", i))
-                break;
-            std::string typeName = file.FieldReadString();
-            if (typeName == "Character")
-                typeName = "Constraint";
-            if (typeNames.Add(typeName) && file.FieldReadBlockBegin()) {
-                const int templates = file.FieldGetInstanceCount("PropertyTemplate");
-                for (int t = 0; t < templates; ++t) {
-                    if (!file.FieldReadBeginInstance("PropertyTemplate", t))
-                        break;
-                    const std::string className = file.FieldReadString();
-                    const ZevClassId classId = ZevManager::FindClass(className.c_str());
-                    // A second template of one class is not read.
-                    if (!classId.IsNull() && !mPropertyTemplates.Find(classId) && file.FieldReadBlockBegin()) {
-                        const std::string templateName = className + "_TemplateObject";
-                        ZevObject* templateObject = mManager->CreateNewObjectFromClassId(classId, templateName.c_str());
-                        if (templateObject) {
-                            mManager->RemoveObject(templateObject);
-                            if (ReadProperties(templateObject, file, true))
-                                mPropertyTemplates.Add(classId, templateObject);
-                            else
-                                templateObject->Destroy();
-                        }
-                        file.FieldReadBlockEnd();
-                    }
-                    file.FieldReadEnd();
-                }
-                file.FieldReadBlockEnd();
-            }
-            file.FieldReadEnd();
-        }
-        file.FieldReadBlockEnd();
-    }
-    file.FieldReadEnd();
+    Zev7ReadDefinitionsSection(*mFieldFile, *mManager, typeNames, mPropertyTemplates, [this](ZevObject* object) {
+        return ReadProperties(object, *mFieldFile, true);
+    });
     return true;
 }
 

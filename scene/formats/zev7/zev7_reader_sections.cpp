@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <cstring>
 #include <string>
 
@@ -360,11 +361,12 @@ bool Zev7FileReader::ReadReferences(ZevDocument* document, Zev7ReferenceList& re
 
 // ---- Definitions
 
-bool Zev7FileReader::ReadDefinitions(ZevDocument*, Zev7TypeNameList& typeNames)
+void Zev7ReadDefinitionsSection(ZevStreamFieldFile& file, ZevManager& manager, Zev7TypeNameList& typeNames,
+                                Zev7PropertyTemplateMap& templates,
+                                const std::function<bool(ZevObject*)>& readTemplateProperties)
 {
-    ZevStreamFieldFile& file = *mImpl->fieldFile;
     if (!file.FieldReadBegin("Definitions"))
-        return true;
+        return;
     if (file.FieldReadBlockBegin()) {
         file.FieldReadNamedInt("Version", 100);
         const int count = file.FieldGetInstanceCount("ObjectType");
@@ -375,19 +377,22 @@ bool Zev7FileReader::ReadDefinitions(ZevDocument*, Zev7TypeNameList& typeNames)
             if (typeName == "Character")
                 typeName = "Constraint";
             if (typeNames.Add(typeName) && file.FieldReadBlockBegin()) {
-                const int templates = file.FieldGetInstanceCount("PropertyTemplate");
-                for (int t = 0; t < templates; ++t) {
+                const int templateCount = file.FieldGetInstanceCount("PropertyTemplate");
+                for (int t = 0; t < templateCount; ++t) {
                     if (!file.FieldReadBegin("PropertyTemplate"))
                         break;
                     const std::string className = file.FieldReadString();
                     const ZevClassId classId = ZevManager::FindClass(className.c_str());
-                    if (!classId.IsNull() && !mImpl->propertyTemplates.Find(classId) && file.FieldReadBlockBegin()) {
+                    // A second template of one class is not read.
+                    if (!classId.IsNull() && !templates.Find(classId) && file.FieldReadBlockBegin()) {
                         const std::string templateName = className + "_TemplateObject";
-                        ZevObject* templateObject = mManager->CreateNewObjectFromClassId(classId, templateName.c_str());
+                        ZevObject* templateObject = manager.CreateNewObjectFromClassId(classId, templateName.c_str());
                         if (templateObject) {
-                            mManager->RemoveObject(templateObject);
-                            ReadProperties(templateObject);
-                            mImpl->propertyTemplates.Add(classId, templateObject);
+                            manager.RemoveObject(templateObject);
+                            if (readTemplateProperties(templateObject))
+                                templates.Add(classId, templateObject);
+                            else
+                                templateObject->Destroy();
                         }
                         file.FieldReadBlockEnd();
                     }
@@ -400,6 +405,16 @@ bool Zev7FileReader::ReadDefinitions(ZevDocument*, Zev7TypeNameList& typeNames)
         file.FieldReadBlockEnd();
     }
     file.FieldReadEnd();
+}
+
+bool Zev7FileReader::ReadDefinitions(ZevDocument*, Zev7TypeNameList& typeNames)
+{
+    // A template is kept whatever its property block held.
+    Zev7ReadDefinitionsSection(*mImpl->fieldFile, *mManager, typeNames, mImpl->propertyTemplates,
+                               [this](ZevObject* object) {
+                                   ReadProperties(object);
+                                   return true;
+                               });
     return true;
 }
 
