@@ -8,7 +8,9 @@
 #include "scene/formats/zev6/zev6_reader_guards.h"
 #include "scene/formats/zev6/zev6_reference_list.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
+#include "scene/geometry/zev_skin.h"
 #include "scene/model/zev_document.h"
+#include "scene/model/zev_document_info.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
@@ -267,4 +269,91 @@ TEST_F(Zev6ReadDriverTest, ConnectionsOfEveryKindAreMadeOnceAndUnknownsSkipped)
     for (int i = 0; i < members.GetSrcObjectCount(); ++i)
         named += std::strcmp(members.GetSrcObject(i)->GetName(), "a") == 0 ? 1 : 0;
     EXPECT_EQ(named, 2);
+}
+
+TEST_F(Zev6ReadDriverTest, SceneInformationOfUserDataOnlyWithAPlainThumbnail)
+{
+    MakeFile("info.zev", [](ZevStreamFieldFile& file) {
+        for (const char* type : {"userdata", "Other"}) {
+            file.FieldWriteBegin("SceneInfo");
+            file.FieldWriteString("SceneInfo::GlobalInfo");
+            file.FieldWriteBlockBegin();
+            file.FieldWriteNamedString("Type", type);
+            file.FieldWriteBegin("Thumbnail");
+            file.FieldWriteBlockBegin();
+            file.FieldWriteNamedInt("Format", 0);
+            file.FieldWriteNamedInt("Size", 64);
+            file.FieldWriteNamedInt("ImageEncoding", 0);
+            file.FieldWriteBegin("ImageData");
+            for (int value : {7, 300, 9})
+                file.FieldWriteInt(value);
+            file.FieldWriteEnd();
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+            file.FieldWriteBegin("MetaData");
+            file.FieldWriteBlockBegin();
+            file.FieldWriteNamedString("Title", "Bridge");
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+        }
+    });
+    auto file = OpenWritten("info.zev");
+    ASSERT_NE(file, nullptr);
+    Zev6FileReader reader(*manager, nullptr, 0, readStatus);
+    reader.AttachFieldFile(file.get());
+    ZevDocumentInfo* info = reader.ReadSceneInfoSection();
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->mTitle.Buffer(), "Bridge");
+    ZevThumbnail* thumbnail = info->GetSceneThumbnail();
+    ASSERT_NE(thumbnail, nullptr);
+    ASSERT_EQ(thumbnail->GetImageByteCount(), 64 * 64 * 3);
+    // A short list fills what it holds, each value as its low byte.
+    EXPECT_EQ(thumbnail->GetImageData()[0], 7);
+    EXPECT_EQ(thumbnail->GetImageData()[1], 300 & 0xff);
+    EXPECT_EQ(thumbnail->GetImageData()[2], 9);
+    info->Destroy();
+    EXPECT_EQ(reader.ReadSceneInfoSection(), nullptr);
+}
+
+TEST_F(Zev6ReadDriverTest, UnknownKindsBecomeGenericObjectsAndSkinsReachTheirDeformers)
+{
+    MakeFile("kinds.zev", [](ZevStreamFieldFile& file) {
+        file.FieldWriteBegin("Definitions");
+        file.FieldWriteBlockBegin();
+        for (const char* type : {"Widget", "Deformer", "Undeclared"}) {
+            if (std::strcmp(type, "Undeclared") == 0)
+                break;
+            file.FieldWriteBegin("ObjectType");
+            file.FieldWriteString(type);
+            file.FieldWriteEnd();
+        }
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+        file.FieldWriteBegin("Objects");
+        file.FieldWriteBlockBegin();
+        const std::vector<std::vector<const char*>> records = {
+            {"Widget", "Widget::gadget", "Gizmo"},
+            {"Deformer", "Deformer::skin", "Skin"},
+            {"Undeclared", "Undeclared::ghost", ""},
+        };
+        for (const auto& record : records) {
+            file.FieldWriteBegin(record[0]);
+            file.FieldWriteString(record[1]);
+            file.FieldWriteString(record[2]);
+            file.FieldWriteBlockBegin();
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+        }
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+    });
+    ZevScene* read = nullptr;
+    ASSERT_TRUE(ReadInto("kinds.zev", read)) << readStatus.GetErrorText();
+    ZevObject* gadget = Zev6ReadMember(read, "gadget");
+    ASSERT_NE(gadget, nullptr);
+    EXPECT_STREQ(gadget->GetRuntimeClassId().GetName(), "Widget_Gizmo");
+    EXPECT_NE(ZevCast<ZevSkin>(Zev6ReadMember(read, "skin")), nullptr);
+    EXPECT_EQ(Zev6ReadMember(read, "ghost"), nullptr);
 }
