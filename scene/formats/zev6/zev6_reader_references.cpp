@@ -95,19 +95,7 @@ ZevDocumentInfo* Zev6FileReader::ReadSceneInfo(const char* type)
     file.FieldReadNamedInt("Version", 100);
     if (ZevThumbnail* thumbnail = ReadThumbnail())
         info->SetSceneThumbnail(thumbnail);
-    if (file.FieldReadBegin("MetaData")) {
-        if (file.FieldReadBlockBegin()) {
-            file.FieldReadNamedInt("Version", 100);
-            info->mTitle = file.FieldReadNamedString("Title", "");
-            info->mSubject = file.FieldReadNamedString("Subject", "");
-            info->mAuthor = file.FieldReadNamedString("Author", "");
-            info->mKeywords = file.FieldReadNamedString("Keywords", "");
-            info->mRevision = file.FieldReadNamedString("Revision", "");
-            info->mComment = file.FieldReadNamedString("Comment", "");
-            file.FieldReadBlockEnd();
-        }
-        file.FieldReadEnd();
-    }
+    Zev7ReadSceneInfoMetaData(file, *info);
     ReadObjectProperties(info, file, true);
     return info;
 }

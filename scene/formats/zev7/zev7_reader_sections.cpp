@@ -154,6 +154,23 @@ ZevObject* Zev7FileReader::FindObject(int64_t id) const
 
 // ---- scene information and global settings
 
+void Zev7ReadSceneInfoMetaData(ZevStreamFieldFile& file, ZevDocumentInfo& info)
+{
+    if (!file.FieldReadBegin("MetaData"))
+        return;
+    if (file.FieldReadBlockBegin()) {
+        file.FieldReadNamedInt("Version", 100);
+        info.mTitle = file.FieldReadNamedString("Title", "");
+        info.mSubject = file.FieldReadNamedString("Subject", "");
+        info.mAuthor = file.FieldReadNamedString("Author", "");
+        info.mKeywords = file.FieldReadNamedString("Keywords", "");
+        info.mRevision = file.FieldReadNamedString("Revision", "");
+        info.mComment = file.FieldReadNamedString("Comment", "");
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
+}
+
 ZevDocumentInfo* Zev7FileReader::ReadSceneInfo()
 {
     ZevStreamFieldFile& file = *mImpl->fieldFile;
@@ -167,19 +184,8 @@ ZevDocumentInfo* Zev7FileReader::ReadSceneInfo()
             file.FieldReadNamedInt("Version", 100);
             if (info)
                 info->SetSceneThumbnail(ReadThumbnailBlock());
-            if (info && file.FieldReadBegin("MetaData")) {
-                if (file.FieldReadBlockBegin()) {
-                    file.FieldReadNamedInt("Version", 100);
-                    info->mTitle = file.FieldReadNamedString("Title", "");
-                    info->mSubject = file.FieldReadNamedString("Subject", "");
-                    info->mAuthor = file.FieldReadNamedString("Author", "");
-                    info->mKeywords = file.FieldReadNamedString("Keywords", "");
-                    info->mRevision = file.FieldReadNamedString("Revision", "");
-                    info->mComment = file.FieldReadNamedString("Comment", "");
-                    file.FieldReadBlockEnd();
-                }
-                file.FieldReadEnd();
-            }
+            if (info)
+                Zev7ReadSceneInfoMetaData(file, *info);
             if (info)
                 ReadObjectProperties(info);
         }

@@ -56,6 +56,9 @@ void Zev7ReadDefinitionsSection(ZevStreamFieldFile& file, ZevManager& manager, Z
                                 Zev7PropertyTemplateMap& templates,
                                 const std::function<bool(ZevObject*)>& readTemplateProperties);
 
+// The "MetaData" field of the current block into the info's six texts.
+void Zev7ReadSceneInfoMetaData(ZevStreamFieldFile& file, ZevDocumentInfo& info);
+
 // A kind no class may be made for (a name too long, unprintable, or past
 // the read's allowance) is skipped and said so.
 void Zev7ReportSkippedKind(ZevManager& manager, const char* kind, const char* subtype);
