@@ -69,6 +69,8 @@ fuzz_target(zev5_reader DEPS scene_formats_zev5 scene_startup scene_io scene_obj
 fuzz_target(zev7_reader DEPS scene_startup scene_formats_zev7 scene_io scene_objects scene_core)
 # ZEV 6 field files walked by the ZEV 6 reader's open-time and block routines.
 fuzz_target(zev6_sections DEPS scene_startup scene_formats_zev6 scene_io scene_objects scene_core)
+# ZEV 6 files read into a scene by the ZEV 6 reader.
+fuzz_target(zev6_reader DEPS scene_startup scene_formats_zev6 scene_io scene_objects scene_core)
 # 3DS chunk trees: read, written back, loaded, copied, keyframer resolved.
 fuzz_target(tds_chunks DEPS scene_formats_3ds scene_io_zevfile scene_core)
 # COLLADA documents read into a scene by the COLLADA reader.

@@ -28,6 +28,7 @@ void ZevInstallFormatCreators()
     ZevSetReaderCreator(eZev5SceneReader, Zev5CreateSceneReader);
     ZevSetWriterCreator(eZev5SceneWriter, Zev5CreateSceneWriter);
     ZevSetZev5FieldFileOperations(Zev5ReadSceneFromFieldFile, Zev5ReadOptionsFromFieldFile, Zev5WriteSceneToFieldFile);
+    ZevSetReaderCreator(eZev6FileReader, Zev6CreateFileReader);
     ZevSetReaderCreator(eZev7FileReader, Zev7CreateFileReader);
     ZevSetWriterCreator(eZev6FileWriter, Zev6CreateFileWriter);
     ZevSetWriterCreator(eZev7FileWriter, Zev7CreateFileWriter);

@@ -15,6 +15,8 @@ Zev6FileReader::Zev6FileReader(ZevManager& manager, ZevImporter* importer, int i
 
 Zev6FileReader::~Zev6FileReader()
 {
+    if (mFieldFile && !mFieldFileBorrowed)
+        FileClose();
     if (mDocumentInfo)
         mDocumentInfo->Destroy();
     if (mGlobalSettings)
@@ -23,36 +25,6 @@ Zev6FileReader::~Zev6FileReader()
         delete take;
     mTakeInfos.Clear();
     delete mStatistics;
-}
-
-bool Zev6FileReader::FileOpen(const char*)
-{
-    mStatus->SetCode(ZevStatus::kUnknownError, "Unexpected file type");
-    return false;
-}
-
-bool Zev6FileReader::FileClose()
-{
-    if (!mFieldFile) {
-        mStatus->SetCode(ZevStatus::kUnknownError, "File not opened");
-        return false;
-    }
-    mFieldFile = nullptr;
-    return true;
-}
-
-bool Zev6FileReader::IsFileOpen() { return mFieldFile != nullptr; }
-
-bool Zev6FileReader::GetReadOptions(bool)
-{
-    mStatus->SetCode(ZevStatus::kUnknownError, "Unexpected file type");
-    return false;
-}
-
-bool Zev6FileReader::Read(ZevDocument*)
-{
-    mStatus->SetCode(ZevStatus::kUnknownError, "Unexpected file type");
-    return false;
 }
 
 bool Zev6FileReader::GetStatistics(ZevNameCountList* statistics)

@@ -1,11 +1,10 @@
 #pragma once
 
-// The reader of ZEV 6 files: the state its routines share and the routines
-// its read driver and open-time queries call (property blocks, password,
-// options, Summary, open-time global settings and statistics, object
-// creation by class, references). Opening a file and the read driver are
-// not here yet: the routines work on a field file handed over with
-// AttachFieldFile.
+// The reader of ZEV 6 files: opening, option queries, the read driver and
+// the routines it calls (references, definitions, objects, connections,
+// property blocks, password, options, Summary, open-time global settings
+// and statistics, object creation by class). The routines also work on a
+// field file handed over with AttachFieldFile.
 
 #include "scene/core/zev_array.h"
 #include "scene/core/zev_class_id.h"
@@ -17,6 +16,8 @@
 #include "scene/core/zev_system_unit.h"
 #include "scene/model/zev_axis_system.h"
 
+#include <map>
+#include <string>
 #include <vector>
 
 class KFCurveNode;
@@ -41,6 +42,8 @@ class ZevShape;
 class ZevSkin;
 class ZevStreamFieldFile;
 class ZevTakeInfo;
+class ZevThumbnail;
+class Zev7TypeNameList;
 class ZevVertexCacheDeformer;
 
 // The elements of one kind (or texture channel) in file order; a position
@@ -52,14 +55,26 @@ public:
     Zev6FileReader(ZevManager& manager, ZevImporter* importer, int id, ZevStatus& status);
     ~Zev6FileReader() override;
 
-    // Opening and the read driver come with the rest of the ZEV 6 reader:
-    // until then they fail with "Unexpected file type".
-    using ZevFileReader::FileOpen;
+    void GetVersion(int& major, int& minor, int& revision) override;
+    bool FileOpen(ZevFile* file) override;
+    // Flag bit 0: read the global settings at open; bit 1: gather statistics.
+    bool FileOpen(const char* fileName, int openFlags) override;
+    bool FileOpen(ZevStream* stream, void* streamData) override;
     bool FileOpen(const char* fileName) override;
     bool FileClose() override;
     bool IsFileOpen() override;
     bool GetReadOptions(bool parseFileAsNeeded = true) override;
+    // A given field file stands in for the reader's own during the call.
+    bool GetReadOptions(ZevStreamFieldFile* file, bool parseFileAsNeeded);
     bool Read(ZevDocument* document) override;
+    // The read driver; a given field file is borrowed for the read (never
+    // rewound, never asked for the password).
+    bool Read(ZevDocument* document, ZevStreamFieldFile* file);
+    void PluginReadParameters(ZevObject& parameters) override;
+    bool GetAxisInfo(ZevAxisSystem* axisSystem, ZevSystemUnit* systemUnit) override;
+    bool GetFrameRate(int& timeMode) override;
+    void SetEmbeddingExtractionFolder(const char* folder) override;
+    bool SupportsStreams() const override { return true; }
     bool GetStatistics(ZevNameCountList* statistics) override;
     ZevDocumentInfo* GetSceneInfo() override { return mDocumentInfo; }
     ZevArray<ZevTakeInfo*>* GetTakeInfo() override { return &mTakeInfos; }
@@ -81,6 +96,34 @@ public:
     // Completes the object from its runtime class's template; false for a
     // null object or a class without one.
     bool ApplyPropertyTemplate(ZevObject* object);
+    bool ApplyTemplate(ZevObject* object) { return ApplyPropertyTemplate(object); }
+
+    // ---- sections before the objects
+    // "Reference" entries into the list; "FilePathUrl" entries go to the
+    // document's listeners. Always true.
+    bool ReadReferences(ZevDocument* document, Zev6ReferenceList& references);
+    // The object kinds in reading order ("Character" read as "Constraint")
+    // and one property template per class. Always true.
+    bool ReadDefinitions(ZevDocument* document, Zev7TypeNameList& typeNames);
+    // The "SceneInfo" field of the current block; null without one.
+    ZevDocumentInfo* ReadSceneInfoSection();
+    // The current "SceneInfo" block of the given type; null unless the type
+    // is "UserData" (any case).
+    ZevDocumentInfo* ReadSceneInfo(const char* type);
+    // The "Thumbnail" field of the current block; null without one or for
+    // an encoding or size that holds no plain image.
+    ZevThumbnail* ReadThumbnail();
+
+    // ---- objects and connections
+    // The objects of the kinds listed, kind by kind. Always true.
+    bool ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNames, Zev6ReferenceList& references);
+    // One object, its block current. Never clears an earlier error.
+    bool ReadObject(ZevDocument* document, const char* type, const char* subtype, const char* name,
+                    const char* fullName, ZevObject* referencedObject, Zev6ReferenceList& references);
+    bool ReadConnections(ZevDocument* document);
+    void FixTextureFileNames(ZevDocument* document);
+    // The object read under the full name ("Model::Cube"); null when none.
+    ZevObject* FindReadObject(const char* fullName) const;
 
     // ---- property blocks
     // Reads the "Properties70" or "Properties60" block of the current
@@ -188,6 +231,17 @@ public:
                                  ZevSortedPointerMap& curveMap, ZevScene* scene);
 
 private:
+    bool OpenFieldFile(const char* fileName, ZevFile* zevFile, ZevStream* stream, void* streamData);
+    bool ReadDriver(ZevDocument* document, ZevStreamFieldFile* givenFile);
+    void ResolveAgainstManagerDocuments(ZevDocument* document, Zev6ReferenceList& references);
+    void FinishScene(ZevScene* scene);
+    // Enters the object under the full name unless the name is taken.
+    void EnterObject(const char* fullName, ZevObject* object);
+    void ForgetObject(ZevObject* object);
+    ZevObject* ReadGenericObject(ZevDocument* document, const ZevClassId& base, const char* type,
+                                 const char* subtype, const char* name, ZevObject* referencedObject);
+    ZevObject* ReferencedObject(const char* referenceName, Zev6ReferenceList& references) const;
+
     // Stores the listed element a "Layer" entry names into the layer;
     // lists by element type (textures by channel), uvLists by channel.
     void PlaceLayerElement(ZevLayerContainer* geometry, ZevLayer* layer, const char* typeName, int typedIndex,
@@ -202,6 +256,15 @@ private:
 
     ZevStreamFieldFile* mFieldFile = nullptr;
     bool mFieldFileBorrowed = false;
+    bool mReadGlobalSettingsOnOpen = false;
+    bool mGatherStatistics = true;
+    // Full file name ("Model::Cube") to the object made for it; the first
+    // object entered under a name keeps it.
+    std::map<std::string, ZevObject*> mObjectTable;
+    // The "Model" nodes in the order read.
+    std::vector<ZevNode*> mModelList;
+    // Bounds the runtime classes one read may register.
+    Zev7RuntimeClassBudget mRuntimeClasses;
     ZevImporter* mImporter = nullptr;
     ZevProgressReporter* mProgress = nullptr;
     bool mProgressSuppressed = true;

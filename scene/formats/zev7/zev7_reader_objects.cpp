@@ -126,6 +126,8 @@ void Zev7MoveToBack(std::vector<std::string>& names, const char* name)
     std::rotate(found, found + 1, names.end());
 }
 
+} // namespace
+
 // A kind no class may be made for (a name too long, unprintable, or past
 // the read's allowance) is skipped and said so.
 void Zev7ReportSkippedKind(ZevManager& manager, const char* kind, const char* subtype)
@@ -138,8 +140,6 @@ void Zev7ReportSkippedKind(ZevManager& manager, const char* kind, const char* su
     message->SetValue("subtype", subtype);
     manager.EmitMessage(message);
 }
-
-} // namespace
 
 void Zev7FileReader::OrderObjectTypes(Zev7TypeNameList& typeNames)
 {

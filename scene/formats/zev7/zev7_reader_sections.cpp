@@ -24,13 +24,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <cstring>
 #include <string>
 
-namespace {
-
-// Reads a document path: a "DocumentPath" child with all names, or nested
-// "Document" fields one name each.
 void Zev7ReadDocumentPath(ZevStreamFieldFile& file, ZevString& rootName, ZevString& path)
 {
     rootName = "";
@@ -69,6 +66,8 @@ void Zev7ReadDocumentPath(ZevStreamFieldFile& file, ZevString& rootName, ZevStri
         file.FieldReadEnd();
     }
 }
+
+namespace {
 
 ZevString Zev7DocumentPathOf(const ZevObject* document)
 {
@@ -155,6 +154,23 @@ ZevObject* Zev7FileReader::FindObject(int64_t id) const
 
 // ---- scene information and global settings
 
+void Zev7ReadSceneInfoMetaData(ZevStreamFieldFile& file, ZevDocumentInfo& info)
+{
+    if (!file.FieldReadBegin("MetaData"))
+        return;
+    if (file.FieldReadBlockBegin()) {
+        file.FieldReadNamedInt("Version", 100);
+        info.mTitle = file.FieldReadNamedString("Title", "");
+        info.mSubject = file.FieldReadNamedString("Subject", "");
+        info.mAuthor = file.FieldReadNamedString("Author", "");
+        info.mKeywords = file.FieldReadNamedString("Keywords", "");
+        info.mRevision = file.FieldReadNamedString("Revision", "");
+        info.mComment = file.FieldReadNamedString("Comment", "");
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
+}
+
 ZevDocumentInfo* Zev7FileReader::ReadSceneInfo()
 {
     ZevStreamFieldFile& file = *mImpl->fieldFile;
@@ -168,19 +184,8 @@ ZevDocumentInfo* Zev7FileReader::ReadSceneInfo()
             file.FieldReadNamedInt("Version", 100);
             if (info)
                 info->SetSceneThumbnail(ReadThumbnailBlock());
-            if (info && file.FieldReadBegin("MetaData")) {
-                if (file.FieldReadBlockBegin()) {
-                    file.FieldReadNamedInt("Version", 100);
-                    info->mTitle = file.FieldReadNamedString("Title", "");
-                    info->mSubject = file.FieldReadNamedString("Subject", "");
-                    info->mAuthor = file.FieldReadNamedString("Author", "");
-                    info->mKeywords = file.FieldReadNamedString("Keywords", "");
-                    info->mRevision = file.FieldReadNamedString("Revision", "");
-                    info->mComment = file.FieldReadNamedString("Comment", "");
-                    file.FieldReadBlockEnd();
-                }
-                file.FieldReadEnd();
-            }
+            if (info)
+                Zev7ReadSceneInfoMetaData(file, *info);
             if (info)
                 ReadObjectProperties(info);
         }
@@ -362,11 +367,12 @@ bool Zev7FileReader::ReadReferences(ZevDocument* document, Zev7ReferenceList& re
 
 // ---- Definitions
 
-bool Zev7FileReader::ReadDefinitions(ZevDocument*, Zev7TypeNameList& typeNames)
+void Zev7ReadDefinitionsSection(ZevStreamFieldFile& file, ZevManager& manager, Zev7TypeNameList& typeNames,
+                                Zev7PropertyTemplateMap& templates,
+                                const std::function<bool(ZevObject*)>& readTemplateProperties)
 {
-    ZevStreamFieldFile& file = *mImpl->fieldFile;
     if (!file.FieldReadBegin("Definitions"))
-        return true;
+        return;
     if (file.FieldReadBlockBegin()) {
         file.FieldReadNamedInt("Version", 100);
         const int count = file.FieldGetInstanceCount("ObjectType");
@@ -377,19 +383,22 @@ bool Zev7FileReader::ReadDefinitions(ZevDocument*, Zev7TypeNameList& typeNames)
             if (typeName == "Character")
                 typeName = "Constraint";
             if (typeNames.Add(typeName) && file.FieldReadBlockBegin()) {
-                const int templates = file.FieldGetInstanceCount("PropertyTemplate");
-                for (int t = 0; t < templates; ++t) {
+                const int templateCount = file.FieldGetInstanceCount("PropertyTemplate");
+                for (int t = 0; t < templateCount; ++t) {
                     if (!file.FieldReadBegin("PropertyTemplate"))
                         break;
                     const std::string className = file.FieldReadString();
                     const ZevClassId classId = ZevManager::FindClass(className.c_str());
-                    if (!classId.IsNull() && !mImpl->propertyTemplates.Find(classId) && file.FieldReadBlockBegin()) {
+                    // A second template of one class is not read.
+                    if (!classId.IsNull() && !templates.Find(classId) && file.FieldReadBlockBegin()) {
                         const std::string templateName = className + "_TemplateObject";
-                        ZevObject* templateObject = mManager->CreateNewObjectFromClassId(classId, templateName.c_str());
+                        ZevObject* templateObject = manager.CreateNewObjectFromClassId(classId, templateName.c_str());
                         if (templateObject) {
-                            mManager->RemoveObject(templateObject);
-                            ReadProperties(templateObject);
-                            mImpl->propertyTemplates.Add(classId, templateObject);
+                            manager.RemoveObject(templateObject);
+                            if (readTemplateProperties(templateObject))
+                                templates.Add(classId, templateObject);
+                            else
+                                templateObject->Destroy();
                         }
                         file.FieldReadBlockEnd();
                     }
@@ -402,6 +411,16 @@ bool Zev7FileReader::ReadDefinitions(ZevDocument*, Zev7TypeNameList& typeNames)
         file.FieldReadBlockEnd();
     }
     file.FieldReadEnd();
+}
+
+bool Zev7FileReader::ReadDefinitions(ZevDocument*, Zev7TypeNameList& typeNames)
+{
+    // A template is kept whatever its property block held.
+    Zev7ReadDefinitionsSection(*mImpl->fieldFile, *mManager, typeNames, mImpl->propertyTemplates,
+                               [this](ZevObject* object) {
+                                   ReadProperties(object);
+                                   return true;
+                               });
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "scene/formats/zev7/zev7_property_templates.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ class ZevStatus;
 class ZevStreamFieldFile;
 class ZevTakeInfo;
 class Zev7FileReader;
+class Zev7TypeNameList;
 
 struct Zev7ReferenceEntry {
     bool external = false;
@@ -41,6 +43,25 @@ class Zev7ReferenceList {
 public:
     std::vector<Zev7ReferenceEntry> entries;
 };
+
+// Reads a document path from the current block: a "DocumentPath" child
+// with all names, or nested "Document" fields one name each (the ZEV 6
+// reader shares it).
+void Zev7ReadDocumentPath(ZevStreamFieldFile& file, ZevString& rootName, ZevString& path);
+
+// The "Definitions" field of the current block: the object kinds in
+// reading order ("Character" read as "Constraint") and one template object
+// per known class, kept when its property block reads.
+void Zev7ReadDefinitionsSection(ZevStreamFieldFile& file, ZevManager& manager, Zev7TypeNameList& typeNames,
+                                Zev7PropertyTemplateMap& templates,
+                                const std::function<bool(ZevObject*)>& readTemplateProperties);
+
+// The "MetaData" field of the current block into the info's six texts.
+void Zev7ReadSceneInfoMetaData(ZevStreamFieldFile& file, ZevDocumentInfo& info);
+
+// A kind no class may be made for (a name too long, unprintable, or past
+// the read's allowance) is skipped and said so.
+void Zev7ReportSkippedKind(ZevManager& manager, const char* kind, const char* subtype);
 
 // Object kinds named by the Definitions, each once, in reading order.
 class Zev7TypeNameList {

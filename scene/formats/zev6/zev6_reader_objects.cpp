@@ -1,0 +1,395 @@
+// The ZEV 6 Objects section (kinds in the order of the Definitions, one
+// reader per kind, generic objects for the rest), the Connections section
+// and the texture file-name fix-up after the objects.
+
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
+#include "scene/core/zev_connection_criteria.h"
+#include "scene/core/zev_manager.h"
+#include "scene/core/zev_path.h"
+#include "scene/core/zev_status.h"
+#include "scene/formats/zev6/zev6_file_reader.h"
+#include "scene/formats/zev6/zev6_reader_guards.h"
+#include "scene/formats/zev6/zev6_reference_list.h"
+#include "scene/formats/zev7/zev7_reader_state.h"
+#include "scene/geometry/zev_cache.h"
+#include "scene/geometry/zev_cluster.h"
+#include "scene/geometry/zev_deformer.h"
+#include "scene/geometry/zev_geometry.h"
+#include "scene/geometry/zev_light.h"
+#include "scene/geometry/zev_skin.h"
+#include "scene/geometry/zev_texture.h"
+#include "scene/geometry/zev_vertex_cache_deformer.h"
+#include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_camera.h"
+#include "scene/model/zev_constraint.h"
+#include "scene/model/zev_document.h"
+#include "scene/model/zev_document_info.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_node_attribute.h"
+#include "scene/model/zev_object_meta_data.h"
+#include "scene/model/zev_scene.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Connects the object as a member of the document once.
+void Zev6OwnObject(ZevDocument* document, ZevObject* object)
+{
+    if (!document || !object || object == document)
+        return;
+    ZevProperty& root = document->GetRootProperty();
+    if (!root.IsConnectedSrcObject(object))
+        root.ConnectSrcObject(object);
+}
+
+// The connection kinds: exactly two letters.
+bool Zev6IsConnectionKind(const char* kind, const char* expected)
+{
+    return std::strlen(kind) == 2 && std::strncmp(kind, expected, 2) == 0;
+}
+
+// The object or property ends of one "Connect" entry.
+struct Zev6ConnectionEnds {
+    ZevObject* source = nullptr;
+    ZevObject* destination = nullptr;
+    ZevProperty sourceProperty;
+    ZevProperty destinationProperty;
+};
+
+void Zev6MakeConnection(Zev6ConnectionEnds& ends)
+{
+    if (!ends.source || !ends.destination || ends.source == ends.destination)
+        return;
+    if (ends.sourceProperty.IsValid() && ends.destinationProperty.IsValid()) {
+        if (!ends.destinationProperty.IsConnectedSrcProperty(ends.sourceProperty))
+            ends.destinationProperty.ConnectSrcProperty(ends.sourceProperty);
+    } else if (ends.sourceProperty.IsValid()) {
+        ZevProperty& root = ends.destination->GetRootProperty();
+        if (!root.IsConnectedSrcProperty(ends.sourceProperty))
+            root.ConnectSrcProperty(ends.sourceProperty);
+    } else if (ends.destinationProperty.IsValid()) {
+        if (!ends.destinationProperty.IsConnectedSrcObject(ends.source))
+            ends.destinationProperty.ConnectSrcObject(ends.source);
+    } else {
+        ZevProperty& root = ends.destination->GetRootProperty();
+        if (!root.IsConnectedSrcObject(ends.source))
+            root.ConnectSrcObject(ends.source);
+    }
+}
+
+} // namespace
+
+void Zev6FileReader::EnterObject(const char* fullName, ZevObject* object)
+{
+    if (object && fullName)
+        mObjectTable.emplace(fullName, object);
+}
+
+void Zev6FileReader::ForgetObject(ZevObject* object)
+{
+    for (auto entry = mObjectTable.begin(); entry != mObjectTable.end();) {
+        if (entry->second == object)
+            entry = mObjectTable.erase(entry);
+        else
+            ++entry;
+    }
+}
+
+ZevObject* Zev6FileReader::FindReadObject(const char* fullName) const
+{
+    if (!fullName)
+        return nullptr;
+    const auto found = mObjectTable.find(fullName);
+    return found == mObjectTable.end() ? nullptr : found->second;
+}
+
+ZevObject* Zev6FileReader::ReferencedObject(const char* referenceName, Zev6ReferenceList& references) const
+{
+    ZevString objectName;
+    bool external = false;
+    ZevObject* object = nullptr;
+    if (!references.Find(referenceName, objectName, external, object))
+        return nullptr;
+    return external ? object : FindReadObject(objectName.Buffer());
+}
+
+bool Zev6FileReader::ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNames, Zev6ReferenceList& references)
+{
+    ZevStreamFieldFile& file = *mFieldFile;
+    if (!file.FieldReadBegin("Objects"))
+        return true;
+    if (!file.FieldReadBlockBegin()) {
+        file.FieldReadEnd();
+        return true;
+    }
+    for (const std::string& type : typeNames.names) {
+        const int count = file.FieldGetInstanceCount(type.c_str());
+        for (int i = 0; i < count; ++i) {
+            if (!file.FieldReadBeginInstance(type.c_str(), i))
+                break;
+            const ZevString fullName(file.FieldReadString());
+            const ZevString subtype(file.FieldReadString());
+            ZevObject* referenced = nullptr;
+            if (std::strcmp(file.FieldReadString(), "ReferenceTo") == 0)
+                referenced = ReferencedObject(file.FieldReadString(), references);
+            const ZevString name = ZevObject::StripPrefix(fullName);
+            if (file.FieldReadBlockBegin()) {
+                ReadObject(document, type.c_str(), subtype.Buffer(), name.Buffer(), fullName.Buffer(), referenced,
+                           references);
+                file.FieldReadBlockEnd();
+            }
+            file.FieldReadEnd();
+        }
+    }
+    file.FieldReadBlockEnd();
+    file.FieldReadEnd();
+    return true;
+}
+
+ZevObject* Zev6FileReader::ReadGenericObject(ZevDocument* document, const ZevClassId& base, const char* type,
+                                             const char* subtype, const char* name, ZevObject* referencedObject)
+{
+    const ZevClassId classId = Zev7ClassIdForZevType(base, type, subtype, *mManager, &mRuntimeClasses);
+    if (classId.IsNull()) {
+        Zev7ReportSkippedKind(*mManager, type, subtype);
+        return nullptr;
+    }
+    ZevObject* object = nullptr;
+    if (referencedObject) {
+        object = CreateObjectOfClassId(*mManager, name, referencedObject, classId, &mPropertyTemplates);
+    } else {
+        object = mManager->CreateNewObjectFromClassId(classId, name);
+        ApplyPropertyTemplate(object);
+    }
+    if (!object)
+        return nullptr;
+    ReadObjectProperties(object, *mFieldFile, true);
+    Zev6OwnObject(document, object);
+    return object;
+}
+
+bool Zev6FileReader::ReadObject(ZevDocument* document, const char* type, const char* subtype, const char* name,
+                                const char* fullName, ZevObject* referencedObject, Zev6ReferenceList&)
+{
+    const ZevStatus statusAtEntry = *mStatus;
+    ZevScene* scene = ZevScene::Cast(document);
+    ZevStreamFieldFile& file = *mFieldFile;
+    const std::string kind(type ? type : "");
+    const std::string sub(subtype ? subtype : "");
+    // Entered under the full name and owned by the document.
+    const auto keep = [&](ZevObject* object) {
+        EnterObject(fullName, object);
+        Zev6OwnObject(document, object);
+    };
+    const auto generic = [&](const ZevClassId& base) {
+        EnterObject(fullName, ReadGenericObject(document, base, type, subtype, name, referencedObject));
+    };
+
+    if (kind == "PluginParameters") {
+        ReadPluginParameters(name, subtype);
+    } else if (kind == "SceneInfo") {
+        if (ZevDocumentInfo* info = ReadSceneInfo(subtype))
+            document->SetDocumentInfo(info);
+    } else if (kind == "Model") {
+        // Models with their attributes are read by the model reader; until
+        // it is here a node keeps its properties and its links.
+        ZevNode* node = CreateObjectOfClass<ZevNode>(*mManager, name, referencedObject, &mPropertyTemplates, "");
+        if (node) {
+            ReadObjectProperties(node, file, true);
+            mModelList.push_back(node);
+            keep(node);
+        }
+    } else if (kind == "NodeAttribute") {
+        // Node attributes by kind come with the model reader: generic.
+        generic(ZevNodeAttribute::ClassId);
+    } else if (kind == "Geometry") {
+        // Geometry by subtype comes with the geometry readers: generic.
+        generic(ZevGeometry::ClassId);
+    } else if (kind == "Deformer" && scene) {
+        ZevObject* deformer = nullptr;
+        if (sub == "Skin") {
+            ZevSkin* skin = CreateObjectOfClass<ZevSkin>(*mManager, name, referencedObject, &mPropertyTemplates, "");
+            if (skin)
+                ReadSkin(skin);
+            deformer = skin;
+        } else if (sub == "Cluster") {
+            ZevCluster* cluster =
+                CreateObjectOfClass<ZevCluster>(*mManager, name, referencedObject, &mPropertyTemplates, "");
+            if (cluster)
+                ReadCluster(cluster);
+            deformer = cluster;
+        } else if (sub == "VertexCacheDeformer") {
+            ZevVertexCacheDeformer* cacheDeformer = CreateObjectOfClass<ZevVertexCacheDeformer>(
+                *mManager, name, referencedObject, &mPropertyTemplates, "");
+            if (cacheDeformer)
+                ReadVertexCacheDeformer(cacheDeformer);
+            deformer = cacheDeformer;
+        } else {
+            generic(ZevDeformer::ClassId);
+        }
+        keep(deformer);
+    } else if (kind == "Pose") {
+        // Poses come with the pose readers.
+    } else if (kind == "Constraint" && scene && sub != "Character") {
+        const ZevClassId classId = ZevManager::FindClassByZevType("Constraint", subtype);
+        ZevObject* object = classId.IsNull() ? nullptr : mManager->CreateNewObjectFromClassId(classId, name);
+        if (ZevConstraint* constraint = ZevCast<ZevConstraint>(object)) {
+            ApplyPropertyTemplate(constraint);
+            if (ReadConstraint(constraint))
+                keep(constraint);
+            else
+                constraint->Destroy();
+        } else {
+            if (object)
+                object->Destroy();
+            generic(ZevConstraint::ClassId);
+        }
+    } else if (kind == "Constraint" && scene) {
+        // Characters come with the character readers.
+    } else if (kind == "Cache" && scene) {
+        ZevCache* cache = CreateObjectOfClass<ZevCache>(*mManager, name, referencedObject, &mPropertyTemplates, "");
+        if (cache) {
+            ReadCache(cache);
+            keep(cache);
+        }
+    } else if (kind == "GlobalSettings" && scene) {
+        ReadGlobalSettingsBlock(scene->GetGlobalSettings());
+    } else if (kind == "ObjectMetaData") {
+        ZevObjectMetaData* metaData =
+            CreateObjectOfClass<ZevObjectMetaData>(*mManager, name, referencedObject, &mPropertyTemplates, "");
+        if (metaData) {
+            ReadObjectProperties(metaData, file, true);
+            keep(metaData);
+        }
+    } else if (kind == "AnimationStack" || kind == "AnimationLayer") {
+        ZevObject* collection = nullptr;
+        if (kind == "AnimationStack")
+            collection = ZevAnimStack::Create(document, name);
+        else
+            collection = ZevAnimLayer::Create(document, name);
+        if (collection) {
+            ApplyPropertyTemplate(collection);
+            ReadObjectProperties(collection, file, true);
+            EnterObject(fullName, collection);
+        }
+    } else {
+        generic(ZevObject::ClassId);
+    }
+    if (mStatus->GetCode() == ZevStatus::kSuccess && statusAtEntry.GetCode() != ZevStatus::kSuccess)
+        *mStatus = statusAtEntry;
+    return true;
+}
+
+bool Zev6FileReader::ReadConnections(ZevDocument* document)
+{
+    ZevStreamFieldFile& file = *mFieldFile;
+    if (!file.FieldReadBegin("Connections"))
+        return true;
+    if (file.FieldReadBlockBegin()) {
+        const int count = file.FieldGetInstanceCount("Connect");
+        for (int i = 0; i < count; ++i) {
+            if (!file.FieldReadBeginInstance("Connect", i))
+                break;
+            const std::string kind(file.FieldReadString());
+            Zev6ConnectionEnds ends;
+            // A property end counts only when its object has it.
+            const auto propertyOf = [&file](ZevObject*& object, ZevProperty& property) {
+                const char* propertyName = file.FieldReadString();
+                if (!object)
+                    return;
+                property = object->FindPropertyHierarchical(propertyName, true);
+                if (!property.IsValid())
+                    object = nullptr;
+            };
+            const char* text = kind.c_str();
+            if (Zev6IsConnectionKind(text, "OO") || Zev6IsConnectionKind(text, "OD")) {
+                ends.source = FindReadObject(file.FieldReadString());
+                ends.destination = FindReadObject(file.FieldReadString());
+                RedirectConnectionToAttribute(ends.source, ends.destination);
+            } else if (Zev6IsConnectionKind(text, "PO")) {
+                ends.source = FindReadObject(file.FieldReadString());
+                propertyOf(ends.source, ends.sourceProperty);
+                ends.destination = FindReadObject(file.FieldReadString());
+            } else if (Zev6IsConnectionKind(text, "OP")) {
+                ends.source = FindReadObject(file.FieldReadString());
+                ends.destination = FindReadObject(file.FieldReadString());
+                const char* propertyName = file.FieldReadString();
+                if (std::strcmp(propertyName, "Background Texture") == 0 ||
+                    std::strcmp(propertyName, "Foreground Texture") == 0)
+                    RedirectConnectionToAttribute(ends.source, ends.destination);
+                if (ends.destination) {
+                    ends.destinationProperty = ends.destination->FindPropertyHierarchical(propertyName, true);
+                    if (!ends.destinationProperty.IsValid())
+                        ends.destination = nullptr;
+                }
+            } else if (Zev6IsConnectionKind(text, "PP")) {
+                ends.source = FindReadObject(file.FieldReadString());
+                propertyOf(ends.source, ends.sourceProperty);
+                ends.destination = FindReadObject(file.FieldReadString());
+                propertyOf(ends.destination, ends.destinationProperty);
+            } else if (Zev6IsConnectionKind(text, "EP")) {
+                file.FieldReadString();
+                ends.source = document;
+                ends.destination = FindReadObject(file.FieldReadString());
+                propertyOf(ends.destination, ends.destinationProperty);
+            }
+            Zev6MakeConnection(ends);
+            file.FieldReadEnd();
+        }
+        file.FieldReadBlockEnd();
+    }
+    file.FieldReadEnd();
+    return true;
+}
+
+void Zev6FileReader::FixTextureFileNames(ZevDocument* document)
+{
+    if (!document || !mFieldFile)
+        return;
+    std::vector<std::pair<ZevString, ZevString>> fileByMedia;
+    const ZevProperty& members = document->GetRootProperty();
+    const ZevCriteria textures = ZevCriteria::ObjectType(ZevFileTexture::ClassId);
+    for (int i = 0; i < members.GetSrcObjectCount(textures); ++i) {
+        auto* texture = static_cast<ZevFileTexture*>(members.GetSrcObject(textures, i));
+        const ZevString normalized = ZevPathUtils::Normalize(texture->GetFileName());
+        texture->SetFileName(normalized.Buffer());
+        if (texture->GetRelativeFileName()[0] == '\0')
+            texture->SetRelativeFileName(mFieldFile->GetRelativeFilePath(normalized.Buffer()));
+        fileByMedia.emplace_back(normalized, ZevString(texture->GetMediaName()));
+    }
+    if (!ZevScene::Cast(document) || fileByMedia.empty())
+        return;
+    const auto fileOf = [&fileByMedia](const char* media) -> const ZevString* {
+        if (!media)
+            return nullptr;
+        for (const auto& pair : fileByMedia)
+            if (pair.second == media)
+                return &pair.first;
+        return nullptr;
+    };
+    const ZevCriteria cameras = ZevCriteria::ObjectType(ZevCamera::ClassId);
+    for (int i = 0; i < members.GetSrcObjectCount(cameras); ++i) {
+        auto* camera = static_cast<ZevCamera*>(members.GetSrcObject(cameras, i));
+        if (const ZevString* fileName = fileOf(camera->GetBackgroundMediaName()))
+            camera->SetBackgroundFileName(fileName->Buffer());
+        if (const ZevString* fileName = fileOf(camera->GetForegroundMediaName()))
+            camera->SetForegroundFileName(fileName->Buffer());
+    }
+    const ZevCriteria lights = ZevCriteria::ObjectType(ZevLight::ClassId);
+    for (int i = 0; i < members.GetSrcObjectCount(lights); ++i) {
+        ZevObject* light = members.GetSrcObject(lights, i);
+        ZevProperty property = light->FindProperty("FileName");
+        if (!property.IsValid())
+            continue;
+        const ZevString media = property.Get<ZevString>();
+        if (media.IsEmpty())
+            continue;
+        if (const ZevString* fileName = fileOf(media.Buffer()))
+            property.Set(*fileName);
+    }
+}
