@@ -17,9 +17,27 @@
 #include "scene/core/zev_system_unit.h"
 #include "scene/model/zev_axis_system.h"
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class KFCurveNode;
+class ZevBoundary;
+class ZevCamera;
+class ZevCameraStereo;
+class ZevCameraSwitcher;
+class ZevLight;
+class ZevMarker;
+class ZevMesh;
+class ZevNode;
+class ZevNodeAttribute;
+class ZevNull;
+class ZevNurbs;
+class ZevNurbsCurve;
+class ZevNurbsSurface;
+class ZevPatch;
+class ZevSubDiv;
+class ZevTrimNurbsSurface;
 class Zev6ReferenceList;
 class ZevAnimCurveNode;
 class ZevCache;
@@ -132,6 +150,55 @@ public:
     // The "Shape" fields of the current geometry record: the targets of
     // the channels of one new blend shape in the geometry's document.
     bool ReadEmbeddedShapes(ZevGeometry* geometry);
+    // ---- models and node attributes, with the model's block current in
+    // the attached field file
+    // Model fields, its node attribute, its property block; attribute
+    // values kept on the model move onto the attribute.
+    bool ReadModel(ZevNode* node, const char* subtype, Zev6ReferenceList* references);
+    void ReadModelShading(ZevNode* node);
+    void ReadModelCulling(ZevNode* node);
+    void ReadModelTargetRotations(ZevNode* node);
+    // Creates or shares the node's attribute; allProperties tells whether
+    // the model's property block is read with attribute records. False when
+    // "NodeAttributeName" names an object that is no node attribute.
+    bool ReadModelNodeAttribute(ZevNode* node, const char* subtype, bool& allProperties,
+                                Zev6ReferenceList* references);
+    // The attribute of the kind with its fields read; null for kinds that
+    // have none. A non-empty full name enters it in the object table.
+    ZevNodeAttribute* CreateNodeAttribute(const char* kind, const char* name, const char* fullName,
+                                          ZevObject* referencedObject);
+    void ReadNullSize(ZevNull* null);
+    void ReadMarker(ZevMarker* marker);
+    // Remembers the position, up vector and interest it leaves on the
+    // camera, for the producer cameras.
+    void ReadCamera(ZevCamera* camera);
+    void ReadLight(ZevLight* light);
+    void ReadCameraStereoPrecomp(ZevCameraStereo* stereo);
+    void ReadCameraSwitcher(ZevCameraSwitcher* switcher);
+    // A top-level "Switcher" block into the scene's global switcher.
+    void ReadSwitcherSection(ZevScene* scene);
+    // The switcher's "Camera Index" values, written as positions in its
+    // camera-name list, become 1-based positions among the scene's cameras.
+    void RemapCameraSwitcherIndices(ZevScene* scene);
+    // The objects read so far by their class-qualified names.
+    void RegisterObject(const char* fullName, ZevObject* object);
+    ZevObject* FindObject(const char* fullName) const;
+
+    // ---- geometry, with the record's block current in the attached field
+    // file; value lists are checked against their counts. Errors go to the
+    // status with code 1.
+    bool ReadMesh(ZevMesh* mesh);
+    bool ReadSubdiv(ZevSubDiv* subdiv);
+    bool ReadNurbs(ZevNurbs* nurbs);
+    bool ReadNurbsSurface(ZevNurbsSurface* surface);
+    bool ReadPatch(ZevPatch* patch);
+    bool ReadNurbsCurve(ZevNurbsCurve* curve);
+    // True only when "FlipNormals" was present.
+    bool ReadTrimNurbsSurface(ZevTrimNurbsSurface* surface);
+    bool ReadBoundary(ZevBoundary* boundary);
+    // A patch type name (any case); linear for others.
+    static int ReadPatchType(const char* name);
+
     // ---- constraints and model names
     // A constraint other than a character: its property block and the
     // offsets of an old parent-child record. False, reading nothing, when
@@ -209,4 +276,7 @@ private:
     ZevAxisSystem mAxisSystem;
     ZevSystemUnit mSystemUnit;
     int mTimeMode = 0;
+    std::unordered_map<std::string, ZevObject*> mObjectTable;
+    // What the last camera read was left with: position, up vector, interest.
+    double mLastCameraVectors[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
 };
