@@ -6,6 +6,7 @@
 #include "scene/formats/zev6/zev6_file_reader.h"
 
 #include "scene/core/zev_status.h"
+#include "scene/formats/zev7/zev7_geometry_fields.h"
 #include "scene/geometry/zev_boundary.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_nurbs.h"
@@ -51,15 +52,6 @@ std::vector<int32_t> Zev6ReadIntValues(ZevFieldFile& file)
     for (int32_t& value : values)
         value = file.FieldReadInt();
     return values;
-}
-
-void Zev6ReadTwoInts(ZevFieldFile& file, const char* name, int& first, int& second)
-{
-    if (!file.FieldReadBegin(name))
-        return;
-    first = file.FieldReadInt();
-    second = file.FieldReadInt();
-    file.FieldReadEnd();
 }
 
 // A knot or multiplicity field: false, with the message, when it holds
@@ -122,7 +114,7 @@ void Zev6ReadSurfaceDisplay(ZevFieldFile& file, Surface& surface)
     }
     int u = surface.GetUStep();
     int v = surface.GetVStep();
-    Zev6ReadTwoInts(file, "Step", u, v);
+    Zev7ReadTwoInts(file, "Step", u, v);
     surface.SetStep(u, v);
 }
 
@@ -151,7 +143,7 @@ bool Zev6ReadSurfaceGrid(ZevStreamFieldFile& file, ZevStatus& status, Surface& s
     bool ok = true;
     int uOrder = surface.GetUOrder();
     int vOrder = surface.GetVOrder();
-    Zev6ReadTwoInts(file, orderField, uOrder, vOrder);
+    Zev7ReadTwoInts(file, orderField, uOrder, vOrder);
     surface.SetOrder(uOrder, vOrder);
     int uType = 0;
     int vType = 0;
@@ -167,7 +159,7 @@ bool Zev6ReadSurfaceGrid(ZevStreamFieldFile& file, ZevStatus& status, Surface& s
         return ok;
     int uCount = 0;
     int vCount = 0;
-    Zev6ReadTwoInts(file, "Dimensions", uCount, vCount);
+    Zev7ReadTwoInts(file, "Dimensions", uCount, vCount);
     const int64_t points = Zev6FieldValueCount(file, "Points");
     const int64_t uKnots = Zev6FieldValueCount(file, "KnotVectorU");
     const int64_t vKnots = Zev6FieldValueCount(file, "KnotVectorV");
@@ -208,20 +200,7 @@ bool Zev6FileReader::ReadMesh(ZevMesh* mesh)
         return false;
     ZevStreamFieldFile& file = *mFieldFile;
     file.FieldReadNamedInt("GeometryVersion", 0);
-    if (file.FieldReadBegin("Smoothness")) {
-        mesh->SetMeshSmoothness(file.FieldReadInt());
-        file.FieldReadEnd();
-        mesh->SetMeshPreviewDivisionLevels(
-            file.FieldReadNamedInt("PreviewDivisionLevels", mesh->GetMeshPreviewDivisionLevels()));
-        mesh->SetMeshRenderDivisionLevels(
-            file.FieldReadNamedInt("RenderDivisionLevels", mesh->GetMeshRenderDivisionLevels()));
-        mesh->SetDisplaySubdivisions(file.FieldReadNamedBool("DisplaySubdivisions", mesh->GetDisplaySubdivisions()));
-        mesh->SetBoundaryRule(file.FieldReadNamedInt("BoundaryRule", mesh->GetBoundaryRule()));
-        mesh->SetPreserveBorders(file.FieldReadNamedBool("PreserveBorders", mesh->GetPreserveBorders()));
-        mesh->SetPreserveHardEdges(file.FieldReadNamedBool("PreserveHardEdges", mesh->GetPreserveHardEdges()));
-        mesh->SetPropagateEdgeHardness(
-            file.FieldReadNamedBool("PropagateEdgeHardness", mesh->GetPropagateEdgeHardness()));
-    }
+    Zev7ReadMeshSmoothingFields(file, *mesh);
     if (file.FieldReadBegin("Vertices")) {
         const int points = file.FieldReadGetValueCount() / 3;
         mesh->SetControlPointCount(points);
@@ -359,7 +338,7 @@ bool Zev6FileReader::ReadPatch(ZevPatch* patch)
     if (file.FieldGetInstanceCount("Dimensions") > 0) {
         int uCount = 0;
         int vCount = 0;
-        Zev6ReadTwoInts(file, "Dimensions", uCount, vCount);
+        Zev7ReadTwoInts(file, "Dimensions", uCount, vCount);
         // Every point sized must have its three values in the file.
         const int64_t values = Zev6FieldValueCount(file, "Points");
         if (uCount >= 0 && vCount >= 0 && 3 * int64_t(uCount) * vCount <= values)
@@ -369,16 +348,7 @@ bool Zev6FileReader::ReadPatch(ZevPatch* patch)
             Zev6ReportDataError(*mStatus, kZev6PointCountError);
     }
     Zev6ReadSurfaceDisplay(file, *patch);
-    int first = 0;
-    int second = 0;
-    Zev6ReadTwoInts(file, "Closed", first, second);
-    patch->SetClosed(first != 0, second != 0);
-    first = second = 0;
-    Zev6ReadTwoInts(file, "UCapped", first, second);
-    patch->SetUCapped(first != 0, second != 0);
-    first = second = 0;
-    Zev6ReadTwoInts(file, "VCapped", first, second);
-    patch->SetVCapped(first != 0, second != 0);
+    Zev7ReadPatchFlagFields(file, *patch);
     if (file.FieldReadBegin("Points")) {
         const int points = std::min<int64_t>(patch->GetControlPointsCount(), file.FieldReadGetValueCount() / 3);
         ZevVector4* target = patch->GetControlPoints();

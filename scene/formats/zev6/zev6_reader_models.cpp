@@ -80,15 +80,7 @@ bool Zev6FileReader::ReadModel(ZevNode* node, const char* subtype, Zev6Reference
     if (!node || !mFieldFile)
         return false;
     ZevStreamFieldFile& file = *mFieldFile;
-    if (file.FieldReadNamedInt("Version", 100) < 232)
-        node->SetOldModel(true);
-    if (file.FieldReadBegin("Hidden")) {
-        file.FieldReadString();
-        file.FieldReadEnd();
-    }
-    ReadModelShading(node);
-    ReadModelCulling(node);
-    ReadModelTargetRotations(node);
+    Zev7ReadModelOpeningFields(file, *node);
     bool allProperties = true;
     ReadModelNodeAttribute(node, subtype ? subtype : "", allProperties, references);
     ReadObjectProperties(node, file, allProperties);

@@ -85,6 +85,19 @@ bool Zev7ReadNamedDouble3(ZevFieldFile& file, const char* name, double* values)
     return true;
 }
 
+void Zev7ReadModelOpeningFields(ZevFieldFile& file, ZevNode& node)
+{
+    if (file.FieldReadNamedInt("Version", 100) < 232)
+        node.SetOldModel(true);
+    if (file.FieldReadBegin("Hidden")) {
+        file.FieldReadString();
+        file.FieldReadEnd();
+    }
+    Zev7ReadModelShadingField(file, node);
+    Zev7ReadModelCullingField(file, node);
+    Zev7ReadModelTargetRotationFields(file, node);
+}
+
 void Zev7ReadModelShadingField(ZevFieldFile& file, ZevNode& node)
 {
     node.SetShadingMode(0);

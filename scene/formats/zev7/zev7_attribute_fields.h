@@ -34,6 +34,9 @@ void Zev7WriteCameraSwitcherFields(ZevFieldFile& file, ZevCameraSwitcher& switch
 // ---- reading
 // Three doubles of a named field; false (values untouched) without it.
 bool Zev7ReadNamedDouble3(ZevFieldFile& file, const char* name, double* values);
+// "Version" (below 232 marks an old model), "Hidden" (ignored), shading,
+// culling and target rotations.
+void Zev7ReadModelOpeningFields(ZevFieldFile& file, ZevNode& node);
 // "Shading" by its letter, 0 without it or for other letters.
 void Zev7ReadModelShadingField(ZevFieldFile& file, ZevNode& node);
 void Zev7ReadModelCullingField(ZevFieldFile& file, ZevNode& node);

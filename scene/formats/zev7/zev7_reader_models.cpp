@@ -33,16 +33,7 @@
 
 bool Zev7FileReader::ReadModel(ZevNode* node)
 {
-    ZevStreamFieldFile& file = *mImpl->fieldFile;
-    if (file.FieldReadNamedInt("Version", 100) < 232)
-        node->SetOldModel(true);
-    if (file.FieldReadBegin("Hidden")) {
-        file.FieldReadString();
-        file.FieldReadEnd();
-    }
-    ReadModelShading(node);
-    ReadModelCulling(node);
-    ReadModelTargetRotations(node);
+    Zev7ReadModelOpeningFields(*mImpl->fieldFile, *node);
     ReadObjectProperties(node);
     node->UpdatePivotsAndLimitsFromProperties();
     return true;
