@@ -5,11 +5,16 @@
 
 #include "tests/scene/formats/zev6/zev6_record_reading.h"
 
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
 #include "scene/formats/zev6/zev6_reader_guards.h"
 #include "scene/geometry/zev_light.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/model/zev_camera.h"
 #include "scene/model/zev_camera_switcher.h"
+#include "scene/model/zev_global_camera_settings.h"
+#include "scene/model/zev_scene.h"
 #include "scene/model/zev_marker.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_null.h"
@@ -322,6 +327,36 @@ TEST_F(Zev6ReaderModelsTest, SwitcherReadsItsCameraNamesWithoutPrefix)
     ASSERT_EQ(switcher->GetCameraNameCount(), 2);
     EXPECT_STREQ(switcher->GetCameraName(0), "left");
     EXPECT_STREQ(switcher->GetCameraName(1), "right");
+}
+
+TEST_F(Zev6ReaderModelsTest, SwitcherIndicesBecomeOneBasedCameraPositions)
+{
+    const char* names[] = {"first", "second", "third"};
+    for (const char* name : names) {
+        ZevNode* node = ZevNode::Create(scene, name);
+        scene->GetRootNode()->AddChild(node);
+        node->SetNodeAttribute(ZevCamera::Create(scene, name));
+    }
+    ZevCameraSwitcher* switcher = ZevCameraSwitcher::Create(scene, "switcher");
+    SceneNode("Camera Switcher")->SetNodeAttribute(switcher);
+    switcher->AddCameraName("first");
+    switcher->AddCameraName("third");
+    scene->GlobalCameraSettings().SetCameraSwitcher(switcher);
+    ZevAnimStack* stack = ZevAnimStack::Create(scene, "stack");
+    ZevAnimLayer* layer = ZevAnimLayer::Create(scene, "layer");
+    stack->ConnectMember(layer);
+    ZevAnimCurve* curve = switcher->FindProperty("Camera Index").GetCurve(layer, nullptr, nullptr, true);
+    ASSERT_NE(curve, nullptr);
+    for (int key = 0; key < 4; ++key) {
+        const int at = curve->KeyAdd(ZevTime(ZevTime::kTicksPerSecond * key));
+        curve->KeySetValue(at, static_cast<float>(key));
+    }
+    Reader().RemapCameraSwitcherIndices(scene);
+    ASSERT_EQ(curve->KeyGetCount(), 4);
+    EXPECT_FLOAT_EQ(curve->KeyGetValue(0), 0.0f); // no position: kept
+    EXPECT_FLOAT_EQ(curve->KeyGetValue(1), 1.0f); // "first"
+    EXPECT_FLOAT_EQ(curve->KeyGetValue(2), 3.0f); // "third"
+    EXPECT_FLOAT_EQ(curve->KeyGetValue(3), 3.0f); // past the two names: kept
 }
 
 } // namespace
