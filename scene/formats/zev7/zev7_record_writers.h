@@ -10,12 +10,11 @@
 
 #include "scene/core/zev_field_file.h"
 #include "scene/formats/zev7/zev7_selection_fields.h"
+#include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_container.h"
 #include "scene/model/zev_control_set_plug.h"
 #include "scene/model/zev_pose.h"
 #include "scene/model/zev_selection.h"
-
-class ZevStreamFieldFile;
 
 // One "Content" field per template file of the container: its template,
 // then each template it extends; empty for a file that cannot be read.
