@@ -3,7 +3,8 @@
 // open-time global settings and statistics, the Summary, the main
 // section's options and takes (take files beside it included), and the
 // property block, layer elements and constraint content of every "Objects"
-// record, and the deformer readers and inline links and shapes on each.
+// record, the deformer readers and inline links and shapes, the model
+// reader (with the record's subtype) and every geometry reader on each.
 // They must refuse or read, never crash, hang, read outside the bytes or
 // allocate what the bytes do not hold.
 #include "fuzz/support/fuzz_input.h"
@@ -16,6 +17,9 @@
 #include "scene/geometry/zev_geometry_weighted_map.h"
 #include "scene/geometry/zev_light.h"
 #include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_nurbs.h"
+#include "scene/geometry/zev_patch.h"
+#include "scene/geometry/zev_subdiv.h"
 #include "scene/geometry/zev_skin.h"
 #include "scene/geometry/zev_vertex_cache_deformer.h"
 #include "scene/io/zev_builtin_io_options.h"
@@ -67,6 +71,41 @@ void ReadZev6DeformerRecord(ZevManager& manager, Zev6FileReader& reader, ZevStre
     file.FieldReadRewind();
 }
 
+// The model reader on one record into a node of the walk's scene, then each
+// geometry reader on a fresh object. The scene keeps what the reader made
+// until the walk ends: the object table names attributes for later records.
+void ReadZev6ModelAndGeometryRecord(Zev6FileReader& reader, ZevStreamFieldFile& file, ZevScene& scene,
+                                    const std::string& subtype)
+{
+    ZevNode* node = ZevNode::Create(&scene, "model");
+    fuzz::Check(reader.ReadModel(node, subtype.c_str(), nullptr), "ReadModel answered false");
+    if (ZevNodeAttribute* attribute = node->GetNodeAttribute())
+        if (!attribute->GetDocument())
+            scene.GetRootProperty().ConnectSrcObject(attribute);
+    file.FieldReadRewind();
+    reader.ReadSwitcherSection(&scene);
+    const auto each = [&](const auto& read) {
+        read();
+        file.FieldReadRewind();
+    };
+    ZevMesh* mesh = ZevMesh::Create(&scene, "mesh");
+    each([&] { fuzz::Check(reader.ReadMesh(mesh), "ReadMesh answered false"); });
+    ZevSubDiv* subdiv = ZevSubDiv::Create(&scene, "subdiv");
+    each([&] { reader.ReadSubdiv(subdiv); });
+    ZevNurbs* nurbs = ZevNurbs::Create(&scene, "nurbs");
+    each([&] { reader.ReadNurbs(nurbs); });
+    ZevNurbsSurface* surface = ZevNurbsSurface::Create(&scene, "surface");
+    each([&] { reader.ReadNurbsSurface(surface); });
+    ZevPatch* patch = ZevPatch::Create(&scene, "patch");
+    each([&] { reader.ReadPatch(patch); });
+    ZevNurbsCurve* curve = ZevNurbsCurve::Create(&scene, "curve");
+    each([&] { reader.ReadNurbsCurve(curve); });
+    ZevTrimNurbsSurface* trim = ZevTrimNurbsSurface::Create(&scene, "trim");
+    each([&] { reader.ReadTrimNurbsSurface(trim); });
+    ZevBoundary* boundary = ZevBoundary::Create(&scene, "boundary");
+    each([&] { reader.ReadBoundary(boundary); });
+}
+
 // Every record of the "Objects" block gets its property block read into a
 // node with a light, so records marked for the attribute have one.
 void ReadZev6ObjectRecords(ZevManager& manager, Zev6FileReader& reader, ZevStreamFieldFile& file)
@@ -79,6 +118,7 @@ void ReadZev6ObjectRecords(ZevManager& manager, Zev6FileReader& reader, ZevStrea
         node->SetNodeAttribute(light);
         ZevConstraintParent* constraint = ZevConstraintParent::Create(&manager, "constraint");
         constraint->AddConstraintSource(node);
+        ZevScene* scene = ZevScene::Create(&manager, "models");
         int visited = 0;
         const int groups = file.FieldGetCount();
         for (int g = 0; g < groups && visited < 4096; ++g) {
@@ -86,6 +126,11 @@ void ReadZev6ObjectRecords(ZevManager& manager, Zev6FileReader& reader, ZevStrea
             for (int i = 0; i < instances && visited < 4096; ++i, ++visited) {
                 if (!file.FieldReadBeginByIndex(g, i))
                     continue;
+                std::string subtype;
+                if (file.FieldReadGetValueCount() >= 2) {
+                    file.FieldReadString();
+                    subtype = file.FieldReadString();
+                }
                 if (file.FieldReadBlockBegin()) {
                     fuzz::Check(reader.ReadProperties(node, file, true), "ReadProperties answered false");
                     ZevMesh* mesh = ZevMesh::Create(&manager, "layers");
@@ -95,11 +140,13 @@ void ReadZev6ObjectRecords(ZevManager& manager, Zev6FileReader& reader, ZevStrea
                     fuzz::Check(reader.ReadConstraint(constraint), "ReadConstraint answered false");
                     file.FieldReadRewind();
                     ReadZev6DeformerRecord(manager, reader, file);
+                    ReadZev6ModelAndGeometryRecord(reader, file, *scene, subtype);
                     file.FieldReadBlockEnd();
                 }
                 file.FieldReadEnd();
             }
         }
+        scene->Destroy();
         constraint->Destroy();
         // The attribute first: a node takes its attribute along.
         light->Destroy();

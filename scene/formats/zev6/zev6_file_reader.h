@@ -21,6 +21,22 @@
 #include <vector>
 
 class KFCurveNode;
+class ZevBoundary;
+class ZevCamera;
+class ZevCameraStereo;
+class ZevCameraSwitcher;
+class ZevLight;
+class ZevMarker;
+class ZevMesh;
+class ZevNode;
+class ZevNodeAttribute;
+class ZevNull;
+class ZevNurbs;
+class ZevNurbsCurve;
+class ZevNurbsSurface;
+class ZevPatch;
+class ZevSubDiv;
+class ZevTrimNurbsSurface;
 class Zev6ReferenceList;
 class ZevAnimCurveNode;
 class ZevCache;
@@ -122,6 +138,8 @@ public:
                     const char* fullName, ZevObject* referencedObject, Zev6ReferenceList& references);
     bool ReadConnections(ZevDocument* document);
     void FixTextureFileNames(ZevDocument* document);
+    // Enters the object under the full name unless the name is taken.
+    void EnterObject(const char* fullName, ZevObject* object);
     // The object read under the full name ("Model::Cube"); null when none.
     ZevObject* FindReadObject(const char* fullName) const;
 
@@ -175,6 +193,52 @@ public:
     // The "Shape" fields of the current geometry record: the targets of
     // the channels of one new blend shape in the geometry's document.
     bool ReadEmbeddedShapes(ZevGeometry* geometry);
+    // ---- models and node attributes, with the model's block current in
+    // the attached field file
+    // Model fields, its node attribute, its property block; attribute
+    // values kept on the model move onto the attribute.
+    bool ReadModel(ZevNode* node, const char* subtype, Zev6ReferenceList* references);
+    void ReadModelShading(ZevNode* node);
+    void ReadModelCulling(ZevNode* node);
+    void ReadModelTargetRotations(ZevNode* node);
+    // Creates or shares the node's attribute; allProperties tells whether
+    // the model's property block is read with attribute records. False when
+    // "NodeAttributeName" names an object that is no node attribute.
+    bool ReadModelNodeAttribute(ZevNode* node, const char* subtype, bool& allProperties,
+                                Zev6ReferenceList* references);
+    // The attribute of the kind with its fields read; null for kinds that
+    // have none. A non-empty full name enters it in the object table.
+    ZevNodeAttribute* CreateNodeAttribute(const char* kind, const char* name, const char* fullName,
+                                          ZevObject* referencedObject);
+    void ReadNullSize(ZevNull* null);
+    void ReadMarker(ZevMarker* marker);
+    // Remembers the position, up vector and interest it leaves on the
+    // camera, for the producer cameras.
+    void ReadCamera(ZevCamera* camera);
+    void ReadLight(ZevLight* light);
+    void ReadCameraStereoPrecomp(ZevCameraStereo* stereo);
+    void ReadCameraSwitcher(ZevCameraSwitcher* switcher);
+    // A top-level "Switcher" block into the scene's global switcher.
+    void ReadSwitcherSection(ZevScene* scene);
+    // The switcher's "Camera Index" values, written as positions in its
+    // camera-name list, become 1-based positions among the scene's cameras.
+    void RemapCameraSwitcherIndices(ZevScene* scene);
+
+    // ---- geometry, with the record's block current in the attached field
+    // file; value lists are checked against their counts. Errors go to the
+    // status with code 1.
+    bool ReadMesh(ZevMesh* mesh);
+    bool ReadSubdiv(ZevSubDiv* subdiv);
+    bool ReadNurbs(ZevNurbs* nurbs);
+    bool ReadNurbsSurface(ZevNurbsSurface* surface);
+    bool ReadPatch(ZevPatch* patch);
+    bool ReadNurbsCurve(ZevNurbsCurve* curve);
+    // True only when "FlipNormals" was present.
+    bool ReadTrimNurbsSurface(ZevTrimNurbsSurface* surface);
+    bool ReadBoundary(ZevBoundary* boundary);
+    // A patch type name (any case); linear for others.
+    static int ReadPatchType(const char* name);
+
     // ---- constraints and model names
     // A constraint other than a character: its property block and the
     // offsets of an old parent-child record. False, reading nothing, when
@@ -235,9 +299,9 @@ private:
     bool ReadDriver(ZevDocument* document, ZevStreamFieldFile* givenFile);
     void ResolveAgainstManagerDocuments(ZevDocument* document, Zev6ReferenceList& references);
     void FinishScene(ZevScene* scene);
-    // Enters the object under the full name unless the name is taken.
-    void EnterObject(const char* fullName, ZevObject* object);
     void ForgetObject(ZevObject* object);
+    // A geometry record's fields by its subtype; false for other subtypes.
+    bool ReadGeometryRecord(ZevObject* geometry, const char* subtype);
     ZevObject* ReadGenericObject(ZevDocument* document, const ZevClassId& base, const char* type,
                                  const char* subtype, const char* name, ZevObject* referencedObject);
     ZevObject* ReferencedObject(const char* referenceName, Zev6ReferenceList& references) const;
@@ -277,4 +341,6 @@ private:
     ZevAxisSystem mAxisSystem;
     ZevSystemUnit mSystemUnit;
     int mTimeMode = 0;
+    // What the last camera read was left with: position, up vector, interest.
+    double mLastCameraVectors[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
 };

@@ -12,13 +12,20 @@
 #include "scene/formats/zev6/zev6_reader_guards.h"
 #include "scene/formats/zev6/zev6_reference_list.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
+#include "scene/geometry/zev_boundary.h"
 #include "scene/geometry/zev_cache.h"
 #include "scene/geometry/zev_cluster.h"
 #include "scene/geometry/zev_deformer.h"
 #include "scene/geometry/zev_geometry.h"
 #include "scene/geometry/zev_light.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_nurbs.h"
+#include "scene/geometry/zev_nurbs_curve.h"
+#include "scene/geometry/zev_nurbs_surface.h"
+#include "scene/geometry/zev_patch.h"
 #include "scene/geometry/zev_skin.h"
 #include "scene/geometry/zev_texture.h"
+#include "scene/geometry/zev_trim_nurbs_surface.h"
 #include "scene/geometry/zev_vertex_cache_deformer.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_camera.h"
@@ -151,6 +158,26 @@ bool Zev6FileReader::ReadObjects(ZevDocument* document, Zev7TypeNameList& typeNa
     return true;
 }
 
+bool Zev6FileReader::ReadGeometryRecord(ZevObject* geometry, const char* subtype)
+{
+    const auto is = [subtype](const char* candidate) { return std::strcmp(subtype, candidate) == 0; };
+    if (is("Mesh") && ZevMesh::Cast(geometry))
+        return ReadMesh(ZevMesh::Cast(geometry));
+    if (is("Nurb") && ZevNurbs::Cast(geometry))
+        return ReadNurbs(ZevNurbs::Cast(geometry));
+    if (is("NurbsSurface") && ZevNurbsSurface::Cast(geometry))
+        return ReadNurbsSurface(ZevNurbsSurface::Cast(geometry));
+    if (is("Patch") && ZevPatch::Cast(geometry))
+        return ReadPatch(ZevPatch::Cast(geometry));
+    if (is("NurbsCurve") && ZevNurbsCurve::Cast(geometry))
+        return ReadNurbsCurve(ZevNurbsCurve::Cast(geometry));
+    if (is("TrimNurbsSurface") && ZevTrimNurbsSurface::Cast(geometry))
+        return ReadTrimNurbsSurface(ZevTrimNurbsSurface::Cast(geometry));
+    if (is("Boundary") && ZevBoundary::Cast(geometry))
+        return ReadBoundary(ZevBoundary::Cast(geometry));
+    return false;
+}
+
 ZevObject* Zev6FileReader::ReadGenericObject(ZevDocument* document, const ZevClassId& base, const char* type,
                                              const char* subtype, const char* name, ZevObject* referencedObject)
 {
@@ -174,7 +201,7 @@ ZevObject* Zev6FileReader::ReadGenericObject(ZevDocument* document, const ZevCla
 }
 
 bool Zev6FileReader::ReadObject(ZevDocument* document, const char* type, const char* subtype, const char* name,
-                                const char* fullName, ZevObject* referencedObject, Zev6ReferenceList&)
+                                const char* fullName, ZevObject* referencedObject, Zev6ReferenceList& references)
 {
     const ZevStatus statusAtEntry = *mStatus;
     ZevScene* scene = ZevScene::Cast(document);
@@ -196,20 +223,23 @@ bool Zev6FileReader::ReadObject(ZevDocument* document, const char* type, const c
         if (ZevDocumentInfo* info = ReadSceneInfo(subtype))
             document->SetDocumentInfo(info);
     } else if (kind == "Model") {
-        // Models with their attributes are read by the model reader; until
-        // it is here a node keeps its properties and its links.
         ZevNode* node = CreateObjectOfClass<ZevNode>(*mManager, name, referencedObject, &mPropertyTemplates, "");
         if (node) {
-            ReadObjectProperties(node, file, true);
+            ReadModel(node, subtype, &references);
             mModelList.push_back(node);
             keep(node);
         }
     } else if (kind == "NodeAttribute") {
-        // Node attributes by kind come with the model reader: generic.
+        // Node attributes of their own by kind; until their reader is here,
+        // generic.
         generic(ZevNodeAttribute::ClassId);
     } else if (kind == "Geometry") {
-        // Geometry by subtype comes with the geometry readers: generic.
-        generic(ZevGeometry::ClassId);
+        ZevObject* geometry = ReadGenericObject(document, ZevGeometry::ClassId, type, subtype, name, referencedObject);
+        if (geometry) {
+            file.FieldReadRewind();
+            ReadGeometryRecord(geometry, sub.c_str());
+        }
+        EnterObject(fullName, geometry);
     } else if (kind == "Deformer" && scene) {
         ZevObject* deformer = nullptr;
         if (sub == "Skin") {

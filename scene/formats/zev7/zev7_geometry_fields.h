@@ -62,3 +62,11 @@ void Zev7WritePatchTypeName(ZevFieldFile& file, int type);
 void Zev7WritePatchFields(Zev7GeometryFieldSink& sink, ZevPatch* patch);
 // From "Type" to the knot vector.
 void Zev7WriteNurbsCurveFields(Zev7GeometryFieldSink& sink, ZevNurbsCurve* curve);
+
+// ---- reading
+// Two ints of a named field; the values untouched without it.
+void Zev7ReadTwoInts(ZevFieldFile& file, const char* name, int& first, int& second);
+// "Smoothness" and, only with it, the other smoothing settings present.
+void Zev7ReadMeshSmoothingFields(ZevFieldFile& file, ZevMesh& mesh);
+// "Closed", "UCapped" and "VCapped" (two ints each, 0 when absent).
+void Zev7ReadPatchFlagFields(ZevFieldFile& file, ZevPatch& patch);

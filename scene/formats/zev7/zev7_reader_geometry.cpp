@@ -3,6 +3,7 @@
 
 #include "scene/core/zev_status.h"
 #include "scene/formats/zev7/zev7_file_reader.h"
+#include "scene/formats/zev7/zev7_geometry_fields.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
 #include "scene/geometry/zev_boundary.h"
 #include "scene/geometry/zev_geometry.h"
@@ -38,6 +39,8 @@ bool Zev7SameText(const char* a, const char* b)
     return strcasecmp(a, b) == 0;
 }
 
+} // namespace
+
 void Zev7ReadTwoInts(ZevFieldFile& file, const char* name, int& first, int& second)
 {
     if (!file.FieldReadBegin(name))
@@ -47,7 +50,34 @@ void Zev7ReadTwoInts(ZevFieldFile& file, const char* name, int& first, int& seco
     file.FieldReadEnd();
 }
 
-} // namespace
+void Zev7ReadMeshSmoothingFields(ZevFieldFile& file, ZevMesh& mesh)
+{
+    if (!file.FieldReadBegin("Smoothness"))
+        return;
+    mesh.SetMeshSmoothness(file.FieldReadInt());
+    file.FieldReadEnd();
+    mesh.SetMeshPreviewDivisionLevels(file.FieldReadNamedInt("PreviewDivisionLevels", mesh.GetMeshPreviewDivisionLevels()));
+    mesh.SetMeshRenderDivisionLevels(file.FieldReadNamedInt("RenderDivisionLevels", mesh.GetMeshRenderDivisionLevels()));
+    mesh.SetDisplaySubdivisions(file.FieldReadNamedBool("DisplaySubdivisions", mesh.GetDisplaySubdivisions()));
+    mesh.SetBoundaryRule(file.FieldReadNamedInt("BoundaryRule", mesh.GetBoundaryRule()));
+    mesh.SetPreserveBorders(file.FieldReadNamedBool("PreserveBorders", mesh.GetPreserveBorders()));
+    mesh.SetPreserveHardEdges(file.FieldReadNamedBool("PreserveHardEdges", mesh.GetPreserveHardEdges()));
+    mesh.SetPropagateEdgeHardness(file.FieldReadNamedBool("PropagateEdgeHardness", mesh.GetPropagateEdgeHardness()));
+}
+
+void Zev7ReadPatchFlagFields(ZevFieldFile& file, ZevPatch& patch)
+{
+    int first = 0;
+    int second = 0;
+    Zev7ReadTwoInts(file, "Closed", first, second);
+    patch.SetClosed(first != 0, second != 0);
+    first = second = 0;
+    Zev7ReadTwoInts(file, "UCapped", first, second);
+    patch.SetUCapped(first != 0, second != 0);
+    first = second = 0;
+    Zev7ReadTwoInts(file, "VCapped", first, second);
+    patch.SetVCapped(first != 0, second != 0);
+}
 
 void Zev7FileReader::ReportDataError(const char* message)
 {
@@ -76,18 +106,7 @@ bool Zev7FileReader::ReadMesh(ZevMesh* mesh)
 
 bool Zev7FileReader::ReadMeshSubdivision(ZevMesh* mesh)
 {
-    ZevStreamFieldFile& file = *mImpl->fieldFile;
-    if (!file.FieldReadBegin("Smoothness"))
-        return true;
-    mesh->SetMeshSmoothness(file.FieldReadInt());
-    file.FieldReadEnd();
-    mesh->SetMeshPreviewDivisionLevels(file.FieldReadNamedInt("PreviewDivisionLevels", mesh->GetMeshPreviewDivisionLevels()));
-    mesh->SetMeshRenderDivisionLevels(file.FieldReadNamedInt("RenderDivisionLevels", mesh->GetMeshRenderDivisionLevels()));
-    mesh->SetDisplaySubdivisions(file.FieldReadNamedBool("DisplaySubdivisions", mesh->GetDisplaySubdivisions()));
-    mesh->SetBoundaryRule(file.FieldReadNamedInt("BoundaryRule", mesh->GetBoundaryRule()));
-    mesh->SetPreserveBorders(file.FieldReadNamedBool("PreserveBorders", mesh->GetPreserveBorders()));
-    mesh->SetPreserveHardEdges(file.FieldReadNamedBool("PreserveHardEdges", mesh->GetPreserveHardEdges()));
-    mesh->SetPropagateEdgeHardness(file.FieldReadNamedBool("PropagateEdgeHardness", mesh->GetPropagateEdgeHardness()));
+    Zev7ReadMeshSmoothingFields(*mImpl->fieldFile, *mesh);
     return true;
 }
 
@@ -368,16 +387,7 @@ bool Zev7FileReader::ReadPatch(ZevPatch* patch)
     }
     Zev7ReadTwoInts(file, "Step", uStep, vStep);
     patch->SetStep(uStep, vStep);
-    int first = 0;
-    int second = 0;
-    Zev7ReadTwoInts(file, "Closed", first, second);
-    patch->SetClosed(first != 0, second != 0);
-    first = second = 0;
-    Zev7ReadTwoInts(file, "UCapped", first, second);
-    patch->SetUCapped(first != 0, second != 0);
-    first = second = 0;
-    Zev7ReadTwoInts(file, "VCapped", first, second);
-    patch->SetVCapped(first != 0, second != 0);
+    Zev7ReadPatchFlagFields(file, *patch);
     int count = 0;
     const double* values = nullptr;
     const bool hasPoints = file.FieldReadBegin("Points");

@@ -8,6 +8,7 @@
 #include "scene/core/zev_connection_criteria.h"
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_status.h"
+#include "scene/formats/zev7/zev7_attribute_fields.h"
 #include "scene/formats/zev7/zev7_file_reader.h"
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
@@ -29,79 +30,10 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-int Zev7ShadingModeFromCharacter(char letter)
-{
-    switch (letter) {
-    case 'W': return 1;
-    case 'F': return 2;
-    case 'Y': return 3;
-    case 'T': return 4;
-    case 'U': return 5;
-    default: return 0;
-    }
-}
-
-int Zev7CullingModeFromName(const char* name)
-{
-    if (std::strcmp(name, "CullingOnCCW") == 0)
-        return 1;
-    if (std::strcmp(name, "CullingOnCW") == 0)
-        return 2;
-    return 0;
-}
-
-// Three doubles of a named field; false (values untouched) without it.
-bool Zev7ReadNamedDouble3(ZevFieldFile& file, const char* name, double* values)
-{
-    if (!file.FieldReadBegin(name))
-        return false;
-    file.FieldReadDouble3(values);
-    file.FieldReadEnd();
-    return true;
-}
-
-// Opens the "Properties" block of older records; false when there is
-// none (the field is consumed either way when the block fails).
-bool Zev7OpenOldPropertiesBlock(ZevFieldFile& file)
-{
-    if (!file.FieldReadBegin("Properties"))
-        return false;
-    if (file.FieldReadBlockBegin())
-        return true;
-    file.FieldReadEnd();
-    return false;
-}
-
-void Zev7CloseOldPropertiesBlock(ZevFieldFile& file)
-{
-    file.FieldReadBlockEnd();
-    file.FieldReadEnd();
-}
-
-void Zev7ReadLimbProperties(ZevFieldFile& file, ZevSkeleton* skeleton)
-{
-    skeleton->Size.Set(file.FieldReadNamedDouble("Size", skeleton->Size.Get()));
-    double color[3];
-    if (Zev7ReadNamedDouble3(file, "Color", color))
-        skeleton->SetLimbNodeColor(ZevColor(color[0], color[1], color[2], 1.0));
-}
-
-} // namespace
 
 bool Zev7FileReader::ReadModel(ZevNode* node)
 {
-    ZevStreamFieldFile& file = *mImpl->fieldFile;
-    if (file.FieldReadNamedInt("Version", 100) < 232)
-        node->SetOldModel(true);
-    if (file.FieldReadBegin("Hidden")) {
-        file.FieldReadString();
-        file.FieldReadEnd();
-    }
-    ReadModelShading(node);
-    ReadModelCulling(node);
-    ReadModelTargetRotations(node);
+    Zev7ReadModelOpeningFields(*mImpl->fieldFile, *node);
     ReadObjectProperties(node);
     node->UpdatePivotsAndLimitsFromProperties();
     return true;
@@ -109,30 +41,19 @@ bool Zev7FileReader::ReadModel(ZevNode* node)
 
 bool Zev7FileReader::ReadModelShading(ZevNode* node)
 {
-    ZevStreamFieldFile& file = *mImpl->fieldFile;
-    node->SetShadingMode(0);
-    if (file.FieldReadBegin("Shading")) {
-        node->SetShadingMode(Zev7ShadingModeFromCharacter(file.FieldReadCharacter()));
-        file.FieldReadEnd();
-    }
+    Zev7ReadModelShadingField(*mImpl->fieldFile, *node);
     return true;
 }
 
 bool Zev7FileReader::ReadModelCulling(ZevNode* node)
 {
-    node->SetCullingMode(Zev7CullingModeFromName(mImpl->fieldFile->FieldReadNamedString("Culling", "")));
+    Zev7ReadModelCullingField(*mImpl->fieldFile, *node);
     return true;
 }
 
 bool Zev7FileReader::ReadModelTargetRotations(ZevNode* node)
 {
-    ZevStreamFieldFile& file = *mImpl->fieldFile;
-    double post[3] = {0, 0, 0};
-    double up[3] = {0, 0, 0};
-    Zev7ReadNamedDouble3(file, "PostTargetRotation", post);
-    Zev7ReadNamedDouble3(file, "UpTargetRotation", up);
-    node->SetPostTargetRotation(ZevVector4(post[0], post[1], post[2], 0.0));
-    node->SetTargetUpVector(ZevVector4(up[0], up[1], up[2], 0.0));
+    Zev7ReadModelTargetRotationFields(*mImpl->fieldFile, *node);
     return true;
 }
 
@@ -145,11 +66,7 @@ bool Zev7FileReader::ReadGenericNode(ZevObject* object)
 
 bool Zev7FileReader::ReadNullSize(ZevNull* null)
 {
-    ZevStreamFieldFile& file = *mImpl->fieldFile;
-    if (!Zev7OpenOldPropertiesBlock(file))
-        return true;
-    null->Size.Set(file.FieldReadNamedDouble("Size", null->Size.Get()));
-    Zev7CloseOldPropertiesBlock(file);
+    Zev7ReadNullSizeField(*mImpl->fieldFile, *null);
     return true;
 }
 
@@ -197,37 +114,10 @@ ZevNodeAttribute* Zev7FileReader::ReadNodeAttribute(const char* subtype, const c
             marker->SetType(is("Marker") ? 0 : is("OpticalMarker") ? 1 : is("IKEffector") ? 3 : 2);
             ReadMarker(marker);
         }
-    } else if (is("Root") || is("Effector") || is("Limb") || is("LimbNode")) {
+    } else if (Zev7IsSkeletonSubtype(subtype)) {
         attribute = make(ZevSkeleton::ClassId);
-        ZevSkeleton* skeleton = static_cast<ZevSkeleton*>(attribute);
-        if (skeleton && is("Root")) {
-            skeleton->SetSkeletonType(ZevSkeleton::eRoot);
-            if (Zev7OpenOldPropertiesBlock(file)) {
-                skeleton->Size.Set(file.FieldReadNamedDouble("Size", skeleton->Size.Get()));
-                Zev7CloseOldPropertiesBlock(file);
-            }
-        } else if (skeleton && is("Effector")) {
-            skeleton->SetSkeletonType(ZevSkeleton::eEffector);
-        } else if (skeleton && is("Limb")) {
-            skeleton->SetSkeletonType(ZevSkeleton::eLimb);
-            if (file.FieldReadBegin("LimbLength")) {
-                skeleton->LimbLength.Set(file.FieldReadDouble());
-                file.FieldReadEnd();
-            }
-            if (Zev7OpenOldPropertiesBlock(file)) {
-                Zev7ReadLimbProperties(file, skeleton);
-                Zev7CloseOldPropertiesBlock(file);
-            }
-        } else if (skeleton) {
-            skeleton->SetSkeletonType(ZevSkeleton::eLimbNode);
-            if (Zev7OpenOldPropertiesBlock(file)) {
-                Zev7ReadLimbProperties(file, skeleton);
-                Zev7CloseOldPropertiesBlock(file);
-            } else if (file.FieldReadBegin("Size")) {
-                skeleton->Size.Set(file.FieldReadDouble() * 100.0);
-                file.FieldReadEnd();
-            }
-        }
+        if (attribute)
+            Zev7ReadSkeletonFields(file, *static_cast<ZevSkeleton*>(attribute), subtype);
     } else {
         const ZevClassId classId =
             ClassIdForZevType<ZevNodeAttribute>("NodeAttribute", subtype, *mManager, &mImpl->runtimeClasses);
@@ -246,117 +136,31 @@ ZevNodeAttribute* Zev7FileReader::ReadNodeAttribute(const char* subtype, const c
 
 bool Zev7FileReader::ReadCamera(ZevCamera* camera)
 {
-    ZevStreamFieldFile& file = *mImpl->fieldFile;
-    file.FieldReadNamedInt("Version", 0);
-    double value[3];
-    if (Zev7ReadNamedDouble3(file, "Position", value))
-        camera->Position.Set(ZevDouble3(value[0], value[1], value[2]));
-    if (Zev7ReadNamedDouble3(file, "Up", value))
-        camera->UpVector.Set(ZevDouble3(value[0], value[1], value[2]));
-    if (Zev7ReadNamedDouble3(file, "LookAt", value))
-        camera->InterestPosition.Set(ZevDouble3(value[0], value[1], value[2]));
-    camera->ShowInfoOnMoving.Set(file.FieldReadNamedBool("ShowInfoOnMoving", true));
-    camera->ShowAudio.Set(file.FieldReadNamedBool("ShowAudio", false));
-    double audio[3] = {0, 1, 0};
-    Zev7ReadNamedDouble3(file, "AudioColor", audio);
-    camera->AudioColor.Set(ZevDouble3(audio[0], audio[1], audio[2]));
-    camera->OrthoZoom.Set(file.FieldReadNamedDouble("CameraOrthoZoom", 1.0));
+    Zev7ReadCameraFields(*mImpl->fieldFile, *camera);
     return true;
 }
 
 bool Zev7FileReader::ReadCameraSwitcher(ZevCameraSwitcher* switcher)
 {
-    ZevStreamFieldFile& file = *mImpl->fieldFile;
-    switcher->SetDefaultCameraIndex(file.FieldReadNamedInt("CameraId", 0));
-    switcher->ClearCameraNames();
-    if (file.FieldReadBegin("CameraIndexName")) {
-        const int count = file.FieldReadGetValueCount();
-        for (int i = 0; i < count; ++i)
-            switcher->AddCameraName(ZevObject::StripPrefix(file.FieldReadString()).Buffer());
-        file.FieldReadEnd();
-    }
+    Zev7ReadCameraSwitcherFields(*mImpl->fieldFile, *switcher);
     return true;
 }
 
 bool Zev7FileReader::ReadGlobalCameraSwitcher(ZevScene* scene)
 {
-    ZevStreamFieldFile& file = *mImpl->fieldFile;
-    if (!file.FieldReadBegin("Switcher"))
-        return true;
-    if (file.FieldReadBlockBegin()) {
-        if (ZevCameraSwitcher* switcher = scene ? scene->GlobalCameraSettings().GetCameraSwitcher() : nullptr)
-            ReadCameraSwitcher(switcher);
-        file.FieldReadBlockEnd();
-    }
-    file.FieldReadEnd();
+    Zev7ReadSwitcherSectionField(*mImpl->fieldFile, scene);
     return true;
 }
 
 bool Zev7FileReader::ReadCameraStereoPrecompFile(ZevCameraStereo* stereo)
 {
-    ZevStreamFieldFile& file = *mImpl->fieldFile;
-    if (!Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|ExtractEmbeddedData", true))
-        return true;
-    ZevString absolute = stereo->PrecompFileName.Get();
-    ZevString relative = stereo->RelativePrecompFileName.Get();
-    if (absolute.IsEmpty() || relative.IsEmpty() || !file.FieldReadBegin("PrecompFileContent"))
-        return true;
-    const ZevString preferred = Zev7OptionString(mIOSettings, "Import|IncludeGrp|EmbedTexture|ExtractFolder", "");
-    const char* folder = file.GetMediaFolder(true, preferred.IsEmpty() ? nullptr : preferred.Buffer());
-    // The extraction rewrites copies only: the camera keeps its names.
-    if (folder)
-        file.FieldReadEmbeddedFile(absolute, relative, folder);
-    file.FieldReadEnd();
+    Zev7ReadCameraStereoPrecompField(*mImpl->fieldFile, *stereo, mIOSettings);
     return true;
 }
 
 bool Zev7FileReader::ReadMarker(ZevMarker* marker)
 {
-    ZevStreamFieldFile& file = *mImpl->fieldFile;
-    const ZevColor current = marker->GetDefaultColor();
-    double color[3] = {current[0], current[1], current[2]};
-    if (file.FieldReadBegin("Properties")) {
-        if (file.FieldReadBlockBegin()) {
-            marker->Look.Set(file.FieldReadNamedInt("Look", marker->Look.Get()));
-            marker->Size.Set(file.FieldReadNamedDouble("Size", marker->Size.Get()));
-            double value[3];
-            if (Zev7ReadNamedDouble3(file, "Color", value))
-                color[0] = value[0], color[1] = value[1], color[2] = value[2];
-            if (Zev7ReadNamedDouble3(file, "IKPivot", value))
-                marker->IKPivot.Set(ZevDouble3(value[0], value[1], value[2]));
-            marker->ShowLabel.Set(file.FieldReadNamedInt("ShowLabel", marker->ShowLabel.Get() ? 1 : 0) != 0);
-            file.FieldReadBlockEnd();
-        }
-        file.FieldReadEnd();
-    } else {
-        // Older records keep the colour in "Channel" blocks.
-        while (file.FieldReadBegin("Channel")) {
-            const bool isColor = ZevObject::StripPrefix(file.FieldReadString()) == "Color";
-            if (isColor && file.FieldReadBlockBegin()) {
-                while (file.FieldReadBegin("Channel")) {
-                    const std::string component = file.FieldReadString();
-                    const int which = component == "X" ? 0 : component == "Y" ? 1 : component == "Z" ? 2 : -1;
-                    if (which >= 0 && file.FieldReadBlockBegin()) {
-                        color[which] = file.FieldReadNamedDouble("Default", color[which]);
-                        file.FieldReadBlockEnd();
-                    }
-                    file.FieldReadEnd();
-                }
-                file.FieldReadBlockEnd();
-            }
-            file.FieldReadEnd();
-            if (isColor)
-                break;
-        }
-        file.FieldReadRewind();
-    }
-    marker->SetDefaultColor(ZevColor(color[0], color[1], color[2], 1.0));
-    if (marker->GetType() == ZevMarker::eEffectorIK) {
-        marker->SetDefaultIKReachTranslation(file.FieldReadNamedDouble("IKReachTranslation", 0.0));
-        marker->SetDefaultIKReachRotation(file.FieldReadNamedDouble("IKReachRotation", 0.0));
-        marker->SetDefaultIKPull(file.FieldReadNamedDouble("IKPull", 0.0));
-        marker->SetDefaultIKPullHips(file.FieldReadNamedDouble("IKPullHips", 0.0));
-    }
+    Zev7ReadMarkerFields(*mImpl->fieldFile, *marker);
     return true;
 }
 
@@ -365,52 +169,6 @@ bool Zev7FileReader::ConvertCameraSwitcherIndices(ZevScene* scene)
     ZevCameraSwitcher* global = scene ? scene->GlobalCameraSettings().GetCameraSwitcher() : nullptr;
     ZevNode* switcherNode = global ? global->GetNode() : nullptr;
     ZevCameraSwitcher* switcher = switcherNode ? switcherNode->GetCameraSwitcher() : nullptr;
-    const int n = switcher ? switcher->GetCameraNameCount() : 0;
-    if (n == 0)
-        return true;
-    const ZevCriteria cameraCriteria = ZevCriteria::ObjectType(ZevCamera::ClassId);
-    const ZevProperty& members = scene->GetRootProperty();
-    std::vector<int> table(n, -1);
-    for (int i = 0; i < n; ++i) {
-        const std::string wanted = switcher->GetCameraName(i);
-        for (int j = 0; j < members.GetSrcObjectCount(cameraCriteria); ++j) {
-            const ZevCamera* camera = static_cast<const ZevCamera*>(members.GetSrcObject(cameraCriteria, j));
-            std::string cameraName = camera->GetName();
-            if (cameraName.empty() && camera->GetNode())
-                cameraName = camera->GetNode()->GetName();
-            if (cameraName == wanted) {
-                table[i] = j;
-                break;
-            }
-        }
-    }
-    const auto mapped = [&](int value, int& result) {
-        if (value < 1 || value > n || table[value - 1] == -1)
-            return false;
-        result = table[value - 1];
-        return true;
-    };
-    ZevProperty cameraIndex = switcher->FindProperty("Camera Index");
-    if (!cameraIndex.IsValid())
-        return true;
-    const ZevCriteria stackCriteria = ZevCriteria::ObjectType(ZevAnimStack::ClassId);
-    const ZevCriteria layerCriteria = ZevCriteria::ObjectType(ZevAnimLayer::ClassId);
-    for (int s = 0; s < members.GetSrcObjectCount(stackCriteria); ++s) {
-        ZevAnimStack* stack = static_cast<ZevAnimStack*>(members.GetSrcObject(stackCriteria, s));
-        for (int l = 0; l < stack->GetMemberCount(layerCriteria); ++l) {
-            ZevAnimLayer* layer = static_cast<ZevAnimLayer*>(stack->GetMember(layerCriteria, l));
-            ZevAnimCurveNode* curveNode = cameraIndex.GetCurveNode(layer, false);
-            if (!curveNode)
-                continue;
-            int entry = 0;
-            if (mapped(static_cast<int>(curveNode->GetChannelValue(0, 0.0f)), entry))
-                curveNode->SetChannelValue(0, entry);
-            ZevAnimCurve* curve = curveNode->GetCurve(0);
-            for (int k = 0; curve && k < curve->KeyGetCount(); ++k) {
-                if (mapped(static_cast<int>(curve->KeyGetValue(k)), entry))
-                    curve->KeySetValue(k, static_cast<float>(entry));
-            }
-        }
-    }
+    Zev7RemapSwitcherCameraIndices(scene, switcher, 0);
     return true;
 }

@@ -16,8 +16,6 @@
 #include "scene/model/zev_pose.h"
 #include "scene/model/zev_selection.h"
 
-class ZevStreamFieldFile;
-
 // One "Content" field per template file of the container: its template,
 // then each template it extends; empty for a file that cannot be read.
 void Zev7WriteContainerTemplateFields(ZevStreamFieldFile& file, ZevContainer& container);

@@ -8,7 +8,9 @@
 #include "scene/formats/zev6/zev6_reader_guards.h"
 #include "scene/formats/zev6/zev6_reference_list.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
+#include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_skin.h"
+#include "scene/model/zev_camera.h"
 #include "scene/model/zev_document.h"
 #include "scene/model/zev_document_info.h"
 #include "scene/model/zev_node.h"
@@ -82,6 +84,46 @@ TEST_F(Zev6ReadDriverTest, WrittenNodesComeBackWithPropertiesAndParents)
         const ZevProperty weight = readInner->FindProperty("Weight");
         ASSERT_TRUE(weight.IsValid()) << form;
         EXPECT_DOUBLE_EQ(weight.Get<double>(), 2.5) << form;
+        read->Destroy();
+    }
+}
+
+TEST_F(Zev6ReadDriverTest, ModelsComeBackWithTheirMeshesAndCameras)
+{
+    ZevNode* quadNode = SceneNode("quad");
+    ZevMesh* quad = ZevMesh::Create(scene, "quadMesh");
+    quad->InitControlPoints(4);
+    for (int i = 0; i < 4; ++i)
+        quad->SetControlPointAt(ZevVector4(i & 1, i >> 1, 0.5 * i, 0.0), i);
+    quad->BeginPolygon();
+    for (int corner : {0, 1, 3, 2})
+        quad->AddPolygon(corner);
+    quad->EndPolygon();
+    quadNode->SetNodeAttribute(quad);
+    ZevNode* eye = SceneNode("eye");
+    ZevCamera* camera = ZevCamera::Create(scene, "eyeCamera");
+    camera->FocalLength.Set(50.0);
+    eye->SetNodeAttribute(camera);
+    for (int form : {0, 1}) {
+        ASSERT_EQ(WriteFile(scene, "models.zev", "ZEV201000", form), "") << form;
+        ZevScene* read = nullptr;
+        ASSERT_TRUE(ReadInto("models.zev", read)) << form << " " << readStatus.GetErrorText();
+        auto* readQuad = ZevCast<ZevNode>(Zev6ReadMember(read, "quad"));
+        ASSERT_NE(readQuad, nullptr) << form;
+        ZevMesh* mesh = ZevCast<ZevMesh>(readQuad->GetNodeAttribute());
+        ASSERT_NE(mesh, nullptr) << form;
+        ASSERT_EQ(mesh->GetControlPointsCount(), 4) << form;
+        EXPECT_EQ(mesh->GetPolygonCount(), 1) << form;
+        EXPECT_EQ(mesh->GetPolygonSize(0), 4) << form;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_DOUBLE_EQ(mesh->GetControlPointAt(i)[2], 0.5 * i) << form << " " << i;
+            EXPECT_EQ(mesh->GetPolygonVertex(0, i), std::vector<int>({0, 1, 3, 2})[i]) << form;
+        }
+        auto* readEye = ZevCast<ZevNode>(Zev6ReadMember(read, "eye"));
+        ASSERT_NE(readEye, nullptr) << form;
+        ZevCamera* readCamera = ZevCast<ZevCamera>(readEye->GetNodeAttribute());
+        ASSERT_NE(readCamera, nullptr) << form;
+        EXPECT_DOUBLE_EQ(readCamera->FocalLength.Get(), 50.0) << form;
         read->Destroy();
     }
 }
