@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Zev7EmbeddedFileSpec {
+struct Zev7EmbeddedFileEntry {
     std::string storedName;
     // Absent content: no "Content" field; short: fewer bytes than announced.
     bool hasContent = true;
@@ -43,26 +43,26 @@ protected:
         file.FieldWriteEnd();
     }
 
-    static void EmbeddingSection(ZevStreamFieldFile& file, const std::vector<Zev7EmbeddedFileSpec>& files)
+    static void EmbeddingSection(ZevStreamFieldFile& file, const std::vector<Zev7EmbeddedFileEntry>& files)
     {
         Block(file, "Embedding", [&] {
-            for (const Zev7EmbeddedFileSpec& spec : files) {
+            for (const Zev7EmbeddedFileEntry& entry : files) {
                 Block(file, "File", [&] {
-                    file.FieldWriteNamedString("Filename", spec.storedName.c_str());
-                    if (spec.hasContent) {
+                    file.FieldWriteNamedString("Filename", entry.storedName.c_str());
+                    if (entry.hasContent) {
                         file.FieldWriteBegin("Content");
-                        file.FieldWriteInt(static_cast<int>(spec.bytes.size()) + (spec.shortContent ? 90 : 0));
+                        file.FieldWriteInt(static_cast<int>(entry.bytes.size()) + (entry.shortContent ? 90 : 0));
                         file.FieldWriteBlockBegin();
                         file.FieldWriteBegin("BinaryData");
-                        file.FieldWriteRawData(spec.bytes.data(), static_cast<int>(spec.bytes.size()));
+                        file.FieldWriteRawData(entry.bytes.data(), static_cast<int>(entry.bytes.size()));
                         file.FieldWriteEnd();
                         file.FieldWriteBlockEnd();
                         file.FieldWriteEnd();
                     }
-                    if (spec.consumers.empty())
+                    if (entry.consumers.empty())
                         return;
                     Block(file, "Consumers", [&] {
-                        for (const auto& consumer : spec.consumers) {
+                        for (const auto& consumer : entry.consumers) {
                             file.FieldWriteBegin("Consumer");
                             file.FieldWriteInt64(consumer.id);
                             file.FieldWriteString(consumer.property.c_str());
@@ -77,7 +77,7 @@ protected:
 
     // A scene with one null node (id 10) whose "Maps" property lists URLs,
     // and the embedding section.
-    std::string CraftEmbedding(const char* name, const std::vector<Zev7EmbeddedFileSpec>& files,
+    std::string CraftEmbedding(const char* name, const std::vector<Zev7EmbeddedFileEntry>& files,
                                const char* maps = "old/wood.png|old/0000/wood.png|keep.png")
     {
         return Craft(name, [&](ZevStreamFieldFile& file) {
@@ -188,7 +188,7 @@ TEST_F(Zev7EmbeddingTest, NamesLeavingTheMediaFolderWriteNothing)
     const std::vector<std::string> names = {
         "../x.png", "a/../../x.png", "..\\x.png", outside.string(), "C:x.png", "/x.png", "", "a/./x.png",
     };
-    std::vector<Zev7EmbeddedFileSpec> files;
+    std::vector<Zev7EmbeddedFileEntry> files;
     for (const std::string& name : names)
         files.push_back({name, true, "evil", false, {{10, "Maps", 0}}});
     files.push_back({"fine.png", true, "good", false, {}});
