@@ -5,6 +5,7 @@
 #include "scene/core/zev_name_count_list.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/zev6/zev6_file_reader.h"
+#include "scene/model/zev_document_info.h"
 #include "scene/formats/zev7/zev7_file_reader.h"
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/formats/zev7/zev7_reader_statistics.h"
@@ -77,9 +78,13 @@ bool Zev6FileReader::ReadSummary()
             }
             file.FieldReadEnd();
         }
-        // Version 101 adds the scene information record, read by the ZEV 6
-        // scene information reader.
-        (void)version;
+        if (version > 100) {
+            if (ZevDocumentInfo* info = ReadSceneInfoSection()) {
+                if (mDocumentInfo)
+                    mDocumentInfo->Destroy();
+                mDocumentInfo = info;
+            }
+        }
         PreReadTakes();
         file.FieldReadBlockEnd();
     }

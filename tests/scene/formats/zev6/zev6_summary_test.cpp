@@ -5,6 +5,7 @@
 
 #include "scene/core/zev_name_count_list.h"
 #include "scene/formats/zev7/zev7_options.h"
+#include "scene/model/zev_document_info.h"
 #include "scene/model/zev_node.h"
 
 #include <map>
@@ -90,6 +91,29 @@ TEST_F(Zev6SummaryTest, SummaryAndOptionsReadBackAsWritten)
     EXPECT_EQ(ImportInt("Import|AdvOptGrp|FileFormat|Zev|Media_Count"), 0);
     EXPECT_FALSE(reader.CheckPassword("anything") == false);
     EXPECT_EQ(file->GetCurrentSectionIndex(), -1);
+}
+
+TEST_F(Zev6SummaryTest, TheSummarysSceneInformationBecomesTheReadersOwn)
+{
+    ZevDocumentInfo* info = ZevDocumentInfo::Create(manager, "info");
+    info->mTitle = "Summary title";
+    scene->SetDocumentInfo(info);
+    ASSERT_EQ(WriteFile(scene, "summary_info.zev"), "");
+
+    auto file = OpenWritten("summary_info.zev", false);
+    ASSERT_NE(file, nullptr);
+    Zev6FileReader reader(*manager, nullptr, 0, readStatus);
+    reader.SetIOSettings(settings);
+    reader.AttachFieldFile(file.get());
+    EXPECT_EQ(reader.GetSceneInfo(), nullptr);
+    ASSERT_TRUE(reader.ReadSummary());
+    ASSERT_NE(reader.GetSceneInfo(), nullptr);
+    EXPECT_STREQ(reader.GetSceneInfo()->mTitle.Buffer(), "Summary title");
+    // A second read replaces the first record.
+    ZevDocumentInfo* first = reader.GetSceneInfo();
+    ASSERT_TRUE(reader.ReadSummary());
+    ASSERT_NE(reader.GetSceneInfo(), nullptr);
+    EXPECT_NE(reader.GetSceneInfo(), first);
 }
 
 TEST_F(Zev6SummaryTest, ThePasswordOptionsSetTheSummarysProtection)
