@@ -4,9 +4,9 @@
 // constraint links and producer camera nodes following their cameras.
 
 #include "scene/formats/zev5/zev5_reader_content.h"
+#include "scene/formats/zev5/zev5_scene_fixups.h"
 
 #include "scene/core/zev_property.h"
-#include "scene/geometry/zev_light.h"
 #include "scene/io/zev_file_renaming_strategy.h"
 #include "scene/model/zev_character.h"
 #include "scene/model/zev_constraint.h"
@@ -53,15 +53,7 @@ void Zev5ContentReader::FixUpScene(ZevScene& scene)
     ZevFileRenamingStrategy names;
     names.DecodeScene(&scene);
 
-    for (int i = 0; i < scene.GetSrcObjectCount<ZevLight>(); ++i) {
-        ZevLight* light = scene.GetSrcObject<ZevLight>(i);
-        const ZevProperty hotSpot = light->FindProperty("HotSpot");
-        if (hotSpot.IsValid())
-            light->InnerAngle.CopyValue(hotSpot);
-        const ZevProperty cone = light->FindProperty("Cone angle");
-        if (cone.IsValid())
-            light->OuterAngle.CopyValue(cone);
-    }
+    Zev5ApplyLegacyLightAngles(scene);
     // Every character runs the conversions of old character data.
     for (int i = 0; i < scene.GetCharacterCount(); ++i) {
         ZevCharacter* character = scene.GetCharacter(i);

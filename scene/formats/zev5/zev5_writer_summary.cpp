@@ -3,6 +3,8 @@
 
 #include "scene/formats/zev5/zev5_writer.h"
 
+#include "scene/formats/zev5/zev5_summary_fields.h"
+
 #include "scene/core/zev_array.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
@@ -109,51 +111,11 @@ bool Zev5SceneWriter::WriteSummary(ZevScene& scene, int mediaCount)
     return true;
 }
 
-void Zev5SceneWriter::WriteSceneInfo(ZevDocumentInfo* info)
-{
-    if (!info)
-        return;
-    ZevStreamFieldFile& file = *mFieldFile;
-    file.FieldWriteBegin("SceneInfo");
-    file.FieldWriteString("SceneInfo::GlobalInfo");
-    file.FieldWriteBlockBegin();
-    file.FieldWriteNamedString("Type", "UserData");
-    file.FieldWriteNamedInt("Version", 100);
-    WriteThumbnail(info->GetSceneThumbnail());
-    file.FieldWriteBegin("MetaData");
-    file.FieldWriteBlockBegin();
-    file.FieldWriteNamedInt("Version", 100);
-    Zev5WriteNamedText(file, "Title", info->mTitle);
-    Zev5WriteNamedText(file, "Subject", info->mSubject);
-    Zev5WriteNamedText(file, "Author", info->mAuthor);
-    Zev5WriteNamedText(file, "Keywords", info->mKeywords);
-    Zev5WriteNamedText(file, "Revision", info->mRevision);
-    Zev5WriteNamedText(file, "Comment", info->mComment);
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
-}
+void Zev5SceneWriter::WriteSceneInfo(ZevDocumentInfo* info) { Zev5WriteSceneInfoField(*mFieldFile, info); }
 
 bool Zev5SceneWriter::WriteThumbnail(const ZevThumbnail* thumbnail)
 {
-    if (!thumbnail || thumbnail->GetImageSize() == 0)
-        return true;
-    ZevStreamFieldFile& file = *mFieldFile;
-    file.FieldWriteBegin("Thumbnail");
-    file.FieldWriteBlockBegin();
-    file.FieldWriteNamedInt("Version", 100);
-    file.FieldWriteNamedInt("Format", static_cast<int>(thumbnail->GetFormat()));
-    file.FieldWriteNamedInt("Size", thumbnail->GetImageSize());
-    file.FieldWriteNamedInt("ImageEncoding", 0);
-    file.FieldWriteBegin("ImageData");
-    const uint8_t* image = thumbnail->GetImageData();
-    const int64_t byteCount = image ? thumbnail->GetImageByteCount() : 0;
-    for (int64_t i = 0; i < byteCount; ++i)
-        file.FieldWriteInt(image[i]);
-    file.FieldWriteEnd();
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
+    Zev5WriteThumbnailField(*mFieldFile, thumbnail);
     return true;
 }
 

@@ -224,6 +224,25 @@ public:
     // camera-name list, become 1-based positions among the scene's cameras.
     void RemapCameraSwitcherIndices(ZevScene* scene);
 
+    // ---- node attributes of their own, the model kind, scene information
+    // written into a Summary
+    // The kind a "Model" record stands for: its subtype; without one, a
+    // camera switcher for the name "Camera Switcher", else a mesh.
+    static const char* ModelSubtype(const char* subtype, const char* name);
+    // A "NodeAttribute" record, its block current: the attribute of the
+    // kind with its fields and properties, entered and owned by the
+    // document; kinds without fields of their own as a class of the kind.
+    ZevNodeAttribute* ReadNodeAttributeRecord(ZevDocument* document, const char* subtype, const char* name,
+                                              const char* fullName, ZevObject* referencedObject);
+    // "SceneInfo" with its thumbnail and texts; nothing (true) for null.
+    bool WriteSceneInfo(ZevDocumentInfo* info);
+    // "Thumbnail" with one int per image byte; nothing (true) without an
+    // image size.
+    bool WriteThumbnail(ZevThumbnail* thumbnail);
+    // Keeps the main section's "SceneInfo" object as the reader's scene
+    // information unless it has one; the section is rewound.
+    void PeekSceneInfo();
+
     // ---- geometry, with the record's block current in the attached field
     // file; value lists are checked against their counts. Errors go to the
     // status with code 1.

@@ -4,6 +4,7 @@
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_status.h"
+#include "scene/formats/zev5/zev5_scene_fixups.h"
 #include "scene/formats/zev6/zev6_file_reader.h"
 #include "scene/formats/zev6/zev6_reader_guards.h"
 #include "scene/formats/zev6/zev6_reference_list.h"
@@ -12,6 +13,7 @@
 #include "scene/formats/zev7/zev7_numeric_locale.h"
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
+#include "scene/io/zev_file_renaming_strategy.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_camera.h"
@@ -291,7 +293,8 @@ bool Zev6FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     if (result)
         result = ReadDefinitions(document, typeNames);
     if (result) {
-        // The camera switcher's "Switcher" block comes with the model readers.
+        if (scene)
+            ReadSwitcherSection(scene);
         file->FieldReadRewind();
         SetProgressSuppressed(false);
         result = ReadObjects(document, typeNames, references);
@@ -377,12 +380,14 @@ void Zev6FileReader::FinishScene(ZevScene* scene)
     scene->ReindexMaterialConnections();
     scene->BuildTextureLayersDirectArray();
     scene->FixInheritType(scene->GetRootNode());
-    // The camera-switcher index remapping comes with the model readers.
+    RemapCameraSwitcherIndices(scene);
     RebuildTrimSurfaceRegions(scene);
     ConnectSubdivLevels(scene);
     MoveShapeWeightProperties(scene);
     ZevMaterialConverter converter(mManager);
     converter.ConnectTexturesToMaterials(scene);
     ApplyLayeredTextureAlphas(scene);
+    ZevFileRenamingStrategy().DecodeScene(scene);
+    Zev5ApplyLegacyLightAngles(*scene);
     cameras.ShareProducerCameraPositions();
 }

@@ -225,14 +225,12 @@ bool Zev6FileReader::ReadObject(ZevDocument* document, const char* type, const c
     } else if (kind == "Model") {
         ZevNode* node = CreateObjectOfClass<ZevNode>(*mManager, name, referencedObject, &mPropertyTemplates, "");
         if (node) {
-            ReadModel(node, subtype, &references);
+            ReadModel(node, ModelSubtype(subtype, name), &references);
             mModelList.push_back(node);
             keep(node);
         }
     } else if (kind == "NodeAttribute") {
-        // Node attributes of their own by kind; until their reader is here,
-        // generic.
-        generic(ZevNodeAttribute::ClassId);
+        ReadNodeAttributeRecord(document, subtype, name, fullName, referencedObject);
     } else if (kind == "Geometry") {
         ZevObject* geometry = ReadGenericObject(document, ZevGeometry::ClassId, type, subtype, name, referencedObject);
         if (geometry) {

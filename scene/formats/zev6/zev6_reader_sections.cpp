@@ -47,6 +47,7 @@ void Zev6FileReader::ReadOptions()
     Zev7ReadModelOptions(*mFieldFile, mIOSettings);
     PreReadTakes();
     mFieldFile->FieldReadRewind();
+    PeekSceneInfo();
 }
 
 bool Zev6FileReader::ReadSummary()
@@ -116,6 +117,7 @@ void Zev6FileReader::WriteSummary()
         file.FieldWriteNamedInt(name, Zev7OptionInt(mIOSettings, Zev6CountOptionPath(name).Buffer(), 0));
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
+    WriteSceneInfo(mDocumentInfo);
     WriteSummaryTakes();
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();

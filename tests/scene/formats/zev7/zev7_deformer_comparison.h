@@ -70,13 +70,14 @@ inline void Zev7CompareClusters(ZevCluster& a, ZevCluster& b, const std::string&
                             differences);
 }
 
-inline void Zev7CompareSkins(ZevSkin& a, ZevSkin& b, const std::string& at, std::vector<std::string>& differences)
+inline void Zev7CompareSkins(ZevSkin& a, ZevSkin& b, const std::string& at, std::vector<std::string>& differences,
+                             const Zev7ComparisonOptions& options = {})
 {
-    if (a.GetSkinningType() != b.GetSkinningType())
+    if (a.GetSkinningType() != b.GetSkinningType() && !options.skinBlendingSkipped)
         differences.push_back(at + ": skinning type " + std::to_string(b.GetSkinningType()));
     Zev7CompareValue(a.GetDeformAccuracy(), b.GetDeformAccuracy(), at + ": accuracy", differences);
     // Blend weights travel for blended skins only.
-    if (a.GetSkinningType() == ZevSkin::eBlend) {
+    if (a.GetSkinningType() == ZevSkin::eBlend && !options.skinBlendingSkipped) {
         if (a.GetControlPointIndicesCount() != b.GetControlPointIndicesCount()) {
             differences.push_back(at + ": blend index count");
         } else {
@@ -167,9 +168,12 @@ inline void Zev7CompareVertexCaches(ZevVertexCacheDeformer& a, ZevVertexCacheDef
 }
 
 inline void Zev7CompareGeometryDeformers(ZevGeometry& a, ZevGeometry& b, const std::string& path,
-                                         std::vector<std::string>& differences)
+                                         std::vector<std::string>& differences,
+                                         const Zev7ComparisonOptions& options = {})
 {
     for (int type : {ZevDeformer::eSkin, ZevDeformer::eBlendShape, ZevDeformer::eVertexCache}) {
+        if (type == ZevDeformer::eBlendShape && options.blendShapesSkipped)
+            continue;
         const std::string at = path + ":deformer type " + std::to_string(type);
         const int count = a.GetDeformerCount(type);
         if (count != b.GetDeformerCount(type)) {
@@ -180,7 +184,7 @@ inline void Zev7CompareGeometryDeformers(ZevGeometry& a, ZevGeometry& b, const s
             ZevDeformer* x = a.GetDeformer(i, type);
             ZevDeformer* y = b.GetDeformer(i, type);
             if (type == ZevDeformer::eSkin)
-                Zev7CompareSkins(*static_cast<ZevSkin*>(x), *static_cast<ZevSkin*>(y), at, differences);
+                Zev7CompareSkins(*static_cast<ZevSkin*>(x), *static_cast<ZevSkin*>(y), at, differences, options);
             else if (type == ZevDeformer::eBlendShape)
                 Zev7CompareBlendShapes(*static_cast<ZevBlendShape*>(x), *static_cast<ZevBlendShape*>(y), at,
                                        differences);
@@ -192,14 +196,14 @@ inline void Zev7CompareGeometryDeformers(ZevGeometry& a, ZevGeometry& b, const s
 }
 
 inline void Zev7CompareNodeDeformers(const ZevNode& expected, const ZevNode& actual, const std::string& path,
-                                     std::vector<std::string>& differences)
+                                     std::vector<std::string>& differences, const Zev7ComparisonOptions& options = {})
 {
     const int count = std::min(expected.GetNodeAttributeCount(), actual.GetNodeAttributeCount());
     for (int i = 0; i < count; ++i) {
         ZevGeometry* a = const_cast<ZevGeometry*>(ZevGeometry::Cast(expected.GetNodeAttributeByIndex(i)));
         ZevGeometry* b = const_cast<ZevGeometry*>(ZevGeometry::Cast(actual.GetNodeAttributeByIndex(i)));
         if (a && b)
-            Zev7CompareGeometryDeformers(*a, *b, path, differences);
+            Zev7CompareGeometryDeformers(*a, *b, path, differences, options);
     }
 }
 

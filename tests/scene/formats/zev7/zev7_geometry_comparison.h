@@ -22,6 +22,20 @@
 struct Zev7ComparisonOptions {
     // Files before ZEV201400 carry no w of normals, binormals, tangents.
     bool vectorWDropped = false;
+    // Kinds left out: what a file form cannot hold, or what its reader
+    // does not read. Blend shapes with their channels and shapes.
+    bool blendShapesSkipped = false;
+    // Node materials with their textures and implementations.
+    bool materialsSkipped = false;
+    // Animation stacks, their layers and curves.
+    bool animationSkipped = false;
+    // Characters and constraints.
+    bool rigsSkipped = false;
+    // Skins keep their accuracy and clusters but not their skinning type
+    // and blend weights.
+    bool skinBlendingSkipped = false;
+    // A node without attribute may come back with a null.
+    bool nullStandsForNone = false;
 };
 
 inline void Zev7CompareValue(double expected, double actual, const std::string& what,
@@ -222,6 +236,10 @@ inline void Zev7CompareAttribute(ZevNodeAttribute* a, ZevNodeAttribute* b, const
 inline void Zev7CompareNodeAttributes(ZevNode* expected, ZevNode* actual, const std::string& path,
                                       const Zev7ComparisonOptions& options, std::vector<std::string>& differences)
 {
+    if (options.nullStandsForNone && expected->GetNodeAttributeCount() == 0 &&
+        actual->GetNodeAttributeCount() == 1 &&
+        actual->GetNodeAttributeByIndex(0)->GetAttributeType() == ZevNodeAttribute::eNull)
+        return;
     if (expected->GetNodeAttributeCount() != actual->GetNodeAttributeCount()) {
         differences.push_back(path + ": attribute count " + std::to_string(actual->GetNodeAttributeCount()));
         return;

@@ -36,8 +36,9 @@ inline void Zev7CompareNodes(const ZevNode* expected, const ZevNode* actual, con
                               differences);
     if (std::string(expected->GetName()) != actual->GetName())
         differences.push_back(path + ": name " + actual->GetName());
-    Zev7CompareNodeMaterials(*expected, *actual, path, differences);
-    Zev7CompareNodeDeformers(*expected, *actual, path, differences);
+    if (!options.materialsSkipped)
+        Zev7CompareNodeMaterials(*expected, *actual, path, differences);
+    Zev7CompareNodeDeformers(*expected, *actual, path, differences, options);
     if (expected->GetChildCount() != actual->GetChildCount()) {
         differences.push_back(path + ": child count " + std::to_string(actual->GetChildCount()));
         return;
@@ -65,13 +66,32 @@ inline void Zev7CompareNodes(const ZevNode* expected, const ZevNode* actual, con
                          differences, options);
 }
 
+// The stacks by name, then the curves of every layer.
+inline void Zev7CompareStacksAndAnimation(const ZevScene& expected, const ZevScene& actual,
+                                          std::vector<std::string>& differences)
+{
+    const ZevCriteria stacks = ZevCriteria::ObjectType(ZevAnimStack::ClassId);
+    const int expectedStacks = expected.GetRootProperty().GetSrcObjectCount(stacks);
+    if (expectedStacks != actual.GetRootProperty().GetSrcObjectCount(stacks)) {
+        differences.push_back("stack count");
+        return;
+    }
+    for (int i = 0; i < expectedStacks; ++i) {
+        const std::string name = expected.GetRootProperty().GetSrcObject(stacks, i)->GetName();
+        if (name != actual.GetRootProperty().GetSrcObject(stacks, i)->GetName())
+            differences.push_back("stack " + name);
+    }
+    Zev7CompareAnimation(expected, actual, differences);
+}
+
 inline std::vector<std::string> Zev7CompareScenes(const ZevScene& expected, const ZevScene& actual,
                                                   const Zev7ComparisonOptions& options = {})
 {
     std::vector<std::string> differences;
     Zev7CompareNodes(expected.GetRootNode(), actual.GetRootNode(), "", differences, options);
     Zev7CompareWeightedMaps(expected, actual, differences);
-    Zev7CompareRigs(expected, actual, differences);
+    if (!options.rigsSkipped)
+        Zev7CompareRigs(expected, actual, differences);
     Zev7ComparePosesAndSelections(expected, actual, differences);
     if (expected.GetCharacterPoseCount() != actual.GetCharacterPoseCount()) {
         differences.push_back("character pose count " + std::to_string(actual.GetCharacterPoseCount()));
@@ -91,18 +111,8 @@ inline std::vector<std::string> Zev7CompareScenes(const ZevScene& expected, cons
                 Zev7CompareCharacterLinks(*a->GetCharacter(), *b->GetCharacter(), path, differences, false);
         }
     }
-    const ZevCriteria stacks = ZevCriteria::ObjectType(ZevAnimStack::ClassId);
-    const int expectedStacks = expected.GetRootProperty().GetSrcObjectCount(stacks);
-    if (expectedStacks != actual.GetRootProperty().GetSrcObjectCount(stacks)) {
-        differences.push_back("stack count");
-        return differences;
-    }
-    for (int i = 0; i < expectedStacks; ++i) {
-        const std::string name = expected.GetRootProperty().GetSrcObject(stacks, i)->GetName();
-        if (name != actual.GetRootProperty().GetSrcObject(stacks, i)->GetName())
-            differences.push_back("stack " + name);
-    }
-    Zev7CompareAnimation(expected, actual, differences);
+    if (!options.animationSkipped)
+        Zev7CompareStacksAndAnimation(expected, actual, differences);
     Zev7CompareDocumentInfos(expected, actual, differences);
     Zev7CompareVideos(expected, actual, differences);
     return differences;
