@@ -1,7 +1,9 @@
 #pragma once
 
 // A stream over bytes in memory for content-stream tests and fuzzing:
-// writes append, reads consume from the front.
+// writes append, reads consume from the front. A stream made to write at
+// its position instead serves as a file opened for update (a write past
+// the end extends the bytes).
 
 #include "scene/core/zev_stream.h"
 
@@ -14,6 +16,12 @@ class GeometryMemoryStream : public ZevStream {
 public:
     GeometryMemoryStream() = default;
     GeometryMemoryStream(const void* data, size_t size) : mBytes(static_cast<const char*>(data), size) {}
+    static GeometryMemoryStream ForUpdate(const std::string& bytes)
+    {
+        GeometryMemoryStream stream(bytes.data(), bytes.size());
+        stream.mWriteAtPosition = true;
+        return stream;
+    }
 
     int GetState() override { return eOpen; }
     bool Open(void*) override { return true; }
@@ -21,7 +29,14 @@ public:
     bool Discard() override { return true; }
     uint64_t Write(const void* data, uint64_t size) override
     {
-        mBytes.append(static_cast<const char*>(data), size);
+        if (!mWriteAtPosition) {
+            mBytes.append(static_cast<const char*>(data), size);
+            return size;
+        }
+        if (mPosition + size > mBytes.size())
+            mBytes.resize(mPosition + size);
+        std::memcpy(&mBytes[mPosition], data, size);
+        mPosition += size;
         return size;
     }
     uint64_t Read(void* buffer, uint64_t size) override
@@ -54,6 +69,7 @@ public:
 private:
     std::string mBytes;
     size_t mPosition = 0;
+    bool mWriteAtPosition = false;
 };
 
 inline std::string Int32Bytes(int32_t value)

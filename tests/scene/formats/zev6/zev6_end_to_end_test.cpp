@@ -39,20 +39,11 @@ protected:
     // failure (the status in readStatus).
     ZevScene* ReadScene(const std::string& path, const char* name)
     {
-        readStatus.Clear();
-        Zev6FileReader reader(*manager, nullptr, 0, readStatus);
-        reader.SetIOSettings(settings);
-        if (!reader.FileOpen(path.c_str()))
-            return nullptr;
-        reader.GetReadOptions(true);
-        ZevScene* read = ZevScene::Create(manager, name);
-        const bool ok = reader.Read(read);
-        reader.FileClose();
-        if (!ok) {
-            read->Destroy();
-            return nullptr;
-        }
-        return read;
+        ZevScene* read = nullptr;
+        if (ReadFileInto(path, read, name))
+            return read;
+        read->Destroy();
+        return nullptr;
     }
 };
 

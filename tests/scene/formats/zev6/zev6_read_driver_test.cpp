@@ -40,18 +40,7 @@ ZevObject* Zev6ReadMember(ZevDocument* document, const char* name)
 class Zev6ReadDriverTest : public Zev6Test {
 protected:
     // Reads the file into a new scene; the reader's result.
-    bool ReadInto(const std::string& name, ZevScene*& target)
-    {
-        readStatus.Clear();
-        target = ZevScene::Create(manager, "read");
-        Zev6FileReader reader(*manager, nullptr, 0, readStatus);
-        reader.SetIOSettings(settings);
-        if (!reader.FileOpen(Path(name).c_str()))
-            return false;
-        const bool read = reader.Read(target);
-        reader.FileClose();
-        return read;
-    }
+    bool ReadInto(const std::string& name, ZevScene*& target) { return ReadFileInto(Path(name), target); }
 
     // A hand-made file: main section with the writer's fields.
     template <typename Fill>

@@ -83,27 +83,11 @@ protected:
         ASSERT_TRUE(file.Close());
     }
 
-    // Reads the file into a new scene; the reader's result.
-    bool ReadInto(const std::string& name, ZevScene*& target)
-    {
-        readStatus.Clear();
-        target = ZevScene::Create(manager, "read");
-        Zev6FileReader reader(*manager, nullptr, 0, readStatus);
-        reader.SetIOSettings(settings);
-        if (!reader.FileOpen(Path(name).c_str()))
-            return false;
-        const bool read = reader.Read(target);
-        reader.FileClose();
-        return read;
-    }
+    bool ReadInto(const std::string& name, ZevScene*& target) { return ReadFileInto(Path(name), target); }
 
     static void Double3(ZevStreamFieldFile& file, const char* name, double x, double y, double z)
     {
-        file.FieldWriteBegin(name);
-        file.FieldWriteDouble(x);
-        file.FieldWriteDouble(y);
-        file.FieldWriteDouble(z);
-        file.FieldWriteEnd();
+        Zev6WriteDouble3(file, name, x, y, z);
     }
 
     static Body SwitcherBody(int cameraId)

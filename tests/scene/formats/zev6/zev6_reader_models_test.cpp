@@ -92,11 +92,7 @@ protected:
 
     static void Double3(ZevStreamFieldFile& file, const char* name, double x, double y, double z)
     {
-        file.FieldWriteBegin(name);
-        file.FieldWriteDouble(x);
-        file.FieldWriteDouble(y);
-        file.FieldWriteDouble(z);
-        file.FieldWriteEnd();
+        Zev6WriteDouble3(file, name, x, y, z);
     }
 
     void TearDown() override

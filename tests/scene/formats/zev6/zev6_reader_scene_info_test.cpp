@@ -3,66 +3,15 @@
 // appends to a file opened for update carrying the main section's record.
 
 #include "tests/scene/formats/zev6/zev6_test_support.h"
+#include "tests/scene/geometry/memory_stream.h"
 
-#include "scene/core/zev_stream.h"
 #include "scene/model/zev_document_info.h"
 
-#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
 
 namespace {
-
-// Bytes in memory, read and written at the position (a write past the end
-// extends them).
-class Zev6SceneInfoStream : public ZevStream {
-public:
-    explicit Zev6SceneInfoStream(std::string bytes) : mBytes(std::move(bytes)) {}
-
-    int GetState() override { return eOpen; }
-    bool Open(void*) override { return true; }
-    bool Close() override { return true; }
-    bool Discard() override { return true; }
-    uint64_t Write(const void* data, uint64_t size) override
-    {
-        if (mPosition + size > mBytes.size())
-            mBytes.resize(mPosition + size);
-        std::memcpy(&mBytes[mPosition], data, size);
-        mPosition += size;
-        return size;
-    }
-    uint64_t Read(void* buffer, uint64_t size) override
-    {
-        const uint64_t available = std::min<uint64_t>(size, mBytes.size() - mPosition);
-        std::memcpy(buffer, mBytes.data() + mPosition, available);
-        mPosition += available;
-        return available;
-    }
-    int GetReaderId() override { return -1; }
-    int GetWriterId() override { return -1; }
-    bool Seek(int64_t offset, int origin) override
-    {
-        const int64_t base = origin == 0 ? 0 : origin == 1 ? static_cast<int64_t>(mPosition) : mBytes.size();
-        return SetPosition(base + offset);
-    }
-    int64_t GetPosition() override { return static_cast<int64_t>(mPosition); }
-    bool SetPosition(int64_t position) override
-    {
-        if (position < 0 || position > static_cast<int64_t>(mBytes.size()))
-            return false;
-        mPosition = static_cast<size_t>(position);
-        return true;
-    }
-    int GetError() override { return 0; }
-    void ClearError() override {}
-
-    const std::string& Bytes() const { return mBytes; }
-
-private:
-    std::string mBytes;
-    size_t mPosition = 0;
-};
 
 class Zev6ReaderSceneInfoTest : public Zev6Test {
 protected:
@@ -163,7 +112,7 @@ TEST_F(Zev6ReaderSceneInfoTest, TheAppendedSummaryCarriesTheMainSectionsSceneInf
         file.CloseSection();
         ASSERT_TRUE(writer.FileClose());
     }
-    Zev6SceneInfoStream stream(test_support::ReadFileBytes(Path("plain.zev")));
+    GeometryMemoryStream stream = GeometryMemoryStream::ForUpdate(test_support::ReadFileBytes(Path("plain.zev")));
     {
         ZevStreamFieldFile file(false, &readStatus);
         ASSERT_TRUE(file.OpenStreamReadWrite(&stream, nullptr, nullptr, false, false));

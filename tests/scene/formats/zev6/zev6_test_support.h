@@ -16,6 +16,7 @@
 #include "scene/io/zev_default_io_options.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_scene.h"
 
 #include <memory>
 #include <string>
@@ -36,6 +37,16 @@ inline void Zev6LeaveField(ZevFieldFile& file)
 {
     file.FieldReadBlockEnd();
     file.FieldReadEnd();
+}
+
+// A field of three doubles.
+inline void Zev6WriteDouble3(ZevStreamFieldFile& file, const char* name, double x, double y, double z)
+{
+    file.FieldWriteBegin(name);
+    file.FieldWriteDouble(x);
+    file.FieldWriteDouble(y);
+    file.FieldWriteDouble(z);
+    file.FieldWriteEnd();
 }
 
 class Zev6Test : public SceneTest {
@@ -87,6 +98,23 @@ protected:
         if (!wrote || !closed)
             return std::string("write: ") + writeStatus.GetErrorText();
         return "";
+    }
+
+    // The file at the path read into a new scene of the name (left in
+    // target whatever the result), its read options asked for first as an
+    // import asks; the reader's result, its status in readStatus.
+    bool ReadFileInto(const std::string& path, ZevScene*& target, const char* name = "read")
+    {
+        readStatus.Clear();
+        target = ZevScene::Create(manager, name);
+        Zev6FileReader reader(*manager, nullptr, 0, readStatus);
+        reader.SetIOSettings(settings);
+        if (!reader.FileOpen(path.c_str()))
+            return false;
+        reader.GetReadOptions(true);
+        const bool read = reader.Read(target);
+        reader.FileClose();
+        return read;
     }
 
     // A new version 6100 file of the test's own, main section open.
