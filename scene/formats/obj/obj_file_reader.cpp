@@ -220,9 +220,7 @@ void ObjFileReader::MeasureLineLength()
         int i = 0;
         while (i < got) {
             // Runs of ordinary bytes only lengthen the line.
-            int run = i;
-            while (run < got && block[run] != '\n' && block[run] != '\r' && block[run] != '\\')
-                ++run;
+            const int run = static_cast<int>(ObjFindAnyOf(block + i, block + got, '\n', '\r', '\\') - block);
             if (run > i) {
                 if (headLength < 2)
                     noteHead(block + i, run - i);

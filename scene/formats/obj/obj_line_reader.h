@@ -60,3 +60,7 @@ int ObjScanDoubles(const char* text, double* values, int max);
 bool ObjScanInt(const char* text, int& value, const char** end = nullptr);
 // Copies the first whitespace-delimited word of text (at most size - 1 bytes).
 void ObjFirstWord(const char* text, char* word, int size);
+// The first byte in [p, end) equal to a, b or c, or end. Lines are long
+// runs of plain bytes, so this looks at a word at a time.
+const unsigned char* ObjFindAnyOf(const unsigned char* p, const unsigned char* end, unsigned char a, unsigned char b,
+                                  unsigned char c);

@@ -116,16 +116,19 @@ ObjGroup* ObjStatementReader::CurrentGroup()
 void ObjStatementReader::ParseIndexTriple(const char* token, int& position, int& uv, int& normal) const
 {
     position = uv = normal = 0;
-    ObjScanInt(token, position);
-    const char* slash = std::strchr(token, '/');
+    // What a number scan passed holds no slash: the search goes on from there.
+    const char* scanned = token;
+    ObjScanInt(token, position, &scanned);
+    const char* slash = *scanned == '/' ? scanned : std::strchr(scanned, '/');
     if (!slash)
         return;
     if (slash[1] == '/') {
         ObjScanInt(slash + 2, normal);
         return;
     }
-    ObjScanInt(slash + 1, uv);
-    const char* second = std::strchr(slash + 1, '/');
+    scanned = slash + 1;
+    ObjScanInt(slash + 1, uv, &scanned);
+    const char* second = *scanned == '/' ? scanned : std::strchr(scanned, '/');
     if (second)
         ObjScanInt(second + 1, normal);
 }
