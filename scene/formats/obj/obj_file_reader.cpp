@@ -42,8 +42,8 @@ void AddObjVertexNumber(ZevArray<int>& numbers, int vertex, int value)
     if (value < 0 && numbers.GetCount() == 0)
         return;
     while (numbers.GetCount() < vertex)
-        numbers.Add(-1);
-    numbers.Add(value);
+        AppendObjValue(numbers, -1);
+    AppendObjValue(numbers, value);
 }
 
 } // namespace
@@ -51,7 +51,7 @@ void AddObjVertexNumber(ZevArray<int>& numbers, int vertex, int value)
 void ObjGroup::AddVertex(int position, int uv, int normal)
 {
     const int vertex = positions.GetCount();
-    positions.Add(position);
+    AppendObjValue(positions, position);
     AddObjVertexNumber(uvs, vertex, uv);
     if (allNormals)
         AddObjVertexNumber(normals, vertex, normal);

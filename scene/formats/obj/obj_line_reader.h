@@ -52,6 +52,16 @@ private:
     char* mRestText = nullptr;
 };
 
+// One more value at the end of values, grown as Add grows it, without
+// Add's general insertion work (faces append millions).
+template <typename T>
+void AppendObjValue(ZevArray<T>& values, const T& value)
+{
+    const int count = values.GetCount();
+    if (values.SetCountForOverwrite(count + 1))
+        values[count] = value;
+}
+
 // "%lf"-style numbers from the start of text, at most max of them; the count
 // read, stopping at the first that does not parse.
 int ObjScanDoubles(const char* text, double* values, int max);
