@@ -7,8 +7,10 @@
 //   "per_material" counters, within 2x when material look-ups are keyed;
 // - ExportLargeMesh (500k triangles): "build_s" (the writer making the
 //   geometry element) over "save_s" (the XML library saving that
-//   element's document), within 2x, both timed in the same run.
+//   element's document), within 2x, both timed in the same run;
+//   "build_faults" and "save_faults" are the minor page faults of each.
 
+#include "bench/minor_faults.h"
 #include "scene/animation/kfcurve_key.h"
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_layer.h"
@@ -156,14 +158,20 @@ void BM_ExportLargeMesh(benchmark::State& state)
     ColladaFileWriter writer(*bench.manager, 0, status);
     double build = 0.0;
     double save = 0.0;
+    long buildFaults = 0;
+    long saveFaults = 0;
     for (auto _ : state) {
+        const long startFaults = BenchMinorFaults();
         const auto start = std::chrono::steady_clock::now();
         xmlNode* mesh = writer.ExportMesh(node);
         const auto built = std::chrono::steady_clock::now();
+        const long builtFaults = BenchMinorFaults();
         xmlDoc* document = xmlNewDoc(ZevXmlText("1.0"));
         xmlDocSetRootElement(document, mesh);
         const bool saved = ZevSaveXmlDocument(document, ColladaExportBenchPath().c_str());
         const auto end = std::chrono::steady_clock::now();
+        buildFaults += builtFaults - startFaults;
+        saveFaults += BenchMinorFaults() - builtFaults;
         xmlFreeDoc(document);
         if (!mesh || !saved) {
             state.SkipWithError("the mesh was not written");
@@ -174,6 +182,8 @@ void BM_ExportLargeMesh(benchmark::State& state)
     }
     state.counters["build_s"] = build / static_cast<double>(state.iterations());
     state.counters["save_s"] = save / static_cast<double>(state.iterations());
+    state.counters["build_faults"] = static_cast<double>(buildFaults) / static_cast<double>(state.iterations());
+    state.counters["save_faults"] = static_cast<double>(saveFaults) / static_cast<double>(state.iterations());
     state.counters["build_over_save"] = save > 0.0 ? build / save : 0.0;
 }
 

@@ -2,6 +2,8 @@
 // (the faces are triangles), into its arrays.
 #include "obj_grid_file.h"
 
+#include "bench/minor_faults.h"
+
 #include <tiny_obj_loader.h>
 
 #include <benchmark/benchmark.h>
@@ -13,14 +15,18 @@ void BM_PeerObjImport(benchmark::State& state)
     const int triangles = static_cast<int>(state.range(0));
     const std::string path = ObjGridFile(triangles, static_cast<int>(state.range(1)));
     // One load; a timed one stops the clock before its arrays are freed.
+    long faults = 0;
     auto load = [&](bool timed) {
         tinyobj::attrib_t attributes;
         std::vector<tinyobj::shape_t> shapes;
         std::vector<tinyobj::material_t> materials;
         std::string warning;
         std::string error;
+        const long before = BenchMinorFaults();
         if (!tinyobj::LoadObj(&attributes, &shapes, &materials, &warning, &error, path.c_str(), nullptr, false))
             state.SkipWithError("the peer did not read the file");
+        if (timed)
+            faults += BenchMinorFaults() - before;
         benchmark::DoNotOptimize(shapes.data());
         // Freeing is teardown, untimed as our scene's is.
         if (timed)
@@ -32,6 +38,7 @@ void BM_PeerObjImport(benchmark::State& state)
         load(true);
         state.ResumeTiming();
     }
+    state.counters["faults"] = static_cast<double>(faults) / static_cast<double>(state.iterations());
     state.counters["ns_per_triangle"] =
         benchmark::Counter(static_cast<double>(triangles) * state.iterations(),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -1,6 +1,8 @@
 // The same files through the Debian 3DS reader, loaded into its records.
 #include "tds_strip_file.h"
 
+#include "bench/minor_faults.h"
+
 #include <lib3ds/file.h>
 
 #include <benchmark/benchmark.h>
@@ -15,8 +17,11 @@ void BM_PeerTdsImport(benchmark::State& state)
     // One untimed load first, as our reader gets.
     if (Lib3dsFile* warm = lib3ds_file_load(path.c_str()))
         lib3ds_file_free(warm);
+    long faults = 0;
     for (auto _ : state) {
+        const long before = BenchMinorFaults();
         Lib3dsFile* file = lib3ds_file_load(path.c_str());
+        faults += BenchMinorFaults() - before;
         if (!file)
             state.SkipWithError("the peer did not read the file");
         benchmark::DoNotOptimize(file);
@@ -26,6 +31,7 @@ void BM_PeerTdsImport(benchmark::State& state)
             lib3ds_file_free(file);
         state.ResumeTiming();
     }
+    state.counters["faults"] = static_cast<double>(faults) / static_cast<double>(state.iterations());
     state.counters["ns_per_vertex"] =
         benchmark::Counter(static_cast<double>(objects) * vertices * state.iterations(),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -177,8 +177,7 @@ void ReadChunkDataByLayout(ThreeDsChunk* chunk, const ThreeDsLayout& layout, voi
             break;
         }
         group->faces = ZeroedArray<uint16_t>(group->count);
-        for (uint32_t i = 0; i < group->count && !ThreeDsErrorsPending(); ++i)
-            group->faces[i] = ThreeDsReadU16();
+        ThreeDsReadBytes(uint32_t(group->count) * 2, group->faces);
         break;
     }
     case ThreeDsLayoutKind::TexVerts: {
@@ -194,8 +193,7 @@ void ReadChunkDataByLayout(ThreeDsChunk* chunk, const ThreeDsLayout& layout, voi
             break;
         }
         array->groups = ZeroedArray<uint32_t>(array->count);
-        for (uint32_t i = 0; i < array->count && !ThreeDsErrorsPending(); ++i)
-            array->groups[i] = ThreeDsReadU32();
+        ThreeDsReadBytes(uint32_t(array->count) * 4, array->groups);
         break;
     }
     case ThreeDsLayoutKind::BoxMap: {

@@ -42,8 +42,8 @@ void AddObjVertexNumber(ZevArray<int>& numbers, int vertex, int value)
     if (value < 0 && numbers.GetCount() == 0)
         return;
     while (numbers.GetCount() < vertex)
-        numbers.Add(-1);
-    numbers.Add(value);
+        AppendObjValue(numbers, -1);
+    AppendObjValue(numbers, value);
 }
 
 } // namespace
@@ -51,7 +51,7 @@ void AddObjVertexNumber(ZevArray<int>& numbers, int vertex, int value)
 void ObjGroup::AddVertex(int position, int uv, int normal)
 {
     const int vertex = positions.GetCount();
-    positions.Add(position);
+    AppendObjValue(positions, position);
     AddObjVertexNumber(uvs, vertex, uv);
     if (allNormals)
         AddObjVertexNumber(normals, vertex, normal);
@@ -220,9 +220,7 @@ void ObjFileReader::MeasureLineLength()
         int i = 0;
         while (i < got) {
             // Runs of ordinary bytes only lengthen the line.
-            int run = i;
-            while (run < got && block[run] != '\n' && block[run] != '\r' && block[run] != '\\')
-                ++run;
+            const int run = static_cast<int>(ObjFindAnyOf(block + i, block + got, '\n', '\r', '\\') - block);
             if (run > i) {
                 if (headLength < 2)
                     noteHead(block + i, run - i);

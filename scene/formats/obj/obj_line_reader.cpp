@@ -3,11 +3,17 @@
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_file.h"
 
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -16,6 +22,45 @@ constexpr int kObjReadBlock = 1 << 16;
 bool IsObjBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
+}
+
+// Decimals written as [-]digits[.digits] with at most 15 significant
+// digits and a blank or the end after them (what writers mostly produce):
+// the digits as an integer divided by an exact power of ten, which rounds
+// once, so the value equals the full parser's. Null for anything else.
+const char* ScanShortObjDecimal(const char* p, double& value)
+{
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    uint64_t mantissa = 0;
+    int digits = 0;
+    unsigned digit;
+    while ((digit = static_cast<unsigned char>(*p) - unsigned('0')) <= 9) {
+        mantissa = mantissa * 10 + digit;
+        ++digits;
+        ++p;
+    }
+    if (digits == 0)
+        return nullptr;
+    int fraction = 0;
+    if (*p == '.') {
+        ++p;
+        while ((digit = static_cast<unsigned char>(*p) - unsigned('0')) <= 9) {
+            mantissa = mantissa * 10 + digit;
+            ++fraction;
+            ++p;
+        }
+        if (fraction == 0)
+            return nullptr;
+    }
+    if (digits + fraction > 15 || (*p && !IsObjBlank(*p)))
+        return nullptr;
+    const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[fraction];
+    value = negative ? -magnitude : magnitude;
+    return p;
 }
 
 } // namespace
@@ -75,10 +120,7 @@ bool ObjLineReader::ReadPhysicalLine(ZevArray<char>& line)
     while (c >= 0 && c != '\n' && c != '\r') {
         // Fast path: copy the run of ordinary bytes in the block at once.
         const unsigned char* start = mBlock + mBlockPosition - 1;
-        const unsigned char* limit = mBlock + mBlockSize;
-        const unsigned char* p = start;
-        while (p < limit && *p != '\n' && *p != '\r')
-            ++p;
+        const unsigned char* p = ObjFindAnyOf(start, mBlock + mBlockSize, '\n', '\r', '\r');
         const int run = static_cast<int>(p - start);
         const int at = line.GetCount();
         if (!line.SetCount(at + run))
@@ -170,10 +212,17 @@ int ObjScanDoubles(const char* text, double* values, int max)
     while (count < max) {
         while (IsObjBlank(*p))
             ++p;
-        // Plain decimal numbers take the fast exact path; signs, "inf",
+        if (!*p)
+            break;
+        double value = 0.0;
+        if (const char* shortEnd = ScanShortObjDecimal(p, value)) {
+            values[count++] = value;
+            p = shortEnd;
+            continue;
+        }
+        // Other plain decimal numbers take the fast exact path; signs, "inf",
         // "nan" and hexadecimal forms go through strtod as "%lf" reads them.
         const char* digits = *p == '+' ? p + 1 : p;
-        double value = 0.0;
         const char* tokenEnd = digits;
         while (*tokenEnd && !IsObjBlank(*tokenEnd))
             ++tokenEnd;
@@ -202,14 +251,15 @@ bool ObjScanInt(const char* text, int& value, const char** end)
         negative = *p == '-';
         ++p;
     }
-    if (*p < '0' || *p > '9')
+    unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
+    if (digit > 9)
         return false;
     long long magnitude = 0;
-    while (*p >= '0' && *p <= '9') {
+    do {
         if (magnitude <= static_cast<long long>(INT_MAX) + 1)
-            magnitude = magnitude * 10 + (*p - '0');
-        ++p;
-    }
+            magnitude = magnitude * 10 + digit;
+        digit = static_cast<unsigned char>(*++p) - unsigned('0');
+    } while (digit <= 9);
     if (end)
         *end = p;
     if (magnitude > static_cast<long long>(INT_MAX) + (negative ? 1 : 0))
@@ -227,4 +277,44 @@ void ObjFirstWord(const char* text, char* word, int size)
     while (*p && !IsObjBlank(*p) && n < size - 1)
         word[n++] = *p++;
     word[n] = '\0';
+}
+
+const unsigned char* ObjFindAnyOf(const unsigned char* p, const unsigned char* end, unsigned char a, unsigned char b,
+                                  unsigned char c)
+{
+#if defined(__SSE2__)
+    const __m128i wantA16 = _mm_set1_epi8(static_cast<char>(a));
+    const __m128i wantB16 = _mm_set1_epi8(static_cast<char>(b));
+    const __m128i wantC16 = _mm_set1_epi8(static_cast<char>(c));
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, wantA16), _mm_cmpeq_epi8(bytes, wantB16)),
+                                          _mm_cmpeq_epi8(bytes, wantC16));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (mask)
+            return p + std::countr_zero(mask);
+        p += 16;
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t ones = 0x0101010101010101ull;
+        constexpr uint64_t highs = 0x8080808080808080ull;
+        // High bit set in each zero byte of v; a borrow can only mark bytes
+        // above a true zero, so the lowest mark is exact.
+        auto zeroBytes = [](uint64_t v) { return (v - ones) & ~v & highs; };
+        const uint64_t wantA = ones * a;
+        const uint64_t wantB = ones * b;
+        const uint64_t wantC = ones * c;
+        while (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, sizeof(word));
+            const uint64_t hits = zeroBytes(word ^ wantA) | zeroBytes(word ^ wantB) | zeroBytes(word ^ wantC);
+            if (hits)
+                return p + (std::countr_zero(hits) >> 3);
+            p += 8;
+        }
+    }
+    while (p < end && *p != a && *p != b && *p != c)
+        ++p;
+    return p;
 }

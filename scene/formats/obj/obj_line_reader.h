@@ -52,6 +52,16 @@ private:
     char* mRestText = nullptr;
 };
 
+// One more value at the end of values, grown as Add grows it, without
+// Add's general insertion work (faces append millions).
+template <typename T>
+void AppendObjValue(ZevArray<T>& values, const T& value)
+{
+    const int count = values.GetCount();
+    if (values.SetCountForOverwrite(count + 1))
+        values[count] = value;
+}
+
 // "%lf"-style numbers from the start of text, at most max of them; the count
 // read, stopping at the first that does not parse.
 int ObjScanDoubles(const char* text, double* values, int max);
@@ -60,3 +70,7 @@ int ObjScanDoubles(const char* text, double* values, int max);
 bool ObjScanInt(const char* text, int& value, const char** end = nullptr);
 // Copies the first whitespace-delimited word of text (at most size - 1 bytes).
 void ObjFirstWord(const char* text, char* word, int size);
+// The first byte in [p, end) equal to a, b or c, or end. Lines are long
+// runs of plain bytes, so this looks at a word at a time.
+const unsigned char* ObjFindAnyOf(const unsigned char* p, const unsigned char* end, unsigned char a, unsigned char b,
+                                  unsigned char c);

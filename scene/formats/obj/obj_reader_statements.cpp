@@ -79,7 +79,7 @@ void SplitObjTokens(char* text, ZevArray<char*>& tokens)
             ++p;
         if (!*p)
             break;
-        tokens.Add(p);
+        AppendObjValue(tokens, p);
         while (*p && *p != ' ')
             ++p;
         if (*p)
@@ -116,16 +116,19 @@ ObjGroup* ObjStatementReader::CurrentGroup()
 void ObjStatementReader::ParseIndexTriple(const char* token, int& position, int& uv, int& normal) const
 {
     position = uv = normal = 0;
-    ObjScanInt(token, position);
-    const char* slash = std::strchr(token, '/');
+    // What a number scan passed holds no slash: the search goes on from there.
+    const char* scanned = token;
+    ObjScanInt(token, position, &scanned);
+    const char* slash = *scanned == '/' ? scanned : std::strchr(scanned, '/');
     if (!slash)
         return;
     if (slash[1] == '/') {
         ObjScanInt(slash + 2, normal);
         return;
     }
-    ObjScanInt(slash + 1, uv);
-    const char* second = std::strchr(slash + 1, '/');
+    scanned = slash + 1;
+    ObjScanInt(slash + 1, uv, &scanned);
+    const char* second = *scanned == '/' ? scanned : std::strchr(scanned, '/');
     if (second)
         ObjScanInt(second + 1, normal);
 }
@@ -376,21 +379,21 @@ bool ObjStatementReader::HandleStatement()
         double values[4] = {0.0, 0.0, 0.0, 1.0};
         if (ObjScanDoubles(rest, values, 4) < 3)
             return Fail("Too few numbers for a position");
-        mReader.mPositions.Add(ZevVector4(values[0], values[1], values[2], values[3]));
+        AppendObjValue(mReader.mPositions, ZevVector4(values[0], values[1], values[2], values[3]));
         return true;
     }
     if (std::strcmp(keyword, "vt") == 0) {
         double values[3] = {0.0, 0.0, 0.0};
         if (ObjScanDoubles(rest, values, 3) < 1)
             return Fail("Too few numbers for a texture coordinate");
-        mReader.mUVs.Add(ZevVector2(values[0], values[1]));
+        AppendObjValue(mReader.mUVs, ZevVector2(values[0], values[1]));
         return true;
     }
     if (std::strcmp(keyword, "vn") == 0) {
         double values[3] = {0.0, 0.0, 0.0};
         if (ObjScanDoubles(rest, values, 3) < 3)
             return Fail("Too few numbers for a normal");
-        mReader.mNormals.Add(ZevVector4(values[0], values[1], values[2], 0.0));
+        AppendObjValue(mReader.mNormals, ZevVector4(values[0], values[1], values[2], 0.0));
         return true;
     }
     if (std::strcmp(keyword, "f") == 0) {

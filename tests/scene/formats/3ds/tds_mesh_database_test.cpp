@@ -88,6 +88,42 @@ TEST_F(ThreeDsMeshDatabaseTest, MeshRoundTripsThroughAFile)
     EXPECT_EQ(mesh->materialGroups[0].faceCount, 1);
 }
 
+TEST_F(ThreeDsMeshDatabaseTest, SmoothingAndMaterialGroupListsKeepEveryValueInOrder)
+{
+    // Values of every byte width, so a list read in pieces or out of order shows.
+    constexpr int kFaces = 700;
+    ThreeDsInitMeshObject(&mesh, 3, kFaces, kThreeDsMeshSmoothGroups);
+    strcpy(mesh->name, "strip");
+    for (int f = 0; f < kFaces; ++f) {
+        mesh->faces[f] = {0, 1, 2, 0};
+        mesh->smoothGroups[f] = 0x80000001u ^ (uint32_t(f) * 0x01010101u);
+    }
+    mesh->materialGroupCount = 1;
+    ThreeDsAllocMeshArrays(mesh, kThreeDsMeshMaterialGroups);
+    strcpy(mesh->materialGroups[0].name, "paint");
+    mesh->materialGroups[0].faceCount = kFaces;
+    ThreeDsAllocMaterialGroupFaces(mesh, 0, kFaces);
+    for (int k = 0; k < kFaces; ++k)
+        mesh->materialGroups[0].faces[k] = uint16_t((k * 257 + 3) % kFaces);
+    ThreeDsDatabase* scene = NewDatabase();
+    ThreeDsCreateDatabase(scene, 1);
+    ThreeDsPutMesh(scene, mesh);
+    ThreeDsFreeMeshObject(&mesh);
+
+    ThreeDsDatabase* reloaded = Reload(scene);
+    ASSERT_FALSE(ThreeDsErrorsPending()) << ThreeDsLastErrorText();
+    ThreeDsGetMeshByName(reloaded, "strip", &mesh);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->faceCount, kFaces);
+    ASSERT_NE(mesh->smoothGroups, nullptr);
+    ASSERT_EQ(mesh->materialGroupCount, 1);
+    ASSERT_EQ(mesh->materialGroups[0].faceCount, kFaces);
+    for (int f = 0; f < kFaces; ++f) {
+        ASSERT_EQ(mesh->smoothGroups[f], 0x80000001u ^ (uint32_t(f) * 0x01010101u)) << f;
+        ASSERT_EQ(mesh->materialGroups[0].faces[f], uint16_t((f * 257 + 3) % kFaces)) << f;
+    }
+}
+
 TEST_F(ThreeDsMeshDatabaseTest, LongNamesAreCutAndOtherObjectsAreNotMeshes)
 {
     Bytes name;
