@@ -118,10 +118,16 @@ bool Zev7FileReader::ReadMeshVertices(ZevMesh* mesh)
     int count = 0;
     const double* values = file.FieldReadArrayDouble(count);
     const int points = count / 3;
-    mesh->SetControlPointCount(points);
-    ZevVector4* target = mesh->GetControlPoints();
+    // Points the mesh held keep their w; new ones are written whole, not
+    // zeroed first.
+    const int held = mesh->GetControlPointsCount();
+    if (held == 0)
+        mesh->InitControlPointsForOverwrite(points);
+    else
+        mesh->SetControlPointCount(points);
+    ZevVector4* target = mesh->GetControlPointsCount() == points ? mesh->GetControlPoints() : nullptr;
     for (int i = 0; target && i < points; ++i)
-        target[i] = ZevVector4(values[3 * i], values[3 * i + 1], values[3 * i + 2], target[i][3]);
+        target[i] = ZevVector4(values[3 * i], values[3 * i + 1], values[3 * i + 2], i < held ? target[i][3] : 0.0);
     file.FieldReadEnd();
     return true;
 }
@@ -146,21 +152,34 @@ bool Zev7FileReader::ReadMeshPolygons(ZevMesh* mesh)
         polygons += values[i] < 0 ? 1 : 0;
     }
     mesh->ClearPolygons(polygons + 1, count);
-    bool open = false;
+    // Polygons go in a run at a time, their vertices written in place.
+    constexpr int kRun = 4096;
+    int sizes[kRun];
+    int run = 0;
+    int size = 0;
+    int runStart = 0;
+    auto addRun = [&](int end) {
+        const int first = mesh->AddPolygons(sizes, run);
+        int* vertices = first >= 0 ? mesh->GetPolygonVertices() : nullptr;
+        for (int i = runStart; vertices && i < end; ++i)
+            vertices[first + i - runStart] = Zev7DecodeIndex(values[i]);
+        run = 0;
+        runStart = end;
+    };
     for (int i = 0; i < count; ++i) {
-        if (!open) {
-            mesh->BeginPolygon(-1, -1, -1, true);
-            open = true;
-        }
-        mesh->AddPolygon(Zev7DecodeIndex(values[i]));
-        if (values[i] < 0) {
-            mesh->EndPolygon();
-            open = false;
-        }
+        ++size;
+        if (values[i] >= 0)
+            continue;
+        sizes[run++] = size;
+        size = 0;
+        if (run == kRun)
+            addRun(i + 1);
     }
     // A last polygon without its negative end is ended all the same.
-    if (open)
-        mesh->EndPolygon();
+    if (size > 0)
+        sizes[run++] = size;
+    if (run > 0)
+        addRun(count);
     file.FieldReadEnd();
     return true;
 }

@@ -20,14 +20,20 @@
 
 namespace {
 
-// Sizes the array to count and hands its storage to fill.
+// Sizes the array to count and hands its storage to fill, which writes
+// every value: the storage is neither zeroed first nor cleared by the lock
+// (a big mesh's arrays would be written three times over).
 template <typename T, typename Fill>
 void Zev7FillLayerArray(ZevLayerElementArrayTemplate<T>& array, int count, Fill fill)
 {
-    array.Resize(count);
-    if (count <= 0)
+    if (count <= 0) {
+        array.Resize(count);
         return;
-    T* values = array.GetLocked(ZevLayerElementArray::LockWrite);
+    }
+    array.SetCountForOverwrite(count);
+    if (array.GetCount() != count)
+        return;
+    T* values = array.GetLocked(ZevLayerElementArray::LockReadWrite);
     if (!values)
         return;
     fill(values);
