@@ -294,6 +294,50 @@ TEST_F(Zev7GeometryRecordsTest, LastPolygonWithoutItsEndIsEnded)
     read->Destroy();
 }
 
+// Many more polygons than the reader takes in one step, of sizes 1 to 5,
+// the last one left open: every size and vertex comes back in order, and
+// the points read have w 0.
+TEST_F(Zev7GeometryRecordsTest, ManyPolygonsKeepTheirSizesAndVertices)
+{
+    constexpr int kPoints = 7;
+    std::vector<int32_t> encoded;
+    std::vector<int> sizes;
+    std::vector<int> vertices;
+    for (int p = 0; p < 9001; ++p) {
+        const int size = 1 + (p * 7) % 5;
+        sizes.push_back(size);
+        for (int k = 0; k < size; ++k) {
+            const int vertex = (p + k) % kPoints;
+            vertices.push_back(vertex);
+            const bool last = k + 1 == size && p + 1 < 9001;
+            encoded.push_back(last ? -vertex - 1 : vertex);
+        }
+    }
+    std::vector<double> points;
+    for (int i = 0; i < kPoints * 3; ++i)
+        points.push_back(i + 0.5);
+    const std::string path = CraftGeometry("many.zev", "Mesh", [&](ZevStreamFieldFile& file) {
+        Doubles(file, "Vertices", points);
+        Ints(file, "PolygonVertexIndex", encoded);
+    });
+    ZevScene* read = ReadBack(path);
+    ASSERT_NE(read, nullptr);
+    EXPECT_FALSE(lastStatus.IsError());
+    const ZevMesh* mesh = ZevMesh::Cast(FindIn(read, "shape"));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(PolygonSizes(*mesh), sizes);
+    ASSERT_EQ(mesh->GetPolygonVertexCount(), static_cast<int>(vertices.size()));
+    EXPECT_EQ(std::vector<int>(mesh->GetPolygonVertices(), mesh->GetPolygonVertices() + vertices.size()), vertices);
+    for (int p = 0; p < mesh->GetPolygonCount(); p += 1000)
+        EXPECT_EQ(mesh->GetPolygonVertex(p, 0), vertices[mesh->GetPolygonVertexIndex(p)]);
+    ASSERT_EQ(mesh->GetControlPointsCount(), kPoints);
+    for (int i = 0; i < kPoints; ++i) {
+        const ZevVector4 point = mesh->GetControlPointAt(i);
+        EXPECT_EQ(point, ZevVector4(points[3 * i], points[3 * i + 1], points[3 * i + 2], 0.0)) << i;
+    }
+    read->Destroy();
+}
+
 TEST_F(Zev7GeometryRecordsTest, LineEndPointsTravelComplemented)
 {
     const std::string path = CraftGeometry("line.zev", "Line", [&](ZevStreamFieldFile& file) {
