@@ -2,6 +2,7 @@
 // NURBS curves, trimmed surfaces, boundaries and lines.
 
 #include "scene/core/zev_status.h"
+#include "scene/formats/zev7/zev7_array_run_reader.h"
 #include "scene/formats/zev7/zev7_file_reader.h"
 #include "scene/formats/zev7/zev7_geometry_fields.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
@@ -115,19 +116,31 @@ bool Zev7FileReader::ReadMeshVertices(ZevMesh* mesh)
     ZevStreamFieldFile& file = *mImpl->fieldFile;
     if (!file.FieldReadBegin("Vertices"))
         return true;
-    int count = 0;
-    const double* values = file.FieldReadArrayDouble(count);
-    const int points = count / 3;
     // Points the mesh held keep their w; new ones are written whole, not
-    // zeroed first.
+    // zeroed first, as the file is read.
     const int held = mesh->GetControlPointsCount();
-    if (held == 0)
-        mesh->InitControlPointsForOverwrite(points);
-    else
-        mesh->SetControlPointCount(points);
-    ZevVector4* target = mesh->GetControlPointsCount() == points ? mesh->GetControlPoints() : nullptr;
-    for (int i = 0; target && i < points; ++i)
-        target[i] = ZevVector4(values[3 * i], values[3 * i + 1], values[3 * i + 2], i < held ? target[i][3] : 0.0);
+    ZevVector4* target = nullptr;
+    int points = 0;
+    auto begin = [&](int64_t count) {
+        points = static_cast<int>(count / 3);
+        if (held == 0)
+            mesh->InitControlPointsForOverwrite(points);
+        else
+            mesh->SetControlPointCount(points);
+        target = mesh->GetControlPointsCount() == points ? mesh->GetControlPoints() : nullptr;
+        return target != nullptr;
+    };
+    auto take = [&](const double* values, int64_t first, int64_t count) {
+        const int64_t firstPoint = first / 3;
+        const int64_t runPoints = count / 3 < points - firstPoint ? count / 3 : points - firstPoint;
+        for (int64_t p = 0; p < runPoints; ++p) {
+            const int64_t i = firstPoint + p;
+            target[i] = ZevVector4(values[3 * p], values[3 * p + 1], values[3 * p + 2], i < held ? target[i][3] : 0.0);
+        }
+        return true;
+    };
+    if (!Zev7ReadArrayRuns<double>(file, 3, begin, take) && target)
+        mesh->SetControlPointCount(0);
     file.FieldReadEnd();
     return true;
 }

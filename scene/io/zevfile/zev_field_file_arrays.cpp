@@ -2,6 +2,7 @@
 // swapped for big-endian files), the ASCII writer, and the typed readers.
 #include "scene/core/zev_alloc.h"
 #include "scene/io/zevfile/zev_array_item_source.h"
+#include "scene/io/zevfile/zev_array_runs.h"
 #include "scene/io/zevfile/zev_field_file_impl.h"
 #include "scene/io/zevfile/zev_field_list.h"
 #include "scene/io/zevfile/zev_field_stream.h"
@@ -406,6 +407,24 @@ const T* ZevFieldFileImpl::ReadArray(int& count, char typeCode)
     return static_cast<const T*>(data);
 }
 
+template <typename T>
+bool ZevFieldFileImpl::ReadArrayRuns(int itemElements, ZevArrayRuns& runs)
+{
+    ZevField* field = mCurrentField;
+    constexpr int elementSize = static_cast<int>(sizeof(T));
+    if (field && mBlock && mBinary && field->valueCursor < field->GetValueCount() &&
+        field->GetValueType(field->valueCursor) == ZevArrayTraits<T>::kCode &&
+        field->CanRunArray(field->valueCursor, elementSize)) {
+        const int index = field->valueCursor++;
+        return field->ReadArrayRuns(index, elementSize, itemElements, runs);
+    }
+    int count = 0;
+    const T* data = ReadArray<T>(count, 0);
+    return runs.Begin(count) && (count == 0 || runs.Take(data, 0, count));
+}
+
+template bool ZevFieldFileImpl::ReadArrayRuns<int32_t>(int, ZevArrayRuns&);
+template bool ZevFieldFileImpl::ReadArrayRuns<double>(int, ZevArrayRuns&);
 template void ZevFieldFileImpl::WriteArray<int8_t>(int, const int8_t*, int, int, char);
 template void ZevFieldFileImpl::WriteArray<uint8_t>(int, const uint8_t*, int, int, char);
 template void ZevFieldFileImpl::WriteArray<int16_t>(int, const int16_t*, int, int, char);

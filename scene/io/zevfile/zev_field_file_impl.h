@@ -16,6 +16,7 @@
 #include <cstring>
 
 class ZevArrayItemSource;
+class ZevArrayRuns;
 class ZevExternalRefResolver;
 class ZevField;
 class ZevFieldList;
@@ -162,6 +163,10 @@ public:
     ZevField* NextValue(int& index);
     template <typename T>
     const T* ReadArray(int& count, char typeCode);
+    // The next array value handed to runs: a big raw array left in the
+    // file through a window, any other in one run from ReadArray.
+    template <typename T>
+    bool ReadArrayRuns(int itemElements, ZevArrayRuns& runs);
 
     bool mWide;
     ZevStatus* mStatus = nullptr;
