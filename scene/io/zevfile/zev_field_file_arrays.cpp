@@ -300,26 +300,33 @@ void ZevFieldFileImpl::WriteArray(int count, const T* data, int components, int 
     EndBinaryArray(headerPosition, written, plainBytes, ok);
 }
 
-void ZevFieldFileImpl::WriteGatheredIntArray(int count, ZevArrayItemSource& items)
+template <typename T>
+void ZevFieldFileImpl::WriteGatheredArray(int count, int components, ZevArrayItemSource& items)
 {
-    if (!CanWrite() || RefuseArray(count, &items, 1, 0))
+    if (!CanWrite() || RefuseArray(count, &items, components, 0))
         return;
-    if (!mBinary || mBigEndian || DeflatesArray(nullptr, count, 1, 4)) {
-        auto* whole = static_cast<int32_t*>(ZevMalloc(sizeof(int32_t) * (count > 0 ? size_t(count) : 1)));
+    constexpr int elementSize = static_cast<int>(sizeof(T));
+    const int64_t elements = static_cast<int64_t>(count) * components;
+    if (!mBinary || mBigEndian || DeflatesArray(nullptr, count, components, elementSize)) {
+        auto* whole = static_cast<T*>(ZevMalloc(sizeof(T) * (elements > 0 ? static_cast<size_t>(elements) : 1)));
         if (!whole) {
             mStatus->SetCode(ZevStatus::kInsufficientMemory);
             return;
         }
         items.Gather(whole, 0, count);
-        WriteArray(count, whole, 1, 0, 0);
+        WriteArray(count, whole, components, 0, 0);
         ZevFree(whole);
         return;
     }
-    const int64_t plainBytes = static_cast<int64_t>(count) * 4;
+    const int64_t plainBytes = elements * elementSize;
     bool ok = true;
-    const int64_t headerPosition = BeginBinaryArray(ZevArrayTraits<int32_t>::kCode, count, plainBytes, false, ok);
-    EndBinaryArray(headerPosition, PutGatheredItems(items, count, 4), plainBytes, ok);
+    const int64_t headerPosition = BeginBinaryArray(ZevArrayTraits<T>::kCode, elements, plainBytes, false, ok);
+    EndBinaryArray(headerPosition, PutGatheredItems(items, count, static_cast<int64_t>(components) * elementSize),
+                   plainBytes, ok);
 }
+
+template void ZevFieldFileImpl::WriteGatheredArray<int32_t>(int, int, ZevArrayItemSource&);
+template void ZevFieldFileImpl::WriteGatheredArray<double>(int, int, ZevArrayItemSource&);
 
 bool ZevFieldFileImpl::RefuseArray(int count, const void* data, int components, int stride)
 {

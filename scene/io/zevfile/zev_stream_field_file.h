@@ -245,6 +245,8 @@ public:
     // An array of count ints the source gathers; a raw binary array takes
     // them straight into the write buffer.
     void FieldWriteArrayIntGathered(int count, ZevArrayItemSource& items);
+    // count items of components doubles each, gathered the same way.
+    void FieldWriteArrayDoubleGathered(int count, int components, ZevArrayItemSource& items);
     void WriteComment(const char* text) override;
     // Each file is embedded once per field file.
     bool FieldWriteEmbeddedFile(const char* path, const char* relativePath);
