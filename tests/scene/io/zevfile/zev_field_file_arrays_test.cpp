@@ -513,3 +513,73 @@ TEST(ZevFieldFileArrays, ArraysOfBlocksPastTheOnePieceSizeReadBack)
 }
 
 } // namespace
+
+// Triples of doubles (item i holds i / 2, -i, c), gathered run by run.
+class TripleSourceForTest : public ZevArrayItemSource {
+public:
+    static double ValueAt(int64_t i, int c) { return c == 0 ? i * 0.5 : c == 1 ? -static_cast<double>(i) : c; }
+    void Gather(void* to, int64_t first, int64_t count) override
+    {
+        inOrder = inOrder && first == next;
+        next = first + count;
+        ++runs;
+        for (int64_t i = 0; i < count; ++i) {
+            for (int c = 0; c < 3; ++c) {
+                const double value = ValueAt(first + i, c);
+                std::memcpy(static_cast<uint8_t*>(to) + (i * 3 + c) * 8, &value, 8);
+            }
+        }
+    }
+    int64_t next = 0;
+    int runs = 0;
+    bool inOrder = true;
+};
+
+TEST(ZevFieldFileArrays, GatheredDoubleTriplesComeOutAsTheSourceGivesThem)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("gathered_doubles.zev");
+    struct Form {
+        const char* name;
+        bool binary;
+        bool compression;
+        bool gatheredInRuns;
+    };
+    for (const Form& shape : {Form{"raw", true, false, true}, Form{"deflated", true, true, false},
+                              Form{"ascii", false, false, false}}) {
+        for (const int count : {1, 100000}) {
+            ZevTestFileForm form;
+            form.binary = shape.binary;
+            form.compression = shape.compression;
+            TripleSourceForTest source;
+            ASSERT_EQ(WriteZevTestFile(path, form,
+                                       [&](ZevStreamFieldFile& file) {
+                                           file.FieldWriteBegin("Gathered");
+                                           file.FieldWriteArrayDoubleGathered(count, 3, source);
+                                           file.FieldWriteEnd();
+                                           file.FieldWriteNamedInt("After", 6);
+                                       }),
+                      "");
+            const std::string where = std::string(shape.name) + " " + std::to_string(count);
+            EXPECT_TRUE(source.inOrder) << where;
+            EXPECT_EQ(source.next, count) << where;
+            if (shape.gatheredInRuns && count > 50000) {
+                EXPECT_GT(source.runs, 1) << where;
+            }
+            ZevStreamFieldFile file;
+            file.SetZev7Mode(true);
+            ASSERT_TRUE(file.OpenFile(path.c_str())) << where;
+            ASSERT_TRUE(file.FieldReadBegin("Gathered")) << where;
+            int read = 0;
+            const double* data = file.FieldReadArrayDouble(read);
+            ASSERT_EQ(read, 3 * count) << where;
+            int wrong = 0;
+            for (int i = 0; i < count; ++i)
+                for (int c = 0; c < 3; ++c)
+                    wrong += data[3 * i + c] != TripleSourceForTest::ValueAt(i, c) ? 1 : 0;
+            EXPECT_EQ(wrong, 0) << where;
+            file.FieldReadEnd();
+            EXPECT_EQ(file.FieldReadNamedInt("After", 0), 6) << where;
+        }
+    }
+}
