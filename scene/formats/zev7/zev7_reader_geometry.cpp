@@ -21,6 +21,7 @@
 #include <string>
 #include <strings.h>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -34,6 +35,75 @@ int Zev7DecodeIndex(int32_t value)
 {
     return value < 0 ? -(value + 1) : value;
 }
+
+// Polygons built from the encoded polygon vertices as they come, a batch
+// at a time through AddPolygons, their vertices written in place; the
+// vertices of a polygon still open at the end of a run wait for its end.
+class Zev7PolygonRuns {
+public:
+    explicit Zev7PolygonRuns(ZevMesh& mesh) : mMesh(mesh) {}
+
+    bool Take(const int32_t* values, int64_t count)
+    {
+        // from: the batch's first vertex in the run; ended: past the last
+        // polygon ended in it.
+        int64_t from = 0;
+        int64_t ended = 0;
+        for (int64_t i = 0; i < count; ++i) {
+            ++mSize;
+            if (values[i] >= 0)
+                continue;
+            mSizes[mBatch++] = mSize;
+            mSize = 0;
+            ended = i + 1;
+            if (mBatch == kBatch) {
+                AddBatch(values, from, ended);
+                from = ended;
+            }
+        }
+        AddBatch(values, from, ended);
+        mOpen.insert(mOpen.end(), values + ended, values + count);
+        return true;
+    }
+
+    void Finish()
+    {
+        if (mSize > 0)
+            mSizes[mBatch++] = mSize;
+        mSize = 0;
+        AddBatch(nullptr, 0, 0);
+    }
+
+private:
+    static constexpr int kBatch = 4096;
+
+    // The batch's polygons: the waiting vertices, then values from .. to
+    // - 1 of the run, to ending the batch's last polygon.
+    void AddBatch(const int32_t* values, int64_t from, int64_t to)
+    {
+        if (mBatch == 0)
+            return;
+        const int first = mMesh.AddPolygons(mSizes, mBatch);
+        mBatch = 0;
+        if (first < 0) {
+            mOpen.clear();
+            return;
+        }
+        int* vertices = mMesh.GetPolygonVertices() + first;
+        for (int32_t value : mOpen)
+            *vertices++ = Zev7DecodeIndex(value);
+        mOpen.clear();
+        for (int64_t i = from; i < to; ++i)
+            *vertices++ = Zev7DecodeIndex(values[i]);
+    }
+
+    ZevMesh& mMesh;
+    int mSizes[kBatch];
+    int mBatch = 0;
+    // Vertices of the polygon open so far.
+    int mSize = 0;
+    std::vector<int32_t> mOpen;
+};
 
 bool Zev7SameText(const char* a, const char* b)
 {
@@ -150,49 +220,40 @@ bool Zev7FileReader::ReadMeshPolygons(ZevMesh* mesh)
     ZevStreamFieldFile& file = *mImpl->fieldFile;
     if (!file.FieldReadBegin("PolygonVertexIndex"))
         return true;
-    int count = 0;
-    const int32_t* values = file.FieldReadArrayInt(count);
+    // Two passes over the values as the file gives them: checked and
+    // counted, then the polygons built.
     const int points = mesh->GetControlPointsCount();
+    int64_t count = 0;
     int polygons = 0;
-    for (int i = 0; i < count; ++i) {
-        const int vertex = Zev7DecodeIndex(values[i]);
-        if (vertex >= points) {
-            // The converter indexes control points with these.
-            ReportInvalidParameter("PolygonVertexIndex");
-            file.FieldReadEnd();
-            return true;
-        }
-        polygons += values[i] < 0 ? 1 : 0;
-    }
-    mesh->ClearPolygons(polygons + 1, count);
-    // Polygons go in a run at a time, their vertices written in place.
-    constexpr int kRun = 4096;
-    int sizes[kRun];
-    int run = 0;
-    int size = 0;
-    int runStart = 0;
-    auto addRun = [&](int end) {
-        const int first = mesh->AddPolygons(sizes, run);
-        int* vertices = first >= 0 ? mesh->GetPolygonVertices() : nullptr;
-        for (int i = runStart; vertices && i < end; ++i)
-            vertices[first + i - runStart] = Zev7DecodeIndex(values[i]);
-        run = 0;
-        runStart = end;
+    bool fit = true;
+    auto begin = [&](int64_t elements) {
+        count = elements;
+        return true;
     };
-    for (int i = 0; i < count; ++i) {
-        ++size;
-        if (values[i] >= 0)
-            continue;
-        sizes[run++] = size;
-        size = 0;
-        if (run == kRun)
-            addRun(i + 1);
+    auto check = [&](const int32_t* values, int64_t, int64_t run) {
+        for (int64_t i = 0; i < run; ++i) {
+            // The converter indexes control points with these.
+            if (Zev7DecodeIndex(values[i]) >= points)
+                return fit = false;
+            polygons += values[i] < 0 ? 1 : 0;
+        }
+        return true;
+    };
+    Zev7ReadArrayRuns<int32_t>(file, 1, begin, check);
+    if (!fit) {
+        ReportInvalidParameter("PolygonVertexIndex");
+        file.FieldReadEnd();
+        return true;
     }
+    mesh->ClearPolygons(polygons + 1, static_cast<int>(count));
+    // The same field from its first value again.
+    file.FieldReadBegin("PolygonVertexIndex");
+    Zev7PolygonRuns builder(*mesh);
+    Zev7ReadArrayRuns<int32_t>(
+        file, 1, [](int64_t) { return true; },
+        [&](const int32_t* values, int64_t, int64_t run) { return builder.Take(values, run); });
     // A last polygon without its negative end is ended all the same.
-    if (size > 0)
-        sizes[run++] = size;
-    if (run > 0)
-        addRun(count);
+    builder.Finish();
     file.FieldReadEnd();
     return true;
 }

@@ -47,9 +47,9 @@ void Zev7FillIndexArray(ZevLayerElementArrayTemplate<int>& array, int count, con
 }
 
 // Fills the array from the current field's next array of T, one value per
-// item of itemElements values, made by convert(item); sized once and each
-// value written once, taken from the file as it is read. Empty when the
-// read fails.
+// item of itemElements values, made by convert(item's values, item's
+// index); sized once and each value written once, taken from the file as
+// it is read. Empty when the read fails.
 template <typename T, typename V, typename Convert>
 void Zev7ReadLayerArray(ZevStreamFieldFile& file, ZevLayerElementArrayTemplate<V>& array, int itemElements,
                         Convert convert)
@@ -73,7 +73,7 @@ void Zev7ReadLayerArray(ZevStreamFieldFile& file, ZevLayerElementArrayTemplate<V
         const int64_t runItems = count / itemElements < items - firstItem ? count / itemElements : items - firstItem;
         V* to = values + firstItem;
         for (int64_t i = 0; i < runItems; ++i)
-            to[i] = convert(run + i * itemElements);
+            to[i] = convert(run + i * itemElements, firstItem + i);
         return true;
     };
     const bool read = Zev7ReadArrayRuns<T>(file, itemElements, begin, take);
@@ -83,7 +83,7 @@ void Zev7ReadLayerArray(ZevStreamFieldFile& file, ZevLayerElementArrayTemplate<V
         array.Resize(0);
 }
 
-int Zev7SameInt(const int32_t* value) { return *value; }
+int Zev7SameInt(const int32_t* value, int64_t) { return *value; }
 
 // Indices below -1 or at or past the direct array's end.
 bool Zev7IndicesFit(const int32_t* values, int count, int directCount)
@@ -143,36 +143,23 @@ static void Zev7ReadVectorRecords(ZevStreamFieldFile& file, ZevStatus& status, Z
     const std::string indexField = field + "Index";
     Zev7ReadElementRecords<Element>(
         file, geometry, {recordName, 101, false}, list, [&](Element& element, int version) {
+            // The w values first, read where they lie, so that every vector
+            // is written once, whole.
+            const double* w = nullptr;
+            int wCount = 0;
+            const bool withW = version >= 102 && file.FieldReadBegin(wField.c_str());
+            if (withW) {
+                w = file.FieldReadArrayDouble(wCount);
+                file.FieldReadEnd();
+            }
             if (file.FieldReadBegin(field.c_str())) {
-                Zev7ReadLayerArray<double>(file, element.GetDirectArray(), 3, [](const double* xyz) {
-                    return ZevVector4(xyz[0], xyz[1], xyz[2], 0.0);
+                Zev7ReadLayerArray<double>(file, element.GetDirectArray(), 3, [&](const double* xyz, int64_t item) {
+                    return ZevVector4(xyz[0], xyz[1], xyz[2], item < wCount ? w[item] : 0.0);
                 });
                 file.FieldReadEnd();
             }
-            if (version >= 102 && file.FieldReadBegin(wField.c_str())) {
-                auto& direct = element.GetDirectArray();
-                const int elements = direct.GetCount();
-                ZevVector4* vectors = nullptr;
-                int64_t shared = 0;
-                auto begin = [&](int64_t count) {
-                    if (count != elements)
-                        status.SetCode(ZevStatus::kInvalidParameter,
-                                       ("Data array size mismatch (" + wField + ")").c_str());
-                    shared = count < elements ? count : elements;
-                    if (shared > 0)
-                        vectors = direct.GetLocked(ZevLayerElementArray::LockReadWrite);
-                    return vectors != nullptr;
-                };
-                auto take = [&](const double* w, int64_t first, int64_t count) {
-                    for (int64_t i = first; i < first + count && i < shared; ++i)
-                        vectors[i][3] = w[i - first];
-                    return true;
-                };
-                Zev7ReadArrayRuns<double>(file, 1, begin, take);
-                if (vectors)
-                    direct.Release(&vectors);
-                file.FieldReadEnd();
-            }
+            if (withW && wCount != element.GetDirectArray().GetCount())
+                status.SetCode(ZevStatus::kInvalidParameter, ("Data array size mismatch (" + wField + ")").c_str());
             if (element.GetReferenceMode() != ZevLayerElement::Direct)
                 Zev7ReadCheckedIndex(file, status, indexField.c_str(), element);
         });
@@ -256,7 +243,7 @@ bool Zev7FileReader::ReadLayerElementUV(ZevLayerContainer* geometry, Zev7LayerEl
         file, geometry, {recordName, 101, false}, list, [&](ZevLayerElementUV& element, int) {
             if (file.FieldReadBegin("UV")) {
                 Zev7ReadLayerArray<double>(file, element.GetDirectArray(), 2,
-                                           [](const double* uv) { return ZevVector2(uv[0], uv[1]); });
+                                           [](const double* uv, int64_t) { return ZevVector2(uv[0], uv[1]); });
                 file.FieldReadEnd();
             }
             if (element.GetReferenceMode() == ZevLayerElement::IndexToDirect)

@@ -338,6 +338,61 @@ TEST_F(Zev7GeometryRecordsTest, ManyPolygonsKeepTheirSizesAndVertices)
     read->Destroy();
 }
 
+// The same in a binary record big enough for its arrays to be read from
+// the file a window at a time: polygons of one to five vertices and one of
+// forty thousand span the windows' edges, the last left open.
+TEST_F(Zev7GeometryRecordsTest, PolygonsAcrossReadWindowsKeepTheirSizesAndVertices)
+{
+    constexpr int kPoints = 200000;
+    std::vector<double> points(static_cast<size_t>(kPoints) * 3);
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i] = static_cast<double>(i);
+    std::vector<int32_t> encoded;
+    std::vector<int> sizes;
+    std::vector<int> vertices;
+    for (int p = 0; encoded.size() < 400000; ++p) {
+        const int size = p == 5000 ? 40000 : 1 + (p * 7) % 5;
+        sizes.push_back(size);
+        for (int k = 0; k < size; ++k) {
+            const int vertex = (p * 13 + k) % kPoints;
+            vertices.push_back(vertex);
+            encoded.push_back(k + 1 == size ? -vertex - 1 : vertex);
+        }
+    }
+    // The last polygon stays open.
+    encoded.back() = vertices.back();
+    const std::string path = Craft(
+        "windows.zev",
+        [&](ZevStreamFieldFile& file) {
+            Documents(file);
+            Definitions(file, {"Geometry"});
+            Block(file, "Objects", [&] {
+                file.FieldWriteBegin("Geometry");
+                file.FieldWriteInt64(10);
+                file.FieldWriteString("Geometry::shape");
+                file.FieldWriteString("Mesh");
+                file.FieldWriteBlockBegin();
+                Doubles(file, "Vertices", points);
+                Ints(file, "PolygonVertexIndex", encoded);
+                file.FieldWriteBlockEnd();
+                file.FieldWriteEnd();
+            });
+        },
+        true);
+    ZevScene* read = ReadBack(path);
+    ASSERT_NE(read, nullptr);
+    EXPECT_FALSE(lastStatus.IsError());
+    const ZevMesh* mesh = ZevMesh::Cast(FindIn(read, "shape"));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(PolygonSizes(*mesh), sizes);
+    ASSERT_EQ(mesh->GetPolygonVertexCount(), static_cast<int>(vertices.size()));
+    EXPECT_EQ(std::vector<int>(mesh->GetPolygonVertices(), mesh->GetPolygonVertices() + vertices.size()), vertices);
+    ASSERT_EQ(mesh->GetControlPointsCount(), kPoints);
+    EXPECT_EQ(mesh->GetControlPointAt(kPoints - 1),
+              ZevVector4(3.0 * kPoints - 3, 3.0 * kPoints - 2, 3.0 * kPoints - 1, 0.0));
+    read->Destroy();
+}
+
 TEST_F(Zev7GeometryRecordsTest, LineEndPointsTravelComplemented)
 {
     const std::string path = CraftGeometry("line.zev", "Line", [&](ZevStreamFieldFile& file) {
