@@ -231,13 +231,17 @@ bool Zev7FileReader::ReadMeshPolygons(ZevMesh* mesh)
         return true;
     };
     auto check = [&](const int32_t* values, int64_t, int64_t run) {
+        // Without branches, a run at a time. The converter indexes control
+        // points with these.
+        int tooBig = 0;
+        int ends = 0;
         for (int64_t i = 0; i < run; ++i) {
-            // The converter indexes control points with these.
-            if (Zev7DecodeIndex(values[i]) >= points)
-                return fit = false;
-            polygons += values[i] < 0 ? 1 : 0;
+            tooBig |= Zev7DecodeIndex(values[i]) >= points ? 1 : 0;
+            ends += values[i] < 0 ? 1 : 0;
         }
-        return true;
+        polygons += ends;
+        fit = fit && tooBig == 0;
+        return fit;
     };
     Zev7ReadArrayRuns<int32_t>(file, 1, begin, check);
     if (!fit) {

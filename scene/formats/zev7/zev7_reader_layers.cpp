@@ -83,7 +83,8 @@ void Zev7ReadLayerArray(ZevStreamFieldFile& file, ZevLayerElementArrayTemplate<V
         array.Resize(0);
 }
 
-int Zev7SameInt(const int32_t* value, int64_t) { return *value; }
+// A lambda, not a function, so that the copy is inlined.
+constexpr auto Zev7SameInt = [](const int32_t* value, int64_t) { return *value; };
 
 // Indices below -1 or at or past the direct array's end.
 bool Zev7IndicesFit(const int32_t* values, int count, int directCount)
