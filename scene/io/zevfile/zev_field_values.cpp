@@ -183,6 +183,22 @@ int ZevFixedPayloadWidth(char code)
     }
 }
 
+bool ZevIsArrayCode(char code)
+{
+    switch (code) {
+    case 'b':
+    case 'c':
+    case 'd':
+    case 'f':
+    case 'h':
+    case 'i':
+    case 'l':
+        return true;
+    default:
+        return false;
+    }
+}
+
 namespace {
 
 // The bytes a value takes after its code, or -1 for an unknown code or a
@@ -191,25 +207,16 @@ int64_t ValuePayloadSize(const uint8_t* payload, uint32_t available, char code, 
 {
     if (const int width = ZevFixedPayloadWidth(code))
         return width;
-    switch (code) {
-    case 'S':
-    case 'R':
-        if (available < 4)
-            return -1;
-        return 4 + static_cast<int64_t>(zevformat::LoadU32(payload, bigEndian));
-    case 'b':
-    case 'c':
-    case 'd':
-    case 'f':
-    case 'h':
-    case 'i':
-    case 'l':
+    if (ZevIsArrayCode(code)) {
         if (available < 12)
             return -1;
         return 12 + static_cast<int64_t>(zevformat::LoadU32(payload + 8, bigEndian));
-    default:
-        return -1;
     }
+    if (code != 'S' && code != 'R')
+        return -1;
+    if (available < 4)
+        return -1;
+    return 4 + static_cast<int64_t>(zevformat::LoadU32(payload, bigEndian));
 }
 
 } // namespace

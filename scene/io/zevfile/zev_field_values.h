@@ -157,6 +157,8 @@ private:
 // The payload bytes of a binary value of a fixed-size number code (C, Z,
 // Y, I, F, L, D); 0 for any other code.
 int ZevFixedPayloadWidth(char code);
+// Whether the code is that of an array value (b, c, d, f, h, i, l).
+bool ZevIsArrayCode(char code);
 
 // Replaces every occurrence of entry (such as "&quot;") by character, in
 // place, never looking at a replaced character again.

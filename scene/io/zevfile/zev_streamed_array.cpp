@@ -4,32 +4,13 @@
 #include "scene/core/zev_fallible_alloc.h"
 #include "scene/io/zevfile/zev_array_runs.h"
 #include "scene/io/zevfile/zev_field_stream.h"
+#include "scene/io/zevfile/zev_field_values.h"
 #include "scene/io/zevfile/zev_file_format.h"
 
 void* ZevStreamedArray::operator new(size_t size) { return ZevMalloc(size); }
 void ZevStreamedArray::operator delete(void* block) { ZevFree(block); }
 
 ZevStreamedArray::~ZevStreamedArray() = default;
-
-namespace {
-
-bool IsArrayCode(char code)
-{
-    switch (code) {
-    case 'b':
-    case 'c':
-    case 'd':
-    case 'f':
-    case 'h':
-    case 'i':
-    case 'l':
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
 
 bool ZevStreamedArray::Scan(ZevFieldStream* stream, int64_t start, uint32_t length, bool bigEndian)
 {
@@ -39,7 +20,7 @@ bool ZevStreamedArray::Scan(ZevFieldStream* stream, int64_t start, uint32_t leng
     mStart = start;
     mLength = length;
     mBigEndian = bigEndian;
-    if (!ReadAt(start, mHead, kHeadBytes) || !IsArrayCode(static_cast<char>(mHead[0])))
+    if (!ReadAt(start, mHead, kHeadBytes) || !ZevIsArrayCode(static_cast<char>(mHead[0])))
         return false;
     mElements = zevformat::LoadU32(mHead + 1, bigEndian);
     mStored = zevformat::LoadU32(mHead + 9, bigEndian);

@@ -15,21 +15,6 @@ namespace {
 
 class Zev7GeometryRecordsTest : public Zev7CraftedFileTest {
 protected:
-    // One geometry record of the subtype whose block the body fills.
-    std::string CraftGeometry(const char* name, const char* subtype, const std::function<void(ZevStreamFieldFile&)>& body)
-    {
-        return CraftObjects(name, {"Geometry"}, [&](ZevStreamFieldFile& file) {
-            file.FieldWriteBegin("Geometry");
-            file.FieldWriteInt64(10);
-            file.FieldWriteString("Geometry::shape");
-            file.FieldWriteString(subtype);
-            file.FieldWriteBlockBegin();
-            body(file);
-            file.FieldWriteBlockEnd();
-            file.FieldWriteEnd();
-        });
-    }
-
     static void Two(ZevStreamFieldFile& file, const char* name, int first, int second)
     {
         file.FieldWriteBegin(name);
@@ -361,22 +346,11 @@ TEST_F(Zev7GeometryRecordsTest, PolygonsAcrossReadWindowsKeepTheirSizesAndVertic
     }
     // The last polygon stays open.
     encoded.back() = vertices.back();
-    const std::string path = Craft(
-        "windows.zev",
+    const std::string path = CraftGeometry(
+        "windows.zev", "Mesh",
         [&](ZevStreamFieldFile& file) {
-            Documents(file);
-            Definitions(file, {"Geometry"});
-            Block(file, "Objects", [&] {
-                file.FieldWriteBegin("Geometry");
-                file.FieldWriteInt64(10);
-                file.FieldWriteString("Geometry::shape");
-                file.FieldWriteString("Mesh");
-                file.FieldWriteBlockBegin();
-                Doubles(file, "Vertices", points);
-                Ints(file, "PolygonVertexIndex", encoded);
-                file.FieldWriteBlockEnd();
-                file.FieldWriteEnd();
-            });
+            Doubles(file, "Vertices", points);
+            Ints(file, "PolygonVertexIndex", encoded);
         },
         true);
     ZevScene* read = ReadBack(path);

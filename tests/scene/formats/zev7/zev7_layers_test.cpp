@@ -299,37 +299,25 @@ TEST_F(Zev7LayersTest, BigArraysReadBackFromTheFileWhole)
     std::vector<double> uvs;
     for (int i = 0; i < 1000; ++i)
         uvs.insert(uvs.end(), {i / 1000.0, 1.0 - i / 1000.0});
-    const std::string path = Craft(
-        "big.zev",
+    const std::string path = CraftGeometry(
+        "big.zev", "Mesh",
         [&](ZevStreamFieldFile& file) {
-            Documents(file);
-            Definitions(file, {"Geometry"});
-            Block(file, "Objects", [&] {
-                file.FieldWriteBegin("Geometry");
-                file.FieldWriteInt64(10);
-                file.FieldWriteString("Geometry::shape");
-                file.FieldWriteString("Mesh");
-                file.FieldWriteBlockBegin();
-                Doubles(file, "Vertices", points);
-                Ints(file, "PolygonVertexIndex", polygons);
-                Element(file, "LayerElementNormal", 102, "ByPolygonVertex", "Direct", [&] {
-                    Doubles(file, "Normals", normals);
-                    Doubles(file, "NormalsW", normalsW);
-                });
-                for (const std::vector<int32_t>* indices : {&uvIndex, &badUVIndex}) {
-                    Element(file, "LayerElementUV", 101, "ByPolygonVertex", "IndexToDirect", [&] {
-                        Doubles(file, "UV", uvs);
-                        Ints(file, "UVIndex", *indices);
-                    });
-                }
-                Element(file, "LayerElementMaterial", 101, "ByPolygon", "IndexToDirect",
-                        [&] { Ints(file, "Materials", materials); });
-                LayerRecord(file, 0,
-                            {{"LayerElementNormal", 0}, {"LayerElementUV", 0}, {"LayerElementMaterial", 0}});
-                LayerRecord(file, 1, {{"LayerElementUV", 1}});
-                file.FieldWriteBlockEnd();
-                file.FieldWriteEnd();
+            Doubles(file, "Vertices", points);
+            Ints(file, "PolygonVertexIndex", polygons);
+            Element(file, "LayerElementNormal", 102, "ByPolygonVertex", "Direct", [&] {
+                Doubles(file, "Normals", normals);
+                Doubles(file, "NormalsW", normalsW);
             });
+            for (const std::vector<int32_t>* indices : {&uvIndex, &badUVIndex}) {
+                Element(file, "LayerElementUV", 101, "ByPolygonVertex", "IndexToDirect", [&] {
+                    Doubles(file, "UV", uvs);
+                    Ints(file, "UVIndex", *indices);
+                });
+            }
+            Element(file, "LayerElementMaterial", 101, "ByPolygon", "IndexToDirect",
+                    [&] { Ints(file, "Materials", materials); });
+            LayerRecord(file, 0, {{"LayerElementNormal", 0}, {"LayerElementUV", 0}, {"LayerElementMaterial", 0}});
+            LayerRecord(file, 1, {{"LayerElementUV", 1}});
         },
         true);
     ZevScene* read = nullptr;
