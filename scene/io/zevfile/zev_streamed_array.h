@@ -37,12 +37,13 @@ public:
     uint32_t GetLength() const { return mLength; }
     // The whole value list into out (GetLength() bytes).
     bool Load(uint8_t* out) const;
-    // Whether the elements can be handed out as they lie in the file: raw,
-    // in this machine's byte order, elementSize bytes each.
+    // Whether the elements can be handed out in runs: in this machine's
+    // byte order, elementSize bytes each, raw or deflated.
     bool CanRun(int elementSize) const;
     // Hands the elements to runs in windows of whole items of
-    // itemElements elements (the last may end inside an item). False when
-    // a read fails or runs stops.
+    // itemElements elements (the last may end inside an item); deflated
+    // ones are inflated a window at a time. False when a read fails, the
+    // data is damaged or runs stops.
     bool ReadRuns(int elementSize, int itemElements, ZevArrayRuns& runs) const;
 
 private:

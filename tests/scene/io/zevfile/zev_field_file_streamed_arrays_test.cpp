@@ -1,9 +1,10 @@
 // Big array values in blocks past the one-piece size stay in the file
 // until read: handed out in runs through a window they come back whole
-// and in order, in every file form; read whole, or read again, they are
-// the same; compressed ones come in one run; a reader that stops leaves
-// the rest of the block readable; and taking one in runs never asks for
-// memory the size of the array.
+// and in order, in every file form (deflated ones inflated a window at a
+// time); read whole, or read again, they are the same; damaged deflated
+// data gives nothing either way; a reader that stops leaves the rest of
+// the block readable; and taking one in runs never asks for memory the
+// size of the array.
 
 #include "tests/scene/io/zevfile/zev_field_file_test_support.h"
 
@@ -23,14 +24,15 @@ namespace {
 
 // Big enough for arrays past the streaming size and a block past the
 // one-piece size; the point count is no multiple of the window's.
-constexpr int kArrayPoints = 200003;
+constexpr int kArrayPoints = 400003;
 constexpr int kArrayInts = 300001;
 static_assert(int64_t{kArrayPoints} * 3 * 8 > ZevStreamedArray::kMinimumLength);
 static_assert(int64_t{kArrayInts} * 4 > ZevStreamedArray::kMinimumLength);
 static_assert(int64_t{kArrayPoints} * 3 * 8 + int64_t{kArrayInts} * 4 > ZevFieldList::kOnePieceLimit);
 
-// Exact in the ASCII form's digits too.
-double ArrayDoubleAt(int i) { return i * 0.25 - 0.5; }
+// Exact in the ASCII form's digits too, and scattered enough that the
+// deflated array still fills a big block.
+double ArrayDoubleAt(int i) { return static_cast<double>((int64_t{i} * 2654435761) % 1000003) * 0.25 - 0.5; }
 int32_t ArrayIntAt(int i) { return i % 3 ? -i : i * 5; }
 
 void WriteBigArrays(ZevStreamFieldFile& file)
@@ -74,7 +76,8 @@ public:
         const T* values = static_cast<const T*>(elements);
         for (int64_t i = 0; i < count && mismatches == 0; ++i) {
             if (values[i] != mExpected(static_cast<int>(first + i))) {
-                ADD_FAILURE() << "element " << first + i;
+                if (!quiet)
+                    ADD_FAILURE() << "element " << first + i;
                 ++mismatches;
             }
         }
@@ -89,6 +92,8 @@ public:
     int runs = 0;
     int mismatches = 0;
     int stopAfter = 1 << 30;
+    // Damaged data may hand out wrong elements before the damage shows.
+    bool quiet = false;
 
 private:
     int mItem;
@@ -188,7 +193,7 @@ TEST(ZevFieldFileStreamedArrays, EveryElementReadsBackInEachForm)
     ascii.binary = false;
     const Case cases[] = {{"narrow", ZevTestFileForm(), false, false}, {"wide", wide, false, false},
                           {"encrypted", encrypted, false, false},      {"in memory", ZevTestFileForm(), true, false},
-                          {"compressed", compressed, false, true},     {"ascii", ascii, false, true}};
+                          {"compressed", compressed, false, false},     {"ascii", ascii, false, true}};
     ScratchFolder scratch;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,4 +256,38 @@ TEST(ZevFieldFileStreamedArrays, ReadingInRunsTakesNoMemoryOfTheArraysSize)
     ASSERT_TRUE(read);
     EXPECT_EQ(points.taken, int64_t{kArrayPoints} * 3);
     EXPECT_LT(gArraysLargestRequest, static_cast<size_t>(kArrayInts) * 4);
+}
+
+TEST(ZevFieldFileStreamedArrays, DamagedDeflatedDataGivesNoElements)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("damaged.zev");
+    ZevTestFileForm compressed;
+    compressed.compression = true;
+    ASSERT_EQ(WriteZevTestFile(path, compressed, WriteBigArrays), "");
+    std::string bytes = ScratchFolder::ReadFile(path);
+    const size_t name = bytes.find(std::string("\x06Points"));
+    ASSERT_NE(name, std::string::npos);
+    const size_t data = name + 7 + ZevStreamedArray::kHeadBytes;
+    ASSERT_EQ(bytes[name + 7], 'd');
+    ASSERT_EQ(bytes[name + 7 + 5], 1) << "deflated";
+    ASSERT_GT(bytes.size(), data + 2000);
+    for (size_t i = data + 1000; i < data + 1100; ++i)
+        bytes[i] = static_cast<char>(~bytes[i]);
+    ZevStreamFieldFile file;
+    file.SetZev7Mode(true);
+    ASSERT_TRUE(file.OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size())));
+    ASSERT_TRUE(file.FieldReadBegin("Mesh"));
+    ASSERT_TRUE(file.FieldReadBlockBegin());
+    ASSERT_TRUE(file.FieldReadBegin("Points"));
+    CheckedRuns<double> points(3, ArrayDoubleAt);
+    points.quiet = true;
+    EXPECT_FALSE(file.FieldReadArrayDoubleRuns(3, points));
+    EXPECT_LT(points.taken, int64_t{kArrayPoints} * 3);
+    ASSERT_TRUE(file.FieldReadBeginInstance("Points", 0));
+    int count = -1;
+    file.FieldReadArrayDouble(count);
+    EXPECT_EQ(count, 0);
+    file.FieldReadEnd();
+    EXPECT_EQ(file.FieldReadNamedInt("Small", 0), 3);
 }
