@@ -288,22 +288,12 @@ bool ZevMesh::HasSameTopology(const ZevMesh* other) const
     return true;
 }
 
-int ZevMesh::GetPolygonSize(int polygon) const
-{
-    return polygon >= 0 && polygon < mPolygons.GetCount() ? mPolygons[polygon].size : -1;
-}
-
 int ZevMesh::GetPolygonVertex(int polygon, int position) const
 {
     if (!InRange(polygon, position))
         return -1;
     const int at = mPolygons[polygon].firstPolygonVertex + position;
     return at >= 0 && at < mPolygonVertices.GetCount() ? mPolygonVertices[at] : -1;
-}
-
-int ZevMesh::GetPolygonVertexIndex(int polygon) const
-{
-    return polygon >= 0 && polygon < mPolygons.GetCount() ? mPolygons[polygon].firstPolygonVertex : -1;
 }
 
 int ZevMesh::GetPolygonGroup(int polygon) const

@@ -55,9 +55,16 @@ public:
     // ---- polygon queries (-1 out of range)
     int GetPolygonCount() const { return mPolygons.GetCount(); }
     int GetPolygonVertexCount() const { return mPolygonVertices.GetCount(); }
-    int GetPolygonSize(int polygon) const;
+    // Inline: writers and converters walk every polygon through these.
+    int GetPolygonSize(int polygon) const
+    {
+        return polygon >= 0 && polygon < mPolygons.GetCount() ? mPolygons[polygon].size : -1;
+    }
     int GetPolygonVertex(int polygon, int position) const;
-    int GetPolygonVertexIndex(int polygon) const;
+    int GetPolygonVertexIndex(int polygon) const
+    {
+        return polygon >= 0 && polygon < mPolygons.GetCount() ? mPolygons[polygon].firstPolygonVertex : -1;
+    }
     int* GetPolygonVertices() { return mPolygonVertices.GetArray(); }
     const int* GetPolygonVertices() const { return mPolygonVertices.GetArray(); }
     int GetPolygonGroup(int polygon) const;

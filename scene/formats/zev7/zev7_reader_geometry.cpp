@@ -2,6 +2,7 @@
 // NURBS curves, trimmed surfaces, boundaries and lines.
 
 #include "scene/core/zev_status.h"
+#include "scene/formats/zev7/zev7_array_run_reader.h"
 #include "scene/formats/zev7/zev7_file_reader.h"
 #include "scene/formats/zev7/zev7_geometry_fields.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
@@ -20,6 +21,7 @@
 #include <string>
 #include <strings.h>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -33,6 +35,75 @@ int Zev7DecodeIndex(int32_t value)
 {
     return value < 0 ? -(value + 1) : value;
 }
+
+// Polygons built from the encoded polygon vertices as they come, a batch
+// at a time through AddPolygons, their vertices written in place; the
+// vertices of a polygon still open at the end of a run wait for its end.
+class Zev7PolygonRuns {
+public:
+    explicit Zev7PolygonRuns(ZevMesh& mesh) : mMesh(mesh) {}
+
+    bool Take(const int32_t* values, int64_t count)
+    {
+        // from: the batch's first vertex in the run; ended: past the last
+        // polygon ended in it.
+        int64_t from = 0;
+        int64_t ended = 0;
+        for (int64_t i = 0; i < count; ++i) {
+            ++mSize;
+            if (values[i] >= 0)
+                continue;
+            mSizes[mBatch++] = mSize;
+            mSize = 0;
+            ended = i + 1;
+            if (mBatch == kBatch) {
+                AddBatch(values, from, ended);
+                from = ended;
+            }
+        }
+        AddBatch(values, from, ended);
+        mOpen.insert(mOpen.end(), values + ended, values + count);
+        return true;
+    }
+
+    void Finish()
+    {
+        if (mSize > 0)
+            mSizes[mBatch++] = mSize;
+        mSize = 0;
+        AddBatch(nullptr, 0, 0);
+    }
+
+private:
+    static constexpr int kBatch = 4096;
+
+    // The batch's polygons: the waiting vertices, then values from .. to
+    // - 1 of the run, to ending the batch's last polygon.
+    void AddBatch(const int32_t* values, int64_t from, int64_t to)
+    {
+        if (mBatch == 0)
+            return;
+        const int first = mMesh.AddPolygons(mSizes, mBatch);
+        mBatch = 0;
+        if (first < 0) {
+            mOpen.clear();
+            return;
+        }
+        int* vertices = mMesh.GetPolygonVertices() + first;
+        for (int32_t value : mOpen)
+            *vertices++ = Zev7DecodeIndex(value);
+        mOpen.clear();
+        for (int64_t i = from; i < to; ++i)
+            *vertices++ = Zev7DecodeIndex(values[i]);
+    }
+
+    ZevMesh& mMesh;
+    int mSizes[kBatch];
+    int mBatch = 0;
+    // Vertices of the polygon open so far.
+    int mSize = 0;
+    std::vector<int32_t> mOpen;
+};
 
 bool Zev7SameText(const char* a, const char* b)
 {
@@ -115,13 +186,31 @@ bool Zev7FileReader::ReadMeshVertices(ZevMesh* mesh)
     ZevStreamFieldFile& file = *mImpl->fieldFile;
     if (!file.FieldReadBegin("Vertices"))
         return true;
-    int count = 0;
-    const double* values = file.FieldReadArrayDouble(count);
-    const int points = count / 3;
-    mesh->SetControlPointCount(points);
-    ZevVector4* target = mesh->GetControlPoints();
-    for (int i = 0; target && i < points; ++i)
-        target[i] = ZevVector4(values[3 * i], values[3 * i + 1], values[3 * i + 2], target[i][3]);
+    // Points the mesh held keep their w; new ones are written whole, not
+    // zeroed first, as the file is read.
+    const int held = mesh->GetControlPointsCount();
+    ZevVector4* target = nullptr;
+    int points = 0;
+    auto begin = [&](int64_t count) {
+        points = static_cast<int>(count / 3);
+        if (held == 0)
+            mesh->InitControlPointsForOverwrite(points);
+        else
+            mesh->SetControlPointCount(points);
+        target = mesh->GetControlPointsCount() == points ? mesh->GetControlPoints() : nullptr;
+        return target != nullptr;
+    };
+    auto take = [&](const double* values, int64_t first, int64_t count) {
+        const int64_t firstPoint = first / 3;
+        const int64_t runPoints = count / 3 < points - firstPoint ? count / 3 : points - firstPoint;
+        for (int64_t p = 0; p < runPoints; ++p) {
+            const int64_t i = firstPoint + p;
+            target[i] = ZevVector4(values[3 * p], values[3 * p + 1], values[3 * p + 2], i < held ? target[i][3] : 0.0);
+        }
+        return true;
+    };
+    if (!Zev7ReadArrayRuns<double>(file, 3, begin, take) && target)
+        mesh->SetControlPointCount(0);
     file.FieldReadEnd();
     return true;
 }
@@ -131,36 +220,44 @@ bool Zev7FileReader::ReadMeshPolygons(ZevMesh* mesh)
     ZevStreamFieldFile& file = *mImpl->fieldFile;
     if (!file.FieldReadBegin("PolygonVertexIndex"))
         return true;
-    int count = 0;
-    const int32_t* values = file.FieldReadArrayInt(count);
+    // Two passes over the values as the file gives them: checked and
+    // counted, then the polygons built.
     const int points = mesh->GetControlPointsCount();
+    int64_t count = 0;
     int polygons = 0;
-    for (int i = 0; i < count; ++i) {
-        const int vertex = Zev7DecodeIndex(values[i]);
-        if (vertex >= points) {
-            // The converter indexes control points with these.
-            ReportInvalidParameter("PolygonVertexIndex");
-            file.FieldReadEnd();
-            return true;
+    bool fit = true;
+    auto begin = [&](int64_t elements) {
+        count = elements;
+        return true;
+    };
+    auto check = [&](const int32_t* values, int64_t, int64_t run) {
+        // Without branches, a run at a time. The converter indexes control
+        // points with these.
+        int tooBig = 0;
+        int ends = 0;
+        for (int64_t i = 0; i < run; ++i) {
+            tooBig |= Zev7DecodeIndex(values[i]) >= points ? 1 : 0;
+            ends += values[i] < 0 ? 1 : 0;
         }
-        polygons += values[i] < 0 ? 1 : 0;
+        polygons += ends;
+        fit = fit && tooBig == 0;
+        return fit;
+    };
+    Zev7ReadArrayRuns<int32_t>(file, 1, begin, check);
+    if (!fit) {
+        ReportInvalidParameter("PolygonVertexIndex");
+        file.FieldReadEnd();
+        return true;
     }
-    mesh->ClearPolygons(polygons + 1, count);
-    bool open = false;
-    for (int i = 0; i < count; ++i) {
-        if (!open) {
-            mesh->BeginPolygon(-1, -1, -1, true);
-            open = true;
-        }
-        mesh->AddPolygon(Zev7DecodeIndex(values[i]));
-        if (values[i] < 0) {
-            mesh->EndPolygon();
-            open = false;
-        }
-    }
+    mesh->ClearPolygons(polygons + 1, static_cast<int>(count));
+    // The same field from its first value again.
+    file.FieldReadBegin("PolygonVertexIndex");
+    Zev7PolygonRuns builder(*mesh);
+    Zev7ReadArrayRuns<int32_t>(
+        file, 1, [](int64_t) { return true; },
+        [&](const int32_t* values, int64_t, int64_t run) { return builder.Take(values, run); });
     // A last polygon without its negative end is ended all the same.
-    if (open)
-        mesh->EndPolygon();
+    builder.Finish();
     file.FieldReadEnd();
     return true;
 }

@@ -4,6 +4,7 @@
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_property_types.h"
 #include "scene/core/zev_status.h"
+#include "scene/formats/zev7/zev7_array_run_reader.h"
 #include "scene/formats/zev7/zev7_file_reader.h"
 #include "scene/formats/zev7/zev7_layer_names.h"
 #include "scene/formats/zev7/zev7_layer_record_reader.h"
@@ -20,14 +21,20 @@
 
 namespace {
 
-// Sizes the array to count and hands its storage to fill.
+// Sizes the array to count and hands its storage to fill, which writes
+// every value: the storage is neither zeroed first nor cleared by the lock
+// (a big mesh's arrays would be written three times over).
 template <typename T, typename Fill>
 void Zev7FillLayerArray(ZevLayerElementArrayTemplate<T>& array, int count, Fill fill)
 {
-    array.Resize(count);
-    if (count <= 0)
+    if (count <= 0) {
+        array.Resize(count);
         return;
-    T* values = array.GetLocked(ZevLayerElementArray::LockWrite);
+    }
+    array.SetCountForOverwrite(count);
+    if (array.GetCount() != count)
+        return;
+    T* values = array.GetLocked(ZevLayerElementArray::LockReadWrite);
     if (!values)
         return;
     fill(values);
@@ -38,6 +45,46 @@ void Zev7FillIndexArray(ZevLayerElementArrayTemplate<int>& array, int count, con
 {
     Zev7FillLayerArray(array, count, [&](int* values) { std::memcpy(values, source, sizeof(int) * count); });
 }
+
+// Fills the array from the current field's next array of T, one value per
+// item of itemElements values, made by convert(item's values, item's
+// index); sized once and each value written once, taken from the file as
+// it is read. Empty when the read fails.
+template <typename T, typename V, typename Convert>
+void Zev7ReadLayerArray(ZevStreamFieldFile& file, ZevLayerElementArrayTemplate<V>& array, int itemElements,
+                        Convert convert)
+{
+    V* values = nullptr;
+    int64_t items = 0;
+    auto begin = [&](int64_t elements) {
+        items = elements / itemElements;
+        if (items <= 0) {
+            array.Resize(0);
+            return true;
+        }
+        array.SetCountForOverwrite(static_cast<int>(items));
+        if (array.GetCount() != items)
+            return false;
+        values = array.GetLocked(ZevLayerElementArray::LockReadWrite);
+        return values != nullptr;
+    };
+    auto take = [&](const T* run, int64_t first, int64_t count) {
+        const int64_t firstItem = first / itemElements;
+        const int64_t runItems = count / itemElements < items - firstItem ? count / itemElements : items - firstItem;
+        V* to = values + firstItem;
+        for (int64_t i = 0; i < runItems; ++i)
+            to[i] = convert(run + i * itemElements, firstItem + i);
+        return true;
+    };
+    const bool read = Zev7ReadArrayRuns<T>(file, itemElements, begin, take);
+    if (values)
+        array.Release(&values);
+    if (!read)
+        array.Resize(0);
+}
+
+// A lambda, not a function, so that the copy is inlined.
+constexpr auto Zev7SameInt = [](const int32_t* value, int64_t) { return *value; };
 
 // Indices below -1 or at or past the direct array's end.
 bool Zev7IndicesFit(const int32_t* values, int count, int directCount)
@@ -56,27 +103,33 @@ void Zev7ReportInvalidField(ZevStatus& status, const char* field)
 
 // The index field of an element whose entries point into its direct array;
 // entries that do not are refused and the index array stays empty.
+// (Read into the index array, then checked there.)
 template <typename T>
-void Zev7ReadCheckedIndex(ZevFieldFile& file, ZevStatus& status, const char* field, ZevLayerElementTemplate<T>& element)
+void Zev7ReadCheckedIndex(ZevStreamFieldFile& file, ZevStatus& status, const char* field,
+                          ZevLayerElementTemplate<T>& element)
 {
     if (!file.FieldReadBegin(field))
         return;
-    int count = 0;
-    const int32_t* values = file.FieldReadArrayInt(count);
-    if (Zev7IndicesFit(values, count, element.GetDirectArray().GetCount()))
-        Zev7FillIndexArray(element.GetIndexArray(), count, values);
-    else
-        Zev7ReportInvalidField(status, field);
+    auto& indices = element.GetIndexArray();
+    Zev7ReadLayerArray<int32_t>(file, indices, 1, Zev7SameInt);
+    const int count = indices.GetCount();
+    if (count > 0) {
+        int* values = indices.GetLocked(ZevLayerElementArray::LockRead);
+        const bool fit = values && Zev7IndicesFit(values, count, element.GetDirectArray().GetCount());
+        indices.Release(&values);
+        if (!fit) {
+            indices.Resize(0);
+            Zev7ReportInvalidField(status, field);
+        }
+    }
     file.FieldReadEnd();
 }
 
-void Zev7ReadPlainIndex(ZevFieldFile& file, const char* field, ZevLayerElementArrayTemplate<int>& indices)
+void Zev7ReadPlainIndex(ZevStreamFieldFile& file, const char* field, ZevLayerElementArrayTemplate<int>& indices)
 {
     if (!file.FieldReadBegin(field))
         return;
-    int count = 0;
-    const int32_t* values = file.FieldReadArrayInt(count);
-    Zev7FillIndexArray(indices, count, values);
+    Zev7ReadLayerArray<int32_t>(file, indices, 1, Zev7SameInt);
     file.FieldReadEnd();
 }
 
@@ -84,42 +137,30 @@ void Zev7ReadPlainIndex(ZevFieldFile& file, const char* field, ZevLayerElementAr
 
 // Normals, binormals, tangents: x, y, z per element, w from version 102.
 template <typename Element>
-static void Zev7ReadVectorRecords(ZevFieldFile& file, ZevStatus& status, ZevLayerContainer* geometry,
+static void Zev7ReadVectorRecords(ZevStreamFieldFile& file, ZevStatus& status, ZevLayerContainer* geometry,
                                   const char* recordName, const std::string& field, Zev7LayerElementList& list)
 {
     const std::string wField = field + "W";
     const std::string indexField = field + "Index";
     Zev7ReadElementRecords<Element>(
         file, geometry, {recordName, 101, false}, list, [&](Element& element, int version) {
+            // The w values first, read where they lie, so that every vector
+            // is written once, whole.
+            const double* w = nullptr;
+            int wCount = 0;
+            const bool withW = version >= 102 && file.FieldReadBegin(wField.c_str());
+            if (withW) {
+                w = file.FieldReadArrayDouble(wCount);
+                file.FieldReadEnd();
+            }
             if (file.FieldReadBegin(field.c_str())) {
-                int count = 0;
-                const double* values = file.FieldReadArrayDouble(count);
-                const int elements = count / 3;
-                Zev7FillLayerArray(element.GetDirectArray(), elements, [&](ZevVector4* vectors) {
-                    for (int i = 0; i < elements; ++i)
-                        vectors[i] = ZevVector4(values[3 * i], values[3 * i + 1], values[3 * i + 2], 0.0);
+                Zev7ReadLayerArray<double>(file, element.GetDirectArray(), 3, [&](const double* xyz, int64_t item) {
+                    return ZevVector4(xyz[0], xyz[1], xyz[2], item < wCount ? w[item] : 0.0);
                 });
                 file.FieldReadEnd();
             }
-            if (version >= 102 && file.FieldReadBegin(wField.c_str())) {
-                int count = 0;
-                const double* w = file.FieldReadArrayDouble(count);
-                auto& direct = element.GetDirectArray();
-                const int elements = direct.GetCount();
-                if (count != elements)
-                    status.SetCode(ZevStatus::kInvalidParameter,
-                                   ("Data array size mismatch (" + wField + ")").c_str());
-                const int shared = count < elements ? count : elements;
-                if (shared > 0) {
-                    ZevVector4* vectors = direct.GetLocked(ZevLayerElementArray::LockReadWrite);
-                    if (vectors) {
-                        for (int i = 0; i < shared; ++i)
-                            vectors[i][3] = w[i];
-                        direct.Release(&vectors);
-                    }
-                }
-                file.FieldReadEnd();
-            }
+            if (withW && wCount != element.GetDirectArray().GetCount())
+                status.SetCode(ZevStatus::kInvalidParameter, ("Data array size mismatch (" + wField + ")").c_str());
             if (element.GetReferenceMode() != ZevLayerElement::Direct)
                 Zev7ReadCheckedIndex(file, status, indexField.c_str(), element);
         });
@@ -148,7 +189,7 @@ bool Zev7FileReader::ReadLayerElementTangent(ZevLayerContainer* geometry, Zev7La
 
 bool Zev7FileReader::ReadLayerElementMaterial(ZevLayerContainer* geometry, Zev7LayerElementList& list)
 {
-    ZevFieldFile& file = *mImpl->fieldFile;
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
     Zev7ReadElementRecords<ZevLayerElementMaterial>(
         file, geometry, {"LayerElementMaterial", 101, false}, list,
         [&](ZevLayerElementMaterial& element, int) { Zev7ReadPlainIndex(file, "Materials", element.GetIndexArray()); });
@@ -157,7 +198,7 @@ bool Zev7FileReader::ReadLayerElementMaterial(ZevLayerContainer* geometry, Zev7L
 
 bool Zev7FileReader::ReadLayerElementPolygonGroup(ZevLayerContainer* geometry, Zev7LayerElementList& list)
 {
-    ZevFieldFile& file = *mImpl->fieldFile;
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
     Zev7ReadElementRecords<ZevLayerElementPolygonGroup>(
         file, geometry, {"LayerElementPolygonGroup", 101, false}, list,
         [&](ZevLayerElementPolygonGroup& element, int) {
@@ -168,7 +209,7 @@ bool Zev7FileReader::ReadLayerElementPolygonGroup(ZevLayerContainer* geometry, Z
 
 bool Zev7FileReader::ReadLayerElementColor(ZevLayerContainer* geometry, Zev7LayerElementList& list)
 {
-    ZevFieldFile& file = *mImpl->fieldFile;
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
     Zev7ReadElementRecords<ZevLayerElementVertexColor>(
         file, geometry, {"LayerElementColor", 101, false}, list, [&](ZevLayerElementVertexColor& element, int) {
             if (file.FieldReadBegin("Colors")) {
@@ -197,18 +238,13 @@ bool Zev7FileReader::ReadLayerElementColor(ZevLayerContainer* geometry, Zev7Laye
 
 bool Zev7FileReader::ReadLayerElementUV(ZevLayerContainer* geometry, Zev7LayerElementList& list, int channel)
 {
-    ZevFieldFile& file = *mImpl->fieldFile;
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
     const char* recordName = ZevLayerElement::UVElementNames[channel - ZevLayerElement::kFirstChannel];
     Zev7ReadElementRecords<ZevLayerElementUV>(
         file, geometry, {recordName, 101, false}, list, [&](ZevLayerElementUV& element, int) {
             if (file.FieldReadBegin("UV")) {
-                int count = 0;
-                const double* values = file.FieldReadArrayDouble(count);
-                const int elements = count / 2;
-                Zev7FillLayerArray(element.GetDirectArray(), elements, [&](ZevVector2* uvs) {
-                    for (int i = 0; i < elements; ++i)
-                        uvs[i] = ZevVector2(values[2 * i], values[2 * i + 1]);
-                });
+                Zev7ReadLayerArray<double>(file, element.GetDirectArray(), 2,
+                                           [](const double* uv, int64_t) { return ZevVector2(uv[0], uv[1]); });
                 file.FieldReadEnd();
             }
             if (element.GetReferenceMode() == ZevLayerElement::IndexToDirect)
@@ -219,15 +255,14 @@ bool Zev7FileReader::ReadLayerElementUV(ZevLayerContainer* geometry, Zev7LayerEl
 
 bool Zev7FileReader::ReadLayerElementSmoothing(ZevLayerContainer* geometry, Zev7LayerElementList& list)
 {
-    ZevFieldFile& file = *mImpl->fieldFile;
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
     Zev7ReadElementRecords<ZevLayerElementSmoothing>(
         file, geometry, {"LayerElementSmoothing", 101, true}, list, [&](ZevLayerElementSmoothing& element, int version) {
             if (!file.FieldReadBegin("Smoothing"))
                 return;
             int count = 0;
             if (version >= 102) {
-                const int32_t* values = file.FieldReadArrayInt(count);
-                Zev7FillIndexArray(element.GetDirectArray(), count, values);
+                Zev7ReadLayerArray<int32_t>(file, element.GetDirectArray(), 1, Zev7SameInt);
             } else {
                 const bool* values = file.FieldReadArrayBool(count);
                 Zev7FillLayerArray(element.GetDirectArray(), count, [&](int* smoothing) {
@@ -259,7 +294,7 @@ static void Zev7ReadPlainDirectRecords(ZevFieldFile& file, ZevLayerContainer* ge
 
 bool Zev7FileReader::ReadLayerElementVisibility(ZevLayerContainer* geometry, Zev7LayerElementList& list)
 {
-    ZevFieldFile& file = *mImpl->fieldFile;
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
     Zev7ReadPlainDirectRecords<ZevLayerElementVisibility, bool>(
         file, geometry, {"LayerElementVisibility", 101, false}, "Visibility", list,
         [&](int& count) { return file.FieldReadArrayBool(count); });
@@ -268,7 +303,7 @@ bool Zev7FileReader::ReadLayerElementVisibility(ZevLayerContainer* geometry, Zev
 
 bool Zev7FileReader::ReadLayerElementEdgeCrease(ZevLayerContainer* geometry, Zev7LayerElementList& list)
 {
-    ZevFieldFile& file = *mImpl->fieldFile;
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
     Zev7ReadPlainDirectRecords<ZevLayerElementCrease, double>(
         file, geometry, {"LayerElementEdgeCrease", 0, true}, "EdgeCrease", list,
         [&](int& count) { return file.FieldReadArrayDouble(count); });
@@ -277,7 +312,7 @@ bool Zev7FileReader::ReadLayerElementEdgeCrease(ZevLayerContainer* geometry, Zev
 
 bool Zev7FileReader::ReadLayerElementVertexCrease(ZevLayerContainer* geometry, Zev7LayerElementList& list)
 {
-    ZevFieldFile& file = *mImpl->fieldFile;
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
     Zev7ReadPlainDirectRecords<ZevLayerElementCrease, double>(
         file, geometry, {"LayerElementVertexCrease", 0, true}, "VertexCrease", list,
         [&](int& count) { return file.FieldReadArrayDouble(count); });
@@ -286,7 +321,7 @@ bool Zev7FileReader::ReadLayerElementVertexCrease(ZevLayerContainer* geometry, Z
 
 bool Zev7FileReader::ReadLayerElementHole(ZevLayerContainer* geometry, Zev7LayerElementList& list)
 {
-    ZevFieldFile& file = *mImpl->fieldFile;
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
     Zev7ReadPlainDirectRecords<ZevLayerElementHole, bool>(file, geometry, {"LayerElementHole", 0, true}, "Hole", list,
                                                          [&](int& count) { return file.FieldReadArrayBool(count); });
     return true;
@@ -390,7 +425,7 @@ bool Zev7FileReader::ReadLayerElementUserData(ZevLayerContainer* geometry, Zev7L
 
 bool Zev7FileReader::ReadLayers(ZevLayerContainer* geometry)
 {
-    ZevFieldFile& file = *mImpl->fieldFile;
+    ZevStreamFieldFile& file = *mImpl->fieldFile;
     // Index by element type; channels 14..30 hold UV lists.
     Zev7LayerElementList lists[ZevLayerElement::kLastChannel + 1];
     ReadLayerElementMaterial(geometry, lists[ZevLayerElement::Material]);

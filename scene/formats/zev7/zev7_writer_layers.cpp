@@ -1,6 +1,8 @@
 // The layer block of a geometry record on writing: element records
 // straight from the locked arrays, then the "Layer" records.
 
+#include "scene/core/zev_alloc.h"
+#include "scene/core/zev_fallible_alloc.h"
 #include "scene/core/zev_property_types.h"
 #include "scene/core/zev_sorted_map.h"
 #include "scene/formats/zev7/zev7_array_writers.h"
@@ -12,17 +14,48 @@
 #include "scene/geometry/zev_layer_container.h"
 #include "scene/geometry/zev_layer_element_material.h"
 #include "scene/geometry/zev_layer_element_user_data.h"
+#include "scene/io/zevfile/zev_array_item_source.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace {
 
-// x, y, z of every 4-D vector (w skipped by the stride), then the w values
-// when the version carries them: both straight from the locked vectors.
-void Zev7WriteVectorArrays(ZevFieldFile& file, const std::string& field, ZevLayerElementArrayTemplate<ZevVector4>& direct,
-                           bool withW)
+// x, y, z of the vectors gathered for the file, w set aside as it passes:
+// the w values then go out from there instead of another pass over all the
+// vectors.
+class Zev7VectorGather : public ZevArrayItemSource {
+public:
+    Zev7VectorGather(const ZevVector4* vectors, double* w) : mVectors(vectors), mW(w) {}
+
+    void Gather(void* to, int64_t first, int64_t count) override
+    {
+        auto* bytes = static_cast<uint8_t*>(to);
+        for (int64_t i = 0; i < count; ++i) {
+            const double* vector = reinterpret_cast<const double*>(mVectors + first + i);
+            std::memcpy(bytes + i * 3 * sizeof(double), vector, 3 * sizeof(double));
+            mW[first + i] = vector[3];
+        }
+        if (first == mGathered)
+            mGathered = first + count;
+    }
+
+    // Every vector from the first on was gathered, in order.
+    int64_t GetGathered() const { return mGathered; }
+
+private:
+    const ZevVector4* mVectors;
+    double* mW;
+    int64_t mGathered = 0;
+};
+
+// x, y, z of every 4-D vector, then the w values when the version carries
+// them: both straight from the locked vectors (w through a copy set aside
+// while the x, y, z are written, when there is memory for one).
+void Zev7WriteVectorArrays(ZevStreamFieldFile& file, const std::string& field,
+                           ZevLayerElementArrayTemplate<ZevVector4>& direct, bool withW)
 {
     const int count = direct.GetCount();
     if (count <= 0)
@@ -30,14 +63,23 @@ void Zev7WriteVectorArrays(ZevFieldFile& file, const std::string& field, ZevLaye
     ZevVector4* vectors = direct.GetLocked(ZevLayerElementArray::LockRead);
     if (!vectors)
         return;
+    auto* w = withW ? static_cast<double*>(ZevTryMalloc(sizeof(double) * static_cast<size_t>(count))) : nullptr;
+    Zev7VectorGather gather(vectors, w);
     file.FieldWriteBegin(field.c_str());
-    file.FieldWriteArrayDouble(count, reinterpret_cast<const double*>(vectors), 3, sizeof(ZevVector4));
+    if (w)
+        file.FieldWriteArrayDoubleGathered(count, 3, gather);
+    else
+        file.FieldWriteArrayDouble(count, reinterpret_cast<const double*>(vectors), 3, sizeof(ZevVector4));
     file.FieldWriteEnd();
     if (withW) {
         file.FieldWriteBegin((field + "W").c_str());
-        file.FieldWriteArrayDouble(count, reinterpret_cast<const double*>(vectors) + 3, 1, sizeof(ZevVector4));
+        if (w && gather.GetGathered() == count)
+            file.FieldWriteArrayDouble(count, w);
+        else
+            file.FieldWriteArrayDouble(count, reinterpret_cast<const double*>(vectors) + 3, 1, sizeof(ZevVector4));
         file.FieldWriteEnd();
     }
+    ZevFree(w);
     direct.Release(&vectors);
 }
 
@@ -68,7 +110,7 @@ template <typename Element>
 bool Zev7FileWriter::WriteVectorElements(ZevLayerContainer* geometry, ZevSortedPointerMap& typedIndices, int type,
                                          const char* field)
 {
-    ZevFieldFile& file = *mState->fieldFile;
+    ZevStreamFieldFile& file = *mState->fieldFile;
     const bool withW = GetExportVersionNumber() >= 201400;
     const std::string name = field;
     for (int k = 0; k < geometry->GetLayerCount(type); ++k) {

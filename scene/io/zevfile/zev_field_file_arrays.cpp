@@ -2,6 +2,7 @@
 // swapped for big-endian files), the ASCII writer, and the typed readers.
 #include "scene/core/zev_alloc.h"
 #include "scene/io/zevfile/zev_array_item_source.h"
+#include "scene/io/zevfile/zev_array_runs.h"
 #include "scene/io/zevfile/zev_field_file_impl.h"
 #include "scene/io/zevfile/zev_field_list.h"
 #include "scene/io/zevfile/zev_field_stream.h"
@@ -299,26 +300,33 @@ void ZevFieldFileImpl::WriteArray(int count, const T* data, int components, int 
     EndBinaryArray(headerPosition, written, plainBytes, ok);
 }
 
-void ZevFieldFileImpl::WriteGatheredIntArray(int count, ZevArrayItemSource& items)
+template <typename T>
+void ZevFieldFileImpl::WriteGatheredArray(int count, int components, ZevArrayItemSource& items)
 {
-    if (!CanWrite() || RefuseArray(count, &items, 1, 0))
+    if (!CanWrite() || RefuseArray(count, &items, components, 0))
         return;
-    if (!mBinary || mBigEndian || DeflatesArray(nullptr, count, 1, 4)) {
-        auto* whole = static_cast<int32_t*>(ZevMalloc(sizeof(int32_t) * (count > 0 ? size_t(count) : 1)));
+    constexpr int elementSize = static_cast<int>(sizeof(T));
+    const int64_t elements = static_cast<int64_t>(count) * components;
+    if (!mBinary || mBigEndian || DeflatesArray(nullptr, count, components, elementSize)) {
+        auto* whole = static_cast<T*>(ZevMalloc(sizeof(T) * (elements > 0 ? static_cast<size_t>(elements) : 1)));
         if (!whole) {
             mStatus->SetCode(ZevStatus::kInsufficientMemory);
             return;
         }
         items.Gather(whole, 0, count);
-        WriteArray(count, whole, 1, 0, 0);
+        WriteArray(count, whole, components, 0, 0);
         ZevFree(whole);
         return;
     }
-    const int64_t plainBytes = static_cast<int64_t>(count) * 4;
+    const int64_t plainBytes = elements * elementSize;
     bool ok = true;
-    const int64_t headerPosition = BeginBinaryArray(ZevArrayTraits<int32_t>::kCode, count, plainBytes, false, ok);
-    EndBinaryArray(headerPosition, PutGatheredItems(items, count, 4), plainBytes, ok);
+    const int64_t headerPosition = BeginBinaryArray(ZevArrayTraits<T>::kCode, elements, plainBytes, false, ok);
+    EndBinaryArray(headerPosition, PutGatheredItems(items, count, static_cast<int64_t>(components) * elementSize),
+                   plainBytes, ok);
 }
+
+template void ZevFieldFileImpl::WriteGatheredArray<int32_t>(int, int, ZevArrayItemSource&);
+template void ZevFieldFileImpl::WriteGatheredArray<double>(int, int, ZevArrayItemSource&);
 
 bool ZevFieldFileImpl::RefuseArray(int count, const void* data, int components, int stride)
 {
@@ -406,6 +414,24 @@ const T* ZevFieldFileImpl::ReadArray(int& count, char typeCode)
     return static_cast<const T*>(data);
 }
 
+template <typename T>
+bool ZevFieldFileImpl::ReadArrayRuns(int itemElements, ZevArrayRuns& runs)
+{
+    ZevField* field = mCurrentField;
+    constexpr int elementSize = static_cast<int>(sizeof(T));
+    if (field && mBlock && mBinary && field->valueCursor < field->GetValueCount() &&
+        field->GetValueType(field->valueCursor) == ZevArrayTraits<T>::kCode &&
+        field->CanRunArray(field->valueCursor, elementSize)) {
+        const int index = field->valueCursor++;
+        return field->ReadArrayRuns(index, elementSize, itemElements, runs);
+    }
+    int count = 0;
+    const T* data = ReadArray<T>(count, 0);
+    return runs.Begin(count) && (count == 0 || runs.Take(data, 0, count));
+}
+
+template bool ZevFieldFileImpl::ReadArrayRuns<int32_t>(int, ZevArrayRuns&);
+template bool ZevFieldFileImpl::ReadArrayRuns<double>(int, ZevArrayRuns&);
 template void ZevFieldFileImpl::WriteArray<int8_t>(int, const int8_t*, int, int, char);
 template void ZevFieldFileImpl::WriteArray<uint8_t>(int, const uint8_t*, int, int, char);
 template void ZevFieldFileImpl::WriteArray<int16_t>(int, const int16_t*, int, int, char);

@@ -16,6 +16,7 @@
 #include <cstring>
 
 class ZevArrayItemSource;
+class ZevArrayRuns;
 class ZevExternalRefResolver;
 class ZevField;
 class ZevFieldList;
@@ -134,10 +135,12 @@ public:
 
     template <typename T>
     void WriteArray(int count, const T* data, int components, int stride, char typeCode);
-    // An int array the source gathers: a raw binary one straight into the
-    // write buffer; deflated, byte-swapped and ASCII ones, whose writers
-    // pass over a copy anyway, from one gathered whole.
-    void WriteGatheredIntArray(int count, ZevArrayItemSource& items);
+    // An array of count items of components T (int32_t or double) the
+    // source gathers: a raw binary one straight into the write buffer;
+    // deflated, byte-swapped and ASCII ones, whose writers pass over a
+    // copy anyway, from one gathered whole.
+    template <typename T>
+    void WriteGatheredArray(int count, int components, ZevArrayItemSource& items);
     // True, with code 3, when such an array cannot be written.
     bool RefuseArray(int count, const void* data, int components, int stride);
     // Whether a binary array of these is deflated (data may be null: not
@@ -162,6 +165,10 @@ public:
     ZevField* NextValue(int& index);
     template <typename T>
     const T* ReadArray(int& count, char typeCode);
+    // The next array value handed to runs: a big raw array left in the
+    // file through a window, any other in one run from ReadArray.
+    template <typename T>
+    bool ReadArrayRuns(int itemElements, ZevArrayRuns& runs);
 
     bool mWide;
     ZevStatus* mStatus = nullptr;

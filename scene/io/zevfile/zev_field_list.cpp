@@ -4,6 +4,7 @@
 #include "scene/core/zev_fallible_alloc.h"
 #include "scene/io/zevfile/zev_field_stream.h"
 #include "scene/io/zevfile/zev_file_format.h"
+#include "scene/io/zevfile/zev_streamed_array.h"
 #include "scene/io/zevfile/zev_streamed_values.h"
 
 #include <cinttypes>
@@ -228,6 +229,9 @@ bool ZevFieldList::ParseBinary()
             bool owned = false;
             if (mBuffer && valuesStart >= mBufferBase && valuesEnd <= mBufferBase + mBufferSize) {
                 data = mBuffer + (valuesStart - mBufferBase);
+            } else if (length >= ZevStreamedArray::kMinimumLength && header.valueCount == 1 &&
+                       LeaveArrayInFile(*field, valuesStart, length)) {
+                // Read when asked for, in runs or whole.
             } else if (length >= ZevStreamedValues::kMinimumLength &&
                        LeaveInFile(*field, valuesStart, static_cast<int32_t>(header.valueCount), length)) {
                 // Its values are read through a window as they are asked for.
@@ -266,6 +270,19 @@ bool ZevFieldList::LeaveInFile(ZevField& field, int64_t valuesStart, int32_t cou
         return false;
     }
     field.SetStreamedValues(values);
+    return true;
+}
+
+bool ZevFieldList::LeaveArrayInFile(ZevField& field, int64_t valuesStart, uint32_t length)
+{
+    auto* array = new ZevStreamedArray();
+    if (!array)
+        return false;
+    if (!array->Scan(mStream, valuesStart, length, mBigEndian)) {
+        delete array;
+        return false;
+    }
+    field.SetStreamedArray(array);
     return true;
 }
 

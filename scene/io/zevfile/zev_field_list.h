@@ -91,6 +91,9 @@ private:
     // left in the file, read through a window; false when it is not such
     // a list (the caller copies it).
     bool LeaveInFile(ZevField& field, int64_t valuesStart, int32_t count, uint32_t length);
+    // A big array value outside the block's buffer is left in the file
+    // too; false when the list is not one array value.
+    bool LeaveArrayInFile(ZevField& field, int64_t valuesStart, uint32_t length);
 
     // ASCII: gathers the block's own text; with stopAtFirstBrace only up to
     // the first child block.

@@ -6,6 +6,7 @@
 #include "scene/io/zevfile/zev_compressed_array_stream.h"
 #include "scene/io/zevfile/zev_field_list.h"
 #include "scene/io/zevfile/zev_file_format.h"
+#include "scene/io/zevfile/zev_streamed_array.h"
 #include "scene/io/zevfile/zev_streamed_values.h"
 
 #include <charconv>
@@ -114,7 +115,41 @@ ZevField::~ZevField()
     if (mValues.ownsData)
         ZevFree(const_cast<uint8_t*>(mValues.data) - kOwnedValuesLead);
     delete mValues.streamed;
+    delete mValues.streamedArray;
     ZevFree(mValues.scratch);
+}
+
+void ZevField::SetStreamedArray(ZevStreamedArray* array)
+{
+    delete mValues.streamedArray;
+    mValues.streamedArray = array;
+}
+
+bool ZevField::LoadStreamedArray(bool bigEndian)
+{
+    ZevStreamedArray* array = mValues.streamedArray;
+    const uint32_t length = array->GetLength();
+    auto* block = static_cast<uint8_t*>(ZevTryMalloc(ZevField::kOwnedValuesLead + static_cast<size_t>(length)));
+    if (!block)
+        return false;
+    uint8_t* copy = block + ZevField::kOwnedValuesLead;
+    if (!array->Load(copy)) {
+        ZevFree(block);
+        return false;
+    }
+    mValues.streamedArray = nullptr;
+    delete array;
+    return ParseBinaryValues(1, length, copy, bigEndian, true);
+}
+
+bool ZevField::CanRunArray(int index, int elementSize) const
+{
+    return index == 0 && mValues.streamedArray && mValues.streamedArray->CanRun(elementSize);
+}
+
+bool ZevField::ReadArrayRuns(int index, int elementSize, int itemElements, ZevArrayRuns& runs) const
+{
+    return CanRunArray(index, elementSize) && mValues.streamedArray->ReadRuns(elementSize, itemElements, runs);
 }
 
 void ZevField::SetStreamedValues(ZevStreamedValues* values)
@@ -148,6 +183,22 @@ int ZevFixedPayloadWidth(char code)
     }
 }
 
+bool ZevIsArrayCode(char code)
+{
+    switch (code) {
+    case 'b':
+    case 'c':
+    case 'd':
+    case 'f':
+    case 'h':
+    case 'i':
+    case 'l':
+        return true;
+    default:
+        return false;
+    }
+}
+
 namespace {
 
 // The bytes a value takes after its code, or -1 for an unknown code or a
@@ -156,25 +207,16 @@ int64_t ValuePayloadSize(const uint8_t* payload, uint32_t available, char code, 
 {
     if (const int width = ZevFixedPayloadWidth(code))
         return width;
-    switch (code) {
-    case 'S':
-    case 'R':
-        if (available < 4)
-            return -1;
-        return 4 + static_cast<int64_t>(zevformat::LoadU32(payload, bigEndian));
-    case 'b':
-    case 'c':
-    case 'd':
-    case 'f':
-    case 'h':
-    case 'i':
-    case 'l':
+    if (ZevIsArrayCode(code)) {
         if (available < 12)
             return -1;
         return 12 + static_cast<int64_t>(zevformat::LoadU32(payload + 8, bigEndian));
-    default:
-        return -1;
     }
+    if (code != 'S' && code != 'R')
+        return -1;
+    if (available < 4)
+        return -1;
+    return 4 + static_cast<int64_t>(zevformat::LoadU32(payload, bigEndian));
 }
 
 } // namespace
@@ -217,6 +259,8 @@ int ZevField::GetValueCount() const
 {
     if (mValues.streamed)
         return mValues.streamed->GetCount();
+    if (mValues.streamedArray)
+        return 1;
     return IsBinary() ? mValues.count : mValues.tokens.GetCount();
 }
 
@@ -229,6 +273,13 @@ const uint8_t* ZevField::Payload(int index, uint32_t& available) const
             return nullptr;
         available = static_cast<uint32_t>(mValues.streamed->GetWidth());
         return value + 1;
+    }
+    if (mValues.streamedArray) {
+        // The header words: what a scalar read of an array value sees.
+        if (index != 0)
+            return nullptr;
+        available = ZevStreamedArray::kHeadBytes - 1;
+        return mValues.streamedArray->Head() + 1;
     }
     if (!IsBinary() || index < 0 || index >= mValues.count)
         return nullptr;
@@ -250,6 +301,8 @@ char ZevField::GetValueType(int index) const
         const uint8_t* value = mValues.streamed->Value(index);
         return value ? static_cast<char>(value[0]) : 'S';
     }
+    if (mValues.streamedArray)
+        return index == 0 ? static_cast<char>(mValues.streamedArray->Head()[0]) : 'S';
     if (IsBinary()) {
         if (index < 0 || index >= mValues.count)
             return 'S';
@@ -441,6 +494,9 @@ const char* ZevField::GetString(int index, bool bigEndian)
 const uint8_t* ZevField::GetRawData(int index, bool bigEndian, int& size)
 {
     size = 0;
+    // Raw bytes of an array value are handed out where they lie.
+    if (mValues.streamedArray && !LoadStreamedArray(bigEndian))
+        return nullptr;
     uint32_t available;
     if (const uint8_t* payload = Payload(index, available)) {
         if (available < 4)
@@ -474,6 +530,8 @@ bool ZevField::GetArray(int index, bool bigEndian, ZevFieldList* list, int eleme
 {
     count = 0;
     data = nullptr;
+    if (mValues.streamedArray && !LoadStreamedArray(bigEndian))
+        return false;
     if (IsBinary())
         return GetBinaryArray(index, bigEndian, elementSize, count, data);
     return GetAsciiArray(index, list, elementSize, convert, count, data);

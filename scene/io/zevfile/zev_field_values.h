@@ -11,7 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 
+class ZevArrayRuns;
 class ZevFieldList;
+class ZevStreamedArray;
 class ZevStreamedValues;
 
 // A pointer to array elements and their count.
@@ -29,6 +31,8 @@ struct ZevFieldValues {
     const uint8_t* data = nullptr;
     // Binary: a long list of equal-width numbers left in the file.
     ZevStreamedValues* streamed = nullptr;
+    // Binary: one big array value left in the file.
+    ZevStreamedArray* streamedArray = nullptr;
     int32_t count = 0;
     // Per value, the offset of its payload (one past its type code).
     int32_t* offsets = nullptr;
@@ -66,11 +70,16 @@ public:
     bool ParseBinaryValues(int32_t count, uint32_t length, const uint8_t* data, bool bigEndian, bool ownsData);
     // Takes a scanned list left in the file (owned from here on).
     void SetStreamedValues(ZevStreamedValues* values);
+    // Takes a scanned array value left in the file (owned from here on).
+    void SetStreamedArray(ZevStreamedArray* array);
     void SetChildBlockOffset(int64_t position) { mValues.childOffset = position; }
     int64_t GetChildBlockOffset() const { return mValues.childOffset; }
     void SetRecordEnd(int64_t position) { mValues.recordEnd = position; }
     int64_t GetRecordEnd() const { return mValues.recordEnd; }
-    bool IsBinary() const { return mValues.data != nullptr || mValues.streamed != nullptr; }
+    bool IsBinary() const
+    {
+        return mValues.data != nullptr || mValues.streamed != nullptr || mValues.streamedArray != nullptr;
+    }
 
     // ---- reads by index; an index past the last value gives zero
     int GetValueCount() const;
@@ -94,6 +103,11 @@ public:
     using AsciiElementConverter = void (*)(const char* token, void* out);
     bool GetArray(int index, bool bigEndian, ZevFieldList* list, int elementSize, AsciiElementConverter convert,
                   int& count, const void*& data);
+    // Whether the array value at index lies in the file as elements of
+    // elementSize bytes that ReadArrayRuns hands out through a window.
+    bool CanRunArray(int index, int elementSize) const;
+    // Hands them to runs (see ZevStreamedArray::ReadRuns).
+    bool ReadArrayRuns(int index, int elementSize, int itemElements, ZevArrayRuns& runs) const;
 
     int valueCursor = 0;
 
@@ -102,6 +116,9 @@ private:
     const uint8_t* Payload(int index, uint32_t& available) const;
     const char* Token(int index) const;
     void* NewScratch(size_t size);
+    // Reads an array value left in the file into memory of the field's
+    // own, for reads that want it in one piece.
+    bool LoadStreamedArray(bool bigEndian);
     bool GetBinaryArray(int index, bool bigEndian, int elementSize, int& count, const void*& data);
     bool GetAsciiArray(int index, ZevFieldList* list, int elementSize, AsciiElementConverter convert, int& count,
                        const void*& data);
@@ -140,6 +157,8 @@ private:
 // The payload bytes of a binary value of a fixed-size number code (C, Z,
 // Y, I, F, L, D); 0 for any other code.
 int ZevFixedPayloadWidth(char code);
+// Whether the code is that of an array value (b, c, d, f, h, i, l).
+bool ZevIsArrayCode(char code);
 
 // Replaces every occurrence of entry (such as "&quot;") by character, in
 // place, never looking at a replaced character again.

@@ -20,6 +20,7 @@
 #include <string>
 
 class ZevArrayItemSource;
+class ZevArrayRuns;
 class ZevExternalRefResolver;
 class ZevFieldFileImpl;
 class ZevFieldList;
@@ -196,6 +197,14 @@ public:
     const float* FieldReadArrayFloat(int& count) override;
     const double* FieldReadArrayDouble(int& count) override;
     const bool* FieldReadArrayBool(int& count) override;
+    // The next array value of the current field handed to runs in order,
+    // in windows of whole items of itemElements elements (the last may end
+    // inside an item): a big raw array of a binary file comes from the
+    // file through a small window instead of whole into memory; any other
+    // array, or none (0 elements), is handed over in one run. False when a
+    // read fails or runs stops (runs may have taken some).
+    bool FieldReadArrayDoubleRuns(int itemElements, ZevArrayRuns& runs);
+    bool FieldReadArrayIntRuns(int itemElements, ZevArrayRuns& runs);
     // Extracts the current field's raw data values into a file of the
     // media folder (or targetFolder); path and relativePath come back as
     // the file written.
@@ -236,6 +245,8 @@ public:
     // An array of count ints the source gathers; a raw binary array takes
     // them straight into the write buffer.
     void FieldWriteArrayIntGathered(int count, ZevArrayItemSource& items);
+    // count items of components doubles each, gathered the same way.
+    void FieldWriteArrayDoubleGathered(int count, int components, ZevArrayItemSource& items);
     void WriteComment(const char* text) override;
     // Each file is embedded once per field file.
     bool FieldWriteEmbeddedFile(const char* path, const char* relativePath);

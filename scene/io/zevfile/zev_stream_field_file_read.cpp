@@ -232,3 +232,13 @@ const uint64_t* ZevStreamFieldFile::FieldReadArrayUInt64(int& count) { return mI
 const float* ZevStreamFieldFile::FieldReadArrayFloat(int& count) { return mImpl->ReadArray<float>(count, 0); }
 const double* ZevStreamFieldFile::FieldReadArrayDouble(int& count) { return mImpl->ReadArray<double>(count, 0); }
 const bool* ZevStreamFieldFile::FieldReadArrayBool(int& count) { return mImpl->ReadArray<bool>(count, 0); }
+
+bool ZevStreamFieldFile::FieldReadArrayDoubleRuns(int itemElements, ZevArrayRuns& runs)
+{
+    return mImpl->ReadArrayRuns<double>(itemElements, runs);
+}
+
+bool ZevStreamFieldFile::FieldReadArrayIntRuns(int itemElements, ZevArrayRuns& runs)
+{
+    return mImpl->ReadArrayRuns<int32_t>(itemElements, runs);
+}

@@ -387,7 +387,11 @@ void ZevStreamFieldFile::FieldWriteArrayInt(int count, const int32_t* data, int 
 }
 void ZevStreamFieldFile::FieldWriteArrayIntGathered(int count, ZevArrayItemSource& items)
 {
-    mImpl->WriteGatheredIntArray(count, items);
+    mImpl->WriteGatheredArray<int32_t>(count, 1, items);
+}
+void ZevStreamFieldFile::FieldWriteArrayDoubleGathered(int count, int components, ZevArrayItemSource& items)
+{
+    mImpl->WriteGatheredArray<double>(count, components, items);
 }
 void ZevStreamFieldFile::FieldWriteArrayUInt(int count, const uint32_t* data, int components, int stride)
 {

@@ -36,13 +36,36 @@ protected:
     // A file of one scene whose Definitions name the kinds and whose Objects
     // block the body fills.
     std::string CraftObjects(const char* name, std::initializer_list<const char*> kinds,
-                             const std::function<void(ZevStreamFieldFile&)>& objects)
+                             const std::function<void(ZevStreamFieldFile&)>& objects, bool binary = false)
     {
-        return Craft(name, [&](ZevStreamFieldFile& file) {
-            Documents(file);
-            Definitions(file, kinds);
-            Block(file, "Objects", [&] { objects(file); });
-        });
+        return Craft(
+            name,
+            [&](ZevStreamFieldFile& file) {
+                Documents(file);
+                Definitions(file, kinds);
+                Block(file, "Objects", [&] { objects(file); });
+            },
+            binary);
+    }
+
+    // A file of one geometry record of the subtype (id 10, "shape") whose
+    // block the body fills.
+    std::string CraftGeometry(const char* name, const char* subtype,
+                              const std::function<void(ZevStreamFieldFile&)>& body, bool binary = false)
+    {
+        return CraftObjects(
+            name, {"Geometry"},
+            [&](ZevStreamFieldFile& file) {
+                file.FieldWriteBegin("Geometry");
+                file.FieldWriteInt64(10);
+                file.FieldWriteString("Geometry::shape");
+                file.FieldWriteString(subtype);
+                file.FieldWriteBlockBegin();
+                body(file);
+                file.FieldWriteBlockEnd();
+                file.FieldWriteEnd();
+            },
+            binary);
     }
 
     // firstBody adds to the first document's block.

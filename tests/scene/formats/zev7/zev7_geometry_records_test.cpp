@@ -15,21 +15,6 @@ namespace {
 
 class Zev7GeometryRecordsTest : public Zev7CraftedFileTest {
 protected:
-    // One geometry record of the subtype whose block the body fills.
-    std::string CraftGeometry(const char* name, const char* subtype, const std::function<void(ZevStreamFieldFile&)>& body)
-    {
-        return CraftObjects(name, {"Geometry"}, [&](ZevStreamFieldFile& file) {
-            file.FieldWriteBegin("Geometry");
-            file.FieldWriteInt64(10);
-            file.FieldWriteString("Geometry::shape");
-            file.FieldWriteString(subtype);
-            file.FieldWriteBlockBegin();
-            body(file);
-            file.FieldWriteBlockEnd();
-            file.FieldWriteEnd();
-        });
-    }
-
     static void Two(ZevStreamFieldFile& file, const char* name, int first, int second)
     {
         file.FieldWriteBegin(name);
@@ -291,6 +276,94 @@ TEST_F(Zev7GeometryRecordsTest, LastPolygonWithoutItsEndIsEnded)
     const ZevMesh* mesh = ZevMesh::Cast(FindIn(read, "shape"));
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(PolygonSizes(*mesh), (std::vector<int>{3, 3}));
+    read->Destroy();
+}
+
+// Many more polygons than the reader takes in one step, of sizes 1 to 5,
+// the last one left open: every size and vertex comes back in order, and
+// the points read have w 0.
+TEST_F(Zev7GeometryRecordsTest, ManyPolygonsKeepTheirSizesAndVertices)
+{
+    constexpr int kPoints = 7;
+    std::vector<int32_t> encoded;
+    std::vector<int> sizes;
+    std::vector<int> vertices;
+    for (int p = 0; p < 9001; ++p) {
+        const int size = 1 + (p * 7) % 5;
+        sizes.push_back(size);
+        for (int k = 0; k < size; ++k) {
+            const int vertex = (p + k) % kPoints;
+            vertices.push_back(vertex);
+            const bool last = k + 1 == size && p + 1 < 9001;
+            encoded.push_back(last ? -vertex - 1 : vertex);
+        }
+    }
+    std::vector<double> points;
+    for (int i = 0; i < kPoints * 3; ++i)
+        points.push_back(i + 0.5);
+    const std::string path = CraftGeometry("many.zev", "Mesh", [&](ZevStreamFieldFile& file) {
+        Doubles(file, "Vertices", points);
+        Ints(file, "PolygonVertexIndex", encoded);
+    });
+    ZevScene* read = ReadBack(path);
+    ASSERT_NE(read, nullptr);
+    EXPECT_FALSE(lastStatus.IsError());
+    const ZevMesh* mesh = ZevMesh::Cast(FindIn(read, "shape"));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(PolygonSizes(*mesh), sizes);
+    ASSERT_EQ(mesh->GetPolygonVertexCount(), static_cast<int>(vertices.size()));
+    EXPECT_EQ(std::vector<int>(mesh->GetPolygonVertices(), mesh->GetPolygonVertices() + vertices.size()), vertices);
+    for (int p = 0; p < mesh->GetPolygonCount(); p += 1000)
+        EXPECT_EQ(mesh->GetPolygonVertex(p, 0), vertices[mesh->GetPolygonVertexIndex(p)]);
+    ASSERT_EQ(mesh->GetControlPointsCount(), kPoints);
+    for (int i = 0; i < kPoints; ++i) {
+        const ZevVector4 point = mesh->GetControlPointAt(i);
+        EXPECT_EQ(point, ZevVector4(points[3 * i], points[3 * i + 1], points[3 * i + 2], 0.0)) << i;
+    }
+    read->Destroy();
+}
+
+// The same in a binary record big enough for its arrays to be read from
+// the file a window at a time: polygons of one to five vertices and one of
+// forty thousand span the windows' edges, the last left open.
+TEST_F(Zev7GeometryRecordsTest, PolygonsAcrossReadWindowsKeepTheirSizesAndVertices)
+{
+    constexpr int kPoints = 200000;
+    std::vector<double> points(static_cast<size_t>(kPoints) * 3);
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i] = static_cast<double>(i);
+    std::vector<int32_t> encoded;
+    std::vector<int> sizes;
+    std::vector<int> vertices;
+    for (int p = 0; encoded.size() < 400000; ++p) {
+        const int size = p == 5000 ? 40000 : 1 + (p * 7) % 5;
+        sizes.push_back(size);
+        for (int k = 0; k < size; ++k) {
+            const int vertex = (p * 13 + k) % kPoints;
+            vertices.push_back(vertex);
+            encoded.push_back(k + 1 == size ? -vertex - 1 : vertex);
+        }
+    }
+    // The last polygon stays open.
+    encoded.back() = vertices.back();
+    const std::string path = CraftGeometry(
+        "windows.zev", "Mesh",
+        [&](ZevStreamFieldFile& file) {
+            Doubles(file, "Vertices", points);
+            Ints(file, "PolygonVertexIndex", encoded);
+        },
+        true);
+    ZevScene* read = ReadBack(path);
+    ASSERT_NE(read, nullptr);
+    EXPECT_FALSE(lastStatus.IsError());
+    const ZevMesh* mesh = ZevMesh::Cast(FindIn(read, "shape"));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(PolygonSizes(*mesh), sizes);
+    ASSERT_EQ(mesh->GetPolygonVertexCount(), static_cast<int>(vertices.size()));
+    EXPECT_EQ(std::vector<int>(mesh->GetPolygonVertices(), mesh->GetPolygonVertices() + vertices.size()), vertices);
+    ASSERT_EQ(mesh->GetControlPointsCount(), kPoints);
+    EXPECT_EQ(mesh->GetControlPointAt(kPoints - 1),
+              ZevVector4(3.0 * kPoints - 3, 3.0 * kPoints - 2, 3.0 * kPoints - 1, 0.0));
     read->Destroy();
 }
 

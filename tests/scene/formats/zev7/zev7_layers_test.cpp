@@ -268,6 +268,91 @@ TEST_F(Zev7LayersTest, IndicesOutsideTheirDirectArrayAreRefused)
     read->Destroy();
 }
 
+// A binary mesh whose arrays are big enough to be read from the file a
+// window at a time: every point, normal with its w, UV index and material
+// comes back; a big UV index array pointing past its UVs is refused all
+// the same and left empty.
+TEST_F(Zev7LayersTest, BigArraysReadBackFromTheFileWhole)
+{
+    constexpr int kPoints = 60000;
+    constexpr int kTriangles = 100000;
+    constexpr int kCorners = 3 * kTriangles;
+    std::vector<double> points;
+    for (int i = 0; i < kPoints; ++i)
+        points.insert(points.end(), {i * 0.5, -i * 0.25, 1.0});
+    std::vector<int32_t> polygons;
+    std::vector<double> normals;
+    std::vector<double> normalsW;
+    std::vector<int32_t> uvIndex;
+    std::vector<int32_t> badUVIndex;
+    std::vector<int32_t> materials;
+    for (int c = 0; c < kCorners; ++c) {
+        const int point = (c / 3 + c % 3) % kPoints;
+        polygons.push_back(c % 3 == 2 ? -point - 1 : point);
+        normals.insert(normals.end(), {c * 1.0, -c * 1.0, c * 0.125});
+        normalsW.push_back(c * 0.25);
+        uvIndex.push_back(c % 1000);
+        badUVIndex.push_back(c + 1 == kCorners ? 1000 : c % 1000);
+    }
+    for (int t = 0; t < kTriangles; ++t)
+        materials.push_back(t % 3);
+    std::vector<double> uvs;
+    for (int i = 0; i < 1000; ++i)
+        uvs.insert(uvs.end(), {i / 1000.0, 1.0 - i / 1000.0});
+    const std::string path = CraftGeometry(
+        "big.zev", "Mesh",
+        [&](ZevStreamFieldFile& file) {
+            Doubles(file, "Vertices", points);
+            Ints(file, "PolygonVertexIndex", polygons);
+            Element(file, "LayerElementNormal", 102, "ByPolygonVertex", "Direct", [&] {
+                Doubles(file, "Normals", normals);
+                Doubles(file, "NormalsW", normalsW);
+            });
+            for (const std::vector<int32_t>* indices : {&uvIndex, &badUVIndex}) {
+                Element(file, "LayerElementUV", 101, "ByPolygonVertex", "IndexToDirect", [&] {
+                    Doubles(file, "UV", uvs);
+                    Ints(file, "UVIndex", *indices);
+                });
+            }
+            Element(file, "LayerElementMaterial", 101, "ByPolygon", "IndexToDirect",
+                    [&] { Ints(file, "Materials", materials); });
+            LayerRecord(file, 0, {{"LayerElementNormal", 0}, {"LayerElementUV", 0}, {"LayerElementMaterial", 0}});
+            LayerRecord(file, 1, {{"LayerElementUV", 1}});
+        },
+        true);
+    ZevScene* read = nullptr;
+    ZevMesh* mesh = ReadMesh(path, read);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(std::string(lastStatus.GetErrorText()), "Invalid parameter while reading UVIndex");
+    ASSERT_EQ(mesh->GetControlPointsCount(), kPoints);
+    for (int i = 0; i < kPoints; i += 997)
+        EXPECT_EQ(mesh->GetControlPointAt(i), ZevVector4(i * 0.5, -i * 0.25, 1.0, 0.0)) << i;
+    EXPECT_EQ(mesh->GetControlPointAt(kPoints - 1), ZevVector4((kPoints - 1) * 0.5, -(kPoints - 1) * 0.25, 1.0, 0.0));
+    ASSERT_EQ(mesh->GetPolygonCount(), kTriangles);
+    ASSERT_EQ(mesh->GetPolygonVertexCount(), kCorners);
+    EXPECT_EQ(mesh->GetPolygonVertex(kTriangles - 1, 2), (kTriangles - 1 + 2) % kPoints);
+    ASSERT_EQ(mesh->GetLayerCount(), 2);
+    auto& normalArray = mesh->GetLayer(0)->GetNormals()->GetDirectArray();
+    ASSERT_EQ(normalArray.GetCount(), kCorners);
+    int wrongNormals = 0;
+    for (int c = 0; c < kCorners; ++c)
+        wrongNormals += normalArray.GetAt(c) == ZevVector4(c * 1.0, -c * 1.0, c * 0.125, c * 0.25) ? 0 : 1;
+    EXPECT_EQ(wrongNormals, 0);
+    auto& uvIndices = mesh->GetLayer(0)->GetUVs()->GetIndexArray();
+    ASSERT_EQ(uvIndices.GetCount(), kCorners);
+    int wrongIndices = 0;
+    for (int c = 0; c < kCorners; ++c)
+        wrongIndices += uvIndices.GetAt(c) == c % 1000 ? 0 : 1;
+    EXPECT_EQ(wrongIndices, 0);
+    EXPECT_EQ(mesh->GetLayer(0)->GetUVs()->GetDirectArray().GetAt(999), ZevVector2(0.999, 1.0 - 0.999));
+    ASSERT_NE(mesh->GetLayer(1)->GetUVs(), nullptr);
+    EXPECT_EQ(mesh->GetLayer(1)->GetUVs()->GetIndexArray().GetCount(), 0);
+    auto& materialIndices = mesh->GetLayer(0)->GetMaterials()->GetIndexArray();
+    ASSERT_EQ(materialIndices.GetCount(), kTriangles);
+    EXPECT_EQ(materialIndices.GetAt(kTriangles - 1), (kTriangles - 1) % 3);
+    read->Destroy();
+}
+
 TEST_F(Zev7LayersTest, LayerRecordsPlaceByTypedIndexAndGrowOneLayerAtATime)
 {
     const std::string path = CraftMesh("placing.zev", [](ZevStreamFieldFile& file) {

@@ -162,12 +162,16 @@ public:
     bool inOrder = true;
 };
 
-TEST(ZevFieldFileArrays, GatheredIntsComeOutAsTheSourceGivesThem)
+// Writes count items the source gathers, raw, deflated and as text, and
+// reads them back through check(data, elements): the raw form gathers
+// them run by run across the write buffer's flushes (counts past
+// manyRuns), the others whole.
+template <typename Source, typename Write, typename Read>
+void ExpectGatheredArrays(const char* fileName, std::initializer_list<int> counts, int manyRuns, int components,
+                          Write write, Read read)
 {
     ScratchFolder scratch;
-    const std::string path = scratch.Sub("gathered.zev");
-    // 300000 ints fill the write buffer several times over: the raw form
-    // gathers them run by run across its flushes, the others whole.
+    const std::string path = scratch.Sub(fileName);
     struct Form {
         const char* name;
         bool binary;
@@ -176,16 +180,16 @@ TEST(ZevFieldFileArrays, GatheredIntsComeOutAsTheSourceGivesThem)
     };
     for (const Form& shape : {Form{"raw", true, false, true}, Form{"deflated", true, true, false},
                               Form{"ascii", false, false, false}}) {
-        for (const int count : {3, 300000}) {
+        for (const int count : counts) {
             ZevTestFileForm form;
             form.binary = shape.binary;
             form.compression = shape.compression;
-            ComplementingIntSourceForTest source;
+            Source source;
             ASSERT_EQ(WriteZevTestFile(path, form,
                                        [&](ZevStreamFieldFile& file) {
                                            file.FieldWriteNamedInt("Before", 5);
                                            file.FieldWriteBegin("Gathered");
-                                           file.FieldWriteArrayIntGathered(count, source);
+                                           write(file, count, source);
                                            file.FieldWriteEnd();
                                            file.FieldWriteNamedInt("After", 6);
                                        }),
@@ -193,24 +197,74 @@ TEST(ZevFieldFileArrays, GatheredIntsComeOutAsTheSourceGivesThem)
             const std::string where = std::string(shape.name) + " " + std::to_string(count);
             EXPECT_TRUE(source.inOrder) << where;
             EXPECT_EQ(source.next, count) << where;
-            if (shape.gatheredInRuns && count > 100000) {
+            if (shape.gatheredInRuns && count > manyRuns) {
                 EXPECT_GT(source.runs, 1) << where;
             }
             ZevStreamFieldFile file;
             file.SetZev7Mode(true);
             ASSERT_TRUE(file.OpenFile(path.c_str())) << where;
             ASSERT_TRUE(file.FieldReadBegin("Gathered")) << where;
-            int read = 0;
-            const int32_t* data = file.FieldReadArrayInt(read);
-            ASSERT_EQ(read, count) << where;
-            int wrong = 0;
-            for (int i = 0; i < count; ++i)
-                wrong += data[i] != ComplementingIntSourceForTest::ValueAt(i) ? 1 : 0;
-            EXPECT_EQ(wrong, 0) << where;
+            EXPECT_EQ(read(file, count * components), 0) << where;
             file.FieldReadEnd();
             EXPECT_EQ(file.FieldReadNamedInt("After", 0), 6) << where;
         }
     }
+}
+
+TEST(ZevFieldFileArrays, GatheredIntsComeOutAsTheSourceGivesThem)
+{
+    // 300000 ints fill the write buffer several times over.
+    ExpectGatheredArrays<ComplementingIntSourceForTest>(
+        "gathered.zev", {3, 300000}, 100000, 1,
+        [](ZevStreamFieldFile& file, int count, ZevArrayItemSource& source) {
+            file.FieldWriteArrayIntGathered(count, source);
+        },
+        [](ZevStreamFieldFile& file, int elements) {
+            int read = 0;
+            const int32_t* data = file.FieldReadArrayInt(read);
+            int wrong = read == elements ? 0 : 1;
+            for (int i = 0; i < read; ++i)
+                wrong += data[i] != ComplementingIntSourceForTest::ValueAt(i) ? 1 : 0;
+            return wrong;
+        });
+}
+
+// Triples of doubles (item i holds i / 2, -i, c), gathered run by run.
+class TripleSourceForTest : public ZevArrayItemSource {
+public:
+    static double ValueAt(int64_t i, int c) { return c == 0 ? i * 0.5 : c == 1 ? -static_cast<double>(i) : c; }
+    void Gather(void* to, int64_t first, int64_t count) override
+    {
+        inOrder = inOrder && first == next;
+        next = first + count;
+        ++runs;
+        for (int64_t i = 0; i < count; ++i) {
+            for (int c = 0; c < 3; ++c) {
+                const double value = ValueAt(first + i, c);
+                std::memcpy(static_cast<uint8_t*>(to) + (i * 3 + c) * 8, &value, 8);
+            }
+        }
+    }
+    int64_t next = 0;
+    int runs = 0;
+    bool inOrder = true;
+};
+
+TEST(ZevFieldFileArrays, GatheredDoubleTriplesComeOutAsTheSourceGivesThem)
+{
+    ExpectGatheredArrays<TripleSourceForTest>(
+        "gathered_doubles.zev", {1, 100000}, 50000, 3,
+        [](ZevStreamFieldFile& file, int count, ZevArrayItemSource& source) {
+            file.FieldWriteArrayDoubleGathered(count, 3, source);
+        },
+        [](ZevStreamFieldFile& file, int elements) {
+            int read = 0;
+            const double* data = file.FieldReadArrayDouble(read);
+            int wrong = read == elements ? 0 : 1;
+            for (int i = 0; i < read; ++i)
+                wrong += data[i] != TripleSourceForTest::ValueAt(i / 3, i % 3) ? 1 : 0;
+            return wrong;
+        });
 }
 
 // A field file implementation writing to memory, for the forms the public
