@@ -121,11 +121,14 @@ TEST(SampleAssets, ThePickaxeIsACarriableToolWithItsMaterial) {
   EXPECT_GT(mass, 1.0);
   EXPECT_LE(mass, 10.0);
   const auto bounds = pickaxe.GetCollisionModel()->GetBounds();
-  for (const auto& part : pickaxe.GetLodGroups()[0].GetMeshes()[0].GetParts()) {
-    for (const MeshVertex& vertex : part->vertices) {
-      EXPECT_LE(std::fabs(vertex.position.x - bounds.center.x), bounds.extents.x + 1e-5f);
-      EXPECT_LE(std::fabs(vertex.position.y - bounds.center.y), bounds.extents.y + 1e-5f);
-      EXPECT_LE(std::fabs(vertex.position.z - bounds.center.z), bounds.extents.z + 1e-5f);
+  ASSERT_EQ(pickaxe.GetLodGroups()[0].GetMeshes().size(), 2u);
+  for (const auto& mesh : pickaxe.GetLodGroups()[0].GetMeshes()) {
+    for (const auto& part : mesh.GetParts()) {
+      for (const MeshVertex& vertex : part->vertices) {
+        EXPECT_LE(std::fabs(vertex.position.x - bounds.center.x), bounds.extents.x + 1e-5f);
+        EXPECT_LE(std::fabs(vertex.position.y - bounds.center.y), bounds.extents.y + 1e-5f);
+        EXPECT_LE(std::fabs(vertex.position.z - bounds.center.z), bounds.extents.z + 1e-5f);
+      }
     }
   }
 }
