@@ -2,7 +2,8 @@
 // loading the game's asset folder as shipped (every source converted and
 // its files written) beside loading the same folder once its sources are
 // gone and their converted files stay (nothing to convert). The ratio of
-// the two is the start-up's share of the conversion.
+// the two is the start-up's share of the conversion; the conversions alone,
+// without writing, show how much of it the files and entities take.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -56,6 +57,19 @@ void BM_StartUpAssetsConvertingTheShippedSources(benchmark::State& state) {
   for (auto _ : state) copy.Load();
 }
 BENCHMARK(BM_StartUpAssetsConvertingTheShippedSources)->Unit(benchmark::kMillisecond);
+
+// The conversions alone, nothing written: the rest of the start-up's cost
+// is writing the files and saving the entities.
+void BM_ConvertTheShippedSourcesWithoutWriting(benchmark::State& state) {
+  AssetCopy copy(true);
+  ZevModelConverter converter(copy.Assets());
+  converter.SetDumpOutput({});
+  for (auto _ : state) {
+    for (const auto& entry : fs::directory_iterator(copy.Assets() / "Models"))
+      benchmark::DoNotOptimize(converter.ImportZev(entry.path(), nullptr));
+  }
+}
+BENCHMARK(BM_ConvertTheShippedSourcesWithoutWriting)->Unit(benchmark::kMillisecond);
 
 // Baseline: the same folder with the converted files and no sources.
 void BM_StartUpAssetsWithoutSources(benchmark::State& state) {
