@@ -25,6 +25,10 @@
 
 namespace converter_test {
 
+// The corners of the box from (-1, -1, -1) to (1, 1, 1).
+inline const std::vector<ZevVector4> kBox{{-1, -1, -1, 1}, {1, -1, -1, 1}, {-1, 1, -1, 1}, {1, 1, -1, 1},
+                                          {-1, -1, 1, 1},  {1, -1, 1, 1},  {-1, 1, 1, 1},  {1, 1, 1, 1}};
+
 // A manager with one scene; both go when it does.
 class TestScene {
  public:
@@ -128,8 +132,6 @@ class TestScene {
 // triangles, each placed at (1, 2.5, 0), with a Phong "granite" and a Lambert
 // "moss"; and a "collision" node with a cylinder (scale 3) and a box hull.
 inline bool WriteRockScene(const std::string& path, bool binary) {
-  static const std::vector<ZevVector4> kBox{{-1, -1, -1, 1}, {1, -1, -1, 1}, {-1, 1, -1, 1}, {1, 1, -1, 1},
-                                            {-1, -1, 1, 1},  {1, -1, 1, 1},  {-1, 1, 1, 1},  {1, 1, 1, 1}};
   TestScene test;
   ZevNode* group = test.AddNode(test.Root(), "rock");
   ZevLODGroup* lod = ZevLODGroup::Create(test.scene, "rockLod");
