@@ -25,6 +25,10 @@
 
 namespace converter_test {
 
+// The corners of the box from (-1, -1, -1) to (1, 1, 1).
+inline const std::vector<ZevVector4> kBox{{-1, -1, -1, 1}, {1, -1, -1, 1}, {-1, 1, -1, 1}, {1, 1, -1, 1},
+                                          {-1, -1, 1, 1},  {1, -1, 1, 1},  {-1, 1, 1, 1},  {1, 1, 1, 1}};
+
 // A manager with one scene; both go when it does.
 class TestScene {
  public:
@@ -120,5 +124,44 @@ class TestScene {
   ZevManager* manager;
   ZevScene* scene;
 };
+
+
+// The committed sample source tests/data/converter/rock.zev (written by this
+// in ASCII form): a level-of-detail group "rock" of three levels (thresholds
+// 10 and 50, the last unlimited) holding a quad with normals and UVs and two
+// triangles, each placed at (1, 2.5, 0), with a Phong "granite" and a Lambert
+// "moss"; and a "collision" node with a cylinder (scale 3) and a box hull.
+inline bool WriteRockScene(const std::string& path, bool binary) {
+  TestScene test;
+  ZevNode* group = test.AddNode(test.Root(), "rock");
+  ZevLODGroup* lod = ZevLODGroup::Create(test.scene, "rockLod");
+  group->SetNodeAttribute(lod);
+  lod->AddThreshold(ZevDistance(10.0f, "cm"));
+  lod->AddThreshold(ZevDistance(50.0f, "cm"));
+  ZevSurfacePhong* granite = ZevSurfacePhong::Create(test.scene, "granite");
+  granite->Diffuse.Set(ZevDouble3(0.5, 0.25, 0.125));
+  granite->Ambient.Set(ZevDouble3(0.2, 0.2, 0.2));
+  granite->Specular.Set(ZevDouble3(1, 1, 1));
+  granite->Shininess.Set(20.0);
+  ZevSurfaceLambert* moss = ZevSurfaceLambert::Create(test.scene, "moss");
+  moss->Diffuse.Set(ZevDouble3(0.1, 0.6, 0.2));
+  for (int i = 0; i < 3; ++i) {
+    ZevNode* level = test.AddNode(group, "level" + std::to_string(i));
+    ZevMesh* mesh = i == 0 ? test.AddMesh(level, "quad", {{0, 0, 0, 1}, {1, 0, 0, 1}, {1, 1, 0, 1}, {0, 1, 0, 1}}, {{0, 1, 2, 3}})
+                           : test.AddTriangle(level, "tri" + std::to_string(i));
+    mesh->GetNode(0)->LclTranslation.Set(ZevDouble3(1, 2.5, 0));
+    if (i == 0) {
+      TestScene::AddNormals(mesh, {{0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}});
+      TestScene::AddUVs(mesh, {{0, 0}, {1, 0}, {1, 1}, {0.25, 0.75}});
+    }
+    TestScene::AddMaterial(mesh, i == 2 ? static_cast<ZevSurfaceMaterial*>(moss) : granite);
+  }
+  ZevNode* collision = test.AddNode(test.Root(), "collision");
+  ZevMesh* pillar = test.AddMesh(collision, "pillar", kBox, {{0, 1, 3, 2}});
+  pillar->GetNode(0)->LclScaling.Set(ZevDouble3(3, 3, 3));
+  TestScene::AddUserProperty(pillar->GetNode(0), ZevBuiltInDataType::Integer, "PolyType").Set(0);
+  test.AddMesh(collision, "box", kBox, {{0, 1, 3, 2}});
+  return test.Save(path, binary);
+}
 
 }  // namespace converter_test

@@ -15,8 +15,7 @@ namespace {
 using converter_test::TestScene;
 using platform::math::float3;
 
-const std::vector<ZevVector4> kCube{{-1, -1, -1, 1}, {1, -1, -1, 1}, {-1, 1, -1, 1}, {1, 1, -1, 1},
-                                    {-1, -1, 1, 1},  {1, -1, 1, 1},  {-1, 1, 1, 1},  {1, 1, 1, 1}};
+using converter_test::kBox;
 
 TEST(NodeWalk, LevelsTakeTheirThresholdsAndAMissingOneIsUnlimited) {
   TestScene test;
@@ -57,7 +56,7 @@ TEST(NodeWalk, LevelNodesThatAreMeshesThemselvesGiveEmptyLevels) {
 TEST(NodeWalk, CollisionMeshesBecomeVolumesByPolyType) {
   TestScene test;
   ZevNode* collision = test.AddNode(test.Root(), "collision");
-  ZevMesh* cylinder = test.AddMesh(collision, "pillar", kCube, {{0, 1, 3, 2}});
+  ZevMesh* cylinder = test.AddMesh(collision, "pillar", kBox, {{0, 1, 3, 2}});
   ZevNode* pillar = cylinder->GetNode(0);
   pillar->LclScaling.Set(ZevDouble3(3, 3, 3));
   pillar->LclTranslation.Set(ZevDouble3(1, 2, 3));
@@ -65,14 +64,14 @@ TEST(NodeWalk, CollisionMeshesBecomeVolumesByPolyType) {
   ZevSurfaceLambert* rock = ZevSurfaceLambert::Create(test.scene, "rock");
   TestScene::AddMaterial(cylinder, rock);
 
-  ZevMesh* sphere = test.AddMesh(pillar, "ball", kCube, {{0, 1, 3, 2}});
+  ZevMesh* sphere = test.AddMesh(pillar, "ball", kBox, {{0, 1, 3, 2}});
   ZevNode* ball = sphere->GetNode(0);
   ball->LclScaling.Set(ZevDouble3(0.5, 0.5, 0.5));
   TestScene::AddUserProperty(ball, ZevBuiltInDataType::Integer, "PolyType").Set(1);
 
-  ZevMesh* other = test.AddMesh(collision, "other", kCube, {{0, 1, 3, 2}});
+  ZevMesh* other = test.AddMesh(collision, "other", kBox, {{0, 1, 3, 2}});
   TestScene::AddUserProperty(other->GetNode(0), ZevBuiltInDataType::Integer, "PolyType").Set(2);
-  ZevMesh* hull = test.AddMesh(other->GetNode(0), "box", kCube, {{0, 1, 3, 2}});
+  ZevMesh* hull = test.AddMesh(other->GetNode(0), "box", kBox, {{0, 1, 3, 2}});
   hull->GetNode(0)->LclTranslation.Set(ZevDouble3(10, 0, 0));
 
   geometry::CMF model("m");
@@ -105,13 +104,13 @@ TEST(NodeWalk, CollisionMeshesBecomeVolumesByPolyType) {
 
 TEST(NodeWalk, TheLastCollisionNodeWinsAndOnlyTheExactNameCounts) {
   TestScene test;
-  test.AddMesh(test.AddNode(test.Root(), "collision"), "first", kCube, {{0, 1, 2}});
-  test.AddMesh(test.AddNode(test.Root(), "Collision"), "capital", kCube, {{0, 1, 2}});
-  test.AddMesh(test.AddNode(test.Root(), "collisions"), "longer", kCube, {{0, 1, 2}});
+  test.AddMesh(test.AddNode(test.Root(), "collision"), "first", kBox, {{0, 1, 2}});
+  test.AddMesh(test.AddNode(test.Root(), "Collision"), "capital", kBox, {{0, 1, 2}});
+  test.AddMesh(test.AddNode(test.Root(), "collisions"), "longer", kBox, {{0, 1, 2}});
   ZevNode* second = test.AddNode(test.Root(), "ns:collision");
   second->SetNameSpace(ZevString("ns"));
-  test.AddMesh(second, "a", kCube, {{0, 1, 2}});
-  test.AddMesh(second, "b", kCube, {{0, 1, 2}});
+  test.AddMesh(second, "a", kBox, {{0, 1, 2}});
+  test.AddMesh(second, "b", kBox, {{0, 1, 2}});
 
   geometry::CMF model("m");
   std::vector<geometry::Mesh> list;
