@@ -1,5 +1,6 @@
 #include "tools/model_sources/model_scene.h"
 
+#include <cmath>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -60,7 +61,14 @@ void AddLevels(ZevScene& scene, const geometry::CMF& model, const SceneMaterials
   int meshNumber = 0;
   for (std::size_t i = 0; i < model.GetLodGroups().size(); ++i) {
     const geometry::LodGroup& group = model.GetLodGroups()[i];
-    levels->AddThreshold(ZevDistance(group.GetThreshold(), "cm"));
+    // A level without a threshold converts to an endless one; only the
+    // last level can go without.
+    if (std::isinf(group.GetThreshold()) && group.GetThreshold() > 0) {
+      if (i + 1 != model.GetLodGroups().size())
+        throw ModelRefused(model, "group " + std::to_string(i) + " has an endless threshold and is not the last");
+    } else {
+      levels->AddThreshold(ZevDistance(group.GetThreshold(), "cm"));
+    }
     ZevNode* level = AddChildNode(scene, *switchNode, model.GetName() + "_level" + std::to_string(i));
     for (const geometry::Mesh& mesh : group.GetMeshes()) {
       const std::string meshName = model.GetName() + "_mesh" + std::to_string(meshNumber++);

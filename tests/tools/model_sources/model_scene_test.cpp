@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -51,6 +52,12 @@ TEST(ModelScene, WhatAConversionCannotGiveBackIsRefusedByNameAndNothingIsWritten
          m.GetLodGroups()[0].GetMeshes()[0].SetTransform(platform::math::float4x4::Translation({1, 0, 0}));
        },
        "transform"},
+      {"endless threshold before the last",
+       [](geometry::CMF& m) {
+         m.GetLodGroups()[0] = geometry::LodGroup(std::numeric_limits<float>::infinity());
+         m.AddLodGroup(50);
+       },
+       "endless threshold"},
       {"box volume",
        [](geometry::CMF& m) {
          auto collision = std::make_shared<geometry::CollisionModel>();

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "tests/support/scratch_folder.h"
 #include "tools/asset_writer/sample_assets.h"
 #include "tools/converter/zev/zev_model_converter.h"
+#include "tools/model_sources/model_scene.h"
 #include "tools/model_sources/source_files.h"
 #include "world/asset_entity_manager.h"
 
@@ -149,6 +151,53 @@ TEST(ShippedSources, TheSharedMaterialsConvertToThePlantMaterials) {
   ASSERT_EQ(seen->GetLodGroups().size(), 1u);
   EXPECT_TRUE(seen->GetLodGroups()[0].GetMeshes().empty());
   EXPECT_EQ(seen->GetCollisionModel(), nullptr);
+}
+
+// Two levels, the last without end, each with a mesh of two parts (which
+// come back as a mesh each) and a hull in the other direction's order.
+TEST(ShippedSources, AModelOfSeveralLevelsConvertsBackLevelByLevel) {
+  test_support::ScratchFolder scratch;
+  auto model = std::make_shared<geometry::CMF>("tree");
+  auto bark = std::make_shared<geometry::Material>("bark");
+  bark->diffuseColor = {0.3f, 0.2f, 0.1f};
+  model->GetMaterials().emplace(bark->name, bark);
+  geometry::CMF expected("tree");
+  expected.GetMaterials() = model->GetMaterials();
+  for (const float threshold : {10.0f, std::numeric_limits<float>::infinity()}) {
+    geometry::LodGroup* group = model->GetLodGroup(model->AddLodGroup(threshold));
+    geometry::LodGroup* split = expected.GetLodGroup(expected.AddLodGroup(threshold));
+    geometry::Mesh mesh;
+    for (int p = 0; p < 2; ++p) {
+      auto part = std::make_shared<geometry::MeshPart>();
+      part->materialName = "bark";
+      for (int i = 0; i < 3; ++i) {
+        MeshVertex vertex;
+        vertex.position = {threshold == 10 ? 1.0f : 2.0f, static_cast<float>(p), 0.25f * static_cast<float>(i)};
+        vertex.normal = {0, 1, 0};
+        vertex.textureCoordinate = {0.5f * static_cast<float>(i), 0.75f};
+        part->AddVertex(vertex);
+      }
+      mesh.AddPart(part);
+      geometry::Mesh own;
+      own.AddPart(part);
+      split->AddMesh(own);
+    }
+    group->AddMesh(mesh);
+  }
+  auto collision = std::make_shared<geometry::CollisionModel>();
+  collision->volumes.push_back(std::make_shared<geometry::ConvexHull>(
+      "bark", std::vector<float3>{{1, 2, 3}, {-1, 0, 0.5f}, {0, -4, 0}, {0.125f, 0, 9}}));
+  model->SetCollisionModel(collision);
+  expected.SetCollisionModel(collision);
+
+  const fs::path file = scratch.path / "Models" / "tree.zev";
+  model_sources::WriteSceneFile([&model](ZevScene& scene) { model_sources::AddModelToScene(scene, *model); }, file,
+                                scratch.path);
+  ZevModelConverter converter = QuietConverter(scratch.path);
+  const auto seen = converter.ImportZev(file, nullptr);
+  ExpectSameModel(*seen, expected);
+  ExpectSameMaterials(*seen, expected);
+  EXPECT_EQ(seen->GetLodGroups()[1].GetThreshold(), std::numeric_limits<float>::infinity());
 }
 
 // What the program writes now converts like what is shipped: the shipped
