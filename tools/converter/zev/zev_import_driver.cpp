@@ -89,7 +89,8 @@ std::shared_ptr<geometry::CMF> ZevModelConverter::ImportZev(const std::filesyste
   }
   importer->Destroy();
 
-  if (ZevNode* root = scene->GetRootNode()) {
+  ZevNode* root = scene->GetRootNode();
+  if (root && dumpOutput) {
     std::ostringstream dump;
     int indent = 0;
     for (int i = 0; i < root->GetChildCount(); ++i) DumpNode(indent, dump, root->GetChild(i));

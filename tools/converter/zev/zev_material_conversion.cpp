@@ -161,10 +161,13 @@ void ZevModelConverter::ConvertMaterials(geometry::CMF& model, ZevScene* scene) 
 
     model.GetMaterials().try_emplace(material.name, std::make_shared<geometry::Material>(material));
 
-    // Each material's listing goes out once, on its own.
-    dump << "__________Material__________\n" << "Name : " << source->GetName() << "\n";
-    DumpProperties(indent, dump, source);
-    SendDump(dump.str());
+    // Each material's listing goes out once, on its own (and is not made
+    // when nothing listens).
+    if (dumpOutput) {
+      dump << "__________Material__________\n" << "Name : " << source->GetName() << "\n";
+      DumpProperties(indent, dump, source);
+      SendDump(dump.str());
+    }
     dump.str("");
   }
 }
