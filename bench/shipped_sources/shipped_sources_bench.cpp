@@ -3,7 +3,9 @@
 // its files written) beside loading the same folder once its sources are
 // gone and their converted files stay (nothing to convert). The ratio of
 // the two is the start-up's share of the conversion; the conversions alone,
-// without writing, show how much of it the files and entities take.
+// without writing, show how much of it the files and entities take. The
+// converter sends its scene dumps to the debug output as the game's does:
+// run with standard error sent elsewhere.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -42,9 +44,7 @@ class AssetCopy {
   // The game's start-up: the converter it installs, then the game folder.
   void Load() {
     AssetManager manager;
-    auto converter = std::make_shared<ZevModelConverter>(Assets());
-    converter->SetDumpOutput({});
-    manager.SetModelConverter(converter);
+    manager.SetModelConverter(std::make_shared<ZevModelConverter>(Assets()));
     manager.LoadGameAssets(Assets());
   }
 
@@ -63,7 +63,6 @@ BENCHMARK(BM_StartUpAssetsConvertingTheShippedSources)->Unit(benchmark::kMillise
 void BM_ConvertTheShippedSourcesWithoutWriting(benchmark::State& state) {
   AssetCopy copy(true);
   ZevModelConverter converter(copy.Assets());
-  converter.SetDumpOutput({});
   for (auto _ : state) {
     for (const auto& entry : fs::directory_iterator(copy.Assets() / "Models"))
       benchmark::DoNotOptimize(converter.ImportZev(entry.path(), nullptr));
