@@ -23,6 +23,7 @@
 #include "platform/gfxkit/device_asset_factory.h"
 #include "platform/virtual_keys.h"
 #include "render/render_system.h"
+#include "tools/converter/zev/zev_model_converter.h"
 #include "world/world.h"
 
 namespace gfx = platform::gfx;
@@ -109,6 +110,8 @@ Game::Game(GameServices services)
     ReadMouseBindings();
     InstallGamePlayerInput(self_);
 
+    // Model sources in "Assets/Models" are converted through the scene toolkit.
+    AssetManager::Instance()->SetModelConverter(std::make_shared<ZevModelConverter>(root_ / "Assets"));
     AssetManager::Instance()->LoadGameAssets(root_ / "Assets");
     startupProblem_ = MissingAssetsProblem(root_ / "Assets", AssetManager::Instance()->MissingGameAssetFiles());
     if (!startupProblem_.empty()) DebugLog(startupProblem_);

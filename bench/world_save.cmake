@@ -1,3 +1,3 @@
 project_benchmark(world_save SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/world_save/world_save_bench.cpp
-                  DEPS world assets_manager core)
+                  DEPS tools_converter_zev world assets_manager core)
 target_compile_definitions(bench_world_save PRIVATE PROJECT_DATA_DIR="${PROJECT_SOURCE_DIR}/data")

@@ -94,3 +94,5 @@ fuzz_target(motion_asf DEPS scene_formats_motion scene_startup scene_io scene_ob
 fuzz_target(motion_amc DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
 # Motion-capture files imported through the plug-in registry.
 fuzz_target(mocap_import DEPS scene_formats_motion scene_startup scene_io scene_objects scene_core)
+# Bytes converted as a model source by the model converter and its files read back.
+fuzz_target(zev_convert DEPS tools_converter_zev world scene_startup scene_io scene_objects scene_core)

@@ -52,6 +52,8 @@ class CMF : public ISerialization {
   const std::string& GetName() const { return name; }
   void SetName(std::string newName) { name = std::move(newName); }
   bool GetFlag() const { return alpha; }
+  // Marks the model as holding a transparent part (or clears the mark).
+  void SetFlag(bool transparent) { alpha = transparent; }
 
   // Appends the other model's groups' meshes to the groups of the same
   // index (groups this model lacks are copied), takes its transparency and

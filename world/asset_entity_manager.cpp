@@ -4,6 +4,12 @@
 
 #include "assets/asset_components.h"
 
+std::string StripExtensions(const std::filesystem::path& path) {
+  const std::u8string name = path.filename().u8string();
+  std::string text(name.begin(), name.end());
+  return text.substr(0, text.find('.'));
+}
+
 AssetEntityManager::AssetEntityManager(std::filesystem::path folder)
     : AssetEntityManager(AnchoredFolder(std::move(folder))) {}
 

@@ -10,6 +10,10 @@
 // The entity manager of an asset folder: registers the nine asset component
 // kinds (their order fixes the type ids: ModelAsset 1 ... MaterialAsset 256)
 // and finds assets by their PathID path, remembering what it found.
+// The asset path of a source file: its file name up to, and without, its
+// first '.' (the whole name when it has none), as UTF-8 text.
+std::string StripExtensions(const std::filesystem::path& path);
+
 class AssetEntityManager : public PersistenceEntityManager {
  public:
   explicit AssetEntityManager(std::filesystem::path folder);

@@ -24,6 +24,7 @@
 #include "core/task_manager.h"
 #include "platform/gfx/null_device.h"
 #include "platform/gfxkit/device_asset_factory.h"
+#include "tools/converter/zev/zev_model_converter.h"
 #include "world/agent.h"
 #include "world/component_view.h"
 #include "world/player_component.h"
@@ -75,6 +76,10 @@ class SavedWorld {
     for (const auto& entry : fs::directory_iterator(Template() / "System")) {
       WriteFile(entry.path(), std::regex_replace(ReadFile(entry.path()), period, "\"updatePeriod\": 1"));
     }
+    // The game's start-up: the shipped model sources become model files.
+    auto converter = std::make_shared<ZevModelConverter>(folder / "Assets");
+    converter->SetDumpOutput({});
+    AssetManager::Instance()->SetModelConverter(converter);
     AssetManager::Instance()->LoadGameAssets(folder / "Assets");
 
     EventBus::NextWorldGeneration();

@@ -28,6 +28,7 @@
 #include "core/event_bus.h"
 #include "core/task_manager.h"
 #include "platform/gfx/null_device.h"
+#include "tools/converter/zev/zev_model_converter.h"
 #include "world/component_view.h"
 #include "world/position.h"
 #include "world/region_manager.h"
@@ -73,6 +74,10 @@ class SaveBench {
     const fs::path data = PROJECT_DATA_DIR;
     fs::copy(data / "Assets", folder / "Assets", fs::copy_options::recursive);
     fs::copy(data / "Config" / "World", folder / "Template", fs::copy_options::recursive);
+    // The game's start-up: the shipped model sources become model files.
+    auto converter = std::make_shared<ZevModelConverter>(folder / "Assets");
+    converter->SetDumpOutput({});
+    AssetManager::Instance()->SetModelConverter(converter);
     AssetManager::Instance()->LoadGameAssets(folder / "Assets");
   }
 

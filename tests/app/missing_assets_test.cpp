@@ -1,6 +1,6 @@
 // A game folder whose asset files were partly deleted: the game starts, says
 // which files are missing in one line, on the log and on the main menu, and
-// leaves the folder as it found it.
+// leaves the files it found as they were.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,8 +34,9 @@ TEST(MissingAssets, TheGameStartsAndNamesTheMissingFilesInOneLineOnTheLogAndTheM
   const fs::path data = PROJECT_DATA_DIR;
   fs::copy(data / "Lua", harness.folder.path() / "Lua", fs::copy_options::recursive);
   fs::copy(data / "Assets", harness.folder.path() / "Assets", fs::copy_options::recursive);
-  // A pixel stage of a preset effect, a texture, and the model of the player.
-  for (const char* file : {"Terrain.frag", "grass.DDS", "sphere.cmf"}) {
+  // A pixel stage of a preset effect, a texture, and the source of the
+  // player's model (whose file the start-up then cannot convert).
+  for (const char* file : {"Terrain.frag", "grass.DDS", "Models/sphere.zev"}) {
     ASSERT_TRUE(fs::remove(harness.folder.path() / "Assets" / file)) << file;
   }
   const auto before = FilesUnder(harness.folder, "Assets");
@@ -60,7 +61,18 @@ TEST(MissingAssets, TheGameStartsAndNamesTheMissingFilesInOneLineOnTheLogAndTheM
   EXPECT_TRUE(GUI::FindByID(harness.game->GetGuiSystem()->GetDocument(), "new_world"));
 
   harness.Stop();
-  EXPECT_EQ(FilesUnder(harness.folder, "Assets"), before);
+  // The start-up converts the other sources (adding their files and the
+  // shared materials' entity); nothing that was there is touched but the
+  // next entity id.
+  const auto after = FilesUnder(harness.folder, "Assets");
+  for (const auto& [name, bytes] : before) {
+    if (name == "Assets/Next_Entity.txt") continue;
+    const auto found = after.find(name);
+    ASSERT_NE(found, after.end()) << name;
+    EXPECT_EQ(found->second, bytes) << name;
+  }
+  EXPECT_EQ(after.count("Assets/sphere.cmf"), 0u);
+  EXPECT_EQ(after.count("Assets/rock.cmf"), 1u);
 }
 
 TEST(MissingAssets, ACompleteFolderStartsWithoutAProblemLine) {

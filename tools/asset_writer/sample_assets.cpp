@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "assets/asset_components.h"
-#include "geometry/box.h"
+#include "geometry/convex_hull.h"
 #include "geometry/collision_model.h"
 #include "geometry/mesh_vertex.h"
 #include "geometry/sphere.h"
@@ -31,12 +31,12 @@ constexpr float3 kHandleSize{0.06f, 0.06f, 0.9f};
 constexpr float3 kHeadCentre{0.0f, 0.0f, 0.42f};
 constexpr float3 kHeadSize{0.4f, 0.08f, 0.08f};
 
+// Tangent and colour stay zero: converted sources carry neither, and no
+// shipped material turns vertex colours on or names a normal map.
 MeshVertex Vertex(float x, float y, float z, float u, float v) {
   MeshVertex vertex;
   vertex.position = {x, y, z};
   vertex.normal = {0, 0, -1};
-  vertex.tangent = {1, 0, 0, 0};
-  vertex.color = PackColor(128, 128, 128, 255);
   vertex.textureCoordinate = {u, v};
   return vertex;
 }
@@ -50,7 +50,6 @@ std::shared_ptr<geometry::CMF> FlatSquare(const std::string& name, float half, f
   for (const auto& [x, z] : {std::pair{-half, -half}, {-half, half}, {half, half}, {half, -half}}) {
     MeshVertex vertex = Vertex(x, 0, z, x / tile, z / tile);
     vertex.normal = {0, 1, 0};
-    vertex.color = PackColor(255, 255, 255, 255);
     part->vertices.push_back(vertex);
   }
   // Both windings: the surface shows from above and from below.
@@ -64,8 +63,7 @@ std::shared_ptr<geometry::CMF> FlatSquare(const std::string& name, float half, f
 }
 
 // A closed box from centre - size / 2 to centre + size / 2 in one part.
-std::shared_ptr<geometry::MeshPart> BoxPart(float3 centre, float3 size, const std::string& material,
-                                            std::uint32_t colour) {
+std::shared_ptr<geometry::MeshPart> BoxPart(float3 centre, float3 size, const std::string& material) {
   auto part = std::make_shared<geometry::MeshPart>();
   part->materialName = material;
   const float3 half = size * 0.5f;
@@ -82,7 +80,6 @@ std::shared_ptr<geometry::MeshPart> BoxPart(float3 centre, float3 size, const st
         MeshVertex vertex = Vertex(centre.x + corner.x * half.x, centre.y + corner.y * half.y,
                                    centre.z + corner.z * half.z, (a + 1) / 2, (b + 1) / 2);
         vertex.normal = normal;
-        vertex.color = colour;
         part->vertices.push_back(vertex);
       }
       for (const int i : {0, 2, 1, 0, 3, 2}) part->indices.push_back(static_cast<std::uint16_t>(first + i));
@@ -91,10 +88,18 @@ std::shared_ptr<geometry::MeshPart> BoxPart(float3 centre, float3 size, const st
   return part;
 }
 
-std::shared_ptr<geometry::Box> BoxVolume(float3 centre, float3 size, const std::string& material) {
-  auto box = std::make_shared<geometry::Box>(centre, platform::math::quaternion{}, size);
-  box->materialPath = material;
-  return box;
+// The box from centre - size / 2 to centre + size / 2 as the hull of its
+// eight corners (x fastest, then y, then z), the form a converted source
+// gives it.
+std::shared_ptr<geometry::ConvexHull> BoxHull(float3 centre, float3 size, const std::string& material) {
+  const float3 half = size * 0.5f;
+  std::vector<float3> corners;
+  for (const float z : {-half.z, half.z}) {
+    for (const float y : {-half.y, half.y}) {
+      for (const float x : {-half.x, half.x}) corners.push_back({centre.x + x, centre.y + y, centre.z + z});
+    }
+  }
+  return std::make_shared<geometry::ConvexHull>(material, corners);
 }
 
 }  // namespace
@@ -144,7 +149,6 @@ std::shared_ptr<geometry::CMF> MakeSphere() {
       MeshVertex vertex = Vertex(normal.x * kSphereRadius, normal.y * kSphereRadius + kSphereLift, normal.z * kSphereRadius,
                                  static_cast<float>(side) / kSides, static_cast<float>(ring) / kRings);
       vertex.normal = normal;
-      vertex.color = PackColor(230, 200, 170, 255);
       part->vertices.push_back(vertex);
     }
   }
@@ -177,11 +181,14 @@ std::shared_ptr<geometry::CMF> MakePolyPlane() {
 }
 
 std::shared_ptr<geometry::CMF> MakePickaxe() {
-  geometry::Mesh mesh;
-  mesh.AddPart(BoxPart({0, 0, 0}, kHandleSize, "ash", PackColor(160, 120, 80, 255)));
-  mesh.AddPart(BoxPart(kHeadCentre, kHeadSize, "stone", PackColor(128, 128, 128, 255)));
+  // One mesh per part, as a converted source gives them.
   auto pickaxe = std::make_shared<geometry::CMF>("pickaxe");
-  pickaxe->GetLodGroup(pickaxe->AddLodGroup(200))->AddMesh(mesh);
+  geometry::LodGroup* group = pickaxe->GetLodGroup(pickaxe->AddLodGroup(200));
+  for (auto part : {BoxPart({0, 0, 0}, kHandleSize, "ash"), BoxPart(kHeadCentre, kHeadSize, "stone")}) {
+    geometry::Mesh mesh;
+    mesh.AddPart(std::move(part));
+    group->AddMesh(mesh);
+  }
   auto ash = std::make_shared<geometry::Material>("ash");
   ash->diffuseColor = {0.63f, 0.47f, 0.31f};
   pickaxe->GetMaterials().emplace(ash->name, ash);
@@ -189,8 +196,8 @@ std::shared_ptr<geometry::CMF> MakePickaxe() {
   stone->diffuseColor = {0.5f, 0.5f, 0.5f};
   pickaxe->GetMaterials().emplace(stone->name, stone);
   auto collision = std::make_shared<geometry::CollisionModel>();
-  collision->volumes.push_back(BoxVolume({0, 0, 0}, kHandleSize, kToolMaterial));
-  collision->volumes.push_back(BoxVolume(kHeadCentre, kHeadSize, kToolMaterial));
+  collision->volumes.push_back(BoxHull({0, 0, 0}, kHandleSize, kToolMaterial));
+  collision->volumes.push_back(BoxHull(kHeadCentre, kHeadSize, kToolMaterial));
   pickaxe->SetCollisionModel(std::move(collision));
   return pickaxe;
 }

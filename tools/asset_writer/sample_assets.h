@@ -28,8 +28,9 @@ std::shared_ptr<geometry::CMF> MakeSphere();
 std::shared_ptr<geometry::CMF> MakePolyPlane();
 
 // "pickaxe": the tool a new world leaves by the spawn point; an ash handle
-// 0.9 long along z with a stone head across its end, colliding as two boxes
-// of the material asset "ash" (about 2.3 in mass).
+// 0.9 long along z with a stone head across its end (one mesh each),
+// colliding as the hulls of two boxes of the material asset "ash" (about
+// 2.3 in mass).
 std::shared_ptr<geometry::CMF> MakePickaxe();
 
 // The material asset the pickaxe's volumes name: its density and strengths.

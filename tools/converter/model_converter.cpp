@@ -14,13 +14,6 @@
 
 namespace {
 
-std::mutex conversionMutex;
-
-void CheckFileName(const std::string& name, const char* what) {
-  if (!IsPlainEntryName(name)) {
-    throw std::invalid_argument(std::string(what) + " \"" + name + "\" is not a plain file name");
-  }
-}
 
 template <class Record>
 std::string Bytes(const Record& record) {
@@ -38,8 +31,19 @@ void Replace(const AnchoredFolder& folder, const std::string& name, const std::s
 
 }  // namespace
 
+std::mutex& ModelConverter::ConversionMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+void ModelConverter::CheckPlainName(const std::string& name, const char* what) {
+  if (!IsPlainEntryName(name)) {
+    throw std::invalid_argument(std::string(what) + " \"" + name + "\" is not a plain file name");
+  }
+}
+
 std::shared_ptr<geometry::CMF> ModelConverter::ImportZev(const std::filesystem::path& file, AssetEntityManager*) {
-  std::lock_guard<std::mutex> guard(conversionMutex);
+  std::lock_guard<std::mutex> guard(ConversionMutex());
   DebugLog("Model source " + file.string() + " left unconverted: ZEV files cannot be read yet");
   return nullptr;
 }
@@ -49,11 +53,11 @@ void ModelConverter::WriteModelFiles(const geometry::CMF& model, const std::file
 }
 
 void ModelConverter::WriteModelFiles(const geometry::CMF& model, const AnchoredFolder& folder) {
-  CheckFileName(model.GetName(), "model name");
+  CheckPlainName(model.GetName(), "model name");
   std::vector<const geometry::Material*> materials;
   for (const auto& [key, material] : model.GetMaterials()) {
     if (!material) continue;  // named by a part, never loaded: nothing to write
-    CheckFileName(material->name, "material name");
+    CheckPlainName(material->name, "material name");
     materials.push_back(material.get());
   }
   Replace(folder, model.GetName() + ".cmf", Bytes(model));

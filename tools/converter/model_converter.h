@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "geometry/cmf.h"
 
@@ -16,8 +18,9 @@ class ModelConverter {
 
   // Imports the ZEV file and returns its model; gives `assets` an entity
   // with a ModelAsset (1, 1, "") and a PathID of the model's name unless one
-  // holds that path already. Until the scene toolkit can read ZEV files the
-  // source is only logged as unconverted, and the result is empty.
+  // holds that path already. This base knows no scene toolkit: it only logs
+  // the source as unconverted and returns nothing. The toolkit's converter
+  // (tools/converter/zev) overrides it.
   virtual std::shared_ptr<geometry::CMF> ImportZev(const std::filesystem::path& file, AssetEntityManager* assets);
 
   // Writes `<name>.cmf` and each loaded material as `<material name>.mat`
@@ -27,4 +30,13 @@ class ModelConverter {
   static void WriteModelFiles(const geometry::CMF& model, const std::filesystem::path& folder);
   // The same into a saved folder, whose files are never written through a link.
   static void WriteModelFiles(const geometry::CMF& model, const AnchoredFolder& folder);
+
+  // Throws std::invalid_argument `<what> "<name>" is not a plain file name`
+  // unless the name is one plain file name.
+  static void CheckPlainName(const std::string& name, const char* what);
+
+ protected:
+  // Held by every conversion from its first step to its return: one
+  // conversion runs at a time in the process.
+  static std::mutex& ConversionMutex();
 };

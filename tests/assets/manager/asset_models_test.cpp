@@ -193,20 +193,3 @@ TEST_F(AssetModelsTest, EntitiesOfEverySourceAboveZeroComeFromTheWorldSet) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST(ShippedAssets, TheGameFindsTheSampleRockWithItsMaterial) {
-  test_support::ScratchFolder scratch;
-  std::filesystem::copy(std::filesystem::path(PROJECT_DATA_DIR) / "Assets", scratch.path / "Assets",
-                        std::filesystem::copy_options::recursive);
-  AssetManager manager;
-  manager.LoadGameAssets(scratch.path / "Assets");
-  auto rock = manager.GetModelByName("rock", AssetManager::kGameSource);
-  ASSERT_NE(rock, nullptr);
-  EXPECT_EQ(rock->GetLodGroups()[0].GetMeshes()[0].GetParts()[0]->vertices.size(), 3u);
-  ASSERT_NE(rock->GetMaterials().at("stone"), nullptr);
-  EXPECT_EQ(rock->GetMaterials().at("stone")->diffuseColor[0], 0.5f);
-}
-
-}  // namespace

@@ -121,11 +121,14 @@ TEST(SampleAssets, ThePickaxeIsACarriableToolWithItsMaterial) {
   EXPECT_GT(mass, 1.0);
   EXPECT_LE(mass, 10.0);
   const auto bounds = pickaxe.GetCollisionModel()->GetBounds();
-  for (const auto& part : pickaxe.GetLodGroups()[0].GetMeshes()[0].GetParts()) {
-    for (const MeshVertex& vertex : part->vertices) {
-      EXPECT_LE(std::fabs(vertex.position.x - bounds.center.x), bounds.extents.x + 1e-5f);
-      EXPECT_LE(std::fabs(vertex.position.y - bounds.center.y), bounds.extents.y + 1e-5f);
-      EXPECT_LE(std::fabs(vertex.position.z - bounds.center.z), bounds.extents.z + 1e-5f);
+  ASSERT_EQ(pickaxe.GetLodGroups()[0].GetMeshes().size(), 2u);
+  for (const auto& mesh : pickaxe.GetLodGroups()[0].GetMeshes()) {
+    for (const auto& part : mesh.GetParts()) {
+      for (const MeshVertex& vertex : part->vertices) {
+        EXPECT_LE(std::fabs(vertex.position.x - bounds.center.x), bounds.extents.x + 1e-5f);
+        EXPECT_LE(std::fabs(vertex.position.y - bounds.center.y), bounds.extents.y + 1e-5f);
+        EXPECT_LE(std::fabs(vertex.position.z - bounds.center.z), bounds.extents.z + 1e-5f);
+      }
     }
   }
 }
@@ -147,15 +150,20 @@ TEST(SampleAssets, PlantMaterialsAreWrittenWithoutAModelFile) {
 
 namespace {
 
-// The shipped asset folder holds what the writer writes today.
-TEST(SampleAssets, ShippedFilesAreTheWritersOutput) {
+// The shipped asset folder keeps the entities the writer gave the models;
+// their files come from the model sources whenever the game's assets load.
+TEST(SampleAssets, ShippedEntitiesAreTheWritersAndTheModelFilesAreNotShipped) {
   test_support::ScratchFolder scratch;
   asset_writer::WriteSampleAssets(scratch.path);
   const std::filesystem::path shipped = std::filesystem::path(PROJECT_DATA_DIR) / "Assets";
-  for (const char* file : {"rock.cmf", "stone.mat", "PathID/1.dat", "ModelAsset/1.dat", "ocean.cmf", "water.mat",
-                           "PathID/2.dat", "ModelAsset/2.dat", "sphere.cmf", "pickaxe.cmf", "ash.mat", "PathID/5.dat",
+  for (const char* file : {"PathID/1.dat", "ModelAsset/1.dat", "PathID/2.dat", "ModelAsset/2.dat", "PathID/5.dat",
                            "ModelAsset/5.dat", "PathID/6.dat", "MaterialAsset/6.dat", "Next_Entity.txt"}) {
     EXPECT_EQ(test_support::ReadFileBytes(shipped / file), test_support::ReadFileBytes(scratch.path / file)) << file;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.path)) {
+    const auto extension = entry.path().extension();
+    if (extension == ".cmf" || extension == ".mat")
+      EXPECT_FALSE(std::filesystem::exists(shipped / entry.path().filename())) << entry.path().filename();
   }
 }
 

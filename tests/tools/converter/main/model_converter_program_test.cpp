@@ -1,0 +1,158 @@
+// model_converter run as a program: what it writes into a fresh asset
+// folder loads through the asset manager, and every refused input leaves
+// the folder as it was.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+
+#include "assets/manager/asset_manager.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/tools/converter/zev/converter_scene_support.h"
+
+namespace {
+
+const std::filesystem::path kTestsFolder = std::filesystem::path(TEST_SOURCE_DIR) / "../../..";
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+ProgramRun RunConverter(const test_support::ScratchFolder& scratch, const std::string& arguments) {
+  const std::filesystem::path out = scratch / "stdout.txt";
+  const std::filesystem::path err = scratch / "stderr.txt";
+  const std::string command = std::string("'") + MODEL_CONVERTER_BINARY + "' " + arguments + " >'" + out.string() +
+                              "' 2>'" + err.string() + "'";
+  const int status = std::system(command.c_str());
+  ProgramRun run;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = test_support::ReadFileBytes(out);
+  run.err = test_support::ReadFileBytes(err);
+  return run;
+}
+
+std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+// Every file below the folder with its bytes.
+std::map<std::string, std::string> FolderContents(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> contents;
+  if (!std::filesystem::exists(folder)) return contents;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = std::filesystem::relative(entry.path(), folder).string();
+    contents[name] = entry.is_regular_file() ? test_support::ReadFileBytes(entry.path()) : "<folder>";
+  }
+  return contents;
+}
+
+TEST(ModelConverterProgram, FillsAFreshFolderThatTheAssetManagerLoads) {
+  test_support::ScratchFolder scratch;
+  const std::filesystem::path assets = scratch / "Assets";
+  const ProgramRun zev = RunConverter(scratch, Quoted(kTestsFolder / "data/converter/rock.zev") + " " + Quoted(assets));
+  ASSERT_EQ(zev.exitCode, 0) << zev.err;
+  EXPECT_EQ(zev.out, (assets / "rock.cmf").string() + "\n" + (assets / "granite.mat").string() + "\n" +
+                         (assets / "moss.mat").string() + "\n");
+  const ProgramRun obj =
+      RunConverter(scratch, Quoted(kTestsFolder / "data/models/obj/cornell_box.obj") + " " + Quoted(assets));
+  ASSERT_EQ(obj.exitCode, 0) << obj.err;
+  EXPECT_NE(obj.out.find((assets / "cornell_box.cmf").string() + "\n"), std::string::npos) << obj.out;
+
+  AssetManager manager;
+  manager.LoadGameAssets(assets);
+  std::shared_ptr<geometry::CMF> rock = manager.GetModelByName("rock", AssetManager::kGameSource);
+  ASSERT_NE(rock, nullptr);
+  ASSERT_EQ(rock->GetLodGroups().size(), 3u);
+  EXPECT_EQ(rock->GetLodGroups()[0].GetThreshold(), 10.0f);
+  EXPECT_EQ(rock->GetLodGroups()[1].GetThreshold(), 50.0f);
+  EXPECT_EQ(rock->GetLodGroups()[2].GetThreshold(), std::numeric_limits<float>::infinity());
+  const geometry::MeshPart& quad = *rock->GetLodGroups()[0].GetMeshes().at(0).GetParts().at(0);
+  ASSERT_EQ(quad.vertices.size(), 4u);
+  EXPECT_EQ(quad.vertices[2].position, (platform::math::float3{2, 3.5f, 0}));
+  EXPECT_EQ(quad.materialName, "granite");
+  std::shared_ptr<geometry::Material> granite = manager.GetMaterial("granite");
+  ASSERT_NE(granite, nullptr);
+  EXPECT_EQ(granite->diffuseColor, (std::array<float, 3>{0.5f, 0.25f, 0.125f}));
+  EXPECT_EQ(granite->specularPower, 20.0f);
+
+  std::shared_ptr<geometry::CMF> box = manager.GetModelByName("cornell_box", AssetManager::kGameSource);
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(box->GetLodGroups().size(), 1u);
+  std::size_t corners = 0;
+  for (const auto& mesh : box->GetLodGroups()[0].GetMeshes()) {
+    for (const auto& part : mesh.GetParts()) corners += part->vertices.size();
+  }
+  EXPECT_EQ(corners, 72u);  // 18 quads, a vertex per corner
+  std::shared_ptr<geometry::Material> red = manager.GetMaterial("red");
+  ASSERT_NE(red, nullptr);
+  EXPECT_GT(red->diffuseColor[0], red->diffuseColor[1]);
+}
+
+TEST(ModelConverterProgram, ConvertingTheSameSourceAgainKeepsOneEntity) {
+  test_support::ScratchFolder scratch;
+  const std::filesystem::path assets = scratch / "Assets";
+  const std::string arguments = Quoted(kTestsFolder / "data/converter/rock.zev") + " " + Quoted(assets);
+  ASSERT_EQ(RunConverter(scratch, arguments).exitCode, 0);
+  ASSERT_EQ(RunConverter(scratch, arguments).exitCode, 0);
+  std::size_t paths = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(assets / "PathID")) paths += entry.is_regular_file();
+  EXPECT_EQ(paths, 1u);
+}
+
+TEST(ModelConverterProgram, RefusedInputsSayWhyAndLeaveTheFolderUnchanged) {
+  test_support::ScratchFolder scratch;
+  const std::filesystem::path assets = scratch / "Assets";
+  ASSERT_EQ(RunConverter(scratch, Quoted(kTestsFolder / "data/converter/rock.zev") + " " + Quoted(assets)).exitCode, 0);
+  const auto before = FolderContents(assets);
+
+  std::ofstream(scratch / "notes.zev") << "plain text, no scene\n";
+  std::ofstream(scratch / "..zev") << "unnamed\n";
+  {
+    converter_test::TestScene test;
+    ZevMesh* mesh = test.AddTriangle(test.Root(), "tri");
+    converter_test::TestScene::AddMaterial(mesh, ZevSurfaceLambert::Create(test.scene, "../outside"));
+    ASSERT_TRUE(test.Save((scratch / "escape.zev").string()));
+  }
+
+  struct RefusedCase {
+    std::string arguments;
+    int exitCode;
+    std::string message;
+  };
+  const std::vector<RefusedCase> cases{
+      {Quoted(scratch / "missing.zev") + " " + Quoted(assets), 1,
+       "model_converter: cannot read " + (scratch / "missing.zev").string() + "\n"},
+      {Quoted(scratch / "notes.zev") + " " + Quoted(assets), 1,
+       "Call to ZevImporter::Initialize() failed. Error returned: "},
+      {Quoted(scratch / "..zev") + " " + Quoted(assets), 1, "model name \"\" is not a plain file name\n"},
+      {Quoted(scratch / "escape.zev") + " " + Quoted(assets), 1,
+       "material name \"../outside\" is not a plain file name\n"},
+      {Quoted(scratch / "notes.zev"), 2, "usage: model_converter <scene file> <asset folder> [--dump]\n"},
+      {Quoted(scratch / "notes.zev") + " " + Quoted(assets) + " --verbose", 2, "usage: model_converter"},
+  };
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ProgramRun run = RunConverter(scratch, c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(FolderContents(assets), before);
+  }
+}
+
+TEST(ModelConverterProgram, DumpPrintsTheSceneDump) {
+  test_support::ScratchFolder scratch;
+  const ProgramRun run = RunConverter(
+      scratch, Quoted(kTestsFolder / "data/converter/rock.zev") + " " + Quoted(scratch / "Assets") + " --dump");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("__________Node__________\nName : rock\n"), std::string::npos);
+  EXPECT_NE(run.out.find("\t\t\t\tTranslation : (1,2.5,0)\n"), std::string::npos);
+  EXPECT_NE(run.out.find("__________Material__________\nName : granite\n"), std::string::npos);
+}
+
+}  // namespace

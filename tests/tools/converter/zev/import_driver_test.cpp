@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "assets/asset_components.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/tools/converter/zev/converter_scene_support.h"
+#include "tools/converter/zev/zev_model_converter.h"
+#include "world/asset_entity_manager.h"
+
+namespace {
+
+using converter_test::TestScene;
+
+// Writes a scene of one triangle with a Lambert material named `material`.
+void WriteTriangleScene(const std::filesystem::path& file, const std::string& material = "stone",
+                        bool binary = true) {
+  TestScene test;
+  ZevMesh* mesh = test.AddTriangle(test.Root(), "tri");
+  TestScene::AddMaterial(mesh, ZevSurfaceLambert::Create(test.scene, material.c_str()));
+  ASSERT_TRUE(test.Save(file.string(), binary));
+}
+
+class ImportDriver : public testing::Test {
+ protected:
+  ImportDriver() : converter(scratch.path) { converter.SetDumpOutput({}); }
+
+  std::shared_ptr<Entity> EntityAt(AssetEntityManager& assets, const std::string& path) {
+    std::shared_ptr<Entity> entity;
+    assets.FindByPath(path, entity);
+    return entity;
+  }
+
+  test_support::ScratchFolder scratch;
+  ZevModelConverter converter;
+};
+
+TEST_F(ImportDriver, ASourceNamedWithSeveralExtensionsGivesTheModelItsPathAndFile) {
+  WriteTriangleScene(scratch / "tree.lod.zev");
+  AssetEntityManager assets(scratch.path / "Assets");
+  std::shared_ptr<geometry::CMF> model = converter.ImportZev(scratch / "tree.lod.zev", &assets);
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->GetName(), "tree");
+  ASSERT_EQ(model->GetLodGroups().size(), 1u);
+  EXPECT_EQ(model->GetLodGroups()[0].GetThreshold(), 0.0f);
+  ASSERT_EQ(model->GetLodGroups()[0].GetMeshes().size(), 1u);
+  const geometry::MeshPart& part = *model->GetLodGroups()[0].GetMeshes()[0].GetParts()[0];
+  EXPECT_EQ(part.indices, (std::vector<std::uint16_t>{2, 1, 0}));
+  EXPECT_EQ(part.materialName, "stone");
+  ASSERT_EQ(model->GetMaterials().count("stone"), 1u);
+
+  std::shared_ptr<Entity> entity = EntityAt(assets, "tree");
+  ASSERT_NE(entity, nullptr);
+  std::shared_ptr<ModelAsset> asset = entity->GetComponent<ModelAsset>(ModelAsset::kName);
+  ASSERT_NE(asset, nullptr);
+  EXPECT_EQ(asset->lodSpacing, 1);
+  EXPECT_EQ(asset->lodCount, 1);
+  EXPECT_EQ(asset->effect, "");
+
+  ModelConverter::WriteModelFiles(*model, scratch.path / "Assets");
+  EXPECT_TRUE(std::filesystem::exists(scratch.path / "Assets" / "tree.cmf"));
+  EXPECT_TRUE(std::filesystem::exists(scratch.path / "Assets" / "stone.mat"));
+}
+
+TEST_F(ImportDriver, ConvertingTwiceAddsOneEntity) {
+  WriteTriangleScene(scratch / "rock.zev", "stone", false);  // ASCII form
+  AssetEntityManager assets(scratch.path / "Assets");
+  converter.ImportZev(scratch / "rock.zev", &assets);
+  std::shared_ptr<Entity> first = EntityAt(assets, "rock");
+  converter.ImportZev(scratch / "rock.zev", &assets);
+  EXPECT_EQ(EntityAt(assets, "rock"), first);
+  std::shared_ptr<Entity> other = assets.CreateAsset("probe");
+  EXPECT_EQ(other->GetId(), first->GetId() + 1);  // no id went to a second rock
+}
+
+TEST_F(ImportDriver, AMissingSourceIsConvertedFromErrorZevBesideIt) {
+  WriteTriangleScene(scratch / "error.zev", "warning");
+  AssetEntityManager assets(scratch.path / "Assets");
+  std::shared_ptr<geometry::CMF> model = converter.ImportZev(scratch / "rock.zev", &assets);
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->GetName(), "error");
+  EXPECT_NE(EntityAt(assets, "error"), nullptr);
+  EXPECT_EQ(EntityAt(assets, "rock"), nullptr);
+}
+
+TEST_F(ImportDriver, AFileNoReaderTakesGivesTheInitializeMessageAndTheNextConversionRuns) {
+  std::ofstream(scratch / "notes.zev") << "just some text\n";
+  WriteTriangleScene(scratch / "rock.zev");
+  AssetEntityManager assets(scratch.path / "Assets");
+  try {
+    converter.ImportZev(scratch / "notes.zev", &assets);
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()).rfind("Call to ZevImporter::Initialize() failed. Error returned: ", 0), 0u)
+        << error.what();
+  }
+  EXPECT_EQ(EntityAt(assets, "notes"), nullptr);
+  EXPECT_NE(converter.ImportZev(scratch / "rock.zev", &assets), nullptr);
+}
+
+TEST_F(ImportDriver, AFileThatFailsToImportGivesNoModelAndNoEntity) {
+  WriteTriangleScene(scratch / "whole.zev");
+  const std::string bytes = test_support::ReadFileBytes(scratch / "whole.zev");
+  std::ofstream(scratch / "cut.zev", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  AssetEntityManager assets(scratch.path / "Assets");
+  try {
+    converter.ImportZev(scratch / "cut.zev", &assets);
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& error) {
+    const std::string message = error.what();
+    EXPECT_TRUE(message.rfind("Call to ZevImporter::Import() failed. Error returned: ", 0) == 0 ||
+                message.rfind("Call to ZevImporter::Initialize() failed. Error returned: ", 0) == 0)
+        << message;
+  }
+  EXPECT_EQ(EntityAt(assets, "cut"), nullptr);
+}
+
+TEST_F(ImportDriver, BadNamesAreRefusedBeforeAnyEntityIsMade) {
+  std::ofstream(scratch / ".zev") << "x";
+  WriteTriangleScene(scratch / "ok.zev", "../escape");
+  AssetEntityManager assets(scratch.path / "Assets");
+  EXPECT_THROW(converter.ImportZev(scratch / ".zev", &assets), std::invalid_argument);
+  EXPECT_THROW(converter.ImportZev(scratch / "ok.zev", &assets), std::invalid_argument);
+  EXPECT_EQ(EntityAt(assets, "ok"), nullptr);
+}
+
+TEST_F(ImportDriver, AnEmptySceneGivesOneEmptyGroupAtThresholdZero) {
+  TestScene test;
+  ASSERT_TRUE(test.Save((scratch / "empty.zev").string()));
+  std::shared_ptr<geometry::CMF> model = converter.ImportZev(scratch / "empty.zev", nullptr);
+  ASSERT_EQ(model->GetLodGroups().size(), 1u);
+  EXPECT_TRUE(model->GetLodGroups()[0].GetMeshes().empty());
+  EXPECT_TRUE(model->GetMaterials().empty());
+  EXPECT_EQ(model->GetCollisionModel(), nullptr);
+}
+
+TEST_F(ImportDriver, TheSceneDumpIsSentInOnePiece) {
+  TestScene test;
+  ZevNode* node = test.AddNode(test.Root(), "marker");
+  node->LclTranslation.Set(ZevDouble3(1, 2.5, 0));
+  ASSERT_TRUE(test.Save((scratch / "marker.zev").string()));
+  std::vector<std::string> dumps;
+  converter.SetDumpOutput([&](std::string_view text) { dumps.emplace_back(text); });
+  converter.ImportZev(scratch / "marker.zev", nullptr);
+  ASSERT_EQ(dumps.size(), 1u);
+  EXPECT_NE(dumps[0].find("Name : marker\nTranslation : (1,2.5,0)\n"), std::string::npos) << dumps[0];
+}
+
+TEST(StripExtensions, CutsTheFileNameBeforeItsFirstDot) {
+  EXPECT_EQ(StripExtensions("a/b/tree.lod.zev"), "tree");
+  EXPECT_EQ(StripExtensions("rock"), "rock");
+  EXPECT_EQ(StripExtensions("dir.v2/rock.zev"), "rock");
+  EXPECT_EQ(StripExtensions(".zev"), "");
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "geometry/convex_hull.h"
+#include "geometry/cylinder.h"
+#include "geometry/sphere.h"
+#include "tests/tools/converter/zev/converter_scene_support.h"
+#include "tools/converter/zev/zev_model_converter.h"
+
+namespace {
+
+using converter_test::TestScene;
+using platform::math::float3;
+
+using converter_test::kBox;
+
+TEST(NodeWalk, LevelsTakeTheirThresholdsAndAMissingOneIsUnlimited) {
+  TestScene test;
+  ZevNode* group = test.AddNode(test.Root(), "tree");
+  ZevLODGroup* lod = ZevLODGroup::Create(test.scene, "lod");
+  group->SetNodeAttribute(lod);
+  lod->AddThreshold(ZevDistance(10.0f, "cm"));
+  lod->AddThreshold(ZevDistance(50.0f, "cm"));
+  for (int i = 0; i < 3; ++i) {
+    ZevNode* level = test.AddNode(group, "level" + std::to_string(i));
+    for (int k = 0; k <= i; ++k) test.AddTriangle(level, "mesh" + std::to_string(i) + std::to_string(k));
+  }
+  test.AddTriangle(test.Root(), "outside");  // outside every group: left out
+
+  geometry::CMF model("tree");
+  std::vector<geometry::Mesh> list;
+  ZevModelConverter::ProcessNode(model, test.Root(), list);
+  const auto& groups = model.GetLodGroups();
+  ASSERT_EQ(groups.size(), 3u);
+  EXPECT_EQ(groups[0].GetThreshold(), 10.0f);
+  EXPECT_EQ(groups[1].GetThreshold(), 50.0f);
+  EXPECT_EQ(groups[2].GetThreshold(), std::numeric_limits<float>::infinity());
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(groups[i].GetMeshes().size(), i + 1);
+}
+
+TEST(NodeWalk, LevelNodesThatAreMeshesThemselvesGiveEmptyLevels) {
+  TestScene test;
+  ZevNode* group = test.AddNode(test.Root(), "g");
+  group->SetNodeAttribute(ZevLODGroup::Create(test.scene, "lod"));
+  for (int i = 0; i < 3; ++i) test.AddTriangle(group, "level" + std::to_string(i));
+  geometry::CMF model("g");
+  std::vector<geometry::Mesh> list;
+  ZevModelConverter::ProcessNode(model, test.Root(), list);
+  ASSERT_EQ(model.GetLodGroups().size(), 3u);
+  for (const auto& group : model.GetLodGroups()) EXPECT_TRUE(group.GetMeshes().empty());
+}
+
+TEST(NodeWalk, CollisionMeshesBecomeVolumesByPolyType) {
+  TestScene test;
+  ZevNode* collision = test.AddNode(test.Root(), "collision");
+  ZevMesh* cylinder = test.AddMesh(collision, "pillar", kBox, {{0, 1, 3, 2}});
+  ZevNode* pillar = cylinder->GetNode(0);
+  pillar->LclScaling.Set(ZevDouble3(3, 3, 3));
+  pillar->LclTranslation.Set(ZevDouble3(1, 2, 3));
+  TestScene::AddUserProperty(pillar, ZevBuiltInDataType::Integer, "PolyType").Set(0);
+  ZevSurfaceLambert* rock = ZevSurfaceLambert::Create(test.scene, "rock");
+  TestScene::AddMaterial(cylinder, rock);
+
+  ZevMesh* sphere = test.AddMesh(pillar, "ball", kBox, {{0, 1, 3, 2}});
+  ZevNode* ball = sphere->GetNode(0);
+  ball->LclScaling.Set(ZevDouble3(0.5, 0.5, 0.5));
+  TestScene::AddUserProperty(ball, ZevBuiltInDataType::Integer, "PolyType").Set(1);
+
+  ZevMesh* other = test.AddMesh(collision, "other", kBox, {{0, 1, 3, 2}});
+  TestScene::AddUserProperty(other->GetNode(0), ZevBuiltInDataType::Integer, "PolyType").Set(2);
+  ZevMesh* hull = test.AddMesh(other->GetNode(0), "box", kBox, {{0, 1, 3, 2}});
+  hull->GetNode(0)->LclTranslation.Set(ZevDouble3(10, 0, 0));
+
+  geometry::CMF model("m");
+  std::vector<geometry::Mesh> list;
+  ZevModelConverter::ProcessNode(model, test.Root(), list);
+  EXPECT_TRUE(list.empty());
+  ASSERT_NE(model.GetCollisionModel(), nullptr);
+  const auto& volumes = model.GetCollisionModel()->volumes;
+  ASSERT_EQ(volumes.size(), 3u);
+
+  const auto* c = dynamic_cast<const geometry::Cylinder*>(volumes[0].get());
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->axis, (float3{0, 6, 0}));
+  EXPECT_EQ(c->radius, 3.0f);
+  EXPECT_EQ(c->centre, (float3{1, 2, 3}));
+  EXPECT_EQ(c->materialPath, "rock");
+
+  const auto* s = dynamic_cast<const geometry::Sphere*>(volumes[1].get());
+  ASSERT_NE(s, nullptr);
+  EXPECT_FLOAT_EQ(s->radius, 1.5f);  // scaled by 3 and then 0.5
+  EXPECT_EQ(s->centre, (float3{1, 2, 3}));
+  EXPECT_EQ(s->materialPath, "");
+
+  const auto* h = dynamic_cast<const geometry::ConvexHull*>(volumes[2].get());
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(h->GetPoints().size(), 8u);
+  EXPECT_EQ(h->GetPoints()[0], (float3{9, -1, -1}));
+  EXPECT_EQ(h->GetPoints()[7], (float3{11, 1, 1}));
+}
+
+TEST(NodeWalk, TheLastCollisionNodeWinsAndOnlyTheExactNameCounts) {
+  TestScene test;
+  test.AddMesh(test.AddNode(test.Root(), "collision"), "first", kBox, {{0, 1, 2}});
+  test.AddMesh(test.AddNode(test.Root(), "Collision"), "capital", kBox, {{0, 1, 2}});
+  test.AddMesh(test.AddNode(test.Root(), "collisions"), "longer", kBox, {{0, 1, 2}});
+  ZevNode* second = test.AddNode(test.Root(), "ns:collision");
+  second->SetNameSpace(ZevString("ns"));
+  test.AddMesh(second, "a", kBox, {{0, 1, 2}});
+  test.AddMesh(second, "b", kBox, {{0, 1, 2}});
+
+  geometry::CMF model("m");
+  std::vector<geometry::Mesh> list;
+  ZevModelConverter::ProcessNode(model, test.Root(), list);
+  EXPECT_EQ(list.size(), 2u);  // "Collision" and "collisions" are plain nodes
+  ASSERT_NE(model.GetCollisionModel(), nullptr);
+  EXPECT_EQ(model.GetCollisionModel()->volumes.size(), 2u);
+}
+
+TEST(NodeWalk, AHullWithoutPointsIsLeftOutSoTheModelStaysReadable) {
+  TestScene test;
+  test.AddMesh(test.AddNode(test.Root(), "collision"), "empty", {}, {});
+  geometry::CMF model("m");
+  std::vector<geometry::Mesh> list;
+  ZevModelConverter::ProcessNode(model, test.Root(), list);
+  ASSERT_NE(model.GetCollisionModel(), nullptr);
+  EXPECT_TRUE(model.GetCollisionModel()->volumes.empty());
+}
+
+}  // namespace
