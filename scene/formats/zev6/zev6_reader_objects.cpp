@@ -307,6 +307,8 @@ bool Zev6FileReader::ReadObject(ZevDocument* document, const char* type, const c
             ReadObjectProperties(collection, file, true);
             EnterObject(fullName, collection);
         }
+    } else if (ReadShadingOrMediaObject(document, type, subtype, name, fullName, referencedObject)) {
+        // Shading, media, collection, container and binding kinds.
     } else {
         generic(ZevObject::ClassId);
     }

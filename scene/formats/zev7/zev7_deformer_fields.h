@@ -75,7 +75,8 @@ bool Zev7ReadShapeOffsetFields(ZevFieldFile& file, ZevShape& shape, bool recordF
 // Every inline "Shape" field of the current geometry record, read by
 // readInline with the field current, becomes the target of a channel of
 // one new blend shape of the geometry; false when an object cannot be made.
-bool Zev7ReadEmbeddedShapeFields(ZevFieldFile& file, ZevGeometry& geometry, ZevDocument& document,
+// The objects are made in the document, else by the manager.
+bool Zev7ReadEmbeddedShapeFields(ZevFieldFile& file, ZevGeometry& geometry, ZevManager& manager, ZevDocument* document,
                                  const std::function<bool(ZevShape&)>& readInline);
 
 enum class Zev7WeightedMapRead { eRead, eNoMapping, eTooLarge };

@@ -1,0 +1,626 @@
+// The ZEV 6 readers of shading, media, collection, container and binding
+// records and of the links and shapes inside geometry records: scenes the
+// ZEV 6 writer wrote read back equal (binary and ASCII), and crafted
+// records for the rules the readers follow on their own.
+
+#include "tests/scene/formats/zev6/zev6_test_support.h"
+#include "tests/scene/formats/zev7/zev7_scene_comparison.h"
+
+#include "scene/formats/zev7/zev7_options.h"
+#include "scene/geometry/zev_binding_operator.h"
+#include "scene/geometry/zev_binding_table.h"
+#include "scene/geometry/zev_blend_shape.h"
+#include "scene/geometry/zev_blend_shape_channel.h"
+#include "scene/geometry/zev_cluster.h"
+#include "scene/geometry/zev_implementation.h"
+#include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_layer_element.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_shape.h"
+#include "scene/geometry/zev_skin.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
+#include "scene/model/zev_collection.h"
+#include "scene/model/zev_container.h"
+#include "scene/model/zev_document_info.h"
+#include "scene/model/zev_media_clip.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_null.h"
+#include "scene/model/zev_scene.h"
+#include "scene/model/zev_selection.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The member of the document with the name, null when none.
+ZevObject* Zev6ShadingMember(ZevDocument* document, const char* name)
+{
+    const ZevProperty& members = document->GetRootProperty();
+    for (int i = 0; i < members.GetSrcObjectCount(); ++i) {
+        ZevObject* object = members.GetSrcObject(i);
+        if (std::strcmp(object->GetName(), name) == 0)
+            return object;
+    }
+    return nullptr;
+}
+
+// Every file below the folder, relative, in sorted order.
+std::vector<std::string> Zev6FilesBelow(const fs::path& folder)
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+        if (it->is_regular_file())
+            files.push_back(fs::relative(it->path(), folder).generic_string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void Zev6WriteText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+} // namespace
+
+class Zev6ReaderShadingTest : public Zev6Test {
+protected:
+    void TearDown() override
+    {
+        reader.reset();
+        read.reset();
+        Zev6Test::TearDown();
+    }
+
+    // Reads the file into a new scene; the reader's result.
+    bool ReadInto(const std::string& name, ZevScene*& target)
+    {
+        readStatus.Clear();
+        target = ZevScene::Create(manager, "read");
+        Zev6FileReader fileReader(*manager, nullptr, 0, readStatus);
+        fileReader.SetIOSettings(settings);
+        if (!fileReader.FileOpen(Path(name).c_str()))
+            return false;
+        const bool ok = fileReader.Read(target);
+        fileReader.FileClose();
+        return ok;
+    }
+
+    // A crafted ASCII file holding one "Record" block whose body the test
+    // writes; the block is entered and the reader attached to it.
+    void Crafted(const std::function<void(ZevStreamFieldFile&)>& body, const std::string& name = "crafted.zev")
+    {
+        {
+            ZevStreamFieldFile file(false, &writeStatus);
+            ASSERT_TRUE(CreateFieldFile(file, name, false));
+            file.FieldWriteBegin("Record");
+            file.FieldWriteBlockBegin();
+            body(file);
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+            file.CloseSection();
+            file.Close();
+        }
+        reader.reset();
+        read = OpenWritten(name);
+        ASSERT_NE(read, nullptr);
+        ASSERT_TRUE(Zev6EnterField(*read, "Record"));
+        readStatus.Clear();
+        reader = std::make_unique<Zev6FileReader>(*manager, nullptr, 0, readStatus);
+        reader->SetIOSettings(settings);
+        reader->AttachFieldFile(read.get());
+    }
+
+    static void Doubles(ZevFieldFile& file, const char* name, const std::vector<double>& values)
+    {
+        file.FieldWriteBegin(name);
+        for (double value : values)
+            file.FieldWriteDouble(value);
+        file.FieldWriteEnd();
+    }
+
+    static void Ints(ZevFieldFile& file, const char* name, const std::vector<int>& values)
+    {
+        file.FieldWriteBegin(name);
+        for (int value : values)
+            file.FieldWriteInt(value);
+        file.FieldWriteEnd();
+    }
+
+    // A "Properties60" block of double properties.
+    static void DoubleProperties(ZevFieldFile& file, const std::vector<std::pair<const char*, double>>& properties)
+    {
+        file.FieldWriteBegin("Properties60");
+        file.FieldWriteBlockBegin();
+        for (const auto& property : properties) {
+            file.FieldWriteBegin("Property");
+            file.FieldWriteString(property.first);
+            file.FieldWriteString("double");
+            file.FieldWriteString("");
+            file.FieldWriteDouble(property.second);
+            file.FieldWriteEnd();
+        }
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+    }
+
+    // A mesh of four points and two triangles on a node of the scene.
+    ZevMesh* NewMesh(const char* name)
+    {
+        ZevMesh* mesh = ZevMesh::Create(scene, name);
+        mesh->InitControlPoints(4);
+        for (int i = 0; i < 4; ++i)
+            mesh->SetControlPointAt(ZevVector4(i & 1, i >> 1, 0.25 * i, 0.0), i);
+        for (const auto& polygon : {std::vector<int>{0, 1, 3}, std::vector<int>{0, 3, 2}}) {
+            mesh->BeginPolygon();
+            for (int v : polygon)
+                mesh->AddPolygon(v);
+            mesh->EndPolygon();
+        }
+        SceneNode((std::string(name) + "Node").c_str())->SetNodeAttribute(mesh);
+        return mesh;
+    }
+
+    // A target shape of the mesh whose points move by the offsets.
+    ZevShape* NewShape(ZevMesh* base, const char* name, const std::vector<std::pair<int, ZevVector4>>& moves)
+    {
+        ZevShape* shape = ZevShape::Create(scene, name);
+        shape->InitControlPoints(base->GetControlPointsCount());
+        for (int i = 0; i < base->GetControlPointsCount(); ++i)
+            shape->SetControlPointAt(base->GetControlPointAt(i), i);
+        for (const auto& move : moves) {
+            ZevVector4 point = shape->GetControlPointAt(move.first);
+            for (int c = 0; c < 3; ++c)
+                point[c] += move.second[c];
+            shape->SetControlPointAt(point, move.first);
+        }
+        return shape;
+    }
+
+    std::unique_ptr<ZevStreamFieldFile> read;
+    std::unique_ptr<Zev6FileReader> reader;
+};
+
+TEST_F(Zev6ReaderShadingTest, SkinnedShapedShadedMeshesRoundTripInBinaryAndAscii)
+{
+    ZevMesh* mesh = NewMesh("body");
+    ZevNode* bodyNode = mesh->GetNode();
+    ZevNode* hip = SceneNode("hip");
+    ZevNode* knee = SceneNode("knee", hip);
+    for (ZevNode* bone : {hip, knee})
+        bone->SetNodeAttribute(ZevNull::Create(scene, ""));
+    ZevSkin* skin = ZevSkin::Create(scene, "BodySkin");
+    for (ZevNode* bone : {hip, knee}) {
+        ZevCluster* cluster = ZevCluster::Create(scene, (std::string(bone->GetName()) + "Cluster").c_str());
+        cluster->SetLink(bone);
+        cluster->AddControlPointIndex(bone == hip ? 0 : 3, 1.0);
+        cluster->AddControlPointIndex(1, 0.5);
+        skin->AddCluster(cluster);
+    }
+    mesh->AddDeformer(skin);
+    ZevBlendShape* face = ZevBlendShape::Create(scene, "Face");
+    for (const char* channelName : {"Smile", "Frown"}) {
+        const bool smile = std::strcmp(channelName, "Smile") == 0;
+        ZevBlendShapeChannel* channel = ZevBlendShapeChannel::Create(scene, channelName);
+        ASSERT_TRUE(face->AddBlendShapeChannel(channel));
+        ZevShape* shape = NewShape(mesh, smile ? "Face.Smile" : "Face.Frown",
+                                   {{smile ? 1 : 2, ZevVector4(0.0, 0.5, 0.0, 0.0)}, {3, ZevVector4(0.0, 0.0, -1.0, 0.0)}});
+        ASSERT_TRUE(channel->AddTargetShape(shape));
+    }
+    mesh->AddDeformer(face);
+
+    ZevSurfacePhong* shiny = ZevSurfacePhong::Create(scene, "shiny");
+    shiny->Diffuse.Set(ZevDouble3(0.2, 0.4, 0.6));
+    shiny->Shininess.Set(42.0);
+    ZevFileTexture* bricks = ZevFileTexture::Create(scene, "bricks");
+    bricks->SetFileName("/nowhere/bricks.png");
+    // Named apart from the texture: the write makes the clip under this name.
+    bricks->SetMediaName("bricksClip");
+    bricks->SetUVTranslation(ZevVector2(0.25, -0.5));
+    bricks->SetCropping(1, 2, 3, 4);
+    bricks->SetAlphaSource(ZevTexture::eBlack);
+    shiny->Diffuse.ConnectSrcObject(bricks);
+    ZevSurfaceLambert* matte = ZevSurfaceLambert::Create(scene, "matte");
+    matte->Emissive.Set(ZevDouble3(0.1, 0.0, 0.3));
+    ZevLayeredTexture* stack = ZevLayeredTexture::Create(scene, "stack");
+    for (const char* name : {"bottom", "top"}) {
+        ZevFileTexture* texture = ZevFileTexture::Create(scene, name);
+        texture->SetFileName((std::string("/nowhere/") + name + ".png").c_str());
+        texture->SetMediaName((std::string(name) + "Clip").c_str());
+        stack->GetRootProperty().ConnectSrcObject(texture);
+    }
+    stack->SetTextureBlendMode(0, ZevLayeredTexture::eDarken);
+    stack->SetTextureBlendMode(1, ZevLayeredTexture::eScreen);
+    matte->Diffuse.ConnectSrcObject(stack);
+    bodyNode->AddMaterial(shiny);
+    bodyNode->AddMaterial(matte);
+    ZevVideo* clip = ZevVideo::Create(scene, "clip");
+    clip->SetFileName("/nowhere/clip.avi");
+
+    for (int form : {1, 0}) {
+        SCOPED_TRACE(form);
+        ASSERT_EQ(WriteFile(scene, "shaded.zev", "ZEV201000", form), "");
+        ZevScene* back = nullptr;
+        ASSERT_TRUE(ReadInto("shaded.zev", back)) << readStatus.GetErrorText();
+        EXPECT_EQ(Zev7JoinDifferences(Zev7CompareScenes(*scene, *back)), "");
+
+        // The first shape named the blend shape; every channel has its name
+        // after the dot and its shape whole.
+        auto* readMesh = ZevMesh::Cast(ZevCast<ZevNode>(Zev6ShadingMember(back, "bodyNode"))->GetNodeAttribute());
+        ASSERT_NE(readMesh, nullptr);
+        ASSERT_EQ(readMesh->GetDeformerCount(ZevDeformer::eBlendShape), 1);
+        auto* readFace = static_cast<ZevBlendShape*>(readMesh->GetDeformer(0, ZevDeformer::eBlendShape));
+        EXPECT_STREQ(readFace->GetName(), "Face");
+        ASSERT_EQ(readFace->GetBlendShapeChannelCount(), 2);
+        EXPECT_STREQ(readFace->GetBlendShapeChannel(1)->GetName(), "Frown");
+        ZevShape* frown = readFace->GetBlendShapeChannel(1)->GetTargetShape(0);
+        ASSERT_EQ(frown->GetControlPointsCount(), 4);
+        EXPECT_DOUBLE_EQ(frown->GetControlPointAt(2)[1], mesh->GetControlPointAt(2)[1] + 0.5);
+        EXPECT_DOUBLE_EQ(frown->GetControlPointAt(3)[2], mesh->GetControlPointAt(3)[2] - 1.0);
+        ASSERT_EQ(readMesh->GetDeformerCount(ZevDeformer::eSkin), 1);
+        EXPECT_EQ(static_cast<ZevSkin*>(readMesh->GetDeformer(0, ZevDeformer::eSkin))->GetClusterCount(), 2);
+
+        auto* readStack = ZevLayeredTexture::Cast(Zev6ShadingMember(back, "stack"));
+        ASSERT_NE(readStack, nullptr);
+        int mode = -1;
+        ASSERT_TRUE(readStack->GetTextureBlendMode(1, mode));
+        EXPECT_EQ(mode, ZevLayeredTexture::eScreen);
+        auto* readClip = ZevVideo::Cast(Zev6ShadingMember(back, "clip"));
+        ASSERT_NE(readClip, nullptr);
+        EXPECT_STREQ(readClip->GetFileName().Buffer(), "/nowhere/clip.avi");
+        back->Destroy();
+    }
+}
+
+TEST_F(Zev6ReaderShadingTest, CollectionsSelectionsAndBindingsRoundTrip)
+{
+    ZevMesh* mesh = NewMesh("cube");
+    ZevSelectionNode* selected = ZevSelectionNode::Create(scene, "picked");
+    selected->ConnectSelected(mesh->GetNode());
+    selected->mIsTheNodeInSet = true;
+    for (int i : {0, 2})
+        selected->GetIndices(ZevSelectionNode::eVertexIndices).Add(i);
+    selected->GetIndices(ZevSelectionNode::ePolygonIndices).Add(1);
+    ZevSelectionSet* set = ZevSelectionSet::Create(scene, "chosen");
+    set->ConnectMember(selected);
+    ZevCollection* bag = ZevCollection::Create(scene, "bag");
+    bag->ConnectMember(mesh->GetNode());
+    ZevBindingTable* table = ZevBindingTable::Create(scene, "bindings");
+    const char* const rows[2][4] = {{"DiffuseColor", "ZevPropertyEntry", "diffuse", "ZevSemanticEntry"},
+                                    {"glossOp", "ZevOperatorEntry", "gloss", "ZevSemanticEntry"}};
+    for (const auto& row : rows) {
+        ZevBindingTableEntry& entry = table->AddNewEntry();
+        entry.SetSource(row[0]);
+        entry.SetEntryType(row[1], true);
+        entry.SetDestination(row[2]);
+        entry.SetEntryType(row[3], false);
+    }
+    ZevBindingOperator* op = ZevBindingOperator::Create(scene, "glossOp");
+    op->AddNewEntry().SetSource("ShininessExponent");
+    ZevImplementation::Create(scene, "shader");
+    ZevContainer* container = ZevContainer::Create(scene, "box");
+    container->TemplateName.Set(ZevString("kit.box"));
+    ZevDocument* subDocument = ZevDocument::Create(scene, "library");
+    UserProperty(subDocument, ZevBuiltInDataType::Integer, "shelf").Set(7);
+
+    for (int form : {1, 0}) {
+        SCOPED_TRACE(form);
+        ASSERT_EQ(WriteFile(scene, "kept.zev", "ZEV201000", form), "");
+        ZevScene* back = nullptr;
+        ASSERT_TRUE(ReadInto("kept.zev", back)) << readStatus.GetErrorText();
+        EXPECT_EQ(Zev7JoinDifferences(Zev7CompareScenes(*scene, *back)), "");
+        auto* readNode = ZevSelectionNode::Cast(Zev6ShadingMember(back, "picked"));
+        ASSERT_NE(readNode, nullptr);
+        EXPECT_TRUE(readNode->mIsTheNodeInSet);
+        ASSERT_EQ(readNode->GetIndices(ZevSelectionNode::eVertexIndices).GetCount(), 2);
+        EXPECT_EQ(readNode->GetIndices(ZevSelectionNode::eVertexIndices)[1], 2);
+        EXPECT_NE(ZevSelectionSet::Cast(Zev6ShadingMember(back, "chosen")), nullptr);
+        auto* readBag = Zev6ShadingMember(back, "bag");
+        ASSERT_NE(readBag, nullptr);
+        EXPECT_TRUE(readBag->GetClassId() == ZevCollection::ClassId);
+        const auto* readTable = ZevBindingTable::Cast(Zev6ShadingMember(back, "bindings"));
+        ASSERT_NE(readTable, nullptr);
+        ASSERT_EQ(readTable->GetEntryCount(), 2u);
+        for (uint64_t i = 0; i < 2; ++i) {
+            const ZevBindingTableEntry& entry = readTable->GetEntry(i);
+            EXPECT_STREQ(entry.GetSource(), rows[i][0]);
+            EXPECT_STREQ(entry.GetEntryType(true), rows[i][1]);
+            EXPECT_STREQ(entry.GetDestination(), rows[i][2]);
+            EXPECT_STREQ(entry.GetEntryType(false), rows[i][3]);
+        }
+        const auto* readOp = ZevBindingOperator::Cast(Zev6ShadingMember(back, "glossOp"));
+        ASSERT_NE(readOp, nullptr);
+        ASSERT_EQ(readOp->GetEntryCount(), 1u);
+        EXPECT_STREQ(readOp->GetEntry(0).GetSource(), "ShininessExponent");
+        EXPECT_NE(ZevImplementation::Cast(Zev6ShadingMember(back, "shader")), nullptr);
+        auto* readContainer = ZevContainer::Cast(Zev6ShadingMember(back, "box"));
+        ASSERT_NE(readContainer, nullptr);
+        EXPECT_STREQ(readContainer->TemplateName.Get().Buffer(), "kit.box");
+        auto* readDocument = ZevDocument::Cast(Zev6ShadingMember(back, "library"));
+        ASSERT_NE(readDocument, nullptr);
+        const ZevProperty shelf = readDocument->FindProperty("shelf");
+        ASSERT_TRUE(shelf.IsValid());
+        EXPECT_EQ(shelf.Get<int>(), 7);
+        back->Destroy();
+    }
+}
+
+TEST_F(Zev6ReaderShadingTest, ContainerTemplatesLandInTheirTemplateFoldersAndNamesLeavingThemAreRefused)
+{
+    const fs::path source = scratch / "source" / "box.template";
+    Zev6WriteText(source, "<templates/>");
+    ZevContainer* container = ZevContainer::Create(scene, "box");
+    container->TemplatePath.Set(ZevString(source.string().c_str()));
+    Zev7SetOptionBool(settings, "Export|AdvOptGrp|Zev|EMBEDDED", true);
+
+    container->TemplateName.Set(ZevString("a.b.c"));
+    ASSERT_EQ(WriteFile(scene, "boxes.zev", "ZEV201000", 1), "");
+    ZevScene* back = nullptr;
+    ASSERT_TRUE(ReadInto("boxes.zev", back)) << readStatus.GetErrorText();
+    const fs::path extracted = scratch / "boxes.fbm" / "templates" / "a" / "b" / "c.template";
+    EXPECT_EQ(test_support::ReadFileBytes(extracted), "<templates/>");
+    auto* readContainer = ZevContainer::Cast(Zev6ShadingMember(back, "box"));
+    ASSERT_NE(readContainer, nullptr);
+    EXPECT_EQ(fs::path(readContainer->TemplatePath.Get().Buffer()), extracted);
+    back->Destroy();
+
+    for (const char* name : {"../x", "..", "a.b/../../x.c"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(scratch / "unsafe.fbm");
+        container->TemplateName.Set(ZevString(name));
+        ASSERT_EQ(WriteFile(scene, "unsafe.zev", "ZEV201000", 1), "");
+        ASSERT_TRUE(ReadInto("unsafe.zev", back)) << readStatus.GetErrorText();
+        for (const std::string& file : Zev6FilesBelow(scratch.Path()))
+            EXPECT_TRUE(file.find(".template") == std::string::npos || file.rfind("source/", 0) == 0 ||
+                        file.rfind("boxes.fbm/", 0) == 0)
+                << file;
+        back->Destroy();
+    }
+}
+
+TEST_F(Zev6ReaderShadingTest, BindingTablesExtractTheirDescriptionFiles)
+{
+    const fs::path description = scratch / "source" / "shader.xml";
+    Zev6WriteText(description, "<shader/>");
+    ZevBindingTable* table = ZevBindingTable::Create(scene, "bindings");
+    table->DescAbsoluteURL.Set(ZevString(description.string().c_str()));
+    Zev7SetOptionBool(settings, "Export|AdvOptGrp|Zev|EMBEDDED", true);
+    ASSERT_EQ(WriteFile(scene, "described.zev", "ZEV201000", 1), "");
+    fs::remove(description);
+    ZevScene* back = nullptr;
+    ASSERT_TRUE(ReadInto("described.zev", back)) << readStatus.GetErrorText();
+    auto* readTable = ZevBindingTable::Cast(Zev6ShadingMember(back, "bindings"));
+    ASSERT_NE(readTable, nullptr);
+    const fs::path extracted(readTable->DescAbsoluteURL.Get().Buffer());
+    EXPECT_EQ(extracted.parent_path(), scratch / "described.fbm");
+    EXPECT_EQ(test_support::ReadFileBytes(extracted), "<shader/>");
+    EXPECT_FALSE(readTable->DescRelativeURL.Get().IsEmpty());
+    back->Destroy();
+}
+
+TEST_F(Zev6ReaderShadingTest, MaterialsTakeTheirClassFromTheShadingModel)
+{
+    struct Case {
+        const char* subtype;
+        const char* fieldModel;
+        ZevClassId expected;
+        const char* shadingModel;
+    };
+    const Case cases[] = {
+        {"blinn", nullptr, ZevSurfacePhong::ClassId, nullptr},
+        {"Lambert", nullptr, ZevSurfaceLambert::ClassId, nullptr},
+        {"Toon", nullptr, ZevSurfaceMaterial::ClassId, "Toon"},
+        {"", "lambert", ZevSurfaceLambert::ClassId, nullptr},
+        {"", nullptr, ZevSurfacePhong::ClassId, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.subtype) + "/" + (c.fieldModel ? c.fieldModel : ""));
+        Crafted([&](ZevStreamFieldFile& file) {
+            if (c.fieldModel)
+                file.FieldWriteNamedString("ShadingModel", c.fieldModel);
+        });
+        ZevSurfaceMaterial* material = reader->ReadMaterial("made", c.subtype, nullptr);
+        ASSERT_NE(material, nullptr);
+        EXPECT_TRUE(material->GetClassId() == c.expected) << material->GetTypeName();
+        if (c.shadingModel)
+            EXPECT_STREQ(material->ShadingModel.Get().Buffer(), c.shadingModel);
+        material->Destroy();
+    }
+}
+
+TEST_F(Zev6ReaderShadingTest, OlderLambertMaterialsCarryOverTheirOldProperties)
+{
+    Crafted([](ZevStreamFieldFile& file) {
+        file.FieldWriteNamedInt("Version", 101);
+        DoubleProperties(file, {{"Opacity", 0.3}});
+    });
+    ZevSurfaceMaterial* material = reader->ReadMaterial("old", "Lambert", nullptr);
+    auto* lambert = ZevSurfaceLambert::Cast(material);
+    ASSERT_NE(lambert, nullptr);
+    EXPECT_NEAR(lambert->TransparencyFactor.Get(), 0.7, 1e-12);
+    material->Destroy();
+
+    // From version 102 on the old names mean nothing.
+    Crafted([](ZevStreamFieldFile& file) {
+        file.FieldWriteNamedInt("Version", 102);
+        DoubleProperties(file, {{"Opacity", 0.3}});
+    });
+    material = reader->ReadMaterial("new", "Lambert", nullptr);
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(ZevSurfaceLambert::Cast(material)->TransparencyFactor.Get(), ZevSurfaceLambert::Create(manager, "d")->TransparencyFactor.Get());
+    material->Destroy();
+}
+
+TEST_F(Zev6ReaderShadingTest, BlendModesPastTheKnownOnesBecomeNormal)
+{
+    Crafted([](ZevStreamFieldFile& file) { Ints(file, "BlendModes", {31, -1, 30, 0, 7}); });
+    ZevLayeredTexture* texture = ZevLayeredTexture::Create(scene, "stack");
+    EXPECT_TRUE(reader->ReadLayeredTexture(texture));
+    ASSERT_EQ(texture->GetInputCount(), 5);
+    const int expected[] = {ZevLayeredTexture::eNormal, ZevLayeredTexture::eNormal, 30, 0, 7};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(texture->mInputs[i].mBlendMode, expected[i]) << i;
+        EXPECT_EQ(texture->mInputs[i].mAlpha, 1.0) << i;
+    }
+
+    Crafted([](ZevStreamFieldFile& file) { file.FieldWriteNamedInt("Version", 100); });
+    ZevLayeredTexture* bare = ZevLayeredTexture::Create(scene, "bare");
+    EXPECT_TRUE(reader->ReadLayeredTexture(bare));
+    EXPECT_EQ(bare->GetInputCount(), 0);
+}
+
+TEST_F(Zev6ReaderShadingTest, TexturesFindTheirFileBesideTheZevFileButNoFolder)
+{
+    Zev6WriteText(scratch / "maps" / "wood.png", "png");
+    fs::create_directories(scratch / "maps" / "folder.png");
+    Crafted([](ZevStreamFieldFile& file) {
+        file.FieldWriteNamedString("TextureName", "Texture::wood");
+        file.FieldWriteNamedString("FileName", "/gone/wood.png");
+        file.FieldWriteNamedString("RelativeFilename", "maps/wood.png");
+        file.FieldWriteNamedString("Media", "Video::woodClip");
+        Doubles(file, "ModelUVScaling", {2.0, 3.0});
+        file.FieldWriteNamedString("Texture_Alpha_Source", "RGB_Intensity");
+        Ints(file, "Cropping", {1, 2, 3, 4});
+    });
+    ZevFileTexture* texture = ZevFileTexture::Create(scene, "");
+    EXPECT_TRUE(reader->ReadTexture(texture));
+    EXPECT_STREQ(texture->GetName(), "wood");
+    EXPECT_EQ(fs::path(texture->GetFileName()), scratch / "maps" / "wood.png");
+    EXPECT_STREQ(texture->GetMediaName(), "woodClip");
+    EXPECT_EQ(texture->GetUVScaling()[1], 3.0);
+    EXPECT_EQ(texture->GetAlphaSource(), ZevTexture::eRGBIntensity);
+    EXPECT_EQ(texture->GetCroppingFourth(), 4);
+
+    Crafted([](ZevStreamFieldFile& file) {
+        file.FieldWriteNamedString("FileName", "/gone/folder.png");
+        file.FieldWriteNamedString("RelativeFilename", "maps/folder.png");
+    });
+    ZevFileTexture* folderTexture = ZevFileTexture::Create(scene, "folder");
+    EXPECT_TRUE(reader->ReadTexture(folderTexture));
+    EXPECT_STREQ(folderTexture->GetFileName(), "/gone/folder.png");
+}
+
+TEST_F(Zev6ReaderShadingTest, ThumbnailsReadOneValuePerByteOnlyWithASize)
+{
+    Crafted([](ZevStreamFieldFile& file) {
+        file.FieldWriteNamedInt("Size", 0);
+        Ints(file, "ImageData", {1, 2, 3});
+    });
+    ZevThumbnail* empty = ZevThumbnail::Create(manager, "empty");
+    EXPECT_FALSE(reader->ReadThumbnailObject(empty));
+    EXPECT_EQ(empty->GetImageSize(), 0);
+    empty->Destroy();
+
+    // Fewer values than the image holds: those present, the rest as made.
+    Crafted([](ZevStreamFieldFile& file) {
+        file.FieldWriteNamedInt("Format", ZevThumbnail::eRGB_24);
+        file.FieldWriteNamedInt("Size", ZevThumbnail::e64x64);
+        Ints(file, "ImageData", {0x101, 7, 255});
+    });
+    ZevThumbnail* thumbnail = ZevThumbnail::Create(manager, "small");
+    EXPECT_TRUE(reader->ReadThumbnailObject(thumbnail));
+    ASSERT_EQ(thumbnail->GetImageByteCount(), 64 * 64 * 3);
+    EXPECT_EQ(thumbnail->GetImageData()[0], 1);
+    EXPECT_EQ(thumbnail->GetImageData()[2], 255);
+    EXPECT_EQ(thumbnail->GetImageData()[3], 0);
+    thumbnail->Destroy();
+}
+
+TEST_F(Zev6ReaderShadingTest, LinkFieldsBecomeClustersOfOneSkin)
+{
+    Crafted([](ZevStreamFieldFile& file) {
+        for (int link = 0; link < 3; ++link) {
+            file.FieldWriteBegin("Link");
+            file.FieldWriteString(("Model::bone" + std::to_string(link)).c_str());
+            file.FieldWriteBlockBegin();
+            Ints(file, "Indexes", {link, link + 1});
+            Doubles(file, "Weights", {1.0, 0.5});
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+        }
+    });
+    ZevMesh* mesh = NewMesh("linked");
+    EXPECT_TRUE(reader->ReadLinks(mesh));
+    ASSERT_EQ(mesh->GetDeformerCount(ZevDeformer::eSkin), 1);
+    auto* skin = static_cast<ZevSkin*>(mesh->GetDeformer(0, ZevDeformer::eSkin));
+    ASSERT_EQ(skin->GetClusterCount(), 3);
+    EXPECT_STREQ(skin->GetCluster(2)->GetLinkName().Buffer(), "bone2");
+    EXPECT_EQ(skin->GetCluster(2)->GetControlPointIndices()[1], 3);
+
+    // With the option off nothing is read.
+    Zev7SetOptionBool(settings, "Import|AdvOptGrp|FileFormat|Zev|Link", false);
+    read->FieldReadRewind();
+    ZevMesh* other = NewMesh("unlinked");
+    EXPECT_TRUE(reader->ReadLinks(other));
+    EXPECT_EQ(other->GetDeformerCount(ZevDeformer::eSkin), 0);
+}
+
+TEST_F(Zev6ReaderShadingTest, ShapesMoveOnlyTheListedNormalsAndAPlainNameNamesNoBlendShape)
+{
+    ZevMesh* mesh = NewMesh("smiling");
+    ZevLayerElementNormal* normals = ZevLayerElementNormal::Create(mesh, "");
+    normals->SetMappingMode(ZevLayerElement::ByPolygonVertex);
+    normals->SetReferenceMode(ZevLayerElement::Direct);
+    for (int i = 0; i < 8; ++i)
+        normals->GetDirectArray().Add(ZevVector4(0.0, 0.0, 1.0, 0.0));
+    mesh->CreateLayer();
+    mesh->GetLayer(0)->SetNormals(normals);
+    Crafted([](ZevStreamFieldFile& file) {
+        file.FieldWriteBegin("Shape");
+        file.FieldWriteString("Smile");
+        file.FieldWriteBlockBegin();
+        Ints(file, "Indexes", {3, 5});
+        Doubles(file, "Vertices", {0.0, 0.0, 1.0, 9.0, 9.0, 9.0});
+        Doubles(file, "Normals", {1.0, 0.0, 0.0, 0.0, 1.0, 0.0});
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+    });
+    ASSERT_TRUE(reader->ReadShapes(mesh));
+    auto* blendShape = static_cast<ZevBlendShape*>(mesh->GetDeformer(0, ZevDeformer::eBlendShape));
+    ASSERT_NE(blendShape, nullptr);
+    EXPECT_STREQ(blendShape->GetName(), "");
+    ASSERT_EQ(blendShape->GetBlendShapeChannelCount(), 1);
+    EXPECT_STREQ(blendShape->GetBlendShapeChannel(0)->GetName(), "Smile");
+    ZevShape* shape = blendShape->GetBlendShapeChannel(0)->GetTargetShape(0);
+    ASSERT_NE(shape, nullptr);
+    // Point 3 moved; index 5 is past the four points.
+    ASSERT_EQ(shape->GetControlPointsCount(), 4);
+    EXPECT_DOUBLE_EQ(shape->GetControlPointAt(3)[2], mesh->GetControlPointAt(3)[2] + 1.0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(shape->GetControlPointAt(i)[2], mesh->GetControlPointAt(i)[2]) << i;
+    ZevLayerElementNormal* shapeNormals = shape->GetLayer(0)->GetNormals();
+    ASSERT_NE(shapeNormals, nullptr);
+    EXPECT_EQ(shapeNormals->GetMappingMode(), ZevLayerElement::ByControlPoint);
+    auto& direct = shapeNormals->GetDirectArray();
+    ASSERT_EQ(direct.GetCount(), 8);
+    for (int i = 0; i < 8; ++i) {
+        const ZevVector4 normal = direct.GetAt(i);
+        EXPECT_EQ(normal[0], i == 3 ? 1.0 : 0.0) << i;
+        EXPECT_EQ(normal[1], i == 5 ? 1.0 : 0.0) << i;
+        EXPECT_EQ(normal[2], 1.0) << i;
+    }
+}
+
+TEST_F(Zev6ReaderShadingTest, ShapesAreLeftUnreadWithTheShapeOptionOff)
+{
+    Zev7SetOptionBool(settings, "Import|AdvOptGrp|FileFormat|Zev|Shape", false);
+    Crafted([](ZevStreamFieldFile& file) {
+        file.FieldWriteBegin("Shape");
+        file.FieldWriteString("Face.Smile");
+        file.FieldWriteEnd();
+    });
+    ZevMesh* mesh = NewMesh("plain");
+    EXPECT_TRUE(reader->ReadShapes(mesh));
+    EXPECT_EQ(mesh->GetDeformerCount(ZevDeformer::eBlendShape), 0);
+}
