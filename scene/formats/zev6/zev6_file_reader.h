@@ -233,6 +233,9 @@ public:
     bool ReadCollection(ZevCollection* collection);
     bool ReadSelectionSet(ZevSelectionSet* selectionSet);
     void ReadSelectionNode(ZevSelectionNode* selectionNode);
+    // "Version" (or the field named; its value plays no part), one progress
+    // step and the property block; false without an object.
+    bool ReadVersionedProperties(ZevObject* object, const char* versionField = "Version");
     // The object of a shading, media, collection, container or binding
     // kind made, read, entered and owned; false for other kinds.
     bool ReadShadingOrMediaObject(ZevDocument* document, const char* type, const char* subtype, const char* name,

@@ -18,11 +18,9 @@
 
 bool Zev6FileReader::ReadContainer(ZevContainer* container)
 {
-    if (!container || !mFieldFile)
+    if (!ReadVersionedProperties(container))
         return false;
     ZevStreamFieldFile& file = *mFieldFile;
-    file.FieldReadNamedInt("Version", 100);
-    ReadObjectProperties(container, file, true);
     ZevString templatePath;
     const bool extracted = Zev7ReadContainerTemplateFields(file, mIOSettings, *mManager, *container, templatePath);
     if (!templatePath.IsEmpty())
@@ -30,22 +28,11 @@ bool Zev6FileReader::ReadContainer(ZevContainer* container)
     return extracted;
 }
 
-bool Zev6FileReader::ReadGenericNode(ZevGenericNode* node)
-{
-    if (!node || !mFieldFile)
-        return false;
-    mFieldFile->FieldReadNamedInt("Version", 100);
-    ReadObjectProperties(node, *mFieldFile, true);
-    return true;
-}
-
 bool Zev6FileReader::ReadBindingTable(ZevBindingTable* table)
 {
-    if (!table || !mFieldFile)
+    if (!ReadVersionedProperties(table))
         return false;
     ZevStreamFieldFile& file = *mFieldFile;
-    file.FieldReadNamedInt("Version", 100);
-    ReadObjectProperties(table, file, true);
     Zev7ReadBindingEntries(file, *table);
     if (!Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|ExtractEmbeddedData", true))
         return true;
@@ -81,10 +68,8 @@ bool Zev6FileReader::ReadBindingTable(ZevBindingTable* table)
 
 bool Zev6FileReader::ReadBindingOperator(ZevBindingOperator* bindingOperator)
 {
-    if (!bindingOperator || !mFieldFile)
+    if (!ReadVersionedProperties(bindingOperator))
         return false;
-    mFieldFile->FieldReadNamedInt("Version", 100);
-    ReadObjectProperties(bindingOperator, *mFieldFile, true);
     Zev7ReadBindingEntries(*mFieldFile, *bindingOperator);
     return true;
 }

@@ -4,6 +4,7 @@
 // new blend shape. Shapes are stored as deltas at listed points; an index
 // outside the points (or normals), or a delta without an index, is skipped.
 
+#include "scene/formats/zev5/zev5_shape_offsets.h"
 #include "scene/formats/zev6/zev6_file_reader.h"
 #include "scene/formats/zev7/zev7_deformer_fields.h"
 #include "scene/formats/zev7/zev7_options.h"
@@ -18,24 +19,6 @@
 #include <vector>
 
 namespace {
-
-// The current field's values as delta triples, each added through add at
-// the index its position lists when that index is below count.
-template <typename Add>
-void Zev6AddShapeDeltas(ZevFieldFile& file, const std::vector<int>& indices, int count, Add add)
-{
-    const int triples = file.FieldReadGetValueCount() / 3;
-    for (int i = 0; i < triples; ++i) {
-        double delta[3];
-        for (double& component : delta)
-            component = file.FieldReadDouble();
-        if (i >= static_cast<int>(indices.size()))
-            break;
-        const int index = indices[static_cast<size_t>(i)];
-        if (index >= 0 && index < count)
-            add(index, delta);
-    }
-}
 
 ZevVector4 Zev6MovedBy(ZevVector4 value, const double* delta)
 {
@@ -89,7 +72,7 @@ bool Zev6FileReader::ReadShape(ZevShape* shape, ZevGeometry* geometry)
         ZevVector4* target = shape->GetControlPoints();
         for (int i = 0; source && target && i < points; ++i)
             target[i] = source[i];
-        Zev6AddShapeDeltas(file, indices, target ? points : 0, [target](int index, const double* delta) {
+        Zev5ReadShapeOffsets(file, indices, target ? points : 0, [target](int index, const double* delta) {
             target[index] = Zev6MovedBy(target[index], delta);
         });
         file.FieldReadEnd();
@@ -113,7 +96,7 @@ bool Zev6FileReader::ReadShape(ZevShape* shape, ZevGeometry* geometry)
                 direct = baseNormals->GetDirectArray();
             const int count = direct.GetCount();
             if (count > 0 && file.FieldReadBegin("Normals")) {
-                Zev6AddShapeDeltas(file, indices, count, [&direct](int index, const double* delta) {
+                Zev5ReadShapeOffsets(file, indices, count, [&direct](int index, const double* delta) {
                     direct.SetAt(index, Zev6MovedBy(direct.GetAt(index), delta));
                 });
                 file.FieldReadEnd();

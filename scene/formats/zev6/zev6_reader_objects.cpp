@@ -44,16 +44,6 @@
 
 namespace {
 
-// Connects the object as a member of the document once.
-void Zev6OwnObject(ZevDocument* document, ZevObject* object)
-{
-    if (!document || !object || object == document)
-        return;
-    ZevProperty& root = document->GetRootProperty();
-    if (!root.IsConnectedSrcObject(object))
-        root.ConnectSrcObject(object);
-}
-
 // The connection kinds: exactly two letters.
 bool Zev6IsConnectionKind(const char* kind, const char* expected)
 {

@@ -7,6 +7,7 @@
 
 #include "scene/core/zev_file_utils.h"
 #include "scene/formats/zev6/zev6_file_reader.h"
+#include "scene/formats/zev6/zev6_reader_guards.h"
 #include "scene/formats/zev7/zev7_old_material_properties.h"
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/formats/zev7/zev7_selection_fields.h"
@@ -29,18 +30,20 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <type_traits>
 
 namespace {
 
-// Connects the object as a member of the document once.
-void Zev6OwnShadingObject(ZevDocument* document, ZevObject* object)
+// An object of the record's own class (a reference cloned, the template
+// applied) read by the reader's routine; null when none could be made.
+template <typename T, typename Result>
+T* Zev6MakeAndRead(Zev6FileReader& reader, ZevManager& manager, const char* name, ZevObject* referencedObject,
+                   Result (Zev6FileReader::*read)(T*), const char* className = "")
 {
-    if (!document || !object || object == document)
-        return;
-    ZevProperty& root = document->GetRootProperty();
-    if (!root.IsConnectedSrcObject(object))
-        root.ConnectSrcObject(object);
+    T* object = Zev6FileReader::CreateObjectOfClass<T>(manager, name, referencedObject, &reader.GetPropertyTemplates(),
+                                                       className);
+    if (object)
+        (reader.*read)(object);
+    return object;
 }
 
 } // namespace
@@ -142,48 +145,39 @@ bool Zev6FileReader::ReadThumbnailObject(ZevThumbnail* thumbnail)
 
 bool Zev6FileReader::ReadImplementation(ZevImplementation* implementation)
 {
-    if (!implementation || !mFieldFile)
+    return ReadVersionedProperties(implementation);
+}
+
+bool Zev6FileReader::ReadVersionedProperties(ZevObject* object, const char* versionField)
+{
+    if (!object || !mFieldFile)
         return false;
-    mFieldFile->FieldReadNamedInt("Version", 100);
-    ReadObjectProperties(implementation, *mFieldFile, true);
+    mFieldFile->FieldReadNamedInt(versionField, 100);
+    ReadObjectProperties(object, *mFieldFile, true);
     return true;
 }
 
-bool Zev6FileReader::ReadDocument(ZevDocument* document)
-{
-    if (!document || !mFieldFile)
-        return false;
-    mFieldFile->FieldReadNamedInt("Version", 100);
-    ReadObjectProperties(document, *mFieldFile, true);
-    return true;
-}
+bool Zev6FileReader::ReadGenericNode(ZevGenericNode* node) { return ReadVersionedProperties(node); }
+
+bool Zev6FileReader::ReadDocument(ZevDocument* document) { return ReadVersionedProperties(document); }
 
 bool Zev6FileReader::ReadCollection(ZevCollection* collection)
 {
-    if (!collection || !mFieldFile)
-        return false;
-    mFieldFile->FieldReadNamedInt("Version", 100);
-    ReadObjectProperties(collection, *mFieldFile, true);
-    return true;
+    return ReadVersionedProperties(collection);
 }
 
 bool Zev6FileReader::ReadSelectionSet(ZevSelectionSet* selectionSet)
 {
-    if (!selectionSet || !mFieldFile)
+    if (!ReadVersionedProperties(selectionSet, "Collection"))
         return false;
-    mFieldFile->FieldReadNamedInt("Collection", 100);
-    ReadObjectProperties(selectionSet, *mFieldFile, true);
     mFieldFile->FieldReadNamedInt("NbSelectionNodes", 0);
     return true;
 }
 
 void Zev6FileReader::ReadSelectionNode(ZevSelectionNode* selectionNode)
 {
-    if (!selectionNode || !mFieldFile)
-        return;
-    mFieldFile->FieldReadNamedInt("SelectionNode", 100);
-    ReadObjectProperties(selectionNode, *mFieldFile, true);
-    Zev7ReadSelectionNodeFields(*mFieldFile, *selectionNode);
+    if (ReadVersionedProperties(selectionNode, "SelectionNode"))
+        Zev7ReadSelectionNodeFields(*mFieldFile, *selectionNode);
 }
 
 bool Zev6FileReader::ReadShadingOrMediaObject(ZevDocument* document, const char* type, const char* subtype,
@@ -193,12 +187,10 @@ bool Zev6FileReader::ReadShadingOrMediaObject(ZevDocument* document, const char*
     ZevScene* scene = ZevScene::Cast(document);
     const auto keep = [&](ZevObject* object) {
         EnterObject(fullName, object);
-        Zev6OwnShadingObject(document, object);
+        Zev6OwnObject(document, object);
     };
-    // Made by the kind's own class (a reference cloned), the template applied.
-    const auto make = [&](auto* kindTag, const char* className = "") {
-        using Kind = std::remove_pointer_t<decltype(kindTag)>;
-        return CreateObjectOfClass<Kind>(*mManager, name, referencedObject, &mPropertyTemplates, className);
+    const auto made = [&](auto read, const char* className = "") {
+        return Zev6MakeAndRead(*this, *mManager, name, referencedObject, read, className);
     };
 
     if (kind == "Material") {
@@ -210,82 +202,35 @@ bool Zev6FileReader::ReadShadingOrMediaObject(ZevDocument* document, const char*
                                    : nullptr;
         keep(ReadMaterial(name, subtype, reference));
     } else if (kind == "Texture") {
-        ZevFileTexture* texture = make(static_cast<ZevFileTexture*>(nullptr), "RVZTextureDefinition");
-        if (texture && ReadTexture(texture))
-            keep(texture);
+        keep(made(&Zev6FileReader::ReadTexture, "RVZTextureDefinition"));
     } else if (kind == "Thumbnail") {
-        ZevThumbnail* thumbnail = make(static_cast<ZevThumbnail*>(nullptr));
-        if (thumbnail) {
-            ReadThumbnailObject(thumbnail);
-            keep(thumbnail);
-        }
+        keep(made(&Zev6FileReader::ReadThumbnailObject));
     } else if (kind == "Video") {
-        ZevVideo* video = make(static_cast<ZevVideo*>(nullptr));
-        if (video) {
-            ReadVideo(video);
-            keep(video);
-        }
+        keep(made(&Zev6FileReader::ReadVideo));
     } else if (kind == "Container" && scene) {
-        ZevContainer* container = make(static_cast<ZevContainer*>(nullptr));
-        if (container) {
-            ReadContainer(container);
-            keep(container);
-        }
+        keep(made(&Zev6FileReader::ReadContainer));
     } else if (kind == "GenericNode" && scene) {
-        ZevGenericNode* node = make(static_cast<ZevGenericNode*>(nullptr));
+        ZevGenericNode* node = made(&Zev6FileReader::ReadGenericNode);
         if (node) {
-            ReadGenericNode(node);
             scene->AddGenericNode(node);
             EnterObject(fullName, node);
         }
     } else if (kind == "Implementation") {
-        ZevImplementation* implementation = make(static_cast<ZevImplementation*>(nullptr));
-        if (implementation) {
-            ReadImplementation(implementation);
-            keep(implementation);
-        }
+        keep(made(&Zev6FileReader::ReadImplementation));
     } else if (kind == "BindingTable") {
-        ZevBindingTable* table = make(static_cast<ZevBindingTable*>(nullptr));
-        if (table) {
-            ReadBindingTable(table);
-            keep(table);
-        }
+        keep(made(&Zev6FileReader::ReadBindingTable));
     } else if (kind == "BindingOperator") {
-        ZevBindingOperator* bindingOperator = make(static_cast<ZevBindingOperator*>(nullptr));
-        if (bindingOperator) {
-            ReadBindingOperator(bindingOperator);
-            keep(bindingOperator);
-        }
+        keep(made(&Zev6FileReader::ReadBindingOperator));
     } else if (kind == "SelectionNode") {
-        ZevSelectionNode* selectionNode = make(static_cast<ZevSelectionNode*>(nullptr));
-        if (selectionNode) {
-            ReadSelectionNode(selectionNode);
-            keep(selectionNode);
-        }
+        keep(made(&Zev6FileReader::ReadSelectionNode));
     } else if (kind == "Collection" && subtype && std::strcmp(subtype, "SelectionSet") == 0) {
-        ZevSelectionSet* selectionSet = make(static_cast<ZevSelectionSet*>(nullptr));
-        if (selectionSet) {
-            ReadSelectionSet(selectionSet);
-            keep(selectionSet);
-        }
+        keep(made(&Zev6FileReader::ReadSelectionSet));
     } else if (kind == "Collection") {
-        ZevCollection* collection = make(static_cast<ZevCollection*>(nullptr));
-        if (collection) {
-            ReadCollection(collection);
-            keep(collection);
-        }
+        keep(made(&Zev6FileReader::ReadCollection));
     } else if (kind == "Document") {
-        ZevDocument* subDocument = make(static_cast<ZevDocument*>(nullptr));
-        if (subDocument) {
-            ReadDocument(subDocument);
-            keep(subDocument);
-        }
+        keep(made(&Zev6FileReader::ReadDocument));
     } else if (kind == "LayeredTexture") {
-        ZevLayeredTexture* texture = make(static_cast<ZevLayeredTexture*>(nullptr));
-        if (texture) {
-            ReadLayeredTexture(texture);
-            keep(texture);
-        }
+        keep(made(&Zev6FileReader::ReadLayeredTexture));
     } else {
         return false;
     }

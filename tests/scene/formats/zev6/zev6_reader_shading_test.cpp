@@ -433,8 +433,9 @@ TEST_F(Zev6ReaderShadingTest, MaterialsTakeTheirClassFromTheShadingModel)
         ZevSurfaceMaterial* material = reader->ReadMaterial("made", c.subtype, nullptr);
         ASSERT_NE(material, nullptr);
         EXPECT_TRUE(material->GetClassId() == c.expected) << material->GetTypeName();
-        if (c.shadingModel)
+        if (c.shadingModel) {
             EXPECT_STREQ(material->ShadingModel.Get().Buffer(), c.shadingModel);
+        }
         material->Destroy();
     }
 }
