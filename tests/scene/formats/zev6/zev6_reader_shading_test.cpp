@@ -41,18 +41,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The member of the document with the name, null when none.
-ZevObject* Zev6ShadingMember(ZevDocument* document, const char* name)
-{
-    const ZevProperty& members = document->GetRootProperty();
-    for (int i = 0; i < members.GetSrcObjectCount(); ++i) {
-        ZevObject* object = members.GetSrcObject(i);
-        if (std::strcmp(object->GetName(), name) == 0)
-            return object;
-    }
-    return nullptr;
-}
-
 // Every file below the folder, relative, in sorted order.
 std::vector<std::string> Zev6FilesBelow(const fs::path& folder)
 {
@@ -192,7 +180,7 @@ protected:
     std::unique_ptr<Zev6FileReader> reader;
 };
 
-TEST_F(Zev6ReaderShadingTest, SkinnedShapedShadedMeshesRoundTripInBinaryAndAscii)
+TEST_F(Zev6ReaderShadingTest, SkinnedShapedShadedMeshesRoundTripInEveryForm)
 {
     ZevMesh* mesh = NewMesh("body");
     ZevNode* bodyNode = mesh->GetNode();
@@ -248,7 +236,7 @@ TEST_F(Zev6ReaderShadingTest, SkinnedShapedShadedMeshesRoundTripInBinaryAndAscii
     ZevVideo* clip = ZevVideo::Create(scene, "clip");
     clip->SetFileName("/nowhere/clip.avi");
 
-    for (int form : {1, 0}) {
+    for (int form : {1, 0, 2}) {
         SCOPED_TRACE(form);
         ASSERT_EQ(WriteFile(scene, "shaded.zev", "ZEV201000", form), "");
         ZevScene* back = nullptr;
@@ -257,7 +245,7 @@ TEST_F(Zev6ReaderShadingTest, SkinnedShapedShadedMeshesRoundTripInBinaryAndAscii
 
         // The first shape named the blend shape; every channel has its name
         // after the dot and its shape whole.
-        auto* readMesh = ZevMesh::Cast(ZevCast<ZevNode>(Zev6ShadingMember(back, "bodyNode"))->GetNodeAttribute());
+        auto* readMesh = ZevMesh::Cast(ZevCast<ZevNode>(Zev6DocumentMember(back, "bodyNode"))->GetNodeAttribute());
         ASSERT_NE(readMesh, nullptr);
         ASSERT_EQ(readMesh->GetDeformerCount(ZevDeformer::eBlendShape), 1);
         auto* readFace = static_cast<ZevBlendShape*>(readMesh->GetDeformer(0, ZevDeformer::eBlendShape));
@@ -271,12 +259,12 @@ TEST_F(Zev6ReaderShadingTest, SkinnedShapedShadedMeshesRoundTripInBinaryAndAscii
         ASSERT_EQ(readMesh->GetDeformerCount(ZevDeformer::eSkin), 1);
         EXPECT_EQ(static_cast<ZevSkin*>(readMesh->GetDeformer(0, ZevDeformer::eSkin))->GetClusterCount(), 2);
 
-        auto* readStack = ZevLayeredTexture::Cast(Zev6ShadingMember(back, "stack"));
+        auto* readStack = ZevLayeredTexture::Cast(Zev6DocumentMember(back, "stack"));
         ASSERT_NE(readStack, nullptr);
         int mode = -1;
         ASSERT_TRUE(readStack->GetTextureBlendMode(1, mode));
         EXPECT_EQ(mode, ZevLayeredTexture::eScreen);
-        auto* readClip = ZevVideo::Cast(Zev6ShadingMember(back, "clip"));
+        auto* readClip = ZevVideo::Cast(Zev6DocumentMember(back, "clip"));
         ASSERT_NE(readClip, nullptr);
         EXPECT_STREQ(readClip->GetFileName().Buffer(), "/nowhere/clip.avi");
         back->Destroy();
@@ -320,16 +308,16 @@ TEST_F(Zev6ReaderShadingTest, CollectionsSelectionsAndBindingsRoundTrip)
         ZevScene* back = nullptr;
         ASSERT_TRUE(ReadInto("kept.zev", back)) << readStatus.GetErrorText();
         EXPECT_EQ(Zev7JoinDifferences(Zev7CompareScenes(*scene, *back)), "");
-        auto* readNode = ZevSelectionNode::Cast(Zev6ShadingMember(back, "picked"));
+        auto* readNode = ZevSelectionNode::Cast(Zev6DocumentMember(back, "picked"));
         ASSERT_NE(readNode, nullptr);
         EXPECT_TRUE(readNode->mIsTheNodeInSet);
         ASSERT_EQ(readNode->GetIndices(ZevSelectionNode::eVertexIndices).GetCount(), 2);
         EXPECT_EQ(readNode->GetIndices(ZevSelectionNode::eVertexIndices)[1], 2);
-        EXPECT_NE(ZevSelectionSet::Cast(Zev6ShadingMember(back, "chosen")), nullptr);
-        auto* readBag = Zev6ShadingMember(back, "bag");
+        EXPECT_NE(ZevSelectionSet::Cast(Zev6DocumentMember(back, "chosen")), nullptr);
+        auto* readBag = Zev6DocumentMember(back, "bag");
         ASSERT_NE(readBag, nullptr);
         EXPECT_TRUE(readBag->GetClassId() == ZevCollection::ClassId);
-        const auto* readTable = ZevBindingTable::Cast(Zev6ShadingMember(back, "bindings"));
+        const auto* readTable = ZevBindingTable::Cast(Zev6DocumentMember(back, "bindings"));
         ASSERT_NE(readTable, nullptr);
         ASSERT_EQ(readTable->GetEntryCount(), 2u);
         for (uint64_t i = 0; i < 2; ++i) {
@@ -339,15 +327,15 @@ TEST_F(Zev6ReaderShadingTest, CollectionsSelectionsAndBindingsRoundTrip)
             EXPECT_STREQ(entry.GetDestination(), rows[i][2]);
             EXPECT_STREQ(entry.GetEntryType(false), rows[i][3]);
         }
-        const auto* readOp = ZevBindingOperator::Cast(Zev6ShadingMember(back, "glossOp"));
+        const auto* readOp = ZevBindingOperator::Cast(Zev6DocumentMember(back, "glossOp"));
         ASSERT_NE(readOp, nullptr);
         ASSERT_EQ(readOp->GetEntryCount(), 1u);
         EXPECT_STREQ(readOp->GetEntry(0).GetSource(), "ShininessExponent");
-        EXPECT_NE(ZevImplementation::Cast(Zev6ShadingMember(back, "shader")), nullptr);
-        auto* readContainer = ZevContainer::Cast(Zev6ShadingMember(back, "box"));
+        EXPECT_NE(ZevImplementation::Cast(Zev6DocumentMember(back, "shader")), nullptr);
+        auto* readContainer = ZevContainer::Cast(Zev6DocumentMember(back, "box"));
         ASSERT_NE(readContainer, nullptr);
         EXPECT_STREQ(readContainer->TemplateName.Get().Buffer(), "kit.box");
-        auto* readDocument = ZevDocument::Cast(Zev6ShadingMember(back, "library"));
+        auto* readDocument = ZevDocument::Cast(Zev6DocumentMember(back, "library"));
         ASSERT_NE(readDocument, nullptr);
         const ZevProperty shelf = readDocument->FindProperty("shelf");
         ASSERT_TRUE(shelf.IsValid());
@@ -370,7 +358,7 @@ TEST_F(Zev6ReaderShadingTest, ContainerTemplatesLandInTheirTemplateFoldersAndNam
     ASSERT_TRUE(ReadInto("boxes.zev", back)) << readStatus.GetErrorText();
     const fs::path extracted = scratch / "boxes.fbm" / "templates" / "a" / "b" / "c.template";
     EXPECT_EQ(test_support::ReadFileBytes(extracted), "<templates/>");
-    auto* readContainer = ZevContainer::Cast(Zev6ShadingMember(back, "box"));
+    auto* readContainer = ZevContainer::Cast(Zev6DocumentMember(back, "box"));
     ASSERT_NE(readContainer, nullptr);
     EXPECT_EQ(fs::path(readContainer->TemplatePath.Get().Buffer()), extracted);
     back->Destroy();
@@ -400,7 +388,7 @@ TEST_F(Zev6ReaderShadingTest, BindingTablesExtractTheirDescriptionFiles)
     fs::remove(description);
     ZevScene* back = nullptr;
     ASSERT_TRUE(ReadInto("described.zev", back)) << readStatus.GetErrorText();
-    auto* readTable = ZevBindingTable::Cast(Zev6ShadingMember(back, "bindings"));
+    auto* readTable = ZevBindingTable::Cast(Zev6DocumentMember(back, "bindings"));
     ASSERT_NE(readTable, nullptr);
     const fs::path extracted(readTable->DescAbsoluteURL.Get().Buffer());
     EXPECT_EQ(extracted.parent_path(), scratch / "described.fbm");

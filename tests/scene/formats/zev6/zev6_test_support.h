@@ -16,7 +16,9 @@
 #include "scene/io/zev_default_io_options.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_document.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -36,6 +38,18 @@ inline void Zev6LeaveField(ZevFieldFile& file)
 {
     file.FieldReadBlockEnd();
     file.FieldReadEnd();
+}
+
+// The member of the document with the name, null when none.
+inline ZevObject* Zev6DocumentMember(ZevDocument* document, const char* name)
+{
+    const ZevProperty& members = document->GetRootProperty();
+    for (int i = 0; i < members.GetSrcObjectCount(); ++i) {
+        ZevObject* object = members.GetSrcObject(i);
+        if (std::strcmp(object->GetName(), name) == 0)
+            return object;
+    }
+    return nullptr;
 }
 
 class Zev6Test : public SceneTest {
