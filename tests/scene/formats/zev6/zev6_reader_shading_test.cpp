@@ -613,3 +613,90 @@ TEST_F(Zev6ReaderShadingTest, ShapesAreLeftUnreadWithTheShapeOptionOff)
     EXPECT_TRUE(reader->ReadShapes(mesh));
     EXPECT_EQ(mesh->GetDeformerCount(ZevDeformer::eBlendShape), 0);
 }
+
+TEST_F(Zev6ReaderShadingTest, VideosAndGenericNodesComeBack)
+{
+    const fs::path movie = scratch / "source" / "clip.avi";
+    Zev6WriteText(movie, "frames");
+    ZevVideo* clip = ZevVideo::Create(scene, "clip");
+    clip->SetFileName(movie.string().c_str());
+    ZevGenericNode* generic = ZevGenericNode::Create(scene, "helper");
+    scene->AddGenericNode(generic);
+    UserProperty(generic, ZevBuiltInDataType::Number, "reach").Set(1.5);
+    Zev7SetOptionBool(settings, "Export|AdvOptGrp|Zev|EMBEDDED", true);
+    ASSERT_EQ(WriteFile(scene, "media.zev", "ZEV201000", 1), "");
+    fs::remove(movie);
+
+    ZevScene* back = nullptr;
+    ASSERT_TRUE(ReadInto("media.zev", back)) << readStatus.GetErrorText();
+    // The embedded clip is written into the media folder and the video
+    // points there.
+    auto* readClip = ZevVideo::Cast(Zev6DocumentMember(back, "clip"));
+    ASSERT_NE(readClip, nullptr);
+    const fs::path extracted(readClip->GetFileName().Buffer());
+    EXPECT_EQ(extracted.parent_path(), scratch / "media.fbm");
+    EXPECT_EQ(test_support::ReadFileBytes(extracted), "frames");
+    ASSERT_EQ(back->GetGenericNodeCount(), 1);
+    EXPECT_STREQ(back->GetGenericNode(0)->GetName(), "helper");
+    const ZevProperty reach = back->GetGenericNode(0)->FindProperty("reach");
+    ASSERT_TRUE(reach.IsValid());
+    EXPECT_EQ(reach.Get<double>(), 1.5);
+    back->Destroy();
+
+    // Without extraction the clip keeps the name it was written with.
+    Zev7SetOptionBool(settings, "Import|AdvOptGrp|FileFormat|Zev|ExtractEmbeddedData", false);
+    fs::remove_all(scratch / "media.fbm");
+    ASSERT_TRUE(ReadInto("media.zev", back)) << readStatus.GetErrorText();
+    readClip = ZevVideo::Cast(Zev6DocumentMember(back, "clip"));
+    ASSERT_NE(readClip, nullptr);
+    EXPECT_EQ(fs::path(readClip->GetFileName().Buffer()), movie);
+    EXPECT_FALSE(fs::exists(scratch / "media.fbm" / "clip.avi"));
+    back->Destroy();
+}
+
+TEST_F(Zev6ReaderShadingTest, BindingEntriesWithoutTheirFourTextsAreSkipped)
+{
+    Crafted([](ZevStreamFieldFile& file) {
+        for (int texts : {4, 3, 0, 4}) {
+            file.FieldWriteBegin("Entry");
+            for (int i = 0; i < texts; ++i)
+                file.FieldWriteString(("text" + std::to_string(texts) + std::to_string(i)).c_str());
+            file.FieldWriteEnd();
+        }
+    });
+    ZevBindingTable* table = ZevBindingTable::Create(scene, "table");
+    EXPECT_TRUE(reader->ReadBindingTable(table));
+    ASSERT_EQ(table->GetEntryCount(), 2u);
+    EXPECT_STREQ(table->GetEntry(1).GetSource(), "text40");
+    EXPECT_STREQ(table->GetEntry(1).GetEntryType(false), "text43");
+}
+
+// Documents that are no scene keep their thumbnails as records of their own.
+TEST_F(Zev6ReaderShadingTest, ThumbnailRecordsOfADocumentComeBack)
+{
+    ZevDocument* library = ZevDocument::Create(manager, "library");
+    ZevThumbnail* thumbnail = ZevThumbnail::Create(library, "preview");
+    thumbnail->SetImageSize(ZevThumbnail::e64x64);
+    for (int64_t i = 0; i < thumbnail->GetImageByteCount(); ++i)
+        thumbnail->GetImageData()[i] = static_cast<uint8_t>(i * 9);
+    for (int form : {1, 0}) {
+        SCOPED_TRACE(form);
+        ASSERT_EQ(WriteFile(library, "library.zev", "ZEV201000", form), "");
+        ZevDocument* back = ZevDocument::Create(manager, "back");
+        Zev6FileReader fileReader(*manager, nullptr, 0, readStatus);
+        fileReader.SetIOSettings(settings);
+        ASSERT_TRUE(fileReader.FileOpen(Path("library.zev").c_str()));
+        EXPECT_TRUE(fileReader.Read(back)) << readStatus.GetErrorText();
+        fileReader.FileClose();
+        auto* readThumbnail = ZevThumbnail::Cast(Zev6DocumentMember(back, "preview"));
+        ASSERT_NE(readThumbnail, nullptr);
+        ASSERT_EQ(readThumbnail->GetImageSize(), ZevThumbnail::e64x64);
+        ASSERT_EQ(readThumbnail->GetImageByteCount(), thumbnail->GetImageByteCount());
+        EXPECT_EQ(std::memcmp(readThumbnail->GetImageData(), thumbnail->GetImageData(),
+                              static_cast<size_t>(thumbnail->GetImageByteCount())),
+                  0);
+        EXPECT_EQ(readThumbnail->GetImageData()[15], 15 * 9);
+        back->Destroy();
+    }
+    library->Destroy();
+}
