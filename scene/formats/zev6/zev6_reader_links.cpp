@@ -27,6 +27,48 @@ ZevVector4 Zev6MovedBy(ZevVector4 value, const double* delta)
     return value;
 }
 
+// The shape's layer-0 normals: a copy of the base's, moved by the current
+// block's "Normals" deltas. The deltas are per listed control point; for
+// normals by polygon vertex each lands on the point's first polygon vertex
+// (as they were written), so the copy keeps the base's mapping.
+void Zev6ReadShapeNormals(ZevFieldFile& file, ZevShape& shape, ZevMesh& base, const std::vector<int>& indices)
+{
+    if (shape.GetLayerCount() == 0)
+        shape.CreateLayer();
+    ZevLayer* layer = shape.GetLayer(0);
+    if (!layer)
+        return;
+    ZevLayerElementNormal* normals = layer->GetNormals();
+    if (!normals) {
+        normals = ZevLayerElementNormal::Create(&shape, "");
+        layer->SetNormals(normals);
+    }
+    if (!normals)
+        return;
+    const ZevLayer* baseLayer = base.GetLayer(0);
+    const ZevLayerElementNormal* baseNormals = baseLayer ? baseLayer->GetNormals() : nullptr;
+    const bool byPolygonVertex = baseNormals && baseNormals->GetMappingMode() == ZevLayerElement::ByPolygonVertex &&
+                                 baseNormals->GetReferenceMode() == ZevLayerElement::Direct;
+    normals->SetMappingMode(byPolygonVertex ? ZevLayerElement::ByPolygonVertex : ZevLayerElement::ByControlPoint);
+    normals->SetReferenceMode(ZevLayerElement::Direct);
+    auto& direct = normals->GetDirectArray();
+    if (baseNormals)
+        direct = baseNormals->GetDirectArray();
+    const int count = direct.GetCount();
+    if (count <= 0 || !file.FieldReadBegin("Normals"))
+        return;
+    std::vector<int> targets = indices;
+    if (byPolygonVertex) {
+        const std::vector<int> firstVertex = Zev7FirstPolygonVertexOfPoints(base);
+        for (int& target : targets)
+            target = target >= 0 && target < static_cast<int>(firstVertex.size()) ? firstVertex[size_t(target)] : -1;
+    }
+    Zev5ReadShapeOffsets(file, targets, count, [&direct](int index, const double* delta) {
+        direct.SetAt(index, Zev6MovedBy(direct.GetAt(index), delta));
+    });
+    file.FieldReadEnd();
+}
+
 } // namespace
 
 bool Zev6FileReader::ReadLinks(ZevGeometry* geometry)
@@ -77,32 +119,8 @@ bool Zev6FileReader::ReadShape(ZevShape* shape, ZevGeometry* geometry)
         });
         file.FieldReadEnd();
     }
-    if (ZevMesh::Cast(geometry)) {
-        if (shape->GetLayerCount() == 0)
-            shape->CreateLayer();
-        ZevLayer* layer = shape->GetLayer(0);
-        ZevLayerElementNormal* normals = layer ? layer->GetNormals() : nullptr;
-        if (layer && !normals) {
-            normals = ZevLayerElementNormal::Create(shape, "");
-            layer->SetNormals(normals);
-        }
-        if (normals) {
-            normals->SetMappingMode(ZevLayerElement::ByControlPoint);
-            normals->SetReferenceMode(ZevLayerElement::Direct);
-            auto& direct = normals->GetDirectArray();
-            const ZevLayer* baseLayer = geometry->GetLayer(0);
-            const ZevLayerElementNormal* baseNormals = baseLayer ? baseLayer->GetNormals() : nullptr;
-            if (baseNormals)
-                direct = baseNormals->GetDirectArray();
-            const int count = direct.GetCount();
-            if (count > 0 && file.FieldReadBegin("Normals")) {
-                Zev5ReadShapeOffsets(file, indices, count, [&direct](int index, const double* delta) {
-                    direct.SetAt(index, Zev6MovedBy(direct.GetAt(index), delta));
-                });
-                file.FieldReadEnd();
-            }
-        }
-    }
+    if (ZevMesh* mesh = ZevMesh::Cast(geometry))
+        Zev6ReadShapeNormals(file, *shape, *mesh, indices);
     file.FieldReadBlockEnd();
     return true;
 }

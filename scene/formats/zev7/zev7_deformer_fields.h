@@ -18,11 +18,17 @@ class ZevGeometry;
 class ZevGeometryBase;
 class ZevGeometryWeightedMap;
 class ZevManager;
+class ZevMesh;
 class ZevShape;
 class ZevStreamFieldFile;
 class Zev7GeometryFieldSink;
 
 enum class Zev7ListForm { eArrays, eValueLists };
+
+// The first polygon-vertex position of each control point; -1 for a
+// point no polygon uses. Shape normal offsets of a mesh whose normals are
+// by polygon vertex are stored for these positions.
+std::vector<int> Zev7FirstPolygonVertexOfPoints(const ZevMesh& mesh);
 
 // ---- writing
 // "Mode" to "TransformParent" of a cluster record, after its property

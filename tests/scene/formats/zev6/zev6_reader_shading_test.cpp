@@ -197,6 +197,19 @@ TEST_F(Zev6ReaderShadingTest, SkinnedShapedShadedMeshesRoundTripInEveryForm)
         skin->AddCluster(cluster);
     }
     mesh->AddDeformer(skin);
+    // Normals by point on the mesh; each shape turns the normal of one
+    // point it moves.
+    const auto pointNormals = [](ZevGeometryBase& geometry, int turned) {
+        ZevLayerElementNormal* normals = ZevLayerElementNormal::Create(&geometry, "");
+        normals->SetMappingMode(ZevLayerElement::ByControlPoint);
+        normals->SetReferenceMode(ZevLayerElement::Direct);
+        for (int i = 0; i < 4; ++i)
+            normals->GetDirectArray().Add(i == turned ? ZevVector4(0.0, 0.6, 0.8, 0.0) : ZevVector4(0.0, 0.0, 1.0, 0.0));
+        if (geometry.GetLayerCount() == 0)
+            geometry.CreateLayer();
+        geometry.GetLayer(0)->SetNormals(normals);
+    };
+    pointNormals(*mesh, -1);
     ZevBlendShape* face = ZevBlendShape::Create(scene, "Face");
     for (const char* channelName : {"Smile", "Frown"}) {
         const bool smile = std::strcmp(channelName, "Smile") == 0;
@@ -204,6 +217,7 @@ TEST_F(Zev6ReaderShadingTest, SkinnedShapedShadedMeshesRoundTripInEveryForm)
         ASSERT_TRUE(face->AddBlendShapeChannel(channel));
         ZevShape* shape = NewShape(mesh, smile ? "Face.Smile" : "Face.Frown",
                                    {{smile ? 1 : 2, ZevVector4(0.0, 0.5, 0.0, 0.0)}, {3, ZevVector4(0.0, 0.0, -1.0, 0.0)}});
+        pointNormals(*shape, smile ? 1 : 3);
         ASSERT_TRUE(channel->AddTargetShape(shape));
     }
     mesh->AddDeformer(face);
@@ -557,9 +571,13 @@ TEST_F(Zev6ReaderShadingTest, LinkFieldsBecomeClustersOfOneSkin)
 
 TEST_F(Zev6ReaderShadingTest, ShapesMoveOnlyTheListedNormalsAndAPlainNameNamesNoBlendShape)
 {
-    ZevMesh* mesh = NewMesh("smiling");
+    // Eight points with a normal each.
+    ZevMesh* mesh = ZevMesh::Create(scene, "smiling");
+    mesh->InitControlPoints(8);
+    for (int i = 0; i < 8; ++i)
+        mesh->SetControlPointAt(ZevVector4(i, 0.0, 0.0, 0.0), i);
     ZevLayerElementNormal* normals = ZevLayerElementNormal::Create(mesh, "");
-    normals->SetMappingMode(ZevLayerElement::ByPolygonVertex);
+    normals->SetMappingMode(ZevLayerElement::ByControlPoint);
     normals->SetReferenceMode(ZevLayerElement::Direct);
     for (int i = 0; i < 8; ++i)
         normals->GetDirectArray().Add(ZevVector4(0.0, 0.0, 1.0, 0.0));
@@ -569,9 +587,9 @@ TEST_F(Zev6ReaderShadingTest, ShapesMoveOnlyTheListedNormalsAndAPlainNameNamesNo
         file.FieldWriteBegin("Shape");
         file.FieldWriteString("Smile");
         file.FieldWriteBlockBegin();
-        Ints(file, "Indexes", {3, 5});
-        Doubles(file, "Vertices", {0.0, 0.0, 1.0, 9.0, 9.0, 9.0});
-        Doubles(file, "Normals", {1.0, 0.0, 0.0, 0.0, 1.0, 0.0});
+        Ints(file, "Indexes", {3, 5, 9});
+        Doubles(file, "Vertices", {0.0, 0.0, 1.0, 0.0, 2.0, 0.0, 9.0, 9.0, 9.0});
+        Doubles(file, "Normals", {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 9.0, 9.0, 9.0});
         file.FieldWriteBlockEnd();
         file.FieldWriteEnd();
     });
@@ -583,11 +601,12 @@ TEST_F(Zev6ReaderShadingTest, ShapesMoveOnlyTheListedNormalsAndAPlainNameNamesNo
     EXPECT_STREQ(blendShape->GetBlendShapeChannel(0)->GetName(), "Smile");
     ZevShape* shape = blendShape->GetBlendShapeChannel(0)->GetTargetShape(0);
     ASSERT_NE(shape, nullptr);
-    // Point 3 moved; index 5 is past the four points.
-    ASSERT_EQ(shape->GetControlPointsCount(), 4);
-    EXPECT_DOUBLE_EQ(shape->GetControlPointAt(3)[2], mesh->GetControlPointAt(3)[2] + 1.0);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(shape->GetControlPointAt(i)[2], mesh->GetControlPointAt(i)[2]) << i;
+    // Points 3 and 5 moved; index 9 is past the eight points.
+    ASSERT_EQ(shape->GetControlPointsCount(), 8);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(shape->GetControlPointAt(i)[1], i == 5 ? 2.0 : 0.0) << i;
+        EXPECT_EQ(shape->GetControlPointAt(i)[2], i == 3 ? 1.0 : 0.0) << i;
+    }
     ZevLayerElementNormal* shapeNormals = shape->GetLayer(0)->GetNormals();
     ASSERT_NE(shapeNormals, nullptr);
     EXPECT_EQ(shapeNormals->GetMappingMode(), ZevLayerElement::ByControlPoint);
@@ -598,6 +617,42 @@ TEST_F(Zev6ReaderShadingTest, ShapesMoveOnlyTheListedNormalsAndAPlainNameNamesNo
         EXPECT_EQ(normal[0], i == 3 ? 1.0 : 0.0) << i;
         EXPECT_EQ(normal[1], i == 5 ? 1.0 : 0.0) << i;
         EXPECT_EQ(normal[2], 1.0) << i;
+    }
+}
+
+TEST_F(Zev6ReaderShadingTest, ShapeNormalsByPolygonVertexMoveAtEachPointsFirstVertex)
+{
+    // Polygon vertices 0 1 3 | 0 3 2: point 3 first at position 2, point 2
+    // at position 5.
+    ZevMesh* mesh = NewMesh("turned");
+    ZevLayerElementNormal* normals = ZevLayerElementNormal::Create(mesh, "");
+    normals->SetMappingMode(ZevLayerElement::ByPolygonVertex);
+    normals->SetReferenceMode(ZevLayerElement::Direct);
+    for (int i = 0; i < 6; ++i)
+        normals->GetDirectArray().Add(ZevVector4(0.0, 0.0, 1.0, 0.0));
+    mesh->CreateLayer();
+    mesh->GetLayer(0)->SetNormals(normals);
+    Crafted([](ZevStreamFieldFile& file) {
+        file.FieldWriteBegin("Shape");
+        file.FieldWriteString("Turn");
+        file.FieldWriteBlockBegin();
+        Ints(file, "Indexes", {3, 2});
+        Doubles(file, "Vertices", {0.0, 0.0, 0.0, 0.0, 0.0, 0.0});
+        Doubles(file, "Normals", {1.0, 0.0, 0.0, 0.0, 1.0, 0.0});
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+    });
+    ASSERT_TRUE(reader->ReadShapes(mesh));
+    auto* blendShape = static_cast<ZevBlendShape*>(mesh->GetDeformer(0, ZevDeformer::eBlendShape));
+    ASSERT_NE(blendShape, nullptr);
+    ZevLayerElementNormal* shapeNormals = blendShape->GetBlendShapeChannel(0)->GetTargetShape(0)->GetLayer(0)->GetNormals();
+    ASSERT_NE(shapeNormals, nullptr);
+    EXPECT_EQ(shapeNormals->GetMappingMode(), ZevLayerElement::ByPolygonVertex);
+    auto& direct = shapeNormals->GetDirectArray();
+    ASSERT_EQ(direct.GetCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(direct.GetAt(i)[0], i == 2 ? 1.0 : 0.0) << i;
+        EXPECT_EQ(direct.GetAt(i)[1], i == 5 ? 1.0 : 0.0) << i;
     }
 }
 
