@@ -46,13 +46,6 @@ bool Zev7ReplaceUrlPart(const std::string& urls, int index, const char* replacem
 
 } // namespace
 
-const char* Zev7FileReader::GetEmbeddingMediaFolder()
-{
-    return Zev7EmbeddingMediaFolder(*mImpl->fieldFile, mIOSettings);
-}
-
-void Zev7FileReader::ReportRefusedEmbeddedName(const char* name) { Zev7ReportRefusedEmbeddedName(*mManager, name); }
-
 bool Zev7FileReader::ReadEmbedding()
 {
     ZevStreamFieldFile& file = *mImpl->fieldFile;
@@ -69,7 +62,7 @@ bool Zev7FileReader::ReadEmbedding()
             if (!file.FieldReadBegin("File"))
                 break;
             if (mediaFolder.IsEmpty()) {
-                const char* folder = GetEmbeddingMediaFolder();
+                const char* folder = Zev7EmbeddingMediaFolder(file, mIOSettings);
                 if (!folder) {
                     file.FieldReadEnd();
                     mStatus->SetCode(ZevStatus::kUnknownError, "%s", kZev7NoMediaFolderMessage);
@@ -98,7 +91,7 @@ void Zev7FileReader::ReadEmbeddedFile(const char* mediaFolder)
     const ZevString storedName(file.FieldReadNamedString("Filename", ""));
     if (!Zev7FileSink::IsNameInsideFolder(storedName.Buffer())) {
         // Nothing is written and no URL is pointed at it.
-        ReportRefusedEmbeddedName(storedName.Buffer());
+        Zev7ReportRefusedEmbeddedName(*mManager, storedName.Buffer());
         return;
     }
     if (file.FieldReadBegin("Content")) {
@@ -143,11 +136,6 @@ void Zev7FileReader::ReadEmbeddedFileConsumers(const char* storedName)
         if (Zev7ReplaceUrlPart(property.Get<ZevString>().Buffer(), index, storedName, rebuilt))
             property.Set(ZevString(rebuilt.c_str()));
     }
-}
-
-bool Zev7FileReader::ExtractTemplateContent(const char* templateName, ZevString& writtenPath)
-{
-    return Zev7ExtractTemplateContent(*mImpl->fieldFile, mIOSettings, *mManager, templateName, writtenPath);
 }
 
 bool Zev7FileReader::ReadContainerTemplates(ZevContainer* container)

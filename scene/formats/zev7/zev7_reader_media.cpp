@@ -62,20 +62,15 @@ void Zev7FillThumbnailImage(ZevThumbnail& thumbnail, const std::vector<uint8_t>&
 
 } // namespace
 
-bool Zev7FileReader::ExtractRecordContent(ZevString& absoluteName, ZevString& relativeName)
-{
-    return Zev7ExtractRecordContent(*mImpl->fieldFile, mIOSettings, absoluteName, relativeName);
-}
-
 void Zev7FileReader::SettleMediaFileNames(ZevMediaClip& clip, ZevString absolute, ZevString relative)
 {
     clip.SetOriginalFormat(true);
     clip.SetOriginalFilename(absolute.Buffer());
-    ExtractRecordContent(absolute, relative);
+    Zev7ExtractRecordContent(*mImpl->fieldFile, mIOSettings, absolute, relative);
     clip.SetFileName(absolute.Buffer());
     clip.SetRelativeFileName(relative.Buffer());
     if (Zev7OptionBool(mIOSettings, kZev7ExtractOption, true) && !ZevFileUtils::Exist(clip.GetFileName().Buffer())) {
-        const ZevString found = FindFileBesideZevFile(relative.Buffer());
+        const ZevString found = Zev7FindFileBesideFieldFile(*mImpl->fieldFile, relative.Buffer());
         if (!found.IsEmpty())
             clip.SetFileName(found.Buffer());
     }

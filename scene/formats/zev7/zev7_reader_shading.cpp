@@ -13,11 +13,6 @@
 
 #include <string>
 
-ZevString Zev7FileReader::FindFileBesideZevFile(const char* relativeName)
-{
-    return Zev7FindFileBesideFieldFile(*mImpl->fieldFile, relativeName);
-}
-
 bool Zev7FileReader::ReadTexture(ZevFileTexture* texture)
 {
     if (!texture)
