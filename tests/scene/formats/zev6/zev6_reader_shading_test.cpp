@@ -204,7 +204,8 @@ TEST_F(Zev6ReaderShadingTest, SkinnedShapedShadedMeshesRoundTripInEveryForm)
         normals->SetMappingMode(ZevLayerElement::ByControlPoint);
         normals->SetReferenceMode(ZevLayerElement::Direct);
         for (int i = 0; i < 4; ++i)
-            normals->GetDirectArray().Add(i == turned ? ZevVector4(0.0, 0.6, 0.8, 0.0) : ZevVector4(0.0, 0.0, 1.0, 0.0));
+            normals->GetDirectArray().Add(i == turned ? ZevVector4(0.0, 0.6, 0.8, 0.0)
+                                                      : ZevVector4(0.0, 0.0, 1.0, 0.0));
         if (geometry.GetLayerCount() == 0)
             geometry.CreateLayer();
         geometry.GetLayer(0)->SetNormals(normals);
@@ -216,7 +217,8 @@ TEST_F(Zev6ReaderShadingTest, SkinnedShapedShadedMeshesRoundTripInEveryForm)
         ZevBlendShapeChannel* channel = ZevBlendShapeChannel::Create(scene, channelName);
         ASSERT_TRUE(face->AddBlendShapeChannel(channel));
         ZevShape* shape = NewShape(mesh, smile ? "Face.Smile" : "Face.Frown",
-                                   {{smile ? 1 : 2, ZevVector4(0.0, 0.5, 0.0, 0.0)}, {3, ZevVector4(0.0, 0.0, -1.0, 0.0)}});
+                                   {{smile ? 1 : 2, ZevVector4(0.0, 0.5, 0.0, 0.0)},
+                                    {3, ZevVector4(0.0, 0.0, -1.0, 0.0)}});
         pointNormals(*shape, smile ? 1 : 3);
         ASSERT_TRUE(channel->AddTargetShape(shape));
     }
@@ -461,7 +463,8 @@ TEST_F(Zev6ReaderShadingTest, OlderLambertMaterialsCarryOverTheirOldProperties)
     });
     material = reader->ReadMaterial("new", "Lambert", nullptr);
     ASSERT_NE(material, nullptr);
-    EXPECT_EQ(ZevSurfaceLambert::Cast(material)->TransparencyFactor.Get(), ZevSurfaceLambert::Create(manager, "d")->TransparencyFactor.Get());
+    const double untouched = ZevSurfaceLambert::Create(manager, "default")->TransparencyFactor.Get();
+    EXPECT_EQ(ZevSurfaceLambert::Cast(material)->TransparencyFactor.Get(), untouched);
     material->Destroy();
 }
 
@@ -645,7 +648,8 @@ TEST_F(Zev6ReaderShadingTest, ShapeNormalsByPolygonVertexMoveAtEachPointsFirstVe
     ASSERT_TRUE(reader->ReadShapes(mesh));
     auto* blendShape = static_cast<ZevBlendShape*>(mesh->GetDeformer(0, ZevDeformer::eBlendShape));
     ASSERT_NE(blendShape, nullptr);
-    ZevLayerElementNormal* shapeNormals = blendShape->GetBlendShapeChannel(0)->GetTargetShape(0)->GetLayer(0)->GetNormals();
+    ZevShape* shape = blendShape->GetBlendShapeChannel(0)->GetTargetShape(0);
+    ZevLayerElementNormal* shapeNormals = shape->GetLayer(0)->GetNormals();
     ASSERT_NE(shapeNormals, nullptr);
     EXPECT_EQ(shapeNormals->GetMappingMode(), ZevLayerElement::ByPolygonVertex);
     auto& direct = shapeNormals->GetDirectArray();
