@@ -64,9 +64,9 @@ void ReadZev6DeformerRecord(ZevManager& manager, Zev6FileReader& reader, ZevStre
     file.FieldReadRewind();
     ZevScene* scene = ZevScene::Create(&manager, "deformed");
     ZevMesh* mesh = ZevMesh::Create(scene, "deformed");
-    reader.ReadEmbeddedLinks(mesh);
+    reader.ReadLinks(mesh);
     file.FieldReadRewind();
-    reader.ReadEmbeddedShapes(mesh);
+    reader.ReadShapes(mesh);
     scene->Destroy();
     file.FieldReadRewind();
 }

@@ -2,6 +2,7 @@
 // offsets from the geometry's points at listed indices.
 
 #include "scene/formats/zev5/zev5_reader_content.h"
+#include "scene/formats/zev5/zev5_shape_offsets.h"
 
 #include "scene/geometry/zev_blend_shape.h"
 #include "scene/geometry/zev_blend_shape_channel.h"
@@ -11,28 +12,6 @@
 #include "scene/io/zevfile/zev_stream_field_file.h"
 
 #include <vector>
-
-namespace {
-
-// Reads the current field's value triples and adds each to the entry its
-// listed index names. Indices outside [0, count) and triples without an
-// index are skipped, so no offset lands outside the target.
-template <typename AddOffset>
-void Zev5ReadShapeOffsets(ZevStreamFieldFile& file, const std::vector<int>& indices, int count, AddOffset addOffset)
-{
-    const int triples = file.FieldReadGetValueCount() / 3;
-    for (int i = 0; i < triples; ++i) {
-        double offset[3];
-        file.FieldReadDouble3(offset);
-        if (i >= static_cast<int>(indices.size()))
-            continue;
-        const int index = indices[static_cast<size_t>(i)];
-        if (index >= 0 && index < count)
-            addOffset(index, offset);
-    }
-}
-
-} // namespace
 
 bool Zev5ContentReader::ReadGeometryShapes(ZevGeometry& geometry)
 {

@@ -21,7 +21,19 @@
 #include <vector>
 
 class KFCurveNode;
+class ZevBindingOperator;
+class ZevBindingTable;
 class ZevBoundary;
+class ZevCollection;
+class ZevContainer;
+class ZevFileTexture;
+class ZevGenericNode;
+class ZevImplementation;
+class ZevLayeredTexture;
+class ZevSelectionNode;
+class ZevSelectionSet;
+class ZevSurfaceMaterial;
+class ZevVideo;
 class ZevCamera;
 class ZevCameraStereo;
 class ZevCameraSwitcher;
@@ -184,15 +196,51 @@ public:
     bool ReadLinkCluster(ZevCluster* cluster);
     // False, storing no mapping, when a count is below 1 (or too large).
     bool ReadGeometryWeightedMap(ZevGeometryWeightedMap* weightedMap);
-    // The "Link" fields of the current geometry record: clusters of one
-    // new skin (none when the geometry has a skin already).
-    bool ReadEmbeddedLinks(ZevGeometry* geometry);
-    // An inline "Shape" field (current) into the shape: offsets kept as
-    // written; false, status set, for more points than indices.
-    bool ReadInlineShape(ZevShape* shape);
-    // The "Shape" fields of the current geometry record: the targets of
-    // the channels of one new blend shape in the geometry's document.
-    bool ReadEmbeddedShapes(ZevGeometry* geometry);
+    // ---- skin links, blend shapes, containers, binding tables, layered
+    // textures, shading, media and collections, with the record's block
+    // current in the attached field file
+    // The "Link" fields of the current geometry record: clusters of one new
+    // skin (in no skin when the geometry has one already). Always true.
+    bool ReadLinks(ZevGeometry* geometry);
+    // The "Shape" fields of the current geometry record: the targets of the
+    // channels of one new blend shape, named by the first shape's name up
+    // to its last dot; false when an object cannot be made.
+    bool ReadShapes(ZevGeometry* geometry);
+    // The current "Shape" field into a full shape: the geometry's points
+    // moved by the "Vertices" deltas at the listed indices, for a mesh its
+    // layer-0 normals moved by the "Normals" deltas. Indices outside the
+    // points or normals, and deltas without an index, are skipped. Always
+    // true.
+    bool ReadShape(ZevShape* shape, ZevGeometry* geometry);
+    // The property block and the embedded template files; the last
+    // extraction's result, true with nothing to extract.
+    bool ReadContainer(ZevContainer* container);
+    bool ReadGenericNode(ZevGenericNode* node);
+    // Entries, then embedded description files into the media folder.
+    bool ReadBindingTable(ZevBindingTable* table);
+    bool ReadBindingOperator(ZevBindingOperator* bindingOperator);
+    // Blend modes past the last known one read as normal, alphas as 1.
+    bool ReadLayeredTexture(ZevLayeredTexture* texture);
+    bool ReadTexture(ZevFileTexture* texture);
+    // The created or cloned material; null when that is no surface material.
+    ZevSurfaceMaterial* ReadMaterial(const char* name, const char* shadingModel, ZevObject* referencedObject);
+    // True when the video ends with a file name.
+    bool ReadVideo(ZevVideo* video);
+    // True when the thumbnail has a size.
+    bool ReadThumbnailObject(ZevThumbnail* thumbnail);
+    bool ReadImplementation(ZevImplementation* implementation);
+    bool ReadDocument(ZevDocument* document);
+    bool ReadCollection(ZevCollection* collection);
+    bool ReadSelectionSet(ZevSelectionSet* selectionSet);
+    void ReadSelectionNode(ZevSelectionNode* selectionNode);
+    // "Version" (or the field named; its value plays no part), one progress
+    // step and the property block; false without an object.
+    bool ReadVersionedProperties(ZevObject* object, const char* versionField = "Version");
+    // The object of a shading, media, collection, container or binding
+    // kind made, read, entered and owned; false for other kinds.
+    bool ReadShadingOrMediaObject(ZevDocument* document, const char* type, const char* subtype, const char* name,
+                                  const char* fullName, ZevObject* referencedObject);
+
     // ---- models and node attributes, with the model's block current in
     // the attached field file
     // Model fields, its node attribute, its property block; attribute

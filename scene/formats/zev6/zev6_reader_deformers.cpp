@@ -2,7 +2,8 @@
 // attached field file: skins (deform accuracy only, the skinning type stays
 // rigid), clusters and the inline "Link" fields of geometry records with
 // their lists as plain values, vertex-cache deformers, caches and weighted
-// maps. The fields are read as the ZEV 7 reader reads them.
+// maps. The fields are read as the ZEV 7 reader reads them; the links and
+// shapes of geometry records are in zev6_reader_links.cpp.
 
 #include "scene/core/zev_status.h"
 #include "scene/formats/zev6/zev6_file_reader.h"
@@ -10,13 +11,10 @@
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/geometry/zev_cache.h"
 #include "scene/geometry/zev_cluster.h"
-#include "scene/geometry/zev_geometry.h"
 #include "scene/geometry/zev_geometry_weighted_map.h"
-#include "scene/geometry/zev_shape.h"
 #include "scene/geometry/zev_skin.h"
 #include "scene/geometry/zev_vertex_cache_deformer.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
-#include "scene/model/zev_document.h"
 
 namespace {
 
@@ -86,41 +84,4 @@ bool Zev6FileReader::ReadGeometryWeightedMap(ZevGeometryWeightedMap* weightedMap
     if (read == Zev7WeightedMapRead::eTooLarge)
         mStatus->SetCode(ZevStatus::kInvalidParameter, "Invalid parameter while reading weighted map counts");
     return read == Zev7WeightedMapRead::eRead;
-}
-
-bool Zev6FileReader::ReadEmbeddedLinks(ZevGeometry* geometry)
-{
-    if (!geometry || !mFieldFile ||
-        !Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Link", true))
-        return true;
-    ZevDocument* document = ZevDocument::Cast(geometry->GetDocument());
-    Zev7ReadEmbeddedLinkFields(*mFieldFile, *geometry, *mManager, document, Zev7ListForm::eValueLists);
-    return true;
-}
-
-bool Zev6FileReader::ReadInlineShape(ZevShape* shape)
-{
-    if (!shape || !mFieldFile)
-        return false;
-    if (!mFieldFile->FieldReadBlockBegin())
-        return true;
-    const bool read = Zev7ReadShapeOffsetFields(*mFieldFile, *shape, false, Zev7ListForm::eValueLists);
-    if (!read)
-        mStatus->SetCode(ZevStatus::kInvalidParameter, "Invalid parameter while reading shape vertices");
-    mFieldFile->FieldReadBlockEnd();
-    return read;
-}
-
-bool Zev6FileReader::ReadEmbeddedShapes(ZevGeometry* geometry)
-{
-    if (!geometry || !mFieldFile ||
-        !Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Shape", true))
-        return true;
-    if (mFieldFile->FieldGetInstanceCount("Shape") <= 0)
-        return true;
-    ZevDocument* document = ZevDocument::Cast(geometry->GetDocument());
-    if (!document)
-        return false;
-    return Zev7ReadEmbeddedShapeFields(*mFieldFile, *geometry, *document,
-                                       [this](ZevShape& shape) { return ReadInlineShape(&shape); });
 }

@@ -253,8 +253,8 @@ bool Zev6FileReader::ReadMesh(ZevMesh* mesh)
         }
     }
     ReadLayerElements(mesh);
-    ReadEmbeddedLinks(mesh);
-    ReadEmbeddedShapes(mesh);
+    ReadLinks(mesh);
+    ReadShapes(mesh);
     return true;
 }
 
@@ -289,8 +289,8 @@ bool Zev6FileReader::ReadNurbs(ZevNurbs* nurbs)
                                "Multiplicity V definition error (wrong number of data)") && ok;
     ok = Zev6ReadKnotVectors(file, *mStatus, *nurbs, true) && ok;
     ReadLayerElements(nurbs);
-    ReadEmbeddedLinks(nurbs);
-    ReadEmbeddedShapes(nurbs);
+    ReadLinks(nurbs);
+    ReadShapes(nurbs);
     return ok;
 }
 
@@ -305,8 +305,8 @@ bool Zev6FileReader::ReadNurbsSurface(ZevNurbsSurface* surface)
     ok = Zev6ReadKnotVectors(file, *mStatus, *surface, false) && ok;
     surface->SetFlipNormals(file.FieldReadNamedInt("FlipNormals", 0) != 0);
     ReadLayerElements(surface);
-    ReadEmbeddedLinks(surface);
-    ReadEmbeddedShapes(surface);
+    ReadLinks(surface);
+    ReadShapes(surface);
     ReadObjectProperties(surface, file, true);
     return ok;
 }
@@ -360,8 +360,8 @@ bool Zev6FileReader::ReadPatch(ZevPatch* patch)
         file.FieldReadEnd();
     }
     ReadLayerElements(patch);
-    ReadEmbeddedLinks(patch);
-    ReadEmbeddedShapes(patch);
+    ReadLinks(patch);
+    ReadShapes(patch);
     return true;
 }
 

@@ -44,16 +44,6 @@
 
 namespace {
 
-// Connects the object as a member of the document once.
-void Zev6OwnObject(ZevDocument* document, ZevObject* object)
-{
-    if (!document || !object || object == document)
-        return;
-    ZevProperty& root = document->GetRootProperty();
-    if (!root.IsConnectedSrcObject(object))
-        root.ConnectSrcObject(object);
-}
-
 // The connection kinds: exactly two letters.
 bool Zev6IsConnectionKind(const char* kind, const char* expected)
 {
@@ -305,6 +295,8 @@ bool Zev6FileReader::ReadObject(ZevDocument* document, const char* type, const c
             ReadObjectProperties(collection, file, true);
             EnterObject(fullName, collection);
         }
+    } else if (ReadShadingOrMediaObject(document, type, subtype, name, fullName, referencedObject)) {
+        // Shading, media, collection, container and binding kinds.
     } else {
         generic(ZevObject::ClassId);
     }

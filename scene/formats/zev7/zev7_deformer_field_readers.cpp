@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -323,13 +324,17 @@ bool Zev7ReadShapeOffsetFields(ZevFieldFile& file, ZevShape& shape, bool recordF
     return true;
 }
 
-bool Zev7ReadEmbeddedShapeFields(ZevFieldFile& file, ZevGeometry& geometry, ZevDocument& document,
+bool Zev7ReadEmbeddedShapeFields(ZevFieldFile& file, ZevGeometry& geometry, ZevManager& manager, ZevDocument* document,
                                  const std::function<bool(ZevShape&)>& readInline)
 {
+    const auto make = [&](auto* typeTag, const char* name) {
+        using T = std::remove_pointer_t<decltype(typeTag)>;
+        return document ? T::Create(document, name) : T::Create(&manager, name);
+    };
     const int fields = file.FieldGetInstanceCount("Shape");
     if (fields <= 0)
         return true;
-    ZevBlendShape* blendShape = ZevBlendShape::Create(&document, "");
+    ZevBlendShape* blendShape = make(static_cast<ZevBlendShape*>(nullptr), "");
     if (!blendShape)
         return false;
     geometry.AddDeformer(blendShape);
@@ -343,14 +348,14 @@ bool Zev7ReadEmbeddedShapeFields(ZevFieldFile& file, ZevGeometry& geometry, ZevD
         const ZevString channelName = dot >= 0 ? name.Mid(size_t(dot) + 1) : name;
         if (i == 0 && dot >= 0)
             blendShapeName = name.Left(size_t(dot));
-        ZevShape* shape = ZevShape::Create(&document, name.Buffer());
+        ZevShape* shape = make(static_cast<ZevShape*>(nullptr), name.Buffer());
         if (!shape) {
             created = false;
             file.FieldReadEnd();
             break;
         }
         readInline(*shape);
-        ZevBlendShapeChannel* channel = ZevBlendShapeChannel::Create(&document, channelName.Buffer());
+        ZevBlendShapeChannel* channel = make(static_cast<ZevBlendShapeChannel*>(nullptr), channelName.Buffer());
         if (channel) {
             blendShape->AddBlendShapeChannel(channel);
             if (!channel->AddTargetShape(shape, 100.0)) {

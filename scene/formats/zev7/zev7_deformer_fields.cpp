@@ -44,20 +44,6 @@ ZevVector4 ZevDeformerPointOffset(const ZevAffineMatrix& pivot, const ZevVector4
     return ZevVector4(a[0] - b[0], a[1] - b[1], a[2] - b[2], 0.0);
 }
 
-// The first polygon-vertex position of each control point; -1 for a
-// point no polygon uses.
-std::vector<int> ZevDeformerFirstPolygonVertexOfPoints(const ZevMesh& mesh)
-{
-    std::vector<int> first(size_t(mesh.GetControlPointsCount()), -1);
-    const int* vertices = mesh.GetPolygonVertices();
-    for (int v = mesh.GetPolygonVertexCount() - 1; v >= 0; --v) {
-        const int point = vertices[v];
-        if (point >= 0 && point < int(first.size()))
-            first[size_t(point)] = v;
-    }
-    return first;
-}
-
 // Three offsets per index of the normals the shape moves; zeros where the
 // shape's normals do not match the base's or no normal belongs to a point.
 std::vector<double> ZevDeformerNormalOffsets(ZevShape& shape, ZevMesh& base, ZevLayerElementNormal& baseNormals,
@@ -77,7 +63,7 @@ std::vector<double> ZevDeformerNormalOffsets(ZevShape& shape, ZevMesh& base, Zev
     auto& shapeValues = shapeNormals->GetDirectArray();
     auto& baseIndices = baseNormals.GetIndexArray();
     const std::vector<int> firstVertex =
-        mapping == ZevLayerElement::ByPolygonVertex ? ZevDeformerFirstPolygonVertexOfPoints(base) : std::vector<int>();
+        mapping == ZevLayerElement::ByPolygonVertex ? Zev7FirstPolygonVertexOfPoints(base) : std::vector<int>();
     for (size_t k = 0; k < indices.size(); ++k) {
         int item = indices[k];
         if (mapping == ZevLayerElement::ByPolygonVertex) {
@@ -98,6 +84,18 @@ std::vector<double> ZevDeformerNormalOffsets(ZevShape& shape, ZevMesh& base, Zev
 }
 
 } // namespace
+
+std::vector<int> Zev7FirstPolygonVertexOfPoints(const ZevMesh& mesh)
+{
+    std::vector<int> first(size_t(mesh.GetControlPointsCount()), -1);
+    const int* vertices = mesh.GetPolygonVertices();
+    for (int v = mesh.GetPolygonVertexCount() - 1; v >= 0; --v) {
+        const int point = vertices[v];
+        if (point >= 0 && point < int(first.size()))
+            first[size_t(point)] = v;
+    }
+    return first;
+}
 
 // ---- writing
 

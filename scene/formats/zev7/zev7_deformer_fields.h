@@ -18,11 +18,17 @@ class ZevGeometry;
 class ZevGeometryBase;
 class ZevGeometryWeightedMap;
 class ZevManager;
+class ZevMesh;
 class ZevShape;
 class ZevStreamFieldFile;
 class Zev7GeometryFieldSink;
 
 enum class Zev7ListForm { eArrays, eValueLists };
+
+// The first polygon-vertex position of each control point; -1 for a
+// point no polygon uses. Shape normal offsets of a mesh whose normals are
+// by polygon vertex are stored for these positions.
+std::vector<int> Zev7FirstPolygonVertexOfPoints(const ZevMesh& mesh);
 
 // ---- writing
 // "Mode" to "TransformParent" of a cluster record, after its property
@@ -75,7 +81,8 @@ bool Zev7ReadShapeOffsetFields(ZevFieldFile& file, ZevShape& shape, bool recordF
 // Every inline "Shape" field of the current geometry record, read by
 // readInline with the field current, becomes the target of a channel of
 // one new blend shape of the geometry; false when an object cannot be made.
-bool Zev7ReadEmbeddedShapeFields(ZevFieldFile& file, ZevGeometry& geometry, ZevDocument& document,
+// The objects are made in the document, else by the manager.
+bool Zev7ReadEmbeddedShapeFields(ZevFieldFile& file, ZevGeometry& geometry, ZevManager& manager, ZevDocument* document,
                                  const std::function<bool(ZevShape&)>& readInline);
 
 enum class Zev7WeightedMapRead { eRead, eNoMapping, eTooLarge };

@@ -269,12 +269,6 @@ private:
     void ForgetReadNode(ZevNode* node);
     void ShareProducerCameraPositions();
     void ProgressStep(const char* label);
-    // The full path of a relative name beside the file when a file (not a
-    // folder) is there; empty otherwise.
-    ZevString FindFileBesideZevFile(const char* relativeName);
-    // Extracts the record's "Content" field into the media folder when
-    // extraction is on; the names become those of the file written.
-    bool ExtractRecordContent(ZevString& absoluteName, ZevString& relativeName);
     // The clip's original and current names from the names read, the
     // embedded file extracted, a missing file looked for beside the file.
     void SettleMediaFileNames(ZevMediaClip& clip, ZevString absolute, ZevString relative);
@@ -286,14 +280,8 @@ private:
     bool ReadPoseRecord(ZevDocument* container, const char* subtype, const char* name, int64_t id);
     void RepairOlderVersions(int sectionVersion);
     void WriteMediaFolder(ZevDocument* document);
-    // The media folder, made when missing; null when none can be had.
-    const char* GetEmbeddingMediaFolder();
-    void ReportRefusedEmbeddedName(const char* name);
     void ReadEmbeddedFile(const char* mediaFolder);
     void ReadEmbeddedFileConsumers(const char* storedName);
-    // The current "Content" field into the template folder of the name,
-    // the field closed; writtenPath is the file written.
-    bool ExtractTemplateContent(const char* templateName, ZevString& writtenPath);
     bool ReadModelShading(ZevNode* node);
     bool ReadModelCulling(ZevNode* node);
     bool ReadModelTargetRotations(ZevNode* node);

@@ -4,29 +4,21 @@
 // inside the media folder: a name that would leave it, or pass a link on
 // the way, writes nothing.
 
-#include "scene/core/zev_array.h"
 #include "scene/core/zev_external_ref_resolver.h"
-#include "scene/core/zev_manager.h"
-#include "scene/core/zev_path.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/zev7/zev7_binary_data.h"
+#include "scene/formats/zev7/zev7_container_templates.h"
 #include "scene/formats/zev7/zev7_file_reader.h"
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
-#include "scene/model/zev_container.h"
-#include "scene/processing/zev_confined_folder.h"
-#include "scene/processing/zev_user_notification.h"
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
 
 constexpr const char* kZev7EmbeddingExtractOption = "Import|AdvOptGrp|FileFormat|Zev|ExtractEmbeddedData";
-constexpr const char* kZev7EmbeddingFolderOption = "Import|IncludeGrp|EmbedTexture|ExtractFolder";
 constexpr const char* kZev7NoMediaFolderMessage = "Unable to create .fbm folder to extract embedded files";
 
 // The "|"-separated parts of a property's URL list with the index-th
@@ -52,55 +44,7 @@ bool Zev7ReplaceUrlPart(const std::string& urls, int index, const char* replacem
     return true;
 }
 
-// Whether some piece of the path below the base folder is a symbolic link:
-// the template folders are made by name, so a planted link must stop them.
-bool Zev7PassesLinkBelow(const std::string& base, const std::string& path)
-{
-    std::filesystem::path root = std::filesystem::path(base).lexically_normal();
-    if (!root.has_filename())
-        root = root.parent_path();
-    const std::filesystem::path relative = std::filesystem::path(path).lexically_normal().lexically_relative(root);
-    if (relative.empty())
-        return true;
-    std::filesystem::path walked(root);
-    for (const std::filesystem::path& piece : relative) {
-        if (piece.empty() || piece == ".")
-            continue;
-        if (piece == "..")
-            return true;
-        walked /= piece;
-        std::error_code error;
-        if (std::filesystem::is_symlink(std::filesystem::symlink_status(walked, error)))
-            return true;
-    }
-    return false;
-}
-
-// The text after the last '.' of a template name (the whole name without one).
-std::string Zev7LastTemplateNamePart(const char* templateName)
-{
-    const std::string name(templateName ? templateName : "");
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(dot + 1);
-}
-
 } // namespace
-
-const char* Zev7FileReader::GetEmbeddingMediaFolder()
-{
-    const ZevString preferred = Zev7OptionString(mIOSettings, kZev7EmbeddingFolderOption, "");
-    const char* folder = mImpl->fieldFile->GetMediaFolder(true, preferred.IsEmpty() ? nullptr : preferred.Buffer());
-    return folder && folder[0] && ZevPathUtils::FolderExists(folder) ? folder : nullptr;
-}
-
-void Zev7FileReader::ReportRefusedEmbeddedName(const char* name)
-{
-    if (ZevUserNotification* notification = mManager->GetUserNotification()) {
-        ZevString detail("Embedded file name outside the media folder refused: ");
-        detail += name ? name : "";
-        notification->AddDetail(ZevUserNotification::eFileReadOrWrite, detail.Buffer());
-    }
-}
 
 bool Zev7FileReader::ReadEmbedding()
 {
@@ -118,7 +62,7 @@ bool Zev7FileReader::ReadEmbedding()
             if (!file.FieldReadBegin("File"))
                 break;
             if (mediaFolder.IsEmpty()) {
-                const char* folder = GetEmbeddingMediaFolder();
+                const char* folder = Zev7EmbeddingMediaFolder(file, mIOSettings);
                 if (!folder) {
                     file.FieldReadEnd();
                     mStatus->SetCode(ZevStatus::kUnknownError, "%s", kZev7NoMediaFolderMessage);
@@ -147,7 +91,7 @@ void Zev7FileReader::ReadEmbeddedFile(const char* mediaFolder)
     const ZevString storedName(file.FieldReadNamedString("Filename", ""));
     if (!Zev7FileSink::IsNameInsideFolder(storedName.Buffer())) {
         // Nothing is written and no URL is pointed at it.
-        ReportRefusedEmbeddedName(storedName.Buffer());
+        Zev7ReportRefusedEmbeddedName(*mManager, storedName.Buffer());
         return;
     }
     if (file.FieldReadBegin("Content")) {
@@ -194,55 +138,8 @@ void Zev7FileReader::ReadEmbeddedFileConsumers(const char* storedName)
     }
 }
 
-bool Zev7FileReader::ExtractTemplateContent(const char* templateName, ZevString& writtenPath)
-{
-    ZevStreamFieldFile& file = *mImpl->fieldFile;
-    const std::string lastPart = Zev7LastTemplateNamePart(templateName);
-    const char* media = GetEmbeddingMediaFolder();
-    // Looked at before anything is made, so a link on the way makes nothing.
-    ZevString folder(media && ZevConfinedFolder::IsPlainName(lastPart.c_str())
-                         ? file.GetTemplateFolder(templateName, false)
-                         : "");
-    const bool refused = folder.IsEmpty() || (media && Zev7PassesLinkBelow(media, folder.Buffer()));
-    if (media && !refused)
-        folder = file.GetTemplateFolder(templateName, true);
-    bool extracted = false;
-    if (!media) {
-        // No folder to extract into: the field stays in the file.
-    } else if (refused || folder.IsEmpty()) {
-        ReportRefusedEmbeddedName(templateName);
-    } else {
-        // Keyed by folder, so templates of one last name in two folders
-        // stay apart.
-        writtenPath = ZevPathUtils::Join(folder.Buffer(), (lastPart + ".template").c_str());
-        ZevString relative(writtenPath);
-        extracted = file.FieldReadEmbeddedFile(writtenPath, relative, folder.Buffer());
-    }
-    file.FieldReadEnd();
-    return extracted;
-}
-
 bool Zev7FileReader::ReadContainerTemplates(ZevContainer* container)
 {
-    ZevStreamFieldFile& file = *mImpl->fieldFile;
-    if (!Zev7OptionBool(mIOSettings, kZev7EmbeddingExtractOption, true) || !file.FieldReadBegin("Content"))
-        return true;
-    const ZevString templateName = container->TemplateName.Get();
-    ZevString written;
-    bool result = ExtractTemplateContent(templateName.Buffer(), written);
-    ZevContainerTemplate* containerTemplate = container->GetTemplate();
-    if (!result || !containerTemplate)
-        return result;
-    containerTemplate->ContainerTemplatePath.Set(written);
-    ZevArray<ZevString*> extended;
-    containerTemplate->LoadTemplateFile(written.Buffer(), extended);
-    for (ZevString* name : extended) {
-        if (!file.FieldReadBegin("Content"))
-            break;
-        result = ExtractTemplateContent(name->Buffer(), written);
-        if (result)
-            containerTemplate->AddExtendsPath(written.Buffer());
-    }
-    ZevArrayDeleteAll(extended);
-    return result;
+    ZevString templatePath;
+    return Zev7ReadContainerTemplateFields(*mImpl->fieldFile, mIOSettings, *mManager, *container, templatePath);
 }

@@ -8,6 +8,7 @@
 #include "scene/formats/zev7/zev7_file_reader.h"
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
+#include "scene/formats/zev7/zev7_shading_field_readers.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_container.h"
 #include "scene/model/zev_document_info.h"
@@ -61,27 +62,15 @@ void Zev7FillThumbnailImage(ZevThumbnail& thumbnail, const std::vector<uint8_t>&
 
 } // namespace
 
-bool Zev7FileReader::ExtractRecordContent(ZevString& absoluteName, ZevString& relativeName)
-{
-    ZevStreamFieldFile& file = *mImpl->fieldFile;
-    if (!Zev7OptionBool(mIOSettings, kZev7ExtractOption, true) || !file.FieldReadBegin("Content"))
-        return false;
-    const ZevString preferred = Zev7OptionString(mIOSettings, "Import|IncludeGrp|EmbedTexture|ExtractFolder", "");
-    const char* folder = file.GetMediaFolder(true, preferred.IsEmpty() ? nullptr : preferred.Buffer());
-    const bool extracted = folder && folder[0] && file.FieldReadEmbeddedFile(absoluteName, relativeName, folder);
-    file.FieldReadEnd();
-    return extracted;
-}
-
 void Zev7FileReader::SettleMediaFileNames(ZevMediaClip& clip, ZevString absolute, ZevString relative)
 {
     clip.SetOriginalFormat(true);
     clip.SetOriginalFilename(absolute.Buffer());
-    ExtractRecordContent(absolute, relative);
+    Zev7ExtractRecordContent(*mImpl->fieldFile, mIOSettings, absolute, relative);
     clip.SetFileName(absolute.Buffer());
     clip.SetRelativeFileName(relative.Buffer());
     if (Zev7OptionBool(mIOSettings, kZev7ExtractOption, true) && !ZevFileUtils::Exist(clip.GetFileName().Buffer())) {
-        const ZevString found = FindFileBesideZevFile(relative.Buffer());
+        const ZevString found = Zev7FindFileBesideFieldFile(*mImpl->fieldFile, relative.Buffer());
         if (!found.IsEmpty())
             clip.SetFileName(found.Buffer());
     }

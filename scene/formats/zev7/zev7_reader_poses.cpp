@@ -4,6 +4,7 @@
 
 #include "scene/formats/zev7/zev7_file_reader.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
+#include "scene/formats/zev7/zev7_selection_fields.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_pose.h"
@@ -27,18 +28,6 @@ ZevMatrix Zev7ReadPoseMatrix(ZevStreamFieldFile& file)
         matrix.Set(i / 4, i % 4, i < count ? values[i] : 0.0);
     file.FieldReadEnd();
     return matrix;
-}
-
-void Zev7ReadSelectionIndices(ZevStreamFieldFile& file, const char* field, ZevArray<int>& indices)
-{
-    if (!file.FieldReadBegin(field))
-        return;
-    const int count = file.FieldReadGetValueCount();
-    for (int i = 0; i < count; ++i) {
-        if (indices.Add(file.FieldReadInt()) < 0)
-            break;
-    }
-    file.FieldReadEnd();
 }
 
 } // namespace
@@ -70,11 +59,7 @@ bool Zev7FileReader::ReadSelectionNode(ZevSelectionNode* selectionNode)
     ZevStreamFieldFile& file = *mImpl->fieldFile;
     file.FieldReadNamedInt("SelectionNode", 100);
     ReadObjectProperties(selectionNode);
-    file.FieldReadNamedString("Node", "");
-    selectionNode->mIsTheNodeInSet = file.FieldReadNamedBool("IsTheNodeInSet", false);
-    Zev7ReadSelectionIndices(file, "VertexIndexArray", selectionNode->GetIndices(ZevSelectionNode::eVertexIndices));
-    Zev7ReadSelectionIndices(file, "EdgeIndexArray", selectionNode->GetIndices(ZevSelectionNode::eEdgeIndices));
-    Zev7ReadSelectionIndices(file, "PolygonIndexArray", selectionNode->GetIndices(ZevSelectionNode::ePolygonIndices));
+    Zev7ReadSelectionNodeFields(file, *selectionNode);
     return true;
 }
 

@@ -57,6 +57,6 @@ bool Zev7FileReader::ReadEmbeddedShapes(ZevGeometry* geometry)
         return true;
     if (!document)
         return false;
-    return Zev7ReadEmbeddedShapeFields(*mImpl->fieldFile, *geometry, *document,
+    return Zev7ReadEmbeddedShapeFields(*mImpl->fieldFile, *geometry, *mManager, document,
                                        [this](ZevShape& shape) { return ReadInlineShape(&shape); });
 }

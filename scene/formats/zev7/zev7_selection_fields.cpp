@@ -19,6 +19,18 @@ void Zev7WriteSelectionIndices(ZevFieldFile& file, const char* field, const ZevA
     file.FieldWriteEnd();
 }
 
+void Zev7ReadSelectionIndices(ZevFieldFile& file, const char* field, ZevArray<int>& indices)
+{
+    if (!file.FieldReadBegin(field))
+        return;
+    const int count = file.FieldReadGetValueCount();
+    for (int i = 0; i < count; ++i) {
+        if (indices.Add(file.FieldReadInt()) < 0)
+            break;
+    }
+    file.FieldReadEnd();
+}
+
 // "<kind>::" and the name without its namespace part.
 std::string Zev7MemberName(const char* kind, const ZevObject* object)
 {
@@ -47,4 +59,13 @@ void Zev7WriteSelectionSetMemberFields(ZevFieldFile& file, ZevSelectionSet& sele
         file.FieldWriteNamedString("Member", Zev7MemberName("SelectionNode::", nodes[i]).c_str());
     for (int i = 0; i < objects.GetCount(); ++i)
         file.FieldWriteNamedString("Member", Zev7MemberName("Model::", objects[i]).c_str());
+}
+
+void Zev7ReadSelectionNodeFields(ZevFieldFile& file, ZevSelectionNode& selectionNode)
+{
+    file.FieldReadNamedString("Node", "");
+    selectionNode.mIsTheNodeInSet = file.FieldReadNamedBool("IsTheNodeInSet", false);
+    Zev7ReadSelectionIndices(file, "VertexIndexArray", selectionNode.GetIndices(ZevSelectionNode::eVertexIndices));
+    Zev7ReadSelectionIndices(file, "EdgeIndexArray", selectionNode.GetIndices(ZevSelectionNode::eEdgeIndices));
+    Zev7ReadSelectionIndices(file, "PolygonIndexArray", selectionNode.GetIndices(ZevSelectionNode::ePolygonIndices));
 }

@@ -340,20 +340,22 @@ TEST_F(Zev6DeformersTest, InlineShapesListEveryPointMovedAtAll)
         read->FieldReadBlockEnd();
         read->FieldReadEnd();
         // Read back as the geometry reader reads it: one blend shape, one
-        // channel per inline shape.
+        // channel per inline shape, the shape whole again over its base.
         read->FieldReadRewind();
-        ZevMesh* copy = ZevMesh::Create(scene, "copy");
-        ASSERT_TRUE(Reader().ReadEmbeddedShapes(copy));
+        ZevMesh* copy = NewMesh("copy", 5);
+        ASSERT_TRUE(Reader().ReadShapes(copy));
         ASSERT_EQ(copy->GetDeformerCount(ZevDeformer::eBlendShape), 1);
         auto* readBlendShape = static_cast<ZevBlendShape*>(copy->GetDeformer(0, ZevDeformer::eBlendShape));
         ASSERT_EQ(readBlendShape->GetBlendShapeChannelCount(), 1);
         ZevShape* readShape = readBlendShape->GetBlendShapeChannel(0)->GetTargetShape(0);
         ASSERT_NE(readShape, nullptr);
         EXPECT_STREQ(readShape->GetName(), "Smile");
-        ASSERT_EQ(readShape->GetControlPointIndicesCount(), 2);
-        EXPECT_EQ(readShape->GetControlPointIndices()[1], 4);
-        EXPECT_EQ(readShape->GetControlPointAt(1)[2], 2.0);
-        EXPECT_NEAR(readShape->GetControlPointAt(0)[0], 1e-9, 1e-15);
+        ASSERT_EQ(readShape->GetControlPointsCount(), 5);
+        for (int i : {0, 2, 3})
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(readShape->GetControlPointAt(i)[c], mesh->GetControlPointAt(i)[c]) << i;
+        EXPECT_DOUBLE_EQ(readShape->GetControlPointAt(4)[2], moved[2]);
+        EXPECT_NEAR(readShape->GetControlPointAt(1)[0], nudged[0], 1e-15);
         Zev6LeaveField(*read);
         read.reset();
     }
@@ -436,7 +438,7 @@ TEST_F(Zev6DeformersTest, InlineLinkClusterReadsPlainValues)
     cluster->Destroy();
 }
 
-TEST_F(Zev6DeformersTest, InlineShapeWithMoreOffsetsThanIndicesIsRefused)
+TEST_F(Zev6DeformersTest, InlineShapeOffsetsWithoutAnIndexOrOutsideThePointsAreSkipped)
 {
     Crafted([](ZevStreamFieldFile& file) {
         file.FieldWriteBegin("Shape");
@@ -451,24 +453,45 @@ TEST_F(Zev6DeformersTest, InlineShapeWithMoreOffsetsThanIndicesIsRefused)
         file.FieldWriteEnd();
         file.FieldWriteBlockEnd();
         file.FieldWriteEnd();
+        // Indices past the points, and negative ones, move nothing.
+        file.FieldWriteBegin("Shape");
+        file.FieldWriteString("Head.Frown");
+        file.FieldWriteBlockBegin();
+        file.FieldWriteBegin("Indexes");
+        for (int i : {4, -1, 1 << 30})
+            file.FieldWriteInt(i);
+        file.FieldWriteEnd();
+        file.FieldWriteBegin("Vertices");
+        for (int i = 0; i < 9; ++i)
+            file.FieldWriteDouble(5.0);
+        file.FieldWriteEnd();
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
         // A shape field without a block names a shape that moves nothing.
         file.FieldWriteBegin("Shape");
         file.FieldWriteString("Wink");
         file.FieldWriteEnd();
     });
-    ZevMesh* mesh = ZevMesh::Create(scene, "head");
-    ASSERT_TRUE(Reader().ReadEmbeddedShapes(mesh));
-    EXPECT_STREQ(readStatus.GetErrorText(), "Invalid parameter while reading shape vertices");
+    ZevMesh* mesh = NewMesh("head", 4);
+    ASSERT_TRUE(Reader().ReadShapes(mesh));
+    EXPECT_EQ(readStatus.GetCode(), ZevStatus::kSuccess) << readStatus.GetErrorText();
     auto* blendShape = static_cast<ZevBlendShape*>(mesh->GetDeformer(0, ZevDeformer::eBlendShape));
     ASSERT_NE(blendShape, nullptr);
     EXPECT_STREQ(blendShape->GetName(), "Head");
-    ASSERT_EQ(blendShape->GetBlendShapeChannelCount(), 2);
+    ASSERT_EQ(blendShape->GetBlendShapeChannelCount(), 3);
     EXPECT_STREQ(blendShape->GetBlendShapeChannel(0)->GetName(), "Blink");
-    ZevShape* refused = blendShape->GetBlendShapeChannel(0)->GetTargetShape(0);
-    ASSERT_NE(refused, nullptr);
-    ASSERT_EQ(refused->GetControlPointIndicesCount(), 1);
-    EXPECT_EQ(refused->GetControlPointAt(0)[0], 0.0);
-    EXPECT_EQ(blendShape->GetBlendShapeChannel(1)->GetTargetShape(0)->GetControlPointsCount(), 0);
+    ZevShape* blink = blendShape->GetBlendShapeChannel(0)->GetTargetShape(0);
+    ASSERT_NE(blink, nullptr);
+    ASSERT_EQ(blink->GetControlPointsCount(), 4);
+    // The first triple moves point 3; the second has no index.
+    for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(blink->GetControlPointAt(i)[c], mesh->GetControlPointAt(i)[c] + (i == 3 ? 1.0 : 0.0)) << i;
+    ZevShape* frown = blendShape->GetBlendShapeChannel(1)->GetTargetShape(0);
+    ASSERT_EQ(frown->GetControlPointsCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(frown->GetControlPointAt(i)[0], mesh->GetControlPointAt(i)[0]) << i;
+    EXPECT_EQ(blendShape->GetBlendShapeChannel(2)->GetTargetShape(0)->GetControlPointsCount(), 0);
 }
 
 TEST_F(Zev6DeformersTest, WeightedMapRecordsOutsideTheirCountsAreRefusedOrSkipped)

@@ -16,19 +16,17 @@ namespace {
 // What the comparison leaves out. ZEV 6 files keep skins only with their
 // accuracy, and a node without attribute as a null model. They keep no
 // blend shapes as objects of their own: the targets go inline into the
-// geometry, and the inline shape reader this reader does not have yet
-// makes a blend shape of them (try the comparison with blend shapes once
-// it does). Materials with their textures and implementations, the takes
-// holding the animation, and the constraints (whose links a write turns
-// round and the read's fix-up turns back) are read by readers this reader
-// does not have yet either: drop those three once it does.
+// geometry under the blend shape's and channel's names, so a shape's own
+// name does not come back. The takes holding the animation and the
+// constraints (whose links a write turns round and the read's fix-up turns
+// back) are read by readers this reader does not have yet: drop those two
+// once it does.
 Zev7ComparisonOptions Zev6EndToEndOptions()
 {
     Zev7ComparisonOptions options;
     options.blendShapesSkipped = true;
     options.skinBlendingSkipped = true;
     options.nullStandsForNone = true;
-    options.materialsSkipped = true;
     options.animationSkipped = true;
     options.rigsSkipped = true;
     return options;

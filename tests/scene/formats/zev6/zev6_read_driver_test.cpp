@@ -21,22 +21,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// The member of the document with the name, null when none.
-ZevObject* Zev6ReadMember(ZevDocument* document, const char* name)
-{
-    const ZevProperty& members = document->GetRootProperty();
-    for (int i = 0; i < members.GetSrcObjectCount(); ++i) {
-        ZevObject* object = members.GetSrcObject(i);
-        if (std::strcmp(object->GetName(), name) == 0)
-            return object;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 class Zev6ReadDriverTest : public Zev6Test {
 protected:
     // Reads the file into a new scene; the reader's result.
@@ -64,8 +48,8 @@ TEST_F(Zev6ReadDriverTest, WrittenNodesComeBackWithPropertiesAndParents)
         ZevScene* read = nullptr;
         ASSERT_TRUE(ReadInto("nodes.zev", read)) << form << " " << readStatus.GetErrorText();
         EXPECT_STREQ(read->GetName(), "scene") << form;
-        auto* readCube = ZevCast<ZevNode>(Zev6ReadMember(read, "cube"));
-        auto* readInner = ZevCast<ZevNode>(Zev6ReadMember(read, "inner"));
+        auto* readCube = ZevCast<ZevNode>(Zev6DocumentMember(read, "cube"));
+        auto* readInner = ZevCast<ZevNode>(Zev6DocumentMember(read, "inner"));
         ASSERT_NE(readCube, nullptr) << form;
         ASSERT_NE(readInner, nullptr) << form;
         EXPECT_EQ(readCube->GetParent(), read->GetRootNode()) << form;
@@ -97,7 +81,7 @@ TEST_F(Zev6ReadDriverTest, ModelsComeBackWithTheirMeshesAndCameras)
         ASSERT_EQ(WriteFile(scene, "models.zev", "ZEV201000", form), "") << form;
         ZevScene* read = nullptr;
         ASSERT_TRUE(ReadInto("models.zev", read)) << form << " " << readStatus.GetErrorText();
-        auto* readQuad = ZevCast<ZevNode>(Zev6ReadMember(read, "quad"));
+        auto* readQuad = ZevCast<ZevNode>(Zev6DocumentMember(read, "quad"));
         ASSERT_NE(readQuad, nullptr) << form;
         ZevMesh* mesh = ZevCast<ZevMesh>(readQuad->GetNodeAttribute());
         ASSERT_NE(mesh, nullptr) << form;
@@ -108,7 +92,7 @@ TEST_F(Zev6ReadDriverTest, ModelsComeBackWithTheirMeshesAndCameras)
             EXPECT_DOUBLE_EQ(mesh->GetControlPointAt(i)[2], 0.5 * i) << form << " " << i;
             EXPECT_EQ(mesh->GetPolygonVertex(0, i), std::vector<int>({0, 1, 3, 2})[i]) << form;
         }
-        auto* readEye = ZevCast<ZevNode>(Zev6ReadMember(read, "eye"));
+        auto* readEye = ZevCast<ZevNode>(Zev6DocumentMember(read, "eye"));
         ASSERT_NE(readEye, nullptr) << form;
         ZevCamera* readCamera = ZevCast<ZevCamera>(readEye->GetNodeAttribute());
         ASSERT_NE(readCamera, nullptr) << form;
@@ -167,13 +151,13 @@ TEST_F(Zev6ReadDriverTest, AWrongPasswordLeavesTheSceneAsItWas)
     ASSERT_TRUE(reader.FileOpen(Path("locked.zev").c_str()));
     EXPECT_FALSE(reader.Read(target));
     EXPECT_EQ(readStatus.GetCode(), ZevStatus::kInvalidPassword);
-    EXPECT_EQ(Zev6ReadMember(target, "kept"), kept);
+    EXPECT_EQ(Zev6DocumentMember(target, "kept"), kept);
 
     settings->SetStringProp("Import|AdvOptGrp|FileFormat|Zev|Password", "secret");
     readStatus.Clear();
     EXPECT_TRUE(reader.Read(target)) << readStatus.GetErrorText();
-    EXPECT_EQ(Zev6ReadMember(target, "kept"), nullptr);
-    EXPECT_NE(Zev6ReadMember(target, "cube"), nullptr);
+    EXPECT_EQ(Zev6DocumentMember(target, "kept"), nullptr);
+    EXPECT_NE(Zev6DocumentMember(target, "cube"), nullptr);
 }
 
 TEST_F(Zev6ReadDriverTest, ReferencesKeepPathsAndTheExactExternalSpelling)
@@ -283,8 +267,8 @@ TEST_F(Zev6ReadDriverTest, ConnectionsOfEveryKindAreMadeOnceAndUnknownsSkipped)
     });
     ZevScene* read = nullptr;
     ASSERT_TRUE(ReadInto("links.zev", read)) << readStatus.GetErrorText();
-    auto* a = ZevCast<ZevNode>(Zev6ReadMember(read, "a"));
-    auto* b = ZevCast<ZevNode>(Zev6ReadMember(read, "b"));
+    auto* a = ZevCast<ZevNode>(Zev6DocumentMember(read, "a"));
+    auto* b = ZevCast<ZevNode>(Zev6DocumentMember(read, "b"));
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(a->GetParent(), read->GetRootNode());
@@ -382,9 +366,9 @@ TEST_F(Zev6ReadDriverTest, UnknownKindsBecomeGenericObjectsAndSkinsReachTheirDef
     });
     ZevScene* read = nullptr;
     ASSERT_TRUE(ReadInto("kinds.zev", read)) << readStatus.GetErrorText();
-    ZevObject* gadget = Zev6ReadMember(read, "gadget");
+    ZevObject* gadget = Zev6DocumentMember(read, "gadget");
     ASSERT_NE(gadget, nullptr);
     EXPECT_STREQ(gadget->GetRuntimeClassId().GetName(), "Widget_Gizmo");
-    EXPECT_NE(ZevCast<ZevSkin>(Zev6ReadMember(read, "skin")), nullptr);
-    EXPECT_EQ(Zev6ReadMember(read, "ghost"), nullptr);
+    EXPECT_NE(ZevCast<ZevSkin>(Zev6DocumentMember(read, "skin")), nullptr);
+    EXPECT_EQ(Zev6DocumentMember(read, "ghost"), nullptr);
 }

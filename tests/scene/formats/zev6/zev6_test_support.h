@@ -16,8 +16,10 @@
 #include "scene/io/zev_default_io_options.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_document.h"
 #include "scene/model/zev_scene.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -47,6 +49,18 @@ inline void Zev6WriteDouble3(ZevStreamFieldFile& file, const char* name, double 
     file.FieldWriteDouble(y);
     file.FieldWriteDouble(z);
     file.FieldWriteEnd();
+}
+
+// The member of the document with the name, null when none.
+inline ZevObject* Zev6DocumentMember(ZevDocument* document, const char* name)
+{
+    const ZevProperty& members = document->GetRootProperty();
+    for (int i = 0; i < members.GetSrcObjectCount(); ++i) {
+        ZevObject* object = members.GetSrcObject(i);
+        if (std::strcmp(object->GetName(), name) == 0)
+            return object;
+    }
+    return nullptr;
 }
 
 class Zev6Test : public SceneTest {
