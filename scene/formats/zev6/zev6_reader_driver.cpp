@@ -303,9 +303,13 @@ bool Zev6FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     }
     if (result && Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Texture", true))
         FixTextureFileNames(document);
-    // The "Version5" settings and the takes come with their readers.
-    if (result)
+    if (result && scene && Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Global_Settings", true))
+        ReadVersion5Settings(scene);
+    if (result) {
         ReadConnections(document);
+        if (Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Animation", true) && mTakeInfos.GetCount() > 0)
+            result = ReadTakes(document);
+    }
     const bool relaxed = Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|RelaxedZevCheck", false);
     if (result && !relaxed) {
         // The check never turns a failed read into success.
@@ -384,5 +388,7 @@ void Zev6FileReader::FinishScene(ZevScene* scene)
     ZevMaterialConverter converter(mManager);
     converter.ConnectTexturesToMaterials(scene);
     ApplyLayeredTextureAlphas(scene);
+    ResetCharacters(scene);
+    TurnConstrainedObjectConnections(scene);
     cameras.ShareProducerCameraPositions();
 }
