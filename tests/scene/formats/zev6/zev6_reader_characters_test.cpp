@@ -138,7 +138,7 @@ protected:
 TEST_F(Zev6ReaderCharactersTest, WrittenRigsComeBackEqual)
 {
     BuildRig();
-    for (int form : {0, 1}) {
+    for (int form : {0, 1, 2}) {
         ASSERT_EQ(WriteFile(scene, "rig.zev", "ZEV201000", form), "") << form;
         ZevScene* read = ReadBack("rig.zev");
         ASSERT_NE(read, nullptr) << form << " " << readStatus.GetErrorText();
@@ -158,7 +158,7 @@ TEST_F(Zev6ReaderCharactersTest, WrittenRigsComeBackEqual)
 TEST_F(Zev6ReaderCharactersTest, WrittenPosesAndCharacterPosesComeBackEqual)
 {
     BuildPoses();
-    for (int form : {0, 1}) {
+    for (int form : {0, 1, 2}) {
         ASSERT_EQ(WriteFile(scene, "poses.zev", "ZEV201000", form), "") << form;
         ZevScene* read = ReadBack("poses.zev");
         ASSERT_NE(read, nullptr) << form << " " << readStatus.GetErrorText();

@@ -90,7 +90,7 @@ TEST_F(Zev6ReaderSettingsTest, WrittenSettingsComeBackWhole)
     global->SetDefaultCamera("Producer Front");
     scene->GlobalCameraSettings().SetDefaultViewingMode(2);
 
-    for (int form : {0, 1}) {
+    for (int form : {0, 1, 2}) {
         ASSERT_EQ(WriteFile(scene, "settings.zev", "ZEV201000", form), "") << form;
         ZevScene* read = ReadBack("settings.zev");
         ASSERT_NE(read, nullptr) << form << " " << readStatus.GetErrorText();

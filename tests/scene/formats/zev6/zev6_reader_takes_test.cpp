@@ -14,6 +14,8 @@
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/formats/zev7/zev7_options.h"
+#include "scene/model/zev_camera_switcher.h"
+#include "scene/model/zev_global_camera_settings.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 #include "scene/model/zev_take_info.h"
@@ -138,7 +140,7 @@ protected:
 TEST_F(Zev6ReaderTakesTest, WrittenTakesComeBackAsStacksWithTheirKeys)
 {
     AnimatedWalker();
-    for (int form : {0, 1}) {
+    for (int form : {0, 1, 2}) {
         ASSERT_EQ(WriteFile(scene, "walk.zev", "ZEV201000", form), "") << form;
         ZevScene* read = ReadBack("walk.zev");
         ASSERT_NE(read, nullptr) << form << " " << readStatus.GetErrorText();
@@ -373,4 +375,72 @@ TEST_F(Zev6ReaderTakesTest, ExtraLayersOfAChannelBecomeLayersNamedByPosition)
         const std::vector<std::pair<int64_t, float>> keys = {{id * kZev6ReadSecond, static_cast<float>(10 * id)}};
         EXPECT_EQ(Zev6Keys(Zev6ChannelCurve(weight, stack, id, 0)), keys) << id;
     }
+}
+
+// Take entries of the switcher and of a node with a channel "T" inside and
+// outside "Transform", read into a stack of the scene.
+TEST_F(Zev6ReaderTakesTest, TheSwitcherEntryAndTransformChannelsReachTheirProperties)
+{
+    {
+        ZevStreamFieldFile file(false, &writeStatus);
+        ASSERT_TRUE(CreateFieldFile(file, "entries.zev", false));
+        const auto model = [&](const char* name, const std::function<void()>& body) {
+            file.FieldWriteBegin("Model");
+            file.FieldWriteString(name);
+            file.FieldWriteBlockBegin();
+            body();
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+        };
+        const auto store = [&](KFCurveNode* node) {
+            node->ZevStore(&file, false, true, true, "Channel", true, 4005);
+            KFCurveNode::Destroy(node);
+        };
+        model("Model::Camera Switcher", [&] {
+            KFCurveNode* index = KFCurveNode::Create("Camera Index", KFCurveNodeTypes::Number);
+            index->SetCurve(Zev6OneKeyCurve(kZev6ReadSecond, 3.0f), true);
+            store(index);
+        });
+        model("Model::walker", [&] {
+            KFCurveNode* plain = KFCurveNode::Create("T", KFCurveNodeTypes::Number);
+            plain->SetCurve(Zev6OneKeyCurve(0, 5.0f), true);
+            store(plain);
+            file.FieldWriteBegin("Channel");
+            file.FieldWriteString("Transform");
+            file.FieldWriteBlockBegin();
+            KFCurveNode* translation = KFCurveNode::CreateWithChannels(KFCurveNodeTypes::LclTranslation, "T");
+            translation->GetChild(1)->SetCurve(Zev6OneKeyCurve(2 * kZev6ReadSecond, 6.0f), true);
+            store(translation);
+            file.FieldWriteBlockEnd();
+            file.FieldWriteEnd();
+        });
+        file.CloseSection();
+        ASSERT_TRUE(file.Close());
+    }
+    ZevNode* switcherNode = SceneNode("Camera Switcher");
+    auto* switcher = ZevCameraSwitcher::Create(scene, "Camera Switcher");
+    switcherNode->SetNodeAttribute(switcher);
+    scene->GlobalCameraSettings().SetCameraSwitcher(switcher);
+    ZevNode* walker = SceneNode("walker");
+    ZevProperty plainT = UserProperty(walker, ZevBuiltInDataType::Number, "T", true);
+    ZevAnimStack* stack = ZevAnimStack::Create(scene, "t");
+    stack->ConnectMember(ZevAnimLayer::Create(scene, "Layer0"));
+
+    auto file = OpenWritten("entries.zev");
+    ASSERT_TRUE(file);
+    Zev6FileReader reader(*manager, nullptr, 0, readStatus);
+    reader.SetIOSettings(settings);
+    reader.EnterObject("Model::walker", walker);
+    ZevTakeInfo take;
+    take.mName = "t";
+    take.mImportName = "t";
+    EXPECT_TRUE(reader.ReadTakeContent(*file, scene, stack, &take));
+
+    const std::vector<std::pair<int64_t, float>> index = {{kZev6ReadSecond, 3.0f}};
+    EXPECT_EQ(Zev6Keys(Zev6ChannelCurve(switcher->CameraIndex, stack, 0, 0)), index);
+    const std::vector<std::pair<int64_t, float>> plain = {{0, 5.0f}};
+    EXPECT_EQ(Zev6Keys(Zev6ChannelCurve(plainT, stack, 0, 0)), plain);
+    const std::vector<std::pair<int64_t, float>> y = {{2 * kZev6ReadSecond, 6.0f}};
+    EXPECT_EQ(Zev6Keys(Zev6ChannelCurve(walker->LclTranslation, stack, 0, 1)), y);
+    EXPECT_EQ(Zev6ChannelCurve(walker->LclTranslation, stack, 0, 0), nullptr);
 }
