@@ -3,7 +3,7 @@
 // shared rig and pose comparisons, and hand-made records for group links
 // past a group's elements and pose entries the writer never leaves.
 
-#include "tests/scene/formats/zev6/zev6_test_support.h"
+#include "tests/scene/formats/zev6/zev6_read_back_support.h"
 #include "tests/scene/formats/zev7/zev7_pose_comparison.h"
 #include "tests/scene/formats/zev7/zev7_rig_comparison.h"
 
@@ -44,21 +44,8 @@ ZevMatrix Zev6Translation(double x, double y, double z)
 
 } // namespace
 
-class Zev6ReaderCharactersTest : public Zev6Test {
+class Zev6ReaderCharactersTest : public Zev6ReadBackTest {
 protected:
-    ZevScene* ReadBack(const std::string& name)
-    {
-        readStatus.Clear();
-        ZevScene* read = ZevScene::Create(manager, "read");
-        Zev6FileReader reader(*manager, nullptr, 0, readStatus);
-        reader.SetIOSettings(settings);
-        if (!reader.FileOpen(Path(name).c_str()))
-            return nullptr;
-        const bool ok = reader.Read(read);
-        reader.FileClose();
-        return ok ? read : nullptr;
-    }
-
     // A field file holding what body writes, its main section current, with
     // a reader attached.
     std::unique_ptr<ZevStreamFieldFile> HandMade(const std::string& name,

@@ -3,7 +3,7 @@
 // blocks for what the writer never leaves (no shadow planes with shadows on,
 // an older time mode, no timeline), and the global settings object.
 
-#include "tests/scene/formats/zev6/zev6_test_support.h"
+#include "tests/scene/formats/zev6/zev6_read_back_support.h"
 
 #include "scene/core/zev_time_mode.h"
 #include "scene/formats/zev7/zev7_options.h"
@@ -16,21 +16,8 @@
 #include <string>
 #include <vector>
 
-class Zev6ReaderSettingsTest : public Zev6Test {
+class Zev6ReaderSettingsTest : public Zev6ReadBackTest {
 protected:
-    ZevScene* ReadBack(const std::string& name)
-    {
-        readStatus.Clear();
-        ZevScene* read = ZevScene::Create(manager, "read");
-        Zev6FileReader reader(*manager, nullptr, 0, readStatus);
-        reader.SetIOSettings(settings);
-        if (!reader.FileOpen(Path(name).c_str()))
-            return nullptr;
-        const bool ok = reader.Read(read);
-        reader.FileClose();
-        return ok ? read : nullptr;
-    }
-
     // A hand-made "Version5" block read into the scene.
     void ReadVersion5(const std::string& name, const std::function<void(ZevStreamFieldFile&)>& body)
     {

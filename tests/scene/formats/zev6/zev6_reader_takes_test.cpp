@@ -3,7 +3,7 @@
 // beside the main file, take selection, extra layers of the older curve form
 // and the take's import offset.
 
-#include "tests/scene/formats/zev6/zev6_test_support.h"
+#include "tests/scene/formats/zev6/zev6_read_back_support.h"
 
 #include "scene/animation/curvenode/kfcurve_node.h"
 #include "scene/animation/curvenode/kfcurve_node_type.h"
@@ -32,26 +32,6 @@
 namespace {
 
 constexpr int64_t kZev6ReadSecond = ZevTime::kTicksPerSecond;
-
-ZevAnimStack* Zev6StackNamed(ZevScene* scene, const char* name)
-{
-    for (int i = 0; i < scene->GetSrcObjectCount<ZevAnimStack>(); ++i) {
-        ZevAnimStack* stack = scene->GetSrcObject<ZevAnimStack>(i);
-        if (std::strcmp(stack->GetName(), name) == 0)
-            return stack;
-    }
-    return nullptr;
-}
-
-ZevNode* Zev6NodeNamed(ZevScene* scene, const char* name)
-{
-    for (int i = 0; i < scene->GetSrcObjectCount<ZevNode>(); ++i) {
-        ZevNode* node = scene->GetSrcObject<ZevNode>(i);
-        if (std::strcmp(node->GetName(), name) == 0)
-            return node;
-    }
-    return nullptr;
-}
 
 // (time, value) of every key of the curve.
 std::vector<std::pair<int64_t, float>> Zev6Keys(ZevAnimCurve* curve)
@@ -95,33 +75,8 @@ KFCurve* Zev6OneKeyCurve(int64_t time, float value)
 
 } // namespace
 
-class Zev6ReaderTakesTest : public Zev6Test {
+class Zev6ReaderTakesTest : public Zev6ReadBackTest {
 protected:
-    ZevAnimLayer* Stack(const char* name)
-    {
-        ZevAnimStack* stack = ZevAnimStack::Create(scene, name);
-        ZevAnimLayer* layer = ZevAnimLayer::Create(scene, "base");
-        stack->ConnectMember(layer);
-        return layer;
-    }
-
-    // Opens, reads the options (the take list), lets the caller edit the
-    // take list, reads into a new scene; null when a step fails.
-    ZevScene* ReadBack(const std::string& name, const std::function<void(ZevArray<ZevTakeInfo*>&)>& edit = {})
-    {
-        readStatus.Clear();
-        ZevScene* read = ZevScene::Create(manager, "read");
-        Zev6FileReader reader(*manager, nullptr, 0, readStatus);
-        reader.SetIOSettings(settings);
-        if (!reader.FileOpen(Path(name).c_str()) || !reader.GetReadOptions(true))
-            return nullptr;
-        if (edit)
-            edit(*reader.GetTakeInfo());
-        const bool ok = reader.Read(read);
-        reader.FileClose();
-        return ok ? read : nullptr;
-    }
-
     // A node "walker" keyed on X at 1 s and 2 s and on a user property, in
     // the take "walk".
     ZevNode* AnimatedWalker()
@@ -147,9 +102,9 @@ TEST_F(Zev6ReaderTakesTest, WrittenTakesComeBackAsStacksWithTheirKeys)
         // The take file the writer names is not there: the take is read
         // from the main file and no error is left.
         EXPECT_EQ(readStatus.GetCode(), ZevStatus::kSuccess) << form << " " << readStatus.GetErrorText();
-        ZevAnimStack* stack = Zev6StackNamed(read, "walk");
+        ZevAnimStack* stack = Zev6MemberNamed<ZevAnimStack>(read, "walk");
         ASSERT_NE(stack, nullptr) << form;
-        ZevNode* walker = Zev6NodeNamed(read, "walker");
+        ZevNode* walker = Zev6MemberNamed<ZevNode>(read, "walker");
         ASSERT_NE(walker, nullptr) << form;
         const std::vector<std::pair<int64_t, float>> x = {{kZev6ReadSecond, 1.0f}, {2 * kZev6ReadSecond, 4.0f}};
         EXPECT_EQ(Zev6Keys(Zev6ChannelCurve(walker->LclTranslation, stack, 0, 0)), x) << form;
@@ -174,7 +129,7 @@ TEST_F(Zev6ReaderTakesTest, AnUnselectedTakeMakesNoStack)
         takes[0]->mSelect = false;
     });
     ASSERT_NE(read, nullptr) << readStatus.GetErrorText();
-    EXPECT_EQ(Zev6StackNamed(read, "walk"), nullptr);
+    EXPECT_EQ(Zev6MemberNamed<ZevAnimStack>(read, "walk"), nullptr);
     EXPECT_EQ(read->GetTakeInfo(ZevString("walk")), nullptr);
 }
 
@@ -195,8 +150,8 @@ TEST_F(Zev6ReaderTakesTest, AbsoluteOffsetMovesTheAnimationStartAndRelativeShift
             takes[0]->mImportOffset = ZevTime(c.offset);
         });
         ASSERT_NE(read, nullptr) << readStatus.GetErrorText();
-        ZevAnimStack* stack = Zev6StackNamed(read, "walk");
-        ZevNode* walker = Zev6NodeNamed(read, "walker");
+        ZevAnimStack* stack = Zev6MemberNamed<ZevAnimStack>(read, "walk");
+        ZevNode* walker = Zev6MemberNamed<ZevNode>(read, "walker");
         ASSERT_TRUE(stack && walker);
         const int64_t shift = c.firstKey - kZev6ReadSecond;
         const std::vector<std::pair<int64_t, float>> x = {{kZev6ReadSecond + shift, 1.0f},
@@ -219,8 +174,8 @@ TEST_F(Zev6ReaderTakesTest, AnimationOffReadsNoTakes)
     ZevScene* read = ReadBack("walk.zev");
     Zev7SetOptionBool(settings, "Import|AdvOptGrp|FileFormat|Zev|Animation", true);
     ASSERT_NE(read, nullptr) << readStatus.GetErrorText();
-    EXPECT_EQ(Zev6StackNamed(read, "walk"), nullptr);
-    EXPECT_NE(Zev6NodeNamed(read, "walker"), nullptr);
+    EXPECT_EQ(Zev6MemberNamed<ZevAnimStack>(read, "walk"), nullptr);
+    EXPECT_NE(Zev6MemberNamed<ZevNode>(read, "walker"), nullptr);
 }
 
 TEST_F(Zev6ReaderTakesTest, ACurrentTakeNamingNoTakeLeavesTheActiveStack)
@@ -231,7 +186,7 @@ TEST_F(Zev6ReaderTakesTest, ACurrentTakeNamingNoTakeLeavesTheActiveStack)
         Zev7SetOptionString(settings, "Import|AdvOptGrp|FileFormat|Zev|Current_Take_Name", "nothing");
     });
     ASSERT_NE(read, nullptr) << readStatus.GetErrorText();
-    ASSERT_NE(Zev6StackNamed(read, "walk"), nullptr);
+    ASSERT_NE(Zev6MemberNamed<ZevAnimStack>(read, "walk"), nullptr);
     EXPECT_STRNE(read->ActiveAnimStackName.Get().Buffer(), "nothing");
 }
 
@@ -257,8 +212,8 @@ TEST_F(Zev6ReaderTakesTest, TimeWarpsBecomeSceneCurvesConnectedToTheirChannels)
     ASSERT_NE(readWarp, nullptr);
     const std::vector<std::pair<int64_t, float>> keys = {{0, 0.0f}, {kZev6ReadSecond, 2.0f}};
     EXPECT_EQ(Zev6Keys(readWarp), keys);
-    ZevAnimStack* stack = Zev6StackNamed(read, "warped");
-    ZevNode* walker = Zev6NodeNamed(read, "walker");
+    ZevAnimStack* stack = Zev6MemberNamed<ZevAnimStack>(read, "warped");
+    ZevNode* walker = Zev6MemberNamed<ZevNode>(read, "walker");
     ASSERT_TRUE(stack && walker);
     ZevAnimCurveNode* curveNode = walker->LclTranslation.GetCurveNode(stack->GetSrcObject<ZevAnimLayer>(0), false);
     ASSERT_NE(curveNode, nullptr);
@@ -290,8 +245,8 @@ TEST_F(Zev6ReaderTakesTest, ATakeFileBesideTheMainFileHoldsTheTake)
     ZevScene* read = ReadBack("walk.zev");
     ASSERT_NE(read, nullptr) << readStatus.GetErrorText();
     EXPECT_EQ(readStatus.GetCode(), ZevStatus::kSuccess);
-    ZevAnimStack* stack = Zev6StackNamed(read, "walk");
-    ZevNode* walker = Zev6NodeNamed(read, "walker");
+    ZevAnimStack* stack = Zev6MemberNamed<ZevAnimStack>(read, "walk");
+    ZevNode* walker = Zev6MemberNamed<ZevNode>(read, "walker");
     ASSERT_TRUE(stack && walker);
     const std::vector<std::pair<int64_t, float>> weight = {{5 * kZev6ReadSecond, 7.0f}};
     EXPECT_EQ(Zev6Keys(Zev6ChannelCurve(walker->FindProperty("Weight"), stack, 0, 0)), weight);
@@ -325,8 +280,8 @@ TEST_F(Zev6ReaderTakesTest, ATakeFileNameLeavingTheFolderIsRefusedAndTheMainFile
     EXPECT_EQ(readStatus.GetCode(), ZevStatus::kInvalidParameter);
     EXPECT_NE(std::string(readStatus.GetErrorText()).find("../walk.tak"), std::string::npos)
         << readStatus.GetErrorText();
-    ZevAnimStack* stack = Zev6StackNamed(read, "walk");
-    ZevNode* walker = Zev6NodeNamed(read, "walker");
+    ZevAnimStack* stack = Zev6MemberNamed<ZevAnimStack>(read, "walk");
+    ZevNode* walker = Zev6MemberNamed<ZevNode>(read, "walker");
     ASSERT_TRUE(stack && walker);
     const std::vector<std::pair<int64_t, float>> x = {{kZev6ReadSecond, 1.0f}, {2 * kZev6ReadSecond, 4.0f}};
     EXPECT_EQ(Zev6Keys(Zev6ChannelCurve(walker->LclTranslation, stack, 0, 0)), x);
