@@ -24,7 +24,7 @@
 
 namespace {
 
-std::string Zev6JoinDifferences(const std::vector<std::string>& differences)
+std::string Zev6RigDifferenceText(const std::vector<std::string>& differences)
 {
     std::string text;
     for (const std::string& difference : differences)
@@ -32,7 +32,7 @@ std::string Zev6JoinDifferences(const std::vector<std::string>& differences)
     return text;
 }
 
-ZevMatrix Zev6Translation(double x, double y, double z)
+ZevMatrix Zev6PoseTranslation(double x, double y, double z)
 {
     ZevMatrix matrix;
     matrix.SetIdentity();
@@ -105,13 +105,13 @@ protected:
         ZevNode* leg = SceneNode("leg");
         ZevPose* bind = ZevPose::Create(scene, "bind");
         bind->SetIsBindPose(true);
-        bind->Add(arm, Zev6Translation(1, 2, 3));
-        bind->Add(leg, Zev6Translation(4, 5, 6));
+        bind->Add(arm, Zev6PoseTranslation(1, 2, 3));
+        bind->Add(leg, Zev6PoseTranslation(4, 5, 6));
         scene->AddPose(bind);
         ZevPose* rest = ZevPose::Create(scene, "rest");
         rest->SetIsBindPose(false);
-        rest->Add(arm, Zev6Translation(7, 8, 9), true);
-        rest->Add(leg, Zev6Translation(0, 1, 0), false);
+        rest->Add(arm, Zev6PoseTranslation(7, 8, 9), true);
+        rest->Add(leg, Zev6PoseTranslation(0, 1, 0), false);
         scene->AddPose(rest);
 
         ZevCharacterPose* pose = scene->GetCharacterPose(scene->CreateCharacterPose("stance"));
@@ -131,7 +131,7 @@ TEST_F(Zev6ReaderCharactersTest, WrittenRigsComeBackEqual)
         ASSERT_NE(read, nullptr) << form << " " << readStatus.GetErrorText();
         std::vector<std::string> differences;
         Zev7CompareRigs(*scene, *read, differences);
-        EXPECT_TRUE(differences.empty()) << form << "\n" << Zev6JoinDifferences(differences);
+        EXPECT_TRUE(differences.empty()) << form << "\n" << Zev6RigDifferenceText(differences);
         ASSERT_EQ(read->GetCharacterCount(), 1);
         EXPECT_TRUE(read->GetCharacter(0)->FindProperty("LockXForm").Get<bool>()) << form;
         EXPECT_FALSE(read->GetCharacter(0)->FindProperty("LockPick").Get<bool>()) << form;
@@ -151,7 +151,7 @@ TEST_F(Zev6ReaderCharactersTest, WrittenPosesAndCharacterPosesComeBackEqual)
         ASSERT_NE(read, nullptr) << form << " " << readStatus.GetErrorText();
         std::vector<std::string> differences;
         Zev7ComparePosesAndSelections(*scene, *read, differences);
-        EXPECT_TRUE(differences.empty()) << form << "\n" << Zev6JoinDifferences(differences);
+        EXPECT_TRUE(differences.empty()) << form << "\n" << Zev6RigDifferenceText(differences);
         ASSERT_EQ(read->GetCharacterPoseCount(), 1) << form;
         ZevScene* poseScene = read->GetCharacterPose(0)->GetPoseScene();
         ASSERT_NE(poseScene, nullptr);

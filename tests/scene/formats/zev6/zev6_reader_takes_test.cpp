@@ -34,7 +34,7 @@ namespace {
 constexpr int64_t kZev6ReadSecond = ZevTime::kTicksPerSecond;
 
 // (time, value) of every key of the curve.
-std::vector<std::pair<int64_t, float>> Zev6Keys(ZevAnimCurve* curve)
+std::vector<std::pair<int64_t, float>> Zev6TakeCurveKeys(ZevAnimCurve* curve)
 {
     std::vector<std::pair<int64_t, float>> keys;
     for (int i = 0; curve && i < curve->KeyGetCount(); ++i)
@@ -43,14 +43,14 @@ std::vector<std::pair<int64_t, float>> Zev6Keys(ZevAnimCurve* curve)
 }
 
 // The curve of the property's channel in the stack's layer; null when none.
-ZevAnimCurve* Zev6ChannelCurve(ZevProperty property, ZevAnimStack* stack, int layer, unsigned channel)
+ZevAnimCurve* Zev6TakeChannelCurve(ZevProperty property, ZevAnimStack* stack, int layer, unsigned channel)
 {
     ZevAnimLayer* animLayer = stack ? stack->GetSrcObject<ZevAnimLayer>(layer) : nullptr;
     ZevAnimCurveNode* curveNode = animLayer ? property.GetCurveNode(animLayer, false) : nullptr;
     return curveNode ? curveNode->GetCurve(channel) : nullptr;
 }
 
-ZevAnimCurve* Zev6AddKeys(ZevProperty property, ZevAnimLayer* layer, unsigned channel,
+ZevAnimCurve* Zev6TakeAddKeys(ZevProperty property, ZevAnimLayer* layer, unsigned channel,
                           std::initializer_list<std::pair<int64_t, float>> keys)
 {
     ZevAnimCurveNode* curveNode = property.GetCurveNode(layer, true);
@@ -63,7 +63,7 @@ ZevAnimCurve* Zev6AddKeys(ZevProperty property, ZevAnimLayer* layer, unsigned ch
 }
 
 // A new older-form curve with one key.
-KFCurve* Zev6OneKeyCurve(int64_t time, float value)
+KFCurve* Zev6TakeOneKeyCurve(int64_t time, float value)
 {
     KFCurve* curve = KFCurve::Create();
     KFCurveKeyData key;
@@ -83,9 +83,9 @@ protected:
     {
         ZevAnimLayer* layer = Stack("walk");
         ZevNode* walker = SceneNode("walker");
-        Zev6AddKeys(walker->LclTranslation, layer, 0, {{kZev6ReadSecond, 1.0f}, {2 * kZev6ReadSecond, 4.0f}});
+        Zev6TakeAddKeys(walker->LclTranslation, layer, 0, {{kZev6ReadSecond, 1.0f}, {2 * kZev6ReadSecond, 4.0f}});
         ZevProperty weight = UserProperty(walker, ZevBuiltInDataType::Number, "Weight", true);
-        ZevAnimCurve* curve = Zev6AddKeys(weight, layer, 0, {{kZev6ReadSecond, 0.5f}, {3 * kZev6ReadSecond, 2.0f}});
+        ZevAnimCurve* curve = Zev6TakeAddKeys(weight, layer, 0, {{kZev6ReadSecond, 0.5f}, {3 * kZev6ReadSecond, 2.0f}});
         curve->SetPostExtrapolationType(ZevAnimCurveBase::eRepetition);
         curve->SetPostRepetitionCount(3);
         return walker;
@@ -107,11 +107,11 @@ TEST_F(Zev6ReaderTakesTest, WrittenTakesComeBackAsStacksWithTheirKeys)
         ZevNode* walker = Zev6MemberNamed<ZevNode>(read, "walker");
         ASSERT_NE(walker, nullptr) << form;
         const std::vector<std::pair<int64_t, float>> x = {{kZev6ReadSecond, 1.0f}, {2 * kZev6ReadSecond, 4.0f}};
-        EXPECT_EQ(Zev6Keys(Zev6ChannelCurve(walker->LclTranslation, stack, 0, 0)), x) << form;
-        EXPECT_EQ(Zev6ChannelCurve(walker->LclTranslation, stack, 0, 1), nullptr) << form;
-        ZevAnimCurve* weight = Zev6ChannelCurve(walker->FindProperty("Weight"), stack, 0, 0);
+        EXPECT_EQ(Zev6TakeCurveKeys(Zev6TakeChannelCurve(walker->LclTranslation, stack, 0, 0)), x) << form;
+        EXPECT_EQ(Zev6TakeChannelCurve(walker->LclTranslation, stack, 0, 1), nullptr) << form;
+        ZevAnimCurve* weight = Zev6TakeChannelCurve(walker->FindProperty("Weight"), stack, 0, 0);
         const std::vector<std::pair<int64_t, float>> w = {{kZev6ReadSecond, 0.5f}, {3 * kZev6ReadSecond, 2.0f}};
-        EXPECT_EQ(Zev6Keys(weight), w) << form;
+        EXPECT_EQ(Zev6TakeCurveKeys(weight), w) << form;
         ASSERT_NE(weight, nullptr);
         EXPECT_EQ(weight->GetPostExtrapolationType(), ZevAnimCurveBase::eRepetition) << form;
         EXPECT_EQ(weight->GetPostRepetitionCount(), 3) << form;
@@ -156,8 +156,8 @@ TEST_F(Zev6ReaderTakesTest, AbsoluteOffsetMovesTheAnimationStartAndRelativeShift
         const int64_t shift = c.firstKey - kZev6ReadSecond;
         const std::vector<std::pair<int64_t, float>> x = {{kZev6ReadSecond + shift, 1.0f},
                                                           {2 * kZev6ReadSecond + shift, 4.0f}};
-        EXPECT_EQ(Zev6Keys(Zev6ChannelCurve(walker->LclTranslation, stack, 0, 0)), x) << c.type << " " << c.offset;
-        ZevAnimCurve* weight = Zev6ChannelCurve(walker->FindProperty("Weight"), stack, 0, 0);
+        EXPECT_EQ(Zev6TakeCurveKeys(Zev6TakeChannelCurve(walker->LclTranslation, stack, 0, 0)), x) << c.type << " " << c.offset;
+        ZevAnimCurve* weight = Zev6TakeChannelCurve(walker->FindProperty("Weight"), stack, 0, 0);
         ASSERT_NE(weight, nullptr);
         EXPECT_EQ(weight->KeyGetTime(0).Get(), kZev6ReadSecond + shift);
         const ZevTakeInfo* take = read->GetTakeInfo(ZevString("walk"));
@@ -200,7 +200,7 @@ TEST_F(Zev6ReaderTakesTest, TimeWarpsBecomeSceneCurvesConnectedToTheirChannels)
     warp->KeySetValue(warp->KeyAdd(ZevTime(kZev6ReadSecond)), 2.0f);
     set->map.Add(static_cast<uint64_t>(20), warp);
     ZevNode* node = SceneNode("walker");
-    ASSERT_TRUE(Zev6AddKeys(node->LclTranslation, layer, 0, {{0, 1.0f}, {kZev6ReadSecond, 2.0f}}));
+    ASSERT_TRUE(Zev6TakeAddKeys(node->LclTranslation, layer, 0, {{0, 1.0f}, {kZev6ReadSecond, 2.0f}}));
     node->LclTranslation.GetCurveNode(layer, false)->GetRootProperty().ConnectSrcObject(warp);
     ASSERT_EQ(WriteFile(scene, "warps.zev"), "");
 
@@ -211,7 +211,7 @@ TEST_F(Zev6ReaderTakesTest, TimeWarpsBecomeSceneCurvesConnectedToTheirChannels)
     auto* readWarp = static_cast<ZevAnimCurve*>(readSet->map.Find(20));
     ASSERT_NE(readWarp, nullptr);
     const std::vector<std::pair<int64_t, float>> keys = {{0, 0.0f}, {kZev6ReadSecond, 2.0f}};
-    EXPECT_EQ(Zev6Keys(readWarp), keys);
+    EXPECT_EQ(Zev6TakeCurveKeys(readWarp), keys);
     ZevAnimStack* stack = Zev6MemberNamed<ZevAnimStack>(read, "warped");
     ZevNode* walker = Zev6MemberNamed<ZevNode>(read, "walker");
     ASSERT_TRUE(stack && walker);
@@ -229,7 +229,7 @@ TEST_F(Zev6ReaderTakesTest, ATakeFileBesideTheMainFileHoldsTheTake)
         ZevStreamFieldFile take(false, &writeStatus);
         ASSERT_TRUE(CreateFieldFile(take, "walktake.zev", false));
         KFCurveNode* channel = KFCurveNode::Create("Weight", KFCurveNodeTypes::Number);
-        channel->SetCurve(Zev6OneKeyCurve(5 * kZev6ReadSecond, 7.0f), true);
+        channel->SetCurve(Zev6TakeOneKeyCurve(5 * kZev6ReadSecond, 7.0f), true);
         take.FieldWriteBegin("Model");
         take.FieldWriteString("Model::walker");
         take.FieldWriteBlockBegin();
@@ -249,9 +249,9 @@ TEST_F(Zev6ReaderTakesTest, ATakeFileBesideTheMainFileHoldsTheTake)
     ZevNode* walker = Zev6MemberNamed<ZevNode>(read, "walker");
     ASSERT_TRUE(stack && walker);
     const std::vector<std::pair<int64_t, float>> weight = {{5 * kZev6ReadSecond, 7.0f}};
-    EXPECT_EQ(Zev6Keys(Zev6ChannelCurve(walker->FindProperty("Weight"), stack, 0, 0)), weight);
+    EXPECT_EQ(Zev6TakeCurveKeys(Zev6TakeChannelCurve(walker->FindProperty("Weight"), stack, 0, 0)), weight);
     // The main file's channels are not read.
-    EXPECT_EQ(Zev6ChannelCurve(walker->LclTranslation, stack, 0, 0), nullptr);
+    EXPECT_EQ(Zev6TakeChannelCurve(walker->LclTranslation, stack, 0, 0), nullptr);
 }
 
 TEST_F(Zev6ReaderTakesTest, ATakeFileNameLeavingTheFolderIsRefusedAndTheMainFileHoldsTheTake)
@@ -284,7 +284,7 @@ TEST_F(Zev6ReaderTakesTest, ATakeFileNameLeavingTheFolderIsRefusedAndTheMainFile
     ZevNode* walker = Zev6MemberNamed<ZevNode>(read, "walker");
     ASSERT_TRUE(stack && walker);
     const std::vector<std::pair<int64_t, float>> x = {{kZev6ReadSecond, 1.0f}, {2 * kZev6ReadSecond, 4.0f}};
-    EXPECT_EQ(Zev6Keys(Zev6ChannelCurve(walker->LclTranslation, stack, 0, 0)), x);
+    EXPECT_EQ(Zev6TakeCurveKeys(Zev6TakeChannelCurve(walker->LclTranslation, stack, 0, 0)), x);
 }
 
 // A channel of the older form with a base curve and two layers, read into a
@@ -295,12 +295,12 @@ TEST_F(Zev6ReaderTakesTest, ExtraLayersOfAChannelBecomeLayersNamedByPosition)
         ZevStreamFieldFile file(false, &writeStatus);
         ASSERT_TRUE(CreateFieldFile(file, "layers.zev", false));
         KFCurveNode* base = KFCurveNode::Create("Weight", KFCurveNodeTypes::Number);
-        base->SetCurve(Zev6OneKeyCurve(0, 1.0f), true);
+        base->SetCurve(Zev6TakeOneKeyCurve(0, 1.0f), true);
         for (int id = 1; id <= 2; ++id) {
             base->EnsureLayer(id);
             KFCurveNode* layer = base->FindLayer(id);
             ASSERT_NE(layer, nullptr);
-            layer->SetCurve(Zev6OneKeyCurve(id * kZev6ReadSecond, static_cast<float>(10 * id)), true);
+            layer->SetCurve(Zev6TakeOneKeyCurve(id * kZev6ReadSecond, static_cast<float>(10 * id)), true);
         }
         base->ZevStore(&file, false, true, true, "Channel", true, 4005);
         KFCurveNode::Destroy(base);
@@ -325,10 +325,10 @@ TEST_F(Zev6ReaderTakesTest, ExtraLayersOfAChannelBecomeLayersNamedByPosition)
     EXPECT_STREQ(stack->GetSrcObject<ZevAnimLayer>(1)->GetName(), "Layer1");
     EXPECT_STREQ(stack->GetSrcObject<ZevAnimLayer>(2)->GetName(), "Layer2");
     const std::vector<std::pair<int64_t, float>> base = {{0, 1.0f}};
-    EXPECT_EQ(Zev6Keys(Zev6ChannelCurve(weight, stack, 0, 0)), base);
+    EXPECT_EQ(Zev6TakeCurveKeys(Zev6TakeChannelCurve(weight, stack, 0, 0)), base);
     for (int id = 1; id <= 2; ++id) {
         const std::vector<std::pair<int64_t, float>> keys = {{id * kZev6ReadSecond, static_cast<float>(10 * id)}};
-        EXPECT_EQ(Zev6Keys(Zev6ChannelCurve(weight, stack, id, 0)), keys) << id;
+        EXPECT_EQ(Zev6TakeCurveKeys(Zev6TakeChannelCurve(weight, stack, id, 0)), keys) << id;
     }
 }
 
@@ -353,18 +353,18 @@ TEST_F(Zev6ReaderTakesTest, TheSwitcherEntryAndTransformChannelsReachTheirProper
         };
         model("Model::Camera Switcher", [&] {
             KFCurveNode* index = KFCurveNode::Create("Camera Index", KFCurveNodeTypes::Number);
-            index->SetCurve(Zev6OneKeyCurve(kZev6ReadSecond, 3.0f), true);
+            index->SetCurve(Zev6TakeOneKeyCurve(kZev6ReadSecond, 3.0f), true);
             store(index);
         });
         model("Model::walker", [&] {
             KFCurveNode* plain = KFCurveNode::Create("T", KFCurveNodeTypes::Number);
-            plain->SetCurve(Zev6OneKeyCurve(0, 5.0f), true);
+            plain->SetCurve(Zev6TakeOneKeyCurve(0, 5.0f), true);
             store(plain);
             file.FieldWriteBegin("Channel");
             file.FieldWriteString("Transform");
             file.FieldWriteBlockBegin();
             KFCurveNode* translation = KFCurveNode::CreateWithChannels(KFCurveNodeTypes::LclTranslation, "T");
-            translation->GetChild(1)->SetCurve(Zev6OneKeyCurve(2 * kZev6ReadSecond, 6.0f), true);
+            translation->GetChild(1)->SetCurve(Zev6TakeOneKeyCurve(2 * kZev6ReadSecond, 6.0f), true);
             store(translation);
             file.FieldWriteBlockEnd();
             file.FieldWriteEnd();
@@ -392,10 +392,10 @@ TEST_F(Zev6ReaderTakesTest, TheSwitcherEntryAndTransformChannelsReachTheirProper
     EXPECT_TRUE(reader.ReadTakeContent(*file, scene, stack, &take));
 
     const std::vector<std::pair<int64_t, float>> index = {{kZev6ReadSecond, 3.0f}};
-    EXPECT_EQ(Zev6Keys(Zev6ChannelCurve(switcher->CameraIndex, stack, 0, 0)), index);
+    EXPECT_EQ(Zev6TakeCurveKeys(Zev6TakeChannelCurve(switcher->CameraIndex, stack, 0, 0)), index);
     const std::vector<std::pair<int64_t, float>> plain = {{0, 5.0f}};
-    EXPECT_EQ(Zev6Keys(Zev6ChannelCurve(plainT, stack, 0, 0)), plain);
+    EXPECT_EQ(Zev6TakeCurveKeys(Zev6TakeChannelCurve(plainT, stack, 0, 0)), plain);
     const std::vector<std::pair<int64_t, float>> y = {{2 * kZev6ReadSecond, 6.0f}};
-    EXPECT_EQ(Zev6Keys(Zev6ChannelCurve(walker->LclTranslation, stack, 0, 1)), y);
-    EXPECT_EQ(Zev6ChannelCurve(walker->LclTranslation, stack, 0, 0), nullptr);
+    EXPECT_EQ(Zev6TakeCurveKeys(Zev6TakeChannelCurve(walker->LclTranslation, stack, 0, 1)), y);
+    EXPECT_EQ(Zev6TakeChannelCurve(walker->LclTranslation, stack, 0, 0), nullptr);
 }
