@@ -307,7 +307,8 @@ bool Zev6FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
         ReadVersion5Settings(scene);
     if (result) {
         ReadConnections(document);
-        if (Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Animation", true) && mTakeInfos.GetCount() > 0)
+        const bool animation = Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Animation", true);
+        if (animation && mTakeInfos.GetCount() > 0)
             result = ReadTakes(document);
     }
     const bool relaxed = Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|RelaxedZevCheck", false);

@@ -91,7 +91,8 @@ void Zev7ReadCharacterRotationSpace(ZevStreamFieldFile& file, ZevCharacterLink& 
     file.FieldReadEnd();
 }
 
-void Zev7ReadCharacterRotationSpaceFields(ZevStreamFieldFile& file, ZevCharacterLink& link, const Zev7CharacterReadForm& form)
+void Zev7ReadCharacterRotationSpaceFields(ZevStreamFieldFile& file, ZevCharacterLink& link,
+                                          const Zev7CharacterReadForm& form)
 {
     const double zero[3] = {0.0, 0.0, 0.0};
     const auto readVector = [&](const char* name, ZevVector4& vector) {

@@ -46,8 +46,10 @@ void Zev7ReadCharacterLinkFields(ZevStreamFieldFile& file, ZevCharacter& charact
                                  const Zev7CharacterReadForm& form);
 // The "ROTATIONSPACE" field of the current block: the flag, and the fields
 // of its block.
-void Zev7ReadCharacterRotationSpace(ZevStreamFieldFile& file, ZevCharacterLink& link, const Zev7CharacterReadForm& form);
-void Zev7ReadCharacterRotationSpaceFields(ZevStreamFieldFile& file, ZevCharacterLink& link, const Zev7CharacterReadForm& form);
+void Zev7ReadCharacterRotationSpace(ZevStreamFieldFile& file, ZevCharacterLink& link,
+                                    const Zev7CharacterReadForm& form);
+void Zev7ReadCharacterRotationSpaceFields(ZevStreamFieldFile& file, ZevCharacterLink& link,
+                                          const Zev7CharacterReadForm& form);
 void Zev7ReadCharacterGroupLinks(ZevStreamFieldFile& file, ZevCharacter& character, int group,
                                  const Zev7CharacterReadForm& form);
 void Zev7ReadCharacterBlocks(ZevStreamFieldFile& file, ZevCharacter& character, const Zev7CharacterReadForm& form);

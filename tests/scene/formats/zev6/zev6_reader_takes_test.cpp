@@ -144,7 +144,8 @@ TEST_F(Zev6ReaderTakesTest, AbsoluteOffsetMovesTheAnimationStartAndRelativeShift
     };
     // Absolute 0 with the animation starting at 1 s shifts by -1 s; relative
     // 2 s shifts by 2 s.
-    for (const Case& c : {Case{0, 0, 0}, Case{1, 2 * kZev6ReadSecond, 3 * kZev6ReadSecond}, Case{1, 0, kZev6ReadSecond}}) {
+    const Case cases[] = {{0, 0, 0}, {1, 2 * kZev6ReadSecond, 3 * kZev6ReadSecond}, {1, 0, kZev6ReadSecond}};
+    for (const Case& c : cases) {
         ZevScene* read = ReadBack("walk.zev", [&](ZevArray<ZevTakeInfo*>& takes) {
             takes[0]->mImportOffsetType = c.type;
             takes[0]->mImportOffset = ZevTime(c.offset);
@@ -156,7 +157,8 @@ TEST_F(Zev6ReaderTakesTest, AbsoluteOffsetMovesTheAnimationStartAndRelativeShift
         const int64_t shift = c.firstKey - kZev6ReadSecond;
         const std::vector<std::pair<int64_t, float>> x = {{kZev6ReadSecond + shift, 1.0f},
                                                           {2 * kZev6ReadSecond + shift, 4.0f}};
-        EXPECT_EQ(Zev6TakeCurveKeys(Zev6TakeChannelCurve(walker->LclTranslation, stack, 0, 0)), x) << c.type << " " << c.offset;
+        EXPECT_EQ(Zev6TakeCurveKeys(Zev6TakeChannelCurve(walker->LclTranslation, stack, 0, 0)), x)
+            << c.type << " " << c.offset;
         ZevAnimCurve* weight = Zev6TakeChannelCurve(walker->FindProperty("Weight"), stack, 0, 0);
         ASSERT_NE(weight, nullptr);
         EXPECT_EQ(weight->KeyGetTime(0).Get(), kZev6ReadSecond + shift);
