@@ -460,7 +460,7 @@ bool Zev6FileReader::ApplyTakeOffset(ZevDocument* document, ZevAnimStack* stack,
         nodes.push_back(document->GetSrcObject<ZevNode>(i));
     int64_t shift = offset.Get();
     if (offsetType != 1) {
-        ZevTimeSpan interval(ZevTime(ZevTime::kInfinite), ZevTime(ZevTime::kMinusInfinite));
+        ZevTimeSpan interval{ZevTime{ZevTime::kInfinite}, ZevTime{ZevTime::kMinusInfinite}};
         // A node's interval covers its subtree: the tops cover every node.
         for (ZevNode* node : nodes) {
             if (node->GetParent())
