@@ -10,6 +10,7 @@
 #include "scene/core/zev_class_id.h"
 #include "scene/core/zev_sorted_map.h"
 #include "scene/core/zev_string.h"
+#include "scene/core/zev_time.h"
 #include "scene/formats/zev7/zev7_class_families.h"
 #include "scene/formats/zev7/zev7_property_templates.h"
 #include "scene/io/zev_file_reader.h"
@@ -51,6 +52,13 @@ class ZevSubDiv;
 class ZevTrimNurbsSurface;
 class Zev6ReferenceList;
 class ZevAnimCurveNode;
+class ZevAnimLayer;
+class ZevAnimStack;
+class ZevCharacter;
+class ZevCharacterPose;
+class ZevPose;
+class ZevProperty;
+struct ZevCharacterLink;
 class ZevCache;
 class ZevCluster;
 class ZevConstraint;
@@ -361,6 +369,60 @@ public:
     static void RegisterTimeWarp(int id, KFCurveNode* curveNode, ZevSortedPointerMap& curveNodeMap,
                                  ZevSortedPointerMap& curveMap, ZevScene* scene);
 
+    // ---- takes, scene settings, characters and poses
+    // The selected takes of the "Takes" section into one stack each (scenes
+    // only; true at once for other documents); a failed take makes the
+    // result false and the others are still read.
+    bool ReadTakes(ZevDocument* document);
+    bool ReadTake(ZevDocument* document, ZevTakeInfo* take);
+    // The take's block of the given file (the main file or its take file).
+    bool ReadTakeContent(ZevStreamFieldFile& file, ZevDocument* document, ZevAnimStack* stack, ZevTakeInfo* take);
+    void ReadLayerNames(ZevStreamFieldFile& file, ZevTakeInfo* take);
+    // Scene curves of the take's warps into the set, their curve nodes into
+    // the reader's time-warp table.
+    void ReadTimeWarps(ZevStreamFieldFile& file, ZevSortedPointerMap* timeWarpSet, ZevDocument* document);
+    void ReadChannels(ZevStreamFieldFile& file, ZevObject* object, ZevAnimStack* stack, bool inTransform);
+    // The current "Channel" field into the property's curve nodes, layer by
+    // layer; an invalid property takes nothing.
+    void ReadChannelCurves(ZevStreamFieldFile& file, ZevProperty& property, ZevAnimStack* stack);
+    // The curves of the older node into the curve node's channels (keys,
+    // default values, extrapolations) and its time warp as a source.
+    static void TransferCurves(KFCurveNode* older, int channelCount, ZevAnimCurveNode* curveNode,
+                               ZevSortedPointerMap* takeTimeWarps, ZevSortedPointerMap& timeWarpTable);
+    // Offset type 1 shifts by the offset, others move the animation's start
+    // to it. Always true.
+    bool ApplyTakeOffset(ZevDocument* document, ZevAnimStack* stack, int offsetType, ZevTime offset);
+    // The first layer of the last take read.
+    ZevAnimLayer* GetCurrentAnimLayer() const { return mCurrentLayer; }
+
+    // The "Version5" block of the current block: light, time and renderer
+    // settings.
+    void ReadVersion5Settings(ZevScene* scene);
+    void ReadGlobalLightSettings(ZevScene* scene);
+    void ReadShadowPlanes(ZevScene* scene);
+    void ReadAmbientRenderSettings(ZevScene* scene);
+    void ReadFogOptions(ZevScene* scene);
+    void ReadGlobalTimeSettings(ZevScene* scene);
+    void ReadRendererSettings(ZevScene* scene);
+    bool ReadGlobalSettings(ZevGlobalSettings* settings);
+    void ReadCharacter(ZevCharacter* character);
+    void ReadCharacterLinkGroup(ZevCharacter* character, int group);
+    void ReadCharacterLink(ZevCharacter* character, int nodeId);
+    void ReadCharacterLinkRotationSpace(ZevCharacterLink* link);
+    // The nested scene of "PoseScene" into the pose's scene; false without
+    // one or when the nested read fails.
+    bool ReadCharacterPose(ZevCharacterPose* characterPose);
+    // Entries naming nodes of this file; always true.
+    bool ReadPose(ZevScene* scene, ZevPose* pose, bool isBindPose);
+    // The object dispatch's "Pose" records (character poses that fail are
+    // destroyed again) and "Character" constraints (entered, owned).
+    void ReadPoseRecord(ZevScene* scene, const char* subtype, const char* name);
+    void ReadCharacterRecord(ZevScene* scene, const char* name, const char* fullName);
+    // After a read: every character's older data converted again, and the
+    // constrained objects that files keep as destinations made sources.
+    void ResetCharacters(ZevScene* scene);
+    void TurnConstrainedObjectConnections(ZevScene* scene);
+
 private:
     bool OpenFieldFile(const char* fileName, ZevFile* zevFile, ZevStream* stream, void* streamData);
     bool ReadDriver(ZevDocument* document, ZevStreamFieldFile* givenFile);
@@ -408,6 +470,10 @@ private:
     ZevAxisSystem mAxisSystem;
     ZevSystemUnit mSystemUnit;
     int mTimeMode = 0;
+    // Takes: the first layer of the take being read, the take's scene
+    // time warps.
+    ZevAnimLayer* mCurrentLayer = nullptr;
+    ZevSortedPointerMap* mTakeTimeWarps = nullptr;
     // What the last camera read was left with: position, up vector, interest.
     double mLastCameraVectors[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
 };

@@ -306,9 +306,14 @@ bool Zev6FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     }
     if (result && Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Texture", true))
         FixTextureFileNames(document);
-    // The "Version5" settings and the takes come with their readers.
-    if (result)
+    if (result && scene && Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Global_Settings", true))
+        ReadVersion5Settings(scene);
+    if (result) {
         ReadConnections(document);
+        const bool animation = Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Animation", true);
+        if (animation && mTakeInfos.GetCount() > 0)
+            result = ReadTakes(document);
+    }
     const bool relaxed = Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|RelaxedZevCheck", false);
     if (result && !relaxed) {
         // The check never turns a failed read into success.
@@ -389,5 +394,7 @@ void Zev6FileReader::FinishScene(ZevScene* scene)
     ApplyLayeredTextureAlphas(scene);
     ZevFileRenamingStrategy().DecodeScene(scene);
     Zev5ApplyLegacyLightAngles(*scene);
+    ResetCharacters(scene);
+    TurnConstrainedObjectConnections(scene);
     cameras.ShareProducerCameraPositions();
 }

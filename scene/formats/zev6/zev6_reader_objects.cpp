@@ -252,7 +252,7 @@ bool Zev6FileReader::ReadObject(ZevDocument* document, const char* type, const c
         }
         keep(deformer);
     } else if (kind == "Pose") {
-        // Poses come with the pose readers.
+        ReadPoseRecord(scene, subtype, name);
     } else if (kind == "Constraint" && scene && sub != "Character") {
         const ZevClassId classId = ZevManager::FindClassByZevType("Constraint", subtype);
         ZevObject* object = classId.IsNull() ? nullptr : mManager->CreateNewObjectFromClassId(classId, name);
@@ -268,7 +268,7 @@ bool Zev6FileReader::ReadObject(ZevDocument* document, const char* type, const c
             generic(ZevConstraint::ClassId);
         }
     } else if (kind == "Constraint" && scene) {
-        // Characters come with the character readers.
+        ReadCharacterRecord(scene, name, fullName);
     } else if (kind == "Cache" && scene) {
         ZevCache* cache = CreateObjectOfClass<ZevCache>(*mManager, name, referencedObject, &mPropertyTemplates, "");
         if (cache) {
@@ -276,7 +276,7 @@ bool Zev6FileReader::ReadObject(ZevDocument* document, const char* type, const c
             keep(cache);
         }
     } else if (kind == "GlobalSettings" && scene) {
-        ReadGlobalSettingsBlock(scene->GetGlobalSettings());
+        ReadGlobalSettings(scene->GetGlobalSettings());
     } else if (kind == "ObjectMetaData") {
         ZevObjectMetaData* metaData =
             CreateObjectOfClass<ZevObjectMetaData>(*mManager, name, referencedObject, &mPropertyTemplates, "");

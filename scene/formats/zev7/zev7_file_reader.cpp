@@ -1,4 +1,5 @@
 #include "scene/formats/zev7/zev7_file_reader.h"
+#include "scene/formats/zev7/zev7_reader_fixups.h"
 
 #include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_anim_layer.h"
@@ -619,33 +620,7 @@ void Zev7FileReader::RepairOlderVersions(int sectionVersion)
     }
     if (sectionVersion <= 7400) {
         // Older files connected the constrained object the other way round.
-        const ZevCriteria constraints = ZevCriteria::ObjectType(ZevConstraint::ClassId);
-        for (int i = 0; i < members.GetSrcObjectCount(constraints); ++i) {
-            auto* constraint = static_cast<ZevConstraint*>(members.GetSrcObject(constraints, i));
-            std::vector<const char*> names;
-            switch (constraint->GetConstraintType()) {
-            case ZevConstraint::ePosition:
-            case ZevConstraint::eRotation:
-            case ZevConstraint::eScale:
-            case ZevConstraint::eAim: names = {"Constrained Object"}; break;
-            case ZevConstraint::eParent: names = {"Constrained object (Child)"}; break;
-            case ZevConstraint::eSingleChainIK: names = {"First Joint", "End Joint"}; break;
-            default: break;
-            }
-            for (const char* name : names) {
-                ZevProperty property = constraint->FindProperty(name);
-                ZevObject* object = property.IsValid() ? property.GetDstObject() : nullptr;
-                if (!object)
-                    continue;
-                property.DisconnectDstObject(object);
-                if (property.NotifySetRequest()) {
-                    property.DisconnectAllSrcObject();
-                    property.ConnectSrcObject(object);
-                    property.SetValueInheritType(0);
-                    property.NotifySet();
-                }
-            }
-        }
+        Zev7TurnConstrainedObjectConnectionsOf(scene);
     }
 }
 

@@ -10,7 +10,10 @@
 #include "scene/geometry/zev_trim_nurbs_surface.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/model/zev_constraint.h"
 #include "scene/model/zev_scene.h"
+
+#include <vector>
 
 void Zev7RebuildTrimSurfaceRegionsOf(ZevScene& scene)
 {
@@ -54,4 +57,36 @@ void Zev7FileReader::ApplyLayeredTextureAlphas(ZevScene* scene)
     if (major >= 7 && minor >= 2)
         return;
     Zev7TakeLayeredTextureAlphasOf(*scene);
+}
+
+void Zev7TurnConstrainedObjectConnectionsOf(ZevScene& scene)
+{
+    const ZevCriteria constraints = ZevCriteria::ObjectType(ZevConstraint::ClassId);
+    const ZevProperty& members = scene.GetRootProperty();
+    for (int i = 0; i < members.GetSrcObjectCount(constraints); ++i) {
+        auto* constraint = static_cast<ZevConstraint*>(members.GetSrcObject(constraints, i));
+        std::vector<const char*> names;
+        switch (constraint->GetConstraintType()) {
+        case ZevConstraint::ePosition:
+        case ZevConstraint::eRotation:
+        case ZevConstraint::eScale:
+        case ZevConstraint::eAim: names = {"Constrained Object"}; break;
+        case ZevConstraint::eParent: names = {"Constrained object (Child)"}; break;
+        case ZevConstraint::eSingleChainIK: names = {"First Joint", "End Joint"}; break;
+        default: break;
+        }
+        for (const char* name : names) {
+            ZevProperty property = constraint->FindProperty(name);
+            ZevObject* object = property.IsValid() ? property.GetDstObject() : nullptr;
+            if (!object)
+                continue;
+            property.DisconnectDstObject(object);
+            if (property.NotifySetRequest()) {
+                property.DisconnectAllSrcObject();
+                property.ConnectSrcObject(object);
+                property.SetValueInheritType(0);
+                property.NotifySet();
+            }
+        }
+    }
 }

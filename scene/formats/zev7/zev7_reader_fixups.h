@@ -20,3 +20,9 @@ void Zev7TakeLayeredTextureAlphasOf(ZevScene& scene);
 // first node, moves onto the channel's "DeformPercent" with its curves in
 // every stack and layer, and is destroyed.
 void Zev7MoveOldShapeWeight(ZevScene& scene, ZevShape& shape, ZevGeometry& base, ZevBlendShapeChannel& channel);
+
+// Files keep a constraint's constrained object as a destination of its
+// property; every constraint of the scene gets it back as the property's
+// source ("Constrained Object", "Constrained object (Child)", "First Joint"
+// and "End Joint" by constraint kind), value inheritance override.
+void Zev7TurnConstrainedObjectConnectionsOf(ZevScene& scene);

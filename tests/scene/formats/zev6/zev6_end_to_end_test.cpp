@@ -17,18 +17,14 @@ namespace {
 // accuracy, and a node without attribute as a null model. They keep no
 // blend shapes as objects of their own: the targets go inline into the
 // geometry under the blend shape's and channel's names, so a shape's own
-// name does not come back. The takes holding the animation and the
-// constraints (whose links a write turns round and the read's fix-up turns
-// back) are read by readers this reader does not have yet: drop those two
-// once it does.
+// name does not come back. Their keys carry no time-independent tangent bit.
 Zev7ComparisonOptions Zev6EndToEndOptions()
 {
     Zev7ComparisonOptions options;
     options.blendShapesSkipped = true;
     options.skinBlendingSkipped = true;
     options.nullStandsForNone = true;
-    options.animationSkipped = true;
-    options.rigsSkipped = true;
+    options.timeIndependentTangentsDropped = true;
     return options;
 }
 

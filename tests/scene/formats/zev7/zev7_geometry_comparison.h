@@ -36,6 +36,8 @@ struct Zev7ComparisonOptions {
     bool skinBlendingSkipped = false;
     // A node without attribute may come back with a null.
     bool nullStandsForNone = false;
+    // Keys before key version 4006 keep no time-independent tangent bit.
+    bool timeIndependentTangentsDropped = false;
 };
 
 inline void Zev7CompareValue(double expected, double actual, const std::string& what,

@@ -81,8 +81,9 @@ inline void Zev7CompareVideos(const ZevScene& expected, const ZevScene& actual, 
     }
 }
 
+// Tangent-mode bits outside `tangentModeMask` are not compared.
 inline void Zev7CompareCurves(ZevAnimCurve* a, ZevAnimCurve* b, const std::string& at,
-                              std::vector<std::string>& differences)
+                              std::vector<std::string>& differences, uint32_t tangentModeMask = ~0u)
 {
     if (!a || !b) {
         differences.push_back(at + ": curve missing");
@@ -95,7 +96,7 @@ inline void Zev7CompareCurves(ZevAnimCurve* a, ZevAnimCurve* b, const std::strin
     for (int k = 0; k < a->KeyGetCount(); ++k) {
         if (a->KeyGetTime(k) != b->KeyGetTime(k) || a->KeyGetValue(k) != b->KeyGetValue(k) ||
             a->KeyGetInterpolation(k) != b->KeyGetInterpolation(k) ||
-            a->KeyGetTangentMode(k, true) != b->KeyGetTangentMode(k, true))
+            (a->KeyGetTangentMode(k, true) & tangentModeMask) != (b->KeyGetTangentMode(k, true) & tangentModeMask))
             differences.push_back(at + ": key " + std::to_string(k));
     }
 }
@@ -103,7 +104,7 @@ inline void Zev7CompareCurves(ZevAnimCurve* a, ZevAnimCurve* b, const std::strin
 // Every animated property of the node tree, in each layer of each stack.
 inline void Zev7CompareNodeAnimation(ZevNode* expected, ZevNode* actual, ZevAnimLayer* expectedLayer,
                                      ZevAnimLayer* actualLayer, const std::string& path,
-                                     std::vector<std::string>& differences)
+                                     std::vector<std::string>& differences, uint32_t tangentModeMask = ~0u)
 {
     for (ZevProperty property = expected->GetFirstProperty(); property.IsValid();
          property = expected->GetNextProperty(property)) {
@@ -129,16 +130,16 @@ inline void Zev7CompareNodeAnimation(ZevNode* expected, ZevNode* actual, ZevAnim
             if (!curveA != !curveB)
                 differences.push_back(at + ": curve presence");
             else if (curveA)
-                Zev7CompareCurves(curveA, curveB, at, differences);
+                Zev7CompareCurves(curveA, curveB, at, differences, tangentModeMask);
         }
     }
     for (int i = 0; i < expected->GetChildCount() && i < actual->GetChildCount(); ++i)
         Zev7CompareNodeAnimation(expected->GetChild(i), actual->GetChild(i), expectedLayer, actualLayer,
-                                 path + "/" + expected->GetChild(i)->GetName(), differences);
+                                 path + "/" + expected->GetChild(i)->GetName(), differences, tangentModeMask);
 }
 
 inline void Zev7CompareAnimation(const ZevScene& expected, const ZevScene& actual,
-                                 std::vector<std::string>& differences)
+                                 std::vector<std::string>& differences, uint32_t tangentModeMask = ~0u)
 {
     const ZevCriteria stacks = ZevCriteria::ObjectType(ZevAnimStack::ClassId);
     const ZevCriteria layers = ZevCriteria::ObjectType(ZevAnimLayer::ClassId);
@@ -156,6 +157,7 @@ inline void Zev7CompareAnimation(const ZevScene& expected, const ZevScene& actua
         for (int l = 0; l < layerCount; ++l)
             Zev7CompareNodeAnimation(expected.GetRootNode(), actual.GetRootNode(),
                                      static_cast<ZevAnimLayer*>(a->GetMember(layers, l)),
-                                     static_cast<ZevAnimLayer*>(b->GetMember(layers, l)), "", differences);
+                                     static_cast<ZevAnimLayer*>(b->GetMember(layers, l)), "", differences,
+                                     tangentModeMask);
     }
 }

@@ -68,7 +68,8 @@ inline void Zev7CompareNodes(const ZevNode* expected, const ZevNode* actual, con
 
 // The stacks by name, then the curves of every layer.
 inline void Zev7CompareStacksAndAnimation(const ZevScene& expected, const ZevScene& actual,
-                                          std::vector<std::string>& differences)
+                                          std::vector<std::string>& differences,
+                                          const Zev7ComparisonOptions& options)
 {
     const ZevCriteria stacks = ZevCriteria::ObjectType(ZevAnimStack::ClassId);
     const int expectedStacks = expected.GetRootProperty().GetSrcObjectCount(stacks);
@@ -81,7 +82,8 @@ inline void Zev7CompareStacksAndAnimation(const ZevScene& expected, const ZevSce
         if (name != actual.GetRootProperty().GetSrcObject(stacks, i)->GetName())
             differences.push_back("stack " + name);
     }
-    Zev7CompareAnimation(expected, actual, differences);
+    Zev7CompareAnimation(expected, actual, differences,
+                         options.timeIndependentTangentsDropped ? ~KFCurveKeyFlag::GenericTimeIndependent : ~0u);
 }
 
 inline std::vector<std::string> Zev7CompareScenes(const ZevScene& expected, const ZevScene& actual,
@@ -112,7 +114,7 @@ inline std::vector<std::string> Zev7CompareScenes(const ZevScene& expected, cons
         }
     }
     if (!options.animationSkipped)
-        Zev7CompareStacksAndAnimation(expected, actual, differences);
+        Zev7CompareStacksAndAnimation(expected, actual, differences, options);
     Zev7CompareDocumentInfos(expected, actual, differences);
     Zev7CompareVideos(expected, actual, differences);
     return differences;
