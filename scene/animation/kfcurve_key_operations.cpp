@@ -133,7 +133,7 @@ bool KFCurve::KeySet(int index, const KFCurveKeyData& data)
         return false;
     if (index < mKeyCount - 1 && data.time >= Key(index + 1).time)
         return false;
-    if (index == mKeyCount && !ReserveKeyBlocks(mKeyCount + 1, false))
+    if (index == mKeyCount && !ReserveKeyAt(index))
         return false;
     ClearCandidate();
     Key(index).time = data.time;
@@ -156,7 +156,7 @@ bool KFCurve::KeySetFrom(int index, const KFCurve& source, int sourceIndex)
         return false;
     if (index < mKeyCount - 1 && from.time >= Key(index + 1).time)
         return false;
-    if (index == mKeyCount && !ReserveKeyBlocks(mKeyCount + 1, false))
+    if (index == mKeyCount && !ReserveKeyAt(index))
         return false;
     ClearCandidate();
     KFCurveKey& key = Key(index);
@@ -207,7 +207,7 @@ bool KFCurve::KeySetFull(int index, ZevTime time, float value, uint32_t interpol
 {
     if (index < 0 || index > mKeyCount)
         return false;
-    if (index == mKeyCount && !ReserveKeyBlocks(mKeyCount + 1, false))
+    if (index == mKeyCount && !ReserveKeyAt(index))
         return false;
     KFCurveKeyData data;
     const KFCurveKeyAttr* attr = index < mKeyCount ? Key(index).attr : nullptr;
@@ -226,7 +226,7 @@ bool KFCurve::KeySetTCB(int index, ZevTime time, float value, float tension, flo
 {
     if (index < 0 || index > mKeyCount)
         return false;
-    if (index == mKeyCount && !ReserveKeyBlocks(mKeyCount + 1, false))
+    if (index == mKeyCount && !ReserveKeyAt(index))
         return false;
     Key(index).time = time;
     Key(index).value = value;
@@ -257,7 +257,7 @@ bool KFCurve::ReserveForOneMore()
     // 1344 keys added; double it instead.
     if (mKeyCapacity <= mKeyCount && mKeyCapacity > 0 && !SizeArray(std::max(mKeyCount + 1, 2 * mKeyCapacity)))
         return false;
-    return ReserveKeyBlocks(mKeyCount + 1, false);
+    return ReserveKeyAt(mKeyCount);
 }
 
 int KFCurve::MakeRoomForKey(ZevTime time, int* cache, bool& existing)
