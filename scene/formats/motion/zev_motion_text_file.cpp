@@ -25,14 +25,19 @@ const char* ParseMotionDouble(const char* text, double& value)
     // Plain decimals (the bulk of every motion file) take the quicker
     // conversion; both round correctly, so the values agree. Signs, blanks,
     // hexadecimal, infinities and out-of-range values go the long way.
-    const char* digits = *text == '-' ? text + 1 : text;
+    // Leading white space is skipped as the conversion would skip it: the
+    // values of a line follow blanks.
+    const char* start = text;
+    while (*start == ' ' || (*start >= '\t' && *start <= '\r'))
+        ++start;
+    const char* digits = *start == '-' ? start + 1 : start;
     if (std::isdigit(static_cast<unsigned char>(*digits)) || *digits == '.') {
         const char* span = digits;
         while (std::isdigit(static_cast<unsigned char>(*span)) || *span == '.' || *span == 'e' || *span == 'E' ||
                *span == '+' || *span == '-')
             ++span;
         double parsed = 0.0;
-        const std::from_chars_result result = std::from_chars(text, span, parsed);
+        const std::from_chars_result result = std::from_chars(start, span, parsed);
         if (result.ec == std::errc() && *result.ptr != 'x' && *result.ptr != 'X') {
             value = parsed;
             return result.ptr;
