@@ -53,7 +53,12 @@ const char* ParseMotionDouble(const char* text, double& value)
 
 bool IsExactWord(const char* rest, const char* word, bool caseSensitive)
 {
-    return caseSensitive ? std::strcmp(rest, word) == 0 : strcasecmp(rest, word) == 0;
+    // Asked before every number: the first characters settle nearly all
+    // calls without the whole comparison.
+    if (caseSensitive)
+        return *rest == *word && std::strcmp(rest, word) == 0;
+    return std::tolower(static_cast<unsigned char>(*rest)) == std::tolower(static_cast<unsigned char>(*word)) &&
+           strcasecmp(rest, word) == 0;
 }
 
 // Switches the calling thread to the "C" locale for one formatted write.
