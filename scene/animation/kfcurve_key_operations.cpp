@@ -210,15 +210,26 @@ bool KFCurve::KeySetFull(int index, ZevTime time, float value, uint32_t interpol
     if (index == mKeyCount && !ReserveKeyAt(index))
         return false;
     KFCurveKeyData data;
-    const KFCurveKeyAttr* attr = index < mKeyCount ? Key(index).attr : nullptr;
+    const bool added = index == mKeyCount;
+    const KFCurveKeyAttr* attr = added ? nullptr : Key(index).attr;
     data.flags = attr ? attr->flags : 0;
     if (attr)
         std::copy(attr->data, attr->data + 4, data.data);
     FillKeyData(data, time, value, interpolation, tangentMode, data0, data1, weightedMode, rightWeight,
                 nextLeftWeight, rightVelocity, nextLeftVelocity);
-    Key(index).time = time;
-    Key(index).value = value;
-    KeySetAttribute(index, data.flags, data.data);
+    KFCurveKey& key = Key(index);
+    key.time = time;
+    key.value = value;
+    // A new key's slot holds no attribute: when the key can share its
+    // neighbour's record the slot is only written, never read, so keys set
+    // frame by frame into many curves do not wait for each slot.
+    KFCurveKeyAttr* shared = added ? SharedNeighbourAttr(index, data.flags, data.data) : nullptr;
+    if (shared) {
+        key.attr = shared;
+        FinishKeySetAttribute(index);
+    } else {
+        KeySetAttribute(index, data.flags, data.data);
+    }
     return true;
 }
 
