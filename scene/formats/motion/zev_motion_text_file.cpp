@@ -53,12 +53,7 @@ const char* ParseMotionDouble(const char* text, double& value)
 
 bool IsExactWord(const char* rest, const char* word, bool caseSensitive)
 {
-    // Asked before every number: the first characters settle nearly all
-    // calls without the whole comparison.
-    if (caseSensitive)
-        return *rest == *word && std::strcmp(rest, word) == 0;
-    return std::tolower(static_cast<unsigned char>(*rest)) == std::tolower(static_cast<unsigned char>(*word)) &&
-           strcasecmp(rest, word) == 0;
+    return caseSensitive ? std::strcmp(rest, word) == 0 : strcasecmp(rest, word) == 0;
 }
 
 // Switches the calling thread to the "C" locale for one formatted write.
@@ -326,12 +321,16 @@ bool ZevMotionTextFile::ReadInt(int& value)
 
 bool ZevMotionTextFile::ReadDouble(double& value, double scale)
 {
-    if (IsExactWord(mCursor, "-inf", mExactInfinityWords)) {
+    // Digits and points have no case and stand in neither infinity word
+    // where a number starts: most numbers need not be compared with them.
+    auto plain = [](char c) { return (c >= '0' && c <= '9') || c == '.'; };
+    const bool plainStart = plain(mCursor[0]) || (mCursor[0] == '-' && plain(mCursor[1]));
+    if (!plainStart && IsExactWord(mCursor, "-inf", mExactInfinityWords)) {
         value = -INFINITY;
         MoveCursorPast(mCursor + 4);
         return true;
     }
-    if (IsExactWord(mCursor, "inf", mExactInfinityWords)) {
+    if (!plainStart && IsExactWord(mCursor, "inf", mExactInfinityWords)) {
         value = INFINITY;
         MoveCursorPast(mCursor + 3);
         return true;
