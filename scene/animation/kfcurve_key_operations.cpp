@@ -276,7 +276,12 @@ int KFCurve::MakeRoomForKey(ZevTime time, int* cache, bool& existing)
     existing = false;
     ClearCandidate();
     int r = 0;
-    if (mKeyCount > 0) {
+    if (mKeyCount > 0 && time > Key(mKeyCount - 1).time) {
+        // After the last key, as keys read in time order come: where the
+        // search would end, without searching or shifting.
+        (cache ? *cache : mLastIndex) = mKeyCount;
+        r = mKeyCount;
+    } else if (mKeyCount > 0) {
         const double x = KeyFind(time, cache);
         r = static_cast<int>(std::ceil(x));
         if (IsWhole(x)) {
