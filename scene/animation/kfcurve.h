@@ -440,6 +440,9 @@ private:
     // First index in [low, high) whose time is above t (or at least t when
     // !upper); keys far from any cache are found by interpolation.
     int FindBound(int64_t t, bool upper, int low, int high) const;
+    // ReserveKeyBlocks(index + 1, false) without its work when the key's
+    // block is there.
+    bool ReserveKeyAt(int index);
     // Room for one more key, the pointer array growing geometrically.
     bool ReserveForOneMore();
     // Slope words of the neighbouring keys (sL at the first key is sR and so on).
@@ -452,6 +455,15 @@ private:
     static void AttrRelease(KFCurveKeyAttr* attr);
     static bool AttrIsDefault(const KFCurveKeyAttr* attr);
     KFCurveKeyAttr* Writable(int index);
+    // Whether closing the open bracket will merge equal neighbouring
+    // attributes of a curve of keyCount keys.
+    bool BracketWillMerge(int keyCount) const;
+    // For a new key at index: the previous key's attribute (referenced) or
+    // the default one when the merge closing the bracket would give it that
+    // record anyway; null otherwise.
+    KFCurveKeyAttr* SharedNeighbourAttr(int index, uint32_t flags, const uint32_t* data);
+    // The change record of KeySetAttribute once the key holds its attribute.
+    void FinishKeySetAttribute(int index);
     // Replaces a key's flags word, copy on write; records the change when
     // the word changes. False when nothing changed.
     bool WriteFlags(int index, uint32_t flags, uint32_t change);

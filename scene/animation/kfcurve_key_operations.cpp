@@ -133,7 +133,7 @@ bool KFCurve::KeySet(int index, const KFCurveKeyData& data)
         return false;
     if (index < mKeyCount - 1 && data.time >= Key(index + 1).time)
         return false;
-    if (index == mKeyCount && !ReserveKeyBlocks(mKeyCount + 1, false))
+    if (index == mKeyCount && !ReserveKeyAt(index))
         return false;
     ClearCandidate();
     Key(index).time = data.time;
@@ -156,7 +156,7 @@ bool KFCurve::KeySetFrom(int index, const KFCurve& source, int sourceIndex)
         return false;
     if (index < mKeyCount - 1 && from.time >= Key(index + 1).time)
         return false;
-    if (index == mKeyCount && !ReserveKeyBlocks(mKeyCount + 1, false))
+    if (index == mKeyCount && !ReserveKeyAt(index))
         return false;
     ClearCandidate();
     KFCurveKey& key = Key(index);
@@ -207,18 +207,29 @@ bool KFCurve::KeySetFull(int index, ZevTime time, float value, uint32_t interpol
 {
     if (index < 0 || index > mKeyCount)
         return false;
-    if (index == mKeyCount && !ReserveKeyBlocks(mKeyCount + 1, false))
+    if (index == mKeyCount && !ReserveKeyAt(index))
         return false;
     KFCurveKeyData data;
-    const KFCurveKeyAttr* attr = index < mKeyCount ? Key(index).attr : nullptr;
+    const bool added = index == mKeyCount;
+    const KFCurveKeyAttr* attr = added ? nullptr : Key(index).attr;
     data.flags = attr ? attr->flags : 0;
     if (attr)
         std::copy(attr->data, attr->data + 4, data.data);
     FillKeyData(data, time, value, interpolation, tangentMode, data0, data1, weightedMode, rightWeight,
                 nextLeftWeight, rightVelocity, nextLeftVelocity);
-    Key(index).time = time;
-    Key(index).value = value;
-    KeySetAttribute(index, data.flags, data.data);
+    KFCurveKey& key = Key(index);
+    key.time = time;
+    key.value = value;
+    // A new key's slot holds no attribute: when the key can share its
+    // neighbour's record the slot is only written, never read, so keys set
+    // frame by frame into many curves do not wait for each slot.
+    KFCurveKeyAttr* shared = added ? SharedNeighbourAttr(index, data.flags, data.data) : nullptr;
+    if (shared) {
+        key.attr = shared;
+        FinishKeySetAttribute(index);
+    } else {
+        KeySetAttribute(index, data.flags, data.data);
+    }
     return true;
 }
 
@@ -226,7 +237,7 @@ bool KFCurve::KeySetTCB(int index, ZevTime time, float value, float tension, flo
 {
     if (index < 0 || index > mKeyCount)
         return false;
-    if (index == mKeyCount && !ReserveKeyBlocks(mKeyCount + 1, false))
+    if (index == mKeyCount && !ReserveKeyAt(index))
         return false;
     Key(index).time = time;
     Key(index).value = value;
@@ -257,7 +268,7 @@ bool KFCurve::ReserveForOneMore()
     // 1344 keys added; double it instead.
     if (mKeyCapacity <= mKeyCount && mKeyCapacity > 0 && !SizeArray(std::max(mKeyCount + 1, 2 * mKeyCapacity)))
         return false;
-    return ReserveKeyBlocks(mKeyCount + 1, false);
+    return ReserveKeyAt(mKeyCount);
 }
 
 int KFCurve::MakeRoomForKey(ZevTime time, int* cache, bool& existing)
@@ -265,7 +276,12 @@ int KFCurve::MakeRoomForKey(ZevTime time, int* cache, bool& existing)
     existing = false;
     ClearCandidate();
     int r = 0;
-    if (mKeyCount > 0) {
+    if (mKeyCount > 0 && time > Key(mKeyCount - 1).time) {
+        // After the last key, as keys read in time order come: where the
+        // search would end, without searching or shifting.
+        (cache ? *cache : mLastIndex) = mKeyCount;
+        r = mKeyCount;
+    } else if (mKeyCount > 0) {
         const double x = KeyFind(time, cache);
         r = static_cast<int>(std::ceil(x));
         if (IsWhole(x)) {

@@ -172,6 +172,17 @@ bool KFCurve::ReserveKeyBlocks(int count, bool clearKeys)
     return ok && mKeyCapacity >= count && (count <= 0 || mLastBlock >= (count - 1) / kKeysPerBlock);
 }
 
+bool KFCurve::ReserveKeyAt(int index)
+{
+    // Keys set one after another into a curve sized for them: the block is
+    // there already.
+    if (index < mKeyCapacity && index / kKeysPerBlock <= mLastBlock) {
+        ClearCandidate();
+        return true;
+    }
+    return ReserveKeyBlocks(index + 1, false);
+}
+
 void KFCurve::ResizeKeyBuffer(int count, bool clearKeys)
 {
     if (!IsHeld())
@@ -355,6 +366,30 @@ void KFCurve::MergeAttributes(int first, int last)
 
 // ---- attribute write primitives
 
+bool KFCurve::BracketWillMerge(int keyCount) const
+{
+    return mModifyNesting > 0 && (mStateFlags & (kImmediateBit | kMergeBit | kHold1Bit | kHold2Bit)) == kMergeBit &&
+           keyCount > mMergeThreshold;
+}
+
+KFCurveKeyAttr* KFCurve::SharedNeighbourAttr(int index, uint32_t flags, const uint32_t* data)
+{
+    // Only where the merge closing the bracket is bound to give the key the
+    // same record, so sharing early changes nothing anyone can see later;
+    // the key at index is new (counted or about to be) and index - 1 set.
+    if (index <= 0 || index > mKeyCount || !BracketWillMerge(index == mKeyCount ? mKeyCount + 1 : mKeyCount))
+        return nullptr;
+    KFCurveKeyAttr* previous = Key(index - 1).attr;
+    if (previous && KFCurveWordsEqual(previous->flags, previous->data, flags, data)) {
+        AttrAddRef(previous);
+        return previous;
+    }
+    KFCurveKeyAttr* defaultAttr = KFCurvePools::DefaultAttr();
+    if (defaultAttr && KFCurveWordsEqual(defaultAttr->flags, defaultAttr->data, flags, data))
+        return defaultAttr;
+    return nullptr;
+}
+
 const KFCurveKeyAttr* KFCurve::KeyGetAttribute(int index) const { return IsKeyIndex(index) ? Key(index).attr : nullptr; }
 
 KFCurveKeyAttr* KFCurve::Writable(int index)
@@ -395,12 +430,17 @@ void KFCurve::KeySetAttribute(int index, uint32_t flags, const uint32_t* data)
 {
     if (index < 0 || !data)
         return;
-    if (index >= mKeyCount && !ReserveKeyBlocks(index + 1, false))
+    if (index >= mKeyCount && !ReserveKeyAt(index))
         return;
     KFCurveKey& key = Key(index);
     KFCurveKeyAttr* attr = key.attr;
     if (attr && (attr->data == data || KFCurveWordsEqual(attr->flags, attr->data, flags, data)))
         return;
+    if (!attr && (attr = SharedNeighbourAttr(index, flags, data)) != nullptr) {
+        key.attr = attr;
+        FinishKeySetAttribute(index);
+        return;
+    }
     uint32_t words[4];
     std::copy(data, data + 4, words);
     if (!attr || attr->refCount > 1 || AttrIsDefault(attr)) {
@@ -413,6 +453,11 @@ void KFCurve::KeySetAttribute(int index, uint32_t flags, const uint32_t* data)
     attr->flags = flags;
     std::copy(words, words + 4, attr->data);
     attr->refCount = 1;
+    FinishKeySetAttribute(index);
+}
+
+void KFCurve::FinishKeySetAttribute(int index)
+{
     if (index < mKeyCount) {
         RecordChange(KFCurveChange::KeyAll, index);
         return;

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -61,6 +62,50 @@ void SetBvhJointLimits(ZevBvhJoint& joint)
     limits.SetMax(ZevLimitsUtilities::eRotation, ZevVector4(150.0, 150.0, 150.0, 0.0));
 }
 
+// The rotation block of a BVH joint's channels. Turn gives the same
+// numbers, bit for bit, as multiplying by an affine matrix given the one
+// angle by SetRotation: for a finite angle the terms of the other two axes
+// are exact zeros and ones.
+struct BvhRotationBlock {
+    double rows[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+
+    void Turn(int axis, double degrees)
+    {
+        constexpr double kDegToRad = 0.017453292519943295;
+        const double cosine = std::cos(degrees * kDegToRad);
+        const double sine = std::sin(degrees * kDegToRad);
+        double step[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+        const int a = (axis + 1) % 3;
+        const int b = (axis + 2) % 3;
+        step[a][a] = cosine;
+        step[b][b] = cosine;
+        step[a][b] = sine;
+        step[b][a] = -sine;
+        if (!std::isfinite(degrees)) {
+            // Here the skipped terms are not zero: take the matrix's own.
+            ZevVector4 angles(0.0, 0.0, 0.0, 0.0);
+            angles[axis] = degrees;
+            ZevAffineMatrix matrix;
+            matrix.SetRotation(angles);
+            for (int r = 0; r < 3; ++r) {
+                const ZevVector4 row = matrix.GetRow(r);
+                for (int c = 0; c < 3; ++c)
+                    step[r][c] = row[c];
+            }
+        }
+        double turned[3][3];
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                double sum = 0.0;
+                for (int k = 0; k < 3; ++k)
+                    sum += step[r][k] * rows[k][c];
+                turned[r][c] = sum;
+            }
+        }
+        std::memcpy(rows, turned, sizeof(rows));
+    }
+};
+
 } // namespace
 
 bool ZevBvhFile::BuildScene(ZevManager& manager, ZevScene& scene, ZevNode& parent, const char* takeName)
@@ -101,20 +146,21 @@ int ZevBvhFile::FramesThatFit() const
 void ZevBvhFile::ApplyChannels(ZevBvhJoint& joint, const double* values)
 {
     joint.translation = joint.offset;
-    ZevAffineMatrix rotation;
+    // Each rotation channel turns the rows gathered so far, as multiplying
+    // affine matrices would, but only the 3 x 3 block that the angles come
+    // from is computed, one sine and cosine per channel.
+    BvhRotationBlock rotation;
     for (int c = 0; c < joint.channelCount; ++c) {
         const int code = joint.channels[c];
-        if (code < 3) {
+        if (code < 3)
             joint.translation[code] = values[c];
-            continue;
-        }
-        ZevVector4 angles(0.0, 0.0, 0.0, 0.0);
-        angles[code - 3] = values[c];
-        ZevAffineMatrix step;
-        step.SetRotation(angles);
-        rotation = rotation * step;
+        else
+            rotation.Turn(code - 3, values[c]);
     }
-    joint.rotation = rotation.GetRotation();
+    ZevAffineMatrix matrix;
+    for (int r = 0; r < 3; ++r)
+        matrix.SetRow(r, ZevVector4(rotation.rows[r][0], rotation.rows[r][1], rotation.rows[r][2], 0.0));
+    joint.rotation = matrix.GetRotation();
 }
 
 void ZevBvhFile::KeyJoint(ZevBvhJoint& joint, int index, const ZevTime& time)

@@ -190,9 +190,11 @@ void ZevHtrFile::PosePass(ZevHtrSegment& segment, int count)
     }
     ZevOpenKeyedCurves(rotation, 3, keys);
     for (int index = 0; index < keys; ++index) {
+        // On an identity matrix SetRotation comes to the rotation rows
+        // alone (unit scaling, no translation), without decomposing first.
         ZevAffineMatrix local;
-        local.SetRotation(ZevVector4(rotation[0]->KeyGetValue(index), rotation[1]->KeyGetValue(index),
-                                     rotation[2]->KeyGetValue(index), 0.0));
+        local.SetRotationOnly(ZevVector4(rotation[0]->KeyGetValue(index), rotation[1]->KeyGetValue(index),
+                                         rotation[2]->KeyGetValue(index), 0.0));
         const ZevVector4 angles = local.GetRotation();
         const ZevTime time = rotation[0]->KeyGetTime(index);
         for (int axis = 0; axis < 3; ++axis)

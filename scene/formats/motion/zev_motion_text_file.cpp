@@ -25,14 +25,19 @@ const char* ParseMotionDouble(const char* text, double& value)
     // Plain decimals (the bulk of every motion file) take the quicker
     // conversion; both round correctly, so the values agree. Signs, blanks,
     // hexadecimal, infinities and out-of-range values go the long way.
-    const char* digits = *text == '-' ? text + 1 : text;
+    // Leading white space is skipped as the conversion would skip it: the
+    // values of a line follow blanks.
+    const char* start = text;
+    while (*start == ' ' || (*start >= '\t' && *start <= '\r'))
+        ++start;
+    const char* digits = *start == '-' ? start + 1 : start;
     if (std::isdigit(static_cast<unsigned char>(*digits)) || *digits == '.') {
         const char* span = digits;
         while (std::isdigit(static_cast<unsigned char>(*span)) || *span == '.' || *span == 'e' || *span == 'E' ||
                *span == '+' || *span == '-')
             ++span;
         double parsed = 0.0;
-        const std::from_chars_result result = std::from_chars(text, span, parsed);
+        const std::from_chars_result result = std::from_chars(start, span, parsed);
         if (result.ec == std::errc() && *result.ptr != 'x' && *result.ptr != 'X') {
             value = parsed;
             return result.ptr;
@@ -316,12 +321,16 @@ bool ZevMotionTextFile::ReadInt(int& value)
 
 bool ZevMotionTextFile::ReadDouble(double& value, double scale)
 {
-    if (IsExactWord(mCursor, "-inf", mExactInfinityWords)) {
+    // Digits and points have no case and stand in neither infinity word
+    // where a number starts: most numbers need not be compared with them.
+    auto plain = [](char c) { return (c >= '0' && c <= '9') || c == '.'; };
+    const bool plainStart = plain(mCursor[0]) || (mCursor[0] == '-' && plain(mCursor[1]));
+    if (!plainStart && IsExactWord(mCursor, "-inf", mExactInfinityWords)) {
         value = -INFINITY;
         MoveCursorPast(mCursor + 4);
         return true;
     }
-    if (IsExactWord(mCursor, "inf", mExactInfinityWords)) {
+    if (!plainStart && IsExactWord(mCursor, "inf", mExactInfinityWords)) {
         value = INFINITY;
         MoveCursorPast(mCursor + 3);
         return true;

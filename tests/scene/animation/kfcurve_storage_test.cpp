@@ -41,6 +41,100 @@ TEST_F(KFCurveStorageTest, EqualAttributesMergeAboveTheThreshold)
     }
 }
 
+// Key i of a curve with runs of kinds: default content, linear, user
+// tangents with two slopes, default again, linear again.
+KFCurveKeyData SharingTestKey(int i)
+{
+    const double seconds = i * 0.5;
+    const float value = static_cast<float>(i % 7);
+    if (i < 40)
+        return MakeKey(seconds, value, Flag::Cubic, Flag::TangeantAuto, 0.0f, 0.0f);
+    if (i < 90)
+        return MakeKey(seconds, value, Flag::Linear);
+    if (i < 130)
+        return MakeKey(seconds, value, Flag::Cubic, Flag::TangeantUser, i < 110 ? 1.5f : -2.0f, 0.25f);
+    if (i < 150) {
+        KFCurveKeyData data;
+        data.time = Sec(seconds);
+        data.value = value;
+        return data;
+    }
+    return MakeKey(seconds, value, Flag::Linear);
+}
+
+// Whether keys a and b of the two curves hold the same content and share
+// their records alike (with the key before and with the default one).
+void ExpectSameSharing(const KFCurve& built, const KFCurve& merged)
+{
+    ASSERT_EQ(built.KeyGetCount(), merged.KeyGetCount());
+    const KFCurveKeyAttr* defaultAttr = KFCurve::GetDefaultAttribute();
+    for (int i = 0; i < built.KeyGetCount(); ++i) {
+        const KFCurveKeyAttr* a = built.KeyGetAttribute(i);
+        const KFCurveKeyAttr* b = merged.KeyGetAttribute(i);
+        ASSERT_TRUE(a && b) << i;
+        EXPECT_TRUE(KFCurveWordsEqual(a->flags, a->data, b->flags, b->data)) << i;
+        EXPECT_EQ(a == defaultAttr, b == defaultAttr) << i;
+        if (i > 0) {
+            EXPECT_EQ(a == built.KeyGetAttribute(i - 1), b == merged.KeyGetAttribute(i - 1)) << i;
+        }
+    }
+}
+
+// Keys added one after another inside a bracket take the record the merge
+// closing the bracket would give them: no pooled record each meanwhile,
+// and the same sharing (so the same stored runs) afterwards.
+TEST_F(KFCurveStorageTest, KeysAddedInAMergingBracketShareAsTheMergeWould)
+{
+    constexpr int kKeys = 170;
+    KFCurve merged;
+    merged.SetMergeAttributes(false);
+    for (int i = 0; i < kKeys; ++i)
+        merged.KeySet(i, SharingTestKey(i));
+    merged.KeyShrink();
+
+    const int liveBefore = KFCurve::GetLiveAttributeCount();
+    for (const bool byIndex : {true, false}) {
+        SCOPED_TRACE(byIndex ? "set by index" : "added by time");
+        KFCurve built;
+        built.KeyModifyBegin();
+        built.ResizeKeyBuffer(kKeys, false);
+        for (int i = 0; i < kKeys; ++i) {
+            const KFCurveKeyData data = SharingTestKey(i);
+            if (byIndex) {
+                ASSERT_TRUE(built.KeySet(i, data));
+            } else {
+                ASSERT_EQ(built.KeyAdd(data.time, data), i);
+            }
+        }
+        // The first keys (up to the merge threshold) each took a record;
+        // later ones only where the content changed.
+        EXPECT_LE(KFCurve::GetLiveAttributeCount() - liveBefore, built.GetMergeThreshold() + 4);
+        built.KeyModifyEnd();
+        ExpectSameSharing(built, merged);
+    }
+}
+
+// Where the bracket will not merge, every added key keeps a record of its
+// own as before: below the threshold, with merging off, or outside one.
+TEST_F(KFCurveStorageTest, KeysAddedWhereNoMergeFollowsKeepTheirOwnRecords)
+{
+    enum Case { kSmall, kMergeOff, kNoBracket };
+    for (const Case kind : {kSmall, kMergeOff, kNoBracket}) {
+        SCOPED_TRACE(kind);
+        const int keys = kind == kSmall ? 16 : 40;
+        KFCurve curve;
+        curve.SetMergeAttributes(kind != kMergeOff);
+        if (kind != kNoBracket)
+            curve.KeyModifyBegin();
+        for (int i = 0; i < keys; ++i)
+            ASSERT_TRUE(curve.KeySet(i, MakeKey(i, 1.0f)));
+        if (kind != kNoBracket)
+            curve.KeyModifyEnd();
+        for (int i = 1; i < keys; ++i)
+            EXPECT_NE(curve.KeyGetAttribute(i), curve.KeyGetAttribute(i - 1)) << i;
+    }
+}
+
 TEST_F(KFCurveStorageTest, MergeGivesDefaultContentTheDefaultAttribute)
 {
     KFCurve curve;

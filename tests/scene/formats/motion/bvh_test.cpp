@@ -4,11 +4,13 @@
 
 #include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_limits_utilities.h"
+#include "scene/core/zev_affine_matrix.h"
 #include "scene/formats/motion/zev_bvh_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -240,6 +242,60 @@ TEST_F(BvhTest, ImportKeysRootTranslationAndComposesRotationChannels)
     EXPECT_NEAR(rotation->GetChannelValue(2, -1.0f), 90.0f, 1e-4);
     ZevAnimCurve* endRotation = Curve(end, true, "X");
     EXPECT_TRUE(!endRotation || endRotation->KeyGetCount() == 0);
+}
+
+// The angles of the rotation channels composed as affine matrices, each
+// channel's matrix applied after the ones before it.
+ZevVector4 BvhComposedAngles(const int* axes, const double* degrees)
+{
+    ZevAffineMatrix rotation;
+    for (int c = 0; c < 3; ++c) {
+        ZevVector4 angles(0.0, 0.0, 0.0, 0.0);
+        angles[axes[c]] = degrees[c];
+        ZevAffineMatrix step;
+        step.SetRotation(angles);
+        rotation = rotation * step;
+    }
+    return rotation.GetRotation();
+}
+
+TEST_F(BvhTest, RotationChannelsComposeInTheirOrder)
+{
+    // Hips: Z, Y, X; Spine: Z, X, Y. Angles on every axis, of both signs
+    // and past the half turn, so a swapped sign or axis shows.
+    const double frames[][6] = {
+        {30.0, -45.0, 60.0, 10.0, 20.0, -30.0},
+        {-170.0, 80.0, 135.0, 95.0, -120.0, 5.5},
+        {0.0, 90.0, 0.0, -90.0, 0.0, 45.0},
+    };
+    const int hipsAxes[3] = {2, 1, 0};
+    const int spineAxes[3] = {2, 0, 1};
+    for (const auto& angles : frames) {
+        SCOPED_TRACE(angles[0]);
+        char line[256];
+        std::snprintf(line, sizeof(line), "0 0 0 %.17g %.17g %.17g %.17g %.17g %.17g\n", angles[0], angles[1],
+                      angles[2], angles[3], angles[4], angles[5]);
+        // Each frame into a scene of its own, its joints the only ones.
+        scene = ZevScene::Create(manager, "frame");
+        ZevBvhFile file;
+        ASSERT_TRUE(ImportBvh(BvhWithFrames(1, line), file));
+        const struct {
+            const char* name;
+            const int* axes;
+            const double* degrees;
+        } joints[] = {{"Hips", hipsAxes, angles}, {"Spine", spineAxes, angles + 3}};
+        for (const auto& joint : joints) {
+            const ZevVector4 expected = BvhComposedAngles(joint.axes, joint.degrees);
+            ZevAnimCurveNode* rotation = Joint(joint.name)->LclRotation.GetCurveNode(TakeStack());
+            ASSERT_TRUE(rotation);
+            for (unsigned int axis = 0; axis < 3; ++axis) {
+                ZevAnimCurve* curve = rotation->GetCurve(axis);
+                const float value = curve && curve->KeyGetCount() > 0 ? curve->KeyGetValue(0)
+                                                                      : rotation->GetChannelValue(axis, -1.0f);
+                EXPECT_EQ(value, static_cast<float>(expected[axis])) << joint.name << " axis " << axis;
+            }
+        }
+    }
 }
 
 TEST_F(BvhTest, RotationsStayContinuousAcrossTheHalfTurn)

@@ -111,6 +111,33 @@ TEST_F(MotionTextFileTest, NumbersReadAsTheCConversionReadsThem)
     }
 }
 
+// The values of a vector follow blanks, which the quicker conversion skips
+// as the C one does: each value and where the reading stops must agree.
+TEST_F(MotionTextFileTest, VectorValuesAfterBlanksReadAsTheCConversionReadsThem)
+{
+    const char* const texts[] = {"0.1 -12.375\t.5e-3", "1\t\t 0x1p3 +2", "7 \v1e999 -1e999", "3 4.9e-324 1e",
+                                 "\t-0 007 1.5abc", "5  -.5 9e-400"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        ZevMotionTextFile file("HTR", "\r\n", "#", true, false);
+        ASSERT_TRUE(file.Open(TextFile(std::string(text) + "\n").c_str(), "r"));
+        double expected[3];
+        const char* at = text;
+        for (double& value : expected) {
+            char* end = nullptr;
+            value = std::strtod(at, &end);
+            at = end;
+        }
+        ZevVector4 vector(0.0, 0.0, 0.0, 0.0);
+        ASSERT_TRUE(file.ReadVector(vector, 1.0));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(std::signbit(vector[i]), std::signbit(expected[i])) << i;
+            EXPECT_EQ(vector[i], expected[i]) << i;
+        }
+        EXPECT_STREQ(file.GetCursor(), at);
+    }
+}
+
 TEST_F(MotionTextFileTest, NumberReaders)
 {
     ZevMotionTextFile file("ASF", " \t, ()\r\n", "#", true, false);
