@@ -3,6 +3,8 @@
 
 #include "scene/formats/collada/collada_support.h"
 
+#include "scene/formats/collada/collada_number_scan.h"
+
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -11,24 +13,11 @@
 
 namespace {
 
-bool IsColladaSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsColladaDigit(char c) { return c >= '0' && c <= '9'; }
-
-const char* SkipColladaSpace(const char* text)
-{
-    while (IsColladaSpace(*text))
-        ++text;
-    return text;
-}
-
 void SetParseEnd(const char** end, const char* position)
 {
     if (end)
         *end = position;
 }
-
-// Exponent digits add up without passing what any double can use.
-constexpr int kExponentCap = 100000000;
 
 } // namespace
 
@@ -36,119 +25,29 @@ bool ColladaSupport::ParseDouble(const char* text, double& value, const char** e
 {
     if (!text)
         return false;
-    const char* p = SkipColladaSpace(text);
-    const char sign = *p;
-    if (sign == '+' || sign == '-')
-        ++p;
-    double mantissa = 0.0;
-    int digits = 0;
-    int exponent = 0;
-    while (IsColladaDigit(*p)) {
-        mantissa = mantissa * 10.0 + (*p - '0');
-        ++digits;
-        ++p;
-    }
-    if (*p == '.') {
-        ++p;
-        while (IsColladaDigit(*p)) {
-            mantissa = mantissa * 10.0 + (*p - '0');
-            ++digits;
-            if (exponent > -kExponentCap)
-                --exponent;
-            ++p;
-        }
-    }
-    if (digits == 0) {
-        value = 0.0;
-        SetParseEnd(end, p);
-        return false;
-    }
-    if (sign == '-')
-        mantissa = -mantissa;
-    if (*p == 'E' || *p == 'e') {
-        ++p;
-        const char expSign = *p;
-        if (expSign == '+' || expSign == '-')
-            ++p;
-        int k = 0;
-        while (IsColladaDigit(*p)) {
-            if (k < kExponentCap)
-                k = k * 10 + (*p - '0');
-            ++p;
-        }
-        exponent = expSign == '-' ? exponent - k : exponent + k;
-    }
-    if (exponent > 1024) {
-        // Too large for a double: infinity with the number's own sign.
-        value = sign == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-        SetParseEnd(end, p);
-        return false;
-    }
-    if (exponent < -1021) {
-        // Too small for a double: zero rather than a wrong infinity.
-        value = sign == '-' ? -0.0 : 0.0;
-        SetParseEnd(end, p);
-        return false;
-    }
-    unsigned magnitude = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
-    double power = 10.0;
-    while (magnitude != 0) {
-        if (magnitude & 1u) {
-            if (exponent < 0)
-                mantissa /= power;
-            else
-                mantissa *= power;
-        }
-        magnitude >>= 1;
-        power *= power;
-    }
-    value = mantissa;
-    SetParseEnd(end, p);
-    return true;
+    const char* stop = text;
+    const bool parsed = ColladaNumberScan::ScanDouble(text, value, stop);
+    SetParseEnd(end, stop);
+    return parsed;
 }
 
 bool ColladaSupport::ParseInt(const char* text, int& value, const char** end)
 {
     if (!text)
         return false;
-    const char* p = SkipColladaSpace(text);
-    const bool negative = *p == '-';
-    if (*p == '+' || *p == '-')
-        ++p;
-    long long accumulated = 0;
-    bool overflow = false;
-    int digits = 0;
-    while (IsColladaDigit(*p)) {
-        if (!overflow) {
-            accumulated = accumulated * 10 + (*p - '0');
-            if (accumulated > static_cast<long long>(INT_MAX) + 1)
-                overflow = true;
-        }
-        ++digits;
-        ++p;
-    }
-    SetParseEnd(end, p);
-    if (digits == 0) {
-        value = 0;
-        return false;
-    }
-    if (negative)
-        accumulated = -accumulated;
-    if (overflow || accumulated > INT_MAX || accumulated < INT_MIN) {
-        value = negative ? INT_MIN : INT_MAX;
-        return false;
-    }
-    value = static_cast<int>(accumulated);
-    return true;
+    const char* stop = text;
+    const bool parsed = ColladaNumberScan::ScanInt(text, value, stop);
+    SetParseEnd(end, stop);
+    return parsed;
 }
 
 bool ColladaSupport::ParseToken(const char* text, ZevString& token, const char** end)
 {
     if (!text)
         return false;
-    const char* start = SkipColladaSpace(text);
+    const char* start = ColladaNumberScan::SkipSpace(text);
     const char* p = start;
-    while (*p && !IsColladaSpace(*p))
+    while (*p && !ColladaNumberScan::IsSpace(*p))
         ++p;
     SetParseEnd(end, p);
     if (p == start)
@@ -236,9 +135,9 @@ int ColladaSupport::ParseStringArray(const char* text, ZevString* strings, int m
     // Tokens are taken as byte ranges of the text: a name array of many
     // keys would otherwise build a temporary string for each.
     for (;;) {
-        const char* start = SkipColladaSpace(cursor);
+        const char* start = ColladaNumberScan::SkipSpace(cursor);
         cursor = start;
-        while (*cursor && !IsColladaSpace(*cursor))
+        while (*cursor && !ColladaNumberScan::IsSpace(*cursor))
             ++cursor;
         if (cursor == start)
             break;

@@ -5,6 +5,7 @@
 #include "scene/formats/collada/collada_file_reader.h"
 
 #include "scene/formats/collada/collada_element_text.h"
+#include "scene/formats/collada/collada_number_scan.h"
 #include "scene/formats/collada/collada_source_data.h"
 #include "scene/formats/collada/collada_sources.h"
 
@@ -18,6 +19,7 @@
 #include "scene/model/zev_global_settings.h"
 #include "scene/model/zev_scene.h"
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -128,12 +130,24 @@ void ColladaReleaseText(xmlNode* element)
     }
 }
 
+// Indices parsed in one go before they are checked.
+constexpr int kIndexBatch = 1 << 15;
+
 // A tuple reader over the integers of a "p" text.
 class ColladaIndexReader {
 public:
     explicit ColladaIndexReader(const char* text) : mCursor(text ? text : "") {}
     // False at the end or at text that is no integer.
-    bool Next(int& value) { return ColladaSupport::ParseInt(mCursor, value, &mCursor); }
+    bool Next(int& value) { return ColladaNumberScan::ScanInt(mCursor, value, mCursor); }
+    // Up to count integers into values, stopping where Next would fail;
+    // the number read.
+    int NextMany(int* values, int count)
+    {
+        int read = 0;
+        while (read < count && ColladaNumberScan::ScanInt(mCursor, values[read], mCursor))
+            ++read;
+        return read;
+    }
 
 private:
     const char* mCursor;
@@ -532,6 +546,25 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
         // The corners expected, to size the index lists once.
         const long long corners = kind == "triangles" ? 3LL * ColladaIntAttr(primitive, "count", 0) : 0;
         ZevArray<int> tuples;
+        // The indices allowed at each place of a tuple, [low, high): the
+        // point and every listed array there bound it.
+        ZevArray<long long> lows, highs;
+        if (!lows.SetCount(stride) || !highs.SetCount(stride))
+            return failure(false);
+        for (int k = 0; k < stride; ++k) {
+            lows[k] = INT_MIN;
+            highs[k] = static_cast<long long>(INT_MAX) + 1;
+        }
+        lows[vertexOffset] = 0;
+        highs[vertexOffset] = controlPoints;
+        for (int l = firstList; l < lists.GetCount(); ++l) {
+            const ColladaIndexList* list = lists[l];
+            if (list->target && list->offset >= 0 && list->offset < stride) {
+                lows[list->offset] = 0;
+                if (list->directCount < highs[list->offset])
+                    highs[list->offset] = list->directCount;
+            }
+        }
         for (xmlNode* p = ColladaSupport::FindChildElement(primitive, "p"); p && valid;
              p = ColladaSupport::FindChildElement(primitive, "p", p)) {
             const ColladaElementText text(p);
@@ -555,20 +588,35 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
             // checked against its array; the tuples read.
             auto readTuples = [&](int wanted) {
                 tuples.SetCount(0);
-                int value = 0, k = 0, read = 0;
-                while (valid && read < wanted && reader.Next(value)) {
-                    if (k == vertexOffset && (value < 0 || value >= controlPoints))
-                        valid = false;
-                    for (int l = firstList; l < lists.GetCount(); ++l) {
-                        const ColladaIndexList* list = lists[l];
-                        if (list->offset == k && list->target && (value < 0 || value >= list->directCount))
+                if (!valid)
+                    return 0;
+                const long long most = static_cast<long long>(wanted) * stride;
+                const int values = static_cast<int>(most < kIndexBatch ? most : kIndexBatch);
+                int read = 0;
+                for (;;) {
+                    // Whole tuples in batches, then checked in one pass.
+                    const int at = tuples.GetCount();
+                    long long room = most - at < values ? most - at : values;
+                    if (room > INT_MAX - at)
+                        room = INT_MAX - at;
+                    if (room <= 0 || !tuples.SetCountForOverwrite(at + room)) {
+                        if (room > 0)
                             valid = false;
+                        break;
                     }
-                    tuples.Add(value);
-                    if (++k == stride) {
-                        k = 0;
-                        ++read;
+                    int* batch = tuples.GetArray() + at;
+                    const int got = reader.NextMany(batch, static_cast<int>(room));
+                    tuples.SetCount(at + got);
+                    int k = at % stride;
+                    for (int i = 0; i < got; ++i) {
+                        if (batch[i] < lows[k] || batch[i] >= highs[k])
+                            valid = false;
+                        if (++k == stride)
+                            k = 0;
                     }
+                    read = (at + got) / stride;
+                    if (!valid || got < room)
+                        break;
                 }
                 return valid ? read : 0;
             };
