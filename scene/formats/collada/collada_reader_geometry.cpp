@@ -136,21 +136,29 @@ constexpr int kIndexBatch = 1 << 15;
 // A tuple reader over the integers of a "p" text.
 class ColladaIndexReader {
 public:
-    explicit ColladaIndexReader(const char* text) : mCursor(text ? text : "") {}
+    // The text's terminating zero lies length bytes after its start.
+    ColladaIndexReader(const char* text, size_t length) : mCursor(text ? text : ""), mLimit(mCursor + (text ? length : 0))
+    {
+    }
+    explicit ColladaIndexReader(const ColladaElementText& text)
+        : ColladaIndexReader(text.GetText(), text.GetText() ? text.GetLength() : 0)
+    {
+    }
     // False at the end or at text that is no integer.
-    bool Next(int& value) { return ColladaNumberScan::ScanInt(mCursor, value, mCursor); }
+    bool Next(int& value) { return ColladaNumberScan::ScanIntBefore(mCursor, mLimit, value, mCursor); }
     // Up to count integers into values, stopping where Next would fail;
     // the number read.
     int NextMany(int* values, int count)
     {
         int read = 0;
-        while (read < count && ColladaNumberScan::ScanInt(mCursor, values[read], mCursor))
+        while (read < count && ColladaNumberScan::ScanIntBefore(mCursor, mLimit, values[read], mCursor))
             ++read;
         return read;
     }
 
 private:
     const char* mCursor;
+    const char* mLimit;
 };
 
 } // namespace
@@ -230,7 +238,7 @@ ZevGeometry* ColladaFileReader::ReadMesh(xmlNode* meshElement, ZevStringList& sy
             for (xmlNode* p = ColladaSupport::FindChildElement(element, "p"); p && valid;
                  p = ColladaSupport::FindChildElement(element, "p", p)) {
                 const ZevString text = ColladaSupport::GetElementText(p);
-                ColladaIndexReader reader(text);
+                ColladaIndexReader reader(text.Buffer(), text.GetLength());
                 int value = 0, position = 0, met = 0, lastAppended = -1;
                 while (reader.Next(value)) {
                     if (position == vertexOffset) {
@@ -541,7 +549,7 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
         const ZevString kind(ZevPlainText(primitive->name));
         const ColladaElementText vcountText(kind == "polylist" ? ColladaSupport::FindChildElement(primitive, "vcount")
                                                                : nullptr);
-        ColladaIndexReader vcounts(vcountText.GetText());
+        ColladaIndexReader vcounts(vcountText);
         const int firstList = lists.GetCount() - here.GetCount();
         // The corners expected, to size the index lists once.
         const long long corners = kind == "triangles" ? 3LL * ColladaIntAttr(primitive, "count", 0) : 0;
@@ -568,7 +576,7 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
         for (xmlNode* p = ColladaSupport::FindChildElement(primitive, "p"); p && valid;
              p = ColladaSupport::FindChildElement(primitive, "p", p)) {
             const ColladaElementText text(p);
-            ColladaIndexReader reader(text.GetText());
+            ColladaIndexReader reader(text);
             // Only a triangle list reserves: its text is measured no further
             // than its claimed corners need.
             const long long most =

@@ -87,13 +87,14 @@ int ColladaSupport::CopyReals(const char* text, double* out, long long capacity,
     int inGroup = 0;
     int inElement = 0;
     const char* cursor = text;
+    const char* limit = text + std::strlen(text);
     for (;;) {
         cursor = ColladaNumberScan::SkipSpace(cursor);
         if (!*cursor)
             break;
         double value = 0.0;
         const char* next = cursor;
-        const bool parsed = ColladaNumberScan::ScanDouble(cursor, value, next);
+        const bool parsed = ColladaNumberScan::ScanDoubleBefore(cursor, limit, value, next);
         if (!parsed && next == cursor)
             break;
         cursor = next;

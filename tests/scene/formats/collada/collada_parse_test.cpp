@@ -1,3 +1,5 @@
+#include "scene/formats/collada/collada_number_scan.h"
+#include "scene/formats/collada/collada_source_data.h"
 #include "scene/formats/collada/collada_support.h"
 
 #include "scene/core/zev_affine_matrix.h"
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -250,4 +253,79 @@ TEST(ColladaParse, RandomIntsEqualTheLongRule)
         ASSERT_EQ(value, fits ? static_cast<int>(n) : (n < 0 ? INT_MIN : INT_MAX)) << text;
         ASSERT_EQ(*end, ',') << text;
     }
+}
+
+namespace {
+
+// Numbers in the forms documents hold and a few they should not, joined by
+// assorted blanks.
+std::string RandomColladaNumberText(std::mt19937_64& random, int count)
+{
+    std::string text;
+    char number[64];
+    const char* blanks[] = {" ", "  ", "\n", "\t ", " \r\n"};
+    for (int i = 0; i < count; ++i) {
+        const double x = static_cast<double>(static_cast<long long>(random() % 2000001) - 1000000) /
+                         std::pow(10.0, static_cast<double>(random() % 9));
+        switch (random() % 8) {
+        case 0: std::snprintf(number, sizeof(number), "%.*f", static_cast<int>(random() % 9), x); break;
+        case 1: std::snprintf(number, sizeof(number), "%.*g", static_cast<int>(1 + random() % 17), x); break;
+        case 2: std::snprintf(number, sizeof(number), "%d", static_cast<int>(random() % 100000000)); break;
+        case 3: std::snprintf(number, sizeof(number), "-%d", static_cast<int>(random() % 1000)); break;
+        case 4: std::snprintf(number, sizeof(number), "%.*e", static_cast<int>(random() % 6), x); break;
+        case 5: std::snprintf(number, sizeof(number), "%lld.%lld", static_cast<long long>(random() % 1000000000000LL),
+                              static_cast<long long>(random() % 100000000000LL)); break;
+        case 6: std::snprintf(number, sizeof(number), "%s", random() % 2 ? "+.5" : "7."); break;
+        default: std::snprintf(number, sizeof(number), "%u", static_cast<unsigned>(random() % 10)); break;
+        }
+        text += number;
+        text += blanks[random() % 5];
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(ColladaParse, BoundedScannersEqualTheParsersUpToTheEnd)
+{
+    std::mt19937_64 random(80);
+    for (int round = 0; round < 40; ++round) {
+        const std::string text = RandomColladaNumberText(random, 2000);
+        const char* limit = text.c_str() + text.size();
+        // Every number, and every position of the last bytes (reads close
+        // to the end take the careful path).
+        const char* cursor = text.c_str();
+        while (*cursor) {
+            double value = 0.0, expected = 0.0;
+            const char* end = nullptr;
+            const char* expectedEnd = nullptr;
+            const bool expectedOk = ReferenceColladaDouble(cursor, expected, expectedEnd);
+            ASSERT_EQ(ColladaNumberScan::ScanDoubleBefore(cursor, limit, value, end), expectedOk) << cursor;
+            ASSERT_EQ(std::memcmp(&value, &expected, sizeof(double)), 0) << cursor;
+            ASSERT_EQ(end, expectedEnd) << cursor;
+            int integer = 0, expectedInt = 0;
+            const char* intEnd = nullptr;
+            const char* expectedIntEnd = nullptr;
+            ASSERT_EQ(ColladaNumberScan::ScanIntBefore(cursor, limit, integer, intEnd),
+                      ColladaSupport::ParseInt(cursor, expectedInt, &expectedIntEnd)) << cursor;
+            ASSERT_EQ(integer, expectedInt) << cursor;
+            ASSERT_EQ(intEnd, expectedIntEnd) << cursor;
+            cursor = limit - cursor > 40 ? (end > cursor ? end : cursor + 1) : cursor + 1;
+        }
+    }
+}
+
+TEST(ColladaParse, CopyRealsSpreadsStrideGroupsIntoElements)
+{
+    // Stride 3, the middle two of each group, one lead fill and one tail fill.
+    const char* text = " 1 2.5 -3\n4 5e1 6.25 ";
+    double out[8] = {};
+    EXPECT_EQ(ColladaSupport::CopyReals(text, out, 8, 1, 2, 3, 1, 2, 4, 9.0), 4);
+    const double expected[] = {9.0, 2.5, -3.0, 9.0, 9.0, 50.0, 6.25, 9.0};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(out[i], expected[i]) << i;
+    // One element more than there is room for fails.
+    EXPECT_EQ(ColladaSupport::CopyReals(text, out, 7, 1, 2, 3, 1, 2, 4, 9.0), 0);
+    // A word that is no number ends the copy.
+    EXPECT_EQ(ColladaSupport::CopyReals("1 2 x 3", out, 8, 0, 1, 1, 0, 1, 1, 0.0), 2);
 }
