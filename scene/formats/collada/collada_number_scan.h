@@ -44,6 +44,21 @@ inline double ScaleByPowerOfTen(double value, int exponent)
     return value;
 }
 
+// ScaleByPowerOfTen(value, -fraction) for fraction from 0 to 15: the same
+// divisions in the same order (the squares of 10 up to 1e8 are exact).
+inline double DivideByPowerOfTenShort(double value, int fraction)
+{
+    if (fraction & 1)
+        value /= 10.0;
+    if (fraction & 2)
+        value /= 100.0;
+    if (fraction & 4)
+        value /= 1e4;
+    if (fraction & 8)
+        value /= 1e8;
+    return value;
+}
+
 // Digits beyond 15, exponents and failures: the value accumulated digit by
 // digit in a double.
 inline bool ScanDoubleInFull(const char* p, double& value, const char*& end)
@@ -116,7 +131,7 @@ inline bool ScanDouble(const char* p, double& value, const char*& end)
         double mantissa = static_cast<double>(number.digits);
         if (number.negative)
             mantissa = -mantissa;
-        value = number.fractionDigits ? ScaleByPowerOfTen(mantissa, -number.fractionDigits) : mantissa;
+        value = DivideByPowerOfTenShort(mantissa, number.fractionDigits);
         end = shortEnd;
         return true;
     }
@@ -216,7 +231,7 @@ inline bool ScanDoubleBefore(const char* p, const char* limit, double& value, co
                 double mantissa = static_cast<double>(digits);
                 if (negative)
                     mantissa = -mantissa;
-                value = fraction ? ScaleByPowerOfTen(mantissa, -fraction) : mantissa;
+                value = DivideByPowerOfTenShort(mantissa, fraction);
                 end = q;
                 return true;
             }
