@@ -3,7 +3,8 @@
 // file by the XML library. Each run happens in a child process of its own,
 // so that the peak memory (the child's maximum resident size) belongs to
 // that run alone. Ratio to read: ColladaImport / XmlParseOnly, for both
-// the time and the "peak_mb" counter.
+// the time and the "peak_mb" counter; "cpu_ms" is the child's processor
+// time, the figure to compare when other work shares the machine.
 
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_status.h"
@@ -109,9 +110,11 @@ const std::string& ColladaBenchFile()
     return holder.path;
 }
 
-// Runs the work in a child; its wall time in seconds and peak size in MB.
+// Runs the work in a child; its wall time in seconds, its processor time
+// (user and system: steadier than the wall time when the machine is busy)
+// and peak size in MB.
 template <typename Work>
-bool RunColladaChild(Work work, double& seconds, double& peakMb)
+bool RunColladaChild(Work work, double& seconds, double& cpuSeconds, double& peakMb)
 {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
@@ -123,6 +126,8 @@ bool RunColladaChild(Work work, double& seconds, double& peakMb)
         return false;
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -131,15 +136,20 @@ void RunColladaBenchmark(benchmark::State& state, Work work)
 {
     const std::string& path = ColladaBenchFile();
     double peak = 0.0;
+    double cpuTotal = 0.0;
+    int runs = 0;
     for (auto _ : state) {
-        double seconds = 0.0;
-        if (!RunColladaChild([&] { return work(path); }, seconds, peak)) {
+        double seconds = 0.0, cpu = 0.0;
+        if (!RunColladaChild([&] { return work(path); }, seconds, cpu, peak)) {
             state.SkipWithError("the child run failed");
             break;
         }
         state.SetIterationTime(seconds);
+        cpuTotal += cpu;
+        ++runs;
     }
     state.counters["peak_mb"] = peak;
+    state.counters["cpu_ms"] = runs ? 1000.0 * cpuTotal / runs : 0.0;
 }
 
 void BM_XmlParseOnly(benchmark::State& state)

@@ -3,6 +3,8 @@
 
 #include "scene/formats/collada/collada_support.h"
 
+#include "scene/formats/collada/collada_number_scan.h"
+
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -11,46 +13,58 @@
 
 namespace {
 
-bool IsColladaSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsColladaDigit(char c) { return c >= '0' && c <= '9'; }
-
-const char* SkipColladaSpace(const char* text)
-{
-    while (IsColladaSpace(*text))
-        ++text;
-    return text;
-}
-
 void SetParseEnd(const char** end, const char* position)
 {
     if (end)
         *end = position;
 }
 
+} // namespace
+
+namespace ColladaNumberScan {
+
+namespace {
+
 // Exponent digits add up without passing what any double can use.
 constexpr int kExponentCap = 100000000;
 
-} // namespace
-
-bool ColladaSupport::ParseDouble(const char* text, double& value, const char** end)
+// value x 10^exponent by repeated squaring of 10, dividing for a negative
+// exponent: the rounding steps are part of the parser's result.
+double ScaleByPowerOfTen(double value, int exponent)
 {
-    if (!text)
-        return false;
-    const char* p = SkipColladaSpace(text);
+    unsigned magnitude = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
+    double power = 10.0;
+    while (magnitude != 0) {
+        if (magnitude & 1u) {
+            if (exponent < 0)
+                value /= power;
+            else
+                value *= power;
+        }
+        magnitude >>= 1;
+        power *= power;
+    }
+    return value;
+}
+
+// Digits beyond 15, exponents and failures: the value accumulated digit by
+// digit in a double.
+bool ScanDoubleInFull(const char* p, double& value, const char*& end)
+{
     const char sign = *p;
     if (sign == '+' || sign == '-')
         ++p;
     double mantissa = 0.0;
     int digits = 0;
     int exponent = 0;
-    while (IsColladaDigit(*p)) {
+    while (*p >= '0' && *p <= '9') {
         mantissa = mantissa * 10.0 + (*p - '0');
         ++digits;
         ++p;
     }
     if (*p == '.') {
         ++p;
-        while (IsColladaDigit(*p)) {
+        while (*p >= '0' && *p <= '9') {
             mantissa = mantissa * 10.0 + (*p - '0');
             ++digits;
             if (exponent > -kExponentCap)
@@ -60,7 +74,7 @@ bool ColladaSupport::ParseDouble(const char* text, double& value, const char** e
     }
     if (digits == 0) {
         value = 0.0;
-        SetParseEnd(end, p);
+        end = p;
         return false;
     }
     if (sign == '-')
@@ -71,67 +85,79 @@ bool ColladaSupport::ParseDouble(const char* text, double& value, const char** e
         if (expSign == '+' || expSign == '-')
             ++p;
         int k = 0;
-        while (IsColladaDigit(*p)) {
+        while (*p >= '0' && *p <= '9') {
             if (k < kExponentCap)
                 k = k * 10 + (*p - '0');
             ++p;
         }
         exponent = expSign == '-' ? exponent - k : exponent + k;
     }
+    end = p;
     if (exponent > 1024) {
         // Too large for a double: infinity with the number's own sign.
         value = sign == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-        SetParseEnd(end, p);
         return false;
     }
     if (exponent < -1021) {
         // Too small for a double: zero rather than a wrong infinity.
         value = sign == '-' ? -0.0 : 0.0;
-        SetParseEnd(end, p);
         return false;
     }
-    unsigned magnitude = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
-    double power = 10.0;
-    while (magnitude != 0) {
-        if (magnitude & 1u) {
-            if (exponent < 0)
-                mantissa /= power;
-            else
-                mantissa *= power;
-        }
-        magnitude >>= 1;
-        power *= power;
-    }
-    value = mantissa;
-    SetParseEnd(end, p);
+    value = ScaleByPowerOfTen(mantissa, exponent);
     return true;
 }
 
-bool ColladaSupport::ParseInt(const char* text, int& value, const char** end)
+} // namespace
+
+bool ScanDouble(const char* p, double& value, const char*& end)
 {
-    if (!text)
-        return false;
-    const char* p = SkipColladaSpace(text);
+    p = SkipSpace(p);
+    // Up to 15 digits accumulate exactly in an integer as in a double; with
+    // no exponent the scaling is all that is left.
+    ZevShortDecimal number;
+    const char* shortEnd = ZevScanShortDecimal(p, number);
+    if (shortEnd && *shortEnd != 'e' && *shortEnd != 'E') {
+        double mantissa = static_cast<double>(number.digits);
+        if (number.negative)
+            mantissa = -mantissa;
+        value = DivideByPowerOfTenShort(mantissa, number.fractionDigits);
+        end = shortEnd;
+        return true;
+    }
+    return ScanDoubleInFull(p, value, end);
+}
+
+bool ScanInt(const char* p, int& value, const char*& end)
+{
+    p = SkipSpace(p);
     const bool negative = *p == '-';
     if (*p == '+' || *p == '-')
         ++p;
-    long long accumulated = 0;
-    bool overflow = false;
-    int digits = 0;
-    while (IsColladaDigit(*p)) {
-        if (!overflow) {
-            accumulated = accumulated * 10 + (*p - '0');
-            if (accumulated > static_cast<long long>(INT_MAX) + 1)
-                overflow = true;
-        }
-        ++digits;
-        ++p;
-    }
-    SetParseEnd(end, p);
-    if (digits == 0) {
+    unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
+    if (digit > 9) {
+        end = p;
         value = 0;
         return false;
     }
+    // Nine digits cannot overflow; longer numbers are checked digit by digit.
+    unsigned small = 0;
+    int digits = 0;
+    do {
+        small = small * 10 + digit;
+        ++digits;
+        digit = static_cast<unsigned char>(*++p) - unsigned('0');
+    } while (digit <= 9 && digits < 9);
+    long long accumulated = small;
+    bool overflow = false;
+    while (digit <= 9) {
+        if (!overflow) {
+            accumulated = accumulated * 10 + digit;
+            if (accumulated > static_cast<long long>(INT_MAX) + 1)
+                overflow = true;
+        }
+        digit = static_cast<unsigned char>(*++p) - unsigned('0');
+    }
+    end = p;
     if (negative)
         accumulated = -accumulated;
     if (overflow || accumulated > INT_MAX || accumulated < INT_MIN) {
@@ -142,13 +168,35 @@ bool ColladaSupport::ParseInt(const char* text, int& value, const char** end)
     return true;
 }
 
+} // namespace ColladaNumberScan
+
+bool ColladaSupport::ParseDouble(const char* text, double& value, const char** end)
+{
+    if (!text)
+        return false;
+    const char* stop = text;
+    const bool parsed = ColladaNumberScan::ScanDouble(text, value, stop);
+    SetParseEnd(end, stop);
+    return parsed;
+}
+
+bool ColladaSupport::ParseInt(const char* text, int& value, const char** end)
+{
+    if (!text)
+        return false;
+    const char* stop = text;
+    const bool parsed = ColladaNumberScan::ScanInt(text, value, stop);
+    SetParseEnd(end, stop);
+    return parsed;
+}
+
 bool ColladaSupport::ParseToken(const char* text, ZevString& token, const char** end)
 {
     if (!text)
         return false;
-    const char* start = SkipColladaSpace(text);
+    const char* start = ColladaNumberScan::SkipSpace(text);
     const char* p = start;
-    while (*p && !IsColladaSpace(*p))
+    while (*p && !ColladaNumberScan::IsSpace(*p))
         ++p;
     SetParseEnd(end, p);
     if (p == start)
@@ -236,9 +284,9 @@ int ColladaSupport::ParseStringArray(const char* text, ZevString* strings, int m
     // Tokens are taken as byte ranges of the text: a name array of many
     // keys would otherwise build a temporary string for each.
     for (;;) {
-        const char* start = SkipColladaSpace(cursor);
+        const char* start = ColladaNumberScan::SkipSpace(cursor);
         cursor = start;
-        while (*cursor && !IsColladaSpace(*cursor))
+        while (*cursor && !ColladaNumberScan::IsSpace(*cursor))
             ++cursor;
         if (cursor == start)
             break;

@@ -5,6 +5,7 @@
 #include "scene/formats/collada/collada_file_reader.h"
 
 #include "scene/formats/collada/collada_element_text.h"
+#include "scene/formats/collada/collada_number_scan.h"
 #include "scene/formats/collada/collada_source_data.h"
 #include "scene/formats/collada/collada_sources.h"
 
@@ -18,6 +19,7 @@
 #include "scene/model/zev_global_settings.h"
 #include "scene/model/zev_scene.h"
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -128,15 +130,35 @@ void ColladaReleaseText(xmlNode* element)
     }
 }
 
+// Indices parsed in one go before they are checked.
+constexpr int kIndexBatch = 1 << 15;
+
 // A tuple reader over the integers of a "p" text.
 class ColladaIndexReader {
 public:
-    explicit ColladaIndexReader(const char* text) : mCursor(text ? text : "") {}
+    // The text's terminating zero lies length bytes after its start.
+    ColladaIndexReader(const char* text, size_t length) : mCursor(text ? text : ""), mLimit(mCursor + (text ? length : 0))
+    {
+    }
+    explicit ColladaIndexReader(const ColladaElementText& text)
+        : ColladaIndexReader(text.GetText(), text.GetText() ? text.GetLength() : 0)
+    {
+    }
     // False at the end or at text that is no integer.
-    bool Next(int& value) { return ColladaSupport::ParseInt(mCursor, value, &mCursor); }
+    bool Next(int& value) { return ColladaNumberScan::ScanIntBefore(mCursor, mLimit, value, mCursor); }
+    // Up to count integers into values, stopping where Next would fail;
+    // the number read.
+    int NextMany(int* values, int count)
+    {
+        int read = 0;
+        while (read < count && ColladaNumberScan::ScanIntBefore(mCursor, mLimit, values[read], mCursor))
+            ++read;
+        return read;
+    }
 
 private:
     const char* mCursor;
+    const char* mLimit;
 };
 
 } // namespace
@@ -216,7 +238,7 @@ ZevGeometry* ColladaFileReader::ReadMesh(xmlNode* meshElement, ZevStringList& sy
             for (xmlNode* p = ColladaSupport::FindChildElement(element, "p"); p && valid;
                  p = ColladaSupport::FindChildElement(element, "p", p)) {
                 const ZevString text = ColladaSupport::GetElementText(p);
-                ColladaIndexReader reader(text);
+                ColladaIndexReader reader(text.Buffer(), text.GetLength());
                 int value = 0, position = 0, met = 0, lastAppended = -1;
                 while (reader.Next(value)) {
                     if (position == vertexOffset) {
@@ -527,15 +549,34 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
         const ZevString kind(ZevPlainText(primitive->name));
         const ColladaElementText vcountText(kind == "polylist" ? ColladaSupport::FindChildElement(primitive, "vcount")
                                                                : nullptr);
-        ColladaIndexReader vcounts(vcountText.GetText());
+        ColladaIndexReader vcounts(vcountText);
         const int firstList = lists.GetCount() - here.GetCount();
         // The corners expected, to size the index lists once.
         const long long corners = kind == "triangles" ? 3LL * ColladaIntAttr(primitive, "count", 0) : 0;
         ZevArray<int> tuples;
+        // The indices allowed at each place of a tuple, [low, high): the
+        // point and every listed array there bound it.
+        ZevArray<long long> lows, highs;
+        if (!lows.SetCount(stride) || !highs.SetCount(stride))
+            return failure(false);
+        for (int k = 0; k < stride; ++k) {
+            lows[k] = INT_MIN;
+            highs[k] = static_cast<long long>(INT_MAX) + 1;
+        }
+        lows[vertexOffset] = 0;
+        highs[vertexOffset] = controlPoints;
+        for (int l = firstList; l < lists.GetCount(); ++l) {
+            const ColladaIndexList* list = lists[l];
+            if (list->target && list->offset >= 0 && list->offset < stride) {
+                lows[list->offset] = 0;
+                if (list->directCount < highs[list->offset])
+                    highs[list->offset] = list->directCount;
+            }
+        }
         for (xmlNode* p = ColladaSupport::FindChildElement(primitive, "p"); p && valid;
              p = ColladaSupport::FindChildElement(primitive, "p", p)) {
             const ColladaElementText text(p);
-            ColladaIndexReader reader(text.GetText());
+            ColladaIndexReader reader(text);
             // Only a triangle list reserves: its text is measured no further
             // than its claimed corners need.
             const long long most =
@@ -555,20 +596,35 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
             // checked against its array; the tuples read.
             auto readTuples = [&](int wanted) {
                 tuples.SetCount(0);
-                int value = 0, k = 0, read = 0;
-                while (valid && read < wanted && reader.Next(value)) {
-                    if (k == vertexOffset && (value < 0 || value >= controlPoints))
-                        valid = false;
-                    for (int l = firstList; l < lists.GetCount(); ++l) {
-                        const ColladaIndexList* list = lists[l];
-                        if (list->offset == k && list->target && (value < 0 || value >= list->directCount))
+                if (!valid)
+                    return 0;
+                const long long most = static_cast<long long>(wanted) * stride;
+                const int values = static_cast<int>(most < kIndexBatch ? most : kIndexBatch);
+                int read = 0;
+                for (;;) {
+                    // Whole tuples in batches, then checked in one pass.
+                    const int at = tuples.GetCount();
+                    long long room = most - at < values ? most - at : values;
+                    if (room > INT_MAX - at)
+                        room = INT_MAX - at;
+                    if (room <= 0 || !tuples.SetCountForOverwrite(at + room)) {
+                        if (room > 0)
                             valid = false;
+                        break;
                     }
-                    tuples.Add(value);
-                    if (++k == stride) {
-                        k = 0;
-                        ++read;
+                    int* batch = tuples.GetArray() + at;
+                    const int got = reader.NextMany(batch, static_cast<int>(room));
+                    tuples.SetCount(at + got);
+                    int k = at % stride;
+                    for (int i = 0; i < got; ++i) {
+                        if (batch[i] < lows[k] || batch[i] >= highs[k])
+                            valid = false;
+                        if (++k == stride)
+                            k = 0;
                     }
+                    read = (at + got) / stride;
+                    if (!valid || got < room)
+                        break;
                 }
                 return valid ? read : 0;
             };

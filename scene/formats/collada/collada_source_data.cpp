@@ -1,5 +1,6 @@
 #include "scene/formats/collada/collada_source_data.h"
 
+#include "scene/formats/collada/collada_number_scan.h"
 #include "scene/formats/collada/collada_support.h"
 
 #include "scene/core/zev_alloc.h"
@@ -86,14 +87,14 @@ int ColladaSupport::CopyReals(const char* text, double* out, long long capacity,
     int inGroup = 0;
     int inElement = 0;
     const char* cursor = text;
+    const char* limit = text + std::strlen(text);
     for (;;) {
-        while (*cursor == ' ' || (*cursor >= '\t' && *cursor <= '\r'))
-            ++cursor;
+        cursor = ColladaNumberScan::SkipSpace(cursor);
         if (!*cursor)
             break;
         double value = 0.0;
         const char* next = cursor;
-        const bool parsed = ParseDouble(cursor, value, &next);
+        const bool parsed = ColladaNumberScan::ScanDoubleBefore(cursor, limit, value, next);
         if (!parsed && next == cursor)
             break;
         cursor = next;
@@ -118,7 +119,8 @@ int ColladaSupport::CopyReals(const char* text, double* out, long long capacity,
                 inElement = 0;
             }
         }
-        inGroup = (inGroup + 1) % stride;
+        if (++inGroup == stride)
+            inGroup = 0;
     }
     return written;
 }

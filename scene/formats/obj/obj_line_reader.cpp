@@ -2,6 +2,7 @@
 
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_file.h"
+#include "scene/core/zev_short_decimal.h"
 
 #include <bit>
 #include <cerrno>
@@ -24,43 +25,16 @@ bool IsObjBlank(char c)
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
 }
 
-// Decimals written as [-]digits[.digits] with at most 15 significant
-// digits and a blank or the end after them (what writers mostly produce):
-// the digits as an integer divided by an exact power of ten, which rounds
-// once, so the value equals the full parser's. Null for anything else.
+// Short decimals followed by a blank or the end (what writers mostly
+// produce) take the shared exact path; null for anything else.
 const char* ScanShortObjDecimal(const char* p, double& value)
 {
-    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    uint64_t mantissa = 0;
-    int digits = 0;
-    unsigned digit;
-    while ((digit = static_cast<unsigned char>(*p) - unsigned('0')) <= 9) {
-        mantissa = mantissa * 10 + digit;
-        ++digits;
-        ++p;
-    }
-    if (digits == 0)
+    ZevShortDecimal number;
+    const char* end = ZevScanShortDecimal(p, number);
+    if (!end || (*end && !IsObjBlank(*end)))
         return nullptr;
-    int fraction = 0;
-    if (*p == '.') {
-        ++p;
-        while ((digit = static_cast<unsigned char>(*p) - unsigned('0')) <= 9) {
-            mantissa = mantissa * 10 + digit;
-            ++fraction;
-            ++p;
-        }
-        if (fraction == 0)
-            return nullptr;
-    }
-    if (digits + fraction > 15 || (*p && !IsObjBlank(*p)))
-        return nullptr;
-    const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[fraction];
-    value = negative ? -magnitude : magnitude;
-    return p;
+    value = ZevShortDecimalValue(number);
+    return end;
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "scene/formats/collada/collada_number_scan.h"
+#include "scene/formats/collada/collada_source_data.h"
 #include "scene/formats/collada/collada_support.h"
 
 #include "scene/core/zev_affine_matrix.h"
@@ -7,6 +9,10 @@
 #include <climits>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -122,3 +128,204 @@ TEST(ColladaTextForms, MatrixIdentity)
 }
 
 } // namespace
+
+namespace {
+
+// The number parser's rules written out step by step, digit by digit in a
+// double: the reference every faster path must equal bit for bit.
+bool ReferenceColladaDouble(const char* p, double& value, const char*& end)
+{
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    const char sign = *p;
+    if (sign == '+' || sign == '-')
+        ++p;
+    double mantissa = 0.0;
+    int digits = 0, exponent = 0;
+    for (; *p >= '0' && *p <= '9'; ++p, ++digits)
+        mantissa = mantissa * 10.0 + (*p - '0');
+    if (*p == '.') {
+        for (++p; *p >= '0' && *p <= '9'; ++p, ++digits, --exponent)
+            mantissa = mantissa * 10.0 + (*p - '0');
+    }
+    end = p;
+    if (digits == 0) {
+        value = 0.0;
+        return false;
+    }
+    if (sign == '-')
+        mantissa = -mantissa;
+    if (*p == 'e' || *p == 'E') {
+        const char expSign = *++p;
+        if (expSign == '+' || expSign == '-')
+            ++p;
+        int k = 0;
+        for (; *p >= '0' && *p <= '9'; ++p)
+            k = k < 100000000 ? k * 10 + (*p - '0') : k;
+        exponent += expSign == '-' ? -k : k;
+        end = p;
+    }
+    if (exponent > 1024 || exponent < -1021) {
+        value = exponent > 0 ? (sign == '-' ? -INFINITY : INFINITY) : (sign == '-' ? -0.0 : 0.0);
+        return false;
+    }
+    double power = 10.0;
+    for (unsigned m = static_cast<unsigned>(exponent < 0 ? -exponent : exponent); m; m >>= 1, power *= power) {
+        if (m & 1u)
+            mantissa = exponent < 0 ? mantissa / power : mantissa * power;
+    }
+    value = mantissa;
+    return true;
+}
+
+void ExpectDoubleLikeReference(const char* text)
+{
+    double expected = 0.0, value = 0.0;
+    const char* expectedEnd = nullptr;
+    const char* end = nullptr;
+    const bool expectedOk = ReferenceColladaDouble(text, expected, expectedEnd);
+    ASSERT_EQ(ColladaSupport::ParseDouble(text, value, &end), expectedOk) << text;
+    ASSERT_EQ(std::memcmp(&value, &expected, sizeof(double)), 0) << text << ": " << value << " vs " << expected;
+    ASSERT_EQ(end, expectedEnd) << text;
+}
+
+} // namespace
+
+TEST(ColladaParse, DoublesEqualTheStepByStepRulesBitForBit)
+{
+    const char* cases[] = {"0", "-0", "+0.0", "0.000000", "-0.000000", ".5", "5.", "-.5e1", "1.", "-", "+", ".", "-.",
+                           "0.1", "0.3", "0.7", "1.23456", "-98765.4321", "123456.789012", "0.010000 1",
+                           "999999999999999", "9999999999999999", "1234567890123456", "12345678901234567890",
+                           "0.123456789012345", "0.1234567890123456", "0.12345678901234567", "3.141592653589793",
+                           "1e5", "1.5E-3", "7e", "7e+", "7.25e-", "2E-1x", "1.5e308", "1e309", "1e-300",
+                           "9.99e-1021", "1.7976931348623157e308", "2.2250738585072014e-308",
+                           "00000000000000000001.5", "1.5x", "-1.5 2", "\t\n 42", "0.0000000000000001",
+                           "4503599627370497.5", "0x10", "inf", "1,5"};
+    for (const char* text : cases)
+        ExpectDoubleLikeReference(text);
+}
+
+TEST(ColladaParse, RandomDoublesEqualTheStepByStepRulesBitForBit)
+{
+    std::mt19937_64 random(78);
+    std::uniform_real_distribution<double> spread(-1e6, 1e6);
+    std::uniform_int_distribution<int> digits(1, 19);
+    char text[96];
+    for (int i = 0; i < 200000; ++i) {
+        const double x = spread(random) / std::pow(10.0, i % 9);
+        switch (i % 5) {
+        case 0: std::snprintf(text, sizeof(text), "%.*f ", i % 16, x); break;
+        case 1: std::snprintf(text, sizeof(text), "%.*g", 1 + i % 17, x); break;
+        case 2: std::snprintf(text, sizeof(text), "%.*e", i % 17, x); break;
+        case 3: std::snprintf(text, sizeof(text), " %d", static_cast<int>(x)); break;
+        default: {
+            // Plain digit strings around the 15-digit boundary, point anywhere.
+            const int n = digits(random);
+            int at = 0;
+            if (random() & 1)
+                text[at++] = '-';
+            const int point = static_cast<int>(random() % static_cast<unsigned>(n + 1));
+            for (int d = 0; d < n; ++d) {
+                if (d == point)
+                    text[at++] = '.';
+                text[at++] = static_cast<char>('0' + random() % 10);
+            }
+            text[at] = '\0';
+        }
+        }
+        ExpectDoubleLikeReference(text);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST(ColladaParse, RandomIntsEqualTheLongRule)
+{
+    std::mt19937_64 random(79);
+    char text[48];
+    for (int i = 0; i < 100000; ++i) {
+        const long long n = static_cast<long long>(random() >> (random() % 64)) * ((i & 1) ? -1 : 1);
+        std::snprintf(text, sizeof(text), "  %lld,", n);
+        int value = 7;
+        const char* end = nullptr;
+        const bool fits = n >= INT_MIN && n <= INT_MAX;
+        ASSERT_EQ(ColladaSupport::ParseInt(text, value, &end), fits) << text;
+        ASSERT_EQ(value, fits ? static_cast<int>(n) : (n < 0 ? INT_MIN : INT_MAX)) << text;
+        ASSERT_EQ(*end, ',') << text;
+    }
+}
+
+namespace {
+
+// Numbers in the forms documents hold and a few they should not, joined by
+// assorted blanks.
+std::string RandomColladaNumberText(std::mt19937_64& random, int count)
+{
+    std::string text;
+    char number[64];
+    const char* blanks[] = {" ", "  ", "\n", "\t ", " \r\n"};
+    for (int i = 0; i < count; ++i) {
+        const double x = static_cast<double>(static_cast<long long>(random() % 2000001) - 1000000) /
+                         std::pow(10.0, static_cast<double>(random() % 9));
+        switch (random() % 8) {
+        case 0: std::snprintf(number, sizeof(number), "%.*f", static_cast<int>(random() % 9), x); break;
+        case 1: std::snprintf(number, sizeof(number), "%.*g", static_cast<int>(1 + random() % 17), x); break;
+        case 2: std::snprintf(number, sizeof(number), "%d", static_cast<int>(random() % 100000000)); break;
+        case 3: std::snprintf(number, sizeof(number), "-%d", static_cast<int>(random() % 1000)); break;
+        case 4: std::snprintf(number, sizeof(number), "%.*e", static_cast<int>(random() % 6), x); break;
+        case 5: std::snprintf(number, sizeof(number), "%lld.%lld", static_cast<long long>(random() % 1000000000000LL),
+                              static_cast<long long>(random() % 100000000000LL)); break;
+        case 6: std::snprintf(number, sizeof(number), "%s", random() % 2 ? "+.5" : "7."); break;
+        default: std::snprintf(number, sizeof(number), "%u", static_cast<unsigned>(random() % 10)); break;
+        }
+        text += number;
+        text += blanks[random() % 5];
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(ColladaParse, BoundedScannersEqualTheParsersUpToTheEnd)
+{
+    std::mt19937_64 random(80);
+    for (int round = 0; round < 40; ++round) {
+        const std::string text = RandomColladaNumberText(random, 2000);
+        const char* limit = text.c_str() + text.size();
+        // Every number, and every position of the last bytes (reads close
+        // to the end take the careful path).
+        const char* cursor = text.c_str();
+        while (*cursor) {
+            double value = 0.0, expected = 0.0;
+            const char* end = nullptr;
+            const char* expectedEnd = nullptr;
+            const bool expectedOk = ReferenceColladaDouble(cursor, expected, expectedEnd);
+            ASSERT_EQ(ColladaNumberScan::ScanDoubleBefore(cursor, limit, value, end), expectedOk) << cursor;
+            ASSERT_EQ(std::memcmp(&value, &expected, sizeof(double)), 0) << cursor;
+            ASSERT_EQ(end, expectedEnd) << cursor;
+            int integer = 0, expectedInt = 0;
+            const char* intEnd = nullptr;
+            const char* expectedIntEnd = nullptr;
+            ASSERT_EQ(ColladaNumberScan::ScanIntBefore(cursor, limit, integer, intEnd),
+                      ColladaSupport::ParseInt(cursor, expectedInt, &expectedIntEnd)) << cursor;
+            ASSERT_EQ(integer, expectedInt) << cursor;
+            ASSERT_EQ(intEnd, expectedIntEnd) << cursor;
+            cursor = limit - cursor > 40 ? (end > cursor ? end : cursor + 1) : cursor + 1;
+        }
+    }
+}
+
+TEST(ColladaParse, CopyRealsSpreadsStrideGroupsIntoElements)
+{
+    // Stride 3, the middle two of each group, one lead fill and one tail fill.
+    const char* text = " 1 2.5 -3\n4 5e1 6.25 ";
+    double out[8] = {};
+    EXPECT_EQ(ColladaSupport::CopyReals(text, out, 8, 1, 2, 3, 1, 2, 4, 9.0), 4);
+    const double expected[] = {9.0, 2.5, -3.0, 9.0, 9.0, 50.0, 6.25, 9.0};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(out[i], expected[i]) << i;
+    // One element more than there is room for fails.
+    EXPECT_EQ(ColladaSupport::CopyReals(text, out, 7, 1, 2, 3, 1, 2, 4, 9.0), 0);
+    // A word that is no number ends the copy.
+    EXPECT_EQ(ColladaSupport::CopyReals("1 2 x 3", out, 8, 0, 1, 1, 0, 1, 1, 0.0), 2);
+}

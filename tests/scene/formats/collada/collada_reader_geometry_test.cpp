@@ -161,3 +161,39 @@ TEST_F(ColladaReaderGeometry, LinesJoinTouchingSegments)
 }
 
 } // namespace
+
+namespace {
+
+// Triangles over the quad's points with UVs, many more than one batch of
+// the reader, the last corner's point index given.
+std::string ManyColladaTriangles(int triangles, int lastPoint)
+{
+    std::string p;
+    for (int t = 0; t < triangles; ++t) {
+        const int corners[] = {0, 1, t + 1 == triangles ? lastPoint : 2};
+        for (int c : corners)
+            p += std::to_string(c) + " -7 " + std::to_string(c) + " ";
+    }
+    return "<triangles count=\"" + std::to_string(triangles) +
+           R"("><input semantic="VERTEX" source="#v" offset="0"/><input semantic="UNSEEN" source="#v" offset="1"/>
+           <input semantic="TEXCOORD" source="#uv" offset="2"/><p>)" + p + "</p></triangles>";
+}
+
+} // namespace
+
+TEST_F(ColladaReaderGeometry, LongTriangleListsAreCheckedToTheirLastIndex)
+{
+    // Places of a tuple no array reads are not checked; the others are, up
+    // to the end of the text.
+    ZevMesh* mesh = ReadMesh(ManyColladaTriangles(20000, 3));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetPolygonCount(), 20000);
+    EXPECT_EQ(mesh->GetPolygonVertex(19999, 2), 3);
+    EXPECT_EQ(mesh->GetPolygonVertex(19998, 2), 2);
+    ZevLayerElementUV* uvs = mesh->GetLayer(0)->GetUVs();
+    ASSERT_NE(uvs, nullptr);
+    EXPECT_EQ(uvs->GetIndexArray().GetCount(), 60000);
+    EXPECT_EQ(uvs->GetIndexArray().GetAt(59999), 3);
+    EXPECT_EQ(ReadMesh(ManyColladaTriangles(20000, 4)), nullptr);
+    EXPECT_STREQ(status.GetErrorText(), "Corrupted data structure");
+}
