@@ -76,6 +76,8 @@ ZevMotionTextFile::ZevMotionTextFile(const char* formatName, const char* delimit
       mExactInfinityWords(exactInfinityWords),
       mDelimiters(delimiters ? delimiters : ""),
       mWordDelimiters(mDelimiters),
+      mDelimiterTable(mDelimiters),
+      mWordDelimiterTable(mDelimiters),
       mCommentCharacters(commentCharacters ? commentCharacters : ""),
       mFormatName(formatName ? formatName : "")
 {
@@ -262,7 +264,7 @@ bool ZevMotionTextFile::ReadWord(char* buffer, int maximumLength)
     if (!*mCursor || !buffer || maximumLength < 0)
         return false;
     int length = 0;
-    while (mCursor[length] && length < maximumLength && !IsInSet(mCursor[length], mWordDelimiters)) {
+    while (mCursor[length] && length < maximumLength && !IsWordDelimiter(mCursor[length])) {
         buffer[length] = mCursor[length];
         ++length;
     }
@@ -277,7 +279,7 @@ bool ZevMotionTextFile::ReadCutWord(char* buffer, int maximumLength)
         return false;
     int length = 0;
     const char* walk = mCursor;
-    for (; *walk && !IsInSet(*walk, mWordDelimiters); ++walk) {
+    for (; *walk && !IsWordDelimiter(*walk); ++walk) {
         if (length < maximumLength)
             buffer[length++] = *walk;
     }
@@ -446,6 +448,7 @@ const char* ZevMotionTextFile::SetDelimiters(const char* delimiters)
 {
     const char* previous = mDelimiters;
     mDelimiters = delimiters ? delimiters : "";
+    mDelimiterTable.Assign(mDelimiters);
     return previous;
 }
 
@@ -453,5 +456,6 @@ const char* ZevMotionTextFile::SetWordDelimiters(const char* delimiters)
 {
     const char* previous = mWordDelimiters;
     mWordDelimiters = delimiters ? delimiters : "";
+    mWordDelimiterTable.Assign(mWordDelimiters);
     return previous;
 }

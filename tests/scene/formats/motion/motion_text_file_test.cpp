@@ -249,3 +249,27 @@ TEST_F(MotionTextFileTest, RewindDeliversTheFirstContentLineAgain)
     EXPECT_FALSE(file.Open((scratch / "missing" / "x").string().c_str(), "r"));
     EXPECT_TRUE(file.IsEndOfFile());
 }
+
+TEST(MotionCharTableTest, AnswersAsTheSetDoesWhereExactAndDeclinesSetsWithLettersOrHighBytes)
+{
+    struct Case {
+        const char* set;
+        bool exact;
+    };
+    const Case cases[] = {{" \t\r\n", true}, {",;:|", true}, {"", true}, {"xY ", false}, {" \xe9", false}};
+    for (const Case& c : cases) {
+        const ZevMotionCharTable table(c.set);
+        EXPECT_EQ(table.IsExact(), c.exact) << c.set;
+        if (!table.IsExact())
+            continue;
+        for (int byte = 0; byte < 256; ++byte) {
+            const char character = static_cast<char>(byte);
+            EXPECT_EQ(table.Contains(character), ZevMotionTextFile::IsInSet(character, c.set)) << c.set << byte;
+        }
+    }
+    ZevMotionCharTable reassigned("xY");
+    reassigned.Assign(" ");
+    EXPECT_TRUE(reassigned.IsExact());
+    EXPECT_TRUE(reassigned.Contains(' '));
+    EXPECT_FALSE(reassigned.Contains('x'));
+}
