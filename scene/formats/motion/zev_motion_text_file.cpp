@@ -311,8 +311,23 @@ bool ZevMotionTextFile::ReadInt(int& value)
 {
     if (!*mCursor)
         return false;
-    char* end = nullptr;
     errno = 0;
+    // A plain decimal (every frame number) takes the quicker conversion,
+    // which stops where the C one would; anything else goes the long way.
+    const char* digits = *mCursor == '-' ? mCursor + 1 : mCursor;
+    if (*digits >= '0' && *digits <= '9') {
+        const char* stop = digits;
+        while (*stop >= '0' && *stop <= '9')
+            ++stop;
+        long quick = 0;
+        const std::from_chars_result result = std::from_chars(mCursor, stop, quick);
+        if (result.ec == std::errc() && quick >= INT_MIN && quick <= INT_MAX) {
+            value = static_cast<int>(quick);
+            MoveCursorPast(result.ptr);
+            return true;
+        }
+    }
+    char* end = nullptr;
     const long parsed = std::strtol(mCursor, &end, 10);
     if (end == mCursor || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX)
         return false;

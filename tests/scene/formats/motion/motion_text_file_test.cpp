@@ -273,3 +273,33 @@ TEST(MotionCharTableTest, AnswersAsTheSetDoesWhereExactAndDeclinesSetsWithLetter
     EXPECT_TRUE(reassigned.Contains(' '));
     EXPECT_FALSE(reassigned.Contains('x'));
 }
+
+TEST_F(MotionTextFileTest, IntegersReadAsTheCConversionReadsThem)
+{
+    struct Case {
+        const char* text;
+        bool read;
+        int value;
+        const char* rest;
+    };
+    const Case cases[] = {{"7", true, 7, ""},
+                          {"-12 4", true, -12, "4"},
+                          {"007", true, 7, ""},
+                          {"2147483647", true, 2147483647, ""},
+                          {"-2147483648", true, -2147483647 - 1, ""},
+                          {"2147483648", false, 0, "2147483648"},
+                          {"99999999999999999999", false, 0, "99999999999999999999"},
+                          {"+5", true, 5, ""},
+                          {"12abc", true, 12, "abc"},
+                          {"1.5", true, 1, ".5"},
+                          {"-x", false, 0, "-x"}};
+    for (const Case& c : cases) {
+        ZevMotionTextFile file("HTR", " \t\r\n", "#", true, false);
+        ASSERT_TRUE(file.Open(TextFile(std::string(c.text) + "\n").c_str(), "r")) << c.text;
+        int value = 0;
+        EXPECT_EQ(file.ReadInt(value), c.read) << c.text;
+        if (c.read)
+            EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_STREQ(file.GetCursor(), c.rest) << c.text;
+    }
+}
