@@ -155,7 +155,6 @@ bool ZevHtrFile::ReadFrameLine(ZevHtrSegment& segment, int index, const ZevTime&
     for (int axis = 0; axis < 3; ++axis) {
         ZevSetMotionKey(segment.curves[axis], index, time, translation[axis]);
         ZevSetMotionKey(segment.curves[3 + axis], index, time, keyed[axis]);
-        ZevSetMotionKey(segment.curves[6 + axis], index, time, 1.0);
     }
     return true;
 }
@@ -179,8 +178,17 @@ bool ZevHtrFile::ReadFrameBlock(ZevHtrSegment*& segment, int count, const ZevTim
     const int capacity = ZevLinesThatFit(GetStream(), kHtrFrameLineBytes);
     ZevOpenKeyedCurves(segment->curves, 9, count < capacity ? count : capacity);
     bool read = true;
-    for (int j = 0; read && j < count; ++j)
+    int keyed = 0;
+    for (int j = 0; read && j < count; ++j) {
         read = NextLine() && ReadFrameLine(*segment, j, ZevTime(start.Get() + period.Get() * j));
+        keyed += read ? 1 : 0;
+    }
+    // Scaling is keyed at one for every frame line read, a curve at a time
+    // rather than beside the other six keys of each line.
+    for (int axis = 6; axis < 9; ++axis) {
+        for (int j = 0; j < keyed; ++j)
+            ZevSetMotionKey(segment->curves[axis], j, ZevTime(start.Get() + period.Get() * j), 1.0);
+    }
     for (int j = count; read && j < mFrameCount; ++j)
         read = NextLine();
     ZevCloseKeyedCurves(segment->curves, 9);
