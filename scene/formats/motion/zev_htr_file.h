@@ -94,7 +94,6 @@ private:
     int MatchValue(const char* const* words, int count);
     bool ReadFrameBlock(ZevHtrSegment*& segment, int count, const ZevTime& start, const ZevTime& period);
     bool ReadFrameLine(ZevHtrSegment& segment, int index, const ZevTime& time);
-    void PosePass(ZevHtrSegment& segment, int count);
     void FinishSegmentCurves(ZevHtrSegment& segment);
 
     ZevIOSettings* mIOSettings = nullptr;

@@ -140,11 +140,21 @@ bool ZevHtrFile::ReadFrameLine(ZevHtrSegment& segment, int index, const ZevTime&
     ZevAffineMatrix rotation = EulerMatrix(angles);
     if (!mBaseRInPreRotation)
         rotation = segment.baseRotation * rotation;
-    const ZevVector4 keyed = rotation.GetRotationOnly();
+    ZevVector4 keyed = rotation.GetRotationOnly();
+    if (mPosePass) {
+        // The pose pass, done here rather than in a second pass over the
+        // keys: the key's single-precision angles re-expressed through its
+        // local matrix. On an identity matrix SetRotation comes to the
+        // rotation rows alone (unit scaling, no translation), without
+        // decomposing first.
+        ZevAffineMatrix local;
+        local.SetRotationOnly(ZevVector4(static_cast<float>(keyed[0]), static_cast<float>(keyed[1]),
+                                         static_cast<float>(keyed[2]), 0.0));
+        keyed = local.GetRotation();
+    }
     for (int axis = 0; axis < 3; ++axis) {
         ZevSetMotionKey(segment.curves[axis], index, time, translation[axis]);
         ZevSetMotionKey(segment.curves[3 + axis], index, time, keyed[axis]);
-        ZevSetMotionKey(segment.curves[6 + axis], index, time, 1.0);
     }
     return true;
 }
@@ -168,39 +178,21 @@ bool ZevHtrFile::ReadFrameBlock(ZevHtrSegment*& segment, int count, const ZevTim
     const int capacity = ZevLinesThatFit(GetStream(), kHtrFrameLineBytes);
     ZevOpenKeyedCurves(segment->curves, 9, count < capacity ? count : capacity);
     bool read = true;
-    for (int j = 0; read && j < count; ++j)
+    int keyed = 0;
+    for (int j = 0; read && j < count; ++j) {
         read = NextLine() && ReadFrameLine(*segment, j, ZevTime(start.Get() + period.Get() * j));
+        keyed += read ? 1 : 0;
+    }
+    // Scaling is keyed at one for every frame line read, a curve at a time
+    // rather than beside the other six keys of each line.
+    for (int axis = 6; axis < 9; ++axis) {
+        for (int j = 0; j < keyed; ++j)
+            ZevSetMotionKey(segment->curves[axis], j, ZevTime(start.Get() + period.Get() * j), 1.0);
+    }
     for (int j = count; read && j < mFrameCount; ++j)
         read = NextLine();
     ZevCloseKeyedCurves(segment->curves, 9);
     return read;
-}
-
-void ZevHtrFile::PosePass(ZevHtrSegment& segment, int count)
-{
-    // Each segment's keys re-expressed through its local matrix: the same
-    // transform, its rotation as the matrix conversion's Euler triple. Only
-    // keys that exist are visited (a segment whose block another one stood
-    // in for has none); end nodes keep their bone-axis placement.
-    ZevAnimCurve* const* rotation = segment.curves + 3;
-    int keys = count;
-    for (int axis = 0; axis < 3; ++axis) {
-        const int present = rotation[axis] ? rotation[axis]->KeyGetCount() : 0;
-        keys = present < keys ? present : keys;
-    }
-    ZevOpenKeyedCurves(rotation, 3, keys);
-    for (int index = 0; index < keys; ++index) {
-        // On an identity matrix SetRotation comes to the rotation rows
-        // alone (unit scaling, no translation), without decomposing first.
-        ZevAffineMatrix local;
-        local.SetRotationOnly(ZevVector4(rotation[0]->KeyGetValue(index), rotation[1]->KeyGetValue(index),
-                                         rotation[2]->KeyGetValue(index), 0.0));
-        const ZevVector4 angles = local.GetRotation();
-        const ZevTime time = rotation[0]->KeyGetTime(index);
-        for (int axis = 0; axis < 3; ++axis)
-            ZevSetMotionKey(rotation[axis], index, time, angles[axis]);
-    }
-    ZevCloseKeyedCurves(rotation, 3);
 }
 
 void ZevHtrFile::FinishSegmentCurves(ZevHtrSegment& segment)
@@ -236,10 +228,6 @@ bool ZevHtrFile::ReadFrames(ZevNode& /*parent*/)
         ZevHtrSegment* segment = nullptr;
         if (!ReadFrameBlock(segment, count, start, period))
             return false;
-    }
-    if (mPosePass) {
-        for (int i = 0; i < mSegments.GetCount(); ++i)
-            PosePass(*mSegments[i], count);
     }
     for (int i = 0; i < mSegments.GetCount(); ++i)
         FinishSegmentCurves(*mSegments[i]);

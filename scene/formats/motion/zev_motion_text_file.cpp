@@ -76,6 +76,8 @@ ZevMotionTextFile::ZevMotionTextFile(const char* formatName, const char* delimit
       mExactInfinityWords(exactInfinityWords),
       mDelimiters(delimiters ? delimiters : ""),
       mWordDelimiters(mDelimiters),
+      mDelimiterTable(mDelimiters),
+      mWordDelimiterTable(mDelimiters),
       mCommentCharacters(commentCharacters ? commentCharacters : ""),
       mFormatName(formatName ? formatName : "")
 {
@@ -262,7 +264,7 @@ bool ZevMotionTextFile::ReadWord(char* buffer, int maximumLength)
     if (!*mCursor || !buffer || maximumLength < 0)
         return false;
     int length = 0;
-    while (mCursor[length] && length < maximumLength && !IsInSet(mCursor[length], mWordDelimiters)) {
+    while (mCursor[length] && length < maximumLength && !IsWordDelimiter(mCursor[length])) {
         buffer[length] = mCursor[length];
         ++length;
     }
@@ -277,7 +279,7 @@ bool ZevMotionTextFile::ReadCutWord(char* buffer, int maximumLength)
         return false;
     int length = 0;
     const char* walk = mCursor;
-    for (; *walk && !IsInSet(*walk, mWordDelimiters); ++walk) {
+    for (; *walk && !IsWordDelimiter(*walk); ++walk) {
         if (length < maximumLength)
             buffer[length++] = *walk;
     }
@@ -309,8 +311,23 @@ bool ZevMotionTextFile::ReadInt(int& value)
 {
     if (!*mCursor)
         return false;
-    char* end = nullptr;
     errno = 0;
+    // A plain decimal (every frame number) takes the quicker conversion,
+    // which stops where the C one would; anything else goes the long way.
+    const char* digits = *mCursor == '-' ? mCursor + 1 : mCursor;
+    if (*digits >= '0' && *digits <= '9') {
+        const char* stop = digits;
+        while (*stop >= '0' && *stop <= '9')
+            ++stop;
+        long quick = 0;
+        const std::from_chars_result result = std::from_chars(mCursor, stop, quick);
+        if (result.ec == std::errc() && quick >= INT_MIN && quick <= INT_MAX) {
+            value = static_cast<int>(quick);
+            MoveCursorPast(result.ptr);
+            return true;
+        }
+    }
+    char* end = nullptr;
     const long parsed = std::strtol(mCursor, &end, 10);
     if (end == mCursor || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX)
         return false;
@@ -446,6 +463,7 @@ const char* ZevMotionTextFile::SetDelimiters(const char* delimiters)
 {
     const char* previous = mDelimiters;
     mDelimiters = delimiters ? delimiters : "";
+    mDelimiterTable.Assign(mDelimiters);
     return previous;
 }
 
@@ -453,5 +471,6 @@ const char* ZevMotionTextFile::SetWordDelimiters(const char* delimiters)
 {
     const char* previous = mWordDelimiters;
     mWordDelimiters = delimiters ? delimiters : "";
+    mWordDelimiterTable.Assign(mWordDelimiters);
     return previous;
 }

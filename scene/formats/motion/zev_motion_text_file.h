@@ -8,6 +8,7 @@
 
 #include "scene/core/zev_string.h"
 #include "scene/core/zev_vector.h"
+#include "scene/formats/motion/zev_motion_char_table.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -101,7 +102,15 @@ public:
     std::FILE* GetStream() const { return mStream; }
 
 protected:
-    bool IsDelimiter(char character) const { return IsInSet(character, mDelimiters); }
+    bool IsDelimiter(char character) const
+    {
+        return mDelimiterTable.IsExact() ? mDelimiterTable.Contains(character) : IsInSet(character, mDelimiters);
+    }
+    bool IsWordDelimiter(char character) const
+    {
+        return mWordDelimiterTable.IsExact() ? mWordDelimiterTable.Contains(character)
+                                             : IsInSet(character, mWordDelimiters);
+    }
     void MoveCursorPast(const char* consumed) { mCursor = SkipDelimiters(consumed); }
 
 private:
@@ -118,6 +127,8 @@ private:
     bool mExactInfinityWords;
     const char* mDelimiters;
     const char* mWordDelimiters;
+    ZevMotionCharTable mDelimiterTable;
+    ZevMotionCharTable mWordDelimiterTable;
     const char* mCommentCharacters;
     const char* mFormatName;
     bool mEndOfFile = true;

@@ -249,3 +249,57 @@ TEST_F(MotionTextFileTest, RewindDeliversTheFirstContentLineAgain)
     EXPECT_FALSE(file.Open((scratch / "missing" / "x").string().c_str(), "r"));
     EXPECT_TRUE(file.IsEndOfFile());
 }
+
+TEST(MotionCharTableTest, AnswersAsTheSetDoesWhereExactAndDeclinesSetsWithLettersOrHighBytes)
+{
+    struct Case {
+        const char* set;
+        bool exact;
+    };
+    const Case cases[] = {{" \t\r\n", true}, {",;:|", true}, {"", true}, {"xY ", false}, {" \xe9", false}};
+    for (const Case& c : cases) {
+        const ZevMotionCharTable table(c.set);
+        EXPECT_EQ(table.IsExact(), c.exact) << c.set;
+        if (!table.IsExact())
+            continue;
+        for (int byte = 0; byte < 256; ++byte) {
+            const char character = static_cast<char>(byte);
+            EXPECT_EQ(table.Contains(character), ZevMotionTextFile::IsInSet(character, c.set)) << c.set << byte;
+        }
+    }
+    ZevMotionCharTable reassigned("xY");
+    reassigned.Assign(" ");
+    EXPECT_TRUE(reassigned.IsExact());
+    EXPECT_TRUE(reassigned.Contains(' '));
+    EXPECT_FALSE(reassigned.Contains('x'));
+}
+
+TEST_F(MotionTextFileTest, IntegersReadAsTheCConversionReadsThem)
+{
+    struct Case {
+        const char* text;
+        bool read;
+        int value;
+        const char* rest;
+    };
+    const Case cases[] = {{"7", true, 7, ""},
+                          {"-12 4", true, -12, "4"},
+                          {"007", true, 7, ""},
+                          {"2147483647", true, 2147483647, ""},
+                          {"-2147483648", true, -2147483647 - 1, ""},
+                          {"2147483648", false, 0, "2147483648"},
+                          {"99999999999999999999", false, 0, "99999999999999999999"},
+                          {"+5", true, 5, ""},
+                          {"12abc", true, 12, "abc"},
+                          {"1.5", true, 1, ".5"},
+                          {"-x", false, 0, "-x"}};
+    for (const Case& c : cases) {
+        ZevMotionTextFile file("HTR", " \t\r\n", "#", true, false);
+        ASSERT_TRUE(file.Open(TextFile(std::string(c.text) + "\n").c_str(), "r")) << c.text;
+        int value = 0;
+        EXPECT_EQ(file.ReadInt(value), c.read) << c.text;
+        if (c.read)
+            EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_STREQ(file.GetCursor(), c.rest) << c.text;
+    }
+}
