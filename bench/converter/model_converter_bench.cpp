@@ -7,6 +7,13 @@
 // BM_ReadSourceBytes/100 (target: at least 25%), and the time of
 // BM_ConvertSources/1000 with /100 (target: within 12x). Both run after a
 // warm-up pass over the files; read the "_min" rows.
+//
+// Those samples are tiny (two quads), so fixed per-conversion costs decide
+// them. A game model is a mesh of thousands of polygons: BM_ConvertRealModels
+// and BM_ReadRealModelBytes do the same over 100 binary sources each holding
+// one textured, lit model of 18,432 triangles (a 96 x 96 quad grid split in
+// two, a normal per corner, UVs indexed per corner, one material with a file
+// texture inside the asset folder).
 
 #include "support/scene_samples/zev7_converter_scene.h"
 
@@ -21,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +72,96 @@ const std::vector<std::filesystem::path>& GeneratedSources(std::size_t count, st
     return sources;
 }
 
+// A node with a grid mesh of triangles, normals and UVs per corner, and one
+// textured material.
+void BuildRealModel(ZevScene* scene, const std::string& texture)
+{
+    using LE = ZevLayerElement;
+    constexpr int kQuads = 96;
+    constexpr int kSide = kQuads + 1;
+    ZevNode* node = ZevNode::Create(scene, "body");
+    scene->GetRootNode()->AddChild(node);
+    ZevMesh* mesh = ZevMesh::Create(scene, "body_mesh");
+    mesh->InitControlPoints(kSide * kSide);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x)
+            mesh->SetControlPointAt(ZevVector4(x * 0.1, y * 0.1, 0.05 * ((x * 7 + y * 3) % 5), 0.0), y * kSide + x);
+    }
+    if (mesh->GetLayerCount() == 0)
+        mesh->CreateLayer();
+    ZevLayerElementNormal* normals = ZevLayerElementNormal::Create(mesh, "");
+    normals->SetMappingMode(LE::ByPolygonVertex);
+    normals->SetReferenceMode(LE::Direct);
+    ZevLayerElementUV* uvs = ZevLayerElementUV::Create(mesh, "map1");
+    uvs->SetMappingMode(LE::ByPolygonVertex);
+    uvs->SetReferenceMode(LE::IndexToDirect);
+    for (int point = 0; point < kSide * kSide; ++point)
+        uvs->GetDirectArray().Add(ZevVector2(double(point % kSide) / kQuads, double(point / kSide) / kQuads));
+    for (int y = 0; y < kQuads; ++y) {
+        for (int x = 0; x < kQuads; ++x) {
+            const int a = y * kSide + x;
+            const std::array<std::array<int, 3>, 2> triangles{
+                {{a, a + 1, a + kSide + 1}, {a, a + kSide + 1, a + kSide}}};
+            for (const std::array<int, 3>& triangle : triangles) {
+                mesh->BeginPolygon();
+                for (int corner : triangle) {
+                    mesh->AddPolygon(corner);
+                    normals->GetDirectArray().Add(ZevVector4(0.0, 0.0, 1.0, 0.0));
+                    uvs->GetIndexArray().Add(corner);
+                }
+                mesh->EndPolygon();
+            }
+        }
+    }
+    ZevLayer* layer = mesh->GetLayer(0);
+    layer->SetNormals(normals);
+    layer->SetUVs(uvs, LE::TextureDiffuse);
+    ZevLayerElementMaterial* materials = ZevLayerElementMaterial::Create(mesh, "");
+    materials->SetMappingMode(LE::AllSame);
+    materials->SetReferenceMode(LE::IndexToDirect);
+    materials->GetIndexArray().Add(0);
+    layer->SetMaterials(materials);
+    node->SetNodeAttribute(mesh);
+
+    ZevSurfacePhong* phong = ZevSurfacePhong::Create(scene, "bodySurface");
+    phong->Diffuse.Set(ZevDouble3(0.6, 0.5, 0.4));
+    phong->Shininess.Set(20.0);
+    ZevFileTexture* albedo = ZevFileTexture::Create(scene, "bodyAlbedo");
+    albedo->SetFileName(texture.c_str());
+    phong->Diffuse.ConnectSrcObject(albedo);
+    node->AddMaterial(phong);
+}
+
+// The first `count` realistic sources, made once, and their total size.
+const std::vector<std::filesystem::path>& RealModelSources(std::size_t count, std::uint64_t& bytes)
+{
+    static std::vector<std::filesystem::path> sources;
+    static ZevManager* manager = ZevManager::Create();
+    std::filesystem::create_directories(ConverterBenchFolder() / "RealSources");
+    const std::string texture = (ConverterBenchFolder() / "Assets" / "Textures" / "body.png").string();
+    while (sources.size() < count) {
+        const std::filesystem::path file =
+            ConverterBenchFolder() / "RealSources" / ("body" + std::to_string(sources.size()) + ".zev");
+        ZevScene* scene = ZevScene::Create(manager, "source");
+        BuildRealModel(scene, texture);
+        ZevStatus status;
+        {
+            Zev7FileWriter writer(*manager, nullptr, 1, 0, status);
+            writer.SetFileExportVersion(ZevString("ZEV201900"));
+            if (writer.FileCreate(file.string().c_str()))
+                writer.Write(scene);
+            writer.FileClose();
+        }
+        status.Clear();
+        scene->Destroy();
+        sources.push_back(file);
+    }
+    bytes = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        bytes += std::filesystem::file_size(sources[i]);
+    return sources;
+}
+
 bool ConvertAll(ZevModelConverter& converter, const std::vector<std::filesystem::path>& sources, std::size_t count,
                 const std::filesystem::path& assets)
 {
@@ -89,11 +187,13 @@ std::uint64_t ReadAll(const std::vector<std::filesystem::path>& sources, std::si
     return total;
 }
 
-void BM_ConvertSources(benchmark::State& state)
+using SourceMaker = const std::vector<std::filesystem::path>& (*)(std::size_t, std::uint64_t&);
+
+void ConvertSourcesOf(benchmark::State& state, SourceMaker make)
 {
     const auto count = static_cast<std::size_t>(state.range(0));
     std::uint64_t bytes = 0;
-    const std::vector<std::filesystem::path>& sources = GeneratedSources(count, bytes);
+    const std::vector<std::filesystem::path>& sources = make(count, bytes);
     const std::filesystem::path assets = ConverterBenchFolder() / "Assets";
     std::filesystem::create_directories(assets);
     ZevModelConverter converter(assets);
@@ -110,17 +210,22 @@ void BM_ConvertSources(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
 }
 
-void BM_ReadSourceBytes(benchmark::State& state)
+void ReadSourceBytesOf(benchmark::State& state, SourceMaker make)
 {
     const auto count = static_cast<std::size_t>(state.range(0));
     std::uint64_t bytes = 0;
-    const std::vector<std::filesystem::path>& sources = GeneratedSources(count, bytes);
+    const std::vector<std::filesystem::path>& sources = make(count, bytes);
     ReadAll(sources, count); // warm-up
     for (auto _ : state)
         benchmark::DoNotOptimize(ReadAll(sources, count));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
 }
+
+void BM_ConvertSources(benchmark::State& state) { ConvertSourcesOf(state, GeneratedSources); }
+void BM_ReadSourceBytes(benchmark::State& state) { ReadSourceBytesOf(state, GeneratedSources); }
+void BM_ConvertRealModels(benchmark::State& state) { ConvertSourcesOf(state, RealModelSources); }
+void BM_ReadRealModelBytes(benchmark::State& state) { ReadSourceBytesOf(state, RealModelSources); }
 
 double ConverterBenchMin(const std::vector<double>& values)
 {
@@ -147,6 +252,19 @@ BENCHMARK(BM_ReadSourceBytes)
 BENCHMARK(BM_ConvertSources)
     ->Arg(100)
     ->Arg(1000)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", ConverterBenchMin)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ReadRealModelBytes)
+    ->Arg(100)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", ConverterBenchMin)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertRealModels)
+    ->Arg(100)
     ->Repetitions(3)
     ->ComputeStatistics("min", ConverterBenchMin)
     ->ReportAggregatesOnly(true)

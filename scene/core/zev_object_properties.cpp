@@ -2,8 +2,37 @@
 // comparing its properties, and the tables that read through to it.
 
 #include "scene/core/zev_object.h"
+#include "scene/core/zev_property_table.h"
 
 #include <cstring>
+
+namespace {
+
+// Keeps a name index on a table for a scope, when none is open already: a
+// copy looks every source name up among the destination's children, which
+// without an index walks the whole chain for each name.
+class ObjectPropertyNameIndexScope {
+public:
+    explicit ObjectPropertyNameIndexScope(const ZevPropertyHandle& handle)
+        : mHandle(handle), mOpened(handle.GetTable() && !handle.GetTable()->HasNameIndex())
+    {
+        if (mOpened)
+            mHandle.BeginNameIndex();
+    }
+    ~ObjectPropertyNameIndexScope()
+    {
+        if (mOpened)
+            mHandle.EndNameIndex();
+    }
+    ObjectPropertyNameIndexScope(const ObjectPropertyNameIndexScope&) = delete;
+    ObjectPropertyNameIndexScope& operator=(const ObjectPropertyNameIndexScope&) = delete;
+
+private:
+    const ZevPropertyHandle& mHandle;
+    bool mOpened;
+};
+
+}  // namespace
 
 ZevProperty ZevObject::FindProperty(const char* name, bool caseSensitive) const
 {
@@ -75,15 +104,19 @@ void ZevObject::CopyPropertiesBelow(const ZevProperty& sourceParent, const ZevPr
 
 void ZevObject::CopyPropertyValues(const ZevObject& other)
 {
-    if (&other != this)
-        CopyPropertiesBelow(other.mRootProperty, mRootProperty);
+    if (&other == this)
+        return;
+    const ObjectPropertyNameIndexScope index(mRootProperty.GetHandle());
+    CopyPropertiesBelow(other.mRootProperty, mRootProperty);
 }
 
 void ZevObject::ResetPropertiesToClassDefaults()
 {
     const ZevProperty classRoot = GetClassRootProperty();
-    if (classRoot.IsValid())
-        CopyPropertiesBelow(classRoot, mRootProperty);
+    if (!classRoot.IsValid())
+        return;
+    const ObjectPropertyNameIndexScope index(mRootProperty.GetHandle());
+    CopyPropertiesBelow(classRoot, mRootProperty);
 }
 
 bool ZevObject::HasEqualPropertyValues(const ZevObject& other) const

@@ -340,6 +340,27 @@ int ZevPropertyTable::OwnNextId(int id, ZevPropertyTableEntry** entry) const
     return best->key;
 }
 
+int ZevPropertyTable::OwnFollowingChild(int id, int parentId) const
+{
+    // One in-order walk instead of a descent from the root for every id: a
+    // leaf's child search otherwise costs a lookup per later property.
+    const int from = id < 0 ? 0 : id;
+    EntryMap::Node* first = nullptr;
+    for (EntryMap::Node* node = mEntries.GetRoot(); node;) {
+        if (node->key > from) {
+            first = node;
+            node = node->left;
+        } else {
+            node = node->right;
+        }
+    }
+    for (EntryMap::Node* node = first; node; node = EntryMap::Next(node)) {
+        if (node->value->parentId == parentId)
+            return node->key;
+    }
+    return -1;
+}
+
 int ZevPropertyTable::NextId(int id, ZevPropertyTableEntry** entry) const
 {
     const int from = id < 0 ? 0 : id;
@@ -381,6 +402,8 @@ int ZevPropertyTable::GetFirstChild(int parentId) const
 {
     if (parentId == -1)
         return -1;
+    if (!mParent)
+        return OwnFollowingChild(parentId, parentId);
     ZevPropertyTableEntry* entry = nullptr;
     for (int x = NextId(parentId, &entry); x != -1; x = NextId(x, &entry)) {
         if (entry->parentId == parentId)
@@ -395,6 +418,8 @@ int ZevPropertyTable::GetNextSibling(int id) const
     if (!self)
         return -1;
     const int parentId = self->parentId;
+    if (!mParent)
+        return OwnFollowingChild(id, parentId);
     ZevPropertyTableEntry* entry = nullptr;
     for (int x = NextId(id, &entry); x != -1; x = NextId(x, &entry)) {
         if (entry->parentId == parentId)

@@ -247,6 +247,9 @@ private:
     static ZevPropertyTable* New(ZevPropertyTable* parent);
     // Smallest own id strictly above id, with its entry; -1 when none.
     int OwnNextId(int id, ZevPropertyTableEntry** entry) const;
+    // For a table without parent: the first own id above id whose parent is
+    // parentId; -1 when none.
+    int OwnFollowingChild(int id, int parentId) const;
     ZevPropertyTableEntry* GetOrCreateOwnEntry(int id);
     void RemoveOwnEntry(int id);
     void InsertEntry(int id, ZevPropertyTableEntry* entry);

@@ -426,6 +426,28 @@ TEST_F(NamedProperties, NavigationWalksIdsInCreationOrder)
     EXPECT_EQ(walk, "Beta;Gamma;Delta;");
 }
 
+TEST_F(NamedProperties, ChildrenAddedLaterAreFoundPastOtherIdsWithAndWithoutAParentTable)
+{
+    const ZevPropertyHandle epsilon = mRoot.Add("Epsilon", ZevPropertyHandle());
+    const ZevPropertyHandle late = mC.Add("Late", ZevPropertyHandle());
+    const ZevPropertyHandle delta = mA.Add("Delta", ZevPropertyHandle());
+    ZevPropertyHandle instance = ZevPropertyHandle::Create(mRoot);
+    for (ZevPropertyTable* table : {mRoot.GetTable(), instance.GetTable()}) {
+        SCOPED_TRACE(table == mRoot.GetTable() ? "root table" : "instance table");
+        const auto on = [table](const ZevPropertyHandle& h) { return ZevPropertyHandle(table, h.GetId()); };
+        EXPECT_EQ(on(mRoot).GetChild().GetId(), mA.GetId());
+        EXPECT_EQ(on(mA).GetSibling().GetId(), epsilon.GetId());
+        EXPECT_EQ(on(mA).GetChild().GetId(), mB.GetId());
+        EXPECT_EQ(on(mB).GetSibling().GetId(), delta.GetId());
+        EXPECT_EQ(on(mC).GetChild().GetId(), late.GetId());
+        EXPECT_FALSE(on(late).GetChild().IsValid());
+        EXPECT_FALSE(on(epsilon).GetChild().IsValid());
+        EXPECT_FALSE(on(epsilon).GetSibling().IsValid());
+        EXPECT_FALSE(on(delta).GetSibling().IsValid());
+    }
+    instance.Destroy();
+}
+
 // Enums ---------------------------------------------------------------------------
 
 TEST_F(PropertyTestScope, EnumValuesRefuseRepeatsOnlyForThePlainEnum)
