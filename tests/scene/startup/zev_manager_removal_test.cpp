@@ -80,8 +80,11 @@ TEST_F(ManagerRemovalTest, ObjectsLeftAfterRandomRemovalsKeepCreationOrder)
     last->Destroy();
 }
 
-// Eight times the objects may not make a removal much dearer: it neither
-// searches nor shifts the list.
+// Sixteen times the objects may not make a removal much dearer: it neither
+// searches nor shifts the list, either of which would make it about sixteen
+// times dearer. A list too long for the caches makes each removal a few
+// times dearer on its own (nearly five times seen with other tests running),
+// hence the bound of eight.
 TEST_F(ManagerRemovalTest, RemovingAnObjectCostsTheSameInALongerList)
 {
     // Short and long lists take turns, each side keeping its best: a busy
@@ -90,7 +93,7 @@ TEST_F(ManagerRemovalTest, RemovingAnObjectCostsTheSameInALongerList)
     double large = 1e9;
     for (int turn = 0; turn < 4; ++turn) {
         small = std::min(small, SecondsPerRemoval(manager, 10000, 2));
-        large = std::min(large, SecondsPerRemoval(manager, 80000, 2));
+        large = std::min(large, SecondsPerRemoval(manager, 160000, 2));
     }
-    EXPECT_LT(large, 3.0 * small) << "per removal: " << small * 1e9 << " ns at 10k, " << large * 1e9 << " ns at 80k";
+    EXPECT_LT(large, 8.0 * small) << "per removal: " << small * 1e9 << " ns at 10k, " << large * 1e9 << " ns at 160k";
 }
