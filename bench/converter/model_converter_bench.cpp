@@ -42,18 +42,20 @@ std::filesystem::path ConverterBenchFolder()
     return std::filesystem::temp_directory_path() / ("model_converter_bench_" + std::to_string(getpid()));
 }
 
-// The first `count` generated sources (made once, shared by every run), and
-// their total size.
-const std::vector<std::filesystem::path>& GeneratedSources(std::size_t count, std::uint64_t& bytes)
+// Makes sources in `folder` until `sources` holds `count`, each a scene
+// filled by `build` and written as a binary file; gives their total size.
+template <typename Build>
+const std::vector<std::filesystem::path>& MakeSources(std::vector<std::filesystem::path>& sources,
+                                                      const std::string& folder, const std::string& stem,
+                                                      std::size_t count, std::uint64_t& bytes, Build build)
 {
-    static std::vector<std::filesystem::path> sources;
     static ZevManager* manager = ZevManager::Create();
-    std::filesystem::create_directories(ConverterBenchFolder() / "Sources");
+    std::filesystem::create_directories(ConverterBenchFolder() / folder);
     while (sources.size() < count) {
         const std::filesystem::path file =
-            ConverterBenchFolder() / "Sources" / ("model" + std::to_string(sources.size()) + ".zev");
+            ConverterBenchFolder() / folder / (stem + std::to_string(sources.size()) + ".zev");
         ZevScene* scene = ZevScene::Create(manager, "source");
-        Zev7BuildConverterModel(scene, std::to_string(sources.size()));
+        build(scene, sources.size());
         ZevStatus status;
         {
             Zev7FileWriter writer(*manager, nullptr, 1, 0, status);
@@ -70,6 +72,16 @@ const std::vector<std::filesystem::path>& GeneratedSources(std::size_t count, st
     for (std::size_t i = 0; i < count; ++i)
         bytes += std::filesystem::file_size(sources[i]);
     return sources;
+}
+
+// The first `count` generated sources (made once, shared by every run), and
+// their total size.
+const std::vector<std::filesystem::path>& GeneratedSources(std::size_t count, std::uint64_t& bytes)
+{
+    static std::vector<std::filesystem::path> sources;
+    return MakeSources(sources, "Sources", "model", count, bytes, [](ZevScene* scene, std::size_t index) {
+        Zev7BuildConverterModel(scene, std::to_string(index));
+    });
 }
 
 // A node with a grid mesh of triangles, normals and UVs per corner, and one
@@ -136,30 +148,9 @@ void BuildRealModel(ZevScene* scene, const std::string& texture)
 const std::vector<std::filesystem::path>& RealModelSources(std::size_t count, std::uint64_t& bytes)
 {
     static std::vector<std::filesystem::path> sources;
-    static ZevManager* manager = ZevManager::Create();
-    std::filesystem::create_directories(ConverterBenchFolder() / "RealSources");
     const std::string texture = (ConverterBenchFolder() / "Assets" / "Textures" / "body.png").string();
-    while (sources.size() < count) {
-        const std::filesystem::path file =
-            ConverterBenchFolder() / "RealSources" / ("body" + std::to_string(sources.size()) + ".zev");
-        ZevScene* scene = ZevScene::Create(manager, "source");
-        BuildRealModel(scene, texture);
-        ZevStatus status;
-        {
-            Zev7FileWriter writer(*manager, nullptr, 1, 0, status);
-            writer.SetFileExportVersion(ZevString("ZEV201900"));
-            if (writer.FileCreate(file.string().c_str()))
-                writer.Write(scene);
-            writer.FileClose();
-        }
-        status.Clear();
-        scene->Destroy();
-        sources.push_back(file);
-    }
-    bytes = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        bytes += std::filesystem::file_size(sources[i]);
-    return sources;
+    return MakeSources(sources, "RealSources", "body", count, bytes,
+                       [&texture](ZevScene* scene, std::size_t) { BuildRealModel(scene, texture); });
 }
 
 bool ConvertAll(ZevModelConverter& converter, const std::vector<std::filesystem::path>& sources, std::size_t count,
