@@ -8,8 +8,14 @@
 
 #include "scene/core/zev_short_decimal.h"
 
+#include <bit>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ColladaNumberScan {
 
@@ -43,10 +49,13 @@ bool ScanDouble(const char* p, double& value, const char*& end);
 // and saturated on overflow; end is set in every case.
 bool ScanInt(const char* p, int& value, const char*& end);
 
+// The bounded scanners below are inlined wherever a loop over many
+// numbers calls them; the rare long forms stay out of line.
+
 // ScanInt over a text that ends (its terminating zero) at limit: numbers of
 // fewer than eight digits are read eight bytes at a time while that many
 // remain.
-inline bool ScanIntBefore(const char* p, const char* limit, int& value, const char*& end)
+[[gnu::always_inline]] inline bool ScanIntBefore(const char* p, const char* limit, int& value, const char*& end)
 {
     p = SkipSpace(p);
     if (limit - p >= 9) {
@@ -66,7 +75,7 @@ inline bool ScanIntBefore(const char* p, const char* limit, int& value, const ch
 // ScanDouble over a text that ends (its terminating zero) at limit: a
 // number of fewer than eight digits on each side of the point and without
 // exponent is read eight bytes at a time while that many remain.
-inline bool ScanDoubleBefore(const char* p, const char* limit, double& value, const char*& end)
+[[gnu::always_inline]] inline bool ScanDoubleBefore(const char* p, const char* limit, double& value, const char*& end)
 {
     static constexpr uint32_t kScales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
     p = SkipSpace(p);
@@ -101,5 +110,97 @@ inline bool ScanDoubleBefore(const char* p, const char* limit, double& value, co
     }
     return ScanDouble(p, value, end);
 }
+
+// Bit i set when p[i] is a blank, for the 64 bytes at p (all readable).
+inline uint64_t BlankMask64(const char* p)
+{
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i four = _mm_set1_epi8(4);
+    uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        // '\t' to '\r' are the bytes whose distance from '\t' is at most 4.
+        const __m128i controls = _mm_sub_epi8(bytes, tab);
+        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(bytes, space),
+                                           _mm_cmpeq_epi8(_mm_min_epu8(controls, four), controls));
+        mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(blank))) << (16 * k);
+    }
+    return mask;
+#else
+    uint64_t mask = 0;
+    for (int i = 0; i < 64; ++i)
+        mask |= static_cast<uint64_t>(IsSpace(p[i])) << i;
+    return mask;
+#endif
+}
+
+// Bytes past its first that the short forms of a number read: a block's
+// numbers are read in place while the text goes on this far beyond it.
+constexpr std::ptrdiff_t kNumberReach = 32;
+
+// Calls visit(start) with the first byte of every word (blank-separated
+// run) that starts in [from, to), in order; the byte at from starts one
+// when it is no blank. limit is the text's terminating zero, at or after
+// to. Stops as soon as visit returns false; whether it went through.
+// Words are found 64 bytes at a time from the blanks' positions, so that
+// where a number starts never waits for the number before it to be read.
+template <typename Visit>
+[[gnu::always_inline]] inline bool ForEachWordStart(const char* from, const char* to, const char* limit, Visit&& visit)
+{
+    const char* block = from;
+    uint64_t blankBefore = 1;
+    while (block < to && limit - block >= 64 + kNumberReach) {
+        const uint64_t blanks = BlankMask64(block);
+        uint64_t starts = ~blanks & ((blanks << 1) | blankBefore);
+        blankBefore = blanks >> 63;
+        if (to - block < 64)
+            starts &= (uint64_t{1} << (to - block)) - 1;
+        while (starts) {
+            const char* start = block + std::countr_zero(starts);
+            starts &= starts - 1;
+            if (!visit(start))
+                return false;
+        }
+        block += 64;
+    }
+    bool previousBlank = blankBefore != 0;
+    for (const char* p = block; p < to; ++p) {
+        const bool blank = IsSpace(*p);
+        if (!blank && previousBlank && !visit(p))
+            return false;
+        previousBlank = blank;
+    }
+    return true;
+}
+
+// The words that start in [from, to), counted as ForEachWordStart finds them.
+inline long long CountWords(const char* from, const char* to, const char* limit)
+{
+    long long count = 0;
+    const char* block = from;
+    uint64_t blankBefore = 1;
+    while (block < to && limit - block >= 64) {
+        const uint64_t blanks = BlankMask64(block);
+        uint64_t starts = ~blanks & ((blanks << 1) | blankBefore);
+        blankBefore = blanks >> 63;
+        if (to - block < 64)
+            starts &= (uint64_t{1} << (to - block)) - 1;
+        count += std::popcount(starts);
+        block += 64;
+    }
+    bool previousBlank = blankBefore != 0;
+    for (const char* p = block; p < to; ++p) {
+        const bool blank = IsSpace(*p);
+        count += !blank && previousBlank;
+        previousBlank = blank;
+    }
+    return count;
+}
+
+// Whether a number read from start ended where its word does: at a blank
+// or at the text's end.
+inline bool EndsWord(const char* end, const char* limit) { return end == limit || IsSpace(*end); }
 
 } // namespace ColladaNumberScan

@@ -5,6 +5,7 @@
 #include "scene/formats/collada/collada_file_reader.h"
 
 #include "scene/formats/collada/collada_element_text.h"
+#include "scene/formats/collada/collada_number_chunks.h"
 #include "scene/formats/collada/collada_number_scan.h"
 #include "scene/formats/collada/collada_source_data.h"
 #include "scene/formats/collada/collada_sources.h"
@@ -89,31 +90,176 @@ bool ColladaMoveIndices(ColladaIndexList& list)
     return true;
 }
 
-// Appends triangles whose corners are the first 3 x count tuples: their
-// points into the mesh, the listed indices onto each list. False when the
-// mesh cannot grow.
-bool AppendColladaTriangles(ZevMesh& mesh, const int* threes, int count, int material, const int* tuples,
-                            int stride, int vertexOffset, ZevArray<ColladaIndexList*>& lists, int firstList)
-{
-    const int first = mesh.AddPolygons(threes, count, material, -1, -1);
-    if (first < 0)
-        return false;
-    int* points = mesh.GetPolygonVertices() + first;
-    const int corners = 3 * count;
-    for (int c = 0; c < corners; ++c)
-        points[c] = tuples[static_cast<size_t>(c) * stride + vertexOffset];
-    for (int l = firstList; l < lists.GetCount(); ++l) {
-        ColladaIndexList* list = lists[l];
-        if (!list->target)
-            continue;
-        const int at = list->indices.GetCount();
-        if (!list->indices.SetCount(at + corners))
-            return false;
-        int* indices = list->indices.GetArray() + at;
-        for (int c = 0; c < corners; ++c)
-            indices[c] = tuples[static_cast<size_t>(c) * stride + list->offset];
+// The arrays the tuples of a triangle list are spread into, by place in
+// the tuple: the points (kept apart until the triangles are added) and the
+// listed index arrays, each written from where it stood.
+class ColladaTupleColumns {
+public:
+    ColladaTupleColumns(int stride, int vertexOffset, ZevArray<ColladaIndexList*>& lists, int firstList)
+        : mStride(stride), mVertexOffset(vertexOffset), mLists(lists), mFirstList(firstList)
+    {
+        for (int l = firstList; l < lists.GetCount(); ++l)
+            mStarts.Add(lists[l]->indices.GetCount());
     }
-    return true;
+
+    // Room for tuples tuples in every array; false when memory runs out.
+    bool Reserve(long long tuples)
+    {
+        if (tuples > INT_MAX / 2 || !mPoints.SetCountForOverwrite(static_cast<int>(tuples)))
+            return false;
+        for (int l = mFirstList; l < mLists.GetCount(); ++l) {
+            ColladaIndexList* list = mLists[l];
+            if (!list->target)
+                continue;
+            const int start = mStarts[l - mFirstList];
+            if (tuples > INT_MAX - start || !list->indices.SetCountForOverwrite(start + static_cast<int>(tuples)))
+                return false;
+        }
+        mRoom = tuples;
+        if (!mColumns.SetCount(mStride))
+            return false;
+        for (int k = 0; k < mStride; ++k)
+            mColumns[k] = nullptr;
+        mColumns[mVertexOffset] = mPoints.GetArray();
+        for (int l = mFirstList; l < mLists.GetCount(); ++l) {
+            ColladaIndexList* list = mLists[l];
+            if (list->target && !mColumns[list->offset])
+                mColumns[list->offset] = list->indices.GetArray() + mStarts[l - mFirstList];
+        }
+        return true;
+    }
+    long long Room() const { return mRoom; }
+    // Per place, the array its values go to (null: not kept).
+    int* const* Columns() const { return mColumns.GetArray(); }
+
+    // Keeps the first tuples tuples: lists that share a place with an
+    // earlier array copy it, all are cut to length.
+    void Finish(int tuples)
+    {
+        for (int l = mFirstList; l < mLists.GetCount(); ++l) {
+            ColladaIndexList* list = mLists[l];
+            if (!list->target)
+                continue;
+            int* own = list->indices.GetArray() + mStarts[l - mFirstList];
+            if (mColumns[list->offset] != own && tuples > 0)
+                std::memcpy(own, mColumns[list->offset], sizeof(int) * static_cast<size_t>(tuples));
+            list->indices.SetCount(mStarts[l - mFirstList] + tuples);
+        }
+    }
+    const int* Points() const { return mPoints.GetArray(); }
+
+private:
+    int mStride;
+    int mVertexOffset;
+    ZevArray<ColladaIndexList*>& mLists;
+    int mFirstList;
+    ZevArray<int> mStarts;
+    ZevArray<int> mPoints;
+    ZevArray<int*> mColumns;
+    long long mRoom = 0;
+};
+
+// The bounds every place of a tuple allows, [lows, highs).
+struct ColladaTupleBounds {
+    const long long* lows;
+    const long long* highs;
+};
+
+// Reads the integers of a triangle list's "p" text, as the index reader
+// would one after another up to the first word that is no integer, into
+// columns; a large text in pieces on several threads. Gives the number of
+// integers read, and in firstBad the index of the first out of bounds
+// (count when none); -1 when memory runs out.
+long long ReadColladaTupleText(const char* text, size_t length, int stride, const ColladaTupleBounds& bounds,
+                               ColladaTupleColumns& columns, long long& firstBad)
+{
+    using namespace ColladaNumberScan;
+    firstBad = LLONG_MAX;
+    if (!text)
+        return 0;
+    const char* limit = text + length;
+    const TextChunks chunks = limit - text >= 2 * kChunkBytes ? SplitAtBlanks(text, limit, ChunkThreadsAvailable())
+                                                            : SplitAtBlanks(text, limit, 1);
+    long long firsts[kMostChunks + 1] = {};
+    RunChunks(chunks.count,
+              [&](int i) { firsts[i + 1] = CountWords(chunks.bounds[i], chunks.bounds[i + 1], limit); });
+    for (int i = 0; i < chunks.count; ++i)
+        firsts[i + 1] += firsts[i];
+    if (!columns.Reserve(firsts[chunks.count] / stride + 1))
+        return -1;
+    struct Piece {
+        long long stop = -1;
+        const char* at = nullptr;
+        long long bad = LLONG_MAX;
+    } pieces[kMostChunks];
+    RunChunks(chunks.count, [&](int i) {
+        // Copies of what every number needs, kept in registers.
+        int* const* const targets = columns.Columns();
+        const long long* const lows = bounds.lows;
+        const long long* const highs = bounds.highs;
+        const int places = stride;
+        const char* const end = limit;
+        long long index = firsts[i];
+        long long tuple = index / places;
+        int place = static_cast<int>(index % places);
+        long long bad = LLONG_MAX;
+        const char* stoppedAt = nullptr;
+        const bool through = ForEachWordStart(chunks.bounds[i], chunks.bounds[i + 1], end, [&](const char* start) __attribute__((always_inline)) {
+            int value;
+            const char* after;
+            if (!ScanIntBefore(start, end, value, after) || !EndsWord(after, end)) {
+                stoppedAt = start;
+                return false;
+            }
+            if ((value < lows[place] || value >= highs[place]) && bad == LLONG_MAX)
+                bad = index;
+            if (int* target = targets[place])
+                target[tuple] = value;
+            ++index;
+            if (++place == places) {
+                place = 0;
+                ++tuple;
+            }
+            return true;
+        });
+        pieces[i].bad = bad;
+        if (!through) {
+            pieces[i].stop = index;
+            pieces[i].at = stoppedAt;
+        }
+    });
+    long long count = firsts[chunks.count];
+    const char* rest = nullptr;
+    for (int i = 0; i < chunks.count && !rest; ++i) {
+        if (pieces[i].at) {
+            count = pieces[i].stop;
+            rest = pieces[i].at;
+        }
+    }
+    // Only the integers before the first piece that stopped are as read.
+    for (int i = 0; i < chunks.count; ++i) {
+        if (pieces[i].bad < count && pieces[i].bad < firstBad)
+            firstBad = pieces[i].bad;
+    }
+    // From a word that fails or holds more than its integer: one integer
+    // after another, as the index reader goes.
+    if (rest) {
+        int value;
+        while (ScanIntBefore(rest, limit, value, rest)) {
+            const long long tuple = count / stride;
+            const int place = static_cast<int>(count % stride);
+            if (tuple >= columns.Room() && !columns.Reserve(2 * columns.Room()))
+                return -1;
+            if ((value < bounds.lows[place] || value >= bounds.highs[place]) && firstBad == LLONG_MAX)
+                firstBad = count;
+            if (int* target = columns.Columns()[place])
+                target[tuple] = value;
+            ++count;
+        }
+    }
+    if (firstBad == LLONG_MAX)
+        firstBad = count;
+    return count;
 }
 
 // Frees the text content of an element that is read and never needed again.
@@ -551,8 +697,6 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
                                                                : nullptr);
         ColladaIndexReader vcounts(vcountText);
         const int firstList = lists.GetCount() - here.GetCount();
-        // The corners expected, to size the index lists once.
-        const long long corners = kind == "triangles" ? 3LL * ColladaIntAttr(primitive, "count", 0) : 0;
         ZevArray<int> tuples;
         // The indices allowed at each place of a tuple, [low, high): the
         // point and every listed array there bound it.
@@ -577,21 +721,6 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
              p = ColladaSupport::FindChildElement(primitive, "p", p)) {
             const ColladaElementText text(p);
             ColladaIndexReader reader(text);
-            // Only a triangle list reserves: its text is measured no further
-            // than its claimed corners need.
-            const long long most =
-                corners > 0 ? static_cast<long long>(text.GetLengthUpTo(static_cast<size_t>(2 * stride * corners)) / 2 /
-                                                     stride) + 1
-                            : 0;
-            // A first triangle list sizes the mesh's polygon arrays once.
-            if (corners > 0 && mesh->GetPolygonCount() == 0) {
-                const long long polygons = (corners < most ? corners : most) / 3;
-                mesh->ClearPolygons(static_cast<int>(polygons), static_cast<int>(3 * polygons));
-            }
-            for (int l = firstList; l < lists.GetCount() && corners > 0; ++l) {
-                if (lists[l]->target)
-                    lists[l]->indices.Reserve(static_cast<int>(lists[l]->indices.GetCount() + (corners < most ? corners : most)));
-            }
             // Reads up to wanted whole tuples into the buffer, each index
             // checked against its array; the tuples read.
             auto readTuples = [&](int wanted) {
@@ -645,23 +774,34 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
                 mesh->EndPolygon();
             };
             if (kind == "triangles") {
-                // Whole batches of triangles go into the mesh in one step,
-                // their indices straight into its arrays.
-                constexpr int kTrianglesPerStep = 4096;
-                ZevArray<int> threes;
-                if (!threes.SetCount(kTrianglesPerStep))
+                // Every integer goes straight to its array; then the whole
+                // triangles go into the mesh in steps of many.
+                ColladaTupleColumns columns(stride, vertexOffset, lists, firstList);
+                long long firstBad = 0;
+                const long long read = ReadColladaTupleText(text.GetText(), text.GetText() ? text.GetLength() : 0,
+                                                            stride, ColladaTupleBounds{lows.GetArray(), highs.GetArray()},
+                                                            columns, firstBad);
+                if (read < 0 || firstBad < read) {
                     valid = false;
+                    break;
+                }
+                const int triangles = static_cast<int>(read / stride / 3);
+                if (mesh->GetPolygonCount() == 0)
+                    mesh->ClearPolygons(triangles, 3 * triangles);
+                columns.Finish(3 * triangles);
+                constexpr int kTrianglesPerStep = 4096;
+                int threes[kTrianglesPerStep];
                 for (int& size : threes)
                     size = 3;
-                while (valid) {
-                    const int read = readTuples(3 * kTrianglesPerStep);
-                    const int triangles = read / 3;
-                    if (triangles > 0 && !AppendColladaTriangles(*mesh, threes.GetArray(), triangles,
-                                                                 polygonMaterial, tuples.GetArray(), stride,
-                                                                 vertexOffset, lists, firstList))
+                for (int done = 0; done < triangles && valid;) {
+                    const int step = triangles - done < kTrianglesPerStep ? triangles - done : kTrianglesPerStep;
+                    const int firstVertex = mesh->AddPolygons(threes, step, polygonMaterial, -1, -1);
+                    if (firstVertex < 0)
                         valid = false;
-                    if (read < 3 * kTrianglesPerStep)
-                        break;
+                    else
+                        std::memcpy(mesh->GetPolygonVertices() + firstVertex, columns.Points() + 3LL * done,
+                                    sizeof(int) * 3 * static_cast<size_t>(step));
+                    done += step;
                 }
             } else if (kind == "polylist") {
                 int size = 0;

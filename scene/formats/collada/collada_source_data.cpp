@@ -1,5 +1,6 @@
 #include "scene/formats/collada/collada_source_data.h"
 
+#include "scene/formats/collada/collada_number_chunks.h"
 #include "scene/formats/collada/collada_number_scan.h"
 #include "scene/formats/collada/collada_support.h"
 
@@ -77,43 +78,38 @@ bool ColladaSupport::ParseDoubleArray(const char* text, ZevArray<double>& values
     return true;
 }
 
-int ColladaSupport::CopyReals(const char* text, double* out, long long capacity, int first, int taken, int stride,
-                              int lead, int per, int width, double fill)
-{
-    if (!text || !out || stride < 1 || per < 1 || width < lead + per)
-        return 0;
+namespace {
+
+// Where CopyReals puts each value it reads: the strided copy's state.
+struct ColladaRealSpread {
+    double* out;
+    long long capacity;
+    int first, taken, stride, lead, per, width;
+    double fill;
     long long position = 0;
     int written = 0;
     int inGroup = 0;
     int inElement = 0;
-    const char* cursor = text;
-    const char* limit = text + std::strlen(text);
-    for (;;) {
-        cursor = ColladaNumberScan::SkipSpace(cursor);
-        if (!*cursor)
-            break;
-        double value = 0.0;
-        const char* next = cursor;
-        const bool parsed = ColladaNumberScan::ScanDoubleBefore(cursor, limit, value, next);
-        if (!parsed && next == cursor)
-            break;
-        cursor = next;
+
+    // False when the value or its fills would pass capacity.
+    bool Put(double value)
+    {
         if (inGroup >= first && inGroup < first + taken) {
             if (inElement == 0) {
                 for (int f = 0; f < lead; ++f) {
                     if (position >= capacity)
-                        return 0;
+                        return false;
                     out[position++] = fill;
                 }
             }
             if (position >= capacity)
-                return 0;
+                return false;
             out[position++] = value;
             ++written;
             if (++inElement == per) {
                 for (int f = lead + per; f < width; ++f) {
                     if (position >= capacity)
-                        return 0;
+                        return false;
                     out[position++] = fill;
                 }
                 inElement = 0;
@@ -121,8 +117,147 @@ int ColladaSupport::CopyReals(const char* text, double* out, long long capacity,
         }
         if (++inGroup == stride)
             inGroup = 0;
+        return true;
     }
-    return written;
+
+    // Each group's first taken values make one element: the layout whose
+    // places follow from a value's index alone.
+    bool Plain() const { return first == 0 && lead == 0 && taken == per && taken <= stride; }
+
+    // The state after count values of a plain layout that all fitted.
+    void SkipPlain(long long count)
+    {
+        const long long group = count / stride;
+        const int place = static_cast<int>(count % stride);
+        inGroup = place;
+        inElement = place < taken ? place : 0;
+        written = static_cast<int>(group * taken + (place < taken ? place : taken));
+        position = group * width + (place < taken ? place : width);
+    }
+};
+
+// The reals from cursor on into spread, one after another up to the first
+// word that is no number; false when the spread ran out of room.
+bool ColladaSpreadReals(const char* cursor, const char* limit, ColladaRealSpread& spread)
+{
+    for (;;) {
+        bool full = false;
+        const char* left = nullptr;
+        const bool through = ColladaNumberScan::ForEachWordStart(cursor, limit, limit, [&](const char* start) __attribute__((always_inline)) {
+            double value;
+            const char* end;
+            if (!ColladaNumberScan::ScanDoubleBefore(start, limit, value, end) ||
+                !ColladaNumberScan::EndsWord(end, limit)) {
+                left = start;
+                return false;
+            }
+            if (!spread.Put(value)) {
+                full = true;
+                return false;
+            }
+            return true;
+        });
+        if (full)
+            return false;
+        if (through)
+            return true;
+        // A word that fails or holds more than its number: one step of the
+        // number-by-number reading, then words again after it.
+        double value = 0.0;
+        const char* next = left;
+        const bool parsed = ColladaNumberScan::ScanDoubleBefore(left, limit, value, next);
+        if (!parsed && next == left)
+            return true;
+        if (!spread.Put(value))
+            return false;
+        cursor = next;
+    }
+}
+
+// A plain layout's reals from a large text, read in pieces on several
+// threads; false when the text is too small to be cut. The values and the
+// result are those of the reading in one go; where that reading would stop
+// or run out of room, the rest is read in one go from the first piece that
+// stopped.
+bool ColladaSpreadRealsInPieces(const char* text, const char* limit, ColladaRealSpread& spread, bool& fitted)
+{
+    using namespace ColladaNumberScan;
+    if (limit - text < 2 * kChunkBytes)
+        return false;
+    const TextChunks chunks = SplitAtBlanks(text, limit, ChunkThreadsAvailable());
+    if (chunks.count < 2)
+        return false;
+    long long firsts[kMostChunks + 1] = {};
+    RunChunks(chunks.count,
+              [&](int i) { firsts[i + 1] = CountWords(chunks.bounds[i], chunks.bounds[i + 1], limit); });
+    for (int i = 0; i < chunks.count; ++i)
+        firsts[i + 1] += firsts[i];
+    // Where each piece stopped: the index and first byte of its word.
+    struct Stop {
+        long long index = -1;
+        const char* at = nullptr;
+    } stops[kMostChunks];
+    RunChunks(chunks.count, [&](int i) {
+        // Copies of what every number needs, kept in registers.
+        const ColladaRealSpread layout = spread;
+        const char* const end = limit;
+        long long index = firsts[i];
+        long long group = index / layout.stride;
+        int place = static_cast<int>(index % layout.stride);
+        const char* stoppedAt = nullptr;
+        const bool through = ForEachWordStart(chunks.bounds[i], chunks.bounds[i + 1], end, [&](const char* start) __attribute__((always_inline)) {
+            double value;
+            const char* after;
+            bool stop = !ScanDoubleBefore(start, end, value, after) || !EndsWord(after, end);
+            if (!stop && place < layout.taken) {
+                const long long at = group * layout.width + place;
+                const bool last = place + 1 == layout.taken;
+                stop = last ? group * layout.width + layout.width > layout.capacity : at >= layout.capacity;
+                if (!stop) {
+                    layout.out[at] = value;
+                    for (int f = last ? layout.taken : layout.width; f < layout.width; ++f)
+                        layout.out[group * layout.width + f] = layout.fill;
+                }
+            }
+            if (stop) {
+                stoppedAt = start;
+                return false;
+            }
+            ++index;
+            if (++place == layout.stride) {
+                place = 0;
+                ++group;
+            }
+            return true;
+        });
+        if (!through)
+            stops[i] = {index, stoppedAt};
+    });
+    for (int i = 0; i < chunks.count; ++i) {
+        if (stops[i].at) {
+            spread.SkipPlain(stops[i].index);
+            fitted = ColladaSpreadReals(stops[i].at, limit, spread);
+            return true;
+        }
+    }
+    spread.SkipPlain(firsts[chunks.count]);
+    fitted = true;
+    return true;
+}
+
+} // namespace
+
+int ColladaSupport::CopyReals(const char* text, double* out, long long capacity, int first, int taken, int stride,
+                              int lead, int per, int width, double fill)
+{
+    if (!text || !out || stride < 1 || per < 1 || width < lead + per)
+        return 0;
+    ColladaRealSpread spread{out, capacity, first, taken, stride, lead, per, width, fill};
+    const char* limit = text + std::strlen(text);
+    bool fitted = true;
+    if (!(spread.Plain() && ColladaSpreadRealsInPieces(text, limit, spread, fitted)))
+        fitted = ColladaSpreadReals(text, limit, spread);
+    return fitted ? spread.written : 0;
 }
 
 ZevString* ColladaSupport::NewStringArray(int count)
