@@ -1,0 +1,376 @@
+// The block-wise word finder and the readers that take large number texts
+// in pieces on several threads, against reading one number after another.
+
+#include "collada_reader_test_support.h"
+
+#include "scene/formats/collada/collada_number_chunks.h"
+#include "scene/formats/collada/collada_number_scan.h"
+#include "scene/formats/collada/collada_source_data.h"
+#include "scene/formats/collada/collada_support.h"
+
+#include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_layer_element.h"
+#include "scene/geometry/zev_mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Word starts in [from, to) found byte by byte.
+std::vector<const char*> ReferenceWordStarts(const char* from, const char* to)
+{
+    std::vector<const char*> starts;
+    bool previousBlank = true;
+    for (const char* p = from; p < to; ++p) {
+        const bool blank = ColladaNumberScan::IsSpace(*p);
+        if (!blank && previousBlank)
+            starts.push_back(p);
+        previousBlank = blank;
+    }
+    return starts;
+}
+
+} // namespace
+
+TEST(ColladaNumberPieces, WordStartsMatchByteByByteOverEveryByteValue)
+{
+    std::mt19937_64 random(4);
+    // Every byte value but the terminating zero, blanks more often.
+    for (int round = 0; round < 200; ++round) {
+        std::string text(static_cast<size_t>(random() % 700), ' ');
+        for (char& c : text) {
+            const unsigned pick = static_cast<unsigned>(random() % 400);
+            c = pick < 255 ? static_cast<char>(1 + pick) : " \t\n\v\f\r"[pick % 6];
+        }
+        const char* begin = text.c_str();
+        const char* limit = begin + text.size();
+        const size_t fromOffset = text.empty() ? 0 : static_cast<size_t>(random() % (text.size() + 1));
+        const char* from = begin + fromOffset;
+        const char* to = from + static_cast<size_t>(random() % (static_cast<size_t>(limit - from) + 1));
+        const std::vector<const char*> expected = ReferenceWordStarts(from, to);
+        std::vector<const char*> found;
+        const bool through = ColladaNumberScan::ForEachWordStart(from, to, limit, [&](const char* start) {
+            found.push_back(start);
+            return true;
+        });
+        EXPECT_TRUE(through);
+        ASSERT_EQ(found, expected) << "round " << round;
+        ASSERT_EQ(ColladaNumberScan::CountWords(from, to, limit), static_cast<long long>(expected.size()));
+        // Stopping at a word stops there.
+        if (!expected.empty()) {
+            const size_t stopAt = static_cast<size_t>(random() % expected.size());
+            size_t visited = 0;
+            const bool through = ColladaNumberScan::ForEachWordStart(from, to, limit, [&](const char*) {
+                return visited++ != stopAt;
+            });
+            EXPECT_FALSE(through);
+            EXPECT_EQ(visited, stopAt + 1);
+        }
+    }
+}
+
+TEST(ColladaNumberPieces, PiecesEndAtBlanksAndCoverTheText)
+{
+    std::string text;
+    for (int i = 0; i < 400000; ++i)
+        text += i % 7 ? "12.5 " : "-3\n\t";
+    const char* begin = text.c_str();
+    const char* limit = begin + text.size();
+    const ColladaNumberScan::TextChunks chunks = ColladaNumberScan::SplitAtBlanks(begin, limit, 8);
+    ASSERT_GT(chunks.count, 1);
+    ASSERT_LE(chunks.count, 8);
+    EXPECT_EQ(chunks.bounds[0], begin);
+    EXPECT_EQ(chunks.bounds[chunks.count], limit);
+    long long words = 0;
+    for (int i = 0; i < chunks.count; ++i) {
+        EXPECT_LT(chunks.bounds[i], chunks.bounds[i + 1]);
+        if (i > 0) {
+            EXPECT_TRUE(ColladaNumberScan::IsSpace(*chunks.bounds[i]));
+        }
+        words += ColladaNumberScan::CountWords(chunks.bounds[i], chunks.bounds[i + 1], limit);
+    }
+    EXPECT_EQ(words, 400000);
+    // A text without a blank stays whole; a small one too.
+    const std::string solid(3 * ColladaNumberScan::kChunkBytes, '7');
+    EXPECT_EQ(ColladaNumberScan::SplitAtBlanks(solid.c_str(), solid.c_str() + solid.size(), 8).count, 1);
+    EXPECT_EQ(ColladaNumberScan::SplitAtBlanks(begin, begin + 1000, 8).count, 1);
+}
+
+namespace {
+
+// CopyReals as it reads one number after another through the full parser;
+// position is where the next value would have gone.
+int ReferenceCopyReals(const char* text, double* out, long long capacity, int first, int taken, int stride,
+                       int lead, int per, int width, double fill, long long& position)
+{
+    position = 0;
+    int written = 0, inGroup = 0, inElement = 0;
+    const char* cursor = text;
+    for (;;) {
+        cursor = ColladaNumberScan::SkipSpace(cursor);
+        if (!*cursor)
+            break;
+        double value = 0.0;
+        const char* next = cursor;
+        if (!ColladaSupport::ParseDouble(cursor, value, &next) && next == cursor)
+            break;
+        cursor = next;
+        if (inGroup >= first && inGroup < first + taken) {
+            if (inElement == 0) {
+                for (int f = 0; f < lead; ++f) {
+                    if (position >= capacity)
+                        return 0;
+                    out[position++] = fill;
+                }
+            }
+            if (position >= capacity)
+                return 0;
+            out[position++] = value;
+            ++written;
+            if (++inElement == per) {
+                for (int f = lead + per; f < width; ++f) {
+                    if (position >= capacity)
+                        return 0;
+                    out[position++] = fill;
+                }
+                inElement = 0;
+            }
+        }
+        if (++inGroup == stride)
+            inGroup = 0;
+    }
+    return written;
+}
+
+// About count reals as writers print them, with assorted blanks.
+std::string RandomRealsText(std::mt19937_64& random, int count)
+{
+    std::string text;
+    char number[48];
+    const char* blanks[] = {" ", " ", " ", "\n", "\t", " \r\n", "  "};
+    for (int i = 0; i < count; ++i) {
+        const double x = static_cast<double>(static_cast<long long>(random() % 20000001) - 10000000) / 1000.0;
+        switch (random() % 10) {
+        case 0: std::snprintf(number, sizeof(number), "%.9g", x); break;
+        case 1: std::snprintf(number, sizeof(number), "%.3e", x); break;
+        case 2: std::snprintf(number, sizeof(number), "%d", static_cast<int>(random() % 1000)); break;
+        case 3: std::snprintf(number, sizeof(number), "%.12f", x); break;
+        default: std::snprintf(number, sizeof(number), "%.*f", static_cast<int>(random() % 8), x); break;
+        }
+        text += number;
+        text += blanks[random() % 7];
+    }
+    return text;
+}
+
+struct ColladaRealsLayout {
+    int first, taken, stride, lead, per, width;
+};
+
+} // namespace
+
+TEST(ColladaNumberPieces, LargeRealTextsGiveWhatOneNumberAfterAnotherGives)
+{
+    std::mt19937_64 random(5);
+    // Plain layouts (read in pieces) and one with lead values (read in one go).
+    const ColladaRealsLayout layouts[] = {
+        {0, 1, 1, 0, 1, 1}, {0, 3, 3, 0, 3, 4}, {0, 2, 2, 0, 2, 2}, {0, 3, 4, 0, 3, 4}, {1, 2, 3, 1, 2, 4}};
+    // Words that stop the reading, end it with a value, or hold two numbers.
+    const char* faults[] = {"x", "1e2000", "7-3", ".", "-", "1.5.5", "0x10", "\x01", "+.5e-3", "123456789012345678"};
+    const int count = 240000;
+    const std::string clean = RandomRealsText(random, count);
+    ASSERT_GT(clean.size(), static_cast<size_t>(2 * ColladaNumberScan::kChunkBytes));
+    for (int trial = 0; trial < 24; ++trial) {
+        std::string text = clean;
+        if (trial > 0) {
+            // A fault somewhere, often late (in a later piece).
+            size_t at = static_cast<size_t>(random() % text.size());
+            while (at < text.size() && !ColladaNumberScan::IsSpace(text[at]))
+                ++at;
+            text.insert(at, std::string(" ") + faults[trial % 10] + " ");
+        }
+        const ColladaRealsLayout& layout = layouts[trial % 5];
+        // Enough room, or room for only part of the values.
+        const long long room = 2LL * count + 64;
+        const long long capacity = trial % 3 == 2 ? room / 3 : room;
+        std::vector<double> out(static_cast<size_t>(room), -1.0), expected(static_cast<size_t>(room), -1.0);
+        long long position = 0;
+        const int wanted = ReferenceCopyReals(text.c_str(), expected.data(), capacity, layout.first, layout.taken,
+                                              layout.stride, layout.lead, layout.per, layout.width, 9.0, position);
+        const int written = ColladaSupport::CopyReals(text.c_str(), out.data(), capacity, layout.first, layout.taken,
+                                                      layout.stride, layout.lead, layout.per, layout.width, 9.0);
+        ASSERT_EQ(written, wanted) << "trial " << trial;
+        if (wanted > 0) {
+            ASSERT_EQ(std::memcmp(out.data(), expected.data(), sizeof(double) * static_cast<size_t>(position)), 0)
+                << "trial " << trial;
+        }
+    }
+}
+
+namespace {
+
+// A geometry "g" of points point positions (and as many normals and UVs)
+// and one triangle list whose "p" text is given: VERTEX and NORMAL share
+// the tuple's first place, TEXCOORD has the second.
+std::string ColladaSharedPlaceTriangles(int points, const std::string& p)
+{
+    std::string positions, uvs;
+    for (int i = 0; i < points; ++i) {
+        positions += std::to_string(i) + " 0 " + std::to_string(i % 7) + " ";
+        uvs += std::to_string(i % 11) + " 0.5 ";
+    }
+    return R"(<library_geometries><geometry id="g"><mesh>
+      <source id="pos"><float_array count=")" + std::to_string(3 * points) + R"(">)" + positions + R"(</float_array>
+        <technique_common><accessor count=")" + std::to_string(points) + R"(" stride="3"/></technique_common></source>
+      <source id="nrm"><float_array count=")" + std::to_string(3 * points) + R"(">)" + positions + R"(</float_array>
+        <technique_common><accessor count=")" + std::to_string(points) + R"(" stride="3"/></technique_common></source>
+      <source id="uv"><float_array count=")" + std::to_string(2 * points) + R"(">)" + uvs + R"(</float_array>
+        <technique_common><accessor count=")" + std::to_string(points) + R"(" stride="2"/></technique_common></source>
+      <vertices id="v"><input semantic="POSITION" source="#pos"/></vertices>
+      <triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/>
+        <input semantic="NORMAL" source="#nrm" offset="0"/><input semantic="TEXCOORD" source="#uv" offset="1" set="0"/>
+        <p>)" + p + "</p></triangles></mesh></geometry></library_geometries>";
+}
+
+class ColladaTrianglePieces : public ColladaReaderTest {
+protected:
+    // Each text into a scene of its own.
+    ZevMesh* ReadTriangles(int points, const std::string& p)
+    {
+        scene = ZevScene::Create(manager, "scene");
+        if (!ReadText(ColladaDocument(R"(<node id="n"><instance_geometry url="#g"/></node>)",
+                                      ColladaSharedPlaceTriangles(points, p))))
+            return nullptr;
+        ZevNode* node = FindNode("n");
+        ZevNodeAttribute* attribute = node ? node->GetNodeAttribute() : nullptr;
+        return attribute && attribute->GetClassId().Is(ZevMesh::ClassId) ? static_cast<ZevMesh*>(attribute) : nullptr;
+    }
+
+    // The mesh holds the whole triangles of values (pairs: point, UV).
+    void ExpectTriangles(ZevMesh* mesh, const std::vector<int>& values)
+    {
+        ASSERT_NE(mesh, nullptr);
+        const int triangles = static_cast<int>(values.size() / 2 / 3);
+        ASSERT_EQ(mesh->GetPolygonCount(), triangles);
+        ASSERT_EQ(mesh->GetPolygonVertexCount(), 3 * triangles);
+        ZevLayer* layer = mesh->GetLayer(0);
+        ASSERT_NE(layer, nullptr);
+        ASSERT_NE(layer->GetNormals(), nullptr);
+        ASSERT_NE(layer->GetUVs(), nullptr);
+        ZevLayerElementArrayTemplate<int>& normals = layer->GetNormals()->GetIndexArray();
+        ZevLayerElementArrayTemplate<int>& uvs = layer->GetUVs()->GetIndexArray();
+        ASSERT_EQ(normals.GetCount(), 3 * triangles);
+        ASSERT_EQ(uvs.GetCount(), 3 * triangles);
+        const int* vertices = mesh->GetPolygonVertices();
+        for (int c = 0; c < 3 * triangles; ++c) {
+            ASSERT_EQ(vertices[c], values[2 * static_cast<size_t>(c)]) << c;
+            ASSERT_EQ(normals.GetAt(c), values[2 * static_cast<size_t>(c)]) << c;
+            ASSERT_EQ(uvs.GetAt(c), values[2 * static_cast<size_t>(c) + 1]) << c;
+        }
+    }
+};
+
+// Random valid indices as text; values holds them in order.
+std::string RandomTriangleIndices(std::mt19937_64& random, int triangles, int points, std::vector<int>& values)
+{
+    std::string text;
+    const char* blanks[] = {" ", " ", "  ", "\n", "\t", "\r\n"};
+    for (int i = 0; i < 6 * triangles; ++i) {
+        values.push_back(static_cast<int>(random() % static_cast<unsigned>(points)));
+        text += std::to_string(values.back());
+        text += blanks[random() % 6];
+    }
+    return text;
+}
+
+// The byte where the word of value index starts.
+size_t ColladaWordOffset(const std::string& text, size_t index)
+{
+    size_t at = 0, word = 0;
+    bool previousBlank = true;
+    for (; at < text.size(); ++at) {
+        const bool blank = ColladaNumberScan::IsSpace(text[at]);
+        if (!blank && previousBlank && word++ == index)
+            return at;
+        previousBlank = blank;
+    }
+    return at;
+}
+
+} // namespace
+
+TEST_F(ColladaTrianglePieces, LargeIndexTextsGiveWhatOneIndexAfterAnotherGives)
+{
+    std::mt19937_64 random(6);
+    const int points = 1000, triangles = 150000;
+    std::vector<int> values;
+    const std::string text = RandomTriangleIndices(random, triangles, points, values);
+    ASSERT_GT(text.size(), static_cast<size_t>(2 * ColladaNumberScan::kChunkBytes));
+    ExpectTriangles(ReadTriangles(points, text), values);
+
+    // Late in the text (a later piece), each case: the word put in place of
+    // one index, and the indices it leaves.
+    struct Case {
+        const char* word;
+        std::vector<int> read;  // what replaces the index; the reading stops after it when stops
+        bool stops;
+    };
+    const Case cases[] = {
+        {"x", {}, true},                       // no integer: the reading ends before it
+        {"99999999999", {}, true},             // too large: ends before it
+        {"7+3", {7, 3}, false},                // two integers in one word
+        {"000000005", {5}, false},             // long form, same value
+        {"12.5", {12}, true},                  // an integer, then a word that is none
+        {"+8", {8}, false},
+    };
+    for (const Case& c : cases) {
+        for (size_t index : {values.size() - 3, values.size() * 7 / 9, values.size() / 3 + 1}) {
+            std::string faulty = text;
+            const size_t at = ColladaWordOffset(faulty, index);
+            size_t end = at;
+            while (end < faulty.size() && !ColladaNumberScan::IsSpace(faulty[end]))
+                ++end;
+            faulty.replace(at, end - at, c.word);
+            std::vector<int> expected(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(index));
+            expected.insert(expected.end(), c.read.begin(), c.read.end());
+            if (!c.stops)
+                expected.insert(expected.end(), values.begin() + static_cast<std::ptrdiff_t>(index) + 1, values.end());
+            SCOPED_TRACE(std::string(c.word) + " at " + std::to_string(index));
+            ExpectTriangles(ReadTriangles(points, faulty), expected);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
+TEST_F(ColladaTrianglePieces, AnIndexOutOfRangeInAnyPieceIsCorruptUnlessTheReadingStoppedBefore)
+{
+    std::mt19937_64 random(7);
+    const int points = 1000, triangles = 150000;
+    std::vector<int> values;
+    const std::string text = RandomTriangleIndices(random, triangles, points, values);
+    for (size_t index : {size_t{4}, values.size() / 2 + 1, values.size() - 1}) {
+        std::string faulty = text;
+        const size_t at = ColladaWordOffset(faulty, index);
+        size_t end = at;
+        while (end < faulty.size() && !ColladaNumberScan::IsSpace(faulty[end]))
+            ++end;
+        // Past the points at an even place, past the UVs at an odd one.
+        faulty.replace(at, end - at, index % 2 ? "1000" : "-1");
+        EXPECT_EQ(ReadTriangles(points, faulty), nullptr) << index;
+        EXPECT_STREQ(status.GetErrorText(), "Corrupted data structure");
+        // A word that is no integer before it ends the reading there: the
+        // bad index is never read.
+        const size_t before = ColladaWordOffset(faulty, index / 2);
+        faulty.insert(before, "x ");
+        std::vector<int> expected(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(index / 2));
+        ExpectTriangles(ReadTriangles(points, faulty), expected);
+        if (HasFatalFailure())
+            return;
+    }
+}
