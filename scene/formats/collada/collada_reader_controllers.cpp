@@ -34,11 +34,11 @@ bool ReadControllerReals(const xmlNode* source, ZevArray<double>& values)
     // Some writers leave fewer values than count x stride: take what is there.
     values.Clear();
     ZevArray<double> all;
-    const long long present = data.GetText() ? (static_cast<long long>(std::strlen(data.GetText())) + 1) / 2 : 0;
+    const long long present = (static_cast<long long>(data.GetLength()) + 1) / 2;
     if (!all.SetCount(static_cast<int>(present > wanted ? wanted : present)))
         return false;
     const int written = all.GetCount() > 0
-                            ? ColladaSupport::CopyReals(data.GetText(), all.GetAt(0), all.GetCount(), 0, 1, 1, 0, 1,
+                            ? ColladaSupport::CopyReals(data.GetText(), data.GetLength(), all.GetAt(0), all.GetCount(), 0, 1, 1, 0, 1,
                                                         1, 0.0)
                             : 0;
     for (int i = 0; i < written; ++i)

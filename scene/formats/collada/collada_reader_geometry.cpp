@@ -55,7 +55,7 @@ bool ColladaFillDirect(ZevLayerElementArrayTemplate<T>& direct, const ColladaSou
     T* values = direct.GetLocked(ZevLayerElementArray::LockReadWrite);
     if (!values)
         return false;
-    const int written = ColladaSupport::CopyReals(data.GetText(), reinterpret_cast<double*>(values),
+    const int written = ColladaSupport::CopyReals(data.GetText(), data.GetLength(), reinterpret_cast<double*>(values),
                                                   static_cast<long long>(data.count) * width, 0, components,
                                                   data.stride, 0, components, width, 1.0);
     const bool complete = written == data.count * components;
@@ -455,7 +455,7 @@ bool ColladaFileReader::ReadVertices(xmlNode* vertices, ZevGeometry* geometry)
                 geometry->InitControlPoints(data.count);
                 ZevVector4* points = geometry->GetControlPoints();
                 copied = data.count == 0 ||
-                         (points && ColladaSupport::CopyReals(data.GetText(), reinterpret_cast<double*>(points),
+                         (points && ColladaSupport::CopyReals(data.GetText(), data.GetLength(), reinterpret_cast<double*>(points),
                                                               4LL * data.count, 0, 3, data.stride, 0, 3, 4, 1.0) ==
                                         3 * data.count);
             }
@@ -785,6 +785,8 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
                     valid = false;
                     break;
                 }
+                // The text, often most of the document, is not needed again.
+                ColladaReleaseText(p);
                 const int triangles = static_cast<int>(read / stride / 3);
                 if (mesh->GetPolygonCount() == 0)
                     mesh->ClearPolygons(triangles, 3 * triangles);

@@ -54,8 +54,7 @@ long long ColladaSourceData::CheckedValueCount() const
         return -1;
     const long long wanted = static_cast<long long>(count) * stride;
     // Each value takes a byte and a separator: 2 x wanted - 1 bytes at least.
-    const size_t needed = wanted > 0 ? static_cast<size_t>(2 * wanted - 1) : 0;
-    const long long available = (static_cast<long long>(GetLengthUpTo(needed)) + 1) / 2;
+    const long long available = (static_cast<long long>(GetLength()) + 1) / 2;
     return wanted <= available ? wanted : -1;
 }
 
@@ -66,11 +65,12 @@ bool ColladaSupport::ParseDoubleArray(const char* text, ZevArray<double>& values
         return false;
     if (wanted == 0)
         return true;
-    if (!text || strnlen(text, static_cast<size_t>(2LL * wanted - 1)) < static_cast<size_t>(2LL * wanted - 1))
+    if (!text)
         return false;
-    if (!values.SetCount(wanted))
+    const size_t length = std::strlen(text);
+    if (length < static_cast<size_t>(2LL * wanted - 1) || !values.SetCount(wanted))
         return false;
-    const int written = CopyReals(text, values.GetAt(0), wanted, 0, 1, 1, 0, 1, 1, 0.0);
+    const int written = CopyReals(text, length, values.GetAt(0), wanted, 0, 1, 1, 0, 1, 1, 0.0);
     if (written != wanted) {
         values.Clear();
         return false;
@@ -250,10 +250,16 @@ bool ColladaSpreadRealsInPieces(const char* text, const char* limit, ColladaReal
 int ColladaSupport::CopyReals(const char* text, double* out, long long capacity, int first, int taken, int stride,
                               int lead, int per, int width, double fill)
 {
+    return text ? CopyReals(text, std::strlen(text), out, capacity, first, taken, stride, lead, per, width, fill) : 0;
+}
+
+int ColladaSupport::CopyReals(const char* text, size_t length, double* out, long long capacity, int first, int taken,
+                              int stride, int lead, int per, int width, double fill)
+{
     if (!text || !out || stride < 1 || per < 1 || width < lead + per)
         return 0;
     ColladaRealSpread spread{out, capacity, first, taken, stride, lead, per, width, fill};
-    const char* limit = text + std::strlen(text);
+    const char* limit = text + length;
     bool fitted = true;
     if (!(spread.Plain() && ColladaSpreadRealsInPieces(text, limit, spread, fitted)))
         fitted = ColladaSpreadReals(text, limit, spread);

@@ -25,7 +25,8 @@ public:
     bool idrefs = false;
 
     // count x stride, or -1 when negative or past what the array text can
-    // hold (each number takes a byte and a separator).
+    // hold (each number takes a byte and a separator). The text is measured
+    // whole, once: its reading follows.
     long long CheckedValueCount() const;
 };
 
@@ -42,6 +43,10 @@ bool ParseDoubleArray(const char* text, ZevArray<double>& values, int wanted);
 // 0 when writing would pass capacity; else the values written.
 int CopyReals(const char* text, double* out, long long capacity, int first, int taken, int stride, int lead,
               int per, int width, double fill);
+// The same over a text whose length (the position of its terminating zero)
+// is known, so that it is not measured again.
+int CopyReals(const char* text, size_t length, double* out, long long capacity, int first, int taken, int stride,
+              int lead, int per, int width, double fill);
 // Allocated with its count in front so that it can be destroyed whole.
 ZevString* NewStringArray(int count);
 void DeleteStringArray(ZevString* strings);
