@@ -262,6 +262,30 @@ long long ReadColladaTupleText(const char* text, size_t length, int stride, cons
     return count;
 }
 
+// Appends count polygons whose sizes are given (or, when sameSize, all of
+// sizes[0]: sizes then holds kColladaPolygonStep of them) and whose points
+// follow one another from points, in steps of many; false when the mesh
+// cannot grow.
+constexpr int kColladaPolygonStep = 4096;
+
+bool AppendColladaPolygons(ZevMesh& mesh, const int* sizes, bool sameSize, int count, int material, const int* points)
+{
+    for (int done = 0; done < count;) {
+        const int step = count - done < kColladaPolygonStep ? count - done : kColladaPolygonStep;
+        const int* stepSizes = sameSize ? sizes : sizes + done;
+        const int firstVertex = mesh.AddPolygons(stepSizes, step, material, -1, -1);
+        if (firstVertex < 0)
+            return false;
+        long long vertices = 0;
+        for (int i = 0; i < step; ++i)
+            vertices += stepSizes[i];
+        std::memcpy(mesh.GetPolygonVertices() + firstVertex, points, sizeof(int) * static_cast<size_t>(vertices));
+        points += vertices;
+        done += step;
+    }
+    return true;
+}
+
 // Frees the text content of an element that is read and never needed again.
 void ColladaReleaseText(xmlNode* element)
 {
@@ -773,55 +797,63 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
                     emit(corner);
                 mesh->EndPolygon();
             };
-            if (kind == "triangles") {
-                // Every integer goes straight to its array; then the whole
-                // triangles go into the mesh in steps of many.
+            if (kind == "triangles" || kind == "polylist") {
+                // Every integer goes straight to its array; then the
+                // polygons go into the mesh in steps of many.
                 ColladaTupleColumns columns(stride, vertexOffset, lists, firstList);
                 long long firstBad = 0;
                 const long long read = ReadColladaTupleText(text.GetText(), text.GetText() ? text.GetLength() : 0,
                                                             stride, ColladaTupleBounds{lows.GetArray(), highs.GetArray()},
                                                             columns, firstBad);
-                if (read < 0 || firstBad < read) {
+                if (read < 0) {
                     valid = false;
                     break;
                 }
                 // The text, often most of the document, is not needed again.
                 ColladaReleaseText(p);
-                const int triangles = static_cast<int>(read / stride / 3);
-                if (mesh->GetPolygonCount() == 0)
-                    mesh->ClearPolygons(triangles, 3 * triangles);
-                columns.Finish(3 * triangles);
-                constexpr int kTrianglesPerStep = 4096;
-                int threes[kTrianglesPerStep];
-                for (int& size : threes)
-                    size = 3;
-                for (int done = 0; done < triangles && valid;) {
-                    const int step = triangles - done < kTrianglesPerStep ? triangles - done : kTrianglesPerStep;
-                    const int firstVertex = mesh->AddPolygons(threes, step, polygonMaterial, -1, -1);
-                    if (firstVertex < 0)
-                        valid = false;
-                    else
-                        std::memcpy(mesh->GetPolygonVertices() + firstVertex, columns.Points() + 3LL * done,
-                                    sizeof(int) * 3 * static_cast<size_t>(step));
-                    done += step;
-                }
-            } else if (kind == "polylist") {
-                int size = 0;
-                while (valid && vcounts.Next(size)) {
-                    if (size < 0) {
-                        valid = false;
-                        break;
+                const long long tuples = read / stride;
+                // Tuples the polygons take, and the integers they ask for:
+                // those are checked even where the text ends inside one.
+                long long used = 0, asked = 0;
+                ZevArray<int> sizes;
+                if (kind == "triangles") {
+                    used = tuples / 3 * 3;
+                    asked = read;
+                } else {
+                    int size = 0;
+                    while (vcounts.Next(size)) {
+                        if (size < 0) {
+                            valid = false;
+                            break;
+                        }
+                        const long long take = size < tuples - used ? size : tuples - used;
+                        asked = asked + static_cast<long long>(size) * stride < read
+                                    ? asked + static_cast<long long>(size) * stride
+                                    : read;
+                        if (take > 0 && sizes.Add(static_cast<int>(take)) < 0)
+                            valid = false;
+                        used += take;
+                        if (take < size)
+                            break;
                     }
-                    const int read = readTuples(size);
-                    if (read > 0) {
-                        mesh->BeginPolygon(polygonMaterial, -1, -1);
-                        for (int t = 0; t < read; ++t)
-                            emit(t);
-                        mesh->EndPolygon();
-                    }
-                    if (read < size)
-                        break;
                 }
+                if (!valid || firstBad < asked) {
+                    valid = false;
+                    break;
+                }
+                if (kind == "triangles") {
+                    const int triangles = static_cast<int>(used / 3);
+                    if (mesh->GetPolygonCount() == 0)
+                        mesh->ClearPolygons(triangles, 3 * triangles);
+                    int threes[kColladaPolygonStep];
+                    for (int& size : threes)
+                        size = 3;
+                    valid = AppendColladaPolygons(*mesh, threes, true, triangles, polygonMaterial, columns.Points());
+                } else {
+                    valid = AppendColladaPolygons(*mesh, sizes.GetArray(), false, sizes.GetCount(), polygonMaterial,
+                                                  columns.Points());
+                }
+                columns.Finish(static_cast<int>(used));
             } else {
                 const int count = readTuples(INT32_MAX);
                 if (kind == "trifans") {

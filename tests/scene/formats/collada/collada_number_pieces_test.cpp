@@ -217,8 +217,9 @@ namespace {
 // A geometry "g" of points point positions (and as many normals and UVs)
 // and one triangle list whose "p" text is given: VERTEX and NORMAL share
 // the tuple's first place, TEXCOORD has the second.
-std::string ColladaSharedPlaceTriangles(int points, const std::string& p)
+std::string ColladaSharedPlaceTriangles(int points, const std::string& p, const std::string& vcount = "")
 {
+    const std::string kind = vcount.empty() ? "triangles" : "polylist";
     std::string positions, uvs;
     for (int i = 0; i < points; ++i) {
         positions += std::to_string(i) + " 0 " + std::to_string(i % 7) + " ";
@@ -232,31 +233,47 @@ std::string ColladaSharedPlaceTriangles(int points, const std::string& p)
       <source id="uv"><float_array count=")" + std::to_string(2 * points) + R"(">)" + uvs + R"(</float_array>
         <technique_common><accessor count=")" + std::to_string(points) + R"(" stride="2"/></technique_common></source>
       <vertices id="v"><input semantic="POSITION" source="#pos"/></vertices>
-      <triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/>
+      <)" + kind + R"( count="1"><input semantic="VERTEX" source="#v" offset="0"/>
         <input semantic="NORMAL" source="#nrm" offset="0"/><input semantic="TEXCOORD" source="#uv" offset="1" set="0"/>
-        <p>)" + p + "</p></triangles></mesh></geometry></library_geometries>";
+        )" + (vcount.empty() ? "" : "<vcount>" + vcount + "</vcount>") + "<p>" + p + "</p></" + kind +
+           "></mesh></geometry></library_geometries>";
 }
 
 class ColladaTrianglePieces : public ColladaReaderTest {
 protected:
     // Each text into a scene of its own.
-    ZevMesh* ReadTriangles(int points, const std::string& p)
+    ZevMesh* ReadTriangles(int points, const std::string& p, const std::string& vcount = "")
     {
         scene = ZevScene::Create(manager, "scene");
         if (!ReadText(ColladaDocument(R"(<node id="n"><instance_geometry url="#g"/></node>)",
-                                      ColladaSharedPlaceTriangles(points, p))))
+                                      ColladaSharedPlaceTriangles(points, p, vcount))))
             return nullptr;
         ZevNode* node = FindNode("n");
         ZevNodeAttribute* attribute = node ? node->GetNodeAttribute() : nullptr;
         return attribute && attribute->GetClassId().Is(ZevMesh::ClassId) ? static_cast<ZevMesh*>(attribute) : nullptr;
     }
 
-    // The mesh holds the whole triangles of values (pairs: point, UV).
-    void ExpectTriangles(ZevMesh* mesh, const std::vector<int>& values)
+    // The mesh holds the whole triangles of values (pairs: point, UV), or
+    // polygons of the sizes given.
+    void ExpectTriangles(ZevMesh* mesh, const std::vector<int>& values, const std::vector<int>* sizes = nullptr)
     {
         ASSERT_NE(mesh, nullptr);
-        const int triangles = static_cast<int>(values.size() / 2 / 3);
-        ASSERT_EQ(mesh->GetPolygonCount(), triangles);
+        int triangles = static_cast<int>(values.size() / 2 / 3);
+        if (sizes) {
+            ASSERT_EQ(mesh->GetPolygonCount(), static_cast<int>(sizes->size()));
+            int corners = 0;
+            for (size_t i = 0; i < sizes->size(); ++i) {
+                ASSERT_EQ(mesh->GetPolygonSize(static_cast<int>(i)), (*sizes)[i]) << i;
+                ASSERT_EQ(mesh->GetPolygonVertexIndex(static_cast<int>(i)), corners) << i;
+                corners += (*sizes)[i];
+            }
+            // Corners are checked below as if in threes.
+            ASSERT_EQ(corners % 3, 0);
+            ASSERT_LE(2 * static_cast<size_t>(corners), values.size());
+            triangles = corners / 3;
+        } else {
+            ASSERT_EQ(mesh->GetPolygonCount(), triangles);
+        }
         ASSERT_EQ(mesh->GetPolygonVertexCount(), 3 * triangles);
         ZevLayer* layer = mesh->GetLayer(0);
         ASSERT_NE(layer, nullptr);
@@ -373,4 +390,104 @@ TEST_F(ColladaTrianglePieces, AnIndexOutOfRangeInAnyPieceIsCorruptUnlessTheReadi
         if (HasFatalFailure())
             return;
     }
+}
+
+namespace {
+
+// The polygons a polylist of these sizes makes of count tuples: whole
+// polygons while the tuples last, then the part of one they reach.
+std::vector<int> ColladaPolylistSizes(const std::vector<int>& vcount, size_t tuples)
+{
+    std::vector<int> sizes;
+    size_t used = 0;
+    for (int size : vcount) {
+        const size_t take = std::min(static_cast<size_t>(size), tuples - used);
+        if (take > 0)
+            sizes.push_back(static_cast<int>(take));
+        used += take;
+        if (take < static_cast<size_t>(size))
+            break;
+    }
+    return sizes;
+}
+
+std::string ColladaJoined(const std::vector<int>& numbers)
+{
+    std::string text;
+    for (int number : numbers)
+        text += std::to_string(number) + " ";
+    return text;
+}
+
+} // namespace
+
+TEST_F(ColladaTrianglePieces, LargePolylistsTakeTheirPolygonsAsTheCountsSay)
+{
+    std::mt19937_64 random(8);
+    const int points = 1000;
+    // Sizes 0 to 6 (empty polygons take nothing), so many corners that the
+    // index text is read in pieces.
+    std::vector<int> vcount;
+    size_t corners = 0;
+    while (corners < 450000 || corners % 3) {
+        vcount.push_back(static_cast<int>(random() % 7));
+        corners += static_cast<size_t>(vcount.back());
+    }
+    std::vector<int> values;
+    std::string p = RandomTriangleIndices(random, static_cast<int>(corners / 3), points, values);
+    ASSERT_GT(p.size(), static_cast<size_t>(2 * ColladaNumberScan::kChunkBytes));
+    std::vector<int> sizes = ColladaPolylistSizes(vcount, corners);
+    ExpectTriangles(ReadTriangles(points, p, ColladaJoined(vcount)), values, &sizes);
+    if (HasFatalFailure())
+        return;
+
+    // More counts than indices, the last polygon cut short: the part the
+    // indices reach, and counts past it (a negative one too) are not read.
+    const size_t tuples = values.size() / 2 - 301;
+    std::vector<int> shortValues(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(2 * tuples));
+    std::vector<int> longCounts = vcount;
+    longCounts.push_back(-1);
+    sizes = ColladaPolylistSizes(longCounts, tuples);
+    // Whole triangles' worth of corners for the check above: pad the
+    // expected values with what the mesh holds past them (nothing).
+    int cornerCount = 0;
+    for (int size : sizes)
+        cornerCount += size;
+    if (cornerCount % 3 == 0) {
+        ExpectTriangles(ReadTriangles(points, ColladaJoined(shortValues), ColladaJoined(longCounts)), shortValues,
+                        &sizes);
+        if (HasFatalFailure())
+            return;
+    } else {
+        ZevMesh* mesh = ReadTriangles(points, ColladaJoined(shortValues), ColladaJoined(longCounts));
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->GetPolygonCount(), static_cast<int>(sizes.size()));
+        EXPECT_EQ(mesh->GetPolygonVertexCount(), cornerCount);
+        EXPECT_EQ(mesh->GetPolygonSize(static_cast<int>(sizes.size()) - 1), sizes.back());
+    }
+
+    // A negative count before the indices run out is corrupt.
+    std::vector<int> badCounts = vcount;
+    badCounts[badCounts.size() / 2] = -2;
+    EXPECT_EQ(ReadTriangles(points, p, ColladaJoined(badCounts)), nullptr);
+    EXPECT_STREQ(status.GetErrorText(), "Corrupted data structure");
+
+    // An index out of range: corrupt where a polygon asks for it, unread
+    // past the last count.
+    std::vector<int> fewCounts(vcount.begin(), vcount.begin() + static_cast<std::ptrdiff_t>(vcount.size() / 2));
+    size_t fewCorners = 0;
+    for (int size : fewCounts)
+        fewCorners += static_cast<size_t>(size);
+    std::vector<int> badValues = values;
+    badValues[2 * fewCorners + 1] = points;
+    const std::string badP = ColladaJoined(badValues);
+    EXPECT_EQ(ReadTriangles(points, badP, ColladaJoined(vcount)), nullptr);
+    EXPECT_STREQ(status.GetErrorText(), "Corrupted data structure");
+    sizes = ColladaPolylistSizes(fewCounts, badValues.size() / 2);
+    ZevMesh* mesh = ReadTriangles(points, badP, ColladaJoined(fewCounts));
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->GetPolygonCount(), static_cast<int>(sizes.size()));
+    EXPECT_EQ(mesh->GetPolygonVertexCount(), static_cast<int>(fewCorners));
+    EXPECT_EQ(mesh->GetPolygonSize(static_cast<int>(sizes.size()) - 1), sizes.back());
+    EXPECT_EQ(mesh->GetPolygonVertices()[fewCorners - 1], badValues[2 * fewCorners - 2]);
 }
