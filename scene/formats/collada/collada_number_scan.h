@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -136,16 +137,22 @@ inline uint64_t BlankMask64(const char* p)
 #endif
 }
 
+// Whether a number read from start ended where its word does: at a blank
+// or at the text's end.
+inline bool EndsWord(const char* end, const char* limit) { return end == limit || IsSpace(*end); }
+
 // Bytes past its first that the short forms of a number read: a block's
 // numbers are read in place while the text goes on this far beyond it.
 constexpr std::ptrdiff_t kNumberReach = 32;
 
-// Calls visit(start) with the first byte of every word (blank-separated
-// run) that starts in [from, to), in order; the byte at from starts one
-// when it is no blank. limit is the text's terminating zero, at or after
-// to. Stops as soon as visit returns false; whether it went through.
-// Words are found 64 bytes at a time from the blanks' positions, so that
-// where a number starts never waits for the number before it to be read.
+// Calls visit(start, length) with the first byte of every word (blank-
+// separated run) that starts in [from, to), in order; the byte at from
+// starts one when it is no blank. length is the word's bytes when the
+// blank after it lies in the same block of 64, else 0 (not known). limit
+// is the text's terminating zero, at or after to. Stops as soon as visit
+// returns false; whether it went through. Words are found 64 bytes at a
+// time from the blanks' positions, so that where a number starts never
+// waits for the number before it to be read.
 template <typename Visit>
 [[gnu::always_inline]] inline bool ForEachWordStart(const char* from, const char* to, const char* limit, Visit&& visit)
 {
@@ -158,9 +165,10 @@ template <typename Visit>
         if (to - block < 64)
             starts &= (uint64_t{1} << (to - block)) - 1;
         while (starts) {
-            const char* start = block + std::countr_zero(starts);
+            const int at = std::countr_zero(starts);
             starts &= starts - 1;
-            if (!visit(start))
+            const uint64_t after = blanks >> at;
+            if (!visit(block + at, after ? std::countr_zero(after) : 0))
                 return false;
         }
         block += 64;
@@ -168,11 +176,52 @@ template <typename Visit>
     bool previousBlank = blankBefore != 0;
     for (const char* p = block; p < to; ++p) {
         const bool blank = IsSpace(*p);
-        if (!blank && previousBlank && !visit(p))
+        if (!blank && previousBlank && !visit(p, 0))
             return false;
         previousBlank = blank;
     }
     return true;
+}
+
+// Whether the word at start (length as ForEachWordStart gives it) is one
+// integer and nothing more, its value then in value: as ScanIntBefore
+// reading up to a blank or the end. A word of up to eight digits whose
+// length is known is read in one step, without looking for its end.
+[[gnu::always_inline]] inline bool ScanWordInt(const char* start, int length, const char* limit, int& value)
+{
+    if (length > 0 && length <= 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, start, sizeof(chunk));
+        if constexpr (std::endian::native == std::endian::big)
+            chunk = __builtin_bswap64(chunk);
+        const uint64_t bytes = length == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * length)) - 1;
+        const uint64_t x = (chunk ^ 0x3030303030303030ull) & bytes;
+        // As in ZevLeadingDigits8: every byte a digit, then combined.
+        if ((((x + 0x7676767676767676ull) | x) & 0x8080808080808080ull & bytes) == 0) {
+            uint64_t v = x << (8 * (8 - length));
+            v = (v * 10) + (v >> 8);
+            v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+                 (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >> 32;
+            value = static_cast<int>(v);
+            return true;
+        }
+    }
+    const char* end;
+    return ScanIntBefore(start, limit, value, end) && EndsWord(end, limit);
+}
+
+// The set bits of x; without the processor's own instruction the library
+// call costs more than these few steps.
+inline int CountBits64(uint64_t x)
+{
+#if defined(__POPCNT__)
+    return std::popcount(x);
+#else
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+#endif
 }
 
 // The words that start in [from, to), counted as ForEachWordStart finds them.
@@ -187,7 +236,7 @@ inline long long CountWords(const char* from, const char* to, const char* limit)
         blankBefore = blanks >> 63;
         if (to - block < 64)
             starts &= (uint64_t{1} << (to - block)) - 1;
-        count += std::popcount(starts);
+        count += CountBits64(starts);
         block += 64;
     }
     bool previousBlank = blankBefore != 0;
@@ -198,9 +247,5 @@ inline long long CountWords(const char* from, const char* to, const char* limit)
     }
     return count;
 }
-
-// Whether a number read from start ended where its word does: at a blank
-// or at the text's end.
-inline bool EndsWord(const char* end, const char* limit) { return end == limit || IsSpace(*end); }
 
 } // namespace ColladaNumberScan

@@ -204,10 +204,9 @@ long long ReadColladaTupleText(const char* text, size_t length, int stride, cons
         int place = static_cast<int>(index % places);
         long long bad = LLONG_MAX;
         const char* stoppedAt = nullptr;
-        const bool through = ForEachWordStart(chunks.bounds[i], chunks.bounds[i + 1], end, [&](const char* start) __attribute__((always_inline)) {
+        const bool through = ForEachWordStart(chunks.bounds[i], chunks.bounds[i + 1], end, [&](const char* start, int length) __attribute__((always_inline)) {
             int value;
-            const char* after;
-            if (!ScanIntBefore(start, end, value, after) || !EndsWord(after, end)) {
+            if (!ScanWordInt(start, length, end, value)) {
                 stoppedAt = start;
                 return false;
             }

@@ -143,7 +143,7 @@ bool ColladaSpreadReals(const char* cursor, const char* limit, ColladaRealSpread
     for (;;) {
         bool full = false;
         const char* left = nullptr;
-        const bool through = ColladaNumberScan::ForEachWordStart(cursor, limit, limit, [&](const char* start) __attribute__((always_inline)) {
+        const bool through = ColladaNumberScan::ForEachWordStart(cursor, limit, limit, [&](const char* start, int) __attribute__((always_inline)) {
             double value;
             const char* end;
             if (!ColladaNumberScan::ScanDoubleBefore(start, limit, value, end) ||
@@ -205,7 +205,7 @@ bool ColladaSpreadRealsInPieces(const char* text, const char* limit, ColladaReal
         long long group = index / layout.stride;
         int place = static_cast<int>(index % layout.stride);
         const char* stoppedAt = nullptr;
-        const bool through = ForEachWordStart(chunks.bounds[i], chunks.bounds[i + 1], end, [&](const char* start) __attribute__((always_inline)) {
+        const bool through = ForEachWordStart(chunks.bounds[i], chunks.bounds[i + 1], end, [&](const char* start, int) __attribute__((always_inline)) {
             double value;
             const char* after;
             bool stop = !ScanDoubleBefore(start, end, value, after) || !EndsWord(after, end);

@@ -54,8 +54,13 @@ TEST(ColladaNumberPieces, WordStartsMatchByteByByteOverEveryByteValue)
         const char* to = from + static_cast<size_t>(random() % (static_cast<size_t>(limit - from) + 1));
         const std::vector<const char*> expected = ReferenceWordStarts(from, to);
         std::vector<const char*> found;
-        const bool through = ColladaNumberScan::ForEachWordStart(from, to, limit, [&](const char* start) {
+        const bool through = ColladaNumberScan::ForEachWordStart(from, to, limit, [&](const char* start, int length) {
             found.push_back(start);
+            // A length given is the word's own.
+            const char* end = start;
+            while (end < limit && !ColladaNumberScan::IsSpace(*end))
+                ++end;
+            EXPECT_TRUE(length == 0 || length == end - start) << length << " " << (end - start);
             return true;
         });
         EXPECT_TRUE(through);
@@ -65,11 +70,40 @@ TEST(ColladaNumberPieces, WordStartsMatchByteByByteOverEveryByteValue)
         if (!expected.empty()) {
             const size_t stopAt = static_cast<size_t>(random() % expected.size());
             size_t visited = 0;
-            const bool through = ColladaNumberScan::ForEachWordStart(from, to, limit, [&](const char*) {
+            const bool through = ColladaNumberScan::ForEachWordStart(from, to, limit, [&](const char*, int) {
                 return visited++ != stopAt;
             });
             EXPECT_FALSE(through);
             EXPECT_EQ(visited, stopAt + 1);
+        }
+    }
+}
+
+TEST(ColladaNumberPieces, WholeWordIntegersEqualTheBoundedScanner)
+{
+    std::mt19937_64 random(9);
+    const char alphabet[] = "0123456789000-+.x9e ";
+    for (int round = 0; round < 20000; ++round) {
+        // A word, then a blank or the text's end; room after it or none.
+        std::string word;
+        const int length = 1 + static_cast<int>(random() % 12);
+        for (int i = 0; i < length; ++i)
+            word += alphabet[random() % (sizeof(alphabet) - 2)];
+        const bool atEnd = random() % 4 == 0;
+        const std::string text = word + (atEnd ? "" : " 5" + std::string(40, ' '));
+        const char* start = text.c_str();
+        const char* limit = start + text.size();
+        int expected = -7;
+        const char* end = nullptr;
+        const bool whole = ColladaNumberScan::ScanIntBefore(start, limit, expected, end) &&
+                           ColladaNumberScan::EndsWord(end, limit);
+        // The length is known only when the blank after the word is.
+        for (int known : {0, atEnd ? 0 : length}) {
+            int value = -7;
+            ASSERT_EQ(ColladaNumberScan::ScanWordInt(start, known, limit, value), whole) << word;
+            if (whole) {
+                ASSERT_EQ(value, expected) << word;
+            }
         }
     }
 }
