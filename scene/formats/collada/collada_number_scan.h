@@ -210,6 +210,53 @@ template <typename Visit>
     return ScanIntBefore(start, limit, value, end) && EndsWord(end, limit);
 }
 
+// Whether the word at start (length as ForEachWordStart gives it) is one
+// real and nothing more, its value then in value: as ScanDoubleBefore
+// reading up to a blank or the end. A sign and up to eight bytes of digits
+// with at most one point, when the length is known, are read in one step:
+// the same integer of digits, then the same divisions.
+[[gnu::always_inline]] inline bool ScanWordDouble(const char* start, int length, const char* limit, double& value)
+{
+    const bool negative = *start == '-';
+    const int signLength = negative || *start == '+' ? 1 : 0;
+    const int rest = length - signLength;
+    if (length > 0 && rest > 0 && rest <= 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, start + signLength, sizeof(chunk));
+        if constexpr (std::endian::native == std::endian::big)
+            chunk = __builtin_bswap64(chunk);
+        const uint64_t bytes = rest == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * rest)) - 1;
+        uint64_t x = (chunk ^ 0x3030303030303030ull) & bytes;
+        const uint64_t others = ((x + 0x7676767676767676ull) | x) & 0x8080808080808080ull & bytes;
+        int digits = rest;
+        int fraction = 0;
+        bool plain = true;
+        if (others) {
+            // One byte that is no digit, a point ('.' ^ '0' is 0x1E), and a
+            // digit beside it: its bytes close up behind it.
+            const int at = std::countr_zero(others) >> 3;
+            plain = (others & (others - 1)) == 0 && ((x >> (8 * at)) & 0xFF) == 0x1E && rest > 1;
+            const uint64_t below = (uint64_t{1} << (8 * at)) - 1;
+            x = (x & below) | ((x >> 8) & ~below);
+            digits = rest - 1;
+            fraction = digits - at;
+        }
+        if (plain) {
+            uint64_t v = x << (8 * (8 - digits));
+            v = (v * 10) + (v >> 8);
+            v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+                 (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >> 32;
+            double mantissa = static_cast<double>(static_cast<uint32_t>(v));
+            if (negative)
+                mantissa = -mantissa;
+            value = DivideByPowerOfTenShort(mantissa, fraction);
+            return true;
+        }
+    }
+    const char* end;
+    return ScanDoubleBefore(start, limit, value, end) && EndsWord(end, limit);
+}
+
 // The set bits of x; without the processor's own instruction the library
 // call costs more than these few steps.
 inline int CountBits64(uint64_t x)

@@ -143,11 +143,9 @@ bool ColladaSpreadReals(const char* cursor, const char* limit, ColladaRealSpread
     for (;;) {
         bool full = false;
         const char* left = nullptr;
-        const bool through = ColladaNumberScan::ForEachWordStart(cursor, limit, limit, [&](const char* start, int) __attribute__((always_inline)) {
+        const bool through = ColladaNumberScan::ForEachWordStart(cursor, limit, limit, [&](const char* start, int length) __attribute__((always_inline)) {
             double value;
-            const char* end;
-            if (!ColladaNumberScan::ScanDoubleBefore(start, limit, value, end) ||
-                !ColladaNumberScan::EndsWord(end, limit)) {
+            if (!ColladaNumberScan::ScanWordDouble(start, length, limit, value)) {
                 left = start;
                 return false;
             }
@@ -205,10 +203,9 @@ bool ColladaSpreadRealsInPieces(const char* text, const char* limit, ColladaReal
         long long group = index / layout.stride;
         int place = static_cast<int>(index % layout.stride);
         const char* stoppedAt = nullptr;
-        const bool through = ForEachWordStart(chunks.bounds[i], chunks.bounds[i + 1], end, [&](const char* start, int) __attribute__((always_inline)) {
+        const bool through = ForEachWordStart(chunks.bounds[i], chunks.bounds[i + 1], end, [&](const char* start, int length) __attribute__((always_inline)) {
             double value;
-            const char* after;
-            bool stop = !ScanDoubleBefore(start, end, value, after) || !EndsWord(after, end);
+            bool stop = !ScanWordDouble(start, length, end, value);
             if (!stop && place < layout.taken) {
                 const long long at = group * layout.width + place;
                 const bool last = place + 1 == layout.taken;

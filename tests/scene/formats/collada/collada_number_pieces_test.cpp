@@ -108,6 +108,39 @@ TEST(ColladaNumberPieces, WholeWordIntegersEqualTheBoundedScanner)
     }
 }
 
+TEST(ColladaNumberPieces, WholeWordRealsEqualTheBoundedScanner)
+{
+    std::mt19937_64 random(10);
+    const char alphabet[] = "0123456789.0123456789.-+e9x ";
+    const char* table[] = {".", "-.", "5.", ".5", "-.5", "+5", "-0", "-0.000", "1.2.3", "12345678", "1234567.",
+                           ".1234567", "-1234567", "7.20174", "99999999", "0.1e1", "--1", "1-", "+.", "8.x"};
+    for (int round = 0; round < 40000; ++round) {
+        std::string word;
+        if (round < 20) {
+            word = table[round];
+        } else {
+            const int length = 1 + static_cast<int>(random() % 11);
+            for (int i = 0; i < length; ++i)
+                word += alphabet[random() % (sizeof(alphabet) - 2)];
+        }
+        const bool atEnd = random() % 4 == 0;
+        const std::string text = word + (atEnd ? "" : "\t5" + std::string(40, ' '));
+        const char* start = text.c_str();
+        const char* limit = start + text.size();
+        double expected = -7.0;
+        const char* end = nullptr;
+        const bool whole = ColladaNumberScan::ScanDoubleBefore(start, limit, expected, end) &&
+                           ColladaNumberScan::EndsWord(end, limit);
+        for (int known : {0, atEnd ? 0 : static_cast<int>(word.size())}) {
+            double value = -7.0;
+            ASSERT_EQ(ColladaNumberScan::ScanWordDouble(start, known, limit, value), whole) << word;
+            if (whole) {
+                ASSERT_EQ(std::memcmp(&value, &expected, sizeof(double)), 0) << word;
+            }
+        }
+    }
+}
+
 TEST(ColladaNumberPieces, PiecesEndAtBlanksAndCoverTheText)
 {
     std::string text;
