@@ -15,7 +15,7 @@
 namespace ColladaNumberScan {
 
 // Below this many bytes per piece, starting a thread costs more than it saves.
-constexpr std::ptrdiff_t kChunkBytes = std::ptrdiff_t{1} << 19;
+constexpr std::ptrdiff_t kChunkBytes = std::ptrdiff_t{1} << 18;
 constexpr int kMostChunks = 64;
 
 struct TextChunks {
