@@ -58,6 +58,19 @@ inline double ZevShortDecimalValue(const ZevShortDecimal& number)
     return number.negative ? -magnitude : magnitude;
 }
 
+// The number that count (1 to 8) digit values, one a byte from the lowest
+// byte of x up, write; bytes above them are ignored. The digits move to the
+// top bytes, zeros in front: then pairs, fours and the eight combine by
+// multiplication.
+inline uint32_t ZevDigitBytesValue(uint64_t x, int count)
+{
+    uint64_t v = x << (8 * (8 - count));
+    v = (v * 10) + (v >> 8);
+    v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+         (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >> 32;
+    return static_cast<uint32_t>(v);
+}
+
 // The decimal digits that start the eight bytes at p (all eight must be
 // readable): their count (0 to 8) and, in value, the number they write.
 // Eight bytes at once: lengths vary from number to number, and a loop over
@@ -77,12 +90,6 @@ inline int ZevLeadingDigits8(const char* p, uint32_t& value)
         value = 0;
         return 0;
     }
-    // The digits moved to the top bytes, zeros in front: then pairs,
-    // fours and the eight combine by multiplication.
-    uint64_t v = x << (8 * (8 - count));
-    v = (v * 10) + (v >> 8);
-    v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) +
-         (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >> 32;
-    value = static_cast<uint32_t>(v);
+    value = ZevDigitBytesValue(x, count);
     return count;
 }

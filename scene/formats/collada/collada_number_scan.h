@@ -198,11 +198,7 @@ template <typename Visit>
         const uint64_t x = (chunk ^ 0x3030303030303030ull) & bytes;
         // As in ZevLeadingDigits8: every byte a digit, then combined.
         if ((((x + 0x7676767676767676ull) | x) & 0x8080808080808080ull & bytes) == 0) {
-            uint64_t v = x << (8 * (8 - length));
-            v = (v * 10) + (v >> 8);
-            v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) +
-                 (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >> 32;
-            value = static_cast<int>(v);
+            value = static_cast<int>(ZevDigitBytesValue(x, length));
             return true;
         }
     }
@@ -242,11 +238,7 @@ template <typename Visit>
             fraction = digits - at;
         }
         if (plain) {
-            uint64_t v = x << (8 * (8 - digits));
-            v = (v * 10) + (v >> 8);
-            v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) +
-                 (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >> 32;
-            double mantissa = static_cast<double>(static_cast<uint32_t>(v));
+            double mantissa = static_cast<double>(ZevDigitBytesValue(x, digits));
             if (negative)
                 mantissa = -mantissa;
             value = DivideByPowerOfTenShort(mantissa, fraction);

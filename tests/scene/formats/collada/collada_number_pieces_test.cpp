@@ -79,66 +79,64 @@ TEST(ColladaNumberPieces, WordStartsMatchByteByByteOverEveryByteValue)
     }
 }
 
-TEST(ColladaNumberPieces, WholeWordIntegersEqualTheBoundedScanner)
+namespace {
+
+// The words of the table, then random words over the alphabet, each alone
+// at the text's end or followed by a blank and more: the one-step reader
+// of whole words against the bounded scanner read up to a blank or the end.
+template <typename Value, typename Bounded, typename Whole>
+void ExpectWholeWordsAgree(uint64_t seed, const std::string& alphabet, const std::vector<std::string>& table,
+                           Bounded bounded, Whole whole)
 {
-    std::mt19937_64 random(9);
-    const char alphabet[] = "0123456789000-+.x9e ";
-    for (int round = 0; round < 20000; ++round) {
-        // A word, then a blank or the text's end; room after it or none.
-        std::string word;
-        const int length = 1 + static_cast<int>(random() % 12);
-        for (int i = 0; i < length; ++i)
-            word += alphabet[random() % (sizeof(alphabet) - 2)];
+    std::mt19937_64 random(seed);
+    for (size_t round = 0; round < 30000; ++round) {
+        std::string word = round < table.size() ? table[round] : "";
+        for (int i = word.empty() ? 1 + static_cast<int>(random() % 12) : 0; i > 0; --i)
+            word += alphabet[random() % alphabet.size()];
         const bool atEnd = random() % 4 == 0;
-        const std::string text = word + (atEnd ? "" : " 5" + std::string(40, ' '));
+        const std::string text = word + (atEnd ? "" : "\t5" + std::string(40, ' '));
         const char* start = text.c_str();
         const char* limit = start + text.size();
-        int expected = -7;
+        Value expected{};
         const char* end = nullptr;
-        const bool whole = ColladaNumberScan::ScanIntBefore(start, limit, expected, end) &&
-                           ColladaNumberScan::EndsWord(end, limit);
+        const bool complete = bounded(start, limit, expected, end) && ColladaNumberScan::EndsWord(end, limit);
         // The length is known only when the blank after the word is.
-        for (int known : {0, atEnd ? 0 : length}) {
-            int value = -7;
-            ASSERT_EQ(ColladaNumberScan::ScanWordInt(start, known, limit, value), whole) << word;
-            if (whole) {
-                ASSERT_EQ(value, expected) << word;
+        for (int known : {0, atEnd ? 0 : static_cast<int>(word.size())}) {
+            Value value{};
+            ASSERT_EQ(whole(start, known, limit, value), complete) << word;
+            if (complete) {
+                ASSERT_EQ(std::memcmp(&value, &expected, sizeof(Value)), 0) << word;
             }
         }
     }
 }
 
+} // namespace
+
+TEST(ColladaNumberPieces, WholeWordIntegersEqualTheBoundedScanner)
+{
+    ExpectWholeWordsAgree<int>(
+        9, "0123456789000-+.x9e", {"0", "00000005", "12345678", "123456789", "99999999999", "-5", "+5", "5-3", "7x"},
+        [](const char* p, const char* limit, int& value, const char*& end) {
+            return ColladaNumberScan::ScanIntBefore(p, limit, value, end);
+        },
+        [](const char* start, int length, const char* limit, int& value) {
+            return ColladaNumberScan::ScanWordInt(start, length, limit, value);
+        });
+}
+
 TEST(ColladaNumberPieces, WholeWordRealsEqualTheBoundedScanner)
 {
-    std::mt19937_64 random(10);
-    const char alphabet[] = "0123456789.0123456789.-+e9x ";
-    const char* table[] = {".", "-.", "5.", ".5", "-.5", "+5", "-0", "-0.000", "1.2.3", "12345678", "1234567.",
-                           ".1234567", "-1234567", "7.20174", "99999999", "0.1e1", "--1", "1-", "+.", "8.x"};
-    for (int round = 0; round < 40000; ++round) {
-        std::string word;
-        if (round < 20) {
-            word = table[round];
-        } else {
-            const int length = 1 + static_cast<int>(random() % 11);
-            for (int i = 0; i < length; ++i)
-                word += alphabet[random() % (sizeof(alphabet) - 2)];
-        }
-        const bool atEnd = random() % 4 == 0;
-        const std::string text = word + (atEnd ? "" : "\t5" + std::string(40, ' '));
-        const char* start = text.c_str();
-        const char* limit = start + text.size();
-        double expected = -7.0;
-        const char* end = nullptr;
-        const bool whole = ColladaNumberScan::ScanDoubleBefore(start, limit, expected, end) &&
-                           ColladaNumberScan::EndsWord(end, limit);
-        for (int known : {0, atEnd ? 0 : static_cast<int>(word.size())}) {
-            double value = -7.0;
-            ASSERT_EQ(ColladaNumberScan::ScanWordDouble(start, known, limit, value), whole) << word;
-            if (whole) {
-                ASSERT_EQ(std::memcmp(&value, &expected, sizeof(double)), 0) << word;
-            }
-        }
-    }
+    ExpectWholeWordsAgree<double>(
+        10, "0123456789.0123456789.-+e9x",
+        {".", "-.", "5.", ".5", "-.5", "+5", "-0", "-0.000", "1.2.3", "12345678", "1234567.", ".1234567", "-1234567",
+         "7.20174", "99999999", "0.1e1", "--1", "1-", "+.", "8.x"},
+        [](const char* p, const char* limit, double& value, const char*& end) {
+            return ColladaNumberScan::ScanDoubleBefore(p, limit, value, end);
+        },
+        [](const char* start, int length, const char* limit, double& value) {
+            return ColladaNumberScan::ScanWordDouble(start, length, limit, value);
+        });
 }
 
 TEST(ColladaNumberPieces, PiecesEndAtBlanksAndCoverTheText)
