@@ -209,7 +209,18 @@ unsigned char ColladaInterpolationKindOf(const char* name, size_t length)
     }
 }
 
-bool IsColladaNameSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool IsColladaNameSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Bytes that end a name: the terminator and white space.
+struct ColladaNameBreaks {
+    bool ends[256] = {};
+    constexpr ColladaNameBreaks()
+    {
+        for (int c = 0; c < 256; ++c)
+            ends[c] = c == 0 || IsColladaNameSpace(static_cast<char>(c));
+    }
+};
+constexpr ColladaNameBreaks kColladaNameBreaks;
 
 // The names of a text as kinds; false unless there are exactly wanted.
 bool ParseColladaInterpolationKinds(const char* text, int wanted, ZevArray<unsigned char>& kinds)
@@ -226,7 +237,7 @@ bool ParseColladaInterpolationKinds(const char* text, int wanted, ZevArray<unsig
         if (!*p)
             break;
         const char* start = p;
-        while (*p && !IsColladaNameSpace(*p))
+        while (!kColladaNameBreaks.ends[static_cast<unsigned char>(*p)])
             ++p;
         if (found == wanted) {
             kinds.SetCount(0);
