@@ -122,11 +122,6 @@ void ExpectSameKeys(KFCurve* shared, KFCurve* general, const std::string& what)
         ASSERT_NE(a, nullptr) << what << " key " << k;
         ASSERT_NE(b, nullptr) << what << " key " << k;
         EXPECT_EQ(a->flags, b->flags) << what << " key " << k;
-        if (a->flags != b->flags && getenv("SHARING_DEBUG")) {
-            for (int j = 0; j < general->KeyGetCount() && j < k + 3; ++j)
-                std::fprintf(stderr, "%d t=%lld %x/%p %x/%p\n", j, (long long)general->KeyGetTime(j).Get(), shared->KeyGetAttribute(j)->flags, (void*)shared->KeyGetAttribute(j), general->KeyGetAttribute(j)->flags, (void*)general->KeyGetAttribute(j));
-            std::abort();
-        }
         for (int w = 0; w < 4; ++w)
             EXPECT_EQ(a->data[w], b->data[w]) << what << " key " << k << " word " << w;
         if (k > 0) {
