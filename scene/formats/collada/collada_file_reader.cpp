@@ -104,6 +104,7 @@ void ColladaFileReader::ResetDocumentState()
     for (auto& entry : mAnimationTargets)
         delete entry.value;
     mAnimationTargets.Clear();
+    mAnimatedElements.Clear();
     mSources.Clear();
     for (ColladaClipEntry* clip : mClips)
         delete clip;
@@ -290,7 +291,10 @@ void ColladaFileReader::IndexSourcesAndAnimations()
     for (xmlNode* animation : animations) {
         for (xmlNode* channel = ColladaSupport::FindChildElement(animation, "channel"); channel;
              channel = ColladaSupport::FindChildElement(animation, "channel", channel)) {
-            auto inserted = mAnimationTargets.Insert(ColladaSupport::GetTargetReference(channel), nullptr);
+            const ZevString target = ColladaSupport::GetTargetReference(channel);
+            const int slash = target.Find('/');
+            mAnimatedElements.Insert(slash < 0 ? target : target.Left(static_cast<size_t>(slash)), true);
+            auto inserted = mAnimationTargets.Insert(target, nullptr);
             if (!inserted.node->value)
                 inserted.node->value = new ZevArray<xmlNode*>;
             inserted.node->value->Add(animation);
@@ -321,6 +325,8 @@ void ColladaFileReader::BuildElementRegistry()
          {&kEffects, &kMaterials, &kImages, &kGeometries, &kControllers, &kLights, &kCameras, &kNodes, &kAnimations})
         RegisterItems(ColladaSupport::FindChildElement(mRoot, library->library), library->item, 0);
 }
+
+bool ColladaFileReader::IsAnimated(const ZevString& id) const { return mAnimatedElements.Find(id) != nullptr; }
 
 ColladaLibraryEntry* ColladaFileReader::FindEntry(const ZevString& id) const
 {

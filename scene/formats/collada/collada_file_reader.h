@@ -150,6 +150,8 @@ private:
     ZevDisplayLayer* FindOrCreateDisplayLayer(const ZevString& name);
     // The unit factor of an animation element to the document's unit.
     double AnimationUnitFactor(xmlNode* animation);
+    // Whether any animation targets the element of this id.
+    bool IsAnimated(const ZevString& id) const;
     // Counts a node about to be built; false past the node or nesting cap.
     bool EnterNode(xmlNode* element);
 
@@ -164,6 +166,9 @@ private:
     xmlNode* mRoot = nullptr;
     Registry mRegistry;
     AnimationTargets mAnimationTargets;
+    // The element ids the animation targets start with ("id" of "id/sid"):
+    // an element not among them needs no target looked up.
+    ColladaNameSet mAnimatedElements;
     ColladaElementMap mSources;
     ZevArray<ColladaClipEntry*> mClips;
     ColladaElementMap mSkins;

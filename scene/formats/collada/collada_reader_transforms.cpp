@@ -93,6 +93,8 @@ void ColladaFileReader::ReadNodeTransforms(xmlNode* element, ZevNode* node)
 {
     node->InheritType.Set(1);
     const ZevString id = ColladaSupport::GetAttribute(element, "id");
+    // Targets are "id/sid...": without any for this id none is built.
+    const bool animated = IsAnimated(id);
     const bool slotted = ColladaSupport::FitsTransformStack(element);
     ZevAffineMatrix baked;
     ZevArray<int> axes;
@@ -110,7 +112,7 @@ void ColladaFileReader::ReadNodeTransforms(xmlNode* element, ZevNode* node)
             ColladaSupport::ParseMatrix(text, matrix);
             baked = matrix * baked;
             for (const char* target : {"/matrix", "/transform"}) {
-                if (!ReadMatrixAnimation(node, id + target))
+                if (animated && !ReadMatrixAnimation(node, id + target))
                     mStatus->SetCode(1, "Corrupted data structure");
             }
         } else if (ColladaSupport::IsNamed(child, "rotate")) {
@@ -144,7 +146,8 @@ void ColladaFileReader::ReadNodeTransforms(xmlNode* element, ZevNode* node)
                 axes.Add(k);
                 ColladaSetDouble3(node->LclRotation, v);
                 node->SetRotationActive(true);
-                ReadPropertyAnimation(node->LclRotation, id + "/" + sid + ".ANGLE", kChannels[k]);
+                if (animated)
+                    ReadPropertyAnimation(node->LclRotation, id + "/" + sid + ".ANGLE", kChannels[k]);
             } else {
                 ReportWarning(ZevString("Unknown <rotate> element with SID \"") + sid + "\"");
             }
@@ -159,10 +162,12 @@ void ColladaFileReader::ReadNodeTransforms(xmlNode* element, ZevNode* node)
                 }
             } else if (sid.IsEmpty() || sid == "scale") {
                 ColladaSetDouble3(node->LclScaling, v);
-                const ZevString target = id + "/" + sid;
-                ReadPropertyAnimation(node->LclScaling, target, nullptr);
-                for (int k = 0; k < 3; ++k)
-                    ReadPropertyAnimation(node->LclScaling, target + "." + kChannels[k], kChannels[k]);
+                if (animated) {
+                    const ZevString target = id + "/" + sid;
+                    ReadPropertyAnimation(node->LclScaling, target, nullptr);
+                    for (int k = 0; k < 3; ++k)
+                        ReadPropertyAnimation(node->LclScaling, target + "." + kChannels[k], kChannels[k]);
+                }
             } else {
                 ReportWarning(ZevString("Unknown <scale> element with SID \"") + sid + "\"");
             }
@@ -191,10 +196,12 @@ void ColladaFileReader::ReadNodeTransforms(xmlNode* element, ZevNode* node)
                 ColladaSupport::OffsetTranslationKeys(node, offset);
             } else if (sid.IsEmpty() || ColladaSidIsOneOf(sid, {"translate", "translation", "location"})) {
                 ColladaSetDouble3(node->LclTranslation, ColladaGetDouble3(node->LclTranslation) + v);
-                const ZevString target = id + "/" + sid;
-                ReadPropertyAnimation(node->LclTranslation, target, nullptr);
-                for (int k = 0; k < 3; ++k)
-                    ReadPropertyAnimation(node->LclTranslation, target + "." + kChannels[k], kChannels[k]);
+                if (animated) {
+                    const ZevString target = id + "/" + sid;
+                    ReadPropertyAnimation(node->LclTranslation, target, nullptr);
+                    for (int k = 0; k < 3; ++k)
+                        ReadPropertyAnimation(node->LclTranslation, target + "." + kChannels[k], kChannels[k]);
+                }
             } else if (!zero) {
                 ReportWarning(ZevString("Unknown <translate> element with SID \"") + sid + "\"");
             }
@@ -215,7 +222,8 @@ void ColladaFileReader::ReadNodeTransforms(xmlNode* element, ZevNode* node)
         ReportWarning(ZevString("The transform of node \"") + id +
                       "\" is not compatible with ZEV, so it is baked into TRS.");
     }
-    ReadPropertyAnimation(node->Visibility, id + "/visibility", nullptr);
+    if (animated)
+        ReadPropertyAnimation(node->Visibility, id + "/visibility", nullptr);
     RotationOrderFromAxes(node, axes);
     node->UpdatePropertiesFromPivotsAndLimits();
 }

@@ -31,6 +31,10 @@ public:
     // unknown interpolation or a Hermite tangent stride other than the
     // output stride.
     bool ToCurve(ZevAnimCurve* curve, int component, double factor);
+    // On (the default), keys whose attribute words equal a recent key's
+    // are appended sharing its record; off, every key takes the general
+    // path. The curves' keys, words and neighbour sharing are the same.
+    void SetKeyAttributeSharing(bool on) { mShareKeyAttributes = on; }
     // float4x4 outputs into the node's translation, rotation and scaling
     // curves of the layer; translations scaled by the factor.
     bool ToTransformCurves(ZevNode* node, ZevAnimLayer* layer, double factor);
@@ -61,6 +65,7 @@ private:
     int mInTangentStride = 0;
     ZevArray<double> mOutTangents;
     int mOutTangentStride = 0;
+    bool mShareKeyAttributes = true;
 };
 
 namespace ColladaSupport {

@@ -152,6 +152,11 @@ TEST_F(ColladaSampler, InterpolationNamesAreExactAndUnknownOnesFailTheConversion
         // Case and unknown names: the keys are still made, the conversion fails.
         {"linear LINEAR", false, 8u},
         {"CARDINAL LINEAR", false, 8u},
+        // Names of a known name's length, or cut short or run on, are unknown.
+        {"BEZIEX LINEAR", false, 8u},
+        {"STE LINEAR", false, 8u},
+        {"LINEARS LINEAR", false, 8u},
+        {"\r\nBEZIER\tLINEAR\n", true, 8u},
     };
     for (const Case& c : cases) {
         bool converted = !c.converted;
