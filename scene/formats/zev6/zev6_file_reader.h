@@ -376,6 +376,7 @@ public:
     bool ReadTakes(ZevDocument* document);
     bool ReadTake(ZevDocument* document, ZevTakeInfo* take);
     // The take's block of the given file (the main file or its take file).
+    ZevNode* TakeSwitcherNode(ZevScene& scene) const;
     bool ReadTakeContent(ZevStreamFieldFile& file, ZevDocument* document, ZevAnimStack* stack, ZevTakeInfo* take);
     void ReadLayerNames(ZevStreamFieldFile& file, ZevTakeInfo* take);
     // Scene curves of the take's warps into the set, their curve nodes into

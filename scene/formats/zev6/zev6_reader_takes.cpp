@@ -281,6 +281,18 @@ void Zev6FileReader::ReadTimeWarps(ZevStreamFieldFile& file, ZevSortedPointerMap
     file.FieldReadEnd();
 }
 
+// The switcher a take's switcher entry animates: the file's own switcher
+// (its last, as the scene keeps the last one read) is handed to the scene
+// only after the takes are read, so it comes before the scene's current one.
+ZevNode* Zev6FileReader::TakeSwitcherNode(ZevScene& scene) const
+{
+    for (auto node = mModelList.rbegin(); node != mModelList.rend(); ++node)
+        if ((*node)->GetCameraSwitcher())
+            return *node;
+    ZevCameraSwitcher* switcher = scene.GlobalCameraSettings().GetCameraSwitcher();
+    return switcher ? switcher->GetNode() : nullptr;
+}
+
 bool Zev6FileReader::ReadTakeContent(ZevStreamFieldFile& file, ZevDocument* document, ZevAnimStack* stack,
                                      ZevTakeInfo* take)
 {
@@ -307,8 +319,7 @@ bool Zev6FileReader::ReadTakeContent(ZevStreamFieldFile& file, ZevDocument* docu
     }
 
     const bool merge = Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Merge_Layer_and_Timewarp", false);
-    ZevCameraSwitcher* switcher = scene->GlobalCameraSettings().GetCameraSwitcher();
-    ZevNode* switcherNode = switcher ? switcher->GetNode() : nullptr;
+    ZevNode* switcherNode = TakeSwitcherNode(*scene);
     const auto readObjects = [&](const char* field) {
         while (file.FieldReadBegin(field)) {
             const std::string fullName = file.FieldReadString();

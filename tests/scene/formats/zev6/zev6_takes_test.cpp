@@ -13,6 +13,8 @@
 #include "scene/core/zev_sorted_map.h"
 #include "scene/formats/zev7/zev7_options.h"
 #include "scene/model/zev_camera.h"
+#include "scene/model/zev_camera_switcher.h"
+#include "scene/model/zev_global_camera_settings.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 #include "scene/model/zev_take_info.h"
@@ -239,6 +241,40 @@ TEST_F(Zev6TakesTest, AnimationOnlyOnTheAttributeStillGivesAModelRecord)
     EXPECT_EQ(Zev6FirstValuesOf(*takes, "Channel"), std::vector<std::string>{"FieldOfView"});
     Zev6LeaveField(*takes);
     Zev6LeaveField(*takes);
+}
+
+// The switcher's cuts live in the take; read back they animate the read
+// scene's switcher again (the file's switcher reaches the scene's settings
+// only after the takes are read).
+TEST_F(Zev6TakesTest, TheSwitchersCutsComeBackWithTheReadSwitcher)
+{
+    ZevAnimLayer* layer = Stack("cuts");
+    ZevNode* switcherNode = SceneNode("Camera Switcher");
+    ZevCameraSwitcher* switcher = ZevCameraSwitcher::Create(scene, "Camera Switcher");
+    switcherNode->SetNodeAttribute(switcher);
+    scene->GlobalCameraSettings().SetCameraSwitcher(switcher);
+    ASSERT_TRUE(Zev6KeyChannel(switcher->CameraIndex, layer, 0, {{0, 2.0f}, {2 * kZev6TakesSecond, 3.0f}}));
+    ASSERT_EQ(WriteFile(scene, "cuts.zev"), "");
+
+    ZevScene* read = nullptr;
+    ASSERT_TRUE(ReadFileInto(Path("cuts.zev"), read)) << readStatus.GetErrorText();
+    ZevCameraSwitcher* readSwitcher = read->GlobalCameraSettings().GetCameraSwitcher();
+    ASSERT_NE(readSwitcher, nullptr);
+    ZevAnimStack* stack = nullptr;
+    for (int i = 0; i < read->GetSrcObjectCount<ZevAnimStack>() && !stack; ++i)
+        if (std::string(read->GetSrcObject<ZevAnimStack>(i)->GetName()) == "cuts")
+            stack = read->GetSrcObject<ZevAnimStack>(i);
+    ASSERT_NE(stack, nullptr);
+    ZevAnimLayer* readLayer = stack->GetSrcObject<ZevAnimLayer>(0);
+    ASSERT_NE(readLayer, nullptr);
+    ZevAnimCurveNode* curveNode = readSwitcher->CameraIndex.GetCurveNode(readLayer, false);
+    ASSERT_NE(curveNode, nullptr);
+    ZevAnimCurve* curve = curveNode->GetCurve(0);
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(curve->KeyGetCount(), 2);
+    EXPECT_FLOAT_EQ(curve->KeyGetValue(0), 2.0f);
+    EXPECT_FLOAT_EQ(curve->KeyGetValue(1), 3.0f);
+    EXPECT_EQ(curve->KeyGetTime(1).Get(), 2 * kZev6TakesSecond);
 }
 
 TEST_F(Zev6TakesTest, TimeWarpsAreWrittenByKeyAndChannelsNameTheirWarp)
