@@ -84,6 +84,7 @@ class ReadLockedArray {
 
   bool Ok() const { return ok; }
   bool Has(int index) const { return index >= 0 && index < count; }
+  int Count() const { return count; }
   const T& operator[](int index) const { return values[index]; }
 
  private:
@@ -106,6 +107,9 @@ struct ZevMeshCornerReader::Arrays {
   bool normalsIndexed = false;
   std::unique_ptr<ReadLockedArray<ZevVector4>> normals;
   std::unique_ptr<ReadLockedArray<int>> normalIndices;
+  // Every normal turned, when corners share them (through an index, a
+  // control point or a polygon) and there are no more of them than corners.
+  std::vector<float3> placedNormals;
 
   bool hasUVs = false;
   std::unique_ptr<ReadLockedArray<ZevVector2>> uvs;           // of the last by-corner element
@@ -143,6 +147,17 @@ ZevMeshCornerReader::ZevMeshCornerReader(ZevMesh* mesh, const ZevAffineMatrix& p
     }
   }
 
+  const int mapping = bulk->normalMapping;
+  const bool shared = bulk->normalsIndexed || mapping == LE::ByControlPoint || mapping == LE::ByPolygon;
+  const int normalCount = bulk->normals ? bulk->normals->Count() : 0;
+  if (shared && normalCount > 0 && normalCount <= bulk->polygonVertexCount) {
+    const ZevVector4 origin = PlacedOrigin(placement);
+    bulk->placedNormals.reserve(static_cast<std::size_t>(normalCount));
+    for (int k = 0; k < normalCount; ++k) {
+      bulk->placedNormals.push_back(TransformedUnitNormal(placement, origin, (*bulk->normals)[k]));
+    }
+  }
+
   const int points = mesh->GetControlPointsCount();
   if (points > 0 && points <= bulk->polygonVertexCount) {
     bulk->placedPoints.reserve(static_cast<std::size_t>(points));
@@ -155,7 +170,7 @@ ZevMeshCornerReader::~ZevMeshCornerReader() = default;
 
 bool ZevMeshCornerReader::IsBulk() const { return arrays != nullptr; }
 
-void ZevMeshCornerReader::Read(int first, int end, MeshVertex* out, MeshVertex& working) {
+void ZevMeshCornerReader::Read(int first, int end, std::vector<MeshVertex>& out, MeshVertex& working) {
   if (arrays) {
     ReadBulk(first, end, out, working);
   } else {
@@ -163,7 +178,7 @@ void ZevMeshCornerReader::Read(int first, int end, MeshVertex* out, MeshVertex& 
   }
 }
 
-void ZevMeshCornerReader::ReadPerCorner(int first, int end, MeshVertex* out, MeshVertex& working) const {
+void ZevMeshCornerReader::ReadPerCorner(int first, int end, std::vector<MeshVertex>& out, MeshVertex& working) const {
   const ZevVector4 origin = PlacedOrigin(placement);
   const std::vector<ZevLayerElementUV*> uvElements = PolygonVertexUVElements(mesh);
   for (int i = first; i < end; ++i) {
@@ -181,12 +196,12 @@ void ZevMeshCornerReader::ReadPerCorner(int first, int end, MeshVertex* out, Mes
           working.textureCoordinate = {static_cast<float>(uv[0]), -static_cast<float>(uv[1])};
         }
       }
-      *out++ = working;
+      out.push_back(working);
     }
   }
 }
 
-void ZevMeshCornerReader::ReadBulk(int first, int end, MeshVertex* out, MeshVertex& working) const {
+void ZevMeshCornerReader::ReadBulk(int first, int end, std::vector<MeshVertex>& out, MeshVertex& working) const {
   const Arrays& a = *arrays;
   const ZevVector4 origin = PlacedOrigin(placement);
   const int placedCount = static_cast<int>(a.placedPoints.size());
@@ -222,7 +237,8 @@ void ZevMeshCornerReader::ReadBulk(int first, int end, MeshVertex* out, MeshVert
           if (resolved) index = (*a.normalIndices)[index];
         }
         if (resolved && a.normals->Has(index)) {
-          working.normal = TransformedUnitNormal(placement, origin, (*a.normals)[index]);
+          working.normal = a.placedNormals.empty() ? TransformedUnitNormal(placement, origin, (*a.normals)[index])
+                                                   : a.placedNormals[static_cast<std::size_t>(index)];
         }
       }
 
@@ -231,7 +247,7 @@ void ZevMeshCornerReader::ReadBulk(int first, int end, MeshVertex* out, MeshVert
         const ZevVector2 uv = a.uvs->Has(index) ? (*a.uvs)[index] : ZevVector2(0.0, 0.0);
         working.textureCoordinate = {static_cast<float>(uv[0]), -static_cast<float>(uv[1])};
       }
-      *out++ = working;
+      out.push_back(working);
     }
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "geometry/mesh_vertex.h"
 #include "scene/core/zev_affine_matrix.h"
@@ -14,8 +15,9 @@ class ZevMesh;
 // layer 0's diffuse UVs. A corner whose normal does not resolve keeps the
 // normal of the corner before it; tangents and colours stay zero.
 //
-// kBulk reads each element's arrays once under a read lock and places
-// each control point once; kPerCorner asks the mesh for every corner. Both
+// kBulk reads each element's arrays once under a read lock, places each
+// control point once and turns each normal that corners share once;
+// kPerCorner asks the mesh for every corner. Both
 // give the same bytes; kBulk falls back to kPerCorner for an array it
 // cannot lock.
 class ZevMeshCornerReader {
@@ -27,10 +29,10 @@ class ZevMeshCornerReader {
   ZevMeshCornerReader(const ZevMeshCornerReader&) = delete;
   ZevMeshCornerReader& operator=(const ZevMeshCornerReader&) = delete;
 
-  // Writes the corners of polygons [first, end) in order from `out` on
+  // Appends the corners of polygons [first, end) in order to `out`
   // (polygons of negative size have none). `working` is the vertex the
   // values are set in, carried from one call to the next.
-  void Read(int first, int end, MeshVertex* out, MeshVertex& working);
+  void Read(int first, int end, std::vector<MeshVertex>& out, MeshVertex& working);
 
   // Whether the arrays are read in bulk (false after a fallback).
   bool IsBulk() const;
@@ -38,8 +40,8 @@ class ZevMeshCornerReader {
   struct Arrays;
 
  private:
-  void ReadPerCorner(int first, int end, MeshVertex* out, MeshVertex& working) const;
-  void ReadBulk(int first, int end, MeshVertex* out, MeshVertex& working) const;
+  void ReadPerCorner(int first, int end, std::vector<MeshVertex>& out, MeshVertex& working) const;
+  void ReadBulk(int first, int end, std::vector<MeshVertex>& out, MeshVertex& working) const;
 
   ZevMesh* mesh;
   ZevAffineMatrix placement;

@@ -91,8 +91,8 @@ geometry::Mesh ZevModelConverter::ExtractMesh(geometry::CMF& model, ZevMesh* mes
     if (!first) parts.push_back(std::make_shared<geometry::MeshPart>());
     first = false;
     geometry::MeshPart& part = *parts.back();
-    part.vertices.resize(span.corners);
-    corners.Read(span.first, span.end, part.vertices.data(), working);
+    part.vertices.reserve(span.corners);
+    corners.Read(span.first, span.end, part.vertices, working);
     part.indices.resize(span.indices);
     WriteFanIndices(mesh, span, part.indices.data());
   }

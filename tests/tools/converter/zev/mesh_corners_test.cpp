@@ -35,15 +35,12 @@ int CornerCount(ZevMesh* mesh) {
 std::vector<MeshVertex> ReadCorners(ZevMesh* mesh, ZevMeshCornerReader::Access access, bool* bulk = nullptr) {
   ZevMeshCornerReader reader(mesh, PlacementOf(mesh), access);
   if (bulk) *bulk = reader.IsBulk();
-  std::vector<MeshVertex> corners(static_cast<std::size_t>(CornerCount(mesh)));
+  std::vector<MeshVertex> corners;
   MeshVertex working{};
   const int polygons = mesh->GetPolygonCount();
   const int cuts[] = {0, polygons / 3, 2 * polygons / 3, polygons};
-  MeshVertex* out = corners.data();
-  for (int c = 0; c < 3; ++c) {
-    reader.Read(cuts[c], cuts[c + 1], out, working);
-    for (int i = cuts[c]; i < cuts[c + 1]; ++i) out += std::max(0, mesh->GetPolygonSize(i));
-  }
+  for (int c = 0; c < 3; ++c) reader.Read(cuts[c], cuts[c + 1], corners, working);
+  EXPECT_EQ(corners.size(), static_cast<std::size_t>(CornerCount(mesh)));
   return corners;
 }
 
