@@ -87,42 +87,68 @@ bool SyncFolder(const std::filesystem::path& folder, int* error) { return SyncFo
 
 bool ReplaceFileAtomically(const AnchoredFolder& folder, std::string_view name,
                            const std::vector<std::string_view>& pieces, int* error) {
-  FileDescriptor at = folder.Open(error);
-  if (!at.IsOpen()) return false;
-  std::string temporary;
-  FileDescriptor created = CreateTemporary(at.Get(), name, temporary, error);
-  if (!created.IsOpen()) return false;
-  const std::string target(name);
-  struct stat existing {};
-  const bool replacing = ::fstatat(at.Get(), target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode);
-  ::fchmod(created.Get(), replacing ? (existing.st_mode & 07777) : 0644);
+  return ReplaceFilesAtomically(folder, {FileReplacement{name, pieces}}, error);
+}
 
-  bool done = false;
-  {
+bool ReplaceFilesAtomically(const AnchoredFolder& folder, const std::vector<FileReplacement>& files, int* error,
+                            std::size_t* failed) {
+  const auto fail = [failed](std::size_t index) {
+    if (failed) *failed = index;
+    return false;
+  };
+  FileDescriptor at = folder.Open(error);
+  if (!at.IsOpen()) return fail(0);
+  std::vector<std::string> temporaries;
+  temporaries.reserve(files.size());
+  const auto removeTemporaries = [&at, &temporaries](std::size_t from) {
+    for (std::size_t k = from; k < temporaries.size(); ++k) ::unlinkat(at.Get(), temporaries[k].c_str(), 0);
+  };
+
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    const FileReplacement& replacement = files[index];
+    std::string temporary;
+    FileDescriptor created = CreateTemporary(at.Get(), replacement.name, temporary, error);
+    if (!created.IsOpen()) {
+      removeTemporaries(0);
+      return fail(index);
+    }
+    temporaries.push_back(temporary);
+    const std::string target(replacement.name);
+    struct stat existing {};
+    const bool replacing =
+        ::fstatat(at.Get(), target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode);
+    ::fchmod(created.Get(), replacing ? (existing.st_mode & 07777) : 0644);
+
     DurableFile file(std::move(created), folder.PathOf(temporary));
-    done = true;
+    bool done = true;
     uint64_t offset = 0;
-    for (std::string_view piece : pieces) {
+    for (std::string_view piece : replacement.pieces) {
       if (!done) break;
       done = file.WriteAt(offset, piece.data(), piece.size());
       offset += piece.size();
     }
     done = done && file.Sync();
-    if (!done) SetReplaceError(error, file.LastError());
-  }
-  if (done) {
-    if (AskFileFaultHook(FileOperation::kRename, folder.PathOf(name)).fail) {
-      SetReplaceError(error, EIO);
-      return false;  // as after a crash: the temporary file stays behind
+    if (!done) {
+      SetReplaceError(error, file.LastError());
+      removeTemporaries(0);
+      return fail(index);
     }
-    done = ::renameat(at.Get(), temporary.c_str(), at.Get(), target.c_str()) == 0;
-    if (!done) SetReplaceError(error, errno);
   }
-  if (!done) {
-    ::unlinkat(at.Get(), temporary.c_str(), 0);
-    return false;
+
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    const std::string target(files[index].name);
+    if (AskFileFaultHook(FileOperation::kRename, folder.PathOf(target)).fail) {
+      SetReplaceError(error, EIO);
+      return fail(index);  // as after a crash: the temporary files stay behind
+    }
+    if (::renameat(at.Get(), temporaries[index].c_str(), at.Get(), target.c_str()) != 0) {
+      SetReplaceError(error, errno);
+      removeTemporaries(index);
+      return fail(index);
+    }
   }
-  return SyncOpenFolder(at.Get(), folder.GetPath(), error);
+  if (!SyncOpenFolder(at.Get(), folder.GetPath(), error)) return fail(files.size());
+  return true;
 }
 
 bool ReplaceFileAtomically(const AnchoredFolder& folder, std::string_view name, std::string_view bytes, int* error) {

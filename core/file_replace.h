@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,19 @@ bool ReplaceFileAtomically(const AnchoredFolder& folder, std::string_view name, 
 bool ReplaceFileAtomically(const std::filesystem::path& target, const std::vector<std::string_view>& pieces,
                            int* error = nullptr);
 bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view bytes, int* error = nullptr);
+
+// One file of ReplaceFilesAtomically: its name in the folder and its bytes.
+struct FileReplacement {
+  std::string_view name;
+  std::vector<std::string_view> pieces;
+};
+// Replaces each file as ReplaceFileAtomically does, flushing the folder
+// once for them all: every new file is written and flushed before the
+// first rename, so a failed write replaces none of them (a failed rename
+// leaves those before it replaced). `failed`, when given, gets the index
+// of the file that failed, or files.size() when the folder did.
+bool ReplaceFilesAtomically(const AnchoredFolder& folder, const std::vector<FileReplacement>& files,
+                            int* error = nullptr, std::size_t* failed = nullptr);
 // Whether a file name is one of the temporary files that ReplaceFileAtomically
 // writes ("<target>.tmp.<6 characters>"); an interrupted save leaves them.
 bool IsReplacementLeftover(std::string_view name);

@@ -1,9 +1,71 @@
 #include "geometry/binary_io.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <streambuf>
 
 namespace geometry {
+
+namespace {
+
+// Counts what is written, keeping none of it.
+class ByteCountingBuffer : public std::streambuf {
+ public:
+  std::uint64_t Count() const { return count; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) ++count;
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    count += static_cast<std::uint64_t>(n);
+    return n;
+  }
+
+ private:
+  std::uint64_t count = 0;
+};
+
+// Writes into a string sized up front; grows it only should the writer put
+// out more than it did when counted.
+class StringFillingBuffer : public std::streambuf {
+ public:
+  StringFillingBuffer(std::string& bytes, std::size_t size) : bytes(bytes) {
+    bytes.resize(size);
+    setp(bytes.data(), bytes.data() + bytes.size());
+  }
+  // Cuts the string to what was written.
+  void Finish() { bytes.resize(static_cast<std::size_t>(pptr() - bytes.data())); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const std::size_t used = static_cast<std::size_t>(pptr() - bytes.data());
+    bytes.resize(std::max<std::size_t>(2 * bytes.size(), used + 1));
+    bytes[used] = traits_type::to_char_type(c);
+    setp(bytes.data() + used + 1, bytes.data() + bytes.size());
+    return c;
+  }
+
+ private:
+  std::string& bytes;
+};
+
+}  // namespace
+
+std::string WrittenBytes(const std::function<void(std::ostream&)>& write) {
+  ByteCountingBuffer counter;
+  std::ostream counting(&counter);
+  write(counting);
+  std::string bytes;
+  StringFillingBuffer filler(bytes, static_cast<std::size_t>(counter.Count()));
+  std::ostream filling(&filler);
+  write(filling);
+  filler.Finish();
+  return bytes;
+}
 
 static_assert(std::endian::native == std::endian::little, "the stored fields are the host's little-endian bytes");
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <stdexcept>
@@ -31,6 +32,12 @@ void WriteF32(std::ostream& out, float value);
 void WriteFloat3(std::ostream& out, platform::math::float3 value);
 // The bytes and one NUL.
 void WriteString(std::ostream& out, const std::string& text);
+
+// The bytes `write` puts out, in one string of exactly their size: a first
+// pass only counts them, so a record of megabytes is neither grown step by
+// step nor copied out of a stream buffer. `write` must put out the same
+// bytes each time it is called.
+std::string WrittenBytes(const std::function<void(std::ostream&)>& write);
 
 // `what` names the field in the error.
 void ReadBytes(std::istream& in, void* data, std::uint64_t size, const char* what);

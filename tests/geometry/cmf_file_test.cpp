@@ -157,6 +157,24 @@ TEST(CmfFile, PartWithoutIndicesWritesCountZeroAndNothingAfter) {
   EXPECT_EQ(bytes.substr(bytes.size() - 8), std::string(8, '\0'));
 }
 
+TEST(WrittenBytes, AreTheBytesAStreamGets) {
+  CMF model = TwoGroupModel();
+  model.SetCollisionModel(std::make_shared<geometry::CollisionModel>());
+  EXPECT_EQ(geometry::WrittenBytes([&model](std::ostream& out) { model.Write(out); }), BytesOf(model));
+  const geometry::Material material("bark");
+  EXPECT_EQ(geometry::WrittenBytes([&material](std::ostream& out) { material.Write(out); }), BytesOf(material));
+  EXPECT_EQ(geometry::WrittenBytes([](std::ostream&) {}), "");
+}
+
+TEST(WrittenBytes, AWriterPuttingOutMoreTheSecondTimeIsKeptWhole) {
+  int calls = 0;
+  const std::string bytes = geometry::WrittenBytes([&calls](std::ostream& out) {
+    out << (++calls == 1 ? "abc" : "abcdefghij");
+    out.put('!');
+  });
+  EXPECT_EQ(bytes, "abcdefghij!");
+}
+
 TEST(CmfCopy, SharesPartsAndMaterialsAndCopiesTheCollisionModel) {
   CMF source = TwoGroupModel();
   source.GetMaterials()["bark"] = std::make_shared<geometry::Material>("bark");

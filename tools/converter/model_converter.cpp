@@ -1,7 +1,6 @@
 #include "tools/converter/model_converter.h"
 
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,22 +10,14 @@
 #include "core/file_error.h"
 #include "core/file_names.h"
 #include "core/file_replace.h"
+#include "geometry/binary_io.h"
 
 namespace {
 
 
 template <class Record>
 std::string Bytes(const Record& record) {
-  std::ostringstream out(std::ios::out | std::ios::binary);
-  record.Write(out);
-  return out.str();
-}
-
-void Replace(const AnchoredFolder& folder, const std::string& name, const std::string& bytes) {
-  int error = 0;
-  if (!ReplaceFileAtomically(folder, name, bytes, &error)) {
-    throw std::runtime_error("could not write " + folder.PathOf(name).string() + ": " + DescribeFileError(error));
-  }
+  return geometry::WrittenBytes([&record](std::ostream& out) { record.Write(out); });
 }
 
 }  // namespace
@@ -60,6 +51,19 @@ void ModelConverter::WriteModelFiles(const geometry::CMF& model, const AnchoredF
     CheckPlainName(material->name, "material name");
     materials.push_back(material.get());
   }
-  Replace(folder, model.GetName() + ".cmf", Bytes(model));
-  for (const geometry::Material* material : materials) Replace(folder, material->name + ".mat", Bytes(*material));
+  std::vector<std::string> names{model.GetName() + ".cmf"};
+  std::vector<std::string> bytes{Bytes(model)};
+  for (const geometry::Material* material : materials) {
+    names.push_back(material->name + ".mat");
+    bytes.push_back(Bytes(*material));
+  }
+  // Each file is replaced whole; the folder is flushed once for them all.
+  std::vector<FileReplacement> files;
+  for (std::size_t k = 0; k < names.size(); ++k) files.push_back({names[k], {bytes[k]}});
+  int error = 0;
+  std::size_t failed = 0;
+  if (!ReplaceFilesAtomically(folder, files, &error, &failed)) {
+    const std::filesystem::path what = failed < names.size() ? folder.PathOf(names[failed]) : folder.GetPath();
+    throw std::runtime_error("could not write " + what.string() + ": " + DescribeFileError(error));
+  }
 }

@@ -24,9 +24,11 @@ class ModelConverter {
   virtual std::shared_ptr<geometry::CMF> ImportZev(const std::filesystem::path& file, AssetEntityManager* assets);
 
   // Writes `<name>.cmf` and each loaded material as `<material name>.mat`
-  // into `folder`, each file replaced atomically. Every name must be one
-  // plain file name (else std::invalid_argument, before anything is
-  // written); a file that cannot be written throws std::runtime_error.
+  // into `folder`, each file replaced atomically; all are written and
+  // flushed before the first replaces its old one, and the folder is
+  // flushed once. Every name must be one plain file name (else
+  // std::invalid_argument, before anything is written); a file that
+  // cannot be written throws std::runtime_error naming it.
   static void WriteModelFiles(const geometry::CMF& model, const std::filesystem::path& folder);
   // The same into a saved folder, whose files are never written through a link.
   static void WriteModelFiles(const geometry::CMF& model, const AnchoredFolder& folder);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/durable_file.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -54,6 +55,27 @@ TEST(ModelFiles, NamesThatLeaveTheFolderWriteNothing) {
   EXPECT_THROW(ModelConverter::WriteModelFiles(*model, scratch.path / "Assets"), std::invalid_argument);
   EXPECT_TRUE(FilesIn(scratch.path / "Assets").empty());
   EXPECT_EQ(FilesIn(scratch.path), (std::set<std::string>{"Assets"}));
+}
+
+TEST(ModelFiles, AMaterialThatCannotBeWrittenLeavesTheOldModelAndIsNamed) {
+  test_support::ScratchFolder scratch;
+  std::ofstream(scratch.path / "tree.cmf") << "old bytes";
+  SetFileFaultHook([](FileOperation operation, const std::filesystem::path& path) {
+    FileFault fault;
+    fault.fail = operation == FileOperation::kWrite && path.filename().string().rfind("bark.mat.tmp.", 0) == 0;
+    return fault;
+  });
+  auto model = Model("tree");
+  model->GetMaterials()["bark"] = std::make_shared<geometry::Material>("bark");
+  try {
+    ModelConverter::WriteModelFiles(*model, scratch.path);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("bark.mat"), std::string::npos) << error.what();
+  }
+  SetFileFaultHook(nullptr);
+  EXPECT_EQ(FilesIn(scratch.path), (std::set<std::string>{"tree.cmf"}));
+  EXPECT_EQ(test_support::ReadFileBytes(scratch.path / "tree.cmf"), "old bytes");
 }
 
 TEST(ModelFiles, AFolderThatCannotBeWrittenIsAnError) {
