@@ -9,6 +9,7 @@
 #include "scene/core/zev_array.h"
 #include "scene/core/zev_time.h"
 #include "scene/core/zev_vector.h"
+#include "scene/formats/motion/zev_motion_line_block.h"
 #include "scene/formats/motion/zev_motion_text_file.h"
 
 class ZevAnimCurve;
@@ -93,7 +94,11 @@ private:
     bool Fail(const char* message);
     int MatchValue(const char* const* words, int count);
     bool ReadFrameBlock(ZevHtrSegment*& segment, int count, const ZevTime& start, const ZevTime& period);
-    bool ReadFrameLine(ZevHtrSegment& segment, int index, const ZevTime& time);
+    // One frame line read into the segment's translation and key angles;
+    // 0, or 1, 2, 3 when the translation, rotation or scaling is missing.
+    // Touches nothing but its arguments, so lines read on any thread.
+    int ReadFrameLine(const ZevHtrSegment& segment, const char* line, ZevVector4& translation,
+                      ZevVector4& keyed) const;
     void FinishSegmentCurves(ZevHtrSegment& segment);
 
     ZevIOSettings* mIOSettings = nullptr;
@@ -121,4 +126,6 @@ private:
     bool mBaseRInPreRotation = true;
     bool mHeaderSeen = false;
     bool mHierarchySeen = false;
+    // The frame lines being read, kept between blocks.
+    ZevMotionLineBlock mFrameLines;
 };

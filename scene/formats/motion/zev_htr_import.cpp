@@ -9,13 +9,16 @@
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_matrix.h"
 #include "scene/formats/motion/zev_htr_file.h"
+#include "scene/formats/motion/zev_motion_line_cursor.h"
 #include "scene/formats/motion/zev_motion_options.h"
+#include "scene/formats/motion/zev_motion_parallel.h"
 #include "scene/formats/motion/zev_skeleton_curves.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_pose.h"
 #include "scene/model/zev_scene.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -26,6 +29,9 @@ constexpr const char kHtrBaseRInPrerotation[] =
     "Import|AdvOptGrp|FileFormat|MotionAnalysis_HTR|MotionBaseRInPrerotation";
 // A frame line: a frame number and seven numbers, each with a delimiter.
 constexpr long long kHtrFrameLineBytes = 16;
+// Frame lines per block, and the fewest worth a thread of their own.
+constexpr int kHtrBlockFrames = 4096;
+constexpr int kHtrMinimumLinesPerThread = 64;
 
 int HtrParentIndex(const ZevArray<ZevHtrSegment*>& segments, int child)
 {
@@ -121,18 +127,19 @@ bool ZevHtrFile::BuildScene(ZevManager& manager, ZevScene& scene, ZevNode& paren
     return true;
 }
 
-bool ZevHtrFile::ReadFrameLine(ZevHtrSegment& segment, int index, const ZevTime& time)
+int ZevHtrFile::ReadFrameLine(const ZevHtrSegment& segment, const char* line, ZevVector4& translation,
+                              ZevVector4& keyed) const
 {
+    ZevMotionLineCursor cursor(*this, line);
     int frameNumber = 0;
-    ZevVector4 translation;
     ZevVector4 angles;
     double scale = 0.0;
-    if (!ReadInt(frameNumber) || !ReadVector(translation, mLengthFactor / mScaleFactor))
-        return Fail("Can't read frame translation");
-    if (!ReadVector(angles, mAngleFactor))
-        return Fail("Can't read frame rotation");
-    if (!ReadDouble(scale))
-        return Fail("Can't read frame scaling");
+    if (!cursor.ReadInt(frameNumber) || !cursor.ReadVector(translation, mLengthFactor / mScaleFactor))
+        return 1;
+    if (!cursor.ReadVector(angles, mAngleFactor))
+        return 2;
+    if (!cursor.ReadDouble(scale))
+        return 3;
     if (!mBaseTInOffset) {
         for (int axis = 0; axis < 3; ++axis)
             translation[axis] += segment.baseTranslation[axis];
@@ -140,7 +147,7 @@ bool ZevHtrFile::ReadFrameLine(ZevHtrSegment& segment, int index, const ZevTime&
     ZevAffineMatrix rotation = EulerMatrix(angles);
     if (!mBaseRInPreRotation)
         rotation = segment.baseRotation * rotation;
-    ZevVector4 keyed = rotation.GetRotationOnly();
+    keyed = rotation.GetRotationOnly();
     if (mPosePass) {
         // The pose pass, done here rather than in a second pass over the
         // keys: the key's single-precision angles re-expressed through its
@@ -152,11 +159,7 @@ bool ZevHtrFile::ReadFrameLine(ZevHtrSegment& segment, int index, const ZevTime&
                                          static_cast<float>(keyed[2]), 0.0));
         keyed = local.GetRotation();
     }
-    for (int axis = 0; axis < 3; ++axis) {
-        ZevSetMotionKey(segment.curves[axis], index, time, translation[axis]);
-        ZevSetMotionKey(segment.curves[3 + axis], index, time, keyed[axis]);
-    }
-    return true;
+    return 0;
 }
 
 bool ZevHtrFile::ReadFrameBlock(ZevHtrSegment*& segment, int count, const ZevTime& start, const ZevTime& period)
@@ -177,11 +180,47 @@ bool ZevHtrFile::ReadFrameBlock(ZevHtrSegment*& segment, int count, const ZevTim
         return false;
     const int capacity = ZevLinesThatFit(GetStream(), kHtrFrameLineBytes);
     ZevOpenKeyedCurves(segment->curves, 9, count < capacity ? count : capacity);
-    bool read = true;
+    // Lines go in blocks: copied, then read and turned into key values on
+    // several threads (frames are independent), then keyed here in order.
+    static const char* const kFrameFailures[] = {"", "Can't read frame translation", "Can't read frame rotation",
+                                                 "Can't read frame scaling"};
+    const int blockFrames = count < kHtrBlockFrames ? (count > 0 ? count : 1) : kHtrBlockFrames;
+    ZevArray<ZevVector4> translations;
+    ZevArray<ZevVector4> rotations;
+    ZevArray<int> failures;
+    bool read = translations.SetCountForOverwrite(blockFrames) && rotations.SetCountForOverwrite(blockFrames) &&
+                failures.SetCountForOverwrite(blockFrames);
     int keyed = 0;
-    for (int j = 0; read && j < count; ++j) {
-        read = NextLine() && ReadFrameLine(*segment, j, ZevTime(start.Get() + period.Get() * j));
-        keyed += read ? 1 : 0;
+    while (read && keyed < count) {
+        const int wanted = count - keyed < blockFrames ? count - keyed : blockFrames;
+        const int copied = ReadLines(mFrameLines, wanted);
+        std::atomic<int> firstFailure{copied};
+        ZevMotionParallelFor(copied, kHtrMinimumLinesPerThread, [&](int begin, int end) {
+            for (int j = begin; j < end; ++j) {
+                failures[j] = ReadFrameLine(*segment, mFrameLines.GetLine(j), translations[j], rotations[j]);
+                if (failures[j] != 0) {
+                    int seen = firstFailure.load();
+                    while (j < seen && !firstFailure.compare_exchange_weak(seen, j)) {
+                    }
+                    return;
+                }
+            }
+        });
+        const int complete = firstFailure.load();
+        for (int j = 0; j < complete; ++j) {
+            const ZevTime time(start.Get() + period.Get() * (keyed + j));
+            for (int axis = 0; axis < 3; ++axis) {
+                ZevSetMotionKey(segment->curves[axis], keyed + j, time, translations[j][axis]);
+                ZevSetMotionKey(segment->curves[3 + axis], keyed + j, time, rotations[j][axis]);
+            }
+        }
+        keyed += complete;
+        if (complete < copied) {
+            ErrorAtLine(mFrameLines.GetLineNumber(complete), "%s", kFrameFailures[failures[complete]]);
+            read = false;
+        } else if (copied < wanted) {
+            read = false;
+        }
     }
     // Scaling is keyed at one for every frame line read, a curve at a time
     // rather than beside the other six keys of each line.
