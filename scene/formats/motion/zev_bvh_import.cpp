@@ -120,6 +120,19 @@ struct BvhRotationBlock {
     }
 };
 
+// One block of frame lines and what was read and turned from them.
+struct BvhFrameBlock {
+    ZevMotionLineBlock lines;
+    ZevArray<double> values;
+    // Joint-major: a joint's frames follow each other.
+    ZevArray<ZevVector4> translations;
+    ZevArray<ZevVector4> rotations;
+    int first = 0;
+    int wanted = 0;
+    int copied = 0;
+    int complete = 0;
+};
+
 } // namespace
 
 bool ZevBvhFile::BuildScene(ZevManager& manager, ZevScene& scene, ZevNode& parent, const char* takeName)
@@ -258,43 +271,70 @@ bool ZevBvhFile::ReadMotion()
     for (int i = 0; i < moving.GetCount(); ++i)
         ZevOpenKeyedCurves(moving[i]->curves + 3, 3, keyCapacity);
 
-    // Frames go in blocks: the lines copied, their numbers read and the
-    // joints turned on several threads into plain arrays, then keyed here
-    // in frame order.
+    // Frames go in blocks: the lines copied here (the toolkit's memory
+    // hooks are only called from this thread), their numbers read and the
+    // joints turned into plain arrays on other threads while the block
+    // before is keyed here, in frame order.
     const int total = mChannelTotal > 0 ? mChannelTotal : 1;
     const int blockFrames = BvhBlockFrames(total);
     const int jointCount = moving.GetCount();
-    ZevMotionLineBlock lines;
-    ZevArray<double> values;
-    ZevArray<ZevVector4> translations;
-    ZevArray<ZevVector4> rotations;
-    bool read = values.SetCountForOverwrite(blockFrames * total) &&
-                translations.SetCountForOverwrite(blockFrames * jointCount) &&
-                rotations.SetCountForOverwrite(blockFrames * jointCount);
-    for (int first = 0; read && first < count;) {
-        const int wanted = count - first < blockFrames ? count - first : blockFrames;
-        const int copied = ReadLines(lines, wanted);
-        const int complete = ReadFrameValues(lines, values.GetArray());
+    BvhFrameBlock blocks[2];
+    bool read = true;
+    for (BvhFrameBlock& block : blocks) {
+        read = read && block.values.SetCountForOverwrite(blockFrames * total) &&
+               block.translations.SetCountForOverwrite(blockFrames * jointCount) &&
+               block.rotations.SetCountForOverwrite(blockFrames * jointCount);
+    }
+    auto copyLines = [&](BvhFrameBlock& block, int first) {
+        block.first = first;
+        block.wanted = count - first < blockFrames ? count - first : blockFrames;
+        block.copied = ReadLines(block.lines, block.wanted);
+    };
+    auto turnFrames = [&](BvhFrameBlock& block) {
+        block.complete = ReadFrameValues(block.lines, block.values.GetArray());
         // A joint's frames depend on each other (continuity), joints do not.
+        const int complete = block.complete;
         const int jointsPerThread = (kBvhMinimumTurnsPerThread + complete - 1) / (complete > 0 ? complete : 1);
         ZevMotionParallelFor(jointCount, jointsPerThread, [&](int begin, int end) {
             for (int j = begin; j < end; ++j) {
                 ZevBvhJoint& joint = *moving[j];
                 for (int f = 0; f < complete; ++f) {
-                    TurnJoint(joint, values.GetArray() + static_cast<size_t>(f) * total + slices[j], first + f);
-                    translations[j * blockFrames + f] = joint.translation;
-                    rotations[j * blockFrames + f] = joint.rotation;
+                    TurnJoint(joint, block.values.GetArray() + static_cast<size_t>(f) * total + slices[j],
+                              block.first + f);
+                    block.translations[j * blockFrames + f] = joint.translation;
+                    block.rotations[j * blockFrames + f] = joint.rotation;
                 }
             }
         });
-        for (int f = 0; f < complete; ++f) {
-            const ZevTime time(start.Get() + period.Get() * (first + f));
-            for (int j = 0; j < jointCount; ++j)
-                KeyJoint(*moving[j], first + f, time, translations[j * blockFrames + f], rotations[j * blockFrames + f]);
-        }
-        read = complete == wanted && copied == wanted;
-        first += complete;
+    };
+    ZevMotionBackgroundWork turning;
+    if (read && count > 0) {
+        copyLines(blocks[0], 0);
+        turning.Start([&] { turnFrames(blocks[0]); });
     }
+    for (int current = 0; read && count > 0; current = 1 - current) {
+        turning.Wait();
+        BvhFrameBlock& block = blocks[current];
+        read = block.complete == block.wanted && block.copied == block.wanted;
+        const int next = block.first + block.complete;
+        // The next block's joints start from this block's last turns; the
+        // keys below read this block's arrays alone.
+        const bool more = read && next < count;
+        if (more) {
+            BvhFrameBlock* following = &blocks[1 - current];
+            copyLines(*following, next);
+            turning.Start([&turnFrames, following] { turnFrames(*following); });
+        }
+        for (int f = 0; f < block.complete; ++f) {
+            const ZevTime time(start.Get() + period.Get() * (block.first + f));
+            for (int j = 0; j < jointCount; ++j)
+                KeyJoint(*moving[j], block.first + f, time, block.translations[j * blockFrames + f],
+                         block.rotations[j * blockFrames + f]);
+        }
+        if (!more)
+            break;
+    }
+    turning.Wait();
     for (int i = 0; i < moving.GetCount(); ++i)
         FinishJointCurves(*moving[i]);
     return read;

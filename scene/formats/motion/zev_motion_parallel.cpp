@@ -53,3 +53,22 @@ void ZevMotionParallelFor(int count, int minimumRange, const std::function<void(
     for (std::thread& helper : helpers)
         helper.join();
 }
+
+void ZevMotionBackgroundWork::Start(std::function<void()> work)
+{
+    Wait();
+    if (MotionThreadCount() > 1) {
+        try {
+            mThread = std::thread(work);
+            return;
+        } catch (...) {
+        }
+    }
+    work();
+}
+
+void ZevMotionBackgroundWork::Wait()
+{
+    if (mThread.joinable())
+        mThread.join();
+}

@@ -204,8 +204,9 @@ TEST(MotionParallelFor, EveryIndexIsWorkedOnceWhateverTheLimit)
         });
         for (int i = 0; i < test.count; ++i)
             EXPECT_EQ(visits[static_cast<size_t>(i)].load(), 1) << test.count << " item " << i;
-        if (test.limit == 1 || test.count < 2 * (test.minimum > 0 ? test.minimum : 1))
+        if (test.limit == 1 || test.count < 2 * (test.minimum > 0 ? test.minimum : 1)) {
             EXPECT_LE(ranges.load(), 1) << test.count;
+        }
     }
     ZevSetMotionThreadLimit(0);
 }
