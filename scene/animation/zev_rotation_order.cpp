@@ -96,7 +96,17 @@ double ZevRotationOrder::ClosestAngle(double angle, double reference)
     return angle + 360.0 * WholeTurns(angle, reference, 0.5);
 }
 
-double ZevRotationOrder::WrapAngle360(double angle) { return std::fmod(std::fmod(angle, 360.0) + 360.0, 360.0); }
+double ZevRotationOrder::WrapAngle360(double angle)
+{
+    // Within a turn the inner remainder is the angle itself and the outer
+    // one a comparison: the sum lies in [0, 720], and from 360 on taking
+    // 360 away is exact. The same numbers, bit for bit, without divisions.
+    if (std::fabs(angle) < 360.0) {
+        const double sum = angle + 360.0;
+        return sum < 360.0 ? sum : (sum < 720.0 ? sum - 360.0 : 0.0);
+    }
+    return std::fmod(std::fmod(angle, 360.0) + 360.0, 360.0);
+}
 
 bool ZevRotationOrder::ClosestEulerTriple(ZevVector4& out, const ZevVector4& angles, const ZevVector4& reference,
                                           const int* axes)
