@@ -76,10 +76,17 @@ void ZevRotationOrder::M2V(ZevVector4& angles, const ZevAffineMatrix& matrix) co
 namespace {
 
 // Whole turns from angle to reference: the integer part, one more when the
-// rest passes half (a rest of exactly half keeps the integer part).
+// rest passes half (a rest of exactly half keeps the integer part). Half is
+// at least 0.5 for every caller.
 double WholeTurns(double angle, double reference, double half)
 {
-    const double turns = (reference - angle) / 360.0;
+    const double difference = reference - angle;
+    // Within half a turn the quotient is at most 0.5 (180 / 360 is exact
+    // and division keeps order), so no turn is added: the answer is the
+    // truncated quotient, a zero with the difference's sign.
+    if (std::fabs(difference) <= 180.0)
+        return std::copysign(0.0, difference);
+    const double turns = difference / 360.0;
     double k = std::trunc(turns);
     const double fraction = turns - k;
     if (fraction > half)

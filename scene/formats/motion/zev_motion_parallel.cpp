@@ -7,6 +7,9 @@
 namespace {
 
 std::atomic<int> gMotionThreadLimit{0};
+// Set on the thread of a background work: the calling thread runs beside
+// it, so its ranges take one thread fewer.
+thread_local bool tMotionBesideCaller = false;
 
 int MotionThreadCount()
 {
@@ -25,7 +28,7 @@ void ZevMotionParallelFor(int count, int minimumRange, const std::function<void(
     if (count <= 0)
         return;
     const int minimum = minimumRange > 0 ? minimumRange : 1;
-    int threads = MotionThreadCount();
+    int threads = MotionThreadCount() - (tMotionBesideCaller ? 1 : 0);
     if (threads > count / minimum)
         threads = count / minimum;
     if (threads < 2) {
@@ -59,7 +62,10 @@ void ZevMotionBackgroundWork::Start(std::function<void()> work)
     Wait();
     if (MotionThreadCount() > 1) {
         try {
-            mThread = std::thread(work);
+            mThread = std::thread([work] {
+                tMotionBesideCaller = true;
+                work();
+            });
             return;
         } catch (...) {
         }

@@ -9,7 +9,8 @@
 
 // Calls work(begin, end) over [0, count) in ranges of at least minimumRange
 // items; on the calling thread alone when there is too little work for two
-// ranges or only one hardware thread. Returns when every range is done.
+// ranges or only one hardware thread (one fewer within a background work,
+// whose starter goes on working). Returns when every range is done.
 void ZevMotionParallelFor(int count, int minimumRange, const std::function<void(int begin, int end)>& work);
 
 // The most threads ZevMotionParallelFor uses; 1 keeps everything on the

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,6 +53,38 @@ TEST(ZevRotationOrderClosest, WrapAngle360MatchesTheRemainderFormulaBitForBit)
         } else {
             EXPECT_EQ(0, std::memcmp(&fast, &expected, sizeof(double))) << angle << " " << fast << " " << expected;
         }
+    }
+}
+
+// Angles within half a turn of the reference skip the division: the
+// results must be the general rule's, bit for bit (signed zeros included).
+TEST(ZevRotationOrderClosest, ClosestAngleMatchesTheWholeTurnRuleBitForBit)
+{
+    auto general = [](double angle, double reference) {
+        const double turns = (reference - angle) / 360.0;
+        double k = std::trunc(turns);
+        const double fraction = turns - k;
+        if (fraction > 0.5)
+            k += 1.0;
+        else if (fraction < -0.5)
+            k -= 1.0;
+        return angle + 360.0 * k;
+    };
+    std::vector<std::pair<double, double>> pairs = {
+        {0.0, 0.0},   {-0.0, 0.0},  {0.0, -0.0},   {-0.0, -0.0},  {10.0, 190.0},  {190.0, 10.0},
+        {0.0, 180.0}, {0.0, -180.0}, {0.0, 180.00000000000003}, {0.0, -180.00000000000003},
+        {5e-324, -5e-324}, {-5e-324, 5e-324}, {1e-300, 0.0}, {725.0, 0.0}, {0.0, 540.0}, {90.0, -90.0}};
+    std::mt19937_64 random(9);
+    std::uniform_real_distribution<double> near(-200.0, 200.0);
+    std::uniform_real_distribution<double> far(-2000.0, 2000.0);
+    for (int i = 0; i < 100000; ++i) {
+        const double reference = far(random);
+        pairs.push_back({i % 2 ? reference + near(random) : far(random), reference});
+    }
+    for (const auto& [angle, reference] : pairs) {
+        const double fast = ZevRotationOrder::ClosestAngle(angle, reference);
+        const double expected = general(angle, reference);
+        EXPECT_EQ(0, std::memcmp(&fast, &expected, sizeof(double))) << angle << " " << reference;
     }
 }
 
