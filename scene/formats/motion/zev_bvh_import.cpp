@@ -121,16 +121,11 @@ struct BvhRotationBlock {
 };
 
 // One block of frame lines and what was read and turned from them.
-struct BvhFrameBlock {
-    ZevMotionLineBlock lines;
+struct BvhFrameBlock : ZevMotionFrameRun {
     ZevArray<double> values;
     // Joint-major: a joint's frames follow each other.
     ZevArray<ZevVector4> translations;
     ZevArray<ZevVector4> rotations;
-    int first = 0;
-    int wanted = 0;
-    int copied = 0;
-    int complete = 0;
 };
 
 } // namespace

@@ -127,19 +127,14 @@ private:
     bool mHierarchySeen = false;
     // A run of one segment's frame lines and what was read from them, or
     // where the frame blocks stop (the end, or a failure with its message).
-    struct HtrFrameBlock {
+    struct HtrFrameBlock : ZevMotionFrameRun {
         enum Kind { eFrames, eEnd, eFailed };
         Kind kind = eEnd;
         ZevHtrSegment* segment = nullptr;
-        ZevMotionLineBlock lines;
         ZevArray<ZevVector4> translations;
         ZevArray<ZevVector4> rotations;
         // 0, or what ReadFrameLine answered for a short line.
         ZevArray<int> failures;
-        int first = 0;
-        int wanted = 0;
-        int copied = 0;
-        int complete = 0;
         // Keys the segment's curves are sized for (its first block).
         int keyCapacity = 0;
         bool lastOfSegment = false;

@@ -26,3 +26,13 @@ private:
     ZevArray<int> mStarts;
     ZevArray<int> mLineNumbers;
 };
+
+// A run of frame lines copied to be read elsewhere, and how far that got.
+struct ZevMotionFrameRun {
+    ZevMotionLineBlock lines;
+    // The frame of the first line; lines asked for, copied, read whole.
+    int first = 0;
+    int wanted = 0;
+    int copied = 0;
+    int complete = 0;
+};
