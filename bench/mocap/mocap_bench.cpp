@@ -2,13 +2,16 @@
 // as BVH and HTR, files generated into a temporary folder.
 // Import: each iteration times the plug-in import and a plain pass over the
 // same file (read, split on white space, std::from_chars every number);
-// "import_ratio" is import / plain pass (target within 3x).
+// "import_ratio" is import / plain pass (target within 3x). The readers
+// spread frame reading over the hardware threads; the "OneThread" runs
+// keep them on the calling thread, for the single-threaded figure.
 // Export: the imported scene is written at 1k and 10k frames in each
 // iteration; "export_per_frame_ratio" is the 10k per-frame time over the 1k
 // one (target within 1.5x). Both sides run once untimed before the loop, so
 // neither pays for first-touching memory or a cold file cache.
 
 #include "scene/core/zev_manager.h"
+#include "scene/formats/motion/zev_motion_parallel.h"
 #include "scene/io/zev_builtin_io_options.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_settings.h"
@@ -196,6 +199,21 @@ void RunMocapExport(benchmark::State& state, const char* file, const char* rootN
 
 void BM_MocapBvhImport(benchmark::State& state) { RunMocapImport(state, "motion.bvh", &ZevDeclareBvhImportOptions); }
 void BM_MocapHtrImport(benchmark::State& state) { RunMocapImport(state, "motion.htr", &ZevDeclareHtrImportOptions); }
+// The readers on the calling thread alone; the limit is lifted afterwards.
+void RunMocapImportOneThread(benchmark::State& state, const char* file, void (*declare)(ZevIOSettings&))
+{
+    ZevSetMotionThreadLimit(1);
+    RunMocapImport(state, file, declare);
+    ZevSetMotionThreadLimit(0);
+}
+void BM_MocapBvhImportOneThread(benchmark::State& state)
+{
+    RunMocapImportOneThread(state, "motion.bvh", &ZevDeclareBvhImportOptions);
+}
+void BM_MocapHtrImportOneThread(benchmark::State& state)
+{
+    RunMocapImportOneThread(state, "motion.htr", &ZevDeclareHtrImportOptions);
+}
 void BM_MocapBvhExport(benchmark::State& state)
 {
     RunMocapExport(state, "motion.bvh", "j0", "written.bvh", &ZevDeclareBvhImportOptions, &ZevDeclareBvhExportOptions);
@@ -209,5 +227,7 @@ void BM_MocapHtrExport(benchmark::State& state)
 
 BENCHMARK(BM_MocapBvhImport)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MocapHtrImport)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MocapBvhImportOneThread)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MocapHtrImportOneThread)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MocapBvhExport)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MocapHtrExport)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -76,10 +76,17 @@ void ZevRotationOrder::M2V(ZevVector4& angles, const ZevAffineMatrix& matrix) co
 namespace {
 
 // Whole turns from angle to reference: the integer part, one more when the
-// rest passes half (a rest of exactly half keeps the integer part).
+// rest passes half (a rest of exactly half keeps the integer part). Half is
+// at least 0.5 for every caller.
 double WholeTurns(double angle, double reference, double half)
 {
-    const double turns = (reference - angle) / 360.0;
+    const double difference = reference - angle;
+    // Within half a turn the quotient is at most 0.5 (180 / 360 is exact
+    // and division keeps order), so no turn is added: the answer is the
+    // truncated quotient, a zero with the difference's sign.
+    if (std::fabs(difference) <= 180.0)
+        return std::copysign(0.0, difference);
+    const double turns = difference / 360.0;
     double k = std::trunc(turns);
     const double fraction = turns - k;
     if (fraction > half)
@@ -96,7 +103,17 @@ double ZevRotationOrder::ClosestAngle(double angle, double reference)
     return angle + 360.0 * WholeTurns(angle, reference, 0.5);
 }
 
-double ZevRotationOrder::WrapAngle360(double angle) { return std::fmod(std::fmod(angle, 360.0) + 360.0, 360.0); }
+double ZevRotationOrder::WrapAngle360(double angle)
+{
+    // Within a turn the inner remainder is the angle itself and the outer
+    // one a comparison: the sum lies in [0, 720], and from 360 on taking
+    // 360 away is exact. The same numbers, bit for bit, without divisions.
+    if (std::fabs(angle) < 360.0) {
+        const double sum = angle + 360.0;
+        return sum < 360.0 ? sum : (sum < 720.0 ? sum - 360.0 : 0.0);
+    }
+    return std::fmod(std::fmod(angle, 360.0) + 360.0, 360.0);
+}
 
 bool ZevRotationOrder::ClosestEulerTriple(ZevVector4& out, const ZevVector4& angles, const ZevVector4& reference,
                                           const int* axes)

@@ -10,6 +10,7 @@
 #include "scene/formats/motion/zev_motion_text_file.h"
 
 class KFCurve;
+class ZevMotionLineBlock;
 class ZevAnimCurve;
 class ZevAnimStack;
 class ZevIOSettings;
@@ -87,8 +88,15 @@ private:
     bool ReadMotionHeader();
     bool PublishFrameRate();
     void PrintOffset(const ZevVector4& offset, int level);
-    void ApplyChannels(ZevBvhJoint& joint, const double* values);
-    void KeyJoint(ZevBvhJoint& joint, int index, const ZevTime& time);
+    void ApplyChannels(ZevBvhJoint& joint, const double* values) const;
+    // The channels applied and the rotation made continuous with the
+    // frame before; touches only the joint's own fields.
+    void TurnJoint(ZevBvhJoint& joint, const double* values, int index) const;
+    void KeyJoint(ZevBvhJoint& joint, int index, const ZevTime& time, const ZevVector4& translation,
+                  const ZevVector4& rotation);
+    // Reads each line's channel values into its row of values; the index
+    // of the first line short of values (the line count when none is).
+    int ReadFrameValues(const ZevMotionLineBlock& lines, double* values) const;
     void FinishJointCurves(ZevBvhJoint& joint);
     // Frames the rest of the file can hold at the least per line.
     int FramesThatFit() const;

@@ -8,12 +8,16 @@
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_quaternion.h"
 #include "scene/formats/motion/zev_bvh_file.h"
+#include "scene/formats/motion/zev_motion_line_block.h"
+#include "scene/formats/motion/zev_motion_line_cursor.h"
 #include "scene/formats/motion/zev_motion_options.h"
+#include "scene/formats/motion/zev_motion_parallel.h"
 #include "scene/formats/motion/zev_skeleton_curves.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +25,16 @@
 namespace {
 
 constexpr int kBvhPositionChannels = 6;
+// Below these amounts of work a range stays on the calling thread.
+constexpr int kBvhMinimumLinesPerThread = 16;
+constexpr int kBvhMinimumTurnsPerThread = 2048;
+
+// Frames per block: at most 1024, and about 4 MB of values.
+int BvhBlockFrames(int channelTotal)
+{
+    const int frames = (4 << 20) / (8 * channelTotal);
+    return frames < 16 ? 16 : frames > 1024 ? 1024 : frames;
+}
 
 // Pre- and post-rotation turning the X axis toward the single child.
 ZevVector4 BvhBoneAim(const ZevVector4& childOffset, double length)
@@ -106,6 +120,14 @@ struct BvhRotationBlock {
     }
 };
 
+// One block of frame lines and what was read and turned from them.
+struct BvhFrameBlock : ZevMotionFrameRun {
+    ZevArray<double> values;
+    // Joint-major: a joint's frames follow each other.
+    ZevArray<ZevVector4> translations;
+    ZevArray<ZevVector4> rotations;
+};
+
 } // namespace
 
 bool ZevBvhFile::BuildScene(ZevManager& manager, ZevScene& scene, ZevNode& parent, const char* takeName)
@@ -143,7 +165,7 @@ int ZevBvhFile::FramesThatFit() const
     return ZevLinesThatFit(GetStream(), 2LL * (mChannelTotal > 0 ? mChannelTotal : 1));
 }
 
-void ZevBvhFile::ApplyChannels(ZevBvhJoint& joint, const double* values)
+void ZevBvhFile::ApplyChannels(ZevBvhJoint& joint, const double* values) const
 {
     joint.translation = joint.offset;
     // Each rotation channel turns the rows gathered so far, as multiplying
@@ -163,17 +185,23 @@ void ZevBvhFile::ApplyChannels(ZevBvhJoint& joint, const double* values)
     joint.rotation = matrix.GetRotation();
 }
 
-void ZevBvhFile::KeyJoint(ZevBvhJoint& joint, int index, const ZevTime& time)
+void ZevBvhFile::TurnJoint(ZevBvhJoint& joint, const double* values, int index) const
 {
-    if (joint.channelCount == kBvhPositionChannels) {
-        for (int axis = 0; axis < 3; ++axis)
-            ZevSetMotionKey(joint.curves[axis], index, time, joint.translation[axis]);
-    }
+    ApplyChannels(joint, values);
     if (index > 0)
         ZevGetContinuousRotation(joint.rotation, joint.previousRotation);
     joint.previousRotation = joint.rotation;
+}
+
+void ZevBvhFile::KeyJoint(ZevBvhJoint& joint, int index, const ZevTime& time, const ZevVector4& translation,
+                          const ZevVector4& rotation)
+{
+    if (joint.channelCount == kBvhPositionChannels) {
+        for (int axis = 0; axis < 3; ++axis)
+            ZevSetMotionKey(joint.curves[axis], index, time, translation[axis]);
+    }
     for (int axis = 0; axis < 3; ++axis)
-        ZevSetMotionKey(joint.curves[3 + axis], index, time, joint.rotation[axis]);
+        ZevSetMotionKey(joint.curves[3 + axis], index, time, rotation[axis]);
 }
 
 void ZevBvhFile::FinishJointCurves(ZevBvhJoint& joint)
@@ -190,6 +218,28 @@ void ZevBvhFile::FinishJointCurves(ZevBvhJoint& joint)
         ZevReduceConstantKeys(joint.curves + 3, mStack ? joint.node->LclRotation.GetCurveNode(mStack) : nullptr);
 }
 
+int ZevBvhFile::ReadFrameValues(const ZevMotionLineBlock& lines, double* values) const
+{
+    const int total = mChannelTotal;
+    std::atomic<int> firstShort{lines.GetCount()};
+    ZevMotionParallelFor(lines.GetCount(), kBvhMinimumLinesPerThread, [&](int begin, int end) {
+        for (int line = begin; line < end; ++line) {
+            ZevMotionLineCursor cursor(*this, lines.GetLine(line));
+            double* row = values + static_cast<size_t>(line) * static_cast<size_t>(total);
+            bool read = true;
+            for (int v = 0; read && v < total; ++v)
+                read = cursor.ReadDouble(row[v]);
+            if (!read) {
+                int seen = firstShort.load();
+                while (line < seen && !firstShort.compare_exchange_weak(seen, line)) {
+                }
+                return;
+            }
+        }
+    });
+    return firstShort.load();
+}
+
 bool ZevBvhFile::ReadMotion()
 {
     namespace options = zev_motion_options;
@@ -199,38 +249,88 @@ bool ZevBvhFile::ReadMotion()
         options::FramePeriod(mIOSettings, false, mFrameTime > 0.0 && mFrameTime < 1e300 ? 1.0 / mFrameTime : 0.0);
     // Key storage never exceeds what the rest of the file can hold.
     const int keyCapacity = count < FramesThatFit() ? count : FramesThatFit();
+    // The joints with channels and where their values start in a line.
+    ZevArray<ZevBvhJoint*> moving;
+    ZevArray<int> slices;
+    int slice = 0;
     for (int i = 0; i < mJoints.GetCount(); ++i) {
         ZevBvhJoint& joint = *mJoints[i];
-        if (!joint.endSite && joint.channelCount == kBvhPositionChannels)
+        if (joint.endSite)
+            continue;
+        if (moving.Add(&joint) < 0 || slices.Add(slice) < 0)
+            return false;
+        slice += joint.channelCount;
+        if (joint.channelCount == kBvhPositionChannels)
             ZevOpenKeyedCurves(joint.curves, 3, keyCapacity);
     }
-    for (int i = 0; i < mJoints.GetCount(); ++i) {
-        if (!mJoints[i]->endSite)
-            ZevOpenKeyedCurves(mJoints[i]->curves + 3, 3, keyCapacity);
+    for (int i = 0; i < moving.GetCount(); ++i)
+        ZevOpenKeyedCurves(moving[i]->curves + 3, 3, keyCapacity);
+
+    // Frames go in blocks: the lines copied here (the toolkit's memory
+    // hooks are only called from this thread), their numbers read and the
+    // joints turned into plain arrays on other threads while the block
+    // before is keyed here, in frame order.
+    const int total = mChannelTotal > 0 ? mChannelTotal : 1;
+    const int blockFrames = BvhBlockFrames(total);
+    const int jointCount = moving.GetCount();
+    BvhFrameBlock blocks[2];
+    bool read = true;
+    for (BvhFrameBlock& block : blocks) {
+        read = read && block.values.SetCountForOverwrite(blockFrames * total) &&
+               block.translations.SetCountForOverwrite(blockFrames * jointCount) &&
+               block.rotations.SetCountForOverwrite(blockFrames * jointCount);
     }
-    double* values = static_cast<double*>(ZevMalloc(sizeof(double) * (mChannelTotal > 0 ? mChannelTotal : 1)));
-    bool read = values != nullptr;
-    for (int frame = 0; read && frame < count; ++frame) {
-        const ZevTime time(start.Get() + period.Get() * frame);
-        read = NextLine();
-        for (int v = 0; read && v < mChannelTotal; ++v)
-            read = ReadDouble(values[v]);
-        if (!read)
-            break;
-        int slice = 0;
-        for (int i = 0; i < mJoints.GetCount(); ++i) {
-            ZevBvhJoint& joint = *mJoints[i];
-            if (joint.endSite)
-                continue;
-            ApplyChannels(joint, values + slice);
-            slice += joint.channelCount;
-            KeyJoint(joint, frame, time);
+    auto copyLines = [&](BvhFrameBlock& block, int first) {
+        block.first = first;
+        block.wanted = count - first < blockFrames ? count - first : blockFrames;
+        block.copied = ReadLines(block.lines, block.wanted);
+    };
+    auto turnFrames = [&](BvhFrameBlock& block) {
+        block.complete = ReadFrameValues(block.lines, block.values.GetArray());
+        // A joint's frames depend on each other (continuity), joints do not.
+        const int complete = block.complete;
+        const int jointsPerThread = (kBvhMinimumTurnsPerThread + complete - 1) / (complete > 0 ? complete : 1);
+        ZevMotionParallelFor(jointCount, jointsPerThread, [&](int begin, int end) {
+            for (int j = begin; j < end; ++j) {
+                ZevBvhJoint& joint = *moving[j];
+                for (int f = 0; f < complete; ++f) {
+                    TurnJoint(joint, block.values.GetArray() + static_cast<size_t>(f) * total + slices[j],
+                              block.first + f);
+                    block.translations[j * blockFrames + f] = joint.translation;
+                    block.rotations[j * blockFrames + f] = joint.rotation;
+                }
+            }
+        });
+    };
+    ZevMotionBackgroundWork turning;
+    if (read && count > 0) {
+        copyLines(blocks[0], 0);
+        turning.Start([&] { turnFrames(blocks[0]); });
+    }
+    for (int current = 0; read && count > 0; current = 1 - current) {
+        turning.Wait();
+        BvhFrameBlock& block = blocks[current];
+        read = block.complete == block.wanted && block.copied == block.wanted;
+        const int next = block.first + block.complete;
+        // The next block's joints start from this block's last turns; the
+        // keys below read this block's arrays alone.
+        const bool more = read && next < count;
+        if (more) {
+            BvhFrameBlock* following = &blocks[1 - current];
+            copyLines(*following, next);
+            turning.Start([&turnFrames, following] { turnFrames(*following); });
         }
+        for (int f = 0; f < block.complete; ++f) {
+            const ZevTime time(start.Get() + period.Get() * (block.first + f));
+            for (int j = 0; j < jointCount; ++j)
+                KeyJoint(*moving[j], block.first + f, time, block.translations[j * blockFrames + f],
+                         block.rotations[j * blockFrames + f]);
+        }
+        if (!more)
+            break;
     }
-    ZevFree(values);
-    for (int i = 0; i < mJoints.GetCount(); ++i) {
-        if (!mJoints[i]->endSite)
-            FinishJointCurves(*mJoints[i]);
-    }
+    turning.Wait();
+    for (int i = 0; i < moving.GetCount(); ++i)
+        FinishJointCurves(*moving[i]);
     return read;
 }

@@ -9,6 +9,7 @@
 #include "scene/core/zev_array.h"
 #include "scene/core/zev_time.h"
 #include "scene/core/zev_vector.h"
+#include "scene/formats/motion/zev_motion_line_block.h"
 #include "scene/formats/motion/zev_motion_text_file.h"
 
 class ZevAnimCurve;
@@ -92,8 +93,11 @@ private:
     // Reports the error and answers false.
     bool Fail(const char* message);
     int MatchValue(const char* const* words, int count);
-    bool ReadFrameBlock(ZevHtrSegment*& segment, int count, const ZevTime& start, const ZevTime& period);
-    bool ReadFrameLine(ZevHtrSegment& segment, int index, const ZevTime& time);
+    // One frame line read into the segment's translation and key angles;
+    // 0, or 1, 2, 3 when the translation, rotation or scaling is missing.
+    // Touches nothing but its arguments, so lines read on any thread.
+    int ReadFrameLine(const ZevHtrSegment& segment, const char* line, ZevVector4& translation,
+                      ZevVector4& keyed) const;
     void FinishSegmentCurves(ZevHtrSegment& segment);
 
     ZevIOSettings* mIOSettings = nullptr;
@@ -121,4 +125,36 @@ private:
     bool mBaseRInPreRotation = true;
     bool mHeaderSeen = false;
     bool mHierarchySeen = false;
+    // A run of one segment's frame lines and what was read from them, or
+    // where the frame blocks stop (the end, or a failure with its message).
+    struct HtrFrameBlock : ZevMotionFrameRun {
+        enum Kind { eFrames, eEnd, eFailed };
+        Kind kind = eEnd;
+        ZevHtrSegment* segment = nullptr;
+        ZevArray<ZevVector4> translations;
+        ZevArray<ZevVector4> rotations;
+        // 0, or what ReadFrameLine answered for a short line.
+        ZevArray<int> failures;
+        // Keys the segment's curves are sized for (its first block).
+        int keyCapacity = 0;
+        bool lastOfSegment = false;
+        const char* message = nullptr;
+        int messageLine = 0;
+    };
+    // Reads the next block's lines from the text (a segment's header first
+    // when one begins); touches no curve.
+    void NextFrameBlock(HtrFrameBlock& block, int count);
+    // The block's lines read into key values; on any thread.
+    void ReadFrameValues(HtrFrameBlock& block) const;
+    // Keys the block (opening and closing its segment's curves); false when
+    // reading stops at it.
+    bool KeyFrameBlock(HtrFrameBlock& block, const ZevTime& start, const ZevTime& period);
+
+    // Where the text reading is: the segment being read, segments begun,
+    // its frames read, lines to skip before the next header.
+    ZevHtrSegment* mFramesSegment = nullptr;
+    int mFramesSegmentsBegun = 0;
+    int mFramesRead = 0;
+    bool mFramesSkipPending = false;
+    HtrFrameBlock mFrameBlocks[2];
 };

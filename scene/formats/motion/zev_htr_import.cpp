@@ -24,8 +24,6 @@ namespace {
 constexpr const char kHtrBaseTInOffset[] = "Import|AdvOptGrp|FileFormat|MotionAnalysis_HTR|MotionBaseTInOffset";
 constexpr const char kHtrBaseRInPrerotation[] =
     "Import|AdvOptGrp|FileFormat|MotionAnalysis_HTR|MotionBaseRInPrerotation";
-// A frame line: a frame number and seven numbers, each with a delimiter.
-constexpr long long kHtrFrameLineBytes = 16;
 
 int HtrParentIndex(const ZevArray<ZevHtrSegment*>& segments, int child)
 {
@@ -121,80 +119,6 @@ bool ZevHtrFile::BuildScene(ZevManager& manager, ZevScene& scene, ZevNode& paren
     return true;
 }
 
-bool ZevHtrFile::ReadFrameLine(ZevHtrSegment& segment, int index, const ZevTime& time)
-{
-    int frameNumber = 0;
-    ZevVector4 translation;
-    ZevVector4 angles;
-    double scale = 0.0;
-    if (!ReadInt(frameNumber) || !ReadVector(translation, mLengthFactor / mScaleFactor))
-        return Fail("Can't read frame translation");
-    if (!ReadVector(angles, mAngleFactor))
-        return Fail("Can't read frame rotation");
-    if (!ReadDouble(scale))
-        return Fail("Can't read frame scaling");
-    if (!mBaseTInOffset) {
-        for (int axis = 0; axis < 3; ++axis)
-            translation[axis] += segment.baseTranslation[axis];
-    }
-    ZevAffineMatrix rotation = EulerMatrix(angles);
-    if (!mBaseRInPreRotation)
-        rotation = segment.baseRotation * rotation;
-    ZevVector4 keyed = rotation.GetRotationOnly();
-    if (mPosePass) {
-        // The pose pass, done here rather than in a second pass over the
-        // keys: the key's single-precision angles re-expressed through its
-        // local matrix. On an identity matrix SetRotation comes to the
-        // rotation rows alone (unit scaling, no translation), without
-        // decomposing first.
-        ZevAffineMatrix local;
-        local.SetRotationOnly(ZevVector4(static_cast<float>(keyed[0]), static_cast<float>(keyed[1]),
-                                         static_cast<float>(keyed[2]), 0.0));
-        keyed = local.GetRotation();
-    }
-    for (int axis = 0; axis < 3; ++axis) {
-        ZevSetMotionKey(segment.curves[axis], index, time, translation[axis]);
-        ZevSetMotionKey(segment.curves[3 + axis], index, time, keyed[axis]);
-    }
-    return true;
-}
-
-bool ZevHtrFile::ReadFrameBlock(ZevHtrSegment*& segment, int count, const ZevTime& start, const ZevTime& period)
-{
-    char word[ZevHtrSegment::kNameSize];
-    if (!ReadWord(word, ZevHtrSegment::kNameSize - 1))
-        return Fail("Can't read frame name");
-    segment = nullptr;
-    const size_t length = std::strlen(word);
-    for (int i = 0; i < mSegments.GetCount() && !segment; ++i) {
-        const char* name = mSegments[i]->name;
-        const size_t nameLength = std::strlen(name);
-        if (length == nameLength + 2 && word[0] == '[' && word[length - 1] == ']' &&
-            std::strncmp(word + 1, name, nameLength) == 0)
-            segment = mSegments[i];
-    }
-    if (!segment)
-        return false;
-    const int capacity = ZevLinesThatFit(GetStream(), kHtrFrameLineBytes);
-    ZevOpenKeyedCurves(segment->curves, 9, count < capacity ? count : capacity);
-    bool read = true;
-    int keyed = 0;
-    for (int j = 0; read && j < count; ++j) {
-        read = NextLine() && ReadFrameLine(*segment, j, ZevTime(start.Get() + period.Get() * j));
-        keyed += read ? 1 : 0;
-    }
-    // Scaling is keyed at one for every frame line read, a curve at a time
-    // rather than beside the other six keys of each line.
-    for (int axis = 6; axis < 9; ++axis) {
-        for (int j = 0; j < keyed; ++j)
-            ZevSetMotionKey(segment->curves[axis], j, ZevTime(start.Get() + period.Get() * j), 1.0);
-    }
-    for (int j = count; read && j < mFrameCount; ++j)
-        read = NextLine();
-    ZevCloseKeyedCurves(segment->curves, 9);
-    return read;
-}
-
 void ZevHtrFile::FinishSegmentCurves(ZevHtrSegment& segment)
 {
     ZevFilterImportedRotation(segment.curves + 3);
@@ -210,28 +134,6 @@ void ZevHtrFile::FinishSegmentCurves(ZevHtrSegment& segment)
                 curveNode->SetChannelValue(axis, static_cast<double>(curve->GetKFCurve()->GetValue()));
         }
     }
-}
-
-bool ZevHtrFile::ReadFrames(ZevNode& /*parent*/)
-{
-    namespace options = zev_motion_options;
-    if (mDataType != 0)
-        return false;
-    const int count = ZevImportFrameCount(mIOSettings, mFrameCount);
-    const ZevTime start = options::GetTime(mIOSettings, options::kImportStart, ZevTime());
-    const ZevTime period = options::FramePeriod(mIOSettings, false, mFrameRate);
-    mBaseTInOffset = options::GetBool(mIOSettings, kHtrBaseTInOffset, true);
-    mBaseRInPreRotation = options::GetBool(mIOSettings, kHtrBaseRInPrerotation, true);
-    for (int i = 0; i < mSegments.GetCount(); ++i) {
-        if (i > 0 && !NextLine())
-            return false;
-        ZevHtrSegment* segment = nullptr;
-        if (!ReadFrameBlock(segment, count, start, period))
-            return false;
-    }
-    for (int i = 0; i < mSegments.GetCount(); ++i)
-        FinishSegmentCurves(*mSegments[i]);
-    return true;
 }
 
 bool ZevHtrFile::CreateRestPose(ZevManager& manager, ZevScene& scene, const char* name)

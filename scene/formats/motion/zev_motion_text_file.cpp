@@ -2,6 +2,8 @@
 
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_classic_locale.h"
+#include "scene/formats/motion/zev_motion_line_block.h"
+#include "scene/formats/motion/zev_motion_line_cursor.h"
 
 #include <cctype>
 #include <charconv>
@@ -17,44 +19,6 @@ namespace {
 constexpr int kMotionLineGrowth = 10239;
 constexpr int kMotionMessageSize = 1024;
 constexpr int kMotionWordLimit = 1023;
-
-// One number at the text as the C "%lf" conversion takes it, in the "C"
-// locale; the end of what was consumed, or null when nothing converts.
-const char* ParseMotionDouble(const char* text, double& value)
-{
-    // Plain decimals (the bulk of every motion file) take the quicker
-    // conversion; both round correctly, so the values agree. Signs, blanks,
-    // hexadecimal, infinities and out-of-range values go the long way.
-    // Leading white space is skipped as the conversion would skip it: the
-    // values of a line follow blanks.
-    const char* start = text;
-    while (*start == ' ' || (*start >= '\t' && *start <= '\r'))
-        ++start;
-    const char* digits = *start == '-' ? start + 1 : start;
-    if (std::isdigit(static_cast<unsigned char>(*digits)) || *digits == '.') {
-        const char* span = digits;
-        while (std::isdigit(static_cast<unsigned char>(*span)) || *span == '.' || *span == 'e' || *span == 'E' ||
-               *span == '+' || *span == '-')
-            ++span;
-        double parsed = 0.0;
-        const std::from_chars_result result = std::from_chars(start, span, parsed);
-        if (result.ec == std::errc() && *result.ptr != 'x' && *result.ptr != 'X') {
-            value = parsed;
-            return result.ptr;
-        }
-    }
-    char* end = nullptr;
-    const double parsed = strtod_l(text, &end, ZevClassicLocale());
-    if (end == text)
-        return nullptr;
-    value = parsed;
-    return end;
-}
-
-bool IsExactWord(const char* rest, const char* word, bool caseSensitive)
-{
-    return caseSensitive ? std::strcmp(rest, word) == 0 : strcasecmp(rest, word) == 0;
-}
 
 // Switches the calling thread to the "C" locale for one formatted write.
 class MotionClassicLocaleScope {
@@ -288,15 +252,7 @@ bool ZevMotionTextFile::ReadCutWord(char* buffer, int maximumLength)
     return length > 0;
 }
 
-bool ZevMotionTextFile::StartsWithNumber() const
-{
-    // Names such as "inf" or "nan" are no numbers here.
-    const char first = *mCursor;
-    if (!(std::isdigit(static_cast<unsigned char>(first)) || first == '-' || first == '+' || first == '.'))
-        return false;
-    double value = 0.0;
-    return ParseMotionDouble(mCursor, value) != nullptr;
-}
+bool ZevMotionTextFile::StartsWithNumber() const { return ZevMotionLineCursor(*this, mCursor).StartsWithNumber(); }
 
 bool ZevMotionTextFile::ReadWord(ZevString& word)
 {
@@ -309,105 +265,54 @@ bool ZevMotionTextFile::ReadWord(ZevString& word)
 
 bool ZevMotionTextFile::ReadInt(int& value)
 {
-    if (!*mCursor)
-        return false;
-    errno = 0;
-    // A plain decimal (every frame number) takes the quicker conversion,
-    // which stops where the C one would; anything else goes the long way.
-    const char* digits = *mCursor == '-' ? mCursor + 1 : mCursor;
-    if (*digits >= '0' && *digits <= '9') {
-        const char* stop = digits;
-        while (*stop >= '0' && *stop <= '9')
-            ++stop;
-        long quick = 0;
-        const std::from_chars_result result = std::from_chars(mCursor, stop, quick);
-        if (result.ec == std::errc() && quick >= INT_MIN && quick <= INT_MAX) {
-            value = static_cast<int>(quick);
-            MoveCursorPast(result.ptr);
-            return true;
-        }
-    }
-    char* end = nullptr;
-    const long parsed = std::strtol(mCursor, &end, 10);
-    if (end == mCursor || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX)
-        return false;
-    value = static_cast<int>(parsed);
-    MoveCursorPast(end);
-    return true;
+    ZevMotionLineCursor cursor(*this, mCursor);
+    const bool read = cursor.ReadInt(value);
+    mCursor = cursor.Get();
+    return read;
 }
 
 bool ZevMotionTextFile::ReadDouble(double& value, double scale)
 {
-    // Digits and points have no case and stand in neither infinity word
-    // where a number starts: most numbers need not be compared with them.
-    auto plain = [](char c) { return (c >= '0' && c <= '9') || c == '.'; };
-    const bool plainStart = plain(mCursor[0]) || (mCursor[0] == '-' && plain(mCursor[1]));
-    if (!plainStart && IsExactWord(mCursor, "-inf", mExactInfinityWords)) {
-        value = -INFINITY;
-        MoveCursorPast(mCursor + 4);
-        return true;
-    }
-    if (!plainStart && IsExactWord(mCursor, "inf", mExactInfinityWords)) {
-        value = INFINITY;
-        MoveCursorPast(mCursor + 3);
-        return true;
-    }
-    if (!*mCursor)
-        return false;
-    double parsed = 0.0;
-    const char* end = ParseMotionDouble(mCursor, parsed);
-    if (!end)
-        return false;
-    value = parsed * scale;
-    MoveCursorPast(end);
-    return true;
+    ZevMotionLineCursor cursor(*this, mCursor);
+    const bool read = cursor.ReadDouble(value, scale);
+    mCursor = cursor.Get();
+    return read;
 }
 
 bool ZevMotionTextFile::ReadRange(double range[2], double scale)
 {
-    for (int i = 0; i < 2; ++i) {
-        const char* end = nullptr;
-        if ((end = SkipPrefixNoCase(mCursor, "-inf")) != nullptr) {
-            range[i] = -INFINITY;
-        } else if ((end = SkipPrefixNoCase(mCursor, "inf")) != nullptr) {
-            range[i] = INFINITY;
-        } else {
-            double parsed = 0.0;
-            end = *mCursor ? ParseMotionDouble(mCursor, parsed) : nullptr;
-            if (!end)
-                return false;
-            range[i] = parsed * scale;
-        }
-        MoveCursorPast(end);
-    }
-    return true;
+    ZevMotionLineCursor cursor(*this, mCursor);
+    const bool read = cursor.ReadRange(range, scale);
+    mCursor = cursor.Get();
+    return read;
 }
 
 bool ZevMotionTextFile::ReadVector(ZevVector4& vector, double scale)
 {
-    double values[3] = {0.0, 0.0, 0.0};
-    const char* walk = mCursor;
-    for (double& value : values) {
-        if (!*walk)
-            return false;
-        walk = ParseMotionDouble(walk, value);
-        if (!walk)
-            return false;
-    }
-    vector[0] = values[0] * scale;
-    vector[1] = values[1] * scale;
-    vector[2] = values[2] * scale;
-    MoveCursorPast(walk);
-    return true;
+    ZevMotionLineCursor cursor(*this, mCursor);
+    const bool read = cursor.ReadVector(vector, scale);
+    mCursor = cursor.Get();
+    return read;
 }
 
-bool ZevMotionTextFile::Message(ZevMotionMessageCallback callback, const char* kind, const char* format,
-                                va_list arguments)
+int ZevMotionTextFile::ReadLines(ZevMotionLineBlock& block, int count)
+{
+    block.Clear();
+    for (int i = 0; i < count; ++i) {
+        if (!NextLine())
+            break;
+        block.Add(mCursor, mLineNumber);
+    }
+    return block.GetCount();
+}
+
+bool ZevMotionTextFile::Message(ZevMotionMessageCallback callback, const char* kind, int lineNumber,
+                                const char* format, va_list arguments)
 {
     if (!mMessagesEnabled || !callback)
         return false;
     char text[kMotionMessageSize];
-    int used = std::snprintf(text, sizeof(text), "%s read %s (line %d): ", mFormatName, kind, mLineNumber);
+    int used = std::snprintf(text, sizeof(text), "%s read %s (line %d): ", mFormatName, kind, lineNumber);
     if (used < 0)
         used = 0;
     if (used < kMotionMessageSize - 1) {
@@ -422,7 +327,7 @@ bool ZevMotionTextFile::Debug(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    Message(mDebugCallback, "debug", format, arguments);
+    Message(mDebugCallback, "debug", mLineNumber, format, arguments);
     va_end(arguments);
     return false;
 }
@@ -431,7 +336,7 @@ bool ZevMotionTextFile::Warning(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    Message(mWarningCallback, "warning", format, arguments);
+    Message(mWarningCallback, "warning", mLineNumber, format, arguments);
     va_end(arguments);
     return false;
 }
@@ -440,7 +345,16 @@ bool ZevMotionTextFile::Error(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    Message(mErrorCallback, "error", format, arguments);
+    Message(mErrorCallback, "error", mLineNumber, format, arguments);
+    va_end(arguments);
+    return true;
+}
+
+bool ZevMotionTextFile::ErrorAtLine(int lineNumber, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    Message(mErrorCallback, "error", lineNumber, format, arguments);
     va_end(arguments);
     return true;
 }

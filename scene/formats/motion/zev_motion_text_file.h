@@ -23,6 +23,8 @@ struct ZevMotionKeyword {
 // Receives a finished diagnostic message.
 using ZevMotionMessageCallback = void (*)(const char* message);
 
+class ZevMotionLineBlock;
+
 class ZevMotionTextFile {
 public:
     static constexpr int kInitialLineBufferSize = 10240;
@@ -72,10 +74,18 @@ public:
     // Three numbers separated by white space into x, y, z; w untouched.
     bool ReadVector(ZevVector4& vector, double scale = 1.0);
 
+    // The next count content lines copied into the block from their first
+    // non-delimiter, each with its line number, to be read elsewhere
+    // (ZevMotionLineCursor); fewer at the end of the file. The count copied.
+    int ReadLines(ZevMotionLineBlock& block, int count);
+
     // A message reaches the callback of its kind when messages are on.
     bool Debug(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool Warning(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool Error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // An error about a line read earlier (ReadLines): its number in the
+    // prefix rather than the current line's.
+    bool ErrorAtLine(int lineNumber, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
     // Two spaces per level, then the text; the count of the formatted text.
     int Print(int indentLevel, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -92,6 +102,12 @@ public:
     // ignoring case; null otherwise.
     static const char* SkipPrefixNoCase(const char* text, const char* prefix);
 
+    bool IsDelimiter(char character) const
+    {
+        return mDelimiterTable.IsExact() ? mDelimiterTable.Contains(character) : IsInSet(character, mDelimiters);
+    }
+    bool HasExactInfinityWords() const { return mExactInfinityWords; }
+
     bool IsEndOfFile() const { return mEndOfFile; }
     bool IsOpen() const { return mStream != nullptr; }
     int GetLineNumber() const { return mLineNumber; }
@@ -102,10 +118,6 @@ public:
     std::FILE* GetStream() const { return mStream; }
 
 protected:
-    bool IsDelimiter(char character) const
-    {
-        return mDelimiterTable.IsExact() ? mDelimiterTable.Contains(character) : IsInSet(character, mDelimiters);
-    }
     bool IsWordDelimiter(char character) const
     {
         return mWordDelimiterTable.IsExact() ? mWordDelimiterTable.Contains(character)
@@ -116,7 +128,8 @@ protected:
 private:
     bool ReadPhysicalLine();
     void EmptyLine();
-    bool Message(ZevMotionMessageCallback callback, const char* kind, const char* format, va_list arguments);
+    bool Message(ZevMotionMessageCallback callback, const char* kind, int lineNumber, const char* format,
+                 va_list arguments);
 
     std::FILE* mStream = nullptr;
     int mLineNumber = 0;

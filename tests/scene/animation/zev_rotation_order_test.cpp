@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,6 +28,64 @@ TEST(ZevRotationOrderClosest, ClosestAngleMovesByWholeTurns)
         EXPECT_EQ(ZevRotationOrder::ClosestAngle(c.angle, c.reference), c.expected) << c.angle << " " << c.reference;
     EXPECT_EQ(ZevRotationOrder::WrapAngle360(-90), 270);
     EXPECT_EQ(ZevRotationOrder::WrapAngle360(720), 0);
+}
+
+// Angles within a turn skip the remainders: the results must be the
+// remainders' own, bit for bit, at the edges and for random angles.
+TEST(ZevRotationOrderClosest, WrapAngle360MatchesTheRemainderFormulaBitForBit)
+{
+    auto general = [](double angle) { return std::fmod(std::fmod(angle, 360.0) + 360.0, 360.0); };
+    std::vector<double> angles = {0.0, -0.0, 90.0, -90.0, 270.0, 359.99999999999994, -359.99999999999994, 360.0,
+                                  -360.0, 720.0, 1e-300, -1e-300, -1e-14, 1e-14, -5e-324,
+                                  std::nextafter(360.0, 0.0), std::nextafter(-360.0, 0.0), 180.0, -180.0,
+                                  std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> turn(-360.0, 360.0);
+    std::uniform_real_distribution<double> wide(-4000.0, 4000.0);
+    std::uniform_real_distribution<double> tiny(-1e-9, 1e-9);
+    for (int i = 0; i < 100000; ++i)
+        angles.push_back(i % 3 == 0 ? turn(random) : i % 3 == 1 ? wide(random) : tiny(random));
+    for (double angle : angles) {
+        const double fast = ZevRotationOrder::WrapAngle360(angle);
+        const double expected = general(angle);
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(fast)) << angle;
+        } else {
+            EXPECT_EQ(0, std::memcmp(&fast, &expected, sizeof(double))) << angle << " " << fast << " " << expected;
+        }
+    }
+}
+
+// Angles within half a turn of the reference skip the division: the
+// results must be the general rule's, bit for bit (signed zeros included).
+TEST(ZevRotationOrderClosest, ClosestAngleMatchesTheWholeTurnRuleBitForBit)
+{
+    auto general = [](double angle, double reference) {
+        const double turns = (reference - angle) / 360.0;
+        double k = std::trunc(turns);
+        const double fraction = turns - k;
+        if (fraction > 0.5)
+            k += 1.0;
+        else if (fraction < -0.5)
+            k -= 1.0;
+        return angle + 360.0 * k;
+    };
+    std::vector<std::pair<double, double>> pairs = {
+        {0.0, 0.0},   {-0.0, 0.0},  {0.0, -0.0},   {-0.0, -0.0},  {10.0, 190.0},  {190.0, 10.0},
+        {0.0, 180.0}, {0.0, -180.0}, {0.0, 180.00000000000003}, {0.0, -180.00000000000003},
+        {5e-324, -5e-324}, {-5e-324, 5e-324}, {1e-300, 0.0}, {725.0, 0.0}, {0.0, 540.0}, {90.0, -90.0}};
+    std::mt19937_64 random(9);
+    std::uniform_real_distribution<double> near(-200.0, 200.0);
+    std::uniform_real_distribution<double> far(-2000.0, 2000.0);
+    for (int i = 0; i < 100000; ++i) {
+        const double reference = far(random);
+        pairs.push_back({i % 2 ? reference + near(random) : far(random), reference});
+    }
+    for (const auto& [angle, reference] : pairs) {
+        const double fast = ZevRotationOrder::ClosestAngle(angle, reference);
+        const double expected = general(angle, reference);
+        EXPECT_EQ(0, std::memcmp(&fast, &expected, sizeof(double))) << angle << " " << reference;
+    }
 }
 
 TEST(ZevRotationOrderClosest, V2VRefPicksTheTripleNearestTheReference)

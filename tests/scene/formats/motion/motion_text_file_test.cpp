@@ -2,6 +2,8 @@
 // tables, token readers, messages and printing.
 #include "tests/support/scratch_folder.h"
 
+#include "scene/formats/motion/zev_motion_line_block.h"
+#include "scene/formats/motion/zev_motion_line_cursor.h"
 #include "scene/formats/motion/zev_motion_text_file.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +11,10 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -301,5 +306,54 @@ TEST_F(MotionTextFileTest, IntegersReadAsTheCConversionReadsThem)
         if (c.read)
             EXPECT_EQ(value, c.value) << c.text;
         EXPECT_STREQ(file.GetCursor(), c.rest) << c.text;
+    }
+}
+
+// Lines copied out for other threads read exactly as the file reads them:
+// same values (bit for bit), same stops, same line numbers.
+TEST_F(MotionTextFileTest, CopiedLinesReadAsTheFileReadsThem)
+{
+    std::string text = "# header comment\n\n  1.5 -2 inf\n-inf\n\t0x1p3 1e999 -0 .5e-3 7abc\n \n"
+                       "INF\n42 -inf 5\n";
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> spread(-1e6, 1e6);
+    const char* const formats[] = {"%.17g", "%.4f", "%e", "%.9g"};
+    char number[64];
+    for (int line = 0; line < 300; ++line) {
+        for (int v = 0; v < 5; ++v) {
+            std::snprintf(number, sizeof number, formats[(line + v) % 4], spread(random) / (v + 1));
+            text += std::string(number) + (v < 4 ? " " : "\n");
+        }
+    }
+    const std::string path = TextFile(text);
+    for (bool exactWords : {true, false}) {
+        ZevMotionTextFile direct("BVH", " \t\r\n", "#", exactWords, false);
+        ZevMotionTextFile copied("BVH", " \t\r\n", "#", exactWords, false);
+        ASSERT_TRUE(direct.Open(path.c_str(), "r"));
+        ASSERT_TRUE(copied.Open(path.c_str(), "r"));
+        ZevMotionLineBlock block;
+        // Opening loads the first content line; the block takes the ones
+        // after it, as frame lines follow a header line.
+        ASSERT_EQ(copied.ReadLines(block, 1000), 304);
+        ASSERT_TRUE(direct.NextLine());
+        for (int i = 0; i < block.GetCount(); ++i) {
+            SCOPED_TRACE(block.GetLine(i));
+            EXPECT_EQ(block.GetLineNumber(i), direct.GetLineNumber());
+            EXPECT_STREQ(block.GetLine(i), direct.GetCursor());
+            ZevMotionLineCursor cursor(copied, block.GetLine(i));
+            for (;;) {
+                double fromFile = 0.0, fromCopy = 0.0;
+                const bool fileRead = direct.ReadDouble(fromFile, 2.0);
+                ASSERT_EQ(cursor.ReadDouble(fromCopy, 2.0), fileRead);
+                if (!fileRead)
+                    break;
+                EXPECT_EQ(0, std::memcmp(&fromFile, &fromCopy, sizeof(double)));
+                EXPECT_STREQ(cursor.Get(), direct.GetCursor());
+            }
+            direct.NextLine();
+        }
+        EXPECT_TRUE(direct.IsEndOfFile());
+        EXPECT_TRUE(copied.IsEndOfFile());
+        EXPECT_EQ(copied.ReadLines(block, 3), 0);
     }
 }
