@@ -261,3 +261,47 @@ BENCHMARK(BM_ConvertRealModels)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+namespace {
+
+// Only the conversions of the small sources, nothing written: the fixed
+// per-conversion cost without the file writes. /1 is one conversion (the
+// profile's case), /100 and /1000 show what grows with the conversions done.
+void BM_ImportSources(benchmark::State& state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::uint64_t bytes = 0;
+    const std::vector<std::filesystem::path>& sources = GeneratedSources(count, bytes);
+    ZevModelConverter converter(ConverterBenchFolder() / "Assets");
+    converter.SetDumpOutput({});
+    const auto importAll = [&]() {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::shared_ptr<geometry::CMF> model = converter.ImportZev(sources[i], nullptr);
+            if (!model || model->GetLodGroups().empty())
+                return false;
+        }
+        return true;
+    };
+    if (!importAll()) { // warm-up
+        state.SkipWithError("a source did not convert");
+        return;
+    }
+    for (auto _ : state) {
+        if (!importAll())
+            state.SkipWithError("a source did not convert");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+}
+
+} // namespace
+
+BENCHMARK(BM_ImportSources)
+    ->Arg(1)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", ConverterBenchMin)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
