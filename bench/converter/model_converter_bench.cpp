@@ -25,10 +25,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -261,3 +264,119 @@ BENCHMARK(BM_ConvertRealModels)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+namespace {
+
+// Only the conversions of the small sources, nothing written: the fixed
+// per-conversion cost without the file writes. /1 is one conversion (the
+// profile's case), /100 and /1000 show what grows with the conversions done.
+void BM_ImportSources(benchmark::State& state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::uint64_t bytes = 0;
+    const std::vector<std::filesystem::path>& sources = GeneratedSources(count, bytes);
+    ZevModelConverter converter(ConverterBenchFolder() / "Assets");
+    converter.SetDumpOutput({});
+    const auto importAll = [&]() {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::shared_ptr<geometry::CMF> model = converter.ImportZev(sources[i], nullptr);
+            if (!model || model->GetLodGroups().empty())
+                return false;
+        }
+        return true;
+    };
+    if (!importAll()) { // warm-up
+        state.SkipWithError("a source did not convert");
+        return;
+    }
+    for (auto _ : state) {
+        if (!importAll())
+            state.SkipWithError("a source did not convert");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+}
+
+} // namespace
+
+BENCHMARK(BM_ImportSources)
+    ->Arg(1)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", ConverterBenchMin)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+namespace {
+
+double ConverterBenchCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+double ConverterBenchWallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// BM_ConvertSources/1000 taken apart: the conversion and the writing of each
+// hundred timed on their own (wall and CPU, milliseconds), so that a cost
+// growing with the conversions done shows as a later hundred slower than
+// the first. Also the peak resident size after the run (kB). Argument 0
+// converts only, 1 also writes.
+void BM_ConvertSourcesByHundreds(benchmark::State& state)
+{
+    const bool write = state.range(0) != 0;
+    constexpr std::size_t kCount = 1000;
+    constexpr std::size_t kGroup = 100;
+    std::uint64_t bytes = 0;
+    const std::vector<std::filesystem::path>& sources = GeneratedSources(kCount, bytes);
+    const std::filesystem::path assets = ConverterBenchFolder() / "Assets";
+    std::filesystem::create_directories(assets);
+    ZevModelConverter converter(assets);
+    converter.SetDumpOutput({});
+    if (!ConvertAll(converter, sources, kCount, assets)) { // warm-up
+        state.SkipWithError("a source did not convert");
+        return;
+    }
+    std::array<double, kCount / kGroup> importWall{}, importCpu{}, writeWall{}, writeCpu{};
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < kCount; ++i) {
+            const double wall0 = ConverterBenchWallSeconds(), cpu0 = ConverterBenchCpuSeconds();
+            const std::shared_ptr<geometry::CMF> model = converter.ImportZev(sources[i], nullptr);
+            const double wall1 = ConverterBenchWallSeconds(), cpu1 = ConverterBenchCpuSeconds();
+            if (!model || model->GetLodGroups().empty()) {
+                state.SkipWithError("a source did not convert");
+                return;
+            }
+            if (write)
+                ModelConverter::WriteModelFiles(*model, assets);
+            const double wall2 = ConverterBenchWallSeconds(), cpu2 = ConverterBenchCpuSeconds();
+            importWall[i / kGroup] += (wall1 - wall0) * 1e3;
+            importCpu[i / kGroup] += (cpu1 - cpu0) * 1e3;
+            writeWall[i / kGroup] += (wall2 - wall1) * 1e3;
+            writeCpu[i / kGroup] += (cpu2 - cpu1) * 1e3;
+        }
+    }
+    const double runs = double(state.iterations());
+    for (std::size_t group : {std::size_t(0), kCount / kGroup / 2, kCount / kGroup - 1}) {
+        const std::string name = "h" + std::to_string(group);
+        state.counters[name + "_import_wall"] = importWall[group] / runs;
+        state.counters[name + "_import_cpu"] = importCpu[group] / runs;
+        if (write) {
+            state.counters[name + "_write_wall"] = writeWall[group] / runs;
+            state.counters[name + "_write_cpu"] = writeCpu[group] / runs;
+        }
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_kB"] = double(usage.ru_maxrss);
+}
+
+} // namespace
+
+BENCHMARK(BM_ConvertSourcesByHundreds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);

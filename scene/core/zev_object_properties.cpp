@@ -4,6 +4,8 @@
 #include "scene/core/zev_object.h"
 #include "scene/core/zev_property_table.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -30,6 +32,207 @@ public:
 private:
     const ZevPropertyHandle& mHandle;
     bool mOpened;
+};
+
+// The first child and next sibling of every property of a table, in the
+// order GetChild and GetSibling give them, from one walk over the ids. A
+// first-child search scans every later id of the table for a leaf, so a
+// copy of a whole table that searched per property cost the square of its
+// size.
+class PropertyChildLinks {
+public:
+    PropertyChildLinks() = default;
+    explicit PropertyChildLinks(const ZevPropertyTable& table)
+    {
+        const int limit = table.MaxId();
+        if (limit <= 0 || !mFirstChild.SetCountForOverwrite(limit) || !mNextSibling.SetCountForOverwrite(limit))
+            return;
+        ZevArray<int> lastChild;
+        if (!lastChild.SetCountForOverwrite(limit))
+            return;
+        for (int id = 0; id < limit; ++id) {
+            mFirstChild[id] = -1;
+            mNextSibling[id] = -1;
+            lastChild[id] = -1;
+        }
+        ZevPropertyTableEntry* entry = nullptr;
+        for (int id = table.NextId(0, &entry); id != -1; id = table.NextId(id, &entry)) {
+            const int parent = entry->parentId;
+            // Children come after their parent; the searches look no lower.
+            if (parent < 0 || parent >= id)
+                continue;
+            if (lastChild[parent] == -1)
+                mFirstChild[parent] = id;
+            else
+                mNextSibling[lastChild[parent]] = id;
+            lastChild[parent] = id;
+        }
+        mValid = true;
+    }
+
+    bool IsValid() const { return mValid; }
+    int FirstChild(int id) const { return id >= 0 && id < mFirstChild.GetCount() ? mFirstChild[id] : -1; }
+    int NextSibling(int id) const { return id >= 0 && id < mNextSibling.GetCount() ? mNextSibling[id] : -1; }
+
+private:
+    ZevArray<int> mFirstChild;
+    ZevArray<int> mNextSibling;
+    bool mValid = false;
+};
+
+// True when changes to `destination` cannot show through `source`: it is
+// neither the source table nor one the source inherits from.
+bool CopyLeavesSourceShape(const ZevPropertyTable* source, const ZevPropertyTable* destination)
+{
+    for (const ZevPropertyTable* table = source; table; table = table->GetParent()) {
+        if (table == destination)
+            return false;
+    }
+    return true;
+}
+
+// CopyPropertiesBelow over the links of the source's table, which the copy
+// leaves as they were.
+void CopyPropertiesBelowLinked(const PropertyChildLinks& links, const ZevProperty& sourceParent,
+                               const ZevProperty& destinationParent)
+{
+    ZevPropertyTable* table = sourceParent.GetHandle().GetTable();
+    for (int id = links.FirstChild(sourceParent.GetHandle().GetId()); id != -1; id = links.NextSibling(id)) {
+        const ZevProperty source{ZevPropertyHandle(table, id)};
+        if (source.GetHandle().GetValueType() == eZevTypeReference)
+            continue;
+        ZevProperty destination = destinationParent.Find(source.GetNameAsCStr(), true);
+        if (!destination.IsValid())
+            destination = ZevProperty::CreateFrom(destinationParent, source, false);
+        destination.CopyValue(source);
+        CopyPropertiesBelowLinked(links, source, destination);
+    }
+}
+
+// The copy of a whole table onto a direct instance of it that holds no
+// definitions and no properties of its own, the state of an object that
+// only set values (a camera reset to its class defaults, say). There every
+// name finds the source's own property, so no name index is needed, and a
+// value the instance inherits already is left alone: writing it back would
+// change nothing.
+class InstanceCopyFromParent {
+public:
+    InstanceCopyFromParent(const ZevProperty& sourceRoot, const ZevProperty& destinationRoot)
+        : mSource(sourceRoot.GetHandle().GetTable()), mDestination(destinationRoot.GetHandle().GetTable())
+    {
+        const int rootId = sourceRoot.GetHandle().GetId();
+        if (!mSource || !mDestination || mDestination->GetParent() != mSource ||
+            rootId != destinationRoot.GetHandle().GetId())
+            return;
+        const int limit = mSource->MaxId();
+        if (limit <= 0 || !mDefinitions.SetCount(limit) || !mFirstOfName.SetCountForOverwrite(limit))
+            return;
+        struct NameKey {
+            int parentId;
+            std::uintptr_t name;
+            int id;
+        };
+        ZevArray<NameKey> keys;
+        // Every entry of the instance must be one of the source's ids and
+        // hold no definition.
+        int matched = 0;
+        ZevPropertyTableEntry* entry = mSource->FindEntry(0);
+        for (int id = entry ? 0 : mSource->NextId(0, &entry); id != -1; id = mSource->NextId(id, &entry)) {
+            if (const ZevPropertyTableEntry* own = mDestination->GetOwnEntry(id)) {
+                if (own->definition)
+                    return;
+                ++matched;
+            }
+            const ZevPropertyDefinition* definition = mSource->FindDefinition(id);
+            mDefinitions[id] = definition;
+            mFirstOfName[id] = id;
+            if (!definition || entry->parentId < 0 || entry->parentId >= id)
+                continue;
+            // Interned names of equal text share one entry; a rare null
+            // name would need the text compared.
+            if (definition->name.IsNull())
+                return;
+            if (keys.Add(NameKey{entry->parentId, reinterpret_cast<std::uintptr_t>(definition->name.GetEntry()), id}) <
+                0)
+                return;
+        }
+        if (matched != mDestination->GetOwnEntryCount())
+            return;
+        mLinks = PropertyChildLinks(*mSource);
+        if (!mLinks.IsValid())
+            return;
+        // A name lookup among siblings gives the first, lowest id of a name.
+        std::sort(keys.begin(), keys.end(), [](const NameKey& a, const NameKey& b) {
+            if (a.parentId != b.parentId)
+                return a.parentId < b.parentId;
+            if (a.name != b.name)
+                return a.name < b.name;
+            return a.id < b.id;
+        });
+        for (int i = 1; i < keys.GetCount(); ++i) {
+            if (keys[i].parentId == keys[i - 1].parentId && keys[i].name == keys[i - 1].name)
+                mFirstOfName[keys[i].id] = mFirstOfName[keys[i - 1].id];
+        }
+        mUsable = true;
+    }
+
+    bool IsUsable() const { return mUsable; }
+
+    // What CopyPropertiesBelow(source, destination) does, for a source
+    // property whose destination is the same id of the instance.
+    void CopyBelow(int parentId)
+    {
+        for (int id = mLinks.FirstChild(parentId); id != -1; id = mLinks.NextSibling(id)) {
+            const ZevProperty source{ZevPropertyHandle(mSource, id)};
+            if (source.GetHandle().GetValueType() == eZevTypeReference)
+                continue;
+            const int found = mFirstOfName[id];
+            ZevProperty destination{ZevPropertyHandle(mDestination, found)};
+            if (found != id) {
+                // An earlier sibling of the same name takes the value: the
+                // general copy, which looks names up through the table.
+                destination.CopyValue(source);
+                CopyPropertiesBelowLinked(mLinks, source, destination);
+                continue;
+            }
+            if (!InheritsValueUnchanged(id))
+                destination.CopyValue(source);
+            CopyBelow(id);
+        }
+    }
+
+private:
+    // True when copying id's value onto the instance's id would leave it as
+    // it is: the instance holds no value of its own and the value it
+    // inherits equals itself, so the equality check of the write finds it
+    // unchanged. Enums are read as integers by a copy: left to it.
+    bool InheritsValueUnchanged(int id) const
+    {
+        const ZevPropertyTableEntry* own = mDestination->GetOwnEntry(id);
+        if (own && own->value)
+            return false;
+        const ZevPropertyDefinition* definition = mDefinitions[id];
+        if (!definition)
+            return false;
+        const int type = definition->GetValueType();
+        if (type == eZevTypeUndefined)
+            return true;
+        if (type == eZevTypeEnum || type == eZevTypeEnumList)
+            return false;
+        const ZevPropertyValue* inherited = mSource->FindValue(id);
+        if (!inherited)
+            return true;
+        return inherited->GetType() == type && inherited->GetStorage() &&
+               ZevValueTypeEqual(inherited->GetStorage(), inherited->GetStorage(), inherited->GetType());
+    }
+
+    ZevPropertyTable* mSource;
+    ZevPropertyTable* mDestination;
+    PropertyChildLinks mLinks;
+    // Per source id: its definition, and the id a lookup of its name finds.
+    ZevArray<const ZevPropertyDefinition*> mDefinitions;
+    ZevArray<int> mFirstOfName;
+    bool mUsable = false;
 };
 
 }  // namespace
@@ -91,6 +294,14 @@ ZevObject* ZevObject::GetPropertyInstanceObject(int index) const
 
 void ZevObject::CopyPropertiesBelow(const ZevProperty& sourceParent, const ZevProperty& destinationParent)
 {
+    const ZevPropertyTable* sourceTable = sourceParent.GetHandle().GetTable();
+    if (sourceTable && CopyLeavesSourceShape(sourceTable, destinationParent.GetHandle().GetTable())) {
+        const PropertyChildLinks links(*sourceTable);
+        if (links.IsValid()) {
+            CopyPropertiesBelowLinked(links, sourceParent, destinationParent);
+            return;
+        }
+    }
     for (ZevProperty source = sourceParent.GetChild(); source.IsValid(); source = source.GetSibling()) {
         if (source.GetHandle().GetValueType() == eZevTypeReference)
             continue;
@@ -115,6 +326,11 @@ void ZevObject::ResetPropertiesToClassDefaults()
     const ZevProperty classRoot = GetClassRootProperty();
     if (!classRoot.IsValid())
         return;
+    InstanceCopyFromParent plainInstance(classRoot, mRootProperty);
+    if (plainInstance.IsUsable()) {
+        plainInstance.CopyBelow(classRoot.GetHandle().GetId());
+        return;
+    }
     const ObjectPropertyNameIndexScope index(mRootProperty.GetHandle());
     CopyPropertiesBelow(classRoot, mRootProperty);
 }

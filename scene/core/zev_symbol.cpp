@@ -69,6 +69,15 @@ ZevNameSymbolRef ZevNameSymbolTable::InternOrNull(const char* name)
 {
     if (!gNameTable)
         return ZevNameSymbolRef();
+    // Nearly every name is in the table already: find it by its text, and
+    // make the string a new entry needs only when it is not.
+    const char* text = name ? name : "";
+    for (NameTable::Node* node = gNameTable->GetRoot(); node;) {
+        const int order = node->key.Compare(text);
+        if (order == 0)
+            return ZevNameSymbolRef(&node->key);
+        node = order > 0 ? node->left : node->right;
+    }
     return ZevNameSymbolRef(&gNameTable->Insert(ZevString(name), 0).node->key);
 }
 

@@ -2,6 +2,7 @@
 
 #include "scene/core/zev_object.h"
 #include "scene/core/zev_property.h"
+#include "scene/core/zev_property_handle.h"
 
 namespace {
 
@@ -9,6 +10,13 @@ constexpr int kZev7TemplateFlagCount = 23;
 
 bool Zev7HasLocalFlags(const ZevProperty& property)
 {
+    // One walk of the table chain for all the bits first: where no level
+    // overrides any of them, none is modified, which is nearly every
+    // property; otherwise each bit on its own, as a combined answer can
+    // also come from two levels overriding different bits.
+    constexpr uint32_t kAllTemplateFlags = (1u << kZev7TemplateFlagCount) - 1;
+    if (!property.IsValid() || property.GetHandle().GetFlagsInheritType(kAllTemplateFlags, true) != 0)
+        return false;
     for (int bit = 0; bit < kZev7TemplateFlagCount; ++bit) {
         if (property.IsFlagModified(1u << bit))
             return true;

@@ -13,7 +13,9 @@
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/model/zev_node.h"
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -107,6 +109,58 @@ TEST_F(Zev7ClassFamiliesTest, TemplatesCompleteCreatedObjects)
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->FindProperty("Visibility").Get<double>(), 0.25);
     EXPECT_EQ(node->FindProperty("Extra").Get<double>(), 7.0);
+}
+
+// A template passes on the flags it changed itself, bit by bit, where the
+// object has not changed them. Flags changed on the class table show in
+// every object without being a change of either: a bit the class and the
+// template both override counts, a bit only the class overrides does not.
+TEST_F(Zev7ClassFamiliesTest, TemplatesPassOnTheFlagsTheyChanged)
+{
+    const char* const names[] = {"Visibility", "Show", "Freeze", "LODBox", "Lcl Translation"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        Zev7PropertyTemplateMap templates;
+        // A clone's table inherits from its source's, which inherits from
+        // the class's: three levels under the template.
+        ZevObject* base = manager->CreateNewObjectFromClassId(ZevNode::ClassId, "base");
+        ZevObject* templateObject =
+            manager->CreateNewObjectFromClassId(ZevNode::ClassId, "ZevNode_TemplateObject", nullptr, base);
+        ASSERT_NE(templateObject, nullptr);
+        manager->RemoveObject(templateObject);
+        ZevObject* node = manager->CreateNewObjectFromClassId(ZevNode::ClassId, "node");
+        const ZevProperty classRoot = node->GetClassRootProperty();
+        std::vector<uint32_t> expected;
+        for (const char* name : names) {
+            ZevProperty inClass = classRoot.Find(name, true);
+            ZevProperty inBase = base->FindProperty(name);
+            ZevProperty inTemplate = templateObject->FindProperty(name);
+            ZevProperty inNode = node->FindProperty(name);
+            ASSERT_TRUE(inClass.IsValid() && inBase.IsValid() && inTemplate.IsValid() && inNode.IsValid()) << name;
+            // Each level overrides a few random bits, now and then none.
+            for (ZevProperty* level : {&inClass, &inBase, &inTemplate, &inNode}) {
+                const unsigned count = random() % 3;
+                for (unsigned i = 0; i < count; ++i) {
+                    const uint32_t bit = 1u << (random() % 23);
+                    level->ModifyFlag(bit, (random() & 1) != 0);
+                }
+            }
+            uint32_t flags = inNode.GetFlags();
+            for (int bit = 0; bit < 23; ++bit) {
+                const uint32_t flag = 1u << bit;
+                if (inTemplate.IsFlagModified(flag) && !inNode.IsFlagModified(flag))
+                    flags = (flags & ~flag) | (inTemplate.GetFlag(flag) ? flag : 0u);
+            }
+            expected.push_back(flags);
+        }
+        ASSERT_TRUE(templates.Add(ZevNode::ClassId, templateObject));
+        templates.ApplyTo(node);
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(node->FindProperty(names[i]).GetFlags(), expected[i]) << names[i] << " round " << round;
+        node->Destroy();
+        templates.Clear();
+        base->Destroy();
+    }
 }
 
 TEST_F(Zev7ClassFamiliesTest, CollectsShallowTemplateChainsFirstAcrossSubDocuments)
