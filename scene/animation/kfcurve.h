@@ -234,6 +234,12 @@ public:
     bool KeyStage(int index, ZevTime time, float value);
     void KeyStageEnd();
     bool IsStaging() const { return mStage != nullptr; }
+    // Values of keys first .. first + count - 1 into out; false, nothing
+    // written, when the range is not within the keys.
+    bool KeyGetValues(int first, int count, float* out) const;
+    // The one attribute record every key holds; null when they differ or
+    // the curve has no key.
+    const KFCurveKeyAttr* KeyGetSharedAttribute() const;
 
     int KeyAdd(ZevTime time, const KFCurveKeyData& data, int* cache = nullptr);
     int KeyAddFrom(ZevTime time, const KFCurve& source, int sourceIndex, int* cache = nullptr);

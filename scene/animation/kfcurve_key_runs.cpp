@@ -229,3 +229,34 @@ void KFCurve::DropStage()
     FreeKeyStage(mStage);
     mStage = nullptr;
 }
+
+bool KFCurve::KeyGetValues(int first, int count, float* out) const
+{
+    if (first < 0 || count < 0 || first > mKeyCount - count || (count > 0 && !out))
+        return false;
+    for (int k = 0; k < count;) {
+        const int index = first + k;
+        const KFCurveKey* block =
+            static_cast<const KFCurveKey*>(mBlocks[index / kKeysPerBlock]) + index % kKeysPerBlock;
+        const int stop = std::min(count, k + (kKeysPerBlock - index % kKeysPerBlock));
+        for (; k < stop; ++k, ++block)
+            out[k] = block->value;
+    }
+    return true;
+}
+
+const KFCurveKeyAttr* KFCurve::KeyGetSharedAttribute() const
+{
+    if (mKeyCount == 0)
+        return nullptr;
+    const KFCurveKeyAttr* attr = Key(0).attr;
+    for (int k = 1; k < mKeyCount;) {
+        const KFCurveKey* block = static_cast<const KFCurveKey*>(mBlocks[k / kKeysPerBlock]) + k % kKeysPerBlock;
+        const int stop = std::min(mKeyCount, k + (kKeysPerBlock - k % kKeysPerBlock));
+        for (; k < stop; ++k, ++block) {
+            if (block->attr != attr)
+                return nullptr;
+        }
+    }
+    return attr;
+}

@@ -4,6 +4,8 @@
 
 #include "scene/animation/kfcurve.h"
 
+#include <algorithm>
+
 void KFCurve::ParkKeysFrom(int keep)
 {
     if (keep < 0)
@@ -11,6 +13,11 @@ void KFCurve::ParkKeysFrom(int keep)
     if (keep >= mKeyCount)
         return;
     ++mShapeVersion;
+    // Room for the whole tail at once, growing geometrically: a curve
+    // parked a few keys at a time must not copy the parked keys each time.
+    const int needed = mParked.GetCount() + (mKeyCount - keep);
+    if (needed > mParked.GetCapacity())
+        mParked.Reserve(std::max(needed, 2 * mParked.GetCapacity()));
     for (int i = mKeyCount - 1; i >= keep; --i) {
         mParked.Add(Key(i));
         Key(i) = KFCurveKey{};
