@@ -4,8 +4,6 @@
 
 #include "scene/animation/kfcurve.h"
 
-#include <algorithm>
-
 void KFCurve::ParkKeysFrom(int keep)
 {
     if (keep < 0)
@@ -13,14 +11,19 @@ void KFCurve::ParkKeysFrom(int keep)
     if (keep >= mKeyCount)
         return;
     ++mShapeVersion;
-    // Room for the whole tail at once, growing geometrically: a curve
-    // parked a few keys at a time must not copy the parked keys each time.
-    const int needed = mParked.GetCount() + (mKeyCount - keep);
-    if (needed > mParked.GetCapacity())
-        mParked.Reserve(std::max(needed, 2 * mParked.GetCapacity()));
-    for (int i = mKeyCount - 1; i >= keep; --i) {
-        mParked.Add(Key(i));
-        Key(i) = KFCurveKey{};
+    // The whole tail at once (the array at least doubles when it grows).
+    const int at = mParked.GetCount();
+    if (mParked.SetCountForOverwrite(at + (mKeyCount - keep))) {
+        KFCurveKey* parked = mParked.GetArray() + at;
+        for (int i = mKeyCount - 1; i >= keep; --i) {
+            *parked++ = Key(i);
+            Key(i) = KFCurveKey{};
+        }
+    } else {
+        for (int i = mKeyCount - 1; i >= keep; --i) {
+            mParked.Add(Key(i));
+            Key(i) = KFCurveKey{};
+        }
     }
     mKeyCount = keep;
 }
