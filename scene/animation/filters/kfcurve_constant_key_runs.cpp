@@ -87,7 +87,11 @@ public:
     }
 
     // Parking and removals move the keys the remembered answers were for.
-    void ClearMemo() { mMemo.Clear(); }
+    void ClearMemo()
+    {
+        if (!mShared)
+            mMemo.Clear();
+    }
 
     // After the curve's keys first .. last were asked to go, countBefore
     // keys being there before.
@@ -98,6 +102,7 @@ public:
         if (first < 0 || removed <= 0 || count != countBefore - removed) {
             mMirrored = false;
             mShared = nullptr;
+            mMemo.Clear();
             return;
         }
         if (mMirrored) {
@@ -112,6 +117,8 @@ public:
             if (i >= 0 && i < count && mCurve.KeyGetAttribute(i) != mShared)
                 mShared = nullptr;
         }
+        if (!mShared)
+            mMemo.Clear();
     }
 
 private:
