@@ -88,17 +88,8 @@ KFCurve* MakeCurve(const std::vector<float>& values, KeyKinds kinds)
     return curve;
 }
 
-struct ReducedKey {
-    int64_t time;
-    uint32_t valueBits;
-    uint32_t flags;
-    uint32_t data[4];
-    bool sharesWithPrevious;
-    int32_t refCount;
-};
-
 struct Reduced {
-    std::vector<ReducedKey> keys;
+    std::vector<KeySnapshot> keys;
     uint32_t defaultBits = 0;
     int changeCounter = 0;
     int capacity = 0;
@@ -114,18 +105,7 @@ Reduced Reduce(const std::vector<float>& values, KeyKinds kinds, int a, int b, K
     rules.readKeysOnce = readKeysOnce;
     KFCurveRemoveConstantKeys(*curve, a, b, rules);
     Reduced out;
-    for (int i = 0; i < curve->KeyGetCount(); ++i) {
-        const KFCurveKeyAttr* attr = curve->KeyGetAttribute(i);
-        ReducedKey key{};
-        key.time = curve->KeyGetTime(i).Get();
-        const float value = curve->KeyGetValue(i);
-        std::memcpy(&key.valueBits, &value, sizeof(value));
-        key.flags = attr->flags;
-        std::memcpy(key.data, attr->data, sizeof(key.data));
-        key.sharesWithPrevious = i > 0 && attr == curve->KeyGetAttribute(i - 1);
-        key.refCount = attr == KFCurve::GetDefaultAttribute() ? -1 : attr->refCount;
-        out.keys.push_back(key);
-    }
+    out.keys = SnapshotKeys(*curve);
     const float defaultValue = curve->GetValue();
     std::memcpy(&out.defaultBits, &defaultValue, sizeof(defaultValue));
     out.changeCounter = curve->GetChangeCounter();
@@ -143,27 +123,11 @@ size_t ExpectSameReduction(const std::vector<float>& values, KeyKinds kinds, int
 {
     const Reduced expected = Reduce(values, kinds, a, b, rules, false);
     const Reduced actual = Reduce(values, kinds, a, b, rules, true);
-    EXPECT_EQ(expected.keys.size(), actual.keys.size()) << where;
-    for (size_t i = 0; i < expected.keys.size() && i < actual.keys.size(); ++i) {
-        const ReducedKey& x = expected.keys[i];
-        const ReducedKey& y = actual.keys[i];
-        EXPECT_EQ(x.time, y.time) << where << " key " << i;
-        EXPECT_EQ(x.valueBits, y.valueBits) << where << " key " << i;
-        EXPECT_EQ(x.flags, y.flags) << where << " key " << i;
-        EXPECT_EQ(0, std::memcmp(x.data, y.data, sizeof(x.data))) << where << " key " << i;
-        EXPECT_EQ(x.sharesWithPrevious, y.sharesWithPrevious) << where << " key " << i;
-        EXPECT_EQ(x.refCount, y.refCount) << where << " key " << i;
-    }
+    ExpectSameKeys(expected.keys, actual.keys, where);
     EXPECT_EQ(expected.defaultBits, actual.defaultBits) << where;
     EXPECT_EQ(expected.changeCounter, actual.changeCounter) << where;
     EXPECT_EQ(expected.capacity, actual.capacity) << where;
-    EXPECT_EQ(expected.events.size(), actual.events.size()) << where;
-    for (size_t i = 0; i < expected.events.size() && i < actual.events.size(); ++i) {
-        EXPECT_EQ(expected.events[i].flags, actual.events[i].flags) << where << " event " << i;
-        EXPECT_EQ(expected.events[i].first, actual.events[i].first) << where << " event " << i;
-        EXPECT_EQ(expected.events[i].last, actual.events[i].last) << where << " event " << i;
-        EXPECT_EQ(expected.events[i].count, actual.events[i].count) << where << " event " << i;
-    }
+    ExpectSameEvents(expected.events, actual.events, where);
     return actual.keys.size();
 }
 

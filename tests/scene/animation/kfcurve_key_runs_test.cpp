@@ -6,7 +6,6 @@
 #include "tests/scene/animation/kfcurve_test_support.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -55,18 +54,9 @@ KFCurveKeySettings LinearSettings()
     return s;
 }
 
-// Everything a reader of the curve can see, attributes by position.
+// Everything a reader of the curve can see.
 struct CurveState {
-    struct Key {
-        int64_t time;
-        uint32_t valueBits;
-        uint32_t flags;
-        uint32_t data[4];
-        int sharesWithPrevious;
-        bool isDefault;
-        int32_t refCount;
-    };
-    std::vector<Key> keys;
+    std::vector<KeySnapshot> keys;
     int capacity = 0;
     int changeCounter = 0;
     int liveAttributes = 0;
@@ -76,22 +66,7 @@ struct CurveState {
 CurveState Capture(const KFCurve& curve, const EventLog& log, int liveBefore)
 {
     CurveState state;
-    const KFCurveKeyAttr* defaultAttr = KFCurve::GetDefaultAttribute();
-    for (int i = 0; i < curve.KeyGetCount(); ++i) {
-        const KFCurveKeyAttr* attr = curve.KeyGetAttribute(i);
-        CurveState::Key key{};
-        key.time = curve.KeyGetTime(i).Get();
-        const float value = curve.KeyGetValue(i);
-        std::memcpy(&key.valueBits, &value, sizeof(value));
-        if (attr) {
-            key.flags = attr->flags;
-            std::memcpy(key.data, attr->data, sizeof(key.data));
-            key.isDefault = attr == defaultAttr;
-            key.refCount = key.isDefault ? -1 : attr->refCount;
-        }
-        key.sharesWithPrevious = i > 0 && attr && attr == curve.KeyGetAttribute(i - 1);
-        state.keys.push_back(key);
-    }
+    state.keys = SnapshotKeys(curve);
     state.capacity = curve.KeyGetCapacity();
     state.changeCounter = curve.GetChangeCounter();
     state.liveAttributes = KFCurve::GetLiveAttributeCount() - liveBefore;
@@ -101,28 +76,11 @@ CurveState Capture(const KFCurve& curve, const EventLog& log, int liveBefore)
 
 void ExpectSameState(const CurveState& a, const CurveState& b, const std::string& where)
 {
-    ASSERT_EQ(a.keys.size(), b.keys.size()) << where;
-    for (size_t i = 0; i < a.keys.size(); ++i) {
-        const CurveState::Key& x = a.keys[i];
-        const CurveState::Key& y = b.keys[i];
-        ASSERT_EQ(x.time, y.time) << where << " key " << i;
-        ASSERT_EQ(x.valueBits, y.valueBits) << where << " key " << i;
-        ASSERT_EQ(x.flags, y.flags) << where << " key " << i;
-        ASSERT_EQ(0, std::memcmp(x.data, y.data, sizeof(x.data))) << where << " key " << i;
-        ASSERT_EQ(x.sharesWithPrevious, y.sharesWithPrevious) << where << " key " << i;
-        ASSERT_EQ(x.isDefault, y.isDefault) << where << " key " << i;
-        ASSERT_EQ(x.refCount, y.refCount) << where << " key " << i;
-    }
+    ExpectSameKeys(a.keys, b.keys, where);
     EXPECT_EQ(a.capacity, b.capacity) << where;
     EXPECT_EQ(a.changeCounter, b.changeCounter) << where;
     EXPECT_EQ(a.liveAttributes, b.liveAttributes) << where;
-    ASSERT_EQ(a.events.size(), b.events.size()) << where;
-    for (size_t i = 0; i < a.events.size(); ++i) {
-        EXPECT_EQ(a.events[i].flags, b.events[i].flags) << where << " event " << i;
-        EXPECT_EQ(a.events[i].first, b.events[i].first) << where << " event " << i;
-        EXPECT_EQ(a.events[i].last, b.events[i].last) << where << " event " << i;
-        EXPECT_EQ(a.events[i].count, b.events[i].count) << where << " event " << i;
-    }
+    ExpectSameEvents(a.events, b.events, where);
 }
 
 // How the curve stands before the run: keys already there and the bracket.
@@ -436,7 +394,7 @@ TEST_F(KFCurveKeyRunsTest, RandomRunsMatchKeysSetOneByOne)
             keys.values.push_back(value);
         }
         ExpectAllPathsAgree(setup, keys, s, "trial " + std::to_string(trial));
-        if (HasFatalFailure())
+        if (HasFailure())
             return;
     }
 }
