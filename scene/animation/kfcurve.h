@@ -221,9 +221,11 @@ public:
     bool KeyAppendRun(int count, const ZevTime* times, const float* values, const KFCurveKeySettings& settings);
     // Keys set one at a time into many curves (a file read frame by frame)
     // gathered per curve and written by KeyAppendRun. KeyStageBegin starts
-    // gathering up to count keys of these settings after the last key; false
-    // (nothing started) outside a modification bracket or when memory is
-    // short. KeyStage(index, time, value) takes the next key when index is
+    // gathering up to count keys of these settings after the last key, and
+    // takes over ResizeKeyBuffer(count, false): the room is made when the
+    // keys are set, so each curve's blocks are fresh when written. False
+    // (nothing started, nothing reserved) outside a modification bracket or
+    // when memory is short. KeyStage(index, time, value) takes the next key when index is
     // the next one after the keys gathered; otherwise it sets what it holds
     // and gives false, and the caller sets the key itself. KeyStageEnd sets
     // the gathered keys, as does the outermost KeyModifyEnd; destroying the

@@ -209,6 +209,7 @@ void KFCurve::CommitStage()
     mStage = nullptr;
     if (!stage)
         return;
+    ResizeKeyBuffer(stage->capacity, false);
     const int count = stage->count;
     const ZevTime* times = stage->times;
     const bool inPlace = mKeyCount == stage->first;

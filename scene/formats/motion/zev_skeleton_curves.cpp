@@ -88,11 +88,12 @@ void ZevOpenKeyedCurves(ZevAnimCurve* const* curves, int count, int keyCount)
     const KFCurveKeySettings settings = MotionKeySettings();
     for (int i = 0; i < count; ++i) {
         if (curves[i]) {
-            curves[i]->ResizeKeyBuffer(keyCount);
             curves[i]->KeyModifyBegin();
             // Keys come a frame at a time across all the curves: gathered
-            // per curve, each curve's keys are written in one pass.
-            curves[i]->KeyStageBegin(keyCount, settings);
+            // per curve, each curve's storage is sized and its keys are
+            // written in one pass when it is closed.
+            if (!curves[i]->KeyStageBegin(keyCount, settings))
+                curves[i]->ResizeKeyBuffer(keyCount);
         }
     }
 }

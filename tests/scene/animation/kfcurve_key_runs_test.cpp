@@ -60,12 +60,14 @@ struct CurveState {
     int capacity = 0;
     int changeCounter = 0;
     int liveAttributes = 0;
+    int blockBytes = 0;
     std::vector<EventLog::Entry> events;
 };
 
-CurveState Capture(const KFCurve& curve, const EventLog& log, int liveBefore)
+CurveState Capture(const KFCurve& curve, const EventLog& log, int liveBefore, int bytesBefore = 0)
 {
     CurveState state;
+    state.blockBytes = KFCurve::GetAllocatedBlockBytes() - bytesBefore;
     state.keys = SnapshotKeys(curve);
     state.capacity = curve.KeyGetCapacity();
     state.changeCounter = curve.GetChangeCounter();
@@ -80,6 +82,7 @@ void ExpectSameState(const CurveState& a, const CurveState& b, const std::string
     EXPECT_EQ(a.capacity, b.capacity) << where;
     EXPECT_EQ(a.changeCounter, b.changeCounter) << where;
     EXPECT_EQ(a.liveAttributes, b.liveAttributes) << where;
+    EXPECT_EQ(a.blockBytes, b.blockBytes) << where;
     ExpectSameEvents(a.events, b.events, where);
 }
 
@@ -110,9 +113,11 @@ void Prepare(KFCurve& curve, const RunSetup& setup)
 enum class Path { OneByOne, AppendRun, Stage };
 
 // The run set through one path, the bracket closed, the state captured.
-CurveState RunThrough(Path path, const RunSetup& setup, const RunKeys& keys, const KFCurveKeySettings& s)
+CurveState RunThrough(Path path, const RunSetup& setup, const RunKeys& keys, const KFCurveKeySettings& s,
+                      int announced = -1)
 {
     const int liveBefore = KFCurve::GetLiveAttributeCount();
+    const int bytesBefore = KFCurve::GetAllocatedBlockBytes();
     KFCurve* curve = KFCurve::Create();
     Prepare(*curve, setup);
     EventLog log;
@@ -121,6 +126,11 @@ CurveState RunThrough(Path path, const RunSetup& setup, const RunKeys& keys, con
         curve->KeyModifyBegin();
     const int first = curve->KeyGetCount();
     const int count = static_cast<int>(keys.times.size());
+    const int room = announced >= 0 ? announced : count;
+    // Sized for the run as a reader does; the stage sizes the curve itself
+    // when it sets the keys.
+    if (path != Path::Stage)
+        curve->ResizeKeyBuffer(room, false);
     switch (path) {
     case Path::OneByOne:
         for (int k = 0; k < count; ++k)
@@ -132,8 +142,10 @@ CurveState RunThrough(Path path, const RunSetup& setup, const RunKeys& keys, con
         EXPECT_TRUE(curve->KeyAppendRun(count, keys.times.data(), keys.values.data(), s));
         break;
     case Path::Stage: {
-        const bool staging = curve->KeyStageBegin(count, s);
-        EXPECT_EQ(staging, setup.bracket && !setup.held);
+        const bool staging = curve->KeyStageBegin(room, s);
+        EXPECT_EQ(staging, setup.bracket && !setup.held && room > 0);
+        if (!staging)
+            curve->ResizeKeyBuffer(room, false);
         for (int k = 0; k < count; ++k) {
             if (!curve->KeyStage(first + k, keys.times[k], keys.values[k]))
                 curve->KeySetFull(first + k, keys.times[k], keys.values[k], s.interpolation, s.tangentMode, s.data0,
@@ -147,7 +159,7 @@ CurveState RunThrough(Path path, const RunSetup& setup, const RunKeys& keys, con
     }
     if (setup.bracket)
         curve->KeyModifyEnd();
-    CurveState state = Capture(*curve, log, liveBefore);
+    CurveState state = Capture(*curve, log, liveBefore, bytesBefore);
     curve->RemoveCallback(&EventLog::Record, &log);
     curve->Destroy();
     EXPECT_EQ(KFCurve::GetLiveAttributeCount(), liveBefore);
@@ -155,11 +167,11 @@ CurveState RunThrough(Path path, const RunSetup& setup, const RunKeys& keys, con
 }
 
 void ExpectAllPathsAgree(const RunSetup& setup, const RunKeys& keys, const KFCurveKeySettings& s,
-                         const std::string& where)
+                         const std::string& where, int announced = -1)
 {
-    const CurveState expected = RunThrough(Path::OneByOne, setup, keys, s);
-    ExpectSameState(expected, RunThrough(Path::AppendRun, setup, keys, s), where + " (append run)");
-    ExpectSameState(expected, RunThrough(Path::Stage, setup, keys, s), where + " (stage)");
+    const CurveState expected = RunThrough(Path::OneByOne, setup, keys, s, announced);
+    ExpectSameState(expected, RunThrough(Path::AppendRun, setup, keys, s, announced), where + " (append run)");
+    ExpectSameState(expected, RunThrough(Path::Stage, setup, keys, s, announced), where + " (stage)");
 }
 
 } // namespace
@@ -221,6 +233,21 @@ TEST_F(KFCurveKeyRunsTest, RunsWithoutAMergingCloseMatchKeysSetOneByOne)
     }
 }
 
+// A file that ends early: fewer keys than the room asked for, which the
+// stage still makes, as sizing the curve first would.
+TEST_F(KFCurveKeyRunsTest, FewerKeysThanAnnouncedLeaveTheSameRoom)
+{
+    for (const int announced : {0, 100, 1345, 3000}) {
+        for (const int existing : {0, 20}) {
+            RunSetup setup;
+            setup.existing = existing;
+            ExpectAllPathsAgree(setup, EvenKeys(60, 0, 10), MotionSettings(),
+                                std::to_string(announced) + " announced, " + std::to_string(existing) + " before",
+                                announced);
+        }
+    }
+}
+
 // Words that equal nothing, themselves included, are never shared.
 TEST_F(KFCurveKeyRunsTest, NaNSlopesKeepARecordPerKey)
 {
@@ -259,11 +286,12 @@ TEST_F(KFCurveKeyRunsTest, AStageSetsWhatItHoldsWhenTheNextKeyIsNotTheNextIndex)
     const CurveState expected = RunThrough(Path::OneByOne, RunSetup(), keys, s);
 
     const int liveBefore = KFCurve::GetLiveAttributeCount();
+    const int bytesBefore = KFCurve::GetAllocatedBlockBytes();
     KFCurve* curve = KFCurve::Create();
     EventLog log;
     curve->AddCallback(&EventLog::Record, &log);
     curve->KeyModifyBegin();
-    ASSERT_TRUE(curve->KeyStageBegin(25, s));
+    ASSERT_TRUE(curve->KeyStageBegin(40, s));
     for (int k = 0; k < 20; ++k)
         ASSERT_TRUE(curve->KeyStage(k, keys.times[k], keys.values[k]));
     EXPECT_EQ(curve->KeyGetCount(), 0);
@@ -276,7 +304,7 @@ TEST_F(KFCurveKeyRunsTest, AStageSetsWhatItHoldsWhenTheNextKeyIsNotTheNextIndex)
                                       s.data1, s.weightedMode, s.rightWeight, s.nextLeftWeight, s.rightVelocity,
                                       s.nextLeftVelocity));
     curve->KeyModifyEnd();
-    ExpectSameState(expected, Capture(*curve, log, liveBefore), "interrupted stage");
+    ExpectSameState(expected, Capture(*curve, log, liveBefore, bytesBefore), "interrupted stage");
     curve->RemoveCallback(&EventLog::Record, &log);
     curve->Destroy();
 
