@@ -79,6 +79,12 @@ public:
         return mCurve.KeyGetValue(i);
     }
 
+    // The array of values when keys first .. last are all in it.
+    const float* ValuesOf(int first, int last) const
+    {
+        return mMirrored && first >= 0 && last < mCurve.KeyGetCount() ? mValues.GetArray() : nullptr;
+    }
+
     bool FlatTangents(int i)
     {
         if (mShared && i >= 0 && i < mCurve.KeyGetCount())
@@ -136,16 +142,22 @@ template <typename Keys>
 bool KeyIsInFlatStretch(Keys& keys, int n, int a, int b, double low, double high)
 {
     // Values first: they are cheap, and on a moving curve they are what fails.
-    for (int i = n + 2; i >= n - 2; --i) {
-        if (i > b || i < a)
-            continue;
-        const double value = keys.Value(i);
-        if (!(low <= value && value <= high))
-            return false;
+    const int first = n - 2 < a ? a : n - 2;
+    const int last = n + 2 > b ? b : n + 2;
+    if (const float* values = keys.ValuesOf(first, last)) {
+        for (int i = last; i >= first; --i) {
+            const double value = values[i];
+            if (!(low <= value && value <= high))
+                return false;
+        }
+    } else {
+        for (int i = last; i >= first; --i) {
+            const double value = keys.Value(i);
+            if (!(low <= value && value <= high))
+                return false;
+        }
     }
-    for (int i = n + 2; i >= n - 2; --i) {
-        if (i > b || i < a)
-            continue;
+    for (int i = last; i >= first; --i) {
         if (!keys.FlatTangents(i))
             return false;
     }
@@ -157,6 +169,7 @@ struct DirectKeys {
     const KFCurve& curve;
     bool autoKeysOnly;
     double Value(int i) const { return curve.KeyGetValue(i); }
+    const float* ValuesOf(int, int) const { return nullptr; }
     bool FlatTangents(int i) const { return KeyHasFlatTangents(curve, i, autoKeysOnly); }
 };
 
