@@ -18,6 +18,7 @@ class KFCurve;
 class ZevFieldFile;
 class ZevStatus;
 struct KFCurveFileKey;
+struct KFCurveKeyStage;
 
 // Keys per kind, as KFCurve::CountKeyKinds counts them.
 struct KFCurveKeyKindCounts {
@@ -210,6 +211,38 @@ public:
                     float data1, uint32_t weightedMode, float rightWeight, float nextLeftWeight, float rightVelocity,
                     float nextLeftVelocity);
     bool KeySetTCB(int index, ZevTime time, float value, float tension, float continuity, float bias);
+
+    // ---- keys of one kind in bulk (kfcurve_key_runs.cpp)
+    // The same as KeySetFull(KeyGetCount() + k, times[k], values[k],
+    // settings...) for k = 0 .. count - 1, one key after another: when the
+    // open bracket's close will merge equal neighbours, the keys are written
+    // in one pass holding one attribute record, already merged. False when
+    // a key could not be stored (the keys before it are kept).
+    bool KeyAppendRun(int count, const ZevTime* times, const float* values, const KFCurveKeySettings& settings);
+    // Keys set one at a time into many curves (a file read frame by frame)
+    // gathered per curve and written by KeyAppendRun. KeyStageBegin starts
+    // gathering up to count keys of these settings after the last key, and
+    // takes over ResizeKeyBuffer(count, false): the room is made when the
+    // keys are set, so each curve's blocks are fresh when written. False
+    // (nothing started, nothing reserved) outside a modification bracket or
+    // when memory is short. KeyStage(index, time, value) takes the next key when index is
+    // the next one after the keys gathered; otherwise it sets what it holds
+    // and gives false, and the caller sets the key itself. KeyStageEnd sets
+    // the gathered keys, as does the outermost KeyModifyEnd; destroying the
+    // curve drops them. The result is the KeySetFull calls in their order;
+    // until the keys are set the curve does not show them, so it must not
+    // be otherwise read or edited in between.
+    bool KeyStageBegin(int count, const KFCurveKeySettings& settings);
+    bool KeyStage(int index, ZevTime time, float value);
+    void KeyStageEnd();
+    bool IsStaging() const { return mStage != nullptr; }
+    // Values of keys first .. first + count - 1 into out; false, nothing
+    // written, when the range is not within the keys.
+    bool KeyGetValues(int first, int count, float* out) const;
+    // The one attribute record every key holds; null when they differ or
+    // the curve has no key.
+    const KFCurveKeyAttr* KeyGetSharedAttribute() const;
+
     int KeyAdd(ZevTime time, const KFCurveKeyData& data, int* cache = nullptr);
     int KeyAddFrom(ZevTime time, const KFCurve& source, int sourceIndex, int* cache = nullptr);
     int KeyAppendFrom(ZevTime time, const KFCurve& source, int sourceIndex);
@@ -464,6 +497,22 @@ private:
     KFCurveKeyAttr* SharedNeighbourAttr(int index, uint32_t flags, const uint32_t* data);
     // The change record of KeySetAttribute once the key holds its attribute.
     void FinishKeySetAttribute(int index);
+    // KeySetFull's work once index is checked and its block reserved.
+    void SetKeyFull(int index, ZevTime time, float value, const KFCurveKeySettings& settings);
+    // KeyAppendRun's keys written at once; false when its conditions fail
+    // (nothing changed then). times null: start + step x k.
+    bool AppendSharedRun(int count, const ZevTime* times, int64_t start, int64_t step, const float* values,
+                         const KFCurveKeySettings& settings);
+    // The gathered keys set and the stage freed.
+    void CommitStage();
+    // The stage freed, its keys dropped.
+    void DropStage();
+    // The change records of count keys appended from index first, as
+    // setting them one by one leaves them. merged: the keys hold the
+    // records the closing merge would give them, so when every pending
+    // change came from such runs the close skips the merge.
+    void RecordAppendedRun(int first, int count, bool merged);
+    bool PendingRunsMerged() const;
     // Replaces a key's flags word, copy on write; records the change when
     // the word changes. False when nothing changed.
     bool WriteFlags(int index, uint32_t flags, uint32_t change);
@@ -567,4 +616,6 @@ private:
     ZevArray<KFCurveKey> mParked;
     ZevArray<KFCurveCallback> mCallbacks;
     ZevArray<void*> mCallbackData;
+    // Keys gathered by KeyStage, null when none are.
+    KFCurveKeyStage* mStage = nullptr;
 };

@@ -155,3 +155,16 @@ struct KFCurveTangentInfo {
     bool weighted = false;
     bool hasVelocity = false;
 };
+
+// What KFCurve::KeySetFull takes besides the index, time and value.
+struct KFCurveKeySettings {
+    uint32_t interpolation = KFCurveKeyFlag::Cubic;
+    uint32_t tangentMode = KFCurveKeyFlag::TangeantAuto;
+    float data0 = 0.0f;
+    float data1 = 0.0f;
+    uint32_t weightedMode = 0;
+    float rightWeight = kKFCurveOneThird;
+    float nextLeftWeight = kKFCurveOneThird;
+    float rightVelocity = 0.0f;
+    float nextLeftVelocity = 0.0f;
+};

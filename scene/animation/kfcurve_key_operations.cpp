@@ -209,14 +209,23 @@ bool KFCurve::KeySetFull(int index, ZevTime time, float value, uint32_t interpol
         return false;
     if (index == mKeyCount && !ReserveKeyAt(index))
         return false;
+    const KFCurveKeySettings settings{interpolation, tangentMode,    data0,         data1,           weightedMode,
+                                      rightWeight,   nextLeftWeight, rightVelocity, nextLeftVelocity};
+    SetKeyFull(index, time, value, settings);
+    return true;
+}
+
+void KFCurve::SetKeyFull(int index, ZevTime time, float value, const KFCurveKeySettings& settings)
+{
     KFCurveKeyData data;
     const bool added = index == mKeyCount;
     const KFCurveKeyAttr* attr = added ? nullptr : Key(index).attr;
     data.flags = attr ? attr->flags : 0;
     if (attr)
         std::copy(attr->data, attr->data + 4, data.data);
-    FillKeyData(data, time, value, interpolation, tangentMode, data0, data1, weightedMode, rightWeight,
-                nextLeftWeight, rightVelocity, nextLeftVelocity);
+    FillKeyData(data, time, value, settings.interpolation, settings.tangentMode, settings.data0, settings.data1,
+                settings.weightedMode, settings.rightWeight, settings.nextLeftWeight, settings.rightVelocity,
+                settings.nextLeftVelocity);
     KFCurveKey& key = Key(index);
     key.time = time;
     key.value = value;
@@ -230,7 +239,6 @@ bool KFCurve::KeySetFull(int index, ZevTime time, float value, uint32_t interpol
     } else {
         KeySetAttribute(index, data.flags, data.data);
     }
-    return true;
 }
 
 bool KFCurve::KeySetTCB(int index, ZevTime time, float value, float tension, float continuity, float bias)

@@ -11,9 +11,19 @@ void KFCurve::ParkKeysFrom(int keep)
     if (keep >= mKeyCount)
         return;
     ++mShapeVersion;
-    for (int i = mKeyCount - 1; i >= keep; --i) {
-        mParked.Add(Key(i));
-        Key(i) = KFCurveKey{};
+    // The whole tail at once (the array at least doubles when it grows).
+    const int at = mParked.GetCount();
+    if (mParked.SetCountForOverwrite(at + (mKeyCount - keep))) {
+        KFCurveKey* parked = mParked.GetArray() + at;
+        for (int i = mKeyCount - 1; i >= keep; --i) {
+            *parked++ = Key(i);
+            Key(i) = KFCurveKey{};
+        }
+    } else {
+        for (int i = mKeyCount - 1; i >= keep; --i) {
+            mParked.Add(Key(i));
+            Key(i) = KFCurveKey{};
+        }
     }
     mKeyCount = keep;
 }

@@ -18,6 +18,8 @@ constexpr uint32_t kImmediateBit = 0x1;
 constexpr uint32_t kMergeBit = 0x2;
 constexpr uint32_t kHold1Bit = 0x4;
 constexpr uint32_t kHold2Bit = 0x8;
+// Every pending change came from appended runs already merged.
+constexpr uint32_t kRunsMergedBit = 0x10;
 constexpr size_t kBlockBytes = 1024;
 // 1e-5 second in ticks.
 constexpr int64_t kMoveToleranceTicks = 461861;
@@ -84,6 +86,7 @@ KFCurve::KFCurve() = default;
 
 KFCurve::~KFCurve()
 {
+    DropStage();
     KeyClear();
     mStateFlags |= kImmediateBit;
     RecordChange(KFCurveChange::Destroyed, -1);
@@ -259,11 +262,16 @@ void KFCurve::KeyModifyEnd()
     // An end without a begin is ignored rather than driving the depth negative.
     if (mModifyNesting <= 0)
         return;
+    // Gathered keys are set while the bracket is still open, as they would
+    // have been one by one.
+    if (mModifyNesting == 1 && mStage)
+        CommitStage();
     if (--mModifyNesting != 0)
         return;
     if (!IsHeld() && (mStateFlags & kMergeBit) && mPending.changeCount != 0 && mKeyCount > mMergeThreshold &&
-        (mPending.changeFlags & 0x8800) != 0)
+        (mPending.changeFlags & 0x8800) != 0 && !PendingRunsMerged())
         MergeAttributes(mPending.firstIndex - 1, mPending.lastIndex);
+    mStateFlags &= ~kRunsMergedBit;
     ClearCandidate();
     if (!(mStateFlags & kImmediateBit)) {
         if (mPending.changeCount > 0)
@@ -277,10 +285,12 @@ void KFCurve::FireCallbacks()
     for (int i = 0; i < mCallbacks.GetCount(); ++i)
         mCallbacks[i](this, &mPending, mCallbackData[i]);
     mPending.Clear();
+    mStateFlags &= ~kRunsMergedBit;
 }
 
 void KFCurve::RecordChange(uint32_t bits, int index)
 {
+    mStateFlags &= ~kRunsMergedBit;
     ++mShapeVersion;
     mPending.changeFlags |= bits;
     ++mPending.changeCount;
@@ -321,7 +331,28 @@ void KFCurve::SetNotificationsImmediate(bool on)
     }
 }
 
-void KFCurve::DropPendingEvent() { mPending.Clear(); }
+void KFCurve::DropPendingEvent()
+{
+    mPending.Clear();
+    mStateFlags &= ~kRunsMergedBit;
+}
+
+void KFCurve::RecordAppendedRun(int first, int count, bool merged)
+{
+    // Each key added one by one records KeyAdded twice at its own index.
+    const bool allMerged = merged && (mPending.changeCount == 0 || PendingRunsMerged());
+    mShapeVersion += static_cast<uint32_t>(2 * count);
+    mPending.changeFlags |= KFCurveChange::KeyAdded;
+    mPending.changeCount += 2 * count;
+    if (first < mPending.firstIndex || mPending.firstIndex == -1)
+        mPending.firstIndex = first;
+    if (first + count - 1 > mPending.lastIndex)
+        mPending.lastIndex = first + count - 1;
+    mChangeCounter += 2 * count;
+    KFCurveFlagSet(mStateFlags, kRunsMergedBit, allMerged);
+}
+
+bool KFCurve::PendingRunsMerged() const { return (mStateFlags & kRunsMergedBit) != 0; }
 
 void KFCurve::SetMergeAttributes(bool on) { KFCurveFlagSet(mStateFlags, kMergeBit, on); }
 void KFCurve::SetHoldFlag1(bool on) { KFCurveFlagSet(mStateFlags, kHold1Bit, on); }

@@ -96,6 +96,17 @@ public:
     virtual int KeyAdd(ZevTime time, const ZevAnimCurveKeyImpl& key, int* lastIndex = nullptr) = 0;
     virtual bool KeySet(int index, const ZevAnimCurveKeyImpl& key) = 0;
 
+    // Keys of one kind in bulk (see KFCurve::KeyAppendRun and KeyStage):
+    // a curve without a keyframe curve appends and gathers nothing.
+    virtual bool KeyAppendRun(int /*count*/, const ZevTime* /*times*/, const float* /*values*/,
+                              const KFCurveKeySettings& /*settings*/)
+    {
+        return false;
+    }
+    virtual bool KeyStageBegin(int /*count*/, const KFCurveKeySettings& /*settings*/) { return false; }
+    virtual bool KeyStage(int /*index*/, ZevTime /*time*/, float /*value*/) { return false; }
+    virtual void KeyStageEnd() {}
+
     // Older names.
     int GetKeyCount() const { return KeyGetCount(); }
     void BeginKeyModification() { KeyModifyBegin(); }

@@ -121,6 +121,28 @@ bool ZevAnimCurveKFCurve::KeySet(int index, ZevTime time, float value, uint32_t 
                                         rightWeight, nextLeftWeight, rightVelocity, nextLeftVelocity);
 }
 
+bool ZevAnimCurveKFCurve::KeyAppendRun(int count, const ZevTime* times, const float* values,
+                                       const KFCurveKeySettings& settings)
+{
+    return mCurve && mCurve->KeyAppendRun(count, times, values, settings);
+}
+
+bool ZevAnimCurveKFCurve::KeyStageBegin(int count, const KFCurveKeySettings& settings)
+{
+    return mCurve && mCurve->KeyStageBegin(count, settings);
+}
+
+bool ZevAnimCurveKFCurve::KeyStage(int index, ZevTime time, float value)
+{
+    return mCurve && mCurve->KeyStage(index, time, value);
+}
+
+void ZevAnimCurveKFCurve::KeyStageEnd()
+{
+    if (mCurve)
+        mCurve->KeyStageEnd();
+}
+
 bool ZevAnimCurveKFCurve::KeySetTCB(int index, ZevTime time, float value, float tension, float continuity,
                                     float bias)
 {

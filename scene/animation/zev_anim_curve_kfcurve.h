@@ -82,6 +82,11 @@ public:
     KFCurve* GetKFCurve() override;
     int KeyAdd(ZevTime time, const ZevAnimCurveKeyImpl& key, int* lastIndex = nullptr) override;
     bool KeySet(int index, const ZevAnimCurveKeyImpl& key) override;
+    bool KeyAppendRun(int count, const ZevTime* times, const float* values,
+                      const KFCurveKeySettings& settings) override;
+    bool KeyStageBegin(int count, const KFCurveKeySettings& settings) override;
+    bool KeyStage(int index, ZevTime time, float value) override;
+    void KeyStageEnd() override;
 
     // Replaces the owned curve, destroying the previous one unless it is
     // the same.

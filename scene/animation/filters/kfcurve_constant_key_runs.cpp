@@ -2,6 +2,7 @@
 
 #include "scene/animation/kfcurve.h"
 #include "scene/animation/kfcurve_bracket.h"
+#include "scene/core/zev_array.h"
 
 using Flag = KFCurveKeyFlag;
 
@@ -43,32 +44,142 @@ private:
     bool mFlat[kSlots] = {};
 };
 
-bool KeyIsInFlatStretch(const KFCurve& curve, int n, int a, int b, double low, double high, bool autoKeysOnly,
-                        FlatTangentMemo* memo)
+// What the walk reads of the keys. With readKeysOnce the values are read
+// into an array at the start and kept in step with the removals; when every
+// key holds one record of a kind whose tangent answer does not depend on the
+// values (not cubic, or cubic automatic), that answer is taken once for key
+// 0 and once for the others. Otherwise, and once a removal leaves the keys
+// differently than expected, the curve is asked each time.
+class FlatStretchKeys {
+public:
+    FlatStretchKeys(const KFCurve& curve, bool autoKeysOnly, bool readKeysOnce)
+        : mCurve(curve), mAutoKeysOnly(autoKeysOnly)
+    {
+        const int count = curve.KeyGetCount();
+        if (!readKeysOnce || count == 0 || curve.GetParkedKeyCount() != 0)
+            return;
+        if (mValues.SetCountForOverwrite(count) && curve.KeyGetValues(0, count, mValues.GetArray()))
+            mMirrored = true;
+        mShared = curve.KeyGetSharedAttribute();
+        const bool valueFree = mShared && (!KFCurveIsCubic(mShared->flags) ||
+                                           KFCurveTangentModeOf(mShared->flags) == Flag::TangeantAuto ||
+                                           KFCurveTangentModeOf(mShared->flags) == Flag::TangeantAutoBreak);
+        if (!valueFree) {
+            mShared = nullptr;
+            return;
+        }
+        mFlatFirst = KeyHasFlatTangents(curve, 0, autoKeysOnly);
+        mFlatOthers = count < 2 || KeyHasFlatTangents(curve, 1, autoKeysOnly);
+    }
+
+    double Value(int i) const
+    {
+        if (mMirrored && i >= 0 && i < mCurve.KeyGetCount())
+            return mValues[i];
+        return mCurve.KeyGetValue(i);
+    }
+
+    // The array of values when keys first .. last are all in it.
+    const float* ValuesOf(int first, int last) const
+    {
+        return mMirrored && first >= 0 && last < mCurve.KeyGetCount() ? mValues.GetArray() : nullptr;
+    }
+
+    bool FlatTangents(int i)
+    {
+        if (mShared && i >= 0 && i < mCurve.KeyGetCount())
+            return i == 0 ? mFlatFirst : mFlatOthers;
+        return mMemo.Get(mCurve, i, mAutoKeysOnly);
+    }
+
+    // Parking and removals move the keys the remembered answers were for.
+    void ClearMemo()
+    {
+        if (!mShared)
+            mMemo.Clear();
+    }
+
+    // After the curve's keys first .. last were asked to go, countBefore
+    // keys being there before.
+    void Removed(int first, int last, int countBefore)
+    {
+        const int removed = last - first + 1;
+        const int count = mCurve.KeyGetCount();
+        if (first < 0 || removed <= 0 || count != countBefore - removed) {
+            mMirrored = false;
+            mShared = nullptr;
+            mMemo.Clear();
+            return;
+        }
+        if (mMirrored) {
+            float* values = mValues.GetArray();
+            for (int i = last + 1; i < countBefore; ++i)
+                values[i - removed] = values[i];
+        }
+        // The removal hands the left tangent of the key after the run to
+        // the key now there, which may rewrite its and its neighbour's
+        // records.
+        for (int i = first - 1; mShared && i <= first + 1; ++i) {
+            if (i >= 0 && i < count && mCurve.KeyGetAttribute(i) != mShared)
+                mShared = nullptr;
+        }
+        if (!mShared)
+            mMemo.Clear();
+    }
+
+private:
+    const KFCurve& mCurve;
+    bool mAutoKeysOnly;
+    bool mMirrored = false;
+    ZevArray<float> mValues;
+    const KFCurveKeyAttr* mShared = nullptr;
+    bool mFlatFirst = false;
+    bool mFlatOthers = false;
+    FlatTangentMemo mMemo;
+};
+
+template <typename Keys>
+bool KeyIsInFlatStretch(Keys& keys, int n, int a, int b, double low, double high)
 {
     // Values first: they are cheap, and on a moving curve they are what fails.
-    for (int i = n + 2; i >= n - 2; --i) {
-        if (i > b || i < a)
-            continue;
-        const double value = curve.KeyGetValue(i);
-        if (!(low <= value && value <= high))
-            return false;
+    const int first = n - 2 < a ? a : n - 2;
+    const int last = n + 2 > b ? b : n + 2;
+    if (const float* values = keys.ValuesOf(first, last)) {
+        for (int i = last; i >= first; --i) {
+            const double value = values[i];
+            if (!(low <= value && value <= high))
+                return false;
+        }
+    } else {
+        for (int i = last; i >= first; --i) {
+            const double value = keys.Value(i);
+            if (!(low <= value && value <= high))
+                return false;
+        }
     }
-    for (int i = n + 2; i >= n - 2; --i) {
-        if (i > b || i < a)
-            continue;
-        if (!(memo ? memo->Get(curve, i, autoKeysOnly) : KeyHasFlatTangents(curve, i, autoKeysOnly)))
+    for (int i = last; i >= first; --i) {
+        if (!keys.FlatTangents(i))
             return false;
     }
     return true;
 }
+
+// The curve asked for every key, without memory.
+struct DirectKeys {
+    const KFCurve& curve;
+    bool autoKeysOnly;
+    double Value(int i) const { return curve.KeyGetValue(i); }
+    const float* ValuesOf(int, int) const { return nullptr; }
+    bool FlatTangents(int i) const { return KeyHasFlatTangents(curve, i, autoKeysOnly); }
+};
 
 } // namespace
 
 bool KFCurveKeyIsInFlatStretch(const KFCurve& curve, int n, int a, int b, double low, double high,
                                bool autoKeysOnly)
 {
-    return KeyIsInFlatStretch(curve, n, a, b, low, high, autoKeysOnly, nullptr);
+    DirectKeys keys{curve, autoKeysOnly};
+    return KeyIsInFlatStretch(keys, n, a, b, low, high);
 }
 
 void KFCurveRemoveConstantKeys(KFCurve& curve, int a, int b, const KFCurveConstantKeyRules& rules)
@@ -82,16 +193,23 @@ void KFCurveRemoveConstantKeys(KFCurve& curve, int a, int b, const KFCurveConsta
             return;
     }
     // Runs are removed from the end backwards: parking the keys past the
-    // window keeps each removal from shifting the rest of the curve.
+    // window keeps each removal from shifting the rest of the curve. The
+    // window never reaches the parked keys, so with readKeysOnce they are
+    // parked only when a run is removed, and a curve that loses nothing is
+    // never moved.
     auto keyCount = [&]() { return curve.KeyGetCount() + curve.GetParkedKeyCount(); };
+    auto parkFrom = [&](int keep) {
+        if (curve.KeyGetCount() > keep)
+            curve.ParkKeysFrom(keep);
+    };
     KFCurveBracket bracket(curve);
-    FlatTangentMemo memo;
+    FlatStretchKeys keys(curve, rules.autoKeysOnly, rules.readKeysOnce);
     while (n >= lowest) {
-        if (curve.KeyGetCount() > n + 4)
-            curve.ParkKeysFrom(n + 4);
-        // Parking and removals move the keys the answers were for.
-        memo.Clear();
-        const double v = curve.KeyGetValue(n);
+        const int start = n;
+        if (!rules.readKeysOnce)
+            parkFrom(start + 4);
+        keys.ClearMemo();
+        const double v = keys.Value(n);
         double low = v - rules.tolerance;
         double high = v + rules.tolerance;
         if (rules.singlePrecisionBand) {
@@ -101,7 +219,7 @@ void KFCurveRemoveConstantKeys(KFCurve& curve, int a, int b, const KFCurveConsta
         int run = 0;
         int e = n;
         while (true) {
-            if (KeyIsInFlatStretch(curve, n, a, b, low, high, rules.autoKeysOnly, &memo)) {
+            if (KeyIsInFlatStretch(keys, n, a, b, low, high)) {
                 ++run;
                 e = n;
                 --n;
@@ -114,13 +232,19 @@ void KFCurveRemoveConstantKeys(KFCurve& curve, int a, int b, const KFCurveConsta
         }
         if (run == 0)
             continue;
+        if (run != keyCount() && rules.readKeysOnce)
+            parkFrom(start + 4);
+        const int countBefore = curve.KeyGetCount();
         if (run != keyCount()) {
             curve.KeyRemoveRange(e, e + run - 1);
+            keys.Removed(e, e + run - 1, countBefore);
         } else if (rules.keepOneKey) {
             curve.KeyRemoveRange(a + 1, b);
+            keys.Removed(a + 1, b, countBefore);
         } else {
             const float first = curve.KeyGetValue(0);
             curve.KeyClear();
+            keys.Removed(0, countBefore - 1, countBefore);
             if (rules.firstValueBecomesDefault)
                 curve.SetValue(first);
         }

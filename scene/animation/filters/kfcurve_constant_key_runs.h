@@ -21,6 +21,9 @@ struct KFCurveConstantKeyRules {
     // A curve that loses all its keys keeps key 0's value as its default
     // value (the older model); otherwise the default value stays.
     bool firstValueBecomesDefault = false;
+    // The values read once into an array, and the tangent answer once when
+    // all keys share a record; the same keys go as when each is asked.
+    bool readKeysOnce = true;
 };
 
 // Keys n - 2 .. n + 2 that lie within [a, b] all inside [low, high], and

@@ -20,6 +20,22 @@
 
 namespace {
 
+// The readers' keys: cubic, automatic tangents, weights of a third.
+KFCurveKeySettings MotionKeySettings()
+{
+    KFCurveKeySettings settings;
+    settings.interpolation = 8u;
+    settings.tangentMode = 256u;
+    settings.data0 = 0.0f;
+    settings.data1 = 0.0f;
+    settings.weightedMode = 0u;
+    settings.rightWeight = 0.3333333f;
+    settings.nextLeftWeight = 0.3333333f;
+    settings.rightVelocity = 0.0f;
+    settings.nextLeftVelocity = 0.0f;
+    return settings;
+}
+
 bool CollectKFCurves(ZevAnimCurve* const curves[3], KFCurve* out[3])
 {
     for (int i = 0; i < 3; ++i) {
@@ -69,10 +85,15 @@ ZevAnimCurveNode* ZevGetChannelCurves(ZevProperty& property, ZevAnimStack* stack
 
 void ZevOpenKeyedCurves(ZevAnimCurve* const* curves, int count, int keyCount)
 {
+    const KFCurveKeySettings settings = MotionKeySettings();
     for (int i = 0; i < count; ++i) {
         if (curves[i]) {
-            curves[i]->ResizeKeyBuffer(keyCount);
             curves[i]->KeyModifyBegin();
+            // Keys come a frame at a time across all the curves: gathered
+            // per curve, each curve's storage is sized and its keys are
+            // written in one pass when it is closed.
+            if (!curves[i]->KeyStageBegin(keyCount, settings))
+                curves[i]->ResizeKeyBuffer(keyCount);
         }
     }
 }
@@ -80,16 +101,20 @@ void ZevOpenKeyedCurves(ZevAnimCurve* const* curves, int count, int keyCount)
 void ZevCloseKeyedCurves(ZevAnimCurve* const* curves, int count)
 {
     for (int i = 0; i < count; ++i) {
-        if (curves[i])
+        if (curves[i]) {
+            curves[i]->KeyStageEnd();
             curves[i]->KeyModifyEnd();
+        }
     }
 }
 
 void ZevSetMotionKey(ZevAnimCurve* curve, int index, const ZevTime& time, double value)
 {
-    if (curve)
-        curve->KeySet(index, time, static_cast<float>(value), 8u, 256u, 0.0f, 0.0f, 0u, 0.3333333f, 0.3333333f,
-                      0.0f, 0.0f);
+    if (!curve || curve->KeyStage(index, time, static_cast<float>(value)))
+        return;
+    const KFCurveKeySettings s = MotionKeySettings();
+    curve->KeySet(index, time, static_cast<float>(value), s.interpolation, s.tangentMode, s.data0, s.data1,
+                  s.weightedMode, s.rightWeight, s.nextLeftWeight, s.rightVelocity, s.nextLeftVelocity);
 }
 
 void ZevFilterImportedRotation(ZevAnimCurve* const curves[3])

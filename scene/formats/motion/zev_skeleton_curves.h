@@ -28,7 +28,9 @@ ZevAnimStack* ZevPrepareMotionTake(ZevScene& scene, const char* takeName);
 // curves of channels 0..2 (created "X", "Y", "Z" when missing).
 ZevAnimCurveNode* ZevGetChannelCurves(ZevProperty& property, ZevAnimStack* stack, ZevAnimCurve* curves[3]);
 
-// Key storage sized once and an edit opened (or closed) on each curve.
+// Key storage sized once and an edit opened (or closed) on each curve;
+// the keys set in between are gathered per curve and written when the
+// curve is closed.
 void ZevOpenKeyedCurves(ZevAnimCurve* const* curves, int count, int keyCount);
 void ZevCloseKeyedCurves(ZevAnimCurve* const* curves, int count);
 
