@@ -8,7 +8,18 @@ ColladaElementHandle::~ColladaElementHandle()
     delete mUnit;
 }
 
-void ColladaElementHandle::SetElement(xmlNode* element) { mElement = element; }
+void ColladaElementHandle::SetElement(xmlNode* element)
+{
+    if (element == mElement)
+        return;
+    // The id and unit read belong to the element before.
+    mElement = element;
+    delete mId;
+    mId = nullptr;
+    delete mUnit;
+    mUnit = nullptr;
+    mUnitRead = false;
+}
 
 ZevString ColladaElementHandle::GetId()
 {

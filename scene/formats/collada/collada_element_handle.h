@@ -15,6 +15,7 @@ public:
     ColladaElementHandle(const ColladaElementHandle&) = delete;
     ColladaElementHandle& operator=(const ColladaElementHandle&) = delete;
 
+    // Another element forgets the id and unit read of the one before.
     void SetElement(xmlNode* element);
     xmlNode* GetElement() const { return mElement; }
     // Empty when absent or without element.

@@ -65,6 +65,7 @@ const ColladaLibrary ColladaFileReader::kAnimations = {"library_animations", "an
 ColladaFileReader::ColladaFileReader(ZevManager& manager, int id, ZevStatus& status)
     : ZevFileReader(manager, id, status), mFile(new ZevFile())
 {
+    mAnimationSampler.SetSourceReadAhead(&mReadAhead);
 }
 
 ColladaFileReader::~ColladaFileReader()
@@ -91,6 +92,9 @@ void ColladaFileReader::GetVersion(int& major, int& minor, int& revision)
 
 void ColladaFileReader::ResetDocumentState()
 {
+    // Nothing parsed ahead outlives its document.
+    mReadAhead.Reset();
+    mAnimationSampler.SetElement(nullptr);
     if (mDocument)
         xmlFreeDoc(mDocument);
     mDocument = nullptr;
@@ -219,6 +223,8 @@ bool ColladaFileReader::Read(ZevDocument* document)
             mStatus->SetCode(1, "%s", kUnableToParse);
         ReportError(ZevString(kUnableToParse) + "\n");
     }
+    mReadAhead.Reset();
+    mAnimationSampler.SetElement(nullptr);
     xmlFreeDoc(mDocument);
     mDocument = nullptr;
     mRoot = nullptr;
@@ -300,6 +306,10 @@ void ColladaFileReader::IndexSourcesAndAnimations()
             inserted.node->value->Add(animation);
         }
     }
+    // The texts stay in place until the document is freed: only index
+    // lists give up theirs.
+    if (mReadAheadOn)
+        mReadAhead.Prepare(animations, mSources);
 }
 
 void ColladaFileReader::RegisterItems(xmlNode* parent, const char* item, int depth)

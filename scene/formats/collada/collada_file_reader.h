@@ -7,6 +7,8 @@
 // files, one per part of the document.
 
 #include "scene/formats/collada/collada_param_stack.h"
+#include "scene/formats/collada/collada_sampler_data.h"
+#include "scene/formats/collada/collada_source_read_ahead.h"
 #include "scene/formats/collada/collada_support.h"
 
 #include "scene/core/zev_array.h"
@@ -136,6 +138,10 @@ public:
     bool ReadPropertyAnimation(ZevProperty& property, const ZevString& target, const char* channel);
 
     ZevScene* GetScene() const { return mScene; }
+    // On (the default), the animation samplers' real arrays are parsed all
+    // at once on several threads when the first animation is read; off,
+    // each sampler parses its own. The scene and messages are the same.
+    void SetSourceReadAhead(bool on) { mReadAheadOn = on; }
 
 private:
     using AnimationTargets = ZevRedBlackTree<ZevString, ZevArray<xmlNode*>*>;
@@ -182,4 +188,10 @@ private:
     // Controllers and library nodes being built, against self-reference.
     ColladaNameSet mControllersInProgress;
     ColladaNameSet mLibraryNodesInProgress;
+
+    bool mReadAheadOn = true;
+    // The samplers' arrays of the document, parsed when first asked for.
+    ColladaSourceReadAhead mReadAhead;
+    // One sampler for every animation, so that its arrays keep their storage.
+    ColladaSamplerData mAnimationSampler;
 };

@@ -43,8 +43,8 @@ bool ColladaFileReader::ReadMatrixAnimation(ZevNode* node, const ZevString& targ
     const auto* found = mAnimationTargets.Find(target);
     if (!found || !found->value)
         return true;
+    ColladaSamplerData& sampler = mAnimationSampler;
     for (xmlNode* animation : *found->value) {
-        ColladaSamplerData sampler;
         if (!sampler.ReadChannel(animation, mSources))
             return false;
         if (!sampler.ToTransformCurves(node, GetAnimLayerFor(sampler.GetId()), AnimationUnitFactor(animation)))
@@ -60,8 +60,8 @@ bool ColladaFileReader::ReadPropertyAnimation(ZevProperty& property, const ZevSt
         return false;
     bool result = true;
     static const char* const kChannels[3] = {"X", "Y", "Z"};
+    ColladaSamplerData& sampler = mAnimationSampler;
     for (xmlNode* animation : *found->value) {
-        ColladaSamplerData sampler;
         if (!sampler.ReadChannel(animation, mSources)) {
             result = false;
             continue;

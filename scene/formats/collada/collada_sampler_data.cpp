@@ -1,6 +1,7 @@
 #include "scene/formats/collada/collada_sampler_data.h"
 
 #include "scene/formats/collada/collada_source_data.h"
+#include "scene/formats/collada/collada_source_read_ahead.h"
 #include "scene/formats/collada/collada_sources.h"
 
 #include "scene/animation/kfcurve.h"
@@ -14,6 +15,7 @@
 
 #include <bit>
 #include <cmath>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -315,6 +317,14 @@ bool ColladaSamplerData::TangentAt(const ZevArray<double>& values, long long ind
     return true;
 }
 
+bool ColladaSamplerData::ReadReals(const xmlNode* source, const ColladaSourceData& data, long long wanted,
+                                   ZevArray<double>& values)
+{
+    if (mReadAhead && wanted > 0 && wanted <= INT_MAX && mReadAhead->Take(source, static_cast<int>(wanted), values))
+        return true;
+    return ColladaSupport::ParseDoubleArray(data.GetText(), values, static_cast<int>(wanted));
+}
+
 bool ColladaSamplerData::ReadTangents(const xmlNode* sampler, const char* semantic,
                                       const ColladaElementMap& sources, ZevArray<double>& values, int& stride)
 {
@@ -323,7 +333,7 @@ bool ColladaSamplerData::ReadTangents(const xmlNode* sampler, const char* semant
         return true;
     const ColladaSourceData data(source, ColladaSourceKind::Reals);
     const long long wanted = data.CheckedValueCount();
-    if (wanted < 0 || !ColladaSupport::ParseDoubleArray(data.GetText(), values, static_cast<int>(wanted)))
+    if (wanted < 0 || !ReadReals(source, data, wanted, values))
         return false;
     stride = data.stride;
     // Every key reads its tangent: the array must cover them all.
@@ -334,6 +344,17 @@ bool ColladaSamplerData::ReadChannel(xmlNode* animation, const ColladaElementMap
 {
     if (animation)
         SetElement(animation);
+    mKeyCount = 0;
+    mOutputStride = 0;
+    mTimes.SetCount(0);
+    mOutputs.SetCount(0);
+    ColladaSupport::DeleteStringArray(mInterpolations);
+    mInterpolations = nullptr;
+    mInterpolationStride = 0;
+    mInterpolationKinds.SetCount(0);
+    mInTangents.SetCount(0);
+    mOutTangents.SetCount(0);
+    mInTangentStride = mOutTangentStride = 0;
     if (!mElement)
         return true;
     const xmlNode* channel = ColladaSupport::FindChildElement(mElement, "channel");
@@ -347,7 +368,7 @@ bool ColladaSamplerData::ReadChannel(xmlNode* animation, const ColladaElementMap
     }
     const ColladaSourceData times(input, ColladaSourceKind::Reals);
     const ColladaSourceData outputs(output, ColladaSourceKind::Reals);
-    if (times.count < 0 || !ColladaSupport::ParseDoubleArray(times.GetText(), mTimes, times.count))
+    if (times.count < 0 || !ReadReals(input, times, times.count, mTimes))
         return false;
     for (int i = 0; i < mTimes.GetCount(); ++i) {
         if (!std::isfinite(mTimes[i]))
@@ -358,7 +379,7 @@ bool ColladaSamplerData::ReadChannel(xmlNode* animation, const ColladaElementMap
     if (outputs.stride < 1 || outputs.count != mKeyCount)
         return false;
     const long long outputCount = outputs.CheckedValueCount();
-    if (outputCount < 0 || !ColladaSupport::ParseDoubleArray(outputs.GetText(), mOutputs, static_cast<int>(outputCount)))
+    if (outputCount < 0 || !ReadReals(output, outputs, outputCount, mOutputs))
         return false;
     mOutputStride = outputs.stride;
     if (const xmlNode* interpolation = ColladaSupport::FindInputSource(sampler, "INTERPOLATION", sources)) {

@@ -10,6 +10,8 @@
 
 #include "scene/core/zev_array.h"
 
+class ColladaSourceData;
+class ColladaSourceReadAhead;
 class ZevAnimCurve;
 class ZevAnimLayer;
 class ZevNode;
@@ -22,8 +24,12 @@ public:
     // The element (when given) becomes the handle's; its first channel's
     // sampler is read through the source map. False when a count in the
     // document does not match its array, or a tangent array is too short
-    // for its keys.
+    // for its keys. What an earlier read left is replaced; the storage of
+    // the arrays is kept for the next sampler.
     bool ReadChannel(xmlNode* animation, const ColladaElementMap& sources);
+    // Values parsed ahead are taken from here instead of parsing the
+    // texts again (null, the default: every text is parsed here).
+    void SetSourceReadAhead(ColladaSourceReadAhead* readAhead) { mReadAhead = readAhead; }
     int GetOutputStride() const { return mOutputStride; }
     int GetKeyCount() const { return mKeyCount; }
     // Component c of the outputs into the curve, values, slopes and chords
@@ -45,6 +51,9 @@ public:
     bool WriteAnimation(xmlNode* parent, const char* target, const char* channel);
 
 private:
+    // The wanted reals of the source into values, taken from the values
+    // parsed ahead when there are any.
+    bool ReadReals(const xmlNode* source, const ColladaSourceData& data, long long wanted, ZevArray<double>& values);
     bool ReadTangents(const xmlNode* sampler, const char* semantic, const ColladaElementMap& sources,
                       ZevArray<double>& values, int& stride);
     // The tangent value at the index, false when outside the array.
@@ -66,6 +75,7 @@ private:
     ZevArray<double> mOutTangents;
     int mOutTangentStride = 0;
     bool mShareKeyAttributes = true;
+    ColladaSourceReadAhead* mReadAhead = nullptr;
 };
 
 namespace ColladaSupport {

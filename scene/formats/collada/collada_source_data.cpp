@@ -60,7 +60,9 @@ long long ColladaSourceData::CheckedValueCount() const
 
 bool ColladaSupport::ParseDoubleArray(const char* text, ZevArray<double>& values, int wanted)
 {
-    values.Clear();
+    // Every value is written before it is read: no zero fill, and the
+    // storage stays for the next array.
+    values.SetCount(0);
     if (wanted < 0)
         return false;
     if (wanted == 0)
@@ -68,14 +70,20 @@ bool ColladaSupport::ParseDoubleArray(const char* text, ZevArray<double>& values
     if (!text)
         return false;
     const size_t length = std::strlen(text);
-    if (length < static_cast<size_t>(2LL * wanted - 1) || !values.SetCount(wanted))
+    if (length < static_cast<size_t>(2LL * wanted - 1) || !values.SetCountForOverwrite(wanted))
         return false;
-    const int written = CopyReals(text, length, values.GetAt(0), wanted, 0, 1, 1, 0, 1, 1, 0.0);
-    if (written != wanted) {
-        values.Clear();
+    if (!ParseDoublesInto(text, length, values.GetAt(0), wanted)) {
+        values.SetCount(0);
         return false;
     }
     return true;
+}
+
+bool ColladaSupport::ParseDoublesInto(const char* text, size_t length, double* out, int wanted)
+{
+    if (wanted <= 0 || length < static_cast<size_t>(2LL * wanted - 1))
+        return wanted == 0;
+    return CopyReals(text, length, out, wanted, 0, 1, 1, 0, 1, 1, 0.0) == wanted;
 }
 
 namespace {

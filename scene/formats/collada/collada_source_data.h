@@ -36,7 +36,11 @@ namespace ColladaSupport {
 
 // Every number of the text in order into exactly wanted values; false when
 // the text holds another number of them (nothing is read past wanted + 1).
+// The storage of values is kept for the next array.
 bool ParseDoubleArray(const char* text, ZevArray<double>& values, int wanted);
+// The same reading of a text of known length into plain storage of wanted
+// values (any thread: it touches nothing else).
+bool ParseDoublesInto(const char* text, size_t length, double* out, int wanted);
 // The strided copy: values whose position in a stride group lies in
 // [first, first + taken) are written, each output element starting with
 // lead fill values and completed with fills up to width after per values.
