@@ -91,6 +91,17 @@ bool CopyLeavesSourceShape(const ZevPropertyTable* source, const ZevPropertyTabl
     return true;
 }
 
+// The property of the source's name below destinationParent, made when
+// missing, holding the source's value.
+ZevProperty CopyPropertyInto(const ZevProperty& source, const ZevProperty& destinationParent)
+{
+    ZevProperty destination = destinationParent.Find(source.GetNameAsCStr(), true);
+    if (!destination.IsValid())
+        destination = ZevProperty::CreateFrom(destinationParent, source, false);
+    destination.CopyValue(source);
+    return destination;
+}
+
 // CopyPropertiesBelow over the links of the source's table, which the copy
 // leaves as they were.
 void CopyPropertiesBelowLinked(const PropertyChildLinks& links, const ZevProperty& sourceParent,
@@ -101,11 +112,7 @@ void CopyPropertiesBelowLinked(const PropertyChildLinks& links, const ZevPropert
         const ZevProperty source{ZevPropertyHandle(table, id)};
         if (source.GetHandle().GetValueType() == eZevTypeReference)
             continue;
-        ZevProperty destination = destinationParent.Find(source.GetNameAsCStr(), true);
-        if (!destination.IsValid())
-            destination = ZevProperty::CreateFrom(destinationParent, source, false);
-        destination.CopyValue(source);
-        CopyPropertiesBelowLinked(links, source, destination);
+        CopyPropertiesBelowLinked(links, source, CopyPropertyInto(source, destinationParent));
     }
 }
 
@@ -305,11 +312,7 @@ void ZevObject::CopyPropertiesBelow(const ZevProperty& sourceParent, const ZevPr
     for (ZevProperty source = sourceParent.GetChild(); source.IsValid(); source = source.GetSibling()) {
         if (source.GetHandle().GetValueType() == eZevTypeReference)
             continue;
-        ZevProperty destination = destinationParent.Find(source.GetNameAsCStr(), true);
-        if (!destination.IsValid())
-            destination = ZevProperty::CreateFrom(destinationParent, source, false);
-        destination.CopyValue(source);
-        CopyPropertiesBelow(source, destination);
+        CopyPropertiesBelow(source, CopyPropertyInto(source, destinationParent));
     }
 }
 
