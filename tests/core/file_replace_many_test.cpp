@@ -58,11 +58,13 @@ class ReplaceManyTest : public ::testing::Test {
   }
 
   bool Replace(std::size_t* failed) {
+    // The replacements only view their bytes: these outlive the call.
     const std::string model = "new model";
     const std::string bark = "new bark";
     const std::string leaf = "new leaf";
+    const std::string_view modelView = model;
     const std::vector<FileReplacement> files{
-        {"tree.cmf", {model.substr(0, 4), model.substr(4)}}, {"bark.mat", {bark}}, {"leaf.mat", {leaf}}};
+        {"tree.cmf", {modelView.substr(0, 4), modelView.substr(4)}}, {"bark.mat", {bark}}, {"leaf.mat", {leaf}}};
     int error = 0;
     return ReplaceFilesAtomically(AnchoredFolder(scratch.path), files, &error, failed);
   }

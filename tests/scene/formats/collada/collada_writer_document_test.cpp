@@ -6,7 +6,7 @@
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/geometry/zev_surface_material.h"
-#include "scene/model/zev_null.h"
+#include "scene/model/zev_library.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +62,8 @@ TEST_F(ColladaWriterDocument, RefusedDocumentsWriteNothing)
     ASSERT_TRUE(writer->FileCreate(outPath.c_str()));
     EXPECT_FALSE(writer->Write(nullptr));
     EXPECT_STREQ(status.GetErrorText(), "Invalid document handle");
-    ZevNull* notAScene = ZevNull::Create(manager, "");
-    EXPECT_FALSE(writer->Write(reinterpret_cast<ZevDocument*>(notAScene)));
+    ZevLibrary* notAScene = ZevLibrary::Create(manager, "library");
+    EXPECT_FALSE(writer->Write(notAScene));
     EXPECT_STREQ(status.GetErrorText(), "Document not supported");
     EXPECT_TRUE(WrittenText().empty());
     notAScene->Destroy();

@@ -4,6 +4,7 @@
 
 #include "scene/formats/motion/zev_bvh_file.h"
 #include "scene/formats/motion/zev_bvh_plugin.h"
+#include "scene/model/zev_library.h"
 #include "scene/core/zev_path.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/model/zev_skeleton.h"
@@ -110,8 +111,8 @@ TEST_F(BvhPluginTest, CommonChecksOfTheReaderAndWriter)
     ASSERT_TRUE(reader.FileOpen(path.c_str()));
     EXPECT_FALSE(reader.Read(nullptr));
     EXPECT_STREQ(status.GetErrorText(), "Invalid document handle");
-    ZevNode* notAScene = ZevNode::Create(manager, "node");
-    EXPECT_FALSE(reader.Read(reinterpret_cast<ZevDocument*>(notAScene)));
+    ZevLibrary* notAScene = ZevLibrary::Create(manager, "library");
+    EXPECT_FALSE(reader.Read(notAScene));
     EXPECT_STREQ(status.GetErrorText(), "Document not supported");
     EXPECT_TRUE(reader.FileClose());
     EXPECT_FALSE(reader.FileClose());
