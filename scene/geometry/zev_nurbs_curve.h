@@ -13,8 +13,9 @@ class ZevLine;
 
 class ZevNurbsCurve : public ZevRegisteredClass<ZevNurbsCurve, ZevGeometry> {
 public:
-    // Numbered in reverse of the surface forms.
-    enum EType { eOpen, eClosed, ePeriodic };
+    // Numbered in reverse of the surface forms. A whole int underneath: a
+    // file without a form leaves the curve at 255, an unknown form.
+    enum EType : int { eOpen, eClosed, ePeriodic };
 
     using ZevRegisteredClass::ZevRegisteredClass;
 
