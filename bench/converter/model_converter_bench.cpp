@@ -181,6 +181,20 @@ std::uint64_t ReadAll(const std::vector<std::filesystem::path>& sources, std::si
     return total;
 }
 
+// Quiets the converter and runs one untimed pass over the sources into the
+// asset folder; false (the benchmark marked failed) when a source did not
+// convert.
+bool WarmedUp(benchmark::State& state, ZevModelConverter& converter, const std::vector<std::filesystem::path>& sources,
+              std::size_t count, const std::filesystem::path& assets)
+{
+    std::filesystem::create_directories(assets);
+    converter.SetDumpOutput({});
+    if (ConvertAll(converter, sources, count, assets))
+        return true;
+    state.SkipWithError("a source did not convert");
+    return false;
+}
+
 using SourceMaker = const std::vector<std::filesystem::path>& (*)(std::size_t, std::uint64_t&);
 
 void ConvertSourcesOf(benchmark::State& state, SourceMaker make)
@@ -189,13 +203,9 @@ void ConvertSourcesOf(benchmark::State& state, SourceMaker make)
     std::uint64_t bytes = 0;
     const std::vector<std::filesystem::path>& sources = make(count, bytes);
     const std::filesystem::path assets = ConverterBenchFolder() / "Assets";
-    std::filesystem::create_directories(assets);
     ZevModelConverter converter(assets);
-    converter.SetDumpOutput({});
-    if (!ConvertAll(converter, sources, count, assets)) { // warm-up
-        state.SkipWithError("a source did not convert");
+    if (!WarmedUp(state, converter, sources, count, assets))
         return;
-    }
     for (auto _ : state) {
         if (!ConvertAll(converter, sources, count, assets))
             state.SkipWithError("a source did not convert");
@@ -226,6 +236,15 @@ double ConverterBenchMin(const std::vector<double>& values)
     return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
 }
 
+// Three repetitions reported by mean, median and min, in milliseconds.
+void ConverterBenchRepeats(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Repetitions(3)
+        ->ComputeStatistics("min", ConverterBenchMin)
+        ->ReportAggregatesOnly(true)
+        ->Unit(benchmark::kMillisecond);
+}
+
 // Removes the generated files when the program ends.
 struct ConverterBenchCleanup {
     ~ConverterBenchCleanup()
@@ -239,30 +258,18 @@ struct ConverterBenchCleanup {
 
 BENCHMARK(BM_ReadSourceBytes)
     ->Arg(100)
-    ->Repetitions(3)
-    ->ComputeStatistics("min", ConverterBenchMin)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(ConverterBenchRepeats);
 BENCHMARK(BM_ConvertSources)
     ->Arg(100)
     ->Arg(1000)
-    ->Repetitions(3)
-    ->ComputeStatistics("min", ConverterBenchMin)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond)
+    ->Apply(ConverterBenchRepeats)
     ->Iterations(1);
 BENCHMARK(BM_ReadRealModelBytes)
     ->Arg(100)
-    ->Repetitions(3)
-    ->ComputeStatistics("min", ConverterBenchMin)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(ConverterBenchRepeats);
 BENCHMARK(BM_ConvertRealModels)
     ->Arg(100)
-    ->Repetitions(3)
-    ->ComputeStatistics("min", ConverterBenchMin)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond)
+    ->Apply(ConverterBenchRepeats)
     ->Iterations(1);
 
 namespace {
@@ -303,10 +310,7 @@ BENCHMARK(BM_ImportSources)
     ->Arg(1)
     ->Arg(100)
     ->Arg(1000)
-    ->Repetitions(3)
-    ->ComputeStatistics("min", ConverterBenchMin)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond)
+    ->Apply(ConverterBenchRepeats)
     ->Iterations(1);
 
 namespace {
@@ -336,13 +340,9 @@ void BM_ConvertSourcesByHundreds(benchmark::State& state)
     std::uint64_t bytes = 0;
     const std::vector<std::filesystem::path>& sources = GeneratedSources(kCount, bytes);
     const std::filesystem::path assets = ConverterBenchFolder() / "Assets";
-    std::filesystem::create_directories(assets);
     ZevModelConverter converter(assets);
-    converter.SetDumpOutput({});
-    if (!ConvertAll(converter, sources, kCount, assets)) { // warm-up
-        state.SkipWithError("a source did not convert");
+    if (!WarmedUp(state, converter, sources, kCount, assets))
         return;
-    }
     std::array<double, kCount / kGroup> importWall{}, importCpu{}, writeWall{}, writeCpu{};
     for (auto _ : state) {
         for (std::size_t i = 0; i < kCount; ++i) {
