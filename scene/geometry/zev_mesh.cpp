@@ -177,6 +177,15 @@ int ZevMesh::AddPolygons(const int* sizes, int count, int materialIndex, int tex
     return firstVertex;
 }
 
+bool ZevMesh::ReservePolygons(int polygons, int polygonVertices)
+{
+    if (polygons < 0 || polygonVertices < 0 || polygons > INT_MAX / 2 - mPolygons.GetCount() ||
+        polygonVertices > INT_MAX / 2 - mPolygonVertices.GetCount())
+        return false;
+    return ReserveGrowing(mPolygons, mPolygons.GetCount() + polygons) &&
+           ReserveGrowing(mPolygonVertices, mPolygonVertices.GetCount() + polygonVertices);
+}
+
 void ZevMesh::ClearPolygons(int polygonCapacity, int polygonVertexCapacity)
 {
     mPolygons.Clear();

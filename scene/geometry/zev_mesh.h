@@ -47,6 +47,11 @@ public:
     // index from there on (they are left unset, not zeroed). -1 (nothing
     // added) for a bad size or count.
     int AddPolygons(const int* sizes, int count, int materialIndex = -1, int textureIndex = -1, int group = -1);
+    // Room for polygons more polygons and polygonVertices more polygon
+    // vertices, growing as repeated appends do; everything stored stays,
+    // also values written past GetPolygonVertexCount() into the room, which
+    // a later AddPolygons counts as they are. False when memory runs out.
+    bool ReservePolygons(int polygons, int polygonVertices);
     // Polygon table and polygon-vertex array emptied, with room reserved
     // for the given counts; points, layers and edges stay, for a rebuild
     // of the polygons over the same elements.

@@ -22,6 +22,7 @@
 
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -45,11 +46,9 @@ bool ColladaFillDirect(ZevLayerElementArrayTemplate<T>& direct, const ColladaSou
     static_assert(sizeof(T) % sizeof(double) == 0, "layer values are doubles");
     if (data.CheckedValueCount() < 0 || data.stride < components)
         return false;
-    // Values whose every double is copied skip the zero fill.
-    if (components == width)
-        direct.SetCountForOverwrite(data.count);
-    else
-        direct.SetCount(data.count);
+    // A complete copy writes every double (the fill completes each value),
+    // so the values skip the zero fill; an incomplete one is zeroed below.
+    direct.SetCountForOverwrite(data.count);
     if (data.count == 0)
         return true;
     T* values = direct.GetLocked(ZevLayerElementArray::LockReadWrite);
@@ -65,8 +64,11 @@ bool ColladaFillDirect(ZevLayerElementArrayTemplate<T>& direct, const ColladaSou
     return complete;
 }
 
-// Indices gathered while polygons are read, moved into the index array at
-// the end in one go.
+// The index array one input of a primitive fills. In place, triangle
+// lists and polygon lists write straight into it and the other primitives
+// gather their indices in indices, appended to it before the next straight
+// write and at the end. Otherwise every index is gathered and the last
+// list of an array replaces its values at the end.
 struct ColladaIndexList {
     int offset;
     ZevLayerElementArrayTemplate<int>* target;
@@ -74,57 +76,108 @@ struct ColladaIndexList {
     ZevArray<int> indices;
 };
 
-bool ColladaMoveIndices(ColladaIndexList& list)
+// The gathered indices into the index array, after its values (append) or
+// in their place; false when it cannot grow.
+bool ColladaMoveIndices(ColladaIndexList& list, bool append)
 {
     if (!list.target)
         return true;
     const int count = list.indices.GetCount();
-    list.target->SetCountForOverwrite(count);
+    if (append && count == 0)
+        return true;
+    const int start = append ? list.target->GetCount() : 0;
+    if (start < 0 || count > INT_MAX / 2 - start)
+        return false;
+    list.target->SetCountForOverwrite(start + count);
     if (count == 0)
         return true;
     int* values = list.target->GetLocked(ZevLayerElementArray::LockReadWrite);
-    if (!values)
+    if (!values || list.target->GetStorage()->GetCount() != start + count) {
+        if (values)
+            list.target->Release(&values);
         return false;
-    std::memcpy(values, list.indices.GetAt(0), sizeof(int) * static_cast<size_t>(count));
+    }
+    std::memcpy(values + start, list.indices.GetArray(), sizeof(int) * static_cast<size_t>(count));
     list.target->Release(&values);
+    list.indices.Clear();
     return true;
 }
 
 // The arrays the tuples of a triangle list are spread into, by place in
-// the tuple: the points (kept apart until the triangles are added) and the
-// listed index arrays, each written from where it stood.
+// the tuple: the mesh's polygon vertices (past those it holds, counted
+// once the polygons are added) and per listed input its index array (in
+// place, locked while the columns hand out its places) or its gathered
+// indices, each written from where it stood.
 class ColladaTupleColumns {
 public:
-    ColladaTupleColumns(int stride, int vertexOffset, ZevArray<ColladaIndexList*>& lists, int firstList)
-        : mStride(stride), mVertexOffset(vertexOffset), mLists(lists), mFirstList(firstList)
+    ColladaTupleColumns(ZevMesh& mesh, int stride, int vertexOffset, ZevArray<ColladaIndexList*>& lists,
+                        int firstList, bool inPlace)
+        : mMesh(mesh), mStride(stride), mVertexOffset(vertexOffset), mLists(lists), mFirstList(firstList),
+          mInPlace(inPlace)
     {
-        for (int l = firstList; l < lists.GetCount(); ++l)
-            mStarts.Add(lists[l]->indices.GetCount());
+    }
+    ~ColladaTupleColumns() { Unlock(); }
+    ColladaTupleColumns(const ColladaTupleColumns&) = delete;
+    ColladaTupleColumns& operator=(const ColladaTupleColumns&) = delete;
+
+    // Where each list's values start; in place, gathered indices go to
+    // their arrays first. False when they cannot.
+    bool Begin()
+    {
+        for (int l = mFirstList; l < mLists.GetCount(); ++l) {
+            ColladaIndexList* list = mLists[l];
+            if (!list->target)
+                continue;
+            if (mInPlace && !ColladaMoveIndices(*list, true))
+                return false;
+            const int start = mInPlace ? list->target->GetCount() : list->indices.GetCount();
+            if (start < 0 || mStarts.Add(start) < 0 || mValues.Add(nullptr) < 0)
+                return false;
+        }
+        return true;
     }
 
     // Room for tuples tuples in every array; false when memory runs out.
     bool Reserve(long long tuples)
     {
-        if (tuples > INT_MAX / 2 || !mPoints.SetCountForOverwrite(static_cast<int>(tuples)))
+        Unlock();
+        if (tuples > INT_MAX / 2 || !mMesh.ReservePolygons(0, static_cast<int>(tuples)))
             return false;
+        int held = 0;
         for (int l = mFirstList; l < mLists.GetCount(); ++l) {
             ColladaIndexList* list = mLists[l];
             if (!list->target)
                 continue;
-            const int start = mStarts[l - mFirstList];
-            if (tuples > INT_MAX - start || !list->indices.SetCountForOverwrite(start + static_cast<int>(tuples)))
+            const int start = mStarts[held];
+            if (tuples > INT_MAX / 2 - start)
                 return false;
+            const int wanted = start + static_cast<int>(tuples);
+            if (mInPlace) {
+                list->target->SetCountForOverwrite(wanted);
+                mValues[held] = list->target->GetLocked(ZevLayerElementArray::LockReadWrite);
+                if (!mValues[held] || list->target->GetStorage()->GetCount() != wanted)
+                    return false;
+            } else {
+                if (!list->indices.SetCountForOverwrite(wanted))
+                    return false;
+                mValues[held] = list->indices.GetArray();
+            }
+            ++held;
         }
         mRoom = tuples;
         if (!mColumns.SetCount(mStride))
             return false;
         for (int k = 0; k < mStride; ++k)
             mColumns[k] = nullptr;
-        mColumns[mVertexOffset] = mPoints.GetArray();
+        mColumns[mVertexOffset] = Points();
+        held = 0;
         for (int l = mFirstList; l < mLists.GetCount(); ++l) {
             ColladaIndexList* list = mLists[l];
-            if (list->target && !mColumns[list->offset])
-                mColumns[list->offset] = list->indices.GetArray() + mStarts[l - mFirstList];
+            if (!list->target)
+                continue;
+            if (!mColumns[list->offset])
+                mColumns[list->offset] = mValues[held] + mStarts[held];
+            ++held;
         }
         return true;
     }
@@ -136,25 +189,56 @@ public:
     // earlier array copy it, all are cut to length.
     void Finish(int tuples)
     {
+        int held = 0;
         for (int l = mFirstList; l < mLists.GetCount(); ++l) {
             ColladaIndexList* list = mLists[l];
             if (!list->target)
                 continue;
-            int* own = list->indices.GetArray() + mStarts[l - mFirstList];
+            int* own = mValues[held] + mStarts[held];
             if (mColumns[list->offset] != own && tuples > 0)
                 std::memcpy(own, mColumns[list->offset], sizeof(int) * static_cast<size_t>(tuples));
-            list->indices.SetCount(mStarts[l - mFirstList] + tuples);
+            ++held;
+        }
+        Unlock();
+        held = 0;
+        for (int l = mFirstList; l < mLists.GetCount(); ++l) {
+            ColladaIndexList* list = mLists[l];
+            if (!list->target)
+                continue;
+            if (mInPlace)
+                list->target->SetCount(mStarts[held] + tuples);
+            else
+                list->indices.SetCount(mStarts[held] + tuples);
+            ++held;
         }
     }
-    const int* Points() const { return mPoints.GetArray(); }
+    // Where the next polygon vertex of the mesh goes.
+    int* Points() { return mMesh.GetPolygonVertices() + mMesh.GetPolygonVertexCount(); }
 
 private:
+    void Unlock()
+    {
+        int held = 0;
+        for (int l = mFirstList; l < mLists.GetCount() && held < mValues.GetCount(); ++l) {
+            ColladaIndexList* list = mLists[l];
+            if (!list->target)
+                continue;
+            if (mInPlace && mValues[held])
+                list->target->Release(&mValues[held]);
+            mValues[held++] = nullptr;
+        }
+    }
+
+    ZevMesh& mMesh;
     int mStride;
     int mVertexOffset;
     ZevArray<ColladaIndexList*>& mLists;
     int mFirstList;
+    bool mInPlace;
+    // Per list with an array: where its values start, and its values while
+    // they are handed out.
     ZevArray<int> mStarts;
-    ZevArray<int> mPoints;
+    ZevArray<int*> mValues;
     ZevArray<int*> mColumns;
     long long mRoom = 0;
 };
@@ -262,25 +346,44 @@ long long ReadColladaTupleText(const char* text, size_t length, int stride, cons
 }
 
 // Appends count polygons whose sizes are given (or, when sameSize, all of
-// sizes[0]: sizes then holds kColladaPolygonStep of them) and whose points
-// follow one another from points, in steps of many; false when the mesh
-// cannot grow.
+// sizes[0]: sizes then holds kColladaPolygonStep of them), in steps of
+// many, over the points written past the mesh's polygon vertices (room the
+// mesh reserved); false when the mesh cannot grow.
 constexpr int kColladaPolygonStep = 4096;
 
-bool AppendColladaPolygons(ZevMesh& mesh, const int* sizes, bool sameSize, int count, int material, const int* points)
+bool AppendColladaPolygons(ZevMesh& mesh, const int* sizes, bool sameSize, int count, int material)
 {
     for (int done = 0; done < count;) {
         const int step = count - done < kColladaPolygonStep ? count - done : kColladaPolygonStep;
         const int* stepSizes = sameSize ? sizes : sizes + done;
-        const int firstVertex = mesh.AddPolygons(stepSizes, step, material, -1, -1);
-        if (firstVertex < 0)
+        // The points are in place already: AddPolygons leaves them as they are.
+        if (mesh.AddPolygons(stepSizes, step, material, -1, -1) < 0)
             return false;
-        long long vertices = 0;
-        for (int i = 0; i < step; ++i)
-            vertices += stepSizes[i];
-        std::memcpy(mesh.GetPolygonVertices() + firstVertex, points, sizeof(int) * static_cast<size_t>(vertices));
-        points += vertices;
         done += step;
+    }
+    return true;
+}
+
+// Whether no primitive fills one layer element from two of its inputs (then
+// its last input would replace what the others gave): the index arrays
+// can then be filled in place. Only semantics in common count, when given.
+bool ColladaEachElementOncePerPrimitive(const ZevArray<xmlNode*>& primitives, const ColladaNameSet* common)
+{
+    for (xmlNode* primitive : primitives) {
+        ZevArray<long long> elements;
+        for (xmlNode* input = ColladaSupport::FindChildElement(primitive, "input"); input;
+             input = ColladaSupport::FindChildElement(primitive, "input", input)) {
+            const ZevString semantic = ColladaSupport::GetAttribute(input, "semantic");
+            if (semantic == "VERTEX" || (common && !common->Find(semantic)))
+                continue;
+            const int type = ColladaSupport::GetLayerElementType(semantic).type;
+            if (type == 0)
+                continue;
+            const long long element = static_cast<long long>(ColladaIntAttr(input, "set", 0)) * 64 + type;
+            if (elements.Find(element) >= 0)
+                return false;
+            elements.Add(element);
+        }
     }
     return true;
 }
@@ -475,12 +578,20 @@ bool ColladaFileReader::ReadVertices(xmlNode* vertices, ZevGeometry* geometry)
             if (data.CheckedValueCount() < 0 || data.stride < 3) {
                 copied = false;
             } else {
-                geometry->InitControlPoints(data.count);
+                // A complete copy writes every double (w is the fill).
+                geometry->InitControlPointsForOverwrite(data.count);
                 ZevVector4* points = geometry->GetControlPoints();
-                copied = data.count == 0 ||
-                         (points && ColladaSupport::CopyReals(data.GetText(), data.GetLength(), reinterpret_cast<double*>(points),
-                                                              4LL * data.count, 0, 3, data.stride, 0, 3, 4, 1.0) ==
-                                        3 * data.count);
+                auto copy = [&] {
+                    return ColladaSupport::CopyReals(data.GetText(), data.GetLength(), reinterpret_cast<double*>(points),
+                                                     4LL * data.count, 0, 3, data.stride, 0, 3, 4, 1.0) ==
+                           3 * data.count;
+                };
+                copied = data.count == 0 || (points && copy());
+                // An incomplete copy leaves zeros where it wrote nothing.
+                if (!copied && points) {
+                    std::memset(static_cast<void*>(points), 0, sizeof(ZevVector4) * static_cast<size_t>(data.count));
+                    copy();
+                }
             }
         } else if (semantic == "NORMAL") {
             geometry->InitNormals(data.CheckedValueCount() < 0 ? 0 : data.count);
@@ -592,11 +703,16 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
             }
         }
     }
+    const bool inPlace = ColladaEachElementOncePerPrimitive(primitives, primitives.GetCount() > 1 ? &common : nullptr);
     bool valid = true;
     ZevArray<ColladaIndexList*> lists;
     auto failure = [&](bool corrupted) {
-        for (ColladaIndexList* list : lists)
+        // Index arrays are left as they were before: empty.
+        for (ColladaIndexList* list : lists) {
+            if (inPlace && list->target)
+                list->target->SetCount(0);
             delete list;
+        }
         if (corrupted) {
             mStatus->SetCode(1, "%s", kCorrupted);
             ReportError(ZevString("A polygon index of geometry \"") +
@@ -698,14 +814,22 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
             }
             list->directCount = data.count;
             // An earlier primitive may have filled the same element: its
-            // indices come first.
+            // indices come first, those in the array and those gathered.
+            bool earlierFill = false;
             for (ColladaIndexList* earlier : lists) {
                 if (earlier->target == list->target && earlier != list) {
-                    for (int k = 0; k < earlier->indices.GetCount(); ++k)
-                        list->indices.Add(earlier->indices[k]);
+                    if (list->indices.IsEmpty()) {
+                        list->indices = std::move(earlier->indices);
+                    } else {
+                        for (int k = 0; k < earlier->indices.GetCount(); ++k)
+                            list->indices.Add(earlier->indices[k]);
+                    }
                     earlier->target = nullptr;
+                    earlierFill = true;
                 }
             }
+            if (inPlace && !earlierFill)
+                list->target->SetCount(0);
         }
         for (ColladaIndexList* list : here)
             lists.Add(list);
@@ -799,7 +923,11 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
             if (kind == "triangles" || kind == "polylist") {
                 // Every integer goes straight to its array; then the
                 // polygons go into the mesh in steps of many.
-                ColladaTupleColumns columns(stride, vertexOffset, lists, firstList);
+                ColladaTupleColumns columns(*mesh, stride, vertexOffset, lists, firstList, inPlace);
+                if (!columns.Begin()) {
+                    valid = false;
+                    break;
+                }
                 long long firstBad = 0;
                 const long long read = ReadColladaTupleText(text.GetText(), text.GetText() ? text.GetLength() : 0,
                                                             stride, ColladaTupleBounds{lows.GetArray(), highs.GetArray()},
@@ -842,15 +970,14 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
                 }
                 if (kind == "triangles") {
                     const int triangles = static_cast<int>(used / 3);
-                    if (mesh->GetPolygonCount() == 0)
-                        mesh->ClearPolygons(triangles, 3 * triangles);
+                    valid = mesh->ReservePolygons(triangles, 0);
                     int threes[kColladaPolygonStep];
                     for (int& size : threes)
                         size = 3;
-                    valid = AppendColladaPolygons(*mesh, threes, true, triangles, polygonMaterial, columns.Points());
+                    valid = valid && AppendColladaPolygons(*mesh, threes, true, triangles, polygonMaterial);
                 } else {
-                    valid = AppendColladaPolygons(*mesh, sizes.GetArray(), false, sizes.GetCount(), polygonMaterial,
-                                                  columns.Points());
+                    valid = mesh->ReservePolygons(sizes.GetCount(), 0) &&
+                            AppendColladaPolygons(*mesh, sizes.GetArray(), false, sizes.GetCount(), polygonMaterial);
                 }
                 columns.Finish(static_cast<int>(used));
             } else {
@@ -883,7 +1010,7 @@ bool ColladaFileReader::ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevS
     }
     bool moved = true;
     for (ColladaIndexList* list : lists) {
-        moved = ColladaMoveIndices(*list) && moved;
+        moved = ColladaMoveIndices(*list, inPlace) && moved;
         list->indices.Clear();
     }
     for (ColladaIndexList* list : lists)
@@ -899,11 +1026,10 @@ void ColladaFileReader::PadUVIndices(ZevMesh* mesh)
         ZevLayerElementUV* uvs = layer ? layer->GetUVs(ZevLayerElement::TextureDiffuse) : nullptr;
         if (!uvs || uvs->GetMappingMode() != ZevLayerElement::ByPolygonVertex)
             continue;
-        if (polygonVertices < 0) {
-            polygonVertices = 0;
-            for (int p = 0; p < mesh->GetPolygonCount(); ++p)
-                polygonVertices += mesh->GetPolygonSize(p);
-        }
+        // The reader's polygons take the polygon vertices one after
+        // another: their sizes add up to the count.
+        if (polygonVertices < 0)
+            polygonVertices = mesh->GetPolygonVertexCount();
         ZevLayerElementArrayTemplate<int>& indices = uvs->GetIndexArray();
         const int count = indices.GetCount();
         if (count < polygonVertices) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <vector>
 
 using LE = ZevLayerElement;
@@ -480,4 +482,34 @@ TEST_F(MeshTest, AddPolygonsCreatesMaterialElementLikeTheFirstPolygon)
     ASSERT_EQ(other->AddPolygons(sizes, 2, 0, 0), 0);
     EXPECT_NE(other->GetLayer(0)->GetMaterials(), nullptr);
     EXPECT_NE(other->GetLayer(0)->GetTextures(LE::TextureDiffuse), nullptr);
+}
+
+TEST_F(MeshTest, PolygonVerticesWrittenIntoReservedRoomAreWhatAddPolygonsCounts)
+{
+    const int sizes[] = {3, 4, 1};
+    ASSERT_EQ(mesh->AddPolygons(sizes, 1), 0);
+    int* first = mesh->GetPolygonVertices();
+    first[0] = 5;
+    first[1] = 6;
+    first[2] = 7;
+    // Room written before the polygons exist, then grown again (the block
+    // moves): the values written stay.
+    ASSERT_TRUE(mesh->ReservePolygons(2, 5));
+    EXPECT_EQ(mesh->GetPolygonCount(), 1);
+    EXPECT_EQ(mesh->GetPolygonVertexCount(), 3);
+    int* room = mesh->GetPolygonVertices() + mesh->GetPolygonVertexCount();
+    for (int i = 0; i < 5; ++i)
+        room[i] = 10 + i;
+    ASSERT_TRUE(mesh->ReservePolygons(1000, 100000));
+    ASSERT_EQ(mesh->AddPolygons(sizes + 1, 2, 2), 3);
+    ASSERT_EQ(mesh->GetPolygonCount(), 3);
+    ASSERT_EQ(mesh->GetPolygonVertexCount(), 8);
+    const int expected[] = {5, 6, 7, 10, 11, 12, 13, 14};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(mesh->GetPolygonVertices()[i], expected[i]) << i;
+    EXPECT_EQ(mesh->GetPolygonVertex(1, 3), 13);
+    EXPECT_EQ(mesh->GetPolygonVertex(2, 0), 14);
+    EXPECT_FALSE(mesh->ReservePolygons(-1, 0));
+    EXPECT_FALSE(mesh->ReservePolygons(0, INT_MAX));
+    EXPECT_EQ(mesh->GetPolygonVertexCount(), 8);
 }
