@@ -110,11 +110,17 @@ ZevGeometry* ColladaFileReader::ReadMorph(xmlNode* morph, ZevStringList& symbols
         ZevShape* shape = ZevShape::Create(mScene, target->GetName());
         if (!shape)
             continue;
+        // The target's points copied whole, over storage never zeroed.
         const int count = target->GetControlPointsCount();
-        shape->InitControlPoints(count);
         const ZevVector4* points = target->GetControlPoints();
-        for (int p = 0; p < count; ++p)
-            shape->SetControlPointAt(points[p], p);
+        shape->InitControlPointsForOverwrite(count);
+        if (count > 0 && points && shape->GetControlPoints() && shape->GetControlPointsCount() == count) {
+            std::memcpy(static_cast<void*>(shape->GetControlPoints()), points, sizeof(ZevVector4) * static_cast<size_t>(count));
+        } else {
+            shape->InitControlPoints(count);
+            for (int p = 0; points && p < count; ++p)
+                shape->SetControlPointAt(points[p], p);
+        }
         ZevBlendShapeChannel* channel = ZevBlendShapeChannel::Create(mScene, "");
         if (!channel)
             continue;

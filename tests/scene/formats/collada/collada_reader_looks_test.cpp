@@ -9,6 +9,7 @@
 #include "scene/geometry/zev_implementation.h"
 #include "scene/geometry/zev_light.h"
 #include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_shape.h"
 #include "scene/geometry/zev_skin.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
@@ -197,6 +198,19 @@ TEST_F(ColladaReaderLooks, MorphWeightsBecomePercentages)
     ASSERT_EQ(shape->GetBlendShapeChannelCount(), 2);
     EXPECT_EQ(shape->GetBlendShapeChannel(0)->DeformPercent.Get(), 50.0);
     EXPECT_EQ(shape->GetBlendShapeChannel(1)->DeformPercent.Get(), 100.0);
+    // Each target shape holds its geometry's points, w included.
+    for (int c = 0; c < 2; ++c) {
+        ASSERT_EQ(shape->GetBlendShapeChannel(c)->GetTargetShapeCount(), 1);
+        ZevShape* target = shape->GetBlendShapeChannel(c)->GetTargetShape(0);
+        ASSERT_NE(target, nullptr);
+        ASSERT_EQ(target->GetControlPointsCount(), 3);
+        const double z = c + 1.0;
+        const ZevVector4 expected[] = {{0, 0, z, 1}, {1, 0, z, 1}, {0, 1, z, 1}};
+        for (int p = 0; p < 3; ++p) {
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(target->GetControlPoints()[p][k], expected[p][k]) << c << " " << p << " " << k;
+        }
+    }
 }
 
 TEST_F(ColladaReaderLooks, TwoClipsMakeTwoStacks)
