@@ -28,25 +28,22 @@ class ByteCountingBuffer : public std::streambuf {
   std::uint64_t count = 0;
 };
 
-// Writes into a string sized up front; grows it only should the writer put
-// out more than it did when counted.
+// Appends to a string whose room is reserved up front: the bytes are
+// copied once, with no zero fill before they are written over; the string
+// grows only should the writer put out more than it did when counted.
 class StringFillingBuffer : public std::streambuf {
  public:
-  StringFillingBuffer(std::string& bytes, std::size_t size) : bytes(bytes) {
-    bytes.resize(size);
-    setp(bytes.data(), bytes.data() + bytes.size());
-  }
-  // Cuts the string to what was written.
-  void Finish() { bytes.resize(static_cast<std::size_t>(pptr() - bytes.data())); }
+  StringFillingBuffer(std::string& bytes, std::size_t size) : bytes(bytes) { bytes.reserve(size); }
 
  protected:
   int_type overflow(int_type c) override {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    const std::size_t used = static_cast<std::size_t>(pptr() - bytes.data());
-    bytes.resize(std::max<std::size_t>(2 * bytes.size(), used + 1));
-    bytes[used] = traits_type::to_char_type(c);
-    setp(bytes.data() + used + 1, bytes.data() + bytes.size());
+    bytes.push_back(traits_type::to_char_type(c));
     return c;
+  }
+  std::streamsize xsputn(const char* data, std::streamsize n) override {
+    bytes.append(data, static_cast<std::size_t>(n));
+    return n;
   }
 
  private:
@@ -63,7 +60,6 @@ std::string WrittenBytes(const std::function<void(std::ostream&)>& write) {
   StringFillingBuffer filler(bytes, static_cast<std::size_t>(counter.Count()));
   std::ostream filling(&filler);
   write(filling);
-  filler.Finish();
   return bytes;
 }
 

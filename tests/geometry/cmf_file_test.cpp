@@ -175,6 +175,15 @@ TEST(WrittenBytes, AWriterPuttingOutMoreTheSecondTimeIsKeptWhole) {
   EXPECT_EQ(bytes, "abcdefghij!");
 }
 
+TEST(WrittenBytes, AWriterPuttingOutLessTheSecondTimeGivesOnlyThat) {
+  int calls = 0;
+  const std::string bytes = geometry::WrittenBytes([&calls](std::ostream& out) {
+    out << (++calls == 1 ? "abcdefghij" : "ab");
+    out.put('\0');
+  });
+  EXPECT_EQ(bytes, std::string("ab\0", 3));
+}
+
 TEST(CmfCopy, SharesPartsAndMaterialsAndCopiesTheCollisionModel) {
   CMF source = TwoGroupModel();
   source.GetMaterials()["bark"] = std::make_shared<geometry::Material>("bark");

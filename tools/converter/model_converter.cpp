@@ -52,7 +52,11 @@ void ModelConverter::WriteModelFiles(const geometry::CMF& model, const AnchoredF
     materials.push_back(material.get());
   }
   std::vector<std::string> names{model.GetName() + ".cmf"};
-  std::vector<std::string> bytes{Bytes(model)};
+  // Moved in, not listed: a list's elements are copied out of it, and a
+  // model's bytes run to megabytes.
+  std::vector<std::string> bytes;
+  bytes.reserve(materials.size() + 1);
+  bytes.push_back(Bytes(model));
   for (const geometry::Material* material : materials) {
     names.push_back(material->name + ".mat");
     bytes.push_back(Bytes(*material));
