@@ -50,7 +50,72 @@ class StringFillingBuffer : public std::streambuf {
   std::string& bytes;
 };
 
+// Gathers what is written into a store, and takes stable bytes as views
+// between the runs of the store: the pieces are made once the writer is
+// done, when the store no longer moves.
+class PieceGatheringBuffer : public std::streambuf {
+ public:
+  explicit PieceGatheringBuffer(std::string& store) : store(store) {}
+
+  void AddView(const char* data, std::size_t size) {
+    if (size == 0) return;
+    CloseStoreRun();
+    pieces.push_back({data, 0, size});
+  }
+  std::vector<std::string_view> Pieces() {
+    CloseStoreRun();
+    std::vector<std::string_view> views;
+    views.reserve(pieces.size());
+    for (const Piece& piece : pieces)
+      views.emplace_back(piece.view ? piece.view : store.data() + piece.offset, piece.size);
+    return views;
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    store.push_back(traits_type::to_char_type(c));
+    return c;
+  }
+  std::streamsize xsputn(const char* data, std::streamsize n) override {
+    store.append(data, static_cast<std::size_t>(n));
+    return n;
+  }
+
+ private:
+  // A view of the writer's memory, or (view null) a run of the store.
+  struct Piece {
+    const char* view;
+    std::size_t offset;
+    std::size_t size;
+  };
+  void CloseStoreRun() {
+    if (store.size() > runStart) pieces.push_back({nullptr, runStart, store.size() - runStart});
+    runStart = store.size();
+  }
+
+  std::string& store;
+  std::vector<Piece> pieces;
+  std::size_t runStart = 0;
+};
+
 }  // namespace
+
+void WriteStableBytes(std::ostream& out, const void* data, std::uint64_t size) {
+  if (auto* gathering = dynamic_cast<PieceGatheringBuffer*>(out.rdbuf()); gathering && out.good()) {
+    gathering->AddView(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    return;
+  }
+  WriteBytes(out, data, size);
+}
+
+std::vector<std::string_view> WrittenPieces(const std::function<void(std::ostream&)>& write, std::string& store) {
+  store.clear();
+  PieceGatheringBuffer gathering(store);
+  std::ostream out(&gathering);
+  write(out);
+  return gathering.Pieces();
+}
 
 std::string WrittenBytes(const std::function<void(std::ostream&)>& write) {
   ByteCountingBuffer counter;
