@@ -236,6 +236,10 @@ int64_t CompressedArrayStream::Inflate(Sink& sink, const void* data, int64_t n)
     if (!decompressor)
         return 0;
     z_stream& stream = decompressor->stream;
+    // The check value is computed here, faster than zlib's (which still
+    // takes it from the end of the stream).
+    inflateValidate(&stream, 0);
+    uint32_t check = 1;
     stream.next_in = static_cast<Bytef*>(const_cast<void*>(data));
     stream.avail_in = static_cast<uInt>(n);
     int result = Z_OK;
@@ -253,12 +257,20 @@ int64_t CompressedArrayStream::Inflate(Sink& sink, const void* data, int64_t n)
             ok = false;
             break;
         }
+        check = ZevAdler32(check, decompressor->output, static_cast<size_t>(produced));
         // Z_BUF_ERROR: no progress possible, the input ran out early.
         if (result == Z_BUF_ERROR)
             break;
     } while (result != Z_STREAM_END && stream.avail_out == 0);
     if (result != Z_STREAM_END)
         ok = false;
+    // The stream's last four bytes, just taken: its check value, most
+    // significant first.
+    if (ok) {
+        const Bytef* stored = stream.next_in - 4;
+        ok = ((uint32_t(stored[0]) << 24) | (uint32_t(stored[1]) << 16) | (uint32_t(stored[2]) << 8) |
+              uint32_t(stored[3])) == check;
+    }
     const int64_t consumed = n - stream.avail_in;
     // Ended in every case: a decompressor left open would keep its memory.
     EndInflate(decompressor);

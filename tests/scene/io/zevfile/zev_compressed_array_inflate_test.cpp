@@ -84,12 +84,14 @@ std::vector<uint8_t> ArrayBytes(size_t size, int kind, std::mt19937& random)
 TEST(ZevCompressedArrayInflate, CheckValueMatchesZlibAcrossRunAndBlockEdges)
 {
     std::mt19937 random(41);
-    const size_t sizes[] = {0, 1, 15, 16, 17, 31, 5551, 5552, 5553, 5567, 5568, 11104, 11105, 65536, 100003};
+    const size_t sizes[] = {0, 1, 15, 16, 17, 31, 32, 33, 47, 48, 63, 5535, 5536, 5537, 5551, 5552, 5553, 5567, 5568,
+                            11072, 11104, 11105, 65536, 100003};
     for (size_t size : sizes) {
         std::vector<uint8_t> bytes(size);
         for (uint8_t& byte : bytes)
             byte = static_cast<uint8_t>(random());
         EXPECT_EQ(ZevAdler32(1, bytes.data(), size), adler32_z(1, bytes.data(), size)) << size;
+        EXPECT_EQ(ZevAdler32Narrow(1, bytes.data(), size), adler32_z(1, bytes.data(), size)) << size;
         // Continued from any reachable value, and in pieces.
         const uint32_t start = ((random() % 65521) << 16) | (random() % 65521);
         EXPECT_EQ(ZevAdler32(start, bytes.data(), size), adler32_z(start, bytes.data(), size)) << size;
@@ -102,8 +104,10 @@ TEST(ZevCompressedArrayInflate, CheckValueMatchesZlibAcrossRunAndBlockEdges)
     // starting sums.
     const std::vector<uint8_t> full(1 << 20, 0xFF);
     const uint32_t largest = (65520u << 16) | 65520u;
-    for (size_t size : {size_t(5552), size_t(5552 * 2 + 7), full.size()})
+    for (size_t size : {size_t(5536), size_t(5552), size_t(5552 * 2 + 7), size_t(5536 * 3 + 31), full.size()}) {
         EXPECT_EQ(ZevAdler32(largest, full.data(), size), adler32_z(largest, full.data(), size)) << size;
+        EXPECT_EQ(ZevAdler32Narrow(largest, full.data(), size), adler32_z(largest, full.data(), size)) << size;
+    }
     // A value zlib itself never gives is still reduced as zlib does.
     EXPECT_EQ(ZevAdler32(0xFFFFFFFFu, full.data(), 100), adler32_z(0xFFFFFFFFu, full.data(), 100));
 }
@@ -163,6 +167,17 @@ TEST(ZevCompressedArrayInflate, DamagedStreamsAreRefusedAsTheStagedPathRefusesTh
     std::vector<uint8_t> wrongCheck = stored;
     wrongCheck.back() ^= 1;
     EXPECT_FALSE(OneCallInflate(wrongCheck, size).ok);
+    EXPECT_FALSE(StagedInflate(wrongCheck, size).ok);
+    // The staged path reports a wrong check value as zlib did: everything
+    // consumed, and failed.
+    {
+        std::vector<uint8_t> out(static_cast<size_t>(size));
+        CompressedArrayStream inflater;
+        CompressedArrayStream::MemorySink sink(out.data(), size);
+        EXPECT_EQ(inflater.Inflate(sink, wrongCheck.data(), static_cast<int64_t>(wrongCheck.size())),
+                  -static_cast<int64_t>(wrongCheck.size()) - 1);
+        EXPECT_EQ(out, plain);
+    }
     // A preset dictionary is asked for: refused.
     std::vector<uint8_t> withDictionary = stored;
     const unsigned flags = (withDictionary[1] | 0x20u) & 0xE0u;
