@@ -28,12 +28,12 @@ class ByteCountingBuffer : public std::streambuf {
   std::uint64_t count = 0;
 };
 
-// Appends to a string whose room is reserved up front: the bytes are
-// copied once, with no zero fill before they are written over; the string
-// grows only should the writer put out more than it did when counted.
-class StringFillingBuffer : public std::streambuf {
+// Appends what is written to a string: the bytes are copied once, with no
+// zero fill before they are written over (room reserved up front is used
+// as it is, and the string grows should the writer put out more).
+class StringAppendingBuffer : public std::streambuf {
  public:
-  StringFillingBuffer(std::string& bytes, std::size_t size) : bytes(bytes) { bytes.reserve(size); }
+  explicit StringAppendingBuffer(std::string& bytes) : bytes(bytes) {}
 
  protected:
   int_type overflow(int_type c) override {
@@ -46,16 +46,15 @@ class StringFillingBuffer : public std::streambuf {
     return n;
   }
 
- private:
   std::string& bytes;
 };
 
 // Gathers what is written into a store, and takes stable bytes as views
 // between the runs of the store: the pieces are made once the writer is
 // done, when the store no longer moves.
-class PieceGatheringBuffer : public std::streambuf {
+class PieceGatheringBuffer : public StringAppendingBuffer {
  public:
-  explicit PieceGatheringBuffer(std::string& store) : store(store) {}
+  explicit PieceGatheringBuffer(std::string& store) : StringAppendingBuffer(store) {}
 
   void AddView(const char* data, std::size_t size) {
     if (size == 0) return;
@@ -67,19 +66,8 @@ class PieceGatheringBuffer : public std::streambuf {
     std::vector<std::string_view> views;
     views.reserve(pieces.size());
     for (const Piece& piece : pieces)
-      views.emplace_back(piece.view ? piece.view : store.data() + piece.offset, piece.size);
+      views.emplace_back(piece.view ? piece.view : bytes.data() + piece.offset, piece.size);
     return views;
-  }
-
- protected:
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    store.push_back(traits_type::to_char_type(c));
-    return c;
-  }
-  std::streamsize xsputn(const char* data, std::streamsize n) override {
-    store.append(data, static_cast<std::size_t>(n));
-    return n;
   }
 
  private:
@@ -90,11 +78,10 @@ class PieceGatheringBuffer : public std::streambuf {
     std::size_t size;
   };
   void CloseStoreRun() {
-    if (store.size() > runStart) pieces.push_back({nullptr, runStart, store.size() - runStart});
-    runStart = store.size();
+    if (bytes.size() > runStart) pieces.push_back({nullptr, runStart, bytes.size() - runStart});
+    runStart = bytes.size();
   }
 
-  std::string& store;
   std::vector<Piece> pieces;
   std::size_t runStart = 0;
 };
@@ -122,7 +109,8 @@ std::string WrittenBytes(const std::function<void(std::ostream&)>& write) {
   std::ostream counting(&counter);
   write(counting);
   std::string bytes;
-  StringFillingBuffer filler(bytes, static_cast<std::size_t>(counter.Count()));
+  bytes.reserve(static_cast<std::size_t>(counter.Count()));
+  StringAppendingBuffer filler(bytes);
   std::ostream filling(&filler);
   write(filling);
   return bytes;
