@@ -28,42 +28,91 @@ class ByteCountingBuffer : public std::streambuf {
   std::uint64_t count = 0;
 };
 
-// Writes into a string sized up front; grows it only should the writer put
-// out more than it did when counted.
-class StringFillingBuffer : public std::streambuf {
+// Appends what is written to a string: the bytes are copied once, with no
+// zero fill before they are written over (room reserved up front is used
+// as it is, and the string grows should the writer put out more).
+class StringAppendingBuffer : public std::streambuf {
  public:
-  StringFillingBuffer(std::string& bytes, std::size_t size) : bytes(bytes) {
-    bytes.resize(size);
-    setp(bytes.data(), bytes.data() + bytes.size());
-  }
-  // Cuts the string to what was written.
-  void Finish() { bytes.resize(static_cast<std::size_t>(pptr() - bytes.data())); }
+  explicit StringAppendingBuffer(std::string& bytes) : bytes(bytes) {}
 
  protected:
   int_type overflow(int_type c) override {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    const std::size_t used = static_cast<std::size_t>(pptr() - bytes.data());
-    bytes.resize(std::max<std::size_t>(2 * bytes.size(), used + 1));
-    bytes[used] = traits_type::to_char_type(c);
-    setp(bytes.data() + used + 1, bytes.data() + bytes.size());
+    bytes.push_back(traits_type::to_char_type(c));
     return c;
   }
+  std::streamsize xsputn(const char* data, std::streamsize n) override {
+    bytes.append(data, static_cast<std::size_t>(n));
+    return n;
+  }
 
- private:
   std::string& bytes;
 };
 
+// Gathers what is written into a store, and takes stable bytes as views
+// between the runs of the store: the pieces are made once the writer is
+// done, when the store no longer moves.
+class PieceGatheringBuffer : public StringAppendingBuffer {
+ public:
+  explicit PieceGatheringBuffer(std::string& store) : StringAppendingBuffer(store) {}
+
+  void AddView(const char* data, std::size_t size) {
+    if (size == 0) return;
+    CloseStoreRun();
+    pieces.push_back({data, 0, size});
+  }
+  std::vector<std::string_view> Pieces() {
+    CloseStoreRun();
+    std::vector<std::string_view> views;
+    views.reserve(pieces.size());
+    for (const Piece& piece : pieces)
+      views.emplace_back(piece.view ? piece.view : bytes.data() + piece.offset, piece.size);
+    return views;
+  }
+
+ private:
+  // A view of the writer's memory, or (view null) a run of the store.
+  struct Piece {
+    const char* view;
+    std::size_t offset;
+    std::size_t size;
+  };
+  void CloseStoreRun() {
+    if (bytes.size() > runStart) pieces.push_back({nullptr, runStart, bytes.size() - runStart});
+    runStart = bytes.size();
+  }
+
+  std::vector<Piece> pieces;
+  std::size_t runStart = 0;
+};
+
 }  // namespace
+
+void WriteStableBytes(std::ostream& out, const void* data, std::uint64_t size) {
+  if (auto* gathering = dynamic_cast<PieceGatheringBuffer*>(out.rdbuf()); gathering && out.good()) {
+    gathering->AddView(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    return;
+  }
+  WriteBytes(out, data, size);
+}
+
+std::vector<std::string_view> WrittenPieces(const std::function<void(std::ostream&)>& write, std::string& store) {
+  store.clear();
+  PieceGatheringBuffer gathering(store);
+  std::ostream out(&gathering);
+  write(out);
+  return gathering.Pieces();
+}
 
 std::string WrittenBytes(const std::function<void(std::ostream&)>& write) {
   ByteCountingBuffer counter;
   std::ostream counting(&counter);
   write(counting);
   std::string bytes;
-  StringFillingBuffer filler(bytes, static_cast<std::size_t>(counter.Count()));
+  bytes.reserve(static_cast<std::size_t>(counter.Count()));
+  StringAppendingBuffer filler(bytes);
   std::ostream filling(&filler);
   write(filling);
-  filler.Finish();
   return bytes;
 }
 

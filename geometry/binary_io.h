@@ -6,6 +6,8 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/math/vector.h"
 
@@ -38,6 +40,17 @@ void WriteString(std::ostream& out, const std::string& text);
 // step nor copied out of a stream buffer. `write` must put out the same
 // bytes each time it is called.
 std::string WrittenBytes(const std::function<void(std::ostream&)>& write);
+
+// Bytes that stay where they are, unchanged, until the stream's bytes are
+// used (a record's own arrays): a stream of WrittenPieces refers to them
+// instead of copying them; any other stream gets them written.
+void WriteStableBytes(std::ostream& out, const void* data, std::uint64_t size);
+
+// The bytes `write` puts out, in order, as pieces: what it hands to
+// WriteStableBytes as views of its own memory (which must outlive the
+// pieces), everything else gathered into `store` (which the pieces view,
+// so it must neither change nor go before them).
+std::vector<std::string_view> WrittenPieces(const std::function<void(std::ostream&)>& write, std::string& store);
 
 // `what` names the field in the error.
 void ReadBytes(std::istream& in, void* data, std::uint64_t size, const char* what);

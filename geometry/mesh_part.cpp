@@ -34,9 +34,9 @@ void MeshPart::Write(std::ostream& out) const {
   WriteString(out, materialName);
   WriteU8(out, alpha ? 1 : 0);
   WriteU64(out, vertices.size());
-  WriteBytes(out, vertices.data(), vertices.size() * sizeof(MeshVertex));
+  WriteStableBytes(out, vertices.data(), vertices.size() * sizeof(MeshVertex));
   WriteU64(out, indices.size());
-  WriteBytes(out, indices.data(), indices.size() * sizeof(std::uint16_t));
+  WriteStableBytes(out, indices.data(), indices.size() * sizeof(std::uint16_t));
 }
 
 }  // namespace geometry

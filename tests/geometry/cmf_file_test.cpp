@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <limits>
+#include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "geometry/binary_io.h"
 #include "geometry/cmf.h"
@@ -173,6 +176,76 @@ TEST(WrittenBytes, AWriterPuttingOutMoreTheSecondTimeIsKeptWhole) {
     out.put('!');
   });
   EXPECT_EQ(bytes, "abcdefghij!");
+}
+
+TEST(WrittenBytes, AWriterPuttingOutLessTheSecondTimeGivesOnlyThat) {
+  int calls = 0;
+  const std::string bytes = geometry::WrittenBytes([&calls](std::ostream& out) {
+    out << (++calls == 1 ? "abcdefghij" : "ab");
+    out.put('\0');
+  });
+  EXPECT_EQ(bytes, std::string("ab\0", 3));
+}
+
+std::string Joined(const std::vector<std::string_view>& pieces) {
+  std::string bytes;
+  for (std::string_view piece : pieces) bytes.append(piece);
+  return bytes;
+}
+
+TEST(WrittenPieces, JoinToTheBytesAStreamGetsAndViewThePartsArrays) {
+  CMF model = TwoGroupModel();
+  model.SetCollisionModel(std::make_shared<geometry::CollisionModel>());
+  std::string store;
+  const std::vector<std::string_view> pieces =
+      geometry::WrittenPieces([&model](std::ostream& out) { model.Write(out); }, store);
+  EXPECT_EQ(Joined(pieces), BytesOf(model));
+  // Every part's vertices and indices are viewed where they lie, not copied.
+  std::size_t viewed = 0;
+  for (const geometry::LodGroup& group : model.GetLodGroups()) {
+    for (const geometry::Mesh& mesh : group.GetMeshes()) {
+      for (const auto& part : mesh.GetParts()) {
+        for (const void* data : {static_cast<const void*>(part->vertices.data()),
+                                 static_cast<const void*>(part->indices.data())}) {
+          for (std::string_view piece : pieces) viewed += piece.data() == data ? 1 : 0;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(viewed, 2u * 3u);
+  // The rest lies in the store.
+  std::size_t stored = 0;
+  for (std::string_view piece : pieces) {
+    if (piece.data() >= store.data() && piece.data() < store.data() + store.size()) stored += piece.size();
+  }
+  EXPECT_EQ(stored, store.size());
+}
+
+TEST(WrittenPieces, GatherSmallFieldsBetweenViewsAndSkipEmptyOnes) {
+  const std::vector<char> big(100000, 'x');
+  std::string store = "left over";
+  const std::vector<std::string_view> pieces = geometry::WrittenPieces(
+      [&big](std::ostream& out) {
+        geometry::WriteU32(out, 7);
+        geometry::WriteStableBytes(out, big.data(), 0);
+        geometry::WriteString(out, "ab");
+        geometry::WriteStableBytes(out, big.data(), big.size());
+        geometry::WriteStableBytes(out, big.data(), 3);
+        out.put('!');
+      },
+      store);
+  ASSERT_EQ(pieces.size(), 4u);
+  EXPECT_EQ(pieces[0], std::string_view("\x07\0\0\0ab\0", 7));
+  EXPECT_EQ(pieces[1].data(), big.data());
+  EXPECT_EQ(pieces[1].size(), big.size());
+  EXPECT_EQ(pieces[2].data(), big.data());
+  EXPECT_EQ(pieces[3], "!");
+  EXPECT_TRUE(geometry::WrittenPieces([](std::ostream&) {}, store).empty());
+  EXPECT_TRUE(store.empty());
+  // Any other stream gets stable bytes written.
+  std::ostringstream out;
+  geometry::WriteStableBytes(out, big.data(), 5);
+  EXPECT_EQ(out.str(), "xxxxx");
 }
 
 TEST(CmfCopy, SharesPartsAndMaterialsAndCopiesTheCollisionModel) {

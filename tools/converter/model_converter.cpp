@@ -3,6 +3,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/anchored_folder.h"
@@ -52,14 +53,21 @@ void ModelConverter::WriteModelFiles(const geometry::CMF& model, const AnchoredF
     materials.push_back(material.get());
   }
   std::vector<std::string> names{model.GetName() + ".cmf"};
-  std::vector<std::string> bytes{Bytes(model)};
+  // The model's vertex and index arrays (megabytes) go to the file from
+  // where they lie; only its small fields are gathered.
+  std::string modelFields;
+  std::vector<std::string_view> modelPieces =
+      geometry::WrittenPieces([&model](std::ostream& out) { model.Write(out); }, modelFields);
+  std::vector<std::string> bytes;
+  bytes.reserve(materials.size());
   for (const geometry::Material* material : materials) {
     names.push_back(material->name + ".mat");
     bytes.push_back(Bytes(*material));
   }
   // Each file is replaced whole; the folder is flushed once for them all.
   std::vector<FileReplacement> files;
-  for (std::size_t k = 0; k < names.size(); ++k) files.push_back({names[k], {bytes[k]}});
+  files.push_back({names[0], std::move(modelPieces)});
+  for (std::size_t k = 1; k < names.size(); ++k) files.push_back({names[k], {bytes[k - 1]}});
   int error = 0;
   std::size_t failed = 0;
   if (!ReplaceFilesAtomically(folder, files, &error, &failed)) {

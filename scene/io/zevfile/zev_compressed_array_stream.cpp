@@ -2,6 +2,7 @@
 
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_fallible_alloc.h"
+#include "scene/io/zevfile/zev_adler32.h"
 #include "scene/io/zevfile/zev_field_stream.h"
 
 #include <zlib.h>
@@ -235,6 +236,10 @@ int64_t CompressedArrayStream::Inflate(Sink& sink, const void* data, int64_t n)
     if (!decompressor)
         return 0;
     z_stream& stream = decompressor->stream;
+    // The check value is computed here, faster than zlib's (which still
+    // takes it from the end of the stream).
+    inflateValidate(&stream, 0);
+    uint32_t check = 1;
     stream.next_in = static_cast<Bytef*>(const_cast<void*>(data));
     stream.avail_in = static_cast<uInt>(n);
     int result = Z_OK;
@@ -252,16 +257,64 @@ int64_t CompressedArrayStream::Inflate(Sink& sink, const void* data, int64_t n)
             ok = false;
             break;
         }
+        check = ZevAdler32(check, decompressor->output, static_cast<size_t>(produced));
         // Z_BUF_ERROR: no progress possible, the input ran out early.
         if (result == Z_BUF_ERROR)
             break;
     } while (result != Z_STREAM_END && stream.avail_out == 0);
     if (result != Z_STREAM_END)
         ok = false;
+    // The stream's last four bytes, just taken: its check value, most
+    // significant first.
+    if (ok) {
+        const Bytef* stored = stream.next_in - 4;
+        ok = ((uint32_t(stored[0]) << 24) | (uint32_t(stored[1]) << 16) | (uint32_t(stored[2]) << 8) |
+              uint32_t(stored[3])) == check;
+    }
     const int64_t consumed = n - stream.avail_in;
     // Ended in every case: a decompressor left open would keep its memory.
     EndInflate(decompressor);
     return ok ? consumed : -consumed - 1;
+}
+
+bool CompressedArrayStream::InflateExactly(void* out, int64_t size, const void* data, int64_t n)
+{
+    // Two header bytes, four check bytes, and at least one of deflate.
+    if (!out || !data || size <= 0 || n < 7 || n > UINT_MAX)
+        return false;
+    // No output buffer of its own: the stream alone, on the stack.
+    z_stream stream;
+    std::memset(&stream, 0, sizeof stream);
+    stream.zalloc = ZevZlibAlloc;
+    stream.zfree = ZevZlibFree;
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    // zlib still checks the header and takes the check value from the
+    // end of the stream; the value is compared below, computed faster.
+    inflateValidate(&stream, 0);
+    stream.next_in = static_cast<Bytef*>(const_cast<void*>(data));
+    stream.avail_in = static_cast<uInt>(n);
+    stream.next_out = static_cast<Bytef*>(out);
+    int64_t left = size;
+    int result = Z_OK;
+    // zlib counts output in 32 bits: a larger array is inflated in parts,
+    // each call finishing into the whole of the room given so far.
+    do {
+        const uInt part = left > UINT_MAX ? UINT_MAX : static_cast<uInt>(left);
+        stream.avail_out = part;
+        result = inflate(&stream, Z_FINISH);
+        left -= part - stream.avail_out;
+    } while (result == Z_BUF_ERROR && stream.avail_out == 0 && left > 0);
+    const bool ended = result == Z_STREAM_END && left == 0 && stream.avail_in == 0;
+    inflateEnd(&stream);
+    if (!ended)
+        return false;
+    // The stream ended exactly at the input's end: its last four bytes
+    // are the check value, most significant first.
+    const auto* check = static_cast<const uint8_t*>(data) + n - 4;
+    const uint32_t stored = (uint32_t(check[0]) << 24) | (uint32_t(check[1]) << 16) | (uint32_t(check[2]) << 8) |
+                            uint32_t(check[3]);
+    return ZevAdler32(1, static_cast<const uint8_t*>(out), static_cast<size_t>(size)) == stored;
 }
 
 void CompressedArrayStream::EndInflate(Decompressor* decompressor)

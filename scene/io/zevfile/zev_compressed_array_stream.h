@@ -76,6 +76,13 @@ public:
     // them and all its output went to the sink; negative otherwise. The
     // decompressor is always ended.
     int64_t Inflate(Sink& sink, const void* data, int64_t n);
+    // The whole of `data` inflated straight into `out` in one call, with no
+    // staging buffer and no window kept: true only when the stream ends
+    // exactly at the input's end with exactly `size` bytes out and its
+    // check value matching (computed here, faster than zlib's). What the
+    // general path with a MemorySink of `size` bytes accepts, and nothing
+    // else.
+    bool InflateExactly(void* out, int64_t size, const void* data, int64_t n);
     void EndInflate(Decompressor* decompressor);
 
 private:

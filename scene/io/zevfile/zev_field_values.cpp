@@ -594,11 +594,10 @@ bool ZevField::GetBinaryArray(int index, bool bigEndian, int elementSize, int& c
         void* out = NewScratch(static_cast<size_t>(bytes));
         if (!out)
             return false;
+        // The whole stream, and exactly the announced elements, inflated
+        // where they are kept.
         CompressedArrayStream inflater;
-        CompressedArrayStream::MemorySink sink(out, static_cast<int64_t>(bytes));
-        const int64_t consumed = inflater.Inflate(sink, source, stored);
-        // The whole stream, and exactly the announced elements.
-        if (consumed != static_cast<int64_t>(stored) || sink.GetWritten() != static_cast<int64_t>(bytes))
+        if (!inflater.InflateExactly(out, static_cast<int64_t>(bytes), source, stored))
             return false;
     }
     if (bigEndian && elementSize > 1)

@@ -44,6 +44,28 @@ TEST(ModelFiles, WritesTheModelAndItsLoadedMaterialsReplacingOldFiles) {
   EXPECT_EQ(test_support::ReadFileBytes(scratch.path / "bark.mat"), BytesOf(geometry::Material("bark")));
 }
 
+TEST(ModelFiles, AModelWithPartsIsWrittenAsItsStreamBytes) {
+  test_support::ScratchFolder scratch;
+  auto model = Model("rock");
+  for (int meshes = 0; meshes < 2; ++meshes) {
+    geometry::Mesh mesh;
+    for (int parts = 0; parts < 2; ++parts) {
+      auto part = std::make_shared<geometry::MeshPart>();
+      part->materialName = "stone" + std::to_string(parts);
+      for (int k = 0; k < 300 + 7 * meshes + parts; ++k) {
+        MeshVertex vertex{};
+        vertex.position = {float(k), float(meshes), float(parts)};
+        part->vertices.push_back(vertex);
+        part->indices.push_back(static_cast<std::uint16_t>(k));
+      }
+      mesh.AddPart(std::move(part));
+    }
+    model->GetLodGroup(0)->AddMesh(mesh);
+  }
+  ModelConverter::WriteModelFiles(*model, scratch.path);
+  EXPECT_EQ(test_support::ReadFileBytes(scratch.path / "rock.cmf"), BytesOf(*model));
+}
+
 TEST(ModelFiles, NamesThatLeaveTheFolderWriteNothing) {
   test_support::ScratchFolder scratch;
   std::filesystem::create_directories(scratch.path / "Assets");

@@ -4,6 +4,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_mesh.h"
@@ -33,6 +37,48 @@ float3 TransformedUnitNormal(const ZevAffineMatrix& m, const ZevVector4& origin,
   }
   if (length == 0.0f) return {0.0f, 0.0f, 0.0f};
   return {x / length, y / length, z / length};
+}
+
+// TransformedUnitNormal of each of `count` normals, appended to `out`, four
+// at a step where SSE is there: every lane takes the same operations in the
+// same order as the single one (sqrt and division are exact to the last
+// bit either way), so the bits are the same.
+void AppendTransformedUnitNormals(const ZevAffineMatrix& m, const ZevVector4& origin, const ZevVector4* normals,
+                                  int count, std::vector<float3>& out) {
+  out.reserve(out.size() + static_cast<std::size_t>(count));
+  int k = 0;
+#if defined(__SSE2__)
+  const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
+  const __m128 nan = _mm_set1_ps(std::numeric_limits<float>::quiet_NaN());
+  const __m128 one = _mm_set1_ps(1.0f);
+  for (; k + 4 <= count; k += 4) {
+    alignas(16) float x[4], y[4], z[4];
+    for (int lane = 0; lane < 4; ++lane) {
+      const ZevVector4 tip = m.TransformPoint(normals[k + lane]);
+      x[lane] = static_cast<float>(tip[0] - origin[0]);
+      y[lane] = static_cast<float>(tip[1] - origin[1]);
+      z[lane] = static_cast<float>(tip[2] - origin[2]);
+    }
+    const __m128 vx = _mm_load_ps(x), vy = _mm_load_ps(y), vz = _mm_load_ps(z);
+    const __m128 length =
+        _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz)));
+    const __m128 infinite = _mm_cmpeq_ps(length, infinity);
+    const __m128 zero = _mm_cmpeq_ps(length, _mm_setzero_ps());
+    // Lanes that take no division divide by one (raising no flags the
+    // single path does not raise), then get NaN or zero.
+    const __m128 special = _mm_or_ps(infinite, zero);
+    const __m128 divisor = _mm_or_ps(_mm_andnot_ps(special, length), _mm_and_ps(special, one));
+    const auto finish = [&](__m128 value) {
+      const __m128 divided = _mm_andnot_ps(zero, _mm_div_ps(value, divisor));
+      return _mm_or_ps(_mm_andnot_ps(infinite, divided), _mm_and_ps(infinite, nan));
+    };
+    _mm_store_ps(x, finish(vx));
+    _mm_store_ps(y, finish(vy));
+    _mm_store_ps(z, finish(vz));
+    for (int lane = 0; lane < 4; ++lane) out.push_back({x[lane], y[lane], z[lane]});
+  }
+#endif
+  for (; k < count; ++k) out.push_back(TransformedUnitNormal(m, origin, normals[k]));
 }
 
 ZevVector4 PlacedOrigin(const ZevAffineMatrix& m) { return m.TransformPoint(ZevVector4(0.0, 0.0, 0.0, 0.0)); }
@@ -107,8 +153,7 @@ struct ZevMeshCornerReader::Arrays {
   bool normalsIndexed = false;
   std::unique_ptr<ReadLockedArray<ZevVector4>> normals;
   std::unique_ptr<ReadLockedArray<int>> normalIndices;
-  // Every normal turned, when corners share them (through an index, a
-  // control point or a polygon) and there are no more of them than corners.
+  // Every normal turned, when there are no more of them than corners.
   std::vector<float3> placedNormals;
 
   bool hasUVs = false;
@@ -147,15 +192,12 @@ ZevMeshCornerReader::ZevMeshCornerReader(ZevMesh* mesh, const ZevAffineMatrix& p
     }
   }
 
-  const int mapping = bulk->normalMapping;
-  const bool shared = bulk->normalsIndexed || mapping == LE::ByControlPoint || mapping == LE::ByPolygon;
+  // Turned all at once, four at a step, when there are no more of them
+  // than corners.
   const int normalCount = bulk->normals ? bulk->normals->Count() : 0;
-  if (shared && normalCount > 0 && normalCount <= bulk->polygonVertexCount) {
-    const ZevVector4 origin = PlacedOrigin(placement);
-    bulk->placedNormals.reserve(static_cast<std::size_t>(normalCount));
-    for (int k = 0; k < normalCount; ++k) {
-      bulk->placedNormals.push_back(TransformedUnitNormal(placement, origin, (*bulk->normals)[k]));
-    }
+  if (normalCount > 0 && normalCount <= bulk->polygonVertexCount) {
+    AppendTransformedUnitNormals(placement, PlacedOrigin(placement), &(*bulk->normals)[0], normalCount,
+                                 bulk->placedNormals);
   }
 
   const int points = mesh->GetControlPointsCount();

@@ -160,6 +160,41 @@ TEST(CornerReading, NormalsOfZeroAndInfiniteLengthMatch) {
   ExpectSameCorners(mesh);
 }
 
+// Normals turned four at a step: every count around the step, with lengths
+// of zero, infinity, overflow, NaN and subnormal among ordinary ones, by
+// corner and through an index.
+TEST(CornerReading, NormalsTurnedFourAtAStepMatchTheOneAtATimeBits) {
+  const double huge = std::numeric_limits<double>::max();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const std::vector<ZevVector4> special{{0, 0, 0, 0},     {huge, huge, 0, 0}, {1e30, 1e30, 1e30, 0}, {nan, 0, 1, 0},
+                                        {tiny, 0, 0, 0},  {1e-40, 0, 0, 0},   {-0.0, -0.0, -0.0, 0}, {0, 0, -1, 0},
+                                        {0.3, -0.4, 0.5, 0}, {-huge, 0, 0, 0}, {1e-20, 1e-20, 0, 0}};
+  std::mt19937 random(4);
+  const auto real = [&random](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+  for (int corners = 1; corners <= 13; ++corners) {
+    for (int reference : {LE::Direct, LE::IndexToDirect}) {
+      SCOPED_TRACE(std::to_string(corners) + " corners, reference " + std::to_string(reference));
+      TestScene test;
+      std::vector<int> polygon;
+      for (int k = 0; k < corners; ++k) polygon.push_back(k % 4);
+      ZevMesh* mesh = test.AddMesh(test.Root(), "shape", kQuadPoints, {polygon});
+      mesh->GetNode(0)->LclRotation.Set(ZevDouble3(real(-180, 180), real(-180, 180), real(-180, 180)));
+      mesh->GetNode(0)->LclScaling.Set(ZevDouble3(real(-3, 3), real(-3, 3), corners == 5 ? 0.0 : real(-3, 3)));
+      std::vector<ZevVector4> normals;
+      std::vector<int> indices;
+      for (int k = 0; k < corners; ++k) {
+        normals.push_back((k + corners) % 3 == 0 ? ZevVector4(real(-2, 2), real(-2, 2), real(-2, 2), 0)
+                                                 : special[static_cast<std::size_t>(k + corners) % special.size()]);
+        indices.push_back(corners - 1 - k);
+      }
+      AddNormalElement(mesh, LE::ByPolygonVertex, reference, normals,
+                       reference == LE::Direct ? std::vector<int>{} : indices);
+      ExpectSameCorners(mesh);
+    }
+  }
+}
+
 TEST(CornerReading, AWriteLockedArrayIsReadPerCorner) {
   TestScene test;
   ZevMesh* mesh = test.AddMesh(test.Root(), "shape", kQuadPoints, {{0, 1, 2, 3}});
