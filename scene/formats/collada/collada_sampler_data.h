@@ -41,6 +41,11 @@ public:
     // are appended sharing its record; off, every key takes the general
     // path. The curves' keys, words and neighbour sharing are the same.
     void SetKeyAttributeSharing(bool on) { mShareKeyAttributes = on; }
+    // On (the default), sharing keys whose times rise are gathered and
+    // handed to the curve in one pass, holding the records adding them one
+    // by one leaves; off, each key is added as it comes. The curves are the
+    // same either way.
+    void SetKeyGrouping(bool on) { mGroupKeys = on; }
     // float4x4 outputs into the node's translation, rotation and scaling
     // curves of the layer; translations scaled by the factor.
     bool ToTransformCurves(ZevNode* node, ZevAnimLayer* layer, double factor);
@@ -75,6 +80,7 @@ private:
     ZevArray<double> mOutTangents;
     int mOutTangentStride = 0;
     bool mShareKeyAttributes = true;
+    bool mGroupKeys = true;
     ColladaSourceReadAhead* mReadAhead = nullptr;
 };
 
