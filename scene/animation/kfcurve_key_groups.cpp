@@ -142,23 +142,22 @@ bool KFCurve::KeyAppendGroups(int count, const ZevTime* times, const float* valu
     KFCurveKeyAttr* before = first > 0 ? Key(first - 1).attr : nullptr;
     if (first > 0 && !before)
         return false;
-    for (int k = 0; k < count; ++k) {
-        const int32_t group = groupOf[k];
-        if (group < kGroupDefault || group >= groupCount)
-            return false;
-        const ZevTime previous = k > 0 ? times[k - 1] : first > 0 ? Key(first - 1).time : ZevTime();
-        if ((k > 0 || first > 0) && !(times[k] > previous))
-            return false;
-    }
     KFCurveGroupScratch scratch(groupCount, count);
     if (!scratch.IsValid())
         return false;
-    // The keys each record ends up with.
+    // The keys each record ends up with; keys out of order or of no group
+    // refuse the run before anything is changed.
     int beforeHolders = 0;
     {
         KFCurveGroupMerge merge(groups, before, defaultAttr);
+        int64_t last = first > 0 ? Key(first - 1).time.Get() : 0;
         for (int k = 0; k < count; ++k) {
-            const int32_t group = merge.Next(groupOf[k], k == 0);
+            const int32_t own = groupOf[k];
+            const int64_t time = times[k].Get();
+            if (own < kGroupDefault || own >= groupCount || ((k > 0 || first > 0) && time <= last))
+                return false;
+            last = time;
+            const int32_t group = merge.Next(own, k == 0);
             scratch.merged[k] = group;
             if (group >= 0)
                 ++scratch.holders[group];

@@ -87,6 +87,7 @@ const ColladaKeyWriter::ColladaMemo& ColladaKeyWriter::Words(const ColladaKeyReq
         if (mMemo[m].request == request)
             return mMemo[m];
     }
+    // Not yet in the memo.
     KFCurveKeyData data;
     KFCurve::FillKeyData(data, ZevTime(), 0.0f, request.interpolation, request.tangentMode, request.rightSlope,
                          request.nextLeftSlope, request.weighted, request.rightWeight, request.nextLeftWeight, 0.0f,
@@ -100,6 +101,29 @@ const ColladaKeyWriter::ColladaMemo& ColladaKeyWriter::Words(const ColladaKeyReq
     std::memcpy(memo.words.data, data.data, sizeof data.data);
     memo.serial = ++mSerial;
     return memo;
+}
+
+// Most keys repeat what a recent key of the same words did: inline.
+inline bool ColladaKeyWriter::Group(int k, uint32_t serial)
+{
+    if (k > 0 && !(mTimes[k] > mTimes[k - 1]))
+        return false;
+    const bool step = mSteps[k] != 0;
+    const int32_t previous = k > 0 ? mGroupOf[k - 1] : -2;
+    const bool pastThreshold = k + 1 > mThreshold;
+    if (!step && k > 0) {
+        for (const ColladaGroupOutcome& outcome : mOutcomes) {
+            if (outcome.serial == serial && outcome.previous == previous && outcome.valid &&
+                outcome.recentVersion == mRecentVersion && outcome.pastThreshold == pastThreshold) {
+                mGroupOf[k] = outcome.group;
+                mChangeBits |= outcome.appended ? KFCurveChange::KeyAdded | KFCurveChange::KeyValue
+                                                : KFCurveChange::KeyAll | KFCurveChange::KeyAdded;
+                mChanges += 2;
+                return true;
+            }
+        }
+    }
+    return GroupAlone(k, serial, step, previous, pastThreshold);
 }
 
 void ColladaKeyWriter::Add(double seconds, double value, const ColladaKeyRequest& request, bool step)
@@ -195,28 +219,9 @@ void ColladaKeyWriter::Flush()
     }
 }
 
-bool ColladaKeyWriter::Group(int k, uint32_t serial)
+bool ColladaKeyWriter::GroupAlone(int k, uint32_t serial, bool step, int32_t previous, bool pastThreshold)
 {
     constexpr int32_t kDefaultGroup = -1;
-    if (k > 0 && !(mTimes[k] > mTimes[k - 1]))
-        return false;
-    const bool step = mSteps[k] != 0;
-    const int32_t previous = k > 0 ? mGroupOf[k - 1] : -2;
-    const bool pastThreshold = k + 1 > mThreshold;
-    if (!step && k > 0) {
-        for (const ColladaGroupOutcome& outcome : mOutcomes) {
-            if (outcome.valid && outcome.serial == serial && outcome.previous == previous &&
-                outcome.recentVersion == mRecentVersion && outcome.pastThreshold == pastThreshold) {
-                mGroupOf[k] = outcome.group;
-                if (outcome.appended)
-                    mChangeBits |= KFCurveChange::KeyAdded | KFCurveChange::KeyValue;
-                else
-                    mChangeBits |= KFCurveChange::KeyAll | KFCurveChange::KeyAdded;
-                mChanges += 2;
-                return true;
-            }
-        }
-    }
     // Kept only where the same words after the same record with the same
     // recent records go the same way: no record made, none remembered.
     auto keep = [&](int32_t group, bool appended) {

@@ -88,6 +88,7 @@ private:
     // the record it would take (a group) and the changes it records.
     // False when the key cannot be grouped (its time does not rise).
     bool Group(int k, uint32_t serial);
+    bool GroupAlone(int k, uint32_t serial, bool step, int32_t previous, bool pastThreshold);
     // The gathered keys into the curve: in one pass when grouped, else
     // one by one.
     void Flush();
