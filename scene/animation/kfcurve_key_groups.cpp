@@ -71,11 +71,10 @@ public:
         if (!(first && !mBefore) && own != mLast && own != kGroupDefault) {
             // Keys alternate between few records: the outcome of a pair is
             // kept (words never change here).
-            for (const Seen& seen : mSeen) {
-                if (seen.last == mLast && seen.own == own) {
-                    mLast = seen.merged;
-                    return seen.merged;
-                }
+            Seen& seen = mSeen[static_cast<uint32_t>(mLast * 3 + own) & (kSeen - 1)];
+            if (seen.last == mLast && seen.own == own) {
+                mLast = seen.merged;
+                return seen.merged;
             }
             uint32_t flags;
             const uint32_t* data;
@@ -87,8 +86,7 @@ public:
                 merged = mLast;
             else if (KFCurveWordsEqual(mDefault->flags, mDefault->data, ownFlags, ownData))
                 merged = kGroupDefault;
-            mSeen[mSeenNext] = {mLast, own, merged};
-            mSeenNext = (mSeenNext + 1) % kSeen;
+            seen = {mLast, own, merged};
         }
         mLast = merged;
         return merged;
@@ -118,7 +116,6 @@ private:
     };
     static constexpr int kSeen = 4;
     Seen mSeen[kSeen];
-    int mSeenNext = 0;
 };
 
 } // namespace

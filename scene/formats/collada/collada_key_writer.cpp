@@ -61,23 +61,32 @@ void ColladaKeyWriter::Set(double seconds, double value, uint32_t interpolation,
                            float nextLeftWeight)
 {
     Add(seconds, value,
-        ColladaKeyRequest{interpolation, tangentMode, weighted, rightSlope, nextLeftSlope, rightWeight, nextLeftWeight},
+        Words(ColladaKeyRequest{interpolation, tangentMode, weighted, rightSlope, nextLeftSlope, rightWeight,
+                                nextLeftWeight}),
         false);
 }
 
 void ColladaKeyWriter::Plain(double seconds, double value, uint32_t interpolation)
 {
-    Add(seconds, value,
-        ColladaKeyRequest{interpolation, KFCurveKeyFlag::TangeantAuto, 0, 0.0f, 0.0f, kWriterOneThird,
-                          kWriterOneThird},
-        false);
+    // Most keys are plain: their words are kept apart from the memo.
+    for (ColladaMemo& plain : mPlain) {
+        if (plain.serial != 0 && plain.request.interpolation == interpolation) {
+            Add(seconds, value, plain, false);
+            return;
+        }
+    }
+    const ColladaKeyRequest request{interpolation, KFCurveKeyFlag::TangeantAuto, 0, 0.0f, 0.0f, kWriterOneThird,
+                                    kWriterOneThird};
+    ColladaMemo& plain = mPlain[mPlain[0].serial == 0 ? 0 : 1];
+    plain = Words(request);
+    Add(seconds, value, plain, false);
 }
 
 void ColladaKeyWriter::Step(double seconds, double value)
 {
     Add(seconds, value,
-        ColladaKeyRequest{KFCurveKeyFlag::Constant, KFCurveKeyFlag::TangeantAuto, 0, 0.0f, 0.0f, kWriterOneThird,
-                          kWriterOneThird},
+        Words(ColladaKeyRequest{KFCurveKeyFlag::Constant, KFCurveKeyFlag::TangeantAuto, 0, 0.0f, 0.0f,
+                                kWriterOneThird, kWriterOneThird}),
         true);
 }
 
@@ -112,25 +121,23 @@ inline bool ColladaKeyWriter::Group(int k, uint32_t serial)
     const int32_t previous = k > 0 ? mGroupOf[k - 1] : -2;
     const bool pastThreshold = k + 1 > mThreshold;
     if (!step && k > 0) {
-        for (const ColladaGroupOutcome& outcome : mOutcomes) {
-            if (outcome.serial == serial && outcome.previous == previous && outcome.valid &&
-                outcome.recentVersion == mRecentVersion && outcome.pastThreshold == pastThreshold) {
-                mGroupOf[k] = outcome.group;
-                mChangeBits |= outcome.appended ? KFCurveChange::KeyAdded | KFCurveChange::KeyValue
-                                                : KFCurveChange::KeyAll | KFCurveChange::KeyAdded;
-                mChanges += 2;
-                return true;
-            }
+        const ColladaGroupOutcome& outcome = mOutcomes[OutcomeSlot(serial, previous)];
+        if (outcome.serial == serial && outcome.previous == previous && outcome.valid &&
+            outcome.recentVersion == mRecentVersion && outcome.pastThreshold == pastThreshold) {
+            mGroupOf[k] = outcome.group;
+            mChangeBits |= outcome.appended ? KFCurveChange::KeyAdded | KFCurveChange::KeyValue
+                                            : KFCurveChange::KeyAll | KFCurveChange::KeyAdded;
+            mChanges += 2;
+            return true;
         }
     }
     return GroupAlone(k, serial, step, previous, pastThreshold);
 }
 
-void ColladaKeyWriter::Add(double seconds, double value, const ColladaKeyRequest& request, bool step)
+void ColladaKeyWriter::Add(double seconds, double value, const ColladaMemo& memo, bool step)
 {
     ZevTime time;
     time.SetSeconds(seconds);
-    const ColladaMemo& memo = Words(request);
     const KFCurveKeyWords& words = memo.words;
     if (mDefer && mCount == mTimes.GetCount()) {
         // More keys than announced: the gathered ones go one by one.
@@ -225,8 +232,8 @@ bool ColladaKeyWriter::GroupAlone(int k, uint32_t serial, bool step, int32_t pre
     // Kept only where the same words after the same record with the same
     // recent records go the same way: no record made, none remembered.
     auto keep = [&](int32_t group, bool appended) {
-        mOutcomes[mOutcomeNext] = {serial, previous, mRecentVersion, pastThreshold, true, group, appended};
-        mOutcomeNext = (mOutcomeNext + 1) % kOutcomes;
+        mOutcomes[OutcomeSlot(serial, previous)] = {serial, previous, mRecentVersion, pastThreshold, true, group,
+                                                    appended};
     };
     const KFCurveKeyWords& words = mWords[k];
     auto wordsOf = [this](int32_t group) -> const KFCurveKeyWords& {

@@ -78,7 +78,7 @@ private:
     // defaults, as setting one would; the last two requests are kept
     // (documents alternate between few kinds of keys).
     const ColladaMemo& Words(const ColladaKeyRequest& request);
-    void Add(double seconds, double value, const ColladaKeyRequest& request, bool step);
+    void Add(double seconds, double value, const ColladaMemo& memo, bool step);
     // One key into the curve at once; the added key's index or -1.
     int AddNow(ZevTime time, float value, const KFCurveKeyWords& words, bool shareable);
     // The appended key's index, or -1 (known: a recent key has these
@@ -103,6 +103,8 @@ private:
     int mMemoCount = 0;
     int mMemoNext = 0;
     uint32_t mSerial = 0;
+    // The words of plain keys of two interpolations (serial 0: none yet).
+    ColladaMemo mPlain[2] = {};
     ZevAnimCurveKeyImpl mKey;
     // Gathering: keys are kept until the bracket closes.
     bool mDefer = false;
@@ -128,6 +130,9 @@ private:
     int mChanges = 0;
     uint32_t mRecentVersion = 0;
     static constexpr int kOutcomes = 4;
+    static int OutcomeSlot(uint32_t serial, int32_t previous)
+    {
+        return static_cast<int>((serial * 3u + static_cast<uint32_t>(previous)) & (kOutcomes - 1));
+    }
     ColladaGroupOutcome mOutcomes[kOutcomes];
-    int mOutcomeNext = 0;
 };
