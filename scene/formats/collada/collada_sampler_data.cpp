@@ -88,12 +88,8 @@ ColladaSamplerData::ColladaSamplerData() = default;
 
 ColladaSamplerData::~ColladaSamplerData() { ColladaSupport::DeleteStringArray(mInterpolations); }
 
-int ColladaSamplerData::InterpolationKindAt(int index) const
+int ColladaSamplerData::FilledInterpolationKindAt(long long at) const
 {
-    const long long at = static_cast<long long>(index) * mInterpolationStride;
-    if (mInterpolationKinds.GetCount() > 0)
-        return at < mInterpolationKinds.GetCount() ? static_cast<int>(mInterpolationKinds[static_cast<int>(at)])
-                                                   : static_cast<int>(kColladaLinear);
     if (!mInterpolations)
         return kColladaLinear;
     const ZevString& name = mInterpolations[at];

@@ -6,6 +6,7 @@
 // filled from a curve and written as an "animation" element.
 
 #include "scene/formats/collada/collada_element_handle.h"
+#include "scene/formats/collada/collada_interpolation_kinds.h"
 #include "scene/formats/collada/collada_support.h"
 
 #include "scene/core/zev_array.h"
@@ -74,7 +75,16 @@ private:
     // instead of a string each (documents carry one per key).
     ZevArray<unsigned char> mInterpolationKinds;
     // The kind of the index-th name, read or filled; LINEAR without names.
-    int InterpolationKindAt(int index) const;
+    // Asked once or twice per key: the kinds read are looked up here.
+    int InterpolationKindAt(int index) const
+    {
+        const long long at = static_cast<long long>(index) * mInterpolationStride;
+        if (mInterpolationKinds.GetCount() > 0)
+            return at < mInterpolationKinds.GetCount() ? static_cast<int>(mInterpolationKinds[static_cast<int>(at)])
+                                                       : static_cast<int>(kColladaLinear);
+        return FilledInterpolationKindAt(at);
+    }
+    int FilledInterpolationKindAt(long long at) const;
     ZevArray<double> mInTangents;
     int mInTangentStride = 0;
     ZevArray<double> mOutTangents;
