@@ -8,14 +8,12 @@
 
 #include "scene/animation/kfcurve.h"
 #include "scene/animation/zev_anim_curve.h"
-#include "scene/animation/zev_anim_curve_key_impl.h"
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_xml_text.h"
 #include "scene/model/zev_node.h"
 
-#include <bit>
 #include <cmath>
 #include <climits>
 #include <cstring>
@@ -25,7 +23,6 @@ namespace {
 constexpr uint32_t kKeyConstant = 2;
 constexpr uint32_t kKeyLinear = 4;
 constexpr uint32_t kKeyCubic = 8;
-constexpr uint32_t kTangentAuto = 0x100;
 constexpr uint32_t kTangentUser = 0x400;
 constexpr uint32_t kWeightedRight = 0x1000000;
 constexpr uint32_t kWeightedNextLeft = 0x2000000;
