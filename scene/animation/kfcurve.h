@@ -236,6 +236,18 @@ public:
     bool KeyStage(int index, ZevTime time, float value);
     void KeyStageEnd();
     bool IsStaging() const { return mStage != nullptr; }
+    // Keys of many kinds appended in one pass, as adding them one by one
+    // inside the open bracket and the merge closing it leave them: key k
+    // (times[k], values[k]) holds record groupOf[k] of groups (the keys of
+    // a group share one record of their own; -1: the default record), and
+    // the records are then merged as that close merges neighbours. The
+    // change record takes `changes` changes of changeBits at the keys'
+    // indices (at least one per key; no selection change), as the calls
+    // one by one would record them. False, nothing changed, unless the
+    // bracket's close will merge, the times rise from after the last key,
+    // every group index is valid and memory suffices.
+    bool KeyAppendGroups(int count, const ZevTime* times, const float* values, const int32_t* groupOf,
+                         const KFCurveKeyWords* groups, int groupCount, uint32_t changeBits, int changes);
     // Values of keys first .. first + count - 1 into out; false, nothing
     // written, when the range is not within the keys.
     bool KeyGetValues(int first, int count, float* out) const;
@@ -513,6 +525,10 @@ private:
     // change came from such runs the close skips the merge.
     void RecordAppendedRun(int first, int count, bool merged);
     bool PendingRunsMerged() const;
+    // The change record of keys first .. last appended with `changes`
+    // changes of bits (no selection change); merged as RecordAppendedRun,
+    // and also when the keys are all the curve has (first 0).
+    void RecordAppendedChanges(int first, int last, uint32_t bits, int changes, bool merged);
     // Replaces a key's flags word, copy on write; records the change when
     // the word changes. False when nothing changed.
     bool WriteFlags(int index, uint32_t flags, uint32_t change);

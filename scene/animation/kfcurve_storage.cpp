@@ -352,6 +352,21 @@ void KFCurve::RecordAppendedRun(int first, int count, bool merged)
     KFCurveFlagSet(mStateFlags, kRunsMergedBit, allMerged);
 }
 
+void KFCurve::RecordAppendedChanges(int first, int last, uint32_t bits, int changes, bool merged)
+{
+    // With no key before them the close's merge sees these keys alone.
+    const bool allMerged = merged && (mPending.changeCount == 0 || PendingRunsMerged() || first == 0);
+    mShapeVersion += static_cast<uint32_t>(changes);
+    mPending.changeFlags |= bits;
+    mPending.changeCount += changes;
+    if (first < mPending.firstIndex || mPending.firstIndex == -1)
+        mPending.firstIndex = first;
+    if (last > mPending.lastIndex)
+        mPending.lastIndex = last;
+    mChangeCounter += changes;
+    KFCurveFlagSet(mStateFlags, kRunsMergedBit, allMerged);
+}
+
 bool KFCurve::PendingRunsMerged() const { return (mStateFlags & kRunsMergedBit) != 0; }
 
 void KFCurve::SetMergeAttributes(bool on) { KFCurveFlagSet(mStateFlags, kMergeBit, on); }

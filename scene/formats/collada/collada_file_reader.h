@@ -138,10 +138,14 @@ public:
     bool ReadPropertyAnimation(ZevProperty& property, const ZevString& target, const char* channel);
 
     ZevScene* GetScene() const { return mScene; }
-    // On (the default), the animation samplers' real arrays are parsed all
-    // at once on several threads when the first animation is read; off,
-    // each sampler parses its own. The scene and messages are the same.
+    // On (the default), the animation samplers' arrays and interpolation
+    // names are parsed on several threads from when the first animation is
+    // read; off, each sampler parses its own. The scene and messages are
+    // the same.
     void SetSourceReadAhead(bool on) { mReadAheadOn = on; }
+    // On (the default), each curve's keys are handed over in one pass
+    // (ColladaSamplerData::SetKeyGrouping); off, one by one. The same curves.
+    void SetKeyGrouping(bool on) { mAnimationSampler.SetKeyGrouping(on); }
 
 private:
     using AnimationTargets = ZevRedBlackTree<ZevString, ZevArray<xmlNode*>*>;

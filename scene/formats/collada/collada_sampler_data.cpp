@@ -1,19 +1,19 @@
 #include "scene/formats/collada/collada_sampler_data.h"
 
+#include "scene/formats/collada/collada_interpolation_kinds.h"
+#include "scene/formats/collada/collada_key_writer.h"
 #include "scene/formats/collada/collada_source_data.h"
 #include "scene/formats/collada/collada_source_read_ahead.h"
 #include "scene/formats/collada/collada_sources.h"
 
 #include "scene/animation/kfcurve.h"
 #include "scene/animation/zev_anim_curve.h"
-#include "scene/animation/zev_anim_curve_key_impl.h"
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_xml_text.h"
 #include "scene/model/zev_node.h"
 
-#include <bit>
 #include <cmath>
 #include <climits>
 #include <cstring>
@@ -23,206 +23,11 @@ namespace {
 constexpr uint32_t kKeyConstant = 2;
 constexpr uint32_t kKeyLinear = 4;
 constexpr uint32_t kKeyCubic = 8;
-constexpr uint32_t kTangentAuto = 0x100;
 constexpr uint32_t kTangentUser = 0x400;
 constexpr uint32_t kWeightedRight = 0x1000000;
 constexpr uint32_t kWeightedNextLeft = 0x2000000;
 constexpr float kOneThird = 1.0f / 3.0f;
 constexpr double kTangentEpsilon = 2.220446049250313e-16;
-
-// Opens a curve for n keys added in order; keys at equal times share one.
-// A key whose attribute words equal, bit for bit, those of a recent key
-// (not its neighbour) is appended taking that key's attribute: no pooled
-// record and no search per key. Only where the merge closing the bracket
-// runs over the keys, so neighbours end up sharing exactly as the general
-// path leaves them; the words, values and times are the same either way.
-class ColladaKeyWriter {
-public:
-    ColladaKeyWriter(ZevAnimCurve* curve, int count, bool share) : mCurve(curve)
-    {
-        // Asked before the bracket: the keyframe curve syncs its settings.
-        KFCurve* keys = share ? curve->GetKFCurve() : nullptr;
-        mShared = keys && count > keys->GetMergeThreshold() ? keys : nullptr;
-        mCurve->KeyModifyBegin();
-        mCurve->KeyClear();
-        mCurve->ResizeKeyBuffer(count);
-    }
-    ~ColladaKeyWriter() { mCurve->KeyModifyEnd(); }
-    ColladaKeyWriter(const ColladaKeyWriter&) = delete;
-    ColladaKeyWriter& operator=(const ColladaKeyWriter&) = delete;
-
-    // The key is added whole: adding a default key and then setting it
-    // would give every key an attribute block of its own for a moment,
-    // where a whole key shares its neighbour's when they are equal. A key
-    // not shareable is changed after it is added (its words are not final).
-    int Set(double seconds, double value, uint32_t interpolation, uint32_t tangentMode, float rightSlope,
-            float nextLeftSlope, uint32_t weighted, float rightWeight, float nextLeftWeight, bool shareable = true)
-    {
-        ZevTime time;
-        time.SetSeconds(seconds);
-        const ColladaKeyRequest request{interpolation, tangentMode, weighted, rightSlope, nextLeftSlope, rightWeight,
-                                        nextLeftWeight};
-        KFCurveKeyData& data = mKey.GetKeyData();
-        FillWords(request, data);
-        data.time = time;
-        data.value = static_cast<float>(value);
-        if (!mShared)
-            return mCurve->KeyAdd(time, mKey, &mLast);
-        bool known = false;
-        if (shareable) {
-            const int appended = AppendSharing(time, data, known);
-            if (appended >= 0)
-                return appended;
-        }
-        const int before = mShared->KeyGetCount();
-        const int index = mCurve->KeyAdd(time, mKey, &mLast);
-        if (index < 0 || index != before || mShared->KeyGetCount() != before + 1) {
-            // Inserted or replaced: the remembered keys may have moved.
-            mRecentCount = 0;
-            mRecentNext = 0;
-        } else if (shareable && !known) {
-            mRecent[mRecentNext] = {index, mShared->KeyGetAttribute(index)};
-            mRecentNext = (mRecentNext + 1) % kRecent;
-            if (mRecentCount < kRecent)
-                ++mRecentCount;
-        }
-        return index;
-    }
-
-    void Plain(double seconds, double value, uint32_t interpolation)
-    {
-        Set(seconds, value, interpolation, kTangentAuto, 0.0f, 0.0f, 0, kOneThird, kOneThird);
-    }
-
-private:
-    static constexpr int kRecent = 4;
-
-    // What a key's attribute words are made of, compared bit for bit.
-    struct ColladaKeyRequest {
-        uint32_t interpolation, tangentMode, weighted;
-        float rightSlope, nextLeftSlope, rightWeight, nextLeftWeight;
-        bool operator==(const ColladaKeyRequest& other) const
-        {
-            return interpolation == other.interpolation && tangentMode == other.tangentMode &&
-                   weighted == other.weighted && Bits(rightSlope) == Bits(other.rightSlope) &&
-                   Bits(nextLeftSlope) == Bits(other.nextLeftSlope) && Bits(rightWeight) == Bits(other.rightWeight) &&
-                   Bits(nextLeftWeight) == Bits(other.nextLeftWeight);
-        }
-        static uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
-    };
-    struct ColladaRecentKey {
-        int index;
-        const KFCurveKeyAttr* attr;
-    };
-
-    // The flags and words of the request over a plain added key's
-    // defaults, as setting one would; the last two requests are kept
-    // (documents alternate between few kinds of keys).
-    void FillWords(const ColladaKeyRequest& request, KFCurveKeyData& data)
-    {
-        for (int m = 0; m < mMemoCount; ++m) {
-            if (mMemo[m].request == request) {
-                data.flags = mMemo[m].words.flags;
-                std::memcpy(data.data, mMemo[m].words.data, sizeof data.data);
-                return;
-            }
-        }
-        data = KFCurveKeyData();
-        KFCurve::FillKeyData(data, ZevTime(), 0.0f, request.interpolation, request.tangentMode, request.rightSlope,
-                             request.nextLeftSlope, request.weighted, request.rightWeight, request.nextLeftWeight,
-                             0.0f, 0.0f);
-        ColladaMemo& memo = mMemo[mMemoNext];
-        mMemoNext = (mMemoNext + 1) % 2;
-        if (mMemoCount < 2)
-            ++mMemoCount;
-        memo.request = request;
-        memo.words = data;
-    }
-
-    static bool SameWords(const KFCurveKeyAttr* attr, const KFCurveKeyData& data)
-    {
-        return attr && attr->flags == data.flags && std::memcmp(attr->data, data.data, sizeof data.data) == 0;
-    }
-
-    // The appended key's index, or -1 (known: a remembered key has these
-    // words, so this key is not remembered again).
-    int AppendSharing(ZevTime time, const KFCurveKeyData& data, bool& known)
-    {
-        const int count = mShared->KeyGetCount();
-        if (count == 0)
-            return -1;
-        for (int r = 0; r < mRecentCount; ++r) {
-            const ColladaRecentKey& recent = mRecent[r];
-            if (!SameWords(recent.attr, data))
-                continue;
-            known = true;
-            // The neighbour's record is the general path's to share.
-            if (recent.attr == mShared->KeyGetAttribute(count - 1))
-                return -1;
-            const int index = mShared->KeyAppendFrom(time, *mShared, recent.index);
-            if (index < 0)
-                return -1;
-            mShared->KeySetValueRaw(index, data.value);
-            mLast = index;
-            return index;
-        }
-        return -1;
-    }
-
-    struct ColladaMemo {
-        ColladaKeyRequest request;
-        KFCurveKeyData words;
-    };
-
-    ZevAnimCurve* mCurve;
-    KFCurve* mShared = nullptr;
-    ZevAnimCurveKeyImpl mKey;
-    int mLast = 0;
-    ColladaRecentKey mRecent[kRecent] = {};
-    int mRecentCount = 0;
-    int mRecentNext = 0;
-    ColladaMemo mMemo[2] = {};
-    int mMemoCount = 0;
-    int mMemoNext = 0;
-};
-
-enum ColladaInterpolationKind : unsigned char {
-    kColladaLinear,
-    kColladaStep,
-    kColladaBezier,
-    kColladaHermite,
-    kColladaOtherInterpolation
-};
-
-unsigned char ColladaInterpolationKindOf(const char* name, size_t length)
-{
-    // By length first: a document names every key.
-    switch (length) {
-    case 4:
-        return std::memcmp(name, "STEP", 4) == 0 ? kColladaStep : kColladaOtherInterpolation;
-    case 6:
-        if (std::memcmp(name, "LINEAR", 6) == 0)
-            return kColladaLinear;
-        return std::memcmp(name, "BEZIER", 6) == 0 ? kColladaBezier : kColladaOtherInterpolation;
-    case 7:
-        return std::memcmp(name, "HERMITE", 7) == 0 ? kColladaHermite : kColladaOtherInterpolation;
-    default:
-        return kColladaOtherInterpolation;
-    }
-}
-
-constexpr bool IsColladaNameSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// Bytes that end a name: the terminator and white space.
-struct ColladaNameBreaks {
-    bool ends[256] = {};
-    constexpr ColladaNameBreaks()
-    {
-        for (int c = 0; c < 256; ++c)
-            ends[c] = c == 0 || IsColladaNameSpace(static_cast<char>(c));
-    }
-};
-constexpr ColladaNameBreaks kColladaNameBreaks;
 
 // The names of a text as kinds; false unless there are exactly wanted.
 bool ParseColladaInterpolationKinds(const char* text, int wanted, ZevArray<unsigned char>& kinds)
@@ -230,24 +35,7 @@ bool ParseColladaInterpolationKinds(const char* text, int wanted, ZevArray<unsig
     kinds.SetCount(0);
     if (!text || wanted < 0 || !kinds.SetCountForOverwrite(wanted))
         return false;
-    unsigned char* out = wanted > 0 ? kinds.GetAt(0) : nullptr;
-    int found = 0;
-    const char* p = text;
-    for (;;) {
-        while (IsColladaNameSpace(*p))
-            ++p;
-        if (!*p)
-            break;
-        const char* start = p;
-        while (!kColladaNameBreaks.ends[static_cast<unsigned char>(*p)])
-            ++p;
-        if (found == wanted) {
-            kinds.SetCount(0);
-            return false;
-        }
-        out[found++] = ColladaInterpolationKindOf(start, static_cast<size_t>(p - start));
-    }
-    if (found != wanted) {
+    if (!ColladaParseInterpolationKinds(text, wanted, wanted > 0 ? kinds.GetAt(0) : nullptr)) {
         kinds.SetCount(0);
         return false;
     }
@@ -297,12 +85,8 @@ ColladaSamplerData::ColladaSamplerData() = default;
 
 ColladaSamplerData::~ColladaSamplerData() { ColladaSupport::DeleteStringArray(mInterpolations); }
 
-int ColladaSamplerData::InterpolationKindAt(int index) const
+int ColladaSamplerData::FilledInterpolationKindAt(long long at) const
 {
-    const long long at = static_cast<long long>(index) * mInterpolationStride;
-    if (mInterpolationKinds.GetCount() > 0)
-        return at < mInterpolationKinds.GetCount() ? static_cast<int>(mInterpolationKinds[static_cast<int>(at)])
-                                                   : static_cast<int>(kColladaLinear);
     if (!mInterpolations)
         return kColladaLinear;
     const ZevString& name = mInterpolations[at];
@@ -390,7 +174,9 @@ bool ColladaSamplerData::ReadChannel(xmlNode* animation, const ColladaElementMap
         if (names.stride < 1 || wanted > (available + 1) / 2)
             return false;
         mInterpolationStride = names.stride;
-        if (!ParseColladaInterpolationKinds(names.GetText(), static_cast<int>(wanted), mInterpolationKinds))
+        const int count = static_cast<int>(wanted);
+        if (!(mReadAhead && mReadAhead->TakeKinds(interpolation, count, mInterpolationKinds)) &&
+            !ParseColladaInterpolationKinds(names.GetText(), count, mInterpolationKinds))
             return false;
     }
     return ReadTangents(sampler, "IN_TANGENT", sources, mInTangents, mInTangentStride) &&
@@ -412,7 +198,7 @@ bool ColladaSamplerData::ToCurve(ZevAnimCurve* curve, int c, double x)
     const long long outBase = mOutTangentStride == 1 ? 0 : static_cast<long long>(mOutTangentStride / S) * c;
     const bool inOneValue = mInTangentStride == 1 || mInTangentStride == S;
     const bool outOneValue = mOutTangentStride == 1 || mOutTangentStride == S;
-    ColladaKeyWriter keys(curve, mKeyCount, mShareKeyAttributes);
+    ColladaKeyWriter keys(curve, mKeyCount, mShareKeyAttributes, mGroupKeys);
     for (int i = 0; i < mKeyCount; ++i) {
         const double value = x * O[i * S + c];
         const int kind = InterpolationKindAt(i);
@@ -421,10 +207,7 @@ bool ColladaSamplerData::ToCurve(ZevAnimCurve* curve, int c, double x)
             continue;
         }
         if (kind == kColladaStep) {
-            const int index =
-                keys.Set(T[i], value, kKeyConstant, kTangentAuto, 0.0f, 0.0f, 0, kOneThird, kOneThird, false);
-            if (index >= 0)
-                curve->KeySetConstantMode(index, 0);
+            keys.Step(T[i], value);
             continue;
         }
         const bool hermite = kind == kColladaHermite;
@@ -536,11 +319,13 @@ bool ColladaSamplerData::ToTransformCurves(ZevNode* node, ZevAnimLayer* layer, d
         }
     }
     const bool share = mShareKeyAttributes;
-    ColladaKeyWriter writers[9] = {{curves[0], mKeyCount, share}, {curves[1], mKeyCount, share},
-                                   {curves[2], mKeyCount, share}, {curves[3], mKeyCount, share},
-                                   {curves[4], mKeyCount, share}, {curves[5], mKeyCount, share},
-                                   {curves[6], mKeyCount, share}, {curves[7], mKeyCount, share},
-                                   {curves[8], mKeyCount, share}};
+    const bool group = mGroupKeys;
+    ColladaKeyWriter writers[9] = {
+        {curves[0], mKeyCount, share, group}, {curves[1], mKeyCount, share, group},
+        {curves[2], mKeyCount, share, group}, {curves[3], mKeyCount, share, group},
+        {curves[4], mKeyCount, share, group}, {curves[5], mKeyCount, share, group},
+        {curves[6], mKeyCount, share, group}, {curves[7], mKeyCount, share, group},
+        {curves[8], mKeyCount, share, group}};
     for (int i = 0; i < mKeyCount; ++i) {
         ZevAffineMatrix matrix;
         for (int r = 0; r < 4; ++r) {

@@ -6,6 +6,7 @@
 // filled from a curve and written as an "animation" element.
 
 #include "scene/formats/collada/collada_element_handle.h"
+#include "scene/formats/collada/collada_interpolation_kinds.h"
 #include "scene/formats/collada/collada_support.h"
 
 #include "scene/core/zev_array.h"
@@ -41,6 +42,11 @@ public:
     // are appended sharing its record; off, every key takes the general
     // path. The curves' keys, words and neighbour sharing are the same.
     void SetKeyAttributeSharing(bool on) { mShareKeyAttributes = on; }
+    // On (the default), sharing keys whose times rise are gathered and
+    // handed to the curve in one pass, holding the records adding them one
+    // by one leaves; off, each key is added as it comes. The curves are the
+    // same either way.
+    void SetKeyGrouping(bool on) { mGroupKeys = on; }
     // float4x4 outputs into the node's translation, rotation and scaling
     // curves of the layer; translations scaled by the factor.
     bool ToTransformCurves(ZevNode* node, ZevAnimLayer* layer, double factor);
@@ -69,12 +75,22 @@ private:
     // instead of a string each (documents carry one per key).
     ZevArray<unsigned char> mInterpolationKinds;
     // The kind of the index-th name, read or filled; LINEAR without names.
-    int InterpolationKindAt(int index) const;
+    // Asked once or twice per key: the kinds read are looked up here.
+    int InterpolationKindAt(int index) const
+    {
+        const long long at = static_cast<long long>(index) * mInterpolationStride;
+        if (mInterpolationKinds.GetCount() > 0)
+            return at < mInterpolationKinds.GetCount() ? static_cast<int>(mInterpolationKinds[static_cast<int>(at)])
+                                                       : static_cast<int>(kColladaLinear);
+        return FilledInterpolationKindAt(at);
+    }
+    int FilledInterpolationKindAt(long long at) const;
     ZevArray<double> mInTangents;
     int mInTangentStride = 0;
     ZevArray<double> mOutTangents;
     int mOutTangentStride = 0;
     bool mShareKeyAttributes = true;
+    bool mGroupKeys = true;
     ColladaSourceReadAhead* mReadAhead = nullptr;
 };
 

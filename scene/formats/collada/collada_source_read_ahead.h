@@ -1,23 +1,30 @@
 #pragma once
 
-// The real arrays the animation samplers will read, parsed all at once on
-// several threads when the first sampler asks: each animation's first
-// sampler's INPUT, OUTPUT and tangent sources, for the count the sampler
-// asks of each (one animation's arrays are too small to be cut in pieces,
-// but there are many). The threads touch nothing but the array texts and
-// plain storage of their own; the sampler takes the values instead of
-// parsing the text again. A text the parse refuses is not kept, so its
-// sampler parses it itself and fails exactly as it would have. Nothing is
-// parsed while the rest of the document is read, so the values held never
-// add to the memory that reading needs.
+// The arrays the animation samplers will read, parsed on several threads
+// from when the first sampler asks: each animation's first sampler's
+// INPUT, OUTPUT and tangent sources, for the count the sampler asks of each
+// (one animation's arrays are too small to be cut in pieces, but there are
+// many), and its interpolation names as kinds. The threads work through
+// the animations in document order while the samplers are turned into
+// curves; a sampler asking for arrays not parsed yet waits for them, or
+// parses them itself when no thread has started on them. The threads touch
+// nothing but the array texts and plain storage of their own; the sampler
+// takes the values instead of parsing the text again. A text the parse
+// refuses is not kept, so its sampler parses it itself and fails exactly
+// as it would have. Nothing is parsed while the rest of the document is
+// read, so the values held never add to the memory that reading needs.
 
 #include "scene/formats/collada/collada_support.h"
 
 #include "scene/core/zev_array.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
-#include <utility>
+#include <mutex>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 class ColladaSourceData;
@@ -37,18 +44,32 @@ public:
     // storage kept when large enough); false when there are none: not
     // read ahead, read for another count, or refused by the parse.
     bool Take(const xmlNode* source, int wanted, ZevArray<double>& values);
-    // Frees every text and value.
+    // The same for the wanted interpolation names of a names source, as
+    // kinds (ColladaParseInterpolationKinds).
+    bool TakeKinds(const xmlNode* source, int wanted, ZevArray<unsigned char>& kinds);
+    // Stops the threads and frees every text and value.
     void Reset();
 
 private:
     struct Job;
     void Collect(const ZevArray<xmlNode*>& animations, const ColladaElementMap& sources);
-    void Add(const xmlNode* source, std::unique_ptr<ColladaSourceData> data, long long wanted);
-    // Parses the jobs on up to the machine's threads.
-    void Run();
+    void Add(const xmlNode* source, std::unique_ptr<ColladaSourceData> data, long long wanted, bool names);
+    // Collects the jobs and starts the threads, once.
+    void Start();
+    void Work();
+    // The job parsed: by a thread (waited for) or here when none took it.
+    void Finish(Job& job);
+    // The job found for the request, finished; null when there is none.
+    Job* Found(const xmlNode* source, int wanted, bool names);
+    void Release(Job& job);
 
     std::vector<std::unique_ptr<Job>> mJobs;
-    std::map<std::pair<const xmlNode*, int>, Job*> mIndex;
+    std::map<std::tuple<const xmlNode*, int, bool>, Job*> mIndex;
     ZevArray<xmlNode*> mPendingAnimations;
     const ColladaElementMap* mPendingSources = nullptr;
+    std::vector<std::thread> mThreads;
+    std::atomic<int> mNext{0};
+    std::atomic<bool> mStop{false};
+    std::mutex mMutex;
+    std::condition_variable mFinished;
 };

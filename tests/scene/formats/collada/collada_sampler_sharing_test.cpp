@@ -15,6 +15,8 @@
 
 #include <bit>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -248,6 +250,173 @@ TEST_F(ColladaSamplerSharing, MatrixKeysGiveTheTransformCurvesOfTheGeneralPath)
             EXPECT_EQ(sharedCurve->KeyGetCount(), 60);
             ExpectSameKeys(sharedCurve->GetKFCurve(), generalCurve->GetKFCurve(),
                            std::string(a.GetName()) + "." + channel);
+        }
+    }
+}
+
+// Everything a reader sees of a curve: each key's time, value and words,
+// which earlier key first holds its record (-1: the default one), the
+// record's reference count, and the changes the curve reported.
+struct GroupingCurveState {
+    std::vector<int64_t> times;
+    std::vector<uint32_t> values;
+    std::vector<uint32_t> words;
+    std::vector<int> holders;
+    std::vector<int32_t> refCounts;
+    int changeCounter = 0;
+    int liveRecords = 0;
+    std::vector<uint32_t> events;
+
+    static void Record(KFCurve*, KFCurveEvent* event, void* self)
+    {
+        auto* state = static_cast<GroupingCurveState*>(self);
+        state->events.insert(state->events.end(), {event->changeFlags, static_cast<uint32_t>(event->firstIndex),
+                                                   static_cast<uint32_t>(event->lastIndex),
+                                                   static_cast<uint32_t>(event->changeCount)});
+    }
+
+    void Capture(KFCurve* curve, int liveBefore)
+    {
+        std::map<const KFCurveKeyAttr*, int> first;
+        for (int k = 0; k < curve->KeyGetCount(); ++k) {
+            times.push_back(curve->KeyGetTime(k).Get());
+            values.push_back(std::bit_cast<uint32_t>(curve->KeyGetValue(k)));
+            const KFCurveKeyAttr* attr = curve->KeyGetAttribute(k);
+            words.push_back(attr->flags);
+            words.insert(words.end(), attr->data, attr->data + 4);
+            const bool isDefault = attr == KFCurve::GetDefaultAttribute();
+            holders.push_back(isDefault ? -1 : first.emplace(attr, k).first->second);
+            refCounts.push_back(isDefault ? -1 : attr->refCount);
+        }
+        changeCounter = curve->GetChangeCounter();
+        liveRecords = KFCurve::GetLiveAttributeCount() - liveBefore;
+    }
+};
+
+void ExpectSameCurveState(const GroupingCurveState& a, const GroupingCurveState& b, const std::string& what)
+{
+    EXPECT_EQ(a.times, b.times) << what;
+    EXPECT_EQ(a.values, b.values) << what;
+    EXPECT_EQ(a.words, b.words) << what;
+    EXPECT_EQ(a.holders, b.holders) << what;
+    EXPECT_EQ(a.refCounts, b.refCounts) << what;
+    EXPECT_EQ(a.changeCounter, b.changeCounter) << what;
+    EXPECT_EQ(a.liveRecords, b.liveRecords) << what;
+    EXPECT_EQ(a.events, b.events) << what;
+}
+
+class ColladaKeyGrouping : public SceneTest {
+protected:
+    // One component written with keys gathered and grouped, or each added
+    // as it comes (sharing either way).
+    GroupingCurveState Write(ColladaSamplerData& sampler, int component, bool group)
+    {
+        sampler.SetKeyAttributeSharing(true);
+        sampler.SetKeyGrouping(group);
+        ZevAnimCurve* curve = ZevAnimCurve::Create(manager, group ? "grouped" : "one by one");
+        GroupingCurveState state;
+        KFCurve* keys = curve->GetKFCurve();
+        keys->AddCallback(&GroupingCurveState::Record, &state);
+        const int liveBefore = KFCurve::GetLiveAttributeCount();
+        mResult = sampler.ToCurve(curve, component, 0.5);
+        state.Capture(keys, liveBefore);
+        keys->RemoveCallback(&GroupingCurveState::Record, &state);
+        curve->Destroy();
+        return state;
+    }
+
+    void ExpectGroupingMatchesKeysOneByOne(const SharingCase& c, unsigned seed)
+    {
+        const std::string what = "seed " + std::to_string(seed) + ", " + std::to_string(c.keys) + " keys";
+        ColladaTestDocument doc(SharingAnimation(c, seed));
+        ASSERT_NE(doc.Root(), nullptr) << what;
+        ColladaElementMap sources;
+        IndexSharingSources(doc.Root(), sources);
+        ColladaSamplerData sampler;
+        ASSERT_TRUE(sampler.ReadChannel(doc.Root(), sources)) << what;
+        for (int component = 0; component < c.stride; ++component) {
+            const GroupingCurveState expected = Write(sampler, component, false);
+            const bool expectedResult = mResult;
+            const GroupingCurveState actual = Write(sampler, component, true);
+            EXPECT_EQ(expectedResult, mResult) << what;
+            ExpectSameCurveState(expected, actual, what + ", component " + std::to_string(component));
+        }
+    }
+
+    bool mResult = false;
+};
+
+TEST_F(ColladaKeyGrouping, RandomSamplersGiveTheCurvesOfKeysAddedOneByOne)
+{
+    const std::vector<const char*> all = {"LINEAR", "STEP", "BEZIER", "HERMITE"};
+    const std::vector<const char*> smooth = {"LINEAR", "BEZIER"};
+    const std::vector<const char*> steps = {"STEP", "STEP", "LINEAR"};
+    // Names the sampler does not know make cubic keys and a false result.
+    const std::vector<const char*> unknown = {"LINEAR", "CARDINAL", "BEZIER"};
+    const SharingCase cases[] = {
+        {200, 1, {}, 0, 0, 0.0, 0.0},
+        {300, 1, smooth, 0, 0, 0.0, 0.0},
+        {300, 1, steps, 0, 0, 0.0, 0.0},
+        {250, 1, all, 1, 1, 0.0, 0.0},
+        {250, 1, all, 2, 2, 0.0, 0.0},
+        {200, 1, unknown, 2, 0, 0.0, 0.0},
+        // Repeated and backward times: the keys go one by one.
+        {250, 1, all, 2, 2, 0.1, 0.0},
+        {150, 1, all, 2, 2, 0.05, 0.05},
+        {100, 3, all, 1, 2, 0.0, 0.0},
+        {100, 3, smooth, 0, 1, 0.0, 0.0},
+        // Around the merge threshold (16 keys): gathered from 17 on.
+        {16, 1, smooth, 0, 0, 0.0, 0.0},
+        {17, 1, all, 0, 0, 0.0, 0.0},
+        {18, 1, all, 2, 2, 0.0, 0.0},
+    };
+    unsigned seed = 500;
+    for (const SharingCase& c : cases) {
+        for (int repeat = 0; repeat < 4; ++repeat)
+            ExpectGroupingMatchesKeysOneByOne(c, seed++);
+    }
+}
+
+TEST_F(ColladaKeyGrouping, MatrixKeysGiveTheTransformCurvesOfKeysAddedOneByOne)
+{
+    std::string matrices;
+    std::string times;
+    for (int k = 0; k < 80; ++k) {
+        const int t = k % 4;
+        matrices += "1 0 0 " + std::to_string(t) + " 0 1 0 " + std::to_string(k % 2) + " 0 0 1 3 0 0 0 1 ";
+        times += SharingNumber(k / 24.0) + " ";
+    }
+    const std::string text = "<animation id=\"anim\">" + SharingSource("in", "float_array", times, 80, 1) +
+                             SharingSource("out", "float_array", matrices, 80, 16) +
+                             "<sampler id=\"s\"><input semantic=\"INPUT\" source=\"#in\"/>"
+                             "<input semantic=\"OUTPUT\" source=\"#out\"/></sampler>"
+                             "<channel source=\"#s\" target=\"n/matrix\"/></animation>";
+    ColladaTestDocument doc(text);
+    ColladaElementMap sources;
+    IndexSharingSources(doc.Root(), sources);
+    ColladaSamplerData sampler;
+    ASSERT_TRUE(sampler.ReadChannel(doc.Root(), sources));
+    ZevAnimLayer* layer = AddTake();
+    ZevNode* grouped = SceneNode("grouped");
+    ZevNode* oneByOne = SceneNode("one by one");
+    ASSERT_TRUE(sampler.ToTransformCurves(grouped, layer, 1.0));
+    sampler.SetKeyGrouping(false);
+    ASSERT_TRUE(sampler.ToTransformCurves(oneByOne, layer, 1.0));
+    const char* channels[] = {"X", "Y", "Z"};
+    for (int p = 0; p < 3; ++p) {
+        ZevProperty* properties[2] = {p == 0 ? &grouped->LclTranslation : p == 1 ? &grouped->LclRotation
+                                                                                  : &grouped->LclScaling,
+                                      p == 0 ? &oneByOne->LclTranslation : p == 1 ? &oneByOne->LclRotation
+                                                                                   : &oneByOne->LclScaling};
+        for (const char* channel : channels) {
+            GroupingCurveState states[2];
+            for (int which = 0; which < 2; ++which) {
+                ZevAnimCurve* curve = properties[which]->GetCurve(layer, properties[which]->GetName(), channel);
+                ASSERT_NE(curve, nullptr);
+                states[which].Capture(curve->GetKFCurve(), 0);
+                states[which].liveRecords = 0;
+            }
+            ExpectSameCurveState(states[1], states[0], std::string(properties[0]->GetName()) + "." + channel);
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include "collada_reader_test_support.h"
 
+#include "scene/formats/collada/collada_interpolation_kinds.h"
 #include "scene/formats/collada/collada_sampler_data.h"
 #include "scene/formats/collada/collada_source_data.h"
 #include "scene/formats/collada/collada_source_read_ahead.h"
@@ -218,7 +219,9 @@ protected:
         delete reader;
         status.Clear();
         reader = new ColladaFileReader(*manager, 0, status);
+        // The other way is the reader's older one throughout.
         reader->SetSourceReadAhead(readAhead);
+        reader->SetKeyGrouping(readAhead);
         Outcome outcome;
         if (reader->FileOpen(path.c_str())) {
             outcome.read = reader->Read(target);
@@ -338,6 +341,48 @@ TEST_F(ColladaSourceReadAheadParts, TakesWhatTheOwnParseGivesAndNothingElse)
     }
     EXPECT_GT(taken, 40);
     EXPECT_GT(refused, 5);
+}
+
+// Interpolation names taken are the kinds the sampler's own parse gives;
+// a text of another count has none.
+TEST_F(ColladaSourceReadAheadParts, TakesTheNamesTheOwnParseGives)
+{
+    const std::string document = AheadDocument(11, 60, 0.3, 0);
+    ColladaTestDocument doc(document);
+    ASSERT_NE(doc.Root(), nullptr);
+    ZevArray<xmlNode*> animations;
+    ZevArray<xmlNode*> sources;
+    ColladaSupport::CollectDescendants(doc.Root(), "animation", animations);
+    ColladaSupport::CollectDescendants(doc.Root(), "source", sources);
+    ColladaElementMap map;
+    for (xmlNode* source : sources)
+        map.Insert(ColladaSupport::GetAttribute(source, "id"), source);
+    ColladaSourceReadAhead ahead;
+    ahead.Prepare(animations, map);
+    int taken = 0, names = 0;
+    for (xmlNode* source : sources) {
+        const ColladaSourceData data(source, ColladaSourceKind::Names);
+        if (!data.array || !ColladaSupport::IsNamed(data.array, "Name_array"))
+            continue;
+        ++names;
+        for (const int wanted : {data.count, data.count + 1, 2}) {
+            std::vector<unsigned char> own(static_cast<size_t>(wanted > 0 ? wanted : 1));
+            const bool parsed = ColladaParseInterpolationKinds(data.GetText(), wanted, own.data());
+            ZevArray<unsigned char> kinds;
+            kinds.Add(9);
+            if (!ahead.TakeKinds(source, wanted, kinds)) {
+                EXPECT_EQ(kinds.GetCount(), 1);
+                continue;
+            }
+            ++taken;
+            ASSERT_TRUE(parsed);
+            ASSERT_EQ(kinds.GetCount(), wanted);
+            for (int i = 0; i < wanted; ++i)
+                EXPECT_EQ(kinds[i], own[static_cast<size_t>(i)]);
+        }
+    }
+    EXPECT_GT(names, 20);
+    EXPECT_GT(taken, 20);
 }
 
 // One sampler reads animation after animation: nothing of an earlier one
