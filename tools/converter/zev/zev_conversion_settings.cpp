@@ -1,0 +1,29 @@
+#include "tools/converter/zev/zev_conversion_settings.h"
+
+#include "scene/core/zev_manager.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/io/zev_io_settings_restore.h"
+
+ZevConversionSettings::ZevConversionSettings() : manager(ZevManager::Create()) {}
+
+ZevConversionSettings::~ZevConversionSettings() {
+  if (manager) manager->Destroy();
+}
+
+ZevIOSettings* ZevConversionSettings::Acquire() {
+  if (!manager) return nullptr;
+  if (!prototype) prototype = ZevIOSettings::Create(manager, "IOSRoot");
+  if (!settings) {
+    settings = ZevIOSettings::Create(manager, "IOSRoot");
+    ++builds;
+  }
+  return settings;
+}
+
+void ZevConversionSettings::Release() {
+  if (!settings || !prototype) return;
+  if (!ZevIOSettingsRestoreValues(*settings, *prototype)) {
+    settings->Destroy();
+    settings = nullptr;
+  }
+}
