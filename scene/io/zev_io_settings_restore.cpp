@@ -1,5 +1,6 @@
 #include "scene/io/zev_io_settings_restore.h"
 
+#include "scene/core/zev_property_table.h"
 #include "scene/io/zev_io_settings.h"
 
 #include <cstring>
@@ -45,17 +46,61 @@ bool SameEnumItems(const ZevProperty& a, const ZevProperty& b)
     return true;
 }
 
-// Everything but the value.
+const ZevPropertyDefinition* DefinitionOf(const ZevProperty& property)
+{
+    const ZevPropertyHandle& handle = property.GetHandle();
+    return handle.GetTable() ? handle.GetTable()->FindDefinition(handle.GetId()) : nullptr;
+}
+
+// True when both read one stored value: the one their shared class table
+// holds, say. Anything else is compared by value.
+bool SameStoredValue(const ZevProperty& a, const ZevProperty& b)
+{
+    const ZevPropertyHandle& first = a.GetHandle();
+    const ZevPropertyHandle& second = b.GetHandle();
+    if (!first.GetTable() || !second.GetTable())
+        return false;
+    const ZevPropertyValue* value = first.GetTable()->FindValue(first.GetId());
+    return value && value == second.GetTable()->FindValue(second.GetId());
+}
+
+bool SameValue(const ZevProperty& a, const ZevProperty& b) { return SameStoredValue(a, b) || a.CompareValue(b); }
+
+// Everything but the value. Options of settings objects of one class
+// mostly read one shared definition, which holds the name, type, label,
+// tag, limits, enum items and info record: those need no comparing then.
 bool SameOptionShape(const ZevIOSettings& ownerA, const ZevProperty& a, const ZevIOSettings& ownerB,
                      const ZevProperty& b)
 {
-    return SameText(a.GetNameAsCStr(), b.GetNameAsCStr()) && a.GetPropertyDataType() == b.GetPropertyDataType() &&
-           a.GetFlags() == b.GetFlags() && a.GetLabel(false) == b.GetLabel(false) &&
-           a.GetUserTag() == b.GetUserTag() && SameLimits(a, b) && SameEnumItems(a, b) &&
-           SameOptionInfo(ownerA.GetOptionInfo(a), ownerB.GetOptionInfo(b)) &&
-           a.GetSrcPropertyCount() == b.GetSrcPropertyCount() &&
+    const ZevPropertyDefinition* definition = DefinitionOf(a);
+    const bool shared = definition && definition == DefinitionOf(b);
+    if (!shared &&
+        !(SameText(a.GetNameAsCStr(), b.GetNameAsCStr()) && a.GetPropertyDataType() == b.GetPropertyDataType() &&
+          a.GetLabel(false) == b.GetLabel(false) && a.GetUserTag() == b.GetUserTag() && SameLimits(a, b) &&
+          SameEnumItems(a, b) && SameOptionInfo(ownerA.GetOptionInfo(a), ownerB.GetOptionInfo(b))))
+        return false;
+    if (a.GetFlags() != b.GetFlags())
+        return false;
+    // Without a connection record on either side there is nothing to count.
+    const ZevPropertyHandle& first = a.GetHandle();
+    const ZevPropertyHandle& second = b.GetHandle();
+    if (!first.GetTable()->FindConnection(first.GetId()) && !second.GetTable()->FindConnection(second.GetId()))
+        return true;
+    return a.GetSrcPropertyCount() == b.GetSrcPropertyCount() &&
            a.GetDstPropertyCount() == b.GetDstPropertyCount() && a.GetSrcObjectCount() == b.GetSrcObjectCount() &&
            a.GetDstObjectCount() == b.GetDstObjectCount();
+}
+
+// Same place in the tree: the same ids below the same parent ids, or else
+// parents of the same name.
+bool SamePlace(const ZevProperty& a, const ZevProperty& b)
+{
+    const ZevPropertyHandle& first = a.GetHandle();
+    const ZevPropertyHandle& second = b.GetHandle();
+    if (first.GetId() == second.GetId() &&
+        first.GetTable()->GetParentId(first.GetId()) == second.GetTable()->GetParentId(second.GetId()))
+        return true;
+    return SameText(a.GetParent().GetNameAsCStr(), b.GetParent().GetNameAsCStr());
 }
 
 bool SameDirection(const ZevIODirectionInfo& a, const ZevIODirectionInfo& b)
@@ -84,10 +129,9 @@ bool CompareSettings(ZevIOSettings& settings, const ZevIOSettings& prototype, bo
     ZevProperty a = rootA.GetFirstDescendent();
     ZevProperty b = rootB.GetFirstDescendent();
     for (; a.IsValid() && b.IsValid(); a = rootA.GetNextDescendent(a), b = rootB.GetNextDescendent(b)) {
-        if (!SameOptionShape(target, a, source, b) || !SameText(a.GetParent().GetNameAsCStr(),
-                                                                b.GetParent().GetNameAsCStr()))
+        if (!SameOptionShape(target, a, source, b) || !SamePlace(a, b))
             return false;
-        if (!a.CompareValue(b))
+        if (!SameValue(a, b))
             ++differing;
     }
     if (a.IsValid() || b.IsValid())
@@ -99,7 +143,7 @@ bool CompareSettings(ZevIOSettings& settings, const ZevIOSettings& prototype, bo
     a = rootA.GetFirstDescendent();
     b = rootB.GetFirstDescendent();
     for (; a.IsValid() && b.IsValid(); a = rootA.GetNextDescendent(a), b = rootB.GetNextDescendent(b)) {
-        if (!a.CompareValue(b) && (!a.CopyValue(b) || !a.CompareValue(b)))
+        if (!SameValue(a, b) && (!a.CopyValue(b) || !a.CompareValue(b)))
             return false;
     }
     return true;

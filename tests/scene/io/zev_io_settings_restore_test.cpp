@@ -187,6 +187,12 @@ TEST_F(IOSettingsRestore, AfterAnyChangeTheTreeIsFreshOrRefusedAndLeftAlone)
         {"a removed option",
          [](ZevIOSettings& s) { s.GetProperty("Import|AdvOptGrp|FileFormat|Zev|Device_Count").Destroy(); }, false},
         {"a time mode", [](ZevIOSettings& s) { s.GetImportInfo().timeMode = 3; }, true},
+        {"a connection",
+         [](ZevIOSettings& s) {
+             s.GetProperty("Import|AdvOptGrp|FileFormat|Zev|Model_Count")
+                 .ConnectSrc(s.GetProperty("Import|AdvOptGrp|FileFormat|Zev|Media_Count"));
+         },
+         true},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
