@@ -15,6 +15,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 class ZevPropertyTable;
 class ZevStringList;
@@ -224,6 +226,17 @@ public:
     // Entries held by this table itself.
     int GetOwnEntryCount() const { return mEntries.GetCount(); }
 
+    // -- shape: the ids, parent ids and definitions the table holds, and its
+    // parent. The stamp changes with any of them and is never handed to
+    // another table, so an equal stamp (with equal stamps up the chain)
+    // means an unchanged shape.
+    uint64_t GetShapeStamp() const { return mShapeStamp; }
+    // What a user worked out from the shape, kept with the table and freed
+    // with it; the user checks the stamps before trusting it and guards the
+    // calls itself.
+    const std::shared_ptr<const void>& GetShapeData() const { return mShapeData; }
+    void SetShapeData(std::shared_ptr<const void> data) const { mShapeData = std::move(data); }
+
 private:
     struct IdCounter {
         int refCount;
@@ -272,4 +285,8 @@ private:
     int mNameIndexCount = 0;
     NameIndex* mNameIndex = nullptr;
     IdCounter* mCounter = nullptr;
+    uint64_t mShapeStamp = 0;
+    mutable std::shared_ptr<const void> mShapeData;
+
+    void TouchShape();
 };

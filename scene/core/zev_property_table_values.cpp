@@ -119,6 +119,7 @@ bool ZevPropertyTable::SetDefinitionInheritType(int id, int state)
         own = GetOrCreateOwnEntry(id);
         own->definition = found->Clone();
         own->definition->IncRef();
+        TouchShape();
         return true;
     }
     if (state == eZevInherit && (!mParent || !mParent->FindDefinition(id)))
@@ -130,6 +131,7 @@ bool ZevPropertyTable::SetDefinitionInheritType(int id, int state)
         const ZevNameSymbolRef name = own->definition->name;
         own->definition->DecRef();
         own->definition = nullptr;
+        TouchShape();
         RemoveIfEmpty(id);
         DropNameKey(id, parentId, name.GetText());
     }
