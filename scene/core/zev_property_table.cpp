@@ -122,6 +122,7 @@ void ZevPropertyTable::FlattenInstance(ZevPropertyTable* instance) const
             if (ZevPropertyDefinition* definition = instance->FindDefinition(id)) {
                 own->definition = definition->CloneWhole();
                 own->definition->IncRef();
+                ++instance->mOwnDefinitionCount;
                 instance->TouchShape();
             }
         }
@@ -150,6 +151,8 @@ ZevPropertyTableEntry* ZevPropertyTable::GetOwnEntry(int id) const
 void ZevPropertyTable::InsertEntry(int id, ZevPropertyTableEntry* entry)
 {
     mEntries.Insert(id, entry);
+    if (entry->definition)
+        ++mOwnDefinitionCount;
     TouchShape();
     if (HasNameIndex())
         AddNameKey(id, entry);
@@ -174,6 +177,8 @@ void ZevPropertyTable::RemoveOwnEntry(int id)
         return;
     ZevPropertyTableEntry* entry = node->value;
     mEntries.Erase(node);
+    if (entry->definition)
+        --mOwnDefinitionCount;
     TouchShape();
     ZevPropertyTableEntry::Destroy(entry);
 }
@@ -489,6 +494,8 @@ bool ZevPropertyTable::PushToParent()
             if (target->definition)
                 target->definition->DecRef();
             target->definition = own->definition;
+            if (!hadDefinition)
+                ++mParent->mOwnDefinitionCount;
             mParent->TouchShape();
         }
         if (own->value && own->value != target->value) {
@@ -506,6 +513,7 @@ bool ZevPropertyTable::PushToParent()
         if (own->definition) {
             own->definition->DecRef();
             own->definition = nullptr;
+            --mOwnDefinitionCount;
             TouchShape();
         }
         if (own->value) {

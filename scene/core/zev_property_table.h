@@ -283,10 +283,20 @@ private:
     int mIndexInParent = -1;  // this table's slot in mParent->mInstances
     ZevObject* mOwner = nullptr;
     int mNameIndexCount = 0;
-    NameIndex* mNameIndex = nullptr;
+    // Built on first use while the count is above 0.
+    mutable NameIndex* mNameIndex = nullptr;
+    // Own entries holding a definition: none means every name resolves as
+    // in the parent.
+    int mOwnDefinitionCount = 0;
     IdCounter* mCounter = nullptr;
     uint64_t mShapeStamp = 0;
     mutable std::shared_ptr<const void> mShapeData;
 
     void TouchShape();
+    // The open index, built now from the chain when not built yet.
+    const NameIndex* ReadyNameIndex() const;
+    // The index a case-sensitive lookup may use: this table's own when open,
+    // else its parent's when the parent is a root with one open and this
+    // table holds no definitions of its own; null when neither.
+    const NameIndex* LookupNameIndex() const;
 };

@@ -119,6 +119,7 @@ bool ZevPropertyTable::SetDefinitionInheritType(int id, int state)
         own = GetOrCreateOwnEntry(id);
         own->definition = found->Clone();
         own->definition->IncRef();
+        ++mOwnDefinitionCount;
         TouchShape();
         return true;
     }
@@ -131,6 +132,7 @@ bool ZevPropertyTable::SetDefinitionInheritType(int id, int state)
         const ZevNameSymbolRef name = own->definition->name;
         own->definition->DecRef();
         own->definition = nullptr;
+        --mOwnDefinitionCount;
         TouchShape();
         RemoveIfEmpty(id);
         DropNameKey(id, parentId, name.GetText());
