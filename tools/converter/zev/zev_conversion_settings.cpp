@@ -4,13 +4,16 @@
 #include "scene/io/zev_io_settings.h"
 #include "scene/io/zev_io_settings_restore.h"
 
-ZevConversionSettings::ZevConversionSettings() : manager(ZevManager::Create()) {}
+ZevConversionSettings::ZevConversionSettings() = default;
 
 ZevConversionSettings::~ZevConversionSettings() {
   if (manager) manager->Destroy();
 }
 
+// The manager comes with the first conversion: a converter that converts
+// nothing (a start-up with no sources) pays nothing for it.
 ZevIOSettings* ZevConversionSettings::Acquire() {
+  if (!manager) manager = ZevManager::Create();
   if (!manager) return nullptr;
   if (!prototype) prototype = ZevIOSettings::Create(manager, "IOSRoot");
   if (!settings) {

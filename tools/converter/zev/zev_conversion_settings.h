@@ -28,7 +28,7 @@ class ZevConversionSettings {
   int GetBuildCount() const { return builds; }
 
  private:
-  ZevManager* manager;
+  ZevManager* manager = nullptr;
   ZevIOSettings* prototype = nullptr;  // never handed out
   ZevIOSettings* settings = nullptr;
   int builds = 0;
