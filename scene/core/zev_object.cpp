@@ -58,6 +58,10 @@ void ZevObject::Construct(const ZevObject* cloneSource)
             forceSet = true;
         }
         mRootProperty = ZevProperty(ZevPropertyHandle::Create(*classRoot));
+        // The class table keeps a name index for good: every instance that
+        // defines nothing of its own looks names up through it.
+        if (!forceSet)
+            classRoot->BeginNameIndex();
     }
     const ZevPropertyHandle& root = mRootProperty.GetHandle();
     root.SetOwner(this);
@@ -67,8 +71,10 @@ void ZevObject::Construct(const ZevObject* cloneSource)
     root.EndNameIndex();
 
     // What the first instance set becomes the class default of all others.
-    if (forceSet && classRoot)
+    if (forceSet && classRoot) {
         root.PushToParentTable();
+        classRoot->BeginNameIndex();
+    }
 }
 
 void ZevObject::ConstructProperties(bool /*forceSet*/) {}

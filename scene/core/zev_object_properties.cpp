@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -116,22 +118,20 @@ void CopyPropertiesBelowLinked(const PropertyChildLinks& links, const ZevPropert
     }
 }
 
-// The copy of a whole table onto a direct instance of it that holds no
-// definitions and no properties of its own, the state of an object that
-// only set values (a camera reset to its class defaults, say). There every
-// name finds the source's own property, so no name index is needed, and a
-// value the instance inherits already is left alone: writing it back would
-// change nothing.
-class InstanceCopyFromParent {
+// What a reset needs to know of a class table, worked out from the table
+// alone: its ids in order, their definitions, the id a name lookup among
+// siblings finds, and the child links. Every object of the class shares it
+// while the table and those it inherits from keep their shape; working it
+// out cost more than the reset of a small object's values.
+class ClassTableShape {
 public:
-    InstanceCopyFromParent(const ZevProperty& sourceRoot, const ZevProperty& destinationRoot)
-        : mSource(sourceRoot.GetHandle().GetTable()), mDestination(destinationRoot.GetHandle().GetTable())
+    explicit ClassTableShape(const ZevPropertyTable& source)
     {
-        const int rootId = sourceRoot.GetHandle().GetId();
-        if (!mSource || !mDestination || mDestination->GetParent() != mSource ||
-            rootId != destinationRoot.GetHandle().GetId())
-            return;
-        const int limit = mSource->MaxId();
+        for (const ZevPropertyTable* table = &source; table; table = table->GetParent()) {
+            if (mChain.Add(table) < 0 || mStamps.Add(table->GetShapeStamp()) < 0)
+                return;
+        }
+        const int limit = source.MaxId();
         if (limit <= 0 || !mDefinitions.SetCount(limit) || !mFirstOfName.SetCountForOverwrite(limit))
             return;
         struct NameKey {
@@ -140,17 +140,11 @@ public:
             int id;
         };
         ZevArray<NameKey> keys;
-        // Every entry of the instance must be one of the source's ids and
-        // hold no definition.
-        int matched = 0;
-        ZevPropertyTableEntry* entry = mSource->FindEntry(0);
-        for (int id = entry ? 0 : mSource->NextId(0, &entry); id != -1; id = mSource->NextId(id, &entry)) {
-            if (const ZevPropertyTableEntry* own = mDestination->GetOwnEntry(id)) {
-                if (own->definition)
-                    return;
-                ++matched;
-            }
-            const ZevPropertyDefinition* definition = mSource->FindDefinition(id);
+        ZevPropertyTableEntry* entry = source.FindEntry(0);
+        for (int id = entry ? 0 : source.NextId(0, &entry); id != -1; id = source.NextId(id, &entry)) {
+            if (mIds.Add(id) < 0)
+                return;
+            const ZevPropertyDefinition* definition = source.FindDefinition(id);
             mDefinitions[id] = definition;
             mFirstOfName[id] = id;
             if (!definition || entry->parentId < 0 || entry->parentId >= id)
@@ -163,9 +157,7 @@ public:
                 0)
                 return;
         }
-        if (matched != mDestination->GetOwnEntryCount())
-            return;
-        mLinks = PropertyChildLinks(*mSource);
+        mLinks = PropertyChildLinks(source);
         if (!mLinks.IsValid())
             return;
         // A name lookup among siblings gives the first, lowest id of a name.
@@ -183,23 +175,98 @@ public:
         mUsable = true;
     }
 
+    // True while neither the table nor any it inherits from changed shape.
+    bool Matches(const ZevPropertyTable& source) const
+    {
+        int at = 0;
+        for (const ZevPropertyTable* table = &source; table; table = table->GetParent(), ++at) {
+            if (at >= mChain.GetCount() || mChain[at] != table || mStamps[at] != table->GetShapeStamp())
+                return false;
+        }
+        return at == mChain.GetCount();
+    }
+
+    bool IsUsable() const { return mUsable; }
+    const ZevArray<int>& Ids() const { return mIds; }
+    const PropertyChildLinks& Links() const { return mLinks; }
+    const ZevPropertyDefinition* Definition(int id) const { return mDefinitions[id]; }
+    int FirstOfName(int id) const { return mFirstOfName[id]; }
+
+private:
+    ZevArray<const ZevPropertyTable*> mChain;
+    ZevArray<uint64_t> mStamps;
+    ZevArray<int> mIds;
+    PropertyChildLinks mLinks;
+    ZevArray<const ZevPropertyDefinition*> mDefinitions;
+    ZevArray<int> mFirstOfName;
+    bool mUsable = false;
+};
+
+std::mutex gClassTableShapeLock;
+
+// The table's shape, worked out again only when it changed.
+std::shared_ptr<const ClassTableShape> ShapeOfClassTable(const ZevPropertyTable& source)
+{
+    const std::lock_guard<std::mutex> guard(gClassTableShapeLock);
+    std::shared_ptr<const ClassTableShape> kept = std::static_pointer_cast<const ClassTableShape>(source.GetShapeData());
+    if (kept && kept->Matches(source))
+        return kept;
+    std::shared_ptr<const ClassTableShape> made = std::make_shared<const ClassTableShape>(source);
+    source.SetShapeData(made);
+    return made;
+}
+
+// The copy of a whole table onto a direct instance of it that holds no
+// definitions and no properties of its own, the state of an object that
+// only set values (a camera reset to its class defaults, say). There every
+// name finds the source's own property, so no name index is needed, and a
+// value the instance inherits already is left alone: writing it back would
+// change nothing.
+class InstanceCopyFromParent {
+public:
+    InstanceCopyFromParent(const ZevProperty& sourceRoot, const ZevProperty& destinationRoot)
+        : mSource(sourceRoot.GetHandle().GetTable()), mDestination(destinationRoot.GetHandle().GetTable())
+    {
+        const int rootId = sourceRoot.GetHandle().GetId();
+        if (!mSource || !mDestination || mDestination->GetParent() != mSource ||
+            rootId != destinationRoot.GetHandle().GetId())
+            return;
+        mShape = ShapeOfClassTable(*mSource);
+        if (!mShape->IsUsable())
+            return;
+        // Every entry of the instance must be one of the source's ids and
+        // hold no definition.
+        int matched = 0;
+        for (int id : mShape->Ids()) {
+            if (const ZevPropertyTableEntry* own = mDestination->GetOwnEntry(id)) {
+                if (own->definition)
+                    return;
+                ++matched;
+            }
+        }
+        if (matched != mDestination->GetOwnEntryCount())
+            return;
+        mUsable = true;
+    }
+
     bool IsUsable() const { return mUsable; }
 
     // What CopyPropertiesBelow(source, destination) does, for a source
     // property whose destination is the same id of the instance.
     void CopyBelow(int parentId)
     {
-        for (int id = mLinks.FirstChild(parentId); id != -1; id = mLinks.NextSibling(id)) {
+        const PropertyChildLinks& links = mShape->Links();
+        for (int id = links.FirstChild(parentId); id != -1; id = links.NextSibling(id)) {
             const ZevProperty source{ZevPropertyHandle(mSource, id)};
             if (source.GetHandle().GetValueType() == eZevTypeReference)
                 continue;
-            const int found = mFirstOfName[id];
+            const int found = mShape->FirstOfName(id);
             ZevProperty destination{ZevPropertyHandle(mDestination, found)};
             if (found != id) {
                 // An earlier sibling of the same name takes the value: the
                 // general copy, which looks names up through the table.
                 destination.CopyValue(source);
-                CopyPropertiesBelowLinked(mLinks, source, destination);
+                CopyPropertiesBelowLinked(links, source, destination);
                 continue;
             }
             if (!InheritsValueUnchanged(id))
@@ -218,7 +285,7 @@ private:
         const ZevPropertyTableEntry* own = mDestination->GetOwnEntry(id);
         if (own && own->value)
             return false;
-        const ZevPropertyDefinition* definition = mDefinitions[id];
+        const ZevPropertyDefinition* definition = mShape->Definition(id);
         if (!definition)
             return false;
         const int type = definition->GetValueType();
@@ -235,10 +302,7 @@ private:
 
     ZevPropertyTable* mSource;
     ZevPropertyTable* mDestination;
-    PropertyChildLinks mLinks;
-    // Per source id: its definition, and the id a lookup of its name finds.
-    ZevArray<const ZevPropertyDefinition*> mDefinitions;
-    ZevArray<int> mFirstOfName;
+    std::shared_ptr<const ClassTableShape> mShape;
     bool mUsable = false;
 };
 

@@ -2,11 +2,13 @@
 
 #include "scene/core/zev_alloc.h"
 
+#include <atomic>
 #include <new>
 
 namespace {
 
 bool gTeardownMode = false;
+std::atomic<uint64_t> gShapeStamps{0};
 
 }  // namespace
 
@@ -14,11 +16,14 @@ void ZevPropertyTable::SetTeardownMode(bool on) { gTeardownMode = on; }
 
 bool ZevPropertyTable::GetTeardownMode() { return gTeardownMode; }
 
+void ZevPropertyTable::TouchShape() { mShapeStamp = ++gShapeStamps; }
+
 // ---- construction and destruction ------------------------------------------
 
 ZevPropertyTable::ZevPropertyTable(ZevPropertyTable* parent)
     : mPool(sizeof(EntryMap::Node)), mEntries(ZevPropertyNodeAllocator{&mPool}), mParent(parent)
 {
+    TouchShape();
     if (parent) {
         mCounter = parent->mCounter;
         ++mCounter->refCount;
@@ -97,6 +102,7 @@ void ZevPropertyTable::Destroy(ZevPropertyTable* table)
         ZevPropertyTable* instance = table->mInstances[i];
         table->FlattenInstance(instance);
         instance->mParent = nullptr;
+        instance->TouchShape();
     }
     table->~ZevPropertyTable();
     ZevFree(table);
@@ -116,6 +122,8 @@ void ZevPropertyTable::FlattenInstance(ZevPropertyTable* instance) const
             if (ZevPropertyDefinition* definition = instance->FindDefinition(id)) {
                 own->definition = definition->CloneWhole();
                 own->definition->IncRef();
+                ++instance->mOwnDefinitionCount;
+                instance->TouchShape();
             }
         }
         if (!own->value) {
@@ -143,6 +151,9 @@ ZevPropertyTableEntry* ZevPropertyTable::GetOwnEntry(int id) const
 void ZevPropertyTable::InsertEntry(int id, ZevPropertyTableEntry* entry)
 {
     mEntries.Insert(id, entry);
+    if (entry->definition)
+        ++mOwnDefinitionCount;
+    TouchShape();
     if (HasNameIndex())
         AddNameKey(id, entry);
 }
@@ -166,6 +177,9 @@ void ZevPropertyTable::RemoveOwnEntry(int id)
         return;
     ZevPropertyTableEntry* entry = node->value;
     mEntries.Erase(node);
+    if (entry->definition)
+        --mOwnDefinitionCount;
+    TouchShape();
     ZevPropertyTableEntry::Destroy(entry);
 }
 
@@ -471,6 +485,7 @@ bool ZevPropertyTable::PushToParent()
         if (!target) {
             target = ZevPropertyTableEntry::Create(own->parentId, nullptr, nullptr, nullptr);
             mParent->mEntries.Insert(id, target);
+            mParent->TouchShape();
         }
         // Only items this table holds move up; what it inherits stays where it is.
         const bool hadDefinition = target->definition != nullptr;
@@ -479,6 +494,9 @@ bool ZevPropertyTable::PushToParent()
             if (target->definition)
                 target->definition->DecRef();
             target->definition = own->definition;
+            if (!hadDefinition)
+                ++mParent->mOwnDefinitionCount;
+            mParent->TouchShape();
         }
         if (own->value && own->value != target->value) {
             own->value->IncRef();
@@ -495,6 +513,8 @@ bool ZevPropertyTable::PushToParent()
         if (own->definition) {
             own->definition->DecRef();
             own->definition = nullptr;
+            --mOwnDefinitionCount;
+            TouchShape();
         }
         if (own->value) {
             own->value->DecRef();

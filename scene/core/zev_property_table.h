@@ -15,6 +15,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 class ZevPropertyTable;
 class ZevStringList;
@@ -224,6 +226,17 @@ public:
     // Entries held by this table itself.
     int GetOwnEntryCount() const { return mEntries.GetCount(); }
 
+    // -- shape: the ids, parent ids and definitions the table holds, and its
+    // parent. The stamp changes with any of them and is never handed to
+    // another table, so an equal stamp (with equal stamps up the chain)
+    // means an unchanged shape.
+    uint64_t GetShapeStamp() const { return mShapeStamp; }
+    // What a user worked out from the shape, kept with the table and freed
+    // with it; the user checks the stamps before trusting it and guards the
+    // calls itself.
+    const std::shared_ptr<const void>& GetShapeData() const { return mShapeData; }
+    void SetShapeData(std::shared_ptr<const void> data) const { mShapeData = std::move(data); }
+
 private:
     struct IdCounter {
         int refCount;
@@ -270,6 +283,20 @@ private:
     int mIndexInParent = -1;  // this table's slot in mParent->mInstances
     ZevObject* mOwner = nullptr;
     int mNameIndexCount = 0;
-    NameIndex* mNameIndex = nullptr;
+    // Built on first use while the count is above 0.
+    mutable NameIndex* mNameIndex = nullptr;
+    // Own entries holding a definition: none means every name resolves as
+    // in the parent.
+    int mOwnDefinitionCount = 0;
     IdCounter* mCounter = nullptr;
+    uint64_t mShapeStamp = 0;
+    mutable std::shared_ptr<const void> mShapeData;
+
+    void TouchShape();
+    // The open index, built now from the chain when not built yet.
+    const NameIndex* ReadyNameIndex() const;
+    // The index a case-sensitive lookup may use: this table's own when open,
+    // else its parent's when the parent is a root with one open and this
+    // table holds no definitions of its own; null when neither.
+    const NameIndex* LookupNameIndex() const;
 };

@@ -37,8 +37,11 @@ int ZevPropertyTable::Find(int parentId, const char* name, const ZevPropertyTabl
 {
     if (!name)
         return -1;
-    if (HasNameIndex()) {
-        const NameIndex::Node* node = mNameIndex->Find(NameKey{parentId, name});
+    // Without an index of its own a table looks names up case-blind too;
+    // an index only answers case-sensitive lookups then.
+    const NameIndex* index = HasNameIndex() ? LookupNameIndex() : caseSensitive ? LookupNameIndex() : nullptr;
+    if (index) {
+        const NameIndex::Node* node = index->Find(NameKey{parentId, name});
         if (!node)
             return -1;
         const ZevPropertyDefinition* definition = FindDefinition(node->value);
@@ -77,6 +80,34 @@ int ZevPropertyTable::FindHierarchical(int parentId, const char* path, const Zev
     return Find(current, rest, typeTable, caseSensitive);
 }
 
+const ZevPropertyTable::NameIndex* ZevPropertyTable::ReadyNameIndex() const
+{
+    if (!HasNameIndex())
+        return nullptr;
+    if (!mNameIndex) {
+        void* block = ZevMalloc(sizeof(NameIndex));
+        if (!block)
+            return nullptr;
+        mNameIndex = new (block) NameIndex();
+        ZevPropertyTableEntry* entry = FindEntry(0);
+        for (int id = entry ? 0 : NextId(0, &entry); id != -1; id = NextId(id, &entry)) {
+            const ZevPropertyDefinition* definition = FindDefinition(id);
+            if (definition)
+                mNameIndex->Insert(NameKey{entry->parentId, definition->GetName()}, id);
+        }
+    }
+    return mNameIndex;
+}
+
+const ZevPropertyTable::NameIndex* ZevPropertyTable::LookupNameIndex() const
+{
+    // An instance with no definitions of its own has its parent's names at
+    // its parent's ids, and a root parent's index follows every change.
+    if (!mNameIndex && mOwnDefinitionCount == 0 && mParent && !mParent->mParent && mParent->HasNameIndex())
+        return mParent->ReadyNameIndex();
+    return HasNameIndex() ? ReadyNameIndex() : nullptr;
+}
+
 void ZevPropertyTable::AddNameKey(int id, const ZevPropertyTableEntry* entry)
 {
     if (!mNameIndex || !entry->definition)
@@ -90,29 +121,37 @@ void ZevPropertyTable::DropNameKey(int id, int parentId, const char* name)
     if (!mNameIndex || FindEntry(id))
         return;
     NameIndex::Node* node = mNameIndex->Find(NameKey{parentId, name});
-    if (node && node->value == id)
-        mNameIndex->Erase(node);
+    if (!node || node->value != id)
+        return;
+    mNameIndex->Erase(node);
+    // A later sibling of the same name is what a lookup finds now.
+    for (int child = GetFirstChild(parentId); child != -1; child = GetNextSibling(child)) {
+        const ZevPropertyDefinition* definition = FindDefinition(child);
+        if (definition && std::strcmp(definition->GetName(), name) == 0) {
+            mNameIndex->Insert(NameKey{parentId, definition->GetName()}, child);
+            return;
+        }
+    }
 }
 
+// An instance's index is built by the first lookup that needs it: one with
+// no definitions of its own uses its class table's instead, so making an
+// object builds none. A root's is built at once, so that lookups through
+// its instances only read it.
 void ZevPropertyTable::BeginNameIndex()
 {
     if (mNameIndexCount != 0)
         return;
-    mNameIndex = new (ZevMalloc(sizeof(NameIndex))) NameIndex();
-    ZevPropertyTableEntry* entry = FindEntry(0);
-    for (int id = entry ? 0 : NextId(0, &entry); id != -1; id = NextId(id, &entry)) {
-        const ZevPropertyDefinition* definition = FindDefinition(id);
-        if (definition)
-            mNameIndex->Insert(NameKey{entry->parentId, definition->GetName()}, id);
-    }
     mNameIndexCount = 1;
+    if (!mParent)
+        ReadyNameIndex();
 }
 
 void ZevPropertyTable::EndNameIndex()
 {
     if (mNameIndexCount == 0)
         return;
-    if (mNameIndexCount-- == 1) {
+    if (mNameIndexCount-- == 1 && mNameIndex) {
         mNameIndex->~NameIndex();
         ZevFree(mNameIndex);
         mNameIndex = nullptr;

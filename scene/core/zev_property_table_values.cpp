@@ -119,6 +119,8 @@ bool ZevPropertyTable::SetDefinitionInheritType(int id, int state)
         own = GetOrCreateOwnEntry(id);
         own->definition = found->Clone();
         own->definition->IncRef();
+        ++mOwnDefinitionCount;
+        TouchShape();
         return true;
     }
     if (state == eZevInherit && (!mParent || !mParent->FindDefinition(id)))
@@ -130,6 +132,8 @@ bool ZevPropertyTable::SetDefinitionInheritType(int id, int state)
         const ZevNameSymbolRef name = own->definition->name;
         own->definition->DecRef();
         own->definition = nullptr;
+        --mOwnDefinitionCount;
+        TouchShape();
         RemoveIfEmpty(id);
         DropNameKey(id, parentId, name.GetText());
     }

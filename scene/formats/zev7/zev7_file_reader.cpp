@@ -97,9 +97,19 @@ Zev7FileReader::Zev7FileReader(ZevManager& manager, ZevImporter* importer, int i
     mImpl->importer = importer;
     mImpl->reader = this;
     mImpl->status = &status;
-    mImpl->openTimeGlobalSettings = ZevGlobalSettings::Create(&manager, "TempGlobalSettings");
-    if (mImpl->openTimeGlobalSettings)
-        manager.RemoveObject(mImpl->openTimeGlobalSettings);
+}
+
+// Made on first use: most readers (the version probes among them) never
+// peek at the global settings, and making them cost more than opening a
+// small file.
+ZevGlobalSettings* Zev7FileReader::GetOpenTimeGlobalSettings() const
+{
+    if (!mImpl->openTimeGlobalSettings) {
+        mImpl->openTimeGlobalSettings = ZevGlobalSettings::Create(mImpl->manager, "TempGlobalSettings");
+        if (mImpl->openTimeGlobalSettings)
+            mImpl->manager->RemoveObject(mImpl->openTimeGlobalSettings);
+    }
+    return mImpl->openTimeGlobalSettings;
 }
 
 Zev7FileReader::~Zev7FileReader()
@@ -126,7 +136,6 @@ void Zev7FileReader::GetVersion(int& major, int& minor, int& revision)
     revision = 0;
 }
 
-ZevGlobalSettings* Zev7FileReader::GetOpenTimeGlobalSettings() const { return mImpl->openTimeGlobalSettings; }
 
 bool Zev7FileReader::FileOpen(const char* fileName) { return FileOpenAny(fileName, nullptr, nullptr, -1); }
 
@@ -190,7 +199,7 @@ bool Zev7FileReader::FileOpenAny(const char* fileName, ZevStream* stream, void* 
 void Zev7FileReader::PeekOpenTimeData(bool globalSettings, bool statistics)
 {
     ZevStreamFieldFile& file = *mImpl->fieldFile;
-    if (globalSettings && mImpl->openTimeGlobalSettings && file.OpenMainSection()) {
+    if (globalSettings && GetOpenTimeGlobalSettings() && file.OpenMainSection()) {
         int major = 0, minor = 0, revision = 0;
         ZevStreamFieldFile::SplitVersionNumber(file.GetCurrentSectionVersion(), major, minor, revision);
         const bool inObjects = minor == 0 && file.FieldReadBegin("Objects");

@@ -155,6 +155,75 @@ TEST_P(Histories, ResetToClassDefaultsMatchesThePlainCopy)
     }
 }
 
+// What a reset works out from the class table is kept between resets; the
+// class table changing shape (properties added, removed, nested) in between
+// must be seen by the next reset, of old objects and new ones alike.
+TEST_P(Histories, ResetsAcrossChangesOfTheClassMatchThePlainCopy)
+{
+    std::mt19937 random(static_cast<unsigned>(GetParam()) + 500u);
+    TestThing* mine = Make<TestThing>("mine");
+    TestThing* plain = Make<TestThing>("plain");
+    ZevProperty classRoot = mine->GetClassRootProperty();
+    ExtendClass(classRoot);
+    std::vector<ZevProperty> added;
+    std::vector<std::string> addedPaths;
+    for (int round = 0; round < 8; ++round) {
+        const int changes = static_cast<int>(random() % 8);
+        for (int i = 0; i < changes; ++i)
+            Change(random, {mine, plain});
+        mine->ResetPropertiesToClassDefaults();
+        PlainCopyBelow(plain->GetClassRootProperty(), plain->GetRootProperty());
+        ASSERT_EQ(Describe(*mine), Describe(*plain)) << "round " << round;
+        const std::string name = "Added" + std::to_string(round);
+        switch (random() % 4) {
+        case 0:
+            added.push_back(ZevProperty::Create(classRoot, TestTypes::number, name.c_str(), "", false));
+            added.back().Set(round * 1.25);
+            addedPaths.push_back(name);
+            break;
+        case 1:
+            added.push_back(ZevProperty::Create(classRoot.FindHierarchical("Group|Deeper"), TestTypes::text,
+                                                name.c_str(), "", false));
+            added.back().Set(ZevString(name.c_str()));
+            addedPaths.push_back("Group|Deeper|" + name);
+            break;
+        case 2:
+            // A second property of a name the class holds already.
+            added.push_back(ZevProperty::Create(classRoot, TestTypes::integer, "Note", "", false));
+            added.back().Set(round);
+            break;
+        default:
+            if (!added.empty()) {
+                ASSERT_TRUE(added.back().Destroy());
+                added.pop_back();
+            }
+            break;
+        }
+        for (int i = 0; i < changes; ++i)
+            Change(random, {mine, plain});
+        // Values of their own in the properties the class gained.
+        for (const std::string& path : addedPaths) {
+            for (TestThing* thing : {mine, plain}) {
+                ZevProperty property = thing->FindPropertyHierarchical(path.c_str());
+                if (!property.IsValid())
+                    continue;
+                if (property.GetHandle().GetValueType() == eZevTypeString)
+                    property.Set(ZevString("own"));
+                else
+                    property.Set(-1.0);
+            }
+        }
+        mine->ResetPropertiesToClassDefaults();
+        PlainCopyBelow(plain->GetClassRootProperty(), plain->GetRootProperty());
+        ASSERT_EQ(Describe(*mine), Describe(*plain)) << "after the class changed, round " << round;
+        TestThing* lateMine = Make<TestThing>(("lateMine" + std::to_string(round)).c_str());
+        TestThing* latePlain = Make<TestThing>(("latePlain" + std::to_string(round)).c_str());
+        lateMine->ResetPropertiesToClassDefaults();
+        PlainCopyBelow(latePlain->GetClassRootProperty(), latePlain->GetRootProperty());
+        ASSERT_EQ(Describe(*lateMine), Describe(*latePlain)) << "a new object, round " << round;
+    }
+}
+
 TEST_P(Histories, CopyBetweenObjectsMatchesThePlainCopy)
 {
     std::mt19937 random(static_cast<unsigned>(GetParam()) + 1000u);

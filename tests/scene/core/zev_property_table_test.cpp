@@ -295,6 +295,36 @@ TEST_F(ClassAndInstance, PushToParentMovesTheInstanceItemsIntoTheClass)
     EXPECT_FALSE(mClass.PushToParentTable()) << "a root table has no parent";
 }
 
+// The shape stamp moves with ids and definitions, never with values or
+// flags, and no two tables share one.
+TEST_F(ClassAndInstance, TheShapeStampMovesWithIdsAndDefinitionsOnly)
+{
+    ZevPropertyTable* classTable = mClass.GetTable();
+    ZevPropertyTable* instanceTable = mInstance.GetTable();
+    EXPECT_NE(classTable->GetShapeStamp(), instanceTable->GetShapeStamp());
+    uint64_t classStamp = classTable->GetShapeStamp();
+    uint64_t instanceStamp = instanceTable->GetShapeStamp();
+
+    const double seven = 7.0;
+    ASSERT_TRUE(mSize.Set(&seven, eZevTypeDouble, true));
+    ASSERT_TRUE(mSize.SetFlag(kHidden, true));
+    EXPECT_EQ(classTable->GetShapeStamp(), classStamp) << "a class value or flag";
+
+    const ZevPropertyHandle extra = mClass.Add("Extra", ZevPropertyHandle());
+    EXPECT_NE(classTable->GetShapeStamp(), classStamp) << "a property added";
+    classStamp = classTable->GetShapeStamp();
+    ASSERT_TRUE(ZevPropertyHandle(extra).Destroy());
+    EXPECT_NE(classTable->GetShapeStamp(), classStamp) << "a property removed";
+    classStamp = classTable->GetShapeStamp();
+
+    ASSERT_TRUE(instanceTable->SetDefinitionInheritType(mSize.GetId(), eZevOverride));
+    EXPECT_NE(instanceTable->GetShapeStamp(), instanceStamp) << "a definition of its own";
+    instanceStamp = instanceTable->GetShapeStamp();
+    ASSERT_TRUE(mInstance.PushToParentTable());
+    EXPECT_NE(classTable->GetShapeStamp(), classStamp) << "a definition pushed into the class";
+    EXPECT_NE(instanceTable->GetShapeStamp(), instanceStamp) << "the definition gone from the instance";
+}
+
 // Names ---------------------------------------------------------------------------
 
 class NamedProperties : public PropertyTestScope {

@@ -15,6 +15,7 @@
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
+#include "tools/converter/zev/zev_conversion_settings.h"
 #include "world/asset_entity_manager.h"
 
 namespace {
@@ -33,6 +34,41 @@ class OwnedZevManager {
   ZevManager* manager;
 };
 
+// Hands one conversion the converter's settings and takes them back on
+// every way out. Declared after the conversion's manager, so the settings
+// are put back while the objects that may hold on to them still live.
+class ConversionSettingsLease {
+ public:
+  explicit ConversionSettingsLease(ZevConversionSettings& owner) : owner(owner), settings(owner.Acquire()) {}
+  ~ConversionSettingsLease() { owner.Release(); }
+  ConversionSettingsLease(const ConversionSettingsLease&) = delete;
+  ConversionSettingsLease& operator=(const ConversionSettingsLease&) = delete;
+  ZevIOSettings* get() const { return settings; }
+
+ private:
+  ZevConversionSettings& owner;
+  ZevIOSettings* settings;
+};
+
+// Destroys the importer before the settings it reads go back.
+class OwnedImporter {
+ public:
+  explicit OwnedImporter(ZevManager* manager) : importer(ZevImporter::Create(manager, "")) {}
+  ~OwnedImporter() {
+    if (importer) importer->Destroy();
+  }
+  OwnedImporter(const OwnedImporter&) = delete;
+  OwnedImporter& operator=(const OwnedImporter&) = delete;
+  ZevImporter* operator->() const { return importer; }
+  void Destroy() {
+    if (importer) importer->Destroy();
+    importer = nullptr;
+  }
+
+ private:
+  ZevImporter* importer;
+};
+
 // The file to convert: the given one, or "error.zev" beside it when it is missing.
 std::filesystem::path ExistingSourceOrErrorModel(const std::filesystem::path& path) {
   std::error_code error;
@@ -47,7 +83,9 @@ std::filesystem::path ExistingSourceOrErrorModel(const std::filesystem::path& pa
 }  // namespace
 
 ZevModelConverter::ZevModelConverter(std::filesystem::path assetRootPath)
-    : assetRootPath(std::move(assetRootPath)), dumpOutput([](std::string_view text) { DebugLog(text); }) {}
+    : assetRootPath(std::move(assetRootPath)),
+      dumpOutput([](std::string_view text) { DebugLog(text); }),
+      conversionSettings(std::make_shared<ZevConversionSettings>()) {}
 
 void ZevModelConverter::SendDump(std::string_view text) const {
   if (dumpOutput) dumpOutput(text);
@@ -72,9 +110,9 @@ std::shared_ptr<geometry::CMF> ZevModelConverter::ImportZev(const std::filesyste
   const std::string narrowPath = source.string();
 
   OwnedZevManager manager;
-  ZevIOSettings* settings = ZevIOSettings::Create(manager.get(), "IOSRoot");
-  manager->SetIOSettings(settings);
-  ZevImporter* importer = ZevImporter::Create(manager.get(), "");
+  ConversionSettingsLease settings(*conversionSettings);
+  manager->SetIOSettings(settings.get() ? settings.get() : ZevIOSettings::Create(manager.get(), "IOSRoot"));
+  OwnedImporter importer(manager.get());
   if (!importer->Initialize(narrowPath.c_str(), -1, manager->GetIOSettings())) {
     throw std::runtime_error(std::string("Call to ZevImporter::Initialize() failed. Error returned: ") +
                              importer->GetStatus().GetErrorText());
@@ -87,7 +125,7 @@ std::shared_ptr<geometry::CMF> ZevModelConverter::ImportZev(const std::filesyste
     throw std::runtime_error(std::string("Call to ZevImporter::Import() failed. Error returned: ") +
                              importer->GetStatus().GetErrorText());
   }
-  importer->Destroy();
+  importer.Destroy();
 
   ZevNode* root = scene->GetRootNode();
   if (root && dumpOutput) {

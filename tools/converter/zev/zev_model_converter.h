@@ -15,6 +15,7 @@
 class ZevMesh;
 class ZevNode;
 class ZevNodeAttribute;
+class ZevConversionSettings;
 class ZevObject;
 class ZevProperty;
 class ZevScene;
@@ -88,4 +89,7 @@ class ZevModelConverter : public ModelConverter {
   std::filesystem::path assetRootPath;
   std::function<void(std::string_view)> dumpOutput;
   std::set<std::string> droppedTextures;  // logged in the running conversion
+  // Built once, put back after each conversion; copies of a converter share
+  // them (conversions run one at a time).
+  std::shared_ptr<ZevConversionSettings> conversionSettings;
 };

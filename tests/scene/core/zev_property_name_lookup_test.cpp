@@ -1,0 +1,145 @@
+// Name lookups through indexes: an instance that defines nothing of its own
+// answers through its class table's lasting index, an index is built only
+// when a lookup needs it, and removing the first of two properties of one
+// name leaves the second findable. Each answer must be the one a walk over
+// the children gives: the first, lowest child of that name.
+
+#include "scene/core/zev_property_handle.h"
+#include "scene/core/zev_property_table.h"
+#include "scene/core/zev_property_types.h"
+
+#include "property_test_scope.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using PropertyNameLookup = PropertyTestScope;
+
+bool EqualIgnoringCase(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        char ca = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a - 'A' + 'a') : *a;
+        char cb = *b >= 'A' && *b <= 'Z' ? static_cast<char>(*b - 'A' + 'a') : *b;
+        if (ca != cb)
+            return false;
+        if (ca == 0)
+            return true;
+    }
+}
+
+// The first child of `parent` of that name, by walking the children.
+int WalkFind(const ZevPropertyHandle& parent, const char* name, bool caseSensitive)
+{
+    for (ZevPropertyHandle child = parent.GetChild(); child.IsValid(); child = child.GetSibling()) {
+        const char* childName = child.GetName();
+        if (caseSensitive ? std::strcmp(childName, name) == 0 : EqualIgnoringCase(childName, name))
+            return child.GetId();
+    }
+    return -1;
+}
+
+const char* const kNames[] = {"Size", "size", "Mode", "Dup", "Leaf", "Other"};
+
+TEST_F(PropertyNameLookup, LookupsThroughIndexesAnswerAsTheWalkOverRandomHistories)
+{
+    for (unsigned seed = 0; seed < 12; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        ZevPropertyHandle number = ZevPropertyHandle::Create("Number", eZevTypeDouble);
+        ZevPropertyHandle classRoot = ZevPropertyHandle::Create("Thing", eZevTypeUndefined);
+        std::vector<ZevPropertyHandle> classProperties;
+        for (const char* name : kNames)
+            classProperties.push_back(classRoot.Add(name, number));
+        // The lasting index a class table keeps once it has instances.
+        classRoot.BeginNameIndex();
+        ZevPropertyHandle instance = ZevPropertyHandle::Create(classRoot);
+        ZevPropertyHandle other = ZevPropertyHandle::Create(classRoot);
+        bool instanceIndexOpen = false;
+        for (int step = 0; step < 60; ++step) {
+            const char* name = kNames[random() % (sizeof kNames / sizeof kNames[0])];
+            unsigned action = random() % 8;
+            // An instance's own index does not follow its class table (as
+            // before): the class changes only while that index is closed.
+            if (instanceIndexOpen && action < 2)
+                action = 7;
+            switch (action) {
+            case 0:
+                classProperties.push_back(classRoot.Add(name, number));
+                break;
+            case 1:
+                // Not one the instance holds something of its own for: a
+                // removal from the class leaves that behind, which no walk
+                // or index agrees on.
+                if (classProperties.size() > 1) {
+                    const std::size_t at = random() % classProperties.size();
+                    if (instance.GetTable()->GetOwnEntry(classProperties[at].GetId()))
+                        break;
+                    classProperties[at].Destroy();
+                    classProperties.erase(classProperties.begin() + static_cast<long>(at));
+                }
+                break;
+            case 2:
+                // A property of the instance's own: its lookups leave the
+                // class index.
+                instance.Add(name, number);
+                break;
+            case 3:
+                if (!classProperties.empty()) {
+                    const int id = classProperties[random() % classProperties.size()].GetId();
+                    instance.GetTable()->SetDefinitionInheritType(id, random() % 2 ? eZevOverride : eZevInherit);
+                }
+                break;
+            case 4:
+                if (instanceIndexOpen)
+                    instance.EndNameIndex();
+                else
+                    instance.BeginNameIndex();
+                instanceIndexOpen = !instanceIndexOpen;
+                break;
+            default:
+                break;
+            }
+            SCOPED_TRACE(step);
+            for (const char* lookup : kNames) {
+                int which = 0;
+                for (const ZevPropertyHandle& table : {instance, other, classRoot}) {
+                    SCOPED_TRACE(which++);
+                    // Case-blind lookups walk unless the table has an index
+                    // of its own, which answers as case-sensitive ones do.
+                    EXPECT_EQ(table.Find(lookup, true).GetId(), WalkFind(table, lookup, true)) << lookup;
+                    if (!table.GetTable()->HasNameIndex())
+                        EXPECT_EQ(table.Find(lookup, false).GetId(), WalkFind(table, lookup, false)) << lookup;
+                }
+            }
+        }
+        if (instanceIndexOpen)
+            instance.EndNameIndex();
+        other.Destroy();
+        instance.Destroy();
+        classRoot.Destroy();
+        number.Destroy();
+    }
+}
+
+TEST_F(PropertyNameLookup, RemovingTheFirstOfTwoNamesakesLeavesTheSecondFindable)
+{
+    ZevPropertyHandle number = ZevPropertyHandle::Create("Number", eZevTypeDouble);
+    ZevPropertyHandle root = ZevPropertyHandle::Create();
+    root.BeginNameIndex();
+    ZevPropertyHandle first = root.Add("Dup", number);
+    const ZevPropertyHandle second = root.Add("Dup", number);
+    EXPECT_EQ(root.Find("Dup", true).GetId(), first.GetId());
+    ASSERT_TRUE(first.Destroy());
+    EXPECT_EQ(root.Find("Dup", true).GetId(), second.GetId());
+    root.EndNameIndex();
+    root.Destroy();
+    number.Destroy();
+}
+
+} // namespace
