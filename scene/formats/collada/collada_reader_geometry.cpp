@@ -20,6 +20,7 @@
 #include "scene/model/zev_global_settings.h"
 #include "scene/model/zev_scene.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -35,6 +36,18 @@ int ColladaIntAttr(const xmlNode* element, const char* name, int fallback)
     if (text.IsEmpty() || !ColladaSupport::ParseInt(text, value))
         return fallback;
     return value;
+}
+
+// A copy that stopped short keeps what reading the text in order leaves
+// over zeroed storage: the values before the stop (whole elements with
+// their fills), zeros after. A text read in pieces on several threads may
+// have placed later values too, depending on where it was cut.
+void ColladaKeepReadInOrder(double* values, int elements, int written, int per, int width)
+{
+    const size_t kept = written > 0 ? static_cast<size_t>(written / per) * static_cast<size_t>(width) +
+                                          static_cast<size_t>(written % per)
+                                    : 0;
+    std::fill(values + kept, values + static_cast<size_t>(elements) * static_cast<size_t>(width), 0.0);
 }
 
 // Fills a layer element's direct array (values of width doubles each) from
@@ -59,7 +72,7 @@ bool ColladaFillDirect(ZevLayerElementArrayTemplate<T>& direct, const ColladaSou
                                                   data.stride, 0, components, width, 1.0);
     const bool complete = written == data.count * components;
     if (!complete)
-        std::memset(static_cast<void*>(values), 0, sizeof(T) * static_cast<size_t>(data.count));
+        ColladaKeepReadInOrder(reinterpret_cast<double*>(values), data.count, written, components, width);
     direct.Release(&values);
     return complete;
 }
@@ -581,17 +594,14 @@ bool ColladaFileReader::ReadVertices(xmlNode* vertices, ZevGeometry* geometry)
                 // A complete copy writes every double (w is the fill).
                 geometry->InitControlPointsForOverwrite(data.count);
                 ZevVector4* points = geometry->GetControlPoints();
-                auto copy = [&] {
-                    return ColladaSupport::CopyReals(data.GetText(), data.GetLength(), reinterpret_cast<double*>(points),
-                                                     4LL * data.count, 0, 3, data.stride, 0, 3, 4, 1.0) ==
-                           3 * data.count;
-                };
-                copied = data.count == 0 || (points && copy());
-                // An incomplete copy leaves zeros where it wrote nothing.
-                if (!copied && points) {
-                    std::memset(static_cast<void*>(points), 0, sizeof(ZevVector4) * static_cast<size_t>(data.count));
-                    copy();
-                }
+                const int written = points && data.count > 0
+                                        ? ColladaSupport::CopyReals(data.GetText(), data.GetLength(),
+                                                                    reinterpret_cast<double*>(points), 4LL * data.count,
+                                                                    0, 3, data.stride, 0, 3, 4, 1.0)
+                                        : 0;
+                copied = data.count == 0 || (points && written == 3 * data.count);
+                if (!copied && points)
+                    ColladaKeepReadInOrder(reinterpret_cast<double*>(points), data.count, written, 3, 4);
             }
         } else if (semantic == "NORMAL") {
             geometry->InitNormals(data.CheckedValueCount() < 0 ? 0 : data.count);
