@@ -280,6 +280,8 @@ ZevClassId ZevManager::FindClassByZevType(const char* zevType, const char* zevSu
 
 int ZevManager::GetClassCount() { return State().names.GetCount(); }
 
+int ZevManager::GetClassRecordCount() { return State().owned.GetCount(); }
+
 int ZevManager::GetZevTypeClassCount() { return State().types.GetCount(); }
 
 ZevClassId ZevManager::NextClass(const ZevClassId& previous)

@@ -211,6 +211,9 @@ public:
     // The map is shared by all managers.
     static ZevClassId FindClassByZevType(const char* zevType, const char* zevSubType = nullptr);
     static int GetClassCount();
+    // Every class record the registry holds and frees with its last manager
+    // (registered classes and those made at run time).
+    static int GetClassRecordCount();
     // Number of (type, subtype) pairs known.
     static int GetZevTypeClassCount();
     // Name order; the null id starts and ends the walk.

@@ -30,3 +30,10 @@ void ZevConversionSettings::Release() {
     settings = nullptr;
   }
 }
+
+void ZevConversionSettings::Drop() {
+  if (manager) manager->Destroy();
+  manager = nullptr;
+  prototype = nullptr;
+  settings = nullptr;
+}

@@ -22,6 +22,8 @@ class ZevConversionSettings {
   // Ends the conversion that acquired them. Call it while that conversion's
   // manager still lives: settings that are dropped free what they hold.
   void Release();
+  // Destroys the trees and their manager; the next conversion builds anew.
+  void Drop();
 
   // How many trees were built for conversions (the unchanged default tree
   // not counted).

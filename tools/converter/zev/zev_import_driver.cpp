@@ -50,6 +50,26 @@ class ConversionSettingsLease {
   ZevIOSettings* settings;
 };
 
+// Classes a file makes at run time stay registered while any manager
+// lives. A conversion that made some drops the settings' manager after its
+// own, so the converter does not keep them (and each file's new ones)
+// for as long as it lives. Declared before the conversion's manager.
+class RunTimeClassWatch {
+ public:
+  explicit RunTimeClassWatch(ZevConversionSettings& owner) : owner(owner) {}
+  ~RunTimeClassWatch() {
+    if (before >= 0 && ZevManager::GetClassRecordCount() > before) owner.Drop();
+  }
+  RunTimeClassWatch(const RunTimeClassWatch&) = delete;
+  RunTimeClassWatch& operator=(const RunTimeClassWatch&) = delete;
+  // Counts the records once the registry is filled.
+  void Start() { before = ZevManager::GetClassRecordCount(); }
+
+ private:
+  ZevConversionSettings& owner;
+  int before = -1;
+};
+
 // Destroys the importer before the settings it reads go back.
 class OwnedImporter {
  public:
@@ -109,8 +129,10 @@ std::shared_ptr<geometry::CMF> ZevModelConverter::ImportZev(const std::filesyste
   CheckPlainName(name, "model name");
   const std::string narrowPath = source.string();
 
+  RunTimeClassWatch runTimeClasses(*conversionSettings);
   OwnedZevManager manager;
   ConversionSettingsLease settings(*conversionSettings);
+  runTimeClasses.Start();
   manager->SetIOSettings(settings.get() ? settings.get() : ZevIOSettings::Create(manager.get(), "IOSRoot"));
   OwnedImporter importer(manager.get());
   if (!importer->Initialize(narrowPath.c_str(), -1, manager->GetIOSettings())) {
