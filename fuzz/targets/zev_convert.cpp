@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -34,6 +35,30 @@ void CheckReadsBackAsWritten(Record& record, const std::filesystem::path& file)
     fuzz::Check(out.str() == bytes, "a written model file does not read back as written");
 }
 
+// One converter for every input, as a long-lived program keeps one.
+ZevModelConverter*& SharedConverter()
+{
+    static ZevModelConverter* converter = [] {
+        auto* made = new ZevModelConverter();
+        made->SetDumpOutput({});
+        return made;
+    }();
+    return converter;
+}
+
+// The converter keeps a manager between conversions: it must go at exit
+// before the class registry its first conversion set up goes, so the
+// handler is registered after that conversion (handlers and static
+// destructors run in reverse order of registration).
+void DeleteConverterAtExit()
+{
+    static const bool registered = std::atexit([] {
+        delete SharedConverter();
+        SharedConverter() = nullptr;
+    }) == 0;
+    (void)registered;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -43,18 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::WriteFile(source, std::string_view(reinterpret_cast<const char*>(data), size));
     const std::filesystem::path assets = scratch / "Assets";
 
-    static ZevModelConverter* converter = [] {
-        auto* made = new ZevModelConverter();
-        made->SetDumpOutput({});
-        return made;
-    }();
+    ZevModelConverter* converter = SharedConverter();
     converter->SetAssetRootPath(assets);
 
     AssetEntityManager entities(assets);
     std::shared_ptr<geometry::CMF> model;
     try {
         model = converter->ImportZev(source, &entities);
+        DeleteConverterAtExit();
     } catch (const std::exception& error) {
+        DeleteConverterAtExit();
         fuzz::Check(error.what()[0] != '\0', "a refused file gives no reason");
         std::shared_ptr<Entity> none;
         fuzz::Check(!entities.FindByPath("source", none), "a refused file left an asset entity");
