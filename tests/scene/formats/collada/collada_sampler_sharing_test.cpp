@@ -209,22 +209,28 @@ TEST_F(ColladaSamplerSharing, AlternatingKindsKeepAFewRecords)
     EXPECT_LE(sharedRecords, 4);
 }
 
+// One animation of the node "n"'s matrix over `keys` keys, a 24th of a
+// second apart: rotation and scale fixed, the translation's x and y of key
+// k given by x(k) and y(k), its z 3.
+std::string SharingMatrixAnimation(int keys, int (*x)(int), int (*y)(int))
+{
+    std::string matrices;
+    std::string times;
+    for (int k = 0; k < keys; ++k) {
+        matrices += "1 0 0 " + std::to_string(x(k)) + " 0 1 0 " + std::to_string(y(k)) + " 0 0 1 3 0 0 0 1 ";
+        times += SharingNumber(k / 24.0) + " ";
+    }
+    return "<animation id=\"anim\">" + SharingSource("in", "float_array", times, keys, 1) +
+           SharingSource("out", "float_array", matrices, keys, 16) +
+           "<sampler id=\"s\"><input semantic=\"INPUT\" source=\"#in\"/>"
+           "<input semantic=\"OUTPUT\" source=\"#out\"/></sampler>"
+           "<channel source=\"#s\" target=\"n/matrix\"/></animation>";
+}
+
 TEST_F(ColladaSamplerSharing, MatrixKeysGiveTheTransformCurvesOfTheGeneralPath)
 {
     // Sixty matrices: translations from a small set, rotation and scale fixed.
-    std::string matrices;
-    std::string times;
-    for (int k = 0; k < 60; ++k) {
-        const int t = k % 3;
-        matrices += "1 0 0 " + std::to_string(t) + " 0 1 0 " + std::to_string(2 * t) + " 0 0 1 3 0 0 0 1 ";
-        times += SharingNumber(k / 24.0) + " ";
-    }
-    const std::string text = "<animation id=\"anim\">" + SharingSource("in", "float_array", times, 60, 1) +
-                             SharingSource("out", "float_array", matrices, 60, 16) +
-                             "<sampler id=\"s\"><input semantic=\"INPUT\" source=\"#in\"/>"
-                             "<input semantic=\"OUTPUT\" source=\"#out\"/></sampler>"
-                             "<channel source=\"#s\" target=\"n/matrix\"/></animation>";
-    ColladaTestDocument doc(text);
+    ColladaTestDocument doc(SharingMatrixAnimation(60, [](int k) { return k % 3; }, [](int k) { return 2 * (k % 3); }));
     ColladaElementMap sources;
     IndexSharingSources(doc.Root(), sources);
     ColladaSamplerData sampler;
@@ -379,19 +385,7 @@ TEST_F(ColladaKeyGrouping, RandomSamplersGiveTheCurvesOfKeysAddedOneByOne)
 
 TEST_F(ColladaKeyGrouping, MatrixKeysGiveTheTransformCurvesOfKeysAddedOneByOne)
 {
-    std::string matrices;
-    std::string times;
-    for (int k = 0; k < 80; ++k) {
-        const int t = k % 4;
-        matrices += "1 0 0 " + std::to_string(t) + " 0 1 0 " + std::to_string(k % 2) + " 0 0 1 3 0 0 0 1 ";
-        times += SharingNumber(k / 24.0) + " ";
-    }
-    const std::string text = "<animation id=\"anim\">" + SharingSource("in", "float_array", times, 80, 1) +
-                             SharingSource("out", "float_array", matrices, 80, 16) +
-                             "<sampler id=\"s\"><input semantic=\"INPUT\" source=\"#in\"/>"
-                             "<input semantic=\"OUTPUT\" source=\"#out\"/></sampler>"
-                             "<channel source=\"#s\" target=\"n/matrix\"/></animation>";
-    ColladaTestDocument doc(text);
+    ColladaTestDocument doc(SharingMatrixAnimation(80, [](int k) { return k % 4; }, [](int k) { return k % 2; }));
     ColladaElementMap sources;
     IndexSharingSources(doc.Root(), sources);
     ColladaSamplerData sampler;

@@ -288,7 +288,20 @@ TEST_F(ColladaSourceReadAheadTest, ManyAnimationsWithFaultsImportAsEachSamplerPa
     EXPECT_GT(faultMessages, 0u);
 }
 
-class ColladaSourceReadAheadParts : public SceneTest {};
+class ColladaSourceReadAheadParts : public SceneTest {
+protected:
+    // The document's animations and sources, the sources by id, and their
+    // arrays read ahead.
+    static void PrepareAhead(xmlNode* root, ZevArray<xmlNode*>& animations, ZevArray<xmlNode*>& sources,
+                             ColladaElementMap& map, ColladaSourceReadAhead& ahead)
+    {
+        ColladaSupport::CollectDescendants(root, "animation", animations);
+        ColladaSupport::CollectDescendants(root, "source", sources);
+        for (xmlNode* source : sources)
+            map.Insert(ColladaSupport::GetAttribute(source, "id"), source);
+        ahead.Prepare(animations, map);
+    }
+};
 
 // The values taken are those the sampler's own parse gives, bit for bit;
 // a text that parse refuses, a count other than the one read ahead or a
@@ -301,13 +314,9 @@ TEST_F(ColladaSourceReadAheadParts, TakesWhatTheOwnParseGivesAndNothingElse)
     ASSERT_NE(doc.Root(), nullptr);
     ZevArray<xmlNode*> animations;
     ZevArray<xmlNode*> sources;
-    ColladaSupport::CollectDescendants(doc.Root(), "animation", animations);
-    ColladaSupport::CollectDescendants(doc.Root(), "source", sources);
     ColladaElementMap map;
-    for (xmlNode* source : sources)
-        map.Insert(ColladaSupport::GetAttribute(source, "id"), source);
     ColladaSourceReadAhead ahead;
-    ahead.Prepare(animations, map);
+    PrepareAhead(doc.Root(), animations, sources, map, ahead);
     int taken = 0, refused = 0;
     for (xmlNode* source : sources) {
         const ColladaSourceData data(source, ColladaSourceKind::Reals);
@@ -352,13 +361,9 @@ TEST_F(ColladaSourceReadAheadParts, TakesTheNamesTheOwnParseGives)
     ASSERT_NE(doc.Root(), nullptr);
     ZevArray<xmlNode*> animations;
     ZevArray<xmlNode*> sources;
-    ColladaSupport::CollectDescendants(doc.Root(), "animation", animations);
-    ColladaSupport::CollectDescendants(doc.Root(), "source", sources);
     ColladaElementMap map;
-    for (xmlNode* source : sources)
-        map.Insert(ColladaSupport::GetAttribute(source, "id"), source);
     ColladaSourceReadAhead ahead;
-    ahead.Prepare(animations, map);
+    PrepareAhead(doc.Root(), animations, sources, map, ahead);
     int taken = 0, names = 0;
     for (xmlNode* source : sources) {
         const ColladaSourceData data(source, ColladaSourceKind::Names);
