@@ -1,9 +1,13 @@
 // Taking objects out of the manager's lists as they are destroyed: 25k and
 // 200k plain objects destroyed one by one in creation order, and scenes of
-// 10k and 80k nodes destroyed with ZevObject::Destroy. The small size is
-// the baseline of the large one: per object the 200k run should cost at
-// most 1.5 times the 25k run, per node the 80k scene at most twice the 10k
-// scene. Each size runs once untimed first; the ratios of the median
+// 10k and 80k nodes destroyed with ZevObject::Destroy, and objects taken out
+// of lists of 10k and 160k and put back at the end (only the list's own
+// work, nothing freed). The small size is the baseline of the large one: per
+// object the 200k run should cost at most 1.5 times the 25k run, per node
+// the 80k scene at most twice the 10k scene, per removal the 160k list at
+// most eight times the 10k list (a list too long for the caches makes each
+// removal a few times dearer on its own; a search or shift would make it
+// about sixteen times dearer). Each size runs once untimed first; the ratios of the median
 // repetitions are printed after the runs.
 
 #include "scene/core/zev_manager.h"
@@ -96,6 +100,32 @@ void DestroyScene(benchmark::State& state)
         [](ZevScene* scene) { scene->Destroy(true); });
 }
 
+void RemoveAndAddBack(benchmark::State& state)
+{
+    const size_t count = static_cast<size_t>(state.range(0));
+    constexpr size_t kSteps = 200000;
+    ZevManager* manager = ZevManager::Create();
+    std::vector<ZevObject*> objects(count);
+    for (ZevObject*& object : objects)
+        object = ZevObject::Create(manager, "listed");
+    auto round = [&] {
+        for (size_t step = 0; step < kSteps; ++step) {
+            ZevObject* object = objects[step % count];
+            manager->RemoveObject(object);
+            manager->AddObject(object);
+        }
+    };
+    round();
+    for (auto _ : state)
+        round();
+    state.counters[kPerObject] = benchmark::Counter(static_cast<double>(kSteps) * 1e-6,
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+    for (ZevObject* object : objects)
+        object->Destroy();
+    manager->Destroy();
+}
+
 // Keeps the per-object figure of every repetition; the ratios compare the
 // medians, so neither a busy moment nor a lucky one decides.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -137,6 +167,7 @@ private:
 
 BENCHMARK(DestroyPlainObjects)->Arg(25000)->Arg(200000)->Iterations(3)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(DestroyScene)->Arg(10000)->Arg(80000)->Iterations(3)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(RemoveAndAddBack)->Arg(10000)->Arg(160000)->Iterations(3)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -148,6 +179,8 @@ int main(int argc, char** argv)
     reporter.PrintRatio("destroying objects, per object, 25k then 200k", "DestroyPlainObjects/25000",
                         "DestroyPlainObjects/200000", 1.5);
     reporter.PrintRatio("destroying a scene, per node, 10k then 80k", "DestroyScene/10000", "DestroyScene/80000", 2.0);
+    reporter.PrintRatio("taking an object out and back, per removal, 10k then 160k", "RemoveAndAddBack/10000",
+                        "RemoveAndAddBack/160000", 8.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -112,16 +113,20 @@ TEST_F(LoadingScreen, TheBarRisesInStepsWhileANewWorldIsMadeAndIsDrawnWhileItIsS
             seen.end())
       << ::testing::PrintToString(seen);
 
-  // The drawn bar never goes back; while the world is saved each frame
-  // moves it on a little.
+  // The drawn bar never goes back. How many frames fit in the save depends on
+  // the machine, so the saving steps are judged by their values: the k-th
+  // frame of the save shows the creep after k frames of the harness's clock.
   EXPECT_TRUE(std::is_sorted(drawn.begin(), drawn.end())) << ::testing::PrintToString(drawn);
   std::vector<double> savingSteps;
   for (auto entry = saving; entry != seen.end(); ++entry)
     if (entry->rfind("Saving=", 0) == 0) savingSteps.push_back(ValueOf(*entry));
-  EXPECT_GE(savingSteps.size(), 2u) << ::testing::PrintToString(seen);
-  EXPECT_TRUE(std::adjacent_find(savingSteps.begin(), savingSteps.end(), std::greater_equal<double>()) ==
-              savingSteps.end())
-      << ::testing::PrintToString(savingSteps);
+  const double frameSeconds = std::llround(platform::Clock::kTicksPerSecond / 60.0) /
+                              static_cast<double>(platform::Clock::kTicksPerSecond);
+  for (std::size_t k = 1; k <= savingSteps.size(); ++k) {
+    const double expected = 0.75 + 0.25 * (1.0 - std::exp(-static_cast<double>(k) * frameSeconds / 6.0));
+    EXPECT_NEAR(savingSteps[k - 1], expected, 1e-6) << "saving frame " << k << ": "
+                                                    << ::testing::PrintToString(savingSteps);
+  }
 }
 
 }  // namespace

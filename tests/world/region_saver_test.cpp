@@ -126,7 +126,9 @@ TEST_F(RegionSaverTest, AnInlineReleaseSaveDoesNotWaitForAnotherReaderOfTheRegio
   TaskManager::Instance().CreateThread("Other_Reader", [&] {
     WhileHolding(LockSet(kPosition, 0, {regionId}), [&] {
       otherReads = true;
-      sawRelease = world_test::WaitUntil([&] { return released.load(); }, 3s);
+      // Longer than the bound below: a release that waits for this reader
+      // is caught there, not by a slow machine here.
+      sawRelease = world_test::WaitUntil([&] { return released.load(); }, 60s);
     });
     otherDone = true;
   });
