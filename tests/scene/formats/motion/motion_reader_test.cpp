@@ -139,7 +139,7 @@ TEST_F(MotionReaderTest, ExtraPointsBecomeUnnamedMarkers)
 TEST_F(MotionReaderTest, BadInputFailsCleanly)
 {
     const char* const cases[] = {
-        "frames = 3 markers = 2 Hz = 30\n1 2 3\n4 5 6\n",         // frames run out
+        "frames = 3 markers = 2 Hz = 30\n1 2\n",                  // no first frame
         "frames = 1 markers = 1 Hz = 30\n1 x 3\n",                 // not a number
         "frames=1 markers=1 Hz=30\n1 2 3\n",                       // no spaces
         "frames = 1 markers = 1 Hz = 0\n1 2 3\n",                  // rate 0

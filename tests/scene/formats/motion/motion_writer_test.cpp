@@ -136,13 +136,14 @@ TEST_F(MotionWriterTest, TrcWrittenFileReadsBackTheSame)
     }
 }
 
-TEST_F(MotionWriterTest, ZeroFramesWriteOnlyTheHeaderAndFailuresAreReported)
+TEST_F(MotionWriterTest, NoFrameCountWritesTheWholeKeyedSpanAndFailuresAreReported)
 {
+    // Without a count the keys' whole span is written at the scene's rate.
     KeyedMarker("m", nullptr, {1, 1, 1}, {});
     settings->SetIntProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 0);
     const std::string path = (scratch / "empty.aoa").string();
     ASSERT_TRUE(ExportMotion<ZevAoaDocument>(path));
-    EXPECT_EQ(test_support::ReadFileBytes(path), "frames = 0 markers = 1 Hz = 30\n");
+    EXPECT_EQ(test_support::ReadFileBytes(path), "frames = 3 markers = 1 Hz = 30\n1 2 3\n1 2 3\n1 2 3\n");
 
     MotionTestWriter<ZevAoaDocument> writer(*manager, status);
     const std::string unwritable = (scratch / "no" / "such.aoa").string();

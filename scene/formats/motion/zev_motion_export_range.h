@@ -1,0 +1,23 @@
+#pragma once
+
+// The frames a motion writer samples: the export options' count, start and
+// rate when the caller gave a count; otherwise the scene's current take over
+// its whole span at the scene's frame rate.
+
+#include "scene/core/zev_time.h"
+
+class ZevIOSettings;
+class ZevScene;
+
+struct ZevMotionExportRange {
+    int count = 0;
+    ZevTime start;
+    ZevTime step;
+    double rate = 0.0;
+};
+
+// The scene's frame rate (its time mode, or its custom rate); 0 when none.
+double ZevSceneFrameRate(ZevScene& scene);
+
+// fallbackRate stands in for a missing rate option when a count is given.
+ZevMotionExportRange ZevGetMotionExportRange(ZevIOSettings* settings, ZevScene& scene, double fallbackRate);
