@@ -237,8 +237,8 @@ bool HtrFileWriter::Write(ZevDocument* document)
     if (!CheckSpaceInNodeNames(mRoot, spaces))
         return Fail(spaces.Buffer());
 
-    // The rotation order is not carried over in this format.
-    BakePivots(mRoot, scene->GetCurrentAnimationStack(), false);
+    // Frames are sampled from the evaluated transforms: rotation orders and
+    // pivots need no baking first.
 
     mGlobalPosition = zev_motion_options::GetBool(mIOSettings, zev_motion_options::kExportFromGlobalPosition, true);
     ZevNode* base = mGlobalPosition ? mRoot->GetParent() : scene->GetRootNode();

@@ -47,6 +47,23 @@ double ZevSceneFrameRate(ZevScene& scene)
     return std::isfinite(rate) && rate > 0.0 ? rate : 0.0;
 }
 
+void ZevKeepImportRate(ZevScene& scene, ZevIOSettings* settings)
+{
+    ZevGlobalSettings* global = scene.GetGlobalSettings();
+    if (!settings || !global)
+        return;
+    const uint32_t mode = settings->GetImportInfo().timeMode;
+    if (mode != 0) {
+        global->SetTimeMode(static_cast<int>(mode));
+        return;
+    }
+    const double rate = settings->GetDoubleProp(zev_motion_options::kImportFrameRate, 0.0);
+    if (rate > 0.0 && std::isfinite(rate)) {
+        global->SetTimeMode(eZevCustom);
+        global->SetCustomFrameRate(rate);
+    }
+}
+
 ZevMotionExportRange ZevGetMotionExportRange(ZevIOSettings* settings, ZevScene& scene, double fallbackRate)
 {
     namespace options = zev_motion_options;

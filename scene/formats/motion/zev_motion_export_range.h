@@ -18,6 +18,9 @@ struct ZevMotionExportRange {
 
 // The scene's frame rate (its time mode, or its custom rate); 0 when none.
 double ZevSceneFrameRate(ZevScene& scene);
+// The import's time mode (or, without one, its rate option as a custom
+// rate) made the scene's, so a writer samples the motion at its own rate.
+void ZevKeepImportRate(ZevScene& scene, ZevIOSettings* settings);
 
 // fallbackRate stands in for a missing rate option when a count is given.
 ZevMotionExportRange ZevGetMotionExportRange(ZevIOSettings* settings, ZevScene& scene, double fallbackRate);

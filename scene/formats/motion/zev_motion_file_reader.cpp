@@ -9,6 +9,7 @@
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_status.h"
 #include "scene/core/zev_string_list.h"
+#include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/formats/motion/zev_motion_options.h"
 #include "scene/formats/motion/zev_unique_name_table.h"
 #include "scene/io/zev_io_settings.h"
@@ -18,8 +19,6 @@
 #include "scene/model/zev_node_attribute.h"
 #include "scene/model/zev_scene.h"
 #include "scene/model/zev_take_info.h"
-
-#include "scene/core/zev_time_mode.h"
 
 #include <cmath>
 #include <cstdio>
@@ -390,16 +389,7 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
     take.mReferenceTimeSpan.Set(start, stop);
     scene.SetTakeInfo(take);
     scene.ActiveAnimStackName.Set(takeName);
-    if (mIOSettings && scene.GetGlobalSettings()) {
-        ZevGlobalSettings& global = *scene.GetGlobalSettings();
-        if (mIOSettings->GetImportInfo().timeMode != 0) {
-            global.SetTimeMode(static_cast<int>(mIOSettings->GetImportInfo().timeMode));
-        } else if (rate > 0.0 && std::isfinite(rate)) {
-            // A rate no standard mode has is kept as the scene's own.
-            global.SetTimeMode(eZevCustom);
-            global.SetCustomFrameRate(rate);
-        }
-    }
+    ZevKeepImportRate(scene, mIOSettings);
     if (!mFrameReport.IsEmpty())
         mStatus->SetCode(ZevStatus::kSuccess, "%s", mFrameReport.Buffer());
     return true;
