@@ -221,13 +221,13 @@ TEST_F(C3dTest, OnlyThePointGroupsUnitsScaleThePoints)
     // Points in metres beside analog channels in volts or millivolts and
     // force plates in newtons: wherever those groups stand, only POINT's
     // units count. File point (10, 20, 30) m is (-1000, 3000, 2000) cm.
-    const std::string analogGroup = C3dGroupRecord("ANALOG", 2) + C3dTextRecord("UNITS", 2, {"V", "mV"}, 2);
+    const std::string analogGroup = C3dGroupRecord("ANALOG", 2) + C3dTextRecord("UNITS", 2, {"mV", "V"}, 2);
     const std::string forceGroup = C3dGroupRecord("FORCE_PLATFORM", 3) + C3dTextRecord("UNITS", 3, {"N"}, 1);
     const std::string pointUnits = C3dTextRecord("UNITS", 1, {"m"}, 1);
     const std::string orders[] = {
         PointGroupWith(pointUnits) + analogGroup + forceGroup,
         analogGroup + forceGroup + PointGroupWith(pointUnits),
-        analogGroup + PointGroupWith(pointUnits) + C3dTextRecord("UNITS", 2, {"mm"}, 2),
+        C3dGroupRecord("ANALOG", 2) + PointGroupWith(pointUnits) + C3dTextRecord("UNITS", 2, {"mV"}, 2),
     };
     for (const std::string& records : orders) {
         C3dTestFile file;

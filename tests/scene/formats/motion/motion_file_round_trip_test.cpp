@@ -284,7 +284,9 @@ TEST(MotionFileRoundTrip, NotANumberIsAnOccludedMarker)
     ASSERT_NE(curve, nullptr);
     EXPECT_FLOAT_EQ(curve->KeyGetValue(0), 1.0f);
     EXPECT_FLOAT_EQ(curve->KeyGetValue(curve->KeyGetCount() - 1), 0.0f);
-    EXPECT_TRUE(std::isfinite(MarkerKeys(motion, marker)[0][0]));
+    const std::vector<ZevVector4> keys = MarkerKeys(motion, marker);
+    ASSERT_FALSE(keys.empty());
+    EXPECT_TRUE(std::isfinite(keys[0][0]));
 }
 
 TEST(MotionFileRoundTrip, AShortMarkerFileKeysItsRowsAndSaysSo)
@@ -384,18 +386,24 @@ TEST(MotionFileRoundTrip, AColladaSkeletonWritesAsBvh)
 
 TEST(MotionFileRoundTrip, HtrKeepsTheBvhPoseFrameByFrame)
 {
-    test_support::ScratchFolder scratch;
-    const std::string htr = (scratch / "walk1.htr").string();
-    MotionScene original;
-    ASSERT_TRUE(original.Load(ModelFile("bvh/walk1.bvh"))) << original.message;
-    ASSERT_TRUE(original.Save(htr)) << original.message;
-    EXPECT_EQ(FileLineValue(htr, "NumFrames"), "14");
-    MotionScene source;
-    ASSERT_TRUE(source.Load(ModelFile("bvh/walk1.bvh")));
-    MotionScene again;
-    ASSERT_TRUE(again.Load(htr)) << again.message;
-    // End sites are no segments of the file: the reader puts its own ends.
-    ExpectSamePose(source, again, 14, 24.0, 0.05, "walk1.htr", false);
+    // Frames from the take, and as many set by the caller at the file's rate.
+    for (const int count : {0, 14}) {
+        test_support::ScratchFolder scratch;
+        const std::string htr = (scratch / "walk1.htr").string();
+        MotionScene original;
+        ASSERT_TRUE(original.Load(ModelFile("bvh/walk1.bvh"))) << original.message;
+        original.settings->SetIntProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", count);
+        original.settings->SetDoubleProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate", 24.0);
+        original.settings->GetExportInfo().SetTimeMode(0, 24.0);
+        ASSERT_TRUE(original.Save(htr)) << original.message;
+        EXPECT_EQ(FileLineValue(htr, "NumFrames"), "14");
+        MotionScene source;
+        ASSERT_TRUE(source.Load(ModelFile("bvh/walk1.bvh")));
+        MotionScene again;
+        ASSERT_TRUE(again.Load(htr)) << again.message;
+        // End sites are no segments of the file: the reader puts its own ends.
+        ExpectSamePose(source, again, 14, 24.0, 0.05, "walk1.htr", false);
+    }
 }
 
 TEST(MotionFileRoundTrip, ARefusedWriteLeavesTheOldFileAlone)
