@@ -69,13 +69,15 @@ ZevMotionExportRange ZevGetMotionExportRange(ZevIOSettings* settings, ZevScene& 
     namespace options = zev_motion_options;
     ZevMotionExportRange range;
     const int count = options::GetInt(settings, options::kExportFrameCount, 0);
-    if (count > 0) {
+    const double rateOption = options::GetDouble(settings, options::kExportFrameRate, fallbackRate);
+    if (count > 0 && rateOption > 0.0 && std::isfinite(rateOption)) {
         range.count = count;
         range.start = options::GetTime(settings, options::kExportStart, ZevTime(0));
-        range.rate = options::GetDouble(settings, options::kExportFrameRate, fallbackRate);
-        range.step = options::FramePeriod(settings, true, range.rate > 0.0 ? range.rate : fallbackRate);
+        range.rate = rateOption;
+        range.step = options::FramePeriod(settings, true, rateOption);
         return range;
     }
+    // Without a rate the scene's own, and its frames as the step.
     double rate = ZevSceneFrameRate(scene);
     if (!(rate > 0.0))
         rate = fallbackRate > 0.0 ? fallbackRate : 30.0;
@@ -85,6 +87,11 @@ ZevMotionExportRange ZevGetMotionExportRange(ZevIOSettings* settings, ZevScene& 
     else
         range.step.SetSeconds(1.0 / rate);
     range.rate = rate;
+    if (count > 0) {
+        range.count = count;
+        range.start = options::GetTime(settings, options::kExportStart, ZevTime(0));
+        return range;
+    }
     const ZevTimeSpan span = CurrentTakeSpan(scene);
     range.start = span.GetStart();
     // A scene without a span of motion gives its pose as one frame.

@@ -2,7 +2,7 @@
 
 // The frames a motion writer samples: the export options' count, start and
 // rate when the caller gave a count; otherwise the scene's current take over
-// its whole span at the scene's frame rate.
+// its whole span. Without a rate option, at the scene's frame rate.
 
 #include "scene/core/zev_time.h"
 

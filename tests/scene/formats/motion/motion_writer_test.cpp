@@ -2,7 +2,12 @@
 // round trip back through the reader.
 #include "motion_test_support.h"
 
+#include "scene/core/zev_time_mode.h"
+#include "scene/model/zev_global_settings.h"
+
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include <string>
 
@@ -134,6 +139,26 @@ TEST_F(MotionWriterTest, TrcWrittenFileReadsBackTheSame)
             EXPECT_EQ(points[0][3], 0.0);
         }
     }
+}
+
+TEST_F(MotionWriterTest, ACountWithoutARateSamplesAtTheScenesRate)
+{
+    KeyedMarker("m", nullptr, {0, 3, 6}, {});
+    scene->GetGlobalSettings()->SetTimeMode(eZevCustom);
+    scene->GetGlobalSettings()->SetCustomFrameRate(60.0);
+    settings->SetIntProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 3);
+    settings->SetDoubleProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate", 0.0);
+    const std::string path = (scratch / "sixty.aoa").string();
+    ASSERT_TRUE(ExportMotion<ZevAoaDocument>(path));
+    const std::string text = test_support::ReadFileBytes(path);
+    EXPECT_EQ(text.substr(0, text.find('\n')), "frames = 3 markers = 1 Hz = 60");
+    // Half way between the keys at 0 and 1/30 s.
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    std::getline(lines, line);
+    EXPECT_NEAR(std::stod(line), 1.5, 0.2);
 }
 
 TEST_F(MotionWriterTest, NoFrameCountWritesTheWholeKeyedSpanAndFailuresAreReported)
