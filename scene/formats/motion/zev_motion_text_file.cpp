@@ -51,7 +51,11 @@ ZevMotionTextFile::ZevMotionTextFile(const char* formatName, const char* delimit
 
 ZevMotionTextFile::~ZevMotionTextFile()
 {
-    Close();
+    // As a plain stream would, a file being written is kept.
+    if (mOutput.IsOpen())
+        mOutput.Finish(mStream, true);
+    else if (mStream)
+        std::fclose(mStream);
     ZevFree(mLine);
 }
 
