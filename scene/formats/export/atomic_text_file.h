@@ -18,6 +18,9 @@ public:
     bool Open(const char* path);
     bool IsOpen() const { return mFile.IsOpen(); }
     const char* GetPath() const { return mPath.Buffer(); }
+    // The file written until Commit ("" when none is open); for writers
+    // that write it through a stream of their own before committing.
+    const char* GetTemporaryPath() const { return mTemporaryPath.Buffer(); }
 
     bool Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool Write(const void* data, size_t size);

@@ -317,7 +317,7 @@ bool AsfFileWriter::Write(ZevDocument* document)
         mIOSettings->GetExportInfo().SetAsfScene(skeleton, true);
     else
         skeleton->DestroyAndFree();
-    return true;
+    return FinishWrite();
 }
 
 AmcFileWriter::AmcFileWriter(ZevManager& manager, int id, ZevStatus& status)
@@ -371,8 +371,8 @@ bool AmcFileWriter::Write(ZevDocument* document)
     BakePivots(root, scene->GetCurrentAnimationStack(), true);
     skeleton->BindToScene(*root);
 
-    const FrameTiming timing = ExportFrameTiming();
-    const double rate = acclaim_options::GetDouble(mIOSettings, acclaim_options::kExportFrameRate, 0.0);
+    const FrameTiming timing = ExportFrameTiming(*scene);
+    const double rate = timing.rate;
     const double first = NearestInteger(timing.start.GetSeconds() * rate);
     // Frame numbers beyond 32 bits cannot be written; refuse them rather
     // than convert out of range.
@@ -395,5 +395,5 @@ bool AmcFileWriter::Write(ZevDocument* document)
         file.WriteFrame(*skeleton, time, i, useGlobal ? &global : nullptr);
         time += timing.step;
     }
-    return true;
+    return FinishWrite();
 }

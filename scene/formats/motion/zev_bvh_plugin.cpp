@@ -144,7 +144,7 @@ bool BvhFileWriter::Write(ZevDocument* document)
 
     const ZevVector4 unit(1.0, 1.0, 1.0, 1.0);
     WriteHierarchy(mRoot, 0, noTranslation, true, unit);
-    const FrameTiming timing = ExportFrameTiming();
+    const FrameTiming timing = ExportFrameTiming(*scene);
     ZevBvhFile& file = Document();
     file.WriteMotionHeader(timing.count, timing.step.GetSeconds());
     ZevTime time = timing.start;
@@ -156,7 +156,7 @@ bool BvhFileWriter::Write(ZevDocument* document)
     }
     mRoot = nullptr;
     PostprocessScene(*scene);
-    return true;
+    return FinishWrite();
 }
 
 bool BvhFileWriter::IsEndSite(ZevNode* node)

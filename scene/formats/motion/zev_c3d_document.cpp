@@ -37,7 +37,10 @@ ZevC3dDocument::~ZevC3dDocument() { Close(); }
 bool ZevC3dDocument::Open(const char* path, const char* mode)
 {
     Close();
-    mStream = path && mode ? std::fopen(path, mode) : nullptr;
+    if (mode && std::strchr(mode, 'w'))
+        mStream = mOutput.Open(path, mode);
+    else
+        mStream = path && mode ? std::fopen(path, mode) : nullptr;
     mCurrentBlock = -1;
     mBlockFill = 0;
     mBlockPosition = 0;
@@ -49,9 +52,18 @@ bool ZevC3dDocument::Close()
 {
     if (!mStream)
         return false;
-    const bool closed = std::fclose(mStream) == 0;
+    const bool closed = mOutput.IsOpen() ? mOutput.Finish(mStream, true) : std::fclose(mStream) == 0;
     mStream = nullptr;
     return closed;
+}
+
+void ZevC3dDocument::Discard()
+{
+    if (mOutput.IsOpen()) {
+        mOutput.Finish(mStream, false);
+        mStream = nullptr;
+    }
+    Close();
 }
 
 bool ZevC3dDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCount, double& frameRate,
@@ -118,19 +130,23 @@ void ZevC3dDocument::ApplyParameter(const ZevC3dParameter& record, ZevArray<ZevS
         if (actorPrefix)
             mKeepPrefixes = true;
     } else if (C3dNameIs(record, "UNITS")) {
-        if (textLength < 1)
+        // Only the points' units scale them; other groups (analog volts,
+        // force newtons) have units of their own.
+        if (textLength < 1 || std::abs(static_cast<int>(record.groupNumber)) != mPointGroup)
             return;
         const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
         const char second = textLength > 1 ? static_cast<char>(std::tolower(static_cast<unsigned char>(text[1]))) : 0;
+        constexpr double kCentimetresPerMillimetre = 0.1;
         if (first == 'c')
-            mUnitFactor *= 10.0;
+            mUnitFactor = kCentimetresPerMillimetre * 10.0;
         else if (first == 'f')
-            mUnitFactor *= 304.79999999999995;
+            mUnitFactor = kCentimetresPerMillimetre * 304.79999999999995;
         else if (first == 'i')
-            mUnitFactor *= 25.4;
+            mUnitFactor = kCentimetresPerMillimetre * 25.4;
         else if (first == 'm')
             // "mm" and "millimeters" are millimetres; any other m-word metres.
-            mUnitFactor *= (second == 'm' || (textLength >= 3 && strncasecmp(text, "mil", 3) == 0)) ? 1.0 : 1000.0;
+            mUnitFactor = kCentimetresPerMillimetre *
+                          ((second == 'm' || (textLength >= 3 && strncasecmp(text, "mil", 3) == 0)) ? 1.0 : 1000.0);
     } else if (C3dNameIs(record, "X_SCREEN") || C3dNameIs(record, "Y_SCREEN")) {
         if (textLength < 1)
             return;

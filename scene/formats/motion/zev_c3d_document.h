@@ -7,6 +7,7 @@
 
 #include "scene/formats/motion/zev_c3d_file.h"
 #include "scene/formats/motion/zev_motion_document.h"
+#include "scene/formats/motion/zev_motion_output_file.h"
 
 class ZevIOSettings;
 
@@ -18,7 +19,9 @@ public:
     void SetIOSettings(ZevIOSettings* settings) { mIOSettings = settings; }
 
     bool Open(const char* path, const char* mode) override;
+    // A file opened for writing replaces the path on Close; Discard drops it.
     bool Close() override;
+    void Discard() override;
     bool ReadHeader(int& markerCount, ZevTime& start, int& frameCount, double& frameRate,
                     double& positionScale) override;
     bool GetMarkerNames(ZevArray<ZevString*>& names, bool actorPrefix) override;
@@ -46,4 +49,5 @@ private:
     void WriteTextRows(const char* baseName, const ZevArray<ZevString*>& names, bool labels);
 
     ZevIOSettings* mIOSettings = nullptr;
+    ZevMotionOutputFile mOutput;
 };

@@ -325,16 +325,33 @@ bool ZevHtrFile::ReadOptions()
     return read;
 }
 
+namespace {
+
+// The matrix takes its angles in the order's application order, the file
+// gives them about x, y and z: entry k of an order's row is the axis of
+// its k-th angle.
+const int kHtrAxisTables[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
+
+} // namespace
+
 ZevAffineMatrix ZevHtrFile::EulerMatrix(const ZevVector4& xyzAngles) const
 {
-    // The matrix takes its angles in the order's application order, the
-    // file gives them about x, y and z: each goes to its axis's place.
-    static const int kAxisTables[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
-    const int* table = kAxisTables[mRotationOrder >= 0 && mRotationOrder < 6 ? mRotationOrder : 0];
+    const int* table = kHtrAxisTables[mRotationOrder >= 0 && mRotationOrder < 6 ? mRotationOrder : 0];
     const ZevVector4 ordered(xyzAngles[table[0]], xyzAngles[table[1]], xyzAngles[table[2]], 0.0);
     ZevAffineMatrix matrix;
     matrix.SetEulerRotation(ordered, mRotationOrder);
     return matrix;
+}
+
+ZevVector4 ZevHtrFile::EulerAngles(const ZevAffineMatrix& rotation) const
+{
+    const int order = mRotationOrder >= 0 && mRotationOrder < 6 ? mRotationOrder : 0;
+    const int* table = kHtrAxisTables[order];
+    const ZevVector4 ordered = rotation.GetEulerRotation(order);
+    ZevVector4 angles(0.0, 0.0, 0.0, 0.0);
+    for (int k = 0; k < 3; ++k)
+        angles[table[k]] = ordered[k];
+    return angles;
 }
 
 void ZevHtrFile::WriteHeader(int segmentCount, int frameCount, int frameRate)

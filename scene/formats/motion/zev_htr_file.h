@@ -71,6 +71,9 @@ public:
 
     // The rotation of angles about x, y and z in the file's Euler order.
     ZevAffineMatrix EulerMatrix(const ZevVector4& xyzAngles) const;
+    // The angles about x, y and z that EulerMatrix turns back into the
+    // rotation (scaling-free rows expected).
+    ZevVector4 EulerAngles(const ZevAffineMatrix& rotation) const;
 
     const ZevArray<ZevHtrSegment*>& GetSegments() const { return mSegments; }
     int GetFileType() const { return mFileType; }

@@ -16,6 +16,7 @@
 #include "scene/model/zev_pose.h"
 #include "scene/model/zev_scene.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -174,50 +175,43 @@ void HtrFileWriter::FreeSegments()
 
 namespace {
 
-// The channel's curve in the layer at the time, else the property's value.
-ZevVector4 HtrSampleProperty(ZevTypedProperty<ZevDouble3>& property, ZevAnimLayer* layer, const ZevTime& time)
+// The rotation rows of a transform made unit length, translation dropped.
+ZevAffineMatrix HtrUnscaled(const ZevAffineMatrix& transform)
 {
-    const ZevDouble3 value = property.Get();
-    ZevVector4 sample(value[0], value[1], value[2], 0.0);
-    const char* channels[] = {"X", "Y", "Z"};
-    for (int axis = 0; axis < 3 && layer; ++axis) {
-        if (ZevAnimCurve* curve = property.GetCurve(layer, nullptr, channels[axis], false))
-            sample[axis] = curve->Evaluate(time);
+    ZevAffineMatrix unscaled;
+    for (int row = 0; row < 3; ++row) {
+        ZevVector4 axis = transform.GetRow(row);
+        const double length = axis.Length();
+        if (length > 0.0)
+            axis *= 1.0 / length;
+        unscaled.SetRow(row, axis);
     }
-    return sample;
+    return unscaled;
 }
 
 } // namespace
 
-void HtrFileWriter::SampleFrame(ZevAnimLayer* layer, const ZevTime& time, double scale)
+void HtrFileWriter::SampleFrame(const ZevTime& time, double scale)
 {
+    // The base carries the offset and pre-rotation, the frame the rest of
+    // the evaluated transform, so base times frame gives it back whatever
+    // the node's rotation order and pivots.
     for (SegmentSamples* samples : mSegments) {
         ZevNode* node = samples->node;
-        ZevVector4 translation;
-        ZevVector4 rotation;
-        if (node == mRoot && mGlobalPosition) {
-            const ZevAffineMatrix global = node->EvaluateGlobalTransform(time);
-            ZevAffineMatrix unscaled;
-            for (int row = 0; row < 3; ++row) {
-                ZevVector4 axis = global.GetRow(row);
-                const double length = axis.Length();
-                if (length > 0.0)
-                    axis *= 1.0 / length;
-                unscaled.SetRow(row, axis);
-            }
-            ZevAffineMatrix preRotation;
-            preRotation.SetRotation(node->GetPreRotation(0));
-            translation = global.GetTranslation() - node->GetRotationOffset(0);
-            translation *= scale;
-            rotation = (preRotation.Inverse() * unscaled).GetRotation();
-        } else {
-            translation = HtrSampleProperty(node->LclTranslation, layer, time);
-            translation *= scale;
-            rotation = HtrSampleProperty(node->LclRotation, layer, time);
-        }
+        const bool global = node == mRoot && mGlobalPosition;
+        const ZevAffineMatrix transform = global ? node->EvaluateGlobalTransform(time) : node->EvaluateLocalTransform(time);
+        ZevVector4 translation = transform.GetTranslation() - node->GetRotationOffset(0);
+        translation *= scale;
         samples->translations.Add(translation);
-        samples->rotations.Add(rotation);
+        samples->rotations.Add(Document().EulerAngles(BaseRotation(node).Inverse() * HtrUnscaled(transform)));
     }
+}
+
+ZevAffineMatrix HtrFileWriter::BaseRotation(ZevNode* node)
+{
+    ZevAffineMatrix preRotation;
+    preRotation.SetRotation(node->GetPreRotation(0));
+    return preRotation;
 }
 
 void HtrFileWriter::WriteSegmentHierarchy(ZevNode* node, const char* parentSegment)
@@ -243,8 +237,8 @@ bool HtrFileWriter::Write(ZevDocument* document)
     if (!CheckSpaceInNodeNames(mRoot, spaces))
         return Fail(spaces.Buffer());
 
-    // The rotation order is not carried over in this format.
-    BakePivots(mRoot, scene->GetCurrentAnimationStack(), false);
+    // Frames are sampled from the evaluated transforms: rotation orders and
+    // pivots need no baking first.
 
     mGlobalPosition = zev_motion_options::GetBool(mIOSettings, zev_motion_options::kExportFromGlobalPosition, true);
     ZevNode* base = mGlobalPosition ? mRoot->GetParent() : scene->GetRootNode();
@@ -253,33 +247,25 @@ bool HtrFileWriter::Write(ZevDocument* document)
             ApplyRestPose(mRoot, pose);
     }
 
-    const FrameTiming timing = ExportFrameTiming();
-    ZevAnimStack* stack = static_cast<ZevAnimStack*>(scene->GetRootProperty().FindSrcObject(
-        ZevCriteria::ObjectType(ZevAnimStack::ClassId), scene->ActiveAnimStackName.Get().Buffer()));
-    if (!stack)
-        stack = static_cast<ZevAnimStack*>(
-            scene->GetRootProperty().GetSrcObject(ZevCriteria::ObjectType(ZevAnimStack::ClassId), 0));
-    ZevAnimLayer* layer =
-        stack ? static_cast<ZevAnimLayer*>(stack->GetMember(ZevCriteria::ObjectType(ZevAnimLayer::ClassId), 0))
-              : nullptr;
+    const FrameTiming timing = ExportFrameTiming(*scene);
 
     const double scale = 1.0 / mUnit;
     FreeSegments();
     GatherSegments(mRoot);
     for (int frame = 0; frame < timing.count; ++frame)
-        SampleFrame(layer, timing.start + timing.step * frame, scale);
+        SampleFrame(timing.start + timing.step * frame, scale);
 
     ZevHtrFile& file = Document();
     const double stepSeconds = timing.step.GetSeconds();
     file.WriteHeader(CountSegments(mRoot), timing.count > 0 ? timing.count : 0,
-                     stepSeconds > 0.0 ? static_cast<int>(1.0 / stepSeconds) : 0);
+                     stepSeconds > 0.0 ? static_cast<int>(std::lround(1.0 / stepSeconds)) : 0);
     file.WriteHierarchyHeader();
     WriteSegmentHierarchy(mRoot, nullptr);
     file.WriteBasePositionHeader();
     for (SegmentSamples* samples : mSegments) {
         ZevVector4 offset = samples->node->GetRotationOffset(0);
         offset *= scale;
-        file.WriteBasePosition(samples->node->GetName(), offset, samples->node->GetPreRotation(0), 1.0);
+        file.WriteBasePosition(samples->node->GetName(), offset, file.EulerAngles(BaseRotation(samples->node)), 1.0);
     }
     for (SegmentSamples* samples : mSegments) {
         file.WriteFrameBlockHeader(samples->node->GetName());
@@ -289,5 +275,5 @@ bool HtrFileWriter::Write(ZevDocument* document)
     file.WriteEndOfFile();
     FreeSegments();
     mRoot = nullptr;
-    return true;
+    return FinishWrite();
 }

@@ -5,6 +5,7 @@
 // scene's marked root hierarchy out as an HTR file, base positions from the
 // rotation offsets and pre-rotations, frames relative to them.
 
+#include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_array.h"
 #include "scene/core/zev_time.h"
 #include "scene/core/zev_vector.h"
@@ -59,7 +60,9 @@ private:
     ZevHtrFile& Document();
     ZevMotionTextFile* NewDocument() override;
     void GatherSegments(ZevNode* node);
-    void SampleFrame(ZevAnimLayer* layer, const ZevTime& time, double scale);
+    void SampleFrame(const ZevTime& time, double scale);
+    // The rotation the base position of a segment carries: its pre-rotation.
+    static ZevAffineMatrix BaseRotation(ZevNode* node);
     void WriteSegmentHierarchy(ZevNode* node, const char* parentSegment);
     void FreeSegments();
 

@@ -3,6 +3,7 @@
 #include "scene/core/zev_status.h"
 #include "scene/formats/motion/zev_aoa_document.h"
 #include "scene/formats/motion/zev_c3d_document.h"
+#include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/formats/motion/zev_motion_options.h"
 #include "scene/formats/motion/zev_trc_document.h"
 #include "scene/io/zev_io_format_creators.h"
@@ -182,11 +183,12 @@ bool C3dFileWriter::SetDefaultOptions()
     return true;
 }
 
-bool C3dFileWriter::PreprocessScene(ZevScene&)
+bool C3dFileWriter::PreprocessScene(ZevScene& scene)
 {
-    const int count = marker_options::GetInt(mIOSettings, marker_options::kExportFrameCount, 0);
-    const ZevTime start = marker_options::GetTime(mIOSettings, marker_options::kExportStart, ZevTime(0));
-    const double rate = marker_options::GetDouble(mIOSettings, marker_options::kExportFrameRate, 0.0);
+    const ZevMotionExportRange range = ZevGetMotionExportRange(mIOSettings, scene, 0.0);
+    const int count = range.count;
+    const ZevTime start = range.start;
+    const double rate = range.rate;
     const double x = start.GetSeconds() * rate;
     const double whole = std::floor(x);
     const double rounded = x - whole < 0.5 ? whole : whole + 1.0;

@@ -22,7 +22,10 @@ public:
 
     // "r"/"w" ("rb"/"wb" for binary formats); false when it cannot open.
     virtual bool Open(const char* path, const char* mode) = 0;
+    // Closing a file opened for writing puts it in place (false when that
+    // fails); Discard drops what was written and leaves the path as it was.
     virtual bool Close() = 0;
+    virtual void Discard() = 0;
 
     // From the start of the file each time; false for an invalid file.
     virtual bool ReadHeader(int& markerCount, ZevTime& start, int& frameCount, double& frameRate,
@@ -34,6 +37,9 @@ public:
     virtual bool ReadFrame(ZevArray<ZevVector4>& points, int markerCount, ZevTime& time, int& frameNumber,
                            const ZevTime& framePeriod, bool exactZeroAsOccluded) = 0;
     virtual bool EndRead() = 0;
+    // Whether the last failed ReadFrame ran out of file rather than met
+    // something unreadable: the frames before it stand.
+    virtual bool IsAtEndOfFrames() const { return false; }
 
     // pointScale -1.0 asks for real point storage, 1.0 otherwise.
     virtual void WriteHeader(int markerCount, const ZevTime& start, int frameCount, double frameRate,

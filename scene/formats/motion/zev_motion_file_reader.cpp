@@ -9,6 +9,7 @@
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_status.h"
 #include "scene/core/zev_string_list.h"
+#include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/formats/motion/zev_motion_options.h"
 #include "scene/formats/motion/zev_unique_name_table.h"
 #include "scene/io/zev_io_settings.h"
@@ -19,6 +20,7 @@
 #include "scene/model/zev_scene.h"
 #include "scene/model/zev_take_info.h"
 
+#include <cmath>
 #include <cstdio>
 #include <new>
 
@@ -209,12 +211,20 @@ bool ZevMotionFileReader::GetReadOptions(bool)
     double scale = 1.0;
     if (!mDocument->ReadHeader(markers, start, frames, rate, scale))
         return Fail(kMotionCorrupted);
-    if (mIOSettings) {
-        mIOSettings->SetTimeProp(options::kImportStart, start);
-        mIOSettings->SetIntProp(options::kImportFrameCount, frames);
-        mIOSettings->SetDoubleProp(options::kImportFrameRate, rate);
-    }
+    UseFileTiming(start, frames, rate);
     return SetDefaultOptions();
+}
+
+void ZevMotionFileReader::UseFileTiming(const ZevTime& start, int frameCount, double rate)
+{
+    if (!mIOSettings)
+        return;
+    mIOSettings->SetTimeProp(options::kImportStart, start);
+    mIOSettings->SetIntProp(options::kImportFrameCount, frameCount);
+    // The frame period follows the file's rate, not the settings' mode.
+    if (rate > 0.0 && std::isfinite(rate))
+        mIOSettings->GetImportInfo().SetTimeMode(0, rate);
+    mIOSettings->SetDoubleProp(options::kImportFrameRate, rate);
 }
 
 bool ZevMotionFileReader::Read(ZevDocument* document)
@@ -227,6 +237,11 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
         return Fail(kMotionNotOpened);
     ZevScene& scene = *static_cast<ZevScene*>(document);
     mRenameReport.Clear();
+    mFrameReport.Clear();
+    // Without a count from the caller the import takes the file's own
+    // start, count and rate, as after GetReadOptions.
+    if (mIOSettings && options::GetInt(mIOSettings, options::kImportFrameCount, 0) <= 0 && !GetReadOptions(true))
+        return false;
 
     int markerCount = 0;
     int headerFrames = 0;
@@ -243,8 +258,7 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
         mIOSettings->SetIntProp(options::kImportFrameCount, headerFrames);
     const ZevTime start = options::GetTime(mIOSettings, options::kImportStart, ZevTime());
     const ZevTime period = options::FramePeriod(mIOSettings, false, rate);
-    const int frameCount = options::GetInt(mIOSettings, options::kImportFrameCount, 0);
-    const ZevTime stop(frameCount > 0 ? start.Get() + period.Get() * (frameCount - 1) : start.Get());
+    const int announcedFrames = mIOSettings ? options::GetInt(mIOSettings, options::kImportFrameCount, 0) : headerFrames;
 
     ZevArray<ZevString*> names;
     MakeEmptyMotionNames(names, markerCount);
@@ -279,12 +293,19 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
     const bool exactZero = options::GetBool(mIOSettings, options::kImportExactZero, true);
     const bool fillOccluded = options::GetBool(mIOSettings, options::kImportOccludedToLastValid, true);
     int excess = 0;
-    for (int i = 0; i < frameCount; ++i) {
+    for (int i = 0; i < announcedFrames; ++i) {
         framePoints.SetCount(0);
         ZevTime time;
         int frameNumber = 0;
-        if (!mDocument->ReadFrame(framePoints, markerCount, time, frameNumber, period, exactZero) ||
-            frames.points.GetCount() + framePoints.GetCount() > kMaxHeldPoints) {
+        if (!mDocument->ReadFrame(framePoints, markerCount, time, frameNumber, period, exactZero)) {
+            // A file that ends before the frames its header announces keeps
+            // the frames it holds.
+            if (i > 0 && mDocument->IsAtEndOfFrames())
+                break;
+            ZevArrayDeleteAll(names);
+            return Fail(kMotionCorrupted);
+        }
+        if (frames.points.GetCount() + framePoints.GetCount() > kMaxHeldPoints) {
             ZevArrayDeleteAll(names);
             return Fail(kMotionCorrupted);
         }
@@ -311,6 +332,15 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
         ZevArrayDeleteAll(names);
         return Fail(kMotionCorrupted);
     }
+    const int frameCount = frames.FrameCount();
+    const ZevTime stop(frameCount > 0 ? start.Get() + period.Get() * (frameCount - 1) : start.Get());
+    if (frameCount < announcedFrames) {
+        if (mIOSettings)
+            mIOSettings->SetIntProp(options::kImportFrameCount, frameCount);
+        char report[96];
+        std::snprintf(report, sizeof(report), "%d frames announced, %d read", announcedFrames, frameCount);
+        mFrameReport = report;
+    }
 
     // Every marker gets one key per frame: the keys are capped like the
     // points held.
@@ -333,8 +363,11 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
     ZevNode* group = ZevNode::Create(mManager, groupName.Buffer());
     if (ZevOpticalReference* reference = ZevOpticalReference::Create(mManager, ""))
         group->SetNodeAttribute(reference);
-    for (ZevNode* node : nodes)
+    for (ZevNode* node : nodes) {
+        // Marked for export as a skeleton reader marks its root.
+        node->SetFlag0x8(true);
         group->AddChild(node);
+    }
     ZevString duplicates = "Duplicate names found in ";
     duplicates += ZevPathUtils::GetFileName(mFileName.Buffer(), true);
     duplicates += ":";
@@ -356,7 +389,8 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
     take.mReferenceTimeSpan.Set(start, stop);
     scene.SetTakeInfo(take);
     scene.ActiveAnimStackName.Set(takeName);
-    if (mIOSettings && mIOSettings->GetImportInfo().timeMode != 0 && scene.GetGlobalSettings())
-        scene.GetGlobalSettings()->SetTimeMode(static_cast<int>(mIOSettings->GetImportInfo().timeMode));
+    ZevKeepImportRate(scene, mIOSettings);
+    if (!mFrameReport.IsEmpty())
+        mStatus->SetCode(ZevStatus::kSuccess, "%s", mFrameReport.Buffer());
     return true;
 }

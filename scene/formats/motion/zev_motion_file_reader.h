@@ -33,6 +33,9 @@ public:
 
     // The lines about renamed markers of the last import ("" when none).
     const ZevString& GetRenameReport() const { return mRenameReport; }
+    // How many frames the file announced and how many it held, when it
+    // held fewer ("" otherwise).
+    const ZevString& GetFrameReport() const { return mFrameReport; }
 
 protected:
     ZevMotionDocument* mDocument = nullptr;
@@ -42,6 +45,9 @@ protected:
 
 private:
     bool Fail(const char* message);
+    // The file's start, frame count and rate become the import options.
+    void UseFileTiming(const ZevTime& start, int frameCount, double rate);
 
     ZevString mRenameReport;
+    ZevString mFrameReport;
 };

@@ -8,6 +8,7 @@
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_status.h"
 #include "scene/core/zev_string_list.h"
+#include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/formats/motion/zev_motion_options.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_marker.h"
@@ -23,6 +24,8 @@ namespace {
 namespace options = zev_motion_options;
 
 constexpr char kMotionWriterNotOpened[] = "File not opened";
+constexpr char kMotionWriterNoMarkers[] = "No marker to write";
+constexpr char kMotionWriterNotWritten[] = "The file could not be written";
 
 bool IsExportedMarker(ZevNode& node)
 {
@@ -30,6 +33,33 @@ bool IsExportedMarker(ZevNode& node)
         return false;
     const ZevNodeAttribute* attribute = node.GetNodeAttribute();
     return !attribute || !attribute->GetClassId().Is(ZevOpticalReference::ClassId);
+}
+
+// A marker node whatever its marks: the mark is not kept by every file.
+bool IsMarkerNode(ZevNode& node)
+{
+    const ZevNodeAttribute* attribute = node.GetNodeAttribute();
+    return attribute && attribute->GetClassId().Is(ZevMarker::ClassId) &&
+           !attribute->GetClassId().Is(ZevOpticalReference::ClassId);
+}
+
+// The marked nodes under the root, else every marker node under it.
+ZevArray<ZevNode*> GatherMarkers(ZevNode* root)
+{
+    ZevArray<ZevNode*> markers;
+    if (!root)
+        return markers;
+    root->VisitSubtree([&markers](ZevNode* node) {
+        if (IsExportedMarker(*node))
+            markers.Add(node);
+    });
+    if (markers.GetCount() == 0) {
+        root->VisitSubtree([&markers](ZevNode* node) {
+            if (IsMarkerNode(*node))
+                markers.Add(node);
+        });
+    }
+    return markers;
 }
 
 ZevAnimStack* ExportedMotionStack(ZevScene& scene)
@@ -59,11 +89,17 @@ ZevMotionFileWriter::ZevMotionFileWriter(ZevManager& manager, int id, ZevStatus&
 {
 }
 
-ZevMotionFileWriter::~ZevMotionFileWriter() { delete mDocument; }
+ZevMotionFileWriter::~ZevMotionFileWriter()
+{
+    if (mDocument)
+        mDocument->Discard();
+    delete mDocument;
+}
 
 bool ZevMotionFileWriter::FileCreate(const char* fileName)
 {
     if (mDocument) {
+        mDocument->Discard();
         delete mDocument;
         mDocument = nullptr;
     }
@@ -81,6 +117,8 @@ bool ZevMotionFileWriter::FileClose()
         mStatus->SetCode(1, "%s", kMotionWriterNotOpened);
         return false;
     }
+    // A file that Write did not put in place leaves the path as it was.
+    mDocument->Discard();
     delete mDocument;
     mDocument = nullptr;
     return true;
@@ -117,15 +155,17 @@ bool ZevMotionFileWriter::Write(ZevDocument* document)
         if (ZevNode* found = FindRootNode(scene))
             root = found;
     }
-    ZevArray<ZevNode*> markers;
-    if (root) {
-        root->ResetPivotSetAndConvertAnimation(30.0, false, true, true);
-        root->VisitSubtree([&markers](ZevNode* node) {
-            if (IsExportedMarker(*node))
-                markers.Add(node);
-        });
+    ZevArray<ZevNode*> markers = GatherMarkers(root);
+    if (markers.GetCount() == 0 && root != scene.GetRootNode()) {
+        root = scene.GetRootNode();
+        markers = GatherMarkers(root);
     }
     const int count = markers.GetCount();
+    if (count == 0) {
+        mStatus->SetCode(1, "%s", kMotionWriterNoMarkers);
+        return false;
+    }
+    root->ResetPivotSetAndConvertAnimation(30.0, false, true, true);
 
     ZevArray<ZevString*> names;
     ZevArray<ZevVector4> points;
@@ -141,10 +181,11 @@ bool ZevMotionFileWriter::Write(ZevDocument* document)
                                                    ZevCriteria::ObjectType(ZevAnimLayer::ClassId), 0))
                                              : nullptr;
 
-    const int frameCount = options::GetInt(mIOSettings, options::kExportFrameCount, 0);
-    const ZevTime start = options::GetTime(mIOSettings, options::kExportStart, ZevTime());
-    const double rate = options::GetDouble(mIOSettings, options::kExportFrameRate, 0.0);
-    const ZevTime period = options::FramePeriod(mIOSettings, true, rate);
+    const ZevMotionExportRange range = ZevGetMotionExportRange(mIOSettings, scene, 0.0);
+    const int frameCount = range.count;
+    const ZevTime start = range.start;
+    const double rate = range.rate;
+    const ZevTime period = range.step;
     const bool gapsAsValid = options::GetBool(mIOSettings, options::kExportGapsAsValid, false);
     const double pointScale = options::GetBool(mIOSettings, options::kExportC3dRealFormat, false) ? -1.0 : 1.0;
 
@@ -169,5 +210,9 @@ bool ZevMotionFileWriter::Write(ZevDocument* document)
     mDocument->EndWrite();
     ZevArrayDeleteAll(names);
     PostprocessScene(scene);
+    if (!mDocument->Close()) {
+        mStatus->SetCode(1, "%s", kMotionWriterNotWritten);
+        return false;
+    }
     return true;
 }

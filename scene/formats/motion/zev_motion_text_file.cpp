@@ -51,7 +51,10 @@ ZevMotionTextFile::ZevMotionTextFile(const char* formatName, const char* delimit
 
 ZevMotionTextFile::~ZevMotionTextFile()
 {
-    if (mStream)
+    // As a plain stream would, a file being written is kept.
+    if (mOutput.IsOpen())
+        mOutput.Finish(mStream, true);
+    else if (mStream)
         std::fclose(mStream);
     ZevFree(mLine);
 }
@@ -65,11 +68,12 @@ void ZevMotionTextFile::EmptyLine()
 bool ZevMotionTextFile::Open(const char* path, const char* mode)
 {
     mLineNumber = 0;
-    if (mStream) {
-        std::fclose(mStream);
-        mStream = nullptr;
-    }
-    mStream = path && mode ? std::fopen(path, mode) : nullptr;
+    if (mStream)
+        Close();
+    if (mode && std::strchr(mode, 'w'))
+        mStream = mOutput.Open(path, mode);
+    else
+        mStream = path && mode ? std::fopen(path, mode) : nullptr;
     if (!mStream) {
         mEndOfFile = true;
         EmptyLine();
@@ -85,13 +89,24 @@ bool ZevMotionTextFile::Open(const char* path, const char* mode)
 bool ZevMotionTextFile::Close()
 {
     bool closed = false;
-    if (mStream)
+    if (mOutput.IsOpen())
+        closed = mOutput.Finish(mStream, true);
+    else if (mStream)
         closed = std::fclose(mStream) == 0;
     mStream = nullptr;
     mEndOfFile = true;
     mLineNumber = 0;
     EmptyLine();
     return closed;
+}
+
+void ZevMotionTextFile::Discard()
+{
+    if (mOutput.IsOpen()) {
+        mOutput.Finish(mStream, false);
+        mStream = nullptr;
+    }
+    Close();
 }
 
 bool ZevMotionTextFile::Rewind()

@@ -9,6 +9,7 @@
 #include "scene/core/zev_string.h"
 #include "scene/core/zev_vector.h"
 #include "scene/formats/motion/zev_motion_char_table.h"
+#include "scene/formats/motion/zev_motion_output_file.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -36,9 +37,12 @@ public:
     ZevMotionTextFile(const ZevMotionTextFile&) = delete;
     ZevMotionTextFile& operator=(const ZevMotionTextFile&) = delete;
 
-    // C mode string; reading loads the first content line.
+    // C mode string; reading loads the first content line. A file opened
+    // for writing is written beside the path and replaces it on Close
+    // (false when that fails); Discard drops it and leaves the path alone.
     bool Open(const char* path, const char* mode);
     bool Close();
+    void Discard();
     bool Rewind();
     bool NextLine();
 
@@ -132,6 +136,7 @@ private:
                  va_list arguments);
 
     std::FILE* mStream = nullptr;
+    ZevMotionOutputFile mOutput;
     int mLineNumber = 0;
     int mLineBufferSize = kInitialLineBufferSize;
     char* mLine = nullptr;

@@ -3,6 +3,7 @@
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/export/scene_document.h"
+#include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/formats/motion/zev_motion_options.h"
 #include "scene/formats/motion/zev_motion_text_file.h"
 #include "scene/model/zev_node.h"
@@ -97,6 +98,7 @@ void ZevSkeletonFileReader::StoreTake(ZevScene& scene, const char* takeName)
     take.mReferenceTimeSpan.Set(start, stop);
     scene.SetTakeInfo(take);
     scene.ActiveAnimStackName.Set(ZevString(takeName));
+    ZevKeepImportRate(scene, mIOSettings);
 }
 
 bool ZevSkeletonFileReader::Fail(const char* message)

@@ -1,9 +1,12 @@
 #include "scene/formats/motion/zev_skeleton_file_writer.h"
 
 #include "scene/core/zev_status.h"
-#include "scene/formats/motion/zev_motion_options.h"
+#include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/formats/motion/zev_motion_text_file.h"
 #include "scene/model/zev_node.h"
+#include "scene/model/zev_node_attribute.h"
+#include "scene/model/zev_scene.h"
+#include "scene/model/zev_skeleton.h"
 
 namespace {
 
@@ -24,6 +27,12 @@ void CopySkeletonPivotSet(ZevNode* node, int from, int to, bool withOrder)
     });
 }
 
+bool IsSkeletonNode(ZevNode* node)
+{
+    const ZevNodeAttribute* attribute = node->GetNodeAttribute();
+    return attribute && attribute->GetClassId().Is(ZevSkeleton::ClassId);
+}
+
 } // namespace
 
 ZevSkeletonFileWriter::ZevSkeletonFileWriter(ZevManager& manager, int id, ZevStatus& status)
@@ -35,11 +44,15 @@ ZevSkeletonFileWriter::ZevSkeletonFileWriter(ZevManager& manager, int id, ZevSta
 // its write as it was.
 ZevSkeletonFileWriter::~ZevSkeletonFileWriter()
 {
+    if (mDocument)
+        mDocument->Discard();
     delete mDocument;
 }
 
 bool ZevSkeletonFileWriter::FileCreate(const char* fileName)
 {
+    if (mDocument)
+        mDocument->Discard();
     delete mDocument;
     mDocument = NewDocument();
     if (mDocument && fileName && mDocument->Open(fileName, "w"))
@@ -54,9 +67,35 @@ bool ZevSkeletonFileWriter::FileClose()
 {
     if (!mDocument)
         return Fail("File not opened");
+    mDocument->Discard();
     delete mDocument;
     mDocument = nullptr;
     return true;
+}
+
+bool ZevSkeletonFileWriter::FinishWrite()
+{
+    if (!mDocument || !mDocument->Close())
+        return Fail("The file could not be written");
+    return true;
+}
+
+ZevNode* ZevSkeletonFileWriter::FindRootNode(ZevScene& scene)
+{
+    if (ZevNode* marked = ZevFileWriter::FindRootNode(scene))
+        return marked;
+    ZevNode* top = nullptr;
+    int tops = 0;
+    if (ZevNode* root = scene.GetRootNode()) {
+        root->VisitSubtree([&top, &tops](ZevNode* node) {
+            ZevNode* parent = node->GetParent();
+            if (IsSkeletonNode(node) && !(parent && IsSkeletonNode(parent))) {
+                top = node;
+                ++tops;
+            }
+        });
+    }
+    return tops == 1 ? top : nullptr;
 }
 
 bool ZevSkeletonFileWriter::IsFileOpen()
@@ -74,13 +113,14 @@ bool ZevSkeletonFileWriter::PostprocessScene(ZevScene&)
     return false;
 }
 
-ZevSkeletonFileWriter::FrameTiming ZevSkeletonFileWriter::ExportFrameTiming()
+ZevSkeletonFileWriter::FrameTiming ZevSkeletonFileWriter::ExportFrameTiming(ZevScene& scene)
 {
-    namespace options = zev_motion_options;
+    const ZevMotionExportRange range = ZevGetMotionExportRange(mIOSettings, scene, 30.0);
     FrameTiming timing;
-    timing.count = options::GetInt(mIOSettings, options::kExportFrameCount, 0);
-    timing.start = options::GetTime(mIOSettings, options::kExportStart, ZevTime(0));
-    timing.step = options::FramePeriod(mIOSettings, true, 30.0);
+    timing.count = range.count;
+    timing.start = range.start;
+    timing.step = range.step;
+    timing.rate = range.rate;
     return timing;
 }
 

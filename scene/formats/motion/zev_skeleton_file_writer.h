@@ -24,6 +24,9 @@ public:
     bool IsFileOpen() override;
     bool PreprocessScene(ZevScene& scene) override;
     bool PostprocessScene(ZevScene& scene) override;
+    // The marked root; where nothing is marked (marks are not kept by every
+    // file), the single top node of a skeleton in the scene.
+    ZevNode* FindRootNode(ZevScene& scene) override;
 
     // Pivots of the hierarchy baked into its animation in three passes:
     // source rotation offset and pre-rotation (and with withOrder the
@@ -36,14 +39,19 @@ public:
 protected:
     virtual ZevMotionTextFile* NewDocument() = 0;
 
-    // The frames to sample: count (0 or less: none), first time and step.
+    // The frames to sample: count (0 or less: none), first time, step and
+    // rate; the whole current take when the options give no count.
     struct FrameTiming {
         int count = 0;
         ZevTime start;
         ZevTime step;
+        double rate = 0.0;
     };
-    FrameTiming ExportFrameTiming();
+    FrameTiming ExportFrameTiming(ZevScene& scene);
     bool Fail(const char* message);
+    // Puts the written file in place of the path; false (with a message)
+    // when that fails. A file never finished is dropped when closed.
+    bool FinishWrite();
 
     ZevMotionTextFile* mDocument = nullptr;
 };

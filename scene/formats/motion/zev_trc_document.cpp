@@ -137,6 +137,10 @@ bool ZevTrcDocument::ReadFrameFields(ZevArray<ZevVector4>& points, ZevTime& time
                 point[3] = 1.0;
             } else if (!ReadDouble(point[axis])) {
                 return false;
+            } else if (!std::isfinite(point[axis])) {
+                // Programs write "NaN" for a lost marker: read as an empty field.
+                point[axis] = 0.0;
+                point[3] = 1.0;
             }
             if (axis < 2) {
                 if (!GetChar(separator)) {

@@ -14,12 +14,14 @@ public:
 
     bool Open(const char* path, const char* mode) override { return ZevMotionTextFile::Open(path, mode); }
     bool Close() override { return ZevMotionTextFile::Close(); }
+    void Discard() override { ZevMotionTextFile::Discard(); }
     bool ReadHeader(int& markerCount, ZevTime& start, int& frameCount, double& frameRate,
                     double& positionScale) override;
     bool GetMarkerNames(ZevArray<ZevString*>& names, bool actorPrefix) override;
     bool ReadFrame(ZevArray<ZevVector4>& points, int markerCount, ZevTime& time, int& frameNumber,
                    const ZevTime& framePeriod, bool exactZeroAsOccluded) override;
     bool EndRead() override { return true; }
+    bool IsAtEndOfFrames() const override { return IsEndOfFile(); }
     void WriteHeader(int markerCount, const ZevTime& start, int frameCount, double frameRate,
                      double pointScale) override;
     void WriteMarkerNames(const ZevArray<ZevString*>& names) override;

@@ -216,6 +216,34 @@ TEST_F(C3dTest, PointsAreReadInCentimetresThroughTheAxisMap)
     }
 }
 
+TEST_F(C3dTest, OnlyThePointGroupsUnitsScaleThePoints)
+{
+    // Points in metres beside analog channels in volts or millivolts and
+    // force plates in newtons: wherever those groups stand, only POINT's
+    // units count. File point (10, 20, 30) m is (-1000, 3000, 2000) cm.
+    const std::string analogGroup = C3dGroupRecord("ANALOG", 2) + C3dTextRecord("UNITS", 2, {"mV", "V"}, 2);
+    const std::string forceGroup = C3dGroupRecord("FORCE_PLATFORM", 3) + C3dTextRecord("UNITS", 3, {"N"}, 1);
+    const std::string pointUnits = C3dTextRecord("UNITS", 1, {"m"}, 1);
+    const std::string orders[] = {
+        PointGroupWith(pointUnits) + analogGroup + forceGroup,
+        analogGroup + forceGroup + PointGroupWith(pointUnits),
+        C3dGroupRecord("ANALOG", 2) + PointGroupWith(pointUnits) + C3dTextRecord("UNITS", 2, {"mV"}, 2),
+    };
+    for (const std::string& records : orders) {
+        C3dTestFile file;
+        file.records = records;
+        file.data = C3dIntegerPoint(100, 200, 300);
+        ZevC3dDocument document;
+        ASSERT_TRUE(ReadC3dHeaderValues(document, WriteMotionFile("units.c3d", file.Bytes())).read);
+        ReadC3dNames(document, 1, false);
+        EXPECT_NEAR(document.GetUnitFactor(), 100.0, 1e-9);
+        const ZevVector4 point = ReadOneC3dPoint(document);
+        EXPECT_NEAR(point[0], -1000.0, 1e-3);
+        EXPECT_NEAR(point[1], 3000.0, 1e-3);
+        EXPECT_NEAR(point[2], 2000.0, 1e-3);
+    }
+}
+
 TEST_F(C3dTest, RealDataAndInvalidPoints)
 {
     C3dTestFile file;

@@ -101,8 +101,9 @@ TEST_F(MarkerPluginTest, C3dFrameRangeCheck)
         int count;
         bool passes;
     } cases[] = {
-        {0.0, 65535, true}, {0.0, 65536, true}, {0.0, 65537, false}, {0.0, 0, false},
-        {0.0, -3, false},   {-1.0, 10, false},  {10.0, 10, true},    {2184.5, 1, true},
+        // Without a count (0 or less) the scene's one-frame pose is written.
+        {0.0, 65535, true}, {0.0, 65536, true}, {0.0, 65537, false}, {0.0, 0, true},
+        {0.0, -3, true},    {-1.0, 10, false},  {10.0, 10, true},    {2184.5, 1, true},
         {2184.52, 1, false},
     };
     for (const auto& item : cases) {

@@ -127,6 +127,26 @@ TEST_F(MotionReaderTest, FrameCountAboveTheFileIsLoweredAndShortFramesAreOcclude
     EXPECT_FLOAT_EQ(TranslationCurve(b, "X")->KeyGetValue(1), 7.0f);
 }
 
+TEST_F(MotionReaderTest, CoordinatesThatAreNoFiniteNumbersAreOccluded)
+{
+    // "NaN" (and its kin) as written for lost markers: occluded like empty
+    // fields, keyed at the last valid position, never as the value read.
+    const char* const lost[] = {"NaN\tNaN\tNaN", "nan\t1\t1", "1\tinf\t1", "1\t1\t-nan"};
+    for (const char* fields : lost) {
+        scene->Clear();
+        const std::string frames = std::string("1\t0\t4\t5\t6\n2\t0.033\t") + fields + "\n";
+        ASSERT_TRUE(ImportMotion<ZevTrcDocument>(WriteMotionFile("lost.trc", TrcWithNames("A", 1, frames, 2)), "TRC"))
+            << fields;
+        ZevNode* a = ImportedMarker("TRC:optical", "A");
+        ASSERT_NE(a, nullptr);
+        ASSERT_EQ(TranslationCurve(a, "X")->KeyGetCount(), 2);
+        EXPECT_FLOAT_EQ(TranslationCurve(a, nullptr)->KeyGetValue(1), 1.0f) << fields;
+        EXPECT_FLOAT_EQ(TranslationCurve(a, "X")->KeyGetValue(1), 4.0f) << fields;
+        EXPECT_FLOAT_EQ(TranslationCurve(a, "Y")->KeyGetValue(1), 5.0f) << fields;
+        EXPECT_FLOAT_EQ(TranslationCurve(a, "Z")->KeyGetValue(1), 6.0f) << fields;
+    }
+}
+
 TEST_F(MotionReaderTest, ExtraPointsBecomeUnnamedMarkers)
 {
     const std::string text = TrcWithNames("A", 1, "1\t0\t1\t2\t3\t4\t5\t6\n", 1);
@@ -139,7 +159,7 @@ TEST_F(MotionReaderTest, ExtraPointsBecomeUnnamedMarkers)
 TEST_F(MotionReaderTest, BadInputFailsCleanly)
 {
     const char* const cases[] = {
-        "frames = 3 markers = 2 Hz = 30\n1 2 3\n4 5 6\n",         // frames run out
+        "frames = 3 markers = 2 Hz = 30\n1 2\n",                  // no first frame
         "frames = 1 markers = 1 Hz = 30\n1 x 3\n",                 // not a number
         "frames=1 markers=1 Hz=30\n1 2 3\n",                       // no spaces
         "frames = 1 markers = 1 Hz = 0\n1 2 3\n",                  // rate 0

@@ -2,7 +2,12 @@
 // round trip back through the reader.
 #include "motion_test_support.h"
 
+#include "scene/core/zev_time_mode.h"
+#include "scene/model/zev_global_settings.h"
+
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include <string>
 
@@ -136,13 +141,34 @@ TEST_F(MotionWriterTest, TrcWrittenFileReadsBackTheSame)
     }
 }
 
-TEST_F(MotionWriterTest, ZeroFramesWriteOnlyTheHeaderAndFailuresAreReported)
+TEST_F(MotionWriterTest, ACountWithoutARateSamplesAtTheScenesRate)
 {
+    KeyedMarker("m", nullptr, {0, 3, 6}, {});
+    scene->GetGlobalSettings()->SetTimeMode(eZevCustom);
+    scene->GetGlobalSettings()->SetCustomFrameRate(60.0);
+    settings->SetIntProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 3);
+    settings->SetDoubleProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate", 0.0);
+    const std::string path = (scratch / "sixty.aoa").string();
+    ASSERT_TRUE(ExportMotion<ZevAoaDocument>(path));
+    const std::string text = test_support::ReadFileBytes(path);
+    EXPECT_EQ(text.substr(0, text.find('\n')), "frames = 3 markers = 1 Hz = 60");
+    // Half way between the keys at 0 and 1/30 s.
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    std::getline(lines, line);
+    EXPECT_NEAR(std::stod(line), 1.5, 0.2);
+}
+
+TEST_F(MotionWriterTest, NoFrameCountWritesTheWholeKeyedSpanAndFailuresAreReported)
+{
+    // Without a count the keys' whole span is written at the scene's rate.
     KeyedMarker("m", nullptr, {1, 1, 1}, {});
     settings->SetIntProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 0);
     const std::string path = (scratch / "empty.aoa").string();
     ASSERT_TRUE(ExportMotion<ZevAoaDocument>(path));
-    EXPECT_EQ(test_support::ReadFileBytes(path), "frames = 0 markers = 1 Hz = 30\n");
+    EXPECT_EQ(test_support::ReadFileBytes(path), "frames = 3 markers = 1 Hz = 30\n1 2 3\n1 2 3\n1 2 3\n");
 
     MotionTestWriter<ZevAoaDocument> writer(*manager, status);
     const std::string unwritable = (scratch / "no" / "such.aoa").string();
