@@ -65,7 +65,7 @@ void BM_DxfInserts(benchmark::State& state)
         manager->Destroy();
         state.ResumeTiming();
     }
-    state.counters["ns_per_insert"] = benchmark::Counter(static_cast<double>(blocks) * state.iterations(),
+    state.counters["time_per_insert"] = benchmark::Counter(static_cast<double>(blocks) * state.iterations(),
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 

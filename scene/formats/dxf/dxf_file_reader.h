@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class ZevMesh;
 class ZevSurfaceLambert;
@@ -75,10 +76,15 @@ private:
         // Where the groups after the block's name start.
         int64_t position = 0;
         long long entities = 0;
+        // The blocks its INSERTs name, and the entities it places with
+        // everything below it (-1 until counted).
+        std::vector<std::string> inserts;
+        long long expanded = -1;
     };
     // One pass over the drawing: every block by name, and the entity count.
     bool IndexBlocks();
-    bool CountInsertedEntities(const BlockEntry& block);
+    bool CountInsertedEntities(BlockEntry& block);
+    long long ExpandedEntities(BlockEntry& block, int depth);
     void Skip(const char* kind);
     void ReportSkipped();
     // Hands each group of one entity to onGroup(code, value) up to the next

@@ -257,6 +257,7 @@ bool DxfFileReader::IndexBlocks()
     bool inBlocks = false;
     bool afterSection = false;
     BlockEntry* open = nullptr;
+    bool inInsert = false;
     while (mGroups.ReadGroup(code, value)) {
         if (afterSection) {
             afterSection = false;
@@ -265,8 +266,13 @@ bool DxfFileReader::IndexBlocks()
                 continue;
             }
         }
+        if (code == 2 && inInsert && open) {
+            open->inserts.emplace_back(value);
+            inInsert = false;
+        }
         if (code != 0)
             continue;
+        inInsert = open && std::strcmp(value, "INSERT") == 0;
         ++mFileEntities;
         if (std::strcmp(value, "SECTION") == 0) {
             afterSection = true;
@@ -296,13 +302,40 @@ bool DxfFileReader::IndexBlocks()
     return mGroups.Seek(resume);
 }
 
-bool DxfFileReader::CountInsertedEntities(const BlockEntry& block)
+long long DxfFileReader::ExpandedEntities(BlockEntry& block, int depth)
+{
+    const long long limit = kInsertedPerEntity * mFileEntities + kInsertedAllowance;
+    if (block.expanded >= 0)
+        return block.expanded;
+    // Deeper nesting and blocks inserting themselves stop the read anyway.
+    if (block.expanded == -2 || depth > kMaxBlockDepth)
+        return 0;
+    block.expanded = -2;
+    long long total = block.entities > 0 ? block.entities : 1;
+    for (const std::string& name : block.inserts) {
+        const auto found = mBlocks.find(name);
+        if (found != mBlocks.end())
+            total += ExpandedEntities(found->second, depth + 1);
+        // Past the limit the exact count no longer matters.
+        if (total > limit) {
+            total = limit + 1;
+            break;
+        }
+    }
+    block.expanded = total;
+    return total;
+}
+
+bool DxfFileReader::CountInsertedEntities(BlockEntry& block)
 {
     // What nested insertions place may grow with every level; the drawing's
-    // own size bounds it, so a small file cannot expand without end.
-    mInsertedEntities += block.entities > 0 ? block.entities : 1;
+    // own size bounds it, so a small file cannot expand without end. The
+    // whole expansion of a block is known from the index, so a drawing
+    // that would place too much is refused before anything is built.
     const long long limit = kInsertedPerEntity * mFileEntities + kInsertedAllowance;
-    if (mInsertedEntities <= limit)
+    const long long placed = mInsertedEntities + ExpandedEntities(block, 0);
+    mInsertedEntities += block.entities > 0 ? block.entities : 1;
+    if (placed <= limit && mInsertedEntities <= limit)
         return true;
     char message[256];
     std::snprintf(message, sizeof(message),

@@ -306,7 +306,8 @@ TEST(DxfBlocks, InsertionsThatDoubleEveryLevelAreRefusedWhileManyPlainInsertsRea
         EXPECT_EQ(f.status.GetCode(), 1) << mode;
         EXPECT_NE(std::string(f.status.GetErrorText()).find("Block insertions place more than"), std::string::npos)
             << f.status.GetErrorText();
-        EXPECT_LT(NodesBelow(*f.scene->GetRootNode()), 50000) << mode;
+        // Refused from the index, before any block is built.
+        EXPECT_LT(NodesBelow(*f.scene->GetRootNode()), 10) << mode;
     }
     // One block placed two thousand times is what drawings do: it reads.
     DxfText plain;
