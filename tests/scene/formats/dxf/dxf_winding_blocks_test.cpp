@@ -2,6 +2,7 @@
 // a repeated corner, blocks found by name, bounded block expansion and the
 // count of entities that give no meshes.
 #include "dxf_test_support.h"
+#include "tests/scene/formats/closed_box_mesh.h"
 
 #include "scene/formats/dxf/dxf_file_writer.h"
 #include "scene/geometry/zev_surface_material.h"
@@ -128,35 +129,15 @@ protected:
     }
     ~DxfRoundTrip() override { manager->Destroy(); }
 
-    // A closed box of triangles facing out, under a turned and moved node,
-    // with one red material.
+    // The closed box with one red material.
     ZevNode* Box()
     {
-        const double c[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
-                                {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-        const int quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
-        ZevMesh* mesh = ZevMesh::Create(scene, "");
-        mesh->InitControlPoints(8);
-        for (int k = 0; k < 8; ++k)
-            mesh->GetControlPoints()[k] = ZevVector4(c[k][0], c[k][1], c[k][2], 1);
-        for (const auto& q : quads) {
-            for (const int tri : {0, 1}) {
-                mesh->BeginPolygon();
-                mesh->AddPolygon(q[0]);
-                mesh->AddPolygon(q[1 + tri]);
-                mesh->AddPolygon(q[2 + tri]);
-                mesh->EndPolygon();
-            }
-        }
-        ZevNode* node = ZevNode::Create(scene, "box");
-        node->SetNodeAttribute(mesh);
-        node->LclTranslation.Set(ZevDouble3(3, -2, 5));
-        node->LclRotation.Set(ZevDouble3(30, 45, 10));
+        ZevNode* node = AddClosedBoxNode(scene, "box");
+        ZevMesh* mesh = node->GetMesh();
         ZevSurfaceLambert* red = ZevSurfaceLambert::Create(scene, "red");
         red->Diffuse.Set(ZevDouble3(1, 0, 0));
         mesh->InitMaterialIndices(ZevLayerElement::AllSame);
         mesh->AddMaterial(red, 0, node, false);
-        scene->GetRootNode()->AddChild(node);
         return node;
     }
 
