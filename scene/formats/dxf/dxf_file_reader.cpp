@@ -3,6 +3,7 @@
 #include "scene/core/zev_file.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/dxf/dxf_accumulator.h"
+#include "scene/formats/export/format_notification.h"
 #include "scene/formats/export/scene_document.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_settings.h"
@@ -38,6 +39,9 @@ bool DxfFileReader::FileOpen(const char* fileName)
     }
     mFileName = fileName;
     mGroups.Attach(mFile);
+    mBlocksIndexed = false;
+    mBlocks.clear();
+    mFileEntities = 0;
     return true;
 }
 
@@ -73,6 +77,33 @@ bool DxfFileReader::Stop(const char* message)
         mStatus->SetCode(ZevStatus::kUnknownError, "%s", message);
     mStopped = true;
     return false;
+}
+
+void DxfFileReader::Skip(const char* kind)
+{
+    // Parts of entities already read, and section ends, are no entities.
+    static const char* const kNotEntities[] = {"VERTEX", "SEQEND", "ENDSEC", "ENDBLK", "EOF", "SECTION"};
+    for (const char* other : kNotEntities) {
+        if (std::strcmp(kind, other) == 0)
+            return;
+    }
+    ++mSkipped[kind];
+}
+
+void DxfFileReader::ReportSkipped()
+{
+    if (mSkipped.empty())
+        return;
+    std::string text = "Skipped entities that give no meshes:";
+    for (const auto& [kind, count] : mSkipped)
+        text += " " + std::to_string(count) + " " + kind + ",";
+    text.back() = '.';
+    // A read that gives nothing must not look like a plain success: the
+    // status keeps its success code and carries the count, and the file
+    // notification lists it too.
+    if (!mStatus->IsError())
+        mStatus->SetCode(ZevStatus::kSuccess, "%s", text.c_str());
+    ZevAddFileNotification(*mManager, (text + "\n").c_str());
 }
 
 ZevNode* DxfFileReader::CreateNode(const char* name, bool renamed)
@@ -142,6 +173,8 @@ bool DxfFileReader::Read(ZevDocument* document)
     }
     mStopped = false;
     mNodeCount = 0;
+    mInsertedEntities = 0;
+    mSkipped.clear();
     mDerivation = mIOSettings ? mIOSettings->GetEnumSelectedIndex("Import|AdvOptGrp|Dxf|ObjectDerivation", 0) : 0;
     mWeld = mIOSettings ? mIOSettings->GetBoolProp("Import|AdvOptGrp|Dxf|WeldVertices", true) : true;
     mReferenceNode = mIOSettings ? mIOSettings->GetBoolProp("Import|AdvOptGrp|Dxf|ReferenceNode", true) : true;
@@ -170,15 +203,17 @@ bool DxfFileReader::Read(ZevDocument* document)
         if (std::strcmp(value, "TABLES") == 0) {
             if (!ReadTables())
                 return false;
-        } else if (std::strcmp(value, "BLOCKS") == 0) {
-            mBlocksPosition = mGroups.Tell();
         } else if (std::strcmp(value, "ENTITIES") == 0) {
+            bool read = false;
             switch (mDerivation) {
-            case 0: return ReadEntitiesByLayer(parent);
-            case 1: return ReadEntitiesByEntity(parent);
-            case 2: return ReadEntitiesByBlock(parent, "ENTITIES", DxfInsert(), true);
+            case 0: read = ReadEntitiesByLayer(parent); break;
+            case 1: read = ReadEntitiesByEntity(parent); break;
+            case 2: read = ReadEntitiesByBlock(parent, "ENTITIES", DxfInsert(), true); break;
             default: return false;
             }
+            if (read)
+                ReportSkipped();
+            return read;
         }
     }
     return false;

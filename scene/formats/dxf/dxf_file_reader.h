@@ -14,6 +14,11 @@
 #include "scene/io/zev_file_reader.h"
 #include "scene/io/zev_name_renamer.h"
 
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 class ZevMesh;
 class ZevSurfaceLambert;
 struct ZevReaderCreation;
@@ -25,6 +30,10 @@ public:
     // Blocks inserted inside blocks, counted from the ENTITIES section.
     static constexpr int kMaxBlockDepth = 32;
     static constexpr int kMaxNodes = 1000000;
+    // Entities that block insertions may place: this many per entity the
+    // drawing holds, plus a fixed allowance.
+    static constexpr long long kInsertedPerEntity = 256;
+    static constexpr long long kInsertedAllowance = 4096;
 
     DxfFileReader(ZevManager& manager, int id, ZevStatus& status);
     ~DxfFileReader() override;
@@ -63,6 +72,21 @@ public:
 
 private:
     struct FaceEntity;
+    struct BlockEntry {
+        // Where the groups after the block's name start.
+        int64_t position = 0;
+        long long entities = 0;
+        // The blocks its INSERTs name, and the entities it places with
+        // everything below it (-1 until counted).
+        std::vector<std::string> inserts;
+        long long expanded = -1;
+    };
+    // One pass over the drawing: every block by name, and the entity count.
+    bool IndexBlocks();
+    bool CountInsertedEntities(BlockEntry& block);
+    long long ExpandedEntities(BlockEntry& block, int depth);
+    void Skip(const char* kind);
+    void ReportSkipped();
     // Hands each group of one entity to onGroup(code, value) up to the next
     // code-0 group, which is left to be read next; false when the drawing
     // ends first.
@@ -99,7 +123,12 @@ private:
     ZevScene* mScene = nullptr;
     int mMaterialCounter = 0;
     ZevUniqueNameRenamer mRenamer;
-    int64_t mBlocksPosition = 0;
+    bool mBlocksIndexed = false;
+    std::unordered_map<std::string, BlockEntry> mBlocks;
+    long long mFileEntities = 0;
+    long long mInsertedEntities = 0;
+    // Kinds of entities that gave no geometry, and how many of each.
+    std::map<std::string, int> mSkipped;
     int mDerivation = 0;
     bool mWeld = true;
     bool mReferenceNode = true;

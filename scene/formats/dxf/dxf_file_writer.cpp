@@ -225,18 +225,20 @@ void DxfFileWriter::WriteMeshPolyline(ZevNode& node)
             mFile.Print(" 62\n   %d\n", polylineColor);
         }
         mFile.Print(" 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n   128\n");
+        // Corners in the mesh's own order, as the reader takes them back.
         if (n <= 4) {
             for (int k = 0; k < n; ++k)
-                mFile.Print(" %d\n   %d\n", 71 + k, v[n - 1 - k] + 1);
+                mFile.Print(" %d\n   %d\n", 71 + k, v[k] + 1);
             continue;
         }
-        mFile.Print(" 71\n   %d\n 72\n   %d\n 73\n   %d\n", v[2] + 1, v[1] + 1, v[0] + 1);
+        // Larger polygons as a fan of triangles around their first corner.
+        mFile.Print(" 71\n   %d\n 72\n   %d\n 73\n   %d\n", v[0] + 1, v[1] + 1, v[2] + 1);
         for (int k = 2; k <= n - 2; ++k) {
             mFile.Print("  0\nVERTEX\n  8\n%s\n", name);
             if (faceColor > 0)
                 mFile.Print(" 62\n %d\n", faceColor);
-            mFile.Print(" 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n   128\n 71\n   %d\n 72\n   %d\n 73\n   %d\n", v[k + 1] + 1,
-                        v[k] + 1, v[k - 1] + 1);
+            mFile.Print(" 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n   128\n 71\n   %d\n 72\n   %d\n 73\n   %d\n", v[0] + 1,
+                        v[k] + 1, v[k + 1] + 1);
         }
     }
     mFile.Print("  0\nSEQEND\n");

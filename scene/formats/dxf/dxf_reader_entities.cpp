@@ -6,6 +6,7 @@
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -45,6 +46,10 @@ bool DxfFileReader::ReadEntitiesByEntity(ZevNode* parent)
             if (!node)
                 return false;
             ZevMesh* mesh = polyline ? ReadPolylineMesh(node) : ReadFaceMesh(node);
+            if (polyline && mesh && mesh->GetPolygonCount() == 0) {
+                mesh->Destroy();
+                mesh = nullptr;
+            }
             if (mesh) {
                 node->SetNodeAttribute(mesh);
                 parent->AddChild(node);
@@ -58,6 +63,8 @@ bool DxfFileReader::ReadEntitiesByEntity(ZevNode* parent)
                 return false;
         } else if (IsDxfSectionEnd(value)) {
             return true;
+        } else {
+            Skip(value);
         }
     }
     return false;
@@ -102,6 +109,8 @@ bool DxfFileReader::ReadEntitiesByLayer(ZevNode* parent)
                 break;
         } else if (IsDxfSectionEnd(value)) {
             ended = true;
+        } else {
+            Skip(value);
         }
     }
     if (!ended || mStopped) {
@@ -111,6 +120,9 @@ bool DxfFileReader::ReadEntitiesByLayer(ZevNode* parent)
     for (int i = 0; i < layers.GetCount(); ++i) {
         const char* layer = nullptr;
         auto* accumulator = static_cast<DxfAccumulator*>(layers.GetAt(i, &layer));
+        // A layer of polylines without faces gives no node.
+        if (accumulator->faces.GetCount() <= 2)
+            continue;
         ZevNode* node = CreateNode(layer, true);
         if (!node) {
             FreeLayerAccumulators(layers);
@@ -151,7 +163,7 @@ bool DxfFileReader::ReadEntitiesByBlock(ZevNode* parent, const char* name, const
             continue;
         if (std::strcmp(value, "POLYLINE") == 0) {
             ReadPolylineIntoBlock(accumulator);
-            hasGeometry = true;
+            hasGeometry = accumulator.faces.GetCount() > 2;
         } else if (std::strcmp(value, "3DFACE") == 0) {
             ReadFaceIntoBlock(accumulator);
             hasGeometry = true;
@@ -162,6 +174,8 @@ bool DxfFileReader::ReadEntitiesByBlock(ZevNode* parent, const char* name, const
                 hasChildren = true;
         } else if (IsDxfSectionEnd(value)) {
             ended = true;
+        } else {
+            Skip(value);
         }
     }
     if (!ended || mStopped) {
@@ -209,6 +223,8 @@ bool DxfFileReader::ReadInsert(ZevNode* parent)
         if (mBlockStack.GetCount() >= kMaxBlockDepth)
             return Stop("Blocks nest too deep");
         if (FindBlock(block)) {
+            if (!CountInsertedEntities(mBlocks[block]))
+                return false;
             ZevVector4 base(0, 0, 0, 0);
             if (!ReadBlockBasePoint(base))
                 return false;
@@ -229,39 +245,111 @@ bool DxfFileReader::ReadInsert(ZevNode* parent)
     return mGroups.Seek(before);
 }
 
-bool DxfFileReader::FindBlock(const char* name)
+bool DxfFileReader::IndexBlocks()
 {
+    if (mBlocksIndexed)
+        return true;
+    const int64_t resume = mGroups.Tell();
+    if (!mGroups.Seek(0))
+        return false;
     int code = 0;
     char value[DxfGroupReader::kLineSize];
-    if (mBlocksPosition > 0) {
-        if (!mGroups.Seek(mBlocksPosition))
-            return false;
-    } else {
-        bool found = false;
-        while (!found && ReadGroup(code, value)) {
-            if (code == 0 && std::strcmp(value, "SECTION") == 0) {
-                if (!ReadGroup(code, value))
-                    return false;
-                found = code == 2 && std::strcmp(value, "BLOCKS") == 0;
+    bool inBlocks = false;
+    bool afterSection = false;
+    BlockEntry* open = nullptr;
+    bool inInsert = false;
+    while (mGroups.ReadGroup(code, value)) {
+        if (afterSection) {
+            afterSection = false;
+            if (code == 2) {
+                inBlocks = std::strcmp(value, "BLOCKS") == 0;
+                continue;
             }
         }
-        if (!found)
-            return false;
-        mBlocksPosition = mGroups.Tell();
-    }
-    while (ReadGroup(code, value)) {
+        if (code == 2 && inInsert && open) {
+            open->inserts.emplace_back(value);
+            inInsert = false;
+        }
         if (code != 0)
             continue;
-        if (std::strcmp(value, "EOF") == 0 || std::strcmp(value, "ENDSEC") == 0)
-            return false;
-        if (std::strcmp(value, "BLOCK") != 0)
-            continue;
-        while (ReadGroup(code, value) && code != 2 && code != 0) {
+        inInsert = open && std::strcmp(value, "INSERT") == 0;
+        ++mFileEntities;
+        if (std::strcmp(value, "SECTION") == 0) {
+            afterSection = true;
+        } else if (std::strcmp(value, "ENDSEC") == 0) {
+            inBlocks = false;
+            open = nullptr;
+        } else if (inBlocks && std::strcmp(value, "ENDBLK") == 0) {
+            open = nullptr;
+        } else if (inBlocks && std::strcmp(value, "BLOCK") == 0) {
+            open = nullptr;
+            int64_t before = mGroups.Tell();
+            while (mGroups.ReadGroup(code, value) && code != 2 && code != 0)
+                before = mGroups.Tell();
+            if (code == 2) {
+                // The first block of a name is the one inserted.
+                const auto added = mBlocks.emplace(value, BlockEntry{mGroups.Tell(), 0});
+                if (added.second)
+                    open = &added.first->second;
+            } else if (code == 0 && !mGroups.Seek(before)) {
+                return false;
+            }
+        } else if (open && std::strcmp(value, "VERTEX") != 0 && std::strcmp(value, "SEQEND") != 0) {
+            ++open->entities;
         }
-        if (code == 2 && std::strcmp(value, name) == 0)
-            return true;
     }
-    return false;
+    mBlocksIndexed = true;
+    return mGroups.Seek(resume);
+}
+
+long long DxfFileReader::ExpandedEntities(BlockEntry& block, int depth)
+{
+    const long long limit = kInsertedPerEntity * mFileEntities + kInsertedAllowance;
+    if (block.expanded >= 0)
+        return block.expanded;
+    // Deeper nesting and blocks inserting themselves stop the read anyway.
+    if (block.expanded == -2 || depth > kMaxBlockDepth)
+        return 0;
+    block.expanded = -2;
+    long long total = block.entities > 0 ? block.entities : 1;
+    for (const std::string& name : block.inserts) {
+        const auto found = mBlocks.find(name);
+        if (found != mBlocks.end())
+            total += ExpandedEntities(found->second, depth + 1);
+        // Past the limit the exact count no longer matters.
+        if (total > limit) {
+            total = limit + 1;
+            break;
+        }
+    }
+    block.expanded = total;
+    return total;
+}
+
+bool DxfFileReader::CountInsertedEntities(BlockEntry& block)
+{
+    // What nested insertions place may grow with every level; the drawing's
+    // own size bounds it, so a small file cannot expand without end. The
+    // whole expansion of a block is known from the index, so a drawing
+    // that would place too much is refused before anything is built.
+    const long long limit = kInsertedPerEntity * mFileEntities + kInsertedAllowance;
+    const long long placed = mInsertedEntities + ExpandedEntities(block, 0);
+    mInsertedEntities += block.entities > 0 ? block.entities : 1;
+    if (placed <= limit && mInsertedEntities <= limit)
+        return true;
+    char message[256];
+    std::snprintf(message, sizeof(message),
+                  "Block insertions place more than %lld entities, too many for the %lld of the drawing", limit,
+                  mFileEntities);
+    return Stop(message);
+}
+
+bool DxfFileReader::FindBlock(const char* name)
+{
+    if (!name || !IndexBlocks())
+        return false;
+    const auto found = mBlocks.find(name);
+    return found != mBlocks.end() && mGroups.Seek(found->second.position);
 }
 
 bool DxfFileReader::ReadBlockBasePoint(ZevVector4& basePoint)

@@ -19,7 +19,7 @@ struct DxfFileReader::FaceEntity {
     char layer[DxfGroupReader::kLineSize] = "";
     ZevVector4 corners[4];
     int color = 0;
-    // 3 or 4; 0 when two used corners are equal.
+    // The distinct corners, 3 or 4; 0 when fewer than three are distinct.
     int count = 0;
 };
 
@@ -124,15 +124,19 @@ bool DxfFileReader::ReadFaceEntity(FaceEntity& face)
     });
     if (!read)
         return false;
-    for (int k = 0; k < 4; ++k)
-        face.corners[k] = DxfToScene(coordinates[0][k], coordinates[1][k], coordinates[2][k]);
-    face.count = face.corners[3] == face.corners[2] ? 3 : 4;
-    for (int a = 0; a < face.count; ++a) {
-        for (int b = a + 1; b < face.count; ++b) {
-            if (face.corners[a] == face.corners[b])
-                face.count = 0;
-        }
+    // Other programs write triangles with any one corner repeated, (A, A,
+    // B, C) as well as (A, B, C, C): a repeat is skipped, in record order.
+    face.count = 0;
+    for (int k = 0; k < 4; ++k) {
+        const ZevVector4 corner = DxfToScene(coordinates[0][k], coordinates[1][k], coordinates[2][k]);
+        bool repeated = false;
+        for (int kept = 0; kept < face.count; ++kept)
+            repeated = repeated || face.corners[kept] == corner;
+        if (!repeated)
+            face.corners[face.count++] = corner;
     }
+    if (face.count < 3)
+        face.count = 0;
     face.color = ResolveColor(face.color, face.layer);
     return true;
 }
@@ -147,7 +151,7 @@ ZevMesh* DxfFileReader::ReadFaceMesh(ZevNode* node)
         return nullptr;
     mesh->InitControlPoints(face.count);
     for (int k = 0; k < face.count; ++k)
-        mesh->GetControlPoints()[k] = face.corners[face.count - 1 - k];
+        mesh->GetControlPoints()[k] = face.corners[k];
     int materialIndex = 0;
     if (face.color >= 1 && face.color <= 255) {
         if (ZevSurfaceLambert* material = MaterialForColor(face.color)) {
@@ -172,7 +176,7 @@ void DxfFileReader::AddFaceToAccumulator(const FaceEntity& face, DxfAccumulator&
         target.faces[0] = 1;
     target.faces.Add(face.count);
     target.faces.Add(face.color);
-    for (int k = face.count - 1; k >= 0; --k)
+    for (int k = 0; k < face.count; ++k)
         target.faces.Add(target.AddPoint(face.corners[k], mWeld));
 }
 
@@ -219,11 +223,17 @@ bool DxfFileReader::ReadPolylineHeader(int& color, bool& verticesFollow)
 
 bool DxfFileReader::GatherPolyline(DxfAccumulator& target, int color, bool verticesFollow)
 {
-    if (!verticesFollow)
+    if (!verticesFollow) {
+        Skip("POLYLINE");
         return true;
+    }
     const int base = target.points.GetCount();
+    const int faces = target.faces.GetCount();
     while (ReadVertex(target, base, color)) {
     }
+    // 2D and 3D polylines and polygon meshes give no faces.
+    if (target.faces.GetCount() == faces)
+        Skip("POLYLINE");
     return !mStopped;
 }
 
@@ -254,18 +264,25 @@ bool DxfFileReader::ReadVertex(DxfAccumulator& target, int base, int polylineCol
     } else if (flags == 128) {
         color = ResolveColor(color, "");
         if (numbers[0] != 0 && numbers[1] != 0 && numbers[2] != 0) {
-            const int count = numbers[3] != 0 ? 4 : 3;
-            const bool degenerate = count == 3 && (numbers[0] == numbers[1] || numbers[1] == numbers[2] ||
-                                                   numbers[0] == numbers[2]);
-            if (!degenerate) {
+            // Negative numbers mark hidden edges; numbers count from 1. A
+            // repeated point is skipped as a 3DFACE's repeated corner is.
+            long long distinct[4];
+            int count = 0;
+            for (int k = 0; k < 4 && numbers[k] != 0; ++k) {
+                const long long magnitude = numbers[k] < 0 ? -static_cast<long long>(numbers[k]) : numbers[k];
+                bool repeated = false;
+                for (int kept = 0; kept < count; ++kept)
+                    repeated = repeated || distinct[kept] == magnitude;
+                if (!repeated)
+                    distinct[count++] = magnitude;
+            }
+            if (count >= 3) {
                 if (color > 0)
                     target.faces[0] = 1;
                 target.faces.Add(count);
                 target.faces.Add(color);
-                for (int k = count - 1; k >= 0; --k) {
-                    // Negative numbers mark hidden edges; numbers count from 1.
-                    const long long magnitude = numbers[k] < 0 ? -static_cast<long long>(numbers[k]) : numbers[k];
-                    const long long index = magnitude + base - 1;
+                for (int k = 0; k < count; ++k) {
+                    const long long index = distinct[k] + base - 1;
                     target.faces.Add(index > INT_MAX ? -1 : static_cast<int>(index));
                 }
             }
@@ -410,16 +427,11 @@ ZevMesh* DxfFileReader::BuildMesh(DxfAccumulator& accumulator, ZevNode* node)
         }
         if (indices[0] == indices[count - 1])
             --used;
-        const ZevVector4& p0 = points[indices[0]];
-        const ZevVector4& p1 = points[indices[1]];
-        const ZevVector4& pl = points[indices[used - 1]];
-        const ZevVector4 a = p1 - p0;
-        const ZevVector4 b = p0 - pl;
-        const ZevVector4 d = a.CrossProduct(a.CrossProduct(b));
-        const bool stored = b.DotProduct(d) >= 0.0;
+        // Corners keep the drawing's order in every grouping: what other
+        // programs write faces the way its corners turn counter-clockwise.
         mesh->BeginPolygon(materialIndex);
         for (int k = 0; k < used; ++k)
-            mesh->AddPolygon(indices[stored ? k : used - 1 - k]);
+            mesh->AddPolygon(indices[k]);
         mesh->EndPolygon();
         at += 2 + count;
     }

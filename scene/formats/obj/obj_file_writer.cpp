@@ -16,6 +16,8 @@
 #include "scene/processing/converter/zev_geometry_converter.h"
 #include "scene/processing/zev_material_converter.h"
 
+#include <string>
+
 ObjFileWriter::ObjFileWriter(ZevManager& manager, int id, ZevStatus& status) : ZevFileWriter(manager, id, status) {}
 
 ObjFileWriter::~ObjFileWriter()
@@ -170,9 +172,17 @@ void ObjFileWriter::WriteMeshNode(ZevNode* node)
 
 bool ObjFileWriter::OpenMaterialFile()
 {
-    // Beside the OBJ file, its own extension replaced and its case kept.
-    const ZevString path = ZevPathUtils::ChangeExtension(mObjFileName.Buffer(), ".mtl");
-    mMtlFileName = ZevPathUtils::GetFileName(path.Buffer(), true);
+    // Beside the OBJ file, its own extension replaced and its case kept;
+    // "mtllib" names several libraries split at blanks, so the library's
+    // name has none.
+    const ZevString objPath = ZevPathUtils::ChangeExtension(mObjFileName.Buffer(), ".mtl");
+    std::string name = ZevPathUtils::GetFileName(objPath.Buffer(), true).Buffer();
+    for (char& c : name) {
+        if (c == ' ' || c == '\t')
+            c = '_';
+    }
+    mMtlFileName = name.c_str();
+    const ZevString path = ZevPathUtils::Join(ZevPathUtils::GetFolderName(objPath.Buffer()).Buffer(), name.c_str(), true);
     if (!mMtlFile.Open(path.Buffer()))
         return false;
     mMtlFile.Print("# \n# Wavefront material file\n# Created with Divirod ZEV\n# \n");
@@ -190,6 +200,7 @@ bool ObjFileWriter::CloseMaterialFile()
 
 void ObjFileWriter::ClearEntries()
 {
+    mTextureCopies.clear();
     for (ObjMaterialEntry& entry : mEntries)
         delete entry.mtlName;
     mEntries.Clear();

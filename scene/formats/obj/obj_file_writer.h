@@ -11,6 +11,9 @@
 #include "scene/io/zev_file_writer.h"
 #include "scene/io/zev_name_renamer.h"
 
+#include <map>
+#include <string>
+
 class ZevMesh;
 class ZevNode;
 class ZevSurfaceMaterial;
@@ -47,6 +50,9 @@ public:
     // MTL side.
     void WriteMaterial(const char* mtlName, ZevSurfaceMaterial* material, ZevTexture* texture);
     bool CopyTextureFile(const char* sourcePath);
+    // The name a texture file gets beside the OBJ file: its own, or with a
+    // number added when a texture from another folder took that name.
+    std::string TextureCopyName(const char* sourcePath);
 
 private:
     void PrepareNodes(ZevNode* node);
@@ -73,5 +79,7 @@ private:
     ZevSurfaceMaterial* mDefaultMaterial = nullptr;
     ZevArray<ObjMaterialEntry> mEntries;
     ZevUniqueNameRenamer mRenamer;
+    // Texture copies of one write: source path to the copy's name.
+    std::map<std::string, std::string> mTextureCopies;
     ZevScene* mScene = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "scene/model/zev_scene.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -93,8 +94,25 @@ bool ObjFileReader::LoadMaterialLibraries(const char* names)
     text.SetCount(length + 1);
     std::memcpy(text.GetArray(), names, static_cast<size_t>(length) + 1);
     const ZevString folder = ZevPathUtils::GetFolderName(mFileName.Buffer());
+    auto open = [&](const char* name) {
+        // Only the OBJ file's own folder is searched: not the working
+        // folder, and nothing absolute or climbing out of it.
+        if (!IsObjLibraryNameInside(name))
+            return false;
+        const ZevString path = ZevPathUtils::Join(folder.Buffer(), name, true);
+        auto* file = new ZevFile();
+        if (!file->Open(path.Buffer(), ZevFile::eRead, false)) {
+            delete file;
+            return false;
+        }
+        auto* library = new ObjLineReader();
+        library->Attach(file, true);
+        mLibraries.Add(library);
+        return true;
+    };
     bool all = true;
     bool any = false;
+    bool opened = false;
     char* p = text.GetArray();
     while (*p) {
         while (*p == ' ')
@@ -107,22 +125,20 @@ bool ObjFileReader::LoadMaterialLibraries(const char* names)
         if (*p)
             *p++ = '\0';
         any = true;
-        // Only the OBJ file's own folder is searched: not the working
-        // folder, and nothing absolute or climbing out of it.
-        if (!IsObjLibraryNameInside(name)) {
+        if (open(name))
+            opened = true;
+        else
             all = false;
-            continue;
-        }
-        const ZevString path = ZevPathUtils::Join(folder.Buffer(), name, true);
-        auto* file = new ZevFile();
-        if (!file->Open(path.Buffer(), ZevFile::eRead, false)) {
-            delete file;
-            all = false;
-            continue;
-        }
-        auto* library = new ObjLineReader();
-        library->Attach(file, true);
-        mLibraries.Add(library);
+    }
+    if (!opened) {
+        // Files saved under a name with blanks name their one library with
+        // its blanks: the whole text, its ends trimmed, is tried as one name.
+        std::string whole = names;
+        const size_t first = whole.find_first_not_of(" \t");
+        const size_t last = whole.find_last_not_of(" \t\r\n");
+        whole = first == std::string::npos ? "" : whole.substr(first, last - first + 1);
+        if (whole.find(' ') != std::string::npos && open(whole.c_str()))
+            return true;
     }
     return any && all;
 }

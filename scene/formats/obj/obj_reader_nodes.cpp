@@ -334,11 +334,15 @@ ZevNurbs* ObjFileReader::BuildSurfaceNurbs(ObjSurface* surface, ZevNode* node)
 {
     if (!surface || surface->type != 3 || !surface->rational || !mScene)
         return nullptr;
+    // Degrees come from the file as any int: they must lie below the knot
+    // counts before any arithmetic is done with them.
+    if (surface->degreeU < 0 || surface->degreeV < 0 || surface->degreeU >= surface->knotsU.GetCount() ||
+        surface->degreeV >= surface->knotsV.GetCount())
+        return nullptr;
     const int nu = surface->knotsU.GetCount() - surface->degreeU - 1;
     const int nv = surface->knotsV.GetCount() - surface->degreeV - 1;
     // A surface without a grid of control points cannot be built.
-    if (nu <= 0 || nv <= 0 || surface->degreeU < 0 || surface->degreeV < 0 ||
-        static_cast<long long>(nu) * nv > (1 << 24))
+    if (nu <= 0 || nv <= 0 || static_cast<long long>(nu) * nv > (1 << 24))
         return nullptr;
     ZevNurbs* nurbs = ZevNurbs::Create(mScene, "");
     if (!nurbs)

@@ -41,7 +41,7 @@ void ObjFileWriter::WriteMaterial(const char* mtlName, ZevSurfaceMaterial* mater
     if (texture && texture->GetTextureUse() == 0 && texture->GetClassId().Is(ZevFileTexture::ClassId)) {
         const char* file = static_cast<ZevFileTexture*>(texture)->GetFileName();
         CopyTextureFile(file);
-        mMtlFile.Print("map_Kd %s\n", ZevPathUtils::GetFileName(file, true).Buffer());
+        mMtlFile.Print("map_Kd %s\n", TextureCopyName(file).c_str());
     }
     double color[3];
     const bool lambert = material->GetClassId().Is(ZevSurfaceLambert::ClassId);
@@ -72,12 +72,36 @@ void ObjFileWriter::WriteMaterial(const char* mtlName, ZevSurfaceMaterial* mater
     }
 }
 
+std::string ObjFileWriter::TextureCopyName(const char* sourcePath)
+{
+    const std::string source = sourcePath ? sourcePath : "";
+    const auto known = mTextureCopies.find(source);
+    if (known != mTextureCopies.end())
+        return known->second;
+    const std::string name = ZevPathUtils::GetFileName(source.c_str(), true).Buffer();
+    const size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string extension = stem.size() == name.size() ? "" : name.substr(stem.size());
+    std::string unique = name;
+    for (int number = 1;; ++number) {
+        bool taken = false;
+        for (const auto& [other, copy] : mTextureCopies)
+            taken = taken || copy == unique;
+        if (!taken)
+            break;
+        unique = stem + "_" + std::to_string(number) + extension;
+    }
+    mTextureCopies[source] = unique;
+    return unique;
+}
+
 bool ObjFileWriter::CopyTextureFile(const char* sourcePath)
 {
     if (!sourcePath || !*sourcePath)
         return false;
-    // One name in the OBJ file's folder, whatever folders the source names.
-    const ZevString name = ZevPathUtils::GetFileName(sourcePath, true);
+    // One name in the OBJ file's folder, whatever folders the source names;
+    // textures of one name from different folders each get their own.
+    const ZevString name = TextureCopyName(sourcePath).c_str();
     const ZevString destination =
         ZevPathUtils::Join(ZevPathUtils::GetFolderName(mObjFileName.Buffer()).Buffer(), name.Buffer(), true);
     if (name.IsEmpty() || name == "." || name == "..")

@@ -29,6 +29,28 @@ int ObjPolygonElementIndex(ZevLayerElement* element, int polygon, int count)
     return indices->GetAt(polygon);
 }
 
+// The normal element's entry for a polygon corner (its place in the
+// polygon-vertex array), its polygon or its control point, as its mapping
+// says; -1 where the arrays hold none.
+int ObjNormalEntry(ZevLayerElementNormal& element, int corner, int polygon, int point)
+{
+    int at = -1;
+    switch (element.GetMappingMode()) {
+    case LE::ByControlPoint: at = point; break;
+    case LE::ByPolygonVertex: at = corner; break;
+    case LE::ByPolygon: at = polygon; break;
+    case LE::AllSame: at = 0; break;
+    default: return -1;
+    }
+    if (element.GetReferenceMode() != LE::Direct) {
+        ZevLayerElementArrayTemplate<int>* indices = element.IndexArrayOrNull();
+        if (!indices || at < 0 || at >= indices->GetCount())
+            return -1;
+        at = indices->GetAt(at);
+    }
+    return at >= 0 && at < element.GetDirectArray().GetCount() ? at : -1;
+}
+
 } // namespace
 
 void ObjFileWriter::WriteMesh(ZevNode& node, ZevMesh& mesh)
@@ -58,30 +80,70 @@ void ObjFileWriter::WriteMesh(ZevNode& node, ZevMesh& mesh)
     points.SetCount(n);
     for (int k = 0; k < n; ++k)
         points[k] = mesh.GetControlPoints()[k];
+    // Normals by control point give one "vn" per control point; any other
+    // mapping (hard edges: by polygon vertex) one per polygon corner, so
+    // each corner keeps its own.
+    const int polygonCount = mesh.GetPolygonCount();
+    const bool normalsByPoint = normalElement && normalElement->GetMappingMode() == LE::ByControlPoint;
     ZevArray<ZevVector4> normals;
-    if (normalElement) {
-        const int normalCount = normalElement->GetDirectArray().GetCount();
+    // For corner normals: the control point of each corner.
+    ZevArray<int> cornerPoints;
+    if (normalsByPoint) {
         normals.SetCount(n);
-        for (int k = 0; k < n && k < normalCount; ++k)
-            normals[k] = normalElement->GetDirectArray().GetAt(k);
+        for (int k = 0; k < n; ++k) {
+            const int entry = ObjNormalEntry(*normalElement, -1, -1, k);
+            normals[k] = entry >= 0 ? normalElement->GetDirectArray().GetAt(entry) : ZevVector4();
+        }
+    } else if (normalElement) {
+        for (int p = 0; p < polygonCount; ++p) {
+            const int start = mesh.GetPolygonVertexIndex(p);
+            for (int k = 0; k < mesh.GetPolygonSize(p); ++k) {
+                const int entry = ObjNormalEntry(*normalElement, start + k, p, -1);
+                normals.Add(entry >= 0 ? normalElement->GetDirectArray().GetAt(entry) : ZevVector4());
+                cornerPoints.Add(mesh.GetPolygonVertex(p, k));
+            }
+        }
     }
     const bool blended = mesh.GetShapeCount() != 0;
     const bool skinned = mesh.GetDeformerCount(ZevDeformer::eSkin) > 0;
     if (mDeformation && (blended || skinned) && n > 0) {
-        ZevArray<ZevVector4> tips;
-        tips.SetCount(n);
+        // A normal deforms as the tip of it does, put on its control point.
+        // Corner normals take one round per corner sharing a control point.
+        const ZevArray<ZevVector4> rest = points;
+        auto deform = [&](ZevVector4* shape) {
+            if (blended)
+                ApplyBlendShapeDeformation(&mesh, shape);
+            if (skinned)
+                ApplySkinDeformation(&mesh, global, shape, &EvaluatedGlobalMatrix);
+        };
+        deform(points.GetArray());
+        ZevArray<int> round;
+        round.SetCount(normals.GetCount());
+        ZevArray<int> uses;
+        uses.SetCount(n);
         for (int k = 0; k < n; ++k)
-            tips[k] = normals.GetCount() ? points[k] + normals[k] : points[k];
-        if (blended) {
-            ApplyBlendShapeDeformation(&mesh, points.GetArray());
-            ApplyBlendShapeDeformation(&mesh, tips.GetArray());
+            uses[k] = 0;
+        int rounds = normals.GetCount() ? 1 : 0;
+        for (int c = 0; c < normals.GetCount(); ++c) {
+            const int point = normalsByPoint ? c : cornerPoints[c];
+            round[c] = point >= 0 && point < n ? uses[point]++ : -1;
+            if (round[c] + 1 > rounds)
+                rounds = round[c] + 1;
         }
-        if (skinned) {
-            ApplySkinDeformation(&mesh, global, points.GetArray(), &EvaluatedGlobalMatrix);
-            ApplySkinDeformation(&mesh, global, tips.GetArray(), &EvaluatedGlobalMatrix);
+        ZevArray<ZevVector4> tips;
+        for (int r = 0; r < rounds; ++r) {
+            tips = rest;
+            for (int c = 0; c < normals.GetCount(); ++c) {
+                if (round[c] == r)
+                    tips[normalsByPoint ? c : cornerPoints[c]] = rest[normalsByPoint ? c : cornerPoints[c]] + normals[c];
+            }
+            deform(tips.GetArray());
+            for (int c = 0; c < normals.GetCount(); ++c) {
+                const int point = normalsByPoint ? c : cornerPoints[c];
+                if (round[c] == r)
+                    normals[c] = tips[point] - points[point];
+            }
         }
-        for (int k = 0; k < normals.GetCount(); ++k)
-            normals[k] = tips[k] - points[k];
     }
 
     const int vertexBase = mVertexBase;
@@ -141,7 +203,8 @@ void ObjFileWriter::WriteMesh(ZevNode& node, ZevMesh& mesh)
     const bool uvNumbered =
         uvLines > 0 && (runningUVs || uvMapping == LE::ByControlPoint || uvMapping == LE::ByPolygonVertex);
 
-    // Normals, one per control point, numbered by their own "vn" lines.
+    // Normals, per control point or per corner, numbered by their own "vn"
+    // lines.
     for (int k = 0; k < normals.GetCount(); ++k) {
         ZevVector4 normal = normalMatrix.TransformPoint(normals[k]);
         normal.Normalize();
@@ -163,7 +226,8 @@ void ObjFileWriter::WriteMesh(ZevNode& node, ZevMesh& mesh)
     ZevSurfaceMaterial* previousMaterial = nullptr;
     ZevTexture* previousTexture = nullptr;
     int running = uvBase;
-    for (int p = 0; p < mesh.GetPolygonCount(); ++p) {
+    int corner = 0;
+    for (int p = 0; p < polygonCount; ++p) {
         const int size = mesh.GetPolygonSize(p);
         if (!singleMaterial) {
             ZevSurfaceMaterial* material = nullptr;
@@ -209,7 +273,8 @@ void ObjFileWriter::WriteMesh(ZevNode& node, ZevMesh& mesh)
                 mObjFile.Print("%d", uvBase + uv);
             }
             if (hasNormals)
-                mObjFile.Print("/%d", normalBase + point);
+                mObjFile.Print("/%d", normalBase + (normalsByPoint ? point : corner));
+            ++corner;
         }
         mObjFile.Print("\n");
     }

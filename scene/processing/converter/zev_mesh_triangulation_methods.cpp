@@ -120,7 +120,15 @@ void CutPolygonsByProjection(ZevMesh& source, TriangulatedPolygons& cut)
         contour.PushBack(&closing);
         const int32_t contourSize = size + 1;
         contourSizes.PushBack(&contourSize);
-        if (triangulator.Triangulate(projected, size, contour, contourSizes, true, output)) {
+        // A projection that crosses itself (a bent quad seen along its
+        // fold) can leave the triangulator with fewer than size - 2
+        // triangles: the polygon's area would be lost, so the strip pattern
+        // stands in then as well. A polygon without area (all corners on
+        // one point or line) still gives what the triangulator found.
+        const bool hasArea = normal.DotProduct(normal) > 0.0;
+        const bool whole = triangulator.Triangulate(projected, size, contour, contourSizes, true, output) &&
+                           (output.GetCount() / 3 >= size - 2 || !hasArea);
+        if (whole) {
             const int count = output.GetCount() - output.GetCount() % 3;
             for (int k = 0; k < count; ++k) {
                 const int offset = output.Get<int32_t>(k);

@@ -132,6 +132,10 @@ private:
     uint32_t FrameCount(ZevNode* node);
     void TransformAtTimeZero(ZevNode* node, ZevVector4& translation, ZevVector4& rotation, ZevVector4& scaling);
     void ParentName(ZevNode* node, char* buffer, bool objectRecord) const;
+    // The node the 3DS reader puts above everything: "Zev_Root" under the
+    // scene's root, without attribute, carrying only a uniform scale. Nodes
+    // of that name other readers make (turned, moved) are ordinary nodes.
+    bool IsReaderReferenceNode(const ZevNode* node) const;
     // The record's name (10 characters) and parent name fields.
     void NameRecord(ZevNode* node, char* name, char* parent, bool objectRecord) const;
     // A mesh too large for the format: the export fails naming the node.

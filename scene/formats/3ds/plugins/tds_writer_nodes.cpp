@@ -145,7 +145,7 @@ void ThreeDsFileWriter::ExportNode(ZevNode* node)
             }
         }
     } else {
-        const bool rootScale = std::strncmp(name, "Zev_Roo", 7) == 0;
+        const bool rootScale = IsReaderReferenceNode(node);
         if (rootScale)
             mMasterScaleFactor = node->LclScaling.Get()[0] * 0.393700787;
         bool target = false;
@@ -166,6 +166,22 @@ void ThreeDsFileWriter::ExportNode(ZevNode* node)
 
     for (int i = 0; i < node->GetChildCount(false); ++i)
         ExportNode(node->GetChild(i));
+}
+
+bool ThreeDsFileWriter::IsReaderReferenceNode(const ZevNode* node) const
+{
+    if (!node || node->GetParent() != mRootNode || node->GetNodeAttribute() ||
+        std::strcmp(node->GetName(), "Zev_Root") != 0)
+        return false;
+    auto* stored = const_cast<ZevNode*>(node);
+    const ZevDouble3 rotation = stored->LclRotation.Get();
+    const ZevDouble3 translation = stored->LclTranslation.Get();
+    const ZevDouble3 scaling = stored->LclScaling.Get();
+    for (int i = 0; i < 3; ++i) {
+        if (rotation[i] != 0.0 || translation[i] != 0.0)
+            return false;
+    }
+    return scaling[0] == scaling[1] && scaling[1] == scaling[2] && scaling[0] > 0.0;
 }
 
 namespace {

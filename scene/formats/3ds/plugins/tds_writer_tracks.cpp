@@ -146,7 +146,7 @@ void ThreeDsFileWriter::ParentName(ZevNode* node, char* buffer, bool objectRecor
     const ZevNode* parent = node ? node->GetParent() : nullptr;
     if (!parent)
         return;
-    if (objectRecord && !ThreeDsIsLeafKind(parent) && std::strncmp(parent->GetName(), "Zev_Roo", 7) == 0) {
+    if (objectRecord && IsReaderReferenceNode(parent)) {
         if (mReferenceNode)
             std::strcpy(buffer, "$$$DUMMY.RootNod");
         return;

@@ -247,6 +247,8 @@ ZevMesh* AlembicMeshConverter::ConvertPolyMesh(const Abc::IObject& object, ZevSc
     bool reversed = false;
     size_t offset = 0;
     std::vector<int> corner;
+    mCornerSource.clear();
+    mArchiveCorners = corners;
     for (size_t f = 0; f < counts->size(); ++f) {
         const size_t c = size_t((*counts)[f]);
         const size_t first = offset;
@@ -263,11 +265,15 @@ ZevMesh* AlembicMeshConverter::ConvertPolyMesh(const Abc::IObject& object, ZevSc
         const ZevVector4 c2 = e1.CrossProduct(c1);
         const double d = e2.DotProduct(c2);
         if (d >= 0.0) {
-            for (size_t k = 0; k < c; ++k)
+            for (size_t k = 0; k < c; ++k) {
                 mesh->AddPolygon(corner[k], -1);
+                mCornerSource.push_back(int(first + k));
+            }
         } else {
-            for (size_t k = c; k-- > 0;)
+            for (size_t k = c; k-- > 0;) {
                 mesh->AddPolygon(corner[k], -1);
+                mCornerSource.push_back(int(first + k));
+            }
             reversed = true;
         }
         mesh->EndPolygon();
@@ -297,10 +303,16 @@ void AlembicMeshConverter::BuildNormalElement(double seconds, ZevMesh* mesh, con
     if (!element)
         return;
     auto& direct = element->GetDirectArray();
-    for (int i = 0; i < k; ++i)
-        direct.Add(ZevVector4(mBuffer[3 * i], mBuffer[3 * i + 1], mBuffer[3 * i + 2], 1.0));
     element->SetMappingMode(ZevLayerElement::ByPolygonVertex);
     element->SetReferenceMode(ZevLayerElement::Direct);
+    if (size_t(k) == mArchiveCorners && mCornerSource.size() == size_t(mesh->GetPolygonVertexCount())) {
+        // One normal per archive corner: each goes with its corner.
+        for (const int source : mCornerSource)
+            direct.Add(ZevVector4(mBuffer[3 * source], mBuffer[3 * source + 1], mBuffer[3 * source + 2], 1.0));
+        return;
+    }
+    for (int i = 0; i < k; ++i)
+        direct.Add(ZevVector4(mBuffer[3 * i], mBuffer[3 * i + 1], mBuffer[3 * i + 2], 1.0));
 
     const AbcGeom::GeometryScope scope = object.getSchema().getNormalsParam().getScope();
     if (k == mesh->GetPolygonVertexCount())
@@ -335,20 +347,27 @@ void AlembicMeshConverter::BuildUVElement(double seconds, ZevMesh* mesh, const A
         return;
     const auto& indices = *sample.getIndices();
     const size_t m = indices.size();
-    if (m != size_t(pv) && m != size_t(cp))
+    // Face-varying: one index per archive corner, put on the mesh's corners
+    // in their order.
+    const bool faceVarying = m == mArchiveCorners && mCornerSource.size() == size_t(pv);
+    if (!faceVarying && m != size_t(pv) && m != size_t(cp))
         return;
     if (!Reserve(size_t(u) * 2) || !ReadUVs(object, mBuffer, u, bake, seconds))
         return;
     ZevLayerElementUV* element = mesh->CreateElementUV(uvs.getName().c_str(), ZevLayerElement::TextureDiffuse);
     if (!element)
         return;
-    const bool byCorner = m == size_t(pv);
+    const bool byCorner = faceVarying || m == size_t(pv);
     element->SetMappingMode(byCorner ? ZevLayerElement::ByPolygonVertex : ZevLayerElement::ByControlPoint);
     element->SetReferenceMode(byCorner ? ZevLayerElement::IndexToDirect : ZevLayerElement::Direct);
     auto& direct = element->GetDirectArray();
     for (int i = 0; i < u; ++i)
         direct.Add(ZevVector2(mBuffer[2 * i], mBuffer[2 * i + 1]));
-    if (byCorner) {
+    if (faceVarying) {
+        auto& index = element->GetIndexArray();
+        for (const int source : mCornerSource)
+            index.Add(int(indices[size_t(source)]));
+    } else if (byCorner) {
         auto& index = element->GetIndexArray();
         for (size_t i = 0; i < m; ++i)
             index.Add(int(indices[i]));

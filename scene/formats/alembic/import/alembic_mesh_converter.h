@@ -9,6 +9,7 @@
 #include "scene/formats/alembic/archive/alembic_archive.h"
 
 #include <cstddef>
+#include <vector>
 
 class AlembicWorldMatrix;
 class ZevMesh;
@@ -54,5 +55,10 @@ public:
 
 private:
     float* mBuffer = nullptr;
+    // For each polygon corner of the mesh being built, the archive's corner
+    // it came from: faces are reversed and short faces skipped, and
+    // face-varying values must follow their corners.
+    std::vector<int> mCornerSource;
+    size_t mArchiveCorners = 0;
     size_t mCapacityBytes = 0;
 };

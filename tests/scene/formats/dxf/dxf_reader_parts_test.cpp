@@ -74,7 +74,9 @@ TEST(DxfReaderParts, ReadBlockNodeBuildsTheBlockWithAnIdentityTransform)
     ASSERT_NE(mesh, nullptr);
     ASSERT_EQ(mesh->GetControlPointsCount(), 3);
     EXPECT_EQ(mesh->GetPolygonCount(), 1);
-    EXPECT_EQ(DxfPartsPoint(mesh->GetControlPoints()[0]), (std::vector<double>{1, 0, -1}));
+    // The face's corners in the drawing's order.
+    EXPECT_EQ(DxfPartsPoint(mesh->GetControlPoints()[0]), (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(DxfPartsPoint(mesh->GetControlPoints()[2]), (std::vector<double>{1, 0, -1}));
 }
 
 TEST(DxfReaderParts, ReadBlockNodeRefusesUnknownBlocksAndMissingParents)

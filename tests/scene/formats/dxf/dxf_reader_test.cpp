@@ -28,16 +28,16 @@ DxfText LayerTable(const std::vector<std::pair<std::string, int>>& layers)
     return text;
 }
 
-TEST(DxfReader, AFaceWithItsLastCornerRepeatedIsATriangleInReverseOrderAndYUp)
+TEST(DxfReader, AFaceWithItsLastCornerRepeatedIsATriangleInRecordOrderAndYUp)
 {
     DxfReadFixture f;
     ASSERT_TRUE(f.ReadText(DxfText().Section("ENTITIES").Face(kTriangle).End().Text(), kByEntity));
     ASSERT_EQ(f.ChildNames(), std::vector<std::string>{"3DFACE"});
     const ZevMesh& mesh = *f.Reference()->GetChild(0)->GetMesh();
     ASSERT_EQ(mesh.GetControlPointsCount(), 3);
-    EXPECT_EQ(PointOf(mesh, 0), (std::vector<double>{1, 0, -1}));
+    EXPECT_EQ(PointOf(mesh, 0), (std::vector<double>{0, 0, 0}));
     EXPECT_EQ(PointOf(mesh, 1), (std::vector<double>{1, 0, 0}));
-    EXPECT_EQ(PointOf(mesh, 2), (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(PointOf(mesh, 2), (std::vector<double>{1, 0, -1}));
     EXPECT_DOUBLE_EQ(f.Reference()->LclRotation.Get()[0], 90.0);
     EXPECT_STREQ(f.Reference()->GetName(), "Zev_Root");
 }
@@ -83,9 +83,9 @@ TEST(DxfReader, PolyfaceMeshesTakeQuadsAndDropDegenerateTriangles)
     const ZevMesh& mesh = *f.Reference()->GetChild(0)->GetMesh();
     EXPECT_EQ(mesh.GetControlPointsCount(), 4);
     ASSERT_EQ(mesh.GetPolygonCount(), 1);
-    // The DXF record's order 74, 73, 72, 71, hidden-edge sign dropped.
-    EXPECT_EQ(mesh.GetPolygonVertex(0, 0), 3);
-    EXPECT_EQ(mesh.GetPolygonVertex(0, 3), 0);
+    // The DXF record's order 71, 72, 73, 74, hidden-edge sign dropped.
+    EXPECT_EQ(mesh.GetPolygonVertex(0, 0), 0);
+    EXPECT_EQ(mesh.GetPolygonVertex(0, 3), 3);
 }
 
 TEST(DxfReader, AnInsertPlacesItsBlockWithScaleRotationAndYUpTranslation)

@@ -46,7 +46,6 @@ TEST(DxfRealFiles, EveryFileImportsInEveryModeAndMatchesItsManifest)
 {
     for (const char* name : {"lineTest.dxf", "POLI-ALL210_12.DXF", "columns_R2007.dxf", "insert_bricscad_level_1.dxf"}) {
         const int faces = DxfManifestEntityCount(name, "3DFACE");
-        const int polylines = DxfManifestEntityCount(name, "POLYLINE");
         const int inserts = DxfManifestEntityCount(name, "INSERT");
         ASSERT_GE(faces, 0) << name;
         for (int mode = 0; mode < 3; ++mode) {
@@ -56,9 +55,26 @@ TEST(DxfRealFiles, EveryFileImportsInEveryModeAndMatchesItsManifest)
             // all the polygons there are.
             EXPECT_EQ(DxfPolygonsBelow(*f.scene->GetRootNode()), faces) << name << " mode " << mode;
             if (mode == 1) {
-                // One node per 3D face and per polyline, and one per insert
-                // of a block with contents.
-                EXPECT_EQ(static_cast<int>(f.ChildNames().size()), faces + polylines + inserts) << name;
+                // One node per 3D face and one per insert of a block with
+                // contents; these polylines are no polyface meshes and give
+                // no node.
+                EXPECT_EQ(static_cast<int>(f.ChildNames().size()), faces + inserts) << name;
+            }
+            // Every entity of the section that gives no mesh is counted by
+            // kind in the status; inserted blocks add theirs.
+            const std::string said = f.status.GetErrorText();
+            EXPECT_FALSE(f.status.IsError()) << name;
+            for (const char* kind : {"LINE", "LWPOLYLINE", "MTEXT", "TEXT", "POLYLINE"}) {
+                const int count = DxfManifestEntityCount(name, kind);
+                if (count == 0)
+                    continue;
+                std::smatch match;
+                ASSERT_TRUE(std::regex_search(said, match, std::regex(std::string(" (\\d+) ") + kind + "[,.]")))
+                    << name << ": " << said;
+                if (inserts == 0)
+                    EXPECT_EQ(std::stoi(match[1]), count) << name << " " << kind;
+                else
+                    EXPECT_GE(std::stoi(match[1]), count) << name << " " << kind;
             }
         }
     }

@@ -71,7 +71,7 @@ TEST_F(DxfWriterTest, AnEmptySceneMatchesTheFixtureByteForByte)
     EXPECT_EQ(WriteText(), ScratchFolder::ReadFile(std::string(TEST_SOURCE_DIR) + "/expected/empty_scene.dxf"));
 }
 
-TEST_F(DxfWriterTest, AMeshBecomesALayerAndAPolyfacePolylineInReverseOrder)
+TEST_F(DxfWriterTest, AMeshBecomesALayerAndAPolyfacePolylineInTheMeshOrder)
 {
     ZevNode* node = Triangle("tri");
     ZevSurfaceLambert* blue = ZevSurfaceLambert::Create(scene, "blue");
@@ -85,9 +85,9 @@ TEST_F(DxfWriterTest, AMeshBecomesALayerAndAPolyfacePolylineInReverseOrder)
                                                                   "tri", "BLOCKS", "ENTITIES"}));
     // (0, 0, 0.5) is colour 174, negative on the hidden node's layer.
     EXPECT_EQ(ValuesAfter(text, " 62"), (std::vector<std::string>{"   -174", "   174", "   174"}));
-    EXPECT_EQ(ValuesAfter(text, " 71"), (std::vector<std::string>{"   3", "   3"}));
+    EXPECT_EQ(ValuesAfter(text, " 71"), (std::vector<std::string>{"   3", "   1"}));
     EXPECT_EQ(ValuesAfter(text, " 72"), (std::vector<std::string>{"   65", "   1", "   2"}));
-    EXPECT_EQ(ValuesAfter(text, " 73"), (std::vector<std::string>{"   0", "   1"}));
+    EXPECT_EQ(ValuesAfter(text, " 73"), (std::vector<std::string>{"   0", "   3"}));
     EXPECT_EQ(ValuesAfter(text, " 10"), (std::vector<std::string>{"0.0", "1.0", "0.0", "0.0", "0.000000", "1.000000",
                                                                   "0.000000", "0.0"}));
     EXPECT_EQ(ValuesAfter(text, " 70").back(), "   128");

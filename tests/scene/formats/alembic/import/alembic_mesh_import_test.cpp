@@ -70,7 +70,15 @@ TEST_F(AlembicMeshImportTest, NormalElementsFollowTheValueCountAndScope)
         EXPECT_EQ(normals->GetMappingMode(), c.mapping) << c.what;
         EXPECT_EQ(normals->GetReferenceMode(), c.reference) << c.what;
         ASSERT_EQ(normals->GetDirectArray().GetCount(), c.values) << c.what;
-        EXPECT_DOUBLE_EQ(normals->GetDirectArray().GetAt(c.values - 1)[2], double(c.values)) << c.what;
+        if (c.values == 6) {
+            // One per corner: each triangle's corners come reversed, and
+            // their normals with them.
+            const double expected[] = {3, 2, 1, 6, 5, 4};
+            for (int i = 0; i < 6; ++i)
+                EXPECT_DOUBLE_EQ(normals->GetDirectArray().GetAt(i)[2], expected[i]) << c.what << " corner " << i;
+        } else {
+            EXPECT_DOUBLE_EQ(normals->GetDirectArray().GetAt(c.values - 1)[2], double(c.values)) << c.what;
+        }
         if (c.reference == ZevLayerElement::IndexToDirect) {
             auto& index = normals->GetIndexArray();
             ASSERT_EQ(index.GetCount(), 6) << c.what;
@@ -123,7 +131,67 @@ TEST_F(AlembicMeshImportTest, PerPointUVsMapByPointDirectlyAndPerCornerUVsByInde
     EXPECT_EQ(uvs->GetReferenceMode(), ZevLayerElement::IndexToDirect);
     EXPECT_EQ(uvs->GetDirectArray().GetCount(), 2);
     ASSERT_EQ(uvs->GetIndexArray().GetCount(), 6);
-    EXPECT_EQ(uvs->GetIndexArray().GetAt(3), 0);
+    // The second triangle's corners (0, 2, 3) come as (3, 2, 0): its
+    // indices (0, 1, 1) with them.
+    EXPECT_EQ(uvs->GetIndexArray().GetAt(3), 1);
+    EXPECT_EQ(uvs->GetIndexArray().GetAt(5), 0);
+}
+
+TEST_F(AlembicMeshImportTest, FaceVaryingNormalsAndUVsStayOnTheirCornersWhenFacesAreReversedOrSkipped)
+{
+    // A one-corner face (skipped), a quad and a triangle: every archive
+    // corner has its own normal and UV, numbered by corner.
+    writer::MeshSpec spec;
+    spec.positions = {{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 2, 0, 0}};
+    spec.faceIndices = {{4, 0, 1, 2, 3, 1, 4, 2}};
+    spec.faceCounts = {{1, 4, 3}};
+    const int corners = 8;
+    spec.hasNormals = true;
+    spec.normals.name = "N";
+    spec.normals.scope = "fvr";
+    spec.normals.values = {std::vector<float>(size_t(corners) * 3, 0.0f)};
+    spec.hasUVs = true;
+    spec.uvs.name = "uv";
+    spec.uvs.values = {std::vector<float>(size_t(corners) * 2, 0.0f)};
+    spec.uvs.indices = {std::vector<uint32_t>(size_t(corners))};
+    for (int i = 0; i < corners; ++i) {
+        spec.normals.values[0][size_t(i) * 3 + 2] = float(i);
+        spec.uvs.values[0][size_t(i) * 2] = float(i);
+        // UV values stored in reverse, so index and value differ.
+        spec.uvs.indices[0][size_t(i)] = uint32_t(corners - 1 - i);
+        spec.uvs.values[0][size_t(corners - 1 - i) * 2 + 1] = float(i);
+    }
+    ZevMesh* mesh = ImportSingleMesh(spec);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->GetPolygonCount(), 2);
+    ZevLayerElementNormal* normals = mesh->GetElementNormal(0);
+    ZevLayerElementUV* uvs = mesh->GetElementUV(0);
+    ASSERT_NE(normals, nullptr);
+    ASSERT_NE(uvs, nullptr);
+    ASSERT_EQ(normals->GetMappingMode(), ZevLayerElement::ByPolygonVertex);
+    ASSERT_EQ(uvs->GetMappingMode(), ZevLayerElement::ByPolygonVertex);
+    // The archive corner of (face, point): faces 1 and 2 start at corners
+    // 1 and 5 of the archive.
+    const int archiveFirst[] = {1, 5};
+    int at = 0;
+    for (int p = 0; p < 2; ++p) {
+        for (int k = 0; k < mesh->GetPolygonSize(p); ++k, ++at) {
+            const int point = mesh->GetPolygonVertex(p, k);
+            int archiveCorner = -1;
+            for (int c = archiveFirst[p]; c < archiveFirst[p] + (p == 0 ? 4 : 3); ++c) {
+                if (spec.faceIndices[0][size_t(c)] == point)
+                    archiveCorner = c;
+            }
+            ASSERT_GE(archiveCorner, 0);
+            const int normalAt = normals->GetReferenceMode() == ZevLayerElement::Direct
+                                     ? at
+                                     : normals->GetIndexArray().GetAt(at);
+            EXPECT_DOUBLE_EQ(normals->GetDirectArray().GetAt(normalAt)[2], double(archiveCorner))
+                << "polygon " << p << " corner " << k;
+            const ZevVector2 uv = uvs->GetDirectArray().GetAt(uvs->GetIndexArray().GetAt(at));
+            EXPECT_DOUBLE_EQ(uv[1], double(archiveCorner)) << "polygon " << p << " corner " << k;
+        }
+    }
 }
 
 TEST_F(AlembicMeshImportTest, FacesThatDoNotFitTheirPointsGiveNoMesh)
