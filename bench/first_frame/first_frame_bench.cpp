@@ -36,6 +36,7 @@
 #include "world/position.h"
 #include "world/region_manager.h"
 #include "world/world.h"
+#include "bench/world_player_support.h"
 
 namespace fs = std::filesystem;
 namespace gfx = platform::gfx;
@@ -83,26 +84,6 @@ struct Screen {
   std::shared_ptr<gfx::DepthStencilView> dsv;
 };
 
-void PlacePlayerInTheMiddle(World& world) {
-  RegionManager& regions = *world.GetRegionManager();
-  const platform::math::float3 middle{kWidth / 2.0f + 20, 40, kWidth / 2.0f + 20};
-  const uint64_t mask = regions.typeTable.Bit<world::Position>() | regions.typeTable.Bit<world::Player>() |
-                        regions.typeTable.Bit<world::Agent>();
-  uint32_t player = 0;
-  {
-    ComponentView<world::Position, world::Player, world::Agent> players(mask, regions.GetAllRegions());
-    regions.CollectView(players, 0, false);
-    for (auto& found : players) {
-      found.Get<world::Position>().position = middle;
-      found.Get<world::Agent>().forward = platform::math::Normalize(platform::math::float3{1, -0.2f, 1});
-      player = found.Get<world::Position>().id;
-    }
-  }
-  if (player == 0) throw std::runtime_error("the generated world has no player");
-  regions.ChangeRegion(player, middle);
-  EventBus::Raise<float, float>(event_id::PlayerPosition, middle.x, middle.z);
-}
-
 void BM_FirstFrames(benchmark::State& state) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     state.SkipWithError((std::string("no SDL video: ") + SDL_GetError()).c_str());
@@ -145,7 +126,7 @@ void BM_FirstFrames(benchmark::State& state) {
     auto world = std::make_unique<World>(folder / "Saves", "Bench", folder / "Template");
     world->Load(device, device->GetImmediateContext());
     EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, kScreenWidth, kScreenHeight);
-    PlacePlayerInTheMiddle(*world);
+    bench_support::MovePlayerToTheMiddle(*world);
     world->Resume();
     auto render = world->GetSystem<world::RenderSystem>("RenderSystem");
     if (!render) throw std::runtime_error("no render system");
