@@ -237,7 +237,11 @@ TEST_F(PlayerWorldEndToEnd, AClickStrikesAndPicksUpAtAFewFramesASecond) {
   regions.GetProxy<Position, Agent>(player)->Get<Agent>().heldItem = axe;
   valley->Update(0.25);
   ASSERT_EQ(interaction().target, crate);
-  const auto crateIntegrity = [&] { return regions.GetProxy<Position, Collision>(crate)->Get<Collision>().integrity; };
+  // A crate cut apart by the strike is gone: nothing of it is left whole.
+  const auto crateIntegrity = [&] {
+    const auto proxy = regions.GetProxy<Position, Collision>(crate);
+    return proxy ? proxy->Get<Collision>().integrity : 0.0f;
+  };
   click(kInteractKey);
   EXPECT_TRUE(frames([&] { return crateIntegrity() < 1.0f; })) << "the click never struck";
   // One strike for one click: the interaction stops after it.
@@ -246,7 +250,7 @@ TEST_F(PlayerWorldEndToEnd, AClickStrikesAndPicksUpAtAFewFramesASecond) {
 
   // A pick-up: the axe let go of and lying where the crate's reach is.
   regions.GetProxy<Position, Agent>(player)->Get<Agent>().heldItem = 0;
-  regions.SetComponentMask(crate, 0);
+  if (regions.GetProxy<Position>(crate)) regions.SetComponentMask(crate, 0);
   valley->Update(0.25);
   regions.GetProxy<Position>(axe)->Get<Position>().position = kCratePosition;
   ASSERT_TRUE(frames([&] { return interaction().target == axe; }));
