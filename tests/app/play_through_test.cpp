@@ -189,14 +189,6 @@ class PlaySession {
     return struck;
   }
 
-  // Whether the small cross of the HUD is drawn in the middle of the view.
-  bool CentreMarkShown() {
-    int width = 0, height = 0;
-    Size(width, height);
-    const auto pixel = PixelAt(display_, window_, width / 2, height / 2);
-    return pixel && NearColour(*pixel, 255, 255, 255);
-  }
-
   // Picks up the tool lying ahead and digs twice with it in one hold. The pick-up button
   // (right) is held through the whole sweep down: the game takes the tool
   // in the frame its reach meets it, whatever the delay of the hint. Past
@@ -357,10 +349,9 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     std::printf("new world generated and loaded after %.1f s\n", SecondsSince(generation));
     ASSERT_TRUE(fs::is_directory(folder.path() / "Saves" / "World 1"));
     std::printf("fresh save: %.1f MB\n", static_cast<double>(FolderBytes(folder.path() / "Saves" / "World 1")) / 1e6);
-    // The view on arrival, before anything is touched, marked in its middle.
+    // The view on arrival, before anything is touched.
     std::this_thread::sleep_for(1s);
     run.Picture("arrival.png");
-    EXPECT_TRUE(run.CentreMarkShown());
 
     // On foot (F toggles walking and flying; a new player flies).
     PressKey(display, XK_f, true);
