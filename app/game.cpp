@@ -111,7 +111,11 @@ Game::Game(GameServices services)
     InstallGamePlayerInput(self_);
 
     // Model sources in "Assets/Models" are converted through the scene toolkit.
-    AssetManager::Instance()->SetModelConverter(std::make_shared<ZevModelConverter>(root_ / "Assets"));
+    // Its dumps of every material and node (hundreds of lines) go to a log
+    // file in the game's folder, not among the lines a player reads.
+    auto converter = std::make_shared<ZevModelConverter>(root_ / "Assets");
+    converter->SetDumpOutput(OpenLogFile(root_ / kConverterLogFile));
+    AssetManager::Instance()->SetModelConverter(std::move(converter));
     AssetManager::Instance()->LoadGameAssets(root_ / "Assets");
     startupProblem_ = MissingAssetsProblem(root_ / "Assets", AssetManager::Instance()->MissingGameAssetFiles());
     if (!startupProblem_.empty()) DebugLog(startupProblem_);
@@ -244,11 +248,11 @@ void Game::Initialize(platform::Window& window, int width, int height) {
   EventBus::Raise<>(event_id::AfterResume);
   if (!startupProblem_.empty()) {
     EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "ShowStartupProblem",
-                                                           std::vector<std::string>{startupProblem_});
+                                                           std::vector<std::string>{AsScriptText(startupProblem_)});
   }
   if (!settingsProblem_.empty()) {
     EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "ShowSettingsProblem",
-                                                           std::vector<std::string>{settingsProblem_});
+                                                           std::vector<std::string>{AsScriptText(settingsProblem_)});
   }
 }
 

@@ -172,7 +172,10 @@ class Game : public WindowTarget {
   void ReportSavingFrames();
   // "CurrentWorld", written to "game.json" at once so Continue finds the
   // world after a crash.
+  // Also into a file of the game's own, beside "game.json": a game.json the
+  // player breaks by hand keeps the game's settings but loses this key.
   void RecordCurrentWorld(const std::string& name);
+  std::filesystem::path GetLastWorldFile() const;
   // One line on the main menu about the world asked for.
   static void ShowWorldProblem(const std::string& line);
 

@@ -1,5 +1,8 @@
 #include "app/game_config.h"
 
+#include <fstream>
+#include <memory>
+#include <mutex>
 #include <system_error>
 
 #include "core/debug_log.h"
@@ -100,4 +103,40 @@ std::string ReadConfigText(const JsonParser& config, const std::string& key) {
 std::string ScriptFolderOf(const JsonParser& config) {
   const std::string folder = ReadConfigText(config, "luaDirectory");
   return folder.empty() ? "Lua" : folder;
+}
+
+std::string AsScriptText(const std::string& line) { return "\"" + line + "\""; }
+
+std::string ReadLastWorldFile(const fs::path& file) {
+  constexpr std::uintmax_t kLongestName = 4096;
+  std::error_code error;
+  if (!fs::is_regular_file(file, error) || fs::file_size(file, error) > kLongestName || error) return {};
+  std::string bytes;
+  if (ReadWholeFile(file, bytes) != ReadFileResult::kRead) return {};
+  while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.pop_back();
+  return bytes;
+}
+
+bool WriteLastWorldFile(const fs::path& file, const std::string& name) {
+  int reason = 0;
+  if (ReplaceFileAtomically(file, name + "\n", &reason)) return true;
+  DebugLog("the last world was not recorded in " + Shown(file) + ": " + DescribeFileError(reason));
+  return false;
+}
+
+std::function<void(std::string_view)> OpenLogFile(const fs::path& file) {
+  struct Log {
+    std::mutex mutex;
+    std::ofstream out;
+  };
+  auto log = std::make_shared<Log>();
+  log->out.open(file, std::ios::binary | std::ios::trunc);
+  if (!log->out) DebugLog("the log " + Shown(file) + " could not be made; its messages are dropped");
+  return [log](std::string_view text) {
+    std::lock_guard lock(log->mutex);
+    if (!log->out) return;
+    log->out << text;
+    if (text.empty() || text.back() != '\n') log->out << '\n';
+    log->out.flush();
+  };
 }

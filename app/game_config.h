@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string_view>
 #include <string>
 
 #include "core/json_parser.h"
@@ -36,3 +38,22 @@ std::string ReadConfigText(const JsonParser& config, const std::string& key);
 // when the settings (missing, broken or hand-edited) leave it empty, so the
 // game still shows its menus.
 std::string ScriptFolderOf(const JsonParser& config);
+
+// A line for a script call taken as text whole: a script argument loses one
+// leading and one trailing quote, and reads as a number or a boolean when it
+// is one, so the line goes inside quotes of its own.
+std::string AsScriptText(const std::string& line);
+
+// The last world's name, kept beside "game.json" in a file the game alone
+// writes, so Continue finds it whatever the player did to "game.json".
+inline constexpr const char* kLastWorldFile = "last_world.txt";
+// Empty when the file is missing or unreadable.
+std::string ReadLastWorldFile(const std::filesystem::path& file);
+// Replaces the file atomically; false (logged) when it could not be written.
+bool WriteLastWorldFile(const std::filesystem::path& file, const std::string& name);
+
+// The model converter's dumps of what it read, in the game's folder.
+inline constexpr const char* kConverterLogFile = "converter.log";
+// A writer of messages, one line each, to a file started afresh here; when
+// the file cannot be made, messages go nowhere and that is logged once.
+std::function<void(std::string_view)> OpenLogFile(const std::filesystem::path& file);

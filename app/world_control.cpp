@@ -40,7 +40,9 @@ std::filesystem::path Game::GetSavesFolder() const { return root_ / "Saves"; }
 bool Game::LoadWorld(const std::string& requested) {
   // The world being saved may be the one asked for.
   WaitForWorldSave();
-  const std::string name = requested.empty() ? ReadConfigText(config_, "CurrentWorld") : requested;
+  std::string name = requested.empty() ? ReadConfigText(config_, "CurrentWorld") : requested;
+  // A game.json the player broke has lost it: the game's own record has it.
+  if (name.empty()) name = ReadLastWorldFile(GetLastWorldFile());
   if (name.empty()) {
     ShowWorldProblem("There is no world to continue: none was created or loaded yet");
     return false;
@@ -282,9 +284,12 @@ bool Game::DeferQuit() {
 void Game::RecordCurrentWorld(const std::string& name) {
   config_.SetString("CurrentWorld", name);
   WriteConfig();
+  WriteLastWorldFile(GetLastWorldFile(), name);
 }
+
+std::filesystem::path Game::GetLastWorldFile() const { return configFile_.parent_path() / kLastWorldFile; }
 
 void Game::ShowWorldProblem(const std::string& line) {
   EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "ShowWorldProblem",
-                                                         std::vector<std::string>{line});
+                                                         std::vector<std::string>{AsScriptText(line)});
 }

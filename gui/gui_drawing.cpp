@@ -1,5 +1,6 @@
 #include "gui/gui_drawing.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/text.h"
@@ -41,6 +42,30 @@ std::pair<float, float> GuiDrawing::MeasureTextSize(const std::string& text, con
   if (!font) return {0.0f, 0.0f};
   const platform::math::float2 measured = font->MeasureString(ToWide(text));
   return {measured.x, measured.y};
+}
+
+std::vector<std::string> WrapText(const std::string& text, float width,
+                                  const std::function<float(const std::string&)>& measure) {
+  std::vector<std::string> lines;
+  if (measure(text) <= width) return {text};
+  std::string line;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t space = text.find(' ', at);
+    const std::string word = text.substr(at, space == std::string::npos ? std::string::npos : space - at);
+    at = space == std::string::npos ? text.size() : space + 1;
+    if (word.empty()) continue;
+    const std::string longer = line.empty() ? word : line + " " + word;
+    // A word wider than the box alone keeps a line of its own.
+    if (!line.empty() && measure(longer) > width) {
+      lines.push_back(line);
+      line = word;
+    } else {
+      line = longer;
+    }
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(line);
+  return lines;
 }
 
 Rect GuiDrawing::LookupSprite(const std::string& atlas, const std::string& sprite) const {
@@ -121,18 +146,34 @@ void GuiDrawing::DrawElement(GuiElement& element, int depthIndex) {
     const int unit = ParseLength(style.Get(Property::FontSize), length);
     const float size = unit == kFraction ? length * static_cast<float>(element.slot.height) : length;
     element.SetFontSize(ToPixels(size));
-    const auto [w, h] = MeasureTextSize(element.text, style.Get(Property::Font), element.fontSize);
+    const std::string& family = style.Get(Property::Font);
     const Rect& content = element.contentBox;
-    int x = content.x;
-    int y = content.y;
+    // A line wider than its box breaks at spaces, so it never runs out of it.
+    const std::vector<std::string> lines = WrapText(element.text, static_cast<float>(content.width),
+                                                    [&](const std::string& line) {
+                                                      return MeasureTextSize(line, family, element.fontSize).first;
+                                                    });
+    float lineHeight = 0;
+    std::vector<float> widths;
+    for (const std::string& line : lines) {
+      const auto [w, h] = MeasureTextSize(line, family, element.fontSize);
+      widths.push_back(w);
+      lineHeight = std::max(lineHeight, h);
+    }
+    const float h = lineHeight * static_cast<float>(lines.size());
     const int textAlign = ParseAlign(style.Get(Property::TextAlign));
-    if (textAlign == 1) x += ToPixels(static_cast<float>(content.width / 2) - w * 0.5f);
-    if (textAlign == 2) x += ToPixels(static_cast<float>(content.width) - w);
     const int verticalAlign = ParseAlign(style.Get(Property::VerticalTextAlign));
-    if (verticalAlign == 1) y += ToPixels(static_cast<float>(content.height / 2) - h * 0.5f);
-    if (verticalAlign == 2) y += ToPixels(static_cast<float>(content.height) - h);
-    DrawText(element.text, style.Get(Property::Font), static_cast<float>(x), static_cast<float>(y), element.fontSize,
-             ParseColor(style.Get(Property::FontColor)), Depth(k));
+    int top = content.y;
+    if (verticalAlign == 1) top += ToPixels(static_cast<float>(content.height / 2) - h * 0.5f);
+    if (verticalAlign == 2) top += ToPixels(static_cast<float>(content.height) - h);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      int x = content.x;
+      if (textAlign == 1) x += ToPixels(static_cast<float>(content.width / 2) - widths[i] * 0.5f);
+      if (textAlign == 2) x += ToPixels(static_cast<float>(content.width) - widths[i]);
+      const int y = top + ToPixels(lineHeight * static_cast<float>(i));
+      DrawText(lines[i], family, static_cast<float>(x), static_cast<float>(y), element.fontSize,
+               ParseColor(style.Get(Property::FontColor)), Depth(k));
+    }
     k = k + 1;
   }
 

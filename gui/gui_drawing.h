@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "gui/gui_canvas.h"
 #include "gui/gui_element.h"
@@ -36,6 +38,12 @@ class GuiDrawing {
   GuiAssets& assets_;
   const SpriteAtlases& atlases_;
 };
+
+// The lines of `text` as drawn in a box `width` wide: broken at spaces so
+// that each fits (a word wider than the box alone keeps a line of its own);
+// the text whole when it fits.
+std::vector<std::string> WrapText(const std::string& text, float width,
+                                  const std::function<float(const std::string&)>& measure);
 
 // The family drawn for a "font" value: "Impact" when empty.
 std::string FontFamily(const std::string& family);

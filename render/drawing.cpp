@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "assets/manager/asset_manager.h"
@@ -39,11 +40,28 @@ void RenderSystem::DrawPasses(std::vector<std::shared_ptr<Region>> regions, math
     return SquaredHorizontalDistanceToCentre(*a, eye) < SquaredHorizontalDistanceToCentre(*b, eye);
   });
 
+  // Regions new to the view join while the frame's drawing is within the
+  // budget; the rest wait for later frames.
+  const auto start = std::chrono::steady_clock::now();
+  bool admitting = true;
+  bool admitted = false;  // one new region a frame at least
+  std::vector<std::shared_ptr<Region>> drawn;
+  drawn.reserve(regions.size());
   for (const auto& region : regions) {
+    if (!drawnRegions.contains(region.get())) {
+      if (!admitting) continue;
+      drawnRegions.insert(region.get());
+      admitted = true;
+    }
+    drawn.push_back(region);
     const std::vector<RenderInstance> list = ListOf(regionLists, jobs, region, false);
     DrawTerrain(region, false);
     for (const RenderInstance& instance : list) DrawInstance(instance, eye, false);
+    admitting =
+        !admitted || std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < newRegionBudget;
   }
+  drewEveryVisibleRegion = drawn.size() == regions.size();
+  regions = std::move(drawn);
 
   const float half = static_cast<float>(regionManager->width >> 1);
   DrawModel(ocean, math::float4x4::Translation({half, 0.05f, half}) * oceanBase, false);

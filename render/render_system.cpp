@@ -55,7 +55,9 @@ RenderSystem::RenderSystem(std::string registrationName, World* world, std::shar
       event_id::RegionUnloaded,
       [target = listenerTarget](std::shared_ptr<Region> region) {
         std::lock_guard lock(target->mutex);
-        if (target->system != nullptr) target->system->ClearRegionLists(region);
+        if (target->system == nullptr) return;
+        target->system->ClearRegionLists(region);
+        target->system->ForgetDrawnRegion(region);
       },
       generation, false);
   EventBus::AddListener<std::shared_ptr<Region>, std::uint32_t, std::uint64_t>(

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/gfxkit/common_states.h"
@@ -60,6 +61,14 @@ class RenderSystem : public WorldSystem {
   void SetTerrainModelSource(TerrainModelSource source) { terrainModels = std::move(source); }
   // The clock of the frame-rate report (the steady clock by default).
   void SetClock(std::shared_ptr<platform::Clock> clock);
+  // A region drawn for the first time makes its device resources then
+  // (terrain and model buffers, textures, shader variants), which for a
+  // whole view at once freezes the window. So new regions join the drawn
+  // ones nearest first, each frame only until its drawing has taken this
+  // long (at least one a frame); those already drawn are drawn every frame.
+  void SetNewRegionBudget(double seconds) { newRegionBudget = seconds; }
+  // Whether every visible region was drawn in the last frame.
+  bool DrewEveryVisibleRegion() const { return drewEveryVisibleRegion; }
 
   // Frame pieces, in the order a frame runs them.
   void PrepareStates();
@@ -78,6 +87,8 @@ class RenderSystem : public WorldSystem {
   // Listener actions: event 9 (sizes below 1 count as 1) and events 2 and 3.
   void SetViewport(std::int32_t width, std::int32_t height);
   void ClearRegionLists(const std::shared_ptr<Region>& region);
+  // An unloaded region joins again as a new one.
+  void ForgetDrawnRegion(const std::shared_ptr<Region>& region) { drawnRegions.erase(region.get()); }
 
   float GetFovY() const { return fovY; }
   float GetClipNear() const { return clipNear; }
@@ -132,6 +143,10 @@ class RenderSystem : public WorldSystem {
   float staticDrawDistance = 0;
   RegionInstanceMap regionLists;
   VisibleRegionSet visibleRegions;
+  // Regions drawn before (see SetNewRegionBudget).
+  std::unordered_set<const Region*> drawnRegions;
+  double newRegionBudget = 0.1;
+  bool drewEveryVisibleRegion = true;
   std::shared_ptr<ListenerTarget> listenerTarget = std::make_shared<ListenerTarget>();
 };
 

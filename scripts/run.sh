@@ -13,8 +13,25 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}"
 home="${GAME_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/kirel-zerore}"
 
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" game
+# One query for every package, and only when the package database or the
+# list changed since the last check found them all; the installer (and its
+# apt calls) runs only when one is missing.
+stamp="$build_dir/.packages-present"
+if [ ! -f "$stamp" ] || [ /var/lib/dpkg/status -nt "$stamp" ] || [ "$root/scripts/install-deps.sh" -nt "$stamp" ]; then
+  mapfile -t packages < <(sed -n '/^packages=(/,/^)/p' "$root/scripts/install-deps.sh" | grep -v '[()$]' | xargs -n1)
+  installed="$(dpkg-query -W -f='${Status}\n' "${packages[@]}" 2>/dev/null | grep -c ' installed$' || true)"
+  if [ "${#packages[@]}" -eq 0 ] || [ "$installed" -ne "${#packages[@]}" ]; then
+    "$root/scripts/install-deps.sh"
+  fi
+  mkdir -p "$build_dir" && touch "$stamp"
+fi
+# Configure only a build folder that has none; a configured one regenerates
+# itself when a CMakeLists.txt changes.
+if [ ! -f "$build_dir/build.ninja" ]; then
+  "$root/scripts/build.sh" game
+else
+  cmake --build "$build_dir" -j "${BUILD_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}" --target game
+fi
 
 if [ ! -d "$root/data" ]; then
   echo "data folder not found: $root/data" >&2

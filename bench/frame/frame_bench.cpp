@@ -31,6 +31,7 @@
 #include "world/position.h"
 #include "world/region_manager.h"
 #include "world/world.h"
+#include "bench/world_player_support.h"
 
 namespace fs = std::filesystem;
 
@@ -131,28 +132,7 @@ class LoadedWorld {
   std::unique_ptr<World> world;
 
  private:
-  void MovePlayerToTheMiddle() {
-    RegionManager& regions = *world->GetRegionManager();
-    // Off the region corners, so that the range decides the loaded square.
-    const platform::math::float3 middle{kWidth / 2.0f + 20, 40, kWidth / 2.0f + 20};
-    const uint64_t mask = regions.typeTable.Bit<world::Position>() | regions.typeTable.Bit<world::Player>() |
-                          regions.typeTable.Bit<world::Agent>();
-    uint32_t player = 0;
-    {
-      ComponentView<world::Position, world::Player, world::Agent> players(mask, regions.GetAllRegions());
-      regions.CollectView(players, 0, false);
-      for (auto& found : players) {
-        found.Get<world::Position>().position = middle;
-        // A new player looks nowhere until the mouse first moves, and the
-        // frame then draws nothing: this one has looked along a diagonal.
-        found.Get<world::Agent>().forward = platform::math::Normalize(platform::math::float3{1, -0.2f, 1});
-        player = found.Get<world::Position>().id;
-      }
-    }
-    if (player == 0) throw std::runtime_error("the generated world has no player");
-    regions.ChangeRegion(player, middle);
-    EventBus::Raise<float, float>(event_id::PlayerPosition, middle.x, middle.z);
-  }
+  void MovePlayerToTheMiddle() { bench_support::MovePlayerToTheMiddle(*world); }
 };
 
 // Argument: the load range in regions.

@@ -5,12 +5,15 @@
 -- document, never through captured Elem values: an element that keeps a
 -- listener which keeps the element would never be released.
 
+-- The words the README's table of bindings uses.
 local ACTIONS = {
-  [0x1] = "MoveForward", [0x2] = "MoveBackward", [0x4] = "MoveRight", [0x8] = "MoveLeft",
-  [0x10] = "Sprint", [0x20] = "Crouch", [0x40] = "Jump", [0x80] = "PickUp", [0x100] = "Drop",
-  [0x200] = "ToggleCamera", [0x400] = "ToggleCameraAlt", [0x800] = "ToggleMovementState",
-  [0x4000] = "Ascend", [0x8000] = "Interact", [0x10000] = "RotateHeldItem",
-  [0x20000] = "TurnAllowed", [0x40000] = "PitchAllowed", [0x80000] = "Eat",
+  [0x1] = "Move forward", [0x2] = "Move back", [0x4] = "Move right", [0x8] = "Move left",
+  [0x10] = "Sprint", [0x20] = "Crouch", [0x40] = "Jump when walking", [0x80] = "Pick up",
+  [0x100] = "Drop what is held", [0x200] = "First- or third-person view",
+  [0x400] = "First- or third-person view", [0x800] = "Walk or fly",
+  [0x4000] = "Rise when flying", [0x8000] = "Strike with what is held",
+  [0x10000] = "Turn the held item", [0x20000] = "Look left and right",
+  [0x40000] = "Look up and down", [0x80000] = "Eat",
 }
 
 local KEY_NAMES = {

@@ -106,14 +106,15 @@ std::optional<unsigned long> CentrePixel(Display* display, Window window) {
 }
 
 // The shipped main menu: the column of buttons (340 wide) and the panel (20
-// + 420) centred in a row; the column's 400 pixels of content (title 70,
-// four buttons of 6 + 48 + 6, three 30-high lines: status, world problem,
-// settings problem) centred in its height. New World's
+// + 420) centred in a row; the column's 514 pixels of content (title 70,
+// four buttons of 6 + 48 + 6, the status and world problem lines 72 high
+// and the settings problem line 60, room for their wrapped lines) centred
+// in its height. New World's
 // border box is 304 x 48, centred in the column, under the title and 6
 // pixels of margin. The point is inside it, left of its centred caption.
 std::pair<int, int> InsideNewWorld(int width, int height) {
   const int column = width / 2 - 780 / 2;
-  const int top = height / 2 - 400 / 2 + 70 + 6;
+  const int top = height / 2 - 514 / 2 + 70 + 6;
   return {column + 18 + 14, top + 24};
 }
 

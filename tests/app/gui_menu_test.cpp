@@ -140,7 +140,7 @@ TEST_F(MainMenu, NewWorldCreatesASaveAndOpensLoadingThenTheHud) {
 
 TEST_F(MainMenu, RebindingInControlsLandsInGameJson) {
   ClickOn("controls");
-  // MoveForward (action 1) is bound to W in the shipped configuration.
+  // Moving forward (action 1) is bound to W in the shipped configuration.
   ASSERT_TRUE(Element("binding:1"));
   ClickOn("binding:1");
   EXPECT_NE(Element("binding:1")->text.find("press a key"), std::string::npos);
@@ -254,6 +254,30 @@ TEST_F(MainMenu, TheHudShowsEnergyAsAShareOfTheMaximumAndFullAboveIt) {
   }
 }
 
+// A small cross marks the middle of the view, where the reach points; the
+// window's size changes, the cross stays in the middle.
+TEST_F(MainMenu, TheHudMarksTheMiddleOfTheView) {
+  EventBus::Raise<std::string>(event_id::OpenMenu, "HUD");
+  for (const auto& [width, height] : {std::pair{800, 600}, {1920, 1080}, {1023, 767}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    harness.window.SetClientSize(width, height);
+    harness.game->OnWindowSizeChanged(harness.window, width, height);
+    harness.Frame(1.0 / 60.0);
+    harness.Frame(1.0 / 60.0);
+    for (const char* part : {"centre_mark_across", "centre_mark_down"}) {
+      const auto mark = Element(part);
+      ASSERT_TRUE(mark) << part;
+      const GUI::Rect& box = mark->borderBox;
+      EXPECT_GT(box.width, 0) << part;
+      EXPECT_GT(box.height, 0) << part;
+      EXPECT_LE(box.width, 16) << part;
+      EXPECT_LE(box.height, 16) << part;
+      EXPECT_LE(std::abs(2 * box.x + box.width - width), 2) << part;
+      EXPECT_LE(std::abs(2 * box.y + box.height - height), 2) << part;
+    }
+  }
+}
+
 // After a pause the HUD is a new document: what it showed comes back
 // although the energy has not changed since.
 TEST_F(MainMenu, TheEnergyAndInventoryStayAfterAPause) {
@@ -318,8 +342,9 @@ TEST_F(MainMenu, ControlsListEveryBindingMouseButtonsIncluded) {
   ClickOn("controls");
   std::vector<std::string> rows;
   for (const auto& row : Element("panel")->children) rows.push_back(row->text);
-  EXPECT_EQ(rows, (std::vector<std::string>{"MoveForward: W", "Jump: Space", "Ascend: Space", "PickUp: Right button",
-                                            "Interact: Left button"}));
+  // In the README's words, not the actions' names in code.
+  EXPECT_EQ(rows, (std::vector<std::string>{"Move forward: W", "Jump when walking: Space", "Rise when flying: Space",
+                                            "Pick up: Right button", "Strike with what is held: Left button"}));
 }
 
 }  // namespace

@@ -54,6 +54,13 @@ TEST(MissingAssets, TheGameStartsAndNamesTheMissingFilesInOneLineOnTheLogAndTheM
                                ": Terrain.frag, grass.DDS, sphere.cmf; what needs them is left out";
   EXPECT_NE(log.find(expected + "\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("missing asset files"), log.rfind("missing asset files")) << log;
+  // The converter's dumps of what it read are in the game folder's log, not
+  // among these lines.
+  const std::string dumps = harness.folder.Read("converter.log");
+  for (const char* dump : {"__________Material__________", "Name : "}) {
+    EXPECT_NE(dumps.find(dump), std::string::npos) << dump;
+    EXPECT_EQ(log.find(dump), std::string::npos) << dump;
+  }
 
   auto status = GUI::FindByID(harness.game->GetGuiSystem()->GetDocument(), "status");
   ASSERT_TRUE(status);

@@ -39,7 +39,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Height of the main menu column's content.
-constexpr int kMainMenuColumn = 400;
+constexpr int kMainMenuColumn = 514;
 
 std::string ReadAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -171,10 +171,11 @@ class PlaySession {
     return false;
   }
 
-  // Holds the use button (left) until a strike wears the held tool, turning
-  // the view further down while nothing is in reach. Only a held tool
+  // Holds the use button (left) until `count` strikes wear the held tool,
+  // all in one hold, turning the view further down while nothing is in
+  // reach (a strike digs the ground away from the reach). Only a held tool
   // strikes, so a strike proves the pick-up.
-  bool StrikeWithin(std::chrono::seconds timeout) {
+  bool StrikesWithin(size_t count, std::chrono::seconds timeout) {
     const size_t strikes = LinesSeen("[gui] item integrity ");
     const auto deadline = Clock::now() + timeout;
     PressButton(display_, 1, true);
@@ -182,13 +183,13 @@ class PlaySession {
     while (!struck && Clock::now() < deadline) {
       if (!HintShows()) MovePointerBy(display_, 0, 1);
       std::this_thread::sleep_for(100ms);
-      struck = LinesSeen("[gui] item integrity ") > strikes;
+      struck = LinesSeen("[gui] item integrity ") >= strikes + count;
     }
     PressButton(display_, 1, false);
     return struck;
   }
 
-  // Picks up the tool lying ahead and digs once with it. The pick-up button
+  // Picks up the tool lying ahead and digs twice with it in one hold. The pick-up button
   // (right) is held through the whole sweep down: the game takes the tool
   // in the frame its reach meets it, whatever the delay of the hint. Past
   // the tool the reach meets the ground, where the use button strikes. No
@@ -204,7 +205,7 @@ class PlaySession {
       std::this_thread::sleep_for(1s);
       PressButton(display_, 3, false);
       if (attempt == 1) Picture("aiming_at_the_tool.png");
-      if (inReach && StrikeWithin(15s)) {
+      if (inReach && StrikesWithin(2, 30s)) {
         std::printf("picked up the tool and dug on attempt %d\n", attempt);
         return true;
       }
@@ -357,7 +358,8 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     std::this_thread::sleep_for(300ms);
     PressKey(display, XK_f, false);
 
-    // The pickaxe the shipped world lays ahead: picked up, then one strike.
+    // The pickaxe the shipped world lays ahead: picked up, then a held
+    // strike digs again and again.
     ASSERT_TRUE(run.PickUpTheToolAndDig(4));
     run.Picture("dug.png");
 

@@ -57,15 +57,17 @@ int& OffMainThreadRaises() {
   return *count;
 }
 
-// The lines the game put on the main menu about the world asked for.
+// The lines the game put on the main menu about the world asked for, as
+// the script receives them (one pair of quotes taken off).
 std::vector<std::string>& WorldProblems() {
   static auto* const lines = [] {
     auto* kept = new std::vector<std::string>();
     EventBus::AddListener<const char*, std::vector<std::string>>(
         event_id::CallScript,
         [kept](const char* function, std::vector<std::string> arguments) {
-          if (std::string(function) == "ShowWorldProblem" && !arguments.empty() && !arguments[0].empty())
-            kept->push_back(arguments[0]);
+          if (std::string(function) != "ShowWorldProblem" || arguments.empty()) return;
+          const std::string line = JsonParser::Unquote(arguments[0]);
+          if (!line.empty()) kept->push_back(line);
         },
         0, true);
     return kept;
@@ -295,6 +297,35 @@ TEST(WorldControl, UnfinishedAndDamagedWorldsAreNamedAndNotLoaded) {
   EXPECT_FALSE(game.LoadWorld(""));
   ASSERT_EQ(WorldProblems().size(), 1u);
   EXPECT_NE(WorldProblems()[0].find("unfinished"), std::string::npos) << WorldProblems()[0];
+  // The line opens with the quoted name.
+  EXPECT_EQ(WorldProblems()[0].rfind("\"Whole\" is unfinished", 0), 0u) << WorldProblems()[0];
+}
+
+// The last world is kept apart from the settings: a game.json broken by
+// hand (or emptied) after the world was made still lets Continue find it.
+TEST(WorldControl, ContinueFindsTheLastWorldWhateverBecameOfGameJson) {
+  for (const char* broken : {"{\"timeScale\":1,\"CurrentWorld\":", "", "[1,2]"}) {
+    SCOPED_TRACE(broken);
+    GameHarness harness(kGameJson);
+    harness.folder.Write("Config/World/world.json", kSmallWorld);
+    Game& game = harness.StartAndInitialize();
+    RaiseNewWorld("Valley");
+    ASSERT_TRUE(harness.FramesUntil([&] { return game.GetWorld() && game.GetWorld()->IsRunning(); }));
+    RaiseNewWorld("Ridge");
+    ASSERT_TRUE(harness.FramesUntil([&] { return game.GetWorld() && game.GetWorld()->GetName() == "Ridge"; }));
+    EventBus::Raise<>(event_id::CloseWorld);
+    ASSERT_TRUE(harness.FramesUntil([&] { return !game.IsSavingWorld(); }));
+    harness.Stop();
+
+    harness.folder.Write("Config/Game/game.json", broken);
+    Game& again = harness.StartAndInitialize();
+    WorldProblems().clear();
+    ASSERT_TRUE(again.LoadWorld(""));
+    ASSERT_NE(again.GetWorld(), nullptr);
+    EXPECT_EQ(again.GetWorld()->GetName(), "Ridge");
+    EXPECT_TRUE(WorldProblems().empty());
+    again.Shutdown();
+  }
 }
 
 }  // namespace

@@ -111,4 +111,52 @@ TEST_F(Drawing, HiddenHidesTheSubtreeAndChildrenLieInFront) {
   EXPECT_EQ(canvas.ends, 1);
 }
 
+// Every glyph 10 pixels wide, lines 20 apart.
+std::shared_ptr<platform::gfx::SpriteFont> EvenFont(platform::gfx::Device& device) {
+  platform::gfx::SpriteFontData data;
+  for (char16_t c = 32; c < 127; ++c) data.glyphs.push_back({c, {0, 0, 8, 16}, 0, 0, 10});
+  data.lineSpacing = 20;
+  data.defaultCharacter = '?';
+  data.atlasWidth = data.atlasHeight = 16;
+  data.atlas.assign(16 * 16, 255);
+  return std::make_shared<platform::gfx::SpriteFont>(device, std::move(data));
+}
+
+TEST_F(Drawing, TextWiderThanItsBoxBreaksAtSpacesIntoLinesThatFit) {
+  assets.font = EvenFont(assets.device);
+  struct Case {
+    std::string text;
+    int width;
+  };
+  const Case cases[] = {
+      {"\"World 7\" is unfinished, its first save never completed: Saves/World 7/unfinished.txt", 320},
+      {"short", 320},
+      {"one two three four five six", 95},
+      {"a muchlongerwordthanthebox b", 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    canvas.sprites.clear();
+    auto element = Element({{"font-size", "18px"}}, {0, 0, c.width, 400});
+    element->text = c.text;
+    Draw(*element);
+    std::vector<RecordedSprite> lines;
+    for (const RecordedSprite& sprite : canvas.sprites)
+      if (sprite.what.rfind("text:", 0) == 0) lines.push_back(sprite);
+    ASSERT_FALSE(lines.empty());
+    std::string joined;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string line = lines[i].what.substr(5);
+      joined += (i == 0 ? "" : " ") + line;
+      const float width = assets.font->MeasureString(std::u16string(line.begin(), line.end())).x;
+      // Only a single word may be wider than the box.
+      if (line.find(' ') != std::string::npos) EXPECT_LE(width, static_cast<float>(c.width)) << line;
+      if (i > 0) EXPECT_GT(lines[i].destination.top, lines[i - 1].destination.top) << line;
+    }
+    EXPECT_EQ(joined, c.text);
+    const bool fits = assets.font->MeasureString(std::u16string(c.text.begin(), c.text.end())).x <= c.width;
+    EXPECT_EQ(lines.size() == 1, fits);
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gui/gui_canvas.h"
+#include "platform/gfxkit/sprite_font.h"
 #include "platform/gfx/null_device.h"
 
 // A canvas that keeps every sprite, and assets made on a null device.
@@ -42,12 +43,13 @@ class RecordingAssets : public GUI::GuiAssets {
   }
   std::shared_ptr<platform::gfx::SpriteFont> GetFont(const std::string& family, int size) override {
     fontRequests.push_back(family + " " + std::to_string(size));
-    return nullptr;
+    return font;
   }
 
   platform::gfx::NullDevice device;
   std::map<std::string, std::shared_ptr<platform::gfx::ShaderResourceView>> textures;
   std::vector<std::string> fontRequests;
+  std::shared_ptr<platform::gfx::SpriteFont> font;  // given for every family and size when set
 };
 
 class RecordingCanvas : public GUI::GuiCanvas {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -240,6 +241,61 @@ TEST_F(RenderSystemTest, TheNearRegionIsDrawnFirstWhenOpaqueAndLastWhenTranspare
   EXPECT_EQ(terrainOrder[visible - 1], far);
   EXPECT_EQ(terrainOrder[visible], far);
   EXPECT_EQ(terrainOrder.back(), near);
+}
+
+// With no time for new regions a frame still lets one join, the nearest
+// not drawn yet; those drawn before are drawn every frame; the view ends
+// up drawn whole, as with time for all, and a region unloaded joins anew.
+TEST_F(RenderSystemTest, NewRegionsJoinTheViewNearestFirstWhenTheFrameHasNoTimeForThemAll) {
+  Build();
+  AddPlayer({10, 0, 10}, {1, 0, 1});
+  std::vector<std::shared_ptr<world::Region>> opaque;
+  bool transparentPass = false;
+  std::vector<std::shared_ptr<world::Region>> transparent;
+  render->SetTerrainModelSource([&](const std::shared_ptr<world::Region>& region) {
+    (transparentPass ? transparent : opaque).push_back(region);
+    return std::shared_ptr<gfx::Model>();
+  });
+  // The whole view, drawn at once.
+  const auto frame = [&] {
+    opaque.clear();
+    transparent.clear();
+    Frame();
+    // Each frame draws its regions once opaque, then again transparent.
+    const size_t half = opaque.size() / 2;
+    transparent.assign(opaque.begin() + static_cast<std::ptrdiff_t>(half), opaque.end());
+    opaque.resize(half);
+    return std::set<std::shared_ptr<world::Region>>(opaque.begin(), opaque.end());
+  };
+  const auto whole = frame();
+  ASSERT_GE(whole.size(), 2u);
+  EXPECT_TRUE(render->DrewEveryVisibleRegion());
+  for (const auto& region : whole) EventBus::Raise<std::shared_ptr<world::Region>>(event_id::RegionUnloaded, region);
+
+  render->SetNewRegionBudget(0);
+  std::set<std::shared_ptr<world::Region>> before;
+  for (size_t drawn = 1; drawn <= whole.size(); ++drawn) {
+    SCOPED_TRACE(drawn);
+    const auto now = frame();
+    ASSERT_EQ(now.size(), drawn);
+    // The earlier ones stay, one more joins: the nearest of the rest.
+    EXPECT_TRUE(std::includes(now.begin(), now.end(), before.begin(), before.end()));
+    EXPECT_EQ(render->DrewEveryVisibleRegion(), drawn == whole.size());
+    // Transparent parts only of the regions drawn, farthest first.
+    EXPECT_EQ(std::vector<std::shared_ptr<world::Region>>(transparent.rbegin(), transparent.rend()), opaque);
+    before = now;
+  }
+  EXPECT_EQ(before, whole);
+  EXPECT_EQ(opaque.front(), regions->grid[0][0]);
+
+  // An unloaded region joins again as a new one: the one new region of
+  // the next frame, beside all the others.
+  EventBus::Raise<std::shared_ptr<world::Region>>(event_id::RegionUnloaded, regions->grid[0][0]);
+  EventBus::Raise<std::shared_ptr<world::Region>>(event_id::RegionUnloaded, regions->grid[1][1]);
+  const auto rejoined = frame();
+  EXPECT_EQ(rejoined.size(), whole.size() - 1);
+  EXPECT_EQ(rejoined.count(regions->grid[1][1]), 0u);
+  EXPECT_EQ(frame(), whole);
 }
 
 TEST_F(RenderSystemTest, AnInstanceBeyondEveryLevelOfDetailIsNotDrawn) {

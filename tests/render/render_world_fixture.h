@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -93,6 +94,9 @@ class RenderWorldTest : public world_test::WorldTest {
   void MakeRender() {
     std::shared_ptr<gfx::Device> drawing = drawDevice ? drawDevice : device;
     render = std::make_shared<world::RenderSystem>("RenderSystem", world.get(), drawing, drawing->GetImmediateContext());
+    // What a frame draws must not depend on how fast this machine draws:
+    // every new region joins at once (the budget's own test sets it).
+    render->SetNewRegionBudget(std::numeric_limits<double>::infinity());
     EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, 1920, 1080);
   }
 

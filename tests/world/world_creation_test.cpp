@@ -18,7 +18,9 @@
 #include "platform/gfx/null_device.h"
 #include "platform/random.h"
 #include "render/render_system.h"
+#include "tests/world/store_test_support.h"
 #include "tests/world/world_test_support.h"
+#include "world/movement.h"
 #include "world/player_component.h"
 #include "world/position.h"
 #include "world/region_manager.h"
@@ -200,6 +202,100 @@ TEST_F(WorldCreationTest, ANewWorldWhoseFirstSaveCannotBeSyncedStaysUnfinished) 
   SetFileFaultHook(nullptr);
   EXPECT_EQ(world::CheckSavedWorld(folder).state, world::SavedWorldState::kUnfinished);
   MainThreadQueue::Instance().RunPending();
+}
+
+// Each region's walkers by position, as a reopened world holds them.
+std::map<uint32_t, std::multiset<float>> WalkersByRegion(const std::filesystem::path& worldFolder) {
+  std::map<uint32_t, std::multiset<float>> walkers;
+  RegionManager manager(worldFolder / "Component", 128, 64, 10);
+  for (const auto& row : manager.grid) {
+    for (const auto& region : row) {
+      world::AllRegionCaches all;
+      region->CollectAllCaches(all, [](uint64_t) { return true; });
+      auto& found = walkers[region->id];
+      for (const auto& [mask, caches] : all.Entries())
+        if (const auto& positions = std::get<0>(caches))
+          for (const world::Position& p : positions->records) found.insert(p.position.x * 1000 + p.position.z);
+    }
+  }
+  return walkers;
+}
+
+// A new world's first save stopped at any one file operation (as a killed
+// game stops it) leaves a world that is named unfinished or damaged, never
+// one that opens with regions missing.
+TEST_F(WorldCreationTest, AFirstSaveStoppedAtAnyFileStepNeverLeavesAWorldThatOpensWithoutAWord) {
+  const std::filesystem::path folder = saves / "Valley";
+  const auto createAndSave = [&](int crashAt) {
+    std::filesystem::remove_all(saves);
+    WriteConfig(R"({"width":128,"regionWidth":64,"preSimulation":false})", {{"ProbeOn", kEnabled}});
+    std::unique_ptr<store_test::CrashAfter> crash;
+    {
+      World world(saves, "Valley", templateFolder);
+      world.AddWorldSystem("ProbeOn", std::make_shared<ProbeSystem>("ProbeOn", &world));
+      world.Create(5, {});
+      // Walkers in every region, two in one of them.
+      for (const auto& [x, z] : {std::pair{10.0f, 10.0f}, {20.0f, 30.0f}, {100.0f, 10.0f}, {10.0f, 100.0f},
+                                 {100.0f, 100.0f}}) {
+        world::Position at({x, 0, z}, {0, 0, 0, 1}, {1, 1, 1});
+        world::Movement movement({1, 0, 0}, {0, 0, 0});
+        EXPECT_NE(world.GetRegionManager()->CreateEntity(at, movement), 0u);
+      }
+      if (crashAt > 0) crash = std::make_unique<store_test::CrashAfter>(crashAt);
+    }
+    MainThreadQueue::Instance().RunPending();
+    return crash && crash->fired;
+  };
+
+  ASSERT_FALSE(createAndSave(0));
+  ASSERT_EQ(world::CheckSavedWorld(folder).state, world::SavedWorldState::kComplete);
+  const auto whole = WalkersByRegion(folder);
+  ASSERT_EQ(whole.size(), 4u);
+  for (const auto& [region, walkers] : whole) ASSERT_FALSE(walkers.empty()) << "region " << region;
+
+  int stopped = 0;
+  for (int step = 1;; ++step) {
+    const bool fired = createAndSave(step);
+    const world::SavedWorldCheck check = world::CheckSavedWorld(folder);
+    if (check.state == world::SavedWorldState::kComplete) {
+      EXPECT_EQ(WalkersByRegion(folder), whole) << "opens without a word but not whole, stopped at step " << step;
+    } else {
+      EXPECT_FALSE(world::DescribeSavedWorld("Valley", check).empty());
+      ++stopped;
+    }
+    if (!fired) break;
+    ASSERT_LT(step, 2000) << "the save never completed";
+  }
+  EXPECT_GT(stopped, 0);
+}
+
+// A saved world whose region lost a store file that its entities need is
+// named as damaged, with that file.
+TEST_F(WorldCreationTest, ASavedWorldMissingARegionStoreIsDamagedNamingTheFile) {
+  WriteConfig(R"({"width":128,"regionWidth":64,"preSimulation":false})", {{"ProbeOn", kEnabled}});
+  const std::filesystem::path folder = saves / "Valley";
+  {
+    World world(saves, "Valley", templateFolder);
+    world.AddWorldSystem("ProbeOn", std::make_shared<ProbeSystem>("ProbeOn", &world));
+    world.Create(5, {});
+    world::Position at({100.0f, 0, 10.0f}, {0, 0, 0, 1}, {1, 1, 1});
+    world::Movement movement({1, 0, 0}, {0, 0, 0});
+    ASSERT_NE(world.GetRegionManager()->CreateEntity(at, movement), 0u);
+  }
+  MainThreadQueue::Instance().RunPending();
+  ASSERT_EQ(world::CheckSavedWorld(folder).state, world::SavedWorldState::kComplete);
+  const std::filesystem::path region = folder / "Component" / "1,0";
+  for (const char* file : {"1.index", "1.dat", "2.index", "2.dat"}) {
+    SCOPED_TRACE(file);
+    const std::filesystem::path kept = scratch.path / "kept";
+    std::filesystem::copy_file(region / file, kept, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(region / file);
+    const world::SavedWorldCheck check = world::CheckSavedWorld(folder);
+    EXPECT_EQ(check.state, world::SavedWorldState::kDamaged);
+    EXPECT_EQ(check.file, region / file);
+    std::filesystem::copy_file(kept, region / file);
+  }
+  EXPECT_EQ(world::CheckSavedWorld(folder).state, world::SavedWorldState::kComplete);
 }
 
 TEST_F(WorldCreationTest, GeneratorsDrawFromTheSeededSequence) {

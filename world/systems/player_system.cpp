@@ -14,6 +14,7 @@
 #include "core/task_manager.h"
 #include "core/text.h"
 #include "platform/math/quaternion.h"
+#include "world/agent_input.h"
 #include "world/asset_entity_manager.h"
 #include "world/collision_component.h"
 #include "world/environment/atmosphere_system.h"
@@ -135,6 +136,21 @@ void PlayerSystem::ApplyBindings(Agent& agent) {
   for (const auto& [bits, button] : input->GetMouseBindings()) SetBits(agent, bits, ButtonDown(mouse, button));
 }
 
+void PlayerSystem::KeepPressesUntilTheyAct(Agent& agent, const Interaction& interaction) {
+  const uint32_t inputs = agent.inputs, before = lastInputs;
+  const auto pressed = [&](uint32_t bit) { return (inputs & bit) != 0 && (before & bit) == 0; };
+  lastInputs = inputs;
+  if (pressed(AgentInput::PickUp)) pickUpFor = interaction.target;
+  if (pressed(AgentInput::Interact)) strikeFor = agent.heldItem != 0 ? interaction.target : 0;
+  // The clock restarts at a strike (or when nothing is in reach).
+  const bool struck = interaction.elapsed < lastElapsed;
+  lastElapsed = interaction.elapsed;
+  if (pickUpFor != 0 && (agent.heldItem != 0 || interaction.target != pickUpFor)) pickUpFor = 0;
+  if (strikeFor != 0 && (struck || agent.heldItem == 0 || interaction.target != strikeFor)) strikeFor = 0;
+  if (pickUpFor != 0) agent.inputs |= AgentInput::PickUp & agent.allowedInputs;
+  if (strikeFor != 0) agent.inputs |= AgentInput::Interact & agent.allowedInputs;
+}
+
 void PlayerSystem::UpdatePlayers(const RegionSet& regions, double) {
   auto& types = regionManager->typeTable;
   EntityQuery<Position, Agent, Interaction, Player> query(
@@ -150,6 +166,7 @@ void PlayerSystem::UpdatePlayers(const RegionSet& regions, double) {
     if (agent.movementState == 0) agent.speed = kWalkingSpeed;
     if (agent.movementState == 1) agent.speed = kFlyingSpeed;
     ApplyBindings(agent);
+    KeepPressesUntilTheyAct(agent, interaction);
     if (input && input->GetMouseState().positionMode == platform::Mouse::Mode::Relative) {
       const platform::math::float2 moved = input->GetMouseMovement();
       agent.lookDelta.x = static_cast<float>(static_cast<double>(moved.x) * kLookRadiansPerPixel);

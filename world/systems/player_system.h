@@ -59,6 +59,11 @@ class PlayerSystem : public WorldSystem {
   // Sets or clears each bound action bit from its key, then from its mouse
   // button; key codes outside 0..254 count as up.
   static void ApplyBindings(Agent& agent);
+  // A press of pick-up or of strike with a tool acts even when the button
+  // is let go before the systems saw it long enough (a click at a few
+  // frames a second): it stays in effect until the item is taken or a
+  // strike lands, what was in reach at the press leaves it, or the tool goes.
+  void KeepPressesUntilTheyAct(Agent& agent, const Interaction& interaction);
 
   // The player's agent as the last update left it.
   Agent agentSnapshot;
@@ -73,6 +78,12 @@ class PlayerSystem : public WorldSystem {
   std::unordered_set<uint32_t> indicatorsPending;
   // The listeners reach the system through this slot, emptied when it goes.
   std::shared_ptr<PlayerSystem*> self;
+  // See KeepPressesUntilTheyAct: the inputs of the last update, and the
+  // target a kept press is for (0: none kept).
+  uint32_t lastInputs = 0;
+  uint32_t pickUpFor = 0;
+  uint32_t strikeFor = 0;
+  float lastElapsed = 0;
 };
 
 }  // namespace world

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -191,6 +192,73 @@ TEST_F(PlayerWorldEndToEnd, PlayerStrikesACrateApartAndTheWorldKeepsItAll) {
   EXPECT_EQ(Bytes(regions.GetProxy<Position, Inventory>(PlayerId(regions))->Get<Inventory>()), inventoryBytes);
   EXPECT_EQ(Bytes(regions.globalStore.atmosphere), atmosphereBytes);
   EXPECT_GT(atmosphereBytes.size(), 14u);
+}
+
+// At four frames a second a click (pressed for one frame, then let go)
+// still acts: the strike lands on the crate in reach, and the pick-up
+// takes the axe in reach. Until then the released button is kept pressed,
+// and no longer afterwards.
+TEST_F(PlayerWorldEndToEnd, AClickStrikesAndPicksUpAtAFewFramesASecond) {
+  constexpr int kPickUpKey = 0x51;  // Q
+  WriteSystemConfig("AgentSystem", R"({"enabled": true, "updatePeriod": 1, "carryCapacity": 1000})");
+  {
+    World created(Saves(), "Valley", Template());
+    created.Create(7, {});
+  }
+  auto valley = Open();
+  RegionManager& regions = *valley->GetRegionManager();
+  const uint32_t player = PlayerId(regions);
+  input.mouse.positionMode = platform::Mouse::Mode::Relative;
+  input.movement = {0.01f, 0};
+  input.keyBindings = {{static_cast<int>(AgentInput::Interact), kInteractKey},
+                       {static_cast<int>(AgentInput::PickUp), kPickUpKey}};
+  const auto interaction = [&] { return regions.GetProxy<Position, Interaction>(player)->Get<Interaction>(); };
+  const auto agent = [&] { return regions.GetProxy<Position, Agent>(player)->Get<Agent>(); };
+  const auto click = [&](int key) {
+    play_test::FakePlayerInput::Press(input.keys, key);
+    valley->Update(0.25);
+    input.keys.bits[key / 32] &= ~(1u << (key % 32));
+  };
+  // Up to ten seconds of frames of a quarter second, until `done`.
+  const auto frames = [&](const std::function<bool()>& done) {
+    for (int frame = 0; frame < 40 && !done(); ++frame) valley->Update(0.25);
+    return done();
+  };
+
+  // A strike: an axe in hand, a crate ahead.
+  Position axePose({28, 2, 28.5f}, {0, 0, 0, 1}, {1, 1, 1});
+  Collision axeShape(toolModel, 0, 1.0f, false);
+  Model axeLook(toolModel, 0);
+  const uint32_t axe = regions.CreateEntity(axePose, axeShape, axeLook);
+  Position cratePose(kCratePosition, {0, 0, 0, 1}, {1, 1, 1});
+  Collision crateShape(crateModel, 0, 1.0f, true);
+  Model crateLook(crateModel, 0);
+  const uint32_t crate = regions.CreateEntity(cratePose, crateShape, crateLook);
+  regions.GetProxy<Position, Agent>(player)->Get<Agent>().heldItem = axe;
+  valley->Update(0.25);
+  ASSERT_EQ(interaction().target, crate);
+  // A crate cut apart by the strike is gone: nothing of it is left whole.
+  const auto crateIntegrity = [&] {
+    const auto proxy = regions.GetProxy<Position, Collision>(crate);
+    return proxy ? proxy->Get<Collision>().integrity : 0.0f;
+  };
+  click(kInteractKey);
+  EXPECT_TRUE(frames([&] { return crateIntegrity() < 1.0f; })) << "the click never struck";
+  // One strike for one click: the interaction stops after it.
+  const float struck = crateIntegrity();
+  EXPECT_FALSE(frames([&] { return crateIntegrity() < struck; }));
+
+  // A pick-up: the axe let go of and lying where the crate's reach is.
+  regions.GetProxy<Position, Agent>(player)->Get<Agent>().heldItem = 0;
+  if (regions.GetProxy<Position>(crate)) regions.SetComponentMask(crate, 0);
+  valley->Update(0.25);
+  regions.GetProxy<Position>(axe)->Get<Position>().position = kCratePosition;
+  ASSERT_TRUE(frames([&] { return interaction().target == axe; }));
+  click(kPickUpKey);
+  EXPECT_TRUE(frames([&] { return agent().heldItem == axe; }))
+      << "the click never picked the axe up";
+  valley->Update(0.25);
+  EXPECT_EQ(agent().inputs & AgentInput::PickUp, 0u);
 }
 
 }  // namespace
