@@ -43,6 +43,7 @@ void Zev5ContentReader::FixUpScene(ZevScene& scene)
 {
     if (!IsLegacy()) {
         scene.BuildMaterialLayersDirectArray();
+        scene.BuildTextureLayersDirectArray();
         scene.FixInheritType(scene.GetRootNode());
     }
     if (ZevManager* manager = scene.GetZevManager()) {
