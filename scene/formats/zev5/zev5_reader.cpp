@@ -4,6 +4,7 @@
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/zev5/zev5_reader_content.h"
+#include "scene/formats/zev5/zev5_summary_fields.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_settings.h"
@@ -268,7 +269,24 @@ bool Zev5SceneReader::GetReadOptions(ZevFieldFile* given, bool parseFileAsNeeded
     ApplyVersionRule(*file);
     GatherMainSectionOptions(*file);
     file->CloseSection();
+    if (given) {
+        mLentFile = file;
+        WriteSummarySection();
+        mLentFile = nullptr;
+    }
     return true;
+}
+
+void Zev5SceneReader::WriteSummarySection()
+{
+    // A file this reader opened to import is never written.
+    if (!mLentFile)
+        return;
+    ZevStatus& status = mLentFile->GetStatus();
+    const bool failedBefore = status.IsError();
+    const ZevThumbnail* thumbnail = mSceneInfo ? mSceneInfo->GetSceneThumbnail() : nullptr;
+    if (!Zev5AppendReaderSummary(*mLentFile, mIOSettings, mSceneInfo, mTakeInfos, thumbnail) && !failedBefore)
+        status.Clear();
 }
 
 bool Zev5SceneReader::Read(ZevDocument* document)

@@ -53,8 +53,13 @@ private:
     // Sets the field file's layout flag from the open main section.
     void ApplyVersionRule(ZevStreamFieldFile& file);
     void GatherMainSectionOptions(ZevStreamFieldFile& file);
+    // Appends a "Summary" of what the options learnt to a field file the
+    // caller lent; nothing (and no error) when it takes no new section.
+    void WriteSummarySection();
 
     ZevStreamFieldFile* mFieldFile = nullptr;
+    // The caller's field file while GetReadOptions reads it.
+    ZevStreamFieldFile* mLentFile = nullptr;
     ZevDocumentInfo* mSceneInfo = nullptr;
     ZevArray<ZevTakeInfo*> mTakeInfos;
     ZevImporter* mImporter;

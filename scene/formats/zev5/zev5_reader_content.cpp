@@ -241,6 +241,15 @@ bool Zev5ContentReader::ReadObject(ZevScene& scene, const char* type, const char
         ReadPoseObject(scene, subtype, name);
         return true;
     }
+    if (std::strcmp(type, "GenericNode") == 0) {
+        ZevGenericNode* node = ZevGenericNode::Create(&scene, name);
+        if (!node)
+            return false;
+        mFile.FieldReadNamedInt("Version", 100);
+        scene.AddGenericNode(node);
+        mObjectMap[fullName] = node;
+        return true;
+    }
     const int constraintType = std::strcmp(type, "Constraint") == 0 ? Zev5ConstraintTypeFromName(subtype) : 0;
     if (constraintType >= 1 && constraintType <= 6) {
         ZevConstraint* constraint = Zev5CreateConstraint(scene, constraintType, name);

@@ -1,7 +1,7 @@
-// What a successful ZEV 5 read settles afterwards: material layers and
-// inheritance (object layout), textures onto materials, switcher indices,
-// decoded names, light angles, character versions, the direction of
-// constraint links and producer camera nodes following their cameras.
+// What a successful ZEV 5 read settles afterwards: material and texture
+// layers and inheritance (object layout), textures onto materials, switcher
+// indices, decoded names, light angles, character versions, the direction
+// of constraint links and producer camera nodes following their cameras.
 
 #include "scene/formats/zev5/zev5_reader_content.h"
 #include "scene/formats/zev5/zev5_scene_fixups.h"
@@ -43,6 +43,7 @@ void Zev5ContentReader::FixUpScene(ZevScene& scene)
 {
     if (!IsLegacy()) {
         scene.BuildMaterialLayersDirectArray();
+        scene.BuildTextureLayersDirectArray();
         scene.FixInheritType(scene.GetRootNode());
     }
     if (ZevManager* manager = scene.GetZevManager()) {

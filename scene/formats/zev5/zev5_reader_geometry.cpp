@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -43,6 +44,18 @@ int Zev5ReadReferenceMode(const char* name)
     if (std::strcmp(name, "IndexToDirect") == 0)
         return ZevLayerElement::IndexToDirect;
     return ZevLayerElement::Direct;
+}
+
+// The texture blend modes the object layout names.
+int Zev5BlendModeFromName(const char* name)
+{
+    static const std::pair<const char*, int> kModes[] = {
+        {"Add", 1}, {"Modulate", 2}, {"Modulate2", 3}, {"Over", 4}, {"MaxBlend", 31}};
+    for (const auto& [text, mode] : kModes) {
+        if (name && std::strcmp(name, text) == 0)
+            return mode;
+    }
+    return 0;
 }
 
 } // namespace
@@ -334,44 +347,56 @@ bool Zev5ContentReader::ReadTextureIndices(ZevMesh& mesh)
 
 bool Zev5ContentReader::ReadLayers(ZevGeometry& geometry)
 {
-    ZevArray<ZevLayerElementNormal*> normalList;
     ZevArray<ZevLayerElementMaterial*> materialList;
+    ZevArray<ZevLayerElementNormal*> normalList;
+    ZevArray<ZevLayerElementVertexColor*> colorList;
+    ZevArray<ZevLayerElementPolygonGroup*> groupList;
+    ZevArray<ZevLayerElementTexture*> textureList;
     ZevArray<ZevLayerElementUV*> uvList;
-    // One element per section field: the shared header, then its data.
+    // One element per section field: the shared header, then its data; the
+    // data reader says whether the element joins the list.
     auto readSections = [this, &geometry](const char* section, auto& list, auto readData) {
         using Element = std::remove_pointer_t<std::remove_reference_t<decltype(list[0])>>;
         while (mFile.FieldReadBegin(section)) {
+            mFile.FieldReadInt();
             Element* element = Element::Create(&geometry, "");
+            bool listed = element != nullptr;
             if (element && mFile.FieldReadBlockBegin()) {
-                mFile.FieldReadInt();
                 if (mFile.FieldReadNamedInt("Version", 0) > 100)
                     element->SetName(StripPrefix(mFile.FieldReadNamedString("Name", "")));
                 element->SetMappingMode(static_cast<ZevLayerElement::EMappingMode>(
                     Zev5ReadMappingMode(mFile.FieldReadNamedString("MappingInformationType", ""))));
                 element->SetReferenceMode(static_cast<ZevLayerElement::EReferenceMode>(
                     Zev5ReadReferenceMode(mFile.FieldReadNamedString("ReferenceInformationType", ""))));
-                readData(*element);
+                listed = readData(*element);
                 mFile.FieldReadBlockEnd();
             }
-            if (element)
+            if (listed)
                 list.Add(element);
             mFile.FieldReadEnd();
         }
     };
-    // The named field's ints appended to an index array.
+    // The named field's ints appended to an index array; how many.
     auto readIndices = [this](const char* name, auto& element) {
         if (!mFile.FieldReadBegin(name))
-            return;
+            return 0;
         const int count = mFile.FieldReadGetValueCount();
         for (int i = 0; i < count; ++i)
             element.GetIndexArray().Add(mFile.FieldReadInt());
         mFile.FieldReadEnd();
+        return count;
     };
-    readSections("LayerElementMaterial", materialList,
-                 [&](ZevLayerElementMaterial& element) { readIndices("Materials", element); });
+    auto indexed = [](const ZevLayerElement& element) {
+        return element.GetReferenceMode() == ZevLayerElement::Index ||
+               element.GetReferenceMode() == ZevLayerElement::IndexToDirect;
+    };
+    readSections("LayerElementMaterial", materialList, [&](ZevLayerElementMaterial& element) {
+        readIndices("Materials", element);
+        return true;
+    });
     readSections("LayerElementNormal", normalList, [this](ZevLayerElementNormal& element) {
         if (!mFile.FieldReadBegin("Normals"))
-            return;
+            return true;
         const int count = mFile.FieldReadGetValueCount() / 3;
         for (int i = 0; i < count; ++i) {
             double value[3];
@@ -379,6 +404,33 @@ bool Zev5ContentReader::ReadLayers(ZevGeometry& geometry)
             element.GetDirectArray().Add(ZevVector4(value[0], value[1], value[2], 0.0));
         }
         mFile.FieldReadEnd();
+        return true;
+    });
+    readSections("LayerElementColor", colorList, [&](ZevLayerElementVertexColor& element) {
+        if (mFile.FieldReadBegin("Colors")) {
+            const int count = mFile.FieldReadGetValueCount() / 4;
+            for (int i = 0; i < count; ++i) {
+                double value[4];
+                for (double& channel : value)
+                    channel = mFile.FieldReadDouble();
+                element.GetDirectArray().Add(ZevColor(value[0], value[1], value[2], value[3]));
+            }
+            mFile.FieldReadEnd();
+        }
+        if (element.GetReferenceMode() == ZevLayerElement::IndexToDirect)
+            readIndices("ColorIndex", element);
+        return true;
+    });
+    readSections("LayerElementPolygonGroup", groupList, [&](ZevLayerElementPolygonGroup& element) {
+        readIndices("PolygonGroup", element);
+        return true;
+    });
+    // A texture element without ids (a direct one among them) stays out.
+    readSections("LayerElementTexture", textureList, [&](ZevLayerElementTexture& element) {
+        element.SetBlendMode(Zev5BlendModeFromName(mFile.FieldReadNamedString("BlendMode", "")));
+        const double alpha = mFile.FieldReadNamedDouble("TextureAlpha", 0.0);
+        element.SetAlpha(alpha < 0.0 ? 0.0 : alpha > 1.0 ? 1.0 : alpha);
+        return indexed(element) && readIndices("TextureId", element) > 0;
     });
     readSections("LayerElementUV", uvList, [&](ZevLayerElementUV& element) {
         if (mFile.FieldReadBegin("UV")) {
@@ -391,7 +443,18 @@ bool Zev5ContentReader::ReadLayers(ZevGeometry& geometry)
         }
         if (element.GetReferenceMode() == ZevLayerElement::IndexToDirect)
             readIndices("UVIndex", element);
+        return true;
     });
+    // A fresh all-same, direct element where the file names the first of
+    // a kind it did not keep.
+    auto allSame = [](auto* made) {
+        if (made) {
+            made->SetMappingMode(ZevLayerElement::AllSame);
+            made->SetReferenceMode(ZevLayerElement::Direct);
+        }
+        return made;
+    };
+    auto listed = [](auto& list, int i) { return i >= 0 && i < list.GetCount() ? list[i] : nullptr; };
     while (mFile.FieldReadBegin("Layer")) {
         const int layerIndex = mFile.FieldReadInt();
         if (layerIndex >= 0 && mFile.FieldReadBlockBegin()) {
@@ -404,19 +467,29 @@ bool Zev5ContentReader::ReadLayers(ZevGeometry& geometry)
                     const std::string type = mFile.FieldReadNamedString("Type", "");
                     const int i = mFile.FieldReadNamedInt("TypedIndex", 0);
                     if (type == "LayerElementMaterial") {
-                        if (i >= 0 && i < materialList.GetCount())
-                            layer->SetMaterials(materialList[i]);
-                        else if (i == 0) {
-                            ZevLayerElementMaterial* element = ZevLayerElementMaterial::Create(&geometry, "");
-                            if (element) {
-                                element->SetMappingMode(ZevLayerElement::AllSame);
-                                layer->SetMaterials(element);
-                            }
-                        }
-                    } else if (type == "LayerElementNormal" && i >= 0 && i < normalList.GetCount()) {
-                        layer->SetNormals(normalList[i]);
-                    } else if (type == "LayerElementUV" && i >= 0 && i < uvList.GetCount()) {
-                        layer->SetUVs(uvList[i], ZevLayerElement::TextureDiffuse);
+                        ZevLayerElementMaterial* element = listed(materialList, i);
+                        if (!element && i == 0)
+                            element = allSame(ZevLayerElementMaterial::Create(&geometry, ""));
+                        if (element)
+                            layer->SetMaterials(element);
+                    } else if (type == "LayerElementNormal") {
+                        if (ZevLayerElementNormal* element = listed(normalList, i))
+                            layer->SetNormals(element);
+                    } else if (type == "LayerElementColor") {
+                        if (ZevLayerElementVertexColor* element = listed(colorList, i))
+                            layer->SetVertexColors(element);
+                    } else if (type == "LayerElementTexture") {
+                        ZevLayerElementTexture* element = listed(textureList, i);
+                        if (!element && i == 0)
+                            element = allSame(ZevLayerElementTexture::Create(&geometry, ""));
+                        if (element)
+                            layer->SetTextures(ZevLayerElement::TextureDiffuse, element);
+                    } else if (type == "LayerElementUV") {
+                        if (ZevLayerElementUV* element = listed(uvList, i))
+                            layer->SetUVs(element, ZevLayerElement::TextureDiffuse);
+                    } else if (type == "LayerElementPolygonGroup") {
+                        if (ZevLayerElementPolygonGroup* element = listed(groupList, i))
+                            layer->SetPolygonGroups(element);
                     }
                     mFile.FieldReadBlockEnd();
                 }

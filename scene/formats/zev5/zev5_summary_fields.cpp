@@ -1,7 +1,9 @@
 #include "scene/formats/zev5/zev5_summary_fields.h"
 
 #include "scene/io/zevfile/zev_stream_field_file.h"
+#include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_document_info.h"
+#include "scene/model/zev_take_info.h"
 
 #include <cstdint>
 
@@ -48,4 +50,60 @@ void Zev5WriteThumbnailField(ZevStreamFieldFile& file, const ZevThumbnail* thumb
     file.FieldWriteEnd();
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
+}
+
+void Zev5BeginSummaryTake(ZevStreamFieldFile& file, const ZevTakeInfo& take)
+{
+    file.FieldWriteBegin("Take");
+    file.FieldWriteZevString(take.mName);
+    file.FieldWriteBlockBegin();
+    if (!take.mDescription.IsEmpty())
+        file.FieldWriteNamedString("Comments", take.mDescription.Buffer());
+    file.FieldWriteNamedTimeSpan("LocalTime", take.mLocalTimeSpan.GetStart(), take.mLocalTimeSpan.GetStop());
+    file.FieldWriteNamedTimeSpan("ReferenceTime", take.mReferenceTimeSpan.GetStart(),
+                                 take.mReferenceTimeSpan.GetStop());
+}
+
+bool Zev5AppendReaderSummary(ZevStreamFieldFile& file, ZevIOSettings* settings, const ZevDocumentInfo* info,
+                             const ZevArray<ZevTakeInfo*>& takes, const ZevThumbnail* takeThumbnail)
+{
+    if (!file.CreateExtraSection(false))
+        return false;
+    auto option = [](const char* name) {
+        return ZevString("Import|AdvOptGrp|FileFormat|Zev|") + name;
+    };
+    auto flag = [&](const char* name) { return settings && settings->GetBoolProp(option(name).Buffer(), false); };
+    file.FieldWriteBegin("Summary");
+    file.FieldWriteBlockBegin();
+    file.FieldWriteNamedInt("Version", 101);
+    file.FieldWriteNamedBool("Template", flag("Template"));
+    file.FieldWriteNamedBool("PasswordProtection", flag("Password_Enable"));
+    file.FieldWriteBegin("ContentCount");
+    file.FieldWriteBlockBegin();
+    file.FieldWriteNamedString("Version", "100");
+    for (const char* name : {"Model", "Device", "Character", "Actor", "Constraint", "Media"}) {
+        const ZevString path = option(name) + "_Count";
+        file.FieldWriteNamedInt(name, settings ? settings->GetIntProp(path.Buffer(), 0) : 0);
+    }
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+    Zev5WriteSceneInfoField(file, info);
+    file.FieldWriteBegin("Takes");
+    file.FieldWriteBlockBegin();
+    file.FieldWriteNamedInt("Version", 101);
+    const ZevString current =
+        settings ? settings->GetStringProp(option("Current_Take_Name").Buffer(), "") : ZevString("");
+    file.FieldWriteNamedString("Current", current.Buffer());
+    for (const ZevTakeInfo* take : takes) {
+        Zev5BeginSummaryTake(file, *take);
+        Zev5WriteThumbnailField(file, takeThumbnail);
+        file.FieldWriteBlockEnd();
+        file.FieldWriteEnd();
+    }
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+    file.FieldWriteBlockEnd();
+    file.FieldWriteEnd();
+    file.CloseSection();
+    return true;
 }

@@ -3,6 +3,7 @@
 #include "scene/core/zev_name_count_list.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/zev7/zev7_reader_statistics.h"
+#include "scene/io/zev_io_base.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_document_info.h"
 #include "scene/model/zev_global_settings.h"
@@ -11,6 +12,9 @@
 Zev6FileReader::Zev6FileReader(ZevManager& manager, ZevImporter* importer, int id, ZevStatus& status)
     : ZevFileReader(manager, id, status), mImporter(importer)
 {
+    // The import options (the password among them) are the importer's.
+    if (importer)
+        mIOSettings = importer->GetIOSettings();
 }
 
 Zev6FileReader::~Zev6FileReader()

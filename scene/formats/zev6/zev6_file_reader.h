@@ -443,8 +443,6 @@ private:
     bool ReadPropertyBlock(ZevObject* object, ZevFieldFile& file, const char* blockName, bool nodeAttributeRecords);
     void ReadPropertyRecord(ZevObject* object, ZevFieldFile& file, bool withDataTypeName,
                             bool nodeAttributeRecords);
-    // The "Takes" block of a Summary the reader appends: every listed take.
-    void WriteSummaryTakes();
     // Reads the global settings block into the settings' properties.
     void ReadGlobalSettingsBlock(ZevGlobalSettings* settings);
 

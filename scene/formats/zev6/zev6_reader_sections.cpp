@@ -4,6 +4,7 @@
 
 #include "scene/core/zev_name_count_list.h"
 #include "scene/core/zev_status.h"
+#include "scene/formats/zev5/zev5_summary_fields.h"
 #include "scene/formats/zev6/zev6_file_reader.h"
 #include "scene/model/zev_document_info.h"
 #include "scene/formats/zev7/zev7_file_reader.h"
@@ -98,30 +99,8 @@ void Zev6FileReader::WriteSummary()
 {
     // Only into a file the caller opened (for writing): a file this reader
     // opened to import is never written.
-    if (!mFieldFile || !mFieldFileBorrowed)
-        return;
-    ZevStreamFieldFile& file = *mFieldFile;
-    if (!file.CreateExtraSection(false))
-        return;
-    file.FieldWriteBegin("Summary");
-    file.FieldWriteBlockBegin();
-    file.FieldWriteNamedInt("Version", 101);
-    file.FieldWriteNamedBool("Template",
-                             Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Template", false));
-    file.FieldWriteNamedBool("PasswordProtection",
-                             Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Password_Enable", false));
-    file.FieldWriteBegin("ContentCount");
-    file.FieldWriteBlockBegin();
-    file.FieldWriteNamedString("Version", "100");
-    for (const char* name : kZev6CountNames)
-        file.FieldWriteNamedInt(name, Zev7OptionInt(mIOSettings, Zev6CountOptionPath(name).Buffer(), 0));
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
-    WriteSceneInfo(mDocumentInfo);
-    WriteSummaryTakes();
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
-    file.CloseSection();
+    if (mFieldFile && mFieldFileBorrowed)
+        Zev5AppendReaderSummary(*mFieldFile, mIOSettings, mDocumentInfo, mTakeInfos, nullptr);
 }
 
 void Zev6FileReader::ReadGlobalSettingsBlock(ZevGlobalSettings* settings)

@@ -20,9 +20,9 @@
 #include "scene/core/zev_time_span.h"
 #include "scene/formats/zev6/zev6_file_reader.h"
 #include "scene/formats/zev6/zev6_reader_guards.h"
-#include "scene/formats/zev6/zev6_take_fields.h"
 #include "scene/formats/zev7/zev7_file_reader.h"
 #include "scene/formats/zev7/zev7_options.h"
+#include "scene/formats/zev7/zev7_reader_fixups.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_camera_switcher.h"
 #include "scene/model/zev_document_info.h"
@@ -109,25 +109,6 @@ void Zev6FileReader::PreReadTakes()
 {
     if (mFieldFile)
         Zev7PreReadTakes(*mFieldFile, mIOSettings, mTakeInfos);
-}
-
-void Zev6FileReader::WriteSummaryTakes()
-{
-    if (!mFieldFile)
-        return;
-    ZevStreamFieldFile& file = *mFieldFile;
-    file.FieldWriteBegin("Takes");
-    file.FieldWriteBlockBegin();
-    file.FieldWriteNamedInt("Version", 101);
-    file.FieldWriteNamedZevString(
-        "Current", Zev7OptionString(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Current_Take_Name", ""));
-    for (const ZevTakeInfo* take : mTakeInfos) {
-        Zev6BeginSummaryTake(file, *take);
-        file.FieldWriteBlockEnd();
-        file.FieldWriteEnd();
-    }
-    file.FieldWriteBlockEnd();
-    file.FieldWriteEnd();
 }
 
 bool Zev6FileReader::ReadTakes(ZevDocument* document)
@@ -463,42 +444,5 @@ void Zev6FileReader::TransferCurves(KFCurveNode* older, int channelCount, ZevAni
 
 bool Zev6FileReader::ApplyTakeOffset(ZevDocument* document, ZevAnimStack* stack, int offsetType, ZevTime offset)
 {
-    if (!document || !stack)
-        return true;
-    std::vector<ZevNode*> nodes;
-    const int nodeCount = document->GetSrcObjectCount<ZevNode>();
-    for (int i = 0; i < nodeCount; ++i)
-        nodes.push_back(document->GetSrcObject<ZevNode>(i));
-    int64_t shift = offset.Get();
-    if (offsetType != 1) {
-        ZevTimeSpan interval{ZevTime{ZevTime::kInfinite}, ZevTime{ZevTime::kMinusInfinite}};
-        // A node's interval covers its subtree: the tops cover every node.
-        for (ZevNode* node : nodes) {
-            if (node->GetParent())
-                continue;
-            ZevTimeSpan span;
-            if (node->GetAnimationInterval(span, stack))
-                interval.UnionAssignment(span);
-        }
-        // Nothing animated: there is no start to move.
-        if (interval.GetStart() > interval.GetStop())
-            return true;
-        shift -= interval.GetStart().Get();
-    }
-    if (shift == 0)
-        return true;
-    ZevAnimCurveFilterTimeShiftAndScale filter;
-    filter.SetShift(ZevTime(shift));
-    // Attributes animate with their nodes; a shared one moves once.
-    std::set<ZevObject*> shifted;
-    for (ZevNode* node : nodes) {
-        for (ZevObject* object : {static_cast<ZevObject*>(node), static_cast<ZevObject*>(node->GetNodeAttribute())}) {
-            if (object && shifted.insert(object).second)
-                filter.Apply(object, stack);
-        }
-    }
-    const ZevTimeSpan local = stack->GetLocalTimeSpan();
-    stack->SetLocalTimeSpan(
-        ZevTimeSpan(ZevTime(local.GetStart().Get() + shift), ZevTime(local.GetStop().Get() + shift)));
-    return true;
+    return Zev7ApplyTakeImportOffset(document, stack, offsetType, offset);
 }

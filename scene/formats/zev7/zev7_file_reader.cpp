@@ -97,6 +97,11 @@ Zev7FileReader::Zev7FileReader(ZevManager& manager, ZevImporter* importer, int i
     mImpl->importer = importer;
     mImpl->reader = this;
     mImpl->status = &status;
+    // The import options (the password among them) are the importer's.
+    if (importer) {
+        mImpl->ioSettings = importer->GetIOSettings();
+        mIOSettings = mImpl->ioSettings;
+    }
 }
 
 // Made on first use: most readers (the version probes among them) never
@@ -131,9 +136,8 @@ Zev7FileReader::~Zev7FileReader()
 
 void Zev7FileReader::GetVersion(int& major, int& minor, int& revision)
 {
-    major = 7;
-    minor = 5;
-    revision = 0;
+    const int version = mImpl->fieldFile ? mImpl->fieldFile->GetSectionVersion(0) : 0;
+    ZevStreamFieldFile::SplitVersionNumber(version, major, minor, revision);
 }
 
 

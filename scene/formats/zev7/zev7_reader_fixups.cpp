@@ -2,7 +2,10 @@
 // trimmed surfaces rebuild their regions, and layered textures of files
 // before 7.2 take their layers' alphas from the layer textures.
 
+#include "scene/animation/filters/zev_anim_curve_filter_time_shift_and_scale.h"
+#include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_connection_criteria.h"
+#include "scene/core/zev_time_span.h"
 #include "scene/formats/zev7/zev7_file_reader.h"
 #include "scene/formats/zev7/zev7_reader_fixups.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
@@ -11,8 +14,10 @@
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 #include "scene/model/zev_constraint.h"
+#include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
+#include <set>
 #include <vector>
 
 void Zev7RebuildTrimSurfaceRegionsOf(ZevScene& scene)
@@ -89,4 +94,46 @@ void Zev7TurnConstrainedObjectConnectionsOf(ZevScene& scene)
             }
         }
     }
+}
+
+bool Zev7ApplyTakeImportOffset(ZevDocument* document, ZevAnimStack* stack, int offsetType, ZevTime offset)
+{
+    if (!document || !stack)
+        return true;
+    std::vector<ZevNode*> nodes;
+    const int nodeCount = document->GetSrcObjectCount<ZevNode>();
+    for (int i = 0; i < nodeCount; ++i)
+        nodes.push_back(document->GetSrcObject<ZevNode>(i));
+    int64_t shift = offset.Get();
+    if (offsetType != 1) {
+        ZevTimeSpan interval{ZevTime{ZevTime::kInfinite}, ZevTime{ZevTime::kMinusInfinite}};
+        // A node's interval covers its subtree: the tops cover every node.
+        for (ZevNode* node : nodes) {
+            if (node->GetParent())
+                continue;
+            ZevTimeSpan span;
+            if (node->GetAnimationInterval(span, stack))
+                interval.UnionAssignment(span);
+        }
+        // Nothing animated: there is no start to move.
+        if (interval.GetStart() > interval.GetStop())
+            return true;
+        shift -= interval.GetStart().Get();
+    }
+    if (shift == 0)
+        return true;
+    ZevAnimCurveFilterTimeShiftAndScale filter;
+    filter.SetShift(ZevTime(shift));
+    // Attributes animate with their nodes; a shared one moves once.
+    std::set<ZevObject*> shifted;
+    for (ZevNode* node : nodes) {
+        for (ZevObject* object : {static_cast<ZevObject*>(node), static_cast<ZevObject*>(node->GetNodeAttribute())}) {
+            if (object && shifted.insert(object).second)
+                filter.Apply(object, stack);
+        }
+    }
+    const ZevTimeSpan local = stack->GetLocalTimeSpan();
+    stack->SetLocalTimeSpan(
+        ZevTimeSpan(ZevTime(local.GetStart().Get() + shift), ZevTime(local.GetStop().Get() + shift)));
+    return true;
 }

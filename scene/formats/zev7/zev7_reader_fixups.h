@@ -3,7 +3,11 @@
 // The scene-wide fix-ups after a read that the ZEV 6 and ZEV 7 readers
 // share; each reader decides when to run them.
 
+#include "scene/core/zev_time.h"
+
+class ZevAnimStack;
 class ZevBlendShapeChannel;
+class ZevDocument;
 class ZevGeometry;
 class ZevScene;
 class ZevShape;
@@ -26,3 +30,10 @@ void Zev7MoveOldShapeWeight(ZevScene& scene, ZevShape& shape, ZevGeometry& base,
 // source ("Constrained Object", "Constrained object (Child)", "First Joint"
 // and "End Joint" by constraint kind), value inheritance override.
 void Zev7TurnConstrainedObjectConnectionsOf(ZevScene& scene);
+
+// A take's import offset moves the animation of the stack: offset type 1
+// shifts every key by the offset, any other moves the earliest key of the
+// document's nodes to it (nothing when nothing is animated). The nodes and
+// their attributes move, each once, and the stack's local span with them.
+// Always true.
+bool Zev7ApplyTakeImportOffset(ZevDocument* document, ZevAnimStack* stack, int offsetType, ZevTime offset);

@@ -54,8 +54,8 @@ struct Zev7DispatchRow {
     const char* definitionClassName;
 };
 
-// Kinds whose records have readers of their own later on; until then each
-// record's object reads its properties. Table order decides.
+// Record kind (and subtype) to the class made for it; the first matching
+// row wins, so subtyped rows come before their kind's catch-all.
 constexpr Zev7DispatchRow kZev7DispatchRows[] = {
     {"Model", nullptr, false, false, "ZevNode", nullptr, ""},
     {"NodeAttribute", nullptr, false, false, nullptr, "ZevNodeAttribute", ""},

@@ -2,6 +2,7 @@
 // settings, Documents, References, Definitions, Connections and Takes,
 // and the id maps every record registers in.
 
+#include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_connection_criteria.h"
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_property.h"
@@ -9,6 +10,7 @@
 #include "scene/formats/zev7/zev7_events.h"
 #include "scene/formats/zev7/zev7_file_reader.h"
 #include "scene/formats/zev7/zev7_options.h"
+#include "scene/formats/zev7/zev7_reader_fixups.h"
 #include "scene/formats/zev7/zev7_reader_state.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
@@ -556,6 +558,28 @@ void Zev7PreReadTakes(ZevStreamFieldFile& file, ZevIOSettings* settings, ZevArra
 
 void Zev7FileReader::PreReadTakes() { Zev7PreReadTakes(*mImpl->fieldFile, mIOSettings, mImpl->takeInfos); }
 
+namespace {
+
+// The take's animation (and so its span) moved by its import offset.
+ZevTakeInfo Zev7ShiftedTake(ZevDocument& document, const ZevTakeInfo& take)
+{
+    ZevTakeInfo shifted(take);
+    for (int i = 0; i < document.GetSrcObjectCount<ZevAnimStack>(); ++i) {
+        ZevAnimStack* stack = document.GetSrcObject<ZevAnimStack>(i);
+        if (take.mName != stack->GetName())
+            continue;
+        const ZevTime before = stack->GetLocalTimeSpan().GetStart();
+        Zev7ApplyTakeImportOffset(&document, stack, take.mImportOffsetType, take.mImportOffset);
+        const int64_t moved = stack->GetLocalTimeSpan().GetStart().Get() - before.Get();
+        shifted.mLocalTimeSpan.Set(ZevTime(take.mLocalTimeSpan.GetStart().Get() + moved),
+                                   ZevTime(take.mLocalTimeSpan.GetStop().Get() + moved));
+        break;
+    }
+    return shifted;
+}
+
+} // namespace
+
 bool Zev7FileReader::ReadTakes(ZevDocument* document)
 {
     ZevStreamFieldFile& file = *mImpl->fieldFile;
@@ -571,7 +595,7 @@ bool Zev7FileReader::ReadTakes(ZevDocument* document)
                 for (const ZevTakeInfo* take : mImpl->takeInfos) {
                     if (take->mName == name) {
                         if (take->mSelect)
-                            document->SetTakeInfo(*take);
+                            document->SetTakeInfo(Zev7ShiftedTake(*document, *take));
                         break;
                     }
                 }

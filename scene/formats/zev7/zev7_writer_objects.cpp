@@ -48,8 +48,7 @@ void Zev7WriteObjectsComments(ZevStreamFieldFile& file)
     file.WriteComment("");
 }
 
-// Class names in the order a scene's kinds are written; each group is
-// written through the same stand-in until its own writer exists.
+// Class names in the order a scene's kinds are written.
 const char* const kZev7SceneModelOrder[] = {"ZevNodeAttribute"};
 const char* const kZev7SceneObjectOrder[] = {
     "ZevGenericNode", "ZevPose", "ZevSurfaceMaterial", "ZevSkin", "ZevCluster", "ZevVertexCacheDeformer",

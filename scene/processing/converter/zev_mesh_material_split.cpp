@@ -308,8 +308,9 @@ bool ZevGeometryConverter::SplitMeshByMaterial(ZevMesh* mesh, bool replace)
         MaterialSlot& slot = slots[k];
         if (!slot.used)
             continue;
+        // Every UV set of the sub-mesh gets its tangents, not only the first.
         if (hadTangents)
-            slot.mesh->GenerateTangentsData(0, false);
+            slot.mesh->GenerateTangentsDataForAllUVSets(false);
         ConvertSplitDeformers(*this, *mesh, *nodeGeometry, slot, scene);
     }
     if (replace) {

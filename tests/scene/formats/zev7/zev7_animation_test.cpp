@@ -6,6 +6,12 @@
 #include "tests/scene/formats/zev7/zev7_round_trip_support.h"
 
 #include "scene/animation/zev_anim_curve_node.h"
+#include "scene/animation/zev_anim_stack.h"
+#include "scene/model/zev_take_info.h"
+
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -113,6 +119,74 @@ TEST_F(Zev7AnimationTest, TheConvertersSceneSurvivesWriteReadWriteRead)
         const ZevGlobalSettings* settings = again->GetGlobalSettings();
         EXPECT_EQ(settings->GetTimeMode(), 6);
         again->Destroy();
+        read->Destroy();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A take's import offset moves its keys as the ZEV 6 reader moves them:
+// type 1 shifts by the offset, any other type moves the first key to it.
+TEST_F(Zev7AnimationTest, ATakesImportOffsetMovesItsKeys)
+{
+    ZevNode* node = AddNode(scene->GetRootNode(), "mover");
+    ZevAnimLayer* layer = AddStack("Walk");
+    ZevAnimCurve* curve = ZevProperty(node->LclTranslation).GetCurve(layer, "T", "X", true);
+    const int64_t second = ZevTime::kTicksPerSecond;
+    const std::vector<std::pair<int64_t, float>> keys = {{second, 1.0f}, {2 * second, 4.0f}};
+    curve->KeyModifyBegin();
+    for (const auto& [time, value] : keys)
+        curve->KeySetValue(curve->KeyAdd(ZevTime(time)), value);
+    curve->KeyModifyEnd();
+    const std::string path = (scratch / "offset.zev").string();
+    ASSERT_EQ(WriteScene(scene, path), "");
+
+    struct Case {
+        int type;
+        int64_t offset;
+    };
+    const Case cases[] = {{1, 0}, {1, 2 * second}, {1, -second / 2}, {0, 0}, {0, second}, {0, 3 * second}};
+    int64_t unshiftedTakeStart = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.offset));
+        const int64_t shift = c.type == 1 ? c.offset : c.offset - keys.front().first;
+        lastStatus.Clear();
+        Zev7FileReader reader(*manager, nullptr, 0, lastStatus);
+        ASSERT_TRUE(reader.FileOpen(path.c_str()));
+        ASSERT_TRUE(reader.GetReadOptions(true));
+        ZevArray<ZevTakeInfo*>* takes = reader.GetTakeInfo();
+        ASSERT_NE(takes, nullptr);
+        ASSERT_EQ(takes->GetCount(), 1);
+        (*takes)[0]->mImportOffsetType = c.type;
+        (*takes)[0]->mImportOffset = ZevTime(c.offset);
+        ZevScene* read = ZevScene::Create(manager, "read");
+        ASSERT_TRUE(reader.Read(read)) << lastStatus.GetErrorText();
+        reader.FileClose();
+        ZevNode* mover = read->FindNodeByName("mover");
+        ASSERT_NE(mover, nullptr);
+        ZevAnimStack* stack = nullptr;
+        for (int i = 0; i < read->GetSrcObjectCount<ZevAnimStack>(); ++i)
+            if (std::string(read->GetSrcObject<ZevAnimStack>(i)->GetName()) == "Walk")
+                stack = read->GetSrcObject<ZevAnimStack>(i);
+        ASSERT_NE(stack, nullptr);
+        ZevAnimLayer* readLayer = stack->GetSrcObject<ZevAnimLayer>(0);
+        ASSERT_NE(readLayer, nullptr);
+        ZevAnimCurve* readCurve = ZevProperty(mover->LclTranslation).GetCurve(readLayer, "T", "X", false);
+        ASSERT_NE(readCurve, nullptr);
+        ASSERT_EQ(readCurve->KeyGetCount(), static_cast<int>(keys.size()));
+        for (int k = 0; k < readCurve->KeyGetCount(); ++k) {
+            EXPECT_EQ(readCurve->KeyGetTime(k).Get(), keys[k].first + shift) << k;
+            EXPECT_EQ(readCurve->KeyGetValue(k), keys[k].second) << k;
+        }
+        // The take kept on the scene moved with its keys.
+        const ZevTakeInfo* take = read->GetTakeInfo(ZevString("Walk"));
+        ASSERT_NE(take, nullptr);
+        if (c.type == 1 && c.offset == 0)
+            unshiftedTakeStart = take->mLocalTimeSpan.GetStart().Get();
+        else
+            EXPECT_EQ(take->mLocalTimeSpan.GetStart().Get(), unshiftedTakeStart + shift);
         read->Destroy();
     }
 }

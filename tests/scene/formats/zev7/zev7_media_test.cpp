@@ -10,6 +10,7 @@
 #include "scene/geometry/zev_trim_nurbs_surface.h"
 #include "scene/io/zev_builtin_io_options.h"
 #include "scene/io/zev_default_io_options.h"
+#include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_document_info.h"
 #include "scene/model/zev_library.h"
@@ -62,6 +63,35 @@ protected:
         ZevAddCommonIOSettings(*settings, false);
         ZevDeclareZevExportOptions(*settings);
         return settings;
+    }
+
+    // A layered texture "old" over two textures whose "Texture alpha" is
+    // 0.5 and 2, its own alphas 0.25 and 0.75, in a file of the version.
+    std::string CraftAlphaFile(int version)
+    {
+        const std::string name = "alphas" + std::to_string(version) + ".zev";
+        return Craft(
+            name.c_str(),
+            [](ZevStreamFieldFile& file) {
+                Documents(file);
+                Definitions(file, {"LayeredTexture", "Texture"});
+                Block(file, "Objects", [&] {
+                    for (const auto& [id, alpha] : {std::pair<int64_t, double>{20, 0.5}, {21, 2.0}}) {
+                        RecordWith(file, "Texture", id, ("Texture::layer" + std::to_string(id)).c_str(), "", [&] {
+                            Block(file, "Properties70", [&] { DoubleProperty(file, "Texture alpha", alpha); });
+                        });
+                    }
+                    RecordWith(file, "LayeredTexture", 10, "LayeredTexture::old", "", [&] {
+                        Values(file, "BlendModes", {5, 5}, true);
+                        Values(file, "Alphas", {0.25, 0.75}, false);
+                    });
+                });
+                Block(file, "Connections", [&] {
+                    Connection(file, "OO", {20, 10});
+                    Connection(file, "OO", {21, 10});
+                });
+            },
+            false, nullptr, version);
     }
 
     ZevLayeredTexture* LayeredOf(ZevScene* read, const char* name) { return ZevLayeredTexture::Cast(FindIn(read, name)); }
@@ -212,36 +242,35 @@ TEST_F(Zev7MediaTest, ConnectedLayersKeepTheRecordsRead)
 TEST_F(Zev7MediaTest, OlderFilesTakeLayerAlphasFromTheirTextures)
 {
     for (int version : {7100, 7200}) {
-        const std::string name = "alphas" + std::to_string(version) + ".zev";
-        const std::string path = Craft(
-            name.c_str(),
-            [](ZevStreamFieldFile& file) {
-                Documents(file);
-                Definitions(file, {"LayeredTexture", "Texture"});
-                Block(file, "Objects", [&] {
-                    for (const auto& [id, alpha] : {std::pair<int64_t, double>{20, 0.5}, {21, 2.0}}) {
-                        RecordWith(file, "Texture", id, ("Texture::layer" + std::to_string(id)).c_str(), "", [&] {
-                            Block(file, "Properties70", [&] { DoubleProperty(file, "Texture alpha", alpha); });
-                        });
-                    }
-                    RecordWith(file, "LayeredTexture", 10, "LayeredTexture::old", "", [&] {
-                        Values(file, "BlendModes", {5, 5}, true);
-                        Values(file, "Alphas", {0.25, 0.75}, false);
-                    });
-                });
-                Block(file, "Connections", [&] {
-                    Connection(file, "OO", {20, 10});
-                    Connection(file, "OO", {21, 10});
-                });
-            },
-            false, nullptr, version);
-        ZevScene* read = ReadScene(path);
+        ZevScene* read = ReadScene(CraftAlphaFile(version));
         ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
         ZevLayeredTexture* layered = LayeredOf(read, "old");
         ASSERT_NE(layered, nullptr);
         ASSERT_EQ(layered->GetInputCount(), 2);
         EXPECT_EQ(Layer(layered, 0).second, version == 7100 ? 0.5 : 0.25) << version;
         EXPECT_EQ(Layer(layered, 1).second, 0.75) << version;
+        read->Destroy();
+    }
+}
+
+// An import learns the file's own version from the reader, so a 7.1 file
+// gets the same alpha repair as a direct read, and a 7.2 file none.
+TEST_F(Zev7MediaTest, ImportedOlderFilesTakeLayerAlphasAsADirectReadDoes)
+{
+    for (int version : {7100, 7200}) {
+        const std::string path = CraftAlphaFile(version);
+        ZevImporter* importer = ZevImporter::Create(manager, "importer");
+        ASSERT_TRUE(importer->Initialize(path.c_str())) << importer->GetStatus().GetErrorText();
+        int major = 0, minor = 0, revision = 0;
+        importer->GetFileVersion(major, minor, revision);
+        EXPECT_EQ(major * 1000 + minor * 100 + revision, version);
+        ZevScene* read = ZevScene::Create(manager, "imported");
+        ASSERT_TRUE(importer->Import(read)) << importer->GetStatus().GetErrorText();
+        importer->Destroy();
+        ZevLayeredTexture* layered = LayeredOf(read, "old");
+        ASSERT_NE(layered, nullptr);
+        ASSERT_EQ(layered->GetInputCount(), 2);
+        EXPECT_EQ(Layer(layered, 0).second, version == 7100 ? 0.5 : 0.25) << version;
         read->Destroy();
     }
 }

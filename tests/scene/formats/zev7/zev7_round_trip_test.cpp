@@ -95,13 +95,24 @@ TEST_F(Zev7RoundTripTest, VersionNamesChooseVersionAndRecordWidth)
     }
 }
 
-TEST_F(Zev7RoundTripTest, ReaderReportsVersionSevenFourZero)
+// The version is the open file's own; a reader without a file has none.
+TEST_F(Zev7RoundTripTest, ReaderReportsTheOpenFilesVersion)
 {
-    ZevStatus status;
-    Zev7FileReader reader(*manager, nullptr, 0, status);
-    int major = 0, minor = 0, revision = 0;
-    reader.GetVersion(major, minor, revision);
-    EXPECT_EQ(major * 100 + minor * 10 + revision, 750);
+    BuildCheckedScene(scene);
+    const VersionCase cases[] = {{"ZEV201100", 7100, false}, {"ZEV201400", 7400, false}, {"ZEV201900", 7500, true}};
+    for (const VersionCase& c : cases) {
+        const std::string path = (scratch / ("version" + std::string(c.name) + ".zev")).string();
+        ASSERT_EQ(WriteScene(scene, path, c.name), "") << c.name;
+        ZevStatus status;
+        Zev7FileReader reader(*manager, nullptr, 0, status);
+        int major = -1, minor = -1, revision = -1;
+        reader.GetVersion(major, minor, revision);
+        EXPECT_EQ(major * 1000 + minor * 100 + revision, 0) << c.name;
+        ASSERT_TRUE(reader.FileOpen(path.c_str())) << status.GetErrorText();
+        reader.GetVersion(major, minor, revision);
+        EXPECT_EQ(major * 1000 + minor * 100 + revision, c.fileVersion) << c.name;
+        reader.FileClose();
+    }
 }
 
 TEST_F(Zev7RoundTripTest, TwoWritesDumpAlike)

@@ -1,21 +1,30 @@
 // Splitting a mesh by material: one sub-mesh per used material with its own
-// control points, layer values and re-indexed skin, the extra sub-mesh of
-// invalid indices, refusals and the replace flag.
+// control points, layer values, tangents and re-indexed skin and shapes with
+// their animation, the extra sub-mesh of invalid indices, refusals and the
+// replace flag.
 
 #include "tests/scene/startup/manager_test_support.h"
 
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
+#include "scene/geometry/zev_blend_shape.h"
+#include "scene/geometry/zev_blend_shape_channel.h"
 #include "scene/geometry/zev_cluster.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_layer_element_material.h"
 #include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_shape.h"
 #include "scene/geometry/zev_skin.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 #include "scene/processing/converter/zev_geometry_converter.h"
 
+#include <cmath>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -186,4 +195,184 @@ TEST_F(MeshMaterialSplitTest, TheSceneWalkSplitsEveryMeshThatNeedsIt)
     EXPECT_EQ(MaterialOf(SubMesh(1)), 1);
     ASSERT_EQ(other->GetNodeAttributeCount(), 1);
     EXPECT_EQ(other->GetNodeAttribute(), plain);
+}
+
+namespace {
+
+// Two quads side by side in the z = 0 plane, of materials 0 and 1: points
+// 0..5 at (0,0) (1,0) (0,1) (1,1) (2,0) (2,1), normals +z in layer 0. The
+// only UV set lies in layer 1 and reads (u, v) = (y, x); layer 0 holds a
+// tangent element (of no UV set).
+ZevMesh* BuildSecondLayerUVPlane(ZevScene* scene, ZevNode*& node)
+{
+    ZevMesh* plane = ZevMesh::Create(scene, "plane");
+    const double points[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {2, 0}, {2, 1}};
+    plane->InitControlPoints(6);
+    for (int k = 0; k < 6; ++k)
+        plane->GetControlPoints()[k] = ZevVector4(points[k][0], points[k][1], 0, 1);
+    for (const std::vector<int>& quad : {std::vector<int>{0, 1, 3, 2}, std::vector<int>{1, 4, 5, 3}}) {
+        plane->BeginPolygon();
+        for (int corner : quad)
+            plane->AddPolygon(corner);
+        plane->EndPolygon();
+    }
+    plane->CreateLayer();
+    plane->CreateLayer();
+    ZevLayerElementNormal* normals = ZevLayerElementNormal::Create(plane, "normals");
+    normals->SetMappingMode(LE::ByControlPoint);
+    for (int k = 0; k < 6; ++k)
+        normals->GetDirectArray().Add(ZevVector4(0, 0, 1, 0));
+    plane->GetLayer(0)->SetNormals(normals);
+    plane->GetLayer(0)->SetTangents(ZevLayerElementTangent::Create(plane, "tangents"));
+    ZevLayerElementUV* uvs = ZevLayerElementUV::Create(plane, "yx");
+    uvs->SetMappingMode(LE::ByControlPoint);
+    for (int k = 0; k < 6; ++k)
+        uvs->GetDirectArray().Add(ZevVector2(points[k][1], points[k][0]));
+    plane->GetLayer(1)->SetUVs(uvs, LE::TextureDiffuse);
+    ZevLayerElementMaterial* materials = ZevLayerElementMaterial::Create(plane, "materials");
+    materials->SetMappingMode(LE::ByPolygon);
+    materials->SetReferenceMode(LE::IndexToDirect);
+    materials->GetIndexArray().Add(0);
+    materials->GetIndexArray().Add(1);
+    plane->GetLayer(0)->SetMaterials(materials);
+    node = ZevNode::Create(scene, "Plane");
+    node->SetNodeAttribute(plane);
+    for (int k = 0; k < 2; ++k)
+        node->AddMaterial(ZevSurfaceMaterial::Create(scene, "material"));
+    return plane;
+}
+
+// Every tangent of the layer points along the axis (x 0, y 1) of the plane.
+void ExpectTangentsAlong(ZevMesh* subMesh, int layerIndex, int axis)
+{
+    ZevLayer* layer = subMesh->GetLayer(layerIndex);
+    ZevLayerElementTangent* tangents = layer ? layer->GetTangents() : nullptr;
+    ASSERT_NE(tangents, nullptr) << subMesh->GetName() << " layer " << layerIndex;
+    ASSERT_GT(tangents->GetDirectArray().GetCount(), 0) << subMesh->GetName() << " layer " << layerIndex;
+    for (int i = 0; i < tangents->GetDirectArray().GetCount(); ++i) {
+        const ZevVector4 tangent = tangents->GetDirectArray().GetAt(i);
+        EXPECT_NEAR(std::fabs(tangent[axis]), 1.0, 1e-9) << subMesh->GetName() << " layer " << layerIndex << " " << i;
+        EXPECT_NEAR(tangent[1 - axis], 0.0, 1e-9) << subMesh->GetName() << " layer " << layerIndex << " " << i;
+        EXPECT_NEAR(tangent[2], 0.0, 1e-9) << subMesh->GetName() << " layer " << layerIndex << " " << i;
+    }
+}
+
+} // namespace
+
+// A source with tangents gives each sub-mesh the tangents of its UV sets
+// wherever they lie, not only of layer 0's: here along y, from the one set
+// of layer 1.
+TEST_F(MeshMaterialSplitTest, SubMeshesGetTangentsFromTheirUVSets)
+{
+    scene = ZevScene::Create(manager, "scene");
+    ZevMesh* plane = BuildSecondLayerUVPlane(scene, node);
+    ZevGeometryConverter converter(manager);
+    ASSERT_TRUE(converter.SplitMeshByMaterial(plane, true));
+    ASSERT_EQ(node->GetNodeAttributeCount(), 2);
+    for (int attribute = 0; attribute < 2; ++attribute) {
+        ZevMesh* subMesh = SubMesh(attribute);
+        ASSERT_NE(subMesh, nullptr);
+        ASSERT_GE(subMesh->GetLayerCount(), 2);
+        ASSERT_NE(subMesh->GetLayer(1)->GetUVs(LE::TextureDiffuse), nullptr);
+        ExpectTangentsAlong(subMesh, 1, 1);
+    }
+}
+
+// A blend shape of two channels: each sub-mesh's target holds the points it
+// kept, and keeps only the indices of those, renumbered; its channels carry
+// the "DeformPercent" animation of the source's in every layer of every
+// stack.
+TEST_F(MeshMaterialSplitTest, SubMeshesKeepTheirShapeTargetsAndTheirAnimation)
+{
+    Build({0, 2, 2});
+    ZevBlendShape* blendShape = ZevBlendShape::Create(scene, "blend");
+    struct ChannelCase {
+        const char* name;
+        std::vector<int> indices;
+        std::vector<std::pair<double, float>> keys; // seconds, percent
+    };
+    const ChannelCase channels[] = {
+        {"lift", {1, 4}, {{0.0, 0.0f}, {1.0, 100.0f}}},
+        {"bend", {0}, {{0.5, 25.0f}, {2.0, 75.0f}, {3.0, 10.0f}}},
+    };
+    std::vector<ZevShape*> targets;
+    for (const ChannelCase& c : channels) {
+        ZevBlendShapeChannel* channel = ZevBlendShapeChannel::Create(scene, c.name);
+        ZevShape* target = ZevShape::Create(scene, c.name);
+        target->InitControlPoints(5);
+        for (int k = 0; k < 5; ++k)
+            target->GetControlPoints()[k] = ZevVector4(k, 10.0 * k + targets.size(), 0, 1);
+        for (int index : c.indices)
+            target->AddControlPointIndex(index);
+        ASSERT_TRUE(channel->AddTargetShape(target));
+        ASSERT_TRUE(blendShape->AddBlendShapeChannel(channel));
+        targets.push_back(target);
+    }
+    mesh->AddDeformer(blendShape);
+    std::vector<ZevAnimLayer*> layers;
+    for (const char* stackName : {"walk", "run"}) {
+        ZevAnimStack* stack = ZevAnimStack::Create(scene, stackName);
+        ZevAnimLayer* layer = ZevAnimLayer::Create(scene, stackName);
+        stack->ConnectMember(layer);
+        layers.push_back(layer);
+    }
+    // Only the first stack animates the channels; the second keeps none.
+    for (int c = 0; c < 2; ++c) {
+        ZevAnimCurve* curve = mesh->GetShapeChannel(0, c, layers[0], true);
+        ASSERT_NE(curve, nullptr);
+        curve->KeyModifyBegin();
+        for (const auto& [seconds, percent] : channels[c].keys) {
+            ZevTime time;
+            time.SetSeconds(seconds);
+            const int index = curve->KeyAdd(time);
+            curve->KeySetValue(index, percent);
+        }
+        curve->KeyModifyEnd();
+    }
+    ZevGeometryConverter converter(manager);
+    ASSERT_TRUE(converter.SplitMeshByMaterial(mesh, false));
+    ASSERT_EQ(node->GetNodeAttributeCount(), 3);
+    for (int attribute = 1; attribute < 3; ++attribute) {
+        ZevMesh* subMesh = SubMesh(attribute);
+        ASSERT_NE(subMesh, nullptr);
+        ASSERT_EQ(subMesh->GetDeformerCount(ZevDeformer::eBlendShape), 1) << subMesh->GetName();
+        auto* subBlendShape = ZevBlendShape::Cast(subMesh->GetDeformer(0, ZevDeformer::eBlendShape));
+        ASSERT_EQ(subBlendShape->GetBlendShapeChannelCount(), 2) << subMesh->GetName();
+        // Sub-mesh point v is source point k where x = k.
+        std::vector<int> toSource;
+        for (int v = 0; v < subMesh->GetControlPointsCount(); ++v)
+            toSource.push_back(static_cast<int>(std::lround(subMesh->GetControlPointAt(v)[0])));
+        for (int c = 0; c < 2; ++c) {
+            ZevShape* target = subBlendShape->GetBlendShapeChannel(c)->GetTargetShape(0);
+            ASSERT_NE(target, nullptr);
+            ASSERT_NE(target, targets[c]);
+            ASSERT_EQ(target->GetControlPointsCount(), subMesh->GetControlPointsCount()) << subMesh->GetName();
+            for (int v = 0; v < subMesh->GetControlPointsCount(); ++v)
+                EXPECT_EQ(target->GetControlPointAt(v), targets[c]->GetControlPointAt(toSource[v]))
+                    << subMesh->GetName() << " " << c << " " << v;
+            std::vector<int> expected;
+            for (int index : channels[c].indices) {
+                for (int v = 0; v < static_cast<int>(toSource.size()); ++v)
+                    if (toSource[v] == index)
+                        expected.push_back(v);
+            }
+            const int* indices = target->GetControlPointIndices();
+            std::vector<int> kept(indices, indices + target->GetControlPointIndicesCount());
+            EXPECT_EQ(kept, expected) << subMesh->GetName() << " " << c;
+
+            ZevAnimCurve* curve = subMesh->GetShapeChannel(0, c, layers[0], false);
+            ASSERT_NE(curve, nullptr) << subMesh->GetName() << " " << c;
+            ASSERT_EQ(curve->KeyGetCount(), static_cast<int>(channels[c].keys.size())) << subMesh->GetName();
+            for (int k = 0; k < curve->KeyGetCount(); ++k) {
+                EXPECT_DOUBLE_EQ(curve->KeyGetTime(k).GetSeconds(), channels[c].keys[k].first);
+                EXPECT_FLOAT_EQ(curve->KeyGetValue(k), channels[c].keys[k].second);
+            }
+            ZevAnimCurve* still = subMesh->GetShapeChannel(0, c, layers[1], false);
+            EXPECT_TRUE(still == nullptr || still->KeyGetCount() == 0) << subMesh->GetName() << " " << c;
+        }
+    }
+    // The source keeps its own targets and animation.
+    EXPECT_EQ(targets[0]->GetControlPointIndicesCount(), 2);
+    ASSERT_NE(mesh->GetShapeChannel(0, 1, layers[0], false), nullptr);
+    EXPECT_EQ(mesh->GetShapeChannel(0, 1, layers[0], false)->GetKeyCount(), 3);
 }
