@@ -83,12 +83,6 @@ int ChooseWriter(const ZevIOPluginRegistry& registry, int detected, int form, co
     return -1;
 }
 
-void PrintHelp(const ZevIOPluginRegistry& registry)
-{
-    std::printf("usage: %s\n\n%s\nformats (extension, description, versions written):\n%s\n%s\n%s", kUsage, kOptions,
-                FormatListing(registry).c_str(), kFormatNotes, kExitCodes);
-}
-
 bool FolderMissing(const std::string& path, std::string& folder)
 {
     const size_t slash = path.find_last_of('/');
@@ -112,35 +106,35 @@ int main(int argc, char** argv)
     std::vector<std::string> assignments;
     std::string version;
     int form = -1;
-    bool help = false, showVersion = false, listFormats = false, makeFolders = false;
+    CommonRequests asked;
+    bool makeFolders = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool hasValue = i + 1 < argc;
         if (argument == "--opt" || argument == "--file-version" || argument == "--form") {
             if (!hasValue)
-                return Refuse( "missing value after " + argument);
+                return Refuse("missing value after " + argument);
             const std::string value = argv[++i];
             if (argument == "--opt") {
                 assignments.push_back(value);
             } else if (argument == "--file-version") {
                 version = value;
             } else if ((form = Zev7FormFromName(value.c_str())) < 0) {
-                return Refuse( "unknown form " + value + " (ascii, binary or encrypted)");
+                return Refuse("unknown form " + value + " (ascii, binary or encrypted)");
             }
-        } else if (argument == "--help" || argument == "-h") {
-            help = true;
-        } else if (argument == "--version") {
-            showVersion = true;
-        } else if (argument == "--formats") {
-            listFormats = true;
+        } else if (asked.Take(argument)) {
         } else if (argument == "--mkdir") {
             makeFolders = true;
         } else if (argument.size() > 1 && argument[0] == '-') {
-            return Refuse( "unknown option " + argument);
+            return Refuse("unknown option " + argument);
         } else {
             paths.push_back(argument);
         }
     }
+
+    const int answered = asked.Answer({kProgram, kUsage, kOptions, kExitCodes});
+    if (answered >= 0)
+        return answered;
 
     ZevManager* manager = ZevManager::Create();
     const ZevIOPluginRegistry& registry = *manager->GetIOPluginRegistry();
@@ -148,33 +142,23 @@ int main(int argc, char** argv)
         manager->Destroy();
         return code;
     };
-    if (help) {
-        PrintHelp(registry);
-        return finish(kExitDone);
-    }
-    if (showVersion)
-        return finish(PrintVersion(kProgram));
-    if (listFormats) {
-        std::fputs(FormatListing(registry).c_str(), stdout);
-        return finish(kExitDone);
-    }
     if (paths.size() < 2)
-        return finish(Refuse( paths.empty() ? "missing input and output files" : "missing output file"));
+        return finish(Refuse(paths.empty() ? "missing input and output files" : "missing output file"));
     if (paths.size() > 2)
-        return finish(Refuse( "unexpected argument " + paths[2]));
+        return finish(Refuse("unexpected argument " + paths[2]));
     const std::string& in = paths[0];
     const std::string& out = paths[1];
 
     if (ReaderForPath(registry, in) < 0)
-        return finish(Refuse( "no reader takes " + ExtensionNamed(in) + " (" + in +
+        return finish(Refuse("no reader takes " + ExtensionNamed(in) + " (" + in +
                                                    "); readable: " + ReadableExtensions(registry)));
     const int detected = WriterForPath(registry, out);
     if (detected < 0)
-        return finish(Refuse( "no writer takes " + ExtensionNamed(out) + " (" + out +
+        return finish(Refuse("no writer takes " + ExtensionNamed(out) + " (" + out +
                                                    "); writable: " + WritableExtensions(registry)));
     const int writer = ChooseWriter(registry, detected, form, version);
     if (writer < 0)
-        return finish(Refuse( "no ." + FileExtension(out) + " writer writes" +
+        return finish(Refuse("no ." + FileExtension(out) + " writer writes" +
                                                    (form >= 0 ? std::string(" form ") + kFormWords[form] : "") +
                                                    (version.empty() ? "" : " version " + version)));
     if (::access(in.c_str(), R_OK) != 0) {
@@ -192,7 +176,7 @@ int main(int argc, char** argv)
     manager->SetIOSettings(settings);
     for (const std::string& assignment : assignments) {
         if (!SetIOOptionAssignment(*settings, assignment))
-            return finish(Refuse( "cannot set option " + assignment));
+            return finish(Refuse("cannot set option " + assignment));
     }
 
     ZevScene* scene = ZevScene::Create(manager, "");

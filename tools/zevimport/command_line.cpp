@@ -114,6 +114,34 @@ std::string FormatListing(const ZevIOPluginRegistry& registry)
     return text;
 }
 
+bool CommonRequests::Take(const std::string& argument)
+{
+    if (argument == "--help" || argument == "-h")
+        return mHelp = true;
+    if (argument == "--version")
+        return mVersion = true;
+    if (argument == "--formats")
+        return mFormats = true;
+    return false;
+}
+
+int CommonRequests::Answer(const ProgramText& text) const
+{
+    if (mVersion && !mHelp)
+        return PrintVersion(text.name);
+    if (!mHelp && !mFormats)
+        return -1;
+    ZevManager* manager = ZevManager::Create();
+    const std::string listing = FormatListing(*manager->GetIOPluginRegistry());
+    manager->Destroy();
+    if (mHelp)
+        std::printf("usage: %s\n\n%s\nformats (extension, description, versions written):\n%s\n%s\n%s", text.usage,
+                    text.options, listing.c_str(), kFormatNotes, text.exitCodes);
+    else
+        std::fputs(listing.c_str(), stdout);
+    return kExitDone;
+}
+
 int RefuseArgument(const char* program, const std::string& problem, const char* usage)
 {
     std::fprintf(stderr, "%s: %s; usage: %s\n", program, problem.c_str(), usage);
@@ -127,30 +155,53 @@ int PrintVersion(const char* program)
 }
 
 TerminalProgress::TerminalProgress(const char* program, const char* task)
-    : mProgram(program), mTask(task), mTerminal(::isatty(STDERR_FILENO) == 1),
-      mStart(std::chrono::steady_clock::now())
+    : mLine(std::string(program) + ": " + task)
 {
+    if (::isatty(STDERR_FILENO) != 1)
+        return;
+    mTicker = std::thread([this] {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_lock<std::mutex> lock(mMutex);
+        if (mDone.wait_for(lock, std::chrono::seconds(1), [this] { return mFinished; }))
+            return;
+        do {
+            mSeconds = static_cast<long>(
+                std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count());
+            Print();
+            mShown = true;
+        } while (!mDone.wait_for(lock, std::chrono::milliseconds(250), [this] { return mFinished; }));
+    });
 }
 
 TerminalProgress::~TerminalProgress()
 {
-    if (mShown)
+    if (!mTicker.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mFinished = true;
+    }
+    mDone.notify_all();
+    mTicker.join();
+    if (mShown) {
+        Print();
         std::fputc('\n', stderr);
+    }
+}
+
+void TerminalProgress::Print()
+{
+    const int percent = mPercent.load();
+    if (percent > 0)
+        std::fprintf(stderr, "\r%s %3d%% %lds", mLine.c_str(), percent, mSeconds);
+    else
+        std::fprintf(stderr, "\r%s %lds", mLine.c_str(), mSeconds);
+    std::fflush(stderr);
 }
 
 bool TerminalProgress::Report(void* userData, float percent, const char*)
 {
-    auto* self = static_cast<TerminalProgress*>(userData);
-    if (!self || !self->mTerminal)
-        return true;
-    const int whole = static_cast<int>(percent);
-    if (whole == self->mLastPercent)
-        return true;
-    if (!self->mShown && std::chrono::steady_clock::now() - self->mStart < std::chrono::seconds(1))
-        return true;
-    self->mShown = true;
-    self->mLastPercent = whole;
-    std::fprintf(stderr, "\r%s: %s %3d%%", self->mProgram.c_str(), self->mTask.c_str(), whole);
-    std::fflush(stderr);
+    if (auto* self = static_cast<TerminalProgress*>(userData))
+        self->mPercent.store(static_cast<int>(percent));
     return true;
 }

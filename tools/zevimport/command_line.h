@@ -4,8 +4,11 @@
 // plug-in registry has them, the choice of reader and writer by a file's
 // extension, the answer to a bad argument, and progress on a terminal.
 
-#include <chrono>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 class ZevIOPluginRegistry;
 
@@ -34,6 +37,30 @@ std::string FormatListing(const ZevIOPluginRegistry& registry);
 // The forms and versions behind the listing, for --help.
 extern const char kFormatNotes[];
 
+// What a scene program says of itself in --help.
+struct ProgramText {
+    const char* name;
+    const char* usage;     // without "usage: "
+    const char* options;   // what it does and its options
+    const char* exitCodes;
+};
+
+// --help (or -h), --version and --formats, which every scene program
+// answers before anything else it was given.
+class CommonRequests {
+public:
+    // True when the argument is one of them.
+    bool Take(const std::string& argument);
+    // Prints what was asked (help before version before formats) and
+    // gives the exit code; -1 when none was asked.
+    int Answer(const ProgramText& text) const;
+
+private:
+    bool mHelp = false;
+    bool mVersion = false;
+    bool mFormats = false;
+};
+
 // "<program>: <problem>; usage: <usage>" as one line on standard error;
 // the exit code of a refused command line.
 int RefuseArgument(const char* program, const std::string& problem, const char* usage);
@@ -43,7 +70,8 @@ int PrintVersion(const char* program);
 
 // Shows "<program>: <task> NN%" on standard error while a read or write
 // runs, once it has run for a second, and only when standard error is a
-// terminal; the line is ended when the task is.
+// terminal, with the seconds gone (readers that report no steps show only
+// those). The line is ended when the task is.
 class TerminalProgress {
 public:
     TerminalProgress(const char* program, const char* task);
@@ -55,10 +83,15 @@ public:
     static bool Report(void* userData, float percent, const char* status);
 
 private:
-    std::string mProgram;
-    std::string mTask;
-    bool mTerminal = false;
+    // The line as it stands: percent once one was reported, seconds gone.
+    void Print();
+
+    std::string mLine;
+    std::atomic<int> mPercent{-1};
+    std::mutex mMutex;
+    std::condition_variable mDone;
+    bool mFinished = false;
     bool mShown = false;
-    int mLastPercent = -1;
-    std::chrono::steady_clock::time_point mStart;
+    long mSeconds = 0;
+    std::thread mTicker;
 };

@@ -57,27 +57,27 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> paths;
     std::vector<std::string> assignments;
-    bool dump = false, help = false, showVersion = false, listFormats = false;
+    CommonRequests asked;
+    bool dump = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--dump") {
             dump = true;
         } else if (argument == "--opt") {
             if (i + 1 >= argc)
-                return Refuse( "missing value after --opt");
+                return Refuse("missing value after --opt");
             assignments.push_back(argv[++i]);
-        } else if (argument == "--help" || argument == "-h") {
-            help = true;
-        } else if (argument == "--version") {
-            showVersion = true;
-        } else if (argument == "--formats") {
-            listFormats = true;
+        } else if (asked.Take(argument)) {
         } else if (argument.size() > 1 && argument[0] == '-') {
-            return Refuse( "unknown option " + argument);
+            return Refuse("unknown option " + argument);
         } else {
             paths.push_back(argument);
         }
     }
+
+    const int answered = asked.Answer({kProgram, kUsage, kOptions, kExitCodes});
+    if (answered >= 0)
+        return answered;
 
     ZevManager* manager = ZevManager::Create();
     const ZevIOPluginRegistry& registry = *manager->GetIOPluginRegistry();
@@ -85,24 +85,13 @@ int main(int argc, char** argv)
         manager->Destroy();
         return code;
     };
-    if (help) {
-        std::printf("usage: %s\n\n%s\nformats (extension, description, versions written):\n%s\n%s\n%s", kUsage, kOptions,
-                    FormatListing(registry).c_str(), kFormatNotes, kExitCodes);
-        return finish(kExitDone);
-    }
-    if (showVersion)
-        return finish(PrintVersion(kProgram));
-    if (listFormats) {
-        std::fputs(FormatListing(registry).c_str(), stdout);
-        return finish(kExitDone);
-    }
     if (paths.empty())
-        return finish(Refuse( "missing file"));
+        return finish(Refuse("missing file"));
     if (paths.size() > 1)
-        return finish(Refuse( "unexpected argument " + paths[1]));
+        return finish(Refuse("unexpected argument " + paths[1]));
     const std::string& fileName = paths[0];
     if (ReaderForPath(registry, fileName) < 0)
-        return finish(Refuse( "no reader takes " + ExtensionNamed(fileName) + " (" + fileName +
+        return finish(Refuse("no reader takes " + ExtensionNamed(fileName) + " (" + fileName +
                                                    "); readable: " + ReadableExtensions(registry)));
     if (::access(fileName.c_str(), R_OK) != 0) {
         std::fprintf(stderr, "%s: cannot read %s: %s\n", kProgram, fileName.c_str(), std::strerror(errno));
@@ -113,7 +102,7 @@ int main(int argc, char** argv)
     manager->SetIOSettings(settings);
     for (const std::string& assignment : assignments) {
         if (!SetIOOptionAssignment(*settings, assignment))
-            return finish(Refuse( "cannot set option " + assignment));
+            return finish(Refuse("cannot set option " + assignment));
     }
 
     // Entry 7 collects what readers report without failing.

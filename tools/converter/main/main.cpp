@@ -45,14 +45,6 @@ constexpr char kExitCodes[] =
 
 int ConverterUsage(const std::string& problem) { return RefuseArgument(kProgram, problem, kUsage); }
 
-// The formats as the scene toolkit's plug-in registry has them.
-std::string ReaderListing() {
-  ZevManager* manager = ZevManager::Create();
-  const std::string listing = FormatListing(*manager->GetIOPluginRegistry());
-  manager->Destroy();
-  return listing;
-}
-
 bool IsReadableFile(const std::filesystem::path& path) {
   std::error_code error;
   return std::filesystem::is_regular_file(path, error);
@@ -63,25 +55,20 @@ bool IsReadableFile(const std::filesystem::path& path) {
 int main(int argc, char** argv) {
   std::vector<std::string> paths;
   bool dump = false;
+  CommonRequests asked;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--dump") {
       dump = true;
-    } else if (argument == "--help" || argument == "-h") {
-      std::printf("usage: %s\n\n%s\nformats read (extension, description; the writers are zevconvert's):\n%s\n%s",
-                  kUsage, kOptions, ReaderListing().c_str(), kExitCodes);
-      return kExitDone;
-    } else if (argument == "--version") {
-      return PrintVersion(kProgram);
-    } else if (argument == "--formats") {
-      std::fputs(ReaderListing().c_str(), stdout);
-      return kExitDone;
+    } else if (asked.Take(argument)) {
     } else if (argument.size() > 1 && argument[0] == '-') {
       return ConverterUsage("unknown option " + argument);
     } else {
       paths.push_back(argument);
     }
   }
+  const int answered = asked.Answer({kProgram, kUsage, kOptions, kExitCodes});
+  if (answered >= 0) return answered;
   if (paths.size() < 2) return ConverterUsage(paths.empty() ? "missing scene file and asset folder" : "missing asset folder");
   if (paths.size() > 2) return ConverterUsage("unexpected argument " + paths[2]);
   {
