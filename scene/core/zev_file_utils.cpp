@@ -6,6 +6,7 @@
 #include "scene/core/zev_path_text.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,25 @@ bool StatOf(const char* path, struct stat& status)
 {
     const ZevString platformPath = ZevPathUtils::ToPlatformPath(path);
     return !platformPath.IsEmpty() && stat(platformPath, &status) == 0;
+}
+
+// The process umask, read without changing it (another thread may be
+// creating files meanwhile); the usual 022 when it cannot be read.
+mode_t CurrentUmask()
+{
+    mode_t mask = 022;
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof(line), status)) {
+            unsigned value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value & 0777);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return mask;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -173,4 +193,12 @@ FILE* ZevFileUtils::CreateTemporary(const char* folder, const char* prefix, ZevS
     }
     path = created;
     return file;
+}
+
+uint32_t ZevFileUtils::ModeForReplacing(const char* path)
+{
+    struct stat status;
+    if (path && StatOf(path, status) && S_ISREG(status.st_mode))
+        return status.st_mode & 07777;
+    return 0666 & ~CurrentUmask();
 }

@@ -51,6 +51,11 @@ public:
     // created, so no one can put another file in its place. Null on failure.
     static FILE* CreateTemporary(const char* folder, const char* prefix, ZevString& path);
 
+    // The permission bits for a file written beside the path and renamed
+    // over it: a replaced file keeps its own, a new one gets read and write
+    // for all less the process umask, as a plain creation would.
+    static uint32_t ModeForReplacing(const char* path);
+
     // Bytes moved per step of Copy.
     static constexpr size_t kCopyBlockSize = 1048576;
 };

@@ -2,6 +2,7 @@
 #include "scene/core/zev_xml_text.h"
 
 #include "scene/core/zev_encoding.h"
+#include "scene/core/zev_file_utils.h"
 #include "scene/core/zev_string.h"
 
 #include <libxml/xmlsave.h>
@@ -33,35 +34,6 @@ bool WriteAll(int fd, const char* bytes, size_t length)
         length -= static_cast<size_t>(written);
     }
     return true;
-}
-
-// The process umask, read without changing it (another thread may be
-// creating files meanwhile); the usual 022 when it cannot be read.
-mode_t CurrentUmask()
-{
-    mode_t mask = 022;
-    if (FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        while (std::fgets(line, sizeof(line), status)) {
-            unsigned value = 0;
-            if (std::sscanf(line, "Umask: %o", &value) == 1) {
-                mask = static_cast<mode_t>(value & 0777);
-                break;
-            }
-        }
-        std::fclose(status);
-    }
-    return mask;
-}
-
-// A replaced file keeps its permissions; a new one gets what the umask
-// leaves of read and write for all, as a plain creation would.
-mode_t ModeForSave(const char* path)
-{
-    struct stat status;
-    if (stat(path, &status) == 0)
-        return status.st_mode & 07777;
-    return 0666 & ~CurrentUmask();
 }
 
 // Bytes the library hands over, passed on to the file in large writes: its
@@ -119,7 +91,7 @@ bool ReplaceFile(const char* path, xmlDoc* document)
     const int fd = mkstemp(temporary.Buffer());
     if (fd < 0)
         return false;
-    bool ok = fchmod(fd, ModeForSave(path)) == 0 && WriteXmlDocument(fd, document) && fsync(fd) == 0;
+    bool ok = fchmod(fd, ZevFileUtils::ModeForReplacing(path)) == 0 && WriteXmlDocument(fd, document) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok)
         ok = std::rename(temporary.Buffer(), path) == 0;

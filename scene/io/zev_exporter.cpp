@@ -11,8 +11,13 @@
 #include "scene/model/zev_document.h"
 #include "scene/model/zev_document_info.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +28,44 @@ const ZevIOPluginRegistry* RegistryOfExporter(const ZevExporter& exporter)
 {
     const ZevManager* manager = exporter.GetZevManager();
     return manager ? manager->GetIOPluginRegistry() : nullptr;
+}
+
+// Why no file can be created at the path, from what the file system says of
+// its folder and of the path itself, else from the error the failed creation
+// left; empty when nothing explains it.
+std::string CreationFailureReason(const char* path, int creationError)
+{
+    const ZevString platformPath = ZevPathUtils::ToPlatformPath(path);
+    ZevString folder = ZevPathUtils::GetFolderName(platformPath.Buffer());
+    if (folder.IsEmpty())
+        folder = ".";
+    const std::string inFolder = std::string("folder ") + folder.Buffer() + ": ";
+    struct stat status;
+    if (::stat(folder.Buffer(), &status) != 0)
+        return inFolder + std::strerror(errno);
+    if (!S_ISDIR(status.st_mode))
+        return inFolder + std::strerror(ENOTDIR);
+    if (::access(folder.Buffer(), W_OK | X_OK) != 0)
+        return inFolder + std::strerror(errno);
+    if (::stat(platformPath.Buffer(), &status) == 0 && S_ISDIR(status.st_mode))
+        return std::strerror(EISDIR);
+    return creationError != 0 ? std::strerror(creationError) : "";
+}
+
+// The status keeps its own message first, then the file and the reason.
+void AddCreationFailureReason(ZevStatus& status, const char* path, int creationError)
+{
+    const std::string reason = CreationFailureReason(path, creationError);
+    if (reason.empty())
+        return;
+    const ZevString message(status.GetErrorText());
+    status.SetCode(status.GetCode(), "%s: %s: %s", message.Buffer(), path, reason.c_str());
+}
+
+bool PathExists(const char* path)
+{
+    struct stat status;
+    return ::lstat(ZevPathUtils::ToPlatformPath(path).Buffer(), &status) == 0;
 }
 
 } // namespace
@@ -108,6 +151,10 @@ bool ZevExporter::OpenWriter(bool& writerReported)
         mStatus.SetCode(ZevStatus::kUnknownError, "Uninitialized filename");
         return false;
     }
+    if (!mStream && !PrepareOutputFolder()) {
+        writerReported = true;
+        return false;
+    }
     if (!CreateWriter() || (mStream && !mWriter->SupportsStreams())) {
         DeleteWriter();
         return false;
@@ -115,20 +162,49 @@ bool ZevExporter::OpenWriter(bool& writerReported)
     mWriter->SetFileExportVersion(mFileVersion);
     // What the writer reports while creating is told apart from older news.
     mStatus.Clear();
+    errno = 0;
     const bool created = mStream ? mWriter->FileCreate(mStream, mStreamData) : mWriter->FileCreate(mFileName.Buffer());
+    const int creationError = errno;
     if (created)
         return true;
     if (&mWriter->GetStatus() != &mStatus)
         mStatus = mWriter->GetStatus();
     writerReported = mStatus.IsError();
+    if (!mStream) {
+        if (!writerReported)
+            mStatus.SetCode(ZevStatus::kUnknownError, "File not created");
+        AddCreationFailureReason(mStatus, mFileName.Buffer(), creationError);
+        writerReported = true;
+    }
     DeleteWriter();
+    return false;
+}
+
+bool ZevExporter::PrepareOutputFolder()
+{
+    const ZevString platformPath = ZevPathUtils::ToPlatformPath(mFileName.Buffer());
+    const ZevString folder = ZevPathUtils::GetFolderName(platformPath.Buffer());
+    struct stat status;
+    if (folder.IsEmpty() || ::stat(folder.Buffer(), &status) == 0 || errno != ENOENT)
+        return true;
+    if (mCreateMissingFolders && ZevPathUtils::CreateFolder(folder.Buffer()))
+        return true;
+    mStatus.SetCode(ZevStatus::kUnknownError, "File not created");
+    AddCreationFailureReason(mStatus, mFileName.Buffer(), ENOENT);
     return false;
 }
 
 bool ZevExporter::ExportNow(ZevDocument* document)
 {
+    // A failed export leaves no file where there was none.
+    const bool fileExisted = mStream || mFileName.IsEmpty() || PathExists(mFileName.Buffer());
+    const auto removeNewFile = [&] {
+        if (!fileExisted)
+            ::unlink(ZevPathUtils::ToPlatformPath(mFileName.Buffer()).Buffer());
+    };
     bool writerReported = false;
     if (!OpenWriter(writerReported)) {
+        removeNewFile();
         // The writer's own reason stays; without one the file was not made.
         if (!writerReported)
             mStatus.SetCode(ZevStatus::kUnknownError, "File not created");
@@ -144,10 +220,33 @@ bool ZevExporter::ExportNow(ZevDocument* document)
             info->DocumentUrl.Set(url);
         }
         result = mWriter->Write(document);
+        // Writers that put their file in place when it is closed report a
+        // failed placing only there.
+        if (result && !mStream && mWriter->IsFileOpen()) {
+            errno = 0;
+            const bool closed = mWriter->FileClose();
+            const int closeError = errno;
+            if (!closed) {
+                result = false;
+                if (!mWriter->GetStatus().IsError())
+                    mWriter->GetStatus().SetCode(ZevStatus::kUnknownError, "File not created");
+                AddCreationFailureReason(mWriter->GetStatus(), mFileName.Buffer(), closeError);
+            }
+        }
     }
     if (!result && &mWriter->GetStatus() != &mStatus)
         mStatus = mWriter->GetStatus();
     DeleteWriter();
+    if (!result && document && !mStream) {
+        // A writer that failed without words, or on a path nothing can be
+        // written at, is told by the file and what stands in the way.
+        if (!*mStatus.GetErrorText())
+            mStatus.SetCode(mStatus.IsError() ? mStatus.GetCode() : ZevStatus::kUnknownError, "File not created");
+        if (!std::strstr(mStatus.GetErrorText(), mFileName.Buffer()))
+            AddCreationFailureReason(mStatus, mFileName.Buffer(), 0);
+    }
+    if (!result)
+        removeNewFile();
     mProgress.Complete("");
     return result;
 }

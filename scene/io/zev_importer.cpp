@@ -14,8 +14,11 @@
 #include "scene/model/zev_scene.h"
 #include "scene/model/zev_take_info.h"
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <strings.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +28,16 @@ const ZevIOPluginRegistry* RegistryOfImporter(const ZevImporter& importer)
 {
     const ZevManager* manager = importer.GetZevManager();
     return manager ? manager->GetIOPluginRegistry() : nullptr;
+}
+
+// A file that cannot be read at all says so after the reader's message.
+void AddUnreadableFileReason(ZevStatus& status, const ZevString& fileName)
+{
+    if (fileName.IsEmpty() || !status.IsError() ||
+        ::access(ZevPathUtils::ToPlatformPath(fileName.Buffer()).Buffer(), R_OK) == 0)
+        return;
+    const ZevString message(status.GetErrorText());
+    status.SetCode(status.GetCode(), "%s: %s: %s", message.Buffer(), fileName.Buffer(), std::strerror(errno));
 }
 
 } // namespace
@@ -119,6 +132,8 @@ bool ZevImporter::OpenFile(ZevFile* file, bool joinWorker)
     CloseFile(joinWorker);
     mFile = file;
     if (!CreateReader()) {
+        if (!mFile)
+            AddUnreadableFileReason(mStatus, mFileName);
         delete mFile;
         mFile = nullptr;
         return false;
@@ -129,6 +144,8 @@ bool ZevImporter::OpenFile(ZevFile* file, bool joinWorker)
     if (!opened) {
         if (&mReader->GetStatus() != &mStatus)
             mStatus = mReader->GetStatus();
+        if (!mFile)
+            AddUnreadableFileReason(mStatus, mFileName);
         CloseFile(joinWorker);
         return false;
     }

@@ -229,6 +229,11 @@ public:
     ZevStream* GetStream() const { return mStream; }
     void* GetStreamData() const { return mStreamData; }
 
+    // A file whose folder is missing is refused unless the caller asks for
+    // the folder and its missing parents to be made; off by default.
+    void SetCreateMissingFolders(bool create) { mCreateMissingFolders = create; }
+    bool GetCreateMissingFolders() const { return mCreateMissingFolders; }
+
     void Clear();
 
 private:
@@ -243,6 +248,8 @@ private:
     ZevFileWriter* CreateZev5Writer();
     // writerReported: the writer failed to create the output and said why.
     bool OpenWriter(bool& writerReported);
+    // The output's folder exists (made when asked); else the status names it.
+    bool PrepareOutputFolder();
     bool ExportNow(ZevDocument* document);
     void PassRateAndMode();
     // Joins a worker, then deletes the writer.
@@ -265,4 +272,5 @@ private:
     ZevFileHeaderInfo* mHeaderInfo = nullptr;
     ZevIOSettings* mIOSettings = nullptr;
     bool mIOSettingsExternal = true;
+    bool mCreateMissingFolders = false;
 };

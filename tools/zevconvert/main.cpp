@@ -1,6 +1,7 @@
-// zevconvert <in> <out> [--opt path=value]... [--version name] [--form name]:
-// imports a scene file with the reader its extension picks and exports the
-// scene with the writer the output's extension picks.
+// zevconvert [options] <in> <out>: imports a scene file with the reader its
+// extension picks and exports the scene with the writer the output's
+// extension picks.
+#include "../zevimport/command_line.h"
 #include "../zevimport/io_option_assignment.h"
 
 #include "scene/core/zev_manager.h"
@@ -11,86 +12,205 @@
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_scene.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-int ConvertUsage()
+constexpr char kProgram[] = "zevconvert";
+
+constexpr char kUsage[] = "zevconvert [options] <in> <out>";
+
+constexpr char kOptions[] =
+    "Reads the scene in <in> with the reader its extension picks and writes it to\n"
+    "<out> with the writer the output's extension picks.\n"
+    "\n"
+    "options:\n"
+    "  --opt path=value     set an import or export option of the IO settings\n"
+    "                       (bool, number, text or enum item by text); repeatable\n"
+    "  --file-version name  ZEV output: the file version, e.g. ZEV201900 (version 7)\n"
+    "                       or ZEV201000 (version 6); the newest when left out\n"
+    "  --form name          ZEV output: ascii, binary or encrypted (default binary)\n"
+    "  --mkdir              create the output's folder and its missing parents\n"
+    "  --formats            list the readers and writers and exit\n"
+    "  --help               print this text and exit\n"
+    "  --version            print the version and exit\n";
+
+constexpr char kExitCodes[] =
+    "exit codes:\n"
+    "  0  converted\n"
+    "  1  the input could not be read or the output not written; no output is left\n"
+    "  2  a bad command line: an unknown option, a missing value, or an extension\n"
+    "     no reader or writer takes; nothing is read or written\n";
+
+// ZEV form names as the writers' descriptions give them.
+const char* const kFormWords[] = {"ascii", "binary", "encrypted"};
+
+bool ListsVersion(const char* const* versions, const std::string& version)
 {
-    std::fprintf(stderr, "usage: zevconvert <in> <out> [--opt path=value]... [--version name] "
-                         "[--form ascii|binary|encrypted]\n");
-    return 2;
+    for (; versions && *versions; ++versions) {
+        if (version == *versions)
+            return true;
+    }
+    return false;
 }
 
-// ZEV output picks its writer by form: binary, ASCII or encrypted.
-int ZevWriterForForm(const ZevIOPluginRegistry& registry, int form)
+// The writer of the output's extension that writes the form and version
+// asked for; -1 when none does.
+int ChooseWriter(const ZevIOPluginRegistry& registry, int detected, int form, const std::string& version)
 {
-    static const char* const kDescriptions[] = {"ZEV ascii (*.zev)", "ZEV binary (*.zev)", "ZEV encrypted (*.zev)"};
-    return registry.FindWriterIdByDescription(kDescriptions[form]);
+    if (form < 0 && version.empty())
+        return detected;
+    const std::string extension = registry.GetWriterFormatExtension(detected);
+    for (int id = 0; id < registry.GetWriterFormatCount(); ++id) {
+        const char* other = registry.GetWriterFormatExtension(id);
+        const char* description = registry.GetWriterFormatDescription(id);
+        if (!other || strcasecmp(other, extension.c_str()) != 0 || !description)
+            continue;
+        if (form >= 0 && !strcasestr(description, kFormWords[form]))
+            continue;
+        if (form < 0 && !strcasestr(description, kFormWords[1]) && registry.IsNativeZevWriter(id))
+            continue;
+        if (!version.empty() && !ListsVersion(registry.GetWriterVersions(id), version))
+            continue;
+        return id;
+    }
+    return -1;
+}
+
+bool FolderMissing(const std::string& path, std::string& folder)
+{
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0)
+        return false;
+    folder = path.substr(0, slash);
+    struct stat status;
+    return ::stat(folder.c_str(), &status) != 0 && errno == ENOENT;
+}
+
+int Refuse(const std::string& problem)
+{
+    return RefuseArgument(kProgram, problem, kUsage);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<const char*> paths;
+    std::vector<std::string> paths;
     std::vector<std::string> assignments;
     std::string version;
     int form = -1;
+    CommonRequests asked;
+    bool makeFolders = false;
     for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (std::strcmp(argv[i], "--opt") == 0 && hasValue) {
-            assignments.push_back(argv[++i]);
-        } else if (std::strcmp(argv[i], "--version") == 0 && hasValue) {
-            version = argv[++i];
-        } else if (std::strcmp(argv[i], "--form") == 0 && hasValue) {
-            form = Zev7FormFromName(argv[++i]);
-            if (form < 0) {
-                std::fprintf(stderr, "zevconvert: unknown form %s\n", argv[i]);
-                return 2;
+        if (argument == "--opt" || argument == "--file-version" || argument == "--form") {
+            if (!hasValue)
+                return Refuse("missing value after " + argument);
+            const std::string value = argv[++i];
+            if (argument == "--opt") {
+                assignments.push_back(value);
+            } else if (argument == "--file-version") {
+                version = value;
+            } else if ((form = Zev7FormFromName(value.c_str())) < 0) {
+                return Refuse("unknown form " + value + " (ascii, binary or encrypted)");
             }
-        } else if (argv[i][0] == '-' && argv[i][1] == '-') {
-            return ConvertUsage();
+        } else if (asked.Take(argument)) {
+        } else if (argument == "--mkdir") {
+            makeFolders = true;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return Refuse("unknown option " + argument);
         } else {
-            paths.push_back(argv[i]);
+            paths.push_back(argument);
         }
     }
-    if (paths.size() != 2)
-        return ConvertUsage();
+
+    const int answered = asked.Answer({kProgram, kUsage, kOptions, kExitCodes});
+    if (answered >= 0)
+        return answered;
 
     ZevManager* manager = ZevManager::Create();
+    const ZevIOPluginRegistry& registry = *manager->GetIOPluginRegistry();
+    const auto finish = [manager](int code) {
+        manager->Destroy();
+        return code;
+    };
+    if (paths.size() < 2)
+        return finish(Refuse(paths.empty() ? "missing input and output files" : "missing output file"));
+    if (paths.size() > 2)
+        return finish(Refuse("unexpected argument " + paths[2]));
+    const std::string& in = paths[0];
+    const std::string& out = paths[1];
+
+    if (ReaderForPath(registry, in) < 0)
+        return finish(Refuse("no reader takes " + ExtensionNamed(in) + " (" + in +
+                                                   "); readable: " + ReadableExtensions(registry)));
+    const int detected = WriterForPath(registry, out);
+    if (detected < 0)
+        return finish(Refuse("no writer takes " + ExtensionNamed(out) + " (" + out +
+                                                   "); writable: " + WritableExtensions(registry)));
+    const int writer = ChooseWriter(registry, detected, form, version);
+    if (writer < 0)
+        return finish(Refuse("no ." + FileExtension(out) + " writer writes" +
+                                                   (form >= 0 ? std::string(" form ") + kFormWords[form] : "") +
+                                                   (version.empty() ? "" : " version " + version)));
+    if (::access(in.c_str(), R_OK) != 0) {
+        std::fprintf(stderr, "%s: cannot read %s: %s\n", kProgram, in.c_str(), std::strerror(errno));
+        return finish(kExitFailed);
+    }
+    std::string folder;
+    if (!makeFolders && FolderMissing(out, folder)) {
+        std::fprintf(stderr, "%s: cannot write %s: folder %s: %s (--mkdir creates it)\n", kProgram, out.c_str(),
+                     folder.c_str(), std::strerror(ENOENT));
+        return finish(kExitFailed);
+    }
+
     ZevIOSettings* settings = ZevIOSettings::Create(manager, "IOSRoot");
     manager->SetIOSettings(settings);
     for (const std::string& assignment : assignments) {
-        if (!SetIOOptionAssignment(*settings, assignment)) {
-            std::fprintf(stderr, "zevconvert: cannot set option %s\n", assignment.c_str());
-            manager->Destroy();
-            return 2;
-        }
+        if (!SetIOOptionAssignment(*settings, assignment))
+            return finish(Refuse("cannot set option " + assignment));
     }
 
     ZevScene* scene = ZevScene::Create(manager, "");
     ZevImporter* importer = ZevImporter::Create(manager, "");
-    bool done = importer->Initialize(paths[0], -1, settings) && importer->Import(scene, false);
-    if (!done)
-        std::fprintf(stderr, "zevconvert: reading %s: %s\n", paths[0], importer->GetStatus().GetErrorText());
-    importer->Destroy();
-
-    if (done) {
-        ZevExporter* exporter = ZevExporter::Create(manager, "");
-        const ZevIOPluginRegistry* registry = manager->GetIOPluginRegistry();
-        const int writer = form >= 0 && registry ? ZevWriterForForm(*registry, form) : -1;
-        done = exporter->Initialize(paths[1], writer, settings);
-        if (done && !version.empty())
-            done = exporter->SetFileExportVersion(ZevString(version.c_str()), 0);
-        done = done && exporter->Export(scene, false);
-        if (!done)
-            std::fprintf(stderr, "zevconvert: writing %s: %s\n", paths[1], exporter->GetStatus().GetErrorText());
-        exporter->Destroy();
+    bool done = false;
+    {
+        TerminalProgress progress(kProgram, "reading");
+        importer->SetProgressCallback(&TerminalProgress::Report, &progress);
+        done = importer->Initialize(in.c_str(), -1, settings) && importer->Import(scene, false);
     }
-    manager->Destroy();
-    return done ? 0 : 1;
+    if (!done)
+        std::fprintf(stderr, "%s: cannot read %s: %s\n", kProgram, in.c_str(), importer->GetStatus().GetErrorText());
+    importer->Destroy();
+    if (!done)
+        return finish(kExitFailed);
+
+    ZevExporter* exporter = ZevExporter::Create(manager, "");
+    exporter->SetCreateMissingFolders(makeFolders);
+    done = exporter->Initialize(out.c_str(), writer, settings);
+    if (done && !version.empty())
+        done = exporter->SetFileExportVersion(ZevString(version.c_str()), 0);
+    {
+        TerminalProgress progress(kProgram, "writing");
+        exporter->SetProgressCallback(&TerminalProgress::Report, &progress);
+        done = done && exporter->Export(scene, false);
+    }
+    if (!done) {
+        // The exporter's reasons for a file it could not create name it.
+        const char* reason = exporter->GetStatus().GetErrorText();
+        if (std::strstr(reason, out.c_str()))
+            std::fprintf(stderr, "%s: %s\n", kProgram, reason);
+        else
+            std::fprintf(stderr, "%s: cannot write %s: %s\n", kProgram, out.c_str(), reason);
+    }
+    exporter->Destroy();
+    return finish(done ? kExitDone : kExitFailed);
 }

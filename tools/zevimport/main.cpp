@@ -1,6 +1,6 @@
-// zevimport <file> [--opt path=value]... [--dump]: imports a scene file and
-// prints the status and a line per object, or with --dump the canonical
-// text of the scene.
+// zevimport [options] <file>: imports a scene file and prints the status and
+// a line per object, or with --dump the canonical text of the scene.
+#include "command_line.h"
 #include "io_option_assignment.h"
 #include "scene_dump.h"
 
@@ -8,66 +8,115 @@
 #include "scene/core/zev_data_type.h"
 #include "scene/core/zev_manager.h"
 #include "scene/io/zev_io_base.h"
+#include "scene/io/zev_io_plugin_registry.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_scene.h"
 #include "scene/processing/zev_user_notification.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-int Usage()
+constexpr char kProgram[] = "zevimport";
+
+constexpr char kUsage[] = "zevimport [options] <file>";
+
+constexpr char kOptions[] =
+    "Reads the scene in <file> with the reader its extension picks and prints the\n"
+    "importer's status (\"status <code> imported\" or \"status <code> <reason>\") and\n"
+    "one line per object of the scene: its class and name.\n"
+    "\n"
+    "options:\n"
+    "  --opt path=value  set an import option of the IO settings (bool, number,\n"
+    "                    text or enum item by text); repeatable\n"
+    "  --dump            print the canonical text of the scene instead\n"
+    "  --formats         list the readers and writers and exit\n"
+    "  --help            print this text and exit\n"
+    "  --version         print the version and exit\n";
+
+constexpr char kExitCodes[] =
+    "exit codes:\n"
+    "  0  imported\n"
+    "  1  the file is missing or could not be imported (the status line says why)\n"
+    "  2  a bad command line: an unknown option, a missing value, or an extension\n"
+    "     no reader takes; nothing is read\n";
+
+int Refuse(const std::string& problem)
 {
-    std::fprintf(stderr, "usage: zevimport <file> [--opt path=value]... [--dump]\n");
-    return 2;
+    return RefuseArgument(kProgram, problem, kUsage);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const char* fileName = nullptr;
+    std::vector<std::string> paths;
     std::vector<std::string> assignments;
+    CommonRequests asked;
     bool dump = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--dump") == 0) {
+        const std::string argument = argv[i];
+        if (argument == "--dump") {
             dump = true;
-        } else if (std::strcmp(argv[i], "--opt") == 0) {
+        } else if (argument == "--opt") {
             if (i + 1 >= argc)
-                return Usage();
+                return Refuse("missing value after --opt");
             assignments.push_back(argv[++i]);
-        } else if (!fileName) {
-            fileName = argv[i];
+        } else if (asked.Take(argument)) {
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return Refuse("unknown option " + argument);
         } else {
-            return Usage();
+            paths.push_back(argument);
         }
     }
-    if (!fileName)
-        return Usage();
+
+    const int answered = asked.Answer({kProgram, kUsage, kOptions, kExitCodes});
+    if (answered >= 0)
+        return answered;
 
     ZevManager* manager = ZevManager::Create();
+    const ZevIOPluginRegistry& registry = *manager->GetIOPluginRegistry();
+    const auto finish = [manager](int code) {
+        manager->Destroy();
+        return code;
+    };
+    if (paths.empty())
+        return finish(Refuse("missing file"));
+    if (paths.size() > 1)
+        return finish(Refuse("unexpected argument " + paths[1]));
+    const std::string& fileName = paths[0];
+    if (ReaderForPath(registry, fileName) < 0)
+        return finish(Refuse("no reader takes " + ExtensionNamed(fileName) + " (" + fileName +
+                                                   "); readable: " + ReadableExtensions(registry)));
+    if (::access(fileName.c_str(), R_OK) != 0) {
+        std::fprintf(stderr, "%s: cannot read %s: %s\n", kProgram, fileName.c_str(), std::strerror(errno));
+        return finish(kExitFailed);
+    }
+
     ZevIOSettings* settings = ZevIOSettings::Create(manager, "IOSRoot");
     manager->SetIOSettings(settings);
     for (const std::string& assignment : assignments) {
-        if (!SetIOOptionAssignment(*settings, assignment)) {
-            std::fprintf(stderr, "zevimport: cannot set option %s\n", assignment.c_str());
-            manager->Destroy();
-            return 2;
-        }
+        if (!SetIOOptionAssignment(*settings, assignment))
+            return finish(Refuse("cannot set option " + assignment));
     }
 
     // Entry 7 collects what readers report without failing.
     if (dump)
         ZevUserNotification::Create(manager, nullptr, nullptr);
     ZevImporter* importer = ZevImporter::Create(manager, "");
-    bool imported = importer->Initialize(fileName, -1, manager->GetIOSettings());
     ZevScene* scene = ZevScene::Create(manager, "myScene");
-    if (imported)
-        imported = importer->Import(scene, false);
+    bool imported = false;
+    {
+        TerminalProgress progress(kProgram, "reading");
+        importer->SetProgressCallback(&TerminalProgress::Report, &progress);
+        imported = importer->Initialize(fileName.c_str(), -1, manager->GetIOSettings()) &&
+                   importer->Import(scene, false);
+    }
     std::printf("status %d %s\n", importer->GetStatus().GetCode(),
                 imported ? "imported" : importer->GetStatus().GetErrorText());
     importer->Destroy();
@@ -80,6 +129,5 @@ int main(int argc, char** argv)
             std::printf("%s %s\n", object->GetClassId().GetName(), object->GetName());
         }
     }
-    manager->Destroy();
-    return imported ? 0 : 1;
+    return finish(imported ? kExitDone : kExitFailed);
 }

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 bool ZevAtomicTextFile::Open(const char* path)
 {
@@ -74,6 +75,11 @@ bool ZevAtomicTextFile::Commit()
     if (mFile.GetLastError() != 0)
         mFailed = true;
     if (!mFile.Close())
+        mFailed = true;
+    // The temporary file was made private; the file in place gets the
+    // mode the replaced file had, or a new file's usual mode.
+    const ZevString platformTemporary = ZevPathUtils::ToPlatformPath(mTemporaryPath.Buffer());
+    if (!mFailed && ::chmod(platformTemporary.Buffer(), ZevFileUtils::ModeForReplacing(mPath.Buffer())) != 0)
         mFailed = true;
     // Replaces the old file in one step.
     if (mFailed || std::rename(ZevPathUtils::ToPlatformPath(mTemporaryPath.Buffer()).Buffer(),

@@ -2,7 +2,8 @@
 
 // A text file written beside its final path and renamed over it only when
 // everything was written, so a failed or interrupted save leaves the old
-// file intact. Every write error is remembered.
+// file intact. Every write error is remembered. The file put in place has
+// the replaced file's mode, or a new file's under the umask.
 
 #include "scene/core/zev_file.h"
 #include "scene/core/zev_string.h"

@@ -5,6 +5,7 @@
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_file.h"
 #include "scene/core/zev_local_time.h"
+#include "scene/core/zev_file_utils.h"
 #include "scene/core/zev_path.h"
 #include "scene/io/zevfile/zev_crc_field_stream.h"
 #include "scene/io/zevfile/zev_encrypted_file_stream.h"
@@ -1052,9 +1053,8 @@ bool ZevStreamFieldFile::CommitOrDiscard(bool complete, bool writingFile)
             complete = ::fsync(descriptor) == 0;
             ::close(descriptor);
         }
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(temporary.Buffer(), 0666 & ~mask);
+        // A replaced file keeps its mode; a new one gets the umask's.
+        ::chmod(temporary.Buffer(), ZevFileUtils::ModeForReplacing(impl.mTargetPath.Buffer()));
     }
     if (!complete || std::rename(temporary.Buffer(), impl.mTargetPath.Buffer()) != 0) {
         std::remove(temporary.Buffer());

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // ---- settings
@@ -332,6 +333,8 @@ bool ZevStreamFieldFile::ExtractTo(const ZevString& target, ZevString& path)
             ok = ok && std::fwrite(bytes, 1, static_cast<size_t>(lastSize), out) == static_cast<size_t>(lastSize);
     }
     ok = std::fclose(out) == 0 && ok && lastSize > 0;
+    // The temporary file was private; the extracted one is the user's.
+    ok = ok && ::chmod(temporary.c_str(), ZevFileUtils::ModeForReplacing(platformTarget.Buffer())) == 0;
     if (!ok || std::rename(temporary.c_str(), platformTarget.Buffer()) != 0) {
         ::unlink(temporary.c_str());
         return false;

@@ -169,3 +169,53 @@ TEST_F(Exporter, FieldFileFailuresKeepTheWritersReason)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Exporter, AMissingFolderIsRefusedByNameUnlessTheCallerAsksForIt)
+{
+    const std::string folder = scratch.Sub("none/deeper");
+    const std::string path = folder + "/mesh.obj";
+    EXPECT_FALSE(exporter->GetCreateMissingFolders());
+    EXPECT_TRUE(exporter->Initialize(path.c_str(), -1, nullptr));
+    EXPECT_FALSE(exporter->Export(scene, false));
+    EXPECT_EQ(exporter->GetStatus().GetCode(), 1);
+    EXPECT_EQ(std::string(exporter->GetStatus().GetErrorText()),
+              "File not created: " + path + ": folder " + folder + ": No such file or directory");
+    EXPECT_EQ(gStubFormats.writes, 0);
+    EXPECT_FALSE(ZevPathUtils::FolderExists(scratch.Sub("none").c_str()));
+
+    exporter->SetCreateMissingFolders(true);
+    EXPECT_TRUE(exporter->Export(scene, false));
+    EXPECT_EQ(gStubFormats.writes, 1);
+    EXPECT_TRUE(ZevPathUtils::FolderExists(folder.c_str()));
+}
+
+TEST_F(Exporter, AFileThatCannotBeCreatedIsNamedWithTheReason)
+{
+    // A folder where the file should be, and a file where its folder should be.
+    ASSERT_TRUE(ZevPathUtils::CreateFolder(scratch.Sub("taken.obj").c_str()));
+    const std::string plain = scratch.Sub("plain.txt");
+    std::FILE* file = std::fopen(plain.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    gStubFormats.writerCreates = false;
+    const struct {
+        std::string path;
+        bool writerSays;
+        std::string text;
+    } cases[] = {
+        {scratch.Sub("taken.obj"), false, "File not created: " + scratch.Sub("taken.obj") + ": Is a directory"},
+        {plain + "/mesh.obj", false, "File not created: " + plain + "/mesh.obj: folder " + plain + ": Not a directory"},
+        {scratch.Sub("taken.obj"), true, "Stub disk refused: " + scratch.Sub("taken.obj") + ": Is a directory"},
+    };
+    for (const auto& c : cases) {
+        gStubFormats.writerReportsCreateFailure = c.writerSays;
+        EXPECT_TRUE(exporter->Initialize(c.path.c_str(), -1, nullptr));
+        EXPECT_FALSE(exporter->Export(scene, false)) << c.path;
+        EXPECT_EQ(std::string(exporter->GetStatus().GetErrorText()), c.text);
+    }
+    EXPECT_EQ(gStubFormats.writes, 0);
+}
+
+} // namespace

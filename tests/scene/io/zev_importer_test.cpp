@@ -57,17 +57,17 @@ TEST_F(Importer, MissingOrUnreadableFilesFailWithTheirTexts)
 {
     const struct {
         std::string path;
-        const char* text;
+        std::string text;
     } cases[] = {
         {"", "Uninitialized filename"},
         {StubFile("notes.txt", "plain words"), "Unexpected file type"},
         {StubFile("future.zev", "STUBZEV 8000"), "Unexpected file type"},
-        {scratch.Sub("absent.zev"), "Unexpected file type"},
+        {scratch.Sub("absent.zev"), "Unexpected file type: " + scratch.Sub("absent.zev") + ": No such file or directory"},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(importer->Initialize(c.path.c_str(), -1, nullptr)) << c.path;
         EXPECT_EQ(importer->GetStatus().GetCode(), 1) << c.path;
-        EXPECT_STREQ(importer->GetStatus().GetErrorText(), c.text) << c.path;
+        EXPECT_EQ(importer->GetStatus().GetErrorText(), c.text) << c.path;
         EXPECT_EQ(importer->GetReader(), nullptr);
     }
     // A text file still went to the native ZEV reader.

@@ -12,15 +12,38 @@
 #include <system_error>
 #include <vector>
 
+#include "scene/core/zev_manager.h"
 #include "tools/converter/zev/zev_model_converter.h"
+#include "tools/zevimport/command_line.h"
 #include "world/asset_entity_manager.h"
 
 namespace {
 
-int ConverterUsage() {
-  std::fprintf(stderr, "usage: model_converter <scene file> <asset folder> [--dump]\n");
-  return 2;
-}
+constexpr char kProgram[] = "model_converter";
+constexpr char kUsage[] = "model_converter <scene file> <asset folder> [--dump]";
+
+constexpr char kOptions[] =
+    "Converts one scene file, in any format a reader of the scene toolkit takes,\n"
+    "into the game's files in the asset folder (created when missing): <name>.cmf,\n"
+    "a .mat per material and the model's asset entity; prints the path of each\n"
+    "model and material file written. The file is converted before anything is\n"
+    "written, so a refused file leaves the folder as it was.\n"
+    "\n"
+    "options:\n"
+    "  --dump     print the scene and material dumps to standard output\n"
+    "  --formats  list the readers and writers and exit\n"
+    "  --help     print this text and exit\n"
+    "  --version  print the version and exit\n";
+
+constexpr char kExitCodes[] =
+    "exit codes:\n"
+    "  0  converted\n"
+    "  1  the file is missing, cannot be imported, holds no model, or names a\n"
+    "     model or material that is no plain file name; the folder is unchanged\n"
+    "  2  a bad command line: an unknown option, not two paths, or an extension\n"
+    "     no reader takes; nothing is read or written\n";
+
+int ConverterUsage(const std::string& problem) { return RefuseArgument(kProgram, problem, kUsage); }
 
 bool IsReadableFile(const std::filesystem::path& path) {
   std::error_code error;
@@ -32,17 +55,32 @@ bool IsReadableFile(const std::filesystem::path& path) {
 int main(int argc, char** argv) {
   std::vector<std::string> paths;
   bool dump = false;
+  CommonRequests asked;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--dump") {
       dump = true;
-    } else if (argument.starts_with("--")) {
-      return ConverterUsage();
+    } else if (asked.Take(argument)) {
+    } else if (argument.size() > 1 && argument[0] == '-') {
+      return ConverterUsage("unknown option " + argument);
     } else {
       paths.push_back(argument);
     }
   }
-  if (paths.size() != 2) return ConverterUsage();
+  const int answered = asked.Answer({kProgram, kUsage, kOptions, kExitCodes});
+  if (answered >= 0) return answered;
+  if (paths.size() < 2) return ConverterUsage(paths.empty() ? "missing scene file and asset folder" : "missing asset folder");
+  if (paths.size() > 2) return ConverterUsage("unexpected argument " + paths[2]);
+  {
+    ZevManager* manager = ZevManager::Create();
+    const bool readable = ReaderForPath(*manager->GetIOPluginRegistry(), paths[0]) >= 0;
+    const std::string extensions = ReadableExtensions(*manager->GetIOPluginRegistry());
+    manager->Destroy();
+    if (!readable) {
+      return ConverterUsage("no reader takes " + ExtensionNamed(paths[0]) + " (" + paths[0] + "); readable: " +
+                            extensions);
+    }
+  }
   const std::filesystem::path source = paths[0];
   const std::filesystem::path folder = paths[1];
   // A missing file is an error here: no "error.zev" stands in for it.

@@ -1,0 +1,132 @@
+// zevdump and model_converter run as a user runs them: a bad argument or
+// file gives its exit code and one line naming the cause, the asset folder
+// stays as it was, and --help, --version and --formats answer.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "scene/core/zev_manager.h"
+#include "tests/tools/program_run.h"
+#include "tests/tools/registry_listing.h"
+
+namespace {
+
+using program_test::ProgramRun;
+using program_test::Quoted;
+
+const std::filesystem::path kTests = std::filesystem::path(TEST_SOURCE_DIR) / "../..";
+const std::filesystem::path kRock = kTests / "data/converter/rock.zev";
+
+struct BadCase {
+  std::string arguments;
+  int exitCode;
+  std::string said;  // the start of the one line on standard error
+};
+
+void ExpectRefusals(const std::string& binary, const std::vector<BadCase>& cases,
+                    const test_support::ScratchFolder& scratch, const std::filesystem::path& folder) {
+  const auto before = program_test::FolderContents(folder);
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ProgramRun run = program_test::RunProgram(scratch.Path(), binary, c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.err.rfind(c.said, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(program_test::FolderContents(folder), before);
+  }
+}
+
+TEST(ZevdumpCommandLine, BadArgumentsAndFilesGiveTheirCodeAndOneLine) {
+  test_support::ScratchFolder scratch;
+  std::ofstream(scratch / "words.zev") << "plain words\n";
+  const std::string missing = (scratch / "missing.zev").string();
+  const std::string usage = "; usage: zevdump [options] <file>\n";
+  ExpectRefusals(ZEVDUMP_BINARY,
+                 {
+                     {"--all", 2, "zevdump: unknown option --all" + usage},
+                     {"", 2, "zevdump: missing file" + usage},
+                     {Quoted(kRock) + " more.zev", 2, "zevdump: unexpected argument more.zev" + usage},
+                     {Quoted(missing), 1, "zevdump: cannot read " + missing + ": "},
+                     {"words.zev", 1, "zevdump: cannot read words.zev: "},
+                 },
+                 scratch, scratch.Path());
+
+  const ProgramRun dump = program_test::RunProgram(scratch.Path(), ZEVDUMP_BINARY, Quoted(kRock));
+  EXPECT_EQ(dump.exitCode, 0);
+  EXPECT_EQ(dump.err, "");
+  EXPECT_NE(dump.out.find("form: ASCII"), std::string::npos) << dump.out;
+}
+
+TEST(ZevdumpCommandLine, ListsEveryFormTheHelpNames) {
+  // The forms --help claims, made by the converter from one scene.
+  test_support::ScratchFolder scratch;
+  const ProgramRun help = program_test::RunProgram(scratch.Path(), ZEVDUMP_BINARY, "--help");
+  ASSERT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("versions 5, 6 and 7, binary, ASCII or\nenciphered"), std::string::npos) << help.out;
+  const struct {
+    std::string options;
+    std::string form;
+    std::string version;
+  } forms[] = {
+      {"--form binary", "form: binary", "version: 7"},
+      {"--form ascii", "form: ASCII", "version: 7"},
+      {"--form encrypted", "form: binary, 64-bit records, enciphered", "version: 7"},
+      {"--form binary --file-version ZEV201000", "form: binary", "version: 6"},
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.options);
+    const ProgramRun convert =
+        program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, Quoted(kRock) + " out.zev " + form.options);
+    ASSERT_EQ(convert.exitCode, 0) << convert.err;
+    const ProgramRun dump = program_test::RunProgram(scratch.Path(), ZEVDUMP_BINARY, "out.zev");
+    EXPECT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_NE(dump.out.find(form.form), std::string::npos) << dump.out.substr(0, 200);
+    EXPECT_NE(dump.out.find(form.version), std::string::npos) << dump.out.substr(0, 200);
+  }
+}
+
+TEST(ModelConverterCommandLine, BadArgumentsGiveTheirCodeAndOneLineAndLeaveTheFolder) {
+  test_support::ScratchFolder scratch;
+  const std::filesystem::path assets = scratch / "Assets";
+  ASSERT_EQ(program_test::RunProgram(scratch.Path(), MODEL_CONVERTER_BINARY, Quoted(kRock) + " Assets").exitCode, 0);
+  const std::string usage = "; usage: model_converter <scene file> <asset folder> [--dump]\n";
+  ExpectRefusals(MODEL_CONVERTER_BINARY,
+                 {
+                     {Quoted(kRock) + " Assets --verbose", 2, "model_converter: unknown option --verbose" + usage},
+                     {Quoted(kRock), 2, "model_converter: missing asset folder" + usage},
+                     {Quoted(kRock) + " Assets Other", 2, "model_converter: unexpected argument Other" + usage},
+                     {"notes.txt Assets", 2, "model_converter: no reader takes the extension .txt (notes.txt)"},
+                 },
+                 scratch, assets);
+}
+
+TEST(ModelConverterCommandLine, HelpVersionAndFormatsAnswer) {
+  test_support::ScratchFolder scratch;
+  const std::vector<std::string> listing = program_test::ReadRegistry().listing;
+  const ProgramRun formats = program_test::RunProgram(scratch.Path(), MODEL_CONVERTER_BINARY, "--formats");
+  EXPECT_EQ(formats.exitCode, 0);
+  std::vector<std::string> lines;
+  for (const std::string& line : program_test::Lines(formats.out)) lines.push_back(program_test::Squeezed(line));
+  EXPECT_EQ(lines, listing);
+
+  const ProgramRun help = program_test::RunProgram(scratch.Path(), MODEL_CONVERTER_BINARY, "--help");
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.rfind("usage: model_converter <scene file> <asset folder> [--dump]\n", 0), 0u);
+  std::vector<std::string> helpLines;
+  for (const std::string& line : program_test::Lines(help.out)) helpLines.push_back(program_test::Squeezed(line));
+  for (const std::string& line : listing)
+    EXPECT_NE(std::find(helpLines.begin(), helpLines.end(), line), helpLines.end()) << line;
+
+  const ProgramRun version = program_test::RunProgram(scratch.Path(), MODEL_CONVERTER_BINARY, "--version");
+  EXPECT_EQ(version.out, std::string("model_converter (scene toolkit ") + ZevManager::GetVersion(true) + ")\n");
+  const ProgramRun dumpVersion = program_test::RunProgram(scratch.Path(), ZEVDUMP_BINARY, "--version");
+  EXPECT_EQ(dumpVersion.out, std::string("zevdump (scene toolkit ") + ZevManager::GetVersion(true) + ")\n");
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// zevimport run as a user runs it: refused command lines exit 2 with one
+// line naming the cause, a file it cannot read exits 1, and --help,
+// --version and --formats say what the plug-in registry has.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "scene/core/zev_manager.h"
+#include "tests/tools/program_run.h"
+#include "tests/tools/registry_listing.h"
+
+namespace {
+
+using program_test::ProgramRun;
+using program_test::Quoted;
+
+const std::filesystem::path kCube = std::filesystem::path(TEST_SOURCE_DIR) / "../zevconvert/cube.obj";
+
+ProgramRun Import(const std::filesystem::path& folder, const std::string& arguments) {
+  return program_test::RunProgram(folder, ZEVIMPORT_BINARY, arguments);
+}
+
+TEST(ZevimportCommandLine, BadArgumentsAndFilesGiveTheirCodeAndOneLine) {
+  test_support::ScratchFolder scratch;
+  const std::string missing = (scratch / "missing.obj").string();
+  struct BadCase {
+    std::string arguments;
+    int exitCode;
+    std::string said;
+  };
+  const std::vector<BadCase> cases{
+      {"--help-me", 2, "zevimport: unknown option --help-me; usage: zevimport [options] <file>\n"},
+      {"", 2, "zevimport: missing file; usage: zevimport [options] <file>\n"},
+      {Quoted(kCube) + " other.obj", 2, "zevimport: unexpected argument other.obj; usage: zevimport [options] <file>\n"},
+      {Quoted(kCube) + " --opt", 2, "zevimport: missing value after --opt; usage: zevimport [options] <file>\n"},
+      {"scene.txt", 2, "zevimport: no reader takes the extension .txt (scene.txt); readable: .zev .dxf .obj .3ds"},
+      {"README", 2, "zevimport: no reader takes a name without extension (README); readable: "},
+      {Quoted(missing), 1, "zevimport: cannot read " + missing + ": No such file or directory\n"},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ProgramRun run = Import(scratch.Path(), c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.err.rfind(c.said, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(ZevimportCommandLine, AReadableFileIsImportedWithoutProgressOffATerminal) {
+  test_support::ScratchFolder scratch;
+  const ProgramRun run = Import(scratch.Path(), Quoted(kCube));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.rfind("status 0 imported\n", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("\nZevMesh "), std::string::npos) << run.out;
+}
+
+TEST(ZevimportCommandLine, HelpVersionAndFormatsSayWhatTheRegistryHas) {
+  test_support::ScratchFolder scratch;
+  const std::vector<std::string> listing = program_test::ReadRegistry().listing;
+
+  const ProgramRun formats = Import(scratch.Path(), "--formats");
+  EXPECT_EQ(formats.exitCode, 0);
+  std::vector<std::string> lines;
+  for (const std::string& line : program_test::Lines(formats.out)) lines.push_back(program_test::Squeezed(line));
+  EXPECT_EQ(lines, listing);
+
+  const ProgramRun help = Import(scratch.Path(), "--help " + Quoted(kCube));
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.rfind("usage: zevimport [options] <file>\n", 0), 0u) << help.out;
+  std::vector<std::string> helpLines;
+  for (const std::string& line : program_test::Lines(help.out)) helpLines.push_back(program_test::Squeezed(line));
+  for (const std::string& line : listing)
+    EXPECT_NE(std::find(helpLines.begin(), helpLines.end(), line), helpLines.end()) << line;
+  for (const char* words : {"--opt path=value", "--dump", "--formats", "--help", "--version", "exit codes:"})
+    EXPECT_NE(help.out.find(words), std::string::npos) << words;
+  // Help only: the file was not imported.
+  EXPECT_EQ(help.out.find("status 0 imported"), std::string::npos);
+
+  const ProgramRun version = Import(scratch.Path(), "--version");
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, std::string("zevimport (scene toolkit ") + ZevManager::GetVersion(true) + ")\n");
+}
+
+}  // namespace
