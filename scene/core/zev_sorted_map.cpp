@@ -11,18 +11,23 @@ namespace {
 
 int FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
-// One more block of items; false, with the block unchanged, when it cannot.
+// More blocks of items (as many again, at least one); false, with the block
+// unchanged, when it cannot. Growing by a fixed step would copy the items
+// once per step: quadratic in their number.
 template <typename Item>
 bool GrowBlocks(Item*& items, int& blocks, int itemsPerBlock)
 {
-    if (blocks >= INT_MAX / itemsPerBlock - 1)
+    const int limit = INT_MAX / itemsPerBlock - 1;
+    if (blocks >= limit)
         return false;
-    const size_t count = static_cast<size_t>(blocks + 1) * static_cast<size_t>(itemsPerBlock);
+    const int wanted = blocks < limit - blocks ? blocks * 2 : limit;
+    const int grownBlocks = wanted > blocks ? wanted : blocks + 1;
+    const size_t count = static_cast<size_t>(grownBlocks) * static_cast<size_t>(itemsPerBlock);
     void* grown = ZevTryRealloc(items, sizeof(Item) * count);
     if (!grown)
         return false;
     items = static_cast<Item*>(grown);
-    ++blocks;
+    blocks = grownBlocks;
     return true;
 }
 
@@ -126,6 +131,32 @@ bool ZevSortedNameMap::Add(const char* name, void* value)
     return true;
 }
 
+bool ZevSortedNameMap::Append(const char* name, void* value)
+{
+    if (!GrowForOne())
+        return false;
+    char* copy = static_cast<char*>(ZevTryMalloc(std::strlen(name ? name : "") + 1));
+    if (!copy)
+        return false;
+    std::strcpy(copy, name ? name : "");
+    if (mCount > 0 && Compare(mItems[mCount - 1].name, copy) > 0)
+        mNeedsSort = true;
+    mItems[mCount++] = {copy, value};
+    return true;
+}
+
+void ZevSortedNameMap::RemoveNullValues()
+{
+    int kept = 0;
+    for (int i = 0; i < mCount; ++i) {
+        if (mItems[i].value)
+            mItems[kept++] = mItems[i];
+        else
+            ZevFree(mItems[i].name);
+    }
+    mCount = kept;
+}
+
 void* ZevSortedNameMap::Find(const char* name, int* index)
 {
     Sort();
@@ -173,8 +204,8 @@ void ZevSortedNameMap::Sort()
 {
     if (!mNeedsSort)
         return;
-    std::sort(mItems, mItems + mCount,
-              [this](const Item& a, const Item& b) { return Compare(a.name, b.name) < 0; });
+    std::stable_sort(mItems, mItems + mCount,
+                     [this](const Item& a, const Item& b) { return Compare(a.name, b.name) < 0; });
     mNeedsSort = false;
 }
 

@@ -391,6 +391,14 @@ void ZevFieldFileImpl::EndBinaryArray(int64_t headerPosition, uint64_t written, 
     CheckStreamError();
 }
 
+void ZevFieldFileImpl::ReportDamagedArray()
+{
+    // Read as an empty array it would go unnoticed: a mesh without its
+    // polygons, imported "successfully".
+    if (!mStatus->IsError())
+        mStatus->SetCode(ZevStatus::kInvalidFile, "File is corrupted %s", mFullPath.Buffer());
+}
+
 template <typename T>
 const T* ZevFieldFileImpl::ReadArray(int& count, char typeCode)
 {
@@ -408,8 +416,11 @@ const T* ZevFieldFileImpl::ReadArray(int& count, char typeCode)
     const void* data = nullptr;
     if (!field->GetArray(index, mBigEndian, mBlock, static_cast<int>(sizeof(T)), &ZevArrayTraits<T>::FromText,
                          elements, data) ||
-        (reinterpret_cast<uintptr_t>(data) & 15) != 0)
+        (reinterpret_cast<uintptr_t>(data) & 15) != 0) {
+        if (field->ArrayWasDamaged())
+            ReportDamagedArray();
         return empty;
+    }
     count = elements;
     return static_cast<const T*>(data);
 }
@@ -423,7 +434,11 @@ bool ZevFieldFileImpl::ReadArrayRuns(int itemElements, ZevArrayRuns& runs)
         field->GetValueType(field->valueCursor) == ZevArrayTraits<T>::kCode &&
         field->CanRunArray(field->valueCursor, elementSize)) {
         const int index = field->valueCursor++;
-        return field->ReadArrayRuns(index, elementSize, itemElements, runs);
+        if (field->ReadArrayRuns(index, elementSize, itemElements, runs))
+            return true;
+        if (field->ArrayWasDamaged())
+            ReportDamagedArray();
+        return false;
     }
     int count = 0;
     const T* data = ReadArray<T>(count, 0);

@@ -238,6 +238,9 @@ private:
     bool StreamIsOpen() const;
     bool ReportFieldNotOpen();
     void ReportWriteError();
+    // A binary array that fails its own checks: code 7, as for a block
+    // that cannot be parsed.
+    void ReportDamagedArray();
     // Put when the bytes do not go at the end of a non-empty buffer.
     bool PutPastBuffer(const void* bytes, uint64_t size);
     // The header words' bytes in the file's width and order; their size.

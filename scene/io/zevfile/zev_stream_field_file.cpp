@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <strings.h>
 
 namespace {
@@ -451,10 +452,15 @@ bool ZevStreamFieldFile::ReadSectionTable()
         const int64_t sectionStart = footerBlock - static_cast<int64_t>(back);
         if (sectionStart <= start || sectionStart >= end)
             break;
-        impl.mSectionStarts.InsertAt(1, &sectionStart);
-        const int sectionVersion = version != 0 ? version : 4000;
-        impl.mSectionVersions.InsertAt(1, &sectionVersion);
+        // Found last first: appended here, put in file order once the walk ends.
+        impl.mSectionStarts.Add(sectionStart);
+        impl.mSectionVersions.Add(version != 0 ? version : 4000);
         end = sectionStart;
+    }
+    const int sections = impl.mSectionStarts.GetCount();
+    for (int low = 1, high = sections - 1; low < high; ++low, --high) {
+        std::swap(impl.mSectionStarts[low], impl.mSectionStarts[high]);
+        std::swap(impl.mSectionVersions[low], impl.mSectionVersions[high]);
     }
     stream->Seek(start, 0);
     return true;
@@ -1016,6 +1022,11 @@ bool ZevStreamFieldFile::Close(const char* optionKey, void* optionValue)
     bool complete = impl.EndWriteBuffer() && !mStatus->IsError();
     if (impl.mCipherLayer) {
         impl.mCipherLayer->Close();
+        if (static_cast<ZevEncryptedFileStream*>(impl.mCipherLayer)->HasWriteFailed()) {
+            complete = false;
+            if (!mStatus->IsError())
+                mStatus->SetCode(ZevStatus::kUnknownError, "Write error");
+        }
         delete impl.mCipherLayer;
         impl.mCipherLayer = nullptr;
         impl.mStream = impl.mOwnStream;
