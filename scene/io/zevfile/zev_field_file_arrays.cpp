@@ -9,6 +9,7 @@
 #include "scene/io/zevfile/zev_field_values.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -289,6 +290,8 @@ void ZevFieldFileImpl::WriteArray(int count, const T* data, int components, int 
     // A compressor that cannot start leaves the array raw.
     CompressedArrayStream::Compressor* compressor =
         DeflatesArray(data, count, components, elementSize) ? arrays.BeginDeflate() : nullptr;
+    if (!compressor && RefuseArrayBytes(plainBytes))
+        return;
     bool ok = true;
     const int64_t headerPosition = BeginBinaryArray(typeCode ? typeCode : ZevArrayTraits<T>::kCode, elements,
                                                     plainBytes, compressor != nullptr, ok);
@@ -319,6 +322,8 @@ void ZevFieldFileImpl::WriteGatheredArray(int count, int components, ZevArrayIte
         return;
     }
     const int64_t plainBytes = elements * elementSize;
+    if (RefuseArrayBytes(plainBytes))
+        return;
     bool ok = true;
     const int64_t headerPosition = BeginBinaryArray(ZevArrayTraits<T>::kCode, elements, plainBytes, false, ok);
     EndBinaryArray(headerPosition, PutGatheredItems(items, count, static_cast<int64_t>(components) * elementSize),
@@ -350,6 +355,16 @@ bool ZevFieldFileImpl::RefuseArray(int count, const void* data, int components, 
     return refusal != nullptr;
 }
 
+bool ZevFieldFileImpl::RefuseArrayBytes(uint64_t storedBytes)
+{
+    // The array header keeps the stored length in 32 bits in every form.
+    if (storedBytes <= UINT32_MAX)
+        return false;
+    mStatus->SetCode(ZevStatus::kInvalidParameter, "%s",
+                     "Write Array Error : Array data of 4 GiB or more cannot be stored");
+    return true;
+}
+
 bool ZevFieldFileImpl::DeflatesArray(const void* data, int64_t count, int components, int elementSize) const
 {
     return mZev7Mode && mCompression && count * components * elementSize >= mCompressionMinimum &&
@@ -377,6 +392,11 @@ int64_t ZevFieldFileImpl::BeginBinaryArray(char code, int64_t elements, int64_t 
 
 void ZevFieldFileImpl::EndBinaryArray(int64_t headerPosition, uint64_t written, int64_t plainBytes, bool ok)
 {
+    // Deflated data still too long for its length word fails the file.
+    if (written > UINT32_MAX) {
+        RefuseArrayBytes(written);
+        ok = false;
+    }
     if (written != static_cast<uint64_t>(plainBytes)) {
         uint32_t length = static_cast<uint32_t>(written);
         if (mBigEndian)

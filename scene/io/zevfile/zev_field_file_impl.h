@@ -143,6 +143,9 @@ public:
     void WriteGatheredArray(int count, int components, ZevArrayItemSource& items);
     // True, with code 3, when such an array cannot be written.
     bool RefuseArray(int count, const void* data, int components, int stride);
+    // Refuses (code 3) an array whose stored bytes do not fit the 32-bit
+    // length of the array header; true when refused.
+    bool RefuseArrayBytes(uint64_t storedBytes);
     // Whether a binary array of these is deflated (data may be null: not
     // gathered yet).
     bool DeflatesArray(const void* data, int64_t count, int components, int elementSize) const;

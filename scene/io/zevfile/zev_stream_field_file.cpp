@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -641,6 +642,12 @@ bool ZevStreamFieldFile::WriteSectionFooter(int64_t backDistance, int version)
     int64_t back = backDistance;
     if (back < 0)
         back = footerBlock - impl.mSectionStarts[impl.mSectionStarts.GetCount() - 1];
+    if (static_cast<uint64_t>(back) > UINT32_MAX) {
+        // The footer keeps the distance in 32 bits in every form.
+        if (!mStatus->IsError())
+            mStatus->SetCode(ZevStatus::kUnknownError, "%s", "Write error : a section of 4 GiB or more cannot be stored");
+        return false;
+    }
     uint32_t words[2] = {static_cast<uint32_t>(back), static_cast<uint32_t>(version)};
     if (impl.mBigEndian) {
         words[0] = zevformat::Swap32(words[0]);

@@ -41,7 +41,8 @@ void ZevStreamFieldFile::FieldWriteBegin(const char* name)
             return;
         }
         if (!impl.FixUpLevel(impl.mLevel)) {
-            mStatus->SetCode(ZevStatus::kUnknownError);
+            if (!mStatus->IsError())
+                mStatus->SetCode(ZevStatus::kUnknownError);
             return;
         }
         const int64_t start = impl.WriteTell();
