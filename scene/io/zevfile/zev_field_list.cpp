@@ -558,6 +558,12 @@ bool ZevFieldList::ParseAsciiTokens(const char** firstName, int64_t* firstPositi
                 continue;
         }
         if (separator == ':') {
+            // A quoted name carries its quotes and line ends as escapes.
+            if (quotedToken && std::strchr(token, '&')) {
+                ZevReplaceEscapeSequence(token, "&quot;", '"');
+                ZevReplaceEscapeSequence(token, "&lf;", '\n');
+                ZevReplaceEscapeSequence(token, "&cr;", '\r');
+            }
             if (firstName) {
                 if (++names > 1)
                     return true;
