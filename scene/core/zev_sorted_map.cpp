@@ -71,6 +71,15 @@ int SearchEqual(int count, Compare compareAt)
     return -1;
 }
 
+// An owned copy of the name (null as ""); null when there is no memory.
+char* CopyName(const char* name)
+{
+    char* copy = static_cast<char*>(ZevTryMalloc(std::strlen(name ? name : "") + 1));
+    if (copy)
+        std::strcpy(copy, name ? name : "");
+    return copy;
+}
+
 template <typename Item>
 void RemoveItem(Item* items, int& count, int index)
 {
@@ -117,12 +126,9 @@ bool ZevSortedNameMap::GrowForOne()
 bool ZevSortedNameMap::Add(const char* name, void* value)
 {
     Sort();
-    if (!GrowForOne())
-        return false;
-    char* copy = static_cast<char*>(ZevTryMalloc(std::strlen(name ? name : "") + 1));
+    char* copy = GrowForOne() ? CopyName(name) : nullptr;
     if (!copy)
         return false;
-    std::strcpy(copy, name ? name : "");
     const int at = InsertionPoint(mCount, [&](int i) { return Compare(mItems[i].name, copy); });
     std::memmove(static_cast<void*>(mItems + at + 1), static_cast<const void*>(mItems + at),
                  sizeof(Item) * static_cast<size_t>(mCount - at));
@@ -133,12 +139,9 @@ bool ZevSortedNameMap::Add(const char* name, void* value)
 
 bool ZevSortedNameMap::Append(const char* name, void* value)
 {
-    if (!GrowForOne())
-        return false;
-    char* copy = static_cast<char*>(ZevTryMalloc(std::strlen(name ? name : "") + 1));
+    char* copy = GrowForOne() ? CopyName(name) : nullptr;
     if (!copy)
         return false;
-    std::strcpy(copy, name ? name : "");
     if (mCount > 0 && Compare(mItems[mCount - 1].name, copy) > 0)
         mNeedsSort = true;
     mItems[mCount++] = {copy, value};

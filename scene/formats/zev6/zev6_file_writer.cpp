@@ -84,7 +84,6 @@ bool Zev6FileWriter::CreateFieldFile()
 
 bool Zev6FileWriter::FileCreate(const char* fileName)
 {
-    mWritten = false;
     CreateFieldFile();
     ZevFileHeaderInfo local;
     ZevFileHeaderInfo* header = Zev6PrepareHeaderInfo(mExporter, local);
@@ -94,7 +93,6 @@ bool Zev6FileWriter::FileCreate(const char* fileName)
 
 bool Zev6FileWriter::FileCreate(ZevStream* stream, void* streamData)
 {
-    mWritten = false;
     CreateFieldFile();
     ZevFileHeaderInfo local;
     ZevFileHeaderInfo* header = Zev6PrepareHeaderInfo(mExporter, local);
@@ -107,9 +105,6 @@ bool Zev6FileWriter::FileClose()
         mStatus->SetCode(ZevStatus::kUnknownError, "File not opened");
         return false;
     }
-    // A file that never got a whole document is a temporary to throw away.
-    if (!mWritten && !mStatus->IsError())
-        mStatus->SetCode(ZevStatus::kUnknownError, "%s", "No document was written: the file was left as it was");
     const bool closed = mFieldFile->Close();
     delete mFieldFile;
     mFieldFile = nullptr;
@@ -162,7 +157,6 @@ bool Zev6FileWriter::Write(ZevDocument* document)
         PostprocessScene(*scene);
     }
     document->GetEmitter().Emit(ZevEventPostExport(document));
-    mWritten = result;
     return result;
 }
 
