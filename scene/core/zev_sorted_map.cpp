@@ -11,18 +11,23 @@ namespace {
 
 int FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
-// One more block of items; false, with the block unchanged, when it cannot.
+// More blocks of items (as many again, at least one); false, with the block
+// unchanged, when it cannot. Growing by a fixed step would copy the items
+// once per step: quadratic in their number.
 template <typename Item>
 bool GrowBlocks(Item*& items, int& blocks, int itemsPerBlock)
 {
-    if (blocks >= INT_MAX / itemsPerBlock - 1)
+    const int limit = INT_MAX / itemsPerBlock - 1;
+    if (blocks >= limit)
         return false;
-    const size_t count = static_cast<size_t>(blocks + 1) * static_cast<size_t>(itemsPerBlock);
+    const int wanted = blocks < limit - blocks ? blocks * 2 : limit;
+    const int grownBlocks = wanted > blocks ? wanted : blocks + 1;
+    const size_t count = static_cast<size_t>(grownBlocks) * static_cast<size_t>(itemsPerBlock);
     void* grown = ZevTryRealloc(items, sizeof(Item) * count);
     if (!grown)
         return false;
     items = static_cast<Item*>(grown);
-    ++blocks;
+    blocks = grownBlocks;
     return true;
 }
 
@@ -64,6 +69,15 @@ int SearchEqual(int count, Compare compareAt)
             high = middle - 1;
     }
     return -1;
+}
+
+// An owned copy of the name (null as ""); null when there is no memory.
+char* CopyName(const char* name)
+{
+    char* copy = static_cast<char*>(ZevTryMalloc(std::strlen(name ? name : "") + 1));
+    if (copy)
+        std::strcpy(copy, name ? name : "");
+    return copy;
 }
 
 template <typename Item>
@@ -112,18 +126,38 @@ bool ZevSortedNameMap::GrowForOne()
 bool ZevSortedNameMap::Add(const char* name, void* value)
 {
     Sort();
-    if (!GrowForOne())
-        return false;
-    char* copy = static_cast<char*>(ZevTryMalloc(std::strlen(name ? name : "") + 1));
+    char* copy = GrowForOne() ? CopyName(name) : nullptr;
     if (!copy)
         return false;
-    std::strcpy(copy, name ? name : "");
     const int at = InsertionPoint(mCount, [&](int i) { return Compare(mItems[i].name, copy); });
     std::memmove(static_cast<void*>(mItems + at + 1), static_cast<const void*>(mItems + at),
                  sizeof(Item) * static_cast<size_t>(mCount - at));
     mItems[at] = {copy, value};
     ++mCount;
     return true;
+}
+
+bool ZevSortedNameMap::Append(const char* name, void* value)
+{
+    char* copy = GrowForOne() ? CopyName(name) : nullptr;
+    if (!copy)
+        return false;
+    if (mCount > 0 && Compare(mItems[mCount - 1].name, copy) > 0)
+        mNeedsSort = true;
+    mItems[mCount++] = {copy, value};
+    return true;
+}
+
+void ZevSortedNameMap::RemoveNullValues()
+{
+    int kept = 0;
+    for (int i = 0; i < mCount; ++i) {
+        if (mItems[i].value)
+            mItems[kept++] = mItems[i];
+        else
+            ZevFree(mItems[i].name);
+    }
+    mCount = kept;
 }
 
 void* ZevSortedNameMap::Find(const char* name, int* index)
@@ -173,8 +207,8 @@ void ZevSortedNameMap::Sort()
 {
     if (!mNeedsSort)
         return;
-    std::sort(mItems, mItems + mCount,
-              [this](const Item& a, const Item& b) { return Compare(a.name, b.name) < 0; });
+    std::stable_sort(mItems, mItems + mCount,
+                     [this](const Item& a, const Item& b) { return Compare(a.name, b.name) < 0; });
     mNeedsSort = false;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // Sorted array maps from a key to a pointer-size value, looked up by binary
-// search. Items live in one block that grows by a fixed number of items;
+// search. Items live in one block whose capacity is a whole number of
+// growth steps, doubling when full (so n additions move O(n) items in all);
 // duplicate keys are allowed. When the block cannot grow, Add refuses and
 // the map stays as it was.
 
@@ -27,6 +28,17 @@ public:
 
     // A null name counts as "".
     bool Add(const char* name, void* value);
+    // Puts the item last, leaving the sort to the next lookup: n appends
+    // and one sort instead of n sorted inserts. Items of equal names keep
+    // their order of appending through that sort.
+    bool Append(const char* name, void* value);
+    // The name of the item stored last, without sorting first (after
+    // Append: the appended one); null when empty.
+    const char* GetLastStoredName() const { return mCount > 0 ? mItems[mCount - 1].name : nullptr; }
+    // Removes every item whose value is null, in one pass.
+    void RemoveNullValues();
+    // Whether two names are equal in the map's comparison.
+    bool SameName(const char* a, const char* b) const { return Compare(a, b) == 0; }
     // The value of a matching item and its index; null and -1 when none.
     void* Find(const char* name, int* index = nullptr);
     // False when no item matches or its value is null.

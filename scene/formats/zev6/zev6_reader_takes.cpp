@@ -50,19 +50,7 @@ const char* const kZev6TakeObjectFields[] = {"Model",      "Shader", "Renderer",
 
 // A take "FileName" that stays inside the main file's folder: relative,
 // without "..", not empty.
-bool Zev6TakeFileNameStaysInside(const char* name)
-{
-    if (!name || name[0] == '\0')
-        return false;
-    const std::filesystem::path relative(name);
-    if (relative.is_absolute() || relative.has_root_name() || relative.has_root_directory())
-        return false;
-    for (const auto& part : relative) {
-        if (part == "..")
-            return false;
-    }
-    return true;
-}
+bool Zev6TakeFileNameStaysInside(const char* name) { return ZevStreamFieldFile::IsNameInsideFolder(name); }
 
 ZevAnimStack* Zev6FindStack(ZevDocument* document, const char* name)
 {

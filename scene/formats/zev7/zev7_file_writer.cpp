@@ -74,6 +74,7 @@ int Zev7FileWriter::GetFileVersion() const { return mState->fileVersion; }
 bool Zev7FileWriter::FileCreate(const char* fileName)
 {
     mState->fileVersion = Zev7VersionFromName(mFileExportVersion);
+    mState->written = false;
     if (!mState->fieldFile) {
         mState->fieldFile = new ZevStreamFieldFile(mState->fileVersion == 7500, mStatus);
         mState->fieldFile->SetCacheSize(Zev7OptionInt(mIOSettings, "Export|AdvOptGrp|Cache|CacheSize", 8));
@@ -87,6 +88,7 @@ bool Zev7FileWriter::FileCreate(const char* fileName)
 bool Zev7FileWriter::FileCreate(ZevStream* stream, void* streamData)
 {
     mState->fileVersion = Zev7VersionFromName(mFileExportVersion);
+    mState->written = false;
     if (!mState->fieldFile) {
         mState->fieldFile = new ZevStreamFieldFile(mState->fileVersion == 7500, mStatus);
         mState->fieldFile->SetCacheSize(Zev7OptionInt(mIOSettings, "Export|AdvOptGrp|Cache|CacheSize", 8));
@@ -102,6 +104,10 @@ bool Zev7FileWriter::FileClose()
         mStatus->SetCode(ZevStatus::kUnknownError, "File not opened");
         return false;
     }
+    // A file that never got a whole document (none was given, the write was
+    // cancelled or failed) is a temporary to throw away, not a save.
+    if (!mState->written && !mStatus->IsError())
+        mStatus->SetCode(ZevStatus::kUnknownError, "%s", "No document was written: the file was left as it was");
     const bool closed = mState->fieldFile->Close();
     delete mState->fieldFile;
     mState->fieldFile = nullptr;
@@ -141,6 +147,7 @@ void Zev7FileWriter::PluginWriteParameters(ZevObject& parameters)
 
 bool Zev7FileWriter::Write(ZevDocument* document)
 {
+    mState->written = false;
     if (!document) {
         mStatus->SetCode(ZevStatus::kUnknownError, "Invalid document handle");
         return false;
@@ -163,6 +170,7 @@ bool Zev7FileWriter::Write(ZevDocument* document)
     document->GetEmitter().Emit(ZevEventPostExport(document));
     mState->scene = nullptr;
     mState->document = nullptr;
+    mState->written = result;
     return result;
 }
 
@@ -228,6 +236,8 @@ bool Zev7FileWriter::Write(ZevDocument* document, ZevStreamFieldFile* givenFile)
         WriteTakes(document);
         ok = !SectionFailed();
     }
+    if (mState->cancelled && !mStatus->IsError())
+        mStatus->SetCode(ZevStatus::kUnknownError, "%s", "Export cancelled: the file was left as it was");
     if (givenFile)
         mState->fieldFile = ownFile;
     else

@@ -76,6 +76,9 @@ struct Zev7WriteState {
     ZevProgressReporter* progress = nullptr;
     bool progressSuppressed = true;
     bool cancelled = false;
+    // A whole document went into the open file: only then may closing it
+    // replace the old file.
+    bool written = false;
     int fileVersion = 7500;
     // Ids handed out during one write, from 1 on: files written twice
     // from the same scene come out alike.

@@ -20,7 +20,7 @@ ZevEncryptedFileStream::ZevEncryptedFileStream(const uint8_t* key, int64_t start
 ZevEncryptedFileStream::~ZevEncryptedFileStream()
 {
     if (IsWriting() && mCachedBlock != -1 && IsOpen())
-        FlushBlock(mCachedBlock);
+        FlushCachedBlock();
 }
 
 void ZevEncryptedFileStream::ComputeLastBlock()
@@ -39,6 +39,7 @@ bool ZevEncryptedFileStream::Open(const char* path, int fileMode, bool binary, i
     mCachedBlock = -1;
     mLastTransferBlock = -1;
     mLastTransfer = eNoTransfer;
+    mWriteFailed = false;
     const int mode = fileMode == ZevFile::eRead ? ZevFile::eRead : ZevFile::eWriteRead;
     if (!ZevFieldStream::Open(path, mode, binary, cacheKb)) {
         mLastBlock = -1;
@@ -52,7 +53,7 @@ bool ZevEncryptedFileStream::Open(const char* path, int fileMode, bool binary, i
 void ZevEncryptedFileStream::Close()
 {
     if (IsWriting() && mCachedBlock != -1)
-        FlushBlock(mCachedBlock);
+        FlushCachedBlock();
     mCachedBlock = -1;
     ZevFieldStream::Close();
 }
@@ -71,10 +72,11 @@ void ZevEncryptedFileStream::Seek(int64_t offset, int origin)
     }
     if (offset < 0)
         return;
-    ClearError();
+    // A write that failed before keeps its error: the save must still see it.
+    const int before = GetError();
     ZevFieldStream::Seek(offset, 0);
     mLastTransferBlock = -1;
-    if (GetError() == 0)
+    if (before != 0 || GetError() == 0)
         mPosition = offset;
 }
 
@@ -134,12 +136,24 @@ bool ZevEncryptedFileStream::FlushBlock(int64_t block)
     return true;
 }
 
+bool ZevEncryptedFileStream::FlushCachedBlock()
+{
+    if (FlushBlock(mCachedBlock))
+        return true;
+    mWriteFailed = true;
+    return false;
+}
+
 bool ZevEncryptedFileStream::CacheBlock(int64_t block, bool load)
 {
     if (block == mCachedBlock)
         return true;
-    if (IsWriting() && mCachedBlock != -1)
-        FlushBlock(mCachedBlock);
+    // The block's bytes are lost when it cannot be written back: whoever
+    // wrote them must hear of it.
+    if (IsWriting() && mCachedBlock != -1 && !FlushCachedBlock()) {
+        mCachedBlock = -1;
+        return false;
+    }
     mCachedBlock = -1;
     if (load && !LoadBlock(block))
         return false;

@@ -39,6 +39,9 @@ public:
     bool Open(const char* path, int fileMode, bool binary, int cacheKb) override;
     // Writing: the cached block goes to the file, then the stack closes.
     void Close() override;
+    // Whether a block could not be written back since the stream opened
+    // (the bytes written into it are lost; the file is not whole).
+    bool HasWriteFailed() const { return mWriteFailed; }
     // Moves to an absolute position (origin 1 from the current one, 2 from
     // the file's end); the cached block stays. A position before the file's
     // start, or one the file refuses, leaves the position as it was.
@@ -52,8 +55,9 @@ public:
     // a byte cannot be read. stopAtSpace is not used.
     char* ReadString(char* buffer, int size, bool stopAtSpace) override;
     // Gives size; blocks reach the file when another block is written to,
-    // or on Close. Less only when nothing may be written at the position
-    // (before startOffset) or a block cannot be read back.
+    // or on Close. Less when nothing may be written at the position (before
+    // startOffset), a block cannot be read back, or the previous block
+    // cannot be written back.
     uint64_t Write(const void* buffer, uint64_t size) override;
     bool Truncate(uint64_t size) override;
     bool EndOfFile() override;
@@ -83,6 +87,8 @@ private:
     bool LoadBlock(int64_t block);
     // Enciphers the cache to block; false when the file took less.
     bool FlushBlock(int64_t block);
+    // FlushBlock of the cached block, remembering a failure.
+    bool FlushCachedBlock();
     // Makes block the cached one, writing the previous one back when
     // writing; loads it unless it is about to be overwritten whole.
     bool CacheBlock(int64_t block, bool load);
@@ -92,6 +98,7 @@ private:
     int64_t mCachedBlock = -1;
     int64_t mLastTransferBlock = -1;
     int64_t mLastBlock = -1;
+    bool mWriteFailed = false;
     uint8_t mCache[kBlockSize] = {};
     uint8_t mCipherBlock[kBlockSize] = {};
     TwofishCipher mCipher;

@@ -9,6 +9,7 @@
 #include "scene/io/zevfile/zev_field_values.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -289,6 +290,8 @@ void ZevFieldFileImpl::WriteArray(int count, const T* data, int components, int 
     // A compressor that cannot start leaves the array raw.
     CompressedArrayStream::Compressor* compressor =
         DeflatesArray(data, count, components, elementSize) ? arrays.BeginDeflate() : nullptr;
+    if (!compressor && RefuseArrayBytes(plainBytes))
+        return;
     bool ok = true;
     const int64_t headerPosition = BeginBinaryArray(typeCode ? typeCode : ZevArrayTraits<T>::kCode, elements,
                                                     plainBytes, compressor != nullptr, ok);
@@ -319,6 +322,8 @@ void ZevFieldFileImpl::WriteGatheredArray(int count, int components, ZevArrayIte
         return;
     }
     const int64_t plainBytes = elements * elementSize;
+    if (RefuseArrayBytes(plainBytes))
+        return;
     bool ok = true;
     const int64_t headerPosition = BeginBinaryArray(ZevArrayTraits<T>::kCode, elements, plainBytes, false, ok);
     EndBinaryArray(headerPosition, PutGatheredItems(items, count, static_cast<int64_t>(components) * elementSize),
@@ -350,6 +355,16 @@ bool ZevFieldFileImpl::RefuseArray(int count, const void* data, int components, 
     return refusal != nullptr;
 }
 
+bool ZevFieldFileImpl::RefuseArrayBytes(uint64_t storedBytes)
+{
+    // The array header keeps the stored length in 32 bits in every form.
+    if (storedBytes <= UINT32_MAX)
+        return false;
+    mStatus->SetCode(ZevStatus::kInvalidParameter, "%s",
+                     "Write Array Error : Array data of 4 GiB or more cannot be stored");
+    return true;
+}
+
 bool ZevFieldFileImpl::DeflatesArray(const void* data, int64_t count, int components, int elementSize) const
 {
     return mZev7Mode && mCompression && count * components * elementSize >= mCompressionMinimum &&
@@ -377,6 +392,11 @@ int64_t ZevFieldFileImpl::BeginBinaryArray(char code, int64_t elements, int64_t 
 
 void ZevFieldFileImpl::EndBinaryArray(int64_t headerPosition, uint64_t written, int64_t plainBytes, bool ok)
 {
+    // Deflated data still too long for its length word fails the file.
+    if (written > UINT32_MAX) {
+        RefuseArrayBytes(written);
+        ok = false;
+    }
     if (written != static_cast<uint64_t>(plainBytes)) {
         uint32_t length = static_cast<uint32_t>(written);
         if (mBigEndian)
@@ -389,6 +409,14 @@ void ZevFieldFileImpl::EndBinaryArray(int64_t headerPosition, uint64_t written, 
     if (!ok)
         mStatus->SetCode(ZevStatus::kUnknownError);
     CheckStreamError();
+}
+
+void ZevFieldFileImpl::ReportDamagedArray()
+{
+    // Read as an empty array it would go unnoticed: a mesh without its
+    // polygons, imported "successfully".
+    if (!mStatus->IsError())
+        mStatus->SetCode(ZevStatus::kInvalidFile, "File is corrupted %s", mFullPath.Buffer());
 }
 
 template <typename T>
@@ -408,8 +436,11 @@ const T* ZevFieldFileImpl::ReadArray(int& count, char typeCode)
     const void* data = nullptr;
     if (!field->GetArray(index, mBigEndian, mBlock, static_cast<int>(sizeof(T)), &ZevArrayTraits<T>::FromText,
                          elements, data) ||
-        (reinterpret_cast<uintptr_t>(data) & 15) != 0)
+        (reinterpret_cast<uintptr_t>(data) & 15) != 0) {
+        if (field->ArrayWasDamaged())
+            ReportDamagedArray();
         return empty;
+    }
     count = elements;
     return static_cast<const T*>(data);
 }
@@ -423,7 +454,11 @@ bool ZevFieldFileImpl::ReadArrayRuns(int itemElements, ZevArrayRuns& runs)
         field->GetValueType(field->valueCursor) == ZevArrayTraits<T>::kCode &&
         field->CanRunArray(field->valueCursor, elementSize)) {
         const int index = field->valueCursor++;
-        return field->ReadArrayRuns(index, elementSize, itemElements, runs);
+        if (field->ReadArrayRuns(index, elementSize, itemElements, runs))
+            return true;
+        if (field->ArrayWasDamaged())
+            ReportDamagedArray();
+        return false;
     }
     int count = 0;
     const T* data = ReadArray<T>(count, 0);

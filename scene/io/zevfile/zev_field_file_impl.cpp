@@ -5,6 +5,7 @@
 #include "scene/io/zevfile/zev_field_list.h"
 #include "scene/io/zevfile/zev_field_stream.h"
 
+#include <cstdint>
 #include <cstring>
 
 void* ZevFieldFileImpl::operator new(size_t size) { return ZevMalloc(size); }
@@ -152,6 +153,16 @@ bool ZevFieldFileImpl::FixUpLevel(int level)
     if (record.start == 0)
         return true;
     record.end = WriteTell();
+    if (!mWide && (static_cast<uint64_t>(record.end) > UINT32_MAX || static_cast<uint64_t>(record.values) > UINT32_MAX ||
+                   static_cast<uint64_t>(record.length) > UINT32_MAX)) {
+        // Cut to 32 bits the offsets would point anywhere: no file at all
+        // rather than one that cannot be read.
+        if (!mStatus->IsError())
+            mStatus->SetCode(ZevStatus::kUnknownError,
+                             "Write error : the file grows past 4 GiB, which version %d records cannot address",
+                             mFileVersion);
+        return false;
+    }
     uint8_t bytes[24];
     return PutAt(record.start, bytes, HeaderWordBytes(record.end, record.values, record.length, bytes));
 }

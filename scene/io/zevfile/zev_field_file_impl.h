@@ -143,6 +143,9 @@ public:
     void WriteGatheredArray(int count, int components, ZevArrayItemSource& items);
     // True, with code 3, when such an array cannot be written.
     bool RefuseArray(int count, const void* data, int components, int stride);
+    // Refuses (code 3) an array whose stored bytes do not fit the 32-bit
+    // length of the array header; true when refused.
+    bool RefuseArrayBytes(uint64_t storedBytes);
     // Whether a binary array of these is deflated (data may be null: not
     // gathered yet).
     bool DeflatesArray(const void* data, int64_t count, int components, int elementSize) const;
@@ -238,6 +241,9 @@ private:
     bool StreamIsOpen() const;
     bool ReportFieldNotOpen();
     void ReportWriteError();
+    // A binary array that fails its own checks: code 7, as for a block
+    // that cannot be parsed.
+    void ReportDamagedArray();
     // Put when the bytes do not go at the end of a non-empty buffer.
     bool PutPastBuffer(const void* bytes, uint64_t size);
     // The header words' bytes in the file's width and order; their size.

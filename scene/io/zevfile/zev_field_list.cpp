@@ -56,19 +56,54 @@ void ZevFieldList::Rewind()
 
 ZevField* ZevFieldList::AddField(const char* name)
 {
-    ZevFieldGroup* group = FindGroup(name);
+    ZevFieldGroup* group = nullptr;
+    const char* lastName = mGroups.GetLastStoredName();
+    if (mLastGroup && lastName && mGroups.SameName(lastName, name))
+        group = mLastGroup;
     if (!group) {
         group = new ZevFieldGroup();
         if (!group)
             return nullptr;
-        if (!mGroups.Add(name, group)) {
+        if (!mGroups.Append(name, group)) {
             delete group;
             return nullptr;
         }
+        mLastGroup = group;
     }
     if (group->AddField() < 0)
         return nullptr;
     return group->GetLastAdded();
+}
+
+bool ZevFieldList::MergeGroups()
+{
+    mLastGroup = nullptr;
+    // Stable: groups of one name stay in file order.
+    mGroups.Sort();
+    const int count = mGroups.GetCount();
+    ZevFieldGroup* kept = nullptr;
+    const char* keptName = nullptr;
+    bool merged = false;
+    bool complete = true;
+    for (int i = 0; i < count; ++i) {
+        const char* name = nullptr;
+        auto* group = static_cast<ZevFieldGroup*>(mGroups.GetAt(i, &name));
+        if (kept && mGroups.SameName(keptName, name)) {
+            if (!kept->TakeFieldsFrom(*group)) {
+                complete = false;
+                continue;
+            }
+            delete group;
+            mGroups.GetValueRef(i) = nullptr;
+            merged = true;
+            continue;
+        }
+        kept = group;
+        keptName = name;
+    }
+    if (merged)
+        mGroups.RemoveNullValues();
+    return complete;
 }
 
 ZevFieldList* ZevFieldList::CreateChildList(ZevField* field)
@@ -116,7 +151,8 @@ bool ZevFieldList::Parse()
     if (mParsed)
         return true;
     mParsed = true;
-    return mBinary ? ParseBinary() : ParseAscii();
+    const bool parsed = mBinary ? ParseBinary() : ParseAscii();
+    return MergeGroups() && parsed;
 }
 
 // ---- binary
@@ -300,6 +336,7 @@ bool ZevFieldList::LocateHeaderExtension(const char* name, int64_t& position)
         for (int i = 0; i < mGroups.GetCount(); ++i)
             delete static_cast<ZevFieldGroup*>(mGroups.GetAt(i));
         mGroups.Clear();
+        mLastGroup = nullptr;
         mBufferSize = 0;
         if (found)
             mStart = firstPosition;
@@ -447,14 +484,21 @@ bool IsAsciiBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 
 // After a word and blanks: whether the next separator is a colon with no
 // line end, quote, comma or at sign before it (a name holding blanks).
-bool NextSeparatorIsColon(const char* text)
+// stop gets where the scan ended: every later word before it has the same
+// answer, so a line is scanned once, not once per word.
+bool NextSeparatorIsColon(const char* text, const char*& stop)
 {
     for (; *text; ++text) {
-        if (*text == ':')
+        if (*text == ':') {
+            stop = text;
             return true;
-        if (*text == '\n' || *text == '\r' || *text == '"' || *text == ',' || *text == '@')
+        }
+        if (*text == '\n' || *text == '\r' || *text == '"' || *text == ',' || *text == '@') {
+            stop = text;
             return false;
+        }
     }
+    stop = text;
     return false;
 }
 
@@ -469,6 +513,8 @@ bool ZevFieldList::ParseAsciiTokens(const char** firstName, int64_t* firstPositi
     ZevField* current = nullptr;
     int names = 0;
     char* cursor = text;
+    const char* scanStop = text;
+    bool colonAhead = false;
     while (cursor < end) {
         while (cursor < end && IsAsciiBlank(*cursor))
             ++cursor;
@@ -497,9 +543,12 @@ bool ZevFieldList::ParseAsciiTokens(const char** firstName, int64_t* firstPositi
             while (cursor < end && *cursor && *cursor != ':' && *cursor != ',' && *cursor != '@' &&
                    !IsAsciiBlank(*cursor))
                 ++cursor;
-            if (cursor < end && (*cursor == ' ' || *cursor == '\t') && NextSeparatorIsColon(cursor))
-                while (*cursor != ':')
-                    ++cursor;
+            if (cursor < end && (*cursor == ' ' || *cursor == '\t')) {
+                if (cursor >= scanStop)
+                    colonAhead = NextSeparatorIsColon(cursor, scanStop);
+                if (colonAhead)
+                    cursor = const_cast<char*>(scanStop);
+            }
             separator = cursor < end ? *cursor : ',';
             if (IsAsciiBlank(separator) || separator == 0)
                 separator = ',';
@@ -509,6 +558,12 @@ bool ZevFieldList::ParseAsciiTokens(const char** firstName, int64_t* firstPositi
                 continue;
         }
         if (separator == ':') {
+            // A quoted name carries its quotes and line ends as escapes.
+            if (quotedToken && std::strchr(token, '&')) {
+                ZevReplaceEscapeSequence(token, "&quot;", '"');
+                ZevReplaceEscapeSequence(token, "&lf;", '\n');
+                ZevReplaceEscapeSequence(token, "&cr;", '\r');
+            }
             if (firstName) {
                 if (++names > 1)
                     return true;

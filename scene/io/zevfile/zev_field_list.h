@@ -86,7 +86,11 @@ private:
     // Finds the block's null record by walking the end offsets.
     bool FindNullRecord(int64_t& nullPosition);
     bool ParseBinary();
+    // While parsing, a field whose name differs from the last one's opens a
+    // group of its own, appended; MergeGroups then sorts once and joins
+    // groups of one name (a sorted insert per name would be quadratic).
     ZevField* AddField(const char* name);
+    bool MergeGroups();
     // A long list of equal-width numbers outside the block's buffer is
     // left in the file, read through a window; false when it is not such
     // a list (the caller copies it).
@@ -103,6 +107,7 @@ private:
     bool ParseAscii();
 
     int mCurrentGroup = 0;
+    ZevFieldGroup* mLastGroup = nullptr;
     ZevSortedNameMap mGroups{20};
     ZevFieldStream* mStream;
     int64_t mStart;

@@ -95,11 +95,21 @@ void ZevReplaceEscapeSequence(char* text, const char* entry, char character)
         return;
     const size_t entryLength = std::strlen(entry);
     char* found = std::strstr(text, entry);
-    while (found) {
-        *found = character;
-        std::memmove(found + 1, found + entryLength, std::strlen(found + entryLength) + 1);
-        found = std::strstr(found + 1, entry);
+    if (!found)
+        return;
+    // One pass from the first match on: each character is moved once, not
+    // once per escape before it.
+    char* out = found;
+    const char* in = found;
+    while (*in) {
+        if (*in == *entry && std::strncmp(in, entry, entryLength) == 0) {
+            *out++ = character;
+            in += entryLength;
+        } else {
+            *out++ = *in++;
+        }
     }
+    *out = 0;
 }
 
 // ---- ZevField
@@ -149,7 +159,13 @@ bool ZevField::CanRunArray(int index, int elementSize) const
 
 bool ZevField::ReadArrayRuns(int index, int elementSize, int itemElements, ZevArrayRuns& runs) const
 {
-    return CanRunArray(index, elementSize) && mValues.streamedArray->ReadRuns(elementSize, itemElements, runs);
+    mArrayDamaged = false;
+    if (!CanRunArray(index, elementSize))
+        return false;
+    if (mValues.streamedArray->ReadRuns(elementSize, itemElements, runs))
+        return true;
+    mArrayDamaged = mValues.streamedArray->WasDamaged();
+    return false;
 }
 
 void ZevField::SetStreamedValues(ZevStreamedValues* values)
@@ -530,6 +546,7 @@ bool ZevField::GetArray(int index, bool bigEndian, ZevFieldList* list, int eleme
 {
     count = 0;
     data = nullptr;
+    mArrayDamaged = false;
     if (mValues.streamedArray && !LoadStreamedArray(bigEndian))
         return false;
     if (IsBinary())
@@ -566,14 +583,18 @@ bool ZevField::GetBinaryArray(int index, bool bigEndian, int elementSize, int& c
     const uint32_t elements = zevformat::LoadU32(payload, bigEndian);
     const uint8_t encoding = payload[4];
     const uint32_t stored = zevformat::LoadU32(payload + 8, bigEndian);
-    if (encoding >= 2 || stored > available - 12 || elements == 0 ||
-        elements > static_cast<uint64_t>(zevformat::kMaxArrayElements))
+    if (encoding >= 2 || elements == 0)
+        return false;
+    // From here on the value contradicts itself.
+    mArrayDamaged = true;
+    if (stored > available - 12 || elements > static_cast<uint64_t>(zevformat::kMaxArrayElements))
         return false;
     const uint64_t bytes = static_cast<uint64_t>(elements) * static_cast<uint64_t>(elementSize);
     const uint8_t* source = payload + 12;
     if (encoding == 0) {
         if (bytes != stored)
             return false;
+        mArrayDamaged = false;
         // Bytes already in the file's order and aligned are handed out
         // where they lie: they stay as long as the block does, and a
         // copy would touch as much new memory again.
@@ -591,14 +612,17 @@ bool ZevField::GetBinaryArray(int index, bool bigEndian, int elementSize, int& c
         // refused before anything is allocated.
         if (stored == 0 || bytes > static_cast<uint64_t>(stored) * kMaxInflateRatio + 64)
             return false;
+        mArrayDamaged = false;
         void* out = NewScratch(static_cast<size_t>(bytes));
         if (!out)
             return false;
         // The whole stream, and exactly the announced elements, inflated
         // where they are kept.
         CompressedArrayStream inflater;
-        if (!inflater.InflateExactly(out, static_cast<int64_t>(bytes), source, stored))
+        if (!inflater.InflateExactly(out, static_cast<int64_t>(bytes), source, stored)) {
+            mArrayDamaged = true;
             return false;
+        }
     }
     if (bigEndian && elementSize > 1)
         SwapElements(mValues.scratch, elements, elementSize);
@@ -667,6 +691,19 @@ void ZevFieldGroup::Rewind()
 {
     mLastAdded = 0;
     mReadCursor = 0;
+}
+
+bool ZevFieldGroup::TakeFieldsFrom(ZevFieldGroup& other)
+{
+    if (!mFields.Reserve(mFields.GetCount() + other.mFields.GetCount()))
+        return false;
+    for (ZevField* field : other.mFields)
+        mFields.Add(field);
+    mLastAdded = mFields.GetCount() - 1;
+    other.mFields.SetCount(0);
+    other.mLastAdded = -1;
+    other.mReadCursor = 0;
+    return true;
 }
 
 void ZevFieldGroup::Clear()

@@ -108,6 +108,11 @@ public:
     bool CanRunArray(int index, int elementSize) const;
     // Hands them to runs (see ZevStreamedArray::ReadRuns).
     bool ReadArrayRuns(int index, int elementSize, int itemElements, ZevArrayRuns& runs) const;
+    // Whether the last array read failed because the value contradicts
+    // itself (raw bytes other than count x size, a deflated stream that
+    // fails its check or gives another length): a damaged file, not an
+    // empty array.
+    bool ArrayWasDamaged() const { return mArrayDamaged; }
 
     int valueCursor = 0;
 
@@ -124,6 +129,7 @@ private:
                        const void*& data);
 
     ZevFieldValues mValues;
+    mutable bool mArrayDamaged = false;
 };
 
 class ZevFieldGroup {
@@ -147,6 +153,9 @@ public:
     void SetLastAdded(int index) { mLastAdded = index; }
     void Rewind();
     void Clear();
+    // Moves other's fields after this group's own, in their order; false,
+    // with both groups as they were, when there is no memory for them.
+    bool TakeFieldsFrom(ZevFieldGroup& other);
 
 private:
     ZevArray<ZevField*> mFields;

@@ -19,8 +19,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <strings.h>
 
 namespace {
@@ -452,10 +454,15 @@ bool ZevStreamFieldFile::ReadSectionTable()
         const int64_t sectionStart = footerBlock - static_cast<int64_t>(back);
         if (sectionStart <= start || sectionStart >= end)
             break;
-        impl.mSectionStarts.InsertAt(1, &sectionStart);
-        const int sectionVersion = version != 0 ? version : 4000;
-        impl.mSectionVersions.InsertAt(1, &sectionVersion);
+        // Found last first: appended here, put in file order once the walk ends.
+        impl.mSectionStarts.Add(sectionStart);
+        impl.mSectionVersions.Add(version != 0 ? version : 4000);
         end = sectionStart;
+    }
+    const int sections = impl.mSectionStarts.GetCount();
+    for (int low = 1, high = sections - 1; low < high; ++low, --high) {
+        std::swap(impl.mSectionStarts[low], impl.mSectionStarts[high]);
+        std::swap(impl.mSectionVersions[low], impl.mSectionVersions[high]);
     }
     stream->Seek(start, 0);
     return true;
@@ -636,6 +643,12 @@ bool ZevStreamFieldFile::WriteSectionFooter(int64_t backDistance, int version)
     int64_t back = backDistance;
     if (back < 0)
         back = footerBlock - impl.mSectionStarts[impl.mSectionStarts.GetCount() - 1];
+    if (static_cast<uint64_t>(back) > UINT32_MAX) {
+        // The footer keeps the distance in 32 bits in every form.
+        if (!mStatus->IsError())
+            mStatus->SetCode(ZevStatus::kUnknownError, "%s", "Write error : a section of 4 GiB or more cannot be stored");
+        return false;
+    }
     uint32_t words[2] = {static_cast<uint32_t>(back), static_cast<uint32_t>(version)};
     if (impl.mBigEndian) {
         words[0] = zevformat::Swap32(words[0]);
@@ -1017,6 +1030,11 @@ bool ZevStreamFieldFile::Close(const char* optionKey, void* optionValue)
     bool complete = impl.EndWriteBuffer() && !mStatus->IsError();
     if (impl.mCipherLayer) {
         impl.mCipherLayer->Close();
+        if (static_cast<ZevEncryptedFileStream*>(impl.mCipherLayer)->HasWriteFailed()) {
+            complete = false;
+            if (!mStatus->IsError())
+                mStatus->SetCode(ZevStatus::kUnknownError, "Write error");
+        }
         delete impl.mCipherLayer;
         impl.mCipherLayer = nullptr;
         impl.mStream = impl.mOwnStream;

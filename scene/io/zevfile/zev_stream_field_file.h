@@ -150,6 +150,10 @@ public:
     // relative, stays inside the file's folder and names a regular file;
     // "" for any other name, so a name read from a file never reaches out.
     std::string GetFilePathInsideFolder(const char* name);
+    // Whether a name read from a file (a take's "FileName") stays inside
+    // the file's folder as the path builder joins it: not empty, relative
+    // with either separator, no drive, no ".." component.
+    static bool IsNameInsideFolder(const char* name);
     // The target when the name is taken, else folder/N/name; "" when the
     // name is no single safe file name.
     const char* MakeUniqueEmbeddedPath(const char* folder, const char* fileName, bool create);

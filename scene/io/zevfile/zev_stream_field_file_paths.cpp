@@ -223,16 +223,36 @@ const char* ZevStreamFieldFile::GetFullFilePath(const char* name)
 
 const char* ZevStreamFieldFile::GetFullPath(const char* name) { return GetFullFilePath(name); }
 
+bool ZevStreamFieldFile::IsNameInsideFolder(const char* name)
+{
+    if (!name || !*name)
+        return false;
+    // Read as the path builder reads it: '/' and '\' both separate, a
+    // leading one or a drive makes the name absolute.
+    if (name[0] == '/' || name[0] == '\\' || (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':'))
+        return false;
+    for (const char* part = name; *part;) {
+        const size_t length = std::strcspn(part, "/\\");
+        if (length == 2 && part[0] == '.' && part[1] == '.')
+            return false;
+        part += length;
+        if (*part)
+            ++part;
+    }
+    return true;
+}
+
 std::string ZevStreamFieldFile::GetFilePathInsideFolder(const char* name)
 {
-    const std::filesystem::path relative(name ? name : "");
-    if (relative.empty() || relative.is_absolute() || relative.has_root_name())
+    if (!IsNameInsideFolder(name))
         return std::string();
-    for (const auto& part : relative) {
-        if (part == "..")
-            return std::string();
-    }
     const std::string path = GetFullFilePath(name);
+    // The built path itself must still lie in the folder.
+    const std::string folder = ZevPathUtils::Normalize(mImpl->mFolder.Buffer()).Buffer();
+    const std::string built = ZevPathUtils::Normalize(path.c_str()).Buffer();
+    if (!folder.empty() && (built.size() <= folder.size() || built.compare(0, folder.size(), folder) != 0 ||
+                            (folder.back() != '/' && built[folder.size()] != '/')))
+        return std::string();
     std::error_code error;
     if (path.empty() || !std::filesystem::is_regular_file(path, error))
         return std::string();

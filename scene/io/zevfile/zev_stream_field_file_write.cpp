@@ -13,7 +13,35 @@
 
 namespace {
 
-bool AsciiNameNeedsQuotes(const char* name) { return std::strpbrk(name, "@:;, \t\n\r") != nullptr; }
+// Every name the block reader would not take back as it is: separators,
+// blanks, braces (they would open or close a block), quotes, line ends, or
+// nothing at all.
+bool AsciiNameNeedsQuotes(const char* name, size_t length)
+{
+    if (length == 0)
+        return true;
+    for (size_t i = 0; i < length; ++i) {
+        if (std::strchr("@:;, \t\n\r{}\"", name[i]) && name[i] != 0)
+            return true;
+    }
+    return false;
+}
+
+// A quoted name's characters that would end it or its line are written as
+// the escapes the reader replaces.
+const char* AsciiNameEscape(char c)
+{
+    switch (c) {
+    case '"':
+        return "&quot;";
+    case '\n':
+        return "&lf;";
+    case '\r':
+        return "&cr;";
+    default:
+        return nullptr;
+    }
+}
 
 constexpr int kEmbeddedChunk = 524288;
 
@@ -41,7 +69,8 @@ void ZevStreamFieldFile::FieldWriteBegin(const char* name)
             return;
         }
         if (!impl.FixUpLevel(impl.mLevel)) {
-            mStatus->SetCode(ZevStatus::kUnknownError);
+            if (!mStatus->IsError())
+                mStatus->SetCode(ZevStatus::kUnknownError);
             return;
         }
         const int64_t start = impl.WriteTell();
@@ -52,14 +81,26 @@ void ZevStreamFieldFile::FieldWriteBegin(const char* name)
             mStatus->SetCode(ZevStatus::kUnknownError);
     } else {
         bool ok = impl.PutTabs(impl.mDepth);
-        const bool opens = length > 0 && text[0] == '"';
-        const bool closes = length > 1 && text[length - 1] == '"';
-        const bool quotes = opens || closes || AsciiNameNeedsQuotes(text);
-        if (quotes && !opens)
+        // A name given in quotes is written in quotes, as the binary form
+        // drops them.
+        const bool givenQuoted = length >= 2 && text[0] == '"' && text[length - 1] == '"';
+        if (givenQuoted) {
+            ++text;
+            length -= 2;
+        }
+        if (givenQuoted || AsciiNameNeedsQuotes(text, length)) {
             ok = ok && impl.Put("\"", 1);
-        ok = ok && impl.Put(text, length);
-        if (quotes && !closes)
-            ok = ok && impl.Put("\"", 1);
+            size_t from = 0;
+            for (size_t i = 0; i < length; ++i) {
+                if (const char* escape = AsciiNameEscape(text[i])) {
+                    ok = ok && impl.Put(text + from, i - from) && impl.PutText(escape);
+                    from = i + 1;
+                }
+            }
+            ok = ok && impl.Put(text + from, length - from) && impl.Put("\"", 1);
+        } else {
+            ok = ok && impl.Put(text, length);
+        }
         ok = ok && impl.Put(": ", 2);
         impl.mIndent = impl.mDepth * impl.mDepth + 4;
         impl.mColumn = impl.mIndent;

@@ -85,8 +85,17 @@ private:
         const int64_t count = mFilled / mElementSize;
         mDone += mFilled;
         mFilled = 0;
-        return mRuns.Take(mWindow, first, count);
+        if (mRuns.Take(mWindow, first, count))
+            return true;
+        mRefused = true;
+        return false;
     }
+
+public:
+    bool Refused() const { return mRefused; }
+
+private:
+    bool mRefused = false;
 
     ZevArrayRuns& mRuns;
     uint8_t* mWindow;
@@ -113,6 +122,7 @@ bool ZevStreamedArray::CanRun(int elementSize) const
 
 bool ZevStreamedArray::ReadRuns(int elementSize, int itemElements, ZevArrayRuns& runs) const
 {
+    mDamaged = false;
     if (!CanRun(elementSize) || itemElements < 1 || !runs.Begin(mElements))
         return false;
     const int64_t itemBytes = static_cast<int64_t>(elementSize) * itemElements;
@@ -131,6 +141,7 @@ bool ZevStreamedArray::ReadRuns(int elementSize, int itemElements, ZevArrayRuns&
             ZevInflatedRuns inflated(runs, window, windowElements, elementSize, mElements);
             CompressedArrayStream inflater;
             ok = inflater.Inflate(inflated, stored, mStored) == static_cast<int64_t>(mStored) && inflated.Finish();
+            mDamaged = !ok && !inflated.Refused();
         }
         ZevFree(stored);
         ZevFree(window);

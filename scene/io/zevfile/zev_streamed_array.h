@@ -45,6 +45,10 @@ public:
     // ones are inflated a window at a time. False when a read fails, the
     // data is damaged or runs stops.
     bool ReadRuns(int elementSize, int itemElements, ZevArrayRuns& runs) const;
+    // Whether the last ReadRuns failed on the data itself (a deflated
+    // stream that breaks off, fails its check or gives another length),
+    // not on the reader refusing a run.
+    bool WasDamaged() const { return mDamaged; }
 
 private:
     // Reads size bytes at position into out; the stream's position is
@@ -58,4 +62,5 @@ private:
     uint32_t mStored = 0;
     bool mBigEndian = false;
     uint8_t mHead[kHeadBytes] = {};
+    mutable bool mDamaged = false;
 };
