@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 #include <stdexcept>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -117,7 +118,12 @@ std::vector<IndexRecord> ParseRecords(const std::string& index) {
 
 TEST(ComponentStoreWriteBack, EveryMaskWrittenToADamagedStoreReadsBack) {
   std::mt19937_64 random(20261214);
-  store_test::ScratchFolder folder;
+  // Thousands of saves, each flushed: in memory where the system offers it.
+  const std::filesystem::path memory = "/dev/shm";
+  std::error_code noMemory;
+  store_test::ScratchFolder folder(std::filesystem::is_directory(memory, noMemory)
+                                       ? memory
+                                       : std::filesystem::temp_directory_path());
   const std::filesystem::path indexPath = folder.path / "1.index";
   const std::filesystem::path dataPath = folder.path / "1.dat";
   int opened = 0, withUnreadable = 0, refused = 0;
