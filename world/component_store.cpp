@@ -246,24 +246,41 @@ void ComponentStore::FindCutShortMasks() {
   if (!file.IsOpen() || !file.GetSize(present)) present = 0;
   heldEnd = present;
   if (present >= dataEnd) return;
+  missingFrom = present;
+  missingTo = dataEnd;
   for (const auto& [mask, list] : chunks)
     for (const StoreChunk& chunk : list)
       if (chunk.size > 0 && uint64_t(chunk.offset) + chunk.size > present) cutShortMasks.insert(mask);
 }
 
-bool ComponentStore::RefusesCutShortWrite(uint64_t mask, uint64_t appended,
-                                          const std::vector<Overwrite>& overwrites) {
-  if (cutShortMasks.empty()) return false;
-  bool refused = cutShortMasks.contains(mask) || appended > 0;
-  for (const Overwrite& overwrite : overwrites) refused = refused || overwrite.chunkOffset + overwrite.length > heldEnd;
-  if (refused && !cutShortReported) {
-    cutShortReported = true;
-    ShowError("component store \"" + dataPath.string() + "\": the data file holds " + std::to_string(heldEnd) +
-              " of the " + std::to_string(dataEnd) + " bytes its index lists; " +
-              std::to_string(cutShortMasks.size()) +
-              " record(s) past its end are kept unreadable and nothing is written beyond it");
+void ComponentStore::ReportCutShortOnce() {
+  if (cutShortReported) return;
+  cutShortReported = true;
+  ShowError("component store \"" + dataPath.string() + "\": the data file holds " + std::to_string(heldEnd) +
+            " of the " + std::to_string(dataEnd) + " bytes its index lists; " + std::to_string(cutShortMasks.size()) +
+            " record(s) past its end are kept unreadable and nothing is written there");
+}
+
+uint64_t ComponentStore::PhantomRoom(uint64_t except) const {
+  uint64_t room = 0;
+  for (uint64_t mask : cutShortMasks) {
+    if (mask == except) continue;
+    for (const StoreChunk& chunk : chunks.at(mask)) room += uint64_t(chunk.size) + chunk.spare;
   }
-  return refused;
+  return room;
+}
+
+void ComponentStore::MoveCutShortPastEnd() {
+  uint64_t at = dataEnd;
+  for (uint64_t mask : cutShortMasks) {
+    for (StoreChunk& chunk : chunks.at(mask)) {
+      const uint64_t room = uint64_t(chunk.size) + chunk.spare;
+      if (room == 0) continue;
+      chunk.offset = static_cast<uint32_t>(at);
+      at += room;
+    }
+  }
+  dataEnd = at;
 }
 
 std::vector<StoreChunk>& ComponentStore::GetChunks(uint64_t mask) { return chunks[mask]; }
@@ -368,6 +385,20 @@ bool ComponentStore::Write(uint64_t mask, const void* data, uint64_t length, flo
   const char* bytes = static_cast<const char*>(data);
   auto existing = chunks.find(mask);
   std::vector<StoreChunk> list = existing != chunks.end() ? existing->second : std::vector<StoreChunk>{};
+  // What the data file lost of this mask is replaced, not rewritten: its
+  // chunks reach past the file's end.
+  const bool replacesCutShort = IsCutShort(mask);
+  if (replacesCutShort) list.clear();
+  // The bytes the data file lacked at opening stay unused: rewrites stop
+  // before them, so the file never grows over other records kept there.
+  for (StoreChunk& chunk : list) {
+    const uint64_t end = uint64_t(chunk.offset) + chunk.size + chunk.spare;
+    if (end <= missingFrom || chunk.offset >= missingTo) continue;
+    const uint64_t room = chunk.offset < missingFrom ? missingFrom - chunk.offset : 0;
+    chunk.size = static_cast<uint32_t>(std::min<uint64_t>(chunk.size, room));
+    chunk.spare = static_cast<uint32_t>(room - chunk.size);
+  }
+  const bool othersCutShort = cutShortMasks.size() > (replacesCutShort ? 1u : 0u);
   // A chunk without room holds nothing; kept in front of an appended chunk
   // it would end the mask's data for every later read.
   std::erase_if(list, [](const StoreChunk& chunk) { return uint64_t(chunk.size) + chunk.spare == 0; });
@@ -385,13 +416,14 @@ bool ComponentStore::Write(uint64_t mask, const void* data, uint64_t length, flo
   }
 
   uint64_t rest = length - written;
-  if (RefusesCutShortWrite(mask, rest, overwrites)) return false;
   uint64_t spare = 0;
   if (rest > 0) {
     double wanted = double(rest) * double(spareFactor);
     spare = std::isfinite(wanted) && wanted > 0 ? uint64_t(std::min(wanted, double(kMaxDataFileSize))) : 0;
+    // Records kept unreadable move past the appended bytes (see below).
+    const uint64_t phantom = othersCutShort ? PhantomRoom(mask) : 0;
     if (rest > std::numeric_limits<uint32_t>::max() || spare > std::numeric_limits<uint32_t>::max() ||
-        dataEnd + rest + spare > kMaxDataFileSize) {
+        dataEnd + rest + spare + phantom > kMaxDataFileSize) {
       ShowError("component store \"" + dataPath.string() + "\": storing " + std::to_string(length) +
                 " bytes for mask " + std::to_string(mask) +
                 " would take the data file past 4 GiB, beyond its 32-bit offsets; nothing was written");
@@ -421,6 +453,17 @@ bool ComponentStore::Write(uint64_t mask, const void* data, uint64_t length, flo
     appendsUnsynced = true;
   }
   chunks[mask] = std::move(list);
+  if (replacesCutShort) {
+    ReportCutShortOnce();
+    cutShortMasks.erase(mask);
+  }
+  if (rest > 0 && !cutShortMasks.empty()) {
+    // The file now ends with the appended bytes, above the records it
+    // lacks: those move past this end, where the file still holds nothing.
+    ReportCutShortOnce();
+    heldEnd = dataEnd;
+    MoveCutShortPastEnd();
+  }
   dirty = true;
   return true;
 }

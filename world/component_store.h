@@ -46,10 +46,12 @@ static_assert(sizeof(StoreChunk) == 12);
 // masks it holds.
 //
 // A data file shorter than its index says leaves the masks whose bytes lie
-// past its end unreadable. Writing beyond that end would fill the missing
-// bytes with zeros, which later read back as valid data, so while such
-// masks exist nothing is written there: appends and rewrites reaching past
-// it are refused, as is any change to those masks (said once).
+// past its end unreadable. Writing such a mask replaces its chunks: the new
+// bytes are appended, and nothing is ever written into the missing range.
+// Growing the file over it would fill the missing bytes of the others with
+// zeros, which would read back as valid data, so each append moves their
+// chunks past the appended bytes, where the file still holds nothing: they
+// stay unreadable (said once), and what is written reads back.
 //
 // Several stores can share one commit point (a region's save): each
 // PrepareCommit seals its journal under the temporary name, the caller then
@@ -161,7 +163,10 @@ class ComponentStore {
   bool HoldsAlready(uint64_t mask, const void* data, uint64_t length);
   void LoadIndex();
   void FindCutShortMasks();
-  bool RefusesCutShortWrite(uint64_t mask, uint64_t appended, const std::vector<Overwrite>& overwrites);
+  void ReportCutShortOnce();
+  // Room of the chunks of the masks past the data file's end, but `except`'s.
+  uint64_t PhantomRoom(uint64_t except) const;
+  void MoveCutShortPastEnd();
   void ParseIndex(const std::string& bytes, const std::string& source);
   void RecoverFromJournal();
   std::string BuildIndex() const;
@@ -190,6 +195,9 @@ class ComponentStore {
   // Masks with bytes past the data file's end at opening, and that end.
   std::set<uint64_t> cutShortMasks;
   uint64_t heldEnd = 0;
+  // The bytes the data file lacked at opening: never written.
+  uint64_t missingFrom = 0;
+  uint64_t missingTo = 0;
   bool cutShortReported = false;
   // Appended bytes not flushed yet.
   bool appendsUnsynced = false;

@@ -1,11 +1,14 @@
 // A component store's index, data file and journal: damaged files are
 // refused with std::runtime_error and left as they were; a store that opens
-// reads its masks (also as records), and after a save that appends one mask
-// and rewrites another in place, a fresh opening reads everything back.
+// reads its masks (also as records), and after a save that appends one mask,
+// rewrites another in place and writes fresh bytes to every mask 0-7
+// (replacing what they held, readable or not), a fresh opening reads
+// everything written back, and what could not be read stays unreadable.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +23,8 @@ namespace {
 
 // Masks whose records are decoded: enough to reach the record readers.
 constexpr size_t kMasksDecoded = 4;
+// Masks 0 to 7 are written with fresh bytes before the index.
+constexpr uint64_t kWrittenBack = 8;
 
 std::string ReadBack(const std::filesystem::path& file) {
   std::string bytes;
@@ -75,30 +80,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string indexBefore = ReadBack(indexPath), dataBefore = ReadBack(dataPath);
 
   std::map<uint64_t, std::string> readable;
+  std::set<uint64_t> unreadable;
   uint64_t rewritten = 0;
   try {
     ComponentStore store(indexPath, dataPath);
+    // Only a store that would pass 4 GiB may refuse a write.
+    auto written = [&store](uint64_t mask, const std::string& bytes, float spareFactor) {
+      const uint64_t end = store.GetDataEnd();
+      if (store.Write(mask, bytes, spareFactor)) return true;
+      fuzz::Check(2 * (end + uint64_t(bytes.size() * (1.0 + spareFactor))) > ComponentStore::kMaxDataFileSize,
+                  "a write to a store that opened was refused");
+      return false;
+    };
     size_t decoded = 0;
     for (uint64_t mask : store.GetStoredMasks()) {
       std::string maskBytes;
       if (store.Read(mask, maskBytes)) {
         fuzz::Check(maskBytes.size() == store.GetDataSize(mask), "a read gave a different size than the index");
         readable[mask] = maskBytes;
+      } else {
+        unreadable.insert(mask);
       }
       if (decoded++ < kMasksDecoded) DecodeRecords(store, mask);
     }
     // Grow an unknown mask (an append) and shrink a readable one (rewritten in place).
     uint64_t appended = readable.empty() ? 1 : readable.rbegin()->first + 1;
     if (appended == 0) appended = 1;
-    if (!store.Write(appended, std::string("appended"), 1.5f)) return 0;
+    if (!written(appended, "appended", 1.5f)) return 0;
     readable[appended] = "appended";
+    unreadable.erase(appended);
     if (readable.size() > 1) {
       rewritten = readable.begin()->first;
       std::string& shorter = readable[rewritten];
       shorter = shorter.substr(0, shorter.size() / 2) + "!";
-      if (!store.Write(rewritten, shorter, 1.0f)) readable.erase(rewritten);
+      if (!written(rewritten, shorter, 1.0f)) readable.erase(rewritten);
     }
-    if (!store.WriteIndex()) return 0;
+    // Fresh bytes for every mask 0-7, of lengths the input picks.
+    for (uint64_t mask = 0; mask < kWrittenBack; ++mask) {
+      const size_t length = options.size() > 1 + mask ? static_cast<unsigned char>(options[1 + mask]) : 40 + 17 * mask;
+      const std::string fresh(length, static_cast<char>('A' + mask));
+      if (!written(mask, fresh, 1.0f)) continue;
+      readable[mask] = fresh;
+      unreadable.erase(mask);
+    }
+    fuzz::Check(store.WriteIndex(), "a store that opened could not write its index");
   } catch (const std::runtime_error&) {
     fuzz::Check(ReadBack(indexPath) == indexBefore, "a refused store changed its index");
     fuzz::Check(ReadBack(dataPath) == dataBefore, "a refused store changed its data file");
@@ -110,6 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string again;
     fuzz::Check(reopened.Read(mask, again), "a saved mask cannot be read after reopening");
     fuzz::Check(again == expected, "a saved mask reads back different bytes");
+  }
+  // Bytes the data file never held do not turn into records of zeros.
+  for (uint64_t mask : unreadable) {
+    std::string again;
+    fuzz::Check(!reopened.Read(mask, again), "an unreadable mask reads after a save");
   }
   return 0;
 }

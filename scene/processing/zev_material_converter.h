@@ -73,6 +73,9 @@ private:
 
     // ---- layered to connected
     bool ConnectTexturesToMaterialsOfNode(ZevNode* node);
+    // For a node whose geometry another node converted already: the same
+    // materials, in the same order, since the material indices are theirs.
+    static void TakeMaterialsOf(ZevNode* converted, ZevNode* node);
     // A textured geometry without materials gets one named after the node;
     // the material made.
     ZevSurfaceMaterial* GiveMaterialToTexturedGeometry(ZevNode* node, ZevLayerContainer& geometry);

@@ -4,6 +4,7 @@
 // texture elements go.
 
 #include "scene/core/zev_manager.h"
+#include "scene/geometry/zev_geometry.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_container.h"
 #include "scene/geometry/zev_mesh.h"
@@ -60,18 +61,33 @@ bool ZevMaterialConverter::ConnectTexturesToMaterials(ZevScene* scene)
     scene->ConnectMaterials();
 
     ZevArray<ZevSurfaceMaterial*> oldMaterials;
+    // A geometry shared by several nodes loses its texture elements to the
+    // first node's conversion: the later nodes take that node's materials.
+    ZevArray<ZevGeometry*> convertedGeometries;
+    ZevArray<ZevNode*> convertingNodes;
     bool result = true;
     const int nodeCount = scene->GetSrcObjectCount<ZevNode>();
     for (int i = 0; i < nodeCount; ++i) {
         ZevNode* node = scene->GetSrcObject<ZevNode>(i);
-        if (!node || !node->GetGeometry())
+        ZevGeometry* geometry = node ? node->GetGeometry() : nullptr;
+        if (!geometry)
             continue;
         for (int m = 0; m < node->GetMaterialCount(); ++m) {
             ZevSurfaceMaterial* material = node->GetMaterial(m);
             if (material && oldMaterials.Find(material) < 0)
                 oldMaterials.Add(material);
         }
+        const int converted = convertedGeometries.Find(geometry);
+        if (converted >= 0) {
+            TakeMaterialsOf(convertingNodes[converted], node);
+            continue;
+        }
+        const bool textured = HasTextureElements(*geometry);
         result = ConnectTexturesToMaterialsOfNode(node) && result;
+        if (textured && !HasTextureElements(*geometry)) {
+            convertedGeometries.Add(geometry);
+            convertingNodes.Add(node);
+        }
     }
     // The default material is the caller's or kept for this converter's
     // life, used or not.
@@ -80,6 +96,14 @@ bool ZevMaterialConverter::ConnectTexturesToMaterials(ZevScene* scene)
             material->Destroy();
     }
     return result;
+}
+
+void ZevMaterialConverter::TakeMaterialsOf(ZevNode* converted, ZevNode* node)
+{
+    node->RemoveAllMaterials();
+    for (int m = 0; m < converted->GetMaterialCount(); ++m)
+        node->AddMaterial(converted->GetMaterial(m));
+    node->GetRootProperty().DisconnectAllSrcObject(ZevCriteria::ObjectType(ZevTexture::ClassId));
 }
 
 bool ZevMaterialConverter::ConnectTexturesToMaterialsOfNode(ZevNode* node)

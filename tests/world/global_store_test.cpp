@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tests/world/entity_manager_test_support.h"
 #include "tests/world/store_test_support.h"
@@ -124,7 +125,8 @@ TEST(GlobalStore, ARecordThatCannotBeReadIsNeverSavedOver) {
 }
 
 // A data file cut short inside a record: saving another key must not fill
-// the missing tail with zeros, which would read back as a valid record.
+// the missing tail with zeros, which would read back as a valid record,
+// and what that save wrote reads back.
 TEST(GlobalStore, ARecordPastTheDataFilesEndStaysUnreadableAfterASave) {
   store_test::ScratchFolder folder;
   const std::string whole = StoredAtmosphere();
@@ -142,6 +144,7 @@ TEST(GlobalStore, ARecordPastTheDataFilesEndStaysUnreadableAfterASave) {
   // The atmosphere lies last, followed by as much spare room as its size.
   const uint64_t cutAt = std::filesystem::file_size(data) - whole.size() - whole.size() / 2;
   std::filesystem::resize_file(data, cutAt);
+  const std::vector<std::string> saved{"tasks", "many more tasks than before", "many more tasks than before!"};
   for (int opening = 0; opening < 2; ++opening) {
     SCOPED_TRACE(opening);
     TextComponent deferred;
@@ -150,11 +153,11 @@ TEST(GlobalStore, ARecordPastTheDataFilesEndStaysUnreadableAfterASave) {
     store.Bind(GlobalStore::kDeferredTasksKey, deferred);
     store.Bind(GlobalStore::kAtmosphereKey, air);
     EXPECT_TRUE(store.IsUnreadable(GlobalStore::kAtmosphereKey));
-    EXPECT_EQ(deferred.text, "tasks");
-    // A longer record is appended past the data end; the store refuses it.
-    deferred.text = "many more tasks than before";
-    store.Save();
-    EXPECT_EQ(std::filesystem::file_size(data), cutAt);
+    EXPECT_EQ(deferred.text, saved[opening]);
+    // A longer record is appended past the data end.
+    deferred.text = saved[opening + 1];
+    EXPECT_TRUE(store.Save());
+    EXPECT_GT(std::filesystem::file_size(data), cutAt);
   }
 }
 

@@ -198,3 +198,54 @@ TEST_F(MaterialConverterConnectTest, ANodeFailingTheChecksStaysAsItWasAndTheOthe
         SetUp();
     }
 }
+
+// One mesh on several nodes, each holding the same materials (as a 3DS file
+// instances one mesh): converted once, every node ends with the same copies
+// carrying the textures, and no original is left behind.
+TEST_F(MaterialConverterConnectTest, NodesSharingAMeshGetTheSameCopies)
+{
+    for (int nodeCount : {2, 3}) {
+        SCOPED_TRACE(nodeCount);
+        ZevSurfaceMaterial* paint = Phong("paint");
+        ZevSurfaceMaterial* plain = Phong("plain");
+        ZevTexture* wood = Texture("wood");
+        ZevNode* first = nullptr;
+        ZevMesh* mesh = MeshNode("first", 2, &first);
+        first->AddMaterial(paint);
+        first->AddMaterial(plain);
+        Materials(mesh, LE::ByPolygon, {0, 1});
+        Textures(mesh, 0, LE::TextureDiffuse, LE::ByPolygon, {wood}, {0, -1});
+        std::vector<ZevNode*> nodes{first};
+        for (int n = 1; n < nodeCount; ++n) {
+            ZevNode* node = ZevNode::Create(scene, ("instance" + std::to_string(n)).c_str());
+            scene->GetRootNode()->AddChild(node);
+            node->SetNodeAttribute(mesh);
+            node->AddMaterial(paint);
+            node->AddMaterial(plain);
+            node->GetRootProperty().ConnectSrcObject(wood);
+            nodes.push_back(node);
+        }
+
+        {
+            ZevMaterialConverter converter(manager);
+            EXPECT_TRUE(converter.ConnectTexturesToMaterials(scene));
+        }
+        ASSERT_EQ(first->GetMaterialCount(), 2);
+        ZevSurfaceMaterial* textured = first->GetMaterial(0);
+        EXPECT_EQ(ChannelTexture(textured, "DiffuseColor"), wood);
+        EXPECT_EQ(ChannelTexture(first->GetMaterial(1), "DiffuseColor"), nullptr);
+        for (ZevNode* node : nodes) {
+            SCOPED_TRACE(node->GetName());
+            ASSERT_EQ(node->GetMaterialCount(), 2);
+            EXPECT_EQ(node->GetMaterial(0), textured);
+            EXPECT_EQ(node->GetMaterial(1), first->GetMaterial(1));
+            EXPECT_EQ(node->GetSrcObjectCount<ZevTexture>(), 0);
+        }
+        EXPECT_EQ(Named("paint").size(), 1u) << "the originals are destroyed";
+        EXPECT_EQ(Named("plain").size(), 1u);
+        EXPECT_FALSE(HasTextureElement(mesh));
+        EXPECT_EQ(Indices(mesh->GetLayer(0)->GetMaterials()), (std::vector<int>{0, 1}));
+        TearDown();
+        SetUp();
+    }
+}

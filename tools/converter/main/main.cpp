@@ -99,6 +99,10 @@ int main(int argc, char** argv) {
     // Converted before the folder is touched, so a file that cannot be
     // converted leaves the folder as it was.
     std::shared_ptr<geometry::CMF> model = converter.ImportZev(source, nullptr);
+    if (!ZevModelConverter::HoldsGeometry(*model)) {
+      std::fprintf(stderr, "model_converter: %s holds no mesh; nothing written\n", source.string().c_str());
+      return 1;
+    }
 
     std::filesystem::create_directories(folder);
     AssetEntityManager assets(folder);

@@ -13,9 +13,12 @@
 #include "scene/core/zev_status.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_settings.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_surface_material.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 #include "tools/converter/zev/zev_conversion_settings.h"
+#include "tools/converter/zev/zev_mesh_material.h"
 #include "world/asset_entity_manager.h"
 
 namespace {
@@ -100,6 +103,19 @@ std::filesystem::path ExistingSourceOrErrorModel(const std::filesystem::path& pa
   return std::filesystem::path(folder) / "error.zev";
 }
 
+// A mesh becomes parts of one material, its first polygon's: said once per
+// mesh whose polygons use more, however many nodes share it.
+void ReportMeshesOfSeveralMaterials(ZevScene* scene) {
+  for (int i = 0; i < scene->GetSrcObjectCount<ZevMesh>(); ++i) {
+    ZevMesh* mesh = scene->GetSrcObject<ZevMesh>(i);
+    const std::size_t used = MaterialsOfPolygons(mesh);
+    ZevSurfaceMaterial* first = used > 1 ? MaterialOfFirstPolygon(mesh) : nullptr;
+    if (!first) continue;
+    DebugLog(std::string("Mesh \"") + mesh->GetNode(0)->GetName() + "\" uses " + std::to_string(used) +
+             " materials; all its polygons take the first polygon's material \"" + first->GetName() + "\"");
+  }
+}
+
 }  // namespace
 
 ZevModelConverter::ZevModelConverter(std::filesystem::path assetRootPath)
@@ -162,6 +178,7 @@ std::shared_ptr<geometry::CMF> ZevModelConverter::ImportZev(const std::filesyste
   std::vector<geometry::Mesh> meshes;
   ProcessNode(*model, scene->GetRootNode(), meshes);
   if (model->GetLodGroups().empty()) model->GetLodGroups().emplace_back(meshes, 0.0f);
+  ReportMeshesOfSeveralMaterials(scene);
 
   EnsureModelAsset(assets, name);
   return model;

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -64,6 +66,20 @@ void WriteFanIndices(ZevMesh* mesh, const MeshPartSpan& span, std::uint16_t* out
 }
 
 }  // namespace
+
+std::size_t MaterialsOfPolygons(ZevMesh* mesh) {
+  ZevNode* node = mesh->GetNode(0);
+  ZevLayerElementMaterial* element = mesh->GetElementMaterial(0);
+  if (!node || !element) return 0;
+  const int count = element->GetMappingMode() == ZevLayerElement::ByPolygon
+                        ? std::min(element->GetIndexArray().GetCount(), mesh->GetPolygonCount())
+                        : std::min(element->GetIndexArray().GetCount(), 1);
+  std::set<ZevSurfaceMaterial*> used;
+  for (int i = 0; i < count; ++i) {
+    if (ZevSurfaceMaterial* material = node->GetMaterial(element->GetIndexArray().GetAt(i))) used.insert(material);
+  }
+  return used.size();
+}
 
 ZevSurfaceMaterial* MaterialOfFirstPolygon(ZevMesh* mesh) {
   ZevNode* node = mesh->GetNode(0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 class ZevMesh;
 class ZevSurfaceMaterial;
 
@@ -8,3 +10,7 @@ class ZevSurfaceMaterial;
 // a node, a material element or a material at that index. The whole mesh
 // (its parts, or its collision volume) takes this one material.
 ZevSurfaceMaterial* MaterialOfFirstPolygon(ZevMesh* mesh);
+
+// How many distinct materials of the mesh's first node its polygons use
+// through the first material element.
+std::size_t MaterialsOfPolygons(ZevMesh* mesh);

@@ -58,7 +58,12 @@ class ZevModelConverter : public ModelConverter {
   // naming the mesh. May set the model's transparency.
   static geometry::Mesh ExtractMesh(geometry::CMF& model, ZevMesh* mesh);
 
-  // The node walk: level-of-detail groups, meshes and "collision" subtrees.
+  // Whether the model holds a mesh or a collision volume; a scene without
+  // any mesh gives neither.
+  static bool HoldsGeometry(const geometry::CMF& model);
+
+  // The node walk: level-of-detail groups, meshes (the children of a mesh
+  // node included) and "collision" subtrees.
   static void ProcessNode(geometry::CMF& model, ZevNode* node, std::vector<geometry::Mesh>& list);
   static void ProcessChildren(geometry::CMF& model, ZevNode* node, std::vector<geometry::Mesh>& list);
   static void CollectCollisionVolumes(geometry::CMF& model, ZevNode* node,

@@ -59,11 +59,16 @@ void ZevModelConverter::ProcessNode(geometry::CMF& model, ZevNode* node, std::ve
     }
     return;
   }
-  if (type == ZevNodeAttribute::eMesh) {
-    list.push_back(ExtractMesh(model, static_cast<ZevMesh*>(attribute)));
-    return;
-  }
+  // A mesh's children are parts of their own, as its siblings are.
+  if (type == ZevNodeAttribute::eMesh) list.push_back(ExtractMesh(model, static_cast<ZevMesh*>(attribute)));
   ProcessChildren(model, node, list);
+}
+
+bool ZevModelConverter::HoldsGeometry(const geometry::CMF& model) {
+  for (const auto& group : model.GetLodGroups())
+    if (!group.GetMeshes().empty()) return true;
+  const auto collision = model.GetCollisionModel();
+  return collision && !collision->volumes.empty();
 }
 
 void ZevModelConverter::ProcessChildren(geometry::CMF& model, ZevNode* node, std::vector<geometry::Mesh>& list) {

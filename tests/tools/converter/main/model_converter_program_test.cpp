@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 
 #include "assets/manager/asset_manager.h"
+#include "geometry/cmf.h"
+#include "geometry/material.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/tools/converter/zev/converter_scene_support.h"
 
@@ -118,6 +120,11 @@ TEST(ModelConverterProgram, RefusedInputsSayWhyAndLeaveTheFolderUnchanged) {
     converter_test::TestScene::AddMaterial(mesh, ZevSurfaceLambert::Create(test.scene, "../outside"));
     ASSERT_TRUE(test.Save((scratch / "escape.zev").string()));
   }
+  {
+    converter_test::TestScene test;
+    test.AddNode(test.AddNode(test.Root(), "empty"), "still empty");
+    ASSERT_TRUE(test.Save((scratch / "nomesh.zev").string()));
+  }
 
   struct RefusedCase {
     std::string arguments;
@@ -132,6 +139,8 @@ TEST(ModelConverterProgram, RefusedInputsSayWhyAndLeaveTheFolderUnchanged) {
       {Quoted(scratch / "..zev") + " " + Quoted(assets), 1, "model name \"\" is not a plain file name\n"},
       {Quoted(scratch / "escape.zev") + " " + Quoted(assets), 1,
        "material name \"../outside\" is not a plain file name\n"},
+      {Quoted(scratch / "nomesh.zev") + " " + Quoted(assets), 1,
+       "model_converter: " + (scratch / "nomesh.zev").string() + " holds no mesh; nothing written\n"},
       {Quoted(scratch / "notes.zev"), 2, "usage: model_converter <scene file> <asset folder> [--dump]\n"},
       {Quoted(scratch / "notes.zev") + " " + Quoted(assets) + " --verbose", 2, "usage: model_converter"},
   };
@@ -143,6 +152,49 @@ TEST(ModelConverterProgram, RefusedInputsSayWhyAndLeaveTheFolderUnchanged) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(FolderContents(assets), before);
   }
+  // Nor is a folder made for a scene that gives nothing.
+  const ProgramRun fresh = RunConverter(scratch, Quoted(scratch / "nomesh.zev") + " " + Quoted(scratch / "Fresh"));
+  EXPECT_EQ(fresh.exitCode, 1);
+  EXPECT_FALSE(std::filesystem::exists(scratch / "Fresh"));
+}
+
+// A 3DS file whose one mesh several nodes use, with its texture beside it
+// in the models folder: each of its three materials is written once, the
+// textured one naming its texture; the mesh's polygons use three materials
+// and the program says once that they take the first one's.
+TEST(ModelConverterProgram, AMeshSharedByNodesKeepsItsTexturedMaterial) {
+  test_support::ScratchFolder scratch;
+  const std::filesystem::path assets = scratch / "Assets";
+  std::filesystem::create_directories(assets / "Models");
+  for (const char* name : {"cube_hierarchy.3ds", "cube.png"})
+    std::filesystem::copy_file(kTestsFolder / "data/models/3ds" / name, assets / "Models" / name);
+  const ProgramRun run = RunConverter(scratch, Quoted(assets / "Models/cube_hierarchy.3ds") + " " + Quoted(assets));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::map<std::string, int> written;
+  for (std::size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1)
+    ++written[std::filesystem::path(run.out.substr(at, end - at)).filename().string()];
+  EXPECT_EQ(written, (std::map<std::string, int>{
+                         {"cube_hierarchy.cmf", 1}, {"c_tex.mat", 1}, {"c_red.mat", 1}, {"c_blue.mat", 1}}))
+      << run.out;
+
+  geometry::Material textured("");
+  std::ifstream in(assets / "c_tex.mat", std::ios::binary);
+  textured.Read(in);
+  ASSERT_EQ(textured.textures.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(textured.textures[0]).filename(), "cube.png");
+  EXPECT_TRUE(std::filesystem::exists(assets / textured.textures[0])) << textured.textures[0];
+
+  // Eight nodes, one mesh: said once.
+  geometry::CMF model("");
+  std::ifstream modelIn(assets / "cube_hierarchy.cmf", std::ios::binary);
+  model.Read(modelIn);
+  std::size_t meshes = 0;
+  for (const auto& group : model.GetLodGroups()) meshes += group.GetMeshes().size();
+  EXPECT_GT(meshes, 1u);
+  std::size_t said = 0;
+  const std::string notice = " uses 3 materials; all its polygons take the first polygon's material \"c_tex\"\n";
+  for (std::size_t at = run.err.find(notice); at != std::string::npos; at = run.err.find(notice, at + 1)) ++said;
+  EXPECT_EQ(said, 1u) << run.err;
 }
 
 TEST(ModelConverterProgram, DumpPrintsTheSceneDump) {

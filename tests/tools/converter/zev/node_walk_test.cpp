@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <limits>
 #include <vector>
 
 #include "geometry/convex_hull.h"
 #include "geometry/cylinder.h"
 #include "geometry/sphere.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/converter/zev/converter_scene_support.h"
 #include "tools/converter/zev/zev_model_converter.h"
 
@@ -118,6 +121,70 @@ TEST(NodeWalk, TheLastCollisionNodeWinsAndOnlyTheExactNameCounts) {
   EXPECT_EQ(list.size(), 2u);  // "Collision" and "collisions" are plain nodes
   ASSERT_NE(model.GetCollisionModel(), nullptr);
   EXPECT_EQ(model.GetCollisionModel()->volumes.size(), 2u);
+}
+
+// Meshes below meshes: each becomes a mesh of the model, in depth-first
+// order, whatever lies between them.
+TEST(NodeWalk, MeshesBelowMeshesEachBecomeAMesh) {
+  struct Case {
+    const char* name;
+    // Parent of mesh k (-1 the root; below another mesh's node otherwise);
+    // `plainBetween` puts a node without attribute between them.
+    std::vector<int> parents;
+    bool plainBetween;
+  };
+  const std::vector<Case> cases{
+      {"a chain of eight", {-1, 0, 1, 2, 3, 4, 5, 6}, false},
+      {"seven below one", {-1, 0, 0, 0, 0, 0, 0, 0}, false},
+      {"two trees", {-1, 0, 1, -1, 3, 3, 5, 6}, false},
+      {"plain nodes between", {-1, 0, 1, 2, 3, 4, 5, 6}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestScene test;
+    std::vector<ZevNode*> nodes;
+    for (std::size_t k = 0; k < c.parents.size(); ++k) {
+      ZevNode* parent = c.parents[k] < 0 ? test.Root() : nodes[c.parents[k]];
+      if (c.plainBetween && c.parents[k] >= 0) parent = test.AddNode(parent, "between" + std::to_string(k));
+      const double x = static_cast<double>(k);
+      ZevMesh* mesh = test.AddMesh(parent, "part" + std::to_string(k), {{x, 0, 0, 1}, {x + 1, 0, 0, 1}, {x, 1, 0, 1}},
+                                   {{0, 1, 2}});
+      nodes.push_back(mesh->GetNode(0));
+    }
+    geometry::CMF model("m");
+    std::vector<geometry::Mesh> list;
+    ZevModelConverter::ProcessNode(model, test.Root(), list);
+    // Depth-first order of the parts: by their first corner's x.
+    std::vector<float> firstX;
+    for (const geometry::Mesh& mesh : list) firstX.push_back(mesh.GetParts().at(0)->vertices.at(0).position.x);
+    std::vector<float> expected;
+    std::function<void(int)> visit = [&](int parent) {
+      for (std::size_t k = 0; k < c.parents.size(); ++k) {
+        if (c.parents[k] != parent) continue;
+        expected.push_back(static_cast<float>(k));
+        visit(static_cast<int>(k));
+      }
+    };
+    visit(-1);
+    ASSERT_EQ(expected.size(), 8u);
+    EXPECT_EQ(firstX, expected);
+  }
+}
+
+// Through the whole conversion of a saved source.
+TEST(NodeWalk, ASavedSourceOfEightNestedPartsConvertsToEight) {
+  test_support::ScratchFolder folder;
+  {
+    TestScene test;
+    ZevNode* parent = test.Root();
+    for (int k = 0; k < 8; ++k) parent = test.AddTriangle(parent, "part" + std::to_string(k))->GetNode(0);
+    ASSERT_TRUE(test.Save((folder / "nested.zev").string()));
+  }
+  ZevModelConverter converter(folder.path);
+  converter.SetDumpOutput({});
+  std::shared_ptr<geometry::CMF> model = converter.ImportZev(folder / "nested.zev", nullptr);
+  ASSERT_EQ(model->GetLodGroups().size(), 1u);
+  EXPECT_EQ(model->GetLodGroups()[0].GetMeshes().size(), 8u);
 }
 
 TEST(NodeWalk, AHullWithoutPointsIsLeftOutSoTheModelStaysReadable) {

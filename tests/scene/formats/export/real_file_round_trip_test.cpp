@@ -1,0 +1,306 @@
+// Every real file of tests/data/models that a writer takes, written as ZEV 7
+// binary, ZEV 7 ASCII and in its own format, then read back: the node tree,
+// the meshes (points within 1e-5, polygon sizes), materials, textures,
+// curves and keys, and takes must come back. What differs must be listed
+// below with its reason.
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_stack.h"
+#include "scene/core/zev_property.h"
+#include "scene/core/zev_manager.h"
+#include "scene/core/zev_status.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
+#include "scene/io/zev_io_base.h"
+#include "scene/io/zev_io_plugin_registry.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+#include "tests/support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+const std::filesystem::path kModels = std::filesystem::path(TEST_SOURCE_DIR) / "../../../data/models";
+
+struct Point {
+    double x, y, z;
+};
+
+struct MeshFacts {
+    std::vector<Point> points;         // in global coordinates
+    std::map<int, int> polygonSizes;   // corners -> polygons
+};
+
+// What a scene holds, as far as the round trip compares it.
+struct Snapshot {
+    std::vector<std::string> nodes;    // paths from the root, depth first
+    std::map<std::string, MeshFacts> meshes;
+    std::set<std::string> materials;   // those on a node
+    std::set<std::string> textures;    // file names, without folders
+    std::size_t curves = 0;
+    std::size_t keys = 0;
+    std::set<std::string> takes;
+};
+
+void Walk(ZevNode* node, const std::string& path, Snapshot& snapshot)
+{
+    for (int i = 0; i < node->GetChildCount(); ++i) {
+        ZevNode* child = node->GetChild(i);
+        const std::string childPath = path + "/" + child->GetName();
+        snapshot.nodes.push_back(childPath);
+        if (ZevMesh* mesh = child->GetMesh()) {
+            MeshFacts& facts = snapshot.meshes[childPath];
+            const ZevAffineMatrix global = child->EvaluateGlobalTransform();
+            for (int p = 0; p < mesh->GetControlPointsCount(); ++p) {
+                const ZevVector4 at = global.TransformPoint(mesh->GetControlPointAt(p));
+                facts.points.push_back({at[0], at[1], at[2]});
+            }
+            for (int p = 0; p < mesh->GetPolygonCount(); ++p)
+                ++facts.polygonSizes[mesh->GetPolygonSize(p)];
+        }
+        Walk(child, childPath, snapshot);
+    }
+}
+
+Snapshot TakeSnapshot(ZevScene* scene)
+{
+    Snapshot snapshot;
+    Walk(scene->GetRootNode(), "", snapshot);
+    for (int i = 0; i < scene->GetSrcObjectCount<ZevSurfaceMaterial>(); ++i) {
+        ZevSurfaceMaterial* material = scene->GetSrcObject<ZevSurfaceMaterial>(i);
+        if (material->GetRootProperty().GetDstObjectCount(ZevCriteria::ObjectType(ZevNode::ClassId)) > 0)
+            snapshot.materials.insert(material->GetName());
+    }
+    for (int i = 0; i < scene->GetSrcObjectCount<ZevFileTexture>(); ++i) {
+        const std::string file = scene->GetSrcObject<ZevFileTexture>(i)->GetFileName();
+        snapshot.textures.insert(file.substr(file.find_last_of("/\\") + 1));
+    }
+    for (int i = 0; i < scene->GetSrcObjectCount<ZevAnimCurve>(); ++i) {
+        ++snapshot.curves;
+        snapshot.keys += scene->GetSrcObject<ZevAnimCurve>(i)->KeyGetCount();
+    }
+    for (int i = 0; i < scene->GetSrcObjectCount<ZevAnimStack>(); ++i)
+        snapshot.takes.insert(scene->GetSrcObject<ZevAnimStack>(i)->GetName());
+    return snapshot;
+}
+
+// Every point of `a` lies within 1e-5 of one of `b`.
+bool Covers(const std::vector<Point>& a, std::vector<Point> b)
+{
+    constexpr double kTolerance = 1e-5;
+    std::sort(b.begin(), b.end(), [](const Point& l, const Point& r) { return l.x < r.x; });
+    for (const Point& p : a) {
+        auto at = std::lower_bound(b.begin(), b.end(), p.x - kTolerance,
+                                   [](const Point& q, double x) { return q.x < x; });
+        bool found = false;
+        for (; at != b.end() && at->x <= p.x + kTolerance && !found; ++at)
+            found = std::abs(at->y - p.y) <= kTolerance && std::abs(at->z - p.z) <= kTolerance;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+// The names of the facts that differ, with a line each saying how.
+std::map<std::string, std::string> Differences(const Snapshot& before, const Snapshot& after)
+{
+    std::map<std::string, std::string> found;
+    if (before.nodes != after.nodes)
+        found["nodes"] = std::to_string(before.nodes.size()) + " nodes, " + std::to_string(after.nodes.size()) +
+                         " read back";
+    std::size_t pointsDiffer = 0, polygonsDiffer = 0;
+    for (const auto& [path, facts] : before.meshes) {
+        auto other = after.meshes.find(path);
+        if (other == after.meshes.end()) {
+            ++pointsDiffer;
+            ++polygonsDiffer;
+            continue;
+        }
+        if (!Covers(facts.points, other->second.points) || !Covers(other->second.points, facts.points))
+            ++pointsDiffer;
+        if (facts.polygonSizes != other->second.polygonSizes)
+            ++polygonsDiffer;
+    }
+    if (pointsDiffer > 0 || before.meshes.size() != after.meshes.size())
+        found["points"] = std::to_string(pointsDiffer) + " of " + std::to_string(before.meshes.size()) +
+                          " meshes; " + std::to_string(after.meshes.size()) + " meshes read back";
+    if (polygonsDiffer > 0)
+        found["polygons"] = std::to_string(polygonsDiffer) + " meshes with other polygon sizes";
+    if (before.materials != after.materials)
+        found["materials"] = std::to_string(before.materials.size()) + " materials, " +
+                             std::to_string(after.materials.size()) + " read back";
+    if (before.textures != after.textures)
+        found["textures"] = std::to_string(before.textures.size()) + " textures, " +
+                            std::to_string(after.textures.size()) + " read back";
+    if (before.curves != after.curves || before.keys != after.keys)
+        found["curves"] = std::to_string(before.curves) + " curves of " + std::to_string(before.keys) + " keys, " +
+                          std::to_string(after.curves) + " of " + std::to_string(after.keys) + " read back";
+    if (before.takes != after.takes)
+        found["takes"] = std::to_string(before.takes.size()) + " takes, " + std::to_string(after.takes.size()) +
+                         " read back";
+    return found;
+}
+
+// One manager per scene, so that a writer's changes to its scene never
+// reach the scene compared with.
+class OwnedManager {
+public:
+    OwnedManager() : manager(ZevManager::Create())
+    {
+        manager->SetIOSettings(ZevIOSettings::Create(manager, "IOSRoot"));
+    }
+    ~OwnedManager() { manager->Destroy(); }
+    OwnedManager(const OwnedManager&) = delete;
+    OwnedManager& operator=(const OwnedManager&) = delete;
+
+    ZevScene* Read(const std::filesystem::path& file, std::string& error)
+    {
+        ZevScene* scene = ZevScene::Create(manager, "");
+        ZevImporter* importer = ZevImporter::Create(manager, "");
+        const bool read = importer->Initialize(file.string().c_str(), -1, manager->GetIOSettings()) &&
+                          importer->Import(scene, false);
+        if (!read)
+            error = importer->GetStatus().GetErrorText();
+        importer->Destroy();
+        return read ? scene : nullptr;
+    }
+
+    bool Write(ZevScene* scene, const std::filesystem::path& file, int writer, std::string& error)
+    {
+        ZevExporter* exporter = ZevExporter::Create(manager, "");
+        const bool written = exporter->Initialize(file.string().c_str(), writer, manager->GetIOSettings()) &&
+                             exporter->Export(scene, false);
+        if (!written)
+            error = exporter->GetStatus().GetErrorText();
+        exporter->Destroy();
+        return written;
+    }
+
+    ZevManager* manager;
+};
+
+struct Target {
+    std::string name;           // "zev binary", "zev ascii" or "own"
+    std::string description;    // the writer's, for ZEV
+};
+
+std::string Lowered(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A difference the round trip shows today: file, target, fact, and why.
+struct Expected {
+    std::string file;
+    std::string target;
+    std::string fact;
+    std::string reason;
+};
+
+// Differences that a format or its writer cannot avoid, and faults being
+// mended (marked "being mended"), one line each.
+const std::vector<Expected> kExpected{
+    // COLLADA, OBJ and DXF writers triangulate every mesh they write.
+    {"duck.dae", "own", "polygons", "the writer triangulates"},
+    {"library_animation_clips.dae", "own", "polygons", "the writer triangulates"},
+    {"skin_2_influence.dae", "own", "polygons", "the writer triangulates"},
+    {"lineTest.dxf", "own", "polygons", "the writer triangulates"},
+    {"POLI-ALL210_12.DXF", "own", "polygons", "the writer triangulates"},
+    {"cornell_box.obj", "own", "polygons", "the writer triangulates"},
+    // Being mended: channels target node names that the written nodes do
+    // not carry as ids, so most curves are not found on reading.
+    {"library_animation_clips.dae", "own", "curves", "being mended: channel targets miss the written node ids"},
+    // Being mended: clips without an id are read back as takes of one empty name.
+    {"library_animation_clips.dae", "own", "takes", "being mended: clips without an id lose their names"},
+    // DXF layer names take '_' for '-', so the node (and its mesh) is renamed.
+    {"POLI-ALL210_12.DXF", "own", "nodes", "the writer writes '-' in layer names as '_'"},
+    {"POLI-ALL210_12.DXF", "own", "points", "its mesh's node is renamed: '-' written as '_'"},
+    // Block inserts without geometry become nodes on reading; the writer
+    // writes faces only, so nodes without a mesh are not written.
+    {"insert_bricscad_level_1.dxf", "own", "nodes", "nodes without a mesh are not written"},
+    // OBJ material names take '_' for '.'.
+    {"map-bump.obj", "own", "materials", "the writer writes '.' in material names as '_'"},
+};
+
+TEST(RealFileRoundTrip, WrittenScenesReadBackAsTheyWere)
+{
+    const std::vector<Target> targets{{"zev binary", "ZEV binary (*.zev)"}, {"zev ascii", "ZEV ascii (*.zev)"},
+                                      {"own", ""}};
+    std::set<std::tuple<std::string, std::string, std::string>> expected;
+    for (const Expected& e : kExpected)
+        expected.insert({e.file, e.target, e.fact});
+
+    test_support::ScratchFolder scratch;
+    std::size_t trips = 0;
+    std::set<std::tuple<std::string, std::string, std::string>> seen;
+    std::ostringstream unexpected;
+    for (const char* format : {"3ds", "dae", "dxf", "obj"}) {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(kModels / format)) {
+            if (Lowered(entry.path().extension().string()) == std::string(".") + format)
+                files.push_back(entry.path());
+        }
+        std::sort(files.begin(), files.end());
+        ASSERT_FALSE(files.empty()) << format;
+        for (const std::filesystem::path& file : files) {
+            const std::string name = file.filename().string();
+            SCOPED_TRACE(name);
+            OwnedManager original;
+            std::string error;
+            ZevScene* read = original.Read(file, error);
+            ASSERT_NE(read, nullptr) << error;
+            const Snapshot before = TakeSnapshot(read);
+
+            for (const Target& target : targets) {
+                SCOPED_TRACE(target.name);
+                OwnedManager writing;
+                ZevScene* scene = writing.Read(file, error);
+                ASSERT_NE(scene, nullptr) << error;
+                const ZevIOPluginRegistry* registry = writing.manager->GetIOPluginRegistry();
+                const int writer = target.description.empty() ? registry->FindWriterIdByExtension(format)
+                                                               : registry->FindWriterIdByDescription(
+                                                                     target.description.c_str());
+                if (writer < 0) {
+                    ASSERT_TRUE(target.description.empty()) << "no ZEV writer";
+                    continue;  // no writer takes this format
+                }
+                const std::filesystem::path out =
+                    scratch / (file.stem().string() + "." + (target.description.empty() ? format : "zev"));
+                ASSERT_TRUE(writing.Write(scene, out, writer, error)) << error;
+
+                OwnedManager reading;
+                ZevScene* back = reading.Read(out, error);
+                ASSERT_NE(back, nullptr) << error;
+                ++trips;
+                for (const auto& [fact, how] : Differences(before, TakeSnapshot(back))) {
+                    seen.insert({name, target.name, fact});
+                    if (!expected.contains({name, target.name, fact}))
+                        unexpected << "  {\"" << name << "\", \"" << target.name << "\", \"" << fact << "\", \""
+                                   << how << "\"},\n";
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(unexpected.str().empty()) << "differences not listed:\n" << unexpected.str();
+    for (const Expected& e : kExpected)
+        EXPECT_TRUE(seen.contains({e.file, e.target, e.fact}))
+            << e.file << " " << e.target << " " << e.fact << " comes back now: remove it from the list";
+    EXPECT_GE(trips, 30u);
+}
+
+} // namespace
