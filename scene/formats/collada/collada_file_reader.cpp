@@ -26,6 +26,7 @@
 
 #include <libxml/parser.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -48,6 +49,27 @@ int ColladaCompareVersion(const ZevString& version, const char* reference)
             break;
     }
     return 0;
+}
+
+// The "node" and "instance_node" elements of the document: what bounds the
+// nodes its library nodes may build.
+long long ColladaCountNodeElements(const xmlNode* root)
+{
+    long long count = 0;
+    const xmlNode* element = root;
+    while (element) {
+        if (element->type == XML_ELEMENT_NODE &&
+            (ColladaSupport::IsNamed(element, "node") || ColladaSupport::IsNamed(element, "instance_node")))
+            ++count;
+        if (element->children) {
+            element = element->children;
+            continue;
+        }
+        while (element && element != root && !element->next)
+            element = element->parent;
+        element = element && element != root ? element->next : nullptr;
+    }
+    return count;
 }
 
 } // namespace
@@ -121,6 +143,8 @@ void ColladaFileReader::ResetDocumentState()
     mLibraryNodesInProgress.Clear();
     mNodeDepth = 0;
     mNodesBuilt = 0;
+    mNodeBudget = kMinimumNodeBudget;
+    mNodeBudgetSpent = false;
     // Information never handed to a scene is the reader's to destroy.
     if (mDocumentInfo)
         mDocumentInfo->Destroy();
@@ -157,6 +181,8 @@ bool ColladaFileReader::FileOpen(const char* fileName)
              clip = ColladaSupport::FindChildElement(clips, "animation_clip", clip)) {
             auto* entry = new ColladaClipEntry;
             entry->id = ColladaSupport::GetAttribute(clip, "id");
+            if (entry->id.IsEmpty())
+                entry->id = ColladaSupport::GetAttribute(clip, "name");
             for (xmlNode* instance = ColladaSupport::FindChildElement(clip, "instance_animation"); instance;
                  instance = ColladaSupport::FindChildElement(clip, "instance_animation", instance)) {
                 ZevString documentPart;
@@ -167,8 +193,30 @@ bool ColladaFileReader::FileOpen(const char* fileName)
             mClips.Add(entry);
             mTakeInfos.Add(info);
         }
+        NameUnnamedClips();
     }
     return mStatus->GetCode() == 0;
+}
+
+void ColladaFileReader::NameUnnamedClips()
+{
+    // Every clip's own text is taken first, so that no generated name
+    // takes one a later clip carries.
+    ColladaNameSet used;
+    for (ColladaClipEntry* clip : mClips)
+        used.Insert(clip->id, true);
+    int number = 0;
+    for (int i = 0; i < mClips.GetCount(); ++i) {
+        if (!mClips[i]->id.IsEmpty())
+            continue;
+        ZevString name;
+        do
+            name = ZevString("clip") + ++number;
+        while (used.Find(name));
+        used.Insert(name, true);
+        mClips[i]->id = name;
+        mTakeInfos[i]->mName = name;
+    }
 }
 
 bool ColladaFileReader::FileClose()
@@ -257,10 +305,28 @@ bool ColladaFileReader::ImportDocument(ZevScene* scene, xmlNode* root)
     }
     IndexSourcesAndAnimations();
     BuildElementRegistry();
+    mNodeBudget = std::max<long long>(kMinimumNodeBudget, kNodesPerElement * ColladaCountNodeElements(root));
     ReadScene(root);
+    ChooseActiveStack(scene);
     ColladaRenamingStrategy strategy;
     strategy.DecodeScene(scene);
     return mStatus->GetCode() == 0;
+}
+
+void ColladaFileReader::ChooseActiveStack(ZevScene* scene)
+{
+    // Writers write the active stack (or the first): that is the default
+    // one only when it holds animation, else the first clip's that does.
+    if (!scene->ActiveAnimStackName.Get().IsEmpty())
+        return;
+    if (mDefaultLayer && mDefaultLayer->GetMemberCount() > 0)
+        return;
+    for (ColladaClipEntry* clip : mClips) {
+        if (clip->layer && clip->layer->GetMemberCount() > 0) {
+            scene->ActiveAnimStackName.Set(clip->id);
+            return;
+        }
+    }
 }
 
 bool ColladaFileReader::CheckVersion(const ZevString& version)
@@ -397,6 +463,19 @@ bool ColladaFileReader::EnterNode(xmlNode* element)
     if (mNodeDepth >= kMaximumNesting || mNodesBuilt >= kMaximumNodes) {
         ReportError(ZevString("The <node> element with ID \"") + ColladaSupport::GetAttribute(element, "id") +
                     "\" is nested too deep or past the node limit; it is skipped.");
+        return false;
+    }
+    // Only library nodes instanced again and again get here: every other
+    // node is one element of the document.
+    if (mNodesBuilt >= mNodeBudget) {
+        if (!mNodeBudgetSpent) {
+            mNodeBudgetSpent = true;
+            const ZevString text = ZevString("The document's library nodes expand to more than ") +
+                                   static_cast<int>(std::min<long long>(mNodeBudget, kMaximumNodes)) +
+                                   " nodes; the document is refused.";
+            mStatus->SetCode(1, "%s", text.Buffer());
+            ReportError(text);
+        }
         return false;
     }
     ++mNodesBuilt;
