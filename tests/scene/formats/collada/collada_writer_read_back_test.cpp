@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -255,18 +254,7 @@ void ColladaReadBackGlobals(ZevNode* node, std::vector<std::pair<std::string, Ze
 TEST_F(ColladaWriterReadBack, ThreeDsFilesConvertAndReadBack)
 {
     const std::string folder = ColladaReadBackData("3ds/");
-    DIR* directory = opendir(folder.c_str());
-    ASSERT_NE(directory, nullptr);
-    std::vector<std::string> files;
-    while (dirent* entry = readdir(directory)) {
-        std::string name = entry->d_name;
-        std::string lower = name;
-        for (char& c : lower)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower.size() > 4 && lower.substr(lower.size() - 4) == ".3ds")
-            files.push_back(name);
-    }
-    closedir(directory);
+    const std::vector<std::string> files = ColladaFilesEndingWith(folder, ".3ds");
     ASSERT_GE(files.size(), 4u);
     for (const std::string& file : files) {
         scene = ZevScene::Create(manager, "");
