@@ -132,6 +132,52 @@ TEST_F(ColladaWriterReadBack, EachClipKeepsItsCurvesOnTheirNodes)
     }
 }
 
+void ColladaKeyTwice(ZevProperty& property, ZevAnimLayer* layer, const char* channel, float first, float second)
+{
+    property.GetCurveNode(layer, true);
+    ZevAnimCurve* curve = property.GetCurve(layer, property.GetName(), channel, true);
+    curve->KeyModifyBegin();
+    for (int k = 0; k < 2; ++k) {
+        ZevTime time;
+        time.SetSeconds(k);
+        const int index = curve->KeyAdd(time);
+        curve->KeySetValue(index, k == 0 ? first : second);
+        curve->KeySetInterpolation(index, KFCurveKeyFlag::Linear);
+    }
+    curve->KeyModifyEnd();
+}
+
+TEST_F(ColladaWriterReadBack, NodesKeepingTheirSourceIdsKeepTheirAnimation)
+{
+    for (bool singleMatrix : {true, false}) {
+        scene = ZevScene::Create(manager, "");
+        ZevAnimLayer* layer = AddTake();
+        ZevNode* box = SceneNode("box");
+        ZevProperty::Create(box, ZevGetBuiltInDataType(ZevBuiltInDataType::KString), "COLLADA_ID", "", true)
+            .Set(ZevString("box-source-id"));
+        ColladaKeyTwice(box->LclTranslation, layer, "X", 0.0f, 10.0f);
+        ColladaKeyTwice(box->Visibility, layer, nullptr, 1.0f, 0.0f);
+        SetOptions(false, singleMatrix);
+        ASSERT_NE(Export(), nullptr) << singleMatrix;
+        ASSERT_NE(NodeElement("box"), nullptr) << singleMatrix;
+        EXPECT_EQ(ColladaSupport::GetAttribute(NodeElement("box"), "id"), "box-source-id") << singleMatrix;
+
+        scene = ZevScene::Create(manager, "");
+        ASSERT_TRUE(ReadFile(outPath)) << singleMatrix << ": " << status.GetErrorText();
+        ZevNode* read = FindNode("box");
+        ASSERT_NE(read, nullptr) << singleMatrix;
+        ZevAnimLayer* readLayer = ColladaReadBackLayer(ColladaReadBackStack(scene, "Take 001"));
+        ZevAnimCurve* x = read->LclTranslation.GetCurve(readLayer, read->LclTranslation.GetName(), "X");
+        ZevAnimCurve* visibility = read->Visibility.GetCurve(readLayer, read->Visibility.GetName(), nullptr);
+        ASSERT_NE(x, nullptr) << singleMatrix;
+        ASSERT_NE(visibility, nullptr) << singleMatrix;
+        ZevTime half;
+        half.SetSeconds(0.5);
+        EXPECT_NEAR(x->Evaluate(half), 5.0, 1e-3) << singleMatrix;
+        EXPECT_NEAR(visibility->Evaluate(half), 0.5, 1e-3) << singleMatrix;
+    }
+}
+
 std::vector<ZevFileTexture*> ColladaReadBackTextures(ZevScene* scene)
 {
     std::vector<ZevFileTexture*> textures;
