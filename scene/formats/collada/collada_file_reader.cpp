@@ -306,7 +306,8 @@ bool ColladaFileReader::ImportDocument(ZevScene* scene, xmlNode* root)
     IndexSourcesAndAnimations();
     BuildElementRegistry();
     mNodeBudget = std::max<long long>(kMinimumNodeBudget, kNodesPerElement * ColladaCountNodeElements(root));
-    ReadScene(root);
+    if (CheckNodeExpansion(root))
+        ReadScene(root);
     ChooseActiveStack(scene);
     ColladaRenamingStrategy strategy;
     strategy.DecodeScene(scene);
@@ -465,19 +466,80 @@ bool ColladaFileReader::EnterNode(xmlNode* element)
                     "\" is nested too deep or past the node limit; it is skipped.");
         return false;
     }
-    // Only library nodes instanced again and again get here: every other
-    // node is one element of the document.
+    // Only library nodes instanced again and again get here (the count
+    // before reading lets no such document through): every other node is
+    // one element of the document.
     if (mNodesBuilt >= mNodeBudget) {
-        if (!mNodeBudgetSpent) {
-            mNodeBudgetSpent = true;
-            const ZevString text = ZevString("The document's library nodes expand to more than ") +
-                                   static_cast<int>(std::min<long long>(mNodeBudget, kMaximumNodes)) +
-                                   " nodes; the document is refused.";
-            mStatus->SetCode(1, "%s", text.Buffer());
-            ReportError(text);
-        }
+        RefuseNodeExpansion();
         return false;
     }
     ++mNodesBuilt;
+    return true;
+}
+
+void ColladaFileReader::RefuseNodeExpansion()
+{
+    if (mNodeBudgetSpent)
+        return;
+    mNodeBudgetSpent = true;
+    const ZevString text = ZevString("The document's library nodes expand to more than ") +
+                           static_cast<int>(std::min<long long>(mNodeBudget, kMaximumNodes)) +
+                           " nodes; the document is refused.";
+    mStatus->SetCode(1, "%s", text.Buffer());
+    ReportError(text);
+}
+
+long long ColladaFileReader::CountNodesBuilt(const xmlNode* element, ExpansionCounts& counts, int depth)
+{
+    if (depth > kMaximumNesting)
+        return 0;
+    long long total = 1;
+    for (const xmlNode* child = element->children; child && total <= mNodeBudget; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        if (ColladaSupport::IsNamed(child, "node")) {
+            total += CountNodesBuilt(child, counts, depth + 1);
+            continue;
+        }
+        if (!ColladaSupport::IsNamed(child, "instance_node"))
+            continue;
+        ZevString documentPart;
+        const ColladaLibraryEntry* entry = FindEntry(ColladaSupport::GetUrlReference(child, documentPart));
+        if (!documentPart.IsEmpty() || !entry || !ColladaSupport::IsNamed(entry->element, "node"))
+            continue;
+        auto* known = counts.Find(entry->element);
+        if (!known) {
+            // A library node within its own instances counts nothing there:
+            // the reader skips it.
+            counts.Insert(entry->element, 0);
+            const long long built = CountNodesBuilt(entry->element, counts, depth + 1);
+            known = counts.Find(entry->element);
+            known->value = built;
+        }
+        total += known->value;
+    }
+    return std::min(total, mNodeBudget + 1);
+}
+
+bool ColladaFileReader::CheckNodeExpansion(const xmlNode* root)
+{
+    ExpansionCounts counts;
+    long long total = 0;
+    for (const xmlNode* library = root->children; library; library = library->next) {
+        if (library->type != XML_ELEMENT_NODE || !ColladaSupport::IsNamed(library, "library_visual_scenes"))
+            continue;
+        for (const xmlNode* scene = library->children; scene; scene = scene->next) {
+            if (scene->type != XML_ELEMENT_NODE || !ColladaSupport::IsNamed(scene, "visual_scene"))
+                continue;
+            for (const xmlNode* node = scene->children; node; node = node->next) {
+                if (node->type == XML_ELEMENT_NODE && ColladaSupport::IsNamed(node, "node"))
+                    total += CountNodesBuilt(node, counts, 0);
+                if (total > mNodeBudget) {
+                    RefuseNodeExpansion();
+                    return false;
+                }
+            }
+        }
+    }
     return true;
 }

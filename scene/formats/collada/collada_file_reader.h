@@ -173,6 +173,15 @@ private:
     bool EnterNode(xmlNode* element);
     // Clips left without a name get "clip" and a number no clip carries.
     void NameUnnamedClips();
+    // The nodes the element builds with its nested and instanced nodes,
+    // counted through the library without building any (each library node
+    // counted once, a count past the budget given as budget + 1).
+    using ExpansionCounts = ZevRedBlackTree<const xmlNode*, long long>;
+    long long CountNodesBuilt(const xmlNode* element, ExpansionCounts& counts, int depth);
+    // False, with the status set, when the visual scene would build more
+    // nodes than the node budget.
+    bool CheckNodeExpansion(const xmlNode* root);
+    void RefuseNodeExpansion();
     // A scene without an active stack gets the first clip's stack when
     // only clips hold animation.
     void ChooseActiveStack(ZevScene* scene);

@@ -151,8 +151,9 @@ TEST_F(ColladaReaderKept, LibraryNodesThatDoubleEachLevelAreRefused)
         EXPECT_NE(status.GetCode(), 0) << levels;
         EXPECT_NE(std::string(status.GetErrorText()).find("library nodes"), std::string::npos)
             << levels << ": " << status.GetErrorText();
-        // What was built stays within the budget the file's elements give.
-        EXPECT_LE(ColladaKeptNodeCount(scene->GetRootNode()), ColladaFileReader::kMinimumNodeBudget) << levels;
+        // Counted through the library first: refused before any node is built.
+        EXPECT_EQ(ColladaKeptNodeCount(scene->GetRootNode()), 0) << levels;
+        EXPECT_TRUE(HasMessage("ERROR: The document's library nodes expand to more than 4096 nodes")) << levels;
     }
 }
 
