@@ -26,6 +26,7 @@
 
 #include <libxml/parser.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -48,6 +49,27 @@ int ColladaCompareVersion(const ZevString& version, const char* reference)
             break;
     }
     return 0;
+}
+
+// The "node" and "instance_node" elements of the document: what bounds the
+// nodes its library nodes may build.
+long long ColladaCountNodeElements(const xmlNode* root)
+{
+    long long count = 0;
+    const xmlNode* element = root;
+    while (element) {
+        if (element->type == XML_ELEMENT_NODE &&
+            (ColladaSupport::IsNamed(element, "node") || ColladaSupport::IsNamed(element, "instance_node")))
+            ++count;
+        if (element->children) {
+            element = element->children;
+            continue;
+        }
+        while (element && element != root && !element->next)
+            element = element->parent;
+        element = element && element != root ? element->next : nullptr;
+    }
+    return count;
 }
 
 } // namespace
@@ -121,6 +143,8 @@ void ColladaFileReader::ResetDocumentState()
     mLibraryNodesInProgress.Clear();
     mNodeDepth = 0;
     mNodesBuilt = 0;
+    mNodeBudget = kMinimumNodeBudget;
+    mNodeBudgetSpent = false;
     // Information never handed to a scene is the reader's to destroy.
     if (mDocumentInfo)
         mDocumentInfo->Destroy();
@@ -157,6 +181,8 @@ bool ColladaFileReader::FileOpen(const char* fileName)
              clip = ColladaSupport::FindChildElement(clips, "animation_clip", clip)) {
             auto* entry = new ColladaClipEntry;
             entry->id = ColladaSupport::GetAttribute(clip, "id");
+            if (entry->id.IsEmpty())
+                entry->id = ColladaSupport::GetAttribute(clip, "name");
             for (xmlNode* instance = ColladaSupport::FindChildElement(clip, "instance_animation"); instance;
                  instance = ColladaSupport::FindChildElement(clip, "instance_animation", instance)) {
                 ZevString documentPart;
@@ -167,8 +193,30 @@ bool ColladaFileReader::FileOpen(const char* fileName)
             mClips.Add(entry);
             mTakeInfos.Add(info);
         }
+        NameUnnamedClips();
     }
     return mStatus->GetCode() == 0;
+}
+
+void ColladaFileReader::NameUnnamedClips()
+{
+    // Every clip's own text is taken first, so that no generated name
+    // takes one a later clip carries.
+    ColladaNameSet used;
+    for (ColladaClipEntry* clip : mClips)
+        used.Insert(clip->id, true);
+    int number = 0;
+    for (int i = 0; i < mClips.GetCount(); ++i) {
+        if (!mClips[i]->id.IsEmpty())
+            continue;
+        ZevString name;
+        do
+            name = ZevString("clip") + ++number;
+        while (used.Find(name));
+        used.Insert(name, true);
+        mClips[i]->id = name;
+        mTakeInfos[i]->mName = name;
+    }
 }
 
 bool ColladaFileReader::FileClose()
@@ -257,10 +305,29 @@ bool ColladaFileReader::ImportDocument(ZevScene* scene, xmlNode* root)
     }
     IndexSourcesAndAnimations();
     BuildElementRegistry();
-    ReadScene(root);
+    mNodeBudget = std::max<long long>(kMinimumNodeBudget, kNodesPerElement * ColladaCountNodeElements(root));
+    if (CheckNodeExpansion(root))
+        ReadScene(root);
+    ChooseActiveStack(scene);
     ColladaRenamingStrategy strategy;
     strategy.DecodeScene(scene);
     return mStatus->GetCode() == 0;
+}
+
+void ColladaFileReader::ChooseActiveStack(ZevScene* scene)
+{
+    // Writers write the active stack (or the first): that is the default
+    // one only when it holds animation, else the first clip's that does.
+    if (!scene->ActiveAnimStackName.Get().IsEmpty())
+        return;
+    if (mDefaultLayer && mDefaultLayer->GetMemberCount() > 0)
+        return;
+    for (ColladaClipEntry* clip : mClips) {
+        if (clip->layer && clip->layer->GetMemberCount() > 0) {
+            scene->ActiveAnimStackName.Set(clip->id);
+            return;
+        }
+    }
 }
 
 bool ColladaFileReader::CheckVersion(const ZevString& version)
@@ -399,6 +466,80 @@ bool ColladaFileReader::EnterNode(xmlNode* element)
                     "\" is nested too deep or past the node limit; it is skipped.");
         return false;
     }
+    // Only library nodes instanced again and again get here (the count
+    // before reading lets no such document through): every other node is
+    // one element of the document.
+    if (mNodesBuilt >= mNodeBudget) {
+        RefuseNodeExpansion();
+        return false;
+    }
     ++mNodesBuilt;
+    return true;
+}
+
+void ColladaFileReader::RefuseNodeExpansion()
+{
+    if (mNodeBudgetSpent)
+        return;
+    mNodeBudgetSpent = true;
+    const ZevString text = ZevString("The document's library nodes expand to more than ") +
+                           static_cast<int>(std::min<long long>(mNodeBudget, kMaximumNodes)) +
+                           " nodes; the document is refused.";
+    mStatus->SetCode(1, "%s", text.Buffer());
+    ReportError(text);
+}
+
+long long ColladaFileReader::CountNodesBuilt(const xmlNode* element, ExpansionCounts& counts, int depth)
+{
+    if (depth > kMaximumNesting)
+        return 0;
+    long long total = 1;
+    for (const xmlNode* child = element->children; child && total <= mNodeBudget; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        if (ColladaSupport::IsNamed(child, "node")) {
+            total += CountNodesBuilt(child, counts, depth + 1);
+            continue;
+        }
+        if (!ColladaSupport::IsNamed(child, "instance_node"))
+            continue;
+        ZevString documentPart;
+        const ColladaLibraryEntry* entry = FindEntry(ColladaSupport::GetUrlReference(child, documentPart));
+        if (!documentPart.IsEmpty() || !entry || !ColladaSupport::IsNamed(entry->element, "node"))
+            continue;
+        auto* known = counts.Find(entry->element);
+        if (!known) {
+            // A library node within its own instances counts nothing there:
+            // the reader skips it.
+            counts.Insert(entry->element, 0);
+            const long long built = CountNodesBuilt(entry->element, counts, depth + 1);
+            known = counts.Find(entry->element);
+            known->value = built;
+        }
+        total += known->value;
+    }
+    return std::min(total, mNodeBudget + 1);
+}
+
+bool ColladaFileReader::CheckNodeExpansion(const xmlNode* root)
+{
+    ExpansionCounts counts;
+    long long total = 0;
+    for (const xmlNode* library = root->children; library; library = library->next) {
+        if (library->type != XML_ELEMENT_NODE || !ColladaSupport::IsNamed(library, "library_visual_scenes"))
+            continue;
+        for (const xmlNode* scene = library->children; scene; scene = scene->next) {
+            if (scene->type != XML_ELEMENT_NODE || !ColladaSupport::IsNamed(scene, "visual_scene"))
+                continue;
+            for (const xmlNode* node = scene->children; node; node = node->next) {
+                if (node->type == XML_ELEMENT_NODE && ColladaSupport::IsNamed(node, "node"))
+                    total += CountNodesBuilt(node, counts, 0);
+                if (total > mNodeBudget) {
+                    RefuseNodeExpansion();
+                    return false;
+                }
+            }
+        }
+    }
     return true;
 }

@@ -40,7 +40,9 @@ struct ColladaLibraryEntry {
     ZevArray<ZevObject*> objects;
 };
 
-// One "animation_clip": the animations it holds and its layer.
+// One "animation_clip": the animations it holds and its layer. The id is
+// the clip's "id", else its "name", else a generated name unique among the
+// clips: it names the clip's take and stack.
 struct ColladaClipEntry {
     ZevString id;
     ColladaNameSet animations;
@@ -60,6 +62,11 @@ public:
     // Deep nesting and huge node counts are refused element by element.
     static constexpr int kMaximumNesting = 64;
     static constexpr int kMaximumNodes = 1000000;
+    // Library nodes instanced within library nodes may build at most this
+    // many nodes per node or instance_node element of the document (and
+    // never fewer than the minimum): the file bounds its expansion.
+    static constexpr int kNodesPerElement = 32;
+    static constexpr int kMinimumNodeBudget = 4096;
 
     ColladaFileReader(ZevManager& manager, int id, ZevStatus& status);
     ~ColladaFileReader() override;
@@ -164,6 +171,20 @@ private:
     bool IsAnimated(const ZevString& id) const;
     // Counts a node about to be built; false past the node or nesting cap.
     bool EnterNode(xmlNode* element);
+    // Clips left without a name get "clip" and a number no clip carries.
+    void NameUnnamedClips();
+    // The nodes the element builds with its nested and instanced nodes,
+    // counted through the library without building any (each library node
+    // counted once, a count past the budget given as budget + 1).
+    using ExpansionCounts = ZevRedBlackTree<const xmlNode*, long long>;
+    long long CountNodesBuilt(const xmlNode* element, ExpansionCounts& counts, int depth);
+    // False, with the status set, when the visual scene would build more
+    // nodes than the node budget.
+    bool CheckNodeExpansion(const xmlNode* root);
+    void RefuseNodeExpansion();
+    // A scene without an active stack gets the first clip's stack when
+    // only clips hold animation.
+    void ChooseActiveStack(ZevScene* scene);
 
     ZevFile* mFile = nullptr;
     ZevString mFileName;
@@ -189,6 +210,8 @@ private:
 
     int mNodeDepth = 0;
     int mNodesBuilt = 0;
+    long long mNodeBudget = kMinimumNodeBudget;
+    bool mNodeBudgetSpent = false;
     // Controllers and library nodes being built, against self-reference.
     ColladaNameSet mControllersInProgress;
     ColladaNameSet mLibraryNodesInProgress;

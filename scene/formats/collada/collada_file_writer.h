@@ -123,6 +123,10 @@ public:
     void CopyMeshForShape(ZevMesh* target, ZevMesh* base);
     bool ExportPendingShapeGeometries();
 
+    // The "id" of the node's element: its "COLLADA_ID" text when it has
+    // one, else its name. Channels that drive the node target this id.
+    static ZevString NodeElementId(ZevNode* node);
+
     // ---- animation
     bool ExportAnimationRecursive(ZevNode* node);
     bool ExportNodeAnimation(ZevNode* node, xmlNode* animation);
@@ -160,6 +164,9 @@ private:
 
     bool mFileOpen = false;
     ZevString mFileName;
+    // The element id of the node whose animation is being written (empty
+    // outside the walk: its name is then taken).
+    ZevString mAnimatedNodeId;
     bool mSuccess = false;
     xmlDoc* mDocument = nullptr;
     ZevScene* mScene = nullptr;

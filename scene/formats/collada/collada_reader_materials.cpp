@@ -15,6 +15,7 @@
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -388,8 +389,12 @@ ZevFileTexture* ColladaFileReader::ReadImage(xmlNode* element)
         return nullptr;
     }
     ZevString path = ColladaSupport::DecodeUrlEscapes(ColladaSupport::FirstWord(initFrom));
-    if (!path.FindAndReplace("file:///", ""))
-        path.FindAndReplace("file://", "");
+    // "file://" goes, the path's own "/" stays: "file:///home/a.png" names
+    // "/home/a.png". A drive letter loses the "/" before it.
+    path.FindAndReplace("file://", "");
+    if (path.GetLength() >= 3 && path[0] == '/' && std::isalpha(static_cast<unsigned char>(path[1])) &&
+        (path[2] == ':' || path[2] == '|'))
+        path = path.Mid(1);
     ZevFileTexture* texture = ZevFileTexture::Create(mScene, "");
     if (!texture)
         return nullptr;

@@ -42,6 +42,20 @@ xmlNode* ColladaNextElement(const xmlNode* element)
     return nullptr;
 }
 
+// A node that holds nothing but a camera, or nothing at all, as the view
+// cameras of modelling programs ("persp", "top" ...) do. Transforms and
+// extras do not count; any other instance or a child node does.
+bool ColladaHoldsNothingButACamera(const xmlNode* element)
+{
+    for (xmlNode* child = ColladaFirstElementChild(element); child; child = ColladaNextElement(child)) {
+        if (ColladaSupport::IsNamed(child, "node") || ColladaSupport::IsNamed(child, "instance_node") ||
+            ColladaSupport::IsNamed(child, "instance_geometry") ||
+            ColladaSupport::IsNamed(child, "instance_controller") || ColladaSupport::IsNamed(child, "instance_light"))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ColladaFileReader::ReadAsset(xmlNode* asset, ZevGlobalSettings* settings, ZevDocumentInfo* info)
@@ -255,7 +269,7 @@ ZevNode* ColladaFileReader::ReadNode(xmlNode* element)
     const ZevString id = ColladaSupport::GetAttribute(element, "id");
     const ZevString sid = ColladaSupport::GetAttribute(element, "sid");
     const ZevString layerName = ColladaSupport::GetAttribute(element, "layer");
-    if (!AcceptNodeId(id) || !EnterNode(element))
+    if ((ColladaHoldsNothingButACamera(element) && !AcceptNodeId(id)) || !EnterNode(element))
         return nullptr;
     ZevDisplayLayer* layer = layerName.IsEmpty() ? nullptr : FindOrCreateDisplayLayer(layerName);
     ZevNode* node = ZevNode::Create(mScene, "");

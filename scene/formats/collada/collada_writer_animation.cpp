@@ -51,6 +51,26 @@ ZevAnimCurve* ColladaPropertyCurve(ZevObject* object, const char* property, cons
     return found.IsValid() ? found.GetCurve(layer, property, channel, false) : nullptr;
 }
 
+// The earliest key time, in seconds, of the node's translation, rotation
+// and scaling curves in the layer (0 without keys).
+double ColladaEarliestTransformKey(ZevNode* node, ZevAnimLayer* layer)
+{
+    bool found = false;
+    double earliest = 0.0;
+    for (const char* property : {"Lcl Translation", "Lcl Rotation", "Lcl Scaling"}) {
+        for (const char* channel : {"X", "Y", "Z"}) {
+            ZevAnimCurve* curve = ColladaPropertyCurve(node, property, channel, layer);
+            if (!ColladaHasKeys(curve, 1))
+                continue;
+            const double time = curve->KeyGetTime(0).GetSeconds();
+            if (!found || time < earliest)
+                earliest = time;
+            found = true;
+        }
+    }
+    return earliest;
+}
+
 const char* ColladaInterpolationName(uint32_t interpolation)
 {
     switch (KFCurveInterpolationOf(interpolation)) {
@@ -82,6 +102,12 @@ bool ColladaFileWriter::GetMatrixSamples(ZevNode* node, double& first, long long
     const double period = mSamplingPeriod.GetSeconds();
     // Counted, not summed, so rounding never drops the last sample.
     count = last >= first ? static_cast<long long>((last - first) / period + 1e-9) + 1 : 0;
+    if (count == 0) {
+        // Curves of one key span no interval: one sample at the earliest
+        // key, since a matrix animation without samples reads as corrupt.
+        first = ColladaEarliestTransformKey(node, mAnimLayer);
+        count = 1;
+    }
     return true;
 }
 
@@ -187,7 +213,9 @@ bool ColladaFileWriter::ExportAnimationRecursive(ZevNode* node)
             const ZevString name = current->GetNameAsString();
             ColladaSupport::SetAttribute(animation, "id", (name + "-anim").Buffer());
             ColladaSupport::SetAttribute(animation, "name", name.Buffer());
+            mAnimatedNodeId = NodeElementId(current);
             result = ExportNodeAnimation(current, animation);
+            mAnimatedNodeId.Clear();
         }
         for (int i = current->GetChildCount() - 1; i >= 0; --i)
             pending.Add(current->GetChild(i));
@@ -204,6 +232,8 @@ bool ColladaFileWriter::ExportAnimationRecursive(ZevNode* node)
 bool ColladaFileWriter::ExportNodeAnimation(ZevNode* node, xmlNode* animation)
 {
     const ZevString name = ColladaSupport::GetAttribute(animation, "name");
+    // The reader finds a node's animations by the id its element carries.
+    const ZevString id = mAnimatedNodeId.IsEmpty() ? name : mAnimatedNodeId;
     if (mSingleMatrix) {
         if (IsTranslationAnimated(node) || IsRotationAnimated(node) || IsScalingAnimated(node)) {
             double first = 0.0;
@@ -237,7 +267,7 @@ bool ColladaFileWriter::ExportNodeAnimation(ZevNode* node, xmlNode* animation)
             ColladaSupport::AddInput(sampler, "INTERPOLATION", names.Buffer(), -1, -1);
             xmlNode* channel = ColladaSupport::NewChild(inner, "channel");
             ColladaSupport::SetAttribute(channel, "source", (ZevString("#") + samplerId).Buffer());
-            ColladaSupport::SetAttribute(channel, "target", (name + "/matrix").Buffer());
+            ColladaSupport::SetAttribute(channel, "target", (id + "/matrix").Buffer());
         }
     } else {
         struct Row {
@@ -257,7 +287,7 @@ bool ColladaFileWriter::ExportNodeAnimation(ZevNode* node, xmlNode* animation)
                 continue;
             ColladaSamplerData sampler;
             if (sampler.FromCurve(curve, 1.0))
-                sampler.WriteAnimation(animation, name.Buffer(), row.target);
+                sampler.WriteAnimation(animation, id.Buffer(), row.target);
         }
     }
 
@@ -391,7 +421,8 @@ bool ColladaFileWriter::ExportCurveAnimation(xmlNode* parent, ZevAnimCurve* curv
     if (morph)
         targetText = prefix + "-" + target + "(" + component + ")";
     else
-        targetText = prefix + "/" + target + (component.IsEmpty() ? ZevString() : ZevString(".") + component);
+        targetText = (morph || attribute || mAnimatedNodeId.IsEmpty() ? prefix : mAnimatedNodeId) + "/" + target +
+                     (component.IsEmpty() ? ZevString() : ZevString(".") + component);
     xmlNode* channel = ColladaSupport::NewChild(animation, "channel");
     ColladaSupport::SetAttribute(channel, "source", (ZevString("#") + samplerId).Buffer());
     ColladaSupport::SetAttribute(channel, "target", targetText.Buffer());

@@ -148,6 +148,12 @@ xmlNode* ColladaFileWriter::ExportNodeRecursive(xmlNode* parent, ZevNode* node)
     return first;
 }
 
+ZevString ColladaFileWriter::NodeElementId(ZevNode* node)
+{
+    const ZevProperty idProperty = node->FindProperty("COLLADA_ID");
+    return idProperty.IsValid() ? idProperty.Get<ZevString>() : node->GetNameAsString();
+}
+
 xmlNode* ColladaFileWriter::ExportNode(xmlNode* parent, ZevNode* node)
 {
     xmlNode* element = ColladaSupport::NewChild(parent, "node", "");
@@ -155,9 +161,7 @@ xmlNode* ColladaFileWriter::ExportNode(xmlNode* parent, ZevNode* node)
         return nullptr;
     const ZevString name = node->GetNameAsString();
     ColladaSupport::SetAttribute(element, "name", name.Buffer());
-    const ZevProperty idProperty = node->FindProperty("COLLADA_ID");
-    const ZevString id = idProperty.IsValid() ? idProperty.Get<ZevString>() : name;
-    ColladaSupport::SetAttribute(element, "id", id.Buffer());
+    ColladaSupport::SetAttribute(element, "id", NodeElementId(node).Buffer());
     if (ZevDisplayLayer* layer = node->GetDstObject<ZevDisplayLayer>(0))
         ColladaSupport::SetAttribute(element, "layer", layer->GetName());
     ColladaSupport::SetAttribute(element, "sid", name.Buffer());

@@ -14,18 +14,6 @@
 
 namespace {
 
-std::string ColladaTargetAnimation(const std::string& id, const std::string& target, const char* outputs = "0 5",
-                                   int stride = 1)
-{
-    return "<animation id=\"" + id + "\"><source id=\"" + id +
-           "-in\"><float_array>0 1</float_array><technique_common><accessor count=\"2\"/></technique_common></source>"
-           "<source id=\"" + id + "-out\"><float_array>" + outputs +
-           "</float_array><technique_common><accessor count=\"2\" stride=\"" + std::to_string(stride) +
-           "\"/></technique_common></source><sampler id=\"" + id + "-s\"><input semantic=\"INPUT\" source=\"#" + id +
-           "-in\"/><input semantic=\"OUTPUT\" source=\"#" + id + "-out\"/></sampler><channel source=\"#" + id +
-           "-s\" target=\"" + target + "\"/></animation>";
-}
-
 class ColladaAnimationTargets : public ColladaReaderTest {
 protected:
     ZevAnimLayer* DefaultLayer() const

@@ -73,6 +73,43 @@ TEST_F(ColladaReaderLooks, BlinnIsPhongAndTexturesResolveThroughParams)
     EXPECT_STREQ(static_cast<ZevFileTexture*>(diffuse.GetSrcObject(0))->GetFileName(), "C:/maps/wood.png");
 }
 
+TEST_F(ColladaReaderLooks, ImagePathsOfFileUrls)
+{
+    struct Case {
+        const char* initFrom;
+        const char* fileName; // null: the relative name joined to the document's folder
+        const char* relative;
+    } cases[] = {
+        // What the writer makes of a POSIX path.
+        {"file:///home/maps/wood.png", "/home/maps/wood.png", nullptr},
+        {"file:///home/maps/dark%20wood.png", "/home/maps/dark wood.png", nullptr},
+        // Drive letters, with a colon or a vertical bar, after two or three slashes.
+        {"file:///C:/maps/wood.png", "C:/maps/wood.png", nullptr},
+        {"file:///C|/maps/wood.png", "C:/maps/wood.png", nullptr},
+        {"file://C:/maps/wood.png", "C:/maps/wood.png", nullptr},
+        // Relative references stay relative to the document.
+        {"./maps/wood.png", nullptr, "maps/wood.png"},
+        {"maps/wood.png", nullptr, "maps/wood.png"},
+    };
+    for (const Case& c : cases) {
+        scene = ZevScene::Create(manager, "");
+        const std::string images = std::string("<library_images><image id=\"img\"><init_from>") + c.initFrom +
+                                   "</init_from></image></library_images>";
+        const char* shader = R"(<lambert><diffuse><texture texture="samp" texcoord="uv"/></diffuse></lambert>)";
+        ASSERT_TRUE(ReadText(ColladaShadedNode(shader, images))) << c.initFrom;
+        ZevProperty diffuse = FindNode("n")->GetMaterial(0)->FindProperty("DiffuseColor");
+        ASSERT_EQ(diffuse.GetSrcObjectCount(), 1) << c.initFrom;
+        auto* texture = static_cast<ZevFileTexture*>(diffuse.GetSrcObject(0));
+        if (c.fileName) {
+            EXPECT_STREQ(texture->GetFileName(), c.fileName) << c.initFrom;
+            continue;
+        }
+        const std::string folder = path.substr(0, path.rfind('/'));
+        EXPECT_EQ(std::string(texture->GetFileName()), folder + "/" + c.relative) << c.initFrom;
+        EXPECT_STREQ(texture->GetRelativeFileName(), c.relative) << c.initFrom;
+    }
+}
+
 TEST_F(ColladaReaderLooks, ShaderEffectBecomesTheMaterialsDefaultImplementation)
 {
     // Without it a later export loses the shader and its parameters.

@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <dirent.h>
 
 namespace {
 
@@ -147,15 +146,7 @@ TEST_F(ColladaWriterRoundTrip, TwoExportsWriteTheSameFile)
 TEST_F(ColladaWriterRoundTrip, RealFilesKeepTheirCounts)
 {
     const std::string folder = std::string(TEST_SOURCE_DIR) + "/../../../data/models/dae/";
-    DIR* directory = opendir(folder.c_str());
-    ASSERT_NE(directory, nullptr);
-    std::vector<std::string> files;
-    while (dirent* entry = readdir(directory)) {
-        const std::string name = entry->d_name;
-        if (name.size() > 4 && name.substr(name.size() - 4) == ".dae")
-            files.push_back(name);
-    }
-    closedir(directory);
+    const std::vector<std::string> files = ColladaFilesEndingWith(folder, ".dae");
     ASSERT_FALSE(files.empty());
     for (const std::string& file : files) {
         scene = ZevScene::Create(manager, "");

@@ -14,10 +14,14 @@
 #include "scene/io/zev_builtin_io_options.h"
 #include "scene/io/zev_io_settings.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 class ColladaWriterTest : public ColladaReaderTest {
 protected:
@@ -143,3 +147,25 @@ protected:
     bool writeResult = false;
     std::string outPath;
 };
+
+// The names of the folder's files whose extension is the given one (".dae"),
+// compared without case, sorted.
+inline std::vector<std::string> ColladaFilesEndingWith(const std::string& folder, const std::string& extension)
+{
+    std::vector<std::string> files;
+    DIR* directory = opendir(folder.c_str());
+    while (dirent* entry = directory ? readdir(directory) : nullptr) {
+        const std::string name = entry->d_name;
+        if (name.size() <= extension.size())
+            continue;
+        std::string tail = name.substr(name.size() - extension.size());
+        for (char& c : tail)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (tail == extension)
+            files.push_back(name);
+    }
+    if (directory)
+        closedir(directory);
+    std::sort(files.begin(), files.end());
+    return files;
+}
