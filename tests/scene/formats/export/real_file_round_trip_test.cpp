@@ -212,8 +212,7 @@ struct Expected {
     std::string reason;
 };
 
-// Differences that a format or its writer cannot avoid, and faults being
-// mended (marked "being mended"), one line each.
+// Differences that a format or its writer cannot avoid, one line each.
 const std::vector<Expected> kExpected{
     // COLLADA, OBJ and DXF writers triangulate every mesh they write.
     {"duck.dae", "own", "polygons", "the writer triangulates"},
@@ -222,11 +221,6 @@ const std::vector<Expected> kExpected{
     {"lineTest.dxf", "own", "polygons", "the writer triangulates"},
     {"POLI-ALL210_12.DXF", "own", "polygons", "the writer triangulates"},
     {"cornell_box.obj", "own", "polygons", "the writer triangulates"},
-    // Being mended: channels target node names that the written nodes do
-    // not carry as ids, so most curves are not found on reading.
-    {"library_animation_clips.dae", "own", "curves", "being mended: channel targets miss the written node ids"},
-    // Being mended: clips without an id are read back as takes of one empty name.
-    {"library_animation_clips.dae", "own", "takes", "being mended: clips without an id lose their names"},
     // DXF layer names take '_' for '-', so the node (and its mesh) is renamed.
     {"POLI-ALL210_12.DXF", "own", "nodes", "the writer writes '-' in layer names as '_'"},
     {"POLI-ALL210_12.DXF", "own", "points", "its mesh's node is renamed: '-' written as '_'"},
