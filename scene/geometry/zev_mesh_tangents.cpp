@@ -82,7 +82,10 @@ bool ZevMesh::GenerateTangentsDataForUVElement(ZevLayerElementUV* uvElement, int
     ZevLayer* layer = GetLayer(0);
     if (!uvElement || !layer || !layer->GetNormals())
         return false;
-    if (!overwrite && layer->GetTangents())
+    // Without overwrite the tangents kept are those of the layer written to:
+    // another layer's set keeps its own.
+    ZevLayer* written = GetLayer(layerIndex);
+    if (!overwrite && written && written->GetTangents())
         return true;
     const int points = GetControlPointsCount();
     const char* uvName = uvElement->GetName().Buffer();

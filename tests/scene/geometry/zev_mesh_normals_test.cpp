@@ -229,6 +229,38 @@ TEST_F(MeshTangentsTest, UnknownUVSetOrMissingNormals)
     EXPECT_FALSE(mesh->GenerateTangentsDataForUVElement(nullptr, 0, true, false));
 }
 
+// Tangents already in layer 0 keep (without overwrite) only themselves: a UV
+// set of another layer still gets its own.
+TEST_F(MeshTangentsTest, EachLayersUVSetGetsItsOwnTangents)
+{
+    Points({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}});
+    Polygon({0, 1, 2, 3});
+    const ZevVector2 corners[4] = {ZevVector2(0, 0), ZevVector2(1, 0), ZevVector2(1, 1), ZevVector2(0, 1)};
+    ZevLayerElementUV* along = mesh->CreateElementUV("along");
+    along->SetMappingMode(LE::ByControlPoint);
+    for (const ZevVector2& value : corners)
+        along->GetDirectArray().Add(value);
+    mesh->CreateLayer();
+    ZevLayerElementUV* across = ZevLayerElementUV::Create(mesh, "across");
+    across->SetMappingMode(LE::ByControlPoint);
+    for (const ZevVector2& value : corners)
+        across->GetDirectArray().Add(ZevVector2(value[1], value[0]));
+    mesh->GetLayer(1)->SetUVs(across, LE::TextureDiffuse);
+    ASSERT_TRUE(mesh->GenerateNormals());
+    ASSERT_TRUE(mesh->GenerateTangentsDataForAllUVSets(false));
+    ASSERT_NE(mesh->GetLayer(1)->GetTangents(), nullptr);
+    for (int v = 0; v < 4; ++v) {
+        ExpectNear(mesh->GetLayer(0)->GetTangents()->GetDirectArray().GetAt(v), ZevVector4(1, 0, 0, 1));
+        const ZevVector4 second = mesh->GetLayer(1)->GetTangents()->GetDirectArray().GetAt(v);
+        EXPECT_NEAR(std::fabs(second[1]), 1.0, 1e-9) << v;
+        EXPECT_NEAR(second[0], 0.0, 1e-9) << v;
+    }
+    // Layer 1's tangents now stay too.
+    const ZevVector4 kept = mesh->GetLayer(1)->GetTangents()->GetDirectArray().GetAt(0);
+    ASSERT_TRUE(mesh->GenerateTangentsData("across"));
+    ExpectNear(mesh->GetLayer(1)->GetTangents()->GetDirectArray().GetAt(0), kept);
+}
+
 TEST_F(MeshTangentsTest, QuadFanMatchesTriangleFrame)
 {
     Points({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}});

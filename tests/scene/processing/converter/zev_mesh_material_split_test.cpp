@@ -203,7 +203,9 @@ namespace {
 // 0..5 at (0,0) (1,0) (0,1) (1,1) (2,0) (2,1), normals +z in layer 0. The
 // only UV set lies in layer 1 and reads (u, v) = (y, x); layer 0 holds a
 // tangent element (of no UV set).
-ZevMesh* BuildSecondLayerUVPlane(ZevScene* scene, ZevNode*& node)
+// With withFirstLayerUVs, layer 0 holds a UV set of its own ("xy", u along
+// x) and that set's tangents.
+ZevMesh* BuildSecondLayerUVPlane(ZevScene* scene, ZevNode*& node, bool withFirstLayerUVs = false)
 {
     ZevMesh* plane = ZevMesh::Create(scene, "plane");
     const double points[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {2, 0}, {2, 1}};
@@ -223,7 +225,15 @@ ZevMesh* BuildSecondLayerUVPlane(ZevScene* scene, ZevNode*& node)
     for (int k = 0; k < 6; ++k)
         normals->GetDirectArray().Add(ZevVector4(0, 0, 1, 0));
     plane->GetLayer(0)->SetNormals(normals);
-    plane->GetLayer(0)->SetTangents(ZevLayerElementTangent::Create(plane, "tangents"));
+    if (withFirstLayerUVs) {
+        ZevLayerElementUV* xy = ZevLayerElementUV::Create(plane, "xy");
+        xy->SetMappingMode(LE::ByControlPoint);
+        for (int k = 0; k < 6; ++k)
+            xy->GetDirectArray().Add(ZevVector2(points[k][0], points[k][1]));
+        plane->GetLayer(0)->SetUVs(xy, LE::TextureDiffuse);
+    } else {
+        plane->GetLayer(0)->SetTangents(ZevLayerElementTangent::Create(plane, "tangents"));
+    }
     ZevLayerElementUV* uvs = ZevLayerElementUV::Create(plane, "yx");
     uvs->SetMappingMode(LE::ByControlPoint);
     for (int k = 0; k < 6; ++k)
@@ -235,6 +245,8 @@ ZevMesh* BuildSecondLayerUVPlane(ZevScene* scene, ZevNode*& node)
     materials->GetIndexArray().Add(0);
     materials->GetIndexArray().Add(1);
     plane->GetLayer(0)->SetMaterials(materials);
+    if (withFirstLayerUVs)
+        EXPECT_TRUE(plane->GenerateTangentsData(0));
     node = ZevNode::Create(scene, "Plane");
     node->SetNodeAttribute(plane);
     for (int k = 0; k < 2; ++k)
@@ -274,6 +286,23 @@ TEST_F(MeshMaterialSplitTest, SubMeshesGetTangentsFromTheirUVSets)
         ASSERT_NE(subMesh, nullptr);
         ASSERT_GE(subMesh->GetLayerCount(), 2);
         ASSERT_NE(subMesh->GetLayer(1)->GetUVs(LE::TextureDiffuse), nullptr);
+        ExpectTangentsAlong(subMesh, 1, 1);
+    }
+}
+
+// Two UV sets, one per layer: each sub-mesh gets the tangents of both, each
+// in its set's layer (the first set's tangents do not stop the second's).
+TEST_F(MeshMaterialSplitTest, SubMeshesGetTangentsForEveryUVSet)
+{
+    scene = ZevScene::Create(manager, "scene");
+    ZevMesh* plane = BuildSecondLayerUVPlane(scene, node, true);
+    ZevGeometryConverter converter(manager);
+    ASSERT_TRUE(converter.SplitMeshByMaterial(plane, true));
+    ASSERT_EQ(node->GetNodeAttributeCount(), 2);
+    for (int attribute = 0; attribute < 2; ++attribute) {
+        ZevMesh* subMesh = SubMesh(attribute);
+        ASSERT_NE(subMesh, nullptr);
+        ExpectTangentsAlong(subMesh, 0, 0);
         ExpectTangentsAlong(subMesh, 1, 1);
     }
 }
