@@ -91,7 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!unread.contains(GlobalStore::kAiStateKey))
     fuzz::Check(Written(reloaded.model) == modelBytes, "a saved voxel grid loads back differently");
   for (const auto& [key, record] : unread) {
-    fuzz::Check(ChunksOf(again.store, key) == record.chunks, "a record that could not be read was moved");
+    // A save may move a record past the data file's end further out (its
+    // place is taken by what the save appends); its chunks keep their sizes.
+    const auto sizes = [](const std::vector<std::tuple<uint32_t, uint32_t, uint32_t>>& chunks) {
+      std::vector<uint32_t> result;
+      for (const auto& chunk : chunks) result.push_back(std::get<1>(chunk));
+      return result;
+    };
+    fuzz::Check(sizes(ChunksOf(again.store, key)) == sizes(record.chunks),
+                "a record that could not be read changed its size");
     fuzz::Check(again.IsUnreadable(key), "a record that could not be read loads after a save");
     std::string kept;
     const bool read = again.store.Read(key, kept);

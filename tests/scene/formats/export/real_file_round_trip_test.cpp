@@ -221,9 +221,10 @@ const std::vector<Expected> kExpected{
     {"lineTest.dxf", "own", "polygons", "the writer triangulates"},
     {"POLI-ALL210_12.DXF", "own", "polygons", "the writer triangulates"},
     {"cornell_box.obj", "own", "polygons", "the writer triangulates"},
-    // DXF layer names take '_' for '-', so the node (and its mesh) is renamed.
-    {"POLI-ALL210_12.DXF", "own", "nodes", "the writer writes '-' in layer names as '_'"},
-    {"POLI-ALL210_12.DXF", "own", "points", "its mesh's node is renamed: '-' written as '_'"},
+    // The COLLADA writer writes the active take's animation only, as one
+    // animation without clips: one clip's curves and one take come back.
+    {"library_animation_clips.dae", "own", "curves", "the writer writes the active take only"},
+    {"library_animation_clips.dae", "own", "takes", "the writer writes the active take only, without clips"},
     // Block inserts without geometry become nodes on reading; the writer
     // writes faces only, so nodes without a mesh are not written.
     {"insert_bricscad_level_1.dxf", "own", "nodes", "nodes without a mesh are not written"},

@@ -159,7 +159,9 @@ TEST_F(AbcFileReaderTest, TheImporterReachesTheReaderByExtension)
     EXPECT_FALSE(importer->Initialize("/data/model.abc"));
     EXPECT_EQ(importer->GetFileFormat(), 5);
     EXPECT_EQ(importer->GetStatus().GetCode(), 1);
-    EXPECT_STREQ(importer->GetStatus().GetErrorText(), "No Alembic back end is available to read /data/model.abc");
+    // The importer adds the file and why it cannot be read.
+    EXPECT_STREQ(importer->GetStatus().GetErrorText(),
+                 "No Alembic back end is available to read /data/model.abc: /data/model.abc: No such file or directory");
 
     AbcSetSceneImportBackendFactory(&MakeFakeAlembicBackend);
     ASSERT_TRUE(importer->Initialize("/data/model.abc")) << importer->GetStatus().GetErrorText();
