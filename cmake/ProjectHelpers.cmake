@@ -55,11 +55,21 @@ function(project_test_build_speed target)
   endif()
 endfunction()
 
-# GoogleTest and the standard headers most test files include.
+# GoogleTest and the standard headers most test files include, compiled
+# once for every test program: the header is built by a small object library
+# with the test programs' own flags, and each program reuses it.
 function(project_test_pch target)
-  target_precompile_headers(${target} PRIVATE
-    <gtest/gtest.h> <algorithm> <chrono> <cmath> <cstdint> <cstring> <filesystem> <fstream>
-    <functional> <map> <memory> <sstream> <stdexcept> <string> <thread> <vector>)
+  if(NOT TARGET test_pch)
+    add_library(test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    # -pthread as every test program has it (it defines _REENTRANT).
+    find_package(Threads REQUIRED)
+    target_link_libraries(test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+    project_test_build_speed(test_pch)
+    target_precompile_headers(test_pch PRIVATE
+      <gtest/gtest.h> <algorithm> <chrono> <cmath> <cstdint> <cstring> <filesystem> <fstream>
+      <functional> <map> <memory> <sstream> <stdexcept> <string> <thread> <vector>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM test_pch)
 endfunction()
 
 # One GoogleTest executable per tests/ folder; each test's ctest name starts
