@@ -36,10 +36,11 @@ function(project_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# Test programs dominate a cold build. In Release they compile at -O1 (the
-# suites run no slower to matter), several sources per compiler run (unity
-# batches: headers parse and templates instantiate once per batch), over one
-# precompiled header per program. PROJECT_UNITY_TESTS=OFF compiles each test
+# Test programs dominate a cold build. In Release they compile at -O0 (the
+# work they test is in the libraries, optimised as always; a third less
+# compile time than -O1), several sources per compiler run (unity batches:
+# headers parse and templates instantiate once per batch), over one
+# precompiled header shared by all of them. PROJECT_UNITY_TESTS=OFF compiles each test
 # source on its own, e.g. to check that every file includes what it uses.
 option(PROJECT_UNITY_TESTS "Compile the sources of a test program in unity batches" ON)
 
@@ -47,7 +48,7 @@ function(project_test_build_speed target)
   set_target_properties(${target} PROPERTIES
     UNITY_BUILD ${PROJECT_UNITY_TESTS}
     UNITY_BUILD_BATCH_SIZE ${PROJECT_UNITY_BATCH_SIZE})
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O0>)
   if(PROJECT_UNITY_TESTS)
     # In a batch every test file counts as included, so GCC would warn about
     # each fixture in an anonymous namespace as if it were in a header.
@@ -55,11 +56,27 @@ function(project_test_build_speed target)
   endif()
 endfunction()
 
-# GoogleTest and the standard headers most test files include.
+# GoogleTest and the standard headers most test files include, compiled
+# once for every test program: the header is built by a small object library
+# with the test programs' own flags, and each program reuses it.
 function(project_test_pch target)
-  target_precompile_headers(${target} PRIVATE
-    <gtest/gtest.h> <algorithm> <chrono> <cmath> <cstdint> <cstring> <filesystem> <fstream>
-    <functional> <map> <memory> <sstream> <stdexcept> <string> <thread> <vector>)
+  if(NOT TARGET test_pch)
+    add_library(test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    # -pthread as every test program has it (it defines _REENTRANT).
+    find_package(Threads REQUIRED)
+    target_link_libraries(test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+    project_test_build_speed(test_pch)
+    target_precompile_headers(test_pch PRIVATE
+      <gtest/gtest.h> <algorithm> <chrono> <cmath> <cstdint> <cstring> <filesystem> <fstream>
+      <functional> <map> <memory> <sstream> <stdexcept> <string> <thread> <vector>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM test_pch)
+endfunction()
+
+# Programs the test command builds (scripts/test.sh builds the target
+# test_programs: these and the programs the tests run, not the benchmarks).
+function(project_test_program target)
+  set_property(GLOBAL APPEND PROPERTY PROJECT_TEST_PROGRAMS ${target})
 endfunction()
 
 # One GoogleTest executable per tests/ folder; each test's ctest name starts
@@ -85,6 +102,7 @@ function(project_tests prefix)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   project_test_build_speed(${target})
   project_test_pch(${target})
+  project_test_program(${target})
   if(ARG_SEPARATE)
     set_source_files_properties(${ARG_SEPARATE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()

@@ -5,7 +5,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}"
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+# The test programs and the programs they run; the benchmarks are built by
+# scripts/build.sh with no target named.
+"$root/scripts/build.sh" test_programs
 cd "$build_dir"
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --output-on-failure -j "$(nproc)" --timeout 600
