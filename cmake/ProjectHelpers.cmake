@@ -49,6 +49,9 @@ function(project_test_build_speed target)
     UNITY_BUILD ${PROJECT_UNITY_TESTS}
     UNITY_BUILD_BATCH_SIZE ${PROJECT_UNITY_BATCH_SIZE})
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O0>)
+  # Programs over the game's libraries get _REENTRANT from SDL2's flags; every
+  # test program defines it, so all of them can share one precompiled header.
+  target_compile_definitions(${target} PRIVATE _REENTRANT)
   if(PROJECT_UNITY_TESTS)
     # In a batch every test file counts as included, so GCC would warn about
     # each fixture in an anonymous namespace as if it were in a header.
@@ -62,9 +65,7 @@ endfunction()
 function(project_test_pch target)
   if(NOT TARGET test_pch)
     add_library(test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
-    # -pthread as every test program has it (it defines _REENTRANT).
-    find_package(Threads REQUIRED)
-    target_link_libraries(test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+    target_link_libraries(test_pch PRIVATE GTest::gtest GTest::gmock)
     project_test_build_speed(test_pch)
     target_precompile_headers(test_pch PRIVATE
       <gtest/gtest.h> <algorithm> <chrono> <cmath> <cstdint> <cstring> <filesystem> <fstream>
