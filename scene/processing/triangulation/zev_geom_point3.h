@@ -79,9 +79,9 @@ struct ZevGeomSpatialPoint {
 using ZevGeomPoint3 = ZevGeomSpatialPoint<double>;
 using ZevGeomPoint3f = ZevGeomSpatialPoint<float>;
 
-// Normalize is compiled once for each precision.
-extern template struct ZevGeomSpatialPoint<double>;
-extern template struct ZevGeomSpatialPoint<float>;
+// Normalize is compiled once for each precision, in its source file; the
+// inline members are made wherever they are used (no extern template: an
+// unoptimised caller would look for them outside and find none).
 
 static_assert(sizeof(ZevGeomPoint3) == 24, "point arrays copy 24 plain bytes per point");
 
