@@ -5,7 +5,10 @@
 // ("<prefix>File/<path>") and the imported scene written back out by the
 // format's writer ("<prefix>Write/<path>"), e.g.
 //   BENCH_OBJ_FILES=/tmp/a.obj:/tmp/b.obj ./build/bench/bench_obj_import
-// With BENCH_OUTPUT_DIR set, the digest of the imported scene
+// BENCH_ITERATIONS sets the timed runs (3 by default); BENCH_WARMUP=0 drops
+// the untimed first import, so that one run in a fresh process is timed as
+// a user meets it (fresh memory included) and its peak memory is the
+// import's own. With BENCH_OUTPUT_DIR set, the digest of the imported scene
 // (<name>.digest, bench/scene_fingerprint.h) and the written file
 // (<name>.out<extension>) stay in that folder, for comparing builds.
 
@@ -41,11 +44,40 @@ inline std::vector<std::string> Files(const char* variable)
     return files;
 }
 
+inline int Iterations()
+{
+    const char* iterations = std::getenv("BENCH_ITERATIONS");
+    return iterations && std::atoi(iterations) > 0 ? std::atoi(iterations) : 3;
+}
+
+inline bool WarmUp()
+{
+    const char* warmUp = std::getenv("BENCH_WARMUP");
+    return !warmUp || std::string(warmUp) != "0";
+}
+
 inline std::string OutputPath(const std::string& path, const std::string& suffix)
 {
     const char* folder = std::getenv("BENCH_OUTPUT_DIR");
     const std::string base = path.substr(path.find_last_of('/') + 1);
     return std::string(folder ? folder : "/tmp") + "/" + base + suffix;
+}
+
+template <typename Reader>
+void TimeImports(benchmark::State& state, const std::string& path)
+{
+    if (WarmUp() && !scene_import_bench::ImportTarget<Reader>().Import(path))
+        state.SkipWithError("the file did not read");
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* target = new scene_import_bench::ImportTarget<Reader>();
+        state.ResumeTiming();
+        if (!target->Import(path))
+            state.SkipWithError("the file did not read");
+        state.PauseTiming();
+        delete target;
+        state.ResumeTiming();
+    }
 }
 
 template <typename Reader, typename Writer>
@@ -72,11 +104,11 @@ bool Register(const char* variable, const std::string& prefix, const std::string
 {
     for (const std::string& path : Files(variable)) {
         benchmark::RegisterBenchmark((prefix + "File/" + path).c_str(), [path](benchmark::State& state) {
-            scene_import_bench::TimeImports<Reader>(state, path);
-        })->Unit(benchmark::kMillisecond)->Iterations(3);
+            TimeImports<Reader>(state, path);
+        })->Unit(benchmark::kMillisecond)->Iterations(Iterations());
         benchmark::RegisterBenchmark((prefix + "Write/" + path).c_str(), [path, extension](benchmark::State& state) {
             TimeWrites<Reader, Writer>(state, path, extension);
-        })->Unit(benchmark::kMillisecond)->Iterations(3);
+        })->Unit(benchmark::kMillisecond)->Iterations(Iterations());
     }
     return true;
 }

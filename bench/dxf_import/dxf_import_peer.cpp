@@ -69,7 +69,7 @@ void BM_PeerDxfImport(benchmark::State& state)
 void TimePeerFile(benchmark::State& state, const std::string& path)
 {
     // An untimed warm-up first, as our reader gets.
-    {
+    if (file_bench::WarmUp()) {
         DL_Dxf dxf;
         DxfFaceCollector collector(dxf);
         if (!dxf.in(path, &collector))
@@ -95,7 +95,7 @@ const bool kFilesRegistered = [] {
         benchmark::RegisterBenchmark(("BM_PeerDxfFile/" + path).c_str(),
                                      [path](benchmark::State& state) { TimePeerFile(state, path); })
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+            ->Iterations(file_bench::Iterations());
     return true;
 }();
 

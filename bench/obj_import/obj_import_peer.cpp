@@ -11,7 +11,7 @@
 
 namespace {
 
-void TimePeerLoads(benchmark::State& state, const std::string& path)
+void TimePeerLoads(benchmark::State& state, const std::string& path, bool warmUp = true)
 {
     // One load; a timed one stops the clock before its arrays are freed.
     long faults = 0;
@@ -32,7 +32,8 @@ void TimePeerLoads(benchmark::State& state, const std::string& path)
             state.PauseTiming();
     };
     // An untimed warm-up first, as our reader gets.
-    load(false);
+    if (warmUp)
+        load(false);
     for (auto _ : state) {
         load(true);
         state.ResumeTiming();
@@ -53,9 +54,9 @@ void BM_PeerObjImport(benchmark::State& state)
 const bool kFilesRegistered = [] {
     for (const std::string& path : file_bench::Files("BENCH_OBJ_FILES"))
         benchmark::RegisterBenchmark(("BM_PeerObjFile/" + path).c_str(),
-                                     [path](benchmark::State& state) { TimePeerLoads(state, path); })
+                                     [path](benchmark::State& state) { TimePeerLoads(state, path, file_bench::WarmUp()); })
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+            ->Iterations(file_bench::Iterations());
     return true;
 }();
 
