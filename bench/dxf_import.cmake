@@ -1,4 +1,5 @@
-# DXF import of 50k and 200k 3DFACEs with welding; compared with the Debian
+# DXF import of 50k and 200k 3DFACEs with welding, and of files named in
+# BENCH_DXF_FILES (read and written back); compared with the Debian
 # DXF library collecting the faces when bench/dxf_import/install-peer.sh has
 # installed it.
 set(dxf_import_sources ${CMAKE_CURRENT_SOURCE_DIR}/dxf_import/dxf_import_bench.cpp)

@@ -1,4 +1,5 @@
-# OBJ import of 1M triangles with UVs and normals; compared with the Debian
+# OBJ import of 1M triangles with UVs and normals, and of files named in
+# BENCH_OBJ_FILES (read and written back); compared with the Debian
 # OBJ reader when bench/obj_import/install-peer.sh has installed it.
 set(obj_import_sources ${CMAKE_CURRENT_SOURCE_DIR}/obj_import/obj_import_bench.cpp)
 find_path(TINYOBJLOADER_INCLUDE_DIR tiny_obj_loader.h)

@@ -4,9 +4,11 @@
 // in the same program when it is installed (obj_import_peer.cpp).
 #include "obj_grid_file.h"
 
+#include "bench/file_bench_support.h"
 #include "bench/scene_import_bench_support.h"
 
 #include "scene/formats/obj/obj_file_reader.h"
+#include "scene/formats/obj/obj_file_writer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +23,10 @@ void BM_ObjImport(benchmark::State& state)
         benchmark::Counter(static_cast<double>(triangles) * state.iterations(),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+// The files of BENCH_OBJ_FILES, read and written back.
+const bool kFilesRegistered =
+    file_bench::Register<ObjFileReader, ObjFileWriter>("BENCH_OBJ_FILES", "BM_Obj", ".obj");
 
 } // namespace
 

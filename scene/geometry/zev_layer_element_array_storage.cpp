@@ -50,8 +50,13 @@ bool ZevLayerElementArrayStorage::Append(int n, bool zeroed)
     if (wanted > INT_MAX / 2)
         return false;
     const int quads = QuadsFor(wanted);
-    if (GetCapacity() < quads && !Reallocate(quads))
-        return false;
+    if (GetCapacity() < quads) {
+        // At least double: arrays lengthened value by value (a polygon's
+        // index at a time) would otherwise be copied once per quad.
+        const int doubled = GetCapacity() > INT_MAX / 8 ? quads : 2 * GetCapacity();
+        if (!Reallocate(doubled > quads ? doubled : quads) && !Reallocate(quads))
+            return false;
+    }
     const int from = zeroed ? mBlock->count : static_cast<int>(wanted);
     std::memset(At(from), 0, (static_cast<size_t>(quads) * 4 - from) * mElementSize);
     mBlock->count = static_cast<int>(wanted);

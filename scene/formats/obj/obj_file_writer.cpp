@@ -201,6 +201,7 @@ bool ObjFileWriter::CloseMaterialFile()
 void ObjFileWriter::ClearEntries()
 {
     mTextureCopies.clear();
+    mEntryIndex.clear();
     for (ObjMaterialEntry& entry : mEntries)
         delete entry.mtlName;
     mEntries.Clear();
@@ -210,17 +211,18 @@ const char* ObjFileWriter::FindOrMakeEntry(ZevSurfaceMaterial* material, ZevText
 {
     if (!material)
         return nullptr;
-    for (const ObjMaterialEntry& entry : mEntries) {
-        if (entry.material == material && entry.texture == texture)
-            return entry.mtlName->Buffer();
-    }
+    const auto known = mEntryIndex.find({material, texture});
+    if (known != mEntryIndex.end())
+        return mEntries[known->second].mtlName->Buffer();
     ZevString base = material->GetName();
     if (material != mDefaultMaterial)
         base.FindAndReplace(" ", "_");
     ZevObjectName name(base.Buffer());
     mRenamer.Rename(name);
     ObjMaterialEntry entry{material, texture, new ZevString(name.GetCurrentName())};
-    mEntries.Add(entry);
+    const int at = mEntries.Add(entry);
+    if (at >= 0)
+        mEntryIndex[{material, texture}] = at;
     WriteMaterial(entry.mtlName->Buffer(), material, texture);
     return entry.mtlName->Buffer();
 }

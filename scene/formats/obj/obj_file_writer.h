@@ -13,6 +13,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 class ZevMesh;
 class ZevNode;
@@ -78,6 +79,9 @@ private:
     int mNormalBase = 1;
     ZevSurfaceMaterial* mDefaultMaterial = nullptr;
     ZevArray<ObjMaterialEntry> mEntries;
+    // Position in mEntries by material and texture: scenes with a material
+    // per mesh would otherwise scan every entry for every mesh.
+    std::map<std::pair<const void*, const void*>, int> mEntryIndex;
     ZevUniqueNameRenamer mRenamer;
     // Texture copies of one write: source path to the copy's name.
     std::map<std::string, std::string> mTextureCopies;

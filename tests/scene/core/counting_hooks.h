@@ -33,6 +33,8 @@ public:
     // Fresh blocks (realloc of null included) and blocks given back.
     size_t Allocations() const { return State().allocations; }
     size_t Frees() const { return State().frees; }
+    // Blocks resized in place or moved (realloc of a non-null block).
+    size_t Reallocations() const { return State().reallocations; }
     size_t LiveBlocks() const { return State().live.size(); }
     // Blocks freed that these hooks never handed out.
     size_t ForeignFrees() const { return State().foreignFrees; }
@@ -49,6 +51,7 @@ private:
         size_t allocations = 0;
         size_t frees = 0;
         size_t foreignFrees = 0;
+        size_t reallocations = 0;
     };
     static Log& State()
     {
@@ -70,6 +73,7 @@ private:
     {
         if (!block)
             return Record(std::malloc(size), size);
+        ++State().reallocations;
         const bool known = State().live.erase(block) == 1;
         void* result = std::realloc(block, size);
         if (result)

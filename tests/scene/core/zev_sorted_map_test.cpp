@@ -1,5 +1,6 @@
 #include "scene/core/zev_sorted_map.h"
 
+#include "counting_hooks.h"
 #include "failing_hooks.h"
 
 #include <gtest/gtest.h>
@@ -202,3 +203,30 @@ TEST(ZevSortedPointerMapTest, CopiesAreIndependentAndAFailedCopyIsEmpty)
 }
 
 }  // namespace
+
+TEST(ZevSortedMapGrowthTest, ItemsAddedOneAtATimeReallocateLogarithmically)
+{
+    // Readers add a name per group or layer: a fixed growth step would copy
+    // the items once per step, quadratic in their number.
+    constexpr int kItems = 20000;
+    CountingHooks hooks;
+    {
+        ZevSortedNameMap added;
+        ZevSortedNameMap appended;
+        ZevSortedPointerMap pointers;
+        const size_t before = hooks.Reallocations();
+        for (int i = 0; i < kItems; ++i) {
+            const std::string name = "g" + std::to_string(kItems - i);
+            ASSERT_TRUE(added.Add(name.c_str(), Value(i + 1)));
+            ASSERT_TRUE(appended.Append(name.c_str(), Value(i + 1)));
+            ASSERT_TRUE(pointers.Add(static_cast<uint64_t>(kItems - i), Value(i + 1)));
+        }
+        // From 20 items, doubling reaches 20,000 in 10 steps per map.
+        EXPECT_LE(hooks.Reallocations() - before, 3u * 12u);
+        EXPECT_EQ(added.GetCount(), kItems);
+        EXPECT_EQ(added.Find("g1"), Value(kItems));
+        EXPECT_EQ(appended.Find("g20000"), Value(1));
+        EXPECT_EQ(pointers.Find(1), Value(kItems));
+    }
+    EXPECT_EQ(hooks.LiveBlocks(), 0u);
+}

@@ -1,4 +1,5 @@
 #include "scene/geometry/zev_layer_element_array.h"
+#include "tests/scene/core/counting_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -306,4 +307,34 @@ TEST(LayerElementArray, StorageGrowsByDoublingQuads)
     EXPECT_EQ(array.GetCount(), 12);
     EXPECT_EQ(array.GetAt(11), 0);
     EXPECT_EQ(array.GetAt(8), 8);
+}
+
+TEST(LayerElementArray, GrowingOneValueAtATimeReallocatesLogarithmically)
+{
+    // Each way of lengthening an array by one: a fixed growth step would
+    // reallocate in proportion to the count, quadratic copying in all.
+    constexpr int kCount = 100000;
+    struct Case {
+        const char* what;
+        void (*grow)(ZevLayerElementArrayTemplate<int>& array, int count);
+    };
+    const Case cases[] = {
+        {"SetCount", [](ZevLayerElementArrayTemplate<int>& array, int count) { array.SetCount(count); }},
+        {"SetCountForOverwrite",
+         [](ZevLayerElementArrayTemplate<int>& array, int count) { array.SetCountForOverwrite(count); }},
+        {"AddMultiple", [](ZevLayerElementArrayTemplate<int>& array, int) { array.AddMultiple(1); }},
+        {"Add", [](ZevLayerElementArrayTemplate<int>& array, int) { array.Add(0); }},
+    };
+    for (const Case& c : cases) {
+        ZevLayerElementArrayTemplate<int> array;
+        array.Add(1);
+        CountingHooks hooks;
+        for (int count = 2; count <= kCount; ++count)
+            c.grow(array, count);
+        ASSERT_EQ(array.GetCount(), kCount) << c.what;
+        EXPECT_EQ(array.GetAt(0), 1) << c.what;
+        EXPECT_EQ(array.GetAt(kCount - 1), 0) << c.what;
+        // Doubling needs 15 from one quad; anything at least 1.5x under 30.
+        EXPECT_LE(hooks.Reallocations(), 30u) << c.what;
+    }
 }

@@ -513,3 +513,66 @@ TEST_F(MeshTest, PolygonVerticesWrittenIntoReservedRoomAreWhatAddPolygonsCounts)
     EXPECT_FALSE(mesh->ReservePolygons(0, INT_MAX));
     EXPECT_EQ(mesh->GetPolygonVertexCount(), 8);
 }
+
+// Counts resizes of existing blocks, passing every call on to the hooks in
+// place before it (the fixture's, which track live blocks).
+class ReallocationCounter {
+public:
+    ReallocationCounter()
+    {
+        Previous() = ZevGetReallocHandler();
+        Count() = 0;
+        ZevSetReallocHandler(Realloc);
+    }
+    ~ReallocationCounter() { ZevSetReallocHandler(Previous()); }
+    ReallocationCounter(const ReallocationCounter&) = delete;
+    ReallocationCounter& operator=(const ReallocationCounter&) = delete;
+    size_t Reallocations() const { return Count(); }
+
+private:
+    static ZevReallocHandler& Previous()
+    {
+        static ZevReallocHandler previous = nullptr;
+        return previous;
+    }
+    static size_t& Count()
+    {
+        static size_t count = 0;
+        return count;
+    }
+    static void* Realloc(void* block, size_t size)
+    {
+        if (block)
+            ++Count();
+        return Previous() ? Previous()(block, size) : ZevReallocDefault(block, size);
+    }
+};
+
+TEST_F(MeshTest, PolygonsOneAtATimeReallocateLogarithmically)
+{
+    // A reader's way: polygon by polygon, with material and texture indices
+    // by polygon, so each polygon lengthens the mesh's arrays by one.
+    constexpr int kPolygons = 50000;
+    mesh->InitControlPoints(3);
+    mesh->InitMaterialIndices(LE::ByPolygon);
+    mesh->InitTextureIndices(LE::ByPolygon, LE::TextureDiffuse);
+    ReallocationCounter hooks;
+    for (int p = 0; p < kPolygons; ++p) {
+        mesh->BeginPolygon(p % 3, p % 5, p % 7);
+        for (int point : {0, 1, 2})
+            mesh->AddPolygon(point);
+        mesh->EndPolygon();
+    }
+    ASSERT_EQ(mesh->GetPolygonCount(), kPolygons);
+    ZevLayerElementArrayTemplate<int>* materials = nullptr;
+    ASSERT_TRUE(mesh->GetMaterialIndices(&materials));
+    ASSERT_EQ(materials->GetCount(), kPolygons);
+    EXPECT_EQ(materials->GetAt(kPolygons - 1), (kPolygons - 1) % 3);
+    ZevLayerElementArrayTemplate<int>* textures = nullptr;
+    ASSERT_TRUE(mesh->GetTextureIndices(&textures, LE::TextureDiffuse));
+    EXPECT_EQ(textures->GetAt(kPolygons - 2), (kPolygons - 2) % 5);
+    EXPECT_EQ(mesh->GetPolygonGroup(kPolygons - 1), (kPolygons - 1) % 7);
+    // Four arrays (polygons, their vertices, two index arrays), each
+    // doubling about 16 times from empty.
+    EXPECT_LE(hooks.Reallocations(), 4u * 20u);
+}
