@@ -11,8 +11,8 @@
 
 namespace {
 
-// Texts from here on are parsed in pieces on several threads by the
-// sampler's own parse: reading them ahead would gain nothing.
+// Texts from here on are left to the sampler's own parse (in pieces on
+// several threads when large enough).
 constexpr size_t kReadAheadTextLimit = 2 * static_cast<size_t>(ColladaNumberScan::kChunkBytes);
 // Values held ahead at most (32 MB): past this, samplers parse for themselves.
 constexpr long long kMostReadAheadValues = 1LL << 22;
