@@ -378,22 +378,29 @@ int RunColladaRatios(int argc, char** argv)
         input.path = argv[i];
         inputs.push_back(input);
     }
-    std::printf("%-30s %12s\n", "written by the toolkit", "write ms");
-    for (const ColladaGenerated& g : kColladaGenerated) {
-        std::vector<double> writes;
-        const std::string path = "/tmp/collada_ratios_" + std::to_string(getpid()) + "_" + g.name + ".dae";
-        for (int round = 0; round < 3; ++round) {
+    // Writes in interleaved rounds, the first a warm-up.
+    constexpr int kKinds = sizeof kColladaGenerated / sizeof kColladaGenerated[0];
+    std::vector<double> writes[kKinds];
+    std::string paths[kKinds];
+    for (int round = -1; round < 5; ++round) {
+        for (int k = 0; k < kKinds; ++k) {
+            const ColladaGenerated& g = kColladaGenerated[k];
+            paths[k] = "/tmp/collada_ratios_" + std::to_string(getpid()) + "_" + g.name + ".dae";
             double seconds = 0.0;
-            if (!WriteColladaGrids(path, g.count, g.side, seconds)) {
+            if (!WriteColladaGrids(paths[k], g.count, g.side, seconds)) {
                 std::fprintf(stderr, "writing %s failed\n", g.name);
                 return 1;
             }
-            writes.push_back(seconds);
+            if (round >= 0)
+                writes[k].push_back(seconds);
         }
-        std::printf("%-30s %12.1f\n", g.name, 1000.0 * ColladaMedian(writes));
+    }
+    std::printf("%-30s %12s\n", "written by the toolkit", "write ms");
+    for (int k = 0; k < kKinds; ++k) {
+        std::printf("%-30s %12.1f\n", kColladaGenerated[k].name, 1000.0 * ColladaMedian(writes[k]));
         Input input;
-        input.name = g.name;
-        input.path = path;
+        input.name = kColladaGenerated[k].name;
+        input.path = paths[k];
         input.generated = true;
         inputs.push_back(input);
     }
