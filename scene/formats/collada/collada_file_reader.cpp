@@ -343,6 +343,28 @@ bool ColladaFileReader::CheckVersion(const ZevString& version)
     return true;
 }
 
+namespace {
+
+// The bytes of the array texts of the first count sources, counted no
+// further than limit.
+size_t ColladaArrayTextBytes(const ZevArray<xmlNode*>& sources, int count, size_t limit)
+{
+    size_t bytes = 0;
+    for (int i = 0; i < count && bytes < limit; ++i) {
+        for (const xmlNode* array = sources[i]->children; array; array = array->next) {
+            if (array->type != XML_ELEMENT_NODE)
+                continue;
+            for (const xmlNode* text = array->children; text && bytes < limit; text = text->next) {
+                if ((text->type == XML_TEXT_NODE || text->type == XML_CDATA_SECTION_NODE) && text->content)
+                    bytes += strnlen(reinterpret_cast<const char*>(text->content), limit - bytes);
+            }
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
 void ColladaFileReader::IndexSourcesAndAnimations()
 {
     ZevArray<xmlNode*> animations;
@@ -350,6 +372,7 @@ void ColladaFileReader::IndexSourcesAndAnimations()
     xmlNode* library = ColladaSupport::FindChildElement(mRoot, "library_animations");
     ColladaSupport::CollectDescendants(library, "animation", animations);
     ColladaSupport::CollectDescendants(library, "source", sources);
+    const int animationSources = sources.GetCount();
     ColladaSupport::CollectDescendants(ColladaSupport::FindChildElement(mRoot, "library_geometries"), "source",
                                        sources);
     ColladaSupport::CollectDescendants(ColladaSupport::FindChildElement(mRoot, "library_controllers"), "source",
@@ -375,8 +398,12 @@ void ColladaFileReader::IndexSourcesAndAnimations()
     }
     // The texts stay in place until the document is freed: only index
     // lists give up theirs.
-    if (mReadAheadOn)
-        mReadAhead.Prepare(animations, mSources);
+    if (mReadAheadOn) {
+        const size_t perAnimation = mReadAheadMinimumPerAnimation * static_cast<size_t>(animations.GetCount());
+        const size_t wanted = perAnimation > mReadAheadMinimum ? perAnimation : mReadAheadMinimum;
+        if (ColladaArrayTextBytes(sources, animationSources, wanted) >= wanted)
+            mReadAhead.Prepare(animations, mSources);
+    }
 }
 
 void ColladaFileReader::RegisterItems(xmlNode* parent, const char* item, int depth)

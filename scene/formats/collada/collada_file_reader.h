@@ -150,6 +150,21 @@ public:
     // read; off, each sampler parses its own. The scene and messages are
     // the same.
     void SetSourceReadAhead(bool on) { mReadAheadOn = on; }
+    // Read-ahead starts only when the array texts of the animations'
+    // sources hold at least kReadAheadMinimumTextBytes and, on average,
+    // kReadAheadMinimumBytesPerAnimation per animation: below either,
+    // starting threads costs more than parsing on them saves (measured:
+    // slower for every document of 30-key animations up to 19 MB, faster
+    // only from about 6 MB of animations of 1,000 keys and more).
+    static constexpr size_t kReadAheadMinimumTextBytes = size_t{6} << 20;
+    static constexpr size_t kReadAheadMinimumBytesPerAnimation = size_t{64} << 10;
+    void SetSourceReadAheadMinimum(size_t bytes, size_t bytesPerAnimation)
+    {
+        mReadAheadMinimum = bytes;
+        mReadAheadMinimumPerAnimation = bytesPerAnimation;
+    }
+    // Threads the read-ahead has started since the reader was made.
+    int GetSourceReadAheadThreads() const { return mReadAhead.GetThreadsStarted(); }
     // On (the default), each curve's keys are handed over in one pass
     // (ColladaSamplerData::SetKeyGrouping); off, one by one. The same curves.
     void SetKeyGrouping(bool on) { mAnimationSampler.SetKeyGrouping(on); }
@@ -217,6 +232,8 @@ private:
     ColladaNameSet mLibraryNodesInProgress;
 
     bool mReadAheadOn = true;
+    size_t mReadAheadMinimum = kReadAheadMinimumTextBytes;
+    size_t mReadAheadMinimumPerAnimation = kReadAheadMinimumBytesPerAnimation;
     // The samplers' arrays of the document, parsed when first asked for.
     ColladaSourceReadAhead mReadAhead;
     // One sampler for every animation, so that its arrays keep their storage.

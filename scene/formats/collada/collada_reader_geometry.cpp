@@ -275,8 +275,8 @@ long long ReadColladaTupleText(const char* text, size_t length, int stride, cons
     if (!text)
         return 0;
     const char* limit = text + length;
-    const TextChunks chunks = limit - text >= 2 * kChunkBytes ? SplitAtBlanks(text, limit, ChunkThreadsAvailable())
-                                                            : SplitAtBlanks(text, limit, 1);
+    const TextChunks chunks = limit - text >= SplitBytes() ? SplitAtBlanks(text, limit, ChunkThreadsAvailable())
+                                                         : SplitAtBlanks(text, limit, 1);
     long long firsts[kMostChunks + 1] = {};
     RunChunks(chunks.count,
               [&](int i) { firsts[i + 1] = CountWords(chunks.bounds[i], chunks.bounds[i + 1], limit); });

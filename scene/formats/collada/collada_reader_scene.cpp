@@ -263,6 +263,22 @@ bool ColladaFileReader::AcceptNodeId(const ZevString& id)
     return true;
 }
 
+namespace {
+
+// Whether an instance that gives a node its attribute follows the element
+// among its siblings.
+bool ColladaInstanceFollows(const xmlNode* element)
+{
+    for (const xmlNode* next = ColladaNextElement(element); next; next = ColladaNextElement(next)) {
+        if (ColladaSupport::IsNamed(next, "instance_geometry") || ColladaSupport::IsNamed(next, "instance_controller") ||
+            ColladaSupport::IsNamed(next, "instance_light") || ColladaSupport::IsNamed(next, "instance_camera"))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 ZevNode* ColladaFileReader::ReadNode(xmlNode* element)
 {
     const ZevString name = ColladaSupport::GetAttribute(element, "name");
@@ -376,10 +392,17 @@ ZevNode* ColladaFileReader::ReadNode(xmlNode* element)
             continue;
         }
         // The first attribute goes on the node, each further one on a child
-        // node of its own.
+        // node of its own, made here (before whatever the elements between
+        // make) only when another instance follows: an unused one would only
+        // be destroyed again.
         if (holder->GetNodeAttribute()) {
             if (holder != node)
                 node->AddChild(holder);
+            if (!ColladaInstanceFollows(child)) {
+                // Only elements that use no holder are left.
+                holder = nullptr;
+                continue;
+            }
             holder = ZevNode::Create(mScene, "");
             if (!holder)
                 break;

@@ -188,7 +188,7 @@ bool ColladaSpreadReals(const char* cursor, const char* limit, ColladaRealSpread
 bool ColladaSpreadRealsInPieces(const char* text, const char* limit, ColladaRealSpread& spread, bool& fitted)
 {
     using namespace ColladaNumberScan;
-    if (limit - text < 2 * kChunkBytes)
+    if (limit - text < SplitBytes())
         return false;
     const TextChunks chunks = SplitAtBlanks(text, limit, ChunkThreadsAvailable());
     if (chunks.count < 2)

@@ -11,8 +11,8 @@
 
 namespace {
 
-// Texts from here on are parsed in pieces on several threads by the
-// sampler's own parse: reading them ahead would gain nothing.
+// Texts from here on are left to the sampler's own parse (in pieces on
+// several threads when large enough).
 constexpr size_t kReadAheadTextLimit = 2 * static_cast<size_t>(ColladaNumberScan::kChunkBytes);
 // Values held ahead at most (32 MB): past this, samplers parse for themselves.
 constexpr long long kMostReadAheadValues = 1LL << 22;
@@ -149,6 +149,7 @@ void ColladaSourceReadAhead::Start()
     for (int i = 0; i < threads; ++i) {
         try {
             mThreads.emplace_back([this] { Work(); });
+            ++mThreadsStarted;
         } catch (const std::system_error&) {
             break;
         }
@@ -164,26 +165,21 @@ void ColladaSourceReadAhead::Work()
         if (!job.state.compare_exchange_strong(waiting, kJobTaken))
             continue;
         job.Parse();
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            job.state = kJobDone;
-        }
-        mFinished.notify_all();
+        job.state.store(kJobDone, std::memory_order_release);
     }
 }
 
-void ColladaSourceReadAhead::Finish(Job& job)
+bool ColladaSourceReadAhead::Finish(Job& job)
 {
     int waiting = kJobWaiting;
     if (job.state.compare_exchange_strong(waiting, kJobTaken)) {
         job.Parse();
-        job.state = kJobDone;
-        return;
+        job.state.store(kJobDone, std::memory_order_release);
+        return true;
     }
-    if (job.state == kJobDone)
-        return;
-    std::unique_lock<std::mutex> lock(mMutex);
-    mFinished.wait(lock, [&job] { return job.state == kJobDone; });
+    // A thread still at it may have been put aside by a busy machine:
+    // waiting for it could take longer than parsing the text here.
+    return job.state.load(std::memory_order_acquire) == kJobDone;
 }
 
 ColladaSourceReadAhead::Job* ColladaSourceReadAhead::Found(const xmlNode* source, int wanted, bool names)
@@ -194,8 +190,7 @@ ColladaSourceReadAhead::Job* ColladaSourceReadAhead::Found(const xmlNode* source
     const auto found = mIndex.find(std::make_tuple(source, wanted, names));
     if (found == mIndex.end())
         return nullptr;
-    Finish(*found->second);
-    return found->second;
+    return Finish(*found->second) ? found->second : nullptr;
 }
 
 void ColladaSourceReadAhead::Release(Job& job)

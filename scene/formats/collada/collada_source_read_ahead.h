@@ -6,8 +6,8 @@
 // (one animation's arrays are too small to be cut in pieces, but there are
 // many), and its interpolation names as kinds. The threads work through
 // the animations in document order while the samplers are turned into
-// curves; a sampler asking for arrays not parsed yet waits for them, or
-// parses them itself when no thread has started on them. The threads touch
+// curves; a sampler asking for arrays not parsed yet parses them itself,
+// never waiting for a thread. The threads touch
 // nothing but the array texts and plain storage of their own; the sampler
 // takes the values instead of parsing the text again. A text the parse
 // refuses is not kept, so its sampler parses it itself and fails exactly
@@ -19,10 +19,8 @@
 #include "scene/core/zev_array.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -49,6 +47,8 @@ public:
     bool TakeKinds(const xmlNode* source, int wanted, ZevArray<unsigned char>& kinds);
     // Stops the threads and frees every text and value.
     void Reset();
+    // Threads started since construction (none when nothing was read ahead).
+    int GetThreadsStarted() const { return mThreadsStarted; }
 
 private:
     struct Job;
@@ -57,9 +57,11 @@ private:
     // Collects the jobs and starts the threads, once.
     void Start();
     void Work();
-    // The job parsed: by a thread (waited for) or here when none took it.
-    void Finish(Job& job);
-    // The job found for the request, finished; null when there is none.
+    // Whether the job is parsed: by a thread that has finished it, or here
+    // when none took it; false while a thread is still at it.
+    bool Finish(Job& job);
+    // The job found for the request, parsed; null when there is none or a
+    // thread is still at it.
     Job* Found(const xmlNode* source, int wanted, bool names);
     void Release(Job& job);
 
@@ -68,8 +70,7 @@ private:
     ZevArray<xmlNode*> mPendingAnimations;
     const ColladaElementMap* mPendingSources = nullptr;
     std::vector<std::thread> mThreads;
+    int mThreadsStarted = 0;
     std::atomic<int> mNext{0};
     std::atomic<bool> mStop{false};
-    std::mutex mMutex;
-    std::condition_variable mFinished;
 };

@@ -21,6 +21,22 @@
 
 namespace {
 
+// The reader cuts only very large texts in pieces; this program's texts of
+// a few megabytes are cut as well, so that every large-text test here also
+// reads in pieces on several threads.
+class ColladaPiecesEverywhere : public ::testing::Environment {
+public:
+    void SetUp() override { ColladaNumberScan::SetSplitBytes(2 * ColladaNumberScan::kChunkBytes); }
+    void TearDown() override { ColladaNumberScan::SetSplitBytes(ColladaNumberScan::kSplitBytes); }
+};
+
+[[maybe_unused]] ::testing::Environment* const kPiecesEverywhere =
+    ::testing::AddGlobalTestEnvironment(new ColladaPiecesEverywhere);
+
+} // namespace
+
+namespace {
+
 // Word starts in [from, to) found byte by byte.
 std::vector<const char*> ReferenceWordStarts(const char* from, const char* to)
 {

@@ -2,9 +2,11 @@
 // each sampler parsing its own: documents with many animations, malformed
 // texts, counts past their texts, shared sources and texts too large to
 // read ahead give the same curves, keys, results and messages both ways.
+// Below the reader's size threshold no thread is started at all.
 
 #include "collada_reader_test_support.h"
 
+#include "scene/formats/collada/collada_element_text.h"
 #include "scene/formats/collada/collada_interpolation_kinds.h"
 #include "scene/formats/collada/collada_sampler_data.h"
 #include "scene/formats/collada/collada_source_data.h"
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -210,7 +213,13 @@ protected:
         bool read = false;
         int code = 0;
         std::vector<std::string> messages;
+        int threads = 0;
     };
+
+    // The read-ahead thresholds ReadInto gives the reader: none by default,
+    // so that every document here is read ahead.
+    size_t minimumBytes = 0;
+    size_t minimumPerAnimation = 0;
 
     Outcome ReadInto(ZevScene* target, bool readAhead)
     {
@@ -222,11 +231,13 @@ protected:
         // The other way is the reader's older one throughout.
         reader->SetSourceReadAhead(readAhead);
         reader->SetKeyGrouping(readAhead);
+        reader->SetSourceReadAheadMinimum(minimumBytes, minimumPerAnimation);
         Outcome outcome;
         if (reader->FileOpen(path.c_str())) {
             outcome.read = reader->Read(target);
             reader->FileClose();
         }
+        outcome.threads = reader->GetSourceReadAheadThreads();
         outcome.code = status.GetCode();
         outcome.messages = Messages();
         return outcome;
@@ -234,7 +245,8 @@ protected:
 
     // Reads the document both ways and compares everything; the number of
     // curves read, and of messages left.
-    int ExpectSameImport(const std::string& document, const std::string& what, size_t& messages)
+    int ExpectSameImport(const std::string& document, const std::string& what, size_t& messages,
+                         int* threads = nullptr)
     {
         char name[] = "/tmp/collada_read_ahead_testXXXXXX";
         const int fd = mkstemp(name);
@@ -252,6 +264,9 @@ protected:
         EXPECT_EQ(ahead.code, alone.code) << what;
         EXPECT_EQ(ahead.messages, alone.messages) << what;
         ExpectSameCurves(parsedAhead, own, what);
+        EXPECT_EQ(alone.threads, 0) << what;
+        if (threads)
+            *threads = ahead.threads;
         messages = alone.messages.size();
         std::remove(path.c_str());
         path.clear();
@@ -286,6 +301,76 @@ TEST_F(ColladaSourceReadAheadTest, ManyAnimationsWithFaultsImportAsEachSamplerPa
     }
     // The faults are reported: the messages compared are not all empty.
     EXPECT_GT(faultMessages, 0u);
+}
+
+// The bytes of the array texts of the sources in the animation library,
+// counted apart from the reader.
+size_t AheadAnimationTextBytes(const std::string& document)
+{
+    ColladaTestDocument doc(document);
+    ZevArray<xmlNode*> sources;
+    ColladaSupport::CollectDescendants(ColladaSupport::FindChildElement(doc.Root(), "library_animations"), "source",
+                                       sources);
+    size_t bytes = 0;
+    for (xmlNode* source : sources) {
+        for (const xmlNode* array = source->children; array; array = array->next) {
+            if (array->type == XML_ELEMENT_NODE && !ColladaSupport::IsNamed(array, "technique_common")) {
+                const ColladaElementText text(array);
+                bytes += text.GetLength();
+            }
+        }
+    }
+    return bytes;
+}
+
+// Threads start only from the threshold on (both the bytes and the bytes
+// per animation), and the scene read is the same on either side of it.
+TEST_F(ColladaSourceReadAheadTest, ThreadsStartOnlyFromTheSizeThresholdAndTheSceneIsTheSame)
+{
+    const bool severalThreads = std::thread::hardware_concurrency() > 1;
+    const std::string document = AheadDocument(21, 60, 0.1, 0);
+    const size_t bytes = AheadAnimationTextBytes(document);
+    ASSERT_GT(bytes, 1000u);
+    // 60 animations and the holder of the shared times.
+    const size_t animations = 61;
+    struct Case {
+        size_t minimum, perAnimation;
+        bool started;
+    };
+    const Case cases[] = {
+        {bytes + 1, 0, false},
+        {bytes, 0, true},
+        {0, bytes / animations + 1, false},
+        {0, bytes / animations, true},
+        {bytes, bytes / animations, true},
+        {ColladaFileReader::kReadAheadMinimumTextBytes, ColladaFileReader::kReadAheadMinimumBytesPerAnimation, false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = "minimum " + std::to_string(c.minimum) + " per animation " +
+                                 std::to_string(c.perAnimation);
+        minimumBytes = c.minimum;
+        minimumPerAnimation = c.perAnimation;
+        size_t messages = 0;
+        int threads = -1;
+        EXPECT_GT(ExpectSameImport(document, what, messages, &threads), 30) << what;
+        if (!c.started)
+            EXPECT_EQ(threads, 0) << what;
+        else if (severalThreads)
+            EXPECT_GT(threads, 0) << what;
+    }
+}
+
+// A small real document with clips of animations is read without starting
+// any thread.
+TEST_F(ColladaSourceReadAheadTest, ASmallAnimatedRealFileStartsNoThread)
+{
+    ColladaFileReader small(*manager, 0, status);
+    ASSERT_TRUE(small.FileOpen(
+        (std::string(TEST_SOURCE_DIR) + "/../../../data/models/dae/library_animation_clips.dae").c_str()));
+    EXPECT_TRUE(small.Read(scene));
+    small.FileClose();
+    EXPECT_GT(scene->GetSrcObjectCount<ZevAnimCurve>(), 50);
+    EXPECT_EQ(small.GetSourceReadAheadThreads(), 0);
 }
 
 class ColladaSourceReadAheadParts : public SceneTest {
