@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/entry.h"
 #include "tests/app/game_harness.h"
@@ -141,6 +142,16 @@ class PlaySession {
     return at == std::string::npos ? 0 : std::atof(text.c_str() + at + mark.size());
   }
 
+  // Every number printed after `mark`, in order.
+  std::vector<double> NumbersAfter(const std::string& mark) const {
+    const std::string text = ReadAll(log_);
+    std::vector<double> numbers;
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + mark.size())) {
+      numbers.push_back(std::atof(text.c_str() + at + mark.size()));
+    }
+    return numbers;
+  }
+
   // Whether the script's last word on the hint was that it shows.
   bool HintShows() const {
     const std::string text = ReadAll(log_);
@@ -186,7 +197,14 @@ class PlaySession {
       struck = LinesSeen("[gui] item integrity ") >= strikes + count;
     }
     PressButton(display_, 1, false);
-    return struck;
+    if (!struck) return false;
+    // Each strike of the hold wore the tool further: strikes that happened,
+    // not one report seen twice.
+    const std::vector<double> integrity = NumbersAfter("[gui] item integrity ");
+    for (size_t i = strikes + 1; i < integrity.size(); ++i) {
+      EXPECT_LT(integrity[i], integrity[i - 1]) << "strike " << i + 1 - strikes << " of the hold";
+    }
+    return true;
   }
 
   // Whether the window shows the HUD's small white cross in the middle of
