@@ -186,6 +186,7 @@ GUI::GuiSystem* Game::GetGuiSystem() const {
 void Game::ReplaceWorld(std::unique_ptr<World> next) {
   std::unique_ptr<World> previous = std::move(world_);
   world_ = std::move(next);
+  preparingView_ = false;
   previous.reset();
 }
 
@@ -351,6 +352,7 @@ void Game::Update() {
     CountSavingFrame();
     AdvanceSavingBar(static_cast<double>(frameTimer_->ElapsedTicks()) / FrameTimer::kTicksPerSecond);
   }
+  if (world_ && preparingView_) PrepareWorldView();
   if (world_ && world_->IsRunning()) world_->Update(elapsed);
   if (systemManager_) systemManager_->UpdateAll(elapsed);
 
@@ -410,6 +412,8 @@ void Game::RegisterEventHandlers() {
 // Pausing and resuming act on a world; at the menus (no world) they do nothing.
 void Game::OnPause() {
   if (!world_) return;
+  // The view is then made by the first frames after the resume.
+  preparingView_ = false;
   if (mouse_) mouse_->SetMode(platform::Mouse::Mode::Absolute);
   EventBus::Raise<std::string>(event_id::OpenMenu, "game_paused");
   EventBus::Raise<>(event_id::AfterPause);
@@ -418,6 +422,7 @@ void Game::OnPause() {
 
 void Game::OnResume() {
   if (!world_) return;
+  preparingView_ = false;
   if (mouse_) mouse_->SetMode(platform::Mouse::Mode::Relative);
   EventBus::Raise<std::string>(event_id::OpenMenu, "HUD");
   EventBus::Raise<>(event_id::AfterResume);

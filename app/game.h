@@ -109,6 +109,9 @@ class Game : public WindowTarget {
   void OnNewWorldEvent(const std::string& name, const std::string& seedText, const JsonParser& settings);
   // True from NewWorld until the generated world has been handed back.
   bool IsGeneratingWorld() const { return generating_; }
+  // True from a world's load until the frames behind the loading screen
+  // have made what its first frames draw; the world then resumes.
+  bool IsPreparingWorld() const { return preparingView_; }
   // True while a closed world is saved on the "World_Saving" thread; the
   // frames meanwhile draw the saving screen.
   bool IsSavingWorld() const { return saving_; }
@@ -148,6 +151,8 @@ class Game : public WindowTarget {
   void OnPause();
   void OnResume();
   void OnCloseWorld();
+  // One frame's share of preparing a loaded world's view (see IsPreparingWorld).
+  void PrepareWorldView();
   // Asks the generation thread to stop, waits for it and takes back what it made.
   void StopWorldGeneration();
   // Body of the "World_Generation" thread; reaches the game only through
@@ -207,6 +212,9 @@ class Game : public WindowTarget {
   bool saving_ = false;
   bool generationSaving_ = false;
   bool quitting_ = false;
+  bool preparingView_ = false;
+  // The view was made whole; the next frame resumes the world.
+  bool viewReady_ = false;
   // Frame time since the running save began.
   double savingSeconds_ = 0;
   // The frames drawn while a save runs, for the line printed when it ends.

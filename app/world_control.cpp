@@ -19,6 +19,8 @@
 #include "core/main_thread_queue.h"
 #include "core/task_manager.h"
 #include "world/seed_from_text.h"
+#include "render/render_system.h"
+#include "world/region_manager.h"
 #include "world/world.h"
 #include "world/world_loading.h"
 #include "world/world_name.h"
@@ -73,7 +75,10 @@ bool Game::LoadWorld(const std::string& requested) {
     ReplaceWorld(std::make_unique<World>(GetSavesFolder(), name, GetConfigPath() / "World"));
     world_->Load(device_, context_);
     EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, outputWidth_, outputHeight_);
-    EventBus::Raise<>(event_id::Resume);
+    // The next frames make the view's device resources behind the loading
+    // screen, then resume the world.
+    preparingView_ = true;
+    viewReady_ = false;
     ShowWorldProblem("");
     return true;
   } catch (const std::exception& error) {
@@ -171,6 +176,29 @@ void Game::GenerateWorld(std::shared_ptr<Game*> self, std::filesystem::path save
   });
 }
 
+void Game::PrepareWorldView() {
+  // A frame of the loading screen stays well under the half second a
+  // player takes for a frozen window, even when one driver compile in it
+  // runs long.
+  constexpr double kSecondsPerFrame = 0.1;
+  // The frame after the last piece resumes the world, and only that, so the
+  // world's first update never shares a frame with making the view.
+  if (viewReady_) {
+    preparingView_ = false;
+    viewReady_ = false;
+    EventBus::Raise<>(event_id::Resume);
+    return;
+  }
+  const std::shared_ptr<world::RenderSystem>& render = world_->GetRenderSystem();
+  RegionManager* regions = world_->GetRegionManager();
+  const double share = render && regions ? render->PrepareView(regions->GetLoadedRegions(), kSecondsPerFrame) : 1.0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%f", std::min(share, 1.0));
+  EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "LoadingProgress",
+                                                         std::vector<std::string>{"Loading", text});
+  viewReady_ = share >= 1.0;
+}
+
 void Game::OnWorldGenerated(const std::string& name, bool load) {
   generating_ = false;
   if (generationSaving_) ReportSavingFrames();
@@ -200,6 +228,7 @@ void Game::SaveWorldInBackground() {
   // The thread's reset is the only one: no copy of the closure can release
   // the world on this thread.
   auto closing = std::make_shared<std::unique_ptr<World>>(std::move(world_));
+  preparingView_ = false;
   saving_ = true;
   StartSavingFrames();
   EventBus::Raise<std::string>(event_id::OpenMenu, "loading");

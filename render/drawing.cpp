@@ -39,6 +39,10 @@ void RenderSystem::DrawPasses(std::vector<std::shared_ptr<Region>> regions, math
   std::sort(regions.begin(), regions.end(), [eye](const auto& a, const auto& b) {
     return SquaredHorizontalDistanceToCentre(*a, eye) < SquaredHorizontalDistanceToCentre(*b, eye);
   });
+  if (preparing) {
+    PrepareRegions(regions, eye, jobs);
+    return;
+  }
 
   // Regions new to the view join while the frame's drawing is within the
   // budget; the rest wait for later frames.
@@ -52,6 +56,8 @@ void RenderSystem::DrawPasses(std::vector<std::shared_ptr<Region>> regions, math
       if (!admitting) continue;
       drawnRegions.insert(region.get());
       admitted = true;
+    } else if (preparing) {
+      continue;  // already made; the loading screen hides this drawing anyway
     }
     drawn.push_back(region);
     const std::vector<RenderInstance> list = ListOf(regionLists, jobs, region, false);
@@ -70,6 +76,46 @@ void RenderSystem::DrawPasses(std::vector<std::shared_ptr<Region>> regions, math
     std::vector<RenderInstance> list = ListOf(regionLists, jobs, *region, true);
     DrawTerrain(*region, true);
     DrawInstancesBackToFront(std::move(list), eye);
+  }
+}
+
+void RenderSystem::PrepareRegions(const std::vector<std::shared_ptr<Region>>& regions, math::float3 eye,
+                                  const RegionInstanceMap& jobs) {
+  // The first draw of a model in a pass makes its device resources and the
+  // driver's shader variants for its states, which on a software driver can
+  // take a good part of a second each. So the budget is looked at after
+  // every such first draw: a region left unfinished is drawn again next
+  // time, its made models then drawing quickly, and each call makes at
+  // least one model or region more.
+  const auto start = std::chrono::steady_clock::now();
+  const auto overBudget = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= newRegionBudget;
+  };
+  const auto drawFirst = [&](const std::shared_ptr<platform::gfx::Model>& model, const math::float4x4& world,
+                             bool alpha) {
+    DrawModel(model, world, alpha);
+    return model && preparedModels.insert({model.get(), alpha}).second && overBudget();
+  };
+  const auto instanceModel = [&](const RenderInstance& instance) -> std::shared_ptr<platform::gfx::Model> {
+    const auto cmf = AssetManager::Instance()->GetModelById(instance.modelAssetId, instance.source);
+    return cmf ? cmf->GetLodModel(device.get(), math::Distance(eye, instance.position)) : nullptr;
+  };
+
+  const float half = static_cast<float>(regionManager->width >> 1);
+  if (drawFirst(ocean, math::float4x4::Translation({half, 0.05f, half}) * oceanBase, false)) return;
+  for (const auto& region : regions) {
+    if (drawnRegions.contains(region.get())) continue;
+    const std::shared_ptr<platform::gfx::Model> ground = terrainModels ? terrainModels(region) : nullptr;
+    if (drawFirst(ground, math::float4x4::Identity(), false) || drawFirst(ground, math::float4x4::Identity(), true)) {
+      return;
+    }
+    for (const bool alpha : {false, true}) {
+      for (const RenderInstance& instance : ListOf(regionLists, jobs, region, alpha)) {
+        if (drawFirst(instanceModel(instance), instance.world, alpha)) return;
+      }
+    }
+    drawnRegions.insert(region.get());
+    if (overBudget()) return;
   }
 }
 

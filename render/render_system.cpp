@@ -183,13 +183,22 @@ void RenderSystem::Render() {
   // hide what it holds; from behind (third person) it is drawn.
   hiddenEntity = player.cameraMode == 0 ? position.id : 0;
   const math::float3 zero{0, 0, 0};
-  if (!(agent.viewDirection == zero) && regionManager != nullptr) {
+  // A new player looks nowhere until the mouse first moves; preparing draws
+  // all around it anyway, so any direction will do.
+  math::float3 direction = agent.viewDirection;
+  if (preparing && direction == zero) direction = {1, 0, 0};
+  if (!(direction == zero) && regionManager != nullptr) {
     const render::CameraPlacement camera =
-        render::PlaceCamera(player.cameraMode, position.position, agent.eyeOffset, agent.viewDirection);
+        render::PlaceCamera(player.cameraMode, position.position, agent.eyeOffset, direction);
     view = math::float4x4::LookAtRH(camera.eye, camera.focus, {0, 1, 0});
     frustum = render::CullingFrustum(fovY, aspect, clipNear, clipFar, camera);
 
-    CullRegions();
+    if (preparing) {
+      visibleRegions.clear();
+      visibleRegions.insert(taskRegions.begin(), taskRegions.end());
+    } else {
+      CullRegions();
+    }
     std::vector<std::shared_ptr<Region>> regions(visibleRegions.begin(), visibleRegions.end());
     regionLists.clear();
     CollectMovingModels(camera.eye);
@@ -197,7 +206,20 @@ void RenderSystem::Render() {
     const RegionInstanceMap jobs = CollectVoxelJobs(camera.eye, frustum);
     DrawPasses(std::move(regions), camera.eye, jobs);
   }
-  ReportFrameRate();
+  if (!preparing) ReportFrameRate();
+}
+
+double RenderSystem::PrepareView(const RegionSet& regions, double seconds) {
+  if (regions.empty()) return 1;
+  const double frameBudget = newRegionBudget;
+  newRegionBudget = seconds;
+  preparing = true;
+  UpdateRegions(0, regions);
+  preparing = false;
+  newRegionBudget = frameBudget;
+  std::size_t drawn = 0;
+  for (const auto& region : regions) drawn += drawnRegions.contains(region.get()) ? 1 : 0;
+  return static_cast<double>(drawn) / static_cast<double>(regions.size());
 }
 
 void RenderSystem::ReportFrameRate() {

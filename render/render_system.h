@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -69,6 +70,14 @@ class RenderSystem : public WorldSystem {
   void SetNewRegionBudget(double seconds) { newRegionBudget = seconds; }
   // Whether every visible region was drawn in the last frame.
   bool DrewEveryVisibleRegion() const { return drewEveryVisibleRegion; }
+  // Behind the loading screen, before a loaded world's first frame: draws
+  // the given regions that were never drawn, in every direction from the
+  // camera's entity, nearest first, until `seconds` have gone (at least one
+  // region), into whatever target is bound; regions drawn before are not
+  // drawn again. Their device resources and the driver's shader variants are
+  // then made, so the first frames only draw. Returns the share of the
+  // regions drawn once so far (1 when all were).
+  double PrepareView(const RegionSet& regions, double seconds);
 
   // Frame pieces, in the order a frame runs them.
   void PrepareStates();
@@ -115,6 +124,9 @@ class RenderSystem : public WorldSystem {
   void InitRegionLists();
   void DrawPasses(std::vector<std::shared_ptr<Region>> regions, platform::math::float3 eye,
                   const RegionInstanceMap& jobs);
+  // PrepareView's drawing: the regions not drawn before, nearest first.
+  void PrepareRegions(const std::vector<std::shared_ptr<Region>>& regions, platform::math::float3 eye,
+                      const RegionInstanceMap& jobs);
   void ReportFrameRate();
 
   RegionSet taskRegions;
@@ -147,6 +159,10 @@ class RenderSystem : public WorldSystem {
   std::unordered_set<const Region*> drawnRegions;
   double newRegionBudget = 0.1;
   bool drewEveryVisibleRegion = true;
+  // Set while PrepareView runs a frame's pieces.
+  bool preparing = false;
+  // Models PrepareView has drawn, opaque (false) or transparent (true).
+  std::set<std::pair<const platform::gfx::Model*, bool>> preparedModels;
   std::shared_ptr<ListenerTarget> listenerTarget = std::make_shared<ListenerTarget>();
 };
 

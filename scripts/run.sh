@@ -26,9 +26,12 @@ if [ ! -f "$stamp" ] || [ /var/lib/dpkg/status -nt "$stamp" ] || [ "$root/script
   mkdir -p "$build_dir" && touch "$stamp"
 fi
 # Configure only a build folder that has none; a configured one regenerates
-# itself when a CMakeLists.txt changes.
+# itself when a CMakeLists.txt changes. The build tool is called straight,
+# without cmake starting first to find it.
 if [ ! -f "$build_dir/build.ninja" ]; then
   "$root/scripts/build.sh" game
+elif command -v ninja >/dev/null; then
+  ninja -C "$build_dir" -j "${BUILD_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}" game
 else
   cmake --build "$build_dir" -j "${BUILD_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}" --target game
 fi
@@ -38,17 +41,24 @@ if [ ! -d "$root/data" ]; then
   exit 1
 fi
 mkdir -p "$home"
-for entry in "$root/data"/*; do
-  name="$(basename "$entry")"
-  case "$name" in
-    Config|Saves)
-      # Only what the player does not have yet.
-      cp -rn "$entry" "$home/" ;;
-    *)
-      rm -rf "${home:?}/$name"
-      cp -r "$entry" "$home/" ;;
-  esac
-done
+# The shipped files are copied again only when something under data/
+# changed (or another checkout filled the folder) since the last copy.
+copied="$home/.shipped-from"
+if [ ! -f "$copied" ] || [ "$(cat "$copied")" != "$root/data" ] ||
+   [ -n "$(find "$root/data" -newer "$copied" -print -quit)" ]; then
+  for entry in "$root/data"/*; do
+    name="$(basename "$entry")"
+    case "$name" in
+      Config|Saves)
+        # Only what the player does not have yet.
+        cp -rn "$entry" "$home/" ;;
+      *)
+        rm -rf "${home:?}/$name"
+        cp -r "$entry" "$home/" ;;
+    esac
+  done
+  printf '%s\n' "$root/data" > "$copied"
+fi
 mkdir -p "$home/Saves"
 
 cd "$home"

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/entry.h"
 #include "tests/app/game_harness.h"
@@ -141,6 +142,16 @@ class PlaySession {
     return at == std::string::npos ? 0 : std::atof(text.c_str() + at + mark.size());
   }
 
+  // Every number printed after `mark`, in order.
+  std::vector<double> NumbersAfter(const std::string& mark) const {
+    const std::string text = ReadAll(log_);
+    std::vector<double> numbers;
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + mark.size())) {
+      numbers.push_back(std::atof(text.c_str() + at + mark.size()));
+    }
+    return numbers;
+  }
+
   // Whether the script's last word on the hint was that it shows.
   bool HintShows() const {
     const std::string text = ReadAll(log_);
@@ -186,7 +197,38 @@ class PlaySession {
       struck = LinesSeen("[gui] item integrity ") >= strikes + count;
     }
     PressButton(display_, 1, false);
-    return struck;
+    if (!struck) return false;
+    // Each strike of the hold wore the tool further: strikes that happened,
+    // not one report seen twice.
+    const std::vector<double> integrity = NumbersAfter("[gui] item integrity ");
+    for (size_t i = strikes + 1; i < integrity.size(); ++i) {
+      EXPECT_LT(integrity[i], integrity[i - 1]) << "strike " << i + 1 - strikes << " of the hold";
+    }
+    return true;
+  }
+
+  // Whether the window shows the HUD's small white cross in the middle of
+  // the view, told apart from the scene: its four arm ends are white and
+  // the corners of its square between the arms are not all white. The HUD
+  // is announced when its menu opens, before the frame that draws it is on
+  // the screen (that frame may take seconds on a loaded machine), so the
+  // window is read until it shows the cross or `timeout` passes.
+  bool CentreMarkShown(std::chrono::seconds timeout) {
+    const auto drawn = [&] {
+      int width = 0, height = 0;
+      Size(width, height);
+      const int x = width / 2, y = height / 2;
+      const auto white = [&](int dx, int dy) {
+        const auto pixel = PixelAt(display_, window_, x + dx, y + dy);
+        return pixel && NearColour(*pixel, 255, 255, 255);
+      };
+      const bool arms = white(0, 0) && white(-5, 0) && white(4, 0) && white(0, -5) && white(0, 4);
+      const bool scene = !(white(-4, -4) && white(3, -4) && white(-4, 3) && white(3, 3));
+      return arms && scene;
+    };
+    if (Poll(timeout, drawn)) return true;
+    SaveWindowPicture(display_, window_, output_ / "failures" / "centre mark.png");
+    return false;
   }
 
   // Picks up the tool lying ahead and digs twice with it in one hold. The pick-up button
@@ -349,8 +391,8 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     std::printf("new world generated and loaded after %.1f s\n", SecondsSince(generation));
     ASSERT_TRUE(fs::is_directory(folder.path() / "Saves" / "World 1"));
     std::printf("fresh save: %.1f MB\n", static_cast<double>(FolderBytes(folder.path() / "Saves" / "World 1")) / 1e6);
-    // The view on arrival, before anything is touched.
-    std::this_thread::sleep_for(1s);
+    // The view on arrival, before anything is touched, marked in its middle.
+    EXPECT_TRUE(run.CentreMarkShown(60s));
     run.Picture("arrival.png");
 
     // On foot (F toggles walking and flying; a new player flies).

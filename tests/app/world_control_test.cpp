@@ -106,17 +106,21 @@ TEST(WorldControl, CreatesSavesLoadsAndReloadsAWorldThroughTheEventBus) {
   EventBus::Raise<>(event_id::CloseWorld);
   EXPECT_EQ(game.GetWorld(), nullptr);
 
-  // Without a name: the world named by "CurrentWorld".
+  // Without a name: the world named by "CurrentWorld". It runs once the
+  // frames behind the loading screen have made its view.
   EventBus::Raise<>(event_id::LoadWorld);
   ASSERT_NE(game.GetWorld(), nullptr);
-  EXPECT_TRUE(game.GetWorld()->IsRunning());
+  EXPECT_TRUE(game.IsPreparingWorld());
+  EXPECT_FALSE(game.GetWorld()->IsRunning());
+  ASSERT_TRUE(harness.FramesUntil([&] { return game.GetWorld()->IsRunning(); }));
+  EXPECT_FALSE(game.IsPreparingWorld());
   World* first = game.GetWorld();
 
   EventBus::Raise<std::string>(event_id::LoadWorld, "Valley");
   ASSERT_NE(game.GetWorld(), nullptr);
   EXPECT_NE(game.GetWorld(), first);
   EXPECT_EQ(game.GetWorld()->GetName(), "Valley");
-  EXPECT_TRUE(game.GetWorld()->IsRunning());
+  ASSERT_TRUE(harness.FramesUntil([&] { return game.GetWorld()->IsRunning(); }));
 
   // A name without a saved world changes nothing, not even the open world.
   World* open = game.GetWorld();

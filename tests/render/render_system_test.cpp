@@ -298,6 +298,78 @@ TEST_F(RenderSystemTest, NewRegionsJoinTheViewNearestFirstWhenTheFrameHasNoTimeF
   EXPECT_EQ(frame(), whole);
 }
 
+// Behind the loading screen every loaded region is drawn once, nearest
+// first, even with no time at all and a player who looks nowhere yet; the
+// first frame after then has no new region left to hold back.
+TEST_F(RenderSystemTest, PreparingDrawsEveryLoadedRegionOnceSoTheFirstFrameDrawsTheWholeView) {
+  Build();
+  const uint32_t player = AddPlayer({10, 0, 10}, {0, 0, 0});
+  std::vector<std::shared_ptr<world::Region>> terrainOrder;
+  render->SetTerrainModelSource([&](const std::shared_ptr<world::Region>& region) {
+    terrainOrder.push_back(region);
+    return std::shared_ptr<gfx::Model>();
+  });
+  regions->UpdateLoadedRegions(0, 0, 100000);
+  const world::RegionSet loaded = regions->GetLoadedRegions();
+  ASSERT_GE(loaded.size(), 4u);
+
+  std::vector<double> shares;
+  while (shares.size() <= loaded.size() && (shares.empty() || shares.back() < 1)) {
+    shares.push_back(render->PrepareView(loaded, 0));
+  }
+  ASSERT_EQ(shares.size(), loaded.size()) << "one region a call without time";
+  for (size_t i = 0; i < shares.size(); ++i) EXPECT_DOUBLE_EQ(shares[i], double(i + 1) / double(loaded.size()));
+  // Each loaded region once, in every direction, the player's own first.
+  EXPECT_EQ(std::set<std::shared_ptr<world::Region>>(terrainOrder.begin(), terrainOrder.end()),
+            std::set<std::shared_ptr<world::Region>>(loaded.begin(), loaded.end()));
+  EXPECT_EQ(terrainOrder.size(), loaded.size());
+  EXPECT_EQ(terrainOrder.front(), regions->grid[0][0]);
+  EXPECT_DOUBLE_EQ(render->PrepareView(loaded, 0), 1.0);
+  EXPECT_EQ(terrainOrder.size(), loaded.size()) << "a prepared region was drawn again";
+
+  // The player looks at last; no time for new regions, yet all are drawn.
+  {
+    ComponentView<world::Agent> agents(regions->typeTable.Bit<world::Agent>(), regions->GetAllRegions());
+    regions->CollectView(agents, 0, false);
+    for (auto& entity : agents) {
+      if (entity.Get<world::Agent>().id == player) entity.Get<world::Agent>().viewDirection = {1, 0, 1};
+    }
+  }
+  render->SetNewRegionBudget(0);
+  Frame();
+  ASSERT_GE(render->GetVisibleRegions().size(), 2u);
+  EXPECT_TRUE(render->DrewEveryVisibleRegion());
+}
+
+// A model drawn for the first time ends the call when the time is up, even
+// inside a region: that region is finished by the next calls, and each
+// call makes one model more.
+TEST_F(RenderSystemTest, PreparingStopsAfterTheFirstDrawOfAModelOnceTheTimeIsUp) {
+  Build();
+  AddPlayer({10, 0, 10}, {1, 0, 0});
+  const int32_t first = Register(SmallModel("first", false));
+  const int32_t second = Register(SmallModel("second", false));
+  AddStatic({12, 0, 10}, first);
+  AddStatic({13, 0, 10}, second);
+  regions->UpdateLoadedRegions(0, 0, 100000);
+  const world::RegionSet loaded = regions->GetLoadedRegions();
+  ASSERT_GE(loaded.size(), 2u);
+
+  std::vector<size_t> draws;
+  std::vector<double> shares;
+  for (int call = 0; call < 3; ++call) {
+    device->ClearDraws();
+    shares.push_back(render->PrepareView(loaded, 0));
+    draws.push_back(device->Draws().size());
+  }
+  // The first model, then both (the second for the first time), then both
+  // again and the region done.
+  EXPECT_EQ(shares, (std::vector<double>{0, 0, 1.0 / double(loaded.size())}));
+  ASSERT_GT(draws[0], 0u);
+  EXPECT_EQ(draws[1], 2 * draws[0]);
+  EXPECT_EQ(draws[2], 2 * draws[0]);
+}
+
 TEST_F(RenderSystemTest, AnInstanceBeyondEveryLevelOfDetailIsNotDrawn) {
   Build();
   AddPlayer({10, 0, 10}, {1, 0, 0});
