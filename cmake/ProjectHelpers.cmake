@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/TestSuites.cmake)
+
 # Libraries compile several sources per compiler run (unity batches), which
 # roughly halves a cold build. File-local names (anonymous namespaces,
 # `static`) of one folder therefore meet: name helpers for what they do, and
@@ -44,10 +46,14 @@ endfunction()
 # source on its own, e.g. to check that every file includes what it uses.
 option(PROJECT_UNITY_TESTS "Compile the sources of a test program in unity batches" ON)
 
+# Test files share more per program (fixtures, matchers, the same container
+# instantiations) than library files do, so their batches are larger.
+set(PROJECT_TEST_UNITY_BATCH_SIZE 16 CACHE STRING "Test sources per unity batch")
+
 function(project_test_build_speed target)
   set_target_properties(${target} PROPERTIES
     UNITY_BUILD ${PROJECT_UNITY_TESTS}
-    UNITY_BUILD_BATCH_SIZE ${PROJECT_UNITY_BATCH_SIZE})
+    UNITY_BUILD_BATCH_SIZE ${PROJECT_TEST_UNITY_BATCH_SIZE})
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O0>)
   # Programs over the game's libraries get _REENTRANT from SDL2's flags; every
   # test program defines it, so all of them can share one precompiled header.
@@ -80,8 +86,8 @@ function(project_test_program target)
   set_property(GLOBAL APPEND PROPERTY PROJECT_TEST_PROGRAMS ${target})
 endfunction()
 
-# One GoogleTest executable per tests/ folder; each test's ctest name starts
-# with the source folder written with dots ("core.", "scene.core.").
+# One GoogleTest executable per tests/ folder; ctest runs it once per suite,
+# named after the source folder written with dots ("scene.core.ZevStringTest").
 # DISPLAY marks suites that open windows: they share one virtual display, so
 # they never run at the same time as each other (windows would overlap).
 # A file whose file-local names clash with a neighbour's in its unity batch
@@ -110,11 +116,11 @@ function(project_tests prefix)
   target_compile_definitions(${target} PRIVATE
     TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     PROJECT_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
-  gtest_discover_tests(${target}
-    TEST_PREFIX "${prefix}."
-    DISCOVERY_MODE PRE_TEST
+  project_discover_suites(${target}
+    PREFIX "${prefix}."
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${prefix};${ARG_LABELS}" ${lock_property})
+    LABELS ${prefix} ${ARG_LABELS}
+    ${lock_property})
 endfunction()
 
 # Benchmarks build with everything else and run outside the test command.

@@ -46,30 +46,30 @@ std::shared_ptr<MeshPart> UnitCube() {
   return part;
 }
 
-using Triangle = std::array<float3, 3>;
+using FaceCorners = std::array<float3, 3>;
 
-std::vector<Triangle> TrianglesOf(const MeshPart& part) {
-  std::vector<Triangle> triangles;
+std::vector<FaceCorners> TrianglesOf(const MeshPart& part) {
+  std::vector<FaceCorners> triangles;
   for (std::size_t i = 0; i + 2 < part.indices.size(); i += 3)
     triangles.push_back({part.vertices[part.indices[i]].position, part.vertices[part.indices[i + 1]].position,
                          part.vertices[part.indices[i + 2]].position});
   return triangles;
 }
 
-float EnclosedVolume(const std::vector<Triangle>& triangles) {
+float EnclosedVolume(const std::vector<FaceCorners>& triangles) {
   double volume = 0;
-  for (const Triangle& t : triangles) volume += platform::math::Dot(t[0], platform::math::Cross(t[1], t[2])) / 6.0;
+  for (const FaceCorners& t : triangles) volume += platform::math::Dot(t[0], platform::math::Cross(t[1], t[2])) / 6.0;
   return static_cast<float>(std::fabs(volume));
 }
 
 // Every edge belongs to exactly two triangles.
-bool Closed(const std::vector<Triangle>& triangles) {
+bool Closed(const std::vector<FaceCorners>& triangles) {
   auto key = [](float3 a, float3 b) {
     auto t = [](float3 v) { return std::make_tuple(v.x, v.y, v.z); };
     return t(a) < t(b) ? std::make_pair(t(a), t(b)) : std::make_pair(t(b), t(a));
   };
   std::map<decltype(key(float3{}, float3{})), int> edges;
-  for (const Triangle& t : triangles)
+  for (const FaceCorners& t : triangles)
     for (int i = 0; i < 3; ++i) ++edges[key(t[i], t[(i + 1) % 3])];
   for (const auto& [edge, count] : edges)
     if (count != 2) return false;

@@ -24,7 +24,7 @@ using platform::math::quaternion;
 
 std::string U64(std::uint64_t v) { return std::string(reinterpret_cast<const char*>(&v), 8); }
 std::string F32(float v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
-std::string Text(const char* text) { return std::string(text, std::strlen(text) + 1); }
+std::string ZeroEndedText(const char* text) { return std::string(text, std::strlen(text) + 1); }
 
 std::string Written(const VolumeList& volumes) {
   geometry::CollisionModel model;
@@ -48,7 +48,7 @@ TEST(CollisionVolumeRecord, EmptyListIsEightZeroBytes) {
 
 TEST(CollisionVolumeRecord, SphereRecordLayout) {
   const std::string bytes = Written({std::make_shared<Sphere>(platform::math::float3{1, 2, 3}, 0.5f, "Mat/a")});
-  EXPECT_EQ(bytes, U64(1) + Text("class geometry::Sphere") + F32(0.5f) + F32(1) + F32(2) + F32(3) + Text("Mat/a"));
+  EXPECT_EQ(bytes, U64(1) + ZeroEndedText("class geometry::Sphere") + F32(0.5f) + F32(1) + F32(2) + F32(3) + ZeroEndedText("Mat/a"));
 }
 
 TEST(CollisionVolumeRecord, EveryShapeComesBack) {
@@ -89,28 +89,28 @@ TEST(CollisionVolumeRecord, EveryShapeComesBack) {
 }
 
 TEST(CollisionVolumeRecord, StoredHullKeepsRepeatedPoints) {
-  const std::string bytes = U64(1) + Text("class geometry::ConvexHull") + U64(2) + F32(1) + F32(0) + F32(0) +
-                            F32(1) + F32(0) + F32(0) + Text("");
+  const std::string bytes = U64(1) + ZeroEndedText("class geometry::ConvexHull") + U64(2) + F32(1) + F32(0) + F32(0) +
+                            F32(1) + F32(0) + F32(0) + ZeroEndedText("");
   const VolumeList back = ReadBack(bytes);
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(dynamic_cast<ConvexHull&>(*back[0]).GetPoints().size(), 2u);
 }
 
 TEST(CollisionVolumeRecord, FormatErrorsAreRefused) {
-  const std::string sphere = Text("class geometry::Sphere") + F32(1) + F32(0) + F32(0) + F32(0) + Text("");
+  const std::string sphere = ZeroEndedText("class geometry::Sphere") + F32(1) + F32(0) + F32(0) + F32(0) + ZeroEndedText("");
   const struct {
     const char* what;
     std::string bytes;
   } cases[] = {
       {"no count", std::string(4, '\0')},
       {"count beyond the bytes", U64(1000000000000ull) + sphere},
-      {"unknown tag", U64(1) + Text("class geometry::Capsule") + F32(1)},
+      {"unknown tag", U64(1) + ZeroEndedText("class geometry::Capsule") + F32(1)},
       {"tag without NUL", U64(1) + "class geometry::Sphere"},
       {"second entry missing", U64(2) + sphere + std::string(20, 'x')},
-      {"sphere cut short", U64(1) + Text("class geometry::Sphere") + F32(1)},
-      {"material path without NUL", U64(1) + Text("class geometry::Sphere") + F32(1) + F32(0) + F32(0) + F32(0) + "M"},
-      {"hull without points", U64(1) + Text("class geometry::ConvexHull") + U64(0) + Text("")},
-      {"hull point count beyond the bytes", U64(1) + Text("class geometry::ConvexHull") + U64(1ull << 60) + Text("")},
+      {"sphere cut short", U64(1) + ZeroEndedText("class geometry::Sphere") + F32(1)},
+      {"material path without NUL", U64(1) + ZeroEndedText("class geometry::Sphere") + F32(1) + F32(0) + F32(0) + F32(0) + "M"},
+      {"hull without points", U64(1) + ZeroEndedText("class geometry::ConvexHull") + U64(0) + ZeroEndedText("")},
+      {"hull point count beyond the bytes", U64(1) + ZeroEndedText("class geometry::ConvexHull") + U64(1ull << 60) + ZeroEndedText("")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -32,7 +32,7 @@ class TextComponent : public ISerialization {
   int reads = 0;
 };
 
-std::string Chunk(uint32_t offset, uint32_t size, uint32_t spare) { return U32(offset) + U32(size) + U32(spare); }
+std::string GlobalChunk(uint32_t offset, uint32_t size, uint32_t spare) { return U32(offset) + U32(size) + U32(spare); }
 
 TEST(GlobalStore, NewWorldSavesKeysWithBytesInKeyOrder) {
   store_test::ScratchFolder folder;
@@ -48,7 +48,7 @@ TEST(GlobalStore, NewWorldSavesKeysWithBytesInKeyOrder) {
   }
   // Key 1 wrote nothing, so the index never shows it.
   EXPECT_EQ(ReadBytes(folder.path / "global.index"),
-            U64(18) + U64(2) + U64(1) + Chunk(0, 3, 3) + U64(4) + U64(1) + Chunk(6, 6, 6));
+            U64(18) + U64(2) + U64(1) + GlobalChunk(0, 3, 3) + U64(4) + U64(1) + GlobalChunk(6, 6, 6));
   EXPECT_EQ(ReadBytes(folder.path / "global.dat"), "airairbrainsbrains");
 
   TextComponent deferred("queued"), atmosphere, aiState;

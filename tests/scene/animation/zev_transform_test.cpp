@@ -4,7 +4,7 @@
 
 namespace {
 
-void ExpectNear(const ZevVector4& a, double x, double y, double z)
+void ExpectVectorNear(const ZevVector4& a, double x, double y, double z)
 {
     EXPECT_NEAR(a[0], x, 1e-9);
     EXPECT_NEAR(a[1], y, 1e-9);
@@ -57,19 +57,19 @@ TEST(ZevTransform, PivotOffsetOfTheLocalTranslation)
     const ZevAffineMatrix lsm = Scaling(2, 2, 2);
     ZevVector4 lt;
     data.DoF2LT(lt, ZevVector4(1, 2, 3), lrm, lsm);
-    ExpectNear(lt, 1, 2, 3);
+    ExpectVectorNear(lt, 1, 2, 3);
 
     data.SetRPivot(ZevVector4(1, 0, 0));
     data.DoF2LT(lt, ZevVector4(0, 0, 0), lrm, lsm);
     // p - R p with R turning x into y.
-    ExpectNear(lt, 1, -1, 0);
+    ExpectVectorNear(lt, 1, -1, 0);
 
     data.SetSPivot(ZevVector4(0, 1, 0));
     data.SetROffset(ZevVector4(0, 0, 5));
     ZevVector4 dof;
     data.DoF2LT(lt, ZevVector4(3, 3, 3), lrm, lsm);
     data.LT2DoF(dof, lt, lrm, lsm);
-    ExpectNear(dof, 3, 3, 3);
+    ExpectVectorNear(dof, 3, 3, 3);
 }
 
 TEST(ZevTransform, RotationSpaceOnlyWhileRotationLimitsAreActive)
@@ -84,7 +84,7 @@ TEST(ZevTransform, RotationSpaceOnlyWhileRotationLimitsAreActive)
     EXPECT_FALSE(spaced.IsIdentity(1e-6));
     ZevVector4 back;
     data.LRM2DoF(back, spaced);
-    ExpectNear(back, 0, 0, 0);
+    ExpectVectorNear(back, 0, 0, 0);
 
     data.SetRotationSpaceForLimitOnly(true);
     data.DoF2LRM(plain, ZevVector4(0, 0, 0), false);
@@ -116,8 +116,8 @@ TEST(ZevTransform, GlobalMatrixCarriesTheTranslation)
     for (int type : {0, 1}) {
         data.SetInheritType(type);
         data.GTRSM2GX(gx, ZevVector4(4, 5, 6), Rotation(0, 0, 90), Scaling(2, 2, 2));
-        ExpectNear(gx.GetTranslation(), 4, 5, 6);
-        ExpectNear(gx.GetScaling(), 2, 2, 2);
+        ExpectVectorNear(gx.GetTranslation(), 4, 5, 6);
+        ExpectVectorNear(gx.GetScaling(), 2, 2, 2);
     }
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 using PropertyTest = ObjectTestWorld;
 
-std::string Text(const ZevString& text) { return std::string(text.Buffer()); }
+std::string NameText(const ZevString& text) { return std::string(text.Buffer()); }
 
 // Records the properties reported by change events, with the value each
 // handler could read at that moment.
@@ -24,7 +24,7 @@ struct ChangeLog {
     {
         auto* log = static_cast<ChangeLog*>(data);
         const ZevProperty& property = event.GetProperty();
-        log->entries.push_back(Text(property.GetName()) + "=" + std::to_string(property.Get<double>()));
+        log->entries.push_back(NameText(property.GetName()) + "=" + std::to_string(property.Get<double>()));
     }
 };
 
@@ -44,7 +44,7 @@ TEST_F(PropertyTest, CreateFindsOrAddsChildren)
     EXPECT_NE(second, thing->size);
     int named = 0;
     for (ZevProperty p = thing->GetRootProperty().GetChild(); p.IsValid(); p = p.GetSibling())
-        named += Text(p.GetName()) == "Size";
+        named += NameText(p.GetName()) == "Size";
     EXPECT_EQ(named, 2);
 
     found = true;
@@ -56,25 +56,25 @@ TEST_F(PropertyTest, CreateFindsOrAddsChildren)
     EXPECT_FALSE(found);
 
     const ZevProperty labelled = ZevProperty::Create(thing, TestTypes::number, "Weight", "Mass");
-    EXPECT_EQ(Text(labelled.GetLabel()), "Mass");
-    EXPECT_EQ(Text(thing->size.GetLabel(true)), "Size");
-    EXPECT_EQ(Text(thing->size.GetLabel(false)), "");
+    EXPECT_EQ(NameText(labelled.GetLabel()), "Mass");
+    EXPECT_EQ(NameText(thing->size.GetLabel(true)), "Size");
+    EXPECT_EQ(NameText(thing->size.GetLabel(false)), "");
 }
 
 TEST_F(PropertyTest, NamesSeenFromTheObject)
 {
     TestThing* thing = Make<TestThing>("Cube");
-    EXPECT_EQ(Text(thing->GetRootProperty().GetName()), "Cube");
+    EXPECT_EQ(NameText(thing->GetRootProperty().GetName()), "Cube");
     thing->SetName("Renamed");
     EXPECT_STREQ(thing->GetRootProperty().GetNameAsCStr(), "Renamed");
-    EXPECT_EQ(Text(thing->GetRootProperty().GetHierarchicalName()), "Renamed");
+    EXPECT_EQ(NameText(thing->GetRootProperty().GetHierarchicalName()), "Renamed");
 
     const ZevProperty translation = ZevProperty::Create(thing, TestTypes::compound, "Lcl Translation");
     const ZevProperty x = ZevProperty::Create(translation, TestTypes::number, "X");
     const ZevProperty deep = ZevProperty::Create(x, TestTypes::number, "Deep");
-    EXPECT_EQ(Text(translation.GetHierarchicalName()), "Lcl Translation");
-    EXPECT_EQ(Text(x.GetHierarchicalName()), "Lcl Translation|X");
-    EXPECT_EQ(Text(deep.GetHierarchicalName()), "Lcl Translation|X|Deep");
+    EXPECT_EQ(NameText(translation.GetHierarchicalName()), "Lcl Translation");
+    EXPECT_EQ(NameText(x.GetHierarchicalName()), "Lcl Translation|X");
+    EXPECT_EQ(NameText(deep.GetHierarchicalName()), "Lcl Translation|X|Deep");
     EXPECT_EQ(x.GetParent(), translation);
     EXPECT_EQ(x.GetZevObject(), thing);
     EXPECT_EQ(ZevProperty().GetName(), "");
@@ -113,7 +113,7 @@ TEST_F(PropertyTest, TypedValuesRoundTrip)
     EXPECT_TRUE(integer.Set(-7));
     EXPECT_EQ(integer.Get<int>(), -7);
     EXPECT_TRUE(text.Set(ZevString("hello")));
-    EXPECT_EQ(Text(text.Get<ZevString>()), "hello");
+    EXPECT_EQ(NameText(text.Get<ZevString>()), "hello");
     EXPECT_TRUE(vector.Set(ZevDouble3(1, 2, 3)));
     EXPECT_DOUBLE_EQ(vector.Get<ZevDouble3>()[2], 3.0);
 
@@ -167,7 +167,7 @@ TEST_F(PropertyTest, OwnerCanRefuseWritesAndReads)
 
     owner->refuseReads = true;
     EXPECT_EQ(value.Get<double>(), 0.0);
-    EXPECT_EQ(Text(words.Get<ZevString>()), "");
+    EXPECT_EQ(NameText(words.Get<ZevString>()), "");
     double raw = 99.0;
     const int doubleType = eZevTypeDouble;
     EXPECT_FALSE(value.Get(&raw, doubleType));
@@ -212,10 +212,10 @@ TEST_F(PropertyTest, LimitsOnlyForTypesThatTakeDoubles)
     const Case cases[] = {{thing->size, true}, {thing->label, false}, {vector4, false}};
     for (const Case& c : cases) {
         ZevProperty p = c.property;
-        EXPECT_EQ(p.AcceptsDoubleLimits(), c.accepts) << Text(p.GetName());
-        EXPECT_EQ(p.SetMinLimit(-1.0), c.accepts) << Text(p.GetName());
-        EXPECT_EQ(p.HasMinLimit(), c.accepts) << Text(p.GetName());
-        EXPECT_EQ(p.SetLimits(-2.0, 9.0), c.accepts) << Text(p.GetName());
+        EXPECT_EQ(p.AcceptsDoubleLimits(), c.accepts) << NameText(p.GetName());
+        EXPECT_EQ(p.SetMinLimit(-1.0), c.accepts) << NameText(p.GetName());
+        EXPECT_EQ(p.HasMinLimit(), c.accepts) << NameText(p.GetName());
+        EXPECT_EQ(p.SetLimits(-2.0, 9.0), c.accepts) << NameText(p.GetName());
     }
     EXPECT_DOUBLE_EQ(thing->size.GetMinLimit(), -2.0);
     EXPECT_DOUBLE_EQ(thing->size.GetMaxLimit(), 9.0);
@@ -261,8 +261,8 @@ TEST_F(PropertyTest, CreateFromCopiesTheDescriptionButNotTheValue)
 
     const ZevProperty copy = ZevProperty::CreateFrom(target, mode, true);
     ASSERT_TRUE(copy.IsValid());
-    EXPECT_EQ(Text(copy.GetName()), "Mode");
-    EXPECT_EQ(Text(copy.GetLabel(false)), "Display mode");
+    EXPECT_EQ(NameText(copy.GetName()), "Mode");
+    EXPECT_EQ(NameText(copy.GetLabel(false)), "Display mode");
     EXPECT_EQ(copy.GetPropertyDataType(), TestTypes::enumeration);
     EXPECT_EQ(copy.GetEnumCount(), 2);
     EXPECT_STREQ(copy.GetEnumValue(1), "On");

@@ -47,7 +47,7 @@ protected:
     }
 };
 
-const ZevTime kTime(500);
+const ZevTime kQueryTime(500);
 
 // Moves every point by (0, 0, 10), as a skin would, into global space.
 bool LiftPoints(ZevNode&, ZevGeometry&, ZevVector4* points, int count, const ZevTime&, bool, bool applySkin)
@@ -78,7 +78,7 @@ TEST_F(NodeQueriesTest, UnitBoxUnderTheIdentity)
     ZevNode* node = ZevNode::Create(scene, "node");
     AddUnitBox(node);
     ZevVector4 min, max, center(9.0, 9.0, 9.0, 9.0);
-    ASSERT_TRUE(node->EvaluateGlobalBoundingBoxMinMaxCenter(min, max, center, kTime));
+    ASSERT_TRUE(node->EvaluateGlobalBoundingBoxMinMaxCenter(min, max, center, kQueryTime));
     EXPECT_EQ(min, ZevVector4(-1.0, -1.0, -1.0, 0.0));
     EXPECT_EQ(max, ZevVector4(1.0, 1.0, 1.0, 0.0));
     EXPECT_EQ(center, ZevVector4(0.0, 0.0, 0.0, 0.0));
@@ -90,7 +90,7 @@ TEST_F(NodeQueriesTest, ARotatedBoxBoundsAllEightCorners)
     AddUnitBox(node);
     node->LclRotation.Set(ZevDouble3(0.0, 0.0, 45.0));
     ZevVector4 min, max, center;
-    ASSERT_TRUE(node->EvaluateGlobalBoundingBoxMinMaxCenter(min, max, center, kTime));
+    ASSERT_TRUE(node->EvaluateGlobalBoundingBoxMinMaxCenter(min, max, center, kQueryTime));
     EXPECT_TRUE(Near(min, -std::sqrt(2.0), -std::sqrt(2.0), -1.0, 1e-12));
     EXPECT_TRUE(Near(max, std::sqrt(2.0), std::sqrt(2.0), 1.0, 1e-12));
 }
@@ -103,7 +103,7 @@ TEST_F(NodeQueriesTest, GeometricOffsetsAndSeveralMeshesWidenTheBox)
     node->LclTranslation.Set(ZevDouble3(0.0, 10.0, 0.0));
     node->SetGeometricTranslation(0, ZevVector4(0.0, 0.0, 2.0));
     ZevVector4 min, max, center;
-    ASSERT_TRUE(node->EvaluateGlobalBoundingBoxMinMaxCenter(min, max, center, kTime));
+    ASSERT_TRUE(node->EvaluateGlobalBoundingBoxMinMaxCenter(min, max, center, kQueryTime));
     EXPECT_TRUE(Near(min, -1.0, 9.0, 1.0));
     EXPECT_TRUE(Near(max, 5.0, 11.0, 3.0));
     EXPECT_TRUE(Near(center, 2.0, 10.0, 2.0));
@@ -113,7 +113,7 @@ TEST_F(NodeQueriesTest, WithoutAMeshTheBoxIsRefusedAndLeftAtItsStart)
 {
     ZevNode* node = ZevNode::Create(scene, "node");
     ZevVector4 min, max, center(3.0, 3.0, 3.0, 3.0);
-    EXPECT_FALSE(node->EvaluateGlobalBoundingBoxMinMaxCenter(min, max, center, kTime));
+    EXPECT_FALSE(node->EvaluateGlobalBoundingBoxMinMaxCenter(min, max, center, kQueryTime));
     EXPECT_EQ(min, ZevVector4(DBL_MAX, DBL_MAX, DBL_MAX, 0.0));
     EXPECT_EQ(max, ZevVector4(-DBL_MAX, -DBL_MAX, -DBL_MAX, 0.0));
     EXPECT_EQ(center, ZevVector4(0.0, 0.0, 0.0, 0.0));
@@ -128,7 +128,7 @@ TEST_F(NodeQueriesTest, SkinnedPointsComeFromTheDeformationHookAlreadyGlobal)
     ASSERT_GE(mesh->AddDeformer(ZevSkin::Create(scene, "skin")), 0);
     node->LclTranslation.Set(ZevDouble3(100.0, 0.0, 0.0));
     ZevVector4 min, max, center;
-    ASSERT_TRUE(node->EvaluateGlobalBoundingBoxMinMaxCenter(min, max, center, kTime));
+    ASSERT_TRUE(node->EvaluateGlobalBoundingBoxMinMaxCenter(min, max, center, kQueryTime));
     // The skinned box is not moved again by the node; the plain one is.
     EXPECT_TRUE(Near(min, -1.0, -1.0, -1.0));
     EXPECT_TRUE(Near(max, 101.0, 1.0, 11.0));
@@ -143,11 +143,11 @@ TEST_F(NodeQueriesTest, SkinnedPointsComeFromTheDeformationHookAlreadyGlobal)
     EXPECT_EQ(ZevArrayCount(points), 3);
     for (int i = 0; i < 3; ++i)
         points[i] = mesh->GetControlPoints()[i];
-    ZevEvaluateDeformedPoints(points, node, mesh, kTime);
+    ZevEvaluateDeformedPoints(points, node, mesh, kQueryTime);
     EXPECT_TRUE(Near(points[1], 1.0, 1.0, 11.0));
     for (int i = 0; i < 3; ++i)
         points[i] = plain->GetControlPoints()[i];
-    ZevEvaluateDeformedPoints(points, node, plain, kTime);
+    ZevEvaluateDeformedPoints(points, node, plain, kQueryTime);
     EXPECT_TRUE(Near(points[1], 101.0, 1.0, 1.0));
     ZevDeleteArray(points);
 }
@@ -160,7 +160,7 @@ TEST_F(NodeQueriesTest, WithoutADeformationEvaluatorSkinnedMeshesStayWhereTheNod
     ASSERT_GE(mesh->AddDeformer(ZevSkin::Create(scene, "skin")), 0);
     node->LclTranslation.Set(ZevDouble3(100.0, 0.0, 0.0));
     ZevVector4 min, max, center;
-    ASSERT_TRUE(node->EvaluateGlobalBoundingBoxMinMaxCenter(min, max, center, kTime));
+    ASSERT_TRUE(node->EvaluateGlobalBoundingBoxMinMaxCenter(min, max, center, kQueryTime));
     EXPECT_TRUE(Near(min, 99.0, -1.0, -1.0));
 }
 
@@ -171,27 +171,27 @@ TEST_F(NodeQueriesTest, ARayHitsTheNearestTriangleFacingIt)
     const ZevVector4 origin(0.0, 0.0, 5.0);
     const ZevVector4 down(0.0, 0.0, -1.0);
     ZevVector4 hit(7.0, 7.0, 7.0, 7.0);
-    ASSERT_TRUE(node->EvaluateRayIntersection(hit, origin, down, false, kTime));
+    ASSERT_TRUE(node->EvaluateRayIntersection(hit, origin, down, false, kQueryTime));
     EXPECT_EQ(hit, ZevVector4(0.0, 0.0, 0.0, 1.0));
-    EXPECT_TRUE(node->EvaluateRayIntersection(hit, origin, down, true, kTime));
+    EXPECT_TRUE(node->EvaluateRayIntersection(hit, origin, down, true, kQueryTime));
 
     // From below the triangle faces away: culled, else hit.
     const ZevVector4 below(0.0, 0.0, -5.0);
     const ZevVector4 up(0.0, 0.0, 1.0);
-    EXPECT_TRUE(node->EvaluateRayIntersection(hit, below, up, false, kTime));
+    EXPECT_TRUE(node->EvaluateRayIntersection(hit, below, up, false, kQueryTime));
     hit = ZevVector4(7.0, 7.0, 7.0, 7.0);
-    EXPECT_FALSE(node->EvaluateRayIntersection(hit, below, up, true, kTime));
+    EXPECT_FALSE(node->EvaluateRayIntersection(hit, below, up, true, kQueryTime));
     EXPECT_EQ(hit, ZevVector4(7.0, 7.0, 7.0, 7.0));
 
     // Parallel, pointing away, or missing beside the triangle.
-    EXPECT_FALSE(node->EvaluateRayIntersection(hit, origin, ZevVector4(1.0, 0.0, 0.0), false, kTime));
-    EXPECT_FALSE(node->EvaluateRayIntersection(hit, origin, up, false, kTime));
-    EXPECT_FALSE(node->EvaluateRayIntersection(hit, ZevVector4(5.0, 5.0, 5.0), down, false, kTime));
+    EXPECT_FALSE(node->EvaluateRayIntersection(hit, origin, ZevVector4(1.0, 0.0, 0.0), false, kQueryTime));
+    EXPECT_FALSE(node->EvaluateRayIntersection(hit, origin, up, false, kQueryTime));
+    EXPECT_FALSE(node->EvaluateRayIntersection(hit, ZevVector4(5.0, 5.0, 5.0), down, false, kQueryTime));
 
     // A second, nearer triangle wins; the node's transform moves both.
     AddMesh(node, {ZevVector4(-1.0, -1.0, 2.0), ZevVector4(1.0, -1.0, 2.0), ZevVector4(0.0, 1.0, 2.0)}, {{0, 1, 2}});
     node->LclTranslation.Set(ZevDouble3(0.0, 0.0, 1.0));
-    ASSERT_TRUE(node->EvaluateRayIntersection(hit, ZevVector4(0.0, 0.0, 10.0), down, false, kTime));
+    ASSERT_TRUE(node->EvaluateRayIntersection(hit, ZevVector4(0.0, 0.0, 10.0), down, false, kQueryTime));
     EXPECT_EQ(hit, ZevVector4(0.0, 0.0, 3.0, 1.0));
 }
 
@@ -205,12 +205,12 @@ TEST_F(NodeQueriesTest, QuadsAndBadIndicesAreSkipped)
     ZevVector4 hit;
     const ZevVector4 origin(0.0, 0.0, 5.0);
     const ZevVector4 down(0.0, 0.0, -1.0);
-    EXPECT_FALSE(node->EvaluateRayIntersection(hit, origin, down, false, kTime));
+    EXPECT_FALSE(node->EvaluateRayIntersection(hit, origin, down, false, kQueryTime));
 
     ZevNode* broken = ZevNode::Create(scene, "broken");
     AddMesh(broken, {ZevVector4(-1.0, -1.0, 0.0), ZevVector4(1.0, -1.0, 0.0), ZevVector4(0.0, 1.0, 0.0)},
             {{0, 1, 7}});
-    EXPECT_FALSE(broken->EvaluateRayIntersection(hit, origin, down, false, kTime));
+    EXPECT_FALSE(broken->EvaluateRayIntersection(hit, origin, down, false, kQueryTime));
 }
 
 TEST_F(NodeQueriesTest, TheAnimationIntervalGathersTheSubtree)
