@@ -6,12 +6,27 @@
 #include "scene/core/zev_file_utils.h"
 #include "scene/core/zev_string.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
 
+struct ThreeDsReadView {
+    // What the file holds from `start` on, `filled` bytes of it.
+    uint8_t* bytes;
+    int64_t start;
+    uint64_t filled;
+    int64_t position;
+    // -1 until asked: the file does not change while it is read.
+    int64_t size;
+};
+
 namespace {
+
+// Large enough that a scene's small chunks come out of one fill, small
+// enough to stay in the cache next to the records being read.
+constexpr uint64_t kThreeDsViewBytes = 64 * 1024;
 
 struct ThreeDsFileTable {
     ThreeDsFile** slots = nullptr;
@@ -26,12 +41,69 @@ ThreeDsFileTable& FileTable()
     return table;
 }
 
+void DropView(ThreeDsFile* record)
+{
+    if (!record->view)
+        return;
+    ZevFree(record->view->bytes);
+    ZevFree(record->view);
+    record->view = nullptr;
+}
+
+// The window of a record open for reading only, made on first use; the
+// position starts where the file is.
+ThreeDsReadView* ViewOf(ThreeDsFile* record)
+{
+    if (record->view || record->mode != kThreeDsModeRead || !record->file)
+        return record->view;
+    auto* view = static_cast<ThreeDsReadView*>(ZevMalloc(sizeof(ThreeDsReadView)));
+    view->bytes = static_cast<uint8_t*>(ZevMalloc(kThreeDsViewBytes));
+    view->start = 0;
+    view->filled = 0;
+    view->position = record->file->Tell();
+    view->size = -1;
+    record->view = view;
+    return view;
+}
+
+// Reads at the view's position: from the window, refilled (one seek, one
+// read) where it ends; a block as large as the window goes straight in.
+uint64_t ReadThroughView(ZevFile* file, ThreeDsReadView* view, uint8_t* out, uint64_t size)
+{
+    uint64_t done = 0;
+    while (done < size) {
+        const int64_t offset = view->position - view->start;
+        if (offset >= 0 && uint64_t(offset) < view->filled) {
+            const uint64_t step = std::min<uint64_t>(size - done, view->filled - uint64_t(offset));
+            std::memcpy(out + done, view->bytes + offset, step);
+            done += step;
+            view->position += int64_t(step);
+            continue;
+        }
+        // The file's own position may have been moved by anyone holding it.
+        if (!file->Seek(view->position, 0))
+            break;
+        if (size - done >= kThreeDsViewBytes) {
+            const uint64_t got = file->Read(out + done, size - done);
+            done += got;
+            view->position += int64_t(got);
+            break;
+        }
+        view->start = view->position;
+        view->filled = file->Read(view->bytes, kThreeDsViewBytes);
+        if (view->filled == 0)
+            break;
+    }
+    return done;
+}
+
 void DestroyFileRecord(ThreeDsFile* record)
 {
     ThreeDsFileTable& table = FileTable();
     if (table.current == record)
         table.current = nullptr;
     ThreeDsUnregisterFile(record);
+    DropView(record);
     delete record->file;
     ZevFree(record->path);
     ZevFree(record->temporaryPath);
@@ -173,6 +245,7 @@ void ThreeDsSetCurrentStream(ZevFile* file)
         ThreeDsPushError(ERR_INVALID_ARG);
         return;
     }
+    DropView(current);
     current->file = file;
 }
 
@@ -197,15 +270,68 @@ void ThreeDsSetCurrentFilePath(const char* path)
 
 int64_t ThreeDsTell()
 {
-    ZevFile* stream = ThreeDsCurrentStream();
-    return stream ? stream->Tell() : 0;
+    ThreeDsFile* current = FileTable().current;
+    if (!current || !current->file)
+        return 0;
+    if (ThreeDsReadView* view = ViewOf(current))
+        return view->position;
+    return current->file->Tell();
 }
 
 void ThreeDsSeek(int64_t offset)
 {
-    if (ZevFile* stream = ThreeDsCurrentStream())
-        stream->Seek(offset, 0);
+    ThreeDsFile* current = FileTable().current;
+    if (!current || !current->file)
+        return;
+    ThreeDsReadView* view = ViewOf(current);
+    // A position before the start is refused, as the file refuses it.
+    if (view && offset >= 0)
+        view->position = offset;
+    else if (!view)
+        current->file->Seek(offset, 0);
 }
+
+uint64_t ThreeDsReadCurrent(void* data, uint64_t size)
+{
+    ThreeDsFile* current = FileTable().current;
+    if (!current || !current->file || !data)
+        return 0;
+    if (ThreeDsReadView* view = ViewOf(current))
+        return ReadThroughView(current->file, view, static_cast<uint8_t*>(data), size);
+    return current->file->Read(data, size);
+}
+
+uint64_t ThreeDsWriteCurrent(const void* data, uint64_t size)
+{
+    ThreeDsFile* current = FileTable().current;
+    if (!current || !current->file)
+        return 0;
+    if (ThreeDsReadView* view = current->view) {
+        // Written where the view stands; the window may no longer hold the
+        // file's bytes.
+        current->file->Seek(view->position, 0);
+        const uint64_t written = current->file->Write(data, size);
+        view->position += int64_t(written);
+        view->filled = 0;
+        view->size = -1;
+        return written;
+    }
+    return current->file->Write(data, size);
+}
+
+int64_t ThreeDsFileSize(ThreeDsFile* record)
+{
+    if (!record || !record->file)
+        return 0;
+    ThreeDsReadView* view = ViewOf(record);
+    if (!view)
+        return record->file->GetSize();
+    if (view->size < 0)
+        view->size = record->file->GetSize();
+    return view->size;
+}
+
+int64_t ThreeDsCurrentFileSize() { return ThreeDsFileSize(FileTable().current); }
 
 void ThreeDsInitFile(ThreeDsFile** out)
 {
@@ -220,6 +346,7 @@ void ThreeDsInitFile(ThreeDsFile** out)
     record->slot = kThreeDsNoSlot;
     record->removeOnClose = 0;
     record->temporaryPath = nullptr;
+    record->view = nullptr;
     *out = record;
 }
 
