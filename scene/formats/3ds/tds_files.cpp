@@ -13,19 +13,22 @@
 #include <sys/stat.h>
 
 struct ThreeDsReadView {
-    // What the file holds from `start` on, `filled` bytes of it.
+    // Reading: what the file holds from `start` on, `filled` bytes of it.
+    // Writing: bytes from `start` on that the file does not have yet.
     uint8_t* bytes;
     int64_t start;
     uint64_t filled;
     int64_t position;
     // -1 until asked: the file does not change while it is read.
     int64_t size;
+    bool writing;
 };
 
 namespace {
 
-// Large enough that a scene's small chunks come out of one fill, small
-// enough to stay in the cache next to the records being read.
+// Large enough that a scene's small chunks come out of one fill (and that a
+// mesh's chunk lengths are patched in memory), small enough to stay in the
+// cache next to the records being read or written.
 constexpr uint64_t kThreeDsViewBytes = 64 * 1024;
 
 struct ThreeDsFileTable {
@@ -41,6 +44,18 @@ ThreeDsFileTable& FileTable()
     return table;
 }
 
+// Puts a writing window's bytes in the file; false when they did not all go.
+bool FlushView(ZevFile* file, ThreeDsReadView* view)
+{
+    if (!view->writing || view->filled == 0)
+        return true;
+    const uint64_t filled = view->filled;
+    const int64_t start = view->start;
+    view->filled = 0;
+    view->start = view->position;
+    return file->Seek(start, 0) && file->Write(view->bytes, filled) == filled;
+}
+
 void DropView(ThreeDsFile* record)
 {
     if (!record->view)
@@ -50,20 +65,49 @@ void DropView(ThreeDsFile* record)
     record->view = nullptr;
 }
 
-// The window of a record open for reading only, made on first use; the
-// position starts where the file is.
+// The window of a record open for reading only or for writing only, made on
+// first use; the position starts where the file is.
 ThreeDsReadView* ViewOf(ThreeDsFile* record)
 {
-    if (record->view || record->mode != kThreeDsModeRead || !record->file)
+    if (record->view || (record->mode != kThreeDsModeRead && record->mode != kThreeDsModeWrite) || !record->file)
         return record->view;
     auto* view = static_cast<ThreeDsReadView*>(ZevMalloc(sizeof(ThreeDsReadView)));
     view->bytes = static_cast<uint8_t*>(ZevMalloc(kThreeDsViewBytes));
-    view->start = 0;
-    view->filled = 0;
     view->position = record->file->Tell();
+    view->start = view->position;
+    view->filled = 0;
     view->size = -1;
+    view->writing = record->mode == kThreeDsModeWrite;
     record->view = view;
     return view;
+}
+
+// Writes at the view's position: into the window while the bytes join or
+// overwrite what it holds (a patched chunk length, say) and fit; otherwise
+// the window goes to the file first. A block as large as the window goes
+// straight out.
+uint64_t WriteThroughView(ZevFile* file, ThreeDsReadView* view, const uint8_t* data, uint64_t size)
+{
+    const int64_t offset = view->position - view->start;
+    const bool joins = offset >= 0 && uint64_t(offset) <= view->filled;
+    if (!joins || uint64_t(offset) + size > kThreeDsViewBytes) {
+        if (!FlushView(file, view))
+            return 0;
+        view->start = view->position;
+        if (size >= kThreeDsViewBytes) {
+            if (!file->Seek(view->position, 0))
+                return 0;
+            const uint64_t written = file->Write(data, size);
+            view->position += int64_t(written);
+            view->start = view->position;
+            return written;
+        }
+    }
+    const uint64_t at = uint64_t(view->position - view->start);
+    std::memcpy(view->bytes + at, data, size);
+    view->filled = std::max(view->filled, at + size);
+    view->position += int64_t(size);
+    return size;
 }
 
 // Reads at the view's position: from the window, refilled (one seek, one
@@ -245,6 +289,8 @@ void ThreeDsSetCurrentStream(ZevFile* file)
         ThreeDsPushError(ERR_INVALID_ARG);
         return;
     }
+    if (current->view && !FlushView(current->file, current->view))
+        ThreeDsPushError(ERR_WRITING_FILE);
     DropView(current);
     current->file = file;
 }
@@ -296,17 +342,30 @@ uint64_t ThreeDsReadCurrent(void* data, uint64_t size)
     ThreeDsFile* current = FileTable().current;
     if (!current || !current->file || !data)
         return 0;
-    if (ThreeDsReadView* view = ViewOf(current))
+    ThreeDsReadView* view = ViewOf(current);
+    if (view && !view->writing)
         return ReadThroughView(current->file, view, static_cast<uint8_t*>(data), size);
+    if (view) {
+        // A file open for writing only reads nothing; it is asked all the same.
+        if (!FlushView(current->file, view) || !current->file->Seek(view->position, 0))
+            return 0;
+        const uint64_t got = current->file->Read(data, size);
+        view->position += int64_t(got);
+        view->start = view->position;
+        return got;
+    }
     return current->file->Read(data, size);
 }
 
 uint64_t ThreeDsWriteCurrent(const void* data, uint64_t size)
 {
     ThreeDsFile* current = FileTable().current;
-    if (!current || !current->file)
+    if (!current || !current->file || !data)
         return 0;
-    if (ThreeDsReadView* view = current->view) {
+    ThreeDsReadView* view = ViewOf(current);
+    if (view && view->writing)
+        return WriteThroughView(current->file, view, static_cast<const uint8_t*>(data), size);
+    if (view) {
         // Written where the view stands; the window may no longer hold the
         // file's bytes.
         current->file->Seek(view->position, 0);
@@ -326,12 +385,19 @@ int64_t ThreeDsFileSize(ThreeDsFile* record)
     ThreeDsReadView* view = ViewOf(record);
     if (!view)
         return record->file->GetSize();
+    if (view->writing)
+        return FlushView(record->file, view) ? record->file->GetSize() : 0;
     if (view->size < 0)
         view->size = record->file->GetSize();
     return view->size;
 }
 
 int64_t ThreeDsCurrentFileSize() { return ThreeDsFileSize(FileTable().current); }
+
+bool ThreeDsFlushFile(ThreeDsFile* record)
+{
+    return !record || !record->view || !record->file || FlushView(record->file, record->view);
+}
 
 void ThreeDsInitFile(ThreeDsFile** out)
 {
@@ -457,10 +523,14 @@ void ThreeDsCloseFile(ThreeDsFile* record)
 {
     if (!record)
         return;
-    if (record->file && record->file->IsOpen())
-        FinishWrittenFile(record, record->file->Close());
-    else
+    if (record->file && record->file->IsOpen()) {
+        // Both run: the file closes even when its last bytes did not go.
+        const bool flushed = ThreeDsFlushFile(record);
+        const bool closed = record->file->Close();
+        FinishWrittenFile(record, flushed && closed);
+    } else {
         FinishWrittenFile(record, true);
+    }
     DestroyFileRecord(record);
 }
 
