@@ -1,6 +1,7 @@
-// Files larger than the toolkit's read window: every value comes back as
-// written wherever it falls, the file is not repositioned once per chunk,
-// and a file cut short past the first window fails as a short file does.
+// Files larger than the toolkit's file window: every value comes back as
+// written wherever it falls, the file is not repositioned once per chunk
+// when it is read or written, and a file cut short past the first window
+// fails as a short file does.
 #include "scene/formats/3ds/tds_records.h"
 
 #include "tds_test_support.h"
@@ -61,9 +62,12 @@ protected:
             ThreeDsPutMesh(database, mesh);
             ThreeDsFreeMeshObject(&mesh);
         }
-        ThreeDsFile* output = OpenMemory({}, kThreeDsModeWrite);
+        auto* file = new CountingMemoryFile;
+        file->OpenMemory(ZevMalloc(1), 0);
+        ThreeDsFile* output = ThreeDsOpenFileObject(file, "memory", kThreeDsModeWrite);
         ThreeDsWriteDatabase(output, database);
         bytes = ContentOf(output);
+        writeSeeks = file->seeks;
         ThreeDsCloseFile(output);
         ThreeDsReleaseDatabase(&database);
         ASSERT_FALSE(ThreeDsErrorsPending());
@@ -88,6 +92,7 @@ protected:
     }
 
     Bytes bytes;
+    int writeSeeks = 0;
     ThreeDsDatabase* loaded = nullptr;
 };
 
@@ -131,6 +136,12 @@ TEST_F(ThreeDsReadViewTest, ChunksAreNotEachASeekOfTheFile)
     // Each mesh is five chunks and more; the file is a few windows long.
     EXPECT_LT(file->seeks, kMeshes / 4);
     EXPECT_LE(file->sizes, 1);
+}
+
+TEST_F(ThreeDsReadViewTest, WritingDoesNotMoveTheFileForEachChunkLength)
+{
+    // Every chunk's length is patched after its sub-chunks are written.
+    EXPECT_LT(writeSeeks, kMeshes / 4);
 }
 
 TEST_F(ThreeDsReadViewTest, AFileCutPastTheFirstWindowIsAShortRead)
