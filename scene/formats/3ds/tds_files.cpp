@@ -124,8 +124,9 @@ uint64_t ReadThroughView(ZevFile* file, ThreeDsReadView* view, uint8_t* out, uin
             view->position += int64_t(step);
             continue;
         }
-        // The file's own position may have been moved by anyone holding it.
-        if (!file->Seek(view->position, 0))
+        // The file's own position may have been moved by anyone holding it;
+        // a stream that cannot seek reads on where it stands.
+        if (!file->Seek(view->position, 0) && file->Tell() != view->position)
             break;
         if (size - done >= kThreeDsViewBytes) {
             const uint64_t got = file->Read(out + done, size - done);
