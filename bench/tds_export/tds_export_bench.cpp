@@ -1,6 +1,8 @@
 // Scenes of 1,000 and 5,000 nodes, each with a cube and a translation
-// animated over 300 frames, written by the 3DS writer. Ratio: the 5,000-node
-// scene per node against the 1,000-node one (scaling).
+// animated over 300 frames, and scenes of 2,660 and 26,600 still cubes
+// whose long names clash once cut to the format's ten characters, written
+// by the 3DS writer. Ratios: the larger scene per node against the smaller
+// one of the same kind (scaling).
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
@@ -18,7 +20,7 @@
 
 namespace {
 
-ZevScene* TdsExportScene(ZevManager* manager, int objects)
+ZevScene* TdsExportScene(ZevManager* manager, int objects, bool animated = true)
 {
     ZevScene* scene = ZevScene::Create(manager, "bench");
     ZevAnimStack* stack = ZevAnimStack::Create(scene, "Take 001");
@@ -38,9 +40,12 @@ ZevScene* TdsExportScene(ZevManager* manager, int objects)
                 mesh->AddPolygon(corner, -1);
             mesh->EndPolygon();
         }
-        ZevNode* node = ZevNode::Create(scene, ("Cube" + std::to_string(o)).c_str());
+        ZevNode* node =
+            ZevNode::Create(scene, ((animated ? "Cube" : "Still_Cube_Number_") + std::to_string(o)).c_str());
         node->SetNodeAttribute(mesh);
         scene->GetRootNode()->AddChild(node);
+        if (!animated)
+            continue;
         node->LclTranslation.GetCurveNode(layer, true);
         ZevAnimCurve* x = node->LclTranslation.GetCurve(layer, nullptr, "X", true);
         x->KeyModifyBegin();
@@ -51,14 +56,15 @@ ZevScene* TdsExportScene(ZevManager* manager, int objects)
     return scene;
 }
 
-void BM_TdsExport(benchmark::State& state)
+void TimeExports(benchmark::State& state, bool animated)
 {
     const int objects = static_cast<int>(state.range(0));
-    const std::string path = "/tmp/bench_tds_export_" + std::to_string(objects) + ".3ds";
+    const std::string path =
+        "/tmp/bench_tds_export_" + std::string(animated ? "" : "still_") + std::to_string(objects) + ".3ds";
     for (auto _ : state) {
         state.PauseTiming();
         ZevManager* manager = ZevManager::Create();
-        ZevScene* scene = TdsExportScene(manager, objects);
+        ZevScene* scene = TdsExportScene(manager, objects, animated);
         ZevStatus status;
         ThreeDsClearErrors();
         state.ResumeTiming();
@@ -76,6 +82,11 @@ void BM_TdsExport(benchmark::State& state)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+void BM_TdsExport(benchmark::State& state) { TimeExports(state, true); }
+
+void BM_TdsExportStillMeshes(benchmark::State& state) { TimeExports(state, false); }
+
 } // namespace
 
 BENCHMARK(BM_TdsExport)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TdsExportStillMeshes)->Arg(266)->Arg(2660)->Arg(26600)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -1,7 +1,8 @@
-// 3DS files of 16 meshes with UVs and 32 smoothing groups through the 3DS
-// reader into a scene. Ratios: the 65,535-vertex meshes per vertex against
-// the 16,384-vertex ones (scaling), and against the peer reader in the same
-// program when it is installed (tds_import_peer.cpp).
+// 3DS files through the 3DS reader into a scene: generated ones of equal
+// meshes with UVs and 32 smoothing groups, and the real files of the tests.
+// Ratios: 1M against 0.1M vertices in the same shape (scaling), and against
+// the peer reader in the same program when it is installed
+// (tds_import_peer.cpp).
 #include "tds_strip_file.h"
 
 #include "bench/scene_import_bench_support.h"
@@ -25,4 +26,13 @@ void BM_TdsImport(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_TdsImport)->Args({16, 16384})->Args({16, 65535})->Unit(benchmark::kMillisecond)->Iterations(3);
+// The real files, by their index in kTdsRealFiles.
+void BM_TdsImportRealFile(benchmark::State& state)
+{
+    const std::string path = TdsRealFile(int(state.range(0)));
+    state.SetLabel(kTdsRealFiles[state.range(0)]);
+    scene_import_bench::TimeImports<ThreeDsFileReader>(state, path);
+}
+
+BENCHMARK(BM_TdsImport)->TDS_IMPORT_SIZES->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TdsImportRealFile)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond)->Iterations(200);

@@ -9,11 +9,8 @@
 
 namespace {
 
-void BM_PeerTdsImport(benchmark::State& state)
+void PeerImports(benchmark::State& state, const std::string& path)
 {
-    const int objects = static_cast<int>(state.range(0));
-    const int vertices = static_cast<int>(state.range(1));
-    const std::string path = TdsStripFile(objects, vertices);
     // One untimed load first, as our reader gets.
     if (Lib3dsFile* warm = lib3ds_file_load(path.c_str()))
         lib3ds_file_free(warm);
@@ -32,11 +29,25 @@ void BM_PeerTdsImport(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["faults"] = static_cast<double>(faults) / static_cast<double>(state.iterations());
+}
+
+void BM_PeerTdsImport(benchmark::State& state)
+{
+    const int objects = static_cast<int>(state.range(0));
+    const int vertices = static_cast<int>(state.range(1));
+    PeerImports(state, TdsStripFile(objects, vertices));
     state.counters["ns_per_vertex"] =
         benchmark::Counter(static_cast<double>(objects) * vertices * state.iterations(),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+void BM_PeerTdsImportRealFile(benchmark::State& state)
+{
+    state.SetLabel(kTdsRealFiles[state.range(0)]);
+    PeerImports(state, TdsRealFile(int(state.range(0))));
+}
+
 } // namespace
 
-BENCHMARK(BM_PeerTdsImport)->Args({16, 16384})->Args({16, 65535})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PeerTdsImport)->TDS_IMPORT_SIZES->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PeerTdsImportRealFile)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond)->Iterations(200);

@@ -18,10 +18,9 @@ namespace {
 uint64_t PayloadPresent(const ThreeDsChunk* chunk)
 {
     uint64_t payload = chunk->length > 6 ? chunk->length - 6 : 0;
-    ZevFile* stream = ThreeDsCurrentStream();
-    if (!stream)
+    if (!ThreeDsCurrentStream())
         return 0;
-    int64_t size = stream->GetSize();
+    int64_t size = ThreeDsCurrentFileSize();
     int64_t start = int64_t(chunk->position) + 6;
     if (size <= start)
         return 0;

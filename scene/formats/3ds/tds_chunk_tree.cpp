@@ -307,11 +307,11 @@ uint32_t ThreeDsChunkChecksum(ThreeDsChunk* chunk)
     }
     ThreeDsSetCurrentFileBySlot(chunk->readSlot);
     ThreeDsSeek(chunk->position);
-    ZevFile* stream = ThreeDsCurrentStream();
+    const bool open = ThreeDsCurrentStream() != nullptr;
     uint32_t sum = 0;
-    for (uint32_t i = 0; stream && i < chunk->length; i += 2) {
+    for (uint32_t i = 0; open && i < chunk->length; i += 2) {
         uint8_t pair[2] = {0, 0};
-        uint64_t got = stream->Read(pair, i + 1 < chunk->length ? 2 : 1);
+        uint64_t got = ThreeDsReadCurrent(pair, i + 1 < chunk->length ? 2 : 1);
         if (got == 0) {
             ThreeDsPushError(ERR_READING_FILE);
             break;

@@ -61,6 +61,12 @@ struct ThreeDsNameIndex {
     uint32_t capacity;
     // Entry positions sorted by name, made on the first lookup; owned.
     uint32_t* byName;
+    // Where the last lookup by kind and ordinal stopped: entry `cursorAt`
+    // is match `cursorOrdinal` of `cursorKind` (0: none yet), so asking for
+    // the matches in turn does not count from the start each time.
+    uint32_t cursorKind;
+    uint32_t cursorOrdinal;
+    uint32_t cursorAt;
 };
 
 void ThreeDsNameIndexCreate(ThreeDsNameIndex** ref, uint32_t n);

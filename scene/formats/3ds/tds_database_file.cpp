@@ -85,6 +85,8 @@ void ThreeDsWriteDatabase(ThreeDsFile* file, ThreeDsDatabase* database)
         database->topChunk->writeSlot = file->slot;
         ThreeDsWriteChunk(database->topChunk, file->slot);
     }
+    if (!ThreeDsErrorsPending() && !ThreeDsFlushFile(file))
+        ThreeDsPushError(ERR_WRITING_FILE);
     if (ThreeDsErrorsPending())
         ThreeDsPushError(ERR_WRITING_DATABASE);
 }

@@ -13,8 +13,7 @@ namespace {
 // steps are plain copies.
 bool WriteValueBytes(const void* data, uint32_t size)
 {
-    ZevFile* stream = ThreeDsCurrentStream();
-    if (!stream || stream->Write(data, size) != size) {
+    if (ThreeDsWriteCurrent(data, size) != size) {
         ThreeDsPushError(ERR_WRITING_FILE);
         return false;
     }
@@ -23,8 +22,7 @@ bool WriteValueBytes(const void* data, uint32_t size)
 
 bool ReadValueBytes(void* data, uint32_t size)
 {
-    ZevFile* stream = ThreeDsCurrentStream();
-    if (!stream || stream->Read(data, size) != size) {
+    if (ThreeDsReadCurrent(data, size) != size) {
         memset(data, 0, size);
         ThreeDsPushError(ERR_READING_FILE);
         return false;

@@ -6,12 +6,30 @@
 #include "scene/core/zev_file_utils.h"
 #include "scene/core/zev_string.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
 
+struct ThreeDsReadView {
+    // Reading: what the file holds from `start` on, `filled` bytes of it.
+    // Writing: bytes from `start` on that the file does not have yet.
+    uint8_t* bytes;
+    int64_t start;
+    uint64_t filled;
+    int64_t position;
+    // -1 until asked: the file does not change while it is read.
+    int64_t size;
+    bool writing;
+};
+
 namespace {
+
+// Large enough that a scene's small chunks come out of one fill (and that a
+// mesh's chunk lengths are patched in memory), small enough to stay in the
+// cache next to the records being read or written.
+constexpr uint64_t kThreeDsViewBytes = 64 * 1024;
 
 struct ThreeDsFileTable {
     ThreeDsFile** slots = nullptr;
@@ -26,12 +44,111 @@ ThreeDsFileTable& FileTable()
     return table;
 }
 
+// Puts a writing window's bytes in the file; false when they did not all go.
+bool FlushView(ZevFile* file, ThreeDsReadView* view)
+{
+    if (!view->writing || view->filled == 0)
+        return true;
+    const uint64_t filled = view->filled;
+    const int64_t start = view->start;
+    view->filled = 0;
+    view->start = view->position;
+    return file->Seek(start, 0) && file->Write(view->bytes, filled) == filled;
+}
+
+void DropView(ThreeDsFile* record)
+{
+    if (!record->view)
+        return;
+    ZevFree(record->view->bytes);
+    ZevFree(record->view);
+    record->view = nullptr;
+}
+
+// The window of a record open for reading only or for writing only, made on
+// first use; the position starts where the file is.
+ThreeDsReadView* ViewOf(ThreeDsFile* record)
+{
+    if (record->view || (record->mode != kThreeDsModeRead && record->mode != kThreeDsModeWrite) || !record->file)
+        return record->view;
+    auto* view = static_cast<ThreeDsReadView*>(ZevMalloc(sizeof(ThreeDsReadView)));
+    view->bytes = static_cast<uint8_t*>(ZevMalloc(kThreeDsViewBytes));
+    view->position = record->file->Tell();
+    view->start = view->position;
+    view->filled = 0;
+    view->size = -1;
+    view->writing = record->mode == kThreeDsModeWrite;
+    record->view = view;
+    return view;
+}
+
+// Writes at the view's position: into the window while the bytes join or
+// overwrite what it holds (a patched chunk length, say) and fit; otherwise
+// the window goes to the file first. A block as large as the window goes
+// straight out.
+uint64_t WriteThroughView(ZevFile* file, ThreeDsReadView* view, const uint8_t* data, uint64_t size)
+{
+    const int64_t offset = view->position - view->start;
+    const bool joins = offset >= 0 && uint64_t(offset) <= view->filled;
+    if (!joins || uint64_t(offset) + size > kThreeDsViewBytes) {
+        if (!FlushView(file, view))
+            return 0;
+        view->start = view->position;
+        if (size >= kThreeDsViewBytes) {
+            if (!file->Seek(view->position, 0))
+                return 0;
+            const uint64_t written = file->Write(data, size);
+            view->position += int64_t(written);
+            view->start = view->position;
+            return written;
+        }
+    }
+    const uint64_t at = uint64_t(view->position - view->start);
+    std::memcpy(view->bytes + at, data, size);
+    view->filled = std::max(view->filled, at + size);
+    view->position += int64_t(size);
+    return size;
+}
+
+// Reads at the view's position: from the window, refilled (one seek, one
+// read) where it ends; a block as large as the window goes straight in.
+uint64_t ReadThroughView(ZevFile* file, ThreeDsReadView* view, uint8_t* out, uint64_t size)
+{
+    uint64_t done = 0;
+    while (done < size) {
+        const int64_t offset = view->position - view->start;
+        if (offset >= 0 && uint64_t(offset) < view->filled) {
+            const uint64_t step = std::min<uint64_t>(size - done, view->filled - uint64_t(offset));
+            std::memcpy(out + done, view->bytes + offset, step);
+            done += step;
+            view->position += int64_t(step);
+            continue;
+        }
+        // The file's own position may have been moved by anyone holding it;
+        // a stream that cannot seek reads on where it stands.
+        if (!file->Seek(view->position, 0) && file->Tell() != view->position)
+            break;
+        if (size - done >= kThreeDsViewBytes) {
+            const uint64_t got = file->Read(out + done, size - done);
+            done += got;
+            view->position += int64_t(got);
+            break;
+        }
+        view->start = view->position;
+        view->filled = file->Read(view->bytes, kThreeDsViewBytes);
+        if (view->filled == 0)
+            break;
+    }
+    return done;
+}
+
 void DestroyFileRecord(ThreeDsFile* record)
 {
     ThreeDsFileTable& table = FileTable();
     if (table.current == record)
         table.current = nullptr;
     ThreeDsUnregisterFile(record);
+    DropView(record);
     delete record->file;
     ZevFree(record->path);
     ZevFree(record->temporaryPath);
@@ -173,6 +290,9 @@ void ThreeDsSetCurrentStream(ZevFile* file)
         ThreeDsPushError(ERR_INVALID_ARG);
         return;
     }
+    if (current->view && !FlushView(current->file, current->view))
+        ThreeDsPushError(ERR_WRITING_FILE);
+    DropView(current);
     current->file = file;
 }
 
@@ -197,14 +317,87 @@ void ThreeDsSetCurrentFilePath(const char* path)
 
 int64_t ThreeDsTell()
 {
-    ZevFile* stream = ThreeDsCurrentStream();
-    return stream ? stream->Tell() : 0;
+    ThreeDsFile* current = FileTable().current;
+    if (!current || !current->file)
+        return 0;
+    if (ThreeDsReadView* view = ViewOf(current))
+        return view->position;
+    return current->file->Tell();
 }
 
 void ThreeDsSeek(int64_t offset)
 {
-    if (ZevFile* stream = ThreeDsCurrentStream())
-        stream->Seek(offset, 0);
+    ThreeDsFile* current = FileTable().current;
+    if (!current || !current->file)
+        return;
+    ThreeDsReadView* view = ViewOf(current);
+    // A position before the start is refused, as the file refuses it.
+    if (view && offset >= 0)
+        view->position = offset;
+    else if (!view)
+        current->file->Seek(offset, 0);
+}
+
+uint64_t ThreeDsReadCurrent(void* data, uint64_t size)
+{
+    ThreeDsFile* current = FileTable().current;
+    if (!current || !current->file || !data)
+        return 0;
+    ThreeDsReadView* view = ViewOf(current);
+    if (view && !view->writing)
+        return ReadThroughView(current->file, view, static_cast<uint8_t*>(data), size);
+    if (view) {
+        // A file open for writing only reads nothing; it is asked all the same.
+        if (!FlushView(current->file, view) || !current->file->Seek(view->position, 0))
+            return 0;
+        const uint64_t got = current->file->Read(data, size);
+        view->position += int64_t(got);
+        view->start = view->position;
+        return got;
+    }
+    return current->file->Read(data, size);
+}
+
+uint64_t ThreeDsWriteCurrent(const void* data, uint64_t size)
+{
+    ThreeDsFile* current = FileTable().current;
+    if (!current || !current->file || !data)
+        return 0;
+    ThreeDsReadView* view = ViewOf(current);
+    if (view && view->writing)
+        return WriteThroughView(current->file, view, static_cast<const uint8_t*>(data), size);
+    if (view) {
+        // Written where the view stands; the window may no longer hold the
+        // file's bytes.
+        current->file->Seek(view->position, 0);
+        const uint64_t written = current->file->Write(data, size);
+        view->position += int64_t(written);
+        view->filled = 0;
+        view->size = -1;
+        return written;
+    }
+    return current->file->Write(data, size);
+}
+
+int64_t ThreeDsFileSize(ThreeDsFile* record)
+{
+    if (!record || !record->file)
+        return 0;
+    ThreeDsReadView* view = ViewOf(record);
+    if (!view)
+        return record->file->GetSize();
+    if (view->writing)
+        return FlushView(record->file, view) ? record->file->GetSize() : 0;
+    if (view->size < 0)
+        view->size = record->file->GetSize();
+    return view->size;
+}
+
+int64_t ThreeDsCurrentFileSize() { return ThreeDsFileSize(FileTable().current); }
+
+bool ThreeDsFlushFile(ThreeDsFile* record)
+{
+    return !record || !record->view || !record->file || FlushView(record->file, record->view);
 }
 
 void ThreeDsInitFile(ThreeDsFile** out)
@@ -220,6 +413,7 @@ void ThreeDsInitFile(ThreeDsFile** out)
     record->slot = kThreeDsNoSlot;
     record->removeOnClose = 0;
     record->temporaryPath = nullptr;
+    record->view = nullptr;
     *out = record;
 }
 
@@ -330,10 +524,14 @@ void ThreeDsCloseFile(ThreeDsFile* record)
 {
     if (!record)
         return;
-    if (record->file && record->file->IsOpen())
-        FinishWrittenFile(record, record->file->Close());
-    else
+    if (record->file && record->file->IsOpen()) {
+        // Both run: the file closes even when its last bytes did not go.
+        const bool flushed = ThreeDsFlushFile(record);
+        const bool closed = record->file->Close();
+        FinishWrittenFile(record, flushed && closed);
+    } else {
         FinishWrittenFile(record, true);
+    }
     DestroyFileRecord(record);
 }
 

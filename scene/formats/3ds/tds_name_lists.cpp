@@ -73,6 +73,9 @@ void ThreeDsNameIndexCreate(ThreeDsNameIndex** ref, uint32_t n)
     index->capacity = n;
     index->entries = n ? static_cast<ThreeDsNameIndexEntry*>(ZevCalloc(n, sizeof(ThreeDsNameIndexEntry))) : nullptr;
     index->byName = nullptr;
+    index->cursorKind = 0;
+    index->cursorOrdinal = 0;
+    index->cursorAt = 0;
     *ref = index;
 }
 

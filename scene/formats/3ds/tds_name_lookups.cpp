@@ -89,17 +89,40 @@ void DeleteInPlace(ThreeDsChunk* chunk)
         ThreeDsClearChunk(chunk);
 }
 
+// Match n of the kind in index order. Lookups in turn go on from the
+// index's cursor; the lists go stale (and are made anew) whenever chunks
+// they list change, so the matches before it stay as they were.
+template <typename IsOfKind>
+ThreeDsNameIndexEntry* NthEntryOfKind(ThreeDsNameIndex* index, uint32_t kind, uint32_t n, IsOfKind isOfKind)
+{
+    uint32_t start = 0;
+    uint32_t remaining = n;
+    if (index->cursorKind == kind && n >= index->cursorOrdinal && index->cursorAt < index->count) {
+        ThreeDsChunk* chunk = index->entries[index->cursorAt].chunk;
+        if (chunk && isOfKind(chunk)) {
+            start = index->cursorAt;
+            remaining = n - index->cursorOrdinal;
+        }
+    }
+    for (uint32_t i = start; i < index->count; ++i) {
+        ThreeDsNameIndexEntry& entry = index->entries[i];
+        if (entry.chunk && isOfKind(entry.chunk) && remaining-- == 0) {
+            index->cursorKind = kind;
+            index->cursorOrdinal = n;
+            index->cursorAt = i;
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
 ThreeDsNameIndexEntry* ObjectEntryOfKind(ThreeDsDatabase* database, uint32_t kind, uint32_t n)
 {
     ThreeDsUpdateObjectList(database);
     if (ThreeDsErrorsPending() || !database->objectIndex)
         return nullptr;
-    for (uint32_t i = 0; i < database->objectIndex->count; ++i) {
-        ThreeDsNameIndexEntry& entry = database->objectIndex->entries[i];
-        if (entry.chunk && ObjectIsOfKind(entry.chunk, kind) && n-- == 0)
-            return &entry;
-    }
-    return nullptr;
+    return NthEntryOfKind(database->objectIndex, kind, n,
+                          [kind](ThreeDsChunk* chunk) { return ObjectIsOfKind(chunk, kind); });
 }
 
 ThreeDsNameIndexEntry* NodeEntryOfKind(ThreeDsDatabase* database, uint32_t n, uint32_t tag)
@@ -107,12 +130,7 @@ ThreeDsNameIndexEntry* NodeEntryOfKind(ThreeDsDatabase* database, uint32_t n, ui
     ThreeDsUpdateNodeList(database);
     if (ThreeDsErrorsPending() || !database->nodeIndex)
         return nullptr;
-    for (uint32_t i = 0; i < database->nodeIndex->count; ++i) {
-        ThreeDsNameIndexEntry& entry = database->nodeIndex->entries[i];
-        if (entry.chunk && entry.chunk->id == tag && n-- == 0)
-            return &entry;
-    }
-    return nullptr;
+    return NthEntryOfKind(database->nodeIndex, tag, n, [tag](ThreeDsChunk* chunk) { return chunk->id == tag; });
 }
 
 // Empties the node of that list name and tag, and then the target node of

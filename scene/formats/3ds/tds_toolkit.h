@@ -70,6 +70,8 @@ enum ThreeDsFileMode : uint32_t {
     kThreeDsModeReadWrite = 3,
 };
 
+struct ThreeDsReadView;
+
 struct ThreeDsFile {
     // Owned; made with new, destroyed with delete.
     ZevFile* file;
@@ -83,6 +85,12 @@ struct ThreeDsFile {
     // it over path when no error is pending and removes it otherwise, so a
     // failed write leaves the old file. Owned; none for other records.
     char* temporaryPath;
+    // A record open for reading only or for writing only goes through this
+    // window on its file (made on first use): positions are kept here, so
+    // going from chunk to chunk moves no file position and patching a chunk
+    // length that is still in the window writes nothing; a reading record
+    // asks its file's size once. Owned; none for other records.
+    ThreeDsReadView* view;
 };
 
 // Longest path a record takes.
@@ -110,6 +118,17 @@ const char* ThreeDsCurrentFilePath();
 void ThreeDsSetCurrentFilePath(const char* path);
 int64_t ThreeDsTell();
 void ThreeDsSeek(int64_t offset);
+// Bytes read from or written to the current file at its position, which
+// moves past them; 0 while no file is current.
+uint64_t ThreeDsReadCurrent(void* data, uint64_t size);
+uint64_t ThreeDsWriteCurrent(const void* data, uint64_t size);
+// The current file's size in bytes; 0 while no file is current.
+int64_t ThreeDsCurrentFileSize();
+int64_t ThreeDsFileSize(ThreeDsFile* record);
+// Puts what a record open for writing holds back into its file, so that the
+// file object itself shows every byte; false when they did not all go.
+// Writing a database and closing a record do it.
+bool ThreeDsFlushFile(ThreeDsFile* record);
 
 // A fresh unregistered record: no file, no path, mode 0, slot 255.
 void ThreeDsInitFile(ThreeDsFile** out);

@@ -91,7 +91,7 @@ void ReadChildrenOf(ThreeDsChunk* chunk, bool xdata)
         FailTreeRead(ERR_INVALID_ARG);
         return;
     }
-    ReadChildrenAtDepth(chunk, 0, xdata, file->file->GetSize());
+    ReadChildrenAtDepth(chunk, 0, xdata, ThreeDsFileSize(file));
 }
 
 }  // namespace

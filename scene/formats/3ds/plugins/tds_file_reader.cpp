@@ -335,6 +335,7 @@ void ThreeDsFileReader::FreeRecords()
         delete list;
     mMeshMaterials.Clear();
     mPivotCopies.Clear();
+    mPivotCopiesOfMesh.clear();
     mMeshes.Clear();
     mObjectNodes.Clear();
     mOmniLights.Clear();

@@ -12,6 +12,7 @@
 #include "scene/io/zev_file_reader.h"
 
 #include <cstdint>
+#include <vector>
 
 class ZevAnimLayer;
 class ZevAnimStack;
@@ -164,6 +165,10 @@ private:
     ZevArray<ZevArray<ZevSurfaceMaterial*>*> mMeshMaterials;
     // The meshes handed to object nodes, one per mesh record and pivot.
     ZevArray<ThreeDsPivotCopy> mPivotCopies;
+    // Per mesh record, its entries in mPivotCopies in order.
+    std::vector<std::vector<int>> mPivotCopiesOfMesh;
+    // The mesh record BuildMesh is building, when the attribute pass says.
+    int mMeshBeingBuilt = -1;
 
     ZevArray<ThreeDsObjectMotion*> mObjectNodeRecords;
     ZevArray<ZevNode*> mObjectNodes;

@@ -78,9 +78,8 @@ ThreeDsNameRenamer::~ThreeDsNameRenamer()
 
 void ThreeDsNameRenamer::Clear()
 {
-    for (ZevString* name : mNames)
-        delete name;
-    mNames.Clear();
+    mNames.clear();
+    mNextCounts.clear();
     ZevUniqueNameRenamer::Clear();
 }
 
@@ -99,11 +98,7 @@ ZevNameRenamer* ThreeDsNameRenamer::Clone()
 
 bool ThreeDsNameRenamer::IsRecorded(const ZevString& name) const
 {
-    for (const ZevString* recorded : mNames) {
-        if (std::strcmp(recorded->Buffer(), name.Buffer()) == 0)
-            return true;
-    }
-    return false;
+    return mNames.count(name.Buffer()) != 0;
 }
 
 bool ThreeDsNameRenamer::RenameToLimit(ZevString& name, int limit)
@@ -119,7 +114,11 @@ bool ThreeDsNameRenamer::RenameToLimit(ZevString& name, int limit)
         // The suffix replaces the name's tail where the limit needs it, and
         // counts on until the result is new.
         const ZevString base = name;
-        for (int count = 1;; ++count) {
+        std::string key(base.Buffer());
+        key += '\0';
+        key += std::to_string(limit);
+        int& next = mNextCounts.emplace(key, 1).first->second;
+        for (int count = next;; ++count) {
             char suffix[16];
             std::snprintf(suffix, sizeof(suffix), "%d", count);
             ZevString candidate = base;
@@ -127,12 +126,13 @@ bool ThreeDsNameRenamer::RenameToLimit(ZevString& name, int limit)
             candidate += suffix;
             if (!IsRecorded(candidate)) {
                 name = candidate;
+                next = count + 1;
                 break;
             }
         }
         suffixed = true;
     }
-    mNames.Add(new ZevString(name));
+    mNames.insert(name.Buffer());
     return suffixed;
 }
 

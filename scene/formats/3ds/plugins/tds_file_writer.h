@@ -12,6 +12,9 @@
 #include "scene/io/zev_name_renamer.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 class KFCurve;
 class ZevAnimCurve;
@@ -55,7 +58,10 @@ public:
 
 private:
     bool IsRecorded(const ZevString& name) const;
-    ZevArray<ZevString*> mNames;
+    std::unordered_set<std::string> mNames;
+    // Per clashing base and limit, the first count not yet known taken:
+    // names are only ever added, so the counts below it stay taken.
+    std::unordered_map<std::string, int> mNextCounts;
 };
 
 // Everything up to and including the first "::" removed.

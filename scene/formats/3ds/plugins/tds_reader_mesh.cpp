@@ -162,7 +162,9 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
     const ZevAffineMatrix inverse = ThreeDsInverseLocalMatrix(record->localMatrix);
 
     // Materials and textures per face.
-    int meshIndex = -1;
+    int meshIndex = mMeshBeingBuilt >= 0 && mMeshBeingBuilt < mMeshes.GetCount() && mMeshes[mMeshBeingBuilt] == mesh
+                        ? mMeshBeingBuilt
+                        : -1;
     for (int i = 0; i < mMeshes.GetCount() && meshIndex < 0; ++i) {
         if (mMeshes[i] == mesh)
             meshIndex = i;

@@ -28,6 +28,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -158,7 +160,9 @@ bool ThreeDsFileReader::CreateNodeAttributes()
     for (int i = 0; i < mMeshRecords.GetCount(); ++i) {
         mMeshes[i] = ZevMesh::Create(mManager, "");
         if (mMeshes[i] && mMeshRecords[i] && mMeshRecords[i]->faceCount > 0)
+            mMeshBeingBuilt = i;
             BuildMesh(mMeshRecords[i], mMeshes[i]);
+            mMeshBeingBuilt = -1;
     }
     for (int i = 0; i < mOmniLightRecords.GetCount(); ++i) {
         mOmniLights[i] = ZevLight::Create(mManager, "");
@@ -221,9 +225,12 @@ ZevMesh* ThreeDsFileReader::MeshForPivot(int meshIndex, const double pivot[3])
 {
     ZevMesh* original = nullptr;
     const double* originalPivot = nullptr;
-    for (const ThreeDsPivotCopy& copy : mPivotCopies) {
-        if (copy.meshIndex != meshIndex)
-            continue;
+    if (meshIndex < 0 || meshIndex >= mMeshes.GetCount())
+        return nullptr;
+    if (mPivotCopiesOfMesh.size() < size_t(mMeshes.GetCount()))
+        mPivotCopiesOfMesh.resize(size_t(mMeshes.GetCount()));
+    for (int at : mPivotCopiesOfMesh[size_t(meshIndex)]) {
+        const ThreeDsPivotCopy& copy = mPivotCopies[at];
         if (copy.pivot[0] == pivot[0] && copy.pivot[1] == pivot[1] && copy.pivot[2] == pivot[2])
             return copy.mesh;
         if (!original) {
@@ -252,12 +259,20 @@ ZevMesh* ThreeDsFileReader::MeshForPivot(int meshIndex, const double pivot[3])
             points[p][k] += shift[k];
     }
     ThreeDsPivotCopy entry{meshIndex, {pivot[0], pivot[1], pivot[2]}, mesh};
-    mPivotCopies.Add(entry);
+    const int at = mPivotCopies.Add(entry);
+    if (at >= 0)
+        mPivotCopiesOfMesh[size_t(meshIndex)].push_back(at);
     return mesh;
 }
 
 bool ThreeDsFileReader::CreateNodes()
 {
+    // The first mesh record of each name that has its mesh.
+    std::unordered_map<std::string, int> meshOfName;
+    for (int m = 0; mMesh && m < mMeshRecords.GetCount(); ++m) {
+        if (mMeshRecords[m] && mMeshes[m])
+            meshOfName.emplace(mMeshRecords[m]->name, m);
+    }
     for (int i = 0; i < mObjectNodeRecords.GetCount(); ++i) {
         mObjectNodes[i] = nullptr;
         ThreeDsObjectMotion* record = mObjectNodeRecords[i];
@@ -266,10 +281,9 @@ bool ThreeDsFileReader::CreateNodes()
         const ZevString name = ThreeDsNodeName(record->name, record->instance);
         int match = -1;
         if (mMesh) {
-            for (int m = 0; m < mMeshRecords.GetCount() && match < 0; ++m) {
-                if (mMeshRecords[m] && mMeshes[m] && std::strcmp(mMeshRecords[m]->name, record->name) == 0)
-                    match = m;
-            }
+            const auto found = meshOfName.find(record->name);
+            if (found != meshOfName.end())
+                match = found->second;
         }
         if (match >= 0) {
             const double scale = mReferenceNode ? 1.0 : mScaleFactor;

@@ -3,10 +3,13 @@
 #include "scene/formats/3ds/tds_chunk_data.h"
 #include "scene/formats/3ds/tds_keyframer.h"
 #include "scene/formats/3ds/tds_material_records.h"
+#include "scene/formats/3ds/tds_records.h"
 
 #include "tds_test_support.h"
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -222,6 +225,53 @@ TEST_F(ThreeDsNameLookupsTest, ListsForgetChunksEmptiedByAPut)
     ThreeDsFindNamedObject(database, "x", &object);
     EXPECT_EQ(object, nullptr);
     EXPECT_FALSE(ThreeDsErrorsPending());
+}
+
+// Meshes and cameras in turn, asked for by kind and ordinal in every order,
+// and again after an object goes and another is put at the end.
+TEST_F(ThreeDsNameLookupsTest, TheNthObjectOfAKindIsTheSameInWhateverOrderItIsAskedFor)
+{
+    Bytes objects;
+    std::vector<std::string> meshes;
+    std::vector<std::string> cameras;
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = (i % 3 == 2 ? "c" : "m") + std::to_string(i);
+        const Bytes object =
+            i % 3 == 2 ? NamedObject(name, Chunk(0x4700, Bytes(32, 0))) : NamedObject(name, Chunk(0x4100, {}));
+        objects.insert(objects.end(), object.begin(), object.end());
+        (i % 3 == 2 ? cameras : meshes).push_back(name);
+    }
+    ThreeDsDatabase* database = Load(Chunk(0x4D4D, Chunk(0x3D3D, objects)));
+    auto expectAll = [&](const std::vector<uint32_t>& order) {
+        for (uint32_t n : order) {
+            SCOPED_TRACE(n);
+            const uint32_t kind = n % 2 ? N_CAMERA : N_TRI_OBJECT;
+            const std::vector<std::string>& names = n % 2 ? cameras : meshes;
+            const uint32_t ordinal = n / 2;
+            const char* name = ObjectName(ThreeDsNamedObjectOfKind(database, kind, ordinal));
+            if (ordinal < names.size()) {
+                ASSERT_NE(name, nullptr);
+                EXPECT_EQ(name, names[ordinal]);
+            } else {
+                EXPECT_EQ(name, nullptr);
+            }
+        }
+    };
+    expectAll({0, 2, 4, 6, 8, 10, 12, 14, 16, 1, 3, 5, 7, 9});
+    expectAll({14, 12, 10, 8, 6, 4, 2, 0, 7, 5, 3, 1});
+    expectAll({6, 1, 0, 3, 12, 2, 9, 16, 4, 18, 8, 5});
+
+    ThreeDsDeleteObjectByIndex(database, N_TRI_OBJECT, 2);
+    meshes.erase(meshes.begin() + 2);
+    ThreeDsMeshObject* mesh = nullptr;
+    ThreeDsInitMeshObject(&mesh, 0, 0, 0);
+    std::strcpy(mesh->name, "late");
+    ThreeDsPutMesh(database, mesh);
+    ThreeDsFreeMeshObject(&mesh);
+    meshes.push_back("late");
+    ASSERT_FALSE(ThreeDsErrorsPending()) << ThreeDsLastErrorText();
+    expectAll({0, 2, 4, 6, 8, 10, 12, 14, 16, 1, 3, 5, 7});
+    expectAll({16, 14, 4, 12, 6});
 }
 
 }  // namespace

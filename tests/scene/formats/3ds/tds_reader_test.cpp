@@ -20,6 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -409,6 +414,45 @@ TEST(TdsReader, ADocumentThatIsNoSceneIsRefused)
     ThreeDsFileReader reader(*f.manager, 0, f.status);
     EXPECT_FALSE(reader.Read(nullptr));
     EXPECT_STREQ(f.status.GetErrorText(), "Invalid document handle");
+}
+
+// Each mesh with a keyframer node of one key per track becomes a mesh, a
+// node, its default material and the curves of its three tracks; nothing
+// the read makes is left unconnected.
+TEST(TdsReaderObjects, AFileOfManyMeshesGivesAFixedSetOfObjectsPerMesh)
+{
+    TdsReadFixture f;
+    const int meshes = 30;
+    for (int i = 0; i < meshes; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "M%d", i);
+        f.PutMesh(name, TdsReadFixture::CubeVertices(), TdsReadFixture::CubeFaces());
+        ThreeDsObjectMotion* motion = nullptr;
+        ThreeDsInitObjectMotion(&motion, 1, 1, 1, 0, 0);
+        std::strcpy(motion->name, name);
+        ThreeDsPutObjectMotion(f.database, motion);
+        ThreeDsReleaseObjectMotion(&motion);
+    }
+    std::map<std::string, int> made;
+    std::set<ZevObject*> before;
+    for (int i = 0; i < f.manager->GetObjectCount(); ++i)
+        before.insert(f.manager->GetObject(i));
+    ASSERT_TRUE(f.SaveAndRead()) << f.status.GetErrorText();
+    std::vector<std::string> loose;
+    for (int i = 0; i < f.manager->GetObjectCount(); ++i) {
+        ZevObject* object = f.manager->GetObject(i);
+        if (before.count(object))
+            continue;
+        ++made[object->GetClassId().GetName()];
+        if (object->GetRootProperty().GetSrcObjectCount() == 0 && object->GetRootProperty().GetDstObjectCount() == 0)
+            loose.push_back(object->GetName());
+    }
+    const std::map<std::string, int> expected = {
+        {"ZevMesh", meshes},           {"ZevNode", meshes + 1},     {"ZevSurfacePhong", meshes},
+        {"ZevAnimCurveNode", 3 * meshes}, {"ZevAnimCurve", 9 * meshes}, {"ZevAnimStack", 1},
+        {"ZevAnimLayer", 1}};
+    EXPECT_EQ(made, expected);
+    EXPECT_TRUE(loose.empty()) << loose.size() << " unconnected, the first " << loose[0];
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -390,6 +391,35 @@ TEST(TdsWriterRoundTrip, AQuadAMaterialAndASpotLightReadBack)
     ASSERT_NE(back.Node("Spot")->GetLight(), nullptr);
     EXPECT_EQ(back.Node("Spot")->GetLight()->LightType.Get(), 2);
     EXPECT_NE(back.Node("Spot.Target"), nullptr);
+}
+
+// A scene of many small meshes whose names clash once cut to the format's
+// ten characters, as the writer wrote it before (written/many_meshes.3ds).
+TEST(TdsWriterFiles, AManyMeshSceneIsWrittenByteForByteAsBefore)
+{
+    TdsWriteFixture f;
+    for (int i = 0; i < 48; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), i < 36 ? "Part_Of_Model_%02d" : "Box", i);
+        const double x = i * 2.0;
+        f.AddMeshNode(name, {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, i * 0.25}, {x, 1, 0}}, {{0, 1, 2, 3}});
+    }
+    ASSERT_TRUE(f.Write()) << f.status.GetErrorText();
+    auto bytesOf = [](const std::string& path) {
+        std::vector<char> bytes;
+        if (FILE* file = std::fopen(path.c_str(), "rb")) {
+            char block[4096];
+            for (size_t got; (got = std::fread(block, 1, sizeof(block), file)) > 0;)
+                bytes.insert(bytes.end(), block, block + got);
+            std::fclose(file);
+        }
+        return bytes;
+    };
+    const std::vector<char> written = bytesOf(f.path);
+    const std::vector<char> expected = bytesOf(std::string(TEST_SOURCE_DIR) + "/written/many_meshes.3ds");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
 }
 
 } // namespace
