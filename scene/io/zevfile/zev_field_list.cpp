@@ -126,6 +126,7 @@ ZevFieldList* ZevFieldList::CreateChildList(ZevField* field)
         child->mBufferSize = mBufferSize;
     }
     child->mStreamSize = mStreamSize;
+    child->mArrays = mArrays;
     child->mParent = this;
     mChild = child;
     return child;
@@ -318,6 +319,7 @@ bool ZevFieldList::LeaveArrayInFile(ZevField& field, int64_t valuesStart, uint32
         delete array;
         return false;
     }
+    array->SetArrayStreams(mArrays);
     field.SetStreamedArray(array);
     return true;
 }

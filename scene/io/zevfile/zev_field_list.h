@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+class CompressedArrayStream;
 class ZevFieldStream;
 
 class ZevFieldList {
@@ -62,6 +63,10 @@ public:
     ZevFieldList* GetChild() const { return mChild; }
     ZevFieldList* GetParent() const { return mParent; }
     ZevFieldStream* GetStream() const { return mStream; }
+    // The open file's zlib streams, shared by every array read in it and
+    // handed on to child lists; null where each array makes its own.
+    void SetArrayStreams(CompressedArrayStream* arrays) { mArrays = arrays; }
+    CompressedArrayStream* GetArrayStreams() const { return mArrays; }
     int64_t GetStart() const { return mStart; }
     // ASCII: the position just after the brace that closed the block, or
     // the end of the stream.
@@ -110,6 +115,7 @@ private:
     ZevFieldGroup* mLastGroup = nullptr;
     ZevSortedNameMap mGroups{20};
     ZevFieldStream* mStream;
+    CompressedArrayStream* mArrays = nullptr;
     int64_t mStart;
     int64_t mRegionEnd;
     // The stream's size as the first parse of the list or of a parent found
