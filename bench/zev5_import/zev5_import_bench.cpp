@@ -92,22 +92,30 @@ void BM_Zev5Import(benchmark::State& state)
         file.SetLegacyLayout(true);
         if (phase == kOpen)
             seconds = Zev5BenchSeconds(start);
-        Zev5ContentReader reader(file, nullptr);
-        start = Zev5BenchClock::now();
-        reader.ReadLegacyModels(*scene);
-        if (phase == kModels)
-            seconds = Zev5BenchSeconds(start);
-        start = Zev5BenchClock::now();
-        reader.ResolveLegacyLinks(*scene);
-        if (phase == kLinks)
-            seconds = Zev5BenchSeconds(start);
-        start = Zev5BenchClock::now();
-        reader.MergeDuplicateTextures(*scene);
-        reader.MergeDuplicateMaterials(*scene);
-        if (phase == kMerge)
-            seconds = Zev5BenchSeconds(start);
-        if (scene->GetMaterialCount() != materials)
-            state.SkipWithError("materials not merged");
+        // Only the phases up to the timed one run: the untimed rest of a
+        // whole import per round made a cheap phase (the open) repeat the
+        // whole import until its own time added up, minutes in all.
+        if (phase >= kModels) {
+            Zev5ContentReader reader(file, nullptr);
+            start = Zev5BenchClock::now();
+            reader.ReadLegacyModels(*scene);
+            if (phase == kModels)
+                seconds = Zev5BenchSeconds(start);
+            if (phase >= kLinks) {
+                start = Zev5BenchClock::now();
+                reader.ResolveLegacyLinks(*scene);
+                if (phase == kLinks)
+                    seconds = Zev5BenchSeconds(start);
+            }
+            if (phase == kMerge) {
+                start = Zev5BenchClock::now();
+                reader.MergeDuplicateTextures(*scene);
+                reader.MergeDuplicateMaterials(*scene);
+                seconds = Zev5BenchSeconds(start);
+                if (scene->GetMaterialCount() != materials)
+                    state.SkipWithError("materials not merged");
+            }
+        }
         state.SetIterationTime(seconds);
         file.Close();
         scene->DestroyWithContent();

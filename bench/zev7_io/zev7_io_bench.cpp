@@ -70,11 +70,22 @@ namespace {
 constexpr int kPropertiesPerObject = 20;
 constexpr int kChainLength = 10;
 
+} // namespace
+
+// Shared with the other ZEV 7 benchmarks of this program.
+namespace zev7_io_bench {
+
 ZevManager& BenchManager()
 {
     static ZevManager* manager = ZevManager::Create();
     return *manager;
 }
+
+} // namespace zev7_io_bench
+
+namespace {
+
+using zev7_io_bench::BenchManager;
 
 // Node i of the scene, in parent chains of ten; parent is the previous node.
 ZevNode* AddChainedNode(ZevScene* scene, int i, ZevNode*& parent)
@@ -231,13 +242,16 @@ void BM_Zev7ReadAttributeNodes(benchmark::State& state)
     RunNodeReadBenchmark(state, "attributes", BuildAttributeScene);
 }
 
+} // namespace
+
+namespace zev7_io_bench {
+
 // A side x side grid of control points in quads, with per-polygon-vertex
-// normals and UVs (IndexToDirect) and by-polygon materials.
-ZevScene* BuildQuadMeshScene(int vertices)
+// normals and UVs (IndexToDirect) and by-polygon materials, under a node
+// of the scene's root.
+void AddQuadGridMesh(ZevScene* scene, const char* name, int side)
 {
-    const int side = static_cast<int>(std::lround(std::sqrt(static_cast<double>(vertices))));
-    ZevScene* scene = ZevScene::Create(&BenchManager(), "mesh");
-    ZevMesh* mesh = ZevMesh::Create(scene, "grid");
+    ZevMesh* mesh = ZevMesh::Create(scene, name);
     mesh->InitControlPoints(side * side);
     ZevVector4* points = mesh->GetControlPoints();
     for (int i = 0; i < side * side; ++i)
@@ -286,9 +300,22 @@ ZevScene* BuildQuadMeshScene(int vertices)
         materialIndices[i] = i % 4;
     materials->GetIndexArray().Release(&materialIndices);
     layer->SetMaterials(materials);
-    ZevNode* node = ZevNode::Create(scene, "grid");
+    ZevNode* node = ZevNode::Create(scene, name);
     scene->GetRootNode()->AddChild(node);
     node->SetNodeAttribute(mesh);
+}
+
+} // namespace zev7_io_bench
+
+namespace {
+
+using zev7_io_bench::AddQuadGridMesh;
+
+ZevScene* BuildQuadMeshScene(int vertices)
+{
+    const int side = static_cast<int>(std::lround(std::sqrt(static_cast<double>(vertices))));
+    ZevScene* scene = ZevScene::Create(&BenchManager(), "mesh");
+    AddQuadGridMesh(scene, "grid", side);
     return scene;
 }
 

@@ -12,6 +12,8 @@
 
 struct CompressedArrayStream::Compressor {
     z_stream stream;
+    // The level the stream was made with: a kept one serves only that.
+    int level;
     uint8_t output[kOutputSize];
 };
 
@@ -66,8 +68,31 @@ int64_t CompressedArrayStream::MemorySink::Write(const void* bytes, int64_t n)
 
 CompressedArrayStream::~CompressedArrayStream()
 {
+    mKeepStreams = false;
     AbortDeflate(mDeflater);
     EndInflate(mInflater);
+    ReleaseStreams();
+}
+
+void CompressedArrayStream::SetKeepStreams(bool keep)
+{
+    mKeepStreams = keep;
+    if (!keep)
+        ReleaseStreams();
+}
+
+void CompressedArrayStream::ReleaseStreams()
+{
+    if (mSpareDeflater) {
+        deflateEnd(&mSpareDeflater->stream);
+        ZevFree(mSpareDeflater);
+        mSpareDeflater = nullptr;
+    }
+    if (mSpareInflater) {
+        inflateEnd(&mSpareInflater->stream);
+        ZevFree(mSpareInflater);
+        mSpareInflater = nullptr;
+    }
 }
 
 void CompressedArrayStream::SetLevel(int level)
@@ -85,12 +110,23 @@ CompressedArrayStream::Compressor* CompressedArrayStream::BeginDeflate()
 {
     if (mDeflater)
         return nullptr;
-    Compressor* compressor = NewZlibBlock<Compressor>();
-    if (!compressor)
-        return nullptr;
-    if (deflateInit(&compressor->stream, mLevel) != Z_OK) {
+    // A kept compressor of this level, reset: the same bytes as a new one.
+    Compressor* compressor = mSpareDeflater;
+    mSpareDeflater = nullptr;
+    if (compressor && (compressor->level != mLevel || deflateReset(&compressor->stream) != Z_OK)) {
+        deflateEnd(&compressor->stream);
         ZevFree(compressor);
-        return nullptr;
+        compressor = nullptr;
+    }
+    if (!compressor) {
+        compressor = NewZlibBlock<Compressor>();
+        if (!compressor)
+            return nullptr;
+        if (deflateInit(&compressor->stream, mLevel) != Z_OK) {
+            ZevFree(compressor);
+            return nullptr;
+        }
+        compressor->level = mLevel;
     }
     mDeflater = compressor;
     return compressor;
@@ -189,9 +225,13 @@ void CompressedArrayStream::AbortDeflate(Compressor* compressor)
 {
     if (!compressor || compressor != mDeflater)
         return;
+    mDeflater = nullptr;
+    if (mKeepStreams && !mSpareDeflater) {
+        mSpareDeflater = compressor;
+        return;
+    }
     deflateEnd(&compressor->stream);
     ZevFree(compressor);
-    mDeflater = nullptr;
 }
 
 int64_t CompressedArrayStream::Compress(Sink& sink, const void* data, int64_t count, int components, int64_t stride,
@@ -217,15 +257,39 @@ CompressedArrayStream::Decompressor* CompressedArrayStream::BeginInflate()
 {
     if (mInflater)
         return nullptr;
-    Decompressor* decompressor = NewZlibBlock<Decompressor>();
+    mInflater = TakeDecompressor();
+    return mInflater;
+}
+
+CompressedArrayStream::Decompressor* CompressedArrayStream::TakeDecompressor()
+{
+    // A kept one, reset: whatever a failed array left in it is gone.
+    Decompressor* decompressor = mSpareInflater;
+    mSpareInflater = nullptr;
+    if (decompressor && inflateReset(&decompressor->stream) == Z_OK)
+        return decompressor;
+    if (decompressor) {
+        inflateEnd(&decompressor->stream);
+        ZevFree(decompressor);
+    }
+    decompressor = NewZlibBlock<Decompressor>();
     if (!decompressor)
         return nullptr;
     if (inflateInit(&decompressor->stream) != Z_OK) {
         ZevFree(decompressor);
         return nullptr;
     }
-    mInflater = decompressor;
     return decompressor;
+}
+
+void CompressedArrayStream::PutBackDecompressor(Decompressor* decompressor)
+{
+    if (mKeepStreams && !mSpareInflater) {
+        mSpareInflater = decompressor;
+        return;
+    }
+    inflateEnd(&decompressor->stream);
+    ZevFree(decompressor);
 }
 
 int64_t CompressedArrayStream::Inflate(Sink& sink, const void* data, int64_t n)
@@ -282,31 +346,47 @@ bool CompressedArrayStream::InflateExactly(void* out, int64_t size, const void* 
     // Two header bytes, four check bytes, and at least one of deflate.
     if (!out || !data || size <= 0 || n < 7 || n > UINT_MAX)
         return false;
-    // No output buffer of its own: the stream alone, on the stack.
-    z_stream stream;
-    std::memset(&stream, 0, sizeof stream);
-    stream.zalloc = ZevZlibAlloc;
-    stream.zfree = ZevZlibFree;
-    if (inflateInit(&stream) != Z_OK)
-        return false;
+    // Alone, the stream lives on the stack, with no output buffer of its
+    // own; a kept decompressor serves instead when streams are kept.
+    z_stream local;
+    Decompressor* kept = nullptr;
+    z_stream* stream = &local;
+    if (mKeepStreams) {
+        kept = TakeDecompressor();
+        if (!kept)
+            return false;
+        stream = &kept->stream;
+    } else {
+        std::memset(&local, 0, sizeof local);
+        local.zalloc = ZevZlibAlloc;
+        local.zfree = ZevZlibFree;
+        if (inflateInit(&local) != Z_OK)
+            return false;
+    }
     // zlib still checks the header and takes the check value from the
     // end of the stream; the value is compared below, computed faster.
-    inflateValidate(&stream, 0);
-    stream.next_in = static_cast<Bytef*>(const_cast<void*>(data));
-    stream.avail_in = static_cast<uInt>(n);
-    stream.next_out = static_cast<Bytef*>(out);
+    inflateValidate(stream, 0);
+    stream->next_in = static_cast<Bytef*>(const_cast<void*>(data));
+    stream->avail_in = static_cast<uInt>(n);
+    stream->next_out = static_cast<Bytef*>(out);
     int64_t left = size;
     int result = Z_OK;
     // zlib counts output in 32 bits: a larger array is inflated in parts,
     // each call finishing into the whole of the room given so far.
     do {
         const uInt part = left > UINT_MAX ? UINT_MAX : static_cast<uInt>(left);
-        stream.avail_out = part;
-        result = inflate(&stream, Z_FINISH);
-        left -= part - stream.avail_out;
-    } while (result == Z_BUF_ERROR && stream.avail_out == 0 && left > 0);
-    const bool ended = result == Z_STREAM_END && left == 0 && stream.avail_in == 0;
-    inflateEnd(&stream);
+        stream->avail_out = part;
+        result = inflate(stream, Z_FINISH);
+        left -= part - stream->avail_out;
+    } while (result == Z_BUF_ERROR && stream->avail_out == 0 && left > 0);
+    const bool ended = result == Z_STREAM_END && left == 0 && stream->avail_in == 0;
+    // The caller's memory is not kept in the stream.
+    stream->next_in = nullptr;
+    stream->next_out = nullptr;
+    if (kept)
+        PutBackDecompressor(kept);
+    else
+        inflateEnd(&local);
     if (!ended)
         return false;
     // The stream ended exactly at the input's end: its last four bytes
@@ -321,7 +401,6 @@ void CompressedArrayStream::EndInflate(Decompressor* decompressor)
 {
     if (!decompressor || decompressor != mInflater)
         return;
-    inflateEnd(&decompressor->stream);
-    ZevFree(decompressor);
     mInflater = nullptr;
+    PutBackDecompressor(decompressor);
 }

@@ -3,7 +3,8 @@
 // The deflate and inflate of array values: a thin layer over zlib with
 // 65536-byte output buffers that feeds strided arrays without copying
 // contiguous data, and hands its output to a sink (the file stream, or a
-// caller's buffer). One object serves one array, written or read.
+// caller's buffer). One object serves one array, written or read, or,
+// keeping its zlib streams, every array of an open file.
 
 #include <cstdint>
 
@@ -51,6 +52,14 @@ public:
     CompressedArrayStream(const CompressedArrayStream&) = delete;
     CompressedArrayStream& operator=(const CompressedArrayStream&) = delete;
 
+    // Kept, the compressor and decompressor outlive their array: the next
+    // array resets them instead of building new ones (a zlib stream with
+    // its window and tables costs more to make than a small array costs to
+    // inflate), and a stream that failed is reset like any other. Release
+    // frees what is kept; so does destruction.
+    void SetKeepStreams(bool keep);
+    void ReleaseStreams();
+
     // Levels outside 0..9 keep the current one.
     void SetLevel(int level);
     int GetLevel() const { return mLevel; }
@@ -86,11 +95,19 @@ public:
     void EndInflate(Decompressor* decompressor);
 
 private:
+    // A kept decompressor reset, or a new one; null when none can be made.
+    Decompressor* TakeDecompressor();
+    // Kept for the next array, or ended and freed.
+    void PutBackDecompressor(Decompressor* decompressor);
     // Feeds one contiguous piece; false on failure.
     bool FeedPiece(Sink& sink, const uint8_t* bytes, uint64_t size, int64_t& written);
 
     Compressor* mDeflater = nullptr;
     Decompressor* mInflater = nullptr;
+    // Kept between arrays, reset when taken again.
+    Compressor* mSpareDeflater = nullptr;
+    Decompressor* mSpareInflater = nullptr;
+    bool mKeepStreams = false;
     int mLevel = 3;
     bool mLastFailed = false;
 };

@@ -285,7 +285,7 @@ void ZevFieldFileImpl::WriteArray(int count, const T* data, int components, int 
     }
 
     const int64_t plainBytes = elements * elementSize;
-    CompressedArrayStream arrays;
+    CompressedArrayStream& arrays = mArrays;
     arrays.SetLevel(mCompressionLevel);
     // A compressor that cannot start leaves the array raw.
     CompressedArrayStream::Compressor* compressor =

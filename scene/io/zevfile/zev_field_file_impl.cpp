@@ -11,7 +11,7 @@
 void* ZevFieldFileImpl::operator new(size_t size) { return ZevMalloc(size); }
 void ZevFieldFileImpl::operator delete(void* block) { ZevFree(block); }
 
-ZevFieldFileImpl::ZevFieldFileImpl(bool wide) : mWide(wide) {}
+ZevFieldFileImpl::ZevFieldFileImpl(bool wide) : mWide(wide) { mArrays.SetKeepStreams(true); }
 
 ZevFieldFileImpl::~ZevFieldFileImpl()
 {

@@ -183,6 +183,9 @@ public:
     ZevFieldList* mSection0List = nullptr;
     bool mSection0Cached = false;
     ZevField* mCurrentField = nullptr;
+    // One compressor and one decompressor for every array of the open
+    // file, reset between arrays; freed when it closes.
+    CompressedArrayStream mArrays;
 
     // writing
     uint8_t* mWriteBuffer = nullptr;

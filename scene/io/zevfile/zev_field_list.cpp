@@ -29,6 +29,7 @@ ZevFieldList::~ZevFieldList()
     mGroups.Clear();
     if (mOwnsBuffer)
         ZevFree(mBuffer);
+    ZevFree(mWindow);
 }
 
 // ---- groups
@@ -126,6 +127,7 @@ ZevFieldList* ZevFieldList::CreateChildList(ZevField* field)
         child->mBufferSize = mBufferSize;
     }
     child->mStreamSize = mStreamSize;
+    child->mArrays = mArrays;
     child->mParent = this;
     mChild = child;
     return child;
@@ -167,8 +169,36 @@ bool ZevFieldList::ReadAt(int64_t position, void* out, int64_t size)
     }
     if (!mStream)
         return false;
+    if (size <= kWindowBytes / 4) {
+        const bool inside = mWindow && position >= mWindowBase && position + size <= mWindowBase + mWindowSize;
+        if (inside || (FillWindow(position) && size <= mWindowSize)) {
+            std::memcpy(out, mWindow + (position - mWindowBase), static_cast<size_t>(size));
+            return true;
+        }
+    }
     mStream->Seek(position, 0);
     return mStream->Tell() == position && mStream->Read(out, static_cast<uint64_t>(size)) == static_cast<uint64_t>(size);
+}
+
+bool ZevFieldList::FillWindow(int64_t position)
+{
+    if (!mWindow) {
+        mWindow = static_cast<uint8_t*>(ZevTryMalloc(static_cast<size_t>(kWindowBytes)));
+        if (!mWindow)
+            return false;
+    }
+    // Not past the block's region: what follows is no business of it.
+    const int64_t limit = mRegionEnd > 0 ? mRegionEnd : mStreamSize;
+    int64_t size = kWindowBytes;
+    if (limit > position && limit - position < size)
+        size = limit - position;
+    mWindowBase = position;
+    mWindowSize = 0;
+    mStream->Seek(position, 0);
+    // A layer may give less (whole cipher blocks only): what came is kept.
+    if (mStream->Tell() == position)
+        mWindowSize = static_cast<int64_t>(mStream->Read(mWindow, static_cast<uint64_t>(size)));
+    return mWindowSize > 0;
 }
 
 bool ZevFieldList::ReadHeader(int64_t position, RecordHeader& header)
@@ -318,6 +348,7 @@ bool ZevFieldList::LeaveArrayInFile(ZevField& field, int64_t valuesStart, uint32
         delete array;
         return false;
     }
+    array->SetArrayStreams(mArrays);
     field.SetStreamedArray(array);
     return true;
 }

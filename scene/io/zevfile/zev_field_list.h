@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+class CompressedArrayStream;
 class ZevFieldStream;
 
 class ZevFieldList {
@@ -25,6 +26,10 @@ public:
     // memory of its own, and handed out from there (an array inside a
     // shared block buffer would need an aligned copy: twice the memory).
     static constexpr int64_t kOnePieceLimit = 4 << 20;
+    // A larger block's record headers, names and short value lists are
+    // read through a window of this size: a seek and a read each would
+    // cost a system call and, at a buffered file, its whole buffer again.
+    static constexpr int64_t kWindowBytes = 64 << 10;
     static constexpr int kAsciiInitialCapacity = 10240;
     static constexpr int kAsciiChunk = 65536;
 
@@ -62,6 +67,10 @@ public:
     ZevFieldList* GetChild() const { return mChild; }
     ZevFieldList* GetParent() const { return mParent; }
     ZevFieldStream* GetStream() const { return mStream; }
+    // The open file's zlib streams, shared by every array read in it and
+    // handed on to child lists; null where each array makes its own.
+    void SetArrayStreams(CompressedArrayStream* arrays) { mArrays = arrays; }
+    CompressedArrayStream* GetArrayStreams() const { return mArrays; }
     int64_t GetStart() const { return mStart; }
     // ASCII: the position just after the brace that closed the block, or
     // the end of the stream.
@@ -79,9 +88,11 @@ private:
         int nameLength;
     };
     int HeaderSize() const { return mRecordWidth ? 25 : 13; }
-    // Bytes at an absolute position, from the buffer when it holds them;
-    // false when they are not all there.
+    // Bytes at an absolute position, from the buffer or the window when
+    // they hold them; false when they are not all there.
     bool ReadAt(int64_t position, void* out, int64_t size);
+    // Moves the window to start at position; false when it cannot.
+    bool FillWindow(int64_t position);
     bool ReadHeader(int64_t position, RecordHeader& header);
     // Finds the block's null record by walking the end offsets.
     bool FindNullRecord(int64_t& nullPosition);
@@ -110,6 +121,7 @@ private:
     ZevFieldGroup* mLastGroup = nullptr;
     ZevSortedNameMap mGroups{20};
     ZevFieldStream* mStream;
+    CompressedArrayStream* mArrays = nullptr;
     int64_t mStart;
     int64_t mRegionEnd;
     // The stream's size as the first parse of the list or of a parent found
@@ -127,6 +139,11 @@ private:
     int64_t mBufferSize = 0;
     int64_t mCapacity = 0;
     bool mOwnsBuffer = false;
+    // Binary: bytes of the file from mWindowBase on, for reads outside
+    // mBuffer of up to a quarter of its size; made at the first such read.
+    uint8_t* mWindow = nullptr;
+    int64_t mWindowBase = 0;
+    int64_t mWindowSize = 0;
     bool mEndOfBlock = false;
     bool mParsed = false;
     ZevFieldList* mChild = nullptr;

@@ -550,7 +550,7 @@ bool ZevField::GetArray(int index, bool bigEndian, ZevFieldList* list, int eleme
     if (mValues.streamedArray && !LoadStreamedArray(bigEndian))
         return false;
     if (IsBinary())
-        return GetBinaryArray(index, bigEndian, elementSize, count, data);
+        return GetBinaryArray(index, bigEndian, elementSize, list ? list->GetArrayStreams() : nullptr, count, data);
     return GetAsciiArray(index, list, elementSize, convert, count, data);
 }
 
@@ -574,7 +574,8 @@ void SwapElements(void* data, int64_t count, int elementSize)
 
 } // namespace
 
-bool ZevField::GetBinaryArray(int index, bool bigEndian, int elementSize, int& count, const void*& data)
+bool ZevField::GetBinaryArray(int index, bool bigEndian, int elementSize, CompressedArrayStream* arrays, int& count,
+                              const void*& data)
 {
     uint32_t available;
     const uint8_t* payload = Payload(index, available);
@@ -618,7 +619,8 @@ bool ZevField::GetBinaryArray(int index, bool bigEndian, int elementSize, int& c
             return false;
         // The whole stream, and exactly the announced elements, inflated
         // where they are kept.
-        CompressedArrayStream inflater;
+        CompressedArrayStream own;
+        CompressedArrayStream& inflater = arrays ? *arrays : own;
         if (!inflater.InflateExactly(out, static_cast<int64_t>(bytes), source, stored)) {
             mArrayDamaged = true;
             return false;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class CompressedArrayStream;
 class ZevArrayRuns;
 class ZevFieldList;
 class ZevStreamedArray;
@@ -124,7 +125,9 @@ private:
     // Reads an array value left in the file into memory of the field's
     // own, for reads that want it in one piece.
     bool LoadStreamedArray(bool bigEndian);
-    bool GetBinaryArray(int index, bool bigEndian, int elementSize, int& count, const void*& data);
+    // arrays: the open file's zlib streams, or null for streams of its own.
+    bool GetBinaryArray(int index, bool bigEndian, int elementSize, CompressedArrayStream* arrays, int& count,
+                        const void*& data);
     bool GetAsciiArray(int index, ZevFieldList* list, int elementSize, AsciiElementConverter convert, int& count,
                        const void*& data);
 

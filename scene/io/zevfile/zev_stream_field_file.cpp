@@ -340,6 +340,7 @@ bool ZevStreamFieldFile::ReadHeaderExtension(ZevFileHeaderInfo* headerInfo)
     ZevFieldStream* stream = impl.mStream;
     const int64_t start = stream->Tell();
     auto* list = new ZevFieldList(stream, start, impl.mBinary, impl.mBigEndian, impl.RecordWidth());
+    list->SetArrayStreams(&impl.mArrays);
     int64_t after = start;
     if (!list->LocateHeaderExtension(zevformat::kHeaderExtensionName, after)) {
         delete list;
@@ -500,6 +501,7 @@ bool ZevStreamFieldFile::OpenSection(int index)
     } else {
         list = new ZevFieldList(impl.mStream, impl.mSectionStarts[index], impl.mBinary, impl.mBigEndian,
                                 impl.RecordWidth());
+        list->SetArrayStreams(&impl.mArrays);
         if (!list->Parse() || (impl.mBinary && !CheckFileId(list, index))) {
             delete list;
             ResetFieldState();
@@ -1051,6 +1053,7 @@ bool ZevStreamFieldFile::Close(const char* optionKey, void* optionValue)
     delete impl.mSection0List;
     impl.mSection0List = nullptr;
     impl.mSection0Cached = false;
+    impl.mArrays.ReleaseStreams();
     // The section table stays until the next open: a caller can still ask
     // the version of a file that failed its version check.
     impl.mOpenMode = ZevFieldFileImpl::eRead;

@@ -139,7 +139,8 @@ bool ZevStreamedArray::ReadRuns(int elementSize, int itemElements, ZevArrayRuns&
         auto* stored = static_cast<uint8_t*>(ZevTryMalloc(mStored));
         if (stored && ReadAt(mStart + kHeadBytes, stored, mStored)) {
             ZevInflatedRuns inflated(runs, window, windowElements, elementSize, mElements);
-            CompressedArrayStream inflater;
+            CompressedArrayStream own;
+            CompressedArrayStream& inflater = mArrays ? *mArrays : own;
             ok = inflater.Inflate(inflated, stored, mStored) == static_cast<int64_t>(mStored) && inflated.Finish();
             mDamaged = !ok && !inflated.Refused();
         }

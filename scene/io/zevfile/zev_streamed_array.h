@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class CompressedArrayStream;
 class ZevArrayRuns;
 class ZevFieldStream;
 
@@ -31,6 +32,9 @@ public:
     // Reads the head of the value list of length bytes at start: true when
     // it is one array value whose stored bytes fill the list exactly.
     bool Scan(ZevFieldStream* stream, int64_t start, uint32_t length, bool bigEndian);
+
+    // The open file's zlib streams, for inflating; null: one of its own.
+    void SetArrayStreams(CompressedArrayStream* arrays) { mArrays = arrays; }
 
     // The type code, then the header words as the file has them.
     const uint8_t* Head() const { return mHead; }
@@ -56,6 +60,7 @@ private:
     bool ReadAt(int64_t position, void* out, uint64_t size) const;
 
     ZevFieldStream* mStream = nullptr;
+    CompressedArrayStream* mArrays = nullptr;
     int64_t mStart = 0;
     uint32_t mLength = 0;
     uint32_t mElements = 0;

@@ -1,6 +1,7 @@
 // The one-call inflate of a stored array into its own memory, checked
 // against the general staged inflate (what it accepts and what it gives,
-// byte for byte), and the check value it compares against zlib's.
+// byte for byte), and the check value it compares against zlib's; streams
+// kept from array to array give what new ones give, failures included.
 #include "scene/io/zevfile/zev_adler32.h"
 #include "scene/io/zevfile/zev_compressed_array_stream.h"
 #include "scene/io/zevfile/zev_field_values.h"
@@ -227,6 +228,109 @@ TEST(ZevCompressedArrayInflate, DeflatedArraysOfEveryWidthReadAsTheirPlainForm)
             }
         }
     }
+}
+
+// A sink that takes only so many bytes.
+class ShortSink : public CompressedArrayStream::Sink {
+public:
+    explicit ShortSink(int64_t room) : mRoom(room) {}
+    int64_t Write(const void*, int64_t n) override
+    {
+        const int64_t taken = n < mRoom ? n : mRoom;
+        mRoom -= taken;
+        return taken;
+    }
+
+private:
+    int64_t mRoom;
+};
+
+std::vector<uint8_t> Compressed(CompressedArrayStream& arrays, const std::vector<uint8_t>& plain)
+{
+    std::vector<uint8_t> out(compressBound(static_cast<uLong>(plain.size())) + 64);
+    CompressedArrayStream::MemorySink sink(out.data(), static_cast<int64_t>(out.size()));
+    const int64_t size = arrays.Compress(sink, plain.data(), static_cast<int64_t>(plain.size()), 1, 0, 1);
+    out.resize(size > 0 ? static_cast<size_t>(size) : 0);
+    return out;
+}
+
+TEST(ZevCompressedArrayInflate, KeptStreamsGiveWhatNewOnesGiveAfterFailures)
+{
+    std::mt19937 random(29);
+    CompressedArrayStream kept;
+    kept.SetKeepStreams(true);
+    for (int round = 0; round < 40; ++round) {
+        const int64_t size = 1024 + static_cast<int64_t>(random() % 90000);
+        const std::vector<uint8_t> plain = ArrayBytes(static_cast<size_t>(size), round % 3, random);
+        const int level = round % 5 == 4 ? 9 : 3;
+
+        // Deflate: the bytes of a new compressor, at the level asked for,
+        // also after a compressor was dropped part way (its sink full).
+        CompressedArrayStream fresh;
+        fresh.SetLevel(level);
+        kept.SetLevel(level);
+        if (round % 4 == 1) {
+            ShortSink full(static_cast<int64_t>(random() % 200));
+            EXPECT_LE(kept.Compress(full, plain.data(), size, 1, 0, 1), 0);
+        }
+        const std::vector<uint8_t> stored = Compressed(kept, plain);
+        ASSERT_FALSE(stored.empty());
+        EXPECT_EQ(stored, Compressed(fresh, plain)) << round;
+
+        // Inflate, both ways, after damage of some kind left a stream in
+        // the middle of a block, failed, or short of its end.
+        std::vector<uint8_t> damaged = stored;
+        switch (round % 4) {
+        case 0:
+            damaged[2] = 0x07;
+            break;
+        case 1:
+            damaged[damaged.size() / 2] ^= 0x5A;
+            break;
+        case 2:
+            damaged.resize(damaged.size() / 2);
+            break;
+        default:
+            damaged.back() ^= 1;
+            break;
+        }
+        // (A changed byte can still leave a stream that inflates to the
+        // same bytes: whatever a new stream makes of it, a kept one does.)
+        std::vector<uint8_t> out(static_cast<size_t>(size));
+        const bool accepted = OneCallInflate(damaged, size).ok;
+        EXPECT_TRUE(accepted == false || round % 4 == 1) << round;
+        EXPECT_EQ(kept.InflateExactly(out.data(), size, damaged.data(), static_cast<int64_t>(damaged.size())),
+                  accepted)
+            << round;
+        std::fill(out.begin(), out.end(), 0);
+        ASSERT_TRUE(kept.InflateExactly(out.data(), size, stored.data(), static_cast<int64_t>(stored.size())))
+            << round;
+        EXPECT_EQ(out, plain);
+
+        CompressedArrayStream::MemorySink refused(out.data(), size);
+        EXPECT_EQ(kept.Inflate(refused, damaged.data(), static_cast<int64_t>(damaged.size())) > 0, accepted) << round;
+        std::fill(out.begin(), out.end(), 0);
+        CompressedArrayStream::MemorySink sink(out.data(), size);
+        EXPECT_EQ(kept.Inflate(sink, stored.data(), static_cast<int64_t>(stored.size())),
+                  static_cast<int64_t>(stored.size()))
+            << round;
+        EXPECT_EQ(out, plain);
+        // An inflate that stopped at a full sink leaves nothing either.
+        std::vector<uint8_t> small(100);
+        CompressedArrayStream::MemorySink tooSmall(small.data(), 100);
+        EXPECT_LT(kept.Inflate(tooSmall, stored.data(), static_cast<int64_t>(stored.size())), 0);
+        if (round % 8 == 7)
+            kept.ReleaseStreams();
+    }
+    // One begun by hand while another is open is still refused.
+    CompressedArrayStream::Decompressor* open = kept.BeginInflate();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(kept.BeginInflate(), nullptr);
+    kept.EndInflate(open);
+    CompressedArrayStream::Compressor* writing = kept.BeginDeflate();
+    ASSERT_NE(writing, nullptr);
+    EXPECT_EQ(kept.BeginDeflate(), nullptr);
+    kept.AbortDeflate(writing);
 }
 
 } // namespace
