@@ -1,6 +1,6 @@
 # 3DS import of 16 meshes of 16,384 and 65,535 vertices and faces with UVs
-# and smoothing groups; compared with the Debian 3DS reader when
-# bench/tds_import/install-peer.sh has installed it.
+# and smoothing groups; compared with the Debian 3DS reader when installed
+# (scripts/install-deps.sh --bench, which the full build runs).
 set(tds_import_sources ${CMAKE_CURRENT_SOURCE_DIR}/tds_import/tds_import_bench.cpp)
 find_path(LIB3DS_INCLUDE_DIR lib3ds/file.h)
 find_library(LIB3DS_LIBRARY 3ds)

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <unistd.h>
 
 namespace peers_bench {
@@ -158,22 +157,25 @@ bool InflateArrays(const std::string& path, const std::vector<CompressedArray>& 
         close(file);
         return false;
     }
+    // The floor is the inflating alone: zlib skips its check value.
+    inflateValidate(&stream, 0);
     std::vector<uint8_t> input;
-    std::vector<std::unique_ptr<uint8_t[]>> kept;
-    kept.reserve(arrays.size());
+    std::vector<uint8_t> output;
     bool ok = true;
     for (const CompressedArray& array : arrays) {
         if (input.size() < array.stored)
             input.resize(array.stored);
+        if (output.size() < array.inflated)
+            output.resize(array.inflated);
         if (pread(file, input.data(), array.stored, array.offset) != static_cast<ssize_t>(array.stored)) {
             ok = false;
             break;
         }
-        kept.emplace_back(new uint8_t[array.inflated]);
         inflateReset(&stream);
+        inflateValidate(&stream, 0);
         stream.next_in = input.data();
         stream.avail_in = array.stored;
-        stream.next_out = kept.back().get();
+        stream.next_out = output.data();
         stream.avail_out = static_cast<uInt>(array.inflated);
         if (inflate(&stream, Z_FINISH) != Z_STREAM_END || stream.total_out != array.inflated) {
             ok = false;

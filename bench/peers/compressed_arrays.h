@@ -4,8 +4,9 @@
 // file holds, found by walking its records (header, values, nested records
 // up to each record's end offset) independently of the toolkit, then read
 // straight out of the file at its offset and inflated with zlib (one
-// inflater for the whole file, reset between arrays), the results kept as
-// a reader would keep its arrays.
+// inflater for the whole file, reset between arrays, its check value not
+// computed) into one buffer that the largest array fits: the inflating
+// alone, without the cost of memory to keep the arrays in.
 
 #include <cstdint>
 #include <string>

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,6 +61,9 @@ long StatusKilobytes(const char* key)
 
 long StartMemoryMeter()
 {
+    // Free memory still resident (the heap the child shares with the parent
+    // included) would be reused without showing: handed back first.
+    malloc_trim(0);
     // "5" resets the peak resident size to the present one.
     if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
         std::fputs("5", refs);

@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -329,14 +328,12 @@ Row MeasureInput(const Input& input, const Options& options)
     }
     // Each alone in a fresh process first: the first import and the
     // resident memory it adds. A real file is small: its import runs once
-    // before, so that the code and tables it touches first do not count
-    // (freed memory handed back before measuring).
+    // before, so that the code and tables it touches first do not count.
     const bool warmFirst = input.size == kReal;
     row.toolkit = FromSingle(RunForked(
         [&](int channel) {
             if (warmFirst) {
                 ToolkitImport(path, false);
-                malloc_trim(0);
             }
             const Measure m = ToolkitImport(path, true);
             SendRecord(channel, Record{0, m.ok ? 1 : 0, m.seconds, m.addedBytes});
@@ -347,7 +344,6 @@ Row MeasureInput(const Input& input, const Options& options)
             [&](int channel) {
                 if (warmFirst) {
                     PeerImport(format, path, false);
-                    malloc_trim(0);
                 }
                 const Measure m = PeerImport(format, path, true);
                 SendRecord(channel, Record{1, m.ok ? 1 : 0, m.seconds, m.addedBytes});
@@ -411,8 +407,8 @@ Timing MeasureWriter(const std::string& source, Writer writer, const std::string
 {
     const int rounds = options.rounds;
     const ChildOutcome outcome =
-        RunForked([&](int channel) { TimeWrites(source, writer, out, rounds, channel); }, 4 * options.limit,
-                  options.limit);
+        RunForked([&](int channel) { TimeWrites(source, writer, out, rounds, 3 * options.limit, channel); },
+                  4 * options.limit, options.limit);
     std::error_code ignored;
     std::filesystem::remove(out, ignored);
     Timing timing;

@@ -25,8 +25,8 @@
 #include <dl_dxf.h>
 #endif
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -297,7 +297,8 @@ const char* WriterExtension(Writer writer)
     return extensions[static_cast<int>(writer)];
 }
 
-void TimeWrites(const std::string& source, Writer writer, const std::string& out, int rounds, int channel)
+void TimeWrites(const std::string& source, Writer writer, const std::string& out, int rounds, double budget,
+                int channel)
 {
     Session session;
     const bool imported = session.Import(source);
@@ -307,9 +308,12 @@ void TimeWrites(const std::string& source, Writer writer, const std::string& out
     for (int round = 0; round <= rounds; ++round) {
         const double begin = Now();
         const bool wrote = session.Write(writer, out);
-        SendRecord(channel, Record{round == 0 ? 1 : 2, wrote ? 1 : 0, Now() - begin, -1});
+        const double seconds = Now() - begin;
+        SendRecord(channel, Record{round == 0 ? 1 : 2, wrote ? 1 : 0, seconds, -1});
         if (!wrote)
             return;
+        if (round == 0 && seconds > 0)
+            rounds = std::max(1, std::min(rounds, static_cast<int>(budget / seconds)));
     }
 }
 

@@ -32,10 +32,12 @@ enum class Writer { Obj, Dxf, Dae, Tds, Zev7 };
 constexpr int kWriters = 5;
 const char* WriterName(Writer writer);
 const char* WriterExtension(Writer writer);
-// Imports source, then writes it rounds + 1 times (the first a warm-up) to
-// out, sending a record per write (what = 1 for the warm-up, 2 for a timed
-// one) after one record (what = 0) when the scene is there.
-void TimeWrites(const std::string& source, Writer writer, const std::string& out, int rounds, int channel);
+// Imports source, then writes it to out once as a warm-up and then up to
+// rounds times more, as many as fit in budget seconds (at least one),
+// sending a record per write (what = 1 for the warm-up, 2 for a timed one)
+// after one record (what = 0) when the scene is there.
+void TimeWrites(const std::string& source, Writer writer, const std::string& out, int rounds, double budget,
+                int channel);
 // Imports source and writes it with the writer; false when either fails.
 bool ConvertWith(const std::string& source, Writer writer, const std::string& out);
 
