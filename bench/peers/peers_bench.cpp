@@ -523,7 +523,9 @@ void PrintTable(const std::vector<Row>& rows, const std::vector<WriterRow>& writ
         double memoryRatio = -1;
         if (row.hasPeer && Usable(row.toolkit) && Usable(row.peer))
             timeRatio = row.toolkit.seconds / row.peer.seconds;
-        if (row.hasPeer && row.toolkit.addedBytes > 0 && row.peer.addedBytes > 0 && !row.toolkit.over)
+        // The floor's one reused buffer is no reader's memory: no ratio.
+        if (row.hasPeer && format != Format::Zev && row.toolkit.addedBytes > 0 && row.peer.addedBytes > 0 &&
+            !row.toolkit.over)
             memoryRatio = row.toolkit.addedBytes / row.peer.addedBytes;
         std::string scale = "-";
         if (row.input.size == kLarge) {
