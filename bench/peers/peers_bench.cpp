@@ -395,10 +395,10 @@ Row MeasureInput(const Input& input, const Options& options)
         } else if (!times[who].empty()) {
             timing.seconds = Median(times[who]);
             timing.rounds = static_cast<int>(times[who].size());
-        } else if (outcome.overLimit) {
-            timing.over = true;
+        } else {
+            // The rounds passed the limit: the fresh-process figure stands.
+            timing.rounds = 0;
         }
-        // Otherwise the fresh-process figure stands.
     }
     return row;
 }

@@ -148,20 +148,6 @@ ObjLoaded LoadObj(const std::string& path)
 }
 #endif
 
-#if PEERS_WITH_LIB3DS
-struct TdsLoaded {
-    Lib3dsFile* file = nullptr;
-    bool ok = false;
-    TdsLoaded() = default;
-    TdsLoaded(TdsLoaded&& other) noexcept : file(other.file), ok(other.ok) { other.file = nullptr; }
-    ~TdsLoaded()
-    {
-        if (file)
-            lib3ds_file_free(file);
-    }
-};
-#endif
-
 #if PEERS_WITH_DXFLIB
 // Keeps what a drawing reader needs of the entities it meets.
 class DxfCollector : public DL_CreationAdapter {
@@ -203,16 +189,20 @@ struct DxfLoaded {
 };
 #endif
 
-struct XmlLoaded {
-    xmlDocPtr document = nullptr;
-    bool ok = false;
-    XmlLoaded() = default;
-    XmlLoaded(XmlLoaded&& other) noexcept : document(other.document), ok(other.ok) { other.document = nullptr; }
-    ~XmlLoaded()
+// What a C library loaded, freed with its own function when let go.
+template <typename T, void (*Free)(T*)>
+struct Loaded {
+    explicit Loaded(T* loaded) : held(loaded), ok(loaded != nullptr) {}
+    Loaded(Loaded&& other) noexcept : held(other.held), ok(other.ok) { other.held = nullptr; }
+    Loaded(const Loaded&) = delete;
+    Loaded& operator=(const Loaded&) = delete;
+    ~Loaded()
     {
-        if (document)
-            xmlFreeDoc(document);
+        if (held)
+            Free(held);
     }
+    T* held;
+    bool ok;
 };
 
 struct Flag {
@@ -238,12 +228,7 @@ Measure PeerImport(Format format, const std::string& path, bool memory)
 #endif
     case Format::Tds:
 #if PEERS_WITH_LIB3DS
-        return Timed(memory, [&] {
-            TdsLoaded loaded;
-            loaded.file = lib3ds_file_load(path.c_str());
-            loaded.ok = loaded.file != nullptr;
-            return loaded;
-        });
+        return Timed(memory, [&] { return Loaded<Lib3dsFile, lib3ds_file_free>(lib3ds_file_load(path.c_str())); });
 #else
         break;
 #endif
@@ -265,12 +250,9 @@ Measure PeerImport(Format format, const std::string& path, bool memory)
 #endif
     case Format::Dae:
         return Timed(memory, [&] {
-            XmlLoaded loaded;
             // The options the toolkit's reader parses with.
-            loaded.document = xmlReadFile(path.c_str(), nullptr,
-                                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
-            loaded.ok = loaded.document != nullptr;
-            return loaded;
+            return Loaded<xmlDoc, xmlFreeDoc>(xmlReadFile(
+                path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE));
         });
     case Format::Zev: {
         // Finding the arrays is not timed: the floor is their reading and
