@@ -63,7 +63,6 @@ Bytes TdsMesh(const Blocks& blocks, int mesh)
     Bytes faceList;
     faceList.U16(static_cast<uint16_t>(faces));
     Bytes smoothing;
-    int face = 0;
     for (int r = 0; r + 1 < rows; ++r) {
         for (int c = 0; c + 1 < cols; ++c) {
             const uint16_t a = static_cast<uint16_t>(r * cols + c);
@@ -76,7 +75,7 @@ Bytes TdsMesh(const Blocks& blocks, int mesh)
                 faceList.U16(t[1]);
                 faceList.U16(t[2]);
                 faceList.U16(7); // all three edges visible
-                smoothing.U32(1u << (face++ % 32));
+                smoothing.U32(1); // one smooth sheet: no vertex is split
             }
         }
     }

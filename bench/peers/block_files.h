@@ -2,7 +2,7 @@
 
 // Generated inputs of equal meshes, each a grid of rows x cols vertices over
 // a wavy sheet, the meshes side by side: written as a 3DS file (triangles,
-// texture coordinates, smoothing groups) or as a DXF drawing of polyface
+// texture coordinates, all in smoothing group 1) or as a DXF drawing of polyface
 // meshes (quads), by plain emitters so that making thousands of meshes
 // costs no more than writing their bytes.
 

@@ -16,6 +16,7 @@ struct Record {
     int ok = 0;          // the work did what it should
     double seconds = 0;  // wall time of the work
     double addedBytes = -1; // resident memory added, -1 when not measured
+    double cpuSeconds = 0;  // processor time of the process (all its threads)
 };
 
 struct ChildOutcome {
@@ -33,6 +34,8 @@ ChildOutcome RunForked(const std::function<void(int channel)>& work, double firs
 
 // Wall clock in seconds.
 double Now();
+// Processor time of the process so far, every thread's, in seconds.
+double ProcessCpuSeconds();
 
 // Starts a memory measurement: resets the high-water mark and returns the
 // resident bytes now.

@@ -59,6 +59,7 @@ struct Timing {
     bool over = false;
     bool failed = false;
     double seconds = 0; // median
+    double cpuSeconds = 0; // median of the processor times
     double addedBytes = -1;
     int rounds = 0;
 };
@@ -297,6 +298,20 @@ std::vector<Input> GeneratedInputs(const Options& options, const std::string& fo
     return inputs;
 }
 
+// The scene a writer writes: the OBJ one, but for the 3DS writer, which
+// takes no mesh over 65,535 vertices, the 3DS one.
+std::string WriterSource(Writer writer, Size size, Shape shape, const std::string& folder)
+{
+    if (writer != Writer::Tds)
+        return ObjSource(size, shape, folder);
+    const std::string path =
+        folder + "/gen_" + kSizeNames[size] + (shape == kBigMesh ? "_big" : "_many") + ".3ds";
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        WriteTdsBlocks(path, GeneratedBlocks(Format::Tds, size, shape));
+    return path;
+}
+
 // ---- measuring
 
 Timing FromSingle(const ChildOutcome& outcome)
@@ -309,6 +324,7 @@ Timing FromSingle(const ChildOutcome& outcome)
         timing.failed = true;
     } else {
         timing.seconds = outcome.records[0].seconds;
+        timing.cpuSeconds = outcome.records[0].cpuSeconds;
         timing.addedBytes = outcome.records[0].addedBytes;
         timing.rounds = 1;
     }
@@ -336,7 +352,7 @@ Row MeasureInput(const Input& input, const Options& options)
                 ToolkitImport(path, false);
             }
             const Measure m = ToolkitImport(path, true);
-            SendRecord(channel, Record{0, m.ok ? 1 : 0, m.seconds, m.addedBytes});
+            SendRecord(channel, Record{0, m.ok ? 1 : 0, m.seconds, m.addedBytes, m.cpuSeconds});
         },
         options.limit, options.limit));
     if (row.hasPeer) {
@@ -346,7 +362,7 @@ Row MeasureInput(const Input& input, const Options& options)
                     PeerImport(format, path, false);
                 }
                 const Measure m = PeerImport(format, path, true);
-                SendRecord(channel, Record{1, m.ok ? 1 : 0, m.seconds, m.addedBytes});
+                SendRecord(channel, Record{1, m.ok ? 1 : 0, m.seconds, m.addedBytes, m.cpuSeconds});
             },
             options.limit, options.limit));
     }
@@ -366,23 +382,26 @@ Row MeasureInput(const Input& input, const Options& options)
                 const int timed = round > 0 ? 2 : 0;
                 if (timeToolkit) {
                     const Measure m = ToolkitImport(path, false);
-                    SendRecord(channel, Record{timed, m.ok ? 1 : 0, m.seconds, -1});
+                    SendRecord(channel, Record{timed, m.ok ? 1 : 0, m.seconds, -1, m.cpuSeconds});
                 }
                 if (timePeer) {
                     const Measure m = PeerImport(format, path, false);
-                    SendRecord(channel, Record{timed + 1, m.ok ? 1 : 0, m.seconds, -1});
+                    SendRecord(channel, Record{timed + 1, m.ok ? 1 : 0, m.seconds, -1, m.cpuSeconds});
                 }
             }
         },
         options.limit, options.limit);
     std::vector<double> times[2];
+    std::vector<double> cpuTimes[2];
     bool failed[2] = {false, false};
     for (const Record& record : outcome.records) {
         const int who = record.what % 2;
-        if (!record.ok)
+        if (!record.ok) {
             failed[who] = true;
-        else if (record.what >= 2)
+        } else if (record.what >= 2) {
             times[who].push_back(record.seconds);
+            cpuTimes[who].push_back(record.cpuSeconds);
+        }
     }
     Timing* timings[2] = {&row.toolkit, &row.peer};
     const bool timedWho[2] = {timeToolkit, timePeer};
@@ -394,6 +413,7 @@ Row MeasureInput(const Input& input, const Options& options)
             timing.failed = true;
         } else if (!times[who].empty()) {
             timing.seconds = Median(times[who]);
+            timing.cpuSeconds = Median(cpuTimes[who]);
             timing.rounds = static_cast<int>(times[who].size());
         } else {
             // The rounds passed the limit: the fresh-process figure stands.
@@ -414,22 +434,29 @@ Timing MeasureWriter(const std::string& source, Writer writer, const std::string
     Timing timing;
     timing.measured = true;
     std::vector<double> times;
+    std::vector<double> cpuTimes;
     double warm = -1;
+    double warmCpu = 0;
     for (const Record& record : outcome.records) {
-        if (!record.ok)
+        if (!record.ok) {
             timing.failed = true;
-        else if (record.what == 1)
+        } else if (record.what == 1) {
             warm = record.seconds;
-        else if (record.what == 2)
+            warmCpu = record.cpuSeconds;
+        } else if (record.what == 2) {
             times.push_back(record.seconds);
+            cpuTimes.push_back(record.cpuSeconds);
+        }
     }
     if (timing.failed)
         return timing;
     if (!times.empty()) {
         timing.seconds = Median(times);
+        timing.cpuSeconds = Median(cpuTimes);
         timing.rounds = static_cast<int>(times.size());
     } else if (warm >= 0) {
         timing.seconds = warm; // the warm-up alone: the rounds passed the limit
+        timing.cpuSeconds = warmCpu;
         timing.rounds = 0;
     } else if (outcome.overLimit) {
         timing.over = true;
@@ -487,16 +514,22 @@ const char* TimeTarget(Format format)
     return format == Format::Obj || format == Format::Tds || format == Format::Dxf ? " (<=1.5)" : " (<=2)";
 }
 
+// Wall time at 1M over 0.1M, then the same of the processor times (which
+// the machine's other load disturbs less); ">N" when 1M passed the limit.
 std::string ScalingCell(const Timing& small, const Timing& large, const Options& options)
 {
-    char text[48];
+    char text[64];
     if (Usable(small) && large.measured && large.over) {
-        std::snprintf(text, sizeof(text), ">%.0f (<=12)", options.limit / small.seconds);
+        std::snprintf(text, sizeof(text), ">%.0f", options.limit / small.seconds);
         return text;
     }
     if (!Usable(small) || !Usable(large))
         return "-";
-    std::snprintf(text, sizeof(text), "%.1f (<=12)", large.seconds / small.seconds);
+    if (small.cpuSeconds > 0 && large.cpuSeconds > 0)
+        std::snprintf(text, sizeof(text), "%.1f cpu %.1f", large.seconds / small.seconds,
+                      large.cpuSeconds / small.cpuSeconds);
+    else
+        std::snprintf(text, sizeof(text), "%.1f", large.seconds / small.seconds);
     return text;
 }
 
@@ -505,10 +538,11 @@ void PrintTable(const std::vector<Row>& rows, const std::vector<WriterRow>& writ
 {
     std::printf("\nbench_peers: medians of interleaved rounds after one warm-up of each; memory is the resident\n"
                 "high-water mark a single import adds in a fresh forked child (MB); ratios toolkit/peer with the\n"
-                "targets in brackets; scale = toolkit time at 1M / at 0.1M of the same shape.\n"
+                "targets in brackets; scale = toolkit time at 1M / at 0.1M of the same shape, wall and\n"
+                "processor time (target: at most 12).\n"
                 "load before: %s   after: %s\n\n",
                 loadBefore.c_str(), LoadAverage().c_str());
-    std::printf("%-4s %-30s %9s %-18s %12s %12s %13s %8s %8s %11s %6s %14s\n", "fmt", "input", "vertices", "peer",
+    std::printf("%-4s %-30s %9s %-18s %12s %12s %13s %8s %8s %11s %6s %16s\n", "fmt", "input", "vertices", "peer",
                 "toolkit", "peer time", "time ratio", "tk MB", "peer MB", "mem ratio", "rounds", "scale");
     for (const Row& row : rows) {
         const Format format = row.input.format;
@@ -535,7 +569,7 @@ void PrintTable(const std::vector<Row>& rows, const std::vector<WriterRow>& writ
             }
         }
         const std::string rounds = std::to_string(row.toolkit.rounds) + "/" + std::to_string(row.peer.rounds);
-        std::printf("%-4s %-30s %9s %-18s %12s %12s %13s %8s %8s %11s %6s %14s\n", FormatName(format),
+        std::printf("%-4s %-30s %9s %-18s %12s %12s %13s %8s %8s %11s %6s %16s\n", FormatName(format),
                     row.input.label.c_str(), vertices.c_str(), row.hasPeer ? PeerName(format) : row.noPeerReason,
                     TimeCell(row.toolkit, options).c_str(), TimeCell(row.peer, options).c_str(),
                     RatioCell(timeRatio, TimeTarget(format)).c_str(), MemoryCell(row.toolkit).c_str(),
@@ -544,10 +578,12 @@ void PrintTable(const std::vector<Row>& rows, const std::vector<WriterRow>& writ
     }
     if (writers.empty())
         return;
-    std::printf("\nwriters (the generated OBJ scenes written; median of the timed rounds, rounds 0 = warm-up only):\n");
-    std::printf("%-13s %-12s %12s %12s %14s\n", "writer", "shape", "0.1M", "1M", "scale");
+    std::printf("\nwriters: the generated scenes imported and written (the 3DS writer the 3DS ones, 4 or 40 meshes\n"
+                "for one mesh, the others the OBJ ones); median of the timed rounds, or the warm-up alone when\n"
+                "the rounds passed the limit:\n");
+    std::printf("%-13s %-12s %12s %12s %16s\n", "writer", "shape", "0.1M", "1M", "scale");
     for (const WriterRow& row : writers) {
-        std::printf("%-13s %-12s %12s %12s %14s\n", WriterName(row.writer),
+        std::printf("%-13s %-12s %12s %12s %16s\n", WriterName(row.writer),
                     row.shape == kBigMesh ? "one mesh" : "many meshes", TimeCell(row.at[kSmall], options).c_str(),
                     TimeCell(row.at[kLarge], options).c_str(), ScalingCell(row.at[kSmall], row.at[kLarge], options).c_str());
     }
@@ -603,7 +639,7 @@ int main(int argc, char** argv)
                 for (Size size : {kSmall, kLarge}) {
                     if (!options.sizes[size])
                         continue;
-                    const std::string source = ObjSource(size, shape, folder);
+                    const std::string source = WriterSource(row.writer, size, shape, folder);
                     const std::string out = folder + "/written." + WriterExtension(row.writer);
                     row.at[size] = MeasureWriter(source, row.writer, out, options);
                     std::fprintf(stderr, "writer %s %s %s: %s\n", WriterName(row.writer), kSizeNames[size],

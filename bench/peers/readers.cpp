@@ -118,8 +118,10 @@ Measure Timed(bool memory, Load load)
     Measure measure;
     const long start = memory ? StartMemoryMeter() : -1;
     const double begin = Now();
+    const double cpuBegin = ProcessCpuSeconds();
     auto loaded = load();
     measure.seconds = Now() - begin;
+    measure.cpuSeconds = ProcessCpuSeconds() - cpuBegin;
     measure.ok = loaded.ok;
     if (memory)
         measure.addedBytes = AddedMemory(start);
@@ -289,9 +291,10 @@ void TimeWrites(const std::string& source, Writer writer, const std::string& out
         return;
     for (int round = 0; round <= rounds; ++round) {
         const double begin = Now();
+        const double cpuBegin = ProcessCpuSeconds();
         const bool wrote = session.Write(writer, out);
         const double seconds = Now() - begin;
-        SendRecord(channel, Record{round == 0 ? 1 : 2, wrote ? 1 : 0, seconds, -1});
+        SendRecord(channel, Record{round == 0 ? 1 : 2, wrote ? 1 : 0, seconds, -1, ProcessCpuSeconds() - cpuBegin});
         if (!wrote)
             return;
         if (round == 0 && seconds > 0)

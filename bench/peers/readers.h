@@ -20,6 +20,7 @@ struct Measure {
     bool ok = false;
     double seconds = 0;
     double addedBytes = -1;
+    double cpuSeconds = 0;
 };
 
 // The toolkit's import as its programs do it: an importer for the file with
