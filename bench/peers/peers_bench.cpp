@@ -539,11 +539,13 @@ void PrintTable(const std::vector<Row>& rows, const std::vector<WriterRow>& writ
     std::printf("\nbench_peers: medians of interleaved rounds after one warm-up of each; memory is the resident\n"
                 "high-water mark a single import adds in a fresh forked child (MB); ratios toolkit/peer with the\n"
                 "targets in brackets; scale = toolkit time at 1M / at 0.1M of the same shape, wall and\n"
-                "processor time (target: at most 12).\n"
+                "processor time (target: at most 12); peer scale = the peer's wall time at 1M / at 0.1M, for how\n"
+                "the machine itself treats the larger input.\n"
                 "load before: %s   after: %s\n\n",
                 loadBefore.c_str(), LoadAverage().c_str());
-    std::printf("%-4s %-30s %9s %-18s %12s %12s %13s %8s %8s %11s %6s %16s\n", "fmt", "input", "vertices", "peer",
-                "toolkit", "peer time", "time ratio", "tk MB", "peer MB", "mem ratio", "rounds", "scale");
+    std::printf("%-4s %-30s %9s %-18s %12s %12s %13s %8s %8s %11s %6s %16s %10s\n", "fmt", "input", "vertices",
+                "peer", "toolkit", "peer time", "time ratio", "tk MB", "peer MB", "mem ratio", "rounds", "scale",
+                "peer scale");
     for (const Row& row : rows) {
         const Format format = row.input.format;
         const bool memoryTarget = format == Format::Obj || format == Format::Tds || format == Format::Dxf;
@@ -562,19 +564,26 @@ void PrintTable(const std::vector<Row>& rows, const std::vector<WriterRow>& writ
             !row.toolkit.over)
             memoryRatio = row.toolkit.addedBytes / row.peer.addedBytes;
         std::string scale = "-";
+        std::string peerScale = "-";
         if (row.input.size == kLarge) {
             for (const Row& other : rows) {
-                if (other.input.format == format && other.input.size == kSmall && other.input.shape == row.input.shape)
-                    scale = ScalingCell(other.toolkit, row.toolkit, options);
+                if (other.input.format != format || other.input.size != kSmall || other.input.shape != row.input.shape)
+                    continue;
+                scale = ScalingCell(other.toolkit, row.toolkit, options);
+                if (row.hasPeer && Usable(other.peer) && Usable(row.peer)) {
+                    char text[32];
+                    std::snprintf(text, sizeof(text), "%.1f", row.peer.seconds / other.peer.seconds);
+                    peerScale = text;
+                }
             }
         }
         const std::string rounds = std::to_string(row.toolkit.rounds) + "/" + std::to_string(row.peer.rounds);
-        std::printf("%-4s %-30s %9s %-18s %12s %12s %13s %8s %8s %11s %6s %16s\n", FormatName(format),
+        std::printf("%-4s %-30s %9s %-18s %12s %12s %13s %8s %8s %11s %6s %16s %10s\n", FormatName(format),
                     row.input.label.c_str(), vertices.c_str(), row.hasPeer ? PeerName(format) : row.noPeerReason,
                     TimeCell(row.toolkit, options).c_str(), TimeCell(row.peer, options).c_str(),
                     RatioCell(timeRatio, TimeTarget(format)).c_str(), MemoryCell(row.toolkit).c_str(),
                     MemoryCell(row.peer).c_str(), RatioCell(memoryRatio, memoryTarget ? " (<=2)" : "").c_str(),
-                    rounds.c_str(), scale.c_str());
+                    rounds.c_str(), scale.c_str(), peerScale.c_str());
     }
     if (writers.empty())
         return;
