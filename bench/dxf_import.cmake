@@ -1,7 +1,7 @@
 # DXF import of 50k and 200k 3DFACEs with welding, and of files named in
-# BENCH_DXF_FILES (read and written back); compared with the Debian
-# DXF library collecting the faces when bench/dxf_import/install-peer.sh has
-# installed it.
+# BENCH_DXF_FILES (read and written back); compared with the Debian DXF
+# library collecting the faces when installed (scripts/install-deps.sh
+# --bench, which the full build runs).
 set(dxf_import_sources ${CMAKE_CURRENT_SOURCE_DIR}/dxf_import/dxf_import_bench.cpp)
 find_path(DXFLIB_INCLUDE_DIR dxflib/dl_dxf.h)
 find_library(DXFLIB_LIBRARY dxflib)

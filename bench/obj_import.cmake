@@ -1,6 +1,7 @@
 # OBJ import of 1M triangles with UVs and normals, and of files named in
-# BENCH_OBJ_FILES (read and written back); compared with the Debian
-# OBJ reader when bench/obj_import/install-peer.sh has installed it.
+# BENCH_OBJ_FILES (read and written back); compared with the Debian OBJ
+# reader when installed (scripts/install-deps.sh --bench, which the full
+# build runs).
 set(obj_import_sources ${CMAKE_CURRENT_SOURCE_DIR}/obj_import/obj_import_bench.cpp)
 find_path(TINYOBJLOADER_INCLUDE_DIR tiny_obj_loader.h)
 find_library(TINYOBJLOADER_LIBRARY tinyobjloader)

@@ -1,8 +1,8 @@
 # 3DS import of the real files in tests/data/models/3ds and of generated
 # files: a few large meshes (0.1M and 1M vertices in all) and thousands of
 # small ones (2,660 and 26,600 meshes), with UVs and smoothing groups;
-# compared with the Debian 3DS reader when bench/tds_import/install-peer.sh
-# has installed it.
+# compared with the Debian 3DS reader when installed (scripts/install-deps.sh
+# --bench, which the full build runs).
 set(tds_import_sources ${CMAKE_CURRENT_SOURCE_DIR}/tds_import/tds_import_bench.cpp)
 find_path(LIB3DS_INCLUDE_DIR lib3ds/file.h)
 find_library(LIB3DS_LIBRARY 3ds)

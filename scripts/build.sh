@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds into build/: the targets named as arguments, or
-# everything (game, tools, tests, benchmarks) when none is named.
+# everything (game, tools, tests, benchmarks) when none is named. The full
+# build first installs the readers the benchmarks compare with (see
+# install-deps.sh --bench); without them those comparisons are left out.
 #
 # BUILD_JOBS (or CMake's own CMAKE_BUILD_PARALLEL_LEVEL) limits the compiler
 # runs at once; by default one per processor.
@@ -11,6 +13,10 @@ jobs="${BUILD_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}"
 if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
   echo "build jobs must be a whole number above 0, not '$jobs' (BUILD_JOBS or CMAKE_BUILD_PARALLEL_LEVEL)" >&2
   exit 1
+fi
+if [ $# -eq 0 ]; then
+  "$root/scripts/install-deps.sh" --bench ||
+    echo "the benchmarks' peer readers could not be installed; their comparisons are left out" >&2
 fi
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" >/dev/null
 targets=()

@@ -1,8 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the game and the tests need,
 # asking apt only for those that are missing. Scripts that need more (the
-# fuzzing and sanitizer builds) name their extra packages as arguments.
+# fuzzing and sanitizer builds) name their extra packages as arguments;
+# --bench adds the readers only the benchmarks compare with (bench_peers,
+# bench_obj_import, bench_tds_import, bench_dxf_import), which no library,
+# program or test links.
 set -euo pipefail
+
+bench_packages=(libtinyobjloader-dev lib3ds-dev libdxflib-dev)
+extra=()
+for argument in "$@"; do
+  if [ "$argument" = "--bench" ]; then
+    extra+=("${bench_packages[@]}")
+  else
+    extra+=("$argument")
+  fi
+done
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
@@ -11,7 +24,7 @@ packages=(
   libxtst-dev libfreetype-dev liblua5.3-dev libxml2-dev zlib1g-dev libminizip-dev libstb-dev
   nettle-dev libimath-dev
   xvfb xauth locales
-  "$@"
+  ${extra[@]+"${extra[@]}"}
 )
 
 missing=()

@@ -1,14 +1,14 @@
 #pragma once
 
 // A grid of triangles with texture coordinates and normals written once per
-// size and group count into the temporary folder.
+// size and group count into the temporary folder (or the folder given).
 
 #include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
 
-inline std::string ObjGridFile(int triangles, int groups)
+inline std::string ObjGridFile(int triangles, int groups, const std::string& folder = "/tmp")
 {
     static std::map<std::pair<int, int>, std::string> made;
     auto found = made.find({triangles, groups});
@@ -18,7 +18,7 @@ inline std::string ObjGridFile(int triangles, int groups)
     while (2 * (side - 1) * (side - 1) < triangles)
         ++side;
     const std::string path =
-        "/tmp/bench_obj_grid_" + std::to_string(triangles) + "_" + std::to_string(groups) + ".obj";
+        folder + "/bench_obj_grid_" + std::to_string(triangles) + "_" + std::to_string(groups) + ".obj";
     std::FILE* file = std::fopen(path.c_str(), "w");
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
