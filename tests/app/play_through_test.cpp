@@ -469,10 +469,19 @@ TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
     std::printf("saved world loaded after %.1f s\n", SecondsSince(continuing));
     EXPECT_EQ(run.MenusSeen("loading"), 1u);
     run.Picture("continued.png");
-    ASSERT_TRUE(run.HoldUntilMenu(XK_Escape, "game_paused", 30s));
     // The continued world put the player back where the first run closed
-    // (over the ground: the height is not kept still, see the notes).
-    const auto continuedAt = Ground(run.PausedAt());
+    // (over the ground: the height is not kept still, see the notes). The
+    // position is known once the player has been updated: a pause on the
+    // first frame after loading has none yet, so resume and pause again.
+    std::optional<std::pair<double, double>> continuedAt;
+    for (int attempt = 0; attempt < 10 && !continuedAt; ++attempt) {
+      if (attempt > 0) {
+        ASSERT_TRUE(run.ClickUntilMenu("Resume", [&] { run.ClickPauseMenuButton(0); }, "HUD"));
+        std::this_thread::sleep_for(1s);
+      }
+      ASSERT_TRUE(run.HoldUntilMenu(XK_Escape, "game_paused", 30s));
+      continuedAt = Ground(run.PausedAt());
+    }
     ASSERT_TRUE(continuedAt.has_value()) << run.PausedAt();
     EXPECT_NEAR(continuedAt->first, closedAt->first, 0.2) << run.PausedAt();
     EXPECT_NEAR(continuedAt->second, closedAt->second, 0.2) << run.PausedAt();
