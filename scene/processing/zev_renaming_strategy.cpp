@@ -105,7 +105,7 @@ public:
         }
         run.insert(run.begin() + static_cast<std::ptrdiff_t>(at), entry);
         try {
-            mOrder.insert({std::move(key), ++mSerial});
+            mUnordered.push_back(std::move(key));
         } catch (...) {
             run.erase(run.begin() + static_cast<std::ptrdiff_t>(at));
             throw;
@@ -126,17 +126,39 @@ public:
     {
         mRuns.clear();
         mOrder.clear();
+        mUnordered.clear();
         mCount = 0;
         mSortedCaseSensitive = mCaseSensitive;
     }
 
 private:
-    using Order = __gnu_pbds::tree<std::pair<std::string, uint64_t>, __gnu_pbds::null_type,
+    using OrderTree = __gnu_pbds::tree<std::pair<std::string, uint64_t>, __gnu_pbds::null_type,
                                    std::less<std::pair<std::string, uint64_t>>, __gnu_pbds::rb_tree_tag,
                                    __gnu_pbds::tree_order_statistics_node_update>;
 
     // How many names sort before the key.
-    int RankOf(const std::string& key) const { return static_cast<int>(mOrder.order_of_key({key, 0})); }
+    int RankOf(const std::string& key)
+    {
+        Order();
+        return static_cast<int>(mOrder.order_of_key({key, 0}));
+    }
+
+    // Most names never meet an equal one, so they join the order only when
+    // a rank is first needed.
+    void Order()
+    {
+        size_t done = 0;
+        try {
+            for (; done < mUnordered.size(); ++done)
+                mOrder.insert({mUnordered[done], mSerial + done + 1});
+        } catch (...) {
+            mSerial += done;
+            mUnordered.erase(mUnordered.begin(), mUnordered.begin() + static_cast<std::ptrdiff_t>(done));
+            throw;
+        }
+        mSerial += done;
+        mUnordered.clear();
+    }
 
     // A change of case mode re-sorted the array, stably, before its next
     // lookup.
@@ -147,6 +169,7 @@ private:
         mSortedCaseSensitive = mCaseSensitive;
         if (mCount == 0)
             return;
+        Order();
         std::vector<NameEntry*> array;
         array.reserve(static_cast<size_t>(mCount));
         const std::string* previous = nullptr;
@@ -172,7 +195,8 @@ private:
     }
 
     std::unordered_map<std::string, std::vector<NameEntry*>> mRuns;
-    Order mOrder;
+    OrderTree mOrder;
+    std::vector<std::string> mUnordered;
     uint64_t mSerial = 0;
     int mCount = 0;
     bool mCaseSensitive = false;
