@@ -5,6 +5,7 @@
 // reversibility.
 
 #include "scene/io/zev_name_clash_renamer.h"
+#include "scene/processing/zev_renaming_strategy_zev5.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,8 +65,25 @@ void BM_ReversibleClashTags(benchmark::State& state)
                                                         benchmark::Counter::kInvert);
 }
 
+// The repeated-name counting the ZEV writers run over every object name.
+void BM_RenamingStrategyRepeats(benchmark::State& state)
+{
+    const std::vector<std::string> names = ExportNames(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        ZevRenamingStrategyZev5 strategy;
+        for (const std::string& name : names) {
+            ZevObjectName record(name.c_str());
+            benchmark::DoNotOptimize(strategy.EncodeString(record, false));
+        }
+    }
+    state.counters["per_name"] = benchmark::Counter(static_cast<double>(names.size()),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+
 } // namespace
 
 // The baseline first so both run warm on the same machine state.
 BENCHMARK(BM_UniqueSuffixes)->Arg(1000)->Arg(20000);
 BENCHMARK(BM_ReversibleClashTags)->Arg(1000)->Arg(20000);
+BENCHMARK(BM_RenamingStrategyRepeats)->Arg(2000)->Arg(20000);

@@ -14,6 +14,8 @@
 #include "scene/processing/zev_material_converter.h"
 #include "scene/processing/zev_material_converter_elements.h"
 
+#include <unordered_set>
+
 namespace {
 
 using LE = ZevLayerElement;
@@ -54,7 +56,7 @@ bool ZevMaterialConverter::AssignTexturesToLayerElements(ZevScene* scene)
     bool result = true;
     // A node that could not take its textures into layer elements keeps
     // them on its materials.
-    ZevArray<ZevSurfaceMaterial*> unassigned;
+    std::unordered_set<ZevSurfaceMaterial*> unassigned;
     const int nodeCount = scene->GetSrcObjectCount<ZevNode>();
     for (int i = 0; i < nodeCount; ++i) {
         ZevNode* node = scene->GetSrcObject<ZevNode>(i);
@@ -62,14 +64,14 @@ bool ZevMaterialConverter::AssignTexturesToLayerElements(ZevScene* scene)
             continue;
         result = false;
         for (int m = 0; m < node->GetMaterialCount(); ++m)
-            unassigned.Add(node->GetMaterial(m));
+            unassigned.insert(node->GetMaterial(m));
     }
     const ZevCriteria textures = ZevCriteria::ObjectType(ZevTexture::ClassId);
     const ZevCriteria layeredTextures = ZevCriteria::ObjectType(ZevLayeredTexture::ClassId);
     const int materialCount = scene->GetSrcObjectCount<ZevSurfaceMaterial>();
     for (int i = 0; i < materialCount; ++i) {
         ZevSurfaceMaterial* material = scene->GetSrcObject<ZevSurfaceMaterial>(i);
-        if (unassigned.Find(material) >= 0)
+        if (unassigned.count(material) > 0)
             continue;
         for (int c = 0; material && c < kChannelCount; ++c) {
             ZevProperty property = material->FindProperty(ChannelPropertyName(c));

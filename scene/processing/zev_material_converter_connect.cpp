@@ -15,6 +15,9 @@
 #include "scene/processing/zev_material_converter.h"
 #include "scene/processing/zev_material_converter_elements.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 namespace {
 
 using LE = ZevLayerElement;
@@ -60,11 +63,13 @@ bool ZevMaterialConverter::ConnectTexturesToMaterials(ZevScene* scene)
         return false;
     scene->ConnectMaterials();
 
+    // In order of first use, with a set beside it: a search of the array
+    // per material would be quadratic in the scene.
     ZevArray<ZevSurfaceMaterial*> oldMaterials;
+    std::unordered_set<ZevSurfaceMaterial*> oldMaterialSet;
     // A geometry shared by several nodes loses its texture elements to the
     // first node's conversion: the later nodes take that node's materials.
-    ZevArray<ZevGeometry*> convertedGeometries;
-    ZevArray<ZevNode*> convertingNodes;
+    std::unordered_map<ZevGeometry*, ZevNode*> convertingNodes;
     bool result = true;
     const int nodeCount = scene->GetSrcObjectCount<ZevNode>();
     for (int i = 0; i < nodeCount; ++i) {
@@ -74,20 +79,18 @@ bool ZevMaterialConverter::ConnectTexturesToMaterials(ZevScene* scene)
             continue;
         for (int m = 0; m < node->GetMaterialCount(); ++m) {
             ZevSurfaceMaterial* material = node->GetMaterial(m);
-            if (material && oldMaterials.Find(material) < 0)
+            if (material && oldMaterialSet.insert(material).second)
                 oldMaterials.Add(material);
         }
-        const int converted = convertedGeometries.Find(geometry);
-        if (converted >= 0) {
-            TakeMaterialsOf(convertingNodes[converted], node);
+        const auto converted = convertingNodes.find(geometry);
+        if (converted != convertingNodes.end()) {
+            TakeMaterialsOf(converted->second, node);
             continue;
         }
         const bool textured = HasTextureElements(*geometry);
         result = ConnectTexturesToMaterialsOfNode(node) && result;
-        if (textured && !HasTextureElements(*geometry)) {
-            convertedGeometries.Add(geometry);
-            convertingNodes.Add(node);
-        }
+        if (textured && !HasTextureElements(*geometry))
+            convertingNodes.emplace(geometry, node);
     }
     // The default material is the caller's or kept for this converter's
     // life, used or not.

@@ -11,11 +11,11 @@
 //   "Class::" in front                   a class prefix
 
 #include "scene/core/zev_object_name.h"
-#include "scene/core/zev_sorted_map.h"
 #include "scene/core/zev_string.h"
 #include "scene/model/zev_scene.h"
 
 #include <initializer_list>
+#include <memory>
 
 class ZevScene;
 
@@ -102,10 +102,12 @@ protected:
     NameEntry* FindName(const char* name);
     // False when memory runs out (the name is then not remembered).
     bool AddName(const char* name, int count);
-    void SetNamesCaseSensitive(bool caseSensitive) { mNames.SetCaseSensitive(caseSensitive); }
+    void SetNamesCaseSensitive(bool caseSensitive);
     char NameSpaceCharacter() const { return static_cast<char>(mNameSpaceSymbol & 0xFF); }
 
 private:
+    class NameIndex;
+
     int mNameSpaceSymbol;
-    ZevSortedNameMap mNames;
+    std::unique_ptr<NameIndex> mNames;
 };

@@ -7,8 +7,12 @@
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
+#include "scene/core/zev_sorted_map.h"
 #include "scene/processing/zev_renaming_strategy_zev5.h"
 
+#include <cstdint>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -203,4 +207,66 @@ TEST_F(RenamingStrategyZev5Test, CleanUpForgetsTheNamesMet)
     ZevObjectName third("Cube");
     EXPECT_FALSE(strategy.EncodeString(third, false));
     EXPECT_STREQ(third.GetCurrentName(), "Cube");
+}
+
+namespace {
+
+// The names met as the strategy first kept them: one sorted array allowing
+// equal names, searched in binary. When a generated name equals one met
+// before, the array holds both, and which one a later lookup meets decides
+// the count written.
+std::vector<std::string> RenamedThroughSortedArray(const std::vector<std::string>& names)
+{
+    struct Entry {
+        ZevString name;
+        int count;
+    };
+    ZevSortedNameMap met(20);
+    met.SetCaseSensitive(true);
+    std::vector<std::unique_ptr<Entry>> entries;
+    std::vector<std::string> renamed;
+    for (const std::string& name : names) {
+        ZevString current(name.c_str());
+        if (auto* entry = static_cast<Entry*>(met.Find(current))) {
+            entry->count += 1;
+            current = entry->name;
+            ZevRenamingStrategy::EncodeDuplicate(current, entry->count);
+        }
+        entries.push_back(std::make_unique<Entry>(Entry{current, 0}));
+        met.Add(current, entries.back().get());
+        renamed.emplace_back(current.Buffer());
+    }
+    return renamed;
+}
+
+} // namespace
+
+TEST_F(RenamingStrategyZev5Test, ManyRepeatedAndClashingNamesAreCountedAsBySortedArray)
+{
+    // Names whose counted forms clash with names of their own, so the names
+    // met hold equal entries, mixed with plain repeats and other names.
+    const std::vector<std::string> pool = {"Cube",           "Cube_ncl1_1", "Cube_ncl1_2", "Cube_ncl1_1_ncl1_1",
+                                           "Cube_ncl1_3",    "A",           "A_ncl1_1",    "Zed",
+                                           "cube",           "Cube_ncl1_10", "B_ncl1_1",   "B"};
+    for (int rounds : {40, 3000}) {
+        std::vector<std::string> names;
+        uint32_t state = 12345u + static_cast<uint32_t>(rounds);
+        for (int i = 0; i < rounds; ++i) {
+            state = state * 1664525u + 1013904223u;
+            names.push_back(pool[(state >> 16) % pool.size()]);
+            if (i % 7 == 0)
+                names.push_back("Filler" + std::to_string(i));
+        }
+        const std::vector<std::string> expected = RenamedThroughSortedArray(names);
+        ZevRenamingStrategyZev5 strategy;
+        std::set<std::string> distinct;
+        for (size_t i = 0; i < names.size(); ++i) {
+            ZevObjectName name(names[i].c_str());
+            strategy.EncodeString(name, false);
+            ASSERT_EQ(std::string(name.GetCurrentName()), expected[i]) << "name " << i << " of " << rounds;
+            distinct.insert(expected[i]);
+        }
+        // Equal entries were met: some renamed names came out twice.
+        EXPECT_LT(distinct.size(), names.size()) << rounds;
+    }
 }
