@@ -24,7 +24,10 @@ template <typename Item, typename Component>
 void AddColladaItemLines(xmlNode* parent, const char* id, const Item* items, int count, int components,
                          Component component)
 {
-    ColladaTextBuilder text(1 + static_cast<size_t>(count) * components * 10);
+    // Room for "-999.999999" and its separator per component, so that
+    // coordinates in the hundreds do not grow (and copy) the text at its end;
+    // room never written is never touched.
+    ColladaTextBuilder text(1 + static_cast<size_t>(count) * components * 12);
     text.Append('\n');
     for (int i = 0; i < count; ++i) {
         for (int c = 0; c < components; ++c) {
@@ -38,6 +41,11 @@ void AddColladaItemLines(xmlNode* parent, const char* id, const Item* items, int
 void AddColladaVector3Lines(xmlNode* parent, const char* id, const ZevVector4* values, int count)
 {
     AddColladaItemLines(parent, id, values, count, 3, [](const ZevVector4& v, int c) { return v[c]; });
+}
+
+void AddColladaVector2Lines(xmlNode* parent, const char* id, const ZevVector2* values, int count)
+{
+    AddColladaItemLines(parent, id, values, count, 2, [](const ZevVector2& v, int c) { return v[c]; });
 }
 
 xmlNode* AddColladaParams(xmlNode* accessor, std::initializer_list<const char*> names, const char* type,
@@ -121,8 +129,7 @@ void ColladaSupport::WriteVector3Array(xmlNode* parent, const char* id, const Ze
 
 void ColladaSupport::WriteVector2Array(xmlNode* parent, const char* id, const ZevArray<ZevVector2>& values)
 {
-    AddColladaItemLines(parent, id, values.GetArray(), values.GetCount(), 2,
-                        [](const ZevVector2& v, int c) { return v[c]; });
+    AddColladaVector2Lines(parent, id, values.GetArray(), values.GetCount());
 }
 
 void ColladaSupport::WriteColorArray(xmlNode* parent, const char* id, const ZevArray<ColladaColor>& values)
@@ -179,12 +186,17 @@ xmlNode* ColladaSupport::AddVector3Source(xmlNode* parent, const char* id, const
 
 xmlNode* ColladaSupport::AddVector2Source(xmlNode* parent, const char* id, const ZevArray<ZevVector2>& values)
 {
+    return AddVector2Source(parent, id, values.GetArray(), values.GetCount());
+}
+
+xmlNode* ColladaSupport::AddVector2Source(xmlNode* parent, const char* id, const ZevVector2* values, int count)
+{
     xmlNode* source = ColladaSupport::NewChild(parent, "source");
     if (id)
         ColladaSupport::SetAttribute(source, "id", id);
     const ZevString sourceId(id ? id : "");
-    WriteVector2Array(source, sourceId + "-array", values);
-    AddSTAccessor(source, ColladaArrayReference(sourceId), values.GetCount());
+    AddColladaVector2Lines(source, sourceId + "-array", values, count);
+    AddSTAccessor(source, ColladaArrayReference(sourceId), count);
     return source;
 }
 

@@ -46,6 +46,7 @@ xmlNode* AddVector3Source(xmlNode* parent, const char* id, const ZevArray<ZevVec
 // The same from points held elsewhere (a mesh's own), without a copy.
 xmlNode* AddVector3Source(xmlNode* parent, const char* id, const ZevVector4* values, int count);
 xmlNode* AddVector2Source(xmlNode* parent, const char* id, const ZevArray<ZevVector2>& values);
+xmlNode* AddVector2Source(xmlNode* parent, const char* id, const ZevVector2* values, int count);
 xmlNode* AddColorSource(xmlNode* parent, const char* id, const ZevArray<ColladaColor>& values);
 xmlNode* AddDoubleSource(xmlNode* parent, const char* id, const ZevStringList& paramNames,
                          const ZevArray<double>& values, bool common);

@@ -36,6 +36,25 @@ bool ColladaCopyDirectArray(ZevLayerElementArrayTemplate<T>& direct, ZevArray<T>
     return true;
 }
 
+// The direct array's values in place under a read lock, for one call;
+// a copy where the lock is refused. False when the array's type is not T's.
+template <typename T, typename Use>
+bool ColladaWithDirectValues(ZevLayerElementArrayTemplate<T>& direct, Use use)
+{
+    if (direct.GetDataType() != ZevLayerElementArrayTemplate<T>::kValueType)
+        return false;
+    const int count = direct.GetCount();
+    if (T* values = direct.GetLocked(ZevLayerElementArray::LockRead)) {
+        use(static_cast<const T*>(values), count);
+        direct.Release(&values);
+        return true;
+    }
+    ZevArray<T> copy;
+    ColladaCopyDirectArray(direct, copy);
+    use(copy.GetArray(), copy.GetCount());
+    return true;
+}
+
 // Whether the element's index lists read only inside its arrays.
 template <typename Element>
 bool ColladaElementIndicesFit(Element* element, int polygonVertexCount, int controlPointCount)
@@ -183,18 +202,20 @@ xmlNode* ColladaFileWriter::ExportPositionSource(xmlNode* meshElement, ZevMesh* 
 
 xmlNode* ColladaFileWriter::ExportNormalSource(xmlNode* meshElement, ZevMesh* mesh, const ZevString& base, int n)
 {
-    ZevArray<ZevVector4> normals;
-    if (!ColladaCopyDirectArray(mesh->GetLayer(n)->GetNormals()->GetDirectArray(), normals))
-        return nullptr;
-    return ColladaSupport::AddVector3Source(meshElement, (base + "-Normal" + n).Buffer(), normals);
+    xmlNode* source = nullptr;
+    ColladaWithDirectValues(mesh->GetLayer(n)->GetNormals()->GetDirectArray(), [&](const ZevVector4* values, int count) {
+        source = ColladaSupport::AddVector3Source(meshElement, (base + "-Normal" + n).Buffer(), values, count);
+    });
+    return source;
 }
 
 xmlNode* ColladaFileWriter::ExportUVSource(xmlNode* meshElement, ZevMesh* mesh, const ZevString& base, int n)
 {
-    ZevArray<ZevVector2> uvs;
-    if (!ColladaCopyDirectArray(mesh->GetLayer(n)->GetUVs()->GetDirectArray(), uvs))
-        return nullptr;
-    return ColladaSupport::AddVector2Source(meshElement, (base + "-UV" + n).Buffer(), uvs);
+    xmlNode* source = nullptr;
+    ColladaWithDirectValues(mesh->GetLayer(n)->GetUVs()->GetDirectArray(), [&](const ZevVector2* values, int count) {
+        source = ColladaSupport::AddVector2Source(meshElement, (base + "-UV" + n).Buffer(), values, count);
+    });
+    return source;
 }
 
 xmlNode* ColladaFileWriter::ExportVertexColorSource(xmlNode* meshElement, ZevMesh* mesh, const ZevString& base,
