@@ -87,7 +87,8 @@ function(project_test_program target)
 endfunction()
 
 # One GoogleTest executable per tests/ folder; ctest runs it once per suite,
-# named after the source folder written with dots ("scene.core.ZevStringTest").
+# named after the source folder written with dots ("scene.core.ZevStringTest"),
+# or once per test for DISPLAY folders ("platform.SdlWindowTest.<test>").
 # DISPLAY marks suites that open windows: they share one virtual display, so
 # they never run at the same time as each other (windows would overlap).
 # A file whose file-local names clash with a neighbour's in its unity batch
@@ -116,11 +117,21 @@ function(project_tests prefix)
   target_compile_definitions(${target} PRIVATE
     TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     PROJECT_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
-  project_discover_suites(${target}
-    PREFIX "${prefix}."
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    LABELS ${prefix} ${ARG_LABELS}
-    ${lock_property})
+  if(ARG_DISPLAY)
+    # Each test opens and closes its own windows and GL contexts: in one
+    # process a later test could meet a display connection an earlier one
+    # closed, so these keep a process per test.
+    gtest_discover_tests(${target}
+      TEST_PREFIX "${prefix}."
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES LABELS "${prefix};${ARG_LABELS}" ${lock_property})
+  else()
+    project_discover_suites(${target}
+      PREFIX "${prefix}."
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      LABELS ${prefix} ${ARG_LABELS})
+  endif()
 endfunction()
 
 # Benchmarks build with everything else and run outside the test command.
