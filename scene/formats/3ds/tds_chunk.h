@@ -22,6 +22,12 @@ struct ThreeDsChunk {
     // Children lists change only through the tree operations.
     ThreeDsChunk* lastChildHint;
     uint8_t lowestChildRank;
+    // The child an insertion by rank last placed before others, and its
+    // rank then: every child ahead of it ranks at least that high, so an
+    // insertion of that rank or below walks on from it instead of past
+    // every earlier child again.
+    ThreeDsChunk* insertHint;
+    uint8_t insertHintRank;
 };
 
 struct ThreeDsPoint {

@@ -22,6 +22,8 @@ void ResetChunk(ThreeDsChunk* chunk, uint32_t id)
     chunk->writeSlot = kThreeDsNoSlot;
     chunk->lastChildHint = nullptr;
     chunk->lowestChildRank = kHighestRank;
+    chunk->insertHint = nullptr;
+    chunk->insertHintRank = 0;
 }
 
 // Frees a chunk's data and children, but not the chunk or its siblings.
@@ -32,6 +34,8 @@ void FreeChunkContents(ThreeDsChunk* chunk)
     chunk->child = nullptr;
     chunk->lastChildHint = nullptr;
     chunk->lowestChildRank = kHighestRank;
+    chunk->insertHint = nullptr;
+    chunk->insertHintRank = 0;
     while (child) {
         ThreeDsChunk* next = child->next;
         FreeChunkContents(child);
@@ -246,6 +250,14 @@ void ThreeDsInsertChild(ThreeDsChunk* parent, ThreeDsChunk* child)
     }
     ThreeDsChunk* previous = nullptr;
     ThreeDsChunk* current = parent->child;
+    // Children are only added, never unlinked one by one, and an id
+    // changes in place only by clearing (which raises the rank) or back to
+    // one of the same rank, so the hint's promise still holds.
+    ThreeDsChunk* hint = parent->insertHint;
+    if (hint && parent->insertHintRank >= rank && ThreeDsChunkOrderRank(hint->id) >= rank) {
+        previous = hint;
+        current = hint->next;
+    }
     while (current && ThreeDsChunkOrderRank(current->id) >= rank) {
         previous = current;
         current = current->next;
@@ -255,6 +267,8 @@ void ThreeDsInsertChild(ThreeDsChunk* parent, ThreeDsChunk* child)
         previous->next = child;
     else
         parent->child = child;
+    parent->insertHint = child;
+    parent->insertHintRank = rank;
     NoteChildAdded(parent, child, current == nullptr);
 }
 

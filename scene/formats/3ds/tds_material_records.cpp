@@ -481,16 +481,23 @@ void ThreeDsPutMaterial(ThreeDsDatabase* database, const ThreeDsMaterial* materi
     ThreeDsChunk* entry = nullptr;
     ThreeDsFindMaterialEntry(database, material->name, &entry);
     ThreeDsChunk* extraData = nullptr;
+    const bool added = !entry;
     if (entry) {
         ThreeDsEmptyKeepingExtraData(entry, &extraData);
         ThreeDsInvalidateAllLists(database);
     } else {
         entry = InsertContainer(section, MAT_ENTRY);
     }
-    database->materialIndexStale = 1;
-    if (ThreeDsErrorsPending())
+    if (ThreeDsErrorsPending()) {
+        database->materialIndexStale = 1;
         return;
-    InsertData<ThreeDsTextData>(entry, MAT_NAME)->text = ThreeDsStrDup(material->name);
+    }
+    auto* name = InsertData<ThreeDsTextData>(entry, MAT_NAME);
+    name->text = ThreeDsStrDup(material->name);
+    if (added && name->text)
+        ThreeDsListAddedMaterial(database, entry, name->text);
+    else
+        database->materialIndexStale = 1;
     for (uint32_t id : {uint32_t(MAT_AMBIENT), uint32_t(MAT_DIFFUSE), uint32_t(MAT_SPECULAR)}) {
         const ThreeDsColor& color = id == MAT_AMBIENT ? material->ambient
                                     : id == MAT_DIFFUSE ? material->diffuse

@@ -198,16 +198,16 @@ void CopyNode(ThreeDsDatabase* destination, ThreeDsDatabase* source, ThreeDsChun
     destination->nodeIndexStale = 1;
 }
 
-// Whether object comes after the list's last object among its siblings,
-// where a rebuild would list it last.
-bool FollowsTheListedRun(const ThreeDsNameIndex* list, const ThreeDsChunk* object)
+// Whether added comes after the list's last chunk among its siblings with
+// no other chunk of id between, where a rebuild would list it last.
+bool FollowsTheListedRun(const ThreeDsNameIndex* list, const ThreeDsChunk* added, uint32_t id)
 {
     if (!list || list->count == 0 || !list->entries[list->count - 1].chunk)
         return false;
     for (const ThreeDsChunk* chunk = list->entries[list->count - 1].chunk->next; chunk; chunk = chunk->next) {
-        if (chunk == object)
+        if (chunk == added)
             return true;
-        if (chunk->id == NAMED_OBJECT)
+        if (chunk->id == id)
             return false;
     }
     return false;
@@ -248,7 +248,7 @@ ThreeDsChunk* ThreeDsRenewNamedObject(ThreeDsDatabase* database, const char* nam
         ThreeDsInsertChild(ThreeDsFindOrAddMeshData(database), object);
         // A fresh list takes the new object at its end instead of being
         // rebuilt on every put.
-        if (!database->objectIndexStale && FollowsTheListedRun(database->objectIndex, object))
+        if (!database->objectIndexStale && FollowsTheListedRun(database->objectIndex, object, NAMED_OBJECT))
             ThreeDsNameIndexAppend(database->objectIndex, name, object);
         else
             database->objectIndexStale = 1;
@@ -327,6 +327,19 @@ void ThreeDsUpdateMaterialList(ThreeDsDatabase* database)
     };
     RebuildList(&database->materialIndex, FirstListed(container, MAT_ENTRY), MAT_ENTRY, materialName,
                 ERR_INVALID_ARG);
+}
+
+void ThreeDsListAddedMaterial(ThreeDsDatabase* database, ThreeDsChunk* entry, const char* name)
+{
+    if (!database || !entry || !name) {
+        ThreeDsPushError(ERR_INVALID_ARG);
+        return;
+    }
+    if (!database->materialIndexStale && !ThreeDsErrorsPending() &&
+        FollowsTheListedRun(database->materialIndex, entry, MAT_ENTRY))
+        ThreeDsNameIndexAppend(database->materialIndex, name, entry);
+    else
+        database->materialIndexStale = 1;
 }
 
 void ThreeDsFindNamedObject(ThreeDsDatabase* database, const char* name, ThreeDsChunk** out)

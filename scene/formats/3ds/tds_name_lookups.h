@@ -14,6 +14,11 @@ void ThreeDsUpdateObjectList(ThreeDsDatabase* database);
 void ThreeDsUpdateMaterialList(ThreeDsDatabase* database);
 void ThreeDsInvalidateObjectList(ThreeDsDatabase* database);
 void ThreeDsInvalidateMaterialList(ThreeDsDatabase* database);
+// Appends a MAT_ENTRY a put just added, named name by its MAT_NAME, to a
+// fresh material list when a rebuild would list it last (so that a scene
+// of many materials is not listed anew for every put); otherwise the list
+// goes stale.
+void ThreeDsListAddedMaterial(ThreeDsDatabase* database, ThreeDsChunk* entry, const char* name);
 
 void ThreeDsFindNamedObject(ThreeDsDatabase* database, const char* name, ThreeDsChunk** out);
 void ThreeDsFindMaterialEntry(ThreeDsDatabase* database, const char* name, ThreeDsChunk** out);

@@ -76,6 +76,44 @@ TEST_F(ThreeDsChunkTreeTest, ChildrenInFileOrderStillTakeInsertionsByRank)
     ThreeDsFreeChunk(&mdata);
 }
 
+TEST_F(ThreeDsChunkTreeTest, InsertionsInTurnGoWhereAWalkFromTheFirstChildPutsThem)
+{
+    // The walk by rank over a plain list of ids, clearing included.
+    std::vector<uint32_t> expected{NAMED_OBJECT, MESH_VERSION};
+    const auto insertExpected = [&expected](uint32_t id) {
+        auto at = expected.begin();
+        while (at != expected.end() && ThreeDsChunkOrderRank(*at) >= ThreeDsChunkOrderRank(id))
+            ++at;
+        expected.insert(at, id);
+    };
+    ThreeDsChunk* mdata = nullptr;
+    ThreeDsNewChunkWithId(&mdata, MDATA);
+    for (uint32_t id : expected) {
+        ThreeDsChunk* chunk = nullptr;
+        ThreeDsNewChunkWithId(&chunk, id);
+        ThreeDsAppendChild(mdata, chunk);
+    }
+    // 0 clears the chunk inserted last.
+    const uint32_t steps[] = {MAT_ENTRY, NAMED_OBJECT, MAT_ENTRY, MASTER_SCALE, NAMED_OBJECT, MAT_ENTRY, 0,
+                              MAT_ENTRY, MESH_VERSION, NAMED_OBJECT, 0, NAMED_OBJECT, MAT_ENTRY, AMBIENT_LIGHT,
+                              MASTER_SCALE, MAT_ENTRY, 0, MESH_VERSION, MAT_ENTRY, NAMED_OBJECT};
+    ThreeDsChunk* last = nullptr;
+    for (uint32_t id : steps) {
+        if (id == 0) {
+            size_t position = 0;
+            for (ThreeDsChunk* child = mdata->child; child != last; child = child->next)
+                ++position;
+            ThreeDsClearChunk(last);
+            expected[position] = NULL_CHUNK;
+        } else {
+            last = InsertNew(mdata, id);
+            insertExpected(id);
+        }
+        ASSERT_EQ(ChildIds(mdata), expected) << "after inserting " << id;
+    }
+    ThreeDsFreeChunk(&mdata);
+}
+
 TEST_F(ThreeDsChunkTreeTest, FindSearchesDepthFirstAndSiblingsOnlyAlongTheList)
 {
     ThreeDsChunk* root = nullptr;

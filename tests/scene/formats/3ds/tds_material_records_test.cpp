@@ -6,6 +6,8 @@
 #include "tds_test_support.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -102,6 +104,45 @@ TEST_F(ThreeDsMaterialRecordsTest, UnlistedSubChunksAreSkippedAndColour24Wins)
     ThreeDsGetMaterialByIndex(library, 1, &material);
     EXPECT_EQ(material->shading, 7);
     EXPECT_FALSE(ThreeDsErrorsPending());
+}
+
+// Each new material put is appended to the list instead of listing anew;
+// the list must stay what a rebuild from the tree gives, with objects
+// between the materials and a material put again in place.
+TEST_F(ThreeDsMaterialRecordsTest, TheMaterialListKeptOverPutsIsTheRebuiltOne)
+{
+    for (int kind : {1, 3}) {
+        ThreeDsDatabase* database = NewDatabase(kind);
+        const auto listed = [database] {
+            std::vector<std::string> names;
+            for (uint32_t i = 0; i < ThreeDsMaterialCount(database); ++i) {
+                ThreeDsChunk* entry = ThreeDsMaterialEntryAt(database, i);
+                ThreeDsChunk* byName = nullptr;
+                ThreeDsChunk* nameChunk = nullptr;
+                ThreeDsFindChunk(entry, MAT_NAME, &nameChunk);
+                const char* name = static_cast<ThreeDsTextData*>(ThreeDsGetChunkData(nameChunk))->text;
+                ThreeDsFindMaterialEntry(database, name, &byName);
+                names.push_back(std::string(name) + (byName == entry ? "" : " (not found by name)"));
+            }
+            return names;
+        };
+        for (const char* name : {"m2", "m0", "m1", "m0", "m3", "m10"}) {
+            ThreeDsInitMaterial(&material);
+            strcpy(material->name, name);
+            ThreeDsPutMaterial(database, material);
+            ThreeDsReleaseMaterial(&material);
+            if (kind == 1) {
+                ThreeDsChunk* extraData = nullptr;
+                ThreeDsRenewNamedObject(database, (std::string("box_") + name).c_str(), &extraData);
+                ThreeDsFreeChunk(&extraData);
+            }
+            const std::vector<std::string> kept = listed();
+            ThreeDsInvalidateMaterialList(database);
+            EXPECT_EQ(kept, listed()) << "kind " << kind << " after " << name;
+        }
+        ASSERT_FALSE(ThreeDsErrorsPending()) << ThreeDsLastErrorText();
+        EXPECT_EQ(listed(), (std::vector<std::string>{"m2", "m0", "m1", "m3", "m10"}));
+    }
 }
 
 }  // namespace
