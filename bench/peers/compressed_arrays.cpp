@@ -1,5 +1,7 @@
 #include "compressed_arrays.h"
 
+#include "bench/zev_array_element_size.h"
+
 #include <zlib.h>
 
 #include <cstdio>
@@ -19,25 +21,6 @@ uint64_t Load(const uint8_t* bytes, int width)
     for (int i = width - 1; i >= 0; --i)
         value = (value << 8) | bytes[i];
     return value;
-}
-
-int ElementSize(char code)
-{
-    switch (code) {
-    case 'b':
-    case 'c':
-        return 1;
-    case 'h':
-        return 2;
-    case 'i':
-    case 'f':
-        return 4;
-    case 'd':
-    case 'l':
-        return 8;
-    default:
-        return 0;
-    }
 }
 
 struct Walker {
@@ -78,7 +61,7 @@ struct Walker {
                 size = 4 + Load(&file[position], 4);
                 break;
             default: {
-                const int element = ElementSize(code);
+                const int element = ZevArrayElementBytes(code);
                 if (element == 0 || position + 12 > end)
                     return false;
                 const uint64_t elements = Load(&file[position], 4);

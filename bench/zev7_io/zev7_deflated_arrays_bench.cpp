@@ -11,6 +11,7 @@
 // (to compare the writer's bytes between builds).
 
 #include "bench/scene_file_bench_support.h"
+#include "bench/zev_array_element_size.h"
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/zev7/zev7_file_reader.h"
@@ -104,25 +105,6 @@ uint64_t LoadWord(const std::string& bytes, size_t at, bool wide)
     return value;
 }
 
-int ArrayElementSize(char code)
-{
-    switch (code) {
-    case 'b':
-    case 'c':
-        return 1;
-    case 'h':
-        return 2;
-    case 'i':
-    case 'f':
-        return 4;
-    case 'd':
-    case 'l':
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 // The deflated array values of the records from at to end, nested blocks
 // included; false on a record it does not understand.
 bool CollectDeflated(const std::string& bytes, bool wide, size_t at, size_t end, std::vector<DeflatedArray>& out)
@@ -155,7 +137,7 @@ bool CollectDeflated(const std::string& bytes, bool wide, size_t at, size_t end,
                 p += 4 + length;
                 break;
             default: {
-                const int size = ArrayElementSize(code);
+                const int size = ZevArrayElementBytes(code);
                 if (size == 0)
                     return false;
                 uint32_t count = 0;
