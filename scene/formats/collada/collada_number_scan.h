@@ -143,11 +143,11 @@ inline unsigned NonDigitMask16(const char* p)
 #endif
 }
 
-// A sign and at most eight digits with at most one point among them, not
-// followed by an exponent, at p (no blank): as ScanDouble reads it, the
-// same integer of digits and the same divisions, found from one mask of
-// the digits instead of byte by byte. False for anything else. kShortReach
-// bytes from p must be readable.
+// A sign and at most eight digits with at most one point among them, then
+// a blank, at p (no blank): as ScanDouble reads the number, the same
+// integer of digits and the same divisions, found from one mask of the
+// digits instead of byte by byte; end is the blank. False for anything
+// else. kShortReach bytes from p must be readable.
 [[gnu::always_inline]] inline bool ScanShortReal(const char* p, double& value, const char*& end)
 {
     const bool negative = *p == '-';
@@ -170,7 +170,7 @@ inline unsigned NonDigitMask16(const char* p)
         const uint64_t below = (uint64_t{1} << (8 * point)) - 1;
         x = (x & below) | ((x >> 8) & ~below);
     }
-    if (digits == 0 || stop > 8 || (q[stop] | 0x20) == 'e')
+    if (digits == 0 || stop > 8 || !IsSpace(q[stop]))
         return false;
     const double mantissa = static_cast<double>(static_cast<int>(ZevDigitBytesValue(x, digits)));
     value = DivideByPowerOfTenShort(negative ? -mantissa : mantissa, digits - point);
@@ -225,10 +225,14 @@ template <typename Visit>
             return nullptr;
         double value;
         const char* end;
-        const bool whole = limit - p >= kShortReach && ScanShortReal(p, value, end)
-                               ? EndsWord(end, limit)
-                               : ScanDoubleBefore(p, limit, value, end) && EndsWord(end, limit);
-        if (!whole || !visit(value))
+        if (limit - p >= kShortReach && ScanShortReal(p, value, end)) {
+            if (!visit(value))
+                return p;
+            // Past the blank that ends it.
+            p = end + 1;
+            continue;
+        }
+        if (!(ScanDoubleBefore(p, limit, value, end) && EndsWord(end, limit)) || !visit(value))
             return p;
         p = end;
     }

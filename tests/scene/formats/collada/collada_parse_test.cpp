@@ -320,8 +320,8 @@ TEST(ColladaParse, ShortScannersEqualTheBoundedScanners)
     using namespace ColladaNumberScan;
     // The forms writers print take the short path; the rest must give what
     // the bounded scanners give wherever the short path takes them.
-    const char* shortForms[] = {"0.010000", "-35.0226", "12345678", "1234567.", ".1234567", "+5", "-0", "7.", "-.5", "1.2.3"};
-    const char* otherForms[] = {"1.5e3", "2E1", "123456789", "0.1234567", "-", ".", "+.", "x1", "--1"};
+    const char* shortForms[] = {"0.010000", "-35.0226", "12345678", "1234567.", ".1234567", "+5", "-0", "7.", "-.5"};
+    const char* otherForms[] = {"1.5e3", "2E1", "123456789", "0.1234567", "1.2.3", "1.5,", "-", ".", "+.", "x1", "--1"};
     const std::string padding(kShortReach + 8, ' ');
     for (const char* form : shortForms) {
         const std::string text = std::string(form) + padding;
