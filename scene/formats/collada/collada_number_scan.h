@@ -30,18 +30,28 @@ inline const char* SkipSpace(const char* text)
 }
 
 // ScaleByPowerOfTen(value, -fraction) for fraction from 0 to 15: the same
-// divisions in the same order (the squares of 10 up to 1e8 are exact).
+// divisions in the same order (the squares of 10 up to 1e8 are exact),
+// chosen at once rather than bit by bit.
 inline double DivideByPowerOfTenShort(double value, int fraction)
 {
-    if (fraction & 1)
-        value /= 10.0;
-    if (fraction & 2)
-        value /= 100.0;
-    if (fraction & 4)
-        value /= 1e4;
-    if (fraction & 8)
-        value /= 1e8;
-    return value;
+    switch (fraction & 15) {
+    case 0: return value;
+    case 1: return value / 10.0;
+    case 2: return value / 100.0;
+    case 3: return value / 10.0 / 100.0;
+    case 4: return value / 1e4;
+    case 5: return value / 10.0 / 1e4;
+    case 6: return value / 100.0 / 1e4;
+    case 7: return value / 10.0 / 100.0 / 1e4;
+    case 8: return value / 1e8;
+    case 9: return value / 10.0 / 1e8;
+    case 10: return value / 100.0 / 1e8;
+    case 11: return value / 10.0 / 100.0 / 1e8;
+    case 12: return value / 1e4 / 1e8;
+    case 13: return value / 10.0 / 1e4 / 1e8;
+    case 14: return value / 100.0 / 1e4 / 1e8;
+    default: return value / 10.0 / 100.0 / 1e4 / 1e8;
+    }
 }
 
 // One real at p (blanks skipped first); end is set in every case.
@@ -112,6 +122,62 @@ bool ScanInt(const char* p, int& value, const char*& end);
     return ScanDouble(p, value, end);
 }
 
+// The short scanners below read up to this many bytes past a number's
+// first (the text's terminating zero may be the last of them).
+constexpr std::ptrdiff_t kShortReach = 17;
+
+// Bit i set when p[i] is no decimal digit, for the 16 bytes at p; the bits
+// above them are set too.
+inline unsigned NonDigitMask16(const char* p)
+{
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i value = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value);
+    return ~static_cast<unsigned>(_mm_movemask_epi8(digit));
+#else
+    unsigned mask = ~0u << 16;
+    for (int i = 0; i < 16; ++i)
+        mask |= static_cast<unsigned>(static_cast<unsigned char>(p[i]) - unsigned('0') > 9) << i;
+    return mask;
+#endif
+}
+
+// A sign and at most eight digits with at most one point among them, then
+// a blank, at p (no blank): as ScanDouble reads the number, the same
+// integer of digits and the same divisions, found from one mask of the
+// digits instead of byte by byte; end is the blank. False for anything
+// else. kShortReach bytes from p must be readable.
+[[gnu::always_inline]] inline bool ScanShortReal(const char* p, double& value, const char*& end)
+{
+    const bool negative = *p == '-';
+    const char* q = p + (negative || *p == '+' ? 1 : 0);
+    const unsigned others = NonDigitMask16(q);
+    const int point = __builtin_ctz(others);
+    uint64_t chunk;
+    std::memcpy(&chunk, q, sizeof(chunk));
+    if constexpr (std::endian::native == std::endian::big)
+        chunk = __builtin_bswap64(chunk);
+    uint64_t x = chunk ^ 0x3030303030303030ull;
+    int stop = point;
+    int digits = point;
+    if (q[point] == '.') {
+        stop = __builtin_ctz(others & (others - 1));
+        if (stop > 8)
+            return false;
+        // The digits after the point close up behind those before it.
+        digits = stop - 1;
+        const uint64_t below = (uint64_t{1} << (8 * point)) - 1;
+        x = (x & below) | ((x >> 8) & ~below);
+    }
+    if (digits == 0 || stop > 8 || !IsSpace(q[stop]))
+        return false;
+    const double mantissa = static_cast<double>(static_cast<int>(ZevDigitBytesValue(x, digits)));
+    value = DivideByPowerOfTenShort(negative ? -mantissa : mantissa, digits - point);
+    end = q + stop;
+    return true;
+}
+
 // Bit i set when p[i] is a blank, for the 64 bytes at p (all readable).
 inline uint64_t BlankMask64(const char* p)
 {
@@ -140,6 +206,37 @@ inline uint64_t BlankMask64(const char* p)
 // Whether a number read from start ended where its word does: at a blank
 // or at the text's end.
 inline bool EndsWord(const char* end, const char* limit) { return end == limit || IsSpace(*end); }
+
+// Calls visit(value) for every word (blank-separated run) that starts in
+// [from, to), in order, while the word is one real and nothing more, as
+// ScanDoubleBefore reading up to a blank or the end judges it; limit is the
+// text's terminating zero, at or after to. Returns the first byte of the
+// word that is not, or for which visit returned false; null when every
+// word went through. One word after another: the short forms take one mask
+// of 16 bytes each, fewer steps than finding the words first.
+template <typename Visit>
+[[gnu::always_inline]] inline const char* ForEachWholeReal(const char* from, const char* to, const char* limit,
+                                                          Visit&& visit)
+{
+    const char* p = from;
+    for (;;) {
+        p = SkipSpace(p);
+        if (p >= to)
+            return nullptr;
+        double value;
+        const char* end;
+        if (limit - p >= kShortReach && ScanShortReal(p, value, end)) {
+            if (!visit(value))
+                return p;
+            // Past the blank that ends it.
+            p = end + 1;
+            continue;
+        }
+        if (!(ScanDoubleBefore(p, limit, value, end) && EndsWord(end, limit)) || !visit(value))
+            return p;
+        p = end;
+    }
+}
 
 // Bytes past its first that the short forms of a number read: a block's
 // numbers are read in place while the text goes on this far beyond it.

@@ -98,10 +98,12 @@ struct ColladaRealSpread {
     int written = 0;
     int inGroup = 0;
     int inElement = 0;
+    long long values = 0;
 
     // False when the value or its fills would pass capacity.
     bool Put(double value)
     {
+        ++values;
         if (inGroup >= first && inGroup < first + taken) {
             if (inElement == 0) {
                 for (int f = 0; f < lead; ++f) {
@@ -137,6 +139,7 @@ struct ColladaRealSpread {
     {
         const long long group = count / stride;
         const int place = static_cast<int>(count % stride);
+        values = count;
         inGroup = place;
         inElement = place < taken ? place : 0;
         written = static_cast<int>(group * taken + (place < taken ? place : taken));
@@ -144,28 +147,69 @@ struct ColladaRealSpread {
     }
 };
 
+// A plain layout's whole-word reals from p on, as Put places them, with
+// the state kept in registers; Contiguous when every value has its own
+// place, one after another. Returns where it stopped as
+// ForEachWholeReal does; full when a value did not fit.
+template <bool Contiguous>
+const char* ColladaSpreadPlainReals(const char* p, const char* limit, ColladaRealSpread& spread, bool& full)
+{
+    double* const out = spread.out;
+    const long long capacity = spread.capacity;
+    const int taken = spread.taken;
+    const int stride = spread.stride;
+    const int width = spread.width;
+    const double fill = spread.fill;
+    long long position = spread.position;
+    long long values = spread.values;
+    int place = static_cast<int>(values % stride);
+    const char* stopped = ColladaNumberScan::ForEachWholeReal(p, limit, limit, [&](double value) __attribute__((always_inline)) {
+        if (Contiguous || place < taken) {
+            if (position >= capacity) {
+                full = true;
+                return false;
+            }
+            out[position++] = value;
+            if (!Contiguous && place + 1 == taken) {
+                for (int f = taken; f < width; ++f) {
+                    if (position >= capacity) {
+                        full = true;
+                        return false;
+                    }
+                    out[position++] = fill;
+                }
+            }
+        }
+        if (!Contiguous && ++place == stride)
+            place = 0;
+        ++values;
+        return true;
+    });
+    if (!full)
+        spread.SkipPlain(values);
+    return stopped;
+}
+
 // The reals from cursor on into spread, one after another up to the first
 // word that is no number; false when the spread ran out of room.
 bool ColladaSpreadReals(const char* cursor, const char* limit, ColladaRealSpread& spread)
 {
+    const bool contiguous = spread.Plain() && spread.taken == spread.stride && spread.width == spread.taken;
     for (;;) {
         bool full = false;
         const char* left = nullptr;
-        const bool through = ColladaNumberScan::ForEachWordStart(cursor, limit, limit, [&](const char* start, int length) __attribute__((always_inline)) {
-            double value;
-            if (!ColladaNumberScan::ScanWordDouble(start, length, limit, value)) {
-                left = start;
-                return false;
-            }
-            if (!spread.Put(value)) {
-                full = true;
-                return false;
-            }
-            return true;
-        });
+        if (contiguous)
+            left = ColladaSpreadPlainReals<true>(cursor, limit, spread, full);
+        else if (spread.Plain())
+            left = ColladaSpreadPlainReals<false>(cursor, limit, spread, full);
+        else
+            left = ColladaNumberScan::ForEachWholeReal(cursor, limit, limit, [&](double value) {
+                full = !spread.Put(value);
+                return !full;
+            });
         if (full)
             return false;
-        if (through)
+        if (!left)
             return true;
         // A word that fails or holds more than its number: one step of the
         // number-by-number reading, then words again after it.
@@ -210,11 +254,9 @@ bool ColladaSpreadRealsInPieces(const char* text, const char* limit, ColladaReal
         long long index = firsts[i];
         long long group = index / layout.stride;
         int place = static_cast<int>(index % layout.stride);
-        const char* stoppedAt = nullptr;
-        const bool through = ForEachWordStart(chunks.bounds[i], chunks.bounds[i + 1], end, [&](const char* start, int length) __attribute__((always_inline)) {
-            double value;
-            bool stop = !ScanWordDouble(start, length, end, value);
-            if (!stop && place < layout.taken) {
+        const char* stoppedAt = ForEachWholeReal(chunks.bounds[i], chunks.bounds[i + 1], end, [&](double value) __attribute__((always_inline)) {
+            bool stop = false;
+            if (place < layout.taken) {
                 const long long at = group * layout.width + place;
                 const bool last = place + 1 == layout.taken;
                 stop = last ? group * layout.width + layout.width > layout.capacity : at >= layout.capacity;
@@ -224,10 +266,8 @@ bool ColladaSpreadRealsInPieces(const char* text, const char* limit, ColladaReal
                         layout.out[group * layout.width + f] = layout.fill;
                 }
             }
-            if (stop) {
-                stoppedAt = start;
+            if (stop)
                 return false;
-            }
             ++index;
             if (++place == layout.stride) {
                 place = 0;
@@ -235,7 +275,7 @@ bool ColladaSpreadRealsInPieces(const char* text, const char* limit, ColladaReal
             }
             return true;
         });
-        if (!through)
+        if (stoppedAt)
             stops[i] = {index, stoppedAt};
     });
     for (int i = 0; i < chunks.count; ++i) {

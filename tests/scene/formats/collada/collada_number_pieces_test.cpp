@@ -253,6 +253,32 @@ struct ColladaRealsLayout {
     int first, taken, stride, lead, per, width;
 };
 
+// The word fault, between blanks, at the first blank from at on.
+void InsertFaultWord(std::string& text, size_t at, const char* fault)
+{
+    while (at < text.size() && !ColladaNumberScan::IsSpace(text[at]))
+        ++at;
+    text.insert(at, std::string(" ") + fault + " ");
+}
+
+// CopyReals of text into room values, capacity of them usable, gives what
+// one number after another gives.
+void ExpectCopyRealsLikeReference(const std::string& text, const ColladaRealsLayout& layout, long long room,
+                                  long long capacity, int trial)
+{
+    std::vector<double> out(static_cast<size_t>(room), -1.0), expected(static_cast<size_t>(room), -1.0);
+    long long position = 0;
+    const int wanted = ReferenceCopyReals(text.c_str(), expected.data(), capacity, layout.first, layout.taken,
+                                          layout.stride, layout.lead, layout.per, layout.width, 9.0, position);
+    const int written = ColladaSupport::CopyReals(text.c_str(), out.data(), capacity, layout.first, layout.taken,
+                                                  layout.stride, layout.lead, layout.per, layout.width, 9.0);
+    ASSERT_EQ(written, wanted) << "trial " << trial;
+    if (wanted > 0) {
+        ASSERT_EQ(std::memcmp(out.data(), expected.data(), sizeof(double) * static_cast<size_t>(position)), 0)
+            << "trial " << trial;
+    }
+}
+
 } // namespace
 
 TEST(ColladaNumberPieces, LargeRealTextsGiveWhatOneNumberAfterAnotherGives)
@@ -268,28 +294,35 @@ TEST(ColladaNumberPieces, LargeRealTextsGiveWhatOneNumberAfterAnotherGives)
     ASSERT_GT(clean.size(), static_cast<size_t>(2 * ColladaNumberScan::kChunkBytes));
     for (int trial = 0; trial < 24; ++trial) {
         std::string text = clean;
-        if (trial > 0) {
-            // A fault somewhere, often late (in a later piece).
-            size_t at = static_cast<size_t>(random() % text.size());
-            while (at < text.size() && !ColladaNumberScan::IsSpace(text[at]))
-                ++at;
-            text.insert(at, std::string(" ") + faults[trial % 10] + " ");
-        }
-        const ColladaRealsLayout& layout = layouts[trial % 5];
+        // A fault somewhere, often late (in a later piece).
+        if (trial > 0)
+            InsertFaultWord(text, static_cast<size_t>(random() % text.size()), faults[trial % 10]);
         // Enough room, or room for only part of the values.
         const long long room = 2LL * count + 64;
-        const long long capacity = trial % 3 == 2 ? room / 3 : room;
-        std::vector<double> out(static_cast<size_t>(room), -1.0), expected(static_cast<size_t>(room), -1.0);
-        long long position = 0;
-        const int wanted = ReferenceCopyReals(text.c_str(), expected.data(), capacity, layout.first, layout.taken,
-                                              layout.stride, layout.lead, layout.per, layout.width, 9.0, position);
-        const int written = ColladaSupport::CopyReals(text.c_str(), out.data(), capacity, layout.first, layout.taken,
-                                                      layout.stride, layout.lead, layout.per, layout.width, 9.0);
-        ASSERT_EQ(written, wanted) << "trial " << trial;
-        if (wanted > 0) {
-            ASSERT_EQ(std::memcmp(out.data(), expected.data(), sizeof(double) * static_cast<size_t>(position)), 0)
-                << "trial " << trial;
-        }
+        ExpectCopyRealsLikeReference(text, layouts[trial % 5], room, trial % 3 == 2 ? room / 3 : room, trial);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST(ColladaNumberPieces, SmallRealTextsGiveWhatOneNumberAfterAnotherGives)
+{
+    // Texts read in one go: every layout, a fault here and there, room for
+    // all values or part of them.
+    std::mt19937_64 random(7);
+    const ColladaRealsLayout layouts[] = {{0, 1, 1, 0, 1, 1}, {0, 3, 3, 0, 3, 4}, {0, 2, 2, 0, 2, 2},
+                                          {0, 3, 4, 0, 3, 4}, {0, 3, 3, 0, 3, 3}, {1, 2, 3, 1, 2, 4}};
+    const char* faults[] = {"", "x", "1e2000", "7-3", ".", "-", "1.5.5", "0x10", "+.5e-3", "0.5abc"};
+    for (int trial = 0; trial < 600; ++trial) {
+        const int count = 1 + static_cast<int>(random() % 400);
+        std::string text = RandomRealsText(random, count);
+        InsertFaultWord(text, static_cast<size_t>(random() % (text.size() + 1)), faults[trial % 10]);
+        ASSERT_LT(text.size(), static_cast<size_t>(ColladaNumberScan::SplitBytes()));
+        const long long room = 2LL * count + 64;
+        const long long capacity = trial % 3 == 2 ? static_cast<long long>(random() % static_cast<unsigned>(room)) : room;
+        ExpectCopyRealsLikeReference(text, layouts[trial % 6], room, capacity, trial);
+        if (HasFatalFailure())
+            return;
     }
 }
 

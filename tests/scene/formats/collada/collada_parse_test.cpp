@@ -315,6 +315,50 @@ TEST(ColladaParse, BoundedScannersEqualTheParsersUpToTheEnd)
     }
 }
 
+TEST(ColladaParse, ShortScannersEqualTheBoundedScanners)
+{
+    using namespace ColladaNumberScan;
+    // The forms writers print take the short path; the rest must give what
+    // the bounded scanners give wherever the short path takes them.
+    const char* shortForms[] = {"0.010000", "-35.0226", "12345678", "1234567.", ".1234567", "+5", "-0", "7.", "-.5"};
+    const char* otherForms[] = {"1.5e3", "2E1", "123456789", "0.1234567", "1.2.3", "1.5,", "-", ".", "+.", "x1", "--1"};
+    const std::string padding(kShortReach + 8, ' ');
+    for (const char* form : shortForms) {
+        const std::string text = std::string(form) + padding;
+        double value = 0.0, expected = 0.0;
+        const char *end = nullptr, *expectedEnd = nullptr;
+        ASSERT_TRUE(ScanShortReal(text.c_str(), value, end)) << form;
+        ASSERT_TRUE(ScanDoubleBefore(text.c_str(), text.c_str() + text.size(), expected, expectedEnd)) << form;
+        EXPECT_EQ(std::memcmp(&value, &expected, sizeof(double)), 0) << form;
+        EXPECT_EQ(end, expectedEnd) << form;
+    }
+    for (const char* form : otherForms) {
+        const std::string text = std::string(form) + padding;
+        double value = 0.0;
+        const char* end = nullptr;
+        EXPECT_FALSE(ScanShortReal(text.c_str(), value, end)) << form;
+    }
+    std::mt19937_64 random(81);
+    long long shortReals = 0;
+    for (int round = 0; round < 20; ++round) {
+        const std::string text = RandomColladaNumberText(random, 2000) + "1.5x 7-2 .e5 -.e 99999999 +12345678 ";
+        const char* limit = text.c_str() + text.size();
+        for (const char* cursor = text.c_str(); limit - cursor >= kShortReach; ++cursor) {
+            if (IsSpace(*cursor))
+                continue;
+            double value = 0.0, expected = 0.0;
+            const char *end = nullptr, *expectedEnd = nullptr;
+            if (ScanShortReal(cursor, value, end)) {
+                ++shortReals;
+                ASSERT_TRUE(ScanDoubleBefore(cursor, limit, expected, expectedEnd)) << cursor;
+                ASSERT_EQ(std::memcmp(&value, &expected, sizeof(double)), 0) << cursor;
+                ASSERT_EQ(end, expectedEnd) << cursor;
+            }
+        }
+    }
+    EXPECT_GT(shortReals, 0);
+}
+
 TEST(ColladaParse, CopyRealsSpreadsStrideGroupsIntoElements)
 {
     // Stride 3, the middle two of each group, one lead fill and one tail fill.
