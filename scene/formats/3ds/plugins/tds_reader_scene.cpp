@@ -159,10 +159,12 @@ bool ThreeDsFileReader::CreateNodeAttributes()
 {
     for (int i = 0; i < mMeshRecords.GetCount(); ++i) {
         mMeshes[i] = ZevMesh::Create(mManager, "");
-        if (mMeshes[i] && mMeshRecords[i] && mMeshRecords[i]->faceCount > 0)
+        // A record without faces keeps an empty mesh.
+        if (mMeshes[i] && mMeshRecords[i] && mMeshRecords[i]->faceCount > 0) {
             mMeshBeingBuilt = i;
             BuildMesh(mMeshRecords[i], mMeshes[i]);
             mMeshBeingBuilt = -1;
+        }
     }
     for (int i = 0; i < mOmniLightRecords.GetCount(); ++i) {
         mOmniLights[i] = ZevLight::Create(mManager, "");

@@ -99,6 +99,20 @@ TEST(TdsReader, AFaceIndexAtTheVertexCountFailsTheReadWithCode4)
     }
 }
 
+TEST(TdsReader, AMeshWithoutFacesStaysEmpty)
+{
+    TdsReadFixture f;
+    f.PutMesh("Points", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {});
+    f.PutMesh("Tri", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 0}});
+    ASSERT_TRUE(f.SaveAndRead()) << f.status.GetErrorText();
+    ZevMesh* points = f.Node("Points")->GetMesh();
+    ASSERT_NE(points, nullptr);
+    EXPECT_EQ(points->GetControlPointsCount(), 0);
+    EXPECT_EQ(points->GetLayerCount(), 0);
+    // The mesh after it is built as usual.
+    EXPECT_EQ(f.Node("Tri")->GetMesh()->GetControlPointsCount(), 3);
+}
+
 TEST(TdsReader, PointsAndNormalsNoFaceReachesReadZeroAfterGoodAndFailedBuilds)
 {
     // Fresh memory reads as a pattern here: a point or normal the build
