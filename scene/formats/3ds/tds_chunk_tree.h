@@ -54,13 +54,26 @@ struct ThreeDsNameIndexEntry {
     ThreeDsChunk* chunk;
 };
 
+// The entries of one name in a name index's lookup table: the first and
+// the last in index order (the rest are chained through sameName).
+struct ThreeDsNameIndexSlot {
+    uint32_t hash;
+    uint32_t first;
+    uint32_t last;
+};
+
 struct ThreeDsNameIndex {
     uint32_t count;
     ThreeDsNameIndexEntry* entries;
     // Entries there is room for.
     uint32_t capacity;
-    // Entry positions sorted by name, made on the first lookup; owned.
-    uint32_t* byName;
+    // Lookup by name, made on the first lookup and dropped when the entries
+    // grow; owned. A hash table of slotCount slots (a power of two, at least
+    // twice the capacity, so appends up to it keep it at most half full);
+    // sameName[i] is the next entry with entry i's name.
+    ThreeDsNameIndexSlot* byName;
+    uint32_t slotCount;
+    uint32_t* sameName;
     // Where the last lookup by kind and ordinal stopped: entry `cursorAt`
     // is match `cursorOrdinal` of `cursorKind` (0: none yet), so asking for
     // the matches in turn does not count from the start each time.
@@ -78,6 +91,6 @@ constexpr uint32_t kThreeDsAnyChunkId = 0xFFFFFFFFu;
 ThreeDsNameIndexEntry* ThreeDsNameIndexFind(ThreeDsNameIndex* index, const char* name,
                                             uint32_t chunkId = kThreeDsAnyChunkId);
 void ThreeDsNameIndexChanged(ThreeDsNameIndex* index);
-// Adds an entry with a copy of name at the end, keeping the sorted view, so
+// Adds an entry with a copy of name at the end, keeping the lookup table, so
 // that a list grown one chunk at a time is not rebuilt each time.
 void ThreeDsNameIndexAppend(ThreeDsNameIndex* index, const char* name, ThreeDsChunk* chunk);

@@ -16,6 +16,8 @@ struct ThreeDsReadView {
     // Reading: what the file holds from `start` on, `filled` bytes of it.
     // Writing: bytes from `start` on that the file does not have yet.
     uint8_t* bytes;
+    // Bytes the window holds at most.
+    uint64_t capacity;
     int64_t start;
     uint64_t filled;
     int64_t position;
@@ -72,12 +74,20 @@ ThreeDsReadView* ViewOf(ThreeDsFile* record)
     if (record->view || (record->mode != kThreeDsModeRead && record->mode != kThreeDsModeWrite) || !record->file)
         return record->view;
     auto* view = static_cast<ThreeDsReadView*>(ZevMalloc(sizeof(ThreeDsReadView)));
-    view->bytes = static_cast<uint8_t*>(ZevMalloc(kThreeDsViewBytes));
+    view->writing = record->mode == kThreeDsModeWrite;
+    view->size = -1;
+    view->capacity = kThreeDsViewBytes;
+    if (!view->writing) {
+        // A small file gets a window of its own size (asked once: reading
+        // needs the size anyway); a file that cannot tell keeps the full one.
+        view->size = record->file->GetSize();
+        if (view->size > 0 && uint64_t(view->size) < kThreeDsViewBytes)
+            view->capacity = uint64_t(view->size);
+    }
+    view->bytes = static_cast<uint8_t*>(ZevMalloc(view->capacity));
     view->position = record->file->Tell();
     view->start = view->position;
     view->filled = 0;
-    view->size = -1;
-    view->writing = record->mode == kThreeDsModeWrite;
     record->view = view;
     return view;
 }
@@ -128,14 +138,14 @@ uint64_t ReadThroughView(ZevFile* file, ThreeDsReadView* view, uint8_t* out, uin
         // a stream that cannot seek reads on where it stands.
         if (!file->Seek(view->position, 0) && file->Tell() != view->position)
             break;
-        if (size - done >= kThreeDsViewBytes) {
+        if (size - done >= view->capacity) {
             const uint64_t got = file->Read(out + done, size - done);
             done += got;
             view->position += int64_t(got);
             break;
         }
         view->start = view->position;
-        view->filled = file->Read(view->bytes, kThreeDsViewBytes);
+        view->filled = file->Read(view->bytes, view->capacity);
         if (view->filled == 0)
             break;
     }

@@ -12,10 +12,57 @@ namespace {
 
 constexpr uint32_t kNameListGrowth = 5;
 
-const char* IndexEntryName(const ThreeDsNameIndex* index, uint32_t position)
+constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
+
+uint32_t NameHash(const char* name)
+{
+    uint32_t hash = 2166136261u;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; ++c)
+        hash = (hash ^ *c) * 16777619u;
+    return hash;
+}
+
+// The slot holding name, or the empty slot where it would go.
+ThreeDsNameIndexSlot* SlotOf(ThreeDsNameIndex* index, const char* name, uint32_t hash)
+{
+    const uint32_t mask = index->slotCount - 1;
+    for (uint32_t at = hash & mask;; at = (at + 1) & mask) {
+        ThreeDsNameIndexSlot* slot = &index->byName[at];
+        if (slot->first == kNoEntry ||
+            (slot->hash == hash && strcmp(index->entries[slot->first].name, name) == 0))
+            return slot;
+    }
+}
+
+// Entries without a name are left out: they match nothing.
+void AddToLookup(ThreeDsNameIndex* index, uint32_t position)
 {
     const char* name = index->entries[position].name;
-    return name ? name : "";
+    if (!name)
+        return;
+    const uint32_t hash = NameHash(name);
+    ThreeDsNameIndexSlot* slot = SlotOf(index, name, hash);
+    index->sameName[position] = kNoEntry;
+    if (slot->first == kNoEntry) {
+        *slot = {hash, position, position};
+    } else {
+        index->sameName[slot->last] = position;
+        slot->last = position;
+    }
+}
+
+void BuildLookup(ThreeDsNameIndex* index)
+{
+    uint32_t slots = 16;
+    while (slots < 2 * uint64_t(index->capacity))
+        slots *= 2;
+    index->slotCount = slots;
+    index->byName = static_cast<ThreeDsNameIndexSlot*>(ZevMalloc(slots * sizeof(ThreeDsNameIndexSlot)));
+    for (uint32_t i = 0; i < slots; ++i)
+        index->byName[i] = {0, kNoEntry, kNoEntry};
+    index->sameName = static_cast<uint32_t*>(ZevMalloc(std::max(index->capacity, 1u) * sizeof(uint32_t)));
+    for (uint32_t i = 0; i < index->count; ++i)
+        AddToLookup(index, i);
 }
 
 }  // namespace
@@ -73,6 +120,8 @@ void ThreeDsNameIndexCreate(ThreeDsNameIndex** ref, uint32_t n)
     index->capacity = n;
     index->entries = n ? static_cast<ThreeDsNameIndexEntry*>(ZevCalloc(n, sizeof(ThreeDsNameIndexEntry))) : nullptr;
     index->byName = nullptr;
+    index->slotCount = 0;
+    index->sameName = nullptr;
     index->cursorKind = 0;
     index->cursorOrdinal = 0;
     index->cursorAt = 0;
@@ -88,6 +137,7 @@ void ThreeDsNameIndexFree(ThreeDsNameIndex** ref)
         ZevFree(index->entries[i].name);
     ZevFree(index->entries);
     ZevFree(index->byName);
+    ZevFree(index->sameName);
     ZevFree(index);
     *ref = nullptr;
 }
@@ -97,7 +147,10 @@ void ThreeDsNameIndexChanged(ThreeDsNameIndex* index)
     if (!index)
         return;
     ZevFree(index->byName);
+    ZevFree(index->sameName);
     index->byName = nullptr;
+    index->sameName = nullptr;
+    index->slotCount = 0;
 }
 
 void ThreeDsNameIndexAppend(ThreeDsNameIndex* index, const char* name, ThreeDsChunk* chunk)
@@ -109,46 +162,26 @@ void ThreeDsNameIndexAppend(ThreeDsNameIndex* index, const char* name, ThreeDsCh
     if (index->count == index->capacity) {
         const uint32_t capacity = index->capacity ? index->capacity * 2 : 8;
         index->entries = static_cast<ThreeDsNameIndexEntry*>(ZevRealloc(index->entries, capacity * sizeof(ThreeDsNameIndexEntry)));
-        if (index->byName)
-            index->byName = static_cast<uint32_t*>(ZevRealloc(index->byName, capacity * sizeof(uint32_t)));
         index->capacity = capacity;
+        // Made anew for the new capacity at the next lookup: once per doubling.
+        ThreeDsNameIndexChanged(index);
     }
     const uint32_t position = index->count++;
     index->entries[position] = {ZevStrDup(name), chunk};
-    if (!index->byName)
-        return;
-    // After every entry of an equal or lower name, so equal names keep
-    // index order.
-    uint32_t* end = index->byName + position;
-    uint32_t* at = std::upper_bound(index->byName, end, name, [index](const char* key, uint32_t other) {
-        return strcmp(key, IndexEntryName(index, other)) < 0;
-    });
-    memmove(at + 1, at, size_t(end - at) * sizeof(uint32_t));
-    *at = position;
+    if (index->byName)
+        AddToLookup(index, position);
 }
 
 ThreeDsNameIndexEntry* ThreeDsNameIndexFind(ThreeDsNameIndex* index, const char* name, uint32_t chunkId)
 {
     if (!index || !name || index->count == 0)
         return nullptr;
-    if (!index->byName) {
-        // Sized to the capacity: appends fill the order without growing it.
-        index->byName = static_cast<uint32_t*>(ZevMalloc(index->capacity * sizeof(uint32_t)));
-        for (uint32_t i = 0; i < index->count; ++i)
-            index->byName[i] = i;
-        // Equal names keep index order, so the first match comes first.
-        std::stable_sort(index->byName, index->byName + index->count, [index](uint32_t a, uint32_t b) {
-            return strcmp(IndexEntryName(index, a), IndexEntryName(index, b)) < 0;
-        });
-    }
-    const uint32_t* end = index->byName + index->count;
-    const uint32_t* found = std::lower_bound(static_cast<const uint32_t*>(index->byName), end, name, [index](uint32_t position, const char* key) {
-        return strcmp(IndexEntryName(index, position), key) < 0;
-    });
-    // Entries without a name match nothing.
-    for (; found != end && strcmp(IndexEntryName(index, *found), name) == 0; ++found) {
-        ThreeDsNameIndexEntry& entry = index->entries[*found];
-        if (entry.name && (chunkId == kThreeDsAnyChunkId || (entry.chunk && entry.chunk->id == chunkId)))
+    if (!index->byName)
+        BuildLookup(index);
+    const ThreeDsNameIndexSlot* slot = SlotOf(index, name, NameHash(name));
+    for (uint32_t at = slot->first; at != kNoEntry; at = index->sameName[at]) {
+        ThreeDsNameIndexEntry& entry = index->entries[at];
+        if (chunkId == kThreeDsAnyChunkId || (entry.chunk && entry.chunk->id == chunkId))
             return &entry;
     }
     return nullptr;

@@ -38,6 +38,20 @@ uint32_t ThreeDsLesserCount(uint32_t count, int limit)
     return count < uint32_t(limit) ? count : uint32_t(limit);
 }
 
+ZevDouble3 ThreeDsSolidBackground(ThreeDsDatabase* database)
+{
+    ThreeDsBackground* background = nullptr;
+    ThreeDsInitBackground(&background);
+    ZevDouble3 colour(0.0, 0.0, 0.0);
+    if (background) {
+        background->solid = ThreeDsColor{0.0f, 0.0f, 0.0f};
+        ThreeDsGetBackground(database, &background);
+        colour = ZevDouble3(background->solid.red, background->solid.green, background->solid.blue);
+        ThreeDsReleaseBackground(&background);
+    }
+    return colour;
+}
+
 template <typename Record, typename Release>
 void ReleaseThreeDsRecords(ZevArray<Record*>& records, Release release)
 {
@@ -156,7 +170,15 @@ bool ThreeDsFileReader::Read(ZevDocument* document)
     }
     mScaleFactor = mRescaling ? 2.54 : 1.0;
 
-    bool built = GatherRecords() && BuildScene(scene);
+    bool built = GatherRecords();
+    if (built) {
+        // The records hold all the build needs: the chunk tree and the file
+        // go before the scene grows. An error the background left pending
+        // fails the read at the end, as before.
+        mBackground = ThreeDsSolidBackground(mDatabase);
+        ReleaseDatabase();
+        built = BuildScene(scene);
+    }
     DestroyUnheldAttributes();
     if (built) {
         ZevMaterialConverter converter(mManager, nullptr);

@@ -9,6 +9,7 @@
 #include "scene/core/zev_array.h"
 #include "scene/core/zev_sorted_map.h"
 #include "scene/core/zev_string.h"
+#include "scene/core/zev_vector.h"
 #include "scene/io/zev_file_reader.h"
 
 #include <cstdint>
@@ -158,6 +159,9 @@ private:
     ThreeDsMeshSettings* mMeshSettings = nullptr;
     double mScaleFactor = 1.0;
     float mAmbientColor[3] = {0.0f, 0.0f, 0.0f};
+    // The solid background colour, read with the records: the build runs
+    // after the database is gone.
+    ZevDouble3 mBackground = ZevDouble3(0.0, 0.0, 0.0);
 
     ZevArray<ThreeDsMeshObject*> mMeshRecords;
     ZevArray<ZevMesh*> mMeshes;

@@ -252,6 +252,7 @@ bool ThreeDsFileWriter::Write(ZevDocument* document)
         }
         written = FinishExport();
     }
+    mSubtreeIntervals.clear();
     if (!written) {
         // Released on the failure paths too; the old file stays in place.
         if (mStatus->GetCode() == 0)
@@ -317,8 +318,10 @@ bool ThreeDsFileWriter::BeginExport()
     mTextureShortNames.Clear();
 
     mAnimationFlag = mAnimation;
-    ZevTimeSpan span;
-    mRootNode->GetAnimationInterval(span, mAnimStack, 0);
+    GatherSubtreeIntervals();
+    ZevTimeSpan span(ZevTime(ZevTime::kInfinite), ZevTime(ZevTime::kMinusInfinite));
+    if (!mSubtreeIntervals.empty())
+        span = mSubtreeIntervals[mRootNode];
     mAnimationStart = span.GetStart();
     mAnimationStop = span.GetStop();
     // An empty interval (nothing animated) counts as one of zero length.

@@ -7,6 +7,7 @@
 #include "scene/core/zev_array.h"
 #include "scene/core/zev_string.h"
 #include "scene/core/zev_time.h"
+#include "scene/core/zev_time_span.h"
 #include "scene/core/zev_vector.h"
 #include "scene/io/zev_file_writer.h"
 #include "scene/io/zev_name_renamer.h"
@@ -136,6 +137,10 @@ private:
     // The node's frame count: its animation interval's stop at 30 frames
     // per second plus 1 with animation, else 1.
     uint32_t FrameCount(ZevNode* node);
+    // The animation interval of every node under the root node and of the
+    // nodes below it, gathered in one pass from the leaves up: asking each
+    // node for its own would walk every subtree once per ancestor.
+    void GatherSubtreeIntervals();
     void TransformAtTimeZero(ZevNode* node, ZevVector4& translation, ZevVector4& rotation, ZevVector4& scaling);
     void ParentName(ZevNode* node, char* buffer, bool objectRecord) const;
     // The node the 3DS reader puts above everything: "Zev_Root" under the
@@ -170,6 +175,7 @@ private:
     ZevTime mAnimationStart;
     ZevTime mAnimationStop;
     bool mAnimationFlag = true;
+    std::unordered_map<const ZevNode*, ZevTimeSpan> mSubtreeIntervals;
     ZevString mFileName;
     // Short texture names given in this export, by source path.
     ZevArray<ZevString*> mTextureSources;

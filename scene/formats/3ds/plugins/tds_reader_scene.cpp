@@ -59,20 +59,6 @@ ZevNode* ThreeDsSceneNode(ZevScene* scene, const char* name)
         scene->GetRootProperty().FindSrcObject(ZevCriteria::ObjectType(ZevNode::ClassId), name));
 }
 
-ZevDouble3 ThreeDsSolidBackground(ThreeDsDatabase* database)
-{
-    ThreeDsBackground* background = nullptr;
-    ThreeDsInitBackground(&background);
-    ZevDouble3 colour(0.0, 0.0, 0.0);
-    if (background) {
-        background->solid = ThreeDsColor{0.0f, 0.0f, 0.0f};
-        ThreeDsGetBackground(database, &background);
-        colour = ZevDouble3(background->solid.red, background->solid.green, background->solid.blue);
-        ThreeDsReleaseBackground(&background);
-    }
-    return colour;
-}
-
 } // namespace
 
 ZevNode* ThreeDsFileReader::TopNode() const
@@ -88,7 +74,7 @@ bool ThreeDsFileReader::BuildScene(ZevScene* scene)
     if (ZevGlobalSettings* settings = scene->GetGlobalSettings())
         settings->SetAmbientColor(ambient);
 
-    const ZevDouble3 background = ThreeDsSolidBackground(mDatabase);
+    const ZevDouble3 background = mBackground;
     ZevGlobalCameraSettings& cameras = scene->GlobalCameraSettings();
     ZevCamera* const producers[] = {cameras.GetCameraProducerBack(),   cameras.GetCameraProducerBottom(),
                                     cameras.GetCameraProducerFront(),  cameras.GetCameraProducerLeft(),
@@ -159,10 +145,15 @@ bool ThreeDsFileReader::CreateNodeAttributes()
 {
     for (int i = 0; i < mMeshRecords.GetCount(); ++i) {
         mMeshes[i] = ZevMesh::Create(mManager, "");
-        if (mMeshes[i] && mMeshRecords[i] && mMeshRecords[i]->faceCount > 0)
+        // A record without faces keeps an empty mesh.
+        if (mMeshes[i] && mMeshRecords[i] && mMeshRecords[i]->faceCount > 0) {
             mMeshBeingBuilt = i;
             BuildMesh(mMeshRecords[i], mMeshes[i]);
             mMeshBeingBuilt = -1;
+        }
+        // Only the record's name is asked for from here on.
+        if (mMeshRecords[i])
+            ThreeDsFreeMeshArrays(mMeshRecords[i], 0x7F);
     }
     for (int i = 0; i < mOmniLightRecords.GetCount(); ++i) {
         mOmniLights[i] = ZevLight::Create(mManager, "");
@@ -207,7 +198,7 @@ bool ThreeDsFileReader::SetupCamera(ThreeDsCamera* record, ZevCamera* camera)
     if (record->fieldOfView != 0.0f)
         camera->FocalLength.Set(2400.0 / record->fieldOfView);
     camera->SetApertureMode(1);
-    camera->BackgroundColor.Set(ThreeDsSolidBackground(mDatabase));
+    camera->BackgroundColor.Set(mBackground);
     return true;
 }
 

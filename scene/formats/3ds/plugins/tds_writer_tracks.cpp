@@ -6,6 +6,10 @@
 
 #include "scene/animation/kfcurve.h"
 #include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_curve_node.h"
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
+#include "scene/core/zev_connection_criteria.h"
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_property_types.h"
 #include "scene/core/zev_quaternion.h"
@@ -18,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -127,12 +132,66 @@ void ThreeDsListName(const ZevNode* node, char* buffer)
 
 } // namespace
 
+void ThreeDsFileWriter::GatherSubtreeIntervals()
+{
+    mSubtreeIntervals.clear();
+    if (!mRootNode)
+        return;
+    // As a node's animation interval gathers them: the curve nodes on the
+    // stack's first layer of the node's and its attribute's properties.
+    ZevAnimLayer* layer =
+        mAnimStack ? static_cast<ZevAnimLayer*>(mAnimStack->GetMember(ZevCriteria::ObjectType(ZevAnimLayer::ClassId), 0))
+                   : nullptr;
+    const ZevCriteria curveNodes = ZevCriteria::ObjectType(ZevAnimCurveNode::ClassId);
+    const auto widen = [&](const ZevObject& object, ZevTimeSpan& span) {
+        for (ZevProperty property = object.GetFirstProperty(); property.IsValid();
+             property = object.GetNextProperty(property)) {
+            const int count = property.GetSrcObjectCount(curveNodes);
+            for (int i = 0; i < count; ++i) {
+                auto* curveNode = static_cast<ZevAnimCurveNode*>(property.GetSrcObject(curveNodes, i));
+                if (curveNode && layer->HasMember(curveNode))
+                    curveNode->GetAnimationInterval(span);
+            }
+        }
+    };
+    struct Visited {
+        ZevNode* node;
+        int parent;
+        ZevTimeSpan span;
+    };
+    const ZevTimeSpan empty(ZevTime(ZevTime::kInfinite), ZevTime(ZevTime::kMinusInfinite));
+    std::vector<Visited> nodes{{mRootNode, -1, empty}};
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        ZevNode* node = nodes[i].node;
+        for (int c = 0; c < node->GetChildCount(); ++c)
+            nodes.push_back({node->GetChild(c), int(i), empty});
+    }
+    // Children come after their parent: from the back, each subtree is
+    // complete before it joins its parent's. Widening is a union, so the
+    // order of the keys does not matter.
+    for (size_t i = nodes.size(); i-- > 0;) {
+        Visited& visited = nodes[i];
+        if (layer) {
+            widen(*visited.node, visited.span);
+            if (ZevNodeAttribute* attribute = visited.node->GetNodeAttribute())
+                widen(*attribute, visited.span);
+        }
+        if (visited.parent >= 0)
+            nodes[size_t(visited.parent)].span.UnionAssignment(visited.span);
+        mSubtreeIntervals[visited.node] = visited.span;
+    }
+}
+
 uint32_t ThreeDsFileWriter::FrameCount(ZevNode* node)
 {
     if (!mAnimationFlag || !node)
         return 1;
     ZevTimeSpan span;
-    node->GetAnimationInterval(span, mAnimStack, 0);
+    const auto gathered = mSubtreeIntervals.find(node);
+    if (gathered != mSubtreeIntervals.end())
+        span = gathered->second;
+    else
+        node->GetAnimationInterval(span, mAnimStack, 0);
     // An empty interval (nothing animated) gives one key.
     if (span.GetStop().Get() == ZevTime::kMinusInfinite || span.GetStart().Get() == ZevTime::kInfinite)
         return 1;

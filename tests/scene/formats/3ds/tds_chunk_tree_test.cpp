@@ -222,4 +222,46 @@ TEST_F(ThreeDsChunkTreeTest, NameIndexAppendsAfterLookupsKeepEveryNameFindable)
     ThreeDsNameIndexFree(&index);
 }
 
+TEST_F(ThreeDsChunkTreeTest, NameIndexLookupsMatchAScanInIndexOrderThroughAppendsAndChanges)
+{
+    // Names recur (and "" is a name), chunks differ in id; two entries are
+    // left without a name. After every append each name is looked up with
+    // every id and compared with a scan for the first match in index order.
+    const char* pool[] = {"b", "a", "", "node10", "node2", "a"};
+    const uint32_t ids[] = {OBJECT_NODE_TAG, CAMERA_NODE_TAG, TARGET_NODE_TAG};
+    std::vector<ThreeDsChunk> chunks(70);
+    for (size_t i = 0; i < chunks.size(); ++i)
+        chunks[i].id = ids[(i * 7) % 3];
+    ThreeDsNameIndex* index = nullptr;
+    ThreeDsNameIndexCreate(&index, 3);
+    index->entries[1] = {ThreeDsStrDup("a"), &chunks[0]};
+    const auto check = [&](int step) {
+        for (const char* name : {"a", "b", "", "node10", "node2", "node1", "c"}) {
+            for (uint32_t id : {kThreeDsAnyChunkId, ids[0], ids[1], ids[2]}) {
+                ThreeDsNameIndexEntry* expected = nullptr;
+                for (uint32_t i = 0; i < index->count && !expected; ++i) {
+                    ThreeDsNameIndexEntry& entry = index->entries[i];
+                    if (entry.name && std::string(entry.name) == name &&
+                        (id == kThreeDsAnyChunkId || entry.chunk->id == id))
+                        expected = &entry;
+                }
+                ASSERT_EQ(ThreeDsNameIndexFind(index, name, id), expected) << step << " '" << name << "' " << id;
+            }
+        }
+    };
+    check(-1);
+    for (int i = 1; i < 60; ++i) {
+        ThreeDsNameIndexAppend(index, pool[(i * 5) % 6], &chunks[i]);
+        check(i);
+    }
+    // Filled in place, then told.
+    index->entries[0] = {ThreeDsStrDup("c"), &chunks[60]};
+    ThreeDsNameIndexChanged(index);
+    check(60);
+    ThreeDsNameIndexAppend(index, "c", &chunks[61]);
+    check(61);
+    EXPECT_FALSE(ThreeDsErrorsPending());
+    ThreeDsNameIndexFree(&index);
+}
+
 }  // namespace

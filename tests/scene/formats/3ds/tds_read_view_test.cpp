@@ -1,11 +1,12 @@
 // Files larger than the toolkit's file window: every value comes back as
 // written wherever it falls, the file is not repositioned once per chunk
 // when it is read or written, and a file cut short past the first window
-// fails as a short file does.
+// fails as a short file does; a small file gets a small window.
 #include "scene/formats/3ds/tds_records.h"
 
 #include "tds_test_support.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -155,6 +156,81 @@ TEST_F(ThreeDsReadViewTest, AFileCutPastTheFirstWindowIsAShortRead)
         EXPECT_EQ(list[0].code, ERR_READING_FILE);
         EXPECT_EQ(list[1].code, ERR_READING_DATABASE);
     }
+}
+
+// Notes the largest block the toolkit asks for while in scope, handing
+// every request on to the hooks it replaced.
+class LargestBlockHooks {
+public:
+    LargestBlockHooks()
+    {
+        Saved() = {ZevGetMallocHandler(), ZevGetCallocHandler(), ZevGetReallocHandler(), 0};
+        ZevSetMallocHandler([](size_t size) { return Note(size, Saved().malloc(size)); });
+        ZevSetCallocHandler([](size_t count, size_t size) { return Note(count * size, Saved().calloc(count, size)); });
+        ZevSetReallocHandler([](void* block, size_t size) { return Note(size, Saved().realloc(block, size)); });
+    }
+    ~LargestBlockHooks()
+    {
+        ZevSetMallocHandler(Saved().malloc);
+        ZevSetCallocHandler(Saved().calloc);
+        ZevSetReallocHandler(Saved().realloc);
+    }
+    LargestBlockHooks(const LargestBlockHooks&) = delete;
+    LargestBlockHooks& operator=(const LargestBlockHooks&) = delete;
+    size_t Largest() const { return Saved().largest; }
+
+private:
+    struct State {
+        ZevMallocHandler malloc;
+        ZevCallocHandler calloc;
+        ZevReallocHandler realloc;
+        size_t largest;
+    };
+    static State& Saved()
+    {
+        static State state;
+        return state;
+    }
+    static void* Note(size_t size, void* block)
+    {
+        Saved().largest = std::max(Saved().largest, size);
+        return block;
+    }
+};
+
+class ThreeDsSmallFileTest : public DatabaseTest {};
+
+TEST_F(ThreeDsSmallFileTest, ASmallFileGetsAWindowOfItsOwnSize)
+{
+    ThreeDsDatabase* database = NewDatabase(1);
+    ThreeDsMeshObject* mesh = nullptr;
+    ThreeDsInitMeshObject(&mesh, 3, 1, 0);
+    std::snprintf(mesh->name, sizeof(mesh->name), "Tri");
+    mesh->vertices[1] = {1, 0, 0};
+    mesh->vertices[2] = {0, 1, 0};
+    ThreeDsPutMesh(database, mesh);
+    ThreeDsFreeMeshObject(&mesh);
+    ThreeDsFile* output = OpenMemory({}, kThreeDsModeWrite);
+    ThreeDsWriteDatabase(output, database);
+    const Bytes bytes = ContentOf(output);
+    ASSERT_LT(bytes.size(), 1024u);
+
+    ThreeDsFile* input = OpenMemory(bytes, kThreeDsModeRead);
+    ThreeDsDatabase* loaded = NewDatabase(0);
+    size_t largest = 0;
+    {
+        LargestBlockHooks hooks;
+        ThreeDsLoadDatabase(input, loaded);
+        ThreeDsGetMeshByIndex(loaded, 0, &mesh);
+        largest = hooks.Largest();
+    }
+    ASSERT_FALSE(ThreeDsErrorsPending()) << ThreeDsLastErrorText();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->vertices[2].y, 1.0f);
+    ThreeDsFreeMeshObject(&mesh);
+    // Records and chunk data of a file under 1 KiB are far smaller than a
+    // window sized for large files.
+    EXPECT_LT(largest, 4096u);
 }
 
 }  // namespace

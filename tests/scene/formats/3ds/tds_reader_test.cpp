@@ -15,6 +15,7 @@
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_camera.h"
+#include "scene/model/zev_global_camera_settings.h"
 #include "tests/scene/geometry/poisoned_alloc_hooks.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,20 @@ TEST(TdsReader, AFaceIndexAtTheVertexCountFailsTheReadWithCode4)
         // The scene was built all the same.
         EXPECT_NE(g.Node("Bad"), nullptr);
     }
+}
+
+TEST(TdsReader, AMeshWithoutFacesStaysEmpty)
+{
+    TdsReadFixture f;
+    f.PutMesh("Points", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {});
+    f.PutMesh("Tri", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 0}});
+    ASSERT_TRUE(f.SaveAndRead()) << f.status.GetErrorText();
+    ZevMesh* points = f.Node("Points")->GetMesh();
+    ASSERT_NE(points, nullptr);
+    EXPECT_EQ(points->GetControlPointsCount(), 0);
+    EXPECT_EQ(points->GetLayerCount(), 0);
+    // The mesh after it is built as usual.
+    EXPECT_EQ(f.Node("Tri")->GetMesh()->GetControlPointsCount(), 3);
 }
 
 TEST(TdsReader, PointsAndNormalsNoFaceReachesReadZeroAfterGoodAndFailedBuilds)
@@ -240,6 +255,48 @@ TEST(TdsReader, CamerasTakeFocalLengthAndScaledPlanesAndATarget)
     ASSERT_NE(f.Node("Cam.Target"), nullptr);
     EXPECT_NE(f.Node("Cam.Target")->GetMarker(), nullptr);
     EXPECT_EQ(node->GetTarget(), f.Node("Cam.Target"));
+}
+
+// Notes at the start of the build whether the file is still open.
+class TdsBuildWatchReader : public ThreeDsFileReader {
+public:
+    using ThreeDsFileReader::ThreeDsFileReader;
+    bool BuildScene(ZevScene* scene) override
+    {
+        fileOpenAtBuild = ThreeDsFindOpenFile(path.c_str()) != nullptr;
+        return ThreeDsFileReader::BuildScene(scene);
+    }
+    std::string path;
+    bool fileOpenAtBuild = true;
+};
+
+TEST(TdsReader, TheFileIsClosedBeforeTheBuildAndTheBackgroundStillReachesTheCameras)
+{
+    TdsReadFixture f;
+    ThreeDsBackground* background = nullptr;
+    ThreeDsInitBackground(&background);
+    background->inUse = kThreeDsSolidBackground;
+    background->solid = ThreeDsColor{0.25f, 0.5f, 0.75f};
+    ThreeDsPutBackground(f.database, background);
+    ThreeDsReleaseBackground(&background);
+    ThreeDsCamera* camera = nullptr;
+    ThreeDsInitCamera(&camera);
+    std::strncpy(camera->name, "Cam", 10);
+    camera->target = {0, 10, 0};
+    ThreeDsPutCamera(f.database, camera);
+    ThreeDsReleaseCamera(&camera);
+
+    TdsBuildWatchReader reader(*f.manager, 0, f.status);
+    reader.SetIOSettings(f.settings);
+    reader.path = f.Save();
+    ASSERT_TRUE(reader.FileOpen(reader.path.c_str()));
+    ASSERT_TRUE(reader.Read(f.scene)) << f.status.GetErrorText();
+    EXPECT_FALSE(reader.fileOpenAtBuild);
+    const auto rgb = [](const ZevDouble3& c) { return std::vector<double>{c[0], c[1], c[2]}; };
+    const std::vector<double> expected{0.25, 0.5, 0.75};
+    ASSERT_NE(f.Node("Cam"), nullptr);
+    EXPECT_EQ(rgb(f.Node("Cam")->GetCamera()->BackgroundColor.Get()), expected);
+    EXPECT_EQ(rgb(f.scene->GlobalCameraSettings().GetCameraProducerPerspective()->BackgroundColor.Get()), expected);
 }
 
 TEST(TdsReader, LightsBecomePointAndSpotLightsWithIntensity)

@@ -272,6 +272,42 @@ TEST(TdsWriterTracks, AnIntervalToTwoSecondsGives61Keys)
     ThreeDsReleaseObjectMotion(&motion);
 }
 
+TEST(TdsWriterTracks, ANodeTakesTheKeysOfItsWholeSubtreesInterval)
+{
+    TdsWriteFixture f;
+    ZevAnimStack* stack = ZevAnimStack::Create(f.scene, "Take 001");
+    ZevAnimLayer* layer = ZevAnimLayer::Create(f.scene, "Base Layer");
+    stack->ConnectMember(layer);
+    const auto animate = [&](ZevNode* node, double seconds) {
+        node->LclTranslation.GetCurveNode(layer, true);
+        ZevAnimCurve* x = node->LclTranslation.GetCurve(layer, nullptr, "X", true);
+        ZevTime stop;
+        stop.SetSeconds(seconds);
+        x->KeyModifyBegin();
+        x->KeySetTCB(0, ZevTime(), 0.0f, 0, 0, 0);
+        x->KeySetTCB(1, stop, 1.0f, 0, 0, 0);
+        x->KeyModifyEnd();
+    };
+    const std::vector<ZevVector4> triangle{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    // A (still) holds B (to 1 s) holds C (to 2 s); D (to 0.5 s) stands beside A.
+    ZevNode* a = f.AddMeshNode("A", triangle, {{0, 1, 2}});
+    ZevNode* b = f.AddMeshNode("B", triangle, {{0, 1, 2}}, a);
+    ZevNode* c = f.AddMeshNode("C", triangle, {{0, 1, 2}}, b);
+    ZevNode* d = f.AddMeshNode("D", triangle, {{0, 1, 2}});
+    animate(b, 1.0);
+    animate(c, 2.0);
+    animate(d, 0.5);
+    ASSERT_TRUE(f.Write()) << f.status.GetErrorText();
+    ThreeDsDatabase* database = f.Load();
+    for (const auto& [name, keys] : std::vector<std::pair<const char*, uint32_t>>{{"A", 61}, {"B", 61}, {"C", 61}, {"D", 16}}) {
+        ThreeDsObjectMotion* motion = nullptr;
+        ThreeDsGetObjectMotionByName(database, name, &motion);
+        ASSERT_NE(motion, nullptr) << name;
+        EXPECT_EQ(motion->position.keyCount, keys) << name;
+        ThreeDsReleaseObjectMotion(&motion);
+    }
+}
+
 TEST(TdsWriterTracks, AStaticSceneGetsOneKeyAndA100FrameLength)
 {
     TdsWriteFixture f;
