@@ -498,6 +498,12 @@ bool ObjFileReader::Read(ZevDocument* document)
         read = false;
     }
     FreeGroups();
+    // The meshes hold copies: the pools need not outlive the read (the
+    // reader itself may be kept for the next file).
+    mPositions.Clear();
+    mUVs.Clear();
+    mNormals.Clear();
+    mParameterVertices.Clear();
     if (!read)
         return false;
     ZevMaterialConverter converter(mManager, nullptr);
