@@ -5,12 +5,10 @@
 #include "scene/geometry/zev_nurbs.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
+#include "tests/scene/core/counting_hooks.h"
 #include "tests/scene/geometry/poisoned_alloc_hooks.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <unordered_map>
 
 namespace {
 
@@ -262,63 +260,6 @@ TEST(ObjReader, GroupsSpanningAllPositionsStopCopyingUnusedOnes)
     EXPECT_LE(total, 4 * 100 + 4 + 100 + 3 * 50);
 }
 
-// Bytes of the toolkit's blocks alive, counted through its allocation hooks
-// while the object lives (blocks from before count from their first resize).
-class LiveBytes {
-public:
-    LiveBytes()
-        : mMalloc(ZevGetMallocHandler()), mCalloc(ZevGetCallocHandler()), mRealloc(ZevGetReallocHandler()),
-          mFree(ZevGetFreeHandler())
-    {
-        Sizes().clear();
-        ZevSetMallocHandler([](size_t size) { return Note(std::malloc(size), size); });
-        ZevSetCallocHandler([](size_t count, size_t size) { return Note(std::calloc(count, size), count * size); });
-        ZevSetReallocHandler([](void* block, size_t size) {
-            Sizes().erase(block);
-            return Note(std::realloc(block, size), size);
-        });
-        ZevSetFreeHandler([](void* block) {
-            Sizes().erase(block);
-            std::free(block);
-        });
-    }
-    ~LiveBytes()
-    {
-        ZevSetMallocHandler(mMalloc);
-        ZevSetCallocHandler(mCalloc);
-        ZevSetReallocHandler(mRealloc);
-        ZevSetFreeHandler(mFree);
-    }
-    LiveBytes(const LiveBytes&) = delete;
-    LiveBytes& operator=(const LiveBytes&) = delete;
-
-    static size_t Held()
-    {
-        size_t total = 0;
-        for (const auto& [block, size] : Sizes())
-            total += size;
-        return total;
-    }
-
-private:
-    static std::unordered_map<void*, size_t>& Sizes()
-    {
-        static std::unordered_map<void*, size_t> sizes;
-        return sizes;
-    }
-    static void* Note(void* block, size_t size)
-    {
-        if (block)
-            Sizes()[block] = size;
-        return block;
-    }
-
-    ZevMallocHandler mMalloc;
-    ZevCallocHandler mCalloc;
-    ZevReallocHandler mRealloc;
-    ZevFreeHandler mFree;
-};
-
 TEST(ObjReader, AReaderKeptForTheNextFileHoldsNoPoolsOfTheLastOne)
 {
     // 20,000 positions, texture coordinates and normals, one triangle: the
@@ -332,10 +273,10 @@ TEST(ObjReader, AReaderKeptForTheNextFileHoldsNoPoolsOfTheLastOne)
     text += "f 1/1/1 2/2/2 3/3/3\n";
     ObjReadFixture f;
     const std::string path = f.Write("pools.obj", text);
-    LiveBytes live;
+    CountingHooks hooks;
     ObjFileReader reader(*f.manager, 0, f.status);
     ASSERT_TRUE(reader.FileOpen(path.c_str()));
-    const size_t before = LiveBytes::Held();
+    const size_t before = hooks.LiveBytes();
     ASSERT_TRUE(reader.Read(f.scene));
     ZevNode* parent = f.Parent("pools_root");
     ASSERT_NE(parent, nullptr);
@@ -346,7 +287,7 @@ TEST(ObjReader, AReaderKeptForTheNextFileHoldsNoPoolsOfTheLastOne)
     EXPECT_DOUBLE_EQ(mesh->GetControlPoints()[2][0], 2.0);
     // The scene's new node, mesh and material are some kilobytes; one
     // pool alone would be 320 kB or more.
-    EXPECT_LT(LiveBytes::Held() - before, size_t(kCount) * sizeof(ZevVector2));
+    EXPECT_LT(hooks.LiveBytes() - before, size_t(kCount) * sizeof(ZevVector2));
 }
 
 TEST(ObjReader, UnsupportedStatementsAreReportedAndSkipped)
