@@ -290,6 +290,28 @@ TEST(ObjReader, AReaderKeptForTheNextFileHoldsNoPoolsOfTheLastOne)
     EXPECT_LT(hooks.LiveBytes() - before, size_t(kCount) * sizeof(ZevVector2));
 }
 
+TEST(ObjReader, MaterialSwitchesCostNoAllocationEach)
+{
+    // Faces alternating between two library materials: the allocations of
+    // a read grow with the faces' arrays (doubling), not by one a line.
+    auto allocationsFor = [](int pairs) {
+        ObjReadFixture f;
+        f.Write("model.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n");
+        std::string text = std::string("mtllib model.mtl\n") + kFourPositions;
+        for (int i = 0; i < pairs; ++i)
+            text += "usemtl red\nf 1 2 3\nusemtl blue\nf 1 3 4\n";
+        const std::string path = f.Write("switches.obj", text);
+        // What the first read of a manager sets up once is not counted.
+        EXPECT_TRUE(f.Read(path));
+        CountingHooks hooks;
+        EXPECT_TRUE(f.Read(path));
+        return hooks.Allocations();
+    };
+    const size_t few = allocationsFor(100);
+    const size_t many = allocationsFor(300);
+    EXPECT_LT(many, few + 40) << few << " " << many;
+}
+
 TEST(ObjReader, UnsupportedStatementsAreReportedAndSkipped)
 {
     ObjReadFixture f;
