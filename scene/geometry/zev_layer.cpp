@@ -190,6 +190,25 @@ void ZevLayer::ReleaseHeld(ZevLayerElement* element)
         element->Destroy();
 }
 
+void ZevLayer::TrimArrays()
+{
+    // An element in several slots is trimmed again at no cost.
+    auto trim = [](ZevLayerElement* element) {
+        if (!element)
+            return;
+        if (ZevLayerElementArray* direct = element->DirectArrayOrNull())
+            direct->Trim();
+        if (ZevLayerElementArray* index = element->IndexArrayOrNull())
+            index->Trim();
+    };
+    for (ZevLayerElement* element : mFixed)
+        trim(element);
+    for (int slot = 0; slot < LE::kChannelCount; ++slot) {
+        trim(mUVs[slot]);
+        trim(mTextures[slot]);
+    }
+}
+
 void ZevLayer::Clear()
 {
     // One element may sit in several slots; it is released once.

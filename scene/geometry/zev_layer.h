@@ -95,6 +95,9 @@ public:
 
     // Releases every element held and empties every slot.
     void Clear();
+    // Every held element's direct and index arrays trimmed to their counts
+    // (ZevLayerElementArray::Trim): for readers done with a geometry.
+    void TrimArrays();
     // Clear, then new elements for this layer's owner copying the other's.
     ZevLayer& operator=(const ZevLayer& other);
 

@@ -77,6 +77,14 @@ void ZevLayerContainer::ClearLayers()
     }
 }
 
+void ZevLayerContainer::TrimLayerArrays()
+{
+    for (ZevLayer* layer : mLayers) {
+        if (layer)
+            layer->TrimArrays();
+    }
+}
+
 int ZevLayerContainer::RegisterLayerElement(ZevLayerElement* element)
 {
     return element ? mRegistered.Add(element) : -1;

@@ -59,6 +59,9 @@ public:
     int AddMaterial(ZevSurfaceMaterial* material, int layer, ZevNode* node = nullptr, bool direct = false);
     int GetMaterialIndex(const char* name, int layer, ZevNode* node = nullptr) const;
 
+    // ZevLayer::TrimArrays on every layer.
+    void TrimLayerArrays();
+
     // ClearLayers, then copies of the other's layers.
     void CopyLayers(const ZevLayerContainer& other);
 

@@ -305,6 +305,19 @@ void ZevLayerElementArray::Resize(int n)
     EndWrite();
 }
 
+void ZevLayerElementArray::Trim()
+{
+    if (mAccessMode != 0) {
+        mStatus = LockedAccessOpen;
+        return;
+    }
+    if (!BeginShapeChange())
+        return;
+    // A refused shrink leaves the values where they are: nothing lost.
+    mStorage->Trim();
+    EndWrite();
+}
+
 void ZevLayerElementArray::AddMultiple(int n)
 {
     if (n < 1 || !BeginShapeChange())

@@ -72,6 +72,10 @@ public:
     void SetCountForOverwrite(int n);
     void Clear();
     void Resize(int n);
+    // Storage cut to what the count needs once an array is complete (growth
+    // leaves up to twice that); values and count stay. Refused while any
+    // access is open, as it moves the values.
+    void Trim();
     void AddMultiple(int n);
 
     // Values are element-size bytes; dataType 0 means the array's own.

@@ -114,6 +114,15 @@ bool ZevLayerElementArrayStorage::Resize(int n)
     return true;
 }
 
+bool ZevLayerElementArrayStorage::Trim()
+{
+    if (!mBlock)
+        return true;
+    // Past the count the last quad is zero already: nothing to clear.
+    const int quads = QuadsFor(mBlock->count);
+    return quads >= mBlock->capacity || Reallocate(quads);
+}
+
 void ZevLayerElementArrayStorage::Shrink(int n)
 {
     if (mBlock && n >= 0 && n < mBlock->count)

@@ -43,6 +43,9 @@ public:
     bool Resize(int n);
     // Lowers the count without touching memory.
     void Shrink(int n);
+    // Capacity cut to the quads the count needs (at least one), values
+    // kept; nothing to do without a block. False when memory runs out.
+    bool Trim();
     void Free();
 
 private:

@@ -45,8 +45,25 @@ void DxfPointWelder::Grow()
     }
 }
 
-int DxfPointWelder::Find(const ZevVector4& p, const ZevArray<ZevVector4>& points) const
+void DxfPointWelder::CatchUp(const ZevArray<ZevVector4>& points)
 {
+    // Entry i of the hash is point i.
+    for (int index = mCells.GetCount(); index < points.GetCount(); ++index) {
+        mCells.Add(CellOf(points[index]));
+        mNext.Add(-1);
+        if (mCells.GetCount() > mHeads.GetCount()) {
+            Grow();
+            continue;
+        }
+        const uint64_t bucket = HashOf(mCells[index]) & static_cast<uint64_t>(mHeads.GetCount() - 1);
+        mNext[index] = mHeads[static_cast<int>(bucket)];
+        mHeads[static_cast<int>(bucket)] = index;
+    }
+}
+
+int DxfPointWelder::Find(const ZevVector4& p, const ZevArray<ZevVector4>& points)
+{
+    CatchUp(points);
     if (mHeads.GetCount() == 0)
         return -1;
     const Cell centre = CellOf(p);
@@ -60,7 +77,6 @@ int DxfPointWelder::Find(const ZevVector4& p, const ZevArray<ZevVector4>& points
                     const Cell& other = mCells[i];
                     if (other.x != cell.x || other.y != cell.y || other.z != cell.z)
                         continue;
-                    // Entry i of the welder is the point it was added with.
                     if ((best < 0 || i < best) && points[i] == p)
                         best = i;
                 }
@@ -70,20 +86,11 @@ int DxfPointWelder::Find(const ZevVector4& p, const ZevArray<ZevVector4>& points
     return best;
 }
 
-void DxfPointWelder::Add(const ZevVector4& p, int index)
+void DxfPointWelder::Release()
 {
-    // Entries follow the point array: entry i is point i.
-    if (index != mCells.GetCount())
-        return;
-    mCells.Add(CellOf(p));
-    mNext.Add(-1);
-    if (mCells.GetCount() > mHeads.GetCount()) {
-        Grow();
-        return;
-    }
-    const uint64_t bucket = HashOf(mCells[index]) & static_cast<uint64_t>(mHeads.GetCount() - 1);
-    mNext[index] = mHeads[static_cast<int>(bucket)];
-    mHeads[static_cast<int>(bucket)] = index;
+    mHeads.Clear();
+    mNext.Clear();
+    mCells.Clear();
 }
 
 DxfAccumulator::DxfAccumulator()
@@ -99,8 +106,11 @@ int DxfAccumulator::AddPoint(const ZevVector4& p, bool weld)
         if (found >= 0)
             return found;
     }
-    const int index = points.Add(p);
-    if (indexed && index >= 0)
-        welder.Add(p, index);
-    return index;
+    return points.Add(p);
+}
+
+void DxfAccumulator::ReleasePoints()
+{
+    points.Clear();
+    welder.Release();
 }

@@ -117,6 +117,9 @@ bool DxfFileReader::ReadEntitiesByLayer(ZevNode* parent)
         FreeLayerAccumulators(layers);
         return false;
     }
+    // Welding is over: no layer needs its hash while the meshes are built.
+    for (int i = 0; i < layers.GetCount(); ++i)
+        static_cast<DxfAccumulator*>(layers.GetAt(i))->welder.Release();
     for (int i = 0; i < layers.GetCount(); ++i) {
         const char* layer = nullptr;
         auto* accumulator = static_cast<DxfAccumulator*>(layers.GetAt(i, &layer));
@@ -129,6 +132,9 @@ bool DxfFileReader::ReadEntitiesByLayer(ZevNode* parent)
             return false;
         }
         ZevMesh* mesh = BuildMesh(*accumulator, node);
+        // Spent: the next layer's mesh may take its room.
+        delete accumulator;
+        layers.GetValueRef(i) = nullptr;
         if (!mesh) {
             node->Destroy();
             continue;

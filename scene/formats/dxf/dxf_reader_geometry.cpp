@@ -30,6 +30,35 @@ ZevVector4 DxfToScene(double x, double y, double z)
     return ZevVector4(x, z, -y, 1.0);
 }
 
+// Room for the polygons of a face list ([0] and [1] flags, then records of
+// vertex count, colour and indices) as BuildMesh adds them: a closing index
+// equal to the first is dropped. Records that do not fit end the count;
+// the building loop refuses them.
+void ReserveDxfPolygons(ZevMesh& mesh, const ZevArray<int>& faces, bool dropClosing)
+{
+    int polygons = 0;
+    int64_t vertices = 0;
+    for (int at = 2; at + 1 < faces.GetCount();) {
+        const int count = faces[at];
+        if (count < 1 || count > faces.GetCount() - at - 2)
+            break;
+        const int* indices = faces.GetArray() + at + 2;
+        ++polygons;
+        vertices += dropClosing && indices[0] == indices[count - 1] ? count - 1 : count;
+        at += 2 + count;
+    }
+    if (vertices <= INT_MAX / 2)
+        mesh.ReservePolygons(polygons, static_cast<int>(vertices));
+}
+
+// The polygon arrays were reserved exactly; the material indices grew a
+// polygon at a time.
+void TrimDxfMesh(ZevMesh& mesh)
+{
+    mesh.Compact();
+    mesh.TrimLayerArrays();
+}
+
 } // namespace
 
 int DxfFileReader::ResolveColor(int color, const char* layer)
@@ -322,6 +351,8 @@ ZevMesh* DxfFileReader::ReadPolylineMesh(ZevNode* node)
     mesh->InitControlPoints(pointCount);
     for (int k = 0; k < pointCount; ++k)
         mesh->GetControlPoints()[k] = accumulator.points[k];
+    accumulator.ReleasePoints();
+    ReserveDxfPolygons(*mesh, accumulator.faces, false);
     if (accumulator.faces[0])
         mesh->InitMaterialIndices(ZevLayerElement::ByPolygon);
     int remembered[256];
@@ -356,6 +387,7 @@ ZevMesh* DxfFileReader::ReadPolylineMesh(ZevNode* node)
         mesh->EndPolygon();
         at += 2 + count;
     }
+    TrimDxfMesh(*mesh);
     return mesh;
 }
 
@@ -387,15 +419,17 @@ bool DxfFileReader::ReadLine(DxfAccumulator& target)
 
 ZevMesh* DxfFileReader::BuildMesh(DxfAccumulator& accumulator, ZevNode* node)
 {
-    const ZevArray<ZevVector4>& points = accumulator.points;
     const ZevArray<int>& faces = accumulator.faces;
-    const int pointCount = points.GetCount();
+    const int pointCount = accumulator.points.GetCount();
     ZevMesh* mesh = ZevMesh::Create(mScene, "");
     if (!mesh)
         return nullptr;
     mesh->InitControlPoints(pointCount);
     for (int k = 0; k < pointCount; ++k)
-        mesh->GetControlPoints()[k] = points[k];
+        mesh->GetControlPoints()[k] = accumulator.points[k];
+    // Copied: their room goes back before the polygons take theirs.
+    accumulator.ReleasePoints();
+    ReserveDxfPolygons(*mesh, faces, true);
     if (faces[0])
         mesh->InitMaterialIndices(ZevLayerElement::ByPolygon);
     int materialOnNode[256];
@@ -435,5 +469,6 @@ ZevMesh* DxfFileReader::BuildMesh(DxfAccumulator& accumulator, ZevNode* node)
         mesh->EndPolygon();
         at += 2 + count;
     }
+    TrimDxfMesh(*mesh);
     return mesh;
 }

@@ -192,8 +192,10 @@ void ObjFileReader::MeasureLineLength()
         return;
     const int64_t position = mFile->Tell();
     mFile->Seek(0, 0);
+    // Only what a read fills is looked at: no zero fill, so a small file
+    // touches no more of the block than it covers.
     ZevArray<unsigned char> buffer;
-    if (!buffer.SetCount(1 << 16)) {
+    if (!buffer.SetCountForOverwrite(1 << 16)) {
         mFile->Seek(position, 0);
         return;
     }

@@ -61,6 +61,7 @@ private:
     int mStepU = 0;
     int mStepV = 0;
     ZevArray<char*> mTokens;
+    ZevArray<char> mWord;
     // The group and face list the last face went to, kept until "g" or
     // "s" changes them (faces come in long runs).
     ObjGroup* mCurrentGroup = nullptr;
@@ -213,10 +214,12 @@ void ObjStatementReader::HandleFace(char* rest)
 
 void ObjStatementReader::HandleUseMaterial(const char* rest)
 {
-    ZevArray<char> word;
-    word.SetCount(static_cast<int>(std::strlen(rest)) + 1);
-    ObjFirstWord(rest, word.GetArray(), word.GetCount());
-    const char* name = word.GetArray();
+    // One buffer for every "usemtl" line: files switching material per
+    // face have as many of them as faces.
+    if (!mWord.SetCountForOverwrite(static_cast<int>(std::strlen(rest)) + 1))
+        return;
+    ObjFirstWord(rest, mWord.GetArray(), mWord.GetCount());
+    const char* name = mWord.GetArray();
     if (!*name)
         return;
     int index = -1;
@@ -498,6 +501,12 @@ bool ObjFileReader::Read(ZevDocument* document)
         read = false;
     }
     FreeGroups();
+    // The meshes hold copies: the pools need not outlive the read (the
+    // reader itself may be kept for the next file).
+    mPositions.Clear();
+    mUVs.Clear();
+    mNormals.Clear();
+    mParameterVertices.Clear();
     if (!read)
         return false;
     ZevMaterialConverter converter(mManager, nullptr);

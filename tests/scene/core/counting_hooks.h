@@ -38,6 +38,14 @@ public:
     size_t LiveBlocks() const { return State().live.size(); }
     // Blocks freed that these hooks never handed out.
     size_t ForeignFrees() const { return State().foreignFrees; }
+    // Requested bytes of all live blocks.
+    size_t LiveBytes() const
+    {
+        size_t total = 0;
+        for (const auto& [block, size] : State().live)
+            total += size;
+        return total;
+    }
     // Requested size of a live block, 0 when unknown.
     size_t SizeOf(const void* block) const
     {

@@ -338,3 +338,62 @@ TEST(LayerElementArray, GrowingOneValueAtATimeReallocatesLogarithmically)
         EXPECT_LE(hooks.Reallocations(), 30u) << c.what;
     }
 }
+
+TEST(LayerElementArray, TrimCutsGrowthRoomAndKeepsValues)
+{
+    ZevLayerElementArrayTemplate<int> array;
+    for (int i = 0; i < 9; ++i)
+        array.Add(i + 1);
+    ASSERT_EQ(array.GetStorage()->GetCapacity(), 4);
+    CountingHooks hooks;
+    array.Trim();
+    EXPECT_EQ(array.GetStatus(), Array::Success);
+    EXPECT_EQ(array.GetStorage()->GetCapacity(), 3);
+    ASSERT_EQ(array.GetCount(), 9);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(array.GetAt(i), i + 1) << i;
+    // The block the hooks see holds the header and three quads, no more.
+    const void* block = static_cast<const unsigned char*>(array.GetStorage()->GetData()) - 2 * sizeof(int);
+    EXPECT_EQ(hooks.SizeOf(block), 2 * sizeof(int) + 12 * sizeof(int));
+    const int* raw = reinterpret_cast<const int*>(array.GetStorage()->GetData());
+    EXPECT_EQ(raw[9], 0);
+    EXPECT_EQ(raw[11], 0);
+    // A fitting array is left where it is; growth goes on from the cut.
+    const size_t moves = hooks.Reallocations();
+    array.Trim();
+    EXPECT_EQ(hooks.Reallocations(), moves);
+    array.Add(10);
+    EXPECT_EQ(array.GetStorage()->GetCapacity(), 3);
+    array.Add(11);
+    array.Add(12);
+    array.Add(13);
+    EXPECT_EQ(array.GetStorage()->GetCapacity(), 6);
+    EXPECT_EQ(array.GetAt(12), 13);
+}
+
+TEST(LayerElementArray, TrimWaitsForOpenAccessesAndLeavesEmptyArraysAlone)
+{
+    ZevLayerElementArrayTemplate<int> array;
+    array.Trim();
+    EXPECT_FALSE(array.GetStorage()->HasBlock());
+    for (int i = 0; i < 9; ++i)
+        array.Add(i);
+    // The values handed out must stay where they are.
+    const Array::ELockMode modes[] = {Array::LockRead, Array::LockWrite, Array::LockReadWrite};
+    for (Array::ELockMode mode : modes) {
+        int* values = static_cast<int*>(array.GetLocked(mode, eZevTypeInteger));
+        ASSERT_NE(values, nullptr) << mode;
+        array.Trim();
+        EXPECT_EQ(array.GetStatus(), Array::LockedAccessOpen) << mode;
+        EXPECT_EQ(array.GetStorage()->GetCapacity(), 4) << mode;
+        EXPECT_EQ(static_cast<void*>(values), array.GetStorage()->GetData()) << mode;
+        void* handed = values;
+        array.Release(&handed, eZevTypeInteger);
+    }
+    array.ReadLock();
+    array.Trim();
+    EXPECT_EQ(array.GetStorage()->GetCapacity(), 4);
+    array.ReadUnlock();
+    array.Trim();
+    EXPECT_EQ(array.GetStorage()->GetCapacity(), 3);
+}

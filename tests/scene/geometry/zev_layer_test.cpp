@@ -194,3 +194,30 @@ TEST_F(LayerTest, MismatchedEntriesArePassedOver)
     EXPECT_TRUE(layer->ContentReadFrom(reader));
     EXPECT_EQ(layer->GetNormals(), nullptr);
 }
+
+TEST_F(LayerTest, TrimArraysCutsEveryHeldElementToItsCount)
+{
+    // Fixed slots, a UV channel and a texture channel, direct and index
+    // arrays alike, each grown a value at a time past its count's need.
+    ZevLayerElementNormal* normals = ZevLayerElementNormal::Create(mesh, "normals");
+    ZevLayerElementUV* uvs = ZevLayerElementUV::Create(mesh, "uvs");
+    ZevLayerElementTexture* textures = ZevLayerElementTexture::Create(mesh, "textures");
+    layer->SetNormals(normals);
+    layer->SetUVs(uvs, LE::TextureAmbient);
+    layer->SetTextures(LE::TextureDiffuse, textures);
+    ZevLayerElementArray* arrays[] = {&normals->GetDirectArray(), &uvs->GetDirectArray(), &uvs->GetIndexArray(),
+                                      &textures->GetIndexArray()};
+    for (ZevLayerElementArray* array : arrays) {
+        array->SetCount(9);
+        ASSERT_EQ(array->GetStorage()->GetCapacity(), 3);
+        array->SetCount(13);
+        ASSERT_EQ(array->GetStorage()->GetCapacity(), 6);
+    }
+    uvs->GetIndexArray().SetAt(12, 7);
+    mesh->TrimLayerArrays();
+    for (ZevLayerElementArray* array : arrays) {
+        EXPECT_EQ(array->GetCount(), 13);
+        EXPECT_EQ(array->GetStorage()->GetCapacity(), 4);
+    }
+    EXPECT_EQ(uvs->GetIndexArray().GetAt(12), 7);
+}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kByLayer = 0;
@@ -214,6 +216,76 @@ TEST(DxfReader, ABlankValueLineIsAnEmptyValue)
     text.Section("ENTITIES").Face(kTriangle, "Named").Face(kTriangle, "").End();
     ASSERT_TRUE(f.ReadText(text.Text(), kByLayer));
     EXPECT_EQ(f.ChildNames().size(), 2u);
+}
+
+// A polyface of quads in a row, each of its own colour.
+DxfText& ColouredPolyface(DxfText& text, int quads, const std::string& layer = "0")
+{
+    text.Group(0, "POLYLINE").Group(8, layer).Group(70, 64);
+    for (int i = 0; i <= quads; ++i) {
+        text.Group(0, "VERTEX").Group(10, double(i)).Group(20, 0.0).Group(30, 0.0).Group(70, 192);
+        text.Group(0, "VERTEX").Group(10, double(i)).Group(20, 1.0).Group(30, 0.0).Group(70, 192);
+    }
+    for (int i = 0; i < quads; ++i) {
+        text.Group(0, "VERTEX").Group(62, 1 + i).Group(70, 128).Group(71, 2 * i + 1).Group(72, 2 * i + 3);
+        text.Group(73, 2 * i + 4).Group(74, 2 * i + 2);
+    }
+    return text.Group(0, "SEQEND");
+}
+
+TEST(DxfReader, MeshesKeepNoRoomTheirPolygonsGrewInto)
+{
+    // Nine polygons added one by one leave their material indices in
+    // storage for sixteen unless the mesh is trimmed once built.
+    for (const int mode : {kByLayer, kByEntity, kByBlock}) {
+        DxfReadFixture f;
+        DxfText text;
+        if (mode == kByBlock) {
+            text.Section("BLOCKS").Group(0, "BLOCK").Group(2, "b");
+            ColouredPolyface(text, 9).Group(0, "ENDBLK").End();
+            text.Section("ENTITIES").Group(0, "INSERT").Group(2, "b").End();
+        } else {
+            ColouredPolyface(text.Section("ENTITIES"), 9).End();
+        }
+        ASSERT_TRUE(f.ReadText(text.Text(), mode)) << mode;
+        ZevNode* node = f.Reference()->GetChild(0);
+        ASSERT_NE(node, nullptr) << mode;
+        ZevMesh* mesh = node->GetMesh();
+        ASSERT_NE(mesh, nullptr) << mode;
+        ASSERT_EQ(mesh->GetPolygonCount(), 9) << mode;
+        EXPECT_EQ(mesh->GetPolygonVertexCount(), 36) << mode;
+        EXPECT_EQ(mesh->GetControlPointsCount(), 20) << mode;
+        ZevLayerElementArrayTemplate<int>* indices = nullptr;
+        ASSERT_TRUE(mesh->GetMaterialIndices(&indices)) << mode;
+        EXPECT_EQ(indices->GetCount(), 9) << mode;
+        EXPECT_EQ(indices->GetStorage()->GetCapacity(), 3) << mode;
+        EXPECT_EQ(indices->GetAt(8), 8) << mode;
+    }
+}
+
+TEST(DxfReader, FacesWeldToPolyfacePointsGatheredBeforeThem)
+{
+    // The polyface's points are never welded themselves, but a later face
+    // finds the first equal point among all of them.
+    DxfReadFixture f;
+    DxfText text;
+    text.Section("ENTITIES").Face({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 0}});
+    text.Group(0, "POLYLINE").Group(8, "0").Group(70, 64);
+    const double points[4][2] = {{0, 0}, {2, 0}, {2, 1}, {0, 1}};
+    for (const auto& p : points)
+        text.Group(0, "VERTEX").Group(10, p[0]).Group(20, p[1]).Group(30, 0.0).Group(70, 192);
+    text.Group(0, "VERTEX").Group(70, 128).Group(71, 1).Group(72, 2).Group(73, 3).Group(74, 4);
+    text.Group(0, "SEQEND");
+    text.Face({{0, 0, 0}, {2, 1, 0}, {0, 1, 0}, {0, 1, 0}}).End();
+    ASSERT_TRUE(f.ReadText(text.Text(), kByLayer));
+    const ZevMesh& mesh = *f.Reference()->GetChild(0)->GetMesh();
+    ASSERT_EQ(mesh.GetControlPointsCount(), 7);
+    ASSERT_EQ(mesh.GetPolygonCount(), 3);
+    std::vector<int> last;
+    for (int k = 0; k < mesh.GetPolygonSize(2); ++k)
+        last.push_back(mesh.GetPolygonVertex(2, k));
+    std::sort(last.begin(), last.end());
+    EXPECT_EQ(last, (std::vector<int>{0, 5, 6}));
 }
 
 TEST(DxfReader, AFaceRecordNamingAMissingPointBuildsNoMeshAndSaysSo)

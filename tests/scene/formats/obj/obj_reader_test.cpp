@@ -5,6 +5,7 @@
 #include "scene/geometry/zev_nurbs.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/geometry/zev_texture.h"
+#include "tests/scene/core/counting_hooks.h"
 #include "tests/scene/geometry/poisoned_alloc_hooks.h"
 
 #include <gtest/gtest.h>
@@ -257,6 +258,58 @@ TEST(ObjReader, GroupsSpanningAllPositionsStopCopyingUnusedOnes)
         }
     }
     EXPECT_LE(total, 4 * 100 + 4 + 100 + 3 * 50);
+}
+
+TEST(ObjReader, AReaderKeptForTheNextFileHoldsNoPoolsOfTheLastOne)
+{
+    // 20,000 positions, texture coordinates and normals, one triangle: the
+    // mesh takes three of each, the pools the reader gathered (1.6 MB) go.
+    constexpr int kCount = 20000;
+    std::string text;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string n = std::to_string(i);
+        text += "v " + n + " 1 2\nvt 0." + n + " 0.5\nvn 0 0 1\n";
+    }
+    text += "f 1/1/1 2/2/2 3/3/3\n";
+    ObjReadFixture f;
+    const std::string path = f.Write("pools.obj", text);
+    CountingHooks hooks;
+    ObjFileReader reader(*f.manager, 0, f.status);
+    ASSERT_TRUE(reader.FileOpen(path.c_str()));
+    const size_t before = hooks.LiveBytes();
+    ASSERT_TRUE(reader.Read(f.scene));
+    ZevNode* parent = f.Parent("pools_root");
+    ASSERT_NE(parent, nullptr);
+    ASSERT_EQ(parent->GetChildCount(), 1);
+    ZevMesh* mesh = parent->GetChild(0)->GetMesh();
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->GetControlPointsCount(), 3);
+    EXPECT_DOUBLE_EQ(mesh->GetControlPoints()[2][0], 2.0);
+    // The scene's new node, mesh and material are some kilobytes; one
+    // pool alone would be 320 kB or more.
+    EXPECT_LT(hooks.LiveBytes() - before, size_t(kCount) * sizeof(ZevVector2));
+}
+
+TEST(ObjReader, MaterialSwitchesCostNoAllocationEach)
+{
+    // Faces alternating between two library materials: the allocations of
+    // a read grow with the faces' arrays (doubling), not by one a line.
+    auto allocationsFor = [](int pairs) {
+        ObjReadFixture f;
+        f.Write("model.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n");
+        std::string text = std::string("mtllib model.mtl\n") + kFourPositions;
+        for (int i = 0; i < pairs; ++i)
+            text += "usemtl red\nf 1 2 3\nusemtl blue\nf 1 3 4\n";
+        const std::string path = f.Write("switches.obj", text);
+        // What the first read of a manager sets up once is not counted.
+        EXPECT_TRUE(f.Read(path));
+        CountingHooks hooks;
+        EXPECT_TRUE(f.Read(path));
+        return hooks.Allocations();
+    };
+    const size_t few = allocationsFor(100);
+    const size_t many = allocationsFor(300);
+    EXPECT_LT(many, few + 40) << few << " " << many;
 }
 
 TEST(ObjReader, UnsupportedStatementsAreReportedAndSkipped)
