@@ -21,8 +21,41 @@ using ClassMap = ZevRedBlackTree<const ZevClassIdInfo*, ZevQuery*, PointerLess<Z
 using QueryMap = ZevRedBlackTree<const ZevQuery*, ZevQuery*, PointerLess<ZevQuery>>;
 using PairMap = ZevRedBlackTree<const ZevQuery*, QueryMap*, PointerLess<ZevQuery>>;
 
+// The last queries interned, found by their key without a tree walk: the
+// hot counting paths build the same few criteria on every call. Entries
+// hold no reference; the registry's maps keep every query alive as long as
+// the memo that names it.
+class InternMemo {
+public:
+    ZevQuery* Find(const void* first, const void* second) const
+    {
+        const Slot& slot = mSlots[SlotOf(first, second)];
+        return slot.first == first && slot.second == second ? slot.query : nullptr;
+    }
+    void Remember(const void* first, const void* second, ZevQuery* query)
+    {
+        mSlots[SlotOf(first, second)] = {first, second, query};
+    }
+
+private:
+    static constexpr int kSlotBits = 6;
+    struct Slot {
+        const void* first;
+        const void* second;
+        ZevQuery* query;
+    };
+    static int SlotOf(const void* first, const void* second)
+    {
+        const uint64_t bits = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(first)) * 0x9E3779B97F4A7C15ull) ^
+                              (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(second)) * 0xC2B2AE3D27D4EB4Full);
+        return static_cast<int>(bits >> (64 - kSlotBits));
+    }
+    Slot mSlots[1 << kSlotBits] = {};
+};
+
 // Every stored query carries one reference held by its map.
 struct QueryRegistryState {
+    InternMemo memo[5];
     ClassMap objectTypes;
     ClassMap strictObjectTypes;
     ZevQuery* isProperty = nullptr;
@@ -71,6 +104,9 @@ ZevCriteria Share(ZevQuery* query)
     return ZevCriteria(query);
 }
 
+// Which memo of the registry a kind of query uses.
+enum MemoKind { kObjectTypeMemo = 0, kStrictMemo = 1, kAndMemo = 2, kOrMemo = 3, kNotMemo = 4 };
+
 template <typename Query, typename Map, typename Key, typename... Args>
 ZevCriteria Intern(Map& map, const Key& key, Args... args)
 {
@@ -81,8 +117,23 @@ ZevCriteria Intern(Map& map, const Key& key, Args... args)
     return Share(query);
 }
 
+// Intern through the memo first; what the maps answer is remembered.
+template <typename Query, typename Map, typename Key, typename... Args>
+ZevCriteria InternMemoized(int kind, const void* second, Map& map, const Key& key, Args... args)
+{
+    InternMemo& memo = GetQueryRegistryState().memo[kind];
+    if (ZevQuery* known = memo.Find(key, second))
+        return Share(known);
+    ZevCriteria criteria = Intern<Query>(map, key, args...);
+    memo.Remember(key, second, criteria.GetQuery());
+    return criteria;
+}
+
 ZevCriteria InternOperator(int op, ZevQuery* first, ZevQuery* second)
 {
+    InternMemo& memo = GetQueryRegistryState().memo[op == ZevQueryOperator::eAnd ? kAndMemo : kOrMemo];
+    if (ZevQuery* known = memo.Find(first, second))
+        return Share(known);
     PairMap& outer = GetQueryRegistryState().operators[op];
     QueryMap* inner = nullptr;
     if (auto* node = outer.Find(first)) {
@@ -91,7 +142,9 @@ ZevCriteria InternOperator(int op, ZevQuery* first, ZevQuery* second)
         inner = new (ZevMalloc(sizeof(QueryMap))) QueryMap();
         outer.Insert(first, inner);
     }
-    return Intern<ZevQueryOperator>(*inner, static_cast<const ZevQuery*>(second), first, second, op);
+    ZevCriteria criteria = Intern<ZevQueryOperator>(*inner, static_cast<const ZevQuery*>(second), first, second, op);
+    memo.Remember(first, second, criteria.GetQuery());
+    return criteria;
 }
 
 } // namespace
@@ -120,14 +173,14 @@ ZevCriteria::~ZevCriteria()
 
 ZevCriteria ZevCriteria::ObjectType(const ZevClassId& classId)
 {
-    return Intern<ZevQueryObjectType>(GetQueryRegistryState().objectTypes, static_cast<const ZevClassIdInfo*>(classId.GetInfo()),
-                                      classId);
+    return InternMemoized<ZevQueryObjectType>(kObjectTypeMemo, nullptr, GetQueryRegistryState().objectTypes,
+                                              static_cast<const ZevClassIdInfo*>(classId.GetInfo()), classId);
 }
 
 ZevCriteria ZevCriteria::ObjectTypeStrict(const ZevClassId& classId)
 {
-    return Intern<ZevQueryObjectTypeStrict>(GetQueryRegistryState().strictObjectTypes,
-                                            static_cast<const ZevClassIdInfo*>(classId.GetInfo()), classId);
+    return InternMemoized<ZevQueryObjectTypeStrict>(kStrictMemo, nullptr, GetQueryRegistryState().strictObjectTypes,
+                                                    static_cast<const ZevClassIdInfo*>(classId.GetInfo()), classId);
 }
 
 ZevCriteria ZevCriteria::IsProperty()
@@ -150,7 +203,8 @@ ZevCriteria ZevCriteria::operator||(const ZevCriteria& other) const
 
 ZevCriteria ZevCriteria::operator!() const
 {
-    return Intern<ZevQueryNot>(GetQueryRegistryState().negations, static_cast<const ZevQuery*>(mQuery), mQuery);
+    return InternMemoized<ZevQueryNot>(kNotMemo, nullptr, GetQueryRegistryState().negations,
+                                       static_cast<const ZevQuery*>(mQuery), mQuery);
 }
 
 bool ZevQueryRegistry::Exists() { return gQueryRegistryState != nullptr; }

@@ -3,6 +3,7 @@
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_fallible_alloc.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -20,7 +21,27 @@ void MoveEntries(ZevConnectionEntry* to, const ZevConnectionEntry* from, int cou
         std::memmove(to, from, sizeof(ZevConnectionEntry) * static_cast<size_t>(count));
 }
 
+// Order stamps are handed out only when asked for, one per list state.
+std::atomic<unsigned> gNextOrderStamp{0};
+std::atomic<unsigned> gStampEpoch{0};
+
 }  // namespace
+
+unsigned ZevConnectionList::GetOrderStamp() const
+{
+    if (mOrderStamp == 0) {
+        unsigned stamp = gNextOrderStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (stamp == 0) {
+            // Wrapped: stamps given out before may come again.
+            gStampEpoch.fetch_add(1, std::memory_order_relaxed);
+            stamp = gNextOrderStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+        }
+        mOrderStamp = stamp;
+    }
+    return mOrderStamp;
+}
+
+unsigned ZevConnectionList::GetStampEpoch() { return gStampEpoch.load(std::memory_order_relaxed); }
 
 const ZevConnectionEntry* ZevConnectionList::GetAt(int index) const
 {
@@ -113,6 +134,8 @@ int ZevConnectionList::InsertAt(int index, ZevConnectionPoint* point, int type)
     if (!Reserve(1))
         return -1;
     const int at = index < mCount ? index : mCount;
+    if (at < mCount)
+        mOrderStamp = 0;
     // Move the shorter side.
     const bool atFront = at < mCount / 2;
     MakeRoom(atFront);
@@ -148,6 +171,7 @@ bool ZevConnectionList::RemoveAt(int index)
         return false;
     const int slot = mHead + index;
     const int last = mHead + mCount - 1;
+    mOrderStamp = 0;
     if (mIndex) {
         IndexCell* cell = FindCell(mSlots[slot].point);
         if (--cell->occurrences == 0) {
@@ -179,6 +203,7 @@ void ZevConnectionList::Clear()
     DropIndex();
     ZevFree(mSlots);
     mSlots = nullptr;
+    mOrderStamp = 0;
     mHead = 0;
     mCount = 0;
     mCapacity = 0;

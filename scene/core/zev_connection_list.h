@@ -42,6 +42,13 @@ public:
     // Frees all storage.
     void Clear();
 
+    // Unchanged while the list only grows at its end: what was worked out of
+    // its first entries still holds. Any other edit gives it a new value,
+    // never one an earlier list at this address had within one epoch.
+    unsigned GetOrderStamp() const;
+    // Changes when stamps run out and start again.
+    static unsigned GetStampEpoch();
+
 private:
     struct IndexCell {
         ZevConnectionPoint* point; // null marks a free cell
@@ -82,6 +89,8 @@ private:
     int mHead = 0;
     int mCount = 0;
     int mCapacity = 0;
+    // Zero until asked for after an edit that was not an append.
+    mutable unsigned mOrderStamp = 0;
 
     // One block: this header, then the cells. Kept apart so that the many
     // small lists carry only a pointer.
@@ -125,4 +134,6 @@ private:
     ZevConnectionPoint** mItems = nullptr;
     int mCount = 0;
     int mCapacity = 0;
+    // Zero until asked for after an edit that was not an append.
+    mutable unsigned mOrderStamp = 0;
 };

@@ -131,6 +131,8 @@ public:
     ZevConnectionPoint* GetDst(int index) const;
     int GetSrcType(int index) const;
     int GetDstType(int index) const;
+    // See ZevConnectionList::GetOrderStamp.
+    unsigned GetSrcOrderStamp() const { return mSources.GetOrderStamp(); }
 
     // One list only, nothing announced (for owners); false when the point is
     // null, the index negative or memory runs out. A one-sided entry (type

@@ -105,6 +105,9 @@ void ZevObject::JoinSourcesToDocument(ZevObject* document)
     for (int i = 0; i < sourceCount; ++i)
         list(mRootProperty.GetSrcObject(i));
     for (ZevProperty property = GetFirstProperty(); property.IsValid(); property = GetNextProperty(property)) {
+        // Most properties have no source at all: known without a filtered view.
+        if (property.GetSrcCount() == 0)
+            continue;
         const int count = property.GetSrcObjectCount();
         for (int i = 0; i < count; ++i)
             list(property.GetSrcObject(i));

@@ -14,6 +14,8 @@ void AppendCopy(ZevArray<ZevString*>& array, const ZevString& text)
 
 }  // namespace
 
+std::atomic<uint64_t> ZevObjectName::sRenames{0};
+
 ZevObjectName::ZevObjectName(const char* name) : mInitialName(name), mCurrentName(name) {}
 
 ZevObjectName& ZevObjectName::operator=(const ZevObjectName& other)
@@ -22,6 +24,7 @@ ZevObjectName& ZevObjectName::operator=(const ZevObjectName& other)
     mCurrentName = other.mCurrentName;
     mPrefix = other.mPrefix;
     mNameSpace = other.mNameSpace;
+    NoteRename();
     return *this;
 }
 
@@ -29,6 +32,7 @@ void ZevObjectName::SetInitialName(const char* name)
 {
     mInitialName = name;
     mCurrentName = name;
+    NoteRename();
 }
 
 ZevArray<ZevString*> ZevObjectName::GetNameSpaceArray(char separator) const

@@ -7,6 +7,9 @@
 #include "scene/core/zev_array.h"
 #include "scene/core/zev_string.h"
 
+#include <atomic>
+#include <cstdint>
+
 class ZevObjectName {
 public:
     explicit ZevObjectName(const char* name = nullptr);
@@ -17,7 +20,11 @@ public:
     // Sets the current name as well.
     void SetInitialName(const char* name);
     const char* GetInitialName() const { return mInitialName; }
-    void SetCurrentName(const char* name) { mCurrentName = name; }
+    void SetCurrentName(const char* name)
+    {
+        mCurrentName = name;
+        NoteRename();
+    }
     const char* GetCurrentName() const { return mCurrentName; }
     void SetNameSpace(const char* nameSpace) { mNameSpace = nameSpace; }
     const char* GetNameSpace() const { return mNameSpace; }
@@ -31,7 +38,14 @@ public:
     // belong to the caller (ZevArrayDeleteAll releases them).
     ZevArray<ZevString*> GetNameSpaceArray(char separator) const;
 
+    // Grows whenever any existing record changes its current name, so that
+    // lookups by name can keep what they worked out until then.
+    static uint64_t GetRenameCount() { return sRenames.load(std::memory_order_relaxed); }
+
 private:
+    static void NoteRename() { sRenames.fetch_add(1, std::memory_order_relaxed); }
+    static std::atomic<uint64_t> sRenames;
+
     ZevString mPrefix;
     ZevString mInitialName;
     ZevString mCurrentName;

@@ -4,16 +4,88 @@
 
 #include "scene/model/zev_node.h"
 
+#include "scene/core/zev_connection_query.h"
+#include "scene/core/zev_object_name.h"
+#include "scene/core/zev_property_table.h"
 #include "scene/geometry/zev_surface_material.h"
 #include "scene/model/zev_class_property.h"
 #include "scene/model/zev_node_attribute.h"
 #include "scene/model/zev_owned_strings.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
 bool IsNodeObject(const ZevObject* object) { return object && object->GetClassId().Is(ZevNode::ClassId); }
+
+// The first index of each material name a node's material list shows, as
+// of a list state: kept while the list only grows at its end and nothing is
+// renamed, so that finding each material of a long list by name costs a
+// hash lookup instead of a walk. A few lists are remembered per thread,
+// enough for readers filling one mesh at a time.
+struct MaterialNameIndex {
+    const ZevConnectionPoint* list = nullptr;
+    unsigned stamp = 0;
+    unsigned epoch = 0;
+    uint64_t renames = 0;
+    int indexed = 0;
+    std::unordered_map<std::string, int> first;
+};
+
+constexpr int kRememberedLists = 4;
+thread_local MaterialNameIndex tMaterialNames[kRememberedLists];
+thread_local int tNextMaterialNames = 0;
+
+// The node's filtered view of its materials, the one GetMaterial reads.
+const ZevConnectionPoint* MaterialList(const ZevNode& node)
+{
+    const ZevPropertyHandle& root = node.GetRootProperty().GetHandle();
+    ZevPropertyConnection* record = root.IsValid() ? root.GetTable()->GetOwnConnection(root.GetId()) : nullptr;
+    if (!record)
+        return nullptr;
+    const ZevCriteria criteria =
+        ZevCriteria::ObjectType(ZevObject::ClassId) && ZevCriteria::ObjectType(ZevSurfaceMaterial::ClassId);
+    return record->point.GetSubConnect(criteria.GetQuery()->GetFilter());
+}
+
+// The index for the list as it is now, brought up to date.
+MaterialNameIndex* MaterialNamesOf(const ZevNode& node)
+{
+    const ZevConnectionPoint* list = MaterialList(node);
+    if (!list)
+        return nullptr;
+    const unsigned stamp = list->GetSrcOrderStamp();
+    const unsigned epoch = ZevConnectionList::GetStampEpoch();
+    const uint64_t renames = ZevObjectName::GetRenameCount();
+    MaterialNameIndex* names = nullptr;
+    for (MaterialNameIndex& remembered : tMaterialNames) {
+        if (remembered.list == list)
+            names = &remembered;
+    }
+    if (!names) {
+        names = &tMaterialNames[tNextMaterialNames];
+        tNextMaterialNames = (tNextMaterialNames + 1) % kRememberedLists;
+        names->list = list;
+        names->indexed = -1;
+    }
+    const int count = list->GetSrcCount();
+    if (names->indexed < 0 || names->stamp != stamp || names->epoch != epoch || names->renames != renames ||
+        names->indexed > count) {
+        names->first.clear();
+        names->indexed = 0;
+        names->stamp = stamp;
+        names->epoch = epoch;
+        names->renames = renames;
+    }
+    for (; names->indexed < count; ++names->indexed) {
+        const ZevSurfaceMaterial* material = node.GetMaterial(names->indexed);
+        if (material)
+            names->first.emplace(material->GetName(), names->indexed);
+    }
+    return names;
+}
 
 } // namespace
 
@@ -67,9 +139,8 @@ int ZevNode::GetChildCount(bool recursive) const
 
 ZevNode* ZevNode::GetChild(int index)
 {
-    if (index < 0 || index >= GetSrcObjectCount<ZevNode>())
-        return nullptr;
-    return GetSrcObject<ZevNode>(index);
+    // An index past the end reads as null.
+    return index < 0 ? nullptr : GetSrcObject<ZevNode>(index);
 }
 
 const ZevNode* ZevNode::GetChild(int index) const { return const_cast<ZevNode*>(this)->GetChild(index); }
@@ -157,9 +228,8 @@ int ZevNode::GetMaterialCount() const { return GetSrcObjectCount<ZevSurfaceMater
 
 ZevSurfaceMaterial* ZevNode::GetMaterial(int index) const
 {
-    if (index < 0 || index >= GetMaterialCount())
-        return nullptr;
-    return GetSrcObject<ZevSurfaceMaterial>(index);
+    // An index past the end reads as null.
+    return index < 0 ? nullptr : GetSrcObject<ZevSurfaceMaterial>(index);
 }
 
 void ZevNode::RemoveAllMaterials()
@@ -171,13 +241,11 @@ int ZevNode::GetMaterialIndex(const char* name) const
 {
     if (!name)
         return -1;
-    const int count = GetMaterialCount();
-    for (int i = 0; i < count; ++i) {
-        const ZevSurfaceMaterial* material = GetMaterial(i);
-        if (material && std::strcmp(material->GetName(), name) == 0)
-            return i;
-    }
-    return -1;
+    const MaterialNameIndex* names = MaterialNamesOf(*this);
+    if (!names)
+        return -1;
+    const auto found = names->first.find(name);
+    return found == names->first.end() ? -1 : found->second;
 }
 
 // ---- character links

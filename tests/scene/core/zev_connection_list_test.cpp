@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 
 #include <ostream>
 #include <random>
@@ -193,3 +194,55 @@ TEST(ZevConnectionListTest, ReserveThatCannotGrowChangesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// What one edit of a list of five entries does to its order stamp.
+struct StampEdit {
+    const char* label;
+    bool keepsStamp;
+    void (*edit)(ZevConnectionList& list, ZevConnectionPoint* point);
+};
+
+const StampEdit kStampEdits[] = {
+    {"append", true, [](ZevConnectionList& l, ZevConnectionPoint* p) { l.Add(p, 1); }},
+    {"insert past the end", true, [](ZevConnectionList& l, ZevConnectionPoint* p) { l.InsertAt(99, p, 1); }},
+    {"refused insert", true, [](ZevConnectionList& l, ZevConnectionPoint*) { l.InsertAt(-1, nullptr, 1); }},
+    {"insert at the front", false, [](ZevConnectionList& l, ZevConnectionPoint* p) { l.InsertAt(0, p, 1); }},
+    {"insert before the last", false, [](ZevConnectionList& l, ZevConnectionPoint* p) { l.InsertAt(4, p, 1); }},
+    {"remove the last", false, [](ZevConnectionList& l, ZevConnectionPoint*) { l.RemoveAt(4); }},
+    {"remove the first", false, [](ZevConnectionList& l, ZevConnectionPoint*) { l.RemoveAt(0); }},
+    {"clear", false, [](ZevConnectionList& l, ZevConnectionPoint*) { l.Clear(); }},
+};
+
+} // namespace
+
+TEST(ZevConnectionListTest, OrderStampHoldsOnlyWhileTheListGrowsAtItsEnd)
+{
+    std::vector<char> pool(8);
+    for (const StampEdit& edit : kStampEdits) {
+        SCOPED_TRACE(edit.label);
+        ZevConnectionList list;
+        for (int i = 0; i < 5; ++i)
+            list.Add(PointAt(pool, i), 0);
+        const unsigned before = list.GetOrderStamp();
+        EXPECT_NE(before, 0u);
+        EXPECT_EQ(list.GetOrderStamp(), before);
+        edit.edit(list, PointAt(pool, 7));
+        EXPECT_EQ(list.GetOrderStamp() == before, edit.keepsStamp);
+    }
+}
+
+TEST(ZevConnectionListTest, OrderStampsOfListsAtOneAddressDiffer)
+{
+    std::vector<char> pool(2);
+    alignas(ZevConnectionList) unsigned char storage[sizeof(ZevConnectionList)];
+    auto* first = new (storage) ZevConnectionList();
+    first->Add(PointAt(pool, 0), 0);
+    const unsigned stamp = first->GetOrderStamp();
+    first->~ZevConnectionList();
+    auto* second = new (storage) ZevConnectionList();
+    second->Add(PointAt(pool, 0), 0);
+    EXPECT_NE(second->GetOrderStamp(), stamp);
+    second->~ZevConnectionList();
+}

@@ -1,6 +1,7 @@
 #include "scene/core/zev_object.h"
 
 #include "scene/core/zev_object_filter.h"
+#include "scene/core/zev_property_table.h"
 
 #include "object_test_world.h"
 
@@ -345,6 +346,31 @@ TEST_F(ObjectTest, ObjectsJoinTheDocumentOfTheirContainer)
     second->SetDocument(document);
     EXPECT_EQ(loose->GetRootDocument(), document);
     EXPECT_EQ(parent->GetScene(), nullptr); // no scene class registered
+}
+
+// Joining a document reads the source objects of every property; a property
+// with no source at all needs no filtered list built for that.
+TEST_F(ObjectTest, JoiningADocumentBuildsNoFilteredListForPropertiesWithoutSources)
+{
+    auto* document = Make<TestDocument>("document");
+    TestThing* thing = Make<TestThing>("thing");
+    TestThing* reader = Make<TestThing>("reader");
+    TestThing* feeder = Make<TestThing>("feeder");
+    // Connected, but only as sources of another object's properties.
+    ASSERT_TRUE(thing->size.ConnectDstProperty(reader->size));
+    ASSERT_TRUE(thing->label.ConnectDstProperty(reader->label));
+    // Connected with a source object, which must still join.
+    ASSERT_TRUE(reader->size.ConnectSrcObject(feeder));
+    thing->SetDocument(document);
+    reader->SetDocument(document);
+    EXPECT_EQ(feeder->GetDocument(), document);
+    for (const ZevProperty* property : {&thing->size, &thing->label}) {
+        const ZevPropertyHandle& handle = property->GetHandle();
+        const ZevPropertyConnection* record = handle.GetTable()->GetOwnConnection(handle.GetId());
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->point.GetSubConnectCount(), 0) << property->GetZevObject()->GetName() << " "
+                                                          << property->GetNameAsCStr();
+    }
 }
 
 TEST_F(ObjectTest, DestroyTakesTheSourcesTheManagerChooses)

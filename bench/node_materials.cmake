@@ -1,0 +1,1 @@
+project_benchmark(node_materials SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/node_materials/node_materials_bench.cpp DEPS scene_startup scene_objects scene_core)
