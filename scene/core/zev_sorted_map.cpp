@@ -23,7 +23,7 @@ struct ZevSortedStorage {
 
     // Below this capacity items go straight into the main items: the moves
     // are few and the block keeps no room for a run.
-    static constexpr int kRunFromCapacity = 128;
+    static constexpr int kRunFromCapacity = 512;
 
     // With r places an addition moves about r/4 recent items, and a merge
     // every r additions about n main items: least near r = 2 sqrt(n).
@@ -52,32 +52,162 @@ struct ZevSortedStorage {
         return reinterpret_cast<Recent*>(reinterpret_cast<char*>(items) + sizeof(Item) * static_cast<size_t>(Capacity()));
     }
 
-    // How many recent items have a smaller index.
-    int RecentBefore(int index) const
+    // How many recent items have a smaller index, known to be within
+    // from..to.
+    int RecentBefore(int index, int from, int to) const
     {
         const Recent* run = Run();
-        int low = 0;
-        int high = recentCount;
-        while (low < high) {
-            const int middle = (low + high) / 2;
+        while (from < to) {
+            const int middle = (from + to) / 2;
             if (run[middle].mainBefore + middle < index)
-                low = middle + 1;
+                from = middle + 1;
             else
-                high = middle;
+                to = middle;
         }
-        return low;
+        return from;
+    }
+    int RecentBefore(int index) const { return RecentBefore(index, 0, recentCount); }
+
+    // The item at the index, with k = RecentBefore(index) within from..to.
+    Item* At(int index, int from, int to, int& k) const
+    {
+        if (recentCount == 0) {
+            k = 0;
+            return items + index;
+        }
+        k = RecentBefore(index, from, to);
+        Recent* run = Run();
+        if (k < recentCount && run[k].mainBefore + k == index)
+            return &run[k].item;
+        return items + (index - k);
     }
 
     // index must be valid.
     Item* At(int index) const
     {
+        int k = 0;
+        return At(index, 0, recentCount, k);
+    }
+
+    // With no recent items, or when at most one item equals the key, the
+    // main items are searched on their own and the run only where the key
+    // falls among them: below is the number of items below the key, equal
+    // the number equal to it (2 for more). Otherwise the probes of one
+    // sorted array are replayed, as only they say which of several equal
+    // items a search meets. order(item) is the item's order against the key.
+    template <typename Order>
+    bool SearchApart(Order order, int& below, int& equal) const
+    {
         if (recentCount == 0)
-            return items + index;
-        const int k = RecentBefore(index);
-        Recent* run = Run();
-        if (k < recentCount && run[k].mainBefore + k == index)
-            return &run[k].item;
-        return items + (index - k);
+            return false;
+        // The main items below the key; whether a probe met an equal one.
+        int low = 0;
+        int high = MainCount();
+        bool met = false;
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            const int result = order(items[middle]);
+            if (result < 0) {
+                low = middle + 1;
+            } else {
+                high = middle;
+                met = met || result == 0;
+            }
+        }
+        const int main = low;
+        equal = 0;
+        if (main < MainCount() && (met || order(items[main]) == 0))
+            equal = main + 1 < MainCount() && order(items[main + 1]) == 0 ? 2 : 1;
+        if (equal > 1)
+            return false;
+        // Recent items placed before an earlier main item are below the key,
+        // those placed after main item `main` are not; only the ones placed
+        // just before it need comparing.
+        const Recent* run = Run();
+        auto firstPlacedFrom = [run, this](int mainIndex) {
+            int from = 0;
+            int to = recentCount;
+            while (from < to) {
+                const int middle = (from + to) / 2;
+                if (run[middle].mainBefore < mainIndex)
+                    from = middle + 1;
+                else
+                    to = middle;
+            }
+            return from;
+        };
+        int first = firstPlacedFrom(main);
+        int last = firstPlacedFrom(main + 1);
+        while (first < last) {
+            const int middle = (first + last) / 2;
+            if (order(run[middle].item) < 0)
+                first = middle + 1;
+            else
+                last = middle;
+        }
+        if (first < recentCount && order(run[first].item) == 0)
+            equal += first + 1 < recentCount && order(run[first + 1].item) == 0 ? 2 : 1;
+        below = main + first;
+        return equal <= 1;
+    }
+
+    // With equal keys present a new item goes just before the equal item the
+    // search meets.
+    template <typename Order>
+    int InsertionPoint(Order order) const
+    {
+        int below = 0;
+        int equal = 0;
+        if (SearchApart(order, below, equal))
+            return below;
+        int low = 0;
+        int high = count - 1;
+        int kLow = 0;
+        int kHigh = recentCount;
+        while (low <= high) {
+            const int middle = (low + high) / 2;
+            int k = 0;
+            const int result = order(*At(middle, kLow, kHigh, k));
+            if (result < 0) {
+                low = middle + 1;
+                kLow = k;
+            } else {
+                high = middle - 1;
+                kHigh = k;
+                if (result == 0)
+                    low = middle;
+            }
+        }
+        return low;
+    }
+
+    // Index of an item equal to the key, -1 when none.
+    template <typename Order>
+    int SearchEqual(Order order) const
+    {
+        int below = 0;
+        int equal = 0;
+        if (SearchApart(order, below, equal))
+            return equal == 1 ? below : -1;
+        int low = 0;
+        int high = count - 1;
+        int kLow = 0;
+        int kHigh = recentCount;
+        while (low <= high) {
+            const int middle = low + (high - low) / 2;
+            int k = 0;
+            const int result = order(*At(middle, kLow, kHigh, k));
+            if (result == 0)
+                return middle;
+            if (result < 0) {
+                low = middle + 1;
+                kLow = k;
+            } else {
+                high = middle - 1;
+                kHigh = k;
+            }
+        }
+        return -1;
     }
 
     // More blocks (as many again, at least one); false, with the block
@@ -195,46 +325,6 @@ namespace {
 
 int FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
-// The insertion point of the toolkit's maps: with equal keys present the new
-// item goes just before the equal item the search meets.
-template <typename Compare>
-int InsertionPoint(int count, Compare compareAt)
-{
-    int low = 0;
-    int high = count - 1;
-    while (low <= high) {
-        const int middle = (low + high) / 2;
-        const int order = compareAt(middle);
-        if (order < 0) {
-            low = middle + 1;
-        } else {
-            high = middle - 1;
-            if (order == 0)
-                low = middle;
-        }
-    }
-    return low;
-}
-
-// Index of an item equal to the key, -1 when none.
-template <typename Compare>
-int SearchEqual(int count, Compare compareAt)
-{
-    int low = 0;
-    int high = count - 1;
-    while (low <= high) {
-        const int middle = low + (high - low) / 2;
-        const int order = compareAt(middle);
-        if (order == 0)
-            return middle;
-        if (order < 0)
-            low = middle + 1;
-        else
-            high = middle - 1;
-    }
-    return -1;
-}
-
 // An owned copy of the name (null as ""); null when there is no memory.
 char* CopyName(const char* name)
 {
@@ -272,13 +362,17 @@ int ZevSortedNameMap::Compare(const char* a, const char* b) const
 {
     const auto* x = reinterpret_cast<const unsigned char*>(a ? a : "");
     const auto* y = reinterpret_cast<const unsigned char*>(b ? b : "");
+    // Equal bytes are equal in both modes: fold only where they differ.
     for (;; ++x, ++y) {
+        if (*x == *y) {
+            if (*x == 0)
+                return 0;
+            continue;
+        }
         const int left = mCaseSensitive ? *x : FoldAscii(*x);
         const int right = mCaseSensitive ? *y : FoldAscii(*y);
         if (left != right)
             return left < right ? -1 : 1;
-        if (left == 0)
-            return 0;
     }
 }
 
@@ -289,7 +383,7 @@ bool ZevSortedNameMap::Add(const char* name, void* value)
     char* copy = storage.GrowForOne() ? CopyName(name) : nullptr;
     if (!copy)
         return false;
-    const int at = InsertionPoint(mCount, [&](int i) { return Compare(storage.At(i)->name, copy); });
+    const int at = storage.InsertionPoint([&](const Item& item) { return Compare(item.name, copy); });
     storage.InsertAt(at, {copy, value});
     return true;
 }
@@ -322,7 +416,7 @@ void* ZevSortedNameMap::Find(const char* name, int* index)
 {
     Sort();
     const auto storage = Storage();
-    const int at = SearchEqual(mCount, [&](int i) { return Compare(storage.At(i)->name, name); });
+    const int at = storage.SearchEqual([&](const Item& item) { return Compare(item.name, name); });
     if (index)
         *index = at;
     return at >= 0 ? storage.At(at)->value : nullptr;
@@ -377,7 +471,7 @@ void ZevSortedNameMap::Sort()
 ZevSortedNameMap::Item* ZevSortedNameMap::FindItem(const char* name) const
 {
     const auto storage = Storage();
-    const int at = SearchEqual(mCount, [&](int i) { return Compare(storage.At(i)->name, name); });
+    const int at = storage.SearchEqual([&](const Item& item) { return Compare(item.name, name); });
     return at >= 0 ? storage.At(at) : nullptr;
 }
 
@@ -450,7 +544,7 @@ bool ZevSortedPointerMap::Add(uint64_t key, void* value)
     auto storage = Storage();
     if (!storage.GrowForOne())
         return false;
-    const int at = InsertionPoint(mCount, [&](int i) { return CompareKeys(storage.At(i)->key, key); });
+    const int at = storage.InsertionPoint([&](const Item& item) { return CompareKeys(item.key, key); });
     storage.InsertAt(at, {key, value});
     return true;
 }
@@ -459,7 +553,7 @@ void* ZevSortedPointerMap::Find(uint64_t key, int* index)
 {
     Sort();
     const auto storage = Storage();
-    const int at = SearchEqual(mCount, [&](int i) { return CompareKeys(storage.At(i)->key, key); });
+    const int at = storage.SearchEqual([&](const Item& item) { return CompareKeys(item.key, key); });
     if (index)
         *index = at;
     return at >= 0 ? storage.At(at)->value : nullptr;
@@ -535,7 +629,7 @@ void ZevSortedPointerMap::Sort()
 ZevSortedPointerMap::Item* ZevSortedPointerMap::FindItem(uint64_t key) const
 {
     const auto storage = Storage();
-    const int at = SearchEqual(mCount, [&](int i) { return CompareKeys(storage.At(i)->key, key); });
+    const int at = storage.SearchEqual([&](const Item& item) { return CompareKeys(item.key, key); });
     return at >= 0 ? storage.At(at) : nullptr;
 }
 
