@@ -60,6 +60,29 @@ int SearchIndex(const std::vector<Entry>& items, Compare compare)
     return -1;
 }
 
+// Both maps and models: RemoveAt on a random index, one past either end
+// included, and Remove of the item a model search found.
+template <typename Map, typename Model>
+void RemoveAtRandomIndex(Map& map, Model& model, std::mt19937& random)
+{
+    model.Sort();
+    const int count = static_cast<int>(model.items.size());
+    const int index = count == 0 ? 0 : static_cast<int>(random() % (count + 2)) - 1;
+    const bool valid = index >= 0 && index < count;
+    ASSERT_EQ(map.RemoveAt(index), valid);
+    if (valid)
+        model.items.erase(model.items.begin() + index);
+}
+
+template <typename Model>
+void ExpectRemoved(bool removed, Model& model, int expected)
+{
+    const bool removable = expected >= 0 && model.items[expected].value != 0;
+    ASSERT_EQ(removed, removable) << "index " << expected;
+    if (removable)
+        model.items.erase(model.items.begin() + expected);
+}
+
 struct NameEntry {
     std::string name;
     intptr_t value;
@@ -177,18 +200,9 @@ TEST(ZevSortedNameMapModelTest, RandomOperationsMatchOneSortedArray)
                 }
             } else if (op < 71) {
                 const int expected = model.Find(name);
-                const bool removable = expected >= 0 && model.items[expected].value != 0;
-                ASSERT_EQ(map.Remove(name.c_str()), removable) << "seed " << seed << " step " << step;
-                if (removable)
-                    model.items.erase(model.items.begin() + expected);
+                ExpectRemoved(map.Remove(name.c_str()), model, expected);
             } else if (op < 76) {
-                model.Sort();
-                const int count = static_cast<int>(model.items.size());
-                const int index = count == 0 ? 0 : static_cast<int>(random() % (count + 2)) - 1;
-                const bool valid = index >= 0 && index < count;
-                ASSERT_EQ(map.RemoveAt(index), valid);
-                if (valid)
-                    model.items.erase(model.items.begin() + index);
+                RemoveAtRandomIndex(map, model, random);
             } else if (op < 82) {
                 model.Sort();
                 const int count = static_cast<int>(model.items.size());
@@ -316,18 +330,9 @@ TEST(ZevSortedPointerMapModelTest, RandomOperationsMatchOneSortedArray)
                 }
             } else if (op < 75) {
                 const int expected = model.Find(key);
-                const bool removable = expected >= 0 && model.items[expected].value != 0;
-                ASSERT_EQ(map.Remove(key), removable) << "seed " << seed << " step " << step;
-                if (removable)
-                    model.items.erase(model.items.begin() + expected);
+                ExpectRemoved(map.Remove(key), model, expected);
             } else if (op < 79) {
-                model.Sort();
-                const int count = static_cast<int>(model.items.size());
-                const int index = count == 0 ? 0 : static_cast<int>(random() % (count + 2)) - 1;
-                const bool valid = index >= 0 && index < count;
-                ASSERT_EQ(map.RemoveAt(index), valid);
-                if (valid)
-                    model.items.erase(model.items.begin() + index);
+                RemoveAtRandomIndex(map, model, random);
             } else if (op < 82) {
                 const intptr_t value = 1 + static_cast<intptr_t>(random() % 400);
                 model.Sort();
