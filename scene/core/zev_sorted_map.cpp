@@ -151,6 +151,37 @@ struct ZevSortedStorage {
         return equal <= 1;
     }
 
+    // The binary search of one sorted array over 0..count-1, probing the
+    // middle (rounded down) and stopping at the first equal item it meets:
+    // that item's index (met set), or where the key would go. Each probe
+    // narrows the part of the run the next one looks in.
+    template <typename Order>
+    int Probe(Order order, bool& met) const
+    {
+        int low = 0;
+        int high = count - 1;
+        int kLow = 0;
+        int kHigh = recentCount;
+        met = false;
+        while (low <= high) {
+            const int middle = low + (high - low) / 2;
+            int k = 0;
+            const int result = order(*At(middle, kLow, kHigh, k));
+            if (result == 0) {
+                met = true;
+                return middle;
+            }
+            if (result < 0) {
+                low = middle + 1;
+                kLow = k;
+            } else {
+                high = middle - 1;
+                kHigh = k;
+            }
+        }
+        return low;
+    }
+
     // With equal keys present a new item goes just before the equal item the
     // search meets.
     template <typename Order>
@@ -160,25 +191,8 @@ struct ZevSortedStorage {
         int equal = 0;
         if (SearchApart(order, below, equal))
             return below;
-        int low = 0;
-        int high = count - 1;
-        int kLow = 0;
-        int kHigh = recentCount;
-        while (low <= high) {
-            const int middle = (low + high) / 2;
-            int k = 0;
-            const int result = order(*At(middle, kLow, kHigh, k));
-            if (result < 0) {
-                low = middle + 1;
-                kLow = k;
-            } else {
-                high = middle - 1;
-                kHigh = k;
-                if (result == 0)
-                    low = middle;
-            }
-        }
-        return low;
+        bool met = false;
+        return Probe(order, met);
     }
 
     // Index of an item equal to the key, -1 when none.
@@ -189,25 +203,9 @@ struct ZevSortedStorage {
         int equal = 0;
         if (SearchApart(order, below, equal))
             return equal == 1 ? below : -1;
-        int low = 0;
-        int high = count - 1;
-        int kLow = 0;
-        int kHigh = recentCount;
-        while (low <= high) {
-            const int middle = low + (high - low) / 2;
-            int k = 0;
-            const int result = order(*At(middle, kLow, kHigh, k));
-            if (result == 0)
-                return middle;
-            if (result < 0) {
-                low = middle + 1;
-                kLow = k;
-            } else {
-                high = middle - 1;
-                kHigh = k;
-            }
-        }
-        return -1;
+        bool met = false;
+        const int at = Probe(order, met);
+        return met ? at : -1;
     }
 
     // More blocks (as many again, at least one); false, with the block
