@@ -89,7 +89,8 @@ struct ZevPropertyTableEntry {
 };
 
 // Nodes of an entry map come from blocks that live as long as the table;
-// removed nodes are kept for reuse.
+// removed nodes are kept for reuse. The first block (32 records) is taken
+// with the first record.
 class ZevPropertyNodePool {
 public:
     explicit ZevPropertyNodePool(size_t recordSize);

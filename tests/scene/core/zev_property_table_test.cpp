@@ -67,6 +67,28 @@ TEST_F(ClassAndInstance, NewInstanceHasNoEntriesAndAnswersFromItsParent)
     EXPECT_EQ(InstanceEntries(), 0) << "reading must not copy anything";
 }
 
+TEST_F(ClassAndInstance, InstanceTakesItsEntryBlockWithItsFirstOwnEntry)
+{
+    mInstance.Destroy();
+    size_t before = mHooks.Allocations();
+    mInstance = ZevPropertyHandle::Create(mClass);
+    mInstanceSize = ZevPropertyHandle(mInstance.GetTable(), mSize.GetId());
+    EXPECT_EQ(mHooks.Allocations() - before, 1u) << "an instance without entries is the table alone";
+    EXPECT_EQ(Read(mInstanceSize), 2.0);
+    EXPECT_EQ(mInstance.Find("Size", true), mInstanceSize);
+    EXPECT_EQ(mHooks.Allocations() - before, 1u) << "reading takes nothing";
+
+    before = mHooks.Allocations();
+    ASSERT_TRUE(mInstanceSize.SetFlag(kHidden, true));
+    const size_t first = mHooks.Allocations() - before;
+    before = mHooks.Allocations();
+    ASSERT_TRUE(mInstance.SetFlag(kHidden, true));
+    const size_t second = mHooks.Allocations() - before;
+    EXPECT_GE(second, 1u);
+    EXPECT_EQ(first, second + 1) << "the first own entry brings the block the next ones share";
+    EXPECT_EQ(InstanceEntries(), 2);
+}
+
 TEST_F(ClassAndInstance, SettingAValueMakesOneLocalEntryAndSettingItBackRemovesIt)
 {
     const double five = 5.0;
