@@ -202,6 +202,7 @@ public:
     int GetUserTag(int id) const;
     void SetUserTag(int id, int tag);
     int AddEnumValue(int id, const char* text);
+    void AddEnumValues(int id, const char* const* texts, int count);
     void InsertEnumValue(int id, int index, const char* text);
     void SetEnumValue(int id, int index, const char* text);
     void RemoveEnumValue(int id, int index);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -540,6 +541,41 @@ TEST_F(PropertyTestScope, EnumValuesRefuseRepeatsOnlyForThePlainEnum)
     plainType.Destroy();
     listType.Destroy();
     numberType.Destroy();
+}
+
+TEST_F(PropertyTestScope, EnumValuesAddedTogetherEndAsAddedOneByOne)
+{
+    struct Case {
+        int valueType;
+        std::vector<const char*> held;
+        std::vector<const char*> added;
+    };
+    const Case cases[] = {
+        {eZevTypeEnum, {}, {"a", "b", "a"}},
+        {eZevTypeEnum, {"a", "b"}, {"a", "b", "c"}},
+        {eZevTypeEnum, {"b", "a"}, {"a", "b", "a", "d"}},
+        {eZevTypeEnum, {"x", "a", "b"}, {"a", "b"}},
+        {eZevTypeEnumList, {"a"}, {"a", "b", "a"}},
+        {eZevTypeDouble, {}, {"a"}},
+    };
+    for (const Case& c : cases) {
+        ZevPropertyHandle root = ZevPropertyHandle::Create();
+        ZevPropertyHandle type = ZevPropertyHandle::Create("T", c.valueType);
+        const ZevPropertyHandle together = root.Add("Together", type);
+        const ZevPropertyHandle oneByOne = root.Add("OneByOne", type);
+        for (const char* text : c.held) {
+            together.AddEnumValue(text);
+            oneByOne.AddEnumValue(text);
+        }
+        together.AddEnumValues(c.added.data(), static_cast<int>(c.added.size()));
+        for (const char* text : c.added)
+            oneByOne.AddEnumValue(text);
+        ASSERT_EQ(together.GetEnumCount(), oneByOne.GetEnumCount()) << "value type " << c.valueType;
+        for (int i = 0; i < oneByOne.GetEnumCount(); ++i)
+            EXPECT_STREQ(together.GetEnumValue(i), oneByOne.GetEnumValue(i)) << "value type " << c.valueType << " at " << i;
+        root.Destroy();
+        type.Destroy();
+    }
 }
 
 TEST_F(PropertyTestScope, LimitsNeedAValueTypeWithStorage)
