@@ -287,6 +287,17 @@ private:
     int mNameIndexCount = 0;
     // Built on first use while the count is above 0.
     mutable NameIndex* mNameIndex = nullptr;
+    // A root's recent index answers by the caller's text pointer: classes
+    // look up the same literals for every object they make. Emptied
+    // whenever the index changes.
+    struct NameMemo {
+        const char* text;
+        int parentId;
+        const void* node;
+    };
+    static constexpr int kNameMemoBits = 8;
+    static constexpr int kNameMemoSlots = 1 << kNameMemoBits;
+    mutable NameMemo* mNameMemo = nullptr;
     // Own entries holding a definition: none means every name resolves as
     // in the parent.
     int mOwnDefinitionCount = 0;
@@ -297,8 +308,12 @@ private:
     void TouchShape();
     // The open index, built now from the chain when not built yet.
     const NameIndex* ReadyNameIndex() const;
-    // The index a case-sensitive lookup may use: this table's own when open,
-    // else its parent's when the parent is a root with one open and this
-    // table holds no definitions of its own; null when neither.
-    const NameIndex* LookupNameIndex() const;
+    // The table whose index a case-sensitive lookup may use: this table when
+    // its index is open, else its parent when the parent is a root with one
+    // open and this table holds no definitions of its own; null when neither.
+    const ZevPropertyTable* LookupNameIndex() const;
+    // The id the ready index gives (parent id, name), -1 when none.
+    int FindInNameIndex(int parentId, const char* name) const;
+    void ForgetNameMemo() const;
+    void FreeNameIndex();
 };

@@ -459,6 +459,34 @@ TEST_F(NamedProperties, DestroyRemovesChildrenAndTheirIndexKeys)
     EXPECT_FALSE(missing.Destroy());
 }
 
+TEST_F(NamedProperties, IndexLookupsFollowWhatAReusedTextHoldsNow)
+{
+    ZevPropertyHandle delta = mRoot.Add("Delta", ZevPropertyHandle());
+    ZevPropertyHandle instance = ZevPropertyHandle::Create(mRoot);
+    mRoot.BeginNameIndex();
+    char text[16];
+    auto expectFound = [&](const char* holds, int id, const char* when) {
+        std::snprintf(text, sizeof(text), "%s", holds);
+        EXPECT_EQ(mRoot.Find(text, true).GetId(), id) << holds << " " << when;
+        EXPECT_EQ(instance.Find(text, true).GetId(), id) << holds << " through the instance " << when;
+    };
+    for (int round = 0; round < 2; ++round) {
+        expectFound("Alpha", mA.GetId(), "first");
+        expectFound("Delta", delta.GetId(), "after another text");
+        expectFound("Deltb", -1, "one letter off");
+        expectFound("Alpha", mA.GetId(), "again");
+    }
+    expectFound("Delta", delta.GetId(), "just before it goes");
+    const int oldDelta = delta.GetId();
+    ASSERT_TRUE(delta.Destroy());
+    expectFound("Delta", -1, "once removed");
+    const ZevPropertyHandle again = mRoot.Add("Delta", ZevPropertyHandle());
+    ASSERT_NE(again.GetId(), oldDelta);
+    expectFound("Delta", again.GetId(), "made again");
+    mRoot.EndNameIndex();
+    instance.Destroy();
+}
+
 TEST_F(NamedProperties, NavigationWalksIdsInCreationOrder)
 {
     const ZevPropertyHandle delta = mA.Add("Delta", ZevPropertyHandle());
