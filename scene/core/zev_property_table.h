@@ -273,6 +273,8 @@ private:
     // no longer holds id.
     void DropNameKey(int id, int parentId, const char* name);
     void ResetOwnFlags(int id);
+    // GetFlags; held is set when some table of the chain holds the id.
+    uint32_t ChainFlags(int id, bool* held) const;
     void RemoveIfEmpty(int id);
     void UnmaskOwnFlags(ZevPropertyTableEntry* entry, uint32_t bits, int id);
     void FlattenInstance(ZevPropertyTable* instance) const;
