@@ -123,7 +123,7 @@ int ZevPropertyTable::FindInNameIndex(int parentId, const char* name) const
             // The same pointer may hold another text by now: the key decides.
             if (slot->text == name && slot->parentId == parentId) {
                 const auto* node = static_cast<const NameIndex::Node*>(slot->node);
-                if (std::strcmp(node->key.name, name) == 0)
+                if (node->key.parentId == parentId && std::strcmp(node->key.name, name) == 0)
                     return node->value;
             }
         }
