@@ -131,6 +131,12 @@ void ZevPropertyHandle::SetUserTag(int tag) const
 
 int ZevPropertyHandle::AddEnumValue(const char* text) const { return mTable ? mTable->AddEnumValue(mId, text) : -1; }
 
+void ZevPropertyHandle::AddEnumValues(const char* const* texts, int count) const
+{
+    if (mTable)
+        mTable->AddEnumValues(mId, texts, count);
+}
+
 void ZevPropertyHandle::InsertEnumValue(int index, const char* text) const
 {
     if (mTable)

@@ -60,6 +60,8 @@ public:
 
     // Enum lists exist for value types 17 and -17 only; 17 refuses repeats.
     int AddEnumValue(const char* text) const;
+    // AddEnumValue for each text in order.
+    void AddEnumValues(const char* const* texts, int count) const;
     void InsertEnumValue(int index, const char* text) const;
     void SetEnumValue(int index, const char* text) const;
     void RemoveEnumValue(int index) const;

@@ -18,10 +18,9 @@ struct ZevPropertyNodePool::Block {
     size_t used;
 };
 
-ZevPropertyNodePool::ZevPropertyNodePool(size_t recordSize) : mRecordSize(RoundUp(recordSize))
-{
-    AddBlock(kFirstBlockRecords);
-}
+// The first block comes with the first record: most object tables never
+// hold an entry of their own.
+ZevPropertyNodePool::ZevPropertyNodePool(size_t recordSize) : mRecordSize(RoundUp(recordSize)) {}
 
 ZevPropertyNodePool::~ZevPropertyNodePool()
 {
@@ -35,6 +34,8 @@ ZevPropertyNodePool::~ZevPropertyNodePool()
 bool ZevPropertyNodePool::AddBlock(size_t records)
 {
     auto* block = static_cast<Block*>(ZevMalloc(RoundUp(sizeof(Block)) + records * mRecordSize));
+    if (!block)
+        return false;
     block->older = mNewest;
     block->records = records;
     block->used = 0;
@@ -57,9 +58,12 @@ void* ZevPropertyNodePool::Allocate()
         block = block->older;
     if (!block) {
         size_t records = mTotalRecords / 8;
-        if (records == 0)
+        if (mTotalRecords == 0)
+            records = kFirstBlockRecords;
+        else if (records == 0)
             records = 2;
-        AddBlock(records);
+        if (!AddBlock(records))
+            return nullptr;
         block = mNewest;
     }
     char* base = reinterpret_cast<char*>(block) + RoundUp(sizeof(Block));

@@ -54,10 +54,7 @@ ZevPropertyTable::~ZevPropertyTable()
     if (--mCounter->refCount == 0)
         ZevFree(mCounter);
     mInstances.Clear();
-    if (mNameIndex) {
-        mNameIndex->~NameIndex();
-        ZevFree(mNameIndex);
-    }
+    FreeNameIndex();
 }
 
 ZevPropertyTable* ZevPropertyTable::New(ZevPropertyTable* parent)

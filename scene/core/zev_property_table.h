@@ -89,7 +89,8 @@ struct ZevPropertyTableEntry {
 };
 
 // Nodes of an entry map come from blocks that live as long as the table;
-// removed nodes are kept for reuse.
+// removed nodes are kept for reuse. The first block (32 records) is taken
+// with the first record.
 class ZevPropertyNodePool {
 public:
     explicit ZevPropertyNodePool(size_t recordSize);
@@ -201,6 +202,7 @@ public:
     int GetUserTag(int id) const;
     void SetUserTag(int id, int tag);
     int AddEnumValue(int id, const char* text);
+    void AddEnumValues(int id, const char* const* texts, int count);
     void InsertEnumValue(int id, int index, const char* text);
     void SetEnumValue(int id, int index, const char* text);
     void RemoveEnumValue(int id, int index);
@@ -271,6 +273,8 @@ private:
     // no longer holds id.
     void DropNameKey(int id, int parentId, const char* name);
     void ResetOwnFlags(int id);
+    // GetFlags; held is set when some table of the chain holds the id.
+    uint32_t ChainFlags(int id, bool* held) const;
     void RemoveIfEmpty(int id);
     void UnmaskOwnFlags(ZevPropertyTableEntry* entry, uint32_t bits, int id);
     void FlattenInstance(ZevPropertyTable* instance) const;
@@ -285,6 +289,17 @@ private:
     int mNameIndexCount = 0;
     // Built on first use while the count is above 0.
     mutable NameIndex* mNameIndex = nullptr;
+    // A root's recent index answers by the caller's text pointer: classes
+    // look up the same literals for every object they make. Emptied
+    // whenever the index changes.
+    struct NameMemo {
+        const char* text;
+        int parentId;
+        const void* node;
+    };
+    static constexpr int kNameMemoBits = 8;
+    static constexpr int kNameMemoSlots = 1 << kNameMemoBits;
+    mutable NameMemo* mNameMemo = nullptr;
     // Own entries holding a definition: none means every name resolves as
     // in the parent.
     int mOwnDefinitionCount = 0;
@@ -295,8 +310,12 @@ private:
     void TouchShape();
     // The open index, built now from the chain when not built yet.
     const NameIndex* ReadyNameIndex() const;
-    // The index a case-sensitive lookup may use: this table's own when open,
-    // else its parent's when the parent is a root with one open and this
-    // table holds no definitions of its own; null when neither.
-    const NameIndex* LookupNameIndex() const;
+    // The table whose index a case-sensitive lookup may use: this table when
+    // its index is open, else its parent when the parent is a root with one
+    // open and this table holds no definitions of its own; null when neither.
+    const ZevPropertyTable* LookupNameIndex() const;
+    // The id the ready index gives (parent id, name), -1 when none.
+    int FindInNameIndex(int parentId, const char* name) const;
+    void ForgetNameMemo() const;
+    void FreeNameIndex();
 };

@@ -3,6 +3,7 @@
 #include "scene/core/zev_string_list.h"
 #include "scene/core/zev_value_conversion.h"
 
+#include <cstring>
 #include <new>
 
 namespace {
@@ -77,6 +78,26 @@ int ZevPropertyTable::AddEnumValue(int id, const char* text)
     if (!list || !text || RefusesText(definition, list, text))
         return -1;
     return list->Add(text);
+}
+
+void ZevPropertyTable::AddEnumValues(int id, const char* const* texts, int count)
+{
+    ZevPropertyDefinition* definition = FindDefinition(id);
+    ZevStringList* list = EnumListOf(definition);
+    if (!list || !texts)
+        return;
+    const bool plain = definition->GetValueType() == eZevTypeEnum;
+    for (int i = 0; i < count; ++i) {
+        const char* text = texts[i];
+        if (!text)
+            continue;
+        // Classes add their names again on every construction: a name
+        // already at its place is refused without a search.
+        if (plain && i < list->GetCount() && std::strcmp(list->GetStringAt(i), text) == 0)
+            continue;
+        if (!RefusesText(definition, list, text))
+            list->Add(text);
+    }
 }
 
 void ZevPropertyTable::InsertEnumValue(int id, int index, const char* text)

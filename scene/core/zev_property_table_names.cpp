@@ -39,14 +39,14 @@ int ZevPropertyTable::Find(int parentId, const char* name, const ZevPropertyTabl
         return -1;
     // Without an index of its own a table looks names up case-blind too;
     // an index only answers case-sensitive lookups then.
-    const NameIndex* index = HasNameIndex() ? LookupNameIndex() : caseSensitive ? LookupNameIndex() : nullptr;
-    if (index) {
-        const NameIndex::Node* node = index->Find(NameKey{parentId, name});
-        if (!node)
-            return -1;
-        const ZevPropertyDefinition* definition = FindDefinition(node->value);
-        if (!typeTable || (definition && definition->typeTable == typeTable))
-            return node->value;
+    const ZevPropertyTable* indexed = HasNameIndex() || caseSensitive ? LookupNameIndex() : nullptr;
+    if (indexed) {
+        const int id = indexed->FindInNameIndex(parentId, name);
+        if (id == -1 || !typeTable)
+            return id;
+        const ZevPropertyDefinition* definition = FindDefinition(id);
+        if (definition && definition->typeTable == typeTable)
+            return id;
     }
     for (int child = GetFirstChild(parentId); child != -1; child = GetNextSibling(child)) {
         const ZevPropertyDefinition* definition = FindDefinition(child);
@@ -99,19 +99,69 @@ const ZevPropertyTable::NameIndex* ZevPropertyTable::ReadyNameIndex() const
     return mNameIndex;
 }
 
-const ZevPropertyTable::NameIndex* ZevPropertyTable::LookupNameIndex() const
+const ZevPropertyTable* ZevPropertyTable::LookupNameIndex() const
 {
     // An instance with no definitions of its own has its parent's names at
     // its parent's ids, and a root parent's index follows every change.
     if (!mNameIndex && mOwnDefinitionCount == 0 && mParent && !mParent->mParent && mParent->HasNameIndex())
-        return mParent->ReadyNameIndex();
-    return HasNameIndex() ? ReadyNameIndex() : nullptr;
+        return mParent->ReadyNameIndex() ? mParent : nullptr;
+    return HasNameIndex() && ReadyNameIndex() ? this : nullptr;
+}
+
+int ZevPropertyTable::FindInNameIndex(int parentId, const char* name) const
+{
+    NameMemo* slot = nullptr;
+    if (!mParent) {
+        if (!mNameMemo) {
+            mNameMemo = static_cast<NameMemo*>(ZevMalloc(sizeof(NameMemo) * kNameMemoSlots));
+            if (mNameMemo)
+                ForgetNameMemo();
+        }
+        if (mNameMemo) {
+            const uint64_t bits = reinterpret_cast<uintptr_t>(name) + static_cast<uint64_t>(parentId) * 8191u;
+            slot = &mNameMemo[(bits * 0x9e3779b97f4a7c15ull) >> (64 - kNameMemoBits)];
+            // The same pointer may hold another text by now: the key decides.
+            if (slot->text == name && slot->parentId == parentId) {
+                const auto* node = static_cast<const NameIndex::Node*>(slot->node);
+                if (node->key.parentId == parentId && std::strcmp(node->key.name, name) == 0)
+                    return node->value;
+            }
+        }
+    }
+    const NameIndex::Node* node = mNameIndex->Find(NameKey{parentId, name});
+    if (!node)
+        return -1;
+    if (slot)
+        *slot = NameMemo{name, parentId, node};
+    return node->value;
+}
+
+void ZevPropertyTable::ForgetNameMemo() const
+{
+    if (!mNameMemo)
+        return;
+    for (int i = 0; i < kNameMemoSlots; ++i)
+        mNameMemo[i] = NameMemo{nullptr, -1, nullptr};
+}
+
+void ZevPropertyTable::FreeNameIndex()
+{
+    if (mNameIndex) {
+        mNameIndex->~NameIndex();
+        ZevFree(mNameIndex);
+        mNameIndex = nullptr;
+    }
+    if (mNameMemo) {
+        ZevFree(mNameMemo);
+        mNameMemo = nullptr;
+    }
 }
 
 void ZevPropertyTable::AddNameKey(int id, const ZevPropertyTableEntry* entry)
 {
     if (!mNameIndex || !entry->definition)
         return;
+    ForgetNameMemo();
     // An equal key keeps the first, lowest id.
     mNameIndex->Insert(NameKey{entry->parentId, entry->definition->GetName()}, id);
 }
@@ -123,6 +173,7 @@ void ZevPropertyTable::DropNameKey(int id, int parentId, const char* name)
     NameIndex::Node* node = mNameIndex->Find(NameKey{parentId, name});
     if (!node || node->value != id)
         return;
+    ForgetNameMemo();
     mNameIndex->Erase(node);
     // A later sibling of the same name is what a lookup finds now.
     for (int child = GetFirstChild(parentId); child != -1; child = GetNextSibling(child)) {
@@ -151,9 +202,6 @@ void ZevPropertyTable::EndNameIndex()
 {
     if (mNameIndexCount == 0)
         return;
-    if (mNameIndexCount-- == 1 && mNameIndex) {
-        mNameIndex->~NameIndex();
-        ZevFree(mNameIndex);
-        mNameIndex = nullptr;
-    }
+    if (mNameIndexCount-- == 1)
+        FreeNameIndex();
 }

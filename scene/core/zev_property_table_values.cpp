@@ -144,10 +144,17 @@ bool ZevPropertyTable::SetDefinitionInheritType(int id, int state)
 
 uint32_t ZevPropertyTable::GetFlags(int id) const
 {
-    const uint32_t inherited = mParent ? mParent->GetFlags(id) : 0;
+    bool held = false;
+    return ChainFlags(id, &held);
+}
+
+uint32_t ZevPropertyTable::ChainFlags(int id, bool* held) const
+{
+    const uint32_t inherited = mParent ? mParent->ChainFlags(id, held) : 0;
     const ZevPropertyTableEntry* own = GetOwnEntry(id);
     if (!own)
         return inherited;
+    *held = true;
     return mParent ? own->flags.GetMergedFlags(inherited) : own->flags.GetFlags();
 }
 
@@ -176,20 +183,22 @@ void ZevPropertyTable::UnmaskOwnFlags(ZevPropertyTableEntry* entry, uint32_t bit
 bool ZevPropertyTable::SetFlag(int id, uint32_t bits, bool value)
 {
     bits &= kAllFlags;
+    bool inheritedHeld = false;
+    // One walk up the chain answers both whether it holds the id and what it shows.
+    const uint32_t inherited = mParent ? mParent->ChainFlags(id, &inheritedHeld) : 0;
     if (ZevPropertyTableEntry* own = GetOwnEntry(id)) {
         own->flags.ModifyFlag(bits, value);
-        if (mParent && mParent->FindEntry(id)) {
-            const uint32_t inherited = mParent->GetFlags(id);
+        if (inheritedHeld) {
             const uint32_t agreeing = bits & ~(inherited ^ own->flags.GetFlags());
             if (agreeing)
                 UnmaskOwnFlags(own, agreeing, id);
         }
         return true;
     }
-    if (!FindEntry(id))
+    if (!inheritedHeld)
         return false;
     const uint32_t wanted = value ? bits : 0;
-    if ((GetFlags(id) & bits) == wanted)
+    if ((inherited & bits) == wanted)
         return true;
     ZevPropertyTableEntry* own = GetOrCreateOwnEntry(id);
     if (!own)

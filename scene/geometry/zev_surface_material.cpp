@@ -49,6 +49,12 @@ void ZevSurfaceMaterial::ConstructProperties(bool forceSet)
 
 void ZevSurfaceLambert::ConstructProperties(bool forceSet)
 {
+    ConstructLambertRows(forceSet);
+    ShadingModel.Set(ZevString("Lambert"));
+}
+
+void ZevSurfaceLambert::ConstructLambertRows(bool forceSet)
+{
     ZevSurfaceMaterial::ConstructProperties(forceSet);
     const ZevDouble3 zero(0.0, 0.0, 0.0);
     Emissive = ZevInitClassProperty(*this, Type::Color, sEmissive, forceSet, sEmissiveDefault, ZevPropertyFlags::kAnimatable);
@@ -66,12 +72,15 @@ void ZevSurfaceLambert::ConstructProperties(bool forceSet)
     DisplacementFactor = ZevInitClassProperty(*this, Type::Number, sDisplacementFactor, forceSet, 1.0);
     VectorDisplacementColor = ZevInitClassProperty(*this, Type::Color, sVectorDisplacementColor, forceSet, zero);
     VectorDisplacementFactor = ZevInitClassProperty(*this, Type::Number, sVectorDisplacementFactor, forceSet, 1.0);
-    ShadingModel.Set(ZevString("Lambert"));
 }
 
 void ZevSurfacePhong::ConstructProperties(bool forceSet)
 {
-    ZevSurfaceLambert::ConstructProperties(forceSet);
+    ConstructLambertRows(forceSet);
+    // Until the object is constructed nobody hears the passing "Lambert",
+    // and writing it would only make a local entry for "Phong" to drop.
+    if (GetObjectFlags(eZevObjectConstructed))
+        ShadingModel.Set(ZevString("Lambert"));
     Specular = ZevInitClassProperty(*this, Type::Color, sSpecular, forceSet, sSpecularDefault, ZevPropertyFlags::kAnimatable);
     SpecularFactor = ZevInitClassProperty(*this, Type::Number, sSpecularFactor, forceSet, 1.0, ZevPropertyFlags::kAnimatable);
     Shininess = ZevInitClassProperty(*this, Type::Number, sShininess, forceSet, 20.0, ZevPropertyFlags::kAnimatable);

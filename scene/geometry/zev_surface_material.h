@@ -71,6 +71,10 @@ public:
     ZevTypedProperty<double> DisplacementFactor;
     ZevTypedProperty<ZevDouble3> VectorDisplacementColor;
     ZevTypedProperty<double> VectorDisplacementFactor;
+
+protected:
+    // Everything but the model name.
+    void ConstructLambertRows(bool forceSet);
 };
 
 class ZevSurfacePhong : public ZevRegisteredClass<ZevSurfacePhong, ZevSurfaceLambert> {

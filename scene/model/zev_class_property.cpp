@@ -33,8 +33,7 @@ ZevProperty ZevInitClassReferenceProperty(ZevObject& object, const char* name, b
 
 void ZevAddEnumValues(ZevProperty& property, const char* const* names, int count)
 {
-    for (int i = 0; i < count; ++i)
-        property.AddEnumValue(names[i]);
+    property.GetHandle().AddEnumValues(names, count);
 }
 
 ZevObject* ZevGetReferencedObject(const ZevProperty& property, const ZevClassId& classId)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -65,6 +66,28 @@ TEST_F(ClassAndInstance, NewInstanceHasNoEntriesAndAnswersFromItsParent)
     EXPECT_TRUE(mInstanceSize.GetFlags() & kAnimatable);
     EXPECT_EQ(mInstanceSize.GetDataTypeHandle(), ZevPropertyHandle(mSizeType.GetTable(), 0));
     EXPECT_EQ(InstanceEntries(), 0) << "reading must not copy anything";
+}
+
+TEST_F(ClassAndInstance, InstanceTakesItsEntryBlockWithItsFirstOwnEntry)
+{
+    mInstance.Destroy();
+    size_t before = mHooks.Allocations();
+    mInstance = ZevPropertyHandle::Create(mClass);
+    mInstanceSize = ZevPropertyHandle(mInstance.GetTable(), mSize.GetId());
+    EXPECT_EQ(mHooks.Allocations() - before, 1u) << "an instance without entries is the table alone";
+    EXPECT_EQ(Read(mInstanceSize), 2.0);
+    EXPECT_EQ(mInstance.Find("Size", true), mInstanceSize);
+    EXPECT_EQ(mHooks.Allocations() - before, 1u) << "reading takes nothing";
+
+    before = mHooks.Allocations();
+    ASSERT_TRUE(mInstanceSize.SetFlag(kHidden, true));
+    const size_t first = mHooks.Allocations() - before;
+    before = mHooks.Allocations();
+    ASSERT_TRUE(mInstance.SetFlag(kHidden, true));
+    const size_t second = mHooks.Allocations() - before;
+    EXPECT_GE(second, 1u);
+    EXPECT_EQ(first, second + 1) << "the first own entry brings the block the next ones share";
+    EXPECT_EQ(InstanceEntries(), 2);
 }
 
 TEST_F(ClassAndInstance, SettingAValueMakesOneLocalEntryAndSettingItBackRemovesIt)
@@ -436,6 +459,34 @@ TEST_F(NamedProperties, DestroyRemovesChildrenAndTheirIndexKeys)
     EXPECT_FALSE(missing.Destroy());
 }
 
+TEST_F(NamedProperties, IndexLookupsFollowWhatAReusedTextHoldsNow)
+{
+    ZevPropertyHandle delta = mRoot.Add("Delta", ZevPropertyHandle());
+    ZevPropertyHandle instance = ZevPropertyHandle::Create(mRoot);
+    mRoot.BeginNameIndex();
+    char text[16];
+    auto expectFound = [&](const char* holds, int id, const char* when) {
+        std::snprintf(text, sizeof(text), "%s", holds);
+        EXPECT_EQ(mRoot.Find(text, true).GetId(), id) << holds << " " << when;
+        EXPECT_EQ(instance.Find(text, true).GetId(), id) << holds << " through the instance " << when;
+    };
+    for (int round = 0; round < 2; ++round) {
+        expectFound("Alpha", mA.GetId(), "first");
+        expectFound("Delta", delta.GetId(), "after another text");
+        expectFound("Deltb", -1, "one letter off");
+        expectFound("Alpha", mA.GetId(), "again");
+    }
+    expectFound("Delta", delta.GetId(), "just before it goes");
+    const int oldDelta = delta.GetId();
+    ASSERT_TRUE(delta.Destroy());
+    expectFound("Delta", -1, "once removed");
+    const ZevPropertyHandle again = mRoot.Add("Delta", ZevPropertyHandle());
+    ASSERT_NE(again.GetId(), oldDelta);
+    expectFound("Delta", again.GetId(), "made again");
+    mRoot.EndNameIndex();
+    instance.Destroy();
+}
+
 TEST_F(NamedProperties, NavigationWalksIdsInCreationOrder)
 {
     const ZevPropertyHandle delta = mA.Add("Delta", ZevPropertyHandle());
@@ -518,6 +569,41 @@ TEST_F(PropertyTestScope, EnumValuesRefuseRepeatsOnlyForThePlainEnum)
     plainType.Destroy();
     listType.Destroy();
     numberType.Destroy();
+}
+
+TEST_F(PropertyTestScope, EnumValuesAddedTogetherEndAsAddedOneByOne)
+{
+    struct Case {
+        int valueType;
+        std::vector<const char*> held;
+        std::vector<const char*> added;
+    };
+    const Case cases[] = {
+        {eZevTypeEnum, {}, {"a", "b", "a"}},
+        {eZevTypeEnum, {"a", "b"}, {"a", "b", "c"}},
+        {eZevTypeEnum, {"b", "a"}, {"a", "b", "a", "d"}},
+        {eZevTypeEnum, {"x", "a", "b"}, {"a", "b"}},
+        {eZevTypeEnumList, {"a"}, {"a", "b", "a"}},
+        {eZevTypeDouble, {}, {"a"}},
+    };
+    for (const Case& c : cases) {
+        ZevPropertyHandle root = ZevPropertyHandle::Create();
+        ZevPropertyHandle type = ZevPropertyHandle::Create("T", c.valueType);
+        const ZevPropertyHandle together = root.Add("Together", type);
+        const ZevPropertyHandle oneByOne = root.Add("OneByOne", type);
+        for (const char* text : c.held) {
+            together.AddEnumValue(text);
+            oneByOne.AddEnumValue(text);
+        }
+        together.AddEnumValues(c.added.data(), static_cast<int>(c.added.size()));
+        for (const char* text : c.added)
+            oneByOne.AddEnumValue(text);
+        ASSERT_EQ(together.GetEnumCount(), oneByOne.GetEnumCount()) << "value type " << c.valueType;
+        for (int i = 0; i < oneByOne.GetEnumCount(); ++i)
+            EXPECT_STREQ(together.GetEnumValue(i), oneByOne.GetEnumValue(i)) << "value type " << c.valueType << " at " << i;
+        root.Destroy();
+        type.Destroy();
+    }
 }
 
 TEST_F(PropertyTestScope, LimitsNeedAValueTypeWithStorage)

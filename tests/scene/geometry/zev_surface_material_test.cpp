@@ -43,4 +43,20 @@ TEST_F(MaterialTest, ReconstructionKeepsChangesButRewritesTheModel)
     EXPECT_EQ(lambert->ShadingModel.Get(), "Lambert");
 }
 
+TEST_F(MaterialTest, APhongHoldsNoMoreBlocksThanALambert)
+{
+    // The first of each class makes its class table.
+    Make<ZevSurfaceLambert>("first");
+    Make<ZevSurfacePhong>("first");
+    size_t before = hooks.LiveBlocks();
+    ZevSurfaceLambert* lambert = Make<ZevSurfaceLambert>("x");
+    const size_t lambertBlocks = hooks.LiveBlocks() - before;
+    before = hooks.LiveBlocks();
+    ZevSurfacePhong* phong = Make<ZevSurfacePhong>("x");
+    EXPECT_EQ(hooks.LiveBlocks() - before, lambertBlocks) << "the passing model name must leave nothing behind";
+    EXPECT_EQ(phong->ShadingModel.Get(), "Phong");
+    EXPECT_EQ(phong->ShadingModel.GetValueInheritType(), 1);
+    EXPECT_EQ(lambert->ShadingModel.GetValueInheritType(), 1);
+}
+
 } // namespace

@@ -1,0 +1,2 @@
+add_executable(bench_object_costs ${CMAKE_CURRENT_SOURCE_DIR}/object_costs/object_costs.cpp)
+target_link_libraries(bench_object_costs PRIVATE scene_startup scene_objects scene_core)
