@@ -5,8 +5,17 @@
 // growth steps, doubling when full (so n additions move O(n) items in all);
 // duplicate keys are allowed. When the block cannot grow, Add refuses and
 // the map stays as it was.
+//
+// A big map keeps a short sorted run of recent additions behind its items,
+// in the same block, and merges it in when it fills: an addition in the
+// middle then moves O(sqrt n) items instead of the whole tail. Indices,
+// and the order of equal keys, are those of one sorted array.
 
 #include <cstdint>
+
+// The view of a map's fields its operations work through.
+template <typename Item>
+struct ZevSortedStorage;
 
 class ZevSortedNameMap {
 public:
@@ -34,7 +43,7 @@ public:
     bool Append(const char* name, void* value);
     // The name of the item stored last, without sorting first (after
     // Append: the appended one); null when empty.
-    const char* GetLastStoredName() const { return mCount > 0 ? mItems[mCount - 1].name : nullptr; }
+    const char* GetLastStoredName() const;
     // Removes every item whose value is null, in one pass.
     void RemoveNullValues();
     // Whether two names are equal in the map's comparison.
@@ -53,15 +62,20 @@ public:
     // Binary search without sorting first.
     Item* FindItem(const char* name) const;
     void Clear();
+    // Items moved within the block so far to open or close a gap or to merge
+    // the recent additions: the work the map's layout costs.
+    long long GetMovedItemCount() const { return mMovedItems; }
 
 private:
     int Compare(const char* a, const char* b) const;
-    bool GrowForOne();
+    ZevSortedStorage<Item> Storage() const;
 
     Item* mItems = nullptr;
-    int mCount = 0;
+    int mCount = 0; // recent additions included
     int mBlocks = 0;
     int mItemsPerBlock;
+    int mRecentCount = 0;
+    long long mMovedItems = 0;
     bool mNeedsSort = false;
     bool mCaseSensitive = false;
 };
@@ -97,16 +111,20 @@ public:
     void Sort();
     Item* FindItem(uint64_t key) const;
     void Clear();
+    // As for the name map.
+    long long GetMovedItemCount() const { return mMovedItems; }
 
     static uint64_t KeyOf(const void* pointer) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer)); }
 
 private:
     void CopyFrom(const ZevSortedPointerMap& other);
-    bool GrowForOne();
+    ZevSortedStorage<Item> Storage() const;
 
     Item* mItems = nullptr;
-    int mCount = 0;
+    int mCount = 0; // recent additions included
     int mBlocks = 0;
     int mItemsPerBlock;
+    int mRecentCount = 0;
+    long long mMovedItems = 0;
     bool mNeedsSort = false;
 };

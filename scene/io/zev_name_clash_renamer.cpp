@@ -65,6 +65,7 @@ ZevNameClashRenamer::ZevNameClashRenamer(int direction, bool onCreation)
 {
     mExactNames.SetCaseSensitive(true);
     mFoldedNames.SetCaseSensitive(false);
+    mNameSpaceIndex.SetCaseSensitive(true);
 }
 
 ZevNameClashRenamer::~ZevNameClashRenamer()
@@ -257,6 +258,7 @@ bool ZevNameClashRenamer::DecodeName(ZevObjectName& record)
 
 void ZevNameClashRenamer::ForgetNameSpaces()
 {
+    mNameSpaceIndex.Clear();
     for (NameCount* entry : mNameSpaces) {
         entry->~NameCount();
         ZevFree(entry);
@@ -266,11 +268,9 @@ void ZevNameClashRenamer::ForgetNameSpaces()
 
 ZevNameRenamer::NameCount* ZevNameClashRenamer::FindNameSpaceEntry(const char* part) const
 {
-    for (NameCount* entry : mNameSpaces) {
-        if (std::strcmp(entry->name.Buffer(), part) == 0)
-            return entry;
-    }
-    return nullptr;
+    // The index is only ever added to, so it is sorted.
+    const ZevSortedNameMap::Item* item = mNameSpaceIndex.FindItem(part);
+    return item ? static_cast<NameCount*>(item->value) : nullptr;
 }
 
 void ZevNameClashRenamer::AddNameSpaceEntry(const char* part)
@@ -279,7 +279,15 @@ void ZevNameClashRenamer::AddNameSpaceEntry(const char* part)
     if (!block)
         return;
     auto* entry = new (block) NameCount{ZevString(part), 0};
+    // A part listed before keeps its first entry as the one found.
+    const bool first = !FindNameSpaceEntry(part);
     if (mNameSpaces.Add(entry) < 0) {
+        entry->~NameCount();
+        ZevFree(entry);
+        return;
+    }
+    if (first && !mNameSpaceIndex.Add(part, entry)) {
+        mNameSpaces.RemoveLast();
         entry->~NameCount();
         ZevFree(entry);
     }

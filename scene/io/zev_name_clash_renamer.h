@@ -78,6 +78,9 @@ private:
     ZevSortedNameMap mExactNames{20};
     ZevSortedNameMap mFoldedNames{20};
     ZevArray<NameCount*> mNameSpaces;
+    // The first entry of each namespace part, found exactly: a lookup per
+    // part stays logarithmic in the parts met.
+    ZevSortedNameMap mNameSpaceIndex{20};
     bool mOnCreation;
     bool mCaseSensitiveTarget = false;
     bool mReplaceNonAlphanumeric = true;

@@ -165,4 +165,33 @@ TEST_F(SceneNameRenamerTest, NamespacePartsMetAgainAreTaggedBelowTheFirstPart)
     EXPECT_STREQ(broken->GetName(), "q_NSclash3");
 }
 
+// Tags are namespace parts too: a node may already hold a part that a tag
+// gives later, and the list then holds that part twice. The part met first
+// keeps counting its clashes.
+TEST_F(SceneNameRenamerTest, TaggedPartsCountOnFromThePartMetFirst)
+{
+    struct Case {
+        const char* name;
+        const char* nameSpace;
+        const char* renamed;
+    };
+    const Case cases[] = {
+        {"y:n1", "y", "y:n1"},
+        {"x:y:n2", "x:y", "x:y_NSclash1:n2"},
+        {"w:y_NSclash1:n3", "w:y_NSclash1", "w:y_NSclash1_NSclash1:n3"},
+        {"t:y_NSclash2:n4", "t:y_NSclash2", "t:y_NSclash2:n4"},
+        {"s:y:n5", "s:y", "s:y_NSclash2:n5"},
+        {"r:y_NSclash2:n6", "r:y_NSclash2", "r:y_NSclash2_NSclash1:n6"},
+        {"q:y_NSclash2:n7", "q:y_NSclash2", "q:y_NSclash2_NSclash2:n7"},
+        {"p:Y:n8", "p:Y", "p:Y:n8"},
+    };
+    std::vector<ZevNode*> nodes;
+    for (const Case& c : cases)
+        nodes.push_back(AddNamed(c.name, c.nameSpace));
+    ZevNameClashRenamer renamer(ZevNameClashRenamer::eEncode, false);
+    EXPECT_TRUE(renamer.ResolveNameSpaceClashes(scene->GetRootNode(), true));
+    for (size_t i = 0; i < nodes.size(); ++i)
+        EXPECT_STREQ(nodes[i]->GetName(), cases[i].renamed) << cases[i].name;
+}
+
 } // namespace
