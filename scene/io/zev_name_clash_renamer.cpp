@@ -1,6 +1,7 @@
 #include "scene/io/zev_name_clash_renamer.h"
 
 #include "scene/core/zev_alloc.h"
+#include "scene/core/zev_map.h"
 #include "scene/model/zev_node.h"
 #include "scene/processing/zev_renaming_strategy.h"
 
@@ -313,23 +314,39 @@ void ZevNameClashRenamer::CollectParentNameSpaces(ZevNode* node, ZevStringList& 
     }
 }
 
+struct ZevNameClashRenamer::ParentParts {
+    ZevRedBlackTree<ZevString, int> parts;
+};
+
 bool ZevNameClashRenamer::ResolveNameSpaceClashes(ZevNode* node, bool reset)
 {
     if (!node)
         return false;
     if (reset)
         ForgetNameSpaces();
-    ZevStringList parents;
-    CollectParentNameSpaces(node, parents);
+    ParentParts parents;
+    ZevStringList above;
+    CollectParentNameSpaces(node, above);
+    for (int i = 0; i < above.GetCount(); ++i)
+        parents.parts.Insert(ZevString(above.GetStringAt(i)), 0);
+    const bool changed = ResolveNameSpaceClashesBelow(node, parents);
+    if (reset)
+        ForgetNameSpaces();
+    return changed;
+}
+
+bool ZevNameClashRenamer::ResolveNameSpaceClashesBelow(ZevNode* node, ParentParts& parents)
+{
     ZevStringList all;
     SplitNameSpace(node->GetNameSpace().Buffer(), SplitCharacter(), all);
     ZevStringList own;
     for (int i = 0; i < all.GetCount(); ++i) {
-        if (parents.Find(all.GetStringAt(i)) < 0)
+        if (!parents.parts.Find(ZevString(all.GetStringAt(i))))
             own.Add(all.GetStringAt(i));
     }
 
     bool changed = false;
+    bool tagged = false;
     size_t offset = own.GetCount() > 0 ? std::strlen(own.GetStringAt(0)) : 0;
     for (int k = 0; k < own.GetCount(); ++k) {
         const ZevString part(own.GetStringAt(k));
@@ -342,19 +359,32 @@ bool ZevNameClashRenamer::ResolveNameSpaceClashes(ZevNode* node, bool reset)
         if (k == 0)
             continue;
         entry->count += 1;
-        const ZevString tagged = part + kNameSpaceClashTag + ZevString(entry->count);
-        AddNameSpaceEntry(tagged.Buffer());
+        tagged = true;
+        const ZevString tag = part + kNameSpaceClashTag + ZevString(entry->count);
+        AddNameSpaceEntry(tag.Buffer());
         ZevString name(node->GetName());
-        changed = ReplaceFirstFrom(name, part.Buffer(), tagged.Buffer(), offset) || changed;
-        offset += tagged.GetLength();
+        changed = ReplaceFirstFrom(name, part.Buffer(), tag.Buffer(), offset) || changed;
+        offset += tag.GetLength();
         SetNodeNameAndNameSpace(node, name);
         for (int i = 0; i < node->GetChildCount(); ++i)
-            changed = RenameNameSpace(node->GetChild(i), part.Buffer(), tagged.Buffer()) || changed;
+            changed = RenameNameSpace(node->GetChild(i), part.Buffer(), tag.Buffer()) || changed;
+    }
+    if (node->GetChildCount() == 0)
+        return changed;
+    // The node's namespace is final now: nothing below renames it.
+    ZevStringList retagged;
+    if (tagged)
+        SplitNameSpace(node->GetNameSpace().Buffer(), SplitCharacter(), retagged);
+    const ZevStringList& mine = tagged ? retagged : all;
+    ZevStringList added;
+    for (int i = 0; i < mine.GetCount(); ++i) {
+        if (parents.parts.Insert(ZevString(mine.GetStringAt(i)), 0).inserted)
+            added.Add(mine.GetStringAt(i));
     }
     for (int i = 0; i < node->GetChildCount(); ++i)
-        changed = ResolveNameSpaceClashes(node->GetChild(i), false) || changed;
-    if (reset)
-        ForgetNameSpaces();
+        changed = ResolveNameSpaceClashesBelow(node->GetChild(i), parents) || changed;
+    for (int i = 0; i < added.GetCount(); ++i)
+        parents.parts.RemoveKey(ZevString(added.GetStringAt(i)));
     return changed;
 }
 

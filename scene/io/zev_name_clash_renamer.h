@@ -70,6 +70,10 @@ private:
     void SetNodeNameAndNameSpace(ZevNode* node, const ZevString& name) const;
     NameCount* FindNameSpaceEntry(const char* part) const;
     void AddNameSpaceEntry(const char* part);
+    // The namespace parts of the nodes above the one resolved: each level of
+    // the walk down adds its own, so no node walks up its ancestors again.
+    struct ParentParts;
+    bool ResolveNameSpaceClashesBelow(ZevNode* node, ParentParts& parents);
 
     int mDirection;
     int mClashMode = eNoClashMode;

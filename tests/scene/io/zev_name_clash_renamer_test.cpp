@@ -9,6 +9,7 @@
 #include "scene/model/zev_scene.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -192,6 +193,107 @@ TEST_F(SceneNameRenamerTest, TaggedPartsCountOnFromThePartMetFirst)
     EXPECT_TRUE(renamer.ResolveNameSpaceClashes(scene->GetRootNode(), true));
     for (size_t i = 0; i < nodes.size(); ++i)
         EXPECT_STREQ(nodes[i]->GetName(), cases[i].renamed) << cases[i].name;
+}
+
+// The parts of a node's ancestors are no clash for it; once a branch is
+// left, its parts clash again below the first part of a later node.
+TEST_F(SceneNameRenamerTest, AncestorPartsCountOnlyWithinTheirBranch)
+{
+    ZevNode* a1 = AddNamed("p:a1", "p");
+    ZevNode* a2 = AddNamed("q:p:a2", "q:p", a1);
+    ZevNode* a3 = AddNamed("r:p:q:a3", "r:p:q", a2);
+    ZevNode* b1 = AddNamed("r:q:b1", "r:q");
+    ZevNode* b2 = AddNamed("s:q:b2", "s:q", b1);
+    ZevNode* c1 = AddNamed("p:q:c1", "p:q");
+    const std::pair<ZevNode*, const char*> expected[] = {
+        {a1, "p:a1"},
+        {a2, "q:p:a2"},
+        {a3, "r:p:q:a3"},
+        {b1, "r:q_NSclash1:b1"},
+        {b2, "s:q_NSclash1:b2"},
+        {c1, "p:q_NSclash2:c1"},
+    };
+    ZevNameClashRenamer renamer(ZevNameClashRenamer::eEncode, false);
+    EXPECT_TRUE(renamer.ResolveNameSpaceClashes(scene->GetRootNode(), true));
+    for (const auto& [node, name] : expected)
+        EXPECT_STREQ(node->GetName(), name);
+}
+
+// Counts the blocks taken while it lives, passing each request on to the
+// handlers it found.
+class CountingHooks {
+public:
+    CountingHooks()
+    {
+        // An empty slot means the C library.
+        State() = {ZevGetMallocHandler() ? ZevGetMallocHandler() : ZevMallocDefault,
+                   ZevGetCallocHandler() ? ZevGetCallocHandler() : ZevCallocDefault,
+                   ZevGetReallocHandler() ? ZevGetReallocHandler() : ZevReallocDefault, 0};
+        ZevSetMallocHandler(Malloc);
+        ZevSetCallocHandler(Calloc);
+        ZevSetReallocHandler(Realloc);
+    }
+    ~CountingHooks()
+    {
+        ZevSetMallocHandler(State().malloc);
+        ZevSetCallocHandler(State().calloc);
+        ZevSetReallocHandler(State().realloc);
+    }
+    CountingHooks(const CountingHooks&) = delete;
+    CountingHooks& operator=(const CountingHooks&) = delete;
+    long long Count() const { return State().count; }
+
+private:
+    struct Saved {
+        ZevMallocHandler malloc;
+        ZevCallocHandler calloc;
+        ZevReallocHandler realloc;
+        long long count;
+    };
+    static Saved& State()
+    {
+        static Saved saved{};
+        return saved;
+    }
+    static void* Malloc(size_t size) { return ++State().count, State().malloc(size); }
+    static void* Calloc(size_t count, size_t size) { return ++State().count, State().calloc(count, size); }
+    static void* Realloc(void* block, size_t size) { return ++State().count, State().realloc(block, size); }
+};
+
+// A chain whose every node repeats its parent's part and the top node's:
+// none of them clashes, and the blocks the pass takes grow with the nodes,
+// not with the nodes times the depth.
+TEST_F(SceneNameRenamerTest, DeepChainsResolveWithoutWalkingUpEachNode)
+{
+    auto resolve = [this](int depth) {
+        scene = ZevScene::Create(manager, ("chain" + std::to_string(depth)).c_str());
+        ZevNode* top = AddNamed("s0:n0", "s0");
+        std::vector<std::string> names{"s0:n0"};
+        ZevNode* parent = top;
+        for (int i = 1; i < depth; ++i) {
+            const std::string nameSpace =
+                "s" + std::to_string(i) + ":s" + std::to_string(i - 1) + ":s0";
+            names.push_back(nameSpace + ":n" + std::to_string(i));
+            parent = AddNamed(names.back().c_str(), nameSpace.c_str(), parent);
+        }
+        ZevNode* after = AddNamed("t:s0:x", "t:s0");
+        long long blocks = 0;
+        {
+            CountingHooks counting;
+            ZevNameClashRenamer renamer(ZevNameClashRenamer::eEncode, false);
+            EXPECT_TRUE(renamer.ResolveNameSpaceClashes(scene->GetRootNode(), true));
+            blocks = counting.Count();
+        }
+        EXPECT_STREQ(after->GetName(), "t:s0_NSclash1:x");
+        int i = 0;
+        for (ZevNode* node = top; node; node = node->GetChildCount() ? node->GetChild(0) : nullptr, ++i)
+            EXPECT_EQ(node->GetName(), names[i]);
+        EXPECT_EQ(i, depth);
+        return blocks;
+    };
+    const long long shallow = resolve(200);
+    const long long deep = resolve(1600);
+    EXPECT_LT(deep, 10 * shallow) << "200 nodes took " << shallow << " blocks, 1,600 took " << deep;
 }
 
 } // namespace

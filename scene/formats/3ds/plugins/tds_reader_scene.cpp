@@ -349,14 +349,46 @@ bool ThreeDsFileReader::AttachToNamedParent(ZevNode* node, const char* parentNam
 
 namespace {
 
+// The scene's nodes by name, the first of each name in the scene's order as
+// a search from the start finds it. Made at the first lookup, so linking
+// many nodes to named parents does not scan the scene once per name.
+class ThreeDsSceneNodeNames {
+public:
+    explicit ThreeDsSceneNodeNames(ZevScene* scene) : mScene(scene) {}
+
+    ZevNode* Find(const char* name)
+    {
+        if (!name)
+            return nullptr;
+        if (!mBuilt) {
+            mBuilt = true;
+            const ZevCriteria nodes = ZevCriteria::ObjectType(ZevNode::ClassId);
+            const ZevProperty root = mScene->GetRootProperty();
+            const int count = root.GetSrcObjectCount(nodes);
+            for (int i = 0; i < count; ++i) {
+                ZevObject* object = root.GetSrcObject(nodes, i);
+                if (object && object->GetName())
+                    mNodes.try_emplace(object->GetName(), static_cast<ZevNode*>(object));
+            }
+        }
+        const auto found = mNodes.find(name);
+        return found == mNodes.end() ? nullptr : found->second;
+    }
+
+private:
+    ZevScene* mScene;
+    bool mBuilt = false;
+    std::unordered_map<std::string, ZevNode*> mNodes;
+};
+
 // Adopted by the named parent, else by the top node; true when the named
 // parent took it.
-bool ThreeDsLinkNode(ZevScene* scene, ZevNode* top, ZevNode* node, const char* parentName)
+bool ThreeDsLinkNode(ThreeDsSceneNodeNames& names, ZevNode* top, ZevNode* node, const char* parentName)
 {
     if (!node)
         return false;
     if (parentName && *parentName) {
-        ZevNode* parent = ThreeDsSceneNode(scene, parentName);
+        ZevNode* parent = names.Find(parentName);
         if (parent && parent != node && parent->AddChild(node))
             return true;
     }
@@ -366,16 +398,16 @@ bool ThreeDsLinkNode(ZevScene* scene, ZevNode* top, ZevNode* node, const char* p
 
 // A target goes under its own named parent; without one, under the named
 // parent that took its light or camera, else under the top node.
-void ThreeDsLinkTarget(ZevScene* scene, ZevNode* top, ZevNode* node, ZevNode* target, const char* parentName,
+void ThreeDsLinkTarget(ThreeDsSceneNodeNames& names, ZevNode* top, ZevNode* node, ZevNode* target, const char* parentName,
                        bool parentAdopted, const char* targetParent)
 {
     if (!target)
         return;
     ZevNode* parent = top;
     if (targetParent && *targetParent)
-        parent = ThreeDsSceneNode(scene, targetParent);
+        parent = names.Find(targetParent);
     else if (parentAdopted)
-        parent = ThreeDsSceneNode(scene, parentName);
+        parent = names.Find(parentName);
     if (!parent || parent == target || !parent->AddChild(target))
         top->AddChild(target);
     if (node)
@@ -386,18 +418,20 @@ void ThreeDsLinkTarget(ZevScene* scene, ZevNode* top, ZevNode* node, ZevNode* ta
 
 bool ThreeDsFileReader::LinkObjectNodes(ZevScene* scene)
 {
+    ThreeDsSceneNodeNames names(scene);
     for (int i = 0; i < mObjectNodes.GetCount(); ++i) {
         if (mObjectNodeRecords[i])
-            ThreeDsLinkNode(scene, TopNode(), mObjectNodes[i], mObjectNodeRecords[i]->parent);
+            ThreeDsLinkNode(names, TopNode(), mObjectNodes[i], mObjectNodeRecords[i]->parent);
     }
     return true;
 }
 
 bool ThreeDsFileReader::LinkOmniLightNodes(ZevScene* scene)
 {
+    ThreeDsSceneNodeNames names(scene);
     for (int i = 0; i < mOmniLightNodes.GetCount(); ++i) {
         if (mOmniLightNodeRecords[i])
-            ThreeDsLinkNode(scene, TopNode(), mOmniLightNodes[i], mOmniLightNodeRecords[i]->parent);
+            ThreeDsLinkNode(names, TopNode(), mOmniLightNodes[i], mOmniLightNodeRecords[i]->parent);
     }
     return true;
 }
@@ -409,12 +443,13 @@ template <typename Record>
 void ThreeDsLinkTargetedNodes(ZevScene* scene, ZevNode* top, ZevArray<ZevNode*>& nodes, ZevArray<ZevNode*>& targets,
                               ZevArray<Record*>& records, bool spotLight)
 {
+    ThreeDsSceneNodeNames names(scene);
     for (int i = 0; i < nodes.GetCount(); ++i) {
         Record* record = records[i];
         if (!record)
             continue;
-        const bool adopted = ThreeDsLinkNode(scene, top, nodes[i], record->parent);
-        ThreeDsLinkTarget(scene, top, nodes[i], targets[i], record->parent, adopted, record->targetParent);
+        const bool adopted = ThreeDsLinkNode(names, top, nodes[i], record->parent);
+        ThreeDsLinkTarget(names, top, nodes[i], targets[i], record->parent, adopted, record->targetParent);
         if (spotLight && nodes[i])
             nodes[i]->SetPostTargetRotation(ZevVector4(0.0, 0.0, 90.0));
     }

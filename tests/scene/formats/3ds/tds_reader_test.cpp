@@ -445,6 +445,37 @@ TEST(TdsReader, NodesSharingAMeshWithOtherPivotsGetTheirOwnCopy)
     EXPECT_NEAR(b->GetControlPoints()[0][0], 3.0, 1e-6);
 }
 
+// Each node names the one before as its parent; a name no node has, or a
+// node's own name, leaves the node under the top node.
+TEST(TdsReader, NamedParentsLinkALongChain)
+{
+    TdsReadFixture f;
+    constexpr int kDepth = 300;
+    const auto put = [&f](const std::string& name, const std::string& parent) {
+        f.PutMesh(name.c_str(), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 0}});
+        ThreeDsObjectMotion* motion = nullptr;
+        ThreeDsInitObjectMotion(&motion, 1, 1, 1, 0, 0);
+        std::strncpy(motion->name, name.c_str(), 10);
+        std::strncpy(motion->parent, parent.c_str(), 10);
+        ThreeDsPutObjectMotion(f.database, motion);
+        ThreeDsReleaseObjectMotion(&motion);
+    };
+    for (int i = 0; i < kDepth; ++i)
+        put("N" + std::to_string(i), i > 0 ? "N" + std::to_string(i - 1) : "");
+    put("Lost", "Nowhere");
+    put("Self", "Self");
+    ASSERT_TRUE(f.SaveAndRead()) << f.status.GetErrorText();
+    ZevNode* root = f.Node("Zev_Root");
+    ASSERT_NE(root, nullptr);
+    for (int i = 0; i < kDepth; ++i) {
+        ZevNode* node = f.Node(("N" + std::to_string(i)).c_str());
+        ASSERT_NE(node, nullptr) << i;
+        EXPECT_EQ(node->GetParent(), i > 0 ? f.Node(("N" + std::to_string(i - 1)).c_str()) : root) << i;
+    }
+    EXPECT_EQ(f.Node("Lost")->GetParent(), root);
+    EXPECT_EQ(f.Node("Self")->GetParent(), root);
+}
+
 TEST(TdsReader, AnEarlierToolkitErrorDoesNotFailTheNextFile)
 {
     TdsReadFixture f;
