@@ -7,17 +7,16 @@
 
 #include "string_user_stream.h"
 #include "tests/scene/core/scratch_folder.h"
+#include "tests/support/file_size_limit.h"
 #include "zev_field_file_test_support.h"
 #include "zev_field_sample.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -168,32 +167,7 @@ TEST(ZevFieldFileWriteBuffer, WritesAcrossTheBufferReadBackAndMatchAUserStream)
     }
 }
 
-// Lets a test write at most limit bytes into any one file; writes past it
-// fail (EFBIG) instead of raising a signal. The old limit comes back after.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &mOld);
-        rlimit lowered = mOld;
-        lowered.rlim_cur = limit;
-        mSet = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &mOld);
-        std::signal(SIGXFSZ, mOldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool IsSet() const { return mSet; }
-
-private:
-    rlimit mOld{};
-    void (*mOldHandler)(int) = nullptr;
-    bool mSet = false;
-};
+using test_support::FileSizeLimit;
 
 // A write the disk refuses may surface only when the buffer is handed on,
 // at the close: the save still fails and the old file stays.
