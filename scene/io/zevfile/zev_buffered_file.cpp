@@ -207,8 +207,11 @@ uint64_t BufferedFile::Write(const void* data, uint64_t size)
     }
     if (copied == size)
         return size;
+    // Bytes the disk refused make the write short, so that the caller sees
+    // the failure while errno still says why.
+    bool refused = false;
     if (mCursor == mBufferSize) {
-        WritePending();
+        refused = !WritePending();
         mFilePosition += mFill;
         mCursor = 0;
         mFill = 0;
@@ -219,10 +222,10 @@ uint64_t BufferedFile::Write(const void* data, uint64_t size)
         mCursor = static_cast<int64_t>(rest);
         mFill = mCursor;
     } else {
-        ZevFile::Write(in + copied, rest);
+        refused = ZevFile::Write(in + copied, rest) != rest || refused;
         mFilePosition += static_cast<int64_t>(rest);
     }
-    return size;
+    return refused ? 0 : size;
 }
 
 bool BufferedFile::Truncate(uint64_t /*size*/) { return false; }

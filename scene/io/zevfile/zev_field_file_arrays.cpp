@@ -8,6 +8,7 @@
 #include "scene/io/zevfile/zev_field_stream.h"
 #include "scene/io/zevfile/zev_field_values.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -156,6 +157,7 @@ uint64_t ZevFieldFileImpl::WriteArrayElements(int64_t count, const void* data, i
         return PutStridedItems(bytes, count, item, stride);
     }
     CompressedArrayStream::StreamSink sink(StreamForWriting());
+    errno = 0;
     const int64_t fed = arrays->Deflate(compressor, sink, data, count, components, stride, elementSize);
     bool failed = arrays->LastFailed();
     int64_t finished = 0;
@@ -166,7 +168,7 @@ uint64_t ZevFieldFileImpl::WriteArrayElements(int64_t count, const void* data, i
         arrays->AbortDeflate(compressor);
     }
     if (failed)
-        mStatus->SetCode(ZevStatus::kUnknownError, "Error writing compressed array data");
+        ReportWriteError(errno, "Error writing compressed array data");
     return static_cast<uint64_t>((fed < 0 ? -fed : fed) + (finished < 0 ? -finished : finished));
 }
 
@@ -181,6 +183,7 @@ uint64_t ZevFieldFileImpl::WriteArrayElementsSwapped(int64_t count, const void* 
     uint64_t written = 0;
     int staged = 0;
     bool failed = false;
+    errno = 0;
     auto flush = [&] {
         if (staged == 0)
             return;
@@ -214,7 +217,7 @@ uint64_t ZevFieldFileImpl::WriteArrayElementsSwapped(int64_t count, const void* 
             arrays->AbortDeflate(compressor);
         }
         if (failed)
-            mStatus->SetCode(ZevStatus::kUnknownError, "Error writing compressed array data");
+            ReportWriteError(errno, "Error writing compressed array data");
         written += static_cast<uint64_t>(finished < 0 ? -finished : finished);
     }
     return written;
@@ -280,7 +283,7 @@ void ZevFieldFileImpl::WriteArray(int count, const T* data, int components, int 
         mColumn = 2;
         ++mValueCounter;
         if (!ok)
-            mStatus->SetCode(ZevStatus::kUnknownError);
+            ReportWriteError();
         return;
     }
 
@@ -407,7 +410,7 @@ void ZevFieldFileImpl::EndBinaryArray(int64_t headerPosition, uint64_t written, 
     mLevels[mLevel].length += 1 + 12 + static_cast<int64_t>(written);
     ++mValueCounter;
     if (!ok)
-        mStatus->SetCode(ZevStatus::kUnknownError);
+        ReportWriteError();
     CheckStreamError();
 }
 

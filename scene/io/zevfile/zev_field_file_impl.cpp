@@ -5,6 +5,7 @@
 #include "scene/io/zevfile/zev_field_list.h"
 #include "scene/io/zevfile/zev_field_stream.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -34,18 +35,39 @@ bool ZevFieldFileImpl::ReportFieldNotOpen()
     return false;
 }
 
-void ZevFieldFileImpl::ReportWriteError() { mStatus->SetCode(ZevStatus::kUnknownError, "Write error"); }
+void ZevFieldFileImpl::ReportWriteError(int error, const char* what)
+{
+    // The first failure says what went wrong; what fails after it follows.
+    if (mStatus->IsError())
+        return;
+    if (error != 0)
+        mStatus->SetCode(ZevStatus::kUnknownError, "%s : %s", what ? what : "Write error", std::strerror(error));
+    else if (what)
+        mStatus->SetCode(ZevStatus::kUnknownError, "%s", what);
+    else
+        mStatus->SetCode(ZevStatus::kUnknownError);
+}
+
+bool ZevFieldFileImpl::StreamWrite(const void* bytes, uint64_t size)
+{
+    // errno is cleared first: a stream that is no file fails without one.
+    errno = 0;
+    if (mStream->Write(bytes, size) == size)
+        return true;
+    ReportWriteError(errno);
+    return false;
+}
 
 bool ZevFieldFileImpl::PutPastBuffer(const void* bytes, uint64_t size)
 {
     if (size == 0)
         return true;
     if (!mWriteBuffer)
-        return mStream->Write(bytes, size) == size;
+        return StreamWrite(bytes, size);
     if (mWriteBufferUsed > 0 && !FlushWriteBuffer())
         return false;
     if (size >= static_cast<uint64_t>(kWriteBufferSize))
-        return mStream->Write(bytes, size) == size;
+        return StreamWrite(bytes, size);
     mWriteBufferStart = mStream->Tell();
     std::memcpy(mWriteBuffer, bytes, size);
     mWriteBufferUsed = static_cast<int64_t>(size);
@@ -68,11 +90,7 @@ bool ZevFieldFileImpl::FlushWriteBuffer()
         return true;
     const uint64_t waiting = static_cast<uint64_t>(mWriteBufferUsed);
     mWriteBufferUsed = 0;
-    if (mStream->Write(mWriteBuffer, waiting) == waiting)
-        return true;
-    if (!mStatus->IsError())
-        ReportWriteError();
-    return false;
+    return StreamWrite(mWriteBuffer, waiting);
 }
 
 bool ZevFieldFileImpl::EndWriteBuffer()
@@ -100,7 +118,7 @@ bool ZevFieldFileImpl::PutAt(int64_t position, const void* bytes, int size)
         return false;
     const int64_t here = mStream->Tell();
     mStream->Seek(position, 0);
-    const bool written = mStream->Write(bytes, static_cast<uint64_t>(size)) == static_cast<uint64_t>(size);
+    const bool written = StreamWrite(bytes, static_cast<uint64_t>(size));
     mStream->Seek(here, 0);
     return written;
 }
@@ -202,7 +220,7 @@ void ZevFieldFileImpl::PutAsciiValue(const char* text, int64_t length, AsciiKind
         }
     }
     if (!ok)
-        mStatus->SetCode(ZevStatus::kUnknownError, "Write error");
+        ReportWriteError(0, "Write error");
 }
 
 ZevField* ZevFieldFileImpl::NextValue(int& index)

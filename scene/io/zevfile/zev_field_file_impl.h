@@ -103,6 +103,10 @@ public:
     void PutAsciiValue(const char* text, int64_t length, AsciiKind kind, int64_t visibleLength);
     // Sets code 1 when the stream reports an error.
     void CheckStreamError(const char* message = nullptr);
+    // Code 1 with what failed ("Write error" when not given) and the
+    // system's reason (an errno value), unless an error is already reported.
+    // Without either the code stays bare, for the writer to word.
+    void ReportWriteError(int error = 0, const char* what = nullptr);
 
     // ---- the write buffer
     // A file created by name gathers its small writes here (values are
@@ -243,7 +247,8 @@ public:
 private:
     bool StreamIsOpen() const;
     bool ReportFieldNotOpen();
-    void ReportWriteError();
+    // Writes to the stream, reporting a short write.
+    bool StreamWrite(const void* bytes, uint64_t size);
     // A binary array that fails its own checks: code 7, as for a block
     // that cannot be parsed.
     void ReportDamagedArray();

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -1045,8 +1046,12 @@ bool ZevStreamFieldFile::Close(const char* optionKey, void* optionValue)
         if (impl.mOwnStream->GetError() != 0)
             complete = false;
         if (ZevFile* file = impl.mOwnStream->GetFile(); file && file->IsOpen() && impl.mOwnStream->GetMode() != 0) {
-            if (!file->Close() && writing)
+            // The last bytes may reach the disk only now.
+            errno = 0;
+            if (!file->Close() && writing) {
                 complete = false;
+                impl.ReportWriteError(errno);
+            }
         }
         impl.mOwnStream->Close();
     }

@@ -69,8 +69,7 @@ void ZevStreamFieldFile::FieldWriteBegin(const char* name)
             return;
         }
         if (!impl.FixUpLevel(impl.mLevel)) {
-            if (!mStatus->IsError())
-                mStatus->SetCode(ZevStatus::kUnknownError);
+            impl.ReportWriteError();
             return;
         }
         const int64_t start = impl.WriteTell();
@@ -78,7 +77,7 @@ void ZevStreamFieldFile::FieldWriteBegin(const char* name)
         const uint8_t nameLength = static_cast<uint8_t>(length);
         const bool ok = impl.PutHeaderWords(0, 0, 0) && impl.Put(&nameLength, 1) && impl.Put(text, length);
         if (!ok)
-            mStatus->SetCode(ZevStatus::kUnknownError);
+            impl.ReportWriteError();
     } else {
         bool ok = impl.PutTabs(impl.mDepth);
         // A name given in quotes is written in quotes, as the binary form
@@ -105,7 +104,7 @@ void ZevStreamFieldFile::FieldWriteBegin(const char* name)
         impl.mIndent = impl.mDepth * impl.mDepth + 4;
         impl.mColumn = impl.mIndent;
         if (!ok)
-            mStatus->SetCode(ZevStatus::kUnknownError);
+            impl.ReportWriteError();
     }
     impl.mValueCounter = 1;
 }
@@ -116,7 +115,7 @@ void ZevStreamFieldFile::FieldWriteEnd()
     if (!impl.CanWrite())
         return;
     if (!impl.mBinary && !impl.Put("\n", 1))
-        mStatus->SetCode(ZevStatus::kUnknownError);
+        impl.ReportWriteError();
     impl.mValueCounter = 0;
 }
 
@@ -135,7 +134,7 @@ void ZevStreamFieldFile::FieldWriteBlockBegin()
         impl.mLevels[impl.mLevel] = ZevFieldFileImpl::LevelRecord{0, 0, 0, 0};
     } else {
         if (!impl.Put(" {\n", 3))
-            mStatus->SetCode(ZevStatus::kUnknownError);
+            impl.ReportWriteError();
         ++impl.mDepth;
     }
     impl.mValueCounter = 0;
@@ -152,13 +151,13 @@ void ZevStreamFieldFile::FieldWriteBlockEnd()
         const bool ok = impl.FixUpLevel(impl.mLevel) && impl.PutNullRecord();
         --impl.mLevel;
         if (!ok)
-            mStatus->SetCode(ZevStatus::kUnknownError);
+            impl.ReportWriteError();
     } else {
         if (impl.mDepth == 0)
             return;
         --impl.mDepth;
         if (!impl.PutTabs(impl.mDepth) || !impl.Put("}", 1))
-            mStatus->SetCode(ZevStatus::kUnknownError);
+            impl.ReportWriteError();
     }
     impl.mValueCounter = 0;
 }
@@ -177,7 +176,7 @@ void ZevStreamFieldFile::WriteComment(const char* text)
         ok = ok && impl.Put(";", 1) && impl.PutText(text);
     ok = ok && impl.Put("\n", 1);
     if (!ok)
-        mStatus->SetCode(ZevStatus::kUnknownError);
+        impl.ReportWriteError();
 }
 
 // ---- scalars
@@ -324,7 +323,7 @@ void ZevStreamFieldFile::WriteStringBytes(const char* text, int64_t length)
         impl.mLevels[impl.mLevel].length += 5 + length;
         ++impl.mValueCounter;
         if (!ok)
-            mStatus->SetCode(ZevStatus::kUnknownError);
+            impl.ReportWriteError();
         return;
     }
     // Quoted, with the three escapes.
@@ -349,7 +348,7 @@ void ZevStreamFieldFile::WriteStringBytes(const char* text, int64_t length)
         impl.mColumn = impl.mIndent;
     }
     if (!ok)
-        mStatus->SetCode(ZevStatus::kUnknownError);
+        impl.ReportWriteError();
 }
 
 void ZevStreamFieldFile::FieldWriteString(const char* value)
@@ -393,7 +392,7 @@ void ZevStreamFieldFile::FieldWriteRawData(const void* data, int size)
         impl.mLevels[impl.mLevel].length += 5 + size;
         ++impl.mValueCounter;
         if (!ok)
-            mStatus->SetCode(ZevStatus::kUnknownError);
+            impl.ReportWriteError();
         return;
     }
     ZevString text;

@@ -2,7 +2,12 @@
 #include "tests/scene/formats/zev7/zev7_round_trip_support.h"
 
 #include "scene/core/zev_progress.h"
+#include "scene/geometry/zev_mesh.h"
+#include "tests/support/file_size_limit.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -61,6 +66,53 @@ TEST_F(Zev7RoundTripTest, UnfinishedWritesLeaveTheOldFileByteForByte)
     ASSERT_NE(read, nullptr) << lastStatus.GetErrorText();
     EXPECT_EQ(read->GetRootNode()->GetChildCount(), 2);
     read->Destroy();
+}
+
+// A save the disk stops short names the disk's reason, whether the mesh
+// arrays go out raw, deflated or as text, and keeps the old file.
+TEST_F(Zev7RoundTripTest, ASaveTheDiskStopsShortSaysWhyAndKeepsTheOldFile)
+{
+    const int side = 100;
+    ZevMesh* mesh = ZevMesh::Create(scene, "grid");
+    mesh->InitControlPoints(side * side);
+    for (int i = 0; i < side * side; ++i)
+        mesh->SetControlPointAt(ZevVector4(i % side * 0.37, i / side * 0.53, std::sin(i * 0.1), 1), i);
+    for (int y = 0; y + 1 < side; ++y) {
+        for (int x = 0; x + 1 < side; ++x) {
+            mesh->BeginPolygon();
+            for (const int corner : {y * side + x, y * side + x + 1, (y + 1) * side + x + 1, (y + 1) * side + x})
+                mesh->AddPolygon(corner);
+            mesh->EndPolygon();
+        }
+    }
+    ZevNode* node = ZevNode::Create(scene, "grid");
+    node->SetNodeAttribute(mesh);
+    scene->GetRootNode()->AddChild(node);
+    const std::string path = (scratch.path / "kept.zev").string();
+    ASSERT_EQ(WriteScene(scene, path), "");
+    const std::string old = FileBytes(path);
+
+    const struct {
+        const char* name;
+        int form;
+        bool compressed;
+    } cases[] = {{"raw", 1, false}, {"deflated", 1, true}, {"ascii", 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZevIOSettings* settings = SettingsWith("Export|AdvOptGrp|Zev|Compress_Arrays", c.compressed);
+        std::string status;
+        {
+            // Far less than any form of the mesh takes.
+            test_support::FileSizeLimit limit(64 << 10);
+            ASSERT_TRUE(limit.IsSet());
+            status = WriteScene(scene, path, "ZEV201900", c.form, settings);
+        }
+        settings->Destroy();
+        EXPECT_NE(status.find(std::strerror(EFBIG)), std::string::npos) << status;
+        EXPECT_EQ(status.find("Unknown error"), std::string::npos) << status;
+        EXPECT_EQ(FileBytes(path), old);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path), {}), 1);
+    }
 }
 
 } // namespace

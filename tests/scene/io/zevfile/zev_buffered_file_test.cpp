@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -189,6 +190,27 @@ TEST(BufferedFileWrite, PrintGoesThroughTheBuffer)
     EXPECT_FALSE(file.Truncate(0));
     EXPECT_TRUE(file.Close());
     EXPECT_EQ(ScratchFolder::ReadFile(path), "7 seven\nline\n");
+}
+
+// A write the disk refuses comes back short, whether it is the buffer
+// handed on or a piece too large for it, with errno saying why: a caller
+// told that every byte went out has nothing to report.
+TEST(BufferedFileWrite, AWriteTheDiskRefusesComesBackShort)
+{
+    const std::string bytes(300, 'x');
+    for (const uint64_t size : {uint64_t{40}, uint64_t{300}}) {
+        SCOPED_TRACE(size);
+        BufferedFile file;
+        file.SetBufferSize(64);
+        ASSERT_TRUE(file.Open("/dev/full", ZevFile::eWrite));
+        // Far more than the C library gathers before its first system call.
+        uint64_t last = size;
+        errno = 0;
+        for (int i = 0; i < 1000 && last == size; ++i)
+            last = file.Write(bytes.data(), size);
+        EXPECT_LT(last, size);
+        EXPECT_EQ(errno, ENOSPC);
+    }
 }
 
 } // namespace

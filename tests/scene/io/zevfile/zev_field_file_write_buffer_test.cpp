@@ -7,16 +7,16 @@
 
 #include "string_user_stream.h"
 #include "tests/scene/core/scratch_folder.h"
+#include "tests/support/file_size_limit.h"
 #include "zev_field_file_test_support.h"
 #include "zev_field_sample.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -167,32 +167,7 @@ TEST(ZevFieldFileWriteBuffer, WritesAcrossTheBufferReadBackAndMatchAUserStream)
     }
 }
 
-// Lets a test write at most limit bytes into any one file; writes past it
-// fail (EFBIG) instead of raising a signal. The old limit comes back after.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &mOld);
-        rlimit lowered = mOld;
-        lowered.rlim_cur = limit;
-        mSet = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &mOld);
-        std::signal(SIGXFSZ, mOldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool IsSet() const { return mSet; }
-
-private:
-    rlimit mOld{};
-    void (*mOldHandler)(int) = nullptr;
-    bool mSet = false;
-};
+using test_support::FileSizeLimit;
 
 // A write the disk refuses may surface only when the buffer is handed on,
 // at the close: the save still fails and the old file stays.
@@ -219,6 +194,61 @@ TEST(ZevFieldFileWriteBuffer, AWriteTheDiskRefusesFailsTheSave)
         EXPECT_NE(status, "");
         EXPECT_EQ(ScratchFolder::ReadFile(path), "old contents");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path()), {}), 1);
+    }
+}
+
+// A save the disk stops short names the disk's reason, whichever form the
+// file has and whether its arrays go out whole, past the buffer or deflated:
+// "Unknown error" tells the user nothing.
+TEST(ZevFieldFileWriteBuffer, AWriteTheDiskRefusesIsReportedWithItsReason)
+{
+    struct Case {
+        const char* name;
+        ZevTestFileForm form;
+    };
+    const Case cases[] = {
+        {"binary32", {false, true, false, 7400, true, false}},
+        {"binary64", {true, true, false, 7500, true, false}},
+        {"binary64 deflated", {true, true, false, 7500, true, true}},
+        {"ascii", {false, false, false, 7500, true, false}},
+    };
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("full.zev");
+    const std::string reason = std::strerror(EFBIG);
+    // Values that hardly deflate, so that deflated arrays fill the disk too.
+    std::vector<double> values(200000);
+    uint64_t state = 88172645463325252u;
+    for (double& value : values) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        value = static_cast<double>(state >> 11) * 0x1.0p-53;
+    }
+    for (const Case& entry : cases) {
+        // Arrays smaller and larger than the write buffer, the disk full
+        // within the first buffer or further on.
+        for (const int count : {100, 200000}) {
+            for (const rlim_t size : {rlim_t{4096}, rlim_t{600000}}) {
+                SCOPED_TRACE(std::string(entry.name) + " " + std::to_string(count) + " values, " +
+                             std::to_string(size) + " bytes");
+                std::string status;
+                {
+                    FileSizeLimit limit(size);
+                    ASSERT_TRUE(limit.IsSet());
+                    // Twice as many values as the disk takes.
+                    const rlim_t arrays = 2 * size / (static_cast<rlim_t>(count) * sizeof(double)) + 1;
+                    status = WriteZevTestFile(path, entry.form, [&](ZevStreamFieldFile& file) {
+                        for (rlim_t i = 0; i < arrays; ++i) {
+                            file.FieldWriteBegin("Array");
+                            file.FieldWriteArrayDouble(count, values.data());
+                            file.FieldWriteEnd();
+                        }
+                    });
+                }
+                EXPECT_NE(status.find(reason), std::string::npos) << status;
+                EXPECT_EQ(status.find("Unknown error"), std::string::npos) << status;
+            }
+        }
     }
 }
 
