@@ -17,7 +17,7 @@ class ZevNurbs;
 class ZevSurfaceMaterial;
 class ZevTexture;
 struct ZevReaderCreation;
-class ObjLineReader;
+class ObjMaterialLibrary;
 
 // One accepted "f" statement; its vertex indices live in the group's arrays
 // from firstVertex on (0-based; -1 for no UV or normal).
@@ -110,6 +110,8 @@ public:
     bool LoadMaterialLibraries(const char* names);
     bool ReadMaterial(const char* name, ZevSurfaceMaterial** material, ZevTexture** texture);
     void CloseMaterialLibraries();
+    // Bytes taken from material library files by the reads of this reader.
+    long long GetMaterialLibraryBytesRead() const { return mLibraryBytesRead; }
 
     // Scene building.
     bool BuildNodes(ZevScene* scene);
@@ -133,7 +135,8 @@ private:
     ZevSortedNameMap mGroups{20};
     ZevSortedNameMap mMaterials{20};
     ZevSortedNameMap mTextures{20};
-    ZevArray<ObjLineReader*> mLibraries;
+    ZevArray<ObjMaterialLibrary*> mLibraries;
+    long long mLibraryBytesRead = 0;
     ZevArray<ZevVector4> mPositions;
     ZevArray<ZevVector2> mUVs;
     ZevArray<ZevVector4> mNormals;

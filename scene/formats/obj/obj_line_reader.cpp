@@ -4,6 +4,7 @@
 #include "scene/core/zev_file.h"
 #include "scene/core/zev_short_decimal.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -54,15 +55,25 @@ void ObjLineReader::Attach(ZevFile* file, bool owned)
     mOwned = owned;
     mBlockSize = 0;
     mBlockPosition = 0;
+    mBlockOffset = 0;
+    mLimit = -1;
     mLineNumber = 0;
+    mBytesRead = 0;
 }
 
 bool ObjLineReader::Rewind()
 {
+    return SeekTo(0);
+}
+
+bool ObjLineReader::SeekTo(int64_t offset, int64_t limit)
+{
     mBlockSize = 0;
     mBlockPosition = 0;
+    mBlockOffset = offset;
+    mLimit = limit;
     mLineNumber = 0;
-    return mFile && mFile->Seek(0, 0);
+    return mFile && mFile->Seek(offset, 0);
 }
 
 int ObjLineReader::NextByte()
@@ -75,8 +86,14 @@ int ObjLineReader::NextByte()
             if (!mBlock)
                 return -1;
         }
-        mBlockSize = static_cast<int>(mFile->Read(mBlock, kObjReadBlock));
+        mBlockOffset += mBlockSize;
         mBlockPosition = 0;
+        int64_t want = kObjReadBlock;
+        if (mLimit >= 0)
+            want = mLimit > mBlockOffset ? std::min<int64_t>(want, mLimit - mBlockOffset) : 0;
+        mBlockSize = want > 0 ? static_cast<int>(mFile->Read(mBlock, static_cast<uint64_t>(want))) : 0;
+        if (mBlockSize > 0)
+            mBytesRead += mBlockSize;
         if (mBlockSize <= 0) {
             mBlockSize = 0;
             return -1;
@@ -119,6 +136,7 @@ bool ObjLineReader::ReadStatement()
     mRestText = mRest.GetArray();
     for (;;) {
         mLine.SetCount(0);
+        const int64_t lineOffset = GetOffset();
         if (!ReadPhysicalLine(mLine))
             return false;
         const int length = mLine.GetCount();
@@ -129,6 +147,7 @@ bool ObjLineReader::ReadStatement()
         if (i == length)
             continue;
         mStatementLine = mLineNumber;
+        mStatementOffset = lineOffset;
         int k = 0;
         while (i < length && !IsObjBlank(text[i]) && k < kMaxKeyword)
             mKeyword[k++] = text[i++];

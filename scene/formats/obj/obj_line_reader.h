@@ -7,6 +7,8 @@
 
 #include "scene/core/zev_array.h"
 
+#include <cstdint>
+
 class ZevFile;
 
 class ObjLineReader {
@@ -18,11 +20,21 @@ public:
     ObjLineReader(const ObjLineReader&) = delete;
     ObjLineReader& operator=(const ObjLineReader&) = delete;
 
-    // The file stays the caller's unless owned is set.
+    // The file stays the caller's unless owned is set. Offsets count from
+    // where the file stood.
     void Attach(ZevFile* file, bool owned);
     ZevFile* GetFile() const { return mFile; }
     // Back to the file's start.
     bool Rewind();
+    // Reading goes on from offset; with a limit of 0 or more the file ends
+    // there for this reader until the next seek.
+    bool SeekTo(int64_t offset, int64_t limit = -1);
+    // File offset of the next byte to be read.
+    int64_t GetOffset() const { return mBlockOffset + mBlockPosition; }
+    // File offset of the line on which the current statement began.
+    int64_t GetStatementOffset() const { return mStatementOffset; }
+    // Bytes taken from the file since Attach.
+    int64_t GetBytesRead() const { return mBytesRead; }
 
     // False at the end of the file (keyword and rest then empty).
     bool ReadStatement();
@@ -42,6 +54,10 @@ private:
     unsigned char* mBlock = nullptr;
     int mBlockSize = 0;
     int mBlockPosition = 0;
+    int64_t mBlockOffset = 0;
+    int64_t mLimit = -1;
+    int64_t mStatementOffset = 0;
+    int64_t mBytesRead = 0;
     int mLineNumber = 0;
     int mStatementLine = 0;
     char mKeyword[kMaxKeyword + 1] = {};

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -85,6 +86,54 @@ void ApplyMtlStatement(const char* keyword, const char* rest, MtlBlock& block)
 
 } // namespace
 
+// An open library and, once a material is first looked up, where each of
+// its blocks lies: one reading of the file instead of one per lookup.
+class ObjMaterialLibrary {
+public:
+    struct Block {
+        int64_t start; // just after the "newmtl" statement
+        int64_t end;   // where the next "newmtl" statement begins; -1: the file's end
+    };
+
+    ObjLineReader reader;
+
+    // The first block of that name, or null.
+    const Block* Find(const char* name)
+    {
+        if (!mIndexed)
+            Index();
+        const auto found = mBlocks.find(name);
+        return found == mBlocks.end() ? nullptr : &found->second;
+    }
+
+private:
+    void Index()
+    {
+        mIndexed = true;
+        if (!reader.Rewind())
+            return;
+        ZevArray<char> name;
+        Block* open = nullptr;
+        while (reader.ReadStatement()) {
+            if (std::strcmp(reader.GetKeyword(), "newmtl") != 0)
+                continue;
+            if (open)
+                open->end = reader.GetStatementOffset();
+            open = nullptr;
+            const char* rest = reader.GetRest();
+            name.SetCount(static_cast<int>(std::strlen(rest)) + 1);
+            ObjFirstWord(rest, name.GetArray(), name.GetCount());
+            // A later block of a name already seen is never found.
+            const auto added = mBlocks.try_emplace(name.GetArray(), Block{reader.GetOffset(), -1});
+            if (added.second)
+                open = &added.first->second;
+        }
+    }
+
+    bool mIndexed = false;
+    std::unordered_map<std::string, Block> mBlocks;
+};
+
 bool ObjFileReader::LoadMaterialLibraries(const char* names)
 {
     if (!names)
@@ -105,8 +154,8 @@ bool ObjFileReader::LoadMaterialLibraries(const char* names)
             delete file;
             return false;
         }
-        auto* library = new ObjLineReader();
-        library->Attach(file, true);
+        auto* library = new ObjMaterialLibrary();
+        library->reader.Attach(file, true);
         mLibraries.Add(library);
         return true;
     };
@@ -145,8 +194,10 @@ bool ObjFileReader::LoadMaterialLibraries(const char* names)
 
 void ObjFileReader::CloseMaterialLibraries()
 {
-    for (ObjLineReader* library : mLibraries)
+    for (ObjMaterialLibrary* library : mLibraries) {
+        mLibraryBytesRead += library->reader.GetBytesRead();
         delete library;
+    }
     mLibraries.Clear();
 }
 
@@ -157,30 +208,20 @@ bool ObjFileReader::ReadMaterial(const char* name, ZevSurfaceMaterial** material
     if (!name || !mScene)
         return false;
     char word[ObjLineReader::kMaxKeyword + 1];
-    for (ObjLineReader* library : mLibraries) {
-        if (!library->Rewind())
-            continue;
-        bool found = false;
-        while (library->ReadStatement()) {
-            if (std::strcmp(library->GetKeyword(), "newmtl") != 0)
-                continue;
-            ZevArray<char> wanted;
-            const char* rest = library->GetRest();
-            wanted.SetCount(static_cast<int>(std::strlen(rest)) + 1);
-            ObjFirstWord(rest, wanted.GetArray(), wanted.GetCount());
-            if (std::strcmp(wanted.GetArray(), name) == 0) {
-                found = true;
-                break;
-            }
-        }
+    for (ObjMaterialLibrary* library : mLibraries) {
+        const ObjMaterialLibrary::Block* found = library->Find(name);
         if (!found)
             continue;
+        // The block's statements, up to the next "newmtl" one.
+        ObjLineReader& reader = library->reader;
+        if (!reader.SeekTo(found->start, found->end))
+            continue;
         MtlBlock block;
-        while (library->ReadStatement()) {
-            ObjFirstWord(library->GetKeyword(), word, sizeof(word));
+        while (reader.ReadStatement()) {
+            ObjFirstWord(reader.GetKeyword(), word, sizeof(word));
             if (std::strcmp(word, "newmtl") == 0)
                 break;
-            ApplyMtlStatement(word, library->GetRest(), block);
+            ApplyMtlStatement(word, reader.GetRest(), block);
         }
 
         ZevSurfaceLambert* lambert;

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 constexpr const char* kTriangle = "v 0 0 0\nv 1 0 0\nv 1 1 0\n";
@@ -100,6 +104,103 @@ TEST(ObjMaterialLibrary, ALastLineWithoutLineEndStillCounts)
     auto* material = static_cast<ZevSurfaceLambert*>(f.Parent()->GetChild(0)->GetMaterial(0));
     ASSERT_NE(material, nullptr);
     EXPECT_DOUBLE_EQ(material->Diffuse.Get()[2], 1.0);
+}
+
+// Blocks found through the libraries as a sequential reading of each one
+// finds them: the first block of a name in the first library holding it,
+// names compared byte for byte, line ends of every kind.
+TEST(ObjMaterialLibrary, BlocksAreFoundAsReadingInOrderFindsThem)
+{
+    // "newmtl A" begins before the first 64 KiB read ends and its "Kd" line
+    // after: the block's reading crosses a read boundary.
+    std::string padding;
+    while (padding.size() < 65536 - 20)
+        padding += "# padding line\n";
+    struct Case {
+        const char* label;
+        std::vector<std::pair<std::string, std::string>> libraries;
+        std::string use;
+        double red; // diffuse red of the block found; negative: none found
+    };
+    const std::vector<Case> cases = {
+        {"repeated name", {{"a.mtl", "newmtl A\nKd 0.1 0 0\nnewmtl A\nKd 0.2 0 0\n"}}, "A", 0.1},
+        {"first library wins", {{"a.mtl", "newmtl A\nKd 0.3 0 0\n"}, {"b.mtl", "newmtl A\nKd 0.4 0 0\n"}}, "A", 0.3},
+        {"libraries in line order", {{"b.mtl", "newmtl A\nKd 0.4 0 0\n"}, {"a.mtl", "newmtl A\nKd 0.3 0 0\n"}}, "A", 0.4},
+        {"second library", {{"a.mtl", "newmtl B\nKd 0.1 0 0\n"}, {"b.mtl", "newmtl A\nKd 0.45 0 0\n"}}, "A", 0.45},
+        {"missing name", {{"a.mtl", "newmtl B\nKd 0.1 0 0\n"}, {"b.mtl", "newmtl C\nKd 0.1 0 0\n"}}, "A", -1.0},
+        {"case differs", {{"a.mtl", "newmtl Red\nKd 0.1 0 0\n"}}, "red", -1.0},
+        {"no final line end", {{"a.mtl", "newmtl B\nKd 0.1 0 0\nnewmtl A\nKd 0.6 0 0"}}, "A", 0.6},
+        {"carriage returns", {{"a.mtl", "newmtl B\rKd 0.1 0 0\rnewmtl A\rKd 0.7 0 0\r"}}, "A", 0.7},
+        {"carriage return line feeds", {{"a.mtl", "newmtl B\r\nKd 0.1 0 0\r\nnewmtl A\r\nKd 0.75 0 0\r\n"}}, "A", 0.75},
+        {"continued name line", {{"a.mtl", "newmtl B\nKd 0.1 0 0\nnewmtl A \\\n extra\nKd 0.9 0 0\n"}}, "A", 0.9},
+        {"continued statement", {{"a.mtl", "newmtl B\nKd 0.1 0 0 \\\nnewmtl A\nKd 0.2 0 0\nnewmtl A\nKd 0.35 0 0\n"}}, "A", 0.35},
+        {"block across a read boundary", {{"a.mtl", "newmtl B\nKd 0.1 0 0\n" + padding + "newmtl A\n# x\nKd 0.55 0 0\nnewmtl C\n"}}, "A", 0.55},
+        {"block after a long library", {{"a.mtl", padding + padding + "newmtl A\nKd 0.65 0 0\n"}}, "A", 0.65},
+    };
+    for (const Case& c : cases) {
+        ObjReadFixture f;
+        std::string mtllib = "mtllib";
+        for (const auto& [name, text] : c.libraries) {
+            f.Write(name, text);
+            mtllib += " " + name;
+        }
+        ASSERT_TRUE(f.ReadText(mtllib + "\n" + kTriangle + "usemtl " + c.use + "\nf 1 2 3\n")) << c.label;
+        ZevNode* node = f.Parent()->GetChild(0);
+        ZevSurfaceMaterial* found = nullptr;
+        for (int i = 0; i < node->GetMaterialCount(); ++i) {
+            if (c.use == node->GetMaterial(i)->GetName())
+                found = node->GetMaterial(i);
+        }
+        if (c.red < 0) {
+            EXPECT_EQ(found, nullptr) << c.label;
+            EXPECT_EQ(f.Notifications(), std::vector<std::string>{"Unable to read material \"" + c.use + "\" in .mtl file\n"})
+                << c.label;
+            continue;
+        }
+        ASSERT_NE(found, nullptr) << c.label;
+        EXPECT_TRUE(f.Notifications().empty()) << c.label;
+        EXPECT_DOUBLE_EQ(static_cast<ZevSurfaceLambert*>(found)->Diffuse.Get()[0], c.red) << c.label;
+    }
+}
+
+// Every material of a big library used in reverse order, or a missing name
+// used again and again: the library is read about twice in all, not once
+// per lookup.
+TEST(ObjMaterialLibrary, ManyLookupsReadTheLibraryAboutTwice)
+{
+    constexpr int kMaterials = 2000;
+    auto red = [](int i) { return std::to_string(i % 1000 / 1000.0); };
+    std::string library;
+    for (int i = 0; i < kMaterials; ++i)
+        library += "newmtl m" + std::to_string(i) + "\n# block " + std::to_string(i) + "\nKd " + red(i) + " 0.5 0.5\n\n";
+    std::string everyMaterial;
+    for (int i = kMaterials - 1; i >= 0; --i)
+        everyMaterial += "usemtl m" + std::to_string(i) + "\nf 1 2 3\n";
+    std::string missing;
+    for (int i = 0; i < 100; ++i)
+        missing += "usemtl absent\nf 1 2 3\n";
+
+    for (const bool found : {true, false}) {
+        const std::string& uses = found ? everyMaterial : missing;
+        ObjReadFixture f;
+        f.Write("many.mtl", library);
+        ObjFileReader reader(*f.manager, 0, f.status);
+        ASSERT_TRUE(reader.FileOpen(f.Write("model.obj", "mtllib many.mtl\n" + (kTriangle + uses)).c_str()));
+        ASSERT_TRUE(reader.Read(f.scene));
+        EXPECT_LE(reader.GetMaterialLibraryBytesRead(), 2 * static_cast<long long>(library.size()));
+        if (!found) {
+            EXPECT_EQ(f.NotificationCount(), 100);
+            continue;
+        }
+        EXPECT_TRUE(f.Notifications().empty());
+        ZevNode* node = f.Parent()->GetChild(0);
+        ASSERT_EQ(node->GetMaterialCount(), kMaterials);
+        for (int i = 0; i < kMaterials; ++i) {
+            auto* material = static_cast<ZevSurfaceLambert*>(node->GetMaterial(i));
+            const std::string name = material->GetName();
+            EXPECT_DOUBLE_EQ(material->Diffuse.Get()[0], std::stod(red(std::stoi(name.substr(1))))) << name;
+        }
+    }
 }
 
 } // namespace
