@@ -119,14 +119,18 @@ void ZevField::operator delete(void* block) { ZevFree(block); }
 
 ZevField::~ZevField()
 {
+    // Most fields hold none of these: no call through the hooks for them.
     mValues.tokens.Clear();
-    if (mValues.offsets != mValues.inlineOffsets)
+    if (mValues.offsets && mValues.offsets != mValues.inlineOffsets)
         ZevFree(mValues.offsets);
     if (mValues.ownsData)
         ZevFree(const_cast<uint8_t*>(mValues.data) - kOwnedValuesLead);
-    delete mValues.streamed;
-    delete mValues.streamedArray;
-    ZevFree(mValues.scratch);
+    if (mValues.streamed)
+        delete mValues.streamed;
+    if (mValues.streamedArray)
+        delete mValues.streamedArray;
+    if (mValues.scratch)
+        ZevFree(mValues.scratch);
 }
 
 void ZevField::SetStreamedArray(ZevStreamedArray* array)
@@ -666,18 +670,52 @@ bool ZevField::GetAsciiArray(int index, ZevFieldList* list, int elementSize, Asc
 void* ZevFieldGroup::operator new(size_t size) { return ZevMalloc(size); }
 void ZevFieldGroup::operator delete(void* block) { ZevFree(block); }
 
+bool ZevFieldGroup::Reserve(int count)
+{
+    if (count <= mCapacity)
+        return true;
+    int capacity = mCapacity * 2;
+    if (capacity < count)
+        capacity = count;
+    auto* grown = static_cast<ZevField**>(ZevTryMalloc(sizeof(ZevField*) * static_cast<size_t>(capacity)));
+    if (!grown)
+        return false;
+    std::memcpy(grown, mFields, sizeof(ZevField*) * static_cast<size_t>(mCount));
+    if (mFields != mInline)
+        ZevFree(mFields);
+    mFields = grown;
+    mCapacity = capacity;
+    return true;
+}
+
+int ZevFieldGroup::Append(ZevField* field)
+{
+    if (!Reserve(mCount + 1))
+        return -1;
+    mFields[mCount] = field;
+    mLastAdded = mCount++;
+    return mLastAdded;
+}
+
 int ZevFieldGroup::AddField()
 {
+    if (mPooled && mCount > 0)
+        return -1;
     ZevField* field = new ZevField();
     if (!field)
         return -1;
-    const int index = mFields.Add(field);
-    if (index < 0) {
+    const int index = Append(field);
+    if (index < 0)
         delete field;
-        return -1;
-    }
-    mLastAdded = index;
     return index;
+}
+
+int ZevFieldGroup::AddPooledField(ZevField* field)
+{
+    if (!field || (!mPooled && mCount > 0))
+        return -1;
+    mPooled = true;
+    return Append(field);
 }
 
 ZevField* ZevFieldGroup::GetLastAdded() const { return GetFieldAt(mLastAdded); }
@@ -686,7 +724,7 @@ ZevField* ZevFieldGroup::GetCurrentField() const { return GetFieldAt(mReadCursor
 
 ZevField* ZevFieldGroup::GetFieldAt(int index) const
 {
-    return index >= 0 && index < mFields.GetCount() ? mFields[index] : nullptr;
+    return index >= 0 && index < mCount ? mFields[index] : nullptr;
 }
 
 void ZevFieldGroup::Rewind()
@@ -697,12 +735,16 @@ void ZevFieldGroup::Rewind()
 
 bool ZevFieldGroup::TakeFieldsFrom(ZevFieldGroup& other)
 {
-    if (!mFields.Reserve(mFields.GetCount() + other.mFields.GetCount()))
+    if (other.mCount > 0 && mCount > 0 && other.mPooled != mPooled)
         return false;
-    for (ZevField* field : other.mFields)
-        mFields.Add(field);
-    mLastAdded = mFields.GetCount() - 1;
-    other.mFields.SetCount(0);
+    if (!Reserve(mCount + other.mCount))
+        return false;
+    std::memcpy(mFields + mCount, other.mFields, sizeof(ZevField*) * static_cast<size_t>(other.mCount));
+    mCount += other.mCount;
+    if (other.mCount > 0)
+        mPooled = other.mPooled;
+    mLastAdded = mCount - 1;
+    other.mCount = 0;
     other.mLastAdded = -1;
     other.mReadCursor = 0;
     return true;
@@ -710,9 +752,18 @@ bool ZevFieldGroup::TakeFieldsFrom(ZevFieldGroup& other)
 
 void ZevFieldGroup::Clear()
 {
-    for (ZevField* field : mFields)
-        delete field;
-    mFields.Clear();
+    for (int i = 0; i < mCount; ++i) {
+        if (mPooled)
+            mFields[i]->~ZevField();
+        else
+            delete mFields[i];
+    }
+    if (mFields != mInline)
+        ZevFree(mFields);
+    mFields = mInline;
+    mCapacity = 1;
+    mCount = 0;
     mLastAdded = -1;
     mReadCursor = 0;
+    mPooled = false;
 }

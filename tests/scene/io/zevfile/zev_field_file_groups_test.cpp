@@ -1,0 +1,158 @@
+// Fields of a block grouped by name: one group per name whatever its case,
+// groups in name order, instances in file order, and a block of many names
+// parsed without an allocation per field.
+#include "scene/core/zev_alloc.h"
+#include "scene/io/zevfile/zev_stream_field_file.h"
+
+#include "zev_field_file_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Names in file order with the value each field holds. Equal names differ
+// in case and lie apart; the numbered ones come in falling order and are
+// enough to need more than a row search.
+std::vector<std::pair<std::string, int>> GroupFixture()
+{
+    std::vector<std::pair<std::string, int>> fields = {
+        {"Beta", 1}, {"alpha", 2}, {"Gamma", 3}, {"beta", 4}, {"ALPHA", 5}, {"delta", 6}, {"BETA", 7}};
+    for (int i = 59; i >= 0; --i) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "N%02d", i);
+        fields.emplace_back(name, 100 + i);
+    }
+    return fields;
+}
+
+TEST(ZevFieldFileGroups, NamesGroupWithoutCaseInNameOrderAndInstancesInFileOrder)
+{
+    ZevTestFileForm wide;
+    wide.wide = true;
+    wide.version = 7500;
+    ZevTestFileForm ascii;
+    ascii.binary = false;
+    const struct {
+        const char* name;
+        ZevTestFileForm form;
+    } cases[] = {{"binary", ZevTestFileForm()}, {"wide", wide}, {"ascii", ascii}};
+    const auto fields = GroupFixture();
+    ScratchFolder scratch;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch.Sub("groups.zev");
+        ASSERT_EQ(WriteZevTestFile(path, c.form,
+                                   [&](ZevStreamFieldFile& file) {
+                                       file.FieldWriteBegin("Block");
+                                       file.FieldWriteBlockBegin();
+                                       for (const auto& field : fields)
+                                           file.FieldWriteNamedInt(field.first.c_str(), field.second);
+                                       file.FieldWriteBlockEnd();
+                                       file.FieldWriteEnd();
+                                   }),
+                  "");
+        ZevStreamFieldFile file(c.form.wide);
+        file.SetZev7Mode(true);
+        ASSERT_TRUE(file.OpenFile(path.c_str())) << file.GetStatus().GetErrorText();
+        ASSERT_TRUE(file.FieldReadBegin("Block"));
+        ASSERT_TRUE(file.FieldReadBlockBegin());
+
+        // alpha, Beta, delta, Gamma, N00..N59: each name as it first came.
+        ASSERT_EQ(file.FieldGetCount(), 64);
+        EXPECT_STREQ(file.FieldGetName(0), "alpha");
+        EXPECT_STREQ(file.FieldGetName(1), "Beta");
+        EXPECT_STREQ(file.FieldGetName(2), "delta");
+        EXPECT_STREQ(file.FieldGetName(3), "Gamma");
+        for (int i = 0; i < 60; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof(name), "N%02d", i);
+            EXPECT_STREQ(file.FieldGetName(4 + i), name);
+        }
+        EXPECT_STREQ(file.FieldGetName(64), "");
+
+        EXPECT_EQ(file.FieldGetInstanceCount("bEtA"), 3);
+        EXPECT_EQ(file.FieldGetInstanceCount("Alpha"), 2);
+        EXPECT_EQ(file.FieldGetInstanceCount("gamma"), 1);
+        EXPECT_EQ(file.FieldGetInstanceCount("Bet"), 0);
+        EXPECT_EQ(file.FieldGetInstanceCount("Betas"), 0);
+        EXPECT_EQ(file.FieldGetInstanceCount(""), 0);
+        // Each read of a name takes its next instance, in file order.
+        for (int expected : {1, 4, 7}) {
+            ASSERT_TRUE(file.FieldReadBegin("BETA"));
+            EXPECT_EQ(file.FieldReadInt(), expected);
+            file.FieldReadEnd();
+        }
+        EXPECT_FALSE(file.FieldReadBegin("beta"));
+        EXPECT_EQ(file.FieldReadNamedInt("n07", 0), 107);
+        EXPECT_EQ(file.FieldReadNamedInt("N59", 0), 159);
+        EXPECT_EQ(file.FieldReadNamedInt("N60", -1), -1);
+        ASSERT_TRUE(file.FieldReadBeginInstance("alpha", 1));
+        EXPECT_EQ(file.FieldReadInt(), 5);
+        file.FieldReadEnd();
+        file.FieldReadBlockEnd();
+        file.FieldReadEnd();
+        EXPECT_FALSE(file.GetStatus().IsError()) << file.GetStatus().GetErrorText();
+    }
+}
+
+int gAllocations = 0;
+ZevMallocHandler gPreviousMalloc = nullptr;
+ZevReallocHandler gPreviousRealloc = nullptr;
+
+void* CountingMalloc(size_t size)
+{
+    ++gAllocations;
+    return gPreviousMalloc ? gPreviousMalloc(size) : std::malloc(size);
+}
+
+void* CountingRealloc(void* block, size_t size)
+{
+    ++gAllocations;
+    return gPreviousRealloc ? gPreviousRealloc(block, size) : std::realloc(block, size);
+}
+
+TEST(ZevFieldFileGroups, ManyFieldsOfABlockShareFewAllocations)
+{
+    constexpr int kFields = 4000;
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("many.zev");
+    ASSERT_EQ(WriteZevTestFile(path, ZevTestFileForm(),
+                               [&](ZevStreamFieldFile& file) {
+                                   file.FieldWriteBegin("Block");
+                                   file.FieldWriteBlockBegin();
+                                   for (int i = 0; i < kFields; ++i) {
+                                       // Every other name its own, the rest repeating one.
+                                       const std::string name = i % 2 ? "Field" + std::to_string(i) : "Same";
+                                       file.FieldWriteNamedInt(name.c_str(), i);
+                                   }
+                                   file.FieldWriteBlockEnd();
+                                   file.FieldWriteEnd();
+                               }),
+              "");
+    ZevStreamFieldFile file;
+    file.SetZev7Mode(true);
+    ASSERT_TRUE(file.OpenFile(path.c_str())) << file.GetStatus().GetErrorText();
+    ASSERT_TRUE(file.FieldReadBegin("Block"));
+    gAllocations = 0;
+    gPreviousMalloc = ZevGetMallocHandler();
+    gPreviousRealloc = ZevGetReallocHandler();
+    ZevSetMallocHandler(&CountingMalloc);
+    ZevSetReallocHandler(&CountingRealloc);
+    const bool entered = file.FieldReadBlockBegin();
+    ZevSetMallocHandler(gPreviousMalloc);
+    ZevSetReallocHandler(gPreviousRealloc);
+    ASSERT_TRUE(entered);
+    EXPECT_EQ(file.FieldGetCount(), kFields / 2 + 1);
+    EXPECT_EQ(file.FieldGetInstanceCount("same"), kFields / 2);
+    EXPECT_EQ(file.FieldReadNamedInt("Field3999", 0), 3999);
+    // Memory for names, groups and fields comes in blocks that double; the
+    // one array of a name met 2000 times grows by doubling too.
+    EXPECT_LT(gAllocations, 64);
+}
+
+} // namespace
