@@ -448,7 +448,11 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     state.progressSuppressed = false;
     if (ok) {
         file->FieldReadRewind();
+        state.objectOptions.shapes = Zev7OptionBool(mIOSettings, kZev7ShapeOption, true);
+        state.objectOptions.links = Zev7OptionBool(mIOSettings, kZev7LinkOption, true);
+        state.objectOptions.cached = true;
         ok = ReadObjects(document, typeNames, references);
+        state.objectOptions.cached = false;
     }
     state.progressSuppressed = true;
     if (ok) {

@@ -463,9 +463,23 @@ double ZevField::GetDouble(int index, bool bigEndian) const
 
 void* ZevField::NewScratch(size_t size)
 {
+    if (size == 0)
+        size = 1;
+    // A field's strings are read one after another: the block of the last
+    // read serves the next when it is large enough.
+    if (mValues.scratch && mValues.scratchSize >= size)
+        return mValues.scratch;
     ZevFree(mValues.scratch);
-    mValues.scratch = ZevTryMalloc(size > 0 ? size : 1);
+    mValues.scratch = ZevTryMalloc(size);
+    mValues.scratchSize = mValues.scratch ? size : 0;
     return mValues.scratch;
+}
+
+char* ZevField::TextScratch(size_t size)
+{
+    if (size <= sizeof(mValues.shortText))
+        return mValues.shortText;
+    return static_cast<char*>(NewScratch(size));
 }
 
 const char* ZevField::GetString(int index, bool bigEndian)
@@ -491,7 +505,7 @@ const char* ZevField::GetString(int index, bool bigEndian)
             // Name 00 01 Class reads as Class::Name.
             const char* className = text + nameLength + 2;
             const size_t classLength = static_cast<size_t>(n) - nameLength - 2;
-            char* out = static_cast<char*>(NewScratch(classLength + 2 + nameLength + 1));
+            char* out = TextScratch(classLength + 2 + nameLength + 1);
             if (!out)
                 return "";
             std::memcpy(out, className, classLength);
@@ -503,7 +517,7 @@ const char* ZevField::GetString(int index, bool bigEndian)
         }
         n = nameLength;
     }
-    char* out = static_cast<char*>(NewScratch(static_cast<size_t>(n) + 1));
+    char* out = TextScratch(static_cast<size_t>(n) + 1);
     if (!out)
         return "";
     std::memcpy(out, text, static_cast<size_t>(n));

@@ -45,6 +45,9 @@ struct ZevFieldValues {
     int64_t recordEnd = 0;
     // The result of the last read that had to convert or copy.
     void* scratch = nullptr;
+    size_t scratchSize = 0;
+    // A string read that fits here needs no memory of its own.
+    char shortText[32] = {};
 };
 
 class ZevField {
@@ -122,6 +125,8 @@ private:
     const uint8_t* Payload(int index, uint32_t& available) const;
     const char* Token(int index) const;
     void* NewScratch(size_t size);
+    // Room for a string read of size bytes: the short text or the scratch.
+    char* TextScratch(size_t size);
     // Reads an array value left in the file into memory of the field's
     // own, for reads that want it in one piece.
     bool LoadStreamedArray(bool bigEndian);

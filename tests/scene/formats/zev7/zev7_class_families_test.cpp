@@ -111,6 +111,38 @@ TEST_F(Zev7ClassFamiliesTest, TemplatesCompleteCreatedObjects)
     EXPECT_EQ(node->FindProperty("Extra").Get<double>(), 7.0);
 }
 
+// What a template sets is found once and serves every later object of the
+// class: values an object set itself stay, missing properties are made
+// under the parent of the same name, for the first object and the last.
+TEST_F(Zev7ClassFamiliesTest, TemplatesCompleteEveryObjectOfTheClassAlike)
+{
+    Zev7PropertyTemplateMap templates;
+    ZevObject* templateObject = manager->CreateNewObjectFromClassId(ZevNode::ClassId, "ZevNode_TemplateObject");
+    manager->RemoveObject(templateObject);
+    templateObject->FindProperty("Visibility").Set(0.25);
+    ZevProperty extra = ZevProperty::Create(templateObject, Type(ZevBuiltInDataType::Number), "Extra", "", false);
+    extra.Set(7.0);
+    ZevProperty inner = ZevProperty::Create(extra, Type(ZevBuiltInDataType::Number), "Inner", "", false);
+    inner.Set(3.0);
+    ASSERT_TRUE(templates.Add(ZevNode::ClassId, templateObject));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ZevObject* node = manager->CreateNewObjectFromClassId(ZevNode::ClassId, "node");
+        ASSERT_NE(node, nullptr);
+        if (i == 1)
+            node->FindProperty("Visibility").Set(0.5);
+        ASSERT_TRUE(templates.ApplyTo(node));
+        EXPECT_EQ(node->FindProperty("Visibility").Get<double>(), i == 1 ? 0.5 : 0.25);
+        EXPECT_EQ(node->FindProperty("Extra").Get<double>(), 7.0);
+        EXPECT_EQ(node->FindPropertyHierarchical("Extra|Inner").Get<double>(), 3.0);
+        node->Destroy();
+    }
+    ZevObject* mesh = manager->CreateNewObjectFromClassId(ZevMesh::ClassId, "mesh");
+    EXPECT_FALSE(templates.ApplyTo(mesh));
+    EXPECT_FALSE(mesh->FindProperty("Extra").IsValid());
+    mesh->Destroy();
+}
+
 // A template passes on the flags it changed itself, bit by bit, where the
 // object has not changed them. Flags changed on the class table show in
 // every object without being a change of either: a bit the class and the
