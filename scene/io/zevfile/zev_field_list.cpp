@@ -25,11 +25,67 @@ ZevFieldList::ZevFieldList(ZevFieldStream* stream, int64_t start, bool binary, b
 
 ZevFieldList::~ZevFieldList()
 {
-    FreeChildList();
+    delete mChild;
+    delete mSpare;
     ClearGroups();
     if (mOwnsBuffer)
         ZevFree(mBuffer);
+    ZevFree(mSpareBuffer);
     ZevFree(mWindow);
+}
+
+void ZevFieldList::Recycle()
+{
+    FreeChildList();
+    ClearGroups(true);
+    if (mOwnsBuffer) {
+        const int64_t size = mBinary ? mOwnedSize : mCapacity;
+        // The larger of the two stays.
+        if (mSpareBuffer && mSpareSize >= size) {
+            ZevFree(mBuffer);
+        } else {
+            ZevFree(mSpareBuffer);
+            mSpareBuffer = mBuffer;
+            mSpareSize = size;
+        }
+    }
+    mBuffer = nullptr;
+    mOwnsBuffer = false;
+}
+
+void ZevFieldList::Reset(ZevFieldStream* stream, int64_t start, bool binary, bool bigEndian, int recordWidth,
+                         int64_t regionEnd)
+{
+    mCurrentGroup = 0;
+    mStream = stream;
+    mArrays = nullptr;
+    mStart = start;
+    mRegionEnd = regionEnd;
+    mStreamSize = 0;
+    mEndPosition = 0;
+    mBlockEnd = 0;
+    mBinary = binary;
+    mBigEndian = bigEndian;
+    mRecordWidth = recordWidth;
+    mBuffer = nullptr;
+    mBufferBase = 0;
+    mBufferSize = 0;
+    mCapacity = 0;
+    mOwnsBuffer = false;
+    mOwnedSize = 0;
+    // The window's memory stays; what it held is another block's.
+    mWindowBase = 0;
+    mWindowSize = 0;
+    mEndOfBlock = false;
+    mParsed = false;
+    mParent = nullptr;
+    if (!binary && mSpareBuffer) {
+        mBuffer = mSpareBuffer;
+        mCapacity = mSpareSize;
+        mOwnsBuffer = true;
+        mSpareBuffer = nullptr;
+        mSpareSize = 0;
+    }
 }
 
 // ---- groups
@@ -117,20 +173,29 @@ void* ZevFieldList::PoolAllocate(size_t size)
     return memory;
 }
 
-void ZevFieldList::ClearGroups()
+void ZevFieldList::ClearGroups(bool keepMemory)
 {
     for (int i = 0; i < mGroupCount; ++i)
         mGroups[i].group->~ZevFieldGroup();
-    ZevFree(mGroups);
-    mGroups = nullptr;
     mGroupCount = 0;
-    mGroupCapacity = 0;
     mIndex = nullptr;
     mIndexMask = 0;
-    while (mPool) {
-        PoolBlock* next = mPool->next;
-        ZevFree(mPool);
-        mPool = next;
+    if (!keepMemory) {
+        ZevFree(mGroups);
+        mGroups = nullptr;
+        mGroupCapacity = 0;
+    }
+    PoolBlock* kept = keepMemory ? mPool : nullptr;
+    PoolBlock* block = kept ? kept->next : mPool;
+    while (block) {
+        PoolBlock* next = block->next;
+        ZevFree(block);
+        block = next;
+    }
+    mPool = kept;
+    if (kept) {
+        kept->next = nullptr;
+        kept->used = (sizeof(PoolBlock) + 15) & ~size_t{15};
     }
 }
 
@@ -296,10 +361,17 @@ ZevFieldList* ZevFieldList::CreateChildList(ZevField* field)
     // does not lie after its parent's start would nest without end.
     if (!mBinary && field->GetChildBlockOffset() <= mStart)
         return nullptr;
-    auto* child = new ZevFieldList(mStream, field->GetChildBlockOffset(), mBinary, mBigEndian, mRecordWidth,
-                                   mBinary ? field->GetRecordEnd() : 0);
-    if (!child)
-        return nullptr;
+    ZevFieldList* child = mSpare;
+    mSpare = nullptr;
+    if (child) {
+        child->Reset(mStream, field->GetChildBlockOffset(), mBinary, mBigEndian, mRecordWidth,
+                     mBinary ? field->GetRecordEnd() : 0);
+    } else {
+        child = new ZevFieldList(mStream, field->GetChildBlockOffset(), mBinary, mBigEndian, mRecordWidth,
+                                 mBinary ? field->GetRecordEnd() : 0);
+        if (!child)
+            return nullptr;
+    }
     if (mBinary && mBuffer) {
         // The child's bytes lie inside this block's.
         child->mBuffer = mBuffer;
@@ -315,7 +387,14 @@ ZevFieldList* ZevFieldList::CreateChildList(ZevField* field)
 
 void ZevFieldList::FreeChildList()
 {
-    delete mChild;
+    if (!mChild)
+        return;
+    if (mSpare) {
+        delete mChild;
+    } else {
+        mChild->Recycle();
+        mSpare = mChild;
+    }
     mChild = nullptr;
 }
 
@@ -413,7 +492,15 @@ bool ZevFieldList::ParseBinary()
         return false;
     if (!mBuffer && regionEnd - mStart <= kOnePieceLimit && regionEnd > mStart) {
         const int64_t size = regionEnd - mStart;
-        mBuffer = static_cast<uint8_t*>(ZevTryMalloc(static_cast<size_t>(size)));
+        if (mSpareBuffer && mSpareSize >= size) {
+            mBuffer = mSpareBuffer;
+            mOwnedSize = mSpareSize;
+            mSpareBuffer = nullptr;
+            mSpareSize = 0;
+        } else {
+            mBuffer = static_cast<uint8_t*>(ZevTryMalloc(static_cast<size_t>(size)));
+            mOwnedSize = size;
+        }
         if (mBuffer) {
             mOwnsBuffer = true;
             mBufferBase = mStart;

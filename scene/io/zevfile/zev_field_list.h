@@ -62,6 +62,9 @@ public:
 
     // The child list of field (replacing any previous one), not parsed.
     ZevFieldList* CreateChildList(ZevField* field);
+    // The child list is kept for the next one: its memory (pool, group
+    // array, block buffer, window) serves that one instead of being freed
+    // and taken again for every block a reader enters.
     void FreeChildList();
     ZevFieldList* GetChild() const { return mChild; }
     ZevFieldList* GetParent() const { return mParent; }
@@ -101,8 +104,13 @@ private:
     ZevField* AddField(const char* name);
     bool MergeGroups();
     void BuildIndex();
-    // Destroys every group and field and gives the pool back.
-    void ClearGroups();
+    // Destroys every group and field and gives the pool back; keepMemory
+    // keeps its newest (largest) block and the group array for a reuse.
+    void ClearGroups(bool keepMemory = false);
+    // Empties a list for reuse as another block's, keeping its memory.
+    void Recycle();
+    void Reset(ZevFieldStream* stream, int64_t start, bool binary, bool bigEndian, int recordWidth,
+               int64_t regionEnd);
     // Memory for names, groups and fields, 16-byte aligned, freed with the
     // list: one allocation for many of them instead of several per field.
     void* PoolAllocate(size_t size);
@@ -170,4 +178,11 @@ private:
     bool mParsed = false;
     ZevFieldList* mChild = nullptr;
     ZevFieldList* mParent = nullptr;
+    // A freed child kept for the next child.
+    ZevFieldList* mSpare = nullptr;
+    // Binary: the size of an owned block buffer.
+    int64_t mOwnedSize = 0;
+    // An owned buffer of a recycled list, for its next block.
+    uint8_t* mSpareBuffer = nullptr;
+    int64_t mSpareSize = 0;
 };

@@ -155,4 +155,105 @@ TEST(ZevFieldFileGroups, ManyFieldsOfABlockShareFewAllocations)
     EXPECT_LT(gAllocations, 64);
 }
 
+// A reader entering block after block of one level: the list of the last
+// one serves the next with its memory (pool, group array, and the block
+// buffer where the parent is too big to be read whole), so the walk takes
+// a handful of allocations, not several per block. Blocks of growing and
+// shrinking size read back whole through that reuse.
+TEST(ZevFieldFileGroups, SiblingBlocksReuseTheMemoryOfTheLastOne)
+{
+    constexpr int kBlocks = 2000;
+    const struct {
+        const char* name;
+        int padding; // ints in front: past the size read whole, children read their own bytes
+    } cases[] = {{"inside the parent's buffer", 0}, {"own buffers", 1200 * 1000}};
+    ScratchFolder scratch;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch.Sub("siblings.zev");
+        const std::vector<int32_t> padding(static_cast<size_t>(c.padding), 5);
+        ASSERT_EQ(WriteZevTestFile(path, ZevTestFileForm(),
+                                   [&](ZevStreamFieldFile& file) {
+                                       file.FieldWriteBegin("Objects");
+                                       file.FieldWriteBlockBegin();
+                                       if (c.padding > 0) {
+                                           file.FieldWriteBegin("Padding");
+                                           file.FieldWriteArrayInt(c.padding, padding.data());
+                                           file.FieldWriteEnd();
+                                       }
+                                       for (int i = 0; i < kBlocks; ++i) {
+                                           file.FieldWriteBegin("Model");
+                                           file.FieldWriteInt(i);
+                                           file.FieldWriteBlockBegin();
+                                           for (int k = 0; k <= (i * 7) % 9; ++k)
+                                               file.FieldWriteNamedString(("Name" + std::to_string(k)).c_str(),
+                                                                          ("m" + std::to_string(i + k)).c_str());
+                                           file.FieldWriteBegin("Inner");
+                                           file.FieldWriteBlockBegin();
+                                           file.FieldWriteNamedInt("Value", i * 2);
+                                           file.FieldWriteBlockEnd();
+                                           file.FieldWriteEnd();
+                                           file.FieldWriteBlockEnd();
+                                           file.FieldWriteEnd();
+                                       }
+                                       file.FieldWriteBlockEnd();
+                                       file.FieldWriteEnd();
+                                   }),
+                  "");
+        ZevStreamFieldFile file;
+        file.SetZev7Mode(true);
+        ASSERT_TRUE(file.OpenFile(path.c_str())) << file.GetStatus().GetErrorText();
+        ASSERT_TRUE(file.FieldReadBegin("Objects"));
+        ASSERT_TRUE(file.FieldReadBlockBegin());
+        ASSERT_EQ(file.FieldGetInstanceCount("Model"), kBlocks);
+        // The first block of each depth takes its memory before counting.
+        ASSERT_TRUE(file.FieldReadBegin("Model"));
+        ASSERT_TRUE(file.FieldReadBlockBegin());
+        ASSERT_TRUE(file.FieldReadBegin("Inner"));
+        ASSERT_TRUE(file.FieldReadBlockBegin());
+        file.FieldReadBlockEnd();
+        file.FieldReadEnd();
+        file.FieldReadBlockEnd();
+        file.FieldReadEnd();
+        gAllocations = 0;
+        gPreviousMalloc = ZevGetMallocHandler();
+        gPreviousRealloc = ZevGetReallocHandler();
+        ZevSetMallocHandler(&CountingMalloc);
+        ZevSetReallocHandler(&CountingRealloc);
+        int wrong = 0;
+        for (int i = 1; i < kBlocks; ++i) {
+            if (!file.FieldReadBegin("Model") || file.FieldReadInt() != i || !file.FieldReadBlockBegin()) {
+                ++wrong;
+                break;
+            }
+            const int names = (i * 7) % 9 + 1;
+            if (file.FieldGetCount() != names + 1)
+                ++wrong;
+            for (int k = 0; k < names; ++k) {
+                const std::string expected = "m" + std::to_string(i + k);
+                if (file.FieldReadNamedString(("Name" + std::to_string(k)).c_str(), "") != expected)
+                    ++wrong;
+            }
+            if (!file.FieldReadBegin("Inner") || !file.FieldReadBlockBegin()) {
+                ++wrong;
+                break;
+            }
+            if (file.FieldReadNamedInt("Value", -1) != i * 2)
+                ++wrong;
+            file.FieldReadBlockEnd();
+            file.FieldReadEnd();
+            file.FieldReadBlockEnd();
+            file.FieldReadEnd();
+        }
+        ZevSetMallocHandler(gPreviousMalloc);
+        ZevSetReallocHandler(gPreviousRealloc);
+        EXPECT_EQ(wrong, 0);
+        // A block bigger than any before it may take more once.
+        EXPECT_LT(gAllocations, 64);
+        file.FieldReadBlockEnd();
+        file.FieldReadEnd();
+        EXPECT_FALSE(file.GetStatus().IsError()) << file.GetStatus().GetErrorText();
+    }
+}
+
 } // namespace
