@@ -385,6 +385,7 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     state.aborted = false;
     document->GetEmitter().Emit(ZevEventPreImport(document));
     state.propertyTemplates.Clear();
+    state.dataTypes.Clear();
     state.objectsById.clear();
     state.idsByObject.clear();
 
@@ -691,7 +692,7 @@ void Zev7FileReader::ProgressStep(const char* label)
 
 bool Zev7FileReader::ReadProperties(ZevObject* object)
 {
-    Zev7PropertyBlockReader reader(*mImpl->fieldFile, *mStatus);
+    Zev7PropertyBlockReader reader(*mImpl->fieldFile, *mStatus, &mImpl->dataTypes);
     return reader.ReadProperties(object);
 }
 

@@ -7,6 +7,7 @@
 #include "scene/core/zev_string.h"
 #include "scene/formats/zev7/zev7_class_families.h"
 #include "scene/formats/zev7/zev7_options.h"
+#include "scene/formats/zev7/zev7_property_block_reader.h"
 #include "scene/formats/zev7/zev7_property_templates.h"
 
 #include <cstdint>
@@ -101,6 +102,8 @@ struct Zev7FileReaderImpl {
     ZevArray<ZevTakeInfo*> takeInfos;
     ZevIOSettings* ioSettings = nullptr;
     ObjectOptions objectOptions;
+    // The data types the property records of one read name.
+    Zev7DataTypeCache dataTypes;
     ZevProgressReporter* progress = nullptr;
     bool progressSuppressed = true;
     bool aborted = false;

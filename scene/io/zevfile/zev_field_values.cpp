@@ -286,6 +286,17 @@ int ZevField::GetValueCount() const
 
 const uint8_t* ZevField::Payload(int index, uint32_t& available) const
 {
+    // A value list in memory first: the common case (an array left in the
+    // file answers with its head even once loaded).
+    if (mValues.data && !mValues.streamed && !mValues.streamedArray) {
+        if (index < 0 || index >= mValues.count) {
+            available = 0;
+            return nullptr;
+        }
+        const uint32_t offset = static_cast<uint32_t>(mValues.offsets[index]);
+        available = mValues.length - offset;
+        return mValues.data + offset;
+    }
     available = 0;
     if (mValues.streamed) {
         const uint8_t* value = mValues.streamed->Value(index);
@@ -346,6 +357,19 @@ namespace {
 // The first width bytes of a payload, zero-filled past its end.
 uint64_t LoadPayloadBits(const uint8_t* payload, uint32_t available, int width, bool bigEndian)
 {
+    // Whole values (nearly all) are loaded where they lie.
+    if (available >= static_cast<uint32_t>(width)) {
+        switch (width) {
+        case 1:
+            return payload[0];
+        case 2:
+            return zevformat::LoadU16(payload, bigEndian);
+        case 4:
+            return zevformat::LoadU32(payload, bigEndian);
+        default:
+            return zevformat::LoadU64(payload, bigEndian);
+        }
+    }
     uint8_t bytes[8] = {};
     std::memcpy(bytes, payload, available < static_cast<uint32_t>(width) ? available : static_cast<uint32_t>(width));
     switch (width) {
