@@ -357,30 +357,22 @@ namespace {
 // The first width bytes of a payload, zero-filled past its end.
 uint64_t LoadPayloadBits(const uint8_t* payload, uint32_t available, int width, bool bigEndian)
 {
-    // Whole values (nearly all) are loaded where they lie.
-    if (available >= static_cast<uint32_t>(width)) {
-        switch (width) {
-        case 1:
-            return payload[0];
-        case 2:
-            return zevformat::LoadU16(payload, bigEndian);
-        case 4:
-            return zevformat::LoadU32(payload, bigEndian);
-        default:
-            return zevformat::LoadU64(payload, bigEndian);
-        }
-    }
+    // Whole values (nearly all) are loaded where they lie, a cut one from
+    // a zero-filled copy.
     uint8_t bytes[8] = {};
-    std::memcpy(bytes, payload, available < static_cast<uint32_t>(width) ? available : static_cast<uint32_t>(width));
+    if (available < static_cast<uint32_t>(width)) {
+        std::memcpy(bytes, payload, available);
+        payload = bytes;
+    }
     switch (width) {
     case 1:
-        return bytes[0];
+        return payload[0];
     case 2:
-        return zevformat::LoadU16(bytes, bigEndian);
+        return zevformat::LoadU16(payload, bigEndian);
     case 4:
-        return zevformat::LoadU32(bytes, bigEndian);
+        return zevformat::LoadU32(payload, bigEndian);
     default:
-        return zevformat::LoadU64(bytes, bigEndian);
+        return zevformat::LoadU64(payload, bigEndian);
     }
 }
 

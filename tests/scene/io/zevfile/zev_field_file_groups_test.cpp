@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,25 @@ void* CountingRealloc(void* block, size_t size)
     return gPreviousRealloc ? gPreviousRealloc(block, size) : std::realloc(block, size);
 }
 
+// Counts the allocations of the toolkit while it lives.
+struct AllocationCount {
+    AllocationCount()
+    {
+        gAllocations = 0;
+        gPreviousMalloc = ZevGetMallocHandler();
+        gPreviousRealloc = ZevGetReallocHandler();
+        ZevSetMallocHandler(&CountingMalloc);
+        ZevSetReallocHandler(&CountingRealloc);
+    }
+    ~AllocationCount()
+    {
+        ZevSetMallocHandler(gPreviousMalloc);
+        ZevSetReallocHandler(gPreviousRealloc);
+    }
+    AllocationCount(const AllocationCount&) = delete;
+    AllocationCount& operator=(const AllocationCount&) = delete;
+};
+
 TEST(ZevFieldFileGroups, ManyFieldsOfABlockShareFewAllocations)
 {
     constexpr int kFields = 4000;
@@ -138,14 +158,11 @@ TEST(ZevFieldFileGroups, ManyFieldsOfABlockShareFewAllocations)
     file.SetZev7Mode(true);
     ASSERT_TRUE(file.OpenFile(path.c_str())) << file.GetStatus().GetErrorText();
     ASSERT_TRUE(file.FieldReadBegin("Block"));
-    gAllocations = 0;
-    gPreviousMalloc = ZevGetMallocHandler();
-    gPreviousRealloc = ZevGetReallocHandler();
-    ZevSetMallocHandler(&CountingMalloc);
-    ZevSetReallocHandler(&CountingRealloc);
-    const bool entered = file.FieldReadBlockBegin();
-    ZevSetMallocHandler(gPreviousMalloc);
-    ZevSetReallocHandler(gPreviousRealloc);
+    bool entered = false;
+    {
+        const AllocationCount counting;
+        entered = file.FieldReadBlockBegin();
+    }
     ASSERT_TRUE(entered);
     EXPECT_EQ(file.FieldGetCount(), kFields / 2 + 1);
     EXPECT_EQ(file.FieldGetInstanceCount("same"), kFields / 2);
@@ -215,12 +232,8 @@ TEST(ZevFieldFileGroups, SiblingBlocksReuseTheMemoryOfTheLastOne)
         file.FieldReadEnd();
         file.FieldReadBlockEnd();
         file.FieldReadEnd();
-        gAllocations = 0;
-        gPreviousMalloc = ZevGetMallocHandler();
-        gPreviousRealloc = ZevGetReallocHandler();
-        ZevSetMallocHandler(&CountingMalloc);
-        ZevSetReallocHandler(&CountingRealloc);
         int wrong = 0;
+        auto counting = std::make_unique<AllocationCount>();
         for (int i = 1; i < kBlocks; ++i) {
             if (!file.FieldReadBegin("Model") || file.FieldReadInt() != i || !file.FieldReadBlockBegin()) {
                 ++wrong;
@@ -245,8 +258,7 @@ TEST(ZevFieldFileGroups, SiblingBlocksReuseTheMemoryOfTheLastOne)
             file.FieldReadBlockEnd();
             file.FieldReadEnd();
         }
-        ZevSetMallocHandler(gPreviousMalloc);
-        ZevSetReallocHandler(gPreviousRealloc);
+        counting.reset();
         EXPECT_EQ(wrong, 0);
         // A block bigger than any before it may take more once.
         EXPECT_LT(gAllocations, 64);
