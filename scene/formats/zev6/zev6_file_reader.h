@@ -12,6 +12,7 @@
 #include "scene/core/zev_string.h"
 #include "scene/core/zev_time.h"
 #include "scene/formats/zev7/zev7_class_families.h"
+#include "scene/formats/zev7/zev7_property_block_reader.h"
 #include "scene/formats/zev7/zev7_property_templates.h"
 #include "scene/io/zev_file_reader.h"
 #include "scene/core/zev_system_unit.h"
@@ -465,6 +466,8 @@ private:
     ZevArray<ZevTakeInfo*> mTakeInfos;
     ZevSortedPointerMap mCurveNodes{20};
     Zev7PropertyTemplateMap mPropertyTemplates;
+    // The data types the property records of one read name.
+    Zev7DataTypeCache mDataTypes;
     ZevNameCountList* mStatistics = nullptr;
     ZevAxisSystem mAxisSystem;
     ZevSystemUnit mSystemUnit;

@@ -231,6 +231,7 @@ bool Zev6FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     ZevScene* scene = ZevScene::Cast(document);
     document->GetEmitter().Emit(ZevEventPreImport(document));
     mPropertyTemplates.Clear();
+    mDataTypes.Clear();
     mObjectTable.clear();
     mRuntimeClasses = Zev7RuntimeClassBudget();
 

@@ -144,7 +144,7 @@ void Zev6FileReader::ReadPropertyRecord(ZevObject* object, ZevFieldFile& file, b
     if (name.empty())
         return;
     Zev7PropertyFlagLetters letters = Zev7DecodePropertyFlagLetters(flagText.c_str());
-    const ZevDataType recordType = Zev7RecordDataType(typeName.c_str(), dataTypeName.c_str());
+    const ZevDataType recordType = Zev7RecordDataType(typeName.c_str(), dataTypeName.c_str(), &mDataTypes);
     if (!recordType.IsValid())
         return;
 

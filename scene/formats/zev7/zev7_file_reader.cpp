@@ -385,6 +385,7 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     state.aborted = false;
     document->GetEmitter().Emit(ZevEventPreImport(document));
     state.propertyTemplates.Clear();
+    state.dataTypes.Clear();
     state.objectsById.clear();
     state.idsByObject.clear();
 
@@ -448,7 +449,11 @@ bool Zev7FileReader::ReadDriver(ZevDocument* document, ZevStreamFieldFile* given
     state.progressSuppressed = false;
     if (ok) {
         file->FieldReadRewind();
+        state.objectOptions.shapes = Zev7OptionBool(mIOSettings, kZev7ShapeOption, true);
+        state.objectOptions.links = Zev7OptionBool(mIOSettings, kZev7LinkOption, true);
+        state.objectOptions.cached = true;
         ok = ReadObjects(document, typeNames, references);
+        state.objectOptions.cached = false;
     }
     state.progressSuppressed = true;
     if (ok) {
@@ -687,7 +692,7 @@ void Zev7FileReader::ProgressStep(const char* label)
 
 bool Zev7FileReader::ReadProperties(ZevObject* object)
 {
-    Zev7PropertyBlockReader reader(*mImpl->fieldFile, *mStatus);
+    Zev7PropertyBlockReader reader(*mImpl->fieldFile, *mStatus, &mImpl->dataTypes);
     return reader.ReadProperties(object);
 }
 

@@ -74,6 +74,37 @@ ZevDataType Zev7RecordDataType(const char* typeName, const char* dataTypeName)
     return ZevManager::GetDataTypeFromName(typeName);
 }
 
+ZevDataType Zev7RecordDataType(const char* typeName, const char* dataTypeName, Zev7DataTypeCache* types)
+{
+    return types ? types->Find(typeName, dataTypeName) : Zev7RecordDataType(typeName, dataTypeName);
+}
+
+ZevDataType Zev7DataTypeCache::Find(const char* typeName, const char* dataTypeName)
+{
+    // A hostile file naming ever new types gets no ever growing table.
+    constexpr size_t kMostKept = 256;
+    const int typeCount = ZevManager::GetDataTypeCount();
+    if (mTypeCount != typeCount || mTypes.size() >= kMostKept) {
+        mTypes.clear();
+        mTypeCount = typeCount;
+    }
+    std::string key(typeName);
+    key.push_back('\0');
+    key.append(dataTypeName);
+    const auto found = mTypes.find(key);
+    if (found != mTypes.end())
+        return found->second;
+    const ZevDataType type = Zev7RecordDataType(typeName, dataTypeName);
+    mTypes.emplace(std::move(key), type);
+    return type;
+}
+
+void Zev7DataTypeCache::Clear()
+{
+    mTypes.clear();
+    mTypeCount = -1;
+}
+
 bool Zev7RecordCarriesNoValue(const char* typeName, const char* dataTypeName)
 {
     for (const char* skipped : {"event", "Action", "Compound"}) {
@@ -180,7 +211,7 @@ void Zev7PropertyBlockReader::ReadPropertyRecord(ZevObject* object)
     const std::string flagText = mFile.FieldReadString();
     const Zev7PropertyFlagLetters letters = Zev7DecodePropertyFlagLetters(flagText.c_str());
 
-    const ZevDataType recordType = Zev7RecordDataType(typeName.c_str(), dataTypeName.c_str());
+    const ZevDataType recordType = Zev7RecordDataType(typeName.c_str(), dataTypeName.c_str(), mTypes);
     if (!recordType.IsValid())
         return;
     ZevProperty property = Zev7FindOrCreateRecordProperty(object, name.c_str(), recordType);

@@ -9,15 +9,34 @@
 #include "scene/core/zev_data_type.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 class ZevFieldFile;
 class ZevObject;
 class ZevProperty;
 class ZevStatus;
 
+// The data types one file's records name, looked up once each: a file
+// names a few types over and over (every property record), and the
+// registry's search folds every letter of every name it compares. Kept for
+// one read only, and emptied when a type is registered.
+class Zev7DataTypeCache {
+public:
+    ZevDataType Find(const char* typeName, const char* dataTypeName);
+    void Clear();
+
+private:
+    int mTypeCount = -1;
+    std::unordered_map<std::string, ZevDataType> mTypes;
+};
+
 class Zev7PropertyBlockReader {
 public:
-    Zev7PropertyBlockReader(ZevFieldFile& file, ZevStatus& status) : mFile(file), mStatus(status) {}
+    Zev7PropertyBlockReader(ZevFieldFile& file, ZevStatus& status, Zev7DataTypeCache* types = nullptr)
+        : mFile(file), mStatus(status), mTypes(types)
+    {
+    }
 
     // Reads the "Properties70" block of the current block, if any. Always
     // true: a missing block or a bad record never stops the caller.
@@ -32,11 +51,14 @@ private:
 
     ZevFieldFile& mFile;
     ZevStatus& mStatus;
+    Zev7DataTypeCache* mTypes;
 };
 
 // The data type a record names: by its data type name when that is known,
 // else by its type name.
 ZevDataType Zev7RecordDataType(const char* typeName, const char* dataTypeName);
+// The same through a cache when there is one.
+ZevDataType Zev7RecordDataType(const char* typeName, const char* dataTypeName, Zev7DataTypeCache* types);
 // Records of these types carry no value.
 bool Zev7RecordCarriesNoValue(const char* typeName, const char* dataTypeName);
 

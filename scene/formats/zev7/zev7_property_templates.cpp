@@ -37,6 +37,7 @@ void Zev7CopyMissingFlags(const ZevProperty& from, ZevProperty& to)
 
 void Zev7PropertyTemplateMap::Clear()
 {
+    mLocalProperties.clear();
     for (auto& entry : mTemplates)
         entry.second->Destroy();
     mTemplates.clear();
@@ -60,6 +61,28 @@ ZevObject* Zev7PropertyTemplateMap::Find(const ZevClassId& classId) const
     return found == mTemplates.end() ? nullptr : found->second;
 }
 
+const std::vector<Zev7PropertyTemplateMap::LocalProperty>&
+Zev7PropertyTemplateMap::LocalPropertiesOf(const ZevObject& templateObject) const
+{
+    const auto found = mLocalProperties.find(&templateObject);
+    if (found != mLocalProperties.end())
+        return found->second;
+    std::vector<LocalProperty>& local = mLocalProperties[&templateObject];
+    const ZevProperty& templateRoot = templateObject.GetRootProperty();
+    for (ZevProperty source = templateRoot.GetFirstDescendent(); source.IsValid();
+         source = templateRoot.GetNextDescendent(source)) {
+        const bool localValue = source.GetValueInheritType() == 0;
+        const bool localFlags = Zev7HasLocalFlags(source);
+        if (!localValue && !localFlags)
+            continue;
+        const ZevProperty sourceParent = source.GetParent();
+        const bool parentIsRoot = sourceParent == templateRoot;
+        local.push_back({source, localValue, localFlags, parentIsRoot, source.GetHierarchicalName().Buffer(),
+                         parentIsRoot ? std::string() : std::string(sourceParent.GetHierarchicalName().Buffer())});
+    }
+    return local;
+}
+
 bool Zev7PropertyTemplateMap::ApplyTo(ZevObject* object) const
 {
     if (!object)
@@ -68,29 +91,22 @@ bool Zev7PropertyTemplateMap::ApplyTo(ZevObject* object) const
     if (!templateObject)
         return false;
     const ZevProperty& root = object->GetRootProperty();
-    const ZevProperty& templateRoot = templateObject->GetRootProperty();
     root.GetHandle().BeginNameIndex();
-    for (ZevProperty source = templateRoot.GetFirstDescendent(); source.IsValid();
-         source = templateRoot.GetNextDescendent(source)) {
-        const bool localValue = source.GetValueInheritType() == 0;
-        const bool localFlags = Zev7HasLocalFlags(source);
-        if (!localValue && !localFlags)
-            continue;
-        const ZevString name = source.GetHierarchicalName();
-        ZevProperty target = object->FindPropertyHierarchical(name.Buffer(), true);
+    for (const LocalProperty& local : LocalPropertiesOf(*templateObject)) {
+        const ZevProperty& source = local.source;
+        ZevProperty target = object->FindPropertyHierarchical(local.name.c_str(), true);
         if (target.IsValid()) {
-            if (localValue && target.GetValueInheritType() != 0)
+            if (local.localValue && target.GetValueInheritType() != 0)
                 target.CopyValue(source);
-            if (localFlags)
+            if (local.localFlags)
                 Zev7CopyMissingFlags(source, target);
             continue;
         }
-        const ZevProperty sourceParent = source.GetParent();
         ZevProperty parent;
-        if (sourceParent == templateRoot)
+        if (local.parentIsRoot)
             parent = root;
         else
-            parent = object->FindPropertyHierarchical(sourceParent.GetHierarchicalName().Buffer(), true);
+            parent = object->FindPropertyHierarchical(local.parentName.c_str(), true);
         if (!parent.IsValid())
             continue;
         ZevProperty created = ZevProperty::CreateFrom(parent, source, false);

@@ -5,8 +5,11 @@
 // of that class read afterwards. The map owns its template objects.
 
 #include "scene/core/zev_class_id.h"
+#include "scene/core/zev_property.h"
 
 #include <map>
+#include <string>
+#include <vector>
 
 class ZevObject;
 
@@ -34,5 +37,20 @@ private:
     struct ClassOrder {
         bool operator()(const ZevClassId& a, const ZevClassId& b) const { return a.GetInfo() < b.GetInfo(); }
     };
+    // A template property that sets its value or flags locally.
+    struct LocalProperty {
+        ZevProperty source;
+        bool localValue;
+        bool localFlags;
+        bool parentIsRoot;
+        std::string name;
+        std::string parentName;
+    };
+    // The local properties of a template in the order of a walk, found
+    // at its first use: most of a template's properties inherit both, and
+    // walking them all again for every object cost more than the rest.
+    const std::vector<LocalProperty>& LocalPropertiesOf(const ZevObject& templateObject) const;
+
     std::map<ZevClassId, ZevObject*, ClassOrder> mTemplates;
+    mutable std::map<const ZevObject*, std::vector<LocalProperty>> mLocalProperties;
 };

@@ -105,7 +105,7 @@ bool Zev7FileReader::ReadLinkCluster(ZevCluster* cluster)
 
 bool Zev7FileReader::ReadEmbeddedLinks(ZevGeometry* geometry)
 {
-    if (!geometry || !Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Link", true))
+    if (!geometry || !Zev7LinksOption(*mImpl, mIOSettings))
         return true;
     Zev7ReadEmbeddedLinkFields(*mImpl->fieldFile, *geometry, *mManager, mImpl->document, Zev7ListForm::eArrays);
     return true;

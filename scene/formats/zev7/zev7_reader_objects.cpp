@@ -333,7 +333,7 @@ bool Zev7FileReader::ReadObject(ZevDocument* container, const char* kind, const 
         return true;
     }
 
-    const bool shapesOn = Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Shape", true);
+    const bool shapesOn = Zev7ShapesOption(*mImpl, mIOSettings);
     const bool blendRecord = std::strcmp(kind, "Deformer") == 0 &&
                              (std::strcmp(subtype, "BlendShape") == 0 || std::strcmp(subtype, "BlendShapeChannel") == 0);
     if (!shapesOn && blendRecord)

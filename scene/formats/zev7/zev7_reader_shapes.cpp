@@ -50,7 +50,7 @@ bool Zev7FileReader::ReadInlineShape(ZevShape* shape)
 
 bool Zev7FileReader::ReadEmbeddedShapes(ZevGeometry* geometry)
 {
-    if (!geometry || !Zev7OptionBool(mIOSettings, "Import|AdvOptGrp|FileFormat|Zev|Shape", true))
+    if (!geometry || !Zev7ShapesOption(*mImpl, mIOSettings))
         return true;
     ZevDocument* document = mImpl->document;
     if (mImpl->fieldFile->FieldGetInstanceCount("Shape") <= 0)

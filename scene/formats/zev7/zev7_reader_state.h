@@ -6,6 +6,8 @@
 #include "scene/core/zev_array.h"
 #include "scene/core/zev_string.h"
 #include "scene/formats/zev7/zev7_class_families.h"
+#include "scene/formats/zev7/zev7_options.h"
+#include "scene/formats/zev7/zev7_property_block_reader.h"
 #include "scene/formats/zev7/zev7_property_templates.h"
 
 #include <cstdint>
@@ -72,6 +74,14 @@ public:
 };
 
 struct Zev7FileReaderImpl {
+    // Options every object asks for, read once while the objects are read
+    // (nothing changes them in between).
+    struct ObjectOptions {
+        bool cached = false;
+        bool shapes = true;
+        bool links = true;
+    };
+
     ZevStreamFieldFile* fieldFile = nullptr;
     ZevManager* manager = nullptr;
     ZevImporter* importer = nullptr;
@@ -91,6 +101,9 @@ struct Zev7FileReaderImpl {
     ZevScene* scene = nullptr;
     ZevArray<ZevTakeInfo*> takeInfos;
     ZevIOSettings* ioSettings = nullptr;
+    ObjectOptions objectOptions;
+    // The data types the property records of one read name.
+    Zev7DataTypeCache dataTypes;
     ZevProgressReporter* progress = nullptr;
     bool progressSuppressed = true;
     bool aborted = false;
@@ -100,3 +113,16 @@ struct Zev7FileReaderImpl {
     // The document being read, for "EP" connections and sub-documents.
     ZevDocument* document = nullptr;
 };
+
+inline constexpr const char* kZev7ShapeOption = "Import|AdvOptGrp|FileFormat|Zev|Shape";
+inline constexpr const char* kZev7LinkOption = "Import|AdvOptGrp|FileFormat|Zev|Link";
+
+inline bool Zev7ShapesOption(const Zev7FileReaderImpl& state, const ZevIOSettings* settings)
+{
+    return state.objectOptions.cached ? state.objectOptions.shapes : Zev7OptionBool(settings, kZev7ShapeOption, true);
+}
+
+inline bool Zev7LinksOption(const Zev7FileReaderImpl& state, const ZevIOSettings* settings)
+{
+    return state.objectOptions.cached ? state.objectOptions.links : Zev7OptionBool(settings, kZev7LinkOption, true);
+}

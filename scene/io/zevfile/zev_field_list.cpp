@@ -7,9 +7,11 @@
 #include "scene/io/zevfile/zev_streamed_array.h"
 #include "scene/io/zevfile/zev_streamed_values.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 void* ZevFieldList::operator new(size_t size) { return ZevMalloc(size); }
 void ZevFieldList::operator delete(void* block) { ZevFree(block); }
@@ -23,88 +25,331 @@ ZevFieldList::ZevFieldList(ZevFieldStream* stream, int64_t start, bool binary, b
 
 ZevFieldList::~ZevFieldList()
 {
-    FreeChildList();
-    for (int i = 0; i < mGroups.GetCount(); ++i)
-        delete static_cast<ZevFieldGroup*>(mGroups.GetAt(i));
-    mGroups.Clear();
+    delete mChild;
+    delete mSpare;
+    ClearGroups();
     if (mOwnsBuffer)
         ZevFree(mBuffer);
+    ZevFree(mSpareBuffer);
     ZevFree(mWindow);
+}
+
+void ZevFieldList::Recycle()
+{
+    FreeChildList();
+    ClearGroups(true);
+    if (mOwnsBuffer) {
+        const int64_t size = mBinary ? mOwnedSize : mCapacity;
+        // The larger of the two stays.
+        if (mSpareBuffer && mSpareSize >= size) {
+            ZevFree(mBuffer);
+        } else {
+            ZevFree(mSpareBuffer);
+            mSpareBuffer = mBuffer;
+            mSpareSize = size;
+        }
+    }
+    mBuffer = nullptr;
+    mOwnsBuffer = false;
+}
+
+void ZevFieldList::Reset(ZevFieldStream* stream, int64_t start, bool binary, bool bigEndian, int recordWidth,
+                         int64_t regionEnd)
+{
+    mCurrentGroup = 0;
+    mStream = stream;
+    mArrays = nullptr;
+    mStart = start;
+    mRegionEnd = regionEnd;
+    mStreamSize = 0;
+    mEndPosition = 0;
+    mBlockEnd = 0;
+    mBinary = binary;
+    mBigEndian = bigEndian;
+    mRecordWidth = recordWidth;
+    mBuffer = nullptr;
+    mBufferBase = 0;
+    mBufferSize = 0;
+    mCapacity = 0;
+    mOwnsBuffer = false;
+    mOwnedSize = 0;
+    // The window's memory stays; what it held is another block's.
+    mWindowBase = 0;
+    mWindowSize = 0;
+    mEndOfBlock = false;
+    mParsed = false;
+    mParent = nullptr;
+    if (!binary && mSpareBuffer) {
+        mBuffer = mSpareBuffer;
+        mCapacity = mSpareSize;
+        mOwnsBuffer = true;
+        mSpareBuffer = nullptr;
+        mSpareSize = 0;
+    }
 }
 
 // ---- groups
 
-ZevFieldGroup* ZevFieldList::FindGroup(const char* name, int* index)
+namespace {
+
+struct FoldTable {
+    unsigned char folded[256];
+    constexpr FoldTable() : folded()
+    {
+        for (int c = 0; c < 256; ++c)
+            folded[c] = static_cast<unsigned char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
+    }
+};
+constexpr FoldTable kFold;
+
+// From the length and three folded characters: constant cost per name;
+// names that share it are told apart by comparing them.
+uint32_t HashName(const char* name, size_t& length)
 {
-    return static_cast<ZevFieldGroup*>(mGroups.Find(name ? name : "", index));
+    length = std::strlen(name);
+    if (length == 0)
+        return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(name);
+    uint32_t hash = static_cast<uint32_t>(length) * 0x9E3779B1u;
+    hash ^= kFold.folded[p[0]] | (kFold.folded[p[length / 2]] << 8) | (kFold.folded[p[length - 1]] << 16);
+    hash *= 0x85EBCA6Bu;
+    return hash ^ (hash >> 15);
 }
 
-ZevFieldGroup* ZevFieldList::GetGroupAt(int index) { return static_cast<ZevFieldGroup*>(mGroups.GetAt(index)); }
+// Equal names have equal lengths; most are written alike, byte for byte.
+bool SameName(const char* a, size_t aLength, const char* b, size_t bLength)
+{
+    if (aLength != bLength)
+        return false;
+    if (std::memcmp(a, b, aLength) == 0)
+        return true;
+    for (size_t i = 0; i < aLength; ++i) {
+        if (kFold.folded[static_cast<unsigned char>(a[i])] != kFold.folded[static_cast<unsigned char>(b[i])])
+            return false;
+    }
+    return true;
+}
+
+// The order and equality of names: ASCII letters folded, then bytes.
+int CompareNames(const char* a, const char* b)
+{
+    const auto* x = reinterpret_cast<const unsigned char*>(a);
+    const auto* y = reinterpret_cast<const unsigned char*>(b);
+    for (;; ++x, ++y) {
+        const unsigned char left = kFold.folded[*x];
+        const unsigned char right = kFold.folded[*y];
+        if (left != right)
+            return left < right ? -1 : 1;
+        if (left == 0)
+            return 0;
+    }
+}
+
+// Blocks of a few names are searched in a row; an index pays from here on.
+constexpr int kIndexFrom = 8;
+constexpr size_t kFirstPoolBlock = 2048;
+
+} // namespace
+
+void* ZevFieldList::PoolAllocate(size_t size)
+{
+    size = (size + 15) & ~size_t{15};
+    const size_t head = (sizeof(PoolBlock) + 15) & ~size_t{15};
+    if (!mPool || mPool->size - mPool->used < size) {
+        // Each block twice the last: a block of n fields takes log n of them.
+        size_t blockSize = mPool ? mPool->size * 2 : kFirstPoolBlock;
+        while (blockSize - head < size)
+            blockSize *= 2;
+        auto* block = static_cast<PoolBlock*>(ZevTryMalloc(blockSize));
+        if (!block)
+            return nullptr;
+        block->next = mPool;
+        block->size = blockSize;
+        block->used = head;
+        mPool = block;
+    }
+    void* memory = reinterpret_cast<uint8_t*>(mPool) + mPool->used;
+    mPool->used += size;
+    return memory;
+}
+
+void ZevFieldList::ClearGroups(bool keepMemory)
+{
+    for (int i = 0; i < mGroupCount; ++i)
+        mGroups[i].group->~ZevFieldGroup();
+    mGroupCount = 0;
+    mIndex = nullptr;
+    mIndexMask = 0;
+    if (!keepMemory) {
+        ZevFree(mGroups);
+        mGroups = nullptr;
+        mGroupCapacity = 0;
+    }
+    PoolBlock* kept = keepMemory ? mPool : nullptr;
+    PoolBlock* block = kept ? kept->next : mPool;
+    while (block) {
+        PoolBlock* next = block->next;
+        ZevFree(block);
+        block = next;
+    }
+    mPool = kept;
+    if (kept) {
+        kept->next = nullptr;
+        kept->used = (sizeof(PoolBlock) + 15) & ~size_t{15};
+    }
+}
+
+ZevFieldGroup* ZevFieldList::FindGroup(const char* name, int* index)
+{
+    if (index)
+        *index = -1;
+    size_t length = 0;
+    const uint32_t hash = HashName(name ? name : "", length);
+    if (!name)
+        name = "";
+    if (mIndex) {
+        for (uint32_t slot = hash & mIndexMask;; slot = (slot + 1) & mIndexMask) {
+            const int32_t entry = mIndex[slot];
+            if (entry == 0)
+                return nullptr;
+            const GroupEntry& group = mGroups[entry - 1];
+            if (group.hash == hash && SameName(group.name, group.length, name, length)) {
+                if (index)
+                    *index = entry - 1;
+                return group.group;
+            }
+        }
+    }
+    for (int i = 0; i < mGroupCount; ++i) {
+        if (mGroups[i].hash == hash && SameName(mGroups[i].name, mGroups[i].length, name, length)) {
+            if (index)
+                *index = i;
+            return mGroups[i].group;
+        }
+    }
+    return nullptr;
+}
+
+ZevFieldGroup* ZevFieldList::GetGroupAt(int index)
+{
+    return index >= 0 && index < mGroupCount ? mGroups[index].group : nullptr;
+}
 
 const char* ZevFieldList::GetGroupName(int index)
 {
-    const char* name = nullptr;
-    return mGroups.GetAt(index, &name) ? name : "";
+    return index >= 0 && index < mGroupCount ? mGroups[index].name : "";
 }
 
 void ZevFieldList::Rewind()
 {
     FreeChildList();
     mCurrentGroup = 0;
-    for (int i = 0; i < mGroups.GetCount(); ++i)
-        static_cast<ZevFieldGroup*>(mGroups.GetAt(i))->Rewind();
+    for (int i = 0; i < mGroupCount; ++i)
+        mGroups[i].group->Rewind();
 }
 
 ZevField* ZevFieldList::AddField(const char* name)
 {
+    if (!name)
+        name = "";
+    size_t length = 0;
+    const uint32_t hash = HashName(name, length);
     ZevFieldGroup* group = nullptr;
-    const char* lastName = mGroups.GetLastStoredName();
-    if (mLastGroup && lastName && mGroups.SameName(lastName, name))
-        group = mLastGroup;
+    if (mGroupCount > 0 && mGroups[mGroupCount - 1].hash == hash &&
+        SameName(mGroups[mGroupCount - 1].name, mGroups[mGroupCount - 1].length, name, length))
+        group = mGroups[mGroupCount - 1].group;
     if (!group) {
-        group = new ZevFieldGroup();
-        if (!group)
-            return nullptr;
-        if (!mGroups.Append(name, group)) {
-            delete group;
-            return nullptr;
+        if (mGroupCount == mGroupCapacity) {
+            const int capacity = mGroupCapacity > 0 ? mGroupCapacity * 2 : 16;
+            auto* grown = static_cast<GroupEntry*>(ZevTryRealloc(mGroups, sizeof(GroupEntry) * capacity));
+            if (!grown)
+                return nullptr;
+            mGroups = grown;
+            mGroupCapacity = capacity;
         }
-        mLastGroup = group;
+        auto* copy = static_cast<char*>(PoolAllocate(length + 1));
+        void* memory = PoolAllocate(sizeof(ZevFieldGroup));
+        if (!copy || !memory)
+            return nullptr;
+        std::memcpy(copy, name, length + 1);
+        group = ::new (memory) ZevFieldGroup();
+        mGroups[mGroupCount++] = {copy, group, hash, static_cast<uint32_t>(length)};
     }
-    if (group->AddField() < 0)
+    void* memory = PoolAllocate(sizeof(ZevField));
+    if (!memory)
         return nullptr;
-    return group->GetLastAdded();
+    auto* field = ::new (memory) ZevField();
+    if (group->AddPooledField(field) < 0) {
+        field->~ZevField();
+        return nullptr;
+    }
+    return field;
 }
 
 bool ZevFieldList::MergeGroups()
 {
-    mLastGroup = nullptr;
-    // Stable: groups of one name stay in file order.
-    mGroups.Sort();
-    const int count = mGroups.GetCount();
-    ZevFieldGroup* kept = nullptr;
-    const char* keptName = nullptr;
-    bool merged = false;
+    const int count = mGroupCount;
+    // Stable: groups of one name stay in file order. Most blocks are
+    // short, and a row in order costs one comparison per name.
+    const auto before = [](const GroupEntry& a, const GroupEntry& b) { return CompareNames(a.name, b.name) < 0; };
+    if (count <= 32) {
+        for (int i = 1; i < count; ++i) {
+            const GroupEntry moved = mGroups[i];
+            int j = i;
+            for (; j > 0 && before(moved, mGroups[j - 1]); --j)
+                mGroups[j] = mGroups[j - 1];
+            mGroups[j] = moved;
+        }
+    } else {
+        std::stable_sort(mGroups, mGroups + count, before);
+    }
+    int kept = -1;
+    int stored = 0;
     bool complete = true;
     for (int i = 0; i < count; ++i) {
-        const char* name = nullptr;
-        auto* group = static_cast<ZevFieldGroup*>(mGroups.GetAt(i, &name));
-        if (kept && mGroups.SameName(keptName, name)) {
-            if (!kept->TakeFieldsFrom(*group)) {
-                complete = false;
+        GroupEntry& entry = mGroups[i];
+        if (kept >= 0 && mGroups[kept].hash == entry.hash &&
+            SameName(mGroups[kept].name, mGroups[kept].length, entry.name, entry.length)) {
+            if (mGroups[kept].group->TakeFieldsFrom(*entry.group)) {
+                entry.group->~ZevFieldGroup();
                 continue;
             }
-            delete group;
-            mGroups.GetValueRef(i) = nullptr;
-            merged = true;
+            // Kept apart; later ones still join the first.
+            complete = false;
+            mGroups[stored++] = entry;
             continue;
         }
-        kept = group;
-        keptName = name;
+        mGroups[stored] = entry;
+        kept = stored++;
     }
-    if (merged)
-        mGroups.RemoveNullValues();
+    mGroupCount = stored;
+    BuildIndex();
     return complete;
+}
+
+void ZevFieldList::BuildIndex()
+{
+    mIndex = nullptr;
+    mIndexMask = 0;
+    if (mGroupCount < kIndexFrom)
+        return;
+    uint32_t slots = 16;
+    while (slots < static_cast<uint32_t>(mGroupCount) * 2)
+        slots *= 2;
+    auto* index = static_cast<int32_t*>(PoolAllocate(sizeof(int32_t) * slots));
+    // Without memory the names are searched in a row.
+    if (!index)
+        return;
+    std::memset(index, 0, sizeof(int32_t) * slots);
+    const uint32_t mask = slots - 1;
+    for (int i = 0; i < mGroupCount; ++i) {
+        uint32_t slot = mGroups[i].hash & mask;
+        while (index[slot] != 0)
+            slot = (slot + 1) & mask;
+        index[slot] = i + 1;
+    }
+    mIndex = index;
+    mIndexMask = mask;
 }
 
 ZevFieldList* ZevFieldList::CreateChildList(ZevField* field)
@@ -116,10 +361,17 @@ ZevFieldList* ZevFieldList::CreateChildList(ZevField* field)
     // does not lie after its parent's start would nest without end.
     if (!mBinary && field->GetChildBlockOffset() <= mStart)
         return nullptr;
-    auto* child = new ZevFieldList(mStream, field->GetChildBlockOffset(), mBinary, mBigEndian, mRecordWidth,
-                                   mBinary ? field->GetRecordEnd() : 0);
-    if (!child)
-        return nullptr;
+    ZevFieldList* child = mSpare;
+    mSpare = nullptr;
+    if (child) {
+        child->Reset(mStream, field->GetChildBlockOffset(), mBinary, mBigEndian, mRecordWidth,
+                     mBinary ? field->GetRecordEnd() : 0);
+    } else {
+        child = new ZevFieldList(mStream, field->GetChildBlockOffset(), mBinary, mBigEndian, mRecordWidth,
+                                 mBinary ? field->GetRecordEnd() : 0);
+        if (!child)
+            return nullptr;
+    }
     if (mBinary && mBuffer) {
         // The child's bytes lie inside this block's.
         child->mBuffer = mBuffer;
@@ -135,7 +387,14 @@ ZevFieldList* ZevFieldList::CreateChildList(ZevField* field)
 
 void ZevFieldList::FreeChildList()
 {
-    delete mChild;
+    if (!mChild)
+        return;
+    if (mSpare) {
+        delete mChild;
+    } else {
+        mChild->Recycle();
+        mSpare = mChild;
+    }
     mChild = nullptr;
 }
 
@@ -221,25 +480,6 @@ bool ZevFieldList::ReadHeader(int64_t position, RecordHeader& header)
     return true;
 }
 
-bool ZevFieldList::FindNullRecord(int64_t& nullPosition)
-{
-    const int64_t limit = mRegionEnd > 0 ? mRegionEnd : mStreamSize;
-    int64_t position = mStart;
-    // End offsets strictly increase, so the walk ends.
-    while (true) {
-        RecordHeader header;
-        if (position + HeaderSize() > limit || !ReadHeader(position, header))
-            return false;
-        if (header.end == 0) {
-            nullPosition = position;
-            return true;
-        }
-        if (header.end <= static_cast<uint64_t>(position) || header.end > static_cast<uint64_t>(limit))
-            return false;
-        position = static_cast<int64_t>(header.end);
-    }
-}
-
 bool ZevFieldList::ParseBinary()
 {
     if (!mStream || !mStream->IsOpen())
@@ -252,7 +492,15 @@ bool ZevFieldList::ParseBinary()
         return false;
     if (!mBuffer && regionEnd - mStart <= kOnePieceLimit && regionEnd > mStart) {
         const int64_t size = regionEnd - mStart;
-        mBuffer = static_cast<uint8_t*>(ZevTryMalloc(static_cast<size_t>(size)));
+        if (mSpareBuffer && mSpareSize >= size) {
+            mBuffer = mSpareBuffer;
+            mOwnedSize = mSpareSize;
+            mSpareBuffer = nullptr;
+            mSpareSize = 0;
+        } else {
+            mBuffer = static_cast<uint8_t*>(ZevTryMalloc(static_cast<size_t>(size)));
+            mOwnedSize = size;
+        }
         if (mBuffer) {
             mOwnsBuffer = true;
             mBufferBase = mStart;
@@ -263,20 +511,22 @@ bool ZevFieldList::ParseBinary()
                               : 0;
         }
     }
-    int64_t nullPosition = 0;
-    if (!FindNullRecord(nullPosition))
-        return false;
-    mBlockEnd = nullPosition + HeaderSize();
+    // One walk from record end to record end: each record must end after
+    // it starts and inside the region, and the walk must meet the null
+    // record (a failed parse throws the list away, fields and all).
+    const int64_t limit = regionEnd;
     int64_t position = mStart;
-    uint64_t previousEnd = 0;
     char name[256];
-    while (position < nullPosition) {
+    while (true) {
         RecordHeader header;
-        if (!ReadHeader(position, header))
+        if (position + HeaderSize() > limit || !ReadHeader(position, header))
             return false;
-        if (header.end <= previousEnd || header.end > static_cast<uint64_t>(nullPosition))
+        if (header.end == 0) {
+            mBlockEnd = position + HeaderSize();
+            return true;
+        }
+        if (header.end <= static_cast<uint64_t>(position) || header.end > static_cast<uint64_t>(limit))
             return false;
-        previousEnd = header.end;
         const int64_t nameStart = position + HeaderSize();
         if (!ReadAt(nameStart, name, header.nameLength))
             return false;
@@ -323,7 +573,6 @@ bool ZevFieldList::ParseBinary()
         }
         position = static_cast<int64_t>(header.end);
     }
-    return true;
 }
 
 bool ZevFieldList::LeaveInFile(ZevField& field, int64_t valuesStart, int32_t count, uint32_t length)
@@ -364,10 +613,7 @@ bool ZevFieldList::LocateHeaderExtension(const char* name, int64_t& position)
             return false;
         const bool found = firstName && std::strcmp(firstName, name) == 0 && firstPosition > 0;
         // The search leaves nothing parsed behind.
-        for (int i = 0; i < mGroups.GetCount(); ++i)
-            delete static_cast<ZevFieldGroup*>(mGroups.GetAt(i));
-        mGroups.Clear();
-        mLastGroup = nullptr;
+        ClearGroups();
         mBufferSize = 0;
         if (found)
             mStart = firstPosition;

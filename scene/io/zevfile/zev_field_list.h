@@ -11,7 +11,6 @@
 // their records, a block must end in a null record. No recursion follows
 // the file's nesting.
 
-#include "scene/core/zev_sorted_map.h"
 #include "scene/io/zevfile/zev_field_values.h"
 
 #include <cstdint>
@@ -55,7 +54,7 @@ public:
     ZevFieldGroup* FindGroup(const char* name, int* index = nullptr);
     ZevFieldGroup* GetGroupAt(int index);
     const char* GetGroupName(int index);
-    int GetGroupCount() const { return mGroups.GetCount(); }
+    int GetGroupCount() const { return mGroupCount; }
     int GetCurrentGroupIndex() const { return mCurrentGroup; }
     void SetCurrentGroupIndex(int index) { mCurrentGroup = index; }
     ZevFieldGroup* GetCurrentGroup() { return GetGroupAt(mCurrentGroup); }
@@ -63,6 +62,9 @@ public:
 
     // The child list of field (replacing any previous one), not parsed.
     ZevFieldList* CreateChildList(ZevField* field);
+    // The child list is kept for the next one: its memory (pool, group
+    // array, block buffer, window) serves that one instead of being freed
+    // and taken again for every block a reader enters.
     void FreeChildList();
     ZevFieldList* GetChild() const { return mChild; }
     ZevFieldList* GetParent() const { return mParent; }
@@ -94,14 +96,24 @@ private:
     // Moves the window to start at position; false when it cannot.
     bool FillWindow(int64_t position);
     bool ReadHeader(int64_t position, RecordHeader& header);
-    // Finds the block's null record by walking the end offsets.
-    bool FindNullRecord(int64_t& nullPosition);
     bool ParseBinary();
     // While parsing, a field whose name differs from the last one's opens a
     // group of its own, appended; MergeGroups then sorts once and joins
-    // groups of one name (a sorted insert per name would be quadratic).
+    // groups of one name (a sorted insert per name would be quadratic), and
+    // indexes the names by hash for lookups.
     ZevField* AddField(const char* name);
     bool MergeGroups();
+    void BuildIndex();
+    // Destroys every group and field and gives the pool back; keepMemory
+    // keeps its newest (largest) block and the group array for a reuse.
+    void ClearGroups(bool keepMemory = false);
+    // Empties a list for reuse as another block's, keeping its memory.
+    void Recycle();
+    void Reset(ZevFieldStream* stream, int64_t start, bool binary, bool bigEndian, int recordWidth,
+               int64_t regionEnd);
+    // Memory for names, groups and fields, 16-byte aligned, freed with the
+    // list: one allocation for many of them instead of several per field.
+    void* PoolAllocate(size_t size);
     // A long list of equal-width numbers outside the block's buffer is
     // left in the file, read through a window; false when it is not such
     // a list (the caller copies it).
@@ -117,9 +129,27 @@ private:
     bool ParseAsciiTokens(const char** firstName = nullptr, int64_t* firstPosition = nullptr);
     bool ParseAscii();
 
+    struct GroupEntry {
+        const char* name; // in the pool
+        ZevFieldGroup* group;
+        uint32_t hash;
+        uint32_t length;
+    };
+    struct PoolBlock {
+        PoolBlock* next;
+        size_t size;
+        size_t used;
+    };
+
     int mCurrentGroup = 0;
-    ZevFieldGroup* mLastGroup = nullptr;
-    ZevSortedNameMap mGroups{20};
+    // Groups ordered by name (case-insensitive), after MergeGroups.
+    GroupEntry* mGroups = nullptr;
+    int mGroupCount = 0;
+    int mGroupCapacity = 0;
+    // Open addressing over mGroups: entry index + 1, 0 for a free slot.
+    int32_t* mIndex = nullptr;
+    uint32_t mIndexMask = 0;
+    PoolBlock* mPool = nullptr;
     ZevFieldStream* mStream;
     CompressedArrayStream* mArrays = nullptr;
     int64_t mStart;
@@ -148,4 +178,11 @@ private:
     bool mParsed = false;
     ZevFieldList* mChild = nullptr;
     ZevFieldList* mParent = nullptr;
+    // A freed child kept for the next child.
+    ZevFieldList* mSpare = nullptr;
+    // Binary: the size of an owned block buffer.
+    int64_t mOwnedSize = 0;
+    // An owned buffer of a recycled list, for its next block.
+    uint8_t* mSpareBuffer = nullptr;
+    int64_t mSpareSize = 0;
 };

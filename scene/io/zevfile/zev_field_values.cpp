@@ -119,14 +119,18 @@ void ZevField::operator delete(void* block) { ZevFree(block); }
 
 ZevField::~ZevField()
 {
+    // Most fields hold none of these: no call through the hooks for them.
     mValues.tokens.Clear();
-    if (mValues.offsets != mValues.inlineOffsets)
+    if (mValues.offsets && mValues.offsets != mValues.inlineOffsets)
         ZevFree(mValues.offsets);
     if (mValues.ownsData)
         ZevFree(const_cast<uint8_t*>(mValues.data) - kOwnedValuesLead);
-    delete mValues.streamed;
-    delete mValues.streamedArray;
-    ZevFree(mValues.scratch);
+    if (mValues.streamed)
+        delete mValues.streamed;
+    if (mValues.streamedArray)
+        delete mValues.streamedArray;
+    if (mValues.scratch)
+        ZevFree(mValues.scratch);
 }
 
 void ZevField::SetStreamedArray(ZevStreamedArray* array)
@@ -282,6 +286,17 @@ int ZevField::GetValueCount() const
 
 const uint8_t* ZevField::Payload(int index, uint32_t& available) const
 {
+    // A value list in memory first: the common case (an array left in the
+    // file answers with its head even once loaded).
+    if (mValues.data && !mValues.streamed && !mValues.streamedArray) {
+        if (index < 0 || index >= mValues.count) {
+            available = 0;
+            return nullptr;
+        }
+        const uint32_t offset = static_cast<uint32_t>(mValues.offsets[index]);
+        available = mValues.length - offset;
+        return mValues.data + offset;
+    }
     available = 0;
     if (mValues.streamed) {
         const uint8_t* value = mValues.streamed->Value(index);
@@ -342,17 +357,22 @@ namespace {
 // The first width bytes of a payload, zero-filled past its end.
 uint64_t LoadPayloadBits(const uint8_t* payload, uint32_t available, int width, bool bigEndian)
 {
+    // Whole values (nearly all) are loaded where they lie, a cut one from
+    // a zero-filled copy.
     uint8_t bytes[8] = {};
-    std::memcpy(bytes, payload, available < static_cast<uint32_t>(width) ? available : static_cast<uint32_t>(width));
+    if (available < static_cast<uint32_t>(width)) {
+        std::memcpy(bytes, payload, available);
+        payload = bytes;
+    }
     switch (width) {
     case 1:
-        return bytes[0];
+        return payload[0];
     case 2:
-        return zevformat::LoadU16(bytes, bigEndian);
+        return zevformat::LoadU16(payload, bigEndian);
     case 4:
-        return zevformat::LoadU32(bytes, bigEndian);
+        return zevformat::LoadU32(payload, bigEndian);
     default:
-        return zevformat::LoadU64(bytes, bigEndian);
+        return zevformat::LoadU64(payload, bigEndian);
     }
 }
 
@@ -459,9 +479,23 @@ double ZevField::GetDouble(int index, bool bigEndian) const
 
 void* ZevField::NewScratch(size_t size)
 {
+    if (size == 0)
+        size = 1;
+    // A field's strings are read one after another: the block of the last
+    // read serves the next when it is large enough.
+    if (mValues.scratch && mValues.scratchSize >= size)
+        return mValues.scratch;
     ZevFree(mValues.scratch);
-    mValues.scratch = ZevTryMalloc(size > 0 ? size : 1);
+    mValues.scratch = ZevTryMalloc(size);
+    mValues.scratchSize = mValues.scratch ? size : 0;
     return mValues.scratch;
+}
+
+char* ZevField::TextScratch(size_t size)
+{
+    if (size <= sizeof(mValues.shortText))
+        return mValues.shortText;
+    return static_cast<char*>(NewScratch(size));
 }
 
 const char* ZevField::GetString(int index, bool bigEndian)
@@ -487,7 +521,7 @@ const char* ZevField::GetString(int index, bool bigEndian)
             // Name 00 01 Class reads as Class::Name.
             const char* className = text + nameLength + 2;
             const size_t classLength = static_cast<size_t>(n) - nameLength - 2;
-            char* out = static_cast<char*>(NewScratch(classLength + 2 + nameLength + 1));
+            char* out = TextScratch(classLength + 2 + nameLength + 1);
             if (!out)
                 return "";
             std::memcpy(out, className, classLength);
@@ -499,7 +533,7 @@ const char* ZevField::GetString(int index, bool bigEndian)
         }
         n = nameLength;
     }
-    char* out = static_cast<char*>(NewScratch(static_cast<size_t>(n) + 1));
+    char* out = TextScratch(static_cast<size_t>(n) + 1);
     if (!out)
         return "";
     std::memcpy(out, text, static_cast<size_t>(n));
@@ -666,18 +700,52 @@ bool ZevField::GetAsciiArray(int index, ZevFieldList* list, int elementSize, Asc
 void* ZevFieldGroup::operator new(size_t size) { return ZevMalloc(size); }
 void ZevFieldGroup::operator delete(void* block) { ZevFree(block); }
 
+bool ZevFieldGroup::Reserve(int count)
+{
+    if (count <= mCapacity)
+        return true;
+    int capacity = mCapacity * 2;
+    if (capacity < count)
+        capacity = count;
+    auto* grown = static_cast<ZevField**>(ZevTryMalloc(sizeof(ZevField*) * static_cast<size_t>(capacity)));
+    if (!grown)
+        return false;
+    std::memcpy(grown, mFields, sizeof(ZevField*) * static_cast<size_t>(mCount));
+    if (mFields != mInline)
+        ZevFree(mFields);
+    mFields = grown;
+    mCapacity = capacity;
+    return true;
+}
+
+int ZevFieldGroup::Append(ZevField* field)
+{
+    if (!Reserve(mCount + 1))
+        return -1;
+    mFields[mCount] = field;
+    mLastAdded = mCount++;
+    return mLastAdded;
+}
+
 int ZevFieldGroup::AddField()
 {
+    if (mPooled && mCount > 0)
+        return -1;
     ZevField* field = new ZevField();
     if (!field)
         return -1;
-    const int index = mFields.Add(field);
-    if (index < 0) {
+    const int index = Append(field);
+    if (index < 0)
         delete field;
-        return -1;
-    }
-    mLastAdded = index;
     return index;
+}
+
+int ZevFieldGroup::AddPooledField(ZevField* field)
+{
+    if (!field || (!mPooled && mCount > 0))
+        return -1;
+    mPooled = true;
+    return Append(field);
 }
 
 ZevField* ZevFieldGroup::GetLastAdded() const { return GetFieldAt(mLastAdded); }
@@ -686,7 +754,7 @@ ZevField* ZevFieldGroup::GetCurrentField() const { return GetFieldAt(mReadCursor
 
 ZevField* ZevFieldGroup::GetFieldAt(int index) const
 {
-    return index >= 0 && index < mFields.GetCount() ? mFields[index] : nullptr;
+    return index >= 0 && index < mCount ? mFields[index] : nullptr;
 }
 
 void ZevFieldGroup::Rewind()
@@ -697,12 +765,16 @@ void ZevFieldGroup::Rewind()
 
 bool ZevFieldGroup::TakeFieldsFrom(ZevFieldGroup& other)
 {
-    if (!mFields.Reserve(mFields.GetCount() + other.mFields.GetCount()))
+    if (other.mCount > 0 && mCount > 0 && other.mPooled != mPooled)
         return false;
-    for (ZevField* field : other.mFields)
-        mFields.Add(field);
-    mLastAdded = mFields.GetCount() - 1;
-    other.mFields.SetCount(0);
+    if (!Reserve(mCount + other.mCount))
+        return false;
+    std::memcpy(mFields + mCount, other.mFields, sizeof(ZevField*) * static_cast<size_t>(other.mCount));
+    mCount += other.mCount;
+    if (other.mCount > 0)
+        mPooled = other.mPooled;
+    mLastAdded = mCount - 1;
+    other.mCount = 0;
     other.mLastAdded = -1;
     other.mReadCursor = 0;
     return true;
@@ -710,9 +782,18 @@ bool ZevFieldGroup::TakeFieldsFrom(ZevFieldGroup& other)
 
 void ZevFieldGroup::Clear()
 {
-    for (ZevField* field : mFields)
-        delete field;
-    mFields.Clear();
+    for (int i = 0; i < mCount; ++i) {
+        if (mPooled)
+            mFields[i]->~ZevField();
+        else
+            delete mFields[i];
+    }
+    if (mFields != mInline)
+        ZevFree(mFields);
+    mFields = mInline;
+    mCapacity = 1;
+    mCount = 0;
     mLastAdded = -1;
     mReadCursor = 0;
+    mPooled = false;
 }

@@ -45,6 +45,9 @@ struct ZevFieldValues {
     int64_t recordEnd = 0;
     // The result of the last read that had to convert or copy.
     void* scratch = nullptr;
+    size_t scratchSize = 0;
+    // A string read that fits here needs no memory of its own.
+    char shortText[32] = {};
 };
 
 class ZevField {
@@ -122,6 +125,8 @@ private:
     const uint8_t* Payload(int index, uint32_t& available) const;
     const char* Token(int index) const;
     void* NewScratch(size_t size);
+    // Room for a string read of size bytes: the short text or the scratch.
+    char* TextScratch(size_t size);
     // Reads an array value left in the file into memory of the field's
     // own, for reads that want it in one piece.
     bool LoadStreamedArray(bool bigEndian);
@@ -146,8 +151,12 @@ public:
 
     // The index of a new empty field; negative when it cannot be added.
     int AddField();
+    // Adds a field whose memory belongs to someone else (a block's pool):
+    // the group destroys it but does not free it. Negative when it cannot
+    // be added.
+    int AddPooledField(ZevField* field);
     ZevField* GetLastAdded() const;
-    int GetCount() const { return mFields.GetCount(); }
+    int GetCount() const { return mCount; }
     ZevField* GetCurrentField() const;
     ZevField* GetFieldAt(int index) const;
     void SetReadCursor(int cursor) { mReadCursor = cursor; }
@@ -158,12 +167,21 @@ public:
     void Clear();
     // Moves other's fields after this group's own, in their order; false,
     // with both groups as they were, when there is no memory for them.
+    // Both must hold fields of the same kind (pooled or not).
     bool TakeFieldsFrom(ZevFieldGroup& other);
 
 private:
-    ZevArray<ZevField*> mFields;
+    bool Reserve(int count);
+    int Append(ZevField* field);
+
+    // Most names appear once in a block: their one field needs no array.
+    ZevField* mInline[1] = {};
+    ZevField** mFields = mInline;
+    int mCount = 0;
+    int mCapacity = 1;
     int mLastAdded = -1;
     int mReadCursor = 0;
+    bool mPooled = false;
 };
 
 // The payload bytes of a binary value of a fixed-size number code (C, Z,

@@ -96,6 +96,9 @@ TEST_F(Zev7ClassFamiliesTest, ReferencedObjectIsClonedUnderTheRecordName)
     EXPECT_TRUE(node->GetClassId().Is(ZevNode::ClassId));
 }
 
+// What a template sets is found once and serves every later object of the
+// class alike: values an object set itself stay, missing properties are
+// made under the parent of the same name.
 TEST_F(Zev7ClassFamiliesTest, TemplatesCompleteCreatedObjects)
 {
     Zev7PropertyTemplateMap templates;
@@ -104,11 +107,29 @@ TEST_F(Zev7ClassFamiliesTest, TemplatesCompleteCreatedObjects)
     templateObject->FindProperty("Visibility").Set(0.25);
     ZevProperty extra = ZevProperty::Create(templateObject, Type(ZevBuiltInDataType::Number), "Extra", "", false);
     extra.Set(7.0);
+    ZevProperty inner = ZevProperty::Create(extra, Type(ZevBuiltInDataType::Number), "Inner", "", false);
+    inner.Set(3.0);
     ASSERT_TRUE(templates.Add(ZevNode::ClassId, templateObject));
     ZevObject* node = Zev7CreateObjectOfClassT<ZevNode>(*manager, "node", nullptr, &templates);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->FindProperty("Visibility").Get<double>(), 0.25);
     EXPECT_EQ(node->FindProperty("Extra").Get<double>(), 7.0);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ZevObject* later = manager->CreateNewObjectFromClassId(ZevNode::ClassId, "later");
+        ASSERT_NE(later, nullptr);
+        if (i == 1)
+            later->FindProperty("Visibility").Set(0.5);
+        ASSERT_TRUE(templates.ApplyTo(later));
+        EXPECT_EQ(later->FindProperty("Visibility").Get<double>(), i == 1 ? 0.5 : 0.25);
+        EXPECT_EQ(later->FindProperty("Extra").Get<double>(), 7.0);
+        EXPECT_EQ(later->FindPropertyHierarchical("Extra|Inner").Get<double>(), 3.0);
+        later->Destroy();
+    }
+    ZevObject* mesh = manager->CreateNewObjectFromClassId(ZevMesh::ClassId, "mesh");
+    EXPECT_FALSE(templates.ApplyTo(mesh));
+    EXPECT_FALSE(mesh->FindProperty("Extra").IsValid());
+    mesh->Destroy();
 }
 
 // A template passes on the flags it changed itself, bit by bit, where the

@@ -4,6 +4,7 @@
 
 #include "tests/scene/formats/zev7/zev7_test_support.h"
 
+#include "scene/core/zev_manager.h"
 #include "scene/core/zev_property_types.h"
 #include "scene/core/zev_status.h"
 #include "scene/core/zev_vector.h"
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -402,6 +404,39 @@ TEST(Zev7BlobSink, RefusesWhatPassesTheAnnouncedSize)
     EXPECT_FALSE(sink.Write("cde", 3));
     EXPECT_TRUE(sink.Write("cd", 2));
     EXPECT_EQ(std::memcmp(sink.GetBlob().GetData(), "abcd", 4), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The types a file names are looked up once per read; the answers match
+// the registry's, older spellings included, and a type registered while
+// the cache holds an answer for its name is found from then on.
+TEST_F(Zev7PropertyBlockTest, DataTypeCacheAnswersAsTheRegistryDoes)
+{
+    const struct {
+        const char* typeName;
+        const char* dataTypeName;
+    } cases[] = {{"double", "Number"}, {"Number", ""},     {"ColorRGB", "Color"}, {"KString", ""},
+                 {"Vector3D", "Vector"}, {"enum", ""},     {"NoSuchType", ""},    {"Number", "NoSuchType"}};
+    Zev7DataTypeCache cache;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.typeName) + "/" + c.dataTypeName);
+            const ZevDataType direct = Zev7RecordDataType(c.typeName, c.dataTypeName);
+            const ZevDataType cached = cache.Find(c.typeName, c.dataTypeName);
+            EXPECT_EQ(cached.IsValid(), direct.IsValid());
+            if (direct.IsValid())
+                EXPECT_STREQ(cached.GetName(), direct.GetName());
+        }
+    }
+    EXPECT_FALSE(cache.Find("Zev7CacheTestType", "").IsValid());
+    const ZevDataType added = ZevManager::CreateDataType("Zev7CacheTestType", eZevTypeDouble);
+    ASSERT_TRUE(added.IsValid());
+    const ZevDataType found = cache.Find("Zev7CacheTestType", "");
+    ASSERT_TRUE(found.IsValid());
+    EXPECT_STREQ(found.GetName(), "Zev7CacheTestType");
 }
 
 } // namespace
