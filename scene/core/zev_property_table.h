@@ -217,6 +217,9 @@ public:
     // missing (with the local entry); null when no table holds the id.
     ZevPropertyConnection* GetOrCreateOwnConnection(int id);
     ZevPropertyConnection* GetOwnConnection(int id) const;
+    // Smallest id above the given one whose own entry holds a connection
+    // record; -1 when none. Only these can have sources or destinations.
+    int NextOwnConnected(int id) const;
 
     // -- ownership and instances
     void SetOwner(ZevObject* owner) { mOwner = owner; }

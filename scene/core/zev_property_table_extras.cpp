@@ -184,6 +184,24 @@ ZevPropertyConnection* ZevPropertyTable::GetOwnConnection(int id) const
     return own ? own->connection : nullptr;
 }
 
+int ZevPropertyTable::NextOwnConnected(int id) const
+{
+    EntryMap::Node* node = nullptr;
+    for (EntryMap::Node* at = mEntries.GetRoot(); at;) {
+        if (at->key > id) {
+            node = at;
+            at = at->left;
+        } else {
+            at = at->right;
+        }
+    }
+    for (; node; node = EntryMap::Next(node)) {
+        if (node->value->connection)
+            return node->key;
+    }
+    return -1;
+}
+
 ZevPropertyConnection* ZevPropertyTable::GetOrCreateOwnConnection(int id)
 {
     ZevPropertyTableEntry* own = GetOrCreateOwnEntry(id);
