@@ -263,6 +263,8 @@ private:
     ZevPropertyTable& operator=(const ZevPropertyTable&) = delete;
 
     static ZevPropertyTable* New(ZevPropertyTable* parent);
+    // The own entry node of the smallest id strictly above id; null when none.
+    EntryMap::Node* FirstOwnNodeAbove(int id) const;
     // Smallest own id strictly above id, with its entry; -1 when none.
     int OwnNextId(int id, ZevPropertyTableEntry** entry) const;
     // For a table without parent: the first own id above id whose parent is

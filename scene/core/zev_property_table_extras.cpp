@@ -186,16 +186,7 @@ ZevPropertyConnection* ZevPropertyTable::GetOwnConnection(int id) const
 
 int ZevPropertyTable::NextOwnConnected(int id) const
 {
-    EntryMap::Node* node = nullptr;
-    for (EntryMap::Node* at = mEntries.GetRoot(); at;) {
-        if (at->key > id) {
-            node = at;
-            at = at->left;
-        } else {
-            at = at->right;
-        }
-    }
-    for (; node; node = EntryMap::Next(node)) {
+    for (EntryMap::Node* node = FirstOwnNodeAbove(id); node; node = EntryMap::Next(node)) {
         if (node->value->connection)
             return node->key;
     }
