@@ -88,6 +88,14 @@ struct JoinWalk {
 };
 thread_local JoinWalk* tJoinWalk = nullptr;
 
+// Whether the object's property walk from the root would reach id: a
+// descendant of the root whose entry, as the chain shows it, has a parent.
+bool IsShownProperty(const ZevPropertyTable* table, int id, int rootId)
+{
+    ZevPropertyTableEntry* shown = nullptr;
+    return table->NextId(id - 1, &shown) == id && shown && shown->parentId != -1 && table->IsDescendant(id, rootId);
+}
+
 } // namespace
 
 void ZevObject::JoinSourcesToDocument(ZevObject* document)
@@ -104,9 +112,14 @@ void ZevObject::JoinSourcesToDocument(ZevObject* document)
     const int sourceCount = mRootProperty.GetSrcObjectCount();
     for (int i = 0; i < sourceCount; ++i)
         list(mRootProperty.GetSrcObject(i));
-    for (ZevProperty property = GetFirstProperty(); property.IsValid(); property = GetNextProperty(property)) {
-        // Most properties have no source at all: known without a filtered view.
-        if (property.GetSrcCount() == 0)
+    // Only a property whose own entry holds a connection record can have a
+    // source: visit those, in id order as the full property walk would.
+    const ZevPropertyHandle& root = mRootProperty.GetHandle();
+    ZevPropertyTable* table = root.GetTable();
+    for (int id = table ? table->NextOwnConnected(root.GetId()) : -1; id != -1; id = table->NextOwnConnected(id)) {
+        const ZevProperty property(ZevPropertyHandle(table, id));
+        // Most have no source at all: known without a filtered view.
+        if (property.GetSrcCount() == 0 || !IsShownProperty(table, id, root.GetId()))
             continue;
         const int count = property.GetSrcObjectCount();
         for (int i = 0; i < count; ++i)

@@ -333,7 +333,7 @@ bool ZevPropertyTable::Remove(int id)
 
 // ---- navigation -------------------------------------------------------------
 
-int ZevPropertyTable::OwnNextId(int id, ZevPropertyTableEntry** entry) const
+ZevPropertyTable::EntryMap::Node* ZevPropertyTable::FirstOwnNodeAbove(int id) const
 {
     EntryMap::Node* best = nullptr;
     for (EntryMap::Node* node = mEntries.GetRoot(); node;) {
@@ -344,6 +344,12 @@ int ZevPropertyTable::OwnNextId(int id, ZevPropertyTableEntry** entry) const
             node = node->right;
         }
     }
+    return best;
+}
+
+int ZevPropertyTable::OwnNextId(int id, ZevPropertyTableEntry** entry) const
+{
+    EntryMap::Node* best = FirstOwnNodeAbove(id);
     if (!best)
         return -1;
     if (entry)
@@ -355,17 +361,7 @@ int ZevPropertyTable::OwnFollowingChild(int id, int parentId) const
 {
     // One in-order walk instead of a descent from the root for every id: a
     // leaf's child search otherwise costs a lookup per later property.
-    const int from = id < 0 ? 0 : id;
-    EntryMap::Node* first = nullptr;
-    for (EntryMap::Node* node = mEntries.GetRoot(); node;) {
-        if (node->key > from) {
-            first = node;
-            node = node->left;
-        } else {
-            node = node->right;
-        }
-    }
-    for (EntryMap::Node* node = first; node; node = EntryMap::Next(node)) {
+    for (EntryMap::Node* node = FirstOwnNodeAbove(id < 0 ? 0 : id); node; node = EntryMap::Next(node)) {
         if (node->value->parentId == parentId)
             return node->key;
     }

@@ -217,6 +217,9 @@ public:
     // missing (with the local entry); null when no table holds the id.
     ZevPropertyConnection* GetOrCreateOwnConnection(int id);
     ZevPropertyConnection* GetOwnConnection(int id) const;
+    // Smallest id above the given one whose own entry holds a connection
+    // record; -1 when none. Only these can have sources or destinations.
+    int NextOwnConnected(int id) const;
 
     // -- ownership and instances
     void SetOwner(ZevObject* owner) { mOwner = owner; }
@@ -260,6 +263,8 @@ private:
     ZevPropertyTable& operator=(const ZevPropertyTable&) = delete;
 
     static ZevPropertyTable* New(ZevPropertyTable* parent);
+    // The own entry node of the smallest id strictly above id; null when none.
+    EntryMap::Node* FirstOwnNodeAbove(int id) const;
     // Smallest own id strictly above id, with its entry; -1 when none.
     int OwnNextId(int id, ZevPropertyTableEntry** entry) const;
     // For a table without parent: the first own id above id whose parent is

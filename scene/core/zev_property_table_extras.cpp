@@ -184,6 +184,15 @@ ZevPropertyConnection* ZevPropertyTable::GetOwnConnection(int id) const
     return own ? own->connection : nullptr;
 }
 
+int ZevPropertyTable::NextOwnConnected(int id) const
+{
+    for (EntryMap::Node* node = FirstOwnNodeAbove(id); node; node = EntryMap::Next(node)) {
+        if (node->value->connection)
+            return node->key;
+    }
+    return -1;
+}
+
 ZevPropertyConnection* ZevPropertyTable::GetOrCreateOwnConnection(int id)
 {
     ZevPropertyTableEntry* own = GetOrCreateOwnEntry(id);

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -371,6 +373,99 @@ TEST_F(ObjectTest, JoiningADocumentBuildsNoFilteredListForPropertiesWithoutSourc
         EXPECT_EQ(record->point.GetSubConnectCount(), 0) << property->GetZevObject()->GetName() << " "
                                                           << property->GetNameAsCStr();
     }
+}
+
+// The order objects join a document in, worked out from the whole property
+// walk: the root's source objects, then those of every property in the
+// walk's order, first listed first joined, each joiner's own sources listed
+// after what is already waiting. Only objects without a document are listed.
+std::vector<std::string> JoinOrderByFullWalk(ZevObject* start)
+{
+    std::vector<ZevObject*> order{start};
+    std::set<const ZevObject*> listed{start};
+    const auto list = [&](ZevObject* source) {
+        if (source && !source->GetDocument() && listed.insert(source).second)
+            order.push_back(source);
+    };
+    for (size_t next = 0; next < order.size(); ++next) {
+        ZevObject* object = order[next];
+        const ZevProperty& root = object->GetRootProperty();
+        for (int i = 0; i < root.GetSrcObjectCount(); ++i)
+            list(root.GetSrcObject(i));
+        for (ZevProperty p = object->GetFirstProperty(); p.IsValid(); p = object->GetNextProperty(p)) {
+            for (int i = 0; i < p.GetSrcObjectCount(); ++i)
+                list(p.GetSrcObject(i));
+        }
+    }
+    std::vector<std::string> names;
+    for (ZevObject* object : order)
+        names.push_back(Text(object->GetName()));
+    return names;
+}
+
+std::vector<std::string> SourceObjectNames(const ZevProperty& property)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < property.GetSrcObjectCount(); ++i)
+        names.push_back(Text(property.GetSrcObject(i)->GetName()));
+    return names;
+}
+
+// Sources hang off class properties, dynamic ones and the children of a
+// compound at two depths, connected after construction in an order unlike
+// the properties' own; some sources feed others, one is listed twice, one
+// already has a document and one is only a property's source.
+TEST_F(ObjectTest, JoiningADocumentTakesSourcesInThePropertyWalksOrder)
+{
+    auto* document = Make<TestDocument>("document");
+    auto* other = Make<TestDocument>("other");
+    TestThing* start = Make<TestThing>("start");
+    const char* names[] = {"s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9", "held", "fed", "unused"};
+    std::map<std::string, TestThing*> thing;
+    for (const char* name : names)
+        thing[name] = Make<TestThing>(name);
+    ASSERT_TRUE(thing["held"]->GetRootProperty().ConnectDstObject(other));
+
+    ZevProperty extra = ZevProperty::Create(start, TestTypes::number, "Extra");
+    ZevProperty group = ZevProperty::Create(start, TestTypes::compound, "Group");
+    ZevProperty inner = ZevProperty::Create(group, TestTypes::number, "Inner");
+    ZevProperty deeper = ZevProperty::Create(group, TestTypes::compound, "Deeper");
+    ZevProperty leaf = ZevProperty::Create(deeper, TestTypes::vector, "Leaf");
+    ZevProperty unused = ZevProperty::Create(start, TestTypes::number, "Unused");
+    ZevProperty late = ZevProperty::Create(start, TestTypes::number, "Late");
+
+    // Connected last property first, so that the walk's order shows.
+    ASSERT_TRUE(late.ConnectSrcObject(thing["s9"]));
+    ASSERT_TRUE(leaf.ConnectSrcObject(thing["s1"]));
+    ASSERT_TRUE(leaf.ConnectSrcObject(thing["held"]));
+    ASSERT_TRUE(inner.ConnectSrcObject(thing["s2"]));
+    ASSERT_TRUE(extra.ConnectSrcObject(thing["s3"]));
+    ASSERT_TRUE(start->label.ConnectSrcObject(thing["s2"]));
+    ASSERT_TRUE(start->size.ConnectSrcObject(thing["s4"]));
+    ASSERT_TRUE(start->GetRootProperty().ConnectSrcObject(thing["s5"]));
+    ASSERT_TRUE(group.ConnectSrcProperty(thing["fed"]->size));
+    // Connected and let go: a record with no source left.
+    ASSERT_TRUE(unused.ConnectSrcObject(thing["unused"]));
+    ASSERT_TRUE(unused.DisconnectSrcObject(thing["unused"]));
+    // Sources of sources, on dynamic and class properties.
+    ZevProperty s1Extra = ZevProperty::Create(thing["s1"], TestTypes::number, "Extra");
+    ASSERT_TRUE(s1Extra.ConnectSrcObject(thing["s6"]));
+    ASSERT_TRUE(thing["s1"]->size.ConnectSrcObject(thing["s7"]));
+    ASSERT_TRUE(thing["s6"]->label.ConnectSrcObject(thing["s8"]));
+    ASSERT_TRUE(thing["s8"]->GetRootProperty().ConnectSrcObject(start));
+
+    const std::vector<std::string> expected = JoinOrderByFullWalk(start);
+    ASSERT_EQ(expected, (std::vector<std::string>{"start", "s5", "s4", "s2", "s3", "s1", "s9", "s7", "s6", "s8"}));
+
+    start->SetDocument(document);
+    // Each joined object connected to the document once, in join order.
+    EXPECT_EQ(SourceObjectNames(document->GetRootProperty()), expected);
+    for (const std::string& name : expected)
+        EXPECT_EQ((name == "start" ? start : thing[name])->GetDocument(), document) << name;
+    EXPECT_EQ(thing["held"]->GetDocument(), other);
+    EXPECT_EQ(SourceObjectNames(other->GetRootProperty()), (std::vector<std::string>{"held"}));
+    for (const char* name : {"fed", "unused"})
+        EXPECT_EQ(thing[name]->GetDocument(), nullptr) << name;
 }
 
 TEST_F(ObjectTest, DestroyTakesTheSourcesTheManagerChooses)
