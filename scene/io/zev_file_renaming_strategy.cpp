@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdio>
 #include <strings.h>
+#include <unordered_set>
 
 namespace {
 
@@ -26,19 +27,18 @@ std::atomic<uint32_t> gReservedSceneNameCounter{1};
 
 constexpr char kReservedSceneName[] = "SCENE";
 
-// Whether the scene holds the object as a blend-shape target.
-bool IsSceneShape(ZevScene* scene, ZevObject* object)
+// The shapes the scene holds as blend-shape targets, gathered once per pass
+// so that a scene of many shapes is not walked once per shape.
+std::unordered_set<const ZevObject*> SceneShapes(ZevScene* scene)
 {
-    if (!object->GetClassId().Is(ZevShape::ClassId))
-        return false;
     const ZevCriteria shapes = ZevCriteria::ObjectType(ZevShape::ClassId);
     const ZevProperty& root = scene->GetRootProperty();
     const int count = root.GetSrcObjectCount(shapes);
-    for (int i = 0; i < count; ++i) {
-        if (root.GetSrcObject(shapes, i) == object)
-            return true;
-    }
-    return false;
+    std::unordered_set<const ZevObject*> found;
+    found.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        found.insert(root.GetSrcObject(shapes, i));
+    return found;
 }
 
 } // namespace
@@ -67,8 +67,10 @@ bool ZevFileRenamingStrategy::DecodeString(ZevObjectName& name) { return DecodeN
 
 bool ZevFileRenamingStrategy::EncodeScene(ZevScene* scene)
 {
-    return ZevVisitZevNamedObjects(scene, [this, scene](ZevObject* object) {
-        if (object->GetClassId().Is(ZevNodeAttribute::ClassId) && IsSceneShape(scene, object))
+    const std::unordered_set<const ZevObject*> sceneShapes = SceneShapes(scene);
+    return ZevVisitZevNamedObjects(scene, [this, &sceneShapes](ZevObject* object) {
+        if (object->GetClassId().Is(ZevNodeAttribute::ClassId) && object->GetClassId().Is(ZevShape::ClassId) &&
+            sceneShapes.count(object) != 0)
             return false;
         ZevObjectName name(object->GetName());
         const bool changed = EncodeString(name, false);
