@@ -10,6 +10,7 @@
 #include "scene/model/zev_scene.h"
 #include "scene/processing/zev_material_converter_elements.h"
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -30,17 +31,16 @@ bool IsValidMaterialElement(ZevLayerElementMaterial& element, const ZevMesh* mes
 {
     if (!HasConvertibleModes(element, mesh))
         return false;
-    ZevLayerElementArrayTemplate<int>& indices = element.GetIndexArray();
-    const int count = indices.GetCount();
     const int needed = element.GetMappingMode() == ZevLayerElement::ByPolygon ? mesh->GetPolygonCount() : 1;
-    if (count < needed)
-        return false;
-    for (int i = 0; i < count; ++i) {
-        const int index = indices.GetAt(i);
-        if (index != -1 && (index < 0 || index >= materialCount))
-            return false;
+    ZevConverterIndexes indices;
+    indices.Open(element.GetIndexArray(), false);
+    bool valid = indices.count >= needed;
+    for (int i = 0; valid && i < indices.count; ++i) {
+        const int index = indices.At(i);
+        valid = index == -1 || (index >= 0 && index < materialCount);
     }
-    return true;
+    indices.Close();
+    return valid;
 }
 
 // Pads a short by-polygon index array with -1 before checking it.
@@ -48,20 +48,30 @@ bool IsValidTextureElement(ZevLayerElementTexture& element, const ZevMesh* mesh)
 {
     if (!HasConvertibleModes(element, mesh))
         return false;
-    ZevLayerElementArrayTemplate<int>& indices = element.GetIndexArray();
+    ZevLayerElementArrayTemplate<int>& indexArray = element.GetIndexArray();
     if (element.GetMappingMode() == ZevLayerElement::ByPolygon) {
-        for (int count = indices.GetCount(); count >= 0 && count < mesh->GetPolygonCount(); ++count) {
-            if (indices.Add(-1) < 0)
+        for (int count = indexArray.GetCount(); count >= 0 && count < mesh->GetPolygonCount(); ++count) {
+            if (indexArray.Add(-1) < 0)
                 return false;
         }
     }
-    const int count = indices.GetCount();
-    for (int i = 0; i < count; ++i) {
-        const int index = indices.GetAt(i);
-        if (index != -1 && !ZevConverterTextureAt(element, index))
-            return false;
+    // Each position of the direct array is looked at once, not once per
+    // polygon naming it.
+    const int directCount = element.GetDirectArray().GetCount();
+    ZevArray<bool> isTexture;
+    if (!isTexture.SetCountForOverwrite(directCount > 0 ? directCount : 0))
+        return false;
+    for (int position = 0; position < directCount; ++position)
+        isTexture[position] = ZevConverterTextureAt(element, position) != nullptr;
+    ZevConverterIndexes indices;
+    indices.Open(indexArray, false);
+    bool valid = true;
+    for (int i = 0; valid && i < indices.count; ++i) {
+        const int index = indices.At(i);
+        valid = index == -1 || (index >= 0 && index < directCount && isTexture[index]);
     }
-    return true;
+    indices.Close();
+    return valid;
 }
 
 void HashIn(size_t& hash, size_t value) { hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2); }
@@ -78,13 +88,9 @@ ZevMaterialCombination::ZevMaterialCombination()
 
 bool ZevMaterialCombination::operator==(const ZevMaterialCombination& other) const
 {
-    if (material != other.material || materialIndex != other.materialIndex)
-        return false;
-    for (int c = 0; c < kChannelCount; ++c) {
-        if (textures[c] != other.textures[c] || blendModes[c] != other.blendModes[c])
-            return false;
-    }
-    return true;
+    return material == other.material && materialIndex == other.materialIndex &&
+           std::memcmp(textures, other.textures, sizeof(textures)) == 0 &&
+           std::memcmp(blendModes, other.blendModes, sizeof(blendModes)) == 0;
 }
 
 size_t ZevMaterialCombination::Hash() const

@@ -61,6 +61,10 @@ private:
         ZevTexture* texture;
         int blendMode;
     };
+    struct ChannelUse {
+        int channelType;
+        TextureUse use;
+    };
     struct DetachedUVs {
         ZevLayerElementUV* element;
         bool used;
@@ -80,8 +84,13 @@ private:
     // the material made.
     ZevSurfaceMaterial* GiveMaterialToTexturedGeometry(ZevNode* node, ZevLayerContainer& geometry);
     bool ConvertGeometry(ZevNode* node, ZevLayerContainer& geometry);
-    void GetMaterialOfPolygon(ZevNode* node, ZevLayer& layer, int polygon, Combination& combination);
-    static void GetTexturesOfPolygon(ZevLayer& layer, int polygon, Combination& combination);
+    // What one layer's elements give each polygon, read once per geometry:
+    // the node's materials, the index arrays and the textures of the direct
+    // arrays, so that a polygon costs array reads, not connection queries.
+    struct LayerReads;
+    void GetMaterialOfPolygon(const ZevArray<ZevSurfaceMaterial*>& nodeMaterials, LayerReads& layer, int polygon,
+                              Combination& combination);
+    static void GetTexturesOfPolygon(LayerReads& layer, int polygon, Combination& combination);
     // A combination of a later layer goes onto the last one, channel by
     // channel, through layered textures.
     void MergeIntoLast(Combination& last, const Combination& later, int& layeredCount,

@@ -15,6 +15,7 @@
 #include "scene/processing/zev_material_converter_elements.h"
 
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -119,33 +120,49 @@ bool ZevMaterialConverter::AssignTexturesToLayerElementsOfNode(ZevNode* node)
 
     ZevMesh* mesh = ZevMesh::Cast(geometry);
     const int polygonCount = mesh && materials.GetMappingMode() == LE::ByPolygon ? mesh->GetPolygonCount() : 1;
+    ZevArray<ZevSurfaceMaterial*> nodeMaterials;
+    ZevConverterNodeMaterials(node, nodeMaterials);
+    // What each material puts in each channel, in channel order, gathered
+    // at its first polygon: placing textures in layers leaves the
+    // materials' connections as they are.
+    std::vector<std::vector<ChannelUse>> usesOf(static_cast<size_t>(nodeMaterials.GetCount()));
+    std::vector<bool> gathered(usesOf.size(), false);
     ZevArray<TextureUse> uses;
     ZevArray<ZevLayeredTexture*> expanded;
     const ZevCriteria textures = ZevCriteria::ObjectType(ZevTexture::ClassId);
     const ZevCriteria layeredTextures = ZevCriteria::ObjectType(ZevLayeredTexture::ClassId);
+    ZevConverterIndexes indices;
+    indices.Open(materials.GetIndexArray(), false);
     for (int polygon = 0; polygon < polygonCount; ++polygon) {
-        const int index = ZevConverterIndexAt(materials.GetIndexArray(), polygon);
-        ZevSurfaceMaterial* material = index == -1 ? nullptr : node->GetMaterial(index);
-        if (!material)
+        const int index = indices.At(polygon);
+        if (index < 0 || index >= nodeMaterials.GetCount() || !nodeMaterials[index])
             continue;
-        // The channel lookups by name share one name index.
-        const ZevPropertyHandle& root = material->GetRootProperty().GetHandle();
-        root.BeginNameIndex();
-        for (int c = 0; c < kChannelCount; ++c) {
-            const ZevProperty property = material->FindProperty(ChannelPropertyName(c));
-            if (!property.IsValid())
-                continue;
-            uses.Clear();
-            expanded.Clear();
-            if (ZevLayeredTexture* layered = ZevLayeredTexture::Cast(property.GetSrcObject(layeredTextures, 0)))
-                CollectTextures(layered, uses, expanded);
-            else if (ZevTexture* texture = ZevTexture::Cast(property.GetSrcObject(textures, 0)))
-                uses.Add(TextureUse{texture, Combination::kNoBlendMode});
-            for (const TextureUse& use : uses)
-                AssignTexture(*geometry, LE::kFirstChannel + c, use, polygon, polygonCount, uvSets);
+        std::vector<ChannelUse>& channelUses = usesOf[static_cast<size_t>(index)];
+        if (!gathered[static_cast<size_t>(index)]) {
+            gathered[static_cast<size_t>(index)] = true;
+            ZevSurfaceMaterial* material = nodeMaterials[index];
+            // The channel lookups by name share one name index.
+            const ZevPropertyHandle& root = material->GetRootProperty().GetHandle();
+            root.BeginNameIndex();
+            for (int c = 0; c < kChannelCount; ++c) {
+                const ZevProperty property = material->FindProperty(ChannelPropertyName(c));
+                if (!property.IsValid())
+                    continue;
+                uses.SetCount(0);
+                expanded.SetCount(0);
+                if (ZevLayeredTexture* layered = ZevLayeredTexture::Cast(property.GetSrcObject(layeredTextures, 0)))
+                    CollectTextures(layered, uses, expanded);
+                else if (ZevTexture* texture = ZevTexture::Cast(property.GetSrcObject(textures, 0)))
+                    uses.Add(TextureUse{texture, Combination::kNoBlendMode});
+                for (const TextureUse& use : uses)
+                    channelUses.push_back(ChannelUse{LE::kFirstChannel + c, use});
+            }
+            root.EndNameIndex();
         }
-        root.EndNameIndex();
+        for (const ChannelUse& channelUse : channelUses)
+            AssignTexture(*geometry, channelUse.channelType, channelUse.use, polygon, polygonCount, uvSets);
     }
+    indices.Close();
 
     for (const DetachedUVs& uvSet : uvSets) {
         if (uvSet.used)

@@ -17,10 +17,14 @@
 
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
 using LE = ZevLayerElement;
+
+// A slot no material went into.
+constexpr int kNoSlot = -2;
 
 bool IsConnectedToANode(const ZevObject* object)
 {
@@ -44,13 +48,37 @@ void ExpandAllSame(Element* element, int polygonCount)
     element->SetMappingMode(LE::ByPolygon);
 }
 
-void ReplaceIndex(ZevLayerElementArrayTemplate<int>& indices, int from, int to)
+// Replaces, slot by slot in increasing order, every index equal to a slot
+// by that slot's new index, as many passes would, in one pass: indices
+// moved together stay together, so each old value has one final value.
+// A value moved to a later slot is moved again when that slot comes.
+void RenumberSlots(ZevLayerElementArrayTemplate<int>& indices, const ZevArray<int>& newIndexOfSlot)
 {
-    const int count = indices.GetCount();
-    for (int i = 0; i < count; ++i) {
-        if (indices.GetAt(i) == from)
-            indices.SetAt(i, to);
+    const int slotCount = newIndexOfSlot.GetCount();
+    const auto filled = [&](int slot) { return slot >= 0 && slot < slotCount && newIndexOfSlot[slot] != kNoSlot; };
+    ZevArray<int> finalOf;
+    if (!finalOf.SetCountForOverwrite(slotCount))
+        return;
+    for (int value = 0; value < slotCount; ++value) {
+        int at = value;
+        while (filled(at)) {
+            const int next = newIndexOfSlot[at];
+            if (next <= at || !filled(next)) {
+                at = next;
+                break;
+            }
+            at = next;
+        }
+        finalOf[value] = at;
     }
+    ZevConverterIndexes values;
+    values.Open(indices, true);
+    for (int i = 0; i < values.count; ++i) {
+        const int value = values.At(i);
+        if (value >= 0 && value < slotCount && finalOf[value] != value)
+            values.Set(i, finalOf[value]);
+    }
+    values.Close();
 }
 
 } // namespace
@@ -70,6 +98,7 @@ bool ZevMaterialConverter::ConnectTexturesToMaterials(ZevScene* scene)
     // A geometry shared by several nodes loses its texture elements to the
     // first node's conversion: the later nodes take that node's materials.
     std::unordered_map<ZevGeometry*, ZevNode*> convertingNodes;
+    ZevArray<ZevSurfaceMaterial*> nodeMaterials;
     bool result = true;
     const int nodeCount = scene->GetSrcObjectCount<ZevNode>();
     for (int i = 0; i < nodeCount; ++i) {
@@ -77,8 +106,8 @@ bool ZevMaterialConverter::ConnectTexturesToMaterials(ZevScene* scene)
         ZevGeometry* geometry = node ? node->GetGeometry() : nullptr;
         if (!geometry)
             continue;
-        for (int m = 0; m < node->GetMaterialCount(); ++m) {
-            ZevSurfaceMaterial* material = node->GetMaterial(m);
+        ZevConverterNodeMaterials(node, nodeMaterials);
+        for (ZevSurfaceMaterial* material : nodeMaterials) {
             if (material && oldMaterialSet.insert(material).second)
                 oldMaterials.Add(material);
         }
@@ -103,9 +132,11 @@ bool ZevMaterialConverter::ConnectTexturesToMaterials(ZevScene* scene)
 
 void ZevMaterialConverter::TakeMaterialsOf(ZevNode* converted, ZevNode* node)
 {
+    ZevArray<ZevSurfaceMaterial*> materials;
+    ZevConverterNodeMaterials(converted, materials);
     node->RemoveAllMaterials();
-    for (int m = 0; m < converted->GetMaterialCount(); ++m)
-        node->AddMaterial(converted->GetMaterial(m));
+    for (ZevSurfaceMaterial* material : materials)
+        node->AddMaterial(material);
     node->GetRootProperty().DisconnectAllSrcObject(ZevCriteria::ObjectType(ZevTexture::ClassId));
 }
 
@@ -162,6 +193,62 @@ ZevSurfaceMaterial* ZevMaterialConverter::GiveMaterialToTexturedGeometry(ZevNode
     return material;
 }
 
+struct ZevMaterialConverter::LayerReads {
+    struct Channel {
+        int channel = 0;
+        int referenceMode = 0;
+        int blendMode = 0;
+        ZevConverterIndexes indexes;
+        // The textures of the direct array by position; null for anything else.
+        ZevArray<ZevTexture*> textures;
+    };
+
+    // The texture element arrays are read-locked and the material index
+    // array locked for rewriting until Close.
+    void Open(ZevLayer* from)
+    {
+        layer = from;
+        if (!layer)
+            return;
+        materials = layer->GetMaterials();
+        if (materials) {
+            materialReference = materials->GetReferenceMode();
+            materialIndexes.Open(materials->GetIndexArray(), true);
+        }
+        for (int c = 0; c < kChannelCount; ++c) {
+            ZevLayerElementTexture* element = layer->GetTextures(LE::kFirstChannel + c);
+            if (!element)
+                continue;
+            channels.emplace_back();
+            Channel& read = channels.back();
+            read.channel = c;
+            read.referenceMode = element->GetReferenceMode();
+            read.blendMode = element->GetBlendMode();
+            read.indexes.Open(element->GetIndexArray(), false);
+            const int count = element->GetDirectArray().GetCount();
+            read.textures.Reserve(count);
+            for (int i = 0; i < count; ++i) {
+                ZevTexture* texture = ZevConverterTextureAt(*element, i);
+                read.textures.Add(texture);
+                holdsLayered = holdsLayered || ZevLayeredTexture::Cast(texture);
+            }
+        }
+    }
+    void Close()
+    {
+        materialIndexes.Close();
+        for (Channel& read : channels)
+            read.indexes.Close();
+    }
+
+    ZevLayer* layer = nullptr;
+    ZevLayerElementMaterial* materials = nullptr;
+    int materialReference = -1;
+    ZevConverterIndexes materialIndexes;
+    std::vector<Channel> channels;
+    bool holdsLayered = false;
+};
+
 bool ZevMaterialConverter::ConvertGeometry(ZevNode* node, ZevLayerContainer& geometry)
 {
     const bool byPolygon = HasPolygonMapping(geometry);
@@ -178,36 +265,63 @@ bool ZevMaterialConverter::ConvertGeometry(ZevNode* node, ZevLayerContainer& geo
     ZevArray<ZevLayeredTexture*> madeLayered;
     ZevArray<PolygonCombination> combinations;
 
+    // Nothing the polygons do changes the node's materials or the layers.
+    ZevArray<ZevSurfaceMaterial*> nodeMaterials;
+    ZevConverterNodeMaterials(node, nodeMaterials);
+    const int layerCount = geometry.GetLayerCount();
+    std::vector<LayerReads> layers(layerCount > 0 ? static_cast<size_t>(layerCount) : 0);
+    // Layered textures come from the direct arrays or from later layers
+    // stacking onto the first; without either there are none to share.
+    bool mayHoldLayered = false;
+    for (int k = 0; k < layerCount; ++k) {
+        layers[k].Open(geometry.GetLayer(k));
+        mayHoldLayered = mayHoldLayered || layers[k].holdsLayered || (k > 0 && !layers[k].channels.empty());
+    }
+
+    // Neighbouring polygons mostly show the same: the last combination
+    // looked up answers them without the table.
+    Combination lastKey;
+    int lastIndex = 0;
+    bool hasLast = false;
     for (int polygon = 0; polygon < polygonCount; ++polygon) {
-        combinations.Clear();
-        for (int k = 0; k < geometry.GetLayerCount(); ++k) {
-            ZevLayer* layer = geometry.GetLayer(k);
-            if (!layer)
+        combinations.SetCount(0);
+        for (int k = 0; k < layerCount; ++k) {
+            if (!layers[k].layer)
                 continue;
             PolygonCombination entry{Combination(), k};
-            GetMaterialOfPolygon(node, *layer, polygon, entry.combination);
-            GetTexturesOfPolygon(*layer, polygon, entry.combination);
+            GetMaterialOfPolygon(nodeMaterials, layers[k], polygon, entry.combination);
+            GetTexturesOfPolygon(layers[k], polygon, entry.combination);
             if (entry.combination.material)
                 combinations.Add(entry);
             else if (!combinations.IsEmpty())
                 MergeIntoLast(combinations[combinations.GetCount() - 1].combination, entry.combination, layeredCount,
                               madeLayered);
         }
-        ShareLayeredTextures(combinations, madeLayered);
+        if (mayHoldLayered)
+            ShareLayeredTextures(combinations, madeLayered);
         for (const PolygonCombination& entry : combinations) {
-            int* index = indices.Find(entry.combination);
-            if (!index)
-                index = indices.Add(entry.combination, entry.combination.materialIndex);
-            ZevLayerElementMaterial* materials = geometry.GetLayer(entry.layer)->GetMaterials();
-            if (index && materials)
-                materials->GetIndexArray().SetAt(polygon, *index);
+            if (!hasLast || !(entry.combination == lastKey)) {
+                const int* index = indices.Find(entry.combination);
+                if (!index)
+                    index = indices.Add(entry.combination, entry.combination.materialIndex);
+                if (!index)
+                    continue;
+                lastKey = entry.combination;
+                lastIndex = *index;
+                hasLast = true;
+            }
+            LayerReads& layer = layers[entry.layer];
+            if (layer.materials)
+                layer.materialIndexes.Set(polygon, lastIndex);
         }
     }
+    for (LayerReads& layer : layers)
+        layer.Close();
 
     ZevLayer* first = geometry.GetLayer(0);
     ZevLayerElementMaterial* materials = first ? first->GetMaterials() : nullptr;
     if (materials) {
-        const int slotCount = node->GetMaterialCount();
+        const int slotCount = nodeMaterials.GetCount();
         node->RemoveAllMaterials();
         ZevArray<ZevSurfaceMaterial*> slots;
         slots.Resize(slotCount);
@@ -220,12 +334,12 @@ bool ZevMaterialConverter::ConvertGeometry(ZevNode* node, ZevLayerContainer& geo
             if (ZevSurfaceMaterial* material = MaterialFor(indices.KeyAt(e)))
                 slots[slot] = material;
         }
-        // Slots in increasing order: a new index never exceeds its old one,
-        // so an index already replaced is not met again.
-        for (int slot = 0; slot < slots.GetCount(); ++slot) {
-            if (slots[slot])
-                ReplaceIndex(materials->GetIndexArray(), slot, node->AddMaterial(slots[slot]));
-        }
+        // Slots in increasing order: a new index never exceeds its old one.
+        ZevArray<int> newIndexOfSlot;
+        newIndexOfSlot.Resize(slots.GetCount());
+        for (int slot = 0; slot < slots.GetCount(); ++slot)
+            newIndexOfSlot[slot] = slots[slot] ? node->AddMaterial(slots[slot]) : kNoSlot;
+        RenumberSlots(materials->GetIndexArray(), newIndexOfSlot);
     }
     RemoveTextureElements(node, geometry);
     MoveUVSetsToDiffuse(geometry);
@@ -240,35 +354,37 @@ bool ZevMaterialConverter::ConvertGeometry(ZevNode* node, ZevLayerContainer& geo
     return true;
 }
 
-void ZevMaterialConverter::GetMaterialOfPolygon(ZevNode* node, ZevLayer& layer, int polygon, Combination& combination)
+void ZevMaterialConverter::GetMaterialOfPolygon(const ZevArray<ZevSurfaceMaterial*>& nodeMaterials,
+                                                LayerReads& layer, int polygon, Combination& combination)
 {
-    ZevLayerElementMaterial* element = layer.GetMaterials();
-    if (!element)
+    if (!layer.materials)
         return;
-    if (element->GetReferenceMode() == LE::IndexToDirect) {
-        const int index = ZevConverterIndexAt(element->GetIndexArray(), polygon);
+    const auto materialAt = [&](int index) {
+        return index >= 0 && index < nodeMaterials.GetCount() ? nodeMaterials[index] : nullptr;
+    };
+    if (layer.materialReference == LE::IndexToDirect) {
+        const int index = layer.materialIndexes.At(polygon);
         combination.materialIndex = index;
-        combination.material = index == -1 ? DefaultMaterial() : node->GetMaterial(index);
-    } else if (element->GetReferenceMode() == LE::Direct) {
+        combination.material = index == -1 ? DefaultMaterial() : materialAt(index);
+    } else if (layer.materialReference == LE::Direct) {
         combination.materialIndex = polygon;
-        combination.material = node->GetMaterial(polygon);
+        combination.material = materialAt(polygon);
     }
 }
 
-void ZevMaterialConverter::GetTexturesOfPolygon(ZevLayer& layer, int polygon, Combination& combination)
+void ZevMaterialConverter::GetTexturesOfPolygon(LayerReads& layer, int polygon, Combination& combination)
 {
-    for (int c = 0; c < kChannelCount; ++c) {
-        ZevLayerElementTexture* element = layer.GetTextures(LE::kFirstChannel + c);
-        if (!element)
-            continue;
+    for (LayerReads::Channel& read : layer.channels) {
         int position = -1;
-        if (element->GetReferenceMode() == LE::IndexToDirect)
-            position = ZevConverterIndexAt(element->GetIndexArray(), polygon);
-        else if (element->GetReferenceMode() == LE::Direct)
+        if (read.referenceMode == LE::IndexToDirect)
+            position = read.indexes.At(polygon);
+        else if (read.referenceMode == LE::Direct)
             position = polygon;
-        if (ZevTexture* texture = ZevConverterTextureAt(*element, position)) {
-            combination.textures[c] = texture;
-            combination.blendModes[c] = element->GetBlendMode();
+        if (position < 0 || position >= read.textures.GetCount())
+            continue;
+        if (ZevTexture* texture = read.textures[position]) {
+            combination.textures[read.channel] = texture;
+            combination.blendModes[read.channel] = read.blendMode;
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_layer_element_material.h"
 #include "scene/geometry/zev_texture.h"
+#include "scene/model/zev_node.h"
 
 inline int ZevConverterIndexAt(ZevLayerElementArrayTemplate<int>& indices, int position)
 {
@@ -23,6 +24,57 @@ inline ZevTexture* ZevConverterTextureAt(ZevLayerElementTexture& element, int po
     if (position < 0 || position >= direct.GetCount())
         return nullptr;
     return ZevTexture::Cast(static_cast<ZevObject*>(direct.GetAt(position)));
+}
+
+// An index array read, or rewritten in place, through one lock for a
+// whole pass rather than a lock per value; value by value when the lock is
+// refused. Positions outside the array read -1 and take no write.
+struct ZevConverterIndexes {
+    ZevLayerElementArrayTemplate<int>* array = nullptr;
+    int* values = nullptr;
+    int count = 0;
+
+    void Open(ZevLayerElementArrayTemplate<int>& indices, bool write)
+    {
+        array = &indices;
+        count = indices.GetCount();
+        const int mode = write ? ZevLayerElementArray::LockReadWrite : ZevLayerElementArray::LockRead;
+        values = count > 0 ? indices.GetLocked(mode) : nullptr;
+    }
+    void Close()
+    {
+        if (values)
+            array->Release(&values);
+        values = nullptr;
+    }
+    int At(int position) const
+    {
+        if (position < 0 || position >= count)
+            return -1;
+        return values ? values[position] : array->GetAt(position);
+    }
+    void Set(int position, int value)
+    {
+        if (position < 0 || position >= count)
+            return;
+        if (values)
+            values[position] = value;
+        else
+            array->SetAt(position, value);
+    }
+};
+
+// The node's materials in order, asked for once rather than one
+// connection query per polygon.
+inline void ZevConverterNodeMaterials(ZevNode* node, ZevArray<ZevSurfaceMaterial*>& materials)
+{
+    const ZevCriteria criteria = ZevCriteria::ObjectType(ZevSurfaceMaterial::ClassId);
+    const ZevProperty& root = node->GetRootProperty();
+    const int count = root.GetSrcObjectCount(criteria);
+    materials.SetCount(0);
+    materials.Reserve(count);
+    for (int m = 0; m < count; ++m)
+        materials.Add(static_cast<ZevSurfaceMaterial*>(root.GetSrcObject(criteria, m)));
 }
 
 // Runs the rebuild on a material element's bare direct array: owned, an

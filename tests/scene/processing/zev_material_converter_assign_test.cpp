@@ -104,3 +104,32 @@ TEST_F(MaterialConverterAssignTest, ANodeFailingTheChecksKeepsItsTexturesOnItsMa
     EXPECT_EQ(Stored(element), std::vector<void*>{wood});
     EXPECT_EQ(ChannelTexture(plaster, "DiffuseColor"), nullptr);
 }
+
+// Materials met again on later polygons, not next to each other: every
+// polygon of a material gets that material's textures, and the material
+// index array is left unlocked.
+TEST_F(MaterialConverterAssignTest, EachPolygonOfAMaterialGetsItsTextures)
+{
+    ZevNode* node = nullptr;
+    ZevMesh* mesh = MeshNode("box", 6, &node);
+    for (const char* name : {"paint", "plaster"})
+        node->AddMaterial(Phong(name));
+    ZevLayerElementMaterial* materials = Materials(mesh, LE::ByPolygon, {0, 1, 0, -1, 1, 0});
+    ZevTexture* wood = Texture("wood");
+    ZevTexture* stone = Texture("stone");
+    Textures(mesh, 0, LE::TextureDiffuse, LE::ByPolygon, {wood, stone}, {0, 1, 0, -1, 1, 0});
+
+    ZevMaterialConverter converter(manager);
+    ASSERT_TRUE(converter.ConnectTexturesToMaterials(scene));
+    ASSERT_TRUE(converter.AssignTexturesToLayerElements(scene));
+
+    ZevLayerElementTexture* diffuse = mesh->GetLayer(0)->GetTextures(LE::TextureDiffuse);
+    ASSERT_NE(diffuse, nullptr);
+    std::vector<void*> shown;
+    for (int index : Indices(diffuse))
+        shown.push_back(index < 0 ? nullptr : Stored(diffuse)[index]);
+    EXPECT_EQ(shown, (std::vector<void*>{wood, stone, wood, nullptr, stone, wood}));
+    EXPECT_EQ(mesh->GetLayerCount(), 1);
+    EXPECT_EQ(materials->GetIndexArray().GetReaderCount(), 0);
+    EXPECT_EQ(Indices(materials), (std::vector<int>{0, 1, 0, -1, 1, 0}));
+}

@@ -249,3 +249,44 @@ TEST_F(MaterialConverterConnectTest, NodesSharingAMeshGetTheSameCopies)
         SetUp();
     }
 }
+
+// Polygons naming materials out of order, with a gap and without material:
+// each used slot gets its copy, the copies are numbered in slot order and
+// every polygon follows its material, the unused one goes, and the arrays
+// read are left unlocked.
+TEST_F(MaterialConverterConnectTest, PolygonIndicesFollowTheCopiesInSlotOrder)
+{
+    ZevNode* node = nullptr;
+    ZevMesh* mesh = MeshNode("box", 6, &node);
+    ZevSurfaceMaterial* red = Phong("red");
+    node->AddMaterial(red);
+    node->AddMaterial(Phong("spare"));
+    ZevSurfaceMaterial* blue = Phong("blue");
+    node->AddMaterial(blue);
+    ZevLayerElementMaterial* materials = Materials(mesh, LE::ByPolygon, {2, 0, 2, -1, 0, 2});
+    ZevTexture* wood = Texture("wood");
+    ZevTexture* stone = Texture("stone");
+    ZevLayerElementTexture* textures =
+        Textures(mesh, 0, LE::TextureDiffuse, LE::ByPolygon, {wood, stone}, {0, 1, 0, 0, 1, 0});
+
+    {
+        ZevMaterialConverter converter(manager);
+        EXPECT_TRUE(converter.ConnectTexturesToMaterials(scene));
+        EXPECT_EQ(textures->GetIndexArray().GetReaderCount(), 0);
+    }
+    ASSERT_EQ(node->GetMaterialCount(), 2);
+    ZevSurfaceMaterial* redCopy = node->GetMaterial(0);
+    ZevSurfaceMaterial* blueCopy = node->GetMaterial(1);
+    EXPECT_STREQ(redCopy->GetName(), "red");
+    EXPECT_STREQ(blueCopy->GetName(), "blue");
+    EXPECT_EQ(ChannelTexture(redCopy, "DiffuseColor"), stone);
+    EXPECT_EQ(ChannelTexture(blueCopy, "DiffuseColor"), wood);
+    EXPECT_TRUE(Named("spare").empty());
+    EXPECT_EQ(Named("red").size(), 1u);
+    EXPECT_EQ(Named("blue").size(), 1u);
+    EXPECT_EQ(Named("DefaultMaterial").size(), 1u);
+    ZevLayerElementArrayTemplate<int>& indices = materials->GetIndexArray();
+    EXPECT_FALSE(indices.IsWriteLocked());
+    EXPECT_EQ(indices.GetReaderCount(), 0);
+    EXPECT_EQ(Indices(materials), (std::vector<int>{1, 0, 1, -1, 0, 1}));
+}
