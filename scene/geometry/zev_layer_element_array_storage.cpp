@@ -118,8 +118,10 @@ bool ZevLayerElementArrayStorage::Trim()
 {
     if (!mBlock)
         return true;
-    // Past the count the last quad is zero already: nothing to clear.
+    // Values added one at a time, removed or shrunk away leave whatever
+    // was there past the count: the kept last quad is cleared beyond it.
     const int quads = QuadsFor(mBlock->count);
+    std::memset(At(mBlock->count), 0, (static_cast<size_t>(quads) * 4 - mBlock->count) * mElementSize);
     return quads >= mBlock->capacity || Reallocate(quads);
 }
 

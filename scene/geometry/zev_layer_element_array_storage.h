@@ -44,7 +44,8 @@ public:
     // Lowers the count without touching memory.
     void Shrink(int n);
     // Capacity cut to the quads the count needs (at least one), values
-    // kept; nothing to do without a block. False when memory runs out.
+    // kept and the rest of the last quad zeroed; nothing to do without a
+    // block. False when memory runs out.
     bool Trim();
     void Free();
 

@@ -371,6 +371,24 @@ TEST(LayerElementArray, TrimCutsGrowthRoomAndKeepsValues)
     EXPECT_EQ(array.GetAt(12), 13);
 }
 
+TEST(LayerElementArray, TrimClearsWhatACutCountLeftInTheLastQuad)
+{
+    // Lowering the count leaves the old values in memory; the kept quad
+    // must not carry them past the trim.
+    ZevLayerElementArrayTemplate<int> array;
+    for (int i = 0; i < 11; ++i)
+        array.Add(i + 1);
+    array.SetCount(9);
+    array.Trim();
+    EXPECT_EQ(array.GetStatus(), Array::Success);
+    ASSERT_EQ(array.GetStorage()->GetCapacity(), 3);
+    const int* raw = reinterpret_cast<const int*>(array.GetStorage()->GetData());
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(raw[i], i + 1) << i;
+    for (int i = 9; i < 12; ++i)
+        EXPECT_EQ(raw[i], 0) << i;
+}
+
 TEST(LayerElementArray, TrimWaitsForOpenAccessesAndLeavesEmptyArraysAlone)
 {
     ZevLayerElementArrayTemplate<int> array;

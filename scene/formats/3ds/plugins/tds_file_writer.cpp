@@ -319,7 +319,7 @@ bool ThreeDsFileWriter::BeginExport()
 
     mAnimationFlag = mAnimation;
     GatherSubtreeIntervals();
-    ZevTimeSpan span(ZevTime(ZevTime::kInfinite), ZevTime(ZevTime::kMinusInfinite));
+    ZevTimeSpan span{ZevTime(ZevTime::kInfinite), ZevTime(ZevTime::kMinusInfinite)};
     if (!mSubtreeIntervals.empty())
         span = mSubtreeIntervals[mRootNode];
     mAnimationStart = span.GetStart();

@@ -159,7 +159,7 @@ void ThreeDsFileWriter::GatherSubtreeIntervals()
         int parent;
         ZevTimeSpan span;
     };
-    const ZevTimeSpan empty(ZevTime(ZevTime::kInfinite), ZevTime(ZevTime::kMinusInfinite));
+    const ZevTimeSpan empty{ZevTime(ZevTime::kInfinite), ZevTime(ZevTime::kMinusInfinite)};
     std::vector<Visited> nodes{{mRootNode, -1, empty}};
     for (size_t i = 0; i < nodes.size(); ++i) {
         ZevNode* node = nodes[i].node;
