@@ -6,7 +6,10 @@
 namespace {
 
 constexpr size_t kAlign = alignof(std::max_align_t);
-constexpr size_t kFirstBlockRecords = 32;
+// Blocks double from kSmallestBlock until the pool holds kDoublingLimit
+// records, then grow by an eighth of the total.
+constexpr size_t kSmallestBlock = 2;
+constexpr size_t kDoublingLimit = 32;
 
 size_t RoundUp(size_t size) { return (size + kAlign - 1) / kAlign * kAlign; }
 
@@ -19,7 +22,7 @@ struct ZevPropertyNodePool::Block {
 };
 
 // The first block comes with the first record: most object tables never
-// hold an entry of their own.
+// hold an entry of their own, and most of the others hold one or two.
 ZevPropertyNodePool::ZevPropertyNodePool(size_t recordSize) : mRecordSize(RoundUp(recordSize)) {}
 
 ZevPropertyNodePool::~ZevPropertyNodePool()
@@ -58,8 +61,8 @@ void* ZevPropertyNodePool::Allocate()
         block = block->older;
     if (!block) {
         size_t records = mTotalRecords / 8;
-        if (mTotalRecords == 0)
-            records = kFirstBlockRecords;
+        if (mTotalRecords < kDoublingLimit)
+            records = mTotalRecords == 0 ? kSmallestBlock : mTotalRecords;
         else if (records == 0)
             records = 2;
         if (!AddBlock(records))

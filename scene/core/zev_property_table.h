@@ -89,8 +89,9 @@ struct ZevPropertyTableEntry {
 };
 
 // Nodes of an entry map come from blocks that live as long as the table;
-// removed nodes are kept for reuse. The first block (32 records) is taken
-// with the first record.
+// removed nodes are kept for reuse. The first block (2 records) is taken
+// with the first record; blocks double up to 32 records in all, then each
+// new one holds an eighth of the total.
 class ZevPropertyNodePool {
 public:
     explicit ZevPropertyNodePool(size_t recordSize);

@@ -90,6 +90,49 @@ TEST_F(ClassAndInstance, InstanceTakesItsEntryBlockWithItsFirstOwnEntry)
     EXPECT_EQ(InstanceEntries(), 2);
 }
 
+// An object in a scene holds one own entry (its connection): it must not pay
+// for the 32 records a busy table ends up with; past 32 records the blocks
+// grow by an eighth of what the table holds.
+TEST_F(PropertyTestScope, EntryBlocksStartSmallAndGrowGeometrically)
+{
+    constexpr int kProperties = 40;
+    ZevPropertyHandle root = ZevPropertyHandle::Create();
+    ZevPropertyHandle ids[kProperties];
+    char name[16];
+    for (int i = 0; i < kProperties; ++i) {
+        std::snprintf(name, sizeof(name), "p%d", i);
+        ids[i] = root.Add(name, ZevPropertyHandle());
+    }
+    ZevPropertyHandle instance = ZevPropertyHandle::Create(root);
+
+    // Per own entry: the blocks it brought beyond its own record.
+    std::vector<size_t> blocks;
+    size_t firstBytes = 0;
+    const size_t bytesBefore = mHooks.LiveBytes();
+    for (int i = 0; i < kProperties; ++i) {
+        const size_t before = mHooks.Allocations();
+        ASSERT_TRUE(ZevPropertyHandle(instance.GetTable(), ids[i].GetId()).SetFlag(kHidden, true));
+        blocks.push_back(mHooks.Allocations() - before - 1);
+        if (i == 0)
+            firstBytes = mHooks.LiveBytes() - bytesBefore;
+        if (i == 31)
+            EXPECT_LT(firstBytes * 4, mHooks.LiveBytes() - bytesBefore)
+                << "the first own entry took room for most of 32";
+    }
+    EXPECT_EQ(instance.GetTable()->GetOwnEntryCount(), kProperties);
+    size_t blocksFor32 = 0;
+    for (int i = 0; i < 32; ++i)
+        blocksFor32 += blocks[i];
+    EXPECT_EQ(blocks[0], 1u);
+    EXPECT_EQ(blocks[1], 0u) << "the second entry shares the first block";
+    EXPECT_LE(blocksFor32, 5u) << "blocks double up to 32 records";
+    // Records 33-36 are one block of 32 / 8, 37-40 one of 36 / 8.
+    const std::vector<size_t> past32(blocks.begin() + 32, blocks.end());
+    EXPECT_EQ(past32, (std::vector<size_t>{1, 0, 0, 0, 1, 0, 0, 0}));
+    instance.Destroy();
+    root.Destroy();
+}
+
 TEST_F(ClassAndInstance, SettingAValueMakesOneLocalEntryAndSettingItBackRemovesIt)
 {
     const double five = 5.0;
