@@ -180,6 +180,14 @@ public:
     void BeginNameIndex();
     void EndNameIndex();
     bool HasNameIndex() const { return mNameIndexCount > 0; }
+    // A class looking up one of its properties on an object it makes, when
+    // this table answers names from its class table: the id a case-sensitive
+    // Find(parentId, name) gives, provided this table holds nothing of its
+    // own for it and it already shows all of bits (so setting them changes
+    // nothing); otherwise -1 and the caller takes the general path. Lookups
+    // made in the order of the previous object's are answered without a
+    // search.
+    int FindUnchangedClassChild(int parentId, const char* name, uint32_t bits) const;
 
     // -- values
     bool Get(int id, void* value, int valueType) const;
@@ -291,8 +299,8 @@ private:
     ZevPropertyTable* mParent;
     ZevArray<ZevPropertyTable*> mInstances;
     int mIndexInParent = -1;  // this table's slot in mParent->mInstances
-    ZevObject* mOwner = nullptr;
     int mNameIndexCount = 0;
+    ZevObject* mOwner = nullptr;
     // Built on first use while the count is above 0.
     mutable NameIndex* mNameIndex = nullptr;
     // A root's recent index answers by the caller's text pointer: classes
@@ -306,6 +314,22 @@ private:
     static constexpr int kNameMemoBits = 8;
     static constexpr int kNameMemoSlots = 1 << kNameMemoBits;
     mutable NameMemo* mNameMemo = nullptr;
+    // A root's lookups in the order its classes made their last object; held
+    // while the shape stamp is unchanged, so the entries stay alive.
+    struct ConstructionStep {
+        const char* text;
+        int parentId;
+        int id;
+        const ZevPropertyTableEntry* entry;
+    };
+    struct ConstructionSteps {
+        uint64_t shapeStamp;
+        int next;
+        int count;
+        int capacity;
+        ConstructionStep* items;
+    };
+    mutable ConstructionSteps* mSteps = nullptr;
     // Own entries holding a definition: none means every name resolves as
     // in the parent.
     int mOwnDefinitionCount = 0;
@@ -322,6 +346,9 @@ private:
     const ZevPropertyTable* LookupNameIndex() const;
     // The id the ready index gives (parent id, name), -1 when none.
     int FindInNameIndex(int parentId, const char* name) const;
+    // FindInNameIndex for a root, with the entry of the id found, through
+    // the lookups recorded in the order objects were last made in.
+    int FindInConstructionOrder(int parentId, const char* name, const ZevPropertyTableEntry** entry) const;
     void ForgetNameMemo() const;
     void FreeNameIndex();
 };

@@ -136,6 +136,74 @@ int ZevPropertyTable::FindInNameIndex(int parentId, const char* name) const
     return node->value;
 }
 
+int ZevPropertyTable::FindUnchangedClassChild(int parentId, const char* name, uint32_t bits) const
+{
+    // The conditions under which Find answers from the class table's index.
+    if (!name || mNameIndex || mOwnDefinitionCount != 0 || !mParent || mParent->mParent ||
+        !mParent->HasNameIndex() || !mParent->ReadyNameIndex())
+        return -1;
+    const ZevPropertyTableEntry* classEntry = nullptr;
+    const int id = mParent->FindInConstructionOrder(parentId, name, &classEntry);
+    // A root shows its own flag values.
+    if (id == -1 || !classEntry || (classEntry->flags.GetFlags() & bits) != bits || GetOwnEntry(id))
+        return -1;
+    return id;
+}
+
+int ZevPropertyTable::FindInConstructionOrder(int parentId, const char* name, const ZevPropertyTableEntry** entry) const
+{
+    // Past this many a class is not repeating itself.
+    constexpr int kMaxSteps = 4096;
+    if (!mSteps) {
+        mSteps = static_cast<ConstructionSteps*>(ZevMalloc(sizeof(ConstructionSteps)));
+        if (!mSteps)
+            return -1;
+        *mSteps = ConstructionSteps{mShapeStamp, 0, 0, 0, nullptr};
+    }
+    ConstructionSteps& steps = *mSteps;
+    if (steps.shapeStamp != mShapeStamp) {
+        steps.shapeStamp = mShapeStamp;
+        steps.count = 0;
+        steps.next = 0;
+    }
+    // The same pointer may hold another text by now: the definition decides.
+    auto repeats = [&](int at) {
+        const ConstructionStep& step = steps.items[at];
+        return step.text == name && step.parentId == parentId &&
+               std::strcmp(step.entry->definition->GetName(), name) == 0;
+    };
+    int at = steps.next;
+    if (at >= steps.count || !repeats(at))
+        at = steps.count > 0 && repeats(0) ? 0 : -1;
+    if (at != -1) {
+        steps.next = at + 1;
+        *entry = steps.items[at].entry;
+        return steps.items[at].id;
+    }
+
+    const int id = FindInNameIndex(parentId, name);
+    const ZevPropertyTableEntry* found = id == -1 ? nullptr : GetOwnEntry(id);
+    *entry = found;
+    if (!found || !found->definition)
+        return id;
+    // An object made differently from the last one records its own order.
+    if (steps.next < steps.count)
+        steps.count = steps.next;
+    if (steps.count == steps.capacity && steps.capacity < kMaxSteps) {
+        const int capacity = steps.capacity == 0 ? 64 : steps.capacity * 2;
+        void* grown = ZevRealloc(steps.items, sizeof(ConstructionStep) * static_cast<size_t>(capacity));
+        if (grown) {
+            steps.items = static_cast<ConstructionStep*>(grown);
+            steps.capacity = capacity;
+        }
+    }
+    if (steps.count < steps.capacity) {
+        steps.items[steps.count++] = ConstructionStep{name, parentId, id, found};
+        steps.next = steps.count;
+    }
+    return id;
+}
+
 void ZevPropertyTable::ForgetNameMemo() const
 {
     if (!mNameMemo)
@@ -154,6 +222,11 @@ void ZevPropertyTable::FreeNameIndex()
     if (mNameMemo) {
         ZevFree(mNameMemo);
         mNameMemo = nullptr;
+    }
+    if (mSteps) {
+        ZevFree(mSteps->items);
+        ZevFree(mSteps);
+        mSteps = nullptr;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "scene/model/zev_class_property.h"
 
+#include "scene/core/zev_property_table.h"
+
 ZevProperty ZevCreateClassProperty(const ZevProperty& parent, ZevBuiltInDataType type, const char* name, bool force,
                                    bool& defaultsDue, uint32_t extraFlags)
 {
@@ -11,8 +13,20 @@ ZevProperty ZevCreateClassProperty(const ZevProperty& parent, ZevBuiltInDataType
     return property;
 }
 
+ZevProperty ZevFindUnchangedClassProperty(const ZevProperty& parent, const char* name, bool force)
+{
+    ZevPropertyTable* table = parent.GetHandle().GetTable();
+    if (force || !table)
+        return ZevProperty();
+    const int id = table->FindUnchangedClassChild(parent.GetHandle().GetId(), name, ZevPropertyFlags::kStatic);
+    return id == -1 ? ZevProperty() : ZevProperty(ZevPropertyHandle(table, id));
+}
+
 ZevProperty ZevInitClassCompound(ZevObject& object, const char* name, bool force)
 {
+    ZevProperty unchanged = ZevFindUnchangedClassProperty(object.GetRootProperty(), name, force);
+    if (unchanged.IsValid())
+        return unchanged;
     bool defaultsDue = false;
     ZevProperty property =
         ZevCreateClassProperty(object.GetRootProperty(), ZevBuiltInDataType::Compound, name, force, defaultsDue, 0);
@@ -22,6 +36,9 @@ ZevProperty ZevInitClassCompound(ZevObject& object, const char* name, bool force
 
 ZevProperty ZevInitClassReferenceProperty(ZevObject& object, const char* name, bool force, uint32_t extraFlags)
 {
+    ZevProperty unchanged = ZevFindUnchangedClassProperty(object.GetRootProperty(), name, force);
+    if (unchanged.IsValid())
+        return unchanged;
     bool defaultsDue = false;
     ZevProperty property = ZevCreateClassProperty(object.GetRootProperty(), ZevBuiltInDataType::Object, name, force,
                                                   defaultsDue, extraFlags);

@@ -18,10 +18,18 @@
 ZevProperty ZevCreateClassProperty(const ZevProperty& parent, ZevBuiltInDataType type, const char* name, bool force,
                                    bool& defaultsDue, uint32_t extraFlags);
 
+// The property as the class table holds it, when construction would find
+// it there and change nothing (not forced, nothing of the object's own, the
+// static flag already shown); else the invalid property.
+ZevProperty ZevFindUnchangedClassProperty(const ZevProperty& parent, const char* name, bool force);
+
 template <typename T>
 ZevProperty ZevInitClassProperty(const ZevProperty& parent, ZevBuiltInDataType type, const char* name, bool force,
                                  const T& value, uint32_t extraFlags = 0)
 {
+    ZevProperty unchanged = ZevFindUnchangedClassProperty(parent, name, force);
+    if (unchanged.IsValid())
+        return unchanged;
     bool defaultsDue = false;
     ZevProperty property = ZevCreateClassProperty(parent, type, name, force, defaultsDue, extraFlags);
     if (defaultsDue)

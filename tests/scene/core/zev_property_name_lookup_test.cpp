@@ -2,8 +2,10 @@
 // answers through its class table's lasting index, an index is built only
 // when a lookup needs it, and removing the first of two properties of one
 // name leaves the second findable. Each answer must be the one a walk over
-// the children gives: the first, lowest child of that name.
+// the children gives: the first, lowest child of that name; a class's
+// lookup of a property it made unchanged gives it too, or nothing.
 
+#include "scene/core/zev_property_flags.h"
 #include "scene/core/zev_property_handle.h"
 #include "scene/core/zev_property_table.h"
 #include "scene/core/zev_property_types.h"
@@ -12,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -46,6 +50,20 @@ int WalkFind(const ZevPropertyHandle& parent, const char* name, bool caseSensiti
 
 const char* const kNames[] = {"Size", "size", "Mode", "Dup", "Leaf", "Other"};
 
+constexpr uint32_t kStatic = ZevPropertyFlags::kStatic;
+
+// Whether the table holds a definition of its own for any id.
+bool OwnsDefinitions(const ZevPropertyHandle& table)
+{
+    const int limit = table.GetTable()->MaxId();
+    for (int id = 0; id < limit; ++id) {
+        const ZevPropertyTableEntry* own = table.GetTable()->GetOwnEntry(id);
+        if (own && own->definition)
+            return true;
+    }
+    return false;
+}
+
 TEST_F(PropertyNameLookup, LookupsThroughIndexesAnswerAsTheWalkOverRandomHistories)
 {
     for (unsigned seed = 0; seed < 12; ++seed) {
@@ -54,13 +72,21 @@ TEST_F(PropertyNameLookup, LookupsThroughIndexesAnswerAsTheWalkOverRandomHistori
         ZevPropertyHandle number = ZevPropertyHandle::Create("Number", eZevTypeDouble);
         ZevPropertyHandle classRoot = ZevPropertyHandle::Create("Thing", eZevTypeUndefined);
         std::vector<ZevPropertyHandle> classProperties;
-        for (const char* name : kNames)
+        // Classes make their properties static.
+        auto addToClass = [&](const char* name) {
             classProperties.push_back(classRoot.Add(name, number));
+            classProperties.back().SetFlag(kStatic, true);
+        };
+        for (const char* name : kNames)
+            addToClass(name);
         // The lasting index a class table keeps once it has instances.
         classRoot.BeginNameIndex();
         ZevPropertyHandle instance = ZevPropertyHandle::Create(classRoot);
         ZevPropertyHandle other = ZevPropertyHandle::Create(classRoot);
         bool instanceIndexOpen = false;
+        char reused[16];
+        const std::vector<const char*> literalOrder(std::begin(kNames), std::end(kNames));
+        std::vector<const char*> order = literalOrder;
         for (int step = 0; step < 60; ++step) {
             const char* name = kNames[random() % (sizeof kNames / sizeof kNames[0])];
             unsigned action = random() % 8;
@@ -70,7 +96,7 @@ TEST_F(PropertyNameLookup, LookupsThroughIndexesAnswerAsTheWalkOverRandomHistori
                 action = 7;
             switch (action) {
             case 0:
-                classProperties.push_back(classRoot.Add(name, number));
+                addToClass(name);
                 break;
             case 1:
                 // Not one the instance holds something of its own for: a
@@ -78,7 +104,8 @@ TEST_F(PropertyNameLookup, LookupsThroughIndexesAnswerAsTheWalkOverRandomHistori
                 // or index agrees on.
                 if (classProperties.size() > 1) {
                     const std::size_t at = random() % classProperties.size();
-                    if (instance.GetTable()->GetOwnEntry(classProperties[at].GetId()))
+                    const int id = classProperties[at].GetId();
+                    if (instance.GetTable()->GetOwnEntry(id) || other.GetTable()->GetOwnEntry(id))
                         break;
                     classProperties[at].Destroy();
                     classProperties.erase(classProperties.begin() + static_cast<long>(at));
@@ -102,6 +129,15 @@ TEST_F(PropertyNameLookup, LookupsThroughIndexesAnswerAsTheWalkOverRandomHistori
                     instance.BeginNameIndex();
                 instanceIndexOpen = !instanceIndexOpen;
                 break;
+            case 5:
+                // The flag a class's construction checks, on the class or
+                // on an instance.
+                if (!classProperties.empty()) {
+                    const int id = classProperties[random() % classProperties.size()].GetId();
+                    const ZevPropertyHandle& table = random() % 2 ? classRoot : random() % 2 ? instance : other;
+                    table.GetTable()->SetFlag(id, kStatic, random() % 3 != 0);
+                }
+                break;
             default:
                 break;
             }
@@ -115,6 +151,31 @@ TEST_F(PropertyNameLookup, LookupsThroughIndexesAnswerAsTheWalkOverRandomHistori
                     EXPECT_EQ(table.Find(lookup, true).GetId(), WalkFind(table, lookup, true)) << lookup;
                     if (!table.GetTable()->HasNameIndex())
                         EXPECT_EQ(table.Find(lookup, false).GetId(), WalkFind(table, lookup, false)) << lookup;
+                }
+            }
+            // A class's lookups of what it made: the literals in one order,
+            // then one buffer holding each name in turn, mostly in the order
+            // of the last round, as objects of one class look them up.
+            if (random() % 4 == 0)
+                std::shuffle(order.begin(), order.end(), random);
+            for (const bool buffered : {false, true}) {
+                for (const char* lookup : buffered ? order : literalOrder) {
+                    std::strcpy(reused, lookup);
+                    const char* text = buffered ? reused : lookup;
+                    int which = 0;
+                    for (const ZevPropertyHandle& table : {instance, other}) {
+                        SCOPED_TRACE(which++);
+                        const int walked = WalkFind(table, lookup, true);
+                        const bool unchanged = walked != -1 && !table.GetTable()->GetOwnEntry(walked) &&
+                                               (table.GetTable()->GetFlags(walked) & kStatic) != 0;
+                        const int expected = !OwnsDefinitions(table) && unchanged ? walked : -1;
+                        const int found = table.GetTable()->FindUnchangedClassChild(0, text, kStatic);
+                        // An index of the instance's own, built while it held
+                        // definitions, answers instead of the class.
+                        if (!(table == instance && instanceIndexOpen && found == -1)) {
+                            EXPECT_EQ(found, expected) << lookup;
+                        }
+                    }
                 }
             }
         }

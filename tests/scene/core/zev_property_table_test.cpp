@@ -115,9 +115,10 @@ TEST_F(PropertyTestScope, EntryBlocksStartSmallAndGrowGeometrically)
         blocks.push_back(mHooks.Allocations() - before - 1);
         if (i == 0)
             firstBytes = mHooks.LiveBytes() - bytesBefore;
-        if (i == 31)
+        if (i == 31) {
             EXPECT_LT(firstBytes * 4, mHooks.LiveBytes() - bytesBefore)
                 << "the first own entry took room for most of 32";
+        }
     }
     EXPECT_EQ(instance.GetTable()->GetOwnEntryCount(), kProperties);
     size_t blocksFor32 = 0;

@@ -1,6 +1,7 @@
 #include "node_test_world.h"
 
 #include "scene/core/zev_property_flags.h"
+#include "scene/core/zev_property_table.h"
 #include "scene/geometry/zev_mesh.h"
 
 #include <string>
@@ -66,6 +67,41 @@ TEST_F(NodeTest, SecondNodeReusesTheClassTable)
     EXPECT_EQ(second->InheritType.GetEnumCount(), 3);
     EXPECT_STREQ(second->RotationOrder.GetEnumValue(6), "Spheric XYZ");
     EXPECT_STREQ(second->InheritType.GetEnumValue(2), "Rrs");
+}
+
+// From the third node on, the lookups repeat the second's: each node must
+// still get the class table as it is at the time.
+TEST_F(NodeTest, LaterNodesSeeTheClassTableAsItIsNow)
+{
+    ZevNode* first = Node("a");
+    ZevNode* second = Node("b");
+    ZevNode* third = Node("c");
+    const std::vector<ZevProperty> seconds = PropertiesOf(*second);
+    const std::vector<ZevProperty> thirds = PropertiesOf(*third);
+    ASSERT_EQ(thirds.size(), seconds.size());
+    for (size_t i = 0; i < thirds.size(); ++i) {
+        SCOPED_TRACE(seconds[i].GetNameAsCStr());
+        EXPECT_STREQ(thirds[i].GetNameAsCStr(), seconds[i].GetNameAsCStr());
+        EXPECT_EQ(thirds[i].GetHandle().GetId(), seconds[i].GetHandle().GetId());
+        EXPECT_EQ(thirds[i].GetFlags(), seconds[i].GetFlags());
+        EXPECT_EQ(thirds[i].GetValueInheritType(), seconds[i].GetValueInheritType());
+    }
+    EXPECT_EQ(third->GetRootProperty().GetHandle().GetTable()->GetOwnEntryCount(), 0);
+
+    ZevPropertyTable* classTable = first->GetClassId().GetClassRootProperty()->GetTable();
+    const int freezeId = first->Freeze.GetHandle().GetId();
+    const int axisLenId = first->AxisLen.GetHandle().GetId();
+    ASSERT_TRUE(ZevPropertyHandle(classTable, freezeId).Destroy());
+    ASSERT_TRUE(classTable->SetFlag(axisLenId, ZevPropertyFlags::kStatic, false));
+    ZevNode* fourth = Node("d");
+    ASSERT_TRUE(fourth->Freeze.IsValid());
+    EXPECT_STREQ(fourth->Freeze.GetNameAsCStr(), "Freeze");
+    EXPECT_NE(fourth->Freeze.GetHandle().GetId(), freezeId) << "made again, on the node";
+    EXPECT_TRUE(fourth->Freeze.GetFlag(ZevPropertyFlags::kStatic));
+    EXPECT_EQ(fourth->AxisLen.GetHandle().GetId(), axisLenId);
+    EXPECT_TRUE(fourth->AxisLen.GetFlag(ZevPropertyFlags::kStatic)) << "the static flag set on the node itself";
+    EXPECT_EQ(fourth->AxisLen.Get(), 10.0);
+    EXPECT_STREQ(fourth->LclScaling.GetNameAsCStr(), "Lcl Scaling");
 }
 
 TEST_F(NodeTest, TypeNameFollowsTheDefaultAttribute)
