@@ -140,7 +140,7 @@ int ZevPropertyTable::FindUnchangedClassChild(int parentId, const char* name, ui
 {
     // The conditions under which Find answers from the class table's index.
     if (!name || mNameIndex || mOwnDefinitionCount != 0 || !mParent || mParent->mParent ||
-        !mParent->HasNameIndex() || !mParent->ReadyNameIndex())
+        !mParent->HasNameIndex() || (!mParent->mNameIndex && !mParent->ReadyNameIndex()))
         return -1;
     const ZevPropertyTableEntry* classEntry = nullptr;
     const int id = mParent->FindInConstructionOrder(parentId, name, &classEntry);
