@@ -768,9 +768,20 @@ ZevConnectionPoint* ZevConnectionPoint::FindSubConnect(const ZevConnectionPointF
 {
     if (!filter)
         return const_cast<ZevConnectionPoint*>(this);
+    // Views of other interned predicates are passed over without a call:
+    // a point keeps several and is asked for one of them on every query.
+    const unsigned generation = filter->GetUniqueGeneration();
     for (int i = mSubPoints.GetCount() - 1; i >= 0; --i) {
         ZevConnectionPoint* view = mSubPoints[i];
-        if (view->mFilter && view->mFilter->IsEqual(filter))
+        const ZevConnectionPointFilter* held = view->mFilter;
+        if (!held)
+            continue;
+        if (generation != 0 && held->GetUniqueGeneration() == generation) {
+            if (held == filter)
+                return view;
+            continue;
+        }
+        if (held->IsEqual(filter))
             return view;
     }
     return nullptr;

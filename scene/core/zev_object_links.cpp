@@ -109,7 +109,8 @@ void ZevObject::JoinSourcesToDocument(ZevObject* document)
         if (source && !source->GetDocument() && walk.listed.insert(source).second)
             walk.pending.push_back({source, document});
     };
-    const int sourceCount = mRootProperty.GetSrcObjectCount();
+    // Without any source the filtered view need not be made.
+    const int sourceCount = mRootProperty.GetSrcCount() == 0 ? 0 : mRootProperty.GetSrcObjectCount();
     for (int i = 0; i < sourceCount; ++i)
         list(mRootProperty.GetSrcObject(i));
     // Only a property whose own entry holds a connection record can have a
