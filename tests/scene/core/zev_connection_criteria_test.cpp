@@ -90,12 +90,12 @@ TEST_F(CriteriaTest, EqualCriteriaFromAnywhereFindTheSameView)
     ZevObject* holder = Make<ZevObject>("holder");
     ASSERT_TRUE(holder->GetRootProperty().ConnectSrcObject(thing));
     ZevCriteria things = ZevCriteria::ObjectType(TestThing::ClassId);
-    EXPECT_EQ(holder->GetRootProperty().GetSrcObjectCount(things), 1);
     const ZevPropertyHandle& root = holder->GetRootProperty().GetHandle();
     ZevConnectionPoint& point = root.GetTable()->GetOwnConnection(root.GetId())->point;
     const ZevCriteria combined = ZevCriteria::ObjectType(ZevObject::ClassId) && things;
-    ZevConnectionPoint* view = point.FindSubConnect(combined.GetQuery()->GetFilter());
+    ZevConnectionPoint* view = point.GetSubConnect(combined.GetQuery()->GetFilter());
     ASSERT_NE(view, nullptr);
+    EXPECT_EQ(holder->GetRootProperty().GetSrcObjectCount(things), 1);
     const int views = point.GetSubConnectCount();
 
     const ZevCriteria apart(ZevQuery::New<ZevQueryObjectType>(TestThing::ClassId));

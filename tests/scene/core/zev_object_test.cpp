@@ -406,8 +406,9 @@ TEST_F(ObjectTest, DocumentIsTheFirstDocumentAmongAnyNumberOfDestinations)
         const ZevPropertyConnection* record = root.GetTable()->GetOwnConnection(root.GetId());
         const int viewsBefore = record ? record->point.GetSubConnectCount() : 0;
         EXPECT_EQ(thing->GetDocument(), first);
-        if (record && destinations <= 8)
+        if (record && destinations <= 8) {
             EXPECT_EQ(record->point.GetSubConnectCount(), viewsBefore);
+        }
         const ZevCriteria documents = ZevCriteria::ObjectType(TestDocument::ClassId);
         EXPECT_EQ(thing->GetRootProperty().GetDstObject(documents, 0), first);
     }
