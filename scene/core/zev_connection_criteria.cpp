@@ -94,11 +94,16 @@ struct QueryRegistryState {
 
 QueryRegistryState* gQueryRegistryState = nullptr;
 
-QueryRegistryState& GetQueryRegistryState()
+QueryRegistryState& MakeQueryRegistryState()
 {
-    if (!gQueryRegistryState)
-        gQueryRegistryState = new (ZevMalloc(sizeof(QueryRegistryState))) QueryRegistryState();
+    gQueryRegistryState = new (ZevMalloc(sizeof(QueryRegistryState))) QueryRegistryState();
     return *gQueryRegistryState;
+}
+
+// Asked several times for every criteria built: the common case stays inline.
+inline QueryRegistryState& GetQueryRegistryState()
+{
+    return gQueryRegistryState ? *gQueryRegistryState : MakeQueryRegistryState();
 }
 
 // One reference for the map and one for the new criteria.

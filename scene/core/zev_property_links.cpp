@@ -141,13 +141,10 @@ int WalkSide(const ZevConnectionPoint& point, bool sources, const ZevConnectionP
     return -1;
 }
 
-// The property a linked point stands for, through the record it carries.
-ZevProperty PropertyAt(ZevConnectionPoint* point)
+// The property a linked point stands for: a query accepts only points that
+// carry their property's record.
+ZevProperty AcceptedProperty(ZevConnectionPoint* point)
 {
-    while (point && !point->GetOwner())
-        point = point->GetParent();
-    if (!point)
-        return ZevProperty();
     const auto* record = static_cast<const ZevPropertyConnection*>(point->GetOwner());
     return ZevProperty(ZevPropertyHandle(record->table, record->id));
 }
@@ -180,7 +177,7 @@ ZevProperty ZevProperty::GetSide(bool sources, const ZevCriteria* criteria, int 
     const ZevConnectionPoint* point = filter ? PointOf(mHandle) : nullptr;
     if (point && SideCount(*point, sources) <= kWalkedLinks && !point->FindSubConnect(filter)) {
         const int at = WalkSide(*point, sources, *filter, index);
-        return at == -1 ? ZevProperty() : PropertyAt(sources ? point->GetSrc(at) : point->GetDst(at));
+        return at == -1 ? ZevProperty() : AcceptedProperty(sources ? point->GetSrc(at) : point->GetDst(at));
     }
     return ZevProperty(sources ? mHandle.GetSrc(filter, index) : mHandle.GetDst(filter, index));
 }
