@@ -53,8 +53,12 @@ private:
     Slot mSlots[1 << kSlotBits] = {};
 };
 
+// Each registry made in the process has its own generation, never zero.
+unsigned gLastRegistryGeneration = 0;
+
 // Every stored query carries one reference held by its map.
 struct QueryRegistryState {
+    unsigned generation = ++gLastRegistryGeneration != 0 ? gLastRegistryGeneration : ++gLastRegistryGeneration;
     InternMemo memo[5];
     ClassMap objectTypes;
     ClassMap strictObjectTypes;
@@ -90,11 +94,16 @@ struct QueryRegistryState {
 
 QueryRegistryState* gQueryRegistryState = nullptr;
 
-QueryRegistryState& GetQueryRegistryState()
+QueryRegistryState& MakeQueryRegistryState()
 {
-    if (!gQueryRegistryState)
-        gQueryRegistryState = new (ZevMalloc(sizeof(QueryRegistryState))) QueryRegistryState();
+    gQueryRegistryState = new (ZevMalloc(sizeof(QueryRegistryState))) QueryRegistryState();
     return *gQueryRegistryState;
+}
+
+// Asked several times for every criteria built: the common case stays inline.
+inline QueryRegistryState& GetQueryRegistryState()
+{
+    return gQueryRegistryState ? *gQueryRegistryState : MakeQueryRegistryState();
 }
 
 // One reference for the map and one for the new criteria.
@@ -107,24 +116,35 @@ ZevCriteria Share(ZevQuery* query)
 // Which memo of the registry a kind of query uses.
 enum MemoKind { kObjectTypeMemo = 0, kStrictMemo = 1, kAndMemo = 2, kOrMemo = 3, kNotMemo = 4 };
 
+// An operand built apart or by an earlier registry may equal one of this
+// registry's: a query made of it is not known unique.
+bool IsOfGeneration(const ZevQuery* operand, unsigned generation)
+{
+    return !operand || operand->GetInternGeneration() == generation;
+}
+
+// Keys are class records or interned operands, so a query found by its key
+// is the only one of this registry equal to it.
 template <typename Query, typename Map, typename Key, typename... Args>
-ZevCriteria Intern(Map& map, const Key& key, Args... args)
+ZevCriteria Intern(Map& map, const Key& key, bool unique, Args... args)
 {
     if (auto* node = map.Find(key))
         return Share(node->value);
     Query* query = ZevQuery::New<Query>(args...);
+    if (unique)
+        query->SetInternGeneration(GetQueryRegistryState().generation);
     map.Insert(key, query);
     return Share(query);
 }
 
 // Intern through the memo first; what the maps answer is remembered.
 template <typename Query, typename Map, typename Key, typename... Args>
-ZevCriteria InternMemoized(int kind, const void* second, Map& map, const Key& key, Args... args)
+ZevCriteria InternMemoized(int kind, const void* second, Map& map, const Key& key, bool unique, Args... args)
 {
     InternMemo& memo = GetQueryRegistryState().memo[kind];
     if (ZevQuery* known = memo.Find(key, second))
         return Share(known);
-    ZevCriteria criteria = Intern<Query>(map, key, args...);
+    ZevCriteria criteria = Intern<Query>(map, key, unique, args...);
     memo.Remember(key, second, criteria.GetQuery());
     return criteria;
 }
@@ -142,7 +162,10 @@ ZevCriteria InternOperator(int op, ZevQuery* first, ZevQuery* second)
         inner = new (ZevMalloc(sizeof(QueryMap))) QueryMap();
         outer.Insert(first, inner);
     }
-    ZevCriteria criteria = Intern<ZevQueryOperator>(*inner, static_cast<const ZevQuery*>(second), first, second, op);
+    const unsigned generation = GetQueryRegistryState().generation;
+    const bool unique = IsOfGeneration(first, generation) && IsOfGeneration(second, generation);
+    ZevCriteria criteria =
+        Intern<ZevQueryOperator>(*inner, static_cast<const ZevQuery*>(second), unique, first, second, op);
     memo.Remember(first, second, criteria.GetQuery());
     return criteria;
 }
@@ -174,20 +197,23 @@ ZevCriteria::~ZevCriteria()
 ZevCriteria ZevCriteria::ObjectType(const ZevClassId& classId)
 {
     return InternMemoized<ZevQueryObjectType>(kObjectTypeMemo, nullptr, GetQueryRegistryState().objectTypes,
-                                              static_cast<const ZevClassIdInfo*>(classId.GetInfo()), classId);
+                                              static_cast<const ZevClassIdInfo*>(classId.GetInfo()), true, classId);
 }
 
 ZevCriteria ZevCriteria::ObjectTypeStrict(const ZevClassId& classId)
 {
     return InternMemoized<ZevQueryObjectTypeStrict>(kStrictMemo, nullptr, GetQueryRegistryState().strictObjectTypes,
-                                                    static_cast<const ZevClassIdInfo*>(classId.GetInfo()), classId);
+                                                    static_cast<const ZevClassIdInfo*>(classId.GetInfo()), true,
+                                                    classId);
 }
 
 ZevCriteria ZevCriteria::IsProperty()
 {
     QueryRegistryState& registry = GetQueryRegistryState();
-    if (!registry.isProperty)
+    if (!registry.isProperty) {
         registry.isProperty = ZevQuery::New<ZevQueryIsProperty>();
+        registry.isProperty->SetInternGeneration(registry.generation);
+    }
     return Share(registry.isProperty);
 }
 
@@ -203,8 +229,9 @@ ZevCriteria ZevCriteria::operator||(const ZevCriteria& other) const
 
 ZevCriteria ZevCriteria::operator!() const
 {
-    return InternMemoized<ZevQueryNot>(kNotMemo, nullptr, GetQueryRegistryState().negations,
-                                       static_cast<const ZevQuery*>(mQuery), mQuery);
+    QueryRegistryState& registry = GetQueryRegistryState();
+    return InternMemoized<ZevQueryNot>(kNotMemo, nullptr, registry.negations, static_cast<const ZevQuery*>(mQuery),
+                                       IsOfGeneration(mQuery, registry.generation), mQuery);
 }
 
 bool ZevQueryRegistry::Exists() { return gQueryRegistryState != nullptr; }

@@ -41,7 +41,8 @@ public:
 
 private:
     static constexpr int kInlineCount = 16;
-    T mInline[kInlineCount] = {};
+    // Every slot used is written before it is read.
+    T mInline[kInlineCount];
     T* mValues = mInline;
     int mCount = 0;
 };
@@ -768,9 +769,20 @@ ZevConnectionPoint* ZevConnectionPoint::FindSubConnect(const ZevConnectionPointF
 {
     if (!filter)
         return const_cast<ZevConnectionPoint*>(this);
+    // Views of other interned predicates are passed over without a call:
+    // a point keeps several and is asked for one of them on every query.
+    const unsigned generation = filter->GetUniqueGeneration();
     for (int i = mSubPoints.GetCount() - 1; i >= 0; --i) {
         ZevConnectionPoint* view = mSubPoints[i];
-        if (view->mFilter && view->mFilter->IsEqual(filter))
+        const ZevConnectionPointFilter* held = view->mFilter;
+        if (!held)
+            continue;
+        if (generation != 0 && held->GetUniqueGeneration() == generation) {
+            if (held == filter)
+                return view;
+            continue;
+        }
+        if (held->IsEqual(filter))
             return view;
     }
     return nullptr;
@@ -826,24 +838,37 @@ bool ZevConnectionPoint::SetFilter(ZevConnectionPointFilter* filter, unsigned ki
     return ok;
 }
 
+namespace {
+
+// The parent's entries a view shows, in order. Room for the whole parent
+// list is taken at the first entry shown, so that a side the view shows
+// nothing of takes none.
+bool FillView(ZevConnectionList& view, const ZevConnectionList& parent, bool accepts,
+              const ZevConnectionPointFilter* filter)
+{
+    const int count = accepts ? parent.GetCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        const ZevConnectionEntry& entry = parent[i];
+        if (filter && !filter->IsValidConnection(entry.point, entry.type))
+            continue;
+        if (view.GetCount() == 0 && !view.Reserve(count))
+            return false;
+        view.Add(entry.point, entry.type);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ZevConnectionPoint::FillFrom(const ZevConnectionPoint& parent)
 {
     mSources.Clear();
     mDestinations.Clear();
-    if (!mSources.Reserve(parent.mSources.GetCount()) || !mDestinations.Reserve(parent.mDestinations.GetCount())) {
+    if (!FillView(mSources, parent.mSources, (mFlags & kAcceptsSources) != 0, mFilter) ||
+        !FillView(mDestinations, parent.mDestinations, (mFlags & kAcceptsDestinations) != 0, mFilter)) {
         mSources.Clear();
         mDestinations.Clear();
         return false;
-    }
-    for (int i = 0; i < parent.mSources.GetCount(); ++i) {
-        const ZevConnectionEntry& entry = parent.mSources[i];
-        if ((mFlags & kAcceptsSources) && (!mFilter || mFilter->IsValidConnection(entry.point, entry.type)))
-            mSources.Add(entry.point, entry.type);
-    }
-    for (int i = 0; i < parent.mDestinations.GetCount(); ++i) {
-        const ZevConnectionEntry& entry = parent.mDestinations[i];
-        if ((mFlags & kAcceptsDestinations) && (!mFilter || mFilter->IsValidConnection(entry.point, entry.type)))
-            mDestinations.Add(entry.point, entry.type);
     }
     return true;
 }

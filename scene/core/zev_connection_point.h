@@ -24,6 +24,14 @@ public:
     virtual bool IsValid(ZevConnectionPoint* point) const;
     virtual bool IsValidConnection(ZevConnectionPoint* point, int /*type*/) const { return IsValid(point); }
     virtual bool IsEqual(const ZevConnectionPointFilter* filter) const;
+
+    // Non-zero when the filter belongs to a set whose members are pairwise
+    // unequal (one generation of interned predicates): two different filters
+    // of one generation are known unequal without asking IsEqual.
+    unsigned GetUniqueGeneration() const { return mUniqueGeneration; }
+
+protected:
+    unsigned mUniqueGeneration = 0;
 };
 
 class ZevConnectionPoint {

@@ -53,6 +53,10 @@ bool ZevQueryFilter::IsEqual(const ZevConnectionPointFilter* filter) const
 {
     if (filter == this)
         return true;
+    if (!filter)
+        return false;
+    if (mUniqueGeneration != 0 && filter->GetUniqueGeneration() == mUniqueGeneration)
+        return false;
     const auto* other = dynamic_cast<const ZevQueryFilter*>(filter);
     return other && other->GetUniqueId() == GetUniqueId() && mQuery->IsEqual(other->mQuery);
 }

@@ -30,6 +30,7 @@ public:
     ZevQuery* GetQuery() const { return mQuery; }
 
 private:
+    friend class ZevQuery;
     ZevQuery* mQuery;
 };
 
@@ -51,6 +52,10 @@ public:
     void Unref();
     int GetRefCount() const { return mRefCount; }
     ZevConnectionPointFilter* GetFilter() { return &mFilter; }
+    // Set once by the registry that interns the query: no other query of
+    // that generation is equal to it. Zero for queries built apart.
+    void SetInternGeneration(unsigned generation) { mFilter.mUniqueGeneration = generation; }
+    unsigned GetInternGeneration() const { return mFilter.GetUniqueGeneration(); }
 
     // In a block from ZevMalloc, with one reference for the caller.
     template <typename Query, typename... Args>

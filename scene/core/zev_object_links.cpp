@@ -4,6 +4,7 @@
 
 #include "scene/core/zev_array.h"
 #include "scene/core/zev_connect_event.h"
+#include "scene/core/zev_connection_query.h"
 #include "scene/core/zev_core_class_ids.h"
 #include "scene/core/zev_object.h"
 #include "scene/core/zev_object_filter.h"
@@ -20,11 +21,39 @@ bool IsDocument(const ZevObject* object) { return object && object->IsRuntime(Co
 
 } // namespace
 
+namespace {
+
+// Up to this many destinations the first one of a class is looked for
+// where it stands: the document, scene and library are asked of every
+// object on every link it joins, and a filtered view for each would cost
+// more to make and keep current than the walk.
+constexpr int kWalkedDestinations = 8;
+
+} // namespace
+
 ZevObject* ZevObject::FirstDestinationOf(const ZevClassId& classId) const
 {
     if (classId.IsNull())
         return nullptr;
-    return mRootProperty.GetDstObject(ZevCriteria::ObjectType(classId), 0);
+    const ZevCriteria criteria = ZevCriteria::ObjectType(classId);
+    const ZevPropertyHandle& root = mRootProperty.GetHandle();
+    const ZevPropertyConnection* record = root.IsValid() ? root.GetTable()->GetOwnConnection(root.GetId()) : nullptr;
+    if (!record)
+        return nullptr;
+    const ZevConnectionPoint& point = record->point;
+    if (point.GetDstCount() > kWalkedDestinations)
+        return mRootProperty.GetDstObject(criteria, 0);
+    // The test the object view would apply, entry by entry.
+    const ZevCriteria objects = ZevCriteria::ObjectType(ZevObject::ClassId) && criteria;
+    const ZevConnectionPointFilter* filter = objects.GetQuery()->GetFilter();
+    for (int i = 0; i < point.GetDstCount(); ++i) {
+        ZevConnectionPoint* destination = point.GetDst(i);
+        if (!filter->IsValidConnection(destination, point.GetDstType(i)))
+            continue;
+        const auto* found = static_cast<const ZevPropertyConnection*>(destination->GetOwner());
+        return ZevProperty(ZevPropertyHandle(found->table, found->id)).GetZevObject();
+    }
+    return nullptr;
 }
 
 ZevObject* ZevObject::GetDocument() const { return FirstDestinationOf(CoreClass(ZevCoreClass::Document)); }
@@ -109,7 +138,8 @@ void ZevObject::JoinSourcesToDocument(ZevObject* document)
         if (source && !source->GetDocument() && walk.listed.insert(source).second)
             walk.pending.push_back({source, document});
     };
-    const int sourceCount = mRootProperty.GetSrcObjectCount();
+    // Without any source the filtered view need not be made.
+    const int sourceCount = mRootProperty.GetSrcCount() == 0 ? 0 : mRootProperty.GetSrcObjectCount();
     for (int i = 0; i < sourceCount; ++i)
         list(mRootProperty.GetSrcObject(i));
     // Only a property whose own entry holds a connection record can have a

@@ -6,6 +6,7 @@
 #include "scene/core/zev_connection_query.h"
 #include "scene/core/zev_object.h"
 #include "scene/core/zev_property.h"
+#include "scene/core/zev_property_table.h"
 
 #include <cstring>
 
@@ -102,9 +103,69 @@ bool ZevProperty::DisconnectDst(const ZevProperty& destination) { return ChangeL
 
 // ---- sides, filtered or not
 
+namespace {
+
+// Up to this many links a side without a filtered view yet is filtered
+// where it stands: most objects hold a few links, are asked about them by
+// several criteria, and a view per criteria would cost more to make and
+// keep current through every later link than the walks.
+constexpr int kWalkedLinks = 4;
+
+const ZevConnectionPoint* PointOf(const ZevPropertyHandle& handle)
+{
+    ZevPropertyTable* table = handle.GetTable();
+    const ZevPropertyConnection* record = table ? table->GetOwnConnection(handle.GetId()) : nullptr;
+    return record ? &record->point : nullptr;
+}
+
+int SideCount(const ZevConnectionPoint& point, bool sources)
+{
+    return sources ? point.GetSrcCount() : point.GetDstCount();
+}
+
+// The position of the side's index-th link the filter accepts; -1, and the
+// count accepted, when there are not that many.
+int WalkSide(const ZevConnectionPoint& point, bool sources, const ZevConnectionPointFilter& filter, int index,
+             int* accepted = nullptr)
+{
+    const int count = SideCount(point, sources);
+    int shown = 0;
+    for (int i = 0; i < count; ++i) {
+        ZevConnectionPoint* other = sources ? point.GetSrc(i) : point.GetDst(i);
+        const int type = sources ? point.GetSrcType(i) : point.GetDstType(i);
+        if (filter.IsValidConnection(other, type) && shown++ == index)
+            return i;
+    }
+    if (accepted)
+        *accepted = shown;
+    return -1;
+}
+
+// The property a linked point stands for: a query accepts only points that
+// carry their property's record.
+ZevProperty AcceptedProperty(ZevConnectionPoint* point)
+{
+    const auto* record = static_cast<const ZevPropertyConnection*>(point->GetOwner());
+    return ZevProperty(ZevPropertyHandle(record->table, record->id));
+}
+
+} // namespace
+
 int ZevProperty::CountSide(bool sources, const ZevCriteria* criteria) const
 {
     ZevConnectionPointFilter* filter = FilterOf(criteria);
+    const ZevConnectionPoint* point = PointOf(mHandle);
+    if (!point)
+        return 0;
+    if (!filter)
+        return SideCount(*point, sources);
+    if (const ZevConnectionPoint* view = point->FindSubConnect(filter))
+        return SideCount(*view, sources);
+    if (SideCount(*point, sources) <= kWalkedLinks) {
+        int accepted = 0;
+        WalkSide(*point, sources, *filter, -1, &accepted);
+        return accepted;
+    }
     return sources ? mHandle.GetSrcCount(filter) : mHandle.GetDstCount(filter);
 }
 
@@ -113,6 +174,11 @@ ZevProperty ZevProperty::GetSide(bool sources, const ZevCriteria* criteria, int 
     if (index < 0)
         return ZevProperty();
     ZevConnectionPointFilter* filter = FilterOf(criteria);
+    const ZevConnectionPoint* point = filter ? PointOf(mHandle) : nullptr;
+    if (point && SideCount(*point, sources) <= kWalkedLinks && !point->FindSubConnect(filter)) {
+        const int at = WalkSide(*point, sources, *filter, index);
+        return at == -1 ? ZevProperty() : AcceptedProperty(sources ? point->GetSrc(at) : point->GetDst(at));
+    }
     return ZevProperty(sources ? mHandle.GetSrc(filter, index) : mHandle.GetDst(filter, index));
 }
 

@@ -76,6 +76,7 @@ private:
     static bool HasPolygonMapping(ZevLayerContainer& geometry);
 
     // ---- layered to connected
+    // For a node with a geometry.
     bool ConnectTexturesToMaterialsOfNode(ZevNode* node);
     // For a node whose geometry another node converted already: the same
     // materials, in the same order, since the material indices are theirs.

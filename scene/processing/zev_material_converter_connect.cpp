@@ -140,13 +140,15 @@ void ZevMaterialConverter::TakeMaterialsOf(ZevNode* converted, ZevNode* node)
     node->GetRootProperty().DisconnectAllSrcObject(ZevCriteria::ObjectType(ZevTexture::ClassId));
 }
 
+// Called for nodes with a geometry only. The attribute list is read once:
+// the conversion adds materials, never attributes.
 bool ZevMaterialConverter::ConnectTexturesToMaterialsOfNode(ZevNode* node)
 {
-    if (!node || !node->GetGeometry())
-        return false;
-    const int attributeCount = node->GetNodeAttributeCount();
+    const ZevCriteria attributes = ZevCriteria::ObjectType(ZevNodeAttribute::ClassId);
+    const ZevProperty& root = node->GetRootProperty();
+    const int attributeCount = root.GetSrcObjectCount(attributes);
     for (int a = 0; a < attributeCount; ++a) {
-        ZevNodeAttribute* attribute = node->GetNodeAttributeByIndex(a);
+        ZevNodeAttribute* attribute = static_cast<ZevNodeAttribute*>(root.GetSrcObject(attributes, a));
         if (!attribute || attribute->GetAttributeType() == ZevNodeAttribute::eSubDiv)
             continue;
         // An attribute that is no layer container has no layers to convert.

@@ -1,6 +1,7 @@
 #include "scene/core/zev_connection_criteria.h"
 
 #include "scene/core/zev_connection_query.h"
+#include "scene/core/zev_property_table.h"
 
 #include "object_test_world.h"
 
@@ -79,6 +80,36 @@ TEST_F(CriteriaTest, FiltersOfEqualQueriesAreEqual)
     EXPECT_FALSE(filter->IsEqual(ZevCriteria::ObjectType(ZevObject::ClassId).GetQuery()->GetFilter()));
     ZevConnectionPointFilter plain;
     EXPECT_FALSE(filter->IsEqual(&plain));
+}
+
+// A property's filtered view is found again by any equal criteria: one
+// built apart from the registry, or one of a registry made after the view.
+TEST_F(CriteriaTest, EqualCriteriaFromAnywhereFindTheSameView)
+{
+    TestThing* thing = Make<TestThing>("thing");
+    ZevObject* holder = Make<ZevObject>("holder");
+    ASSERT_TRUE(holder->GetRootProperty().ConnectSrcObject(thing));
+    ZevCriteria things = ZevCriteria::ObjectType(TestThing::ClassId);
+    const ZevPropertyHandle& root = holder->GetRootProperty().GetHandle();
+    ZevConnectionPoint& point = root.GetTable()->GetOwnConnection(root.GetId())->point;
+    const ZevCriteria combined = ZevCriteria::ObjectType(ZevObject::ClassId) && things;
+    ZevConnectionPoint* view = point.GetSubConnect(combined.GetQuery()->GetFilter());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(holder->GetRootProperty().GetSrcObjectCount(things), 1);
+    const int views = point.GetSubConnectCount();
+
+    const ZevCriteria apart(ZevQuery::New<ZevQueryObjectType>(TestThing::ClassId));
+    const ZevCriteria combinedApart = ZevCriteria::ObjectType(ZevObject::ClassId) && apart;
+    EXPECT_EQ(point.FindSubConnect(combinedApart.GetQuery()->GetFilter()), view);
+    EXPECT_EQ(holder->GetRootProperty().GetSrcObject(apart, 0), thing);
+
+    ZevQueryRegistry::Destroy();
+    const ZevCriteria later =
+        ZevCriteria::ObjectType(ZevObject::ClassId) && ZevCriteria::ObjectType(TestThing::ClassId);
+    EXPECT_EQ(point.FindSubConnect(later.GetQuery()->GetFilter()), view);
+    EXPECT_EQ(holder->GetRootProperty().GetSrcObjectCount(ZevCriteria::ObjectType(TestThing::ClassId)), 1);
+    EXPECT_EQ(point.GetSubConnectCount(), views);
+    things = ZevCriteria();
 }
 
 TEST_F(CriteriaTest, CombinatorOutlivesTheRegistryAndFreesItsOperands)

@@ -440,6 +440,70 @@ TEST(ZevConnectionPointTest, MoreThanTwoHundredFiftySixViewsAllStayCurrent)
     EXPECT_EQ(root.GetSubConnectCount(), 0);
 }
 
+// Equal to another with the same key; counts the comparisons asked of it.
+class CountedFilter : public ZevConnectionPointFilter {
+public:
+    CountedFilter(int key, unsigned generation, int* comparisons) : mKey(key), mComparisons(comparisons)
+    {
+        mUniqueGeneration = generation;
+    }
+    bool IsValid(ZevConnectionPoint*) const override { return true; }
+    bool IsEqual(const ZevConnectionPointFilter* filter) const override
+    {
+        ++*mComparisons;
+        const auto* other = dynamic_cast<const CountedFilter*>(filter);
+        return other && other->mKey == mKey;
+    }
+
+private:
+    int mKey;
+    int* mComparisons;
+};
+
+// Views of one generation's filters are told apart without comparisons;
+// anything else is still compared, so equal filters of other generations
+// and filters with none find the same view.
+TEST(ZevConnectionPointTest, ViewsOfOneFilterGenerationAreFoundWithoutComparisons)
+{
+    constexpr int kViews = 8;
+    constexpr unsigned kGeneration = 7;
+    int comparisons = 0;
+    std::vector<std::unique_ptr<CountedFilter>> filters;
+    ZevConnectionPoint root, a;
+    ASSERT_TRUE(root.ConnectSrc(&a, 0));
+    std::vector<ZevConnectionPoint*> views;
+    for (int key = 0; key < kViews; ++key) {
+        filters.push_back(std::make_unique<CountedFilter>(key, kGeneration, &comparisons));
+        views.push_back(root.GetSubConnect(filters.back().get()));
+        ASSERT_NE(views.back(), nullptr);
+    }
+    ASSERT_EQ(root.GetSubConnectCount(), kViews);
+    comparisons = 0;
+    for (int key = 0; key < kViews; ++key)
+        EXPECT_EQ(root.FindSubConnect(filters[static_cast<size_t>(key)].get()), views[static_cast<size_t>(key)]);
+    EXPECT_EQ(comparisons, 0);
+
+    struct Case {
+        const char* what;
+        unsigned generation;
+        int key;
+        int view; // -1: none
+    };
+    const Case cases[] = {
+        {"equal, other generation", kGeneration + 1, 5, 5},
+        {"equal, no generation", 0, 2, 2},
+        {"unequal, no generation", 0, kViews, -1},
+    };
+    for (const Case& c : cases) {
+        CountedFilter probe(c.key, c.generation, &comparisons);
+        comparisons = 0;
+        EXPECT_EQ(root.FindSubConnect(&probe), c.view < 0 ? nullptr : views[static_cast<size_t>(c.view)]) << c.what;
+        EXPECT_GT(comparisons, 0) << c.what;
+        EXPECT_EQ(root.GetSubConnectCount(), kViews) << c.what;
+    }
+    root.ReleaseSubConnects();
+}
+
 // Removal orders over a list long enough to be indexed: every step leaves
 // the view showing exactly the accepted sources in parent order, and the
 // view hears the position the source had in it.

@@ -375,6 +375,45 @@ TEST_F(ObjectTest, JoiningADocumentBuildsNoFilteredListForPropertiesWithoutSourc
     }
 }
 
+// The document is the first destination that is a document, however many
+// destinations come before it; a short list of destinations answers without
+// a filtered view, a long one through it.
+TEST_F(ObjectTest, DocumentIsTheFirstDocumentAmongAnyNumberOfDestinations)
+{
+    struct Case {
+        int before; // plain destinations connected before the documents
+        bool withDocument;
+    };
+    const Case cases[] = {{0, false}, {0, true}, {3, true}, {7, true}, {7, false}, {8, true}, {12, true}, {12, false}};
+    int made = 0;
+    for (const Case& c : cases) {
+        const std::string tag = std::to_string(made++);
+        TestThing* thing = Make<TestThing>(("thing" + tag).c_str());
+        for (int i = 0; i < c.before; ++i) {
+            ZevObject* holder = Make<ZevObject>(("holder" + tag + "_" + std::to_string(i)).c_str());
+            ASSERT_TRUE(thing->GetRootProperty().ConnectDstObject(holder));
+        }
+        TestDocument* first = nullptr;
+        if (c.withDocument) {
+            first = Make<TestDocument>(("first" + tag).c_str());
+            auto* second = Make<TestDocument>(("second" + tag).c_str());
+            ASSERT_TRUE(thing->GetRootProperty().ConnectDstObject(first));
+            ASSERT_TRUE(thing->GetRootProperty().ConnectDstObject(second));
+        }
+        const int destinations = thing->GetRootProperty().GetDstCount();
+        SCOPED_TRACE(std::to_string(c.before) + (c.withDocument ? " with documents" : " without"));
+        const ZevPropertyHandle& root = thing->GetRootProperty().GetHandle();
+        const ZevPropertyConnection* record = root.GetTable()->GetOwnConnection(root.GetId());
+        const int viewsBefore = record ? record->point.GetSubConnectCount() : 0;
+        EXPECT_EQ(thing->GetDocument(), first);
+        if (record && destinations <= 8) {
+            EXPECT_EQ(record->point.GetSubConnectCount(), viewsBefore);
+        }
+        const ZevCriteria documents = ZevCriteria::ObjectType(TestDocument::ClassId);
+        EXPECT_EQ(thing->GetRootProperty().GetDstObject(documents, 0), first);
+    }
+}
+
 // The order objects join a document in, worked out from the whole property
 // walk: the root's source objects, then those of every property in the
 // walk's order, first listed first joined, each joiner's own sources listed

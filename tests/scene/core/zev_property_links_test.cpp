@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -233,3 +234,79 @@ TEST_F(LinksTest, PropertyLinksAndDestroyUndoThem)
 }
 
 } // namespace
+
+namespace {
+
+int ViewCount(const ZevProperty& property)
+{
+    const ZevPropertyHandle& handle = property.GetHandle();
+    const ZevPropertyConnection* record = handle.GetTable()->GetOwnConnection(handle.GetId());
+    return record ? record->point.GetSubConnectCount() : 0;
+}
+
+// Filtered reads of a short side walk it, of a long one read a filtered
+// view: both give the same links in the same order, and a short side keeps
+// no view.
+TEST_F(LinksTest, FilteredReadsAgreeOnShortAndLongSides)
+{
+    const ZevCriteria things = ZevCriteria::ObjectType(TestThing::ClassId);
+    for (int count : {0, 1, 3, 4, 5, 9, 20}) {
+        SCOPED_TRACE(count);
+        const std::string tag = std::to_string(count);
+        TestThing* holder = Make<TestThing>(("holder" + tag).c_str());
+        std::vector<ZevObject*> objects;
+        std::vector<ZevObject*> thingsMade;
+        for (int i = 0; i < count; ++i) {
+            const std::string name = tag + "_" + std::to_string(i);
+            ZevObject* source = nullptr;
+            if (i % 3 == 1) {
+                source = Make<ZevObject>(("plain" + name).c_str());
+            } else {
+                source = Make<TestThing>(("thing" + name).c_str());
+                thingsMade.push_back(source);
+            }
+            objects.push_back(source);
+            ASSERT_TRUE(holder->GetRootProperty().ConnectSrcObject(source));
+            // A property link between the objects, which object reads skip.
+            if (i % 4 == 3) {
+                auto* last = static_cast<TestThing*>(thingsMade.back());
+                ASSERT_TRUE(holder->GetRootProperty().ConnectSrcProperty(last->size));
+            }
+        }
+        ZevProperty& root = holder->GetRootProperty();
+        EXPECT_EQ(root.GetSrcObjectCount(), static_cast<int>(objects.size()));
+        ASSERT_EQ(root.GetSrcObjectCount(things), static_cast<int>(thingsMade.size()));
+        for (size_t i = 0; i < thingsMade.size(); ++i) {
+            EXPECT_EQ(root.GetSrcObject(things, static_cast<int>(i)), thingsMade[i]) << i;
+            EXPECT_EQ(root.FindSrcObject(things, thingsMade[i]->GetName(), 0), thingsMade[i]) << i;
+        }
+        for (size_t i = 0; i < objects.size(); ++i)
+            EXPECT_EQ(root.GetSrcObject(static_cast<int>(i)), objects[i]) << i;
+        EXPECT_EQ(root.GetSrcObject(things, static_cast<int>(thingsMade.size())), nullptr);
+        EXPECT_EQ(root.GetSrcPropertyCount(), count / 4);
+        for (ZevObject* source : objects) {
+            EXPECT_EQ(source->GetRootProperty().GetDstObjectCount(), 1);
+            EXPECT_EQ(source->GetRootProperty().GetDstObject(0), holder);
+        }
+        const int sides = root.GetSrcCount();
+        if (sides <= 4) {
+            EXPECT_EQ(ViewCount(root), 0) << sides;
+        } else {
+            EXPECT_GT(ViewCount(root), 0) << sides;
+        }
+
+        // Removing every match, last to first, leaves the others in order.
+        EXPECT_TRUE(root.DisconnectAllSrcObject(things));
+        EXPECT_EQ(root.GetSrcObjectCount(things), 0);
+        std::vector<ZevObject*> left;
+        for (ZevObject* object : objects) {
+            if (!object->IsRuntime(TestThing::ClassId))
+                left.push_back(object);
+        }
+        ASSERT_EQ(root.GetSrcObjectCount(), static_cast<int>(left.size()));
+        for (size_t i = 0; i < left.size(); ++i)
+            EXPECT_EQ(root.GetSrcObject(static_cast<int>(i)), left[i]) << i;
+    }
+}
+
+}  // namespace

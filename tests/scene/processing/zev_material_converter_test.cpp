@@ -269,11 +269,17 @@ TEST_F(MaterialConverterConnectTest, PolygonIndicesFollowTheCopiesInSlotOrder)
     ZevLayerElementTexture* textures =
         Textures(mesh, 0, LE::TextureDiffuse, LE::ByPolygon, {wood, stone}, {0, 1, 0, 0, 1, 0});
 
+    // The conversion gives back the layer's reference and releases the
+    // element: held here past both, so that its lock count can still be read.
+    textures->AddReference();
+    textures->AddReference();
     {
         ZevMaterialConverter converter(manager);
         EXPECT_TRUE(converter.ConnectTexturesToMaterials(scene));
+        EXPECT_EQ(textures->GetReferenceCount(), 1);
         EXPECT_EQ(textures->GetIndexArray().GetReaderCount(), 0);
     }
+    textures->Destroy();
     ASSERT_EQ(node->GetMaterialCount(), 2);
     ZevSurfaceMaterial* redCopy = node->GetMaterial(0);
     ZevSurfaceMaterial* blueCopy = node->GetMaterial(1);
