@@ -14,20 +14,43 @@ bool IsElementNamed(const xmlNode* node, const char* name)
            std::strcmp(ZevPlainText(node->name), name) == 0;
 }
 
-// The attribute's copy, released on every way out.
+// An attribute's value: read in place when it is one text node (what
+// libxml2 would copy), else libxml2's own copy (entity references, default
+// values a document type declares), released on every way out.
 class ColladaAttributeCopy {
 public:
     ColladaAttributeCopy(const xmlNode* element, const char* name)
-        : mText(element && name ? xmlGetProp(element, ZevXmlText(name)) : nullptr)
     {
+        if (!element || !name || element->type != XML_ELEMENT_NODE)
+            return;
+        const xmlAttr* attribute = element->properties;
+        while (attribute && !(attribute->name && std::strcmp(ZevPlainText(attribute->name), name) == 0))
+            attribute = attribute->next;
+        if (attribute) {
+            const xmlNode* value = attribute->children;
+            if (!value) {
+                mInPlace = "";
+                return;
+            }
+            if (!value->next && (value->type == XML_TEXT_NODE || value->type == XML_CDATA_SECTION_NODE) &&
+                value->content) {
+                mInPlace = ZevPlainText(value->content);
+                return;
+            }
+        } else if (!element->doc || (!element->doc->intSubset && !element->doc->extSubset)) {
+            return;
+        }
+        // Anything else, and a missing attribute a declaration may default.
+        mText = xmlGetProp(element, ZevXmlText(name));
     }
     ~ColladaAttributeCopy() { xmlFree(mText); }
     ColladaAttributeCopy(const ColladaAttributeCopy&) = delete;
     ColladaAttributeCopy& operator=(const ColladaAttributeCopy&) = delete;
-    const char* Get() const { return ZevPlainText(mText); }
+    const char* Get() const { return mInPlace ? mInPlace : ZevPlainText(mText); }
 
 private:
-    xmlChar* mText;
+    const char* mInPlace = nullptr;
+    xmlChar* mText = nullptr;
 };
 
 // The text after the first "#"; empty when there is none.
@@ -167,6 +190,11 @@ ZevString ColladaSupport::GetElementText(const xmlNode* element)
 {
     if (!element)
         return ZevString();
+    // One text node is the whole content: read in place.
+    const xmlNode* child = element->children;
+    if (element->type == XML_ELEMENT_NODE && child && !child->next &&
+        (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE))
+        return ZevString(child->content ? ZevPlainText(child->content) : "");
     xmlChar* content = xmlNodeGetContent(element);
     ZevString text(content ? ZevPlainText(content) : "");
     xmlFree(content);
