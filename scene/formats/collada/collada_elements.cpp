@@ -105,6 +105,15 @@ bool ColladaSupport::AttributeEquals(const xmlNode* element, const char* name, c
     return copy.Get() && text && std::strcmp(copy.Get(), text) == 0;
 }
 
+int ColladaSupport::IntAttribute(const xmlNode* element, const char* name, int fallback)
+{
+    const ColladaAttributeCopy copy(element, name);
+    int value = fallback;
+    if (!copy.Get() || !*copy.Get() || !ParseInt(copy.Get(), value))
+        return fallback;
+    return value;
+}
+
 void ColladaSupport::GetElementName(const xmlNode* element, ZevString& name)
 {
     if (element)

@@ -31,11 +31,7 @@ const char* const kCorrupted = "Corrupted data structure";
 
 int ColladaIntAttr(const xmlNode* element, const char* name, int fallback)
 {
-    int value = fallback;
-    const ZevString text = ColladaSupport::GetAttribute(element, name);
-    if (text.IsEmpty() || !ColladaSupport::ParseInt(text, value))
-        return fallback;
-    return value;
+    return ColladaSupport::IntAttribute(element, name, fallback);
 }
 
 // A copy that stopped short keeps what reading the text in order leaves

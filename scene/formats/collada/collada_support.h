@@ -65,6 +65,9 @@ xmlNode* FindChildByAttribute(const xmlNode* parent, const char* attribute, cons
                               const char* missingText);
 ZevString GetAttribute(const xmlNode* element, const char* name);
 bool AttributeEquals(const xmlNode* element, const char* name, const char* text);
+// The attribute read as an int, read where it lies; fallback when it is
+// missing, empty or no int.
+int IntAttribute(const xmlNode* element, const char* name, int fallback);
 void GetElementName(const xmlNode* element, ZevString& name);
 void CollectChildren(const xmlNode* element, const char* name, ZevArray<xmlNode*>& children);
 void CollectChildrenNamedIn(const xmlNode* element, const ColladaNameSet& names, ZevArray<xmlNode*>& children);

@@ -47,7 +47,7 @@ TEST(ColladaElements, AttributesAndTextsAsTheXmlLibraryReadsThem)
     ]>
     <r>
         <e plain="p" empty="" amp="a&amp;b" ref="x&who;y" chars="&#65;B" declared="own"/>
-        <e plain="second"/>
+        <e plain="second" num="12" spaced=" 7 " bad="x" part="3x" neg="-4" huge="99999999999"/>
         <t>plain text</t>
         <t><![CDATA[cdata <text>]]></t>
         <t>before<![CDATA[ cdata ]]>after</t>
@@ -66,8 +66,13 @@ TEST(ColladaElements, AttributesAndTextsAsTheXmlLibraryReadsThem)
     int elements = 0;
     for (xmlNode* e = ColladaSupport::FindChildElement(doc.Root(), "e"); e;
          e = ColladaSupport::FindChildElement(doc.Root(), "e", e), ++elements) {
-        for (const char* name : {"plain", "empty", "amp", "ref", "chars", "declared", "missing"}) {
+        for (const char* name : {"plain", "empty", "amp", "ref", "chars", "declared", "missing", "num", "spaced",
+                                 "bad", "part", "neg", "huge"}) {
             const auto expected = libraryAttribute(e, name);
+            int number = -5;
+            if (expected.second.empty() || !ColladaSupport::ParseInt(expected.second.c_str(), number))
+                number = -5;
+            EXPECT_EQ(ColladaSupport::IntAttribute(e, name, -5), number) << name;
             EXPECT_EQ(std::string(ColladaSupport::GetAttribute(e, name).Buffer()), expected.second) << name;
             EXPECT_EQ(ColladaSupport::AttributeEquals(e, name, expected.second.c_str()), expected.first) << name;
         }
@@ -78,6 +83,10 @@ TEST(ColladaElements, AttributesAndTextsAsTheXmlLibraryReadsThem)
     EXPECT_EQ(ColladaSupport::GetAttribute(first, "ref"), "xenty");
     xmlNode* second = ColladaSupport::FindChildElement(doc.Root(), "e", first);
     EXPECT_EQ(ColladaSupport::GetAttribute(second, "declared"), "by default");
+    EXPECT_EQ(ColladaSupport::IntAttribute(second, "num", 0), 12);
+    EXPECT_EQ(ColladaSupport::IntAttribute(second, "neg", 0), -4);
+    EXPECT_EQ(ColladaSupport::IntAttribute(second, "bad", 9), 9);
+    EXPECT_EQ(ColladaSupport::IntAttribute(first, "num", 9), 9);
     EXPECT_EQ(ColladaSupport::FindChildByAttribute(doc.Root(), "declared", "by default", nullptr), second);
     EXPECT_EQ(ColladaSupport::FindChildByAttribute(doc.Root(), "amp", "a&b", nullptr), first);
     int texts = 0;
