@@ -132,6 +132,7 @@ void ColladaFileReader::ResetDocumentState()
     mAnimationTargets.Clear();
     mAnimatedElements.Clear();
     mSources.Clear();
+    mSourceInputs.Clear();
     for (ColladaClipEntry* clip : mClips)
         delete clip;
     mClips.Clear();
@@ -384,6 +385,17 @@ void ColladaFileReader::IndexSourcesAndAnimations()
         auto inserted = mSources.Insert(id, source);
         inserted.node->value = source;
     }
+    ZevArray<xmlNode*> inputs;
+    for (xmlNode* child = mRoot ? mRoot->children : nullptr; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE && (ColladaSupport::IsNamed(child, "library_geometries") ||
+                                                ColladaSupport::IsNamed(child, "library_controllers") ||
+                                                ColladaSupport::IsNamed(child, "library_animations")))
+            ColladaSupport::CollectDescendants(child, "input", inputs);
+    }
+    for (xmlNode* input : inputs) {
+        auto inserted = mSourceInputs.Insert(ColladaSupport::GetSourceReference(input), 0);
+        ++inserted.node->value;
+    }
     for (xmlNode* animation : animations) {
         for (xmlNode* channel = ColladaSupport::FindChildElement(animation, "channel"); channel;
              channel = ColladaSupport::FindChildElement(animation, "channel", channel)) {
@@ -396,8 +408,8 @@ void ColladaFileReader::IndexSourcesAndAnimations()
             inserted.node->value->Add(animation);
         }
     }
-    // The texts stay in place until the document is freed: only index
-    // lists give up theirs.
+    // The texts stay in place while anything may read them: index lists
+    // give up theirs once read, a mesh's real arrays once it is read.
     if (mReadAheadOn) {
         const size_t perAnimation = mReadAheadMinimumPerAnimation * static_cast<size_t>(animations.GetCount());
         const size_t wanted = perAnimation > mReadAheadMinimum ? perAnimation : mReadAheadMinimum;

@@ -119,6 +119,9 @@ public:
     bool ReadVertices(xmlNode* vertices, ZevGeometry* geometry);
     bool ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevStringList& symbols);
     void PadUVIndices(ZevMesh* mesh);
+    // Frees the real array texts of a mesh read in full that no input
+    // outside it names: no reading needs them again.
+    void ReleaseMeshSources(xmlNode* meshElement);
 
     // ---- controllers
     ZevGeometry* ReadController(const ZevString& id, ZevStringList& symbols);
@@ -216,6 +219,9 @@ private:
     // an element not among them needs no target looked up.
     ColladaNameSet mAnimatedElements;
     ColladaElementMap mSources;
+    // How many inputs of the geometries, controllers and animations name
+    // each source id.
+    ZevRedBlackTree<ZevString, int> mSourceInputs;
     ZevArray<ColladaClipEntry*> mClips;
     ColladaElementMap mSkins;
     NodeMap mNodes;

@@ -565,10 +565,37 @@ ZevGeometry* ColladaFileReader::ReadMesh(xmlNode* meshElement, ZevStringList& sy
     if (ReadVertices(vertices, mesh) && ReadPrimitives(meshElement, mesh, symbols) &&
         !(lastLine && mesh->GetPolygonCount() == 0)) {
         PadUVIndices(mesh);
+        ReleaseMeshSources(meshElement);
         objects.InsertAt(0, reinterpret_cast<ZevObject* const*>(&mesh));
         return mesh;
     }
     return lastLine;
+}
+
+void ColladaFileReader::ReleaseMeshSources(xmlNode* meshElement)
+{
+    // The memory goes to the meshes read next, instead of waiting for the
+    // whole document to be freed.
+    ZevArray<xmlNode*> inputs;
+    ColladaSupport::CollectDescendants(meshElement, "input", inputs);
+    for (xmlNode* source = ColladaSupport::FindChildElement(meshElement, "source"); source;
+         source = ColladaSupport::FindChildElement(meshElement, "source", source)) {
+        const ZevString id = ColladaSupport::GetAttribute(source, "id");
+        if (!id.IsEmpty()) {
+            // Only a source the id finds, named by inputs of this mesh alone.
+            const auto* mapped = mSources.Find(id);
+            if (!mapped || mapped->value != source)
+                continue;
+            int here = 0;
+            for (xmlNode* input : inputs)
+                here += ColladaSupport::GetSourceReference(input) == id ? 1 : 0;
+            const auto* named = mSourceInputs.Find(id);
+            if (named && named->value != here)
+                continue;
+        }
+        if (xmlNode* array = ColladaSupport::FindChildElement(source, "float_array"))
+            ColladaReleaseText(array);
+    }
 }
 
 bool ColladaFileReader::ReadVertices(xmlNode* vertices, ZevGeometry* geometry)
