@@ -21,27 +21,34 @@ class ColladaAttributeCopy {
 public:
     ColladaAttributeCopy(const xmlNode* element, const char* name)
     {
+        // Anything else, and a missing attribute a declaration may default,
+        // is libxml2's copy.
+        if (!FindInPlace(element, name, mInPlace))
+            mText = xmlGetProp(element, ZevXmlText(name));
+    }
+    // False when only libxml2 can tell; else text is the value in place
+    // or null when there is none.
+    static bool FindInPlace(const xmlNode* element, const char* name, const char*& text)
+    {
+        text = nullptr;
         if (!element || !name || element->type != XML_ELEMENT_NODE)
-            return;
+            return true;
         const xmlAttr* attribute = element->properties;
         while (attribute && !(attribute->name && std::strcmp(ZevPlainText(attribute->name), name) == 0))
             attribute = attribute->next;
-        if (attribute) {
-            const xmlNode* value = attribute->children;
-            if (!value) {
-                mInPlace = "";
-                return;
-            }
-            if (!value->next && (value->type == XML_TEXT_NODE || value->type == XML_CDATA_SECTION_NODE) &&
-                value->content) {
-                mInPlace = ZevPlainText(value->content);
-                return;
-            }
-        } else if (!element->doc || (!element->doc->intSubset && !element->doc->extSubset)) {
-            return;
+        if (!attribute)
+            return !element->doc || (!element->doc->intSubset && !element->doc->extSubset);
+        const xmlNode* value = attribute->children;
+        if (!value) {
+            text = "";
+            return true;
         }
-        // Anything else, and a missing attribute a declaration may default.
-        mText = xmlGetProp(element, ZevXmlText(name));
+        if (!value->next && (value->type == XML_TEXT_NODE || value->type == XML_CDATA_SECTION_NODE) &&
+            value->content) {
+            text = ZevPlainText(value->content);
+            return true;
+        }
+        return false;
     }
     ~ColladaAttributeCopy() { xmlFree(mText); }
     ColladaAttributeCopy(const ColladaAttributeCopy&) = delete;
@@ -103,6 +110,11 @@ bool ColladaSupport::AttributeEquals(const xmlNode* element, const char* name, c
 {
     const ColladaAttributeCopy copy(element, name);
     return copy.Get() && text && std::strcmp(copy.Get(), text) == 0;
+}
+
+bool ColladaSupport::AttributeInPlace(const xmlNode* element, const char* name, const char*& text)
+{
+    return ColladaAttributeCopy::FindInPlace(element, name, text);
 }
 
 int ColladaSupport::IntAttribute(const xmlNode* element, const char* name, int fallback)

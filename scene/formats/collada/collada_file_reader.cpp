@@ -132,7 +132,8 @@ void ColladaFileReader::ResetDocumentState()
     mAnimationTargets.Clear();
     mAnimatedElements.Clear();
     mSources.Clear();
-    mSourceInputs.Clear();
+    mSourceInputs.clear();
+    mSourceInputsKnown = false;
     for (ColladaClipEntry* clip : mClips)
         delete clip;
     mClips.Clear();
@@ -346,6 +347,32 @@ bool ColladaFileReader::CheckVersion(const ZevString& version)
 
 namespace {
 
+// The descendants of element named as one of three names (null for none),
+// each into its list, in document order, as CollectDescendants finds them.
+void ColladaCollectNamed(const xmlNode* element, const char* const (&names)[3], ZevArray<xmlNode*>* const (&lists)[3])
+{
+    if (!element)
+        return;
+    const xmlNode* node = element->children;
+    while (node) {
+        for (int i = 0; i < 3 && node->name; ++i) {
+            if (names[i] && std::strcmp(ZevPlainText(node->name), names[i]) == 0) {
+                lists[i]->Add(const_cast<xmlNode*>(node));
+                break;
+            }
+        }
+        if (node->children && node->type != XML_ENTITY_REF_NODE) {
+            node = node->children;
+            continue;
+        }
+        while (node && node != element && !node->next)
+            node = node->parent;
+        if (!node || node == element)
+            break;
+        node = node->next;
+    }
+}
+
 // The bytes of the array texts of the first count sources, counted no
 // further than limit.
 size_t ColladaArrayTextBytes(const ZevArray<xmlNode*>& sources, int count, size_t limit)
@@ -370,14 +397,14 @@ void ColladaFileReader::IndexSourcesAndAnimations()
 {
     ZevArray<xmlNode*> animations;
     ZevArray<xmlNode*> sources;
+    ZevArray<xmlNode*> inputs;
     xmlNode* library = ColladaSupport::FindChildElement(mRoot, "library_animations");
-    ColladaSupport::CollectDescendants(library, "animation", animations);
-    ColladaSupport::CollectDescendants(library, "source", sources);
+    ColladaCollectNamed(library, {"animation", "source", "input"}, {&animations, &sources, &inputs});
     const int animationSources = sources.GetCount();
-    ColladaSupport::CollectDescendants(ColladaSupport::FindChildElement(mRoot, "library_geometries"), "source",
-                                       sources);
-    ColladaSupport::CollectDescendants(ColladaSupport::FindChildElement(mRoot, "library_controllers"), "source",
-                                       sources);
+    ColladaCollectNamed(ColladaSupport::FindChildElement(mRoot, "library_geometries"), {"source", "input", nullptr},
+                        {&sources, &inputs, nullptr});
+    ColladaCollectNamed(ColladaSupport::FindChildElement(mRoot, "library_controllers"), {"source", "input", nullptr},
+                        {&sources, &inputs, nullptr});
     for (xmlNode* source : sources) {
         const ZevString id = ColladaSupport::GetAttribute(source, "id");
         if (id.IsEmpty())
@@ -385,16 +412,17 @@ void ColladaFileReader::IndexSourcesAndAnimations()
         auto inserted = mSources.Insert(id, source);
         inserted.node->value = source;
     }
-    ZevArray<xmlNode*> inputs;
-    for (xmlNode* child = mRoot ? mRoot->children : nullptr; child; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE && (ColladaSupport::IsNamed(child, "library_geometries") ||
-                                                ColladaSupport::IsNamed(child, "library_controllers") ||
-                                                ColladaSupport::IsNamed(child, "library_animations")))
-            ColladaSupport::CollectDescendants(child, "input", inputs);
-    }
+    // The ids the inputs name (after the first "#", as the reader finds
+    // them), counted.
+    mSourceInputsKnown = true;
     for (xmlNode* input : inputs) {
-        auto inserted = mSourceInputs.Insert(ColladaSupport::GetSourceReference(input), 0);
-        ++inserted.node->value;
+        const char* text = nullptr;
+        if (!ColladaSupport::AttributeInPlace(input, "source", text)) {
+            mSourceInputsKnown = false;
+            break;
+        }
+        const char* hash = text ? std::strchr(text, '#') : nullptr;
+        ++mSourceInputs[hash ? std::string_view(hash + 1) : std::string_view()];
     }
     for (xmlNode* animation : animations) {
         for (xmlNode* channel = ColladaSupport::FindChildElement(animation, "channel"); channel;

@@ -19,6 +19,9 @@
 
 #include <libxml/tree.h>
 
+#include <string_view>
+#include <unordered_map>
+
 class ZevAffineMatrix;
 class ZevAnimLayer;
 class ZevCamera;
@@ -220,8 +223,10 @@ private:
     ColladaNameSet mAnimatedElements;
     ColladaElementMap mSources;
     // How many inputs of the geometries, controllers and animations name
-    // each source id.
-    ZevRedBlackTree<ZevString, int> mSourceInputs;
+    // each source id (views of the document's own text); unknown when an
+    // input names its source in a form read only through a copy.
+    std::unordered_map<std::string_view, int> mSourceInputs;
+    bool mSourceInputsKnown = false;
     ZevArray<ColladaClipEntry*> mClips;
     ColladaElementMap mSkins;
     NodeMap mNodes;

@@ -576,21 +576,31 @@ void ColladaFileReader::ReleaseMeshSources(xmlNode* meshElement)
 {
     // The memory goes to the meshes read next, instead of waiting for the
     // whole document to be freed.
+    if (!mSourceInputsKnown)
+        return;
     ZevArray<xmlNode*> inputs;
     ColladaSupport::CollectDescendants(meshElement, "input", inputs);
+    ZevArray<const char*> named;
+    for (xmlNode* input : inputs) {
+        const char* text = nullptr;
+        if (!ColladaSupport::AttributeInPlace(input, "source", text))
+            return;
+        const char* hash = text ? std::strchr(text, '#') : nullptr;
+        named.Add(hash ? hash + 1 : "");
+    }
     for (xmlNode* source = ColladaSupport::FindChildElement(meshElement, "source"); source;
          source = ColladaSupport::FindChildElement(meshElement, "source", source)) {
-        const ZevString id = ColladaSupport::GetAttribute(source, "id");
-        if (!id.IsEmpty()) {
-            // Only a source the id finds, named by inputs of this mesh alone.
-            const auto* mapped = mSources.Find(id);
-            if (!mapped || mapped->value != source)
-                continue;
+        const char* id = nullptr;
+        if (!ColladaSupport::AttributeInPlace(source, "id", id))
+            continue;
+        // Without an id only this mesh's own inputs could find it; with
+        // one, it goes when every input naming it is this mesh's.
+        if (id && *id) {
             int here = 0;
-            for (xmlNode* input : inputs)
-                here += ColladaSupport::GetSourceReference(input) == id ? 1 : 0;
-            const auto* named = mSourceInputs.Find(id);
-            if (named && named->value != here)
+            for (const char* name : named)
+                here += std::strcmp(name, id) == 0 ? 1 : 0;
+            const auto everywhere = mSourceInputs.find(std::string_view(id));
+            if (everywhere != mSourceInputs.end() && everywhere->second != here)
                 continue;
         }
         if (xmlNode* array = ColladaSupport::FindChildElement(source, "float_array"))

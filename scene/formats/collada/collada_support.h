@@ -65,6 +65,9 @@ xmlNode* FindChildByAttribute(const xmlNode* parent, const char* attribute, cons
                               const char* missingText);
 ZevString GetAttribute(const xmlNode* element, const char* name);
 bool AttributeEquals(const xmlNode* element, const char* name, const char* text);
+// Whether the attribute's value is known without a copy: then text is the
+// value where the document holds it, or null when there is none.
+bool AttributeInPlace(const xmlNode* element, const char* name, const char*& text);
 // The attribute read as an int, read where it lies; fallback when it is
 // missing, empty or no int.
 int IntAttribute(const xmlNode* element, const char* name, int fallback);

@@ -73,6 +73,12 @@ TEST(ColladaElements, AttributesAndTextsAsTheXmlLibraryReadsThem)
             if (expected.second.empty() || !ColladaSupport::ParseInt(expected.second.c_str(), number))
                 number = -5;
             EXPECT_EQ(ColladaSupport::IntAttribute(e, name, -5), number) << name;
+            // Known in place: the same text, or none where libxml2 has none.
+            const char* inPlace = nullptr;
+            if (ColladaSupport::AttributeInPlace(e, name, inPlace)) {
+                EXPECT_EQ(inPlace != nullptr, expected.first) << name;
+                EXPECT_EQ(std::string(inPlace ? inPlace : ""), expected.second) << name;
+            }
             EXPECT_EQ(std::string(ColladaSupport::GetAttribute(e, name).Buffer()), expected.second) << name;
             EXPECT_EQ(ColladaSupport::AttributeEquals(e, name, expected.second.c_str()), expected.first) << name;
         }
@@ -87,6 +93,9 @@ TEST(ColladaElements, AttributesAndTextsAsTheXmlLibraryReadsThem)
     EXPECT_EQ(ColladaSupport::IntAttribute(second, "neg", 0), -4);
     EXPECT_EQ(ColladaSupport::IntAttribute(second, "bad", 9), 9);
     EXPECT_EQ(ColladaSupport::IntAttribute(first, "num", 9), 9);
+    const char* inPlace = nullptr;
+    EXPECT_FALSE(ColladaSupport::AttributeInPlace(first, "ref", inPlace));
+    EXPECT_TRUE(ColladaSupport::AttributeInPlace(first, "amp", inPlace));
     EXPECT_EQ(ColladaSupport::FindChildByAttribute(doc.Root(), "declared", "by default", nullptr), second);
     EXPECT_EQ(ColladaSupport::FindChildByAttribute(doc.Root(), "amp", "a&b", nullptr), first);
     int texts = 0;
