@@ -155,13 +155,24 @@ void ColladaSupport::CollectChildrenNamedIn(const xmlNode* element, const Collad
 
 void ColladaSupport::CollectDescendants(const xmlNode* element, const char* name, ZevArray<xmlNode*>& found)
 {
-    if (!element || !name)
+    if (name)
+        CollectDescendantsNamed(element, {name, nullptr, nullptr}, {&found, nullptr, nullptr});
+}
+
+void ColladaSupport::CollectDescendantsNamed(const xmlNode* element, const char* const (&names)[3],
+                                             ZevArray<xmlNode*>* const (&lists)[3])
+{
+    if (!element)
         return;
     // An explicit walk: a deeply nested document must not exhaust the stack.
     const xmlNode* node = element->children;
     while (node) {
-        if (node->name && std::strcmp(ZevPlainText(node->name), name) == 0)
-            found.Add(const_cast<xmlNode*>(node));
+        for (int i = 0; i < 3 && node->name; ++i) {
+            if (names[i] && std::strcmp(ZevPlainText(node->name), names[i]) == 0) {
+                lists[i]->Add(const_cast<xmlNode*>(node));
+                break;
+            }
+        }
         if (node->children && node->type != XML_ENTITY_REF_NODE) {
             node = node->children;
             continue;

@@ -347,32 +347,6 @@ bool ColladaFileReader::CheckVersion(const ZevString& version)
 
 namespace {
 
-// The descendants of element named as one of three names (null for none),
-// each into its list, in document order, as CollectDescendants finds them.
-void ColladaCollectNamed(const xmlNode* element, const char* const (&names)[3], ZevArray<xmlNode*>* const (&lists)[3])
-{
-    if (!element)
-        return;
-    const xmlNode* node = element->children;
-    while (node) {
-        for (int i = 0; i < 3 && node->name; ++i) {
-            if (names[i] && std::strcmp(ZevPlainText(node->name), names[i]) == 0) {
-                lists[i]->Add(const_cast<xmlNode*>(node));
-                break;
-            }
-        }
-        if (node->children && node->type != XML_ENTITY_REF_NODE) {
-            node = node->children;
-            continue;
-        }
-        while (node && node != element && !node->next)
-            node = node->parent;
-        if (!node || node == element)
-            break;
-        node = node->next;
-    }
-}
-
 // The bytes of the array texts of the first count sources, counted no
 // further than limit.
 size_t ColladaArrayTextBytes(const ZevArray<xmlNode*>& sources, int count, size_t limit)
@@ -399,12 +373,13 @@ void ColladaFileReader::IndexSourcesAndAnimations()
     ZevArray<xmlNode*> sources;
     ZevArray<xmlNode*> inputs;
     xmlNode* library = ColladaSupport::FindChildElement(mRoot, "library_animations");
-    ColladaCollectNamed(library, {"animation", "source", "input"}, {&animations, &sources, &inputs});
+    ColladaSupport::CollectDescendantsNamed(library, {"animation", "source", "input"},
+                                            {&animations, &sources, &inputs});
     const int animationSources = sources.GetCount();
-    ColladaCollectNamed(ColladaSupport::FindChildElement(mRoot, "library_geometries"), {"source", "input", nullptr},
-                        {&sources, &inputs, nullptr});
-    ColladaCollectNamed(ColladaSupport::FindChildElement(mRoot, "library_controllers"), {"source", "input", nullptr},
-                        {&sources, &inputs, nullptr});
+    ColladaSupport::CollectDescendantsNamed(ColladaSupport::FindChildElement(mRoot, "library_geometries"),
+                                            {"source", "input", nullptr}, {&sources, &inputs, nullptr});
+    ColladaSupport::CollectDescendantsNamed(ColladaSupport::FindChildElement(mRoot, "library_controllers"),
+                                            {"source", "input", nullptr}, {&sources, &inputs, nullptr});
     for (xmlNode* source : sources) {
         const ZevString id = ColladaSupport::GetAttribute(source, "id");
         if (id.IsEmpty())

@@ -76,6 +76,10 @@ void CollectChildren(const xmlNode* element, const char* name, ZevArray<xmlNode*
 void CollectChildrenNamedIn(const xmlNode* element, const ColladaNameSet& names, ZevArray<xmlNode*>& children);
 // Depth first, a match before its own descendants.
 void CollectDescendants(const xmlNode* element, const char* name, ZevArray<xmlNode*>& found);
+// The descendants named as one of up to three names (null for none), each
+// into its list, in document order: one walk for several names.
+void CollectDescendantsNamed(const xmlNode* element, const char* const (&names)[3],
+                             ZevArray<xmlNode*>* const (&lists)[3]);
 xmlNode* FindTechnique(const xmlNode* element, const char* profile);
 xmlNode* FindCommonAccessor(const xmlNode* element);
 // The id after the first "#" of "url"; the part before it into documentPart.
