@@ -14,20 +14,50 @@ bool IsElementNamed(const xmlNode* node, const char* name)
            std::strcmp(ZevPlainText(node->name), name) == 0;
 }
 
-// The attribute's copy, released on every way out.
+// An attribute's value: read in place when it is one text node (what
+// libxml2 would copy), else libxml2's own copy (entity references, default
+// values a document type declares), released on every way out.
 class ColladaAttributeCopy {
 public:
     ColladaAttributeCopy(const xmlNode* element, const char* name)
-        : mText(element && name ? xmlGetProp(element, ZevXmlText(name)) : nullptr)
     {
+        // Anything else, and a missing attribute a declaration may default,
+        // is libxml2's copy.
+        if (!FindInPlace(element, name, mInPlace))
+            mText = xmlGetProp(element, ZevXmlText(name));
+    }
+    // False when only libxml2 can tell; else text is the value in place
+    // or null when there is none.
+    static bool FindInPlace(const xmlNode* element, const char* name, const char*& text)
+    {
+        text = nullptr;
+        if (!element || !name || element->type != XML_ELEMENT_NODE)
+            return true;
+        const xmlAttr* attribute = element->properties;
+        while (attribute && !(attribute->name && std::strcmp(ZevPlainText(attribute->name), name) == 0))
+            attribute = attribute->next;
+        if (!attribute)
+            return !element->doc || (!element->doc->intSubset && !element->doc->extSubset);
+        const xmlNode* value = attribute->children;
+        if (!value) {
+            text = "";
+            return true;
+        }
+        if (!value->next && (value->type == XML_TEXT_NODE || value->type == XML_CDATA_SECTION_NODE) &&
+            value->content) {
+            text = ZevPlainText(value->content);
+            return true;
+        }
+        return false;
     }
     ~ColladaAttributeCopy() { xmlFree(mText); }
     ColladaAttributeCopy(const ColladaAttributeCopy&) = delete;
     ColladaAttributeCopy& operator=(const ColladaAttributeCopy&) = delete;
-    const char* Get() const { return ZevPlainText(mText); }
+    const char* Get() const { return mInPlace ? mInPlace : ZevPlainText(mText); }
 
 private:
-    xmlChar* mText;
+    const char* mInPlace = nullptr;
+    xmlChar* mText = nullptr;
 };
 
 // The text after the first "#"; empty when there is none.
@@ -82,6 +112,20 @@ bool ColladaSupport::AttributeEquals(const xmlNode* element, const char* name, c
     return copy.Get() && text && std::strcmp(copy.Get(), text) == 0;
 }
 
+bool ColladaSupport::AttributeInPlace(const xmlNode* element, const char* name, const char*& text)
+{
+    return ColladaAttributeCopy::FindInPlace(element, name, text);
+}
+
+int ColladaSupport::IntAttribute(const xmlNode* element, const char* name, int fallback)
+{
+    const ColladaAttributeCopy copy(element, name);
+    int value = fallback;
+    if (!copy.Get() || !*copy.Get() || !ParseInt(copy.Get(), value))
+        return fallback;
+    return value;
+}
+
 void ColladaSupport::GetElementName(const xmlNode* element, ZevString& name)
 {
     if (element)
@@ -111,13 +155,24 @@ void ColladaSupport::CollectChildrenNamedIn(const xmlNode* element, const Collad
 
 void ColladaSupport::CollectDescendants(const xmlNode* element, const char* name, ZevArray<xmlNode*>& found)
 {
-    if (!element || !name)
+    if (name)
+        CollectDescendantsNamed(element, {name, nullptr, nullptr}, {&found, nullptr, nullptr});
+}
+
+void ColladaSupport::CollectDescendantsNamed(const xmlNode* element, const char* const (&names)[3],
+                                             ZevArray<xmlNode*>* const (&lists)[3])
+{
+    if (!element)
         return;
     // An explicit walk: a deeply nested document must not exhaust the stack.
     const xmlNode* node = element->children;
     while (node) {
-        if (node->name && std::strcmp(ZevPlainText(node->name), name) == 0)
-            found.Add(const_cast<xmlNode*>(node));
+        for (int i = 0; i < 3 && node->name; ++i) {
+            if (names[i] && std::strcmp(ZevPlainText(node->name), names[i]) == 0) {
+                lists[i]->Add(const_cast<xmlNode*>(node));
+                break;
+            }
+        }
         if (node->children && node->type != XML_ENTITY_REF_NODE) {
             node = node->children;
             continue;
@@ -167,6 +222,11 @@ ZevString ColladaSupport::GetElementText(const xmlNode* element)
 {
     if (!element)
         return ZevString();
+    // One text node is the whole content: read in place.
+    const xmlNode* child = element->children;
+    if (element->type == XML_ELEMENT_NODE && child && !child->next &&
+        (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE))
+        return ZevString(child->content ? ZevPlainText(child->content) : "");
     xmlChar* content = xmlNodeGetContent(element);
     ZevString text(content ? ZevPlainText(content) : "");
     xmlFree(content);

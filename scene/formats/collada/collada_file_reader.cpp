@@ -132,6 +132,8 @@ void ColladaFileReader::ResetDocumentState()
     mAnimationTargets.Clear();
     mAnimatedElements.Clear();
     mSources.Clear();
+    mSourceInputs.clear();
+    mSourceInputsKnown = false;
     for (ColladaClipEntry* clip : mClips)
         delete clip;
     mClips.Clear();
@@ -369,20 +371,33 @@ void ColladaFileReader::IndexSourcesAndAnimations()
 {
     ZevArray<xmlNode*> animations;
     ZevArray<xmlNode*> sources;
+    ZevArray<xmlNode*> inputs;
     xmlNode* library = ColladaSupport::FindChildElement(mRoot, "library_animations");
-    ColladaSupport::CollectDescendants(library, "animation", animations);
-    ColladaSupport::CollectDescendants(library, "source", sources);
+    ColladaSupport::CollectDescendantsNamed(library, {"animation", "source", "input"},
+                                            {&animations, &sources, &inputs});
     const int animationSources = sources.GetCount();
-    ColladaSupport::CollectDescendants(ColladaSupport::FindChildElement(mRoot, "library_geometries"), "source",
-                                       sources);
-    ColladaSupport::CollectDescendants(ColladaSupport::FindChildElement(mRoot, "library_controllers"), "source",
-                                       sources);
+    ColladaSupport::CollectDescendantsNamed(ColladaSupport::FindChildElement(mRoot, "library_geometries"),
+                                            {"source", "input", nullptr}, {&sources, &inputs, nullptr});
+    ColladaSupport::CollectDescendantsNamed(ColladaSupport::FindChildElement(mRoot, "library_controllers"),
+                                            {"source", "input", nullptr}, {&sources, &inputs, nullptr});
     for (xmlNode* source : sources) {
         const ZevString id = ColladaSupport::GetAttribute(source, "id");
         if (id.IsEmpty())
             continue;
         auto inserted = mSources.Insert(id, source);
         inserted.node->value = source;
+    }
+    // The ids the inputs name (after the first "#", as the reader finds
+    // them), counted.
+    mSourceInputsKnown = true;
+    for (xmlNode* input : inputs) {
+        const char* text = nullptr;
+        if (!ColladaSupport::AttributeInPlace(input, "source", text)) {
+            mSourceInputsKnown = false;
+            break;
+        }
+        const char* hash = text ? std::strchr(text, '#') : nullptr;
+        ++mSourceInputs[hash ? std::string_view(hash + 1) : std::string_view()];
     }
     for (xmlNode* animation : animations) {
         for (xmlNode* channel = ColladaSupport::FindChildElement(animation, "channel"); channel;
@@ -396,8 +411,8 @@ void ColladaFileReader::IndexSourcesAndAnimations()
             inserted.node->value->Add(animation);
         }
     }
-    // The texts stay in place until the document is freed: only index
-    // lists give up theirs.
+    // The texts stay in place while anything may read them: index lists
+    // give up theirs once read, a mesh's real arrays once it is read.
     if (mReadAheadOn) {
         const size_t perAnimation = mReadAheadMinimumPerAnimation * static_cast<size_t>(animations.GetCount());
         const size_t wanted = perAnimation > mReadAheadMinimum ? perAnimation : mReadAheadMinimum;

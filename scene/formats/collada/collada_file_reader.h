@@ -19,6 +19,9 @@
 
 #include <libxml/tree.h>
 
+#include <string_view>
+#include <unordered_map>
+
 class ZevAffineMatrix;
 class ZevAnimLayer;
 class ZevCamera;
@@ -119,6 +122,9 @@ public:
     bool ReadVertices(xmlNode* vertices, ZevGeometry* geometry);
     bool ReadPrimitives(xmlNode* meshElement, ZevMesh* mesh, ZevStringList& symbols);
     void PadUVIndices(ZevMesh* mesh);
+    // Frees the real array texts of a mesh read in full that no input
+    // outside it names: no reading needs them again.
+    void ReleaseMeshSources(xmlNode* meshElement);
 
     // ---- controllers
     ZevGeometry* ReadController(const ZevString& id, ZevStringList& symbols);
@@ -216,6 +222,11 @@ private:
     // an element not among them needs no target looked up.
     ColladaNameSet mAnimatedElements;
     ColladaElementMap mSources;
+    // How many inputs of the geometries, controllers and animations name
+    // each source id (views of the document's own text); unknown when an
+    // input names its source in a form read only through a copy.
+    std::unordered_map<std::string_view, int> mSourceInputs;
+    bool mSourceInputsKnown = false;
     ZevArray<ColladaClipEntry*> mClips;
     ColladaElementMap mSkins;
     NodeMap mNodes;

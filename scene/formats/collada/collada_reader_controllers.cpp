@@ -3,6 +3,7 @@
 
 #include "scene/formats/collada/collada_file_reader.h"
 
+#include "scene/formats/collada/collada_element_text.h"
 #include "scene/formats/collada/collada_source_data.h"
 #include "scene/formats/collada/collada_sources.h"
 
@@ -173,10 +174,11 @@ bool ColladaFileReader::ReadSkin(xmlNode* skin)
         ZevArray<double> weights;
         if (const xmlNode* weightSource = ColladaSupport::FindInputSource(vertexWeights, "WEIGHT", mSources))
             ReadControllerReals(weightSource, weights);
-        const ZevString vcountText = ColladaSupport::GetElementText(ColladaSupport::FindChildElement(vertexWeights, "vcount"));
-        const ZevString vText = ColladaSupport::GetElementText(ColladaSupport::FindChildElement(vertexWeights, "v"));
-        const char* vcount = vcountText;
-        const char* v = vText;
+        // Read in place: the index lists may be long.
+        const ColladaElementText vcountText(ColladaSupport::FindChildElement(vertexWeights, "vcount"));
+        const ColladaElementText vText(ColladaSupport::FindChildElement(vertexWeights, "v"));
+        const char* vcount = vcountText.GetText();
+        const char* v = vText.GetText();
         const int points = geometry->GetControlPointsCount();
         bool badWeight = false;
         for (int i = 0; i < vertexCount; ++i) {

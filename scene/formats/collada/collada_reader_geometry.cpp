@@ -31,11 +31,7 @@ const char* const kCorrupted = "Corrupted data structure";
 
 int ColladaIntAttr(const xmlNode* element, const char* name, int fallback)
 {
-    int value = fallback;
-    const ZevString text = ColladaSupport::GetAttribute(element, name);
-    if (text.IsEmpty() || !ColladaSupport::ParseInt(text, value))
-        return fallback;
-    return value;
+    return ColladaSupport::IntAttribute(element, name, fallback);
 }
 
 // A copy that stopped short keeps what reading the text in order leaves
@@ -569,10 +565,47 @@ ZevGeometry* ColladaFileReader::ReadMesh(xmlNode* meshElement, ZevStringList& sy
     if (ReadVertices(vertices, mesh) && ReadPrimitives(meshElement, mesh, symbols) &&
         !(lastLine && mesh->GetPolygonCount() == 0)) {
         PadUVIndices(mesh);
+        ReleaseMeshSources(meshElement);
         objects.InsertAt(0, reinterpret_cast<ZevObject* const*>(&mesh));
         return mesh;
     }
     return lastLine;
+}
+
+void ColladaFileReader::ReleaseMeshSources(xmlNode* meshElement)
+{
+    // The memory goes to the meshes read next, instead of waiting for the
+    // whole document to be freed.
+    if (!mSourceInputsKnown)
+        return;
+    ZevArray<xmlNode*> inputs;
+    ColladaSupport::CollectDescendants(meshElement, "input", inputs);
+    ZevArray<const char*> named;
+    for (xmlNode* input : inputs) {
+        const char* text = nullptr;
+        if (!ColladaSupport::AttributeInPlace(input, "source", text))
+            return;
+        const char* hash = text ? std::strchr(text, '#') : nullptr;
+        named.Add(hash ? hash + 1 : "");
+    }
+    for (xmlNode* source = ColladaSupport::FindChildElement(meshElement, "source"); source;
+         source = ColladaSupport::FindChildElement(meshElement, "source", source)) {
+        const char* id = nullptr;
+        if (!ColladaSupport::AttributeInPlace(source, "id", id))
+            continue;
+        // Without an id only this mesh's own inputs could find it; with
+        // one, it goes when every input naming it is this mesh's.
+        if (id && *id) {
+            int here = 0;
+            for (const char* name : named)
+                here += std::strcmp(name, id) == 0 ? 1 : 0;
+            const auto everywhere = mSourceInputs.find(std::string_view(id));
+            if (everywhere != mSourceInputs.end() && everywhere->second != here)
+                continue;
+        }
+        if (xmlNode* array = ColladaSupport::FindChildElement(source, "float_array"))
+            ColladaReleaseText(array);
+    }
 }
 
 bool ColladaFileReader::ReadVertices(xmlNode* vertices, ZevGeometry* geometry)

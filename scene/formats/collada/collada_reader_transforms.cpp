@@ -104,7 +104,11 @@ void ColladaFileReader::ReadNodeTransforms(xmlNode* element, ZevNode* node)
         if (child->type != XML_ELEMENT_NODE)
             continue;
         const ZevString sid = ColladaSupport::GetAttribute(child, "sid");
-        const ZevString text = ColladaSupport::GetElementText(child);
+        // Only the transform elements' own texts are read (the others'
+        // content may be whole subtrees).
+        const bool transform = ColladaSupport::IsNamed(child, "matrix") || ColladaSupport::IsNamed(child, "rotate") ||
+                               ColladaSupport::IsNamed(child, "scale") || ColladaSupport::IsNamed(child, "translate");
+        const ZevString text = transform ? ColladaSupport::GetElementText(child) : ZevString();
         if (ColladaSupport::IsNamed(child, "perspective") || ColladaSupport::IsNamed(child, "skew")) {
             ReportWarning(ZevString("<") + ZevPlainText(child->name) + "> is not supported.");
         } else if (ColladaSupport::IsNamed(child, "matrix")) {

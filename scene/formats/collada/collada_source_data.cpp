@@ -13,11 +13,7 @@ namespace {
 
 int ColladaIntAttribute(const xmlNode* element, const char* name, int fallback)
 {
-    const ZevString text = ColladaSupport::GetAttribute(element, name);
-    int value = fallback;
-    if (!text.IsEmpty() && !ColladaSupport::ParseInt(text, value))
-        value = fallback;
-    return value;
+    return ColladaSupport::IntAttribute(element, name, fallback);
 }
 
 // Room for the count kept in front of a string array, aligned for strings.

@@ -65,11 +65,21 @@ xmlNode* FindChildByAttribute(const xmlNode* parent, const char* attribute, cons
                               const char* missingText);
 ZevString GetAttribute(const xmlNode* element, const char* name);
 bool AttributeEquals(const xmlNode* element, const char* name, const char* text);
+// Whether the attribute's value is known without a copy: then text is the
+// value where the document holds it, or null when there is none.
+bool AttributeInPlace(const xmlNode* element, const char* name, const char*& text);
+// The attribute read as an int, read where it lies; fallback when it is
+// missing, empty or no int.
+int IntAttribute(const xmlNode* element, const char* name, int fallback);
 void GetElementName(const xmlNode* element, ZevString& name);
 void CollectChildren(const xmlNode* element, const char* name, ZevArray<xmlNode*>& children);
 void CollectChildrenNamedIn(const xmlNode* element, const ColladaNameSet& names, ZevArray<xmlNode*>& children);
 // Depth first, a match before its own descendants.
 void CollectDescendants(const xmlNode* element, const char* name, ZevArray<xmlNode*>& found);
+// The descendants named as one of up to three names (null for none), each
+// into its list, in document order: one walk for several names.
+void CollectDescendantsNamed(const xmlNode* element, const char* const (&names)[3],
+                             ZevArray<xmlNode*>* const (&lists)[3]);
 xmlNode* FindTechnique(const xmlNode* element, const char* profile);
 xmlNode* FindCommonAccessor(const xmlNode* element);
 // The id after the first "#" of "url"; the part before it into documentPart.

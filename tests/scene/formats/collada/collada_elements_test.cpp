@@ -37,6 +37,78 @@ TEST(ColladaElements, ReferencesAndFinders)
     EXPECT_EQ(ColladaSupport::FindChildElement(nullptr, "c"), nullptr);
 }
 
+// Attributes and texts read in place give what libxml2's own copies give,
+// whatever form the document writes them in.
+TEST(ColladaElements, AttributesAndTextsAsTheXmlLibraryReadsThem)
+{
+    ColladaTestDocument doc(R"(<!DOCTYPE r [
+        <!ENTITY who "ent">
+        <!ATTLIST e declared CDATA "by default">
+    ]>
+    <r>
+        <e plain="p" empty="" amp="a&amp;b" ref="x&who;y" chars="&#65;B" declared="own"/>
+        <e plain="second" num="12" spaced=" 7 " bad="x" part="3x" neg="-4" huge="99999999999"/>
+        <t>plain text</t>
+        <t><![CDATA[cdata <text>]]></t>
+        <t>before<![CDATA[ cdata ]]>after</t>
+        <t>a<!-- c -->b</t>
+        <t>outer<i>inner</i>tail</t>
+        <t/>
+        <t>&who;</t>
+    </r>)");
+    ASSERT_NE(doc.Root(), nullptr);
+    auto libraryAttribute = [](const xmlNode* element, const char* name) {
+        xmlChar* copy = xmlGetProp(element, reinterpret_cast<const xmlChar*>(name));
+        const std::string text = copy ? reinterpret_cast<const char*>(copy) : "";
+        xmlFree(copy);
+        return std::make_pair(copy != nullptr, text);
+    };
+    int elements = 0;
+    for (xmlNode* e = ColladaSupport::FindChildElement(doc.Root(), "e"); e;
+         e = ColladaSupport::FindChildElement(doc.Root(), "e", e), ++elements) {
+        for (const char* name : {"plain", "empty", "amp", "ref", "chars", "declared", "missing", "num", "spaced",
+                                 "bad", "part", "neg", "huge"}) {
+            const auto expected = libraryAttribute(e, name);
+            int number = -5;
+            if (expected.second.empty() || !ColladaSupport::ParseInt(expected.second.c_str(), number))
+                number = -5;
+            EXPECT_EQ(ColladaSupport::IntAttribute(e, name, -5), number) << name;
+            // Known in place: the same text, or none where libxml2 has none.
+            const char* inPlace = nullptr;
+            if (ColladaSupport::AttributeInPlace(e, name, inPlace)) {
+                EXPECT_EQ(inPlace != nullptr, expected.first) << name;
+                EXPECT_EQ(std::string(inPlace ? inPlace : ""), expected.second) << name;
+            }
+            EXPECT_EQ(std::string(ColladaSupport::GetAttribute(e, name).Buffer()), expected.second) << name;
+            EXPECT_EQ(ColladaSupport::AttributeEquals(e, name, expected.second.c_str()), expected.first) << name;
+        }
+    }
+    EXPECT_EQ(elements, 2);
+    // The forms read by other means than one text node are still read.
+    xmlNode* first = ColladaSupport::FindChildElement(doc.Root(), "e");
+    EXPECT_EQ(ColladaSupport::GetAttribute(first, "ref"), "xenty");
+    xmlNode* second = ColladaSupport::FindChildElement(doc.Root(), "e", first);
+    EXPECT_EQ(ColladaSupport::GetAttribute(second, "declared"), "by default");
+    EXPECT_EQ(ColladaSupport::IntAttribute(second, "num", 0), 12);
+    EXPECT_EQ(ColladaSupport::IntAttribute(second, "neg", 0), -4);
+    EXPECT_EQ(ColladaSupport::IntAttribute(second, "bad", 9), 9);
+    EXPECT_EQ(ColladaSupport::IntAttribute(first, "num", 9), 9);
+    const char* inPlace = nullptr;
+    EXPECT_FALSE(ColladaSupport::AttributeInPlace(first, "ref", inPlace));
+    EXPECT_TRUE(ColladaSupport::AttributeInPlace(first, "amp", inPlace));
+    EXPECT_EQ(ColladaSupport::FindChildByAttribute(doc.Root(), "declared", "by default", nullptr), second);
+    EXPECT_EQ(ColladaSupport::FindChildByAttribute(doc.Root(), "amp", "a&b", nullptr), first);
+    int texts = 0;
+    for (xmlNode* t = ColladaSupport::FindChildElement(doc.Root(), "t"); t;
+         t = ColladaSupport::FindChildElement(doc.Root(), "t", t), ++texts) {
+        xmlChar* copy = xmlNodeGetContent(t);
+        const std::string expected = copy ? reinterpret_cast<const char*>(copy) : "";
+        xmlFree(copy);
+        EXPECT_EQ(std::string(ColladaSupport::GetElementText(t).Buffer()), expected) << texts;
+    }
+    EXPECT_EQ(texts, 7);
+}
+
 TEST(ColladaElements, TransformStackFit)
 {
     struct Case {

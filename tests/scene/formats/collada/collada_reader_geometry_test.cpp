@@ -6,6 +6,9 @@
 #include "scene/geometry/zev_line.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_surface_material.h"
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +62,51 @@ TEST_F(ColladaReaderGeometry, TrianglesWithNormalsAndUVs)
     EXPECT_EQ(uvs->GetIndexArray().GetCount(), 6);
     EXPECT_EQ(uvs->GetIndexArray().GetAt(5), 3);
     EXPECT_EQ(uvs->GetDirectArray().GetAt(2)[1], 1.0);
+}
+
+// A mesh read first gives up its arrays only where nothing read later names
+// them: another mesh's vertices and an animation's keys read from its
+// sources after it still get their values.
+TEST_F(ColladaReaderGeometry, SourcesNamedFromOutsideAMeshStayReadableAfterIt)
+{
+    const std::string other = R"(<geometry id="h"><mesh>
+      <vertices id="hv"><input semantic="POSITION" source="#pos"/></vertices>
+      <triangles count="1"><input semantic="VERTEX" source="#hv" offset="0"/><p>0 2 3</p></triangles>
+      </mesh></geometry></library_geometries>)";
+    std::string geometries = ColladaQuadGeometry(R"(<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/>
+        <p>0 1 2</p></triangles>)");
+    // The keys' outputs lie in a source of "g" that its mesh does not read.
+    geometries.insert(geometries.find("<vertices"), R"(<source id="keys"><float_array count="2">0 5</float_array>
+        <technique_common><accessor count="2"/></technique_common></source>)");
+    geometries.replace(geometries.rfind("</library_geometries>"), std::string("</library_geometries>").size(), other);
+    const std::string animation = R"(<library_animations><animation id="a"><source id="a-in"><float_array>0 1</float_array>
+        <technique_common><accessor count="2"/></technique_common></source><sampler id="a-s">
+        <input semantic="INPUT" source="#a-in"/><input semantic="OUTPUT" source="#keys"/></sampler>
+        <channel source="#a-s" target="m/translate.X"/></animation></library_animations>)";
+    const std::string nodes = R"(<node id="n"><instance_geometry url="#g"/></node>
+        <node id="m"><translate sid="translate">0 0 0</translate><instance_geometry url="#h"/></node>)";
+    ASSERT_TRUE(ReadText(ColladaDocument(nodes, geometries + animation))) << status.GetErrorText();
+    ZevNode* first = FindNode("n");
+    ZevNode* second = FindNode("m");
+    ASSERT_TRUE(first && second);
+    auto* quad = static_cast<ZevMesh*>(first->GetNodeAttribute());
+    auto* shared = static_cast<ZevMesh*>(second->GetNodeAttribute());
+    ASSERT_TRUE(quad && shared && quad != shared);
+    ASSERT_EQ(shared->GetControlPointsCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(shared->GetControlPointAt(i)[k], quad->GetControlPointAt(i)[k]) << i << " " << k;
+    }
+    EXPECT_EQ(shared->GetControlPointAt(2)[1], 1.0);
+    auto* stack = static_cast<ZevAnimStack*>(
+        scene->GetRootProperty().GetSrcObject(ZevCriteria::ObjectType(ZevAnimStack::ClassId), 0));
+    ASSERT_NE(stack, nullptr);
+    auto* layer = static_cast<ZevAnimLayer*>(
+        stack->GetRootProperty().GetSrcObject(ZevCriteria::ObjectType(ZevAnimLayer::ClassId), 0));
+    ZevAnimCurve* x = second->LclTranslation.GetCurve(layer, second->LclTranslation.GetName(), "X");
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(x->KeyGetCount(), 2);
+    EXPECT_FLOAT_EQ(x->KeyGetValue(1), 5.0f);
 }
 
 TEST_F(ColladaReaderGeometry, PolylistCounts)
