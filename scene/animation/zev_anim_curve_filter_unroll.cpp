@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -59,6 +60,78 @@ ZevVector4 EvaluateTriple(KFCurve* const* curves, ZevTime time)
     for (int axis = 0; axis < 3; ++axis)
         triple[axis] = curves[axis]->Evaluate(time);
     return triple;
+}
+
+// The rotation block of an Euler triple, made as SetRotation makes it on an
+// identity matrix (its scaling is exactly 1), without the decomposition.
+ZevAffineMatrix RotationBlock(const ZevVector4& euler)
+{
+    static const ZevAffineMatrix identity;
+    ZevAffineMatrix block(identity);
+    block.SetRotationOnly(euler);
+    return block;
+}
+
+// Inverse(from) * to for pure rotation blocks, by the same operations in the
+// same order as those two operators; the translation row the quaternion
+// never reads is left out.
+ZevAffineMatrix RelativeRotation(const ZevAffineMatrix& from, const ZevAffineMatrix& to)
+{
+    static const ZevAffineMatrix identity;
+    ZevAffineMatrix inverse(identity);
+    const double d = from.Determinant();
+    if (!(d >= -2.220446049250313e-16 && d <= 2.220446049250313e-16)) {
+        const ZevDouble4x4& m = from.Buffer();
+        ZevDouble4x4& inv = inverse.Buffer();
+        inv[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) / d;
+        inv[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / d;
+        inv[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / d;
+        inv[1][0] = (m[1][2] * m[2][0] - m[1][0] * m[2][2]) / d;
+        inv[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / d;
+        inv[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / d;
+        inv[2][0] = (m[1][0] * m[2][1] - m[1][1] * m[2][0]) / d;
+        inv[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / d;
+        inv[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / d;
+    }
+    ZevAffineMatrix result(identity);
+    const ZevDouble4x4& a = inverse.Buffer();
+    const ZevDouble4x4& b = to.Buffer();
+    ZevDouble4x4& r = result.Buffer();
+    for (int row = 0; row < 3; ++row) {
+        for (int c = 0; c < 3; ++c) {
+            double sum = 0.0;
+            for (int k = 0; k < 3; ++k)
+                sum += b[row][k] * a[k][c];
+            r[row][c] = sum;
+        }
+    }
+    return result;
+}
+
+double SquaredEulerDistance(const ZevVector4& previous, const ZevVector4& next)
+{
+    double d2 = 0.0;
+    for (int axis = 0; axis < 3; ++axis)
+        d2 += (previous[axis] - next[axis]) * (previous[axis] - next[axis]);
+    return d2;
+}
+
+double PathQualityOfBlocks(const ZevAffineMatrix& from, const ZevAffineMatrix& to, double d2)
+{
+    const ZevQuaternion q = RelativeRotation(from, to).GetQuaternion();
+    const double angle = 2.0 * std::acos(std::clamp(q[3], -1.0, 1.0)) * 57.29577951308232;
+    return angle * angle / d2;
+}
+
+bool SameTriple(const ZevVector4& a, const ZevVector4& b)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        const double x = a[axis];
+        const double y = b[axis];
+        if (std::memcmp(&x, &y, sizeof(double)) != 0)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -172,18 +245,10 @@ bool ZevAnimCurveFilterUnroll::Apply(ZevAnimCurveNode* node, ZevStatus* status)
 
 double ZevAnimCurveFilterUnroll::PathQuality(const ZevVector4& previous, const ZevVector4& next) const
 {
-    double d2 = 0.0;
-    for (int axis = 0; axis < 3; ++axis)
-        d2 += (previous[axis] - next[axis]) * (previous[axis] - next[axis]);
+    const double d2 = SquaredEulerDistance(previous, next);
     if (d2 <= 2.220446049250313e-16)
         return 100.0;
-    ZevAffineMatrix from;
-    ZevAffineMatrix to;
-    from.SetRotation(previous);
-    to.SetRotation(next);
-    const ZevQuaternion q = (from.Inverse() * to).GetQuaternion();
-    const double angle = 2.0 * std::acos(std::clamp(q[3], -1.0, 1.0)) * 57.29577951308232;
-    return angle * angle / d2;
+    return PathQualityOfBlocks(RotationBlock(previous), RotationBlock(next), d2);
 }
 
 bool ZevAnimCurveFilterUnroll::Apply(ZevAnimCurve** curves, int count, ZevStatus* status)
@@ -238,6 +303,9 @@ bool ZevAnimCurveFilterUnroll::Apply(ZevAnimCurve** curves, int count, ZevStatus
     // A key that is not a number stays as it is and unrolls nothing after
     // it; without a usable reference the next finite key becomes one.
     bool haveReference = ZevIsFinite3(reference);
+    ZevAffineMatrix referenceBlock;
+    ZevVector4 blockTriple;
+    bool haveBlock = false;
     for (int i = j; i <= end; ++i) {
         const ZevVector4 current = KeyTriple(work, i);
         if (!ZevIsFinite3(current))
@@ -267,8 +335,29 @@ bool ZevAnimCurveFilterUnroll::Apply(ZevAnimCurve** curves, int count, ZevStatus
                 copy->KeySetRightTangentWeight(i, kKFCurveOneThird, true);
             }
         }
-        if (!mTestPath || PathQuality(reference, unrolled) >= mPathThreshold)
+        if (!mTestPath) {
             reference = unrolled;
+            continue;
+        }
+        // The reference is mostly the key before, unrolled: its block is
+        // kept instead of being made again for the next key.
+        const double d2 = SquaredEulerDistance(reference, unrolled);
+        if (d2 <= 2.220446049250313e-16) {
+            if (100.0 >= mPathThreshold)
+                reference = unrolled;
+            continue;
+        }
+        if (!haveBlock || !SameTriple(blockTriple, reference)) {
+            referenceBlock = RotationBlock(reference);
+            blockTriple = reference;
+            haveBlock = true;
+        }
+        const ZevAffineMatrix unrolledBlock = RotationBlock(unrolled);
+        if (PathQualityOfBlocks(referenceBlock, unrolledBlock, d2) >= mPathThreshold) {
+            reference = unrolled;
+            referenceBlock = unrolledBlock;
+            blockTriple = unrolled;
+        }
     }
     if (end == j)
         return true;
