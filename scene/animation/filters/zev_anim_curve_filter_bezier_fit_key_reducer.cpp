@@ -82,6 +82,19 @@ int WorstFitKey(const FitSource& source, const FitSpan& span, double& worstSquar
     return worst;
 }
 
+// A working curve, destroyed with its holder.
+struct CurveHolder {
+    explicit CurveHolder(KFCurve* held) : curve(held) {}
+    ~CurveHolder()
+    {
+        if (curve)
+            curve->Destroy();
+    }
+    CurveHolder(const CurveHolder&) = delete;
+    CurveHolder& operator=(const CurveHolder&) = delete;
+    KFCurve* curve;
+};
+
 ZevScene* SceneOfCurve(ZevAnimCurve* curve)
 {
     ZevObject* document = curve->GetScene();
@@ -174,26 +187,17 @@ bool ZevAnimCurveFilterBezierFitKeyReducer::Apply(ZevAnimCurve* curve, ZevStatus
     if (!(start < stop))
         return Fail(status, "Invalid Time Span. No key were changed by filter");
 
-    ZevScene* scene = SceneOfCurve(curve);
-    ZevAnimCurve* work = scene ? ZevAnimCurve::Create(scene, "temp") : nullptr;
-    if (!work)
+    // A curve outside a scene is refused; the fit itself works on a plain
+    // curve, not a scene object, and splices into the keys it read.
+    if (!SceneOfCurve(curve))
         return false;
-    work->CopyFrom(*curve, false);
-    KFCurve* fitted = work->GetKFCurve();
-    bool result = fitted && Fit(*keys, *fitted, start, stop);
-    if (result) {
-        ZevAnimCurve* copy = ZevAnimCurve::Create(scene, "temp1");
-        KFCurve* base = copy ? copy->GetKFCurve() : nullptr;
-        if (base) {
-            base->CopyFrom(*keys, true);
-            base->ReplaceKeySpan(*fitted, *keys);
-        } else {
-            result = false;
-        }
-        if (copy)
-            copy->Destroy();
-    }
-    work->Destroy();
+    CurveHolder fitted(KFCurve::Create());
+    if (!fitted.curve)
+        return false;
+    fitted.curve->CopyFrom(*keys, false);
+    const bool result = Fit(*keys, *fitted.curve, start, stop);
+    if (result)
+        keys->ReplaceKeySpan(*fitted.curve, *keys);
     return result;
 }
 
