@@ -118,7 +118,11 @@ double SquaredEulerDistance(const ZevVector4& previous, const ZevVector4& next)
 
 double PathQualityOfBlocks(const ZevAffineMatrix& from, const ZevAffineMatrix& to, double d2)
 {
-    const ZevQuaternion q = RelativeRotation(from, to).GetQuaternion();
+    // GetQuaternion's steps, on a copied identity instead of a new matrix.
+    static const ZevAffineMatrix identity;
+    ZevAffineMatrix rotation(identity);
+    rotation.SetRotationOnly(RelativeRotation(from, to).GetRotation());
+    const ZevQuaternion q = rotation.GetQuaternionOnly();
     const double angle = 2.0 * std::acos(std::clamp(q[3], -1.0, 1.0)) * 57.29577951308232;
     return angle * angle / d2;
 }
