@@ -138,6 +138,16 @@ bool SameTriple(const ZevVector4& a, const ZevVector4& b)
     return true;
 }
 
+bool OneCommonKeyWithin(ZevAnimCurve* const* curves, ZevTime start, ZevTime stop)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        if (curves[axis]->KeyGetCount() != 1)
+            return false;
+    }
+    const ZevTime time = curves[0]->KeyGetTime(0);
+    return curves[1]->KeyGetTime(0) == time && curves[2]->KeyGetTime(0) == time && start <= time && time <= stop;
+}
+
 } // namespace
 
 ZevAnimCurveFilterUnroll::ZevAnimCurveFilterUnroll()
@@ -270,6 +280,15 @@ bool ZevAnimCurveFilterUnroll::Apply(ZevAnimCurve** curves, int count, ZevStatus
     ZevObject* scene = curves[0]->GetScene();
     if (!scene)
         return Fail(status, "No scene for the temporary curves");
+
+    // One key per curve, all at one time inside the interval: the keys
+    // before and after it are that key, so the work would only be thrown
+    // away; the copies and their scene objects are not made.
+    if (OneCommonKeyWithin(curves, mStart, mStop)) {
+        for (int axis = 0; axis < 3; ++axis)
+            curves[axis]->GetKFCurve(); // brings the extrapolation up to date, as copying does
+        return true;
+    }
 
     bool any = false;
     ZevTime first(ZevTime::kInfinite);
