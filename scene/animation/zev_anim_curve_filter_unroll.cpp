@@ -4,7 +4,7 @@
 #include "scene/animation/curvenode/kfcurve_node.h"
 #include "scene/animation/kfcurve_unroll_defaults.h"
 #include "scene/animation/zev_anim_curve.h"
-#include "scene/animation/zev_anim_curve_filter_key_synchronizer.h"
+#include "scene/animation/filters/kfcurve_key_synchronization.h"
 #include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_rotation_order.h"
 #include "scene/core/zev_affine_matrix.h"
@@ -15,38 +15,38 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace {
 
 using Flag = KFCurveKeyFlag;
 
-// The three working copies, destroyed with the holder.
+// The three working copies: plain key storages, not scene objects,
+// destroyed with the holder.
 struct TemporaryCurves {
-    ZevAnimCurve* curves[3] = {nullptr, nullptr, nullptr};
+    KFCurve* curves[3] = {nullptr, nullptr, nullptr};
     ~TemporaryCurves()
     {
-        for (ZevAnimCurve* curve : curves) {
+        for (KFCurve* curve : curves) {
             if (curve)
                 curve->Destroy();
         }
     }
-    bool Make(ZevObject* scene, ZevAnimCurve** sources)
+    bool Make(ZevAnimCurve** sources)
     {
         for (int axis = 0; axis < 3; ++axis) {
-            char name[8];
-            std::snprintf(name, sizeof(name), "tmp%d", axis);
-            curves[axis] = ZevAnimCurve::Create(scene, name);
-            if (!curves[axis])
+            // GetKFCurve brings the source's extrapolation into its keys first.
+            KFCurve* source = sources[axis]->GetKFCurve();
+            curves[axis] = KFCurve::Create();
+            if (!source || !curves[axis])
                 return false;
-            curves[axis]->CopyFrom(*sources[axis], true);
+            curves[axis]->CopyFrom(*source, true);
         }
         return true;
     }
 };
 
-ZevVector4 KeyTriple(ZevAnimCurve* const* curves, int index)
+ZevVector4 KeyTriple(KFCurve* const* curves, int index)
 {
     ZevVector4 triple;
     for (int axis = 0; axis < 3; ++axis)
@@ -275,15 +275,14 @@ bool ZevAnimCurveFilterUnroll::Apply(ZevAnimCurve** curves, int count, ZevStatus
         return Fail(status, "Not enough animation curves found");
     if (curves[0]->KeyGetCount() + curves[1]->KeyGetCount() + curves[2]->KeyGetCount() == 0)
         return Fail(status, "No keys");
-    // Working copies live in curve X's scene; a curve outside any scene
-    // has nowhere to put them.
+    // Curves outside any scene are refused.
     ZevObject* scene = curves[0]->GetScene();
     if (!scene)
         return Fail(status, "No scene for the temporary curves");
 
     // One key per curve, all at one time inside the interval: the keys
     // before and after it are that key, so the work would only be thrown
-    // away; the copies and their scene objects are not made.
+    // away; the copies are not made.
     if (OneCommonKeyWithin(curves, mStart, mStop)) {
         for (int axis = 0; axis < 3; ++axis)
             curves[axis]->GetKFCurve(); // brings the extrapolation up to date, as copying does
@@ -305,15 +304,12 @@ bool ZevAnimCurveFilterUnroll::Apply(ZevAnimCurve** curves, int count, ZevStatus
     const ZevTime workStop = any ? std::min(mStop, last) : mStop;
 
     TemporaryCurves copies;
-    if (!copies.Make(scene, curves))
+    if (!copies.Make(curves))
         return Fail(status, "No scene for the temporary curves");
-    ZevAnimCurve** work = copies.curves;
+    KFCurve** work = copies.curves;
 
-    ZevAnimCurveFilterKeySynchronizer synchronizer;
-    synchronizer.SetStartTime(mStart);
-    synchronizer.SetStopTime(mStop);
-    if (synchronizer.NeedApply(work, 3))
-        synchronizer.Apply(work, 3);
+    if (KFCurveCompareKeyTimes(work, 3) != KFCurveKeySync::Synchronized)
+        KFCurveSynchronizeKeys(work, 3, mStart, mStop);
 
     int cache = 0;
     const int j = static_cast<int>(work[0]->KeyFind(workStart, &cache));
@@ -341,17 +337,17 @@ bool ZevAnimCurveFilterUnroll::Apply(ZevAnimCurve** curves, int count, ZevStatus
         const bool flipped = order.V2VRef(unrolled, current, reference);
         for (int axis = 0; axis < 3; ++axis) {
             if (i < work[axis]->KeyGetCount())
-                work[axis]->KeySetValue(i, static_cast<float>(unrolled[axis]));
+                work[axis]->KeySetValueRaw(i, static_cast<float>(unrolled[axis]));
         }
         if (mForceAutoTangents && flipped) {
             for (int axis = 0; axis < 3; ++axis) {
-                ZevAnimCurve* copy = work[axis];
-                if (i >= copy->KeyGetCount() || copy->KeyGetInterpolation(i) != Flag::Cubic)
+                KFCurve* copy = work[axis];
+                if (i >= copy->KeyGetCount() || (copy->KeyGetFlags(i) & Flag::InterpolationMask) != Flag::Cubic)
                     continue;
-                const uint32_t mode = copy->KeyGetTangentMode(i);
+                const uint32_t mode = copy->KeyGetFlags(i) & 0xF00u;
                 if (mode != Flag::TangeantUser && mode != Flag::TangeantUserBreak)
                     continue;
-                copy->KeySetTangentMode(i, 0x6100);
+                copy->KeySetTangentMode(i, 0x6100, false);
                 copy->KeySetLeftDerivative(i, 0.0f);
                 copy->KeySetLeftTangentWeight(i, kKFCurveOneThird, true);
                 copy->KeySetRightDerivative(i, 0.0f);
@@ -389,7 +385,7 @@ bool ZevAnimCurveFilterUnroll::Apply(ZevAnimCurve** curves, int count, ZevStatus
     KFCurve* unrolledKeys[3];
     for (int axis = 0; axis < 3; ++axis) {
         inputs[axis] = curves[axis]->GetKFCurve();
-        unrolledKeys[axis] = work[axis]->GetKFCurve();
+        unrolledKeys[axis] = work[axis];
         if (!inputs[axis] || !unrolledKeys[axis])
             return Fail(status, "Not enough animation curves found");
     }
