@@ -62,50 +62,20 @@ ZevVector4 EvaluateTriple(KFCurve* const* curves, ZevTime time)
     return triple;
 }
 
+// Copied rather than constructed: a new matrix fills itself entry by entry.
+const ZevAffineMatrix& Identity()
+{
+    static const ZevAffineMatrix identity;
+    return identity;
+}
+
 // The rotation block of an Euler triple, made as SetRotation makes it on an
 // identity matrix (its scaling is exactly 1), without the decomposition.
 ZevAffineMatrix RotationBlock(const ZevVector4& euler)
 {
-    static const ZevAffineMatrix identity;
-    ZevAffineMatrix block(identity);
+    ZevAffineMatrix block(Identity());
     block.SetRotationOnly(euler);
     return block;
-}
-
-// Inverse(from) * to for pure rotation blocks, by the same operations in the
-// same order as those two operators; the translation row the quaternion
-// never reads is left out.
-ZevAffineMatrix RelativeRotation(const ZevAffineMatrix& from, const ZevAffineMatrix& to)
-{
-    static const ZevAffineMatrix identity;
-    ZevAffineMatrix inverse(identity);
-    const double d = from.Determinant();
-    if (!(d >= -2.220446049250313e-16 && d <= 2.220446049250313e-16)) {
-        const ZevDouble4x4& m = from.Buffer();
-        ZevDouble4x4& inv = inverse.Buffer();
-        inv[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) / d;
-        inv[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / d;
-        inv[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / d;
-        inv[1][0] = (m[1][2] * m[2][0] - m[1][0] * m[2][2]) / d;
-        inv[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / d;
-        inv[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / d;
-        inv[2][0] = (m[1][0] * m[2][1] - m[1][1] * m[2][0]) / d;
-        inv[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / d;
-        inv[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / d;
-    }
-    ZevAffineMatrix result(identity);
-    const ZevDouble4x4& a = inverse.Buffer();
-    const ZevDouble4x4& b = to.Buffer();
-    ZevDouble4x4& r = result.Buffer();
-    for (int row = 0; row < 3; ++row) {
-        for (int c = 0; c < 3; ++c) {
-            double sum = 0.0;
-            for (int k = 0; k < 3; ++k)
-                sum += b[row][k] * a[k][c];
-            r[row][c] = sum;
-        }
-    }
-    return result;
 }
 
 double SquaredEulerDistance(const ZevVector4& previous, const ZevVector4& next)
@@ -119,9 +89,8 @@ double SquaredEulerDistance(const ZevVector4& previous, const ZevVector4& next)
 double PathQualityOfBlocks(const ZevAffineMatrix& from, const ZevAffineMatrix& to, double d2)
 {
     // GetQuaternion's steps, on a copied identity instead of a new matrix.
-    static const ZevAffineMatrix identity;
-    ZevAffineMatrix rotation(identity);
-    rotation.SetRotationOnly(RelativeRotation(from, to).GetRotation());
+    ZevAffineMatrix rotation(Identity());
+    rotation.SetRotationOnly((from.Inverse() * to).GetRotation());
     const ZevQuaternion q = rotation.GetQuaternionOnly();
     const double angle = 2.0 * std::acos(std::clamp(q[3], -1.0, 1.0)) * 57.29577951308232;
     return angle * angle / d2;
