@@ -4,7 +4,7 @@
 #include "scene/animation/curvenode/kfcurve_node.h"
 #include "scene/animation/kfcurve_unroll_defaults.h"
 #include "scene/animation/zev_anim_curve.h"
-#include "scene/animation/zev_anim_curve_filter_key_synchronizer.h"
+#include "scene/animation/filters/kfcurve_key_synchronization.h"
 #include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_rotation_order.h"
 #include "scene/core/zev_affine_matrix.h"
@@ -15,37 +15,38 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 
 namespace {
 
 using Flag = KFCurveKeyFlag;
 
-// The three working copies, destroyed with the holder.
+// The three working copies: plain key storages, not scene objects,
+// destroyed with the holder.
 struct TemporaryCurves {
-    ZevAnimCurve* curves[3] = {nullptr, nullptr, nullptr};
+    KFCurve* curves[3] = {nullptr, nullptr, nullptr};
     ~TemporaryCurves()
     {
-        for (ZevAnimCurve* curve : curves) {
+        for (KFCurve* curve : curves) {
             if (curve)
                 curve->Destroy();
         }
     }
-    bool Make(ZevObject* scene, ZevAnimCurve** sources)
+    bool Make(ZevAnimCurve** sources)
     {
         for (int axis = 0; axis < 3; ++axis) {
-            char name[8];
-            std::snprintf(name, sizeof(name), "tmp%d", axis);
-            curves[axis] = ZevAnimCurve::Create(scene, name);
-            if (!curves[axis])
+            // GetKFCurve brings the source's extrapolation into its keys first.
+            KFCurve* source = sources[axis]->GetKFCurve();
+            curves[axis] = KFCurve::Create();
+            if (!source || !curves[axis])
                 return false;
-            curves[axis]->CopyFrom(*sources[axis], true);
+            curves[axis]->CopyFrom(*source, true);
         }
         return true;
     }
 };
 
-ZevVector4 KeyTriple(ZevAnimCurve* const* curves, int index)
+ZevVector4 KeyTriple(KFCurve* const* curves, int index)
 {
     ZevVector4 triple;
     for (int axis = 0; axis < 3; ++axis)
@@ -59,6 +60,61 @@ ZevVector4 EvaluateTriple(KFCurve* const* curves, ZevTime time)
     for (int axis = 0; axis < 3; ++axis)
         triple[axis] = curves[axis]->Evaluate(time);
     return triple;
+}
+
+// Copied rather than constructed: a new matrix fills itself entry by entry.
+const ZevAffineMatrix& Identity()
+{
+    static const ZevAffineMatrix identity;
+    return identity;
+}
+
+// The rotation block of an Euler triple, made as SetRotation makes it on an
+// identity matrix (its scaling is exactly 1), without the decomposition.
+ZevAffineMatrix RotationBlock(const ZevVector4& euler)
+{
+    ZevAffineMatrix block(Identity());
+    block.SetRotationOnly(euler);
+    return block;
+}
+
+double SquaredEulerDistance(const ZevVector4& previous, const ZevVector4& next)
+{
+    double d2 = 0.0;
+    for (int axis = 0; axis < 3; ++axis)
+        d2 += (previous[axis] - next[axis]) * (previous[axis] - next[axis]);
+    return d2;
+}
+
+double PathQualityOfBlocks(const ZevAffineMatrix& from, const ZevAffineMatrix& to, double d2)
+{
+    // GetQuaternion's steps, on a copied identity instead of a new matrix.
+    ZevAffineMatrix rotation(Identity());
+    rotation.SetRotationOnly((from.Inverse() * to).GetRotation());
+    const ZevQuaternion q = rotation.GetQuaternionOnly();
+    const double angle = 2.0 * std::acos(std::clamp(q[3], -1.0, 1.0)) * 57.29577951308232;
+    return angle * angle / d2;
+}
+
+bool SameTriple(const ZevVector4& a, const ZevVector4& b)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        const double x = a[axis];
+        const double y = b[axis];
+        if (std::memcmp(&x, &y, sizeof(double)) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool OneCommonKeyWithin(ZevAnimCurve* const* curves, ZevTime start, ZevTime stop)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        if (curves[axis]->KeyGetCount() != 1)
+            return false;
+    }
+    const ZevTime time = curves[0]->KeyGetTime(0);
+    return curves[1]->KeyGetTime(0) == time && curves[2]->KeyGetTime(0) == time && start <= time && time <= stop;
 }
 
 } // namespace
@@ -172,18 +228,10 @@ bool ZevAnimCurveFilterUnroll::Apply(ZevAnimCurveNode* node, ZevStatus* status)
 
 double ZevAnimCurveFilterUnroll::PathQuality(const ZevVector4& previous, const ZevVector4& next) const
 {
-    double d2 = 0.0;
-    for (int axis = 0; axis < 3; ++axis)
-        d2 += (previous[axis] - next[axis]) * (previous[axis] - next[axis]);
+    const double d2 = SquaredEulerDistance(previous, next);
     if (d2 <= 2.220446049250313e-16)
         return 100.0;
-    ZevAffineMatrix from;
-    ZevAffineMatrix to;
-    from.SetRotation(previous);
-    to.SetRotation(next);
-    const ZevQuaternion q = (from.Inverse() * to).GetQuaternion();
-    const double angle = 2.0 * std::acos(std::clamp(q[3], -1.0, 1.0)) * 57.29577951308232;
-    return angle * angle / d2;
+    return PathQualityOfBlocks(RotationBlock(previous), RotationBlock(next), d2);
 }
 
 bool ZevAnimCurveFilterUnroll::Apply(ZevAnimCurve** curves, int count, ZevStatus* status)
@@ -196,11 +244,19 @@ bool ZevAnimCurveFilterUnroll::Apply(ZevAnimCurve** curves, int count, ZevStatus
         return Fail(status, "Not enough animation curves found");
     if (curves[0]->KeyGetCount() + curves[1]->KeyGetCount() + curves[2]->KeyGetCount() == 0)
         return Fail(status, "No keys");
-    // Working copies live in curve X's scene; a curve outside any scene
-    // has nowhere to put them.
+    // Curves outside any scene are refused.
     ZevObject* scene = curves[0]->GetScene();
     if (!scene)
         return Fail(status, "No scene for the temporary curves");
+
+    // One key per curve, all at one time inside the interval: the keys
+    // before and after it are that key, so the work would only be thrown
+    // away; the copies are not made.
+    if (OneCommonKeyWithin(curves, mStart, mStop)) {
+        for (int axis = 0; axis < 3; ++axis)
+            curves[axis]->GetKFCurve(); // brings the extrapolation up to date, as copying does
+        return true;
+    }
 
     bool any = false;
     ZevTime first(ZevTime::kInfinite);
@@ -217,15 +273,12 @@ bool ZevAnimCurveFilterUnroll::Apply(ZevAnimCurve** curves, int count, ZevStatus
     const ZevTime workStop = any ? std::min(mStop, last) : mStop;
 
     TemporaryCurves copies;
-    if (!copies.Make(scene, curves))
+    if (!copies.Make(curves))
         return Fail(status, "No scene for the temporary curves");
-    ZevAnimCurve** work = copies.curves;
+    KFCurve** work = copies.curves;
 
-    ZevAnimCurveFilterKeySynchronizer synchronizer;
-    synchronizer.SetStartTime(mStart);
-    synchronizer.SetStopTime(mStop);
-    if (synchronizer.NeedApply(work, 3))
-        synchronizer.Apply(work, 3);
+    if (KFCurveCompareKeyTimes(work, 3) != KFCurveKeySync::Synchronized)
+        KFCurveSynchronizeKeys(work, 3, mStart, mStop);
 
     int cache = 0;
     const int j = static_cast<int>(work[0]->KeyFind(workStart, &cache));
@@ -238,6 +291,9 @@ bool ZevAnimCurveFilterUnroll::Apply(ZevAnimCurve** curves, int count, ZevStatus
     // A key that is not a number stays as it is and unrolls nothing after
     // it; without a usable reference the next finite key becomes one.
     bool haveReference = ZevIsFinite3(reference);
+    ZevAffineMatrix referenceBlock;
+    ZevVector4 blockTriple;
+    bool haveBlock = false;
     for (int i = j; i <= end; ++i) {
         const ZevVector4 current = KeyTriple(work, i);
         if (!ZevIsFinite3(current))
@@ -250,25 +306,46 @@ bool ZevAnimCurveFilterUnroll::Apply(ZevAnimCurve** curves, int count, ZevStatus
         const bool flipped = order.V2VRef(unrolled, current, reference);
         for (int axis = 0; axis < 3; ++axis) {
             if (i < work[axis]->KeyGetCount())
-                work[axis]->KeySetValue(i, static_cast<float>(unrolled[axis]));
+                work[axis]->KeySetValueRaw(i, static_cast<float>(unrolled[axis]));
         }
         if (mForceAutoTangents && flipped) {
             for (int axis = 0; axis < 3; ++axis) {
-                ZevAnimCurve* copy = work[axis];
-                if (i >= copy->KeyGetCount() || copy->KeyGetInterpolation(i) != Flag::Cubic)
+                KFCurve* copy = work[axis];
+                if (i >= copy->KeyGetCount() || (copy->KeyGetFlags(i) & Flag::InterpolationMask) != Flag::Cubic)
                     continue;
-                const uint32_t mode = copy->KeyGetTangentMode(i);
+                const uint32_t mode = copy->KeyGetFlags(i) & 0xF00u;
                 if (mode != Flag::TangeantUser && mode != Flag::TangeantUserBreak)
                     continue;
-                copy->KeySetTangentMode(i, 0x6100);
+                copy->KeySetTangentMode(i, 0x6100, false);
                 copy->KeySetLeftDerivative(i, 0.0f);
                 copy->KeySetLeftTangentWeight(i, kKFCurveOneThird, true);
                 copy->KeySetRightDerivative(i, 0.0f);
                 copy->KeySetRightTangentWeight(i, kKFCurveOneThird, true);
             }
         }
-        if (!mTestPath || PathQuality(reference, unrolled) >= mPathThreshold)
+        if (!mTestPath) {
             reference = unrolled;
+            continue;
+        }
+        // The reference is mostly the key before, unrolled: its block is
+        // kept instead of being made again for the next key.
+        const double d2 = SquaredEulerDistance(reference, unrolled);
+        if (d2 <= 2.220446049250313e-16) {
+            if (100.0 >= mPathThreshold)
+                reference = unrolled;
+            continue;
+        }
+        if (!haveBlock || !SameTriple(blockTriple, reference)) {
+            referenceBlock = RotationBlock(reference);
+            blockTriple = reference;
+            haveBlock = true;
+        }
+        const ZevAffineMatrix unrolledBlock = RotationBlock(unrolled);
+        if (PathQualityOfBlocks(referenceBlock, unrolledBlock, d2) >= mPathThreshold) {
+            reference = unrolled;
+            referenceBlock = unrolledBlock;
+            blockTriple = unrolled;
+        }
     }
     if (end == j)
         return true;
@@ -277,7 +354,7 @@ bool ZevAnimCurveFilterUnroll::Apply(ZevAnimCurve** curves, int count, ZevStatus
     KFCurve* unrolledKeys[3];
     for (int axis = 0; axis < 3; ++axis) {
         inputs[axis] = curves[axis]->GetKFCurve();
-        unrolledKeys[axis] = work[axis]->GetKFCurve();
+        unrolledKeys[axis] = work[axis];
         if (!inputs[axis] || !unrolledKeys[axis])
             return Fail(status, "Not enough animation curves found");
     }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -35,26 +36,44 @@ struct FitKey {
     float nextLeft = 0.0f;
 };
 
-float EvaluateFitSpan(const KFCurve& source, const FitSpan& span, ZevTime time)
-{
-    const int64_t start = source.KeyGetTime(span.a).Get();
-    const int64_t stop = source.KeyGetTime(span.b).Get();
-    const float p0 = source.KeyGetValue(span.a);
-    const float p3 = source.KeyGetValue(span.b);
-    const float seconds = static_cast<float>(static_cast<double>(stop - start) / ZevTime::kTicksPerSecond);
-    const float third = seconds / 3.0f;
-    const float u = stop > start ? static_cast<float>(static_cast<double>(time.Get() - start) / (stop - start)) : 0.0f;
-    return KFCurveBezier(p0, p0 + span.rightOfA * third, p3 - span.leftOfB * third, p3, u);
-}
+// The source keys of the fitted range, read once: the refinement evaluates
+// every key of a span again for each key it inserts.
+struct FitSource {
+    std::vector<int64_t> times;
+    std::vector<float> values;
+    int first = 0;
+
+    FitSource(const KFCurve& source, int a, int b) : first(a)
+    {
+        const size_t count = static_cast<size_t>(b - a + 1);
+        times.resize(count);
+        values.resize(count);
+        source.KeyGetValues(a, b - a + 1, values.data());
+        for (int index = a; index <= b; ++index)
+            times[static_cast<size_t>(index - a)] = source.KeyGetTime(index).Get();
+    }
+    int64_t Time(int index) const { return times[static_cast<size_t>(index - first)]; }
+    float Value(int index) const { return values[static_cast<size_t>(index - first)]; }
+};
 
 // The first source key in [a, b) the span misses most, and that square.
-int WorstFitKey(const KFCurve& source, const FitSpan& span, double& worstSquare)
+int WorstFitKey(const FitSource& source, const FitSpan& span, double& worstSquare)
 {
+    const int64_t start = source.Time(span.a);
+    const int64_t stop = source.Time(span.b);
+    const float p0 = source.Value(span.a);
+    const float p3 = source.Value(span.b);
+    const float seconds = static_cast<float>(static_cast<double>(stop - start) / ZevTime::kTicksPerSecond);
+    const float third = seconds / 3.0f;
+    const float p1 = p0 + span.rightOfA * third;
+    const float p2 = p3 - span.leftOfB * third;
     worstSquare = -1.0;
     int worst = span.a;
     for (int i = span.a; i < span.b; ++i) {
-        const double miss = static_cast<double>(EvaluateFitSpan(source, span, source.KeyGetTime(i))) -
-                            static_cast<double>(source.KeyGetValue(i));
+        const float u =
+            stop > start ? static_cast<float>(static_cast<double>(source.Time(i) - start) / (stop - start)) : 0.0f;
+        const double miss =
+            static_cast<double>(KFCurveBezier(p0, p1, p2, p3, u)) - static_cast<double>(source.Value(i));
         if (miss * miss > worstSquare) {
             worstSquare = miss * miss;
             worst = i;
@@ -62,6 +81,19 @@ int WorstFitKey(const KFCurve& source, const FitSpan& span, double& worstSquare)
     }
     return worst;
 }
+
+// A working curve, destroyed with its holder.
+struct CurveHolder {
+    explicit CurveHolder(KFCurve* held) : curve(held) {}
+    ~CurveHolder()
+    {
+        if (curve)
+            curve->Destroy();
+    }
+    CurveHolder(const CurveHolder&) = delete;
+    CurveHolder& operator=(const CurveHolder&) = delete;
+    KFCurve* curve;
+};
 
 ZevScene* SceneOfCurve(ZevAnimCurve* curve)
 {
@@ -100,6 +132,7 @@ bool ZevAnimCurveFilterBezierFitKeyReducer::Fit(KFCurve& source, KFCurve& work, 
     // The pending spans in the order the halving visits them: the left
     // half of a span is done before its right half.
     const double precisionSquare = mPrecision * mPrecision;
+    const FitSource fitSource(source, a, b);
     std::vector<FitSpan> pending;
     pending.push_back(FitSpan{a, b, keyAt(a).right, keyAt(a).nextLeft, 0});
     while (!pending.empty()) {
@@ -107,7 +140,7 @@ bool ZevAnimCurveFilterBezierFitKeyReducer::Fit(KFCurve& source, KFCurve& work, 
         pending.pop_back();
         mDepth = span.depth;
         double worstSquare = 0.0;
-        const int k = WorstFitKey(source, span, worstSquare);
+        const int k = WorstFitKey(fitSource, span, worstSquare);
         // A miss at the span's own first key cannot be mended by a key.
         if (!(worstSquare > precisionSquare) || k <= span.a)
             continue;
@@ -154,26 +187,17 @@ bool ZevAnimCurveFilterBezierFitKeyReducer::Apply(ZevAnimCurve* curve, ZevStatus
     if (!(start < stop))
         return Fail(status, "Invalid Time Span. No key were changed by filter");
 
-    ZevScene* scene = SceneOfCurve(curve);
-    ZevAnimCurve* work = scene ? ZevAnimCurve::Create(scene, "temp") : nullptr;
-    if (!work)
+    // A curve outside a scene is refused; the fit itself works on a plain
+    // curve, not a scene object, and splices into the keys it read.
+    if (!SceneOfCurve(curve))
         return false;
-    work->CopyFrom(*curve, false);
-    KFCurve* fitted = work->GetKFCurve();
-    bool result = fitted && Fit(*keys, *fitted, start, stop);
-    if (result) {
-        ZevAnimCurve* copy = ZevAnimCurve::Create(scene, "temp1");
-        KFCurve* base = copy ? copy->GetKFCurve() : nullptr;
-        if (base) {
-            base->CopyFrom(*keys, true);
-            base->ReplaceKeySpan(*fitted, *keys);
-        } else {
-            result = false;
-        }
-        if (copy)
-            copy->Destroy();
-    }
-    work->Destroy();
+    CurveHolder fitted(KFCurve::Create());
+    if (!fitted.curve)
+        return false;
+    fitted.curve->CopyFrom(*keys, false);
+    const bool result = Fit(*keys, *fitted.curve, start, stop);
+    if (result)
+        keys->ReplaceKeySpan(*fitted.curve, *keys);
     return result;
 }
 

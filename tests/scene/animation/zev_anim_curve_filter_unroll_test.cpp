@@ -7,10 +7,14 @@
 #include "scene/animation/zev_anim_curve_filter_unroll.h"
 #include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_rotation_order.h"
+#include "scene/core/zev_affine_matrix.h"
+#include "scene/core/zev_quaternion.h"
 #include "scene/core/zev_status.h"
 #include "scene/core/zev_vector.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -119,6 +123,38 @@ TEST_F(UnrollTest, PathQualityComparesTheTrueRotationWithTheEulerChange)
     EXPECT_NEAR(unroll.PathQuality(origin, ZevVector4(30.0, 0.0, 0.0)), 1.0, 1e-9);
     // A long way round to no rotation at all.
     EXPECT_LT(unroll.PathQuality(origin, ZevVector4(180.0, 180.0, 180.0)), 1e-6);
+}
+
+// The quality through whole matrices, as the filter's result depends on it:
+// the filter may build the blocks its own way but must reach the same bits.
+TEST_F(UnrollTest, PathQualityMatchesTheWholeMatrixDecompositionBitForBit)
+{
+    ZevAnimCurveFilterUnroll unroll;
+    const ZevVector4 cases[][2] = {
+        {ZevVector4(0.0, 0.0, 0.0), ZevVector4(30.0, 0.0, 0.0)},
+        {ZevVector4(10.0, 20.0, 30.0), ZevVector4(12.5, 21.0, 29.0)},
+        {ZevVector4(-170.0, 89.9999, 45.0), ZevVector4(175.0, 90.0, -40.0)},     // through gimbal lock
+        {ZevVector4(0.0, 90.0, 0.0), ZevVector4(1e-7, 90.0, 0.0)},               // locked both ends
+        {ZevVector4(359.0, -721.0, 1080.5), ZevVector4(-1.0, -1.0, 0.5)},       // whole turns apart
+        {ZevVector4(100.0, 170.0, -100.0), ZevVector4(-80.0, 10.0, 80.0)},      // the alternative triple
+        {ZevVector4(179.0, 0.0, 0.0), ZevVector4(-179.0, 0.0, 0.0)},            // near a half turn
+        {ZevVector4(3.0, -4.0, 5.0), ZevVector4(183.0, 184.0, 185.0)},          // trace below zero
+    };
+    for (const auto& pair : cases) {
+        ZevAffineMatrix from;
+        ZevAffineMatrix to;
+        from.SetRotation(pair[0]);
+        to.SetRotation(pair[1]);
+        const ZevQuaternion q = (from.Inverse() * to).GetQuaternion();
+        const double angle = 2.0 * std::acos(std::clamp(q[3], -1.0, 1.0)) * 57.29577951308232;
+        double d2 = 0.0;
+        for (int axis = 0; axis < 3; ++axis)
+            d2 += (pair[0][axis] - pair[1][axis]) * (pair[0][axis] - pair[1][axis]);
+        const double whole = angle * angle / d2;
+        const double quality = unroll.PathQuality(pair[0], pair[1]);
+        EXPECT_EQ(std::memcmp(&whole, &quality, sizeof(double)), 0)
+            << pair[0][0] << " " << pair[0][1] << " " << pair[0][2] << ": " << whole << " vs " << quality;
+    }
 }
 
 TEST_F(UnrollTest, RotationNodeFormChecksTheNodeAndUnrollsItsCurves)

@@ -1,5 +1,6 @@
 #include "scene/formats/3ds/plugins/tds_file_writer.h"
 
+#include "scene/animation/kfcurve.h"
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_connection_criteria.h"
@@ -153,6 +154,8 @@ ThreeDsFileWriter::~ThreeDsFileWriter()
         delete text;
     for (ZevString* text : mTextureShortNames)
         delete text;
+    for (KFCurve* curve : mSpareFixedCurves)
+        curve->Destroy();
 }
 
 ZevFileWriter* ThreeDsFileWriter::Create(const ZevWriterCreation& creation)

@@ -182,6 +182,9 @@ private:
     ZevArray<ZevString*> mTextureShortNames;
     bool mMeshRefused = false;
     int mFallbackNames = 0;
+    // One-key curves standing for still channels, handed from node to node
+    // instead of made and freed for each (with their key blocks).
+    ZevArray<KFCurve*> mSpareFixedCurves;
 
     friend class ThreeDsTextureNames;
 };

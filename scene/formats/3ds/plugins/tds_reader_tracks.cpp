@@ -61,8 +61,13 @@ ZevQuaternion ThreeDsKeyRotation(const ThreeDsRotationValue& value)
 
 ThreeDsTrackValue ThreeDsEulerOf(const ZevQuaternion& rotation)
 {
-    ZevAffineMatrix matrix;
-    matrix.SetQuaternion(rotation);
+    // SetQuaternion on an identity matrix (scaling exactly 1, no
+    // translation) then GetRotation, on copied identities.
+    static const ZevAffineMatrix identity;
+    ZevAffineMatrix block(identity);
+    block.SetQuaternionOnly(rotation);
+    ZevAffineMatrix matrix(identity);
+    matrix.SetRotationOnly(block.GetRotationOnly());
     const ZevVector4 euler = matrix.GetRotation();
     return ThreeDsTrackValue{{euler[0], euler[1], euler[2]}};
 }

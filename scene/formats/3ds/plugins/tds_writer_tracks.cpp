@@ -45,11 +45,19 @@ void ThreeDsFrameHeader(ThreeDsKeyHeader& key, uint32_t frame)
 // The curves a record samples; fixed curves made here are freed with it.
 class ThreeDsSampledCurves {
 public:
-    ThreeDsSampledCurves(ZevAnimLayer* layer, bool animation) : mLayer(layer), mAnimation(animation) {}
+    ThreeDsSampledCurves(ZevAnimLayer* layer, bool animation, ZevArray<KFCurve*>& spareFixed)
+        : mLayer(layer), mAnimation(animation), mSpareFixed(spareFixed)
+    {
+    }
+    // Fixed curves go back to the spares, unchanged since they hold one key.
     ~ThreeDsSampledCurves()
     {
         for (KFCurve* curve : mOwned)
             curve->Destroy();
+        for (KFCurve* curve : mFixed) {
+            if (mSpareFixed.Add(curve) < 0)
+                curve->Destroy();
+        }
     }
     ThreeDsSampledCurves(const ThreeDsSampledCurves&) = delete;
     ThreeDsSampledCurves& operator=(const ThreeDsSampledCurves&) = delete;
@@ -57,9 +65,21 @@ public:
     // A curve giving the value at every time.
     KFCurve* Fixed(double value)
     {
-        KFCurve* curve = Empty();
-        if (curve)
-            curve->KeySetTCB(0, ZevTime(0), float(value), 0.0f, 0.0f, 0.0f);
+        KFCurve* curve = nullptr;
+        if (mSpareFixed.GetCount() > 0) {
+            curve = mSpareFixed[mSpareFixed.GetCount() - 1];
+            mSpareFixed.RemoveLast();
+        } else {
+            curve = KFCurve::Create();
+        }
+        if (!curve)
+            return nullptr;
+        if (mFixed.Add(curve) < 0) {
+            curve->Destroy();
+            return nullptr;
+        }
+        // A spare's one key is set over; a new curve gets it.
+        curve->KeySetTCB(0, ZevTime(0), float(value), 0.0f, 0.0f, 0.0f);
         return curve;
     }
     KFCurve* Empty()
@@ -94,6 +114,8 @@ private:
     ZevAnimLayer* mLayer;
     bool mAnimation;
     ZevArray<KFCurve*> mOwned;
+    ZevArray<KFCurve*> mFixed;
+    ZevArray<KFCurve*>& mSpareFixed;
 };
 
 double ThreeDsHorizontalFieldOfView(ZevCamera* camera, double vertical)
@@ -288,7 +310,7 @@ ThreeDsObjectMotion* ThreeDsFileWriter::ExportObjectMotion(ZevNode* node)
     if (!node)
         return nullptr;
     const uint32_t t = FrameCount(node);
-    ThreeDsSampledCurves curves(mAnimLayer, mAnimationFlag);
+    ThreeDsSampledCurves curves(mAnimLayer, mAnimationFlag, mSpareFixedCurves);
     KFCurve* translation[3];
     KFCurve* rotation[3];
     KFCurve* scaling[3];
@@ -318,7 +340,7 @@ ThreeDsOmniLightMotion* ThreeDsFileWriter::ExportOmniLightMotion(ZevNode* node)
     if (!light)
         return nullptr;
     const uint32_t t = FrameCount(node);
-    ThreeDsSampledCurves curves(mAnimLayer, mAnimationFlag);
+    ThreeDsSampledCurves curves(mAnimLayer, mAnimationFlag, mSpareFixedCurves);
     KFCurve* translation[3];
     KFCurve* color[3];
     curves.Vector(node->LclTranslation, translation);
@@ -399,7 +421,7 @@ ThreeDsSpotLightMotion* ThreeDsFileWriter::ExportSpotLightMotion(ZevNode* node)
     if (!light)
         return nullptr;
     const uint32_t t = FrameCount(node);
-    ThreeDsSampledCurves curves(mAnimLayer, mAnimationFlag);
+    ThreeDsSampledCurves curves(mAnimLayer, mAnimationFlag, mSpareFixedCurves);
     KFCurve* translation[3];
     KFCurve* rotation[3];
     KFCurve* color[3];
@@ -443,7 +465,7 @@ ThreeDsCameraMotion* ThreeDsFileWriter::ExportCameraMotion(ZevNode* node)
     if (!camera)
         return nullptr;
     const uint32_t t = FrameCount(node);
-    ThreeDsSampledCurves curves(mAnimLayer, mAnimationFlag);
+    ThreeDsSampledCurves curves(mAnimLayer, mAnimationFlag, mSpareFixedCurves);
     KFCurve* translation[3];
     KFCurve* rotation[3];
     curves.Vector(node->LclTranslation, translation);

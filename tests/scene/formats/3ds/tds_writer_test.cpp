@@ -429,6 +429,48 @@ TEST(TdsWriterRoundTrip, AQuadAMaterialAndASpotLightReadBack)
     EXPECT_NE(back.Node("Spot.Target"), nullptr);
 }
 
+// Still nodes in a row, each with its own placement: every node's keys carry
+// its own values, not those of a node written before it.
+TEST(TdsWriterTracks, StillNodesInARowKeepTheirOwnPlacements)
+{
+    struct Case {
+        const char* name;
+        ZevDouble3 translation;
+        ZevDouble3 rotation;
+        ZevDouble3 scaling;
+    };
+    const Case cases[] = {
+        {"First", {1, 2, 3}, {0, 30, 0}, {1, 1, 1}},
+        {"Second", {-4, 0.5, 7}, {0, 0, 0}, {2, 3, 4}},
+        {"Third", {0, 0, 0}, {0, -60, 0}, {0.5, 0.5, 0.5}},
+        {"Fourth", {10, -10, 0.25}, {0, 90, 0}, {1, 2, 1}},
+    };
+    TdsWriteFixture f;
+    for (const Case& c : cases) {
+        ZevNode* node = f.AddMeshNode(c.name, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});
+        node->LclTranslation.Set(c.translation);
+        node->LclRotation.Set(c.rotation);
+        node->LclScaling.Set(c.scaling);
+    }
+    ASSERT_TRUE(f.Write()) << f.status.GetErrorText();
+
+    TdsReadFixture back;
+    back.Option("Rescaling", false);
+    ASSERT_TRUE(back.Read(f.path)) << back.status.GetErrorText();
+    for (const Case& c : cases) {
+        ZevNode* node = back.Node(c.name);
+        ASSERT_NE(node, nullptr) << c.name;
+        const ZevDouble3 translation = node->LclTranslation.Get();
+        const ZevDouble3 rotation = node->LclRotation.Get();
+        const ZevDouble3 scaling = node->LclScaling.Get();
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(translation[k], c.translation[k], 1e-4) << c.name << " translation " << k;
+            EXPECT_NEAR(rotation[k], c.rotation[k], 1e-3) << c.name << " rotation " << k;
+            EXPECT_NEAR(scaling[k], c.scaling[k], 1e-4) << c.name << " scaling " << k;
+        }
+    }
+}
+
 // A scene of many small meshes whose names clash once cut to the format's
 // ten characters, as the writer wrote it before (written/many_meshes.3ds).
 TEST(TdsWriterFiles, AManyMeshSceneIsWrittenByteForByteAsBefore)
