@@ -33,30 +33,6 @@ void ObjGroup::ReleaseArrays()
     faceCount = 0;
 }
 
-namespace {
-
-// Appends value to a lazily kept per-vertex array once it is real or the
-// array has started, filling earlier vertices with -1.
-void AddObjVertexNumber(ZevArray<int>& numbers, int vertex, int value)
-{
-    if (value < 0 && numbers.GetCount() == 0)
-        return;
-    while (numbers.GetCount() < vertex)
-        AppendObjValue(numbers, -1);
-    AppendObjValue(numbers, value);
-}
-
-} // namespace
-
-void ObjGroup::AddVertex(int position, int uv, int normal)
-{
-    const int vertex = positions.GetCount();
-    AppendObjValue(positions, position);
-    AddObjVertexNumber(uvs, vertex, uv);
-    if (allNormals)
-        AddObjVertexNumber(normals, vertex, normal);
-}
-
 void ObjGroup::CutVertices(int first)
 {
     positions.SetCount(first);
@@ -221,7 +197,8 @@ void ObjFileReader::MeasureLineLength()
             break;
         int i = 0;
         while (i < got) {
-            // Runs of ordinary bytes only lengthen the line.
+            // Runs of ordinary bytes only lengthen the line; the byte that
+            // ends a run is taken in the same step.
             const int run = static_cast<int>(ObjFindAnyOf(block + i, block + got, '\n', '\r', '\\') - block);
             if (run > i) {
                 if (headLength < 2)
@@ -229,7 +206,8 @@ void ObjFileReader::MeasureLineLength()
                 length = length + (run - i) < (1 << 30) ? length + (run - i) : (1 << 30);
                 previous = block[run - 1];
                 i = run;
-                continue;
+                if (i == got)
+                    break;
             }
             const int c = block[i++];
             const bool lineEnd = c == '\n' || c == '\r';

@@ -47,6 +47,9 @@ public:
 private:
     // Appends one physical line without its end; false when nothing was left.
     bool ReadPhysicalLine(ZevArray<char>& line);
+    // The next physical line, ended by a zero at text[length]; false when
+    // nothing was left.
+    bool NextLine(char*& text, int& length);
     int NextByte();
 
     ZevFile* mFile = nullptr;
@@ -62,10 +65,12 @@ private:
     int mStatementLine = 0;
     char mKeyword[kMaxKeyword + 1] = {};
     ZevArray<char> mLine;
-    // Continued statements are joined here; others are read in place in
-    // mLine. mRestText points at the current one.
+    // Continued statements are joined here; others stay where they were
+    // read (the block, or mLine for a line crossing blocks). mRestText
+    // points at the current one.
     ZevArray<char> mRest;
     char* mRestText = nullptr;
+    char mEmptyRest[1] = {};
 };
 
 // One more value at the end of values, grown as Add grows it, without
