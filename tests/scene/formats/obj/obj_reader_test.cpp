@@ -212,6 +212,106 @@ TEST(ObjReader, AFailureThatStopsTheReadNamesTheLine)
     EXPECT_NE(std::string(f.status.GetErrorText()).find("line 2"), std::string::npos);
 }
 
+// Lines are read where the reader's 64 KB blocks hold them: every kind of
+// line end falling on a block's last byte, and lines running across it,
+// must still read as one line each.
+TEST(ObjReader, LinesEndingAtAndCrossingReadBlocksReadWhole)
+{
+    constexpr int kBlock = 1 << 16;
+    struct Case {
+        const char* name;
+        const char* ending;
+        int endAt; // offset of the line end's first byte from the block's end
+    };
+    const Case cases[] = {{"CR LF split", "\r\n", 1},   {"CR last", "\r", 1},       {"LF last", "\n", 1},
+                          {"CR LF inside", "\r\n", 2}, {"line crosses", "\r\n", -4}};
+    for (const Case& c : cases) {
+        std::string text;
+        int count = 0;
+        const char* endings[] = {"\n", "\r\n", "\r"};
+        auto add = [&](const char* ending) {
+            ++count;
+            text += "v " + std::to_string(count) + " 0 0" + ending;
+        };
+        for (int block = 1; block <= 2; ++block) {
+            while (text.size() + 40 < static_cast<size_t>(block) * kBlock)
+                add(endings[count % 3]);
+            // A comment pads the next line so that its end falls where the case wants it.
+            const std::string line = "v " + std::to_string(count + 1) + " 0 0";
+            const long want = static_cast<long>(block) * kBlock - c.endAt - static_cast<long>(line.size());
+            text += "#" + std::string(static_cast<size_t>(want - static_cast<long>(text.size()) - 2), 'x') + "\n";
+            ASSERT_EQ(text.size() + line.size(), static_cast<size_t>(block * kBlock - c.endAt)) << c.name;
+            add(c.ending);
+        }
+        add("\n");
+        // One face over every position: a line longer than a block.
+        std::string face = "f";
+        for (int i = 1; i <= count; ++i)
+            face += " " + std::to_string(i);
+        ObjReadFixture f;
+        ASSERT_TRUE(f.ReadText(text + face + "\n")) << c.name;
+        ZevMesh* mesh = f.MeshOf("default");
+        ASSERT_NE(mesh, nullptr) << c.name;
+        ASSERT_EQ(mesh->GetControlPointsCount(), count) << c.name;
+        ASSERT_EQ(mesh->GetPolygonSize(0), count) << c.name;
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(mesh->GetControlPointAt(i)[0], i + 1.0) << c.name << " position " << i;
+        // Line numbers count every kind of line end once: the positions, two
+        // comments, the face, then the bad line.
+        const int lines = count + 4;
+        ObjReadFixture failing;
+        EXPECT_FALSE(failing.ReadText(text + face + "\nv 1\n")) << c.name;
+        EXPECT_NE(std::string(failing.status.GetErrorText()).find("line " + std::to_string(lines)), std::string::npos)
+            << c.name << ": " << failing.status.GetErrorText();
+    }
+}
+
+// Face tokens of plain digits are read in one walk; every other form goes
+// the general way. Both must give the vertices, UVs and normals the index
+// rules give.
+TEST(ObjReader, FaceTokenFormsGiveTheirIndices)
+{
+    struct Case {
+        const char* face;
+        std::vector<int> polygon; // empty: the face is dropped
+        std::vector<double> uvX;  // empty: no UV element
+        bool normals;
+    };
+    const Case cases[] = {
+        {"f 1/1/1 2/2/2 3/3/3", {0, 1, 2}, {0.1, 0.2, 0.3}, true},
+        {"f +1/+2 2/3 3/1", {0, 1, 2}, {0.2, 0.3, 0.1}, false},
+        {"f 0000000001/1 2/1 3/1", {0, 1, 2}, {0.1, 0.1, 0.1}, false},
+        {"f 1/ 2/ 3/2", {0, 1, 2}, {0.0, 0.0, 0.2}, false},
+        // "%d" skips the tab, and the slash after it still starts the UV.
+        {"f 1\t/2 2 3", {0, 1, 2}, {0.2, 0.2, 0.2}, false},
+        {"f 1//2 -3//1 4//3", {0, 1, 3}, {0.0, 0.0, 0.0}, true},
+        {"f 1 2 3 5", {0, 1, 2}, {0.0, 0.0, 0.0}, false},
+        {"f 1/1/1 2/2/ 3/3/3", {0, 1, 2}, {0.1, 0.2, 0.3}, false},
+        {"f 1 2 99999999999", {}, {}, false},
+        {"f 1 2 -0", {}, {}, false},
+    };
+    const std::string pools = std::string(kFourPositions) + "vt 0.1 0\nvt 0.2 0\nvt 0.3 0\nvn 1 0 0\nvn 0 1 0\nvn 0 0 1\n";
+    for (const Case& c : cases) {
+        ObjReadFixture f;
+        PoisonedAllocHooks poisoned;
+        ASSERT_TRUE(f.ReadText(pools + c.face + "\n")) << c.face;
+        ZevMesh* mesh = f.MeshOf("default");
+        if (c.polygon.empty()) {
+            EXPECT_EQ(mesh, nullptr) << c.face;
+            continue;
+        }
+        ASSERT_NE(mesh, nullptr) << c.face;
+        EXPECT_EQ(ObjReadFixture::PolygonOf(*mesh, 0), c.polygon) << c.face;
+        ZevLayerElementUV* uvs = mesh->GetLayer(0)->GetUVs();
+        ASSERT_NE(uvs, nullptr) << c.face;
+        std::vector<double> uvX;
+        for (int i = 0; i < uvs->GetDirectArray().GetCount(); ++i)
+            uvX.push_back(uvs->GetDirectArray().GetAt(i)[0]);
+        EXPECT_EQ(uvX, c.uvX) << c.face;
+        EXPECT_EQ(mesh->GetLayer(0)->GetNormals() != nullptr, c.normals) << c.face;
+    }
+}
+
 TEST(ObjReader, EachReadStartsFromAnEmptyState)
 {
     ObjReadFixture f;
