@@ -148,8 +148,11 @@ void ObjFileReader::ReserveGroup(ObjGroup& group) const
 {
     // Capped: the counts come from the file.
     constexpr int kMostFaces = 1 << 22;
-    int faces = mCounts.faces / (mCounts.groups > 0 ? mCounts.groups : 1);
-    faces = faces < kMostFaces ? faces : kMostFaces;
+    // Rounded up: groups one face over a rounded-down average would each
+    // double all their arrays on their last face.
+    const long long groups = mCounts.groups > 0 ? mCounts.groups : 1;
+    const long long average = (mCounts.faces + groups - 1) / groups;
+    int faces = static_cast<int>(average < kMostFaces ? average : kMostFaces);
     if (faces <= 0)
         return;
     group.faces.Reserve(faces);

@@ -412,6 +412,34 @@ TEST(ObjReader, MaterialSwitchesCostNoAllocationEach)
     EXPECT_LT(many, few + 40) << few << " " << many;
 }
 
+TEST(ObjReader, GroupsOfTheAverageSizeRoundedUpDoNotGrowTheirArrays)
+{
+    // 150 groups of 3 faces, then perhaps one of 1: with it the faces per
+    // group average 2.99, and groups holding that many rounded up must fit
+    // in what they were given, as they do without it (average 3). The
+    // scene's own reallocations are the same per node in both files.
+    auto reallocationsFor = [](bool smallLastGroup) {
+        ObjReadFixture f;
+        std::string text = std::string(kFourPositions) + "vt 0 0\nvn 0 0 1\n";
+        for (int g = 0; g < 150; ++g) {
+            text += "g part" + std::to_string(g) + "\n";
+            for (int k = 0; k < 3; ++k)
+                text += "f 1/1/1 2/1/1 3/1/1\n";
+        }
+        if (smallLastGroup)
+            text += "g last\nf 1/1/1 3/1/1 4/1/1\n";
+        const std::string path = f.Write("groups.obj", text);
+        // What the first read of a manager sets up once is not counted.
+        EXPECT_TRUE(f.Read(path));
+        CountingHooks hooks;
+        EXPECT_TRUE(f.Read(path));
+        return hooks.Reallocations();
+    };
+    const size_t even = reallocationsFor(false);
+    const size_t uneven = reallocationsFor(true);
+    EXPECT_LT(uneven, even + 40) << even << " " << uneven;
+}
+
 TEST(ObjReader, UnsupportedStatementsAreReportedAndSkipped)
 {
     ObjReadFixture f;
