@@ -1,5 +1,6 @@
 #include "scene/formats/obj/obj_file_reader.h"
 
+#include "scene/core/zev_alloc.h"
 #include "scene/core/zev_file.h"
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_status.h"
@@ -46,6 +47,7 @@ ObjFileReader::ObjFileReader(ZevManager& manager, int id, ZevStatus& status) : Z
 
 ObjFileReader::~ObjFileReader()
 {
+    ReleaseWholeFile();
     FileClose();
     CloseMaterialLibraries();
     FreeGroups();
@@ -173,12 +175,14 @@ void ObjFileReader::MeasureLineLength()
     mFile->Seek(0, 0);
     // Only what a read fills is looked at: no zero fill, so a small file
     // touches no more of the block than it covers.
-    ZevArray<unsigned char> buffer;
-    if (!buffer.SetCountForOverwrite(1 << 16)) {
+    constexpr int kBlock = ObjLineReader::kBlockSize;
+    auto* block = static_cast<unsigned char*>(ZevMalloc(kBlock));
+    if (!block) {
         mFile->Seek(position, 0);
         return;
     }
-    unsigned char* block = buffer.GetArray();
+    int reads = 0;
+    int firstRead = 0;
     int longest = 0;
     int length = 0;
     bool backslashSeen = false;
@@ -195,9 +199,11 @@ void ObjFileReader::MeasureLineLength()
         }
     };
     for (;;) {
-        const int got = static_cast<int>(mFile->Read(block, static_cast<size_t>(buffer.GetCount())));
+        const int got = static_cast<int>(mFile->Read(block, static_cast<size_t>(kBlock)));
         if (got <= 0)
             break;
+        if (++reads == 1)
+            firstRead = got;
         int i = 0;
         while (i < got) {
             // Runs of ordinary bytes only lengthen the line; the byte that
@@ -235,6 +241,14 @@ void ObjFileReader::MeasureLineLength()
     if (length > longest)
         longest = length;
     gObjLineBufferSize = (longest > 1024 ? longest : 1024) + 2;
+    // A file read whole by the first block is kept for the statements: it
+    // is then read once.
+    if (reads == 1) {
+        mWholeFile = block;
+        mWholeFileSize = firstRead;
+    } else {
+        ZevFree(block);
+    }
     mFile->Seek(position, 0);
 }
 
@@ -250,8 +264,16 @@ void ObjFileReader::FreeGroups()
     mGroups.Clear();
 }
 
+void ObjFileReader::ReleaseWholeFile()
+{
+    ZevFree(mWholeFile);
+    mWholeFile = nullptr;
+    mWholeFileSize = 0;
+}
+
 void ObjFileReader::ResetReadState()
 {
+    ReleaseWholeFile();
     // Every read starts afresh: nothing of an earlier file leaks into it.
     FreeGroups();
     CloseMaterialLibraries();

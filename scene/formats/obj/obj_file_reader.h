@@ -147,6 +147,7 @@ private:
     friend class ObjStatementReader;
 
     void ResetReadState();
+    void ReleaseWholeFile();
     void FreeGroups();
     void Notify(const char* detail);
     ZevScene* mScene = nullptr;
@@ -179,6 +180,11 @@ private:
         int groups = 0;
     };
     StatementCounts mCounts;
+    // The file's bytes when the line-measuring pass read them in one block
+    // (ZevMalloc'd, of the line reader's block size), handed to the
+    // statement loop; null otherwise.
+    unsigned char* mWholeFile = nullptr;
+    int mWholeFileSize = 0;
     void NoteLineHead(const unsigned char* head);
     // Room for a new group's faces: the faces per group on average.
     void ReserveGroup(ObjGroup& group) const;

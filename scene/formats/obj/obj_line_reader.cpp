@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kObjReadBlock = 1 << 16;
+constexpr int kObjReadBlock = ObjLineReader::kBlockSize;
 
 bool IsObjBlank(char c)
 {
@@ -64,6 +64,17 @@ void ObjLineReader::Attach(ZevFile* file, bool owned)
 bool ObjLineReader::Rewind()
 {
     return SeekTo(0);
+}
+
+void ObjLineReader::StartFromWholeFile(unsigned char* block, int size)
+{
+    ZevFree(mBlock);
+    mBlock = block;
+    mBlockSize = size;
+    mBlockPosition = 0;
+    mBlockOffset = 0;
+    mLimit = size;
+    mLineNumber = 0;
 }
 
 bool ObjLineReader::SeekTo(int64_t offset, int64_t limit)

@@ -14,6 +14,8 @@ class ZevFile;
 class ObjLineReader {
 public:
     static constexpr int kMaxKeyword = 20;
+    // Bytes read from the file at a time.
+    static constexpr int kBlockSize = 1 << 16;
 
     ObjLineReader() = default;
     ~ObjLineReader();
@@ -26,6 +28,10 @@ public:
     ZevFile* GetFile() const { return mFile; }
     // Back to the file's start.
     bool Rewind();
+    // Reading starts at the file's start from block, which holds the whole
+    // file in its first size bytes; the reader takes the block (ZevMalloc'd,
+    // kBlockSize bytes) and reads nothing more from the file until a seek.
+    void StartFromWholeFile(unsigned char* block, int size);
     // Reading goes on from offset; with a limit of 0 or more the file ends
     // there for this reader until the next seek.
     bool SeekTo(int64_t offset, int64_t limit = -1);

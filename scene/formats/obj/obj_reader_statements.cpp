@@ -541,8 +541,12 @@ bool ObjStatementReader::HandleStatement()
 bool ObjStatementReader::Run()
 {
     mLines.Attach(mReader.mFile, false);
-    if (!mLines.Rewind())
+    if (mReader.mWholeFile) {
+        mLines.StartFromWholeFile(mReader.mWholeFile, mReader.mWholeFileSize);
+        mReader.mWholeFile = nullptr;
+    } else if (!mLines.Rewind()) {
         return Fail("Unable to read the file");
+    }
     while (mLines.ReadStatement()) {
         if (!HandleStatement())
             return false;

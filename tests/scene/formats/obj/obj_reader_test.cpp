@@ -266,6 +266,24 @@ TEST(ObjReader, LinesEndingAtAndCrossingReadBlocksReadWhole)
     }
 }
 
+// Files read whole by one block are not read again; the ones just over
+// it are. A carriage return as the file's last byte ends its last line.
+TEST(ObjReader, FilesAroundOneBlockEndingInACarriageReturnReadWhole)
+{
+    for (const size_t size : {65535u, 65536u, 65537u}) {
+        const std::string head = "v 1 0 0\nv 2 0 0\nv 3 0 0\n";
+        const std::string face = "f 1 2 3\r";
+        std::string text = head + "#" + std::string(size - head.size() - face.size() - 2, 'x') + "\n" + face;
+        ASSERT_EQ(text.size(), size);
+        ObjReadFixture f;
+        ASSERT_TRUE(f.ReadText(text)) << size;
+        ZevMesh* mesh = f.MeshOf("default");
+        ASSERT_NE(mesh, nullptr) << size;
+        EXPECT_EQ(ObjReadFixture::PolygonOf(*mesh, 0), (std::vector<int>{0, 1, 2})) << size;
+        EXPECT_EQ(mesh->GetControlPointAt(2)[0], 3.0) << size;
+    }
+}
+
 // Face tokens of plain digits are read in one walk; every other form goes
 // the general way. Both must give the vertices, UVs and normals the index
 // rules give.
