@@ -408,6 +408,16 @@ TEST(ObjReader, AReaderKeptForTheNextFileHoldsNoPoolsOfTheLastOne)
     EXPECT_LT(hooks.LiveBytes() - before, size_t(kCount) * sizeof(ZevVector2));
 }
 
+// A count of the counting hooks over the second read of a file: what the
+// first read of a manager sets up once is not counted.
+size_t CountSecondRead(ObjReadFixture& f, const std::string& path, size_t (CountingHooks::*count)() const)
+{
+    EXPECT_TRUE(f.Read(path));
+    CountingHooks hooks;
+    EXPECT_TRUE(f.Read(path));
+    return (hooks.*count)();
+}
+
 TEST(ObjReader, MaterialSwitchesCostNoAllocationEach)
 {
     // Faces alternating between two library materials: the allocations of
@@ -418,12 +428,7 @@ TEST(ObjReader, MaterialSwitchesCostNoAllocationEach)
         std::string text = std::string("mtllib model.mtl\n") + kFourPositions;
         for (int i = 0; i < pairs; ++i)
             text += "usemtl red\nf 1 2 3\nusemtl blue\nf 1 3 4\n";
-        const std::string path = f.Write("switches.obj", text);
-        // What the first read of a manager sets up once is not counted.
-        EXPECT_TRUE(f.Read(path));
-        CountingHooks hooks;
-        EXPECT_TRUE(f.Read(path));
-        return hooks.Allocations();
+        return CountSecondRead(f, f.Write("switches.obj", text), &CountingHooks::Allocations);
     };
     const size_t few = allocationsFor(100);
     const size_t many = allocationsFor(300);
@@ -446,12 +451,7 @@ TEST(ObjReader, GroupsOfTheAverageSizeRoundedUpDoNotGrowTheirArrays)
         }
         if (smallLastGroup)
             text += "g last\nf 1/1/1 3/1/1 4/1/1\n";
-        const std::string path = f.Write("groups.obj", text);
-        // What the first read of a manager sets up once is not counted.
-        EXPECT_TRUE(f.Read(path));
-        CountingHooks hooks;
-        EXPECT_TRUE(f.Read(path));
-        return hooks.Reallocations();
+        return CountSecondRead(f, f.Write("groups.obj", text), &CountingHooks::Reallocations);
     };
     const size_t even = reallocationsFor(false);
     const size_t uneven = reallocationsFor(true);
