@@ -137,6 +137,16 @@ inline const char* ScanPlainObjTriple(const char* p, int& position, int& uv, int
     return *p == ' ' || *p == '\0' ? p : nullptr;
 }
 
+// The keywords of nearly every line, compared inline (one or two letters).
+inline bool IsObjKeyword(const char* keyword, const char (&word)[2])
+{
+    return keyword[0] == word[0] && keyword[1] == '\0';
+}
+inline bool IsObjKeyword(const char* keyword, const char (&word)[3])
+{
+    return keyword[0] == word[0] && keyword[1] == word[1] && keyword[2] == '\0';
+}
+
 } // namespace
 
 bool ObjStatementReader::Fail(const char* what)
@@ -457,28 +467,28 @@ bool ObjStatementReader::HandleStatement()
     char* rest = mLines.GetRest();
     if (keyword[0] == '#')
         return true;
-    if (std::strcmp(keyword, "v") == 0) {
+    if (IsObjKeyword(keyword, "v")) {
         double values[4] = {0.0, 0.0, 0.0, 1.0};
         if (ObjScanDoubles(rest, values, 4) < 3)
             return Fail("Too few numbers for a position");
         AppendObjValue(mReader.mPositions, ZevVector4(values[0], values[1], values[2], values[3]));
         return true;
     }
-    if (std::strcmp(keyword, "vt") == 0) {
+    if (IsObjKeyword(keyword, "vt")) {
         double values[3] = {0.0, 0.0, 0.0};
         if (ObjScanDoubles(rest, values, 3) < 1)
             return Fail("Too few numbers for a texture coordinate");
         AppendObjValue(mReader.mUVs, ZevVector2(values[0], values[1]));
         return true;
     }
-    if (std::strcmp(keyword, "vn") == 0) {
+    if (IsObjKeyword(keyword, "vn")) {
         double values[3] = {0.0, 0.0, 0.0};
         if (ObjScanDoubles(rest, values, 3) < 3)
             return Fail("Too few numbers for a normal");
         AppendObjValue(mReader.mNormals, ZevVector4(values[0], values[1], values[2], 0.0));
         return true;
     }
-    if (std::strcmp(keyword, "f") == 0) {
+    if (IsObjKeyword(keyword, "f")) {
         HandleFace(rest);
         return true;
     }
