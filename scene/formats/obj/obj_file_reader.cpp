@@ -1,5 +1,6 @@
 #include "scene/formats/obj/obj_file_reader.h"
 
+#include "scene/core/zev_alloc.h"
 #include "scene/core/zev_file.h"
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_status.h"
@@ -33,30 +34,6 @@ void ObjGroup::ReleaseArrays()
     faceCount = 0;
 }
 
-namespace {
-
-// Appends value to a lazily kept per-vertex array once it is real or the
-// array has started, filling earlier vertices with -1.
-void AddObjVertexNumber(ZevArray<int>& numbers, int vertex, int value)
-{
-    if (value < 0 && numbers.GetCount() == 0)
-        return;
-    while (numbers.GetCount() < vertex)
-        AppendObjValue(numbers, -1);
-    AppendObjValue(numbers, value);
-}
-
-} // namespace
-
-void ObjGroup::AddVertex(int position, int uv, int normal)
-{
-    const int vertex = positions.GetCount();
-    AppendObjValue(positions, position);
-    AddObjVertexNumber(uvs, vertex, uv);
-    if (allNormals)
-        AddObjVertexNumber(normals, vertex, normal);
-}
-
 void ObjGroup::CutVertices(int first)
 {
     positions.SetCount(first);
@@ -70,6 +47,7 @@ ObjFileReader::ObjFileReader(ZevManager& manager, int id, ZevStatus& status) : Z
 
 ObjFileReader::~ObjFileReader()
 {
+    ReleaseWholeFile();
     FileClose();
     CloseMaterialLibraries();
     FreeGroups();
@@ -172,8 +150,11 @@ void ObjFileReader::ReserveGroup(ObjGroup& group) const
 {
     // Capped: the counts come from the file.
     constexpr int kMostFaces = 1 << 22;
-    int faces = mCounts.faces / (mCounts.groups > 0 ? mCounts.groups : 1);
-    faces = faces < kMostFaces ? faces : kMostFaces;
+    // Rounded up: groups one face over a rounded-down average would each
+    // double all their arrays on their last face.
+    const long long groups = mCounts.groups > 0 ? mCounts.groups : 1;
+    const long long average = (mCounts.faces + groups - 1) / groups;
+    int faces = static_cast<int>(average < kMostFaces ? average : kMostFaces);
     if (faces <= 0)
         return;
     group.faces.Reserve(faces);
@@ -194,12 +175,14 @@ void ObjFileReader::MeasureLineLength()
     mFile->Seek(0, 0);
     // Only what a read fills is looked at: no zero fill, so a small file
     // touches no more of the block than it covers.
-    ZevArray<unsigned char> buffer;
-    if (!buffer.SetCountForOverwrite(1 << 16)) {
+    constexpr int kBlock = ObjLineReader::kBlockSize;
+    auto* block = static_cast<unsigned char*>(ZevMalloc(kBlock));
+    if (!block) {
         mFile->Seek(position, 0);
         return;
     }
-    unsigned char* block = buffer.GetArray();
+    int reads = 0;
+    int firstRead = 0;
     int longest = 0;
     int length = 0;
     bool backslashSeen = false;
@@ -216,12 +199,15 @@ void ObjFileReader::MeasureLineLength()
         }
     };
     for (;;) {
-        const int got = static_cast<int>(mFile->Read(block, static_cast<size_t>(buffer.GetCount())));
+        const int got = static_cast<int>(mFile->Read(block, static_cast<size_t>(kBlock)));
         if (got <= 0)
             break;
+        if (++reads == 1)
+            firstRead = got;
         int i = 0;
         while (i < got) {
-            // Runs of ordinary bytes only lengthen the line.
+            // Runs of ordinary bytes only lengthen the line; the byte that
+            // ends a run is taken in the same step.
             const int run = static_cast<int>(ObjFindAnyOf(block + i, block + got, '\n', '\r', '\\') - block);
             if (run > i) {
                 if (headLength < 2)
@@ -229,7 +215,8 @@ void ObjFileReader::MeasureLineLength()
                 length = length + (run - i) < (1 << 30) ? length + (run - i) : (1 << 30);
                 previous = block[run - 1];
                 i = run;
-                continue;
+                if (i == got)
+                    break;
             }
             const int c = block[i++];
             const bool lineEnd = c == '\n' || c == '\r';
@@ -254,6 +241,14 @@ void ObjFileReader::MeasureLineLength()
     if (length > longest)
         longest = length;
     gObjLineBufferSize = (longest > 1024 ? longest : 1024) + 2;
+    // A file read whole by the first block is kept for the statements: it
+    // is then read once.
+    if (reads == 1) {
+        mWholeFile = block;
+        mWholeFileSize = firstRead;
+    } else {
+        ZevFree(block);
+    }
     mFile->Seek(position, 0);
 }
 
@@ -269,8 +264,16 @@ void ObjFileReader::FreeGroups()
     mGroups.Clear();
 }
 
+void ObjFileReader::ReleaseWholeFile()
+{
+    ZevFree(mWholeFile);
+    mWholeFile = nullptr;
+    mWholeFileSize = 0;
+}
+
 void ObjFileReader::ResetReadState()
 {
+    ReleaseWholeFile();
     // Every read starts afresh: nothing of an earlier file leaks into it.
     FreeGroups();
     CloseMaterialLibraries();

@@ -50,7 +50,16 @@ struct ObjGroup {
     ZevArray<int> positions;
     ZevArray<int> uvs;
     ZevArray<int> normals;
-    void AddVertex(int position, int uv, int normal);
+    // Inline: faces add millions of vertices.
+    void AddVertex(int position, int uv, int normal)
+    {
+        const int vertex = positions.GetCount();
+        if (positions.SetCountForOverwrite(vertex + 1))
+            positions[vertex] = position;
+        AddVertexNumber(uvs, vertex, uv);
+        if (allNormals)
+            AddVertexNumber(normals, vertex, normal);
+    }
     // Drops the face vertices from first on.
     void CutVertices(int first);
     // Frees the face lists and per-vertex arrays once the group's mesh is
@@ -64,6 +73,22 @@ struct ObjGroup {
     bool allTextured = true;
     bool anyTextured = false;
     int faceCount = 0;
+
+private:
+    // Appends value to a lazily kept per-vertex array once it is real or the
+    // array has started, filling earlier vertices with -1.
+    static void AddVertexNumber(ZevArray<int>& numbers, int vertex, int value)
+    {
+        int count = numbers.GetCount();
+        if (value < 0 && count == 0)
+            return;
+        if (!numbers.SetCountForOverwrite(vertex + 1 > count + 1 ? vertex + 1 : count + 1))
+            return;
+        int* values = numbers.GetArray();
+        while (count < vertex)
+            values[count++] = -1;
+        values[count] = value;
+    }
 };
 
 struct ObjSurface {
@@ -122,6 +147,7 @@ private:
     friend class ObjStatementReader;
 
     void ResetReadState();
+    void ReleaseWholeFile();
     void FreeGroups();
     void Notify(const char* detail);
     ZevScene* mScene = nullptr;
@@ -154,6 +180,11 @@ private:
         int groups = 0;
     };
     StatementCounts mCounts;
+    // The file's bytes when the line-measuring pass read them in one block
+    // (ZevMalloc'd, of the line reader's block size), handed to the
+    // statement loop; null otherwise.
+    unsigned char* mWholeFile = nullptr;
+    int mWholeFileSize = 0;
     void NoteLineHead(const unsigned char* head);
     // Room for a new group's faces: the faces per group on average.
     void ReserveGroup(ObjGroup& group) const;

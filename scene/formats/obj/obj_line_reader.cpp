@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kObjReadBlock = 1 << 16;
+constexpr int kObjReadBlock = ObjLineReader::kBlockSize;
 
 bool IsObjBlank(char c)
 {
@@ -64,6 +64,17 @@ void ObjLineReader::Attach(ZevFile* file, bool owned)
 bool ObjLineReader::Rewind()
 {
     return SeekTo(0);
+}
+
+void ObjLineReader::StartFromWholeFile(unsigned char* block, int size)
+{
+    ZevFree(mBlock);
+    mBlock = block;
+    mBlockSize = size;
+    mBlockPosition = 0;
+    mBlockOffset = 0;
+    mLimit = size;
+    mLineNumber = 0;
 }
 
 bool ObjLineReader::SeekTo(int64_t offset, int64_t limit)
@@ -128,19 +139,47 @@ bool ObjLineReader::ReadPhysicalLine(ZevArray<char>& line)
     return true;
 }
 
+bool ObjLineReader::NextLine(char*& text, int& length)
+{
+    // A line whose end lies in the block is used where it was read; only
+    // lines crossing a block's end (or a carriage return at its very end,
+    // whose next byte is still unknown) are copied.
+    if (mBlockPosition < mBlockSize) {
+        unsigned char* start = mBlock + mBlockPosition;
+        unsigned char* end = mBlock + mBlockSize;
+        unsigned char* p = const_cast<unsigned char*>(ObjFindAnyOf(start, end, '\n', '\r', '\r'));
+        if (p < end && (*p == '\n' || p + 1 < end)) {
+            ++mLineNumber;
+            mBlockPosition = static_cast<int>(p - mBlock) + 1;
+            if (*p == '\r' && mBlock[mBlockPosition] == '\n')
+                ++mBlockPosition;
+            *p = '\0';
+            text = reinterpret_cast<char*>(start);
+            length = static_cast<int>(p - start);
+            return true;
+        }
+    }
+    mLine.SetCount(0);
+    if (!ReadPhysicalLine(mLine))
+        return false;
+    length = mLine.GetCount();
+    if (mLine.Add('\0') < 0)
+        return false;
+    text = mLine.GetArray();
+    return true;
+}
+
 bool ObjLineReader::ReadStatement()
 {
     mKeyword[0] = '\0';
-    mRest.SetCount(0);
-    mRest.Add('\0');
-    mRestText = mRest.GetArray();
+    mEmptyRest[0] = '\0';
+    mRestText = mEmptyRest;
     for (;;) {
-        mLine.SetCount(0);
         const int64_t lineOffset = GetOffset();
-        if (!ReadPhysicalLine(mLine))
+        char* text = nullptr;
+        int length = 0;
+        if (!NextLine(text, length))
             return false;
-        const int length = mLine.GetCount();
-        const char* text = mLine.GetArray();
         int i = 0;
         while (i < length && IsObjBlank(text[i]))
             ++i;
@@ -159,19 +198,18 @@ bool ObjLineReader::ReadStatement()
         while (last > first && IsObjBlank(text[last - 1]))
             --last;
         if (last == first || text[last - 1] != '\\') {
-            // No continuation: the rest stays where it was read.
-            if (last < length)
-                mLine[last] = '\0';
-            else if (mLine.Add('\0') < 0)
-                return true; // out of memory: the rest stays empty
-            mRestText = mLine.GetArray() + first;
+            // No continuation: the rest stays where it was read (the byte
+            // after the line is always there to take the terminator).
+            text[last] = '\0';
+            mRestText = text + first;
             return true;
         }
         mRest.SetCount(0);
+        const char* piece = text;
         for (;;) {
             const int at = mRest.GetCount();
             if (last > first && mRest.SetCount(at + (last - first)))
-                std::memcpy(mRest.GetArray() + at, mLine.GetArray() + first, static_cast<size_t>(last - first));
+                std::memcpy(mRest.GetArray() + at, piece + first, static_cast<size_t>(last - first));
             const int size = mRest.GetCount();
             if (size == 0 || mRest[size - 1] != '\\')
                 break;
@@ -179,6 +217,7 @@ bool ObjLineReader::ReadStatement()
             mLine.SetCount(0);
             if (!ReadPhysicalLine(mLine))
                 break;
+            piece = mLine.GetArray();
             first = 0;
             last = mLine.GetCount();
             while (last > first && IsObjBlank(mLine[last - 1]))
@@ -192,7 +231,8 @@ bool ObjLineReader::ReadStatement()
                 break;
             }
         }
-        mRest.Add('\0');
+        if (mRest.Add('\0') < 0)
+            return true; // out of memory: the rest stays empty
         mRestText = mRest.GetArray();
         return true;
     }

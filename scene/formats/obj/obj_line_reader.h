@@ -14,6 +14,8 @@ class ZevFile;
 class ObjLineReader {
 public:
     static constexpr int kMaxKeyword = 20;
+    // Bytes read from the file at a time.
+    static constexpr int kBlockSize = 1 << 16;
 
     ObjLineReader() = default;
     ~ObjLineReader();
@@ -26,6 +28,10 @@ public:
     ZevFile* GetFile() const { return mFile; }
     // Back to the file's start.
     bool Rewind();
+    // Reading starts at the file's start from block, which holds the whole
+    // file in its first size bytes; the reader takes the block (ZevMalloc'd,
+    // kBlockSize bytes) and reads nothing more from the file until a seek.
+    void StartFromWholeFile(unsigned char* block, int size);
     // Reading goes on from offset; with a limit of 0 or more the file ends
     // there for this reader until the next seek.
     bool SeekTo(int64_t offset, int64_t limit = -1);
@@ -47,6 +53,9 @@ public:
 private:
     // Appends one physical line without its end; false when nothing was left.
     bool ReadPhysicalLine(ZevArray<char>& line);
+    // The next physical line, ended by a zero at text[length]; false when
+    // nothing was left.
+    bool NextLine(char*& text, int& length);
     int NextByte();
 
     ZevFile* mFile = nullptr;
@@ -62,10 +71,12 @@ private:
     int mStatementLine = 0;
     char mKeyword[kMaxKeyword + 1] = {};
     ZevArray<char> mLine;
-    // Continued statements are joined here; others are read in place in
-    // mLine. mRestText points at the current one.
+    // Continued statements are joined here; others stay where they were
+    // read (the block, or mLine for a line crossing blocks). mRestText
+    // points at the current one.
     ZevArray<char> mRest;
     char* mRestText = nullptr;
+    char mEmptyRest[1] = {};
 };
 
 // One more value at the end of values, grown as Add grows it, without

@@ -122,17 +122,24 @@ ZevMesh* ObjFileReader::BuildGroupMesh(ObjGroup* group, ZevNode* node)
     ZevArray<int> ownOrder;
     const ZevArray<int>& order = CollectObjFaceOrder(*group, ownOrder);
 
+    // Plain pointers for the loops below: writes through int arrays would
+    // otherwise make every array's count be read again per vertex.
+    const ObjFace* faces = group->faces.GetArray();
+    const int* faceOrder = order.GetArray();
+    const int faceCount = order.GetCount();
+    const int* vertexPositions = group->positions.GetArray();
     const int positionCount = mPositions.GetCount();
     bool anySmoothing = false;
     int smallest = positionCount;
     int largest = 0;
     int faceVertices = 0;
-    for (int f : order) {
-        const ObjFace& face = group->faces[f];
+    for (int i = 0; i < faceCount; ++i) {
+        const ObjFace& face = faces[faceOrder[i]];
         if (face.smoothingGroup != 0)
             anySmoothing = true;
+        const int* used = vertexPositions + face.firstVertex;
         for (int v = 0; v < face.vertexCount; ++v) {
-            const int p = group->positions[face.firstVertex + v];
+            const int p = used[v];
             if (p < smallest)
                 smallest = p;
             if (p > largest)
@@ -151,17 +158,19 @@ ZevMesh* ObjFileReader::BuildGroupMesh(ObjGroup* group, ZevNode* node)
     if (mRangeTotal + range > 4LL * positionCount + 4) {
         if (!remap.SetCount(range))
             return nullptr;
+        int* slots = remap.GetArray();
         for (int i = 0; i < range; ++i)
-            remap[i] = -1;
-        for (int f : order) {
-            const ObjFace& face = group->faces[f];
+            slots[i] = -1;
+        for (int i = 0; i < faceCount; ++i) {
+            const ObjFace& face = faces[faceOrder[i]];
+            const int* used = vertexPositions + face.firstVertex;
             for (int v = 0; v < face.vertexCount; ++v)
-                remap[group->positions[face.firstVertex + v] - smallest] = 0;
+                slots[used[v] - smallest] = 0;
         }
         controlPointCount = 0;
         for (int i = 0; i < range; ++i) {
-            if (remap[i] == 0)
-                remap[i] = controlPointCount++;
+            if (slots[i] == 0)
+                slots[i] = controlPointCount++;
         }
     }
     mRangeTotal += controlPointCount;
@@ -173,10 +182,15 @@ ZevMesh* ObjFileReader::BuildGroupMesh(ObjGroup* group, ZevNode* node)
     // none needs a zero fill first.
     mesh->InitControlPointsForOverwrite(controlPointCount);
     ZevVector4* points = mesh->GetControlPoints();
-    for (int i = 0; points && i < range; ++i) {
-        const int at = remap.GetCount() ? remap[i] : i;
-        if (at >= 0)
-            points[at] = mPositions[smallest + i];
+    const int* slots = remap.GetCount() ? remap.GetArray() : nullptr;
+    const ZevVector4* pool = mPositions.GetArray() + smallest;
+    if (points && !slots) {
+        for (int i = 0; i < range; ++i)
+            points[i] = pool[i];
+    }
+    for (int i = 0; points && slots && i < range; ++i) {
+        if (slots[i] >= 0)
+            points[slots[i]] = pool[i];
     }
 
     mesh->InitMaterialIndices(mLibraryLoaded ? LE::ByPolygon : LE::AllSame);
@@ -202,13 +216,18 @@ ZevMesh* ObjFileReader::BuildGroupMesh(ObjGroup* group, ZevNode* node)
             int* indexValues = index.GetLocked(ZevLayerElementArray::LockReadWrite);
             if (uvValues && indexValues) {
                 ZevVector2 current(0.0, 0.0);
+                const ZevVector2* uvPool = mUVs.GetArray();
+                const int uvPoolCount = mUVs.GetCount();
+                const int* vertexUVs = group->uvs.GetArray();
+                const int vertexUVCount = group->uvs.GetCount();
                 int running = 0;
-                for (int f : order) {
-                    const ObjFace& face = group->faces[f];
+                for (int i = 0; i < faceCount; ++i) {
+                    const ObjFace& face = faces[faceOrder[i]];
                     for (int v = 0; v < face.vertexCount; ++v) {
-                        const int u = group->UVAt(face.firstVertex + v);
-                        if (u >= 0 && u < mUVs.GetCount())
-                            current = mUVs[u];
+                        const int vertex = face.firstVertex + v;
+                        const int u = vertex < vertexUVCount ? vertexUVs[vertex] : -1;
+                        if (u >= 0 && u < uvPoolCount)
+                            current = uvPool[u];
                         uvValues[running] = current;
                         indexValues[running] = running;
                         ++running;
@@ -240,8 +259,8 @@ ZevMesh* ObjFileReader::BuildGroupMesh(ObjGroup* group, ZevNode* node)
         mesh->Destroy();
         return nullptr;
     }
-    for (int i = 0; i < order.GetCount(); ++i)
-        sizes[i] = group->faces[order[i]].vertexCount;
+    for (int i = 0; i < faceCount; ++i)
+        sizes[i] = faces[faceOrder[i]].vertexCount;
     mesh->ClearPolygons();
     const int firstVertex = mesh->AddPolygons(sizes.GetArray(), sizes.GetCount(), 0, 0);
     if (firstVertex < 0) {
@@ -282,9 +301,14 @@ ZevMesh* ObjFileReader::BuildGroupMesh(ObjGroup* group, ZevNode* node)
 
     ZevSortedPointerMap materialIndices;
     ZevSortedPointerMap textureIndices;
+    const ZevVector4* normalPool = mNormals.GetArray();
+    const int normalPoolCount = mNormals.GetCount();
+    const int* vertexNormals = group->normals.GetArray();
+    const int vertexNormalCount = group->normals.GetCount();
+    ZevVector4* normalValues = normals.vectors;
     int running = 0;
-    for (int i = 0; i < order.GetCount(); ++i) {
-        const ObjFace& face = group->faces[order[i]];
+    for (int i = 0; i < faceCount; ++i) {
+        const ObjFace& face = faces[faceOrder[i]];
         if (mLibraryLoaded && face.material) {
             int known = -1;
             int materialIndex = 0;
@@ -316,12 +340,13 @@ ZevMesh* ObjFileReader::BuildGroupMesh(ObjGroup* group, ZevNode* node)
                 textureValues.ints[i] = textureIndex;
         }
         for (int v = 0; v < face.vertexCount; ++v) {
-            if (normals.vectors) {
-                const int n = group->NormalAt(face.firstVertex + v);
-                normals.vectors[running] = n >= 0 && n < mNormals.GetCount() ? mNormals[n] : ZevVector4();
+            const int vertex = face.firstVertex + v;
+            if (normalValues) {
+                const int n = vertex < vertexNormalCount ? vertexNormals[vertex] : -1;
+                normalValues[running] = n >= 0 && n < normalPoolCount ? normalPool[n] : ZevVector4();
             }
-            const int p = group->positions[face.firstVertex + v] - smallest;
-            polygonVertices[running] = remap.GetCount() ? remap[p] : p;
+            const int p = vertexPositions[vertex] - smallest;
+            polygonVertices[running] = slots ? slots[p] : p;
             ++running;
         }
         if (smoothing.ints)

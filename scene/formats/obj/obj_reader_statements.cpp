@@ -45,6 +45,8 @@ private:
     bool HandleSurface(char* rest);
     void SkipBlock();
     void ParseIndexTriple(const char* token, int& position, int& uv, int& normal) const;
+    // The index triples of a face's text into mTriples.
+    void ParseFaceTokens(char* rest);
     ObjGroup* CurrentGroup();
 
     ObjFileReader& mReader;
@@ -61,6 +63,7 @@ private:
     int mStepU = 0;
     int mStepV = 0;
     ZevArray<char*> mTokens;
+    ZevArray<int> mTriples;
     ZevArray<char> mWord;
     // The group and face list the last face went to, kept until "g" or
     // "s" changes them (faces come in long runs).
@@ -86,6 +89,62 @@ void SplitObjTokens(char* text, ZevArray<char*>& tokens)
         if (*p)
             *p++ = '\0';
     }
+}
+
+// A plain decimal of 1 to 9 digits with an optional minus (no overflow
+// possible); null for anything else.
+inline const char* ScanPlainObjInt(const char* p, int& value)
+{
+    const bool negative = *p == '-';
+    const char* digits = negative ? p + 1 : p;
+    unsigned digit = static_cast<unsigned char>(*digits) - unsigned('0');
+    if (digit > 9)
+        return nullptr;
+    // Longer runs are refused after the loop: 64 bits hold 19 digits, and
+    // a wrapped value is never used.
+    uint64_t magnitude = 0;
+    const char* q = digits;
+    do {
+        magnitude = magnitude * 10 + digit;
+        digit = static_cast<unsigned char>(*++q) - unsigned('0');
+    } while (digit <= 9);
+    if (q - digits > 9)
+        return nullptr;
+    value = negative ? -static_cast<int>(magnitude) : static_cast<int>(magnitude);
+    return q;
+}
+
+// "p", "p/u", "p/u/n" or "p//n" in plain decimals, ended by a space or the
+// text's end: what ParseIndexTriple reads from it, without looking twice.
+// Null for any other form.
+inline const char* ScanPlainObjTriple(const char* p, int& position, int& uv, int& normal)
+{
+    uv = normal = 0;
+    p = ScanPlainObjInt(p, position);
+    if (!p)
+        return nullptr;
+    if (*p == '/') {
+        if (p[1] == '/') {
+            p = ScanPlainObjInt(p + 2, normal);
+        } else {
+            p = ScanPlainObjInt(p + 1, uv);
+            if (p && *p == '/')
+                p = ScanPlainObjInt(p + 1, normal);
+        }
+        if (!p)
+            return nullptr;
+    }
+    return *p == ' ' || *p == '\0' ? p : nullptr;
+}
+
+// The keywords of nearly every line, compared inline (one or two letters).
+inline bool IsObjKeyword(const char* keyword, const char (&word)[2])
+{
+    return keyword[0] == word[0] && keyword[1] == '\0';
+}
+inline bool IsObjKeyword(const char* keyword, const char (&word)[3])
+{
+    return keyword[0] == word[0] && keyword[1] == word[1] && keyword[2] == '\0';
 }
 
 } // namespace
@@ -134,15 +193,52 @@ void ObjStatementReader::ParseIndexTriple(const char* token, int& position, int&
         ObjScanInt(second + 1, normal);
 }
 
+void ObjStatementReader::ParseFaceTokens(char* rest)
+{
+    // One walk over the text: tokens are runs of anything but spaces, as
+    // SplitObjTokens cuts them; a token of another form than plain
+    // digits with slashes goes through ParseIndexTriple on its own.
+    mTriples.SetCount(0);
+    char* p = rest;
+    for (;;) {
+        while (*p == ' ')
+            ++p;
+        if (!*p)
+            return;
+        const int at = mTriples.GetCount();
+        if (!mTriples.SetCountForOverwrite(at + 3))
+            return;
+        int* triple = mTriples.GetArray() + at;
+        if (const char* end = ScanPlainObjTriple(p, triple[0], triple[1], triple[2])) {
+            p = const_cast<char*>(end);
+            continue;
+        }
+        char* end = p;
+        while (*end && *end != ' ')
+            ++end;
+        const char kept = *end;
+        *end = '\0';
+        ParseIndexTriple(p, triple[0], triple[1], triple[2]);
+        *end = kept;
+        p = end;
+    }
+}
+
 void ObjStatementReader::HandleFace(char* rest)
 {
     ObjGroup* group = CurrentGroup();
     if (!group)
         return;
-    SplitObjTokens(rest, mTokens);
-    const int tokens = mTokens.GetCount();
+    ParseFaceTokens(rest);
+    const int tokens = mTriples.GetCount() / 3;
     if (tokens < 3)
         return;
+    const int* triples = mTriples.GetArray();
+    // A face with an unreadable or zero position is dropped whole.
+    for (int t = 0; t < tokens; ++t) {
+        if (triples[3 * t] == 0)
+            return;
+    }
     const int positions = mReader.mPositions.GetCount();
     const int uvs = mReader.mUVs.GetCount();
     const int normals = mReader.mNormals.GetCount();
@@ -153,20 +249,11 @@ void ObjStatementReader::HandleFace(char* rest)
     face.hasTexture = mTexture != nullptr;
     face.smoothingGroup = mSmoothing;
     for (int t = 0; t < tokens; ++t) {
-        int position = 0;
-        int uv = 0;
-        int normal = 0;
-        ParseIndexTriple(mTokens[t], position, uv, normal);
-        if (position == 0) {
-            // A face with an unreadable or zero position is dropped whole.
-            group->CutVertices(face.firstVertex);
-            return;
-        }
-        const int p = ConvertObjIndex(position, positions);
+        const int p = ConvertObjIndex(triples[3 * t], positions);
         if (p < 0)
             continue;
-        const int u = ConvertObjIndex(uv, uvs);
-        const int n = ConvertObjIndex(normal, normals);
+        const int u = ConvertObjIndex(triples[3 * t + 1], uvs);
+        const int n = ConvertObjIndex(triples[3 * t + 2], normals);
         if (n < 0)
             face.allNormals = false;
         if (u < 0)
@@ -198,7 +285,9 @@ void ObjStatementReader::HandleFace(char* rest)
         }
         mCurrentFaceList = list;
     }
-    list->Add(group->faces.Add(face));
+    const int faceIndex = group->faces.GetCount();
+    AppendObjValue(group->faces, face);
+    AppendObjValue(*list, faceIndex);
     if (!face.allNormals) {
         group->allNormals = false;
         group->normals.Clear();
@@ -378,28 +467,28 @@ bool ObjStatementReader::HandleStatement()
     char* rest = mLines.GetRest();
     if (keyword[0] == '#')
         return true;
-    if (std::strcmp(keyword, "v") == 0) {
+    if (IsObjKeyword(keyword, "v")) {
         double values[4] = {0.0, 0.0, 0.0, 1.0};
         if (ObjScanDoubles(rest, values, 4) < 3)
             return Fail("Too few numbers for a position");
         AppendObjValue(mReader.mPositions, ZevVector4(values[0], values[1], values[2], values[3]));
         return true;
     }
-    if (std::strcmp(keyword, "vt") == 0) {
+    if (IsObjKeyword(keyword, "vt")) {
         double values[3] = {0.0, 0.0, 0.0};
         if (ObjScanDoubles(rest, values, 3) < 1)
             return Fail("Too few numbers for a texture coordinate");
         AppendObjValue(mReader.mUVs, ZevVector2(values[0], values[1]));
         return true;
     }
-    if (std::strcmp(keyword, "vn") == 0) {
+    if (IsObjKeyword(keyword, "vn")) {
         double values[3] = {0.0, 0.0, 0.0};
         if (ObjScanDoubles(rest, values, 3) < 3)
             return Fail("Too few numbers for a normal");
         AppendObjValue(mReader.mNormals, ZevVector4(values[0], values[1], values[2], 0.0));
         return true;
     }
-    if (std::strcmp(keyword, "f") == 0) {
+    if (IsObjKeyword(keyword, "f")) {
         HandleFace(rest);
         return true;
     }
@@ -462,8 +551,12 @@ bool ObjStatementReader::HandleStatement()
 bool ObjStatementReader::Run()
 {
     mLines.Attach(mReader.mFile, false);
-    if (!mLines.Rewind())
+    if (mReader.mWholeFile) {
+        mLines.StartFromWholeFile(mReader.mWholeFile, mReader.mWholeFileSize);
+        mReader.mWholeFile = nullptr;
+    } else if (!mLines.Rewind()) {
         return Fail("Unable to read the file");
+    }
     while (mLines.ReadStatement()) {
         if (!HandleStatement())
             return false;

@@ -212,6 +212,124 @@ TEST(ObjReader, AFailureThatStopsTheReadNamesTheLine)
     EXPECT_NE(std::string(f.status.GetErrorText()).find("line 2"), std::string::npos);
 }
 
+// Lines are read where the reader's 64 KB blocks hold them: every kind of
+// line end falling on a block's last byte, and lines running across it,
+// must still read as one line each.
+TEST(ObjReader, LinesEndingAtAndCrossingReadBlocksReadWhole)
+{
+    constexpr int kBlock = 1 << 16;
+    struct Case {
+        const char* name;
+        const char* ending;
+        int endAt; // offset of the line end's first byte from the block's end
+    };
+    const Case cases[] = {{"CR LF split", "\r\n", 1},   {"CR last", "\r", 1},       {"LF last", "\n", 1},
+                          {"CR LF inside", "\r\n", 2}, {"line crosses", "\r\n", -4}};
+    for (const Case& c : cases) {
+        std::string text;
+        int count = 0;
+        const char* endings[] = {"\n", "\r\n", "\r"};
+        auto add = [&](const char* ending) {
+            ++count;
+            text += "v " + std::to_string(count) + " 0 0" + ending;
+        };
+        for (int block = 1; block <= 2; ++block) {
+            while (text.size() + 40 < static_cast<size_t>(block) * kBlock)
+                add(endings[count % 3]);
+            // A comment pads the next line so that its end falls where the case wants it.
+            const std::string line = "v " + std::to_string(count + 1) + " 0 0";
+            const long want = static_cast<long>(block) * kBlock - c.endAt - static_cast<long>(line.size());
+            text += "#" + std::string(static_cast<size_t>(want - static_cast<long>(text.size()) - 2), 'x') + "\n";
+            ASSERT_EQ(text.size() + line.size(), static_cast<size_t>(block * kBlock - c.endAt)) << c.name;
+            add(c.ending);
+        }
+        add("\n");
+        // One face over every position: a line longer than a block.
+        std::string face = "f";
+        for (int i = 1; i <= count; ++i)
+            face += " " + std::to_string(i);
+        ObjReadFixture f;
+        ASSERT_TRUE(f.ReadText(text + face + "\n")) << c.name;
+        ZevMesh* mesh = f.MeshOf("default");
+        ASSERT_NE(mesh, nullptr) << c.name;
+        ASSERT_EQ(mesh->GetControlPointsCount(), count) << c.name;
+        ASSERT_EQ(mesh->GetPolygonSize(0), count) << c.name;
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(mesh->GetControlPointAt(i)[0], i + 1.0) << c.name << " position " << i;
+        // Line numbers count every kind of line end once: the positions, two
+        // comments, the face, then the bad line.
+        const int lines = count + 4;
+        ObjReadFixture failing;
+        EXPECT_FALSE(failing.ReadText(text + face + "\nv 1\n")) << c.name;
+        EXPECT_NE(std::string(failing.status.GetErrorText()).find("line " + std::to_string(lines)), std::string::npos)
+            << c.name << ": " << failing.status.GetErrorText();
+    }
+}
+
+// Files read whole by one block are not read again; the ones just over
+// it are. A carriage return as the file's last byte ends its last line.
+TEST(ObjReader, FilesAroundOneBlockEndingInACarriageReturnReadWhole)
+{
+    for (const size_t size : {65535u, 65536u, 65537u}) {
+        const std::string head = "v 1 0 0\nv 2 0 0\nv 3 0 0\n";
+        const std::string face = "f 1 2 3\r";
+        std::string text = head + "#" + std::string(size - head.size() - face.size() - 2, 'x') + "\n" + face;
+        ASSERT_EQ(text.size(), size);
+        ObjReadFixture f;
+        ASSERT_TRUE(f.ReadText(text)) << size;
+        ZevMesh* mesh = f.MeshOf("default");
+        ASSERT_NE(mesh, nullptr) << size;
+        EXPECT_EQ(ObjReadFixture::PolygonOf(*mesh, 0), (std::vector<int>{0, 1, 2})) << size;
+        EXPECT_EQ(mesh->GetControlPointAt(2)[0], 3.0) << size;
+    }
+}
+
+// Face tokens of plain digits are read in one walk; every other form goes
+// the general way. Both must give the vertices, UVs and normals the index
+// rules give.
+TEST(ObjReader, FaceTokenFormsGiveTheirIndices)
+{
+    struct Case {
+        const char* face;
+        std::vector<int> polygon; // empty: the face is dropped
+        std::vector<double> uvX;  // empty: no UV element
+        bool normals;
+    };
+    const Case cases[] = {
+        {"f 1/1/1 2/2/2 3/3/3", {0, 1, 2}, {0.1, 0.2, 0.3}, true},
+        {"f +1/+2 2/3 3/1", {0, 1, 2}, {0.2, 0.3, 0.1}, false},
+        {"f 0000000001/1 2/1 3/1", {0, 1, 2}, {0.1, 0.1, 0.1}, false},
+        {"f 1/ 2/ 3/2", {0, 1, 2}, {0.0, 0.0, 0.2}, false},
+        // "%d" skips the tab, and the slash after it still starts the UV.
+        {"f 1\t/2 2 3", {0, 1, 2}, {0.2, 0.2, 0.2}, false},
+        {"f 1//2 -3//1 4//3", {0, 1, 3}, {0.0, 0.0, 0.0}, true},
+        {"f 1 2 3 5", {0, 1, 2}, {0.0, 0.0, 0.0}, false},
+        {"f 1/1/1 2/2/ 3/3/3", {0, 1, 2}, {0.1, 0.2, 0.3}, false},
+        {"f 1 2 99999999999", {}, {}, false},
+        {"f 1 2 -0", {}, {}, false},
+    };
+    const std::string pools = std::string(kFourPositions) + "vt 0.1 0\nvt 0.2 0\nvt 0.3 0\nvn 1 0 0\nvn 0 1 0\nvn 0 0 1\n";
+    for (const Case& c : cases) {
+        ObjReadFixture f;
+        PoisonedAllocHooks poisoned;
+        ASSERT_TRUE(f.ReadText(pools + c.face + "\n")) << c.face;
+        ZevMesh* mesh = f.MeshOf("default");
+        if (c.polygon.empty()) {
+            EXPECT_EQ(mesh, nullptr) << c.face;
+            continue;
+        }
+        ASSERT_NE(mesh, nullptr) << c.face;
+        EXPECT_EQ(ObjReadFixture::PolygonOf(*mesh, 0), c.polygon) << c.face;
+        ZevLayerElementUV* uvs = mesh->GetLayer(0)->GetUVs();
+        ASSERT_NE(uvs, nullptr) << c.face;
+        std::vector<double> uvX;
+        for (int i = 0; i < uvs->GetDirectArray().GetCount(); ++i)
+            uvX.push_back(uvs->GetDirectArray().GetAt(i)[0]);
+        EXPECT_EQ(uvX, c.uvX) << c.face;
+        EXPECT_EQ(mesh->GetLayer(0)->GetNormals() != nullptr, c.normals) << c.face;
+    }
+}
+
 TEST(ObjReader, EachReadStartsFromAnEmptyState)
 {
     ObjReadFixture f;
@@ -290,6 +408,16 @@ TEST(ObjReader, AReaderKeptForTheNextFileHoldsNoPoolsOfTheLastOne)
     EXPECT_LT(hooks.LiveBytes() - before, size_t(kCount) * sizeof(ZevVector2));
 }
 
+// A count of the counting hooks over the second read of a file: what the
+// first read of a manager sets up once is not counted.
+size_t CountSecondRead(ObjReadFixture& f, const std::string& path, size_t (CountingHooks::*count)() const)
+{
+    EXPECT_TRUE(f.Read(path));
+    CountingHooks hooks;
+    EXPECT_TRUE(f.Read(path));
+    return (hooks.*count)();
+}
+
 TEST(ObjReader, MaterialSwitchesCostNoAllocationEach)
 {
     // Faces alternating between two library materials: the allocations of
@@ -300,16 +428,34 @@ TEST(ObjReader, MaterialSwitchesCostNoAllocationEach)
         std::string text = std::string("mtllib model.mtl\n") + kFourPositions;
         for (int i = 0; i < pairs; ++i)
             text += "usemtl red\nf 1 2 3\nusemtl blue\nf 1 3 4\n";
-        const std::string path = f.Write("switches.obj", text);
-        // What the first read of a manager sets up once is not counted.
-        EXPECT_TRUE(f.Read(path));
-        CountingHooks hooks;
-        EXPECT_TRUE(f.Read(path));
-        return hooks.Allocations();
+        return CountSecondRead(f, f.Write("switches.obj", text), &CountingHooks::Allocations);
     };
     const size_t few = allocationsFor(100);
     const size_t many = allocationsFor(300);
     EXPECT_LT(many, few + 40) << few << " " << many;
+}
+
+TEST(ObjReader, GroupsOfTheAverageSizeRoundedUpDoNotGrowTheirArrays)
+{
+    // 150 groups of 3 faces, then perhaps one of 1: with it the faces per
+    // group average 2.99, and groups holding that many rounded up must fit
+    // in what they were given, as they do without it (average 3). The
+    // scene's own reallocations are the same per node in both files.
+    auto reallocationsFor = [](bool smallLastGroup) {
+        ObjReadFixture f;
+        std::string text = std::string(kFourPositions) + "vt 0 0\nvn 0 0 1\n";
+        for (int g = 0; g < 150; ++g) {
+            text += "g part" + std::to_string(g) + "\n";
+            for (int k = 0; k < 3; ++k)
+                text += "f 1/1/1 2/1/1 3/1/1\n";
+        }
+        if (smallLastGroup)
+            text += "g last\nf 1/1/1 3/1/1 4/1/1\n";
+        return CountSecondRead(f, f.Write("groups.obj", text), &CountingHooks::Reallocations);
+    };
+    const size_t even = reallocationsFor(false);
+    const size_t uneven = reallocationsFor(true);
+    EXPECT_LT(uneven, even + 40) << even << " " << uneven;
 }
 
 TEST(ObjReader, UnsupportedStatementsAreReportedAndSkipped)
