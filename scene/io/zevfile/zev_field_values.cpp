@@ -576,7 +576,7 @@ const uint8_t* ZevField::GetRawData(int index, bool bigEndian, int& size)
 // ---- arrays
 
 bool ZevField::GetArray(int index, bool bigEndian, ZevFieldList* list, int elementSize, AsciiElementConverter convert,
-                        int& count, const void*& data)
+                        int& count, const void*& data, ZevArrayRoom* room)
 {
     count = 0;
     data = nullptr;
@@ -584,8 +584,9 @@ bool ZevField::GetArray(int index, bool bigEndian, ZevFieldList* list, int eleme
     if (mValues.streamedArray && !LoadStreamedArray(bigEndian))
         return false;
     if (IsBinary())
-        return GetBinaryArray(index, bigEndian, elementSize, list ? list->GetArrayStreams() : nullptr, count, data);
-    return GetAsciiArray(index, list, elementSize, convert, count, data);
+        return GetBinaryArray(index, bigEndian, elementSize, list ? list->GetArrayStreams() : nullptr, count, data,
+                              room);
+    return GetAsciiArray(index, list, elementSize, convert, count, data, room);
 }
 
 namespace {
@@ -609,7 +610,7 @@ void SwapElements(void* data, int64_t count, int elementSize)
 } // namespace
 
 bool ZevField::GetBinaryArray(int index, bool bigEndian, int elementSize, CompressedArrayStream* arrays, int& count,
-                              const void*& data)
+                              const void*& data, ZevArrayRoom* room)
 {
     uint32_t available;
     const uint8_t* payload = Payload(index, available);
@@ -626,6 +627,7 @@ bool ZevField::GetBinaryArray(int index, bool bigEndian, int elementSize, Compre
         return false;
     const uint64_t bytes = static_cast<uint64_t>(elements) * static_cast<uint64_t>(elementSize);
     const uint8_t* source = payload + 12;
+    void* out = nullptr;
     if (encoding == 0) {
         if (bytes != stored)
             return false;
@@ -638,7 +640,7 @@ bool ZevField::GetBinaryArray(int index, bool bigEndian, int elementSize, Compre
             data = source;
             return true;
         }
-        void* out = NewScratch(static_cast<size_t>(bytes));
+        out = ArrayScratch(static_cast<size_t>(bytes), room);
         if (!out)
             return false;
         std::memcpy(out, source, static_cast<size_t>(bytes));
@@ -648,7 +650,7 @@ bool ZevField::GetBinaryArray(int index, bool bigEndian, int elementSize, Compre
         if (stored == 0 || bytes > static_cast<uint64_t>(stored) * kMaxInflateRatio + 64)
             return false;
         mArrayDamaged = false;
-        void* out = NewScratch(static_cast<size_t>(bytes));
+        out = ArrayScratch(static_cast<size_t>(bytes), room);
         if (!out)
             return false;
         // The whole stream, and exactly the announced elements, inflated
@@ -661,14 +663,14 @@ bool ZevField::GetBinaryArray(int index, bool bigEndian, int elementSize, Compre
         }
     }
     if (bigEndian && elementSize > 1)
-        SwapElements(mValues.scratch, elements, elementSize);
+        SwapElements(out, elements, elementSize);
     count = static_cast<int>(elements);
-    data = mValues.scratch;
+    data = out;
     return true;
 }
 
 bool ZevField::GetAsciiArray(int index, ZevFieldList* list, int elementSize, AsciiElementConverter convert, int& count,
-                             const void*& data)
+                             const void*& data, ZevArrayRoom* room)
 {
     const char* token = Token(index);
     if (!token || !list || !convert || token[0] != '*' || mValues.childOffset <= 0)
@@ -685,7 +687,8 @@ bool ZevField::GetAsciiArray(int index, ZevFieldList* list, int elementSize, Asc
     ZevField* field = group->GetFieldAt(0);
     if (!field || field->GetValueCount() != announced)
         return false;
-    auto* out = static_cast<uint8_t*>(NewScratch(static_cast<size_t>(announced) * static_cast<size_t>(elementSize)));
+    auto* out = static_cast<uint8_t*>(
+        ArrayScratch(static_cast<size_t>(announced) * static_cast<size_t>(elementSize), room));
     if (!out)
         return false;
     for (int64_t i = 0; i < announced; ++i)
@@ -693,6 +696,29 @@ bool ZevField::GetAsciiArray(int index, ZevFieldList* list, int elementSize, Asc
     count = static_cast<int>(announced);
     data = out;
     return true;
+}
+
+// ---- ZevArrayRoom
+
+void* ZevArrayRoom::Reserve(size_t bytes)
+{
+    if (bytes == 0)
+        bytes = 1;
+    if (mData && mSize >= bytes)
+        return mData;
+    // Doubling: arrays of growing sizes cost a few blocks, not one each.
+    const size_t size = bytes > mSize * 2 ? bytes : mSize * 2;
+    Release();
+    mData = ZevTryMalloc(size);
+    mSize = mData ? size : 0;
+    return mData;
+}
+
+void ZevArrayRoom::Release()
+{
+    ZevFree(mData);
+    mData = nullptr;
+    mSize = 0;
 }
 
 // ---- ZevFieldGroup
