@@ -477,6 +477,57 @@ double ZevField::GetDouble(int index, bool bigEndian) const
     return token ? ZevAsciiToDouble(token) : 0.0;
 }
 
+namespace {
+
+// Values first to first + count - 1 of a field into out: those of a value
+// list in memory through whole(type code, payload, bytes left, value),
+// without the per-value dispatch, where it takes them; the rest (and every
+// value of another list) through single(index).
+template <typename T, typename Whole, typename Single>
+void ReadValueRun(const ZevFieldValues& values, bool inMemory, int first, int count, T* out, Whole whole,
+                  Single single)
+{
+    if (inMemory && first >= 0 && count <= values.count - first) {
+        for (int i = 0; i < count; ++i) {
+            const uint32_t offset = static_cast<uint32_t>(values.offsets[first + i]);
+            const uint8_t* payload = values.data + offset;
+            if (!whole(static_cast<char>(payload[-1]), payload, values.length - offset, out[i]))
+                out[i] = single(first + i);
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        out[i] = single(first + i);
+}
+
+} // namespace
+
+void ZevField::GetDoubles(int first, int count, bool bigEndian, double* out) const
+{
+    ReadValueRun(
+        mValues, mValues.data && !mValues.streamed && !mValues.streamedArray, first, count, out,
+        [bigEndian](char type, const uint8_t* payload, uint32_t available, double& value) {
+            if (type != 'D' || available < 8)
+                return false;
+            value = ZevTinyDoubleToZero(BitsToDouble(zevformat::LoadU64(payload, bigEndian)));
+            return true;
+        },
+        [this, bigEndian](int index) { return GetDouble(index, bigEndian); });
+}
+
+void ZevField::GetInts(int first, int count, bool bigEndian, int32_t* out) const
+{
+    ReadValueRun(
+        mValues, mValues.data && !mValues.streamed && !mValues.streamedArray, first, count, out,
+        [bigEndian](char, const uint8_t* payload, uint32_t available, int32_t& value) {
+            if (available < 4)
+                return false;
+            value = static_cast<int32_t>(zevformat::LoadU32(payload, bigEndian));
+            return true;
+        },
+        [this, bigEndian](int index) { return GetInt(index, bigEndian); });
+}
+
 void* ZevField::NewScratch(size_t size)
 {
     if (size == 0)

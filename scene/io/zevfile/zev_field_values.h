@@ -116,6 +116,9 @@ public:
     uint64_t GetUInt64(int index, bool bigEndian) const;
     float GetFloat(int index, bool bigEndian) const;
     double GetDouble(int index, bool bigEndian) const;
+    // count values from first on, each as GetDouble (GetInt) gives it.
+    void GetDoubles(int first, int count, bool bigEndian, double* out) const;
+    void GetInts(int first, int count, bool bigEndian, int32_t* out) const;
     // Never null.
     const char* GetString(int index, bool bigEndian);
     const uint8_t* GetRawData(int index, bool bigEndian, int& size);
