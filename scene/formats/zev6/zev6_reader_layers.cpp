@@ -20,10 +20,10 @@
 namespace {
 
 // Sizes the array once to the whole entries the field holds (its value
-// count, never more) and sets entry i through read(i).
-template <typename T, typename Read>
-void Zev6ReadDirectEntries(ZevFieldFile& file, const char* field, int perEntry,
-                           ZevLayerElementArrayTemplate<T>& array, Read read)
+// count, never more) and lets fill(values, entries) set them.
+template <typename T, typename Fill>
+void Zev6FillDirectEntries(ZevFieldFile& file, const char* field, int perEntry,
+                           ZevLayerElementArrayTemplate<T>& array, Fill fill)
 {
     if (!file.FieldReadBegin(field))
         return;
@@ -31,31 +31,33 @@ void Zev6ReadDirectEntries(ZevFieldFile& file, const char* field, int perEntry,
     if (entries > 0) {
         array.Resize(entries);
         if (T* values = array.GetLocked(ZevLayerElementArray::LockWrite)) {
-            for (int i = 0; i < entries; ++i)
-                values[i] = read();
+            fill(values, entries);
             array.Release(&values);
         }
     }
     file.FieldReadEnd();
 }
 
-// As Zev6ReadDirectEntries, for entries made of perEntry doubles: the values
-// read a chunk at a time, entry i made by make(values).
+// Entry i set through read(), value by value.
+template <typename T, typename Read>
+void Zev6ReadDirectEntries(ZevFieldFile& file, const char* field, int perEntry,
+                           ZevLayerElementArrayTemplate<T>& array, Read read)
+{
+    Zev6FillDirectEntries(file, field, perEntry, array, [&](T* values, int entries) {
+        for (int i = 0; i < entries; ++i)
+            values[i] = read();
+    });
+}
+
+// Entries of perEntry doubles, read a chunk at a time, entry i made by
+// make(values).
 template <typename T, typename Make>
 void Zev6ReadDirectDoubleEntries(ZevStreamFieldFile& file, const char* field, int perEntry,
                                  ZevLayerElementArrayTemplate<T>& array, Make make)
 {
-    if (!file.FieldReadBegin(field))
-        return;
-    const int entries = file.FieldReadGetValueCount() / perEntry;
-    if (entries > 0) {
-        array.Resize(entries);
-        if (T* values = array.GetLocked(ZevLayerElementArray::LockWrite)) {
-            file.FieldReadDoubleItems(entries, perEntry, [&](int i, const double* entry) { values[i] = make(entry); });
-            array.Release(&values);
-        }
-    }
-    file.FieldReadEnd();
+    Zev6FillDirectEntries(file, field, perEntry, array, [&](T* values, int entries) {
+        file.FieldReadDoubleItems(entries, perEntry, [&](int i, const double* entry) { values[i] = make(entry); });
+    });
 }
 
 // Every int of the field appended to the index array.

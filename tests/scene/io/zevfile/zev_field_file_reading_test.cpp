@@ -222,6 +222,24 @@ void WriteMixedValues(ZevStreamFieldFile& file)
         file.FieldWriteDouble(i * 0.37 - 11.0);
 }
 
+// The values of the next "Mixed" field read as lists of chunk values; the
+// cursor must end past the last.
+template <typename T>
+std::vector<T> ReadListInChunks(ZevStreamFieldFile& file, size_t size, int chunk,
+                                void (ZevStreamFieldFile::*readList)(T*, int))
+{
+    std::vector<T> read(size, T(-1));
+    if (!file.FieldReadBegin("Mixed")) {
+        ADD_FAILURE() << "no field";
+        return read;
+    }
+    for (size_t at = 0; at < read.size(); at += static_cast<size_t>(chunk))
+        (file.*readList)(read.data() + at, static_cast<int>(std::min(read.size() - at, size_t(chunk))));
+    EXPECT_EQ(file.FieldReadGetRemainingCount(), 0);
+    file.FieldReadEnd();
+    return read;
+}
+
 } // namespace
 
 // A list of doubles or ints read in one call gives what value-by-value
@@ -236,7 +254,7 @@ TEST(ZevFieldFileReading, ValueListsReadAsValueByValue)
         const std::string path = scratch.Sub("doubles.zev");
         ASSERT_EQ(WriteZevTestFile(path, form,
                                    [](ZevStreamFieldFile& file) {
-                                       for (int instance = 0; instance < 10; ++instance) {
+                                       for (int instance = 0; instance < 11; ++instance) {
                                            file.FieldWriteBegin("Mixed");
                                            WriteMixedValues(file);
                                            file.FieldWriteEnd();
@@ -255,35 +273,23 @@ TEST(ZevFieldFileReading, ValueListsReadAsValueByValue)
         EXPECT_EQ(expected[2], 1.25);
         EXPECT_EQ(expected[kValues + 3], 0.0);
 
-        for (int chunk : {1, 5, 768, kValues + 4}) {
-            SCOPED_TRACE(chunk);
-            ASSERT_TRUE(file.FieldReadBegin("Mixed"));
-            std::vector<double> read(expected.size(), -1.0);
-            for (size_t at = 0; at < read.size(); at += static_cast<size_t>(chunk))
-                file.FieldReadDoubleList(read.data() + at, static_cast<int>(std::min(read.size() - at, size_t(chunk))));
-            EXPECT_EQ(file.FieldReadGetRemainingCount(), 0);
-            file.FieldReadEnd();
-            size_t differ = 0;
-            for (size_t i = 0; i < read.size(); ++i)
-                differ += std::memcmp(&read[i], &expected[i], sizeof(double)) != 0;
-            EXPECT_EQ(differ, 0u);
-        }
-
         std::vector<int32_t> expectedInts;
         ASSERT_TRUE(file.FieldReadBegin("Mixed"));
         for (int i = 0; i < kValues + 4; ++i)
             expectedInts.push_back(file.FieldReadInt());
         file.FieldReadEnd();
         EXPECT_EQ(expectedInts[3], 7);
-        for (int chunk : {1, 6, kValues + 4}) {
+
+        for (int chunk : {1, 5, 768, kValues + 4}) {
             SCOPED_TRACE(chunk);
-            ASSERT_TRUE(file.FieldReadBegin("Mixed"));
-            std::vector<int32_t> read(expectedInts.size(), -1);
-            for (size_t at = 0; at < read.size(); at += static_cast<size_t>(chunk))
-                file.FieldReadIntList(read.data() + at, static_cast<int>(std::min(read.size() - at, size_t(chunk))));
-            EXPECT_EQ(file.FieldReadGetRemainingCount(), 0);
-            file.FieldReadEnd();
-            EXPECT_EQ(read, expectedInts);
+            const std::vector<double> doubles =
+                ReadListInChunks<double>(file, expected.size(), chunk, &ZevStreamFieldFile::FieldReadDoubleList);
+            size_t differ = 0;
+            for (size_t i = 0; i < doubles.size(); ++i)
+                differ += std::memcmp(&doubles[i], &expected[i], sizeof(double)) != 0;
+            EXPECT_EQ(differ, 0u);
+            EXPECT_EQ(ReadListInChunks<int32_t>(file, expectedInts.size(), chunk, &ZevStreamFieldFile::FieldReadIntList),
+                      expectedInts);
         }
 
         ASSERT_TRUE(file.FieldReadBegin("Mixed"));
