@@ -26,6 +26,9 @@ public:
     ~ZevArrayRoom() { Release(); }
     ZevArrayRoom(const ZevArrayRoom&) = delete;
     ZevArrayRoom& operator=(const ZevArrayRoom&) = delete;
+    // Larger arrays get memory of their own, given back when their block
+    // is left: memory kept to the file's close stays small.
+    static constexpr size_t kMostLent = size_t{1} << 20;
     // At least bytes of memory, 16-byte aligned; null when there is none.
     void* Reserve(size_t bytes);
     void Release();
@@ -147,8 +150,12 @@ private:
     const uint8_t* Payload(int index, uint32_t& available) const;
     const char* Token(int index) const;
     void* NewScratch(size_t size);
-    // room's memory when given, else the scratch.
-    void* ArrayScratch(size_t size, ZevArrayRoom* room) { return room ? room->Reserve(size) : NewScratch(size); }
+    // room's memory when given and the array small enough, else the
+    // scratch.
+    void* ArrayScratch(size_t size, ZevArrayRoom* room)
+    {
+        return room && size <= ZevArrayRoom::kMostLent ? room->Reserve(size) : NewScratch(size);
+    }
     // Room for a string read of size bytes: the short text or the scratch.
     char* TextScratch(size_t size);
     // Reads an array value left in the file into memory of the field's
