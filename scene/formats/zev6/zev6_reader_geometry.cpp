@@ -46,11 +46,10 @@ int64_t Zev6FieldValueCount(ZevStreamFieldFile& file, const char* name)
 }
 
 // Every value of the current field.
-std::vector<int32_t> Zev6ReadIntValues(ZevFieldFile& file)
+std::vector<int32_t> Zev6ReadIntValues(ZevStreamFieldFile& file)
 {
     std::vector<int32_t> values(std::max(file.FieldReadGetValueCount(), 0));
-    for (int32_t& value : values)
-        value = file.FieldReadInt();
+    file.FieldReadIntList(values.data(), static_cast<int>(values.size()));
     return values;
 }
 
@@ -58,18 +57,18 @@ std::vector<int32_t> Zev6ReadIntValues(ZevFieldFile& file)
 // fewer than count values (or more, unless extra values are allowed); else
 // exactly count values are read.
 template <typename T>
-bool Zev6ReadCountedValues(ZevFieldFile& file, ZevStatus& status, const char* name, int count, T* target,
+bool Zev6ReadCountedValues(ZevStreamFieldFile& file, ZevStatus& status, const char* name, int count, T* target,
                            bool extraAllowed, const char* message)
 {
     if (!file.FieldReadBegin(name))
         return true;
     const int present = file.FieldReadGetValueCount();
     const bool fit = count >= 0 && (present == count || (extraAllowed && present > count)) && (target || count == 0);
-    for (int i = 0; fit && i < count; ++i) {
-        if constexpr (std::is_same_v<T, int>)
+    if constexpr (std::is_same_v<T, int>) {
+        for (int i = 0; fit && i < count; ++i)
             target[i] = file.FieldReadInt();
-        else
-            target[i] = file.FieldReadDouble();
+    } else if (fit) {
+        file.FieldReadDoubleList(target, count);
     }
     file.FieldReadEnd();
     if (!fit)
@@ -79,7 +78,7 @@ bool Zev6ReadCountedValues(ZevFieldFile& file, ZevStatus& status, const char* na
 
 // "Points" of a grid of 4 values per point: false, nothing stored, when
 // the field does not hold them all; a weight not above 1e-5 is reported.
-bool Zev6ReadWeightedPoints(ZevFieldFile& file, ZevStatus& status, ZevGeometryBase& geometry,
+bool Zev6ReadWeightedPoints(ZevStreamFieldFile& file, ZevStatus& status, ZevGeometryBase& geometry,
                             const char* weightMessage)
 {
     if (!file.FieldReadBegin("Points"))
@@ -88,13 +87,14 @@ bool Zev6ReadWeightedPoints(ZevFieldFile& file, ZevStatus& status, ZevGeometryBa
     const bool fit = int64_t(file.FieldReadGetValueCount()) == 4 * int64_t(points);
     bool ok = fit;
     ZevVector4* target = geometry.GetControlPoints();
-    for (int i = 0; fit && target && i < points; ++i) {
-        for (int c = 0; c < 4; ++c)
-            target[i][c] = file.FieldReadDouble();
-        if (target[i][3] <= 0.00001) {
-            Zev6ReportDataError(status, weightMessage);
-            ok = false;
-        }
+    if (fit && target) {
+        file.FieldReadDoubleItems(points, 4, [&](int i, const double* point) {
+            target[i] = ZevVector4(point[0], point[1], point[2], point[3]);
+            if (target[i][3] <= 0.00001) {
+                Zev6ReportDataError(status, weightMessage);
+                ok = false;
+            }
+        });
     }
     file.FieldReadEnd();
     if (!fit)
@@ -181,7 +181,7 @@ bool Zev6ReadSurfaceGrid(ZevStreamFieldFile& file, ZevStatus& status, Surface& s
 }
 
 template <typename Surface>
-bool Zev6ReadKnotVectors(ZevFieldFile& file, ZevStatus& status, Surface& surface, bool extraAllowed)
+bool Zev6ReadKnotVectors(ZevStreamFieldFile& file, ZevStatus& status, Surface& surface, bool extraAllowed)
 {
     const int uCount = std::min(surface.GetUKnotCount(), surface.GetUKnotStoredCount());
     const int vCount = std::min(surface.GetVKnotCount(), surface.GetVKnotStoredCount());
@@ -204,11 +204,10 @@ bool Zev6FileReader::ReadMesh(ZevMesh* mesh)
     if (file.FieldReadBegin("Vertices")) {
         const int points = file.FieldReadGetValueCount() / 3;
         mesh->SetControlPointCount(points);
-        ZevVector4* target = mesh->GetControlPoints();
-        for (int i = 0; target && i < points; ++i) {
-            double point[3];
-            file.FieldReadDouble3(point);
-            target[i] = ZevVector4(point[0], point[1], point[2], target[i][3]);
+        if (ZevVector4* target = mesh->GetControlPoints()) {
+            file.FieldReadDoubleItems(points, 3, [target](int i, const double* point) {
+                target[i] = ZevVector4(point[0], point[1], point[2], target[i][3]);
+            });
         }
         file.FieldReadEnd();
     }

@@ -20,10 +20,10 @@
 namespace {
 
 // Sizes the array once to the whole entries the field holds (its value
-// count, never more) and sets entry i through read(i).
-template <typename T, typename Read>
-void Zev6ReadDirectEntries(ZevFieldFile& file, const char* field, int perEntry,
-                           ZevLayerElementArrayTemplate<T>& array, Read read)
+// count, never more) and lets fill(values, entries) set them.
+template <typename T, typename Fill>
+void Zev6FillDirectEntries(ZevFieldFile& file, const char* field, int perEntry,
+                           ZevLayerElementArrayTemplate<T>& array, Fill fill)
 {
     if (!file.FieldReadBegin(field))
         return;
@@ -31,16 +31,37 @@ void Zev6ReadDirectEntries(ZevFieldFile& file, const char* field, int perEntry,
     if (entries > 0) {
         array.Resize(entries);
         if (T* values = array.GetLocked(ZevLayerElementArray::LockWrite)) {
-            for (int i = 0; i < entries; ++i)
-                values[i] = read();
+            fill(values, entries);
             array.Release(&values);
         }
     }
     file.FieldReadEnd();
 }
 
+// Entry i set through read(), value by value.
+template <typename T, typename Read>
+void Zev6ReadDirectEntries(ZevFieldFile& file, const char* field, int perEntry,
+                           ZevLayerElementArrayTemplate<T>& array, Read read)
+{
+    Zev6FillDirectEntries(file, field, perEntry, array, [&](T* values, int entries) {
+        for (int i = 0; i < entries; ++i)
+            values[i] = read();
+    });
+}
+
+// Entries of perEntry doubles, read a chunk at a time, entry i made by
+// make(values).
+template <typename T, typename Make>
+void Zev6ReadDirectDoubleEntries(ZevStreamFieldFile& file, const char* field, int perEntry,
+                                 ZevLayerElementArrayTemplate<T>& array, Make make)
+{
+    Zev6FillDirectEntries(file, field, perEntry, array, [&](T* values, int entries) {
+        file.FieldReadDoubleItems(entries, perEntry, [&](int i, const double* entry) { values[i] = make(entry); });
+    });
+}
+
 // Every int of the field appended to the index array.
-void Zev6ReadIndexValues(ZevFieldFile& file, const char* field, ZevLayerElementArrayTemplate<int>& indices)
+void Zev6ReadIndexValues(ZevStreamFieldFile& file, const char* field, ZevLayerElementArrayTemplate<int>& indices)
 {
     if (!file.FieldReadBegin(field))
         return;
@@ -48,8 +69,7 @@ void Zev6ReadIndexValues(ZevFieldFile& file, const char* field, ZevLayerElementA
     if (count > 0) {
         indices.Resize(count);
         if (int* values = indices.GetLocked(ZevLayerElementArray::LockWrite)) {
-            for (int i = 0; i < count; ++i)
-                values[i] = file.FieldReadInt();
+            file.FieldReadIntList(values, count);
             indices.Release(&values);
         }
     }
@@ -63,17 +83,13 @@ bool Zev6IndexedReference(const ZevLayerElement& element)
 }
 
 template <typename Element>
-void Zev6ReadVectorElements(ZevFieldFile& file, ZevLayerContainer* geometry, const char* recordName,
+void Zev6ReadVectorElements(ZevStreamFieldFile& file, ZevLayerContainer* geometry, const char* recordName,
                             const std::string& field, Zev6LayerElementList& list)
 {
     const std::string indexField = field + "Index";
     Zev7ReadElementRecords<Element>(file, geometry, {recordName, 101, false}, list, [&](Element& element, int) {
-        Zev6ReadDirectEntries(file, field.c_str(), 3, element.GetDirectArray(), [&] {
-            const double x = file.FieldReadDouble();
-            const double y = file.FieldReadDouble();
-            const double z = file.FieldReadDouble();
-            return ZevVector4(x, y, z, 0.0);
-        });
+        Zev6ReadDirectDoubleEntries(file, field.c_str(), 3, element.GetDirectArray(),
+                                    [](const double* v) { return ZevVector4(v[0], v[1], v[2], 0.0); });
         if (Zev6IndexedReference(element))
             Zev6ReadIndexValues(file, indexField.c_str(), element.GetIndexArray());
     });
@@ -144,7 +160,7 @@ bool Zev6FileReader::ReadLayerElementTangent(ZevLayerContainer* geometry, Zev6La
 
 bool Zev6FileReader::ReadLayerElementMaterial(ZevLayerContainer* geometry, Zev6LayerElementList& list)
 {
-    ZevFieldFile& file = *mFieldFile;
+    ZevStreamFieldFile& file = *mFieldFile;
     Zev7ReadElementRecords<ZevLayerElementMaterial>(
         file, geometry, {"LayerElementMaterial", 101, false}, list,
         [&](ZevLayerElementMaterial& element, int) { Zev6ReadIndexValues(file, "Materials", element.GetIndexArray()); });
@@ -153,7 +169,7 @@ bool Zev6FileReader::ReadLayerElementMaterial(ZevLayerContainer* geometry, Zev6L
 
 bool Zev6FileReader::ReadLayerElementPolygonGroup(ZevLayerContainer* geometry, Zev6LayerElementList& list)
 {
-    ZevFieldFile& file = *mFieldFile;
+    ZevStreamFieldFile& file = *mFieldFile;
     Zev7ReadElementRecords<ZevLayerElementPolygonGroup>(
         file, geometry, {"LayerElementPolygonGroup", 101, false}, list, [&](ZevLayerElementPolygonGroup& element, int) {
             Zev6ReadIndexValues(file, "PolygonGroup", element.GetIndexArray());
@@ -163,7 +179,7 @@ bool Zev6FileReader::ReadLayerElementPolygonGroup(ZevLayerContainer* geometry, Z
 
 bool Zev6FileReader::ReadLayerElementVertexColor(ZevLayerContainer* geometry, Zev6LayerElementList& list)
 {
-    ZevFieldFile& file = *mFieldFile;
+    ZevStreamFieldFile& file = *mFieldFile;
     Zev7ReadElementRecords<ZevLayerElementVertexColor>(
         file, geometry, {"LayerElementColor", 101, false}, list, [&](ZevLayerElementVertexColor& element, int) {
             if (file.FieldReadBegin("Colors")) {
@@ -186,15 +202,12 @@ bool Zev6FileReader::ReadLayerElementUV(ZevLayerContainer* geometry, Zev6LayerEl
 {
     if (!ZevLayerElement::IsChannel(channel))
         return true;
-    ZevFieldFile& file = *mFieldFile;
+    ZevStreamFieldFile& file = *mFieldFile;
     const char* recordName = ZevLayerElement::UVElementNames[channel - ZevLayerElement::kFirstChannel];
     Zev7ReadElementRecords<ZevLayerElementUV>(
         file, geometry, {recordName, 101, false}, list, [&](ZevLayerElementUV& element, int) {
-            Zev6ReadDirectEntries(file, "UV", 2, element.GetDirectArray(), [&] {
-                const double u = file.FieldReadDouble();
-                const double v = file.FieldReadDouble();
-                return ZevVector2(u, v);
-            });
+            Zev6ReadDirectDoubleEntries(file, "UV", 2, element.GetDirectArray(),
+                                        [](const double* uv) { return ZevVector2(uv[0], uv[1]); });
             if (element.GetReferenceMode() == ZevLayerElement::IndexToDirect)
                 Zev6ReadIndexValues(file, "UVIndex", element.GetIndexArray());
         });
@@ -203,7 +216,7 @@ bool Zev6FileReader::ReadLayerElementUV(ZevLayerContainer* geometry, Zev6LayerEl
 
 bool Zev6FileReader::ReadLayerElementSmoothing(ZevLayerContainer* geometry, Zev6LayerElementList& list)
 {
-    ZevFieldFile& file = *mFieldFile;
+    ZevStreamFieldFile& file = *mFieldFile;
     Zev7ReadElementRecords<ZevLayerElementSmoothing>(
         file, geometry, {"LayerElementSmoothing", 101, true}, list, [&](ZevLayerElementSmoothing& element, int version) {
             // Up to 101 the values are bools.
@@ -217,7 +230,7 @@ bool Zev6FileReader::ReadLayerElementSmoothing(ZevLayerContainer* geometry, Zev6
 
 bool Zev6FileReader::ReadLayerElementVisibility(ZevLayerContainer* geometry, Zev6LayerElementList& list)
 {
-    ZevFieldFile& file = *mFieldFile;
+    ZevStreamFieldFile& file = *mFieldFile;
     Zev6ReadPlainElements<ZevLayerElementVisibility>(file, geometry, {"LayerElementVisibility", 101, false},
                                                      "Visibility", list, [&] { return file.FieldReadBool(); });
     return true;
@@ -225,7 +238,7 @@ bool Zev6FileReader::ReadLayerElementVisibility(ZevLayerContainer* geometry, Zev
 
 bool Zev6FileReader::ReadLayerElementEdgeCrease(ZevLayerContainer* geometry, Zev6LayerElementList& list)
 {
-    ZevFieldFile& file = *mFieldFile;
+    ZevStreamFieldFile& file = *mFieldFile;
     Zev6ReadPlainElements<ZevLayerElementCrease>(file, geometry, {"LayerElementEdgeCrease", 0, true}, "EdgeCrease",
                                                  list, [&] { return file.FieldReadDouble(); });
     return true;
@@ -233,7 +246,7 @@ bool Zev6FileReader::ReadLayerElementEdgeCrease(ZevLayerContainer* geometry, Zev
 
 bool Zev6FileReader::ReadLayerElementVertexCrease(ZevLayerContainer* geometry, Zev6LayerElementList& list)
 {
-    ZevFieldFile& file = *mFieldFile;
+    ZevStreamFieldFile& file = *mFieldFile;
     Zev6ReadPlainElements<ZevLayerElementCrease>(file, geometry, {"LayerElementVertexCrease", 0, true}, "VertexCrease",
                                                  list, [&] { return file.FieldReadDouble(); });
     return true;
@@ -241,7 +254,7 @@ bool Zev6FileReader::ReadLayerElementVertexCrease(ZevLayerContainer* geometry, Z
 
 bool Zev6FileReader::ReadLayerElementHole(ZevLayerContainer* geometry, Zev6LayerElementList& list)
 {
-    ZevFieldFile& file = *mFieldFile;
+    ZevStreamFieldFile& file = *mFieldFile;
     Zev6ReadPlainElements<ZevLayerElementHole>(file, geometry, {"LayerElementHole", 0, true}, "Hole", list,
                                                [&] { return file.FieldReadBool(); });
     return true;
@@ -251,7 +264,7 @@ bool Zev6FileReader::ReadLayerElementTexture(ZevLayerContainer* geometry, Zev6La
 {
     if (!ZevLayerElement::IsChannel(channel))
         return true;
-    ZevFieldFile& file = *mFieldFile;
+    ZevStreamFieldFile& file = *mFieldFile;
     const char* recordName = ZevLayerElement::TextureElementNames[channel - ZevLayerElement::kFirstChannel];
     Zev6LayerElementList read;
     Zev7ReadElementRecords<ZevLayerElementTexture>(
@@ -334,7 +347,7 @@ bool Zev6FileReader::ReadLayerElements(ZevLayerContainer* geometry)
 {
     if (!geometry || !mFieldFile)
         return true;
-    ZevFieldFile& file = *mFieldFile;
+    ZevStreamFieldFile& file = *mFieldFile;
     Zev6LayerElementList lists[ZevLayerElement::kLastChannel + 1];
     Zev6LayerElementList uvLists[ZevLayerElement::kLastChannel + 1];
     ReadLayerElementMaterial(geometry, lists[ZevLayerElement::Material]);

@@ -107,8 +107,10 @@ void Zev7DataTypeCache::Clear()
 
 bool Zev7RecordCarriesNoValue(const char* typeName, const char* dataTypeName)
 {
-    for (const char* skipped : {"event", "Action", "Compound"}) {
-        if (std::strcmp(typeName, skipped) == 0 || std::strcmp(dataTypeName, skipped) == 0)
+    // The first letter rules out nearly every record before a comparison.
+    for (const char* name : {typeName, dataTypeName}) {
+        if ((name[0] == 'e' && std::strcmp(name, "event") == 0) || (name[0] == 'A' && std::strcmp(name, "Action") == 0) ||
+            (name[0] == 'C' && std::strcmp(name, "Compound") == 0))
             return true;
     }
     return false;
@@ -208,8 +210,8 @@ void Zev7PropertyBlockReader::ReadPropertyRecord(ZevObject* object)
     const std::string name = mFile.FieldReadString();
     const std::string typeName = mFile.FieldReadString();
     const std::string dataTypeName = mFile.FieldReadString();
-    const std::string flagText = mFile.FieldReadString();
-    const Zev7PropertyFlagLetters letters = Zev7DecodePropertyFlagLetters(flagText.c_str());
+    // Decoded where it lies: nothing is read before its letters are taken.
+    const Zev7PropertyFlagLetters letters = Zev7DecodePropertyFlagLetters(mFile.FieldReadString());
 
     const ZevDataType recordType = Zev7RecordDataType(typeName.c_str(), dataTypeName.c_str(), mTypes);
     if (!recordType.IsValid())

@@ -29,21 +29,35 @@ void Zev7AppendMemberLetter(ZevString& text, char letter, int bits)
     text += piece;
 }
 
-void Zev7ReplaceMemberBits(ZevProperty& property, uint32_t mask, int shift, int bits)
-{
-    const uint32_t wanted = (static_cast<uint32_t>(bits) << shift) & mask;
-    if ((property.GetFlags() & mask) == wanted)
-        return;
-    property.ModifyFlag(mask, false);
-    if (wanted != 0)
-        property.ModifyFlag(wanted, true);
-}
+// The property's flags as Zev7ApplyPropertyFlagLetters changes them: read
+// once, and again only after a change (nearly every record changes none).
+class Zev7FlagMatcher {
+public:
+    explicit Zev7FlagMatcher(ZevProperty& property) : mProperty(property), mFlags(property.GetFlags()) {}
 
-void Zev7MatchFlag(ZevProperty& property, uint32_t flag, bool wanted)
-{
-    if (property.GetFlag(flag) != wanted)
-        property.ModifyFlag(flag, wanted);
-}
+    void Match(uint32_t flag, bool wanted)
+    {
+        if (((mFlags & flag) != 0) == wanted)
+            return;
+        mProperty.ModifyFlag(flag, wanted);
+        mFlags = mProperty.GetFlags();
+    }
+
+    void ReplaceMemberBits(uint32_t mask, int shift, int bits)
+    {
+        const uint32_t wanted = (static_cast<uint32_t>(bits) << shift) & mask;
+        if ((mFlags & mask) == wanted)
+            return;
+        mProperty.ModifyFlag(mask, false);
+        if (wanted != 0)
+            mProperty.ModifyFlag(wanted, true);
+        mFlags = mProperty.GetFlags();
+    }
+
+private:
+    ZevProperty& mProperty;
+    uint32_t mFlags;
+};
 
 } // namespace
 
@@ -93,10 +107,11 @@ Zev7PropertyFlagLetters Zev7PropertyFlagLettersOf(const ZevProperty& property)
 
 void Zev7ApplyPropertyFlagLetters(ZevProperty& property, const Zev7PropertyFlagLetters& letters)
 {
-    Zev7MatchFlag(property, ZevPropertyFlags::kAnimatable, letters.animatable);
-    Zev7MatchFlag(property, ZevPropertyFlags::kUserDefined, letters.userDefined);
-    Zev7MatchFlag(property, ZevPropertyFlags::kAnimated, letters.animated);
-    Zev7MatchFlag(property, ZevPropertyFlags::kHidden, letters.hidden);
-    Zev7ReplaceMemberBits(property, kZev7PropertyLockedMembers, kZev7LockedMembersShift, letters.lockedMembers);
-    Zev7ReplaceMemberBits(property, kZev7PropertyMutedMembers, kZev7MutedMembersShift, letters.mutedMembers);
+    Zev7FlagMatcher flags(property);
+    flags.Match(ZevPropertyFlags::kAnimatable, letters.animatable);
+    flags.Match(ZevPropertyFlags::kUserDefined, letters.userDefined);
+    flags.Match(ZevPropertyFlags::kAnimated, letters.animated);
+    flags.Match(ZevPropertyFlags::kHidden, letters.hidden);
+    flags.ReplaceMemberBits(kZev7PropertyLockedMembers, kZev7LockedMembersShift, letters.lockedMembers);
+    flags.ReplaceMemberBits(kZev7PropertyMutedMembers, kZev7MutedMembersShift, letters.mutedMembers);
 }

@@ -423,7 +423,7 @@ void ZevFieldFileImpl::ReportDamagedArray()
 }
 
 template <typename T>
-const T* ZevFieldFileImpl::ReadArray(int& count, char typeCode)
+const T* ZevFieldFileImpl::ReadArray(int& count, char typeCode, ZevArrayRoom* room)
 {
     count = 0;
     ZevField* field = mCurrentField;
@@ -438,7 +438,7 @@ const T* ZevFieldFileImpl::ReadArray(int& count, char typeCode)
     int elements = 0;
     const void* data = nullptr;
     if (!field->GetArray(index, mBigEndian, mBlock, static_cast<int>(sizeof(T)), &ZevArrayTraits<T>::FromText,
-                         elements, data) ||
+                         elements, data, room) ||
         (reinterpret_cast<uintptr_t>(data) & 15) != 0) {
         if (field->ArrayWasDamaged())
             ReportDamagedArray();
@@ -464,7 +464,7 @@ bool ZevFieldFileImpl::ReadArrayRuns(int itemElements, ZevArrayRuns& runs)
         return false;
     }
     int count = 0;
-    const T* data = ReadArray<T>(count, 0);
+    const T* data = ReadArray<T>(count, 0, &mRunRoom);
     return runs.Begin(count) && (count == 0 || runs.Take(data, 0, count));
 }
 
@@ -481,14 +481,14 @@ template void ZevFieldFileImpl::WriteArray<uint64_t>(int, const uint64_t*, int, 
 template void ZevFieldFileImpl::WriteArray<float>(int, const float*, int, int, char);
 template void ZevFieldFileImpl::WriteArray<double>(int, const double*, int, int, char);
 template void ZevFieldFileImpl::WriteArray<bool>(int, const bool*, int, int, char);
-template const int8_t* ZevFieldFileImpl::ReadArray<int8_t>(int&, char);
-template const uint8_t* ZevFieldFileImpl::ReadArray<uint8_t>(int&, char);
-template const int16_t* ZevFieldFileImpl::ReadArray<int16_t>(int&, char);
-template const uint16_t* ZevFieldFileImpl::ReadArray<uint16_t>(int&, char);
-template const int32_t* ZevFieldFileImpl::ReadArray<int32_t>(int&, char);
-template const uint32_t* ZevFieldFileImpl::ReadArray<uint32_t>(int&, char);
-template const int64_t* ZevFieldFileImpl::ReadArray<int64_t>(int&, char);
-template const uint64_t* ZevFieldFileImpl::ReadArray<uint64_t>(int&, char);
-template const float* ZevFieldFileImpl::ReadArray<float>(int&, char);
-template const double* ZevFieldFileImpl::ReadArray<double>(int&, char);
-template const bool* ZevFieldFileImpl::ReadArray<bool>(int&, char);
+template const int8_t* ZevFieldFileImpl::ReadArray<int8_t>(int&, char, ZevArrayRoom*);
+template const uint8_t* ZevFieldFileImpl::ReadArray<uint8_t>(int&, char, ZevArrayRoom*);
+template const int16_t* ZevFieldFileImpl::ReadArray<int16_t>(int&, char, ZevArrayRoom*);
+template const uint16_t* ZevFieldFileImpl::ReadArray<uint16_t>(int&, char, ZevArrayRoom*);
+template const int32_t* ZevFieldFileImpl::ReadArray<int32_t>(int&, char, ZevArrayRoom*);
+template const uint32_t* ZevFieldFileImpl::ReadArray<uint32_t>(int&, char, ZevArrayRoom*);
+template const int64_t* ZevFieldFileImpl::ReadArray<int64_t>(int&, char, ZevArrayRoom*);
+template const uint64_t* ZevFieldFileImpl::ReadArray<uint64_t>(int&, char, ZevArrayRoom*);
+template const float* ZevFieldFileImpl::ReadArray<float>(int&, char, ZevArrayRoom*);
+template const double* ZevFieldFileImpl::ReadArray<double>(int&, char, ZevArrayRoom*);
+template const bool* ZevFieldFileImpl::ReadArray<bool>(int&, char, ZevArrayRoom*);

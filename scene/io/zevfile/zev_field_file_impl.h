@@ -10,6 +10,7 @@
 #include "scene/core/zev_status.h"
 #include "scene/core/zev_string.h"
 #include "scene/io/zevfile/zev_compressed_array_stream.h"
+#include "scene/io/zevfile/zev_field_values.h"
 #include "scene/io/zevfile/zev_file_format.h"
 
 #include <cstdint>
@@ -170,10 +171,13 @@ public:
     // The current field and the index of its next value (moved past it);
     // null when there is none.
     ZevField* NextValue(int& index);
+    // room: memory for the elements when they are taken before the next
+    // read, else the field's own.
     template <typename T>
-    const T* ReadArray(int& count, char typeCode);
+    const T* ReadArray(int& count, char typeCode, ZevArrayRoom* room = nullptr);
     // The next array value handed to runs: a big raw array left in the
-    // file through a window, any other in one run from ReadArray.
+    // file through a window, any other in one run from ReadArray (in
+    // mRunRoom).
     template <typename T>
     bool ReadArrayRuns(int itemElements, ZevArrayRuns& runs);
 
@@ -190,6 +194,9 @@ public:
     // One compressor and one decompressor for every array of the open
     // file, reset between arrays; freed when it closes.
     CompressedArrayStream mArrays;
+    // Where arrays handed to runs in one piece are inflated or copied,
+    // reused from array to array; freed when the file closes.
+    ZevArrayRoom mRunRoom;
 
     // writing
     uint8_t* mWriteBuffer = nullptr;

@@ -477,6 +477,57 @@ double ZevField::GetDouble(int index, bool bigEndian) const
     return token ? ZevAsciiToDouble(token) : 0.0;
 }
 
+namespace {
+
+// Values first to first + count - 1 of a field into out: those of a value
+// list in memory through whole(type code, payload, bytes left, value),
+// without the per-value dispatch, where it takes them; the rest (and every
+// value of another list) through single(index).
+template <typename T, typename Whole, typename Single>
+void ReadValueRun(const ZevFieldValues& values, bool inMemory, int first, int count, T* out, Whole whole,
+                  Single single)
+{
+    if (inMemory && first >= 0 && count <= values.count - first) {
+        for (int i = 0; i < count; ++i) {
+            const uint32_t offset = static_cast<uint32_t>(values.offsets[first + i]);
+            const uint8_t* payload = values.data + offset;
+            if (!whole(static_cast<char>(payload[-1]), payload, values.length - offset, out[i]))
+                out[i] = single(first + i);
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        out[i] = single(first + i);
+}
+
+} // namespace
+
+void ZevField::GetDoubles(int first, int count, bool bigEndian, double* out) const
+{
+    ReadValueRun(
+        mValues, mValues.data && !mValues.streamed && !mValues.streamedArray, first, count, out,
+        [bigEndian](char type, const uint8_t* payload, uint32_t available, double& value) {
+            if (type != 'D' || available < 8)
+                return false;
+            value = ZevTinyDoubleToZero(BitsToDouble(zevformat::LoadU64(payload, bigEndian)));
+            return true;
+        },
+        [this, bigEndian](int index) { return GetDouble(index, bigEndian); });
+}
+
+void ZevField::GetInts(int first, int count, bool bigEndian, int32_t* out) const
+{
+    ReadValueRun(
+        mValues, mValues.data && !mValues.streamed && !mValues.streamedArray, first, count, out,
+        [bigEndian](char, const uint8_t* payload, uint32_t available, int32_t& value) {
+            if (available < 4)
+                return false;
+            value = static_cast<int32_t>(zevformat::LoadU32(payload, bigEndian));
+            return true;
+        },
+        [this, bigEndian](int index) { return GetInt(index, bigEndian); });
+}
+
 void* ZevField::NewScratch(size_t size)
 {
     if (size == 0)
@@ -576,7 +627,7 @@ const uint8_t* ZevField::GetRawData(int index, bool bigEndian, int& size)
 // ---- arrays
 
 bool ZevField::GetArray(int index, bool bigEndian, ZevFieldList* list, int elementSize, AsciiElementConverter convert,
-                        int& count, const void*& data)
+                        int& count, const void*& data, ZevArrayRoom* room)
 {
     count = 0;
     data = nullptr;
@@ -584,8 +635,9 @@ bool ZevField::GetArray(int index, bool bigEndian, ZevFieldList* list, int eleme
     if (mValues.streamedArray && !LoadStreamedArray(bigEndian))
         return false;
     if (IsBinary())
-        return GetBinaryArray(index, bigEndian, elementSize, list ? list->GetArrayStreams() : nullptr, count, data);
-    return GetAsciiArray(index, list, elementSize, convert, count, data);
+        return GetBinaryArray(index, bigEndian, elementSize, list ? list->GetArrayStreams() : nullptr, count, data,
+                              room);
+    return GetAsciiArray(index, list, elementSize, convert, count, data, room);
 }
 
 namespace {
@@ -609,7 +661,7 @@ void SwapElements(void* data, int64_t count, int elementSize)
 } // namespace
 
 bool ZevField::GetBinaryArray(int index, bool bigEndian, int elementSize, CompressedArrayStream* arrays, int& count,
-                              const void*& data)
+                              const void*& data, ZevArrayRoom* room)
 {
     uint32_t available;
     const uint8_t* payload = Payload(index, available);
@@ -626,6 +678,7 @@ bool ZevField::GetBinaryArray(int index, bool bigEndian, int elementSize, Compre
         return false;
     const uint64_t bytes = static_cast<uint64_t>(elements) * static_cast<uint64_t>(elementSize);
     const uint8_t* source = payload + 12;
+    void* out = nullptr;
     if (encoding == 0) {
         if (bytes != stored)
             return false;
@@ -638,7 +691,7 @@ bool ZevField::GetBinaryArray(int index, bool bigEndian, int elementSize, Compre
             data = source;
             return true;
         }
-        void* out = NewScratch(static_cast<size_t>(bytes));
+        out = ArrayScratch(static_cast<size_t>(bytes), room);
         if (!out)
             return false;
         std::memcpy(out, source, static_cast<size_t>(bytes));
@@ -648,7 +701,7 @@ bool ZevField::GetBinaryArray(int index, bool bigEndian, int elementSize, Compre
         if (stored == 0 || bytes > static_cast<uint64_t>(stored) * kMaxInflateRatio + 64)
             return false;
         mArrayDamaged = false;
-        void* out = NewScratch(static_cast<size_t>(bytes));
+        out = ArrayScratch(static_cast<size_t>(bytes), room);
         if (!out)
             return false;
         // The whole stream, and exactly the announced elements, inflated
@@ -661,14 +714,14 @@ bool ZevField::GetBinaryArray(int index, bool bigEndian, int elementSize, Compre
         }
     }
     if (bigEndian && elementSize > 1)
-        SwapElements(mValues.scratch, elements, elementSize);
+        SwapElements(out, elements, elementSize);
     count = static_cast<int>(elements);
-    data = mValues.scratch;
+    data = out;
     return true;
 }
 
 bool ZevField::GetAsciiArray(int index, ZevFieldList* list, int elementSize, AsciiElementConverter convert, int& count,
-                             const void*& data)
+                             const void*& data, ZevArrayRoom* room)
 {
     const char* token = Token(index);
     if (!token || !list || !convert || token[0] != '*' || mValues.childOffset <= 0)
@@ -685,7 +738,8 @@ bool ZevField::GetAsciiArray(int index, ZevFieldList* list, int elementSize, Asc
     ZevField* field = group->GetFieldAt(0);
     if (!field || field->GetValueCount() != announced)
         return false;
-    auto* out = static_cast<uint8_t*>(NewScratch(static_cast<size_t>(announced) * static_cast<size_t>(elementSize)));
+    auto* out = static_cast<uint8_t*>(
+        ArrayScratch(static_cast<size_t>(announced) * static_cast<size_t>(elementSize), room));
     if (!out)
         return false;
     for (int64_t i = 0; i < announced; ++i)
@@ -693,6 +747,29 @@ bool ZevField::GetAsciiArray(int index, ZevFieldList* list, int elementSize, Asc
     count = static_cast<int>(announced);
     data = out;
     return true;
+}
+
+// ---- ZevArrayRoom
+
+void* ZevArrayRoom::Reserve(size_t bytes)
+{
+    if (bytes == 0)
+        bytes = 1;
+    if (mData && mSize >= bytes)
+        return mData;
+    // Doubling: arrays of growing sizes cost a few blocks, not one each.
+    const size_t size = bytes > mSize * 2 ? bytes : mSize * 2;
+    Release();
+    mData = ZevTryMalloc(size);
+    mSize = mData ? size : 0;
+    return mData;
+}
+
+void ZevArrayRoom::Release()
+{
+    ZevFree(mData);
+    mData = nullptr;
+    mSize = 0;
 }
 
 // ---- ZevFieldGroup

@@ -17,6 +17,27 @@ class ZevFieldList;
 class ZevStreamedArray;
 class ZevStreamedValues;
 
+// Memory an open file lends to array reads whose elements are taken
+// before the next such read (a reader taking them in runs): kept and grown
+// by doubling, not allocated and freed for every array.
+class ZevArrayRoom {
+public:
+    ZevArrayRoom() = default;
+    ~ZevArrayRoom() { Release(); }
+    ZevArrayRoom(const ZevArrayRoom&) = delete;
+    ZevArrayRoom& operator=(const ZevArrayRoom&) = delete;
+    // Larger arrays get memory of their own, given back when their block
+    // is left: memory kept to the file's close stays small.
+    static constexpr size_t kMostLent = size_t{1} << 20;
+    // At least bytes of memory, 16-byte aligned; null when there is none.
+    void* Reserve(size_t bytes);
+    void Release();
+
+private:
+    void* mData = nullptr;
+    size_t mSize = 0;
+};
+
 // A pointer to array elements and their count.
 template <typename T>
 struct ZevFieldArray {
@@ -98,15 +119,19 @@ public:
     uint64_t GetUInt64(int index, bool bigEndian) const;
     float GetFloat(int index, bool bigEndian) const;
     double GetDouble(int index, bool bigEndian) const;
+    // count values from first on, each as GetDouble (GetInt) gives it.
+    void GetDoubles(int first, int count, bool bigEndian, double* out) const;
+    void GetInts(int first, int count, bool bigEndian, int32_t* out) const;
     // Never null.
     const char* GetString(int index, bool bigEndian);
     const uint8_t* GetRawData(int index, bool bigEndian, int& size);
     // The elements of an array value with elementSize bytes each (or an
     // ASCII array parsed with convert); count 0 on any failure. The data
-    // lives in the scratch buffer until the next such read.
+    // lives in the scratch buffer until the next such read, or in room
+    // when one is given.
     using AsciiElementConverter = void (*)(const char* token, void* out);
     bool GetArray(int index, bool bigEndian, ZevFieldList* list, int elementSize, AsciiElementConverter convert,
-                  int& count, const void*& data);
+                  int& count, const void*& data, ZevArrayRoom* room = nullptr);
     // Whether the array value at index lies in the file as elements of
     // elementSize bytes that ReadArrayRuns hands out through a window.
     bool CanRunArray(int index, int elementSize) const;
@@ -125,6 +150,12 @@ private:
     const uint8_t* Payload(int index, uint32_t& available) const;
     const char* Token(int index) const;
     void* NewScratch(size_t size);
+    // room's memory when given and the array small enough, else the
+    // scratch.
+    void* ArrayScratch(size_t size, ZevArrayRoom* room)
+    {
+        return room && size <= ZevArrayRoom::kMostLent ? room->Reserve(size) : NewScratch(size);
+    }
     // Room for a string read of size bytes: the short text or the scratch.
     char* TextScratch(size_t size);
     // Reads an array value left in the file into memory of the field's
@@ -132,9 +163,9 @@ private:
     bool LoadStreamedArray(bool bigEndian);
     // arrays: the open file's zlib streams, or null for streams of its own.
     bool GetBinaryArray(int index, bool bigEndian, int elementSize, CompressedArrayStream* arrays, int& count,
-                        const void*& data);
+                        const void*& data, ZevArrayRoom* room);
     bool GetAsciiArray(int index, ZevFieldList* list, int elementSize, AsciiElementConverter convert, int& count,
-                       const void*& data);
+                       const void*& data, ZevArrayRoom* room);
 
     ZevFieldValues mValues;
     mutable bool mArrayDamaged = false;

@@ -187,6 +187,27 @@ public:
     uint64_t FieldReadUInt64() override;
     float FieldReadFloat() override;
     double FieldReadDouble() override;
+    // The next count values of the current field as FieldReadDouble
+    // (FieldReadInt) reads them, in one call (values past the field's last
+    // read as 0).
+    void FieldReadDoubleList(double* values, int count);
+    void FieldReadIntList(int32_t* values, int count);
+    // The next items x width values (width at most 256) read that way a
+    // chunk at a time, each item handed to put(item, values).
+    template <typename Put>
+    void FieldReadDoubleItems(int items, int width, Put put)
+    {
+        constexpr int kChunk = 768;
+        double chunk[kChunk];
+        const int perChunk = kChunk / width;
+        for (int item = 0; item < items;) {
+            const int taken = items - item < perChunk ? items - item : perChunk;
+            FieldReadDoubleList(chunk, taken * width);
+            for (int k = 0; k < taken; ++k)
+                put(item + k, chunk + k * width);
+            item += taken;
+        }
+    }
     ZevTime FieldReadTime() override;
     const char* FieldReadString() override;
     const void* FieldReadRawData(int& size) override;

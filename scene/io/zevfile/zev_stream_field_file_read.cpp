@@ -186,6 +186,43 @@ double ZevStreamFieldFile::FieldReadDouble()
     return field ? field->GetDouble(index, mImpl->mBigEndian) : 0.0;
 }
 
+namespace {
+
+// The next count values of the current field through get(field, first,
+// taken, values); values past its last are 0.
+template <typename T, typename Get>
+void ReadValueList(ZevField* field, T* values, int count, Get get)
+{
+    int taken = 0;
+    if (field && values && count > 0) {
+        const int first = field->valueCursor;
+        const int left = field->GetValueCount() - first;
+        taken = left <= 0 ? 0 : (left < count ? left : count);
+        get(*field, first, taken, values);
+        field->valueCursor = first + taken;
+    }
+    for (int i = taken; values && i < count; ++i)
+        values[i] = T(0);
+}
+
+} // namespace
+
+void ZevStreamFieldFile::FieldReadDoubleList(double* values, int count)
+{
+    const bool bigEndian = mImpl->mBigEndian;
+    ReadValueList(mImpl->mCurrentField, values, count, [bigEndian](ZevField& field, int first, int taken, double* out) {
+        field.GetDoubles(first, taken, bigEndian, out);
+    });
+}
+
+void ZevStreamFieldFile::FieldReadIntList(int32_t* values, int count)
+{
+    const bool bigEndian = mImpl->mBigEndian;
+    ReadValueList(mImpl->mCurrentField, values, count, [bigEndian](ZevField& field, int first, int taken, int32_t* out) {
+        field.GetInts(first, taken, bigEndian, out);
+    });
+}
+
 int ZevStreamFieldFile::ValueVersion() const
 {
     const int section = GetCurrentSectionVersion();

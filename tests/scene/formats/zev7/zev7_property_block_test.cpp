@@ -415,11 +415,15 @@ namespace {
 // the cache holds an answer for its name is found from then on.
 TEST_F(Zev7PropertyBlockTest, DataTypeCacheAnswersAsTheRegistryDoes)
 {
+    const std::string kLongName(150, 'x');
     const struct {
         const char* typeName;
         const char* dataTypeName;
     } cases[] = {{"double", "Number"}, {"Number", ""},     {"ColorRGB", "Color"}, {"KString", ""},
-                 {"Vector3D", "Vector"}, {"enum", ""},     {"NoSuchType", ""},    {"Number", "NoSuchType"}};
+                 {"Vector3D", "Vector"}, {"enum", ""},     {"NoSuchType", ""},    {"Number", "NoSuchType"},
+                 // Names long enough for a key of their own, and two pairs
+                 // whose names run together alike.
+                 {"Number", kLongName.c_str()}, {kLongName.c_str(), "Color"}, {"ColorRGB", ""}, {"Color", "RGB"}};
     Zev7DataTypeCache cache;
     for (int pass = 0; pass < 2; ++pass) {
         for (const auto& c : cases) {
@@ -437,6 +441,23 @@ TEST_F(Zev7PropertyBlockTest, DataTypeCacheAnswersAsTheRegistryDoes)
     const ZevDataType found = cache.Find("Zev7CacheTestType", "");
     ASSERT_TRUE(found.IsValid());
     EXPECT_STREQ(found.GetName(), "Zev7CacheTestType");
+}
+
+// Records of the types without a value, named as type or as data type;
+// names that only begin or end alike carry one.
+TEST(Zev7RecordCarriesNoValue, OnlyTheValuelessTypesInEitherName)
+{
+    const struct {
+        const char* typeName;
+        const char* dataTypeName;
+        bool none;
+    } cases[] = {{"event", "", true},         {"", "event", true},      {"Action", "Number", true},
+                 {"double", "Action", true},  {"Compound", "", true},   {"", "Compound", true},
+                 {"events", "", false},       {"Actio", "", false},     {"compound", "", false},
+                 {"eventX", "ActionY", false}, {"Number", "Color", false}, {"", "", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Zev7RecordCarriesNoValue(c.typeName, c.dataTypeName), c.none)
+            << c.typeName << "/" << c.dataTypeName;
 }
 
 } // namespace

@@ -101,41 +101,6 @@ TEST(ZevFieldFileGroups, NamesGroupWithoutCaseInNameOrderAndInstancesInFileOrder
     }
 }
 
-int gAllocations = 0;
-ZevMallocHandler gPreviousMalloc = nullptr;
-ZevReallocHandler gPreviousRealloc = nullptr;
-
-void* CountingMalloc(size_t size)
-{
-    ++gAllocations;
-    return gPreviousMalloc ? gPreviousMalloc(size) : std::malloc(size);
-}
-
-void* CountingRealloc(void* block, size_t size)
-{
-    ++gAllocations;
-    return gPreviousRealloc ? gPreviousRealloc(block, size) : std::realloc(block, size);
-}
-
-// Counts the allocations of the toolkit while it lives.
-struct AllocationCount {
-    AllocationCount()
-    {
-        gAllocations = 0;
-        gPreviousMalloc = ZevGetMallocHandler();
-        gPreviousRealloc = ZevGetReallocHandler();
-        ZevSetMallocHandler(&CountingMalloc);
-        ZevSetReallocHandler(&CountingRealloc);
-    }
-    ~AllocationCount()
-    {
-        ZevSetMallocHandler(gPreviousMalloc);
-        ZevSetReallocHandler(gPreviousRealloc);
-    }
-    AllocationCount(const AllocationCount&) = delete;
-    AllocationCount& operator=(const AllocationCount&) = delete;
-};
-
 TEST(ZevFieldFileGroups, ManyFieldsOfABlockShareFewAllocations)
 {
     constexpr int kFields = 4000;
@@ -159,9 +124,11 @@ TEST(ZevFieldFileGroups, ManyFieldsOfABlockShareFewAllocations)
     ASSERT_TRUE(file.OpenFile(path.c_str())) << file.GetStatus().GetErrorText();
     ASSERT_TRUE(file.FieldReadBegin("Block"));
     bool entered = false;
+    int allocations = 0;
     {
-        const AllocationCount counting;
+        const ZevTestAllocationCount counting;
         entered = file.FieldReadBlockBegin();
+        allocations = counting.Count();
     }
     ASSERT_TRUE(entered);
     EXPECT_EQ(file.FieldGetCount(), kFields / 2 + 1);
@@ -169,7 +136,7 @@ TEST(ZevFieldFileGroups, ManyFieldsOfABlockShareFewAllocations)
     EXPECT_EQ(file.FieldReadNamedInt("Field3999", 0), 3999);
     // Memory for names, groups and fields comes in blocks that double; the
     // one array of a name met 2000 times grows by doubling too.
-    EXPECT_LT(gAllocations, 64);
+    EXPECT_LT(allocations, 64);
 }
 
 // A reader entering block after block of one level: the list of the last
@@ -233,7 +200,7 @@ TEST(ZevFieldFileGroups, SiblingBlocksReuseTheMemoryOfTheLastOne)
         file.FieldReadBlockEnd();
         file.FieldReadEnd();
         int wrong = 0;
-        auto counting = std::make_unique<AllocationCount>();
+        auto counting = std::make_unique<ZevTestAllocationCount>();
         for (int i = 1; i < kBlocks; ++i) {
             if (!file.FieldReadBegin("Model") || file.FieldReadInt() != i || !file.FieldReadBlockBegin()) {
                 ++wrong;
@@ -258,10 +225,11 @@ TEST(ZevFieldFileGroups, SiblingBlocksReuseTheMemoryOfTheLastOne)
             file.FieldReadBlockEnd();
             file.FieldReadEnd();
         }
+        const int allocations = counting->Count();
         counting.reset();
         EXPECT_EQ(wrong, 0);
         // A block bigger than any before it may take more once.
-        EXPECT_LT(gAllocations, 64);
+        EXPECT_LT(allocations, 64);
         file.FieldReadBlockEnd();
         file.FieldReadEnd();
         EXPECT_FALSE(file.GetStatus().IsError()) << file.GetStatus().GetErrorText();

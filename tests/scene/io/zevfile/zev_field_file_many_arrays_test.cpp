@@ -8,6 +8,7 @@
 #include "tests/scene/io/zevfile/zev_field_file_test_support.h"
 
 #include "scene/core/zev_status.h"
+#include "scene/io/zevfile/zev_array_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,29 @@ uint32_t StoredLength(const std::string& bytes, size_t dataAt)
     return length;
 }
 
+// Compares the runs of one array with what was written.
+template <typename T>
+class ExpectedRuns final : public ZevArrayRuns {
+public:
+    ExpectedRuns(int k, int count, T (*at)(int, int)) : mK(k), mCount(count), mAt(at) {}
+    bool Begin(int64_t elements) override { return elements == mCount; }
+    bool Take(const void* elements, int64_t first, int64_t count) override
+    {
+        const T* values = static_cast<const T*>(elements);
+        for (int64_t i = 0; i < count; ++i)
+            same = same && values[i] == mAt(mK, static_cast<int>(first + i));
+        taken += count;
+        return true;
+    }
+    bool same = true;
+    int64_t taken = 0;
+
+private:
+    int mK;
+    int mCount;
+    T (*mAt)(int, int);
+};
+
 ZevTestFileForm CompressedForm()
 {
     ZevTestFileForm form;
@@ -156,6 +180,51 @@ TEST(ZevFieldFileManyArrays, ArraysAroundDamagedOnesReadBackAndTheNextFileReadsW
         status.Clear();
         ASSERT_TRUE(file.OpenFile(goodPath.c_str())) << file.GetStatus().GetErrorText();
         EXPECT_TRUE(WrongArrays(file, 0).empty());
+        EXPECT_FALSE(file.GetStatus().IsError()) << file.GetStatus().GetErrorText();
+        file.Close();
+    }
+}
+
+// Arrays handed to a reader in runs are inflated into memory the open file
+// lends from one array to the next: reading many takes a few allocations,
+// not one or more per array, and every value still arrives as written.
+TEST(ZevFieldFileManyArrays, ArraysReadInRunsShareTheFilesMemory)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch.Sub("runs.zev");
+    ASSERT_EQ(WriteZevTestFile(path, CompressedForm(), [](ZevStreamFieldFile& file) { WriteArrays(file, 2); }), "");
+    ZevStreamFieldFile file;
+    file.SetZev7Mode(true);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(file.OpenFile(path.c_str())) << file.GetStatus().GetErrorText();
+        ASSERT_TRUE(file.FieldReadBegin("Mesh"));
+        ASSERT_TRUE(file.FieldReadBlockBegin());
+        std::vector<std::string> wrong;
+        int allocations = 0;
+        {
+            const ZevTestAllocationCount counting;
+            for (int k = 0; k < kArrays; ++k) {
+                ExpectedRuns<int32_t> ints(k + 2, IntCount(k), &IntAt);
+                if (!file.FieldReadBegin(Name("I", k).c_str()) || !file.FieldReadArrayIntRuns(1, ints) || !ints.same ||
+                    ints.taken != IntCount(k))
+                    wrong.push_back(Name("I", k));
+                file.FieldReadEnd();
+                ExpectedRuns<double> doubles(k + 2, DoubleCount(k), &DoubleAt);
+                if (!file.FieldReadBegin(Name("D", k).c_str()) || !file.FieldReadArrayDoubleRuns(1, doubles) ||
+                    !doubles.same || doubles.taken != DoubleCount(k))
+                    wrong.push_back(Name("D", k));
+                file.FieldReadEnd();
+            }
+            allocations = counting.Count();
+        }
+        EXPECT_TRUE(wrong.empty()) << wrong.front();
+        // The inflater's two at its first use; sizes grow from array to
+        // array and the lent memory doubles when too small (1,200 bytes
+        // first, 6,360 last: four blocks).
+        EXPECT_LE(allocations, 8);
+        file.FieldReadBlockEnd();
+        file.FieldReadEnd();
         EXPECT_FALSE(file.GetStatus().IsError()) << file.GetStatus().GetErrorText();
         file.Close();
     }

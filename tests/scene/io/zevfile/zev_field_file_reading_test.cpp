@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -203,3 +205,103 @@ TEST(ZevFieldFileReading, ParsedValuesConvertAsBinaryFilesStoreThem)
 }
 
 } // namespace
+
+namespace {
+
+// Values of every kind a double read meets: doubles (a subnormal among
+// them), floats, an int, a string, then a long run of doubles.
+void WriteMixedValues(ZevStreamFieldFile& file)
+{
+    file.FieldWriteDouble(0.1);
+    file.FieldWriteDouble(std::ldexp(1.0, -1060));
+    file.FieldWriteFloat(1.25f);
+    file.FieldWriteInt(7);
+    file.FieldWriteString("text");
+    file.FieldWriteDouble(-3.5e300);
+    for (int i = 0; i < 1000; ++i)
+        file.FieldWriteDouble(i * 0.37 - 11.0);
+}
+
+// The values of the next "Mixed" field read as lists of chunk values; the
+// cursor must end past the last.
+template <typename T>
+std::vector<T> ReadListInChunks(ZevStreamFieldFile& file, size_t size, int chunk,
+                                void (ZevStreamFieldFile::*readList)(T*, int))
+{
+    std::vector<T> read(size, T(-1));
+    if (!file.FieldReadBegin("Mixed")) {
+        ADD_FAILURE() << "no field";
+        return read;
+    }
+    for (size_t at = 0; at < read.size(); at += static_cast<size_t>(chunk))
+        (file.*readList)(read.data() + at, static_cast<int>(std::min(read.size() - at, size_t(chunk))));
+    EXPECT_EQ(file.FieldReadGetRemainingCount(), 0);
+    file.FieldReadEnd();
+    return read;
+}
+
+} // namespace
+
+// A list of doubles or ints read in one call gives what value-by-value
+// reads give, whatever the chunk, past the field's end too (zeros, the
+// cursor at the end); items read a chunk at a time come whole and in order.
+TEST(ZevFieldFileReading, ValueListsReadAsValueByValue)
+{
+    constexpr int kValues = 1006;
+    ScratchFolder scratch;
+    for (const ZevTestFileForm& form : kReadingForms) {
+        SCOPED_TRACE(form.binary ? (form.wide ? "binary64" : "binary32") : "ascii");
+        const std::string path = scratch.Sub("doubles.zev");
+        ASSERT_EQ(WriteZevTestFile(path, form,
+                                   [](ZevStreamFieldFile& file) {
+                                       for (int instance = 0; instance < 11; ++instance) {
+                                           file.FieldWriteBegin("Mixed");
+                                           WriteMixedValues(file);
+                                           file.FieldWriteEnd();
+                                       }
+                                   }),
+                  "");
+        ZevStreamFieldFile file(form.wide);
+        file.SetZev7Mode(form.zev7);
+        ASSERT_TRUE(file.OpenFile(path.c_str())) << file.GetStatus().GetErrorText();
+        std::vector<double> expected;
+        ASSERT_TRUE(file.FieldReadBegin("Mixed"));
+        for (int i = 0; i < kValues + 4; ++i)
+            expected.push_back(file.FieldReadDouble());
+        file.FieldReadEnd();
+        EXPECT_EQ(expected[1], 0.0);
+        EXPECT_EQ(expected[2], 1.25);
+        EXPECT_EQ(expected[kValues + 3], 0.0);
+
+        std::vector<int32_t> expectedInts;
+        ASSERT_TRUE(file.FieldReadBegin("Mixed"));
+        for (int i = 0; i < kValues + 4; ++i)
+            expectedInts.push_back(file.FieldReadInt());
+        file.FieldReadEnd();
+        EXPECT_EQ(expectedInts[3], 7);
+
+        for (int chunk : {1, 5, 768, kValues + 4}) {
+            SCOPED_TRACE(chunk);
+            const std::vector<double> doubles =
+                ReadListInChunks<double>(file, expected.size(), chunk, &ZevStreamFieldFile::FieldReadDoubleList);
+            size_t differ = 0;
+            for (size_t i = 0; i < doubles.size(); ++i)
+                differ += std::memcmp(&doubles[i], &expected[i], sizeof(double)) != 0;
+            EXPECT_EQ(differ, 0u);
+            EXPECT_EQ(ReadListInChunks<int32_t>(file, expectedInts.size(), chunk, &ZevStreamFieldFile::FieldReadIntList),
+                      expectedInts);
+        }
+
+        ASSERT_TRUE(file.FieldReadBegin("Mixed"));
+        int next = 0;
+        size_t differ = 0;
+        file.FieldReadDoubleItems(kValues / 3, 3, [&](int item, const double* values) {
+            differ += item != next++;
+            for (int c = 0; c < 3; ++c)
+                differ += values[c] != expected[static_cast<size_t>(item * 3 + c)];
+        });
+        file.FieldReadEnd();
+        EXPECT_EQ(next, kValues / 3);
+        EXPECT_EQ(differ, 0u);
+    }
+}

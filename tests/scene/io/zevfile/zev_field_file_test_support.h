@@ -3,10 +3,12 @@
 // Small helpers of the field-file tests: writing a file in a few lines,
 // finding bytes in it, reading it back.
 
+#include "scene/core/zev_alloc.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 
 #include "tests/scene/core/scratch_folder.h"
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -45,3 +47,52 @@ inline size_t CountZevTestBytes(const std::string& haystack, const std::string& 
         ++count;
     return count;
 }
+
+// Counts the toolkit's allocations (mallocs and reallocs through its hooks)
+// while it lives.
+class ZevTestAllocationCount {
+public:
+    ZevTestAllocationCount()
+    {
+        Counted() = 0;
+        Previous().malloc = ZevGetMallocHandler();
+        Previous().realloc = ZevGetReallocHandler();
+        ZevSetMallocHandler(&CountingMalloc);
+        ZevSetReallocHandler(&CountingRealloc);
+    }
+    ~ZevTestAllocationCount()
+    {
+        ZevSetMallocHandler(Previous().malloc);
+        ZevSetReallocHandler(Previous().realloc);
+    }
+    ZevTestAllocationCount(const ZevTestAllocationCount&) = delete;
+    ZevTestAllocationCount& operator=(const ZevTestAllocationCount&) = delete;
+
+    int Count() const { return Counted(); }
+
+private:
+    struct Handlers {
+        ZevMallocHandler malloc = nullptr;
+        ZevReallocHandler realloc = nullptr;
+    };
+    static int& Counted()
+    {
+        static int count = 0;
+        return count;
+    }
+    static Handlers& Previous()
+    {
+        static Handlers handlers;
+        return handlers;
+    }
+    static void* CountingMalloc(size_t size)
+    {
+        ++Counted();
+        return Previous().malloc ? Previous().malloc(size) : std::malloc(size);
+    }
+    static void* CountingRealloc(void* block, size_t size)
+    {
+        ++Counted();
+        return Previous().realloc ? Previous().realloc(block, size) : std::realloc(block, size);
+    }
+};
