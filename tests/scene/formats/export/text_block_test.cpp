@@ -53,8 +53,9 @@ std::vector<double> FixedCases()
 
 TEST(ZevNumberText, FixedIsTheLibrarysPercentF)
 {
-    for (double value : FixedCases())
+    for (double value : FixedCases()) {
         ASSERT_EQ(FormattedFixed(value), PrintedFixed(value)) << value;
+    }
 }
 
 TEST(ZevNumberText, IntIsTheLibrarysPercentD)
