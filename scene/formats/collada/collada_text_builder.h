@@ -4,16 +4,17 @@
 // by appending at the end in amortised constant time, numbers formatted
 // straight into the storage (the same "%f" text as the toolkit's strings), then handed to an element as its text node
 // without a copy. The storage comes from the XML library's allocator
-// because the document frees it with the node.
+// because the document frees it with the node. A text with no character
+// the XML save would escape is saved as it is, not scanned again.
 
 #include "scene/core/zev_string.h"
+#include "scene/formats/export/number_text.h"
 
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlmemory.h>
 
-#include <charconv>
 #include <climits>
-#include <cmath>
 #include <cstring>
 
 class ColladaTextBuilder {
@@ -30,6 +31,8 @@ public:
         if (!Reserve(mUsed + length))
             return;
         std::memcpy(mBytes + mUsed, text, length);
+        for (size_t i = 0; i < length && mVerbatim; ++i)
+            mVerbatim = IsVerbatim(text[i]);
         mUsed += length;
         mBytes[mUsed] = '\0';
     }
@@ -38,6 +41,7 @@ public:
     {
         if (!Reserve(mUsed + 1))
             return;
+        mVerbatim = mVerbatim && IsVerbatim(c);
         mBytes[mUsed++] = c;
         mBytes[mUsed] = '\0';
     }
@@ -46,7 +50,7 @@ public:
     {
         if (!Reserve(mUsed + kLongestInt))
             return;
-        mUsed = static_cast<size_t>(std::to_chars(mBytes + mUsed, mBytes + mUsed + kLongestInt, value).ptr - mBytes);
+        mUsed += ZevNumberText::Int(mBytes + mUsed, value);
         mBytes[mUsed] = '\0';
     }
     // " %d", the separator of index lists.
@@ -55,7 +59,7 @@ public:
         if (!Reserve(mUsed + 1 + kLongestInt))
             return;
         mBytes[mUsed++] = ' ';
-        mUsed = static_cast<size_t>(std::to_chars(mBytes + mUsed, mBytes + mUsed + kLongestInt, value).ptr - mBytes);
+        mUsed += ZevNumberText::Int(mBytes + mUsed, value);
         mBytes[mUsed] = '\0';
     }
     // "%f" as the toolkit's strings write it, whatever the locale.
@@ -63,7 +67,7 @@ public:
     {
         if (!Reserve(mUsed + kLongestFixed))
             return;
-        mUsed += FormatFixed(mBytes + mUsed, value);
+        mUsed += ZevNumberText::Fixed(mBytes + mUsed, value);
         mBytes[mUsed] = '\0';
     }
     void Append(const ZevString& text) { Append(text.Buffer(), text.GetLength()); }
@@ -73,6 +77,8 @@ public:
 
     // The text becomes the element's last child, the storage moving with
     // it; the builder is empty afterwards. An empty text adds nothing.
+    // Numbers, blanks and line breaks need no escaping: such a text is
+    // marked to be saved unescaped, which writes the same bytes.
     void MoveIntoElement(xmlNode* element)
     {
         if (!element || mUsed == 0)
@@ -81,43 +87,24 @@ public:
         if (!text)
             return;
         text->content = reinterpret_cast<xmlChar*>(mBytes);
+        if (mVerbatim)
+            text->name = xmlStringTextNoenc;
         mBytes = nullptr;
         mUsed = 0;
         mCapacity = 0;
+        mVerbatim = true;
         xmlAddChild(element, text);
     }
 
 private:
-    static constexpr size_t kLongestInt = 12;
-    static constexpr size_t kLongestFixed = 400; // "%f" of the largest double
+    static constexpr size_t kLongestInt = ZevNumberText::kLongestInt;
+    static constexpr size_t kLongestFixed = ZevNumberText::kLongestFixed;
 
-    // "%f" into at least kLongestFixed bytes; the length. Most values are
-    // rounded once as an integer count of millionths: the product is within
-    // 1/1024 of the exact one below 2^43, so a result further than that from
-    // a tie is the correctly rounded one. Ties, large and non-finite values
-    // go through the library's exact formatter.
-    static size_t FormatFixed(char* out, double value)
+    // Printable ASCII but the markup characters, blanks and line breaks:
+    // what the save writes unchanged.
+    static bool IsVerbatim(char c)
     {
-        const double scaled = value * 1e6;
-        if (std::fabs(scaled) < 0x1p43) {
-            const double rounded = std::round(scaled);
-            if (std::fabs(scaled - rounded) < 0.499) {
-                char* at = out;
-                if (std::signbit(value))
-                    *at++ = '-';
-                const auto millionths = static_cast<unsigned long long>(std::fabs(rounded));
-                at = std::to_chars(at, out + kLongestFixed, millionths / 1000000).ptr;
-                *at++ = '.';
-                unsigned long long fraction = millionths % 1000000;
-                for (int digit = 5; digit >= 0; --digit) {
-                    at[digit] = static_cast<char>('0' + fraction % 10);
-                    fraction /= 10;
-                }
-                return static_cast<size_t>(at + 6 - out);
-            }
-        }
-        return static_cast<size_t>(
-            std::to_chars(out, out + kLongestFixed, value, std::chars_format::fixed, 6).ptr - out);
+        return (c >= 0x20 && c < 0x7f && c != '<' && c != '>' && c != '&') || c == '\n' || c == '\t';
     }
 
     // Room for `length` bytes and a terminator; the storage at least doubles
@@ -149,4 +136,5 @@ private:
     char* mBytes = nullptr;
     size_t mUsed = 0;
     size_t mCapacity = 0;
+    bool mVerbatim = true;
 };

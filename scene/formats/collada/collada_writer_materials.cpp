@@ -20,6 +20,7 @@
 #include "scene/model/zev_scene.h"
 
 #include <cstring>
+#include <unordered_set>
 
 namespace {
 
@@ -65,7 +66,30 @@ int ColladaChannelTextureType(int channel)
     return channel >= 0 && channel < 6 ? kTypes[channel] : -1;
 }
 
-ZevSurfaceMaterial* ColladaPickMaterial(ZevLayerElementMaterial* materials, ZevNode* node, ZevScene* scene, int entry)
+// The scene's materials, gathered at the first look-up that needs them
+// rather than at every polygon's.
+class ColladaSceneMaterials {
+public:
+    explicit ColladaSceneMaterials(ZevScene* scene) : mScene(scene) {}
+    ZevSurfaceMaterial* At(int index)
+    {
+        if (!mScene)
+            return nullptr;
+        if (!mFilled) {
+            mScene->FillMaterialArray(mAll);
+            mFilled = true;
+        }
+        return index >= 0 && index < mAll.GetCount() ? mAll[index] : nullptr;
+    }
+
+private:
+    ZevScene* mScene;
+    ZevArray<ZevSurfaceMaterial*> mAll;
+    bool mFilled = false;
+};
+
+ZevSurfaceMaterial* ColladaPickMaterial(ZevLayerElementMaterial* materials, ZevNode* node,
+                                        ColladaSceneMaterials& sceneMaterials, int entry)
 {
     const int reference = materials->GetReferenceMode();
     if (reference == ZevLayerElement::Direct)
@@ -73,11 +97,7 @@ ZevSurfaceMaterial* ColladaPickMaterial(ZevLayerElementMaterial* materials, ZevN
     const int index = materials->GetIndexArray().GetAt(entry);
     if (reference == ZevLayerElement::IndexToDirect || (node && node->GetMaterialCount() > 0))
         return node && index >= 0 && index < node->GetMaterialCount() ? node->GetMaterial(index) : nullptr;
-    if (!scene)
-        return nullptr;
-    ZevArray<ZevSurfaceMaterial*> all;
-    scene->FillMaterialArray(all);
-    return index >= 0 && index < all.GetCount() ? all[index] : nullptr;
+    return sceneMaterials.At(index);
 }
 
 // The implementation when it is a CgFX shader, else null.
@@ -311,13 +331,21 @@ bool ColladaFileWriter::ExportMeshTextures(ZevMesh* mesh)
                     receivers.Add(made);
                 } else if (element->GetMappingMode() == ZevLayerElement::AllSame ||
                            materials->GetMappingMode() == ZevLayerElement::AllSame) {
-                    receivers.Add(ColladaPickMaterial(materials, node, mScene, 0));
+                    ColladaSceneMaterials sceneMaterials(mScene);
+                    receivers.Add(ColladaPickMaterial(materials, node, sceneMaterials, 0));
                 } else if (materials->GetMappingMode() == ZevLayerElement::ByPolygon) {
+                    // Each material once, in the order of its first polygon: a
+                    // texture goes into a material's effect once, so its other
+                    // polygons would only repeat the look-ups.
+                    ColladaSceneMaterials sceneMaterials(mScene);
+                    std::unordered_set<ZevSurfaceMaterial*> met;
                     for (int p = 0; p < mesh->GetPolygonCount(); ++p) {
                         if (element->GetReferenceMode() != ZevLayerElement::Direct &&
                             element->GetIndexArray().GetAt(p) != k)
                             continue;
-                        receivers.Add(ColladaPickMaterial(materials, node, mScene, p));
+                        ZevSurfaceMaterial* picked = ColladaPickMaterial(materials, node, sceneMaterials, p);
+                        if (met.insert(picked).second)
+                            receivers.Add(picked);
                     }
                 } else {
                     ReportWarning(ZevString("Mapping mode not supported for textures: ") +

@@ -6,6 +6,7 @@
 #include "scene/formats/export/deformed_mesh.h"
 #include "scene/formats/export/scene_document.h"
 #include "scene/formats/export/scene_name_converter.h"
+#include "scene/formats/export/text_block.h"
 #include "scene/geometry/zev_deformer.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element.h"
@@ -17,6 +18,46 @@
 #include "scene/model/zev_scene.h"
 #include "scene/processing/converter/zev_geometry_converter.h"
 #include "scene/processing/zev_user_notification.h"
+
+namespace {
+
+// The head (code and line breaks) and the value on a line of its own.
+void AddDxfGroup(ZevTextBlock& out, const char* head, const char* value)
+{
+    out.Add(head);
+    out.Add(value);
+    out.Add('\n');
+}
+
+void AddDxfGroup(ZevTextBlock& out, const char* head, int value)
+{
+    out.Add(head);
+    out.AddInt(value);
+    out.Add('\n');
+}
+
+void AddDxfGroup(ZevTextBlock& out, const char* head, double value)
+{
+    out.Add(head);
+    out.AddFixed(value);
+    out.Add('\n');
+}
+
+// "<code>\n   <value>\n" for a number written as its code.
+void AddDxfGroup(ZevTextBlock& out, int code, int value)
+{
+    out.AddInt(code);
+    AddDxfGroup(out, "\n   ", value);
+}
+
+void AddDxfTriangle(ZevTextBlock& out, int a, int b, int c)
+{
+    AddDxfGroup(out, " 71\n   ", a);
+    AddDxfGroup(out, " 72\n   ", b);
+    AddDxfGroup(out, " 73\n   ", c);
+}
+
+} // namespace
 
 DxfFileWriter::DxfFileWriter(ZevManager& manager, int id, ZevStatus& status) : ZevFileWriter(manager, id, status) {}
 
@@ -177,13 +218,17 @@ void DxfFileWriter::WriteMeshPolyline(ZevNode& node)
     const int materialCount = node.GetMaterialCount();
     const ZevAffineMatrix global = node.EvaluateGlobalTransform();
 
-    mFile.Print("  0\nPOLYLINE\n  8\n%s\n", name);
+    // Groups go out through a block: a formatted print per number would
+    // cost most of the write.
+    ZevTextBlock out(mFile);
+    AddDxfGroup(out, "  0\nPOLYLINE\n  8\n", name);
     int polylineColor = 0;
     if (materialCount > 0) {
         polylineColor = MaterialColor(node.GetMaterial(materialCount - 1));
-        mFile.Print(" 62\n   %d\n", polylineColor);
+        AddDxfGroup(out, " 62\n   ", polylineColor);
     }
-    mFile.Print(" 66\n   1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n   64\n 71\n   %d\n 72\n   %d\n", pointCount, polygonCount);
+    AddDxfGroup(out, " 66\n   1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n   64\n 71\n   ", pointCount);
+    AddDxfGroup(out, " 72\n   ", polygonCount);
 
     // The deformed shape is computed on a copy; the scene keeps its mesh.
     ZevArray<ZevVector4> points;
@@ -198,11 +243,14 @@ void DxfFileWriter::WriteMeshPolyline(ZevNode& node)
     }
 
     for (int k = 0; k < pointCount; ++k) {
-        mFile.Print("  0\nVERTEX\n  8\n%s\n", name);
+        AddDxfGroup(out, "  0\nVERTEX\n  8\n", name);
         if (mapping == ZevLayerElement::ByControlPoint && k < materialCount)
-            mFile.Print(" 62\n   %d\n", MaterialColor(node.GetMaterial(k)));
+            AddDxfGroup(out, " 62\n   ", MaterialColor(node.GetMaterial(k)));
         const ZevVector4 p = global.TransformPoint(points[k]);
-        mFile.Print(" 10\n%lf\n 20\n%lf\n 30\n%lf\n 70\n   192\n", p[0], p[1], p[2]);
+        AddDxfGroup(out, " 10\n", p[0]);
+        AddDxfGroup(out, " 20\n", p[1]);
+        AddDxfGroup(out, " 30\n", p[2]);
+        out.Add(" 70\n   192\n");
     }
 
     const int* vertices = mesh->GetPolygonVertices();
@@ -213,35 +261,37 @@ void DxfFileWriter::WriteMeshPolyline(ZevNode& node)
             continue;
         const int* v = vertices + first;
         int faceColor = 0;
-        mFile.Print("  0\nVERTEX\n  8\n%s\n", name);
+        AddDxfGroup(out, "  0\nVERTEX\n  8\n", name);
         if (mapping == ZevLayerElement::ByPolygon && indices && f < indices->GetCount()) {
             const int materialIndex = indices->GetAt(f);
             if (materialIndex >= 0 && materialIndex < materialCount) {
                 faceColor = MaterialColor(node.GetMaterial(materialIndex));
-                mFile.Print(" 62\n   %d\n", faceColor);
+                AddDxfGroup(out, " 62\n   ", faceColor);
             }
         } else if (polylineColor > 0) {
             faceColor = polylineColor;
-            mFile.Print(" 62\n   %d\n", polylineColor);
+            AddDxfGroup(out, " 62\n   ", polylineColor);
         }
-        mFile.Print(" 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n   128\n");
+        out.Add(" 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n   128\n");
         // Corners in the mesh's own order, as the reader takes them back.
         if (n <= 4) {
-            for (int k = 0; k < n; ++k)
-                mFile.Print(" %d\n   %d\n", 71 + k, v[k] + 1);
+            for (int k = 0; k < n; ++k) {
+                out.Add(' ');
+                AddDxfGroup(out, 71 + k, v[k] + 1);
+            }
             continue;
         }
         // Larger polygons as a fan of triangles around their first corner.
-        mFile.Print(" 71\n   %d\n 72\n   %d\n 73\n   %d\n", v[0] + 1, v[1] + 1, v[2] + 1);
+        AddDxfTriangle(out, v[0] + 1, v[1] + 1, v[2] + 1);
         for (int k = 2; k <= n - 2; ++k) {
-            mFile.Print("  0\nVERTEX\n  8\n%s\n", name);
+            AddDxfGroup(out, "  0\nVERTEX\n  8\n", name);
             if (faceColor > 0)
-                mFile.Print(" 62\n %d\n", faceColor);
-            mFile.Print(" 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n   128\n 71\n   %d\n 72\n   %d\n 73\n   %d\n", v[0] + 1,
-                        v[k] + 1, v[k + 1] + 1);
+                AddDxfGroup(out, " 62\n ", faceColor);
+            out.Add(" 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n   128\n");
+            AddDxfTriangle(out, v[0] + 1, v[k] + 1, v[k + 1] + 1);
         }
     }
-    mFile.Print("  0\nSEQEND\n");
+    out.Add("  0\nSEQEND\n");
 }
 
 void DxfFileWriter::WritePolylines(ZevNode* node, ZevScene* scene, bool recursive)

@@ -1,6 +1,7 @@
 // One mesh node of the OBJ writer: vertices, texture coordinates, normals,
 // material switches and faces.
 #include "scene/formats/export/deformed_mesh.h"
+#include "scene/formats/export/text_block.h"
 #include "scene/formats/obj/obj_file_writer.h"
 #include "scene/geometry/zev_deformer.h"
 #include "scene/geometry/zev_layer.h"
@@ -51,6 +52,36 @@ int ObjNormalEntry(ZevLayerElementNormal& element, int corner, int polygon, int 
     return at >= 0 && at < element.GetDirectArray().GetCount() ? at : -1;
 }
 
+// "<key> %f %f[ %f]\n".
+void AddObjLine(ZevTextBlock& out, const char* key, double x, double y)
+{
+    out.Add(key);
+    out.Add(' ');
+    out.AddFixed(x);
+    out.Add(' ');
+    out.AddFixed(y);
+    out.Add('\n');
+}
+
+void AddObjLine(ZevTextBlock& out, const char* key, double x, double y, double z)
+{
+    out.Add(key);
+    out.Add(' ');
+    out.AddFixed(x);
+    out.Add(' ');
+    out.AddFixed(y);
+    out.Add(' ');
+    out.AddFixed(z);
+    out.Add('\n');
+}
+
+void AddObjUseMaterial(ZevTextBlock& out, const char* name)
+{
+    out.Add("usemtl ");
+    out.Add(name);
+    out.Add('\n');
+}
+
 } // namespace
 
 void ObjFileWriter::WriteMesh(ZevNode& node, ZevMesh& mesh)
@@ -72,7 +103,12 @@ void ObjFileWriter::WriteMesh(ZevNode& node, ZevMesh& mesh)
     ZevAffineMatrix normalMatrix = global.Inverse().Transpose();
     normalMatrix.SetRow(3, ZevVector4(0, 0, 0, 1));
 
-    mObjFile.Print("g %s\n", node.GetName());
+    // Lines go out through a block: a formatted print per number would
+    // cost most of the write.
+    ZevTextBlock out(mObjFile);
+    out.Add("g ");
+    out.Add(node.GetName());
+    out.Add('\n');
 
     // The written shape is computed on copies: the scene's mesh keeps its
     // rest shape, so a second export writes the same file.
@@ -151,7 +187,7 @@ void ObjFileWriter::WriteMesh(ZevNode& node, ZevMesh& mesh)
     const int normalBase = mNormalBase;
     for (int k = 0; k < n; ++k) {
         const ZevVector4 p = global.TransformPoint(points[k]);
-        mObjFile.Print("v %lf %lf %lf\n", p[0], p[1], p[2]);
+        AddObjLine(out, "v", p[0], p[1], p[2]);
         ++mVertexBase;
     }
 
@@ -163,7 +199,7 @@ void ObjFileWriter::WriteMesh(ZevNode& node, ZevMesh& mesh)
         auto writeAll = [&](bool swap) {
             for (int i = 0; i < uvCount; ++i) {
                 const ZevVector2 uv = direct.GetAt(i);
-                mObjFile.Print("vt %lf %lf\n", swap ? uv[1] : uv[0], swap ? uv[0] : uv[1]);
+                AddObjLine(out, "vt", swap ? uv[1] : uv[0], swap ? uv[0] : uv[1]);
                 ++uvLines;
             }
         };
@@ -193,7 +229,7 @@ void ObjFileWriter::WriteMesh(ZevNode& node, ZevMesh& mesh)
                         if (texture->GetSwapUV())
                             uv = ZevVector2(uv[1], uv[0]);
                     }
-                    mObjFile.Print("vt %lf %lf\n", uv[0], uv[1]);
+                    AddObjLine(out, "vt", uv[0], uv[1]);
                     ++uvLines;
                 }
             }
@@ -208,7 +244,7 @@ void ObjFileWriter::WriteMesh(ZevNode& node, ZevMesh& mesh)
     for (int k = 0; k < normals.GetCount(); ++k) {
         ZevVector4 normal = normalMatrix.TransformPoint(normals[k]);
         normal.Normalize();
-        mObjFile.Print("vn %lf %lf %lf\n", normal[0], normal[1], normal[2]);
+        AddObjLine(out, "vn", normal[0], normal[1], normal[2]);
         ++mNormalBase;
     }
     const bool hasNormals = normals.GetCount() > 0;
@@ -220,7 +256,7 @@ void ObjFileWriter::WriteMesh(ZevNode& node, ZevMesh& mesh)
         ZevSurfaceMaterial* material = materialCount > 0 ? mesh.GetMaterial(materialCount - 1, 0, &node) : mDefaultMaterial;
         ZevTexture* texture = textureCount > 0 ? mesh.GetTexture(textureCount - 1, 0, LE::TextureDiffuse) : nullptr;
         if (const char* name = FindOrMakeEntry(material, texture))
-            mObjFile.Print("usemtl %s\n", name);
+            AddObjUseMaterial(out, name);
     }
 
     ZevSurfaceMaterial* previousMaterial = nullptr;
@@ -247,17 +283,18 @@ void ObjFileWriter::WriteMesh(ZevNode& node, ZevMesh& mesh)
                 texture = mesh.GetTexture(ObjPolygonElementIndex(textureElement, p, textureCount), 0, LE::TextureDiffuse);
             if ((material != previousMaterial || texture != previousTexture) && material) {
                 if (const char* name = FindOrMakeEntry(material, texture))
-                    mObjFile.Print("usemtl %s\n", name);
+                    AddObjUseMaterial(out, name);
             }
             previousMaterial = material;
             previousTexture = texture;
         }
-        mObjFile.Print("f");
+        out.Add('f');
         for (int k = 0; k < size; ++k) {
             const int point = mesh.GetPolygonVertex(p, k);
-            mObjFile.Print(" %d", vertexBase + point);
+            out.Add(' ');
+            out.AddInt(vertexBase + point);
             if (hasNormals || uvNumbered)
-                mObjFile.Print("/");
+                out.Add('/');
             if (uvNumbered) {
                 int uv = 0;
                 if (runningUVs) {
@@ -270,12 +307,14 @@ void ObjFileWriter::WriteMesh(ZevNode& node, ZevMesh& mesh)
                 // A coordinate the mesh lacks falls back to its first one.
                 if (uv < 0 || uv >= uvLines)
                     uv = 0;
-                mObjFile.Print("%d", uvBase + uv);
+                out.AddInt(uvBase + uv);
             }
-            if (hasNormals)
-                mObjFile.Print("/%d", normalBase + (normalsByPoint ? point : corner));
+            if (hasNormals) {
+                out.Add('/');
+                out.AddInt(normalBase + (normalsByPoint ? point : corner));
+            }
             ++corner;
         }
-        mObjFile.Print("\n");
+        out.Add('\n');
     }
 }

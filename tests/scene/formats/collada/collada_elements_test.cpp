@@ -6,11 +6,15 @@
 #include "scene/formats/collada/collada_support.h"
 #include "scene/formats/collada/collada_text_builder.h"
 
+#include "scene/core/zev_xml_document_writer.h"
+#include "tests/support/scratch_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -225,6 +229,50 @@ TEST(ColladaTextBuilder, TextMovesIntoTheElement)
     xmlNode* empty = ColladaSupport::NewChild(doc.Root(), "vcount");
     text.MoveIntoElement(empty);
     EXPECT_EQ(empty->children, nullptr);
+}
+
+// Texts of numbers are saved without the escaping scan, texts with markup
+// characters, carriage returns or other bytes escaped as before: either way
+// the file holds the bytes ordinary text nodes give.
+TEST(ColladaTextBuilder, SavedTextsAreTheBytesOrdinaryTextNodesGive)
+{
+    struct Case {
+        std::string text;
+        bool verbatim;
+    } cases[] = {
+        {"\n1.000000 -2.500000\n3 4 5\t6", true},
+        {"a & b < c > d", false},
+        {"line\r\nbreak", false},
+        {"caf\xc3\xa9 7", false},
+        {"", true},
+    };
+    test_support::ScratchFolder folder;
+    std::string saved[2];
+    for (int built = 0; built < 2; ++built) {
+        xmlDoc* doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+        xmlNode* root = xmlNewDocNode(doc, nullptr, reinterpret_cast<const xmlChar*>("r"), nullptr);
+        xmlDocSetRootElement(doc, root);
+        for (const Case& c : cases) {
+            xmlNode* element = ColladaSupport::NewChild(root, "e");
+            if (built == 0) {
+                ColladaTextBuilder text;
+                text.Append(c.text.c_str());
+                text.MoveIntoElement(element);
+                if (!c.text.empty()) {
+                    ASSERT_NE(element->children, nullptr);
+                    EXPECT_EQ(element->children->name == xmlStringTextNoenc, c.verbatim) << c.text;
+                }
+            } else {
+                xmlNodeAddContent(element, reinterpret_cast<const xmlChar*>(c.text.c_str()));
+            }
+        }
+        const std::string path = (folder / ("saved" + std::to_string(built) + ".dae")).string();
+        EXPECT_TRUE(ZevSaveXmlDocument(doc, path.c_str()));
+        xmlFreeDoc(doc);
+        saved[built] = test_support::ReadFileBytes(path);
+    }
+    EXPECT_NE(saved[0].find("a &amp; b &lt; c &gt; d"), std::string::npos);
+    EXPECT_EQ(saved[0], saved[1]);
 }
 
 class ColladaNames : public SceneTest {};

@@ -82,6 +82,41 @@ TEST_F(ColladaWriterLooksAndRig, DiffuseTextureBecomesImageAndEffectTexture)
     EXPECT_EQ(ColladaSupport::FindChildElement(diffuse[0], "color"), nullptr);
 }
 
+// Textures by polygon over many polygons and two materials: each material,
+// in the order of its first polygon, gets the texture in its effect once,
+// and the image is written once.
+TEST_F(ColladaWriterLooksAndRig, TexturesByPolygonReachEachMaterialOnce)
+{
+    ZevFileTexture* texture = ZevFileTexture::Create(scene, "skin");
+    texture->SetFileName("x.png");
+    texture->SetUseMaterial(ZevFileTexture::eModelMaterial);
+    ZevSurfaceLambert* materials[2] = {ZevSurfaceLambert::Create(scene, "first"),
+                                       ZevSurfaceLambert::Create(scene, "second")};
+    for (ZevSurfaceLambert* material : materials)
+        material->FindProperty("DiffuseColor").ConnectSrcObject(texture);
+    std::vector<int> sizes(600, 3);
+    std::vector<int> byPolygon(600);
+    for (size_t p = 0; p < byPolygon.size(); ++p)
+        byPolygon[p] = p < 5 ? 1 : static_cast<int>(p % 2);
+    ZevMesh* mesh = MeshNode("cloth", sizes, byPolygon);
+    for (ZevSurfaceLambert* material : materials)
+        mesh->GetNode()->AddMaterial(material);
+    ASSERT_NE(Export(), nullptr);
+    EXPECT_TRUE(writeResult);
+    ZevArray<xmlNode*> images;
+    ColladaSupport::CollectChildren(ColladaSupport::FindChildElement(written, "library_images"), "image", images);
+    EXPECT_EQ(images.GetCount(), 1);
+    ZevArray<xmlNode*> effects;
+    ColladaSupport::CollectChildren(ColladaSupport::FindChildElement(written, "library_effects"), "effect", effects);
+    ASSERT_EQ(effects.GetCount(), 2);
+    for (const char* id : {"first-fx", "second-fx"}) {
+        ZevArray<xmlNode*> textures;
+        ColladaSupport::CollectDescendants(Find("library_effects", id), "texture", textures);
+        ASSERT_EQ(textures.GetCount(), 1) << id;
+        EXPECT_EQ(ColladaSupport::GetAttribute(textures[0], "texture"), "skin-image");
+    }
+}
+
 TEST_F(ColladaWriterLooksAndRig, CameraFilmAndLights)
 {
     ZevCamera* camera = ZevCamera::Create(scene, "lens");
