@@ -1,5 +1,7 @@
 #include "scene/core/zev_class_registry.h"
 
+#include <new>
+
 #include "scene/core/zev_core_class_ids.h"
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_map.h"
@@ -54,10 +56,16 @@ struct Registry {
     ZevManagerKnownClasses known;
 };
 
+// Never destroyed. A manager may live until the process ends (the game's
+// converter keeps one), and then its classes are still registered: a
+// registry destroyed at exit would leave their records (and a record whose
+// static id was handed to another class) held by nothing. They stay owned
+// here instead; the last manager to go still unregisters and frees them.
 Registry& State()
 {
-    static Registry registry;
-    return registry;
+    alignas(Registry) static unsigned char storage[sizeof(Registry)];
+    static Registry* registry = new (storage) Registry();
+    return *registry;
 }
 
 void Own(ZevClassIdInfo* info)
