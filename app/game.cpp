@@ -118,6 +118,11 @@ Game::Game(GameServices services)
     AssetManager::Instance()->SetModelConverter(std::move(converter));
     AssetManager::Instance()->LoadGameAssets(root_ / "Assets");
     startupProblem_ = MissingAssetsProblem(root_ / "Assets", AssetManager::Instance()->MissingGameAssetFiles());
+    // A source the start-up could not convert, or a texture it left out, is
+    // named where the player looks; the log has had it already.
+    for (const std::string& problem : AssetManager::Instance()->GetModelSourceProblems()) {
+      startupProblem_ += (startupProblem_.empty() ? "" : "; ") + problem;
+    }
     if (!startupProblem_.empty()) DebugLog(startupProblem_);
     CreateDevice();
     RegisterEventHandlers();

@@ -1,5 +1,6 @@
 #include <exception>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,10 @@ void AssetManager::SetModelConverter(std::shared_ptr<ModelConverter> converter) 
 }
 
 void AssetManager::ImportModels() {
+  {
+    std::lock_guard<std::mutex> guard(cacheMutex_);
+    modelSourceProblems_.clear();
+  }
   const std::filesystem::path models = GetAssetsFolder() / "Models";
   if (!std::filesystem::exists(models)) return;
 
@@ -84,6 +89,9 @@ void AssetManager::ImportModels() {
       ImportModel(source);
     } catch (const std::exception& error) {
       ShowError("Model source " + source.string() + " was not converted: " + error.what());
+      std::lock_guard<std::mutex> guard(cacheMutex_);
+      modelSourceProblems_.push_back("model source " + source.filename().string() + " was not converted: " +
+                                     error.what());
     }
   }
   std::shared_ptr<AssetEntityManager> game = SetManager(kGameSource);
@@ -97,7 +105,18 @@ void AssetManager::ImportModel(const std::filesystem::path& file) {
     converter = converter_;
   }
   std::shared_ptr<geometry::CMF> model = converter->ImportZev(file, GetGameEntityManager());
-  if (model) ModelConverter::WriteModelFiles(*model, GetAssetsFolder());
+  if (!model) return;
+  for (const std::string& note : converter->TakeConversionNotes(model->GetName())) {
+    ShowError("Model source " + file.string() + ": " + note);
+    std::lock_guard<std::mutex> guard(cacheMutex_);
+    modelSourceProblems_.push_back("model source " + file.filename().string() + ": " + note);
+  }
+  converter->WriteConvertedModel(*model, GetAssetsFolder());
+}
+
+std::vector<std::string> AssetManager::GetModelSourceProblems() const {
+  std::lock_guard<std::mutex> guard(cacheMutex_);
+  return modelSourceProblems_;
 }
 
 int AssetManager::AddModel(std::shared_ptr<geometry::CMF> model, int source) {

@@ -108,7 +108,13 @@ class AssetManager : public WorldAssetSet {
   // "Models" ("materials.zev" first) and saves the game set. A source that
   // fails is logged and the rest go on.
   void ImportModels();
+  // Converts one source and writes what the conversion made (the textures
+  // it carries into the folder, then the model's files); what it left out
+  // is logged and kept for GetModelSourceProblems.
   void ImportModel(const std::filesystem::path& file);
+  // One line for each model source the last ImportModels could not convert
+  // and each texture a conversion of it left out, for the player to read.
+  std::vector<std::string> GetModelSourceProblems() const;
   // The converter that ImportModel uses (a plain ModelConverter by default).
   void SetModelConverter(std::shared_ptr<ModelConverter> converter);
 
@@ -225,6 +231,7 @@ class AssetManager : public WorldAssetSet {
   std::map<ModelKey, std::shared_ptr<geometry::CMF>> models_;
   // Models that could not be loaded; not read again until their set is.
   std::set<ModelKey> unloadableModels_;
+  std::vector<std::string> modelSourceProblems_;
   std::map<std::string, std::shared_ptr<platform::gfx::Effect>> effects_;
   std::map<std::string, std::shared_ptr<geometry::Material>> materials_;
   std::map<std::string, std::shared_ptr<platform::gfx::InputLayout>> inputLayouts_;

@@ -40,6 +40,12 @@ std::shared_ptr<geometry::CMF> ModelConverter::ImportZev(const std::filesystem::
   return nullptr;
 }
 
+std::vector<std::string> ModelConverter::TakeConversionNotes(const std::string&) { return {}; }
+
+void ModelConverter::WriteConvertedModel(const geometry::CMF& model, const std::filesystem::path& folder) {
+  WriteModelFiles(model, folder);
+}
+
 void ModelConverter::WriteModelFiles(const geometry::CMF& model, const std::filesystem::path& folder) {
   WriteModelFiles(model, AnchoredFolder(folder));
 }

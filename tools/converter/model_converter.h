@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "geometry/cmf.h"
 
@@ -22,6 +23,19 @@ class ModelConverter {
   // the source as unconverted and returns nothing. The toolkit's converter
   // (tools/converter/zev) overrides it.
   virtual std::shared_ptr<geometry::CMF> ImportZev(const std::filesystem::path& file, AssetEntityManager* assets);
+
+  // What the conversion that made the model named `modelName` left out of
+  // it (a texture it could not find), one line each; handed out once. This
+  // base leaves nothing out.
+  virtual std::vector<std::string> TakeConversionNotes(const std::string& modelName);
+
+  // Writes what the conversion that made the model carries into the asset
+  // folder (texture files from outside it), then the model's own files into
+  // `folder` as WriteModelFiles does. The game's start-up and the
+  // model_converter program both write through it. This base carries
+  // nothing. Throws std::runtime_error naming a file that cannot be read or
+  // written.
+  virtual void WriteConvertedModel(const geometry::CMF& model, const std::filesystem::path& folder);
 
   // Writes `<name>.cmf` and each loaded material as `<material name>.mat`
   // into `folder`, each file replaced atomically; all are written and

@@ -32,7 +32,17 @@ class FakeConverter : public ModelConverter {
     }
     return Model(name);
   }
+  // A source named "dusty" converts without one of its textures.
+  std::vector<std::string> TakeConversionNotes(const std::string& modelName) override {
+    if (modelName != "dusty") return {};
+    return {"texture dusty.png of dusty lies outside the asset root and was not found; dropped"};
+  }
+  void WriteConvertedModel(const geometry::CMF& model, const std::filesystem::path& folder) override {
+    written.push_back(model.GetName());
+    ModelConverter::WriteConvertedModel(model, folder);
+  }
   std::vector<std::string> imported;
+  std::vector<std::string> written;
 };
 
 class AssetImportTest : public ::testing::Test {
@@ -97,6 +107,31 @@ TEST_F(AssetImportTest, AFailingSourceIsLoggedAndTheOthersAreConvertedAndSaved) 
   EXPECT_EQ(Start(manager).size(), 2u);
   EXPECT_TRUE(std::filesystem::exists(scratch.path / "tree.cmf"));
   EXPECT_EQ(StoredPathIds(), (std::set<int>{1}));
+}
+
+// What the player is shown at start: each source the import could not
+// convert and each texture a conversion left out, of the last import only.
+TEST_F(AssetImportTest, SourcesNotConvertedAndTexturesLeftOutAreTheLastImportsProblems) {
+  AddSources({"bad.zev", "tree.zev", "dusty.zev"});
+  AssetManager manager;
+  auto converter = std::make_shared<FakeConverter>();
+  manager.SetModelConverter(converter);
+  manager.LoadGameAssets(scratch.path);
+  const std::vector<std::string> problems = manager.GetModelSourceProblems();
+  EXPECT_EQ(std::multiset<std::string>(problems.begin(), problems.end()),
+            (std::multiset<std::string>{
+                "model source bad.zev was not converted: Call to ZevImporter::Initialize() failed. Error returned: bad",
+                "model source dusty.zev: texture dusty.png of dusty lies outside the asset root and was not found; "
+                "dropped"}));
+  // The model that lost a texture is written all the same, through the converter.
+  EXPECT_EQ(std::multiset<std::string>(converter->written.begin(), converter->written.end()),
+            (std::multiset<std::string>{"tree", "dusty"}));
+  EXPECT_TRUE(std::filesystem::exists(scratch.path / "dusty.cmf"));
+
+  std::filesystem::remove(scratch.path / "Models" / "bad.zev");
+  std::filesystem::remove(scratch.path / "Models" / "dusty.zev");
+  manager.LoadGameAssets(scratch.path);
+  EXPECT_EQ(manager.GetModelSourceProblems(), std::vector<std::string>{});
 }
 
 TEST_F(AssetImportTest, WithoutModelsFolderNothingIsConvertedOrSaved) {

@@ -7,11 +7,14 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "assets/entity.h"
 #include "scene/core/zev_manager.h"
 #include "tools/converter/zev/zev_model_converter.h"
 #include "tools/zevimport/command_line.h"
@@ -26,8 +29,11 @@ constexpr char kOptions[] =
     "Converts one scene file, in any format a reader of the scene toolkit takes,\n"
     "into the game's files in the asset folder (created when missing): <name>.cmf,\n"
     "a .mat per material and the model's asset entity; prints the path of each\n"
-    "model and material file written. The file is converted before anything is\n"
-    "written, so a refused file leaves the folder as it was.\n"
+    "model and material file written. A texture from outside the folder is copied\n"
+    "into its Textures/<name>/, from where the scene names it or from beside the\n"
+    "scene file, and the materials name that copy. The game converts the sources\n"
+    "of its Models folder the same way at every start. The file is converted\n"
+    "before anything is written, so a refused file leaves the folder as it was.\n"
     "\n"
     "options:\n"
     "  --dump     print the scene and material dumps to standard output\n"
@@ -35,11 +41,16 @@ constexpr char kOptions[] =
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n";
 
+constexpr char kReadingNotes[] =
+    "ZEV files are read in versions 5, 6 and 7, binary, ASCII or enciphered; a .zip\n"
+    "is unpacked and the scene file in it read. Only the readers count here.\n";
+
 constexpr char kExitCodes[] =
     "exit codes:\n"
     "  0  converted\n"
-    "  1  the file is missing, cannot be imported, holds no model, or names a\n"
-    "     model or material that is no plain file name; the folder is unchanged\n"
+    "  1  the file is missing or cannot be imported, holds no mesh and no\n"
+    "     material, names a model or material that is no plain file name, or\n"
+    "     the folder cannot be made; the folder is unchanged\n"
     "  2  a bad command line: an unknown option, not two paths, or an extension\n"
     "     no reader takes; nothing is read or written\n";
 
@@ -50,16 +61,34 @@ bool IsReadableFile(const std::filesystem::path& path) {
   return std::filesystem::is_regular_file(path, error);
 }
 
+int Fail(const std::string& problem) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, problem.c_str());
+  return 1;
+}
+
+// The shared --help ends with what zevconvert writes; this program only reads.
+int PrintHelp() {
+  ZevManager* manager = ZevManager::Create();
+  const std::string listing = FormatListing(*manager->GetIOPluginRegistry());
+  manager->Destroy();
+  std::printf("usage: %s\n\n%s\nformats (extension, description, versions written):\n%s\n%s\n%s", kUsage, kOptions,
+              listing.c_str(), kReadingNotes, kExitCodes);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> paths;
   bool dump = false;
+  bool help = false;
   CommonRequests asked;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--dump") {
       dump = true;
+    } else if (argument == "--help" || argument == "-h") {
+      help = true;
     } else if (asked.Take(argument)) {
     } else if (argument.size() > 1 && argument[0] == '-') {
       return ConverterUsage("unknown option " + argument);
@@ -67,6 +96,7 @@ int main(int argc, char** argv) {
       paths.push_back(argument);
     }
   }
+  if (help) return PrintHelp();
   const int answered = asked.Answer({kProgram, kUsage, kOptions, kExitCodes});
   if (answered >= 0) return answered;
   if (paths.size() < 2) return ConverterUsage(paths.empty() ? "missing scene file and asset folder" : "missing asset folder");
@@ -84,10 +114,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path source = paths[0];
   const std::filesystem::path folder = paths[1];
   // A missing file is an error here: no "error.zev" stands in for it.
-  if (!IsReadableFile(source)) {
-    std::fprintf(stderr, "model_converter: cannot read %s\n", source.string().c_str());
-    return 1;
-  }
+  if (!IsReadableFile(source)) return Fail("cannot read " + source.string());
 
   try {
     ZevModelConverter converter(folder);
@@ -97,18 +124,22 @@ int main(int argc, char** argv) {
       converter.SetDumpOutput({});
     }
     // Converted before the folder is touched, so a file that cannot be
-    // converted leaves the folder as it was.
+    // converted (or gives nothing to write) leaves the folder as it was.
+    // The game's start-up converts through the same call.
     std::shared_ptr<geometry::CMF> model = converter.ImportZev(source, nullptr);
-    if (!ZevModelConverter::HoldsGeometry(*model)) {
-      std::fprintf(stderr, "model_converter: %s holds no mesh; nothing written\n", source.string().c_str());
-      return 1;
-    }
+    for (const std::string& note : converter.TakeConversionNotes(model->GetName())) Fail(note);
 
-    std::filesystem::create_directories(folder);
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (made) return Fail("cannot make the asset folder " + folder.string() + ": " + made.message());
     AssetEntityManager assets(folder);
     ZevModelConverter::EnsureModelAsset(&assets, model->GetName());
-    ModelConverter::WriteModelFiles(*model, folder);
-    if (!assets.Save()) throw std::runtime_error("could not save the asset entities in " + folder.string());
+    converter.WriteConvertedModel(*model, folder);
+    // Only the model's own entity is new; saving it alone says nothing on success.
+    std::shared_ptr<Entity> entity;
+    if (!assets.FindByPath(model->GetName(), entity) || !assets.SaveEntity(entity)) {
+      return Fail("could not save the model's asset entity in " + folder.string());
+    }
 
     std::cout << (folder / (model->GetName() + ".cmf")).string() << '\n';
     for (const auto& [name, material] : model->GetMaterials()) {
@@ -116,7 +147,6 @@ int main(int argc, char** argv) {
     }
     return 0;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s\n", error.what());
-    return 1;
+    return Fail(error.what());
   }
 }

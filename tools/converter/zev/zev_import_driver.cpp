@@ -9,6 +9,9 @@
 
 #include "assets/asset_components.h"
 #include "core/debug_log.h"
+#include "core/file_error.h"
+#include "core/file_read.h"
+#include "core/file_replace.h"
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_status.h"
 #include "scene/io/zev_io_base.h"
@@ -139,8 +142,10 @@ std::shared_ptr<geometry::CMF> ZevModelConverter::ImportZev(const std::filesyste
                                                             AssetEntityManager* assets) {
   std::lock_guard<std::mutex> guard(ConversionMutex());
   droppedTextures.clear();
+  running = {};
 
   const std::filesystem::path source = ExistingSourceOrErrorModel(file);
+  sourceFolder = std::filesystem::absolute(source).parent_path();
   const std::string name = StripExtensions(source);
   CheckPlainName(name, "model name");
   const std::string narrowPath = source.string();
@@ -179,7 +184,61 @@ std::shared_ptr<geometry::CMF> ZevModelConverter::ImportZev(const std::filesyste
   ProcessNode(*model, scene->GetRootNode(), meshes);
   if (model->GetLodGroups().empty()) model->GetLodGroups().emplace_back(meshes, 0.0f);
   ReportMeshesOfSeveralMaterials(scene);
+  // Written, it would be an empty model standing for the source (a drawing
+  // of lines only, a scene of cameras) without a word.
+  if (!HoldsGeometryOrMaterials(*model)) throw std::runtime_error(narrowPath + " holds no mesh and no material");
 
+  {
+    std::lock_guard<std::mutex> outcomeGuard(outcomes->mutex);
+    // Only what a caller has to take is kept, so conversions that nobody
+    // writes (tests, benchmarks) leave nothing behind.
+    if (running.carried.empty() && running.notes.empty()) outcomes->byModel.erase(name);
+    else outcomes->byModel.insert_or_assign(name, std::move(running));
+  }
+  running = {};
   EnsureModelAsset(assets, name);
   return model;
+}
+
+std::vector<std::string> ZevModelConverter::TakeConversionNotes(const std::string& modelName) {
+  std::lock_guard<std::mutex> guard(outcomes->mutex);
+  const auto found = outcomes->byModel.find(modelName);
+  if (found == outcomes->byModel.end()) return {};
+  std::vector<std::string> notes = std::move(found->second.notes);
+  if (found->second.carried.empty()) outcomes->byModel.erase(found);
+  else found->second.notes.clear();
+  return notes;
+}
+
+void ZevModelConverter::WriteConvertedModel(const geometry::CMF& model, const std::filesystem::path& folder) {
+  std::vector<CarriedTexture> carried;
+  {
+    std::lock_guard<std::mutex> guard(outcomes->mutex);
+    const auto found = outcomes->byModel.find(model.GetName());
+    if (found != outcomes->byModel.end()) {
+      carried = std::move(found->second.carried);
+      if (found->second.notes.empty()) outcomes->byModel.erase(found);
+      else found->second.carried.clear();
+    }
+  }
+  // The textures go first: a material never names a file that is not there.
+  const std::filesystem::path root = std::filesystem::absolute(assetRootPath);
+  for (const CarriedTexture& texture : carried) {
+    std::string bytes;
+    int error = 0;
+    if (ReadWholeFile(texture.source, bytes, &error) != ReadFileResult::kRead) {
+      throw std::runtime_error("could not read the texture " + texture.source.string() + ": " +
+                               DescribeFileError(error));
+    }
+    const std::filesystem::path target = root / texture.target;
+    std::string present;
+    if (ReadWholeFile(target, present) == ReadFileResult::kRead && present == bytes) continue;
+    std::error_code made;
+    std::filesystem::create_directories(target.parent_path(), made);
+    if (made) throw std::runtime_error("could not write " + target.string() + ": " + made.message());
+    if (!ReplaceFileAtomically(target, bytes, &error)) {
+      throw std::runtime_error("could not write " + target.string() + ": " + DescribeFileError(error));
+    }
+  }
+  WriteModelFiles(model, folder);
 }

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <set>
 #include <string>
@@ -36,9 +38,19 @@ class ZevModelConverter : public ModelConverter {
   // a model or material name that is no plain file name (checked before any
   // entity is made), std::runtime_error "Call to ZevImporter::Initialize()
   // failed. Error returned: <status>" or "Call to ZevImporter::Import()
-  // failed. Error returned: <status>" for a file that cannot be read, and
-  // std::length_error for a polygon too large for a mesh part.
+  // failed. Error returned: <status>" for a file that cannot be read,
+  // std::runtime_error "<file> holds no mesh and no material" for a scene
+  // that gives nothing to write (no entity is made), and std::length_error
+  // for a polygon too large for a mesh part.
   std::shared_ptr<geometry::CMF> ImportZev(const std::filesystem::path& file, AssetEntityManager* assets) override;
+
+  // The textures of the model's conversion that were found nowhere.
+  std::vector<std::string> TakeConversionNotes(const std::string& modelName) override;
+  // Copies the texture files its conversion found outside the asset root
+  // into the root (under "Textures/<model name>/", as its materials name
+  // them; a file that holds those bytes already is left alone), then
+  // writes the model's files.
+  void WriteConvertedModel(const geometry::CMF& model, const std::filesystem::path& folder) override;
 
   const std::filesystem::path& GetAssetRootPath() const { return assetRootPath; }
   void SetAssetRootPath(std::filesystem::path root) { assetRootPath = std::move(root); }
@@ -61,6 +73,9 @@ class ZevModelConverter : public ModelConverter {
   // Whether the model holds a mesh or a collision volume; a scene without
   // any mesh gives neither.
   static bool HoldsGeometry(const geometry::CMF& model);
+  // Whether the model gives any file worth writing: geometry, or materials
+  // (a source of shared materials holds only those).
+  static bool HoldsGeometryOrMaterials(const geometry::CMF& model);
 
   // The node walk: level-of-detail groups, meshes (the children of a mesh
   // node included) and "collision" subtrees.
@@ -76,8 +91,10 @@ class ZevModelConverter : public ModelConverter {
   // first of one name stays). Throws std::invalid_argument for a material
   // name that is no plain file name.
   void ConvertMaterials(geometry::CMF& model, ZevScene* scene);
-  // The file textures of the property, relative to the asset root; a
-  // texture outside the root is dropped and logged once per conversion.
+  // The file textures of the property, relative to the asset root. A
+  // texture outside the root is carried into it when its file is there (at
+  // its path, or by its name beside the source); one found nowhere is
+  // dropped, logged and noted once per conversion.
   std::vector<std::string> GetTexturePaths(geometry::CMF& model, const ZevProperty& property);
 
   // Readable descriptions of nodes, attributes and properties; the
@@ -87,13 +104,38 @@ class ZevModelConverter : public ModelConverter {
   static bool DumpProperties(int& indent, std::ostream& out, ZevObject* object);
 
  private:
-  // The texture's file name relative to the root; empty when it lies outside.
-  std::string RelativeTexturePath(const std::string& fileName);
+  // A texture file from outside the root and where in the root it goes.
+  struct CarriedTexture {
+    std::filesystem::path source;
+    std::string target;  // relative to the root
+  };
+  // What a finished conversion leaves for its caller, by model name.
+  struct ConversionOutcome {
+    std::vector<CarriedTexture> carried;
+    std::vector<std::string> notes;
+  };
+  struct Outcomes {
+    std::mutex mutex;
+    std::map<std::string, ConversionOutcome> byModel;
+  };
+
+  // The texture's path relative to the root as the model's material names
+  // it; empty when it is dropped.
+  std::string RelativeTexturePath(const std::string& fileName, const std::string& modelName);
+  // Where a texture outside the root goes in it; empty when the file is
+  // nowhere or its place is taken by another file.
+  std::string CarriedTexturePath(const std::filesystem::path& file, const std::string& fileName,
+                                 const std::string& modelName);
+  void DropTexture(const std::string& fileName, const std::string& modelName, const std::string& why);
   void SendDump(std::string_view text) const;
 
   std::filesystem::path assetRootPath;
   std::function<void(std::string_view)> dumpOutput;
-  std::set<std::string> droppedTextures;  // logged in the running conversion
+  // Of the running conversion.
+  std::set<std::string> droppedTextures;  // logged once each
+  std::filesystem::path sourceFolder;
+  ConversionOutcome running;
+  std::shared_ptr<Outcomes> outcomes = std::make_shared<Outcomes>();
   // Built once, put back after each conversion; copies of a converter share
   // them (conversions run one at a time).
   std::shared_ptr<ZevConversionSettings> conversionSettings;

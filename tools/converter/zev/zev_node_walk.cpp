@@ -71,6 +71,13 @@ bool ZevModelConverter::HoldsGeometry(const geometry::CMF& model) {
   return collision && !collision->volumes.empty();
 }
 
+bool ZevModelConverter::HoldsGeometryOrMaterials(const geometry::CMF& model) {
+  if (HoldsGeometry(model)) return true;
+  for (const auto& [name, material] : model.GetMaterials())
+    if (material) return true;
+  return false;
+}
+
 void ZevModelConverter::ProcessChildren(geometry::CMF& model, ZevNode* node, std::vector<geometry::Mesh>& list) {
   for (int i = 0; i < node->GetChildCount(); ++i) {
     ZevNode* child = node->GetChild(i);

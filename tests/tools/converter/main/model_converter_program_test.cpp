@@ -95,6 +95,28 @@ TEST(ModelConverterProgram, FillsAFreshFolderThatTheAssetManagerLoads) {
   EXPECT_GT(red->diffuseColor[0], red->diffuseColor[1]);
 }
 
+// A run that converts what it was given says nothing on standard error.
+TEST(ModelConverterProgram, ASuccessfulRunIsSilentOnStandardError) {
+  test_support::ScratchFolder scratch;
+  const std::string arguments = Quoted(kTestsFolder / "data/converter/rock.zev") + " " + Quoted(scratch / "Assets");
+  for (int run = 0; run < 2; ++run) {  // a fresh folder, then one that holds the model
+    const ProgramRun converted = RunConverter(scratch, arguments);
+    EXPECT_EQ(converted.exitCode, 0);
+    EXPECT_EQ(converted.err, "");
+  }
+}
+
+// The help speaks of this program, not of the converter between formats.
+TEST(ModelConverterProgram, HelpSpeaksOfThisProgramOnly) {
+  test_support::ScratchFolder scratch;
+  const ProgramRun help = RunConverter(scratch, "--help");
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.rfind("usage: model_converter <scene file> <asset folder> [--dump]\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.find("zevconvert"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("formats (extension, description"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("\nexit codes:\n"), std::string::npos) << help.out;
+}
+
 TEST(ModelConverterProgram, ConvertingTheSameSourceAgainKeepsOneEntity) {
   test_support::ScratchFolder scratch;
   const std::filesystem::path assets = scratch / "Assets";
@@ -140,7 +162,10 @@ TEST(ModelConverterProgram, RefusedInputsSayWhyAndLeaveTheFolderUnchanged) {
       {Quoted(scratch / "escape.zev") + " " + Quoted(assets), 1,
        "material name \"../outside\" is not a plain file name\n"},
       {Quoted(scratch / "nomesh.zev") + " " + Quoted(assets), 1,
-       "model_converter: " + (scratch / "nomesh.zev").string() + " holds no mesh; nothing written\n"},
+       "model_converter: " + (scratch / "nomesh.zev").string() + " holds no mesh and no material\n"},
+      // A folder that cannot be made: the program says so, in its name.
+      {Quoted(kTestsFolder / "data/converter/rock.zev") + " " + Quoted(scratch / "notes.zev" / "Assets"), 1,
+       "model_converter: cannot make the asset folder " + (scratch / "notes.zev" / "Assets").string() + ": "},
       {Quoted(scratch / "notes.zev"), 2, "usage: model_converter <scene file> <asset folder> [--dump]\n"},
       {Quoted(scratch / "notes.zev") + " " + Quoted(assets) + " --verbose", 2, "usage: model_converter"},
   };

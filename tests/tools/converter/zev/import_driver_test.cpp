@@ -128,13 +128,46 @@ TEST_F(ImportDriver, BadNamesAreRefusedBeforeAnyEntityIsMade) {
   EXPECT_EQ(EntityAt(assets, "ok"), nullptr);
 }
 
-TEST_F(ImportDriver, AnEmptySceneGivesOneEmptyGroupAtThresholdZero) {
-  TestScene test;
-  ASSERT_TRUE(test.Save((scratch / "empty.zev").string()));
-  std::shared_ptr<geometry::CMF> model = converter.ImportZev(scratch / "empty.zev", nullptr);
+// A scene with nothing to write (empty, or nodes without any mesh, as a
+// drawing of lines) is refused before its entity is made: written, it would
+// be an empty model standing for the source without a word.
+TEST_F(ImportDriver, ASceneWithoutMeshOrMaterialIsRefusedAndMakesNoEntity) {
+  {
+    TestScene test;
+    ASSERT_TRUE(test.Save((scratch / "empty.zev").string()));
+  }
+  {
+    TestScene test;
+    test.AddNode(test.AddNode(test.Root(), "group"), "marker");
+    ASSERT_TRUE(test.Save((scratch / "nodes.zev").string()));
+  }
+  AssetEntityManager assets(scratch.path / "Assets");
+  for (const char* name : {"empty", "nodes"}) {
+    const std::filesystem::path file = scratch / (std::string(name) + ".zev");
+    try {
+      converter.ImportZev(file, &assets);
+      ADD_FAILURE() << name << ": no exception";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()), file.string() + " holds no mesh and no material");
+    }
+    EXPECT_EQ(EntityAt(assets, name), nullptr) << name;
+  }
+}
+
+// A source of shared materials alone ("materials.zev") gives its materials,
+// with one empty group at threshold 0.
+TEST_F(ImportDriver, ASceneOfMaterialsAloneGivesThemWithOneEmptyGroup) {
+  {
+    TestScene test;
+    ZevSurfaceLambert::Create(test.scene, "bark");
+    ASSERT_TRUE(test.Save((scratch / "materials.zev").string()));
+  }
+  std::shared_ptr<geometry::CMF> model = converter.ImportZev(scratch / "materials.zev", nullptr);
+  ASSERT_NE(model, nullptr);
   ASSERT_EQ(model->GetLodGroups().size(), 1u);
+  EXPECT_EQ(model->GetLodGroups()[0].GetThreshold(), 0.0f);
   EXPECT_TRUE(model->GetLodGroups()[0].GetMeshes().empty());
-  EXPECT_TRUE(model->GetMaterials().empty());
+  EXPECT_EQ(model->GetMaterials().count("bark"), 1u);
   EXPECT_EQ(model->GetCollisionModel(), nullptr);
 }
 
@@ -145,7 +178,8 @@ TEST_F(ImportDriver, TheSceneDumpIsSentInOnePiece) {
   ASSERT_TRUE(test.Save((scratch / "marker.zev").string()));
   std::vector<std::string> dumps;
   converter.SetDumpOutput([&](std::string_view text) { dumps.emplace_back(text); });
-  converter.ImportZev(scratch / "marker.zev", nullptr);
+  // Nothing to write, but what was read is dumped first.
+  EXPECT_THROW(converter.ImportZev(scratch / "marker.zev", nullptr), std::runtime_error);
   ASSERT_EQ(dumps.size(), 1u);
   EXPECT_NE(dumps[0].find("Name : marker\nTranslation : (1,2.5,0)\n"), std::string::npos) << dumps[0];
 }

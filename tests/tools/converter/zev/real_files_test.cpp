@@ -1,5 +1,6 @@
 // Files written by other programs (tests/data/models and the motion
-// readers' data): each converts without error, its written model and
+// readers' data): each converts without error (or, holding no mesh and no
+// material, is refused as such), its written model and
 // materials read back, and models of files whose manifest lists faces have
 // triangles.
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "tests/support/scratch_folder.h"
@@ -54,7 +56,14 @@ TEST(RealFiles, EveryFileConvertsAndItsWrittenModelLoads) {
     ZevModelConverter converter(assets.path);
     converter.SetDumpOutput({});
     std::shared_ptr<geometry::CMF> model;
-    ASSERT_NO_THROW(model = converter.ImportZev(file, nullptr));
+    try {
+      model = converter.ImportZev(file, nullptr);
+    } catch (const std::runtime_error& error) {
+      // Only a scene with nothing to write is refused (motion, lines).
+      EXPECT_EQ(std::string(error.what()), file.string() + " holds no mesh and no material");
+      EXPECT_EQ(kFilesWithFaces.count(file.filename().string()), 0u);
+      continue;
+    }
     ASSERT_NO_THROW(ModelConverter::WriteModelFiles(*model, assets.path));
 
     std::ifstream in(assets / (model->GetName() + ".cmf"), std::ios::binary);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "scene/core/zev_manager.h"
@@ -40,7 +41,8 @@ TEST(ConverterRunTimeClasses, AreFreedWithTheConversionWhenNoOtherManagerLives) 
   ZevModelConverter converter(scratch.path);
   converter.SetDumpOutput({});
   for (int round = 0; round < 2; ++round) {
-    ASSERT_NE(converter.ImportZev(scratch / "unknown.zev", nullptr), nullptr);
+    // Read, then refused: the file holds no mesh.
+    EXPECT_THROW(converter.ImportZev(scratch / "unknown.zev", nullptr), std::runtime_error);
     EXPECT_EQ(ZevManager::GetClassRecordCount(), 0) << "round " << round;
   }
 }
