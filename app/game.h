@@ -160,8 +160,9 @@ class Game : public WindowTarget {
   static void GenerateWorld(std::shared_ptr<Game*> self, std::filesystem::path savesFolder,
                             std::filesystem::path templateFolder, std::string name, std::int32_t seed,
                             std::map<std::string, JsonParser> settings);
-  // The generation thread, done and its world saved, asks the main thread to load it (or not).
-  void OnWorldGenerated(const std::string& name, bool load);
+  // The generation thread, done, hands back: its world saved whole and
+  // kept (loaded unless stopped), or nothing kept.
+  void OnWorldGenerated(const std::string& name, bool load, bool kept);
   // Hands the current world to the "World_Saving" thread, which saves and
   // releases it; the main menu opens once it is done (unless quitting).
   void SaveWorldInBackground();
@@ -206,6 +207,8 @@ class Game : public WindowTarget {
   // pending; generationCancelled_: the world it makes is not to be loaded.
   bool generating_ = false;
   bool generationCancelled_ = false;
+  // What "CurrentWorld" named before the world being generated.
+  std::string previousWorld_;
   // Main thread only. saving_: a save runs or its hand-over is pending;
   // generationSaving_: the generation thread is saving its world.
   std::uint32_t savingThreadId_ = 0;

@@ -128,7 +128,11 @@ void Game::NewWorld(const std::string& name, std::int32_t seed, std::map<std::st
   }
 
   // Continue finds it even when the game never ends cleanly; until its
-  // first save commits it is named there as unfinished.
+  // first save commits it is named there as unfinished. A generation that
+  // ends without a world gives Continue back the one it named before.
+  previousWorld_ = ReadConfigText(config_, "CurrentWorld");
+  if (previousWorld_.empty()) previousWorld_ = ReadLastWorldFile(GetLastWorldFile());
+  if (previousWorld_ == name) previousWorld_.clear();  // its folder is gone
   RecordCurrentWorld(name);
   generating_ = true;
   try {
@@ -146,33 +150,48 @@ void Game::NewWorld(const std::string& name, std::int32_t seed, std::map<std::st
 void Game::GenerateWorld(std::shared_ptr<Game*> self, std::filesystem::path savesFolder,
                          std::filesystem::path templateFolder, std::string name, std::int32_t seed,
                          std::map<std::string, JsonParser> settings) {
+  const std::filesystem::path folder = savesFolder / name;
   std::shared_ptr<World> generated;
-  bool created = false;
+  bool whole = false;
   try {
     generated = std::make_shared<World>(std::move(savesFolder), name, std::move(templateFolder));
     generated->Create(seed, std::move(settings));
-    created = true;
+    whole = generated->IsGeneratedWhole();
   } catch (const std::exception& error) {
     ShowError("Generating the world \"" + name + "\" failed: " + error.what());
   } catch (...) {
     ShowError("Generating the world \"" + name + "\" failed: Unknown exception");
   }
-  // The teardown saves the new world to its folder. Saving writes every
-  // region and takes long, so it stays here, while the main thread goes on
-  // drawing the loading screen; the world is no one else's yet.
-  MainThreadQueue::Instance().Post([self] {
-    if (Game* game = *self) {
-      game->generationSaving_ = true;
-      game->StartSavingFrames();
-    }
-  });
+  if (whole) {
+    // The teardown saves the new world to its folder. Saving writes every
+    // region and takes long, so it stays here, while the main thread goes
+    // on drawing the loading screen; the world is no one else's yet.
+    MainThreadQueue::Instance().Post([self] {
+      if (Game* game = *self) {
+        game->generationSaving_ = true;
+        game->StartSavingFrames();
+      }
+    });
+  } else if (generated) {
+    // Stopped (the window closed) or failed part way: such a world would
+    // never open, so nothing of it is saved and its folder goes below.
+    generated->Discard();
+  }
   generated.reset();
   AssetManager::Instance()->UnloadWorldAssets();
-  const bool load = created && !ThisThreadAskedToStop();
+  // Kept only when its first save completed; anything else is removed, so
+  // no world is left that Continue would call unfinished.
+  const bool kept = whole && world::CheckSavedWorld(folder).state == world::SavedWorldState::kComplete;
+  if (!kept) {
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    if (error) ShowError("The unfinished world \"" + name + "\" could not be removed: " + error.message());
+  }
+  const bool load = kept && !ThisThreadAskedToStop();
   // Loading replaces what the frame reads and makes device resources: that
   // runs on the main thread, between frames.
-  MainThreadQueue::Instance().Post([self, name, load] {
-    if (Game* game = *self) game->OnWorldGenerated(name, load);
+  MainThreadQueue::Instance().Post([self, name, load, kept] {
+    if (Game* game = *self) game->OnWorldGenerated(name, load, kept);
   });
 }
 
@@ -199,13 +218,24 @@ void Game::PrepareWorldView() {
   viewReady_ = share >= 1.0;
 }
 
-void Game::OnWorldGenerated(const std::string& name, bool load) {
+void Game::OnWorldGenerated(const std::string& name, bool load, bool kept) {
   generating_ = false;
-  if (generationSaving_) ReportSavingFrames();
+  // Only a world whose first save completed is reported saved.
+  if (generationSaving_ && kept) ReportSavingFrames();
   generationSaving_ = false;
+  if (!kept) {
+    std::printf("[game] the world \"%s\" was not finished; nothing of it is kept\n", name.c_str());
+    std::fflush(stdout);
+    RecordCurrentWorld(previousWorld_);
+  }
   const bool cancelled = generationCancelled_;
   generationCancelled_ = false;
-  if (load && !cancelled) LoadWorld(name);
+  if (load && !cancelled) {
+    LoadWorld(name);
+  } else if (!quitting_) {
+    // Nothing to play: back to the menu rather than a loading screen that never ends.
+    EventBus::Raise<std::string>(event_id::OpenMenu, "main");
+  }
 }
 
 void Game::StopWorldGeneration() {

@@ -20,12 +20,24 @@ namespace {
   throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
 }
 
+// The graphics context keeps a hidden window of the program's own. A
+// desktop that closes the program by its windows may ask that one: the
+// request is the program's close all the same.
+bool IsCloseOfHiddenWindow(const SDL_Event& event) {
+  if (event.type != SDL_WINDOWEVENT || event.window.event != SDL_WINDOWEVENT_CLOSE) return false;
+  SDL_Window* addressed = SDL_GetWindowFromID(event.window.windowID);
+  return addressed != nullptr && (SDL_GetWindowFlags(addressed) & SDL_WINDOW_HIDDEN) != 0;
+}
+
 }  // namespace
 
 SdlWindow::SdlWindow(const WindowDesc& desc) {
   // Closing the window is the program's decision (Close -> Destroy -> Quit),
   // not SDL's.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // A click that brings the window to the front is a click too, as players
+  // expect; SDL would drop one that comes just after the focus moved.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // SDL takes the class from the environment when video starts; on X11 it is
   // also set directly below, in case video was started before.
   setenv("SDL_VIDEO_X11_WMCLASS", desc.className.c_str(), 1);
@@ -54,7 +66,10 @@ bool SdlWindow::PeekMessage(Message& out) {
   if (queue_.Take(out)) return true;
   SDL_Event event;
   std::vector<Message> produced;
-  while (produced.empty() && SDL_PollEvent(&event)) translator_.Translate(event, Facts(), produced);
+  while (produced.empty() && SDL_PollEvent(&event)) {
+    if (IsCloseOfHiddenWindow(event)) event.window.windowID = SDL_GetWindowID(window_);
+    translator_.Translate(event, Facts(), produced);
+  }
   for (const Message& message : produced) queue_.Post(message);
   return queue_.Take(out);
 }

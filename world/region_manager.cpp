@@ -191,6 +191,30 @@ bool RegionManager::Close() {
   return saved;
 }
 
+void RegionManager::Discard() {
+  if (closed) return;
+  listening->manager = nullptr;
+  listening->closing = true;
+  {
+    std::lock_guard lock(mutex);
+    loadedRegions.clear();
+  }
+  listening->WaitForSavers();
+  for (auto& row : grid) {
+    for (RegionPtr& cell : row) {
+      cell->saveOnRelease = false;
+      cell.reset();
+    }
+  }
+  grid.clear();
+  listening->WaitForSavers();
+  {
+    std::lock_guard lock(listening->tableMutex);
+    listening->entityIds = nullptr;
+  }
+  closed = false;
+}
+
 void RegionManager::UpdateLoadedRegions(float x, float z, float range) {
   const float inverse = 1.0f / static_cast<float>(regionWidth);
   const int64_t last = static_cast<int64_t>(regionsPerSide) - 1;

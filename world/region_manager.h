@@ -52,6 +52,9 @@ class RegionManager {
   // wherever that is held: whoever changes it after Close saves it
   // (world::SaveRegion).
   bool Close();
+  // Lets the regions go without saving anything: for a world that is
+  // dropped, not kept. Later calls, and Close after it, do nothing.
+  void Discard();
 
   RegionManager(const RegionManager&) = delete;
   RegionManager& operator=(const RegionManager&) = delete;

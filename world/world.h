@@ -85,6 +85,13 @@ class World : public SystemManager {
   // destructor does, to another thread. The destructor skips them after.
   void BeginClose() noexcept;
 
+  // True once Create ran to its end without being asked to stop.
+  bool IsGeneratedWhole() const { return generatedWhole; }
+  // The world is to be dropped, not kept: the teardown then saves nothing
+  // (a new world stopped or failed before it was whole, whose folder the
+  // caller removes).
+  void Discard() { discarded = true; }
+
   bool IsRunning() const { return running.load(); }
   void Pause() { running.exchange(false); }
   void Resume() { running.exchange(true); }
@@ -111,6 +118,9 @@ class World : public SystemManager {
  private:
   // The teardown's steps before the members go (world/world_teardown.cpp).
   void Close() noexcept;
+  // Create's work after the folder is marked unfinished; leaves off at the
+  // next step once the calling thread is asked to stop.
+  void Generate(int32_t seed);
 
   // Declared in the reverse of the order in which teardown releases them:
   // the systems go last, after the region manager has saved the regions.
@@ -134,4 +144,5 @@ class World : public SystemManager {
   // save completes the world.
   bool unfinishedMarked = false;
   bool generatedWhole = false;
+  bool discarded = false;
 };

@@ -44,6 +44,16 @@ void ReportProgress(const std::string& step, const std::string& progress) {
                                                            std::vector<std::string>{step, progress});
 }
 
+// Thrown where a generation asked to stop leaves off; Create catches it.
+struct GenerationStopped {};
+
+// A closed window or a cancelled New World asks the generation thread to
+// stop: what is left undone is not waited for.
+void StopHereIfAsked() {
+  const std::shared_ptr<WorkerThread> thread = TaskManager::Instance().CurrentThread();
+  if (thread && thread->IsStopRequested()) throw GenerationStopped{};
+}
+
 }  // namespace
 
 bool IsSavedWorld(const std::filesystem::path& worldFolder) {
@@ -55,6 +65,7 @@ bool IsSavedWorld(const std::filesystem::path& worldFolder) {
 
 void World::Create(int32_t seed, std::map<std::string, JsonParser> settings) {
   (void)settings;  // the new-world menu's settings are not used by generation
+  generatedWhole = false;
   ReadConfig();
   // Before anything is generated, so a world stopped at any later point
   // (even by a crash during its first save) is never taken for a whole one.
@@ -64,6 +75,20 @@ void World::Create(int32_t seed, std::map<std::string, JsonParser> settings) {
     throw std::runtime_error("the world \"" + name + "\" cannot be marked unfinished: " + DescribeFileError(error));
   }
   unfinishedMarked = true;
+  try {
+    Generate(seed);
+  } catch (const world::GenerationStopped&) {
+    // Left partial: never whole, so never completed by a save.
+    return;
+  }
+  // A stop asked for after the last step still leaves a partial world
+  // when pre-simulation ended early.
+  const std::shared_ptr<WorkerThread> thread = TaskManager::Instance().CurrentThread();
+  generatedWhole = !(thread && thread->IsStopRequested());
+}
+
+void World::Generate(int32_t seed) {
+  world::StopHereIfAsked();
   CreateSystems();
   // Every system's Initialize runs twice on creation; they tolerate it.
   InitializeAll();
@@ -76,6 +101,7 @@ void World::Create(int32_t seed, std::map<std::string, JsonParser> settings) {
   // [0.6, 0.75); the first save, in the teardown, goes on from 0.75.
   const auto progressWithin = [](double from, double to) {
     return [from, to](float fraction, std::string) {
+      world::StopHereIfAsked();
       const double within = std::clamp(static_cast<double>(fraction), 0.0, 1.0);
       world::ReportProgress("Generating Terrain", world::Fraction(from + (to - from) * within));
     };
@@ -97,9 +123,11 @@ void World::Create(int32_t seed, std::map<std::string, JsonParser> settings) {
   }
   if (player && player->IsEnabled()) others.push_back(player);
   for (std::size_t i = 0; i < others.size(); ++i) {
+    world::StopHereIfAsked();
     const double share = 0.2 / static_cast<double>(others.size());
     others[i]->Generate(progressWithin(0.4 + share * static_cast<double>(i), 0.4 + share * static_cast<double>(i + 1)));
   }
+  world::StopHereIfAsked();
   if (terrain && terrain->GetWholeWorldMap() != nullptr && !terrain->SaveTerrain()) {
     throw std::runtime_error("the terrain of the world \"" + name + "\" could not be saved");
   }
@@ -115,9 +143,6 @@ void World::Create(int32_t seed, std::map<std::string, JsonParser> settings) {
       world::ReportProgress("World Simulation", world::Fraction(0.6 + 0.15 * std::min(1.0, step / steps)));
     });
   }
-  // A generation asked to stop (a cancelled New World) leaves a partial world.
-  const std::shared_ptr<WorkerThread> thread = TaskManager::Instance().CurrentThread();
-  generatedWhole = !(thread && thread->IsStopRequested());
 }
 
 void World::GlobalTick(const double& elapsed, int blockSize, const WorldSystemSet& systems) {

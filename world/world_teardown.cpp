@@ -68,6 +68,12 @@ void World::Close() noexcept {
   // Only a world that set up its folders loaded the asset set it saves.
   const bool setUp = regionManager != nullptr;
   BeginClose();
+  if (discarded) {
+    allRegions.clear();
+    if (regionManager) Step("dropping the regions", [this] { regionManager->Discard(); });
+    regionManager.reset();
+    return;
+  }
   Step("opening the loading menu", [] { RaiseOnMainThread<std::string>(event_id::OpenMenu, "loading"); });
   Step("progress report", [] { RaiseProgress("Saving Entities", "0.75"); });
 

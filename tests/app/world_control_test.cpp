@@ -179,20 +179,22 @@ TEST(WorldControl, LoadingAFolderWithoutASavedWorldFails) {
   EXPECT_NE(WorldProblems()[0].find("no world to continue"), std::string::npos) << WorldProblems()[0];
 }
 
-TEST(WorldControl, ShutdownDuringGenerationSavesWhatWasMadeAndLoadsNothing) {
-  GameHarness harness(kGameJson);
+// A world stopped before it was whole would never open: nothing of it is
+// kept, and Continue names the world it named before.
+TEST(WorldControl, ShutdownDuringGenerationKeepsNothingAndLoadsNothing) {
+  GameHarness harness(R"({"timeScale":1,"maxElapsed":0.1,"CurrentWorld":"Earlier"})");
   harness.folder.Write("Config/World/world.json", kPreSimulatedWorld);
   Game& game = harness.StartAndInitialize();
 
   RaiseNewWorld("Slow");
+  EXPECT_EQ(JsonParser(harness.ReadGameJson()).Get("CurrentWorld").text, "\"Slow\"");
   game.Shutdown();
 
   EXPECT_FALSE(game.IsGeneratingWorld());
   EXPECT_EQ(game.GetWorld(), nullptr);
-  EXPECT_TRUE(world::IsSavedWorld(harness.folder.path() / "Saves/Slow"));
-  // Recorded when it was created, and left unfinished: Continue names it.
-  EXPECT_EQ(CurrentWorld(game), "Slow");
-  EXPECT_EQ(world::CheckSavedWorld(harness.folder.path() / "Saves/Slow").state, world::SavedWorldState::kUnfinished);
+  EXPECT_FALSE(fs::exists(harness.folder.path() / "Saves/Slow"));
+  EXPECT_EQ(CurrentWorld(game), "Earlier");
+  EXPECT_EQ(JsonParser(harness.ReadGameJson()).Get("CurrentWorld").text, "\"Earlier\"");
   EXPECT_EQ(MainThreadQueue::Instance().PendingCount(), 0u);
 }
 
@@ -209,9 +211,9 @@ TEST(WorldControl, ClosingDuringGenerationCancelsTheLoadAndOtherRequestsWait) {
   for (int i = 0; i < 5; ++i) harness.Frame(1.0 / 60.0);
 
   EXPECT_EQ(game.GetWorld(), nullptr);
-  EXPECT_EQ(CurrentWorld(game), "First");
-  EXPECT_TRUE(world::IsSavedWorld(harness.folder.path() / "Saves/First"));
-  EXPECT_EQ(world::CheckSavedWorld(harness.folder.path() / "Saves/First").state, world::SavedWorldState::kUnfinished);
+  // Cancelled before it was whole: nothing kept, and no world to continue.
+  EXPECT_EQ(CurrentWorld(game), "");
+  EXPECT_FALSE(fs::exists(harness.folder.path() / "Saves/First"));
   EXPECT_FALSE(fs::exists(harness.folder.path() / "Saves/Second"));
 }
 
@@ -222,7 +224,8 @@ TEST(WorldControl, AFailedGenerationLeavesNoWorld) {
   RaiseNewWorld("Broken");
   ASSERT_TRUE(harness.FramesUntil([&] { return !game.IsGeneratingWorld(); }));
   EXPECT_EQ(game.GetWorld(), nullptr);
-  EXPECT_EQ(CurrentWorld(game), "Broken");
+  // Named for Continue only while it was being made.
+  EXPECT_EQ(CurrentWorld(game), "");
   EXPECT_FALSE(world::IsSavedWorld(harness.folder.path() / "Saves/Broken"));
 }
 

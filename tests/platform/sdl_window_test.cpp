@@ -182,5 +182,25 @@ TEST(SdlWindowTest, CloseRequestEndsAsDestroyThenQuit) {
   EXPECT_EQ(quit->wParam, 0u);
 }
 
+// The graphics context keeps a hidden window of its own; a desktop that
+// closes the program by its windows may address that one.
+TEST(SdlWindowTest, ACloseAskedOfAHiddenWindowOfTheProgramIsAClose) {
+  SdlVideo video;
+  if (!video.ok()) GTEST_SKIP() << "no video display: " << SDL_GetError();
+  SDL_Window* hidden = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(hidden, nullptr) << SDL_GetError();
+  std::unique_ptr<Window> window = CreateSdlWindow(kDesc);
+  window->Show(ShowCommand::Normal);
+
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  close.window.windowID = SDL_GetWindowID(hidden);
+  ASSERT_EQ(SDL_PushEvent(&close), 1);
+  EXPECT_TRUE(WaitFor(*window, MessageKind::Close).has_value());
+  window.reset();
+  SDL_DestroyWindow(hidden);
+}
+
 }  // namespace
 }  // namespace platform
