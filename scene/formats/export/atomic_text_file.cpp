@@ -138,12 +138,12 @@ bool ZevAtomicTextFile::Finish(bool keep)
 
 namespace {
 
-// The file at the path, a link itself and not what it names; false when
-// there is none.
-bool EntryExists(const ZevString& platformPath)
+// Something other than a folder at the path (a link itself, not what it
+// names). A folder is never replaced, so it needs no keeping.
+bool FileEntryExists(const ZevString& platformPath)
 {
     struct stat status {};
-    return ::lstat(platformPath.Buffer(), &status) == 0;
+    return ::lstat(platformPath.Buffer(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
 } // namespace
@@ -167,7 +167,7 @@ bool ZevPlaceTogether(ZevAtomicTextFile& first, ZevAtomicTextFile& second)
     const ZevString secondPath = ZevPathUtils::ToPlatformPath(second.GetPath());
     ZevString kept;
     bool movedAside = false;
-    if (EntryExists(secondPath)) {
+    if (FileEntryExists(secondPath)) {
         ZevString folder = ZevPathUtils::GetFolderName(second.GetPath());
         if (folder.IsEmpty())
             folder = ".";
