@@ -203,7 +203,10 @@ bool WriteZev6BenchMesh(ZevMesh* mesh, const std::string& path)
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
     file.CloseSection();
-    return writer.FileClose();
+    // Records written one by one, not a whole document: placed here, as
+    // the writer keeps the old file when no document went in.
+    const bool placed = file.Close();
+    return writer.FileClose() && placed;
 }
 
 template <typename T, typename WriteOne>

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 bool ZevAtomicTextFile::Open(const char* path)
 {
@@ -70,6 +71,13 @@ bool ZevAtomicTextFile::Write(const void* data, size_t size)
 
 bool ZevAtomicTextFile::Commit()
 {
+    return Prepare() && Place();
+}
+
+bool ZevAtomicTextFile::Prepare()
+{
+    if (mPrepared)
+        return true;
     if (!mFile.IsOpen())
         return false;
     if (mFile.GetLastError() != 0)
@@ -81,15 +89,31 @@ bool ZevAtomicTextFile::Commit()
     const ZevString platformTemporary = ZevPathUtils::ToPlatformPath(mTemporaryPath.Buffer());
     if (!mFailed && ::chmod(platformTemporary.Buffer(), ZevFileUtils::ModeForReplacing(mPath.Buffer())) != 0)
         mFailed = true;
-    // Replaces the old file in one step.
-    if (mFailed || std::rename(ZevPathUtils::ToPlatformPath(mTemporaryPath.Buffer()).Buffer(),
-                               ZevPathUtils::ToPlatformPath(mPath.Buffer()).Buffer()) != 0) {
-        ZevFileUtils::Delete(mTemporaryPath.Buffer());
-        mTemporaryPath = "";
+    if (mFailed)
+        return Discard();
+    mPrepared = true;
+    return true;
+}
+
+bool ZevAtomicTextFile::Place()
+{
+    if (!mPrepared)
         return false;
-    }
+    mPrepared = false;
+    // Replaces the old file in one step.
+    if (std::rename(ZevPathUtils::ToPlatformPath(mTemporaryPath.Buffer()).Buffer(),
+                    ZevPathUtils::ToPlatformPath(mPath.Buffer()).Buffer()) != 0)
+        return Discard();
     mTemporaryPath = "";
     return true;
+}
+
+bool ZevAtomicTextFile::Discard()
+{
+    ZevFileUtils::Delete(mTemporaryPath.Buffer());
+    mTemporaryPath = "";
+    mPrepared = false;
+    return false;
 }
 
 void ZevAtomicTextFile::Abandon()
@@ -99,14 +123,89 @@ void ZevAtomicTextFile::Abandon()
     if (!mTemporaryPath.IsEmpty())
         ZevFileUtils::Delete(mTemporaryPath.Buffer());
     mTemporaryPath = "";
+    mPrepared = false;
 }
 
 bool ZevAtomicTextFile::Finish(bool keep)
 {
-    if (!mFile.IsOpen())
+    if (!mFile.IsOpen() && !mPrepared)
         return true;
     if (keep)
         return Commit();
     Abandon();
     return false;
+}
+
+namespace {
+
+// Something other than a folder at the path (a link itself, not what it
+// names). A folder is never replaced, so it needs no keeping.
+bool FileEntryExists(const ZevString& platformPath)
+{
+    struct stat status {};
+    return ::lstat(platformPath.Buffer(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+} // namespace
+
+bool ZevPlaceTogether(ZevAtomicTextFile& first, ZevAtomicTextFile& second)
+{
+    const bool withFirst = first.IsOpen() || first.IsPrepared();
+    const bool withSecond = second.IsOpen() || second.IsPrepared();
+    if (!withSecond)
+        return !withFirst || first.Commit();
+    if (!withFirst)
+        return second.Commit();
+    if (!first.Prepare() || !second.Prepare()) {
+        first.Abandon();
+        second.Abandon();
+        return false;
+    }
+    // The second's old file stays under a name of its own, a second link
+    // to it, until the first is in place: then it is dropped, else it comes
+    // back. Where no second link can be made it is moved aside instead.
+    const ZevString secondPath = ZevPathUtils::ToPlatformPath(second.GetPath());
+    ZevString kept;
+    bool movedAside = false;
+    if (FileEntryExists(secondPath)) {
+        ZevString folder = ZevPathUtils::GetFolderName(second.GetPath());
+        if (folder.IsEmpty())
+            folder = ".";
+        const ZevString name = ZevPathUtils::GetFileName(second.GetPath(), true);
+        kept = ZevPathUtils::ToPlatformPath(
+            ZevPathUtils::GetTemporaryFileName(folder.Buffer(), (ZevString(".") + name + ".").Buffer()).Buffer());
+        bool saved = false;
+        if (!kept.IsEmpty()) {
+            ::unlink(kept.Buffer());
+            saved = ::link(secondPath.Buffer(), kept.Buffer()) == 0;
+            if (!saved)
+                saved = movedAside = std::rename(secondPath.Buffer(), kept.Buffer()) == 0;
+        }
+        if (!saved) {
+            first.Abandon();
+            second.Abandon();
+            return false;
+        }
+    }
+    const auto restoreSecond = [&] {
+        if (kept.IsEmpty())
+            ::unlink(secondPath.Buffer());
+        else
+            std::rename(kept.Buffer(), secondPath.Buffer());
+    };
+    if (!second.Place()) {
+        first.Abandon();
+        if (movedAside)
+            std::rename(kept.Buffer(), secondPath.Buffer());
+        else if (!kept.IsEmpty())
+            ::unlink(kept.Buffer());
+        return false;
+    }
+    if (!first.Place()) {
+        restoreSecond();
+        return false;
+    }
+    if (!kept.IsEmpty())
+        ::unlink(kept.Buffer());
+    return true;
 }

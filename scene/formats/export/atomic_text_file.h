@@ -18,6 +18,8 @@ public:
     // Creates the temporary file in the path's folder; false when it cannot.
     bool Open(const char* path);
     bool IsOpen() const { return mFile.IsOpen(); }
+    // Written whole and closed, waiting for Place.
+    bool IsPrepared() const { return mPrepared; }
     const char* GetPath() const { return mPath.Buffer(); }
     // The file written until Commit ("" when none is open); for writers
     // that write it through a stream of their own before committing.
@@ -30,6 +32,11 @@ public:
     // Flushes, closes and renames over the final path; false (and the
     // temporary file removed) after any write error.
     bool Commit();
+    // Commit in two steps, for files that are put in place together: the
+    // first flushes and closes the temporary file (false, and it removed,
+    // after any write error), the second renames it over the final path.
+    bool Prepare();
+    bool Place();
     // Closes and removes the temporary file; the final path is untouched.
     void Abandon();
     // Commits when keep is set, else abandons; true when nothing was open
@@ -37,8 +44,17 @@ public:
     bool Finish(bool keep);
 
 private:
+    bool Discard();
+
     ZevFile mFile;
     ZevString mPath;
     ZevString mTemporaryPath;
     bool mFailed = false;
+    bool mPrepared = false;
 };
+
+// Puts both files in place or neither: both are prepared before either
+// replaces its old file, and when the first cannot be placed after the
+// second was, the second's old file comes back. A file that was never
+// opened is left out. False with both temporaries removed.
+bool ZevPlaceTogether(ZevAtomicTextFile& first, ZevAtomicTextFile& second);

@@ -36,6 +36,7 @@ ZevFileWriter* ObjFileWriter::Create(const ZevWriterCreation& creation)
 bool ObjFileWriter::FileCreate(const char* fileName)
 {
     mObjFile.Abandon();
+    mMtlFile.Abandon();
     const ZevString folder = fileName ? ZevPathUtils::GetFolderName(fileName) : ZevString();
     if (!folder.IsEmpty())
         ZevPathUtils::CreateFolder(folder.Buffer());
@@ -59,7 +60,16 @@ bool ObjFileWriter::FileCreate(ZevStream*, void*)
 
 bool ObjFileWriter::FileClose()
 {
-    const bool placed = mObjFile.Finish(!mWriteFailed);
+    // The OBJ file and the library it names go in place together or not
+    // at all: a new library must not stand beside an old OBJ file.
+    bool placed = true;
+    if (mWriteFailed) {
+        placed = !mObjFile.IsOpen() && !mObjFile.IsPrepared();
+        mObjFile.Abandon();
+        mMtlFile.Abandon();
+    } else {
+        placed = ZevPlaceTogether(mObjFile, mMtlFile);
+    }
     mObjFileName = "";
     return placed;
 }
@@ -193,9 +203,8 @@ bool ObjFileWriter::CloseMaterialFile()
 {
     ClearEntries();
     mMtlFileName = "";
-    if (!mMtlFile.IsOpen())
-        return true;
-    return mMtlFile.Commit();
+    // Put in place with the OBJ file when that is closed.
+    return !mMtlFile.HasFailed();
 }
 
 void ObjFileWriter::ClearEntries()

@@ -84,6 +84,7 @@ bool Zev6FileWriter::CreateFieldFile()
 
 bool Zev6FileWriter::FileCreate(const char* fileName)
 {
+    mWritten = false;
     CreateFieldFile();
     ZevFileHeaderInfo local;
     ZevFileHeaderInfo* header = Zev6PrepareHeaderInfo(mExporter, local);
@@ -93,6 +94,7 @@ bool Zev6FileWriter::FileCreate(const char* fileName)
 
 bool Zev6FileWriter::FileCreate(ZevStream* stream, void* streamData)
 {
+    mWritten = false;
     CreateFieldFile();
     ZevFileHeaderInfo local;
     ZevFileHeaderInfo* header = Zev6PrepareHeaderInfo(mExporter, local);
@@ -105,6 +107,11 @@ bool Zev6FileWriter::FileClose()
         mStatus->SetCode(ZevStatus::kUnknownError, "File not opened");
         return false;
     }
+    // A file that never got a whole document (none was given, or none was
+    // written) is a temporary to throw away, not a save. One its user
+    // closed already was placed by that user.
+    if (!mWritten && mFieldFile->IsOpenForWriting() && !mStatus->IsError())
+        mStatus->SetCode(ZevStatus::kUnknownError, "%s", "No document was written: the file was left as it was");
     const bool closed = mFieldFile->Close();
     delete mFieldFile;
     mFieldFile = nullptr;
@@ -132,6 +139,7 @@ void Zev6FileWriter::PluginWriteParameters(ZevObject& parameters)
 
 bool Zev6FileWriter::Write(ZevDocument* document)
 {
+    mWritten = false;
     if (!document) {
         mStatus->SetCode(ZevStatus::kUnknownError, "Invalid document handle");
         return false;
@@ -157,6 +165,7 @@ bool Zev6FileWriter::Write(ZevDocument* document)
         PostprocessScene(*scene);
     }
     document->GetEmitter().Emit(ZevEventPostExport(document));
+    mWritten = result;
     return result;
 }
 

@@ -366,6 +366,9 @@ private:
 
     ZevScene* mScene = nullptr;
     ZevStreamFieldFile* mFieldFile = nullptr;
+    // A whole document went into the open file: only then may closing it
+    // replace the old file.
+    bool mWritten = false;
     ZevExporter* mExporter = nullptr;
     Zev6DocumentRenameList* mRenameList = nullptr;
     Zev6WriteReferenceList* mReferenceList = nullptr;

@@ -593,6 +593,8 @@ int ZevStreamFieldFile::GetCurrentSectionVersion() const
 
 bool ZevStreamFieldFile::IsWritingSection() const { return mImpl->mWritingSection; }
 
+bool ZevStreamFieldFile::IsOpenForWriting() const { return mImpl->mOpenMode != ZevFieldFileImpl::eRead; }
+
 void ZevStreamFieldFile::LookUpPassword()
 {
     ZevFieldFileImpl& impl = *mImpl;

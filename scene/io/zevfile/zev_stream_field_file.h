@@ -84,6 +84,8 @@ public:
     int GetSectionVersion(int index) const;
     int GetCurrentSectionVersion() const override;
     bool IsWritingSection() const;
+    // Created for writing and not closed yet.
+    bool IsOpenForWriting() const;
 
     // Closes (a file being written replaces the old one only now); false
     // when a file being written could not be completed, the old one kept.

@@ -173,11 +173,17 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
     ZevArray<int> faceMaterial;
     ZevArray<int> faceFirstTexture;
     ZevArray<int> faceSecondTexture;
-    // Only faces named by a material group need their own entries.
+    // Only faces named by a material group need their own entries. A face
+    // without a texture names none (-1): index 0 would be the mesh's first
+    // texture, another material's map.
     if (record->materialGroups && record->materialGroupCount > 0) {
         faceMaterial.Resize(faceCount);
         faceFirstTexture.Resize(faceCount);
         faceSecondTexture.Resize(faceCount);
+        for (int f = 0; f < faceCount; ++f) {
+            faceFirstTexture[f] = -1;
+            faceSecondTexture[f] = -1;
+        }
     }
     bool materialAssigned = false;
     bool firstTextureAssigned = false;
@@ -189,8 +195,8 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
         const ThreeDsMaterialGroup& group = record->materialGroups[g];
         auto* material = static_cast<ZevSurfaceMaterial*>(mScene->GetRootProperty().FindSrcObject(materialType, group.name));
         int m = 0;
-        int t1 = 0;
-        int t2 = 0;
+        int t1 = -1;
+        int t2 = -1;
         if (material && mMaterial) {
             if (!materials)
                 materials = new ZevArray<ZevSurfaceMaterial*>();
@@ -216,8 +222,6 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
                         t2 = mesh->AddTexture(pair->second, 0, LE::TextureDiffuse);
                         hasSecondTexture = true;
                     }
-                    t1 = t1 < 0 ? 0 : t1;
-                    t2 = t2 < 0 ? 0 : t2;
                 }
             }
         }
@@ -339,9 +343,9 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
         return mMaterial && materialAssigned && faceMaterial[f] >= 0 ? faceMaterial[f] : 0;
     };
     auto faceTextures = [&](int f, int& texture, int& secondLayerTexture) {
-        texture = mTexture && firstTextureAssigned && faceFirstTexture[f] >= 0 ? faceFirstTexture[f] : 0;
-        secondLayerTexture = 0;
-        if (mTexture && secondTextureAssigned && faceSecondTexture[f] > 0) {
+        texture = mTexture && firstTextureAssigned && faceFirstTexture[f] >= 0 ? faceFirstTexture[f] : -1;
+        secondLayerTexture = -1;
+        if (mTexture && secondTextureAssigned && faceSecondTexture[f] >= 0) {
             secondLayerTexture = texture;
             texture = faceSecondTexture[f];
         }
@@ -360,7 +364,7 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
         sizes[f] = 3;
     // AddPolygons writes one material and texture for all; the per-face
     // values overwrite them below.
-    const int firstVertex = mesh->AddPolygons(sizes.GetArray(), goodFaces, 0, 0);
+    const int firstVertex = mesh->AddPolygons(sizes.GetArray(), goodFaces, 0, -1);
     if (firstVertex < 0 || (controlPointCount > 0 && !points)) {
         finishUVs(0);
         return failWithZeroNormals();
@@ -393,8 +397,8 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
     for (int f = 0; f < goodFaces; ++f) {
         const ThreeDsFace& face = record->faces[f];
         const int materialIndex = faceMaterialIndex(f);
-        int texture = 0;
-        int secondLayerTexture = 0;
+        int texture = -1;
+        int secondLayerTexture = -1;
         faceTextures(f, texture, secondLayerTexture);
         if (materialValues)
             materialValues[f] = materialIndex;
@@ -439,8 +443,8 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
         secondTextures->GetIndexArray().Release(&secondTextureValues);
     if (goodFaces < faceCount) {
         const int materialIndex = faceMaterialIndex(goodFaces);
-        int texture = 0;
-        int secondLayerTexture = 0;
+        int texture = -1;
+        int secondLayerTexture = -1;
         faceTextures(goodFaces, texture, secondLayerTexture);
         mesh->BeginPolygon(materialIndex, texture, -1, true);
         mesh->EndPolygon();

@@ -426,6 +426,85 @@ TEST(TdsReader, ShininessAndTexturesOfMaterials)
     EXPECT_FALSE(wood->UseMaterial.Get());
 }
 
+// The file names of the textures a material names, over all its channels.
+std::set<std::string> TdsMaterialTextureNames(ZevSurfaceMaterial& material)
+{
+    std::set<std::string> names;
+    const ZevCriteria textures = ZevCriteria::ObjectType(ZevFileTexture::ClassId);
+    for (ZevProperty p = material.GetFirstProperty(); p.IsValid(); p = material.GetNextProperty(p)) {
+        for (int i = 0; i < p.GetSrcObjectCount(textures); ++i)
+            names.insert(static_cast<ZevFileTexture*>(p.GetSrcObject(textures, i))->GetName());
+    }
+    return names;
+}
+
+TEST(TdsReader, OnlyFacesOfATexturedMaterialGetItsTextures)
+{
+    // One material of the mesh has a map, the others none: no face may
+    // borrow a texture its material does not have.
+    struct Case {
+        const char* what;
+        std::vector<const char*> materials;  // in group order
+    };
+    const Case cases[] = {
+        {"a textured material first", {"Wood", "Plain", "Bare"}},
+        {"an untextured material first", {"Plain", "Wood", "Bare"}},
+    };
+    const std::map<std::string, std::pair<const char*, const char*>> maps{
+        {"Wood", {"wood.jpg", ""}}, {"Plain", {"", ""}}, {"Bare", {"", ""}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TdsReadFixture f;
+        for (const char* name : c.materials) {
+            ThreeDsMaterial* material = nullptr;
+            ThreeDsInitMaterial(&material);
+            std::strncpy(material->name, name, 16);
+            std::strncpy(material->texture.name, maps.at(name).first, 12);
+            std::strncpy(material->texture2.name, maps.at(name).second, 12);
+            ThreeDsPutMaterial(f.database, material);
+            ThreeDsReleaseMaterial(&material);
+        }
+        // Six triangles over four textured corners, two per material.
+        ThreeDsMeshObject* mesh = nullptr;
+        ThreeDsInitMeshObject(&mesh, 4, 6, kThreeDsMeshTexVerts);
+        std::strncpy(mesh->name, "Box", 10);
+        const ThreeDsPoint corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        for (int v = 0; v < 4; ++v) {
+            mesh->vertices[v] = corners[v];
+            mesh->texVerts[v] = {corners[v].x, corners[v].y};
+        }
+        for (int face = 0; face < 6; ++face)
+            mesh->faces[face] = face % 2 ? ThreeDsFace{0, 2, 3, 0} : ThreeDsFace{0, 1, 2, 0};
+        mesh->materialGroupCount = uint16_t(c.materials.size());
+        ThreeDsAllocMeshArrays(mesh, kThreeDsMeshMaterialGroups);
+        for (uint16_t g = 0; g < mesh->materialGroupCount; ++g) {
+            std::strncpy(mesh->materialGroups[g].name, c.materials[g], 16);
+            mesh->materialGroups[g].faceCount = 2;
+            ThreeDsAllocMaterialGroupFaces(mesh, g, 2);
+            mesh->materialGroups[g].faces[0] = uint16_t(g * 2);
+            mesh->materialGroups[g].faces[1] = uint16_t(g * 2 + 1);
+        }
+        ThreeDsPutMesh(f.database, mesh);
+        ThreeDsFreeMeshObject(&mesh);
+        ASSERT_TRUE(f.SaveAndRead()) << f.status.GetErrorText();
+
+        ZevNode* box = f.Node("Box");
+        ASSERT_NE(box, nullptr);
+        std::map<std::string, std::set<std::string>> named;
+        for (int m = 0; m < box->GetMaterialCount(); ++m)
+            named[box->GetMaterial(m)->GetName()] = TdsMaterialTextureNames(*box->GetMaterial(m));
+        std::map<std::string, std::set<std::string>> expected;
+        for (const char* name : c.materials) {
+            std::set<std::string>& files = expected[name];
+            for (const char* map : {maps.at(name).first, maps.at(name).second}) {
+                if (*map)
+                    files.insert(map);
+            }
+        }
+        EXPECT_EQ(named, expected);
+    }
+}
+
 TEST(TdsReader, NodesSharingAMeshWithOtherPivotsGetTheirOwnCopy)
 {
     TdsReadFixture f;
@@ -505,8 +584,10 @@ TEST(TdsReader, ADocumentThatIsNoSceneIsRefused)
 }
 
 // Each mesh with a keyframer node of one key per track becomes a mesh, a
-// node, its default material and the curves of its three tracks; nothing
-// the read makes is left unconnected.
+// node, its default material and the curves of its three tracks. The
+// material made for the mesh (it has none of its own) is copied when its
+// textures are connected, and the first one stays with the manager
+// unconnected: nothing else the read makes is.
 TEST(TdsReaderObjects, AFileOfManyMeshesGivesAFixedSetOfObjectsPerMesh)
 {
     TdsReadFixture f;
@@ -526,21 +607,30 @@ TEST(TdsReaderObjects, AFileOfManyMeshesGivesAFixedSetOfObjectsPerMesh)
     for (int i = 0; i < f.manager->GetObjectCount(); ++i)
         before.insert(f.manager->GetObject(i));
     ASSERT_TRUE(f.SaveAndRead()) << f.status.GetErrorText();
-    std::vector<std::string> loose;
+    std::set<std::string> loose;
     for (int i = 0; i < f.manager->GetObjectCount(); ++i) {
         ZevObject* object = f.manager->GetObject(i);
         if (before.count(object))
             continue;
         ++made[object->GetClassId().GetName()];
         if (object->GetRootProperty().GetSrcObjectCount() == 0 && object->GetRootProperty().GetDstObjectCount() == 0)
-            loose.push_back(object->GetName());
+            loose.insert(object->GetName());
     }
     const std::map<std::string, int> expected = {
-        {"ZevMesh", meshes},           {"ZevNode", meshes + 1},     {"ZevSurfacePhong", meshes},
+        {"ZevMesh", meshes},           {"ZevNode", meshes + 1},     {"ZevSurfacePhong", 2 * meshes},
         {"ZevAnimCurveNode", 3 * meshes}, {"ZevAnimCurve", 9 * meshes}, {"ZevAnimStack", 1},
         {"ZevAnimLayer", 1}};
     EXPECT_EQ(made, expected);
-    EXPECT_TRUE(loose.empty()) << loose.size() << " unconnected, the first " << loose[0];
+    std::set<std::string> firstMaterials;
+    for (int i = 0; i < meshes; ++i)
+        firstMaterials.insert("M" + std::to_string(i) + "Mat");
+    EXPECT_EQ(loose, firstMaterials);
+    for (int i = 0; i < meshes; ++i) {
+        ZevNode* node = f.Node(("M" + std::to_string(i)).c_str());
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(node->GetMaterialCount(), 1);
+        EXPECT_STREQ(node->GetMaterial(0)->GetName(), ("M" + std::to_string(i) + "Mat").c_str());
+    }
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // binary, ZEV 7 ASCII and in its own format, then read back: the node tree,
 // the meshes (points within 1e-5, polygon sizes), materials, textures,
 // curves and keys, and takes must come back. What differs must be listed
-// below with its reason.
+// below with its reason. Each material of a 3DS or OBJ file names exactly
+// the textures its file gives it, when read and after every round trip.
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_property.h"
@@ -24,7 +25,9 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -50,6 +53,8 @@ struct Snapshot {
     std::map<std::string, MeshFacts> meshes;
     std::set<std::string> materials;   // those on a node
     std::set<std::string> textures;    // file names, without folders
+    // Each material on a node: the file names of the textures it names.
+    std::map<std::string, std::set<std::string>> materialTextures;
     std::size_t curves = 0;
     std::size_t keys = 0;
     std::set<std::string> takes;
@@ -75,18 +80,48 @@ void Walk(ZevNode* node, const std::string& path, Snapshot& snapshot)
     }
 }
 
+std::string FileNameOnly(const std::string& path)
+{
+    return path.substr(path.find_last_of("/\\") + 1);
+}
+
+// The file textures a property names; a layered texture holds its layers
+// on its root property.
+void CollectTextures(const ZevProperty& property, std::set<std::string>& files)
+{
+    const ZevCriteria textures = ZevCriteria::ObjectType(ZevTexture::ClassId);
+    for (int i = 0; i < property.GetSrcObjectCount(textures); ++i) {
+        ZevObject* texture = property.GetSrcObject(textures, i);
+        if (ZevFileTexture* file = ZevFileTexture::Cast(texture))
+            files.insert(FileNameOnly(file->GetFileName()));
+        else if (texture)
+            CollectTextures(texture->GetRootProperty(), files);
+    }
+}
+
+std::set<std::string> MaterialTextures(const ZevSurfaceMaterial& material)
+{
+    std::set<std::string> files;
+    for (ZevProperty p = material.GetFirstProperty(); p.IsValid(); p = material.GetNextProperty(p))
+        CollectTextures(p, files);
+    return files;
+}
+
 Snapshot TakeSnapshot(ZevScene* scene)
 {
     Snapshot snapshot;
     Walk(scene->GetRootNode(), "", snapshot);
     for (int i = 0; i < scene->GetSrcObjectCount<ZevSurfaceMaterial>(); ++i) {
         ZevSurfaceMaterial* material = scene->GetSrcObject<ZevSurfaceMaterial>(i);
-        if (material->GetRootProperty().GetDstObjectCount(ZevCriteria::ObjectType(ZevNode::ClassId)) > 0)
+        if (material->GetRootProperty().GetDstObjectCount(ZevCriteria::ObjectType(ZevNode::ClassId)) > 0) {
             snapshot.materials.insert(material->GetName());
+            const std::set<std::string> files = MaterialTextures(*material);
+            snapshot.materialTextures[material->GetName()].insert(files.begin(), files.end());
+        }
     }
     for (int i = 0; i < scene->GetSrcObjectCount<ZevFileTexture>(); ++i) {
         const std::string file = scene->GetSrcObject<ZevFileTexture>(i)->GetFileName();
-        snapshot.textures.insert(file.substr(file.find_last_of("/\\") + 1));
+        snapshot.textures.insert(FileNameOnly(file));
     }
     for (int i = 0; i < scene->GetSrcObjectCount<ZevAnimCurve>(); ++i) {
         ++snapshot.curves;
@@ -114,8 +149,10 @@ bool Covers(const std::vector<Point>& a, std::vector<Point> b)
     return true;
 }
 
-// The names of the facts that differ, with a line each saying how.
-std::map<std::string, std::string> Differences(const Snapshot& before, const Snapshot& after)
+// The names of the facts that differ, with a line each saying how; the
+// textures of each material only when asked.
+std::map<std::string, std::string> Differences(const Snapshot& before, const Snapshot& after,
+                                               bool materialTextures)
 {
     std::map<std::string, std::string> found;
     if (before.nodes != after.nodes)
@@ -145,6 +182,9 @@ std::map<std::string, std::string> Differences(const Snapshot& before, const Sna
     if (before.textures != after.textures)
         found["textures"] = std::to_string(before.textures.size()) + " textures, " +
                             std::to_string(after.textures.size()) + " read back";
+    if (materialTextures && before.materialTextures != after.materialTextures)
+        found["material textures"] = "the textures of " + std::to_string(before.materialTextures.size()) +
+                                     " materials differ after reading back";
     if (before.curves != after.curves || before.keys != after.keys)
         found["curves"] = std::to_string(before.curves) + " curves of " + std::to_string(before.keys) + " keys, " +
                           std::to_string(after.curves) + " of " + std::to_string(after.keys) + " read back";
@@ -204,6 +244,95 @@ std::string Lowered(std::string text)
     return text;
 }
 
+std::string FileText(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+using MaterialTextureFacts = std::map<std::string, std::set<std::string>>;
+
+// 3DS: the texture maps of each material as the manifest's chunk walker
+// lists them (the second reader's list says the same, an empty map name
+// for none).
+MaterialTextureFacts TdsMaterialTextureFacts(const std::filesystem::path& file)
+{
+    const std::string all = FileText(file.parent_path() / "manifest.json");
+    const std::size_t at = all.find("\"path\": \"" + file.filename().string() + "\"");
+    if (at == std::string::npos)
+        return {};
+    const std::size_t next = all.find("\"path\": ", at + 1);
+    const std::string entry = all.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    const std::regex material("\\{\\s*\"name\": \"([^\"]*)\"((?:,\\s*\"texture\\d_map\": \"[^\"]*\")*)\\s*\\}");
+    const std::regex map("\"texture\\d_map\": \"([^\"]*)\"");
+    MaterialTextureFacts facts;
+    for (std::sregex_iterator it(entry.begin(), entry.end(), material), end; it != end; ++it) {
+        std::set<std::string>& maps = facts[(*it)[1]];
+        const std::string listed = (*it)[2];
+        for (std::sregex_iterator m(listed.begin(), listed.end(), map); m != end; ++m) {
+            if (!(*m)[1].str().empty())
+                maps.insert((*m)[1]);
+        }
+    }
+    return facts;
+}
+
+// OBJ: the diffuse map ("map_Kd", the one map an OBJ material brings into
+// a scene) of each material of the libraries the file names.
+MaterialTextureFacts ObjMaterialTextureFacts(const std::filesystem::path& file)
+{
+    MaterialTextureFacts facts;
+    std::istringstream obj(FileText(file));
+    for (std::string line; std::getline(obj, line);) {
+        std::istringstream words(line);
+        std::string keyword, library;
+        if (!(words >> keyword >> library) || keyword != "mtllib")
+            continue;
+        std::istringstream mtl(FileText(file.parent_path() / library));
+        std::string current;
+        for (std::string statement; std::getline(mtl, statement);) {
+            std::istringstream parts(statement);
+            std::string name, value;
+            parts >> name;
+            std::getline(parts >> std::ws, value);
+            while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back())))
+                value.pop_back();
+            if (name == "newmtl") {
+                current = value;
+                facts[current];
+            } else if (name == "map_Kd" && !current.empty()) {
+                facts[current].insert(FileNameOnly(value));
+            }
+        }
+    }
+    return facts;
+}
+
+// What differs between the materials' textures and the file's facts, one
+// line per material; empty when they agree.
+std::string MaterialTextureMismatches(const Snapshot& snapshot, const MaterialTextureFacts& facts)
+{
+    const auto names = [](const std::set<std::string>& files) {
+        std::string text;
+        for (const std::string& file : files)
+            text += (text.empty() ? "" : " ") + file;
+        return "{" + text + "}";
+    };
+    std::string mismatches;
+    for (const auto& [material, files] : snapshot.materialTextures) {
+        const auto fact = facts.find(material);
+        // A material the reader makes for geometry without one (named after
+        // its node) has no texture of the file to name.
+        if (fact == facts.end() && !files.empty())
+            mismatches += "  " + material + ", not a material of the file, names " + names(files) + "\n";
+        else if (fact != facts.end() && fact->second != files)
+            mismatches += "  " + material + " names " + names(files) + ", the file gives " + names(fact->second) + "\n";
+    }
+    return mismatches;
+}
+
 // A difference the round trip shows today: file, target, fact, and why.
 struct Expected {
     std::string file;
@@ -230,6 +359,7 @@ const std::vector<Expected> kExpected{
     {"insert_bricscad_level_1.dxf", "own", "nodes", "nodes without a mesh are not written"},
     // OBJ material names take '_' for '.'.
     {"map-bump.obj", "own", "materials", "the writer writes '.' in material names as '_'"},
+    {"map-bump.obj", "own", "material textures", "the writer writes '.' in material names as '_'"},
 };
 
 TEST(RealFileRoundTrip, WrittenScenesReadBackAsTheyWere)
@@ -260,6 +390,14 @@ TEST(RealFileRoundTrip, WrittenScenesReadBackAsTheyWere)
             ZevScene* read = original.Read(file, error);
             ASSERT_NE(read, nullptr) << error;
             const Snapshot before = TakeSnapshot(read);
+            // Which material names which texture is checked for the formats
+            // whose facts say it.
+            const bool texturesChecked = format == std::string("3ds") || format == std::string("obj");
+            if (texturesChecked) {
+                const MaterialTextureFacts facts =
+                    format == std::string("3ds") ? TdsMaterialTextureFacts(file) : ObjMaterialTextureFacts(file);
+                EXPECT_EQ(MaterialTextureMismatches(before, facts), "") << "materials whose textures are not the file's";
+            }
 
             for (const Target& target : targets) {
                 SCOPED_TRACE(target.name);
@@ -282,7 +420,7 @@ TEST(RealFileRoundTrip, WrittenScenesReadBackAsTheyWere)
                 ZevScene* back = reading.Read(out, error);
                 ASSERT_NE(back, nullptr) << error;
                 ++trips;
-                for (const auto& [fact, how] : Differences(before, TakeSnapshot(back))) {
+                for (const auto& [fact, how] : Differences(before, TakeSnapshot(back), texturesChecked)) {
                     seen.insert({name, target.name, fact});
                     if (!expected.contains({name, target.name, fact}))
                         unexpected << "  {\"" << name << "\", \"" << target.name << "\", \"" << fact << "\", \""

@@ -6,11 +6,15 @@
 #include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_skin.h"
 #include "scene/geometry/zev_texture.h"
+#include "tests/support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -208,6 +212,59 @@ TEST_F(ObjWriterTest, ARefusedWriteLeavesTheOldFileInPlace)
     EXPECT_EQ(ScratchFolder::ReadFile(path), "old");
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(ObjWriterTest, AFailedObjWriteLeavesTheObjAndItsLibraryAsTheyWere)
+{
+    // Enough corners that the OBJ file outgrows what its library needs.
+    for (int i = 0; i < 200; ++i)
+        Quad(("quad" + std::to_string(i)).c_str(), i);
+    Material(scene->GetRootNode()->GetChild(0), "paint");
+    enum class How { kDiskStopsShort, kObjCannotBePlaced };
+    struct Case {
+        const char* what;
+        How how;
+    };
+    for (const Case& c : {Case{"the disk stops short", How::kDiskStopsShort},
+                          Case{"a folder stands at the OBJ's name", How::kObjCannotBePlaced}}) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder place;
+        const std::string obj = place.Sub("model.obj");
+        const std::string mtl = place.Sub("model.mtl");
+        if (c.how == How::kObjCannotBePlaced)
+            std::filesystem::create_directory(obj);
+        else
+            ScratchFolder::WriteFile(obj, "old obj");
+        ScratchFolder::WriteFile(mtl, "old mtl");
+        status.Clear();
+        {
+            ObjFileWriter writer(*manager, 0, status);
+            ASSERT_TRUE(writer.FileCreate(obj.c_str()));
+            std::optional<test_support::FileSizeLimit> limit;
+            if (c.how == How::kDiskStopsShort) {
+                limit.emplace(4096);
+                ASSERT_TRUE(limit->IsSet());
+            }
+            const bool written = writer.Write(scene);
+            const bool closed = writer.FileClose();
+            limit.reset();
+            EXPECT_FALSE(written && closed);
+        }
+        if (c.how == How::kObjCannotBePlaced)
+            EXPECT_TRUE(std::filesystem::is_directory(obj));
+        else
+            EXPECT_EQ(ScratchFolder::ReadFile(obj), "old obj");
+        EXPECT_EQ(ScratchFolder::ReadFile(mtl), "old mtl");
+        // No temporary file is left behind.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(place.Path()), std::filesystem::directory_iterator()),
+                  2);
+    }
+    // Where nothing stands in the way both are written.
+    ASSERT_TRUE(WriteTo(folder.Sub("model.obj")));
+    EXPECT_EQ(Lines(ScratchFolder::ReadFile(folder.Sub("model.obj")), "mtllib "),
+              std::vector<std::string>{"mtllib model.mtl"});
+    EXPECT_EQ(Lines(ScratchFolder::ReadFile(folder.Sub("model.mtl")), "newmtl paint"),
+              std::vector<std::string>{"newmtl paint"});
 }
 
 TEST_F(ObjWriterTest, TexturesAreCopiedOnceBesideTheObjFile)

@@ -320,7 +320,7 @@ TEST_F(Zev6DeformersTest, InlineShapesListEveryPointMovedAtAll)
         file.FieldWriteBlockEnd();
         file.FieldWriteEnd();
         file.CloseSection();
-        ASSERT_TRUE(writer.FileClose());
+        ASSERT_TRUE(Zev6ClosePieces(writer));
         read = OpenWritten("shape.zev");
         ASSERT_NE(read, nullptr);
         ASSERT_TRUE(Zev6EnterField(*read, "Geometry"));

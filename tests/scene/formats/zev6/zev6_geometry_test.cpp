@@ -35,7 +35,7 @@ protected:
         file.FieldWriteBlockEnd();
         file.FieldWriteEnd();
         file.CloseSection();
-        ASSERT_TRUE(writer.FileClose());
+        ASSERT_TRUE(Zev6ClosePieces(writer));
         read = OpenWritten(name);
         ASSERT_NE(read, nullptr);
         ASSERT_TRUE(Zev6EnterField(*read, "Geometry"));

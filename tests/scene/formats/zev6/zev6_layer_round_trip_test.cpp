@@ -78,7 +78,7 @@ protected:
         file.FieldWriteBlockEnd();
         file.FieldWriteEnd();
         file.CloseSection();
-        EXPECT_TRUE(writer.FileClose());
+        EXPECT_TRUE(Zev6ClosePieces(writer));
         read = OpenWritten("round.zev");
         return ReadBlock();
     }

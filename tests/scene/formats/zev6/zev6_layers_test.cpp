@@ -71,7 +71,7 @@ protected:
         file.FieldWriteBlockEnd();
         file.FieldWriteEnd();
         file.CloseSection();
-        ASSERT_TRUE(writer.FileClose());
+        ASSERT_TRUE(Zev6ClosePieces(writer));
         read = OpenWritten("layers.zev");
         ASSERT_NE(read, nullptr);
         ASSERT_TRUE(Zev6EnterField(*read, "Geometry"));

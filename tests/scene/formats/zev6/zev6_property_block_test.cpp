@@ -159,7 +159,7 @@ TEST_F(Zev6PropertyBlockTest, AnAttributePropertyFollowsItsNodeWithTheLetterN)
     file.FieldWriteBlockEnd();
     file.FieldWriteEnd();
     file.CloseSection();
-    ASSERT_TRUE(writer.FileClose());
+    ASSERT_TRUE(Zev6ClosePieces(writer));
 
     auto read = OpenWritten("node.zev");
     ASSERT_NE(read, nullptr);

@@ -53,7 +53,7 @@ protected:
             file.FieldWriteBlockEnd();
             file.FieldWriteEnd();
             file.CloseSection();
-            ASSERT_TRUE(writer.FileClose());
+            ASSERT_TRUE(Zev6ClosePieces(writer));
         }
         Enter();
     }

@@ -110,7 +110,7 @@ TEST_F(Zev6ReaderSceneInfoTest, TheAppendedSummaryCarriesTheMainSectionsSceneInf
         file.FieldWriteBlockEnd();
         file.FieldWriteEnd();
         file.CloseSection();
-        ASSERT_TRUE(writer.FileClose());
+        ASSERT_TRUE(Zev6ClosePieces(writer));
     }
     GeometryMemoryStream stream = GeometryMemoryStream::ForUpdate(test_support::ReadFileBytes(Path("plain.zev")));
     {

@@ -348,7 +348,7 @@ TEST_F(Zev6TakesTest, ATakeWithoutItsLayerIsLeftOutAndTheOthersStayReadable)
         ASSERT_TRUE(writer.FileCreate(Path("direct.zev").c_str()));
         EXPECT_FALSE(writer.WriteTakes(scene));
         EXPECT_FALSE(writer.WriteTakes(ZevDocument::Create(manager, "notascene")));
-        EXPECT_TRUE(writer.FileClose());
+        EXPECT_TRUE(Zev6ClosePieces(writer));
     }
     auto takes = OpenTakes("partial.zev");
     ASSERT_TRUE(takes);

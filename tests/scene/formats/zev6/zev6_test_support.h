@@ -63,6 +63,16 @@ inline ZevObject* Zev6DocumentMember(ZevDocument* document, const char* name)
     return nullptr;
 }
 
+// Closes a writer whose file a test filled record by record instead of with
+// a whole document: the test places what it wrote itself, as a writer keeps
+// the old file when no document went in.
+inline bool Zev6ClosePieces(Zev6FileWriter& writer)
+{
+    ZevStreamFieldFile* file = writer.GetFieldFile();
+    const bool placed = file && file->Close();
+    return writer.FileClose() && placed;
+}
+
 class Zev6Test : public SceneTest {
 protected:
     void SetUp() override
