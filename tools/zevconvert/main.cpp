@@ -3,6 +3,7 @@
 // extension picks.
 #include "../zevimport/command_line.h"
 #include "../zevimport/io_option_assignment.h"
+#include "writable_content.h"
 
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_status.h"
@@ -43,8 +44,10 @@ constexpr char kOptions[] =
 
 constexpr char kExitCodes[] =
     "exit codes:\n"
-    "  0  converted\n"
-    "  1  the input could not be read or the output not written; no output is left\n"
+    "  0  converted (a line on standard error names what the reader left out of a\n"
+    "     short file, such as frames it announced but lacked)\n"
+    "  1  the input could not be read, the scene holds nothing the output format\n"
+    "     holds, or the output could not be written; no output is left\n"
     "  2  a bad command line: an unknown option, a missing value, or an extension\n"
     "     no reader or writer takes; nothing is read or written\n";
 
@@ -175,8 +178,9 @@ int main(int argc, char** argv)
     ZevIOSettings* settings = ZevIOSettings::Create(manager, "IOSRoot");
     manager->SetIOSettings(settings);
     for (const std::string& assignment : assignments) {
-        if (!SetIOOptionAssignment(*settings, assignment))
-            return finish(Refuse("cannot set option " + assignment));
+        std::string problem;
+        if (!SetIOOptionAssignment(*settings, assignment, &problem))
+            return finish(Refuse("cannot set option " + assignment + ": " + problem));
     }
 
     ZevScene* scene = ZevScene::Create(manager, "");
@@ -189,9 +193,20 @@ int main(int argc, char** argv)
     }
     if (!done)
         std::fprintf(stderr, "%s: cannot read %s: %s\n", kProgram, in.c_str(), importer->GetStatus().GetErrorText());
+    // What a reader reports on success (frames a file lacks, entities it
+    // skipped) is said once the output is written.
+    const std::string readReport = done ? importer->GetStatus().GetErrorText() : "";
     importer->Destroy();
     if (!done)
         return finish(kExitFailed);
+
+    // A write that would keep nothing of the scene is refused before the
+    // output is touched.
+    const std::string nothing = WhyNothingToWrite(*scene, FileExtension(out), in);
+    if (!nothing.empty()) {
+        std::fprintf(stderr, "%s: nothing written to %s: %s\n", kProgram, out.c_str(), nothing.c_str());
+        return finish(kExitFailed);
+    }
 
     ZevExporter* exporter = ZevExporter::Create(manager, "");
     exporter->SetCreateMissingFolders(makeFolders);
@@ -212,5 +227,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s: cannot write %s: %s\n", kProgram, out.c_str(), reason);
     }
     exporter->Destroy();
+    if (done && !readReport.empty())
+        std::fprintf(stderr, "%s: %s: %s\n", kProgram, in.c_str(), readReport.c_str());
     return finish(done ? kExitDone : kExitFailed);
 }

@@ -8,5 +8,7 @@
 class ZevIOSettings;
 
 // Sets one option by its type (bool, int, number, enum item by text,
-// text); false when it is missing or the value does not fit.
-bool SetIOOptionAssignment(ZevIOSettings& settings, const std::string& assignment);
+// text); false when it is missing or the value does not fit, with what
+// was wrong in problem ("no option <path>" for the path, the value and
+// what it should be otherwise).
+bool SetIOOptionAssignment(ZevIOSettings& settings, const std::string& assignment, std::string* problem = nullptr);

@@ -7,6 +7,7 @@
 #include "scene/core/zev_class_id.h"
 #include "scene/core/zev_data_type.h"
 #include "scene/core/zev_manager.h"
+#include "scene/core/zev_status.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_plugin_registry.h"
 #include "scene/io/zev_io_settings.h"
@@ -28,8 +29,9 @@ constexpr char kUsage[] = "zevimport [options] <file>";
 
 constexpr char kOptions[] =
     "Reads the scene in <file> with the reader its extension picks and prints the\n"
-    "importer's status (\"status <code> imported\" or \"status <code> <reason>\") and\n"
-    "one line per object of the scene: its class and name.\n"
+    "importer's status (\"status <code> imported\", followed by \"; <report>\" when the\n"
+    "reader kept less than the file holds, or \"status <code> <reason>\") and one line\n"
+    "per object of the scene: its class and name.\n"
     "\n"
     "options:\n"
     "  --opt path=value  set an import option of the IO settings (bool, number,\n"
@@ -101,8 +103,9 @@ int main(int argc, char** argv)
     ZevIOSettings* settings = ZevIOSettings::Create(manager, "IOSRoot");
     manager->SetIOSettings(settings);
     for (const std::string& assignment : assignments) {
-        if (!SetIOOptionAssignment(*settings, assignment))
-            return finish(Refuse("cannot set option " + assignment));
+        std::string problem;
+        if (!SetIOOptionAssignment(*settings, assignment, &problem))
+            return finish(Refuse("cannot set option " + assignment + ": " + problem));
     }
 
     // Entry 7 collects what readers report without failing.
@@ -117,8 +120,14 @@ int main(int argc, char** argv)
         imported = importer->Initialize(fileName.c_str(), -1, manager->GetIOSettings()) &&
                    importer->Import(scene, false);
     }
-    std::printf("status %d %s\n", importer->GetStatus().GetCode(),
-                imported ? "imported" : importer->GetStatus().GetErrorText());
+    // A reader that kept less than the file announced says so on success.
+    const ZevStatus& status = importer->GetStatus();
+    if (!imported)
+        std::printf("status %d %s\n", status.GetCode(), status.GetErrorText());
+    else if (*status.GetErrorText())
+        std::printf("status %d imported; %s\n", status.GetCode(), status.GetErrorText());
+    else
+        std::printf("status %d imported\n", status.GetCode());
     importer->Destroy();
     if (imported && dump) {
         DumpScene(stdout, *manager, *scene);

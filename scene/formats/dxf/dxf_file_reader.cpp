@@ -188,7 +188,17 @@ bool DxfFileReader::Read(ZevDocument* document)
         reference->LclRotation.Set(ZevDouble3(90.0, 0.0, 0.0));
         parent = reference;
     }
+    if (ReadSections(parent))
+        return true;
+    // Group reads fail only where the file ends, and set no reason of their
+    // own: a drawing cut short must not fail without one.
+    if (!mStatus->IsError())
+        mStatus->SetCode(ZevStatus::kUnknownError, "Unexpected end of file: the drawing stops before its closing EOF");
+    return false;
+}
 
+bool DxfFileReader::ReadSections(ZevNode* parent)
+{
     int code = 0;
     char value[DxfGroupReader::kLineSize];
     while (ReadGroup(code, value)) {
@@ -209,7 +219,7 @@ bool DxfFileReader::Read(ZevDocument* document)
             case 0: read = ReadEntitiesByLayer(parent); break;
             case 1: read = ReadEntitiesByEntity(parent); break;
             case 2: read = ReadEntitiesByBlock(parent, "ENTITIES", DxfInsert(), true); break;
-            default: return false;
+            default: return Stop("Unknown object derivation mode");
             }
             if (read)
                 ReportSkipped();

@@ -49,6 +49,8 @@ public:
 
     bool ReadGroup(int& code, char* value);
     bool ReadTables();
+    // The sections after the options and the parent node are set up.
+    bool ReadSections(ZevNode* parent);
     bool FindBlock(const char* name);
     bool ReadBlockBasePoint(ZevVector4& basePoint);
     bool ReadInsert(ZevNode* parent);

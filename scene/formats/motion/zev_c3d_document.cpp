@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -82,10 +83,14 @@ bool ZevC3dDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCoun
     if (mParameterBlock < 1 || static_cast<long>(mParameterBlock - 1) * kBlockSize >= size || mDataStartBlock < 1 ||
         static_cast<long>(mDataStartBlock - 1) * kBlockSize > size)
         return false;
+    // The data section must hold one whole frame, so that nothing is sized
+    // from a point count the file cannot back. Frames it lacks after that
+    // are not refused here: the reader keeps those the file holds.
     const long long frames = static_cast<long long>(mLastFrame) - mFirstFrame + 1;
     const long long frameBytes = mScaleFactor < 0.0f ? mPointCount * 16LL + mAnalogPerFrame * 4LL
                                                      : mPointCount * 8LL + mAnalogPerFrame * 2LL;
-    if (frames * frameBytes > size - static_cast<long long>(mDataStartBlock - 1) * kBlockSize)
+    if (frames < 1 || frames > INT32_MAX ||
+        frameBytes > size - static_cast<long long>(mDataStartBlock - 1) * kBlockSize)
         return false;
     markerCount = mPointCount;
     start.SetSeconds(static_cast<float>(mFirstFrame) / mFrameRate);

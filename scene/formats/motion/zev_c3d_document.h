@@ -28,6 +28,8 @@ public:
     bool ReadFrame(ZevArray<ZevVector4>& points, int markerCount, ZevTime& time, int& frameNumber,
                    const ZevTime& framePeriod, bool exactZeroAsOccluded) override;
     bool EndRead() override { return true; }
+    // A frame cut by the file's end: the frames before it stand.
+    bool IsAtEndOfFrames() const override { return mEndOfFile; }
     void WriteHeader(int markerCount, const ZevTime& start, int frameCount, double frameRate,
                      double pointScale) override;
     void WriteMarkerNames(const ZevArray<ZevString*>& names) override;

@@ -1,11 +1,14 @@
 #include "scene/io/zevfile/zev_field_dump.h"
 
 #include "scene/core/zev_array.h"
+#include "scene/core/zev_path.h"
+#include "scene/io/zevfile/zev_file_format.h"
 #include "scene/io/zevfile/zev_stream_field_file.h"
 
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -24,6 +27,26 @@ void AppendFormat(std::string& out, const char* format, ...)
     std::vsnprintf(text, sizeof(text), format, arguments);
     va_end(arguments);
     out += text;
+}
+
+// False only for a readable file that starts with neither the binary mark
+// nor a ZEV banner line: a file of another kind, not a damaged ZEV file.
+bool StartsAsFieldFile(const char* path)
+{
+    if (ZevPathUtils::FolderExists(ZevPathUtils::ChangeExtension(path, ".fbd").Buffer()))
+        return true;
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return true;
+    char start[65] = {};
+    const size_t got = std::fread(start, 1, 64, file);
+    std::fclose(file);
+    if (got >= static_cast<size_t>(zevformat::kMagicLength) &&
+        (std::memcmp(start, zevformat::kBinaryMagic, zevformat::kMagicLength) == 0 ||
+         std::memcmp(start, zevformat::kOtherBinaryMagic, zevformat::kMagicLength) == 0))
+        return true;
+    start[std::strcspn(start, "\r\n")] = '\0';
+    return zevformat::VersionFromBanner(start) >= 0;
 }
 
 // Deeper levels share the last indent, so a hostile file's listing stays
@@ -210,6 +233,10 @@ bool ZevDumpFieldFile(const char* path, std::string& out)
     if (!wide.OpenFile(path, nullptr, false, true, &info)) {
         file = &narrow;
         if (!narrow.OpenFile(path, nullptr, false, true, &info)) {
+            if (!StartsAsFieldFile(path)) {
+                out = "not a ZEV file (no ZEV header at its start)";
+                return false;
+            }
             out = narrow.GetStatus().IsError() ? narrow.GetStatus().GetErrorText() : wide.GetStatus().GetErrorText();
             if (out.empty())
                 out = "Unable to open file";

@@ -21,6 +21,7 @@ using program_test::Quoted;
 
 const std::filesystem::path kTests = std::filesystem::path(TEST_SOURCE_DIR) / "../..";
 const std::filesystem::path kRock = kTests / "data/converter/rock.zev";
+const std::filesystem::path kBox = kTests / "data/models/obj/cornell_box.obj";
 
 struct BadCase {
   std::string arguments;
@@ -45,6 +46,8 @@ void ExpectRefusals(const std::string& binary, const std::vector<BadCase>& cases
 TEST(ZevdumpCommandLine, BadArgumentsAndFilesGiveTheirCodeAndOneLine) {
   test_support::ScratchFolder scratch;
   std::ofstream(scratch / "words.zev") << "plain words\n";
+  std::ofstream(scratch / "broken.zev", std::ios::binary)
+      << std::string("Divirod ZEV Binary  \x00\x1A\x00\x4C\x1D\x00\x00", 27) << std::string(40, '\x7F');
   const std::string missing = (scratch / "missing.zev").string();
   const std::string usage = "; usage: zevdump [options] <file>\n";
   ExpectRefusals(ZEVDUMP_BINARY,
@@ -53,7 +56,10 @@ TEST(ZevdumpCommandLine, BadArgumentsAndFilesGiveTheirCodeAndOneLine) {
                      {"", 2, "zevdump: missing file" + usage},
                      {Quoted(kRock) + " more.zev", 2, "zevdump: unexpected argument more.zev" + usage},
                      {Quoted(missing), 1, "zevdump: cannot read " + missing + ": "},
-                     {"words.zev", 1, "zevdump: cannot read words.zev: "},
+                     {"words.zev", 1, "zevdump: cannot read words.zev: not a ZEV file"},
+                     {Quoted(kBox), 1, "zevdump: cannot read " + kBox.string() + ": not a ZEV file (no ZEV header at its start)\n"},
+                     // A ZEV header over broken records is a damaged ZEV file.
+                     {"broken.zev", 1, "zevdump: cannot read broken.zev: File is corrupted"},
                  },
                  scratch, scratch.Path());
 

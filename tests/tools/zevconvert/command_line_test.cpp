@@ -27,6 +27,9 @@ using program_test::Squeezed;
 
 const std::filesystem::path kCube = std::filesystem::path(TEST_SOURCE_DIR) / "cube.obj";
 const std::filesystem::path kBox = std::filesystem::path(TEST_SOURCE_DIR) / "../../data/models/obj/cornell_box.obj";
+const std::filesystem::path kModels = std::filesystem::path(TEST_SOURCE_DIR) / "../../data/models";
+// Only polylines and text: no entity the DXF reader makes a mesh of.
+const std::filesystem::path kColumns = kModels / "dxf/columns_R2007.dxf";
 
 ProgramRun Convert(const std::filesystem::path& folder, const std::string& arguments) {
   return program_test::RunProgram(folder, ZEVCONVERT_BINARY, arguments);
@@ -51,6 +54,9 @@ class ZevconvertCommandLine : public ::testing::Test {
     std::filesystem::create_directory(out / "taken.zev");
     std::ofstream(scratch / "notes.txt") << "plain words\n";
     std::ofstream(scratch / "words.zev") << "plain words, no scene\n";
+    // A real drawing cut to its first 10 KB.
+    std::ofstream(scratch / "trunc.dxf", std::ios::binary)
+        << test_support::ReadFileBytes(kColumns).substr(0, 10240);
   }
 
   test_support::ScratchFolder scratch;
@@ -82,6 +88,8 @@ TEST_F(ZevconvertCommandLine, EveryBadInputGivesItsCodeAndOneLineAndLeavesTheFol
       {cube + " out/taken.zev", 1, {"out/taken.zev"}},
       {cube + " out/keep.obj/x.obj", 1, {"out/keep.obj/x.obj: folder out/keep.obj: Not a directory"}},
       {"words.zev out/x.obj", 1, {"cannot read words.zev: Unexpected file type"}},
+      {"trunc.dxf out/x.obj", 1,
+       {"zevconvert: cannot read trunc.dxf: Unexpected end of file: the drawing stops before its closing EOF\n"}},
       {cube + " out/x.bvh", 1, {"out/x.bvh"}},
       {cube + " out/x.obj --bogus", 2, {"unknown option --bogus", "usage: zevconvert [options] <in> <out>"}},
       {cube, 2, {"missing output file"}},
@@ -92,7 +100,26 @@ TEST_F(ZevconvertCommandLine, EveryBadInputGivesItsCodeAndOneLineAndLeavesTheFol
       {cube + " out/x.obj --form ascii", 2, {"no .obj writer writes form ascii"}},
       {cube + " out/x.zev --file-version ZEV199900", 2, {"no .zev writer writes version ZEV199900"}},
       {cube + " out/x.obj --file-version ZEV201900", 2, {"no .obj writer writes version ZEV201900"}},
-      {cube + " out/x.obj --opt 'Export|Missing=1'", 2, {"cannot set option Export|Missing=1"}},
+      {cube + " out/x.obj --opt 'Export|Missing=1'", 2,
+       {"zevconvert: cannot set option Export|Missing=1: no option Export|Missing; usage: "}},
+      {cube + " out/x.obj --opt 'Import|AdvOptGrp|Dxf|ObjectDerivation=By colour'", 2,
+       {"zevconvert: cannot set option Import|AdvOptGrp|Dxf|ObjectDerivation=By colour: By colour is none of "
+        "By layer, By entity, By block; usage: "}},
+      {cube + " out/x.obj --opt 'Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount=12.5'", 2,
+       {": 12.5 is not a whole number; usage: "}},
+      {cube + " out/x.obj --opt 'Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate=fast'", 2,
+       {": fast is not a number; usage: "}},
+      {cube + " out/x.obj --opt Export", 2, {"zevconvert: cannot set option Export: not path=value; usage: "}},
+      // Nothing the output can hold: refused, the folder as it was.
+      {Quoted(kModels / "bvh/walk1.bvh") + " out/x.obj", 1,
+       {"zevconvert: nothing written to out/x.obj: ", "walk1.bvh holds no mesh or surface, all a .obj file holds\n"}},
+      {Quoted(kModels / "bvh/walk1.bvh") + " out/keep.obj", 1, {"nothing written to out/keep.obj: "}},
+      {Quoted(kColumns) + " out/x.dxf", 1,
+       {"zevconvert: nothing written to out/x.dxf: ", "columns_R2007.dxf holds no mesh or surface"}},
+      {Quoted(kColumns) + " out/x.obj", 1, {"nothing written to out/x.obj: "}},
+      {Quoted(kModels / "trc/exampleFormat.trc") + " out/x.obj", 1, {"nothing written to out/x.obj: "}},
+      {Quoted(kModels / "trc/exampleFormat.trc") + " out/x.dxf", 1, {"nothing written to out/x.dxf: "}},
+      {Quoted(kModels / "c3d/walking5.c3d") + " out/x.dxf", 1, {"nothing written to out/x.dxf: "}},
   };
   const auto before = FolderContents(out);
   ASSERT_FALSE(before.empty());

@@ -1,8 +1,11 @@
 // Motion files converted by the built converter with no option given: the
 // written file holds every frame of the motion read (figures from the
-// manifests of tests/data/models).
+// manifests of tests/data/models); a file cut short keeps the frames it
+// holds and the importer and the converter say how many.
 
 #include <gtest/gtest.h>
+
+#include "tests/tools/program_run.h"
 
 #include <cctype>
 #include <cstdint>
@@ -113,4 +116,52 @@ TEST(ZevconvertMotionFiles, WithoutOptionsTheWholeMotionIsWritten)
         EXPECT_EQ(frames.present, item.frames) << item.source;
     }
     std::filesystem::remove_all(folder);
+}
+
+TEST(ZevconvertMotionFiles, AFileCutShortKeepsItsFramesAndTheProgramsSaySo)
+{
+    test_support::ScratchFolder scratch;
+    // The TRC walk's five header lines, its blank line and 51 of its 112
+    // frame lines.
+    std::istringstream walkLines(MotionText(MotionModel("trc/std_walking5_markers.trc")));
+    std::string shortTrc;
+    std::string line;
+    for (int number = 1; number <= 6 + 51 && std::getline(walkLines, line); ++number)
+        shortTrc += line + "\n";
+    // The C3D walk (data from block 14, 40 points of four reals and 96
+    // analog reals a frame) cut after 500 of its 1103 frames and part of
+    // the next.
+    const std::string walk = MotionText(MotionModel("c3d/walking5.c3d"));
+    const size_t frameBytes = 40 * 16 + 96 * 4;
+    ASSERT_EQ(walk.size(), 13 * 512 + 1103 * frameBytes);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* written;
+        int frames;
+        const char* report;
+        WrittenFrames (*count)(const std::string&);
+    } cases[] = {
+        {"short.trc", shortTrc, "out.trc", 51, "112 frames announced, 51 read", TrcFrames},
+        {"short.c3d", walk.substr(0, 13 * 512 + 500 * frameBytes + 300), "out.c3d", 500,
+         "1103 frames announced, 500 read", C3dFrames},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        std::ofstream(scratch / item.name, std::ios::binary) << item.bytes;
+
+        const program_test::ProgramRun imported = program_test::RunProgram(scratch.Path(), ZEVIMPORT_BINARY, item.name);
+        EXPECT_EQ(imported.exitCode, 0) << imported.out << imported.err;
+        EXPECT_EQ(imported.out.substr(0, imported.out.find('\n')), std::string("status 0 imported; ") + item.report);
+        EXPECT_EQ(imported.err, "");
+
+        const program_test::ProgramRun converted =
+            program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, std::string(item.name) + " " + item.written);
+        EXPECT_EQ(converted.exitCode, 0) << converted.err;
+        EXPECT_EQ(converted.err, std::string("zevconvert: ") + item.name + ": " + item.report + "\n");
+        EXPECT_EQ(converted.out, "");
+        const WrittenFrames frames = item.count(MotionText((scratch / item.written).string()));
+        EXPECT_EQ(frames.announced, item.frames);
+        EXPECT_EQ(frames.present, item.frames);
+    }
 }

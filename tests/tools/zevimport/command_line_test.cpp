@@ -1,11 +1,13 @@
 // zevimport run as a user runs it: refused command lines exit 2 with one
-// line naming the cause, a file it cannot read exits 1, and --help,
-// --version and --formats say what the plug-in registry has.
+// line naming the cause, a file it cannot read exits 1 with a status that
+// says why, and --help, --version and --formats say what the plug-in
+// registry has.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,12 @@ TEST(ZevimportCommandLine, BadArgumentsAndFilesGiveTheirCodeAndOneLine) {
       {"scene.txt", 2, "zevimport: no reader takes the extension .txt (scene.txt); readable: .zev .dxf .obj .3ds"},
       {"README", 2, "zevimport: no reader takes a name without extension (README); readable: "},
       {Quoted(missing), 1, "zevimport: cannot read " + missing + ": No such file or directory\n"},
+      {Quoted(kCube) + " --opt 'Import|Missing=1'", 2,
+       "zevimport: cannot set option Import|Missing=1: no option Import|Missing; usage: zevimport [options] <file>\n"},
+      {Quoted(kCube) + " --opt 'Import|AdvOptGrp|FileFormat|Zev|Animation=maybe'", 2,
+       "zevimport: cannot set option Import|AdvOptGrp|FileFormat|Zev|Animation=maybe: maybe is not a bool (true, "
+       "false, 1 or 0); usage: "},
+      {Quoted(kCube) + " --opt Import", 2, "zevimport: cannot set option Import: not path=value; usage: "},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -49,6 +57,19 @@ TEST(ZevimportCommandLine, BadArgumentsAndFilesGiveTheirCodeAndOneLine) {
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     EXPECT_EQ(run.out, "");
   }
+}
+
+TEST(ZevimportCommandLine, ADrawingCutShortFailsWithAStatusThatSaysWhy) {
+  // The real drawing cut to its first 10 KB, in the middle of its tables.
+  test_support::ScratchFolder scratch;
+  const std::string drawing =
+      test_support::ReadFileBytes(std::filesystem::path(TEST_SOURCE_DIR) / "../../data/models/dxf/columns_R2007.dxf");
+  ASSERT_GT(drawing.size(), 10240u);
+  std::ofstream(scratch / "trunc.dxf", std::ios::binary) << drawing.substr(0, 10240);
+  const ProgramRun run = Import(scratch.Path(), "trunc.dxf");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "status 1 Unexpected end of file: the drawing stops before its closing EOF\n");
+  EXPECT_EQ(run.err, "");
 }
 
 TEST(ZevimportCommandLine, AReadableFileIsImportedWithoutProgressOffATerminal) {

@@ -424,7 +424,7 @@ TEST_F(C3dTest, CountsAndBlocksBeyondTheFileFail)
     tooManyPoints[3] = '\xFF';
     std::string backwards = good.Bytes();
     backwards[6] = 5;
-    const std::string cases[] = {moreFrames, farParameters, farData, noPoints, tooManyPoints, backwards,
+    const std::string cases[] = {farParameters, farData, noPoints, tooManyPoints, backwards,
                                  good.Bytes().substr(0, 700)};
     for (const std::string& bytes : cases) {
         ZevC3dDocument document;
@@ -432,4 +432,31 @@ TEST_F(C3dTest, CountsAndBlocksBeyondTheFileFail)
     }
     ZevC3dDocument document;
     EXPECT_TRUE(ReadC3dHeaderValues(document, WriteMotionFile("good.c3d", good.Bytes())).read);
+}
+
+TEST_F(C3dTest, DataEndingBeforeTheAnnouncedFramesKeepsTheFramesHeld)
+{
+    // The header announces 50 frames, the data section holds one.
+    C3dTestFile file;
+    file.data = C3dIntegerPoint(100, 200, 300);
+    std::string bytes = file.Bytes();
+    bytes[8] = 50;
+    const std::string path = WriteMotionFile("short.c3d", bytes);
+    ZevC3dDocument document;
+    const C3dHeaderValues header = ReadC3dHeaderValues(document, path);
+    ASSERT_TRUE(header.read);
+    EXPECT_EQ(header.frames, 50);
+
+    MotionTestReader<ZevC3dDocument> reader(*manager, status, "C3D");
+    reader.SetIOSettings(settings);
+    ASSERT_TRUE(reader.FileOpen(path.c_str()));
+    ASSERT_TRUE(reader.GetReadOptions(true));
+    ASSERT_TRUE(reader.Read(scene)) << status.GetErrorText();
+    EXPECT_EQ(status.GetCode(), ZevStatus::kSuccess);
+    EXPECT_STREQ(reader.GetFrameReport().Buffer(), "50 frames announced, 1 read");
+    EXPECT_EQ(settings->GetIntProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 0), 1);
+    ZevNode* marker = ImportedMarker("C3D:optical", "0000");
+    ASSERT_NE(marker, nullptr);
+    ASSERT_EQ(TranslationCurve(marker, "X")->KeyGetCount(), 1);
+    EXPECT_NEAR(TranslationCurve(marker, "Y")->KeyGetValue(0), 3.0f, 1e-5);
 }

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -292,10 +293,19 @@ TEST(MotionFileRoundTrip, NotANumberIsAnOccludedMarker)
 TEST(MotionFileRoundTrip, AShortMarkerFileKeysItsRowsAndSaysSo)
 {
     test_support::ScratchFolder scratch;
+    // The C3D walk (data from block 14, 40 points of four reals and 96
+    // analog reals a frame) cut after 500 of its 1103 frames and part of
+    // the next.
+    std::ifstream walkFile(ModelFile("c3d/walking5.c3d"), std::ios::binary);
+    const std::string walk((std::istreambuf_iterator<char>(walkFile)), std::istreambuf_iterator<char>());
+    const size_t walkFrameBytes = 40 * 16 + 96 * 4;
+    ASSERT_EQ(walk.size(), 13 * 512 + 1103 * walkFrameBytes);
     const struct {
         const char* name;
         std::string text;
+        int markers;
         int rows;
+        double rate;
         const char* report;
     } cases[] = {
         {"short.trc",
@@ -304,8 +314,10 @@ TEST(MotionFileRoundTrip, AShortMarkerFileKeysItsRowsAndSaysSo)
          "60\t60\t5\t2\tmm\t60\t1\t5\n"
          "Frame#\tTime\tA\t\t\tB\n\t\tX1\tY1\tZ1\tX2\tY2\tZ2\n\n"
          "1\t0\t10\t20\t30\t40\t50\t60\n2\t0.016667\t11\t21\t31\t41\t51\t61\n3\t0.033333\t12\t22\t32\t42\t52\t62\n",
-         3, "5 frames announced, 3 read"},
-        {"short.aoa", "frames = 3 markers = 2 Hz = 30\n1 2 3\n4 5 6\n7 8 9\n", 1, "3 frames announced, 1 read"},
+         2, 3, 60.0, "5 frames announced, 3 read"},
+        {"short.aoa", "frames = 3 markers = 2 Hz = 30\n1 2 3\n4 5 6\n7 8 9\n", 2, 1, 30.0, "3 frames announced, 1 read"},
+        {"short.c3d", walk.substr(0, 13 * 512 + 500 * walkFrameBytes + 300), 40, 500, 250.0,
+         "1103 frames announced, 500 read"},
     };
     for (const auto& item : cases) {
         const std::string path = (scratch / item.name).string();
@@ -314,11 +326,10 @@ TEST(MotionFileRoundTrip, AShortMarkerFileKeysItsRowsAndSaysSo)
         ASSERT_TRUE(motion.Load(path)) << item.name << ": " << motion.message;
         EXPECT_EQ(motion.message, item.report) << item.name;
         const std::vector<ZevNode*> markers = NodesWhere(*motion.scene, IsMarker);
-        ASSERT_EQ(markers.size(), 2u) << item.name;
+        ASSERT_EQ(static_cast<int>(markers.size()), item.markers) << item.name;
         for (ZevNode* marker : markers)
             EXPECT_EQ(static_cast<int>(MarkerKeys(motion, marker).size()), item.rows) << item.name;
-        EXPECT_NEAR(TakeSeconds(motion), (item.rows - 1) * (std::string(item.name) == "short.trc" ? 1.0 / 60 : 1.0 / 30),
-                    1e-6);
+        EXPECT_NEAR(TakeSeconds(motion), (item.rows - 1) / item.rate, 1e-6) << item.name;
     }
 }
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -241,6 +243,23 @@ TEST(ZevFieldFileBadInput, TheDumpListsHeaderSectionsAndFields)
     std::string missing;
     EXPECT_FALSE(ZevDumpFieldFile(scratch.Sub("absent.zev").c_str(), missing));
     EXPECT_NE(missing.find("Unable to open file"), std::string::npos);
+
+    // A file of another kind is named as such; a ZEV file that fails its
+    // checks is a damaged ZEV file.
+    const std::string other = scratch.Sub("box.obj");
+    std::ofstream(other, std::ios::binary) << "# a Wavefront file\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    std::string notZev;
+    EXPECT_FALSE(ZevDumpFieldFile(other.c_str(), notZev));
+    EXPECT_EQ(notZev, "not a ZEV file (no ZEV header at its start)");
+    std::string bytes = ScratchFolder::ReadFile(path);
+    const size_t id = bytes.find("\x06" "FileIdR");
+    ASSERT_NE(id, std::string::npos);
+    bytes[id + 12] = static_cast<char>(bytes[id + 12] ^ 1);
+    const std::string damaged = scratch.Sub("damaged.zev");
+    std::ofstream(damaged, std::ios::binary) << bytes;
+    std::string corrupted;
+    EXPECT_FALSE(ZevDumpFieldFile(damaged.c_str(), corrupted));
+    EXPECT_EQ(corrupted.rfind("File is corrupted", 0), 0u) << corrupted;
 }
 
 // A 32-bit file of depth records "N" nested one in the other, the innermost
