@@ -5,18 +5,29 @@ namespace {
 using platform::MessageKind;
 
 constexpr uint32_t kLeft = 1, kMiddle = 2, kRight = 4, kX1 = 8, kX2 = 16;
+constexpr uint32_t kAllButtons = kLeft | kMiddle | kRight | kX1 | kX2;
 
-uint32_t PressedButton(const platform::Message& message) {
+// The button a press or release message is about, 0 for other messages.
+uint32_t ButtonOf(const platform::Message& message) {
   switch (message.kind) {
-    case MessageKind::LButtonDown: return kLeft;
-    case MessageKind::MButtonDown: return kMiddle;
-    case MessageKind::RButtonDown: return kRight;
-    case MessageKind::XButtonDown: {
+    case MessageKind::LButtonDown:
+    case MessageKind::LButtonUp: return kLeft;
+    case MessageKind::MButtonDown:
+    case MessageKind::MButtonUp: return kMiddle;
+    case MessageKind::RButtonDown:
+    case MessageKind::RButtonUp: return kRight;
+    case MessageKind::XButtonDown:
+    case MessageKind::XButtonUp: {
       const int button = platform::GetXButton(message.wParam);
       return button == 1 ? kX1 : button == 2 ? kX2 : 0;
     }
     default: return 0;
   }
+}
+
+bool IsPress(const platform::Message& message) {
+  return message.kind == MessageKind::LButtonDown || message.kind == MessageKind::MButtonDown ||
+         message.kind == MessageKind::RButtonDown || message.kind == MessageKind::XButtonDown;
 }
 
 uint32_t ButtonsOf(const platform::Mouse::State& state) {
@@ -49,17 +60,20 @@ void PressLatch::Record(const platform::Message& message) {
   if (message.kind == MessageKind::ActivateApp) {
     // The keyboard lets go of every key; a tap before that is gone too.
     unreadKeys_ = {};
+    if (message.wParam == 0) lostButtons_ = kAllButtons;
     return;
   }
   if (message.kind == MessageKind::KeyDown) {
     if (message.wParam <= 255) unreadKeys_.bits[message.wParam / 32] |= 1u << (message.wParam % 32);
     return;
   }
-  unreadButtons_ |= PressedButton(message);
+  const uint32_t button = ButtonOf(message);
+  lostButtons_ &= ~button;
+  if (IsPress(message)) unreadButtons_ |= button;
 }
 
 void PressLatch::ReadInto(platform::Mouse::State& mouse, platform::Keyboard::State& keys) {
-  uint32_t buttons = ButtonsOf(mouse);
+  uint32_t buttons = ButtonsOf(mouse) & ~lostButtons_;
   Latch(buttons, unreadButtons_, latchedButtons_);
   SetButtons(mouse, buttons);
   for (int i = 0; i < 8; ++i) Latch(keys.bits[i], unreadKeys_.bits[i], latchedKeys_.bits[i]);

@@ -12,7 +12,10 @@
 class PressLatch {
  public:
   // Every message given to the keyboard or the mouse (only KeyDown presses a
-  // key: Alt combinations never reach the keyboard).
+  // key: Alt combinations never reach the keyboard). When the window loses
+  // the focus the keyboard lets go of every key, but the mouse keeps its
+  // buttons, whose releases then go to another window: each button counts
+  // as up from then on until a message of its own arrives.
   void Record(const platform::Message& message);
   // Once per frame, before the frame reads the states: presses since the
   // last read show as down, and a press shown only by the latch is taken
@@ -21,6 +24,6 @@ class PressLatch {
   void Reset() { *this = PressLatch{}; }
 
  private:
-  uint32_t unreadButtons_ = 0, latchedButtons_ = 0;
+  uint32_t unreadButtons_ = 0, latchedButtons_ = 0, lostButtons_ = 0;
   platform::Keyboard::State unreadKeys_, latchedKeys_;
 };

@@ -134,6 +134,39 @@ TEST(PressLatch, LosingFocusDropsATapNotYetSeen) {
   EXPECT_TRUE(path.keyState.IsKeyUp('E'));
 }
 
+// The mouse keeps its buttons when the focus goes, and their releases go
+// to another window: until a button's own message comes, it is up.
+TEST(PressLatch, AButtonHeldWhenTheFocusWentIsUpUntilItsOwnMessageComes) {
+  InputPath path;
+  const auto move = platform::MakeMouseMessage(MessageKind::MouseMove, 2, 2);
+  path.Send(Left(true));
+  path.Send(platform::MakeMouseMessage(MessageKind::RButtonDown, 1, 1));
+  path.Frame();
+  EXPECT_EQ(path.buttons.rightButton, Tracker::PRESSED);
+
+  path.Send(platform::MakeActivateAppMessage(false));
+  path.Send(platform::MakeActivateAppMessage(true));
+  path.Send(move);
+  path.Frame();
+  EXPECT_EQ(path.buttons.rightButton, Tracker::RELEASED);
+  EXPECT_EQ(path.buttons.leftButton, Tracker::RELEASED);
+  EXPECT_FALSE(path.mouseState.rightButton);
+  path.Send(move);
+  path.Frame();
+  EXPECT_EQ(path.buttons.rightButton, Tracker::UP);
+
+  path.Send(Left(true));
+  path.Send(move);
+  path.Frame();
+  EXPECT_EQ(path.buttons.leftButton, Tracker::PRESSED);
+  EXPECT_EQ(path.buttons.rightButton, Tracker::UP);
+  path.Send(platform::MakeMouseMessage(MessageKind::RButtonUp, 1, 1));
+  path.Send(platform::MakeMouseMessage(MessageKind::RButtonDown, 1, 1));
+  path.Frame();
+  EXPECT_EQ(path.buttons.rightButton, Tracker::PRESSED);
+  EXPECT_EQ(path.buttons.leftButton, Tracker::HELD);
+}
+
 TEST(PressLatch, ResetForgetsUnreadPresses) {
   InputPath path;
   path.Send(Left(true));
