@@ -10,6 +10,7 @@
 #include "scene/core/zev_status.h"
 #include "scene/core/zev_xml_document_writer.h"
 #include "scene/core/zev_xml_text.h"
+#include "scene/formats/collada/collada_node_turn.h"
 #include "scene/formats/collada/collada_renaming_strategy.h"
 #include "scene/geometry/zev_light.h"
 #include "scene/io/zev_io_format_creators.h"
@@ -209,19 +210,8 @@ bool ColladaFileWriter::Write(ZevDocument* document)
         xmlFreeNode(root);
     // The turn given to lights and cameras is taken off again, so the scene
     // is what it was and a second export writes the same file.
-    for (int i = 0; i < mTurnedNodes.GetCount(); ++i) {
-        ZevNode* node = mTurnedNodes[i];
-        ZevVector4 post = node->GetPostRotation(ZevNode::kSourcePivot);
-        if (node->GetCamera())
-            post[1] -= 90.0;
-        else
-            post[0] -= 90.0;
-        node->SetPostRotation(ZevNode::kSourcePivot, post);
-    }
-    // Baked, the turn sits in the transforms: baking the negative turn
-    // takes it out again.
-    if (mSingleMatrix && mTurnedNodes.GetCount() > 0 && scene->GetRootNode())
-        scene->GetRootNode()->ResetPivotSetAndConvertAnimation(mFrameRate, false, false, false);
+    for (int i = mTurnedNodes.GetCount() - 1; i >= 0; --i)
+        ColladaRestoreTurnedNode(mTurnedNodes[i]);
     mTurnedNodes.Clear();
     return saved;
 }
@@ -289,19 +279,22 @@ void ColladaFileWriter::PrepareNodesRecursive(ZevNode* node)
         ZevNodeAttribute* attribute = visited->GetNodeAttribute();
         if (!attribute)
             return;
-        ZevVector4 post = visited->GetPostRotation(ZevNode::kSourcePivot);
+        // COLLADA's lights shine and its cameras look down -Z.
+        ZevVector4 turn;
         if (ZevLight* light = visited->GetLight()) {
             const int type = light->LightType.Get();
             if (type != ZevLight::eSpot && type != ZevLight::eDirectional)
                 return;
-            post[0] += 90.0;
+            turn[0] = 90.0;
         } else if (visited->GetCamera()) {
-            post[1] += 90.0;
+            turn[1] = 90.0;
         } else {
             return;
         }
-        visited->SetPostRotation(ZevNode::kSourcePivot, post);
-        mTurnedNodes.Add(visited);
+        ColladaTurnedNode pending;
+        pending.node = visited;
+        pending.turn = turn;
+        mTurnedNodes.Add(pending);
     });
 }
 
@@ -314,6 +307,12 @@ bool ColladaFileWriter::PreprocessScene(ZevScene& scene)
     PrepareNodesRecursive(scene.GetRootNode());
     if (mSingleMatrix && scene.GetRootNode())
         scene.GetRootNode()->ResetPivotSetAndConvertAnimation(mFrameRate, false, false, false);
+    // Turned after the bake, in the pivot set the matrices are evaluated
+    // with, the written matrices carry the turn and taking it off again
+    // needs no second bake.
+    const int turnedSet = mSingleMatrix ? ZevNode::kDestinationPivot : ZevNode::kSourcePivot;
+    for (int i = 0; i < mTurnedNodes.GetCount(); ++i)
+        mTurnedNodes[i] = ColladaTurnNode(mTurnedNodes[i].node, mTurnedNodes[i].turn, turnedSet);
     ZevMaterialConverter converter(mManager);
     converter.AssignTexturesToLayerElements(&scene);
 

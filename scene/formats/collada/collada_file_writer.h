@@ -6,6 +6,7 @@
 // file renamed over the target. The element writers live in the
 // collada_writer_* files, one per part of the document.
 
+#include "scene/formats/collada/collada_node_turn.h"
 #include "scene/formats/collada/collada_support.h"
 
 #include "scene/core/zev_affine_matrix.h"
@@ -201,5 +202,5 @@ private:
     ZevArray<ZevAffineMatrix> mSampledMatrices;
     ZevRedBlackTree<ZevNode*, int> mFirstSample;
     // Nodes turned by +90 degrees before the write, turned back after it.
-    ZevArray<ZevNode*> mTurnedNodes;
+    ZevArray<ColladaTurnedNode> mTurnedNodes;
 };

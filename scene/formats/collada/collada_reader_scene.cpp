@@ -2,6 +2,7 @@
 // node hierarchy with the attributes its instances bring.
 
 #include "scene/formats/collada/collada_file_reader.h"
+#include "scene/formats/collada/collada_node_turn.h"
 
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_time_mode.h"
@@ -328,7 +329,10 @@ ZevNode* ColladaFileReader::ReadNode(xmlNode* element)
                 holder->SetName(light->GetName());
                 const int type = light->LightType.Get();
                 if (type == 1 || type == 2) {
-                    holder->SetPostRotation(ZevNode::kSourcePivot, ZevVector4(-90, 0, 0));
+                    // The writer's turn read as a post-rotation is taken off, not overwritten.
+                    holder->SetPostRotation(ZevNode::kSourcePivot,
+                                            ColladaTurnPostRotation(ZevVector4(-90, 0, 0),
+                                                                    holder->GetPostRotation(ZevNode::kSourcePivot)));
                     holder->SetRotationActive(true);
                 }
                 holder->SetNodeAttribute(light);
@@ -350,7 +354,9 @@ ZevNode* ColladaFileReader::ReadNode(xmlNode* element)
                     const ZevVector4 d = interest - eye;
                     camera->FocusDistance.Set(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
                 }
-                holder->SetPostRotation(ZevNode::kSourcePivot, ZevVector4(0, -90, 0));
+                holder->SetPostRotation(ZevNode::kSourcePivot,
+                                        ColladaTurnPostRotation(ZevVector4(0, -90, 0),
+                                                                holder->GetPostRotation(ZevNode::kSourcePivot)));
                 holder->SetRotationActive(true);
                 holder->SetNodeAttribute(camera);
             }

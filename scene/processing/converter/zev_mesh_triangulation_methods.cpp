@@ -121,11 +121,13 @@ void CutPolygonsByProjection(ZevMesh& source, TriangulatedPolygons& cut)
         const int32_t contourSize = size + 1;
         contourSizes.PushBack(&contourSize);
         // A projection that crosses itself (a bent quad seen along its
-        // fold) can leave the triangulator with fewer than size - 2
-        // triangles: the polygon's area would be lost, so the strip pattern
-        // stands in then as well. A polygon without area (all corners on
-        // one point or line) still gives what the triangulator found.
-        const bool hasArea = normal.DotProduct(normal) > 0.0;
+        // fold, a bow-tie) can leave the triangulator with fewer than
+        // size - 2 triangles: the polygon's area would be lost, so the strip
+        // pattern stands in then as well. A polygon without area (all
+        // corners on one point or line) still gives what the triangulator
+        // found. The corners decide, not the normal: the lobes of a
+        // symmetric bow-tie cancel it.
+        const bool hasArea = PolygonCornersSpanAPlane(points, controlPoints.GetArray(), size);
         const bool whole = triangulator.Triangulate(projected, size, contour, contourSizes, true, output) &&
                            (output.GetCount() / 3 >= size - 2 || !hasArea);
         if (whole) {

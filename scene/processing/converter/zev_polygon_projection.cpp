@@ -21,6 +21,36 @@ ZevVector4 ComputeNewellPolygonNormal(const ZevVector4* points, const int* corne
     return ZevVector4(nx / length, ny / length, nz / length, 0.0);
 }
 
+bool PolygonCornersSpanAPlane(const ZevVector4* points, const int* corners, int cornerCount)
+{
+    const ZevVector4 origin;
+    auto corner = [&](int j) -> const ZevVector4& { return corners[j] < 0 ? origin : points[corners[j]]; };
+    for (int j = 0; j < cornerCount; ++j) {
+        const ZevVector4& p = corner(j);
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
+            return false;
+    }
+    const ZevVector4& first = corner(0);
+    int other = -1;
+    for (int j = 1; j < cornerCount && other < 0; ++j) {
+        const ZevVector4& p = corner(j);
+        if (p[0] != first[0] || p[1] != first[1] || p[2] != first[2])
+            other = j;
+    }
+    if (other < 0)
+        return false;
+    const ZevVector4& second = corner(other);
+    const double ax = second[0] - first[0], ay = second[1] - first[1], az = second[2] - first[2];
+    for (int j = other + 1; j < cornerCount; ++j) {
+        const ZevVector4& p = corner(j);
+        const double bx = p[0] - first[0], by = p[1] - first[1], bz = p[2] - first[2];
+        const double cx = ay * bz - az * by, cy = az * bx - ax * bz, cz = ax * by - ay * bx;
+        if (cx != 0.0 || cy != 0.0 || cz != 0.0)
+            return true;
+    }
+    return false;
+}
+
 namespace {
 
 enum ProjectionAxis { kAxisX, kAxisY, kAxisZ };

@@ -11,6 +11,12 @@
 // length. corners[j] < 0 counts as the origin.
 ZevVector4 ComputeNewellPolygonNormal(const ZevVector4* points, const int* corners, int cornerCount);
 
+// Whether the corners span a plane: false when they all lie on one point or
+// one line (or one is not finite), the only polygons without area. A
+// self-crossing polygon whose lobes cancel has a zero normal yet area.
+// corners[j] < 0 counts as the origin.
+bool PolygonCornersSpanAPlane(const ZevVector4* points, const int* corners, int cornerCount);
+
 // The projection row chosen for a normal: 0 (x, y), 1 (x, -y), 2 (-x, z),
 // 3 (x, z), 4 (y, z), 5 (-y, z).
 int ChoosePolygonProjection(const ZevVector4& normal);
