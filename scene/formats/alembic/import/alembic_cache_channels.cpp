@@ -38,29 +38,72 @@ void AlembicSceneImporter::SplitChannelName(const char* name, ZevString& objectN
     objectName = name;
 }
 
+int AlembicSceneImporter::FindChannel(int object, const ZevString& propertyName) const
+{
+    if (const AlembicChannelTable* table = GetChannelTable(object)) {
+        for (int i = 0; i < table->entries.GetCount(); ++i) {
+            if (table->entries[i]->name == propertyName)
+                return i;
+        }
+    }
+    return -1;
+}
+
+bool AlembicSceneImporter::FindChannelByName(const char* name, int& object, int& channel) const
+{
+    object = -1;
+    channel = -1;
+    // Object and property names may both hold brackets, so every '[' before
+    // the last ']' is a possible split, the last one first. The first split
+    // naming an object and one of its channels wins; without one, the first
+    // naming an object (its channel not found).
+    const auto tryObject = [this](const ZevString& objectName) -> int {
+        const auto* found = mNameIndex.Find(objectName);
+        return found && found->value >= 0 && found->value < mHolders.GetCount() ? found->value : -1;
+    };
+    const char* close = std::strrchr(name, ']');
+    for (size_t at = close ? size_t(close - name) : 0; at > 0; --at) {
+        const size_t open = at - 1;
+        if (name[open] != '[')
+            continue;
+        const int candidate = tryObject(ZevString(name, open));
+        if (candidate < 0)
+            continue;
+        const size_t propertyLength = size_t(close - name) - open - 1;
+        const int found =
+            FindChannel(candidate, propertyLength > 0 ? ZevString(name + open + 1, propertyLength) : ZevString());
+        if (object < 0 || found >= 0) {
+            object = candidate;
+            channel = found;
+        }
+        if (found >= 0)
+            return true;
+    }
+    if (object >= 0)
+        return true;
+    // No split names an object: the plain split (a name without brackets is
+    // all object).
+    ZevString objectName;
+    ZevString propertyName;
+    SplitChannelName(name, objectName, propertyName);
+    object = tryObject(objectName);
+    if (object < 0)
+        return false;
+    channel = FindChannel(object, propertyName);
+    return true;
+}
+
 bool AlembicSceneImporter::GetChannelIndex(const char* name, int& index)
 {
     index = 0;
     if (!name || !*name)
         return false;
-    ZevString objectName;
-    ZevString propertyName;
-    SplitChannelName(name, objectName, propertyName);
-    const auto* found = mNameIndex.Find(objectName);
-    if (!found || found->value < 0 || found->value >= mHolders.GetCount())
+    int object = -1;
+    int channel = -1;
+    if (!FindChannelByName(name, object, channel))
         return false;
-    const int object = found->value;
     mCurrentObject = object;
 
-    int channel = -1;
-    if (const AlembicChannelTable* table = GetChannelTable(object)) {
-        for (int i = 0; i < table->entries.GetCount(); ++i) {
-            if (table->entries[i]->name == propertyName) {
-                channel = i;
-                break;
-            }
-        }
-    }
     const int64_t key = AlembicHandleKey(object, channel);
     if (const auto* known = mHandleByChannel.Find(key)) {
         index = known->value;
@@ -205,7 +248,17 @@ bool AlembicSceneImporter::ReadChannel(int index, float* buffer, int count, cons
     }
     switch (kind) {
     case 0: return AlembicMeshConverter::ReadPositionsInto(handle->mesh, buffer, count, world, seconds);
-    case 1: return AlembicMeshConverter::ReadNormalsInto(handle->mesh, buffer, count, world, seconds);
+    case 1:
+        if (!handle->cornersOrdered) {
+            // As the import converts: at time 0, baked when it bakes.
+            AlembicWorldMatrix atStart;
+            if (!mKeepHierarchy)
+                atStart = AlembicWorldMatrix::Compute(handle->mesh, 0.0);
+            AlembicMeshConverter::OrderCornersAt(handle->mesh, mKeepHierarchy ? nullptr : &atStart, 0.0,
+                                                 handle->corners);
+            handle->cornersOrdered = true;
+        }
+        return AlembicMeshConverter::ReadNormalsInto(handle->mesh, buffer, count, world, seconds, &handle->corners);
     case 2: return AlembicMeshConverter::ReadUVsInto(handle->mesh, buffer, count, seconds);
     default: return false;
     }

@@ -171,13 +171,43 @@ bool AlembicMeshConverter::ReadNormals(const Abc::IObject& object, float* buffer
 }
 
 bool AlembicMeshConverter::ReadNormalsInto(const AbcGeom::IPolyMesh& mesh, float* buffer, int count,
-                                           const AlembicWorldMatrix* world, double seconds)
+                                           const AlembicWorldMatrix* world, double seconds,
+                                           const AlembicCornerOrder* corners)
 {
     const auto normals = buffer ? AlembicNormalsAt(mesh, seconds) : nullptr;
     if (!normals || count <= 0 || normals->size() != size_t(count))
         return false;
     AlembicStoreTriples(normals->getValues(), buffer, world);
+    if (corners)
+        corners->PlaceOnCorners(buffer, size_t(count), 3);
     return true;
+}
+
+bool AlembicMeshConverter::OrderCorners(const AbcGeom::IPolyMesh& mesh, const float* points, int pointCount,
+                                        double seconds, AlembicCornerOrder& order)
+{
+    order.Clear();
+    if (!mesh.valid())
+        return false;
+    const Abc::ISampleSelector selector(seconds);
+    AbcGeom::Int32ArraySamplePtr indices;
+    AbcGeom::Int32ArraySamplePtr counts;
+    if (!mesh.getSchema().getFaceIndicesProperty().get(indices, selector) || !indices ||
+        !mesh.getSchema().getFaceCountsProperty().get(counts, selector) || !counts)
+        return false;
+    return order.Build(points, pointCount, indices->get(), indices->size(), counts->get(), counts->size());
+}
+
+bool AlembicMeshConverter::OrderCornersAt(const AbcGeom::IPolyMesh& mesh, const AlembicWorldMatrix* world,
+                                          double seconds, AlembicCornerOrder& order)
+{
+    order.Clear();
+    int n = 0;
+    if (!AlembicCountOf(AlembicPositionsAt(mesh, 0.0), n))
+        return false;
+    std::vector<float> points(size_t(n) * 3);
+    return ReadPositionsInto(mesh, points.data(), n, world, seconds) &&
+           OrderCorners(mesh, points.data(), n, seconds, order);
 }
 
 bool AlembicMeshConverter::ReadUVs(const Abc::IObject& object, float* buffer, int count, bool, double seconds)
@@ -220,64 +250,23 @@ ZevMesh* AlembicMeshConverter::ConvertPolyMesh(const Abc::IObject& object, ZevSc
         return fail();
 
     const AbcGeom::IPolyMesh polyMesh(object);
-    const Abc::ISampleSelector selector(seconds);
-    AbcGeom::Int32ArraySamplePtr indices;
-    AbcGeom::Int32ArraySamplePtr counts;
-    if (!polyMesh.getSchema().getFaceIndicesProperty().get(indices, selector) || !indices ||
-        !polyMesh.getSchema().getFaceCountsProperty().get(counts, selector) || !counts)
-        return fail();
     // Faces running past the indices, or corners outside the points, give
     // no mesh at all rather than a partial one.
-    size_t corners = 0;
-    for (size_t f = 0; f < counts->size(); ++f) {
-        const int32_t c = (*counts)[f];
-        if (c < 0 || size_t(c) > indices->size() - corners)
-            return fail();
-        corners += size_t(c);
-    }
-    for (size_t i = 0; i < corners; ++i) {
-        if ((*indices)[i] < 0 || (*indices)[i] >= n)
-            return fail();
-    }
+    if (!OrderCorners(polyMesh, mBuffer, n, seconds, mCornerOrder))
+        return fail();
 
     mesh->InitControlPoints(n);
     for (int i = 0; i < n; ++i)
         mesh->SetControlPointAt(ZevVector4(mBuffer[3 * i], mBuffer[3 * i + 1], mBuffer[3 * i + 2], 1.0), i);
-
-    bool reversed = false;
-    size_t offset = 0;
-    std::vector<int> corner;
-    mCornerSource.clear();
-    mArchiveCorners = corners;
-    for (size_t f = 0; f < counts->size(); ++f) {
-        const size_t c = size_t((*counts)[f]);
-        const size_t first = offset;
-        offset += c;
-        // A face needs two corners for the winding test and a polygon.
-        if (c < 2)
-            continue;
-        corner.assign(indices->get() + first, indices->get() + first + c);
+    const std::vector<int>& points = mCornerOrder.GetCornerPoints();
+    size_t at = 0;
+    for (const int size : mCornerOrder.GetPolygonSizes()) {
         mesh->BeginPolygon(-1, -1, -1, true);
-        const ZevVector4 p0 = mesh->GetControlPointAt(corner[0]);
-        const ZevVector4 e1 = mesh->GetControlPointAt(corner[1]) - p0;
-        const ZevVector4 e2 = p0 - mesh->GetControlPointAt(corner[c - 1]);
-        const ZevVector4 c1 = e1.CrossProduct(e2);
-        const ZevVector4 c2 = e1.CrossProduct(c1);
-        const double d = e2.DotProduct(c2);
-        if (d >= 0.0) {
-            for (size_t k = 0; k < c; ++k) {
-                mesh->AddPolygon(corner[k], -1);
-                mCornerSource.push_back(int(first + k));
-            }
-        } else {
-            for (size_t k = c; k-- > 0;) {
-                mesh->AddPolygon(corner[k], -1);
-                mCornerSource.push_back(int(first + k));
-            }
-            reversed = true;
-        }
+        for (int k = 0; k < size; ++k)
+            mesh->AddPolygon(points[at++], -1);
         mesh->EndPolygon();
     }
+    const bool reversed = mCornerOrder.IsReversed();
 
     int k = 0;
     if (GetNormalCount(object, k))
@@ -305,10 +294,11 @@ void AlembicMeshConverter::BuildNormalElement(double seconds, ZevMesh* mesh, con
     auto& direct = element->GetDirectArray();
     element->SetMappingMode(ZevLayerElement::ByPolygonVertex);
     element->SetReferenceMode(ZevLayerElement::Direct);
-    if (size_t(k) == mArchiveCorners && mCornerSource.size() == size_t(mesh->GetPolygonVertexCount())) {
+    const int pv = mesh->GetPolygonVertexCount();
+    if (mCornerOrder.GetCornerSources().size() == size_t(pv) && mCornerOrder.PlaceOnCorners(mBuffer, size_t(k), 3)) {
         // One normal per archive corner: each goes with its corner.
-        for (const int source : mCornerSource)
-            direct.Add(ZevVector4(mBuffer[3 * source], mBuffer[3 * source + 1], mBuffer[3 * source + 2], 1.0));
+        for (int i = 0; i < pv; ++i)
+            direct.Add(ZevVector4(mBuffer[3 * i], mBuffer[3 * i + 1], mBuffer[3 * i + 2], 1.0));
         return;
     }
     for (int i = 0; i < k; ++i)
@@ -349,7 +339,8 @@ void AlembicMeshConverter::BuildUVElement(double seconds, ZevMesh* mesh, const A
     const size_t m = indices.size();
     // Face-varying: one index per archive corner, put on the mesh's corners
     // in their order.
-    const bool faceVarying = m == mArchiveCorners && mCornerSource.size() == size_t(pv);
+    const std::vector<int>& sources = mCornerOrder.GetCornerSources();
+    const bool faceVarying = mCornerOrder.IsPerArchiveCorner(m) && sources.size() == size_t(pv);
     if (!faceVarying && m != size_t(pv) && m != size_t(cp))
         return;
     if (!Reserve(size_t(u) * 2) || !ReadUVs(object, mBuffer, u, bake, seconds))
@@ -365,7 +356,7 @@ void AlembicMeshConverter::BuildUVElement(double seconds, ZevMesh* mesh, const A
         direct.Add(ZevVector2(mBuffer[2 * i], mBuffer[2 * i + 1]));
     if (faceVarying) {
         auto& index = element->GetIndexArray();
-        for (const int source : mCornerSource)
+        for (const int source : sources)
             index.Add(int(indices[size_t(source)]));
     } else if (byCorner) {
         auto& index = element->GetIndexArray();

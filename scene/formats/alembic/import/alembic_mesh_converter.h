@@ -7,6 +7,7 @@
 // requested time.
 
 #include "scene/formats/alembic/archive/alembic_archive.h"
+#include "scene/formats/alembic/import/alembic_corner_order.h"
 
 #include <cstddef>
 #include <vector>
@@ -42,11 +43,23 @@ public:
     // the world matrix given (null: no bake).
     static bool ReadPositionsInto(const zev_alembic::AbcGeom::IPolyMesh& mesh, float* buffer, int count,
                                   const AlembicWorldMatrix* world, double seconds);
+    // With corners, normals given per archive corner are moved onto the
+    // mesh's corners as the conversion placed them.
     static bool ReadNormalsInto(const zev_alembic::AbcGeom::IPolyMesh& mesh, float* buffer, int count,
-                                const AlembicWorldMatrix* world, double seconds);
+                                const AlembicWorldMatrix* world, double seconds,
+                                const AlembicCornerOrder* corners = nullptr);
     static bool ReadUVsInto(const zev_alembic::AbcGeom::IPolyMesh& mesh, float* buffer, int count, double seconds);
     static bool ReadUVs(const zev_alembic::Abc::IObject& object, float* buffer, int count, bool bake,
                         double seconds);
+
+    // The order the conversion gives the mesh's corners: from the given
+    // points and the faces nearest to a time, or with the positions read
+    // there too (through the world matrix when given). False for faces that
+    // do not fit their points.
+    static bool OrderCorners(const zev_alembic::AbcGeom::IPolyMesh& mesh, const float* points, int pointCount,
+                             double seconds, AlembicCornerOrder& order);
+    static bool OrderCornersAt(const zev_alembic::AbcGeom::IPolyMesh& mesh, const AlembicWorldMatrix* world,
+                               double seconds, AlembicCornerOrder& order);
 
     void BuildNormalElement(double seconds, ZevMesh* mesh, const zev_alembic::AbcGeom::IPolyMesh& object, int k,
                             bool bake, bool reversed);
@@ -55,10 +68,7 @@ public:
 
 private:
     float* mBuffer = nullptr;
-    // For each polygon corner of the mesh being built, the archive's corner
-    // it came from: faces are reversed and short faces skipped, and
-    // face-varying values must follow their corners.
-    std::vector<int> mCornerSource;
-    size_t mArchiveCorners = 0;
+    // The corners of the mesh being built: face-varying values follow them.
+    AlembicCornerOrder mCornerOrder;
     size_t mCapacityBytes = 0;
 };

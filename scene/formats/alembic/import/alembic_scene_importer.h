@@ -11,6 +11,7 @@
 #include "scene/core/zev_string.h"
 #include "scene/core/zev_time.h"
 #include "scene/formats/alembic/archive/alembic_archive.h"
+#include "scene/formats/alembic/import/alembic_corner_order.h"
 #include "scene/formats/alembic/import/alembic_transforms.h"
 #include "scene/formats/alembic/reader/abc_scene_import_backend.h"
 
@@ -65,6 +66,10 @@ struct AlembicChannelHandle {
     bool hasWorld = false;
     double worldSeconds = 0.0;
     AlembicWorldMatrix world;
+    // The mesh's corners as the import made them (at time 0), taken at the
+    // first normals read: normals per archive corner are moved onto them.
+    bool cornersOrdered = false;
+    AlembicCornerOrder corners;
 };
 
 class AlembicSceneImporter : public AbcSceneImportBackend {
@@ -124,6 +129,8 @@ public:
     // count is in elements (points, normals or UVs) and must match the data
     // at that time.
     bool ReadChannel(int index, float* buffer, int count, const ZevTime& time);
+    // The split at the last brackets; GetChannelIndex also tries the others
+    // when that one names no channel.
     static void SplitChannelName(const char* name, ZevString& objectName, ZevString& propertyName);
     int ResolveChannel(int index);
     int GetCurrentObject() const { return mCurrentObject; }
@@ -136,6 +143,11 @@ private:
     // current table's entry count. False when nothing was looked up yet.
     bool Resolve(int index, int& channel, int& entryCount);
     const AlembicChannelEntry* ResolvedEntry(int index);
+    // The entry of the object's table named so, or -1.
+    int FindChannel(int object, const ZevString& propertyName) const;
+    // The object and channel a channel name stands for, whichever of its
+    // brackets close the object name; false when it names no object.
+    bool FindChannelByName(const char* name, int& object, int& channel) const;
 
     zev_alembic::Abc::IArchive mArchive;
     int mCoreType = 2;
