@@ -160,7 +160,13 @@ awCacheFileIffIO::Item awCacheFileIffIO::NextChunk(awIffTag& tag, int32_t& size)
     return Item::kEnd;
 }
 
-void awCacheFileIffIO::SkipCurrent() { mFile->SkipChunk(); }
+// A chunk that cannot be skipped leaves the stream inside its data, where
+// no chunk header can be trusted: the file is given up.
+void awCacheFileIffIO::SkipCurrent()
+{
+    if (mFile->SkipChunk() != 0)
+        Close();
+}
 
 bool awCacheFileIffIO::ReadChunkText(int32_t size, CacheWideString& text)
 {
