@@ -121,8 +121,8 @@ KFCurveNode* StoreAndRetrieve(const KFCurveNode& node, int version, bool binary)
 
 // The stored tree reads back with the same shape. Layer types and time
 // warps settle on the first store and stay from then on: a node whose block
-// could not be entered was not fixed up, and an inner "X", "Y" or "Z"
-// passes the time warp it read to its parent.
+// could not be entered was not fixed up, and a leaf "X", "Y" or "Z"
+// passes the time warp it read to its parent (an inner one keeps it).
 void CheckRoundTrip(const KFCurveNode& node, int version, bool binary)
 {
     KFCurveNode* once = StoreAndRetrieve(node, version, binary);

@@ -90,9 +90,12 @@ void KFCurveNode::RetrieveTimeWarp(ZevFieldFile* file)
     KFCurveNode* warp = KFCurveNodeTimeWarpRegistry::FindNode(id);
     if (!warp)
         return;
+    // Files put the warp of a vector on its X, Y or Z channel. An inner node
+    // of that name is a node of its own: handing its warp up would move it
+    // one level on every store and read.
     const char* name = GetName();
     const bool channel = NameIs(name, "X") || NameIs(name, "Y") || NameIs(name, "Z");
-    if (channel && mLayerId == 0 && mParent)
+    if (channel && GetChildCount() == 0 && mLayerId == 0 && mParent)
         mParent->SetTimeWarp(warp);
     else
         SetTimeWarp(warp);

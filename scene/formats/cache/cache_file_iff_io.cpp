@@ -104,6 +104,7 @@ bool awCacheFileIffIO::Open(const CacheWideString& path)
     if (path.IsEmpty())
         return false;
     Close();
+    mLost = false;
     mPath = path;
     CacheWideString narrow(path);
     const char* name = narrow.Utf8Text();
@@ -132,11 +133,11 @@ void awCacheFileIffIO::Close()
         mFile->Close();
 }
 
-bool awCacheFileIffIO::IsOpen() { return mFile && mFile->IsOpen(); }
+bool awCacheFileIffIO::IsOpen() { return mFile && mFile->IsOpen() && !mLost; }
 
 bool awCacheFileIffIO::Rewind()
 {
-    if (!IsOpen())
+    if (!mFile || !mFile->IsOpen())
         return false;
     Close();
     return Open(CacheWideString(mPath));
@@ -149,6 +150,8 @@ CacheWideString awCacheFileIffIO::Extension()
 
 awCacheFileIffIO::Item awCacheFileIffIO::NextChunk(awIffTag& tag, int32_t& size)
 {
+    if (mLost)
+        return Item::kEnd;
     const int status = mFile->ReadChunkHeader(&tag, &size);
     if (status == kFlPlainChunk)
         return Item::kChunk;
@@ -160,7 +163,11 @@ awCacheFileIffIO::Item awCacheFileIffIO::NextChunk(awIffTag& tag, int32_t& size)
     return Item::kEnd;
 }
 
-void awCacheFileIffIO::SkipCurrent() { mFile->SkipChunk(); }
+void awCacheFileIffIO::SkipCurrent()
+{
+    if (mFile->SkipChunk() != 0)
+        mLost = true;
+}
 
 bool awCacheFileIffIO::ReadChunkText(int32_t size, CacheWideString& text)
 {
@@ -213,7 +220,7 @@ bool awCacheFileIffIO::ReadHeader()
     }
     mStartTime = times[0];
     mEndTime = times[1];
-    return mFile->LeaveGroup() == 0;
+    return mFile->LeaveGroup() == 0 && !mLost;
 }
 
 bool awCacheFileIffIO::WriteHeader(const CacheWideString& version, int32_t start, int32_t end)
@@ -312,7 +319,7 @@ bool awCacheFileIffIO::SeekBlock(int32_t time, int32_t& found)
 uint32_t awCacheFileIffIO::ReadSize()
 {
     int32_t count = 0;
-    if (!IsOpen() || !ReadIntChunk(CacheTag(ZevCacheChunk::Size), count))
+    if (!IsOpen() || !ReadIntChunk(CacheTag(ZevCacheChunk::Size), count) || mLost)
         return 0;
     // Look at the data chunk without consuming it: a count it cannot hold
     // is refused here, before anyone sizes a buffer by it.

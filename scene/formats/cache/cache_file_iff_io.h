@@ -87,4 +87,7 @@ private:
     int32_t mStartTime = 0;
     int32_t mEndTime = 0;
     bool mInBlock = false;
+    // A chunk could not be skipped: the stream sits inside its data, where
+    // no header can be trusted, so nothing more is read until reopened.
+    bool mLost = false;
 };

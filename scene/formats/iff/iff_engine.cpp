@@ -84,6 +84,19 @@ int64_t IffSentinel(const FlStream* stream, int k) { return (IffWide(stream) ? I
 
 int64_t IffAlignUp(int64_t value, int64_t mask) { return (value + mask) & ~mask; }
 
+// The largest pad a chunk can take (8-byte alignment).
+constexpr int64_t kIffLargestPad = 7;
+
+// A chunk of that size whose data starts at the position ends, padded, at
+// an offset a stream can have. A size past it would wrap the skip and seek
+// arithmetic; it is refused before any of it runs.
+bool IffEndIsAnOffset(int64_t position, int64_t size)
+{
+    int64_t end = 0;
+    return position >= 0 && size >= 0 && !__builtin_add_overflow(position, size, &end) &&
+           end <= INT64_MAX - kIffLargestPad;
+}
+
 int IffStore(int code)
 {
     FlSetError(code);
@@ -339,7 +352,7 @@ int FlReadChunkHeader(FlStream* stream, uint32_t* tag, int64_t* size)
     if (readSize < 0) {
         if (static_cast<uint64_t>(readSize - IffSentinel(stream, 0)) > 3)
             return IffStore(outer ? kFlInvalidSize : kFlNotAtTopLevel);
-    } else if (room >= 0 && readSize > room - headerLength) {
+    } else if ((room >= 0 && readSize > room - headerLength) || !IffEndIsAnOffset(frame->position, readSize)) {
         return IffStore(kFlInvalidSize);
     }
     if (const int checked = FlTagCheck(stream, readTag, readSize)) {
@@ -401,6 +414,10 @@ int FlSkipChunk(FlStream* stream)
     } else if (size < 0) {
         frame->tag = 0;
         return IffStore(FlIsNonSeekable(stream) ? kFlInvalidSize : kFlDeferredSkip);
+    }
+    if (!IffEndIsAnOffset(IffDataStart(frame), size)) {
+        frame->tag = 0;
+        return IffStore(kFlInvalidSize);
     }
     const int64_t distance = IffAlignUp(size, frame->alignMask) - frame->count;
     if (distance != 0) {

@@ -258,18 +258,20 @@ int FlSeek(FlStream* stream, int64_t offset, int whence)
         return kFlInvalidArguments;
     const int64_t position = stream->current->position;
     int64_t target = offset;
+    // A target past the largest offset is as invalid as one before the start.
+    bool outside = false;
     if (whence == 1)
-        target = position + offset;
+        outside = __builtin_add_overflow(position, offset, &target);
     else if (whence == 2) {
         if (stream->highWater == kFlSizeUnknown) {
             FlSetError(kFlUnknownSize);
             return kFlUnknownSize;
         }
-        target = stream->highWater - offset;
+        outside = __builtin_sub_overflow(stream->highWater, offset, &target);
     }
-    if (target == position)
+    if (!outside && target == position)
         return 0;
-    if (target < 0) {
+    if (outside || target < 0) {
         FlSetSystemError(EINVAL);
         return kFlSystemError;
     }

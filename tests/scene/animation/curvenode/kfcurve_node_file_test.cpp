@@ -268,6 +268,72 @@ TEST_F(KFCurveNodeFileTest, TimeWarpIdsGoThroughTheRegistry)
     KFCurveNode::ReleaseLink(warp);
 }
 
+namespace {
+
+// The depth of the first node (depth first) that carries a time warp, -1
+// when none does; warped counts every node that carries one.
+int WarpDepth(const KFCurveNode& node, int depth, int& warped)
+{
+    int found = -1;
+    if (node.GetTimeWarp()) {
+        ++warped;
+        found = depth;
+    }
+    for (int i = 0; i < node.GetChildCount(); ++i) {
+        const int inChild = WarpDepth(*node.GetChild(i), depth + 1, warped);
+        if (found < 0)
+            found = inChild;
+    }
+    return found;
+}
+
+} // namespace
+
+TEST_F(KFCurveNodeFileTest, TimeWarpKeepsItsDepthThroughRepeatedStores)
+{
+    KFCurveNode* warp = KFCurveNode::Create("", KFCurveNodeTypes::TimeWarp);
+    warp->AddLink();
+    ZevSortedPointerMap map;
+    map.Add(KFCurveNodeTimeWarpRegistry::KeyOf(3), warp);
+    KFCurveNodeTimeWarpRegistry::SetMap(&map);
+
+    // Node / X / X / Y: the warp sits on the inner "X" (depth 2) or on the
+    // leaf, named "X" then (depth 3). A leaf channel hands its warp to its
+    // parent once; an inner one keeps it.
+    struct Case {
+        const char* what;
+        bool onLeaf;
+        int depths[3];
+    };
+    const Case cases[] = {
+        {"inner X", false, {2, 2, 2}},
+        {"leaf X", true, {2, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        CurveNodePtr tree(KFCurveNode::Create("Node", nullptr));
+        KFCurveNode* outer = KFCurveNode::Create("X", nullptr);
+        KFCurveNode* inner = KFCurveNode::Create("X", nullptr);
+        KFCurveNode* leaf = KeyedLeaf(c.onLeaf ? "X" : "Y", {{0.0, 1.0f}, {1.0, 2.0f}});
+        tree->AddChild(outer);
+        outer->AddChild(inner);
+        inner->AddChild(leaf);
+        (c.onLeaf ? leaf : inner)->SetTimeWarp(warp);
+        for (int store = 0; store < 3; ++store) {
+            ZevMemoryFieldFile file;
+            StoreForFile(*tree, file);
+            file.Rewind();
+            CurveNodePtr read(KFCurveNode::ZevRetrieveRoot(&file, false, false));
+            ASSERT_TRUE(read) << c.what;
+            int warped = 0;
+            EXPECT_EQ(c.depths[store], WarpDepth(*read, 0, warped)) << c.what << ", store " << store + 1;
+            EXPECT_EQ(1, warped) << c.what << ", store " << store + 1;
+            tree = std::move(read);
+        }
+    }
+    KFCurveNodeTimeWarpRegistry::SetMap(nullptr);
+    KFCurveNode::ReleaseLink(warp);
+}
+
 TEST_F(KFCurveNodeFileTest, NestingPastTheLimitIsRefusedWithoutOverflow)
 {
     constexpr int kDepth = 100000;

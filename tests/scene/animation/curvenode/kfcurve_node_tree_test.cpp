@@ -163,10 +163,11 @@ TEST_F(CurveNodeTest, FindChildMatchesNamesCaseInsensitivelyAndShortNamesExactly
 
 TEST_F(CurveNodeTest, SetCurveGivesBackOrDestroysThePrevious)
 {
+    // Declared first: the node still notifies while it is destroyed.
+    int changes = 0;
     CurveNodePtr node(KeyedLeaf("X", {{0, 1}}));
     KFCurve* first = node->GetCurve();
     KFCurve* second = KFCurve::Create();
-    int changes = 0;
     node->AddCallback([](KFCurveNode*, KFCurveNodeCallbackRecord*, void* count) { ++*static_cast<int*>(count); },
                       &changes);
     EXPECT_EQ(node->SetCurve(second, false), first);

@@ -282,6 +282,68 @@ TEST_F(CacheFileIffIOTest, OpeningChecksPathsModesAndHeaders)
     EXPECT_FALSE(reader.FindNextBlock());
 }
 
+namespace {
+
+std::string WideBig64(uint64_t value)
+{
+    std::string bytes(8, '\0');
+    for (int i = 0; i < 8; ++i)
+        bytes[size_t(i)] = char(value >> (56 - 8 * i));
+    return bytes;
+}
+
+// A chunk of the 64-bit width declaring that size, its data padded to 8.
+std::string WideChunk(const char* tag, uint64_t declared, const std::string& data)
+{
+    return std::string(tag, 4) + std::string(4, '\0') + WideBig64(declared) + data +
+           std::string((8 - data.size() % 8) % 8, '\0');
+}
+
+} // namespace
+
+TEST_F(CacheFileIffIOTest, AChunkDeclaringAbout2To63BytesIsRefused)
+{
+    // The chunk's data is missing: what follows its header is the next
+    // chunk, which a reader that skipped the size by wrapping around would
+    // read as if nothing were wrong.
+    struct Case {
+        uint64_t declared;
+        bool read;
+    };
+    const Case cases[] = {{0, true}, {0x7fffffffffffffb0u, false}, {0x7fffffffffffffffu, false}};
+    for (const Case& c : cases) {
+        // In the header group (of deferred size, so its room does not limit).
+        const std::string header = PathOf("header.mcx");
+        WriteBytes(header, "FOR8" + std::string(4, '\0') + WideBig64(0) + "CACH" + WideChunk("VRSN", c.declared, "") +
+                               WideChunk("STIM", 4, std::string("\0\0\0\x07", 4)) +
+                               WideChunk("ETIM", 4, std::string("\0\0\0\x09", 4)));
+        awCacheFileIffIO reader(awCacheFileIO::kRead, CacheWideString(u"mcx"));
+        EXPECT_EQ(reader.Open(Wide(header)), c.read) << c.declared;
+        if (c.read) {
+            EXPECT_EQ(reader.GetStartTime(), 7);
+            EXPECT_EQ(reader.GetEndTime(), 9);
+        }
+        reader.Close();
+
+        // In a block, skipped while looking for a channel.
+        const std::string block = PathOf("block.mcx");
+        {
+            awCacheFileIffIO writer(awCacheFileIO::kWrite, CacheWideString(u"mcx"));
+            ASSERT_TRUE(writer.Open(Wide(block)));
+            ASSERT_TRUE(writer.WriteHeader(CacheWideString(u"0.1"), 0, 1));
+        }
+        WriteBytes(block, ReadBytes(block) + "FOR8" + std::string(4, '\0') + WideBig64(0) + "MYCH" +
+                              WideChunk("TIME", 4, std::string(4, '\0')) + WideChunk("NOTE", c.declared, "") +
+                              WideChunk("CHNM", 2, std::string("p\0", 2)));
+        ASSERT_TRUE(reader.Open(Wide(block)));
+        ASSERT_TRUE(reader.FindNextBlock());
+        int32_t time = -1;
+        EXPECT_TRUE(reader.ReadTime(time));
+        EXPECT_EQ(reader.FindChannel(CacheWideString(u"p")), c.read) << c.declared;
+        reader.Close();
+    }
+}
+
 TEST_F(CacheFileIffIOTest, GeneralChunksCheckTagSizeAndValue)
 {
     const std::string path = PathOf("general.mc");

@@ -278,6 +278,59 @@ TEST_F(IffEngineTest, DeclaredSizesNeverAllocateBeyondTheFile)
     }
 }
 
+TEST_F(IffEngineTest, SizesWhoseEndPassesTheLargestOffsetAreRefused)
+{
+    // Inside a group of deferred size the room does not limit a chunk; a
+    // size near 2^63 would carry the skip past the largest stream offset.
+    // A 64-byte chunk first: the second one's data starts at 116.
+    const std::string front =
+        "FOR8" + std::string(4, '\0') + EngineBig64(0) + "CACH" + "FILL" + std::string(4, '\0') + EngineBig64(64) +
+        std::string(64, 'f') + "DATA" + std::string(4, '\0');
+    constexpr int64_t kDataStart = 116;
+    const uint64_t sizes[] = {0x7fffffffffffffffu, 0x7ffffffffffffff8u, 0x7fffffffffffffb0u,
+                              uint64_t(INT64_MAX - kDataStart - 6)};
+    for (uint64_t size : sizes) {
+        const std::string bytes = front + EngineBig64(size) + "tiny";
+        for (bool fromPipe : {false, true}) {
+            FlStream* stream = fromPipe ? ReadBytesFromPipe(bytes, 8) : ReadBytes(bytes, 8);
+            ASSERT_NE(stream, nullptr);
+            ASSERT_EQ(FlEnterGroup(stream, nullptr, nullptr), 0);
+            ASSERT_EQ(FlReadChunkHeader(stream, nullptr, nullptr), kFlPlainChunk);
+            ASSERT_EQ(FlSkipChunk(stream), 0);
+            EXPECT_EQ(FlReadChunkHeader(stream, nullptr, nullptr), kFlInvalidSize) << size << " pipe " << fromPipe;
+            EXPECT_EQ(FlGetError(), kFlInvalidSize);
+            EXPECT_EQ(FlSkipChunk(stream), 0);
+            EXPECT_EQ(FlTell(stream), kDataStart) << size << " pipe " << fromPipe;
+            FlClose(stream);
+        }
+    }
+
+    // The largest size whose padded end still fits is read as before.
+    FlStream* stream = ReadBytes(front + EngineBig64(uint64_t(INT64_MAX - kDataStart - 7)), 8);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(FlEnterGroup(stream, nullptr, nullptr), 0);
+    ASSERT_EQ(FlReadChunkHeader(stream, nullptr, nullptr), kFlPlainChunk);
+    ASSERT_EQ(FlSkipChunk(stream), 0);
+    int64_t size = 0;
+    EXPECT_EQ(FlReadChunkHeader(stream, nullptr, &size), kFlPlainChunk);
+    EXPECT_EQ(size, INT64_MAX - kDataStart - 7);
+    FlClose(stream);
+}
+
+TEST_F(IffEngineTest, SeeksPastTheLargestOffsetFail)
+{
+    FlStream* stream = ReadBytes(std::string(100, 'x'), 8);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(FlSeek(stream, 100, 0), 0);
+    EXPECT_EQ(FlSeek(stream, INT64_MAX - 50, 1), kFlSystemError);
+    EXPECT_EQ(FlTell(stream), 100);
+    EXPECT_EQ(FlSeek(stream, INT64_MIN, 2), kFlSystemError);
+    EXPECT_EQ(FlTell(stream), 100);
+    EXPECT_EQ(FlSeek(stream, -10, 1), 0);
+    EXPECT_EQ(FlTell(stream), 90);
+    FlClose(stream);
+}
+
 TEST_F(IffEngineTest, NestingIsBounded)
 {
     std::string bytes;
