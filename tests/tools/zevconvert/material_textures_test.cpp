@@ -16,7 +16,7 @@ namespace {
 using program_test::ProgramRun;
 using program_test::Quoted;
 
-const std::filesystem::path kModels = std::filesystem::path(TEST_SOURCE_DIR) / "../../data/models/3ds";
+const std::filesystem::path kThreeDsModels = std::filesystem::path(TEST_SOURCE_DIR) / "../../data/models/3ds";
 
 // Each "newmtl" of an MTL text with the files of its "map_Kd" lines.
 std::map<std::string, std::set<std::string>> DiffuseMaps(const std::string& mtl) {
@@ -50,7 +50,7 @@ TEST(ZevconvertMaterialTextures, UntexturedThreeDsMaterialsNameNoTextureInTheLib
     SCOPED_TRACE(c.file);
     test_support::ScratchFolder scratch;
     const ProgramRun run = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY,
-                                                    Quoted(kModels / c.file) + " out.obj");
+                                                    Quoted(kThreeDsModels / c.file) + " out.obj");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(DiffuseMaps(test_support::ReadFileBytes(scratch / "out.mtl")), c.maps);
   }
