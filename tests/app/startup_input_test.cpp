@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -22,6 +23,13 @@
 #include "gui/gui_system.h"
 #include "platform/gfxkit/device_asset_factory.h"
 #include "tests/app/game_harness.h"
+
+#ifdef HAVE_X11
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include "tests/app/x_session.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -194,5 +202,105 @@ TEST_F(StartupInput, AClickOnNewWorldAtAnyFrameOfStartUpAndTheMenuStartsANewWorl
     }
   }
 }
+
+#ifdef HAVE_X11
+
+// The game's own window on the display. Before the game's frame `closeAt`
+// the window is asked to close the way a window manager does, by
+// WM_DELETE_WINDOW through the X server, and the frame waits until that
+// request has reached the window's event queue.
+class DesktopWindow : public platform::Window {
+ public:
+  DesktopWindow(Display* display, int closeAt)
+      : display_(display),
+        closeAt_(closeAt),
+        window_(platform::CreateSdlWindow(platform::WindowDesc{kWindowTitle, kWindowClassName, kWidth, kHeight})) {}
+
+  bool closeArrived() const { return closeArrived_; }
+
+  bool PeekMessage(platform::Message& out) override {
+    if (frames_ == closeAt_ && !closeSent_) {
+      closeSent_ = true;
+      SendWindowClose(display_, XWindowOf(window_->NativeHandle()));
+      XSync(display_, False);
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!(closeArrived_ = HoldsClose()) && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      if (!closeArrived_) PostQuitMessage(98);
+    }
+    if (window_->PeekMessage(out)) return true;
+    ++frames_;
+    // A close that came and was not acted on: the loop is ended instead of left running.
+    if (closeSent_ && frames_ > closeAt_ + kFramesToTakeAClick) PostQuitMessage(99);
+    return false;
+  }
+  void PostQuitMessage(int exitCode) override { window_->PostQuitMessage(exitCode); }
+  void DefaultProc(const platform::Message& message) override { window_->DefaultProc(message); }
+  void Show(platform::ShowCommand command) override { window_->Show(command); }
+  void GetClientSize(int& width, int& height) const override { window_->GetClientSize(width, height); }
+  void SetStyle(platform::WindowStyle style) override { window_->SetStyle(style); }
+  void SetOuterSize(int width, int height) override { window_->SetOuterSize(width, height); }
+  void SetMinimumTrackingSize(int width, int height) override { window_->SetMinimumTrackingSize(width, height); }
+  void SetRelativeMouseMode(bool enabled) override { window_->SetRelativeMouseMode(enabled); }
+  void* NativeHandle() const override { return window_->NativeHandle(); }
+
+ private:
+  static ::Window XWindowOf(void* handle) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(static_cast<SDL_Window*>(handle), &info) != SDL_TRUE) return 0;
+    return info.subsystem == SDL_SYSWM_X11 ? info.info.x11.window : 0;
+  }
+
+  // Whether SDL's queue holds the window's close, read without taking anything.
+  static bool HoldsClose() {
+    SDL_PumpEvents();
+    SDL_Event events[256];
+    const int count = SDL_PeepEvents(events, 256, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i) {
+      if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) return true;
+    }
+    return false;
+  }
+
+  Display* display_;
+  int closeAt_;
+  std::unique_ptr<platform::Window> window_;
+  int frames_ = 0;
+  bool closeSent_ = false;
+  bool closeArrived_ = false;
+};
+
+// The program's own start-up on the display: the game made, its window
+// opened and maximised, the game initialised on it, then the loop; the
+// close is sent by the X server at each frame of it.
+TEST_F(StartupInput, AWindowManagersCloseAtAnyFrameOfStartUpAndTheMenuEndsTheProgram) {
+  const char* name = std::getenv("DISPLAY");
+  Display* display = name != nullptr && *name != '\0' ? XOpenDisplay(nullptr) : nullptr;
+  if (display == nullptr) GTEST_SKIP() << "no X display";
+  for (int frame = 0; frame <= kLastFrame; ++frame) {
+    SCOPED_TRACE(FrameLabel(frame));
+    std::unique_ptr<GameHarness> harness = MakeHarness();
+    Game& game = harness->Start();
+    DesktopWindow window(display, frame);
+    WindowProcedure procedure(game);
+    window.Show(platform::ShowCommand::Maximized);
+    int width = 0, height = 0;
+    window.GetClientSize(width, height);
+    game.Initialize(window, width, height);
+
+    testing::internal::CaptureStdout();
+    const int exitCode = RunMessageLoop(window, procedure, game, 0);
+    testing::internal::GetCapturedStdout();
+
+    EXPECT_TRUE(window.closeArrived());
+    EXPECT_EQ(exitCode, 0);
+    harness->Stop();
+  }
+  XCloseDisplay(display);
+}
+
+#endif
 
 }  // namespace startup_input
