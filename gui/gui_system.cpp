@@ -207,6 +207,10 @@ void GuiSystem::Update(const double& elapsed) {
   if (!document_) return;
   // A listener may open another document; this update finishes the one it began with.
   std::shared_ptr<GuiElement> document = document_;
+  // Input is hit-tested against the document as it will be drawn: one
+  // opened or resized since the last frame is laid out first, so a click
+  // that waited for it lands on what it was meant for.
+  if (ComputeStyles(*document)) LayoutElement(*document);
   HandleInput();
   if (!document_) return;
   document = document_;
