@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <strings.h>
 
 namespace {
@@ -240,10 +241,12 @@ void ZevC3dDocument::WriteHeader(int markerCount, const ZevTime& start, int fram
     mPointCount = markerCount;
     mAnalogPerFrame = 0;
     mMaxGap = 0;
-    uint32_t scaleBits = 0x3E1460BEu;
-    float scale;
-    std::memcpy(&scale, &scaleBits, sizeof(scale));
-    mScaleFactor = pointScale >= 0.0 ? scale : -1.0f;
+    // Points are stored as reals whatever the point scale asks: the fixed
+    // integer step moved every value and could not hold one past 4.7 m.
+    // Files of integer points still read.
+    (void)pointScale;
+    mScaleFactor = -1.0f;
+    mWriteError = nullptr;
     mAnalogSamplesPerFrame = 1;
     mFrameRate = static_cast<float>(frameRate);
     mFirstFrame = static_cast<int32_t>(std::floor(start.GetSeconds() * frameRate + 0.5));
@@ -317,6 +320,13 @@ void ZevC3dDocument::WriteFrame(const ZevArray<ZevVector4>& points, int count, c
         ZevC3dPoint point;
         point.valid = source[3] <= 0.5 ? 1 : 0;
         const double xyz[3] = {-source[0], source[2], source[1]};
+        if (point.valid) {
+            for (const double value : xyz) {
+                // Millimetres as a real: refused past its range, never clipped.
+                if (!(std::fabs(value / 0.1) <= static_cast<double>(std::numeric_limits<float>::max())))
+                    mWriteError = "A marker position is beyond what a C3D file can store";
+            }
+        }
         WritePoint(point, mScaleFactor, xyz, 0.1);
     }
 }

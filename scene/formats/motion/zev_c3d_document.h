@@ -35,6 +35,7 @@ public:
     void WriteMarkerNames(const ZevArray<ZevString*>& names) override;
     void WriteFrame(const ZevArray<ZevVector4>& points, int count, const ZevTime& time, int frameNumber) override;
     void EndWrite() override;
+    const char* GetWriteError() const override { return mWriteError; }
 
     // Adds the file's "TIMECODES" start to the import start option; the
     // result of restoring the stream position (0 on success). The header
@@ -52,4 +53,5 @@ private:
 
     ZevIOSettings* mIOSettings = nullptr;
     ZevMotionOutputFile mOutput;
+    const char* mWriteError = nullptr;
 };

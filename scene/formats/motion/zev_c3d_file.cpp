@@ -24,7 +24,7 @@ int16_t C3dSaturatingInt16(double value)
 {
     if (!(value == value))
         return 0;
-    return static_cast<int16_t>(std::max(-32768.0, std::min(32767.0, std::trunc(value))));
+    return static_cast<int16_t>(std::max(-32768.0, std::min(32767.0, std::floor(value + 0.5))));
 }
 
 } // namespace

@@ -12,6 +12,10 @@
 #include "scene/core/zev_vector.h"
 #include "scene/io/zev_io_direction_info.h"
 
+// The property a reader puts on its marker group when the file numbers its
+// own frames: the first frame's number less its time x rate.
+inline constexpr char kZevMotionFrameNumberOffset[] = "MotionFrameNumberOffset";
+
 // The timing record of the IO settings under the name the motion formats use.
 using ZevMotionTimeInfo = ZevIODirectionInfo;
 
@@ -40,6 +44,9 @@ public:
     // Whether the last failed ReadFrame ran out of file rather than met
     // something unreadable: the frames before it stand.
     virtual bool IsAtEndOfFrames() const { return false; }
+    // Whether ReadFrame gives the frame numbers the file itself holds (not
+    // a count from 1), so a writer can number the frames again as they were.
+    virtual bool HasStoredFrameNumbers() const { return false; }
 
     // pointScale -1.0 asks for real point storage, 1.0 otherwise.
     virtual void WriteHeader(int markerCount, const ZevTime& start, int frameCount, double frameRate,
@@ -48,4 +55,8 @@ public:
     // Frame numbers start at 1; a point is occluded when w > 0.5.
     virtual void WriteFrame(const ZevArray<ZevVector4>& points, int count, const ZevTime& time, int frameNumber) = 0;
     virtual void EndWrite() = 0;
+    // Why the frames written cannot be stored as given (a value the format
+    // cannot hold); null when every value was stored. The writer then
+    // refuses the file rather than put another value in its place.
+    virtual const char* GetWriteError() const { return nullptr; }
 };

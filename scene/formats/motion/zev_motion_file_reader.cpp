@@ -7,6 +7,7 @@
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_path.h"
+#include "scene/core/zev_property_flags.h"
 #include "scene/core/zev_status.h"
 #include "scene/core/zev_string_list.h"
 #include "scene/formats/motion/zev_motion_export_range.h"
@@ -293,6 +294,8 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
     const bool exactZero = options::GetBool(mIOSettings, options::kImportExactZero, true);
     const bool fillOccluded = options::GetBool(mIOSettings, options::kImportOccludedToLastValid, true);
     int excess = 0;
+    bool numbered = false;
+    int numberOffset = 0;
     for (int i = 0; i < announcedFrames; ++i) {
         framePoints.SetCount(0);
         ZevTime time;
@@ -308,6 +311,11 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
         if (frames.points.GetCount() + framePoints.GetCount() > kMaxHeldPoints) {
             ZevArrayDeleteAll(names);
             return Fail(kMotionCorrupted);
+        }
+        if (i == 0 && mDocument->HasStoredFrameNumbers()) {
+            const double offset = frameNumber - std::floor(time.GetSeconds() * rate + 0.5);
+            numbered = offset >= -2147483647.0 && offset <= 2147483647.0;
+            numberOffset = numbered ? static_cast<int>(offset) : 0;
         }
         const int begin = frames.points.GetCount();
         frames.starts.Add(begin);
@@ -378,6 +386,15 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
         return Fail(kMotionCorrupted);
     }
     scene.GetRootNode()->AddChild(group);
+    if (numbered) {
+        // Kept with the markers so a writer numbers the frames as the file did.
+        ZevProperty kept = ZevProperty::Create(group, ZevGetBuiltInDataType(ZevBuiltInDataType::Integer),
+                                               kZevMotionFrameNumberOffset, "", true);
+        if (kept.IsValid()) {
+            kept.ModifyFlag(ZevPropertyFlags::kUserDefined, true);
+            kept.Set(numberOffset);
+        }
+    }
 
     const ZevString takeName = ZevPathUtils::GetFileName(mFileName.Buffer(), false);
     if (ZevAnimLayer* layer = MotionLayerOf(scene, takeName.Buffer()))

@@ -16,6 +16,7 @@
 #include "scene/model/zev_node_attribute.h"
 #include "scene/model/zev_scene.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -27,12 +28,16 @@ constexpr char kMotionWriterNotOpened[] = "File not opened";
 constexpr char kMotionWriterNoMarkers[] = "No marker to write";
 constexpr char kMotionWriterNotWritten[] = "The file could not be written";
 
+// A marked node that is a marker or a plain point: a skeleton's root is
+// marked too, but a joint is no marker, so a scene of skeletons alone is
+// refused like a mesh.
 bool IsExportedMarker(ZevNode& node)
 {
     if (!node.GetFlag0x8())
         return false;
     const ZevNodeAttribute* attribute = node.GetNodeAttribute();
-    return !attribute || !attribute->GetClassId().Is(ZevOpticalReference::ClassId);
+    return !attribute || (attribute->GetClassId().Is(ZevMarker::ClassId) &&
+                          !attribute->GetClassId().Is(ZevOpticalReference::ClassId));
 }
 
 // A marker node whatever its marks: the mark is not kept by every file.
@@ -80,6 +85,21 @@ ZevAnimCurve* OcclusionCurveOf(ZevNode& node, ZevAnimLayer* layer)
         return nullptr;
     ZevProperty occlusion = static_cast<ZevMarker*>(attribute)->GetOcclusion();
     return occlusion.IsValid() ? occlusion.GetCurve(layer, nullptr, nullptr, false) : nullptr;
+}
+
+// The offset a reader kept from a file whose frames carry their own
+// numbers (number = time x rate + offset), looked up from the first marker
+// up through its groups; false when none was kept.
+bool FindFrameNumberOffset(ZevNode* marker, int& offset)
+{
+    for (ZevNode* node = marker; node; node = node->GetParent()) {
+        ZevProperty property = node->FindProperty(kZevMotionFrameNumberOffset);
+        if (property.IsValid()) {
+            offset = property.Get<int>();
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -143,13 +163,13 @@ bool ZevMotionFileWriter::Write(ZevDocument* document)
         return false;
     }
     ZevScene& scene = *static_cast<ZevScene*>(document);
-    if (!PreprocessScene(scene))
-        return false;
     if (!mDocument) {
         mStatus->SetCode(1, "%s", kMotionWriterNotOpened);
         return false;
     }
 
+    // A scene without markers gets the same answer from every marker format,
+    // before any format looks at the frame range.
     ZevNode* root = scene.GetRootNode();
     if (options::GetBool(mIOSettings, options::kExportFromGlobalPosition, true)) {
         if (ZevNode* found = FindRootNode(scene))
@@ -165,6 +185,8 @@ bool ZevMotionFileWriter::Write(ZevDocument* document)
         mStatus->SetCode(1, "%s", kMotionWriterNoMarkers);
         return false;
     }
+    if (!PreprocessScene(scene))
+        return false;
     root->ResetPivotSetAndConvertAnimation(30.0, false, true, true);
 
     ZevArray<ZevString*> names;
@@ -189,6 +211,9 @@ bool ZevMotionFileWriter::Write(ZevDocument* document)
     const bool gapsAsValid = options::GetBool(mIOSettings, options::kExportGapsAsValid, false);
     const double pointScale = options::GetBool(mIOSettings, options::kExportC3dRealFormat, false) ? -1.0 : 1.0;
 
+    int numberOffset = 0;
+    const bool keptNumbers = FindFrameNumberOffset(markers[0], numberOffset);
+
     mDocument->WriteHeader(count, start, frameCount, rate, pointScale);
     mDocument->WriteMarkerNames(names);
     ZevTime time = start;
@@ -204,11 +229,22 @@ bool ZevMotionFileWriter::Write(ZevDocument* document)
             }
             points[i] = ZevVector4(position[0], position[1], position[2], occluded);
         }
-        mDocument->WriteFrame(points, count, time, frame);
+        int number = frame;
+        if (keptNumbers) {
+            const double sampled = std::floor(time.GetSeconds() * rate + 0.5) + numberOffset;
+            if (sampled >= -2147483647.0 && sampled <= 2147483647.0)
+                number = static_cast<int>(sampled);
+        }
+        mDocument->WriteFrame(points, count, time, number);
         time = ZevTime(time.Get() + period.Get());
     }
     mDocument->EndWrite();
     ZevArrayDeleteAll(names);
+    if (const char* error = mDocument->GetWriteError()) {
+        mStatus->SetCode(1, "%s", error);
+        mDocument->Discard();
+        return false;
+    }
     PostprocessScene(scene);
     if (!mDocument->Close()) {
         mStatus->SetCode(1, "%s", kMotionWriterNotWritten);

@@ -159,7 +159,8 @@ bool ZevMotionTextFile::NextLine()
                 break;
             if (!IsDelimiter(*walk)) {
                 const size_t length = std::strlen(mLine);
-                if (length > 0 && mLine[length - 1] == '\n')
+                mLineEnded = length > 0 && mLine[length - 1] == '\n';
+                if (mLineEnded)
                     mLine[length - 1] = '\0';
                 mCursor = walk;
                 return true;

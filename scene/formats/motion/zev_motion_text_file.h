@@ -113,6 +113,9 @@ public:
     bool HasExactInfinityWords() const { return mExactInfinityWords; }
 
     bool IsEndOfFile() const { return mEndOfFile; }
+    // Whether the current line ended with a line feed; a last line without
+    // one may have been cut off with the file.
+    bool IsLineEnded() const { return mLineEnded; }
     bool IsOpen() const { return mStream != nullptr; }
     int GetLineNumber() const { return mLineNumber; }
     int GetLineBufferSize() const { return mLineBufferSize; }
@@ -150,6 +153,7 @@ private:
     const char* mCommentCharacters;
     const char* mFormatName;
     bool mEndOfFile = true;
+    bool mLineEnded = false;
     ZevMotionMessageCallback mDebugCallback = nullptr;
     ZevMotionMessageCallback mWarningCallback = nullptr;
     ZevMotionMessageCallback mErrorCallback = nullptr;

@@ -26,6 +26,59 @@ bool ZevTrcDocument::ReadWordIs(const char* expected)
 bool ZevTrcDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCount, double& frameRate,
                                 double& positionScale)
 {
+    mFramesRead = 0;
+    mCutRow = false;
+    mAnnouncedFrames = 0;
+    if (!ReadHeaderLines(markerCount, start, frameCount, frameRate, positionScale))
+        return false;
+    // The rows carry their own times: the first one is the start, whatever
+    // the header's original start frame says. The header is then read again
+    // to leave the file where the names begin.
+    ZevTime firstTime;
+    if (frameCount > 0 && FirstRowTime(markerCount, frameRate, firstTime)) {
+        int markers = 0;
+        int frames = 0;
+        double rate = 0.0;
+        double scale = 0.0;
+        ZevTime ignored;
+        if (!ReadHeaderLines(markers, ignored, frames, rate, scale))
+            return false;
+        start = firstTime;
+    } else if (!ReadHeaderLines(markerCount, start, frameCount, frameRate, positionScale)) {
+        return false;
+    }
+    mAnnouncedFrames = frameCount;
+    return true;
+}
+
+bool ZevTrcDocument::FirstRowTime(int markerCount, double rate, ZevTime& time)
+{
+    if (!ReadNameLines(markerCount, nullptr))
+        return false;
+    ZevArray<ZevVector4> points;
+    ZevTime rowTime;
+    int number = 0;
+    if (!NextLine())
+        return false;
+    const char* previous = SetDelimiters("");
+    const bool read = ReadFrameFields(points, rowTime, number);
+    SetDelimiters(previous);
+    if (!read)
+        return false;
+    // A time printed to a few decimals stands for its frame on the rate's
+    // grid when it is that close to it.
+    const double frames = rowTime.GetSeconds() * rate;
+    const double nearest = std::floor(frames + 0.5);
+    if (std::isfinite(frames) && std::fabs(frames - nearest) < 0.1)
+        time.SetSeconds(nearest / rate);
+    else
+        time = rowTime;
+    return true;
+}
+
+bool ZevTrcDocument::ReadHeaderLines(int& markerCount, ZevTime& start, int& frameCount, double& frameRate,
+                                     double& positionScale)
+{
     if (!Rewind())
         return false;
     int version = 0;
@@ -86,12 +139,19 @@ bool ZevTrcDocument::ReadWordAcrossLines(ZevString& word)
 
 bool ZevTrcDocument::GetMarkerNames(ZevArray<ZevString*>& names, bool)
 {
+    return ReadNameLines(names.GetCount(), &names);
+}
+
+bool ZevTrcDocument::ReadNameLines(int count, ZevArray<ZevString*>* names)
+{
     if (!NextLine() || !ReadWordIs("Frame#") || !ReadWordIs("Time"))
         return false;
-    for (int i = 0; i < names.GetCount(); ++i) {
+    for (int i = 0; i < count; ++i) {
         ZevString word;
         if (!ReadWordAcrossLines(word))
             return false;
+        if (!names)
+            continue;
         for (size_t c = 0; c < word.GetLength(); ++c) {
             if (word[static_cast<int>(c)] == ' ')
                 word[static_cast<int>(c)] = '_';
@@ -99,15 +159,15 @@ bool ZevTrcDocument::GetMarkerNames(ZevArray<ZevString*>& names, bool)
         if (std::strstr(word.Buffer(), "Unnamed")) {
             char name[32];
             std::snprintf(name, sizeof(name), "*Unnamed_%d", i + 1);
-            *names[i] = name;
+            *(*names)[i] = name;
         } else {
-            *names[i] = word;
+            *(*names)[i] = word;
         }
     }
     if (!NextLine())
         return false;
     static const char kAxes[] = "XYZ";
-    for (int k = 0; k < 3 * names.GetCount(); ++k) {
+    for (long long k = 0; k < 3LL * count; ++k) {
         ZevString word;
         if (!ReadWordAcrossLines(word) || word.IsEmpty() ||
             (word[0] != kAxes[k % 3] && word[0] != kAxes[k % 3] + ('a' - 'A')))
@@ -164,14 +224,26 @@ bool ZevTrcDocument::ReadFrameFields(ZevArray<ZevVector4>& points, ZevTime& time
     return true;
 }
 
-bool ZevTrcDocument::ReadFrame(ZevArray<ZevVector4>& points, int, ZevTime& time, int& frameNumber, const ZevTime&,
-                               bool)
+bool ZevTrcDocument::ReadFrame(ZevArray<ZevVector4>& points, int markerCount, ZevTime& time, int& frameNumber,
+                               const ZevTime&, bool)
 {
     if (!NextLine())
         return false;
+    const int held = points.GetCount();
     const char* previous = SetDelimiters("");
     const bool read = ReadFrameFields(points, time, frameNumber);
     SetDelimiters(previous);
+    // A last line without its line feed is a row the file cut off when more
+    // rows were announced, or when it stops short of its markers: dropped,
+    // so no cut value stands in a frame.
+    if (!IsLineEnded() &&
+        (!read || mFramesRead + 1 < mAnnouncedFrames || points.GetCount() - held < markerCount)) {
+        points.SetCount(held);
+        mCutRow = true;
+        return false;
+    }
+    if (read)
+        ++mFramesRead;
     return read;
 }
 

@@ -21,7 +21,8 @@ public:
     bool ReadFrame(ZevArray<ZevVector4>& points, int markerCount, ZevTime& time, int& frameNumber,
                    const ZevTime& framePeriod, bool exactZeroAsOccluded) override;
     bool EndRead() override { return true; }
-    bool IsAtEndOfFrames() const override { return IsEndOfFile(); }
+    bool IsAtEndOfFrames() const override { return IsEndOfFile() || mCutRow; }
+    bool HasStoredFrameNumbers() const override { return true; }
     void WriteHeader(int markerCount, const ZevTime& start, int frameCount, double frameRate,
                      double pointScale) override;
     void WriteMarkerNames(const ZevArray<ZevString*>& names) override;
@@ -29,8 +30,20 @@ public:
     void EndWrite() override {}
 
 private:
+    bool ReadHeaderLines(int& markerCount, ZevTime& start, int& frameCount, double& frameRate,
+                         double& positionScale);
+    // The names and coordinate labels of count markers, the names kept when
+    // an array is given.
+    bool ReadNameLines(int count, ZevArray<ZevString*>* names);
+    // The first row's time, on the rate's frame grid when it is printed
+    // close to it; leaves the file past that row.
+    bool FirstRowTime(int markerCount, double rate, ZevTime& time);
     bool ReadWordIs(const char* expected);
     // The next word, continuing on the next line when this one is used up.
     bool ReadWordAcrossLines(ZevString& word);
     bool ReadFrameFields(ZevArray<ZevVector4>& points, ZevTime& time, int& frameNumber);
+
+    int mAnnouncedFrames = 0;
+    int mFramesRead = 0;
+    bool mCutRow = false;
 };
