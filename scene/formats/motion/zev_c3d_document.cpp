@@ -319,14 +319,17 @@ void ZevC3dDocument::WriteFrame(const ZevArray<ZevVector4>& points, int count, c
         const ZevVector4& source = points[i];
         ZevC3dPoint point;
         point.valid = source[3] <= 0.5 ? 1 : 0;
-        const double xyz[3] = {-source[0], source[2], source[1]};
-        if (point.valid) {
-            for (const double value : xyz) {
-                // Millimetres as a real: refused past its range, never clipped.
-                if (!(std::fabs(value / 0.1) <= static_cast<double>(std::numeric_limits<float>::max())))
-                    mWriteError = "A marker position is beyond what a C3D file can store";
-            }
+        double xyz[3] = {-source[0], source[2], source[1]};
+        bool storable = true;
+        for (const double value : xyz) {
+            // Millimetres as a real: refused past its range, never clipped.
+            if (!(std::fabs(value / 0.1) <= static_cast<double>(std::numeric_limits<float>::max())))
+                storable = false;
         }
+        if (!storable && point.valid)
+            mWriteError = "A marker position is beyond what a C3D file can store";
+        else if (!storable)
+            xyz[0] = xyz[1] = xyz[2] = 0.0; // a gap's position is not data
         WritePoint(point, mScaleFactor, xyz, 0.1);
     }
 }

@@ -8,8 +8,10 @@
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
+#include "scene/core/zev_alloc.h"
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_status.h"
+#include "scene/formats/motion/zev_c3d_document.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_marker.h"
@@ -25,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -401,5 +404,67 @@ TEST(MarkerWritersKeep, TrcRowsKeepTheirTimesAndFrameNumbers)
         ConvertedScene fromC3d;
         ASSERT_TRUE(fromC3d.Load(c3d)) << source.name << ": " << fromC3d.message;
         EXPECT_NEAR(fromC3d.TakeStart(), source.firstSeconds, 1e-6) << source.name;
+    }
+}
+
+TEST(MarkerWritersKeep, C3dDocumentStoresRealsAndNamesWhatItCannotStore)
+{
+    using namespace marker_keep;
+    test_support::ScratchFolder scratch;
+    const double huge = 1e300;
+    const struct {
+        ZevVector4 point;
+        bool refused;
+        double x;
+        double occluded;
+    } cases[] = {
+        // The integer step was 0.1449 mm and stopped at 474.8 cm.
+        {ZevVector4(-627.3125, 0.0001, 12345.678, 0.0), false, -627.3125, 0.0},
+        {ZevVector4(huge, 1.0, 2.0, 0.0), true, 0.0, 0.0},
+        // A gap's position is no data: not refused, stored as the origin.
+        {ZevVector4(huge, 1.0, 2.0, 1.0), false, 0.0, 1.0},
+    };
+    for (const auto& item : cases) {
+        const std::string path = (scratch / "points.c3d").string();
+        {
+            ZevC3dDocument document;
+            ASSERT_TRUE(document.Open(path.c_str(), "wb"));
+            ZevArray<ZevString*> names;
+            names.Add(new (ZevMalloc(sizeof(ZevString))) ZevString("M"));
+            document.WriteHeader(1, ZevTime(), 1, 100.0, 1.0);
+            document.WriteMarkerNames(names);
+            ZevArrayDeleteAll(names);
+            ZevArray<ZevVector4> points;
+            points.Add(item.point);
+            document.WriteFrame(points, 1, ZevTime(), 1);
+            document.EndWrite();
+            EXPECT_EQ(document.GetWriteError() != nullptr, item.refused) << item.x;
+            ASSERT_TRUE(document.Close());
+        }
+        if (item.refused)
+            continue;
+        ZevC3dDocument document;
+        ASSERT_TRUE(document.Open(path.c_str(), "rb"));
+        int markers = 0;
+        int frames = 0;
+        ZevTime start;
+        double rate = 0.0;
+        double scale = 0.0;
+        ASSERT_TRUE(document.ReadHeader(markers, start, frames, rate, scale));
+        ZevArray<ZevString*> names;
+        names.Add(new (ZevMalloc(sizeof(ZevString))) ZevString());
+        ASSERT_TRUE(document.GetMarkerNames(names, false));
+        ZevArrayDeleteAll(names);
+        ZevArray<ZevVector4> points;
+        ZevTime time;
+        int number = 0;
+        ASSERT_TRUE(document.ReadFrame(points, 1, time, number, ZevTime(), false));
+        ASSERT_EQ(points.GetCount(), 1);
+        EXPECT_EQ(points[0][3], item.occluded);
+        EXPECT_NEAR(points[0][0], item.x, 1e-4);
+        if (item.occluded == 0.0) {
+            EXPECT_NEAR(points[0][1], item.point[1], 1e-9);
+            EXPECT_NEAR(points[0][2], item.point[2], 1e-3);
+        }
     }
 }
