@@ -468,3 +468,30 @@ TEST(MarkerWritersKeep, C3dDocumentStoresRealsAndNamesWhatItCannotStore)
         }
     }
 }
+
+TEST(MarkerWritersKeep, AC3dOfIntegerPointsFromTheOldWriterStillReads)
+{
+    using namespace marker_keep;
+    // exampleFormat.trc written by the C3D writer before it stored reals:
+    // each value one step of 0.1449 mm or less toward zero, gaps as gaps.
+    ConvertedScene source;
+    ASSERT_TRUE(source.Load(ModelFile("trc/exampleFormat.trc"))) << source.message;
+    ConvertedScene old;
+    ASSERT_TRUE(old.Load(std::string(TEST_SOURCE_DIR) + "/data/old_writer_example.c3d")) << old.message;
+    const std::vector<ZevNode*> before = Markers(*source.scene);
+    const std::vector<ZevNode*> after = Markers(*old.scene);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_STREQ(after[i]->GetName(), before[i]->GetName());
+        const std::vector<MarkerSample> a = Samples(source, before[i]);
+        const std::vector<MarkerSample> b = Samples(old, after[i]);
+        ASSERT_EQ(b.size(), a.size());
+        for (size_t k = 0; k < a.size(); ++k) {
+            EXPECT_EQ(b[k].gap, a[k].gap) << i << " " << k;
+            if (a[k].gap)
+                continue;
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(b[k].position[axis], a[k].position[axis], 0.01449 + 1e-6) << i << " " << k << " " << axis;
+        }
+    }
+}
