@@ -79,6 +79,14 @@ TEST(ZevconvertLeftOut, ThreeDsMapsNotOnDiskAreNamedAndOneInAnotherCaseIsCopied)
   EXPECT_EQ(library.find("map_Kd IMAGE1.JPG\n"), std::string::npos) << library;
 }
 
+TEST(ZevconvertLeftOut, AMissingMaterialLibraryIsNamed) {
+  test_support::ScratchFolder scratch;
+  WriteBytes(scratch / "nolib.obj", "mtllib gone.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  const ProgramRun run = ConvertIn(scratch, "nolib.obj out.zev");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "zevconvert: nolib.obj: Unable to load material library gone.mtl\n");
+}
+
 TEST(ZevconvertLeftOut, TwoLettersCasesOfOneNameAreNotGuessedBetween) {
   test_support::ScratchFolder scratch;
   WriteBytes(scratch / "oak.obj", kOakScene);
