@@ -40,6 +40,18 @@ void AddUnreadableFileReason(ZevStatus& status, const ZevString& fileName)
     status.SetCode(status.GetCode(), "%s: %s: %s", message.Buffer(), fileName.Buffer(), std::strerror(errno));
 }
 
+// A reader that fails without saying why still leaves a failure: a false
+// result never reads as a success.
+void NameSilentReaderFailure(ZevStatus& status, const ZevImporter& importer, int format, const char* step)
+{
+    if (status.IsError())
+        return;
+    const ZevIOPluginRegistry* registry = RegistryOfImporter(importer);
+    const char* description = registry ? registry->GetReaderFormatDescription(format) : nullptr;
+    status.SetCode(ZevStatus::kUnknownError, "The reader of %s failed to %s without giving a reason",
+                   description && *description ? description : "the file", step);
+}
+
 } // namespace
 
 void ZevImporter::Construct(const ZevObject* cloneSource)
@@ -144,6 +156,7 @@ bool ZevImporter::OpenFile(ZevFile* file, bool joinWorker)
     if (!opened) {
         if (&mReader->GetStatus() != &mStatus)
             mStatus = mReader->GetStatus();
+        NameSilentReaderFailure(mStatus, *this, mFileFormat, "open it");
         if (!mFile)
             AddUnreadableFileReason(mStatus, mFileName);
         CloseFile(joinWorker);
@@ -173,6 +186,7 @@ bool ZevImporter::OpenStream(ZevStream* stream, void* streamData)
     if (!mReader->FileOpen(stream, streamData)) {
         if (&mReader->GetStatus() != &mStatus)
             mStatus = mReader->GetStatus();
+        NameSilentReaderFailure(mStatus, *this, mFileFormat, "open it");
         CloseFile();
         return false;
     }
@@ -368,6 +382,8 @@ bool ZevImporter::ImportNow(ZevDocument* document, bool onWorker)
         document->GetDocumentInfo()->SrcDocumentUrl.Set(ZevPathUtils::Normalize(mFileName.Buffer()));
     if (!result && &mReader->GetStatus() != &mStatus)
         mStatus = mReader->GetStatus();
+    if (!result)
+        NameSilentReaderFailure(mStatus, *this, mFileFormat, "read it");
     mProgress.Complete("");
     return result;
 }
@@ -389,6 +405,9 @@ bool ZevImporter::Import(ZevDocument* document, bool nonBlocking)
     mWorkerArguments = new (std::nothrow) WorkerArguments{this, document};
     mImportResult = false;
     mImporting = true;
+    // Cleared before the worker starts: a worker that fails at once keeps
+    // its failure.
+    mStatus.Clear();
     if (mWorkerArguments) {
         mWorker = new (std::nothrow) ZevThread(&ImportOnWorker, mWorkerArguments, false);
         if (mWorker && mWorker->IsAlive() == ZevThread::kNoThread) {
@@ -396,10 +415,8 @@ bool ZevImporter::Import(ZevDocument* document, bool nonBlocking)
             mWorker = nullptr;
         }
     }
-    if (mWorker && mWorkerArguments) {
-        mStatus.Clear();
+    if (mWorker && mWorkerArguments)
         return true;
-    }
     delete mWorkerArguments;
     mWorkerArguments = nullptr;
     mImporting = false;

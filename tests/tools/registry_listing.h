@@ -15,6 +15,8 @@ struct RegistryFacts {
   // "readers:", "<id> <extension> <description>" per reader, "writers:",
   // the same per writer with " versions <name>..." when it has versions.
   std::vector<std::string> listing;
+  // The listing's reader part alone: "readers:" and a line per reader.
+  std::vector<std::string> readerListing;
   std::vector<std::string> readerExtensions;
   std::vector<std::string> writerExtensions;
 };
@@ -29,6 +31,7 @@ inline RegistryFacts ReadRegistry() {
     facts.listing.push_back(std::to_string(id) + " " + registry.GetReaderFormatExtension(id) + " " +
                             registry.GetReaderFormatDescription(id));
   }
+  facts.readerListing = facts.listing;
   facts.listing.push_back("writers:");
   for (int id = 0; id < registry.GetWriterFormatCount(); ++id) {
     facts.writerExtensions.push_back(registry.GetWriterFormatExtension(id));

@@ -3,6 +3,8 @@
 // extension picks.
 #include "../zevimport/command_line.h"
 #include "../zevimport/io_option_assignment.h"
+#include "conversion_notes.h"
+#include "output_guard.h"
 #include "writable_content.h"
 
 #include "scene/core/zev_manager.h"
@@ -44,12 +46,24 @@ constexpr char kOptions[] =
 
 constexpr char kExitCodes[] =
     "exit codes:\n"
-    "  0  converted (a line on standard error names what the reader left out of a\n"
-    "     short file, such as frames it announced but lacked)\n"
-    "  1  the input could not be read, the scene holds nothing the output format\n"
-    "     holds, or the output could not be written; no output is left\n"
+    "  0  converted; a line on standard error names each thing left out: frames a\n"
+    "     short file announced but lacked, a texture file not found (or found only\n"
+    "     under its name in another letter case), the scene files of a .zip not\n"
+    "     read, what the reader or writer skipped\n"
+    "  1  the input could not be read, the output is the input or would replace a\n"
+    "     file the input reads (its MTL library), the scene holds nothing the output\n"
+    "     format holds, or the output could not be written; no output is left\n"
     "  2  a bad command line: an unknown option, a missing value, or an extension\n"
     "     no reader or writer takes; nothing is read or written\n";
+
+constexpr char kFormatNotes[] =
+    "ZEV files are read in versions 5, 6 and 7, binary, ASCII or enciphered, and\n"
+    "written as version 7 (the newest writer version unless --file-version names\n"
+    "another) or version 6 (--file-version ZEV201000, ZEV200900 or ZEV200611), binary\n"
+    "unless --form asks for ascii or encrypted. An OBJ file gets its MTL library\n"
+    "beside it when the scene has materials, and copies of the texture files. 3DS and\n"
+    "Alembic (.abc) files are read only; a .zip is unpacked and the first file in it\n"
+    "that a reader opens is read.\n";
 
 // ZEV form names as the writers' descriptions give them.
 const char* const kFormWords[] = {"ascii", "binary", "encrypted"};
@@ -101,6 +115,12 @@ int Refuse(const std::string& problem)
     return RefuseArgument(kProgram, problem, kUsage);
 }
 
+void SayNotes(const std::string& file, const std::vector<std::string>& notes)
+{
+    for (const std::string& note : notes)
+        std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.c_str(), note.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -135,7 +155,7 @@ int main(int argc, char** argv)
         }
     }
 
-    const int answered = asked.Answer({kProgram, kUsage, kOptions, kExitCodes});
+    const int answered = asked.Answer({kProgram, kUsage, kOptions, kExitCodes, kFormatNotes, false});
     if (answered >= 0)
         return answered;
 
@@ -164,8 +184,15 @@ int main(int argc, char** argv)
         return finish(Refuse("no ." + FileExtension(out) + " writer writes" +
                                                    (form >= 0 ? std::string(" form ") + kFormWords[form] : "") +
                                                    (version.empty() ? "" : " version " + version)));
-    if (::access(in.c_str(), R_OK) != 0) {
-        std::fprintf(stderr, "%s: cannot read %s: %s\n", kProgram, in.c_str(), std::strerror(errno));
+    const std::string unreadable = WhyUnreadableFile(in);
+    if (!unreadable.empty()) {
+        std::fprintf(stderr, "%s: cannot read %s: %s\n", kProgram, in.c_str(), unreadable.c_str());
+        return finish(kExitFailed);
+    }
+    // Refused before anything is read or written: the input stays whole.
+    const std::string replaced = WhyOutputReplacesInput(in, out);
+    if (!replaced.empty()) {
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", kProgram, out.c_str(), replaced.c_str());
         return finish(kExitFailed);
     }
     std::string folder;
@@ -183,6 +210,7 @@ int main(int argc, char** argv)
             return finish(Refuse("cannot set option " + assignment + ": " + problem));
     }
 
+    ConversionNotes notes(*manager);
     ZevScene* scene = ZevScene::Create(manager, "");
     ZevImporter* importer = ZevImporter::Create(manager, "");
     bool done = false;
@@ -199,6 +227,8 @@ int main(int argc, char** argv)
     importer->Destroy();
     if (!done)
         return finish(kExitFailed);
+    notes.CheckTextureFiles(*scene);
+    notes.TakeReaderNotes();
 
     // A write that would keep nothing of the scene is refused before the
     // output is touched.
@@ -227,7 +257,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s: cannot write %s: %s\n", kProgram, out.c_str(), reason);
     }
     exporter->Destroy();
+    notes.TakeWriterNotes();
     if (done && !readReport.empty())
         std::fprintf(stderr, "%s: %s: %s\n", kProgram, in.c_str(), readReport.c_str());
+    if (done) {
+        SayNotes(in, notes.InputNotes(readReport));
+        SayNotes(out, notes.OutputNotes());
+    }
     return finish(done ? kExitDone : kExitFailed);
 }

@@ -1,4 +1,5 @@
 // zevdump [options] <file>: lists a scene file's header, sections and fields.
+#include "../zevimport/readable_file.h"
 #include "scene/io/zevfile/zev_field_dump.h"
 
 #include "scene/core/zev_manager.h"
@@ -55,6 +56,13 @@ int main(int argc, char** argv)
         return Refuse("missing file");
     if (paths.size() > 1)
         return Refuse("unexpected argument " + paths[1]);
+    // The path as given, and the system's reason, before the field file
+    // turns it into a path of its own.
+    const std::string unreadable = WhyUnreadableFile(paths[0]);
+    if (!unreadable.empty()) {
+        std::fprintf(stderr, "zevdump: cannot read %s: %s\n", paths[0].c_str(), unreadable.c_str());
+        return 1;
+    }
     std::string out;
     const bool opened = ZevDumpFieldFile(paths[0].c_str(), out);
     if (!opened) {

@@ -40,14 +40,6 @@ std::string ExtensionList(int count, const ZevIOPluginRegistry& registry, bool w
 
 } // namespace
 
-const char kFormatNotes[] =
-    "ZEV files are read in versions 5, 6 and 7, binary, ASCII or enciphered; zevconvert\n"
-    "writes them as version 7 (the newest writer version unless --file-version names\n"
-    "another) or version 6 (--file-version ZEV201000, ZEV200900 or ZEV200611), binary\n"
-    "unless --form asks for ascii or encrypted. An OBJ file gets its MTL library\n"
-    "beside it when the scene has materials. 3DS and Alembic (.abc) files are read\n"
-    "only; a .zip is unpacked and the scene file in it read.\n";
-
 std::string FileExtension(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -86,7 +78,7 @@ std::string WritableExtensions(const ZevIOPluginRegistry& registry)
     return ExtensionList(registry.GetWriterFormatCount(), registry, true);
 }
 
-std::string FormatListing(const ZevIOPluginRegistry& registry)
+std::string ReaderListing(const ZevIOPluginRegistry& registry)
 {
     std::string text = "readers:\n";
     char line[512];
@@ -97,6 +89,13 @@ std::string FormatListing(const ZevIOPluginRegistry& registry)
                       description ? description : "");
         text += line;
     }
+    return text;
+}
+
+std::string FormatListing(const ZevIOPluginRegistry& registry)
+{
+    std::string text = ReaderListing(registry);
+    char line[512];
     text += "writers:\n";
     for (int id = 0; id < registry.GetWriterFormatCount(); ++id) {
         const char* extension = registry.GetWriterFormatExtension(id);
@@ -132,11 +131,15 @@ int CommonRequests::Answer(const ProgramText& text) const
     if (!mHelp && !mFormats)
         return -1;
     ZevManager* manager = ZevManager::Create();
-    const std::string listing = FormatListing(*manager->GetIOPluginRegistry());
+    const ZevIOPluginRegistry& registry = *manager->GetIOPluginRegistry();
+    const std::string listing = FormatListing(registry);
+    const std::string readers = ReaderListing(registry);
     manager->Destroy();
     if (mHelp)
-        std::printf("usage: %s\n\n%s\nformats (extension, description, versions written):\n%s\n%s\n%s", text.usage,
-                    text.options, listing.c_str(), kFormatNotes, text.exitCodes);
+        std::printf("usage: %s\n\n%s\n%s\n%s\n%s\n%s", text.usage, text.options,
+                    text.readsOnly ? "formats (extension, description):"
+                                   : "formats (extension, description, versions written):",
+                    text.readsOnly ? readers.c_str() : listing.c_str(), text.formatNotes, text.exitCodes);
     else
         std::fputs(listing.c_str(), stdout);
     return kExitDone;

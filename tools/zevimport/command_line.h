@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "readable_file.h"
+
 class ZevIOPluginRegistry;
 
 // The exit codes every scene program documents.
@@ -33,16 +35,17 @@ std::string WritableExtensions(const ZevIOPluginRegistry& registry);
 // One line per reader and per writer: id, extension, description and, for
 // writers, the file versions they write.
 std::string FormatListing(const ZevIOPluginRegistry& registry);
-
-// The forms and versions behind the listing, for --help.
-extern const char kFormatNotes[];
+// The reader lines of that listing alone.
+std::string ReaderListing(const ZevIOPluginRegistry& registry);
 
 // What a scene program says of itself in --help.
 struct ProgramText {
     const char* name;
-    const char* usage;     // without "usage: "
-    const char* options;   // what it does and its options
+    const char* usage;        // without "usage: "
+    const char* options;      // what it does and its options
     const char* exitCodes;
+    const char* formatNotes;  // what it reads (and writes) of the formats listed
+    bool readsOnly;           // --help lists the readers alone
 };
 
 // --help (or -h), --version and --formats, which every scene program

@@ -48,6 +48,12 @@ constexpr char kExitCodes[] =
     "  2  a bad command line: an unknown option, a missing value, or an extension\n"
     "     no reader takes; nothing is read\n";
 
+constexpr char kFormatNotes[] =
+    "ZEV files are read in versions 5, 6 and 7, binary, ASCII or enciphered. A .zip\n"
+    "is unpacked and the first file in it that a reader opens is read; when the\n"
+    "archive holds other scene files, the status line names the file read and those\n"
+    "left out.\n";
+
 int Refuse(const std::string& problem)
 {
     return RefuseArgument(kProgram, problem, kUsage);
@@ -77,7 +83,7 @@ int main(int argc, char** argv)
         }
     }
 
-    const int answered = asked.Answer({kProgram, kUsage, kOptions, kExitCodes});
+    const int answered = asked.Answer({kProgram, kUsage, kOptions, kExitCodes, kFormatNotes, true});
     if (answered >= 0)
         return answered;
 
@@ -95,8 +101,9 @@ int main(int argc, char** argv)
     if (ReaderForPath(registry, fileName) < 0)
         return finish(Refuse("no reader takes " + ExtensionNamed(fileName) + " (" + fileName +
                                                    "); readable: " + ReadableExtensions(registry)));
-    if (::access(fileName.c_str(), R_OK) != 0) {
-        std::fprintf(stderr, "%s: cannot read %s: %s\n", kProgram, fileName.c_str(), std::strerror(errno));
+    const std::string unreadable = WhyUnreadableFile(fileName);
+    if (!unreadable.empty()) {
+        std::fprintf(stderr, "%s: cannot read %s: %s\n", kProgram, fileName.c_str(), unreadable.c_str());
         return finish(kExitFailed);
     }
 

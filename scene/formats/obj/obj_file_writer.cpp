@@ -180,19 +180,23 @@ void ObjFileWriter::WriteMeshNode(ZevNode* node)
         WriteMeshNode(node->GetChild(i));
 }
 
-bool ObjFileWriter::OpenMaterialFile()
+ZevString ObjMaterialLibraryPath(const char* objPath)
 {
-    // Beside the OBJ file, its own extension replaced and its case kept;
-    // "mtllib" names several libraries split at blanks, so the library's
-    // name has none.
-    const ZevString objPath = ZevPathUtils::ChangeExtension(mObjFileName.Buffer(), ".mtl");
-    std::string name = ZevPathUtils::GetFileName(objPath.Buffer(), true).Buffer();
+    // Its own extension replaced and its case kept; "mtllib" names several
+    // libraries split at blanks, so the library's name has none.
+    const ZevString mtlPath = ZevPathUtils::ChangeExtension(objPath ? objPath : "", ".mtl");
+    std::string name = ZevPathUtils::GetFileName(mtlPath.Buffer(), true).Buffer();
     for (char& c : name) {
         if (c == ' ' || c == '\t')
             c = '_';
     }
-    mMtlFileName = name.c_str();
-    const ZevString path = ZevPathUtils::Join(ZevPathUtils::GetFolderName(objPath.Buffer()).Buffer(), name.c_str(), true);
+    return ZevPathUtils::Join(ZevPathUtils::GetFolderName(mtlPath.Buffer()).Buffer(), name.c_str(), true);
+}
+
+bool ObjFileWriter::OpenMaterialFile()
+{
+    const ZevString path = ObjMaterialLibraryPath(mObjFileName.Buffer());
+    mMtlFileName = ZevPathUtils::GetFileName(path.Buffer(), true);
     if (!mMtlFile.Open(path.Buffer()))
         return false;
     mMtlFile.Print("# \n# Wavefront material file\n# Created with Divirod ZEV\n# \n");

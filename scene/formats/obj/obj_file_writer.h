@@ -27,6 +27,9 @@ struct ObjMaterialEntry {
     ZevString* mtlName;
 };
 
+// The MTL library the writer puts beside an OBJ file of this path.
+ZevString ObjMaterialLibraryPath(const char* objPath);
+
 class ObjFileWriter : public ZevFileWriter {
 public:
     ObjFileWriter(ZevManager& manager, int id, ZevStatus& status);

@@ -514,7 +514,9 @@ bool ObjStatementReader::HandleStatement()
     if (std::strcmp(keyword, "mtllib") == 0) {
         mReader.mLibraryLoaded = true;
         if (!mReader.LoadMaterialLibraries(rest)) {
-            mReader.Notify("Unable to load material library\n");
+            // Named, so that the one missing can be found.
+            const ZevString detail = ZevString("Unable to load material library ") + ZevString(rest).Trim() + "\n";
+            mReader.Notify(detail.Buffer());
             mReader.mLibraryLoaded = false;
         }
         return true;

@@ -153,6 +153,43 @@ bool ZipContainerReader::Read(ZevDocument* document)
             GetStatus() = nested->GetStatus();
         else
             GetStatus().SetCode(ZevStatus::kUnknownError, "Cannot import %s", mSelectedFile.Buffer());
+        return false;
     }
-    return imported;
+    const ZevString report = ChoiceReport(nested->GetStatus().GetErrorText());
+    if (!report.IsEmpty())
+        GetStatus().SetCode(ZevStatus::kSuccess, "%s", report.Buffer());
+    return true;
+}
+
+ZevString ZipContainerReader::ChoiceReport(const char* innerReport) const
+{
+    // Names as the archive has them, without the private unpack folder.
+    const ZevString folder = mExtraction ? mExtraction->mFolder + "/" : ZevString();
+    const auto inArchive = [&folder](const ZevString& path) {
+        return path.Left(folder.GetLength()) == folder ? path.Mid(folder.GetLength()) : path;
+    };
+    ZevString leftOut;
+    for (int i = 0; mExtraction && i < mExtraction->mFiles.GetCount(); ++i) {
+        const ZevString path = mExtraction->mFiles.GetStringAt(i);
+        if (path == mSelectedFile || ReaderIdOf(path) < 0)
+            continue;
+        leftOut += leftOut.IsEmpty() ? "" : ", ";
+        leftOut += inArchive(path);
+    }
+    ZevString report;
+    if (!leftOut.IsEmpty()) {
+        report = "read ";
+        report += inArchive(mSelectedFile);
+        report += "; left out ";
+        report += leftOut;
+        report += " (an archive gives one scene: the first file a reader opens)";
+    }
+    if (innerReport && *innerReport) {
+        if (!report.IsEmpty())
+            report += "; ";
+        report += inArchive(mSelectedFile);
+        report += ": ";
+        report += innerReport;
+    }
+    return report;
 }

@@ -36,7 +36,9 @@ public:
     bool IsFileOpen() override { return mExtraction != nullptr; }
     bool GetReadOptions(bool parseFileAsNeeded = true) override;
     // Imports the selected file through a nested importer with the
-    // manager's IO settings; its failure is reported here.
+    // manager's IO settings; its failure is reported here. A success with
+    // other scene files in the archive names the one read and those left
+    // out (code 0), and passes on what the inner reader reported.
     bool Read(ZevDocument* document) override;
 
     // Full path of the selected unpacked file; "" when none.
@@ -48,6 +50,10 @@ private:
     // The registry's reader for the path's extension; -1 when none.
     int ReaderIdOf(const char* path) const;
     void DropExtraction(bool removeFiles);
+    // What a successful read says: the file read and the scene files left
+    // out, when there are any, then the inner reader's report; "" when
+    // there is nothing to say.
+    ZevString ChoiceReport(const char* innerReport) const;
 
     ZipExtractionList* mExtraction = nullptr;
     ZevString mExtractionFolder;

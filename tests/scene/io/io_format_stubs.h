@@ -39,6 +39,9 @@ struct StubFormatState {
     std::vector<std::pair<std::string, int>> statistics;
     bool readResult = true;
     bool readOptionsResult = true;
+    // A failed open or read sets the reader's status; when false it fails
+    // without a word, as some readers do.
+    bool failuresSayWhy = true;
     // The ZEV 5 stand-in refuses files of version 6000 and above, as a
     // reader of older files does.
     bool zev5RefusesNewer = false;
@@ -114,7 +117,7 @@ public:
             mProgress->Update(1.0f, "");
             gStubFormats.percentAfterOneStep = mProgress->GetPercent();
         }
-        if (!gStubFormats.readResult)
+        if (!gStubFormats.readResult && gStubFormats.failuresSayWhy)
             GetStatus().SetCode(ZevStatus::kInvalidFile, "Stub read failed");
         return gStubFormats.readResult;
     }
@@ -142,7 +145,7 @@ private:
     {
         mVersion = StubVersionOfText(text);
         mOpen = mVersion >= 0 && !(gStubFormats.zev5RefusesNewer && mReaderClass == eZev5SceneReader && mVersion >= 6000);
-        if (!mOpen)
+        if (!mOpen && gStubFormats.failuresSayWhy)
             GetStatus().SetCode(ZevStatus::kInvalidFile, "Not a stub file");
         return mOpen;
     }

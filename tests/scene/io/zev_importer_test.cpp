@@ -173,6 +173,39 @@ TEST_F(Importer, DocumentUrlsAndInfoAfterImports)
     scene->Destroy();
 }
 
+TEST_F(Importer, AReaderFailingWithoutAReasonNeverLeavesASuccess)
+{
+    gStubFormats.failuresSayWhy = false;
+    ZevScene* scene = ZevScene::Create(manager, "myScene");
+    const std::string said = std::string("The reader of ") + Registry().GetReaderFormatDescription(0);
+
+    // A read that fails after a report of its own (code 0) is a failure.
+    const std::string path = StubFile("silent.zev", "STUBZEV 7100");
+    ASSERT_TRUE(importer->Initialize(path.c_str(), -1, nullptr));
+    importer->GetStatus().SetCode(ZevStatus::kSuccess, "12 frames announced, 10 read");
+    gStubFormats.readResult = false;
+    EXPECT_FALSE(importer->Import(scene, false));
+    EXPECT_EQ(importer->GetStatus().GetCode(), ZevStatus::kUnknownError);
+    EXPECT_EQ(std::string(importer->GetStatus().GetErrorText()), said + " failed to read it without giving a reason");
+
+    // The same on the worker.
+    ASSERT_TRUE(importer->Initialize(path.c_str(), -1, nullptr));
+    bool result = true;
+    ASSERT_TRUE(importer->Import(scene, true));
+    while (importer->IsImporting(result))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(importer->GetStatus().GetCode(), ZevStatus::kUnknownError);
+
+    // An open that fails without a word.
+    const std::string plain = StubFile("plain.stubzev", "plain words");
+    EXPECT_FALSE(importer->Initialize(plain.c_str(), -1, nullptr));
+    EXPECT_EQ(importer->GetStatus().GetCode(), ZevStatus::kUnknownError);
+    EXPECT_EQ(std::string(importer->GetStatus().GetErrorText()),
+              std::string("The reader of Stub ZEV (*.stubzev) failed to open it without giving a reason"));
+    scene->Destroy();
+}
+
 TEST_F(Importer, SettingsOfItsOwnAreMadeWhenNoneAreGiven)
 {
     ZevIOSettings* given = ZevIOSettings::Create(manager, "given");

@@ -46,6 +46,7 @@ void ExpectRefusals(const std::string& binary, const std::vector<BadCase>& cases
 TEST(ZevdumpCommandLine, BadArgumentsAndFilesGiveTheirCodeAndOneLine) {
   test_support::ScratchFolder scratch;
   std::ofstream(scratch / "words.zev") << "plain words\n";
+  std::filesystem::create_directory(scratch / "sub");
   std::ofstream(scratch / "broken.zev", std::ios::binary)
       << std::string("Divirod ZEV Binary  \x00\x1A\x00\x4C\x1D\x00\x00", 27) << std::string(40, '\x7F');
   const std::string missing = (scratch / "missing.zev").string();
@@ -55,7 +56,11 @@ TEST(ZevdumpCommandLine, BadArgumentsAndFilesGiveTheirCodeAndOneLine) {
                      {"--all", 2, "zevdump: unknown option --all" + usage},
                      {"", 2, "zevdump: missing file" + usage},
                      {Quoted(kRock) + " more.zev", 2, "zevdump: unexpected argument more.zev" + usage},
-                     {Quoted(missing), 1, "zevdump: cannot read " + missing + ": "},
+                     {Quoted(missing), 1, "zevdump: cannot read " + missing + ": No such file or directory\n"},
+                     // The path as given, with the system's reason.
+                     {"missing.zev", 1, "zevdump: cannot read missing.zev: No such file or directory\n"},
+                     {"./sub/../missing.zev", 1, "zevdump: cannot read ./sub/../missing.zev: No such file or directory\n"},
+                     {"sub", 1, "zevdump: cannot read sub: Is a directory\n"},
                      {"words.zev", 1, "zevdump: cannot read words.zev: not a ZEV file"},
                      {Quoted(kBox), 1, "zevdump: cannot read " + kBox.string() + ": not a ZEV file (no ZEV header at its start)\n"},
                      // A ZEV header over broken records is a damaged ZEV file.
@@ -101,6 +106,7 @@ TEST(ModelConverterCommandLine, BadArgumentsGiveTheirCodeAndOneLineAndLeaveTheFo
   test_support::ScratchFolder scratch;
   const std::filesystem::path assets = scratch / "Assets";
   ASSERT_EQ(program_test::RunProgram(scratch.Path(), MODEL_CONVERTER_BINARY, Quoted(kRock) + " Assets").exitCode, 0);
+  std::filesystem::create_directory(assets / "Models.obj");
   const std::string usage = "; usage: model_converter <scene file> <asset folder> [--dump]\n";
   ExpectRefusals(MODEL_CONVERTER_BINARY,
                  {
@@ -108,13 +114,17 @@ TEST(ModelConverterCommandLine, BadArgumentsGiveTheirCodeAndOneLineAndLeaveTheFo
                      {Quoted(kRock), 2, "model_converter: missing asset folder" + usage},
                      {Quoted(kRock) + " Assets Other", 2, "model_converter: unexpected argument Other" + usage},
                      {"notes.txt Assets", 2, "model_converter: no reader takes the extension .txt (notes.txt)"},
+                     // A file it cannot read says why.
+                     {"missing.obj Assets", 1, "model_converter: cannot read missing.obj: No such file or directory\n"},
+                     {"Assets/Models.obj Assets", 1, "model_converter: cannot read Assets/Models.obj: Is a directory\n"},
                  },
                  scratch, assets);
 }
 
 TEST(ModelConverterCommandLine, HelpVersionAndFormatsAnswer) {
   test_support::ScratchFolder scratch;
-  const std::vector<std::string> listing = program_test::ReadRegistry().listing;
+  const program_test::RegistryFacts registry = program_test::ReadRegistry();
+  const std::vector<std::string>& listing = registry.listing;
   const ProgramRun formats = program_test::RunProgram(scratch.Path(), MODEL_CONVERTER_BINARY, "--formats");
   EXPECT_EQ(formats.exitCode, 0);
   std::vector<std::string> lines;
@@ -126,13 +136,41 @@ TEST(ModelConverterCommandLine, HelpVersionAndFormatsAnswer) {
   EXPECT_EQ(help.out.rfind("usage: model_converter <scene file> <asset folder> [--dump]\n", 0), 0u);
   std::vector<std::string> helpLines;
   for (const std::string& line : program_test::Lines(help.out)) helpLines.push_back(program_test::Squeezed(line));
-  for (const std::string& line : listing)
+  // It reads only: the help lists the readers.
+  for (const std::string& line : registry.readerListing)
     EXPECT_NE(std::find(helpLines.begin(), helpLines.end(), line), helpLines.end()) << line;
+  EXPECT_EQ(std::find(helpLines.begin(), helpLines.end(), "writers:"), helpLines.end());
 
   const ProgramRun version = program_test::RunProgram(scratch.Path(), MODEL_CONVERTER_BINARY, "--version");
   EXPECT_EQ(version.out, std::string("model_converter (scene toolkit ") + ZevManager::GetVersion(true) + ")\n");
   const ProgramRun dumpVersion = program_test::RunProgram(scratch.Path(), ZEVDUMP_BINARY, "--version");
   EXPECT_EQ(dumpVersion.out, std::string("zevdump (scene toolkit ") + ZevManager::GetVersion(true) + ")\n");
+}
+
+TEST(SceneProgramsHelp, EachSpeaksOfItselfAndAReaderListsNoWriters) {
+  test_support::ScratchFolder scratch;
+  const struct {
+    const char* name;
+    std::string binary;
+    bool writes;
+  } programs[] = {
+      {"zevimport", ZEVIMPORT_BINARY, false},
+      {"zevconvert", ZEVCONVERT_BINARY, true},
+      {"zevdump", ZEVDUMP_BINARY, false},
+      {"model_converter", MODEL_CONVERTER_BINARY, false},
+  };
+  for (const auto& program : programs) {
+    SCOPED_TRACE(program.name);
+    const ProgramRun help = program_test::RunProgram(scratch.Path(), program.binary, "--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind(std::string("usage: ") + program.name + " ", 0), 0u) << help.out;
+    for (const auto& other : programs) {
+      if (other.name != program.name)
+        EXPECT_EQ(help.out.find(other.name), std::string::npos) << other.name << " in\n" << help.out;
+    }
+    EXPECT_EQ(help.out.find("writers:") != std::string::npos, program.writes) << help.out;
+    EXPECT_EQ(help.out.find("versions written") != std::string::npos, program.writes) << help.out;
+  }
 }
 
 }  // namespace

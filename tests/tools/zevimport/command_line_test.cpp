@@ -83,7 +83,8 @@ TEST(ZevimportCommandLine, AReadableFileIsImportedWithoutProgressOffATerminal) {
 
 TEST(ZevimportCommandLine, HelpVersionAndFormatsSayWhatTheRegistryHas) {
   test_support::ScratchFolder scratch;
-  const std::vector<std::string> listing = program_test::ReadRegistry().listing;
+  const program_test::RegistryFacts registry = program_test::ReadRegistry();
+  const std::vector<std::string>& listing = registry.listing;
 
   const ProgramRun formats = Import(scratch.Path(), "--formats");
   EXPECT_EQ(formats.exitCode, 0);
@@ -96,9 +97,12 @@ TEST(ZevimportCommandLine, HelpVersionAndFormatsSayWhatTheRegistryHas) {
   EXPECT_EQ(help.out.rfind("usage: zevimport [options] <file>\n", 0), 0u) << help.out;
   std::vector<std::string> helpLines;
   for (const std::string& line : program_test::Lines(help.out)) helpLines.push_back(program_test::Squeezed(line));
-  for (const std::string& line : listing)
+  // It reads only: the help lists the readers.
+  for (const std::string& line : registry.readerListing)
     EXPECT_NE(std::find(helpLines.begin(), helpLines.end(), line), helpLines.end()) << line;
-  for (const char* words : {"--opt path=value", "--dump", "--formats", "--help", "--version", "exit codes:"})
+  EXPECT_EQ(std::find(helpLines.begin(), helpLines.end(), "writers:"), helpLines.end());
+  for (const char* words : {"--opt path=value", "--dump", "--formats", "--help", "--version", "exit codes:",
+                            "the status line names the file read and those\nleft out"})
     EXPECT_NE(help.out.find(words), std::string::npos) << words;
   // Help only: the file was not imported.
   EXPECT_EQ(help.out.find("status 0 imported"), std::string::npos);

@@ -43,7 +43,7 @@ constexpr char kOptions[] =
 
 constexpr char kReadingNotes[] =
     "ZEV files are read in versions 5, 6 and 7, binary, ASCII or enciphered; a .zip\n"
-    "is unpacked and the scene file in it read. Only the readers count here.\n";
+    "is unpacked and the first file in it that a reader opens is read.\n";
 
 constexpr char kExitCodes[] =
     "exit codes:\n"
@@ -56,24 +56,9 @@ constexpr char kExitCodes[] =
 
 int ConverterUsage(const std::string& problem) { return RefuseArgument(kProgram, problem, kUsage); }
 
-bool IsReadableFile(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
-}
-
 int Fail(const std::string& problem) {
   std::fprintf(stderr, "%s: %s\n", kProgram, problem.c_str());
   return 1;
-}
-
-// The shared --help ends with what zevconvert writes; this program only reads.
-int PrintHelp() {
-  ZevManager* manager = ZevManager::Create();
-  const std::string listing = FormatListing(*manager->GetIOPluginRegistry());
-  manager->Destroy();
-  std::printf("usage: %s\n\n%s\nformats (extension, description, versions written):\n%s\n%s\n%s", kUsage, kOptions,
-              listing.c_str(), kReadingNotes, kExitCodes);
-  return 0;
 }
 
 }  // namespace
@@ -81,14 +66,11 @@ int PrintHelp() {
 int main(int argc, char** argv) {
   std::vector<std::string> paths;
   bool dump = false;
-  bool help = false;
   CommonRequests asked;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--dump") {
       dump = true;
-    } else if (argument == "--help" || argument == "-h") {
-      help = true;
     } else if (asked.Take(argument)) {
     } else if (argument.size() > 1 && argument[0] == '-') {
       return ConverterUsage("unknown option " + argument);
@@ -96,8 +78,7 @@ int main(int argc, char** argv) {
       paths.push_back(argument);
     }
   }
-  if (help) return PrintHelp();
-  const int answered = asked.Answer({kProgram, kUsage, kOptions, kExitCodes});
+  const int answered = asked.Answer({kProgram, kUsage, kOptions, kExitCodes, kReadingNotes, true});
   if (answered >= 0) return answered;
   if (paths.size() < 2) return ConverterUsage(paths.empty() ? "missing scene file and asset folder" : "missing asset folder");
   if (paths.size() > 2) return ConverterUsage("unexpected argument " + paths[2]);
@@ -114,7 +95,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path source = paths[0];
   const std::filesystem::path folder = paths[1];
   // A missing file is an error here: no "error.zev" stands in for it.
-  if (!IsReadableFile(source)) return Fail("cannot read " + source.string());
+  const std::string unreadable = WhyUnreadableFile(source.string());
+  if (!unreadable.empty()) return Fail("cannot read " + source.string() + ": " + unreadable);
 
   try {
     ZevModelConverter converter(folder);

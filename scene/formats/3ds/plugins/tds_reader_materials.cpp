@@ -23,7 +23,9 @@ namespace {
 ZevString ThreeDsTexturePath(const ZevString& fileName, const char* mapName)
 {
     ZevString path = ZevPathUtils::GetFolderName(fileName.Buffer());
-    path += "/";
+    // A file named without a folder has its maps in the working folder, not the root.
+    if (!path.IsEmpty())
+        path += "/";
     path += mapName;
     return ZevPathUtils::Normalize(path.Buffer());
 }

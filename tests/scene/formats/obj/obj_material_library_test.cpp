@@ -86,7 +86,7 @@ TEST(ObjMaterialLibrary, LibrariesResolveOnlyInsideTheObjFolder)
         ObjReadFixture f;
         ASSERT_TRUE(f.ReadText(std::string("mtllib ") + name + "\n" + kTriangle + "f 1 2 3\n")) << name;
         ASSERT_FALSE(f.Notifications().empty()) << name;
-        EXPECT_EQ(f.Notifications()[0], "Unable to load material library\n") << name;
+        EXPECT_EQ(f.Notifications()[0], std::string("Unable to load material library ") + name + "\n") << name;
     }
     ObjReadFixture f;
     std::filesystem::create_directory(f.folder.Sub("sub"));

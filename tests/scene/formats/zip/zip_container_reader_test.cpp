@@ -22,7 +22,8 @@ namespace {
 constexpr const char* kStubZevMagic = "ZEVSTUB ";
 
 // Stands in for the ZEV 7 reader: opens files that start with the magic
-// text and reads the rest as the name of one node; "bad" fails the read.
+// text and reads the rest as the name of one node; "bad" fails the read,
+// "short" reads with a report.
 class StubZevReader : public ZevFileReader {
 public:
     using ZevFileReader::FileOpen;
@@ -57,6 +58,9 @@ public:
             return false;
         }
         scene->GetRootNode()->AddChild(ZevNode::Create(scene, mContent.c_str()));
+        // A file cut short reads with a report, as the motion readers give.
+        if (mContent == "short")
+            GetStatus().SetCode(ZevStatus::kSuccess, "3 frames announced, 2 read");
         return true;
     }
 
@@ -144,6 +148,29 @@ TEST_F(ZipContainerReaderTest, SelectsTheFirstReadableFileMakingItsFolderAndImpo
     EXPECT_TRUE(importer->Import(scene)) << importer->GetStatus().GetErrorText();
     EXPECT_EQ(RootChildNames(*scene), std::vector<std::string>{"Cube"});
     EXPECT_EQ(importer->GetStatus().GetCode(), 0);
+    // The scene read and the other one left out are said; the text file is no scene.
+    EXPECT_STREQ(importer->GetStatus().GetErrorText(),
+                 "read sub/model.zev; left out second.zev (an archive gives one scene: the first file a reader opens)");
+}
+
+TEST_F(ZipContainerReaderTest, TheInnerReadersReportIsPassedOn)
+{
+    const std::string archive = Archive("short.zip", {{"cut.zev", StubZev("short")}, {"other.zev", StubZev("No")}});
+    ASSERT_TRUE(importer->Initialize(archive.c_str())) << importer->GetStatus().GetErrorText();
+    EXPECT_TRUE(importer->Import(scene)) << importer->GetStatus().GetErrorText();
+    EXPECT_EQ(importer->GetStatus().GetCode(), 0);
+    EXPECT_STREQ(importer->GetStatus().GetErrorText(),
+                 "read cut.zev; left out other.zev (an archive gives one scene: the first file a reader opens); "
+                 "cut.zev: 3 frames announced, 2 read");
+}
+
+TEST_F(ZipContainerReaderTest, AnArchiveOfOneSceneReadsWithoutAWord)
+{
+    const std::string archive = Archive("one.zip", {{"readme.txt", "read me"}, {"model.zev", StubZev("Cube")}});
+    ASSERT_TRUE(importer->Initialize(archive.c_str())) << importer->GetStatus().GetErrorText();
+    EXPECT_TRUE(importer->Import(scene)) << importer->GetStatus().GetErrorText();
+    EXPECT_EQ(importer->GetStatus().GetCode(), 0);
+    EXPECT_STREQ(importer->GetStatus().GetErrorText(), "");
 }
 
 TEST_F(ZipContainerReaderTest, AnArchiveWithNothingReadableFailsAndLeavesNothingUnpacked)

@@ -155,7 +155,7 @@ TEST(ModelConverterProgram, RefusedInputsSayWhyAndLeaveTheFolderUnchanged) {
   };
   const std::vector<RefusedCase> cases{
       {Quoted(scratch / "missing.zev") + " " + Quoted(assets), 1,
-       "model_converter: cannot read " + (scratch / "missing.zev").string() + "\n"},
+       "model_converter: cannot read " + (scratch / "missing.zev").string() + ": No such file or directory\n"},
       {Quoted(scratch / "notes.zev") + " " + Quoted(assets), 1,
        "Call to ZevImporter::Initialize() failed. Error returned: "},
       {Quoted(scratch / "..zev") + " " + Quoted(assets), 1, "model name \"\" is not a plain file name\n"},
