@@ -128,6 +128,20 @@ ZevVector4 AmcCurveNodeValue(ZevAnimCurveNode* curveNode, const ZevTime& time, c
     return ZevVector4(values[0], values[1], values[2], 0.0);
 }
 
+// The rotation of a transform: its first three rows made unit length, no
+// translation.
+ZevAffineMatrix AmcUnscaledRotation(const ZevAffineMatrix& transform)
+{
+    ZevAffineMatrix unit;
+    for (int row = 0; row < 3; ++row) {
+        ZevVector4 values = transform.GetRow(row);
+        values[3] = 0.0;
+        const double length = values.Length();
+        unit.SetRow(row, length > 0.0 ? values / length : values);
+    }
+    return unit;
+}
+
 ZevAffineMatrix AmcScalingMatrix(const ZevVector4& scaling)
 {
     ZevAffineMatrix matrix;
@@ -373,39 +387,42 @@ void ZevAmcFile::WriteFrame(ZevAsfDocument& document, const ZevTime& time, int f
 void ZevAmcFile::WriteSegment(ZevAsfDocument& document, ZevAsfSegment& segment, const ZevTime& time,
                               const ZevAffineMatrix* scale)
 {
-    ZevVector4 translation = AmcCurveNodeValue(segment.translationNode, time, segment.boundTranslation);
-    ZevVector4 rotation = AmcCurveNodeValue(segment.rotationNode, time, segment.boundRotation);
     ZevAffineMatrix handed = AmcScalingMatrix(scale ? scale->GetScaling() : ZevVector4(1.0, 1.0, 1.0, 0.0));
     if (segment.scalingNode)
         handed = AmcScalingMatrix(AmcCurveNodeValue(segment.scalingNode, time, ZevVector4(1.0, 1.0, 1.0, 0.0)));
     const int order = segment.GetRotationOrder();
 
-    if (!segment.parent) {
-        translation = segment.boneVector + translation;
-        rotation = zev_asf::PlacedEulerAngles(
-            AmcXyzRotation(segment.axisAngles) * zev_asf::RotationOfPlacedAngles(rotation, order), order);
+    // The segment's local translation and rotation: the bound node's
+    // evaluated transform (its pivots, pre- and post-rotation and rotation
+    // order all in it), else its curves with the pivots read from it.
+    ZevVector4 translation;
+    ZevAffineMatrix motion;
+    if (segment.boundNode) {
+        const ZevAffineMatrix local = segment.boundNode->EvaluateLocalTransform(time);
+        translation = local.GetTranslation();
+        motion = AmcUnscaledRotation(local);
+    } else {
+        translation = AmcCurveNodeValue(segment.translationNode, time, segment.boundTranslation);
+        const ZevVector4 angles = AmcCurveNodeValue(segment.rotationNode, time, segment.boundRotation);
+        if (!segment.parent) {
+            translation = segment.boneVector + translation;
+            motion = AmcXyzRotation(segment.axisAngles) * zev_asf::RotationOfPlacedAngles(angles, order);
+        } else {
+            translation = translation + segment.rotationOffset;
+            motion = AmcXyzRotation(segment.preRotation) * zev_asf::RotationOfPlacedAngles(angles, order) *
+                     AmcXyzRotation(segment.postRotation).Inverse();
+        }
     }
+    translation[3] = 0.0;
     if (scale) {
         translation = scale->TransformPoint(translation);
-        ZevAffineMatrix unit = *scale;
-        for (int row = 0; row < 3; ++row) {
-            ZevVector4 values = unit.GetRow(row);
-            const double length = values.Length();
-            if (length > 0.0)
-                unit.SetRow(row, values / length);
-        }
-        unit.SetRow(3, ZevVector4(0.0, 0.0, 0.0, 1.0));
-        rotation = zev_asf::PlacedEulerAngles(unit * zev_asf::RotationOfPlacedAngles(rotation, order), order);
+        motion = AmcUnscaledRotation(*scale) * motion;
     }
     if (segment.parent) {
-        translation = translation + segment.rotationOffset;
-        ZevAffineMatrix motion = AmcXyzRotation(segment.preRotation) *
-                                 zev_asf::RotationOfPlacedAngles(rotation, order) *
-                                 AmcXyzRotation(segment.postRotation).Inverse();
         translation = translation - segment.parentInverseAxisMatrix.TransformPoint(segment.offset);
         motion = (segment.parentInverseAxisMatrix * segment.axisMatrix).Inverse() * motion;
-        rotation = zev_asf::PlacedEulerAngles(motion, order);
     }
+    const ZevVector4 rotation = zev_asf::PlacedEulerAngles(motion, order);
     translation = translation * (document.lengthUnit / 2.54);
     if (segment.parent)
         translation = segment.parentAxisMatrix.TransformPoint(translation);

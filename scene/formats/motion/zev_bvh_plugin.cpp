@@ -7,6 +7,7 @@
 #include "scene/core/zev_status.h"
 #include "scene/formats/export/scene_document.h"
 #include "scene/formats/motion/zev_bvh_file.h"
+#include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/formats/motion/zev_motion_options.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_settings.h"
@@ -136,6 +137,9 @@ bool BvhFileWriter::Write(ZevDocument* document)
     if (!CheckSpaceInNodeNames(mRoot, spaces))
         return Fail(spaces.Buffer());
 
+    ZevString takeRefusal;
+    if (!ZevChooseMotionTake(*scene, takeRefusal))
+        return Fail(takeRefusal.Buffer());
     mGlobalPosition = false;
     const bool noTranslation = !zev_motion_options::GetBool(mIOSettings, kBvhExportTranslation, true);
     if (zev_motion_options::GetBool(mIOSettings, zev_motion_options::kExportFromGlobalPosition, true))
