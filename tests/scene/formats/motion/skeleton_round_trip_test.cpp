@@ -441,14 +441,55 @@ TEST_F(SkeletonRoundTrip, ClipAnimatedSceneWritesTheClipsFrames)
 {
     for (const char* extension : {"bvh", "htr"}) {
         const std::string out = (scratch / (std::string("clips.") + extension)).string();
-        MotionScene original;
-        ASSERT_TRUE(original.Load(ModelFile("dae/library_animation_clips.dae"))) << original.message;
-        ASSERT_TRUE(original.Save(out)) << extension << ": " << original.message;
+        {
+            MotionScene original;
+            ASSERT_TRUE(original.Load(ModelFile("dae/library_animation_clips.dae"))) << original.message;
+            ASSERT_TRUE(original.Save(out)) << extension << ": " << original.message;
+        }
         const std::string text = ReadText(out);
         const std::string key = std::string(extension) == "bvh" ? "Frames:" : "NumFrames";
         const size_t at = text.find(key);
         ASSERT_NE(at, std::string::npos) << extension;
-        EXPECT_GT(std::stoi(text.substr(at + key.size())), 1) << extension;
+        const int frames = std::stoi(text.substr(at + key.size()));
+        EXPECT_GT(frames, 1) << extension;
+        // Read back, the bending bone moves between the first and last frame.
+        MotionScene back;
+        ASSERT_TRUE(back.Load(out)) << extension << ": " << back.message;
+        ZevNode* bone = back.scene->FindNodeByName("Bone.001");
+        ASSERT_NE(bone, nullptr) << extension;
+        const ZevTakeInfo* take = back.scene->GetTakeInfo(back.scene->ActiveAnimStackName.Get());
+        ASSERT_NE(take, nullptr) << extension;
+        const ZevAffineMatrix first = bone->EvaluateGlobalTransform(take->mLocalTimeSpan.GetStart());
+        const ZevAffineMatrix last = bone->EvaluateGlobalTransform(take->mLocalTimeSpan.GetStop());
+        double moved = 0.0;
+        for (int row = 0; row < 3; ++row)
+            moved = std::max(moved, (first.GetRow(row) - last.GetRow(row)).Length());
+        EXPECT_GT(moved, 0.1) << extension;
+    }
+}
+
+// The current take holds nothing and two others hold motion: no file,
+// and the refusal names both.
+TEST_F(SkeletonRoundTrip, ClipsWithoutAChoiceAreRefusedByName)
+{
+    for (const char* extension : {"bvh", "htr", "asf", "amc"}) {
+        const std::string out = (scratch / (std::string("unchosen.") + extension)).string();
+        MotionScene original;
+        ASSERT_TRUE(original.Load(ModelFile("dae/library_animation_clips.dae"))) << original.message;
+        ZevAnimStack* still = nullptr;
+        for (int i = 0; i < original.scene->GetSrcObjectCount<ZevAnimStack>(); ++i) {
+            ZevAnimStack* stack = original.scene->GetSrcObject<ZevAnimStack>(i);
+            if (std::string(stack->GetName()) == "Take 001")
+                still = stack;
+        }
+        ASSERT_NE(still, nullptr);
+        original.scene->SetCurrentAnimationStack(still);
+        original.scene->ActiveAnimStackName.Set(ZevString("Take 001"));
+        EXPECT_FALSE(original.Save(out)) << extension;
+        EXPECT_NE(original.message.find("\"bend\""), std::string::npos) << extension << ": " << original.message;
+        EXPECT_NE(original.message.find("\"turn\""), std::string::npos) << extension << ": " << original.message;
+        EXPECT_FALSE(std::filesystem::exists(out)) << extension;
+        EXPECT_FALSE(std::filesystem::exists(scratch / "unchosen.asf")) << extension;
     }
 }
 
