@@ -77,10 +77,21 @@ void ReduceAmcCurves(ZevAnimCurve** curves, ZevVector4& base)
 
 bool HasAllThree(ZevAnimCurve* const* curves) { return curves[0] && curves[1] && curves[2]; }
 
+// A single frame's values become the base: the pose of a one-frame file is
+// kept once its curves are dropped.
+void KeepSingleKeys(ZevAnimCurve* const curves[3], ZevVector4& base)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        if (curves[axis] && curves[axis]->KeyGetCount() == 1)
+            base[axis] = curves[axis]->KeyGetValue(0);
+    }
+}
+
 void FinishAmcCurves(ZevAsfSegment& segment)
 {
     ZevAnimCurve** translation = segment.curves + ZevAsfSegment::eCurveTx;
     if (HasAllThree(translation)) {
+        KeepSingleKeys(translation, segment.baseTranslation);
         if (translation[0]->KeyGetCount() < 2)
             segment.DestroyCurves(ZevAsfSegment::eCurveTx, 3);
         else
@@ -90,6 +101,7 @@ void FinishAmcCurves(ZevAsfSegment& segment)
     }
     ZevAnimCurve** rotation = segment.curves + ZevAsfSegment::eCurveRx;
     if (HasAllThree(rotation)) {
+        KeepSingleKeys(rotation, segment.baseRotation);
         if (rotation[0]->KeyGetCount() < 2) {
             segment.DestroyCurves(ZevAsfSegment::eCurveRx, 3);
         } else {

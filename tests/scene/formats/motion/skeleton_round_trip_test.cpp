@@ -436,6 +436,33 @@ TEST_F(SkeletonRoundTrip, HtrKeepsJointsAndEndSitesAtEveryFrame)
     }
 }
 
+// A still skeleton is one frame of motion: its pose comes back, its last
+// joint as the end of the bone before it.
+TEST_F(SkeletonRoundTrip, OneFrameMotionKeepsItsPose)
+{
+    const std::string amc = (scratch / "still.amc").string();
+    MotionScene original;
+    ASSERT_TRUE(original.Load(ModelFile("dae/skin_2_influence.dae"))) << original.message;
+    {
+        MotionScene writer;
+        ASSERT_TRUE(writer.Load(ModelFile("dae/skin_2_influence.dae"))) << writer.message;
+        ASSERT_TRUE(writer.Save(amc)) << writer.message;
+    }
+    MotionScene back;
+    ASSERT_TRUE(back.Load(amc)) << back.message;
+    const std::pair<const char*, const char*> joints[] = {
+        {"joint1", "root"}, {"joint2", "joint2"}, {"joint3", "joint3"}, {"joint4", "joint4"}, {"joint5", "joint4_End"}};
+    for (const auto& [name, written] : joints) {
+        ZevNode* before = original.scene->FindNodeByName(name);
+        ZevNode* after = back.scene->FindNodeByName(written);
+        ASSERT_TRUE(before && after) << name;
+        const ZevVector4 a = before->EvaluateGlobalTransform(ZevTime(0)).GetTranslation();
+        const ZevVector4 b = after->EvaluateGlobalTransform(ZevTime(0)).GetTranslation();
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(b[axis], a[axis], 1e-3) << name << " axis " << axis;
+    }
+}
+
 // The clips of the file hold the motion; its default take holds none.
 TEST_F(SkeletonRoundTrip, ClipAnimatedSceneWritesTheClipsFrames)
 {
