@@ -144,7 +144,10 @@ bool BvhFileWriter::Write(ZevDocument* document)
     const bool noTranslation = !zev_motion_options::GetBool(mIOSettings, kBvhExportTranslation, true);
     if (zev_motion_options::GetBool(mIOSettings, zev_motion_options::kExportFromGlobalPosition, true))
         mGlobalPosition = true;
-    mRoot->ResetPivotSetAndConvertAnimation(30.0, false, false, true);
+    // Offsets and frames come from the evaluated transforms, pivots,
+    // offsets and pre- and post-rotations included: baking them into the
+    // animation first counted a rotation offset twice (a skeleton read from
+    // ASF, AMC or HTR came back with every offset doubled).
 
     const ZevVector4 unit(1.0, 1.0, 1.0, 1.0);
     WriteHierarchy(mRoot, 0, noTranslation, true, unit);

@@ -1,7 +1,6 @@
 #include "scene/formats/motion/zev_htr_plugin.h"
 
 #include "scene/animation/zev_anim_curve.h"
-#include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_affine_matrix.h"
@@ -230,19 +229,12 @@ ZevAffineMatrix HtrTurnFromY(const ZevVector4& direction)
     return turn;
 }
 
-bool HtrMoves(ZevProperty& property)
-{
-    ZevAnimCurveNode* curveNode = property.GetCurveNode(false);
-    return curveNode && curveNode->IsAnimated(true);
-}
-
 } // namespace
 
 ZevVector4 HtrFileWriter::BaseTranslation(ZevNode* node)
 {
     ZevVector4 base = node->GetRotationOffset(0);
-    if (!HtrMoves(node->LclTranslation))
-        base += ZevToVector4(node->LclTranslation.Get());
+    base += ZevToVector4(node->LclTranslation.Get());
     base[3] = 0.0;
     return base;
 }

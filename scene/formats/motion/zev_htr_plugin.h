@@ -70,8 +70,8 @@ private:
     void SampleFrame(const ZevTime& time, double scale);
     // The rotation the base position of a segment carries: its pre-rotation.
     static ZevAffineMatrix BaseRotation(ZevNode* node);
-    // The translation it carries: the rotation offset, with the local
-    // translation when that does not move.
+    // The translation it carries: the rotation offset and the local
+    // translation's own value (its rest, whatever its curves do).
     static ZevVector4 BaseTranslation(ZevNode* node);
     // The segment's base, bone length and turn from the node and its end site.
     static void SetUpBase(SegmentSamples& samples);

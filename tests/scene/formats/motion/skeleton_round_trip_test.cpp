@@ -436,6 +436,36 @@ TEST_F(SkeletonRoundTrip, HtrKeepsJointsAndEndSitesAtEveryFrame)
     }
 }
 
+// A skeleton read from AMC or HTR keeps its offsets in rotation offsets
+// and pre-rotations; written as BVH again it comes back where the first
+// BVH put it.
+TEST_F(SkeletonRoundTrip, SkeletonsReadFromAmcOrHtrWriteBackAsBvh)
+{
+    for (const BvhSource& source : BvhSources()) {
+        const std::string bvh = SourcePath(source);
+        const FkMotion motion = ParseBvh(ReadText(bvh));
+        const double tolerance = ToleranceOf(bvh, motion, source.what);
+        for (const char* middle : {"amc", "htr"}) {
+            const std::string what = std::string(source.what) + " " + middle + " then bvh";
+            const std::string first = (scratch / (std::string(source.what) + "." + middle)).string();
+            const std::string again = (scratch / (std::string(source.what) + "_" + middle + ".bvh")).string();
+            {
+                MotionScene original;
+                ASSERT_TRUE(original.Load(bvh)) << what << ": " << original.message;
+                ASSERT_TRUE(original.Save(first)) << what << ": " << original.message;
+            }
+            {
+                MotionScene between;
+                ASSERT_TRUE(between.Load(first)) << what << ": " << between.message;
+                ASSERT_TRUE(between.Save(again)) << what << ": " << between.message;
+            }
+            MotionScene back;
+            ASSERT_TRUE(back.Load(again)) << what << ": " << back.message;
+            ExpectBvhPositions(motion, back, std::string(middle) == "amc" ? "root" : nullptr, 2.0 * tolerance, what);
+        }
+    }
+}
+
 // A still skeleton is one frame of motion: its pose comes back, its last
 // joint as the end of the bone before it.
 TEST_F(SkeletonRoundTrip, OneFrameMotionKeepsItsPose)
