@@ -311,13 +311,15 @@ void AsfSceneWalk::SegmentsFromNodes(ZevNode& node, ZevAsfSegment& segment, cons
     if (count > 0) {
         const ZevVector4 vector = dummy ? zero : ChildOffset(*skeletonChildren[0]);
         if (&segment != &mRoot) {
-            rotation = node.GetPreRotation(ZevNode::kSourcePivot);
-            if (mWriteDefault) {
-                const ZevAffineMatrix local = zev_asf::RotationOfPlacedAngles(
-                    node.EvaluateLocalRotation(ZevTime(0)), NodeRotationOrder(node));
-                const ZevAffineMatrix post = XyzRotation(node.GetPostRotation(ZevNode::kSourcePivot));
-                rotation = (XyzRotation(rotation) * local * post.Inverse()).GetEulerRotation(0);
-            }
+            // The node's rest orientation (its rotation values at 0): the
+            // post-rotation belongs to it as much as the pre-rotation, or
+            // the bones would point where the rest pose does not.
+            const ZevAffineMatrix pre = XyzRotation(node.GetPreRotation(ZevNode::kSourcePivot));
+            const ZevAffineMatrix post = XyzRotation(node.GetPostRotation(ZevNode::kSourcePivot));
+            ZevAffineMatrix local;
+            if (mWriteDefault)
+                local = zev_asf::RotationOfPlacedAngles(node.EvaluateLocalRotation(ZevTime(0)), NodeRotationOrder(node));
+            rotation = (pre * local * post.Inverse()).GetEulerRotation(0);
         }
         SetUp(segment, vector, rotation, runningScale);
         if (&segment == &mRoot) {

@@ -399,14 +399,36 @@ TEST_F(SkeletonRoundTrip, AsfHoldsTheBonesTheMotionIsWrittenAgainst)
     }
     EXPECT_GT(bones, 40);
     EXPECT_EQ(zeroLength, 0);
-    // The skeleton alone: its end sites where the BVH puts them at rest.
-    MotionScene back;
-    ASSERT_TRUE(back.Load(asf)) << back.message;
-    ZevNode* end = back.scene->FindNodeByName("Tongue3_End");
-    ASSERT_NE(end, nullptr);
-    const ZevVector4 tip = end->EvaluateLocalTransform(ZevTime(0)).GetTranslation();
-    EXPECT_NEAR(tip[1], -0.137613, 1e-4);
-    EXPECT_NEAR(tip[2], -0.0395, 1e-4);
+    // The skeleton alone: every joint and end site where the BVH puts it at
+    // rest: rotations 0, each joint at its offset, the root at the origin.
+    for (const BvhSource& source : BvhSources()) {
+        const std::string alone = (scratch / (std::string(source.what) + "_alone.asf")).string();
+        FkMotion rest = ParseBvh(ReadText(SourcePath(source)));
+        rest.frames = 1;
+        rest.values.assign(1, std::vector<double>(rest.values.front().size(), 0.0));
+        for (const FkJoint& joint : rest.joints) {
+            for (size_t c = 0; c < joint.channels.size(); ++c) {
+                if (joint.parent >= 0 && joint.channels[c].find("position") != std::string::npos)
+                    rest.values[0][joint.firstChannel + c] = joint.offset[joint.channels[c][0] - 'X'];
+            }
+        }
+        {
+            MotionScene original;
+            ASSERT_TRUE(original.Load(SourcePath(source))) << original.message;
+            ASSERT_TRUE(original.Save(alone)) << original.message;
+        }
+        MotionScene back;
+        ASSERT_TRUE(back.Load(alone)) << back.message;
+        const std::vector<std::array<double, 3>> expected = FkPositions(rest, 0);
+        for (size_t i = 0; i < rest.joints.size(); ++i) {
+            const std::string name = rest.joints[i].parent < 0 ? "root" : rest.joints[i].name;
+            ZevNode* node = back.scene->FindNodeByName(name.c_str());
+            ASSERT_NE(node, nullptr) << source.what << " " << name;
+            const ZevVector4 got = node->EvaluateGlobalTransform(ZevTime(0)).GetTranslation();
+            for (int axis = 0; axis < 3; ++axis)
+                ASSERT_NEAR(got[axis], expected[i][axis], 2e-3) << source.what << " " << name << " axis " << axis;
+        }
+    }
 }
 
 TEST_F(SkeletonRoundTrip, AmcAloneWithoutItsSkeletonSaysWhatIsMissing)
