@@ -9,6 +9,7 @@
 #include "scene/formats/motion/zev_amc_file.h"
 #include "scene/formats/motion/zev_asf_document.h"
 #include "scene/formats/motion/zev_asf_file.h"
+#include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/formats/motion/zev_motion_options.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_settings.h"
@@ -73,10 +74,61 @@ ZevAsfDocument* HeldSkeleton(ZevIOSettings* settings, bool exportSide)
     return static_cast<ZevAsfDocument*>(info.asfDocument);
 }
 
-bool FailWithoutMessage(ZevStatus& status)
+// Why the hierarchy cannot be an ASF skeleton, or null when it can.
+const char* AsfNamesRefusal(ZevFileWriter& writer, ZevNode& root)
 {
-    status.SetCode(ZevStatus::kUnknownError);
-    return false;
+    ZevString spaces;
+    if (!writer.CheckSpaceInNodeNames(&root, spaces))
+        return "Spaces are not allowed in ASF node names";
+    if (root.FindChild("root", true))
+        return "Model name \"root\" is only allowed for the ASF root node";
+    return nullptr;
+}
+
+// The hierarchy's skeleton as the writers of the group (Acclaim_ASF, or
+// Acclaim_AMC when the motion writer writes its own) build it; null when
+// it cannot be built.
+ZevAsfDocument* SkeletonOfScene(ZevIOSettings* settings, const char* group, ZevNode& root)
+{
+    const bool translation = AcclaimBool(settings, true, group, "MotionTranslation", true);
+    ZevVector4 scale(1.0, 1.0, 1.0, 1.0);
+    if (acclaim_options::GetBool(settings, acclaim_options::kExportFromGlobalPosition, true) && root.GetParent())
+        scale = root.GetParent()->EvaluateLocalScaling(ZevTime(ZevTime::kInfinite));
+    const bool writeDefault = AcclaimBool(settings, true, group, "MotionWriteDefaultAsBaseTR", true);
+    ZevAsfDocument* skeleton = ZevAsfDocument::Create();
+    if (skeleton && !skeleton->BuildFromScene(root, translation, scale, writeDefault)) {
+        skeleton->DestroyAndFree();
+        return nullptr;
+    }
+    if (skeleton)
+        AsfFileWriter::FlagPostRotationBones(skeleton->GetRoot(), &root);
+    return skeleton;
+}
+
+// The skeleton file an AMC file is read against when none was read before
+// it: the ASF file of the same name beside it.
+ZevAsfDocument* ReadSkeletonBeside(const ZevString& motionPath, ZevIOSettings* settings, bool& present)
+{
+    present = false;
+    const bool dummies = AcclaimBool(settings, false, "Acclaim_AMC", "MotionDummyNodes", false);
+    const bool baseT = AcclaimBool(settings, false, "Acclaim_AMC", "MotionBaseTInOffset", true);
+    const bool baseR = AcclaimBool(settings, false, "Acclaim_AMC", "MotionBaseRInPrerotation", true);
+    for (const char* extension : {".asf", ".ASF"}) {
+        const ZevString path = ZevPathUtils::ChangeExtension(motionPath.Buffer(), extension);
+        if (std::strcmp(path.Buffer(), motionPath.Buffer()) == 0)
+            continue;
+        ZevAsfFile file(false);
+        if (!file.Open(path.Buffer(), "r"))
+            continue;
+        present = true;
+        ZevAsfDocument* skeleton = ZevAsfDocument::Create();
+        if (skeleton && file.Read(*skeleton, !dummies, baseT, baseR))
+            return skeleton;
+        if (skeleton)
+            skeleton->DestroyAndFree();
+        return nullptr;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -154,6 +206,7 @@ ZevFileReader* AmcFileReader::Create(const ZevReaderCreation& creation)
 
 ZevMotionTextFile* AmcFileReader::NewDocument()
 {
+    mHeaderRead = false;
     ZevAmcFile* file = new ZevAmcFile(false);
     file->SetIOSettings(GetIOSettings());
     return file;
@@ -178,6 +231,7 @@ bool AmcFileReader::GetReadOptions(bool)
         mStatus->SetCode(7, "File is corrupted");
         return false;
     }
+    mHeaderRead = true;
     return true;
 }
 
@@ -206,9 +260,41 @@ bool AmcFileReader::Read(ZevDocument* document)
     ZevScene* scene = BeginRead(document);
     if (!scene)
         return false;
+    // Without the header's rate and range the keys would fall at the
+    // default rate.
+    if (!mHeaderRead && !GetReadOptions(true))
+        return false;
     ZevAsfDocument* skeleton = HeldSkeleton(mIOSettings, false);
-    if (!skeleton)
-        return FailWithoutMessage(*mStatus);
+    // Without settings to hold it, a skeleton read here lives as long as the read.
+    struct LocalSkeleton {
+        ZevAsfDocument* document = nullptr;
+        ~LocalSkeleton()
+        {
+            if (document)
+                document->DestroyAndFree();
+        }
+    } local;
+    if (!skeleton) {
+        // Read alone, the motion takes the skeleton file of its name.
+        bool present = false;
+        skeleton = ReadSkeletonBeside(mFileName, mIOSettings, present);
+        if (!skeleton) {
+            const ZevString beside =
+                ZevPathUtils::GetFileName(ZevPathUtils::ChangeExtension(mFileName.Buffer(), ".asf").Buffer());
+            if (present)
+                mStatus->SetCode(7, "The skeleton file %s beside the motion is corrupted (or invalid)",
+                                 beside.Buffer());
+            else
+                mStatus->SetCode(ZevStatus::kUnknownError,
+                                 "An AMC file holds motion only: read its ASF skeleton first, or put %s beside it",
+                                 beside.Buffer());
+            return false;
+        }
+        if (mIOSettings)
+            mIOSettings->GetImportInfo().SetAsfScene(skeleton, true);
+        else
+            local.document = skeleton;
+    }
     const bool baseT = AcclaimBool(mIOSettings, false, "Acclaim_AMC", "MotionBaseTInOffset", true);
     const bool baseR = AcclaimBool(mIOSettings, false, "Acclaim_AMC", "MotionBaseRInPrerotation", true);
     if (!static_cast<ZevAmcFile*>(mDocument)->Read(*scene, *skeleton, baseT, baseR)) {
@@ -221,11 +307,11 @@ bool AmcFileReader::Read(ZevDocument* document)
     if (!stack && scene->CreateAnimStack(takeName.Buffer()))
         stack = static_cast<ZevAnimStack*>(scene->GetRootProperty().FindSrcObject(stacks, takeName.Buffer()));
     if (!stack)
-        return FailWithoutMessage(*mStatus);
+        return Fail("The take of the motion could not be created");
     if (!stack->GetMember(ZevCriteria::ObjectType(ZevAnimLayer::ClassId), 0)) {
         ZevAnimLayer* layer = ZevAnimLayer::Create(scene, "Layer0");
         if (!layer)
-            return FailWithoutMessage(*mStatus);
+            return Fail("The take of the motion could not be created");
         stack->ConnectMember(layer);
     }
     const bool limits = AcclaimBool(mIOSettings, false, "Acclaim_AMC", "MotionLimits", false);
@@ -236,7 +322,7 @@ bool AmcFileReader::Read(ZevDocument* document)
         if (!reference)
             reference = ZevNode::Create(scene, referenceName.Buffer());
         if (!reference)
-            return FailWithoutMessage(*mStatus);
+            return Fail("The reference node could not be created");
         scene->GetRootNode()->AddChild(reference);
         parent = reference;
     }
@@ -295,23 +381,14 @@ bool AsfFileWriter::Write(ZevDocument* document)
     ZevNode* root = FindRootNode(*scene);
     if (!root)
         return Fail(kAcclaimNoSingleRoot);
-    ZevString spaces;
-    if (!CheckSpaceInNodeNames(root, spaces))
-        return Fail("Spaces are not allowed in ASF node names");
-    if (root->FindChild("root", true))
-        return Fail("Model name \"root\" is only allowed for the ASF root node");
-
-    const bool translation = AcclaimBool(mIOSettings, true, "Acclaim_ASF", "MotionTranslation", true);
-    ZevVector4 scale(1.0, 1.0, 1.0, 1.0);
-    if (acclaim_options::GetBool(mIOSettings, acclaim_options::kExportFromGlobalPosition, true) && root->GetParent())
-        scale = root->GetParent()->EvaluateLocalScaling(ZevTime(ZevTime::kInfinite));
-    const bool writeDefault = AcclaimBool(mIOSettings, true, "Acclaim_ASF", "MotionWriteDefaultAsBaseTR", true);
-    ZevAsfDocument* skeleton = ZevAsfDocument::Create();
-    if (!skeleton->BuildFromScene(*root, translation, scale, writeDefault)) {
-        skeleton->DestroyAndFree();
-        return FailWithoutMessage(*mStatus);
-    }
-    FlagPostRotationBones(skeleton->GetRoot(), root);
+    if (const char* refusal = AsfNamesRefusal(*this, *root))
+        return Fail(refusal);
+    ZevString takeRefusal;
+    if (!ZevChooseMotionTake(*scene, takeRefusal))
+        return Fail(takeRefusal.Buffer());
+    ZevAsfDocument* skeleton = SkeletonOfScene(mIOSettings, "Acclaim_ASF", *root);
+    if (!skeleton)
+        return Fail("The skeleton could not be built from the scene's hierarchy");
     static_cast<ZevAsfFile*>(mDocument)->Write(*skeleton);
     if (mIOSettings)
         mIOSettings->GetExportInfo().SetAsfScene(skeleton, true);
@@ -337,6 +414,12 @@ ZevMotionTextFile* AmcFileWriter::NewDocument()
     return file;
 }
 
+bool AmcFileWriter::FileCreate(const char* fileName)
+{
+    mFileName = fileName ? fileName : "";
+    return ZevSkeletonFileWriter::FileCreate(fileName);
+}
+
 bool AmcFileWriter::GetWriteOptions()
 {
     if (!mIOSettings)
@@ -346,6 +429,9 @@ bool AmcFileWriter::GetWriteOptions()
     mIOSettings->SetBoolProp(AcclaimOption(true, "Acclaim_AMC", "MotionTranslation").Buffer(), false);
     mIOSettings->SetBoolProp(AcclaimOption(true, "Acclaim_AMC", "MotionFrameRateUsed").Buffer(), true);
     mIOSettings->SetBoolProp(AcclaimOption(true, "Acclaim_AMC", "MotionFrameRange").Buffer(), false);
+    // The skeleton written beside the motion is the one the ASF writer
+    // writes.
+    mIOSettings->SetBoolProp(AcclaimOption(true, "Acclaim_AMC", "MotionWriteDefaultAsBaseTR").Buffer(), false);
     return true;
 }
 
@@ -365,10 +451,44 @@ bool AmcFileWriter::Write(ZevDocument* document)
     ZevNode* root = FindRootNode(*scene);
     if (!root)
         return Fail(kAcclaimNoSingleRoot);
+    ZevString takeRefusal;
+    if (!ZevChooseMotionTake(*scene, takeRefusal))
+        return Fail(takeRefusal.Buffer());
+    // Without the skeleton of an ASF write before it, the motion is written
+    // against the scene's own skeleton, and that skeleton beside it as the
+    // ASF file of the same name: an AMC file is read against it.
     ZevAsfDocument* skeleton = HeldSkeleton(mIOSettings, true);
-    if (!skeleton)
-        return FailWithoutMessage(*mStatus);
-    BakePivots(root, scene->GetCurrentAnimationStack(), true);
+    // A skeleton file not put in place is dropped with the failed write.
+    struct BesideSkeleton {
+        ZevAsfFile file{false};
+        ZevAsfDocument* document = nullptr;
+        ~BesideSkeleton()
+        {
+            if (file.IsOpen())
+                file.Discard();
+            if (document)
+                document->DestroyAndFree();
+        }
+    } own;
+    if (!skeleton) {
+        if (const char* refusal = AsfNamesRefusal(*this, *root))
+            return Fail(refusal);
+        const ZevString beside = ZevPathUtils::ChangeExtension(mFileName.Buffer(), ".asf");
+        if (mFileName.IsEmpty() || std::strcmp(beside.Buffer(), mFileName.Buffer()) == 0)
+            return Fail("No ASF skeleton was written before this motion, and its own cannot be written beside it");
+        own.document = SkeletonOfScene(mIOSettings, "Acclaim_AMC", *root);
+        skeleton = own.document;
+        if (!skeleton)
+            return Fail("The skeleton could not be built from the scene's hierarchy");
+        if (!own.file.Open(beside.Buffer(), "w")) {
+            mStatus->SetCode(ZevStatus::kUnknownError, "Cannot open the skeleton file \"%s\" for writing",
+                             beside.Buffer());
+            return false;
+        }
+        own.file.Write(*skeleton);
+    }
+    // The frames come from the nodes' evaluated transforms: pivots need no
+    // baking into the animation, and the scene is left as it was.
     skeleton->BindToScene(*root);
 
     const FrameTiming timing = ExportFrameTiming(*scene);
@@ -378,7 +498,7 @@ bool AmcFileWriter::Write(ZevDocument* document)
     // than convert out of range.
     if (!std::isfinite(first) || std::fabs(first) > 2147483647.0 ||
         std::fabs(first + timing.count - 1.0) > 2147483647.0)
-        return FailWithoutMessage(*mStatus);
+        return Fail("The frame numbers of the motion do not fit in an AMC file");
     const int firstFrame = static_cast<int>(first);
     const int lastFrame = firstFrame + timing.count - 1;
     // With global positions the root's parent (identity without one).
@@ -395,5 +515,9 @@ bool AmcFileWriter::Write(ZevDocument* document)
         file.WriteFrame(*skeleton, time, i, useGlobal ? &global : nullptr);
         time += timing.step;
     }
-    return FinishWrite();
+    if (!FinishWrite())
+        return false;
+    if (own.file.IsOpen() && !own.file.Close())
+        return Fail("The motion was written, but its skeleton file beside it could not be");
+    return true;
 }

@@ -3,7 +3,8 @@
 // The Acclaim plug-ins: an ASF skeleton read into limb nodes and kept in
 // the import info for its AMC motion; a scene's marked hierarchy written as
 // an ASF skeleton, kept in the export info for the AMC frames written from
-// it. An AMC plug-in without a kept skeleton fails with an empty message.
+// it. An AMC reader without a kept skeleton reads the ASF file of its name
+// beside it; an AMC writer without one writes the scene's skeleton there.
 
 #include "scene/formats/motion/zev_skeleton_file_reader.h"
 #include "scene/formats/motion/zev_skeleton_file_writer.h"
@@ -35,6 +36,11 @@ public:
 
 protected:
     ZevMotionTextFile* NewDocument() override;
+
+private:
+    // Whether the options step read the header of the open file; a read
+    // without it (the importer's plain path) reads it first.
+    bool mHeaderRead = false;
 };
 
 class AsfFileWriter : public ZevSkeletonFileWriter {
@@ -54,6 +60,10 @@ class AmcFileWriter : public ZevSkeletonFileWriter {
 public:
     AmcFileWriter(ZevManager& manager, int id, ZevStatus& status);
     static ZevFileWriter* Create(const ZevWriterCreation& creation);
+    using ZevSkeletonFileWriter::FileCreate;
+    // The path is kept: without a skeleton written before, its ASF file is
+    // written beside it.
+    bool FileCreate(const char* fileName) override;
     bool GetWriteOptions() override;
     bool Write(ZevDocument* document) override;
     // floor(x) below the half, else the next integer.
@@ -61,4 +71,7 @@ public:
 
 protected:
     ZevMotionTextFile* NewDocument() override;
+
+private:
+    ZevString mFileName;
 };

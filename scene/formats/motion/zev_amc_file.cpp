@@ -77,10 +77,21 @@ void ReduceAmcCurves(ZevAnimCurve** curves, ZevVector4& base)
 
 bool HasAllThree(ZevAnimCurve* const* curves) { return curves[0] && curves[1] && curves[2]; }
 
+// A single frame's values become the base: the pose of a one-frame file is
+// kept once its curves are dropped.
+void KeepSingleKeys(ZevAnimCurve* const curves[3], ZevVector4& base)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        if (curves[axis] && curves[axis]->KeyGetCount() == 1)
+            base[axis] = curves[axis]->KeyGetValue(0);
+    }
+}
+
 void FinishAmcCurves(ZevAsfSegment& segment)
 {
     ZevAnimCurve** translation = segment.curves + ZevAsfSegment::eCurveTx;
     if (HasAllThree(translation)) {
+        KeepSingleKeys(translation, segment.baseTranslation);
         if (translation[0]->KeyGetCount() < 2)
             segment.DestroyCurves(ZevAsfSegment::eCurveTx, 3);
         else
@@ -90,6 +101,7 @@ void FinishAmcCurves(ZevAsfSegment& segment)
     }
     ZevAnimCurve** rotation = segment.curves + ZevAsfSegment::eCurveRx;
     if (HasAllThree(rotation)) {
+        KeepSingleKeys(rotation, segment.baseRotation);
         if (rotation[0]->KeyGetCount() < 2) {
             segment.DestroyCurves(ZevAsfSegment::eCurveRx, 3);
         } else {
@@ -126,6 +138,20 @@ ZevVector4 AmcCurveNodeValue(ZevAnimCurveNode* curveNode, const ZevTime& time, c
     if (curveNode && !curveNode->EvaluateChannels(values, 3, time))
         values[0] = values[1] = values[2] = 0.0;
     return ZevVector4(values[0], values[1], values[2], 0.0);
+}
+
+// The rotation of a transform: its first three rows made unit length, no
+// translation.
+ZevAffineMatrix AmcUnscaledRotation(const ZevAffineMatrix& transform)
+{
+    ZevAffineMatrix unit;
+    for (int row = 0; row < 3; ++row) {
+        ZevVector4 values = transform.GetRow(row);
+        values[3] = 0.0;
+        const double length = values.Length();
+        unit.SetRow(row, length > 0.0 ? values / length : values);
+    }
+    return unit;
 }
 
 ZevAffineMatrix AmcScalingMatrix(const ZevVector4& scaling)
@@ -373,39 +399,42 @@ void ZevAmcFile::WriteFrame(ZevAsfDocument& document, const ZevTime& time, int f
 void ZevAmcFile::WriteSegment(ZevAsfDocument& document, ZevAsfSegment& segment, const ZevTime& time,
                               const ZevAffineMatrix* scale)
 {
-    ZevVector4 translation = AmcCurveNodeValue(segment.translationNode, time, segment.boundTranslation);
-    ZevVector4 rotation = AmcCurveNodeValue(segment.rotationNode, time, segment.boundRotation);
     ZevAffineMatrix handed = AmcScalingMatrix(scale ? scale->GetScaling() : ZevVector4(1.0, 1.0, 1.0, 0.0));
     if (segment.scalingNode)
         handed = AmcScalingMatrix(AmcCurveNodeValue(segment.scalingNode, time, ZevVector4(1.0, 1.0, 1.0, 0.0)));
     const int order = segment.GetRotationOrder();
 
-    if (!segment.parent) {
-        translation = segment.boneVector + translation;
-        rotation = zev_asf::PlacedEulerAngles(
-            AmcXyzRotation(segment.axisAngles) * zev_asf::RotationOfPlacedAngles(rotation, order), order);
+    // The segment's local translation and rotation: the bound node's
+    // evaluated transform (its pivots, pre- and post-rotation and rotation
+    // order all in it), else its curves with the pivots read from it.
+    ZevVector4 translation;
+    ZevAffineMatrix motion;
+    if (segment.boundNode) {
+        const ZevAffineMatrix local = segment.boundNode->EvaluateLocalTransform(time);
+        translation = local.GetTranslation();
+        motion = AmcUnscaledRotation(local);
+    } else {
+        translation = AmcCurveNodeValue(segment.translationNode, time, segment.boundTranslation);
+        const ZevVector4 angles = AmcCurveNodeValue(segment.rotationNode, time, segment.boundRotation);
+        if (!segment.parent) {
+            translation = segment.boneVector + translation;
+            motion = AmcXyzRotation(segment.axisAngles) * zev_asf::RotationOfPlacedAngles(angles, order);
+        } else {
+            translation = translation + segment.rotationOffset;
+            motion = AmcXyzRotation(segment.preRotation) * zev_asf::RotationOfPlacedAngles(angles, order) *
+                     AmcXyzRotation(segment.postRotation).Inverse();
+        }
     }
+    translation[3] = 0.0;
     if (scale) {
         translation = scale->TransformPoint(translation);
-        ZevAffineMatrix unit = *scale;
-        for (int row = 0; row < 3; ++row) {
-            ZevVector4 values = unit.GetRow(row);
-            const double length = values.Length();
-            if (length > 0.0)
-                unit.SetRow(row, values / length);
-        }
-        unit.SetRow(3, ZevVector4(0.0, 0.0, 0.0, 1.0));
-        rotation = zev_asf::PlacedEulerAngles(unit * zev_asf::RotationOfPlacedAngles(rotation, order), order);
+        motion = AmcUnscaledRotation(*scale) * motion;
     }
     if (segment.parent) {
-        translation = translation + segment.rotationOffset;
-        ZevAffineMatrix motion = AmcXyzRotation(segment.preRotation) *
-                                 zev_asf::RotationOfPlacedAngles(rotation, order) *
-                                 AmcXyzRotation(segment.postRotation).Inverse();
         translation = translation - segment.parentInverseAxisMatrix.TransformPoint(segment.offset);
         motion = (segment.parentInverseAxisMatrix * segment.axisMatrix).Inverse() * motion;
-        rotation = zev_asf::PlacedEulerAngles(motion, order);
     }
+    const ZevVector4 rotation = zev_asf::PlacedEulerAngles(motion, order);
     translation = translation * (document.lengthUnit / 2.54);
     if (segment.parent)
         translation = segment.parentAxisMatrix.TransformPoint(translation);

@@ -118,6 +118,9 @@ public:
     // curve node: an unanimated bone still writes its pose.
     ZevVector4 boundTranslation;
     ZevVector4 boundRotation;
+    // The node bound for writing motion: its evaluated local transform is
+    // what the motion writes, whatever its pivots and rotation order.
+    ZevNode* boundNode = nullptr;
     ZevVector4 rotationOffset;
     ZevVector4 preRotation;
     ZevVector4 postRotation;

@@ -168,6 +168,7 @@ ZevAffineMatrix XyzRotation(const ZevVector4& angles) { return zev_asf::Rotation
 
 void ReadNodePivotsAndCurveNodes(ZevAsfSegment& segment, ZevNode& node)
 {
+    segment.boundNode = &node;
     segment.rotationOffset = node.GetRotationOffset(ZevNode::kSourcePivot);
     segment.preRotation = node.GetPreRotation(ZevNode::kSourcePivot);
     segment.postRotation = node.GetPostRotation(ZevNode::kSourcePivot);
@@ -230,11 +231,13 @@ private:
     double mLengthUnit;
 };
 
+// Where the child's transform puts it at time 0, its rest translation
+// included whatever the write-default flag: most scenes (BVH, COLLADA, ZEV)
+// hold a joint's offset there, not in the rotation offset, and their bones
+// would be written 0 long. The motion is written relative to it.
 ZevVector4 AsfSceneWalk::ChildOffset(ZevNode& child) const
 {
-    ZevVector4 offset = child.GetRotationOffset(ZevNode::kSourcePivot);
-    if (mWriteDefault)
-        offset += child.EvaluateLocalTranslation(ZevTime(0));
+    ZevVector4 offset = child.EvaluateLocalTransform(ZevTime(0)).GetTranslation();
     offset[3] = 0.0;
     return offset;
 }
@@ -266,7 +269,10 @@ void AsfSceneWalk::HangBelow(ZevAsfSegment& parent, ZevAsfSegment& child)
 void AsfSceneWalk::FillFromNode(ZevAsfSegment& segment, ZevNode& node) const
 {
     ReadNodePivotsAndCurveNodes(segment, node);
-    if (mTranslation) {
+    // A joint whose translation moves keeps its motion in translation dofs
+    // even when the option leaves them out.
+    const bool moving = segment.translationNode && segment.translationNode->IsAnimated(true);
+    if (mTranslation || moving) {
         for (int dof = zev_asf::eTx; dof <= zev_asf::eTz; ++dof)
             segment.dofs[segment.dofCount++] = dof;
     }
@@ -291,26 +297,29 @@ void AsfSceneWalk::SegmentsFromNodes(ZevNode& node, ZevAsfSegment& segment, cons
     const int count = skeletonChildren.GetCount();
     const ZevVector4 zero(0.0, 0.0, 0.0, 0.0);
 
+    // The root's bone is its position, so children it does not start at
+    // hang below a dummy, however many they are.
     bool dummy = false;
-    if (count > 1) {
+    if (count > 0) {
         const ZevVector4 first = ChildOffset(*skeletonChildren[0]);
         for (int i = 1; i < count && !dummy; ++i)
             dummy = ChildOffset(*skeletonChildren[i]) != first;
-    } else if (count == 1 && &segment == &mRoot) {
-        dummy = ChildOffset(*skeletonChildren[0]) != zero;
+        dummy = dummy || (&segment == &mRoot && first != zero);
     }
 
     ZevVector4 rotation = zero;
     if (count > 0) {
         const ZevVector4 vector = dummy ? zero : ChildOffset(*skeletonChildren[0]);
         if (&segment != &mRoot) {
-            rotation = node.GetPreRotation(ZevNode::kSourcePivot);
-            if (mWriteDefault) {
-                const ZevAffineMatrix local = zev_asf::RotationOfPlacedAngles(
-                    node.EvaluateLocalRotation(ZevTime(0)), NodeRotationOrder(node));
-                const ZevAffineMatrix post = XyzRotation(node.GetPostRotation(ZevNode::kSourcePivot));
-                rotation = (XyzRotation(rotation) * local * post.Inverse()).GetEulerRotation(0);
-            }
+            // The node's rest orientation (its rotation values at 0): the
+            // post-rotation belongs to it as much as the pre-rotation, or
+            // the bones would point where the rest pose does not.
+            const ZevAffineMatrix pre = XyzRotation(node.GetPreRotation(ZevNode::kSourcePivot));
+            const ZevAffineMatrix post = XyzRotation(node.GetPostRotation(ZevNode::kSourcePivot));
+            ZevAffineMatrix local;
+            if (mWriteDefault)
+                local = zev_asf::RotationOfPlacedAngles(node.EvaluateLocalRotation(ZevTime(0)), NodeRotationOrder(node));
+            rotation = (pre * local * post.Inverse()).GetEulerRotation(0);
         }
         SetUp(segment, vector, rotation, runningScale);
         if (&segment == &mRoot) {
@@ -383,8 +392,12 @@ void ZevAsfDocument::MergeIntoScene(ZevScene& scene, ZevNode& parent, const char
         MergeSegment(*mRoot, *existing->GetParent(), options);
         return;
     }
-    if (ZevNode* created = CreateSegmentNodes(*mRoot, options))
+    if (ZevNode* created = CreateSegmentNodes(*mRoot, options)) {
         parent.AddChild(created);
+        // Curve nodes are made only for nodes in the scene: the curves the
+        // new nodes could not take yet are attached now.
+        MergeSegment(*mRoot, parent, options);
+    }
 }
 
 bool ZevAsfDocument::BuildFromScene(ZevNode& rootNode, bool translation, const ZevVector4& scale, bool writeDefault)

@@ -7,6 +7,7 @@
 #include "scene/core/zev_status.h"
 #include "scene/formats/export/scene_document.h"
 #include "scene/formats/motion/zev_bvh_file.h"
+#include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/formats/motion/zev_motion_options.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_settings.h"
@@ -136,11 +137,17 @@ bool BvhFileWriter::Write(ZevDocument* document)
     if (!CheckSpaceInNodeNames(mRoot, spaces))
         return Fail(spaces.Buffer());
 
+    ZevString takeRefusal;
+    if (!ZevChooseMotionTake(*scene, takeRefusal))
+        return Fail(takeRefusal.Buffer());
     mGlobalPosition = false;
     const bool noTranslation = !zev_motion_options::GetBool(mIOSettings, kBvhExportTranslation, true);
     if (zev_motion_options::GetBool(mIOSettings, zev_motion_options::kExportFromGlobalPosition, true))
         mGlobalPosition = true;
-    mRoot->ResetPivotSetAndConvertAnimation(30.0, false, false, true);
+    // Offsets and frames come from the evaluated transforms, pivots,
+    // offsets and pre- and post-rotations included: baking them into the
+    // animation first counted a rotation offset twice (a skeleton read from
+    // ASF, AMC or HTR came back with every offset doubled).
 
     const ZevVector4 unit(1.0, 1.0, 1.0, 1.0);
     WriteHierarchy(mRoot, 0, noTranslation, true, unit);

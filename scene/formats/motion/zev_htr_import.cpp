@@ -16,6 +16,7 @@
 #include "scene/model/zev_pose.h"
 #include "scene/model/zev_scene.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -58,10 +59,13 @@ bool HtrParentIndices(const ZevArray<ZevHtrSegment*>& segments, ZevArray<int>& p
     return true;
 }
 
-void PlaceHtrEndNode(ZevNode& end, int boneLengthAxis)
+// The end of a leaf segment's bone: its length along the bone length axis
+// (a length that is no number, or below 0, puts it on the joint).
+void PlaceHtrEndNode(ZevNode& end, int boneLengthAxis, double boneLength)
 {
     ZevVector4 axis(0.0, 0.0, 0.0, 0.0);
-    axis[boneLengthAxis >= 0 && boneLengthAxis < 3 ? boneLengthAxis : 1] = 1.0;
+    const double length = std::isfinite(boneLength) && boneLength > 0.0 ? boneLength : 0.0;
+    axis[boneLengthAxis >= 0 && boneLengthAxis < 3 ? boneLengthAxis : 1] = length;
     ZevLimitsUtilities limits(&end);
     limits.SetAuto(ZevLimitsUtilities::eTranslation, false);
     limits.SetAuto(ZevLimitsUtilities::eRotation, false);
@@ -114,7 +118,7 @@ bool ZevHtrFile::BuildScene(ZevManager& manager, ZevScene& scene, ZevNode& paren
         if (!end)
             return false;
         segment.node->AddChild(end);
-        PlaceHtrEndNode(*end, mBoneLengthAxis);
+        PlaceHtrEndNode(*end, mBoneLengthAxis, segment.boneLength);
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include "scene/core/zev_path.h"
 #include "scene/formats/export/scene_document.h"
 #include "scene/formats/motion/zev_htr_file.h"
+#include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/formats/motion/zev_motion_options.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_settings.h"
@@ -161,6 +162,7 @@ void HtrFileWriter::GatherSegments(ZevNode* node)
         return;
     SegmentSamples* samples = new SegmentSamples();
     samples->node = node;
+    SetUpBase(*samples);
     mSegments.Add(samples);
     for (int i = 0; i < node->GetChildCount(); ++i)
         GatherSegments(node->GetChild(i));
@@ -191,6 +193,83 @@ ZevAffineMatrix HtrUnscaled(const ZevAffineMatrix& transform)
 
 } // namespace
 
+namespace {
+
+// The rotation that takes the Y axis (the written bone length axis) onto
+// the unit direction, the shortest one; a half turn about X for -Y.
+ZevAffineMatrix HtrTurnFromY(const ZevVector4& direction)
+{
+    const double d[3] = {direction[0], direction[1], direction[2]};
+    const double w[3] = {d[2], 0.0, -d[0]}; // Y x d
+    const double c = d[1];
+    double column[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+    if (c < -1.0 + 1e-12) {
+        column[1][1] = column[2][2] = -1.0;
+    } else {
+        // R = I + [w]x + [w]x^2 / (1 + c), R[row][col] acting on columns.
+        const double k[3][3] = {{0.0, -w[2], w[1]}, {w[2], 0.0, -w[0]}, {-w[1], w[0], 0.0}};
+        double r[3][3];
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                double square = 0.0;
+                for (int m = 0; m < 3; ++m)
+                    square += k[i][m] * k[m][j];
+                r[i][j] = (i == j ? 1.0 : 0.0) + k[i][j] + square / (1.0 + c);
+            }
+        }
+        // A matrix row is the image of one axis: column j of R.
+        for (int axis = 0; axis < 3; ++axis) {
+            for (int component = 0; component < 3; ++component)
+                column[axis][component] = r[component][axis];
+        }
+    }
+    ZevAffineMatrix turn;
+    for (int axis = 0; axis < 3; ++axis)
+        turn.SetRow(axis, ZevVector4(column[axis][0], column[axis][1], column[axis][2], 0.0));
+    return turn;
+}
+
+} // namespace
+
+ZevVector4 HtrFileWriter::BaseTranslation(ZevNode* node)
+{
+    ZevVector4 base = node->GetRotationOffset(0);
+    base += ZevToVector4(node->LclTranslation.Get());
+    base[3] = 0.0;
+    return base;
+}
+
+void HtrFileWriter::SetUpBase(SegmentSamples& samples)
+{
+    ZevNode* node = samples.node;
+    samples.baseTranslation = BaseTranslation(node);
+    samples.baseRotation = BaseRotation(node);
+    // The bone: to the end site of a segment that ends in one, else to its
+    // first child segment.
+    ZevNode* end = nullptr;
+    ZevNode* next = nullptr;
+    for (int i = 0; i < node->GetChildCount(); ++i) {
+        ZevNode* child = node->GetChild(i);
+        if (IsSegment(child))
+            next = next ? next : child;
+        else
+            end = end ? end : child;
+    }
+    if (next) {
+        samples.boneLength = BaseTranslation(next).Length();
+    } else if (end) {
+        ZevVector4 tip = end->EvaluateLocalTransform(ZevTime(0)).GetTranslation();
+        tip[3] = 0.0;
+        samples.boneLength = tip.Length();
+        if (samples.boneLength > 0.0 && std::isfinite(samples.boneLength)) {
+            samples.boneTurn = HtrTurnFromY(tip / samples.boneLength);
+            samples.baseRotation = samples.baseRotation * samples.boneTurn;
+        } else {
+            samples.boneLength = 0.0;
+        }
+    }
+}
+
 void HtrFileWriter::SampleFrame(const ZevTime& time, double scale)
 {
     // The base carries the offset and pre-rotation, the frame the rest of
@@ -200,10 +279,11 @@ void HtrFileWriter::SampleFrame(const ZevTime& time, double scale)
         ZevNode* node = samples->node;
         const bool global = node == mRoot && mGlobalPosition;
         const ZevAffineMatrix transform = global ? node->EvaluateGlobalTransform(time) : node->EvaluateLocalTransform(time);
-        ZevVector4 translation = transform.GetTranslation() - node->GetRotationOffset(0);
+        ZevVector4 translation = transform.GetTranslation() - samples->baseTranslation;
         translation *= scale;
         samples->translations.Add(translation);
-        samples->rotations.Add(Document().EulerAngles(BaseRotation(node).Inverse() * HtrUnscaled(transform)));
+        samples->rotations.Add(Document().EulerAngles(samples->baseRotation.Inverse() * HtrUnscaled(transform) *
+                                                      samples->boneTurn));
     }
 }
 
@@ -237,6 +317,9 @@ bool HtrFileWriter::Write(ZevDocument* document)
     if (!CheckSpaceInNodeNames(mRoot, spaces))
         return Fail(spaces.Buffer());
 
+    ZevString takeRefusal;
+    if (!ZevChooseMotionTake(*scene, takeRefusal))
+        return Fail(takeRefusal.Buffer());
     // Frames are sampled from the evaluated transforms: rotation orders and
     // pivots need no baking first.
 
@@ -263,9 +346,10 @@ bool HtrFileWriter::Write(ZevDocument* document)
     WriteSegmentHierarchy(mRoot, nullptr);
     file.WriteBasePositionHeader();
     for (SegmentSamples* samples : mSegments) {
-        ZevVector4 offset = samples->node->GetRotationOffset(0);
+        ZevVector4 offset = samples->baseTranslation;
         offset *= scale;
-        file.WriteBasePosition(samples->node->GetName(), offset, file.EulerAngles(BaseRotation(samples->node)), 1.0);
+        file.WriteBasePosition(samples->node->GetName(), offset, file.EulerAngles(samples->baseRotation),
+                               samples->boneLength * scale);
     }
     for (SegmentSamples* samples : mSegments) {
         file.WriteFrameBlockHeader(samples->node->GetName());

@@ -51,8 +51,15 @@ public:
 
 private:
     // One segment's sampled values, one entry per frame.
+    // The base position holds the rest translation and the pre-rotation;
+    // a segment ending in an end site is turned by boneTurn so its bone
+    // runs along the file's bone length axis, and its length is the bone's.
     struct SegmentSamples {
         ZevNode* node = nullptr;
+        ZevVector4 baseTranslation;
+        ZevAffineMatrix baseRotation;
+        ZevAffineMatrix boneTurn;
+        double boneLength = 0.0;
         ZevArray<ZevVector4> translations;
         ZevArray<ZevVector4> rotations;
     };
@@ -63,6 +70,11 @@ private:
     void SampleFrame(const ZevTime& time, double scale);
     // The rotation the base position of a segment carries: its pre-rotation.
     static ZevAffineMatrix BaseRotation(ZevNode* node);
+    // The translation it carries: the rotation offset and the local
+    // translation's own value (its rest, whatever its curves do).
+    static ZevVector4 BaseTranslation(ZevNode* node);
+    // The segment's base, bone length and turn from the node and its end site.
+    static void SetUpBase(SegmentSamples& samples);
     void WriteSegmentHierarchy(ZevNode* node, const char* parentSegment);
     void FreeSegments();
 

@@ -1,6 +1,7 @@
 #include "scene/formats/motion/zev_motion_export_range.h"
 
 #include "scene/animation/zev_anim_stack.h"
+#include "scene/core/zev_array.h"
 #include "scene/core/zev_time_mode.h"
 #include "scene/core/zev_time_span.h"
 #include "scene/formats/motion/zev_motion_options.h"
@@ -102,4 +103,61 @@ ZevMotionExportRange ZevGetMotionExportRange(ZevIOSettings* settings, ZevScene& 
         range.count = frames < kMaxSampledFrames ? static_cast<int>(frames) + 1 : 0;
     }
     return range;
+}
+
+namespace {
+
+bool TakeHoldsMotion(ZevScene& scene, ZevAnimStack* stack)
+{
+    ZevTimeSpan keys;
+    return stack && scene.GetRootNode() && scene.GetRootNode()->GetAnimationInterval(keys, stack) && HasLength(keys);
+}
+
+void MakeCurrentTake(ZevScene& scene, ZevAnimStack* stack)
+{
+    scene.SetCurrentAnimationStack(stack);
+    scene.ActiveAnimStackName.Set(stack->GetName());
+}
+
+} // namespace
+
+bool ZevChooseMotionTake(ZevScene& scene, ZevString& refusal)
+{
+    const int count = scene.GetSrcObjectCount<ZevAnimStack>();
+    ZevAnimStack* current = nullptr;
+    const ZevString active = scene.ActiveAnimStackName.Get();
+    for (int i = 0; i < count && !current; ++i) {
+        ZevAnimStack* stack = scene.GetSrcObject<ZevAnimStack>(i);
+        if (stack && active == stack->GetName())
+            current = stack;
+    }
+    if (!current)
+        current = scene.GetCurrentAnimationStack();
+    if (!current)
+        return true;
+    if (TakeHoldsMotion(scene, current)) {
+        if (scene.GetCurrentAnimationStack() != current)
+            MakeCurrentTake(scene, current);
+        return true;
+    }
+    ZevArray<ZevAnimStack*> moving;
+    for (int i = 0; i < count; ++i) {
+        ZevAnimStack* stack = scene.GetSrcObject<ZevAnimStack>(i);
+        if (stack && stack != current && TakeHoldsMotion(scene, stack))
+            moving.Add(stack);
+    }
+    if (moving.GetCount() == 1)
+        MakeCurrentTake(scene, moving[0]);
+    if (moving.GetCount() <= 1)
+        return true;
+    refusal = "The current take \"";
+    refusal += current->GetName();
+    refusal += "\" holds no motion and several takes do (";
+    for (int i = 0; i < moving.GetCount(); ++i) {
+        refusal += i > 0 ? ", \"" : "\"";
+        refusal += moving[i]->GetName();
+        refusal += "\"";
+    }
+    refusal += "): make the one to write the current take";
+    return false;
 }

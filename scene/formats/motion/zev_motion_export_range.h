@@ -4,6 +4,7 @@
 // rate when the caller gave a count; otherwise the scene's current take over
 // its whole span. Without a rate option, at the scene's frame rate.
 
+#include "scene/core/zev_string.h"
 #include "scene/core/zev_time.h"
 
 class ZevIOSettings;
@@ -24,3 +25,10 @@ void ZevKeepImportRate(ZevScene& scene, ZevIOSettings* settings);
 
 // fallbackRate stands in for a missing rate option when a count is given.
 ZevMotionExportRange ZevGetMotionExportRange(ZevIOSettings* settings, ZevScene& scene, double fallbackRate);
+
+// The take a motion writer samples, made the scene's current one: the
+// current take (the stack the active take name names) when it holds
+// motion, else the only take that does. False, with a message naming the
+// takes that hold motion, when several do and the current one does not.
+// A scene without any motion keeps its current take (its pose is written).
+bool ZevChooseMotionTake(ZevScene& scene, ZevString& refusal);

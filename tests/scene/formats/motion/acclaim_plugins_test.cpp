@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -108,14 +109,21 @@ TEST_F(AcclaimPluginTest, SkeletonThenMotionGivesReferenceAndUniqueTakes)
     EXPECT_EQ(references, 1);
 }
 
-TEST_F(AcclaimPluginTest, MotionWithoutSkeletonFailsWithCodeOneAndNoMessage)
+// Without a skeleton read before it and none beside it, the motion cannot
+// be read, and the message says which file would do.
+TEST_F(AcclaimPluginTest, MotionWithoutSkeletonFailsWithCodeOneNamingTheSkeletonFile)
 {
     const std::string amc = WriteMotionFile("walk.amc", AcclaimPluginFrames(2));
     EXPECT_FALSE(ImportAcclaim(amc));
     EXPECT_EQ(lastCode, 1);
-    EXPECT_EQ(lastError, ZevStatus::DefaultMessage(1));
+    EXPECT_NE(lastError.find("walk.asf"), std::string::npos) << lastError;
     EXPECT_FALSE(ImportAcclaim(amc, true));
     EXPECT_EQ(lastCode, 1);
+    // The skeleton file of its name beside it is read for it.
+    WriteMotionFile("walk.asf", kAsfTestSkeleton);
+    ASSERT_TRUE(ImportAcclaim(amc, true)) << lastError;
+    EXPECT_NE(scene->FindNodeByName("thigh"), nullptr);
+    EXPECT_STREQ(scene->ActiveAnimStackName.Get().Buffer(), "walk");
 }
 
 // The importer's usual order (open, options, read) for both files: the
@@ -176,17 +184,23 @@ TEST_F(AcclaimPluginTest, FirstFrameRoundsAtTheHalf)
 
 TEST_F(AcclaimPluginTest, RefusedScenes)
 {
-    // Motion export without a skeleton export before it.
+    // Motion export without a skeleton export before it writes the
+    // skeleton beside it.
     ZevNode* top = SceneNode("top");
     top->SetFlag0x8(true);
     SceneNode("child", top);
-    EXPECT_FALSE(ExportAcclaim((scratch / "alone.amc").string(), 0.0, 1));
-    EXPECT_EQ(lastCode, 1);
-    EXPECT_EQ(lastError, ZevStatus::DefaultMessage(1));
+    EXPECT_TRUE(ExportAcclaim((scratch / "alone.amc").string(), 0.0, 1)) << lastError;
+    EXPECT_TRUE(std::filesystem::exists(scratch / "alone.asf"));
     // A nested "root" is refused; a top node called "root" is not.
     ZevNode* nested = SceneNode("root", top->GetChild(0));
     EXPECT_FALSE(ExportAcclaim((scratch / "nested.asf").string(), 0.0, 0));
     EXPECT_EQ(lastError, "Model name \"root\" is only allowed for the ASF root node");
+    // The motion that would write that skeleton beside it is refused too,
+    // and leaves neither file.
+    EXPECT_FALSE(ExportAcclaim((scratch / "nested.amc").string(), 0.0, 1));
+    EXPECT_EQ(lastError, "Model name \"root\" is only allowed for the ASF root node");
+    EXPECT_FALSE(std::filesystem::exists(scratch / "nested.amc"));
+    EXPECT_FALSE(std::filesystem::exists(scratch / "nested.asf"));
     nested->SetName("leaf");
     top->SetName("root");
     EXPECT_TRUE(ExportAcclaim((scratch / "top.asf").string(), 0.0, 0)) << lastError;

@@ -130,11 +130,17 @@ TEST_F(HtrPluginTest, EndLeavesAreNoSegmentsAndValuesAreInMillimetres)
     const std::vector<std::string> armFrames = HtrPluginSection(path, "[Arm]");
     ASSERT_EQ(armFrames.size(), 2u);
     EXPECT_EQ(armFrames[0].substr(0, 2), "1\t");
-    EXPECT_NEAR(HtrPluginNumbers(armFrames[1])[0], 15.0, 1e-6);
+    // The offset that does not move is the base position, not the frames'.
+    EXPECT_NEAR(HtrPluginNumbers(armFrames[1])[0], 0.0, 1e-6);
+    bool armBase = false;
     for (const std::string& line : HtrPluginSection(path, "[BasePosition]")) {
-        if (line.rfind("Arm", 0) == 0)
+        if (line.rfind("Arm", 0) == 0) {
+            armBase = true;
+            EXPECT_NEAR(HtrPluginNumbers(line)[0], 15.0, 1e-6) << line;
             EXPECT_NEAR(HtrPluginNumbers(line)[1], 20.0, 1e-6) << line;
+        }
     }
+    EXPECT_TRUE(armBase);
     EXPECT_TRUE(HtrPluginSection(path, "[Spine_End]").empty());
 }
 

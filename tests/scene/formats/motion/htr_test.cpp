@@ -124,7 +124,7 @@ TEST_F(HtrTest, BadStructuresAreRefused)
     }
 }
 
-TEST_F(HtrTest, ImportBuildsTheChainWithAnEndNodeAlongTheBoneAxis)
+TEST_F(HtrTest, ImportBuildsTheChainWithAnEndNodeAtTheBoneLengthAlongTheBoneAxis)
 {
     ZevHtrFile file;
     ASSERT_TRUE(ImportHtr(HtrHeader("") + kHtrHierarchy + kHtrBase + HtrFrames(2), file));
@@ -136,7 +136,8 @@ TEST_F(HtrTest, ImportBuildsTheChainWithAnEndNodeAlongTheBoneAxis)
     EXPECT_EQ(hips->GetParent(), scene->GetRootNode());
     EXPECT_EQ(spine->GetParent(), hips);
     EXPECT_EQ(end->GetParent(), head);
-    EXPECT_EQ(end->LclTranslation.Get()[1], 1.0);
+    // The file's bone length (2) along the bone length axis.
+    EXPECT_EQ(end->LclTranslation.Get()[1], 2.0);
     EXPECT_EQ(end->LclTranslation.Get()[0], 0.0);
     // The base translation went into the rotation offset; keys are relative.
     EXPECT_EQ(hips->GetRotationOffset(0)[1], 10.0);

@@ -199,9 +199,11 @@ void ExpectSameMarkers(MotionScene& original, MotionScene& again, double toleran
 }
 
 // Every joint of the first scene at each of the frames, against the joint
-// of the same name in the second.
+// of the same name in the second. Without bone turns, a joint whose only
+// children are end leaves is compared by its position alone: a format
+// whose bones run along one axis turns it so its end comes back.
 void ExpectSamePose(MotionScene& original, MotionScene& again, int frames, double rate, double tolerance,
-                    const std::string& what, bool withEnds = true)
+                    const std::string& what, bool withEnds = true, bool boneTurns = true)
 {
     std::vector<ZevNode*> joints = NodesWhere(*original.scene, IsJoint);
     if (!withEnds)
@@ -222,7 +224,10 @@ void ExpectSamePose(MotionScene& original, MotionScene& again, int frames, doubl
             timeAgain.SetSeconds(startAgain + frame / rate);
             const ZevAffineMatrix a = joint->EvaluateGlobalTransform(time);
             const ZevAffineMatrix b = other->EvaluateGlobalTransform(timeAgain);
-            for (int row = 0; row < 4; ++row) {
+            bool endsOnly = joint->GetChildCount() > 0;
+            for (int i = 0; i < joint->GetChildCount(); ++i)
+                endsOnly = endsOnly && joint->GetChild(i)->GetChildCount() == 0;
+            for (int row = boneTurns || !endsOnly ? 0 : 3; row < 4; ++row) {
                 const double scale = row == 3 ? 1.0 : 100.0;
                 for (int column = 0; column < 3; ++column)
                     worst = std::max(worst, std::fabs(a.GetRow(row)[column] - b.GetRow(row)[column]) * scale);
@@ -412,8 +417,9 @@ TEST(MotionFileRoundTrip, HtrKeepsTheBvhPoseFrameByFrame)
         ASSERT_TRUE(source.Load(ModelFile("bvh/walk1.bvh")));
         MotionScene again;
         ASSERT_TRUE(again.Load(htr)) << again.message;
-        // End sites are no segments of the file: the reader puts its own ends.
-        ExpectSamePose(source, again, 14, 24.0, 0.05, "walk1.htr", false);
+        // End sites are no segments of the file: the reader puts them at the
+        // bone length along the bone axis, where the last joint is turned.
+        ExpectSamePose(source, again, 14, 24.0, 0.05, "walk1.htr", false, false);
     }
 }
 

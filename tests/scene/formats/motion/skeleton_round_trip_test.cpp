@@ -1,0 +1,576 @@
+// BVH files written as ASF + AMC and as HTR and read back: every joint and
+// end site at every frame where the BVH text itself puts it (a forward
+// kinematics of its own here, not our reader); a scene whose motion lives
+// in a clip written as BVH and HTR.
+#include "tests/support/scratch_folder.h"
+
+#include "scene/animation/zev_anim_curve_node.h"
+#include "scene/animation/zev_anim_stack.h"
+#include "scene/core/zev_affine_matrix.h"
+#include "scene/core/zev_manager.h"
+#include "scene/core/zev_status.h"
+#include "scene/formats/motion/zev_motion_export_range.h"
+#include "scene/io/zev_io_base.h"
+#include "scene/io/zev_io_settings.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+#include "scene/model/zev_take_info.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace skeleton_round_trip_test {
+namespace {
+
+std::string ModelFile(const std::string& relative)
+{
+    return std::string(TEST_SOURCE_DIR) + "/../../../data/models/" + relative;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// ---- the BVH text on its own
+
+struct FkJoint {
+    std::string name;
+    int parent = -1;
+    std::array<double, 3> offset{};
+    std::vector<std::string> channels;
+    int firstChannel = 0;
+};
+
+struct FkMotion {
+    std::vector<FkJoint> joints; // end sites named after their joint + "_End"
+    int frames = 0;
+    double frameTime = 0.0;
+    std::vector<std::vector<double>> values;
+};
+
+FkMotion ParseBvh(const std::string& text)
+{
+    FkMotion motion;
+    std::istringstream in(text);
+    std::string word;
+    std::vector<int> open;
+    int pending = -1;
+    int channelTotal = 0;
+    while (in >> word) {
+        if (word == "ROOT" || word == "JOINT" || word == "End") {
+            FkJoint joint;
+            joint.parent = open.empty() ? -1 : open.back();
+            if (word == "End") {
+                in >> word; // "Site"
+                joint.name = motion.joints[joint.parent].name + "_End";
+            } else {
+                in >> joint.name;
+            }
+            motion.joints.push_back(joint);
+            pending = static_cast<int>(motion.joints.size()) - 1;
+        } else if (word == "{") {
+            open.push_back(pending);
+        } else if (word == "}") {
+            open.pop_back();
+        } else if (word == "OFFSET") {
+            for (double& value : motion.joints[open.back()].offset)
+                in >> value;
+        } else if (word == "CHANNELS") {
+            int count = 0;
+            in >> count;
+            FkJoint& joint = motion.joints[open.back()];
+            joint.firstChannel = channelTotal;
+            channelTotal += count;
+            joint.channels.resize(count);
+            for (std::string& channel : joint.channels)
+                in >> channel;
+        } else if (word == "MOTION") {
+            in >> word >> motion.frames >> word >> word >> motion.frameTime;
+            motion.values.assign(motion.frames, std::vector<double>(channelTotal));
+            for (std::vector<double>& frame : motion.values)
+                for (double& value : frame)
+                    in >> value;
+            break;
+        }
+    }
+    return motion;
+}
+
+using Matrix = std::array<std::array<double, 4>, 4>;
+
+Matrix Identity()
+{
+    Matrix m{};
+    for (int i = 0; i < 4; ++i)
+        m[i][i] = 1.0;
+    return m;
+}
+
+Matrix Multiply(const Matrix& a, const Matrix& b)
+{
+    Matrix m{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k)
+                m[i][j] += a[i][k] * b[k][j];
+    return m;
+}
+
+Matrix AxisRotation(char axis, double degrees)
+{
+    const double r = degrees * M_PI / 180.0;
+    const double c = std::cos(r);
+    const double s = std::sin(r);
+    Matrix m = Identity();
+    const int i = axis == 'X' ? 1 : axis == 'Y' ? 2 : 0;
+    const int j = axis == 'X' ? 2 : axis == 'Y' ? 0 : 1;
+    m[i][i] = c;
+    m[i][j] = -s;
+    m[j][i] = s;
+    m[j][j] = c;
+    return m;
+}
+
+// Each joint's and end site's position at the frame: the offset with its
+// position channels in place of its components, the rotation channels
+// applied in their listed order, below the parent.
+std::vector<std::array<double, 3>> FkPositions(const FkMotion& motion, int frame)
+{
+    std::vector<Matrix> global(motion.joints.size());
+    std::vector<std::array<double, 3>> positions(motion.joints.size());
+    for (size_t i = 0; i < motion.joints.size(); ++i) {
+        const FkJoint& joint = motion.joints[i];
+        std::array<double, 3> translation = joint.offset;
+        Matrix rotation = Identity();
+        for (size_t c = 0; c < joint.channels.size(); ++c) {
+            const std::string& channel = joint.channels[c];
+            const double value = motion.values[frame][joint.firstChannel + c];
+            const int axis = channel[0] - 'X';
+            if (channel.find("position") != std::string::npos)
+                translation[axis] = value;
+            else
+                rotation = Multiply(rotation, AxisRotation(channel[0], value));
+        }
+        Matrix local = rotation;
+        for (int k = 0; k < 3; ++k)
+            local[k][3] = translation[k];
+        global[i] = joint.parent < 0 ? local : Multiply(global[joint.parent], local);
+        positions[i] = {global[i][0][3], global[i][1][3], global[i][2][3]};
+    }
+    return positions;
+}
+
+// ---- scenes through the importer and exporter
+
+struct MotionScene {
+    MotionScene()
+    {
+        manager = ZevManager::Create();
+        settings = ZevIOSettings::Create(manager, "IOSRoot");
+        manager->SetIOSettings(settings);
+        scene = ZevScene::Create(manager, "");
+    }
+    ~MotionScene() { manager->Destroy(); }
+    MotionScene(const MotionScene&) = delete;
+    MotionScene& operator=(const MotionScene&) = delete;
+
+    bool Load(const std::string& path)
+    {
+        ZevImporter* importer = ZevImporter::Create(manager, "");
+        const bool read = importer->Initialize(path.c_str(), -1, settings) && importer->Import(scene, false);
+        message = importer->GetStatus().GetErrorText();
+        importer->Destroy();
+        return read;
+    }
+
+    bool Save(const std::string& path)
+    {
+        ZevExporter* exporter = ZevExporter::Create(manager, "");
+        const bool written = exporter->Initialize(path.c_str(), -1, settings) && exporter->Export(scene, false);
+        message = exporter->GetStatus().GetErrorText();
+        exporter->Destroy();
+        return written;
+    }
+
+    ZevManager* manager = nullptr;
+    ZevIOSettings* settings = nullptr;
+    ZevScene* scene = nullptr;
+    std::string message;
+};
+
+// The farthest any joint or end site of the scene lies at any frame from
+// where the BVH text puts it; rootName is the name the format gives the
+// BVH root ("root" in an ASF file). Infinity when one is missing or the
+// take does not span the frames.
+double WorstBvhDeviation(const FkMotion& motion, MotionScene& back, const char* rootName, const std::string& what,
+                         std::string& where)
+{
+    const double missing = std::numeric_limits<double>::infinity();
+    std::vector<ZevNode*> nodes;
+    for (const FkJoint& joint : motion.joints) {
+        const std::string name = joint.parent < 0 && rootName ? rootName : joint.name;
+        nodes.push_back(back.scene->FindNodeByName(name.c_str()));
+        if (!nodes.back()) {
+            where = what + ": no " + name;
+            return missing;
+        }
+    }
+    const ZevTakeInfo* take = back.scene->GetTakeInfo(back.scene->ActiveAnimStackName.Get());
+    const double rate = ZevSceneFrameRate(*back.scene);
+    if (!take || !(rate > 0.0) ||
+        std::fabs(take->mLocalTimeSpan.GetDuration().GetSeconds() * rate - (motion.frames - 1.0)) > 1e-3) {
+        where = what + ": the take does not span the frames";
+        return missing;
+    }
+    const double start = take->mLocalTimeSpan.GetStart().GetSeconds();
+    double worst = 0.0;
+    for (int frame = 0; frame < motion.frames; ++frame) {
+        const std::vector<std::array<double, 3>> expected = FkPositions(motion, frame);
+        ZevTime time;
+        time.SetSeconds(start + frame / rate);
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const ZevVector4 got = nodes[i]->EvaluateGlobalTransform(time).GetTranslation();
+            for (int axis = 0; axis < 3; ++axis) {
+                const double error = std::fabs(got[axis] - expected[i][axis]);
+                if (!(error <= worst)) {
+                    worst = error;
+                    std::ostringstream text;
+                    text << what << ": " << motion.joints[i].name << " frame " << frame << " axis " << axis
+                         << " expected " << expected[i][axis] << " got " << got[axis];
+                    where = text.str();
+                }
+            }
+        }
+    }
+    return worst;
+}
+
+// A small skeleton with what the shared files lack: a root whose rotations
+// come before its positions, a joint with translation channels, rotation
+// orders other than the root's, a joint whose children sit at different
+// offsets, end sites off every axis.
+std::string SmallBvh()
+{
+    std::ostringstream text;
+    text << "HIERARCHY\nROOT Pelvis\n{\n OFFSET 1 2 3\n"
+            " CHANNELS 6 Zrotation Xrotation Yrotation Xposition Yposition Zposition\n"
+            " JOINT Chest\n {\n  OFFSET 0 10 0.5\n  CHANNELS 3 Yrotation Xrotation Zrotation\n"
+            "  JOINT Neck\n  {\n   OFFSET 0 8 1\n   CHANNELS 6 Xposition Yposition Zposition Xrotation Yrotation "
+            "Zrotation\n"
+            "   End Site\n   {\n    OFFSET 0.5 4 -1\n   }\n  }\n"
+            "  JOINT Arm\n  {\n   OFFSET 6 7 0\n   CHANNELS 3 Xrotation Zrotation Yrotation\n"
+            "   End Site\n   {\n    OFFSET 9 -2 3\n   }\n  }\n }\n"
+            " JOINT Leg\n {\n  OFFSET 3 -4 0\n  CHANNELS 3 Zrotation Yrotation Xrotation\n"
+            "  End Site\n  {\n   OFFSET 0 -20 2\n  }\n }\n}\n";
+    const int frames = 12;
+    text << "MOTION\nFrames: " << frames << "\nFrame Time: 0.04\n";
+    for (int f = 0; f < frames; ++f) {
+        const double t = f * 0.5;
+        text << 10 * std::sin(t) << " " << 20 * std::cos(t) << " " << 5 * t << " " << 1 + f << " " << 30 - f << " "
+             << -2 * f << " ";
+        text << 15 * std::sin(t) << " " << 40 * std::sin(0.7 * t) << " " << -25 * std::cos(t) << " ";
+        text << 0.2 * f << " " << 8 + 0.1 * f << " " << 1 - 0.05 * f << " " << 30 * std::cos(t) << " " << 10 * t
+             << " " << -20 << " ";
+        text << 60 * std::sin(t) << " " << -45 << " " << 20 * f << " ";
+        text << 170 - 30 * f << " " << 5 * std::sin(t) << " " << -80 * std::cos(0.3 * t) << "\n";
+    }
+    return text.str();
+}
+
+struct BvhSource {
+    const char* what;
+    std::string path; // a shared file, or empty for the small one
+};
+
+std::vector<BvhSource> BvhSources()
+{
+    return {{"walk1", ModelFile("bvh/walk1.bvh")},
+            {"cmu_12_01_walk", ModelFile("bvh/cmu_12_01_walk.bvh")},
+            {"small", ""}};
+}
+
+class SkeletonRoundTrip : public ::testing::Test {
+protected:
+    std::string SourcePath(const BvhSource& source)
+    {
+        if (!source.path.empty())
+            return source.path;
+        const std::string path = (scratch / "small.bvh").string();
+        std::ofstream(path, std::ios::binary) << SmallBvh();
+        return path;
+    }
+
+    // The reader keeps the BVH text only within the toolkit's constant-key
+    // band (its curves are reduced on import), so a file written from it
+    // and read again is held to twice what the reader itself moves a
+    // joint, plus the written text's rounding.
+    double ToleranceOf(const std::string& bvh, const FkMotion& motion, const std::string& what)
+    {
+        MotionScene original;
+        EXPECT_TRUE(original.Load(bvh)) << what << ": " << original.message;
+        std::string where;
+        const double reader = WorstBvhDeviation(motion, original, nullptr, what + " as read", where);
+        EXPECT_LT(reader, 0.05) << where;
+        return 2.0 * reader + 2e-3;
+    }
+
+    void ExpectBvhPositions(const FkMotion& motion, MotionScene& back, const char* rootName, double tolerance,
+                            const std::string& what)
+    {
+        std::string where;
+        const double worst = WorstBvhDeviation(motion, back, rootName, what, where);
+        EXPECT_LE(worst, tolerance) << where;
+        RecordProperty(what + " worst", std::to_string(worst));
+    }
+
+    test_support::ScratchFolder scratch;
+};
+
+// One conversion run writes the motion alone: its skeleton goes beside it,
+// and the motion alone reads back whole.
+TEST_F(SkeletonRoundTrip, AmcWrittenAloneComesBackWithItsSkeletonAtEveryFrame)
+{
+    for (const BvhSource& source : BvhSources()) {
+        const std::string bvh = SourcePath(source);
+        const FkMotion motion = ParseBvh(ReadText(bvh));
+        ASSERT_GT(motion.frames, 1) << source.what;
+        const double tolerance = ToleranceOf(bvh, motion, source.what);
+        const std::string amc = (scratch / (std::string(source.what) + ".amc")).string();
+        {
+            MotionScene original;
+            ASSERT_TRUE(original.Load(bvh)) << source.what << ": " << original.message;
+            ASSERT_TRUE(original.Save(amc)) << source.what << ": " << original.message;
+        }
+        const std::string asf = (scratch / (std::string(source.what) + ".asf")).string();
+        ASSERT_TRUE(std::filesystem::exists(asf)) << source.what;
+        {
+            MotionScene back;
+            ASSERT_TRUE(back.Load(amc)) << source.what << ": " << back.message;
+            ExpectBvhPositions(motion, back, "root", tolerance, std::string(source.what) + " amc alone");
+        }
+        // The skeleton file, then the motion file, into one scene.
+        MotionScene both;
+        ASSERT_TRUE(both.Load(asf)) << source.what << ": " << both.message;
+        ASSERT_TRUE(both.Load(amc)) << source.what << ": " << both.message;
+        ExpectBvhPositions(motion, both, "root", tolerance, std::string(source.what) + " asf then amc");
+    }
+}
+
+// The skeleton written on its own holds each bone's direction and length,
+// the ones the motion written alone puts beside it.
+TEST_F(SkeletonRoundTrip, AsfHoldsTheBonesTheMotionIsWrittenAgainst)
+{
+    const std::string bvh = ModelFile("bvh/walk1.bvh");
+    const std::string asf = (scratch / "walk1.asf").string();
+    const std::string amc = (scratch / "pair.amc").string();
+    {
+        MotionScene original;
+        ASSERT_TRUE(original.Load(bvh)) << original.message;
+        ASSERT_TRUE(original.Save(asf)) << original.message;
+    }
+    {
+        MotionScene original;
+        ASSERT_TRUE(original.Load(bvh)) << original.message;
+        ASSERT_TRUE(original.Save(amc)) << original.message;
+    }
+    const std::string text = ReadText(asf);
+    EXPECT_EQ(text, ReadText((scratch / "pair.asf").string()));
+    int bones = 0;
+    int zeroLength = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string key;
+        double value = 0.0;
+        if (words >> key && key == "length" && words >> value) {
+            ++bones;
+            zeroLength += value == 0.0;
+        }
+    }
+    EXPECT_GT(bones, 40);
+    EXPECT_EQ(zeroLength, 0);
+    // The skeleton alone: every joint and end site where the BVH puts it at
+    // rest: rotations 0, each joint at its offset, the root at the origin.
+    for (const BvhSource& source : BvhSources()) {
+        const std::string alone = (scratch / (std::string(source.what) + "_alone.asf")).string();
+        FkMotion rest = ParseBvh(ReadText(SourcePath(source)));
+        rest.frames = 1;
+        rest.values.assign(1, std::vector<double>(rest.values.front().size(), 0.0));
+        for (const FkJoint& joint : rest.joints) {
+            for (size_t c = 0; c < joint.channels.size(); ++c) {
+                if (joint.parent >= 0 && joint.channels[c].find("position") != std::string::npos)
+                    rest.values[0][joint.firstChannel + c] = joint.offset[joint.channels[c][0] - 'X'];
+            }
+        }
+        {
+            MotionScene original;
+            ASSERT_TRUE(original.Load(SourcePath(source))) << original.message;
+            ASSERT_TRUE(original.Save(alone)) << original.message;
+        }
+        MotionScene back;
+        ASSERT_TRUE(back.Load(alone)) << back.message;
+        const std::vector<std::array<double, 3>> expected = FkPositions(rest, 0);
+        for (size_t i = 0; i < rest.joints.size(); ++i) {
+            const std::string name = rest.joints[i].parent < 0 ? "root" : rest.joints[i].name;
+            ZevNode* node = back.scene->FindNodeByName(name.c_str());
+            ASSERT_NE(node, nullptr) << source.what << " " << name;
+            const ZevVector4 got = node->EvaluateGlobalTransform(ZevTime(0)).GetTranslation();
+            for (int axis = 0; axis < 3; ++axis)
+                ASSERT_NEAR(got[axis], expected[i][axis], 2e-3) << source.what << " " << name << " axis " << axis;
+        }
+    }
+}
+
+TEST_F(SkeletonRoundTrip, AmcAloneWithoutItsSkeletonSaysWhatIsMissing)
+{
+    const std::string amc = (scratch / "lonely.amc").string();
+    std::ofstream(amc) << ":FULLY-SPECIFIED\n:DEGREES\n1\nroot 0 0 0 0 0 0\n";
+    MotionScene back;
+    EXPECT_FALSE(back.Load(amc));
+    EXPECT_NE(back.message.find("lonely.asf"), std::string::npos) << back.message;
+}
+
+TEST_F(SkeletonRoundTrip, HtrKeepsJointsAndEndSitesAtEveryFrame)
+{
+    for (const BvhSource& source : BvhSources()) {
+        const std::string bvh = SourcePath(source);
+        const FkMotion motion = ParseBvh(ReadText(bvh));
+        const double tolerance = ToleranceOf(bvh, motion, source.what);
+        const std::string htr = (scratch / (std::string(source.what) + ".htr")).string();
+        {
+            MotionScene original;
+            ASSERT_TRUE(original.Load(bvh)) << source.what << ": " << original.message;
+            ASSERT_TRUE(original.Save(htr)) << source.what << ": " << original.message;
+        }
+        MotionScene back;
+        ASSERT_TRUE(back.Load(htr)) << source.what << ": " << back.message;
+        ExpectBvhPositions(motion, back, nullptr, tolerance, std::string(source.what) + " htr");
+    }
+}
+
+// A skeleton read from AMC or HTR keeps its offsets in rotation offsets
+// and pre-rotations; written as BVH again it comes back where the first
+// BVH put it.
+TEST_F(SkeletonRoundTrip, SkeletonsReadFromAmcOrHtrWriteBackAsBvh)
+{
+    for (const BvhSource& source : BvhSources()) {
+        const std::string bvh = SourcePath(source);
+        const FkMotion motion = ParseBvh(ReadText(bvh));
+        const double tolerance = ToleranceOf(bvh, motion, source.what);
+        for (const char* middle : {"amc", "htr"}) {
+            const std::string what = std::string(source.what) + " " + middle + " then bvh";
+            const std::string first = (scratch / (std::string(source.what) + "." + middle)).string();
+            const std::string again = (scratch / (std::string(source.what) + "_" + middle + ".bvh")).string();
+            {
+                MotionScene original;
+                ASSERT_TRUE(original.Load(bvh)) << what << ": " << original.message;
+                ASSERT_TRUE(original.Save(first)) << what << ": " << original.message;
+            }
+            {
+                MotionScene between;
+                ASSERT_TRUE(between.Load(first)) << what << ": " << between.message;
+                ASSERT_TRUE(between.Save(again)) << what << ": " << between.message;
+            }
+            MotionScene back;
+            ASSERT_TRUE(back.Load(again)) << what << ": " << back.message;
+            ExpectBvhPositions(motion, back, std::string(middle) == "amc" ? "root" : nullptr, 2.0 * tolerance, what);
+        }
+    }
+}
+
+// A still skeleton is one frame of motion: its pose comes back, its last
+// joint as the end of the bone before it.
+TEST_F(SkeletonRoundTrip, OneFrameMotionKeepsItsPose)
+{
+    const std::string amc = (scratch / "still.amc").string();
+    MotionScene original;
+    ASSERT_TRUE(original.Load(ModelFile("dae/skin_2_influence.dae"))) << original.message;
+    {
+        MotionScene writer;
+        ASSERT_TRUE(writer.Load(ModelFile("dae/skin_2_influence.dae"))) << writer.message;
+        ASSERT_TRUE(writer.Save(amc)) << writer.message;
+    }
+    MotionScene back;
+    ASSERT_TRUE(back.Load(amc)) << back.message;
+    const std::pair<const char*, const char*> joints[] = {
+        {"joint1", "root"}, {"joint2", "joint2"}, {"joint3", "joint3"}, {"joint4", "joint4"}, {"joint5", "joint4_End"}};
+    for (const auto& [name, written] : joints) {
+        ZevNode* before = original.scene->FindNodeByName(name);
+        ZevNode* after = back.scene->FindNodeByName(written);
+        ASSERT_TRUE(before && after) << name;
+        const ZevVector4 a = before->EvaluateGlobalTransform(ZevTime(0)).GetTranslation();
+        const ZevVector4 b = after->EvaluateGlobalTransform(ZevTime(0)).GetTranslation();
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(b[axis], a[axis], 1e-3) << name << " axis " << axis;
+    }
+}
+
+// The clips of the file hold the motion; its default take holds none.
+TEST_F(SkeletonRoundTrip, ClipAnimatedSceneWritesTheClipsFrames)
+{
+    for (const char* extension : {"bvh", "htr"}) {
+        const std::string out = (scratch / (std::string("clips.") + extension)).string();
+        {
+            MotionScene original;
+            ASSERT_TRUE(original.Load(ModelFile("dae/library_animation_clips.dae"))) << original.message;
+            ASSERT_TRUE(original.Save(out)) << extension << ": " << original.message;
+        }
+        const std::string text = ReadText(out);
+        const std::string key = std::string(extension) == "bvh" ? "Frames:" : "NumFrames";
+        const size_t at = text.find(key);
+        ASSERT_NE(at, std::string::npos) << extension;
+        const int frames = std::stoi(text.substr(at + key.size()));
+        EXPECT_GT(frames, 1) << extension;
+        // Read back, the bending bone moves between the first and last frame.
+        MotionScene back;
+        ASSERT_TRUE(back.Load(out)) << extension << ": " << back.message;
+        ZevNode* bone = back.scene->FindNodeByName("Bone.001");
+        ASSERT_NE(bone, nullptr) << extension;
+        const ZevTakeInfo* take = back.scene->GetTakeInfo(back.scene->ActiveAnimStackName.Get());
+        ASSERT_NE(take, nullptr) << extension;
+        const ZevAffineMatrix first = bone->EvaluateGlobalTransform(take->mLocalTimeSpan.GetStart());
+        const ZevAffineMatrix last = bone->EvaluateGlobalTransform(take->mLocalTimeSpan.GetStop());
+        double moved = 0.0;
+        for (int row = 0; row < 3; ++row)
+            moved = std::max(moved, (first.GetRow(row) - last.GetRow(row)).Length());
+        EXPECT_GT(moved, 0.1) << extension;
+    }
+}
+
+// The current take holds nothing and two others hold motion: no file,
+// and the refusal names both.
+TEST_F(SkeletonRoundTrip, ClipsWithoutAChoiceAreRefusedByName)
+{
+    for (const char* extension : {"bvh", "htr", "asf", "amc"}) {
+        const std::string out = (scratch / (std::string("unchosen.") + extension)).string();
+        MotionScene original;
+        ASSERT_TRUE(original.Load(ModelFile("dae/library_animation_clips.dae"))) << original.message;
+        ZevAnimStack* still = nullptr;
+        for (int i = 0; i < original.scene->GetSrcObjectCount<ZevAnimStack>(); ++i) {
+            ZevAnimStack* stack = original.scene->GetSrcObject<ZevAnimStack>(i);
+            if (std::string(stack->GetName()) == "Take 001")
+                still = stack;
+        }
+        ASSERT_NE(still, nullptr);
+        original.scene->SetCurrentAnimationStack(still);
+        original.scene->ActiveAnimStackName.Set(ZevString("Take 001"));
+        EXPECT_FALSE(original.Save(out)) << extension;
+        EXPECT_NE(original.message.find("\"bend\""), std::string::npos) << extension << ": " << original.message;
+        EXPECT_NE(original.message.find("\"turn\""), std::string::npos) << extension << ": " << original.message;
+        EXPECT_FALSE(std::filesystem::exists(out)) << extension;
+        EXPECT_FALSE(std::filesystem::exists(scratch / "unchosen.asf")) << extension;
+    }
+}
+
+} // namespace
+} // namespace skeleton_round_trip_test
