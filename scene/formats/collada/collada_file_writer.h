@@ -30,7 +30,12 @@ class ZevFileTexture;
 class ZevMesh;
 class ZevSurfaceMaterial;
 class ZevTexture;
+class ZevScene;
 struct ZevWriterCreation;
+
+// Frames per second of the scene's time mode (its custom rate in the
+// custom mode).
+double ColladaSceneFrameRate(const ZevScene* scene);
 
 class ColladaFileWriter : public ZevFileWriter {
 public:
@@ -129,14 +134,27 @@ public:
     static ZevString NodeElementId(ZevNode* node);
 
     // ---- animation
+    // Every take that holds animation: one alone as it is, several as
+    // clips, each with its own animations.
+    bool ExportAnimationTakes(ZevScene* scene);
+    // The takes that hold animation when there are several (the export
+    // stack first), else none.
+    void CollectAnimationTakes(ZevScene& scene);
+    // Whether a channel first..last of the property has keys in the export
+    // layer or in the layer of any take written.
+    bool IsAnimatedInAnyTake(ZevProperty& property, int first, int last);
+    // The stack's first layer (the one written), or null.
+    static ZevAnimLayer* FirstLayerOf(ZevAnimStack* stack);
     bool ExportAnimationRecursive(ZevNode* node);
     bool ExportNodeAnimation(ZevNode* node, xmlNode* animation);
     bool ExportCurveAnimation(xmlNode* parent, ZevAnimCurve* curve, const ZevString& target,
                               const ZevString& component, bool morph, bool percent, bool attribute);
     void ConvertFocalLengthCurve(ZevAnimCurve* target, ZevAnimCurve* focalLength, ZevCamera* camera);
-    // The sampling of a node's transform animation: first time and count;
-    // false when the node's transforms are not animated.
-    bool GetMatrixSamples(ZevNode* node, double& first, long long& count);
+    // The sampling of a node's transform animation: first and last time
+    // and count; false when the node's transforms are not animated.
+    bool GetMatrixSamples(ZevNode* node, double& first, double& last, long long& count);
+    // Sample i of count from first: a period apart, the last one at last.
+    double SampleSeconds(double first, double last, long long count, long long i) const;
     // The nodes of the tree whose transforms are sampled, in the order the
     // animation walk meets them; sampled a block of nodes at a time.
     void CollectSampledNodes(ZevNode* root);
@@ -182,6 +200,7 @@ private:
     Library mMaterials{"library_materials"};
     Library mEffects{"library_effects"};
     Library mVisualScenes{"library_visual_scenes"};
+    Library mAnimationClips{"library_animation_clips"};
     // Morph-target geometry ids and the meshes made for them.
     ZevStringList mPendingIds;
     ZevArray<ZevMesh*> mPendingMeshes;
@@ -193,6 +212,7 @@ private:
     struct SampledNode {
         ZevNode* node;
         double first;
+        double last;
         long long count;
     };
     ZevArray<SampledNode> mSampledNodes;
@@ -203,4 +223,5 @@ private:
     ZevRedBlackTree<ZevNode*, int> mFirstSample;
     // Nodes turned by +90 degrees before the write, turned back after it.
     ZevArray<ColladaTurnedNode> mTurnedNodes;
+    ZevArray<ZevAnimStack*> mTakes;
 };

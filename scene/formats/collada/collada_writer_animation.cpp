@@ -20,6 +20,7 @@
 #include "scene/model/zev_node.h"
 
 #include <algorithm>
+#include <cmath>
 #include <climits>
 #include <limits>
 
@@ -85,9 +86,10 @@ const char* ColladaInterpolationName(uint32_t interpolation)
 
 } // namespace
 
-bool ColladaFileWriter::GetMatrixSamples(ZevNode* node, double& first, long long& count)
+bool ColladaFileWriter::GetMatrixSamples(ZevNode* node, double& first, double& last, long long& count)
 {
     first = 0.0;
+    last = 0.0;
     count = 0;
     if (!IsTranslationAnimated(node) && !IsRotationAnimated(node) && !IsScalingAnimated(node))
         return false;
@@ -98,17 +100,26 @@ bool ColladaFileWriter::GetMatrixSamples(ZevNode* node, double& first, long long
     ZevTimeSpan span(start, stop);
     node->GetAnimationInterval(span, mAnimStack, 0);
     first = span.GetStart().GetSeconds();
-    const double last = span.GetStop().GetSeconds();
+    last = span.GetStop().GetSeconds();
     const double period = mSamplingPeriod.GetSeconds();
-    // Counted, not summed, so rounding never drops the last sample.
-    count = last >= first ? static_cast<long long>((last - first) / period + 1e-9) + 1 : 0;
+    // Counted, not summed, so rounding never drops a sample; a last key
+    // between two periods gets a sample of its own.
+    count = last >= first ? static_cast<long long>(std::ceil((last - first) / period - 1e-6)) + 1 : 0;
     if (count == 0) {
         // Curves of one key span no interval: one sample at the earliest
         // key, since a matrix animation without samples reads as corrupt.
         first = ColladaEarliestTransformKey(node, mAnimLayer);
+        last = first;
         count = 1;
     }
     return true;
+}
+
+double ColladaFileWriter::SampleSeconds(double first, double last, long long count, long long i) const
+{
+    if (i + 1 >= count)
+        return last;
+    return std::min(first + static_cast<double>(i) * mSamplingPeriod.GetSeconds(), last);
 }
 
 namespace {
@@ -135,11 +146,12 @@ void ColladaFileWriter::CollectSampledNodes(ZevNode* root)
     mFirstSample.Clear();
     root->VisitSubtree([&](ZevNode* node) {
         double first = 0.0;
+        double last = 0.0;
         long long count = 0;
-        if (!GetMatrixSamples(node, first, count) || count <= 0 || count > INT_MAX)
+        if (!GetMatrixSamples(node, first, last, count) || count <= 0 || count > INT_MAX)
             return;
         mSampledNodeOrdinal.Insert(node, mSampledNodes.GetCount());
-        mSampledNodes.Add({node, first, count});
+        mSampledNodes.Add({node, first, last, count});
     });
 }
 
@@ -181,7 +193,7 @@ void ColladaFileWriter::SampleMatricesByTime(int block)
         mFirstSample.Insert(sampled.node, start);
         for (long long i = 0; i < sampled.count; ++i) {
             ZevTime time;
-            time.SetSeconds(sampled.first + static_cast<double>(i) * mSamplingPeriod.GetSeconds());
+            time.SetSeconds(SampleSeconds(sampled.first, sampled.last, sampled.count, i));
             samples.Add({time.GetSeconds(), start + static_cast<int>(i), sampled.node});
         }
     }
@@ -237,8 +249,9 @@ bool ColladaFileWriter::ExportNodeAnimation(ZevNode* node, xmlNode* animation)
     if (mSingleMatrix) {
         if (IsTranslationAnimated(node) || IsRotationAnimated(node) || IsScalingAnimated(node)) {
             double first = 0.0;
+            double last = 0.0;
             long long count = 0;
-            GetMatrixSamples(node, first, count);
+            GetMatrixSamples(node, first, last, count);
             xmlNode* inner = ColladaSupport::NewChild(animation, "animation", "");
             ZevArray<double> times;
             ZevArray<ZevAffineMatrix> matrices;
@@ -246,7 +259,7 @@ bool ColladaFileWriter::ExportNodeAnimation(ZevNode* node, xmlNode* animation)
             const ZevAffineMatrix* sampled = FindSampledMatrices(node);
             for (long long i = 0; i < count; ++i) {
                 ZevTime time;
-                time.SetSeconds(first + static_cast<double>(i) * mSamplingPeriod.GetSeconds());
+                time.SetSeconds(SampleSeconds(first, last, count, i));
                 times.Add(time.GetSeconds());
                 matrices.Add(sampled ? sampled[i] : LocalMatrixAt(node, time));
                 interpolations.Add("LINEAR");
