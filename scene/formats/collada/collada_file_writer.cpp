@@ -162,6 +162,7 @@ bool ColladaFileWriter::Write(ZevDocument* document)
     // Unset (0) the scene's own rate, so sampled animation keeps the frames
     // it has; a rate the user gives rules.
     mFrameRate = mIOSettings ? mIOSettings->GetDoubleProp("Export|AdvOptGrp|Collada|FrameRate", 0.0) : 0.0;
+    mSampleKeyTimes = mFrameRate == 0.0;
     if (mFrameRate == 0.0) {
         mFrameRate = ColladaSceneFrameRate(scene);
         if (!(mFrameRate > 0.0) || !std::isfinite(mFrameRate))

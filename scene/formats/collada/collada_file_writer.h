@@ -155,6 +155,10 @@ public:
     bool GetMatrixSamples(ZevNode* node, double& first, double& last, long long& count);
     // Sample i of count from first: a period apart, the last one at last.
     double SampleSeconds(double first, double last, long long count, long long i) const;
+    // The node's sample times (seconds, rising) appended; when the rate is
+    // the scene's own, its transform keys between are sampled too. False
+    // when its transforms are not animated.
+    bool AppendMatrixSampleTimes(ZevNode* node, ZevArray<double>& times);
     // The nodes of the tree whose transforms are sampled, in the order the
     // animation walk meets them; sampled a block of nodes at a time.
     void CollectSampledNodes(ZevNode* root);
@@ -207,15 +211,18 @@ private:
     bool mTriangulate = false;
     bool mSingleMatrix = false;
     double mFrameRate = 30.0;
+    // No rate was given: the scene's own is used and keys off it sampled.
+    bool mSampleKeyTimes = false;
     ZevTime mSamplingPeriod;
     Clock mClock = nullptr;
     struct SampledNode {
         ZevNode* node;
-        double first;
-        double last;
-        long long count;
+        // Its sample times in mSampleTimes.
+        int firstTime;
+        int count;
     };
     ZevArray<SampledNode> mSampledNodes;
+    ZevArray<double> mSampleTimes;
     ZevRedBlackTree<ZevNode*, int> mSampledNodeOrdinal;
     // The block whose matrices are held, and where each of its nodes starts.
     int mSampledBlock = -1;

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <climits>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -122,6 +123,47 @@ double ColladaFileWriter::SampleSeconds(double first, double last, long long cou
     return std::min(first + static_cast<double>(i) * mSamplingPeriod.GetSeconds(), last);
 }
 
+bool ColladaFileWriter::AppendMatrixSampleTimes(ZevNode* node, ZevArray<double>& times)
+{
+    double first = 0.0;
+    double last = 0.0;
+    long long count = 0;
+    if (!GetMatrixSamples(node, first, last, count) || count <= 0 || count > INT_MAX)
+        return false;
+    std::vector<double> merged;
+    merged.reserve(static_cast<size_t>(count));
+    for (long long i = 0; i < count; ++i)
+        merged.push_back(SampleSeconds(first, last, count, i));
+    if (mSampleKeyTimes && count > 1) {
+        // The source's own frames, where they are off the sampling rate.
+        for (const char* property : {"Lcl Translation", "Lcl Rotation", "Lcl Scaling"}) {
+            for (const char* channel : {"X", "Y", "Z"}) {
+                ZevAnimCurve* curve = ColladaPropertyCurve(node, property, channel, mAnimLayer);
+                for (int k = 0; curve && k < curve->KeyGetCount(); ++k) {
+                    const double time = curve->KeyGetTime(k).GetSeconds();
+                    if (time > first && time < last)
+                        merged.push_back(time);
+                }
+            }
+        }
+        std::sort(merged.begin(), merged.end());
+        // Times closer than the six decimals written would repeat a time.
+        size_t kept = 1;
+        for (size_t i = 1; i < merged.size(); ++i) {
+            if (merged[i] - merged[kept - 1] >= 2e-6)
+                merged[kept++] = merged[i];
+        }
+        merged.resize(kept);
+        // The last one stays the last key.
+        merged.back() = last;
+    }
+    if (times.GetCount() + merged.size() > static_cast<size_t>(INT_MAX))
+        return false;
+    for (double time : merged)
+        times.Add(time);
+    return true;
+}
+
 namespace {
 
 // Nodes sampled together: their matrices stay few enough to be stored and
@@ -144,14 +186,13 @@ void ColladaFileWriter::CollectSampledNodes(ZevNode* root)
     mSampledBlock = -1;
     mSampledMatrices.Clear();
     mFirstSample.Clear();
+    mSampleTimes.Clear();
     root->VisitSubtree([&](ZevNode* node) {
-        double first = 0.0;
-        double last = 0.0;
-        long long count = 0;
-        if (!GetMatrixSamples(node, first, last, count) || count <= 0 || count > INT_MAX)
+        const int start = mSampleTimes.GetCount();
+        if (!AppendMatrixSampleTimes(node, mSampleTimes))
             return;
         mSampledNodeOrdinal.Insert(node, mSampledNodes.GetCount());
-        mSampledNodes.Add({node, first, last, count});
+        mSampledNodes.Add({node, start, mSampleTimes.GetCount() - start});
     });
 }
 
@@ -191,10 +232,10 @@ void ColladaFileWriter::SampleMatricesByTime(int block)
         const SampledNode& sampled = mSampledNodes[n];
         const int start = samples.GetCount();
         mFirstSample.Insert(sampled.node, start);
-        for (long long i = 0; i < sampled.count; ++i) {
+        for (int i = 0; i < sampled.count; ++i) {
             ZevTime time;
-            time.SetSeconds(SampleSeconds(sampled.first, sampled.last, sampled.count, i));
-            samples.Add({time.GetSeconds(), start + static_cast<int>(i), sampled.node});
+            time.SetSeconds(mSampleTimes[sampled.firstTime + i]);
+            samples.Add({time.GetSeconds(), start + i, sampled.node});
         }
     }
     std::stable_sort(samples.GetArray(), samples.GetArray() + samples.GetCount(),
@@ -237,6 +278,7 @@ bool ColladaFileWriter::ExportAnimationRecursive(ZevNode* node)
     mSampledBlock = -1;
     mSampledMatrices.Clear();
     mFirstSample.Clear();
+    mSampleTimes.Clear();
     mSuccess = result;
     return result;
 }
@@ -248,18 +290,23 @@ bool ColladaFileWriter::ExportNodeAnimation(ZevNode* node, xmlNode* animation)
     const ZevString id = mAnimatedNodeId.IsEmpty() ? name : mAnimatedNodeId;
     if (mSingleMatrix) {
         if (IsTranslationAnimated(node) || IsRotationAnimated(node) || IsScalingAnimated(node)) {
-            double first = 0.0;
-            double last = 0.0;
-            long long count = 0;
-            GetMatrixSamples(node, first, last, count);
+            ZevArray<double> sampleTimes;
+            const auto* ordinal = mSampledNodeOrdinal.Find(node);
+            if (ordinal) {
+                const SampledNode& entry = mSampledNodes[ordinal->value];
+                for (int i = 0; i < entry.count; ++i)
+                    sampleTimes.Add(mSampleTimes[entry.firstTime + i]);
+            } else {
+                AppendMatrixSampleTimes(node, sampleTimes);
+            }
             xmlNode* inner = ColladaSupport::NewChild(animation, "animation", "");
             ZevArray<double> times;
             ZevArray<ZevAffineMatrix> matrices;
             ZevStringList interpolations;
             const ZevAffineMatrix* sampled = FindSampledMatrices(node);
-            for (long long i = 0; i < count; ++i) {
+            for (int i = 0; i < sampleTimes.GetCount(); ++i) {
                 ZevTime time;
-                time.SetSeconds(SampleSeconds(first, last, count, i));
+                time.SetSeconds(sampleTimes[i]);
                 times.Add(time.GetSeconds());
                 matrices.Add(sampled ? sampled[i] : LocalMatrixAt(node, time));
                 interpolations.Add("LINEAR");

@@ -137,13 +137,17 @@ double ColladaMotionValue(int frame) { return 10.0 * std::sin(0.3 * frame) + fra
 
 struct ColladaMotionCase {
     double sceneRate;
+    double keyRate;
     int frames;
     double optionRate; // 0: the option left unset
 };
 
 TEST_F(ColladaWriterKeepsSource, MotionKeepsItsFramesAndLastKey)
 {
-    const ColladaMotionCase cases[] = {{120.0, 51, 0.0}, {25.0, 7, 0.0}, {25.0, 4, 0.0}, {120.0, 51, 25.0}};
+    const ColladaMotionCase cases[] = {
+        {120.0, 120.0, 51, 0.0}, {25.0, 25.0, 7, 0.0},  {25.0, 25.0, 4, 0.0},
+        {30.0, 24.0, 16, 0.0},   {120.0, 120.0, 51, 25.0},
+    };
     for (const ColladaMotionCase& c : cases) {
         scene = ZevScene::Create(manager, "");
         ColladaSetSceneRate(scene, c.sceneRate);
@@ -155,16 +159,17 @@ TEST_F(ColladaWriterKeepsSource, MotionKeepsItsFramesAndLastKey)
         curve->KeyModifyBegin();
         for (int k = 0; k < c.frames; ++k) {
             ZevTime time;
-            time.SetSeconds(k / c.sceneRate);
+            time.SetSeconds(k / c.keyRate);
             const int index = curve->KeyAdd(time);
             curve->KeySetValue(index, static_cast<float>(ColladaMotionValue(k)));
             curve->KeySetInterpolation(index, KFCurveKeyFlag::Linear);
         }
         curve->KeyModifyEnd();
-        const double lastTime = (c.frames - 1) / c.sceneRate;
+        const double lastTime = (c.frames - 1) / c.keyRate;
 
         SetOptions(true, true, c.optionRate);
-        const std::string label = std::to_string(c.sceneRate) + " Hz, option " + std::to_string(c.optionRate);
+        const std::string label = std::to_string(c.sceneRate) + " Hz scene, " + std::to_string(c.keyRate) +
+                                  " Hz keys, option " + std::to_string(c.optionRate);
         ASSERT_NE(Export(), nullptr) << label;
         scene = ZevScene::Create(manager, "");
         ASSERT_TRUE(ReadFile(outPath)) << label << ": " << status.GetErrorText();
@@ -177,12 +182,20 @@ TEST_F(ColladaWriterKeepsSource, MotionKeepsItsFramesAndLastKey)
         EXPECT_NEAR(readCurve->KeyGetTime(keys - 1).GetSeconds(), lastTime, 1e-5) << label;
         EXPECT_NEAR(readCurve->KeyGetValue(keys - 1), ColladaMotionValue(c.frames - 1), 1e-3) << label;
         if (c.optionRate == 0.0) {
-            // The scene's own frames, each with its value.
-            ASSERT_EQ(keys, c.frames) << label;
-            for (int k = 0; k < keys; ++k) {
-                EXPECT_NEAR(readCurve->KeyGetTime(k).GetSeconds(), k / c.sceneRate, 1e-5) << label << " key " << k;
-                EXPECT_NEAR(readCurve->KeyGetValue(k), ColladaMotionValue(k), 1e-3) << label << " key " << k;
+            // Every frame of the source with its value; on the scene's rate
+            // no other.
+            if (c.keyRate == c.sceneRate)
+                EXPECT_EQ(keys, c.frames) << label;
+            int found = 0;
+            for (int k = 0; k < c.frames; ++k) {
+                for (int r = 0; r < keys; ++r) {
+                    if (std::fabs(readCurve->KeyGetTime(r).GetSeconds() - k / c.keyRate) > 1e-5)
+                        continue;
+                    ++found;
+                    EXPECT_NEAR(readCurve->KeyGetValue(r), ColladaMotionValue(k), 1e-3) << label << " key " << k;
+                }
             }
+            EXPECT_EQ(found, c.frames) << label;
         } else {
             // The rate the user set, up to the last key.
             const int regular = static_cast<int>(std::ceil(lastTime * c.optionRate - 1e-6));
