@@ -50,7 +50,13 @@ ZevAnimCurve* ColladaPropertyCurve(ZevObject* object, const char* property, cons
     if (!object || !layer)
         return nullptr;
     ZevProperty found = object->FindProperty(property);
-    return found.IsValid() ? found.GetCurve(layer, property, channel, false) : nullptr;
+    if (!found.IsValid())
+        return nullptr;
+    if (ZevAnimCurve* curve = found.GetCurve(layer, property, channel, false))
+        return curve;
+    // Readers may name a property's curve node otherwise (a motion file's
+    // channel names): the channel of the property's own curve node then.
+    return found.GetCurve(layer, nullptr, channel, false);
 }
 
 // The earliest key time, in seconds, of the node's translation, rotation

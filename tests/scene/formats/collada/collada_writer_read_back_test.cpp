@@ -105,12 +105,17 @@ TEST_F(ColladaWriterReadBack, EachClipKeepsItsCurvesOnTheirNodes)
     }
     scene->SetCurrentAnimationStack(ColladaReadBackStack(scene, "bend"));
 
-    {
-        const bool singleMatrix = true;
+    // Both ways of writing transforms keep both clips; each writes the file
+    // read afresh, since the single matrix bakes the scene it writes.
+    for (const bool singleMatrix : {true, false}) {
+        if (!singleMatrix) {
+            scene = ZevScene::Create(manager, "");
+            ASSERT_TRUE(ReadFile(file)) << status.GetErrorText();
+            scene->SetCurrentAnimationStack(ColladaReadBackStack(scene, "bend"));
+        }
         SetOptions(true, singleMatrix, 0.0);
         ASSERT_NE(Export(), nullptr) << singleMatrix;
         EXPECT_NE(ColladaSupport::FindChildElement(written, "library_animation_clips"), nullptr);
-        ZevScene* source = scene;
         scene = ZevScene::Create(manager, "");
         ASSERT_TRUE(ReadFile(outPath)) << singleMatrix << ": " << status.GetErrorText();
         EXPECT_EQ(scene->ActiveAnimStackName.Get(), "bend") << singleMatrix;
@@ -138,7 +143,6 @@ TEST_F(ColladaWriterReadBack, EachClipKeepsItsCurvesOnTheirNodes)
                 }
             }
         }
-        scene = source;
     }
 }
 
