@@ -1,6 +1,7 @@
 // What the writer saves comes back as it was: the surface of polygons the
 // triangulation cannot cut, every frame of a motion up to its last key, and
-// the way a node with an inactive rotation points.
+// the way a node whose rotation order and pre/post-rotation do not count
+// points.
 
 #include "collada_writer_test_support.h"
 
@@ -212,6 +213,8 @@ struct ColladaInactiveRotationCase {
     ZevVector4 pre;
     ZevVector4 post;
     bool animated;
+    // Active, but its rotation space kept for the limits only.
+    bool limitsOnly = false;
 };
 
 TEST_F(ColladaWriterKeepsSource, InactiveRotationPointsTheSameWay)
@@ -221,6 +224,8 @@ TEST_F(ColladaWriterKeepsSource, InactiveRotationPointsTheSameWay)
         {"order YXZ with pre- and post-rotation", 3, ZevVector4(10, -20, 30), ZevVector4(-5, 15, 25), false},
         {"pre- and post-rotation", 0, ZevVector4(40, 0, -10), ZevVector4(0, 35, 0), false},
         {"animated, order ZXY with pre-rotation", 4, ZevVector4(0, 25, 0), ZevVector4(), true},
+        {"space for limits only, order ZYX with pre- and post-rotation", 5, ZevVector4(20, 0, 0),
+         ZevVector4(0, 0, 30), false, true},
     };
     for (const ColladaInactiveRotationCase& c : cases) {
         for (const bool singleMatrix : {true, false}) {
@@ -235,7 +240,8 @@ TEST_F(ColladaWriterKeepsSource, InactiveRotationPointsTheSameWay)
             node->SetRotationOrder(ZevNode::kSourcePivot, c.order);
             node->SetPreRotation(ZevNode::kSourcePivot, c.pre);
             node->SetPostRotation(ZevNode::kSourcePivot, c.post);
-            node->SetRotationActive(false);
+            node->SetRotationActive(c.limitsOnly);
+            node->SetUseRotationSpaceForLimitOnly(ZevNode::kSourcePivot, c.limitsOnly);
             if (layer) {
                 node->LclRotation.GetCurveNode(layer, true);
                 const char* const channels[3] = {"X", "Y", "Z"};
