@@ -149,7 +149,8 @@ constexpr Row kColladaExportRows[] = {
     Group("Export|AdvOptGrp", "Collada", "Collada", Y, Y, Y),
     Option("Export|AdvOptGrp|Collada", "Triangulate", "Bool", "Triangulate", Bool(true), Y, Y, Y),
     Option("Export|AdvOptGrp|Collada", "SingleMatrix", "Bool", "Single Matrix", Bool(true), Y, Y, Y),
-    Option("Export|AdvOptGrp|Collada", "FrameRate", "Number", "Frame Rate", Double(30.0), Y, Y, Y),
+    // 0: the scene's own rate.
+    Option("Export|AdvOptGrp|Collada", "FrameRate", "Number", "Frame Rate", Double(0.0), Y, Y, Y),
 };
 
 constexpr const char kThreeDsImportGroup[] = "Import|AdvOptGrp|FileFormat|Max_3ds";

@@ -8,6 +8,7 @@
 #include "scene/core/zev_file_utils.h"
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_status.h"
+#include "scene/core/zev_time_mode.h"
 #include "scene/core/zev_xml_document_writer.h"
 #include "scene/core/zev_xml_text.h"
 #include "scene/formats/collada/collada_node_turn.h"
@@ -43,6 +44,13 @@ ZevString ColladaUtcTimeText(int64_t seconds)
 }
 
 } // namespace
+
+double ColladaSceneFrameRate(const ZevScene* scene)
+{
+    const ZevGlobalSettings* settings = scene ? scene->GetGlobalSettings() : nullptr;
+    const int mode = settings ? settings->GetTimeMode() : 0;
+    return mode == 14 && settings ? settings->GetCustomFrameRate() : ZevGetFrameRate(mode);
+}
 
 ColladaFileWriter::ColladaFileWriter(ZevManager& manager, int id, ZevStatus& status)
     : ZevFileWriter(manager, id, status)
@@ -127,8 +135,8 @@ xmlNode* ColladaFileWriter::FindInLibrary(const Library& library, const char* id
 
 void ColladaFileWriter::FreeUnplacedLibraries()
 {
-    Library* libraries[] = {&mAnimations, &mCameras, &mControllers, &mGeometries, &mImages,
-                            &mLights,     &mMaterials, &mEffects,   &mVisualScenes};
+    Library* libraries[] = {&mAnimations, &mCameras,  &mControllers,  &mGeometries,    &mImages,
+                            &mLights,     &mMaterials, &mEffects,      &mVisualScenes, &mAnimationClips};
     for (Library* library : libraries) {
         if (library->element && !library->element->parent)
             xmlFreeNode(library->element);
@@ -151,8 +159,15 @@ bool ColladaFileWriter::Write(ZevDocument* document)
     mScene = scene;
     mTriangulate = !mIOSettings || mIOSettings->GetBoolProp("Export|AdvOptGrp|Collada|Triangulate", true);
     mSingleMatrix = !mIOSettings || mIOSettings->GetBoolProp("Export|AdvOptGrp|Collada|SingleMatrix", true);
-    mFrameRate = mIOSettings ? mIOSettings->GetDoubleProp("Export|AdvOptGrp|Collada|FrameRate", 30.0) : 30.0;
-    if (!(mFrameRate > 0.0) || !std::isfinite(mFrameRate)) {
+    // Unset (0) the scene's own rate, so sampled animation keeps the frames
+    // it has; a rate the user gives rules.
+    mFrameRate = mIOSettings ? mIOSettings->GetDoubleProp("Export|AdvOptGrp|Collada|FrameRate", 0.0) : 0.0;
+    mSampleKeyTimes = mFrameRate == 0.0;
+    if (mFrameRate == 0.0) {
+        mFrameRate = ColladaSceneFrameRate(scene);
+        if (!(mFrameRate > 0.0) || !std::isfinite(mFrameRate))
+            mFrameRate = 30.0;
+    } else if (!(mFrameRate > 0.0) || !std::isfinite(mFrameRate)) {
         ReportWarning(ZevString("Invalid frame rate: 30 is used"));
         mFrameRate = 30.0;
     }
@@ -184,7 +199,7 @@ bool ColladaFileWriter::Write(ZevDocument* document)
             mSuccess = false;
     }
     if (mSuccess)
-        mSuccess = ExportAnimationRecursive(scene->GetRootNode());
+        mSuccess = ExportAnimationTakes(scene);
     if (mSuccess)
         mSuccess = InsertLibraries(asset);
     bool saved = false;
@@ -257,8 +272,8 @@ xmlNode* ColladaFileWriter::ExportAsset(xmlNode* root, ZevDocumentInfo* info)
 
 bool ColladaFileWriter::InsertLibraries(xmlNode* asset)
 {
-    Library* order[] = {&mImages, &mMaterials, &mEffects, &mGeometries, &mControllers,
-                        &mAnimations, &mLights, &mCameras, &mVisualScenes};
+    Library* order[] = {&mImages,     &mMaterials,      &mEffects, &mGeometries, &mControllers,
+                        &mAnimations, &mAnimationClips, &mLights,  &mCameras,    &mVisualScenes};
     xmlNode* previous = asset;
     for (Library* library : order) {
         if (!library->element)
@@ -276,6 +291,11 @@ void ColladaFileWriter::PrepareNodesRecursive(ZevNode* node)
     node->VisitSubtree([this](ZevNode* visited) {
         visited->SetPivotState(ZevNode::kSourcePivot, 0);
         visited->SetPivotState(ZevNode::kDestinationPivot, 0);
+        // An inactive rotation turns by plain XYZ angles whatever its order
+        // says; the bake would convert from that order (its pre- and
+        // post-rotation it already leaves out), so it is taken off first.
+        if (mSingleMatrix && !visited->GetRotationActive())
+            visited->SetRotationOrder(ZevNode::kSourcePivot, 0);
         ZevNodeAttribute* attribute = visited->GetNodeAttribute();
         if (!attribute)
             return;
@@ -332,9 +352,8 @@ bool ColladaFileWriter::PreprocessScene(ZevScene& scene)
         if (mAnimStack && layer)
             mAnimStack->ConnectMember(layer);
     }
-    mAnimLayer = mAnimStack ? static_cast<ZevAnimLayer*>(
-                                    mAnimStack->GetMember(ZevCriteria::ObjectType(ZevAnimLayer::ClassId), 0))
-                              : nullptr;
+    mAnimLayer = FirstLayerOf(mAnimStack);
+    CollectAnimationTakes(scene);
 
     if (ZevString(scene.GetName()).IsEmpty()) {
         ZevString name("dummy");

@@ -30,7 +30,12 @@ class ZevFileTexture;
 class ZevMesh;
 class ZevSurfaceMaterial;
 class ZevTexture;
+class ZevScene;
 struct ZevWriterCreation;
+
+// Frames per second of the scene's time mode (its custom rate in the
+// custom mode).
+double ColladaSceneFrameRate(const ZevScene* scene);
 
 class ColladaFileWriter : public ZevFileWriter {
 public:
@@ -129,14 +134,31 @@ public:
     static ZevString NodeElementId(ZevNode* node);
 
     // ---- animation
+    // Every take that holds animation: one alone as it is, several as
+    // clips, each with its own animations.
+    bool ExportAnimationTakes(ZevScene* scene);
+    // The takes that hold animation when there are several (the export
+    // stack first), else none.
+    void CollectAnimationTakes(ZevScene& scene);
+    // Whether a channel first..last of the property has keys in the export
+    // layer or in the layer of any take written.
+    bool IsAnimatedInAnyTake(ZevProperty& property, int first, int last);
+    // The stack's first layer (the one written), or null.
+    static ZevAnimLayer* FirstLayerOf(ZevAnimStack* stack);
     bool ExportAnimationRecursive(ZevNode* node);
     bool ExportNodeAnimation(ZevNode* node, xmlNode* animation);
     bool ExportCurveAnimation(xmlNode* parent, ZevAnimCurve* curve, const ZevString& target,
                               const ZevString& component, bool morph, bool percent, bool attribute);
     void ConvertFocalLengthCurve(ZevAnimCurve* target, ZevAnimCurve* focalLength, ZevCamera* camera);
-    // The sampling of a node's transform animation: first time and count;
-    // false when the node's transforms are not animated.
-    bool GetMatrixSamples(ZevNode* node, double& first, long long& count);
+    // The sampling of a node's transform animation: first and last time
+    // and count; false when the node's transforms are not animated.
+    bool GetMatrixSamples(ZevNode* node, double& first, double& last, long long& count);
+    // Sample i of count from first: a period apart, the last one at last.
+    double SampleSeconds(double first, double last, long long count, long long i) const;
+    // The node's sample times (seconds, rising) appended; when the rate is
+    // the scene's own, its transform keys between are sampled too. False
+    // when its transforms are not animated.
+    bool AppendMatrixSampleTimes(ZevNode* node, ZevArray<double>& times);
     // The nodes of the tree whose transforms are sampled, in the order the
     // animation walk meets them; sampled a block of nodes at a time.
     void CollectSampledNodes(ZevNode* root);
@@ -182,20 +204,25 @@ private:
     Library mMaterials{"library_materials"};
     Library mEffects{"library_effects"};
     Library mVisualScenes{"library_visual_scenes"};
+    Library mAnimationClips{"library_animation_clips"};
     // Morph-target geometry ids and the meshes made for them.
     ZevStringList mPendingIds;
     ZevArray<ZevMesh*> mPendingMeshes;
     bool mTriangulate = false;
     bool mSingleMatrix = false;
     double mFrameRate = 30.0;
+    // No rate was given: the scene's own is used and keys off it sampled.
+    bool mSampleKeyTimes = false;
     ZevTime mSamplingPeriod;
     Clock mClock = nullptr;
     struct SampledNode {
         ZevNode* node;
-        double first;
-        long long count;
+        // Its sample times in mSampleTimes.
+        int firstTime;
+        int count;
     };
     ZevArray<SampledNode> mSampledNodes;
+    ZevArray<double> mSampleTimes;
     ZevRedBlackTree<ZevNode*, int> mSampledNodeOrdinal;
     // The block whose matrices are held, and where each of its nodes starts.
     int mSampledBlock = -1;
@@ -203,4 +230,5 @@ private:
     ZevRedBlackTree<ZevNode*, int> mFirstSample;
     // Nodes turned by +90 degrees before the write, turned back after it.
     ZevArray<ColladaTurnedNode> mTurnedNodes;
+    ZevArray<ZevAnimStack*> mTakes;
 };

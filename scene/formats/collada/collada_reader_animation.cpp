@@ -12,6 +12,30 @@
 #include "scene/model/zev_global_settings.h"
 #include "scene/model/zev_scene.h"
 
+namespace {
+
+// A clip holds the animations it names with everything they nest: the id
+// of the nearest animation, the channel's own or one around it, that a clip
+// names (the channel's own when none is).
+ZevString ColladaClipAnimationId(xmlNode* animation, const ZevString& ownId, const ZevArray<ColladaClipEntry*>& clips)
+{
+    if (clips.GetCount() == 0)
+        return ownId;
+    for (xmlNode* element = animation; element && element->type == XML_ELEMENT_NODE;
+         element = element->parent) {
+        const ZevString id = element == animation ? ownId : ColladaSupport::GetAttribute(element, "id");
+        if (id.IsEmpty())
+            continue;
+        for (ColladaClipEntry* clip : clips) {
+            if (clip->animations.Find(id))
+                return id;
+        }
+    }
+    return ownId;
+}
+
+} // namespace
+
 ZevAnimLayer* ColladaFileReader::GetAnimLayerFor(const ZevString& animationId)
 {
     for (ColladaClipEntry* clip : mClips) {
@@ -47,7 +71,7 @@ bool ColladaFileReader::ReadMatrixAnimation(ZevNode* node, const ZevString& targ
     for (xmlNode* animation : *found->value) {
         if (!sampler.ReadChannel(animation, mSources))
             return false;
-        if (!sampler.ToTransformCurves(node, GetAnimLayerFor(sampler.GetId()), AnimationUnitFactor(animation)))
+        if (!sampler.ToTransformCurves(node, GetAnimLayerFor(ColladaClipAnimationId(animation, sampler.GetId(), mClips)), AnimationUnitFactor(animation)))
             return false;
     }
     return true;
@@ -66,7 +90,7 @@ bool ColladaFileReader::ReadPropertyAnimation(ZevProperty& property, const ZevSt
             result = false;
             continue;
         }
-        ZevAnimLayer* layer = GetAnimLayerFor(sampler.GetId());
+        ZevAnimLayer* layer = GetAnimLayerFor(ColladaClipAnimationId(animation, sampler.GetId(), mClips));
         const double factor = AnimationUnitFactor(animation);
         const ZevString name(property.GetName());
         if (sampler.GetOutputStride() == 1) {

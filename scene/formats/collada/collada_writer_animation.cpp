@@ -20,8 +20,10 @@
 #include "scene/model/zev_node.h"
 
 #include <algorithm>
+#include <cmath>
 #include <climits>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -48,7 +50,13 @@ ZevAnimCurve* ColladaPropertyCurve(ZevObject* object, const char* property, cons
     if (!object || !layer)
         return nullptr;
     ZevProperty found = object->FindProperty(property);
-    return found.IsValid() ? found.GetCurve(layer, property, channel, false) : nullptr;
+    if (!found.IsValid())
+        return nullptr;
+    if (ZevAnimCurve* curve = found.GetCurve(layer, property, channel, false))
+        return curve;
+    // Readers may name a property's curve node otherwise (a motion file's
+    // channel names): the channel of the property's own curve node then.
+    return found.GetCurve(layer, nullptr, channel, false);
 }
 
 // The earliest key time, in seconds, of the node's translation, rotation
@@ -85,9 +93,10 @@ const char* ColladaInterpolationName(uint32_t interpolation)
 
 } // namespace
 
-bool ColladaFileWriter::GetMatrixSamples(ZevNode* node, double& first, long long& count)
+bool ColladaFileWriter::GetMatrixSamples(ZevNode* node, double& first, double& last, long long& count)
 {
     first = 0.0;
+    last = 0.0;
     count = 0;
     if (!IsTranslationAnimated(node) && !IsRotationAnimated(node) && !IsScalingAnimated(node))
         return false;
@@ -98,16 +107,66 @@ bool ColladaFileWriter::GetMatrixSamples(ZevNode* node, double& first, long long
     ZevTimeSpan span(start, stop);
     node->GetAnimationInterval(span, mAnimStack, 0);
     first = span.GetStart().GetSeconds();
-    const double last = span.GetStop().GetSeconds();
+    last = span.GetStop().GetSeconds();
     const double period = mSamplingPeriod.GetSeconds();
-    // Counted, not summed, so rounding never drops the last sample.
-    count = last >= first ? static_cast<long long>((last - first) / period + 1e-9) + 1 : 0;
+    // Counted, not summed, so rounding never drops a sample; a last key
+    // between two periods gets a sample of its own.
+    count = last >= first ? static_cast<long long>(std::ceil((last - first) / period - 1e-6)) + 1 : 0;
     if (count == 0) {
         // Curves of one key span no interval: one sample at the earliest
         // key, since a matrix animation without samples reads as corrupt.
         first = ColladaEarliestTransformKey(node, mAnimLayer);
+        last = first;
         count = 1;
     }
+    return true;
+}
+
+double ColladaFileWriter::SampleSeconds(double first, double last, long long count, long long i) const
+{
+    if (i + 1 >= count)
+        return last;
+    return std::min(first + static_cast<double>(i) * mSamplingPeriod.GetSeconds(), last);
+}
+
+bool ColladaFileWriter::AppendMatrixSampleTimes(ZevNode* node, ZevArray<double>& times)
+{
+    double first = 0.0;
+    double last = 0.0;
+    long long count = 0;
+    if (!GetMatrixSamples(node, first, last, count) || count <= 0 || count > INT_MAX)
+        return false;
+    std::vector<double> merged;
+    merged.reserve(static_cast<size_t>(count));
+    for (long long i = 0; i < count; ++i)
+        merged.push_back(SampleSeconds(first, last, count, i));
+    if (mSampleKeyTimes && count > 1) {
+        // The source's own frames, where they are off the sampling rate.
+        for (const char* property : {"Lcl Translation", "Lcl Rotation", "Lcl Scaling"}) {
+            for (const char* channel : {"X", "Y", "Z"}) {
+                ZevAnimCurve* curve = ColladaPropertyCurve(node, property, channel, mAnimLayer);
+                for (int k = 0; curve && k < curve->KeyGetCount(); ++k) {
+                    const double time = curve->KeyGetTime(k).GetSeconds();
+                    if (time > first && time < last)
+                        merged.push_back(time);
+                }
+            }
+        }
+        std::sort(merged.begin(), merged.end());
+        // Times closer than the six decimals written would repeat a time.
+        size_t kept = 1;
+        for (size_t i = 1; i < merged.size(); ++i) {
+            if (merged[i] - merged[kept - 1] >= 2e-6)
+                merged[kept++] = merged[i];
+        }
+        merged.resize(kept);
+        // The last one stays the last key.
+        merged.back() = last;
+    }
+    if (times.GetCount() + merged.size() > static_cast<size_t>(INT_MAX))
+        return false;
+    for (double time : merged)
+        times.Add(time);
     return true;
 }
 
@@ -133,13 +192,13 @@ void ColladaFileWriter::CollectSampledNodes(ZevNode* root)
     mSampledBlock = -1;
     mSampledMatrices.Clear();
     mFirstSample.Clear();
+    mSampleTimes.Clear();
     root->VisitSubtree([&](ZevNode* node) {
-        double first = 0.0;
-        long long count = 0;
-        if (!GetMatrixSamples(node, first, count) || count <= 0 || count > INT_MAX)
+        const int start = mSampleTimes.GetCount();
+        if (!AppendMatrixSampleTimes(node, mSampleTimes))
             return;
         mSampledNodeOrdinal.Insert(node, mSampledNodes.GetCount());
-        mSampledNodes.Add({node, first, count});
+        mSampledNodes.Add({node, start, mSampleTimes.GetCount() - start});
     });
 }
 
@@ -179,10 +238,10 @@ void ColladaFileWriter::SampleMatricesByTime(int block)
         const SampledNode& sampled = mSampledNodes[n];
         const int start = samples.GetCount();
         mFirstSample.Insert(sampled.node, start);
-        for (long long i = 0; i < sampled.count; ++i) {
+        for (int i = 0; i < sampled.count; ++i) {
             ZevTime time;
-            time.SetSeconds(sampled.first + static_cast<double>(i) * mSamplingPeriod.GetSeconds());
-            samples.Add({time.GetSeconds(), start + static_cast<int>(i), sampled.node});
+            time.SetSeconds(mSampleTimes[sampled.firstTime + i]);
+            samples.Add({time.GetSeconds(), start + i, sampled.node});
         }
     }
     std::stable_sort(samples.GetArray(), samples.GetArray() + samples.GetCount(),
@@ -225,6 +284,7 @@ bool ColladaFileWriter::ExportAnimationRecursive(ZevNode* node)
     mSampledBlock = -1;
     mSampledMatrices.Clear();
     mFirstSample.Clear();
+    mSampleTimes.Clear();
     mSuccess = result;
     return result;
 }
@@ -236,17 +296,23 @@ bool ColladaFileWriter::ExportNodeAnimation(ZevNode* node, xmlNode* animation)
     const ZevString id = mAnimatedNodeId.IsEmpty() ? name : mAnimatedNodeId;
     if (mSingleMatrix) {
         if (IsTranslationAnimated(node) || IsRotationAnimated(node) || IsScalingAnimated(node)) {
-            double first = 0.0;
-            long long count = 0;
-            GetMatrixSamples(node, first, count);
+            ZevArray<double> sampleTimes;
+            const auto* ordinal = mSampledNodeOrdinal.Find(node);
+            if (ordinal) {
+                const SampledNode& entry = mSampledNodes[ordinal->value];
+                for (int i = 0; i < entry.count; ++i)
+                    sampleTimes.Add(mSampleTimes[entry.firstTime + i]);
+            } else {
+                AppendMatrixSampleTimes(node, sampleTimes);
+            }
             xmlNode* inner = ColladaSupport::NewChild(animation, "animation", "");
             ZevArray<double> times;
             ZevArray<ZevAffineMatrix> matrices;
             ZevStringList interpolations;
             const ZevAffineMatrix* sampled = FindSampledMatrices(node);
-            for (long long i = 0; i < count; ++i) {
+            for (int i = 0; i < sampleTimes.GetCount(); ++i) {
                 ZevTime time;
-                time.SetSeconds(first + static_cast<double>(i) * mSamplingPeriod.GetSeconds());
+                time.SetSeconds(sampleTimes[i]);
                 times.Add(time.GetSeconds());
                 matrices.Add(sampled ? sampled[i] : LocalMatrixAt(node, time));
                 interpolations.Add("LINEAR");

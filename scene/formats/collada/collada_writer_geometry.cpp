@@ -279,7 +279,6 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
     ZevNode* node = mesh ? mesh->GetNode() : nullptr;
     if (!mesh || (!node && !morph))
         return nullptr;
-    xmlNode* polygons = ColladaSupport::NewChild(meshElement, mTriangulate ? "triangles" : "polylist", "");
     ZevLayer* layer0 = mesh->GetLayer(0);
     ZevLayerElementMaterial* materials = layer0 ? layer0->GetMaterials() : nullptr;
     // The polygons of this material when the mesh has several; otherwise
@@ -298,6 +297,14 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
     }
     const int written = byMaterial ? listed.GetCount() : polygonCount;
     auto writtenPolygon = [&](int i) { return byMaterial ? listed[i] : i; };
+    // "triangles" holds triangles only: a polygon the triangulation left
+    // whole (one that repeats a corner is refused) goes as a polygon list,
+    // so its surface reads back as it was.
+    bool allTriangles = true;
+    for (int i = 0; i < written && allTriangles; ++i)
+        allTriangles = mesh->GetPolygonSize(writtenPolygon(i)) == 3;
+    const bool asTriangles = mTriangulate && allTriangles;
+    xmlNode* polygons = ColladaSupport::NewChild(meshElement, asTriangles ? "triangles" : "polylist", "");
     ColladaSupport::SetAttribute(polygons, "count", ZevString(written).Buffer());
     if (!materialName.IsEmpty())
         ColladaSupport::SetAttribute(polygons, "material", materialName.Buffer());
@@ -314,7 +321,7 @@ xmlNode* ColladaFileWriter::ExportPolygons(xmlNode* meshElement, ZevMesh* mesh, 
         if (layer->GetVertexColors() && layer->GetVertexColors()->GetMappingMode() != ZevLayerElement::ByControlPoint)
             ColladaSupport::AddInput(polygons, "COLOR", (base + "-VERTEX_COLOR" + n).Buffer(), offset++, n);
     }
-    if (!mTriangulate) {
+    if (!asTriangles) {
         ColladaTextBuilder counts(2 * static_cast<size_t>(written));
         for (int i = 0; i < written; ++i) {
             counts.Append(mesh->GetPolygonSize(writtenPolygon(i)));

@@ -6,6 +6,8 @@
 
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_curve_node.h"
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_quaternion.h"
 #include "scene/core/zev_time_mode.h"
@@ -313,9 +315,7 @@ bool ColladaFileWriter::ExportNodeAttribute(xmlNode* parent, ZevNode* node)
 
 void ColladaFileWriter::ExportFrameRateExtra(xmlNode* extra, ZevScene* scene)
 {
-    const ZevGlobalSettings* settings = scene->GetGlobalSettings();
-    const int mode = settings ? settings->GetTimeMode() : 0;
-    const double rate = mode == 14 ? settings->GetCustomFrameRate() : ZevGetFrameRate(mode);
+    const double rate = ColladaSceneFrameRate(scene);
     xmlNode* technique = ColladaSupport::AddTechnique(extra, "MAX3D");
     ColladaSupport::NewChild(technique, "frame_rate", ZevString(rate).Buffer());
 }
@@ -348,6 +348,23 @@ void ColladaFileWriter::ExportSceneAmbientLight(xmlNode* visualScene)
 }
 
 // ---- transforms
+
+ZevAnimLayer* ColladaFileWriter::FirstLayerOf(ZevAnimStack* stack)
+{
+    return stack ? static_cast<ZevAnimLayer*>(stack->GetMember(ZevCriteria::ObjectType(ZevAnimLayer::ClassId), 0))
+                 : nullptr;
+}
+
+bool ColladaFileWriter::IsAnimatedInAnyTake(ZevProperty& property, int first, int last)
+{
+    if (ColladaAnyChannelAnimated(property, mAnimLayer, first, last))
+        return true;
+    for (ZevAnimStack* take : mTakes) {
+        if (ColladaAnyChannelAnimated(property, FirstLayerOf(take), first, last))
+            return true;
+    }
+    return false;
+}
 
 bool ColladaFileWriter::IsTranslationAnimated(ZevNode* node)
 {
@@ -397,13 +414,17 @@ bool ColladaFileWriter::ExportTransforms(xmlNode* element, ZevNode* node)
     const ZevVector4 rotationPivot = node->GetRotationPivot(set);
     const ZevVector4 scalingOffset = node->GetScalingOffset(set);
     const ZevVector4 scalingPivot = node->GetScalingPivot(set);
-    const bool limitsOnly = node->GetUseRotationSpaceForLimitOnly(set);
-    const ZevVector4 pre = limitsOnly ? ZevVector4() : node->GetPreRotation(set);
-    const ZevVector4 post = limitsOnly ? ZevVector4() : node->GetPostRotation(set);
+    // Pre- and post-rotation and the rotation order shape the rotation only
+    // while it is active and not kept for its limits; otherwise the node
+    // turns by plain XYZ angles.
+    const bool rotationSpace = node->GetRotationActive() && !node->GetUseRotationSpaceForLimitOnly(set);
+    const ZevVector4 pre = rotationSpace ? node->GetPreRotation(set) : ZevVector4();
+    const ZevVector4 post = rotationSpace ? node->GetPostRotation(set) : ZevVector4();
     auto triple = [](const ZevVector4& v) { return ColladaTripleText(v[0], v[1], v[2]); };
     auto negated = [](const ZevVector4& v) { return ColladaTripleText(-v[0], -v[1], -v[2]); };
 
-    if (!ColladaIsZeroVector(translation) || IsTranslationAnimated(node))
+    // Every take's channels find the elements they target.
+    if (!ColladaIsZeroVector(translation) || IsAnimatedInAnyTake(node->LclTranslation, 0, 2))
         ColladaAddTransform(element, "translate", "translate", triple(translation));
     if (!ColladaIsZeroVector(rotationOffset))
         ColladaAddTransform(element, "translate", "rotatePivotTranslation", triple(rotationOffset));
@@ -418,13 +439,14 @@ bool ColladaFileWriter::ExportTransforms(xmlNode* element, ZevNode* node)
             ColladaAddTransform(element, "rotate", kJointOrientSids[axis], ZevString(kAxisTexts[axis]) + pre[axis]);
     }
     int order = 0;
-    node->GetRotationOrder(set, order);
+    if (rotationSpace)
+        node->GetRotationOrder(set, order);
     // Outermost first, as the rotation order composes them.
     static const int kAxesByOrder[6][3] = {{2, 1, 0}, {1, 2, 0}, {0, 2, 1}, {2, 0, 1}, {1, 0, 2}, {0, 1, 2}};
     const int* axes = order >= 1 && order <= 5 ? kAxesByOrder[order] : kAxesByOrder[0];
     for (int i = 0; i < 3; ++i) {
         const int axis = axes[i];
-        if (order == 0 && ColladaIsZero(rotation[axis]) && !IsRotationChannelAnimated(node, axis))
+        if (order == 0 && ColladaIsZero(rotation[axis]) && !IsAnimatedInAnyTake(node->LclRotation, axis, axis))
             continue;
         ColladaAddTransform(element, "rotate", kRotateSids[axis], ZevString(kAxisTexts[axis]) + rotation[axis]);
     }
@@ -438,7 +460,7 @@ bool ColladaFileWriter::ExportTransforms(xmlNode* element, ZevNode* node)
         ColladaAddTransform(element, "translate", "scalePivotTranslation", triple(scalingOffset));
     if (!ColladaIsZeroVector(scalingPivot))
         ColladaAddTransform(element, "translate", "scalePivot", triple(scalingPivot));
-    if (!ColladaIsOneVector(scaling) || IsScalingAnimated(node))
+    if (!ColladaIsOneVector(scaling) || IsAnimatedInAnyTake(node->LclScaling, 0, 2))
         ColladaAddTransform(element, "scale", "scale", triple(scaling));
     if (!ColladaIsZeroVector(scalingPivot))
         ColladaAddTransform(element, "translate", "scalePivotInverse", negated(scalingPivot));

@@ -68,7 +68,7 @@ TEST_F(BuiltInOptions, OtherFormatsDeclareTheirGroups)
               (std::vector<std::string>{"By layer", "By entity", "By block"}));
 
     EXPECT_TRUE(settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Obj|ReferenceNode", false));
-    EXPECT_DOUBLE_EQ(settings->GetDoubleProp("Export|AdvOptGrp|Collada|FrameRate", 0.0), 30.0);
+    EXPECT_DOUBLE_EQ(settings->GetDoubleProp("Export|AdvOptGrp|Collada|FrameRate", -1.0), 0.0);
     EXPECT_TRUE(settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Max_3ds|Smoothgroup", false));
     EXPECT_FALSE(settings->GetProperty("Export|AdvOptGrp|FileFormat|Max_3ds").IsValid());
 

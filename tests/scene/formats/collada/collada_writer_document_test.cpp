@@ -120,6 +120,8 @@ TEST_F(ColladaWriterDocument, TransformStacks)
         node->LclRotation.Set(ZevDouble3(c.rotation[0], c.rotation[1], c.rotation[2]));
         node->SetRotationOrder(ZevNode::kSourcePivot, c.order);
         node->SetRotationPivot(ZevNode::kSourcePivot, c.rotationPivot);
+        // The order counts only for an active rotation.
+        node->SetRotationActive(true);
     }
     ASSERT_NE(Export(), nullptr);
     for (const ColladaWriterTransformCase& c : cases) {

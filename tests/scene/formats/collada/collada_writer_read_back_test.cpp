@@ -77,56 +77,70 @@ int ColladaCurveTotal(const std::map<std::string, int>& counts)
 TEST_F(ColladaWriterReadBack, EachClipKeepsItsCurvesOnTheirNodes)
 {
     const std::string file = ColladaReadBackData("dae/library_animation_clips.dae");
+    ASSERT_TRUE(ReadFile(file)) << status.GetErrorText();
+    ASSERT_EQ(reader->GetTakeInfo()->GetCount(), 2);
+    EXPECT_EQ(ZevString((*reader->GetTakeInfo())[0]->mName), "bend");
+    EXPECT_EQ(ZevString((*reader->GetTakeInfo())[1]->mName), "turn");
+    // The first clip is the active one.
+    EXPECT_EQ(scene->ActiveAnimStackName.Get(), "bend");
+    const double rate = ColladaSceneFrameRate(scene);
+    ASSERT_GT(rate, 0.0);
+    std::map<std::string, std::map<std::string, int>> before;
+    // Per clip and node, global transforms on frames of the scene's rate.
+    std::map<std::string, std::map<std::string, std::vector<ZevAffineMatrix>>> motion;
     for (const char* clip : {"bend", "turn"}) {
-        scene = ZevScene::Create(manager, "");
-        ASSERT_TRUE(ReadFile(file)) << status.GetErrorText();
-        ASSERT_EQ(reader->GetTakeInfo()->GetCount(), 2);
-        EXPECT_EQ(ZevString((*reader->GetTakeInfo())[0]->mName), "bend");
-        EXPECT_EQ(ZevString((*reader->GetTakeInfo())[1]->mName), "turn");
         ZevAnimStack* stack = ColladaReadBackStack(scene, clip);
         ASSERT_NE(stack, nullptr) << clip;
-        std::map<std::string, int> before;
-        ColladaCountTransformCurves(scene->GetRootNode(), ColladaReadBackLayer(stack), before);
-        ASSERT_EQ(ColladaCurveTotal(before), 54) << clip;
-        // The writer writes the scene's active stack: the first clip's
-        // unless another is chosen.
-        EXPECT_EQ(scene->ActiveAnimStackName.Get(), "bend");
-        scene->ActiveAnimStackName.Set(ZevString(clip));
+        ColladaCountTransformCurves(scene->GetRootNode(), ColladaReadBackLayer(stack), before[clip]);
+        ASSERT_EQ(ColladaCurveTotal(before[clip]), 54) << clip;
         scene->SetCurrentAnimationStack(stack);
-        // Global transforms on frames the sampling meets.
-        std::map<std::string, std::vector<ZevAffineMatrix>> motion;
-        for (const auto& entry : before) {
+        for (const auto& entry : before[clip]) {
             ZevNode* node = FindNode(entry.first.c_str());
             for (int frame : {3, 9, 15}) {
                 ZevTime time;
-                time.SetSeconds(frame / 30.0);
-                motion[entry.first].push_back(node->EvaluateGlobalTransform(time));
+                time.SetSeconds(frame / rate);
+                motion[clip][entry.first].push_back(node->EvaluateGlobalTransform(time));
             }
         }
+    }
+    scene->SetCurrentAnimationStack(ColladaReadBackStack(scene, "bend"));
 
-        SetOptions(false, true);
-        ASSERT_NE(Export(), nullptr) << clip;
+    // Both ways of writing transforms keep both clips; each writes the file
+    // read afresh, since the single matrix bakes the scene it writes.
+    for (const bool singleMatrix : {true, false}) {
+        if (!singleMatrix) {
+            scene = ZevScene::Create(manager, "");
+            ASSERT_TRUE(ReadFile(file)) << status.GetErrorText();
+            scene->SetCurrentAnimationStack(ColladaReadBackStack(scene, "bend"));
+        }
+        SetOptions(true, singleMatrix, 0.0);
+        ASSERT_NE(Export(), nullptr) << singleMatrix;
+        EXPECT_NE(ColladaSupport::FindChildElement(written, "library_animation_clips"), nullptr);
         scene = ZevScene::Create(manager, "");
-        ASSERT_TRUE(ReadFile(outPath)) << clip << ": " << status.GetErrorText();
-        std::map<std::string, int> after;
-        ColladaCountTransformCurves(scene->GetRootNode(), ColladaReadBackLayer(ColladaReadBackStack(scene, "Take 001")),
-                                    after);
-        EXPECT_EQ(after, before) << clip;
-        scene->SetCurrentAnimationStack(ColladaReadBackStack(scene, "Take 001"));
-        for (const auto& entry : motion) {
-            ZevNode* node = FindNode(entry.first.c_str());
-            ASSERT_NE(node, nullptr) << entry.first;
-            int i = 0;
-            for (int frame : {3, 9, 15}) {
-                ZevTime time;
-                time.SetSeconds(frame / 30.0);
-                const ZevAffineMatrix read = node->EvaluateGlobalTransform(time);
-                for (int r = 0; r < 4; ++r) {
-                    for (int c = 0; c < 4; ++c)
-                        EXPECT_NEAR(read.Get(r, c), entry.second[i].Get(r, c), 1e-4)
-                            << clip << " " << entry.first << " frame " << frame;
+        ASSERT_TRUE(ReadFile(outPath)) << singleMatrix << ": " << status.GetErrorText();
+        EXPECT_EQ(scene->ActiveAnimStackName.Get(), "bend") << singleMatrix;
+        for (const char* clip : {"bend", "turn"}) {
+            ZevAnimStack* stack = ColladaReadBackStack(scene, clip);
+            ASSERT_NE(stack, nullptr) << singleMatrix << " " << clip;
+            std::map<std::string, int> after;
+            ColladaCountTransformCurves(scene->GetRootNode(), ColladaReadBackLayer(stack), after);
+            EXPECT_EQ(after, before[clip]) << singleMatrix << " " << clip;
+            scene->SetCurrentAnimationStack(stack);
+            for (const auto& entry : motion[clip]) {
+                ZevNode* node = FindNode(entry.first.c_str());
+                ASSERT_NE(node, nullptr) << entry.first;
+                int i = 0;
+                for (int frame : {3, 9, 15}) {
+                    ZevTime time;
+                    time.SetSeconds(frame / rate);
+                    const ZevAffineMatrix read = node->EvaluateGlobalTransform(time);
+                    for (int r = 0; r < 4; ++r) {
+                        for (int c = 0; c < 4; ++c)
+                            EXPECT_NEAR(read.Get(r, c), entry.second[i].Get(r, c), 1e-4)
+                                << singleMatrix << " " << clip << " " << entry.first << " frame " << frame;
+                    }
+                    ++i;
                 }
-                ++i;
             }
         }
     }

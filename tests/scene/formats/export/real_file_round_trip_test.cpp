@@ -350,10 +350,9 @@ const std::vector<Expected> kExpected{
     {"lineTest.dxf", "own", "polygons", "the writer triangulates"},
     {"POLI-ALL210_12.DXF", "own", "polygons", "the writer triangulates"},
     {"cornell_box.obj", "own", "polygons", "the writer triangulates"},
-    // The COLLADA writer writes the active take's animation only, as one
-    // animation without clips: one clip's curves and one take come back.
-    {"library_animation_clips.dae", "own", "curves", "the writer writes the active take only"},
-    {"library_animation_clips.dae", "own", "takes", "the writer writes the active take only, without clips"},
+    // The COLLADA writer samples each clip's transforms at the scene's rate
+    // (and at the keys off it): every curve comes back, with more keys.
+    {"library_animation_clips.dae", "own", "curves", "the writer samples transforms at the scene's rate"},
     // Block inserts without geometry become nodes on reading; the writer
     // writes faces only, so nodes without a mesh are not written.
     {"insert_bricscad_level_1.dxf", "own", "nodes", "nodes without a mesh are not written"},

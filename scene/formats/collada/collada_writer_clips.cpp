@@ -1,0 +1,128 @@
+// The takes of a scene: the one that holds animation written as it is, or,
+// when several do, each as an "animation_clip" of its own animations.
+
+#include "scene/formats/collada/collada_file_writer.h"
+
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_curve_node.h"
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
+#include "scene/core/zev_time_span.h"
+#include "scene/core/zev_xml_text.h"
+#include "scene/model/zev_scene.h"
+
+namespace {
+
+// Whether a curve of the stack's first layer (the layer written) has keys.
+bool ColladaStackHoldsAnimation(ZevAnimStack* stack)
+{
+    ZevAnimLayer* layer = ColladaFileWriter::FirstLayerOf(stack);
+    if (!layer)
+        return false;
+    const ZevCriteria curveNodes = ZevCriteria::ObjectType(ZevAnimCurveNode::ClassId);
+    const int count = layer->GetMemberCount(curveNodes);
+    for (int i = 0; i < count; ++i) {
+        auto* curveNode = static_cast<ZevAnimCurveNode*>(layer->GetMember(curveNodes, i));
+        if (!curveNode)
+            continue;
+        for (unsigned int channel = 0; channel < curveNode->GetChannelsCount(); ++channel) {
+            for (int k = 0; k < curveNode->GetCurveCount(channel); ++k) {
+                ZevAnimCurve* curve = curveNode->GetCurve(channel, static_cast<unsigned int>(k));
+                if (curve && curve->KeyGetCount() > 0)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The clip's ids carry its suffix, and so do the references to them inside
+// it, so that the same node's animations in two clips stay apart; channel
+// targets name elements of the scene and stay.
+void ColladaSuffixAnimationIds(xmlNode* animation, const ZevString& suffix)
+{
+    ZevArray<xmlNode*> pending;
+    pending.Add(animation);
+    while (pending.GetCount() > 0) {
+        xmlNode* element = pending[pending.GetCount() - 1];
+        pending.RemoveLast();
+        if (element->type != XML_ELEMENT_NODE)
+            continue;
+        const ZevString id = ColladaSupport::GetAttribute(element, "id");
+        if (!id.IsEmpty())
+            xmlSetProp(element, ZevXmlText("id"), ZevXmlText((id + suffix).Buffer()));
+        const ZevString name(reinterpret_cast<const char*>(element->name));
+        if (name == "input" || name == "channel") {
+            const ZevString source = ColladaSupport::GetAttribute(element, "source");
+            if (source.Buffer()[0] == '#')
+                xmlSetProp(element, ZevXmlText("source"), ZevXmlText((source + suffix).Buffer()));
+        }
+        for (xmlNode* child = element->children; child; child = child->next)
+            pending.Add(child);
+    }
+}
+
+} // namespace
+
+void ColladaFileWriter::CollectAnimationTakes(ZevScene& scene)
+{
+    // The export stack first: the reader makes the first clip that holds
+    // animation the active one.
+    mTakes.Clear();
+    if (ColladaStackHoldsAnimation(mAnimStack))
+        mTakes.Add(mAnimStack);
+    const int stackCount = scene.GetSrcObjectCount<ZevAnimStack>();
+    for (int i = 0; i < stackCount; ++i) {
+        ZevAnimStack* stack = scene.GetSrcObject<ZevAnimStack>(i);
+        if (stack && stack != mAnimStack && ColladaStackHoldsAnimation(stack))
+            mTakes.Add(stack);
+    }
+    if (mTakes.GetCount() < 2)
+        mTakes.Clear();
+}
+
+bool ColladaFileWriter::ExportAnimationTakes(ZevScene* scene)
+{
+    if (mTakes.GetCount() < 2)
+        return ExportAnimationRecursive(scene->GetRootNode());
+    const ZevArray<ZevAnimStack*>& takes = mTakes;
+
+    ZevAnimStack* const writtenStack = mAnimStack;
+    ZevAnimLayer* const writtenLayer = mAnimLayer;
+    // Sampled matrices are evaluated in the scene's current stack.
+    ZevAnimStack* const currentStack = scene->GetCurrentAnimationStack();
+    xmlNode* library = GetLibrary(mAnimations);
+    xmlNode* clips = GetLibrary(mAnimationClips);
+    bool result = library && clips;
+    for (int c = 0; c < takes.GetCount() && result; ++c) {
+        mAnimStack = takes[c];
+        mAnimLayer = ColladaFileWriter::FirstLayerOf(mAnimStack);
+        scene->SetCurrentAnimationStack(mAnimStack);
+        xmlNode* before = xmlGetLastChild(library);
+        result = ExportAnimationRecursive(scene->GetRootNode());
+        xmlNode* clip = ColladaSupport::NewChild(clips, "animation_clip");
+        // No "id": the clip's name is the take's, whatever ids the scene's
+        // elements carry.
+        ColladaSupport::SetAttribute(clip, "name", mAnimStack->GetName());
+        const ZevTimeSpan span = mAnimStack->GetLocalTimeSpan();
+        if (span.GetStop() > span.GetStart()) {
+            ColladaSupport::SetAttribute(clip, "start", ZevString(span.GetStart().GetSeconds()).Buffer());
+            ColladaSupport::SetAttribute(clip, "end", ZevString(span.GetStop().GetSeconds()).Buffer());
+        }
+        const ZevString suffix = ZevString("-clip") + (c + 1);
+        for (xmlNode* animation = before ? before->next : library->children; animation;
+             animation = animation->next) {
+            if (animation->type != XML_ELEMENT_NODE)
+                continue;
+            ColladaSuffixAnimationIds(animation, suffix);
+            xmlNode* instance = ColladaSupport::NewChild(clip, "instance_animation");
+            ColladaSupport::SetAttribute(instance, "url",
+                                         (ZevString("#") + ColladaSupport::GetAttribute(animation, "id")).Buffer());
+        }
+    }
+    mAnimStack = writtenStack;
+    mAnimLayer = writtenLayer;
+    scene->SetCurrentAnimationStack(currentStack);
+    mSuccess = result;
+    return result;
+}
