@@ -169,10 +169,11 @@ TEST_F(AbcFileReaderTest, TheImporterReachesTheReaderByExtension)
     EXPECT_TRUE(importer->Import(scene)) << importer->GetStatus().GetErrorText();
     EXPECT_EQ(scene->GetRootNode()->GetChildCount(), 1);
 
-    // A document that is not a scene fails without a message.
+    // A document that is not a scene is refused, and the failure is said.
     ASSERT_TRUE(importer->Initialize("/data/model.abc"));
     EXPECT_FALSE(importer->Import(ZevDocument::Create(manager, "document")));
-    EXPECT_EQ(importer->GetStatus().GetCode(), 0);
+    EXPECT_NE(importer->GetStatus().GetCode(), 0);
+    EXPECT_STRNE(importer->GetStatus().GetErrorText(), "");
     importer->Destroy();
 }
 
