@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstddef>
+#include <string>
 
 namespace {
 
@@ -130,18 +131,55 @@ class ShapeChecker {
     return Fail("a string is not closed with '\"'");
   }
 
-  // Numbers, true, false, null and other bare words; inner spaces are allowed
-  // because the reader drops them.
+  // Numbers, true, false and null; inner spaces are allowed because the
+  // reader drops them. Any other word (a misspelt false) would read as 0 or
+  // false without a word, so it is refused here.
   bool BareWord() {
+    const std::size_t start = pos_;
+    std::string word;
     while (!AtEnd()) {
       const char c = Peek();
       if (c == ',' || c == ':' || c == ']' || c == '}' || c == '[' || c == '{' || c == '"' ||
           c == '/') {
         break;
       }
+      if (!std::isspace(static_cast<unsigned char>(c))) word += c;
       ++pos_;
     }
-    return true;
+    if (IsLiteral(word)) return true;
+    pos_ = start;
+    constexpr std::size_t kLongestShown = 40;
+    if (word.size() > kLongestShown) word = word.substr(0, kLongestShown) + "...";
+    return Fail(word + " is not a value (a number, true, false, null or a quoted text)");
+  }
+
+  static bool IsLiteral(const std::string& word) {
+    if (word == "true" || word == "false" || word == "null") return true;
+    // What the program's own writer gives for a value that is not finite.
+    if (word == "nan" || word == "-nan" || word == "inf" || word == "-inf") return true;
+    return IsNumber(word);
+  }
+
+  // -?digits(.digits)?([eE][+-]?digits)?
+  static bool IsNumber(const std::string& word) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+      const std::size_t first = i;
+      while (i < word.size() && std::isdigit(static_cast<unsigned char>(word[i]))) ++i;
+      return i > first;
+    };
+    if (i < word.size() && word[i] == '-') ++i;
+    if (!digits()) return false;
+    if (i < word.size() && word[i] == '.') {
+      ++i;
+      if (!digits()) return false;
+    }
+    if (i < word.size() && (word[i] == 'e' || word[i] == 'E')) {
+      ++i;
+      if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
+      if (!digits()) return false;
+    }
+    return i == word.size();
   }
 
   const std::string& text_;

@@ -9,11 +9,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}"
-jobs="${BUILD_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}"
-if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
-  echo "build jobs must be a whole number above 0, not '$jobs' (BUILD_JOBS or CMAKE_BUILD_PARALLEL_LEVEL)" >&2
-  exit 1
-fi
+source "$root/scripts/build-jobs.sh"
 if [ $# -eq 0 ]; then
   "$root/scripts/install-deps.sh" --bench ||
     echo "the benchmarks' peer readers could not be installed; their comparisons are left out" >&2

@@ -12,6 +12,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}"
 home="${GAME_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/kirel-zerore}"
+source "$root/scripts/build-jobs.sh"
 
 # One query for every package, and only when the package database or the
 # list changed since the last check found them all; the installer (and its
@@ -31,9 +32,9 @@ fi
 if [ ! -f "$build_dir/build.ninja" ]; then
   "$root/scripts/build.sh" game
 elif command -v ninja >/dev/null; then
-  ninja -C "$build_dir" -j "${BUILD_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}" game
+  ninja -C "$build_dir" -j "$jobs" game
 else
-  cmake --build "$build_dir" -j "${BUILD_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}" --target game
+  cmake --build "$build_dir" -j "$jobs" --target game
 fi
 
 if [ ! -d "$root/data" ]; then

@@ -280,7 +280,6 @@ int PersistenceEntityManager::WriteLoadedComponents(int id, const Entity& entity
 
 bool PersistenceEntityManager::Save() {
   std::lock_guard<std::mutex> guard(lock);
-  DebugLog("Saving entity manager...");
   // The next id goes first: a save cut short then leaves it above every stored id.
   int failures = WriteNextEntityId() ? 0 : 1;
   std::vector<std::pair<int, std::shared_ptr<Entity>>> loaded(entities.begin(), entities.end());
@@ -290,7 +289,6 @@ bool PersistenceEntityManager::Save() {
     ShowError("Saving entity manager failed: " + std::to_string(failures) + " file(s) not written");
     return false;
   }
-  DebugLog("Finished");
   return true;
 }
 

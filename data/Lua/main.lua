@@ -29,6 +29,16 @@ local HINT_ACTIONS = { { 0x80, "pick up" }, { 0x8000, "strike" } }
 
 local EVENT_RESUME, EVENT_LOAD_WORLD, EVENT_CLOSE_WORLD, EVENT_NEW_WORLD = 5, 6, 7, 8
 
+local KEY_ESCAPE = 27
+-- The keys that move through a list longer than the panel.
+local KEY_PAGE_UP, KEY_PAGE_DOWN, KEY_END, KEY_HOME, KEY_UP, KEY_DOWN = 33, 34, 35, 36, 38, 40
+-- One notch of the wheel, and the rows it moves.
+local WHEEL_NOTCH, ROWS_PER_NOTCH = 120, 3
+-- The height row.xml gives a row: 32, with 4 above (its margin) and 10 below
+-- (its padding: a list of sides repeats its last value for the sides it
+-- does not name).
+local ROW_PITCH = 46
+
 -- What the game found wrong at start-up, kept on the main menu's status line.
 local startupProblem = nil
 
@@ -87,6 +97,18 @@ local function SetStatus(text)
   if status then status:SetText(text) end
 end
 
+-- A name's place in the order a player counts: every run of digits compares
+-- as its number (World 2 before World 10), letters without regard to case.
+local function CountingKey(name)
+  local key = name:lower():gsub("%d+", function(digits)
+    digits = digits:gsub("^0+", "")
+    if digits == "" then digits = "0" end
+    return string.rep("0", 40 - #digits) .. digits
+  end)
+  return key
+end
+
+-- The saved worlds by number: World 1, World 2 ... World 10.
 local function SavedWorlds()
   local names = {}
   local found = FS.EnumerateDirectories("Saves")
@@ -97,7 +119,12 @@ local function SavedWorlds()
       i = i + 1
     end
   end
-  table.sort(names)
+  local keys = {}
+  for _, name in ipairs(names) do keys[name] = CountingKey(name) end
+  table.sort(names, function(a, b)
+    if keys[a] ~= keys[b] then return keys[a] < keys[b] end
+    return a < b
+  end)
   return names
 end
 
@@ -109,18 +136,90 @@ local function UnusedWorldName()
   return "World " .. n
 end
 
--- Replaces the panel's rows with one row per entry {text=..., id=..., onclick=...}.
-local function FillPanel(entries)
+-- What the panel lists, and the first entry shown: a list longer than the
+-- panel shows the rows that fit and, in the last place, where it stands;
+-- the wheel, Up, Down, Page Up, Page Down, Home and End move through it.
+local panelEntries = {}
+local panelFirst = 1
+
+-- Entries shown at once: the rows that fit, less the place that says where
+-- the list stands when not all of them fit.
+local function ShownEntries(panel)
+  local height = panel:GetInnerRect().Height
+  local fit = height > 0 and math.floor(height / ROW_PITCH) or 10
+  if fit < 2 then fit = 2 end
+  if #panelEntries <= fit then return #panelEntries end
+  return fit - 1
+end
+
+local ShowPanel
+
+local function TurnPanel(rows)
+  panelFirst = panelFirst + rows
+  ShowPanel()
+end
+
+ShowPanel = function()
   local panel = Find("panel")
   if not panel then return end
   panel:ClearChildren()
-  for _, entry in ipairs(entries) do
+  local shown = ShownEntries(panel)
+  local lastFirst = math.max(#panelEntries - shown + 1, 1)
+  panelFirst = math.max(1, math.min(panelFirst, lastFirst))
+  local last = math.min(panelFirst + shown - 1, #panelEntries)
+  for i = panelFirst, last do
+    local entry = panelEntries[i]
     local row = Elem("GUI/row.xml")
     row:SetText(entry.text)
     row:SetID(entry.id)
     row:AddEventListener("click", entry.onclick)
     panel:Attach(row)
   end
+  if shown < #panelEntries then
+    local more = Elem("GUI/row.xml")
+    more:SetText(string.format("%d-%d of %d: wheel, Page Down", panelFirst, last, #panelEntries))
+    more:SetID("panel_more")
+    -- A click turns to the next page, from the last back to the first.
+    more:AddEventListener("click", function()
+      if panelFirst >= lastFirst then panelFirst = 1 else panelFirst = panelFirst + shown end
+      ShowPanel()
+    end)
+    panel:Attach(more)
+  end
+end
+
+-- Replaces the panel's list with entries {text=..., id=..., onclick=...},
+-- from the first unless keepPlace.
+local function FillPanel(entries, keepPlace)
+  panelEntries = entries
+  if not keepPlace then panelFirst = 1 end
+  ShowPanel()
+end
+
+local function PageSize()
+  local panel = Find("panel")
+  return panel and math.max(ShownEntries(panel), 1) or 1
+end
+
+-- Moves through the panel's list by a key; false for any other key.
+local function PageByKey(key)
+  if key == KEY_DOWN then TurnPanel(1)
+  elseif key == KEY_UP then TurnPanel(-1)
+  elseif key == KEY_PAGE_DOWN then TurnPanel(PageSize())
+  elseif key == KEY_PAGE_UP then TurnPanel(-PageSize())
+  elseif key == KEY_HOME then TurnPanel(-#panelEntries)
+  elseif key == KEY_END then TurnPanel(#panelEntries)
+  else return false end
+  return true
+end
+
+-- The wheel turned away from the player goes back up the list.
+local function OnScroll(e)
+  local delta = tonumber(e.ScrollDelta) or 0
+  if delta == 0 or #panelEntries == 0 then return end
+  local rows = math.floor(math.abs(delta) * ROWS_PER_NOTCH / WHEEL_NOTCH + 0.5)
+  if rows < 1 then rows = 1 end
+  TurnPanel(delta > 0 and -rows or rows)
 end
 
 local function ShowWorlds()
@@ -153,7 +252,7 @@ local function BindingRows()
         id = string.format("binding:%d", action),
         onclick = function()
           waitingAction = action
-          ShowControls()
+          ShowControls(nil, true)
         end,
       }
     else
@@ -162,8 +261,7 @@ local function BindingRows()
         id = string.format("mouse_binding:%d", action),
         onclick = function()
           waitingAction = nil
-          ShowControls()
-          SetStatus("Mouse buttons are set in game.json")
+          ShowControls("Mouse buttons are set in game.json", true)
         end,
       }
     end
@@ -171,16 +269,59 @@ local function BindingRows()
   return entries
 end
 
-ShowControls = function()
-  FillPanel(BindingRows())
-  SetStatus(waitingAction and "Press a key" or "Click a binding to change it")
+-- note: the status line's text in place of the usual one.
+ShowControls = function(note, keepPlace)
+  FillPanel(BindingRows(), keepPlace)
+  SetStatus(note or (waitingAction and "Press a key (Escape cancels)" or "Click a binding to change it"))
+end
+
+local function JoinNames(names)
+  if #names == 1 then return names[1] end
+  return table.concat(names, ", ", 1, #names - 1) .. " and " .. names[#names]
+end
+
+-- The key bound to the action; nil when none.
+local function KeyOf(action)
+  for _, row in ipairs(Global.GetBindingList()) do
+    if row.key and row.action == action then return row.key end
+  end
+  return nil
+end
+
+-- Binds the key to the action; what the status line says about it. A key
+-- other actions have is swapped: they take this action's old key.
+local function Rebind(action, key)
+  local oldKey = KeyOf(action)
+  if key == oldKey then return "Not changed: " .. ActionName(action) .. " keeps " .. KeyName(key) end
+  local holders, holderActions = {}, {}
+  for _, row in ipairs(Global.GetBindingList()) do
+    if row.key == key and row.action ~= action then
+      holders[#holders + 1] = ActionName(row.action)
+      holderActions[#holderActions + 1] = row.action
+    end
+  end
+  Global.SetKeyBinding(key, action)
+  if #holders == 0 then return nil end
+  local was = #holders == 1 and (KeyName(key) .. " was " .. holders[1] .. "'s key")
+    or (KeyName(key) .. " was the key of " .. JoinNames(holders))
+  if oldKey == nil then return was .. " and still is" end
+  for _, holder in ipairs(holderActions) do Global.SetKeyBinding(oldKey, holder) end
+  return was .. "; " .. JoinNames(holders) .. (#holders == 1 and " now takes " or " now take ") .. KeyName(oldKey)
 end
 
 local function OnKey(e)
-  if waitingAction == nil then return end
-  Global.SetKeyBinding(e.Key, waitingAction)
+  if waitingAction == nil then
+    PageByKey(e.Key)
+    return
+  end
+  local action = waitingAction
   waitingAction = nil
-  ShowControls()
+  if e.Key == KEY_ESCAPE then
+    local key = KeyOf(action)
+    ShowControls("Not changed: " .. ActionName(action) .. " keeps " .. (key and KeyName(key) or "no key"), true)
+    return
+  end
+  ShowControls(Rebind(action, e.Key), true)
 end
 
 local function OpenMain()
@@ -196,6 +337,8 @@ local function OpenMain()
     ShowControls()
   end)
   menu:AddEventListener("keydown", OnKey)
+  menu:AddEventListener("scroll", OnScroll)
+  panelEntries = {}
   menu:Open()
   if startupProblem then SetStatus(startupProblem) end
   if worldProblem then

@@ -45,6 +45,12 @@ TEST(LoadGameConfig, MissingEmptyAndBrokenFilesGiveTheShippedSettings) {
        false, "broken.json: line 1: an array is not closed with ']'; the shipped settings are in use"},
       {"array.json", "[1,2,3]", false,
        "array.json: line 1: the text does not start with '{'; the shipped settings are in use"},
+      {"misspelt.json", "{\"timeScale\": 2,\n\"profile\":flase}", false,
+       "misspelt.json: line 2: flase is not a value (a number, true, false, null or a quoted text); "
+       "the shipped settings are in use"},
+      {"word.json", R"({"profile":xyz})", false,
+       "word.json: line 1: xyz is not a value (a number, true, false, null or a quoted text); "
+       "the shipped settings are in use"},
   };
   const std::string shipped = JsonParser(ShippedGameConfigText()).ToString();
   for (const Case& c : cases) {
@@ -175,24 +181,36 @@ TEST(GameConfigRoundTrip, ABrokenFileIsNotOverwritten) {
 }
 
 TEST(GameConfigRoundTrip, ABrokenFileIsNamedOnItsOwnLineOfTheMainMenu) {
-  const std::string broken = "{\"timeScale\": 2,\n\"maxElapsed\" 0.1}";
-  GameHarness harness(broken);
-  const fs::path data = PROJECT_DATA_DIR;
-  fs::copy(data / "Lua", harness.folder.path() / "Lua", fs::copy_options::recursive);
-  fs::copy(data / "Assets", harness.folder.path() / "Assets", fs::copy_options::recursive);
-  harness.createAssetFactory = [](std::shared_ptr<platform::gfx::Device> device, const fs::path& folder) {
-    return std::make_shared<platform::gfx::DeviceAssetFactory>(std::move(device), folder);
+  const struct {
+    std::string broken;
+    std::string shown;
+  } cases[] = {
+      {"{\"timeScale\": 2,\n\"maxElapsed\" 0.1}",
+       "game.json: line 2: ':' is missing after a member name; the shipped settings are in use"},
+      // A misspelt word would otherwise turn the setting off without a word.
+      {"{\"timeScale\": 2,\n\"profile\":flase}",
+       "game.json: line 2: flase is not a value (a number, true, false, null or a quoted text); "
+       "the shipped settings are in use"},
   };
-  harness.StartAndInitialize(800, 600);
-  harness.Frame(1.0 / 60.0);
-  const auto line = GUI::FindByID(harness.game->GetGuiSystem()->GetDocument(), "settings_problem");
-  ASSERT_TRUE(line);
-  EXPECT_EQ(line->text,
-            "game.json: line 2: ':' is missing after a member name; the shipped settings are in use");
-  // The status line stays free for the menu's own messages.
-  EXPECT_EQ(GUI::FindByID(harness.game->GetGuiSystem()->GetDocument(), "status")->text, "");
-  harness.Stop();
-  EXPECT_EQ(harness.ReadGameJson(), broken);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.broken);
+    GameHarness harness(c.broken);
+    const fs::path data = PROJECT_DATA_DIR;
+    fs::copy(data / "Lua", harness.folder.path() / "Lua", fs::copy_options::recursive);
+    fs::copy(data / "Assets", harness.folder.path() / "Assets", fs::copy_options::recursive);
+    harness.createAssetFactory = [](std::shared_ptr<platform::gfx::Device> device, const fs::path& folder) {
+      return std::make_shared<platform::gfx::DeviceAssetFactory>(std::move(device), folder);
+    };
+    harness.StartAndInitialize(800, 600);
+    harness.Frame(1.0 / 60.0);
+    const auto line = GUI::FindByID(harness.game->GetGuiSystem()->GetDocument(), "settings_problem");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text, c.shown);
+    // The status line stays free for the menu's own messages.
+    EXPECT_EQ(GUI::FindByID(harness.game->GetGuiSystem()->GetDocument(), "status")->text, "");
+    harness.Stop();
+    EXPECT_EQ(harness.ReadGameJson(), c.broken);
+  }
 }
 
 TEST(GameConfigRoundTrip, ABrokenFileIsReportedOnceWithItsPathAndReason) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "app/window_procedure.h"
@@ -345,6 +346,153 @@ TEST_F(MainMenu, ControlsListEveryBindingMouseButtonsIncluded) {
   // In the README's words, not the actions' names in code.
   EXPECT_EQ(rows, (std::vector<std::string>{"Move forward: W", "Jump when walking: Space", "Rise when flying: Space",
                                             "Pick up: Right button", "Strike with what is held: Left button"}));
+}
+
+}  // namespace
+
+namespace {
+
+class MenuLists : public MainMenu {
+ protected:
+  void Press(int key) {
+    Send(platform::MakeKeyMessage(platform::MessageKind::KeyDown, key, false, false));
+    harness.Frame(1.0 / 60.0);
+    Send(platform::MakeKeyMessage(platform::MessageKind::KeyUp, key, false, false));
+    harness.Frame(1.0 / 60.0);
+    harness.Frame(1.0 / 60.0);
+  }
+
+  void Wheel(int delta) {
+    const GUI::Rect& box = Element("panel")->borderBox;
+    const int x = box.x + box.width / 2, y = box.y + box.height / 2;
+    Send(platform::MakeMouseMessage(platform::MessageKind::MouseMove, x, y));
+    harness.Frame(1.0 / 60.0);
+    Send(platform::MakeWheelMessage(delta, x, y));
+    harness.Frame(1.0 / 60.0);
+    harness.Frame(1.0 / 60.0);
+  }
+
+  // The worlds the panel shows now, each of whose rows lies inside the
+  // 800x600 window.
+  std::vector<std::string> ShownWorlds() {
+    std::vector<std::string> names;
+    const auto panel = Element("panel");
+    if (!panel) return names;
+    for (const auto& row : panel->children) {
+      EXPECT_GE(row->borderBox.y, 0) << row->text;
+      EXPECT_LE(row->borderBox.y + row->borderBox.height, 600) << row->text;
+      if (row->id.rfind("world:", 0) == 0) names.push_back(row->text);
+    }
+    return names;
+  }
+
+  std::string StatusLine() { return Element("status")->text; }
+
+  std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    for (const auto& row : Element("panel")->children) rows.push_back(row->text);
+    return rows;
+  }
+};
+
+TEST_F(MenuLists, LoadWorldReachesEveryWorldInTheOrderOfTheirNumbers) {
+  std::vector<std::string> expected;
+  for (int n = 1; n <= 22; ++n) expected.push_back("World " + std::to_string(n));
+  // Made newest first, so neither the folders' order nor their times give the order shown.
+  for (auto name = expected.rbegin(); name != expected.rend(); ++name) {
+    fs::create_directories(harness.folder.path() / "Saves" / *name);
+  }
+  ClickOn("load_world");
+  std::vector<std::string> seen = ShownWorlds();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), "World 1");
+  const std::size_t page = seen.size();
+  // Page Down turns page after page, the last one ending at the last world.
+  for (int turn = 0; turn < 10 && seen.size() < expected.size(); ++turn) {
+    Press(platform::vk::PageDown);
+    for (const std::string& name : ShownWorlds()) {
+      if (std::find(seen.begin(), seen.end(), name) == seen.end()) seen.push_back(name);
+    }
+  }
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(ShownWorlds().back(), "World 22");
+
+  Press(platform::vk::Home);
+  EXPECT_EQ(ShownWorlds().front(), "World 1");
+  Press(platform::vk::Down);
+  EXPECT_EQ(ShownWorlds().front(), "World 2");
+  Press(platform::vk::Up);
+  EXPECT_EQ(ShownWorlds().front(), "World 1");
+  // A notch towards the player goes down the list, one away goes back.
+  Wheel(-120);
+  EXPECT_EQ(ShownWorlds().front(), "World 4");
+  Wheel(120);
+  EXPECT_EQ(ShownWorlds().front(), "World 1");
+  Press(platform::vk::End);
+  EXPECT_EQ(ShownWorlds().back(), "World 22");
+  EXPECT_EQ(ShownWorlds().size(), page);
+  // The place that says where the list stands turns the page too, from the
+  // last back to the first.
+  ASSERT_TRUE(Element("panel_more"));
+  EXPECT_EQ(Element("panel_more")->text, std::to_string(23 - page) + "-22 of 22: wheel, Page Down");
+  ClickOn("panel_more");
+  EXPECT_EQ(ShownWorlds().front(), "World 1");
+}
+
+TEST_F(MenuLists, WorldsWithAndWithoutNumbersSortAsAPlayerCounts) {
+  for (const char* name : {"world 10", "Valley", "World 2", "World 02b", "World 1", "alps"}) {
+    fs::create_directories(harness.folder.path() / "Saves" / name);
+  }
+  ClickOn("load_world");
+  EXPECT_EQ(ShownWorlds(), (std::vector<std::string>{"alps", "Valley", "World 1", "World 2", "World 02b", "world 10"}));
+  EXPECT_FALSE(Element("panel_more"));
+}
+
+TEST_F(MenuLists, EscapeCancelsARebinding) {
+  ClickOn("controls");
+  ClickOn("binding:1");
+  Press(platform::vk::Escape);
+  EXPECT_EQ(harness.game->GetKeyBindings()[1], 'W');
+  EXPECT_EQ(Element("binding:1")->text, "Move forward: W");
+  EXPECT_EQ(StatusLine(), "Not changed: Move forward keeps W");
+  // Nothing waits for a key any more.
+  Press('U');
+  EXPECT_EQ(harness.game->GetKeyBindings()[1], 'W');
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Move forward: W", "Move back: S"}));
+}
+
+TEST_F(MenuLists, AKeyAnotherActionHasIsNamedAndSwapped) {
+  const struct {
+    std::map<int, int> before;
+    int pressed;
+    std::map<int, int> after;
+    std::vector<std::string> rows;
+    const char* status;
+  } cases[] = {
+      {{{1, 'W'}, {2, 'S'}}, 'S', {{1, 'S'}, {2, 'W'}}, {"Move forward: S", "Move back: W"},
+       "S was Move back's key; Move back now takes W"},
+      // Jump and Rise share the space bar as shipped: both take the old key.
+      {{{1, 'W'}, {64, ' '}, {16384, ' '}},
+       ' ',
+       {{1, ' '}, {64, 'W'}, {16384, 'W'}},
+       {"Move forward: Space", "Jump when walking: W", "Rise when flying: W"},
+       "Space was the key of Jump when walking and Rise when flying; Jump when walking and Rise when flying now "
+       "take W"},
+      {{{1, 'W'}, {2, 'S'}}, 'U', {{1, 'U'}, {2, 'S'}}, {"Move forward: U", "Move back: S"},
+       "Click a binding to change it"},
+      {{{1, 'W'}, {2, 'S'}}, 'W', {{1, 'W'}, {2, 'S'}}, {"Move forward: W", "Move back: S"},
+       "Not changed: Move forward keeps W"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    harness.game->GetKeyBindings() = c.before;
+    ClickOn("controls");
+    ClickOn("binding:1");
+    Press(c.pressed);
+    EXPECT_EQ(harness.game->GetKeyBindings(), c.after);
+    EXPECT_EQ(Rows(), c.rows);
+    EXPECT_EQ(StatusLine(), c.status);
+  }
 }
 
 }  // namespace

@@ -35,6 +35,17 @@ TEST(JsonShape, TellsObjectsBlanksAndBrokenTextsApart) {
       {"[1, 2]", Kind::Broken},
       {"42", Kind::Broken},
       {"\xEF\xBB\xBF{}", Kind::Broken},  // byte-order mark
+      // Words the reader would take for 0 or false without a word.
+      {R"({"profile": flase})", Kind::Broken},
+      {R"({"profile": xyz})", Kind::Broken},
+      {R"({"a": [1, True]})", Kind::Broken},
+      {R"({"a": 0x10})", Kind::Broken},
+      {R"({"a": 1.})", Kind::Broken},
+      {R"({"a": 1e})", Kind::Broken},
+      {R"({"a": --1})", Kind::Broken},
+      // Every literal, and what the writer gives for values that are not finite.
+      {R"({"a": [true, false, null, 0, -12, 3.25, 1.5e+06, 2E-3, nan, -nan, inf, -inf]})", Kind::Object},
+      {R"({"a": t r u e})", Kind::Object},  // the reader drops the spaces
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CheckJsonShape(c.text).kind, c.kind) << c.text;
@@ -45,6 +56,12 @@ TEST(JsonShape, SaysWhereTheTextBreaks) {
   const JsonShape shape = CheckJsonShape("{\n  \"a\": 1,\n  \"b\" 2\n}");
   ASSERT_EQ(shape.kind, Kind::Broken);
   EXPECT_EQ(shape.problem, "line 3: ':' is missing after a member name");
+}
+
+TEST(JsonShape, NamesAWordThatIsNoValueAndItsLine) {
+  const JsonShape shape = CheckJsonShape("{\n  \"timeScale\": 1,\n  \"profile\": flase\n}");
+  ASSERT_EQ(shape.kind, Kind::Broken);
+  EXPECT_EQ(shape.problem, "line 3: flase is not a value (a number, true, false, null or a quoted text)");
 }
 
 TEST(JsonShape, DeepNestingIsRefusedWithoutExhaustingTheStack) {

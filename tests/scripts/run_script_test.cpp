@@ -60,6 +60,13 @@ class ScriptRun : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // A build folder configured before: a build file, and a build tool that
+  // only notes its arguments.
+  void MakeConfiguredBuild() {
+    std::ofstream(build / "build.ninja") << "# configured\n";
+    WriteExecutable(bin / "ninja", "#!/bin/sh\necho \"$@\" >> \"" + (root / "ninja.log").string() + "\"\n");
+  }
+
   std::string BuildLine() const {
     std::istringstream lines(ReadText(root / "cmake.log"));
     std::string found;
@@ -100,14 +107,29 @@ TEST_F(ScriptRun, TheJobsComeFromBuildJobsThenCMakesOwnVariableThenTheProcessors
   }
 }
 
+// A configured build folder is rebuilt by calling the build tool straight.
+TEST_F(ScriptRun, RunRebuildsAConfiguredFolderWithTheBuildTool) {
+  MakeConfiguredBuild();
+  ASSERT_EQ(Run("run.sh", "BUILD_JOBS=3"), 0) << ReadText(root / "output.log");
+  EXPECT_EQ(ReadText(root / "ninja.log"), "-C " + build.string() + " -j 3 game\n");
+  EXPECT_EQ(BuildLine(), "");
+  EXPECT_EQ(ReadText(root / "game.log"), home.string() + "\n");
+}
+
+// Before and after the first build, the same sentence and nothing built.
 TEST_F(ScriptRun, AJobCountThatIsNotAPositiveNumberStopsBeforeBuilding) {
-  for (const char* variables : {"BUILD_JOBS=x", "BUILD_JOBS=0", "CMAKE_BUILD_PARALLEL_LEVEL=-1"}) {
-    fs::remove(root / "cmake.log");
-    EXPECT_EQ(Run("run.sh", variables), 1) << variables;
-    EXPECT_EQ(BuildLine(), "") << variables;
-    EXPECT_FALSE(fs::exists(root / "game.log")) << variables;
-    EXPECT_NE(ReadText(root / "output.log").find("build jobs must be a whole number above 0"), std::string::npos)
-        << ReadText(root / "output.log");
+  for (const bool configured : {false, true}) {
+    if (configured) MakeConfiguredBuild();
+    for (const char* variables : {"BUILD_JOBS=x", "BUILD_JOBS=abc", "BUILD_JOBS=0", "CMAKE_BUILD_PARALLEL_LEVEL=-1"}) {
+      SCOPED_TRACE(std::string(variables) + (configured ? ", configured" : ""));
+      fs::remove(root / "cmake.log");
+      EXPECT_EQ(Run("run.sh", variables), 1);
+      EXPECT_EQ(BuildLine(), "");
+      EXPECT_FALSE(fs::exists(root / "ninja.log"));
+      EXPECT_FALSE(fs::exists(root / "game.log"));
+      EXPECT_NE(ReadText(root / "output.log").find("build jobs must be a whole number above 0"), std::string::npos)
+          << ReadText(root / "output.log");
+    }
   }
 }
 

@@ -61,7 +61,8 @@ TEST(PersistenceEntityManagerTest, FreshFolderIsCreatedEmptyAndAnEmptySaveWrites
   EXPECT_TRUE(store.Save());
   EXPECT_EQ(ListTree(folder), (std::set<std::string>{"Next_Entity.txt"}));
   EXPECT_EQ(ReadText(folder / "Next_Entity.txt"), "2");
-  EXPECT_NE(log.Text().find("Saving entity manager...\nFinished\n"), std::string::npos) << log.Text();
+  // A save that went well says nothing: it happens at every start and close.
+  EXPECT_EQ(log.Text(), "");
 
   FolderStore empty(scratch.path / "Other");
   EXPECT_TRUE(empty.Save());

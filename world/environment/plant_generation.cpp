@@ -2,7 +2,6 @@
 
 #include "assets/manager/asset_manager.h"
 #include "core/numeric.h"
-#include "core/debug_log.h"
 #include "core/random.h"
 #include "platform/math/quaternion.h"
 #include "world/asset_entity_manager.h"
@@ -54,7 +53,6 @@ void PlantSystem::Generate(std::function<void(float, std::string)>) {
 }
 
 void PlantSystem::GenerateTrees() {
-  DebugLog("\nGenerating Trees...");
   if (terrain && regionManager != nullptr) {
     const int width = terrain->GetWorldWidth();
     for (int i = 0; i <= width; ++i) {
@@ -81,7 +79,6 @@ void PlantSystem::GenerateTrees() {
       }
     }
   }
-  DebugLog("Finished");
 }
 
 }  // namespace world

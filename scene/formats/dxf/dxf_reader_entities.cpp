@@ -294,7 +294,7 @@ bool DxfFileReader::IndexBlocks()
                 before = mGroups.Tell();
             if (code == 2) {
                 // The first block of a name is the one inserted.
-                const auto added = mBlocks.emplace(value, BlockEntry{mGroups.Tell(), 0});
+                const auto added = mBlocks.emplace(value, BlockEntry{mGroups.Tell(), 0, {}, -1});
                 if (added.second)
                     open = &added.first->second;
             } else if (code == 0 && !mGroups.Seek(before)) {

@@ -8,7 +8,9 @@
 #include "core/lock_set.h"
 #include "core/task.h"
 #include "core/task_manager.h"
+#include "platform/debug_output.h"
 #include "world/asset_entity_manager.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/world/environment/plant_test_support.h"
 
 namespace {
@@ -75,6 +77,17 @@ TEST_F(PlantSystemTest, TreesNeedTheTreeAssetAndGentleDryGround) {
   const int trees = CountTrees();
   EXPECT_GT(trees, 0);
   EXPECT_LT(trees, 40);
+}
+
+// Trees are planted at every new world: the log stays for what goes wrong.
+TEST_F(PlantSystemTest, PlantingTreesWritesNothingToTheLog) {
+  MakePlantWorld(64, 32, R"({"trees": true})");
+  PlantSystem::AddStaticTreeAsset();
+  test_support::ScratchFolder folder;
+  ASSERT_TRUE(platform::SetDebugLogFile(folder / "log.txt"));
+  plants->Generate(nullptr);
+  platform::CloseDebugLogFile();
+  EXPECT_EQ(test_support::ReadFileBytes(folder / "log.txt"), "");
 }
 
 TEST_F(PlantSystemTest, WithoutGeneticPlantsTicksChangeNoPlant) {
