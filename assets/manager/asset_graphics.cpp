@@ -6,6 +6,7 @@
 #include "assets/manager/preset_effects.h"
 #include "core/debug_log.h"
 #include "core/file_names.h"
+#include "platform/gfxkit/texture_file.h"
 
 namespace {
 
@@ -13,6 +14,24 @@ const char* const kNoDevice = "AssetManager device not set";
 
 void CheckAssetName(const std::string& name, const char* what) {
   if (!IsPlainEntryName(name)) throw std::invalid_argument(std::string(what) + " \"" + name + "\" is not a plain file name");
+}
+
+// A texture may lie in a subfolder (a model's textures do) but never outside.
+void CheckTextureName(const std::string& name) {
+  if (!platform::gfx::IsTextureNameInsideFolder(name)) {
+    throw std::invalid_argument("texture name \"" + name + "\" is not a file of the asset folder");
+  }
+}
+
+// A name that carries its picture or DDS extension is the file's; the
+// game's own names ("grass") stand for "<name>.DDS".
+bool NamesItsFile(const std::string& name) {
+  std::string extension = std::filesystem::path(name).extension().string();
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (const char* known : {".dds", ".jpg", ".jpeg", ".png", ".tga", ".bmp"}) {
+    if (extension == known) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -30,8 +49,9 @@ std::shared_ptr<platform::gfx::ShaderResourceView> AssetManager::GetTexture(cons
     if (auto found = textures_.find(name); found != textures_.end()) return found->second;
   }
   std::shared_ptr<platform::gfx::AssetFactory> factory = RequireFactory();
-  CheckAssetName(name, "texture name");
-  platform::gfx::AssetFactory::Texture texture = factory->LoadTexture(GetAssetPath(name, source, ".DDS"));
+  CheckTextureName(name);
+  platform::gfx::AssetFactory::Texture texture =
+      factory->LoadTexture(GetAssetPath(name, source, NamesItsFile(name) ? "" : ".DDS"));
   std::lock_guard<std::mutex> guard(cacheMutex_);
   auto [entry, inserted] = textures_.emplace(name, texture.view);
   if (inserted) textureResources_[name] = std::move(texture.resource);

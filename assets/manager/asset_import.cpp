@@ -1,12 +1,16 @@
+#include <algorithm>
 #include <exception>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "assets/manager/asset_manager.h"
+#include "assets/manager/material_check.h"
 #include "core/debug_log.h"
 #include "core/file_names.h"
+#include "tools/converter/material_names.h"
 #include "tools/converter/model_converter.h"
 #include "world/asset_entity_manager.h"
 
@@ -73,29 +77,74 @@ void AssetManager::ImportModels() {
     std::lock_guard<std::mutex> guard(cacheMutex_);
     modelSourceProblems_.clear();
   }
-  const std::filesystem::path models = GetAssetsFolder() / "Models";
+  const std::filesystem::path folder = GetAssetsFolder();
+  const std::filesystem::path models = folder / "Models";
   if (!std::filesystem::exists(models)) return;
 
   std::vector<std::filesystem::path> sources;
   const std::filesystem::path materials = models / "materials.zev";
-  if (std::filesystem::exists(materials)) sources.push_back(materials);
   for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(models)) {
     const std::filesystem::path& file = entry.path();
     if (file.has_extension() && IsModelSource(file) && !SamePath(file, materials)) sources.push_back(file);
   }
+  // The same notes in the same order at every start.
+  std::sort(sources.begin(), sources.end());
+  if (std::filesystem::exists(materials)) sources.insert(sources.begin(), materials);
 
+  std::shared_ptr<ModelConverter> converter;
+  {
+    std::lock_guard<std::mutex> guard(cacheMutex_);
+    converter = converter_;
+  }
+  // Every source is converted before any is written: material files are one
+  // namespace, and no model's material may take another's file.
+  std::vector<RoundModel> round;
+  std::vector<std::filesystem::path> roundSources;
   for (const std::filesystem::path& source : sources) {
     try {
-      ImportModel(source);
+      std::shared_ptr<geometry::CMF> model = converter->ImportZev(source, GetGameEntityManager());
+      if (!model) continue;
+      for (const std::string& note : converter->TakeConversionNotes(model->GetName())) {
+        NoteModelSourceProblem(source, note);
+      }
+      round.push_back({model, SamePath(source, materials)});
+      roundSources.push_back(source);
+    } catch (const UnreadableModelSource& error) {
+      NoteUnconvertedSource(source, error.Reason());
     } catch (const std::exception& error) {
-      ShowError("Model source " + source.string() + " was not converted: " + error.what());
-      std::lock_guard<std::mutex> guard(cacheMutex_);
-      modelSourceProblems_.push_back("model source " + source.filename().string() + " was not converted: " +
-                                     error.what());
+      NoteUnconvertedSource(source, error.what());
+    }
+  }
+  for (const MaterialRename& rename : SeparateMaterialNames(round)) {
+    DebugLog("Model " + rename.model + ": its material " + rename.from + " is named like another model's; it is " +
+             rename.to + " for the game");
+  }
+  std::map<std::string, std::string> checkedTextures;
+  for (std::size_t i = 0; i < round.size(); ++i) {
+    try {
+      converter->WriteConvertedModel(*round[i].model, folder);
+    } catch (const std::exception& error) {
+      NoteUnconvertedSource(roundSources[i], error.what());
+      continue;
+    }
+    for (const std::string& problem : UnusableMaterialParts(*round[i].model, folder, checkedTextures)) {
+      NoteModelSourceProblem(roundSources[i], problem);
     }
   }
   std::shared_ptr<AssetEntityManager> game = SetManager(kGameSource);
   if (game && !game->Save()) ShowError("The game's assets were not all saved");
+}
+
+void AssetManager::NoteUnconvertedSource(const std::filesystem::path& source, const std::string& why) {
+  ShowError("Model source " + source.string() + " was not converted: " + why);
+  std::lock_guard<std::mutex> guard(cacheMutex_);
+  modelSourceProblems_.push_back("model source " + source.filename().string() + " was not converted: " + why);
+}
+
+void AssetManager::NoteModelSourceProblem(const std::filesystem::path& source, const std::string& note) {
+  ShowError("Model source " + source.string() + ": " + note);
+  std::lock_guard<std::mutex> guard(cacheMutex_);
+  modelSourceProblems_.push_back("model source " + source.filename().string() + ": " + note);
 }
 
 void AssetManager::ImportModel(const std::filesystem::path& file) {
@@ -106,12 +155,11 @@ void AssetManager::ImportModel(const std::filesystem::path& file) {
   }
   std::shared_ptr<geometry::CMF> model = converter->ImportZev(file, GetGameEntityManager());
   if (!model) return;
-  for (const std::string& note : converter->TakeConversionNotes(model->GetName())) {
-    ShowError("Model source " + file.string() + ": " + note);
-    std::lock_guard<std::mutex> guard(cacheMutex_);
-    modelSourceProblems_.push_back("model source " + file.filename().string() + ": " + note);
-  }
+  for (const std::string& note : converter->TakeConversionNotes(model->GetName())) NoteModelSourceProblem(file, note);
   converter->WriteConvertedModel(*model, GetAssetsFolder());
+  for (const std::string& problem : UnusableMaterialParts(*model, GetAssetsFolder())) {
+    NoteModelSourceProblem(file, problem);
+  }
 }
 
 std::vector<std::string> AssetManager::GetModelSourceProblems() const {

@@ -63,10 +63,12 @@ class AssetManager : public WorldAssetSet {
   // Empty without an asset factory.
   platform::gfx::EffectFactory* GetEffectFactory() const;
 
-  // "<name>.DDS" of the source's folder; the first load of a name serves
-  // every source. Throws "AssetManager device not set" without a device (on
-  // a cache miss), std::invalid_argument for a name that is no plain file
-  // name, and the factory's error for a file it cannot load.
+  // "<name>.DDS" of the source's folder, or the file itself for a name with
+  // a texture file's extension (".dds", ".jpg", ".jpeg", ".png", ".tga",
+  // ".bmp", any case), which may lie in a subfolder; the first load of a
+  // name serves every source. Throws "AssetManager device not set" without
+  // a device (on a cache miss), std::invalid_argument for a name that
+  // leaves the folder, and the factory's error for a file it cannot load.
   std::shared_ptr<platform::gfx::ShaderResourceView> GetTexture(const std::string& name, int source);
   // The texture object behind a texture name, loading it from the game
   // folder when needed.
@@ -105,15 +107,21 @@ class AssetManager : public WorldAssetSet {
   void UnloadWorldAssets();
 
   // Converts every ".zev"/".ZEV" file directly in the game folder's
-  // "Models" ("materials.zev" first) and saves the game set. A source that
-  // fails is logged and the rest go on.
+  // "Models" ("materials.zev" first, the rest by name), then writes them
+  // all, and saves the game set. Material files are one namespace: a
+  // material named like one of "materials.zev" or like another model's
+  // with other values is written as "<model>.<material>" (see
+  // SeparateMaterialNames), so none replaces another. A source that fails
+  // is logged and the rest go on; so is a texture or shader of a written
+  // material that the game cannot use.
   void ImportModels();
   // Converts one source and writes what the conversion made (the textures
   // it carries into the folder, then the model's files); what it left out
   // is logged and kept for GetModelSourceProblems.
   void ImportModel(const std::filesystem::path& file);
-  // One line for each model source the last ImportModels could not convert
-  // and each texture a conversion of it left out, for the player to read.
+  // One line for each model source the last ImportModels could not convert,
+  // each texture a conversion of it left out or that cannot be used, each
+  // mesh of several materials, for the player to read.
   std::vector<std::string> GetModelSourceProblems() const;
   // The converter that ImportModel uses (a plain ModelConverter by default).
   void SetModelConverter(std::shared_ptr<ModelConverter> converter);
@@ -212,6 +220,9 @@ class AssetManager : public WorldAssetSet {
   std::shared_ptr<platform::gfx::AssetFactory> RequireFactory() const;
   void DropWorldModels();
   void DropDeviceObjects();
+  // Logged and kept for GetModelSourceProblems.
+  void NoteUnconvertedSource(const std::filesystem::path& source, const std::string& why);
+  void NoteModelSourceProblem(const std::filesystem::path& source, const std::string& note);
 
   // Held for the whole of AddModel and GetFont.
   std::mutex mutex_;

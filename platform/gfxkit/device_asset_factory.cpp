@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/gfxkit/texture_file.h"
+
 namespace platform::gfx {
 
 DeviceAssetFactory::DeviceAssetFactory(std::shared_ptr<Device> device, std::filesystem::path shaderFolder)
@@ -13,7 +15,7 @@ DeviceAssetFactory::DeviceAssetFactory(std::shared_ptr<Device> device, std::file
 }
 
 AssetFactory::Texture DeviceAssetFactory::LoadTexture(const std::filesystem::path& file) {
-  return CreateDDSTextureFromFile(*device_, file);
+  return CreateTextureFromFile(*device_, file);
 }
 
 std::shared_ptr<SpriteFont> DeviceAssetFactory::LoadFont(const std::filesystem::path& file) {

@@ -5,8 +5,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/debug_output.h"
 #include "platform/gfxkit/dds_reader.h"
 #include "platform/gfxkit/shader_sources.h"
+#include "platform/gfxkit/texture_file.h"
 
 namespace platform::gfx {
 namespace {
@@ -24,6 +26,16 @@ const std::string& InsideFolder(const std::string& name, const char* what) {
 }  // namespace
 
 EffectFactory::~EffectFactory() = default;
+
+void FolderEffectFactory::NoteUnusable(const std::string& material, const std::string& what, const std::string& why,
+                                       const std::string& instead) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!unusable_.insert(material + "\n" + what).second) return;
+  }
+  WriteDebugOutput("Material " + material + ": its " + what + " cannot be used (" + why + "); drawn " +
+                   (instead.empty() ? "without it" : "with " + instead) + "\n");
+}
 
 std::string ReadShaderFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -76,7 +88,10 @@ std::shared_ptr<ShaderResourceView> FolderEffectFactory::CreateTexture(const std
     auto found = textures_.find(name);
     if (found != textures_.end()) return found->second;
   }
-  auto view = CreateDDSTextureFromFile(*device_, folder_ / InsideFolder(name, "texture")).view;
+  if (!IsTextureNameInsideFolder(name)) {
+    throw std::runtime_error("texture name \"" + name + "\" is not a file of the asset folder");
+  }
+  auto view = CreateTextureFromFile(*device_, folder_ / name).view;
   std::lock_guard lock(mutex_);
   return textures_.emplace(name, view).first->second;
 }
@@ -91,7 +106,16 @@ std::shared_ptr<Effect> FolderEffectFactory::CreateMaterialEffect(const Material
     auto found = effects_.find(desc.name);
     if (found != effects_.end()) return found->second;
   }
-  auto effect = std::make_shared<MaterialEffect>(*device_, VertexStage(), PixelStage(desc.pixelShader));
+  std::shared_ptr<Shader> pixelStage;
+  try {
+    pixelStage = PixelStage(desc.pixelShader);
+  } catch (const std::exception& error) {
+    // A model's material naming a shader the game lacks is drawn plainly.
+    if (desc.pixelShader.empty()) throw;
+    NoteUnusable(desc.name, "shader " + desc.pixelShader, error.what(), "Lambert.frag");
+    pixelStage = PixelStage("");
+  }
+  auto effect = std::make_shared<MaterialEffect>(*device_, VertexStage(), std::move(pixelStage));
   effect->SetDiffuseColor(Colour(desc.diffuseColor));
   effect->SetAlpha(desc.alpha);
   effect->SetAmbientColor(Colour(desc.ambientColor));
@@ -106,7 +130,15 @@ std::shared_ptr<Effect> FolderEffectFactory::CreateMaterialEffect(const Material
   bool textured = false;
   for (int slot = 0; slot < Effect::kTextureSlots; ++slot) {
     if (slots[slot]->empty()) continue;
-    effect->SetTexture(slot, CreateTexture(*slots[slot]));
+    std::shared_ptr<ShaderResourceView> texture;
+    try {
+      texture = CreateTexture(*slots[slot]);
+    } catch (const std::exception& error) {
+      // A texture that cannot be used leaves its slot empty; the rest of the material is drawn.
+      NoteUnusable(desc.name, "texture " + *slots[slot], error.what(), "");
+      continue;
+    }
+    effect->SetTexture(slot, std::move(texture));
     textured = true;
   }
   effect->SetTextureEnabled(textured);

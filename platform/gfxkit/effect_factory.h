@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "platform/gfx/device.h"
@@ -44,9 +45,12 @@ class MaterialEffectFactory : public EffectFactory {
   virtual std::shared_ptr<Effect> CreateMaterialEffect(const MaterialEffectDesc& desc) = 0;
 };
 
-// Loads material pixel stages ("<name>.cso" is read as "<name>.frag") and DDS
-// textures from one folder, sharing effects by name and stages and textures
-// by file. Errors are std::runtime_error naming the file.
+// Loads material pixel stages ("<name>.cso" is read as "<name>.frag") and
+// textures (DDS, or the pictures models bring: JPEG, PNG, TGA, BMP; a name
+// may reach into a subfolder) from one folder, sharing effects by name and
+// stages and textures by file. Errors are std::runtime_error naming the
+// file; a material effect whose texture or shader cannot be used is made
+// without that texture (with "Lambert.frag" for the shader), logged once.
 class FolderEffectFactory final : public MaterialEffectFactory {
  public:
   explicit FolderEffectFactory(std::shared_ptr<Device> device);
@@ -65,8 +69,13 @@ class FolderEffectFactory final : public MaterialEffectFactory {
   std::shared_ptr<Shader> VertexStage();
 
  private:
+  // Logs, once per material and file, what a material names but cannot have.
+  void NoteUnusable(const std::string& material, const std::string& what, const std::string& why,
+                    const std::string& instead);
+
   std::shared_ptr<Device> device_;
   std::filesystem::path folder_;
+  std::set<std::string> unusable_;
   std::mutex mutex_;
   std::shared_ptr<Shader> vertexStage_;
   std::map<std::string, std::shared_ptr<Effect>> effects_;

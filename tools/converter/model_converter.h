@@ -3,13 +3,28 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/cmf.h"
 
 class AnchoredFolder;
 class AssetEntityManager;
+
+// A model source the toolkit could not read (damaged, or no scene file).
+// what() is the converter's message with the toolkit's call; Reason() says
+// it in a player's words, for the menu and the log.
+class UnreadableModelSource : public std::runtime_error {
+ public:
+  UnreadableModelSource(const std::string& message, std::string reason)
+      : std::runtime_error(message), reason_(std::move(reason)) {}
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  std::string reason_;
+};
 
 // Turns model sources into the game's model and material files. One
 // conversion runs at a time in the process.

@@ -68,26 +68,29 @@ TEST_F(EffectFactoryTest, OneTextureFillsOnlyTheDiffuseSlot) {
   for (int slot = 1; slot < 8; ++slot) EXPECT_FALSE(effect->Texture(slot));
 }
 
-TEST_F(EffectFactoryTest, MissingFilesAndNamesLeavingTheFolderAreErrorsNamingThem) {
+TEST_F(EffectFactoryTest, MissingFilesAndNamesLeavingTheFolderAreLeftOutOfTheMaterial) {
+  // A material the game cannot have all of is still drawn: without the
+  // texture, with "Lambert.frag" for the shader.
   struct Case {
-    std::string shader, texture, message;
+    std::string shader, texture, stage;
   };
-  const Case cases[] = {{"Missing.cso", "", "Missing.frag: cannot open"},
-                        {"Phong.cso", "nothing.DDS", "nothing.DDS: cannot open"},
-                        {"../Phong.cso", "", "\"../Phong.cso\" is not a file of the asset folder"},
-                        {"Phong.cso", "/etc/passwd", "is not a file of the asset folder"}};
+  const Case cases[] = {{"Missing.cso", "", "Lambert.frag"},
+                        {"Phong.cso", "nothing.DDS", "Phong.frag"},
+                        {"../Phong.cso", "", "Lambert.frag"},
+                        {"Phong.cso", "/etc/passwd", "Phong.frag"}};
   int count = 0;
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.shader + " " + c.texture);
     MaterialEffectDesc desc;
     desc.name = "bad" + std::to_string(count++);
     desc.pixelShader = c.shader;
     desc.diffuseTexture = c.texture;
-    try {
-      factory.CreateMaterialEffect(desc);
-      ADD_FAILURE() << "accepted " << c.shader << " " << c.texture;
-    } catch (const std::runtime_error& error) {
-      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
-    }
+    std::shared_ptr<MaterialEffect> effect;
+    ASSERT_NO_THROW(effect = std::dynamic_pointer_cast<MaterialEffect>(factory.CreateMaterialEffect(desc)));
+    ASSERT_TRUE(effect);
+    EXPECT_FALSE(effect->Texture(0));
+    EXPECT_EQ(effect->Constants().flags[0], 0);
+    EXPECT_NE(effect->Program().Name().find(c.stage), std::string::npos) << effect->Program().Name();
   }
   EXPECT_EQ(FolderEffectFactory::PixelStageFile("Lambert.cso"), "Lambert.frag");
   EXPECT_EQ(FolderEffectFactory::PixelStageFile(""), "Lambert.frag");

@@ -107,15 +107,16 @@ std::filesystem::path ExistingSourceOrErrorModel(const std::filesystem::path& pa
 }
 
 // A mesh becomes parts of one material, its first polygon's: said once per
-// mesh whose polygons use more, however many nodes share it.
-void ReportMeshesOfSeveralMaterials(ZevScene* scene) {
+// mesh whose polygons use more, however many nodes share it, as a note the
+// caller hands on (the game names it on its menu).
+void ReportMeshesOfSeveralMaterials(ZevScene* scene, std::vector<std::string>& notes) {
   for (int i = 0; i < scene->GetSrcObjectCount<ZevMesh>(); ++i) {
     ZevMesh* mesh = scene->GetSrcObject<ZevMesh>(i);
     const std::size_t used = MaterialsOfPolygons(mesh);
     ZevSurfaceMaterial* first = used > 1 ? MaterialOfFirstPolygon(mesh) : nullptr;
     if (!first) continue;
-    DebugLog(std::string("Mesh \"") + mesh->GetNode(0)->GetName() + "\" uses " + std::to_string(used) +
-             " materials; all its polygons take the first polygon's material \"" + first->GetName() + "\"");
+    notes.push_back(std::string("Mesh \"") + mesh->GetNode(0)->GetName() + "\" uses " + std::to_string(used) +
+                    " materials; all its polygons take the first polygon's material \"" + first->GetName() + "\"");
   }
 }
 
@@ -157,16 +158,18 @@ std::shared_ptr<geometry::CMF> ZevModelConverter::ImportZev(const std::filesyste
   manager->SetIOSettings(settings.get() ? settings.get() : ZevIOSettings::Create(manager.get(), "IOSRoot"));
   OwnedImporter importer(manager.get());
   if (!importer->Initialize(narrowPath.c_str(), -1, manager->GetIOSettings())) {
-    throw std::runtime_error(std::string("Call to ZevImporter::Initialize() failed. Error returned: ") +
-                             importer->GetStatus().GetErrorText());
+    const std::string status = importer->GetStatus().GetErrorText();
+    throw UnreadableModelSource("Call to ZevImporter::Initialize() failed. Error returned: " + status,
+                                "it is no scene file the game can read (" + status + ")");
   }
 
   ZevScene* scene = ZevScene::Create(manager.get(), "myScene");
   // A failed import would otherwise leave an empty model to be written over
   // a good one.
   if (!importer->Import(scene, false)) {
-    throw std::runtime_error(std::string("Call to ZevImporter::Import() failed. Error returned: ") +
-                             importer->GetStatus().GetErrorText());
+    const std::string status = importer->GetStatus().GetErrorText();
+    throw UnreadableModelSource("Call to ZevImporter::Import() failed. Error returned: " + status,
+                                "the file is damaged and cannot be read (" + status + ")");
   }
   importer.Destroy();
 
@@ -183,7 +186,7 @@ std::shared_ptr<geometry::CMF> ZevModelConverter::ImportZev(const std::filesyste
   std::vector<geometry::Mesh> meshes;
   ProcessNode(*model, scene->GetRootNode(), meshes);
   if (model->GetLodGroups().empty()) model->GetLodGroups().emplace_back(meshes, 0.0f);
-  ReportMeshesOfSeveralMaterials(scene);
+  ReportMeshesOfSeveralMaterials(scene, running.notes);
   // Written, it would be an empty model standing for the source (a drawing
   // of lines only, a scene of cameras) without a word.
   if (!HoldsGeometryOrMaterials(*model)) throw std::runtime_error(narrowPath + " holds no mesh and no material");

@@ -36,15 +36,18 @@ class ZevModelConverter : public ModelConverter {
   // same folder when the file is missing) and makes sure `assets`, when
   // given, holds the model's asset entity. Throws std::invalid_argument for
   // a model or material name that is no plain file name (checked before any
-  // entity is made), std::runtime_error "Call to ZevImporter::Initialize()
+  // entity is made), UnreadableModelSource "Call to ZevImporter::Initialize()
   // failed. Error returned: <status>" or "Call to ZevImporter::Import()
-  // failed. Error returned: <status>" for a file that cannot be read,
+  // failed. Error returned: <status>" for a file that cannot be read (its
+  // Reason() in a player's words),
   // std::runtime_error "<file> holds no mesh and no material" for a scene
   // that gives nothing to write (no entity is made), and std::length_error
   // for a polygon too large for a mesh part.
   std::shared_ptr<geometry::CMF> ImportZev(const std::filesystem::path& file, AssetEntityManager* assets) override;
 
-  // The textures of the model's conversion that were found nowhere.
+  // The textures of the model's conversion that were found nowhere, and
+  // each mesh whose polygons use several materials (it takes its first
+  // polygon's).
   std::vector<std::string> TakeConversionNotes(const std::string& modelName) override;
   // Copies the texture files its conversion found outside the asset root
   // into the root (under "Textures/<model name>/", as its materials name

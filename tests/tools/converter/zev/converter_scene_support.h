@@ -126,6 +126,29 @@ class TestScene {
 };
 
 
+// A model source of one quad with UVs whose material, a Lambert named
+// `material` of the colour, takes the file at `texture` (an absolute path;
+// none when empty) as its diffuse texture; its collision volume is the
+// hull of a box, so the game can lay it on the ground.
+inline bool WriteTexturedQuad(const std::string& path, const std::string& material, ZevDouble3 colour,
+                              const std::string& texture) {
+  TestScene test;
+  ZevMesh* quad = test.AddMesh(test.Root(), "quad", {{0, 0, 0, 1}, {1, 0, 0, 1}, {1, 1, 0, 1}, {0, 1, 0, 1}},
+                               {{0, 1, 2, 3}});
+  TestScene::AddNormals(quad, {{0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}});
+  TestScene::AddUVs(quad, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  ZevSurfaceLambert* surface = ZevSurfaceLambert::Create(test.scene, material.c_str());
+  surface->Diffuse.Set(colour);
+  if (!texture.empty()) {
+    ZevFileTexture* file = ZevFileTexture::Create(test.scene, (material + "_map").c_str());
+    file->SetFileName(texture.c_str());
+    surface->Diffuse.ConnectSrcObject(file);
+  }
+  TestScene::AddMaterial(quad, surface);
+  test.AddMesh(test.AddNode(test.Root(), "collision"), "hull", kBox, {{0, 1, 3, 2}});
+  return test.Save(path);
+}
+
 // The committed sample source tests/data/converter/rock.zev (written by this
 // in ASCII form): a level-of-detail group "rock" of three levels (thresholds
 // 10 and 50, the last unlimited) holding a quad with normals and UVs and two
