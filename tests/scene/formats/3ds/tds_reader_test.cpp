@@ -606,6 +606,14 @@ TEST(TdsReader, NodesSharingAMeshWithOtherPivotsGetTheirOwnCopy)
     ASSERT_NE(b, nullptr);
     EXPECT_NE(a, b);
     EXPECT_EQ(f.Node("Tri.c")->GetMesh(), a);
+    // The mesh names no material: the nodes of one mesh share the default
+    // material of the first, a copy has its own.
+    ASSERT_EQ(f.Node("Tri.a")->GetMaterialCount(), 1);
+    ASSERT_EQ(f.Node("Tri.b")->GetMaterialCount(), 1);
+    ASSERT_EQ(f.Node("Tri.c")->GetMaterialCount(), 1);
+    EXPECT_STREQ(f.Node("Tri.a")->GetMaterial(0)->GetName(), "Tri.aMat");
+    EXPECT_STREQ(f.Node("Tri.b")->GetMaterial(0)->GetName(), "Tri.bMat");
+    EXPECT_EQ(f.Node("Tri.c")->GetMaterial(0), f.Node("Tri.a")->GetMaterial(0));
     EXPECT_NEAR(a->GetControlPoints()[0][0], 4.0, 1e-6);
     EXPECT_NEAR(b->GetControlPoints()[0][0], 3.0, 1e-6);
 }
