@@ -4,6 +4,7 @@
 
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_curve_node.h"
+#include "scene/formats/3ds/plugins/tds_file_writer.h"
 #include "scene/formats/3ds/tds_camera_records.h"
 #include "scene/formats/3ds/tds_light_records.h"
 #include "scene/formats/3ds/tds_material_records.h"
@@ -589,6 +590,21 @@ TEST(TdsReader, EachMapOfAMaterialGoesToItsLayer)
         ASSERT_TRUE(index >= 0 && index < box->GetMaterialCount()) << face;
         EXPECT_STREQ(box->GetMaterial(index)->GetName(), materials[face % 2].first) << face;
     }
+
+    // Written and read again, the faces keep both maps, in their order.
+    const std::string again = f.folder.Sub("again.3ds");
+    {
+        ThreeDsFileWriter writer(*f.manager, 0, f.status);
+        ASSERT_TRUE(writer.FileCreate(again.c_str()) && writer.Write(f.scene)) << f.status.GetErrorText();
+    }
+    TdsReadFixture back;
+    ASSERT_TRUE(back.Read(again)) << back.status.GetErrorText();
+    ZevNode* backBox = back.Node("Box");
+    ASSERT_NE(backBox, nullptr);
+    std::multiset<std::vector<std::string>> shown;
+    for (int m = 0; m < backBox->GetMaterialCount(); ++m)
+        shown.insert(TdsDiffuseTextureNames(*backBox->GetMaterial(m)));
+    EXPECT_EQ(shown, (std::multiset<std::vector<std::string>>{{"base.jpg", "detail.jpg"}, {}}));
 }
 
 TEST(TdsReader, NodesSharingAMeshWithOtherPivotsGetTheirOwnCopy)
