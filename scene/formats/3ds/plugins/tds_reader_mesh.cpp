@@ -154,7 +154,6 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
     mesh->InitControlPointsForOverwrite(controlPointCount);
     mesh->InitNormalsForOverwrite();
     mesh->InitMaterialIndices(LE::ByPolygon);
-    mesh->InitTextureIndices(LE::ByPolygon, LE::TextureDiffuse);
     mesh->InitTextureUV(LE::ByPolygonVertex, LE::TextureDiffuse);
     ZevLayer* layer0 = mesh->GetLayer(0);
     ZevLayerElementUV* uvElement = layer0 ? layer0->GetUVs(LE::TextureDiffuse) : nullptr;
@@ -188,6 +187,7 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
     bool materialAssigned = false;
     bool firstTextureAssigned = false;
     bool secondTextureAssigned = false;
+    bool hasFirstTexture = false;
     bool hasSecondTexture = false;
     const bool hasTexVerts = record->texVerts && record->texVertCount > 0;
     const ZevCriteria materialType = ZevCriteria::ObjectType(ZevSurfaceMaterial::ClassId);
@@ -215,13 +215,13 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
                 }
             }
             if (hasTexVerts && source && source->texture.name[0] && mTexture && mMaterialNames) {
+                // Each map on its own layer: the first on layer 0, the
+                // second on layer 1 above it.
                 if (auto* pair = static_cast<ThreeDsTexturePair*>(mMaterialNames->Find(group.name))) {
                     if (pair->first)
                         t1 = mesh->AddTexture(pair->first, 0, LE::TextureDiffuse);
-                    if (pair->second) {
-                        t2 = mesh->AddTexture(pair->second, 0, LE::TextureDiffuse);
-                        hasSecondTexture = true;
-                    }
+                    if (pair->second)
+                        t2 = mesh->AddTexture(pair->second, 1, LE::TextureDiffuse);
                 }
             }
         }
@@ -235,8 +235,14 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
             materialAssigned = true;
             firstTextureAssigned = true;
             secondTextureAssigned = true;
+            hasFirstTexture = hasFirstTexture || t1 >= 0;
+            hasSecondTexture = hasSecondTexture || t2 >= 0;
         }
     }
+    // A mesh none of whose faces shows a map keeps no texture element: there
+    // is nothing for the material converter to move onto its materials.
+    if (hasFirstTexture || hasSecondTexture)
+        mesh->InitTextureIndices(LE::ByPolygon, LE::TextureDiffuse);
     if (meshIndex >= 0) {
         if (mMeshMaterials.GetCount() < mMeshes.GetCount())
             mMeshMaterials.Resize(mMeshes.GetCount());
@@ -246,34 +252,24 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
         delete materials;
     }
 
-    // The second layer takes the first map where a face has both.
-    ZevLayerElementMaterial* secondMaterials = nullptr;
+    // The second layer holds the second maps over the first layer's: its
+    // own UVs (a copy of layer 0's) and texture indices, no material
+    // element (the faces' materials are layer 0's alone, as the material
+    // converter wants them).
     ZevLayerElementUV* secondUVs = nullptr;
     ZevLayerElementTexture* secondTextures = nullptr;
-    if (hasSecondTexture) {
-        ZevLayer* layer1 = mesh->GetLayer(1);
-        if (!layer1 && mesh->GetLayerCount() == 1)
-            layer1 = mesh->GetLayer(mesh->CreateLayer());
-        if (layer1) {
-            secondMaterials = layer1->GetMaterials();
-            if (!secondMaterials && (secondMaterials = ZevLayerElementMaterial::Create(mesh, ""))) {
-                secondMaterials->SetMappingMode(LE::ByPolygon);
-                secondMaterials->SetReferenceMode(LE::IndexToDirect);
-                layer1->SetMaterials(secondMaterials);
-            }
-            secondUVs = layer1->GetUVs(LE::TextureDiffuse);
-            if (!secondUVs && (secondUVs = ZevLayerElementUV::Create(mesh, ""))) {
-                secondUVs->SetMappingMode(LE::ByPolygonVertex);
-                secondUVs->SetReferenceMode(LE::IndexToDirect);
-                layer1->SetUVs(secondUVs, LE::TextureDiffuse);
-            }
-            secondTextures = layer1->GetTextures(LE::TextureDiffuse);
-            if (!secondTextures && (secondTextures = ZevLayerElementTexture::Create(mesh, ""))) {
-                secondTextures->SetMappingMode(LE::ByPolygon);
-                secondTextures->SetReferenceMode(LE::IndexToDirect);
-                secondTextures->SetBlendMode(1);
-                layer1->SetTextures(LE::TextureDiffuse, secondTextures);
-            }
+    if (ZevLayer* layer1 = hasSecondTexture ? mesh->GetLayer(1) : nullptr) {
+        secondUVs = layer1->GetUVs(LE::TextureDiffuse);
+        if (!secondUVs && (secondUVs = ZevLayerElementUV::Create(mesh, ""))) {
+            secondUVs->SetMappingMode(LE::ByPolygonVertex);
+            secondUVs->SetReferenceMode(LE::IndexToDirect);
+            layer1->SetUVs(secondUVs, LE::TextureDiffuse);
+        }
+        secondTextures = layer1->GetTextures(LE::TextureDiffuse);
+        if (secondTextures) {
+            secondTextures->SetMappingMode(LE::ByPolygon);
+            secondTextures->SetReferenceMode(LE::IndexToDirect);
+            secondTextures->SetBlendMode(1);
         }
     }
 
@@ -344,11 +340,8 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
     };
     auto faceTextures = [&](int f, int& texture, int& secondLayerTexture) {
         texture = mTexture && firstTextureAssigned && faceFirstTexture[f] >= 0 ? faceFirstTexture[f] : -1;
-        secondLayerTexture = -1;
-        if (mTexture && secondTextureAssigned && faceSecondTexture[f] >= 0) {
-            secondLayerTexture = texture;
-            texture = faceSecondTexture[f];
-        }
+        secondLayerTexture =
+            mTexture && secondTextureAssigned && faceSecondTexture[f] >= 0 ? faceSecondTexture[f] : -1;
     };
 
     mesh->ClearPolygons();
@@ -374,14 +367,7 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
 
     // The second layer's per-face indices, bad face included, written in place.
     const int secondCount = goodFaces < faceCount ? goodFaces + 1 : faceCount;
-    int* secondMaterialValues = nullptr;
     int* secondTextureValues = nullptr;
-    if (secondMaterials) {
-        auto& indices = secondMaterials->GetIndexArray();
-        indices.SetCount(0);
-        indices.SetCountForOverwrite(secondCount);
-        secondMaterialValues = secondCount ? indices.GetLocked(ZevLayerElementArray::LockReadWrite) : nullptr;
-    }
     if (secondTextures) {
         auto& indices = secondTextures->GetIndexArray();
         indices.SetCount(0);
@@ -404,8 +390,6 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
             materialValues[f] = materialIndex;
         if (textureValues)
             textureValues[f] = texture;
-        if (secondMaterialValues)
-            secondMaterialValues[f] = materialIndex;
         if (secondTextureValues)
             secondTextureValues[f] = secondLayerTexture;
         const uint32_t groups = smoothing ? record->smoothGroups[f] : 0;
@@ -437,8 +421,6 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
         materialElement->GetIndexArray().Release(&materialValues);
     if (textureValues)
         textureElement->GetIndexArray().Release(&textureValues);
-    if (secondMaterialValues)
-        secondMaterials->GetIndexArray().Release(&secondMaterialValues);
     if (secondTextureValues)
         secondTextures->GetIndexArray().Release(&secondTextureValues);
     if (goodFaces < faceCount) {
@@ -448,8 +430,6 @@ bool ThreeDsFileReader::BuildMesh(ThreeDsMeshObject* record, ZevMesh* mesh)
         faceTextures(goodFaces, texture, secondLayerTexture);
         mesh->BeginPolygon(materialIndex, texture, -1, true);
         mesh->EndPolygon();
-        if (secondMaterials)
-            secondMaterials->GetIndexArray().SetAt(goodFaces, materialIndex);
         if (secondTextures)
             secondTextures->GetIndexArray().SetAt(goodFaces, secondLayerTexture);
         finishUVs(goodFaces);

@@ -18,6 +18,7 @@
 #include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_light.h"
 #include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_surface_material.h"
 #include "scene/model/zev_camera.h"
 #include "scene/model/zev_global_camera_settings.h"
 #include "scene/model/zev_global_settings.h"
@@ -207,6 +208,18 @@ void ThreeDsFileReader::ConnectMeshMaterials(int meshIndex, ZevNode* node, ZevMe
     if (meshIndex < mMeshMaterials.GetCount() && mMeshMaterials[meshIndex]) {
         for (ZevSurfaceMaterial* material : *mMeshMaterials[meshIndex])
             node->AddMaterial(material);
+    }
+    // A mesh that names no material still shows one: the node's own
+    // "<node>Mat", shared by every node of the same mesh.
+    if (node->GetMaterialCount() == 0) {
+        ZevNode* first = mesh->GetNode(0);
+        if (first && first != node && first->GetMaterialCount() > 0) {
+            for (int m = 0; m < first->GetMaterialCount(); ++m)
+                node->AddMaterial(first->GetMaterial(m));
+        } else if (ZevSurfacePhong* material =
+                       ZevSurfacePhong::Create(mManager, (ZevString(node->GetName()) + "Mat").Buffer())) {
+            node->AddMaterial(material);
+        }
     }
     if (mesh->GetTextureCount(0, ZevLayerElement::TextureDiffuse) > 0)
         node->SetShadingMode(4);

@@ -236,9 +236,18 @@ ThreeDsMaterial* ThreeDsFileWriter::ExportMaterial(ZevMesh* mesh, int m, int t, 
 {
     using LE = ZevLayerElement;
     ZevSurfaceMaterial* material = mesh ? mesh->GetMaterial(m, 0) : nullptr;
+    // Indices past layer 0's textures name layer 1's.
     const int textureCount = mesh ? mesh->GetTextureCount(0, LE::TextureDiffuse) : 0;
-    ZevTexture* first = t >= 0 && t < textureCount ? mesh->GetTexture(t, 0, LE::TextureDiffuse) : nullptr;
-    ZevTexture* second = t2 >= 0 && t2 < textureCount ? mesh->GetTexture(t2, 0, LE::TextureDiffuse) : nullptr;
+    const int secondTextureCount = mesh ? mesh->GetTextureCount(1, LE::TextureDiffuse) : 0;
+    const auto textureAt = [&](int index) -> ZevTexture* {
+        if (index >= 0 && index < textureCount)
+            return mesh->GetTexture(index, 0, LE::TextureDiffuse);
+        if (index >= textureCount && index < textureCount + secondTextureCount)
+            return mesh->GetTexture(index - textureCount, 1, LE::TextureDiffuse);
+        return nullptr;
+    };
+    ZevTexture* first = textureAt(t);
+    ZevTexture* second = textureAt(t2);
     if (!ThreeDsUsableTexture(second))
         second = nullptr;
     if (!ThreeDsUsableTexture(first))

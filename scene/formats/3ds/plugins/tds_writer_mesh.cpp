@@ -181,8 +181,11 @@ ThreeDsMeshObject* ThreeDsFileWriter::ExportMesh(ZevMesh* mesh, const ZevVector4
     }
 
     const bool materials = mMaterial && mesh->GetMaterialCount(0) > 0;
-    const bool twoTextures = mesh->GetLayerCount(LE::TextureDiffuse, false) > 1 && textureCount > 1;
-    const int none = textureCount;
+    // Layer 1's textures (second maps) are numbered after layer 0's: each
+    // index array names its own layer's textures.
+    const int secondTextureCount = mesh->GetTextureCount(1, LE::TextureDiffuse);
+    const bool twoTextures = mesh->GetLayerCount(LE::TextureDiffuse, false) > 1 && secondTextureCount > 0;
+    const int none = textureCount + secondTextureCount;
     ZevArray<ThreeDsGroupCounter> counters;
     ZevArray<int> faceMaterial;
     ZevArray<int> faceTexture;
@@ -276,7 +279,7 @@ ThreeDsMeshObject* ThreeDsFileWriter::ExportMesh(ZevMesh* mesh, const ZevVector4
             }
             if (materials) {
                 const int textureIndex = t >= 0 && t < textureCount ? t : -1;
-                const int secondIndex = t2 >= 0 && t2 < textureCount ? t2 : -1;
+                const int secondIndex = twoTextures && t2 >= 0 && t2 < secondTextureCount ? textureCount + t2 : -1;
                 ThreeDsGroupCounter key{m, none, none, 0};
                 faceMaterial[face] = m;
                 if (textureIndex >= 0 && secondIndex >= 0) {

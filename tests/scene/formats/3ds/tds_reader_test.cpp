@@ -4,6 +4,7 @@
 
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_curve_node.h"
+#include "scene/formats/3ds/plugins/tds_file_writer.h"
 #include "scene/formats/3ds/tds_camera_records.h"
 #include "scene/formats/3ds/tds_light_records.h"
 #include "scene/formats/3ds/tds_material_records.h"
@@ -505,6 +506,107 @@ TEST(TdsReader, OnlyFacesOfATexturedMaterialGetItsTextures)
     }
 }
 
+// A material's textures as file names in stacking order: a file texture
+// alone, or the layers of a layered texture one after the other.
+std::vector<std::string> TdsDiffuseTextureNames(ZevSurfaceMaterial& material)
+{
+    std::vector<std::string> names;
+    const ZevCriteria textures = ZevCriteria::ObjectType(ZevTexture::ClassId);
+    const ZevProperty diffuse = material.FindProperty(ZevSurfaceMaterial::sDiffuse);
+    for (int i = 0; diffuse.IsValid() && i < diffuse.GetSrcObjectCount(textures); ++i) {
+        auto* texture = static_cast<ZevTexture*>(diffuse.GetSrcObject(textures, i));
+        if (auto* layered = ZevLayeredTexture::Cast(texture)) {
+            const ZevProperty& stack = layered->GetRootProperty();
+            for (int k = 0; k < stack.GetSrcObjectCount(textures); ++k)
+                names.push_back(static_cast<ZevTexture*>(stack.GetSrcObject(textures, k))->GetName());
+        } else {
+            names.push_back(texture->GetName());
+        }
+    }
+    return names;
+}
+
+// A material with two maps: the first map is the first layer's texture and
+// the second the second layer's, on the faces of that material only, so the
+// node's material shows both, the first below.
+TEST(TdsReader, EachMapOfAMaterialGoesToItsLayer)
+{
+    TdsReadFixture f;
+    const std::pair<const char*, std::pair<const char*, const char*>> materials[] = {
+        {"Duo", {"base.jpg", "detail.jpg"}}, {"Plain", {"", ""}}};
+    for (const auto& [name, maps] : materials) {
+        ThreeDsMaterial* material = nullptr;
+        ThreeDsInitMaterial(&material);
+        std::strncpy(material->name, name, 16);
+        std::strncpy(material->texture.name, maps.first, 12);
+        std::strncpy(material->texture2.name, maps.second, 12);
+        material->texture2.percent = 0.5f;
+        ThreeDsPutMaterial(f.database, material);
+        ThreeDsReleaseMaterial(&material);
+    }
+    // Four triangles over four textured corners, two per material.
+    ThreeDsMeshObject* mesh = nullptr;
+    ThreeDsInitMeshObject(&mesh, 4, 4, kThreeDsMeshTexVerts);
+    std::strncpy(mesh->name, "Box", 10);
+    const ThreeDsPoint corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    for (int v = 0; v < 4; ++v) {
+        mesh->vertices[v] = corners[v];
+        mesh->texVerts[v] = {corners[v].x, corners[v].y};
+    }
+    for (int face = 0; face < 4; ++face)
+        mesh->faces[face] = face % 2 ? ThreeDsFace{0, 2, 3, 0} : ThreeDsFace{0, 1, 2, 0};
+    mesh->materialGroupCount = 2;
+    ThreeDsAllocMeshArrays(mesh, kThreeDsMeshMaterialGroups);
+    for (uint16_t g = 0; g < 2; ++g) {
+        std::strncpy(mesh->materialGroups[g].name, materials[g].first, 16);
+        mesh->materialGroups[g].faceCount = 2;
+        ThreeDsAllocMaterialGroupFaces(mesh, g, 2);
+        mesh->materialGroups[g].faces[0] = uint16_t(g);
+        mesh->materialGroups[g].faces[1] = uint16_t(g + 2);
+    }
+    ThreeDsPutMesh(f.database, mesh);
+    ThreeDsFreeMeshObject(&mesh);
+    ASSERT_TRUE(f.SaveAndRead()) << f.status.GetErrorText();
+
+    ZevNode* box = f.Node("Box");
+    ASSERT_NE(box, nullptr);
+    ZevMesh* built = box->GetMesh();
+    ASSERT_NE(built, nullptr);
+    // The textures became the materials' own: no texture element is left.
+    for (int k = 0; k < built->GetLayerCount(); ++k)
+        EXPECT_EQ(built->GetLayer(k)->GetTextures(ZevLayerElement::TextureDiffuse), nullptr) << "layer " << k;
+    std::map<std::string, std::vector<std::string>> named;
+    for (int m = 0; m < box->GetMaterialCount(); ++m)
+        named[box->GetMaterial(m)->GetName()] = TdsDiffuseTextureNames(*box->GetMaterial(m));
+    const std::map<std::string, std::vector<std::string>> expected{{"Duo", {"base.jpg", "detail.jpg"}},
+                                                                   {"Plain", {}}};
+    EXPECT_EQ(named, expected);
+    // Faces keep their own material.
+    ZevLayerElementMaterial* faceMaterials = built->GetLayer(0)->GetMaterials();
+    ASSERT_NE(faceMaterials, nullptr);
+    ASSERT_EQ(faceMaterials->GetIndexArray().GetCount(), 4);
+    for (int face = 0; face < 4; ++face) {
+        const int index = faceMaterials->GetIndexArray().GetAt(face);
+        ASSERT_TRUE(index >= 0 && index < box->GetMaterialCount()) << face;
+        EXPECT_STREQ(box->GetMaterial(index)->GetName(), materials[face % 2].first) << face;
+    }
+
+    // Written and read again, the faces keep both maps, in their order.
+    const std::string again = f.folder.Sub("again.3ds");
+    {
+        ThreeDsFileWriter writer(*f.manager, 0, f.status);
+        ASSERT_TRUE(writer.FileCreate(again.c_str()) && writer.Write(f.scene)) << f.status.GetErrorText();
+    }
+    TdsReadFixture back;
+    ASSERT_TRUE(back.Read(again)) << back.status.GetErrorText();
+    ZevNode* backBox = back.Node("Box");
+    ASSERT_NE(backBox, nullptr);
+    std::multiset<std::vector<std::string>> shown;
+    for (int m = 0; m < backBox->GetMaterialCount(); ++m)
+        shown.insert(TdsDiffuseTextureNames(*backBox->GetMaterial(m)));
+    EXPECT_EQ(shown, (std::multiset<std::vector<std::string>>{{"base.jpg", "detail.jpg"}, {}}));
+}
+
 TEST(TdsReader, NodesSharingAMeshWithOtherPivotsGetTheirOwnCopy)
 {
     TdsReadFixture f;
@@ -520,6 +622,14 @@ TEST(TdsReader, NodesSharingAMeshWithOtherPivotsGetTheirOwnCopy)
     ASSERT_NE(b, nullptr);
     EXPECT_NE(a, b);
     EXPECT_EQ(f.Node("Tri.c")->GetMesh(), a);
+    // The mesh names no material: the nodes of one mesh share the default
+    // material of the first, a copy has its own.
+    ASSERT_EQ(f.Node("Tri.a")->GetMaterialCount(), 1);
+    ASSERT_EQ(f.Node("Tri.b")->GetMaterialCount(), 1);
+    ASSERT_EQ(f.Node("Tri.c")->GetMaterialCount(), 1);
+    EXPECT_STREQ(f.Node("Tri.a")->GetMaterial(0)->GetName(), "Tri.aMat");
+    EXPECT_STREQ(f.Node("Tri.b")->GetMaterial(0)->GetName(), "Tri.bMat");
+    EXPECT_EQ(f.Node("Tri.c")->GetMaterial(0), f.Node("Tri.a")->GetMaterial(0));
     EXPECT_NEAR(a->GetControlPoints()[0][0], 4.0, 1e-6);
     EXPECT_NEAR(b->GetControlPoints()[0][0], 3.0, 1e-6);
 }
@@ -584,10 +694,9 @@ TEST(TdsReader, ADocumentThatIsNoSceneIsRefused)
 }
 
 // Each mesh with a keyframer node of one key per track becomes a mesh, a
-// node, its default material and the curves of its three tracks. The
-// material made for the mesh (it has none of its own) is copied when its
-// textures are connected, and the first one stays with the manager
-// unconnected: nothing else the read makes is.
+// node, its default material and the curves of its three tracks. The mesh
+// has no map, so nothing is left for the material converter to copy:
+// nothing the read makes is left unconnected.
 TEST(TdsReaderObjects, AFileOfManyMeshesGivesAFixedSetOfObjectsPerMesh)
 {
     TdsReadFixture f;
@@ -617,19 +726,20 @@ TEST(TdsReaderObjects, AFileOfManyMeshesGivesAFixedSetOfObjectsPerMesh)
             loose.insert(object->GetName());
     }
     const std::map<std::string, int> expected = {
-        {"ZevMesh", meshes},           {"ZevNode", meshes + 1},     {"ZevSurfacePhong", 2 * meshes},
+        {"ZevMesh", meshes},           {"ZevNode", meshes + 1},     {"ZevSurfacePhong", meshes},
         {"ZevAnimCurveNode", 3 * meshes}, {"ZevAnimCurve", 9 * meshes}, {"ZevAnimStack", 1},
         {"ZevAnimLayer", 1}};
     EXPECT_EQ(made, expected);
-    std::set<std::string> firstMaterials;
-    for (int i = 0; i < meshes; ++i)
-        firstMaterials.insert("M" + std::to_string(i) + "Mat");
-    EXPECT_EQ(loose, firstMaterials);
+    EXPECT_EQ(loose, std::set<std::string>());
     for (int i = 0; i < meshes; ++i) {
         ZevNode* node = f.Node(("M" + std::to_string(i)).c_str());
         ASSERT_NE(node, nullptr);
         ASSERT_EQ(node->GetMaterialCount(), 1);
         EXPECT_STREQ(node->GetMaterial(0)->GetName(), ("M" + std::to_string(i) + "Mat").c_str());
+        // No face shows a map: no texture element either.
+        ZevMesh* mesh = node->GetMesh();
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->GetLayer(0)->GetTextures(ZevLayerElement::TextureDiffuse), nullptr);
     }
 }
 
