@@ -61,7 +61,9 @@ constexpr char kFormatNotes[] =
     "written as version 7 (the newest writer version unless --file-version names\n"
     "another) or version 6 (--file-version ZEV201000, ZEV200900 or ZEV200611), binary\n"
     "unless --form asks for ascii or encrypted. An OBJ file gets its MTL library\n"
-    "beside it when the scene has materials, and copies of the texture files. 3DS and\n"
+    "beside it when the scene has materials, and copies of the texture files. An AMC\n"
+    "file is motion only: it is written with its skeleton beside it, an ASF file of\n"
+    "the same name, and read with the ASF file of its name beside it. 3DS and\n"
     "Alembic (.abc) files are read only; a .zip is unpacked and the first file in it\n"
     "that a reader opens is read.\n";
 

@@ -51,6 +51,12 @@ bool SameFile(const std::string& one, const std::string& other)
 std::vector<ConversionFile> FilesReadFor(const std::string& input)
 {
     std::vector<ConversionFile> files{{input, "the input " + input}};
+    if (FileExtension(input) == "amc") {
+        for (const char* extension : {".asf", ".ASF"}) {
+            const std::string skeleton = ZevPathUtils::ChangeExtension(input.c_str(), extension).Buffer();
+            files.push_back({skeleton, skeleton + ", the skeleton " + input + " reads"});
+        }
+    }
     if (FileExtension(input) != "obj")
         return files;
     const ZevString folder = ZevPathUtils::GetFolderName(input.c_str());
@@ -67,6 +73,10 @@ std::vector<ConversionFile> FilesWrittenFor(const std::string& output)
     if (FileExtension(output) == "obj") {
         const std::string library = ObjMaterialLibraryPath(output.c_str()).Buffer();
         files.push_back({library, "the material library written beside it (" + library + ")"});
+    }
+    if (FileExtension(output) == "amc") {
+        const std::string skeleton = ZevPathUtils::ChangeExtension(output.c_str(), ".asf").Buffer();
+        files.push_back({skeleton, "the skeleton written beside it (" + skeleton + ")"});
     }
     return files;
 }

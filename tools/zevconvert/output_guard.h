@@ -2,8 +2,8 @@
 
 // Whether a conversion's output would replace a file that the conversion
 // reads: the input itself, or a file beside it that its reader opens (the
-// MTL library of an OBJ file), under any spelling of the path, through a
-// symbolic or a hard link. Files are the same when their device and inode
+// MTL library of an OBJ file, the ASF skeleton of an AMC file), under any
+// spelling of the path, through a symbolic or a hard link. Files are the same when their device and inode
 // are.
 
 #include <string>

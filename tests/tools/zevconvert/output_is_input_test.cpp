@@ -81,6 +81,26 @@ TEST_F(ZevconvertOutputIsInput, EveryNameOfTheInputOrItsLibraryIsRefusedAndNothi
   }
 }
 
+TEST_F(ZevconvertOutputIsInput, AnAmcWhoseSkeletonWouldReplaceTheInputIsRefused) {
+  const std::filesystem::path bvh = std::filesystem::path(TEST_SOURCE_DIR) / "../../data/models/bvh/walk1.bvh";
+  std::filesystem::copy_file(bvh, scratch / "walk.bvh");
+  ASSERT_EQ(program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "walk.bvh walk.asf").exitCode, 0);
+  const auto before = program_test::FolderContents(scratch.Path());
+  // An AMC file is written with the ASF file of its name beside it.
+  const ProgramRun run = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "walk.asf walk.amc");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "zevconvert: cannot write walk.amc: the skeleton written beside it (walk.asf) would replace the input "
+            "walk.asf; the output must be another file\n");
+  EXPECT_EQ(program_test::FolderContents(scratch.Path()), before);
+  // Written elsewhere, the pair is made and reads back with its skeleton.
+  const ProgramRun elsewhere = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "walk.bvh sub/w.amc");
+  EXPECT_EQ(elsewhere.exitCode, 0) << elsewhere.err;
+  EXPECT_TRUE(std::filesystem::exists(scratch / "sub" / "w.asf"));
+  const ProgramRun back = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, "sub/w.amc w.zev");
+  EXPECT_EQ(back.exitCode, 0) << back.err;
+}
+
 TEST_F(ZevconvertOutputIsInput, AnotherFolderOrAnotherLibraryNameIsWritten) {
   // The same name in another folder, and an output whose library is its own.
   for (const std::string output : {"sub/cb.obj", "box.obj", "cb.zev"}) {
