@@ -22,6 +22,14 @@
 #include "world/world.h"
 #include "world/world_loading.h"
 
+#ifdef HAVE_X11
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include "platform/virtual_keys.h"
+#include "tests/app/x_session.h"
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -85,18 +93,14 @@ class SteeredWindow : public platform::ScriptedWindow {
   std::function<bool()> closeWhen;
   // Called for every message taken, before it is handed out.
   std::function<void(const Message&)> onTaken;
-  bool closeSent() const { return closeSent_; }
+  bool closeSent() const { return close_.sent(); }
 
   bool PeekMessage(Message& out) override {
-    if (!closeSent_ && closeWhen && closeWhen()) {
-      closeSent_ = true;
-      closeSentAt_ = std::chrono::steady_clock::now();
+    if (!close_.sent() && closeWhen && closeWhen()) {
+      close_.MarkSent();
       Post(Message{MessageKind::Close});
     }
-    if (closeSent_ && !gaveUp_ && std::chrono::steady_clock::now() - closeSentAt_ > std::chrono::minutes(1)) {
-      gaveUp_ = true;
-      PostQuitMessage(99);
-    }
+    if (close_.GiveUpNow()) PostQuitMessage(99);
     if (!ScriptedWindow::PeekMessage(out)) {
       // The game ticks next: the generation thread gets the processor meanwhile.
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -107,9 +111,7 @@ class SteeredWindow : public platform::ScriptedWindow {
   }
 
  private:
-  bool closeSent_ = false;
-  bool gaveUp_ = false;
-  std::chrono::steady_clock::time_point closeSentAt_;
+  CloseGiveUp close_;
 };
 
 std::string RecordedWorld(const GameHarness& harness) {
@@ -166,7 +168,9 @@ TEST(WindowClose, ACloseDuringNewWorldLeavesAWorldThatOpensOrNoneAndTheProgramEx
 
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(window.destroyed());
-    if (test.moment != Moment::kNone) EXPECT_TRUE(gate.reached.load());
+    if (test.moment != Moment::kNone) {
+      EXPECT_TRUE(gate.reached.load());
+    }
     EXPECT_EQ(game.GetWorld(), nullptr);
     EXPECT_FALSE(game.IsGeneratingWorld());
     harness.Stop();
@@ -192,5 +196,150 @@ TEST(WindowClose, ACloseDuringNewWorldLeavesAWorldThatOpensOrNoneAndTheProgramEx
     }
   }
 }
+
+#ifdef HAVE_X11
+
+// The game's own window on the display, with a game on the harness's clock:
+// each frame is a sixtieth of a second. Before the game's frame `closeAt`
+// (counted from Continue) a close comes through the X server, as a window
+// manager sends it, and the frame waits until it has reached the window's
+// event queue. `beforeFrame` runs before each frame the game ticks.
+class XClosedWindow : public platform::Window {
+ public:
+  XClosedWindow(Display* display, int closeAt)
+      : display_(display),
+        closeAt_(closeAt),
+        window_(platform::CreateSdlWindow(platform::WindowDesc{kWindowTitle, kWindowClassName, 800, 600})) {}
+
+  std::function<void(int frame)> beforeFrame;
+  bool closeArrived() const { return closeArrived_; }
+
+  bool PeekMessage(Message& out) override {
+    if (frames_ == closeAt_ && !close_.sent()) {
+      close_.MarkSent();
+      SendWindowClose(display_, XWindowOf(window_->NativeHandle()));
+      XSync(display_, False);
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!(closeArrived_ = HoldsClose()) && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    if (close_.GiveUpNow()) PostQuitMessage(99);
+    if (window_->PeekMessage(out)) return true;
+    if (beforeFrame) beforeFrame(frames_);
+    ++frames_;
+    // Savers and loaders get the processor between frames.
+    if (close_.sent()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return false;
+  }
+  void PostQuitMessage(int exitCode) override { window_->PostQuitMessage(exitCode); }
+  void DefaultProc(const Message& message) override { window_->DefaultProc(message); }
+  void Show(platform::ShowCommand command) override { window_->Show(command); }
+  void GetClientSize(int& width, int& height) const override { window_->GetClientSize(width, height); }
+  void SetStyle(platform::WindowStyle style) override { window_->SetStyle(style); }
+  void SetOuterSize(int width, int height) override { window_->SetOuterSize(width, height); }
+  void SetMinimumTrackingSize(int width, int height) override { window_->SetMinimumTrackingSize(width, height); }
+  void SetRelativeMouseMode(bool enabled) override { window_->SetRelativeMouseMode(enabled); }
+  void* NativeHandle() const override { return window_->NativeHandle(); }
+
+ private:
+  static ::Window XWindowOf(void* handle) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(static_cast<SDL_Window*>(handle), &info) != SDL_TRUE) return 0;
+    return info.subsystem == SDL_SYSWM_X11 ? info.info.x11.window : 0;
+  }
+
+  // Whether SDL's queue holds the window's close, read without taking anything.
+  static bool HoldsClose() {
+    SDL_PumpEvents();
+    SDL_Event events[256];
+    const int count = SDL_PeepEvents(events, 256, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i) {
+      if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) return true;
+    }
+    return false;
+  }
+
+  Display* display_;
+  int closeAt_;
+  std::unique_ptr<platform::Window> window_;
+  int frames_ = 0;
+  bool closeArrived_ = false;
+  CloseGiveUp close_;
+};
+
+constexpr const char* kWalkedWorldConfig = R"({"width":256,"regionWidth":64,"loadRange":64,"preSimulation":false})";
+
+struct WorldCloseCase {
+  const char* label;
+  int closeAt;
+  // Close World is asked this many frames after Continue (-1: never), so
+  // the window's close comes while that save runs.
+  int closeWorldAt;
+};
+
+// Continue, then a window manager's close at one moment: while the world
+// loads and its view is made, once it runs with the player walking (the
+// pointer taken, regions following the player), and while a Close World
+// save runs. Each ends the program with the world saved.
+TEST(WindowClose, AWindowManagersCloseInAWorldAfterContinueEndsTheProgramWithTheWorldSaved) {
+  const char* name = std::getenv("DISPLAY");
+  Display* display = name != nullptr && *name != '\0' ? XOpenDisplay(nullptr) : nullptr;
+  if (display == nullptr) GTEST_SKIP() << "no X display";
+  GameHarness harness(R"({"timeScale":1,"maxElapsed":0.1})");
+  harness.folder.Write("Config/World/world.json", kWalkedWorldConfig);
+  harness.folder.Write("Config/World/System/TerrainSystem.json", R"({"enabled":true,"updatePeriod":1,"flat":true})");
+  {
+    Game& game = harness.StartAndInitialize();
+    EventBus::Raise<std::string, std::string, JsonParser>(event_id::NewWorld, "Walked", "abc", JsonParser("{}"));
+    ASSERT_TRUE(harness.FramesUntil([&] { return !game.IsGeneratingWorld() && game.GetWorld() != nullptr; }));
+    harness.Stop();
+  }
+  const fs::path folder = harness.folder.path() / "Saves" / "Walked";
+  ASSERT_EQ(world::CheckSavedWorld(folder).state, world::SavedWorldState::kComplete);
+
+  std::vector<WorldCloseCase> cases;
+  for (int frame : {0, 1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 30, 45, 60, 90, 120}) {
+    cases.push_back({"close only", frame, -1});
+  }
+  for (int frame : {30, 31, 32, 34}) cases.push_back({"close while Close World saves", frame, 30});
+  for (const WorldCloseCase& test : cases) {
+    SCOPED_TRACE(std::string(test.label) + " at frame " + std::to_string(test.closeAt));
+    Game& game = harness.Start();
+    XClosedWindow window(display, test.closeAt);
+    WindowProcedure procedure(game);
+    window.Show(platform::ShowCommand::Normal);
+    game.Initialize(window, 800, 600);
+    bool walking = false;
+    window.beforeFrame = [&](int frame) {
+      harness.clock->Advance(platform::Clock::kTicksPerSecond / 60);
+      // Forward held from the moment the world runs; it moves the player on.
+      if (!walking && game.GetWorld() != nullptr && game.GetWorld()->IsRunning()) {
+        walking = true;
+        procedure.Handle(window, platform::MakeKeyMessage(MessageKind::KeyDown, 'W', false, false));
+      }
+      if (frame == test.closeWorldAt) EventBus::Raise<>(event_id::CloseWorld);
+    };
+    ASSERT_TRUE(game.LoadWorld(""));
+
+    testing::internal::CaptureStdout();
+    const int exitCode = RunMessageLoop(window, procedure, game, 0);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    harness.Stop();
+
+    EXPECT_TRUE(window.closeArrived());
+    // By then the world ran and the player walked.
+    if (test.closeAt >= 60 && test.closeWorldAt < 0) {
+      EXPECT_TRUE(walking);
+    }
+    EXPECT_EQ(exitCode, 0) << printed;
+    EXPECT_NE(printed.find("[game] world saved"), std::string::npos) << printed;
+    EXPECT_EQ(world::CheckSavedWorld(folder).state, world::SavedWorldState::kComplete);
+  }
+  XCloseDisplay(display);
+}
+
+#endif
 
 }  // namespace
