@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "core/event_bus.h"
 #include "core/event_ids.h"
 #include "core/task_manager.h"
+#include "platform/gfxkit/device_asset_factory.h"
 #include "tests/app/game_harness.h"
 #include "world/region.h"
 #include "world/world.h"
@@ -93,6 +96,8 @@ class SteeredWindow : public platform::ScriptedWindow {
   std::function<bool()> closeWhen;
   // Called for every message taken, before it is handed out.
   std::function<void(const Message&)> onTaken;
+  // Called before each frame the game ticks.
+  std::function<void()> beforeFrame;
   bool closeSent() const { return close_.sent(); }
 
   bool PeekMessage(Message& out) override {
@@ -102,6 +107,7 @@ class SteeredWindow : public platform::ScriptedWindow {
     }
     if (close_.GiveUpNow()) PostQuitMessage(99);
     if (!ScriptedWindow::PeekMessage(out)) {
+      if (beforeFrame) beforeFrame();
       // The game ticks next: the generation thread gets the processor meanwhile.
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       return false;
@@ -197,6 +203,87 @@ TEST(WindowClose, ACloseDuringNewWorldLeavesAWorldThatOpensOrNoneAndTheProgramEx
   }
 }
 
+constexpr const char* kSixteenRegionsConfig = R"({"width":256,"regionWidth":64,"loadRange":64,"preSimulation":false})";
+
+// The store files in each region folder of a saved world, by folder name.
+std::map<std::string, std::set<std::string>> RegionStoreFiles(const fs::path& world) {
+  std::map<std::string, std::set<std::string>> files;
+  std::error_code error;
+  for (const auto& region : fs::directory_iterator(world / "Component", error)) {
+    if (!region.is_directory(error)) continue;
+    std::set<std::string>& names = files[region.path().filename().string()];
+    for (const auto& file : fs::directory_iterator(region.path(), error)) {
+      const std::string extension = file.path().extension().string();
+      if (extension == ".index" || extension == ".dat") names.insert(file.path().filename().string());
+    }
+  }
+  return files;
+}
+
+// New World, then the window closed at each frame from the one that
+// reports the first save through the world's first frames (its view being
+// made, then running): the world left holds every region's files as the
+// first save wrote what generation made.
+TEST(WindowClose, ACloseAtEachFrameAfterTheFirstSaveKeepsEveryRegionGenerationMade) {
+  constexpr int kLastFrame = 12;
+  for (int frame = 0; frame <= kLastFrame; ++frame) {
+    SCOPED_TRACE("close " + std::to_string(frame) + " frames after the first save was reported");
+    GameHarness harness(kGameJsonWithEarlierWorld);
+    // The shipped assets: generation lays stones and sticks in every region.
+    fs::copy(fs::path(PROJECT_DATA_DIR) / "Assets", harness.folder.path() / "Assets", fs::copy_options::recursive);
+    harness.createAssetFactory = [](std::shared_ptr<platform::gfx::Device> device, const fs::path& shaders) {
+      return std::make_shared<platform::gfx::DeviceAssetFactory>(std::move(device), shaders);
+    };
+    // The shipped world systems on a small flat world.
+    fs::create_directories(harness.folder.path() / "Config/World");
+    fs::copy(fs::path(PROJECT_DATA_DIR) / "Config" / "World" / "System", harness.folder.path() / "Config/World/System",
+             fs::copy_options::recursive);
+    std::string terrain = harness.folder.Read("Config/World/System/TerrainSystem.json");
+    terrain.replace(terrain.find(R"("flat": false)"), 13, R"("flat": true)");
+    harness.folder.Write("Config/World/System/TerrainSystem.json", terrain);
+    harness.folder.Write("Config/World/world.json", kSixteenRegionsConfig);
+    Game& game = harness.Start();
+    SteeredWindow window;
+    game.Initialize(window, 800, 600);
+    WindowProcedure procedure(game);
+    const fs::path folder = harness.folder.path() / "Saves" / "Fresh";
+
+    // The hand-over of the generation, which reports the first save, runs
+    // in a frame; what that save wrote is read right after it.
+    std::map<std::string, std::set<std::string>> made;
+    int framesSinceSave = -1;
+    window.beforeFrame = [&] {
+      harness.clock->Advance(platform::Clock::kTicksPerSecond / 60);
+      if (framesSinceSave >= 0) {
+        ++framesSinceSave;
+      } else if (!game.IsGeneratingWorld()) {
+        made = RegionStoreFiles(folder);
+        framesSinceSave = 0;
+      }
+    };
+    window.closeWhen = [&] { return framesSinceSave == frame; };
+
+    testing::internal::CaptureStdout();
+    EventBus::Raise<std::string, std::string, JsonParser>(event_id::NewWorld, "Fresh", "abc", JsonParser("{}"));
+    const int exitCode = RunMessageLoop(window, procedure, game, 0);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    harness.Stop();
+
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_NE(printed.find("world saved"), std::string::npos) << printed;
+    EXPECT_EQ(made.size(), 16u);
+    EXPECT_EQ(world::CheckSavedWorld(folder).state, world::SavedWorldState::kComplete);
+    const std::map<std::string, std::set<std::string>> kept = RegionStoreFiles(folder);
+    EXPECT_EQ(kept.size(), made.size());
+    for (const auto& [region, names] : made) {
+      EXPECT_FALSE(names.empty()) << region << " was saved without files";
+      const auto found = kept.find(region);
+      ASSERT_NE(found, kept.end()) << region;
+      for (const std::string& name : names) EXPECT_TRUE(found->second.contains(name)) << region << "/" << name;
+    }
+  }
+}
+
 #ifdef HAVE_X11
 
 // The game's own window on the display, with a game on the harness's clock:
@@ -269,7 +356,6 @@ class XClosedWindow : public platform::Window {
   CloseGiveUp close_;
 };
 
-constexpr const char* kWalkedWorldConfig = R"({"width":256,"regionWidth":64,"loadRange":64,"preSimulation":false})";
 
 struct WorldCloseCase {
   const char* label;
@@ -288,7 +374,7 @@ TEST(WindowClose, AWindowManagersCloseInAWorldAfterContinueEndsTheProgramWithThe
   Display* display = name != nullptr && *name != '\0' ? XOpenDisplay(nullptr) : nullptr;
   if (display == nullptr) GTEST_SKIP() << "no X display";
   GameHarness harness(R"({"timeScale":1,"maxElapsed":0.1})");
-  harness.folder.Write("Config/World/world.json", kWalkedWorldConfig);
+  harness.folder.Write("Config/World/world.json", kSixteenRegionsConfig);
   harness.folder.Write("Config/World/System/TerrainSystem.json", R"({"enabled":true,"updatePeriod":1,"flat":true})");
   {
     Game& game = harness.StartAndInitialize();
