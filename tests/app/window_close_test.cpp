@@ -367,7 +367,7 @@ struct WorldCloseCase {
 
 // Continue, then a window manager's close at one moment: while the world
 // loads and its view is made, once it runs with the player walking (the
-// pointer taken, regions following the player), and while a Close World
+// pointer taken, the loaded set updated from its position), and while a Close World
 // save runs. Each ends the program with the world saved.
 TEST(WindowClose, AWindowManagersCloseInAWorldAfterContinueEndsTheProgramWithTheWorldSaved) {
   const char* name = std::getenv("DISPLAY");
