@@ -88,6 +88,17 @@ bool GameHarness::FramesUntil(const std::function<bool()>& condition) {
   return true;
 }
 
+void CloseGiveUp::MarkSent() {
+  sent_ = true;
+  sentAt_ = std::chrono::steady_clock::now();
+}
+
+bool CloseGiveUp::GiveUpNow() {
+  if (!sent_ || gaveUp_ || std::chrono::steady_clock::now() - sentAt_ <= std::chrono::minutes(1)) return false;
+  gaveUp_ = true;
+  return true;
+}
+
 std::vector<std::string>& RaisedEvents() {
   static std::vector<std::string>* const events = [] {
     auto* log = new std::vector<std::string>();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -59,6 +60,22 @@ class GameHarness {
   FramePacer::Sleep sleep;
   platform::ScriptedWindow window;
   std::unique_ptr<Game> game;
+};
+
+// A close sent to a window under test. A loop still running a minute after
+// it is ended (the caller posts Quit 99), so a close never acted on fails
+// instead of hanging.
+class CloseGiveUp {
+ public:
+  bool sent() const { return sent_; }
+  void MarkSent();
+  // True once, when the minute after the close has passed.
+  bool GiveUpNow();
+
+ private:
+  bool sent_ = false;
+  bool gaveUp_ = false;
+  std::chrono::steady_clock::time_point sentAt_;
 };
 
 // Events 4, 5, 9, 16, 23 and 24 as raised, in order, e.g. "4", "16 HUD", "9 800x600".

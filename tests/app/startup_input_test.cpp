@@ -66,28 +66,22 @@ class FrameWindow : public platform::ScriptedWindow {
       for (const Message& message : due->second) Post(message);
       scheduled_.erase(due);
     }
-    if (!closeSent_ && closeWhen && closeWhen(frames_)) {
-      closeSent_ = true;
-      closeSentAt_ = std::chrono::steady_clock::now();
+    if (!close_.sent() && closeWhen && closeWhen(frames_)) {
+      close_.MarkSent();
       Post(Message{MessageKind::Close});
     }
-    if (closeSent_ && !gaveUp_ && std::chrono::steady_clock::now() - closeSentAt_ > std::chrono::minutes(1)) {
-      gaveUp_ = true;
-      PostQuitMessage(99);
-    }
+    if (close_.GiveUpNow()) PostQuitMessage(99);
     if (ScriptedWindow::PeekMessage(out)) return true;
     // The game ticks next; a New World's thread gets the processor meanwhile.
     ++frames_;
-    if (closeSent_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (close_.sent()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return false;
   }
 
  private:
   std::map<int, std::vector<Message>> scheduled_;
   int frames_ = 0;
-  bool closeSent_ = false;
-  bool gaveUp_ = false;
-  std::chrono::steady_clock::time_point closeSentAt_;
+  CloseGiveUp close_;
 };
 
 // The game with its shipped menus and scripts and a small world, in its own folder.

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,10 +19,19 @@
 #include "core/event_bus.h"
 #include "core/event_ids.h"
 #include "core/task_manager.h"
+#include "platform/gfxkit/device_asset_factory.h"
 #include "tests/app/game_harness.h"
 #include "world/region.h"
 #include "world/world.h"
 #include "world/world_loading.h"
+
+#ifdef HAVE_X11
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include "platform/virtual_keys.h"
+#include "tests/app/x_session.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -85,19 +96,18 @@ class SteeredWindow : public platform::ScriptedWindow {
   std::function<bool()> closeWhen;
   // Called for every message taken, before it is handed out.
   std::function<void(const Message&)> onTaken;
-  bool closeSent() const { return closeSent_; }
+  // Called before each frame the game ticks.
+  std::function<void()> beforeFrame;
+  bool closeSent() const { return close_.sent(); }
 
   bool PeekMessage(Message& out) override {
-    if (!closeSent_ && closeWhen && closeWhen()) {
-      closeSent_ = true;
-      closeSentAt_ = std::chrono::steady_clock::now();
+    if (!close_.sent() && closeWhen && closeWhen()) {
+      close_.MarkSent();
       Post(Message{MessageKind::Close});
     }
-    if (closeSent_ && !gaveUp_ && std::chrono::steady_clock::now() - closeSentAt_ > std::chrono::minutes(1)) {
-      gaveUp_ = true;
-      PostQuitMessage(99);
-    }
+    if (close_.GiveUpNow()) PostQuitMessage(99);
     if (!ScriptedWindow::PeekMessage(out)) {
+      if (beforeFrame) beforeFrame();
       // The game ticks next: the generation thread gets the processor meanwhile.
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       return false;
@@ -107,9 +117,7 @@ class SteeredWindow : public platform::ScriptedWindow {
   }
 
  private:
-  bool closeSent_ = false;
-  bool gaveUp_ = false;
-  std::chrono::steady_clock::time_point closeSentAt_;
+  CloseGiveUp close_;
 };
 
 std::string RecordedWorld(const GameHarness& harness) {
@@ -166,7 +174,9 @@ TEST(WindowClose, ACloseDuringNewWorldLeavesAWorldThatOpensOrNoneAndTheProgramEx
 
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(window.destroyed());
-    if (test.moment != Moment::kNone) EXPECT_TRUE(gate.reached.load());
+    if (test.moment != Moment::kNone) {
+      EXPECT_TRUE(gate.reached.load());
+    }
     EXPECT_EQ(game.GetWorld(), nullptr);
     EXPECT_FALSE(game.IsGeneratingWorld());
     harness.Stop();
@@ -192,5 +202,230 @@ TEST(WindowClose, ACloseDuringNewWorldLeavesAWorldThatOpensOrNoneAndTheProgramEx
     }
   }
 }
+
+constexpr const char* kSixteenRegionsConfig = R"({"width":256,"regionWidth":64,"loadRange":64,"preSimulation":false})";
+
+// The store files in each region folder of a saved world, by folder name.
+std::map<std::string, std::set<std::string>> RegionStoreFiles(const fs::path& world) {
+  std::map<std::string, std::set<std::string>> files;
+  std::error_code error;
+  for (const auto& region : fs::directory_iterator(world / "Component", error)) {
+    if (!region.is_directory(error)) continue;
+    std::set<std::string>& names = files[region.path().filename().string()];
+    for (const auto& file : fs::directory_iterator(region.path(), error)) {
+      const std::string extension = file.path().extension().string();
+      if (extension == ".index" || extension == ".dat") names.insert(file.path().filename().string());
+    }
+  }
+  return files;
+}
+
+// New World, then the window closed at each frame from the one that
+// reports the first save through the world's first frames (its view being
+// made, then running): the world left holds every region's files as the
+// first save wrote what generation made.
+TEST(WindowClose, ACloseAtEachFrameAfterTheFirstSaveKeepsEveryRegionGenerationMade) {
+  constexpr int kLastFrame = 12;
+  for (int frame = 0; frame <= kLastFrame; ++frame) {
+    SCOPED_TRACE("close " + std::to_string(frame) + " frames after the first save was reported");
+    GameHarness harness(kGameJsonWithEarlierWorld);
+    // The shipped assets: generation lays stones and sticks in every region.
+    fs::copy(fs::path(PROJECT_DATA_DIR) / "Assets", harness.folder.path() / "Assets", fs::copy_options::recursive);
+    harness.createAssetFactory = [](std::shared_ptr<platform::gfx::Device> device, const fs::path& shaders) {
+      return std::make_shared<platform::gfx::DeviceAssetFactory>(std::move(device), shaders);
+    };
+    // The shipped world systems on a small flat world.
+    fs::create_directories(harness.folder.path() / "Config/World");
+    fs::copy(fs::path(PROJECT_DATA_DIR) / "Config" / "World" / "System", harness.folder.path() / "Config/World/System",
+             fs::copy_options::recursive);
+    std::string terrain = harness.folder.Read("Config/World/System/TerrainSystem.json");
+    terrain.replace(terrain.find(R"("flat": false)"), 13, R"("flat": true)");
+    harness.folder.Write("Config/World/System/TerrainSystem.json", terrain);
+    harness.folder.Write("Config/World/world.json", kSixteenRegionsConfig);
+    Game& game = harness.Start();
+    SteeredWindow window;
+    game.Initialize(window, 800, 600);
+    WindowProcedure procedure(game);
+    const fs::path folder = harness.folder.path() / "Saves" / "Fresh";
+
+    // The hand-over of the generation, which reports the first save, runs
+    // in a frame; what that save wrote is read right after it.
+    std::map<std::string, std::set<std::string>> made;
+    int framesSinceSave = -1;
+    window.beforeFrame = [&] {
+      harness.clock->Advance(platform::Clock::kTicksPerSecond / 60);
+      if (framesSinceSave >= 0) {
+        ++framesSinceSave;
+      } else if (!game.IsGeneratingWorld()) {
+        made = RegionStoreFiles(folder);
+        framesSinceSave = 0;
+      }
+    };
+    window.closeWhen = [&] { return framesSinceSave == frame; };
+
+    testing::internal::CaptureStdout();
+    EventBus::Raise<std::string, std::string, JsonParser>(event_id::NewWorld, "Fresh", "abc", JsonParser("{}"));
+    const int exitCode = RunMessageLoop(window, procedure, game, 0);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    harness.Stop();
+
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_NE(printed.find("world saved"), std::string::npos) << printed;
+    EXPECT_EQ(made.size(), 16u);
+    EXPECT_EQ(world::CheckSavedWorld(folder).state, world::SavedWorldState::kComplete);
+    const std::map<std::string, std::set<std::string>> kept = RegionStoreFiles(folder);
+    EXPECT_EQ(kept.size(), made.size());
+    for (const auto& [region, names] : made) {
+      EXPECT_FALSE(names.empty()) << region << " was saved without files";
+      const auto found = kept.find(region);
+      ASSERT_NE(found, kept.end()) << region;
+      for (const std::string& name : names) EXPECT_TRUE(found->second.contains(name)) << region << "/" << name;
+    }
+  }
+}
+
+#ifdef HAVE_X11
+
+// The game's own window on the display, with a game on the harness's clock:
+// each frame is a sixtieth of a second. Before the game's frame `closeAt`
+// (counted from Continue) a close comes through the X server, as a window
+// manager sends it, and the frame waits until it has reached the window's
+// event queue. `beforeFrame` runs before each frame the game ticks.
+class XClosedWindow : public platform::Window {
+ public:
+  XClosedWindow(Display* display, int closeAt)
+      : display_(display),
+        closeAt_(closeAt),
+        window_(platform::CreateSdlWindow(platform::WindowDesc{kWindowTitle, kWindowClassName, 800, 600})) {}
+
+  std::function<void(int frame)> beforeFrame;
+  bool closeArrived() const { return closeArrived_; }
+
+  bool PeekMessage(Message& out) override {
+    if (frames_ == closeAt_ && !close_.sent()) {
+      close_.MarkSent();
+      SendWindowClose(display_, XWindowOf(window_->NativeHandle()));
+      XSync(display_, False);
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!(closeArrived_ = HoldsClose()) && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    if (close_.GiveUpNow()) PostQuitMessage(99);
+    if (window_->PeekMessage(out)) return true;
+    if (beforeFrame) beforeFrame(frames_);
+    ++frames_;
+    // Savers and loaders get the processor between frames.
+    if (close_.sent()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return false;
+  }
+  void PostQuitMessage(int exitCode) override { window_->PostQuitMessage(exitCode); }
+  void DefaultProc(const Message& message) override { window_->DefaultProc(message); }
+  void Show(platform::ShowCommand command) override { window_->Show(command); }
+  void GetClientSize(int& width, int& height) const override { window_->GetClientSize(width, height); }
+  void SetStyle(platform::WindowStyle style) override { window_->SetStyle(style); }
+  void SetOuterSize(int width, int height) override { window_->SetOuterSize(width, height); }
+  void SetMinimumTrackingSize(int width, int height) override { window_->SetMinimumTrackingSize(width, height); }
+  void SetRelativeMouseMode(bool enabled) override { window_->SetRelativeMouseMode(enabled); }
+  void* NativeHandle() const override { return window_->NativeHandle(); }
+
+ private:
+  static ::Window XWindowOf(void* handle) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(static_cast<SDL_Window*>(handle), &info) != SDL_TRUE) return 0;
+    return info.subsystem == SDL_SYSWM_X11 ? info.info.x11.window : 0;
+  }
+
+  // Whether SDL's queue holds the window's close, read without taking anything.
+  static bool HoldsClose() {
+    SDL_PumpEvents();
+    SDL_Event events[256];
+    const int count = SDL_PeepEvents(events, 256, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i) {
+      if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) return true;
+    }
+    return false;
+  }
+
+  Display* display_;
+  int closeAt_;
+  std::unique_ptr<platform::Window> window_;
+  int frames_ = 0;
+  bool closeArrived_ = false;
+  CloseGiveUp close_;
+};
+
+
+struct WorldCloseCase {
+  const char* label;
+  int closeAt;
+  // Close World is asked this many frames after Continue (-1: never), so
+  // the window's close comes while that save runs.
+  int closeWorldAt;
+};
+
+// Continue, then a window manager's close at one moment: while the world
+// loads and its view is made, once it runs with the player walking (the
+// pointer taken, the loaded set updated from its position), and while a Close World
+// save runs. Each ends the program with the world saved.
+TEST(WindowClose, AWindowManagersCloseInAWorldAfterContinueEndsTheProgramWithTheWorldSaved) {
+  const char* name = std::getenv("DISPLAY");
+  Display* display = name != nullptr && *name != '\0' ? XOpenDisplay(nullptr) : nullptr;
+  if (display == nullptr) GTEST_SKIP() << "no X display";
+  GameHarness harness(R"({"timeScale":1,"maxElapsed":0.1})");
+  harness.folder.Write("Config/World/world.json", kSixteenRegionsConfig);
+  harness.folder.Write("Config/World/System/TerrainSystem.json", R"({"enabled":true,"updatePeriod":1,"flat":true})");
+  {
+    Game& game = harness.StartAndInitialize();
+    EventBus::Raise<std::string, std::string, JsonParser>(event_id::NewWorld, "Walked", "abc", JsonParser("{}"));
+    ASSERT_TRUE(harness.FramesUntil([&] { return !game.IsGeneratingWorld() && game.GetWorld() != nullptr; }));
+    harness.Stop();
+  }
+  const fs::path folder = harness.folder.path() / "Saves" / "Walked";
+  ASSERT_EQ(world::CheckSavedWorld(folder).state, world::SavedWorldState::kComplete);
+
+  std::vector<WorldCloseCase> cases;
+  for (int frame : {0, 1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 30, 45, 60, 90, 120}) {
+    cases.push_back({"close only", frame, -1});
+  }
+  for (int frame : {30, 31, 32, 34}) cases.push_back({"close while Close World saves", frame, 30});
+  for (const WorldCloseCase& test : cases) {
+    SCOPED_TRACE(std::string(test.label) + " at frame " + std::to_string(test.closeAt));
+    Game& game = harness.Start();
+    XClosedWindow window(display, test.closeAt);
+    WindowProcedure procedure(game);
+    window.Show(platform::ShowCommand::Normal);
+    game.Initialize(window, 800, 600);
+    bool walking = false;
+    window.beforeFrame = [&](int frame) {
+      harness.clock->Advance(platform::Clock::kTicksPerSecond / 60);
+      // Forward held from the moment the world runs; it moves the player on.
+      if (!walking && game.GetWorld() != nullptr && game.GetWorld()->IsRunning()) {
+        walking = true;
+        procedure.Handle(window, platform::MakeKeyMessage(MessageKind::KeyDown, 'W', false, false));
+      }
+      if (frame == test.closeWorldAt) EventBus::Raise<>(event_id::CloseWorld);
+    };
+    ASSERT_TRUE(game.LoadWorld(""));
+
+    testing::internal::CaptureStdout();
+    const int exitCode = RunMessageLoop(window, procedure, game, 0);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    harness.Stop();
+
+    EXPECT_TRUE(window.closeArrived());
+    // By then the world ran and the player walked.
+    if (test.closeAt >= 60 && test.closeWorldAt < 0) {
+      EXPECT_TRUE(walking);
+    }
+    EXPECT_EQ(exitCode, 0) << printed;
+    EXPECT_NE(printed.find("[game] world saved"), std::string::npos) << printed;
+    EXPECT_EQ(world::CheckSavedWorld(folder).state, world::SavedWorldState::kComplete);
+  }
+  XCloseDisplay(display);
+}
+
+#endif
 
 }  // namespace
