@@ -11,6 +11,6 @@ endif()
 project_benchmark(dxf_import SOURCES ${dxf_import_sources}
   DEPS scene_formats_dxf scene_startup scene_io scene_objects scene_core)
 if(DXFLIB_INCLUDE_DIR AND DXFLIB_LIBRARY)
-  target_include_directories(bench_dxf_import PRIVATE ${DXFLIB_INCLUDE_DIR}/dxflib)
+  target_include_directories(bench_dxf_import SYSTEM PRIVATE ${DXFLIB_INCLUDE_DIR}/dxflib)
   target_link_libraries(bench_dxf_import PRIVATE ${DXFLIB_LIBRARY})
 endif()

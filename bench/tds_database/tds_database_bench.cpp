@@ -146,7 +146,7 @@ void PutMeshes(benchmark::State& state)
         ThreeDsInitDatabase(&database);
         ThreeDsCreateDatabase(database, 1);
         for (int i = 0; i < count; ++i) {
-            snprintf(mesh->name, sizeof(mesh->name), "m%d", i);
+            snprintf(mesh->name, sizeof(mesh->name), "m%u", static_cast<unsigned>(i) % 1000000000u);
             ThreeDsPutMesh(database, mesh);
         }
         benchmark::DoNotOptimize(ThreeDsMeshCount(database));

@@ -42,7 +42,7 @@ inline std::string TdsStripFile(int objects, int vertices)
         ThreeDsMeshObject* mesh = nullptr;
         ThreeDsInitMeshObject(&mesh, uint16_t(vertices), uint16_t(vertices),
                               kThreeDsMeshTexVerts | kThreeDsMeshSmoothGroups);
-        std::snprintf(mesh->name, sizeof(mesh->name), "Strip%d", o);
+        std::snprintf(mesh->name, sizeof(mesh->name), "Strip%u", static_cast<unsigned>(o) % 100000u);
         for (int v = 0; v < vertices; ++v) {
             const float x = float(v % side);
             const float y = float(v / side);

@@ -150,8 +150,8 @@ TEST_F(Drawing, TextWiderThanItsBoxBreaksAtSpacesIntoLinesThatFit) {
       joined += (i == 0 ? "" : " ") + line;
       const float width = assets.font->MeasureString(std::u16string(line.begin(), line.end())).x;
       // Only a single word may be wider than the box.
-      if (line.find(' ') != std::string::npos) EXPECT_LE(width, static_cast<float>(c.width)) << line;
-      if (i > 0) EXPECT_GT(lines[i].destination.top, lines[i - 1].destination.top) << line;
+      if (line.find(' ') != std::string::npos) { EXPECT_LE(width, static_cast<float>(c.width)) << line; }
+      if (i > 0) { EXPECT_GT(lines[i].destination.top, lines[i - 1].destination.top) << line; }
     }
     EXPECT_EQ(joined, c.text);
     const bool fits = assets.font->MeasureString(std::u16string(c.text.begin(), c.text.end())).x <= c.width;

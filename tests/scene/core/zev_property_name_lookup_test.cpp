@@ -149,8 +149,9 @@ TEST_F(PropertyNameLookup, LookupsThroughIndexesAnswerAsTheWalkOverRandomHistori
                     // Case-blind lookups walk unless the table has an index
                     // of its own, which answers as case-sensitive ones do.
                     EXPECT_EQ(table.Find(lookup, true).GetId(), WalkFind(table, lookup, true)) << lookup;
-                    if (!table.GetTable()->HasNameIndex())
+                    if (!table.GetTable()->HasNameIndex()) {
                         EXPECT_EQ(table.Find(lookup, false).GetId(), WalkFind(table, lookup, false)) << lookup;
+                    }
                 }
             }
             // A class's lookups of what it made: the literals in one order,

@@ -53,8 +53,9 @@ TEST_F(GeometryBaseTest, InitNormalsByPointOrByPolygonVertex)
         EXPECT_EQ(normals->GetMappingMode(), LE::ByControlPoint);
         EXPECT_EQ(normals->GetReferenceMode(), LE::Direct);
         ASSERT_EQ(normals->GetDirectArray().GetCount(), 8);
-        if (!overwrite)
+        if (!overwrite) {
             EXPECT_EQ(normals->GetDirectArray().GetAt(7), ZevVector4(0, 0, 0, 0));
+        }
 
         normals->SetReferenceMode(LE::IndexToDirect);
         normals->GetIndexArray().Add(3);

@@ -162,8 +162,9 @@ TEST(SampleAssets, ShippedEntitiesAreTheWritersAndTheModelFilesAreNotShipped) {
   }
   for (const auto& entry : std::filesystem::directory_iterator(scratch.path)) {
     const auto extension = entry.path().extension();
-    if (extension == ".cmf" || extension == ".mat")
+    if (extension == ".cmf" || extension == ".mat") {
       EXPECT_FALSE(std::filesystem::exists(shipped / entry.path().filename())) << entry.path().filename();
+    }
   }
 }
 

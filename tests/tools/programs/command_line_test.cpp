@@ -165,8 +165,9 @@ TEST(SceneProgramsHelp, EachSpeaksOfItselfAndAReaderListsNoWriters) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out.rfind(std::string("usage: ") + program.name + " ", 0), 0u) << help.out;
     for (const auto& other : programs) {
-      if (other.name != program.name)
+      if (other.name != program.name) {
         EXPECT_EQ(help.out.find(other.name), std::string::npos) << other.name << " in\n" << help.out;
+      }
     }
     EXPECT_EQ(help.out.find("writers:") != std::string::npos, program.writes) << help.out;
     EXPECT_EQ(help.out.find("versions written") != std::string::npos, program.writes) << help.out;

@@ -39,8 +39,9 @@ TEST_F(ColladaReaderScene, UpAxisAndVersionWarnings)
         EXPECT_EQ(front, c.front) << c.upAxis;
         EXPECT_EQ(HasMessage("Unrecognized up_axis value: z_up"), c.axisWarning) << c.upAxis;
         EXPECT_EQ(HasMessage("Collada format"), c.versionWarning != nullptr) << c.version;
-        if (c.versionWarning)
+        if (c.versionWarning) {
             EXPECT_TRUE(HasMessage(c.versionWarning)) << c.version;
+        }
         ZevUserNotification::Destroy(manager);
         notification = ZevUserNotification::Create(manager, "", "");
     }

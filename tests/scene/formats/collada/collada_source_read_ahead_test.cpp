@@ -355,8 +355,9 @@ TEST_F(ColladaSourceReadAheadTest, ThreadsStartOnlyFromTheSizeThresholdAndTheSce
         EXPECT_GT(ExpectSameImport(document, what, messages, &threads), 30) << what;
         if (!c.started)
             EXPECT_EQ(threads, 0) << what;
-        else if (severalThreads)
+        else if (severalThreads) {
             EXPECT_GT(threads, 0) << what;
+        }
     }
 }
 

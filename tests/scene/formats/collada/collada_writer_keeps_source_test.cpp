@@ -185,8 +185,9 @@ TEST_F(ColladaWriterKeepsSource, MotionKeepsItsFramesAndLastKey)
         if (c.optionRate == 0.0) {
             // Every frame of the source with its value; on the scene's rate
             // no other.
-            if (c.keyRate == c.sceneRate)
+            if (c.keyRate == c.sceneRate) {
                 EXPECT_EQ(keys, c.frames) << label;
+            }
             int found = 0;
             for (int k = 0; k < c.frames; ++k) {
                 for (int r = 0; r < keys; ++r) {

@@ -70,8 +70,9 @@ class ZevTextBlockTest : public ::testing::Test {
 protected:
     std::string Written(bool commit = true)
     {
-        if (commit)
+        if (commit) {
             EXPECT_TRUE(file.Commit());
+        }
         return test_support::ReadFileBytes(path);
     }
 

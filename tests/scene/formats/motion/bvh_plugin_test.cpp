@@ -234,8 +234,9 @@ TEST_F(BvhPluginTest, ReadSkeletonExportsAgainWithOrWithoutReferenceNode)
         importer->Destroy();
         ASSERT_TRUE(imported);
         EXPECT_EQ(Reference() != nullptr, reference);
-        if (Reference())
+        if (Reference()) {
             EXPECT_FALSE(Reference()->GetFlag0x8());
+        }
         EXPECT_TRUE(scene->FindNodeByName("Hips")->GetFlag0x8());
         EXPECT_FALSE(scene->FindNodeByName("Spine")->GetFlag0x8());
         EXPECT_FALSE(scene->FindNodeByName("Head")->GetFlag0x8());

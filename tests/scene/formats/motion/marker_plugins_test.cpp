@@ -116,8 +116,9 @@ TEST_F(MarkerPluginTest, C3dFrameRangeCheck)
         C3dFileWriter writer(*manager, 0, status);
         writer.SetIOSettings(settings);
         EXPECT_EQ(writer.PreprocessScene(*scene), item.passes) << item.startSeconds << " " << item.count;
-        if (!item.passes)
+        if (!item.passes) {
             EXPECT_STREQ(status.GetErrorText(), "Vicon C3D only support frame range [0, 65536]");
+        }
     }
 }
 

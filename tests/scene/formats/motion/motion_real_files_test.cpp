@@ -40,8 +40,9 @@ void CheckRealMarkerDocument(const RealMarkerFile& file, const char* mode)
         names.Add(new (ZevMalloc(sizeof(ZevString))) ZevString());
     ASSERT_TRUE(document.GetMarkerNames(names, true)) << file.name;
     EXPECT_STREQ(names[0]->Buffer(), file.firstMarker);
-    if (file.lastMarker)
+    if (file.lastMarker) {
         EXPECT_STREQ(names[markers - 1]->Buffer(), file.lastMarker);
+    }
     ZevArrayDeleteAll(names);
     ZevArray<ZevVector4> points;
     for (int f = 0; f < frames; ++f) {

@@ -303,8 +303,9 @@ TEST_F(MotionTextFileTest, IntegersReadAsTheCConversionReadsThem)
         ASSERT_TRUE(file.Open(TextFile(std::string(c.text) + "\n").c_str(), "r")) << c.text;
         int value = 0;
         EXPECT_EQ(file.ReadInt(value), c.read) << c.text;
-        if (c.read)
+        if (c.read) {
             EXPECT_EQ(value, c.value) << c.text;
+        }
         EXPECT_STREQ(file.GetCursor(), c.rest) << c.text;
     }
 }

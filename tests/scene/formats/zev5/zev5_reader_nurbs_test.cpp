@@ -138,8 +138,9 @@ TEST_P(Zev5NurbsTest, WrongCountsAreRejectedWithTheirMessage)
         ASSERT_NE(nurbs, nullptr) << c.what;
         EXPECT_EQ(nurbs->GetControlPointsCount(), c.controlPoints) << c.what;
         // Rejected points are not read.
-        if (c.controlPoints > 0 && c.body.extraPointValues > 0)
+        if (c.controlPoints > 0 && c.body.extraPointValues > 0) {
             EXPECT_EQ(nurbs->GetControlPoints()[1], ZevVector4(0.0, 0.0, 0.0, 1.0)) << c.what;
+        }
     }
 }
 

@@ -206,8 +206,9 @@ TEST_P(Zev5SettingsTest, ObjectLayoutTimeModeAndRendererSettingLiveInVersion5)
     ZevCamera* front = scene->GlobalCameraSettings().GetCameraProducerFront();
     for (int i = 0; i < scene->GetSrcObjectCount<ZevNode>(); ++i) {
         ZevNode* node = scene->GetSrcObject<ZevNode>(i);
-        if (std::strcmp(node->GetName(), "Producer Front") == 0)
+        if (std::strcmp(node->GetName(), "Producer Front") == 0) {
             EXPECT_EQ(node, front->GetNode(0));
+        }
     }
     EXPECT_NE(scene->FindNodeByName("Shot"), nullptr);
     const ZevDouble3 position = front->Position.Get();
@@ -293,8 +294,9 @@ TEST_P(Zev5SettingsTest, ANotExtractedEmbeddedClipIsNamedByItsFileNameFields)
         EXPECT_NE(name, "1");
         EXPECT_TRUE(ZevFileUtils::Exist(name.c_str())) << name;
         EXPECT_EQ(ZevPathUtils::GetFileName(name.c_str(), true), ZevString("source.png")) << name;
-        if (!extract)
+        if (!extract) {
             EXPECT_EQ(name, std::string(ZevPathUtils::Normalize(source.c_str()).Buffer()));
+        }
     }
 }
 

@@ -126,10 +126,12 @@ void Zev6ExpectSameElement(ZevLayerElement* written, ZevLayerElement* readBack)
     EXPECT_EQ(a->GetMappingMode(), b->GetMappingMode());
     EXPECT_EQ(a->GetReferenceMode(), b->GetReferenceMode());
     if constexpr (!std::is_same_v<Element, ZevLayerElementTexture> && !std::is_same_v<Element, ZevLayerElementMaterial> &&
-                  !std::is_same_v<Element, ZevLayerElementPolygonGroup>)
+                  !std::is_same_v<Element, ZevLayerElementPolygonGroup>) {
         EXPECT_TRUE(Zev6RoundTripValues(a->GetDirectArray()) == Zev6RoundTripValues(b->GetDirectArray()));
-    if (a->GetReferenceMode() != LE::Direct)
+    }
+    if (a->GetReferenceMode() != LE::Direct) {
         EXPECT_EQ(Zev6RoundTripValues(a->GetIndexArray()), Zev6RoundTripValues(b->GetIndexArray()));
+    }
 }
 
 } // namespace

@@ -56,8 +56,9 @@ TEST_F(Zev6UnfinishedWriteTest, NoDocumentLeavesTheOldFileByteForByte)
             writer.SetIOSettings(settings);
             writer.SetFileFormat(c.form);
             ASSERT_TRUE(writer.FileCreate(path.c_str()));
-            if (c.how == How::kNullDocument)
+            if (c.how == How::kNullDocument) {
                 EXPECT_FALSE(writer.Write(nullptr));
+            }
             EXPECT_FALSE(writer.FileClose());
             EXPECT_TRUE(writeStatus.IsError());
             EXPECT_NE(std::string(writeStatus.GetErrorText()).find(c.reason), std::string::npos)

@@ -247,8 +247,9 @@ TEST_F(Zev7EmbeddingTest, AFailedDecodeKeepsTheExistingFile)
         EXPECT_EQ(ReadScene(path), nullptr);
         EXPECT_STREQ(lastStatus.GetErrorText(), "Error decoding binary data chunk. The file may be corrupted.");
         EXPECT_EQ(ListBelow(media), c.existing ? std::vector<std::string>{"wood.png"} : std::vector<std::string>{});
-        if (c.existing)
+        if (c.existing) {
             EXPECT_EQ(test_support::ReadFileBytes(media / "wood.png"), "precious");
+        }
     }
 }
 

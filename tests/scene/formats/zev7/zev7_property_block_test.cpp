@@ -431,8 +431,9 @@ TEST_F(Zev7PropertyBlockTest, DataTypeCacheAnswersAsTheRegistryDoes)
             const ZevDataType direct = Zev7RecordDataType(c.typeName, c.dataTypeName);
             const ZevDataType cached = cache.Find(c.typeName, c.dataTypeName);
             EXPECT_EQ(cached.IsValid(), direct.IsValid());
-            if (direct.IsValid())
+            if (direct.IsValid()) {
                 EXPECT_STREQ(cached.GetName(), direct.GetName());
+            }
         }
     }
     EXPECT_FALSE(cache.Find("Zev7CacheTestType", "").IsValid());

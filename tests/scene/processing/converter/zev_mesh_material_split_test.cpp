@@ -245,8 +245,9 @@ ZevMesh* BuildSecondLayerUVPlane(ZevScene* scene, ZevNode*& node, bool withFirst
     materials->GetIndexArray().Add(0);
     materials->GetIndexArray().Add(1);
     plane->GetLayer(0)->SetMaterials(materials);
-    if (withFirstLayerUVs)
+    if (withFirstLayerUVs) {
         EXPECT_TRUE(plane->GenerateTangentsData(0));
+    }
     node = ZevNode::Create(scene, "Plane");
     node->SetNodeAttribute(plane);
     for (int k = 0; k < 2; ++k)

@@ -72,8 +72,9 @@ TEST_F(CrossingPolygonTest, ZeroNormalPolygonsGiveTrianglesOnlyWhenTheyHaveArea)
                 used.insert(mesh->GetPolygonVertex(t, k));
         }
         // Triangles of a polygon with area reach every corner.
-        if (c.triangles > 0)
+        if (c.triangles > 0) {
             EXPECT_EQ(static_cast<int>(used.size()), size) << c.name;
+        }
         mesh->Destroy();
         source->Destroy();
     }
