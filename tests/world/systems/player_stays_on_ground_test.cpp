@@ -10,6 +10,7 @@
 
 #include "geometry/convex_hull.h"
 #include "geometry/sphere.h"
+#include "platform/debug_output.h"
 #include "tests/world/systems/play_assets.h"
 #include "tests/world/world_fixture.h"
 #include "world/agent_input.h"
@@ -313,9 +314,15 @@ TEST_F(PlayerOnGeneratedGround, ASpawnItemWithoutCollisionVolumesLiesOnTheGround
       {"model": "nothing_drawn", "x": 0, "z": 2}]})");
   AssetManager* assets = AssetManager::Instance();
   std::vector<float3> laidAt;
+  const std::filesystem::path log = Saves().parent_path() / "debug.log";
   {
     World created(Saves(), "Own tool", Template());
+    ASSERT_TRUE(platform::SetDebugLogFile(log));
     created.Create(7, {});
+    platform::CloseDebugLogFile();
+    EXPECT_NE(world_test::ReadBytes(log).find(
+                  "Spawn item nothing_drawn is not laid: its model has neither collision volumes nor meshes\n"),
+              std::string::npos);
     RegionManager& regions = *created.GetRegionManager();
     auto terrain = created.GetSystem<TerrainSystem>("TerrainSystem");
     ASSERT_TRUE(terrain);
