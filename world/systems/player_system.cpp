@@ -1,6 +1,8 @@
 #include "world/systems/player_system.h"
 
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -290,19 +292,23 @@ void PlayerSystem::Generate(std::function<void(float, std::string)>) {
 }
 
 void PlayerSystem::PlaceSpawnItems(const TerrainSystem& terrain, AssetEntityManager& game) {
+  // Items of one model share its body (and a colliding copy, when made).
+  std::map<int, std::optional<SpawnBody>> bodies;
   for (const SpawnItem& item : ReadSpawnItems(config)) {
     std::shared_ptr<Entity> asset;
     if (!game.FindByPath(item.model, asset) || !asset) continue;
-    const auto shape = ShapeOf(asset->GetId());
-    if (!shape) continue;
     const float x = kSpawnPoint.x + item.x, z = kSpawnPoint.z + item.z;
     // A hand-edited offset may point anywhere: only spots inside the world.
     const auto width = static_cast<float>(terrain.GetWorldWidth());
     if (!(x >= 0.0f && x <= width && z >= 0.0f && z <= width)) continue;
+    auto known = bodies.find(asset->GetId());
+    if (known == bodies.end()) known = bodies.emplace(asset->GetId(), SpawnItemBody(asset->GetId())).first;
+    const std::optional<SpawnBody>& body = known->second;
+    if (!body) continue;
     // Lying on the ground like the stones, free to be picked up.
-    Position position({x, RestingHeight(terrain, *shape, x, z), z}, {0, 0, 0, 1}, {1, 1, 1});
-    Model look(asset->GetId(), AssetManager::kGameSource);
-    Collision collision(asset->GetId(), AssetManager::kGameSource, 1.0f, true);
+    Position position({x, RestingHeight(terrain, *body->shape, x, z), z}, {0, 0, 0, 1}, {1, 1, 1});
+    Model look(body->assetId, body->assetSource);
+    Collision collision(body->assetId, body->assetSource, 1.0f, true);
     regionManager->CreateEntity(position, look, collision);
   }
 }

@@ -1,8 +1,11 @@
 #include "world/systems/spawn_site.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "assets/manager/asset_manager.h"
+#include "core/debug_log.h"
+#include "geometry/cmf.h"
 #include "world/collision_component.h"
 #include "world/component_view.h"
 #include "world/position.h"
@@ -22,6 +25,34 @@ std::vector<SpawnItem> ReadSpawnItems(const JsonParser& config) {
     items.push_back(item);
   }
   return items;
+}
+
+std::optional<SpawnBody> SpawnItemBody(int gameAssetId) {
+  AssetManager* assets = AssetManager::Instance();
+  const auto model = assets->GetModelById(gameAssetId, AssetManager::kGameSource);
+  if (!model) return std::nullopt;
+  if (auto shape = model->GetCollisionModel(); shape && !shape->volumes.empty()) {
+    return SpawnBody{gameAssetId, AssetManager::kGameSource, std::move(shape)};
+  }
+  auto shape = model->GetLodGroups().empty()
+                   ? std::make_shared<geometry::CollisionModel>()
+                   : std::make_shared<geometry::CollisionModel>(model->GetLodGroups().front());
+  if (shape->volumes.empty()) {
+    DebugLog("Spawn item " + model->GetName() + " is not laid: its model has neither collision volumes nor meshes");
+    return std::nullopt;
+  }
+  // The game's model keeps no volumes: the shipped ones without any (the
+  // aim indicator, the ocean) must not start colliding.
+  auto body = std::make_shared<geometry::CMF>(*model);
+  body->SetName("");
+  body->SetCollisionModel(shape);
+  try {
+    return SpawnBody{assets->AddModel(body, AssetManager::kWorldSource), AssetManager::kWorldSource, shape};
+  } catch (const std::exception& error) {
+    DebugLog("Spawn item " + model->GetName() + " is not laid: its colliding copy could not be registered: " +
+             error.what());
+    return std::nullopt;
+  }
 }
 
 namespace {

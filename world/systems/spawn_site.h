@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,24 @@ struct SpawnItem {
 // The "spawnItems" array of the player system's configuration: objects
 // with "model", "x" and "z". Entries without a model are skipped.
 std::vector<SpawnItem> ReadSpawnItems(const JsonParser& config);
+
+// What a spawn item is laid as: the model asset (id, asset source) its
+// entity draws and collides by, and that model's collision model.
+struct SpawnBody {
+  int assetId = 0;
+  int assetSource = 0;
+  std::shared_ptr<geometry::CollisionModel> shape;
+};
+
+// The body of a spawn item whose model is the game model asset `gameAssetId`:
+// that model when it has collision volumes. A model without volumes (a
+// player's own, converted from a file that has no collision node) but with
+// meshes is laid as a copy colliding by one convex hull per part of its
+// first level of detail, added to the world's assets so that it collides
+// when the world is opened again too; the game's model stays as it is.
+// Nothing for a model with neither (said in the log), none to load, or a
+// copy that cannot be written.
+std::optional<SpawnBody> SpawnItemBody(int gameAssetId);
 
 // The height at which a body whose collision model is `shape` (in its own
 // coordinates, unrotated) rests on the terrain at (x, z): the highest ground

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "geometry/convex_hull.h"
 #include "geometry/sphere.h"
+#include "platform/debug_output.h"
 #include "tests/world/systems/play_assets.h"
 #include "tests/world/world_fixture.h"
 #include "world/agent_input.h"
@@ -20,6 +22,7 @@
 #include "world/player_component.h"
 #include "world/position.h"
 #include "world/region_manager.h"
+#include "world/systems/collision_system.h"
 #include "world/terrain/terrain_system.h"
 #include "world/world.h"
 
@@ -278,4 +281,97 @@ TEST_F(PlayerOnGeneratedGround, ThingsOnTheSpawnSiteMoveWithTheLevelledGround) {
   EXPECT_GE(onSite, 4);
   // The site was levelled from uneven ground, or the test shows nothing.
   EXPECT_LT(levelled, 1e-3f);
+}
+
+namespace {
+
+// A game model drawn by a box mesh but without collision volumes, as a
+// player's own model converted from a file without a collision node is.
+int MeshOnlyModel(const std::string& name, float3 half) {
+  if (const int earlier = terrain_test::FindGameAsset(name)) return earlier;
+  auto cmf = std::make_shared<geometry::CMF>(name);
+  const int group = cmf->AddLodGroup(1000);
+  geometry::Mesh mesh;
+  if (half.x > 0) mesh.AddPart(play_test::BoxPart(half));
+  cmf->AddMesh(mesh, group);
+  return AssetManager::Instance()->AddModel(cmf, AssetManager::kGameSource);
+}
+
+}  // namespace
+
+// A spawn item whose model has meshes but no collision volumes lies on the
+// ground by its meshes' shape and can be lifted, in the new world and when
+// it is opened again; the game's model gains no volumes. A model with
+// neither meshes nor volumes is not laid.
+TEST_F(PlayerOnGeneratedGround, ASpawnItemWithoutCollisionVolumesLiesOnTheGroundByItsMeshes) {
+  const int own = MeshOnlyModel("own_tool", {0.2f, 0.1f, 0.4f});
+  MeshOnlyModel("nothing_drawn", {0, 0, 0});
+  WriteTemplate(R"({"width": 128, "regionWidth": 64})");
+  WriteSystemConfig("TerrainSystem", R"({"enabled": true, "updatePeriod": 1, "flat": true, "sampleSpacing": 16})");
+  WriteSystemConfig("PlayerSystem", R"({"enabled": true, "updatePeriod": 1, "spawnItems": [
+      {"model": "own_tool", "x": 1, "z": 1},
+      {"model": "own_tool", "x": -1, "z": 1},
+      {"model": "nothing_drawn", "x": 0, "z": 2}]})");
+  AssetManager* assets = AssetManager::Instance();
+  std::vector<float3> laidAt;
+  const std::filesystem::path log = Saves().parent_path() / "debug.log";
+  {
+    World created(Saves(), "Own tool", Template());
+    ASSERT_TRUE(platform::SetDebugLogFile(log));
+    created.Create(7, {});
+    platform::CloseDebugLogFile();
+    EXPECT_NE(world_test::ReadBytes(log).find(
+                  "Spawn item nothing_drawn is not laid: its model has neither collision volumes nor meshes\n"),
+              std::string::npos);
+    RegionManager& regions = *created.GetRegionManager();
+    auto terrain = created.GetSystem<TerrainSystem>("TerrainSystem");
+    ASSERT_TRUE(terrain);
+    int bodyId = 0;
+    for (uint32_t id : Having<Model, Collision>(regions)) {
+      const Collision& body = regions.GetProxy<Collision>(id)->Get<Collision>();
+      const Model& look = regions.GetProxy<Model>(id)->Get<Model>();
+      if (body.assetSource != AssetManager::kWorldSource) continue;
+      const auto model = assets->GetModelById(body.modelId, body.assetSource);
+      ASSERT_TRUE(model);
+      // The trees collide as cylinders.
+      const auto shape = model->GetCollisionModel();
+      ASSERT_TRUE(shape && !shape->volumes.empty());
+      if (!dynamic_cast<const geometry::ConvexHull*>(shape->volumes[0].get())) continue;
+      EXPECT_EQ(shape->volumes.size(), 1u);
+      EXPECT_EQ(look.modelAssetId, body.modelId);
+      EXPECT_EQ(look.assetSource, body.assetSource);
+      EXPECT_TRUE(body.enabled);
+      // Both items of the model share one colliding copy.
+      if (bodyId != 0) {
+        EXPECT_EQ(body.modelId, bodyId);
+      }
+      bodyId = body.modelId;
+      const float3 at = regions.GetProxy<Position>(id)->Get<Position>().position;
+      EXPECT_NEAR(at.y, terrain->GetHeight(at.x, at.z) + 0.1f, 1e-3f) << "lying on the ground";
+      laidAt.push_back(at);
+    }
+    ASSERT_EQ(laidAt.size(), 2u);
+    const auto copy = assets->GetModelById(bodyId, AssetManager::kWorldSource);
+    // Light enough to lift: a hull of unknown material weighs its default.
+    EXPECT_GT(copy->GetCollisionModel()->GetMass(), 0.0f);
+    EXPECT_EQ(copy->GetCollisionModel()->GetBounds().extents, (float3{0.2f, 0.1f, 0.4f}));
+    EXPECT_FALSE(assets->GetModelById(own, AssetManager::kGameSource)->GetCollisionModel())
+        << "the game's model stays without volumes";
+  }
+  // Opened again, the copy read from the world's folder still collides.
+  World reopened(Saves(), "Own tool", Template());
+  reopened.ReadConfig();
+  reopened.CreateSystems();
+  RegionManager& regions = *reopened.GetRegionManager();
+  int found = 0;
+  for (uint32_t id : Having<Collision>(regions)) {
+    const float3 at = regions.GetProxy<Position>(id)->Get<Position>().position;
+    if (std::find(laidAt.begin(), laidAt.end(), at) == laidAt.end()) continue;
+    const Collision& body = regions.GetProxy<Collision>(id)->Get<Collision>();
+    const auto shape = CollisionModelOf(body);
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->volumes.size(), 1u);
+    ++found;
+  }
+  EXPECT_EQ(found, 2);
 }
