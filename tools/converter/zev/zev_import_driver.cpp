@@ -120,6 +120,17 @@ void ReportMeshesOfSeveralMaterials(ZevScene* scene, std::vector<std::string>& n
   }
 }
 
+// A mesh read without normals (an OBJ file without "vn" lines) would be
+// drawn unlit, black; it gets a normal at each polygon's corners.
+void GiveNormalsToMeshesWithout(ZevScene* scene) {
+  for (int i = 0; i < scene->GetSrcObjectCount<ZevMesh>(); ++i) {
+    ZevMesh* mesh = scene->GetSrcObject<ZevMesh>(i);
+    if (mesh->GetPolygonCount() == 0 || mesh->GetElementNormal(0) != nullptr) continue;
+    if (mesh->GetLayerCount() == 0) mesh->CreateLayer();
+    mesh->GenerateNormals();
+  }
+}
+
 }  // namespace
 
 ZevModelConverter::ZevModelConverter(std::filesystem::path assetRootPath)
@@ -181,6 +192,7 @@ std::shared_ptr<geometry::CMF> ZevModelConverter::ImportZev(const std::filesyste
     SendDump(dump.str());
   }
 
+  GiveNormalsToMeshesWithout(scene);
   auto model = std::make_shared<geometry::CMF>(name);
   ConvertMaterials(*model, scene);
   std::vector<geometry::Mesh> meshes;

@@ -5,6 +5,7 @@
 // triangles.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -46,6 +47,21 @@ std::size_t TriangleCount(const geometry::CMF& model) {
   return triangles;
 }
 
+std::size_t VerticesWithoutUnitNormal(const geometry::CMF& model) {
+  std::size_t without = 0;
+  for (const auto& group : model.GetLodGroups()) {
+    for (const auto& mesh : group.GetMeshes()) {
+      for (const auto& part : mesh.GetParts()) {
+        for (const auto& vertex : part->vertices) {
+          const auto& n = vertex.normal;
+          if (std::fabs(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) - 1.0f) > 1e-3f) ++without;
+        }
+      }
+    }
+  }
+  return without;
+}
+
 TEST(RealFiles, EveryFileConvertsAndItsWrittenModelLoads) {
   const std::vector<std::filesystem::path> files = RealSceneFiles();
   ASSERT_GE(files.size(), 20u);
@@ -79,6 +95,10 @@ TEST(RealFiles, EveryFileConvertsAndItsWrittenModelLoads) {
     if (kFilesWithFaces.count(file.filename().string())) {
       ++withFaces;
       EXPECT_GT(TriangleCount(loaded), 0u);
+      // Lit, whether or not the file stores normals (cornell_box.obj and
+      // skin_2_influence.dae have none); spider.obj stores one normal of
+      // length 0 itself, which its 108 corners keep.
+      EXPECT_EQ(VerticesWithoutUnitNormal(loaded), file.filename() == "spider.obj" ? 108u : 0u);
     }
   }
   EXPECT_EQ(withFaces, kFilesWithFaces.size());
