@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,6 +30,16 @@ bool IsCloseOfHiddenWindow(const SDL_Event& event) {
   return addressed != nullptr && (SDL_GetWindowFlags(addressed) & SDL_WINDOW_HIDDEN) != 0;
 }
 
+// Drivers that show nothing on any screen.
+bool IsHeadlessDriver(const char* driver) {
+  return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+bool VideoDriverAskedFor() {
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  return asked != nullptr && *asked != '\0';
+}
+
 }  // namespace
 
 SdlWindow::SdlWindow(const WindowDesc& desc) {
@@ -43,6 +54,14 @@ SdlWindow::SdlWindow(const WindowDesc& desc) {
   setenv("SDL_VIDEO_X11_WMCLASS", desc.className.c_str(), 1);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", desc.className.c_str(), 1);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) ThrowOpenFailure();
+  // When the display does not answer just now, SDL quietly goes on with a
+  // headless driver: the game would run with no window to see or close.
+  if (!VideoDriverAskedFor() && IsHeadlessDriver(SDL_GetCurrentVideoDriver())) {
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw std::runtime_error("cannot open the window: no display could be reached (only the " + driver +
+                             " video driver started)");
+  }
   gfx::RequestGlPixelFormat();
   window_ = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                              std::max(1, desc.clientWidth), std::max(1, desc.clientHeight),

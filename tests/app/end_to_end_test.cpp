@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -25,6 +27,7 @@
 
 #ifdef HAVE_X11
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #endif
 
@@ -189,6 +192,126 @@ TEST(EndToEnd, TheWindowShowsTheClearColourAndClosingItExitsWithZero) {
   EXPECT_EQ(folder.Read("Config/Game/game.json"),
             R"({"keyBindings":[{"action":1,"key":38}],"profile":"True","timeScale":"fast"})");
 }
+
+
+#ifdef HAVE_XTEST
+
+// The game's top-level windows that take a window manager's close, in the
+// order they were made: a desktop or test client that finds "the game" by
+// its process id may pick any of them.
+std::vector<Window> ClosableWindowsOf(Display* display, pid_t pid) {
+  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+  const Atom deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  std::vector<Window> found;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return found;
+  for (unsigned int i = 0; i < count; ++i) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool ours = false;
+    if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        data != nullptr) {
+      ours = format == 32 && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
+      XFree(data);
+    }
+    Atom* protocols = nullptr;
+    int protocolCount = 0;
+    bool takesClose = false;
+    if (ours && XGetWMProtocols(display, children[i], &protocols, &protocolCount) != 0) {
+      takesClose = std::find(protocols, protocols + protocolCount, deleteAtom) != protocols + protocolCount;
+      XFree(protocols);
+    }
+    if (takesClose) found.push_back(children[i]);
+  }
+  if (children != nullptr) XFree(children);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::string Describe(Display* display, Window window) {
+  std::string text = "window " + std::to_string(window);
+  char* name = nullptr;
+  if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+    text += " \"" + std::string(name) + "\"";
+    XFree(name);
+  }
+  XClassHint hint{};
+  if (XGetClassHint(display, window, &hint) != 0) {
+    text += " class " + std::string(hint.res_class);
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+  }
+  return text;
+}
+
+size_t CountInFile(const fs::path& file, const std::string& text) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t count = 0;
+  for (size_t at = content.find(text); at != std::string::npos; at = content.find(text, at + text.size())) ++count;
+  return count;
+}
+
+bool WaitForLine(const fs::path& file, const std::string& text, std::chrono::seconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (CountInFile(file, text) > 0) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+// Every window of the process that says it takes WM_DELETE_WINDOW (the
+// titled one and the graphics context's hidden one, and any the libraries
+// underneath make) is asked once, in a fresh game each time, at the menu and
+// in a new world: each close ends the game, a world's after saving it.
+TEST(EndToEnd, AWindowManagersCloseToAnyWindowOfTheGameEndsItAtTheMenuAndInAWorld) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no display";
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) GTEST_SKIP() << "cannot connect to the display";
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  for (const bool inWorld : {false, true}) {
+    size_t windowCount = 1;
+    for (size_t which = 0; which < windowCount; ++which) {
+      SCOPED_TRACE((inWorld ? "in a new world, window " : "at the menu, window ") + std::to_string(which));
+      TempFolder folder;
+      PrepareWorkingFolder(folder);
+      const fs::path out = folder.path() / "stdout.txt";
+      GameProcess game(folder.path(), {}, {}, {}, out);
+      ASSERT_TRUE(game.started());
+      ASSERT_TRUE(WaitForLine(out, "[gui] menu main", 60s));
+      const Window titled = FindWindowByTitle(display, DefaultRootWindow(display), kWindowTitle);
+      ASSERT_NE(titled, 0u);
+      if (inWorld) {
+        XWindowAttributes attributes{};
+        ASSERT_NE(XGetWindowAttributes(display, titled, &attributes), 0);
+        const auto [x, y] = InsideNewWorld(attributes.width, attributes.height);
+        ClickLeft(display, titled, x, y);
+        ASSERT_TRUE(WaitForLine(out, "[gui] menu HUD", 120s));
+      }
+      const std::vector<Window> windows = ClosableWindowsOf(display, game.pid());
+      ASSERT_FALSE(windows.empty()) << "no window of the game takes WM_DELETE_WINDOW";
+      EXPECT_NE(std::find(windows.begin(), windows.end(), titled), windows.end());
+      windowCount = windows.size();
+      ASSERT_LT(which, windowCount);
+      const size_t savedBefore = CountInFile(out, "[game] world saved");
+      SCOPED_TRACE(Describe(display, windows[which]));
+      SendWindowClose(display, windows[which]);
+      EXPECT_EQ(game.WaitForExit(120s), 0);
+      if (inWorld) {
+        EXPECT_GT(CountInFile(out, "[game] world saved"), savedBefore);
+      }
+    }
+  }
+  XCloseDisplay(display);
+}
+
+#endif
 
 #endif
 

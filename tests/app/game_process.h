@@ -22,6 +22,7 @@ class GameProcess {
   GameProcess& operator=(const GameProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
   // The exit code, or none when it did not exit normally in time.
   std::optional<int> WaitForExit(std::chrono::seconds timeout);

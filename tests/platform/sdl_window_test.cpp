@@ -8,6 +8,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/virtual_keys.h"
 
@@ -86,6 +88,33 @@ TEST(SdlWindowTest, FailureToStartVideoIsReportedWithTheReason) {
     setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
   } else {
     unsetenv("SDL_VIDEODRIVER");
+  }
+}
+
+// With no driver asked for and no display to reach, SDL would go on with a
+// headless driver; a game there has no window anyone can see or close.
+TEST(SdlWindowTest, NoReachableDisplayIsAFailureNotAHeadlessWindow) {
+  const char* const names[] = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"};
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  for (const char* name : names) {
+    const char* value = std::getenv(name);
+    saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    unsetenv(name);
+  }
+  setenv("DISPLAY", ":9999", 1);  // no server answers there
+  try {
+    CreateSdlWindow(kDesc);
+    ADD_FAILURE() << "a window was made without a display";
+  } catch (const std::runtime_error& e) {
+    const std::string what = e.what();
+    EXPECT_EQ(what.rfind("cannot open the window: ", 0), 0u) << what;
+  }
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
   }
 }
 
