@@ -28,6 +28,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include "tests/app/sdl_window_wrapper.h"
 #include "tests/app/x_session.h"
 #endif
 
@@ -203,19 +204,19 @@ TEST_F(StartupInput, AClickOnNewWorldAtAnyFrameOfStartUpAndTheMenuStartsANewWorl
 // the window is asked to close the way a window manager does, by
 // WM_DELETE_WINDOW through the X server, and the frame waits until that
 // request has reached the window's event queue.
-class DesktopWindow : public platform::Window {
+class DesktopWindow : public SdlWindowWrapper {
  public:
   DesktopWindow(Display* display, int closeAt)
-      : display_(display),
-        closeAt_(closeAt),
-        window_(platform::CreateSdlWindow(platform::WindowDesc{kWindowTitle, kWindowClassName, kWidth, kHeight})) {}
+      : SdlWindowWrapper(platform::CreateSdlWindow(platform::WindowDesc{kWindowTitle, kWindowClassName, kWidth, kHeight})),
+        display_(display),
+        closeAt_(closeAt) {}
 
   bool closeArrived() const { return closeArrived_; }
 
   bool PeekMessage(platform::Message& out) override {
     if (frames_ == closeAt_ && !closeSent_) {
       closeSent_ = true;
-      SendWindowClose(display_, XWindowOf(window_->NativeHandle()));
+      SendWindowClose(display_, XWindow());
       XSync(display_, False);
       const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
       while (!(closeArrived_ = HoldsClose()) && std::chrono::steady_clock::now() < giveUp) {
@@ -229,38 +230,10 @@ class DesktopWindow : public platform::Window {
     if (closeSent_ && frames_ > closeAt_ + kFramesToTakeAClick) PostQuitMessage(99);
     return false;
   }
-  void PostQuitMessage(int exitCode) override { window_->PostQuitMessage(exitCode); }
-  void DefaultProc(const platform::Message& message) override { window_->DefaultProc(message); }
-  void Show(platform::ShowCommand command) override { window_->Show(command); }
-  void GetClientSize(int& width, int& height) const override { window_->GetClientSize(width, height); }
-  void SetStyle(platform::WindowStyle style) override { window_->SetStyle(style); }
-  void SetOuterSize(int width, int height) override { window_->SetOuterSize(width, height); }
-  void SetMinimumTrackingSize(int width, int height) override { window_->SetMinimumTrackingSize(width, height); }
-  void SetRelativeMouseMode(bool enabled) override { window_->SetRelativeMouseMode(enabled); }
-  void* NativeHandle() const override { return window_->NativeHandle(); }
 
  private:
-  static ::Window XWindowOf(void* handle) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(static_cast<SDL_Window*>(handle), &info) != SDL_TRUE) return 0;
-    return info.subsystem == SDL_SYSWM_X11 ? info.info.x11.window : 0;
-  }
-
-  // Whether SDL's queue holds the window's close, read without taking anything.
-  static bool HoldsClose() {
-    SDL_PumpEvents();
-    SDL_Event events[256];
-    const int count = SDL_PeepEvents(events, 256, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
-    for (int i = 0; i < count; ++i) {
-      if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) return true;
-    }
-    return false;
-  }
-
   Display* display_;
   int closeAt_;
-  std::unique_ptr<platform::Window> window_;
   int frames_ = 0;
   bool closeSent_ = false;
   bool closeArrived_ = false;

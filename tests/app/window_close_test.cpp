@@ -30,6 +30,7 @@
 #include <SDL_syswm.h>
 
 #include "platform/virtual_keys.h"
+#include "tests/app/sdl_window_wrapper.h"
 #include "tests/app/x_session.h"
 #endif
 
@@ -291,12 +292,12 @@ TEST(WindowClose, ACloseAtEachFrameAfterTheFirstSaveKeepsEveryRegionGenerationMa
 // (counted from Continue) a close comes through the X server, as a window
 // manager sends it, and the frame waits until it has reached the window's
 // event queue. `beforeFrame` runs before each frame the game ticks.
-class XClosedWindow : public platform::Window {
+class XClosedWindow : public SdlWindowWrapper {
  public:
   XClosedWindow(Display* display, int closeAt)
-      : display_(display),
-        closeAt_(closeAt),
-        window_(platform::CreateSdlWindow(platform::WindowDesc{kWindowTitle, kWindowClassName, 800, 600})) {}
+      : SdlWindowWrapper(platform::CreateSdlWindow(platform::WindowDesc{kWindowTitle, kWindowClassName, 800, 600})),
+        display_(display),
+        closeAt_(closeAt) {}
 
   std::function<void(int frame)> beforeFrame;
   bool closeArrived() const { return closeArrived_; }
@@ -304,7 +305,7 @@ class XClosedWindow : public platform::Window {
   bool PeekMessage(Message& out) override {
     if (frames_ == closeAt_ && !close_.sent()) {
       close_.MarkSent();
-      SendWindowClose(display_, XWindowOf(window_->NativeHandle()));
+      SendWindowClose(display_, XWindow());
       XSync(display_, False);
       const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
       while (!(closeArrived_ = HoldsClose()) && std::chrono::steady_clock::now() < giveUp) {
@@ -319,38 +320,10 @@ class XClosedWindow : public platform::Window {
     if (close_.sent()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return false;
   }
-  void PostQuitMessage(int exitCode) override { window_->PostQuitMessage(exitCode); }
-  void DefaultProc(const Message& message) override { window_->DefaultProc(message); }
-  void Show(platform::ShowCommand command) override { window_->Show(command); }
-  void GetClientSize(int& width, int& height) const override { window_->GetClientSize(width, height); }
-  void SetStyle(platform::WindowStyle style) override { window_->SetStyle(style); }
-  void SetOuterSize(int width, int height) override { window_->SetOuterSize(width, height); }
-  void SetMinimumTrackingSize(int width, int height) override { window_->SetMinimumTrackingSize(width, height); }
-  void SetRelativeMouseMode(bool enabled) override { window_->SetRelativeMouseMode(enabled); }
-  void* NativeHandle() const override { return window_->NativeHandle(); }
 
  private:
-  static ::Window XWindowOf(void* handle) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(static_cast<SDL_Window*>(handle), &info) != SDL_TRUE) return 0;
-    return info.subsystem == SDL_SYSWM_X11 ? info.info.x11.window : 0;
-  }
-
-  // Whether SDL's queue holds the window's close, read without taking anything.
-  static bool HoldsClose() {
-    SDL_PumpEvents();
-    SDL_Event events[256];
-    const int count = SDL_PeepEvents(events, 256, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
-    for (int i = 0; i < count; ++i) {
-      if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) return true;
-    }
-    return false;
-  }
-
   Display* display_;
   int closeAt_;
-  std::unique_ptr<platform::Window> window_;
   int frames_ = 0;
   bool closeArrived_ = false;
   CloseGiveUp close_;

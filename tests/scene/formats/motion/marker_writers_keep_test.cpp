@@ -3,6 +3,7 @@
 // refuses one it cannot store, AOA and MCD keep every gap, a skeleton gets
 // the same refusal from all four writers, a TRC row cut by the file's end
 // is dropped and reported, and TRC rows keep their times and numbers.
+#include "tests/scene/formats/motion/motion_scene_files.h"
 #include "tests/support/scratch_folder.h"
 
 #include "scene/animation/zev_anim_curve.h"
@@ -52,55 +53,6 @@ std::string WriteText(const std::filesystem::path& path, const std::string& text
     return path.string();
 }
 
-// A scene of its own manager and settings, as the converter makes one.
-struct ConvertedScene {
-    ConvertedScene()
-    {
-        manager = ZevManager::Create();
-        settings = ZevIOSettings::Create(manager, "IOSRoot");
-        manager->SetIOSettings(settings);
-        scene = ZevScene::Create(manager, "");
-    }
-    ~ConvertedScene() { manager->Destroy(); }
-    ConvertedScene(const ConvertedScene&) = delete;
-    ConvertedScene& operator=(const ConvertedScene&) = delete;
-
-    bool Load(const std::string& path)
-    {
-        ZevImporter* importer = ZevImporter::Create(manager, "");
-        const bool read = importer->Initialize(path.c_str(), -1, settings) && importer->Import(scene, false);
-        message = importer->GetStatus().GetErrorText();
-        importer->Destroy();
-        return read;
-    }
-
-    bool Save(const std::string& path)
-    {
-        ZevExporter* exporter = ZevExporter::Create(manager, "");
-        const bool written = exporter->Initialize(path.c_str(), -1, settings) && exporter->Export(scene, false);
-        message = exporter->GetStatus().GetErrorText();
-        exporter->Destroy();
-        return written;
-    }
-
-    ZevAnimLayer* Layer()
-    {
-        ZevAnimStack* stack = scene->GetCurrentAnimationStack();
-        return stack ? static_cast<ZevAnimLayer*>(stack->GetMember(ZevCriteria::ObjectType(ZevAnimLayer::ClassId), 0))
-                     : nullptr;
-    }
-
-    double TakeStart()
-    {
-        const ZevTakeInfo* take = scene->GetTakeInfo(scene->ActiveAnimStackName.Get());
-        return take ? take->mLocalTimeSpan.GetStart().GetSeconds() : -1e9;
-    }
-
-    ZevManager* manager = nullptr;
-    ZevIOSettings* settings = nullptr;
-    ZevScene* scene = nullptr;
-    std::string message;
-};
 
 std::vector<ZevNode*> Markers(ZevScene& scene)
 {
@@ -121,7 +73,7 @@ struct MarkerSample {
     double seconds;
 };
 
-std::vector<MarkerSample> Samples(ConvertedScene& converted, ZevNode* marker)
+std::vector<MarkerSample> Samples(MotionScene& converted, ZevNode* marker)
 {
     std::vector<MarkerSample> samples;
     ZevAnimLayer* layer = converted.Layer();
@@ -145,7 +97,7 @@ std::vector<MarkerSample> Samples(ConvertedScene& converted, ZevNode* marker)
 // Every marker of the source at every frame against the file written and
 // read back: the same gaps, and valid positions within the tolerance
 // (relative to the value, at least 1e-6 cm).
-void ExpectSameSamples(ConvertedScene& source, ConvertedScene& again, double relative, const std::string& what)
+void ExpectSameSamples(MotionScene& source, MotionScene& again, double relative, const std::string& what)
 {
     const std::vector<ZevNode*> before = Markers(*source.scene);
     const std::vector<ZevNode*> after = Markers(*again.scene);
@@ -220,11 +172,11 @@ TEST(MarkerWritersKeep, C3dKeepsEveryValueOfTheSource)
     const char* const sources[] = {"trc/exampleFormat.trc", "trc/std_walking5_markers.trc", "c3d/walking5.c3d"};
     for (const char* source : sources) {
         test_support::ScratchFolder scratch;
-        ConvertedScene original;
+        MotionScene original;
         ASSERT_TRUE(original.Load(ModelFile(source))) << source << ": " << original.message;
         const std::string written = (scratch / "back.c3d").string();
         ASSERT_TRUE(original.Save(written)) << source << ": " << original.message;
-        ConvertedScene again;
+        MotionScene again;
         ASSERT_TRUE(again.Load(written)) << source << ": " << again.message;
         ExpectSameSamples(original, again, 1e-6, source);
     }
@@ -246,7 +198,7 @@ TEST(MarkerWritersKeep, C3dKeepsALargeValueAndRefusesOneItCannotStore)
         test_support::ScratchFolder scratch;
         std::string text = example;
         text.replace(text.find(row), row.size(), std::string("2\t0.02\t") + item.value + "\t");
-        ConvertedScene original;
+        MotionScene original;
         ASSERT_TRUE(original.Load(WriteText(scratch / "large.trc", text))) << original.message;
         const std::filesystem::path written = scratch / "large.c3d";
         ASSERT_EQ(original.Save(written.string()), item.written) << item.value << ": " << original.message;
@@ -255,7 +207,7 @@ TEST(MarkerWritersKeep, C3dKeepsALargeValueAndRefusesOneItCannotStore)
             EXPECT_FALSE(std::filesystem::exists(written)) << item.value;
             continue;
         }
-        ConvertedScene again;
+        MotionScene again;
         ASSERT_TRUE(again.Load(written.string())) << again.message;
         ExpectSameSamples(original, again, 1e-6, item.value);
         const std::vector<MarkerSample> first = Samples(again, Markers(*again.scene)[0]);
@@ -272,11 +224,11 @@ TEST(MarkerWritersKeep, AoaAndMcdKeepEveryGap)
     for (const char* source : sources) {
         for (const char* extension : {"aoa", "mcd"}) {
             test_support::ScratchFolder scratch;
-            ConvertedScene original;
+            MotionScene original;
             ASSERT_TRUE(original.Load(ModelFile(source))) << source << ": " << original.message;
             const std::string written = (scratch / (std::string("back.") + extension)).string();
             ASSERT_TRUE(original.Save(written)) << source << ": " << original.message;
-            ConvertedScene again;
+            MotionScene again;
             ASSERT_TRUE(again.Load(written)) << source << " " << extension << ": " << again.message;
             // Positions are printed with six significant digits.
             ExpectSameSamples(original, again, 1e-5, std::string(source) + " -> " + extension);
@@ -291,7 +243,7 @@ TEST(MarkerWritersKeep, EveryMarkerWriterRefusesASkeletonAlike)
     // marker format, with the refusal a mesh gets.
     const char* const sources[] = {"bvh/walk1.bvh", "bvh/cmu_12_01_walk.bvh"};
     for (const char* source : sources) {
-        ConvertedScene skeleton;
+        MotionScene skeleton;
         ASSERT_TRUE(skeleton.Load(ModelFile(source))) << source << ": " << skeleton.message;
         for (const char* extension : {"trc", "c3d", "aoa", "mcd"}) {
             test_support::ScratchFolder scratch;
@@ -319,14 +271,14 @@ TEST(MarkerWritersKeep, ATrcRowCutByTheFileEndIsDroppedAndReported)
     ASSERT_LT(lastValue + 2, rowEnd);
     const size_t walkCuts[] = {rowStart + 1, rowStart + 4, firstValue + 2, (rowStart + rowEnd) / 2, lastValue + 2,
                                rowEnd, 30720};
-    ConvertedScene whole;
+    MotionScene whole;
     ASSERT_TRUE(whole.Load(ModelFile("trc/std_walking5_markers.trc"))) << whole.message;
     const std::vector<ZevNode*> wholeMarkers = Markers(*whole.scene);
     for (const size_t cut : walkCuts) {
         ASSERT_GT(cut, rowStart);
         ASSERT_LE(cut, rowEnd);
         test_support::ScratchFolder scratch;
-        ConvertedScene motion;
+        MotionScene motion;
         ASSERT_TRUE(motion.Load(WriteText(scratch / "cut.trc", walk.substr(0, cut)))) << cut << ": " << motion.message;
         EXPECT_EQ(motion.message, "112 frames announced, 51 read") << cut;
         const std::vector<ZevNode*> markers = Markers(*motion.scene);
@@ -348,7 +300,7 @@ TEST(MarkerWritersKeep, ATrcRowCutByTheFileEndIsDroppedAndReported)
     for (const size_t cut : {lastRow + 1, lastRow + 4, lastRow + 9, (lastRow + example.size()) / 2,
                              example.rfind('\t') + 1}) {
         test_support::ScratchFolder scratch;
-        ConvertedScene motion;
+        MotionScene motion;
         ASSERT_TRUE(motion.Load(WriteText(scratch / "cut.trc", example.substr(0, cut)))) << cut << ": "
                                                                                        << motion.message;
         EXPECT_EQ(motion.message, "5 frames announced, 4 read") << cut;
@@ -379,7 +331,7 @@ TEST(MarkerWritersKeep, TrcRowsKeepTheirTimesAndFrameNumbers)
     for (const auto& source : sources) {
         const std::vector<std::pair<int, double>> before = TrcRows(FileText(source.path));
         ASSERT_FALSE(before.empty()) << source.name;
-        ConvertedScene original;
+        MotionScene original;
         ASSERT_TRUE(original.Load(source.path)) << source.name << ": " << original.message;
         EXPECT_NEAR(original.TakeStart(), source.firstSeconds, 1e-6) << source.name;
         const std::string written = (scratch / "back.trc").string();
@@ -392,7 +344,7 @@ TEST(MarkerWritersKeep, TrcRowsKeepTheirTimesAndFrameNumbers)
             EXPECT_NEAR(after[r].second, before[r].second, 5e-4 + 1e-9) << source.name << " row " << r;
         }
         // Read again, the written file starts where the source did.
-        ConvertedScene again;
+        MotionScene again;
         ASSERT_TRUE(again.Load(written)) << source.name << ": " << again.message;
         EXPECT_NEAR(again.TakeStart(), source.firstSeconds, 1e-6) << source.name;
         ExpectSameSamples(original, again, 1e-6, source.name);
@@ -401,7 +353,7 @@ TEST(MarkerWritersKeep, TrcRowsKeepTheirTimesAndFrameNumbers)
         // the source's.
         const std::string c3d = (scratch / "back.c3d").string();
         ASSERT_TRUE(original.Save(c3d)) << source.name << ": " << original.message;
-        ConvertedScene fromC3d;
+        MotionScene fromC3d;
         ASSERT_TRUE(fromC3d.Load(c3d)) << source.name << ": " << fromC3d.message;
         EXPECT_NEAR(fromC3d.TakeStart(), source.firstSeconds, 1e-6) << source.name;
     }
@@ -474,9 +426,9 @@ TEST(MarkerWritersKeep, AC3dOfIntegerPointsFromTheOldWriterStillReads)
     using namespace marker_keep;
     // exampleFormat.trc written by the C3D writer before it stored reals:
     // each value one step of 0.1449 mm or less toward zero, gaps as gaps.
-    ConvertedScene source;
+    MotionScene source;
     ASSERT_TRUE(source.Load(ModelFile("trc/exampleFormat.trc"))) << source.message;
-    ConvertedScene old;
+    MotionScene old;
     ASSERT_TRUE(old.Load(std::string(TEST_SOURCE_DIR) + "/data/old_writer_example.c3d")) << old.message;
     const std::vector<ZevNode*> before = Markers(*source.scene);
     const std::vector<ZevNode*> after = Markers(*old.scene);

@@ -2,6 +2,7 @@
 // manifests) read as the converter reads them, with no option set by the
 // caller, written to ZEV 7 binary and back to their own format and read
 // again; skeletons of one format written as another; refused writes.
+#include "tests/scene/formats/motion/motion_scene_files.h"
 #include "tests/support/scratch_folder.h"
 
 #include "scene/animation/zev_anim_curve.h"
@@ -38,51 +39,6 @@ std::string ModelFile(const std::string& relative)
     return std::string(TEST_SOURCE_DIR) + "/../../../data/models/" + relative;
 }
 
-// A scene of its own manager and settings, as the converter makes one.
-struct MotionScene {
-    MotionScene()
-    {
-        manager = ZevManager::Create();
-        settings = ZevIOSettings::Create(manager, "IOSRoot");
-        manager->SetIOSettings(settings);
-        scene = ZevScene::Create(manager, "");
-    }
-    ~MotionScene() { manager->Destroy(); }
-    MotionScene(const MotionScene&) = delete;
-    MotionScene& operator=(const MotionScene&) = delete;
-
-    bool Load(const std::string& path)
-    {
-        ZevImporter* importer = ZevImporter::Create(manager, "");
-        const bool read = importer->Initialize(path.c_str(), -1, settings) && importer->Import(scene, false);
-        message = importer->GetStatus().GetErrorText();
-        importer->Destroy();
-        return read;
-    }
-
-    bool Save(const std::string& path, bool zevBinary = false)
-    {
-        ZevExporter* exporter = ZevExporter::Create(manager, "");
-        const int writer =
-            zevBinary ? manager->GetIOPluginRegistry()->FindWriterIdByDescription("ZEV binary (*.zev)") : -1;
-        const bool written = exporter->Initialize(path.c_str(), writer, settings) && exporter->Export(scene, false);
-        message = exporter->GetStatus().GetErrorText();
-        exporter->Destroy();
-        return written;
-    }
-
-    ZevAnimLayer* Layer()
-    {
-        ZevAnimStack* stack = scene->GetCurrentAnimationStack();
-        return stack ? static_cast<ZevAnimLayer*>(stack->GetMember(ZevCriteria::ObjectType(ZevAnimLayer::ClassId), 0))
-                     : nullptr;
-    }
-
-    ZevManager* manager = nullptr;
-    ZevIOSettings* settings = nullptr;
-    ZevScene* scene = nullptr;
-    std::string message;
-};
 
 // The path through a ZEV 7 binary file and back to the original format.
 std::unique_ptr<MotionScene> ThroughZevAndBack(const std::string& original, const std::filesystem::path& folder,

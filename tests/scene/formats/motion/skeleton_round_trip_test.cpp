@@ -2,6 +2,7 @@
 // end site at every frame where the BVH text itself puts it (a forward
 // kinematics of its own here, not our reader); a scene whose motion lives
 // in a clip written as BVH and HTR.
+#include "tests/scene/formats/motion/motion_scene_files.h"
 #include "tests/support/scratch_folder.h"
 
 #include "scene/animation/zev_anim_curve_node.h"
@@ -172,41 +173,6 @@ std::vector<std::array<double, 3>> FkPositions(const FkMotion& motion, int frame
 
 // ---- scenes through the importer and exporter
 
-struct MotionScene {
-    MotionScene()
-    {
-        manager = ZevManager::Create();
-        settings = ZevIOSettings::Create(manager, "IOSRoot");
-        manager->SetIOSettings(settings);
-        scene = ZevScene::Create(manager, "");
-    }
-    ~MotionScene() { manager->Destroy(); }
-    MotionScene(const MotionScene&) = delete;
-    MotionScene& operator=(const MotionScene&) = delete;
-
-    bool Load(const std::string& path)
-    {
-        ZevImporter* importer = ZevImporter::Create(manager, "");
-        const bool read = importer->Initialize(path.c_str(), -1, settings) && importer->Import(scene, false);
-        message = importer->GetStatus().GetErrorText();
-        importer->Destroy();
-        return read;
-    }
-
-    bool Save(const std::string& path)
-    {
-        ZevExporter* exporter = ZevExporter::Create(manager, "");
-        const bool written = exporter->Initialize(path.c_str(), -1, settings) && exporter->Export(scene, false);
-        message = exporter->GetStatus().GetErrorText();
-        exporter->Destroy();
-        return written;
-    }
-
-    ZevManager* manager = nullptr;
-    ZevIOSettings* settings = nullptr;
-    ZevScene* scene = nullptr;
-    std::string message;
-};
 
 // The farthest any joint or end site of the scene lies at any frame from
 // where the BVH text puts it; rootName is the name the format gives the
