@@ -24,6 +24,7 @@ fuzz_target(cmf_read DEPS geometry)
 fuzz_target(mat_read DEPS geometry)
 # Textures and fonts of the graphics kit; records of the geometry library.
 fuzz_target(dds_reader DEPS platform_gfxkit)
+fuzz_target(texture_picture DEPS platform_gfxkit)
 fuzz_target(sprite_font_reader DEPS platform_gfxkit)
 fuzz_target(voxel_grid_record DEPS geometry)
 fuzz_target(collision_model_record DEPS geometry)

@@ -1,5 +1,7 @@
 #include "platform/gfxkit/texture_file.h"
 
+#include "platform/gfxkit/jpeg_tables_check.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -65,6 +67,9 @@ DecodedImage DecodePicture(std::span<const std::uint8_t> bytes, const std::strin
   }
   const int length = static_cast<int>(bytes.size());
   int width = 0, height = 0, channels = 0;
+  if (!JpegHuffmanTablesFit(bytes)) {
+    throw std::runtime_error(name + ": not a picture the game can read (a JPEG table holds more than 256 codes)");
+  }
   if (!stbi_info_from_memory(bytes.data(), length, &width, &height, &channels)) {
     throw std::runtime_error(name + ": not a picture the game can read (" + stbi_failure_reason() + ")");
   }

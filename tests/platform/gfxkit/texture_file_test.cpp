@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 
 #include "platform/gfx/null_device.h"
 #include "platform/gfxkit/effect_factory.h"
+#include "platform/gfxkit/jpeg_tables_check.h"
 #include "tests/support/scratch_folder.h"
 
 namespace platform::gfx {
@@ -97,6 +99,30 @@ TEST(TextureFile, BytesThatAreNoPictureAreRefusedNamingTheFile) {
       EXPECT_EQ(std::string(error.what()).rfind("Textures/chair/bark.png: ", 0), 0u) << error.what();
     }
   }
+}
+
+// A JPEG whose Huffman table counts more codes than the format allows made
+// the decoder write past its table; it is refused before decoding.
+TEST(TextureFile, AJpegTableOfMoreThan256CodesIsRefused) {
+  const std::filesystem::path corpus = std::filesystem::path(TEST_SOURCE_DIR) / "../../../fuzz/corpus/texture_picture";
+  const auto read = [](const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::vector<std::uint8_t> overflowing = read(corpus / "huffman_table_overflow.jpg");
+  ASSERT_FALSE(overflowing.empty());
+  EXPECT_FALSE(JpegHuffmanTablesFit(overflowing));
+  try {
+    DecodePicture(overflowing, "bad.jpg");
+    ADD_FAILURE() << "decoded";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "bad.jpg: not a picture the game can read (a JPEG table holds more than 256 codes)");
+  }
+  // Pictures that keep to the format pass the check.
+  for (const char* good : {"bark.jpg", "tiny.png", "tiny.bmp"}) {
+    EXPECT_TRUE(JpegHuffmanTablesFit(read(corpus / good))) << good;
+  }
+  EXPECT_TRUE(JpegHuffmanTablesFit(Encoded("jpg")));
 }
 
 TEST(TextureFile, NamesStayInsideTheirFolder) {
