@@ -1,6 +1,5 @@
 #include "platform/gfxkit/jpeg_tables_check.h"
 
-#include <algorithm>
 #include <cstddef>
 
 namespace platform::gfx {
@@ -9,21 +8,21 @@ namespace {
 
 constexpr std::uint8_t kMarker = 0xFF;
 constexpr std::uint8_t kStartOfImage = 0xD8;
-constexpr std::uint8_t kEndOfImage = 0xD9;
 constexpr std::uint8_t kHuffmanTables = 0xC4;
 constexpr std::size_t kLargestTable = 256;
 
-bool IsRestartOrFill(std::uint8_t code) { return code == 0x00 || (code >= 0xD0 && code <= 0xD7) || code == kMarker; }
-
-// The tables of one DHT segment's body.
-bool TablesFit(std::span<const std::uint8_t> body) {
-  std::size_t at = 0;
-  while (at < body.size()) {
-    if (body.size() - at < 17) return true;  // short: the decoder refuses it
+// The tables of a DHT segment whose body starts at `at` and, by its length
+// field, holds `left` bytes. They are read as the decoder reads them: table
+// after table while the length says more is left, the last one reaching past
+// the segment if its counts say so (bytes past the end read as zero).
+bool TablesFit(std::span<const std::uint8_t> bytes, std::size_t at, long long left) {
+  const auto byteAt = [&](std::size_t i) -> std::size_t { return i < bytes.size() ? bytes[i] : 0; };
+  while (left > 0) {
     std::size_t symbols = 0;
-    for (std::size_t i = 1; i <= 16; ++i) symbols += body[at + i];
+    for (std::size_t i = 1; i <= 16; ++i) symbols += byteAt(at + i);
     if (symbols > kLargestTable) return false;
     at += 17 + symbols;
+    left -= static_cast<long long>(17 + symbols);
   }
   return true;
 }
@@ -32,29 +31,12 @@ bool TablesFit(std::span<const std::uint8_t> body) {
 
 bool JpegHuffmanTablesFit(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 2 || bytes[0] != kMarker || bytes[1] != kStartOfImage) return true;
-  std::size_t at = 2;
-  while (at + 1 < bytes.size()) {
-    if (bytes[at] != kMarker) {
-      ++at;  // entropy-coded data after a scan
-      continue;
-    }
-    const std::uint8_t code = bytes[at + 1];
-    if (IsRestartOrFill(code)) {
-      ++at;
-      continue;
-    }
-    if (code == kEndOfImage) return true;
-    if (at + 3 >= bytes.size()) return true;
-    const std::size_t length = (std::size_t{bytes[at + 2]} << 8) | bytes[at + 3];
-    if (length < 2) return true;
-    const std::size_t bodyStart = at + 4;
-    const std::size_t bodyEnd = std::min(bytes.size(), at + 2 + length);
-    if (code == kHuffmanTables && bodyStart <= bodyEnd &&
-        !TablesFit(bytes.subspan(bodyStart, bodyEnd - bodyStart))) {
-      return false;
-    }
-    // After a scan's header its coded bytes are walked a byte at a time.
-    at += 2 + length;
+  // Every place the decoder could take for a table marker is checked, not
+  // only those a walk of the segments meets: it finds markers its own way.
+  for (std::size_t at = 2; at + 3 < bytes.size(); ++at) {
+    if (bytes[at] != kMarker || bytes[at + 1] != kHuffmanTables) continue;
+    const long long length = (static_cast<long long>(bytes[at + 2]) << 8) | bytes[at + 3];
+    if (!TablesFit(bytes, at + 4, length - 2)) return false;
   }
   return true;
 }

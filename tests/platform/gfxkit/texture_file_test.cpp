@@ -109,14 +109,18 @@ TEST(TextureFile, AJpegTableOfMoreThan256CodesIsRefused) {
     std::ifstream in(file, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
   };
-  const std::vector<std::uint8_t> overflowing = read(corpus / "huffman_table_overflow.jpg");
-  ASSERT_FALSE(overflowing.empty());
-  EXPECT_FALSE(JpegHuffmanTablesFit(overflowing));
-  try {
-    DecodePicture(overflowing, "bad.jpg");
-    ADD_FAILURE() << "decoded";
-  } catch (const std::runtime_error& error) {
-    EXPECT_STREQ(error.what(), "bad.jpg: not a picture the game can read (a JPEG table holds more than 256 codes)");
+  // The second table's counts lie past the end of its segment.
+  for (const char* bad : {"huffman_table_overflow.jpg", "huffman_table_past_its_segment.jpg"}) {
+    SCOPED_TRACE(bad);
+    const std::vector<std::uint8_t> overflowing = read(corpus / bad);
+    ASSERT_FALSE(overflowing.empty());
+    EXPECT_FALSE(JpegHuffmanTablesFit(overflowing));
+    try {
+      DecodePicture(overflowing, "bad.jpg");
+      ADD_FAILURE() << "decoded";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "bad.jpg: not a picture the game can read (a JPEG table holds more than 256 codes)");
+    }
   }
   // Pictures that keep to the format pass the check.
   for (const char* good : {"bark.jpg", "tiny.png", "tiny.bmp"}) {
