@@ -7,6 +7,7 @@
 #include "scene/formats/export/scene_document.h"
 #include "scene/formats/export/scene_name_converter.h"
 #include "scene/formats/export/text_block.h"
+#include "scene/formats/export/write_left_out.h"
 #include "scene/geometry/zev_deformer.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element.h"
@@ -356,5 +357,7 @@ bool DxfFileWriter::Write(ZevDocument* document)
         mWriteFailed = true;
         mStatus->SetCode(ZevStatus::kUnknownError, "Unable to write file %s", mFileName.Buffer());
     }
+    if (!mWriteFailed)
+        ZevNoteLeftOut(*this, *scene, ZevMeshesOnlyContent());
     return !mWriteFailed;
 }

@@ -394,7 +394,10 @@ bool AsfFileWriter::Write(ZevDocument* document)
         mIOSettings->GetExportInfo().SetAsfScene(skeleton, true);
     else
         skeleton->DestroyAndFree();
-    return FinishWrite();
+    if (!FinishWrite())
+        return false;
+    NoteLeftOut(*scene, *root, "one skeleton; its motion goes to an .amc file", false);
+    return true;
 }
 
 AmcFileWriter::AmcFileWriter(ZevManager& manager, int id, ZevStatus& status)
@@ -519,5 +522,6 @@ bool AmcFileWriter::Write(ZevDocument* document)
         return false;
     if (own.file.IsOpen() && !own.file.Close())
         return Fail("The motion was written, but its skeleton file beside it could not be");
+    NoteLeftOut(*scene, *root, "the motion of one skeleton, the skeleton its .asf file", true);
     return true;
 }

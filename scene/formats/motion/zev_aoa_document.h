@@ -27,6 +27,9 @@ public:
     void WriteMarkerNames(const ZevArray<ZevString*>&) override {}
     void WriteFrame(const ZevArray<ZevVector4>& points, int count, const ZevTime& time, int frameNumber) override;
     void EndWrite() override {}
+    bool HoldsMarkerNames() const override { return false; }
+    bool HoldsStart() const override { return false; }
+    bool HoldsOriginPositions() const override { return false; }
 
 private:
     bool ReadWordIs(const char* expected);

@@ -161,9 +161,13 @@ bool BvhFileWriter::Write(ZevDocument* document)
         time += timing.step;
         file.EndFrame();
     }
+    ZevNode& root = *mRoot;
     mRoot = nullptr;
     PostprocessScene(*scene);
-    return FinishWrite();
+    if (!FinishWrite())
+        return false;
+    NoteLeftOut(*scene, root, "one skeleton and its motion", true);
+    return true;
 }
 
 bool BvhFileWriter::IsEndSite(ZevNode* node)

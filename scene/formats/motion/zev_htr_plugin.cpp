@@ -358,6 +358,10 @@ bool HtrFileWriter::Write(ZevDocument* document)
     }
     file.WriteEndOfFile();
     FreeSegments();
+    ZevNode& root = *mRoot;
     mRoot = nullptr;
-    return FinishWrite();
+    if (!FinishWrite())
+        return false;
+    NoteLeftOut(*scene, root, "one skeleton and its motion", true);
+    return true;
 }

@@ -55,6 +55,13 @@ public:
     // Frame numbers start at 1; a point is occluded when w > 0.5.
     virtual void WriteFrame(const ZevArray<ZevVector4>& points, int count, const ZevTime& time, int frameNumber) = 0;
     virtual void EndWrite() = 0;
+    // What the format cannot hold, for the writer to say what it left out:
+    // marker names (a format without them gives its own names back by
+    // position, GetMarkerNames without reading), a start other than 0, and
+    // a visible position at exactly the origin (where that is its gap).
+    virtual bool HoldsMarkerNames() const { return true; }
+    virtual bool HoldsStart() const { return true; }
+    virtual bool HoldsOriginPositions() const { return true; }
     // Why the frames written cannot be stored as given (a value the format
     // cannot hold); null when every value was stored. The writer then
     // refuses the file rather than put another value in its place.

@@ -8,6 +8,7 @@
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_status.h"
 #include "scene/core/zev_string_list.h"
+#include "scene/formats/export/write_left_out.h"
 #include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/formats/motion/zev_motion_options.h"
 #include "scene/io/zev_io_settings.h"
@@ -17,6 +18,7 @@
 #include "scene/model/zev_scene.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -216,6 +218,8 @@ bool ZevMotionFileWriter::Write(ZevDocument* document)
 
     mDocument->WriteHeader(count, start, frameCount, rate, pointScale);
     mDocument->WriteMarkerNames(names);
+    const bool originIsGap = !mDocument->HoldsOriginPositions();
+    int originGaps = 0;
     ZevTime time = start;
     for (int frame = 1; frame <= frameCount; ++frame) {
         for (int i = 0; i < count; ++i) {
@@ -228,6 +232,8 @@ bool ZevMotionFileWriter::Write(ZevDocument* document)
                     occluded = curve->Evaluate(time) > 0.5f ? 1.0 : 0.0;
             }
             points[i] = ZevVector4(position[0], position[1], position[2], occluded);
+            if (originIsGap && occluded == 0.0 && position[0] == 0.0 && position[1] == 0.0 && position[2] == 0.0)
+                ++originGaps;
         }
         int number = frame;
         if (keptNumbers) {
@@ -239,6 +245,7 @@ bool ZevMotionFileWriter::Write(ZevDocument* document)
         time = ZevTime(time.Get() + period.Get());
     }
     mDocument->EndWrite();
+    const ZevWrittenContent written = WrittenContent(markers, names, start, stack, originGaps);
     ZevArrayDeleteAll(names);
     if (const char* error = mDocument->GetWriteError()) {
         mStatus->SetCode(1, "%s", error);
@@ -250,5 +257,41 @@ bool ZevMotionFileWriter::Write(ZevDocument* document)
         mStatus->SetCode(1, "%s", kMotionWriterNotWritten);
         return false;
     }
+    ZevNoteLeftOut(*this, scene, written);
     return true;
+}
+
+ZevWrittenContent ZevMotionFileWriter::WrittenContent(const ZevArray<ZevNode*>& markers,
+                                                      const ZevArray<ZevString*>& names, const ZevTime& start,
+                                                      const ZevAnimStack* take, int originGaps)
+{
+    ZevWrittenContent content;
+    content.writesNode = [&markers](const ZevNode& node) {
+        return markers.Find(const_cast<ZevNode*>(&node)) >= 0;
+    };
+    content.holdsMotion = true;
+    content.take = take;
+    content.originGaps = originGaps;
+    content.holds = std::string(mDocument->HoldsMarkerNames() ? "" : "unnamed ") + "markers" +
+                    (mDocument->HoldsStart() ? "" : " from time 0") + " only";
+    if (!mDocument->HoldsMarkerNames()) {
+        // Names the format gives back are no loss.
+        ZevArray<ZevString*> given;
+        for (int i = 0; i < names.GetCount(); ++i)
+            given.Add(new (ZevMalloc(sizeof(ZevString))) ZevString());
+        mDocument->GetMarkerNames(given, false);
+        for (int i = 0; i < names.GetCount(); ++i) {
+            if (*given[i] != *names[i]) {
+                content.dropped.push_back("the marker names");
+                break;
+            }
+        }
+        ZevArrayDeleteAll(given);
+    }
+    if (!mDocument->HoldsStart() && start.Get() != 0) {
+        char seconds[64];
+        std::snprintf(seconds, sizeof(seconds), "%g", start.GetSeconds());
+        content.dropped.push_back(std::string("the start time ") + seconds + " s");
+    }
+    return content;
 }

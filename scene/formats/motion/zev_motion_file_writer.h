@@ -6,8 +6,12 @@
 // format's document.
 
 #include "scene/core/zev_string.h"
+#include "scene/formats/export/write_left_out.h"
 #include "scene/formats/motion/zev_motion_document.h"
 #include "scene/io/zev_file_writer.h"
+
+class ZevAnimStack;
+class ZevNode;
 
 class ZevMotionFileWriter : public ZevFileWriter {
 public:
@@ -28,6 +32,11 @@ public:
     virtual bool SetDefaultOptions() = 0;
 
 protected:
+    // What the file holds of the scene: the markers written, of the take
+    // written, less what the document cannot hold of them.
+    ZevWrittenContent WrittenContent(const ZevArray<ZevNode*>& markers, const ZevArray<ZevString*>& names,
+                                     const ZevTime& start, const ZevAnimStack* take, int originGaps);
+
     ZevMotionDocument* mDocument = nullptr;
     ZevString mDescription;
 };

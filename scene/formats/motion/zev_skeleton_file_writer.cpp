@@ -1,12 +1,15 @@
 #include "scene/formats/motion/zev_skeleton_file_writer.h"
 
 #include "scene/core/zev_status.h"
+#include "scene/formats/export/write_left_out.h"
 #include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/formats/motion/zev_motion_text_file.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_node_attribute.h"
 #include "scene/model/zev_scene.h"
 #include "scene/model/zev_skeleton.h"
+
+#include <set>
 
 namespace {
 
@@ -78,6 +81,21 @@ bool ZevSkeletonFileWriter::FinishWrite()
     if (!mDocument || !mDocument->Close())
         return Fail("The file could not be written");
     return true;
+}
+
+void ZevSkeletonFileWriter::NoteLeftOut(ZevScene& scene, ZevNode& root, const char* holds, bool holdsMotion)
+{
+    std::set<const ZevNode*> joints;
+    root.VisitSubtree([&joints](ZevNode* node) {
+        if (IsSkeletonNode(node))
+            joints.insert(node);
+    });
+    ZevWrittenContent content;
+    content.holds = holds;
+    content.writesNode = [&joints](const ZevNode& node) { return joints.count(&node) > 0; };
+    content.holdsMotion = holdsMotion;
+    content.take = scene.GetCurrentAnimationStack();
+    ZevNoteLeftOut(*this, scene, content);
 }
 
 ZevNode* ZevSkeletonFileWriter::FindRootNode(ZevScene& scene)

@@ -52,6 +52,11 @@ protected:
     // Puts the written file in place of the path; false (with a message)
     // when that fails. A file never finished is dropped when closed.
     bool FinishWrite();
+    // Once the file is in place: says what it leaves out of the scene, every
+    // object but the joints from root down, and the motion too unless the
+    // format holds that of the current take (holds closes the line: "one
+    // skeleton and its motion").
+    void NoteLeftOut(ZevScene& scene, ZevNode& root, const char* holds, bool holdsMotion);
 
     ZevMotionTextFile* mDocument = nullptr;
 };

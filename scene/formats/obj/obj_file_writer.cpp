@@ -6,6 +6,7 @@
 #include "scene/formats/export/format_notification.h"
 #include "scene/formats/export/scene_document.h"
 #include "scene/formats/export/scene_name_converter.h"
+#include "scene/formats/export/write_left_out.h"
 #include "scene/geometry/zev_mesh.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_surface_material.h"
@@ -166,6 +167,8 @@ bool ObjFileWriter::Write(ZevDocument* document)
         mWriteFailed = true;
     if (mWriteFailed)
         mStatus->SetCode(ZevStatus::kUnknownError, "Unable to write file %s", mObjFileName.Buffer());
+    else
+        ZevNoteLeftOut(*this, *scene, ZevMeshesOnlyContent());
     return !mWriteFailed;
 }
 

@@ -1,0 +1,266 @@
+#include "scene/formats/export/write_left_out.h"
+
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_curve_node.h"
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
+#include "scene/core/zev_manager.h"
+#include "scene/formats/export/format_notification.h"
+#include "scene/geometry/zev_blend_shape.h"
+#include "scene/geometry/zev_skin.h"
+#include "scene/geometry/zev_vertex_cache_deformer.h"
+#include "scene/io/zev_file_writer.h"
+#include "scene/io/zev_io_plugin_registry.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_node_attribute.h"
+#include "scene/model/zev_scene.h"
+
+#include <cctype>
+#include <set>
+
+namespace {
+
+// The kinds of object counted, in the order the line names them.
+enum Kind {
+    kMesh,
+    kSurface,
+    kCurve,
+    kJoint,
+    kSkin,
+    kBlendShape,
+    kVertexCache,
+    kCamera,
+    kCameraSwitcher,
+    kLight,
+    kTarget,
+    kMarker,
+    kCachedEffect,
+    kKindCount,
+    kNoKind = kKindCount
+};
+
+const struct {
+    const char* one;
+    const char* many;
+} kKindWords[kKindCount] = {
+    {"mesh", "meshes"},
+    {"surface", "surfaces"},
+    {"curve", "curves"},
+    {"joint", "joints"},
+    {"skin", "skins"},
+    {"blend shape", "blend shapes"},
+    {"vertex cache", "vertex caches"},
+    {"camera", "cameras"},
+    {"camera switcher", "camera switchers"},
+    {"light", "lights"},
+    {"target", "targets"},
+    {"marker", "markers"},
+    {"cached effect", "cached effects"},
+};
+
+// Groups (nulls, level-of-detail groups, optical references) carry no
+// object of their own: only their transform, which every format keeps.
+Kind KindOfNode(const ZevNode& node, const std::set<const ZevNode*>& targets)
+{
+    const ZevNodeAttribute* attribute = node.GetNodeAttribute();
+    if (!attribute)
+        return kNoKind;
+    switch (attribute->GetAttributeType()) {
+    case ZevNodeAttribute::eMesh:
+        return kMesh;
+    case ZevNodeAttribute::eNurbs:
+    case ZevNodeAttribute::ePatch:
+    case ZevNodeAttribute::eTrimNurbsSurface:
+    case ZevNodeAttribute::eNurbsSurface:
+    case ZevNodeAttribute::eSubDiv:
+        return kSurface;
+    case ZevNodeAttribute::eNurbsCurve:
+    case ZevNodeAttribute::eBoundary:
+    case ZevNodeAttribute::eLine:
+        return kCurve;
+    case ZevNodeAttribute::eSkeleton:
+        return kJoint;
+    case ZevNodeAttribute::eCamera:
+    case ZevNodeAttribute::eCameraStereo:
+        return kCamera;
+    case ZevNodeAttribute::eCameraSwitcher:
+        return kCameraSwitcher;
+    case ZevNodeAttribute::eLight:
+        return kLight;
+    case ZevNodeAttribute::eMarker:
+    case ZevNodeAttribute::eOpticalMarker:
+        return targets.count(&node) ? kTarget : kMarker;
+    case ZevNodeAttribute::eCachedEffect:
+        return kCachedEffect;
+    default:
+        return kNoKind;
+    }
+}
+
+std::string Counted(int count, Kind kind)
+{
+    return std::to_string(count) + " " + (count == 1 ? kKindWords[kind].one : kKindWords[kind].many);
+}
+
+// Nodes and their objects, where the writers find what they write.
+template <typename Visit>
+void VisitNodes(ZevScene& scene, Visit visit)
+{
+    ZevNode* root = scene.GetRootNode();
+    if (!root)
+        return;
+    root->VisitSubtree([&](ZevNode* node) {
+        if (node != root)
+            visit(*node);
+    });
+}
+
+bool CurveMoves(const ZevAnimCurve* curve)
+{
+    const int keys = curve ? curve->KeyGetCount() : 0;
+    for (int k = 1; k < keys; ++k) {
+        if (curve->KeyGetValue(k) != curve->KeyGetValue(0))
+            return true;
+    }
+    return false;
+}
+
+bool ObjectMoves(const ZevObject& object, const std::vector<const ZevAnimLayer*>& layers)
+{
+    const ZevCriteria curveNodes = ZevCriteria::ObjectType(ZevAnimCurveNode::ClassId);
+    for (ZevProperty property = object.GetFirstProperty(); property.IsValid();
+         property = object.GetNextProperty(property)) {
+        const int count = property.GetSrcObjectCount(curveNodes);
+        for (int i = 0; i < count; ++i) {
+            const auto* curveNode = static_cast<const ZevAnimCurveNode*>(property.GetSrcObject(curveNodes, i));
+            bool onTake = false;
+            for (const ZevAnimLayer* layer : layers)
+                onTake = onTake || (curveNode && layer->HasMember(curveNode));
+            if (!onTake)
+                continue;
+            for (unsigned int channel = 0; channel < curveNode->GetChannelsCount(); ++channel) {
+                for (int c = 0; c < curveNode->GetCurveCount(channel); ++c) {
+                    if (CurveMoves(curveNode->GetCurve(channel, static_cast<unsigned int>(c))))
+                        return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+template <typename T>
+int CountOf(const ZevScene& scene)
+{
+    return scene.GetSrcObjectCount<T>();
+}
+
+std::string Joined(const std::vector<std::string>& words)
+{
+    std::string line;
+    for (const std::string& word : words)
+        line += (line.empty() ? "" : ", ") + word;
+    return line;
+}
+
+std::string Quoted(const char* name)
+{
+    return std::string("\"") + (name ? name : "") + "\"";
+}
+
+} // namespace
+
+bool ZevTakeMoves(ZevScene& scene, const ZevAnimStack* stack)
+{
+    if (!stack)
+        return false;
+    std::vector<const ZevAnimLayer*> layers;
+    const ZevCriteria layerType = ZevCriteria::ObjectType(ZevAnimLayer::ClassId);
+    for (int i = 0; i < stack->GetMemberCount(layerType); ++i)
+        layers.push_back(static_cast<const ZevAnimLayer*>(stack->GetMember(layerType, i)));
+    bool moves = false;
+    VisitNodes(scene, [&](const ZevNode& node) {
+        if (moves)
+            return;
+        const ZevNodeAttribute* attribute = node.GetNodeAttribute();
+        moves = ObjectMoves(node, layers) || (attribute && ObjectMoves(*attribute, layers));
+    });
+    return moves;
+}
+
+std::vector<std::string> ZevWordLeftOut(ZevScene& scene, const ZevWrittenContent& content, const std::string& extension)
+{
+    std::set<const ZevNode*> targets;
+    VisitNodes(scene, [&targets](const ZevNode& node) {
+        if (const ZevNode* target = node.GetTarget())
+            targets.insert(target);
+    });
+    int counts[kKindCount] = {};
+    VisitNodes(scene, [&](const ZevNode& node) {
+        const Kind kind = KindOfNode(node, targets);
+        if (kind != kNoKind && !(content.writesNode && content.writesNode(node)))
+            ++counts[kind];
+    });
+    // No writer that reports here keeps deformers: the meshes it writes are
+    // the deformed ones.
+    counts[kSkin] = CountOf<ZevSkin>(scene);
+    counts[kBlendShape] = CountOf<ZevBlendShape>(scene);
+    counts[kVertexCache] = CountOf<ZevVertexCacheDeformer>(scene);
+
+    std::vector<std::string> notWritten;
+    for (int kind = 0; kind < kKindCount; ++kind) {
+        if (counts[kind] > 0)
+            notWritten.push_back(Counted(counts[kind], static_cast<Kind>(kind)));
+    }
+    notWritten.insert(notWritten.end(), content.dropped.begin(), content.dropped.end());
+
+    std::vector<std::string> otherTakes;
+    bool moves = false;
+    const int stacks = scene.GetSrcObjectCount<ZevAnimStack>();
+    for (int i = 0; i < stacks; ++i) {
+        const ZevAnimStack* stack = scene.GetSrcObject<ZevAnimStack>(i);
+        if (!ZevTakeMoves(scene, stack))
+            continue;
+        moves = true;
+        if (stack != content.take)
+            otherTakes.push_back(Quoted(stack->GetName()));
+    }
+    if (moves && !content.holdsMotion)
+        notWritten.push_back("the animation");
+
+    std::vector<std::string> lines;
+    const std::string file = "." + extension;
+    if (!notWritten.empty())
+        lines.push_back("not written: " + Joined(notWritten) + " (" + file + " holds " + content.holds + ")");
+    if (content.holdsMotion && content.take && !otherTakes.empty())
+        lines.push_back("wrote take " + Quoted(content.take->GetName()) + "; left out " + Joined(otherTakes));
+    if (content.originGaps > 0) {
+        lines.push_back("written as gaps: " + std::to_string(content.originGaps) +
+                        (content.originGaps == 1 ? " position" : " positions") + " at exactly (0, 0, 0) (" + file +
+                        " writes a gap as 0 0 0)");
+    }
+    return lines;
+}
+
+ZevWrittenContent ZevMeshesOnlyContent()
+{
+    ZevWrittenContent content;
+    content.holds = "meshes only";
+    content.writesNode = [](const ZevNode& node) {
+        const ZevNodeAttribute* attribute = node.GetNodeAttribute();
+        return attribute && attribute->GetAttributeType() == ZevNodeAttribute::eMesh;
+    };
+    return content;
+}
+
+void ZevNoteLeftOut(ZevFileWriter& writer, ZevScene& scene, const ZevWrittenContent& content)
+{
+    ZevManager& manager = writer.GetManager();
+    const ZevIOPluginRegistry* registry = manager.GetIOPluginRegistry();
+    const char* registered = registry ? registry->GetWriterFormatExtension(writer.GetWriterId()) : nullptr;
+    std::string extension = registered ? registered : "";
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string& line : ZevWordLeftOut(scene, content, extension))
+        ZevAddFileNotification(manager, line.c_str());
+}

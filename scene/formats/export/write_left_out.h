@@ -1,0 +1,51 @@
+#pragma once
+
+// What a write leaves out of a scene because its format cannot hold it,
+// worded once for the "Reading or writing file." notification: the objects
+// of each kind it does not write (counted), the animation when the format
+// holds none, the takes beside the one it writes, and what of the written
+// objects the format drops. A write that keeps everything says nothing.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class ZevAnimStack;
+class ZevFileWriter;
+class ZevNode;
+class ZevScene;
+
+// What one writer's file holds of the scene it was given.
+struct ZevWrittenContent {
+    // Closes the line after "holds": "meshes only".
+    std::string holds;
+    // Whether the file holds the object of the node (its mesh, joint or
+    // marker); nodes that carry no object are never counted.
+    std::function<bool(const ZevNode&)> writesNode;
+    // Formats with motion hold that of one take, the one written.
+    bool holdsMotion = false;
+    const ZevAnimStack* take = nullptr;
+    // What the format drops of what it writes, worded ("the marker names").
+    std::vector<std::string> dropped;
+    // Visible positions at exactly the origin, written as the format's gap.
+    int originGaps = 0;
+};
+
+// The lines, without line ends, for a file of the extension ("obj"):
+//   not written: 1 camera, 2 lights, the animation (.obj holds meshes only)
+//   wrote take "bend"; left out "turn"
+//   written as gaps: 3 positions at exactly (0, 0, 0) (.aoa writes a gap as 0 0 0)
+std::vector<std::string> ZevWordLeftOut(ZevScene& scene, const ZevWrittenContent& content,
+                                        const std::string& extension);
+
+// What the geometry writers (OBJ, DXF) hold: the meshes (NURBS and patches
+// triangulated into meshes first), each deformed and placed as it stands.
+ZevWrittenContent ZevMeshesOnlyContent();
+
+// The same lines added to the manager's notification, for the extension the
+// registry gives the writer.
+void ZevNoteLeftOut(ZevFileWriter& writer, ZevScene& scene, const ZevWrittenContent& content);
+
+// Whether the take moves anything: a curve on one of its layers, of a node
+// or of a node's object, whose keys hold more than one value.
+bool ZevTakeMoves(ZevScene& scene, const ZevAnimStack* stack);

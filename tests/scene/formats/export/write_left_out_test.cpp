@@ -1,0 +1,112 @@
+// The words of what a write leaves out: kinds counted in their order with
+// their plurals, a marker some camera aims at called a target, keys of one
+// value no motion, and the takes beside the one written.
+#include "scene/formats/export/write_left_out.h"
+
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
+#include "scene/core/zev_manager.h"
+#include "scene/geometry/zev_light.h"
+#include "scene/geometry/zev_mesh.h"
+#include "scene/model/zev_camera.h"
+#include "scene/model/zev_marker.h"
+#include "scene/model/zev_node.h"
+#include "scene/model/zev_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class WriteLeftOutTest : public ::testing::Test {
+protected:
+    WriteLeftOutTest() : manager(ZevManager::Create()), scene(ZevScene::Create(manager, "scene")) {}
+    ~WriteLeftOutTest() override { manager->Destroy(); }
+
+    ZevNode* NodeOf(const char* name, ZevNodeAttribute* attribute)
+    {
+        ZevNode* node = ZevNode::Create(scene, name);
+        scene->GetRootNode()->AddChild(node);
+        node->SetNodeAttribute(attribute);
+        return node;
+    }
+
+    ZevAnimLayer* Take(const char* name)
+    {
+        ZevAnimStack* stack = ZevAnimStack::Create(scene, name);
+        ZevAnimLayer* layer = ZevAnimLayer::Create(scene, "base");
+        stack->ConnectMember(layer);
+        return layer;
+    }
+
+    static void Key(ZevNode& node, ZevAnimLayer* layer, const std::vector<float>& values)
+    {
+        ZevAnimCurve* curve = node.LclTranslation.GetCurve(layer, nullptr, "X", true);
+        ASSERT_NE(curve, nullptr);
+        curve->KeyModifyBegin();
+        for (int i = 0; i < static_cast<int>(values.size()); ++i) {
+            ZevTime time;
+            time.SetSeconds(i);
+            curve->KeySet(i, time, values[static_cast<size_t>(i)], 4u, 0u, 0.0f, 0.0f, 0u, 0.3333333f, 0.3333333f,
+                          0.0f, 0.0f);
+        }
+        curve->KeyModifyEnd();
+    }
+
+    ZevManager* manager;
+    ZevScene* scene;
+};
+
+TEST_F(WriteLeftOutTest, KindsAreCountedInOrderAndATargetIsNamedSo)
+{
+    NodeOf("mesh", ZevMesh::Create(scene, ""));
+    ZevNode* aimed = NodeOf("cam", ZevCamera::Create(scene, ""));
+    NodeOf("cam2", ZevCamera::Create(scene, ""));
+    NodeOf("lamp", ZevLight::Create(scene, ""));
+    aimed->SetTarget(NodeOf("cam.target", ZevMarker::Create(scene, "")));
+    NodeOf("dot", ZevMarker::Create(scene, ""));
+    NodeOf("group", nullptr);
+
+    const ZevWrittenContent meshes = ZevMeshesOnlyContent();
+    EXPECT_EQ(ZevWordLeftOut(*scene, meshes, "obj"),
+              std::vector<std::string>{"not written: 2 cameras, 1 light, 1 target, 1 marker (.obj holds meshes only)"});
+
+    ZevWrittenContent everything;
+    everything.writesNode = [](const ZevNode&) { return true; };
+    EXPECT_TRUE(ZevWordLeftOut(*scene, everything, "zev").empty());
+}
+
+TEST_F(WriteLeftOutTest, KeysOfOneValueAreNoAnimation)
+{
+    ZevNode* still = NodeOf("still", ZevMesh::Create(scene, ""));
+    ZevAnimLayer* take = Take("still");
+    Key(*still, take, {2.0f, 2.0f, 2.0f});
+    EXPECT_FALSE(ZevTakeMoves(*scene, scene->GetSrcObject<ZevAnimStack>(0)));
+    EXPECT_TRUE(ZevWordLeftOut(*scene, ZevMeshesOnlyContent(), "obj").empty());
+
+    Key(*still, take, {2.0f, 2.5f});
+    EXPECT_TRUE(ZevTakeMoves(*scene, scene->GetSrcObject<ZevAnimStack>(0)));
+    EXPECT_EQ(ZevWordLeftOut(*scene, ZevMeshesOnlyContent(), "obj"),
+              std::vector<std::string>{"not written: the animation (.obj holds meshes only)"});
+}
+
+TEST_F(WriteLeftOutTest, OnlyOtherTakesThatMoveAreNamed)
+{
+    ZevNode* joint = NodeOf("joint", nullptr);
+    Key(*joint, Take("walk"), {0.0f, 1.0f});
+    Key(*joint, Take("run"), {0.0f, 3.0f});
+    Key(*joint, Take("rest"), {1.0f, 1.0f});
+    Key(*joint, Take("jump"), {0.0f, 2.0f});
+
+    ZevWrittenContent motion;
+    motion.holds = "one skeleton and its motion";
+    motion.holdsMotion = true;
+    motion.take = scene->GetSrcObject<ZevAnimStack>(1);
+    EXPECT_EQ(ZevWordLeftOut(*scene, motion, "bvh"),
+              std::vector<std::string>{"wrote take \"run\"; left out \"walk\", \"jump\""});
+}
+
+} // namespace
