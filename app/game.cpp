@@ -385,6 +385,9 @@ void Game::OnWindowSizeChanged(platform::Window& window, int width, int height) 
   outputHeight_ = height;
   CreateResources(window, width, height);
   EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, width, height);
+  // A menu's list paged for the old size would run out of a smaller window.
+  EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "WindowResized",
+                                                         std::vector<std::string>{});
 }
 
 void Game::OnSuspending() { EventBus::Raise<>(event_id::Pause); }

@@ -621,6 +621,18 @@ function ShowWorldProblem(text)
   if line then line:SetText(text) end
 end
 
+-- The panel's page is made again for the new size once the menu has been
+-- laid out at it: two updates on, as the first runs its timeouts before
+-- its layout.
+function WindowResized()
+  if currentMenu ~= "main" then return end
+  Gui.CreateTimeout(0, function()
+    Gui.CreateTimeout(0, function()
+      if currentMenu == "main" then ShowPanel() end
+    end)
+  end)
+end
+
 -- Each argument one problem.
 function ShowStartupProblem(...)
   startupProblems = {}

@@ -111,6 +111,57 @@ class MenuProblems : public ::testing::TestWithParam<std::pair<int, int>> {
     return panel && !panel->children.empty() && panel->children.front()->id == "problem:1";
   }
 
+  // Pages through the panel: every problem the game found is shown whole on
+  // a page, every drawn string lies inside the window, no machine path.
+  void ExpectEachProblemWholeInside(int width, int height) {
+    // What the game found, as the log has it: with this machine's paths.
+    const std::vector<std::string> found = AssetManager::Instance()->GetModelSourceProblems();
+    ASSERT_EQ(found.size(), 10u);
+    std::map<std::string, std::string> expected;  // without spaces, to the problem
+    for (const std::string& problem : found) {
+      const std::string relative = Replaced(problem, game().string() + "/", "");
+      expected[WithoutSpaces(relative)] = relative;
+    }
+    EXPECT_EQ(Element("status")->text, "10 problems at start-up, listed on the right");
+    EXPECT_EQ(Element("problems")->text, "Problems (10)");
+
+    const std::vector<std::string> machinePaths = {game().string(), fs::weakly_canonical(game()).string()};
+    std::map<std::string, int> shown;  // each problem, and the page it was seen on
+    for (int page = 0; page < 12 && shown.size() < expected.size(); ++page) {
+      SCOPED_TRACE("page " + std::to_string(page));
+      for (const TappedCanvas::Text& text : canvas->texts) {
+        EXPECT_GE(text.x, 0) << text.text;
+        EXPECT_GE(text.y, 0) << text.text;
+        EXPECT_LE(text.x + text.width, width) << text.text;
+        EXPECT_LE(text.y + text.height, height) << text.text;
+        for (const std::string& path : machinePaths) EXPECT_EQ(text.text.find(path), std::string::npos) << text.text;
+      }
+      const auto panel = Element("panel");
+      ASSERT_TRUE(panel);
+      ASSERT_TRUE(Inside(panel->borderBox, width, height));
+      for (const auto& row : panel->children) {
+        EXPECT_GE(row->borderBox.y, panel->contentBox.y) << row->id;
+        EXPECT_LE(row->borderBox.y + row->borderBox.height, panel->contentBox.y + panel->contentBox.height)
+            << row->id;
+        if (row->id.rfind("problem:", 0) != 0) continue;
+        std::string joined;
+        for (const auto& line : row->children) {
+          EXPECT_TRUE(Inside(line->borderBox, width, height)) << line->text;
+          // Drawn as one string, so the drawing broke it no further.
+          const bool drawn = std::any_of(canvas->texts.begin(), canvas->texts.end(),
+                                         [&](const TappedCanvas::Text& text) { return text.text == line->text; });
+          EXPECT_TRUE(drawn) << line->text;
+          joined += line->text;
+        }
+        const auto problem = expected.find(WithoutSpaces(joined));
+        ASSERT_NE(problem, expected.end()) << joined;
+        shown.emplace(problem->second, page);
+      }
+      Press(platform::vk::PageDown);
+    }
+    EXPECT_EQ(shown.size(), expected.size());
+  }
+
   GameHarness harness;
   TappedCanvas* canvas = nullptr;
   std::unique_ptr<WindowProcedure> procedure;
@@ -120,50 +171,7 @@ TEST_P(MenuProblems, EachOfTenProblemsIsShownWholeInsideTheWindowWithPathsFromTh
   const auto [width, height] = GetParam();
   Start(width, height);
   for (int frame = 0; frame < 3; ++frame) harness.Frame(1.0 / 60.0);
-
-  // What the game found, as the log has it: with this machine's paths.
-  const std::vector<std::string> found = AssetManager::Instance()->GetModelSourceProblems();
-  ASSERT_EQ(found.size(), 10u);
-  std::map<std::string, std::string> expected;  // without spaces, to the problem
-  for (const std::string& problem : found) {
-    const std::string relative = Replaced(problem, game().string() + "/", "");
-    expected[WithoutSpaces(relative)] = relative;
-  }
-  EXPECT_EQ(Element("status")->text, "10 problems at start-up, listed on the right");
-  EXPECT_EQ(Element("problems")->text, "Problems (10)");
-
-  const std::vector<std::string> machinePaths = {game().string(), fs::weakly_canonical(game()).string()};
-  std::map<std::string, int> shown;  // each problem, and the page it was seen on
-  for (int page = 0; page < 12 && shown.size() < expected.size(); ++page) {
-    SCOPED_TRACE("page " + std::to_string(page));
-    for (const TappedCanvas::Text& text : canvas->texts) {
-      EXPECT_GE(text.x, 0) << text.text;
-      EXPECT_GE(text.y, 0) << text.text;
-      EXPECT_LE(text.x + text.width, width) << text.text;
-      EXPECT_LE(text.y + text.height, height) << text.text;
-      for (const std::string& path : machinePaths) EXPECT_EQ(text.text.find(path), std::string::npos) << text.text;
-    }
-    const auto panel = Element("panel");
-    ASSERT_TRUE(panel);
-    for (const auto& row : panel->children) {
-      EXPECT_TRUE(Inside(row->borderBox, width, height)) << row->id;
-      if (row->id.rfind("problem:", 0) != 0) continue;
-      std::string joined;
-      for (const auto& line : row->children) {
-        EXPECT_TRUE(Inside(line->borderBox, width, height)) << line->text;
-        // Drawn as one string, so the drawing broke it no further.
-        const bool drawn = std::any_of(canvas->texts.begin(), canvas->texts.end(),
-                                       [&](const TappedCanvas::Text& text) { return text.text == line->text; });
-        EXPECT_TRUE(drawn) << line->text;
-        joined += line->text;
-      }
-      const auto problem = expected.find(WithoutSpaces(joined));
-      ASSERT_NE(problem, expected.end()) << joined;
-      shown.emplace(problem->second, page);
-    }
-    Press(platform::vk::PageDown);
-  }
-  EXPECT_EQ(shown.size(), expected.size());
+  ExpectEachProblemWholeInside(width, height);
 
   // Another list takes the panel; the Problems button, out of the other
   // buttons' way, brings them back from the first.
@@ -174,6 +182,17 @@ TEST_P(MenuProblems, EachOfTenProblemsIsShownWholeInsideTheWindowWithPathsFromTh
   EXPECT_GE(button.y, Element("settings_problem")->borderBox.y + Element("settings_problem")->borderBox.height);
   ClickOn("problems");
   EXPECT_TRUE(ListsProblems());
+}
+
+// A window made smaller after the list was shown: the page is made again.
+TEST_P(MenuProblems, StayWholeInsideAWindowMadeSmaller) {
+  const auto [width, height] = GetParam();
+  Start(2560, 1440);
+  for (int frame = 0; frame < 3; ++frame) harness.Frame(1.0 / 60.0);
+  harness.window.SetClientSize(width, height);
+  harness.game->OnWindowSizeChanged(harness.window, width, height);
+  for (int frame = 0; frame < 3; ++frame) harness.Frame(1.0 / 60.0);
+  ExpectEachProblemWholeInside(width, height);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, MenuProblems,
