@@ -10,6 +10,7 @@
 
 #include "app/game_config.h"
 #include "app/game_player_input.h"
+#include "app/paths_in_game_folder.h"
 #include "assets/manager/asset_manager.h"
 #include "core/debug_log.h"
 #include "core/event_bus.h"
@@ -117,13 +118,16 @@ Game::Game(GameServices services)
     converter->SetDumpOutput(OpenLogFile(root_ / kConverterLogFile));
     AssetManager::Instance()->SetModelConverter(std::move(converter));
     AssetManager::Instance()->LoadGameAssets(root_ / "Assets");
-    startupProblem_ = MissingAssetsProblem(root_ / "Assets", AssetManager::Instance()->MissingGameAssetFiles());
+    if (std::string missing = MissingAssetsProblem(root_ / "Assets", AssetManager::Instance()->MissingGameAssetFiles());
+        !missing.empty()) {
+      startupProblems_.push_back(std::move(missing));
+    }
     // A source the start-up could not convert, or a texture it left out, is
     // named where the player looks; the log has had it already.
-    for (const std::string& problem : AssetManager::Instance()->GetModelSourceProblems()) {
-      startupProblem_ += (startupProblem_.empty() ? "" : "; ") + problem;
+    for (std::string& problem : AssetManager::Instance()->GetModelSourceProblems()) {
+      startupProblems_.push_back(std::move(problem));
     }
-    if (!startupProblem_.empty()) DebugLog(startupProblem_);
+    for (const std::string& problem : startupProblems_) DebugLog(problem);
     CreateDevice();
     RegisterEventHandlers();
 
@@ -221,9 +225,9 @@ void Game::CreateDevice() {
   try {
     AssetManager::Instance()->LoadEffects(context_);
   } catch (const std::exception& error) {
-    if (startupProblem_.empty()) {
-      startupProblem_ = std::string("the preset effects could not be loaded: ") + error.what();
-      DebugLog(startupProblem_);
+    if (startupProblems_.empty()) {
+      startupProblems_.push_back(std::string("the preset effects could not be loaded: ") + error.what());
+      DebugLog(startupProblems_.back());
     }
   }
 }
@@ -252,9 +256,14 @@ void Game::Initialize(platform::Window& window, int width, int height) {
   EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, width, height);
   EventBus::Raise<std::string>(event_id::OpenMenu, "main");
   EventBus::Raise<>(event_id::AfterResume);
-  if (!startupProblem_.empty()) {
-    EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "ShowStartupProblem",
-                                                           std::vector<std::string>{AsScriptText(startupProblem_)});
+  if (!startupProblems_.empty()) {
+    // One argument a problem, its paths as the player finds them from the
+    // game's folder; the log keeps them in full.
+    std::vector<std::string> shown;
+    for (const std::string& problem : startupProblems_) {
+      shown.push_back(AsScriptText(PathsInGameFolder(problem, root_)));
+    }
+    EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "ShowStartupProblem", shown);
   }
   if (!settingsProblem_.empty()) {
     EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "ShowSettingsProblem",
@@ -376,6 +385,9 @@ void Game::OnWindowSizeChanged(platform::Window& window, int width, int height) 
   outputHeight_ = height;
   CreateResources(window, width, height);
   EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, width, height);
+  // A menu's list paged for the old size would run out of a smaller window.
+  EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "WindowResized",
+                                                         std::vector<std::string>{});
 }
 
 void Game::OnSuspending() { EventBus::Raise<>(event_id::Pause); }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/frame_pacer.h"
 #include "app/frame_timer.h"
@@ -188,9 +189,9 @@ class Game : public WindowTarget {
   std::filesystem::path root_;
   std::filesystem::path configFile_;
   bool writeConfigBack_ = true;
-  // What start-up found wrong with the game's files, one line; shown on the
-  // main menu once the GUI is up. Empty when nothing.
-  std::string startupProblem_;
+  // What start-up found wrong with the game's files, one text a problem;
+  // listed on the main menu once the GUI is up.
+  std::vector<std::string> startupProblems_;
   // What was wrong with "game.json", one line for its own place on the main
   // menu. Empty when nothing.
   std::string settingsProblem_;

@@ -39,8 +39,9 @@ local WHEEL_NOTCH, ROWS_PER_NOTCH = 120, 3
 -- does not name).
 local ROW_PITCH = 46
 
--- What the game found wrong at start-up, kept on the main menu's status line.
-local startupProblem = nil
+-- What the game found wrong at start-up, one text a problem, listed in the
+-- main menu's panel.
+local startupProblems = {}
 
 -- Why the world last asked for was not loaded, kept on the main menu.
 local worldProblem = nil
@@ -137,19 +138,58 @@ local function UnusedWorldName()
 end
 
 -- What the panel lists, and the first entry shown: a list longer than the
--- panel shows the rows that fit and, in the last place, where it stands;
+-- panel shows the entries that fit and, in the last place, where it stands;
 -- the wheel, Up, Down, Page Up, Page Down, Home and End move through it.
+-- An entry is {text=..., id=..., onclick=...} shown as a row, or one that
+-- makes its own row, {id=..., pitch=<its height with its margin>,
+-- makeRow=function(entry)}.
 local panelEntries = {}
 local panelFirst = 1
+-- The last entry the panel shows now.
+local panelLast = 0
+-- Whether the panel lists the start-up problems (nothing else replaced them).
+local panelShowsProblems = false
 
--- Entries shown at once: the rows that fit, less the place that says where
--- the list stands when not all of them fit.
-local function ShownEntries(panel)
-  local height = panel:GetInnerRect().Height
-  local fit = height > 0 and math.floor(height / ROW_PITCH) or 10
-  if fit < 2 then fit = 2 end
-  if #panelEntries <= fit then return #panelEntries end
-  return fit - 1
+local function PitchOf(entry)
+  return entry.pitch or ROW_PITCH
+end
+
+-- The pixels the panel has for its entries, and whether the whole list fits
+-- in them; when it does not, the place that says where the list stands is
+-- taken off. Before its first layout the panel counts as ten rows high.
+local function EntryRoom(panel)
+  local room = panel:GetInnerRect().Height
+  if room <= 0 then room = 10 * ROW_PITCH end
+  local total = 0
+  for _, entry in ipairs(panelEntries) do total = total + PitchOf(entry) end
+  if total <= room then return room, true end
+  return room - ROW_PITCH, false
+end
+
+-- The last entry of the page that starts at `first`: one at least.
+local function PageEndFrom(first, room)
+  local last, used = first, PitchOf(panelEntries[first])
+  while last < #panelEntries and used + PitchOf(panelEntries[last + 1]) <= room do
+    last = last + 1
+    used = used + PitchOf(panelEntries[last])
+  end
+  return last
+end
+
+-- The first entry of the page that ends at `last`: one at least.
+local function PageStartTo(last, room)
+  local first, used = last, PitchOf(panelEntries[last])
+  while first > 1 and used + PitchOf(panelEntries[first - 1]) <= room do
+    first = first - 1
+    used = used + PitchOf(panelEntries[first])
+  end
+  return first
+end
+
+local function PlainRow(entry)
+  local row = Elem("GUI/row.xml")
+  row:SetText(entry.text)
+  return row
 end
 
 local ShowPanel
@@ -163,50 +203,54 @@ ShowPanel = function()
   local panel = Find("panel")
   if not panel then return end
   panel:ClearChildren()
-  local shown = ShownEntries(panel)
-  local lastFirst = math.max(#panelEntries - shown + 1, 1)
+  panelLast = 0
+  if #panelEntries == 0 then return end
+  local room, whole = EntryRoom(panel)
+  local lastFirst = whole and 1 or PageStartTo(#panelEntries, room)
   panelFirst = math.max(1, math.min(panelFirst, lastFirst))
-  local last = math.min(panelFirst + shown - 1, #panelEntries)
+  local last = whole and #panelEntries or PageEndFrom(panelFirst, room)
   for i = panelFirst, last do
     local entry = panelEntries[i]
-    local row = Elem("GUI/row.xml")
-    row:SetText(entry.text)
+    local row = (entry.makeRow or PlainRow)(entry)
     row:SetID(entry.id)
-    row:AddEventListener("click", entry.onclick)
+    if entry.onclick then row:AddEventListener("click", entry.onclick) end
     panel:Attach(row)
   end
-  if shown < #panelEntries then
+  panelLast = last
+  if not whole then
     local more = Elem("GUI/row.xml")
     more:SetText(string.format("%d-%d of %d: wheel, Page Down", panelFirst, last, #panelEntries))
     more:SetID("panel_more")
     -- A click turns to the next page, from the last back to the first.
     more:AddEventListener("click", function()
-      if panelFirst >= lastFirst then panelFirst = 1 else panelFirst = panelFirst + shown end
+      if panelFirst >= lastFirst then panelFirst = 1 else panelFirst = panelLast + 1 end
       ShowPanel()
     end)
     panel:Attach(more)
   end
 end
 
--- Replaces the panel's list with entries {text=..., id=..., onclick=...},
--- from the first unless keepPlace.
+-- Replaces the panel's list with `entries`, from the first unless keepPlace.
 local function FillPanel(entries, keepPlace)
   panelEntries = entries
+  panelShowsProblems = false
   if not keepPlace then panelFirst = 1 end
   ShowPanel()
 end
 
-local function PageSize()
+-- The first entry of the page before the one shown.
+local function PreviousPageStart()
   local panel = Find("panel")
-  return panel and math.max(ShownEntries(panel), 1) or 1
+  if not panel or panelFirst <= 1 then return 1 end
+  return PageStartTo(panelFirst - 1, (EntryRoom(panel)))
 end
 
 -- Moves through the panel's list by a key; false for any other key.
 local function PageByKey(key)
   if key == KEY_DOWN then TurnPanel(1)
   elseif key == KEY_UP then TurnPanel(-1)
-  elseif key == KEY_PAGE_DOWN then TurnPanel(PageSize())
-  elseif key == KEY_PAGE_UP then TurnPanel(-PageSize())
+  elseif key == KEY_PAGE_DOWN then TurnPanel(math.max(panelLast + 1 - panelFirst, 1))
+  elseif key == KEY_PAGE_UP then TurnPanel(PreviousPageStart() - panelFirst)
   elseif key == KEY_HOME then TurnPanel(-#panelEntries)
   elseif key == KEY_END then TurnPanel(#panelEntries)
   else return false end
@@ -324,11 +368,166 @@ local function OnKey(e)
   ShowControls(Rebind(action, e.Key), true)
 end
 
+-- A problem row (problem.xml) is 400 wide, less 10 on each side for its
+-- lines; a little more is kept back so the drawn font never needs more
+-- room than the measured one.
+local PROBLEM_LINE_WIDTH = 376
+-- Above a row's lines: its margin (4) and padding (4); below: its padding (4).
+local PROBLEM_ROW_EXTRA = 12
+-- The lines of each problem text and the height of one line, measured in
+-- the font of problem_line.xml.
+local problemLines = {}
+local problemLineHeight = nil
+local problemsRetry = false
+
+local function ProblemCount()
+  local count = #startupProblems
+  return string.format(count == 1 and "%d problem at start-up, listed on the right"
+    or "%d problems at start-up, listed on the right", count)
+end
+
+-- The longest start of a word that fits the width, one character at least,
+-- and up to its last slash when it has one, so a long path breaks between
+-- its folders.
+local function FittingStart(word, measurer)
+  local low, high = 1, #word
+  while low < high do
+    local middle = (low + high + 1) // 2
+    if measurer:MeasureText(word:sub(1, middle)).X <= PROBLEM_LINE_WIDTH then low = middle else high = middle - 1 end
+  end
+  local length = low
+  local slash = word:sub(1, length):match("^.+()[/\\]")
+  if slash then length = slash end
+  return word:sub(1, length)
+end
+
+-- The text in lines that fit a problem row, broken at spaces; a word wider
+-- than a line is broken as FittingStart says.
+local function WrapProblem(text, measurer)
+  local function Fits(line) return measurer:MeasureText(line).X <= PROBLEM_LINE_WIDTH end
+  local lines, line = {}, ""
+  for word in text:gmatch("%S+") do
+    local longer = line == "" and word or (line .. " " .. word)
+    if Fits(longer) then
+      line = longer
+    else
+      if line ~= "" then lines[#lines + 1] = line end
+      while not Fits(word) do
+        local start = FittingStart(word, measurer)
+        lines[#lines + 1] = start
+        word = word:sub(#start + 1)
+      end
+      line = word
+    end
+  end
+  if line ~= "" or #lines == 0 then lines[#lines + 1] = line end
+  return lines
+end
+
+local function ProblemRow(entry)
+  local row = Elem("GUI/problem.xml")
+  row:SetStyle({ height = string.format("%dpx", #entry.lines * problemLineHeight) })
+  for _, text in ipairs(entry.lines) do
+    local line = Elem("GUI/problem_line.xml")
+    line:SetText(text)
+    line:SetStyle({ height = string.format("%dpx", problemLineHeight) })
+    row:Attach(line)
+  end
+  return row
+end
+
+-- One entry a problem, each a whole row; nil while one is not measured yet.
+local function ProblemEntries()
+  local entries = {}
+  for i, problem in ipairs(startupProblems) do
+    local lines = problemLines[problem]
+    if lines == nil or problemLineHeight == nil then return nil end
+    entries[i] = {
+      id = "problem:" .. i,
+      lines = lines,
+      pitch = #lines * problemLineHeight + PROBLEM_ROW_EXTRA,
+      makeRow = ProblemRow,
+    }
+  end
+  return entries
+end
+
+local ShowProblems
+
+-- A line has its font once drawn, and a laid-out line has been drawn: the
+-- line left in the panel measures the problems at the next update.
+local function MeasureProblemsNextUpdate()
+  local panel = Find("panel")
+  if panel then
+    local probe = Elem("GUI/problem_line.xml")
+    probe:SetText(ProblemCount())
+    probe:SetID("problem_probe")
+    panel:Attach(probe)
+  end
+  if problemsRetry then return end
+  problemsRetry = true
+  Gui.CreateTimeout(0, function()
+    problemsRetry = false
+    if not panelShowsProblems or currentMenu ~= "main" then return end
+    local probe = Find("problem_probe")
+    if probe and probe:GetInnerRect().Width > 0 then
+      problemLineHeight = problemLineHeight or math.ceil(probe:MeasureText("Ag").Y)
+      for _, problem in ipairs(startupProblems) do
+        problemLines[problem] = problemLines[problem] or WrapProblem(problem, probe)
+      end
+    end
+    ShowProblems()
+  end)
+end
+
+-- The problems in the panel, paged like the other lists, and their count
+-- on the status line.
+ShowProblems = function()
+  waitingAction = nil
+  SetStatus(ProblemCount())
+  local panel = Find("panel")
+  if not panel then return end
+  local entries = ProblemEntries()
+  if entries and panel:GetInnerRect().Height > 0 then
+    FillPanel(entries)
+  else
+    FillPanel({})
+    MeasureProblemsNextUpdate()
+  end
+  panelShowsProblems = true
+end
+
+-- The button that lists the problems again, there only when there are
+-- some; it stands at the foot of the column, out of the other buttons' way.
+local function OfferProblems()
+  local button = Find("problems")
+  if not button or #startupProblems == 0 then return end
+  button:SetText(string.format("Problems (%d)", #startupProblems))
+  button:SetStyle({ visibility = "visible" })
+  button:AddEventListener("click", function() ShowProblems() end)
+end
+
+-- A New World's seed is the sum of its seed text's bytes. The text is made
+-- of printable characters summing to a number drawn evenly from a range of
+-- four million, so New Worlds made one after another rarely share a seed.
+local SEED_SUM_LOW, SEED_SUM_HIGH = 128, 128 + 4194303
+local PRINTABLE_HIGH = 126
+
+local function NewSeedText()
+  local sum = math.random(SEED_SUM_LOW, SEED_SUM_HIGH)
+  -- As few characters as can hold the sum, each within one of the others:
+  -- all of them printable (63 to 126).
+  local count = (sum + PRINTABLE_HIGH - 1) // PRINTABLE_HIGH
+  local low = sum // count
+  local high = sum - low * count
+  return string.rep(string.char(low + 1), high) .. string.rep(string.char(low), count - high)
+end
+
 local function OpenMain()
   waitingAction = nil
   local menu = Elem("GUI/main.xml")
   menu:GetElementByID("new_world"):AddEventListener("click", function()
-    Global.Invoke(EVENT_NEW_WORLD, UnusedWorldName(), tostring(math.random(1, 2147483646)), {})
+    Global.Invoke(EVENT_NEW_WORLD, UnusedWorldName(), NewSeedText(), {})
   end)
   menu:GetElementByID("continue"):AddEventListener("click", function() Global.Invoke(EVENT_LOAD_WORLD) end)
   menu:GetElementByID("load_world"):AddEventListener("click", ShowWorlds)
@@ -340,7 +539,10 @@ local function OpenMain()
   menu:AddEventListener("scroll", OnScroll)
   panelEntries = {}
   menu:Open()
-  if startupProblem then SetStatus(startupProblem) end
+  if #startupProblems > 0 then
+    OfferProblems()
+    ShowProblems()
+  end
   if worldProblem then
     local line = Find("world_problem")
     if line then line:SetText(worldProblem) end
@@ -419,9 +621,28 @@ function ShowWorldProblem(text)
   if line then line:SetText(text) end
 end
 
-function ShowStartupProblem(text)
-  startupProblem = tostring(text)
-  SetStatus(startupProblem)
+-- The panel's page is made again for the new size once the menu has been
+-- laid out at it: two updates on, as the first runs its timeouts before
+-- its layout.
+function WindowResized()
+  if currentMenu ~= "main" then return end
+  Gui.CreateTimeout(0, function()
+    Gui.CreateTimeout(0, function()
+      if currentMenu == "main" then ShowPanel() end
+    end)
+  end)
+end
+
+-- Each argument one problem.
+function ShowStartupProblem(...)
+  startupProblems = {}
+  for i = 1, select("#", ...) do
+    local problem = tostring((select(i, ...)))
+    if problem ~= "" then startupProblems[#startupProblems + 1] = problem end
+  end
+  if #startupProblems == 0 then return end
+  OfferProblems()
+  ShowProblems()
 end
 
 function ShowSettingsProblem(text)
@@ -517,4 +738,17 @@ function UpdateInventory(inventory)
   if label then label:SetText(inventoryText) end
 end
 
-math.randomseed(os.time())
+-- From the clock alone, two starts in the same second would make the same
+-- seed texts: the system's random bytes come in too, where it has them.
+local function StartingSeed()
+  local seed = os.time()
+  local source = io.open("/dev/urandom", "rb")
+  if source then
+    local bytes = source:read(4)
+    source:close()
+    if bytes and #bytes == 4 then seed = seed ~ string.unpack("<I4", bytes) end
+  end
+  return seed
+end
+
+math.randomseed(StartingSeed())

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "app/window_procedure.h"
@@ -19,44 +20,14 @@
 #include "platform/message.h"
 #include "platform/virtual_keys.h"
 #include "tests/app/game_harness.h"
+#include "tests/app/tapped_canvas.h"
 #include "tests/gui/live_script_functions.h"
+#include "world/seed_from_text.h"
 #include "world/world.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Passes every sprite on to the game's own canvas and keeps its colour and place.
-class TappedCanvas : public GUI::GuiCanvas {
- public:
-  struct Sprite {
-    platform::gfx::Rect destination;
-    GUI::Color color;
-  };
-  explicit TappedCanvas(std::unique_ptr<GUI::GuiCanvas> inner) : inner_(std::move(inner)) {}
-  void Begin(const GUI::Rect& scissor) override {
-    sprites.clear();
-    inner_->Begin(scissor);
-  }
-  void DrawTexture(const std::shared_ptr<platform::gfx::ShaderResourceView>& texture,
-                   const platform::gfx::Rect& destination, const platform::gfx::Rect* source,
-                   const GUI::Color& color, float layerDepth) override {
-    sprites.push_back({destination, color});
-    inner_->DrawTexture(texture, destination, source, color, layerDepth);
-  }
-  void DrawString(const platform::gfx::SpriteFont& font, std::u16string_view text, float x, float y,
-                  const GUI::Color& color, float layerDepth) override {
-    ++strings;
-    inner_->DrawString(font, text, x, y, color, layerDepth);
-  }
-  void End() override { inner_->End(); }
-
-  std::vector<Sprite> sprites;
-  int strings = 0;
-
- private:
-  std::unique_ptr<GUI::GuiCanvas> inner_;
-};
 
 class MainMenu : public ::testing::Test {
  protected:
@@ -69,6 +40,11 @@ class MainMenu : public ::testing::Test {
     harness.createAssetFactory = [](std::shared_ptr<platform::gfx::Device> device, const fs::path& folder) {
       return std::make_shared<platform::gfx::DeviceAssetFactory>(std::move(device), folder);
     };
+    Start();
+  }
+
+  // Starts the game in the folder, at the main menu.
+  void Start() {
     Game& game = harness.StartAndInitialize(800, 600);
     auto tap = std::make_unique<TappedCanvas>(
         std::make_unique<GUI::SpriteBatchCanvas>(game.GetDevice(), game.GetContext()));
@@ -77,6 +53,14 @@ class MainMenu : public ::testing::Test {
     procedure = std::make_unique<WindowProcedure>(game);
     harness.Frame(1.0 / 60.0);
     harness.Frame(1.0 / 60.0);
+  }
+
+  // Ends the game and starts it again: a fresh script.
+  void Restart() {
+    procedure.reset();
+    canvas = nullptr;
+    harness.Stop();
+    Start();
   }
 
   GUI::GuiSystem& Gui() { return *harness.game->GetGuiSystem(); }
@@ -493,6 +477,65 @@ TEST_F(MenuLists, AKeyAnotherActionHasIsNamedAndSwapped) {
     EXPECT_EQ(Rows(), c.rows);
     EXPECT_EQ(StatusLine(), c.status);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The seed texts the menu hands the game for New World; the game's own
+// handler is left out, so no world is made.
+class NewWorldSeeds : public MainMenu {
+ protected:
+  std::vector<std::string> SeedTextsOfClicks(int clicks) {
+    {
+      auto lock = ScriptHost::LockState();
+      lua_State* state = ScriptHost::CurrentState();
+      EXPECT_EQ(luaL_dostring(state, R"(
+        seedTexts = {}
+        Global.Invoke = function(event, name, seedText)
+          if event == 8 then seedTexts[#seedTexts + 1] = seedText end
+        end)"),
+                LUA_OK)
+          << lua_tostring(state, -1);
+    }
+    for (int i = 0; i < clicks; ++i) ClickOn("new_world", true);
+    std::vector<std::string> texts;
+    auto lock = ScriptHost::LockState();
+    lua_State* state = ScriptHost::CurrentState();
+    lua_getglobal(state, "seedTexts");
+    for (lua_Integer i = 1; lua_rawgeti(state, -1, i) == LUA_TSTRING; ++i) {
+      std::size_t length = 0;
+      const char* text = lua_tolstring(state, -1, &length);
+      texts.emplace_back(text, length);
+      lua_pop(state, 1);
+    }
+    lua_pop(state, 2);
+    return texts;
+  }
+};
+
+TEST_F(NewWorldSeeds, TwoHundredNewWorldsInARowGetAtLeast198Seeds) {
+  const std::vector<std::string> texts = SeedTextsOfClicks(200);
+  ASSERT_EQ(texts.size(), 200u);
+  std::set<std::int32_t> seeds;
+  for (const std::string& text : texts) seeds.insert(SeedFromString(text));
+  EXPECT_GE(seeds.size(), 198u);
+}
+
+TEST_F(NewWorldSeeds, TwoStartsInTheSameSecondMakeOtherSeeds) {
+  // The menu script runs with a clock that stands still.
+  const fs::path lua = harness.folder.path() / "Lua";
+  fs::rename(lua / "main.lua", lua / "menu.lua");
+  harness.folder.Write("Lua/main.lua", "os.time = function() return 1700000000 end\n"
+                                       "dofile([[" + (lua / "menu.lua").string() + "]])\n");
+  Restart();
+  const std::vector<std::string> first = SeedTextsOfClicks(3);
+  Restart();
+  const std::vector<std::string> second = SeedTextsOfClicks(3);
+  ASSERT_EQ(first.size(), 3u);
+  ASSERT_EQ(second.size(), 3u);
+  for (std::size_t i = 0; i < first.size(); ++i) EXPECT_NE(SeedFromString(first[i]), SeedFromString(second[i])) << i;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/debug_output.h"
 #include "platform/gfxkit/device_asset_factory.h"
 #include "tests/app/game_harness.h"
+#include "tests/app/listed_problems.h"
 
 namespace fs = std::filesystem;
 
@@ -62,9 +63,13 @@ TEST(MissingAssets, TheGameStartsAndNamesTheMissingFilesInOneLineOnTheLogAndTheM
     EXPECT_EQ(log.find(dump), std::string::npos) << dump;
   }
 
+  // On the menu the folder is named as the player finds it from the game's.
+  EXPECT_EQ(ListedProblems(harness),
+            std::vector<std::string>{"missing asset files in Assets: Terrain.frag, grass.DDS, sphere.cmf; what needs "
+                                     "them is left out"});
   auto status = GUI::FindByID(harness.game->GetGuiSystem()->GetDocument(), "status");
   ASSERT_TRUE(status);
-  EXPECT_EQ(status->text, expected);
+  EXPECT_EQ(status->text, "1 problem at start-up, listed on the right");
   EXPECT_TRUE(GUI::FindByID(harness.game->GetGuiSystem()->GetDocument(), "new_world"));
 
   harness.Stop();
@@ -98,6 +103,7 @@ TEST(MissingAssets, ACompleteFolderStartsWithoutAProblemLine) {
   auto status = GUI::FindByID(harness.game->GetGuiSystem()->GetDocument(), "status");
   ASSERT_TRUE(status);
   EXPECT_EQ(status->text, "");
+  EXPECT_TRUE(ListedProblems(harness).empty());
 }
 
 }  // namespace

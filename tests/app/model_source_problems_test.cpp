@@ -21,6 +21,7 @@
 #include "platform/debug_output.h"
 #include "platform/gfxkit/device_asset_factory.h"
 #include "tests/app/game_harness.h"
+#include "tests/app/listed_problems.h"
 #include "tests/tools/converter/zev/converter_scene_support.h"
 #include "world/collision_component.h"
 #include "world/component_view.h"
@@ -56,9 +57,10 @@ TEST(ModelSourceProblems, ASceneWithoutAMeshIsNamedOnTheMenuAndInTheLog) {
       "model source columns.zev was not converted: " + source.string() + " holds no mesh and no material";
   const std::string log = harness.folder.Read("debug.log");
   EXPECT_NE(log.find(expected + "\n"), std::string::npos) << log;
-  auto status = GUI::FindByID(harness.game->GetGuiSystem()->GetDocument(), "status");
-  ASSERT_TRUE(status);
-  EXPECT_EQ(status->text, expected);
+  // The menu names the file from the game's folder.
+  EXPECT_EQ(ListedProblems(harness),
+            std::vector<std::string>{
+                "model source columns.zev was not converted: Assets/Models/columns.zev holds no mesh and no material"});
 
   harness.Stop();
   EXPECT_FALSE(fs::exists(harness.folder.path() / "Assets" / "columns.cmf"));
@@ -89,14 +91,14 @@ TEST(ModelSourceProblems, AnOwnTexturedPickaxeIsDrawnWithItsTextureTheTreesKeepT
   };
 
   ASSERT_NO_THROW(harness.StartAndInitialize(800, 600));
-  harness.Frame(1.0 / 60.0);
-  auto status = GUI::FindByID(harness.game->GetGuiSystem()->GetDocument(), "status");
-  ASSERT_TRUE(status);
-  EXPECT_NE(status->text.find("model source crate.zev: the texture Textures/crate/cracked.png of material crate "
-                              "cannot be used ("),
-            std::string::npos)
-      << status->text;
-  EXPECT_EQ(status->text.find("pickaxe"), std::string::npos) << status->text;
+  const std::vector<std::string> problems = ListedProblems(harness);
+  const auto named = [&](const std::string& start) {
+    return std::any_of(problems.begin(), problems.end(),
+                       [&](const std::string& problem) { return problem.rfind(start, 0) == 0; });
+  };
+  EXPECT_TRUE(named("model source crate.zev: the texture Textures/crate/cracked.png of material crate cannot be used ("))
+      << ::testing::PrintToString(problems);
+  EXPECT_FALSE(named("model source pickaxe")) << ::testing::PrintToString(problems);
 
   EventBus::Raise<std::string, std::string, JsonParser>(event_id::NewWorld, "World 1", "7", JsonParser("{}"));
   ASSERT_TRUE(harness.FramesUntil([&] { return harness.game->GetWorld() && harness.game->GetWorld()->IsRunning(); }));
