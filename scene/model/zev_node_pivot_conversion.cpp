@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "scene/animation/kfcurve.h"
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_curve_filter_matrix_converter.h"
 #include "scene/animation/zev_anim_curve_filter_unroll.h"
@@ -184,13 +185,21 @@ void AddOffsetToTranslation(ZevAnimCurveNode* translation, const ZevVector4& off
 {
     const int channels = static_cast<int>(translation->GetChannelsCount());
     for (int i = 0; i < 3 && i < channels; ++i) {
+        const float shift = static_cast<float>(offset[i]);
         ZevAnimCurve* curve = translation->GetCurve(static_cast<unsigned int>(i));
-        if (!curve) {
-            translation->SetChannelValue(i, translation->GetChannelValue(i, 0.0f) + static_cast<float>(offset[i]));
+        if (!curve || curve->KeyGetCount() == 0)
+            translation->SetChannelValue(i, translation->GetChannelValue(i, 0.0f) + shift);
+        if (!curve)
+            continue;
+        // A curve whose keys were all reduced away still holds the channel:
+        // it evaluates to its default value, which moves with the offset.
+        if (curve->KeyGetCount() == 0) {
+            if (KFCurve* keys = curve->GetKFCurve())
+                keys->KeyOffset(false, ZevTime(0), shift);
             continue;
         }
         for (int k = 0; k < curve->KeyGetCount(); ++k)
-            curve->KeySetValue(k, curve->KeyGetValue(k) + static_cast<float>(offset[i]));
+            curve->KeySetValue(k, curve->KeyGetValue(k) + shift);
     }
 }
 

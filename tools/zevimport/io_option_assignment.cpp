@@ -39,17 +39,22 @@ bool SetIOOptionAssignment(ZevIOSettings& settings, const std::string& assignmen
         return Refused(problem, "no option " + path);
     char* end = nullptr;
     switch (option.GetPropertyDataType().GetType()) {
-    case 9:
+    // Setting an option to the value it holds answers false, and that value
+    // stands: only an option left at another value refused it.
+    case 9: {
         if (value != "true" && value != "false" && value != "1" && value != "0")
             return Refused(problem, value + " is not a bool (true, false, 1 or 0)");
-        if (!settings.SetBoolProp(path.c_str(), value == "true" || value == "1"))
+        const bool wanted = value == "true" || value == "1";
+        if (!settings.SetBoolProp(path.c_str(), wanted) && settings.GetBoolProp(path.c_str(), false) != wanted)
             return Refused(problem, "the option refused " + value);
         return true;
+    }
     case 10: {
         const long number = std::strtol(value.c_str(), &end, 10);
         if (value.empty() || !end || *end != '\0')
             return Refused(problem, value + " is not a whole number");
-        if (!settings.SetIntProp(path.c_str(), static_cast<int>(number)))
+        const int wanted = static_cast<int>(number);
+        if (!settings.SetIntProp(path.c_str(), wanted) && settings.GetIntProp(path.c_str(), 0) != wanted)
             return Refused(problem, "the option refused " + value);
         return true;
     }
@@ -58,7 +63,7 @@ bool SetIOOptionAssignment(ZevIOSettings& settings, const std::string& assignmen
         const double number = std::strtod(value.c_str(), &end);
         if (value.empty() || !end || *end != '\0')
             return Refused(problem, value + " is not a number");
-        if (!settings.SetDoubleProp(path.c_str(), number))
+        if (!settings.SetDoubleProp(path.c_str(), number) && !(settings.GetDoubleProp(path.c_str(), 0.0) == number))
             return Refused(problem, "the option refused " + value);
         return true;
     }

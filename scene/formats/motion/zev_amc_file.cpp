@@ -65,7 +65,7 @@ void ReduceAmcCurves(ZevAnimCurve** curves, ZevVector4& base)
     double remembered[3];
     for (int axis = 0; axis < 3; ++axis)
         remembered[axis] = curves[axis]->KeyGetCount() > 0 ? curves[axis]->KeyGetValue(0) : base[axis];
-    ZevReduceConstantKeys(curves, nullptr);
+    ZevReduceConstantKeys(curves, nullptr, nullptr);
     for (int axis = 0; axis < 3; ++axis) {
         if (curves[axis]->KeyGetCount() > 0)
             continue;

@@ -210,12 +210,14 @@ void ZevBvhFile::FinishJointCurves(ZevBvhJoint& joint)
     if (joint.channelCount == kBvhPositionChannels) {
         ZevCloseKeyedCurves(joint.curves, 3);
         if (reduce)
-            ZevReduceConstantKeys(joint.curves, mStack ? joint.node->LclTranslation.GetCurveNode(mStack) : nullptr);
+            ZevReduceConstantKeys(joint.curves, &joint.node->LclTranslation,
+                                  mStack ? joint.node->LclTranslation.GetCurveNode(mStack) : nullptr);
     }
     ZevCloseKeyedCurves(joint.curves + 3, 3);
     ZevFilterImportedRotation(joint.curves + 3);
     if (reduce)
-        ZevReduceConstantKeys(joint.curves + 3, mStack ? joint.node->LclRotation.GetCurveNode(mStack) : nullptr);
+        ZevReduceConstantKeys(joint.curves + 3, &joint.node->LclRotation,
+                              mStack ? joint.node->LclRotation.GetCurveNode(mStack) : nullptr);
 }
 
 int ZevBvhFile::ReadFrameValues(const ZevMotionLineBlock& lines, double* values) const

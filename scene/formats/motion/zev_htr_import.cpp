@@ -127,8 +127,8 @@ void ZevHtrFile::FinishSegmentCurves(ZevHtrSegment& segment)
 {
     ZevFilterImportedRotation(segment.curves + 3);
     if (ZevGetConstantKeyReduction()) {
-        ZevReduceConstantKeys(segment.curves, nullptr);
-        ZevReduceConstantKeys(segment.curves + 3, nullptr);
+        ZevReduceConstantKeys(segment.curves, &segment.node->LclTranslation, nullptr);
+        ZevReduceConstantKeys(segment.curves + 3, &segment.node->LclRotation, nullptr);
     }
     for (int kind = 0; kind < 3; ++kind) {
         ZevAnimCurveNode* curveNode = segment.curveNodes[kind];

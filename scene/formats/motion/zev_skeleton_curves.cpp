@@ -132,19 +132,25 @@ void ZevFilterImportedRotation(ZevAnimCurve* const curves[3])
     }
 }
 
-void ZevReduceConstantKeys(ZevAnimCurve* const curves[3], ZevAnimCurveNode* curveNode)
+void ZevReduceConstantKeys(ZevAnimCurve* const curves[3], ZevProperty* property, ZevAnimCurveNode* curveNode)
 {
     KFCurve* kfCurves[3];
     if (!CollectKFCurves(curves, kfCurves))
         return;
     KFCurveFilterConstantKeyReducer reducer;
     reducer.Apply(kfCurves, 3);
-    if (!curveNode)
-        return;
+    ZevDouble3 value = property ? property->Get<ZevDouble3>() : ZevDouble3();
+    bool held = false;
     for (int i = 0; i < 3; ++i) {
-        if (kfCurves[i]->KeyGetCount() == 0)
+        if (kfCurves[i]->KeyGetCount() > 0)
+            continue;
+        held = true;
+        value[i] = static_cast<double>(kfCurves[i]->GetValue());
+        if (curveNode)
             curveNode->SetChannelValue(i, static_cast<float>(kfCurves[i]->GetValue()));
     }
+    if (property && held)
+        property->Set(value);
 }
 
 int ZevLinesThatFit(std::FILE* stream, long long bytesPerLine)

@@ -2,6 +2,7 @@
 
 #include "scene_test_world.h"
 
+#include "scene/animation/kfcurve.h"
 #include "scene/animation/kfcurve_key.h"
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_curve_node.h"
@@ -79,6 +80,39 @@ TEST_F(PivotConversionTest, RotationOffsetMovesEveryTranslationKey)
     EXPECT_FLOAT_EQ(x->KeyGetValue(1), 9.0f);
     EXPECT_NEAR(translation->GetChannelValue(1, 0.0f), 7.0, 1e-6);
     EXPECT_NEAR(translation->GetChannelValue(2, 0.0f), 3.0, 1e-6);
+}
+
+// A curve that lost all its keys (a constant channel of a motion file)
+// still plays the channel, by its default value: the offset moves that, and
+// the node ends where the offset put it, in either pivot set.
+TEST_F(PivotConversionTest, RotationOffsetMovesACurveWithoutKeys)
+{
+    ZevAnimLayer* layer = AddTake();
+    ZevNode* top = SceneNode("top");
+    top->SetRotationOffset(ZevNode::kSourcePivot, ZevVector4(1.0, 2.0, 3.0));
+    ZevAnimCurveNode* translation = top->LclTranslation.GetCurveNode(layer, true);
+    ZevAnimCurve* curves[3];
+    for (unsigned int axis = 0; axis < 3; ++axis) {
+        translation->SetChannelValue(static_cast<int>(axis), 0.5);
+        curves[axis] = translation->CreateCurve(translation->GetName(), axis);
+        curves[axis]->GetKFCurve()->SetValue(0.5f);
+    }
+    ZevNode* child = SceneNode("child", top);
+    child->LclTranslation.Set(ZevDouble3(0.0, 1.0, 0.0));
+    const auto playedAt = [child](int set) {
+        return child->EvaluateGlobalTransform(ZevTime(0), set, false, true).GetTranslation();
+    };
+    const ZevVector4 before = playedAt(ZevNode::kSourcePivot);
+    ASSERT_TRUE(Near(before, 1.5, 3.5, 3.5));
+
+    top->ResetPivotSetAndConvertAnimation();
+
+    for (int axis = 0; axis < 3; ++axis) {
+        ASSERT_EQ(curves[axis]->KeyGetCount(), 0);
+        EXPECT_FLOAT_EQ(curves[axis]->GetKFCurve()->GetValue(), 0.5f + static_cast<float>(axis + 1)) << axis;
+    }
+    for (const int set : {ZevNode::kSourcePivot, ZevNode::kDestinationPivot})
+        EXPECT_TRUE(Near(playedAt(set), before[0], before[1], before[2], 1e-6)) << set;
 }
 
 TEST_F(PivotConversionTest, PivotsAndPreRotationAreBakedKeepingTheLook)

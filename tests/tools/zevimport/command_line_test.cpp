@@ -59,6 +59,22 @@ TEST(ZevimportCommandLine, BadArgumentsAndFilesGiveTheirCodeAndOneLine) {
   }
 }
 
+// An option given the value it already holds (a bool, a whole number and a
+// number, each at its default) is taken like any other value.
+TEST(ZevimportCommandLine, AnOptionSetToTheValueItHoldsIsTaken) {
+  test_support::ScratchFolder scratch;
+  for (const char* assignment : {"Import|AdvOptGrp|FileFormat|Zev|Animation=true",
+                                 "Import|AdvOptGrp|FileFormat|Zev|Animation=1",
+                                 "Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount=0",
+                                 "Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate=0"}) {
+    SCOPED_TRACE(assignment);
+    const ProgramRun run = Import(scratch.Path(), "--opt '" + std::string(assignment) + "' " + Quoted(kCube));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.rfind("status 0 imported\n", 0), 0u) << run.out;
+  }
+}
+
 TEST(ZevimportCommandLine, ADrawingCutShortFailsWithAStatusThatSaysWhy) {
   // The real drawing cut to its first 10 KB, in the middle of its tables.
   test_support::ScratchFolder scratch;
