@@ -90,12 +90,21 @@ const char* AsfNamesRefusal(ZevFileWriter& writer, ZevNode& root)
 // it cannot be built.
 ZevAsfDocument* SkeletonOfScene(ZevIOSettings* settings, const char* group, ZevNode& root)
 {
-    const bool translation = AcclaimBool(settings, true, group, "MotionTranslation", true);
+    // Translation dofs on every joint when asked for; otherwise on the
+    // joints whose translation moves.
+    const bool translation = AcclaimBool(settings, true, group, "MotionTranslation", false);
     ZevVector4 scale(1.0, 1.0, 1.0, 1.0);
     if (acclaim_options::GetBool(settings, acclaim_options::kExportFromGlobalPosition, true) && root.GetParent())
         scale = root.GetParent()->EvaluateLocalScaling(ZevTime(ZevTime::kInfinite));
     const bool writeDefault = AcclaimBool(settings, true, group, "MotionWriteDefaultAsBaseTR", true);
     ZevAsfDocument* skeleton = ZevAsfDocument::Create();
+    // The frames the motion writer samples decide which joints translate.
+    if (skeleton) {
+        if (ZevScene* scene = static_cast<ZevScene*>(root.GetScene())) {
+            const ZevMotionExportRange frames = ZevGetMotionExportRange(settings, *scene, 30.0);
+            skeleton->SetMotionFrames(frames.start, frames.step, frames.count);
+        }
+    }
     if (skeleton && !skeleton->BuildFromScene(root, translation, scale, writeDefault)) {
         skeleton->DestroyAndFree();
         return nullptr;
