@@ -52,14 +52,18 @@ std::string CreationFailureReason(const char* path, int creationError)
     return creationError != 0 ? std::strerror(creationError) : "";
 }
 
-// The status keeps its own message first, then the file and the reason.
+// The status keeps its own message first, then the file (unless the
+// message names it already) and the reason.
 void AddCreationFailureReason(ZevStatus& status, const char* path, int creationError)
 {
     const std::string reason = CreationFailureReason(path, creationError);
     if (reason.empty())
         return;
     const ZevString message(status.GetErrorText());
-    status.SetCode(status.GetCode(), "%s: %s: %s", message.Buffer(), path, reason.c_str());
+    if (std::strstr(message.Buffer(), path))
+        status.SetCode(status.GetCode(), "%s: %s", message.Buffer(), reason.c_str());
+    else
+        status.SetCode(status.GetCode(), "%s: %s: %s", message.Buffer(), path, reason.c_str());
 }
 
 bool PathExists(const char* path)
