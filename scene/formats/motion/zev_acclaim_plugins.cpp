@@ -11,13 +11,17 @@
 #include "scene/formats/motion/zev_asf_file.h"
 #include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/formats/motion/zev_motion_options.h"
+#include "scene/io/zev_creation_failure.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -471,6 +475,7 @@ bool AmcFileWriter::Write(ZevDocument* document)
     struct BesideSkeleton {
         ZevAsfFile file{false};
         ZevAsfDocument* document = nullptr;
+        ZevString path;
         ~BesideSkeleton()
         {
             if (file.IsOpen())
@@ -489,11 +494,10 @@ bool AmcFileWriter::Write(ZevDocument* document)
         skeleton = own.document;
         if (!skeleton)
             return Fail("The skeleton could not be built from the scene's hierarchy");
-        if (!own.file.Open(beside.Buffer(), "w")) {
-            mStatus->SetCode(ZevStatus::kUnknownError, "Cannot open the skeleton file \"%s\" for writing",
-                             beside.Buffer());
-            return false;
-        }
+        own.path = beside;
+        errno = 0;
+        if (!own.file.Open(beside.Buffer(), "w"))
+            return FailBesideSkeleton(beside.Buffer(), errno);
         own.file.Write(*skeleton);
     }
     // The frames come from the nodes' evaluated transforms: pivots need no
@@ -524,9 +528,27 @@ bool AmcFileWriter::Write(ZevDocument* document)
         file.WriteFrame(*skeleton, time, i, useGlobal ? &global : nullptr);
         time += timing.step;
     }
-    if (!FinishWrite())
-        return false;
-    if (own.file.IsOpen() && !own.file.Close())
-        return Fail("The motion was written, but its skeleton file beside it could not be");
-    return true;
+    if (!own.file.IsOpen())
+        return FinishWrite();
+    // The motion and its skeleton are put in place together, or neither is.
+    errno = 0;
+    if (mDocument->CloseTogether(own.file))
+        return true;
+    const int error = errno;
+    if (!ZevCreationFailureReason(own.path.Buffer(), 0).empty())
+        return FailBesideSkeleton(own.path.Buffer(), error);
+    return Fail("The file could not be written");
+}
+
+// Why the skeleton file beside the motion cannot be written, and that the
+// motion file then stays as it was: the two go together.
+bool AmcFileWriter::FailBesideSkeleton(const char* skeletonPath, int error)
+{
+    const std::string reason = ZevCreationFailureReason(skeletonPath, error);
+    struct stat status;
+    const bool motionThere = ::lstat(ZevPathUtils::ToPlatformPath(mFileName.Buffer()).Buffer(), &status) == 0;
+    mStatus->SetCode(ZevStatus::kUnknownError, "The skeleton file %s beside the motion cannot be written%s%s; %s",
+                     skeletonPath, reason.empty() ? "" : ": ", reason.c_str(),
+                     motionThere ? "the motion file is left as it was" : "no motion file is written");
+    return false;
 }

@@ -100,6 +100,16 @@ bool ZevMotionTextFile::Close()
     return closed;
 }
 
+bool ZevMotionTextFile::CloseTogether(ZevMotionTextFile& other)
+{
+    const bool placed = ZevMotionOutputFile::FinishTogether(mOutput, mStream, other.mOutput, other.mStream);
+    mStream = nullptr;
+    other.mStream = nullptr;
+    Close();
+    other.Close();
+    return placed;
+}
+
 void ZevMotionTextFile::Discard()
 {
     if (mOutput.IsOpen()) {

@@ -43,6 +43,9 @@ public:
     bool Open(const char* path, const char* mode);
     bool Close();
     void Discard();
+    // Two files opened for writing put in place together, the other one
+    // first: both, or neither (the old files stay as they were).
+    bool CloseTogether(ZevMotionTextFile& other);
     bool Rewind();
     bool NextLine();
 

@@ -165,3 +165,32 @@ TEST(ZevconvertMotionFiles, AFileCutShortKeepsItsFramesAndTheProgramsSaySo)
         EXPECT_EQ(frames.present, item.frames);
     }
 }
+
+// An AMC file goes with the ASF file of its name: when that one cannot be
+// written, neither is, the old files stay, and the one line says which
+// file, why, and what became of the motion file.
+TEST(ZevconvertMotionFiles, AMotionWhoseSkeletonCannotBeWrittenLeavesBothFilesAsTheyWere)
+{
+    test_support::ScratchFolder scratch;
+    const std::string walk = program_test::Quoted(MotionModel("bvh/walk1.bvh"));
+    std::filesystem::create_directories(scratch / "new/walk.asf");
+    std::filesystem::create_directories(scratch / "old/walk.asf");
+    std::ofstream(scratch / "old/walk.amc", std::ios::binary) << "the old motion\n";
+    const struct {
+        const char* folder;
+        const char* motion;
+    } cases[] = {
+        {"new", "no motion file is written"},
+        {"old", "the motion file is left as it was"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.folder);
+        const auto before = program_test::FolderContents(scratch / item.folder);
+        const std::string amc = std::string(item.folder) + "/walk.amc";
+        const program_test::ProgramRun run = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, walk + " " + amc);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "zevconvert: cannot write " + amc + ": The skeleton file " + item.folder +
+                               "/walk.asf beside the motion cannot be written: Is a directory; " + item.motion + "\n");
+        EXPECT_EQ(program_test::FolderContents(scratch / item.folder), before);
+    }
+}
