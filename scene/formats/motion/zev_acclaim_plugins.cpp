@@ -92,7 +92,7 @@ const char* AsfNamesRefusal(ZevFileWriter& writer, ZevNode& root)
 // The hierarchy's skeleton as the writers of the group (Acclaim_ASF, or
 // Acclaim_AMC when the motion writer writes its own) build it; null when
 // it cannot be built.
-ZevAsfDocument* SkeletonOfScene(ZevIOSettings* settings, const char* group, ZevNode& root)
+ZevAsfDocument* SkeletonOfScene(ZevIOSettings* settings, const char* group, ZevScene& scene, ZevNode& root)
 {
     // Translation dofs on every joint when asked for; otherwise on the
     // joints whose translation moves.
@@ -104,10 +104,8 @@ ZevAsfDocument* SkeletonOfScene(ZevIOSettings* settings, const char* group, ZevN
     ZevAsfDocument* skeleton = ZevAsfDocument::Create();
     // The frames the motion writer samples decide which joints translate.
     if (skeleton) {
-        if (ZevScene* scene = static_cast<ZevScene*>(root.GetScene())) {
-            const ZevMotionExportRange frames = ZevGetMotionExportRange(settings, *scene, 30.0);
-            skeleton->SetMotionFrames(frames.start, frames.step, frames.count);
-        }
+        const ZevMotionExportRange frames = ZevGetMotionExportRange(settings, scene, 30.0);
+        skeleton->SetMotionFrames(frames.start, frames.step, frames.count);
     }
     if (skeleton && !skeleton->BuildFromScene(root, translation, scale, writeDefault)) {
         skeleton->DestroyAndFree();
@@ -399,7 +397,7 @@ bool AsfFileWriter::Write(ZevDocument* document)
     ZevString takeRefusal;
     if (!ZevChooseMotionTake(*scene, takeRefusal))
         return Fail(takeRefusal.Buffer());
-    ZevAsfDocument* skeleton = SkeletonOfScene(mIOSettings, "Acclaim_ASF", *root);
+    ZevAsfDocument* skeleton = SkeletonOfScene(mIOSettings, "Acclaim_ASF", *scene, *root);
     if (!skeleton)
         return Fail("The skeleton could not be built from the scene's hierarchy");
     static_cast<ZevAsfFile*>(mDocument)->Write(*skeleton);
@@ -490,7 +488,7 @@ bool AmcFileWriter::Write(ZevDocument* document)
         const ZevString beside = ZevPathUtils::ChangeExtension(mFileName.Buffer(), ".asf");
         if (mFileName.IsEmpty() || std::strcmp(beside.Buffer(), mFileName.Buffer()) == 0)
             return Fail("No ASF skeleton was written before this motion, and its own cannot be written beside it");
-        own.document = SkeletonOfScene(mIOSettings, "Acclaim_AMC", *root);
+        own.document = SkeletonOfScene(mIOSettings, "Acclaim_AMC", *scene, *root);
         skeleton = own.document;
         if (!skeleton)
             return Fail("The skeleton could not be built from the scene's hierarchy");

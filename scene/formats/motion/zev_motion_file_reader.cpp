@@ -129,8 +129,6 @@ MotionMarkerCurves OpenMotionMarkerCurves(ZevNode& node, ZevAnimLayer& layer, in
     return result;
 }
 
-// Every marker's translation and occlusion keyed from the frames. Frames
-// run outermost so the points are visited in the order they were read.
 // An integer the file told, kept on the node as a property of its own.
 void KeepMotionInteger(ZevNode& node, const char* name, int value)
 {
@@ -142,6 +140,8 @@ void KeepMotionInteger(ZevNode& node, const char* name, int value)
     }
 }
 
+// Every marker's translation and occlusion keyed from the frames. Frames
+// run outermost so the points are visited in the order they were read.
 void KeyMotionMarkers(const ZevArray<ZevNode*>& nodes, ZevAnimLayer& layer, const MotionFrameStore& frames,
                       double scale, const ZevTime& start, const ZevTime& period, int frameCount)
 {
