@@ -238,8 +238,11 @@ constexpr Row kAcclaimImportRows[] = {
     Option(nullptr, "MotionBaseTInOffset", "Bool", "Rename Base T in Offset", Bool(true), Y, Y, Y),
     Option(nullptr, "MotionBaseRInPrerotation", "Bool", "Rename Base R in Prerotation", Bool(true), Y, Y, Y),
 };
+// Translation dofs on every joint only when asked for: without them a
+// joint gets them where its translation moves, and no other joint's frames
+// carry three zeros.
 constexpr Row kAcclaimExportRows[] = {
-    Option(nullptr, "MotionTranslation", "Bool", "Translation", Bool(true), Y, Y, Y),
+    Option(nullptr, "MotionTranslation", "Bool", "Translation", Bool(false), Y, Y, Y),
     Option(nullptr, "MotionFrameRateUsed", "Bool", "Frame rate used", Bool(true), Y, Y, Y),
     Option(nullptr, "MotionFrameRange", "Bool", "Frame range", Bool(true), Y, Y, Y),
     Option(nullptr, "MotionWriteDefaultAsBaseTR", "Bool", "Write default as base TR", Bool(false), Y, Y, Y),

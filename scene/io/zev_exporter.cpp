@@ -2,6 +2,7 @@
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_stream.h"
 #include "scene/core/zev_thread.h"
+#include "scene/io/zev_creation_failure.h"
 #include "scene/io/zev_file_writer.h"
 #include "scene/io/zev_io_base.h"
 #include "scene/io/zev_io_format_creators.h"
@@ -30,36 +31,18 @@ const ZevIOPluginRegistry* RegistryOfExporter(const ZevExporter& exporter)
     return manager ? manager->GetIOPluginRegistry() : nullptr;
 }
 
-// Why no file can be created at the path, from what the file system says of
-// its folder and of the path itself, else from the error the failed creation
-// left; empty when nothing explains it.
-std::string CreationFailureReason(const char* path, int creationError)
-{
-    const ZevString platformPath = ZevPathUtils::ToPlatformPath(path);
-    ZevString folder = ZevPathUtils::GetFolderName(platformPath.Buffer());
-    if (folder.IsEmpty())
-        folder = ".";
-    const std::string inFolder = std::string("folder ") + folder.Buffer() + ": ";
-    struct stat status;
-    if (::stat(folder.Buffer(), &status) != 0)
-        return inFolder + std::strerror(errno);
-    if (!S_ISDIR(status.st_mode))
-        return inFolder + std::strerror(ENOTDIR);
-    if (::access(folder.Buffer(), W_OK | X_OK) != 0)
-        return inFolder + std::strerror(errno);
-    if (::stat(platformPath.Buffer(), &status) == 0 && S_ISDIR(status.st_mode))
-        return std::strerror(EISDIR);
-    return creationError != 0 ? std::strerror(creationError) : "";
-}
-
-// The status keeps its own message first, then the file and the reason.
+// The status keeps its own message first, then the file (unless the
+// message names it already) and the reason.
 void AddCreationFailureReason(ZevStatus& status, const char* path, int creationError)
 {
-    const std::string reason = CreationFailureReason(path, creationError);
+    const std::string reason = ZevCreationFailureReason(path, creationError);
     if (reason.empty())
         return;
     const ZevString message(status.GetErrorText());
-    status.SetCode(status.GetCode(), "%s: %s: %s", message.Buffer(), path, reason.c_str());
+    if (std::strstr(message.Buffer(), path))
+        status.SetCode(status.GetCode(), "%s: %s", message.Buffer(), reason.c_str());
+    else
+        status.SetCode(status.GetCode(), "%s: %s: %s", message.Buffer(), path, reason.c_str());
 }
 
 bool PathExists(const char* path)

@@ -74,6 +74,48 @@ size_t Fixed(char* out, double value)
     return static_cast<size_t>(std::to_chars(out, out + kLongestFixed, value, std::chars_format::fixed, 6).ptr - out);
 }
 
+size_t SinglePrecision(char* out, double value, double readScale)
+{
+    char* const end = out + kLongestSinglePrecision;
+    const float kept = static_cast<float>(value * readScale);
+    // The reader parses a double and scales it before the key keeps it.
+    const auto readsBack = [&](const char* last) {
+        double read = 0.0;
+        return std::from_chars(out, last, read).ec == std::errc() && static_cast<float>(read * readScale) == kept;
+    };
+    if (std::isfinite(value) && std::isfinite(kept)) {
+        // The value's single-precision number, or a neighbour when the
+        // scale rounds the first elsewhere; the shortest text that works.
+        const float nearest = static_cast<float>(value);
+        const float candidates[] = {nearest, std::nextafter(nearest, -INFINITY), std::nextafter(nearest, INFINITY)};
+        size_t best = 0;
+        char bestText[kLongestSinglePrecision];
+        for (const float candidate : candidates) {
+            const std::to_chars_result written = std::to_chars(out, end, candidate);
+            const auto length = static_cast<size_t>(written.ptr - out);
+            if (written.ec == std::errc() && (best == 0 || length < best) && readsBack(written.ptr)) {
+                best = length;
+                std::memcpy(bestText, out, length);
+            }
+        }
+        if (best > 0) {
+            std::memcpy(out, bestText, best);
+            return best;
+        }
+        // Else the fewest digits that do, of the middle of what reads back
+        // as the kept number or of the value itself.
+        const double middle = static_cast<double>(kept) / readScale;
+        for (int digits = 1; digits <= 17; ++digits) {
+            for (const double each : {middle, value}) {
+                const std::to_chars_result written = std::to_chars(out, end, each, std::chars_format::general, digits);
+                if (written.ec == std::errc() && readsBack(written.ptr))
+                    return static_cast<size_t>(written.ptr - out);
+            }
+        }
+    }
+    return static_cast<size_t>(std::to_chars(out, end, value).ptr - out);
+}
+
 size_t Int(char* out, int value)
 {
     char* at = out;

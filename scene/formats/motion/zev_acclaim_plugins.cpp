@@ -11,13 +11,17 @@
 #include "scene/formats/motion/zev_asf_file.h"
 #include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/formats/motion/zev_motion_options.h"
+#include "scene/io/zev_creation_failure.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_settings.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -88,14 +92,21 @@ const char* AsfNamesRefusal(ZevFileWriter& writer, ZevNode& root)
 // The hierarchy's skeleton as the writers of the group (Acclaim_ASF, or
 // Acclaim_AMC when the motion writer writes its own) build it; null when
 // it cannot be built.
-ZevAsfDocument* SkeletonOfScene(ZevIOSettings* settings, const char* group, ZevNode& root)
+ZevAsfDocument* SkeletonOfScene(ZevIOSettings* settings, const char* group, ZevScene& scene, ZevNode& root)
 {
-    const bool translation = AcclaimBool(settings, true, group, "MotionTranslation", true);
+    // Translation dofs on every joint when asked for; otherwise on the
+    // joints whose translation moves.
+    const bool translation = AcclaimBool(settings, true, group, "MotionTranslation", false);
     ZevVector4 scale(1.0, 1.0, 1.0, 1.0);
     if (acclaim_options::GetBool(settings, acclaim_options::kExportFromGlobalPosition, true) && root.GetParent())
         scale = root.GetParent()->EvaluateLocalScaling(ZevTime(ZevTime::kInfinite));
     const bool writeDefault = AcclaimBool(settings, true, group, "MotionWriteDefaultAsBaseTR", true);
     ZevAsfDocument* skeleton = ZevAsfDocument::Create();
+    // The frames the motion writer samples decide which joints translate.
+    if (skeleton) {
+        const ZevMotionExportRange frames = ZevGetMotionExportRange(settings, scene, 30.0);
+        skeleton->SetMotionFrames(frames.start, frames.step, frames.count);
+    }
     if (skeleton && !skeleton->BuildFromScene(root, translation, scale, writeDefault)) {
         skeleton->DestroyAndFree();
         return nullptr;
@@ -386,7 +397,7 @@ bool AsfFileWriter::Write(ZevDocument* document)
     ZevString takeRefusal;
     if (!ZevChooseMotionTake(*scene, takeRefusal))
         return Fail(takeRefusal.Buffer());
-    ZevAsfDocument* skeleton = SkeletonOfScene(mIOSettings, "Acclaim_ASF", *root);
+    ZevAsfDocument* skeleton = SkeletonOfScene(mIOSettings, "Acclaim_ASF", *scene, *root);
     if (!skeleton)
         return Fail("The skeleton could not be built from the scene's hierarchy");
     static_cast<ZevAsfFile*>(mDocument)->Write(*skeleton);
@@ -465,6 +476,7 @@ bool AmcFileWriter::Write(ZevDocument* document)
     struct BesideSkeleton {
         ZevAsfFile file{false};
         ZevAsfDocument* document = nullptr;
+        ZevString path;
         ~BesideSkeleton()
         {
             if (file.IsOpen())
@@ -479,15 +491,14 @@ bool AmcFileWriter::Write(ZevDocument* document)
         const ZevString beside = ZevPathUtils::ChangeExtension(mFileName.Buffer(), ".asf");
         if (mFileName.IsEmpty() || std::strcmp(beside.Buffer(), mFileName.Buffer()) == 0)
             return Fail("No ASF skeleton was written before this motion, and its own cannot be written beside it");
-        own.document = SkeletonOfScene(mIOSettings, "Acclaim_AMC", *root);
+        own.document = SkeletonOfScene(mIOSettings, "Acclaim_AMC", *scene, *root);
         skeleton = own.document;
         if (!skeleton)
             return Fail("The skeleton could not be built from the scene's hierarchy");
-        if (!own.file.Open(beside.Buffer(), "w")) {
-            mStatus->SetCode(ZevStatus::kUnknownError, "Cannot open the skeleton file \"%s\" for writing",
-                             beside.Buffer());
-            return false;
-        }
+        own.path = beside;
+        errno = 0;
+        if (!own.file.Open(beside.Buffer(), "w"))
+            return FailBesideSkeleton(beside.Buffer(), errno);
         own.file.Write(*skeleton);
     }
     // The frames come from the nodes' evaluated transforms: pivots need no
@@ -518,10 +529,32 @@ bool AmcFileWriter::Write(ZevDocument* document)
         file.WriteFrame(*skeleton, time, i, useGlobal ? &global : nullptr);
         time += timing.step;
     }
-    if (!FinishWrite())
-        return false;
-    if (own.file.IsOpen() && !own.file.Close())
-        return Fail("The motion was written, but its skeleton file beside it could not be");
+    if (!own.file.IsOpen()) {
+        if (!FinishWrite())
+            return false;
+    } else {
+        // The motion and its skeleton are put in place together, or neither is.
+        errno = 0;
+        if (!mDocument->CloseTogether(own.file)) {
+            const int error = errno;
+            if (!ZevCreationFailureReason(own.path.Buffer(), 0).empty())
+                return FailBesideSkeleton(own.path.Buffer(), error);
+            return Fail("The file could not be written");
+        }
+    }
     NoteLeftOut(*scene, *root, "the motion of one skeleton, the skeleton its .asf file", true);
     return true;
+}
+
+// Why the skeleton file beside the motion cannot be written, and that the
+// motion file then stays as it was: the two go together.
+bool AmcFileWriter::FailBesideSkeleton(const char* skeletonPath, int error)
+{
+    const std::string reason = ZevCreationFailureReason(skeletonPath, error);
+    struct stat status;
+    const bool motionThere = ::lstat(ZevPathUtils::ToPlatformPath(mFileName.Buffer()).Buffer(), &status) == 0;
+    mStatus->SetCode(ZevStatus::kUnknownError, "The skeleton file %s beside the motion cannot be written%s%s; %s",
+                     skeletonPath, reason.empty() ? "" : ": ", reason.c_str(),
+                     motionThere ? "the motion file is left as it was" : "no motion file is written");
+    return false;
 }

@@ -73,5 +73,7 @@ protected:
     ZevMotionTextFile* NewDocument() override;
 
 private:
+    bool FailBesideSkeleton(const char* skeletonPath, int error);
+
     ZevString mFileName;
 };

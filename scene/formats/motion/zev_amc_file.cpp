@@ -445,7 +445,10 @@ void ZevAmcFile::WriteSegment(ZevAsfDocument& document, ZevAsfSegment& segment, 
         for (int i = 0; i < segment.dofCount; ++i) {
             const int dof = segment.dofs[i];
             const int axis = zev_asf::DofAxis(dof);
-            Print(0, " %.10g", zev_asf::IsTranslationDof(dof) ? translation[axis] : rotation[axis]);
+            if (zev_asf::IsTranslationDof(dof))
+                PrintReal(" ", translation[axis], document.ToSceneLength());
+            else
+                PrintReal(" ", rotation[axis]);
         }
         Print(0, "\n");
     }

@@ -80,9 +80,13 @@ void ZevAoaDocument::WriteFrame(const ZevArray<ZevVector4>& points, int count, c
     for (int i = 0; i < count && i < points.GetCount(); ++i) {
         // The format has no occlusion field: a gap is the origin, which
         // the reader takes back as a gap.
-        if (points[i][3] > 0.5)
+        if (points[i][3] > 0.5) {
             Print(0, "0 0 0\n");
-        else
-            Print(0, "%g %g %g\n", points[i][0], points[i][1], points[i][2]);
+            continue;
+        }
+        PrintReal("", points[i][0]);
+        PrintReal(" ", points[i][1]);
+        PrintReal(" ", points[i][2]);
+        Print(0, "\n");
     }
 }

@@ -7,6 +7,7 @@
 
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_array.h"
+#include "scene/core/zev_time.h"
 #include "scene/core/zev_vector.h"
 #include "scene/io/zev_io_direction_info.h"
 
@@ -159,6 +160,11 @@ public:
     // name (creating what is missing) and hands them the motion curves.
     void MergeIntoScene(ZevScene& scene, ZevNode& parent, const char* takeName, bool limits, bool baseTInOffset,
                         bool baseRInPreRotation);
+    // The frames a motion of the skeleton is sampled at (start, step,
+    // count): a joint whose translation keeps its rest at every one of them
+    // gets no translation dofs. Unset, BuildFromScene samples the scene's
+    // current take at the scene's rate.
+    void SetMotionFrames(const ZevTime& start, const ZevTime& step, int count);
     bool BuildFromScene(ZevNode& rootNode, bool translation, const ZevVector4& scale, bool writeDefault);
     void BindToScene(ZevNode& rootNode);
 
@@ -172,4 +178,8 @@ public:
 private:
     char mName[kNameSize] = {};
     ZevAsfSegment* mRoot = nullptr;
+    bool mFramesSet = false;
+    ZevTime mFramesStart;
+    ZevTime mFramesStep;
+    int mFrameCount = 0;
 };

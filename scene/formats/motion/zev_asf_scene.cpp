@@ -8,10 +8,12 @@
 #include "scene/animation/zev_limits.h"
 #include "scene/core/zev_property.h"
 #include "scene/formats/motion/zev_asf_document.h"
+#include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/formats/motion/zev_skeleton_curves.h"
 #include "scene/model/zev_node.h"
 #include "scene/model/zev_scene.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -209,10 +211,50 @@ void LimitsIntoDofs(ZevAsfSegment& segment, const ZevLimits& limits, const int d
     }
 }
 
+// The frames the motion is sampled at.
+struct AsfSampledFrames {
+    ZevTime start;
+    ZevTime step;
+    int count = 0;
+};
+
+// A still joint's translation differs from its rest by the rounding of its
+// single-precision keys and its pivots' arithmetic at most: far less than
+// this part of its length (a cm or less), which a bone may drop unseen.
+constexpr double kStillTranslation = 1e-5;
+
+// The translation a motion writes for the node (its local translation, under
+// its parent's scaling) at the time.
+ZevVector4 WrittenTranslation(ZevNode& node, const ZevTime& time)
+{
+    ZevVector4 translation = node.EvaluateLocalTransform(time).GetTranslation();
+    if (ZevNode* parent = node.GetParent())
+        translation = ComponentProduct(translation, parent->EvaluateLocalScaling(time));
+    translation[3] = 0.0;
+    return translation;
+}
+
+// Whether the node's translation leaves its rest (its value at time 0) at
+// any of the frames.
+bool TranslationMoves(ZevNode& node, const AsfSampledFrames& frames)
+{
+    const ZevVector4 rest = WrittenTranslation(node, ZevTime(0));
+    const double tolerance = kStillTranslation * std::max(1.0, rest.Length());
+    ZevTime time = frames.start;
+    for (int frame = 0; frame < frames.count; ++frame) {
+        if ((WrittenTranslation(node, time) - rest).Length() > tolerance)
+            return true;
+        time += frames.step;
+    }
+    return false;
+}
+
 class AsfSceneWalk {
 public:
-    AsfSceneWalk(ZevAsfSegment& root, bool translation, bool writeDefault, double lengthUnit)
-        : mRoot(root), mTranslation(translation), mWriteDefault(writeDefault), mLengthUnit(lengthUnit)
+    AsfSceneWalk(ZevAsfSegment& root, bool translation, bool writeDefault, double lengthUnit,
+                 const AsfSampledFrames& frames)
+        : mRoot(root), mTranslation(translation), mWriteDefault(writeDefault), mLengthUnit(lengthUnit),
+          mFrames(frames)
     {
     }
 
@@ -229,6 +271,7 @@ private:
     bool mTranslation;
     bool mWriteDefault;
     double mLengthUnit;
+    AsfSampledFrames mFrames;
 };
 
 // Where the child's transform puts it at time 0, its rest translation
@@ -270,9 +313,10 @@ void AsfSceneWalk::FillFromNode(ZevAsfSegment& segment, ZevNode& node) const
 {
     ReadNodePivotsAndCurveNodes(segment, node);
     // A joint whose translation moves keeps its motion in translation dofs
-    // even when the option leaves them out.
-    const bool moving = segment.translationNode && segment.translationNode->IsAnimated(true);
-    if (mTranslation || moving) {
+    // even when the option leaves them out; one that stays at its rest over
+    // the frames has it in its bone (curves whose keys hold one value, as
+    // a file's position channels give every joint, do not move it).
+    if (mTranslation || TranslationMoves(node, mFrames)) {
         for (int dof = zev_asf::eTx; dof <= zev_asf::eTz; ++dof)
             segment.dofs[segment.dofCount++] = dof;
     }
@@ -400,6 +444,14 @@ void ZevAsfDocument::MergeIntoScene(ZevScene& scene, ZevNode& parent, const char
     }
 }
 
+void ZevAsfDocument::SetMotionFrames(const ZevTime& start, const ZevTime& step, int count)
+{
+    mFramesSet = true;
+    mFramesStart = start;
+    mFramesStep = step;
+    mFrameCount = count;
+}
+
 bool ZevAsfDocument::BuildFromScene(ZevNode& rootNode, bool translation, const ZevVector4& scale, bool writeDefault)
 {
     SetName("ASF");
@@ -412,7 +464,14 @@ bool ZevAsfDocument::BuildFromScene(ZevNode& rootNode, bool translation, const Z
         root->dofs[root->dofCount++] = dof;
     SetRotationDofs(*root, NodeRotationOrder(rootNode));
     ReadNodePivotsAndCurveNodes(*root, rootNode);
-    AsfSceneWalk walk(*root, translation, writeDefault, lengthUnit);
+    AsfSampledFrames frames{mFramesStart, mFramesStep, mFrameCount};
+    if (!mFramesSet) {
+        if (ZevScene* scene = static_cast<ZevScene*>(rootNode.GetScene())) {
+            const ZevMotionExportRange range = ZevGetMotionExportRange(nullptr, *scene, 30.0);
+            frames = AsfSampledFrames{range.start, range.step, range.count};
+        }
+    }
+    AsfSceneWalk walk(*root, translation, writeDefault, lengthUnit, frames);
     walk.SegmentsFromNodes(rootNode, *root, scale);
     root->PruneEndSegments();
     return true;

@@ -266,11 +266,16 @@ void ZevBvhFile::WriteMotionHeader(int frameCount, double frameTime)
 void ZevBvhFile::WriteFrameValues(bool isRoot, const ZevVector4& translation, const ZevVector4& rotation,
                                   bool noTranslation, bool /*zxyOrder*/)
 {
-    if (noTranslation && !isRoot)
-        Print(0, "%g %g %g ", rotation[2], rotation[1], rotation[0]);
-    else
-        Print(0, "%g %g %g %g %g %g ", translation[0], translation[1], translation[2], rotation[2], rotation[1],
-              rotation[0]);
+    if (!noTranslation || isRoot) {
+        for (int axis = 0; axis < 3; ++axis) {
+            PrintReal("", translation[axis]);
+            Print(0, " ");
+        }
+    }
+    for (int axis = 2; axis >= 0; --axis) {
+        PrintReal("", rotation[axis]);
+        Print(0, " ");
+    }
 }
 
 void ZevBvhFile::EndFrame() { Print(0, "\n"); }

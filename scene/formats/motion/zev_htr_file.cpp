@@ -391,8 +391,13 @@ void ZevHtrFile::WriteFrameBlockHeader(const char* segment) { Print(0, "[%s]\n",
 
 void ZevHtrFile::WriteFrameLine(int frameNumber, const ZevVector4& translation, const ZevVector4& rotation)
 {
-    Print(0, "%d\t%.10g\t%.10g\t%.10g\t%.10g\t%.10g\t%.10g\t1.0\n", frameNumber, translation[0], translation[1],
-          translation[2], rotation[0], rotation[1], rotation[2]);
+    // Millimetres, as the header says, and degrees.
+    Print(0, "%d", frameNumber);
+    for (int axis = 0; axis < 3; ++axis)
+        PrintReal("\t", translation[axis], kHtrLengthFactors[0]);
+    for (int axis = 0; axis < 3; ++axis)
+        PrintReal("\t", rotation[axis]);
+    Print(0, "\t1.0\n");
 }
 
 void ZevHtrFile::WriteEndOfFile() { Print(0, "[EndOfFile]\n"); }

@@ -15,6 +15,10 @@
 // The property a reader puts on its marker group when the file numbers its
 // own frames: the first frame's number less its time x rate.
 inline constexpr char kZevMotionFrameNumberOffset[] = "MotionFrameNumberOffset";
+// The property a reader puts on its marker group when the file's header
+// names the start frame of the data it was taken from (TRC's
+// "OrigDataStartFrame"), so a writer of the format keeps it.
+inline constexpr char kZevMotionOriginalStartFrame[] = "MotionOriginalStartFrame";
 
 // The timing record of the IO settings under the name the motion formats use.
 using ZevMotionTimeInfo = ZevIODirectionInfo;
@@ -47,7 +51,13 @@ public:
     // Whether ReadFrame gives the frame numbers the file itself holds (not
     // a count from 1), so a writer can number the frames again as they were.
     virtual bool HasStoredFrameNumbers() const { return false; }
+    // The start frame of the original data the header read names beside
+    // the rows' own times; false when the format or the file has none.
+    virtual bool GetOriginalStartFrame(int& /*frame*/) const { return false; }
 
+    // A start frame of the original data to write as a read file gave it,
+    // set before WriteHeader; formats without one ignore it.
+    virtual void SetOriginalStartFrame(int /*frame*/) {}
     // pointScale -1.0 asks for real point storage, 1.0 otherwise.
     virtual void WriteHeader(int markerCount, const ZevTime& start, int frameCount, double frameRate,
                              double pointScale) = 0;

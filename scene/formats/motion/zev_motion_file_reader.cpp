@@ -129,6 +129,17 @@ MotionMarkerCurves OpenMotionMarkerCurves(ZevNode& node, ZevAnimLayer& layer, in
     return result;
 }
 
+// An integer the file told, kept on the node as a property of its own.
+void KeepMotionInteger(ZevNode& node, const char* name, int value)
+{
+    ZevProperty kept =
+        ZevProperty::Create(&node, ZevGetBuiltInDataType(ZevBuiltInDataType::Integer), name, "", true);
+    if (kept.IsValid()) {
+        kept.ModifyFlag(ZevPropertyFlags::kUserDefined, true);
+        kept.Set(value);
+    }
+}
+
 // Every marker's translation and occlusion keyed from the frames. Frames
 // run outermost so the points are visited in the order they were read.
 void KeyMotionMarkers(const ZevArray<ZevNode*>& nodes, ZevAnimLayer& layer, const MotionFrameStore& frames,
@@ -386,15 +397,13 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
         return Fail(kMotionCorrupted);
     }
     scene.GetRootNode()->AddChild(group);
-    if (numbered) {
-        // Kept with the markers so a writer numbers the frames as the file did.
-        ZevProperty kept = ZevProperty::Create(group, ZevGetBuiltInDataType(ZevBuiltInDataType::Integer),
-                                               kZevMotionFrameNumberOffset, "", true);
-        if (kept.IsValid()) {
-            kept.ModifyFlag(ZevPropertyFlags::kUserDefined, true);
-            kept.Set(numberOffset);
-        }
-    }
+    // Kept with the markers so a writer numbers the frames as the file did,
+    // and writes the original data's start frame it named.
+    if (numbered)
+        KeepMotionInteger(*group, kZevMotionFrameNumberOffset, numberOffset);
+    int originalStart = 0;
+    if (mDocument->GetOriginalStartFrame(originalStart))
+        KeepMotionInteger(*group, kZevMotionOriginalStartFrame, originalStart);
 
     const ZevString takeName = ZevPathUtils::GetFileName(mFileName.Buffer(), false);
     if (ZevAnimLayer* layer = MotionLayerOf(scene, takeName.Buffer()))

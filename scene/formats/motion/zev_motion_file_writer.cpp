@@ -89,15 +89,16 @@ ZevAnimCurve* OcclusionCurveOf(ZevNode& node, ZevAnimLayer* layer)
     return occlusion.IsValid() ? occlusion.GetCurve(layer, nullptr, nullptr, false) : nullptr;
 }
 
-// The offset a reader kept from a file whose frames carry their own
-// numbers (number = time x rate + offset), looked up from the first marker
-// up through its groups; false when none was kept.
-bool FindFrameNumberOffset(ZevNode* marker, int& offset)
+// An integer a reader kept from its file (the offset of frames that carry
+// their own numbers, number = time x rate + offset; the original data's
+// start frame), looked up from the first marker up through its groups;
+// false when none was kept.
+bool FindKeptMotionInteger(ZevNode* marker, const char* name, int& value)
 {
     for (ZevNode* node = marker; node; node = node->GetParent()) {
-        ZevProperty property = node->FindProperty(kZevMotionFrameNumberOffset);
+        ZevProperty property = node->FindProperty(name);
         if (property.IsValid()) {
-            offset = property.Get<int>();
+            value = property.Get<int>();
             return true;
         }
     }
@@ -214,7 +215,10 @@ bool ZevMotionFileWriter::Write(ZevDocument* document)
     const double pointScale = options::GetBool(mIOSettings, options::kExportC3dRealFormat, false) ? -1.0 : 1.0;
 
     int numberOffset = 0;
-    const bool keptNumbers = FindFrameNumberOffset(markers[0], numberOffset);
+    const bool keptNumbers = FindKeptMotionInteger(markers[0], kZevMotionFrameNumberOffset, numberOffset);
+    int originalStart = 0;
+    if (FindKeptMotionInteger(markers[0], kZevMotionOriginalStartFrame, originalStart))
+        mDocument->SetOriginalStartFrame(originalStart);
 
     mDocument->WriteHeader(count, start, frameCount, rate, pointScale);
     mDocument->WriteMarkerNames(names);

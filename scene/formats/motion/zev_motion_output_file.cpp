@@ -10,13 +10,36 @@ std::FILE* ZevMotionOutputFile::Open(const char* path, const char* mode)
     return stream;
 }
 
-bool ZevMotionOutputFile::Finish(std::FILE* stream, bool keep)
+namespace {
+
+// False after any write error on the stream.
+bool CloseStream(std::FILE* stream)
 {
     bool written = stream && std::fflush(stream) == 0 && !std::ferror(stream);
     if (stream && std::fclose(stream) != 0)
         written = false;
+    return written;
+}
+
+} // namespace
+
+bool ZevMotionOutputFile::Finish(std::FILE* stream, bool keep)
+{
+    const bool written = CloseStream(stream);
     if (keep && written)
         return mTarget.Commit();
     mTarget.Abandon();
+    return false;
+}
+
+bool ZevMotionOutputFile::FinishTogether(ZevMotionOutputFile& first, std::FILE* firstStream,
+                                         ZevMotionOutputFile& second, std::FILE* secondStream)
+{
+    const bool firstWritten = CloseStream(firstStream);
+    const bool secondWritten = CloseStream(secondStream);
+    if (firstWritten && secondWritten && first.IsOpen() && second.IsOpen())
+        return ZevPlaceTogether(first.mTarget, second.mTarget);
+    first.mTarget.Abandon();
+    second.mTarget.Abandon();
     return false;
 }

@@ -17,6 +17,10 @@ public:
     // Closes the stream; with keep the file replaces the final path. False
     // after any write error or without keep (the new file removed).
     bool Finish(std::FILE* stream, bool keep);
+    // Closes both streams and puts both files in place, the second first,
+    // or neither: the old files stay as they were when either fails.
+    static bool FinishTogether(ZevMotionOutputFile& first, std::FILE* firstStream, ZevMotionOutputFile& second,
+                               std::FILE* secondStream);
 
 private:
     ZevAtomicTextFile mTarget;

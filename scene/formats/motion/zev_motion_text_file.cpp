@@ -2,6 +2,7 @@
 
 #include "scene/core/zev_alloc.h"
 #include "scene/core/zev_classic_locale.h"
+#include "scene/formats/export/number_text.h"
 #include "scene/formats/motion/zev_motion_line_block.h"
 #include "scene/formats/motion/zev_motion_line_cursor.h"
 
@@ -98,6 +99,16 @@ bool ZevMotionTextFile::Close()
     mLineNumber = 0;
     EmptyLine();
     return closed;
+}
+
+bool ZevMotionTextFile::CloseTogether(ZevMotionTextFile& other)
+{
+    const bool placed = ZevMotionOutputFile::FinishTogether(mOutput, mStream, other.mOutput, other.mStream);
+    mStream = nullptr;
+    other.mStream = nullptr;
+    Close();
+    other.Close();
+    return placed;
 }
 
 void ZevMotionTextFile::Discard()
@@ -387,6 +398,16 @@ int ZevMotionTextFile::Print(int indentLevel, const char* format, ...)
     const int count = std::vfprintf(mStream, format, arguments);
     va_end(arguments);
     return count;
+}
+
+void ZevMotionTextFile::PrintReal(const char* separator, double value, double readScale)
+{
+    if (!mStream)
+        return;
+    char text[ZevNumberText::kLongestSinglePrecision];
+    const size_t length = ZevNumberText::SinglePrecision(text, value, readScale);
+    std::fputs(separator, mStream);
+    std::fwrite(text, 1, length, mStream);
 }
 
 const char* ZevMotionTextFile::SetDelimiters(const char* delimiters)

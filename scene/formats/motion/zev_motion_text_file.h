@@ -43,6 +43,9 @@ public:
     bool Open(const char* path, const char* mode);
     bool Close();
     void Discard();
+    // Two files opened for writing put in place together, the other one
+    // first: both, or neither (the old files stay as they were).
+    bool CloseTogether(ZevMotionTextFile& other);
     bool Rewind();
     bool NextLine();
 
@@ -93,6 +96,11 @@ public:
 
     // Two spaces per level, then the text; the count of the formatted text.
     int Print(int indentLevel, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // The separator, then the shortest text that reads back to the
+    // single-precision number a curve keeps of the value (readScale: the
+    // unit the reader multiplies it by), so sampled keys print without
+    // their last decimals' noise.
+    void PrintReal(const char* separator, double value, double readScale = 1.0);
 
     const char* SetDelimiters(const char* delimiters);
     const char* SetWordDelimiters(const char* delimiters);

@@ -1,5 +1,7 @@
 #include "scene/formats/motion/zev_trc_document.h"
 
+#include "scene/core/zev_path.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,32 @@ bool IsTrcWhiteSpace(char character)
 } // namespace
 
 ZevTrcDocument::ZevTrcDocument() : ZevMotionTextFile("TRC", "\t\r\n", "", true, false) {}
+
+bool ZevTrcDocument::Open(const char* path, const char* mode)
+{
+    mFileName = ZevPathUtils::GetFileName(path ? path : "", true);
+    // One header field: no separator of the format in it.
+    for (size_t i = 0; i < mFileName.GetLength(); ++i) {
+        char& character = mFileName[static_cast<int>(i)];
+        if (character == '\t' || character == '\r' || character == '\n')
+            character = '_';
+    }
+    mHasOriginalStart = false;
+    return ZevMotionTextFile::Open(path, mode);
+}
+
+bool ZevTrcDocument::GetOriginalStartFrame(int& frame) const
+{
+    if (mHasOriginalStart)
+        frame = mOriginalStart;
+    return mHasOriginalStart;
+}
+
+void ZevTrcDocument::SetOriginalStartFrame(int frame)
+{
+    mHasOriginalStart = true;
+    mOriginalStart = frame;
+}
 
 bool ZevTrcDocument::ReadWordIs(const char* expected)
 {
@@ -120,6 +148,8 @@ bool ZevTrcDocument::ReadHeaderLines(int& markerCount, ZevTime& start, int& fram
         if (!ReadDouble(originalRate) || !ReadInt(originalStart) || !ReadInt(originalFrames))
             return false;
         start.SetSeconds((originalStart - 1) / rate);
+        mHasOriginalStart = true;
+        mOriginalStart = originalStart;
     }
     frameRate = rate;
     frameCount = frames;
@@ -249,8 +279,11 @@ bool ZevTrcDocument::ReadFrame(ZevArray<ZevVector4>& points, int markerCount, Ze
 
 void ZevTrcDocument::WriteHeader(int markerCount, const ZevTime& start, int frameCount, double frameRate, double)
 {
-    const int startFrame = static_cast<int>(std::floor(start.GetSeconds() * frameRate + 1.0 + 0.5));
-    Print(0, "PathFileType\t4\t(X/Y/Z)\tDivirod\t\n");
+    // A read file's own start frame is kept; else the start's frame.
+    const int startFrame = mHasOriginalStart
+                               ? mOriginalStart
+                               : static_cast<int>(std::floor(start.GetSeconds() * frameRate + 1.0 + 0.5));
+    Print(0, "PathFileType\t4\t(X/Y/Z)\t%s\t\n", mFileName.Buffer());
     Print(0, "DataRate\tCameraRate\tNumFrames\tNumMarkers\tUnits\tOrigDataRate\tOrigDataStartFrame\tOrigNumFrames\t\n");
     Print(0, "%.2f\t%.2f\t%d\t%d\tmm\t%.2f\t%d\t%d\t\n", frameRate, frameRate, frameCount, markerCount, frameRate,
           startFrame, frameCount);
@@ -272,10 +305,13 @@ void ZevTrcDocument::WriteFrame(const ZevArray<ZevVector4>& points, int count, c
     Print(0, "%d\t%.3f", frameNumber, time.GetSeconds());
     for (int i = 0; i < count && i < points.GetCount(); ++i) {
         const ZevVector4& point = points[i];
-        if (point[3] <= 0.5)
-            Print(0, "\t%.5f\t%.5f\t%.5f", point[0] * 10.0, point[1] * 10.0, point[2] * 10.0);
-        else
+        if (point[3] <= 0.5) {
+            // Millimetres, which the reader scales back to centimetres.
+            for (int axis = 0; axis < 3; ++axis)
+                PrintReal("\t", point[axis] * 10.0, 0.1);
+        } else {
             Print(0, "\t\t\t");
+        }
     }
     Print(0, " \n");
 }

@@ -12,7 +12,8 @@ class ZevTrcDocument : public ZevMotionTextFile, public ZevMotionDocument {
 public:
     ZevTrcDocument();
 
-    bool Open(const char* path, const char* mode) override { return ZevMotionTextFile::Open(path, mode); }
+    // The written header names the file by its name.
+    bool Open(const char* path, const char* mode) override;
     bool Close() override { return ZevMotionTextFile::Close(); }
     void Discard() override { ZevMotionTextFile::Discard(); }
     bool ReadHeader(int& markerCount, ZevTime& start, int& frameCount, double& frameRate,
@@ -23,6 +24,8 @@ public:
     bool EndRead() override { return true; }
     bool IsAtEndOfFrames() const override { return IsEndOfFile() || mCutRow; }
     bool HasStoredFrameNumbers() const override { return true; }
+    bool GetOriginalStartFrame(int& frame) const override;
+    void SetOriginalStartFrame(int frame) override;
     void WriteHeader(int markerCount, const ZevTime& start, int frameCount, double frameRate,
                      double pointScale) override;
     void WriteMarkerNames(const ZevArray<ZevString*>& names) override;
@@ -46,4 +49,8 @@ private:
     int mAnnouncedFrames = 0;
     int mFramesRead = 0;
     bool mCutRow = false;
+    // A version 4 header's "OrigDataStartFrame", read or to be written.
+    bool mHasOriginalStart = false;
+    int mOriginalStart = 0;
+    ZevString mFileName;
 };

@@ -81,8 +81,17 @@ bool Zev7FileWriter::FileCreate(const char* fileName)
     }
     const ZevString path = ZevPathUtils::Join(ZevPathUtils::GetCurrentFolder().Buffer(), fileName ? fileName : "");
     mState->fieldFile->SetArrayMode(true);
-    return mState->fieldFile->OpenFileForWriting(path.Buffer(), this, mState->fileVersion, mState->fileFormat != 0,
-                                                 mState->fileFormat == 2);
+    if (mState->fieldFile->OpenFileForWriting(path.Buffer(), this, mState->fileVersion, mState->fileFormat != 0,
+                                              mState->fileFormat == 2))
+        return true;
+    // The message names the file as the caller gave it, not the path made
+    // from the current folder.
+    const ZevString message(mStatus->GetErrorText());
+    const char* at = fileName && *fileName ? std::strstr(message.Buffer(), path.Buffer()) : nullptr;
+    if (at)
+        mStatus->SetCode(mStatus->GetCode(), "%.*s%s%s", static_cast<int>(at - message.Buffer()), message.Buffer(),
+                         fileName, at + path.GetLength());
+    return false;
 }
 
 bool Zev7FileWriter::FileCreate(ZevStream* stream, void* streamData)

@@ -419,7 +419,7 @@ void ZevFieldFileImpl::ReportDamagedArray()
     // Read as an empty array it would go unnoticed: a mesh without its
     // polygons, imported "successfully".
     if (!mStatus->IsError())
-        mStatus->SetCode(ZevStatus::kInvalidFile, "File is corrupted %s", mFullPath.Buffer());
+        mStatus->SetCode(ZevStatus::kInvalidFile, "File is corrupted %s", mGivenName.Buffer());
 }
 
 template <typename T>

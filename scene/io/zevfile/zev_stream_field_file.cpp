@@ -98,7 +98,7 @@ void ZevStreamFieldFile::ResetFieldState()
 
 void ZevStreamFieldFile::ReportCorrupt()
 {
-    mStatus->SetCode(ZevStatus::kInvalidFile, "File is corrupted %s", mImpl->mFullPath.Buffer());
+    mStatus->SetCode(ZevStatus::kInvalidFile, "File is corrupted %s", mImpl->mGivenName.Buffer());
 }
 
 // ---- opening for reading
@@ -129,7 +129,7 @@ bool ZevStreamFieldFile::OpenFile(const char* name, void* userData, bool checkCr
         opened = impl.mOwnStream->Open(impl.mGivenName.Buffer(), ZevFile::eRead, true, impl.mCacheSize);
     }
     if (!opened) {
-        mStatus->SetCode(ZevStatus::kUnknownError, "Unable to open file %s", impl.mFullPath.Buffer());
+        mStatus->SetCode(ZevStatus::kUnknownError, "Unable to open file %s", impl.mGivenName.Buffer());
         return false;
     }
     return ReadOpened(true, checkCrc, openMainSection, headerInfo);
@@ -147,7 +147,7 @@ bool ZevStreamFieldFile::OpenAuxiliaryFile(const char* path, void* userData, boo
     impl.mFileName = ZevPathUtils::GetFileName(impl.mGivenName.Buffer());
     impl.mFullPath = ZevPathUtils::GetFullPath(impl.mGivenName.Buffer());
     if (!impl.mOwnStream->Open(impl.mGivenName.Buffer(), ZevFile::eRead, true, impl.mCacheSize)) {
-        mStatus->SetCode(ZevStatus::kUnknownError, "Unable to open file %s", impl.mFullPath.Buffer());
+        mStatus->SetCode(ZevStatus::kUnknownError, "Unable to open file %s", impl.mGivenName.Buffer());
         return false;
     }
     return ReadOpened(false, checkCrc, openMainSection, headerInfo);
@@ -284,7 +284,7 @@ bool ZevStreamFieldFile::ReadHeader(bool mustBeZev, bool checkCrc, bool openMain
         if (version >= 0) {
             impl.mFileVersion = version;
         } else if (mustBeZev) {
-            mStatus->SetCode(ZevStatus::kUnknownError, "File is corrupted %s", impl.mFullPath.Buffer());
+            mStatus->SetCode(ZevStatus::kUnknownError, "File is corrupted %s", impl.mGivenName.Buffer());
             return false;
         } else {
             impl.mFileVersion = 1000;
@@ -760,7 +760,7 @@ bool ZevStreamFieldFile::OpenFileForWriting(const char* name, void* writer, int 
     impl.mBinary = binary;
     if (encrypted && !binary) {
         mStatus->SetCode(ZevStatus::kUnknownError, "Encrypted ASCII files are not supported: %s",
-                         impl.mFullPath.Buffer());
+                         impl.mGivenName.Buffer());
         return false;
     }
     impl.mEncrypted = encrypted;
@@ -780,7 +780,7 @@ bool ZevStreamFieldFile::OpenFileForWriting(const char* name, void* writer, int 
         if (!impl.mTemporaryPath.IsEmpty())
             std::remove(impl.mTemporaryPath.Buffer());
         impl.mTemporaryPath.Clear();
-        mStatus->SetCode(ZevStatus::kUnknownError, "Unable to create file %s", impl.mFullPath.Buffer());
+        mStatus->SetCode(ZevStatus::kUnknownError, "Unable to create file %s", impl.mGivenName.Buffer());
         return false;
     }
     // Without the buffer the file is written as well, only slower.
@@ -893,7 +893,7 @@ bool ZevStreamFieldFile::WriteFileSignature()
 {
     ZevFieldFileImpl& impl = *mImpl;
     if (!impl.mStream->IsOpen()) {
-        mStatus->SetCode(ZevStatus::kUnknownError, "Unable to create file %s", impl.mFullPath.Buffer());
+        mStatus->SetCode(ZevStatus::kUnknownError, "Unable to create file %s", impl.mGivenName.Buffer());
         return false;
     }
     impl.mWritingSection = true;
@@ -908,7 +908,7 @@ bool ZevStreamFieldFile::WriteFileSignature()
                                                                                  : static_cast<uint32_t>(impl.mFileVersion);
         std::memcpy(header + 23, &stored, 4);
         if (!impl.Put(header, sizeof(header))) {
-            mStatus->SetCode(ZevStatus::kUnknownError, "Unable to create file %s", impl.mFullPath.Buffer());
+            mStatus->SetCode(ZevStatus::kUnknownError, "Unable to create file %s", impl.mGivenName.Buffer());
             return false;
         }
         return true;
@@ -1088,7 +1088,7 @@ bool ZevStreamFieldFile::CommitOrDiscard(bool complete, bool writingFile)
     if (!complete || std::rename(temporary.Buffer(), impl.mTargetPath.Buffer()) != 0) {
         std::remove(temporary.Buffer());
         if (!mStatus->IsError())
-            mStatus->SetCode(ZevStatus::kUnknownError, "Unable to create file %s", impl.mTargetPath.Buffer());
+            mStatus->SetCode(ZevStatus::kUnknownError, "Unable to create file %s", impl.mGivenName.Buffer());
         return false;
     }
     // The project folder of an older save goes only now; links in it are

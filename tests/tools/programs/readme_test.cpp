@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,29 @@ TEST(ToolkitReadme, EveryProgramIsWhereItSaysAndItsExampleRuns) {
   }
   EXPECT_TRUE(std::filesystem::is_regular_file(scratch / "cube.dae"));
   EXPECT_TRUE(std::filesystem::is_regular_file(scratch / "Assets/rock.cmf"));
+}
+
+// The game's run script builds the game alone: the section gives the one
+// build command that makes the four programs, each named by its target
+// (the name of the program it makes).
+TEST(ToolkitReadme, OneBuildCommandMakesEveryProgram) {
+  std::vector<std::string> commands;
+  for (const std::string& line : ToolkitSection()) {
+    if (line.rfind("./scripts/build.sh ", 0) == 0) commands.push_back(line);
+  }
+  ASSERT_EQ(commands.size(), 1u);
+  std::set<std::string> targets;
+  std::istringstream words(commands[0].substr(std::string("./scripts/build.sh ").size()));
+  for (std::string word; words >> word;) targets.insert(word);
+  std::set<std::string> programs;
+  for (const Program& program : kPrograms) {
+    EXPECT_EQ(std::filesystem::path(program.binary).filename().string(), program.name);
+    programs.insert(program.name);
+  }
+  EXPECT_EQ(targets, programs);
+  // Its script builds the targets it is given.
+  const std::string script = test_support::ReadFileBytes(kRepository / "scripts/build.sh");
+  EXPECT_NE(script.find("--target \"$target\""), std::string::npos);
 }
 
 TEST(ToolkitReadme, EachProgramsReadmeGivesTheUsageAndOptionsOfItsHelp) {

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -63,6 +64,53 @@ TEST(ZevNumberText, IntIsTheLibrarysPercentD)
     for (int value : {0, 1, -1, 9, 10, -10, 99999, 1000000, INT_MAX, INT_MIN, INT_MIN + 1}) {
         char text[ZevNumberText::kLongestInt];
         EXPECT_EQ(std::string(text, ZevNumberText::Int(text, value)), std::to_string(value));
+    }
+}
+
+std::string SinglePrecisionText(double value, double readScale = 1.0)
+{
+    char text[ZevNumberText::kLongestSinglePrecision];
+    return std::string(text, ZevNumberText::SinglePrecision(text, value, readScale));
+}
+
+// A value sampled from single-precision keys prints as the key was read,
+// in the file's unit; non-finite values print as the library names them.
+TEST(ZevNumberText, SinglePrecisionPrintsTheKeysOwnText)
+{
+    const struct {
+        double value;
+        double readScale;
+        const char* text;
+    } cases[] = {
+        {static_cast<float>(-0.273 * 100.0) * 10.0, 0.1, "-273"}, // m read as cm, written in mm
+        {static_cast<float>(-27.3), 1.0, "-27.3"},
+        {static_cast<float>(1.0 / 3.0), 1.0, "0.33333334"},
+        {-2e-06 + 5e-16, 1.0, "-2e-06"},
+        {0.0, 1.0, "0"},
+        {1e300, 1.0, "1e+300"},
+        {std::numeric_limits<double>::infinity(), 1.0, "inf"},
+        {-std::numeric_limits<double>::infinity(), 1.0, "-inf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SinglePrecisionText(c.value, c.readScale), c.text) << c.value;
+}
+
+// Whatever the value and the reader's unit, the text reads back to the
+// number the reader keeps, no longer than nine significant digits (all a
+// single-precision number needs) would be.
+TEST(ZevNumberText, SinglePrecisionReadsBackToTheKeptNumber)
+{
+    std::mt19937_64 random(121);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (const double readScale : {1.0, 0.1, 2.54, 1.0 / 2.54, 100.0}) {
+        for (int i = 0; i < 20000; ++i) {
+            const double value = unit(random) * std::pow(10.0, static_cast<int>(random() % 24) - 12);
+            const std::string text = SinglePrecisionText(value, readScale);
+            const float kept = static_cast<float>(value * readScale);
+            ASSERT_EQ(static_cast<float>(std::strtod(text.c_str(), nullptr) * readScale), kept) << text;
+            // "-1.23456789e-10": a sign, nine digits, a point, an exponent.
+            ASSERT_LE(text.size(), 15u) << text << " for " << value << " read times " << readScale;
+        }
     }
 }
 

@@ -216,7 +216,8 @@ inline double WorstBvhDeviation(const FkMotion& motion, MotionScene& back, const
 }
 
 // A small skeleton with what the shared files lack: a root whose rotations
-// come before its positions, a joint with translation channels, rotation
+// come before its positions, a joint with translation channels, one whose
+// translation channels hold one value throughout (not its offset), rotation
 // orders other than the root's, a joint whose children sit at different
 // offsets, end sites off every axis.
 inline std::string SmallBvh()
@@ -230,7 +231,8 @@ inline std::string SmallBvh()
             "   End Site\n   {\n    OFFSET 0.5 4 -1\n   }\n  }\n"
             "  JOINT Arm\n  {\n   OFFSET 6 7 0\n   CHANNELS 3 Xrotation Zrotation Yrotation\n"
             "   End Site\n   {\n    OFFSET 9 -2 3\n   }\n  }\n }\n"
-            " JOINT Leg\n {\n  OFFSET 3 -4 0\n  CHANNELS 3 Zrotation Yrotation Xrotation\n"
+            " JOINT Leg\n {\n  OFFSET 3 -4 0\n  CHANNELS 6 Xposition Yposition Zposition Zrotation Yrotation "
+            "Xrotation\n"
             "  End Site\n  {\n   OFFSET 0 -20 2\n  }\n }\n}\n";
     const int frames = 12;
     text << "MOTION\nFrames: " << frames << "\nFrame Time: 0.04\n";
@@ -241,7 +243,7 @@ inline std::string SmallBvh()
         text << 15 * std::sin(t) << " " << 40 * std::sin(0.7 * t) << " " << -25 * std::cos(t) << " ";
         text << 0.2 * f << " " << 8 + 0.1 * f << " " << 1 - 0.05 * f << " " << 30 * std::cos(t) << " " << 10 * t
              << " " << -20 << " ";
-        text << 60 * std::sin(t) << " " << -45 << " " << 20 * f << " ";
+        text << "3 -4 0.5 " << 60 * std::sin(t) << " " << -45 << " " << 20 * f << " ";
         text << 170 - 30 * f << " " << 5 * std::sin(t) << " " << -80 * std::cos(0.3 * t) << "\n";
     }
     return text.str();

@@ -83,14 +83,15 @@ TEST_F(MotionWriterTest, TrcWritesMarkerNamesWithoutActorAndOcclusionAsEmptyFiel
     const std::string text = test_support::ReadFileBytes(path);
     EXPECT_NE(text.find("Frame#\tTime\thip\t\t\t\n\t\tX1\tY1\tZ1\t\n\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("TRC:optical"), std::string::npos);
-    // Occlusion 0.5 is valid; 1.0 writes three empty fields.
-    EXPECT_NE(text.find("1\t0.000\t10.00000\t20.00000\t30.00000 \n"), std::string::npos) << text;
-    EXPECT_NE(text.find("2\t0.033\t10.00000\t20.00000\t30.00000 \n"), std::string::npos) << text;
+    // Occlusion 0.5 is valid; 1.0 writes three empty fields. Millimetres
+    // as short as they read back.
+    EXPECT_NE(text.find("1\t0.000\t10\t20\t30 \n"), std::string::npos) << text;
+    EXPECT_NE(text.find("2\t0.033\t10\t20\t30 \n"), std::string::npos) << text;
     EXPECT_NE(text.find("3\t0.067\t\t\t \n"), std::string::npos) << text;
 
     settings->SetBoolProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionGapsAsValidData", true);
     ASSERT_TRUE(ExportMotion<ZevTrcDocument>(path));
-    EXPECT_NE(test_support::ReadFileBytes(path).find("3\t0.067\t10.00000"), std::string::npos);
+    EXPECT_NE(test_support::ReadFileBytes(path).find("3\t0.067\t10\t20\t30 \n"), std::string::npos);
 }
 
 TEST_F(MotionWriterTest, TrcWrittenFileReadsBackTheSame)

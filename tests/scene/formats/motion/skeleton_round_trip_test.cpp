@@ -24,6 +24,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -127,16 +129,18 @@ TEST_F(SkeletonRoundTrip, AsfHoldsTheBonesTheMotionIsWrittenAgainst)
     EXPECT_GT(bones, 40);
     EXPECT_EQ(zeroLength, 0);
     // The skeleton alone: every joint and end site where the BVH puts it at
-    // rest: rotations 0, each joint at its offset, the root at the origin.
+    // rest: rotations 0, each joint at its offset (a joint with position
+    // channels where the first frame puts it), the root at the origin.
     for (const BvhSource& source : BvhSources()) {
         const std::string alone = (scratch / (std::string(source.what) + "_alone.asf")).string();
         FkMotion rest = ParseBvh(ReadText(SourcePath(source)));
+        const std::vector<double> first = rest.values.front();
         rest.frames = 1;
-        rest.values.assign(1, std::vector<double>(rest.values.front().size(), 0.0));
+        rest.values.assign(1, std::vector<double>(first.size(), 0.0));
         for (const FkJoint& joint : rest.joints) {
             for (size_t c = 0; c < joint.channels.size(); ++c) {
                 if (joint.parent >= 0 && joint.channels[c].find("position") != std::string::npos)
-                    rest.values[0][joint.firstChannel + c] = joint.offset[joint.channels[c][0] - 'X'];
+                    rest.values[0][joint.firstChannel + c] = first[joint.firstChannel + c];
             }
         }
         {
@@ -154,6 +158,87 @@ TEST_F(SkeletonRoundTrip, AsfHoldsTheBonesTheMotionIsWrittenAgainst)
             const ZevVector4 got = node->EvaluateGlobalTransform(ZevTime(0)).GetTranslation();
             for (int axis = 0; axis < 3; ++axis)
                 ASSERT_NEAR(got[axis], expected[i][axis], 2e-3) << source.what << " " << name << " axis " << axis;
+        }
+    }
+}
+
+// Each bone of an ASF text and whether its dof line holds a translation.
+std::map<std::string, bool> AsfTranslatingBones(const std::string& text)
+{
+    std::map<std::string, bool> bones;
+    std::istringstream lines(text);
+    std::string name;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "name") {
+            words >> name;
+            bones[name] = false;
+        } else if (key == "dof" && !name.empty()) {
+            for (std::string dof; words >> dof;)
+                bones[name] = bones[name] || dof[0] == 't';
+        } else if (key == "end") {
+            name.clear();
+        }
+    }
+    return bones;
+}
+
+// The joints below the root whose position channels change over the frames.
+std::set<std::string> MovingBvhJoints(const FkMotion& motion)
+{
+    std::set<std::string> moving;
+    for (const FkJoint& joint : motion.joints) {
+        for (size_t c = 0; c < joint.channels.size() && joint.parent >= 0; ++c) {
+            if (joint.channels[c].find("position") == std::string::npos)
+                continue;
+            for (const std::vector<double>& frame : motion.values) {
+                if (frame[joint.firstChannel + c] != motion.values.front()[joint.firstChannel + c])
+                    moving.insert(joint.name);
+            }
+        }
+    }
+    return moving;
+}
+
+// Translation dofs only on the joints whose translation moves: the motion
+// carries no "0 0 0" for the others, and still comes back where the BVH
+// puts every joint. Through COLLADA every joint's transform is baked into
+// keys of one value (up to their single-precision rounding): still joints
+// all the same.
+TEST_F(SkeletonRoundTrip, AsfDeclaresTranslationOnlyWhereAJointMoves)
+{
+    for (const BvhSource& source : BvhSources()) {
+        const std::string bvh = SourcePath(source);
+        const FkMotion motion = ParseBvh(ReadText(bvh));
+        const double tolerance = ToleranceOf(bvh, motion, source.what);
+        for (const char* between : {"", "dae"}) {
+            const std::string what = std::string(source.what) + (*between ? " through " : "") + between;
+            std::string from = bvh;
+            if (*between) {
+                from = (scratch / (std::string(source.what) + "." + between)).string();
+                MotionScene original;
+                ASSERT_TRUE(original.Load(bvh)) << what << ": " << original.message;
+                ASSERT_TRUE(original.Save(from)) << what << ": " << original.message;
+            }
+            const std::string stem = (scratch / (std::string(source.what) + "_dofs" + between)).string();
+            {
+                MotionScene written;
+                ASSERT_TRUE(written.Load(from)) << what << ": " << written.message;
+                ASSERT_TRUE(written.Save(stem + ".amc")) << what << ": " << written.message;
+            }
+            const std::map<std::string, bool> bones = AsfTranslatingBones(ReadText(stem + ".asf"));
+            ASSERT_GT(bones.size(), 4u) << what;
+            std::set<std::string> translating;
+            for (const auto& [name, translates] : bones) {
+                if (translates)
+                    translating.insert(name);
+            }
+            EXPECT_EQ(translating, MovingBvhJoints(motion)) << what;
+            MotionScene back;
+            ASSERT_TRUE(back.Load(stem + ".amc")) << what << ": " << back.message;
+            ExpectBvhPositions(motion, back, "root", tolerance, what + " amc with fewer dofs");
         }
     }
 }
