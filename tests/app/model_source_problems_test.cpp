@@ -21,6 +21,7 @@
 #include "platform/debug_output.h"
 #include "platform/gfxkit/device_asset_factory.h"
 #include "tests/app/game_harness.h"
+#include "tests/app/own_model_sources.h"
 #include "tests/tools/converter/zev/converter_scene_support.h"
 #include "world/collision_component.h"
 #include "world/component_view.h"
@@ -34,6 +35,32 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Starts the game with its own asset factory (decoding real pictures) and
+// draws the main menu once; the menu's problem line.
+std::string StartAndReadTheProblemLine(GameHarness& harness) {
+  harness.createAssetFactory = [](std::shared_ptr<platform::gfx::Device> device, const fs::path& folder) {
+    return std::make_shared<platform::gfx::DeviceAssetFactory>(std::move(device), folder);
+  };
+  harness.StartAndInitialize(800, 600);
+  harness.Frame(1.0 / 60.0);
+  auto status = GUI::FindByID(harness.game->GetGuiSystem()->GetDocument(), "status");
+  if (!status) ADD_FAILURE() << "no problem line on the main menu";
+  return status ? status->text : "";
+}
+
+// New World, whose pickaxe ahead of the player is drawn: its picture, the
+// tests' 6x5 one (the size of no shipped texture), is uploaded then.
+void ExpectTheTestPictureDrawnInANewWorld(GameHarness& harness) {
+  EventBus::Raise<std::string, std::string, JsonParser>(event_id::NewWorld, "World 1", "7", JsonParser("{}"));
+  ASSERT_TRUE(harness.FramesUntil([&] { return harness.game->GetWorld() && harness.game->GetWorld()->IsRunning(); }));
+  const auto uploaded = [&] {
+    const auto calls = harness.LastDevice().CallsNamed("CreateTexture2D");
+    return std::any_of(calls.begin(), calls.end(),
+                       [](const std::string& call) { return call.find("CreateTexture2D(6x5, ") != std::string::npos; });
+  };
+  EXPECT_TRUE(harness.FramesUntil(uploaded));
+}
 
 TEST(ModelSourceProblems, ASceneWithoutAMeshIsNamedOnTheMenuAndInTheLog) {
   GameHarness harness(R"({"luaDirectory":"Lua","timeScale":1,"maxElapsed":0.1})");
@@ -84,29 +111,15 @@ TEST(ModelSourceProblems, AnOwnTexturedPickaxeIsDrawnWithItsTextureTheTreesKeepT
   std::ofstream(game / "outside" / "cracked.png") << "not a picture\n";
   ASSERT_TRUE(converter_test::WriteTexturedQuad((models / "crate.zev").string(), "crate", ZevDouble3(1, 1, 1),
                                                 (game / "outside" / "cracked.png").string()));
-  harness.createAssetFactory = [](std::shared_ptr<platform::gfx::Device> device, const fs::path& folder) {
-    return std::make_shared<platform::gfx::DeviceAssetFactory>(std::move(device), folder);
-  };
-
-  ASSERT_NO_THROW(harness.StartAndInitialize(800, 600));
-  harness.Frame(1.0 / 60.0);
-  auto status = GUI::FindByID(harness.game->GetGuiSystem()->GetDocument(), "status");
-  ASSERT_TRUE(status);
-  EXPECT_NE(status->text.find("model source crate.zev: the texture Textures/crate/cracked.png of material crate "
-                              "cannot be used ("),
+  std::string problems;
+  ASSERT_NO_FATAL_FAILURE(problems = StartAndReadTheProblemLine(harness));
+  EXPECT_NE(problems.find("model source crate.zev: the texture Textures/crate/cracked.png of material crate "
+                          "cannot be used ("),
             std::string::npos)
-      << status->text;
-  EXPECT_EQ(status->text.find("pickaxe"), std::string::npos) << status->text;
+      << problems;
+  EXPECT_EQ(problems.find("pickaxe"), std::string::npos) << problems;
 
-  EventBus::Raise<std::string, std::string, JsonParser>(event_id::NewWorld, "World 1", "7", JsonParser("{}"));
-  ASSERT_TRUE(harness.FramesUntil([&] { return harness.game->GetWorld() && harness.game->GetWorld()->IsRunning(); }));
-  // The pickaxe's 6x5 picture is uploaded once it is drawn.
-  const auto uploaded = [&] {
-    const auto calls = harness.LastDevice().CallsNamed("CreateTexture2D");
-    return std::any_of(calls.begin(), calls.end(),
-                       [](const std::string& call) { return call.find("CreateTexture2D(6x5, ") != std::string::npos; });
-  };
-  EXPECT_TRUE(harness.FramesUntil(uploaded));
+  ASSERT_NO_FATAL_FAILURE(ExpectTheTestPictureDrawnInANewWorld(harness));
   EXPECT_TRUE(harness.game->GetWorld()->IsRunning());
 
   const std::shared_ptr<geometry::Material> wood = AssetManager::Instance()->GetMaterial("wood");
@@ -116,6 +129,34 @@ TEST(ModelSourceProblems, AnOwnTexturedPickaxeIsDrawnWithItsTextureTheTreesKeepT
   const std::shared_ptr<geometry::Material> own = AssetManager::Instance()->GetMaterial("pickaxe.wood");
   ASSERT_TRUE(own);
   EXPECT_EQ(own->textures, std::vector<std::string>{"Textures/pickaxe/bark.jpg"});
+  harness.Stop();
+}
+
+// A pickaxe converted from inside its own folder by an earlier zevconvert,
+// which kept only relative names (the picture's name from the folder it ran
+// in, and from the .zev's folder): copied by scripts/run.sh into a game
+// folder elsewhere, its picture is still drawn.
+TEST(ModelSourceProblems, AnOwnPickaxeConvertedInItsOwnFolderIsDrawnWithItsPictureFromAGameFolderElsewhere) {
+  TempFolder player;
+  const fs::path data = player.path() / "repo" / "data";
+  fs::create_directories(data.parent_path());
+  fs::copy(PROJECT_DATA_DIR, data, fs::copy_options::recursive);
+  const fs::path own = player.path() / "tk" / "f7";
+  own_model::WriteTexturedObj(own, "pickaxe", "pickaxe.jpg");
+  ASSERT_EQ(own_model::Zevconvert(own, "--form ascii pickaxe.obj ../../repo/data/Assets/Models/pickaxe.zev"), 0);
+  own_model::AsWrittenBefore(data / "Assets" / "Models" / "pickaxe.zev", (own / "pickaxe.jpg").string(),
+                             "pickaxe.jpg");
+
+  GameHarness harness(R"({"luaDirectory":"Lua","timeScale":1,"maxElapsed":0.1})");
+  ASSERT_EQ(own_model::MakeGameFolder(data, harness.folder.path()), 0);
+  harness.folder.Write("Config/World/world.json", R"({"width":128,"regionWidth":64,"preSimulation":false})");
+  std::string problems;
+  ASSERT_NO_FATAL_FAILURE(problems = StartAndReadTheProblemLine(harness));
+  EXPECT_EQ(problems.find("pickaxe"), std::string::npos) << problems;
+  EXPECT_EQ(harness.folder.Read("Assets/Textures/pickaxe/pickaxe.jpg"),
+            own_model::ReadBytes(own_model::TestPicture()));
+
+  ExpectTheTestPictureDrawnInANewWorld(harness);
   harness.Stop();
 }
 
