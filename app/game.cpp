@@ -11,6 +11,7 @@
 #include "app/game_config.h"
 #include "app/game_player_input.h"
 #include "app/paths_in_game_folder.h"
+#include "app/shipped_data_folder.h"
 #include "assets/manager/asset_manager.h"
 #include "core/debug_log.h"
 #include "core/event_bus.h"
@@ -116,6 +117,11 @@ Game::Game(GameServices services)
     // file in the game's folder, not among the lines a player reads.
     auto converter = std::make_shared<ZevModelConverter>(root_ / "Assets");
     converter->SetDumpOutput(OpenLogFile(root_ / kConverterLogFile));
+    // A player's source in data/Assets/Models names its textures relative to
+    // where it was written, not to this copy of it.
+    if (const std::filesystem::path data = ShippedDataFolder(GetRootDirectory()); !data.empty()) {
+      converter->SetSourceOrigin(GetRootDirectory(), data);
+    }
     AssetManager::Instance()->SetModelConverter(std::move(converter));
     AssetManager::Instance()->LoadGameAssets(root_ / "Assets");
     if (std::string missing = MissingAssetsProblem(root_ / "Assets", AssetManager::Instance()->MissingGameAssetFiles());

@@ -6,8 +6,9 @@
 # compiler runs at once.
 #
 # The working folder (GAME_HOME, default ~/.local/share/kirel-zerore) is made
-# from data/ on the first run. Later runs refresh the shipped files but keep
-# the player's settings (Config) and saved worlds (Saves).
+# from data/ on the first run (scripts/game-folder.sh). Later runs refresh
+# the shipped files but keep the player's settings (Config) and saved worlds
+# (Saves).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}"
@@ -41,26 +42,7 @@ if [ ! -d "$root/data" ]; then
   echo "data folder not found: $root/data" >&2
   exit 1
 fi
-mkdir -p "$home"
-# The shipped files are copied again only when something under data/
-# changed (or another checkout filled the folder) since the last copy.
-copied="$home/.shipped-from"
-if [ ! -f "$copied" ] || [ "$(cat "$copied")" != "$root/data" ] ||
-   [ -n "$(find "$root/data" -newer "$copied" -print -quit)" ]; then
-  for entry in "$root/data"/*; do
-    name="$(basename "$entry")"
-    case "$name" in
-      Config|Saves)
-        # Only what the player does not have yet.
-        cp -rn "$entry" "$home/" ;;
-      *)
-        rm -rf "${home:?}/$name"
-        cp -r "$entry" "$home/" ;;
-    esac
-  done
-  printf '%s\n' "$root/data" > "$copied"
-fi
-mkdir -p "$home/Saves"
+"$root/scripts/game-folder.sh" "$root/data" "$home"
 
 cd "$home"
 exec "$build_dir/app/main/game" "$@"

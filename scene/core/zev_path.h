@@ -94,6 +94,12 @@ public:
     static ZevString ToPlatformPath(const char* path);
 };
 
+// A media file's name as a written file keeps it: absolute and normalised,
+// a relative name taken from the working folder (as the relative name
+// written beside it is); an empty or null name gives "". A file read later
+// from another folder still finds the media where they were.
+ZevString ZevWrittenMediaFileName(const char* name);
+
 // The folder text with one '/' at its end; an empty text stays empty.
 inline ZevString ZevWithTrailingSlash(ZevString folder)
 {

@@ -191,6 +191,11 @@ ZevString ZevPathUtils::GetFullPath(const char* path)
     return Join(base, path, true);
 }
 
+ZevString ZevWrittenMediaFileName(const char* name)
+{
+    return name && *name ? ZevPathUtils::GetFullPath(name) : ZevString();
+}
+
 ZevString ZevPathUtils::GetRelativePath(const char* from, const char* to)
 {
     if (!from || !to)

@@ -39,8 +39,6 @@ namespace {
 const char* const kAcceptanceConfig =
     R"({"keyBindings":[{"key":87,"action":1},{"key":"38","action":1}],"profile":"True","timeScale":"fast"})";
 
-bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0'; }
-
 void PrepareWorkingFolder(const TempFolder& folder) {
   fs::copy(PROJECT_DATA_DIR, folder.path(), fs::copy_options::recursive);
   folder.Write("Config/Game/game.json", kAcceptanceConfig);

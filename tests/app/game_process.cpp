@@ -6,10 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <thread>
 #include <utility>
 
 extern char** environ;
+
+bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0'; }
 
 GameProcess::GameProcess(const std::filesystem::path& workingFolder, std::vector<std::string> extraEnvironment,
                          const std::vector<std::string>& drop, const std::filesystem::path& stderrFile,

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// Whether a display is named for the game's window (xvfb-run is enough).
+bool HaveDisplay();
+
 class GameProcess {
  public:
   // extraEnvironment entries ("NAME=value") come first; inherited variables

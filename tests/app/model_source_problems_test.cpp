@@ -22,6 +22,7 @@
 #include "platform/gfxkit/device_asset_factory.h"
 #include "tests/app/game_harness.h"
 #include "tests/app/listed_problems.h"
+#include "tests/app/own_model_sources.h"
 #include "tests/tools/converter/zev/converter_scene_support.h"
 #include "world/collision_component.h"
 #include "world/component_view.h"
@@ -35,6 +36,29 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Starts the game with its own asset factory (decoding real pictures); the
+// problems the main menu lists.
+std::vector<std::string> StartAndListTheProblems(GameHarness& harness) {
+  harness.createAssetFactory = [](std::shared_ptr<platform::gfx::Device> device, const fs::path& folder) {
+    return std::make_shared<platform::gfx::DeviceAssetFactory>(std::move(device), folder);
+  };
+  harness.StartAndInitialize(800, 600);
+  return ListedProblems(harness);
+}
+
+// New World, whose pickaxe ahead of the player is drawn: its picture, the
+// tests' 6x5 one (the size of no shipped texture), is uploaded then.
+void ExpectTheTestPictureDrawnInANewWorld(GameHarness& harness) {
+  EventBus::Raise<std::string, std::string, JsonParser>(event_id::NewWorld, "World 1", "7", JsonParser("{}"));
+  ASSERT_TRUE(harness.FramesUntil([&] { return harness.game->GetWorld() && harness.game->GetWorld()->IsRunning(); }));
+  const auto uploaded = [&] {
+    const auto calls = harness.LastDevice().CallsNamed("CreateTexture2D");
+    return std::any_of(calls.begin(), calls.end(),
+                       [](const std::string& call) { return call.find("CreateTexture2D(6x5, ") != std::string::npos; });
+  };
+  EXPECT_TRUE(harness.FramesUntil(uploaded));
+}
 
 TEST(ModelSourceProblems, ASceneWithoutAMeshIsNamedOnTheMenuAndInTheLog) {
   GameHarness harness(R"({"luaDirectory":"Lua","timeScale":1,"maxElapsed":0.1})");
@@ -86,12 +110,8 @@ TEST(ModelSourceProblems, AnOwnTexturedPickaxeIsDrawnWithItsTextureTheTreesKeepT
   std::ofstream(game / "outside" / "cracked.png") << "not a picture\n";
   ASSERT_TRUE(converter_test::WriteTexturedQuad((models / "crate.zev").string(), "crate", ZevDouble3(1, 1, 1),
                                                 (game / "outside" / "cracked.png").string()));
-  harness.createAssetFactory = [](std::shared_ptr<platform::gfx::Device> device, const fs::path& folder) {
-    return std::make_shared<platform::gfx::DeviceAssetFactory>(std::move(device), folder);
-  };
-
-  ASSERT_NO_THROW(harness.StartAndInitialize(800, 600));
-  const std::vector<std::string> problems = ListedProblems(harness);
+  std::vector<std::string> problems;
+  ASSERT_NO_FATAL_FAILURE(problems = StartAndListTheProblems(harness));
   const auto named = [&](const std::string& start) {
     return std::any_of(problems.begin(), problems.end(),
                        [&](const std::string& problem) { return problem.rfind(start, 0) == 0; });
@@ -100,15 +120,7 @@ TEST(ModelSourceProblems, AnOwnTexturedPickaxeIsDrawnWithItsTextureTheTreesKeepT
       << ::testing::PrintToString(problems);
   EXPECT_FALSE(named("model source pickaxe")) << ::testing::PrintToString(problems);
 
-  EventBus::Raise<std::string, std::string, JsonParser>(event_id::NewWorld, "World 1", "7", JsonParser("{}"));
-  ASSERT_TRUE(harness.FramesUntil([&] { return harness.game->GetWorld() && harness.game->GetWorld()->IsRunning(); }));
-  // The pickaxe's 6x5 picture is uploaded once it is drawn.
-  const auto uploaded = [&] {
-    const auto calls = harness.LastDevice().CallsNamed("CreateTexture2D");
-    return std::any_of(calls.begin(), calls.end(),
-                       [](const std::string& call) { return call.find("CreateTexture2D(6x5, ") != std::string::npos; });
-  };
-  EXPECT_TRUE(harness.FramesUntil(uploaded));
+  ASSERT_NO_FATAL_FAILURE(ExpectTheTestPictureDrawnInANewWorld(harness));
   EXPECT_TRUE(harness.game->GetWorld()->IsRunning());
 
   const std::shared_ptr<geometry::Material> wood = AssetManager::Instance()->GetMaterial("wood");
@@ -118,6 +130,34 @@ TEST(ModelSourceProblems, AnOwnTexturedPickaxeIsDrawnWithItsTextureTheTreesKeepT
   const std::shared_ptr<geometry::Material> own = AssetManager::Instance()->GetMaterial("pickaxe.wood");
   ASSERT_TRUE(own);
   EXPECT_EQ(own->textures, std::vector<std::string>{"Textures/pickaxe/bark.jpg"});
+  harness.Stop();
+}
+
+// A pickaxe converted from inside its own folder by an earlier zevconvert,
+// which kept only relative names (the picture's name from the folder it ran
+// in, and from the .zev's folder): copied by scripts/run.sh into a game
+// folder elsewhere, its picture is still drawn.
+TEST(ModelSourceProblems, AnOwnPickaxeConvertedInItsOwnFolderIsDrawnWithItsPictureFromAGameFolderElsewhere) {
+  TempFolder player;
+  const fs::path data = player.path() / "repo" / "data";
+  fs::create_directories(data.parent_path());
+  fs::copy(PROJECT_DATA_DIR, data, fs::copy_options::recursive);
+  const fs::path own = player.path() / "tk" / "f7";
+  own_model::WriteTexturedObj(own, "pickaxe", "pickaxe.jpg");
+  ASSERT_EQ(own_model::Zevconvert(own, "--form ascii pickaxe.obj ../../repo/data/Assets/Models/pickaxe.zev"), 0);
+  own_model::AsWrittenBefore(data / "Assets" / "Models" / "pickaxe.zev", (own / "pickaxe.jpg").string(),
+                             "pickaxe.jpg");
+
+  GameHarness harness(R"({"luaDirectory":"Lua","timeScale":1,"maxElapsed":0.1})");
+  ASSERT_EQ(own_model::MakeGameFolder(data, harness.folder.path()), 0);
+  harness.folder.Write("Config/World/world.json", R"({"width":128,"regionWidth":64,"preSimulation":false})");
+  std::vector<std::string> problems;
+  ASSERT_NO_FATAL_FAILURE(problems = StartAndListTheProblems(harness));
+  EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+  EXPECT_EQ(harness.folder.Read("Assets/Textures/pickaxe/pickaxe.jpg"),
+            own_model::ReadBytes(own_model::TestPicture()));
+
+  ExpectTheTestPictureDrawnInANewWorld(harness);
   harness.Stop();
 }
 

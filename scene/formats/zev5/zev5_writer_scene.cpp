@@ -103,13 +103,13 @@ int Zev5SceneWriter::WriteMedia(ZevScene& scene, bool embed)
         if (!ZevIsOf(texture, ZevFileTexture::ClassId))
             continue;
         ZevFileTexture& file = *static_cast<ZevFileTexture*>(texture);
-        const ZevString path = ZevPathUtils::Normalize(file.GetFileName());
+        const ZevString path = ZevWrittenMediaFileName(file.GetFileName());
         const ZevString base = ZevPathUtils::GetFileName(path.Buffer(), false);
         file.SetMediaName(media.NameFor(path.Buffer(), base.Buffer()).c_str());
     }
     for (ZevCamera* camera : Zev5WriteObjectsOf<ZevCamera>(scene)) {
         const char* background = camera->GetBackgroundFileName();
-        const ZevString path = ZevPathUtils::Normalize(background ? background : "");
+        const ZevString path = ZevWrittenMediaFileName(background);
         const ZevString base = ZevPathUtils::GetFileName(path.Buffer(), true);
         camera->SetBackgroundMediaName(media.NameFor(path.Buffer(), base.Buffer()).c_str());
     }

@@ -4,6 +4,7 @@
 // settings.
 
 #include "scene/core/zev_connection_criteria.h"
+#include "scene/core/zev_path.h"
 #include "scene/formats/zev6/zev6_file_writer.h"
 #include "scene/formats/zev7/zev7_class_families.h"
 #include "scene/formats/zev7/zev7_options.h"
@@ -51,9 +52,9 @@ bool Zev6FileWriter::WriteVideos(ZevDocument* document)
         if (!WriteObjectHeader(video, "Video"))
             continue;
         file.FieldWriteBlockBegin();
-        ZevString absolute = video->GetFileName();
+        ZevString absolute = ZevWrittenMediaFileName(video->GetFileName().Buffer());
         if (absolute.IsEmpty() && !video->GetRelativeFileName().IsEmpty())
-            absolute = file.GetFullFilePath(video->GetRelativeFileName().Buffer());
+            absolute = ZevWrittenMediaFileName(file.GetFullFilePath(video->GetRelativeFileName().Buffer()));
         WriteVideo(video, absolute.Buffer(), embedding);
         file.FieldWriteBlockEnd();
         file.FieldWriteEnd();

@@ -4,6 +4,7 @@
 
 #include "scene/core/zev_file_utils.h"
 #include "scene/core/zev_manager.h"
+#include "scene/core/zev_path.h"
 #include "scene/core/zev_string.h"
 #include "scene/formats/zev7/zev7_class_families.h"
 #include "scene/formats/zev7/zev7_file_writer.h"
@@ -144,7 +145,7 @@ bool Zev7FileWriter::WriteVideos(ZevDocument* document)
         if (!video || !WriteObjectHeader(video, "Video"))
             continue;
         file.FieldWriteBlockBegin();
-        const ZevString absolute = video->GetFileName();
+        const ZevString absolute = ZevWrittenMediaFileName(video->GetFileName().Buffer());
         WriteVideo(video, absolute.Buffer(), embedding && !video->GetImageSequence());
         file.FieldWriteBlockEnd();
         file.FieldWriteEnd();

@@ -1,6 +1,7 @@
 // Shading object records on writing.
 
 #include "scene/core/zev_manager.h"
+#include "scene/core/zev_path.h"
 #include "scene/core/zev_string.h"
 #include "scene/formats/zev7/zev7_file_writer.h"
 #include "scene/formats/zev7/zev7_old_material_properties.h"
@@ -99,10 +100,12 @@ void Zev7WriteTextureContent(ZevStreamFieldFile& file, ZevFileTexture& written,
     };
     if (differs(mediaOf(*texture), other ? mediaOf(*other) : ZevString()))
         file.FieldWriteNamedString("Media", mediaOf(*texture).Buffer());
-    if (differs(texture->GetFileName(), other ? other->GetFileName() : ""))
-        file.FieldWriteNamedString("FileName", texture->GetFileName());
-    const ZevString relative = file.GetRelativeFilePath(texture->GetFileName());
-    const ZevString otherRelative = other ? ZevString(file.GetRelativeFilePath(other->GetFileName())) : ZevString();
+    const ZevString fileName = ZevWrittenMediaFileName(texture->GetFileName());
+    const ZevString otherFileName = other ? ZevWrittenMediaFileName(other->GetFileName()) : ZevString();
+    if (differs(fileName, otherFileName))
+        file.FieldWriteNamedString("FileName", fileName.Buffer());
+    const ZevString relative = file.GetRelativeFilePath(fileName.Buffer());
+    const ZevString otherRelative = other ? ZevString(file.GetRelativeFilePath(otherFileName.Buffer())) : ZevString();
     if (differs(relative, otherRelative))
         file.FieldWriteNamedString("RelativeFilename", relative.Buffer());
     if (!other || !Zev7SamePair(texture->GetUVTranslation(), other->GetUVTranslation()))

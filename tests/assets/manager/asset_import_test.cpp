@@ -35,7 +35,7 @@ class FakeConverter : public ModelConverter {
   // A source named "dusty" converts without one of its textures.
   std::vector<std::string> TakeConversionNotes(const std::string& modelName) override {
     if (modelName != "dusty") return {};
-    return {"texture dusty.png of dusty lies outside the asset root and was not found; dropped"};
+    return {"texture dusty.png of dusty was not found at dusty.png: put it beside dusty.zev in Models/"};
   }
   void WriteConvertedModel(const geometry::CMF& model, const std::filesystem::path& folder) override {
     written.push_back(model.GetName());
@@ -121,8 +121,8 @@ TEST_F(AssetImportTest, SourcesNotConvertedAndTexturesLeftOutAreTheLastImportsPr
   EXPECT_EQ(std::multiset<std::string>(problems.begin(), problems.end()),
             (std::multiset<std::string>{
                 "model source bad.zev was not converted: Call to ZevImporter::Initialize() failed. Error returned: bad",
-                "model source dusty.zev: texture dusty.png of dusty lies outside the asset root and was not found; "
-                "dropped"}));
+                "model source dusty.zev: texture dusty.png of dusty was not found at dusty.png: put it beside dusty.zev "
+                "in Models/"}));
   // The model that lost a texture is written all the same, through the converter.
   EXPECT_EQ(std::multiset<std::string>(converter->written.begin(), converter->written.end()),
             (std::multiset<std::string>{"tree", "dusty"}));

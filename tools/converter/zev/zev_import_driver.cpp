@@ -157,7 +157,7 @@ std::shared_ptr<geometry::CMF> ZevModelConverter::ImportZev(const std::filesyste
   running = {};
 
   const std::filesystem::path source = ExistingSourceOrErrorModel(file);
-  sourceFolder = std::filesystem::absolute(source).parent_path();
+  sourceFolders = FoldersOf(source);
   const std::string name = StripExtensions(source);
   CheckPlainName(name, "model name");
   const std::string narrowPath = source.string();

@@ -1,12 +1,10 @@
 #include <array>
 #include <bit>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/debug_log.h"
-#include "core/file_names.h"
 #include "scene/core/zev_connection_criteria.h"
 #include "scene/core/zev_property.h"
 #include "scene/core/zev_string.h"
@@ -61,81 +59,6 @@ ZevProperty BoundProperty(const ZevSurfaceMaterial& material, const ZevImplement
 
 }  // namespace
 
-namespace {
-
-// The path relative to the root, or empty when it climbs out of it (or
-// cannot be expressed from it).
-std::string InsideRoot(const std::filesystem::path& file, const std::filesystem::path& root) {
-  const std::filesystem::path relative = file.lexically_relative(root);
-  const std::string text = relative.generic_string();
-  if (relative.empty() || text == "." || text == ".." || text.starts_with("../")) return "";
-  return text;
-}
-
-bool IsFile(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
-}
-
-// The last name of a path written with either separator.
-std::string LastName(const std::string& fileName) {
-  const std::size_t slash = fileName.find_last_of("/\\");
-  return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-}
-
-}  // namespace
-
-void ZevModelConverter::DropTexture(const std::string& fileName, const std::string& modelName,
-                                    const std::string& why) {
-  if (!droppedTextures.insert(fileName).second) return;
-  // Said by the caller, who takes the notes (the game names them on its menu).
-  running.notes.push_back("texture " + fileName + " of " + (modelName.empty() ? "the model" : modelName) + " " + why);
-}
-
-std::string ZevModelConverter::CarriedTexturePath(const std::filesystem::path& file, const std::string& fileName,
-                                                  const std::string& modelName) {
-  const std::string name = file.filename().string();
-  if (!IsPlainEntryName(name)) {
-    DropTexture(fileName, modelName, "has no usable file name; dropped");
-    return "";
-  }
-  const std::string target = "Textures/" + (modelName.empty() ? "" : modelName + "/") + name;
-  for (const CarriedTexture& carried : running.carried) {
-    if (carried.target != target) continue;
-    if (carried.source == file) return target;
-    DropTexture(fileName, modelName, "has the file name of " + carried.source.string() + ", carried already; dropped");
-    return "";
-  }
-  running.carried.push_back({file, target});
-  return target;
-}
-
-std::string ZevModelConverter::RelativeTexturePath(const std::string& fileName, const std::string& modelName) {
-  const std::filesystem::path root = std::filesystem::weakly_canonical(std::filesystem::absolute(assetRootPath));
-  const std::filesystem::path texture = std::filesystem::weakly_canonical(std::filesystem::absolute(fileName));
-  // The game reads textures from its asset folder: a path inside it is kept
-  // as it is, whether the file is there or not.
-  if (std::string inside = InsideRoot(texture, root); !inside.empty()) return inside;
-  // A texture elsewhere comes along when its file can be found: where the
-  // scene says, or by its name beside the source (where a user copies it).
-  std::filesystem::path found;
-  if (IsFile(texture)) {
-    found = texture;
-  } else if (!sourceFolder.empty()) {
-    const std::string name = LastName(fileName);
-    const std::filesystem::path beside = sourceFolder / name;
-    if (IsPlainEntryName(name) && IsFile(beside)) {
-      found = std::filesystem::weakly_canonical(std::filesystem::absolute(beside));
-      if (std::string inside = InsideRoot(found, root); !inside.empty()) return inside;
-    }
-  }
-  if (found.empty()) {
-    DropTexture(fileName, modelName, "lies outside the asset root " + root.string() + " and was not found; dropped");
-    return "";
-  }
-  return CarriedTexturePath(found, fileName, modelName);
-}
-
 std::vector<std::string> ZevModelConverter::GetTexturePaths(geometry::CMF& model, const ZevProperty& property) {
   std::vector<std::string> paths;
   if (!property.IsValid()) return paths;
@@ -144,7 +67,7 @@ std::vector<std::string> ZevModelConverter::GetTexturePaths(geometry::CMF& model
   for (int i = 0; i < count; ++i) {
     ZevObject* object = property.GetSrcObject(textures, i);
     if (!object || !object->GetClassId().Is(ZevFileTexture::ClassId)) continue;
-    std::string path = RelativeTexturePath(static_cast<ZevFileTexture*>(object)->GetFileName(), model.GetName());
+    std::string path = RelativeTexturePath(*static_cast<ZevFileTexture*>(object), model.GetName());
     if (!path.empty()) paths.push_back(std::move(path));
   }
   return paths;
@@ -185,7 +108,7 @@ void ZevModelConverter::ConvertMaterials(geometry::CMF& model, ZevScene* scene) 
           for (int t = 0; t < property.GetSrcObjectCount(files); ++t) {
             auto* texture = static_cast<ZevFileTexture*>(property.GetSrcObject(files, t));
             DebugLog(std::string("File Texture: ") + texture->GetFileName());
-            std::string path = RelativeTexturePath(texture->GetFileName(), model.GetName());
+            std::string path = RelativeTexturePath(*texture, model.GetName());
             if (!path.empty()) material.textures.push_back(std::move(path));
           }
           const ZevCriteria layered = ZevCriteria::ObjectType(ZevLayeredTexture::ClassId);

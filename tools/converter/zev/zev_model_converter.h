@@ -13,11 +13,13 @@
 
 #include "geometry/cmf.h"
 #include "tools/converter/model_converter.h"
+#include "tools/converter/zev/texture_places.h"
 
 class ZevMesh;
 class ZevNode;
 class ZevNodeAttribute;
 class ZevConversionSettings;
+class ZevFileTexture;
 class ZevObject;
 class ZevProperty;
 class ZevScene;
@@ -58,6 +60,12 @@ class ZevModelConverter : public ModelConverter {
   const std::filesystem::path& GetAssetRootPath() const { return assetRootPath; }
   void SetAssetRootPath(std::filesystem::path root) { assetRootPath = std::move(root); }
 
+  // The folder `copy` was made as a copy of `original` (scripts/run.sh
+  // copies the repository's data folder into the game's): a source below it
+  // was written below `original`, and the texture names it holds relative to
+  // where it was written are looked for from there too.
+  void SetSourceOrigin(std::filesystem::path copy, std::filesystem::path original);
+
   // Where the scene and material dumps go (the debug log by default); an
   // empty function drops them.
   void SetDumpOutput(std::function<void(std::string_view)> output) { dumpOutput = std::move(output); }
@@ -95,9 +103,11 @@ class ZevModelConverter : public ModelConverter {
   // name that is no plain file name.
   void ConvertMaterials(geometry::CMF& model, ZevScene* scene);
   // The file textures of the property, relative to the asset root. A
-  // texture outside the root is carried into it when its file is there (at
-  // its path, or by its name beside the source); one found nowhere is
-  // dropped, logged and noted once per conversion.
+  // texture outside the root is carried into it when its file is found at
+  // one of its places (TexturePlaces: where the scene says, by its relative
+  // name from where the source was written or from the source, by its name
+  // beside the source) and is a picture the game draws; one found nowhere
+  // is dropped and noted once per conversion with the places looked at.
   std::vector<std::string> GetTexturePaths(geometry::CMF& model, const ZevProperty& property);
 
   // Readable descriptions of nodes, attributes and properties; the
@@ -124,19 +134,22 @@ class ZevModelConverter : public ModelConverter {
 
   // The texture's path relative to the root as the model's material names
   // it; empty when it is dropped.
-  std::string RelativeTexturePath(const std::string& fileName, const std::string& modelName);
-  // Where a texture outside the root goes in it; empty when the file is
-  // nowhere or its place is taken by another file.
-  std::string CarriedTexturePath(const std::filesystem::path& file, const std::string& fileName,
+  std::string RelativeTexturePath(const ZevFileTexture& texture, const std::string& modelName);
+  // Where a texture outside the root goes in it; empty when its place is
+  // taken by another file.
+  std::string CarriedTexturePath(const std::filesystem::path& file, const std::string& shownName,
                                  const std::string& modelName);
-  void DropTexture(const std::string& fileName, const std::string& modelName, const std::string& why);
+  // Notes the texture once per conversion, by the name it is shown with.
+  void DropTexture(const std::string& shownName, const std::string& modelName, const std::string& why);
+  SourceFolders FoldersOf(const std::filesystem::path& source) const;
   void SendDump(std::string_view text) const;
 
   std::filesystem::path assetRootPath;
+  std::filesystem::path copiedFolder, originalFolder;
   std::function<void(std::string_view)> dumpOutput;
   // Of the running conversion.
   std::set<std::string> droppedTextures;  // logged once each
-  std::filesystem::path sourceFolder;
+  SourceFolders sourceFolders;
   ConversionOutcome running;
   std::shared_ptr<Outcomes> outcomes = std::make_shared<Outcomes>();
   // Built once, put back after each conversion; copies of a converter share

@@ -14,6 +14,7 @@
 #include "scene/model/zev_global_camera_settings.h"
 #include "tests/scene/io/zevfile/string_user_stream.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,20 @@ TEST_F(Zev5WriterSectionsTest, MediaNamesAreSharedPerPathAndUniquePerBaseName)
     file.Close();
     EXPECT_EQ(videos, (std::vector<std::string>{"x", "x1"}));
     EXPECT_TRUE(Zev5SectionsContain(Dump(path), "Media: 2"));
+}
+
+// A picture named relative to the working folder is kept by its absolute
+// name: the file may be read from any folder later.
+TEST_F(Zev5WriterSectionsTest, MediaNamedRelativelyAreWrittenByTheirAbsoluteName)
+{
+    ZevFileTexture* texture = ZevFileTexture::Create(scene, "bark");
+    texture->SetFileName("maps/bark.png");
+    const std::string path = dir.File("relative.zev");
+    ASSERT_TRUE(WriteFile(path)) << lastStatus.GetErrorText();
+    const std::string absolute = (std::filesystem::current_path() / "maps/bark.png").lexically_normal().string();
+    const std::string dump = Dump(path);
+    EXPECT_NE(dump.find("\"" + absolute + "\""), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("\"maps/bark.png\""), std::string::npos) << dump;
 }
 
 TEST_F(Zev5WriterSectionsTest, EmbeddingSkipsFilesThatCannotBeRead)

@@ -180,7 +180,8 @@ TEST_F(OwnModelRoute, ATextureFoundNowhereIsNamedOnTheProblemLine) {
   std::size_t spiderTex = 0;
   for (const std::string& problem : problems) {
     EXPECT_EQ(problem.rfind("model source spider.zev: texture ", 0), 0u) << problem;
-    EXPECT_NE(problem.find(" was not found; dropped"), std::string::npos) << problem;
+    EXPECT_NE(problem.find(" was not found at "), std::string::npos) << problem;
+    EXPECT_NE(problem.find(": put it beside spider.zev in "), std::string::npos) << problem;
     spiderTex += problem.find("SpiderTex.jpg") != std::string::npos;
   }
   EXPECT_EQ(spiderTex, 1u);

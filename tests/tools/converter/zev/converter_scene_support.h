@@ -129,9 +129,10 @@ class TestScene {
 // A model source of one quad with UVs whose material, a Lambert named
 // `material` of the colour, takes the file at `texture` (an absolute path;
 // none when empty) as its diffuse texture; its collision volume is the
-// hull of a box, so the game can lay it on the ground.
+// hull of a box, so the game can lay it on the ground. Binary unless asked
+// for ASCII.
 inline bool WriteTexturedQuad(const std::string& path, const std::string& material, ZevDouble3 colour,
-                              const std::string& texture) {
+                              const std::string& texture, bool binary = true) {
   TestScene test;
   ZevMesh* quad = test.AddMesh(test.Root(), "quad", {{0, 0, 0, 1}, {1, 0, 0, 1}, {1, 1, 0, 1}, {0, 1, 0, 1}},
                                {{0, 1, 2, 3}});
@@ -146,7 +147,7 @@ inline bool WriteTexturedQuad(const std::string& path, const std::string& materi
   }
   TestScene::AddMaterial(quad, surface);
   test.AddMesh(test.AddNode(test.Root(), "collision"), "hull", kBox, {{0, 1, 3, 2}});
-  return test.Save(path);
+  return test.Save(path, binary);
 }
 
 // The committed sample source tests/data/converter/rock.zev (written by this
