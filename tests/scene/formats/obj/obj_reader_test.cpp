@@ -14,6 +14,20 @@ namespace {
 
 constexpr const char* kFourPositions = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
 
+// Sixteen positions on a 4 x 4 grid and a rational bicubic B-spline surface
+// over them (lines 17 on: the group text, "cstype", "deg", "surf", two
+// "parm"), without its "end".
+std::string BicubicPatchText(const std::string& group)
+{
+    std::string text;
+    for (int i = 0; i < 16; ++i)
+        text += "v " + std::to_string(i % 4) + " " + std::to_string(i / 4) + " 0 1\n";
+    text += group + "cstype rat bspline\ndeg 3 3\nsurf 0 1 0 1";
+    for (int i = 1; i <= 16; ++i)
+        text += " " + std::to_string(i);
+    return text + "\nparm u 0 0 0 0 1 1 1 1\nparm v 0 0 0 0 1 1 1 1\n";
+}
+
 TEST(ObjReader, RepeatedGroupsFormOneMeshAndNodesFollowNameOrderUnderTheFileNode)
 {
     ObjReadFixture f;
@@ -156,14 +170,7 @@ TEST(ObjReader, FacesWithoutTextureReferToAnEmptyTextureOfAlphaZero)
 TEST(ObjReader, RationalBsplineSurfaceBecomesAFourByFourNurbs)
 {
     ObjReadFixture f;
-    std::string text;
-    for (int i = 0; i < 16; ++i)
-        text += "v " + std::to_string(i % 4) + " " + std::to_string(i / 4) + " 0 1\n";
-    text += "g patch\ncstype rat bspline\ndeg 3 3\nsurf 0 1 0 1";
-    for (int i = 1; i <= 16; ++i)
-        text += " " + std::to_string(i);
-    text += "\nparm u 0 0 0 0 1 1 1 1\nparm v 0 0 0 0 1 1 1 1\nend\n";
-    ASSERT_TRUE(f.ReadText(text));
+    ASSERT_TRUE(f.ReadText(BicubicPatchText("g patch\n") + "end\n"));
     ZevNode* root = f.scene->GetRootNode();
     ZevNode* patch = nullptr;
     for (int i = 0; i < root->GetChildCount(); ++i) {
@@ -271,15 +278,8 @@ TEST(ObjReader, ALastLineWithoutItsEndIsRefusedOnlyWhenNoWholeStatement)
 // no whole one.
 TEST(ObjReader, ASurfaceBlockTheFileCutsOffIsRefused)
 {
-    std::string text;
-    for (int i = 0; i < 16; ++i)
-        text += "v " + std::to_string(i % 4) + " " + std::to_string(i / 4) + " 0 1\n";
-    text += "cstype rat bspline\ndeg 3 3\nsurf 0 1 0 1";
-    for (int i = 1; i <= 16; ++i)
-        text += " " + std::to_string(i);
-    text += "\nparm u 0 0 0 0 1 1 1 1\nparm v 0 0 0 0 1 1 1 1\n";
     ObjReadFixture surface;
-    EXPECT_FALSE(surface.ReadText(text));
+    EXPECT_FALSE(surface.ReadText(BicubicPatchText("")));
     EXPECT_STREQ(surface.status.GetErrorText(), "Unexpected end of file inside the surface block begun on line 19");
     ObjReadFixture curve;
     EXPECT_FALSE(curve.ReadText(std::string(kFourPositions) + "curv 0 1 1 2 3 4\nparm u 0 0 1 1\n"));
