@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "assets/manager/asset_manager.h"
@@ -62,6 +63,33 @@ TEST(ModelSourceProblems, ASceneWithoutAMeshIsNamedOnTheMenuAndInTheLog) {
 
   harness.Stop();
   EXPECT_FALSE(fs::exists(harness.folder.path() / "Assets" / "columns.cmf"));
+  EXPECT_TRUE(fs::exists(harness.folder.path() / "Assets" / "rock.cmf"));
+}
+
+// A scene file cut short (a copy that stopped) is named with the reader's
+// reason, not taken for a scene that holds nothing.
+TEST(ModelSourceProblems, ACutSceneIsNamedWithTheReadersReason) {
+  GameHarness harness(R"({"luaDirectory":"Lua","timeScale":1,"maxElapsed":0.1})");
+  const fs::path data = PROJECT_DATA_DIR;
+  fs::copy(data / "Lua", harness.folder.path() / "Lua", fs::copy_options::recursive);
+  fs::copy(data / "Assets", harness.folder.path() / "Assets", fs::copy_options::recursive);
+  std::ifstream in(fs::path(TEST_SOURCE_DIR) / "../data/converter/rock.zev", std::ios::binary);
+  const std::string rock((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const fs::path source = harness.folder.path() / "Assets" / "Models" / "boulder.zev";
+  std::ofstream(source, std::ios::binary) << rock.substr(0, rock.size() * 3 / 10);
+  harness.createAssetFactory = [](std::shared_ptr<platform::gfx::Device> device, const fs::path& folder) {
+    return std::make_shared<platform::gfx::DeviceAssetFactory>(std::move(device), folder);
+  };
+
+  ASSERT_NO_THROW(harness.StartAndInitialize(800, 600));
+  harness.Frame(1.0 / 60.0);
+
+  auto status = GUI::FindByID(harness.game->GetGuiSystem()->GetDocument(), "status");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->text.rfind("model source boulder.zev was not converted: ", 0), 0u) << status->text;
+  EXPECT_NE(status->text.find("File is corrupted"), std::string::npos) << status->text;
+  harness.Stop();
+  EXPECT_FALSE(fs::exists(harness.folder.path() / "Assets" / "boulder.cmf"));
   EXPECT_TRUE(fs::exists(harness.folder.path() / "Assets" / "rock.cmf"));
 }
 
