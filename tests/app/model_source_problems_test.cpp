@@ -36,17 +36,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(ModelSourceProblems, ASceneWithoutAMeshIsNamedOnTheMenuAndInTheLog) {
-  GameHarness harness(R"({"luaDirectory":"Lua","timeScale":1,"maxElapsed":0.1})");
+// The game's scripts and shipped assets in the harness folder, assets made
+// on the device.
+void UseShippedDataOnTheDevice(GameHarness& harness) {
   const fs::path data = PROJECT_DATA_DIR;
   fs::copy(data / "Lua", harness.folder.path() / "Lua", fs::copy_options::recursive);
   fs::copy(data / "Assets", harness.folder.path() / "Assets", fs::copy_options::recursive);
-  // A drawing of lines only, as zevconvert writes it: nodes without any mesh.
-  const fs::path source = harness.folder.path() / "Assets" / "Models" / "columns.zev";
-  fs::copy_file(fs::path(TEST_SOURCE_DIR) / "../data/converter/columns.zev", source);
   harness.createAssetFactory = [](std::shared_ptr<platform::gfx::Device> device, const fs::path& folder) {
     return std::make_shared<platform::gfx::DeviceAssetFactory>(std::move(device), folder);
   };
+}
+
+TEST(ModelSourceProblems, ASceneWithoutAMeshIsNamedOnTheMenuAndInTheLog) {
+  GameHarness harness(R"({"luaDirectory":"Lua","timeScale":1,"maxElapsed":0.1})");
+  UseShippedDataOnTheDevice(harness);
+  // A drawing of lines only, as zevconvert writes it: nodes without any mesh.
+  const fs::path source = harness.folder.path() / "Assets" / "Models" / "columns.zev";
+  fs::copy_file(fs::path(TEST_SOURCE_DIR) / "../data/converter/columns.zev", source);
 
   platform::SetDebugLogFile(harness.folder.path() / "debug.log");
   ASSERT_NO_THROW(harness.StartAndInitialize(800, 600));
@@ -70,16 +76,11 @@ TEST(ModelSourceProblems, ASceneWithoutAMeshIsNamedOnTheMenuAndInTheLog) {
 // reason, not taken for a scene that holds nothing.
 TEST(ModelSourceProblems, ACutSceneIsNamedWithTheReadersReason) {
   GameHarness harness(R"({"luaDirectory":"Lua","timeScale":1,"maxElapsed":0.1})");
-  const fs::path data = PROJECT_DATA_DIR;
-  fs::copy(data / "Lua", harness.folder.path() / "Lua", fs::copy_options::recursive);
-  fs::copy(data / "Assets", harness.folder.path() / "Assets", fs::copy_options::recursive);
+  UseShippedDataOnTheDevice(harness);
   std::ifstream in(fs::path(TEST_SOURCE_DIR) / "../data/converter/rock.zev", std::ios::binary);
   const std::string rock((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const fs::path source = harness.folder.path() / "Assets" / "Models" / "boulder.zev";
   std::ofstream(source, std::ios::binary) << rock.substr(0, rock.size() * 3 / 10);
-  harness.createAssetFactory = [](std::shared_ptr<platform::gfx::Device> device, const fs::path& folder) {
-    return std::make_shared<platform::gfx::DeviceAssetFactory>(std::move(device), folder);
-  };
 
   ASSERT_NO_THROW(harness.StartAndInitialize(800, 600));
   harness.Frame(1.0 / 60.0);
