@@ -254,6 +254,11 @@ ZevFileReader* ChooseZevReaderByVersion(ZevManager& manager, ZevImporter& import
         return ZevCreateReaderOfClass(eZev6FileReader, creation);
     if (ProbeZevMajorVersion(eZev7FileReader, manager, importer, id) == 7)
         return ZevCreateReaderOfClass(eZev7FileReader, creation);
+    // The header (all the first probe reads) names a version whose reader
+    // could not open the file: the file is damaged, cut short say, and that
+    // reader's own open says so rather than "Unexpected file type".
+    if (zev5Major == 6 || zev5Major == 7)
+        return ZevCreateReaderOfClass(zev5Major == 6 ? eZev6FileReader : eZev7FileReader, creation);
     return nullptr;
 }
 

@@ -91,6 +91,28 @@ TEST(ModelSourceProblems, ASceneWithoutAMeshIsNamedOnTheMenuAndInTheLog) {
   EXPECT_TRUE(fs::exists(harness.folder.path() / "Assets" / "rock.cmf"));
 }
 
+// A scene file cut short (a copy that stopped) is named with the reader's
+// reason, not taken for a scene that holds nothing.
+TEST(ModelSourceProblems, ACutSceneIsNamedWithTheReadersReason) {
+  GameHarness harness(R"({"luaDirectory":"Lua","timeScale":1,"maxElapsed":0.1})");
+  const fs::path data = PROJECT_DATA_DIR;
+  fs::copy(data / "Lua", harness.folder.path() / "Lua", fs::copy_options::recursive);
+  fs::copy(data / "Assets", harness.folder.path() / "Assets", fs::copy_options::recursive);
+  std::ifstream in(fs::path(TEST_SOURCE_DIR) / "../data/converter/rock.zev", std::ios::binary);
+  const std::string rock((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const fs::path source = harness.folder.path() / "Assets" / "Models" / "boulder.zev";
+  std::ofstream(source, std::ios::binary) << rock.substr(0, rock.size() * 3 / 10);
+
+  std::vector<std::string> problems;
+  ASSERT_NO_FATAL_FAILURE(problems = StartAndListTheProblems(harness));
+  ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+  EXPECT_EQ(problems[0].rfind("model source boulder.zev was not converted: ", 0), 0u) << problems[0];
+  EXPECT_NE(problems[0].find("File is corrupted"), std::string::npos) << problems[0];
+  harness.Stop();
+  EXPECT_FALSE(fs::exists(harness.folder.path() / "Assets" / "boulder.cmf"));
+  EXPECT_TRUE(fs::exists(harness.folder.path() / "Assets" / "rock.cmf"));
+}
+
 TEST(ModelSourceProblems, AnOwnTexturedPickaxeIsDrawnWithItsTextureTheTreesKeepTheirWoodAndABadTextureIsNamed) {
   GameHarness harness(R"({"luaDirectory":"Lua","timeScale":1,"maxElapsed":0.1})");
   const fs::path data = PROJECT_DATA_DIR;

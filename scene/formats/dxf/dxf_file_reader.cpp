@@ -221,10 +221,25 @@ bool DxfFileReader::ReadSections(ZevNode* parent)
             case 2: read = ReadEntitiesByBlock(parent, "ENTITIES", DxfInsert(), true); break;
             default: return Stop("Unknown object derivation mode");
             }
-            if (read)
-                ReportSkipped();
-            return read;
+            // What follows the entities is passed over, but the drawing
+            // must still reach its closing EOF: one cut after them is no
+            // whole drawing either.
+            if (!read || !SkipToClosingEof())
+                return false;
+            ReportSkipped();
+            return true;
         }
+    }
+    return false;
+}
+
+bool DxfFileReader::SkipToClosingEof()
+{
+    int code = 0;
+    char value[DxfGroupReader::kLineSize];
+    while (ReadGroup(code, value)) {
+        if (code == 0 && std::strcmp(value, "EOF") == 0)
+            return true;
     }
     return false;
 }

@@ -51,6 +51,9 @@ public:
     bool ReadTables();
     // The sections after the options and the parent node are set up.
     bool ReadSections(ZevNode* parent);
+    // Groups passed over up to the drawing's closing EOF; false when the
+    // file ends before it.
+    bool SkipToClosingEof();
     bool FindBlock(const char* name);
     bool ReadBlockBasePoint(ZevVector4& basePoint);
     bool ReadInsert(ZevNode* parent);

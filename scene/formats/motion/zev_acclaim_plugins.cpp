@@ -11,6 +11,7 @@
 #include "scene/formats/motion/zev_asf_file.h"
 #include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/formats/motion/zev_motion_options.h"
+#include "scene/formats/motion/zev_motion_short_report.h"
 #include "scene/io/zev_creation_failure.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_settings.h"
@@ -308,9 +309,26 @@ bool AmcFileReader::Read(ZevDocument* document)
     }
     const bool baseT = AcclaimBool(mIOSettings, false, "Acclaim_AMC", "MotionBaseTInOffset", true);
     const bool baseR = AcclaimBool(mIOSettings, false, "Acclaim_AMC", "MotionBaseRInPrerotation", true);
-    if (!static_cast<ZevAmcFile*>(mDocument)->Read(*scene, *skeleton, baseT, baseR)) {
+    ZevAmcFile& motion = *static_cast<ZevAmcFile*>(mDocument);
+    if (!motion.Read(*scene, *skeleton, baseT, baseR)) {
         mStatus->SetCode(7, "%s", kAcclaimCorrupted);
         return false;
+    }
+    // A file that ends before the frames it announces keeps the whole
+    // frames it holds and says so; a caller's smaller count is no shortage.
+    const int wanted = acclaim_options::GetInt(mIOSettings, acclaim_options::kImportFrameCount, 0);
+    const int announced =
+        wanted > 0 && wanted < motion.GetFrameCount() ? wanted : motion.GetAnnouncedFrames();
+    // Without one whole frame there is no motion to keep.
+    if (motion.GetFramesRead() == 0 && announced > 0) {
+        mStatus->SetCode(7, "%s", kAcclaimCorrupted);
+        return false;
+    }
+    ZevString shortReport;
+    if (motion.GetFramesRead() < announced) {
+        shortReport = ZevMotionShortReport(announced, motion.GetFramesRead());
+        if (mIOSettings)
+            mIOSettings->SetIntProp(acclaim_options::kImportFrameCount, motion.GetFramesRead());
     }
     const ZevString takeName = MakeUniqueTakeName(*scene);
     const ZevCriteria stacks = ZevCriteria::ObjectType(ZevAnimStack::ClassId);
@@ -341,6 +359,8 @@ bool AmcFileReader::Read(ZevDocument* document)
     if (skeleton->GetRoot())
         MarkExportRoot(parent->FindChild(skeleton->GetRoot()->name, true));
     StoreTake(*scene, takeName.Buffer());
+    if (!shortReport.IsEmpty())
+        mStatus->SetCode(ZevStatus::kSuccess, "%s", shortReport.Buffer());
     return true;
 }
 

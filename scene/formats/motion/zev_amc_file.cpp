@@ -17,6 +17,8 @@
 #include <cstring>
 #include <strings.h>
 
+static_assert(ZevAsfSegment::kMaxDofs == 6, "an AMC value line holds at most six values");
+
 namespace {
 
 constexpr const char kAmcDelimiters[] = " \t,()\r\n";
@@ -24,7 +26,13 @@ constexpr const char kAmcUnsupportedFormat[] = "FIRSTFRAME-INDEXED";
 // Frame numbers beyond this are held at it, so key times stay in range.
 constexpr double kAmcFrameNumberLimit = 1e9;
 
-enum AmcKeyword { kAmcFormat = 0, kAmcSamplesPerSecond = 5, kAmcFrameRange = 6, kAmcOtherColon = 9 };
+enum AmcKeyword {
+    kAmcFormat = 0,
+    kAmcFullySpecified = 1,
+    kAmcSamplesPerSecond = 5,
+    kAmcFrameRange = 6,
+    kAmcOtherColon = 9
+};
 
 const ZevMotionKeyword kAmcHeader[] = {{":FORMAT", 0},     {":FULLY-SPECIFIED", 0}, {":DEGREES", 0},
                                        {":ASF-FILE", 0},   {":ASF-PATH", 0},        {":SAMPLES-PER-SECOND", 0},
@@ -206,6 +214,7 @@ bool ZevAmcFile::ReadOptions()
     AmcHeaderTable table;
     Rewind();
     ResetKeywordCounts(table.entries);
+    mFullySpecified = false;
     long long frames = 0;
     bool hasRange = false;
     int first = 0;
@@ -225,6 +234,10 @@ bool ZevAmcFile::ReadOptions()
         case kAmcFormat:
             if (!CheckFormatWord())
                 return false;
+            NextLine();
+            break;
+        case kAmcFullySpecified:
+            mFullySpecified = true;
             NextLine();
             break;
         case kAmcSamplesPerSecond:
@@ -250,10 +263,9 @@ bool ZevAmcFile::ReadOptions()
     }
     if (hasRate && mIOSettings)
         mIOSettings->GetImportInfo().SetTimeMode(0, mRate);
-    if (hasRange) {
-        const long long span = static_cast<long long>(last) - first + 1;
-        frames = span < frames ? span : frames;
-    }
+    const long long span = hasRange ? static_cast<long long>(last) - first + 1 : frames;
+    mAnnouncedFrames = span > 0x7fffffffLL ? 0x7fffffff : static_cast<int>(span);
+    frames = span < frames ? span : frames;
     mFrameCount = frames > 0x7fffffffLL ? 0x7fffffff : static_cast<int>(frames);
     const ZevTime period = options::FramePeriod(mIOSettings, false, hasRate ? mRate : 0.0);
     mStart = ZevTime(period.Get() * (hasRange ? first : 0));
@@ -278,6 +290,8 @@ bool ZevAmcFile::Read(ZevScene& scene, ZevAsfDocument& document, bool baseTInOff
     ResetKeywordCounts(table.entries);
     CreateAmcCurves(*root, scene);
     int keyed = 0;
+    mFramesRead = 0;
+    mFrameCut = false;
     bool read = true;
     while (read && !IsEndOfFile()) {
         const int keyword = MatchKeyword(table.entries);
@@ -299,22 +313,43 @@ bool ZevAmcFile::Read(ZevScene& scene, ZevAsfDocument& document, bool baseTInOff
                 break;
             const double whole = std::fmax(-kAmcFrameNumberLimit, std::fmin(kAmcFrameNumberLimit, number));
             const ZevTime time(start.Get() + period.Get() * (static_cast<long long>(whole) - 1));
-            read = ReadFrameSegments(document, time, baseTInOffset, baseRInPreRotation);
-            keyed += read ? 1 : 0;
+            read = ReadFrameSegments(document, time, keyed, baseTInOffset, baseRInPreRotation);
+            keyed += read && !mFrameCut ? 1 : 0;
+            // A frame the file's end cut off is its last.
+            if (mFrameCut)
+                break;
         }
     }
     FinishAmcCurves(*root);
+    mFramesRead = keyed;
     return read;
 }
 
-bool ZevAmcFile::ReadFrameSegments(ZevAsfDocument& document, const ZevTime& time, bool baseTInOffset,
+bool ZevAmcFile::IsCutFrame(const ZevAsfDocument& document, bool lastLineWhole, int keyed) const
+{
+    if (!lastLineWhole || mFrameLines.GetCount() == 0)
+        return true;
+    // A last line without its line feed where the range announces more
+    // frames: the file stopped in the middle of its motion.
+    if (!IsLineEnded() && keyed + 1 < mAnnouncedFrames)
+        return true;
+    // A fully specified frame lists every segment that moves.
+    return mFullySpecified && document.GetRoot() && mFrameLines.GetCount() < document.GetRoot()->CountWithDofs();
+}
+
+bool ZevAmcFile::ReadFrameSegments(ZevAsfDocument& document, const ZevTime& time, int keyed, bool baseTInOffset,
                                    bool baseRInPreRotation)
 {
     ZevAsfSegment* root = document.GetRoot();
     bool rootSeen = false;
+    bool lastLineWhole = true;
+    bool closedByNextFrame = false;
+    mFrameLines.SetCount(0);
     while (NextLine()) {
-        if (StartsWithNumber())
-            return true;
+        if (StartsWithNumber()) {
+            closedByNextFrame = true;
+            break;
+        }
         char name[kNameLength + 1];
         if (!ReadCutWord(name, kNameLength))
             continue;
@@ -326,15 +361,29 @@ bool ZevAmcFile::ReadFrameSegments(ZevAsfDocument& document, const ZevTime& time
             segment = root->FindSegment(name);
         }
         if (!segment) {
+            // A last line the file's end cut inside its bone's name.
+            if (!IsLineEnded() && !*GetCursor()) {
+                lastLineWhole = false;
+                break;
+            }
             Error("Unknown bone name (%s)\n", name);
             return false;
         }
-        double values[ZevAsfSegment::kMaxDofs] = {};
-        for (int i = 0; i < ZevAsfSegment::kMaxDofs && ReadDouble(values[i]); ++i) {
-        }
-        KeySegment(*segment, values, time, document.ToSceneLength(), document.angleUnit, baseTInOffset,
-                   baseRInPreRotation);
+        SegmentLine line{segment, {}};
+        int count = 0;
+        while (count < ZevAsfSegment::kMaxDofs && ReadDouble(line.values[count]))
+            ++count;
+        // A line cut off by the file's end lacks values or stops inside one.
+        lastLineWhole = IsLineEnded() || (count >= segment->dofCount && !*GetCursor());
+        if (mFrameLines.Add(line) < 0)
+            return false;
     }
+    mFrameCut = !closedByNextFrame && IsCutFrame(document, lastLineWhole, keyed);
+    if (mFrameCut)
+        return true;
+    for (const SegmentLine& line : mFrameLines)
+        KeySegment(*line.segment, line.values, time, document.ToSceneLength(), document.angleUnit, baseTInOffset,
+                   baseRInPreRotation);
     return true;
 }
 

@@ -7,6 +7,7 @@
 // written from the document of an exported skeleton.
 
 #include "scene/core/zev_affine_matrix.h"
+#include "scene/core/zev_array.h"
 #include "scene/core/zev_time.h"
 #include "scene/formats/motion/zev_motion_text_file.h"
 
@@ -38,19 +39,40 @@ public:
     // What the header pass found (also published as options).
     int GetFrameCount() const { return mFrameCount; }
     const ZevTime& GetStart() const { return mStart; }
+    // The frames the file announces: its frame range's, else the frames it
+    // holds; and the frames the keying pass keyed. A last frame the file's
+    // end cut off (a value line stopped short, or, in a fully specified
+    // file, segments missing) is left out, so no cut value is keyed.
+    int GetAnnouncedFrames() const { return mAnnouncedFrames; }
+    int GetFramesRead() const { return mFramesRead; }
 
 private:
     bool CheckFormatWord();
     // The next line; its absence is an error in the keying pass.
     bool NextLineInFrames();
-    bool ReadFrameSegments(ZevAsfDocument& document, const ZevTime& time, bool baseTInOffset,
+    // One frame's value lines, keyed once the frame is whole; keyed counts
+    // the frames keyed before it.
+    bool ReadFrameSegments(ZevAsfDocument& document, const ZevTime& time, int keyed, bool baseTInOffset,
                            bool baseRInPreRotation);
+    // Whether the frame that the file's end closed was cut off with it.
+    bool IsCutFrame(const ZevAsfDocument& document, bool lastLineWhole, int keyed) const;
     void KeySegment(ZevAsfSegment& segment, const double* values, const ZevTime& time, double lengthScale,
                     double angleScale, bool baseTInOffset, bool baseRInPreRotation);
     void WriteSegment(ZevAsfDocument& document, ZevAsfSegment& segment, const ZevTime& time,
                       const ZevAffineMatrix* scale);
 
+    struct SegmentLine {
+        ZevAsfSegment* segment;
+        double values[6];
+    };
+
     ZevIOSettings* mIOSettings = nullptr;
+    // The lines of the frame being read, kept for the next frame's.
+    ZevArray<SegmentLine> mFrameLines;
+    bool mFullySpecified = false;
+    int mAnnouncedFrames = 0;
+    int mFramesRead = 0;
+    bool mFrameCut = false;
     int mFrameCount = 0;
     ZevTime mStart;
     double mRate = 0.0;

@@ -14,6 +14,7 @@ bool ZevAoaDocument::ReadWordIs(const char* expected)
 bool ZevAoaDocument::ReadHeader(int& markerCount, ZevTime& start, int& frameCount, double& frameRate,
                                 double& positionScale)
 {
+    mCutRow = false;
     if (!Rewind())
         return false;
     for (;;) {
@@ -60,8 +61,12 @@ bool ZevAoaDocument::ReadFrame(ZevArray<ZevVector4>& points, int markerCount, Ze
         double x = 0.0;
         double y = 0.0;
         double z = 0.0;
-        if (!ReadDouble(x) || !ReadDouble(y) || !ReadDouble(z))
+        if (!ReadDouble(x) || !ReadDouble(y) || !ReadDouble(z)) {
+            // A last line without its line feed was cut off with the file:
+            // the frames before this one stand.
+            mCutRow = !IsLineEnded();
             return false;
+        }
         const bool occluded = exactZeroAsOccluded && x == 0.0 && y == 0.0 && z == 0.0;
         points[first + i] = ZevVector4(x, y, z, occluded ? 1.0 : 0.0);
     }

@@ -21,7 +21,7 @@ public:
     bool ReadFrame(ZevArray<ZevVector4>& points, int markerCount, ZevTime& time, int& frameNumber,
                    const ZevTime& framePeriod, bool exactZeroAsOccluded) override;
     bool EndRead() override { return true; }
-    bool IsAtEndOfFrames() const override { return IsEndOfFile(); }
+    bool IsAtEndOfFrames() const override { return IsEndOfFile() || mCutRow; }
     void WriteHeader(int markerCount, const ZevTime& start, int frameCount, double frameRate,
                      double pointScale) override;
     void WriteMarkerNames(const ZevArray<ZevString*>&) override {}
@@ -33,4 +33,6 @@ public:
 
 private:
     bool ReadWordIs(const char* expected);
+
+    bool mCutRow = false;
 };

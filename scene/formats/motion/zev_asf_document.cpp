@@ -148,6 +148,14 @@ ZevAsfSegment* ZevAsfSegment::FindSegment(const char* text)
     return nullptr;
 }
 
+int ZevAsfSegment::CountWithDofs() const
+{
+    int count = dofCount > 0 ? 1 : 0;
+    for (const ZevAsfSegment* child : children)
+        count += child->CountWithDofs();
+    return count;
+}
+
 ZevAsfSegment* ZevAsfSegment::GetChild(int index) const
 {
     return index >= 0 && index < children.GetCount() ? children[index] : nullptr;

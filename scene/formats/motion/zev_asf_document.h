@@ -74,6 +74,9 @@ public:
     // Ancestors above the segment, and levels below it (0 for a leaf).
     int GetDepth() const;
     int GetHeight() const;
+    // This segment and those below it that have degrees of freedom: the
+    // value lines of one fully specified AMC frame.
+    int CountWithDofs() const;
     void SetScene(ZevScene* value) { scene = value; }
 
     // The rotation order of the dof list.

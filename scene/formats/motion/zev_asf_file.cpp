@@ -246,8 +246,11 @@ bool ZevAsfFile::ReadBlocks(BlockResult (ZevAsfFile::*readBlock)(), bool answerA
 {
     ZevMotionKeyword blocks[3];
     CopyAsfTable(kAsfBlocks, blocks);
+    // The file may end after a closed block; one that ends before any
+    // block was closed, or inside one, was cut off there.
+    bool closed = false;
     if (!NextLine())
-        return answerAtEnd;
+        return false;
     for (;;) {
         if (AtSection())
             return true;
@@ -256,17 +259,18 @@ bool ZevAsfFile::ReadBlocks(BlockResult (ZevAsfFile::*readBlock)(), bool answerA
             // A block leaves its closing line current.
             const BlockResult result = (this->*readBlock)();
             if (result != kBlockRead)
-                return result == kBlockAtEnd && answerAtEnd;
+                return false;
             break;
         }
         case 1:
+            closed = true;
             if (!NextLine())
                 return answerAtEnd;
             break;
         default:
             Warning("Begin/End keyword expected\n");
             if (!NextLine())
-                return answerAtEnd;
+                return answerAtEnd && closed;
             break;
         }
     }

@@ -38,7 +38,8 @@ private:
     bool ReadRootLine(ZevAsfSegment& root);
     enum BlockResult { kBlockRead, kBlockFailed, kBlockAtEnd };
     // "begin" blocks up to the next section, each read by readBlock; the
-    // end of the file answers answerAtEnd.
+    // end of the file answers answerAtEnd once a block was closed, false
+    // inside a block or before any was closed (the file was cut there).
     bool ReadBlocks(BlockResult (ZevAsfFile::*readBlock)(), bool answerAtEnd);
     BlockResult ReadBone();
     bool ReadBoneLine(ZevAsfSegment& bone, ZevMotionKeyword* table);

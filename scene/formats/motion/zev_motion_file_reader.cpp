@@ -11,6 +11,7 @@
 #include "scene/core/zev_status.h"
 #include "scene/core/zev_string_list.h"
 #include "scene/formats/motion/zev_motion_export_range.h"
+#include "scene/formats/motion/zev_motion_short_report.h"
 #include "scene/formats/motion/zev_motion_options.h"
 #include "scene/formats/motion/zev_unique_name_table.h"
 #include "scene/io/zev_io_settings.h"
@@ -356,9 +357,7 @@ bool ZevMotionFileReader::Read(ZevDocument* document)
     if (frameCount < announcedFrames) {
         if (mIOSettings)
             mIOSettings->SetIntProp(options::kImportFrameCount, frameCount);
-        char report[96];
-        std::snprintf(report, sizeof(report), "%d frames announced, %d read", announcedFrames, frameCount);
-        mFrameReport = report;
+        mFrameReport = ZevMotionShortReport(announcedFrames, frameCount);
     }
 
     // Every marker gets one key per frame: the keys are capped like the

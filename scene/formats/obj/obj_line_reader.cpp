@@ -131,6 +131,7 @@ bool ObjLineReader::ReadPhysicalLine(ZevArray<char>& line)
         mBlockPosition += run - 1;
         c = NextByte();
     }
+    mLineEnded = c >= 0;
     if (c == '\r') {
         const int next = NextByte();
         if (next >= 0 && next != '\n')
@@ -150,6 +151,7 @@ bool ObjLineReader::NextLine(char*& text, int& length)
         unsigned char* p = const_cast<unsigned char*>(ObjFindAnyOf(start, end, '\n', '\r', '\r'));
         if (p < end && (*p == '\n' || p + 1 < end)) {
             ++mLineNumber;
+            mLineEnded = true;
             mBlockPosition = static_cast<int>(p - mBlock) + 1;
             if (*p == '\r' && mBlock[mBlockPosition] == '\n')
                 ++mBlockPosition;
@@ -197,6 +199,7 @@ bool ObjLineReader::ReadStatement()
         int last = length;
         while (last > first && IsObjBlank(text[last - 1]))
             --last;
+        mStatementEnded = mLineEnded;
         if (last == first || text[last - 1] != '\\') {
             // No continuation: the rest stays where it was read (the byte
             // after the line is always there to take the terminator).
@@ -217,6 +220,7 @@ bool ObjLineReader::ReadStatement()
             mLine.SetCount(0);
             if (!ReadPhysicalLine(mLine))
                 break;
+            mStatementEnded = mLineEnded;
             piece = mLine.GetArray();
             first = 0;
             last = mLine.GetCount();

@@ -49,6 +49,10 @@ public:
     char* GetRest() { return mRestText; }
     // Physical line on which the current statement began (1-based).
     int GetLineNumber() const { return mStatementLine; }
+    // Whether the statement's last line ended with a line end; only the
+    // file's last line can lack one, and a writer may leave it off, so a
+    // statement without one was cut only when it is no whole statement.
+    bool IsStatementEnded() const { return mStatementEnded; }
 
 private:
     // Appends one physical line without its end; false when nothing was left.
@@ -69,6 +73,8 @@ private:
     int64_t mBytesRead = 0;
     int mLineNumber = 0;
     int mStatementLine = 0;
+    bool mLineEnded = true;
+    bool mStatementEnded = true;
     char mKeyword[kMaxKeyword + 1] = {};
     ZevArray<char> mLine;
     // Continued statements are joined here; others stay where they were

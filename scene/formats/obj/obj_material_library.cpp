@@ -1,6 +1,7 @@
 // Reading MTL material libraries for the OBJ reader.
 #include "scene/core/zev_file.h"
 #include "scene/core/zev_path.h"
+#include "scene/formats/obj/obj_cut_statement.h"
 #include "scene/formats/obj/obj_file_reader.h"
 #include "scene/formats/obj/obj_line_reader.h"
 #include "scene/geometry/zev_surface_material.h"
@@ -221,6 +222,10 @@ bool ObjFileReader::ReadMaterial(const char* name, ZevSurfaceMaterial** material
             ObjFirstWord(reader.GetKeyword(), word, sizeof(word));
             if (std::strcmp(word, "newmtl") == 0)
                 break;
+            // The library's end cut this material's last statement: it is
+            // not read, as a material the library lacks is not.
+            if (!reader.IsStatementEnded() && IsMtlStatementCut(word, reader.GetRest()))
+                return false;
             ApplyMtlStatement(word, reader.GetRest(), block);
         }
 

@@ -3,6 +3,7 @@
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/export/scene_document.h"
+#include "scene/formats/obj/obj_cut_statement.h"
 #include "scene/formats/obj/obj_file_reader.h"
 #include "scene/formats/obj/obj_line_reader.h"
 #include "scene/geometry/zev_nurbs.h"
@@ -36,14 +37,20 @@ public:
 
 private:
     bool HandleStatement();
+    // Whether the current statement, on a last line without its line end,
+    // was cut off with the file.
+    bool IsCutStatement();
     bool Fail(const char* what);
+    // A curve or surface block the file's end cut off before its "end".
+    bool FailUnended(const char* block, int line);
     void HandleUseMaterial(const char* rest);
     void HandleSmoothing(const char* rest);
     void HandleGroup(const char* rest);
     void HandleCurveType(const char* rest);
     void HandleFace(char* rest);
     bool HandleSurface(char* rest);
-    void SkipBlock();
+    // Statements up to the block's "end"; false when the file ends first.
+    bool SkipBlock();
     void ParseIndexTriple(const char* token, int& position, int& uv, int& normal) const;
     // The index triples of a face's text into mTriples.
     void ParseFaceTokens(char* rest);
@@ -62,6 +69,9 @@ private:
     int mDegreeV = 0;
     int mStepU = 0;
     int mStepV = 0;
+    // Values of the last "v" and "vt" statements: a cut last one has fewer.
+    int mPositionValues = 0;
+    int mUVValues = 0;
     ZevArray<char*> mTokens;
     ZevArray<int> mTriples;
     ZevArray<char> mWord;
@@ -152,6 +162,13 @@ inline bool IsObjKeyword(const char* keyword, const char (&word)[3])
 bool ObjStatementReader::Fail(const char* what)
 {
     mReader.GetStatus().SetCode(ZevStatus::kUnknownError, "%s on line %d", what, mLines.GetLineNumber());
+    return false;
+}
+
+bool ObjStatementReader::FailUnended(const char* block, int line)
+{
+    mReader.GetStatus().SetCode(ZevStatus::kUnknownError, "Unexpected end of file inside the %s block begun on line %d",
+                                block, line);
     return false;
 }
 
@@ -394,12 +411,13 @@ void ObjStatementReader::HandleCurveType(const char* rest)
     }
 }
 
-void ObjStatementReader::SkipBlock()
+bool ObjStatementReader::SkipBlock()
 {
     while (mLines.ReadStatement()) {
         if (std::strcmp(mLines.GetKeyword(), "end") == 0)
-            return;
+            return true;
     }
+    return false;
 }
 
 bool ObjStatementReader::HandleSurface(char* rest)
@@ -428,10 +446,11 @@ bool ObjStatementReader::HandleSurface(char* rest)
                 surface.controlPoints.Add(p);
         }
     }
-    while (mLines.ReadStatement()) {
+    const int line = mLines.GetLineNumber();
+    bool ended = false;
+    while (!ended && mLines.ReadStatement()) {
         const char* keyword = mLines.GetKeyword();
-        if (std::strcmp(keyword, "end") == 0)
-            break;
+        ended = std::strcmp(keyword, "end") == 0;
         if (std::strcmp(keyword, "parm") != 0)
             continue;
         SplitObjTokens(mLines.GetRest(), mTokens);
@@ -446,6 +465,9 @@ bool ObjStatementReader::HandleSurface(char* rest)
                 knots->Add(value);
         }
     }
+    // A surface the file's end cut off before its "end" is no whole one.
+    if (!ended)
+        return FailUnended("surface", line);
     ZevObjectName name(mGroupName.Buffer());
     mReader.mRenamer.Rename(name);
     ZevNode* node = ZevNode::Create(&mScene, name.GetCurrentName());
@@ -469,14 +491,16 @@ bool ObjStatementReader::HandleStatement()
         return true;
     if (IsObjKeyword(keyword, "v")) {
         double values[4] = {0.0, 0.0, 0.0, 1.0};
-        if (ObjScanDoubles(rest, values, 4) < 3)
+        mPositionValues = ObjScanDoubles(rest, values, 4);
+        if (mPositionValues < 3)
             return Fail("Too few numbers for a position");
         AppendObjValue(mReader.mPositions, ZevVector4(values[0], values[1], values[2], values[3]));
         return true;
     }
     if (IsObjKeyword(keyword, "vt")) {
         double values[3] = {0.0, 0.0, 0.0};
-        if (ObjScanDoubles(rest, values, 3) < 1)
+        mUVValues = ObjScanDoubles(rest, values, 3);
+        if (mUVValues < 1)
             return Fail("Too few numbers for a texture coordinate");
         AppendObjValue(mReader.mUVs, ZevVector2(values[0], values[1]));
         return true;
@@ -540,8 +564,8 @@ bool ObjStatementReader::HandleStatement()
         return true;
     }
     if (std::strcmp(keyword, "curv") == 0 || std::strcmp(keyword, "curv2") == 0) {
-        SkipBlock();
-        return true;
+        const int line = mLines.GetLineNumber();
+        return SkipBlock() || FailUnended("curve", line);
     }
     if (std::strcmp(keyword, "surf") == 0)
         return HandleSurface(rest);
@@ -560,10 +584,23 @@ bool ObjStatementReader::Run()
         return Fail("Unable to read the file");
     }
     while (mLines.ReadStatement()) {
+        if (!mLines.IsStatementEnded() && IsCutStatement())
+            return Fail("Unexpected end of file inside a statement");
         if (!HandleStatement())
             return false;
     }
     return true;
+}
+
+bool ObjStatementReader::IsCutStatement()
+{
+    ObjItemsSoFar items;
+    items.positions = mReader.mPositions.GetCount();
+    items.uvs = mReader.mUVs.GetCount();
+    items.normals = mReader.mNormals.GetCount();
+    items.positionValues = mPositionValues;
+    items.uvValues = mUVValues;
+    return IsObjStatementCut(mLines.GetKeyword(), mLines.GetRest(), items);
 }
 
 bool ObjFileReader::Read(ZevDocument* document)

@@ -77,6 +77,7 @@ void ZevFieldList::Reset(ZevFieldStream* stream, int64_t start, bool binary, boo
     mWindowBase = 0;
     mWindowSize = 0;
     mEndOfBlock = false;
+    mInsideBlock = false;
     mParsed = false;
     mParent = nullptr;
     if (!binary && mSpareBuffer) {
@@ -381,6 +382,7 @@ ZevFieldList* ZevFieldList::CreateChildList(ZevField* field)
     child->mStreamSize = mStreamSize;
     child->mArrays = mArrays;
     child->mParent = this;
+    child->mInsideBlock = true;
     mChild = child;
     return child;
 }
@@ -615,8 +617,10 @@ bool ZevFieldList::LocateHeaderExtension(const char* name, int64_t& position)
         // The search leaves nothing parsed behind.
         ClearGroups();
         mBufferSize = 0;
-        if (found)
+        if (found) {
             mStart = firstPosition;
+            mInsideBlock = true;
+        }
         return found;
     }
     RecordHeader header;
@@ -752,7 +756,10 @@ bool ZevFieldList::ReadAsciiBlock(bool stopAtFirstBrace)
             return false;
     }
     mEndPosition = position;
-    return true;
+    // Every block a file opens it closes, and every text its quote: a file
+    // that stops inside either was cut short and reads as corrupted, as a
+    // cut binary file does, rather than as a smaller scene.
+    return depth == 0 && !quoted && !mInsideBlock;
 }
 
 namespace {

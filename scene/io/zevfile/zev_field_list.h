@@ -123,7 +123,8 @@ private:
     bool LeaveArrayInFile(ZevField& field, int64_t valuesStart, uint32_t length);
 
     // ASCII: gathers the block's own text; with stopAtFirstBrace only up to
-    // the first child block.
+    // the first child block. False when the stream ends inside a block or a
+    // quoted text: the file was cut there.
     bool ReadAsciiBlock(bool stopAtFirstBrace);
     bool AppendText(const char* text, int64_t length);
     bool ParseAsciiTokens(const char** firstName = nullptr, int64_t* firstPosition = nullptr);
@@ -175,6 +176,9 @@ private:
     int64_t mWindowBase = 0;
     int64_t mWindowSize = 0;
     bool mEndOfBlock = false;
+    // ASCII: the list is a block's, which only its closing brace ends (the
+    // top level ends with the stream).
+    bool mInsideBlock = false;
     bool mParsed = false;
     ZevFieldList* mChild = nullptr;
     ZevFieldList* mParent = nullptr;

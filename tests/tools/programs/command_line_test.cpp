@@ -102,6 +102,61 @@ TEST(ZevdumpCommandLine, ListsEveryFormTheHelpNames) {
   }
 }
 
+// A file cut short, as a download or a full disk leaves it, is never taken
+// for a whole one by any program: a cut scene or model is refused with the
+// reader's reason and nothing is written from it; a cut motion keeps its
+// whole frames and every program says how many were announced and read.
+TEST(SceneProgramsCutFiles, ARefusedFileWritesNothingAndAShortOneIsReported) {
+  test_support::ScratchFolder scratch;
+  const std::string rock = test_support::ReadFileBytes(kRock);
+  std::ofstream(scratch / "cut.zev", std::ios::binary) << rock.substr(0, rock.size() * 6 / 10);
+  const std::string model = test_support::ReadFileBytes(kTests / "data/models/obj/map-bump.obj");
+  // Inside the second number of a face: "f 36/9/3 22/1".
+  std::ofstream(scratch / "cut.obj", std::ios::binary) << model.substr(0, model.find("f 36/9/3 22/10") + 13);
+  const auto before = program_test::FolderContents(scratch.Path());
+  const struct {
+    std::string binary;
+    std::string arguments;
+    std::string said;
+    bool onOutput;
+  } refused[] = {
+      {ZEVIMPORT_BINARY, "cut.zev", "status 7 File is corrupted", true},
+      {ZEVDUMP_BINARY, "cut.zev", "zevdump: cannot read cut.zev: File is corrupted", false},
+      {ZEVCONVERT_BINARY, "cut.zev out.obj", "zevconvert: cannot read cut.zev: File is corrupted", false},
+      {ZEVCONVERT_BINARY, "cut.zev out.zev", "zevconvert: cannot read cut.zev: File is corrupted", false},
+      {MODEL_CONVERTER_BINARY, "cut.zev Assets", "File is corrupted", false},
+      {ZEVIMPORT_BINARY, "cut.obj", "status 1 Unexpected end of file inside a statement on line 420", true},
+      {ZEVCONVERT_BINARY, "cut.obj out.dae",
+       "zevconvert: cannot read cut.obj: Unexpected end of file inside a statement on line 420", false},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.arguments);
+    const ProgramRun run = program_test::RunProgram(scratch.Path(), c.binary, c.arguments);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE((c.onOutput ? run.out : run.err).find(c.said), std::string::npos) << run.out << run.err;
+    EXPECT_EQ(program_test::FolderContents(scratch.Path()), before);
+  }
+
+  // The motion as the converter writes it (its skeleton beside it), cut
+  // inside its seventh frame: six of fourteen stand.
+  ASSERT_EQ(program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY,
+                                     Quoted(kTests / "data/models/bvh/walk1.bvh") + " walk.amc").exitCode, 0);
+  const std::string motion = test_support::ReadFileBytes(scratch / "walk.amc");
+  std::filesystem::create_directory(scratch / "cut");
+  std::filesystem::copy_file(scratch / "walk.asf", scratch / "cut/walk.asf");
+  std::ofstream(scratch / "cut/walk.amc", std::ios::binary)
+      << motion.substr(0, motion.find("Spine2", motion.find("\n7\n")) + 12);
+  const ProgramRun read = program_test::RunProgram(scratch / "cut", ZEVIMPORT_BINARY, "walk.amc");
+  EXPECT_EQ(read.exitCode, 0);
+  EXPECT_EQ(read.out.rfind("status 0 imported; 14 frames announced, 6 read\n", 0), 0u) << read.out;
+  const ProgramRun converted = program_test::RunProgram(scratch / "cut", ZEVCONVERT_BINARY, "walk.amc out.bvh");
+  EXPECT_EQ(converted.exitCode, 0) << converted.err;
+  EXPECT_NE(converted.err.find("zevconvert: walk.amc: 14 frames announced, 6 read\n"), std::string::npos)
+      << converted.err;
+  const std::string written = test_support::ReadFileBytes(scratch / "cut/out.bvh");
+  EXPECT_NE(written.find("Frames:\t6\n"), std::string::npos) << written.substr(written.find("MOTION"), 40);
+}
+
 TEST(ModelConverterCommandLine, BadArgumentsGiveTheirCodeAndOneLineAndLeaveTheFolder) {
   test_support::ScratchFolder scratch;
   const std::filesystem::path assets = scratch / "Assets";

@@ -207,6 +207,31 @@ TEST(DxfReader, DrawingsWithoutEntitiesAreEmptyAndAMissingLastLineEndIsAccepted)
     EXPECT_FALSE(g.ReadText("0\nSECTION\n2\nHEADER\n0\nENDSEC\n", kByLayer));
 }
 
+// Nothing after the entities is read, but the drawing must still reach its
+// closing EOF: cut anywhere after them (in the objects that follow, inside
+// the EOF group itself) it is no whole drawing, in every grouping mode.
+TEST(DxfReader, ADrawingCutAfterItsEntitiesIsRefused)
+{
+    DxfText entities;
+    entities.Section("ENTITIES").Face({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 0}}).End();
+    entities.Section("OBJECTS").Group(0, "DICTIONARY").Group(5, "C").End();
+    const std::string whole = entities.Text();
+    const size_t objects = whole.find("OBJECTS");
+    for (const int mode : {kByLayer, kByEntity, kByBlock}) {
+        for (const size_t cut : {objects - 2, objects + 3, whole.rfind("EOF"), whole.rfind("EOF") + 2}) {
+            SCOPED_TRACE(std::to_string(mode) + " " + std::to_string(cut));
+            DxfReadFixture f;
+            EXPECT_FALSE(f.ReadText(whole.substr(0, cut), mode));
+            EXPECT_STREQ(f.status.GetErrorText(), "Unexpected end of file: the drawing stops before its closing EOF");
+        }
+        for (const size_t end : {whole.size(), whole.size() - 1}) {
+            DxfReadFixture f;
+            EXPECT_TRUE(f.ReadText(whole.substr(0, end), mode)) << mode << " " << f.status.GetErrorText();
+            EXPECT_EQ(f.ChildNames().size(), 1u) << mode;
+        }
+    }
+}
+
 TEST(DxfReader, ABlankValueLineIsAnEmptyValue)
 {
     DxfReadFixture f;

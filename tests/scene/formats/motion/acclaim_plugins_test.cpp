@@ -6,6 +6,7 @@
 
 #include "scene/formats/motion/zev_acclaim_plugins.h"
 #include "scene/io/zev_io_base.h"
+#include "scene/model/zev_take_info.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,33 @@ TEST_F(AcclaimPluginTest, MotionWithoutSkeletonFailsWithCodeOneNamingTheSkeleton
     ASSERT_TRUE(ImportAcclaim(amc, true)) << lastError;
     EXPECT_NE(scene->FindNodeByName("thigh"), nullptr);
     EXPECT_STREQ(scene->ActiveAnimStackName.Get().Buffer(), "walk");
+}
+
+// A motion cut by the file's end keeps its whole frames, says how many it
+// announced and read, and its take spans what was read; cut inside its first
+// frame, it holds no motion and is refused.
+TEST_F(AcclaimPluginTest, ACutMotionKeepsItsWholeFramesAndSaysSo)
+{
+    WriteMotionFile("walk.asf", kAsfTestSkeleton);
+    const std::string whole = ":FRAME-RANGE 1-4\n" + AcclaimPluginFrames(4);
+    const std::string amc = WriteMotionFile("walk.amc", whole.substr(0, whole.find("thigh", whole.find("\n3\n")) + 7));
+    ASSERT_TRUE(ImportAcclaim(amc, true)) << lastError;
+    EXPECT_EQ(lastCode, 0);
+    EXPECT_EQ(lastError, "4 frames announced, 2 read");
+    EXPECT_EQ(settings->GetIntProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 0), 2);
+    const ZevTakeInfo* take = scene->GetTakeInfo(ZevString("walk"));
+    ASSERT_NE(take, nullptr);
+    ZevTime period;
+    settings->GetImportInfo().GetFramePeriod(period);
+    EXPECT_EQ(take->mLocalTimeSpan.GetStop().Get() - take->mLocalTimeSpan.GetStart().Get(), period.Get());
+
+    // The whole file says nothing.
+    ASSERT_TRUE(ImportAcclaim(WriteMotionFile("walk.amc", whole), true)) << lastError;
+    EXPECT_EQ(lastError, "");
+
+    WriteMotionFile("walk.amc", whole.substr(0, whole.find("thigh")));
+    EXPECT_FALSE(ImportAcclaim(amc, true));
+    EXPECT_EQ(lastCode, 7);
 }
 
 // The importer's usual order (open, options, read) for both files: the

@@ -170,6 +170,54 @@ TEST_F(AmcTest, BadFramesFailTheImport)
     }
 }
 
+// A frame the file's end cut off is left out whole, so no cut value is
+// keyed: its last line short of its values or stopping inside a number, or
+// segments of a fully specified frame missing, or a line without its line
+// feed where the range announces more frames. The header pass still counts
+// the frames the range announces.
+TEST_F(AmcTest, AFrameTheFileCutsOffIsLeftOut)
+{
+    const std::string header = ":FRAME-RANGE 1-4\n:FULLY-SPECIFIED\n:DEGREES\n";
+    const std::string whole = header + AmcFrames(1, 4, "foot 1.103476575e-32\n");
+    const size_t frame3 = whole.find("\n3\n") + 1;
+    const size_t thigh3 = whole.find("thigh", frame3);
+    const size_t foot2 = whole.find("foot", whole.find("\n2\n"));
+    const struct {
+        const char* what;
+        size_t cut;
+        int read;
+    } cases[] = {
+        {"whole", whole.size(), 4},
+        {"whole without its last line feed", whole.size() - 1, 4},
+        {"after frame 3", whole.find("\n4\n") + 1, 3},
+        {"inside frame 3's thigh values", thigh3 + 8, 2},
+        {"frame 3 without its thigh and foot", thigh3, 2},
+        {"frame 3 without its foot", whole.find("foot", frame3), 2},
+        {"inside frame 3's foot's name", whole.find("foot", frame3) + 2, 2},
+        {"inside frame 2's last number", whole.find('\n', foot2) - 1, 1},
+        {"inside frame 2's exponent", whole.find('\n', foot2) - 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = WriteMotionFile("cut.amc", whole.substr(0, c.cut));
+        ZevAmcFile file(false);
+        file.SetIOSettings(settings);
+        ASSERT_TRUE(file.Open(path.c_str(), "r"));
+        ASSERT_TRUE(file.ReadOptions());
+        ASSERT_TRUE(file.Read(*scene, *document, false, false));
+        EXPECT_EQ(file.GetAnnouncedFrames(), 4);
+        EXPECT_EQ(file.GetFramesRead(), c.read);
+        // The root's x moves every frame: one key per frame read.
+        ZevAnimCurve* tx = Segment("root")->curves[ZevAsfSegment::eCurveTx];
+        if (c.read > 1) {
+            ASSERT_NE(tx, nullptr);
+            EXPECT_EQ(tx->KeyGetCount(), c.read);
+        } else {
+            EXPECT_EQ(tx, nullptr);
+        }
+    }
+}
+
 TEST_F(AmcTest, ImportedCurvesReplaceTheNodesCurves)
 {
     ZevNode* root = document->CreateNodes(*scene, "", false, false, false);

@@ -275,6 +275,41 @@ TEST_F(AsfTest, BadFilesAreRefused)
     }
 }
 
+// The hierarchy is the last section: a file cut inside it, or before its
+// first block closed, would leave bones where they were read (all below the
+// root) as if the file had said so. Refused; a whole one reads, with or
+// without a line feed after its "end".
+TEST_F(AsfTest, AHierarchyTheFileCutsOffIsRefused)
+{
+    const std::string whole = kAsfTestSkeleton;
+    const size_t hierarchy = whole.find(":hierarchy");
+    const struct {
+        const char* what;
+        size_t cut;
+        bool read;
+    } cases[] = {
+        {"whole", whole.size(), true},
+        {"whole without its last line feed", whole.size() - 1, true},
+        {"before its end", whole.rfind("  end"), false},
+        {"inside its end", whole.rfind("  end") + 4, false},
+        {"after a line of it", whole.find("    thigh foot"), false},
+        {"before its begin", whole.find("  begin", hierarchy), false},
+        {"inside its begin", whole.find("  begin", hierarchy) + 5, false},
+    };
+    for (const auto& c : cases) {
+        if (document) {
+            document->DestroyAndFree();
+            document = nullptr;
+        }
+        EXPECT_EQ(ReadAsf(whole.substr(0, c.cut)), c.read) << c.what;
+        if (c.read) {
+            ZevAsfSegment* foot = Segment("foot");
+            ASSERT_NE(foot, nullptr) << c.what;
+            EXPECT_STREQ(foot->parent->name, "thigh") << c.what;
+        }
+    }
+}
+
 TEST_F(AsfTest, DeepChainsAreRefused)
 {
     std::string bones;

@@ -2,7 +2,8 @@
 // writers and back as the converter does it: C3D keeps every value and
 // refuses one it cannot store, AOA and MCD keep every gap, a skeleton gets
 // the same refusal from all four writers, a TRC row cut by the file's end
-// is dropped and reported, and TRC rows keep their times and numbers.
+// is dropped and reported (an AOA or MCD frame too), and TRC rows keep their
+// times and numbers.
 #include "tests/scene/formats/motion/motion_scene_files.h"
 #include "tests/support/scratch_folder.h"
 
@@ -306,6 +307,44 @@ TEST(MarkerWritersKeep, ATrcRowCutByTheFileEndIsDroppedAndReported)
         EXPECT_EQ(motion.message, "5 frames announced, 4 read") << cut;
         for (ZevNode* marker : Markers(*motion.scene))
             EXPECT_EQ(Samples(motion, marker).size(), 4u) << cut << " " << marker->GetName();
+    }
+}
+
+// The AOA and MCD siblings: a frame is one row per marker, so the file's end
+// may cut a frame between its rows or inside one. Cut inside the 52nd frame
+// (of 112), before its first row's values, inside a row short of its three
+// numbers, at a row's end and inside its last number, the 51 whole frames
+// stand and the report says so.
+TEST(MarkerWritersKeep, AnAoaOrMcdFrameCutByTheFileEndIsDroppedAndReported)
+{
+    using namespace marker_keep;
+    MotionScene walk;
+    ASSERT_TRUE(walk.Load(ModelFile("trc/std_walking5_markers.trc"))) << walk.message;
+    for (const char* extension : {"aoa", "mcd"}) {
+        SCOPED_TRACE(extension);
+        test_support::ScratchFolder scratch;
+        const std::filesystem::path whole = scratch / (std::string("walk.") + extension);
+        ASSERT_TRUE(walk.Save(whole.string())) << walk.message;
+        const std::string text = FileText(whole.string());
+        // The header line, then 40 rows a frame: frame 52 starts at row 51 * 40.
+        size_t frameStart = text.find('\n') + 1;
+        for (int row = 0; row < 51 * 40; ++row)
+            frameStart = text.find('\n', frameStart) + 1;
+        size_t rowStart = frameStart;
+        for (int row = 0; row < 20; ++row)
+            rowStart = text.find('\n', rowStart) + 1;
+        const size_t rowEnd = text.find('\n', rowStart);
+        ASSERT_NE(rowEnd, std::string::npos);
+        const size_t secondValue = text.find(' ', rowStart) + 1;
+        for (const size_t cut : {frameStart, frameStart + 1, secondValue + 1, rowEnd, rowEnd - 1}) {
+            SCOPED_TRACE(cut);
+            MotionScene motion;
+            ASSERT_TRUE(motion.Load(WriteText(scratch / (std::string("cut.") + extension), text.substr(0, cut))))
+                << motion.message;
+            EXPECT_EQ(motion.message, "112 frames announced, 51 read");
+            for (ZevNode* marker : Markers(*motion.scene))
+                EXPECT_EQ(Samples(motion, marker).size(), 51u) << marker->GetName();
+        }
     }
 }
 

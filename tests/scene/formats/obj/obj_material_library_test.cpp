@@ -106,6 +106,26 @@ TEST(ObjMaterialLibrary, ALastLineWithoutLineEndStillCounts)
     EXPECT_DOUBLE_EQ(material->Diffuse.Get()[2], 1.0);
 }
 
+// A library cut inside its last statement: that material is not read (as a
+// material the library lacks is not) and the notification names it, the
+// one before it is; a whole statement without its line end is read.
+TEST(ObjMaterialLibrary, AMaterialTheLibrarysEndCutsIsNotRead)
+{
+    for (const char* last : {"Kd 0 0", "Kd 0 0 0.", "Ns 1e+", "map_Kd", "ma", "K"}) {
+        ObjReadFixture f;
+        f.Write("model.mtl", std::string("newmtl A\nKd 1 0 0\nnewmtl M\nKa 0 0 0\n") + last);
+        ASSERT_TRUE(f.ReadText(std::string("mtllib model.mtl\n") + kTriangle + "usemtl A\nf 1 2 3\nusemtl M\nf 1 2 3\n"))
+            << last;
+        EXPECT_EQ(f.Notifications(), std::vector<std::string>{"Unable to read material \"M\" in .mtl file\n"}) << last;
+    }
+    for (const char* last : {"Kd 0 0 1", "Kd spectral", "Ns 10", "map_Kd t.png", "Km 1"}) {
+        ObjReadFixture f;
+        f.Write("model.mtl", std::string("newmtl M\n") + last);
+        ASSERT_TRUE(f.ReadText(std::string("mtllib model.mtl\n") + kTriangle + "usemtl M\nf 1 2 3\n")) << last;
+        EXPECT_TRUE(f.Notifications().empty()) << last;
+    }
+}
+
 // Blocks found through the libraries as a sequential reading of each one
 // finds them: the first block of a name in the first library holding it,
 // names compared byte for byte, line ends of every kind.

@@ -14,6 +14,20 @@ namespace {
 
 constexpr const char* kFourPositions = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
 
+// Sixteen positions on a 4 x 4 grid and a rational bicubic B-spline surface
+// over them (lines 17 on: the group text, "cstype", "deg", "surf", two
+// "parm"), without its "end".
+std::string BicubicPatchText(const std::string& group)
+{
+    std::string text;
+    for (int i = 0; i < 16; ++i)
+        text += "v " + std::to_string(i % 4) + " " + std::to_string(i / 4) + " 0 1\n";
+    text += group + "cstype rat bspline\ndeg 3 3\nsurf 0 1 0 1";
+    for (int i = 1; i <= 16; ++i)
+        text += " " + std::to_string(i);
+    return text + "\nparm u 0 0 0 0 1 1 1 1\nparm v 0 0 0 0 1 1 1 1\n";
+}
+
 TEST(ObjReader, RepeatedGroupsFormOneMeshAndNodesFollowNameOrderUnderTheFileNode)
 {
     ObjReadFixture f;
@@ -156,14 +170,7 @@ TEST(ObjReader, FacesWithoutTextureReferToAnEmptyTextureOfAlphaZero)
 TEST(ObjReader, RationalBsplineSurfaceBecomesAFourByFourNurbs)
 {
     ObjReadFixture f;
-    std::string text;
-    for (int i = 0; i < 16; ++i)
-        text += "v " + std::to_string(i % 4) + " " + std::to_string(i / 4) + " 0 1\n";
-    text += "g patch\ncstype rat bspline\ndeg 3 3\nsurf 0 1 0 1";
-    for (int i = 1; i <= 16; ++i)
-        text += " " + std::to_string(i);
-    text += "\nparm u 0 0 0 0 1 1 1 1\nparm v 0 0 0 0 1 1 1 1\nend\n";
-    ASSERT_TRUE(f.ReadText(text));
+    ASSERT_TRUE(f.ReadText(BicubicPatchText("g patch\n") + "end\n"));
     ZevNode* root = f.scene->GetRootNode();
     ZevNode* patch = nullptr;
     for (int i = 0; i < root->GetChildCount(); ++i) {
@@ -210,6 +217,73 @@ TEST(ObjReader, AFailureThatStopsTheReadNamesTheLine)
     EXPECT_FALSE(f.ReadText("v 0 0 0\nv 1 2\n"));
     EXPECT_EQ(f.status.GetCode(), 1);
     EXPECT_NE(std::string(f.status.GetErrorText()).find("line 2"), std::string::npos);
+}
+
+// An OBJ file may end after any line, its last one without a line end. Such
+// a last line was cut off with the file only when it is no whole statement:
+// refused, naming the line. A whole statement there reads as any other.
+TEST(ObjReader, ALastLineWithoutItsEndIsRefusedOnlyWhenNoWholeStatement)
+{
+    const std::string head = std::string(kFourPositions) + "vt 0 0\nvt 1 0\nvt 1 1\nvn 0 0 1\n";
+    const struct {
+        const char* last;
+        bool cut;
+    } cases[] = {
+        {"f 1 2 3", false},
+        {"f 1/1/1 2/2/1 3/3/1 4/3/1", false},
+        {"f -1 -2 -3", false},
+        {"v 1 2 3", false},
+        {"vt 0.5 0.25", false},
+        {"vn 0 1 0", false},
+        {"g name", false},
+        {"g", false},
+        {"s off", false},
+        {"# a comment cut somewh", false},
+        {"o obj", false},
+        {"f 1 2", true},
+        {"f 1/1/1 2/2/1 3/", true},
+        {"f 1/1/1 2/2/1 3/3", true},
+        {"f 1//1 2//1 3//", true},
+        {"f 1 2 -", true},
+        {"f 1 2 9", true},
+        {"f 1/1/1 2/2/1 3/7/1", true},
+        {"v 1 2 3.5e-", true},
+        {"v 1 2 3.", true},
+        {"v 1 2", true},
+        {"vt 0.5", true},
+        {"vn 0 1", true},
+        {"usemtl", true},
+        {"use", true},
+        {"mtll", true},
+        {"s", true},
+        {"f", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last);
+        ObjReadFixture f;
+        const bool read = f.ReadText(head + c.last);
+        EXPECT_EQ(read, !c.cut) << f.status.GetErrorText();
+        if (c.cut) {
+            EXPECT_STREQ(f.status.GetErrorText(), "Unexpected end of file inside a statement on line 9");
+        }
+        // The same line with its line end is no cut: what it lacks, the
+        // reader judges as it always did.
+        ObjReadFixture ended;
+        ended.ReadText(head + c.last + "\n");
+        EXPECT_EQ(std::string(ended.status.GetErrorText()).find("Unexpected end of file"), std::string::npos);
+    }
+}
+
+// A curve or surface block runs to its "end": cut before it, the surface is
+// no whole one.
+TEST(ObjReader, ASurfaceBlockTheFileCutsOffIsRefused)
+{
+    ObjReadFixture surface;
+    EXPECT_FALSE(surface.ReadText(BicubicPatchText("")));
+    EXPECT_STREQ(surface.status.GetErrorText(), "Unexpected end of file inside the surface block begun on line 19");
+    ObjReadFixture curve;
+    EXPECT_FALSE(curve.ReadText(std::string(kFourPositions) + "curv 0 1 1 2 3 4\nparm u 0 0 1 1\n"));
+    EXPECT_STREQ(curve.status.GetErrorText(), "Unexpected end of file inside the curve block begun on line 5");
 }
 
 // Lines are read where the reader's 64 KB blocks hold them: every kind of

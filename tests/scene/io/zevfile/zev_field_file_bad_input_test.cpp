@@ -371,3 +371,37 @@ TEST(ZevFieldFileBadInput, OwnedValuesThatCannotBeIndexedAreFreed)
         EXPECT_NE(std::find(gBadInputFreedBlocks.begin(), gBadInputFreedBlocks.end(), block), gBadInputFreedBlocks.end());
     }
 }
+
+// An ASCII file that stops inside a block or a quoted text was cut short:
+// it does not open, as a cut binary file does not. A whole file opens,
+// with or without a line end after its last brace.
+TEST(ZevFieldFileBadInput, AsciiTextCutInsideABlockOrAQuoteIsCorrupted)
+{
+    const std::string banner = "; ZEV 7.5.0 project file\n";
+    const struct {
+        std::string text;
+        bool whole;
+    } cases[] = {
+        {"A:  {\n\tB: 1\n", false},
+        {"A:  {\n\tB: 1\n\tC:  {\n\t\tD: 2\n\t}\n", false},
+        {"A:  {\n\tB: \"te", false},
+        {"A: \"unclos", false},
+        {"ZEVHeaderExtension:  {\n\tZEVHeaderVersion: 1003\n", false},
+        {"A:  {\n\tB: 1\n}", true},
+        {"A:  {\n\tB: \"a { b\"\n}\n", true},
+        {"A: \"text\"", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string bytes = banner + c.text;
+        ZevStreamFieldFile file;
+        file.SetZev7Mode(true);
+        EXPECT_EQ(file.OpenMemory(bytes.data(), static_cast<int64_t>(bytes.size())), c.whole);
+        if (!c.whole) {
+            EXPECT_EQ(file.GetStatus().GetCode(), ZevStatus::kInvalidFile);
+            EXPECT_EQ(std::string(file.GetStatus().GetErrorText()).rfind("File is corrupted", 0), 0u);
+        } else if (file.FieldReadBegin("A") && file.FieldReadBlockBegin()) {
+            EXPECT_TRUE(file.FieldReadBegin("B"));
+        }
+    }
+}
