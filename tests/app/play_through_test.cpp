@@ -155,8 +155,8 @@ class PlaySession {
   // Whether the script's last word on the hint was that it shows.
   bool HintShows() const {
     const std::string text = ReadAll(log_);
-    const size_t shown = text.rfind("[gui] hint shown\n"), hidden = text.rfind("[gui] hint hidden\n");
-    return shown != std::string::npos && (hidden == std::string::npos || shown > hidden);
+    const size_t last = text.rfind("[gui] hint ");
+    return last != std::string::npos && text.compare(last, 18, "[gui] hint hidden\n") != 0;
   }
 
   // Turns the view all the way up (the pitch stops short of straight up),

@@ -9,6 +9,8 @@
 #include "world/position.h"
 #include "world/world_system.h"
 
+class RegionManager;
+
 namespace geometry {
 class CMF;
 class CollisionModel;
@@ -38,6 +40,11 @@ class ResourceSystem : public WorldSystem {
   // (compressiveStrength + tensileStrength) x volume x density of the game
   // asset's MaterialAsset at the path; 0 when there is none.
   float GetMaterialStrength(float volume, const std::string& materialPath) const;
+
+  // Whether a blow of the held item `tool` works `target`: the tool
+  // collides by a collision model, and the target is the terrain or another
+  // collider with a collision model. Reads both Collision components.
+  static bool CanStrike(RegionManager& regions, uint32_t tool, uint32_t target);
 
   // The body of the task "ResourceSystem".
   void ApplyInteractions(const RegionSet& regions);
