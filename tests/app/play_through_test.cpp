@@ -207,26 +207,12 @@ class PlaySession {
     return true;
   }
 
-  // Whether the window shows the HUD's small white cross in the middle of
-  // the view, told apart from the scene: its four arm ends are white and
-  // the corners of its square between the arms are not all white. The HUD
-  // is announced when its menu opens, before the frame that draws it is on
-  // the screen (that frame may take seconds on a loaded machine), so the
-  // window is read until it shows the cross or `timeout` passes.
+  // Whether the window shows the HUD's cross. The HUD is announced when its
+  // menu opens, before the frame that draws it is on the screen (that frame
+  // may take seconds on a loaded machine), so the window is read until it
+  // shows the cross or `timeout` passes.
   bool CentreMarkShown(std::chrono::seconds timeout) {
-    const auto drawn = [&] {
-      int width = 0, height = 0;
-      Size(width, height);
-      const int x = width / 2, y = height / 2;
-      const auto white = [&](int dx, int dy) {
-        const auto pixel = PixelAt(display_, window_, x + dx, y + dy);
-        return pixel && NearColour(*pixel, 255, 255, 255);
-      };
-      const bool arms = white(0, 0) && white(-5, 0) && white(4, 0) && white(0, -5) && white(0, 4);
-      const bool scene = !(white(-4, -4) && white(3, -4) && white(-4, 3) && white(3, 3));
-      return arms && scene;
-    };
-    if (Poll(timeout, drawn)) return true;
+    if (Poll(timeout, [&] { return CentreMarkDrawn(display_, window_); })) return true;
     SaveWindowPicture(display_, window_, output_ / "failures" / "centre mark.png");
     return false;
   }

@@ -74,6 +74,19 @@ bool SaveWindowPicture(Display* display, Window window, const std::filesystem::p
   return stbi_write_png(file.c_str(), attributes.width, attributes.height, 3, rgb.data(), attributes.width * 3) != 0;
 }
 
+bool CentreMarkDrawn(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, window, &attributes) == 0) return false;
+  const int x = attributes.width / 2, y = attributes.height / 2;
+  const auto white = [&](int dx, int dy) {
+    const auto pixel = PixelAt(display, window, x + dx, y + dy);
+    return pixel && NearColour(*pixel, 255, 255, 255);
+  };
+  const bool arms = white(0, 0) && white(-5, 0) && white(4, 0) && white(0, -5) && white(0, 4);
+  const bool scene = !(white(-4, -4) && white(3, -4) && white(-4, 3) && white(3, 3));
+  return arms && scene;
+}
+
 void SendWindowClose(Display* display, Window window) {
   XEvent close{};
   close.xclient.type = ClientMessage;
