@@ -88,6 +88,13 @@ int IndicatorModel() {
   return found->GetId();
 }
 
+// The integrity of the entity's Collision; -1 when it has none.
+float IntegrityOf(RegionManager& regions, uint32_t entityId) {
+  if (entityId == 0 || (MaskOf(regions, entityId) & regions.typeTable.Bit<Collision>()) == 0) return -1;
+  const auto proxy = regions.GetProxy<Collision>(entityId);
+  return proxy ? proxy->Get<Collision>().integrity : -1;
+}
+
 // The collision model of the game model asset with that id, or nothing.
 std::shared_ptr<geometry::CollisionModel> ShapeOf(int assetId) {
   return CollisionModelOf(Collision(assetId, AssetManager::kGameSource, 1.0f, false));
@@ -140,7 +147,7 @@ void PlayerSystem::ApplyBindings(Agent& agent) {
   for (const auto& [bits, button] : input->GetMouseBindings()) SetBits(agent, bits, ButtonDown(mouse, button));
 }
 
-void PlayerSystem::ActOnPresses(Agent& agent, const Interaction& interaction) {
+void PlayerSystem::ActOnPresses(Agent& agent) {
   const uint32_t inputs = agent.inputs, before = lastInputs;
   const auto pressed = [&](uint32_t bit) { return (inputs & bit) != 0 && (before & bit) == 0; };
   lastInputs = inputs;
@@ -153,13 +160,13 @@ void PlayerSystem::ActOnPresses(Agent& agent, const Interaction& interaction) {
     took = carrier->TakeItem(agent, shown.target);
   }
   if (pressed(AgentInput::PickUp)) ReportPress(AgentInput::PickUp, took);
-  const bool struck = interaction.elapsed < lastElapsed;
-  lastElapsed = interaction.elapsed;
+  // A blow that lands wears the tool: the kept strike has done its work.
+  const float toolIntegrity = IntegrityOf(*regionManager, agent.heldItem);
   if (pressed(AgentInput::Interact)) {
     strikeKept = shown.Offers(AgentInput::Interact);
+    keptToolIntegrity = toolIntegrity;
     ReportPress(AgentInput::Interact, strikeKept);
-  } else if (strikeKept && (struck || !shown.Offers(AgentInput::Interact))) {
-    // The clock restarts when the blow lands.
+  } else if (strikeKept && (toolIntegrity < keptToolIntegrity || !shown.Offers(AgentInput::Interact))) {
     strikeKept = false;
   }
   if (strikeKept) agent.inputs |= AgentInput::Interact & agent.allowedInputs;
@@ -207,7 +214,7 @@ void PlayerSystem::UpdatePlayers(const RegionSet& regions, double) {
     if (agent.movementState == 0) agent.speed = kWalkingSpeed;
     if (agent.movementState == 1) agent.speed = kFlyingSpeed;
     ApplyBindings(agent);
-    ActOnPresses(agent, interaction);
+    ActOnPresses(agent);
     if (input && input->GetMouseState().positionMode == platform::Mouse::Mode::Relative) {
       const platform::math::float2 moved = input->GetMouseMovement();
       agent.lookDelta.x = static_cast<float>(static_cast<double>(moved.x) * kLookRadiansPerPixel);

@@ -63,10 +63,10 @@ class PlayerSystem : public WorldSystem {
   static void ApplyBindings(Agent& agent);
   // A press acts on the offer the hint shows while it is read: pick-up
   // takes the offered item at once; a strike stays pressed until it lands
-  // (a click at a few frames a second is let go before the tool has worked
-  // long enough), or until no strike is on offer any more. Each press of
-  // the two is told to the script ("ActionPressed").
-  void ActOnPresses(Agent& agent, const Interaction& interaction);
+  // (the tool wears: a click at a few frames a second is let go before the
+  // tool has worked long enough), or until no strike is on offer any more.
+  // Each press of the two is told to the script ("ActionPressed").
+  void ActOnPresses(Agent& agent);
 
   // The player's agent as the last update left it.
   Agent agentSnapshot;
@@ -87,10 +87,10 @@ class PlayerSystem : public WorldSystem {
   // What the hint shows: the offer the last update decided.
   ReachOffer shown;
   // See ActOnPresses: the inputs of the last update, whether a strike is
-  // kept pressed, and the interaction's clock when last seen.
+  // kept pressed, and the tool's integrity at its press.
   uint32_t lastInputs = 0;
   bool strikeKept = false;
-  float lastElapsed = 0;
+  float keptToolIntegrity = 0;
 };
 
 }  // namespace world
