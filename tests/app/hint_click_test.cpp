@@ -145,16 +145,46 @@ struct SweepResult {
   int strikes = 0;
 };
 
-// The sweep from level to straight down in the world the game has open.
+// Whether a hint offering `offer` was on the screen when the click before
+// `effect` (the log's last "[gui] pressed " line before it) was read, or
+// came while its button was down, before the effect.
+bool OfferedBefore(const std::string& log, size_t effect, const std::string& offer) {
+  const size_t press = log.rfind("[gui] pressed ", effect);
+  if (press == std::string::npos) return false;
+  if (HintBefore(log, press).find(": " + offer) != std::string::npos) return true;
+  for (size_t at = log.find("[gui] hint ", press); at != std::string::npos && at < effect;
+       at = log.find("[gui] hint ", at + 1)) {
+    if (log.substr(at, log.find('\n', at) - at).find(": " + offer) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Every pick-up and every strike in the log came from a click whose hint
+// offered it; once an item is held, the hint no longer offers a pick-up.
+void ExpectEveryEffectWasOffered(const std::string& log) {
+  for (size_t at = log.find("[gui] holding "); at != std::string::npos; at = log.find("[gui] holding ", at + 1)) {
+    if (log.compare(at, 21, "[gui] holding nothing") == 0) continue;
+    EXPECT_TRUE(OfferedBefore(log, at, "pick up")) << "picked up unoffered at " << at << " of\n" << log;
+    EXPECT_EQ(HintBefore(log, at).find(": pick up"), std::string::npos) << "still offered once held, at " << at;
+  }
+  for (size_t at = log.find("[gui] item integrity "); at != std::string::npos;
+       at = log.find("[gui] item integrity ", at + 1)) {
+    EXPECT_TRUE(OfferedBefore(log, at, "strike")) << "struck unoffered at " << at << " of\n" << log;
+  }
+}
+
+// The sweep from level to straight down in the world the game has open: a
+// click at each view, then a turn down. The button is let go before the
+// view turns, so the view a click is read at is the one it acts on.
 SweepResult SweepDown(HintSession& run) {
   SweepResult result;
-  bool holding = false;
   for (int step = 1; step <= kSteps && !::testing::Test::HasFatalFailure(); ++step) {
-    run.TurnDown(kStepPixels);
-    const unsigned int button = holding ? 1 : 3;
+    const std::string before = run.Log();
+    const size_t lastHeld = before.rfind("[gui] holding ");
+    const bool holding = lastHeld != std::string::npos && before.compare(lastHeld, 21, "[gui] holding nothing") != 0;
     const std::string offer = holding ? "strike" : "pick up";
     size_t at = 0;
-    const std::string pressed = run.Click(button, at);
+    const std::string pressed = run.Click(holding ? 1 : 3, at);
     if (pressed.empty()) return result;
     const std::string log = run.Log();
     const std::string hint = HintBefore(log, at);
@@ -163,40 +193,21 @@ SweepResult SweepDown(HintSession& run) {
     std::printf("step %d: hint \"%s\", %s\n", step, hint.c_str(), pressed.c_str());
     EXPECT_EQ(taken, offered) << "step " << step << ": the hint \"" << hint << "\" and the click \"" << pressed
                               << "\" disagree";
-    if (!offered) continue;
-    if (!holding) {
-      // Held, and the hint no longer offers to pick it up.
-      // What the click did is printed after it was read.
-      const size_t holds = CountOf(log.substr(0, at), "[gui] holding ");
-      std::string held;
-      if (!run.WaitFor("held after the click", 60s, [&] {
-            held = LineAfter(run.Log(), "[gui] holding ", holds);
-            return !held.empty();
-          })) {
-        return result;
-      }
-      EXPECT_NE(held, "nothing") << "step " << step;
-      EXPECT_TRUE(run.WaitFor("the hint changed after the pick-up", 60s, [&] {
-        const std::string now = run.Log();
-        return now.find("[gui] hint ", at) != std::string::npos && HintBefore(now, now.size()) != hint;
-      }));
-      if (result.heldName.empty()) {
-        result.heldName = held;
-        run.Picture("held.png");
-      }
-      holding = held != "nothing";
-    } else {
-      const size_t strikes = CountOf(log.substr(0, at), "[gui] item integrity ");
-      if (!run.WaitFor("strike after the click", 60s, [&] { return run.Count("[gui] item integrity ") > strikes; })) {
-        return result;
-      }
-      if (result.strikes++ == 0) run.Picture("struck.png");
-      // A tool worn out by the strike is gone from the hands.
-      const std::string now = run.Log();
-      const size_t lastHeld = now.rfind("[gui] holding ");
-      holding = lastHeld == std::string::npos || now.compare(lastHeld, 21, "[gui] holding nothing") != 0;
+    // What the click did is printed after it was read.
+    const std::string mark = holding ? "[gui] item integrity " : "[gui] holding ";
+    const size_t done = CountOf(log.substr(0, at), mark);
+    if (offered && !run.WaitFor(holding ? "strike after the click" : "held after the click", 60s,
+                                [&] { return run.Count(mark) > done; })) {
+      return result;
     }
+    if (offered && !holding && result.heldName.empty()) {
+      result.heldName = LineAfter(run.Log(), mark, done);
+      run.Picture("held.png");
+    }
+    if (offered && holding && result.strikes++ == 0) run.Picture("struck.png");
+    run.TurnDown(kStepPixels);
   }
+  ExpectEveryEffectWasOffered(run.Log());
   return result;
 }
 
@@ -230,6 +241,7 @@ SweepResult PlayTheSweep(Display* display, const TempFolder& folder, const std::
   SweepResult result;
   if (!session.started() || !session.NewWorld()) return result;
   result = SweepDown(session);
+  session.Picture("straight_down.png");
   session.CloseWindow();
   EXPECT_EQ(session.process().WaitForExit(120s), 0);
   return result;
