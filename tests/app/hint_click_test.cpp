@@ -200,14 +200,18 @@ SweepResult SweepDown(HintSession& run) {
                                 [&] { return run.Count(mark) > done; })) {
       return result;
     }
-    if (offered && !holding && result.heldName.empty()) {
-      result.heldName = LineAfter(run.Log(), mark, done);
-      run.Picture("held.png");
-    }
-    if (offered && holding && result.strikes++ == 0) run.Picture("struck.png");
+    if (offered) run.Picture(holding ? "struck.png" : "held.png");
     run.TurnDown(kStepPixels);
   }
-  ExpectEveryEffectWasOffered(run.Log());
+  // A button held down over a few frames also acts on what the hint comes
+  // to offer meanwhile: every effect is counted, each checked against it.
+  const std::string log = run.Log();
+  ExpectEveryEffectWasOffered(log);
+  for (size_t i = 0; result.heldName.empty() || result.heldName == "nothing"; ++i) {
+    result.heldName = LineAfter(log, "[gui] holding ", i);
+    if (result.heldName.empty()) break;
+  }
+  result.strikes = static_cast<int>(CountOf(log, "[gui] item integrity "));
   return result;
 }
 

@@ -30,6 +30,7 @@
 #include "world/entity_removal.h"
 #include "world/systems/collision_system.h"
 #include "world/systems/entity_region.h"
+#include "world/systems/resource_system.h"
 #include "world/systems/spawn_site.h"
 #include "world/terrain/terrain_system.h"
 
@@ -88,13 +89,6 @@ int IndicatorModel() {
   return found->GetId();
 }
 
-// The integrity of the entity's Collision; -1 when it has none.
-float IntegrityOf(RegionManager& regions, uint32_t entityId) {
-  if (entityId == 0 || (MaskOf(regions, entityId) & regions.typeTable.Bit<Collision>()) == 0) return -1;
-  const auto proxy = regions.GetProxy<Collision>(entityId);
-  return proxy ? proxy->Get<Collision>().integrity : -1;
-}
-
 // The collision model of the game model asset with that id, or nothing.
 std::shared_ptr<geometry::CollisionModel> ShapeOf(int assetId) {
   return CollisionModelOf(Collision(assetId, AssetManager::kGameSource, 1.0f, false));
@@ -147,7 +141,7 @@ void PlayerSystem::ApplyBindings(Agent& agent) {
   for (const auto& [bits, button] : input->GetMouseBindings()) SetBits(agent, bits, ButtonDown(mouse, button));
 }
 
-void PlayerSystem::ActOnPresses(Agent& agent) {
+void PlayerSystem::ActOnPresses(const Position& position, Agent& agent) {
   const uint32_t inputs = agent.inputs, before = lastInputs;
   const auto pressed = [&](uint32_t bit) { return (inputs & bit) != 0 && (before & bit) == 0; };
   lastInputs = inputs;
@@ -155,21 +149,27 @@ void PlayerSystem::ActOnPresses(Agent& agent) {
   // While pick-up is down (a click shows as down for one update), the item
   // the hint offers is taken: what the player saw is what the press does,
   // wherever the view has turned since.
-  bool took = false;
-  if ((inputs & AgentInput::PickUp) != 0 && shown.Offers(AgentInput::PickUp) && carrier) {
-    took = carrier->TakeItem(agent, shown.target);
-  }
-  if (pressed(AgentInput::PickUp)) ReportPress(AgentInput::PickUp, took);
-  // A blow that lands wears the tool: the kept strike has done its work.
-  const float toolIntegrity = IntegrityOf(*regionManager, agent.heldItem);
+  // Each press is told before it acts, so that what it did follows it.
+  const bool take = (inputs & AgentInput::PickUp) != 0 && shown.Offers(AgentInput::PickUp) && carrier &&
+                    carrier->CanPickUp(agent, shown.target);
+  if (pressed(AgentInput::PickUp)) ReportPress(AgentInput::PickUp, take);
+  if (take) carrier->TakeItem(agent, shown.target);
+  // A strike lands at once on what the hint offered: on a slow machine the
+  // view may turn before the tool has worked long enough. The interaction
+  // then waits a frame, so one click is one blow; held on, the tool works
+  // on for the next.
   if (pressed(AgentInput::Interact)) {
-    strikeKept = shown.Offers(AgentInput::Interact);
-    keptToolIntegrity = toolIntegrity;
-    ReportPress(AgentInput::Interact, strikeKept);
-  } else if (strikeKept && (toolIntegrity < keptToolIntegrity || !shown.Offers(AgentInput::Interact))) {
-    strikeKept = false;
+    const auto resources = systemManager->GetSystem<ResourceSystem>("ResourceSystem");
+    const bool strike = shown.Offers(AgentInput::Interact) && resources;
+    ReportPress(AgentInput::Interact, strike);
+    if (strike) {
+      Interaction aimed;
+      aimed.target = shown.target;
+      aimed.point = shown.vertex;
+      resources->StrikeOnce(position, agent, aimed);
+      agent.inputs &= ~static_cast<uint32_t>(AgentInput::Interact);
+    }
   }
-  if (strikeKept) agent.inputs |= AgentInput::Interact & agent.allowedInputs;
 }
 
 void PlayerSystem::ReportPress(uint32_t action, bool taken) {
@@ -214,7 +214,7 @@ void PlayerSystem::UpdatePlayers(const RegionSet& regions, double) {
     if (agent.movementState == 0) agent.speed = kWalkingSpeed;
     if (agent.movementState == 1) agent.speed = kFlyingSpeed;
     ApplyBindings(agent);
-    ActOnPresses(agent);
+    ActOnPresses(position, agent);
     if (input && input->GetMouseState().positionMode == platform::Mouse::Mode::Relative) {
       const platform::math::float2 moved = input->GetMouseMovement();
       agent.lookDelta.x = static_cast<float>(static_cast<double>(moved.x) * kLookRadiansPerPixel);

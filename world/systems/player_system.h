@@ -61,12 +61,11 @@ class PlayerSystem : public WorldSystem {
   // Sets or clears each bound action bit from its key, then from its mouse
   // button; key codes outside 0..254 count as up.
   static void ApplyBindings(Agent& agent);
-  // A press acts on the offer the hint shows while it is read: pick-up
-  // takes the offered item at once; a strike stays pressed until it lands
-  // (the tool wears: a click at a few frames a second is let go before the
-  // tool has worked long enough), or until no strike is on offer any more.
-  // Each press of the two is told to the script ("ActionPressed").
-  void ActOnPresses(Agent& agent);
+  // A press acts on the offer the hint shows while it is read, at once:
+  // pick-up takes the offered item (also while held), strike lands one
+  // blow on the offered target. Each press of the two is told to the script
+  // ("ActionPressed").
+  void ActOnPresses(const Position& position, Agent& agent);
 
   // The player's agent as the last update left it.
   Agent agentSnapshot;
@@ -86,11 +85,8 @@ class PlayerSystem : public WorldSystem {
   std::shared_ptr<PlayerSystem*> self;
   // What the hint shows: the offer the last update decided.
   ReachOffer shown;
-  // See ActOnPresses: the inputs of the last update, whether a strike is
-  // kept pressed, and the tool's integrity at its press.
+  // The inputs of the last update: a press is a bit set now and not then.
   uint32_t lastInputs = 0;
-  bool strikeKept = false;
-  float keptToolIntegrity = 0;
 };
 
 }  // namespace world

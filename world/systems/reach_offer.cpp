@@ -31,6 +31,7 @@ ReachOffer DecideOffer(const SystemManager& systems, RegionManager& regions, con
   if (!hit.hit) return offer;
   offer.target = hit.target;
   offer.landing = hit.landing;
+  offer.vertex = hit.vertex;
   if ((agent.allowedInputs & PickUp) != 0 && !hit.terrain && carrier->CanPickUp(agent, hit.target)) {
     offer.actions |= PickUp;
   }

@@ -19,6 +19,7 @@ struct Position;
 struct ReachOffer {
   uint32_t target = 0;  // what the reach touches; 0 when nothing
   platform::math::float3 landing{0, 0, 0};
+  platform::math::float3 vertex{0, 0, 0};  // the terrain vertex touched
   uint32_t actions = 0;  // the AgentInput bits PickUp and Interact on offer
 
   bool Offers(uint32_t action) const { return (actions & action) != 0; }

@@ -124,14 +124,33 @@ void ResourceSystem::ApplyInteractions(const RegionSet& regions) {
     if (!(progress >= 1)) continue;
     interaction.elapsed = 0;
     interaction.progress = 0;
-    const float force = mass * interactionPressure;
+    Land(pose, agent, interaction, tool, toolShape);
+  }
+}
 
-    const uint64_t targetMask = MaskOf(*regionManager, interaction.target);
-    if ((targetMask & types.Bit<Collision>()) != 0) {
-      StrikeEntity(pose, agent, interaction, tool, toolShape, force);
-    } else if ((targetMask & types.Bit<Terrain>()) != 0) {
-      StrikeTerrain(agent, interaction, tool, toolShape, force);
-    }
+void ResourceSystem::StrikeOnce(const Position& agentPose, Agent& agent, const Interaction& aimed) {
+  if (regionManager == nullptr || !CanStrike(*regionManager, agent.heldItem, aimed.target)) return;
+  // The tool wears: its Collision is written under a lock of its own.
+  const auto collisionBit = static_cast<uint32_t>(regionManager->typeTable.Bit<Collision>());
+  const LockSet locks(collisionBit, collisionBit, EntityRegionIdOrZero(*regionManager, agent.heldItem));
+  TaskManager::Instance().RunTask(Task("ResourceSystem_Blow", locks, [&] {
+    const auto toolProxy = regionManager->GetProxy<Collision>(agent.heldItem);
+    if (!toolProxy) return;
+    Collision& tool = toolProxy->Get<Collision>();
+    const auto toolShape = ShapeOf(tool);
+    if (toolShape) Land(agentPose, agent, aimed, tool, toolShape);
+  }));
+}
+
+void ResourceSystem::Land(const Position& agentPose, Agent& agent, const Interaction& aimed, Collision& tool,
+                          const std::shared_ptr<geometry::CollisionModel>& toolShape) {
+  const auto& types = regionManager->typeTable;
+  const float force = toolShape->GetMass() * interactionPressure;
+  const uint64_t targetMask = MaskOf(*regionManager, aimed.target);
+  if ((targetMask & types.Bit<Collision>()) != 0) {
+    StrikeEntity(agentPose, agent, aimed, tool, toolShape, force);
+  } else if ((targetMask & types.Bit<Terrain>()) != 0) {
+    StrikeTerrain(agent, aimed, tool, toolShape, force);
   }
 }
 
