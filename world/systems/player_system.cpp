@@ -141,7 +141,7 @@ void PlayerSystem::ApplyBindings(Agent& agent) {
   for (const auto& [bits, button] : input->GetMouseBindings()) SetBits(agent, bits, ButtonDown(mouse, button));
 }
 
-void PlayerSystem::ActOnPresses(const Position& position, Agent& agent) {
+void PlayerSystem::ActOnPresses(const Position& position, Agent& agent, Interaction& interaction) {
   const uint32_t inputs = agent.inputs, before = lastInputs;
   const auto pressed = [&](uint32_t bit) { return (inputs & bit) != 0 && (before & bit) == 0; };
   lastInputs = inputs;
@@ -168,6 +168,9 @@ void PlayerSystem::ActOnPresses(const Position& position, Agent& agent) {
       aimed.point = shown.vertex;
       resources->StrikeOnce(position, agent, aimed);
       agent.inputs &= ~static_cast<uint32_t>(AgentInput::Interact);
+      // As after a blow of a held strike: the tool's work starts anew.
+      interaction.elapsed = 0;
+      interaction.progress = 0;
     }
   }
 }
@@ -208,13 +211,13 @@ void PlayerSystem::UpdatePlayers(const RegionSet& regions, double) {
   for (auto& entity : query) {
     const Position& position = entity.Get<Position>();
     Agent& agent = entity.Get<Agent>();
-    const Interaction& interaction = entity.Get<Interaction>();
+    Interaction& interaction = entity.Get<Interaction>();
     Player& player = entity.Get<Player>();
 
     if (agent.movementState == 0) agent.speed = kWalkingSpeed;
     if (agent.movementState == 1) agent.speed = kFlyingSpeed;
     ApplyBindings(agent);
-    ActOnPresses(position, agent);
+    ActOnPresses(position, agent, interaction);
     if (input && input->GetMouseState().positionMode == platform::Mouse::Mode::Relative) {
       const platform::math::float2 moved = input->GetMouseMovement();
       agent.lookDelta.x = static_cast<float>(static_cast<double>(moved.x) * kLookRadiansPerPixel);

@@ -65,7 +65,7 @@ class PlayerSystem : public WorldSystem {
   // pick-up takes the offered item (also while held), strike lands one
   // blow on the offered target. Each press of the two is told to the script
   // ("ActionPressed").
-  void ActOnPresses(const Position& position, Agent& agent);
+  void ActOnPresses(const Position& position, Agent& agent, Interaction& interaction);
 
   // The player's agent as the last update left it.
   Agent agentSnapshot;
