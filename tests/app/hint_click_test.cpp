@@ -21,6 +21,7 @@
 
 #include "app/entry.h"
 #include "tests/app/game_harness.h"
+#include "tests/app/game_log.h"
 #include "tests/app/game_process.h"
 #include "tests/app/x_session.h"
 
@@ -39,19 +40,6 @@ constexpr int kSteps = 40;
 constexpr int kStepPixels = 8;
 // Moves of at most this many pixels are never sped up by the X server.
 constexpr int kUnacceleratedPixels = 4;
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-size_t CountOf(const std::string& text, const std::string& mark) {
-  size_t count = 0;
-  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) ++count;
-  return count;
-}
 
 // The rest of the line from the `index`th (from 0) start of `mark`.
 std::string LineAfter(const std::string& text, const std::string& mark, size_t index, size_t* where = nullptr) {
@@ -215,22 +203,7 @@ SweepResult SweepDown(HintSession& run) {
   return result;
 }
 
-using DisplayConnection = std::unique_ptr<Display, int (*)(Display*)>;
-
-DisplayConnection ConnectToDisplay() {
-  const char* name = std::getenv("DISPLAY");
-  Display* display = name != nullptr && *name != '\0' ? XOpenDisplay(nullptr) : nullptr;
-  if (display != nullptr) XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  return DisplayConnection(display, XCloseDisplay);
-}
-
-fs::path OutputFolder(const std::string& run) {
-  const fs::path folder = fs::current_path() / "hint_click" / run;
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
-  fs::create_directories(folder);
-  return folder;
-}
+fs::path OutputFolder(const std::string& run) { return FreshFolder(fs::current_path() / "hint_click" / run); }
 
 // The shipped game folder with a small world, so that New World is quick.
 void MakeGameFolder(const TempFolder& folder) {

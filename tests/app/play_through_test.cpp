@@ -23,6 +23,7 @@
 
 #include "app/entry.h"
 #include "tests/app/game_harness.h"
+#include "tests/app/game_log.h"
 #include "tests/app/game_process.h"
 #include "tests/app/x_session.h"
 
@@ -41,19 +42,6 @@ using Clock = std::chrono::steady_clock;
 
 // Height of the main menu column's content.
 constexpr int kMainMenuColumn = 514;
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-size_t CountOf(const std::string& text, const std::string& line) {
-  size_t count = 0;
-  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
-  return count;
-}
 
 uintmax_t FolderBytes(const fs::path& folder) {
   uintmax_t bytes = 0;
@@ -334,23 +322,7 @@ std::optional<std::pair<double, double>> Ground(const std::string& text) {
   return std::pair{x, z};
 }
 
-using DisplayConnection = std::unique_ptr<Display, int (*)(Display*)>;
-
-// The virtual display the tests run under; empty when there is none.
-DisplayConnection ConnectToDisplay() {
-  const char* name = std::getenv("DISPLAY");
-  Display* display = name != nullptr && *name != '\0' ? XOpenDisplay(nullptr) : nullptr;
-  if (display != nullptr) XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  return DisplayConnection(display, XCloseDisplay);
-}
-
-fs::path OutputFolder(const std::string& run) {
-  const fs::path folder = fs::current_path() / "play_through" / run;
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
-  fs::create_directories(folder);
-  return folder;
-}
+fs::path OutputFolder(const std::string& run) { return FreshFolder(fs::current_path() / "play_through" / run); }
 
 TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
   const DisplayConnection connection = ConnectToDisplay();

@@ -18,6 +18,13 @@
 #define STB_IMAGE_WRITE_STATIC
 #include <stb/stb_image_write.h>
 
+DisplayConnection ConnectToDisplay() {
+  const char* name = std::getenv("DISPLAY");
+  Display* display = name != nullptr && *name != '\0' ? XOpenDisplay(nullptr) : nullptr;
+  if (display != nullptr) XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  return DisplayConnection(display, XCloseDisplay);
+}
+
 Window FindWindowByTitle(Display* display, Window parent, const char* title) {
   char* name = nullptr;
   if (XFetchName(display, parent, &name) != 0 && name != nullptr) {

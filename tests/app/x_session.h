@@ -7,7 +7,14 @@
 #include <X11/Xlib.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
+
+using DisplayConnection = std::unique_ptr<Display, int (*)(Display*)>;
+
+// The display the tests run under ($DISPLAY), its errors ignored; empty
+// when there is none.
+DisplayConnection ConnectToDisplay();
 
 // Depth-first search for a window with the given title; 0 when none.
 Window FindWindowByTitle(Display* display, Window parent, const char* title);
