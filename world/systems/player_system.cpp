@@ -148,8 +148,8 @@ void PlayerSystem::ActOnPresses(const Position& position, Agent& agent, Interact
   const auto carrier = systemManager->GetSystem<AgentSystem>("AgentSystem");
   // While pick-up is down (a click shows as down for one update), the item
   // the hint offers is taken: what the player saw is what the press does,
-  // wherever the view has turned since.
-  // Each press is told before it acts, so that what it did follows it.
+  // wherever the view has turned since. Each press is told before it acts,
+  // so that what it did follows it.
   const bool take = (inputs & AgentInput::PickUp) != 0 && shown.Offers(AgentInput::PickUp) && carrier &&
                     carrier->CanPickUp(agent, shown.target);
   if (pressed(AgentInput::PickUp)) ReportPress(AgentInput::PickUp, take);
