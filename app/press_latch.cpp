@@ -69,12 +69,26 @@ void PressLatch::Record(const platform::Message& message) {
   }
   const uint32_t button = ButtonOf(message);
   lostButtons_ &= ~button;
+  hiddenButtons_ &= ~button;
   if (IsPress(message)) unreadButtons_ |= button;
 }
 
 void PressLatch::ReadInto(platform::Mouse::State& mouse, platform::Keyboard::State& keys) {
-  uint32_t buttons = ButtonsOf(mouse) & ~lostButtons_;
+  // A button this latch showed up while it was down is down still, unless
+  // a message of its own has come since.
+  uint32_t buttons = (ButtonsOf(mouse) | hiddenButtons_) & ~lostButtons_;
+  // A new press of a button the last read showed down came after a release
+  // that no read showed: this read shows the release, the next the press,
+  // so that two clicks in two frames are two presses, not one long one.
+  // Their state comes from their own messages since the last read.
+  const uint32_t again = unreadButtons_ & shownButtons_;
+  hiddenButtons_ = buttons & again;
+  unreadButtons_ &= ~again;
   Latch(buttons, unreadButtons_, latchedButtons_);
+  buttons &= ~again;
+  latchedButtons_ &= ~again;
+  unreadButtons_ = again;
+  shownButtons_ = buttons;
   SetButtons(mouse, buttons);
   for (int i = 0; i < 8; ++i) Latch(keys.bits[i], unreadKeys_.bits[i], latchedKeys_.bits[i]);
 }

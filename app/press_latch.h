@@ -19,11 +19,14 @@ class PressLatch {
   void Record(const platform::Message& message);
   // Once per frame, before the frame reads the states: presses since the
   // last read show as down, and a press shown only by the latch is taken
-  // away again at the next read.
+  // away again at the next read. A button pressed again after a read that
+  // showed it down shows up for one read first.
   void ReadInto(platform::Mouse::State& mouse, platform::Keyboard::State& keys);
   void Reset() { *this = PressLatch{}; }
 
  private:
   uint32_t unreadButtons_ = 0, latchedButtons_ = 0, lostButtons_ = 0;
+  // Buttons the last read showed, and those it showed up though down.
+  uint32_t shownButtons_ = 0, hiddenButtons_ = 0;
   platform::Keyboard::State unreadKeys_, latchedKeys_;
 };

@@ -585,13 +585,13 @@ function GUI_Diagnostic(name, value)
   end
 end
 
--- Whether the hint shows; each change is printed once.
-local hintShown = false
+-- The hint's text, nil while hidden; each change is printed once.
+local hintShown = nil
 
-local function NoteHint(shown)
-  if shown == hintShown then return end
-  hintShown = shown
-  print(shown and "[gui] hint shown" or "[gui] hint hidden")
+local function NoteHint(text)
+  if text == hintShown then return end
+  hintShown = text
+  print(text and ("[gui] hint " .. text) or "[gui] hint hidden")
   io.stdout:flush()
 end
 
@@ -651,33 +651,65 @@ function ShowSettingsProblem(text)
   if line then line:SetText(settingsProblem) end
 end
 
--- The game sends no text with a hint: it offers what the player can do with
--- the thing in reach, by the inputs bound to it.
-local function HintText()
+-- The hint offers what a press does to the thing in reach, by the inputs
+-- bound to it. The game sends the offered actions' bits as the text; an
+-- empty text offers every action, any other text is shown as it stands.
+local function HintText(offered)
   local parts = {}
   for _, offer in ipairs(HINT_ACTIONS) do
     local input = InputNameOf(offer[1])
-    if input then parts[#parts + 1] = input .. ": " .. offer[2] end
+    if input and offered & offer[1] ~= 0 then parts[#parts + 1] = input .. ": " .. offer[2] end
   end
   return table.concat(parts, "    ")
 end
 
-function GUI_ShowHint(text)
-  NoteHint(true)
-  local hint = Find("hint")
-  if hint then
-    text = tostring(text or "")
-    hint:SetText(text ~= "" and text or HintText())
-    hint:SetStyle({ visibility = "visible" })
-  end
-end
-
 function GUI_HideHint()
-  NoteHint(false)
+  NoteHint(nil)
   local hint = Find("hint")
   if hint then hint:SetStyle({ visibility = "hidden" }) end
   local bar = Find("hint_progress")
   if bar then bar:SetStyle({ width = "0%" }) end
+end
+
+function GUI_ShowHint(text)
+  text = tostring(text or "")
+  local offered = math.tointeger(tonumber(text))
+  if offered then
+    text = HintText(offered)
+  elseif text == "" then
+    text = HintText(~0)
+  end
+  -- An offer no input can make is no offer.
+  if text == "" then return GUI_HideHint() end
+  NoteHint(text)
+  local hint = Find("hint")
+  if hint then
+    hint:SetText(text)
+    hint:SetStyle({ visibility = "visible" })
+  end
+end
+
+-- A press of pick-up or strike, and whether it acts on what the hint offers.
+function ActionPressed(action, taken)
+  action = math.tointeger(tonumber(action)) or 0
+  local word = "act"
+  for _, offer in ipairs(HINT_ACTIONS) do
+    if offer[1] == action then word = offer[2] end
+  end
+  print("[gui] pressed " .. (InputNameOf(action) or "an unbound input") .. ": " ..
+        (taken and word or ("nothing to " .. word)))
+  io.stdout:flush()
+end
+
+-- What the player holds: the item's name (empty when it has none to tell),
+-- or false when nothing.
+function UpdateHeldItem(name)
+  if name == false or name == nil then
+    print("[gui] holding nothing")
+  else
+    print("[gui] holding " .. (tostring(name) ~= "" and tostring(name) or "an item"))
+  end
+  io.stdout:flush()
 end
 
 function GUI_HintProgress(progress)

@@ -313,11 +313,26 @@ TEST_F(MainMenu, TheHintSaysWhatTheBoundInputsDo) {
   harness.Frame(1.0 / 60.0);
   ASSERT_TRUE(Element("hint"));
   EXPECT_EQ(Element("hint")->text, "Right button: pick up    Left button: strike");
+  // The game names the actions on offer by their bits: only those are worded.
+  const struct {
+    const char* offered;
+    const char* shown;
+  } offers[] = {{"128", "Right button: pick up"}, {"32768", "Left button: strike"}, {"32896", "Right button: pick up    Left button: strike"}};
+  for (const auto& offer : offers) {
+    EventBus::Raise<std::string>(event_id::ShowHint, offer.offered);
+    harness.Frame(1.0 / 60.0);
+    EXPECT_EQ(Element("hint")->text, offer.shown) << offer.offered;
+    EXPECT_EQ(Element("hint")->ownStyle.Get(GUI::Property::Visibility), "visible") << offer.offered;
+  }
   harness.game->GetMouseBindings().clear();
   harness.game->GetKeyBindings()[128] = 69;
   EventBus::Raise<std::string>(event_id::ShowHint, "");
   harness.Frame(1.0 / 60.0);
   EXPECT_EQ(Element("hint")->text, "E: pick up");
+  // A strike no input makes is no offer: the hint hides.
+  EventBus::Raise<std::string>(event_id::ShowHint, "32768");
+  harness.Frame(1.0 / 60.0);
+  EXPECT_EQ(Element("hint")->ownStyle.Get(GUI::Property::Visibility), "hidden");
 }
 
 TEST_F(MainMenu, ControlsListEveryBindingMouseButtonsIncluded) {

@@ -23,6 +23,7 @@
 
 #include "app/entry.h"
 #include "tests/app/game_harness.h"
+#include "tests/app/game_log.h"
 #include "tests/app/game_process.h"
 #include "tests/app/x_session.h"
 
@@ -41,19 +42,6 @@ using Clock = std::chrono::steady_clock;
 
 // Height of the main menu column's content.
 constexpr int kMainMenuColumn = 514;
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-size_t CountOf(const std::string& text, const std::string& line) {
-  size_t count = 0;
-  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
-  return count;
-}
 
 uintmax_t FolderBytes(const fs::path& folder) {
   uintmax_t bytes = 0;
@@ -155,8 +143,8 @@ class PlaySession {
   // Whether the script's last word on the hint was that it shows.
   bool HintShows() const {
     const std::string text = ReadAll(log_);
-    const size_t shown = text.rfind("[gui] hint shown\n"), hidden = text.rfind("[gui] hint hidden\n");
-    return shown != std::string::npos && (hidden == std::string::npos || shown > hidden);
+    const size_t last = text.rfind("[gui] hint ");
+    return last != std::string::npos && text.compare(last, 18, "[gui] hint hidden\n") != 0;
   }
 
   // Turns the view all the way up (the pitch stops short of straight up),
@@ -207,26 +195,12 @@ class PlaySession {
     return true;
   }
 
-  // Whether the window shows the HUD's small white cross in the middle of
-  // the view, told apart from the scene: its four arm ends are white and
-  // the corners of its square between the arms are not all white. The HUD
-  // is announced when its menu opens, before the frame that draws it is on
-  // the screen (that frame may take seconds on a loaded machine), so the
-  // window is read until it shows the cross or `timeout` passes.
+  // Whether the window shows the HUD's cross. The HUD is announced when its
+  // menu opens, before the frame that draws it is on the screen (that frame
+  // may take seconds on a loaded machine), so the window is read until it
+  // shows the cross or `timeout` passes.
   bool CentreMarkShown(std::chrono::seconds timeout) {
-    const auto drawn = [&] {
-      int width = 0, height = 0;
-      Size(width, height);
-      const int x = width / 2, y = height / 2;
-      const auto white = [&](int dx, int dy) {
-        const auto pixel = PixelAt(display_, window_, x + dx, y + dy);
-        return pixel && NearColour(*pixel, 255, 255, 255);
-      };
-      const bool arms = white(0, 0) && white(-5, 0) && white(4, 0) && white(0, -5) && white(0, 4);
-      const bool scene = !(white(-4, -4) && white(3, -4) && white(-4, 3) && white(3, 3));
-      return arms && scene;
-    };
-    if (Poll(timeout, drawn)) return true;
+    if (Poll(timeout, [&] { return CentreMarkDrawn(display_, window_); })) return true;
     SaveWindowPicture(display_, window_, output_ / "failures" / "centre mark.png");
     return false;
   }
@@ -348,23 +322,7 @@ std::optional<std::pair<double, double>> Ground(const std::string& text) {
   return std::pair{x, z};
 }
 
-using DisplayConnection = std::unique_ptr<Display, int (*)(Display*)>;
-
-// The virtual display the tests run under; empty when there is none.
-DisplayConnection ConnectToDisplay() {
-  const char* name = std::getenv("DISPLAY");
-  Display* display = name != nullptr && *name != '\0' ? XOpenDisplay(nullptr) : nullptr;
-  if (display != nullptr) XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  return DisplayConnection(display, XCloseDisplay);
-}
-
-fs::path OutputFolder(const std::string& run) {
-  const fs::path folder = fs::current_path() / "play_through" / run;
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
-  fs::create_directories(folder);
-  return folder;
-}
+fs::path OutputFolder(const std::string& run) { return FreshFolder(fs::current_path() / "play_through" / run); }
 
 TEST(PlayThrough, NewWorldWalkPauseCloseQuitThenContinue) {
   const DisplayConnection connection = ConnectToDisplay();

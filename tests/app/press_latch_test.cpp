@@ -73,8 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
         ButtonCase{"ClickWithinOneFrame", {{true, false}, {}, {}}, {Tracker::PRESSED, Tracker::RELEASED, Tracker::UP}},
         ButtonCase{"HeldButton", {{true}, {}, {}, {false}, {}},
                    {Tracker::PRESSED, Tracker::HELD, Tracker::HELD, Tracker::RELEASED, Tracker::UP}},
+        // The second press is a press of its own, one frame later.
         ButtonCase{"ReleasedThenPressedAgainBeforeTheLatchedFrameEnds",
-                   {{true, false}, {true}, {}}, {Tracker::PRESSED, Tracker::HELD, Tracker::HELD}},
+                   {{true, false}, {true}, {}, {}}, {Tracker::PRESSED, Tracker::RELEASED, Tracker::PRESSED, Tracker::HELD}},
+        ButtonCase{"TwoClicksInTwoFramesAreTwoPresses",
+                   {{true, false}, {true, false}, {}, {}},
+                   {Tracker::PRESSED, Tracker::RELEASED, Tracker::PRESSED, Tracker::RELEASED}},
         ButtonCase{"SecondQuickClickAfterTheFirstWasSeen",
                    {{true, false}, {}, {true, false}, {}},
                    {Tracker::PRESSED, Tracker::RELEASED, Tracker::PRESSED, Tracker::RELEASED}}),

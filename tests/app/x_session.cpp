@@ -18,6 +18,13 @@
 #define STB_IMAGE_WRITE_STATIC
 #include <stb/stb_image_write.h>
 
+DisplayConnection ConnectToDisplay() {
+  const char* name = std::getenv("DISPLAY");
+  Display* display = name != nullptr && *name != '\0' ? XOpenDisplay(nullptr) : nullptr;
+  if (display != nullptr) XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  return DisplayConnection(display, XCloseDisplay);
+}
+
 Window FindWindowByTitle(Display* display, Window parent, const char* title) {
   char* name = nullptr;
   if (XFetchName(display, parent, &name) != 0 && name != nullptr) {
@@ -72,6 +79,19 @@ bool SaveWindowPicture(Display* display, Window window, const std::filesystem::p
   std::error_code ignored;
   std::filesystem::create_directories(file.parent_path(), ignored);
   return stbi_write_png(file.c_str(), attributes.width, attributes.height, 3, rgb.data(), attributes.width * 3) != 0;
+}
+
+bool CentreMarkDrawn(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, window, &attributes) == 0) return false;
+  const int x = attributes.width / 2, y = attributes.height / 2;
+  const auto white = [&](int dx, int dy) {
+    const auto pixel = PixelAt(display, window, x + dx, y + dy);
+    return pixel && NearColour(*pixel, 255, 255, 255);
+  };
+  const bool arms = white(0, 0) && white(-5, 0) && white(4, 0) && white(0, -5) && white(0, 4);
+  const bool scene = !(white(-4, -4) && white(3, -4) && white(-4, 3) && white(3, 3));
+  return arms && scene;
 }
 
 void SendWindowClose(Display* display, Window window) {

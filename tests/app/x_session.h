@@ -7,7 +7,14 @@
 #include <X11/Xlib.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
+
+using DisplayConnection = std::unique_ptr<Display, int (*)(Display*)>;
+
+// The display the tests run under ($DISPLAY), its errors ignored; empty
+// when there is none.
+DisplayConnection ConnectToDisplay();
 
 // Depth-first search for a window with the given title; 0 when none.
 Window FindWindowByTitle(Display* display, Window parent, const char* title);
@@ -19,6 +26,11 @@ bool NearColour(unsigned long pixel, int red, int green, int blue);
 
 // Writes the window's picture as PNG; false when it cannot be read or written.
 bool SaveWindowPicture(Display* display, Window window, const std::filesystem::path& file);
+
+// Whether the window shows the HUD's small white cross in the middle of the
+// view, told apart from the scene: its four arm ends are white and the
+// corners of its square between the arms are not all white.
+bool CentreMarkDrawn(Display* display, Window window);
 
 // Asks the window to close the way a window manager does.
 void SendWindowClose(Display* display, Window window);

@@ -36,18 +36,25 @@ constexpr float kHoldFraction = 0.5f;
 
 void AgentSystem::PickUpTarget(Agent& agent, const Interaction& interaction) {
   if (interaction.mode != kPickUpMode || !(interaction.elapsed > 0) || interaction.target == 0) return;
-  if (!Holds<Collision>(interaction.target)) return;
-  const auto proxy = regionManager->GetProxy<Collision>(interaction.target);
-  if (!proxy) return;
+  TakeItem(agent, interaction.target);
+}
+
+bool AgentSystem::CanPickUp(const Agent& agent, uint32_t entityId) {
+  if (agent.heldItem != 0 || entityId == 0 || entityId == agent.id || !Holds<Collision>(entityId)) return false;
+  const auto proxy = regionManager->GetProxy<Collision>(entityId);
+  if (!proxy) return false;
   const Collision& shape = proxy->Get<Collision>();
   const auto model = AssetManager::Instance()->GetModelById(shape.modelId, shape.assetSource);
-  if (!model || !model->GetCollisionModel()) return;
-  if (model->GetCollisionModel()->GetMass() > carryCapacity) return;
-  if (agent.heldItem != 0) return;
-  agent.heldItem = interaction.target;
+  return model && model->GetCollisionModel() && !(model->GetCollisionModel()->GetMass() > carryCapacity);
+}
+
+bool AgentSystem::TakeItem(Agent& agent, uint32_t entityId) {
+  if (!CanPickUp(agent, entityId)) return false;
+  agent.heldItem = entityId;
   const Agent kept = agent;
   QueueTask("Agent_Aquire", 0, static_cast<uint32_t>(MaskOf(kept.heldItem)),
             regionManager->GetEntityRegionIds(kept.heldItem), [this, kept] { AcquireItem(kept); });
+  return true;
 }
 
 void AgentSystem::QueueHeldItemPlacement(const Agent& agent, const Position& body) {

@@ -45,6 +45,12 @@ class AgentSystem : public WorldSystem {
   // Item carrying (world/agents/agent_carrying.cpp).
   // Lifts the interaction's target when asked to and light enough.
   void PickUpTarget(Agent& agent, const Interaction& interaction);
+  // Whether the agent can lift the entity now: it holds nothing, and the
+  // entity collides by a model whose collision model weighs no more than
+  // the capacity. Reads the entity's Collision.
+  bool CanPickUp(const Agent& agent, uint32_t entityId);
+  // Picks the entity up when CanPickUp allows it; false when not.
+  bool TakeItem(Agent& agent, uint32_t entityId);
   // Queues moving the carried item in front of the agent's eyes.
   void QueueHeldItemPlacement(const Agent& agent, const Position& body);
   // Releases the carried item: it fuses with an entity it touches, stays

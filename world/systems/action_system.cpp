@@ -29,6 +29,36 @@ namespace {
 // vertex further for their lowest neighbour.
 constexpr int kWindowBefore = 3;
 constexpr int kWindowAfter = 2;
+// Halvings of the reach when finding where it first touches a volume:
+// about 0.02 mm of a 1.5 reach.
+constexpr int kEntrySteps = 16;
+
+// The share of the segment, from its first point, up to where it first
+// touches the volume: the smallest stretch from the first point that still
+// touches it. The whole segment must touch it.
+float EntryShare(const geometry::ConvexHull& segment, const geometry::CollisionVolume& volume) {
+  const float3 from = segment.GetPoints().front();
+  const float3 along = segment.GetPoints().back() - from;
+  const SupportFunction body = SupportOf(volume);
+  const auto touches = [&](float share) {
+    const float3 to = from + along * share;
+    GjkSimplex simplex;
+    return GjkIntersect([from, to](float3 d) { return platform::math::Dot(to - from, d) > 0 ? to : from; }, body,
+                        simplex);
+  };
+  if (touches(0)) return 0;
+  float outside = 0, inside = 1;
+  for (int i = 0; i < kEntrySteps; ++i) {
+    const float middle = 0.5f * (outside + inside);
+    (touches(middle) ? inside : outside) = middle;
+  }
+  return inside;
+}
+
+float3 PointAt(const geometry::ConvexHull& segment, float share) {
+  const float3 from = segment.GetPoints().front();
+  return from + (segment.GetPoints().back() - from) * share;
+}
 
 }  // namespace
 
@@ -80,11 +110,28 @@ void ActionSystem::UpdateInteractions(double elapsed, const RegionSet& regions) 
   }
 }
 
+ReachHit ActionSystem::FindReach(const RegionSet& regions, const Position& position, const Agent& agent) {
+  ReachHit hit;
+  if (regionManager == nullptr) return hit;
+  const auto segment = ReachSegment(position, agent);
+  if (!NearestEntity(regions, position, *segment, agent.heldItem, hit)) NearestColumn(position, *segment, hit);
+  return hit;
+}
+
 bool ActionSystem::FindEntityTarget(const RegionSet& regions, const Position& position, Interaction& interaction,
                                     const std::shared_ptr<geometry::ConvexHull>& segment, uint32_t ignored) {
+  ReachHit hit;
+  if (!NearestEntity(regions, position, *segment, ignored, hit)) return false;
+  interaction.target = hit.target;
+  return true;
+}
+
+bool ActionSystem::NearestEntity(const RegionSet& regions, const Position& position,
+                                 const geometry::ConvexHull& segment, uint32_t ignored, ReachHit& hit) {
   const auto& types = regionManager->typeTable;
   EntityQuery<Position, Collision> candidates(types.Bit<Position>() | types.Bit<Collision>(), regions);
   regionManager->CollectView(candidates, 0, false);
+  float nearest = 2;
   for (auto& entity : candidates) {
     const Position& other = entity.Get<Position>();
     if (other.id == position.id || other.id == ignored) continue;
@@ -97,17 +144,33 @@ bool ActionSystem::FindEntityTarget(const RegionSet& regions, const Position& po
     for (const auto& volume : shape->volumes) {
       const auto placed = volume->Transformed(placement);
       GjkSimplex simplex;
-      if (GjkIntersect(*segment, *placed, simplex)) {
-        interaction.target = other.id;
-        return true;
+      if (!GjkIntersect(segment, *placed, simplex)) continue;
+      // What the reach meets first, not what the query lists first: the
+      // thing under the cross.
+      const float share = EntryShare(segment, *placed);
+      if (share < nearest) {
+        nearest = share;
+        hit.hit = true;
+        hit.target = other.id;
+        hit.terrain = false;
+        hit.landing = PointAt(segment, share);
       }
     }
   }
-  return false;
+  return hit.hit;
 }
 
 bool ActionSystem::FindTerrainTarget(const Position& position, Interaction& interaction,
                                      const std::shared_ptr<geometry::ConvexHull>& segment) {
+  ReachHit hit;
+  if (!NearestColumn(position, *segment, hit)) return false;
+  // Without a terrain entity the target stays as it was.
+  if (hit.target != 0) interaction.target = hit.target;
+  interaction.point = hit.vertex;
+  return true;
+}
+
+bool ActionSystem::NearestColumn(const Position& position, const geometry::ConvexHull& segment, ReachHit& hit) {
   const auto terrain = systemManager != nullptr ? systemManager->GetSystem<TerrainSystem>("TerrainSystem") : nullptr;
   if (!terrain || regionManager == nullptr) return false;
   const int tx = static_cast<int>(position.position.x);
@@ -124,20 +187,20 @@ bool ActionSystem::FindTerrainTarget(const Position& position, Interaction& inte
   }
   const LockSet locks(static_cast<uint32_t>(regionManager->typeTable.Bit<Terrain>()), 0,
                       RegionManager::GetRegionIds(window));
-  bool hit = false;
+  bool touched = false;
   TaskManager::Instance().RunTask(Task("Action_TerrainLock", locks, [&] {
     terrain->AcquireRegions(window);
-    hit = TestTerrainWindow(position, interaction, *segment);
+    touched = TestTerrainWindow(position, segment, hit);
     terrain->ReleaseRegions(window);
   }));
-  return hit;
+  return touched;
 }
 
-bool ActionSystem::TestTerrainWindow(const Position& position, Interaction& interaction,
-                                     const geometry::ConvexHull& segment) {
+bool ActionSystem::TestTerrainWindow(const Position& position, const geometry::ConvexHull& segment, ReachHit& hit) {
   const auto terrain = systemManager->GetSystem<TerrainSystem>("TerrainSystem");
   const int tx = static_cast<int>(position.position.x);
   const int tz = static_cast<int>(position.position.z);
+  float nearest = 2;
   for (int x = tx - kWindowBefore; x <= tx + kWindowAfter; ++x) {
     for (int z = tz - kWindowBefore; z <= tz + kWindowAfter; ++z) {
       const float h = terrain->GetHeight(static_cast<float>(x), static_cast<float>(z));
@@ -146,15 +209,22 @@ bool ActionSystem::TestTerrainWindow(const Position& position, Interaction& inte
                                  {1.0f, h - m, 1.0f});
       GjkSimplex simplex;
       if (!GjkIntersect(segment, column, simplex)) continue;
-      const auto& types = regionManager->typeTable;
-      EntityQuery<Terrain> owners(types.Bit<Terrain>(), {regionManager->grid[0][0]});
-      regionManager->CollectView(owners, 0, false);
-      for (auto& owner : owners) interaction.target = owner.Get<Terrain>().id;
-      interaction.point = {static_cast<float>(x), h, static_cast<float>(z)};
-      return true;
+      // The column the reach enters first is the ground under the cross.
+      const float share = EntryShare(segment, column);
+      if (!(share < nearest)) continue;
+      nearest = share;
+      hit.vertex = {static_cast<float>(x), h, static_cast<float>(z)};
+      hit.landing = PointAt(segment, share);
     }
   }
-  return false;
+  if (!(nearest < 2)) return false;
+  hit.hit = true;
+  hit.terrain = true;
+  const auto& types = regionManager->typeTable;
+  EntityQuery<Terrain> owners(types.Bit<Terrain>(), {regionManager->grid[0][0]});
+  regionManager->CollectView(owners, 0, false);
+  for (auto& owner : owners) hit.target = owner.Get<Terrain>().id;
+  return true;
 }
 
 void ActionSystem::ReportInteraction(const Interaction& interaction) {

@@ -17,6 +17,7 @@
 #include "core/text.h"
 #include "platform/math/quaternion.h"
 #include "world/agent_input.h"
+#include "world/agents/agent_system.h"
 #include "world/asset_entity_manager.h"
 #include "world/collision_component.h"
 #include "world/environment/atmosphere_system.h"
@@ -29,6 +30,7 @@
 #include "world/entity_removal.h"
 #include "world/systems/collision_system.h"
 #include "world/systems/entity_region.h"
+#include "world/systems/resource_system.h"
 #include "world/systems/spawn_site.h"
 #include "world/terrain/terrain_system.h"
 
@@ -123,7 +125,8 @@ void PlayerSystem::UpdateRegions(const double& elapsed, const RegionSet& regions
   if (regionManager == nullptr) return;
   const auto& types = regionManager->typeTable;
   const auto written = static_cast<uint32_t>(types.Bit<Agent>() | types.Bit<Interaction>() | types.Bit<Player>());
-  const auto read = written | static_cast<uint32_t>(types.Bit<Position>());
+  // The offer reads the colliders the reach may touch and the held item.
+  const auto read = written | static_cast<uint32_t>(types.Bit<Position>() | types.Bit<Collision>());
   const LockSet locks(read, written, RegionManager::GetRegionIds(regions));
   const double dt = elapsed;
   TaskManager::Instance().RunTask(Task("PlayerSystem", locks, [this, &regions, dt] { UpdatePlayers(regions, dt); }));
@@ -138,19 +141,65 @@ void PlayerSystem::ApplyBindings(Agent& agent) {
   for (const auto& [bits, button] : input->GetMouseBindings()) SetBits(agent, bits, ButtonDown(mouse, button));
 }
 
-void PlayerSystem::KeepPressesUntilTheyAct(Agent& agent, const Interaction& interaction) {
+void PlayerSystem::ActOnPresses(const Position& position, Agent& agent, Interaction& interaction) {
   const uint32_t inputs = agent.inputs, before = lastInputs;
   const auto pressed = [&](uint32_t bit) { return (inputs & bit) != 0 && (before & bit) == 0; };
   lastInputs = inputs;
-  if (pressed(AgentInput::PickUp)) pickUpFor = interaction.target;
-  if (pressed(AgentInput::Interact)) strikeFor = agent.heldItem != 0 ? interaction.target : 0;
-  // The clock restarts at a strike (or when nothing is in reach).
-  const bool struck = interaction.elapsed < lastElapsed;
-  lastElapsed = interaction.elapsed;
-  if (pickUpFor != 0 && (agent.heldItem != 0 || interaction.target != pickUpFor)) pickUpFor = 0;
-  if (strikeFor != 0 && (struck || agent.heldItem == 0 || interaction.target != strikeFor)) strikeFor = 0;
-  if (pickUpFor != 0) agent.inputs |= AgentInput::PickUp & agent.allowedInputs;
-  if (strikeFor != 0) agent.inputs |= AgentInput::Interact & agent.allowedInputs;
+  const auto carrier = systemManager->GetSystem<AgentSystem>("AgentSystem");
+  // While pick-up is down (a click shows as down for one update), the item
+  // the hint offers is taken: what the player saw is what the press does,
+  // wherever the view has turned since. Each press is told before it acts,
+  // so that what it did follows it.
+  const bool take = (inputs & AgentInput::PickUp) != 0 && shown.Offers(AgentInput::PickUp) && carrier &&
+                    carrier->CanPickUp(agent, shown.target);
+  if (pressed(AgentInput::PickUp)) ReportPress(AgentInput::PickUp, take);
+  if (take) carrier->TakeItem(agent, shown.target);
+  // A strike lands at once on what the hint offered: on a slow machine the
+  // view may turn before the tool has worked long enough. The interaction
+  // then waits a frame, so one click is one blow; held on, the tool works
+  // on for the next.
+  if (pressed(AgentInput::Interact)) {
+    const auto resources = systemManager->GetSystem<ResourceSystem>("ResourceSystem");
+    const bool strike = shown.Offers(AgentInput::Interact) && resources;
+    ReportPress(AgentInput::Interact, strike);
+    if (strike) {
+      Interaction aimed;
+      aimed.target = shown.target;
+      aimed.point = shown.vertex;
+      resources->StrikeOnce(position, agent, aimed);
+      agent.inputs &= ~static_cast<uint32_t>(AgentInput::Interact);
+      // As after a blow of a held strike: the tool's work starts anew.
+      interaction.elapsed = 0;
+      interaction.progress = 0;
+    }
+  }
+}
+
+void PlayerSystem::ReportPress(uint32_t action, bool taken) {
+  EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "ActionPressed",
+                                                         {std::to_string(action), taken ? "true" : "false"});
+}
+
+void PlayerSystem::ReportHeldItem(const Agent& agent) {
+  const uint32_t item = agent.heldItem;
+  if (item == agentSnapshot.heldItem) return;
+  // A game model is named by its file; a world's own copies by a number,
+  // which tells the player nothing.
+  std::string name;
+  if (item != 0) {
+    const auto modelBit = static_cast<uint32_t>(regionManager->typeTable.Bit<Model>());
+    TaskManager::Instance().RunTask(
+        Task("PlayerSystem_HeldItemName", LockSet(modelBit, 0, EntityRegionIdOrZero(*regionManager, item)), [&] {
+          if ((MaskOf(*regionManager, item) & modelBit) == 0) return;
+          const auto proxy = regionManager->GetProxy<Model>(item);
+          if (!proxy || proxy->Get<Model>().assetSource != AssetManager::kGameSource) return;
+          const auto model = AssetManager::Instance()->GetModelById(proxy->Get<Model>().modelAssetId,
+                                                                    AssetManager::kGameSource);
+          if (model) name = model->GetName();
+        }));
+  }
+  EventBus::Raise<const char*, std::vector<std::string>>(event_id::CallScript, "UpdateHeldItem",
+                                                         {item != 0 ? "\"" + name + "\"" : "false"});
 }
 
 void PlayerSystem::UpdatePlayers(const RegionSet& regions, double) {
@@ -162,13 +211,13 @@ void PlayerSystem::UpdatePlayers(const RegionSet& regions, double) {
   for (auto& entity : query) {
     const Position& position = entity.Get<Position>();
     Agent& agent = entity.Get<Agent>();
-    const Interaction& interaction = entity.Get<Interaction>();
+    Interaction& interaction = entity.Get<Interaction>();
     Player& player = entity.Get<Player>();
 
     if (agent.movementState == 0) agent.speed = kWalkingSpeed;
     if (agent.movementState == 1) agent.speed = kFlyingSpeed;
     ApplyBindings(agent);
-    KeepPressesUntilTheyAct(agent, interaction);
+    ActOnPresses(position, agent, interaction);
     if (input && input->GetMouseState().positionMode == platform::Mouse::Mode::Relative) {
       const platform::math::float2 moved = input->GetMouseMovement();
       agent.lookDelta.x = static_cast<float>(static_cast<double>(moved.x) * kLookRadiansPerPixel);
@@ -177,7 +226,9 @@ void PlayerSystem::UpdatePlayers(const RegionSet& regions, double) {
     }
 
     EventBus::Raise<float>(event_id::HintProgress, interaction.progress);
-    UpdateIndicator(position, agent, interaction, player);
+    shown = DecideOffer(*systemManager, *regionManager, regions, position, agent);
+    ShowOffer(position, agent, player);
+    ReportHeldItem(agent);
 
     if (agent.energy < agentSnapshot.energy || agent.energy > agentSnapshot.energy) {
       const float fraction = agent.energy / agent.maxEnergy;
@@ -195,9 +246,8 @@ void PlayerSystem::UpdatePlayers(const RegionSet& regions, double) {
   }
 }
 
-void PlayerSystem::UpdateIndicator(const Position& position, const Agent& agent, const Interaction& interaction,
-                                   Player& player) {
-  if (interaction.target == 0) {
+void PlayerSystem::ShowOffer(const Position& position, const Agent& agent, Player& player) {
+  if (shown.actions == 0) {
     EventBus::Raise<>(event_id::HideHint);
     if (player.indicatorEntity != 0) {
       QueueEntityRemoval(*regionManager, "PlayerSystem_RemoveIndicator", player.indicatorEntity);
@@ -205,9 +255,9 @@ void PlayerSystem::UpdateIndicator(const Position& position, const Agent& agent,
     }
     return;
   }
-  EventBus::Raise<std::string>(event_id::ShowHint, "");
-  const float3 reachEnd = position.position + agent.eyeOffset + agent.forward * agent.holdDistance;
-  const Position pose(reachEnd, Multiply(agent.heldOrientation, position.rotation), {1, 1, 1});
+  // The script words the offered actions by the inputs bound to them.
+  EventBus::Raise<std::string>(event_id::ShowHint, std::to_string(shown.actions));
+  const Position pose(shown.landing, Multiply(agent.heldOrientation, position.rotation), {1, 1, 1});
   if (player.indicatorEntity == 0) {
     QueueIndicatorCreation(player.id, pose);
     return;

@@ -9,6 +9,7 @@
 
 #include "world/agent.h"
 #include "world/inventory.h"
+#include "world/systems/reach_offer.h"
 #include "world/world_system.h"
 
 class AssetEntityManager;
@@ -24,9 +25,10 @@ struct Position;
 
 // The user's character; registered as "PlayerSystem". Drives every agent
 // that has a Player from the game's key and mouse input (core/player_input.h),
-// tells the script interface the interaction's progress, the hint, the
-// energy and the inventory, keeps an aim indicator ("poly_plane") at the
-// reach end while the reach touches something, publishes the position and
+// tells the script interface the interaction's progress, the hint (what a
+// press of pick-up or strike would do: DecideOffer), the energy, the
+// inventory, the held item and each press of those two, keeps an aim
+// indicator ("poly_plane") where the offered action lands, publishes the position and
 // the air temperature there (event 18) and toggles profiling on F5. Creates
 // the player entity of a new world, and again when a player loses its agent.
 class PlayerSystem : public WorldSystem {
@@ -59,18 +61,21 @@ class PlayerSystem : public WorldSystem {
   // Sets or clears each bound action bit from its key, then from its mouse
   // button; key codes outside 0..254 count as up.
   static void ApplyBindings(Agent& agent);
-  // A press of pick-up or of strike with a tool acts even when the button
-  // is let go before the systems saw it long enough (a click at a few
-  // frames a second): it stays in effect until the item is taken or a
-  // strike lands, what was in reach at the press leaves it, or the tool goes.
-  void KeepPressesUntilTheyAct(Agent& agent, const Interaction& interaction);
+  // A press acts on the offer the hint shows while it is read, at once:
+  // pick-up takes the offered item (also while held), strike lands one
+  // blow on the offered target. Each press of the two is told to the script
+  // ("ActionPressed").
+  void ActOnPresses(const Position& position, Agent& agent, Interaction& interaction);
 
   // The player's agent as the last update left it.
   Agent agentSnapshot;
 
  private:
   void PlaceSpawnItems(const TerrainSystem& terrain, AssetEntityManager& game);
-  void UpdateIndicator(const Position& position, const Agent& agent, const Interaction& interaction, Player& player);
+  void ShowOffer(const Position& position, const Agent& agent, Player& player);
+  static void ReportPress(uint32_t action, bool taken);
+  // Tells the script what is held when it changed since the last update.
+  void ReportHeldItem(const Agent& agent);
   void QueueIndicatorCreation(uint32_t playerId, const Position& pose);
 
   // Players whose indicator is queued for creation but not made yet.
@@ -78,12 +83,10 @@ class PlayerSystem : public WorldSystem {
   std::unordered_set<uint32_t> indicatorsPending;
   // The listeners reach the system through this slot, emptied when it goes.
   std::shared_ptr<PlayerSystem*> self;
-  // See KeepPressesUntilTheyAct: the inputs of the last update, and the
-  // target a kept press is for (0: none kept).
+  // What the hint shows: the offer the last update decided.
+  ReachOffer shown;
+  // The inputs of the last update: a press is a bit set now and not then.
   uint32_t lastInputs = 0;
-  uint32_t pickUpFor = 0;
-  uint32_t strikeFor = 0;
-  float lastElapsed = 0;
 };
 
 }  // namespace world

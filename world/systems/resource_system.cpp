@@ -88,6 +88,18 @@ void ResourceSystem::Wear(float& integrity, float force, float toughness) {
   integrity -= std::min(damage, integrity);
 }
 
+bool ResourceSystem::CanStrike(RegionManager& regions, uint32_t tool, uint32_t target) {
+  const auto& types = regions.typeTable;
+  if (tool == 0 || target == 0 || tool == target) return false;
+  const auto collides = [&](uint32_t id) {
+    if ((MaskOf(regions, id) & types.Bit<Collision>()) == 0) return false;
+    const auto proxy = regions.GetProxy<Collision>(id);
+    return proxy && ShapeOf(proxy->Get<Collision>()) != nullptr;
+  };
+  if (!collides(tool)) return false;
+  return (MaskOf(regions, target) & types.Bit<Terrain>()) != 0 || collides(target);
+}
+
 void ResourceSystem::ApplyInteractions(const RegionSet& regions) {
   auto& types = regionManager->typeTable;
   EntityQuery<Position, Agent, Interaction> query(
@@ -97,8 +109,10 @@ void ResourceSystem::ApplyInteractions(const RegionSet& regions) {
     const Position& pose = entity.Get<Position>();
     Agent& agent = entity.Get<Agent>();
     Interaction& interaction = entity.Get<Interaction>();
-    const auto toolProxy = agent.heldItem != 0 ? regionManager->GetProxy<Collision>(agent.heldItem) : nullptr;
-    if (interaction.mode != 1 || !toolProxy || interaction.target == 0) continue;
+    // What the player's hint offers as a strike is what lands here.
+    if (interaction.mode != 1 || !CanStrike(*regionManager, agent.heldItem, interaction.target)) continue;
+    const auto toolProxy = regionManager->GetProxy<Collision>(agent.heldItem);
+    if (!toolProxy) continue;
     Collision& tool = toolProxy->Get<Collision>();
     const auto toolShape = ShapeOf(tool);
     if (!toolShape) continue;
@@ -110,14 +124,33 @@ void ResourceSystem::ApplyInteractions(const RegionSet& regions) {
     if (!(progress >= 1)) continue;
     interaction.elapsed = 0;
     interaction.progress = 0;
-    const float force = mass * interactionPressure;
+    Land(pose, agent, interaction, tool, toolShape);
+  }
+}
 
-    const uint64_t targetMask = MaskOf(*regionManager, interaction.target);
-    if ((targetMask & types.Bit<Collision>()) != 0) {
-      StrikeEntity(pose, agent, interaction, tool, toolShape, force);
-    } else if ((targetMask & types.Bit<Terrain>()) != 0) {
-      StrikeTerrain(agent, interaction, tool, toolShape, force);
-    }
+void ResourceSystem::StrikeOnce(const Position& agentPose, Agent& agent, const Interaction& aimed) {
+  if (regionManager == nullptr || !CanStrike(*regionManager, agent.heldItem, aimed.target)) return;
+  // The tool wears: its Collision is written under a lock of its own.
+  const auto collisionBit = static_cast<uint32_t>(regionManager->typeTable.Bit<Collision>());
+  const LockSet locks(collisionBit, collisionBit, EntityRegionIdOrZero(*regionManager, agent.heldItem));
+  TaskManager::Instance().RunTask(Task("ResourceSystem_Blow", locks, [&] {
+    const auto toolProxy = regionManager->GetProxy<Collision>(agent.heldItem);
+    if (!toolProxy) return;
+    Collision& tool = toolProxy->Get<Collision>();
+    const auto toolShape = ShapeOf(tool);
+    if (toolShape) Land(agentPose, agent, aimed, tool, toolShape);
+  }));
+}
+
+void ResourceSystem::Land(const Position& agentPose, Agent& agent, const Interaction& aimed, Collision& tool,
+                          const std::shared_ptr<geometry::CollisionModel>& toolShape) {
+  const auto& types = regionManager->typeTable;
+  const float force = toolShape->GetMass() * interactionPressure;
+  const uint64_t targetMask = MaskOf(*regionManager, aimed.target);
+  if ((targetMask & types.Bit<Collision>()) != 0) {
+    StrikeEntity(agentPose, agent, aimed, tool, toolShape, force);
+  } else if ((targetMask & types.Bit<Terrain>()) != 0) {
+    StrikeTerrain(agent, aimed, tool, toolShape, force);
   }
 }
 

@@ -9,6 +9,8 @@
 #include "world/position.h"
 #include "world/world_system.h"
 
+class RegionManager;
+
 namespace geometry {
 class CMF;
 class CollisionModel;
@@ -39,8 +41,17 @@ class ResourceSystem : public WorldSystem {
   // asset's MaterialAsset at the path; 0 when there is none.
   float GetMaterialStrength(float volume, const std::string& materialPath) const;
 
+  // Whether a blow of the held item `tool` works `target`: the tool
+  // collides by a collision model, and the target is the terrain or another
+  // collider with a collision model. Reads both Collision components.
+  static bool CanStrike(RegionManager& regions, uint32_t tool, uint32_t target);
+
   // The body of the task "ResourceSystem".
   void ApplyInteractions(const RegionSet& regions);
+  // One blow of the agent's held tool, at once, on what `aimed` names (its
+  // target, and for the terrain its point): a click's strike lands on what
+  // the hint offered when the click was read. Nothing when CanStrike says no.
+  void StrikeOnce(const Position& agentPose, Agent& agent, const Interaction& aimed);
   // Replaces the target by the two halves of its model cut by the plane of
   // the agent's held item at the end of its reach (the deferred cut).
   void CutResource(const Position& agentPose, const Agent& agent, const platform::math::float4x4& inverseTarget,
@@ -51,6 +62,9 @@ class ResourceSystem : public WorldSystem {
   float interactionPressure = 0;
 
  private:
+  // One strike of the tool on the target: the entity or the terrain point.
+  void Land(const Position& agentPose, Agent& agent, const Interaction& aimed, Collision& tool,
+            const std::shared_ptr<geometry::CollisionModel>& toolShape);
   // One strike of the tool on the target entity / on the terrain point.
   void StrikeEntity(const Position& agentPose, Agent& agent, const Interaction& interaction, Collision& tool,
                     const std::shared_ptr<geometry::CollisionModel>& toolShape, float force);

@@ -15,6 +15,11 @@
 #include "tests/world/systems/play_assets.h"
 #include "tests/world/world_fixture.h"
 #include "world/agents/agent_locomotion.h"
+#include "world/agents/agent_system.h"
+#include "world/collision_component.h"
+#include "world/model_component.h"
+#include "world/systems/action_system.h"
+#include "world/systems/resource_system.h"
 #include "world/deferred_tasks.h"
 #include "world/environment/atmosphere_system.h"
 #include "world/interaction.h"
@@ -56,10 +61,15 @@ struct Heard {
 class PlayerSystemTest : public world_test::WorldFolderTest {
  public:
   PlayerSystemTest() {
+    play_test::MaterialKind("oak", 1, 1, 1);
     sphere = play_test::BoxModel("sphere", {1, 1, 1}, "oak");
     play_test::BoxModel("poly_plane", {1, 0.1f, 1}, "oak");
     WriteTemplate(R"({"width": 128, "regionWidth": 64})");
     WriteSystemConfig("AtmosphereSystem", R"({"voxelWidth": 32, "atmosphereHeight": 64})");
+    for (const char* system : {"ActionSystem", "ResourceSystem"}) {
+      WriteSystemConfig(system, R"({"enabled": true, "updatePeriod": 1})");
+    }
+    WriteSystemConfig("AgentSystem", R"({"enabled": true, "updatePeriod": 1, "carryCapacity": 1})");
     world = std::make_unique<World>(Saves(), "Valley", Template());
     world->ReadConfig();
     regions = world->GetRegionManager();
@@ -86,6 +96,22 @@ class PlayerSystemTest : public world_test::WorldFolderTest {
     return regions->GetProxy<Position, T>(id)->template Get<T>();
   }
   void Update(double dt = 0.25) { system->UpdateRegions(dt, regions->GetAllRegions()); }
+
+  // The systems whose work the hint offers: the reach, lifting (up to
+  // mass 1) and striking.
+  void AddOfferSystems() {
+    world->AddWorldSystem("ActionSystem", std::make_shared<ActionSystem>("ActionSystem", world.get()));
+    world->AddWorldSystem("AgentSystem", std::make_shared<AgentSystem>("AgentSystem", world.get()));
+    world->AddWorldSystem("ResourceSystem", std::make_shared<ResourceSystem>("ResourceSystem", world.get()));
+  }
+  // A box of oak (density 1) with sides `side` that collides and is drawn.
+  uint32_t AddCrate(const std::string& name, float side, float3 at) {
+    const int model = play_test::BoxModel(name, {side, side, side}, "oak");
+    Position position(at, {0, 0, 0, 1}, {1, 1, 1});
+    Collision collision(model, AssetManager::kGameSource, 1.0f, true);
+    Model look(model, AssetManager::kGameSource);
+    return regions->CreateEntity(position, collision, look);
+  }
 
   play_test::InstalledInput installed;
   play_test::FakePlayerInput& input = *installed.input;
@@ -172,34 +198,55 @@ float3 ViewAfterMousePath(PlayerSystemTest& test, int framesPerSecond) {
   return view;
 }
 
-TEST_F(PlayerSystemTest, IndicatorLivesWhileTheReachTouchesSomething) {
+// The hint offers what a press would do to what the reach meets first, and
+// the indicator stands where it would land: a light crate is offered for
+// pick-up, with a tool in hand a strike instead; a crate too heavy to lift
+// offers nothing, and with nothing on offer there is no hint and no indicator.
+TEST_F(PlayerSystemTest, TheHintAndTheIndicatorFollowWhatAPressWouldDo) {
+  AddOfferSystems();
   Heard heard(EventBus::worldGeneration.load());
-  const uint32_t id = AddPlayer({10, 0, 10});
+  const uint32_t id = AddPlayer({10, 0, 10});  // eye (10, 1.7, 10), reaching 1.5 along +x
   Update();
   EXPECT_TRUE(heard.Has("15"));
   EXPECT_EQ(regions->deferredTasks.Size(), 0u);
 
-  Record<Interaction>(id).target = 4242;
+  const uint32_t crate = AddCrate("light crate", 0.4f, {11.3f, 1.7f, 10});  // its near face at x 11.1
   Record<Interaction>(id).progress = 0.25f;
   heard.lines->clear();
   Update();
   EXPECT_EQ(heard.lines->at(0), "13:0.250000");
-  EXPECT_EQ(heard.lines->at(1), "14:");
+  EXPECT_EQ(heard.lines->at(1), "14:128");
   Update();  // a creation already queued is not queued again
   EXPECT_EQ(regions->deferredTasks.Size(), 1u);
   RunDeferredTasks(regions->deferredTasks);
   const uint32_t indicator = Record<Player>(id).indicatorEntity;
   ASSERT_NE(indicator, 0u);
-  EXPECT_EQ(regions->GetProxy<Position>(indicator)->Get<Position>().position, (float3{11.5f, 1.7f, 10}));
+  const auto placed = [&] { return regions->GetProxy<Position>(indicator)->Get<Position>().position; };
+  EXPECT_NEAR(placed().x, 11.1f, 1e-3f);
+  EXPECT_NEAR(placed().y, 1.7f, 1e-3f);
+  EXPECT_NEAR(placed().z, 10.0f, 1e-3f);
 
+  // Turned towards the crate, set down elsewhere: the indicator follows.
+  regions->GetProxy<Position>(crate)->Get<Position>().position = {10, 1.7f, 11.5f};
   Record<Agent>(id).forward = {0, 0, 1};
   Update();
-  EXPECT_EQ(regions->GetProxy<Position>(indicator)->Get<Position>().position, (float3{10, 1.7f, 11.5f}));
+  EXPECT_NEAR(placed().x, 10.0f, 1e-3f);
+  EXPECT_NEAR(placed().z, 11.3f, 1e-3f);
 
-  Record<Interaction>(id).target = 0;
+  // A tool in hand: nothing more is lifted, the crate is struck.
+  Record<Agent>(id).heldItem = AddCrate("pick", 0.1f, {30, 0, 30});
+  heard.lines->clear();
+  Update();
+  EXPECT_TRUE(heard.Has("14:32768"));
+
+  // Empty hands before a crate too heavy to lift: nothing on offer.
+  Record<Agent>(id).heldItem = 0;
+  regions->SetComponentMask(crate, 0);
+  AddCrate("heavy crate", 2.0f, {10, 1.7f, 12.3f});
   heard.lines->clear();
   Update();
   EXPECT_TRUE(heard.Has("15"));
+  EXPECT_FALSE(heard.Has("14:128"));
   EXPECT_EQ(Record<Player>(id).indicatorEntity, 0u);
   RunDeferredTasks(regions->deferredTasks);
   EXPECT_EQ(regions->GetProxy<Position>(indicator), nullptr);

@@ -1,0 +1,16 @@
+#pragma once
+// What the end-to-end tests read from the built game's printed lines and
+// where they keep what a run leaves.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+// The file's bytes; empty when it cannot be read.
+std::string ReadAll(const std::filesystem::path& file);
+
+// How often `mark` stands in `text`.
+size_t CountOf(const std::string& text, const std::string& mark);
+
+// `folder` made anew, empty.
+std::filesystem::path FreshFolder(const std::filesystem::path& folder);

@@ -1,0 +1,269 @@
+// The hint and the click agree in the built game, played as a person does
+// under the test display: New World, then the view goes from level to
+// straight down a few pixels at a time, and at every step the mouse button
+// for what can be done is clicked (right while the hands are empty, left
+// with the pickaxe held). The game's log says which hint was on the screen
+// when the click was read and what the click did; whenever the hint offered
+// pick-up the pickaxe must be held after it, and whenever it offered a
+// strike the tool must strike. Every wait is on the game's log; the
+// time-outs only bound a failure.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "app/entry.h"
+#include "tests/app/game_harness.h"
+#include "tests/app/game_log.h"
+#include "tests/app/game_process.h"
+#include "tests/app/x_session.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace hint_click {
+
+#if defined(HAVE_X11) && defined(HAVE_XTEST)
+
+using Clock = std::chrono::steady_clock;
+
+// From level to straight down is 0.005 radians a pixel up to the pitch
+// limit just short of a right angle: 40 steps of 8 pixels.
+constexpr int kSteps = 40;
+constexpr int kStepPixels = 8;
+// Moves of at most this many pixels are never sped up by the X server.
+constexpr int kUnacceleratedPixels = 4;
+
+// The rest of the line from the `index`th (from 0) start of `mark`.
+std::string LineAfter(const std::string& text, const std::string& mark, size_t index, size_t* where = nullptr) {
+  size_t at = text.find(mark);
+  for (size_t i = 0; i < index && at != std::string::npos; ++i) at = text.find(mark, at + 1);
+  if (at == std::string::npos) return "";
+  if (where != nullptr) *where = at;
+  const size_t start = at + mark.size();
+  return text.substr(start, text.find('\n', start) - start);
+}
+
+// The hint's text on the screen before `at` in the log: empty when hidden.
+std::string HintBefore(const std::string& text, size_t at) {
+  const size_t last = text.rfind("[gui] hint ", at);
+  if (last == std::string::npos) return "";
+  const std::string line = text.substr(last + 11, text.find('\n', last) - last - 11);
+  return line == "hidden" ? "" : line;
+}
+
+// One run of the built game on its folder, with its log.
+class HintSession {
+ public:
+  HintSession(Display* display, const fs::path& folder, const fs::path& output)
+      : display_(display), output_(output), log_(output / "stdout.txt"),
+        game_(folder, {}, {}, output / "stderr.txt", output / "stdout.txt") {}
+
+  bool started() const { return game_.started(); }
+  GameProcess& process() { return game_; }
+  std::string Log() const { return ReadAll(log_); }
+  size_t Count(const std::string& mark) const { return CountOf(Log(), mark); }
+
+  bool WaitFor(const std::string& step, std::chrono::seconds timeout, const std::function<bool()>& ready) {
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+      if (window_ == 0) window_ = FindWindowByTitle(display_, DefaultRootWindow(display_), kWindowTitle);
+      if (window_ != 0 && ready()) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    if (window_ != 0) SaveWindowPicture(display_, window_, output_ / "failures" / (step + ".png"));
+    ADD_FAILURE() << "\"" << step << "\" did not come within " << timeout.count() << " s; printed:\n"
+                  << Log() << ReadAll(output_ / "stderr.txt");
+    return false;
+  }
+
+  // New World on the main menu, clicked again while a frame of a loaded
+  // machine lets a click go by; then the world's HUD.
+  bool NewWorld() {
+    if (!WaitFor("main menu", 60s, [&] { return Count("[gui] menu main\n") > 0; })) return false;
+    for (int attempt = 0; attempt < 10 && Count("[gui] menu loading\n") == 0; ++attempt) {
+      XWindowAttributes window{};
+      XGetWindowAttributes(display_, window_, &window);
+      // New World, the first button of the menu's column (see play_through_test.cpp).
+      ClickLeft(display_, window_, window.width / 2 - 780 / 2 + 170, window.height / 2 - 514 / 2 + 100);
+      WaitFor("loading", 15s, [&] { return Count("[gui] menu loading\n") > 0; });
+    }
+    // The HUD's first frame on the screen: the world is open to the mouse.
+    return WaitFor("world", 300s, [&] { return Count("[gui] menu HUD\n") > 0; }) &&
+           WaitFor("the HUD drawn", 60s, [&] { return CentreMarkDrawn(display_, window_); });
+  }
+
+  void TurnDown(int pixels) {
+    for (int moved = 0; moved < pixels; moved += kUnacceleratedPixels) {
+      MovePointerBy(display_, 0, kUnacceleratedPixels);
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+
+  // A click of `button` as a hand makes it; the line the game printed when it read the press.
+  std::string Click(unsigned int button, size_t& at) {
+    const size_t presses = Count("[gui] pressed ");
+    PressButton(display_, button, true);
+    std::this_thread::sleep_for(100ms);
+    PressButton(display_, button, false);
+    if (!WaitFor("press read", 60s, [&] { return Count("[gui] pressed ") > presses; })) return "";
+    return LineAfter(Log(), "[gui] pressed ", presses, &at);
+  }
+
+  void Picture(const std::string& name) { SaveWindowPicture(display_, window_, output_ / "pictures" / name); }
+  void CloseWindow() { SendWindowClose(display_, window_); }
+
+ private:
+  Display* display_;
+  fs::path output_;
+  fs::path log_;
+  GameProcess game_;
+  Window window_ = 0;
+};
+
+struct SweepResult {
+  std::string heldName;  // what the first pick-up held, as the game names it
+  int strikes = 0;
+};
+
+// Whether a hint offering `offer` was on the screen when the click before
+// `effect` (the log's last "[gui] pressed " line before it) was read, or
+// came while its button was down, before the effect.
+bool OfferedBefore(const std::string& log, size_t effect, const std::string& offer) {
+  const size_t press = log.rfind("[gui] pressed ", effect);
+  if (press == std::string::npos) return false;
+  if (HintBefore(log, press).find(": " + offer) != std::string::npos) return true;
+  for (size_t at = log.find("[gui] hint ", press); at != std::string::npos && at < effect;
+       at = log.find("[gui] hint ", at + 1)) {
+    if (log.substr(at, log.find('\n', at) - at).find(": " + offer) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Every pick-up and every strike in the log came from a click whose hint
+// offered it; once an item is held, the hint no longer offers a pick-up.
+void ExpectEveryEffectWasOffered(const std::string& log) {
+  for (size_t at = log.find("[gui] holding "); at != std::string::npos; at = log.find("[gui] holding ", at + 1)) {
+    if (log.compare(at, 21, "[gui] holding nothing") == 0) continue;
+    EXPECT_TRUE(OfferedBefore(log, at, "pick up")) << "picked up unoffered at " << at << " of\n" << log;
+    EXPECT_EQ(HintBefore(log, at).find(": pick up"), std::string::npos) << "still offered once held, at " << at;
+  }
+  for (size_t at = log.find("[gui] item integrity "); at != std::string::npos;
+       at = log.find("[gui] item integrity ", at + 1)) {
+    EXPECT_TRUE(OfferedBefore(log, at, "strike")) << "struck unoffered at " << at << " of\n" << log;
+  }
+}
+
+// The sweep from level to straight down in the world the game has open: a
+// click at each view, then a turn down. The button is let go before the
+// view turns, so the view a click is read at is the one it acts on.
+SweepResult SweepDown(HintSession& run) {
+  SweepResult result;
+  for (int step = 1; step <= kSteps && !::testing::Test::HasFatalFailure(); ++step) {
+    const std::string before = run.Log();
+    const size_t lastHeld = before.rfind("[gui] holding ");
+    const bool holding = lastHeld != std::string::npos && before.compare(lastHeld, 21, "[gui] holding nothing") != 0;
+    const std::string offer = holding ? "strike" : "pick up";
+    size_t at = 0;
+    const std::string pressed = run.Click(holding ? 1 : 3, at);
+    if (pressed.empty()) return result;
+    const std::string log = run.Log();
+    const std::string hint = HintBefore(log, at);
+    const bool offered = hint.find(": " + offer) != std::string::npos;
+    const bool taken = pressed.find("nothing to ") == std::string::npos;
+    std::printf("step %d: hint \"%s\", %s\n", step, hint.c_str(), pressed.c_str());
+    EXPECT_EQ(taken, offered) << "step " << step << ": the hint \"" << hint << "\" and the click \"" << pressed
+                              << "\" disagree";
+    // What the click did is printed after it was read.
+    const std::string mark = holding ? "[gui] item integrity " : "[gui] holding ";
+    const size_t done = CountOf(log.substr(0, at), mark);
+    if (offered && !run.WaitFor(holding ? "strike after the click" : "held after the click", 60s,
+                                [&] { return run.Count(mark) > done; })) {
+      return result;
+    }
+    if (offered) run.Picture(holding ? "struck.png" : "held.png");
+    run.TurnDown(kStepPixels);
+  }
+  // A button held down over a few frames also acts on what the hint comes
+  // to offer meanwhile: every effect is counted, each checked against it.
+  const std::string log = run.Log();
+  ExpectEveryEffectWasOffered(log);
+  for (size_t i = 0; result.heldName.empty() || result.heldName == "nothing"; ++i) {
+    result.heldName = LineAfter(log, "[gui] holding ", i);
+    if (result.heldName.empty()) break;
+  }
+  result.strikes = static_cast<int>(CountOf(log, "[gui] item integrity "));
+  return result;
+}
+
+fs::path OutputFolder(const std::string& run) { return FreshFolder(fs::current_path() / "hint_click" / run); }
+
+// The shipped game folder with a small world, so that New World is quick.
+void MakeGameFolder(const TempFolder& folder) {
+  fs::copy(PROJECT_DATA_DIR, folder.path(), fs::copy_options::recursive);
+  folder.Write("Config/World/world.json",
+               R"({"width": 128, "regionWidth": 64, "loadRange": 192, "preSimulation": false})");
+}
+
+SweepResult PlayTheSweep(Display* display, const TempFolder& folder, const std::string& run) {
+  HintSession session(display, folder.path(), OutputFolder(run));
+  EXPECT_TRUE(session.started());
+  SweepResult result;
+  if (!session.started() || !session.NewWorld()) return result;
+  result = SweepDown(session);
+  session.Picture("straight_down.png");
+  session.CloseWindow();
+  EXPECT_EQ(session.process().WaitForExit(120s), 0);
+  return result;
+}
+
+TEST(HintAndClick, LookingDownEveryOfferOfTheHintIsWhatTheClickDoes) {
+  const DisplayConnection connection = ConnectToDisplay();
+  if (!connection) GTEST_SKIP() << "no display to connect to";
+  TempFolder folder;
+  MakeGameFolder(folder);
+  const SweepResult result = PlayTheSweep(connection.get(), folder, "shipped");
+  EXPECT_EQ(result.heldName, "pickaxe") << "the pickaxe ahead was never offered and picked up";
+  EXPECT_GT(result.strikes, 0) << "no strike was offered with the pickaxe held";
+}
+
+// A pickaxe of the player's own, an OBJ file zevconvert put into the game
+// folder's Assets/Models: it collides by its two parts.
+TEST(HintAndClick, TheSameWithAPickaxeOfOnesOwnConvertedFromAnObjFile) {
+  const DisplayConnection connection = ConnectToDisplay();
+  if (!connection) GTEST_SKIP() << "no display to connect to";
+  TempFolder folder;
+  MakeGameFolder(folder);
+  // A handle along the view, lying on the ground, and a head across its far end.
+  folder.Write("outside/pickaxe.obj",
+               "o handle\n"
+               "v -0.03 0 -0.45\nv 0.03 0 -0.45\nv 0.03 0.06 -0.45\nv -0.03 0.06 -0.45\n"
+               "v -0.03 0 0.4\nv 0.03 0 0.4\nv 0.03 0.06 0.4\nv -0.03 0.06 0.4\n"
+               "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 4 8 7 3\nf 1 5 8 4\nf 2 3 7 6\n"
+               "o head\n"
+               "v -0.25 0 0.4\nv 0.25 0 0.4\nv 0.25 0.08 0.4\nv -0.25 0.08 0.4\n"
+               "v -0.25 0 0.5\nv 0.25 0 0.5\nv 0.25 0.08 0.5\nv -0.25 0.08 0.5\n"
+               "f 9 12 11 10\nf 13 14 15 16\nf 9 10 14 13\nf 12 16 15 11\nf 9 13 16 12\nf 10 11 15 14\n");
+  const fs::path pickaxe = folder.path() / "Assets" / "Models" / "pickaxe.zev";
+  fs::remove(pickaxe);
+  const std::string convert = "'" + std::string(ZEVCONVERT_BINARY) + "' '" +
+                              (folder.path() / "outside" / "pickaxe.obj").string() + "' '" + pickaxe.string() +
+                              "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(convert.c_str()), 0);
+  const SweepResult result = PlayTheSweep(connection.get(), folder, "own_pickaxe");
+  // The world keeps its own colliding copy of a model without volumes: it
+  // has no name to tell.
+  EXPECT_EQ(result.heldName, "an item") << "the pickaxe ahead was never offered and picked up";
+  EXPECT_GT(result.strikes, 0) << "no strike was offered with the pickaxe held";
+}
+
+#endif
+
+}  // namespace hint_click
