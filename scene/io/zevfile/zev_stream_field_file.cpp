@@ -453,8 +453,8 @@ bool ZevStreamFieldFile::ReadSectionTable()
             if (version != 0)
                 impl.mSectionVersions[0] = version;
             // Bytes past the last footer are a section the cut left
-            // without one.
-            impl.mSectionWalkComplete = size % 16 == 0;
+            // without one (the cipher layer's size is not kept aligned).
+            impl.mSectionWalkComplete = impl.mCipherLayer || size % 16 == 0;
             break;
         }
         const int64_t sectionStart = footerBlock - static_cast<int64_t>(back);
