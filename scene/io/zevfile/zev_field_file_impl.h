@@ -215,6 +215,10 @@ public:
     ZevArray<int> mSectionVersions;
     int mCurrentSection = -1;
     bool mWritingSection = false;
+    // Whether the walk back over the section footers reached the main
+    // section's own footer: when it did not, anything after the main
+    // section is a section the file's end cut off.
+    bool mSectionWalkComplete = true;
 
     bool mVersion2000 = false;
     bool mBinary = true;

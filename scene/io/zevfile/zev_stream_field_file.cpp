@@ -435,6 +435,7 @@ bool ZevStreamFieldFile::ReadSectionTable()
     impl.mSectionVersions.SetCount(0);
     impl.mSectionStarts.Add(start);
     impl.mSectionVersions.Add(impl.mFileVersion);
+    impl.mSectionWalkComplete = false;
     const int64_t size = ZevFieldList::StreamSize(stream);
     int64_t end = size - size % 16;
     constexpr int kFooterTail = zevformat::kFooterBlockSize + zevformat::kFooterMagicSize;
@@ -451,6 +452,9 @@ bool ZevStreamFieldFile::ReadSectionTable()
         if (back == 0) {
             if (version != 0)
                 impl.mSectionVersions[0] = version;
+            // Bytes past the last footer are a section the cut left
+            // without one (the cipher layer's size is not kept aligned).
+            impl.mSectionWalkComplete = impl.mCipherLayer || size % 16 == 0;
             break;
         }
         const int64_t sectionStart = footerBlock - static_cast<int64_t>(back);
@@ -503,7 +507,8 @@ bool ZevStreamFieldFile::OpenSection(int index)
         list = new ZevFieldList(impl.mStream, impl.mSectionStarts[index], impl.mBinary, impl.mBigEndian,
                                 impl.RecordWidth());
         list->SetArrayStreams(&impl.mArrays);
-        if (!list->Parse() || (impl.mBinary && !CheckFileId(list, index))) {
+        if (!list->Parse() || (impl.mBinary && !CheckFileId(list, index)) ||
+            (impl.mBinary && index == 0 && !MainSectionEndsTheWalk(list))) {
             delete list;
             ResetFieldState();
             ReportCorrupt();
@@ -565,6 +570,17 @@ bool ZevStreamFieldFile::CheckFileId(ZevFieldList* list, int section)
     if (haveId || haveTime)
         return false;
     return section + 1 < impl.mSectionStarts.GetCount() || got == 0;
+}
+
+// Without a footer chain back to the main section, only a file that holds
+// the main section alone (its closing code at most) is whole: more bytes
+// are a section whose footer the file's end cut off.
+bool ZevStreamFieldFile::MainSectionEndsTheWalk(ZevFieldList* list)
+{
+    ZevFieldFileImpl& impl = *mImpl;
+    if (impl.mSectionWalkComplete)
+        return true;
+    return ZevFieldList::StreamSize(impl.mStream) <= list->GetBlockEnd() + zevformat::kFooterCodeSize;
 }
 
 bool ZevStreamFieldFile::OpenMainSection() { return OpenSection(0); }

@@ -136,6 +136,7 @@ public:
     // ---- checks
     bool CheckCrc();
     bool CheckFileId(ZevFieldList* list, int section);
+    bool MainSectionEndsTheWalk(ZevFieldList* list);
 
     // ---- paths and folders; returned paths live until the next such call
     const char* GetFileBaseName() const;

@@ -1,7 +1,7 @@
-// A text file that stops before its end is never read as a whole one: each
-// text format's sample, cut at points through its length, is refused or read
-// with a report of what it lacks, and the whole sample reads as before with
-// nothing new said.
+// A file that stops before its end is never read as a whole one: each text
+// format's sample and each binary ZEV version's, cut at points through its
+// length, is refused or read with a report of what it lacks, and the whole
+// sample reads as before with nothing new said.
 
 #include "scene/core/zev_manager.h"
 #include "scene/core/zev_status.h"
@@ -94,8 +94,9 @@ std::string Convert(const fs::path& from, const fs::path& to, const char* writer
     return written ? "" : "cannot write " + to.string() + ": " + writeText;
 }
 
-// ZEV 5 files are written only by the ZEV 5 scene writer itself.
-std::string WriteZev5Ascii(const fs::path& from, const fs::path& to)
+// ZEV 5 files are written only by the ZEV 5 scene writer itself; file mode
+// 0 writes ASCII, 1 binary.
+std::string WriteZev5(const fs::path& from, const fs::path& to, int fileMode)
 {
     SceneWorld world;
     ZevImporter* importer = ZevImporter::Create(world.manager, "");
@@ -106,7 +107,7 @@ std::string WriteZev5Ascii(const fs::path& from, const fs::path& to)
     ZevExporter* exporter = ZevExporter::Create(world.manager, "");
     exporter->SetIOSettings(world.settings);
     ZevStatus status;
-    ZevFileWriter* writer = ZevCreateWriterOfClass(eZev5SceneWriter, {*world.manager, *exporter, 0, status, 0});
+    ZevFileWriter* writer = ZevCreateWriterOfClass(eZev5SceneWriter, {*world.manager, *exporter, 0, status, fileMode});
     const bool written = writer && writer->FileCreate(to.c_str()) && writer->Write(world.scene);
     const bool closed = writer && writer->FileClose();
     delete writer;
@@ -167,7 +168,10 @@ protected:
         conversions = Convert(bvh, samples / "walk.amc") + Convert(bvh, samples / "walk.htr") +
                       Convert(samples / "std_walking5_markers.trc", samples / "walk.aoa") +
                       Convert(samples / "rock.zev", samples / "rock6.zev", "ZEV 6.0 ascii (*.zev)") +
-                      WriteZev5Ascii(samples / "rock.zev", samples / "rock5.zev");
+                      WriteZev5(samples / "rock.zev", samples / "rock5.zev", 0) +
+                      Convert(samples / "rock.zev", samples / "rock7bin.zev", "ZEV binary (*.zev)") +
+                      Convert(samples / "rock.zev", samples / "rock6bin.zev", "ZEV 6.0 binary (*.zev)") +
+                      WriteZev5(samples / "rock.zev", samples / "rock5bin.zev", 1);
     }
     static void TearDownTestSuite()
     {
@@ -200,35 +204,54 @@ const Sample kSamples[] = {
      "Skipped entities that give no meshes: 30 LWPOLYLINE, 39 MTEXT.", nullptr},
 };
 
+// Binary ZEV files: a cut inside any section, the later ones too (whose
+// footers a cut file lacks), is refused.
+const Sample kBinarySamples[] = {
+    {"rock7bin.zev", {}, true, "File is corrupted", "", nullptr},
+    {"rock6bin.zev", {}, true, "File is corrupted", "", nullptr},
+    {"rock5bin.zev", {}, true, "File is corrupted", "", nullptr},
+};
+
+void ExpectEveryCutRefusedOrReported(const Sample& sample, const fs::path& whole, const fs::path& scratch,
+                                     const std::vector<int>& percents)
+{
+    SCOPED_TRACE(sample.name);
+    const ReadOutcome wholeRead = ReadFile(whole);
+    ASSERT_TRUE(wholeRead.read) << wholeRead.text;
+    EXPECT_EQ(wholeRead.code, 0);
+    EXPECT_EQ(wholeRead.text, sample.wholeText);
+
+    const std::string text = test_support::ReadFileBytes(whole);
+    for (const int percent : percents) {
+        SCOPED_TRACE(std::to_string(percent) + "%");
+        size_t at = text.size() * static_cast<size_t>(percent) / 100;
+        if (sample.adjust)
+            at = sample.adjust(text, at);
+        const fs::path cutFolder = scratch / (std::string(sample.name) + "." + std::to_string(percent));
+        fs::create_directories(cutFolder);
+        std::ofstream(cutFolder / sample.name, std::ios::binary) << text.substr(0, at);
+        for (const std::string& companion : sample.companions)
+            fs::copy_file(whole.parent_path() / companion, cutFolder / companion);
+
+        const ReadOutcome cut = ReadFile(cutFolder / sample.name);
+        EXPECT_EQ(cut.read, !sample.refused) << cut.text;
+        EXPECT_EQ(cut.code == 0, !sample.refused) << cut.text;
+        EXPECT_NE(cut.text.find(sample.said), std::string::npos) << cut.text;
+    }
+}
+
 TEST_F(CutTextFiles, EveryCutIsRefusedOrReportedAndTheWholeFileReadsAsBefore)
 {
     ASSERT_EQ(conversions, "");
-    for (const Sample& sample : kSamples) {
-        SCOPED_TRACE(sample.name);
-        const fs::path whole = SamplePath(sample.name);
-        const ReadOutcome wholeRead = ReadFile(whole);
-        ASSERT_TRUE(wholeRead.read) << wholeRead.text;
-        EXPECT_EQ(wholeRead.code, 0);
-        EXPECT_EQ(wholeRead.text, sample.wholeText);
+    for (const Sample& sample : kSamples)
+        ExpectEveryCutRefusedOrReported(sample, SamplePath(sample.name), folder->Path(), {10, 30, 60, 95});
+}
 
-        const std::string text = test_support::ReadFileBytes(whole);
-        for (const int percent : {10, 30, 60, 95}) {
-            SCOPED_TRACE(std::to_string(percent) + "%");
-            size_t at = text.size() * static_cast<size_t>(percent) / 100;
-            if (sample.adjust)
-                at = sample.adjust(text, at);
-            const fs::path cutFolder = folder->Path() / (std::string(sample.name) + "." + std::to_string(percent));
-            fs::create_directories(cutFolder);
-            std::ofstream(cutFolder / sample.name, std::ios::binary) << text.substr(0, at);
-            for (const std::string& companion : sample.companions)
-                fs::copy_file(SamplePath(companion.c_str()), cutFolder / companion);
-
-            const ReadOutcome cut = ReadFile(cutFolder / sample.name);
-            EXPECT_EQ(cut.read, !sample.refused) << cut.text;
-            EXPECT_EQ(cut.code == 0, !sample.refused) << cut.text;
-            EXPECT_NE(cut.text.find(sample.said), std::string::npos) << cut.text;
-        }
-    }
+TEST_F(CutTextFiles, EveryCutOfABinaryZevFileIsRefusedAndTheWholeFileReadsAsBefore)
+{
+    ASSERT_EQ(conversions, "");
+    for (const Sample& sample : kBinarySamples)
+        ExpectEveryCutRefusedOrReported(sample, SamplePath(sample.name), folder->Path(), {10, 30, 60, 80, 95, 99});
 }
 
 } // namespace
