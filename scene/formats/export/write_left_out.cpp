@@ -283,7 +283,7 @@ void WordDroppedDetails(const DroppedDetails& dropped, std::vector<std::string>&
     if (!dropped.textures.empty())
         notWritten.push_back(CountedWord(static_cast<int>(dropped.textures.size()), "texture", "textures"));
     if (dropped.smoothedMeshes > 0)
-        notWritten.push_back("the smoothing groups of " + CountedWord(dropped.smoothedMeshes, "mesh", "meshes"));
+        notWritten.push_back(ZevWordSmoothingGroups(dropped.smoothedMeshes));
 }
 
 std::string Joined(const std::vector<std::string>& words)
@@ -300,6 +300,11 @@ std::string Quoted(const char* name)
 }
 
 } // namespace
+
+std::string ZevWordSmoothingGroups(int meshes)
+{
+    return "the smoothing groups of " + CountedWord(meshes, "mesh", "meshes");
+}
 
 bool ZevTakeMoves(ZevScene& scene, const ZevAnimStack* stack)
 {
@@ -332,11 +337,11 @@ std::vector<std::string> ZevWordLeftOut(ZevScene& scene, const ZevWrittenContent
         if (kind != kNoKind && !(content.writesNode && content.writesNode(node)))
             ++counts[kind];
     });
-    // No writer that reports here keeps deformers: the meshes it writes are
-    // the deformed ones.
-    counts[kSkin] = CountOf<ZevSkin>(scene);
-    counts[kBlendShape] = CountOf<ZevBlendShape>(scene);
-    counts[kVertexCache] = CountOf<ZevVertexCacheDeformer>(scene);
+    if (!content.holdsDeformers) {
+        counts[kSkin] = CountOf<ZevSkin>(scene);
+        counts[kBlendShape] = CountOf<ZevBlendShape>(scene);
+        counts[kVertexCache] = CountOf<ZevVertexCacheDeformer>(scene);
+    }
 
     std::vector<std::string> notWritten;
     for (int kind = 0; kind < kKindCount; ++kind) {

@@ -29,6 +29,9 @@ struct ZevWrittenContent {
     const ZevAnimStack* take = nullptr;
     // What the format drops of what it writes, worded ("the marker names").
     std::vector<std::string> dropped;
+    // Skins, blend shapes and vertex caches; the geometry formats write the
+    // meshes deformed instead.
+    bool holdsDeformers = false;
     // Visible positions at exactly the origin, written as the format's gap.
     int originGaps = 0;
     // What the file drops of the written nodes: their materials' names (the
@@ -58,6 +61,10 @@ ZevWrittenContent ZevMeshesOnlyContent();
 // The same lines added to the manager's notification, for the extension the
 // registry gives the writer.
 void ZevNoteLeftOut(ZevFileWriter& writer, ZevScene& scene, const ZevWrittenContent& content);
+
+// "the smoothing groups of 3 meshes", for a format that drops those of the
+// meshes counted.
+std::string ZevWordSmoothingGroups(int meshes);
 
 // Whether the take moves anything: a curve on one of its layers, of a node
 // or of a node's object, whose keys hold more than one value.

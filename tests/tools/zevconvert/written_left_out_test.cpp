@@ -2,7 +2,8 @@
 // the write, and the conversion still exits 0: the objects of each kind
 // left out, the animation of a format without motion, the takes beside the
 // one written, what AOA and MCD files drop of their markers, the material
-// names, textures and smoothing groups a geometry format drops. A
+// names, textures and smoothing groups a geometry format drops, and the
+// smoothing groups an old ZEV 6 version keeps only as edges. A
 // conversion that keeps everything says nothing of its output.
 
 #include <gtest/gtest.h>
@@ -159,14 +160,15 @@ struct ScratchCase {
     std::string input;
     std::string output;
     std::vector<std::string> said;
+    std::string options = "";
 };
 
 void ExpectSaidInScratch(const test_support::ScratchFolder& scratch, const std::vector<ScratchCase>& cases)
 {
     for (const ScratchCase& conversion : cases) {
         SCOPED_TRACE(conversion.input + " -> " + conversion.output);
-        const ProgramRun run = program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY,
-                                                        conversion.input + " " + conversion.output);
+        const ProgramRun run = program_test::RunProgram(
+            scratch.Path(), ZEVCONVERT_BINARY, conversion.options + " " + conversion.input + " " + conversion.output);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(OutputLines(run, conversion.output), conversion.said) << run.err;
     }
@@ -218,11 +220,25 @@ TEST(ZevconvertWrittenLeftOut, GeometryFormatsNameTheSmoothingGroupsTheyDrop)
                             {"spider.obj", "spider.dxf",
                              {"not written: 4 material names, 4 textures, the smoothing groups of 19 meshes (.dxf "
                               "holds meshes only)"}},
+                            // The oldest ZEV 6 versions hold soft and hard edges instead.
+                            {"spider.obj",
+                             "spider_2006.zev",
+                             {"not written: the smoothing groups of 19 meshes (.zev holds smoothing by edge only in "
+                              "version ZEV200611)"},
+                             "--file-version ZEV200611"},
+                            {"spider.obj", "spider_2010.zev", {}, "--file-version ZEV201000"},
+                            {"spider.obj", "spider.zev", {}},
                         });
     const std::string smoothing = "    layer 0 element 8 ";
-    EXPECT_EQ(SceneLines(scratch, "spider.obj", smoothing).size(), 19u);
+    const std::string byPolygon = smoothing + "mapping 3 ";
+    const std::string byEdge = smoothing + "mapping 4 ";
+    EXPECT_EQ(SceneLines(scratch, "spider.obj", byPolygon).size(), 19u);
     EXPECT_EQ(SceneLines(scratch, "spider_again.obj", smoothing), std::vector<std::string>());
     EXPECT_EQ(SceneLines(scratch, "spider.dxf", smoothing), std::vector<std::string>());
+    EXPECT_EQ(SceneLines(scratch, "spider_2006.zev", byPolygon), std::vector<std::string>());
+    EXPECT_EQ(SceneLines(scratch, "spider_2006.zev", byEdge).size(), 19u);
+    EXPECT_EQ(SceneLines(scratch, "spider_2010.zev", smoothing), SceneLines(scratch, "spider.obj", smoothing));
+    EXPECT_EQ(SceneLines(scratch, "spider.zev", smoothing), SceneLines(scratch, "spider.obj", smoothing));
     // The written OBJ file keeps the materials and pictures: nothing more is said of them.
     EXPECT_EQ(SceneLines(scratch, "spider_again.obj", "texture ").size(), 4u);
 }
