@@ -34,12 +34,12 @@ struct ZevWrittenContent {
     bool holdsDeformers = false;
     // Visible positions at exactly the origin, written as the format's gap.
     int originGaps = 0;
-    // What the file drops of the written nodes: their materials' names (the
-    // colours kept; names the toolkit made up for stand-in materials are no
-    // loss), their meshes' smoothing groups, and each texture of
-    // their materials or meshes the test picks (null: none). A bare texture
-    // (a reader's stand-in for "no texture") is never counted, a layered one
-    // only through its layers.
+    // What the file drops of the written nodes, counted: their materials'
+    // names (the colours kept; names the toolkit made up for stand-in
+    // materials are no loss), their meshes' smoothing groups, and the
+    // textures of their materials or meshes for which dropsTexture is true
+    // (none when it is empty). A bare texture (a reader's stand-in for "no
+    // texture") is never counted, a layered one only through its layers.
     bool dropsMaterialNames = false;
     bool dropsSmoothingGroups = false;
     std::function<bool(const ZevTexture&)> dropsTexture;
