@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -57,6 +58,10 @@ inline std::map<std::string, std::string> FolderContents(const std::filesystem::
     contents[std::filesystem::relative(entry.path(), folder).string()] = text.str();
   }
   return contents;
+}
+
+inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 inline unsigned FileMode(const std::filesystem::path& path) {

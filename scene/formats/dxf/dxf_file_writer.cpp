@@ -357,7 +357,12 @@ bool DxfFileWriter::Write(ZevDocument* document)
         mWriteFailed = true;
         mStatus->SetCode(ZevStatus::kUnknownError, "Unable to write file %s", mFileName.Buffer());
     }
-    if (!mWriteFailed)
-        ZevNoteLeftOut(*this, *scene, ZevMeshesOnlyContent());
+    if (!mWriteFailed) {
+        // A drawing keeps a material as the colour index of its faces only.
+        ZevWrittenContent content = ZevMeshesOnlyContent();
+        content.dropsMaterialNames = true;
+        content.dropsTexture = [](const ZevTexture&) { return true; };
+        ZevNoteLeftOut(*this, *scene, content);
+    }
     return !mWriteFailed;
 }

@@ -7,7 +7,11 @@
 #include "scene/core/zev_manager.h"
 #include "scene/formats/export/format_notification.h"
 #include "scene/geometry/zev_blend_shape.h"
+#include "scene/geometry/zev_layer_container.h"
+#include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_skin.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
 #include "scene/geometry/zev_vertex_cache_deformer.h"
 #include "scene/io/zev_file_writer.h"
 #include "scene/io/zev_io_plugin_registry.h"
@@ -97,9 +101,14 @@ Kind KindOfNode(const ZevNode& node, const std::set<const ZevNode*>& targets)
     }
 }
 
+std::string CountedWord(int count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 std::string Counted(int count, Kind kind)
 {
-    return std::to_string(count) + " " + (count == 1 ? kKindWords[kind].one : kKindWords[kind].many);
+    return CountedWord(count, kKindWords[kind].one, kKindWords[kind].many);
 }
 
 // Nodes and their objects, where the writers find what they write.
@@ -155,6 +164,128 @@ int CountOf(const ZevScene& scene)
     return scene.GetSrcObjectCount<T>();
 }
 
+// What the written nodes lose of their materials and meshes.
+struct DroppedDetails {
+    std::set<const ZevSurfaceMaterial*> namedMaterials;
+    std::set<const ZevTexture*> textures;
+    int smoothedMeshes = 0;
+};
+
+// A texture with a picture or a description of its own; a layered texture
+// stands for its layers, a bare one for nothing.
+void CollectTexture(ZevTexture* texture, std::set<const ZevTexture*>& visited, std::set<const ZevTexture*>& found)
+{
+    if (!texture || !visited.insert(texture).second)
+        return;
+    if (texture->GetClassId().Is(ZevLayeredTexture::ClassId)) {
+        for (int i = 0; i < texture->GetSrcObjectCount<ZevTexture>(); ++i)
+            CollectTexture(texture->GetSrcObject<ZevTexture>(i), visited, found);
+        return;
+    }
+    if (texture->GetClassId().Is(ZevFileTexture::ClassId) || texture->GetClassId().Is(ZevProceduralTexture::ClassId))
+        found.insert(texture);
+}
+
+// The textures of the node's materials' channels, and those its geometry's
+// layers hold when they were not connected to the materials.
+void CollectTexturesOfNode(ZevNode& node, std::set<const ZevTexture*>& visited, std::set<const ZevTexture*>& found)
+{
+    const ZevCriteria textures = ZevCriteria::ObjectType(ZevTexture::ClassId);
+    for (int m = 0; m < node.GetMaterialCount(); ++m) {
+        const ZevSurfaceMaterial* material = node.GetMaterial(m);
+        if (!material)
+            continue;
+        for (ZevProperty property = material->GetFirstProperty(); property.IsValid();
+             property = material->GetNextProperty(property)) {
+            for (int i = 0; i < property.GetSrcObjectCount(textures); ++i)
+                CollectTexture(static_cast<ZevTexture*>(property.GetSrcObject(textures, i)), visited, found);
+        }
+    }
+    ZevNodeAttribute* attribute = node.GetNodeAttribute();
+    if (!attribute || !attribute->GetClassId().Is(ZevLayerContainer::ClassId))
+        return;
+    const auto& geometry = static_cast<const ZevLayerContainer&>(*attribute);
+    for (int layer = 0; layer < geometry.GetLayerCount(); ++layer) {
+        for (int channel = ZevLayerElement::kFirstChannel; channel <= ZevLayerElement::kLastChannel; ++channel) {
+            for (int i = 0; i < geometry.GetTextureCount(layer, channel); ++i)
+                CollectTexture(geometry.GetTexture(i, layer, channel), visited, found);
+        }
+    }
+}
+
+// Whether some polygon or edge of the geometry belongs to a smoothing group.
+bool HasSmoothingGroups(ZevNodeAttribute* attribute)
+{
+    if (!attribute || !attribute->GetClassId().Is(ZevLayerContainer::ClassId))
+        return false;
+    auto& geometry = static_cast<ZevLayerContainer&>(*attribute);
+    for (int layer = 0; layer < geometry.GetLayerCount(); ++layer) {
+        ZevLayerElementSmoothing* smoothing = geometry.GetLayer(layer)->GetSmoothing();
+        if (!smoothing)
+            continue;
+        auto& values = smoothing->GetDirectArray();
+        for (int i = 0; i < values.GetCount(); ++i) {
+            if (values.GetAt(i) != 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Names the toolkit makes up rather than reads: the stand-in a reader or
+// the material converter gives a mesh without material ("<node>Mat"), and
+// the DXF reader's material of a colour ("Material<n>"). They say nothing
+// that the node's name, or the colour, does not.
+bool IsMadeUpMaterialName(const ZevSurfaceMaterial& material, const ZevNode& node)
+{
+    const std::string name = material.GetName() ? material.GetName() : "";
+    if (name == std::string(node.GetName() ? node.GetName() : "") + "Mat")
+        return true;
+    const std::string colour = "Material";
+    return name.size() > colour.size() && name.compare(0, colour.size(), colour) == 0 &&
+           name.find_first_not_of("0123456789", colour.size()) == std::string::npos;
+}
+
+DroppedDetails CollectDroppedDetails(ZevScene& scene, const ZevWrittenContent& content)
+{
+    DroppedDetails dropped;
+    if (!content.writesNode)
+        return dropped;
+    std::set<const ZevTexture*> visited;
+    std::set<const ZevTexture*> textures;
+    VisitNodes(scene, [&](ZevNode& node) {
+        if (!content.writesNode(node))
+            return;
+        if (content.dropsMaterialNames) {
+            for (int m = 0; m < node.GetMaterialCount(); ++m) {
+                const ZevSurfaceMaterial* material = node.GetMaterial(m);
+                if (material && !IsMadeUpMaterialName(*material, node))
+                    dropped.namedMaterials.insert(material);
+            }
+        }
+        if (content.dropsTexture)
+            CollectTexturesOfNode(node, visited, textures);
+        if (content.dropsSmoothingGroups && HasSmoothingGroups(node.GetNodeAttribute()))
+            ++dropped.smoothedMeshes;
+    });
+    for (const ZevTexture* texture : textures) {
+        if (content.dropsTexture(*texture))
+            dropped.textures.insert(texture);
+    }
+    return dropped;
+}
+
+void WordDroppedDetails(const DroppedDetails& dropped, std::vector<std::string>& notWritten)
+{
+    if (!dropped.namedMaterials.empty())
+        notWritten.push_back(
+            CountedWord(static_cast<int>(dropped.namedMaterials.size()), "material name", "material names"));
+    if (!dropped.textures.empty())
+        notWritten.push_back(CountedWord(static_cast<int>(dropped.textures.size()), "texture", "textures"));
+    if (dropped.smoothedMeshes > 0)
+        notWritten.push_back(ZevWordSmoothingGroups(dropped.smoothedMeshes));
+}
+
 std::string Joined(const std::vector<std::string>& words)
 {
     std::string line;
@@ -169,6 +300,11 @@ std::string Quoted(const char* name)
 }
 
 } // namespace
+
+std::string ZevWordSmoothingGroups(int meshes)
+{
+    return "the smoothing groups of " + CountedWord(meshes, "mesh", "meshes");
+}
 
 bool ZevTakeMoves(ZevScene& scene, const ZevAnimStack* stack)
 {
@@ -201,17 +337,18 @@ std::vector<std::string> ZevWordLeftOut(ZevScene& scene, const ZevWrittenContent
         if (kind != kNoKind && !(content.writesNode && content.writesNode(node)))
             ++counts[kind];
     });
-    // No writer that reports here keeps deformers: the meshes it writes are
-    // the deformed ones.
-    counts[kSkin] = CountOf<ZevSkin>(scene);
-    counts[kBlendShape] = CountOf<ZevBlendShape>(scene);
-    counts[kVertexCache] = CountOf<ZevVertexCacheDeformer>(scene);
+    if (!content.holdsDeformers) {
+        counts[kSkin] = CountOf<ZevSkin>(scene);
+        counts[kBlendShape] = CountOf<ZevBlendShape>(scene);
+        counts[kVertexCache] = CountOf<ZevVertexCacheDeformer>(scene);
+    }
 
     std::vector<std::string> notWritten;
     for (int kind = 0; kind < kKindCount; ++kind) {
         if (counts[kind] > 0)
             notWritten.push_back(Counted(counts[kind], static_cast<Kind>(kind)));
     }
+    WordDroppedDetails(CollectDroppedDetails(scene, content), notWritten);
     notWritten.insert(notWritten.end(), content.dropped.begin(), content.dropped.end());
 
     std::vector<std::string> otherTakes;
@@ -250,6 +387,7 @@ ZevWrittenContent ZevMeshesOnlyContent()
         const ZevNodeAttribute* attribute = node.GetNodeAttribute();
         return attribute && attribute->GetAttributeType() == ZevNodeAttribute::eMesh;
     };
+    content.dropsSmoothingGroups = true;
     return content;
 }
 

@@ -4,7 +4,8 @@
 // worded once for the "Reading or writing file." notification: the objects
 // of each kind it does not write (counted), the animation when the format
 // holds none, the takes beside the one it writes, and what of the written
-// objects the format drops. A write that keeps everything says nothing.
+// objects the format drops (material names, textures, smoothing groups of
+// the meshes it writes, counted). A write that keeps everything says nothing.
 
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@ class ZevAnimStack;
 class ZevFileWriter;
 class ZevNode;
 class ZevScene;
+class ZevTexture;
 
 // What one writer's file holds of the scene it was given.
 struct ZevWrittenContent {
@@ -27,24 +29,42 @@ struct ZevWrittenContent {
     const ZevAnimStack* take = nullptr;
     // What the format drops of what it writes, worded ("the marker names").
     std::vector<std::string> dropped;
+    // Skins, blend shapes and vertex caches; the geometry formats write the
+    // meshes deformed instead.
+    bool holdsDeformers = false;
     // Visible positions at exactly the origin, written as the format's gap.
     int originGaps = 0;
+    // What the file drops of the written nodes, counted: their materials'
+    // names (the colours kept; names the toolkit made up for stand-in
+    // materials are no loss), their meshes' smoothing groups, and the
+    // textures of their materials or meshes for which dropsTexture is true
+    // (none when it is empty). A bare texture (a reader's stand-in for "no
+    // texture") is never counted, a layered one only through its layers.
+    bool dropsMaterialNames = false;
+    bool dropsSmoothingGroups = false;
+    std::function<bool(const ZevTexture&)> dropsTexture;
 };
 
 // The lines, without line ends, for a file of the extension ("obj"):
 //   not written: 1 camera, 2 lights, the animation (.obj holds meshes only)
+//   not written: 2 material names, 1 texture, the smoothing groups of 1 mesh (.dxf holds meshes only)
 //   wrote take "bend"; left out "turn"
 //   written as gaps: 3 positions at exactly (0, 0, 0) (.aoa writes a gap as 0 0 0)
 std::vector<std::string> ZevWordLeftOut(ZevScene& scene, const ZevWrittenContent& content,
                                         const std::string& extension);
 
 // What the geometry writers (OBJ, DXF) hold: the meshes (NURBS and patches
-// triangulated into meshes first), each deformed and placed as it stands.
+// triangulated into meshes first), each deformed and placed as it stands,
+// without their smoothing groups.
 ZevWrittenContent ZevMeshesOnlyContent();
 
 // The same lines added to the manager's notification, for the extension the
 // registry gives the writer.
 void ZevNoteLeftOut(ZevFileWriter& writer, ZevScene& scene, const ZevWrittenContent& content);
+
+// "the smoothing groups of 3 meshes", for a format that drops those of the
+// meshes counted.
+std::string ZevWordSmoothingGroups(int meshes);
 
 // Whether the take moves anything: a curve on one of its layers, of a node
 // or of a node's object, whose keys hold more than one value.

@@ -144,6 +144,7 @@ bool ObjFileWriter::Write(ZevDocument* document)
     mTriangulate = mIOSettings ? mIOSettings->GetBoolProp("Export|AdvOptGrp|FileFormat|Obj|Triangulate", true) : true;
     mDeformation = mIOSettings ? mIOSettings->GetBoolProp("Export|AdvOptGrp|FileFormat|Obj|Deformation", true) : true;
     mRenamer.Clear();
+    mWrittenTextures.clear();
     PrepareNodes(scene->GetRootNode());
 
     mObjFile.Print("# \n# Wavefront OBJ file\n# Created with Divirod ZEV\n# \n");
@@ -168,8 +169,17 @@ bool ObjFileWriter::Write(ZevDocument* document)
     if (mWriteFailed)
         mStatus->SetCode(ZevStatus::kUnknownError, "Unable to write file %s", mObjFileName.Buffer());
     else
-        ZevNoteLeftOut(*this, *scene, ZevMeshesOnlyContent());
+        NoteLeftOut(*scene);
     return !mWriteFailed;
+}
+
+void ObjFileWriter::NoteLeftOut(ZevScene& scene)
+{
+    // A library holds one diffuse texture per material: the textures of
+    // other channels and layers are not written.
+    ZevWrittenContent content = ZevMeshesOnlyContent();
+    content.dropsTexture = [this](const ZevTexture& texture) { return mWrittenTextures.count(&texture) == 0; };
+    ZevNoteLeftOut(*this, scene, content);
 }
 
 void ObjFileWriter::WriteMeshNode(ZevNode* node)

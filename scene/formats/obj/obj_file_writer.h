@@ -12,6 +12,7 @@
 #include "scene/io/zev_name_renamer.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -68,6 +69,8 @@ private:
     const char* FindOrMakeEntry(ZevSurfaceMaterial* material, ZevTexture* texture);
     void ClearEntries();
     void Notify(const char* detail);
+    // Says what the write left out of the scene.
+    void NoteLeftOut(ZevScene& scene);
 
     ZevAtomicTextFile mObjFile;
     ZevAtomicTextFile mMtlFile;
@@ -88,5 +91,8 @@ private:
     ZevUniqueNameRenamer mRenamer;
     // Texture copies of one write: source path to the copy's name.
     std::map<std::string, std::string> mTextureCopies;
+    // The textures a "map_Kd" line of this write names; the others are
+    // said to be left out.
+    std::set<const ZevTexture*> mWrittenTextures;
     ZevScene* mScene = nullptr;
 };

@@ -42,6 +42,7 @@ void ObjFileWriter::WriteMaterial(const char* mtlName, ZevSurfaceMaterial* mater
         const char* file = static_cast<ZevFileTexture*>(texture)->GetFileName();
         CopyTextureFile(file);
         mMtlFile.Print("map_Kd %s\n", TextureCopyName(file).c_str());
+        mWrittenTextures.insert(texture);
     }
     double color[3];
     const bool lambert = material->GetClassId().Is(ZevSurfaceLambert::ClassId);

@@ -3,6 +3,7 @@
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_progress.h"
 #include "scene/core/zev_status.h"
+#include "scene/formats/export/write_left_out.h"
 #include "scene/formats/zev7/zev7_events.h"
 #include "scene/formats/zev7/zev7_numeric_locale.h"
 #include "scene/formats/zev7/zev7_options.h"
@@ -17,6 +18,7 @@
 #include "scene/model/zev_scene.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -153,6 +155,7 @@ bool Zev6FileWriter::Write(ZevDocument* document)
     mNewPropertyBlocks = withTemplates;
 
     const Zev7ClassicNumericLocale classic;
+    mSmoothingGroupsAsEdges = 0;
     ZevScene* scene = ZevScene::Cast(document);
     document->GetEmitter().Emit(ZevEventPreExport(document));
     if (scene) {
@@ -166,6 +169,15 @@ bool Zev6FileWriter::Write(ZevDocument* document)
     }
     document->GetEmitter().Emit(ZevEventPostExport(document));
     mWritten = result;
+    if (scene && result && mSmoothingGroupsAsEdges > 0) {
+        ZevWrittenContent content;
+        content.holds = std::string("smoothing by edge only in version ") + mFileExportVersion.Buffer();
+        content.writesNode = [](const ZevNode&) { return true; };
+        content.holdsMotion = true;
+        content.holdsDeformers = true;
+        content.dropped.push_back(ZevWordSmoothingGroups(mSmoothingGroupsAsEdges));
+        ZevNoteLeftOut(*this, *scene, content);
+    }
     return result;
 }
 

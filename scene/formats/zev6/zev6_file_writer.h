@@ -383,5 +383,8 @@ private:
     ZevNode* mCurrentNode = nullptr;
     // Written by WriteTextures, left out by WriteLayeredTextures.
     std::vector<const ZevObject*> mLayeredTexturesWritten;
+    // Meshes whose smoothing groups an older version's file holds only as
+    // soft and hard edges.
+    int mSmoothingGroupsAsEdges = 0;
     Zev6WriterTimeWarps mTimeWarps;
 };

@@ -240,6 +240,13 @@ bool Zev6FileWriter::WriteLayerElementSmoothing(ZevLayerContainer* geometry, Zev
             element->GetReferenceMode() != ZevLayerElement::Direct)
             continue;
         if (asBools && mesh && mapping == ZevLayerElement::ByPolygon) {
+            auto& groups = element->GetDirectArray();
+            for (int i = 0; i < groups.GetCount(); ++i) {
+                if (groups.GetAt(i) != 0) {
+                    ++mSmoothingGroupsAsEdges;
+                    break;
+                }
+            }
             ZevGeometryConverter converter(&GetManager());
             converter.ComputeEdgeSmoothingFromPolygonSmoothing(mesh, Zev6LayerIndexOf(geometry, k, type));
         }

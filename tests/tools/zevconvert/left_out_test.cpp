@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@ namespace {
 using program_test::Lines;
 using program_test::ProgramRun;
 using program_test::Quoted;
+using program_test::WriteBytes;
 
 const std::filesystem::path kLeftOutModels = std::filesystem::path(TEST_SOURCE_DIR) / "../../data/models";
 
@@ -30,10 +30,6 @@ constexpr char kOakScene[] =
     "usemtl oak\n"
     "f 1/1 2/2 3/3\n";
 constexpr char kOakLibrary[] = "newmtl oak\nKd 1 1 1\nmap_Kd oak_missing.jpg\n";
-
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 ProgramRun ConvertIn(const test_support::ScratchFolder& scratch, const std::string& arguments) {
   return program_test::RunProgram(scratch.Path(), ZEVCONVERT_BINARY, arguments);

@@ -1,8 +1,10 @@
 // What an output format cannot hold is said once on standard error after
 // the write, and the conversion still exits 0: the objects of each kind
 // left out, the animation of a format without motion, the takes beside the
-// one written, what AOA and MCD files drop of their markers. A conversion
-// that keeps everything says nothing of its output.
+// one written, what AOA and MCD files drop of their markers, the material
+// names, textures and smoothing groups a geometry format drops, and the
+// smoothing groups an old ZEV 6 version keeps only as edges. A
+// conversion that keeps everything says nothing of its output.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@ namespace {
 
 using program_test::Lines;
 using program_test::ProgramRun;
+using program_test::WriteBytes;
 
 const std::filesystem::path kTestData = std::filesystem::path(TEST_SOURCE_DIR) / "../../data";
 
@@ -124,6 +127,120 @@ TEST(ZevconvertWrittenLeftOut, MarkerFormatsNameWhatIsNoMarkerAndWhatAoaAndMcdDr
         {"models/trc/exampleFormat.trc", "example.aoa",
          {"not written: the marker names, the start time 0.01 s (.aoa holds unnamed markers from time 0 only)"}},
     });
+}
+
+// A square of two triangles, one "red" with a picture, one "blue".
+constexpr char kTwoMaterials[] = "mtllib two.mtl\n"
+                                 "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                 "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                                 "usemtl red\nf 1/1 2/2 3/3\n"
+                                 "usemtl blue\nf 1/1 3/3 4/4\n";
+constexpr char kTwoMaterialsLibrary[] = "newmtl red\nKd 1 0 0\nmap_Kd red.jpg\n\nnewmtl blue\nKd 0 0 1\n";
+constexpr char kOnePlainMaterial[] = "mtllib grey.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl grey\nf 1 2 3\n";
+constexpr char kOnePlainMaterialLibrary[] = "newmtl grey\nKd 0.5 0.5 0.5\n";
+// The reader gives a mesh without material a stand-in named after it.
+constexpr char kNoMaterial[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+// The lines of the scene zevimport reads from the file that start so.
+std::vector<std::string> SceneLines(const test_support::ScratchFolder& scratch, const std::string& file,
+                                    const std::string& start)
+{
+    const ProgramRun run = program_test::RunProgram(scratch.Path(), ZEVIMPORT_BINARY, "--dump " + file);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(run.out)) {
+        if (line.rfind(start, 0) == 0)
+            lines.push_back(line.substr(0, line.find(" class ")));
+    }
+    return lines;
+}
+
+// A conversion of files already in the scratch folder.
+struct ScratchCase {
+    std::string input;
+    std::string output;
+    std::vector<std::string> said;
+    std::string options = "";
+};
+
+void ExpectSaidInScratch(const test_support::ScratchFolder& scratch, const std::vector<ScratchCase>& cases)
+{
+    for (const ScratchCase& conversion : cases) {
+        SCOPED_TRACE(conversion.input + " -> " + conversion.output);
+        const ProgramRun run = program_test::RunProgram(
+            scratch.Path(), ZEVCONVERT_BINARY, conversion.options + " " + conversion.input + " " + conversion.output);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(OutputLines(run, conversion.output), conversion.said) << run.err;
+    }
+}
+
+TEST(ZevconvertWrittenLeftOut, DrawingsNameTheMaterialNamesAndTexturesTheyDrop)
+{
+    test_support::ScratchFolder scratch;
+    WriteBytes(scratch / "two.obj", kTwoMaterials);
+    WriteBytes(scratch / "two.mtl", kTwoMaterialsLibrary);
+    std::filesystem::copy_file(kTestData / "models/obj/SpiderTex.jpg", scratch / "red.jpg");
+    WriteBytes(scratch / "grey.obj", kOnePlainMaterial);
+    WriteBytes(scratch / "grey.mtl", kOnePlainMaterialLibrary);
+    WriteBytes(scratch / "bare.obj", kNoMaterial);
+    const std::string drawing = " (.dxf holds meshes only)";
+    ExpectSaidInScratch(scratch, {
+                                     {"two.obj", "two.dxf", {"not written: 2 material names, 1 texture" + drawing}},
+                                     {"grey.obj", "grey.dxf", {"not written: 1 material name" + drawing}},
+                                     {"bare.obj", "bare.dxf", {}},
+                                     {"two.obj", "two_again.obj", {}},
+                                     // The names a drawing's materials have come back as they were.
+                                     {"two.dxf", "two_again.dxf", {}},
+                                 });
+
+    // What the line says is what the drawing lacks: the colours come back
+    // under the reader's names, the picture not at all.
+    EXPECT_EQ(SceneLines(scratch, "two.obj", "material "),
+              (std::vector<std::string>{"material \"red\"", "material \"blue\""}));
+    EXPECT_EQ(SceneLines(scratch, "two.obj", "texture \"red\""), std::vector<std::string>{"texture \"red\""});
+    EXPECT_EQ(SceneLines(scratch, "two.dxf", "material "),
+              (std::vector<std::string>{"material \"Material0\"", "material \"Material1\""}));
+    EXPECT_EQ(SceneLines(scratch, "two.dxf", "texture "), std::vector<std::string>());
+    EXPECT_EQ(SceneLines(scratch, "two_again.obj", "material "), SceneLines(scratch, "two.obj", "material "));
+    EXPECT_EQ(SceneLines(scratch, "two_again.obj", "texture \"red\""), std::vector<std::string>{"texture \"red\""});
+}
+
+TEST(ZevconvertWrittenLeftOut, GeometryFormatsNameTheSmoothingGroupsTheyDrop)
+{
+    // spider.obj sets a smoothing group on every one of its 19 meshes; its
+    // library names 4 pictures for the 4 materials its meshes use.
+    test_support::ScratchFolder scratch;
+    for (const char* file : {"spider.obj", "spider.mtl", "SpiderTex.jpg", "drkwood2.jpg", "engineflare1.jpg",
+                             "wal67ar_small.jpg", "wal69ar_small.jpg"})
+        std::filesystem::copy_file(kTestData / "models/obj" / file, scratch / file);
+    ExpectSaidInScratch(scratch,
+                        {
+                            {"spider.obj", "spider_again.obj",
+                             {"not written: the smoothing groups of 19 meshes (.obj holds meshes only)"}},
+                            {"spider.obj", "spider.dxf",
+                             {"not written: 4 material names, 4 textures, the smoothing groups of 19 meshes (.dxf "
+                              "holds meshes only)"}},
+                            // The oldest ZEV 6 versions hold soft and hard edges instead.
+                            {"spider.obj",
+                             "spider_2006.zev",
+                             {"not written: the smoothing groups of 19 meshes (.zev holds smoothing by edge only in "
+                              "version ZEV200611)"},
+                             "--file-version ZEV200611"},
+                            {"spider.obj", "spider_2010.zev", {}, "--file-version ZEV201000"},
+                            {"spider.obj", "spider.zev", {}},
+                        });
+    const std::string smoothing = "    layer 0 element 8 ";
+    const std::string byPolygon = smoothing + "mapping 3 ";
+    const std::string byEdge = smoothing + "mapping 4 ";
+    EXPECT_EQ(SceneLines(scratch, "spider.obj", byPolygon).size(), 19u);
+    EXPECT_EQ(SceneLines(scratch, "spider_again.obj", smoothing), std::vector<std::string>());
+    EXPECT_EQ(SceneLines(scratch, "spider.dxf", smoothing), std::vector<std::string>());
+    EXPECT_EQ(SceneLines(scratch, "spider_2006.zev", byPolygon), std::vector<std::string>());
+    EXPECT_EQ(SceneLines(scratch, "spider_2006.zev", byEdge).size(), 19u);
+    EXPECT_EQ(SceneLines(scratch, "spider_2010.zev", smoothing), SceneLines(scratch, "spider.obj", smoothing));
+    EXPECT_EQ(SceneLines(scratch, "spider.zev", smoothing), SceneLines(scratch, "spider.obj", smoothing));
+    // The written OBJ file keeps the materials and pictures: nothing more is said of them.
+    EXPECT_EQ(SceneLines(scratch, "spider_again.obj", "texture ").size(), 4u);
 }
 
 TEST(ZevconvertWrittenLeftOut, AConversionThatKeepsEverythingSaysNothing)

@@ -1,14 +1,19 @@
 // The words of what a write leaves out: kinds counted in their order with
 // their plurals, a marker some camera aims at called a target, keys of one
-// value no motion, and the takes beside the one written.
+// value no motion, the takes beside the one written, and what the written
+// meshes lose of their materials, textures and smoothing groups.
 #include "scene/formats/export/write_left_out.h"
 
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_manager.h"
+#include "scene/geometry/zev_layer.h"
+#include "scene/geometry/zev_layer_element.h"
 #include "scene/geometry/zev_light.h"
 #include "scene/geometry/zev_mesh.h"
+#include "scene/geometry/zev_surface_material.h"
+#include "scene/geometry/zev_texture.h"
 #include "scene/model/zev_camera.h"
 #include "scene/model/zev_marker.h"
 #include "scene/model/zev_node.h"
@@ -54,6 +59,43 @@ protected:
                           0.0f, 0.0f);
         }
         curve->KeyModifyEnd();
+    }
+
+    // A triangle mesh of the polygons, each with its smoothing group (none
+    // when the list is empty).
+    ZevNode* MeshOf(const char* name, const std::vector<int>& smoothing)
+    {
+        ZevMesh* mesh = ZevMesh::Create(scene, "");
+        mesh->InitControlPoints(3);
+        for (int p = 0; p < static_cast<int>(smoothing.size()) || p == 0; ++p) {
+            mesh->BeginPolygon();
+            for (int k = 0; k < 3; ++k)
+                mesh->AddPolygon(k);
+            mesh->EndPolygon();
+        }
+        if (!smoothing.empty()) {
+            ZevLayerElementSmoothing* element = ZevLayerElementSmoothing::Create(mesh, "");
+            element->SetMappingMode(ZevLayerElement::ByPolygon);
+            for (int group : smoothing)
+                element->GetDirectArray().Add(group);
+            mesh->GetLayer(0)->SetSmoothing(element);
+        }
+        return NodeOf(name, mesh);
+    }
+
+    ZevSurfacePhong* MaterialOn(ZevNode& node, const char* name)
+    {
+        ZevSurfacePhong* material = ZevSurfacePhong::Create(scene, name);
+        node.AddMaterial(material);
+        return material;
+    }
+
+    ZevFileTexture* TextureOn(ZevSurfaceMaterial& material, const char* channel, const char* file)
+    {
+        ZevFileTexture* texture = ZevFileTexture::Create(scene, file);
+        texture->SetFileName(file);
+        material.FindProperty(channel).ConnectSrcObject(texture);
+        return texture;
     }
 
     ZevManager* manager;
@@ -107,6 +149,59 @@ TEST_F(WriteLeftOutTest, OnlyOtherTakesThatMoveAreNamed)
     motion.take = scene->GetSrcObject<ZevAnimStack>(1);
     EXPECT_EQ(ZevWordLeftOut(*scene, motion, "bvh"),
               std::vector<std::string>{"wrote take \"run\"; left out \"walk\", \"jump\""});
+}
+
+TEST_F(WriteLeftOutTest, WrittenMeshesLoseTheirMaterialNamesTexturesAndSmoothingGroupsCounted)
+{
+    // Two meshes share "blue"; each texture is counted once however many
+    // materials or layers hold it.
+    ZevNode* boat = MeshOf("boat", {0, 3});
+    ZevSurfacePhong* red = MaterialOn(*boat, "red");
+    ZevSurfacePhong* blue = MaterialOn(*boat, "blue");
+    ZevFileTexture* paint = TextureOn(*red, ZevSurfaceMaterial::sDiffuse, "paint.png");
+    ZevLayeredTexture* layered = ZevLayeredTexture::Create(scene, "layers");
+    ZevFileTexture* dents = ZevFileTexture::Create(scene, "dents");
+    dents->SetFileName("dents.png");
+    layered->GetRootProperty().ConnectSrcObject(dents);
+    layered->GetRootProperty().ConnectSrcObject(paint);
+    blue->FindProperty(ZevSurfaceMaterial::sBump).ConnectSrcObject(layered);
+    // A bare texture is a reader's stand-in for "no texture".
+    blue->FindProperty(ZevSurfaceMaterial::sSpecular).ConnectSrcObject(ZevTexture::Create(scene, "_empty_"));
+    ZevNode* raft = MeshOf("raft", {0, 0});
+    raft->AddMaterial(blue);
+    // Stand-ins the toolkit names: after the node, and the DXF reader's.
+    MaterialOn(*raft, "raftMat");
+    MaterialOn(*raft, "Material3");
+    ZevNode* lamp = NodeOf("lamp", ZevLight::Create(scene, ""));
+    MaterialOn(*lamp, "glass");
+
+    ZevWrittenContent drawing = ZevMeshesOnlyContent();
+    drawing.dropsMaterialNames = true;
+    drawing.dropsTexture = [](const ZevTexture&) { return true; };
+    EXPECT_EQ(ZevWordLeftOut(*scene, drawing, "dxf"),
+              std::vector<std::string>{"not written: 1 light, 2 material names, 2 textures, the smoothing groups of 1 "
+                                       "mesh (.dxf holds meshes only)"});
+
+    // A format that writes the diffuse textures names only the others.
+    ZevWrittenContent diffuseOnly = ZevMeshesOnlyContent();
+    diffuseOnly.dropsTexture = [paint](const ZevTexture& texture) { return &texture != paint; };
+    EXPECT_EQ(ZevWordLeftOut(*scene, diffuseOnly, "obj"),
+              std::vector<std::string>{"not written: 1 light, 1 texture, the smoothing groups of 1 mesh (.obj holds "
+                                       "meshes only)"});
+
+    ZevWrittenContent everything;
+    everything.writesNode = [](const ZevNode&) { return true; };
+    EXPECT_TRUE(ZevWordLeftOut(*scene, everything, "zev").empty());
+}
+
+TEST_F(WriteLeftOutTest, MeshesWithoutMaterialsOrSmoothingGroupsLoseNothing)
+{
+    MeshOf("plain", {});
+    MeshOf("flat", {0, 0, 0});
+    ZevWrittenContent drawing = ZevMeshesOnlyContent();
+    drawing.dropsMaterialNames = true;
+    drawing.dropsTexture = [](const ZevTexture&) { return true; };
+    EXPECT_TRUE(ZevWordLeftOut(*scene, drawing, "dxf").empty());
 }
 
 } // namespace

@@ -304,6 +304,31 @@ TEST_F(ObjWriterTest, TextureSourcesThatAreNotFilesAreReported)
     EXPECT_EQ(std::string(entry->GetDetail(0)->Buffer()).rfind("Unable to locate texture file", 0), 0u);
 }
 
+TEST_F(ObjWriterTest, TexturesBesideTheDiffuseOnesAreSaidToBeLeftOut)
+{
+    // The library holds one diffuse picture per material: the bump map is
+    // not written.
+    ZevNode* quad = Quad("quad", 0);
+    ZevSurfacePhong* material = Material(quad, "wood");
+    ScratchFolder::WriteFile(folder.Sub("grain.png"), "pixels");
+    ScratchFolder::WriteFile(folder.Sub("dents.png"), "pixels");
+    ZevFileTexture* grain = ZevFileTexture::Create(scene, "grain");
+    grain->SetFileName(folder.Sub("grain.png").c_str());
+    material->FindProperty(ZevSurfaceMaterial::sDiffuse).ConnectSrcObject(grain);
+    ZevFileTexture* dents = ZevFileTexture::Create(scene, "dents");
+    dents->SetFileName(folder.Sub("dents.png").c_str());
+    material->FindProperty(ZevSurfaceMaterial::sBump).ConnectSrcObject(dents);
+    std::filesystem::create_directory(folder.Sub("out"));
+    ASSERT_TRUE(WriteTo(folder.Sub("out/model.obj")));
+    EXPECT_EQ(Lines(ScratchFolder::ReadFile(folder.Sub("out/model.mtl")), "map_"),
+              std::vector<std::string>{"map_Kd grain.png"});
+    ZevNotificationEntry* entry = manager->GetUserNotification()->GetEntry(ZevUserNotification::eFileReadOrWrite);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->GetDetailCount(), 1);
+    const std::string said = entry->GetDetail(0)->Buffer();
+    EXPECT_EQ(said.substr(0, said.find(" (")), "not written: 1 texture");
+}
+
 } // namespace
 
 namespace {
