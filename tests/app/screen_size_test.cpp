@@ -18,6 +18,7 @@
 #include "tests/app/game_harness.h"
 #include "tests/app/game_process.h"
 #include "tests/app/virtual_screen.h"
+#include "tests/support/wait_until.h"
 #include "tests/tools/converter/zev/converter_scene_support.h"
 // After the scene toolkit: the X11 headers define macros (Bool) its names use.
 #include "tests/app/x_session.h"
@@ -111,16 +112,6 @@ void AddNineProblemModels(const TempFolder& folder) {
   }
 }
 
-template <typename Condition>
-bool WaitUntil(std::chrono::seconds timeout, Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return condition();
-}
-
 class ScreenSize : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(ScreenSize, TheWholeWindowWithTheProblemListIsOnTheScreenAndTheKeysPage) {
@@ -144,14 +135,15 @@ TEST_P(ScreenSize, TheWholeWindowWithTheProblemListIsOnTheScreenAndTheKeysPage) 
   Window window = 0;
   std::optional<Placed> placed;
   MenuPlaces places{};
-  const bool shown = WaitUntil(120s, [&] {
+  const auto buttonSeen = [&] {
     if (window == 0) window = FindWindowByTitle(display, DefaultRootWindow(display), kWindowTitle);
     if (window == 0 || !(placed = PlacedOnScreen(display, window))) return false;
     places = PlacesIn(placed->width, placed->height);
     const std::vector<unsigned long> column = ScreenColumn(display, placed->x + places.buttonX, height);
     const int y = placed->y + places.buttonY;
     return y >= 0 && y < static_cast<int>(column.size()) && Is(column[y], kButton);
-  });
+  };
+  const bool shown = test_support::WaitUntil(buttonSeen, 120s);
   ASSERT_NE(window, 0u) << "no window titled " << kWindowTitle;
   ASSERT_TRUE(placed.has_value());
   EXPECT_GE(placed->x, 0);
@@ -165,10 +157,11 @@ TEST_P(ScreenSize, TheWholeWindowWithTheProblemListIsOnTheScreenAndTheKeysPage) 
   const int panelX = placed->x + places.panelX;
   const int top = placed->y + places.panelTop, bottom = placed->y + places.panelBottom;
   const auto page = [&] { return Runs(ScreenColumn(display, panelX, height)); };
-  ASSERT_TRUE(WaitUntil(30s, [&] {
+  const auto pageLineSeen = [&] {
     const auto runs = page();
     return std::any_of(runs.begin(), runs.end(), [](const auto& run) { return run.first == 'l'; });
-  })) << "no page line";
+  };
+  ASSERT_TRUE(test_support::WaitUntil(pageLineSeen, 30s)) << "no page line";
   const auto first = page();
   for (std::size_t i = 0; i < first.size(); ++i) {
     if (first[i].first == '.') continue;
@@ -187,14 +180,14 @@ TEST_P(ScreenSize, TheWholeWindowWithTheProblemListIsOnTheScreenAndTheKeysPage) 
     PressKey(display, key, false);
   };
   press(XK_Next);
-  EXPECT_TRUE(WaitUntil(30s, [&] { return page() != first; })) << "Page Down changed nothing";
+  EXPECT_TRUE(test_support::WaitUntil([&] { return page() != first; }, 30s)) << "Page Down changed nothing";
   press(XK_Home);
-  EXPECT_TRUE(WaitUntil(30s, [&] { return page() == first; })) << "Home did not come back to the first page";
+  EXPECT_TRUE(test_support::WaitUntil([&] { return page() == first; }, 30s)) << "Home did not come back";
   press(XK_End);
-  EXPECT_TRUE(WaitUntil(30s, [&] { return page() != first; })) << "End changed nothing";
+  EXPECT_TRUE(test_support::WaitUntil([&] { return page() != first; }, 30s)) << "End changed nothing";
   const auto last = page();
   press(XK_Prior);
-  EXPECT_TRUE(WaitUntil(30s, [&] { return page() != last; })) << "Page Up changed nothing";
+  EXPECT_TRUE(test_support::WaitUntil([&] { return page() != last; }, 30s)) << "Page Up changed nothing";
 
   SendWindowClose(display, window);
   EXPECT_EQ(game.WaitForExit(120s), 0);
