@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,6 +41,25 @@ bool VideoDriverAskedFor() {
   return asked != nullptr && *asked != '\0';
 }
 
+// The part of the display a window may cover (the screen less the desktop's
+// panels); none when the driver cannot tell.
+std::optional<SDL_Rect> UsableBounds(int display) {
+  SDL_Rect usable{};
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+    return std::nullopt;
+  }
+  return usable;
+}
+
+// A window's size and place made to lie inside the usable part of the
+// display: no larger than it, moved in where it stood out.
+void FitInside(const SDL_Rect& usable, SDL_Rect& window) {
+  window.w = std::min(window.w, usable.w);
+  window.h = std::min(window.h, usable.h);
+  window.x = std::clamp(window.x, usable.x, usable.x + usable.w - window.w);
+  window.y = std::clamp(window.y, usable.y, usable.y + usable.h - window.h);
+}
+
 }  // namespace
 
 SdlWindow::SdlWindow(const WindowDesc& desc) {
@@ -63,8 +83,18 @@ SdlWindow::SdlWindow(const WindowDesc& desc) {
                              " video driver started)");
   }
   gfx::RequestGlPixelFormat();
-  window_ = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                             std::max(1, desc.clientWidth), std::max(1, desc.clientHeight),
+  // A window larger than the screen would run off it on every side, and
+  // where no window manager maximises it nothing brings it back: it opens
+  // no larger than the usable part of the display, in its middle.
+  SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_UNDEFINED), static_cast<int>(SDL_WINDOWPOS_UNDEFINED),
+                 std::max(1, desc.clientWidth), std::max(1, desc.clientHeight)};
+  if (const auto usable = UsableBounds(0)) {
+    place.w = std::min(place.w, usable->w);
+    place.h = std::min(place.h, usable->h);
+    place.x = usable->x + (usable->w - place.w) / 2;
+    place.y = usable->y + (usable->h - place.h) / 2;
+  }
+  window_ = SDL_CreateWindow(desc.title.c_str(), place.x, place.y, place.w, place.h,
                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (!window_) {
     const std::string reason = SDL_GetError();
@@ -127,7 +157,17 @@ void SdlWindow::SetOuterSize(int width, int height) {
   int top = 0, left = 0, bottom = 0, right = 0;
   // Without a window manager (or before it framed us) there is no frame to subtract.
   if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
-  SDL_SetWindowSize(window_, std::max(1, width - left - right), std::max(1, height - top - bottom));
+  SDL_Rect place{0, 0, std::max(1, width - left - right), std::max(1, height - top - bottom)};
+  SDL_GetWindowPosition(window_, &place.x, &place.y);
+  // Like a new window, a window made larger stays on the screen.
+  if (const auto usable = UsableBounds(SDL_GetWindowDisplayIndex(window_))) {
+    const SDL_Rect asked = place;
+    const SDL_Rect inner{usable->x + left, usable->y + top, std::max(1, usable->w - left - right),
+                         std::max(1, usable->h - top - bottom)};
+    FitInside(inner, place);
+    if (place.x != asked.x || place.y != asked.y) SDL_SetWindowPosition(window_, place.x, place.y);
+  }
+  SDL_SetWindowSize(window_, place.w, place.h);
 }
 
 void SdlWindow::SetMinimumTrackingSize(int width, int height) {

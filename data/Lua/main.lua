@@ -142,11 +142,17 @@ end
 -- the wheel, Up, Down, Page Up, Page Down, Home and End move through it.
 -- An entry is {text=..., id=..., onclick=...} shown as a row, or one that
 -- makes its own row, {id=..., pitch=<its height with its margin>,
--- makeRow=function(entry)}.
+-- makeRow=function(entry)}; one that can be cut where it is taller than a
+-- page also has split=function(entry, room), its parts in order.
+local panelItems = {}
+-- The entries as paged: the items, those taller than a page in parts. Each
+-- knows its item's place in the list (`place`), and a part which of how
+-- many it is (`part`, `parts`).
 local panelEntries = {}
 local panelFirst = 1
--- The last entry the panel shows now.
+-- The last entry the panel shows now, and the pixels a page has for entries.
 local panelLast = 0
+local panelRoom = 0
 -- Whether the panel lists the start-up problems (nothing else replaced them).
 local panelShowsProblems = false
 
@@ -154,16 +160,27 @@ local function PitchOf(entry)
   return entry.pitch or ROW_PITCH
 end
 
--- The pixels the panel has for its entries, and whether the whole list fits
--- in them; when it does not, the place that says where the list stands is
--- taken off. Before its first layout the panel counts as ten rows high.
-local function EntryRoom(panel)
-  local room = panel:GetInnerRect().Height
-  if room <= 0 then room = 10 * ROW_PITCH end
-  local total = 0
-  for _, entry in ipairs(panelEntries) do total = total + PitchOf(entry) end
-  if total <= room then return room, true end
-  return room - ROW_PITCH, false
+-- The pixels the panel has for its rows. Before its first layout the panel
+-- counts as ten rows high.
+local function PanelHeight(panel)
+  local height = panel:GetInnerRect().Height
+  if height <= 0 then height = 10 * ROW_PITCH end
+  return height
+end
+
+-- The entries as paged in pages of `room` pixels.
+local function Paged(items, room)
+  local entries = {}
+  for place, item in ipairs(items) do
+    item.place = place
+    local parts = (item.split and PitchOf(item) > room) and item.split(item, room) or { item }
+    for k, part in ipairs(parts) do
+      part.place = place
+      if #parts > 1 then part.part, part.parts = k, #parts end
+      entries[#entries + 1] = part
+    end
+  end
+  return entries
 end
 
 -- The last entry of the page that starts at `first`: one at least.
@@ -186,6 +203,23 @@ local function PageStartTo(last, room)
   return first
 end
 
+-- Where the page from `first` to `last` stands in the list, and the keys
+-- that lead on from it: "5-8 of 9: Page Up, Page Down"; a page holding
+-- part of an entry alone says which part, "5 (2/3) of 9". `lastFirst`
+-- starts the last page.
+local function PageLine(first, last, lastFirst)
+  local from, to = panelEntries[first], panelEntries[last]
+  local shown = from.place == to.place and tostring(from.place) or (from.place .. "-" .. to.place)
+  if from == to and from.parts then shown = string.format("%s (%d/%d)", shown, from.part, from.parts) end
+  local keys = "Page Up, Page Down"
+  if first <= 1 then
+    keys = "wheel, Page Down"
+  elseif first >= lastFirst then
+    keys = "Page Up, Home"
+  end
+  return string.format("%s of %d: %s", shown, #panelItems, keys)
+end
+
 local function PlainRow(entry)
   local row = Elem("GUI/row.xml")
   row:SetText(entry.text)
@@ -204,8 +238,15 @@ ShowPanel = function()
   if not panel then return end
   panel:ClearChildren()
   panelLast = 0
-  if #panelEntries == 0 then return end
-  local room, whole = EntryRoom(panel)
+  panelEntries = {}
+  if #panelItems == 0 then return end
+  -- A list that does not fit gives its last place to the page line.
+  local room, total = PanelHeight(panel), 0
+  for _, item in ipairs(panelItems) do total = total + PitchOf(item) end
+  local whole = total <= room
+  if not whole then room = room - ROW_PITCH end
+  panelRoom = room
+  panelEntries = Paged(panelItems, room)
   local lastFirst = whole and 1 or PageStartTo(#panelEntries, room)
   panelFirst = math.max(1, math.min(panelFirst, lastFirst))
   local last = whole and #panelEntries or PageEndFrom(panelFirst, room)
@@ -219,7 +260,7 @@ ShowPanel = function()
   panelLast = last
   if not whole then
     local more = Elem("GUI/row.xml")
-    more:SetText(string.format("%d-%d of %d: wheel, Page Down", panelFirst, last, #panelEntries))
+    more:SetText(PageLine(panelFirst, last, lastFirst))
     more:SetID("panel_more")
     -- A click turns to the next page, from the last back to the first.
     more:AddEventListener("click", function()
@@ -232,7 +273,7 @@ end
 
 -- Replaces the panel's list with `entries`, from the first unless keepPlace.
 local function FillPanel(entries, keepPlace)
-  panelEntries = entries
+  panelItems = entries
   panelShowsProblems = false
   if not keepPlace then panelFirst = 1 end
   ShowPanel()
@@ -240,9 +281,8 @@ end
 
 -- The first entry of the page before the one shown.
 local function PreviousPageStart()
-  local panel = Find("panel")
-  if not panel or panelFirst <= 1 then return 1 end
-  return PageStartTo(panelFirst - 1, (EntryRoom(panel)))
+  if panelFirst <= 1 or #panelEntries == 0 then return 1 end
+  return PageStartTo(panelFirst - 1, panelRoom)
 end
 
 -- Moves through the panel's list by a key; false for any other key.
@@ -436,18 +476,36 @@ local function ProblemRow(entry)
   return row
 end
 
--- One entry a problem, each a whole row; nil while one is not measured yet.
+local function ProblemEntry(id, lines, split)
+  return {
+    id = id,
+    lines = lines,
+    pitch = #lines * problemLineHeight + PROBLEM_ROW_EXTRA,
+    makeRow = ProblemRow,
+    split = split,
+  }
+end
+
+-- A problem taller than a page is read a page of lines at a time: its
+-- first part keeps its id, the next ones are "problem:<n>:2" and on.
+local function SplitProblem(entry, room)
+  local perPart = math.max(1, (room - PROBLEM_ROW_EXTRA) // problemLineHeight)
+  local parts = {}
+  for first = 1, #entry.lines, perPart do
+    local lines = table.move(entry.lines, first, math.min(first + perPart - 1, #entry.lines), 1, {})
+    parts[#parts + 1] = ProblemEntry(#parts == 0 and entry.id or (entry.id .. ":" .. (#parts + 1)), lines)
+  end
+  return parts
+end
+
+-- One entry a problem, each a whole row unless taller than a page; nil
+-- while one is not measured yet.
 local function ProblemEntries()
   local entries = {}
   for i, problem in ipairs(startupProblems) do
     local lines = problemLines[problem]
     if lines == nil or problemLineHeight == nil then return nil end
-    entries[i] = {
-      id = "problem:" .. i,
-      lines = lines,
-      pitch = #lines * problemLineHeight + PROBLEM_ROW_EXTRA,
-      makeRow = ProblemRow,
-    }
+    entries[i] = ProblemEntry("problem:" .. i, lines, SplitProblem)
   end
   return entries
 end
@@ -537,6 +595,7 @@ local function OpenMain()
   end)
   menu:AddEventListener("keydown", OnKey)
   menu:AddEventListener("scroll", OnScroll)
+  panelItems = {}
   panelEntries = {}
   menu:Open()
   if #startupProblems > 0 then
@@ -605,7 +664,10 @@ function GUI_OpenMenu(name)
   end
   -- One line per screen change: what a player reporting a problem can quote.
   print("[gui] menu " .. name)
-  if name == "game_paused" and diagnostics.Position then print("[gui] paused at " .. diagnostics.Position) end
+  -- Once a pause: the pause menu asked for again while open is the same pause.
+  if name == "game_paused" and currentMenu ~= "game_paused" and diagnostics.Position then
+    print("[gui] paused at " .. diagnostics.Position)
+  end
   io.stdout:flush()
   -- A loading screen asked for again (a save after a generation) stays, bar and all.
   if name == "loading" and currentMenu == "loading" then return end

@@ -433,7 +433,7 @@ TEST_F(MenuLists, LoadWorldReachesEveryWorldInTheOrderOfTheirNumbers) {
   // The place that says where the list stands turns the page too, from the
   // last back to the first.
   ASSERT_TRUE(Element("panel_more"));
-  EXPECT_EQ(Element("panel_more")->text, std::to_string(23 - page) + "-22 of 22: wheel, Page Down");
+  EXPECT_EQ(Element("panel_more")->text, std::to_string(23 - page) + "-22 of 22: Page Up, Home");
   ClickOn("panel_more");
   EXPECT_EQ(ShownWorlds().front(), "World 1");
 }

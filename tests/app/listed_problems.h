@@ -10,7 +10,8 @@
 
 // The start-up problems the main menu's panel lists on its page, each its
 // lines joined by spaces (a word broken over two lines comes back with a
-// space in it). The list is measured and filled over the first frames.
+// space in it; a problem taller than a page has only its part on this
+// page). The list is measured and filled over the first frames.
 inline std::vector<std::string> ListedProblems(GameHarness& harness) {
   std::vector<std::string> problems;
   for (int frame = 0; frame < 5 && problems.empty(); ++frame) {

@@ -72,6 +72,30 @@ std::optional<std::string> X11ClassOf(SDL_Window* window) {
   return result;
 }
 
+// The window's place (from the screen's origin) and size as the X server
+// has them; nullopt when not on X11.
+std::optional<SDL_Rect> X11Geometry(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!x11) return std::nullopt;
+  using GetAttributes = int (*)(Display*, ::Window, XWindowAttributes*);
+  using Translate = int (*)(Display*, ::Window, ::Window, int, int, int*, int*, ::Window*);
+  auto getAttributes = reinterpret_cast<GetAttributes>(dlsym(x11, "XGetWindowAttributes"));
+  auto translate = reinterpret_cast<Translate>(dlsym(x11, "XTranslateCoordinates"));
+  std::optional<SDL_Rect> result;
+  XWindowAttributes attributes{};
+  int x = 0, y = 0;
+  ::Window child = 0;
+  if (getAttributes && translate && getAttributes(info.info.x11.display, info.info.x11.window, &attributes) &&
+      translate(info.info.x11.display, info.info.x11.window, attributes.root, 0, 0, &x, &y, &child)) {
+    result = SDL_Rect{x, y, attributes.width, attributes.height};
+  }
+  dlclose(x11);
+  return result;
+}
+
 TEST(SdlWindowTest, FailureToStartVideoIsReportedWithTheReason) {
   const char* previous = std::getenv("SDL_VIDEODRIVER");
   const std::string saved = previous ? previous : "";
@@ -145,6 +169,42 @@ TEST(SdlWindowTest, OpensHiddenGlWindowWithTitleClassAndSize) {
   SDL_GetWindowMinimumSize(sdl, &w, &h);
   EXPECT_EQ(w, 320);
   EXPECT_EQ(h, 200);
+}
+
+// Asked for a window larger than the screen (the game's 1920 x 1080 on a
+// smaller one), and later made larger again: it lies wholly on the usable
+// part of the display, since where no window manager maximises it nothing
+// else would bring its edges back.
+TEST(SdlWindowTest, AWindowAskedLargerThanTheDisplayLiesWhollyOnIt) {
+  SdlVideo video;
+  if (!video.ok()) GTEST_SKIP() << "no video display: " << SDL_GetError();
+  if (std::string(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "needs X11";
+  SDL_Rect usable{};
+  ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0) << SDL_GetError();
+  std::unique_ptr<Window> window =
+      CreateSdlWindow(WindowDesc{"Platform window test", "PlatformTestClass", usable.w + 640, usable.h + 360});
+  auto* sdl = static_cast<SDL_Window*>(window->NativeHandle());
+  window->Show(ShowCommand::Normal);
+  ASSERT_TRUE(WaitFor(*window, MessageKind::Size).has_value());
+  const auto expectOnTheDisplay = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const auto placed = X11Geometry(sdl);
+    ASSERT_TRUE(placed.has_value());
+    EXPECT_GE(placed->x, usable.x);
+    EXPECT_GE(placed->y, usable.y);
+    EXPECT_LE(placed->x + placed->w, usable.x + usable.w);
+    EXPECT_LE(placed->y + placed->h, usable.y + usable.h);
+    // Still most of the screen, not shrunk to nothing.
+    EXPECT_GT(placed->w, usable.w / 2);
+    EXPECT_GT(placed->h, usable.h / 2);
+    int width = 0, height = 0;
+    window->GetClientSize(width, height);
+    EXPECT_EQ(width, placed->w);
+    EXPECT_EQ(height, placed->h);
+  };
+  expectOnTheDisplay("opened");
+  window->SetOuterSize(usable.w + 500, usable.h + 500);
+  expectOnTheDisplay("made larger");
 }
 
 TEST(SdlWindowTest, StyleSwitchesBetweenFramedAndBorderlessTopmost) {

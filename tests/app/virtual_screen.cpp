@@ -1,0 +1,80 @@
+#include "tests/app/virtual_screen.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// The text the server writes to `fd` up to its first line feed, waiting
+// at most `seconds`; empty when none came.
+std::string FirstLine(int fd, int seconds) {
+  std::string line;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    char c = 0;
+    if (read(fd, &c, 1) != 1) break;
+    if (c == '\n') return line;
+    line += c;
+  }
+  return "";
+}
+
+}  // namespace
+
+VirtualScreen::VirtualScreen(int width, int height) {
+  int pipeEnds[2] = {-1, -1};
+  if (pipe(pipeEnds) != 0) {
+    problem_ = "no pipe for the display number";
+    return;
+  }
+  // The server picks a free display and writes its number to our pipe.
+  std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0",
+                                   std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) {
+    pid_ = -1;
+    problem_ = "Xvfb could not be started";
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  if (pid_ > 0) {
+    const std::string number = FirstLine(pipeEnds[0], 30);
+    if (number.empty()) {
+      problem_ = "Xvfb named no display";
+    } else {
+      name_ = ":" + number;
+    }
+  }
+  close(pipeEnds[0]);
+}
+
+VirtualScreen::~VirtualScreen() {
+  if (pid_ <= 0) return;
+  // Asked to end, the server removes its files; killed, it would leave them.
+  kill(pid_, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+}
