@@ -95,17 +95,22 @@ void PrintTo(const ButtonCase& c, std::ostream* out) { *out << c.name; }
 
 std::string CaseName(const ::testing::TestParamInfo<ButtonCase>& info) { return info.param.name; }
 
-class LeftButton : public ::testing::TestWithParam<ButtonCase> {};
-
-TEST_P(LeftButton, EachFrameSeesTheTransitions) {
+// Sends the case's messages of one input before each frame and checks what
+// the frame sees of that input.
+void Play(const ButtonCase& c, Message (*message)(bool down), Tracker::ButtonState (*seen)(const InputPath& path)) {
   InputPath path;
-  const ButtonCase& c = GetParam();
   for (size_t frame = 0; frame < c.before.size(); ++frame) {
-    for (bool down : c.before[frame]) path.Send(Left(down));
+    for (bool down : c.before[frame]) path.Send(message(down));
     path.Frame();
-    EXPECT_EQ(path.buttons.leftButton, c.seen[frame]) << "frame " << frame;
+    EXPECT_EQ(seen(path), c.seen[frame]) << "frame " << frame;
   }
 }
+
+Tracker::ButtonState LeftSeen(const InputPath& path) { return path.buttons.leftButton; }
+
+class LeftButton : public ::testing::TestWithParam<ButtonCase> {};
+
+TEST_P(LeftButton, EachFrameSeesTheTransitions) { Play(GetParam(), Left, LeftSeen); }
 
 INSTANTIATE_TEST_SUITE_P(PressLatch, LeftButton, ::testing::ValuesIn(kPressCases), CaseName);
 
@@ -118,15 +123,7 @@ Tracker::ButtonState KeySeen(const InputPath& path) {
 
 class KeyE : public ::testing::TestWithParam<ButtonCase> {};
 
-TEST_P(KeyE, EachFrameSeesTheTransitions) {
-  InputPath path;
-  const ButtonCase& c = GetParam();
-  for (size_t frame = 0; frame < c.before.size(); ++frame) {
-    for (bool down : c.before[frame]) path.Send(Key(down));
-    path.Frame();
-    EXPECT_EQ(KeySeen(path), c.seen[frame]) << "frame " << frame;
-  }
-}
+TEST_P(KeyE, EachFrameSeesTheTransitions) { Play(GetParam(), Key, KeySeen); }
 
 INSTANTIATE_TEST_SUITE_P(PressLatch, KeyE, ::testing::ValuesIn(kPressCases), CaseName);
 
