@@ -1,27 +1,27 @@
 #include "app/press_latch.h"
 
+#include <limits>
+
 namespace {
 
 using platform::MessageKind;
 
-constexpr uint32_t kLeft = 1, kMiddle = 2, kRight = 4, kX1 = 8, kX2 = 16;
-constexpr uint32_t kAllButtons = kLeft | kMiddle | kRight | kX1 | kX2;
-
-// The button a press or release message is about, 0 for other messages.
-uint32_t ButtonOf(const platform::Message& message) {
+// The button a press or release message is about (0 left, 1 middle, 2 right,
+// 3 and 4 the extra ones); -1 for other messages.
+int ButtonOf(const platform::Message& message) {
   switch (message.kind) {
     case MessageKind::LButtonDown:
-    case MessageKind::LButtonUp: return kLeft;
+    case MessageKind::LButtonUp: return 0;
     case MessageKind::MButtonDown:
-    case MessageKind::MButtonUp: return kMiddle;
+    case MessageKind::MButtonUp: return 1;
     case MessageKind::RButtonDown:
-    case MessageKind::RButtonUp: return kRight;
+    case MessageKind::RButtonUp: return 2;
     case MessageKind::XButtonDown:
     case MessageKind::XButtonUp: {
       const int button = platform::GetXButton(message.wParam);
-      return button == 1 ? kX1 : button == 2 ? kX2 : 0;
+      return button == 1 ? 3 : button == 2 ? 4 : -1;
     }
-    default: return 0;
+    default: return -1;
   }
 }
 
@@ -30,65 +30,72 @@ bool IsPress(const platform::Message& message) {
          message.kind == MessageKind::RButtonDown || message.kind == MessageKind::XButtonDown;
 }
 
-uint32_t ButtonsOf(const platform::Mouse::State& state) {
-  return (state.leftButton ? kLeft : 0) | (state.middleButton ? kMiddle : 0) | (state.rightButton ? kRight : 0) |
-         (state.xButton1 ? kX1 : 0) | (state.xButton2 ? kX2 : 0);
+bool IsKeyboardMessage(const platform::Message& message) {
+  return message.kind == MessageKind::KeyDown || message.kind == MessageKind::KeyUp ||
+         message.kind == MessageKind::SysKeyDown || message.kind == MessageKind::SysKeyUp;
 }
 
-void SetButtons(platform::Mouse::State& state, uint32_t buttons) {
-  state.leftButton = (buttons & kLeft) != 0;
-  state.middleButton = (buttons & kMiddle) != 0;
-  state.rightButton = (buttons & kRight) != 0;
-  state.xButton1 = (buttons & kX1) != 0;
-  state.xButton2 = (buttons & kX2) != 0;
-}
-
-// frame: the sampled bits; unread: presses since the last read; latched: bits
-// the last read set that its sample did not have. The sample may still carry
-// them (nothing overwrote it since); a button really down again was pressed
-// again, so it is unread too and stays.
-void Latch(uint32_t& frame, uint32_t& unread, uint32_t& latched) {
-  frame &= ~(latched & ~unread);
-  latched = unread & ~frame;
-  frame |= unread;
-  unread = 0;
+// The state's button flags in ButtonOf's order.
+std::array<bool*, 5> ButtonsOf(platform::Mouse::State& state) {
+  return {&state.leftButton, &state.middleButton, &state.rightButton, &state.xButton1, &state.xButton2};
 }
 
 }  // namespace
 
+void PressLatch::Presses::Add() {
+  if (queued < std::numeric_limits<std::uint32_t>::max()) ++queued;
+}
+
+bool PressLatch::Presses::Show(bool down) {
+  if (queued == 0) {
+    shownDown = down;
+  } else if (shownDown) {
+    // The press comes after a release no read has shown yet.
+    shownDown = false;
+  } else {
+    shownDown = true;
+    --queued;
+  }
+  return shownDown;
+}
+
 void PressLatch::Record(const platform::Message& message) {
   if (message.kind == MessageKind::ActivateApp) {
     // The keyboard lets go of every key; a tap before that is gone too.
-    unreadKeys_ = {};
-    if (message.wParam == 0) lostButtons_ = kAllButtons;
+    for (Presses& key : keys_) key.queued = 0;
+    if (message.wParam == 0) buttonsLost_.fill(true);
     return;
   }
   if (message.kind == MessageKind::KeyDown) {
-    if (message.wParam <= 255) unreadKeys_.bits[message.wParam / 32] |= 1u << (message.wParam % 32);
+    const bool repeat = (message.lParam & platform::kKeyWasDownBit) != 0;
+    if (message.wParam < kKeys && !repeat) keys_[message.wParam].Add();
     return;
   }
-  const uint32_t button = ButtonOf(message);
-  lostButtons_ &= ~button;
-  hiddenButtons_ &= ~button;
-  if (IsPress(message)) unreadButtons_ |= button;
+  if (IsKeyboardMessage(message)) return;
+  // Every other message given to the mouse copies its state afterwards.
+  mouseCopied_ = true;
+  const int button = ButtonOf(message);
+  if (button < 0) return;
+  buttonsLost_[button] = false;
+  if (IsPress(message)) buttons_[button].Add();
 }
 
 void PressLatch::ReadInto(platform::Mouse::State& mouse, platform::Keyboard::State& keys) {
-  // A button this latch showed up while it was down is down still, unless
-  // a message of its own has come since.
-  uint32_t buttons = (ButtonsOf(mouse) | hiddenButtons_) & ~lostButtons_;
-  // A new press of a button the last read showed down came after a release
-  // that no read showed: this read shows the release, the next the press,
-  // so that two clicks in two frames are two presses, not one long one.
-  // Their state comes from their own messages since the last read.
-  const uint32_t again = unreadButtons_ & shownButtons_;
-  hiddenButtons_ = buttons & again;
-  unreadButtons_ &= ~again;
-  Latch(buttons, unreadButtons_, latchedButtons_);
-  buttons &= ~again;
-  latchedButtons_ &= ~again;
-  unreadButtons_ = again;
-  shownButtons_ = buttons;
-  SetButtons(mouse, buttons);
-  for (int i = 0; i < 8; ++i) Latch(keys.bits[i], unreadKeys_.bits[i], latchedKeys_.bits[i]);
+  const std::array<bool*, kButtons> flags = ButtonsOf(mouse);
+  for (int i = 0; i < kButtons; ++i) {
+    // Unless a message copied the state since, its flag is what the last
+    // read showed, not what the button is.
+    bool down = mouseCopied_ ? *flags[i] : buttonsDown_[i];
+    if (buttonsLost_[i]) down = false;
+    buttonsDown_[i] = down;
+    *flags[i] = buttons_[i].Show(down);
+  }
+  mouseCopied_ = false;
+  // The keyboard's state is taken anew for every frame.
+  for (int key = 0; key < kKeys; ++key) {
+    const bool shown = keys_[key].Show(keys.IsKeyDown(key));
+    std::uint32_t& word = keys.bits[key / 32];
+    const std::uint32_t bit = 1u << (key % 32);
+    word = shown ? (word | bit) : (word & ~bit);
+  }
 }

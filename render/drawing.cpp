@@ -144,6 +144,33 @@ void RenderSystem::DrawInstancesBackToFront(std::vector<RenderInstance> list, ma
   for (auto instance = list.rbegin(); instance != list.rend(); ++instance) DrawInstance(*instance, eye, true);
 }
 
+void RenderSystem::DrawAimMarker(math::float3 eye) {
+  if (!aimMarkerInstance || !context || !states) return;
+  const RenderInstance& marker = *aimMarkerInstance;
+  const auto cmf = AssetManager::Instance()->GetModelById(marker.modelAssetId, marker.source);
+  const auto model = cmf ? cmf->GetLodModel(device.get(), math::Distance(eye, marker.position)) : nullptr;
+  if (!model) return;
+  // Every model's effects are lit; the marker's only while it is drawn not.
+  const auto light = [&](bool on) {
+    for (const auto& mesh : model->meshes) {
+      for (const auto& part : mesh->meshParts) {
+        if (part && part->effect) part->effect->SetLightingEnabled(on);
+      }
+    }
+  };
+  light(false);
+  for (const bool alpha : {false, true}) {
+    for (const auto& mesh : model->meshes) {
+      mesh->PrepareForRendering(*context, *states, alpha, wireframe);
+      // Seen over what lies in front of it: the held item is carried
+      // between the eye and where the offered action lands.
+      context->OMSetDepthStencilState(states->DepthNone(), 0);
+      mesh->Draw(*context, marker.world, view, projection, alpha);
+    }
+  }
+  light(true);
+}
+
 void RenderSystem::DrawTerrain(const std::shared_ptr<Region>& region, bool alpha) {
   if (!terrainModels) return;
   DrawModel(terrainModels(region), math::float4x4::Identity(), alpha);

@@ -32,6 +32,15 @@ void ListEntity(RenderInstanceLists& lists, const Position& position, const Mode
   if (cmf && cmf->GetFlag()) lists.transparent.push_back(instance);
 }
 
+// The marker's plane (its local y the normal) turned to stand as the
+// picture's plane does: seen whole from any side, level or not.
+math::float4x4 FacingTheView(const Position& position, const math::float4x4& view) {
+  const math::float4x4 camera = math::Inverse(view);
+  const math::float4 right = camera.Row(0), up = camera.Row(1), back = camera.Row(2);
+  const math::float4x4 facing = math::float4x4::FromRows(right, back, {-up.x, -up.y, -up.z, 0}, {0, 0, 0, 1});
+  return math::float4x4::Scaling(position.scale) * facing * math::float4x4::Translation(position.position);
+}
+
 }  // namespace
 
 void RenderSystem::CullRegions() {
@@ -67,8 +76,7 @@ void RenderSystem::CollectMovingModels(math::float3 eye) {
     RenderInstanceLists& lists = regionLists[region];
     using Cursor = CacheCursor<Position, Movement, Model>;
     for (auto at = Cursor::Begin(caches), end = Cursor::End(caches); !(at == end); ++at) {
-      if (hiddenEntity != 0 && at.Get<Position>().id == hiddenEntity) continue;
-      ListEntity(lists, at.Get<Position>(), at.Get<Model>(), eye, staticDrawDistance);
+      ListInstance(lists, at.Get<Position>(), at.Get<Model>(), eye);
     }
   }
 }
@@ -89,10 +97,22 @@ void RenderSystem::CollectStaticModels(math::float3 eye) {
     RenderInstanceLists& lists = regionLists[region];
     using Cursor = CacheCursor<Position, Model>;
     for (auto at = Cursor::Begin(caches), end = Cursor::End(caches); !(at == end); ++at) {
-      if (hiddenEntity != 0 && at.Get<Position>().id == hiddenEntity) continue;
-      ListEntity(lists, at.Get<Position>(), at.Get<Model>(), eye, staticDrawDistance);
+      ListInstance(lists, at.Get<Position>(), at.Get<Model>(), eye);
     }
   }
+}
+
+void RenderSystem::ListInstance(RenderInstanceLists& lists, const Position& position, const Model& model,
+                                math::float3 eye) {
+  if (hiddenEntity != 0 && position.id == hiddenEntity) return;
+  if (aimMarker != 0 && position.id == aimMarker) {
+    if (math::Distance(position.position, eye) <= staticDrawDistance) {
+      aimMarkerInstance.emplace(static_cast<std::int32_t>(position.id), position.position,
+                                FacingTheView(position, view), model.modelAssetId, model.assetSource);
+    }
+    return;
+  }
+  ListEntity(lists, position, model, eye, staticDrawDistance);
 }
 
 RegionInstanceMap RenderSystem::CollectVoxelJobs(math::float3, const math::BoundingFrustum&) { return {}; }

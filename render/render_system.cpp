@@ -182,6 +182,8 @@ void RenderSystem::Render() {
   // Seen from its own eye, the camera's entity would fill the lower view and
   // hide what it holds; from behind (third person) it is drawn.
   hiddenEntity = player.cameraMode == 0 ? position.id : 0;
+  aimMarker = player.indicatorEntity;
+  aimMarkerInstance.reset();
   const math::float3 zero{0, 0, 0};
   // A new player looks nowhere until the mouse first moves; preparing draws
   // all around it anyway, so any direction will do.
@@ -205,6 +207,7 @@ void RenderSystem::Render() {
     CollectStaticModels(camera.eye);
     const RegionInstanceMap jobs = CollectVoxelJobs(camera.eye, frustum);
     DrawPasses(std::move(regions), camera.eye, jobs);
+    DrawAimMarker(camera.eye);
   }
   if (!preparing) ReportFrameRate();
 }

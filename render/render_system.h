@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -25,11 +26,14 @@ class KeyboardStateTracker;
 namespace world {
 
 class TerrainSystem;
+struct Model;
+struct Position;
 
 // Draws the loaded regions each frame from the player's camera: culls the
 // regions against the view, lists the model instances within the draw
 // distance, draws terrain and models front to back, the ocean, then the
-// transparent parts back to front, and reports the frame rate (event 18).
+// transparent parts back to front, last the player's aim marker over all
+// of it, and reports the frame rate (event 18).
 // Registered as "RenderSystem" when a world is loaded and ticked after the
 // other world systems with the loaded regions. Its lists and matrices are
 // used by the task and by its event listeners, all on the main thread.
@@ -92,6 +96,9 @@ class RenderSystem : public WorldSystem {
   void DrawInstance(const RenderInstance& instance, platform::math::float3 eye, bool alpha);
   void DrawInstancesBackToFront(std::vector<RenderInstance> list, platform::math::float3 eye);
   void DrawTerrain(const std::shared_ptr<Region>& region, bool alpha);
+  // The player's aim marker, listed apart, over everything drawn before it
+  // and in its material's own colour, unlit.
+  void DrawAimMarker(platform::math::float3 eye);
 
   // Listener actions: event 9 (sizes below 1 count as 1) and events 2 and 3.
   void SetViewport(std::int32_t width, std::int32_t height);
@@ -128,10 +135,19 @@ class RenderSystem : public WorldSystem {
   void PrepareRegions(const std::vector<std::shared_ptr<Region>>& regions, platform::math::float3 eye,
                       const RegionInstanceMap& jobs);
   void ReportFrameRate();
+  // Lists an entity's model for the frame, apart from the camera's own
+  // entity and the aim marker.
+  void ListInstance(RenderInstanceLists& lists, const Position& position, const Model& model,
+                    platform::math::float3 eye);
 
   RegionSet taskRegions;
   // The camera's own entity in first person, left out of the lists; 0 for none.
   std::uint32_t hiddenEntity = 0;
+  // The player's aim marker (its "indicatorEntity"), 0 for none, and its
+  // instance when the frame found it within the draw distance, turned to
+  // face the view.
+  std::uint32_t aimMarker = 0;
+  std::optional<RenderInstance> aimMarkerInstance;
   std::shared_ptr<TerrainSystem> terrain;
   TerrainModelSource terrainModels;
   std::shared_ptr<platform::gfx::Model> ocean;

@@ -9,6 +9,7 @@
 // time-outs only bound a failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/entry.h"
 #include "tests/app/game_harness.h"
@@ -57,6 +60,12 @@ std::string HintBefore(const std::string& text, size_t at) {
   if (last == std::string::npos) return "";
   const std::string line = text.substr(last + 11, text.find('\n', last) - last - 11);
   return line == "hidden" ? "" : line;
+}
+
+// Whether the hands hold something, as the log last said.
+bool Holding(const std::string& log) {
+  const size_t last = log.rfind("[gui] holding ");
+  return last != std::string::npos && log.compare(last, 21, "[gui] holding nothing") != 0;
 }
 
 // One run of the built game on its folder, with its log.
@@ -118,6 +127,17 @@ class HintSession {
   }
 
   void Picture(const std::string& name) { SaveWindowPicture(display_, window_, output_ / "pictures" / name); }
+  Window window() const { return window_; }
+
+  // The window made that size, and the HUD drawn at it.
+  bool Resize(int width, int height) {
+    ResizeWindow(display_, window_, width, height);
+    return WaitFor("the HUD drawn at " + std::to_string(width) + "x" + std::to_string(height), 60s, [&] {
+      XWindowAttributes window{};
+      XGetWindowAttributes(display_, window_, &window);
+      return window.width == width && window.height == height && CentreMarkDrawn(display_, window_);
+    });
+  }
   void CloseWindow() { SendWindowClose(display_, window_); }
 
  private:
@@ -167,9 +187,7 @@ void ExpectEveryEffectWasOffered(const std::string& log) {
 SweepResult SweepDown(HintSession& run) {
   SweepResult result;
   for (int step = 1; step <= kSteps && !::testing::Test::HasFatalFailure(); ++step) {
-    const std::string before = run.Log();
-    const size_t lastHeld = before.rfind("[gui] holding ");
-    const bool holding = lastHeld != std::string::npos && before.compare(lastHeld, 21, "[gui] holding nothing") != 0;
+    const bool holding = Holding(run.Log());
     const std::string offer = holding ? "strike" : "pick up";
     size_t at = 0;
     const std::string pressed = run.Click(holding ? 1 : 3, at);
@@ -262,6 +280,129 @@ TEST(HintAndClick, TheSameWithAPickaxeOfOnesOwnConvertedFromAnObjFile) {
   // has no name to tell.
   EXPECT_EQ(result.heldName, "an item") << "the pickaxe ahead was never offered and picked up";
   EXPECT_GT(result.strikes, 0) << "no strike was offered with the pickaxe held";
+}
+
+// The aim marker's colour: the shipped marker material's, drawn unlit.
+bool MarkerColour(unsigned long pixel) {
+  const auto near = [](unsigned long channel, int wanted) { return std::abs(static_cast<int>(channel) - wanted) <= 12; };
+  return near((pixel >> 16) & 0xFF, 255) && near((pixel >> 8) & 0xFF, 217) && near(pixel & 0xFF, 51);
+}
+
+// Whether the marker's colour is drawn within `reach` pixels of the cross.
+bool MarkerSeenRoundTheCross(Display* display, Window window, int reach) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, window, &attributes) == 0) return false;
+  const std::vector<unsigned long> pixels = PixelsIn(display, window, attributes.width / 2 - reach,
+                                                     attributes.height / 2 - reach, 2 * reach + 1, 2 * reach + 1);
+  return std::any_of(pixels.begin(), pixels.end(), MarkerColour);
+}
+
+class AimMarker : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+// The pickaxe is carried in front of the eyes on the view axis, between
+// them and where a strike lands: the marker there is drawn over it. Down a
+// step at a time from level, each view read by a right click (pick-up: the
+// pickaxe ahead is taken when the hint offers it; once held, the click does
+// nothing), until the hint offers a strike.
+TEST_P(AimMarker, IsSeenOverTheHeldPickaxeWhenAStrikeIsOffered) {
+  const DisplayConnection connection = ConnectToDisplay();
+  if (!connection) GTEST_SKIP() << "no display to connect to";
+  const auto [width, height] = GetParam();
+  TempFolder folder;
+  MakeGameFolder(folder);
+  HintSession session(connection.get(), folder.path(), FreshFolder(folder.path() / "run"));
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(session.NewWorld());
+  ASSERT_TRUE(session.Resize(width, height));
+  bool offered = false;
+  for (int step = 1; step <= kSteps && !offered; ++step) {
+    size_t at = 0;
+    const std::string pressed = session.Click(3, at);
+    ASSERT_FALSE(pressed.empty());
+    if (pressed == "Right button: pick up") {
+      ASSERT_TRUE(session.WaitFor("held", 60s, [&] { return Holding(session.Log()); }));
+    }
+    offered = Holding(session.Log()) && HintBefore(session.Log(), at).find(": strike") != std::string::npos;
+    std::printf("step %d: hint \"%s\", %s\n", step, HintBefore(session.Log(), at).c_str(), pressed.c_str());
+    if (!offered) session.TurnDown(kStepPixels);
+  }
+  ASSERT_TRUE(offered) << "no strike was offered with the pickaxe held; printed:\n" << session.Log();
+  EXPECT_TRUE(session.WaitFor("the marker seen round the cross", 60s, [&] {
+    return MarkerSeenRoundTheCross(connection.get(), session.window(), 40);
+  }));
+  session.CloseWindow();
+  EXPECT_EQ(session.process().WaitForExit(120s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, AimMarker, ::testing::Values(std::pair{1280, 720}, std::pair{1920, 1080}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
+
+// A double click on a slow frame: both clicks arrive between two frames,
+// and each is a press. Down a step at a time, two right clicks at once at
+// each: the first takes the pickaxe when the hint offers it, the second
+// then finds nothing to pick up; then, with a strike offered, two left
+// clicks at once are two strikes.
+TEST(HintAndClick, TwoClicksWithinOneFrameAreTwoPresses) {
+  const DisplayConnection connection = ConnectToDisplay();
+  if (!connection) GTEST_SKIP() << "no display to connect to";
+  TempFolder folder;
+  MakeGameFolder(folder);
+  HintSession session(connection.get(), folder.path(), FreshFolder(folder.path() / "run"));
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(session.NewWorld());
+  const auto doubleClick = [&](unsigned int button) -> std::pair<std::string, std::string> {
+    const size_t presses = session.Count("[gui] pressed ");
+    ClickTwiceAtOnce(connection.get(), button);
+    if (!session.WaitFor("two presses read", 60s, [&] { return session.Count("[gui] pressed ") >= presses + 2; })) {
+      return {};
+    }
+    const std::string log = session.Log();
+    EXPECT_EQ(CountOf(log, "[gui] pressed "), presses + 2) << log;
+    std::pair<std::string, std::string> read{LineAfter(log, "[gui] pressed ", presses),
+                                             LineAfter(log, "[gui] pressed ", presses + 1)};
+    std::printf("double click: %s, then %s\n", read.first.c_str(), read.second.c_str());
+    return read;
+  };
+
+  int step = 1;
+  for (; step <= kSteps && !Holding(session.Log()); ++step) {
+    const auto [first, second] = doubleClick(3);
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first.find("Right button: "), std::string::npos) << first;
+    EXPECT_NE(second.find("Right button: "), std::string::npos) << second;
+    if (first == "Right button: pick up") {
+      EXPECT_EQ(second, "Right button: nothing to pick up");
+      ASSERT_TRUE(session.WaitFor("held", 60s, [&] { return Holding(session.Log()); }));
+    } else if (second == "Right button: pick up") {
+      ASSERT_TRUE(session.WaitFor("held", 60s, [&] { return Holding(session.Log()); }));
+    } else {
+      session.TurnDown(kStepPixels);
+    }
+  }
+  ASSERT_TRUE(Holding(session.Log())) << "the pickaxe ahead was never offered and picked up";
+
+  bool struck = false;
+  for (; step <= kSteps && !struck; ++step) {
+    size_t at = 0;
+    ASSERT_FALSE(session.Click(3, at).empty());
+    if (HintBefore(session.Log(), at).find(": strike") == std::string::npos) {
+      session.TurnDown(kStepPixels);
+      continue;
+    }
+    const size_t blows = session.Count("[gui] item integrity ");
+    const auto [first, second] = doubleClick(1);
+    EXPECT_EQ(first, "Left button: strike");
+    EXPECT_NE(second.find("Left button: "), std::string::npos) << second;
+    const size_t strikes = (first == "Left button: strike" ? 1 : 0) + (second == "Left button: strike" ? 1 : 0);
+    EXPECT_TRUE(session.WaitFor("each strike's blow", 60s,
+                                [&] { return session.Count("[gui] item integrity ") >= blows + strikes; }));
+    struck = true;
+  }
+  EXPECT_TRUE(struck) << "no strike was offered with the pickaxe held";
+  session.CloseWindow();
+  EXPECT_EQ(session.process().WaitForExit(120s), 0);
 }
 
 #endif

@@ -53,6 +53,29 @@ std::optional<unsigned long> PixelAt(Display* display, Window window, int x, int
   return pixel;
 }
 
+std::vector<unsigned long> PixelsIn(Display* display, Window window, int x, int y, int width, int height) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable) return {};
+  if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > attributes.width || y + height > attributes.height) {
+    return {};
+  }
+  XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                            AllPlanes, ZPixmap);
+  if (image == nullptr) return {};
+  std::vector<unsigned long> pixels;
+  pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) pixels.push_back(XGetPixel(image, column, row) & 0xFFFFFF);
+  }
+  XDestroyImage(image);
+  return pixels;
+}
+
+void ResizeWindow(Display* display, Window window, int width, int height) {
+  XMoveResizeWindow(display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFlush(display);
+}
+
 bool NearColour(unsigned long pixel, int red, int green, int blue) {
   const auto near = [](unsigned long channel, int wanted) { return std::abs(static_cast<int>(channel) - wanted) <= 3; };
   return near((pixel >> 16) & 0xFF, red) && near((pixel >> 8) & 0xFF, green) && near(pixel & 0xFF, blue);
@@ -123,6 +146,14 @@ void MovePointerBy(Display* display, int dx, int dy) {
 
 void PressButton(Display* display, unsigned int button, bool down) {
   XTestFakeButtonEvent(display, button, down ? True : False, CurrentTime);
+  XFlush(display);
+}
+
+void ClickTwiceAtOnce(Display* display, unsigned int button) {
+  for (int click = 0; click < 2; ++click) {
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+  }
   XFlush(display);
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using DisplayConnection = std::unique_ptr<Display, int (*)(Display*)>;
 
@@ -22,7 +23,15 @@ Window FindWindowByTitle(Display* display, Window parent, const char* title);
 // RGB of one pixel of a viewable window, or none when it cannot be read.
 std::optional<unsigned long> PixelAt(Display* display, Window window, int x, int y);
 
+// RGB of a rectangle of a viewable window, row by row; empty when it
+// cannot be read.
+std::vector<unsigned long> PixelsIn(Display* display, Window window, int x, int y, int width, int height);
+
 bool NearColour(unsigned long pixel, int red, int green, int blue);
+
+// Moves the window to the screen's corner at that size, as a window
+// manager does.
+void ResizeWindow(Display* display, Window window, int width, int height);
 
 // Writes the window's picture as PNG; false when it cannot be read or written.
 bool SaveWindowPicture(Display* display, Window window, const std::filesystem::path& file);
@@ -42,6 +51,9 @@ void MovePointerBy(Display* display, int dx, int dy);
 void ClickLeft(Display* display, Window window, int x, int y);
 void PressKey(Display* display, unsigned long keysym, bool down);
 void PressButton(Display* display, unsigned int button, bool down);
+// Two clicks of the button sent at once, so that the game receives both
+// between two of its frames.
+void ClickTwiceAtOnce(Display* display, unsigned int button);
 #endif
 
 #endif

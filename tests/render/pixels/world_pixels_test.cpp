@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <optional>
+#include <ostream>
+#include <algorithm>
 #include <string>
 
 #include "geometry/device_model.h"
@@ -14,20 +18,33 @@ namespace {
 using namespace render_test;
 using test_support::Rgba;
 
-// A cube two units wide around the origin, every face showing from both sides.
-std::shared_ptr<geometry::CMF> Cube() {
+// A cube two units wide around the origin, every face showing from both
+// sides; `normal`, when given, is every face's normal instead of its own.
+std::shared_ptr<geometry::CMF> Cube(std::optional<math::float3> normal = std::nullopt) {
   auto cube = std::make_shared<geometry::CMF>("cube");
   const int group = cube->AddLodGroup(1000);
   geometry::Mesh mesh;
   const float s = 1;
-  mesh.AddPart(Quad({-s, -s, -s}, {s, -s, -s}, {s, s, -s}, {-s, s, -s}, {0, 0, -1}));  // facing the camera
-  mesh.AddPart(Quad({-s, -s, s}, {s, -s, s}, {s, s, s}, {-s, s, s}, {0, 0, 1}));
-  mesh.AddPart(Quad({-s, -s, -s}, {-s, s, -s}, {-s, s, s}, {-s, -s, s}, {-1, 0, 0}));
-  mesh.AddPart(Quad({s, -s, -s}, {s, s, -s}, {s, s, s}, {s, -s, s}, {1, 0, 0}));
-  mesh.AddPart(Quad({-s, s, -s}, {s, s, -s}, {s, s, s}, {-s, s, s}, {0, 1, 0}));
-  mesh.AddPart(Quad({-s, -s, -s}, {s, -s, -s}, {s, -s, s}, {-s, -s, s}, {0, -1, 0}));
+  const auto face = [&](math::float3 a, math::float3 b, math::float3 c, math::float3 d, math::float3 own) {
+    mesh.AddPart(Quad(a, b, c, d, normal.value_or(own)));
+  };
+  face({-s, -s, -s}, {s, -s, -s}, {s, s, -s}, {-s, s, -s}, {0, 0, -1});  // facing the camera
+  face({-s, -s, s}, {s, -s, s}, {s, s, s}, {-s, s, s}, {0, 0, 1});
+  face({-s, -s, -s}, {-s, s, -s}, {-s, s, s}, {-s, -s, s}, {-1, 0, 0});
+  face({s, -s, -s}, {s, s, -s}, {s, s, s}, {s, -s, s}, {1, 0, 0});
+  face({-s, s, -s}, {s, s, -s}, {s, s, s}, {-s, s, s}, {0, 1, 0});
+  face({-s, -s, -s}, {s, -s, -s}, {s, -s, s}, {-s, -s, s}, {0, -1, 0});
   cube->AddMesh(mesh, group);
   return cube;
+}
+
+// A level square of side 2 * half about the origin, showing from above and below.
+std::shared_ptr<geometry::CMF> LevelSquare(float half) {
+  auto square = std::make_shared<geometry::CMF>("square");
+  geometry::Mesh mesh;
+  mesh.AddPart(Quad({-half, 0, -half}, {half, 0, -half}, {half, 0, half}, {-half, 0, half}, {0, 1, 0}));
+  square->AddMesh(mesh, square->AddLodGroup(1000));
+  return square;
 }
 
 bool IsClear(const Rgba& pixel) { return pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0; }
@@ -83,5 +100,52 @@ TEST_F(WorldPixelsTest, APlayerSeesALitCubeOnFlatTerrainUnderAClearSkyAndItsEdge
   EXPECT_TRUE(IsClear(screen->Pixel(108, 90))) << "only edges are drawn";
   EXPECT_TRUE(IsClear(screen->Pixel(kWidth / 2, 4)));
 }
+
+// The aim marker, a small level square where the offered action lands, and
+// the held item carried half-way to it on the view axis: seen over the
+// item, facing the eye (level, the square would be edge-on) and in its
+// material's own colour, whichever way the light falls. The models here
+// have no material, so the marker's colour is full white, while the item,
+// lit only by the faint light from below, is dim.
+struct MarkerView {
+  std::string name;
+  math::float3 direction;  // unit
+};
+
+void PrintTo(const MarkerView& view, std::ostream* out) { *out << view.name; }
+
+class AimMarkerPixels : public WorldPixelsTest, public testing::WithParamInterface<MarkerView> {};
+
+TEST_P(AimMarkerPixels, TheMarkerIsSeenOverTheHeldItemInFrontOfIt) {
+  const math::float3 view = GetParam().direction;
+  Build();
+  EventBus::Raise<std::int32_t, std::int32_t>(event_id::OutputSize, kWidth, kHeight);
+  const math::float3 eye{10, 1, 10};
+  const uint32_t marker = AddStatic(eye + view * 1.5f, Register(LevelSquare(0.05f)));
+  world::Position carried(eye + view * 0.75f, {0, 0, 0, 1}, {0.1f, 0.1f, 0.1f});
+  world::Model item(Register(Cube(math::float3{0, -1, 0})), 0);
+  ASSERT_NE(regions->CreateEntity(carried, item), 0u);
+  world::Position body({10, 0, 10}, {0, 0, 0, 1}, {1, 1, 1});
+  world::Player player;
+  player.indicatorEntity = marker;
+  world::Agent agent;
+  agent.eyeOffset = {0, 1, 0};
+  agent.viewDirection = view;
+  regions->CreateEntity(body, player, agent);
+  regions->UpdateLoadedRegions(0, 0, 100000);
+
+  Draw();
+  const Rgba centre = screen->Pixel(kWidth / 2, kHeight / 2);
+  EXPECT_GE(std::min({centre[0], centre[1], centre[2]}), 250) << "the marker in the middle of the view";
+  // The item is where it is carried, round the small marker.
+  const Rgba beside = screen->Pixel(kWidth / 2 + 15, kHeight / 2);
+  EXPECT_FALSE(IsClear(beside)) << "the held item round the marker";
+  EXPECT_LT(std::max({beside[0], beside[1], beside[2]}), 200) << "the held item, dimly lit";
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, AimMarkerPixels,
+                         testing::Values(MarkerView{"Level", {0, 0, 1}},
+                                         MarkerView{"Down", math::Normalize(math::float3{0.3f, -1, 0.5f})}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
