@@ -9,6 +9,7 @@
 #include "scene/formats/motion/zev_amc_file.h"
 #include "scene/formats/motion/zev_asf_document.h"
 #include "scene/formats/motion/zev_asf_file.h"
+#include "scene/formats/motion/zev_held_transform_values.h"
 #include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/formats/motion/zev_motion_options.h"
 #include "scene/formats/motion/zev_motion_short_report.h"
@@ -417,6 +418,9 @@ bool AsfFileWriter::Write(ZevDocument* document)
     ZevString takeRefusal;
     if (!ZevChooseMotionTake(*scene, takeRefusal))
         return Fail(takeRefusal.Buffer());
+    // Rest poses read from the properties stand where the take holds
+    // each still channel.
+    const ZevHeldTransformValues held(*scene);
     ZevAsfDocument* skeleton = SkeletonOfScene(mIOSettings, "Acclaim_ASF", *scene, *root);
     if (!skeleton)
         return Fail("The skeleton could not be built from the scene's hierarchy");
@@ -488,6 +492,9 @@ bool AmcFileWriter::Write(ZevDocument* document)
     ZevString takeRefusal;
     if (!ZevChooseMotionTake(*scene, takeRefusal))
         return Fail(takeRefusal.Buffer());
+    // Rest poses read from the properties stand where the take holds
+    // each still channel.
+    const ZevHeldTransformValues held(*scene);
     // Without the skeleton of an ASF write before it, the motion is written
     // against the scene's own skeleton, and that skeleton beside it as the
     // ASF file of the same name: an AMC file is read against it.
