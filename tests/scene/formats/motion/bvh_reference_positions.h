@@ -344,7 +344,6 @@ inline void HoldChannelsBySingleKeys(ZevNode* node, ZevAnimLayer* layer)
             curve->KeySet(key, ZevTime(0), played, KFCurveKeyFlag::Constant, 0u, 0.0f, 0.0f, 0u, 0.3333333f,
                           0.3333333f, 0.0f, 0.0f);
             curve->KeyModifyEnd();
-            curve->SetValue(played + 37.5f);
             stated[channel] = scaling ? 1.5 : played + 37.5;
             curveNode->SetChannelValue(static_cast<int>(channel), stated[channel]);
         }

@@ -3,11 +3,11 @@
 // While it lives, every translation, rotation and scaling channel of the
 // scene's nodes that the current take holds still (no curve of two keys or
 // more in its first layer) has its property hold the value the take plays;
-// the properties are put back when it goes. The skeleton writers read a
-// joint's rest pose from the properties (the infinite time's evaluation,
-// the local translation's own value): a channel kept as a curve of one key
+// the properties are put back when it goes. Writers that read a node's
+// rest pose from its properties (the infinite time's evaluation, a
+// property's own value) then find a channel kept as a curve of one key
 // beside a property left at its default, or at anything a file from
-// elsewhere holds there, then stands where the take plays it.
+// elsewhere holds there, where the take plays it.
 
 #include "scene/core/zev_array.h"
 

@@ -1,4 +1,4 @@
-#include "scene/formats/motion/zev_held_transform_values.h"
+#include "scene/formats/export/held_transform_values.h"
 
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
