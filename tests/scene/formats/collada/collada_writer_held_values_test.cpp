@@ -7,7 +7,6 @@
 
 #include "collada_writer_test_support.h"
 
-#include "scene/animation/kfcurve_key.h"
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_anim_layer.h"
@@ -35,25 +34,7 @@ void ColladaHeldKeys(ZevProperty& property, ZevAnimLayer* layer, const char* cha
     property.GetCurveNode(layer, true);
     ZevAnimCurve* curve = property.GetCurve(layer, property.GetName(), channel, true);
     ASSERT_NE(curve, nullptr) << property.GetName() << " " << (channel ? channel : "");
-    curve->KeyModifyBegin();
-    for (const auto& key : keys) {
-        ZevTime time;
-        time.SetSeconds(key.first);
-        const int index = curve->KeyAdd(time);
-        curve->KeySetValue(index, key.second);
-        curve->KeySetInterpolation(index, KFCurveKeyFlag::Linear);
-    }
-    curve->KeyModifyEnd();
-}
-
-ZevAnimStack* ColladaHeldStack(ZevScene* scene, const char* name)
-{
-    for (int i = 0; i < scene->GetSrcObjectCount<ZevAnimStack>(); ++i) {
-        ZevAnimStack* stack = scene->GetSrcObject<ZevAnimStack>(i);
-        if (ZevString(stack->GetName()) == name)
-            return stack;
-    }
-    return nullptr;
+    SetLinearKeys(curve, keys);
 }
 
 ZevAnimLayer* ColladaHeldTake(ZevScene* scene, const char* name)
@@ -196,7 +177,7 @@ TEST_F(ColladaWriterHeldValues, EachClipPlaysTheStillValueOfItsTake)
                 ColladaHeldKeys(box->LclTranslation, layer, "X", {{0.0, static_cast<float>(take.second)}});
             ColladaHeldKeys(box->LclTranslation, layer, "Y", {{0.0, 0.0f}, {1.0, 4.0f}});
         }
-        scene->SetCurrentAnimationStack(ColladaHeldStack(scene, "walk"));
+        scene->SetCurrentAnimationStack(ColladaStackNamed(scene, "walk"));
         scene->ActiveAnimStackName.Set(ZevString("walk"));
 
         SetOptions(false, singleMatrix);
@@ -209,7 +190,7 @@ TEST_F(ColladaWriterHeldValues, EachClipPlaysTheStillValueOfItsTake)
         ZevNode* read = FindNode("box");
         ASSERT_NE(read, nullptr);
         for (const auto& take : takes) {
-            ZevAnimStack* stack = ColladaHeldStack(scene, take.first);
+            ZevAnimStack* stack = ColladaStackNamed(scene, take.first);
             ASSERT_NE(stack, nullptr) << take.first;
             scene->SetCurrentAnimationStack(stack);
             for (const double seconds : {0.0, 0.5, 1.0}) {

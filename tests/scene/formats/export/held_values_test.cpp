@@ -2,9 +2,9 @@
 // puts it on the transform properties for a write and puts them back.
 #include "scene/formats/export/held_channel_value.h"
 #include "scene/formats/export/held_transform_values.h"
+#include "tests/scene/model/scene_test_world.h"
 
 #include "scene/animation/kfcurve.h"
-#include "scene/animation/kfcurve_key.h"
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_anim_layer.h"
@@ -38,15 +38,7 @@ protected:
     ZevAnimCurve* Keys(ZevProperty& property, const char* channel, const std::vector<std::pair<double, float>>& keys)
     {
         ZevAnimCurve* curve = property.GetCurve(layer, property.GetName(), channel, true);
-        curve->KeyModifyBegin();
-        for (const auto& key : keys) {
-            ZevTime time;
-            time.SetSeconds(key.first);
-            const int index = curve->KeyAdd(time);
-            curve->KeySetValue(index, key.second);
-            curve->KeySetInterpolation(index, KFCurveKeyFlag::Linear);
-        }
-        curve->KeyModifyEnd();
+        SetLinearKeys(curve, keys);
         return curve;
     }
 
