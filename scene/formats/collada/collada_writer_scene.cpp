@@ -202,8 +202,7 @@ xmlNode* ColladaFileWriter::ExportNode(xmlNode* parent, ZevNode* node)
     if (mSuccess) {
         xmlNode* extra = ColladaSupport::NewChild(element, "extra");
         xmlNode* technique = ColladaSupport::AddTechnique(extra, "FCOLLADA");
-        ColladaSupport::NewChild(technique, "visibility",
-                                 ZevString(HeldValue(node->Visibility)).Buffer());
+        ColladaSupport::NewChild(technique, "visibility", ZevString(HeldValue(node->Visibility)).Buffer());
         if (ZevNode* target = node->GetTarget()) {
             xmlNode* zev = ColladaSupport::AddTechnique(extra, "ZEV");
             ColladaSupport::NewChild(zev, "target", (ZevString("#") + target->GetNameAsString()).Buffer());
