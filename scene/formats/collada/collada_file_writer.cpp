@@ -353,6 +353,7 @@ bool ColladaFileWriter::PreprocessScene(ZevScene& scene)
             mAnimStack->ConnectMember(layer);
     }
     mAnimLayer = FirstLayerOf(mAnimStack);
+    mExportLayer = mAnimLayer;
     CollectAnimationTakes(scene);
 
     if (ZevString(scene.GetName()).IsEmpty()) {

@@ -83,6 +83,15 @@ public:
     // The local matrix at the time: global with the destination pivot set,
     // under the inverse of the parent's.
     ZevAffineMatrix LocalMatrixAt(ZevNode* node, const ZevTime& time);
+    // The value of the property's channel that the document's elements
+    // carry: what the export take plays where no curve animates the channel
+    // (a curve of one key, beside which a reader may have left the property
+    // at its default, is written as no animation); `stated` is the
+    // property's own value of the channel.
+    double HeldValue(ZevProperty& property, int channel, double stated);
+    // Of a property of one value, and of one of three.
+    double HeldValue(ZevProperty& property);
+    ZevVector4 HeldVector(ZevProperty& property);
 
     // ---- geometry
     xmlNode* ExportGeometry(ZevNode* node);
@@ -149,6 +158,25 @@ public:
     bool ExportNodeAnimation(ZevNode* node, xmlNode* animation);
     bool ExportCurveAnimation(xmlNode* parent, ZevAnimCurve* curve, const ZevString& target,
                               const ZevString& component, bool morph, bool percent, bool attribute);
+    // A curve made for one write, destroyed with it.
+    struct MadeCurve {
+        MadeCurve() = default;
+        MadeCurve(const MadeCurve&) = delete;
+        MadeCurve& operator=(const MadeCurve&) = delete;
+        ~MadeCurve();
+        ZevAnimCurve* curve = nullptr;
+    };
+    // The curve the animation of the property's channel in the take being
+    // written comes from: the take's curve where it animates the channel;
+    // in a clip, where the take holds the channel still at another value
+    // than the elements carry (compared as written, after the divisor), a
+    // curve of one key holding the take's value (its own curve, or one made
+    // into `made`); else null.
+    ZevAnimCurve* ChannelCurveToWrite(ZevProperty& property, int channel, ZevAnimCurve* curve, double stated,
+                                      double divisor, MadeCurve& made);
+    // Whether a take written holds a channel first..last of the property at
+    // another value than the export take's.
+    bool IsHeldOtherwiseInAnyTake(ZevProperty& property, int first, int last);
     void ConvertFocalLengthCurve(ZevAnimCurve* target, ZevAnimCurve* focalLength, ZevCamera* camera);
     // The sampling of a node's transform animation: first and last time
     // and count; false when the node's transforms are not animated.
@@ -195,6 +223,9 @@ private:
     ZevScene* mScene = nullptr;
     ZevAnimStack* mAnimStack = nullptr;
     ZevAnimLayer* mAnimLayer = nullptr;
+    // The export stack's layer, whose values the elements carry, while the
+    // clips of other takes are written.
+    ZevAnimLayer* mExportLayer = nullptr;
     Library mAnimations{"library_animations"};
     Library mCameras{"library_cameras"};
     Library mControllers{"library_controllers"};

@@ -3,6 +3,7 @@
 
 #include "scene/formats/collada/collada_file_reader.h"
 
+#include "scene/animation/zev_anim_curve_node.h"
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_quaternion.h"
 #include "scene/core/zev_status.h"
@@ -59,6 +60,24 @@ int ColladaRotationOrder(const ZevArray<int>& axes)
             return order[3];
     }
     return 0;
+}
+
+// The channels of the property's curve nodes that no curve drives hold its
+// value. Elements are read last to first and each rotation element sets one
+// component: a curve node made for an animated element holds the values the
+// others had before they were read, and plays them.
+void ColladaHoldUndrivenChannels(ZevProperty& property)
+{
+    const ZevDouble3 value = property.Get<ZevDouble3>();
+    const ZevCriteria curveNodes = ZevCriteria::ObjectType(ZevAnimCurveNode::ClassId);
+    const int count = property.GetSrcObjectCount(curveNodes);
+    for (int i = 0; i < count; ++i) {
+        auto* curveNode = static_cast<ZevAnimCurveNode*>(property.GetSrcObject(curveNodes, i));
+        for (unsigned int channel = 0; curveNode && channel < 3 && channel < curveNode->GetChannelsCount(); ++channel) {
+            if (!curveNode->GetCurve(channel))
+                curveNode->SetChannelValue(static_cast<int>(channel), value[channel]);
+        }
+    }
 }
 
 } // namespace
@@ -226,8 +245,12 @@ void ColladaFileReader::ReadNodeTransforms(xmlNode* element, ZevNode* node)
         ReportWarning(ZevString("The transform of node \"") + id +
                       "\" is not compatible with ZEV, so it is baked into TRS.");
     }
-    if (animated)
+    if (animated) {
         ReadPropertyAnimation(node->Visibility, id + "/visibility", nullptr);
+        ColladaHoldUndrivenChannels(node->LclTranslation);
+        ColladaHoldUndrivenChannels(node->LclRotation);
+        ColladaHoldUndrivenChannels(node->LclScaling);
+    }
     RotationOrderFromAxes(node, axes);
     node->UpdatePropertiesFromPivotsAndLimits();
 }

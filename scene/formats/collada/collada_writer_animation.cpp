@@ -11,9 +11,12 @@
 #include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_curve_node.h"
 #include "scene/animation/zev_anim_layer.h"
+#include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_time_span.h"
+#include "scene/formats/export/held_channel_value.h"
 #include "scene/geometry/zev_blend_shape.h"
+#include "scene/geometry/zev_blend_shape_channel.h"
 #include "scene/geometry/zev_geometry.h"
 #include "scene/geometry/zev_light.h"
 #include "scene/model/zev_camera.h"
@@ -348,8 +351,13 @@ bool ColladaFileWriter::ExportNodeAnimation(ZevNode* node, xmlNode* animation)
             {"Lcl Scaling", "X", "scale.X"},          {"Lcl Scaling", "Y", "scale.Y"},
             {"Lcl Scaling", "Z", "scale.Z"}};
         for (const Row& row : kRows) {
-            ZevAnimCurve* curve = ColladaPropertyCurve(node, row.property, row.channel, mAnimLayer);
-            if (!ColladaHasKeys(curve, 2))
+            ZevProperty property = node->FindProperty(row.property);
+            const int channel = row.channel[0] - 'X';
+            MadeCurve made;
+            ZevAnimCurve* curve = ChannelCurveToWrite(
+                property, channel, ColladaPropertyCurve(node, row.property, row.channel, mAnimLayer),
+                property.IsValid() ? property.Get<ZevDouble3>()[channel] : 0.0, 1.0, made);
+            if (!curve)
                 continue;
             ColladaSamplerData sampler;
             if (sampler.FromCurve(curve, 1.0))
@@ -357,31 +365,45 @@ bool ColladaFileWriter::ExportNodeAnimation(ZevNode* node, xmlNode* animation)
         }
     }
 
-    ZevAnimCurve* visibility = ColladaPropertyCurve(node, "Visibility", nullptr, mAnimLayer);
-    if (ColladaHasKeys(visibility, 2))
-        ExportCurveAnimation(animation, visibility, "visibility", ZevString(), false, false, false);
+    // A property of one value, or the channel of one of three.
+    auto curveToWrite = [&](ZevObject* object, const char* name, const char* channel, double divisor,
+                            MadeCurve& made) -> ZevAnimCurve* {
+        ZevProperty property = object->FindProperty(name);
+        if (!property.IsValid())
+            return nullptr;
+        const int index = channel ? channel[0] - 'X' : 0;
+        const double stated = channel ? property.Get<ZevDouble3>()[index] : property.Get<double>();
+        return ChannelCurveToWrite(property, index, ColladaPropertyCurve(object, name, channel, mAnimLayer), stated,
+                                   divisor, made);
+    };
+
+    {
+        MadeCurve made;
+        if (ZevAnimCurve* visibility = curveToWrite(node, "Visibility", nullptr, 1.0, made))
+            ExportCurveAnimation(animation, visibility, "visibility", ZevString(), false, false, false);
+    }
 
     if (ZevLight* light = node->GetLight()) {
         static const char* const kChannels[3] = {"X", "Y", "Z"};
         static const char* const kComponents[3] = {"R", "G", "B"};
         for (int i = 0; i < 3; ++i) {
-            ZevAnimCurve* curve = ColladaPropertyCurve(light, "Color", kChannels[i], mAnimLayer);
-            if (ColladaHasKeys(curve, 2))
+            MadeCurve made;
+            if (ZevAnimCurve* curve = curveToWrite(light, "Color", kChannels[i], 1.0, made))
                 ExportCurveAnimation(animation, curve, "color", kComponents[i], false, false, true);
         }
-        ZevAnimCurve* intensity = ColladaPropertyCurve(light, "Intensity", nullptr, mAnimLayer);
-        if (ColladaHasKeys(intensity, 2))
+        MadeCurve madeIntensity;
+        if (ZevAnimCurve* intensity = curveToWrite(light, "Intensity", nullptr, 100.0, madeIntensity))
             ExportCurveAnimation(animation, intensity, "intensity", ZevString(), false, true, true);
-        ZevAnimCurve* angle = ColladaPropertyCurve(light, "OuterAngle", nullptr, mAnimLayer);
-        if (ColladaHasKeys(angle, 2))
+        MadeCurve madeAngle;
+        if (ZevAnimCurve* angle = curveToWrite(light, "OuterAngle", nullptr, 1.0, madeAngle))
             ExportCurveAnimation(animation, angle, "angle", ZevString(), false, false, true);
     }
 
     ZevCamera* camera = node->GetCamera();
     if (camera && camera->ProjectionType.Get() == 0) {
         auto write = [&](const char* property, const char* target) {
-            ZevAnimCurve* curve = ColladaPropertyCurve(camera, property, nullptr, mAnimLayer);
-            if (ColladaHasKeys(curve, 2))
+            MadeCurve made;
+            if (ZevAnimCurve* curve = curveToWrite(camera, property, nullptr, 1.0, made))
                 ExportCurveAnimation(animation, curve, target, ZevString(), false, false, true);
         };
         switch (camera->GetApertureMode()) {
@@ -396,8 +418,9 @@ bool ColladaFileWriter::ExportNodeAnimation(ZevNode* node, xmlNode* animation)
             write("FieldOfView", "yfov");
             break;
         case 3: {
-            ZevAnimCurve* focal = ColladaPropertyCurve(camera, "FocalLength", nullptr, mAnimLayer);
-            if (ColladaHasKeys(focal, 2)) {
+            MadeCurve made;
+            ZevAnimCurve* focal = curveToWrite(camera, "FocalLength", nullptr, 1.0, made);
+            if (focal) {
                 ZevAnimCurve* fieldOfView = ZevAnimCurve::Create(mManager, "tmpFOV");
                 if (fieldOfView) {
                     ConvertFocalLengthCurve(fieldOfView, focal, camera);
@@ -418,14 +441,55 @@ bool ColladaFileWriter::ExportNodeAnimation(ZevNode* node, xmlNode* animation)
         for (int i = 0; i < blendShapes; ++i) {
             auto* blendShape = static_cast<ZevBlendShape*>(geometry->GetDeformer(i, ZevDeformer::eBlendShape));
             for (int j = 0; blendShape && j < blendShape->GetBlendShapeChannelCount(); ++j) {
-                ZevAnimCurve* curve = geometry->GetShapeChannel(i, j, mAnimLayer, false);
-                if (ColladaHasKeys(curve, 2))
+                ZevBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(j);
+                if (!channel)
+                    continue;
+                MadeCurve made;
+                ZevAnimCurve* curve =
+                    ChannelCurveToWrite(channel->DeformPercent, 0, geometry->GetShapeChannel(i, j, mAnimLayer, false),
+                                        channel->DeformPercent.Get(), 100.0, made);
+                if (curve)
                     ExportCurveAnimation(animation, curve, "morph-weights",
                                          ZevString("Weight_") + i + "_" + j, true, false, false);
             }
         }
     }
     return true;
+}
+
+ColladaFileWriter::MadeCurve::~MadeCurve()
+{
+    if (curve)
+        curve->Destroy();
+}
+
+ZevAnimCurve* ColladaFileWriter::ChannelCurveToWrite(ZevProperty& property, int channel, ZevAnimCurve* curve,
+                                                     double stated, double divisor, MadeCurve& made)
+{
+    if (ZevCurveAnimates(curve))
+        return curve;
+    // One take holds the values the elements carry; the clip of another
+    // that holds the channel still elsewhere says so with a key.
+    if (mTakes.GetCount() < 2 || mAnimLayer == mExportLayer || !property.IsValid())
+        return nullptr;
+    const double held = ZevHeldChannelValue(property, channel, mAnimLayer, stated);
+    if (ZevString(held / divisor) == ZevString(HeldValue(property, channel, stated) / divisor))
+        return nullptr;
+    if (curve && curve->KeyGetCount() == 1)
+        return curve;
+    made.curve = ZevAnimCurve::Create(mManager, "held");
+    if (!made.curve)
+        return nullptr;
+    const ZevTimeSpan span = mAnimStack ? mAnimStack->GetLocalTimeSpan() : ZevTimeSpan();
+    const ZevTime time = span.GetStop() > span.GetStart() ? span.GetStart() : ZevTime(0);
+    made.curve->KeyModifyBegin();
+    const int key = made.curve->KeyAdd(time);
+    if (key >= 0) {
+        made.curve->KeySetValue(key, static_cast<float>(held));
+        made.curve->KeySetInterpolation(key, KFCurveKeyFlag::Constant);
+    }
+    made.curve->KeyModifyEnd();
+    return key >= 0 ? made.curve : nullptr;
 }
 
 bool ColladaFileWriter::ExportCurveAnimation(xmlNode* parent, ZevAnimCurve* curve, const ZevString& target,

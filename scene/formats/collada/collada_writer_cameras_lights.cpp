@@ -35,6 +35,8 @@ ZevString ColladaColorText(const ZevDouble3& color)
     return ZevString(color[0]) + " " + ZevString(color[1]) + " " + ZevString(color[2]);
 }
 
+ZevString ColladaColorText(const ZevVector4& color) { return ColladaColorText(ZevDouble3(color[0], color[1], color[2])); }
+
 } // namespace
 
 xmlNode* ColladaFileWriter::ExportCameraToLibrary(ZevNode* node)
@@ -73,17 +75,17 @@ xmlNode* ColladaFileWriter::ExportCamera(ZevNode* node)
     if (!orthographic) {
         switch (camera->GetApertureMode()) {
         case 0:
-            ColladaAddValue(projection, "xfov", camera->FieldOfViewX.Get(), "xfov");
-            ColladaAddValue(projection, "yfov", camera->FieldOfViewY.Get(), "yfov");
+            ColladaAddValue(projection, "xfov", HeldValue(camera->FieldOfViewX), "xfov");
+            ColladaAddValue(projection, "yfov", HeldValue(camera->FieldOfViewY), "yfov");
             break;
         case 1:
-            ColladaAddValue(projection, "xfov", camera->FieldOfView.Get(), "xfov");
+            ColladaAddValue(projection, "xfov", HeldValue(camera->FieldOfView), "xfov");
             break;
         case 2:
-            ColladaAddValue(projection, "yfov", camera->FieldOfView.Get(), "yfov");
+            ColladaAddValue(projection, "yfov", HeldValue(camera->FieldOfView), "yfov");
             break;
         case 3:
-            ColladaAddValue(projection, "xfov", camera->ComputeFieldOfView(camera->FocalLength.Get()), "xfov");
+            ColladaAddValue(projection, "xfov", camera->ComputeFieldOfView(HeldValue(camera->FocalLength)), "xfov");
             break;
         default:
             ReportWarning(ZevString("Warning: unknown camera aperture mode for camera: ") + id);
@@ -133,11 +135,11 @@ xmlNode* ColladaFileWriter::ExportLight(ZevNode* node)
         return nullptr;
     }
     xmlNode* typed = ColladaSupport::NewChild(common, kTypeNames[type]);
-    xmlNode* color = ColladaSupport::NewChild(typed, "color", ColladaColorText(light->Color.Get()).Buffer());
+    xmlNode* color = ColladaSupport::NewChild(typed, "color", ColladaColorText(HeldVector(light->Color)).Buffer());
     ColladaSupport::SetAttribute(color, "sid", "color");
     if (type == ZevLight::eSpot)
-        ColladaAddValue(typed, "falloff_angle", light->OuterAngle.Get(), "angle");
+        ColladaAddValue(typed, "falloff_angle", HeldValue(light->OuterAngle), "angle");
     xmlNode* technique = ColladaSupport::AddTechnique(element, "MAYA");
-    ColladaAddValue(technique, "intensity", light->Intensity.Get() / 100.0, "intensity");
+    ColladaAddValue(technique, "intensity", HeldValue(light->Intensity) / 100.0, "intensity");
     return element;
 }

@@ -176,7 +176,9 @@ bool ColladaFileWriter::ExportMorphController(ZevMesh* mesh)
             if (!shape)
                 continue;
             targets.Add((shape->GetNameAsString() + "-lib").Buffer());
-            weights.Add(channel->DeformPercent.Get() / 100.0);
+            // The weight the export take plays (a curve of one key is
+            // written as no animation).
+            weights.Add(HeldValue(channel->DeformPercent) / 100.0);
             shapes.Add(shape);
         }
     }

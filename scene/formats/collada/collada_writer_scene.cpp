@@ -13,6 +13,7 @@
 #include "scene/core/zev_time_mode.h"
 #include "scene/core/zev_time_span.h"
 #include "scene/core/zev_xml_text.h"
+#include "scene/formats/export/held_channel_value.h"
 #include "scene/geometry/zev_geometry.h"
 #include "scene/geometry/zev_layer.h"
 #include "scene/geometry/zev_layer_element.h"
@@ -49,8 +50,6 @@ ZevString ColladaTripleText(double x, double y, double z)
 {
     return ZevString(x) + " " + ZevString(y) + " " + ZevString(z);
 }
-
-ZevVector4 ColladaDouble3Vector(const ZevDouble3& value) { return ZevVector4(value[0], value[1], value[2], 0.0); }
 
 void ColladaAddTransform(xmlNode* parent, const char* name, const char* sid, const ZevString& text)
 {
@@ -203,7 +202,7 @@ xmlNode* ColladaFileWriter::ExportNode(xmlNode* parent, ZevNode* node)
     if (mSuccess) {
         xmlNode* extra = ColladaSupport::NewChild(element, "extra");
         xmlNode* technique = ColladaSupport::AddTechnique(extra, "FCOLLADA");
-        ColladaSupport::NewChild(technique, "visibility", ZevString(node->Visibility.Get()).Buffer());
+        ColladaSupport::NewChild(technique, "visibility", ZevString(HeldValue(node->Visibility)).Buffer());
         if (ZevNode* target = node->GetTarget()) {
             xmlNode* zev = ColladaSupport::AddTechnique(extra, "ZEV");
             ColladaSupport::NewChild(zev, "target", (ZevString("#") + target->GetNameAsString()).Buffer());
@@ -366,6 +365,37 @@ bool ColladaFileWriter::IsAnimatedInAnyTake(ZevProperty& property, int first, in
     return false;
 }
 
+bool ColladaFileWriter::IsHeldOtherwiseInAnyTake(ZevProperty& property, int first, int last)
+{
+    const ZevDouble3 stated = property.Get<ZevDouble3>();
+    for (ZevAnimStack* take : mTakes) {
+        ZevAnimLayer* layer = FirstLayerOf(take);
+        for (int channel = first; channel <= last; ++channel) {
+            const double written = HeldValue(property, channel, stated[channel]);
+            if (ZevString(ZevHeldChannelValue(property, channel, layer, stated[channel])) != ZevString(written))
+                return true;
+        }
+    }
+    return false;
+}
+
+double ColladaFileWriter::HeldValue(ZevProperty& property, int channel, double stated)
+{
+    return ZevHeldChannelValue(property, channel, mExportLayer, stated);
+}
+
+double ColladaFileWriter::HeldValue(ZevProperty& property)
+{
+    return HeldValue(property, 0, property.Get<double>());
+}
+
+ZevVector4 ColladaFileWriter::HeldVector(ZevProperty& property)
+{
+    const ZevDouble3 stated = property.Get<ZevDouble3>();
+    return ZevVector4(HeldValue(property, 0, stated[0]), HeldValue(property, 1, stated[1]),
+                      HeldValue(property, 2, stated[2]), 0.0);
+}
+
 bool ColladaFileWriter::IsTranslationAnimated(ZevNode* node)
 {
     return ColladaAnyChannelAnimated(node->LclTranslation, mAnimLayer, 0, 2);
@@ -407,9 +437,11 @@ bool ColladaFileWriter::ExportTransforms(xmlNode* element, ZevNode* node)
         return true;
     }
     const int set = ZevNode::kSourcePivot;
-    const ZevVector4 translation = ColladaDouble3Vector(node->LclTranslation.Get());
-    const ZevVector4 rotation = ColladaDouble3Vector(node->LclRotation.Get());
-    const ZevVector4 scaling = ColladaDouble3Vector(node->LclScaling.Get());
+    // A channel kept as a curve of one key is written as no animation: the
+    // element carries its value.
+    const ZevVector4 translation = HeldVector(node->LclTranslation);
+    const ZevVector4 rotation = HeldVector(node->LclRotation);
+    const ZevVector4 scaling = HeldVector(node->LclScaling);
     const ZevVector4 rotationOffset = node->GetRotationOffset(set);
     const ZevVector4 rotationPivot = node->GetRotationPivot(set);
     const ZevVector4 scalingOffset = node->GetScalingOffset(set);
@@ -424,7 +456,10 @@ bool ColladaFileWriter::ExportTransforms(xmlNode* element, ZevNode* node)
     auto negated = [](const ZevVector4& v) { return ColladaTripleText(-v[0], -v[1], -v[2]); };
 
     // Every take's channels find the elements they target.
-    if (!ColladaIsZeroVector(translation) || IsAnimatedInAnyTake(node->LclTranslation, 0, 2))
+    auto written = [this](ZevProperty& property, int first, int last) {
+        return IsAnimatedInAnyTake(property, first, last) || IsHeldOtherwiseInAnyTake(property, first, last);
+    };
+    if (!ColladaIsZeroVector(translation) || written(node->LclTranslation, 0, 2))
         ColladaAddTransform(element, "translate", "translate", triple(translation));
     if (!ColladaIsZeroVector(rotationOffset))
         ColladaAddTransform(element, "translate", "rotatePivotTranslation", triple(rotationOffset));
@@ -446,7 +481,7 @@ bool ColladaFileWriter::ExportTransforms(xmlNode* element, ZevNode* node)
     const int* axes = order >= 1 && order <= 5 ? kAxesByOrder[order] : kAxesByOrder[0];
     for (int i = 0; i < 3; ++i) {
         const int axis = axes[i];
-        if (order == 0 && ColladaIsZero(rotation[axis]) && !IsAnimatedInAnyTake(node->LclRotation, axis, axis))
+        if (order == 0 && ColladaIsZero(rotation[axis]) && !written(node->LclRotation, axis, axis))
             continue;
         ColladaAddTransform(element, "rotate", kRotateSids[axis], ZevString(kAxisTexts[axis]) + rotation[axis]);
     }
@@ -460,7 +495,7 @@ bool ColladaFileWriter::ExportTransforms(xmlNode* element, ZevNode* node)
         ColladaAddTransform(element, "translate", "scalePivotTranslation", triple(scalingOffset));
     if (!ColladaIsZeroVector(scalingPivot))
         ColladaAddTransform(element, "translate", "scalePivot", triple(scalingPivot));
-    if (!ColladaIsOneVector(scaling) || IsAnimatedInAnyTake(node->LclScaling, 0, 2))
+    if (!ColladaIsOneVector(scaling) || written(node->LclScaling, 0, 2))
         ColladaAddTransform(element, "scale", "scale", triple(scaling));
     if (!ColladaIsZeroVector(scalingPivot))
         ColladaAddTransform(element, "translate", "scalePivotInverse", negated(scalingPivot));

@@ -5,6 +5,7 @@
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_status.h"
+#include "scene/formats/export/held_transform_values.h"
 #include "scene/formats/export/scene_document.h"
 #include "scene/formats/motion/zev_amc_file.h"
 #include "scene/formats/motion/zev_asf_document.h"
@@ -417,6 +418,9 @@ bool AsfFileWriter::Write(ZevDocument* document)
     ZevString takeRefusal;
     if (!ZevChooseMotionTake(*scene, takeRefusal))
         return Fail(takeRefusal.Buffer());
+    // Rest poses read from the properties stand where the take holds
+    // each still channel.
+    const ZevHeldTransformValues held(*scene);
     ZevAsfDocument* skeleton = SkeletonOfScene(mIOSettings, "Acclaim_ASF", *scene, *root);
     if (!skeleton)
         return Fail("The skeleton could not be built from the scene's hierarchy");
@@ -488,6 +492,9 @@ bool AmcFileWriter::Write(ZevDocument* document)
     ZevString takeRefusal;
     if (!ZevChooseMotionTake(*scene, takeRefusal))
         return Fail(takeRefusal.Buffer());
+    // Rest poses read from the properties stand where the take holds
+    // each still channel.
+    const ZevHeldTransformValues held(*scene);
     // Without the skeleton of an ASF write before it, the motion is written
     // against the scene's own skeleton, and that skeleton beside it as the
     // ASF file of the same name: an AMC file is read against it.

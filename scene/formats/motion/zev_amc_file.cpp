@@ -65,7 +65,9 @@ void CreateAmcCurves(ZevAsfSegment& segment, ZevScene& scene)
         CreateAmcCurves(*child, scene);
 }
 
-// Curves that lost every key give the value they held to the base.
+// Curves that lost every key give the value they held to the base, and
+// so do those left with one key (a channel that wandered within the
+// tolerance), which stay.
 void ReduceAmcCurves(ZevAnimCurve** curves, ZevVector4& base)
 {
     if (!ZevGetConstantKeyReduction())
@@ -75,6 +77,8 @@ void ReduceAmcCurves(ZevAnimCurve** curves, ZevVector4& base)
         remembered[axis] = curves[axis]->KeyGetCount() > 0 ? curves[axis]->KeyGetValue(0) : base[axis];
     ZevReduceConstantKeys(curves, nullptr, nullptr);
     for (int axis = 0; axis < 3; ++axis) {
+        if (curves[axis]->KeyGetCount() == 1)
+            base[axis] = curves[axis]->KeyGetValue(0);
         if (curves[axis]->KeyGetCount() > 0)
             continue;
         base[axis] = remembered[axis];

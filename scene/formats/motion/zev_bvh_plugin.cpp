@@ -5,6 +5,7 @@
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_status.h"
+#include "scene/formats/export/held_transform_values.h"
 #include "scene/formats/export/scene_document.h"
 #include "scene/formats/motion/zev_bvh_file.h"
 #include "scene/formats/motion/zev_motion_export_range.h"
@@ -140,6 +141,9 @@ bool BvhFileWriter::Write(ZevDocument* document)
     ZevString takeRefusal;
     if (!ZevChooseMotionTake(*scene, takeRefusal))
         return Fail(takeRefusal.Buffer());
+    // Rest poses read from the properties stand where the take holds
+    // each still channel.
+    const ZevHeldTransformValues held(*scene);
     mGlobalPosition = false;
     const bool noTranslation = !zev_motion_options::GetBool(mIOSettings, kBvhExportTranslation, true);
     if (zev_motion_options::GetBool(mIOSettings, zev_motion_options::kExportFromGlobalPosition, true))

@@ -7,6 +7,7 @@
 #include "scene/core/zev_matrix.h"
 #include "scene/core/zev_object_name.h"
 #include "scene/core/zev_path.h"
+#include "scene/formats/export/held_transform_values.h"
 #include "scene/formats/export/scene_document.h"
 #include "scene/formats/motion/zev_htr_file.h"
 #include "scene/formats/motion/zev_motion_export_range.h"
@@ -320,6 +321,9 @@ bool HtrFileWriter::Write(ZevDocument* document)
     ZevString takeRefusal;
     if (!ZevChooseMotionTake(*scene, takeRefusal))
         return Fail(takeRefusal.Buffer());
+    // Rest poses read from the properties stand where the take holds
+    // each still channel.
+    const ZevHeldTransformValues held(*scene);
     // Frames are sampled from the evaluated transforms: rotation orders and
     // pivots need no baking first.
 

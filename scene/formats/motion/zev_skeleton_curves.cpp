@@ -142,8 +142,13 @@ void ZevReduceConstantKeys(ZevAnimCurve* const curves[3], ZevProperty* property,
     ZevDouble3 value = property ? property->Get<ZevDouble3>() : ZevDouble3();
     bool held = false;
     for (int i = 0; i < 3; ++i) {
-        if (kfCurves[i]->KeyGetCount() > 0)
+        const int keys = kfCurves[i]->KeyGetCount();
+        if (keys > 1)
             continue;
+        // A channel that wanders within the tolerance keeps one key: the
+        // value it holds, which becomes the curve's own as well.
+        if (keys == 1)
+            kfCurves[i]->SetValue(kfCurves[i]->KeyGetValue(0));
         held = true;
         value[i] = static_cast<double>(kfCurves[i]->GetValue());
         if (curveNode)

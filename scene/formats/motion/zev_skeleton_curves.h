@@ -40,9 +40,11 @@ void ZevSetMotionKey(ZevAnimCurve* curve, int index, const ZevTime& time, double
 // The toolkit's rotation filter on three rotation curves.
 void ZevFilterImportedRotation(ZevAnimCurve* const curves[3]);
 // Constant keys dropped. Each channel whose curve lost all its keys plays
-// that curve's default value: the property (X, Y, Z of a three-double
-// one) and the curve node's channel, when given, take it too, so a writer
-// that reads the value of a channel without keys writes what the take plays.
+// that curve's default value, and one left with a single key (it wandered
+// within the tolerance) that key's value, which becomes the curve's
+// default: the property (X, Y, Z of a three-double one) and the curve
+// node's channel, when given, take it too, so a writer that reads the value
+// of a still channel writes what the take plays.
 void ZevReduceConstantKeys(ZevAnimCurve* const curves[3], ZevProperty* property, ZevAnimCurveNode* curveNode);
 
 // How many lines of at least bytesPerLine bytes (the last one may lack its

@@ -5,9 +5,28 @@
 
 #include "node_test_world.h"
 
+#include "scene/animation/kfcurve_key.h"
+#include "scene/animation/zev_anim_curve.h"
 #include "scene/animation/zev_anim_layer.h"
 #include "scene/animation/zev_anim_stack.h"
 #include "scene/model/zev_scene.h"
+
+#include <utility>
+#include <vector>
+
+// Linear keys of the given times (seconds) and values added to the curve.
+inline void SetLinearKeys(ZevAnimCurve* curve, const std::vector<std::pair<double, float>>& keys)
+{
+    curve->KeyModifyBegin();
+    for (const auto& key : keys) {
+        ZevTime time;
+        time.SetSeconds(key.first);
+        const int index = curve->KeyAdd(time);
+        curve->KeySetValue(index, key.second);
+        curve->KeySetInterpolation(index, KFCurveKeyFlag::Linear);
+    }
+    curve->KeyModifyEnd();
+}
 
 class SceneTest : public NodeTest {
 protected:

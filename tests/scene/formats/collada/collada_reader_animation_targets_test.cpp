@@ -1,6 +1,7 @@
 // Node transforms look animation targets up only for ids some channel
 // targets: every targeted value of an animated node still gets its curve,
-// and nodes whose ids merely resemble a target's get none.
+// and nodes whose ids merely resemble a target's get none; the values of a
+// property that no curve drives play what its elements say.
 
 #include "collada_reader_test_support.h"
 
@@ -67,6 +68,35 @@ TEST_F(ColladaAnimationTargets, EveryTargetOfAnAnimatedNodeIsReadAndLookAlikesSt
     ZevAnimCurve* z = mat->LclTranslation.GetCurve(layer, mat->LclTranslation.GetName(), "Z");
     ASSERT_NE(z, nullptr);
     EXPECT_FLOAT_EQ(z->KeyGetValue(1), 6.0f);
+}
+
+// Elements are read last to first: the curve node of the animated X turn
+// is made before the Z turn above it is read, and the scale's Y before its
+// element's value, yet every still value plays at every time.
+TEST_F(ColladaAnimationTargets, StillValuesBesideAnAnimatedChannelPlayAtEveryTime)
+{
+    const std::string libraries = "<library_animations>" + ColladaTargetAnimation("r", "n/rotateX.ANGLE") +
+                                  ColladaTargetAnimation("s", "n/scale.Y", "1 3") + "</library_animations>";
+    const std::string nodes = R"(<node id="n"><translate sid="translate">1 2 3</translate>
+        <rotate sid="rotateZ">0 0 1 -90</rotate><rotate sid="rotateY">0 1 0 20</rotate>
+        <rotate sid="rotateX">1 0 0 0</rotate><scale sid="scale">2 1 4</scale></node>)";
+    ASSERT_TRUE(ReadText(ColladaDocument(nodes, libraries)));
+    ZevNode* n = FindNode("n");
+    ASSERT_NE(n, nullptr);
+    for (const double seconds : {0.0, 0.5, 1.0}) {
+        ZevTime time;
+        time.SetSeconds(seconds);
+        const ZevVector4 rotation = n->EvaluateLocalRotation(time);
+        EXPECT_NEAR(rotation[0], 5.0 * seconds, 1e-4) << seconds;
+        EXPECT_NEAR(rotation[1], 20.0, 1e-4) << seconds;
+        EXPECT_NEAR(rotation[2], -90.0, 1e-4) << seconds;
+        const ZevVector4 scaling = n->EvaluateLocalScaling(time);
+        EXPECT_NEAR(scaling[0], 2.0, 1e-6) << seconds;
+        EXPECT_NEAR(scaling[1], 1.0 + 2.0 * seconds, 1e-4) << seconds;
+        EXPECT_NEAR(scaling[2], 4.0, 1e-6) << seconds;
+        const ZevVector4 translation = n->EvaluateLocalTranslation(time);
+        EXPECT_NEAR(translation[1], 2.0, 1e-6) << seconds;
+    }
 }
 
 } // namespace

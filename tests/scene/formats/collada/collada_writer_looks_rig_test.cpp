@@ -256,31 +256,18 @@ namespace {
 
 using ColladaWriterCurves = ColladaWriterTest;
 
-void ColladaWriterKeys(ZevAnimCurve* curve, const std::vector<std::pair<double, float>>& keys)
-{
-    curve->KeyModifyBegin();
-    for (const auto& key : keys) {
-        ZevTime time;
-        time.SetSeconds(key.first);
-        const int index = curve->KeyAdd(time);
-        curve->KeySetValue(index, key.second);
-        curve->KeySetInterpolation(index, KFCurveKeyFlag::Linear);
-    }
-    curve->KeyModifyEnd();
-}
-
 TEST_F(ColladaWriterCurves, CurveByCurveAnimations)
 {
     ZevAnimLayer* layer = AddTake();
     ZevNode* box = SceneNode("box");
-    ColladaWriterKeys(box->LclRotation.GetCurve(layer, "Lcl Rotation", "Z", true), {{0, 0}, {1, 45}, {2, 90}});
+    SetLinearKeys(box->LclRotation.GetCurve(layer, "Lcl Rotation", "Z", true), {{0, 0}, {1, 45}, {2, 90}});
     // One key only: no animation of its own.
-    ColladaWriterKeys(box->LclTranslation.GetCurve(layer, "Lcl Translation", "X", true), {{0, 5}});
+    SetLinearKeys(box->LclTranslation.GetCurve(layer, "Lcl Translation", "X", true), {{0, 5}});
     ZevLight* spot = ZevLight::Create(scene, "");
     spot->LightType.Set(ZevLight::eSpot);
     ZevNode* lamp = SceneNode("lamp");
     lamp->SetNodeAttribute(spot);
-    ColladaWriterKeys(spot->Intensity.GetCurve(layer, "Intensity", nullptr, true), {{0, 100}, {1, 50}});
+    SetLinearKeys(spot->Intensity.GetCurve(layer, "Intensity", nullptr, true), {{0, 100}, {1, 50}});
     SetOptions(false, false);
     ASSERT_NE(Export(), nullptr);
 
@@ -315,7 +302,7 @@ TEST_F(ColladaWriterCurves, FocalLengthBecomesFieldOfView)
     ZevCamera* camera = ZevCamera::Create(scene, "lens");
     camera->SetApertureMode(ZevCamera::eFocalLength);
     SceneNode("eye")->SetNodeAttribute(camera);
-    ColladaWriterKeys(camera->FocalLength.GetCurve(layer, "FocalLength", nullptr, true), {{0, 35}, {1, 50}});
+    SetLinearKeys(camera->FocalLength.GetCurve(layer, "FocalLength", nullptr, true), {{0, 35}, {1, 50}});
     SetOptions(false, false);
     ASSERT_NE(Export(), nullptr);
     EXPECT_TRUE(HasMessage("Warning: Camera Focal Length converted to Field Of View"));

@@ -29,16 +29,6 @@ std::string ColladaReadBackData(const std::string& relative)
     return std::string(TEST_SOURCE_DIR) + "/../../../data/models/" + relative;
 }
 
-ZevAnimStack* ColladaReadBackStack(ZevScene* scene, const char* name)
-{
-    for (int i = 0; i < scene->GetSrcObjectCount<ZevAnimStack>(); ++i) {
-        ZevAnimStack* stack = scene->GetSrcObject<ZevAnimStack>(i);
-        if (ZevString(stack->GetName()) == name)
-            return stack;
-    }
-    return nullptr;
-}
-
 ZevAnimLayer* ColladaReadBackLayer(ZevAnimStack* stack)
 {
     return stack ? static_cast<ZevAnimLayer*>(stack->GetMember(ZevCriteria::ObjectType(ZevAnimLayer::ClassId), 0))
@@ -89,7 +79,7 @@ TEST_F(ColladaWriterReadBack, EachClipKeepsItsCurvesOnTheirNodes)
     // Per clip and node, global transforms on frames of the scene's rate.
     std::map<std::string, std::map<std::string, std::vector<ZevAffineMatrix>>> motion;
     for (const char* clip : {"bend", "turn"}) {
-        ZevAnimStack* stack = ColladaReadBackStack(scene, clip);
+        ZevAnimStack* stack = ColladaStackNamed(scene, clip);
         ASSERT_NE(stack, nullptr) << clip;
         ColladaCountTransformCurves(scene->GetRootNode(), ColladaReadBackLayer(stack), before[clip]);
         ASSERT_EQ(ColladaCurveTotal(before[clip]), 54) << clip;
@@ -103,7 +93,7 @@ TEST_F(ColladaWriterReadBack, EachClipKeepsItsCurvesOnTheirNodes)
             }
         }
     }
-    scene->SetCurrentAnimationStack(ColladaReadBackStack(scene, "bend"));
+    scene->SetCurrentAnimationStack(ColladaStackNamed(scene, "bend"));
 
     // Both ways of writing transforms keep both clips; each writes the file
     // read afresh, since the single matrix bakes the scene it writes.
@@ -111,7 +101,7 @@ TEST_F(ColladaWriterReadBack, EachClipKeepsItsCurvesOnTheirNodes)
         if (!singleMatrix) {
             scene = ZevScene::Create(manager, "");
             ASSERT_TRUE(ReadFile(file)) << status.GetErrorText();
-            scene->SetCurrentAnimationStack(ColladaReadBackStack(scene, "bend"));
+            scene->SetCurrentAnimationStack(ColladaStackNamed(scene, "bend"));
         }
         SetOptions(true, singleMatrix, 0.0);
         ASSERT_NE(Export(), nullptr) << singleMatrix;
@@ -120,7 +110,7 @@ TEST_F(ColladaWriterReadBack, EachClipKeepsItsCurvesOnTheirNodes)
         ASSERT_TRUE(ReadFile(outPath)) << singleMatrix << ": " << status.GetErrorText();
         EXPECT_EQ(scene->ActiveAnimStackName.Get(), "bend") << singleMatrix;
         for (const char* clip : {"bend", "turn"}) {
-            ZevAnimStack* stack = ColladaReadBackStack(scene, clip);
+            ZevAnimStack* stack = ColladaStackNamed(scene, clip);
             ASSERT_NE(stack, nullptr) << singleMatrix << " " << clip;
             std::map<std::string, int> after;
             ColladaCountTransformCurves(scene->GetRootNode(), ColladaReadBackLayer(stack), after);
@@ -180,7 +170,7 @@ TEST_F(ColladaWriterReadBack, NodesKeepingTheirSourceIdsKeepTheirAnimation)
         ASSERT_TRUE(ReadFile(outPath)) << singleMatrix << ": " << status.GetErrorText();
         ZevNode* read = FindNode("box");
         ASSERT_NE(read, nullptr) << singleMatrix;
-        ZevAnimLayer* readLayer = ColladaReadBackLayer(ColladaReadBackStack(scene, "Take 001"));
+        ZevAnimLayer* readLayer = ColladaReadBackLayer(ColladaStackNamed(scene, "Take 001"));
         ZevAnimCurve* x = read->LclTranslation.GetCurve(readLayer, read->LclTranslation.GetName(), "X");
         ZevAnimCurve* visibility = read->Visibility.GetCurve(readLayer, read->Visibility.GetName(), nullptr);
         ASSERT_NE(x, nullptr) << singleMatrix;

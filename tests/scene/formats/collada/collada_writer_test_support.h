@@ -5,6 +5,7 @@
 
 #include "collada_reader_test_support.h"
 
+#include "scene/animation/zev_anim_stack.h"
 #include "scene/core/zev_xml_document_helper.h"
 #include "scene/formats/collada/collada_file_writer.h"
 #include "scene/formats/collada/collada_support.h"
@@ -147,6 +148,17 @@ protected:
     bool writeResult = false;
     std::string outPath;
 };
+
+// The scene's take of the name, or null.
+inline ZevAnimStack* ColladaStackNamed(ZevScene* scene, const char* name)
+{
+    for (int i = 0; i < scene->GetSrcObjectCount<ZevAnimStack>(); ++i) {
+        ZevAnimStack* stack = scene->GetSrcObject<ZevAnimStack>(i);
+        if (ZevString(stack->GetName()) == name)
+            return stack;
+    }
+    return nullptr;
+}
 
 // The names of the folder's files whose extension is the given one (".dae"),
 // compared without case, sorted.

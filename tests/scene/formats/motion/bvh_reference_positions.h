@@ -8,6 +8,9 @@
 
 #include "tests/scene/formats/motion/motion_scene_files.h"
 
+#include "scene/animation/kfcurve_key.h"
+#include "scene/animation/zev_anim_curve.h"
+#include "scene/animation/zev_anim_curve_node.h"
 #include "scene/core/zev_affine_matrix.h"
 #include "scene/formats/motion/zev_motion_export_range.h"
 #include "scene/model/zev_node.h"
@@ -249,26 +252,126 @@ inline std::string SmallBvh()
     return text.str();
 }
 
+// Channels that barely move: the readers keep one that wanders within
+// their constant-key tolerance as a curve of one key. The root's height
+// (X moving, Z constant), a turn of the spine, and a neck whose position
+// channels hold about one value that is not its offset; a leg that never
+// turns.
+inline std::string NearConstantBvh()
+{
+    std::ostringstream text;
+    text << "HIERARCHY\nROOT Hips\n{\n OFFSET 0 0 0\n"
+            " CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n"
+            " JOINT Spine\n {\n  OFFSET 0 10 0\n  CHANNELS 3 Zrotation Xrotation Yrotation\n"
+            "  JOINT Neck\n  {\n   OFFSET 0 12 1\n"
+            "   CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n"
+            "   End Site\n   {\n    OFFSET 0 6 0\n   }\n  }\n"
+            "  JOINT Arm\n  {\n   OFFSET 5 9 0\n   CHANNELS 3 Zrotation Xrotation Yrotation\n"
+            "   End Site\n   {\n    OFFSET 8 0 0\n   }\n  }\n }\n"
+            " JOINT Leg\n {\n  OFFSET 3 -4 0\n  CHANNELS 3 Zrotation Xrotation Yrotation\n"
+            "  End Site\n  {\n   OFFSET 0 -40 2\n  }\n }\n}\n";
+    const int frames = 30;
+    text << "MOTION\nFrames: " << frames << "\nFrame Time: 0.0333333\n";
+    text.precision(9);
+    for (int f = 0; f < frames; ++f) {
+        const double wander = 0.006 * std::sin(0.7 * f);
+        text << 2.0 * f << " " << 95.54 + wander << " -16.39 0 0 " << 10 * std::sin(0.2 * f) << " ";
+        text << 20 + wander << " 0 0 ";
+        text << "0.3 " << 12.5 - wander << " 1 0 " << 15 * std::sin(0.3 * f) << " 0 ";
+        text << 30 * std::sin(0.25 * f) << " -45 0 ";
+        text << "5 -10 7\n";
+    }
+    return text.str();
+}
+
 struct BvhSource {
     const char* what;
-    std::string path; // a shared file, or empty for the small one
+    std::string path; // a shared file, or empty for one written here
+    std::string (*text)() = nullptr;
+    // Read and saved as ZEV with every channel that holds one value held by
+    // a single key, beside a property that says otherwise.
+    bool heldByKeysInZev = false;
 };
 
 inline std::vector<BvhSource> BvhSources()
 {
     return {{"walk1", ModelFile("bvh/walk1.bvh")},
             {"cmu_12_01_walk", ModelFile("bvh/cmu_12_01_walk.bvh")},
-            {"small", ""}};
+            {"small", "", &SmallBvh}};
 }
 
-// The source's file: a shared one, or the small one written into the folder.
+// The BVH sources and channels held still: one wandering within the
+// readers' tolerance, and every still one held by a single key in a ZEV
+// file.
+inline std::vector<BvhSource> SkeletonSources()
+{
+    std::vector<BvhSource> sources = BvhSources();
+    sources.push_back({"near", "", &NearConstantBvh});
+    sources.push_back({"held zev", "", &NearConstantBvh, true});
+    return sources;
+}
+
+// The source's text: a shared file's, or one written here.
+inline std::string BvhSourceText(const BvhSource& source)
+{
+    return source.text ? source.text() : ReadText(source.path);
+}
+
+// Each channel of the node's translation, rotation and scaling that its
+// take plays as one value (a curve of no key or one) is held by a single
+// key of that value, and the property and the curve node's channel say
+// another; a scaling without curves gets them, holding 1 against 1.5. The
+// scene plays what it played.
+inline void HoldChannelsBySingleKeys(ZevNode* node, ZevAnimLayer* layer)
+{
+    ZevProperty* properties[3] = {&node->LclTranslation, &node->LclRotation, &node->LclScaling};
+    for (ZevProperty* property : properties) {
+        const bool scaling = property == &node->LclScaling;
+        ZevAnimCurveNode* curveNode = property->GetCurveNode(layer, scaling);
+        if (!curveNode)
+            continue;
+        ZevDouble3 stated = property->Get<ZevDouble3>();
+        for (unsigned int channel = 0; channel < 3; ++channel) {
+            ZevAnimCurve* curve = curveNode->GetCurve(channel);
+            if (!curve)
+                curve = curveNode->CreateCurve(curveNode->GetName(), channel);
+            if (!curve || curve->KeyGetCount() > 1)
+                continue;
+            const float played = scaling && curve->KeyGetCount() == 0 ? 1.0f : curve->Evaluate(ZevTime(0));
+            curve->KeyModifyBegin();
+            curve->KeyClear();
+            const int key = curve->KeyAdd(ZevTime(0));
+            curve->KeySet(key, ZevTime(0), played, KFCurveKeyFlag::Constant, 0u, 0.0f, 0.0f, 0u, 0.3333333f,
+                          0.3333333f, 0.0f, 0.0f);
+            curve->KeyModifyEnd();
+            stated[channel] = scaling ? 1.5 : played + 37.5;
+            curveNode->SetChannelValue(static_cast<int>(channel), stated[channel]);
+        }
+        property->Set(stated);
+    }
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        HoldChannelsBySingleKeys(node->GetChild(i), layer);
+}
+
+// The source's file: a shared one, or one written into the folder; the
+// held source as the ZEV file made from its text.
 inline std::string BvhSourcePath(const BvhSource& source, const std::filesystem::path& folder)
 {
-    if (!source.path.empty())
+    if (!source.text)
         return source.path;
-    const std::string path = (folder / "small.bvh").string();
-    std::ofstream(path, std::ios::binary) << SmallBvh();
-    return path;
+    std::string stem;
+    for (const char* c = source.what; *c; ++c)
+        stem += *c == ' ' ? '_' : *c;
+    const std::string path = (folder / (stem + ".bvh")).string();
+    std::ofstream(path, std::ios::binary) << source.text();
+    if (!source.heldByKeysInZev)
+        return path;
+    MotionScene scene;
+    if (!scene.Load(path))
+        return path;
+    HoldChannelsBySingleKeys(scene.scene->GetRootNode(), scene.Layer());
+    const std::string zev = (folder / (stem + ".zev")).string();
+    return scene.Save(zev, true) ? zev : path;
 }
 
 } // namespace bvh_reference

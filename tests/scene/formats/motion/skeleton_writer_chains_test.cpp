@@ -1,6 +1,7 @@
-// Every skeleton writer fed by the BVH reader, and each file it wrote read
-// and fed straight to every other skeleton writer, as a converter run after
-// a converter run does: each file read back holds every joint and end site
+// Every skeleton writer fed by the BVH reader (and by a ZEV file whose
+// still channels are held by single keys), and each file it wrote read and
+// fed straight to every other skeleton writer, as a converter run after a
+// converter run does: each file read back holds every joint and end site
 // at every frame where the BVH text puts it.
 #include "tests/scene/formats/motion/bvh_reference_positions.h"
 #include "tests/scene/formats/motion/motion_scene_files.h"
@@ -77,21 +78,21 @@ protected:
     std::ostringstream report;
 };
 
-// Two writes from one BVH file: 6 first files and 30 second ones per
+// Two writes from one source file: 6 first files and 30 second ones per
 // skeleton, each compared at every frame. A file read from a file the
 // toolkit wrote holds the BVH text within what the BVH reader itself keeps
 // (its constant-key band: a reduced curve stands still within it), plus
 // 0.01 cm for the written numbers.
 TEST_F(SkeletonWriterChains, EverySkeletonThroughEveryWriterPairKeepsEveryJointAtEveryFrame)
 {
-    for (const BvhSource& source : BvhSources()) {
-        const std::string bvh = BvhSourcePath(source, scratch.Path());
-        const FkMotion motion = ParseBvh(ReadText(bvh));
+    for (const BvhSource& source : SkeletonSources()) {
+        const std::string sourcePath = BvhSourcePath(source, scratch.Path());
+        const FkMotion motion = ParseBvh(BvhSourceText(source));
         ASSERT_GT(motion.frames, 1) << source.what;
         double band = 0.0;
         {
             MotionScene original;
-            ASSERT_TRUE(original.Load(bvh)) << source.what << ": " << original.message;
+            ASSERT_TRUE(original.Load(sourcePath)) << source.what << ": " << original.message;
             std::string where;
             band = WorstBvhDeviation(motion, original, nullptr, std::string(source.what) + " as read", where);
             ASSERT_LT(band, 0.05) << where;
@@ -103,7 +104,7 @@ TEST_F(SkeletonWriterChains, EverySkeletonThroughEveryWriterPairKeepsEveryJointA
             const std::string firstPath = (scratch / (FileStem(firstWhat) + "." + first.extension)).string();
             {
                 MotionScene original;
-                ASSERT_TRUE(original.Load(bvh)) << firstWhat << ": " << original.message;
+                ASSERT_TRUE(original.Load(sourcePath)) << firstWhat << ": " << original.message;
                 ASSERT_TRUE(Write(original, first, firstPath)) << firstWhat << ": " << original.message;
             }
             const bool firstAmc = std::string(first.extension) == "amc";
