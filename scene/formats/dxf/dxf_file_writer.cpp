@@ -4,6 +4,7 @@
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/export/deformed_mesh.h"
+#include "scene/formats/export/held_transform_values.h"
 #include "scene/formats/export/scene_document.h"
 #include "scene/formats/export/scene_name_converter.h"
 #include "scene/formats/export/text_block.h"
@@ -329,6 +330,9 @@ bool DxfFileWriter::Write(ZevDocument* document)
         mStatus->SetCode(ZevStatus::kUnknownError, "File not opened");
         return false;
     }
+    // Meshes are placed by their nodes' rest pose, read from the
+    // properties: there they stand where the take holds each still channel.
+    const ZevHeldTransformValues held(*scene);
     PreprocessScene(*scene);
     mTriangulate = mIOSettings ? mIOSettings->GetBoolProp("Export|AdvOptGrp|Dxf|Triangulate", true) : true;
     mDeformation = mIOSettings ? mIOSettings->GetBoolProp("Export|AdvOptGrp|Dxf|Deformation", true) : true;

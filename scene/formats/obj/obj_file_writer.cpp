@@ -4,6 +4,7 @@
 #include "scene/core/zev_path.h"
 #include "scene/core/zev_status.h"
 #include "scene/formats/export/format_notification.h"
+#include "scene/formats/export/held_transform_values.h"
 #include "scene/formats/export/scene_document.h"
 #include "scene/formats/export/scene_name_converter.h"
 #include "scene/formats/export/write_left_out.h"
@@ -139,6 +140,9 @@ bool ObjFileWriter::Write(ZevDocument* document)
         mStatus->SetCode(ZevStatus::kUnknownError, "File not opened");
         return false;
     }
+    // Meshes are placed by their nodes' rest pose, read from the
+    // properties: there they stand where the take holds each still channel.
+    const ZevHeldTransformValues held(*scene);
     mScene = scene;
     PreprocessScene(*scene);
     mTriangulate = mIOSettings ? mIOSettings->GetBoolProp("Export|AdvOptGrp|FileFormat|Obj|Triangulate", true) : true;
