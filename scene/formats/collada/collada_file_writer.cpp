@@ -13,6 +13,7 @@
 #include "scene/core/zev_xml_text.h"
 #include "scene/formats/collada/collada_node_turn.h"
 #include "scene/formats/collada/collada_renaming_strategy.h"
+#include "scene/formats/export/write_left_out.h"
 #include "scene/geometry/zev_light.h"
 #include "scene/io/zev_io_format_creators.h"
 #include "scene/io/zev_io_settings.h"
@@ -228,6 +229,17 @@ bool ColladaFileWriter::Write(ZevDocument* document)
     for (int i = mTurnedNodes.GetCount() - 1; i >= 0; --i)
         ColladaRestoreTurnedNode(mTurnedNodes[i]);
     mTurnedNodes.Clear();
+    if (saved) {
+        // The document keeps every node and take; of the meshes it keeps
+        // the normals, and no form for smoothing groups.
+        ZevWrittenContent content;
+        content.holds = "normals, not smoothing groups";
+        content.writesNode = [](const ZevNode&) { return true; };
+        content.holdsMotion = true;
+        content.holdsDeformers = true;
+        content.dropsSmoothingGroups = true;
+        ZevNoteLeftOut(*this, *scene, content);
+    }
     return saved;
 }
 

@@ -226,6 +226,9 @@ TEST(ZevconvertWrittenLeftOut, GeometryFormatsNameTheSmoothingGroupsTheyDrop)
                              {"not written: the smoothing groups of 19 meshes (.zev holds smoothing by edge only in "
                               "version ZEV200611)"},
                              "--file-version ZEV200611"},
+                            {"spider.obj", "spider.dae",
+                             {"not written: the smoothing groups of 19 meshes (.dae holds normals, not smoothing "
+                              "groups)"}},
                             {"spider.obj", "spider_2010.zev", {}, "--file-version ZEV201000"},
                             {"spider.obj", "spider.zev", {}},
                         });
@@ -235,6 +238,7 @@ TEST(ZevconvertWrittenLeftOut, GeometryFormatsNameTheSmoothingGroupsTheyDrop)
     EXPECT_EQ(SceneLines(scratch, "spider.obj", byPolygon).size(), 19u);
     EXPECT_EQ(SceneLines(scratch, "spider_again.obj", smoothing), std::vector<std::string>());
     EXPECT_EQ(SceneLines(scratch, "spider.dxf", smoothing), std::vector<std::string>());
+    EXPECT_EQ(SceneLines(scratch, "spider.dae", smoothing), std::vector<std::string>());
     EXPECT_EQ(SceneLines(scratch, "spider_2006.zev", byPolygon), std::vector<std::string>());
     EXPECT_EQ(SceneLines(scratch, "spider_2006.zev", byEdge).size(), 19u);
     EXPECT_EQ(SceneLines(scratch, "spider_2010.zev", smoothing), SceneLines(scratch, "spider.obj", smoothing));
